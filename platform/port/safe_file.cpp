@@ -1,0 +1,183 @@
+#include "platform/port/safe_file.h"
+
+#include "platform/port/numbers.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace port {
+namespace {
+
+std::atomic<long long> injectedBudget{-1};
+
+constexpr size_t kBufferSize = 1 << 16;
+
+// Consumes `size` bytes of the injected budget; false when the injection says this write fails.
+bool injectedWriteSucceeds(size_t size)
+{
+    long long budget = injectedBudget.load();
+    if (budget < 0)
+        return true;
+    if (static_cast<long long>(size) > budget) {
+        injectedBudget.store(0);
+        return false;
+    }
+    injectedBudget.fetch_sub(static_cast<long long>(size));
+    return true;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void SafeFileWriter::injectFailureAfterBytes(long long bytes)
+{
+    injectedBudget.store(bytes);
+}
+
+SafeFileWriter::~SafeFileWriter()
+{
+    abandon();
+}
+
+bool SafeFileWriter::open(const std::string& target)
+{
+    abandon();
+    target_ = target;
+    failed_ = false;
+    error_.clear();
+    written_ = 0;
+    temp_ = folderOf(target) + "/." + baseNameOf(target) + ".tmp-XXXXXX";
+    std::string pattern = temp_;
+    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        fail(errno);
+        temp_.clear();
+        return false;
+    }
+    temp_ = pattern;
+    // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
+    struct stat existing{};
+    if (::stat(target.c_str(), &existing) == 0) {
+        ::fchmod(fd_, existing.st_mode & 07777);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0666 & ~mask);
+    }
+    return true;
+}
+
+void SafeFileWriter::fail(int err)
+{
+    failed_ = true;
+    if (error_.empty())
+        error_ = std::strerror(err);
+}
+
+bool SafeFileWriter::flushBuffer()
+{
+    size_t done = 0;
+    while (done < buffer_.size()) {
+        size_t chunk = buffer_.size() - done;
+        if (!injectedWriteSucceeds(chunk)) {
+            fail(ENOSPC);
+            return false;
+        }
+        ssize_t n = ::write(fd_, buffer_.data() + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    buffer_.clear();
+    return true;
+}
+
+bool SafeFileWriter::write(std::string_view bytes)
+{
+    if (!ok())
+        return false;
+    buffer_.append(bytes);
+    written_ += bytes.size();
+    if (buffer_.size() >= kBufferSize)
+        return flushBuffer();
+    return true;
+}
+
+bool SafeFileWriter::printf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = vcformat(format, args);
+    va_end(args);
+    return write(text);
+}
+
+bool SafeFileWriter::commit()
+{
+    if (fd_ < 0)
+        return false;
+    bool good = !failed_ && flushBuffer();
+    if (good && ::fsync(fd_) != 0 && errno != EINVAL) {
+        fail(errno);
+        good = false;
+    }
+    if (::close(fd_) != 0 && good) {
+        fail(errno);
+        good = false;
+    }
+    fd_ = -1;
+    if (good && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        fail(errno);
+        good = false;
+    }
+    if (!good)
+        ::unlink(temp_.c_str());
+    temp_.clear();
+    return good;
+}
+
+void SafeFileWriter::abandon()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+    buffer_.clear();
+}
+
+bool saveFileSafely(const std::string& target, std::string_view bytes, std::string* error)
+{
+    SafeFileWriter out;
+    bool good = out.open(target) && out.write(bytes) && out.commit();
+    if (!good && error)
+        *error = out.error();
+    return good;
+}
+
+} // namespace port

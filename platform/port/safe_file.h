@@ -1,0 +1,55 @@
+#pragma once
+// Saving never destroys the previous file: the text goes to a temporary file beside the target,
+// every write and the close are checked, and only then is it renamed over the target.
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace port {
+
+class SafeFileWriter {
+public:
+    SafeFileWriter() = default;
+    explicit SafeFileWriter(const std::string& target) { open(target); }
+    ~SafeFileWriter();  // abandons (removes the temporary file) unless commit() succeeded
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    bool open(const std::string& target);
+    bool write(std::string_view bytes);
+    bool write(const void* data, size_t size) { return write(std::string_view(static_cast<const char*>(data), size)); }
+    // printf-style, locale-free (see numbers.h).
+    bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Flushes, closes and renames over the target. False on any failure so far; the target is
+    // then untouched and the temporary file removed.
+    bool commit();
+    void abandon();
+
+    bool ok() const { return fd_ >= 0 && !failed_; }
+    const std::string& target() const { return target_; }
+    // Why the last failure happened ("No space left on device", ...), for log lines.
+    const std::string& error() const { return error_; }
+    size_t bytesWritten() const { return written_; }
+
+    // Test seam: every writer in this process fails once this many more bytes have been written.
+    // A negative value switches the injection off.
+    static void injectFailureAfterBytes(long long bytes);
+
+private:
+    bool flushBuffer();
+    void fail(int err);
+
+    std::string target_;
+    std::string temp_;
+    std::string buffer_;
+    std::string error_;
+    int fd_ = -1;
+    bool failed_ = false;
+    size_t written_ = 0;
+};
+
+// Writes the whole text through a SafeFileWriter.
+bool saveFileSafely(const std::string& target, std::string_view bytes, std::string* error = nullptr);
+
+} // namespace port

@@ -1,0 +1,146 @@
+#include "platform/port/text_encoding.h"
+
+#include "platform/port/paths.h"
+
+namespace port {
+namespace {
+
+// Code points of windows-1252's bytes 0x80 to 0x9F; 0 where the code page leaves a hole.
+constexpr char32_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+char32_t windows1252CodePoint(unsigned char byte)
+{
+    if (byte >= 0x80 && byte < 0xA0) {
+        char32_t cp = kWindows1252High[byte - 0x80];
+        return cp ? cp : byte;
+    }
+    return byte;
+}
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when none starts there.
+size_t utf8SequenceLength(std::string_view text, size_t i)
+{
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i);
+    size_t length;
+    char32_t cp;
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0) { length = 2; cp = lead & 0x1F; }
+    else if ((lead & 0xF0) == 0xE0) { length = 3; cp = lead & 0x0F; }
+    else if ((lead & 0xF8) == 0xF0) { length = 4; cp = lead & 0x07; }
+    else return 0;
+    if (i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+TextEncoding encodingFromName(std::string_view name)
+{
+    if (equalsNoCase(name, "ISO-8859-1") || equalsNoCase(name, "ISO8859-1") || equalsNoCase(name, "latin1") ||
+        equalsNoCase(name, "ISO_8859-1") || equalsNoCase(name, "l1"))
+        return TextEncoding::Latin1;
+    if (equalsNoCase(name, "windows-1252") || equalsNoCase(name, "cp1252") || equalsNoCase(name, "x-cp1252"))
+        return TextEncoding::Windows1252;
+    return TextEncoding::Utf8;
+}
+
+std::string latin1ToUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text)
+        appendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string windows1252ToUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text)
+        appendUtf8(out, windows1252CodePoint(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string toUtf8(std::string_view text, TextEncoding from)
+{
+    switch (from) {
+    case TextEncoding::Latin1: return latin1ToUtf8(text);
+    case TextEncoding::Windows1252: return windows1252ToUtf8(text);
+    case TextEncoding::Utf8: break;
+    }
+    return std::string(text);
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        size_t length = utf8SequenceLength(text, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string repairUtf8(std::string_view text)
+{
+    if (isValidUtf8(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size();) {
+        size_t length = utf8SequenceLength(text, i);
+        if (length == 0) {
+            appendUtf8(out, windows1252CodePoint(static_cast<unsigned char>(text[i])));
+            ++i;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string_view utf8Prefix(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    size_t end = maxBytes;
+    // Step back over continuation bytes to the start of the sequence that would be split.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace port

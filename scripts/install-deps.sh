@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what Mapwright needs to build and test on Debian 12, only where it is missing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config ccache
+  qt6-base-dev libssl-dev zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev libgif-dev
+  libshp-dev libfreetype-dev fonts-dejavu-core libusb-1.0-0-dev libsecret-1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libimage-exiftool-perl
+  locales libxml2-utils openssl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Tests run some cases under a comma-decimal locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "warning: could not generate de_DE.UTF-8"
+fi

@@ -1,0 +1,64 @@
+#pragma once
+// What the engine asks of its host: message boxes, URL opening, cursors, the clipboard image
+// and printing. The control shell installs the real host; tests install a scripted double.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace terrakit {
+
+// Message-box styles and answers, with the values the old system used.
+enum MessageBoxStyle : unsigned {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+};
+enum MessageBoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+inline constexpr const char* kMessageBoxTitle = "Mapwright";
+
+class HostServices {
+public:
+    virtual ~HostServices() = default;
+    // Shows a modal message box owned by the control's window; returns an IDxxx answer.
+    virtual int messageBox(const std::string& text, const std::string& title, unsigned style) = 0;
+    // Opens an http or https address in the desktop's browser (only such addresses reach it).
+    virtual bool openUrl(const std::string& url) = 0;
+    virtual void setCursor(int /*cursorId*/) {}
+};
+
+void setHostServices(HostServices* host);
+HostServices* hostServices();
+
+// Asks the host for a message box titled "Mapwright". May be called from any thread, but never
+// while an engine lock is held (the host's box runs a nested loop that may call back into the
+// engine). Without a host the answer is IDCANCEL for questions and IDOK otherwise.
+int hostMessageBox(const std::string& text, unsigned style);
+// Opens the address when it is http:// or https://; anything else is refused and logged.
+bool hostOpenUrl(const std::string& url);
+bool isWebAddress(const std::string& url);
+
+// A host for tests: answers from a script (in order; then the default) and records every box.
+class ScriptedHost : public HostServices {
+public:
+    struct Box {
+        std::string text;
+        std::string title;
+        unsigned style;
+    };
+
+    std::vector<int> answers;       // consumed front to back
+    int defaultAnswer = IDOK;
+    std::vector<Box> boxes;         // every box asked for
+    std::vector<std::string> openedUrls;
+
+    int messageBox(const std::string& text, const std::string& title, unsigned style) override;
+    bool openUrl(const std::string& url) override;
+};
+
+} // namespace terrakit

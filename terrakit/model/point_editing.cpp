@@ -1,0 +1,7 @@
+#include "terrakit/model/point_editing.h"
+
+namespace terrakit {
+
+void purgeDeleted() {}
+
+} // namespace terrakit

@@ -1,0 +1,95 @@
+#include "terrakit/model/records.h"
+
+#ifndef MW_MAKER_WEB_HOST
+#define MW_MAKER_WEB_HOST "www.mapwright.example"
+#endif
+
+namespace terrakit {
+
+std::atomic<int32_t> nextLayerId{0};
+std::atomic<int32_t> nextWaypointId{0};
+std::array<std::atomic<int32_t>, 26> defaultColors{};
+
+Layer gpsLayer;
+Layer searchResultsLayer;
+Track workTrack;
+Track liveTrack;
+
+size_t utf8CutLength(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text.size();
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}
+
+void initLayer(Layer& layer)
+{
+    layer.id = nextLayerId.fetch_add(1);
+    layer.waypoints.clear();
+    layer.tracks.clear();
+    layer.nodes.clear();
+    layer.url = std::string("http://") + MW_MAKER_WEB_HOST;
+    layer.urlname = "Mapwright Home Page";
+    layer.time = 0;
+    layer.spotFlag = 0;
+    layer.isGraph = 0;
+    layer.selected = 0;
+    layer.color = defaultColors[0].load();
+    layer.north = layer.south = layer.east = layer.west = 0;
+    layer.wrapNorth = layer.wrapSouth = layer.wrapEast = layer.wrapWest = 0;
+    layer.enabled = 1;
+    layer.modified = 0;
+    layer.mergeFlag = 0;
+    layer.picDirectory.clear();
+    layer.picHTMLDirectory.clear();
+    layer.picOffset = 0;
+    layer.photos.clear();
+    layer.stats = LayerStatistics{};
+}
+
+void initTrack(Track& track)
+{
+    track.list = PointList{};
+    track.list.color = defaultColors[0].load();
+    track.isRoute = 0;
+}
+
+void initWaypoint(Waypoint& waypoint)
+{
+    waypoint.cmt = "";
+    waypoint.desc.clear();
+    waypoint.url = "";
+    waypoint.urlname = "";
+    waypoint.type = "";
+    waypoint.symbol = "";
+    waypoint.position = TrackPoint{};
+    waypoint.position.ele = kNoElevation;
+    waypoint.position.time = kNoTime;
+    waypoint.screenRect[0] = waypoint.screenRect[1] = waypoint.screenRect[2] = waypoint.screenRect[3] = 0;
+    waypoint.id = nextWaypointId.fetch_add(1);
+    waypoint.popStep = 180;
+    waypoint.thumbWidth = 512;
+    waypoint.thumbHeight = 512;
+    waypoint.orientation = 0;
+}
+
+void duplicateLayer(const Layer& source, Layer& target)
+{
+    target = source;
+}
+
+void freeLayer(Layer& layer)
+{
+    layer.tracks.clear();
+    layer.tracks.shrink_to_fit();
+    layer.waypoints.clear();
+    layer.waypoints.shrink_to_fit();
+    layer.photos.clear();
+    layer.picDirectory.clear();
+    layer.picHTMLDirectory.clear();
+}
+
+} // namespace terrakit
