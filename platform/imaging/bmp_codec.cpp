@@ -110,7 +110,8 @@ struct Channel {
     {
         if (!mask)
             return fallback;
-        return static_cast<uint8_t>((static_cast<uint64_t>((pixel & mask) >> shift) * 255 + max / 2) / max);
+        // Truncating, as the common readers do: 5-bit 3 is 24, not 25.
+        return static_cast<uint8_t>(static_cast<uint64_t>((pixel & mask) >> shift) * 255 / max);
     }
 };
 
