@@ -188,7 +188,7 @@ bool decodeRle(ByteReader in, const Header& h, const Palette& palette, Image& im
     for (;;) {
         uint8_t count = 0, value = 0;
         if (!in.u8(count) || !in.u8(value))
-            return y >= height || fail(error, "BMP: RLE data truncated");
+            return y >= height || (y == height - 1 && x == width) || fail(error, "BMP: RLE data truncated");
         if (count > 0) {
             if (!fits(count))
                 return fail(error, "BMP: RLE run outside the image");
