@@ -166,6 +166,9 @@ bool writeRows(png_structp png, png_infop info, const Image& image, const std::v
 {
     png_set_IHDR(png, info, image.width, image.height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // zlib level 3 writes a 1920 x 1080 view in about a third of the default level's time, for
+    // files a few per cent larger.
+    png_set_compression_level(png, 3);
     png_write_info(png, info);
     png_set_bgr(png);
     if (opaque)
