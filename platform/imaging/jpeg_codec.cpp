@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
+#include <string>
 
 namespace imaging {
 namespace {
@@ -32,13 +33,15 @@ struct ErrorManager {
     longjmp(err->jump, 1);
 }
 
-// Warnings are mostly harmless (extra bytes between markers), but data that ends early is a
-// truncated file, and a flood of warnings is corrupt data that would only waste time.
+// Warnings are mostly harmless (extra bytes between markers), but compressed data that ends
+// early, at the end of the file or at a marker, leaves the rest of the picture grey: that is a
+// truncated file, not a picture. A flood of warnings is corrupt data that would only waste time.
 void onMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF || ++cinfo->err->num_warnings > kMaxWarnings)
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || ++cinfo->err->num_warnings > kMaxWarnings)
         onError(cinfo);
 }
 
@@ -80,7 +83,13 @@ bool readPixels(jpeg_decompress_struct& cinfo, int scale, Image& image, std::str
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(&cinfo);
-    if (!checkImageSize(cinfo.image_width, cinfo.image_height, &why))
+    // Only the output must fit the pixel limit: a thumbnail of a very large photo is fine, and a
+    // progressive file too large to hold in kMaxDecoderMemory fails inside libjpeg.
+    if (cinfo.image_width > unsigned(kMaxImageSide) || cinfo.image_height > unsigned(kMaxImageSide)) {
+        why = "image too large (" + std::to_string(cinfo.image_width) + " x " + std::to_string(cinfo.image_height) + ")";
+        return false;
+    }
+    if (!checkImageSize(cinfo.output_width, cinfo.output_height, &why))
         return false;
     if (cinfo.output_components != 4) {
         why = "unsupported colour space";
@@ -167,6 +176,10 @@ std::optional<JpegInfo> readJpegInfo(const uint8_t* data, size_t size, std::stri
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     JpegInfo info{static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), cinfo.num_components};
+    for (int i = 1; i < cinfo.num_components; ++i)
+        if (cinfo.comp_info[i].h_samp_factor < cinfo.comp_info[0].h_samp_factor
+            || cinfo.comp_info[i].v_samp_factor < cinfo.comp_info[0].v_samp_factor)
+            info.subsampled = true;
     jpeg_destroy_decompress(&cinfo);
     return info;
 }

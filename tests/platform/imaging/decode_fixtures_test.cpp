@@ -189,7 +189,11 @@ TEST(JpegInfo, ReadsParametersWithoutDecoding)
         EXPECT_EQ(info->height, c.height);
         EXPECT_EQ(info->channels, c.channels);
     }
-    const auto bytes = readFixture("blocks-64x64.jpg");
+    auto bytes = readFixture("blocks-64x64.jpg");  // written without subsampling
+    EXPECT_FALSE(readJpegInfo(bytes.data(), bytes.size())->subsampled);
+    Image picture{32, 32, std::vector<uint32_t>(32 * 32, 0xFF336699)};
+    ASSERT_TRUE(encodeImage(picture, FileFormat::Jpeg, bytes));  // libjpeg's default 4:2:0
+    EXPECT_TRUE(readJpegInfo(bytes.data(), bytes.size())->subsampled);
     std::string error;
     EXPECT_FALSE(readJpegInfo(bytes.data(), 40, &error));
     EXPECT_FALSE(error.empty());
