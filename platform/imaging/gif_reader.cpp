@@ -40,10 +40,11 @@ struct GifCloser {
 };
 using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 
+// giflib leaves the code unset on some short reads (the LZW code size byte, for one).
 std::string gifError(int code)
 {
-    const char* text = GifErrorString(code);
-    return std::string("GIF: ") + (text ? text : "unknown error");
+    const char* text = code ? GifErrorString(code) : nullptr;
+    return std::string("GIF: ") + (text ? text : "data truncated or corrupt");
 }
 
 Palette makePalette(const ColorMapObject& map, int transparentIndex)
