@@ -92,7 +92,7 @@ _Unwind_Reason_Code collectFrame(struct _Unwind_Context* context, void* arg)
         --walk->skip;
         return _URC_NO_REASON;
     }
-    if (walk->count >= walk->capacity)
+    if (walk->count >= walk->capacity || (ip == 0 && walk->count > 0))
         return _URC_END_OF_STACK;
     StackFrame& frame = walk->frames[walk->count++];
     frame.instruction = ip;

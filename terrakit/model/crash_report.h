@@ -39,4 +39,9 @@ CrashReportSettings crashReportSettings();
 // a 2xx status, else -1 (logged). The log is reopened for appending whatever happens.
 int sendReport(const std::string& senderAddress, const std::string& comments);
 
+#ifdef MW_TEST_HOOKS
+// Starts the run's report count again (tests share one process).
+void setReportCountForTest(int count);
+#endif
+
 } // namespace terrakit
