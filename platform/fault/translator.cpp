@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -13,15 +15,26 @@
 #include <unistd.h>
 #include <unwind.h>
 
-// How a fault reaches its guard. Throwing SE_Exception straight from the signal handler (the whole
-// engine is built with -fnon-call-exceptions) runs the destructors of every frame between the
-// fault and the guard, so locks taken there are released and memory is freed: that is the normal
-// path. Under GCC 12 with ASan and UBSan it fails in two cases, both seen in practice: a stack
-// overflow, whose cleanups run on the exhausted stack, fault again and end in std::terminate; and
-// a fault while the thread is already unwinding (a throw from a cleanup terminates). In those cases
-// the handler siglongjmps back to the guard frame instead, which always survives but skips the
-// destructors in between. The stack is walked inside the handler (before anything is unwound);
-// its symbols are looked up and formatted only after the guard has regained control.
+// How a fault reaches its guard. Throwing SE_Exception straight from the signal handler (code
+// linked with this library is built with -fnon-call-exceptions) runs the destructors of every frame
+// between the fault and the guard, so locks taken there are released and memory is freed; that is
+// the normal path. Tried under GCC 12 with ASan and UBSan, throwing alone ends in std::terminate
+// when the stack overflowed (the cleanups run on the exhausted stack and fault again), when the
+// thread is already unwinding, when the faulting instruction has no unwind tables (a call through a
+// null pointer) and when the throw meets a noexcept frame. A siglongjmp back to the guard frame
+// survives all of these but skips the destructors in between, so the handler jumps in the first
+// three cases, and the terminate handler jumps in the last. The stack is walked inside the handler,
+// before anything is unwound; symbols are looked up and formatted after the guard has control.
+
+// libgcc's lookup of a frame description entry (not in <unwind.h>).
+extern "C" {
+struct dwarf_eh_bases {
+    void* tbase;
+    void* dbase;
+    void* func;
+};
+const void* _Unwind_Find_FDE(void* pc, dwarf_eh_bases* bases);
+}
 
 namespace fault {
 namespace {
@@ -39,6 +52,7 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct ThreadState {
     bool installed;
     bool inHandler;
+    bool rescuedFromTerminate;  // until the guard that was jumped to returns
     GuardFrame* innermost;
     uintptr_t stackLow;
     ExceptionPointers last;
@@ -68,6 +82,7 @@ struct sigaction formerActions[NSIG];
 std::atomic<TopLevelFilter> topLevelFilter{nullptr};
 std::atomic<bool> topLevelReported{false};
 std::once_flag handlersOnce;
+std::terminate_handler formerTerminate = nullptr;
 
 // --- stack walking (used inside the handler: no allocation, no locks of our own) ---
 
@@ -145,10 +160,19 @@ void record(ThreadState& state, int signal, const siginfo_t* info, const ucontex
     walkFromFault(p);
 }
 
+// True when the unwinder has tables for the faulting instruction (not so for a call through a
+// null or wild pointer, or code built without them): a throw from there would end in terminate.
+bool canUnwindFrom(uintptr_t instruction)
+{
+    dwarf_eh_bases bases{};
+    return instruction != 0 && _Unwind_Find_FDE(reinterpret_cast<void*>(instruction), &bases) != nullptr;
+}
+
 bool mustJump(const ThreadState& state)
 {
     const ExceptionPointers& p = state.last;
-    if (p.record.code == EXCEPTION_STACK_OVERFLOW || std::uncaught_exceptions() > 0)
+    if (p.record.code == EXCEPTION_STACK_OVERFLOW || std::uncaught_exceptions() > 0 ||
+        !canUnwindFrom(p.context.instruction))
         return true;
     return state.stackLow != 0 && p.context.stack < state.stackLow + kUnwindReserve;
 }
@@ -188,6 +212,33 @@ void onFault(int signal, siginfo_t* info, void* rawContext)
     throw SE_Exception{state.last.record.code, &state.last};
 }
 
+bool isFaultException(const std::exception_ptr& exception)
+{
+    try {
+        std::rethrow_exception(exception);
+    } catch (const SE_Exception&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A thrown fault that meets a frame it may not leave (a noexcept function, code built without
+// -fnon-call-exceptions) ends here: finish the runtime's catch of it and jump to the guard.
+[[noreturn]] void onTerminate()
+{
+    ThreadState& state = threadState;
+    std::exception_ptr current = std::current_exception();
+    if (state.innermost && !state.rescuedFromTerminate && current && isFaultException(current)) {
+        state.rescuedFromTerminate = true;
+        current = nullptr;
+        abi::__cxa_end_catch();
+        siglongjmp(state.innermost->jump, 1);
+    }
+    (formerTerminate ? formerTerminate : std::abort)();
+    std::abort();
+}
+
 void installHandlers()
 {
     std::call_once(handlersOnce, [] {
@@ -200,6 +251,7 @@ void installHandlers()
         sigemptyset(&action.sa_mask);
         for (int signal : kFaultSignals)
             sigaction(signal, &action, &formerActions[signal]);
+        formerTerminate = std::set_terminate(onTerminate);
     });
 }
 
@@ -259,7 +311,11 @@ void setTopLevelFilter(TopLevelFilter filter)
 
 GuardFrame::GuardFrame() noexcept : outer_(threadState.innermost) { threadState.innermost = this; }
 
-GuardFrame::~GuardFrame() { threadState.innermost = outer_; }
+GuardFrame::~GuardFrame()
+{
+    threadState.innermost = outer_;
+    threadState.rescuedFromTerminate = false;
+}
 
 const ExceptionPointers& lastFault() { return threadState.last; }
 
