@@ -46,6 +46,8 @@ constexpr uintptr_t kUnwindReserve = 256 * 1024;
 constexpr size_t kAltStackSize = 256 * 1024;
 constexpr size_t kMinAltStackSize = 128 * 1024;
 
+constexpr unsigned kUnhandledReportSeconds = 10;
+
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 // Trivially constructible, so the handler reads it without a TLS initialiser.
@@ -200,8 +202,12 @@ void onFault(int signal, siginfo_t* info, void* rawContext)
     record(state, signal, info, static_cast<const ucontext_t*>(rawContext));
     if (!state.installed || state.innermost == nullptr) {
         TopLevelFilter filter = topLevelFilter.load();
-        if (filter && !topLevelReported.exchange(true))
+        if (filter && !topLevelReported.exchange(true)) {
+            // The filter formats and logs, which is not safe in a handler: should it deadlock on
+            // a lock the faulting code held, the alarm still ends the process.
+            alarm(kUnhandledReportSeconds);
             filter(state.last);
+        }
         takeFormerAction(signal, info);
         state.inHandler = false;
         return;

@@ -163,6 +163,19 @@ TEST_F(ExceptionGuardTest, InnermostGuardCatchesAndOuterBodyGoesOn)
     EXPECT_EQ(logContents().find(" Function: Outer\n"), std::string::npos);
 }
 
+TEST_F(ExceptionGuardTest, FailureValuesOfEveryResultKind)
+{
+    EXPECT_EQ(runGuarded("CTerrakitCtrl::m_getLayerName", std::string(), []() -> std::string {
+                  std::string partial = "partial";
+                  test_hooks::causeAccessViolation();
+                  return partial;
+              }),
+              "");
+    EXPECT_EQ(runGuarded("CTerrakitCtrl::m_getScale", -1.0, [] { return test_hooks::causeIntegerDivideByZero(3) * 1.5; }),
+              -1.0);
+    EXPECT_EQ(runGuarded("CTerrakitCtrl::m_getZoom", int16_t(-1), [] { return int16_t(4); }), 4);
+}
+
 TEST_F(ExceptionGuardTest, VoidBodiesAreGuardedToo)
 {
     bool after = false;
