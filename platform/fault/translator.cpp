@@ -261,18 +261,6 @@ void installHandlers()
     });
 }
 
-uintptr_t lowEndOfThisStack()
-{
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-        return 0;
-    void* address = nullptr;
-    size_t size = 0;
-    int result = pthread_attr_getstack(&attr, &address, &size);
-    pthread_attr_destroy(&attr);
-    return result == 0 ? reinterpret_cast<uintptr_t>(address) : 0;
-}
-
 // Keeps an alternate stack the thread already has (a sanitizer's) when it is large enough.
 void ensureAltStack()
 {
@@ -295,6 +283,18 @@ void ensureAltStack()
 }
 
 } // namespace
+
+uintptr_t lowEndOfThisStack()
+{
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return 0;
+    void* address = nullptr;
+    size_t size = 0;
+    int result = pthread_attr_getstack(&attr, &address, &size);
+    pthread_attr_destroy(&attr);
+    return result == 0 ? reinterpret_cast<uintptr_t>(address) : 0;
+}
 
 void installThreadTranslator()
 {

@@ -80,6 +80,9 @@ private:
 // This thread's most recent fault, as the handler recorded it.
 const ExceptionPointers& lastFault();
 
+// The lowest address of the calling thread's stack (where an overflow hits); 0 when unknown.
+uintptr_t lowEndOfThisStack();
+
 // Walks the calling thread's stack from the caller of this function (skipping `skip` more frames)
 // into frames; returns the count (at most capacity).
 int walkCurrentStack(StackFrame* frames, int capacity, int skip);

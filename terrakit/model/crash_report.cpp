@@ -44,6 +44,8 @@ void logException(uint32_t code, const fault::ExceptionPointers* pointers, const
     logPrintf("\nCaught Exception:\n");
     logPrintf(" Function: %s\n", function);
     logPrintf(" Exception: %s\n\n", fault::exceptionName(code));
+    if (!logIsOpen())
+        return;
     if (pointers) {
         logText(fault::formatStackWalk(pointers->frames, pointers->frameCount, true));
         return;

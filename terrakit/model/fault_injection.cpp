@@ -2,8 +2,9 @@
 
 #ifdef MW_TEST_HOOKS
 
+#include "platform/fault/translator.h"
+
 #include <cstdint>
-#include <pthread.h>
 
 namespace terrakit::test_hooks {
 namespace {
@@ -14,18 +15,6 @@ namespace {
 
 int* volatile nullTarget = nullptr;
 volatile int zero = 0;
-
-uintptr_t stackLowEnd()
-{
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-        return 0;
-    void* address = nullptr;
-    size_t size = 0;
-    pthread_attr_getstack(&attr, &address, &size);
-    pthread_attr_destroy(&attr);
-    return reinterpret_cast<uintptr_t>(address);
-}
 
 MW_REAL_FAULT int descend(uintptr_t stopAbove, unsigned depth)
 {
@@ -44,7 +33,7 @@ MW_REAL_FAULT int causeIntegerDivideByZero(int numerator) { return numerator / z
 
 int causeFaultNearStackEnd(int reserveBytes)
 {
-    uintptr_t low = stackLowEnd();
+    uintptr_t low = fault::lowEndOfThisStack();
     return descend(low == 0 ? 1 : low + static_cast<uintptr_t>(reserveBytes), 0);
 }
 

@@ -56,11 +56,12 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
-    std::string logContents() const
+    static std::string fileContents(const std::string& path)
     {
-        std::ifstream file(logPath_, std::ios::binary);
+        std::ifstream file(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
+    std::string logContents() const { return fileContents(logPath_); }
 
     // The WM_REPORTCRASH messages posted so far, delivered.
     const std::vector<ReportedCrash>& deliveredCrashes()

@@ -199,8 +199,7 @@ TEST_F(ExceptionGuardDeathTest, FaultOutsideAnyGuardIsReportedAsUnhandledAndEnds
             test_hooks::causeAccessViolation();
         },
         "");
-    std::ifstream file(path);
-    std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string log = fileContents(path);
     EXPECT_NE(log.find(" Function: Unhandled\n Exception: Access Violation\n"), std::string::npos) << "[" << log << "]";
     EXPECT_NE(log.find("causeAccessViolation"), std::string::npos);
 }
@@ -217,8 +216,7 @@ TEST_F(ExceptionGuardDeathTest, GuardOnThreadWithoutTranslatorDoesNotCatch)
             bare.join();
         },
         "");
-    std::ifstream file(path);
-    std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string log = fileContents(path);
     EXPECT_NE(log.find(" Function: Unhandled\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Untranslated"), std::string::npos);
 }
