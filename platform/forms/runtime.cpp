@@ -20,6 +20,7 @@ struct RuntimeState {
     int busyDepth = 0;
     bool reapQueued = false;
     bool ended = false;
+    bool running = false;  // inside Run's event loop
     QObject* pump = nullptr;  // context for queued calls on the UI thread
 };
 
@@ -61,7 +62,10 @@ void endIfNoForms()
     if (!s.loaded.empty())
         return;
     s.ended = true;
-    QCoreApplication::exit(0);
+    // Only Run's loop is ended: an exit with no loop running would make every later nested
+    // loop (modal forms, message boxes) return at once.
+    if (s.running)
+        QCoreApplication::exit(0);
 }
 
 } // namespace
@@ -135,10 +139,14 @@ int DoEvents()
 int Run()
 {
     StartRuntime();
-    state().ended = false;
-    if (state().loaded.empty())
+    auto& s = state();
+    s.ended = false;
+    if (s.loaded.empty())
         return 0;
-    return QApplication::exec();
+    s.running = true;
+    int code = QApplication::exec();
+    s.running = false;
+    return code;
 }
 
 bool ProgramEnded()
