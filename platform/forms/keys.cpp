@@ -120,6 +120,18 @@ private:
     }
 };
 
+// The Shift argument as Windows reports it: a modifier key counts itself as held on its own
+// KeyDown and as released on its KeyUp, where X11 reports the state before the event.
+int shiftOf(const QKeyEvent& key, bool pressed)
+{
+    int mask = ShiftMaskOf(key.modifiers());
+    int own = key.key() == Qt::Key_Shift ? vbShiftMask
+              : key.key() == Qt::Key_Control ? vbCtrlMask
+              : key.key() == Qt::Key_Alt ? vbAltMask
+                                             : 0;
+    return pressed ? mask | own : mask & ~own;
+}
+
 } // namespace
 
 int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
@@ -159,7 +171,7 @@ int KeyAsciiOf(const QKeyEvent& event)
 bool KeyRouting::keyUp(Form& form, Control* control, const QKeyEvent& key)
 {
     int code = VirtualKeyOf(key.key(), key.modifiers());
-    int shift = ShiftMaskOf(key.modifiers());
+    int shift = shiftOf(key, false);
     if (form.KeyPreview() || !control)
         form.raise("Form_KeyUp", [&] { form.Form_KeyUp(code, shift); });
     if (control && code != 0 && control->KeyUp)
@@ -171,7 +183,7 @@ bool KeyRouting::keyPress(Form& form, Control* control, QWidget* target, const Q
 {
     QPointer<QWidget> guard(target);
     int code = VirtualKeyOf(key.key(), key.modifiers());
-    int shift = ShiftMaskOf(key.modifiers());
+    int shift = shiftOf(key, true);
     bool preview = form.KeyPreview() || !control;
     if (preview)
         form.raise("Form_KeyDown", [&] { form.Form_KeyDown(code, shift); });

@@ -13,7 +13,11 @@ HScrollBar::HScrollBar(ControlParent* parent, std::string name, int index)
     QObject::connect(bar(), &QScrollBar::valueChanged, [this](int value) {
         changed_.report(value, [this] { fire("Change", Change); });
     });
-    QObject::connect(bar(), &QScrollBar::sliderMoved, [this] { fire("Scroll", Scroll); });
+    // Qt announces the drag before it moves the value; the handlers see the thumb's value.
+    QObject::connect(bar(), &QScrollBar::sliderMoved, [this](int position) {
+        bar()->setValue(position);
+        fire("Scroll", Scroll);
+    });
 }
 
 QScrollBar* HScrollBar::bar() const { return static_cast<QScrollBar*>(widget()); }
