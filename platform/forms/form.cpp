@@ -385,22 +385,20 @@ void Form::Height(Twips value) { Move(Left(), Top(), -1, value); }
 
 void Form::Move(Twips left, Twips top, Twips width, Twips height)
 {
+    // geometry() is the window without its frame; Left and Top place the frame's corner.
     QMargins m = frameMarginsOf(window_);
     double tpp = twipsPerPixel();
-    window_->move(TwipsToPixels(left, tpp) + m.left(), TwipsToPixels(top, tpp) + m.top());
-    QSize size = window_->size();
+    QRect inner(TwipsToPixels(left, tpp) + m.left(), TwipsToPixels(top, tpp) + m.top(), window_->width(),
+                window_->height());
     if (width >= 0)
-        size.setWidth(std::max(1, TwipsToPixels(width, tpp) - m.left() - m.right()));
+        inner.setWidth(std::max(1, TwipsToPixels(width, tpp) - m.left() - m.right()));
     if (height >= 0)
-        size.setHeight(std::max(1, TwipsToPixels(height, tpp) - m.top() - m.bottom()));
-    if (size != window_->size()) {
-        bool locked = window_->minimumSize() == window_->maximumSize();
-        if (locked)
-            window_->setFixedSize(size);
-        else
-            window_->resize(size);
-        layoutClient();
-    }
+        inner.setHeight(std::max(1, TwipsToPixels(height, tpp) - m.top() - m.bottom()));
+    bool locked = window_->minimumSize() == window_->maximumSize();
+    if (locked)
+        window_->setFixedSize(inner.size());
+    window_->setGeometry(inner);
+    layoutClient();
 }
 
 void Form::ScaleMode(int mode)
