@@ -102,7 +102,10 @@ double radixPrefix(std::string_view t, size_t i)
         if (v > 0xFFFFFFFFull)
             break;
     }
-    // The runtime reads these as 32-bit integers: &HFFFFFFFF is -1.
+    // The runtime reads these as integers of the smallest fitting width: 16 bits up to &HFFFF
+    // (so &HFFFF is -1), else 32 bits (&HFFFFFFFF is -1 too).
+    if (v <= 0xFFFF)
+        return static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(v)));
     return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
 }
 
