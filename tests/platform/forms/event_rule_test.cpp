@@ -18,6 +18,11 @@ struct RuleCase {
     std::vector<std::string> fired;
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::string caseName(const ::testing::TestParamInfo<RuleCase>& info)
 {
     return info.param.name;
