@@ -3,6 +3,7 @@
 #include "platform/forms/errors.h"
 #include "platform/port/numbers.h"
 
+#include <QByteArrayView>
 #include <QLocale>
 #include <QString>
 
@@ -20,19 +21,11 @@ char userDecimalPoint()
     return point.size() == 1 && point.at(0).unicode() < 128 ? static_cast<char>(point.at(0).unicode()) : '.';
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
-
 // The text rewritten with "." as the decimal point when it has the strict syntax.
 std::optional<std::string> strictNumber(std::string_view text)
 {
-    text = trimmed(text);
+    QByteArrayView view = QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).trimmed();
+    text = std::string_view(view.data(), static_cast<size_t>(view.size()));
     char point = userDecimalPoint();
     std::string out;
     size_t i = 0;

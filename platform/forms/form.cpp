@@ -1,6 +1,7 @@
 #include "platform/forms/form.h"
 
 #include "platform/forms/colors.h"
+#include "platform/forms/errors.h"
 #include "platform/forms/form_window.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/menus.h"
@@ -166,6 +167,8 @@ void Form::Show(int modal, Form* owner)
         shownOnce_ = true;
         placeAtStart(owner ? owner : owner_);
     }
+    if (modal == vbModal && window_->isVisible() && !modalLoop_)
+        Raise(400, name_, "Form already displayed; can't show modally");
     if (modal != vbModal) {
         window_->show();
         window_->raise();

@@ -74,7 +74,8 @@ public:
     bool IsLoaded() const { return loaded_ && !unloaded_; }
 
     // Modeless returns at once; vbModal waits in a nested loop until the form is hidden or
-    // unloaded. An owned form stays above its owner and is unloaded with it.
+    // unloaded (error 400 when the form is already shown modeless). An owned form stays above
+    // its owner and is unloaded with it.
     void Show(int modal = vbModeless, Form* owner = nullptr);
     void Hide();
 

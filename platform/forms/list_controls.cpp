@@ -17,6 +17,20 @@ auto fireWhenItem(Control* control, const std::function<void()>& handler, int no
     };
 }
 
+// Item i must exist: error 381 otherwise.
+void requireItem(const Control& list, int index, int count)
+{
+    if (index < 0 || index >= count)
+        Raise(vbErrInvalidArrayIndex, list.Name());
+}
+
+// ListIndex takes -1 (no selection) to count - 1; AddItem inserts at -1 (the end) to count.
+void requireInRange(const Control& list, int value, int last)
+{
+    if (value < -1 || value > last)
+        Raise(vbErrInvalidProperty, list.Name());
+}
+
 } // namespace
 
 // ---- ComboBox --------------------------------------------------------------------------------
@@ -54,16 +68,9 @@ void ComboBox::resync()
     changed_.resync(Text());
 }
 
-void ComboBox::checkIndex(int index) const
-{
-    if (index < 0 || index >= ListCount())
-        Raise(vbErrInvalidArrayIndex, Name());
-}
-
 void ComboBox::AddItem(const std::string& item, int at)
 {
-    if (at < -1 || at > ListCount())
-        Raise(vbErrInvalidProperty, Name());
+    requireInRange(*this, at, ListCount());
     QSignalBlocker blocker(combo());
     int selected = clicked_.reported();
     QString text = combo()->currentText();
@@ -79,7 +86,7 @@ void ComboBox::AddItem(const std::string& item, int at)
 
 void ComboBox::RemoveItem(int index)
 {
-    checkIndex(index);
+    requireItem(*this, index, ListCount());
     QSignalBlocker blocker(combo());
     QString text = combo()->currentText();
     bool removingSelected = index == combo()->currentIndex();
@@ -103,13 +110,13 @@ int ComboBox::ListCount() const { return combo()->count(); }
 
 std::string ComboBox::List(int index) const
 {
-    checkIndex(index);
+    requireItem(*this, index, ListCount());
     return combo()->itemText(index).toStdString();
 }
 
 void ComboBox::List(int index, const std::string& item)
 {
-    checkIndex(index);
+    requireItem(*this, index, ListCount());
     QSignalBlocker blocker(combo());
     combo()->setItemText(index, QString::fromStdString(item));
     resync();
@@ -119,8 +126,7 @@ int ComboBox::ListIndex() const { return combo()->currentIndex(); }
 
 void ComboBox::ListIndex(int index)
 {
-    if (index < -1 || index >= ListCount())
-        Raise(vbErrInvalidProperty, Name());
+    requireInRange(*this, index, ListCount() - 1);
     codeSet(combo(), clicked_, [&] { combo()->setCurrentIndex(index); },
             [this] { return combo()->currentIndex(); }, fireWhenItem(this, Click, index));
     changed_.resync(Text());
@@ -169,12 +175,6 @@ ListBox::ListBox(ControlParent* parent, std::string name, int index)
 
 QListWidget* ListBox::list() const { return static_cast<QListWidget*>(widget()); }
 
-void ListBox::checkIndex(int index) const
-{
-    if (index < 0 || index >= ListCount())
-        Raise(vbErrInvalidArrayIndex, Name());
-}
-
 void ListBox::resync()
 {
     clicked_.resync(list()->currentRow());
@@ -182,8 +182,7 @@ void ListBox::resync()
 
 void ListBox::AddItem(const std::string& item, int at)
 {
-    if (at < -1 || at > ListCount())
-        Raise(vbErrInvalidProperty, Name());
+    requireInRange(*this, at, ListCount());
     QSignalBlocker blocker(list());
     list()->insertItem(at < 0 ? ListCount() : at, QString::fromStdString(item));
     resync();
@@ -191,7 +190,7 @@ void ListBox::AddItem(const std::string& item, int at)
 
 void ListBox::RemoveItem(int index)
 {
-    checkIndex(index);
+    requireItem(*this, index, ListCount());
     QSignalBlocker blocker(list());
     delete list()->takeItem(index);
     resync();
@@ -208,13 +207,13 @@ int ListBox::ListCount() const { return list()->count(); }
 
 std::string ListBox::List(int index) const
 {
-    checkIndex(index);
+    requireItem(*this, index, ListCount());
     return list()->item(index)->text().toStdString();
 }
 
 void ListBox::List(int index, const std::string& item)
 {
-    checkIndex(index);
+    requireItem(*this, index, ListCount());
     list()->item(index)->setText(QString::fromStdString(item));
 }
 
@@ -222,8 +221,7 @@ int ListBox::ListIndex() const { return list()->currentRow(); }
 
 void ListBox::ListIndex(int index)
 {
-    if (index < -1 || index >= ListCount())
-        Raise(vbErrInvalidProperty, Name());
+    requireInRange(*this, index, ListCount() - 1);
     codeSet(list(), clicked_, [&] { list()->setCurrentRow(index); },
             [this] { return list()->currentRow(); }, fireWhenItem(this, Click, index));
 }
@@ -241,13 +239,13 @@ void ListBox::MultiSelect(bool on)
 
 bool ListBox::Selected(int index) const
 {
-    checkIndex(index);
+    requireItem(*this, index, ListCount());
     return list()->item(index)->isSelected();
 }
 
 void ListBox::Selected(int index, bool selected)
 {
-    checkIndex(index);
+    requireItem(*this, index, ListCount());
     list()->item(index)->setSelected(selected);
 }
 

@@ -44,7 +44,6 @@ public:
 private:
     QComboBox* combo() const;
     bool editable() const { return style_ != vbComboDropdownList; }
-    void checkIndex(int index) const;
     // A list change moves the selection without events.
     void resync();
     void onUserChose();
@@ -78,7 +77,6 @@ public:
 
 private:
     QListWidget* list() const;
-    void checkIndex(int index) const;
     void resync();
 
     ValueEvent<int> clicked_{-1};

@@ -15,7 +15,8 @@ public:
     frmCanvasForm() : Form("frmCanvas") {}
     int resized = 0;
     int painted = 0;
-    std::vector<std::string> moves;
+    std::vector<std::string> moves;  // "Shift:X:Y"
+    int lastButton = -1;
     std::vector<std::string> dropped;
 
 protected:
@@ -23,8 +24,9 @@ protected:
     void Form_Paint() override { ++painted; }
     void Form_MouseMove(int Button, int Shift, float X, float Y) override
     {
-        moves.push_back(std::to_string(Button) + ":" + std::to_string(Shift) + ":" +
-                        std::to_string(static_cast<int>(X)) + ":" + std::to_string(static_cast<int>(Y)));
+        lastButton = Button;
+        moves.push_back(std::to_string(Shift) + ":" + std::to_string(static_cast<int>(X)) + ":" +
+                        std::to_string(static_cast<int>(Y)));
     }
     void Form_OLEDragDrop(const std::vector<std::string>& files) override { dropped = files; }
 };
@@ -57,10 +59,14 @@ TEST_F(FormEvents, MouseMoveReportsScaleUnits)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window()));
     QTest::mouseMove(form.clientWidget(), QPoint(10, 20));
     ASSERT_FALSE(form.moves.empty());
-    EXPECT_EQ(form.moves.back(), "0:0:150:300");
+    EXPECT_EQ(form.moves.back(), "0:150:300");
     form.ScaleMode(vbPixels);
     QTest::mouseMove(form.clientWidget(), QPoint(12, 21));
-    EXPECT_EQ(form.moves.back(), "0:0:12:21");
+    EXPECT_EQ(form.moves.back(), "0:12:21");
+    QTest::mousePress(form.clientWidget(), Qt::RightButton, Qt::ShiftModifier, QPoint(12, 21));
+    QTest::mouseMove(form.clientWidget(), QPoint(14, 22));
+    QTest::mouseRelease(form.clientWidget(), Qt::RightButton, Qt::ShiftModifier, QPoint(14, 22));
+    EXPECT_EQ(form.lastButton & vbRightButton, vbRightButton);
 }
 
 TEST_F(FormEvents, DroppedFilesArriveAsPaths)

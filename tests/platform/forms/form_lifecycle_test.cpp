@@ -64,6 +64,18 @@ TEST_F(Lifecycle, ModelessShowReturnsAtOnceAndModalShowWaits)
     EXPECT_TRUE(frmSample->Visible());
 }
 
+TEST_F(Lifecycle, AFormShownModelessCannotBeShownModally)
+{
+    frmTool->Show();
+    try {
+        frmTool->Show(vbModal);
+        FAIL() << "no error";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), 400);
+    }
+    EXPECT_TRUE(frmTool->Visible());
+}
+
 TEST_F(Lifecycle, HidingAModalFormEndsItsLoopButKeepsItLoaded)
 {
     QTimer::singleShot(20, [] { frmTool->Hide(); });

@@ -10,9 +10,28 @@ namespace forms_test {
 
 using namespace forms;
 
-class SampleForm : public Form {
+// Notes its lifecycle events as "<form>.<event>" and refuses to unload when told to.
+class LoggedForm : public Form {
 public:
-    SampleForm() : Form("frmSample")
+    explicit LoggedForm(std::string name) : Form(std::move(name)) {}
+    bool refuseUnload = false;
+
+protected:
+    void Form_Load() override { note(Name() + ".Form_Load"); }
+    void Form_Activate() override { note(Name() + ".Form_Activate"); }
+    void Form_Deactivate() override { note(Name() + ".Form_Deactivate"); }
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override
+    {
+        note(Name() + ".Form_QueryUnload:" + std::to_string(UnloadMode));
+        if (refuseUnload)
+            Cancel = -1;
+    }
+    void Form_Unload(int&) override { note(Name() + ".Form_Unload"); }
+};
+
+class SampleForm : public LoggedForm {
+public:
+    SampleForm() : LoggedForm("frmSample")
     {
         Caption("Sample");
         cmdOK.Caption("&OK");
@@ -78,24 +97,12 @@ public:
     Menu mnuName{&mnuRight, "mnuName", "(name)"};
     Menu mnuDelete{&mnuRight, "mnuDelete", "&Delete Track"};
 
-    bool refuseUnload = false;
     // What Form_KeyPress does with a character: rewritten to another, or dropped (0).
     std::function<void(int&)> keyPressRule;
     std::function<void()> onOK;
-    std::function<void()> onLoad;
     static inline int destroyed = 0;
 
 protected:
-    void Form_Load() override { note(Name() + ".Form_Load"); if (onLoad) onLoad(); }
-    void Form_Activate() override { note(Name() + ".Form_Activate"); }
-    void Form_Deactivate() override { note(Name() + ".Form_Deactivate"); }
-    void Form_QueryUnload(int& Cancel, int UnloadMode) override
-    {
-        note(Name() + ".Form_QueryUnload:" + std::to_string(UnloadMode));
-        if (refuseUnload)
-            Cancel = -1;
-    }
-    void Form_Unload(int&) override { note(Name() + ".Form_Unload"); }
     void Form_KeyDown(int& KeyCode, int Shift) override
     {
         note("Form_KeyDown:" + std::to_string(KeyCode) + ":" + std::to_string(Shift));
@@ -110,25 +117,10 @@ protected:
 };
 
 // A second form class for owned, modal and further instances.
-class ToolForm : public Form {
+class ToolForm : public LoggedForm {
 public:
-    explicit ToolForm(std::string name = "frmTool") : Form(std::move(name)) {}
-    ~ToolForm() override { ++destroyed; }
+    explicit ToolForm(std::string name = "frmTool") : LoggedForm(std::move(name)) {}
     CommandButton cmdClose{this, "cmdClose"};
-    bool refuseUnload = false;
-    static inline int destroyed = 0;
-
-protected:
-    void Form_Load() override { note(Name() + ".Form_Load"); }
-    void Form_Activate() override { note(Name() + ".Form_Activate"); }
-    void Form_Deactivate() override { note(Name() + ".Form_Deactivate"); }
-    void Form_QueryUnload(int& Cancel, int UnloadMode) override
-    {
-        note(Name() + ".Form_QueryUnload:" + std::to_string(UnloadMode));
-        if (refuseUnload)
-            Cancel = -1;
-    }
-    void Form_Unload(int&) override { note(Name() + ".Form_Unload"); }
 };
 
 inline DefaultInstance<SampleForm> frmSample;
@@ -138,12 +130,9 @@ class SampleFormTest : public FormsTest {
 protected:
     void allowUnload() override
     {
-        for (Form* f : Forms()) {
-            if (auto* s = dynamic_cast<SampleForm*>(f))
-                s->refuseUnload = false;
-            if (auto* t = dynamic_cast<ToolForm*>(f))
-                t->refuseUnload = false;
-        }
+        for (Form* f : Forms())
+            if (auto* logged = dynamic_cast<LoggedForm*>(f))
+                logged->refuseUnload = false;
     }
 };
 
