@@ -109,6 +109,9 @@ void StartRuntime()
     if (s.pump)
         return;
     s.pump = new QObject();  // lives for the process: worker threads may still wake it
+    // The program ends by its own rule (the last form unloads), not when Qt sees its last
+    // window close, which a message box shown while every form is hidden would be.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     win::SetUiThread();
     QObject* pump = s.pump;
     win::SetWakeCallback([pump] {
