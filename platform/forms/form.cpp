@@ -338,10 +338,12 @@ void Form::applyWindowFlags()
         if (wasVisible)
             window_->show();
     }
-    if (isFixedBorder(borderStyle_) || borderStyle_ == vbBSNone)
+    if (isFixedBorder(borderStyle_) || borderStyle_ == vbBSNone) {
         window_->setFixedSize(window_->size());
-    else
-        window_->setMinimumSize(0, 0), window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        window_->setMinimumSize(0, 0);
+        window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
 }
 
 void Form::BackColor(uint32_t color)

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QObject>
+#include <QSessionManager>
 
 #include <algorithm>
 #include <memory>
@@ -109,11 +110,17 @@ void StartRuntime()
     if (s.pump)
         return;
     s.pump = new QObject();  // lives for the process: worker threads may still wake it
+    QObject* pump = s.pump;
     // The program ends by its own rule (the last form unloads), not when Qt sees its last
     // window close, which a message box shown while every form is hidden would be.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The desktop session ending asks every form, with the program-end close reason; one
+    // refusal keeps the session from ending.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, pump, [](QSessionManager& manager) {
+        if (!UnloadAllForms(vbAppWindows))
+            manager.cancel();
+    });
     win::SetUiThread();
-    QObject* pump = s.pump;
     win::SetWakeCallback([pump] {
         QMetaObject::invokeMethod(pump, [] { win::PumpMessages(); }, Qt::QueuedConnection);
     });
