@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,20 @@ inline void pumpFor(int milliseconds)
         forms::DoEvents();
         QTest::qWait(1);
     } while (clock.elapsed() < milliseconds);
+}
+
+// Runs the event loop until the condition holds or the time is up; answers the condition.
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        forms::DoEvents();
+        QTest::qWait(1);
+    }
+    return true;
 }
 
 class FormsTest : public ::testing::Test {

@@ -50,15 +50,21 @@ TEST_F(MessageBoxes, RealBoxAnswersWithTheRuntimesConstantsWhileTimersRun)
     QString shownText;
     QString shownTitle;
     QTimer answer;
+    bool posted = false;
+    QElapsedTimer waited;
+    waited.start();
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
-        if (delivered == 0) {
-            win::PostMessage(target, win::WM_APP + 2, 0, 0);
+        bool giveUp = waited.elapsed() > 5000;  // the expectations below then fail
+        if (!posted) {
+            posted = win::PostMessage(target, win::WM_APP + 2, 0, 0);
             return;
         }
-        if (ticks < 3)
+        if (delivered == 0 && !giveUp)
+            return;
+        if (ticks < 3 && !giveUp)
             return;
         answer.stop();
         shownText = box->text();

@@ -17,7 +17,8 @@ TEST_F(Timers, WindowTimerReArmedByIdFiresOnce)
     int first = 0, second = 0;
     ASSERT_TRUE(SetTimer(hwnd, 1, 40, [&] { KillTimer(hwnd, 1); ++first; }));
     ASSERT_TRUE(SetTimer(hwnd, 1, 10, [&] { KillTimer(hwnd, 1); ++second; }));  // replaces id 1
-    pumpFor(150);
+    ASSERT_TRUE(pumpUntil([&] { return second > 0; }));
+    pumpFor(100);  // well past the first interval
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
 }
@@ -28,8 +29,9 @@ TEST_F(Timers, TimersOfDifferentIdsRunSideBySide)
     win::HWND hwnd = form.hWnd();
     std::vector<int> fired;
     SetTimer(hwnd, 1, 10, [&] { KillTimer(hwnd, 1); fired.push_back(1); });
-    SetTimer(hwnd, 2, 30, [&] { KillTimer(hwnd, 2); fired.push_back(2); });
-    pumpFor(120);
+    SetTimer(hwnd, 2, 60, [&] { KillTimer(hwnd, 2); fired.push_back(2); });
+    ASSERT_TRUE(pumpUntil([&] { return fired.size() == 2; }));
+    pumpFor(30);
     EXPECT_EQ(fired, (std::vector<int>{1, 2}));
 }
 
@@ -51,8 +53,7 @@ TEST_F(Timers, TimerControlTicksWhileEnabled)
     int ticks = 0;
     form.tmrPoll.Tick = [&] { ++ticks; };
     form.tmrPoll.Interval(10);
-    pumpFor(80);
-    EXPECT_GE(ticks, 2);
+    EXPECT_TRUE(pumpUntil([&] { return ticks >= 2; }));
     form.tmrPoll.Enabled(false);
     int stopped = ticks;
     pumpFor(40);
