@@ -167,7 +167,7 @@ void Form::Show(int modal, Form* owner)
         shownOnce_ = true;
         placeAtStart(owner ? owner : owner_);
     }
-    if (modal == vbModal && window_->isVisible() && !modalLoop_)
+    if (modal == vbModal && window_->isVisible())
         Raise(400, name_, "Form already displayed; can't show modally");
     if (modal != vbModal) {
         window_->show();
@@ -457,6 +457,12 @@ void Form::SetFocus()
 {
     window_->activateWindow();
     window_->setFocus();
+}
+
+Control* Form::ActiveControl() const
+{
+    QWidget* focus = window_->focusWidget();
+    return focus ? ControlOf(focus) : nullptr;
 }
 
 void Form::Refresh()

@@ -74,7 +74,7 @@ public:
     bool IsLoaded() const { return loaded_ && !unloaded_; }
 
     // Modeless returns at once; vbModal waits in a nested loop until the form is hidden or
-    // unloaded (error 400 when the form is already shown modeless). An owned form stays above
+    // unloaded (error 400 when the form is already shown). An owned form stays above
     // its owner and is unloaded with it.
     void Show(int modal = vbModeless, Form* owner = nullptr);
     void Hide();
@@ -119,6 +119,8 @@ public:
     float ScaleHeight() const;
 
     void SetFocus();
+    // The control that has the focus in this form, or nullptr.
+    Control* ActiveControl() const;
     void Refresh();
     void ZOrder(int position = 0);
     // Shows a menu (usually a hidden top-level one) at the mouse pointer and returns when an

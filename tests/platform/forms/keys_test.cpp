@@ -86,6 +86,25 @@ TEST_F(Keys, CtrlLetterTypesItsControlCharacter)
     EXPECT_NE(std::find(events().begin(), events().end(), "Form_KeyPress:1"), events().end());
 }
 
+TEST_F(Keys, CtrlASelectsTheFocusedTextBoxThroughActiveControl)
+{
+    SampleForm& form = focusedForm();
+    form.txtName.Text("Track 12");
+    form.txtName.SelStart(2);
+    form.keyPressRule = [&form](int& KeyAscii) {
+        if (KeyAscii != 1)
+            return;
+        if (auto* box = dynamic_cast<TextBox*>(form.ActiveControl())) {
+            box->SelStart(0);
+            box->SelLength(static_cast<int>(box->Text().size()));
+        }
+        KeyAscii = 0;
+    };
+    QTest::keyClick(form.txtName.widget(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(form.ActiveControl(), &form.txtName);
+    EXPECT_EQ(form.txtName.SelText(), "Track 12");
+}
+
 TEST_F(Keys, KeyPressRewritesAndDropsCharacters)
 {
     SampleForm& form = focusedForm();
