@@ -16,9 +16,25 @@
 
 namespace forms_test {
 
+// The offscreen platform cannot raise windows and says so at every Show; the rest is kept.
+inline QtMessageHandler& standardMessageHandler()
+{
+    static QtMessageHandler standard = nullptr;
+    return standard;
+}
+
+inline void quietOffscreenNotices(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QStringLiteral("This plugin does not support")))
+        return;
+    if (standardMessageHandler())
+        standardMessageHandler()(type, context, message);
+}
+
 inline QApplication& application()
 {
     static QApplication* app = [] {
+        standardMessageHandler() = qInstallMessageHandler(quietOffscreenNotices);
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Pixels are the screen's own, so a screen of another DPI shows in the twips ratio.
