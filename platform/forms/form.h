@@ -5,6 +5,7 @@
 //     class frmAboutForm : public forms::Form {
 //     public:
 //         frmAboutForm() : Form("frmAbout") { cmdOkay.Click = [this] { Unload(*this); }; }
+//         forms::Label lblVersion{this, "lblVersion"};
 //         forms::CommandButton cmdOkay{this, "cmdOkay"};
 //     protected:
 //         void Form_Load() override { lblVersion.Caption("Version 5.80"); }
