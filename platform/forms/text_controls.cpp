@@ -42,6 +42,14 @@ std::string toCrLf(const QString& text)
     return t.toStdString();
 }
 
+// Text for a box: CR LF line ends become the box's own.
+QString fromCrLf(const std::string& text)
+{
+    QString t = QString::fromStdString(text);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return t;
+}
+
 } // namespace
 
 std::string DisplayedCaption(const std::string& caption)
@@ -147,8 +155,7 @@ void TextBox::onEdited()
 
 void TextBox::Text(const std::string& text)
 {
-    QString t = QString::fromStdString(text);
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QString t = fromCrLf(text);
     if (maxLength_ > 0 && t.size() > maxLength_)
         t.truncate(maxLength_);
     codeSet(widget(), changed_,
@@ -208,6 +215,19 @@ std::string TextBox::SelText() const
     if (lines_ == MultiLine)
         return toCrLf(box()->textCursor().selectedText().replace(QChar(0x2029), QChar('\n')));
     return line()->selectedText().toStdString();
+}
+
+void TextBox::SelText(const std::string& text)
+{
+    QString t = fromCrLf(text);
+    codeSet(widget(), changed_,
+            [&] {
+                if (lines_ == MultiLine)
+                    box()->textCursor().insertText(t);
+                else
+                    line()->insert(t);
+            },
+            [this] { return Text(); }, [this] { fire("Change", Change); });
 }
 
 void TextBox::select(int start, int length)

@@ -51,12 +51,14 @@ public:
     bool Locked() const;
     void Locked(bool readOnly);
     void Alignment(int alignment);
-    // Selection in characters from 0.
+    // Selection in characters from 0 (a line break of a multi-line box counts as one).
     int SelStart() const;
     void SelStart(int start);
     int SelLength() const;
     void SelLength(int length);
     std::string SelText() const;
+    // Replaces the selection (or inserts at the caret) and fires Change.
+    void SelText(const std::string& text);
     bool MultiLineBox() const { return lines_ == MultiLine; }
 
     std::function<void()> Change;

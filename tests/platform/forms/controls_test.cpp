@@ -33,6 +33,12 @@ TEST_F(Controls, TextBoxLimitsSelectionAndReadOnly)
     QTest::keyClicks(form.txtName.widget(), "x");
     EXPECT_EQ(form.txtName.Text(), "NewWMS-and");
 
+    form.txtNotes.Text("line 1");
+    form.txtNotes.SelStart(static_cast<int>(form.txtNotes.Text().size()));
+    form.txtNotes.SelText("\r\nline 2");
+    EXPECT_EQ(form.txtNotes.Text(), "line 1\r\nline 2") << "appending at the end, as a log box does";
+    form.txtNotes.Text("");
+
     form.txtNotes.MaxLength(5);
     form.txtNotes.SetFocus();
     QTest::keyClicks(form.txtNotes.widget(), "abcdefg");
