@@ -1,0 +1,32 @@
+#include "terrakit/guarded.h"
+
+#include <mutex>
+#include <string>
+
+namespace terrakit {
+
+#ifdef MW_TEST_HOOKS
+namespace {
+std::mutex injectionMutex;
+std::string injectedContext;
+} // namespace
+
+void injectFaultIn(const char* context)
+{
+    std::lock_guard<std::mutex> lock(injectionMutex);
+    injectedContext = context ? context : "";
+}
+
+bool takeInjectedFault(const char* context)
+{
+    std::lock_guard<std::mutex> lock(injectionMutex);
+    if (injectedContext.empty() || !context || injectedContext != context)
+        return false;
+    injectedContext.clear();
+    return true;
+}
+#endif
+
+void prepareThreadForGuards() {}
+
+} // namespace terrakit
