@@ -86,6 +86,14 @@ const com::MemberInfo* findEvent(EventId id)
     return index < table.size() ? &table[index] : nullptr;
 }
 
+std::string eventTableDump()
+{
+    std::string out;
+    for (const com::MemberInfo& event : eventTable())
+        out += std::to_string(event.id) + " " + event.name + "(" + com::formatParams(event.params) + ")\n";
+    return out;
+}
+
 com::Kind eventArgKind(const EventArg& arg)
 {
     static constexpr com::Kind kinds[] = {com::Kind::I2, com::Kind::I4, com::Kind::R4,

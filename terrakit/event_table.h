@@ -1,6 +1,7 @@
 #pragma once
 // The event map of the control's outgoing interface: 49 events, each with its dispatch
 // identifier, name and parameter names and kinds as the type library spells them.
+#include <string>
 #include <vector>
 
 #include "platform/com/member_table.h"
@@ -11,6 +12,9 @@ namespace terrakit {
 // Index i holds the event whose identifier is i + 1.
 const std::vector<com::MemberInfo>& eventTable();
 const com::MemberInfo* findEvent(EventId id);
+
+// One line per event: "<id> <name>(<params>)".
+std::string eventTableDump();
 
 // The kind an EventArg carries.
 com::Kind eventArgKind(const EventArg& arg);
