@@ -65,8 +65,7 @@ bool RegistryFile::load()
 {
     entries_.clear();
     std::error_code ec;
-    existed_ = std::filesystem::exists(path_, ec);
-    if (!existed_)
+    if (!std::filesystem::exists(path_, ec))
         return true;
     std::ifstream in(path_, std::ios::binary);
     if (!in)
@@ -88,7 +87,7 @@ bool RegistryFile::load()
 bool RegistryFile::save()
 {
     std::error_code ec;
-    if (!existed_ && entries_.empty()) {
+    if (entries_.empty()) {
         std::filesystem::remove(path_, ec);
         return true;
     }

@@ -22,8 +22,8 @@ public:
 
     // A missing file reads as empty. False when the file exists but cannot be read.
     bool load();
-    // Writes through a temporary file and a rename. When the file did not exist before and no
-    // entry is left, no file is written (and one written meanwhile by us is removed).
+    // Writes through a temporary file and a rename. With no entry left the file is removed: an
+    // empty registry and no registry mean the same.
     bool save();
 
     std::optional<std::string> get(std::string_view key) const;
@@ -37,7 +37,6 @@ public:
 private:
     std::string path_;
     std::vector<std::pair<std::string, std::string>> entries_;
-    bool existed_ = false;
 };
 
 // What self-registration writes for one class.
