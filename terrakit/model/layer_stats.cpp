@@ -1,6 +1,7 @@
 #include "terrakit/model/layer_stats.h"
 
 #include "platform/port/paths.h"
+#include "terrakit/events.h"
 
 namespace terrakit {
 
@@ -18,6 +19,9 @@ double computeTrackLength(PointList& list)
 
 void computeShadeRange() {}
 
-void updateShadeScale() {}
+void updateShadeScale()
+{
+    raise(EventId::updateScale, 0.0, 0.0, int32_t(0));
+}
 
 } // namespace terrakit

@@ -198,6 +198,7 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
         return -1;
     }
 
+    layer.path = path;  // the key of the layer, whatever the reader set
     computeBoundsAndLengths(layer);
     {
         EngineGuard lock(sceneLock);
