@@ -138,11 +138,7 @@ com::HRESULT CTerrakitCtrl::destroyWindow()
 
 com::HRESULT CTerrakitCtrl::draw(com::DeviceContext& dc, const com::Rect& bounds)
 {
-    try {
-        OnDraw(dc, bounds);
-    } catch (const std::exception& e) {
-        logPrintf("CTerrakitCtrl::OnDraw: exception %s\n", e.what());
-    }
+    OnDraw(dc, bounds);
     return com::S_OK;
 }
 

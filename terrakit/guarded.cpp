@@ -1,5 +1,8 @@
 #include "terrakit/guarded.h"
 
+#include "platform/fault/translator.h"
+#include "terrakit/model/fault_injection.h"
+
 #include <mutex>
 #include <string>
 
@@ -25,8 +28,16 @@ bool takeInjectedFault(const char* context)
     injectedContext.clear();
     return true;
 }
+
+void causeInjectedFault()
+{
+    test_hooks::causeAccessViolation();
+}
 #endif
 
-void prepareThreadForGuards() {}
+void prepareThreadForGuards()
+{
+    fault::installThreadTranslator();
+}
 
 } // namespace terrakit

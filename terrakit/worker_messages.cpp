@@ -82,12 +82,6 @@ bool postTextToControl(win::UINT message, const std::string& text)
     return true;
 }
 
-bool postReportCrash(const char* exceptionName, const char* contextName)
-{
-    return postToControl(WM_REPORTCRASH, reinterpret_cast<win::WPARAM>(exceptionName),
-                         reinterpret_cast<win::LPARAM>(contextName));
-}
-
 std::string crashReportText(const char* exceptionName, const char* contextName)
 {
     std::string text = port::cformat("%s, caught in %s", exceptionName ? exceptionName : "",

@@ -6,6 +6,7 @@
 
 #include "platform/win/messages.h"
 #include "terrakit/events.h"
+#include "terrakit/model/crash_report.h"  // WM_REPORTCRASH, posted by reportException
 
 namespace terrakit {
 
@@ -14,7 +15,6 @@ enum : win::UINT {
     WM_MANAGERDONE = 0x8066,
     WM_DOWNLOADFAILED = 0x8067,
     WM_REDRAW = 0x8068,        // lParam: 1 the paint records its time
-    WM_REPORTCRASH = 0x8069,   // wParam, lParam: static texts (exception name, context name)
     WM_NEXTBATCH = 0x806A,
     WM_SPOTEVENT = 0x806B,     // lParam: std::string* owned by the message
     WM_SPOTRACER = 0x806C,     // lParam: std::string* owned by the message
@@ -24,8 +24,6 @@ enum : win::UINT {
 bool postToControl(win::UINT message, win::WPARAM wParam = 0, win::LPARAM lParam = 0);
 // Posts WM_SPOTEVENT or WM_SPOTRACER with a copy of the text.
 bool postTextToControl(win::UINT message, const std::string& text);
-// Posts WM_REPORTCRASH; both texts must outlive the message (literals, static tables).
-bool postReportCrash(const char* exceptionName, const char* contextName);
 
 // The control window's handlers of 0x8065 to 0x806D: true when `message` is one of them.
 bool handleWorkerMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);

@@ -49,21 +49,16 @@ void noteJob(const char* job)
 #endif
 }
 
-// Runs one job inside the guard; no exception leaves the worker, so the thread keeps serving.
+// Runs one job inside the guard, which reports a fault or an exception under the thread's name;
+// the thread then goes back to waiting.
 template <typename F>
 void runJob(const char* context, F&& job)
 {
-    try {
-        noteJob(context);
-        guarded(context, false, [&] {
-            job();
-            return true;
-        });
-    } catch (const std::exception& e) {
-        logPrintf("%s: exception %s\n", context, e.what());
-    } catch (...) {
-        logPrintf("%s: unknown exception\n", context);
-    }
+    noteJob(context);
+    guarded(context, false, [&] {
+        job();
+        return true;
+    });
 }
 
 // The loop of every worker: wait with quitEvent first; 0 when quit ends it, -1 when the wait fails.
@@ -213,19 +208,14 @@ bool InitThreads()
 {
     if (currentEvents.load())
         return true;
-    bool started = false;
-    try {
-        started = guarded("InitThreads", false, [] { return startWorkers(); });
-    } catch (const std::exception& e) {
-        logPrintf("InitThreads: exception %s\n", e.what());
-        currentEvents = running.events.get();
-        return false;
+    // -1: an exception, reported by the guard, and no message box.
+    int started = guarded("InitThreads", -1, [] { return startWorkers() ? 1 : 0; });
+    if (started != 1) {
+        currentEvents = running.events.get();  // the threads that did start can still be stopped
+        if (started == 0)
+            hostMessageBox("Fatal Error: Unable to start threads!", MB_ICONERROR);
     }
-    if (!started) {
-        currentEvents = running.events.get();
-        hostMessageBox("Fatal Error: Unable to start threads!", MB_ICONERROR);
-    }
-    return started;
+    return started == 1;
 }
 
 bool stopWorkerThreads()

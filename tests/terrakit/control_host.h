@@ -92,6 +92,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return std::move(fired);
     }
+    // The events of the layer pair (updateLayer, updateLayerP2) and others, without the shading
+    // scale notices that every refresh also sends.
+    std::vector<Fired> takeWithoutScale()
+    {
+        auto all = take();
+        std::erase_if(all, [](const Fired& f) { return f.id == 15; });
+        return all;
+    }
 
     std::mutex mutex;
     std::vector<Fired> fired;

@@ -112,7 +112,7 @@ TEST_F(Registration, HostCreatesTheControlByProgIdCallsItAndReceivesEvents)
         com::ScopedVariant toggled;
         ASSERT_EQ(host.call(toggle, {path.arg()}, toggled.get()), com::S_OK);
         EXPECT_EQ(toggled->i2, 0);
-        auto fired = host.sink.take();
+        auto fired = host.sink.takeWithoutScale();
         ASSERT_EQ(fired.size(), 2u);
         EXPECT_EQ(fired[0].id, static_cast<int>(EventId::updateLayer));
         EXPECT_EQ(std::get<std::string>(fired[0].args[0]), "/data/ride.gpx");

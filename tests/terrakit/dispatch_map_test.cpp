@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/terrakit/control_host.h"
+#include "platform/fault/translator.h"
 #include "terrakit/display_settings.h"
 #include "terrakit/event_table.h"
 #include "terrakit/guarded.h"
@@ -151,6 +152,7 @@ TEST_F(ControlCall, DefaultColorSlotsOutsideTheTableAreIgnored)
 #ifdef MW_TEST_HOOKS
 TEST_F(ControlCall, FaultInGuardedBodyAnswersTheRowsFailureValueAndLogsTheContext)
 {
+    fault::installThreadTranslator();  // as initialize does on the UI thread
     shelltest::ScratchDir dir;
     std::string log = dir.file("fault.log");
     ASSERT_TRUE(initLogFile(log));

@@ -30,14 +30,15 @@ protected:
     std::vector<shelltest::RecordingSink::Fired> pumped()
     {
         win::PumpMessages();
-        return host.sink.take();
+        return host.sink.takeWithoutScale();
     }
     shelltest::ControlHost host;
 };
 
 TEST_F(WorkerMessages, ReportCrashFiresTheExceptionAndContextNames)
 {
-    ASSERT_TRUE(postReportCrash("EXCEPTION_ACCESS_VIOLATION", "GPSThread"));
+    ASSERT_TRUE(postToControl(WM_REPORTCRASH, reinterpret_cast<win::WPARAM>("EXCEPTION_ACCESS_VIOLATION"),
+                              reinterpret_cast<win::LPARAM>("GPSThread")));
     auto fired = pumped();
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].id, static_cast<int>(EventId::reportCrash));
