@@ -6,6 +6,7 @@ namespace terrakit {
 namespace {
 
 using com::Kind;
+constexpr std::string_view kContextPrefix = "CTerrakitCtrl::";
 constexpr Kind I2 = Kind::I2, I4 = Kind::I4, R4 = Kind::R4, R8 = Kind::R8, Bstr = Kind::Bstr, Empty = Kind::Empty;
 
 struct MethodRow {
@@ -156,7 +157,7 @@ DispatchMethod prepare(const MethodRow& row)
     m.info.params = com::parseParams(row.params);
     m.info.result = row.result;
     m.hasGuard = row.context != nullptr;
-    m.contextName = std::string("CTerrakitCtrl::") + (row.context ? row.context : std::string("m_") + row.name);
+    m.contextName = std::string(kContextPrefix) + (row.context ? row.context : std::string("m_") + row.name);
     m.failure = row.failure;
     m.body = row.body;
     return m;
@@ -219,7 +220,9 @@ std::string DispatchMap::dump() const
             continue;
         }
         out += com::describeMember(m.info);
-        out += m.hasGuard ? " " + m.contextName.substr(std::string("CTerrakitCtrl::").size()) : std::string(" none");
+        std::string_view context = m.contextName;
+        out += ' ';
+        out += m.hasGuard ? context.substr(kContextPrefix.size()) : std::string_view("none");
         out += '\n';
     }
     return out;
