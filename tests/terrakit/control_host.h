@@ -14,6 +14,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/win/messages.h"
 #include "terrakit/control_module.h"
+#include "tests/support/temp_dir.h"
 
 namespace shelltest {
 
@@ -161,29 +162,7 @@ private:
     com::BSTR text_;
 };
 
-// A scratch folder removed with its contents when the test ends.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "shelltest-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using ScratchDir = testing_support::TempDir;
+using testing_support::readFile;
 
 } // namespace shelltest

@@ -19,7 +19,7 @@ namespace {
 // Every test gets its own per-user data folder, so the real registry file is never touched.
 class Registration : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_DATA_HOME", dir.path.c_str(), 1); }
+    void SetUp() override { setenv("XDG_DATA_HOME", dir.path().c_str(), 1); }
     void TearDown() override { unsetenv("XDG_DATA_HOME"); }
 
     std::string registryPath() const { return com::RegistryFile::defaultPath(); }

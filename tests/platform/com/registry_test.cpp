@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "tests/support/temp_dir.h"
 
 using namespace com;
 
@@ -13,25 +13,10 @@ namespace {
 
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "registry-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("XDG_DATA_HOME");
-        std::filesystem::remove_all(dir);
-    }
-    std::string contents() const
-    {
-        std::ifstream in(RegistryFile::defaultPath(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string dir;
+    void SetUp() override { setenv("XDG_DATA_HOME", dir.path().c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    std::string contents() const { return testing_support::readFile(RegistryFile::defaultPath()); }
+    testing_support::TempDir dir;
 };
 
 const GUID kClass = *parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
