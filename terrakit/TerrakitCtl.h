@@ -77,6 +77,12 @@ public:
     int16_t m_newLayer(const char* filename);
     int16_t m_saveLayer(const char* filename, const char* newname);
     int16_t m_addTrack(const char* filename, int16_t doPaint, int16_t GIS);
+    void m_setTrackProps(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5,
+                         const char* t6, const char* filename, int32_t tracknum, float width, int16_t alpha,
+                         int16_t pattern, int32_t color);
+    void m_setLayerProps(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5,
+                         const char* t6, const char* t7, const char* t8, const char* filename);
+    int16_t m_getLayerPicProps(const char* filename);
     // View and display settings:
     int16_t m_activate(int16_t state);
     int16_t m_setDefaultColor(int16_t index, int32_t color);

@@ -42,7 +42,7 @@ TEST(DispatchMap, EventDumpEqualsTheEventMap)
 TEST(DispatchMap, EveryBodyMatchesTheKindsOfItsRow)
 {
     EXPECT_TRUE(dispatchMap().bindingMismatches().empty());
-    EXPECT_EQ(dispatchMap().boundCount(), 16);
+    EXPECT_EQ(dispatchMap().boundCount(), 19);
 }
 
 TEST(DispatchMap, NamesAreFoundIgnoringLetterCase)
