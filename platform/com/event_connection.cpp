@@ -77,11 +77,18 @@ HRESULT EventConnection::fire(DISPID id, Variant* args, unsigned count)
             held[i]->addRef();
         }
     }
+    // A sink that throws is the host's fault; it must not unwind the control's code that fired,
+    // nor keep the other sinks from their event.
+    HRESULT hr = S_OK;
     for (size_t i = 0; i < n; ++i) {
-        held[i]->invoke(id, args, count, nullptr, nullptr, nullptr);
+        try {
+            held[i]->invoke(id, args, count, nullptr, nullptr, nullptr);
+        } catch (...) {
+            hr = DISP_E_EXCEPTION;
+        }
         held[i]->release();
     }
-    return S_OK;
+    return hr;
 }
 
 } // namespace com

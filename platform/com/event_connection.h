@@ -25,7 +25,8 @@ public:
 
     // Calls each sink's invoke with the event's identifier and arguments, in advise order; a
     // sink may unadvise from inside its handler. Refused with RPC_E_WRONG_THREAD off the UI
-    // thread: events cross threads as posted messages, never as calls.
+    // thread: events cross threads as posted messages, never as calls. A sink that throws gets
+    // DISP_E_EXCEPTION answered; the others are still called.
     HRESULT fire(DISPID id, Variant* args, unsigned count);
 
 private:

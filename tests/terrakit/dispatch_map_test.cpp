@@ -184,6 +184,27 @@ TEST_F(ControlCall, FaultInGuardedBodyAnswersTheRowsFailureValueAndLogsTheContex
 }
 #endif
 
+// A host whose message box throws: the exception stops at the dispatch boundary.
+class ThrowingSite : public shelltest::RecordingSite {
+public:
+    int messageBox(const std::string&, const std::string&, unsigned) override
+    {
+        throw std::runtime_error("host box failed");
+    }
+};
+
+TEST_F(ControlCall, NoExceptionCrossesIntoTheHost)
+{
+    ThrowingSite site;
+    host.control->setClientSite(&site);
+    shelltest::Bstr path("/nonexistent-folder/log.txt");
+    com::ScopedVariant result;
+    ASSERT_EQ(host.call(67, {path.arg()}, result.get()), com::S_OK);
+    EXPECT_EQ(result->kind, com::Kind::I2);
+    EXPECT_EQ(result->i2, -1);
+    host.control->setClientSite(&host.site);
+}
+
 TEST_F(ControlCall, InitLogFileThatCannotOpenShowsTheBoxAndAnswersMinusOne)
 {
     shelltest::Bstr path("/nonexistent-folder/log.txt");

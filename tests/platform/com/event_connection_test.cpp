@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 using namespace com;
@@ -72,6 +73,21 @@ TEST(EventConnection, ASinkMayUnadviseFromItsHandler)
     connection.clear();
     EXPECT_EQ(second.refs, 1u);
     EXPECT_EQ(connection.sinkCount(), 0u);
+}
+
+TEST(EventConnection, AThrowingSinkDoesNotStopTheOthers)
+{
+    win::SetUiThread();
+    EventConnection connection;
+    CountingSink throwing, quiet;
+    throwing.onCall = [] { throw std::runtime_error("host handler failed"); };
+    uint32_t a = 0, b = 0;
+    connection.advise(&throwing, &a);
+    connection.advise(&quiet, &b);
+    EXPECT_EQ(connection.fire(1, nullptr, 0), DISP_E_EXCEPTION);
+    EXPECT_EQ(quiet.calls, 1);
+    EXPECT_EQ(throwing.refs, 2u);  // the hold taken for the call was given back
+    connection.clear();
 }
 
 } // namespace
