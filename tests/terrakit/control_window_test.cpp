@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terrakit/model/log.h"
 #include "terrakit/model/records.h"
 #include "tests/terrakit/control_host.h"
 
@@ -52,6 +53,15 @@ TEST(ControlWindow, CreationSetsTheStartColoursAndTheControl)
     host.close();
     EXPECT_EQ(theControl.load(), nullptr);
     EXPECT_EQ(controlWindow(), 0u);
+}
+
+TEST(ControlWindow, DestroyingTheWindowClosesTheLog)
+{
+    shelltest::ScratchDir dir;
+    shelltest::ControlHost host;
+    ASSERT_TRUE(initLogFile(dir.file("control.log")));
+    host.close();
+    EXPECT_FALSE(logIsOpen());
 }
 
 TEST(ControlWindow, SetCursorIsAnsweredAtOnce)
