@@ -160,6 +160,8 @@ void CTerrakitCtrl::FireEvent(const EngineEvent& event)
                   static_cast<int>(event.id));
         return;
     }
+    if (connection_.sinkCount() == 0)
+        return;
     com::Variant args[kMaxEventParams];
     for (size_t i = 0; i < event.args.size(); ++i)
         args[i] = toHostArgument(event.args[i]);
@@ -215,10 +217,11 @@ void CTerrakitCtrl::OnDestroy()
     shutdownEngine();
     // No later log line may go to a closed file.
     closeLogFile();
-    setEventSink(nullptr);
-    setControlWindow(0);
     CTerrakitCtrl* self = this;
-    theControl.compare_exchange_strong(self, nullptr);
+    if (theControl.compare_exchange_strong(self, nullptr)) {
+        setEventSink(nullptr);
+        setControlWindow(0);
+    }
 }
 
 void CTerrakitCtrl::OnDraw(com::DeviceContext& dc, const com::Rect& bounds)
