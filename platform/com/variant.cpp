@@ -15,18 +15,6 @@ bool isNumeric(Kind k)
     return k == Kind::I2 || k == Kind::I4 || k == Kind::R4 || k == Kind::R8 || k == Kind::Bool;
 }
 
-double numericValue(const Variant& v)
-{
-    switch (v.kind) {
-    case Kind::I2: return v.i2;
-    case Kind::I4: return v.i4;
-    case Kind::R4: return v.r4;
-    case Kind::R8: return v.r8;
-    case Kind::Bool: return v.boolVal;
-    default: return 0;
-    }
-}
-
 // Reals become integers rounded half to even, as the host's own conversions do.
 HRESULT toInteger(const Variant& from, double lo, double hi, int64_t& out)
 {
@@ -90,6 +78,18 @@ Kind kindFromName(std::string_view name)
         if (name == kKindNames[i])
             return static_cast<Kind>(i);
     return Kind::Empty;
+}
+
+double numericValue(const Variant& v)
+{
+    switch (v.kind) {
+    case Kind::I2: return v.i2;
+    case Kind::I4: return v.i4;
+    case Kind::R4: return v.r4;
+    case Kind::R8: return v.r8;
+    case Kind::Bool: return v.boolVal;
+    default: return 0;
+    }
 }
 
 void VariantClear(Variant& value)

@@ -64,6 +64,9 @@ struct Variant {
 // Frees an owned string and leaves the variant Empty.
 void VariantClear(Variant& value);
 
+// The number a numeric or Bool variant holds; 0 for any other kind.
+double numericValue(const Variant& value);
+
 // The text of a Bstr variant; a null string reads as empty.
 std::string_view variantText(const Variant& value);
 

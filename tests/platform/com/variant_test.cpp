@@ -14,18 +14,6 @@ struct CoerceCase {
     double expected;  // the value read in the target kind
 };
 
-double valueOf(const Variant& v)
-{
-    switch (v.kind) {
-    case Kind::I2: return v.i2;
-    case Kind::I4: return v.i4;
-    case Kind::R4: return v.r4;
-    case Kind::R8: return v.r8;
-    case Kind::Bool: return v.boolVal;
-    default: return 0;
-    }
-}
-
 TEST(Variant, ArgumentsConvertToTheParameterKind)
 {
     const CoerceCase cases[] = {
@@ -48,7 +36,7 @@ TEST(Variant, ArgumentsConvertToTheParameterKind)
         EXPECT_EQ(coerce(c.from, c.target, out), c.hr) << c.name;
         if (c.hr == S_OK) {
             EXPECT_EQ(out.kind, c.target) << c.name;
-            EXPECT_EQ(valueOf(out), c.expected) << c.name;
+            EXPECT_EQ(numericValue(out), c.expected) << c.name;
         }
     }
 }
