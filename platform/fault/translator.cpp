@@ -51,7 +51,7 @@ constexpr unsigned kUnhandledReportSeconds = 10;
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-// Trivially constructible, so the handler reads it without a TLS initialiser.
+// Constant-initialised, so the handler reads it without running a TLS initialiser.
 struct ThreadState {
     bool installed;
     bool inHandler;

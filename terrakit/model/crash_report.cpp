@@ -1,5 +1,6 @@
 #include "terrakit/model/crash_report.h"
 
+#include "platform/fault/module_list.h"
 #include "platform/fault/stack_walk.h"
 #include "terrakit/events.h"
 #include "terrakit/host_services.h"
@@ -187,6 +188,14 @@ int reportException(uint32_t code, const fault::ExceptionPointers* pointers, con
 int installCrashReporting()
 {
     fault::setTopLevelFilter(unhandledFault);
+    return loadImagehlp();
+}
+
+int loadImagehlp()
+{
+    fault::StackFrame frames[2];
+    fault::walkCurrentStack(frames, 2, 0);
+    fault::listModules();
     return 0;
 }
 

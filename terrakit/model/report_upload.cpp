@@ -33,8 +33,8 @@ bool isIpLiteral(const std::string& host)
     return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
-// SSL_write writes to the socket with write(), so a peer that has gone would raise SIGPIPE; the
-// signal is held for the call and a pending one is taken back afterwards.
+// OpenSSL writes to the socket with write(), so a peer that has gone would raise SIGPIPE; the
+// signal is held while the secure connection lives and a pending one is taken back afterwards.
 class SigpipeHold {
 public:
     SigpipeHold()
@@ -69,10 +69,14 @@ private:
 } // namespace
 
 struct ReportConnection::Tls {
+    SigpipeHold hold;  // destroyed last
     SSL_CTX* context = nullptr;
     SSL* session = nullptr;
+    bool established = false;
     ~Tls()
     {
+        if (established)
+            SSL_shutdown(session);
         if (session)
             SSL_free(session);
         if (context)
@@ -84,8 +88,6 @@ ReportConnection::ReportConnection() = default;
 
 ReportConnection::~ReportConnection()
 {
-    if (tls_ && tls_->session)
-        SSL_shutdown(tls_->session);
     tls_.reset();
     if (socket_ >= 0)
         ::close(socket_);
@@ -141,20 +143,19 @@ ReportConnection::Failure ReportConnection::open(const UploadEndpoint& endpoint)
         SSL_set_tlsext_host_name(tls_->session, endpoint.host.c_str());
         SSL_set1_host(tls_->session, endpoint.host.c_str());
     }
-    SigpipeHold hold;
     if (SSL_connect(tls_->session) != 1) {
         long verify = SSL_get_verify_result(tls_->session);
         error_ = verify != X509_V_OK ? static_cast<int>(verify) : static_cast<int>(ERR_get_error());
         ERR_clear_error();
         return Failure::Tls;
     }
+    tls_->established = true;
     return Failure::None;
 }
 
 bool ReportConnection::write(const std::string& bytes)
 {
     size_t done = 0;
-    SigpipeHold hold;
     while (done < bytes.size()) {
         ssize_t n;
         if (tls_) {

@@ -21,7 +21,10 @@ protected:
         char pattern[] = "/tmp/mw-ca-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         certificateFolder_ = pattern;
-        certificatesMade_ = testing::makeTestCertificates(certificateFolder_, certificates_);
+        certificatesMade_ =
+            testing::makeTestCa(certificateFolder_) &&
+            testing::makeServerCertificate(certificateFolder_, "loopback", "IP:127.0.0.1", certificates_) &&
+            testing::makeServerCertificate(certificateFolder_, "elsewhere", "DNS:elsewhere.example", otherHost_);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(certificateFolder_); }
 
@@ -48,6 +51,7 @@ protected:
 
     static inline std::string certificateFolder_;
     static inline TestCertificates certificates_;
+    static inline TestCertificates otherHost_;  // trusted CA, but issued for another name
     static inline bool certificatesMade_ = false;
 };
 
@@ -79,21 +83,23 @@ TEST_F(SendReportTest, FailuresAnswerMinusOneAndAreLogged)
     struct Case {
         const char* label;
         int status;
-        bool tls;
+        const TestCertificates* tls;
         const char* scheme;
         bool trustCa;
         const char* logLine;
     };
     const Case cases[] = {
-        {"server error over http", 500, false, "http", false, "sendReport: The crash-report service answered 500\n"},
-        {"server error over https", 500, true, "https", true, "sendReport: The crash-report service answered 500\n"},
-        {"redirect is no success", 302, false, "http", false, "sendReport: The crash-report service answered 302\n"},
-        {"untrusted certificate", 200, true, "https", false, "sendReport: Error in the secure connection"},
-        {"plain server behind https", 200, false, "https", true, "sendReport: Error in the secure connection"},
+        {"server error over http", 500, nullptr, "http", false, "sendReport: The crash-report service answered 500\n"},
+        {"server error over https", 500, &certificates_, "https", true,
+         "sendReport: The crash-report service answered 500\n"},
+        {"redirect is no success", 302, nullptr, "http", false, "sendReport: The crash-report service answered 302\n"},
+        {"untrusted certificate", 200, &certificates_, "https", false, "sendReport: Error in the secure connection"},
+        {"certificate for another host", 200, &otherHost_, "https", true, "sendReport: Error in the secure connection"},
+        {"plain server behind https", 200, nullptr, "https", true, "sendReport: Error in the secure connection"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ReportServer server(c.status, c.tls ? &certificates_ : nullptr);
+        ReportServer server(c.status, c.tls);
         useServer(c.scheme, server.port(), c.trustCa ? certificates_.caFile : std::string());
         EXPECT_EQ(sendReport(kSender, kComments), -1);
         EXPECT_NE(logContents().find(c.logLine), std::string::npos) << logContents();
@@ -110,6 +116,23 @@ TEST_F(SendReportTest, RefusedConnectionFails)
     useServer("http", port);
     EXPECT_EQ(sendReport(kSender, kComments), -1);
     EXPECT_NE(logContents().find("sendReport: Error in connect(), error=111\n"), std::string::npos);
+}
+
+TEST_F(SendReportTest, ServiceThatHangsUpMidReportIsAFailureNotACrash)
+{
+    ASSERT_TRUE(certificatesMade_);
+    std::string line(1000, 'x');
+    for (int i = 0; i < 4000; ++i)  // a log far larger than the socket buffers
+        logPrintf("%s\n", line.c_str());
+    const TestCertificates* schemes[] = {nullptr, &certificates_};
+    for (const TestCertificates* tls : schemes) {
+        SCOPED_TRACE(tls ? "https" : "http");
+        ReportServer server(0, tls);
+        useServer(tls ? "https" : "http", server.port(), certificates_.caFile);
+        EXPECT_EQ(sendReport(kSender, kComments), -1);
+    }
+    logPrintf("still logging\n");
+    EXPECT_NE(logContents().find("still logging\n"), std::string::npos);
 }
 
 TEST_F(SendReportTest, NothingIsSentWithoutALogOrWithoutAHost)

@@ -49,29 +49,34 @@ struct TestCertificates {
     std::string keyFile;
 };
 
-// A CA, and a server certificate for IP 127.0.0.1 signed by it, in folder.
-inline bool makeTestCertificates(const std::string& folder, TestCertificates& out)
+// A CA in folder: ca.pem and ca.key.
+inline bool makeTestCa(const std::string& folder)
 {
-    out = {folder + "/ca.pem", folder + "/server.pem", folder + "/server.key"};
-    std::string caKey = folder + "/ca.key";
-    std::string request = folder + "/server.csr";
-    std::string extensions = folder + "/server.ext";
+    return runProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", folder + "/ca.key",
+                       "-out", folder + "/ca.pem", "-days", "2", "-subj", "/CN=Mapwright Test CA"});
+}
+
+// A server certificate for subjectAltName (e.g. "IP:127.0.0.1") signed by folder's CA.
+inline bool makeServerCertificate(const std::string& folder, const std::string& name,
+                                  const std::string& subjectAltName, TestCertificates& out)
+{
+    out = {folder + "/ca.pem", folder + "/" + name + ".pem", folder + "/" + name + ".key"};
+    std::string request = folder + "/" + name + ".csr";
+    std::string extensions = folder + "/" + name + ".ext";
     FILE* ext = fopen(extensions.c_str(), "w");
     if (!ext)
         return false;
-    fputs("subjectAltName=IP:127.0.0.1\n", ext);
+    fprintf(ext, "subjectAltName=%s\n", subjectAltName.c_str());
     fclose(ext);
-    return runProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out",
-                       out.caFile, "-days", "2", "-subj", "/CN=Mapwright Test CA"}) &&
-           runProgram({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", out.keyFile, "-out", request,
-                       "-subj", "/CN=127.0.0.1"}) &&
-           runProgram({"openssl", "x509", "-req", "-in", request, "-CA", out.caFile, "-CAkey", caKey,
+    return runProgram({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", out.keyFile, "-out", request,
+                       "-subj", "/CN=Mapwright test server"}) &&
+           runProgram({"openssl", "x509", "-req", "-in", request, "-CA", out.caFile, "-CAkey", folder + "/ca.key",
                        "-CAcreateserial", "-out", out.certFile, "-days", "2", "-extfile", extensions});
 }
 
 class ReportServer {
 public:
-    // tls: null for plain HTTP.
+    // tls: null for plain HTTP. Status 0: hang up without reading the request.
     ReportServer(int status, const TestCertificates* tls = nullptr) : status_(status)
     {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -140,6 +145,12 @@ private:
                 close(peer);
                 return;
             }
+        }
+        if (status_ == 0) {
+            if (session)
+                SSL_free(session);
+            close(peer);
+            return;
         }
         readRequest(peer, session);
         std::string answer = "HTTP/1.1 " + std::to_string(status_) + " Status\r\nContent-Length: 0\r\n\r\n";
