@@ -8,9 +8,5 @@ int32_t Paint(uint8_t /*stampTick*/)
     return 0;
 }
 
-int16_t moveMapTo(double /*easting*/, double /*northing*/, int /*zone*/, bool /*select*/, const std::string& /*layerPath*/)
-{
-    return 0;
-}
 
 } // namespace terrakit

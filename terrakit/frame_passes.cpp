@@ -1,0 +1,26 @@
+#include "terrakit/frame_passes.h"
+
+namespace terrakit {
+
+void drawTiles() {}
+void RequestViewElevationTiles() {}
+void drawReprojectedLayer() {}
+void generate3dModel_fast() {}
+void setTopDownCamera() {}
+void renderReliefTexture(int /*width*/, int /*height*/) {}
+void drawUserMaps() {}
+void drawOverlays() {}
+void drawLiveIcons() {}
+void drawPhotoLayer() {}
+void drawLogo() {}
+void Render3dScene() {}
+void regenerateTexture() {}
+void toggle3dView() {}
+void scale3dCameraDistance(double /*factor*/) {}
+void update3dCamera() {}
+void release3dSceneObjects() {}
+bool poolReady() { return true; }
+bool recreateVideoMemoryPool() { return true; }
+void releasePoolTextures() {}
+
+} // namespace terrakit
