@@ -8,6 +8,10 @@
 
 namespace gfx::pixel {
 
+// A pixel coordinate from a computed bound, kept inside int's range (bounds of nearly
+// degenerate spans may be astronomically large).
+inline int toPixel(double v) { return v == v ? static_cast<int>(std::clamp(v, -1e9, 1e9)) : 0; }
+
 // round(x / 255) for 0 <= x <= 255 * 255 * 2, exact.
 inline uint32_t div255(uint32_t x)
 {

@@ -25,13 +25,13 @@ void solveSpan(double p, double q, double limit, int& start, int& end)
     if (p > 0) {
         lo = -q / p;            // inclusive
         hi = (limit - q) / p;   // exclusive
-        s = static_cast<int>(std::ceil(lo - 0.5));
-        e = static_cast<int>(std::ceil(hi - 0.5));
+        s = pixel::toPixel(std::ceil(lo - 0.5));
+        e = pixel::toPixel(std::ceil(hi - 0.5));
     } else {
         lo = (limit - q) / p;   // exclusive
         hi = -q / p;            // inclusive
-        s = static_cast<int>(std::floor(lo - 0.5)) + 1;
-        e = static_cast<int>(std::floor(hi - 0.5)) + 1;
+        s = pixel::toPixel(std::floor(lo - 0.5)) + 1;
+        e = pixel::toPixel(std::floor(hi - 0.5)) + 1;
     }
     start = std::max(start, s);
     end = std::min(end, e);
@@ -125,8 +125,8 @@ void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& qua
     double ys[4] = {m.f, m.b * w + m.f, m.b * w + m.d * h + m.f, m.d * h + m.f};
     Rect area = clip;
     if (!clipToSurface(area, target)) return;
-    int top = std::max(area.top, static_cast<int>(std::floor(*std::min_element(ys, ys + 4))));
-    int bottom = std::min(area.bottom, static_cast<int>(std::ceil(*std::max_element(ys, ys + 4))) + 1);
+    int top = std::max(area.top, pixel::toPixel(std::floor(*std::min_element(ys, ys + 4))));
+    int bottom = std::min(area.bottom, pixel::toPixel(std::ceil(*std::max_element(ys, ys + 4))) + 1);
 
     bool bilinear = filter == TextureFilter::Linear && !mapsTexelsOntoPixels(m);
     SpanFn span = pickSpan(pixel::classify(blend), bilinear, quad.modulate != 0xFFFFFFFFu);
@@ -160,7 +160,7 @@ uint32_t sampleBilinear(const Surface& s, const Rect& r, double u, double v)
 {
     double fu = u - 0.5, fv = v - 0.5;
     double flu = std::floor(fu), flv = std::floor(fv);
-    int iu = static_cast<int>(flu), iv = static_cast<int>(flv);
+    int iu = pixel::toPixel(flu), iv = pixel::toPixel(flv);
     uint32_t wu = static_cast<uint32_t>((fu - flu) * 256), wv = static_cast<uint32_t>((fv - flv) * 256);
     int x0 = std::clamp(iu, r.left, r.right - 1), x1 = std::clamp(iu + 1, r.left, r.right - 1);
     int y0 = std::clamp(iv, r.top, r.bottom - 1), y1 = std::clamp(iv + 1, r.top, r.bottom - 1);

@@ -151,14 +151,14 @@ uint32_t sampleLevel(const Surface& s, float u, float v, bool bilinear)
     float fu = u * s.width(), fv = v * s.height();
     const uint32_t fill = s.alphaFill();
     if (!bilinear) {
-        int x = std::clamp(static_cast<int>(std::floor(fu)), 0, s.width() - 1);
-        int y = std::clamp(static_cast<int>(std::floor(fv)), 0, s.height() - 1);
+        int x = std::clamp(pixel::toPixel(std::floor(fu)), 0, s.width() - 1);
+        int y = std::clamp(pixel::toPixel(std::floor(fv)), 0, s.height() - 1);
         return s.row(y)[x] | fill;
     }
     fu -= 0.5f;
     fv -= 0.5f;
     float flu = std::floor(fu), flv = std::floor(fv);
-    int iu = static_cast<int>(flu), iv = static_cast<int>(flv);
+    int iu = pixel::toPixel(flu), iv = pixel::toPixel(flv);
     uint32_t wu = static_cast<uint32_t>((fu - flu) * 256.0f), wv = static_cast<uint32_t>((fv - flv) * 256.0f);
     int x0 = std::clamp(iu, 0, s.width() - 1), x1 = std::clamp(iu + 1, 0, s.width() - 1);
     int y0 = std::clamp(iv, 0, s.height() - 1), y1 = std::clamp(iv + 1, 0, s.height() - 1);
@@ -275,8 +275,8 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     const CompareFunc zFunc = st.zFunc;
 
     const double ytop = v[0]->y, ymid = v[1]->y, ybot = v[2]->y;
-    int yStart = std::max(ctx.clip.top, static_cast<int>(std::ceil(ytop - 0.5)));
-    int yEnd = std::min(ctx.clip.bottom, static_cast<int>(std::ceil(ybot - 0.5)));
+    int yStart = std::max(ctx.clip.top, pixel::toPixel(std::ceil(ytop - 0.5)));
+    int yEnd = std::min(ctx.clip.bottom, pixel::toPixel(std::ceil(ybot - 0.5)));
     // Whether the long edge (top to bottom) lies on the left.
     double cross = (v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) - (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y);
     bool longLeft = cross > 0;
@@ -288,8 +288,8 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         double xLong = edgeX(v[0], v[2], yc);
         double xShort = yc < ymid ? edgeX(v[0], v[1], yc) : edgeX(v[1], v[2], yc);
         double xl = longLeft ? xLong : xShort, xr = longLeft ? xShort : xLong;
-        int xs = std::max(ctx.clip.left, static_cast<int>(std::ceil(xl - 0.5)));
-        int xe = std::min(ctx.clip.right, static_cast<int>(std::ceil(xr - 0.5)));
+        int xs = std::max(ctx.clip.left, pixel::toPixel(std::ceil(xl - 0.5)));
+        int xe = std::min(ctx.clip.right, pixel::toPixel(std::ceil(xr - 0.5)));
         if (xs >= xe) continue;
         float fx = static_cast<float>(xs + 0.5), fy = static_cast<float>(yc);
         float zv = z.dx * fx + z.dy * fy + z.c;
