@@ -19,8 +19,11 @@ void toggle3dView() {}
 void scale3dCameraDistance(double /*factor*/) {}
 void update3dCamera() {}
 void release3dSceneObjects() {}
+gfx::TexturePtr reliefMapTexture() { return nullptr; }
+void drawRect(const gfx::Rect& /*rect*/, uint32_t /*colour*/) {}
 bool poolReady() { return true; }
 bool recreateVideoMemoryPool() { return true; }
 void releasePoolTextures() {}
+int32_t frameStamp() { return 0; }
 
 } // namespace terrakit

@@ -4,6 +4,8 @@
 // frame order and the navigation around them already run.
 #include <cstdint>
 
+#include "platform/gfx/texture.h"
+
 namespace terrakit {
 
 // Tile pass: composes the visible tiles of the current set on the tile buffer.
@@ -29,9 +31,15 @@ void toggle3dView();
 void scale3dCameraDistance(double factor);
 void update3dCamera();
 void release3dSceneObjects();
+// The relief rendered for the view (the 3-D scene's map texture); null while there is none.
+gfx::TexturePtr reliefMapTexture();
+// Drawing primitive: the outline of a window rectangle through the line object.
+void drawRect(const gfx::Rect& rect, uint32_t colour);
 // Texture pool.
 bool poolReady();
 bool recreateVideoMemoryPool();
 void releasePoolTextures();
+// Frames stamped on pool use so far.
+int32_t frameStamp();
 
 } // namespace terrakit

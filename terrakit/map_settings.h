@@ -34,6 +34,10 @@ struct MapSettings {
     // What a server's "no data" tile looks like: a file holding the image, or "sha256:" and the
     // hex digest of it. Empty: no tile is taken for a "no data" tile.
     std::string noDataTileReference;
+    // Key of the place-search service, handed over through font slot -99.
+    std::string placeSearchKey;
+    // Where custom "sprites.bmp" and "symbols.bmp" are looked for.
+    std::string defaultTracksDir;
 };
 
 // Every setting at its start value.

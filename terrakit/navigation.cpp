@@ -350,4 +350,11 @@ void setMouseCursor(int index)
         host->setCursor(index);
 }
 
+int resetCursor()
+{
+    if (HostServices* host = hostServices())
+        host->setCursor(view.currentCursor);
+    return 1;
+}
+
 } // namespace terrakit

@@ -19,6 +19,9 @@ int centreOnPoint(const std::string& layerPath, int track, int point);
 // Makes entry index of the control's cursor table current and shows it.
 void setMouseCursor(int index);
 
+// Puts the control's current cursor back (painting does so on every 2-D frame); returns 1.
+int resetCursor();
+
 // The wait cursor's entry in the control's cursor table.
 inline constexpr int kWaitCursor = 1;
 

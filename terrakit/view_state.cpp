@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "terrakit/events.h"
+#include "terrakit/master.h"
 #include "terrakit/tile_catalog.h"
 
 namespace terrakit {
@@ -92,7 +93,7 @@ void applyCredit()
 
 void fireTileSet(bool fireEvent)
 {
-    if (fireEvent && !view.exporting)
+    if (fireEvent && !exporting())
         raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet));
 }
 

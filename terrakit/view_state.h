@@ -36,7 +36,6 @@ struct ViewState {
     int32_t viewMode = 0;
     // The drawing area's size in pixels (the window, or the export during an export).
     int32_t width = 0, height = 0;
-    uint8_t exporting = 0;
 };
 
 struct ViewGrid {
