@@ -204,6 +204,18 @@ void symbolGlyph(ImageCanvas& canvas, int cell)
         canvas.polygon({{cx, cy - 6}, {cx + 6, cy}, {cx, cy + 6}, {cx - 6, cy}}, colour);
         break;
     }
+    // Past the 32 shape and colour pairs, a white mark inside tells the symbols apart.
+    const double my = cell % 4 == 2 ? cy + 1.5 : cy;
+    switch (cell / 32) {
+    case 1: canvas.disc(cx, my, 1.8, kWhite); break;
+    case 2: canvas.fillRect(cx - 3, my - 1, cx + 3, my + 1, kWhite); break;
+    case 3: canvas.fillRect(cx - 1, my - 3, cx + 1, my + 3, kWhite); break;
+    case 4:
+        canvas.fillRect(cx - 3, my - 0.8, cx + 3, my + 0.8, kWhite);
+        canvas.fillRect(cx - 0.8, my - 3, cx + 0.8, my + 3, kWhite);
+        break;
+    default: break;
+    }
 }
 
 imaging::Image symbolSheet()
