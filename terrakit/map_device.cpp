@@ -7,6 +7,7 @@
 #include "terrakit/frame_passes.h"
 #include "terrakit/host_services.h"
 #include "terrakit/device_guard.h"
+#include "terrakit/model/exception_guard.h"
 #include "terrakit/master.h"
 #include "terrakit/model/log.h"
 #include "terrakit/surfaces.h"
@@ -216,7 +217,7 @@ gfx::HResult logDxResult(const char* source, int line, gfx::HResult result)
 
 bool InitDirectX()
 {
-    return runDeviceGuarded("InitDirectX", false, [] {
+    return runGuarded("InitDirectX", false, [] {
         logText("Initializing Direct3D\n");
         dx.d3dObject = direct3DFactory();
         if (!dx.d3dObject) {

@@ -8,6 +8,7 @@
 #include "platform/win/sync.h"
 #include "terrakit/corner_messages.h"
 #include "terrakit/device_guard.h"
+#include "terrakit/model/exception_guard.h"
 #include "terrakit/engine_locks.h"
 #include "terrakit/events.h"
 #include "terrakit/font_slots.h"
@@ -340,7 +341,7 @@ void drawMapFrame(bool fullRebuild)
         paintState.sizeChangedPending = 0;
         fullRebuild = true;
     }
-    bool presented = runDeviceGuarded("Paint", false, [&] { return drawAndPresent(fullRebuild, blended); });
+    bool presented = runGuarded("Paint", false, [&] { return drawAndPresent(fullRebuild, blended); });
     if (!presented && dx.d3dDevice->inScene())
         dx.d3dDevice->endScene();
     if (blended)

@@ -11,7 +11,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/selection.h"
 #include "terrakit/tile_catalog.h"
-#include "terrakit/view_geo.h"
+#include "terrakit/model/geodesy.h"
 #include "terrakit/view_state.h"
 
 namespace terrakit {
@@ -92,7 +92,7 @@ struct UtmPosition {
 UtmPosition toUtm(double lat, double lon)
 {
     UtmPosition position;
-    wgs84ToUtm(lat, lon, position.northing, position.easting, position.zone);
+    latLongToUTM(kWgs84Ellipsoid, lat, lon, position.northing, position.easting, position.zone);
     return position;
 }
 
@@ -318,7 +318,7 @@ int16_t moveMapTo(double easting, double northing, int zone, bool select, const 
     if (layerPath.empty()) {
         EngineGuard lock(sceneLock);
         double lat = 0, lon = 0;
-        utmToWgs84(northing, easting, zone, lat, lon);
+        UTMToLatLong(kWgs84Ellipsoid, northing, easting, zone, lat, lon);
         clampLatLon(lat, lon);
         UtmPosition centre = toUtm(lat, lon);
         view.UTMposX = centre.easting;

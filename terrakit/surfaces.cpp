@@ -5,6 +5,7 @@
 #include "platform/port/paths.h"
 #include "terrakit/builtin_images.h"
 #include "terrakit/device_guard.h"
+#include "terrakit/model/exception_guard.h"
 #include "terrakit/map_device.h"
 #include "terrakit/map_settings.h"
 #include "terrakit/master.h"
@@ -153,7 +154,7 @@ bool loadSpriteSheets()
 
 bool CreateSurfaces()
 {
-    return runDeviceGuarded("CreateSurfaces", false, [] {
+    return runGuarded("CreateSurfaces", false, [] {
         if (!dx.d3dDevice)
             return false;
         readScreenRect();

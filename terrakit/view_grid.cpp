@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "terrakit/tile_catalog.h"
-#include "terrakit/view_geo.h"
+#include "terrakit/model/geodesy.h"
 #include "terrakit/view_state.h"
 
 namespace terrakit {
@@ -171,7 +171,7 @@ void updateMercatorViewGrid(const TileSetInfo& info)
 
 void updateLatLonViewGrid()
 {
-    utmToWgs84(view.UTMposY, view.UTMposX, view.UTMzone, view.centerLat, view.centerLon);
+    UTMToLatLong(kWgs84Ellipsoid, view.UTMposY, view.UTMposX, view.UTMzone, view.centerLat, view.centerLon);
     view.zoomDegPerPixel = view.UTMzoom * 6.0 / kMetresPerSixDegrees;
     const TileSetInfo& info = currentRow();
     const double d = info.tileDegrees, p = info.pixelDegrees;
