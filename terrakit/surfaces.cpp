@@ -11,6 +11,7 @@
 #include "terrakit/master.h"
 #include "terrakit/model/log.h"
 #include "terrakit/resource_textures.h"
+#include "terrakit/view_state.h"
 
 namespace terrakit {
 
@@ -28,6 +29,8 @@ void readScreenRect()
         dx.screenRect.bottom = dx.screenRect.top + exportHeight;
         logText("CreateSurfaces called with exportResize = true\n");
     }
+    view.width = dx.screenRect.width();
+    view.height = dx.screenRect.height();
 }
 
 void releaseSurfacesAndResources()

@@ -41,6 +41,36 @@ TEST_F(PaintTest, ZoomedOutBeyondTheCoarsestLevelShowsTheZoomMessage)
     EXPECT_EQ(sink.pixel(4, 4), 0xFFFFFFFFu);
 }
 
+TEST_F(PaintTest, LandsatIsDrawnAtAnyZoomWithTheMessageOverIt)
+{
+    view.TileSet = 21;  // Landsat's coarsest level, 0.56 of native size at the largest zoom
+    view.UTMzoom = 25000;
+    view.zoomLimit = 0.9;
+    selectTileLevel(false);
+    ASSERT_EQ(view.TileSet, 21);
+    ASSERT_LT(view.zoomRatio, view.zoomLimit);
+    dx.tileBufferSurface->fill(dx.tileBufferSurface->bounds(), 0xFF336699u);
+    Paint(0);
+    ASSERT_EQ(sink.presents, 1);
+    EXPECT_EQ(sink.pixel(300, 200), 0xFF336699u) << "the tile buffer is stretched onto the frame";
+    int black = 0;
+    for (int x = 5; x < 320; ++x)
+        for (int y = 5; y < 30; ++y)
+            black += sink.pixel(x, y) == 0xFF000000u;
+    EXPECT_GT(black, 50);
+}
+
+TEST_F(PaintTest, PaintWithoutStampReusesTheComposedBuffer)
+{
+    view.TileSet = 3;
+    view.UTMzoom = 16;
+    selectTileLevel(false);
+    dx.tileBufferSurface->fill(dx.tileBufferSurface->bounds(), 0xFF808080u);
+    Paint(0);
+    EXPECT_EQ(sink.pixel(10, 10), 0xFF808080u);
+    EXPECT_EQ(paintState.lastPaintTick.load(), 0u) << "only a full paint records its tick";
+}
+
 TEST_F(PaintTest, BlendedMapBeyond400MetresShowsWhiteAndTheMessage)
 {
     view.TileSet = kComboTileSet;

@@ -128,6 +128,20 @@ TEST_F(ViewGridTest, UtmGridMatchesReference)
     }
 }
 
+TEST_F(ViewGridTest, WebMercatorGridMatchesReference)
+{
+    for (const auto& r : referenceRows("mercgrid")) {
+        SCOPED_TRACE(r[1] + " zoom " + r[7]);
+        placeView(std::stoi(r[1]), std::stoi(r[2]), num(r[3]), num(r[4]), std::stoi(r[5]), std::stoi(r[6]), num(r[7]));
+        updateLatLonViewGrid();
+        EXPECT_EQ(viewGrid.tileScreenSize, std::stoi(r[8]));
+        EXPECT_EQ(viewGrid.firstTileColDeg, num(r[9]));
+        EXPECT_EQ(viewGrid.firstTileRowDeg, num(r[10]));
+        EXPECT_EQ(viewGrid.tilePixelOffsetX, std::stoi(r[11]));
+        EXPECT_EQ(viewGrid.tilePixelOffsetY, std::stoi(r[12]));
+    }
+}
+
 TEST_F(ViewGridTest, NoMapFollowsTheCentreContinuously)
 {
     placeView(kNoMapTileSet, 12, 1000.7, 5000.3, 101, 51, 3.0);
