@@ -50,4 +50,9 @@ void setNoDataTileReference(const std::string& reference)
     mapSettings.noDataTileReference = reference;
 }
 
+void setDefaultTracksDir(const std::string& folder)
+{
+    mapSettings.defaultTracksDir = folder;
+}
+
 } // namespace terrakit

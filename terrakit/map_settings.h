@@ -48,5 +48,6 @@ extern MapSettings mapSettings;
 void setServerHost(int row, const std::string& host);
 void setTileServerSecrets(const std::string& cycleMapApiKey, const std::string& nzTopoApiKey, const std::string& partnerId);
 void setNoDataTileReference(const std::string& reference);
+void setDefaultTracksDir(const std::string& folder);
 
 } // namespace terrakit

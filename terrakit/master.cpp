@@ -392,22 +392,25 @@ void setTickSource(std::function<uint64_t()> source)
     tickSource = std::move(source);
 }
 
-int32_t Paint(uint8_t stampTick)
+namespace {
+
+// One frame; true when a pass asked for a follow-up frame.
+bool paintFrame(uint8_t stampTick)
 {
     paintState.animateNextFrame = 0;
     if (!paintState.engineReady || !dx.d3dObject)
-        return 0;
+        return false;
     if (!restoreDevice())
-        return 0;
+        return false;
     if (view.viewMode == 1)
-        return 0;
+        return false;
     if (view.viewMode == 3) {
         view.viewMode = 0;
         raise(EventId::setViewMode, false);
     }
     if (view.viewMode == 2) {
         paint3dFrame();
-        return 0;
+        return false;
     }
     if (stampTick)
         paintState.lastPaintTick = currentTick();
@@ -423,11 +426,20 @@ int32_t Paint(uint8_t stampTick)
     }
     if (sizeChanged) {
         SizeChanged();
-        return 0;
+        return false;
     }
     showPendingDeviceMessage();
-    if (followUpFrameWanted())
-        Paint(0);
+    return followUpFrameWanted();
+}
+
+} // namespace
+
+int32_t Paint(uint8_t stampTick)
+{
+    // Follow-up frames run one after another, never nested: an animation that asks for many
+    // frames must not deepen the stack.
+    for (bool again = paintFrame(stampTick); again;)
+        again = paintFrame(0);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/recording_sink.h"
 #include "terrakit/master.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/selection.h"
 #include "terrakit/tile_catalog.h"
 #include "terrakit/view_state.h"
 
@@ -144,6 +145,65 @@ TEST_F(NavigationTest, MoveToALayerFitsItSelectsItAndMovesItLast)
     ASSERT_GE(sink.events.size(), 2u);
     EXPECT_EQ(sink.events[sink.events.size() - 2].id, EventId::updateZoom);
     EXPECT_EQ(sink.events.back().id, EventId::updateTileSet);
+}
+
+TEST_F(NavigationTest, MoveToALayerWithSelectSelectsItsTracksAndWaypoints)
+{
+    layers.push_back(layerWithBounds("/tmp/a.gpx"));
+    layers.back().tracks.resize(2);
+    layers.back().tracks[0].list.allocate(3);
+    layers.push_back(layerWithBounds("/tmp/b.gpx"));
+    layers.back().selected = 1;
+    moveMapTo(0, 0, 0, true, "/tmp/a.gpx");
+    const Layer& moved = layers.back();
+    ASSERT_EQ(moved.path, "/tmp/a.gpx");
+    EXPECT_EQ(moved.selected, 1);
+    EXPECT_EQ(layers.front().selected, 0) << "the selection was cleared first";
+    EXPECT_EQ(moved.tracks[0].list.selected, 1);
+    EXPECT_EQ(moved.tracks[1].list.selected, 1);
+    EXPECT_EQ(selection.selectionKind, 2);
+    ASSERT_EQ(selection.numSelected, 1);
+    EXPECT_EQ(selection.selectedPoints[0], &moved.waypoints[0].position) << "the pointer survives the move to the end";
+    clearPointSelection();
+}
+
+TEST_F(NavigationTest, CentreOnTrackPointsAndWaypoints)
+{
+    Layer layer = layerWithBounds("/tmp/c.gpx");
+    layer.tracks.resize(1);
+    layer.tracks[0].list.allocate(2);
+    layer.tracks[0].list.points[1] = TrackPoint{};
+    layer.tracks[0].list.points[1].easting = 400000;
+    layer.tracks[0].list.points[1].northing = 3600000;
+    layer.tracks[0].list.points[1].zone = 13;
+    layer.waypoints[0].position.easting = 300000;
+    layer.waypoints[0].position.northing = 3500000;
+    layer.waypoints[0].position.zone = 12;
+    layers.push_back(layer);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        int track, point, result;
+        double easting;
+        int kind;
+    };
+    const Case cases[] = {
+        {"track point", "/tmp/c.gpx", 0, 1, 0, 400000, 1},
+        {"waypoint", "/tmp/c.gpx", -1, 0, 0, 300000, 2},
+        {"point past the track", "/tmp/c.gpx", 0, 2, -1, 300000, 2},
+        {"track past the layer", "/tmp/c.gpx", 1, 0, -1, 300000, 2},
+        {"waypoint past the list", "/tmp/c.gpx", -1, 1, -1, 300000, 2},
+        {"no such layer", "/tmp/none.gpx", 0, 0, -1, 300000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(centreOnPoint(c.path, c.track, c.point), c.result);
+        EXPECT_EQ(view.UTMposX, c.easting);
+        EXPECT_EQ(selection.selectionKind, c.kind);
+    }
+    EXPECT_EQ(view.UTMzone, 12);
+    clearPointSelection();
 }
 
 TEST_F(NavigationTest, UnknownLayerOnlyFiresAndPaints)
