@@ -23,6 +23,13 @@ constexpr double kMaxFlyDistance = 50000.0;
 constexpr int kMaxSelectablePoints = 99999;
 constexpr int kMaxSelectableWaypoints = 9999;
 
+// The wait cursor is shown, not remembered: the next frame puts the current cursor back.
+void showWaitCursor()
+{
+    if (HostServices* host = hostServices())
+        host->setCursor(kWaitCursor);
+}
+
 void paintFullFrame()
 {
     Paint(1);
@@ -212,7 +219,7 @@ int zoomBySteps(int delta)
     }
     if (view.viewMode != 0)
         return view.viewMode;
-    setMouseCursor(kWaitCursor);
+    showWaitCursor();
     while (std::abs(view.wheelAccumulator) >= kWheelNotch) {
         bool forward = view.wheelAccumulator > 0;
         zoomOneNotch(forward != static_cast<bool>(view.reverseMouseWheel));

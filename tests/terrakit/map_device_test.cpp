@@ -68,6 +68,40 @@ TEST_F(DeviceTest, CreationFailuresWalkDownToSoftwareAndReference)
     EXPECT_NE(log.find("DirectX Error [master:"), std::string::npos);
 }
 
+TEST_F(DeviceTest, StartFailuresShowTheirBoxes)
+{
+    shutdownDirectX();
+    setDirect3DFactory([] { return std::unique_ptr<gfx::Direct3D>(); });
+    EXPECT_FALSE(InitDirectX());
+    setDirect3DFactory([] {
+        auto object = gfx::Direct3D::create();
+        object->faults().inject(gfx::FaultPoint::CreateDevice, gfx::E_FAIL, 3);
+        return object;
+    });
+    EXPECT_FALSE(InitDirectX());
+    ASSERT_EQ(host.boxes.size(), 2u);
+    EXPECT_EQ(host.boxes[0].text.rfind("Can't initialize DirectX: Direct3DCreate9 failed!  Check that", 0), 0u);
+    EXPECT_EQ(host.boxes[1].text.rfind("Can't initialize DirectX: setD3DDevice failed!", 0), 0u);
+    EXPECT_NE(host.boxes[1].text.find("(e.g. Google Earth)."), std::string::npos);
+    EXPECT_EQ(host.boxes[1].style, static_cast<unsigned>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(host.boxes[1].title, "Mapwright");
+    std::string log = logText();
+    EXPECT_NE(log.find("Direct3DCreate9 Failed\n"), std::string::npos);
+    EXPECT_NE(log.find("Setting D3D Device Failed\n"), std::string::npos);
+}
+
+TEST_F(DeviceTest, ShutdownReleasesEverything)
+{
+    shutdownDirectX();
+    EXPECT_EQ(dx.d3dDevice, nullptr);
+    EXPECT_EQ(dx.d3dObject, nullptr);
+    EXPECT_EQ(dx.spritesTexture, nullptr);
+    EXPECT_EQ(dx.labelFonts[5], nullptr);
+    EXPECT_NE(logText().find("DirectX shutdown, resources freed.  Frames = "), std::string::npos);
+    Paint(1);
+    EXPECT_EQ(sink.presents, 0) << "nothing is drawn without a Direct3D object";
+}
+
 TEST_F(DeviceTest, RefusedResetWhileLiveTrackingWaitsForTheNextPaint)
 {
     paintInputs.livePositionActive = 1;
