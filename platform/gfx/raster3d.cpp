@@ -224,7 +224,7 @@ Texturing chooseLevels(const TriangleContext& ctx, const ScreenVertex* v, double
     double u0 = v[0].uw / v[0].invW, v0 = v[0].vw / v[0].invW;
     double u1 = v[1].uw / v[1].invW, v1 = v[1].vw / v[1].invW;
     double u2 = v[2].uw / v[2].invW, v2 = v[2].vw / v[2].invW;
-    double texArea = std::fabs((u1 - u0) * (v2 - v0) - (u2 - u0) * (v1 - v0)) * tex.width() * tex.height();
+    double texArea = 0.5 * std::fabs((u1 - u0) * (v2 - v0) - (u2 - u0) * (v1 - v0)) * tex.width() * tex.height();
     double lod = screenArea > 0 && texArea > 0 ? 0.5 * std::log2(texArea / screenArea) : 0.0;
     bool minifying = lod > 0;
     t.bilinear = (minifying ? sampler.minFilter : sampler.magFilter) == TextureFilter::Linear;
