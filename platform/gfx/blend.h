@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gfx::pixel {
 
 // A pixel coordinate from a computed bound, kept inside int's range (bounds of nearly
@@ -19,13 +23,54 @@ inline uint32_t div255(uint32_t x)
     return (x + (x >> 8)) >> 8;
 }
 
+#if defined(__SSE2__)
+// The four channels of a pixel in 16-bit lanes, and back (saturating).
+inline __m128i unpack(uint32_t p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128()); }
+inline uint32_t pack(__m128i v) { return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))); }
+// Lane-wise div255 of products up to 255 * 255 + 255 * 255 - they stay below 2^16.
+inline __m128i div255(__m128i x)
+{
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+#endif
+
 // Channel-wise a * b / 255 (rounded) of two 0xAARRGGBB values.
 inline uint32_t modulate(uint32_t a, uint32_t b)
 {
     if (b == 0xFFFFFFFFu) return a;
+#if defined(__SSE2__)
+    return pack(div255(_mm_mullo_epi16(unpack(a), unpack(b))));
+#else
     uint32_t r = 0;
     for (int shift = 0; shift < 32; shift += 8) r |= div255(((a >> shift) & 0xFF) * ((b >> shift) & 0xFF)) << shift;
     return r;
+#endif
+}
+
+// Bilinear blend of four texels with 8-bit weights (0..255 toward p01/p11 across, p10/p11 down):
+// down first, then across, truncating after each step.
+inline uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t wu, uint32_t wv)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00)), _mm_cvtsi32_si128(static_cast<int>(p01))), zero);
+    __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p10)), _mm_cvtsi32_si128(static_cast<int>(p11))), zero);
+    __m128i column = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(256 - wv))),
+                                                  _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wv)))), 8);
+    __m128i w = _mm_cvtsi32_si128(static_cast<int>(wu << 16 | (256 - wu)));
+    w = _mm_unpacklo_epi16(w, w);
+    w = _mm_unpacklo_epi32(w, w);
+    __m128i product = _mm_mullo_epi16(column, w);
+    return pack(_mm_srli_epi16(_mm_add_epi16(product, _mm_srli_si128(product, 8)), 8));
+#else
+    auto channel = [&](int shift) {
+        uint32_t a = (p00 >> shift) & 0xFF, b = (p01 >> shift) & 0xFF, c = (p10 >> shift) & 0xFF, d = (p11 >> shift) & 0xFF;
+        uint32_t left = (a * (256 - wv) + c * wv) >> 8, right = (b * (256 - wv) + d * wv) >> 8;
+        return ((left * (256 - wu) + right * wu) >> 8) << shift;
+    };
+    return channel(0) | channel(8) | channel(16) | channel(24);
+#endif
 }
 
 // Channel-wise a + (b - a) * w / 256 for w in 0..256, two channels per multiply.
@@ -43,20 +88,35 @@ inline uint32_t over(uint32_t s, uint32_t d)
     uint32_t a = s >> 24;
     if (a == 255) return s;
     if (a == 0) return d;
+#if defined(__SSE2__)
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(unpack(s), _mm_set1_epi16(static_cast<short>(a))),
+                                _mm_mullo_epi16(unpack(d), _mm_set1_epi16(static_cast<short>(255 - a))));
+    return pack(div255(sum));
+#else
     uint32_t ia = 255 - a;
     uint32_t rb = (s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
     rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
     uint32_t ag = ((s >> 8) & 0x00FF00FFu) * a + ((d >> 8) & 0x00FF00FFu) * ia + 0x00800080u;
     ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
     return rb | ag;
+#endif
 }
 
-// Channel-wise saturating sum.
+// Channel-wise saturating sum, all four bytes at once: add the low seven bits, then repair the
+// top bit and turn every byte that overflowed into 0xFF.
 inline uint32_t addSaturate(uint32_t s, uint32_t d)
 {
-    uint32_t r = 0;
-    for (int shift = 0; shift < 32; shift += 8) r |= std::min(255u, ((s >> shift) & 0xFF) + ((d >> shift) & 0xFF)) << shift;
-    return r;
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(s)), _mm_cvtsi32_si128(static_cast<int>(d)))));
+#else
+    const uint32_t top = 0x80808080u;
+    uint32_t differ = (s ^ d) & top;
+    uint32_t both = (s & d) & top;
+    uint32_t sum = (s & ~top) + (d & ~top);
+    uint32_t overflow = both | (differ & sum);
+    overflow = (overflow << 1) - (overflow >> 7);
+    return (sum ^ differ) | overflow;
+#endif
 }
 
 struct BlendMode {

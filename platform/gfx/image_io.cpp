@@ -55,22 +55,33 @@ std::vector<Footprint> footprints(int inCount, int outCount)
 void shrinkBox(const std::vector<uint32_t>& in, int inW, int inH, std::vector<uint32_t>& out, int outW, int outH)
 {
     std::vector<Footprint> fx = footprints(inW, outW), fy = footprints(inH, outH);
-    std::vector<uint32_t> rows(static_cast<size_t>(inH) * outW);
-    auto accumulate = [](const uint32_t* src, size_t stride, const Footprint& f) {
-        uint64_t sum[4] = {};
-        for (size_t k = 0; k < f.weights.size(); ++k) {
-            uint32_t p = src[(f.first + k) * stride];
-            for (int c = 0; c < 4; ++c) sum[c] += static_cast<uint64_t>((p >> (8 * c)) & 0xFF) * f.weights[k];
-        }
-        uint32_t r = 0;
-        for (int c = 0; c < 4; ++c) r |= static_cast<uint32_t>(std::min<uint64_t>(255, (sum[c] + 32768) >> 16)) << (8 * c);
-        return r;
-    };
+    // The across pass keeps eight more bits per channel, so the result is rounded only once.
+    std::vector<uint32_t> rows(static_cast<size_t>(inH) * outW * 4);
     for (int y = 0; y < inH; ++y)
-        for (int x = 0; x < outW; ++x) rows[static_cast<size_t>(y) * outW + x] = accumulate(&in[static_cast<size_t>(y) * inW], 1, fx[x]);
+        for (int x = 0; x < outW; ++x) {
+            const Footprint& f = fx[x];
+            uint64_t sum[4] = {};
+            for (size_t k = 0; k < f.weights.size(); ++k) {
+                uint32_t p = in[static_cast<size_t>(y) * inW + f.first + k];
+                for (int c = 0; c < 4; ++c) sum[c] += static_cast<uint64_t>((p >> (8 * c)) & 0xFF) * f.weights[k];
+            }
+            uint32_t* dst = &rows[(static_cast<size_t>(y) * outW + x) * 4];
+            for (int c = 0; c < 4; ++c) dst[c] = static_cast<uint32_t>(sum[c] >> 8);  // channel x 256
+        }
     out.assign(static_cast<size_t>(outW) * outH, 0);
     for (int y = 0; y < outH; ++y)
-        for (int x = 0; x < outW; ++x) out[static_cast<size_t>(y) * outW + x] = accumulate(&rows[x], outW, fy[y]);
+        for (int x = 0; x < outW; ++x) {
+            const Footprint& f = fy[y];
+            uint64_t sum[4] = {};
+            for (size_t k = 0; k < f.weights.size(); ++k) {
+                const uint32_t* p = &rows[((f.first + k) * outW + x) * 4];
+                for (int c = 0; c < 4; ++c) sum[c] += static_cast<uint64_t>(p[c]) * f.weights[k];
+            }
+            uint32_t r = 0;
+            for (int c = 0; c < 4; ++c)
+                r |= static_cast<uint32_t>(std::min<uint64_t>(255, (sum[c] + (1u << 23)) >> 24)) << (8 * c);
+            out[static_cast<size_t>(y) * outW + x] = r;
+        }
 }
 
 HResult loadFromView(Surface& dst, const Rect* dstRect, const PixelView& view, const Rect* srcRect, ImageFilter filter,

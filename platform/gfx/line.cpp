@@ -18,14 +18,14 @@ inline float overlap(float c, float half)
     return std::clamp(std::min(c + 0.5f, half) - std::max(c - 0.5f, -half), 0.0f, 1.0f);
 }
 
-// Narrows [start, end) to the pixels whose centres satisfy lo <= p * xc + q <= hi.
-void narrow(double p, double q, double lo, double hi, int& start, int& end)
+// Narrows [start, end) to the pixels whose centres satisfy lo <= p * xc + q <= hi; invP is 1 / p.
+void narrow(double p, double invP, double q, double lo, double hi, int& start, int& end)
 {
     if (p == 0) {
         if (q < lo || q > hi) end = start;
         return;
     }
-    double a = (lo - q) / p, b = (hi - q) / p;
+    double a = (lo - q) * invP, b = (hi - q) * invP;
     if (a > b) std::swap(a, b);
     start = std::max(start, pixel::toPixel(std::ceil(a - 0.5)));
     end = std::min(end, pixel::toPixel(std::floor(b - 0.5)) + 1);
@@ -76,6 +76,7 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
     if (length <= 0 || !std::isfinite(length) || (color >> 24) == 0 || pattern == 0) return;
     double ux = dx / length, uy = dy / length;  // along
     double nx = -uy, ny = ux;                    // across
+    const double invNx = nx != 0 ? 1.0 / nx : 0.0, invUx = ux != 0 ? 1.0 / ux : 0.0;
     // Without antialiasing a line never gets thinner than one pixel, so it stays connected.
     double half = antialias ? width * 0.5 : std::max(width, 1.0) * 0.5;
     double reach = antialias ? 1.0 : 0.0;  // pixels partly covered lie up to one pixel outside
@@ -91,18 +92,14 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
     const uint32_t rgb = color & 0x00FFFFFFu, alpha = color >> 24;
     const uint32_t dstFill = target.alphaFill();
     const float halfLength = static_cast<float>(length * 0.5), halfF = static_cast<float>(half);
+    const float lengthF = static_cast<float>(length), alphaF = static_cast<float>(alpha);
     for (int y = top; y < bottom; ++y) {
         double yc = y + 0.5 - y1;
         // across(x) = (xc - x1) * nx + yc * ny, along(x) = (xc - x1) * ux + yc * uy, xc = x + 0.5.
         double qAcross = -x1 * nx + yc * ny, qAlong = -x1 * ux + yc * uy;
         int start = area.left, end = area.right;
-        if (antialias) {
-            narrow(nx, qAcross, -half - reach, half + reach, start, end);
-            narrow(ux, qAlong, -reach, length + reach, start, end);
-        } else {
-            narrow(nx, qAcross, -half, half, start, end);
-            narrow(ux, qAlong, 0, length, start, end);
-        }
+        narrow(nx, invNx, qAcross, -half - reach, half + reach, start, end);
+        narrow(ux, invUx, qAlong, -reach, length + reach, start, end);
         if (start >= end) continue;
         uint32_t* row = target.row(y);
         double xc = start + 0.5;
@@ -111,12 +108,14 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
         for (int x = start; x < end; ++x, across += stepAcross, along += stepAlong) {
             uint32_t a;
             if (antialias) {
-                float coverage = overlap(across, halfF) * overlap(along - halfLength, halfLength);
+                float coverage = overlap(across, halfF);
+                // Only the pixels at the two flat ends are cut along the line.
+                if (along < 0.5f || along > lengthF - 0.5f) coverage *= overlap(along - halfLength, halfLength);
                 if (coverage <= 0) continue;
-                a = static_cast<uint32_t>(alpha * coverage + 0.5f);
+                a = static_cast<uint32_t>(alphaF * coverage + 0.5f);
             } else {
                 // Half-open edges: left and top inclusive, so abutting lines share no pixel.
-                if (across < -halfF || across >= halfF || along < 0 || along >= static_cast<float>(length)) continue;
+                if (across < -halfF || across >= halfF || along < 0 || along >= lengthF) continue;
                 a = alpha;
             }
             if (!solid) {

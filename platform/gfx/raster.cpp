@@ -1,6 +1,7 @@
 #include "platform/gfx/raster.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace gfx::raster {
 
@@ -43,14 +44,45 @@ struct SpanSetup {
     int32_t u, v, du, dv;  // fixed point, already offset by -0.5 for bilinear
 };
 
+// Writes one blended pixel; transparent texels leave a source-over target untouched.
+template <BlendKind K, bool Modulate>
+inline void put(uint32_t* dst, uint32_t texel, Color color, const BlendMode& mode, uint32_t dstFill, uint32_t dstOr)
+{
+    if constexpr (K == BlendKind::Over)
+        if ((texel >> 24) == 0) return;
+    if constexpr (Modulate) texel = pixel::modulate(texel, color);
+    *dst = pixel::blend<K>(mode, texel, *dst | dstFill) | dstOr;
+}
+
 template <BlendKind K, bool Bilinear, bool Modulate>
 void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color color, const BlendMode& mode,
               uint32_t texFill, uint32_t dstFill, uint32_t dstEncodeOr)
 {
     const uint32_t* texels = tex.pixels();
-    const int pitch = tex.width();
+    const size_t pitch = static_cast<size_t>(tex.width());
     const int minX = src.left, maxX = src.right - 1, minY = src.top, maxY = src.bottom - 1;
     int32_t u = s.u, v = s.v;
+    if constexpr (Bilinear) {
+        if (s.dv == 0) {
+            // No rotation: the two source rows stay the same along the span.
+            int iv = v >> kFracBits;
+            uint32_t wv = (static_cast<uint32_t>(v) >> (kFracBits - 8)) & 0xFF;
+            const uint32_t* r0 = texels + std::clamp(iv, minY, maxY) * pitch;
+            const uint32_t* r1 = texels + std::clamp(iv + 1, minY, maxY) * pitch;
+            for (int i = 0; i < s.count; ++i, u += s.du) {
+                int iu = u >> kFracBits;
+                uint32_t wu = (static_cast<uint32_t>(u) >> (kFracBits - 8)) & 0xFF;
+                int x0 = iu, x1 = iu + 1;
+                if (iu < minX || iu >= maxX) {
+                    x0 = std::clamp(iu, minX, maxX);
+                    x1 = std::clamp(iu + 1, minX, maxX);
+                }
+                uint32_t texel = pixel::bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wu, wv) | texFill;
+                put<K, Modulate>(s.dst + i, texel, color, mode, dstFill, dstEncodeOr);
+            }
+            return;
+        }
+    }
     for (int i = 0; i < s.count; ++i, u += s.du, v += s.dv) {
         uint32_t texel;
         if constexpr (Bilinear) {
@@ -58,18 +90,14 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
             uint32_t wu = (static_cast<uint32_t>(u) >> (kFracBits - 8)) & 0xFF;
             uint32_t wv = (static_cast<uint32_t>(v) >> (kFracBits - 8)) & 0xFF;
             int x0 = std::clamp(iu, minX, maxX), x1 = std::clamp(iu + 1, minX, maxX);
-            int y0 = std::clamp(iv, minY, maxY), y1 = std::clamp(iv + 1, minY, maxY);
-            const uint32_t* r0 = texels + static_cast<size_t>(y0) * pitch;
-            const uint32_t* r1 = texels + static_cast<size_t>(y1) * pitch;
-            uint32_t top = pixel::lerp(r0[x0], r0[x1], wu);
-            uint32_t bottom = pixel::lerp(r1[x0], r1[x1], wu);
-            texel = pixel::lerp(top, bottom, wv) | texFill;
+            const uint32_t* r0 = texels + std::clamp(iv, minY, maxY) * pitch;
+            const uint32_t* r1 = texels + std::clamp(iv + 1, minY, maxY) * pitch;
+            texel = pixel::bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wu, wv) | texFill;
         } else {
             int x = std::clamp(u >> kFracBits, minX, maxX), y = std::clamp(v >> kFracBits, minY, maxY);
-            texel = texels[static_cast<size_t>(y) * pitch + x] | texFill;
+            texel = texels[y * pitch + x] | texFill;
         }
-        if constexpr (Modulate) texel = pixel::modulate(texel, color);
-        s.dst[i] = pixel::blend<K>(mode, texel, s.dst[i] | dstFill) | dstEncodeOr;
+        put<K, Modulate>(s.dst + i, texel, color, mode, dstFill, dstEncodeOr);
     }
 }
 
@@ -100,6 +128,47 @@ bool mapsTexelsOntoPixels(const Affine& m)
     return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == std::floor(m.e) && m.f == std::floor(m.f);
 }
 
+template <BlendKind K, bool Modulate>
+void copyRows(Surface& target, const Rect& area, const Surface& tex, int dx, int dy, Color color, const BlendMode& mode,
+              uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
+{
+    for (int y = area.top; y < area.bottom; ++y) {
+        const uint32_t* src = tex.row(y - dy) + (area.left - dx);
+        uint32_t* dst = target.row(y) + area.left;
+        const int n = area.width();
+        if constexpr (K == BlendKind::Replace && !Modulate) {
+            const uint32_t fill = texFill | dstOr;
+            for (int i = 0; i < n; ++i) dst[i] = src[i] | fill;
+        } else {
+            for (int i = 0; i < n; ++i) put<K, Modulate>(dst + i, src[i] | texFill, color, mode, dstFill, dstOr);
+        }
+    }
+}
+
+// Texels land one to one on pixels: a row copy (or blend) with no sampling arithmetic.
+void copyAligned(Surface& target, const Rect& clip, const TexturedQuad& quad, const Rect& src, const BlendMode& mode,
+                 uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
+{
+    // Texel (tx, ty) lands on pixel (tx - local.left + e, ty - local.top + f).
+    int dx = static_cast<int>(quad.toTarget.e) - quad.source.left, dy = static_cast<int>(quad.toTarget.f) - quad.source.top;
+    Rect area{std::max(clip.left, src.left + dx), std::max(clip.top, src.top + dy), std::min(clip.right, src.right + dx),
+              std::min(clip.bottom, src.bottom + dy)};
+    if (area.empty()) return;
+    const Surface& tex = *quad.texture;
+    bool modulate = quad.modulate != 0xFFFFFFFFu;
+    auto run = [&](auto kind) {
+        constexpr BlendKind K = decltype(kind)::value;
+        if (modulate) copyRows<K, true>(target, area, tex, dx, dy, quad.modulate, mode, texFill, dstFill, dstOr);
+        else copyRows<K, false>(target, area, tex, dx, dy, quad.modulate, mode, texFill, dstFill, dstOr);
+    };
+    switch (pixel::classify(mode)) {
+    case BlendKind::Replace: run(std::integral_constant<BlendKind, BlendKind::Replace>{}); break;
+    case BlendKind::Over: run(std::integral_constant<BlendKind, BlendKind::Over>{}); break;
+    case BlendKind::Add: run(std::integral_constant<BlendKind, BlendKind::Add>{}); break;
+    case BlendKind::General: run(std::integral_constant<BlendKind, BlendKind::General>{}); break;
+    }
+}
+
 } // namespace
 
 void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& quad, const BlendMode& blend,
@@ -128,11 +197,15 @@ void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& qua
     int top = std::max(area.top, pixel::toPixel(std::floor(*std::min_element(ys, ys + 4))));
     int bottom = std::min(area.bottom, pixel::toPixel(std::ceil(*std::max_element(ys, ys + 4))) + 1);
 
-    bool bilinear = filter == TextureFilter::Linear && !mapsTexelsOntoPixels(m);
-    SpanFn span = pickSpan(pixel::classify(blend), bilinear, quad.modulate != 0xFFFFFFFFu);
-    double offset = bilinear ? 0.5 : 0.0;
     uint32_t texFill = tex.alphaFill(), dstFill = target.alphaFill();
     uint32_t dstOr = target.format() == Format::DXT1 ? 0 : dstFill;
+    if (mapsTexelsOntoPixels(m)) {
+        copyAligned(target, area, quad, src, blend, texFill, dstFill, dstOr);
+        return;
+    }
+    bool bilinear = filter == TextureFilter::Linear;
+    SpanFn span = pickSpan(pixel::classify(blend), bilinear, quad.modulate != 0xFFFFFFFFu);
+    double offset = bilinear ? 0.5 : 0.0;
     const int32_t du = static_cast<int32_t>(std::lround(inv.a * kOne));
     const int32_t dv = static_cast<int32_t>(std::lround(inv.b * kOne));
 
@@ -154,20 +227,6 @@ void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& qua
         s.dv = dv;
         span(s, tex, src, quad.modulate, blend, texFill, dstFill, dstOr);
     }
-}
-
-uint32_t sampleBilinear(const Surface& s, const Rect& r, double u, double v)
-{
-    double fu = u - 0.5, fv = v - 0.5;
-    double flu = std::floor(fu), flv = std::floor(fv);
-    int iu = pixel::toPixel(flu), iv = pixel::toPixel(flv);
-    uint32_t wu = static_cast<uint32_t>((fu - flu) * 256), wv = static_cast<uint32_t>((fv - flv) * 256);
-    int x0 = std::clamp(iu, r.left, r.right - 1), x1 = std::clamp(iu + 1, r.left, r.right - 1);
-    int y0 = std::clamp(iv, r.top, r.bottom - 1), y1 = std::clamp(iv + 1, r.top, r.bottom - 1);
-    uint32_t fill = s.alphaFill();
-    uint32_t top = pixel::lerp(s.row(y0)[x0] | fill, s.row(y0)[x1] | fill, wu);
-    uint32_t bottom = pixel::lerp(s.row(y1)[x0] | fill, s.row(y1)[x1] | fill, wu);
-    return pixel::lerp(top, bottom, wv);
 }
 
 void stretchCopy(const Surface& src, const Rect& srcRect, Surface& dst, const Rect& dstRect, TextureFilter filter)

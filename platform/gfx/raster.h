@@ -27,7 +27,4 @@ void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& qua
 // Copies src rectangle onto dst rectangle, scaling with point or bilinear sampling (no blend).
 void stretchCopy(const Surface& src, const Rect& srcRect, Surface& dst, const Rect& dstRect, TextureFilter filter);
 
-// Bilinear sample at texel coordinates (u, v) (texel centres at +0.5), clamped to the rectangle.
-uint32_t sampleBilinear(const Surface& s, const Rect& clampTo, double u, double v);
-
 } // namespace gfx::raster

@@ -138,41 +138,62 @@ struct ScreenVertex {
     float r, g, b, a, sr, sg, sb;
 };
 
-struct Texturing {
-    const Surface* level0 = nullptr;
-    const Surface* level1 = nullptr;
-    uint32_t mipWeight = 0;  // 0..256 toward level1
-    bool bilinear = false;
+// One texture level prepared for sampling: addressing clamps at the edges.
+struct Level {
+    const uint32_t* texels = nullptr;
+    size_t pitch = 0;
+    int maxX = 0, maxY = 0;
+    float width = 0, height = 0;
+    uint32_t fill = 0;
+
+    explicit Level(const Surface* s = nullptr)
+    {
+        if (!s) return;
+        texels = s->pixels();
+        pitch = static_cast<size_t>(s->width());
+        maxX = s->width() - 1;
+        maxY = s->height() - 1;
+        width = static_cast<float>(s->width());
+        height = static_cast<float>(s->height());
+        fill = s->alphaFill();
+    }
+
+    // u, v in 0..1 across the level.
+    [[gnu::always_inline]] uint32_t sample(float u, float v, bool bilinear) const
+    {
+        float fu = u * width, fv = v * height;
+        if (!bilinear) {
+            int x = std::clamp(pixel::toPixel(std::floor(fu)), 0, maxX);
+            int y = std::clamp(pixel::toPixel(std::floor(fv)), 0, maxY);
+            return texels[y * pitch + x] | fill;
+        }
+        fu = std::clamp(fu - 0.5f, -1.0f, width);
+        fv = std::clamp(fv - 0.5f, -1.0f, height);
+        // Truncation after shifting by one is the floor for the clamped range.
+        int iu = static_cast<int>(fu + 1.0f) - 1, iv = static_cast<int>(fv + 1.0f) - 1;
+        uint32_t wu = static_cast<uint32_t>((fu - static_cast<float>(iu)) * 256.0f);
+        uint32_t wv = static_cast<uint32_t>((fv - static_cast<float>(iv)) * 256.0f);
+        wu = std::min(wu, 255u);
+        wv = std::min(wv, 255u);
+        int x0 = std::clamp(iu, 0, maxX), x1 = std::clamp(iu + 1, 0, maxX);
+        const uint32_t* r0 = texels + std::clamp(iv, 0, maxY) * pitch;
+        const uint32_t* r1 = texels + std::clamp(iv + 1, 0, maxY) * pitch;
+        return pixel::bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wu, wv) | fill;
+    }
 };
 
-uint32_t sampleLevel(const Surface& s, float u, float v, bool bilinear)
-{
-    // u, v in 0..1 across the level; addressing clamps at the edges.
-    float fu = u * s.width(), fv = v * s.height();
-    const uint32_t fill = s.alphaFill();
-    if (!bilinear) {
-        int x = std::clamp(pixel::toPixel(std::floor(fu)), 0, s.width() - 1);
-        int y = std::clamp(pixel::toPixel(std::floor(fv)), 0, s.height() - 1);
-        return s.row(y)[x] | fill;
-    }
-    fu -= 0.5f;
-    fv -= 0.5f;
-    float flu = std::floor(fu), flv = std::floor(fv);
-    int iu = pixel::toPixel(flu), iv = pixel::toPixel(flv);
-    uint32_t wu = static_cast<uint32_t>((fu - flu) * 256.0f), wv = static_cast<uint32_t>((fv - flv) * 256.0f);
-    int x0 = std::clamp(iu, 0, s.width() - 1), x1 = std::clamp(iu + 1, 0, s.width() - 1);
-    int y0 = std::clamp(iv, 0, s.height() - 1), y1 = std::clamp(iv + 1, 0, s.height() - 1);
-    const uint32_t* r0 = s.row(y0);
-    const uint32_t* r1 = s.row(y1);
-    return pixel::lerp(pixel::lerp(r0[x0], r0[x1], wu), pixel::lerp(r1[x0], r1[x1], wu), wv) | fill;
-}
+struct Texturing {
+    Level level0, level1;
+    uint32_t mipWeight = 0;  // 0..256 toward level1
+    bool bilinear = false;
 
-uint32_t sample(const Texturing& t, float u, float v)
-{
-    uint32_t c = sampleLevel(*t.level0, u, v, t.bilinear);
-    if (t.level1 && t.mipWeight) c = pixel::lerp(c, sampleLevel(*t.level1, u, v, t.bilinear), t.mipWeight);
-    return c;
-}
+    [[gnu::always_inline]] uint32_t sample(float u, float v) const
+    {
+        uint32_t c = level0.sample(u, v, bilinear);
+        if (mipWeight) c = pixel::lerp(c, level1.sample(u, v, bilinear), mipWeight);
+        return c;
+    }
+};
 
 bool depthPasses(CompareFunc f, uint16_t z, uint16_t stored)
 {
@@ -220,34 +241,53 @@ Texturing chooseLevels(const TriangleContext& ctx, const ScreenVertex* v, double
     Texturing t;
     const Texture& tex = *ctx.texture;
     const SamplerState& sampler = ctx.state->states.sampler;
+    if (tex.levelCount() == 1 && sampler.minFilter == sampler.magFilter) {
+        // One level and one filter: the level of detail changes nothing.
+        t.level0 = Level(tex.surfaceLevel(0).get());
+        t.bilinear = sampler.minFilter == TextureFilter::Linear;
+        return t;
+    }
     // Level of detail from the triangle's texel area over its pixel area, at level 0.
     double u0 = v[0].uw / v[0].invW, v0 = v[0].vw / v[0].invW;
     double u1 = v[1].uw / v[1].invW, v1 = v[1].vw / v[1].invW;
     double u2 = v[2].uw / v[2].invW, v2 = v[2].vw / v[2].invW;
-    double texArea = std::fabs((u1 - u0) * (v2 - v0) - (u2 - u0) * (v1 - v0)) * tex.width() * tex.height();
+    double texArea = 0.5 * std::fabs((u1 - u0) * (v2 - v0) - (u2 - u0) * (v1 - v0)) * tex.width() * tex.height();
     double lod = screenArea > 0 && texArea > 0 ? 0.5 * std::log2(texArea / screenArea) : 0.0;
     bool minifying = lod > 0;
     t.bilinear = (minifying ? sampler.minFilter : sampler.magFilter) == TextureFilter::Linear;
     int last = tex.levelCount() - 1;
     if (sampler.mipFilter == TextureFilter::None || last == 0 || !minifying) {
-        t.level0 = tex.surfaceLevel(0).get();
+        t.level0 = Level(tex.surfaceLevel(0).get());
         return t;
     }
     if (sampler.mipFilter == TextureFilter::Point) {
         int level = std::clamp(static_cast<int>(std::lround(lod)), 0, last);
-        t.level0 = tex.surfaceLevel(level).get();
+        t.level0 = Level(tex.surfaceLevel(level).get());
         return t;
     }
     int level = std::clamp(static_cast<int>(std::floor(lod)), 0, last);
-    t.level0 = tex.surfaceLevel(level).get();
+    t.level0 = Level(tex.surfaceLevel(level).get());
     if (level < last) {
-        t.level1 = tex.surfaceLevel(level + 1).get();
+        t.level1 = Level(tex.surfaceLevel(level + 1).get());
         t.mipWeight = static_cast<uint32_t>(std::clamp((lod - level) * 256.0, 0.0, 256.0));
     }
     return t;
 }
 
-uint32_t toByte(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
+// A colour channel (0..255) stepping along a span in 16.16 fixed point.
+struct Fixed {
+    int32_t value = 0, delta = 0;
+    Fixed() = default;
+    // The start of a span at (x, y); the step along x comes from the plane.
+    [[gnu::always_inline]] Fixed(const Plane& p, int32_t step, float x, float y)
+        : value(static_cast<int32_t>(std::clamp(p.dx * x + p.dy * y + p.c, 0.0f, 255.0f) * 65536.0f + 32768.0f)),
+          delta(step)
+    {
+    }
+    static int32_t stepOf(const Plane& p) { return static_cast<int32_t>(std::clamp(p.dx, -256.0f, 256.0f) * 65536.0f); }
+    void step() { value += delta; }
+    uint32_t byte() const { return static_cast<uint32_t>(std::clamp(value >> 16, 0, 255)); }
+};
 
 template <BlendKind K, bool Textured, bool DepthTest>
 void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
@@ -266,8 +306,14 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     Plane cb = planeOf(tri, &ScreenVertex::b, invArea), ca = planeOf(tri, &ScreenVertex::a, invArea);
     bool specular = ctx.state->states.specularEnable &&
                     (tri[0].sr + tri[0].sg + tri[0].sb + tri[1].sr + tri[1].sg + tri[1].sb + tri[2].sr + tri[2].sg + tri[2].sb) > 0;
-    Plane sr = planeOf(tri, &ScreenVertex::sr, invArea), sg = planeOf(tri, &ScreenVertex::sg, invArea);
-    Plane sb = planeOf(tri, &ScreenVertex::sb, invArea);
+    Plane sr{}, sg{}, sb{};
+    if (specular) {
+        sr = planeOf(tri, &ScreenVertex::sr, invArea);
+        sg = planeOf(tri, &ScreenVertex::sg, invArea);
+        sb = planeOf(tri, &ScreenVertex::sb, invArea);
+    }
+    const int32_t stepR = Fixed::stepOf(cr), stepG = Fixed::stepOf(cg), stepB = Fixed::stepOf(cb), stepA = Fixed::stepOf(ca);
+    const int32_t stepSr = Fixed::stepOf(sr), stepSg = Fixed::stepOf(sg), stepSb = Fixed::stepOf(sb);
     Texturing tex;
     if constexpr (Textured) tex = chooseLevels(ctx, tri, std::fabs(area2) * 0.5);
     const RenderStates& st = ctx.state->states;
@@ -295,10 +341,10 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         float zv = z.dx * fx + z.dy * fy + z.c;
         float iwv = iw.dx * fx + iw.dy * fy + iw.c;
         float uv = uw.dx * fx + uw.dy * fy + uw.c, vv = vw.dx * fx + vw.dy * fy + vw.c;
-        float rv = cr.dx * fx + cr.dy * fy + cr.c, gv = cg.dx * fx + cg.dy * fy + cg.c;
-        float bv = cb.dx * fx + cb.dy * fy + cb.c, av = ca.dx * fx + ca.dy * fy + ca.c;
-        float srv = sr.dx * fx + sr.dy * fy + sr.c, sgv = sg.dx * fx + sg.dy * fy + sg.c;
-        float sbv = sb.dx * fx + sb.dy * fy + sb.c;
+        // Colours step in 16.16 fixed point: they interpolate linearly on the screen (Gouraud).
+        Fixed rv(cr, stepR, fx, fy), gv(cg, stepG, fx, fy), bv(cb, stepB, fx, fy), av(ca, stepA, fx, fy);
+        Fixed srv, sgv, sbv;
+        if (specular) srv = Fixed(sr, stepSr, fx, fy), sgv = Fixed(sg, stepSg, fx, fy), sbv = Fixed(sb, stepSb, fx, fy);
         uint32_t* dst = ctx.target->row(y);
         uint16_t* depthRow = DepthTest ? ctx.depth->depth() + static_cast<size_t>(y) * ctx.depth->width() : nullptr;
         for (int x = xs; x < xe; ++x) {
@@ -309,12 +355,11 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
                 visible = depthPasses(zFunc, zq, depthRow[x]);
             }
             if (visible) {
-                // Colours interpolate linearly on the screen (Gouraud); texture coordinates with perspective.
-                uint32_t diffuse = toByte(av) << 24 | toByte(rv) << 16 | toByte(gv) << 8 | toByte(bv);
+                uint32_t diffuse = av.byte() << 24 | rv.byte() << 16 | gv.byte() << 8 | bv.byte();
                 uint32_t color = diffuse;
                 if constexpr (Textured) {
                     float w = 1.0f / iwv;
-                    uint32_t texel = sample(tex, uv * w, vv * w);
+                    uint32_t texel = tex.sample(uv * w, vv * w);
                     uint32_t rgb = st.colorOp == TextureOp::SelectTexture ? texel
                                    : st.colorOp == TextureOp::Modulate ? pixel::modulate(texel | 0xFF000000u, diffuse | 0xFF000000u)
                                                                        : diffuse;
@@ -324,7 +369,7 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
                     color = (rgb & 0x00FFFFFFu) | alpha << 24;
                 }
                 if (specular)
-                    color = pixel::addSaturate(color, toByte(srv) << 16 | toByte(sgv) << 8 | toByte(sbv));
+                    color = pixel::addSaturate(color, srv.byte() << 16 | sgv.byte() << 8 | sbv.byte());
                 dst[x] = pixel::blend<K>(ctx.blend, color, dst[x] | ctx.dstFill) | ctx.dstFill;
                 if constexpr (DepthTest)
                     if (zWrite) depthRow[x] = zq;
@@ -333,13 +378,15 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
             iwv += iw.dx;
             uv += uw.dx;
             vv += vw.dx;
-            rv += cr.dx;
-            gv += cg.dx;
-            bv += cb.dx;
-            av += ca.dx;
-            srv += sr.dx;
-            sgv += sg.dx;
-            sbv += sb.dx;
+            rv.step();
+            gv.step();
+            bv.step();
+            av.step();
+            if (specular) {
+                srv.step();
+                sgv.step();
+                sbv.step();
+            }
         }
     }
 }
@@ -417,27 +464,16 @@ void drawTriangles(Surface& target, Surface* depth, const Rect& viewport, const 
         return s;
     };
 
-    auto drawOne = [&](size_t i0, size_t i1, size_t i2) {
-        const ClipVertex& a = clip[i0];
-        const ClipVertex& b = clip[i1];
-        const ClipVertex& c = clip[i2];
-        auto inside = [](const ClipVertex& p) {
-            return p.w > 0 && p.z >= 0 && p.z <= p.w && std::fabs(p.x) <= kGuard * p.w && std::fabs(p.y) <= kGuard * p.w;
-        };
-        ClipVertex poly[16], tmp[16];
-        int n = 3;
-        poly[0] = a, poly[1] = b, poly[2] = c;
-        if (!(inside(a) && inside(b) && inside(c))) {
-            n = clipPolygon(poly, n, tmp, [](const ClipVertex& p) { return p.z; });
-            n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return p.w - p.z; });
-            n = clipPolygon(poly, n, tmp, [](const ClipVertex& p) { return kGuard * p.w - p.x; });
-            n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return kGuard * p.w + p.x; });
-            n = clipPolygon(poly, n, tmp, [](const ClipVertex& p) { return kGuard * p.w - p.y; });
-            n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return kGuard * p.w + p.y; });
-            if (n < 3) return;
-        }
-        ScreenVertex s[16];
-        for (int i = 0; i < n; ++i) s[i] = toScreen(poly[i]);
+    auto inside = [](const ClipVertex& p) {
+        return p.w > 0 && p.z >= 0 && p.z <= p.w && std::fabs(p.x) <= kGuard * p.w && std::fabs(p.y) <= kGuard * p.w;
+    };
+    // Vertices inside the view volume are projected once, whichever triangles share them.
+    std::vector<ScreenVertex> screen(call.vertexCount);
+    std::vector<uint8_t> visible(call.vertexCount);
+    for (size_t i = 0; i < call.vertexCount; ++i)
+        if ((visible[i] = inside(clip[i]))) screen[i] = toScreen(clip[i]);
+
+    auto rasterPolygon = [&](const ScreenVertex* s, int n) {
         // Winding on the screen (y down): positive area is clockwise.
         double area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
         for (int i = 3; area == 0 && i < n; ++i)
@@ -448,6 +484,27 @@ void drawTriangles(Surface& target, Surface* depth, const Rect& viewport, const 
             ScreenVertex t[3] = {s[0], s[i], s[i + 1]};
             raster(ctx, t);
         }
+    };
+
+    auto drawOne = [&](size_t i0, size_t i1, size_t i2) {
+        if (visible[i0] && visible[i1] && visible[i2]) {
+            ScreenVertex t[3] = {screen[i0], screen[i1], screen[i2]};
+            rasterPolygon(t, 3);
+            return;
+        }
+        ClipVertex poly[16], tmp[16];
+        int n = 3;
+        poly[0] = clip[i0], poly[1] = clip[i1], poly[2] = clip[i2];
+        n = clipPolygon(poly, n, tmp, [](const ClipVertex& p) { return p.z; });
+        n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return p.w - p.z; });
+        n = clipPolygon(poly, n, tmp, [](const ClipVertex& p) { return kGuard * p.w - p.x; });
+        n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return kGuard * p.w + p.x; });
+        n = clipPolygon(poly, n, tmp, [](const ClipVertex& p) { return kGuard * p.w - p.y; });
+        n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return kGuard * p.w + p.y; });
+        if (n < 3) return;
+        ScreenVertex s[16];
+        for (int i = 0; i < n; ++i) s[i] = toScreen(poly[i]);
+        rasterPolygon(s, n);
     };
 
     auto index = [&](size_t i) -> size_t { return call.indices ? call.indices[i] : i; };

@@ -2,6 +2,7 @@
 
 #include "platform/imaging/byte_reader.h"
 #include "platform/imaging/image_limits.h"
+#include "platform/imaging/palette.h"
 
 #include <algorithm>
 #include <array>
@@ -27,8 +28,6 @@ struct Header {
     uint32_t pixelOffset = 0;
     uint32_t headerSize = 0;
 };
-
-using Palette = std::array<uint32_t, 256>;
 
 bool readInfoHeader(ByteReader& in, Header& h, std::string* error)
 {
@@ -77,7 +76,7 @@ bool readHeader(ByteReader& in, Header& h, std::string* error)
 
 bool readPalette(ByteReader in, const Header& h, Palette& palette, std::string* error)
 {
-    palette.fill(bgra(0, 0, 0));
+    palette = blackPalette();
     if (h.bitCount > 8)
         return true;
     const size_t entrySize = h.headerSize == kCoreHeaderSize ? 3 : 4;
@@ -131,16 +130,10 @@ void decodeRow(const uint8_t* src, const Header& h, const Palette& palette, cons
     switch (h.bitCount) {
     case 1:
     case 4:
-    case 8: {
-        const int bits = h.bitCount;
-        const int perByte = 8 / bits;
-        const uint8_t mask = static_cast<uint8_t>((1 << bits) - 1);
-        for (int x = 0; x < width; ++x) {
-            const int shift = 8 - bits * (x % perByte + 1);
-            out[x] = palette[(src[x / perByte] >> shift) & mask];
-        }
+    case 8:
+        for (int x = 0; x < width; ++x)
+            out[x] = palette[packedIndex(src, x, h.bitCount)];
         break;
-    }
     case 24:
         for (int x = 0; x < width; ++x)
             out[x] = bgra(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
@@ -267,7 +260,7 @@ std::optional<Image> decodeBmp(const uint8_t* data, size_t size, std::string* er
 {
     ByteReader in(data, size);
     Header h;
-    Palette palette;
+    Palette palette = blackPalette();
     if (!readHeader(in, h, error) || !validLayout(h, error)
         || !checkImageSize(h.width, h.height < 0 ? -h.height : h.height, error) || !readPalette(in, h, palette, error))
         return std::nullopt;

@@ -2,11 +2,11 @@
 
 #include "platform/imaging/byte_reader.h"
 #include "platform/imaging/image_limits.h"
+#include "platform/imaging/palette.h"
 
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 
@@ -40,19 +40,16 @@ struct GifCloser {
 };
 using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
 
+// giflib leaves the code unset on some short reads (the LZW code size byte, for one).
 std::string gifError(int code)
 {
-    const char* text = GifErrorString(code);
-    return std::string("GIF: ") + (text ? text : "unknown error");
+    const char* text = code ? GifErrorString(code) : nullptr;
+    return std::string("GIF: ") + (text ? text : "data truncated or corrupt");
 }
-
-// Unlisted and out-of-table indexes read as opaque black rather than outside the table.
-using Palette = std::array<uint32_t, 256>;
 
 Palette makePalette(const ColorMapObject& map, int transparentIndex)
 {
-    Palette palette;
-    palette.fill(bgra(0, 0, 0));
+    Palette palette = blackPalette();
     const int count = std::min(map.ColorCount, 256);
     for (int i = 0; i < count; ++i)
         palette[i] = bgra(map.Colors[i].Red, map.Colors[i].Green, map.Colors[i].Blue);

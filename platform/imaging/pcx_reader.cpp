@@ -2,8 +2,8 @@
 
 #include "platform/imaging/byte_reader.h"
 #include "platform/imaging/image_limits.h"
+#include "platform/imaging/palette.h"
 
-#include <array>
 
 namespace imaging {
 namespace {
@@ -22,8 +22,6 @@ struct Header {
     size_t bytesPerLine = 0;
     const uint8_t* egaPalette = nullptr;  // 16 R,G,B triples inside the header
 };
-
-using Palette = std::array<uint32_t, 256>;
 
 bool plausibleHeader(const uint8_t* d, size_t size)
 {
@@ -104,8 +102,7 @@ bool unpack(ByteReader& in, const Header& h, std::vector<uint8_t>& out, std::str
 
 Palette egaPalette(const Header& h)
 {
-    Palette p;
-    p.fill(bgra(0, 0, 0));
+    Palette p = blackPalette();
     for (int i = 0; i < 16; ++i)
         p[i] = bgra(h.egaPalette[3 * i], h.egaPalette[3 * i + 1], h.egaPalette[3 * i + 2]);
     return p;
@@ -127,13 +124,6 @@ Palette vgaPalette(const uint8_t* data, size_t size, size_t pixelEnd)
     return p;
 }
 
-uint8_t bitsAt(const uint8_t* line, int x, int bits)
-{
-    const int perByte = 8 / bits;
-    const int shift = 8 - bits * (x % perByte + 1);
-    return static_cast<uint8_t>((line[x / perByte] >> shift) & ((1 << bits) - 1));
-}
-
 void convertLine(const uint8_t* line, const Header& h, const Palette& palette, uint32_t* out)
 {
     const size_t bpl = h.bytesPerLine;
@@ -142,11 +132,11 @@ void convertLine(const uint8_t* line, const Header& h, const Palette& palette, u
             const uint8_t a = h.planes == 4 ? line[3 * bpl + x] : 255;
             out[x] = bgra(line[x], line[bpl + x], line[2 * bpl + x], a);
         } else if (h.planes == 1) {
-            out[x] = palette[bitsAt(line, x, h.bitsPerPixel)];
+            out[x] = palette[packedIndex(line, x, h.bitsPerPixel)];
         } else {  // 1-bit planes, the lowest first, forming an index into the 16-colour table
             int index = 0;
             for (int p = 0; p < h.planes; ++p)
-                index |= bitsAt(line + p * bpl, x, 1) << p;
+                index |= packedIndex(line + p * bpl, x, 1) << p;
             out[x] = palette[index];
         }
     }
@@ -174,7 +164,7 @@ std::optional<Image> decodePcx(const uint8_t* data, size_t size, std::string* er
         palette = vgaPalette(data, size, in.position());
     else if (h.bitsPerPixel == 1 && h.planes == 1) {
         // Monochrome: writers disagree on what the header table holds, readers agree on black and white.
-        palette.fill(bgra(0, 0, 0));
+        palette = blackPalette();
         palette[1] = bgra(255, 255, 255);
     } else
         palette = egaPalette(h);

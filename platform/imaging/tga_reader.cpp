@@ -2,6 +2,7 @@
 
 #include "platform/imaging/byte_reader.h"
 #include "platform/imaging/image_limits.h"
+#include "platform/imaging/palette.h"
 
 #include <algorithm>
 
@@ -92,8 +93,6 @@ uint32_t convert(const uint8_t* p, int bits, bool grey, bool alphaBit)
     }
 }
 
-using Palette = std::vector<uint32_t>;
-
 bool readPalette(ByteReader& in, const Header& h, Palette& palette, std::string* error)
 {
     if (h.mapType == 0)
@@ -101,8 +100,7 @@ bool readPalette(ByteReader& in, const Header& h, Palette& palette, std::string*
     const size_t entryBytes = (h.mapEntryBits + 7) / 8;
     if (!in.has(entryBytes * h.mapLength))
         return fail(error, "TGA: colour map truncated");
-    // Indexes below the first entry or past the last read as opaque black.
-    palette.assign(256, bgra(0, 0, 0));
+    palette = blackPalette();  // indexes below the first entry or past the last
     for (size_t i = 0; i < h.mapLength; ++i) {
         const size_t index = h.mapFirst + i;
         if (index < palette.size())
@@ -161,7 +159,7 @@ std::optional<Image> decodeTga(const uint8_t* data, size_t size, std::string* er
     }
     const Header h = parseHeader(data);
     ByteReader in(data, size);
-    Palette palette;
+    Palette palette = blackPalette();
     std::vector<uint8_t> values;
     if (!checkImageSize(h.width, h.height, error))
         return std::nullopt;

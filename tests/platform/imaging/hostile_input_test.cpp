@@ -271,6 +271,8 @@ TEST(HostileInput, FailsWithAnErrorText)
         {"gif header only", {'G', 'I', 'F', '8', '9', 'a'}, "GIF: "},
         {"gif without a colour table", gif(2, 1, false, 0, 0, 2, 1, gifLzw({0, 1})), "GIF: no colour table"},
         {"gif lzw cut", gif(2, 2, true, 0, 0, 2, 2, gifLzw({0, 1, 1, 0}, true)), "GIF: "},
+        {"gif ends after the frame header", cut(gif(2, 1, true, 0, 0, 2, 1, gifLzw({0, 1})), 29),
+         "GIF: data truncated or corrupt"},
         {"gif huge frame", gif(2, 2, true, 0, 0, 8000, 8000, gifLzw({0})), "image data too short"},
         {"gif no image", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}, "GIF: no image in the file"},
         {"png signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, "PNG: "},
