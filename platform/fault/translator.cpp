@@ -23,8 +23,9 @@
 // thread is already unwinding, when the faulting instruction has no unwind tables (a call through a
 // null pointer) and when the throw meets a noexcept frame. A siglongjmp back to the guard frame
 // survives all of these but skips the destructors in between, so the handler jumps in the first
-// three cases, and the terminate handler jumps in the last. The stack is walked inside the handler,
-// before anything is unwound; symbols are looked up and formatted after the guard has control.
+// three cases (and when the stack is too damaged to walk), and the terminate handler in the last.
+// The stack is walked inside the handler, before anything is unwound; symbols are looked up and
+// formatted after the guard has control.
 
 // libgcc's lookup of a frame description entry (not in <unwind.h>).
 extern "C" {
@@ -55,6 +56,9 @@ struct ThreadState {
     bool installed;
     bool inHandler;
     bool rescuedFromTerminate;  // until the guard that was jumped to returns
+    bool walking;               // the handler is walking the faulting stack
+    bool walkAbandoned;         // the walk itself faulted (a corrupted stack)
+    sigjmp_buf walkEscape;
     GuardFrame* innermost;
     uintptr_t stackLow;
     ExceptionPointers last;
@@ -91,7 +95,7 @@ std::terminate_handler formerTerminate = nullptr;
 struct WalkState {
     StackFrame* frames;
     int capacity;
-    int count;
+    int* count;  // kept current, so that an abandoned walk keeps the frames it found
     int skip;
     uintptr_t startAt;  // skip frames until this instruction; 0: start at once
 };
@@ -109,12 +113,13 @@ _Unwind_Reason_Code collectFrame(struct _Unwind_Context* context, void* arg)
         --walk->skip;
         return _URC_NO_REASON;
     }
-    if (walk->count >= walk->capacity || (ip == 0 && walk->count > 0))
+    if (*walk->count >= walk->capacity || (ip == 0 && *walk->count > 0))
         return _URC_END_OF_STACK;
-    StackFrame& frame = walk->frames[walk->count++];
+    StackFrame& frame = walk->frames[*walk->count];
     frame.instruction = ip;
     frame.stack = _Unwind_GetCFA(context);
     frame.frame = _Unwind_GetGR(context, 6);  // DWARF register 6 is rbp
+    ++*walk->count;
     return _URC_NO_REASON;
 }
 
@@ -130,13 +135,12 @@ void walkFromFault(ExceptionPointers& pointers)
         pointers.frameCount = 2;
         return;
     }
-    WalkState walk{pointers.frames, kMaxStackFrames, 0, 0, context.instruction};
+    WalkState walk{pointers.frames, kMaxStackFrames, &pointers.frameCount, 0, context.instruction};
     _Unwind_Backtrace(collectFrame, &walk);
-    if (walk.count == 0) {
+    if (pointers.frameCount == 0) {
         pointers.frames[0] = {context.instruction, context.stack, context.frame};
-        walk.count = 1;
+        pointers.frameCount = 1;
     }
-    pointers.frameCount = walk.count;
 }
 
 // --- the handler ---
@@ -159,7 +163,14 @@ void record(ThreadState& state, int signal, const siginfo_t* info, const ucontex
     p.record.faultAddress = reinterpret_cast<uintptr_t>(info->si_addr);
     bool overflow = isStackOverflow(state, signal, p.record.faultAddress);
     p.record.code = codeForSignal(signal, info->si_code, overflow);
-    walkFromFault(p);
+    p.frameCount = 0;
+    state.walkAbandoned = false;
+    state.walking = true;
+    if (sigsetjmp(state.walkEscape, 0) == 0)
+        walkFromFault(p);
+    else
+        state.walkAbandoned = true;
+    state.walking = false;
 }
 
 // True when the unwinder has tables for the faulting instruction (not so for a call through a
@@ -173,7 +184,7 @@ bool canUnwindFrom(uintptr_t instruction)
 bool mustJump(const ThreadState& state)
 {
     const ExceptionPointers& p = state.last;
-    if (p.record.code == EXCEPTION_STACK_OVERFLOW || std::uncaught_exceptions() > 0 ||
+    if (p.record.code == EXCEPTION_STACK_OVERFLOW || std::uncaught_exceptions() > 0 || state.walkAbandoned ||
         !canUnwindFrom(p.context.instruction))
         return true;
     return state.stackLow != 0 && p.context.stack < state.stackLow + kUnwindReserve;
@@ -194,8 +205,12 @@ void takeFormerAction(int signal, const siginfo_t* info)
 void onFault(int signal, siginfo_t* info, void* rawContext)
 {
     ThreadState& state = threadState;
-    if (state.inHandler) {  // the handler itself faulted
-        takeFormerAction(signal, info);
+    if (state.inHandler) {
+        if (state.walking) {  // the stack is too damaged to walk further: keep what was found
+            state.walking = false;
+            siglongjmp(state.walkEscape, 1);
+        }
+        takeFormerAction(signal, info);  // the handler itself faulted
         return;
     }
     state.inHandler = true;
@@ -317,8 +332,13 @@ void setTopLevelFilter(TopLevelFilter filter)
 
 GuardFrame::GuardFrame() noexcept : outer_(threadState.innermost) { threadState.innermost = this; }
 
-GuardFrame::~GuardFrame()
+GuardFrame::~GuardFrame() { leave(); }
+
+void GuardFrame::leave() noexcept
 {
+    if (!active_)
+        return;
+    active_ = false;
     threadState.innermost = outer_;
     threadState.rescuedFromTerminate = false;
 }
@@ -327,9 +347,10 @@ const ExceptionPointers& lastFault() { return threadState.last; }
 
 __attribute__((noinline)) int walkCurrentStack(StackFrame* frames, int capacity, int skip)
 {
-    WalkState walk{frames, capacity, 0, skip + 1, 0};  // + this function
+    int count = 0;
+    WalkState walk{frames, capacity, &count, skip + 1, 0};  // + this function
     _Unwind_Backtrace(collectFrame, &walk);
-    return walk.count;
+    return count;
 }
 
 } // namespace fault

@@ -71,10 +71,15 @@ public:
     GuardFrame(const GuardFrame&) = delete;
     GuardFrame& operator=(const GuardFrame&) = delete;
 
+    // Hands the thread's faults back to the enclosing guard. The guard calls it before it reports,
+    // so that a fault while reporting cannot come back to the same guard.
+    void leave() noexcept;
+
     sigjmp_buf jump;
 
 private:
     GuardFrame* outer_;
+    bool active_ = true;
 };
 
 // This thread's most recent fault, as the handler recorded it.

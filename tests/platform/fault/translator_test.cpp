@@ -67,6 +67,7 @@ Outcome guarded(const std::function<int()>& body)
     Outcome outcome;
     GuardFrame frame;
     if (sigsetjmp(frame.jump, 1) != 0) {
+        frame.leave();
         outcome.faulted = outcome.jumped = true;
         outcome.pointers = lastFault();
         return outcome;
@@ -74,6 +75,7 @@ Outcome guarded(const std::function<int()>& body)
     try {
         body();
     } catch (const SE_Exception& caught) {
+        frame.leave();
         outcome.faulted = true;
         outcome.pointers = *caught.pointers;
         EXPECT_EQ(caught.code, caught.pointers->record.code);
@@ -154,6 +156,24 @@ TEST_F(TranslatorTest, StackOverflowJumpsBackToTheGuardOnEveryThread)
     EXPECT_TRUE(guarded(readNull).faulted);
 }
 
+TEST_F(TranslatorTest, FaultWhileAGuardReportsGoesToTheEnclosingGuard)
+{
+    bool innerReported = false;
+    Outcome outer = guarded([&innerReported] {
+        GuardFrame inner;
+        try {
+            readNull();
+        } catch (const SE_Exception&) {
+            inner.leave();
+            innerReported = true;
+            readNull();  // the report itself faults
+        }
+        return 0;
+    });
+    EXPECT_TRUE(innerReported);
+    EXPECT_TRUE(outer.faulted);
+}
+
 REAL_FAULT int readNullInNoexcept(bool& destroyed) noexcept
 {
     struct Flag {
@@ -172,6 +192,25 @@ TEST_F(TranslatorTest, FaultThatCannotBeThrownOnJumpsToTheGuard)
     EXPECT_FALSE(std::current_exception());
     // The next fault is thrown again.
     EXPECT_FALSE(guarded(readNull).jumped);
+}
+
+// Points the frame pointer, which this function's unwind rule starts from, at unmapped memory and
+// faults: the walk of this stack faults too.
+__attribute__((noinline, no_sanitize("undefined"), optimize("no-omit-frame-pointer"))) int faultWithWreckedFrame()
+{
+    volatile char keep[32];
+    keep[0] = 1;
+    asm volatile("movq $0x100, %%rbp\n\tmovq 0, %%rax" ::: "rax", "memory");
+    return keep[0];
+}
+
+TEST_F(TranslatorTest, StackTooDamagedToWalkStillReachesTheGuard)
+{
+    Outcome outcome = guarded(faultWithWreckedFrame);
+    EXPECT_TRUE(outcome.jumped);
+    EXPECT_EQ(outcome.pointers.record.code, EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_GE(outcome.pointers.frameCount, 1);
+    EXPECT_TRUE(guarded(readNull).faulted);
 }
 
 TEST_F(TranslatorTest, CallThroughNullPointerKeepsTheCallersReturnAddress)
