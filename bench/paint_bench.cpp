@@ -16,7 +16,8 @@ namespace {
 
 class DiscardingSink : public gfx::FrameSink {
 public:
-    gfx::Point clientSize() const override { return {1920, 1080}; }
+    gfx::Point size{1920, 1080};
+    gfx::Point clientSize() const override { return size; }
     void present(const uint32_t* pixels, int, int, int) override { benchmark::DoNotOptimize(pixels[0]); }
 };
 
@@ -84,6 +85,21 @@ void BM_PaintNoMapWithoutPresent(benchmark::State& state)
     stopEngine();
 }
 BENCHMARK(BM_PaintNoMapWithoutPresent)->Unit(benchmark::kMillisecond);
+
+// Paint's fixed cost per frame, apart from the pixels: the same no-map frame on a 4 x 4 window.
+void BM_PaintOwnOverhead(benchmark::State& state)
+{
+    sink.size = {4, 4};
+    if (!startEngine()) {
+        state.SkipWithError("device could not be made");
+        return;
+    }
+    for (auto _ : state)
+        terrakit::Paint(1);
+    stopEngine();
+    sink.size = {1920, 1080};
+}
+BENCHMARK(BM_PaintOwnOverhead)->Unit(benchmark::kMicrosecond);
 
 // A map frame without tiles yet: the tile buffer stretched onto the frame (magnified 1.5 times).
 void BM_PaintMapFrameStretch(benchmark::State& state)
