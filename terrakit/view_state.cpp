@@ -17,6 +17,16 @@ void resetViewState()
     viewGrid = ViewGrid{};
 }
 
+void setZoomSettings(double zoomLimit, double zoomAmount, int32_t numZoomSteps)
+{
+    if (zoomLimit >= 0 && zoomLimit <= 1)
+        view.zoomLimit = zoomLimit;
+    if (zoomAmount > 0)
+        view.zoomAmount = zoomAmount;
+    if (numZoomSteps >= 1 && numZoomSteps <= 99)
+        view.numZoomSteps = numZoomSteps;
+}
+
 bool isElevationTileSet(int id)
 {
     return (id >= 64 && id <= 71) || (id >= 2365 && id <= 2380);

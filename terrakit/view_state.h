@@ -55,6 +55,9 @@ extern ViewGrid viewGrid;
 // Every field at its start value.
 void resetViewState();
 
+// The host's zoom settings: zoomLimit 0 to 1, numZoomSteps 1 to 99; values outside are ignored.
+void setZoomSettings(double zoomLimit, double zoomAmount, int32_t numZoomSteps);
+
 bool isElevationTileSet(int id);
 bool isGeographicTileSet(int id);
 double tileScaleFactor(int id);

@@ -100,6 +100,20 @@ TEST_F(ViewStateTest, TemplateLevelsStepByTwoZoomsAndCarryTheCredit)
     EXPECT_EQ(view.attributionText, "Maps cc-by-sa OpenStreetMap contributors");
 }
 
+TEST_F(ViewStateTest, ZoomSettingsOutsideTheirRangesAreIgnored)
+{
+    setZoomSettings(0.7, 0.25, 5);
+    EXPECT_EQ(view.zoomLimit, 0.7);
+    EXPECT_EQ(view.zoomAmount, 0.25);
+    EXPECT_EQ(view.numZoomSteps, 5);
+    setZoomSettings(1.5, -1, 100);
+    EXPECT_EQ(view.zoomLimit, 0.7);
+    EXPECT_EQ(view.zoomAmount, 0.25);
+    EXPECT_EQ(view.numZoomSteps, 5);
+    setZoomSettings(0.5, 0.5, 0);
+    EXPECT_EQ(view.numZoomSteps, 5);
+}
+
 TEST_F(ViewStateTest, MercatorYOfKnownLatitudes)
 {
     EXPECT_NEAR(mercatorY(0), 0, 1e-12);
