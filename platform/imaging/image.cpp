@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 
 namespace imaging {
 namespace {
@@ -145,7 +146,7 @@ std::optional<Image> loadImageFile(const std::string& path, std::string* error)
 {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
-        fail(error, "cannot open " + path + ": " + std::strerror(errno));
+        fail(error, "cannot open " + path + ": " + std::generic_category().message(errno));
         return std::nullopt;
     }
     const std::streamoff size = file.tellg();

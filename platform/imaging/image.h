@@ -1,6 +1,7 @@
 #pragma once
 // Image decoding and encoding for the engine's surfaces: every decoder yields one layout,
 // 32-bit B,G,R,A in memory, top row first, so surfaces and textures copy rows without conversion.
+// Nothing here keeps state between calls: download threads decode side by side.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -175,6 +175,8 @@ TEST(ImageFiles, LoadingReportsThePath)
     std::string error;
     EXPECT_FALSE(loadImageFile(dir.file("missing.png"), &error));
     EXPECT_NE(error.find(dir.file("missing.png")), std::string::npos) << error;
+    EXPECT_FALSE(loadImageFile(dir.file(""), &error));  // a folder
+    EXPECT_NE(error.find(dir.file("")), std::string::npos) << error;
     std::ofstream(dir.file("junk.png")) << "not a picture";
     EXPECT_FALSE(loadImageFile(dir.file("junk.png"), &error));
     EXPECT_EQ(error, dir.file("junk.png") + ": unknown image format");
