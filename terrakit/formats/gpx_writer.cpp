@@ -1,6 +1,7 @@
 #include "terrakit/formats/gpx_writer.h"
 
 #include "platform/port/safe_file.h"
+#include "platform/port/text_encoding.h"
 #include "terrakit/formats/format_registry.h"
 #include "terrakit/formats/xml_output.h"
 #include "terrakit/formats/xml_time.h"
@@ -161,8 +162,22 @@ public:
 
 private:
     void raw(std::string_view text) { out_.write(text); }
-    void element(const char* name, std::string_view text) { writeTextElement(out_, name, text); }
-    void link(std::string_view address, std::string_view text) { writeLinkElement(out_, address, text); }
+    void element(const char* name, std::string_view text) { writeTextElement(out_, name, utf8(text)); }
+    void link(std::string_view address, std::string_view text)
+    {
+        std::string repairedAddress(utf8(address));
+        writeLinkElement(out_, repairedAddress, utf8(text));
+    }
+
+    // The document declares UTF-8, so a text that is not (from a file whose reader kept its
+    // bytes) is written as the windows-1252 text it most likely was.
+    std::string_view utf8(std::string_view text)
+    {
+        if (port::isValidUtf8(text))
+            return text;
+        repaired_ = port::repairUtf8(text);
+        return repaired_;
+    }
 
     void writeHeader()
     {
@@ -188,9 +203,10 @@ private:
         size_t at = layer_.email.find('@');
         if (at != std::string::npos) {
             raw("<email id=\"");
-            writeEscapedText(out_, std::string_view(layer_.email).substr(0, at));
+            std::string id(utf8(std::string_view(layer_.email).substr(0, at)));
+            writeEscapedText(out_, id);
             raw("\" domain=\"");
-            writeEscapedText(out_, std::string_view(layer_.email).substr(at + 1));
+            writeEscapedText(out_, utf8(std::string_view(layer_.email).substr(at + 1)));
             raw("\"/>\n");
         }
         raw(" </author>\n");
@@ -367,6 +383,7 @@ private:
     port::SafeFileWriter& out_;
     const Layer& layer_;
     Line line_;
+    std::string repaired_;
     long long pointsWritten_ = 0;
     int16_t lastProgress_ = -1;
 };

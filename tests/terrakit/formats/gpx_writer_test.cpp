@@ -372,6 +372,16 @@ TEST_F(GpxWriter, AwkwardTextsGiveWellFormedUtf8)
     EXPECT_EQ(xmllint(path), 0) << readFile(path);
     std::string text = readFile(path);
     EXPECT_TRUE(contains(text, "Zürich – Ørsted 日本")) << "UTF-8 is written as it is";
+
+    Layer latin = emptyLayer();
+    latin.name = "Z\xfcrich";
+    latin.email = "j\xf6rg@example.org";
+    latin.url = "http://x/\xe9";
+    ASSERT_EQ(writeTrack_GPX(path, latin), 0);
+    EXPECT_EQ(xmllint(path), 0) << readFile(path);
+    text = readFile(path);
+    EXPECT_TRUE(contains(text, "<name>Zürich</name>")) << "bytes that are not UTF-8 are taken as windows-1252";
+    EXPECT_TRUE(contains(text, "id=\"jörg\""));
 }
 
 // A layer whose document is far larger than the small filesystem and the injected limits below.
