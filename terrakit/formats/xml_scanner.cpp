@@ -310,6 +310,7 @@ void XmlScanner::release()
 bool XmlScanner::nextTag()
 {
     selfClosing_ = false;
+    attributeCount_ = 0;
     if (cursor_ >= length_)
         return false;
     const char* base = doc_.get();
@@ -339,7 +340,6 @@ bool XmlScanner::nextTag()
         ++nameEnd;
     tag_ = std::string_view(open, tagLength);
     name_ = std::string_view(open + 1, static_cast<size_t>(nameEnd - open - 1));
-    attributeCount_ = 0;
     return true;
 }
 
