@@ -3,6 +3,7 @@
 #include "platform/port/numbers.h"
 #include "platform/port/safe_file.h"
 #include "terrakit/formats/format_registry.h"
+#include "terrakit/formats/gpx_reader.h"
 #include "terrakit/gps_job_state.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/log.h"
@@ -13,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -373,6 +376,21 @@ TEST_F(GpxWriter, AwkwardTextsGiveWellFormedUtf8)
     std::string text = readFile(path);
     EXPECT_TRUE(contains(text, "Zürich – Ørsted 日本")) << "UTF-8 is written as it is";
 
+    Layer back;
+    ASSERT_EQ(readTrack_GPX(path, back), 0);
+    EXPECT_EQ(back.name, layer.name);
+    EXPECT_EQ(back.author, layer.author);
+    EXPECT_EQ(back.url, layer.url);
+    EXPECT_EQ(back.keywords, layer.keywords);
+    ASSERT_EQ(back.numWaypoints(), layer.numWaypoints());
+    ASSERT_EQ(back.numTracks(), layer.numTracks());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(back.waypoints[i].name.view(), texts[i]);
+        EXPECT_EQ(back.waypoints[i].desc, texts[i]);
+        EXPECT_EQ(back.waypoints[i].urlname.view(), texts[i]);
+        EXPECT_EQ(back.tracks[i].name, texts[i]);
+    }
+
     Layer latin = emptyLayer();
     latin.name = "Z\xfcrich";
     latin.email = "j\xf6rg@example.org";
@@ -490,5 +508,152 @@ TEST_F(GpxWriter, AFailedSaveThroughTheStoreKeepsTheLayerModified)
     EXPECT_EQ(layers[0].modified, 0);
     EXPECT_EQ(xmllint(path), 0);
 }
+
+// Every GPX fixture of the reader, read, written and read again, gives the same layer: positions
+// to the six decimals written, opacity to the two written.
+class GpxRoundTrip : public ::testing::TestWithParam<std::string> {
+protected:
+    static void expectSameWaypoint(const Waypoint& a, const Waypoint& b)
+    {
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.cmt, b.cmt);
+        EXPECT_EQ(a.desc, b.desc);
+        EXPECT_EQ(a.url, b.url);
+        EXPECT_EQ(a.urlname, b.urlname);
+        EXPECT_EQ(a.symbol, b.symbol);
+        EXPECT_EQ(a.type, b.type);
+        EXPECT_NEAR(a.position.lat, b.position.lat, 2e-6);
+        EXPECT_NEAR(a.position.lon, b.position.lon, 2e-6);
+        EXPECT_NEAR(a.position.ele, b.position.ele, 1e-6);
+        EXPECT_EQ(a.position.time, b.position.time);
+    }
+
+    static void expectSamePoint(const TrackPoint& a, const TrackPoint& b, const PointList& list, bool route)
+    {
+        EXPECT_NEAR(a.lat, b.lat, 1e-6);
+        EXPECT_NEAR(a.lon, b.lon, 1e-6);
+        EXPECT_NEAR(a.ele, b.ele, 1e-6);
+        if (list.hasTime) {
+            EXPECT_EQ(a.time, b.time);
+            EXPECT_NEAR(a.fraction, b.fraction, 0.0005);
+        }
+        if (route)
+            return;
+        EXPECT_EQ(hasHeartRate(a) && list.hasHr, hasHeartRate(b));
+        if (hasHeartRate(a) && list.hasHr) {
+            EXPECT_EQ(a.hr, b.hr);
+        }
+        EXPECT_EQ(hasCadence(a) && list.hasCad, hasCadence(b));
+        if (hasCadence(a) && list.hasCad) {
+            EXPECT_EQ(a.cad, b.cad);
+        }
+        if (hasTemperature(a) && list.hasTemp) {
+            EXPECT_NEAR(a.temp, b.temp, 0.05);
+        }
+    }
+
+    static void expectSameTrack(const Layer& layer, const Track& a, const Track& b)
+    {
+        const std::string expectedName = a.name.empty() && layer.numTracks() == 1 ? layer.fileName : a.name;
+        EXPECT_EQ(expectedName, b.name);
+        EXPECT_EQ(a.cmt, b.cmt);
+        EXPECT_EQ(a.desc, b.desc);
+        EXPECT_EQ(a.src, b.src);
+        EXPECT_EQ(a.url, b.url);
+        EXPECT_EQ(a.urlname, b.urlname);
+        const PointList& pa = a.list;
+        const PointList& pb = b.list;
+        ASSERT_EQ(pa.count(), pb.count());
+        if (!a.isRoute) {
+            EXPECT_EQ(pa.color, pb.color);
+            EXPECT_NEAR(pa.alpha, pb.alpha, 2);
+            EXPECT_EQ(pa.width, pb.width);
+            EXPECT_EQ(pa.pattern, pb.pattern);
+        }
+        EXPECT_EQ(pa.hasTime, pb.hasTime);
+        for (int i = 0; i < pa.count(); ++i) {
+            SCOPED_TRACE("point " + std::to_string(i));
+            expectSamePoint(pa.points[size_t(i)], pb.points[size_t(i)], pa, a.isRoute);
+            if (i > 0 && !a.isRoute) {
+                EXPECT_EQ(pa.points[size_t(i)].newSegment, pb.points[size_t(i)].newSegment);
+            }
+        }
+    }
+
+    // Routes are written before tracks, and tracks without points are left out.
+    static std::vector<const Track*> inWrittenOrder(const Layer& layer)
+    {
+        std::vector<const Track*> order;
+        for (const Track& t : layer.tracks)
+            if (t.isRoute)
+                order.push_back(&t);
+        for (const Track& t : layer.tracks)
+            if (!t.isRoute && t.list.count() > 0)
+                order.push_back(&t);
+        return order;
+    }
+
+    TempDir dir_;
+};
+
+TEST_P(GpxRoundTrip, ReadWriteReadGivesTheSameLayer)
+{
+    Layer first;
+    if (readTrack_GPX(GetParam(), first) != 0)
+        GTEST_SKIP() << "a fixture the reader refuses";
+    const std::string copy = dir_.file("copy.gpx");
+    ASSERT_EQ(writeTrack_GPX(copy, first), 0);
+    ASSERT_EQ(std::system(("xmllint --noout '" + copy + "'").c_str()), 0);
+    Layer second;
+    ASSERT_EQ(readTrack_GPX(copy, second), 0);
+
+    EXPECT_EQ(first.name, second.name);
+    EXPECT_EQ(first.desc, second.desc);
+    EXPECT_EQ(first.author, second.author);
+    if (first.email.find('@') != std::string::npos) {
+        EXPECT_EQ(first.email, second.email);
+    }
+    EXPECT_EQ(first.url, second.url);
+    EXPECT_EQ(first.urlname, second.urlname);
+    EXPECT_EQ(first.time, second.time);
+    EXPECT_EQ(first.keywords, second.keywords);
+    EXPECT_EQ(first.isGraph, second.isGraph);
+    EXPECT_EQ(first.picDirectory, second.picDirectory);
+    EXPECT_EQ(first.picHTMLDirectory, second.picHTMLDirectory);
+    EXPECT_EQ(first.picOffset, second.picOffset);
+
+    ASSERT_EQ(first.numWaypoints(), second.numWaypoints());
+    for (int i = 0; i < first.numWaypoints(); ++i) {
+        SCOPED_TRACE("waypoint " + std::to_string(i));
+        expectSameWaypoint(first.waypoints[size_t(i)], second.waypoints[size_t(i)]);
+    }
+    std::vector<const Track*> expected = inWrittenOrder(first);
+    ASSERT_EQ(expected.size(), second.tracks.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("track " + std::to_string(i));
+        EXPECT_EQ(expected[i]->isRoute, second.tracks[i].isRoute);
+        expectSameTrack(first, *expected[i], second.tracks[i]);
+    }
+}
+
+std::vector<std::string> readerFixtures()
+{
+    std::vector<std::string> files;
+    const auto folder = std::filesystem::path(__FILE__).parent_path() / "data/gpx";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".gpx")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(ReaderFixtures, GpxRoundTrip, ::testing::ValuesIn(readerFixtures()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = std::filesystem::path(info.param).stem().string();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 } // namespace
