@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -13,15 +15,27 @@
 #include <unistd.h>
 #include <unwind.h>
 
-// How a fault reaches its guard. Throwing SE_Exception straight from the signal handler (the whole
-// engine is built with -fnon-call-exceptions) runs the destructors of every frame between the
-// fault and the guard, so locks taken there are released and memory is freed: that is the normal
-// path. Under GCC 12 with ASan and UBSan it fails in two cases, both seen in practice: a stack
-// overflow, whose cleanups run on the exhausted stack, fault again and end in std::terminate; and
-// a fault while the thread is already unwinding (a throw from a cleanup terminates). In those cases
-// the handler siglongjmps back to the guard frame instead, which always survives but skips the
-// destructors in between. The stack is walked inside the handler (before anything is unwound);
-// its symbols are looked up and formatted only after the guard has regained control.
+// How a fault reaches its guard. Throwing SE_Exception straight from the signal handler (code
+// linked with this library is built with -fnon-call-exceptions) runs the destructors of every frame
+// between the fault and the guard, so locks taken there are released and memory is freed; that is
+// the normal path. Tried under GCC 12 with ASan and UBSan, throwing alone ends in std::terminate
+// when the stack overflowed (the cleanups run on the exhausted stack and fault again), when the
+// thread is already unwinding, when the faulting instruction has no unwind tables (a call through a
+// null pointer) and when the throw meets a noexcept frame. A siglongjmp back to the guard frame
+// survives all of these but skips the destructors in between, so the handler jumps in the first
+// three cases (and when the stack is too damaged to walk), and the terminate handler in the last.
+// The stack is walked inside the handler, before anything is unwound; symbols are looked up and
+// formatted after the guard has control.
+
+// libgcc's lookup of a frame description entry (not in <unwind.h>).
+extern "C" {
+struct dwarf_eh_bases {
+    void* tbase;
+    void* dbase;
+    void* func;
+};
+const void* _Unwind_Find_FDE(void* pc, dwarf_eh_bases* bases);
+}
 
 namespace fault {
 namespace {
@@ -33,12 +47,18 @@ constexpr uintptr_t kUnwindReserve = 256 * 1024;
 constexpr size_t kAltStackSize = 256 * 1024;
 constexpr size_t kMinAltStackSize = 128 * 1024;
 
+constexpr unsigned kUnhandledReportSeconds = 10;
+
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-// Trivially constructible, so the handler reads it without a TLS initialiser.
+// Constant-initialised, so the handler reads it without running a TLS initialiser.
 struct ThreadState {
     bool installed;
     bool inHandler;
+    bool rescuedFromTerminate;  // until the guard that was jumped to returns
+    bool walking;               // the handler is walking the faulting stack
+    bool walkAbandoned;         // the walk itself faulted (a corrupted stack)
+    sigjmp_buf walkEscape;
     GuardFrame* innermost;
     uintptr_t stackLow;
     ExceptionPointers last;
@@ -68,13 +88,14 @@ struct sigaction formerActions[NSIG];
 std::atomic<TopLevelFilter> topLevelFilter{nullptr};
 std::atomic<bool> topLevelReported{false};
 std::once_flag handlersOnce;
+std::terminate_handler formerTerminate = nullptr;
 
 // --- stack walking (used inside the handler: no allocation, no locks of our own) ---
 
 struct WalkState {
     StackFrame* frames;
     int capacity;
-    int count;
+    int* count;  // kept current, so that an abandoned walk keeps the frames it found
     int skip;
     uintptr_t startAt;  // skip frames until this instruction; 0: start at once
 };
@@ -92,12 +113,13 @@ _Unwind_Reason_Code collectFrame(struct _Unwind_Context* context, void* arg)
         --walk->skip;
         return _URC_NO_REASON;
     }
-    if (walk->count >= walk->capacity)
+    if (*walk->count >= walk->capacity || (ip == 0 && *walk->count > 0))
         return _URC_END_OF_STACK;
-    StackFrame& frame = walk->frames[walk->count++];
+    StackFrame& frame = walk->frames[*walk->count];
     frame.instruction = ip;
     frame.stack = _Unwind_GetCFA(context);
     frame.frame = _Unwind_GetGR(context, 6);  // DWARF register 6 is rbp
+    ++*walk->count;
     return _URC_NO_REASON;
 }
 
@@ -113,13 +135,12 @@ void walkFromFault(ExceptionPointers& pointers)
         pointers.frameCount = 2;
         return;
     }
-    WalkState walk{pointers.frames, kMaxStackFrames, 0, 0, context.instruction};
+    WalkState walk{pointers.frames, kMaxStackFrames, &pointers.frameCount, 0, context.instruction};
     _Unwind_Backtrace(collectFrame, &walk);
-    if (walk.count == 0) {
+    if (pointers.frameCount == 0) {
         pointers.frames[0] = {context.instruction, context.stack, context.frame};
-        walk.count = 1;
+        pointers.frameCount = 1;
     }
-    pointers.frameCount = walk.count;
 }
 
 // --- the handler ---
@@ -142,13 +163,29 @@ void record(ThreadState& state, int signal, const siginfo_t* info, const ucontex
     p.record.faultAddress = reinterpret_cast<uintptr_t>(info->si_addr);
     bool overflow = isStackOverflow(state, signal, p.record.faultAddress);
     p.record.code = codeForSignal(signal, info->si_code, overflow);
-    walkFromFault(p);
+    p.frameCount = 0;
+    state.walkAbandoned = false;
+    state.walking = true;
+    if (sigsetjmp(state.walkEscape, 0) == 0)
+        walkFromFault(p);
+    else
+        state.walkAbandoned = true;
+    state.walking = false;
+}
+
+// True when the unwinder has tables for the faulting instruction (not so for a call through a
+// null or wild pointer, or code built without them): a throw from there would end in terminate.
+bool canUnwindFrom(uintptr_t instruction)
+{
+    dwarf_eh_bases bases{};
+    return instruction != 0 && _Unwind_Find_FDE(reinterpret_cast<void*>(instruction), &bases) != nullptr;
 }
 
 bool mustJump(const ThreadState& state)
 {
     const ExceptionPointers& p = state.last;
-    if (p.record.code == EXCEPTION_STACK_OVERFLOW || std::uncaught_exceptions() > 0)
+    if (p.record.code == EXCEPTION_STACK_OVERFLOW || std::uncaught_exceptions() > 0 || state.walkAbandoned ||
+        !canUnwindFrom(p.context.instruction))
         return true;
     return state.stackLow != 0 && p.context.stack < state.stackLow + kUnwindReserve;
 }
@@ -168,16 +205,24 @@ void takeFormerAction(int signal, const siginfo_t* info)
 void onFault(int signal, siginfo_t* info, void* rawContext)
 {
     ThreadState& state = threadState;
-    if (state.inHandler) {  // the handler itself faulted
-        takeFormerAction(signal, info);
+    if (state.inHandler) {
+        if (state.walking) {  // the stack is too damaged to walk further: keep what was found
+            state.walking = false;
+            siglongjmp(state.walkEscape, 1);
+        }
+        takeFormerAction(signal, info);  // the handler itself faulted
         return;
     }
     state.inHandler = true;
     record(state, signal, info, static_cast<const ucontext_t*>(rawContext));
     if (!state.installed || state.innermost == nullptr) {
         TopLevelFilter filter = topLevelFilter.load();
-        if (filter && !topLevelReported.exchange(true))
+        if (filter && !topLevelReported.exchange(true)) {
+            // The filter formats and logs, which is not safe in a handler: should it deadlock on
+            // a lock the faulting code held, the alarm still ends the process.
+            alarm(kUnhandledReportSeconds);
             filter(state.last);
+        }
         takeFormerAction(signal, info);
         state.inHandler = false;
         return;
@@ -186,6 +231,33 @@ void onFault(int signal, siginfo_t* info, void* rawContext)
     if (mustJump(state))
         siglongjmp(state.innermost->jump, 1);
     throw SE_Exception{state.last.record.code, &state.last};
+}
+
+bool isFaultException(const std::exception_ptr& exception)
+{
+    try {
+        std::rethrow_exception(exception);
+    } catch (const SE_Exception&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// A thrown fault that meets a frame it may not leave (a noexcept function, code built without
+// -fnon-call-exceptions) ends here: finish the runtime's catch of it and jump to the guard.
+[[noreturn]] void onTerminate()
+{
+    ThreadState& state = threadState;
+    std::exception_ptr current = std::current_exception();
+    if (state.innermost && !state.rescuedFromTerminate && current && isFaultException(current)) {
+        state.rescuedFromTerminate = true;
+        current = nullptr;
+        abi::__cxa_end_catch();
+        siglongjmp(state.innermost->jump, 1);
+    }
+    (formerTerminate ? formerTerminate : std::abort)();
+    std::abort();
 }
 
 void installHandlers()
@@ -200,19 +272,8 @@ void installHandlers()
         sigemptyset(&action.sa_mask);
         for (int signal : kFaultSignals)
             sigaction(signal, &action, &formerActions[signal]);
+        formerTerminate = std::set_terminate(onTerminate);
     });
-}
-
-uintptr_t lowEndOfThisStack()
-{
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-        return 0;
-    void* address = nullptr;
-    size_t size = 0;
-    int result = pthread_attr_getstack(&attr, &address, &size);
-    pthread_attr_destroy(&attr);
-    return result == 0 ? reinterpret_cast<uintptr_t>(address) : 0;
 }
 
 // Keeps an alternate stack the thread already has (a sanitizer's) when it is large enough.
@@ -238,6 +299,18 @@ void ensureAltStack()
 
 } // namespace
 
+uintptr_t lowEndOfThisStack()
+{
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return 0;
+    void* address = nullptr;
+    size_t size = 0;
+    int result = pthread_attr_getstack(&attr, &address, &size);
+    pthread_attr_destroy(&attr);
+    return result == 0 ? reinterpret_cast<uintptr_t>(address) : 0;
+}
+
 void installThreadTranslator()
 {
     ThreadState& state = threadState;
@@ -259,15 +332,25 @@ void setTopLevelFilter(TopLevelFilter filter)
 
 GuardFrame::GuardFrame() noexcept : outer_(threadState.innermost) { threadState.innermost = this; }
 
-GuardFrame::~GuardFrame() { threadState.innermost = outer_; }
+GuardFrame::~GuardFrame() { leave(); }
+
+void GuardFrame::leave() noexcept
+{
+    if (!active_)
+        return;
+    active_ = false;
+    threadState.innermost = outer_;
+    threadState.rescuedFromTerminate = false;
+}
 
 const ExceptionPointers& lastFault() { return threadState.last; }
 
 __attribute__((noinline)) int walkCurrentStack(StackFrame* frames, int capacity, int skip)
 {
-    WalkState walk{frames, capacity, 0, skip + 1, 0};  // + this function
+    int count = 0;
+    WalkState walk{frames, capacity, &count, skip + 1, 0};  // + this function
     _Unwind_Backtrace(collectFrame, &walk);
-    return walk.count;
+    return count;
 }
 
 } // namespace fault

@@ -71,14 +71,22 @@ public:
     GuardFrame(const GuardFrame&) = delete;
     GuardFrame& operator=(const GuardFrame&) = delete;
 
+    // Hands the thread's faults back to the enclosing guard. The guard calls it before it reports,
+    // so that a fault while reporting cannot come back to the same guard.
+    void leave() noexcept;
+
     sigjmp_buf jump;
 
 private:
     GuardFrame* outer_;
+    bool active_ = true;
 };
 
 // This thread's most recent fault, as the handler recorded it.
 const ExceptionPointers& lastFault();
+
+// The lowest address of the calling thread's stack (where an overflow hits); 0 when unknown.
+uintptr_t lowEndOfThisStack();
 
 // Walks the calling thread's stack from the caller of this function (skipping `skip` more frames)
 // into frames; returns the count (at most capacity).

@@ -20,9 +20,12 @@ inline constexpr win::UINT WM_REPORTCRASH = 0x8069;
 // message box and reporting is off for the rest of the run. Any thread. Returns 1.
 int reportException(uint32_t code, const fault::ExceptionPointers* pointers, const char* function);
 
-// Engine start-up's crash-report set-up: faults outside any guard are reported as "Unhandled"
-// before the process ends. Returns 0 (the stack walker needs no library of its own).
+// Engine start-up's crash-report set-up: faults outside any guard are logged as "Unhandled"
+// (with their stack walk) before the process ends, and loadImagehlp runs. Returns its result.
 int installCrashReporting();
+// Readies the stack walker (the unwinder and the module list are loaded once, outside any fault).
+// 0: ready; the walker needs no library of its own.
+int loadImagehlp();
 
 // Where crash reports go. An empty host sends nothing. Set by the host through the engine's
 // settings; the defaults send nothing.
@@ -38,5 +41,10 @@ CrashReportSettings crashReportSettings();
 // Uploads the whole log with the sender's address and comments. 0 when the service answered with
 // a 2xx status, else -1 (logged). The log is reopened for appending whatever happens.
 int sendReport(const std::string& senderAddress, const std::string& comments);
+
+#ifdef MW_TEST_HOOKS
+// Starts the run's report count again (tests share one process).
+void setReportCountForTest(int count);
+#endif
 
 } // namespace terrakit

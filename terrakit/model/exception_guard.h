@@ -32,16 +32,19 @@ R runGuarded(const char* context, R failureValue, F&& body)
 {
     fault::GuardFrame frame;
     if (sigsetjmp(frame.jump, 1) != 0) {
+        frame.leave();
         guard_detail::reportJumpedFault(context);
         return failureValue;
     }
     try {
         return std::forward<F>(body)();
     } catch (const SE_Exception& caught) {
+        frame.leave();
         guard_detail::reportFault(caught, context);
     } catch (const abi::__forced_unwind&) {
         throw;  // thread cancellation must finish unwinding
     } catch (...) {
+        frame.leave();
         guard_detail::reportCppException(context);
     }
     return failureValue;
