@@ -9,8 +9,12 @@
 #include "terrakit/model/exception_guard.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/log.h"
+#ifdef MW_TEST_HOOKS
+#include "terrakit/model/fault_injection.h"
+#endif
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -26,6 +30,10 @@
 
 namespace terrakit {
 namespace {
+
+#ifdef MW_TEST_HOOKS
+std::atomic<bool> faultNextSave{false};
+#endif
 
 constexpr const char* kGpxNamespace = "http://www.topografix.com/GPX/1/1";
 constexpr const char* kGpxSchema = "http://www.topografix.com/GPX/1/1/gpx.xsd";
@@ -351,6 +359,10 @@ private:
 
     void writeTrack(const Track& track)
     {
+#ifdef MW_TEST_HOOKS
+        if (faultNextSave.exchange(false))
+            test_hooks::causeAccessViolation();
+#endif
         raw("<trk>\n");
         writeTrackTexts(track);
         writeTrackStyle(track.list);
@@ -403,17 +415,26 @@ const char* displayNameOfColor(int32_t color)
     return nullptr;
 }
 
+#ifdef MW_TEST_HOOKS
+void faultNextGpxSaveForTest()
+{
+    faultNextSave = true;
+}
+#endif
+
 int writeTrack_GPX(const std::string& path, const Layer& layer)
 {
-    // The writer lives outside the guard: after a fault it still removes its temporary file, so
-    // the previous document stays whole.
+    // The file and the document live outside the guard, which may leave the body without
+    // unwinding it: after a fault the temporary file is still removed (the previous document
+    // stays whole) and the buffers are still freed.
     port::SafeFileWriter out;
     if (!out.open(path)) {
         logPrintf("writeTrack_GPX: cannot create '%s': %s\n", path.c_str(), out.error().c_str());
         return -1;
     }
-    const bool written = runGuarded("writeTrack_GPX", false, [&] {
-        GpxDocument(out, layer).write();
+    GpxDocument document(out, layer);
+    const bool written = runGuarded("writeTrack_GPX", false, [&document] {
+        document.write();
         return true;
     });
     if (!written) {

@@ -16,4 +16,9 @@ int writeTrack_GPX(const std::string& path, const Layer& layer);
 // has none.
 const char* displayNameOfColor(int32_t color);
 
+#ifdef MW_TEST_HOOKS
+// Test builds only: the next save meets a processor fault (a null read) at its first track.
+void faultNextGpxSaveForTest();
+#endif
+
 } // namespace terrakit

@@ -8,6 +8,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/log.h"
 #include "tests/support/recording_sink.h"
+#include "tests/terrakit/model/crash_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -486,6 +487,24 @@ TEST_F(GpxWriter, AFullDiskLeavesTheOldFileWhole)
     EXPECT_EQ(readFile(path), kOldDocument);
     EXPECT_TRUE(onlyFileIn(dir_.file("small"), "ride.gpx")) << "the partial temporary file is removed";
 }
+
+#ifdef MW_TEST_HOOKS
+class GpxWriterFault : public terrakit::testing::CrashFixture {};
+
+TEST_F(GpxWriterFault, AFaultWhileWritingIsReportedAndLeavesTheOldFileWhole)
+{
+    const std::string path = folder_ + "/ride.gpx";
+    writeFile(path, kOldDocument);
+    faultNextGpxSaveForTest();
+    EXPECT_EQ(writeTrack_GPX(path, bigLayer()), -1);
+    EXPECT_EQ(readFile(path), kOldDocument);
+    EXPECT_NE(logContents().find(" Function: writeTrack_GPX\n Exception: Access Violation\n"), std::string::npos);
+    ASSERT_EQ(deliveredCrashes().size(), 1u);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    EXPECT_EQ(writeTrack_GPX(path, bigLayer()), 0) << "the next save works";
+}
+#endif
 
 TEST_F(GpxWriter, AFailedSaveThroughTheStoreKeepsTheLayerModified)
 {

@@ -208,6 +208,23 @@ TEST_F(PointEditing, PurgeCompactsAllLayersFollowsTheSelectionAndDropsEmptyTrack
     EXPECT_EQ(selection.selectedPoints[0]->easting, selectedBefore.easting);
 }
 
+TEST_F(PointEditing, SavingPurgesFlaggedPointsFirst)
+{
+    const std::string path = dir_.file("ride.gpx");
+    addLayer(path, {trackOf(3)}, {waypointNamed("keep"), waypointNamed("drop")});
+    ASSERT_EQ(flagPointDeleted(path, 0, 1), 0);
+    ASSERT_EQ(flagPointDeleted(path, -1, 1), 0);
+    ASSERT_EQ(writeLayerFile(path, ""), 0);
+    const std::string text = readFile(path);
+    size_t points = 0;
+    for (size_t at = text.find("<trkpt"); at != std::string::npos; at = text.find("<trkpt", at + 1))
+        ++points;
+    EXPECT_EQ(points, 2u);
+    EXPECT_EQ(text.find("drop"), std::string::npos);
+    EXPECT_EQ(layers[0].tracks[0].list.count(), 2);
+    EXPECT_EQ(layers[0].modified, 0);
+}
+
 TEST_F(PointEditing, InsertWaypointIndexes)
 {
     addLayer("a.gpx");
