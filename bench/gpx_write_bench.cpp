@@ -1,5 +1,5 @@
 // Saving a 1,000,000-point layer as GPX: positions, elevations and times (about 120 MB, the layer
-// the GPX reading benchmark loads; goal under 0.6 s on one core), and the same with heart rate and
+// the GPX reading benchmark loads: 10 segments; goal under 0.6 s on one core), and the same with heart rate and
 // cadence on every point (about 340 MB, for comparison).
 #include "terrakit/formats/gpx_writer.h"
 
@@ -39,7 +39,7 @@ Layer generatedLayer(bool sensors)
         p.easting = 460000 + 0.03 * i;
         p.northing = 5240000 + 0.033 * i;
         p.zone = 32;
-        p.newSegment = i % 10'000 == 0 && i > 0;
+        p.newSegment = i % 100'000 == 0 && i > 0;
         p.ele = 400 + (i % 5000) * 0.1;
         p.time = 1275395445 + i;
         p.hr = static_cast<uint8_t>(100 + i % 80);

@@ -95,18 +95,17 @@ public:
     }
     Line& scaledDigits(uint64_t units, int decimals, bool negative)
     {
-        char reversed[32];
-        int n = 0;
-        do {
-            if (n == decimals && decimals > 0)
-                reversed[n++] = '.';
-            reversed[n++] = static_cast<char>('0' + units % 10);
+        char digits[32];
+        char* start = digits + sizeof digits;
+        for (int place = 0; units > 0 || place <= decimals; ++place) {
+            if (place == decimals && decimals > 0)
+                *--start = '.';
+            *--start = static_cast<char>('0' + units % 10);
             units /= 10;
-        } while (units > 0 || n <= decimals);
+        }
         if (negative)
-            buffer_.push_back('-');
-        while (n > 0)
-            buffer_.push_back(reversed[--n]);
+            *--start = '-';
+        buffer_.append(start, static_cast<size_t>(digits + sizeof digits - start));
         return *this;
     }
     Line& integer(long long value)

@@ -1,5 +1,6 @@
 #include "terrakit/formats/xml_time.h"
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -147,14 +148,13 @@ std::string isoTimeText(const UtcFields& f, long long milliseconds)
     char text[48];
     char* at = text;
     auto digits = [&at](long long value, int width) {
-        char reversed[24];
-        int n = 0;
-        do {
-            reversed[n++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value > 0 || n < width);
-        while (n > 0)
-            *at++ = reversed[--n];
+        int places = 1;
+        for (long long rest = value / 10; rest > 0; rest /= 10)
+            ++places;  // a year past 9999 takes more than its four
+        char* end = at + std::max(width, places);
+        for (char* d = end; d > at; value /= 10)
+            *--d = static_cast<char>('0' + value % 10);
+        at = end;
     };
     digits(f.year, 4);
     *at++ = '-';
