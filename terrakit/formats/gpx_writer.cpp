@@ -80,7 +80,7 @@ public:
     Line& fixed(double value, int decimals)
     {
         static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-        const double scaled = std::fabs(value) * kScale[decimals];
+        const double scaled = decimals >= 0 && decimals <= 6 ? std::fabs(value) * kScale[decimals] : 1e300;
         if (scaled < 1e15) {
             const double whole = std::floor(scaled);
             const double tieDistance = std::fabs(scaled - whole - 0.5);
@@ -91,21 +91,6 @@ public:
         char digits[352];
         auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
         buffer_.append(digits, result.ptr);
-        return *this;
-    }
-    Line& scaledDigits(uint64_t units, int decimals, bool negative)
-    {
-        char digits[32];
-        char* start = digits + sizeof digits;
-        for (int place = 0; units > 0 || place <= decimals; ++place) {
-            if (place == decimals && decimals > 0)
-                *--start = '.';
-            *--start = static_cast<char>('0' + units % 10);
-            units /= 10;
-        }
-        if (negative)
-            *--start = '-';
-        buffer_.append(start, static_cast<size_t>(digits + sizeof digits - start));
         return *this;
     }
     Line& integer(long long value)
@@ -131,6 +116,22 @@ public:
     }
 
 private:
+    Line& scaledDigits(uint64_t units, int decimals, bool negative)
+    {
+        char digits[32];
+        char* start = digits + sizeof digits;
+        for (int place = 0; units > 0 || place <= decimals; ++place) {
+            if (place == decimals && decimals > 0)
+                *--start = '.';
+            *--start = static_cast<char>('0' + units % 10);
+            units /= 10;
+        }
+        if (negative)
+            *--start = '-';
+        buffer_.append(start, static_cast<size_t>(digits + sizeof digits - start));
+        return *this;
+    }
+
     std::string buffer_;
 };
 
