@@ -249,12 +249,15 @@ int copyWaypoint(const std::string& sourcePath, const std::string& targetPath, i
     if (copied < 0)
         return -1;
 
-    EngineGuard lock(sceneLock);
-    int to = findLayerByPath(targetPath.c_str());
-    if (to < 0 || copied >= layers[static_cast<size_t>(to)].numWaypoints())
-        return -1;
-    const Waypoint& waypoint = layers[static_cast<size_t>(to)].waypoints[static_cast<size_t>(copied)];
-    fireWaypoint(copied, waypoint, timeToText(waypoint.position.time));
+    Waypoint copy;
+    {
+        EngineGuard lock(sceneLock);
+        int to = findLayerByPath(targetPath.c_str());
+        if (to < 0 || copied >= layers[static_cast<size_t>(to)].numWaypoints())
+            return -1;
+        copy = layers[static_cast<size_t>(to)].waypoints[static_cast<size_t>(copied)];
+    }
+    fireWaypoint(copied, copy, timeToText(copy.position.time));
     return 0;
 }
 
@@ -262,24 +265,26 @@ int sendPointsToHost(const std::string& path, int track)
 {
     purgeDeleted();
     const uint64_t started = win::GetTickCount64();
-    fireBatchMarker(-1);
+    // The host gets a snapshot: its handlers run without the engine's lock held.
+    std::vector<TrackPoint> points;
+    std::vector<Waypoint> waypoints;
     {
         EngineGuard lock(sceneLock);
         int index = findLayerByPath(path.c_str());
         if (index >= 0) {
             const Layer& layer = layers[static_cast<size_t>(index)];
-            if (track >= 0 && track < layer.numTracks()) {
-                const std::vector<TrackPoint>& points = layer.tracks[static_cast<size_t>(track)].list.points;
-                for (size_t i = 0; i < points.size(); ++i)
-                    fireTrackPoint(track + 1, static_cast<int32_t>(i + 1), points[i]);
-            } else if (track < 0) {
-                for (size_t i = 0; i < layer.waypoints.size(); ++i) {
-                    const Waypoint& waypoint = layer.waypoints[i];
-                    fireWaypoint(static_cast<int32_t>(i), waypoint,
-                                 pointTimeToText(waypoint.position.time, waypoint.position.fraction));
-                }
-            }
+            if (track >= 0 && track < layer.numTracks())
+                points = layer.tracks[static_cast<size_t>(track)].list.points;
+            else if (track < 0)
+                waypoints = layer.waypoints;
         }
+    }
+    fireBatchMarker(-1);
+    for (size_t i = 0; i < points.size(); ++i)
+        fireTrackPoint(track + 1, static_cast<int32_t>(i + 1), points[i]);
+    for (size_t i = 0; i < waypoints.size(); ++i) {
+        const Waypoint& waypoint = waypoints[i];
+        fireWaypoint(static_cast<int32_t>(i), waypoint, pointTimeToText(waypoint.position.time, waypoint.position.fraction));
     }
     fireBatchMarker(-2);
     logPrintf("sendPointsToHost: %llu ms\n", static_cast<unsigned long long>(win::GetTickCount64() - started));

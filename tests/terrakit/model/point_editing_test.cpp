@@ -1,6 +1,7 @@
 #include "terrakit/model/point_editing.h"
 
 #include "terrakit/display_settings.h"
+#include "terrakit/engine_locks.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/log.h"
@@ -385,6 +386,30 @@ TEST_F(PointEditing, SendPointsToHostCarriesTheSampleValues)
     EXPECT_EQ(std::get<int16_t>(e.args[8]), 80);
     EXPECT_EQ(std::get<double>(e.args[9]), 200);
     EXPECT_EQ(std::get<float>(e.args[10]), 20.0f);
+}
+
+TEST_F(PointEditing, TheHostHearsThePointsWithoutAnEngineLockHeld)
+{
+    struct LockWatchingSink : EventSink {
+        int firedUnderLock = 0;
+        int fired = 0;
+        void fire(const EngineEvent& event) override
+        {
+            if (event.id != EventId::returnTrackPoint && event.id != EventId::returnWayPoint)
+                return;  // the layer pair comes from the store's refresh, under its lock
+            ++fired;
+            firedUnderLock += engineLocksHeldByThisThread() > 0;
+        }
+    } watcher;
+    addLayer("a.gpx", {trackOf(3)}, {waypointNamed("w")});
+    addLayer("b.gpx");
+    setEventSink(&watcher);
+    sendPointsToHost("a.gpx", 0);
+    sendPointsToHost("a.gpx", -1);
+    copyWaypoint("a.gpx", "b.gpx", 0);
+    setEventSink(&sink_);
+    EXPECT_EQ(watcher.fired, 5 + 3 + 1);
+    EXPECT_EQ(watcher.firedUnderLock, 0);
 }
 
 TEST(WaypointHelpers, RemoveDuplicateWaypoints)
