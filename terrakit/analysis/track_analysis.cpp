@@ -16,22 +16,24 @@ bool isMoving(const TrackPoint& a, const TrackPoint& b)
     return pointDistance(a, b) / seconds > displaySettings.minSpeed.load();
 }
 
+double windowMeanElevation(const std::vector<TrackPoint>& points, size_t k, int halfWidth)
+{
+    const size_t w = static_cast<size_t>(std::max(halfWidth, 0));
+    const size_t from = k >= w ? k - w : 0;
+    const size_t to = std::min(points.size() - 1, k + w);
+    double sum = 0;
+    for (size_t i = from; i <= to; ++i)
+        sum += points[i].ele;
+    return sum / static_cast<double>(to - from + 1);
+}
+
 int smoothProfile(const PointList& list, PointList& out, int halfWidth)
 {
     if (!list.hasEle)
         return -1;
     out = list;
-    const auto& source = list.points;
-    const auto count = static_cast<long long>(source.size());
-    const long long w = std::max(halfWidth, 0);
-    for (long long k = 0; k < count; ++k) {
-        const long long from = std::max(0LL, k - w);
-        const long long to = std::min(count - 1, k + w);
-        double sum = 0;
-        for (long long i = from; i <= to; ++i)
-            sum += source[static_cast<size_t>(i)].ele;
-        out.points[static_cast<size_t>(k)].ele = sum / static_cast<double>(to - from + 1);
-    }
+    for (size_t k = 0; k < list.points.size(); ++k)
+        out.points[k].ele = windowMeanElevation(list.points, k, halfWidth);
     return 0;
 }
 

@@ -7,8 +7,6 @@
 namespace terrakit {
 namespace {
 
-constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 bool isLeapYear(int64_t year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -116,6 +114,7 @@ public:
     }
 
     size_t position() const { return pos_; }
+    void skip(size_t count) { pos_ = std::min(text_.size(), pos_ + count); }
 
 private:
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -182,9 +181,8 @@ int64_t makeTimeUtc(int32_t second, int32_t minute, int32_t hour, int32_t day, i
     if (month < 0 || month > 11 || year < 70)
         return -1;
     const int64_t fullYear = int64_t{year} + 1900;
-    int64_t days = daysBeforeYear(fullYear);
-    for (int m = 0; m < month; ++m)
-        days += kMonthDays[m];
+    static constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    int64_t days = daysBeforeYear(fullYear) + kDaysBeforeMonth[month];
     if (month >= 2 && isLeapYear(fullYear))
         days += 1;
     days += int64_t{day} - 1;
@@ -231,6 +229,32 @@ std::string formatPointTime(int64_t time, float fraction)
     return isoTimeText(f, milliseconds);
 }
 
+namespace {
+
+// "yyyy-mm-ddThh:mm:ss" written the usual way, with two digits per field, read at fixed places.
+bool readCompactDateTime(std::string_view text, bool anySeparator, int32_t (&fields)[6])
+{
+    static constexpr int kStart[6] = {0, 5, 8, 11, 14, 17};
+    static constexpr int kLength[6] = {4, 2, 2, 2, 2, 2};
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[13] != ':' || text[16] != ':')
+        return false;
+    if (!anySeparator && text[10] != 'T')
+        return false;
+    for (int f = 0; f < 6; ++f) {
+        int32_t v = 0;
+        for (int k = 0; k < kLength[f]; ++k) {
+            const char c = text[static_cast<size_t>(kStart[f] + k)];
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        fields[f] = v;
+    }
+    return true;
+}
+
+} // namespace
+
 int64_t parseIsoTime(std::string_view text, float& fraction, bool anySeparator, size_t* used)
 {
     fraction = 0;
@@ -238,12 +262,18 @@ int64_t parseIsoTime(std::string_view text, float& fraction, bool anySeparator, 
         *used = 0;
     TimeTextReader r(text);
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!r.readInt(year) || !r.expect('-') || !r.readInt(month) || !r.expect('-') || !r.readInt(day))
-        return -1;
-    if (anySeparator ? !r.anyChar() : !r.expect('T'))
-        return -1;
-    if (!r.readInt(hour) || !r.expect(':') || !r.readInt(minute) || !r.expect(':') || !r.readInt(second))
-        return -1;
+    int32_t fields[6] = {};
+    if (readCompactDateTime(text, anySeparator, fields)) {
+        year = fields[0], month = fields[1], day = fields[2], hour = fields[3], minute = fields[4], second = fields[5];
+        r.skip(19);
+    } else {
+        if (!r.readInt(year) || !r.expect('-') || !r.readInt(month) || !r.expect('-') || !r.readInt(day))
+            return -1;
+        if (anySeparator ? !r.anyChar() : !r.expect('T'))
+            return -1;
+        if (!r.readInt(hour) || !r.expect(':') || !r.readInt(minute) || !r.expect(':') || !r.readInt(second))
+            return -1;
+    }
     float fractionRead = r.expect('.') ? r.readFraction() : 0.0f;
     const int64_t offset = r.readZoneOffset();
     if (year < 1970)

@@ -156,15 +156,19 @@ struct StatsPass {
         ++s.numPoints;
         if (own[first].time != kNoTime)
             seeTime(own[first].time);
-        PointList smoothed;
-        const bool isSmoothed = smoothProfile(list, smoothed, kSmoothingHalfWidth) == 0;
-        const auto& points = isSmoothed ? smoothed.points : own;
+        // Elevations smoothed over two points on either side, as smoothProfile gives them,
+        // computed as the walk goes rather than in a copy of the whole track.
+        const bool smoothed = list.hasEle;
+        auto elevationAt = [&](size_t k) {
+            return smoothed ? windowMeanElevation(own, k, kSmoothingHalfWidth) : own[k].ele;
+        };
         list.length = 0;
         list.climb = 0;
         const double minSpeed = displaySettings.minSpeed.load();
-        const TrackPoint* previous = &points[first];
-        for (size_t k = first + 1; k < points.size(); ++k) {
-            const TrackPoint& p = points[k];
+        const TrackPoint* previous = &own[first];
+        double previousEle = elevationAt(first);
+        for (size_t k = first + 1; k < own.size(); ++k) {
+            const TrackPoint& p = own[k];
             if (!(p.easting > 0))
                 continue;
             ++s.numPoints;
@@ -173,12 +177,14 @@ struct StatsPass {
             const double d = pointDistance(*previous, p);
             s.length += d;
             list.length += d;
-            const double dEle = p.ele - previous->ele;
+            const double ele = elevationAt(k);
+            const double dEle = ele - previousEle;
             const int64_t dt = (p.time == kNoTime || previous->time == kNoTime) ? 0 : p.time - previous->time;
             const bool stopped = dt > 0 && d / static_cast<double>(dt) <= minSpeed && list.hasTime && p.time != kNoTime;
             if (!stopped)
                 movingStep(list, p, d, dEle, dt);
             previous = &p;
+            previousEle = ele;
         }
     }
 
