@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -160,9 +161,47 @@ std::string withCdataQuotesPlain(std::string_view tag)
     return out;
 }
 
+// Plain decimals such as "47.1234567" or "-412.5": an integer mantissa of at most 15 digits
+// and at most 22 decimals is exact in a double, and so is the power of ten, so the single
+// division rounds exactly as strtod would. Anything else is left to the full conversion.
+bool parseSimpleDecimal(std::string_view text, double& value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative || (i < text.size() && text[i] == '+'))
+        ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+            if (++digits > 15)
+                return false;
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || decimals > 22)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'x' || text[i] == 'X'))
+        return false;
+    const double v = static_cast<double>(mantissa) / kPowers[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
 bool parseCDouble(std::string_view text, double& value)
 {
     text = skipCSpace(text);
+    if (parseSimpleDecimal(text, value))
+        return true;
     size_t signLength = 0;
     if (!text.empty() && text[0] == '+')
         signLength = 1;
@@ -311,42 +350,49 @@ bool XmlScanner::nextTag()
 {
     selfClosing_ = false;
     attributeCount_ = 0;
-    if (cursor_ >= length_)
-        return false;
-    const char* base = doc_.get();
-    const char* open = static_cast<const char*>(std::memchr(base + cursor_, '<', length_ - cursor_));
-    if (!open) {
+    // Tags and the text between them are short: plain loops beat library searches here.
+    const char* const base = doc_.get();
+    const char* const end = base + length_;
+    const char* open = base + std::min(cursor_, length_);
+    while (open < end && *open != '<')
+        ++open;
+    if (open == end) {
         cursor_ = length_;
         return false;
     }
+    const char* const limit = open + std::min<size_t>(static_cast<size_t>(end - open), kMaxTagText + 1);
+    const char* nameEnd = open + 1;
+    while (nameEnd < limit && *nameEnd != '>' && !isXmlSpace(*nameEnd))
+        ++nameEnd;
+    const char* close = nameEnd;
+    while (close < limit && *close != '>')
+        ++close;
     const size_t start = static_cast<size_t>(open - base);
-    const size_t available = length_ - start;
-    const char* close = static_cast<const char*>(std::memchr(open, '>', std::min(available, kMaxTagText + 1)));
     size_t tagLength = 0;
-    if (close) {
+    if (close < limit) {
         tagLength = static_cast<size_t>(close - open);
         cursor_ = start + tagLength + 1;
-        selfClosing_ = open[tagLength - 1] == '/' && tagLength > 1;
-    } else if (available > kMaxTagText) {
+        selfClosing_ = tagLength > 1 && open[tagLength - 1] == '/';
+    } else if (static_cast<size_t>(end - open) > kMaxTagText) {
         tagLength = kMaxTagText;
         cursor_ = start + kMaxTagText;
     } else {
         cursor_ = length_;
         return false;
     }
-    const char* nameEnd = open + 1;
-    const char* tagEnd = open + tagLength;
-    while (nameEnd < tagEnd && !isXmlSpace(*nameEnd))
-        ++nameEnd;
     tag_ = std::string_view(open, tagLength);
-    name_ = std::string_view(open + 1, static_cast<size_t>(nameEnd - open - 1));
+    name_ = std::string_view(open + 1, static_cast<size_t>(std::min(nameEnd, open + tagLength) - open - 1));
     return true;
 }
 
 int XmlScanner::parseAttributes()
 {
     attributeCount_ = 0;
-    if (tag_.find(kCdataStart) != std::string_view::npos || tag_.find("]]") != std::string_view::npos) {
+    // Nothing follows the name: no attributes (closing tags, plain elements).
+    if (name_.size() + 1 >= tag_.size())
+        return 0;
+    if (std::any_of(tag_.begin(), tag_.end(), [](char c) { return c == '[' || c == ']'; }) &&
+        (tag_.find(kCdataStart) != std::string_view::npos || tag_.find("]]") != std::string_view::npos)) {
         rewrittenTag_ = withCdataQuotesPlain(tag_);
         return parseAttributesOf(rewrittenTag_);
     }
@@ -364,17 +410,23 @@ int XmlScanner::parseAttributesOf(std::string_view text)
             ++i;
         if (i >= text.size() || text[i] == '?' || text[i] == '/' || text[i] == '>')
             break;
-        const size_t equals = text.find('=', i);
-        if (equals == std::string_view::npos)
+        size_t equals = i;
+        while (equals < text.size() && text[equals] != '=')
+            ++equals;
+        if (equals == text.size())
             break;
         size_t nameEnd = i;
         while (nameEnd < equals && !isXmlSpace(text[nameEnd]))
             ++nameEnd;
-        const size_t open = text.find_first_of("\"'", equals + 1);
-        if (open == std::string_view::npos)
+        size_t open = equals + 1;
+        while (open < text.size() && text[open] != '"' && text[open] != '\'')
+            ++open;
+        if (open == text.size())
             return -1;
-        const size_t close = text.find(text[open], open + 1);
-        if (close == std::string_view::npos)
+        size_t close = open + 1;
+        while (close < text.size() && text[close] != text[open])
+            ++close;
+        if (close == text.size())
             return -1;
         if (count == kMaxAttributes)
             return -1;

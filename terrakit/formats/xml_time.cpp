@@ -1,13 +1,10 @@
 #include "terrakit/formats/xml_time.h"
 
+#include <algorithm>
 #include <cmath>
-
-#include "platform/port/numbers.h"
 
 namespace terrakit {
 namespace {
-
-constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 bool isLeapYear(int64_t year)
 {
@@ -116,6 +113,7 @@ public:
     }
 
     size_t position() const { return pos_; }
+    void skip(size_t count) { pos_ = std::min(text_.size(), pos_ + count); }
 
 private:
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -140,6 +138,41 @@ private:
     size_t pos_ = 0;
 };
 
+// Every point of a saved track goes through here, so the text is put together digit by digit
+// instead of through formatted output, which costs several times as much per point.
+// milliseconds < 0: no fraction.
+std::string isoTimeText(const UtcFields& f, long long milliseconds)
+{
+    char text[48];
+    char* at = text;
+    auto digits = [&at](long long value, int width) {
+        int places = 1;
+        for (long long rest = value / 10; rest > 0; rest /= 10)
+            ++places;  // a year past 9999 takes more than its four
+        char* end = at + std::max(width, places);
+        for (char* d = end; d > at; value /= 10)
+            *--d = static_cast<char>('0' + value % 10);
+        at = end;
+    };
+    digits(f.year, 4);
+    *at++ = '-';
+    digits(f.month, 2);
+    *at++ = '-';
+    digits(f.day, 2);
+    *at++ = 'T';
+    digits(f.hour, 2);
+    *at++ = ':';
+    digits(f.minute, 2);
+    *at++ = ':';
+    digits(f.second, 2);
+    if (milliseconds >= 0) {
+        *at++ = '.';
+        digits(milliseconds, 3);
+    }
+    *at++ = 'Z';
+    return std::string(text, at);
+}
+
 } // namespace
 
 int64_t makeTimeUtc(int32_t second, int32_t minute, int32_t hour, int32_t day, int32_t month, int32_t year)
@@ -147,9 +180,8 @@ int64_t makeTimeUtc(int32_t second, int32_t minute, int32_t hour, int32_t day, i
     if (month < 0 || month > 11 || year < 70)
         return -1;
     const int64_t fullYear = int64_t{year} + 1900;
-    int64_t days = daysBeforeYear(fullYear);
-    for (int m = 0; m < month; ++m)
-        days += kMonthDays[m];
+    static constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    int64_t days = daysBeforeYear(fullYear) + kDaysBeforeMonth[month];
     if (month >= 2 && isLeapYear(fullYear))
         days += 1;
     days += int64_t{day} - 1;
@@ -174,8 +206,7 @@ std::string formatIsoTime(int64_t time)
     UtcFields f;
     if (!utcFieldsOf(time, f))
         return {};
-    return port::cformat("%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(f.year), f.month, f.day,
-                         f.hour, f.minute, f.second);
+    return isoTimeText(f, -1);
 }
 
 std::string formatPointTime(int64_t time, float fraction)
@@ -194,9 +225,34 @@ std::string formatPointTime(int64_t time, float fraction)
     UtcFields f;
     if (!utcFieldsOf(time, f))
         return {};
-    return port::cformat("%04lld-%02d-%02dT%02d:%02d:%02d.%03lldZ", static_cast<long long>(f.year), f.month,
-                         f.day, f.hour, f.minute, f.second, milliseconds);
+    return isoTimeText(f, milliseconds);
 }
+
+namespace {
+
+// "yyyy-mm-ddThh:mm:ss" written the usual way, with two digits per field, read at fixed places.
+bool readCompactDateTime(std::string_view text, bool anySeparator, int32_t (&fields)[6])
+{
+    static constexpr int kStart[6] = {0, 5, 8, 11, 14, 17};
+    static constexpr int kLength[6] = {4, 2, 2, 2, 2, 2};
+    if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[13] != ':' || text[16] != ':')
+        return false;
+    if (!anySeparator && text[10] != 'T')
+        return false;
+    for (int f = 0; f < 6; ++f) {
+        int32_t v = 0;
+        for (int k = 0; k < kLength[f]; ++k) {
+            const char c = text[static_cast<size_t>(kStart[f] + k)];
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        fields[f] = v;
+    }
+    return true;
+}
+
+} // namespace
 
 int64_t parseIsoTime(std::string_view text, float& fraction, bool anySeparator, size_t* used)
 {
@@ -205,12 +261,18 @@ int64_t parseIsoTime(std::string_view text, float& fraction, bool anySeparator, 
         *used = 0;
     TimeTextReader r(text);
     int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!r.readInt(year) || !r.expect('-') || !r.readInt(month) || !r.expect('-') || !r.readInt(day))
-        return -1;
-    if (anySeparator ? !r.anyChar() : !r.expect('T'))
-        return -1;
-    if (!r.readInt(hour) || !r.expect(':') || !r.readInt(minute) || !r.expect(':') || !r.readInt(second))
-        return -1;
+    int32_t fields[6] = {};
+    if (readCompactDateTime(text, anySeparator, fields)) {
+        year = fields[0], month = fields[1], day = fields[2], hour = fields[3], minute = fields[4], second = fields[5];
+        r.skip(19);
+    } else {
+        if (!r.readInt(year) || !r.expect('-') || !r.readInt(month) || !r.expect('-') || !r.readInt(day))
+            return -1;
+        if (anySeparator ? !r.anyChar() : !r.expect('T'))
+            return -1;
+        if (!r.readInt(hour) || !r.expect(':') || !r.readInt(minute) || !r.expect(':') || !r.readInt(second))
+            return -1;
+    }
     float fractionRead = r.expect('.') ? r.readFraction() : 0.0f;
     const int64_t offset = r.readZoneOffset();
     if (year < 1970)

@@ -76,16 +76,22 @@ void transverseMercator(const Ellipsoid& e, double lat, double lon, double longO
     const double e2 = e.eccentricitySquared;
     const double ep2 = e2 / (1 - e2);
     const double phi = lat * kDegToRad;
-    const double sinPhi = std::sin(phi), cosPhi = std::cos(phi), tanPhi = std::tan(phi);
+    // One sine and cosine; the multiple angles of the meridian arc follow from them.
+    double sinPhi = 0, cosPhi = 0;
+    sincos(phi, &sinPhi, &cosPhi);
+    const double tanPhi = sinPhi / cosPhi;
+    const double sin2 = 2 * sinPhi * cosPhi;
+    const double cos2 = 1 - 2 * sinPhi * sinPhi;
+    const double sin4 = 2 * sin2 * cos2;
+    const double cos4 = 1 - 2 * sin2 * sin2;
+    const double sin6 = sin4 * cos2 + cos4 * sin2;
     const double n = a / std::sqrt(1 - e2 * sinPhi * sinPhi);
     const double t = tanPhi * tanPhi;
     const double c = ep2 * cosPhi * cosPhi;
     const double aa = cosPhi * (lon - longOrigin) * kDegToRad;
-    const double m =
-        a * ((1 - e2 / 4 - 3 * e2 * e2 / 64 - 5 * e2 * e2 * e2 / 256) * phi -
-             (3 * e2 / 8 + 3 * e2 * e2 / 32 + 45 * e2 * e2 * e2 / 1024) * std::sin(2 * phi) +
-             (15 * e2 * e2 / 256 + 45 * e2 * e2 * e2 / 1024) * std::sin(4 * phi) -
-             (35 * e2 * e2 * e2 / 3072) * std::sin(6 * phi));
+    const double m = a * ((1 - e2 / 4 - 3 * e2 * e2 / 64 - 5 * e2 * e2 * e2 / 256) * phi -
+                          (3 * e2 / 8 + 3 * e2 * e2 / 32 + 45 * e2 * e2 * e2 / 1024) * sin2 +
+                          (15 * e2 * e2 / 256 + 45 * e2 * e2 * e2 / 1024) * sin4 - (35 * e2 * e2 * e2 / 3072) * sin6);
     const double a2 = aa * aa, a3 = a2 * aa, a4 = a3 * aa, a5 = a4 * aa, a6 = a5 * aa;
     easting = kScaleFactor * n * (aa + (1 - t + c) * a3 / 6 + (5 - 18 * t + t * t + 72 * c - 58 * ep2) * a5 / 120) +
               kFalseEasting;
@@ -138,14 +144,20 @@ void UTMToLatLong(int ellipsoid, double northing, double easting, int zone, doub
     const double root = std::sqrt(1 - e2);
     const double e1 = (1 - root) / (1 + root);
     const double mu = (y / kScaleFactor) / (a * (1 - e2 / 4 - 3 * e2 * e2 / 64 - 5 * e2 * e2 * e2 / 256));
-    const double phi1 = mu + (3 * e1 / 2 - 27 * e1 * e1 * e1 / 32) * std::sin(2 * mu) +
-                        (21 * e1 * e1 / 16 - 55 * e1 * e1 * e1 * e1 / 32) * std::sin(4 * mu) +
-                        (151 * e1 * e1 * e1 / 96) * std::sin(6 * mu);
-    const double sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1), tanPhi1 = std::tan(phi1);
+    double sin2mu = 0, cos2mu = 0;
+    sincos(2 * mu, &sin2mu, &cos2mu);
+    const double sin4mu = 2 * sin2mu * cos2mu;
+    const double sin6mu = sin2mu * (3 - 4 * sin2mu * sin2mu);
+    const double phi1 = mu + (3 * e1 / 2 - 27 * e1 * e1 * e1 / 32) * sin2mu +
+                        (21 * e1 * e1 / 16 - 55 * e1 * e1 * e1 * e1 / 32) * sin4mu + (151 * e1 * e1 * e1 / 96) * sin6mu;
+    double sinPhi1 = 0, cosPhi1 = 0;
+    sincos(phi1, &sinPhi1, &cosPhi1);
+    const double tanPhi1 = sinPhi1 / cosPhi1;
     const double n1 = a / std::sqrt(1 - e2 * sinPhi1 * sinPhi1);
     const double t1 = tanPhi1 * tanPhi1;
     const double c1 = ep2 * cosPhi1 * cosPhi1;
-    const double r1 = a * (1 - e2) / std::pow(1 - e2 * sinPhi1 * sinPhi1, 1.5);
+    const double w1 = 1 - e2 * sinPhi1 * sinPhi1;
+    const double r1 = a * (1 - e2) / (w1 * std::sqrt(w1));
     const double d = x / (n1 * kScaleFactor);
     const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d;
     const double phi = phi1 - (n1 * tanPhi1 / r1) *

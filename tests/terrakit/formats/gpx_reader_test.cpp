@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "terrakit/formats/format_registry.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_store.h"
 #include "tests/support/locale_zone.h"
+#include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
 
 using namespace terrakit;
@@ -220,6 +223,30 @@ TEST_F(GpxReader, UnreadableFileIsReported)
     testing_support::TempDir dir;
     Layer layer;
     EXPECT_EQ(readTrack_GPX(dir.path(), layer), -1) << "a folder opens but cannot be read as a file";
+}
+
+TEST_F(GpxReader, OpensThroughTheLayerStoreWithStatistics)
+{
+    ASSERT_EQ(formatFor(".GPX").read, &readTrack_GPX);
+    testing_support::RecordingSink sink;
+    const std::string path = (kData / "two-segments-with-sensors.gpx").string();
+    ASSERT_EQ(AddLayer(path, false, false, false), 0);
+    const int index = findLayerByPath(path.c_str());
+    ASSERT_GE(index, 0);
+    const Layer& layer = layers[static_cast<size_t>(index)];
+    EXPECT_EQ(layer.fileName, "two-segments-with-sensors.gpx");
+    EXPECT_EQ(layer.stats.numPoints, 6);
+    EXPECT_GT(layer.stats.length, 500);
+    EXPECT_EQ(layer.stats.maxHr, 0) << "only the first point has a heart rate, and it only starts the walk";
+    EXPECT_NEAR(layer.north, 47.005, 1e-6);
+    EXPECT_NEAR(layer.south, 47.0, 1e-6);
+    EXPECT_EQ(layer.date, "05-01-2020");
+    bool reported = false;
+    for (const EngineEvent& e : sink.events)
+        reported = reported || (e.id == EventId::updateLayer && std::get<std::string>(e.args[0]) == path);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(removeLayer(path), 0);
+    freeAllLayers();
 }
 
 } // namespace
