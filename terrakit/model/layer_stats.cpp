@@ -96,7 +96,9 @@ struct StatsPass {
     void addEffort(double d, double dEle, int64_t dt, double grade, double speed)
     {
         if (dEle > 0.01) {
-            const double factor = std::max(std::pow(grade * 50, 1.7), 1.0);
+            // Below a base of 1 the power stays below 1, so the factor is 1 without computing it.
+            const double base = grade * 50;
+            const double factor = base > 1 ? std::pow(base, 1.7) : 1.0;
             s.toughness += factor * d;
             if (dt != 0)
                 s.effort += factor * d * (1 + speed);
