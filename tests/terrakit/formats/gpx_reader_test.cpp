@@ -211,6 +211,15 @@ TEST_F(GpxReader, CraftedAndBrokenFiles)
     read("unterminated-attribute.gpx", -1);
     read("no-such-file.gpx", -1);
 
+    // Waypoint texts are cut to 254 bytes without splitting a character.
+    std::string longName;
+    for (int i = 0; i < 200; ++i)
+        longName += "\xC3\xA9";
+    Layer cut;
+    ASSERT_EQ(readGpxDocument("<gpx><wpt lat='1' lon='2'><name>" + longName + "</name></wpt></gpx>", "/x/cut.gpx", cut), 0);
+    ASSERT_EQ(cut.numWaypoints(), 1);
+    EXPECT_EQ(cut.waypoints[0].name.view(), longName.substr(0, 254));
+
     Layer empty;
     EXPECT_EQ(readGpxDocument("<gpx></gpx>", "/x/empty.gpx", empty), 0);
     EXPECT_EQ(empty.numTracks(), 0);
