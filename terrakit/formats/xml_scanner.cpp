@@ -72,16 +72,30 @@ const char* findByte(const char* p, const char* end, char c)
     return findInBlocks(p, end, [&](__m128i b) { return _mm_cmpeq_epi8(b, needle); });
 }
 
-// The first white space or ">".
-const char* findNameEnd(const char* p, const char* end)
+// From p: the first ">" (returned) and, in nameEnd, the first white space or ">"; limit for
+// what is not found before it. One pass: a tag usually fits in one or two blocks.
+const char* findTagEnds(const char* p, const char* limit, const char*& nameEnd)
 {
     const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
                   lf = _mm_set1_epi8('\n'), close = _mm_set1_epi8('>');
-    return findInBlocks(p, end, [&](__m128i b) {
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, space), _mm_cmpeq_epi8(b, tab)),
-                            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)),
-                                         _mm_cmpeq_epi8(b, close)));
-    });
+    nameEnd = nullptr;
+    for (; p < limit; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto closeMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, close)));
+        if (!nameEnd) {
+            const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab)),
+                                               _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+            if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blank)) | closeMask)
+                nameEnd = std::min(p + __builtin_ctz(mask), limit);
+        }
+        if (closeMask) {
+            const char* hit = p + __builtin_ctz(closeMask);
+            return hit < limit ? hit : limit;
+        }
+    }
+    if (!nameEnd)
+        nameEnd = limit;
+    return limit;
 }
 
 bool holdsBracket(std::string_view text)
@@ -101,11 +115,12 @@ const char* findByte(const char* p, const char* end, char c)
     return p;
 }
 
-const char* findNameEnd(const char* p, const char* end)
+const char* findTagEnds(const char* p, const char* limit, const char*& nameEnd)
 {
-    while (p < end && !endsName(*p))
-        ++p;
-    return p;
+    nameEnd = p;
+    while (nameEnd < limit && !endsName(*nameEnd))
+        ++nameEnd;
+    return findByte(nameEnd, limit, '>');
 }
 
 bool holdsBracket(std::string_view text)
@@ -473,8 +488,8 @@ bool XmlScanner::nextTag()
         return false;
     }
     const char* const limit = open + std::min<size_t>(static_cast<size_t>(end - open), kMaxTagText + 1);
-    const char* nameEnd = findNameEnd(open + 1, limit);
-    const char* close = findByte(nameEnd, limit, '>');
+    const char* nameEnd = nullptr;
+    const char* close = findTagEnds(open + 1, limit, nameEnd);
     const size_t start = static_cast<size_t>(open - base);
     size_t tagLength = 0;
     if (close < limit) {
