@@ -13,6 +13,15 @@ struct SelectionState {
     std::vector<TrackPoint*> selectedPoints;
     int32_t numSelected = 0;
     int16_t selectionKind = 0;
+    // Where purgeDeleted moved the first selected point to, for the point-editing code.
+    int32_t selectedPointIndex = -1;
+    // The photo waypoint under the mouse and the pool slot of its thumbnail (-1 none).
+    Waypoint* hoverWaypoint = nullptr;
+    int32_t hoverPhotoSlot = -1;
+    // Set when a point or waypoint is flagged deleted, so the host can offer undo.
+    bool undoAvailable = false;
+    // The time the next inserted waypoint takes (seconds since 1970, -1 none).
+    int64_t pendingWaypointTime = -1;
     std::vector<TrackPoint*> crossings;
     int32_t numCrossings = 0;
 };

@@ -17,7 +17,8 @@ void appendEscaped(std::string& out, std::string_view text, bool forUrl)
         case '&': out += "&amp;"; break;
         case ' ': forUrl ? out += "%20" : out += c; break;
         case '\\': out += forUrl ? '/' : c; break;
-        case '"': forUrl ? out += "&quot;" : out += c; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
         default: out += c; break;
         }
     }
@@ -38,15 +39,22 @@ void appendEscapedText(std::string& out, std::string_view text)
     appendEscaped(out, text, false);
 }
 
+// A "]]>" inside the text would end the section early: the section is closed between its "]]"
+// and ">" and a new one opened, which every reader joins back into the same text.
 void appendCdataText(std::string& out, std::string_view text)
 {
-    if (holdsMarkup(text) && text.find("]]>") == std::string_view::npos) {
-        out += "<![CDATA[";
-        out += text;
-        out += "]]>";
+    if (!holdsMarkup(text)) {
+        appendEscapedText(out, text);
         return;
     }
-    appendEscapedText(out, text);
+    out += "<![CDATA[";
+    for (size_t end = text.find("]]>"); end != std::string_view::npos; end = text.find("]]>")) {
+        out += text.substr(0, end + 2);
+        out += "]]><![CDATA[";
+        text.remove_prefix(end + 2);
+    }
+    out += text;
+    out += "]]>";
 }
 
 void appendUrlText(std::string& out, std::string_view text)

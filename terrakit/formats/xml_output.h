@@ -12,12 +12,13 @@ namespace terrakit {
 // GPX is written with bare line feeds; formats written in text mode pass port::kTextModeLineEnd.
 inline constexpr std::string_view kXmlLineEnd = "\n";
 
-// "<" as "&lt;", ">" as "&gt;", "&" as "&amp;"; every other byte unchanged.
+// "<" as "&lt;", ">" as "&gt;", "&" as "&amp;", double and single quotes as "&quot;" and "&apos;"
+// (so the text may stand in an attribute as well); every other byte unchanged.
 void appendEscapedText(std::string& out, std::string_view text);
-// A CDATA section when the text holds "<" or "&" and no "]]>"; otherwise escaped.
+// A CDATA section when the text holds "<" or "&" (split where the text holds "]]>"); otherwise
+// escaped.
 void appendCdataText(std::string& out, std::string_view text);
-// Escaped, with each blank as "%20", each backslash as "/" and each double quote as "&quot;"
-// (the text stands inside a double-quoted attribute).
+// Escaped, with each blank as "%20" and each backslash as "/".
 void appendUrlText(std::string& out, std::string_view text);
 // For a non-empty text: " <name>" text (as CDATA where needed) "</name>" and the line end.
 void appendTextElement(std::string& out, std::string_view name, std::string_view text,

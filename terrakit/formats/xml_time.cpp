@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/port/numbers.h"
-
 namespace terrakit {
 namespace {
 
@@ -140,6 +138,41 @@ private:
     size_t pos_ = 0;
 };
 
+// Every point of a saved track goes through here, so the text is put together digit by digit
+// instead of through formatted output, which costs several times as much per point.
+// milliseconds < 0: no fraction.
+std::string isoTimeText(const UtcFields& f, long long milliseconds)
+{
+    char text[48];
+    char* at = text;
+    auto digits = [&at](long long value, int width) {
+        int places = 1;
+        for (long long rest = value / 10; rest > 0; rest /= 10)
+            ++places;  // a year past 9999 takes more than its four
+        char* end = at + std::max(width, places);
+        for (char* d = end; d > at; value /= 10)
+            *--d = static_cast<char>('0' + value % 10);
+        at = end;
+    };
+    digits(f.year, 4);
+    *at++ = '-';
+    digits(f.month, 2);
+    *at++ = '-';
+    digits(f.day, 2);
+    *at++ = 'T';
+    digits(f.hour, 2);
+    *at++ = ':';
+    digits(f.minute, 2);
+    *at++ = ':';
+    digits(f.second, 2);
+    if (milliseconds >= 0) {
+        *at++ = '.';
+        digits(milliseconds, 3);
+    }
+    *at++ = 'Z';
+    return std::string(text, at);
+}
+
 } // namespace
 
 int64_t makeTimeUtc(int32_t second, int32_t minute, int32_t hour, int32_t day, int32_t month, int32_t year)
@@ -173,8 +206,7 @@ std::string formatIsoTime(int64_t time)
     UtcFields f;
     if (!utcFieldsOf(time, f))
         return {};
-    return port::cformat("%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(f.year), f.month, f.day,
-                         f.hour, f.minute, f.second);
+    return isoTimeText(f, -1);
 }
 
 std::string formatPointTime(int64_t time, float fraction)
@@ -193,8 +225,7 @@ std::string formatPointTime(int64_t time, float fraction)
     UtcFields f;
     if (!utcFieldsOf(time, f))
         return {};
-    return port::cformat("%04lld-%02d-%02dT%02d:%02d:%02d.%03lldZ", static_cast<long long>(f.year), f.month,
-                         f.day, f.hour, f.minute, f.second, milliseconds);
+    return isoTimeText(f, milliseconds);
 }
 
 namespace {

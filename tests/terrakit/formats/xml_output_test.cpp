@@ -17,10 +17,12 @@ std::string escaped(void (*append)(std::string&, std::string_view), std::string_
 
 TEST(XmlOutput, EscapesMarkupAndChoosesCdataOnlyWhereSafe)
 {
-    EXPECT_EQ(escaped(appendEscapedText, "a<b>&c \"d\""), "a&lt;b&gt;&amp;c \"d\"");
+    EXPECT_EQ(escaped(appendEscapedText, "a<b>&c \"d\" 'e'"), "a&lt;b&gt;&amp;c &quot;d&quot; &apos;e&apos;");
     EXPECT_EQ(escaped(appendCdataText, "a<b"), "<![CDATA[a<b]]>");
     EXPECT_EQ(escaped(appendCdataText, "Tom & Jerry"), "<![CDATA[Tom & Jerry]]>");
-    EXPECT_EQ(escaped(appendCdataText, "x<y]]>z"), "x&lt;y]]&gt;z");
+    EXPECT_EQ(escaped(appendCdataText, "x<y]]>z"), "<![CDATA[x<y]]]]><![CDATA[>z]]>");
+    EXPECT_EQ(escaped(appendCdataText, "]]>&]]>"), "<![CDATA[]]]]><![CDATA[>&]]]]><![CDATA[>]]>");
+    EXPECT_EQ(escaped(appendCdataText, "x]]>z"), "x]]&gt;z");
     EXPECT_EQ(escaped(appendCdataText, "a>b"), "a&gt;b");
     EXPECT_EQ(escaped(appendCdataText, "Zürich"), "Zürich");
     EXPECT_EQ(escaped(appendUrlText, "C:\\My Photos\\a&b.jpg"), "C:/My%20Photos/a&amp;b.jpg");

@@ -44,6 +44,9 @@ TEST_F(XmlTime, FormatsWholeAndFractionalTimesWithZoneLetter)
         EXPECT_EQ(formatPointTime(c.time, c.fraction), c.text) << c.time << " " << c.fraction;
     EXPECT_EQ(formatIsoTime(1275395445), "2010-06-01T12:30:45Z");
     EXPECT_EQ(formatIsoTime(-1), "");
+    EXPECT_EQ(formatIsoTime(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(formatIsoTime(253402300799), "9999-12-31T23:59:59Z");
+    EXPECT_EQ(formatIsoTime(253402300800), "10000-01-01T00:00:00Z");
 }
 
 TEST_F(XmlTime, ParsesZonesFractionsAndSeparators)

@@ -1,0 +1,223 @@
+// The graphics device at the engine's frame sizes: a 2-D map frame (tiles, a long track, labels)
+// and a 3-D terrain frame. Inputs are generated here; sizes are stated in each benchmark.
+#include "platform/gfx/font.h"
+#include "platform/gfx/line.h"
+#include "platform/gfx/mesh.h"
+#include "platform/gfx/sprite.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace gfx;
+
+class NullSink : public FrameSink {
+public:
+    NullSink(int w, int h) : w_(w), h_(h) {}
+    Point clientSize() const override { return {w_, h_}; }
+    void present(const uint32_t*, int, int, int) override {}
+
+private:
+    int w_, h_;
+};
+
+DevicePtr makeDevice(NullSink& sink, std::unique_ptr<Direct3D>& d3d)
+{
+    d3d = Direct3D::create();
+    DevicePtr device;
+    d3d->createDevice(DeviceType::Hardware, &sink, CreateHardwareVertexProcessing | CreateMultithreaded, {}, device);
+    return device;
+}
+
+// A tile with some texture to it, so that filtering does real work.
+TexturePtr makeTile(Device& device, int size, uint32_t seed)
+{
+    TexturePtr t;
+    device.createTexture(size, size, 1, UsageNone, Format::X8R8G8B8, Pool::Managed, t);
+    Surface& s = *t->surfaceLevel(0);
+    std::mt19937 random(seed);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            s.row(y)[x] = 0xFF000000u | ((x * 3 + seed * 40) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | (random() & 0x3F);
+    return t;
+}
+
+// 1920 x 1080: 60 tiles of 256 x 256 composed bilinearly (10 x 6 of 192 x 180 pixels) on the
+// tile buffer with the ordinary tile blend (add, one, one), the buffer copied onto the back
+// buffer, a 10,000-segment antialiased track of width 4 drawn segment by segment, 100 boxed and
+// shadowed labels, present.
+void BM_MapFrame2d(benchmark::State& state)
+{
+    const int W = 1920, H = 1080;
+    NullSink sink(W, H);
+    std::unique_ptr<Direct3D> d3d;
+    DevicePtr device = makeDevice(sink, d3d);
+    SurfacePtr back;
+    device->getBackBuffer(back);
+    TexturePtr tileBuffer;
+    device->createTexture(W, H, 1, UsageRenderTarget, Format::X8R8G8B8, Pool::Default, tileBuffer);
+    std::vector<TexturePtr> tiles;
+    for (int i = 0; i < 60; ++i) tiles.push_back(makeTile(*device, 256, i));
+    SpritePtr sprite;
+    Sprite::create(device, sprite);
+    LinePtr line;
+    Line::create(device, line);
+    FontPtr font;
+    Font::create(device, {16, 700, false, "Tahoma"}, font);
+
+    std::vector<Vec2> track(10001);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> turn(-0.6f, 0.6f);
+    float x = 100, y = 540, heading = 0;
+    for (Vec2& p : track) {
+        p = {x, y};
+        heading += turn(random);
+        x += 7 * std::cos(heading);
+        y += 7 * std::sin(heading);
+        if (x < 20 || x > W - 20 || y < 20 || y > H - 20) heading += 3.14159f;
+        x = std::clamp(x, 10.0f, W - 10.0f);
+        y = std::clamp(y, 10.0f, H - 10.0f);
+    }
+    std::vector<std::string> labels;
+    for (int i = 0; i < 100; ++i) labels.push_back("Waypoint " + std::to_string(1000 + i * 37));
+
+    for (auto _ : state) {
+        device->setRenderTarget(tileBuffer->surfaceLevel(0));
+        device->clear(ClearTarget, 0xFF000000, 1.0f);
+        device->beginScene();
+        sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
+        RenderStates& rs = device->renderStates();
+        rs.blendOp = BlendOp::Add;
+        rs.srcBlend = Blend::One;
+        rs.destBlend = Blend::One;
+        Vec2 scale{192.0f / 256, 180.0f / 256};
+        sprite->setTransform(Matrix::transformation2D(nullptr, &scale, nullptr, 0, nullptr));
+        for (int i = 0; i < 60; ++i) {
+            Vec3 pos{(i % 10) * 256.0f, (i / 10) * 256.0f, 0};
+            sprite->draw(tiles[i], nullptr, nullptr, &pos, 0xFFFFFFFF);
+        }
+        sprite->flush();
+        rs.srcBlend = Blend::SrcAlpha;
+        rs.destBlend = Blend::InvSrcAlpha;
+        sprite->end();
+        device->setRenderTarget(back);
+        device->stretchRect(*tileBuffer->surfaceLevel(0), nullptr, *back, nullptr, TextureFilter::Linear);
+
+        sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
+        sprite->setTransform(Matrix::identity());
+        line->setWidth(4);
+        line->setAntialias(true);
+        line->setPatternScale(2);
+        line->begin();
+        for (size_t i = 0; i + 1 < track.size(); ++i) line->draw(&track[i], 2, 0xC0FF2020);
+        line->end();
+        for (int i = 0; i < 100; ++i) {
+            Rect r{40 + (i % 10) * 180, 60 + (i / 10) * 100, 0, 0};
+            font->drawText(nullptr, labels[i], r, TextCalcRect, 0);
+            Vec2 bar[2] = {{r.left - 4.0f, (r.top + r.bottom) / 2.0f}, {r.right + 4.0f, (r.top + r.bottom) / 2.0f}};
+            line->setWidth(static_cast<float>(r.height() + 2));
+            line->draw(bar, 2, 0xFF000000);
+            bar[0].x += 1;
+            bar[1].x -= 1;
+            line->setWidth(static_cast<float>(r.height() + 1));
+            line->draw(bar, 2, 0xFFFFFFFF);
+            static const int offsets[6][2] = {{-1, 0}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+            for (const auto& o : offsets) {
+                Rect shadow{r.left + o[0], r.top + o[1], r.right + o[0], r.bottom + o[1]};
+                font->drawText(sprite.get(), labels[i], shadow, TextNoClip, 0xAFCCCCCC);
+            }
+            font->drawText(sprite.get(), labels[i], r, TextNoClip, 0xFF1A1A1A);
+        }
+        sprite->end();
+        device->endScene();
+        device->present();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MapFrame2d)->Unit(benchmark::kMillisecond);
+
+// 1920 x 1080: a 200 x 200 terrain grid (40,000 lit, textured vertices in 199 strips) under
+// a perspective camera tilted 45 degrees, draped with a 2048 x 2048 map texture (linear
+// filtering), depth-tested against the 16-bit depth buffer, plus the translucent sphere.
+void BM_TerrainFrame3d(benchmark::State& state)
+{
+    const int W = 1920, H = 1080, N = 200;
+    NullSink sink(W, H);
+    std::unique_ptr<Direct3D> d3d;
+    DevicePtr device = makeDevice(sink, d3d);
+    TexturePtr map = makeTile(*device, 2048, 3);
+    VertexBufferPtr vb;
+    device->createVertexBuffer(2 * N * (N - 1), VertexFormat::PositionNormalTex1, Pool::Managed, vb);
+    const float cell = 10, east0 = 500000, north0 = 5000000;
+    auto height = [](int i, int j) { return 200.0f * std::sin(i * 0.05f) * std::cos(j * 0.07f) + 300.0f; };
+    Vertex* v = vb->data();
+    for (int i = 0; i + 1 < N; ++i)
+        for (int j = 0; j < N; ++j)
+            for (int r : {i, i + 1}) {
+                float hx = height(r, j + 1) - height(r, j), hy = height(r + 1, j) - height(r, j);
+                *v++ = {{east0 + j * cell, north0 - r * cell, height(r, j)},
+                        normalize({-hx, hy, cell}),
+                        static_cast<float>(j) / N,
+                        static_cast<float>(r) / N};
+            }
+    Vec3 target{east0 + N * cell / 2, north0 - N * cell / 2, 300};
+    float e = 0.785f, a = -1.3083334f, d = 2300;
+    Vec3 dir = normalize({std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)});
+    Vec3 eye = target + dir * d;
+    Vec3 up = Vec3{0, 0, 1} - dir;
+    float n = 10 * 2.0f, aspect = static_cast<float>(W) / H;
+    MeshPtr ball;
+    Mesh::createSphere(device, 1, 20, 20, ball);
+
+    for (auto _ : state) {
+        device->clear(ClearTarget | ClearZBuffer, 0xFF000000, 1.0f);
+        RenderStates& rs = device->renderStates();
+        rs.cullMode = Cull::None;
+        rs.lighting = true;
+        rs.zEnable = true;
+        rs.specularEnable = true;
+        rs.normalizeNormals = true;
+        rs.ambient = 0xFF787878;
+        rs.sampler = {TextureFilter::Linear, TextureFilter::Linear, TextureFilter::Linear};
+        device->beginScene();
+        device->setTransform(TransformKind::World, Matrix::identity());
+        device->setTransform(TransformKind::View, Matrix::lookAtRH(eye, target, up));
+        device->setTransform(TransformKind::Projection,
+                             Matrix::perspectiveOffCenterRH(-n * aspect, n * aspect, -n, n, n * aspect, 5000 * 2.0f));
+        Light light;
+        light.direction = normalize({0.5f, -0.5f, -0.5f});
+        light.range = 1000;
+        device->setLight(light);
+        device->enableLight(true);
+        Material terrain;
+        terrain.ambient = {1, 1, 1, 1};
+        device->setMaterial(terrain);
+        device->setTexture(map);
+        device->setStreamSource(vb);
+        for (int strip = 0; strip + 1 < N; ++strip) device->drawPrimitive(PrimitiveType::TriangleStrip, 2 * N * strip, 2 * N - 2);
+        device->setTexture(nullptr);
+        Material ballMaterial;
+        ballMaterial.diffuse = {0, 0, 1, 0.6f};
+        ballMaterial.ambient = {0, 0, 1, 0.6f};
+        ballMaterial.specular = {0.8f, 0.8f, 0.8f, 0.8f};
+        ballMaterial.power = 20;
+        device->setMaterial(ballMaterial);
+        rs.alphaBlendEnable = true;
+        rs.srcBlend = Blend::SrcAlpha;
+        rs.destBlend = Blend::InvSrcAlpha;
+        device->setTransform(TransformKind::World, Matrix::scaling(16, 16, 16) * Matrix::translation(target.x, target.y, target.z));
+        ball->drawSubset(0);
+        rs.alphaBlendEnable = false;
+        device->endScene();
+        device->present();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TerrainFrame3d)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,220 @@
+#include "platform/gfx/line.h"
+
+#include "platform/gfx/blend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace gfx {
+
+namespace raster {
+
+namespace {
+
+// The part of the unit pixel interval [c - 0.5, c + 0.5] inside [-half, half].
+inline float overlap(float c, float half)
+{
+    return std::clamp(std::min(c + 0.5f, half) - std::max(c - 0.5f, -half), 0.0f, 1.0f);
+}
+
+// Narrows [start, end) to the pixels whose centres satisfy lo <= p * xc + q <= hi; invP is 1 / p.
+void narrow(double p, double invP, double q, double lo, double hi, int& start, int& end)
+{
+    if (p == 0) {
+        if (q < lo || q > hi) end = start;
+        return;
+    }
+    double a = (lo - q) * invP, b = (hi - q) * invP;
+    if (a > b) std::swap(a, b);
+    start = std::max(start, pixel::toPixel(std::ceil(a - 0.5)));
+    end = std::min(end, pixel::toPixel(std::floor(b - 0.5)) + 1);
+}
+
+// Liang-Barsky against the rectangle; t0 and t1 are the kept part of the segment's parameter.
+bool clipSegment(double x1, double y1, double x2, double y2, double xmin, double ymin, double xmax, double ymax,
+                 double& t0, double& t1)
+{
+    double dx = x2 - x1, dy = y2 - y1;
+    double p[4] = {-dx, dx, -dy, dy}, q[4] = {x1 - xmin, xmax - x1, y1 - ymin, ymax - y1};
+    t0 = 0;
+    t1 = 1;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        double r = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, double x2, double y2, double width,
+                     bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color)
+{
+    // Segments reaching far outside the target are cut to it (with a margin wider than the line,
+    // so that the cut ends stay outside) before any pixel work.
+    double margin = width + 4;
+    double t0, t1;
+    if (!clipSegment(x1, y1, x2, y2, clip.left - margin, clip.top - margin, clip.right + margin, clip.bottom + margin,
+                     t0, t1))
+        return;
+    if (t0 > 0 || t1 < 1) {
+        double fullLength = std::hypot(x2 - x1, y2 - y1);
+        double nx1 = x1 + (x2 - x1) * t0, ny1 = y1 + (y2 - y1) * t0;
+        double nx2 = x1 + (x2 - x1) * t1, ny2 = y1 + (y2 - y1) * t1;
+        patternStart += fullLength * t0;
+        x1 = nx1, y1 = ny1, x2 = nx2, y2 = ny2;
+    }
+    double dx = x2 - x1, dy = y2 - y1;
+    double length = std::sqrt(dx * dx + dy * dy);
+    if (length <= 0 || !std::isfinite(length) || (color >> 24) == 0 || pattern == 0) return;
+    double ux = dx / length, uy = dy / length;  // along
+    double nx = -uy, ny = ux;                    // across
+    const double invNx = nx != 0 ? 1.0 / nx : 0.0, invUx = ux != 0 ? 1.0 / ux : 0.0;
+    // Without antialiasing a line never gets thinner than one pixel, so it stays connected.
+    double half = antialias ? width * 0.5 : std::max(width, 1.0) * 0.5;
+    double reach = antialias ? 1.0 : 0.0;  // pixels partly covered lie up to one pixel outside
+
+    Rect area = clip;
+    if (!clipToSurface(area, target)) return;
+    double ys[4] = {y1 + ny * half, y1 - ny * half, y2 + ny * half, y2 - ny * half};
+    int top = std::max(area.top, pixel::toPixel(std::floor(*std::min_element(ys, ys + 4) - reach)));
+    int bottom = std::min(area.bottom, pixel::toPixel(std::ceil(*std::max_element(ys, ys + 4) + reach)) + 1);
+
+    const bool solid = pattern == 0xFFFFFFFFu;
+    const double scale = patternScale > 0 ? patternScale : 1.0;
+    const uint32_t rgb = color & 0x00FFFFFFu, alpha = color >> 24;
+    const uint32_t dstFill = target.alphaFill();
+    const float halfLength = static_cast<float>(length * 0.5), halfF = static_cast<float>(half);
+    const float lengthF = static_cast<float>(length), alphaF = static_cast<float>(alpha);
+    for (int y = top; y < bottom; ++y) {
+        double yc = y + 0.5 - y1;
+        // across(x) = (xc - x1) * nx + yc * ny, along(x) = (xc - x1) * ux + yc * uy, xc = x + 0.5.
+        double qAcross = -x1 * nx + yc * ny, qAlong = -x1 * ux + yc * uy;
+        int start = area.left, end = area.right;
+        narrow(nx, invNx, qAcross, -half - reach, half + reach, start, end);
+        narrow(ux, invUx, qAlong, -reach, length + reach, start, end);
+        if (start >= end) continue;
+        uint32_t* row = target.row(y);
+        double xc = start + 0.5;
+        float across = static_cast<float>(xc * nx + qAcross), along = static_cast<float>(xc * ux + qAlong);
+        const float stepAcross = static_cast<float>(nx), stepAlong = static_cast<float>(ux);
+        for (int x = start; x < end; ++x, across += stepAcross, along += stepAlong) {
+            uint32_t a;
+            if (antialias) {
+                float coverage = overlap(across, halfF);
+                // Only the pixels at the two flat ends are cut along the line.
+                if (along < 0.5f || along > lengthF - 0.5f) coverage *= overlap(along - halfLength, halfLength);
+                if (coverage <= 0) continue;
+                a = static_cast<uint32_t>(alphaF * coverage + 0.5f);
+            } else {
+                // Half-open edges: left and top inclusive, so abutting lines share no pixel.
+                if (across < -halfF || across >= halfF || along < 0 || along >= lengthF) continue;
+                a = alpha;
+            }
+            if (!solid) {
+                double s = patternStart + std::max(0.0f, along);
+                int bit = static_cast<int>(std::fmod(std::floor(s / scale), 32.0));
+                if (!((pattern >> bit) & 1u)) continue;
+            }
+            if (a == 0) continue;
+            row[x] = pixel::over(a << 24 | rgb, row[x] | dstFill) | dstFill;
+        }
+    }
+}
+
+} // namespace raster
+
+HResult Line::create(DevicePtr device, std::shared_ptr<Line>& out)
+{
+    out.reset();
+    if (!device) return D3DERR_INVALIDCALL;
+    out.reset(new Line(std::move(device)));
+    return D3D_OK;
+}
+
+HResult Line::begin()
+{
+    if (begun_) return D3DERR_INVALIDCALL;
+    begun_ = true;
+    return D3D_OK;
+}
+
+HResult Line::end()
+{
+    if (!begun_) return D3DERR_INVALIDCALL;
+    begun_ = false;
+    return D3D_OK;
+}
+
+HResult Line::prepare(Surface*& target, Rect& clip)
+{
+    if (!device_->inScene()) return D3DERR_INVALIDCALL;
+    SurfacePtr rt;
+    device_->getRenderTarget(rt);
+    target = rt.get();
+    clip = device_->viewport();
+    return D3D_OK;
+}
+
+HResult Line::draw(const Vec2* points, int count, Color color)
+{
+    if (!points || count < 2) return D3DERR_INVALIDCALL;
+    Surface* target;
+    Rect clip;
+    if (HResult r = prepare(target, clip); failed(r)) return r;
+    if (device_->state() != DeviceState::Operational) return D3D_OK;
+    double distance = 0;
+    for (int i = 0; i + 1 < count; ++i) {
+        double x1 = points[i].x, y1 = points[i].y, x2 = points[i + 1].x, y2 = points[i + 1].y;
+        raster::drawLineSegment(*target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance,
+                                color);
+        distance += std::hypot(x2 - x1, y2 - y1);
+    }
+    return D3D_OK;
+}
+
+HResult Line::drawTransform(const Vec3* points, int count, const Matrix& transform, Color color)
+{
+    if (!points || count < 2) return D3DERR_INVALIDCALL;
+    Surface* target;
+    Rect clip;
+    if (HResult r = prepare(target, clip); failed(r)) return r;
+    if (device_->state() != DeviceState::Operational) return D3D_OK;
+    const double halfW = clip.width() * 0.5, halfH = clip.height() * 0.5;
+    constexpr double kNearW = 1e-6;
+    auto toScreen = [&](const Vec4& c, double& x, double& y) {
+        x = clip.left + (c.x / c.w + 1.0) * halfW;
+        y = clip.top + (1.0 - c.y / c.w) * halfH;
+    };
+    double distance = 0;
+    Vec4 prev = gfx::transform(points[0], transform);
+    for (int i = 1; i < count; ++i) {
+        Vec4 a = prev, b = gfx::transform(points[i], transform);
+        prev = b;
+        if (a.w < kNearW && b.w < kNearW) continue;
+        // Cut the segment where it passes behind the eye.
+        auto cut = [&](Vec4& p, const Vec4& q) {
+            double t = (kNearW - p.w) / (q.w - p.w);
+            p = {static_cast<float>(p.x + (q.x - p.x) * t), static_cast<float>(p.y + (q.y - p.y) * t),
+                 static_cast<float>(p.z + (q.z - p.z) * t), static_cast<float>(kNearW)};
+        };
+        if (a.w < kNearW) cut(a, b);
+        if (b.w < kNearW) cut(b, a);
+        double x1, y1, x2, y2;
+        toScreen(a, x1, y1);
+        toScreen(b, x2, y2);
+        raster::drawLineSegment(*target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance,
+                                color);
+        distance += std::hypot(x2 - x1, y2 - y1);
+    }
+    return D3D_OK;
+}
+
+} // namespace gfx

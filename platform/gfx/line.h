@@ -1,0 +1,63 @@
+#pragma once
+// The line object: polylines of any width from 0.5 to hundreds of pixels, drawn at once into
+// the device's render target. Each segment is the exact rectangle of its width with flat ends
+// (segments of a polyline overlap at the joints, as with D3DX lines); antialiasing weighs each
+// pixel by the area the rectangle covers; a 32-bit pattern (bit 0 first, each bit `patternScale`
+// pixels long) runs on along the whole polyline of one draw.
+#include "platform/gfx/device.h"
+#include "platform/gfx/math.h"
+
+#include <memory>
+
+namespace gfx {
+
+class Line {
+public:
+    static HResult create(DevicePtr device, std::shared_ptr<Line>& out);
+
+    void setWidth(float width) { width_ = width; }
+    float width() const { return width_; }
+    void setPattern(uint32_t pattern) { pattern_ = pattern; }
+    uint32_t pattern() const { return pattern_; }
+    void setPatternScale(float scale) { patternScale_ = scale; }
+    float patternScale() const { return patternScale_; }
+    void setAntialias(bool on) { antialias_ = on; }
+    bool antialias() const { return antialias_; }
+    // OpenGL-style lines: recorded for the engine's set-up; lines here are always measured in
+    // target pixels, which is what that style asks for.
+    void setGLLines(bool on) { glLines_ = on; }
+    bool glLines() const { return glLines_; }
+
+    HResult begin();
+    // Target-pixel points; at least two. Lines blend source-over with the colour's alpha.
+    HResult draw(const Vec2* points, int count, Color color);
+    // Points taken through a 4 x 4 matrix (usually view x projection) to the viewport; the parts
+    // of segments behind the eye are cut off.
+    HResult drawTransform(const Vec3* points, int count, const Matrix& transform, Color color);
+    HResult end();
+
+    HResult onLostDevice() { return D3D_OK; }
+    HResult onResetDevice() { return D3D_OK; }
+
+private:
+    explicit Line(DevicePtr device) : device_(std::move(device)) {}
+    HResult prepare(Surface*& target, Rect& clip);
+
+    DevicePtr device_;
+    float width_ = 1.0f;
+    uint32_t pattern_ = 0xFFFFFFFFu;
+    float patternScale_ = 1.0f;
+    bool antialias_ = false;
+    bool glLines_ = false;
+    bool begun_ = false;
+};
+
+using LinePtr = std::shared_ptr<Line>;
+
+namespace raster {
+// One segment from (x1, y1) to (x2, y2); patternStart is the pattern distance at its start.
+void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, double x2, double y2, double width,
+                     bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color);
+} // namespace raster
+
+} // namespace gfx

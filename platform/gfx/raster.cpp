@@ -1,0 +1,246 @@
+#include "platform/gfx/raster.h"
+
+#include <cmath>
+#include <type_traits>
+
+namespace gfx::raster {
+
+namespace {
+
+using pixel::BlendKind;
+using pixel::BlendMode;
+
+// Fixed point with 16 fractional bits for texel coordinates.
+constexpr int kFracBits = 16;
+constexpr double kOne = 1 << kFracBits;
+
+// The pixel range [start, end) whose centres x + 0.5 satisfy 0 <= p*xc + q < limit.
+void solveSpan(double p, double q, double limit, int& start, int& end)
+{
+    if (p == 0) {
+        if (!(q >= 0 && q < limit)) end = start;  // empty
+        return;
+    }
+    double lo, hi;
+    int s, e;
+    if (p > 0) {
+        lo = -q / p;            // inclusive
+        hi = (limit - q) / p;   // exclusive
+        s = pixel::toPixel(std::ceil(lo - 0.5));
+        e = pixel::toPixel(std::ceil(hi - 0.5));
+    } else {
+        lo = (limit - q) / p;   // exclusive
+        hi = -q / p;            // inclusive
+        s = pixel::toPixel(std::floor(lo - 0.5)) + 1;
+        e = pixel::toPixel(std::floor(hi - 0.5)) + 1;
+    }
+    start = std::max(start, s);
+    end = std::min(end, e);
+}
+
+struct SpanSetup {
+    uint32_t* dst;
+    int count;
+    int32_t u, v, du, dv;  // fixed point, already offset by -0.5 for bilinear
+};
+
+// Writes one blended pixel; transparent texels leave a source-over target untouched.
+template <BlendKind K, bool Modulate>
+inline void put(uint32_t* dst, uint32_t texel, Color color, const BlendMode& mode, uint32_t dstFill, uint32_t dstOr)
+{
+    if constexpr (K == BlendKind::Over)
+        if ((texel >> 24) == 0) return;
+    if constexpr (Modulate) texel = pixel::modulate(texel, color);
+    *dst = pixel::blend<K>(mode, texel, *dst | dstFill) | dstOr;
+}
+
+template <BlendKind K, bool Bilinear, bool Modulate>
+void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color color, const BlendMode& mode,
+              uint32_t texFill, uint32_t dstFill, uint32_t dstEncodeOr)
+{
+    const uint32_t* texels = tex.pixels();
+    const size_t pitch = static_cast<size_t>(tex.width());
+    const int minX = src.left, maxX = src.right - 1, minY = src.top, maxY = src.bottom - 1;
+    int32_t u = s.u, v = s.v;
+    if constexpr (Bilinear) {
+        if (s.dv == 0) {
+            // No rotation: the two source rows stay the same along the span.
+            int iv = v >> kFracBits;
+            uint32_t wv = (static_cast<uint32_t>(v) >> (kFracBits - 8)) & 0xFF;
+            const uint32_t* r0 = texels + std::clamp(iv, minY, maxY) * pitch;
+            const uint32_t* r1 = texels + std::clamp(iv + 1, minY, maxY) * pitch;
+            for (int i = 0; i < s.count; ++i, u += s.du) {
+                int iu = u >> kFracBits;
+                uint32_t wu = (static_cast<uint32_t>(u) >> (kFracBits - 8)) & 0xFF;
+                int x0 = iu, x1 = iu + 1;
+                if (iu < minX || iu >= maxX) {
+                    x0 = std::clamp(iu, minX, maxX);
+                    x1 = std::clamp(iu + 1, minX, maxX);
+                }
+                uint32_t texel = pixel::bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wu, wv) | texFill;
+                put<K, Modulate>(s.dst + i, texel, color, mode, dstFill, dstEncodeOr);
+            }
+            return;
+        }
+    }
+    for (int i = 0; i < s.count; ++i, u += s.du, v += s.dv) {
+        uint32_t texel;
+        if constexpr (Bilinear) {
+            int iu = u >> kFracBits, iv = v >> kFracBits;
+            uint32_t wu = (static_cast<uint32_t>(u) >> (kFracBits - 8)) & 0xFF;
+            uint32_t wv = (static_cast<uint32_t>(v) >> (kFracBits - 8)) & 0xFF;
+            int x0 = std::clamp(iu, minX, maxX), x1 = std::clamp(iu + 1, minX, maxX);
+            const uint32_t* r0 = texels + std::clamp(iv, minY, maxY) * pitch;
+            const uint32_t* r1 = texels + std::clamp(iv + 1, minY, maxY) * pitch;
+            texel = pixel::bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wu, wv) | texFill;
+        } else {
+            int x = std::clamp(u >> kFracBits, minX, maxX), y = std::clamp(v >> kFracBits, minY, maxY);
+            texel = texels[y * pitch + x] | texFill;
+        }
+        put<K, Modulate>(s.dst + i, texel, color, mode, dstFill, dstEncodeOr);
+    }
+}
+
+using SpanFn = void (*)(const SpanSetup&, const Surface&, const Rect&, Color, const BlendMode&, uint32_t, uint32_t,
+                        uint32_t);
+
+template <BlendKind K>
+SpanFn pickSpan(bool bilinear, bool modulate)
+{
+    if (bilinear) return modulate ? fillSpan<K, true, true> : fillSpan<K, true, false>;
+    return modulate ? fillSpan<K, false, true> : fillSpan<K, false, false>;
+}
+
+SpanFn pickSpan(BlendKind kind, bool bilinear, bool modulate)
+{
+    switch (kind) {
+    case BlendKind::Replace: return pickSpan<BlendKind::Replace>(bilinear, modulate);
+    case BlendKind::Over: return pickSpan<BlendKind::Over>(bilinear, modulate);
+    case BlendKind::Add: return pickSpan<BlendKind::Add>(bilinear, modulate);
+    case BlendKind::General: break;
+    }
+    return pickSpan<BlendKind::General>(bilinear, modulate);
+}
+
+// Texel centres land on pixel centres: point sampling is exact there and cheaper than bilinear.
+bool mapsTexelsOntoPixels(const Affine& m)
+{
+    return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == std::floor(m.e) && m.f == std::floor(m.f);
+}
+
+template <BlendKind K, bool Modulate>
+void copyRows(Surface& target, const Rect& area, const Surface& tex, int dx, int dy, Color color, const BlendMode& mode,
+              uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
+{
+    for (int y = area.top; y < area.bottom; ++y) {
+        const uint32_t* src = tex.row(y - dy) + (area.left - dx);
+        uint32_t* dst = target.row(y) + area.left;
+        const int n = area.width();
+        if constexpr (K == BlendKind::Replace && !Modulate) {
+            const uint32_t fill = texFill | dstOr;
+            for (int i = 0; i < n; ++i) dst[i] = src[i] | fill;
+        } else {
+            for (int i = 0; i < n; ++i) put<K, Modulate>(dst + i, src[i] | texFill, color, mode, dstFill, dstOr);
+        }
+    }
+}
+
+// Texels land one to one on pixels: a row copy (or blend) with no sampling arithmetic.
+void copyAligned(Surface& target, const Rect& clip, const TexturedQuad& quad, const Rect& src, const BlendMode& mode,
+                 uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
+{
+    // Texel (tx, ty) lands on pixel (tx - local.left + e, ty - local.top + f).
+    int dx = static_cast<int>(quad.toTarget.e) - quad.source.left, dy = static_cast<int>(quad.toTarget.f) - quad.source.top;
+    Rect area{std::max(clip.left, src.left + dx), std::max(clip.top, src.top + dy), std::min(clip.right, src.right + dx),
+              std::min(clip.bottom, src.bottom + dy)};
+    if (area.empty()) return;
+    const Surface& tex = *quad.texture;
+    bool modulate = quad.modulate != 0xFFFFFFFFu;
+    auto run = [&](auto kind) {
+        constexpr BlendKind K = decltype(kind)::value;
+        if (modulate) copyRows<K, true>(target, area, tex, dx, dy, quad.modulate, mode, texFill, dstFill, dstOr);
+        else copyRows<K, false>(target, area, tex, dx, dy, quad.modulate, mode, texFill, dstFill, dstOr);
+    };
+    switch (pixel::classify(mode)) {
+    case BlendKind::Replace: run(std::integral_constant<BlendKind, BlendKind::Replace>{}); break;
+    case BlendKind::Over: run(std::integral_constant<BlendKind, BlendKind::Over>{}); break;
+    case BlendKind::Add: run(std::integral_constant<BlendKind, BlendKind::Add>{}); break;
+    case BlendKind::General: run(std::integral_constant<BlendKind, BlendKind::General>{}); break;
+    }
+}
+
+} // namespace
+
+void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& quad, const BlendMode& blend,
+                      TextureFilter filter)
+{
+    const Surface& tex = *quad.texture;
+    const Rect& local = quad.source;
+    Rect src = local;
+    if (!clipToSurface(src, tex)) return;
+    const Affine& m = quad.toTarget;
+    double det = m.a * m.d - m.b * m.c;
+    if (det == 0 || !std::isfinite(det)) return;
+    // Inverse map: target pixel centre to local texel coordinates.
+    Affine inv;
+    inv.a = m.d / det;
+    inv.b = -m.b / det;
+    inv.c = -m.c / det;
+    inv.d = m.a / det;
+    inv.e = -(inv.a * m.e + inv.c * m.f);
+    inv.f = -(inv.b * m.e + inv.d * m.f);
+
+    double w = quad.source.width(), h = quad.source.height();
+    double ys[4] = {m.f, m.b * w + m.f, m.b * w + m.d * h + m.f, m.d * h + m.f};
+    Rect area = clip;
+    if (!clipToSurface(area, target)) return;
+    int top = std::max(area.top, pixel::toPixel(std::floor(*std::min_element(ys, ys + 4))));
+    int bottom = std::min(area.bottom, pixel::toPixel(std::ceil(*std::max_element(ys, ys + 4))) + 1);
+
+    uint32_t texFill = tex.alphaFill(), dstFill = target.alphaFill();
+    uint32_t dstOr = target.format() == Format::DXT1 ? 0 : dstFill;
+    if (mapsTexelsOntoPixels(m)) {
+        copyAligned(target, area, quad, src, blend, texFill, dstFill, dstOr);
+        return;
+    }
+    bool bilinear = filter == TextureFilter::Linear;
+    SpanFn span = pickSpan(pixel::classify(blend), bilinear, quad.modulate != 0xFFFFFFFFu);
+    double offset = bilinear ? 0.5 : 0.0;
+    const int32_t du = static_cast<int32_t>(std::lround(inv.a * kOne));
+    const int32_t dv = static_cast<int32_t>(std::lround(inv.b * kOne));
+
+    for (int y = top; y < bottom; ++y) {
+        double yc = y + 0.5;
+        // Local x = inv.a * xc + (inv.c * yc + inv.e), local y = inv.b * xc + (inv.d * yc + inv.f).
+        double qx = inv.c * yc + inv.e, qy = inv.d * yc + inv.f;
+        int start = area.left, end = area.right;
+        solveSpan(inv.a, qx, w, start, end);
+        solveSpan(inv.b, qy, h, start, end);
+        if (start >= end) continue;
+        double xc = start + 0.5;
+        SpanSetup s;
+        s.dst = target.row(y) + start;
+        s.count = end - start;
+        s.u = static_cast<int32_t>(std::floor((inv.a * xc + qx + local.left - offset) * kOne + 0.5));
+        s.v = static_cast<int32_t>(std::floor((inv.b * xc + qy + local.top - offset) * kOne + 0.5));
+        s.du = du;
+        s.dv = dv;
+        span(s, tex, src, quad.modulate, blend, texFill, dstFill, dstOr);
+    }
+}
+
+void stretchCopy(const Surface& src, const Rect& srcRect, Surface& dst, const Rect& dstRect, TextureFilter filter)
+{
+    if (srcRect.empty() || dstRect.empty()) return;
+    TexturedQuad quad;
+    quad.texture = &src;
+    quad.source = srcRect;
+    quad.toTarget.a = static_cast<double>(dstRect.width()) / srcRect.width();
+    quad.toTarget.d = static_cast<double>(dstRect.height()) / srcRect.height();
+    quad.toTarget.e = dstRect.left;
+    quad.toTarget.f = dstRect.top;
+    drawTexturedQuad(dst, dstRect, quad, BlendMode{}, filter == TextureFilter::Linear ? TextureFilter::Linear
+                                                                                    : TextureFilter::Point);
+}
+
+} // namespace gfx::raster

@@ -1,0 +1,523 @@
+#include "platform/gfx/raster3d.h"
+
+#include "platform/gfx/blend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace gfx::raster3d {
+
+namespace {
+
+using pixel::BlendKind;
+using pixel::BlendMode;
+
+struct DMatrix {
+    double m[4][4];
+};
+
+DMatrix toDouble(const Matrix& a)
+{
+    DMatrix r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) r.m[i][j] = a.m[i][j];
+    return r;
+}
+
+DMatrix multiply(const DMatrix& a, const DMatrix& b)
+{
+    DMatrix r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+    return r;
+}
+
+// A vertex after transform and lighting: clip position, colours 0..255, texture coordinates.
+struct ClipVertex {
+    double x, y, z, w;
+    float r, g, b, a;     // diffuse
+    float sr, sg, sb;     // specular
+    float u, v;
+};
+
+ClipVertex lerpVertex(const ClipVertex& p, const ClipVertex& q, double t)
+{
+    auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    auto mixf = [t](float a, float b) { return static_cast<float>(a + (b - a) * t); };
+    return {mix(p.x, q.x),       mix(p.y, q.y),       mix(p.z, q.z),       mix(p.w, q.w),
+            mixf(p.r, q.r),      mixf(p.g, q.g),      mixf(p.b, q.b),      mixf(p.a, q.a),
+            mixf(p.sr, q.sr),    mixf(p.sg, q.sg),    mixf(p.sb, q.sb),    mixf(p.u, q.u),
+            mixf(p.v, q.v)};
+}
+
+float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// Fixed-function lighting of one vertex: emissive + ambient + diffuse x N.L, specular by the
+// half vector with the viewer at the camera position (Direct3D's local-viewer model).
+class Lighting {
+public:
+    explicit Lighting(const PipelineState& s) : s_(s)
+    {
+        Matrix inv;
+        if (!inverse(s.world, &inv)) inv = Matrix{};
+        normalMatrix_ = transpose(inv);
+        Matrix viewInv;
+        if (inverse(s.view, &viewInv)) eye_ = {viewInv.m[3][0], viewInv.m[3][1], viewInv.m[3][2]};
+        toLight_ = normalize(s.light.direction * -1.0f);
+        const RenderStates& st = s.states;
+        ambient_ = {redOf(st.ambient) / 255.0f, greenOf(st.ambient) / 255.0f, blueOf(st.ambient) / 255.0f, 1};
+    }
+
+    void apply(const Vertex& v, ClipVertex& out) const
+    {
+        const Material& m = s_.material;
+        if (!s_.states.lighting) {
+            out.r = out.g = out.b = out.a = 255;
+            out.sr = out.sg = out.sb = 0;
+            return;
+        }
+        Vec3 n = transformNormal(v.normal, normalMatrix_);
+        if (s_.states.normalizeNormals) n = normalize(n);
+        float r = m.emissive.r + m.ambient.r * (ambient_.r + s_.light.ambient.r);
+        float g = m.emissive.g + m.ambient.g * (ambient_.g + s_.light.ambient.g);
+        float b = m.emissive.b + m.ambient.b * (ambient_.b + s_.light.ambient.b);
+        float sr = 0, sg = 0, sb = 0;
+        if (s_.lightEnabled) {
+            float ndotl = std::max(0.0f, dot(n, toLight_));
+            r += m.diffuse.r * s_.light.diffuse.r * ndotl;
+            g += m.diffuse.g * s_.light.diffuse.g * ndotl;
+            b += m.diffuse.b * s_.light.diffuse.b * ndotl;
+            if (s_.states.specularEnable && ndotl > 0 && m.power > 0) {
+                Vec3 world = transformCoord(v.position, s_.world);
+                Vec3 h = normalize(normalize(eye_ - world) + toLight_);
+                float ndoth = std::max(0.0f, dot(n, h));
+                float k = std::pow(ndoth, m.power);
+                sr = m.specular.r * s_.light.specular.r * k;
+                sg = m.specular.g * s_.light.specular.g * k;
+                sb = m.specular.b * s_.light.specular.b * k;
+            }
+        }
+        out.r = clamp01(r) * 255;
+        out.g = clamp01(g) * 255;
+        out.b = clamp01(b) * 255;
+        out.a = clamp01(m.diffuse.a) * 255;
+        out.sr = clamp01(sr) * 255;
+        out.sg = clamp01(sg) * 255;
+        out.sb = clamp01(sb) * 255;
+    }
+
+private:
+    const PipelineState& s_;
+    Matrix normalMatrix_;
+    Vec3 eye_{};
+    Vec3 toLight_{};
+    ColorValue ambient_;
+};
+
+// Sutherland-Hodgman against one plane given as a distance function (inside where >= 0).
+template <typename Dist>
+int clipPolygon(const ClipVertex* in, int n, ClipVertex* out, Dist dist)
+{
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const ClipVertex& a = in[i];
+        const ClipVertex& b = in[(i + 1) % n];
+        double da = dist(a), db = dist(b);
+        if (da >= 0) out[count++] = a;
+        if ((da >= 0) != (db >= 0)) out[count++] = lerpVertex(a, b, da / (da - db));
+    }
+    return count;
+}
+
+// A vertex in target pixels, with the attributes interpolated across the triangle.
+struct ScreenVertex {
+    double x, y;
+    float z, invW, uw, vw;
+    float r, g, b, a, sr, sg, sb;
+};
+
+// One texture level prepared for sampling: addressing clamps at the edges.
+struct Level {
+    const uint32_t* texels = nullptr;
+    size_t pitch = 0;
+    int maxX = 0, maxY = 0;
+    float width = 0, height = 0;
+    uint32_t fill = 0;
+
+    explicit Level(const Surface* s = nullptr)
+    {
+        if (!s) return;
+        texels = s->pixels();
+        pitch = static_cast<size_t>(s->width());
+        maxX = s->width() - 1;
+        maxY = s->height() - 1;
+        width = static_cast<float>(s->width());
+        height = static_cast<float>(s->height());
+        fill = s->alphaFill();
+    }
+
+    // u, v in 0..1 across the level.
+    [[gnu::always_inline]] uint32_t sample(float u, float v, bool bilinear) const
+    {
+        float fu = u * width, fv = v * height;
+        if (!bilinear) {
+            int x = std::clamp(pixel::toPixel(std::floor(fu)), 0, maxX);
+            int y = std::clamp(pixel::toPixel(std::floor(fv)), 0, maxY);
+            return texels[y * pitch + x] | fill;
+        }
+        fu = std::clamp(fu - 0.5f, -1.0f, width);
+        fv = std::clamp(fv - 0.5f, -1.0f, height);
+        // Truncation after shifting by one is the floor for the clamped range.
+        int iu = static_cast<int>(fu + 1.0f) - 1, iv = static_cast<int>(fv + 1.0f) - 1;
+        uint32_t wu = static_cast<uint32_t>((fu - static_cast<float>(iu)) * 256.0f);
+        uint32_t wv = static_cast<uint32_t>((fv - static_cast<float>(iv)) * 256.0f);
+        wu = std::min(wu, 255u);
+        wv = std::min(wv, 255u);
+        int x0 = std::clamp(iu, 0, maxX), x1 = std::clamp(iu + 1, 0, maxX);
+        const uint32_t* r0 = texels + std::clamp(iv, 0, maxY) * pitch;
+        const uint32_t* r1 = texels + std::clamp(iv + 1, 0, maxY) * pitch;
+        return pixel::bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wu, wv) | fill;
+    }
+};
+
+struct Texturing {
+    Level level0, level1;
+    uint32_t mipWeight = 0;  // 0..256 toward level1
+    bool bilinear = false;
+
+    [[gnu::always_inline]] uint32_t sample(float u, float v) const
+    {
+        uint32_t c = level0.sample(u, v, bilinear);
+        if (mipWeight) c = pixel::lerp(c, level1.sample(u, v, bilinear), mipWeight);
+        return c;
+    }
+};
+
+bool depthPasses(CompareFunc f, uint16_t z, uint16_t stored)
+{
+    switch (f) {
+    case CompareFunc::Never: return false;
+    case CompareFunc::Less: return z < stored;
+    case CompareFunc::Equal: return z == stored;
+    case CompareFunc::LessEqual: return z <= stored;
+    case CompareFunc::Greater: return z > stored;
+    case CompareFunc::NotEqual: return z != stored;
+    case CompareFunc::GreaterEqual: return z >= stored;
+    case CompareFunc::Always: return true;
+    }
+    return true;
+}
+
+struct TriangleContext {
+    Surface* target;
+    Surface* depth;
+    Rect clip;
+    const PipelineState* state;
+    BlendMode blend;
+    BlendKind blendKind;
+    const Texture* texture;
+    uint32_t dstFill;
+};
+
+// Plane equation of one attribute over the triangle: value = dx * x + dy * y + c.
+struct Plane {
+    float dx, dy, c;
+};
+
+Plane planeOf(const ScreenVertex* v, float ScreenVertex::*attr, double invArea)
+{
+    double a0 = v[0].*attr, a1 = v[1].*attr, a2 = v[2].*attr;
+    double x1 = v[1].x - v[0].x, y1 = v[1].y - v[0].y, x2 = v[2].x - v[0].x, y2 = v[2].y - v[0].y;
+    double d1 = a1 - a0, d2 = a2 - a0;
+    double dx = (d1 * y2 - d2 * y1) * invArea;
+    double dy = (d2 * x1 - d1 * x2) * invArea;
+    return {static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(a0 - dx * v[0].x - dy * v[0].y)};
+}
+
+Texturing chooseLevels(const TriangleContext& ctx, const ScreenVertex* v, double screenArea)
+{
+    Texturing t;
+    const Texture& tex = *ctx.texture;
+    const SamplerState& sampler = ctx.state->states.sampler;
+    if (tex.levelCount() == 1 && sampler.minFilter == sampler.magFilter) {
+        // One level and one filter: the level of detail changes nothing.
+        t.level0 = Level(tex.surfaceLevel(0).get());
+        t.bilinear = sampler.minFilter == TextureFilter::Linear;
+        return t;
+    }
+    // Level of detail from the triangle's texel area over its pixel area, at level 0.
+    double u0 = v[0].uw / v[0].invW, v0 = v[0].vw / v[0].invW;
+    double u1 = v[1].uw / v[1].invW, v1 = v[1].vw / v[1].invW;
+    double u2 = v[2].uw / v[2].invW, v2 = v[2].vw / v[2].invW;
+    double texArea = 0.5 * std::fabs((u1 - u0) * (v2 - v0) - (u2 - u0) * (v1 - v0)) * tex.width() * tex.height();
+    double lod = screenArea > 0 && texArea > 0 ? 0.5 * std::log2(texArea / screenArea) : 0.0;
+    bool minifying = lod > 0;
+    t.bilinear = (minifying ? sampler.minFilter : sampler.magFilter) == TextureFilter::Linear;
+    int last = tex.levelCount() - 1;
+    if (sampler.mipFilter == TextureFilter::None || last == 0 || !minifying) {
+        t.level0 = Level(tex.surfaceLevel(0).get());
+        return t;
+    }
+    if (sampler.mipFilter == TextureFilter::Point) {
+        int level = std::clamp(static_cast<int>(std::lround(lod)), 0, last);
+        t.level0 = Level(tex.surfaceLevel(level).get());
+        return t;
+    }
+    int level = std::clamp(static_cast<int>(std::floor(lod)), 0, last);
+    t.level0 = Level(tex.surfaceLevel(level).get());
+    if (level < last) {
+        t.level1 = Level(tex.surfaceLevel(level + 1).get());
+        t.mipWeight = static_cast<uint32_t>(std::clamp((lod - level) * 256.0, 0.0, 256.0));
+    }
+    return t;
+}
+
+// A colour channel (0..255) stepping along a span in 16.16 fixed point.
+struct Fixed {
+    int32_t value = 0, delta = 0;
+    Fixed() = default;
+    // The start of a span at (x, y); the step along x comes from the plane.
+    [[gnu::always_inline]] Fixed(const Plane& p, int32_t step, float x, float y)
+        : value(static_cast<int32_t>(std::clamp(p.dx * x + p.dy * y + p.c, 0.0f, 255.0f) * 65536.0f + 32768.0f)),
+          delta(step)
+    {
+    }
+    static int32_t stepOf(const Plane& p) { return static_cast<int32_t>(std::clamp(p.dx, -256.0f, 256.0f) * 65536.0f); }
+    void step() { value += delta; }
+    uint32_t byte() const { return static_cast<uint32_t>(std::clamp(value >> 16, 0, 255)); }
+};
+
+template <BlendKind K, bool Textured, bool DepthTest>
+void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
+{
+    // Sort by y for the scanline walk; attribute planes do not depend on the order.
+    const ScreenVertex* v[3] = {&tri[0], &tri[1], &tri[2]};
+    std::sort(v, v + 3, [](const ScreenVertex* a, const ScreenVertex* b) { return a->y < b->y; });
+    double area2 = (tri[1].x - tri[0].x) * (tri[2].y - tri[0].y) - (tri[2].x - tri[0].x) * (tri[1].y - tri[0].y);
+    if (area2 == 0 || !std::isfinite(area2)) return;
+    double invArea = 1.0 / area2;
+    Plane z = planeOf(tri, &ScreenVertex::z, invArea);
+    Plane iw = planeOf(tri, &ScreenVertex::invW, invArea);
+    Plane uw = planeOf(tri, &ScreenVertex::uw, invArea);
+    Plane vw = planeOf(tri, &ScreenVertex::vw, invArea);
+    Plane cr = planeOf(tri, &ScreenVertex::r, invArea), cg = planeOf(tri, &ScreenVertex::g, invArea);
+    Plane cb = planeOf(tri, &ScreenVertex::b, invArea), ca = planeOf(tri, &ScreenVertex::a, invArea);
+    bool specular = ctx.state->states.specularEnable &&
+                    (tri[0].sr + tri[0].sg + tri[0].sb + tri[1].sr + tri[1].sg + tri[1].sb + tri[2].sr + tri[2].sg + tri[2].sb) > 0;
+    Plane sr{}, sg{}, sb{};
+    if (specular) {
+        sr = planeOf(tri, &ScreenVertex::sr, invArea);
+        sg = planeOf(tri, &ScreenVertex::sg, invArea);
+        sb = planeOf(tri, &ScreenVertex::sb, invArea);
+    }
+    const int32_t stepR = Fixed::stepOf(cr), stepG = Fixed::stepOf(cg), stepB = Fixed::stepOf(cb), stepA = Fixed::stepOf(ca);
+    const int32_t stepSr = Fixed::stepOf(sr), stepSg = Fixed::stepOf(sg), stepSb = Fixed::stepOf(sb);
+    Texturing tex;
+    if constexpr (Textured) tex = chooseLevels(ctx, tri, std::fabs(area2) * 0.5);
+    const RenderStates& st = ctx.state->states;
+    const bool zWrite = st.zWriteEnable;
+    const CompareFunc zFunc = st.zFunc;
+
+    const double ytop = v[0]->y, ymid = v[1]->y, ybot = v[2]->y;
+    int yStart = std::max(ctx.clip.top, pixel::toPixel(std::ceil(ytop - 0.5)));
+    int yEnd = std::min(ctx.clip.bottom, pixel::toPixel(std::ceil(ybot - 0.5)));
+    // Whether the long edge (top to bottom) lies on the left.
+    double cross = (v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) - (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y);
+    bool longLeft = cross > 0;
+    auto edgeX = [](const ScreenVertex* a, const ScreenVertex* b, double y) {
+        return a->x + (y - a->y) * (b->x - a->x) / (b->y - a->y);
+    };
+    for (int y = yStart; y < yEnd; ++y) {
+        double yc = y + 0.5;
+        double xLong = edgeX(v[0], v[2], yc);
+        double xShort = yc < ymid ? edgeX(v[0], v[1], yc) : edgeX(v[1], v[2], yc);
+        double xl = longLeft ? xLong : xShort, xr = longLeft ? xShort : xLong;
+        int xs = std::max(ctx.clip.left, pixel::toPixel(std::ceil(xl - 0.5)));
+        int xe = std::min(ctx.clip.right, pixel::toPixel(std::ceil(xr - 0.5)));
+        if (xs >= xe) continue;
+        float fx = static_cast<float>(xs + 0.5), fy = static_cast<float>(yc);
+        float zv = z.dx * fx + z.dy * fy + z.c;
+        float iwv = iw.dx * fx + iw.dy * fy + iw.c;
+        float uv = uw.dx * fx + uw.dy * fy + uw.c, vv = vw.dx * fx + vw.dy * fy + vw.c;
+        // Colours step in 16.16 fixed point: they interpolate linearly on the screen (Gouraud).
+        Fixed rv(cr, stepR, fx, fy), gv(cg, stepG, fx, fy), bv(cb, stepB, fx, fy), av(ca, stepA, fx, fy);
+        Fixed srv, sgv, sbv;
+        if (specular) srv = Fixed(sr, stepSr, fx, fy), sgv = Fixed(sg, stepSg, fx, fy), sbv = Fixed(sb, stepSb, fx, fy);
+        uint32_t* dst = ctx.target->row(y);
+        uint16_t* depthRow = DepthTest ? ctx.depth->depth() + static_cast<size_t>(y) * ctx.depth->width() : nullptr;
+        for (int x = xs; x < xe; ++x) {
+            bool visible = true;
+            uint16_t zq = 0;
+            if constexpr (DepthTest) {
+                zq = static_cast<uint16_t>(std::clamp(zv, 0.0f, 1.0f) * 65535.0f + 0.5f);
+                visible = depthPasses(zFunc, zq, depthRow[x]);
+            }
+            if (visible) {
+                uint32_t diffuse = av.byte() << 24 | rv.byte() << 16 | gv.byte() << 8 | bv.byte();
+                uint32_t color = diffuse;
+                if constexpr (Textured) {
+                    float w = 1.0f / iwv;
+                    uint32_t texel = tex.sample(uv * w, vv * w);
+                    uint32_t rgb = st.colorOp == TextureOp::SelectTexture ? texel
+                                   : st.colorOp == TextureOp::Modulate ? pixel::modulate(texel | 0xFF000000u, diffuse | 0xFF000000u)
+                                                                       : diffuse;
+                    uint32_t alpha = st.alphaOp == TextureOp::SelectTexture ? texel >> 24
+                                     : st.alphaOp == TextureOp::Modulate ? pixel::div255((texel >> 24) * (diffuse >> 24))
+                                                                         : diffuse >> 24;
+                    color = (rgb & 0x00FFFFFFu) | alpha << 24;
+                }
+                if (specular)
+                    color = pixel::addSaturate(color, srv.byte() << 16 | sgv.byte() << 8 | sbv.byte());
+                dst[x] = pixel::blend<K>(ctx.blend, color, dst[x] | ctx.dstFill) | ctx.dstFill;
+                if constexpr (DepthTest)
+                    if (zWrite) depthRow[x] = zq;
+            }
+            zv += z.dx;
+            iwv += iw.dx;
+            uv += uw.dx;
+            vv += vw.dx;
+            rv.step();
+            gv.step();
+            bv.step();
+            av.step();
+            if (specular) {
+                srv.step();
+                sgv.step();
+                sbv.step();
+            }
+        }
+    }
+}
+
+using TriangleFn = void (*)(const TriangleContext&, const ScreenVertex*);
+
+template <BlendKind K>
+TriangleFn pickTriangle(bool textured, bool depth)
+{
+    if (textured) return depth ? rasterTriangle<K, true, true> : rasterTriangle<K, true, false>;
+    return depth ? rasterTriangle<K, false, true> : rasterTriangle<K, false, false>;
+}
+
+TriangleFn pickTriangle(BlendKind kind, bool textured, bool depth)
+{
+    switch (kind) {
+    case BlendKind::Replace: return pickTriangle<BlendKind::Replace>(textured, depth);
+    case BlendKind::Over: return pickTriangle<BlendKind::Over>(textured, depth);
+    case BlendKind::Add: return pickTriangle<BlendKind::Add>(textured, depth);
+    case BlendKind::General: break;
+    }
+    return pickTriangle<BlendKind::General>(textured, depth);
+}
+
+} // namespace
+
+void drawTriangles(Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state,
+                   const DrawCall& call)
+{
+    if (!call.vertices || call.vertexCount == 0) return;
+    DMatrix wvp = multiply(multiply(toDouble(state.world), toDouble(state.view)), toDouble(state.projection));
+    Lighting lighting(state);
+    const bool textured = state.texture && call.format == VertexFormat::PositionNormalTex1 &&
+                          state.states.colorOp != TextureOp::Disable;
+
+    std::vector<ClipVertex> clip(call.vertexCount);
+    for (size_t i = 0; i < call.vertexCount; ++i) {
+        const Vertex& in = call.vertices[i];
+        ClipVertex& out = clip[i];
+        double px = in.position.x, py = in.position.y, pz = in.position.z;
+        out.x = px * wvp.m[0][0] + py * wvp.m[1][0] + pz * wvp.m[2][0] + wvp.m[3][0];
+        out.y = px * wvp.m[0][1] + py * wvp.m[1][1] + pz * wvp.m[2][1] + wvp.m[3][1];
+        out.z = px * wvp.m[0][2] + py * wvp.m[1][2] + pz * wvp.m[2][2] + wvp.m[3][2];
+        out.w = px * wvp.m[0][3] + py * wvp.m[1][3] + pz * wvp.m[2][3] + wvp.m[3][3];
+        lighting.apply(in, out);
+        out.u = in.u;
+        out.v = in.v;
+    }
+
+    TriangleContext ctx;
+    ctx.target = &target;
+    ctx.depth = depth && depth->width() >= viewport.right && depth->height() >= viewport.bottom ? depth : nullptr;
+    ctx.clip = viewport;
+    if (!clipToSurface(ctx.clip, target)) return;
+    ctx.state = &state;
+    ctx.blend = BlendMode::from(state.states);
+    ctx.blendKind = pixel::classify(ctx.blend);
+    ctx.texture = textured ? state.texture : nullptr;
+    ctx.dstFill = target.alphaFill();
+    TriangleFn raster = pickTriangle(ctx.blendKind, textured, ctx.depth != nullptr);
+
+    const double halfW = viewport.width() * 0.5, halfH = viewport.height() * 0.5;
+    // Guard band: vertices far outside the view are clipped so that screen positions stay exact.
+    constexpr double kGuard = 8.0;
+    auto toScreen = [&](const ClipVertex& c) {
+        double inv = 1.0 / c.w;
+        ScreenVertex s;
+        s.x = viewport.left + (c.x * inv + 1.0) * halfW;
+        s.y = viewport.top + (1.0 - c.y * inv) * halfH;
+        s.z = static_cast<float>(c.z * inv);
+        s.invW = static_cast<float>(inv);
+        s.uw = static_cast<float>(c.u * inv);
+        s.vw = static_cast<float>(c.v * inv);
+        s.r = c.r, s.g = c.g, s.b = c.b, s.a = c.a, s.sr = c.sr, s.sg = c.sg, s.sb = c.sb;
+        return s;
+    };
+
+    auto inside = [](const ClipVertex& p) {
+        return p.w > 0 && p.z >= 0 && p.z <= p.w && std::fabs(p.x) <= kGuard * p.w && std::fabs(p.y) <= kGuard * p.w;
+    };
+    // Vertices inside the view volume are projected once, whichever triangles share them.
+    std::vector<ScreenVertex> screen(call.vertexCount);
+    std::vector<uint8_t> visible(call.vertexCount);
+    for (size_t i = 0; i < call.vertexCount; ++i)
+        if ((visible[i] = inside(clip[i]))) screen[i] = toScreen(clip[i]);
+
+    auto rasterPolygon = [&](const ScreenVertex* s, int n) {
+        // Winding on the screen (y down): positive area is clockwise.
+        double area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
+        for (int i = 3; area == 0 && i < n; ++i)
+            area = (s[1].x - s[0].x) * (s[i].y - s[0].y) - (s[i].x - s[0].x) * (s[1].y - s[0].y);
+        Cull cull = state.states.cullMode;
+        if ((cull == Cull::Clockwise && area > 0) || (cull == Cull::CounterClockwise && area < 0)) return;
+        for (int i = 1; i + 1 < n; ++i) {
+            ScreenVertex t[3] = {s[0], s[i], s[i + 1]};
+            raster(ctx, t);
+        }
+    };
+
+    auto drawOne = [&](size_t i0, size_t i1, size_t i2) {
+        if (visible[i0] && visible[i1] && visible[i2]) {
+            ScreenVertex t[3] = {screen[i0], screen[i1], screen[i2]};
+            rasterPolygon(t, 3);
+            return;
+        }
+        ClipVertex poly[16], tmp[16];
+        int n = 3;
+        poly[0] = clip[i0], poly[1] = clip[i1], poly[2] = clip[i2];
+        n = clipPolygon(poly, n, tmp, [](const ClipVertex& p) { return p.z; });
+        n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return p.w - p.z; });
+        n = clipPolygon(poly, n, tmp, [](const ClipVertex& p) { return kGuard * p.w - p.x; });
+        n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return kGuard * p.w + p.x; });
+        n = clipPolygon(poly, n, tmp, [](const ClipVertex& p) { return kGuard * p.w - p.y; });
+        n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return kGuard * p.w + p.y; });
+        if (n < 3) return;
+        ScreenVertex s[16];
+        for (int i = 0; i < n; ++i) s[i] = toScreen(poly[i]);
+        rasterPolygon(s, n);
+    };
+
+    auto index = [&](size_t i) -> size_t { return call.indices ? call.indices[i] : i; };
+    for (int p = 0; p < call.primitiveCount; ++p) {
+        if (call.type == PrimitiveType::TriangleList) {
+            drawOne(index(3 * p), index(3 * p + 1), index(3 * p + 2));
+        } else if (p % 2 == 0) {
+            drawOne(index(p), index(p + 1), index(p + 2));
+        } else {
+            // Odd triangles of a strip are turned round so that all keep one winding.
+            drawOne(index(p + 1), index(p), index(p + 2));
+        }
+    }
+}
+
+} // namespace gfx::raster3d

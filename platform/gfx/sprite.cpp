@@ -1,0 +1,132 @@
+#include "platform/gfx/sprite.h"
+
+#include <cmath>
+
+namespace gfx {
+
+HResult Sprite::create(DevicePtr device, std::shared_ptr<Sprite>& out)
+{
+    out.reset();
+    if (!device) return D3DERR_INVALIDCALL;
+    out.reset(new Sprite(std::move(device)));
+    return D3D_OK;
+}
+
+HResult Sprite::begin(uint32_t flags)
+{
+    if (begun_) return D3DERR_INVALIDCALL;
+    begun_ = true;
+    flags_ = flags;
+    RenderStates& s = device_->renderStates();
+    saved_ = s;
+    if (!(flags & SpriteDoNotModifyRenderState)) {
+        s.alphaBlendEnable = (flags & SpriteAlphaBlend) != 0;
+        s.blendOp = BlendOp::Add;
+        s.srcBlend = Blend::SrcAlpha;
+        s.destBlend = Blend::InvSrcAlpha;
+        s.sampler.minFilter = s.sampler.magFilter = TextureFilter::Linear;
+        s.sampler.mipFilter = TextureFilter::Linear;
+        s.colorOp = TextureOp::Modulate;
+        s.alphaOp = TextureOp::Modulate;
+    }
+    return D3D_OK;
+}
+
+HResult Sprite::queue(const std::shared_ptr<const Texture>& texture, const Rect& source, double ox, double oy,
+                      Color color, const std::optional<Rect>& clip)
+{
+    const Matrix& m = transform_;
+    raster::Affine map;
+    map.a = m.m[0][0];
+    map.b = m.m[0][1];
+    map.c = m.m[1][0];
+    map.d = m.m[1][1];
+    map.e = ox * m.m[0][0] + oy * m.m[1][0] + m.m[3][0];
+    map.f = ox * m.m[0][1] + oy * m.m[1][1] + m.m[3][1];
+    // Shrunk sprites read a smaller level of a mipmapped texture: the level whose texels come
+    // closest to one per pixel.
+    double scale = std::sqrt(std::fabs(map.a * map.d - map.b * map.c));
+    int level = 0;
+    if (texture->levelCount() > 1 && scale > 0 && scale < 1)
+        level = std::min(texture->levelCount() - 1, static_cast<int>(std::lround(std::log2(1.0 / scale))));
+    Item item{texture, texture->surfaceLevel(level).get(), {}, clip, scale < 1};
+    item.quad.texture = item.level;
+    item.quad.modulate = color;
+    if (level == 0) {
+        item.quad.source = source;
+        item.quad.toTarget = map;
+    } else {
+        double fx = static_cast<double>(item.level->width()) / texture->width();
+        double fy = static_cast<double>(item.level->height()) / texture->height();
+        item.quad.source = {static_cast<int>(std::floor(source.left * fx)), static_cast<int>(std::floor(source.top * fy)),
+                            static_cast<int>(std::ceil(source.right * fx)), static_cast<int>(std::ceil(source.bottom * fy))};
+        double sx = source.width() / std::max(1.0, static_cast<double>(item.quad.source.width()));
+        double sy = source.height() / std::max(1.0, static_cast<double>(item.quad.source.height()));
+        map.a *= sx;
+        map.b *= sx;
+        map.c *= sy;
+        map.d *= sy;
+        item.quad.toTarget = map;
+    }
+    items_.push_back(std::move(item));
+    return D3D_OK;
+}
+
+HResult Sprite::draw(const std::shared_ptr<const Texture>& texture, const Rect* source, const Vec3* centre,
+                     const Vec3* position, Color color)
+{
+    if (!begun_ || !texture) return D3DERR_INVALIDCALL;
+    Rect src = source ? *source : Rect{0, 0, texture->width(), texture->height()};
+    if (src.empty()) return D3D_OK;
+    double cx = centre ? centre->x : 0, cy = centre ? centre->y : 0;
+    double px = position ? position->x : 0, py = position ? position->y : 0;
+    return queue(texture, src, px - cx, py - cy, color, std::nullopt);
+}
+
+HResult Sprite::drawClipped(const std::shared_ptr<const Texture>& texture, const Rect& source, float x, float y,
+                            Color color, const std::optional<Rect>& clip)
+{
+    if (!begun_ || !texture) return D3DERR_INVALIDCALL;
+    return queue(texture, source, x, y, color, clip);
+}
+
+HResult Sprite::flush()
+{
+    if (!begun_) return D3DERR_INVALIDCALL;
+    if (items_.empty()) return D3D_OK;
+    if (!device_->inScene()) {
+        items_.clear();
+        return D3DERR_INVALIDCALL;
+    }
+    SurfacePtr target;
+    device_->getRenderTarget(target);
+    const RenderStates& s = device_->renderStates();
+    pixel::BlendMode blend = pixel::BlendMode::from(s);
+    Rect viewport = device_->viewport();
+    if (device_->state() == DeviceState::Operational) {
+        for (const Item& item : items_) {
+            Rect clip = viewport;
+            if (item.clip) {
+                clip.left = std::max(clip.left, item.clip->left);
+                clip.top = std::max(clip.top, item.clip->top);
+                clip.right = std::min(clip.right, item.clip->right);
+                clip.bottom = std::min(clip.bottom, item.clip->bottom);
+            }
+            TextureFilter filter = item.minifying ? s.sampler.minFilter : s.sampler.magFilter;
+            raster::drawTexturedQuad(*target, clip, item.quad, blend, filter);
+        }
+    }
+    items_.clear();
+    return D3D_OK;
+}
+
+HResult Sprite::end()
+{
+    if (!begun_) return D3DERR_INVALIDCALL;
+    HResult r = flush();
+    begun_ = false;
+    if (!(flags_ & SpriteDoNotSaveState)) device_->renderStates() = saved_;
+    return r;
+}
+
+} // namespace gfx

@@ -1,0 +1,39 @@
+#pragma once
+// Textures: a chain of surface levels, each half the size of the one before (at least 1 x 1).
+#include "platform/gfx/surface.h"
+
+#include <memory>
+#include <vector>
+
+namespace gfx {
+
+class Texture {
+public:
+    // levels 0 makes the full chain down to 1 x 1. Null when memory cannot be had.
+    static std::shared_ptr<Texture> create(int width, int height, int levels, uint32_t usage, Format format, Pool pool);
+
+    int width() const { return levels_[0]->width(); }
+    int height() const { return levels_[0]->height(); }
+    Format format() const { return levels_[0]->format(); }
+    Pool pool() const { return levels_[0]->pool(); }
+    uint32_t usage() const { return levels_[0]->usage(); }
+    int levelCount() const { return static_cast<int>(levels_.size()); }
+
+    // Null for a level that does not exist.
+    SurfacePtr surfaceLevel(int level) const;
+    HResult lockRect(int level, LockedRect& out, const Rect* rect = nullptr, uint32_t flags = LockNone);
+    HResult unlockRect(int level);
+
+    // Refills levels 1.. from level 0 with a 2 x 2 box filter (alpha included).
+    void generateMipLevels();
+
+private:
+    std::vector<SurfacePtr> levels_;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+// Number of levels of a full chain for the given size.
+int fullMipCount(int width, int height);
+
+} // namespace gfx

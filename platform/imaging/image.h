@@ -1,0 +1,42 @@
+#pragma once
+// Image decoding and encoding for the engine's surfaces: every decoder yields one layout,
+// 32-bit B,G,R,A in memory, top row first, so surfaces and textures copy rows without conversion.
+// Nothing here keeps state between calls: download threads decode side by side.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace imaging {
+
+// pixels: row-major, top row first, 4 bytes per pixel in memory order B,G,R,A
+// (a uint32_t read little-endian is 0xAARRGGBB).
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+enum class FileFormat { Unknown, Png, Jpeg, Gif, Bmp, Pcx, Tga, Dds };
+
+// From the first bytes. TGA has no signature and PCX only a weak one: Unknown or Pcx here
+// does not settle it; decodeImage tries the header checks.
+FileFormat detectFormat(const uint8_t* data, size_t size);
+// By the name's ending, case-insensitive (".jpg", ".jpeg", ".png", ...).
+FileFormat formatFromFileName(std::string_view name);
+
+// Decodes any supported format; TGA/PCX are recognised by header checks when detection is unsure.
+std::optional<Image> decodeImage(const uint8_t* data, size_t size, std::string* error = nullptr);
+// JPEG only: decodes at 1/scale (scale 1, 2, 4 or 8) using DCT scaling.
+std::optional<Image> decodeJpegScaled(const uint8_t* data, size_t size, int scale,
+                                      std::string* error = nullptr);
+
+// Bmp, Png or Jpeg; false for any other format or an image whose size does not match its pixels.
+bool encodeImage(const Image& image, FileFormat format, std::vector<uint8_t>& out, int jpegQuality = 90);
+// The format comes from the path's ending; the previous file survives a failed save.
+bool saveImageFile(const Image& image, const std::string& path, std::string* error = nullptr);
+std::optional<Image> loadImageFile(const std::string& path, std::string* error = nullptr);
+
+} // namespace imaging

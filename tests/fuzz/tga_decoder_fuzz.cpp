@@ -1,0 +1,10 @@
+// Feeds arbitrary bytes to the TGA decoder.
+#include "platform/imaging/tga_reader.h"
+#include "tests/fuzz/imaging_fuzz_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string error;
+    imaging::fuzz::checkDecoded(imaging::decodeTga(data, size, &error), error);
+    return 0;
+}

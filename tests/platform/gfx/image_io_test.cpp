@@ -1,0 +1,157 @@
+// Loading and saving pictures: surface-to-surface loads with filters and the colour key,
+// textures from image files in memory, saving by the file name's ending.
+#include "platform/gfx/image_io.h"
+
+#include "tests/platform/gfx/gfx_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace gfx {
+namespace {
+
+constexpr uint32_t Key = 0xFF424242, R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF;
+
+SurfacePtr surfaceWith(int w, int h, std::vector<uint32_t> pixels, Format format = Format::X8R8G8B8)
+{
+    auto s = Surface::create(w, h, format, Pool::SystemMem, UsageNone);
+    for (int i = 0; i < w * h; ++i) s->row(i / w)[i % w] = s->encode(pixels[i]);
+    return s;
+}
+
+TEST(ImageIo, LoadSurfaceFromSurfaceFiltersAndColourKey)
+{
+    struct Case {
+        const char* name;
+        Format dstFormat;
+        int dw, dh;
+        ImageFilter filter;
+        Color key;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {"unscaled copy", Format::A8R8G8B8, 2, 2, ImageFilter::None, 0, {Key, R, G, B}},
+        {"key becomes transparent black", Format::A8R8G8B8, 2, 2, ImageFilter::None, Key, {0, R, G, B}},
+        {"key is lost on a target without alpha", Format::X8R8G8B8, 2, 2, ImageFilter::None, Key, {0xFF000000, R, G, B}},
+        {"DXT1 target keeps the key", Format::DXT1, 2, 2, ImageFilter::Point, Key, {0, R, G, B}},
+        {"none leaves uncovered pixels transparent", Format::A8R8G8B8, 3, 1, ImageFilter::None, 0, {Key, R, 0}},
+        {"point enlarges", Format::A8R8G8B8, 4, 2, ImageFilter::Point, 0, {Key, Key, R, R, G, G, B, B}},
+        {"box shrinks to the average", Format::A8R8G8B8, 1, 1, ImageFilter::Box, 0, {0xFF505050}},
+        {"default shrinks like box, key included", Format::A8R8G8B8, 1, 1, ImageFilter::Default, Key, {0xBF404040}},
+    };
+    auto src = surfaceWith(2, 2, {Key, R, G, B});
+    for (const Case& c : cases) {
+        auto dst = Surface::create(c.dw, c.dh, c.dstFormat, Pool::Managed, UsageNone);
+        ASSERT_EQ(loadSurfaceFromSurface(*dst, nullptr, *src, nullptr, c.filter, c.key), D3D_OK) << c.name;
+        EXPECT_EQ(test::pixelsOf(*dst, dst->bounds()), c.expected) << c.name;
+    }
+}
+
+TEST(ImageIo, LoadsIntoRectanglesAndRefusesOutsideOnes)
+{
+    auto src = surfaceWith(4, 1, {R, G, B, W});
+    auto dst = surfaceWith(4, 2, {0, 0, 0, 0, 0, 0, 0, 0}, Format::A8R8G8B8);
+    Rect from{1, 0, 3, 1}, into{2, 1, 4, 2};
+    ASSERT_EQ(loadSurfaceFromSurface(*dst, &into, *src, &from, ImageFilter::None, 0), D3D_OK);
+    EXPECT_EQ(test::pixelsOf(*dst, dst->bounds()), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, G, B}));
+    Rect outside{3, 0, 5, 1};
+    EXPECT_EQ(loadSurfaceFromSurface(*dst, &outside, *src, nullptr, ImageFilter::None, 0), D3DERR_INVALIDCALL);
+}
+
+std::vector<uint8_t> encoded(int w, int h, std::vector<uint32_t> pixels, imaging::FileFormat format)
+{
+    imaging::Image image{w, h, std::move(pixels)};
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(imaging::encodeImage(image, format, bytes));
+    return bytes;
+}
+
+TEST(ImageIo, TextureFromFileInMemoryWithKeyAndPowerOfTwoRounding)
+{
+    test::DeviceFixture f(4, 4);
+    std::vector<uint8_t> bmp = encoded(3, 2, {Key, R, G, B, W, Key}, imaging::FileFormat::Bmp);
+
+    TexturePtr sheet;
+    TextureLoadOptions sheetOptions;
+    sheetOptions.colorKey = Key;
+    sheetOptions.filter = ImageFilter::None;
+    ImageInfo info;
+    ASSERT_EQ(createTextureFromFileInMemory(*f.device, bmp.data(), bmp.size(), sheetOptions, sheet, &info), D3D_OK);
+    EXPECT_EQ(info.width, 3);
+    EXPECT_EQ(info.format, imaging::FileFormat::Bmp);
+    EXPECT_EQ(sheet->width(), 3);
+    EXPECT_EQ(sheet->levelCount(), 1);
+    EXPECT_EQ(sheet->format(), Format::A8R8G8B8) << "a colour key asks for alpha";
+    EXPECT_EQ(test::pixelsOf(*sheet->surfaceLevel(0), {0, 0, 3, 2}), (std::vector<uint32_t>{0, R, G, B, W, 0}));
+
+    TexturePtr map;
+    TextureLoadOptions mapOptions;
+    mapOptions.width = mapOptions.height = kSizeRoundUpPow2;
+    mapOptions.mipLevels = 0;
+    mapOptions.format = Format::DXT1;
+    ASSERT_EQ(createTextureFromFileInMemory(*f.device, bmp.data(), bmp.size(), mapOptions, map), D3D_OK);
+    EXPECT_EQ(map->width(), 4);
+    EXPECT_EQ(map->height(), 2);
+    EXPECT_EQ(map->levelCount(), 3);
+    EXPECT_EQ(map->surfaceLevel(0)->row(0)[0], Key) << "stretched to fill: the corner keeps its colour";
+
+    TexturePtr none;
+    const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(createTextureFromFileInMemory(*f.device, junk, sizeof junk, sheetOptions, none), D3DXERR_INVALIDDATA);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(createTextureFromFile(*f.device, "/nonexistent/sprites.bmp", sheetOptions, none), D3DERR_NOTFOUND);
+}
+
+TEST(ImageIo, LoadSurfaceFromFileInMemoryIntoARectangle)
+{
+    std::vector<uint8_t> png = encoded(2, 1, {R, 0x80123456}, imaging::FileFormat::Png);
+    auto dst = surfaceWith(4, 2, std::vector<uint32_t>(8, 0), Format::A8R8G8B8);
+    Rect into{1, 1, 3, 2};
+    ASSERT_EQ(loadSurfaceFromFileInMemory(*dst, &into, png.data(), png.size(), nullptr, ImageFilter::None, 0), D3D_OK);
+    EXPECT_EQ(dst->row(1)[1], R);
+    EXPECT_EQ(dst->row(1)[2], 0x80123456u);
+    const uint8_t junk[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+    EXPECT_EQ(loadSurfaceFromFileInMemory(*dst, nullptr, junk, sizeof junk, nullptr, ImageFilter::None, 0),
+              D3DXERR_INVALIDDATA);
+}
+
+class SaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/gfx-save-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+TEST_F(SaveTest, SavesByTheFileNameEnding)
+{
+    auto s = surfaceWith(2, 2, {R, G, B, W});
+    for (const char* name : {"/view.bmp", "/view.PNG"}) {
+        std::string path = dir + name;
+        ASSERT_EQ(saveSurfaceToFile(path, *s), D3D_OK) << name;
+        auto back = imaging::loadImageFile(path);
+        ASSERT_TRUE(back) << name;
+        EXPECT_EQ(back->pixels, (std::vector<uint32_t>{R, G, B, W})) << name << ": lossless and opaque";
+    }
+    ASSERT_EQ(saveSurfaceToFile(dir + "/view.jpg", *s), D3D_OK);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/view.jpg"));
+    EXPECT_EQ(saveSurfaceToFile(dir + "/view.tif", *s), D3DERR_INVALIDCALL);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/view.tif"));
+    EXPECT_EQ(saveSurfaceToFile(dir + "/missing/view.png", *s), E_FAIL);
+
+    std::vector<uint8_t> jpeg;
+    Rect half{0, 0, 2, 1};
+    ASSERT_EQ(saveSurfaceToMemory(imaging::FileFormat::Jpeg, *s, jpeg, &half), D3D_OK);
+    auto decoded = imaging::decodeImage(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 2);
+    EXPECT_EQ(decoded->height, 1);
+}
+
+} // namespace
+} // namespace gfx

@@ -1,0 +1,152 @@
+// Lines: exact flat-capped rectangles, antialiasing, patterns with their scale, polylines and
+// drawing through a 4 x 4 transform.
+#include "platform/gfx/line.h"
+
+#include "tests/platform/gfx/gfx_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace gfx {
+namespace {
+
+constexpr uint32_t K = 0xFF000000, R = 0xFFFF0000;
+
+struct LineScene : test::DeviceFixture {
+    LineScene(int w, int h) : DeviceFixture(w, h)
+    {
+        Line::create(device, line);
+        device->clear(ClearTarget, K, 1.0f);
+        device->beginScene();
+    }
+    ~LineScene() { device->endScene(); }
+    // Pixels differing from the background, as a rectangle; empty when none.
+    Rect touched() const
+    {
+        Rect r{1 << 20, 1 << 20, -1, -1};
+        for (int y = 0; y < backBuffer->height(); ++y)
+            for (int x = 0; x < backBuffer->width(); ++x)
+                if (pixel(x, y) != K) r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
+        return r.right < 0 ? Rect{} : r;
+    }
+    bool allInside(const Rect& r, uint32_t color) const
+    {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (pixel(x, y) != color) return false;
+        return true;
+    }
+    LinePtr line;
+};
+
+TEST(Line, ThickAxisLinesAreExactRectangles)
+{
+    struct Case {
+        const char* name;
+        Vec2 from, to;
+        float width;
+        bool antialias;
+        Rect expected;
+    } cases[] = {
+        {"width 10 horizontal, antialiased", {2, 10}, {12, 10}, 10, true, {2, 5, 12, 15}},
+        {"width 10 horizontal, drawn backwards", {12, 10}, {2, 10}, 10, true, {2, 5, 12, 15}},
+        {"width 10 horizontal, aliased", {2, 10}, {12, 10}, 10, false, {2, 5, 12, 15}},
+        {"width 4 vertical", {8, 1}, {8, 19}, 4, true, {6, 1, 10, 19}},
+        {"width 1 along pixel centres", {1, 3.5f}, {9, 3.5f}, 1, true, {1, 3, 9, 4}},
+    };
+    for (const Case& c : cases) {
+        LineScene s(20, 20);
+        s.line->setWidth(c.width);
+        s.line->setAntialias(c.antialias);
+        Vec2 points[2] = {c.from, c.to};
+        ASSERT_EQ(s.line->draw(points, 2, R), D3D_OK) << c.name;
+        EXPECT_EQ(s.touched(), c.expected) << c.name;
+        EXPECT_TRUE(s.allInside(c.expected, R)) << c.name;
+    }
+}
+
+TEST(Line, DashPatternAtScaleTwoGivesFourOnFourOff)
+{
+    LineScene s(32, 4);
+    s.line->setWidth(1);
+    s.line->setPattern(0xCCCCCCCC);  // bits from 0: off, off, on, on, ...
+    s.line->setPatternScale(2);
+    Vec2 points[2] = {{0, 1.5f}, {32, 1.5f}};
+    ASSERT_EQ(s.line->draw(points, 2, R), D3D_OK);
+    for (int x = 0; x < 32; ++x) EXPECT_EQ(s.pixel(x, 1), (x / 4) % 2 ? R : K) << "x = " << x;
+}
+
+TEST(Line, PatternRunsOnAcrossThePolyline)
+{
+    LineScene s(16, 4);
+    s.line->setPattern(0x0000FF00);  // off for 8 pixels, on for 8, at scale 1
+    Vec2 points[3] = {{0, 1.5f}, {4, 1.5f}, {16, 1.5f}};
+    ASSERT_EQ(s.line->draw(points, 3, R), D3D_OK);
+    EXPECT_EQ(s.touched(), (Rect{8, 1, 16, 2}));
+}
+
+TEST(Line, AntialiasingWeighsPartlyCoveredPixels)
+{
+    LineScene s(8, 8);
+    s.line->setAntialias(true);
+    s.line->setWidth(2);
+    Vec2 points[2] = {{0, 4.5f}, {8, 4.5f}};  // rows 3.5 .. 5.5: row 4 full, rows 3 and 5 half
+    ASSERT_EQ(s.line->draw(points, 2, 0xFFFFFFFF), D3D_OK);
+    EXPECT_EQ(s.pixel(3, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(s.pixel(3, 3), 0xFF808080u);
+    EXPECT_EQ(s.pixel(3, 5), 0xFF808080u);
+    EXPECT_EQ(s.pixel(3, 2), K);
+
+    LineScene thin(8, 8);
+    thin.line->setAntialias(true);
+    thin.line->setWidth(0.5f);
+    ASSERT_EQ(thin.line->draw(points, 2, 0xFFFFFFFF), D3D_OK);
+    EXPECT_EQ(thin.pixel(3, 4), 0xFF808080u);
+    EXPECT_EQ(thin.pixel(3, 3), K);
+}
+
+TEST(Line, DiagonalAntialiasedLineIsSymmetric)
+{
+    LineScene s(16, 16);
+    s.line->setAntialias(true);
+    s.line->setWidth(3);
+    Vec2 points[2] = {{2, 2}, {14, 14}};
+    ASSERT_EQ(s.line->draw(points, 2, 0xFFFFFFFF), D3D_OK);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(s.pixel(x, y), s.pixel(y, x)) << x << "," << y;
+    EXPECT_EQ(s.pixel(8, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(s.pixel(13, 2), K);
+}
+
+TEST(Line, HundredsOfPixelsWideCoversTheTarget)
+{
+    LineScene s(16, 16);
+    s.line->setWidth(300);
+    Vec2 points[2] = {{-50, 8}, {60, 8}};
+    ASSERT_EQ(s.line->draw(points, 2, R), D3D_OK);
+    EXPECT_TRUE(s.allInside({0, 0, 16, 16}, R));
+}
+
+TEST(Line, DrawTransformMapsThroughTheMatrixToTheViewport)
+{
+    LineScene s(8, 8);
+    s.line->setWidth(2);
+    // Normalised device coordinates straight through: y = 0 is the middle of the target.
+    Vec3 points[3] = {{-1, 0, 0.5f}, {1, 0, 0.5f}, {1, 0, -5}};
+    ASSERT_EQ(s.line->drawTransform(points, 2, Matrix::identity(), R), D3D_OK);
+    EXPECT_EQ(s.touched(), (Rect{0, 3, 8, 5}));
+    // A point behind the eye (w < 0) cuts the segment instead of folding it back.
+    LineScene behind(8, 8);
+    behind.line->setWidth(2);
+    Matrix m;
+    m.m[2][3] = 1;  // w = z
+    m.m[3][3] = 0;
+    Vec3 through[2] = {{-0.5f, 0, 1}, {-0.5f, 0, -1}};
+    ASSERT_EQ(behind.line->drawTransform(through, 2, m, R), D3D_OK);
+    Rect r = behind.touched();
+    EXPECT_EQ(r.top, 3);
+    EXPECT_EQ(r.bottom, 5);
+    EXPECT_LE(r.right, 2);
+}
+
+} // namespace
+} // namespace gfx

@@ -1,0 +1,122 @@
+// Surfaces and textures: formats and alpha, locking, uploads of 16-bit and DXT1 data, mip chains.
+#include "platform/gfx/surface.h"
+#include "platform/gfx/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace gfx {
+namespace {
+
+TEST(Surface, FormatsWithoutAlphaReadOpaqueAndDxt1KeepsOneBit)
+{
+    struct Case {
+        const char* name;
+        Format format;
+        uint32_t written, stored;
+    } cases[] = {
+        {"A8R8G8B8 keeps alpha", Format::A8R8G8B8, 0x12345678, 0x12345678},
+        {"X8R8G8B8 reads opaque", Format::X8R8G8B8, 0x12345678, 0xFF345678},
+        {"DXT1 half alpha is opaque", Format::DXT1, 0x80345678, 0xFF345678},
+        {"DXT1 low alpha is transparent black", Format::DXT1, 0x7F345678, 0x00000000},
+    };
+    for (const Case& c : cases) {
+        auto s = Surface::create(2, 2, c.format, Pool::Managed, UsageNone);
+        ASSERT_TRUE(s) << c.name;
+        LockedRect lr;
+        ASSERT_EQ(s->lockRect(lr), D3D_OK) << c.name;
+        std::memcpy(lr.bits, &c.written, 4);
+        ASSERT_EQ(s->unlockRect(), D3D_OK) << c.name;
+        EXPECT_EQ(s->row(0)[0], c.stored) << c.name;
+    }
+}
+
+TEST(Surface, LockChecksRectangleAndNesting)
+{
+    auto s = Surface::create(4, 4, Format::A8R8G8B8, Pool::Managed, UsageNone);
+    LockedRect lr;
+    Rect outside{2, 2, 5, 4};
+    EXPECT_EQ(s->lockRect(lr, &outside), D3DERR_INVALIDCALL);
+    Rect inner{1, 2, 3, 4};
+    ASSERT_EQ(s->lockRect(lr, &inner), D3D_OK);
+    EXPECT_EQ(lr.pitch, 16);
+    EXPECT_EQ(static_cast<uint32_t*>(lr.bits), s->row(2) + 1);
+    EXPECT_EQ(s->lockRect(lr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(s->unlockRect(), D3D_OK);
+    EXPECT_EQ(s->unlockRect(), D3DERR_INVALIDCALL);
+}
+
+TEST(Surface, NewSurfacesAreClearedAndDepthStartsFar)
+{
+    auto x8 = Surface::create(3, 1, Format::X8R8G8B8, Pool::Default, UsageRenderTarget);
+    EXPECT_EQ(x8->row(0)[2], 0xFF000000u);
+    auto depth = Surface::create(3, 1, Format::D16, Pool::Default, UsageDepthStencil);
+    EXPECT_EQ(depth->depth()[1], 0xFFFF);
+    EXPECT_FALSE(Surface::create(0, 4, Format::A8R8G8B8, Pool::Managed, UsageNone));
+}
+
+TEST(Surface, UploadDecodesSixteenBitAndPackedLayouts)
+{
+    auto s = Surface::create(2, 1, Format::A8R8G8B8, Pool::Managed, UsageNone);
+    struct Case {
+        const char* name;
+        SourceFormat layout;
+        std::vector<uint8_t> bytes;
+        uint32_t first, second;
+    } cases[] = {
+        {"R5G6B5 red and blue", SourceFormat::R5G6B5, {0x00, 0xF8, 0x1F, 0x00}, 0xFFFF0000, 0xFF0000FF},
+        {"R5G6B5 mid green", SourceFormat::R5G6B5, {0x00, 0x04, 0xE0, 0x07}, 0xFF008200, 0xFF00FF00},
+        {"X1R5G5B5 ignores the top bit", SourceFormat::X1R5G5B5, {0x00, 0x7C, 0x1F, 0x00}, 0xFFFF0000, 0xFF0000FF},
+        {"A1R5G5B5 top bit is alpha", SourceFormat::A1R5G5B5, {0x00, 0xFC, 0x1F, 0x00}, 0xFFFF0000, 0x000000FF},
+        {"B8G8R8 rows", SourceFormat::B8G8R8, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, 0xFF030201, 0xFF060504},
+        {"B8G8R8X8 forces alpha", SourceFormat::B8G8R8X8, {1, 2, 3, 0, 4, 5, 6, 0}, 0xFF030201, 0xFF060504},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(s->uploadPixels(c.layout, c.bytes.data(), static_cast<int>(c.bytes.size())), D3D_OK) << c.name;
+        EXPECT_EQ(s->row(0)[0], c.first) << c.name;
+        EXPECT_EQ(s->row(0)[1], c.second) << c.name;
+    }
+}
+
+TEST(Surface, UploadDecodesDxt1Blocks)
+{
+    // Opaque block: colour 0 pure red, colour 1 pure blue (c0 > c1), indices 0,1,2,3 on row 0.
+    const uint8_t opaque[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
+    // Transparent-capable block: c0 <= c1, index 3 is transparent black.
+    const uint8_t keyed[8] = {0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF};
+    auto s = Surface::create(8, 4, Format::DXT1, Pool::Managed, UsageNone);
+    uint8_t both[16];
+    std::memcpy(both, opaque, 8);
+    std::memcpy(both + 8, keyed, 8);
+    ASSERT_EQ(s->uploadPixels(SourceFormat::DXT1, both, 16), D3D_OK);
+    EXPECT_EQ(s->row(0)[0], 0xFFFF0000u);
+    EXPECT_EQ(s->row(0)[1], 0xFF0000FFu);
+    EXPECT_EQ(s->row(0)[2], 0xFFAA0055u);  // 2/3 red + 1/3 blue
+    EXPECT_EQ(s->row(0)[3], 0xFF5500AAu);
+    EXPECT_EQ(s->row(3)[3], 0xFF5500AAu);
+    EXPECT_EQ(s->row(2)[5], 0x00000000u);
+}
+
+TEST(Texture, FullChainHalvesDownToOnePixelAndAveragesBoxes)
+{
+    auto t = Texture::create(4, 2, 0, UsageNone, Format::A8R8G8B8, Pool::Managed);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->levelCount(), 3);
+    EXPECT_EQ(t->surfaceLevel(1)->width(), 2);
+    EXPECT_EQ(t->surfaceLevel(1)->height(), 1);
+    EXPECT_EQ(t->surfaceLevel(2)->width(), 1);
+    EXPECT_FALSE(t->surfaceLevel(3));
+    Surface& top = *t->surfaceLevel(0);
+    const uint32_t pixels[2][4] = {{0xFF000000, 0xFF0000FF, 0x00FFFFFF, 0x00FFFFFF},
+                                   {0xFF0000FF, 0xFF0000FF, 0x00FFFFFF, 0xFFFFFFFF}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) top.row(y)[x] = pixels[y][x];
+    t->generateMipLevels();
+    EXPECT_EQ(t->surfaceLevel(1)->row(0)[0], 0xFF0000BFu);  // (0 + 3 x 255) / 4 rounded
+    EXPECT_EQ(t->surfaceLevel(1)->row(0)[1], 0x40FFFFFFu);
+    EXPECT_EQ(fullMipCount(1024, 512), 11);
+}
+
+} // namespace
+} // namespace gfx
