@@ -1,6 +1,9 @@
-// Loading a large GPX file into a layer with its statistics, as opening a file does: the
-// reader, bounds, track lengths and statistics. The input, 1,000,000 track points in 10
-// segments (about 100 MB), is generated into a temporary folder on first use.
+// Loading a large GPX file into a layer with its statistics. The input, 1,000,000 track points
+// in 10 segments (about 100 MB), is generated into a temporary folder on first use.
+//   BM_ReadGpx: the reader alone.
+//   BM_LoadGpxWithStatistics: reader, bounds, track lengths and statistics, once each.
+//   BM_OpenGpxLayer: the whole of opening the file as a layer (AddLayer, which also works out
+//   the bounds a second time and the shading range), then removing it.
 //
 // Counters: MB_file (file size), MB_peak (highest resident memory during the load above what
 // the process held before it) and peak_per_file (their ratio).
@@ -17,6 +20,7 @@
 #include "terrakit/formats/gpx_reader.h"
 #include "terrakit/formats/xml_time.h"
 #include "terrakit/model/layer_stats.h"
+#include "terrakit/model/layer_store.h"
 
 namespace {
 
@@ -92,7 +96,9 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void BM_LoadMillionPointGpx(benchmark::State& state)
+// Runs load once per iteration with the peak resident memory measured around it.
+template <typename Load>
+void measureLoads(benchmark::State& state, Load&& load)
 {
     const GeneratedFile& file = input();
     double peakMb = 0;
@@ -102,20 +108,12 @@ void BM_LoadMillionPointGpx(benchmark::State& state)
         const long before = statusKb("VmRSS:");
         state.ResumeTiming();
 
-        terrakit::Layer layer;
-        if (terrakit::readTrack_GPX(file.path(), layer) != 0) {
-            state.SkipWithError("the generated file did not read");
+        if (!load(file.path())) {
+            state.SkipWithError("the generated file did not load");
             break;
         }
-        terrakit::computeLayerBounds(layer);
-        for (terrakit::Track& track : layer.tracks)
-            terrakit::computeTrackLength(track.list);
-        terrakit::computeLayerStats(layer);
-        benchmark::DoNotOptimize(layer.stats.length);
 
         state.PauseTiming();
-        if (layer.stats.numPoints != kPoints)
-            state.SkipWithError("wrong point count");
         peakMb = std::max(peakMb, static_cast<double>(statusKb("VmHWM:") - before) / 1000.0);
         state.ResumeTiming();
     }
@@ -124,6 +122,41 @@ void BM_LoadMillionPointGpx(benchmark::State& state)
     state.counters["peak_per_file"] = peakMb / file.megabytes();
 }
 
-BENCHMARK(BM_LoadMillionPointGpx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+void BM_ReadGpx(benchmark::State& state)
+{
+    measureLoads(state, [](const std::string& path) {
+        terrakit::Layer layer;
+        return terrakit::readTrack_GPX(path, layer) == 0 && layer.tracks.at(0).list.count() == kPoints;
+    });
+}
+
+void BM_LoadGpxWithStatistics(benchmark::State& state)
+{
+    measureLoads(state, [](const std::string& path) {
+        terrakit::Layer layer;
+        if (terrakit::readTrack_GPX(path, layer) != 0)
+            return false;
+        terrakit::computeLayerBounds(layer);
+        for (terrakit::Track& track : layer.tracks)
+            terrakit::computeTrackLength(track.list);
+        terrakit::computeLayerStats(layer);
+        benchmark::DoNotOptimize(layer.stats.length);
+        return layer.stats.numPoints == kPoints;
+    });
+}
+
+void BM_OpenGpxLayer(benchmark::State& state)
+{
+    measureLoads(state, [](const std::string& path) {
+        const bool opened = terrakit::AddLayer(path, false, false, false) == 0 &&
+                            terrakit::layers.back().stats.numPoints == kPoints;
+        terrakit::removeLayer(path);
+        return opened;
+    });
+}
+
+BENCHMARK(BM_ReadGpx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_LoadGpxWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenGpxLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace

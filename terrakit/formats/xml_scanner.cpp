@@ -1,14 +1,21 @@
 #include "terrakit/formats/xml_scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/port/numbers.h"
 #include "platform/port/text_encoding.h"
@@ -17,15 +24,110 @@
 namespace terrakit {
 namespace {
 
-constexpr size_t kPadding = 4;
+// Zero bytes after the document: enough for the 16-byte block reads below to stay inside the
+// allocation wherever they start before the end.
+constexpr size_t kPadding = 64;
 constexpr size_t kNumberLookAhead = 100;
 constexpr std::string_view kCdataStart = "<![CDATA[";
 constexpr std::string_view kCdataEnd = "]]>";
 
+// Character classes looked up in one step: the scanner's inner loops run over every byte.
+enum CharClass : uint8_t { kSpace = 1, kTagEnd = 2 };  // a name ends at either
+
+constexpr std::array<uint8_t, 256> makeCharClasses()
+{
+    std::array<uint8_t, 256> table{};
+    for (unsigned char c : {' ', '\t', '\r', '\n'})
+        table[c] = kSpace;
+    table[static_cast<unsigned char>('>')] = kTagEnd;
+    return table;
+}
+
+constexpr std::array<uint8_t, 256> kCharClasses = makeCharClasses();
+
 bool isXmlSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return kCharClasses[static_cast<unsigned char>(c)] & kSpace;
 }
+
+// Block searches over the padded document: p < end, and up to 15 bytes past end are readable.
+#if defined(__SSE2__)
+template <typename Match>
+const char* findInBlocks(const char* p, const char* end, Match&& match)
+{
+    while (p < end) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(match(block)))) {
+            const char* hit = p + __builtin_ctz(mask);
+            return hit < end ? hit : end;
+        }
+        p += 16;
+    }
+    return end;
+}
+
+const char* findByte(const char* p, const char* end, char c)
+{
+    const __m128i needle = _mm_set1_epi8(c);
+    return findInBlocks(p, end, [&](__m128i b) { return _mm_cmpeq_epi8(b, needle); });
+}
+
+// From p: the first ">" (returned) and, in nameEnd, the first white space or ">"; limit for
+// what is not found before it. One pass: a tag usually fits in one or two blocks.
+const char* findTagEnds(const char* p, const char* limit, const char*& nameEnd)
+{
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
+                  lf = _mm_set1_epi8('\n'), close = _mm_set1_epi8('>');
+    nameEnd = nullptr;
+    for (; p < limit; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto closeMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, close)));
+        if (!nameEnd) {
+            const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab)),
+                                               _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+            if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blank)) | closeMask)
+                nameEnd = std::min(p + __builtin_ctz(mask), limit);
+        }
+        if (closeMask) {
+            const char* hit = p + __builtin_ctz(closeMask);
+            return hit < limit ? hit : limit;
+        }
+    }
+    if (!nameEnd)
+        nameEnd = limit;
+    return limit;
+}
+
+bool holdsBracket(std::string_view text)
+{
+    const __m128i open = _mm_set1_epi8('['), close = _mm_set1_epi8(']');
+    const char* end = text.data() + text.size();
+    return findInBlocks(text.data(), end, [&](__m128i b) {
+               return _mm_or_si128(_mm_cmpeq_epi8(b, open), _mm_cmpeq_epi8(b, close));
+           }) != end;
+}
+#else
+
+const char* findByte(const char* p, const char* end, char c)
+{
+    while (p < end && *p != c)
+        ++p;
+    return p;
+}
+
+const char* findTagEnds(const char* p, const char* limit, const char*& nameEnd)
+{
+    nameEnd = p;
+    while (nameEnd < limit && !endsName(*nameEnd))
+        ++nameEnd;
+    return findByte(nameEnd, limit, '>');
+}
+
+bool holdsBracket(std::string_view text)
+{
+    return text.find_first_of("[]") != std::string_view::npos;
+}
+#endif
 
 // White space as the C library's number conversions skip it.
 bool isCSpace(char c)
@@ -277,7 +379,27 @@ void appendDecodedXmlText(std::string& out, std::string_view text)
     appendDecoded(out, text, false);
 }
 
-void XmlScanner::adoptDocument(std::unique_ptr<char[]> bytes, size_t length)
+void XmlScanner::FreeDocument::operator()(char* bytes) const
+{
+    std::free(bytes);
+}
+
+// Large documents go into memory that may be backed by huge pages: a 100 MB file then costs
+// some fifty page faults instead of twenty-five thousand.
+XmlScanner::DocumentBytes XmlScanner::allocateDocument(size_t length)
+{
+    constexpr size_t kHugePage = 2u << 20;
+    const size_t size = length + kPadding;
+    if (size < 4 * kHugePage)
+        return DocumentBytes(static_cast<char*>(std::malloc(size)));
+    const size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    char* bytes = static_cast<char*>(std::aligned_alloc(kHugePage, rounded));
+    if (bytes)
+        ::madvise(bytes, rounded, MADV_HUGEPAGE);
+    return DocumentBytes(bytes);
+}
+
+void XmlScanner::adoptDocument(DocumentBytes bytes, size_t length)
 {
     // Scanning ends at the first zero byte, as it always has for text read into a C string.
     const void* zero = std::memchr(bytes.get(), 0, length);
@@ -286,7 +408,9 @@ void XmlScanner::adoptDocument(std::unique_ptr<char[]> bytes, size_t length)
     const port::TextEncoding encoding = declaredEncoding(std::string_view(bytes.get(), length));
     if (encoding != port::TextEncoding::Utf8) {
         const std::string utf8 = port::toUtf8(std::string_view(bytes.get(), length), encoding);
-        bytes = std::make_unique_for_overwrite<char[]>(utf8.size() + kPadding);
+        bytes = allocateDocument(utf8.size());
+        if (!bytes)
+            throw std::bad_alloc();
         std::memcpy(bytes.get(), utf8.data(), utf8.size());
         length = utf8.size();
     }
@@ -311,7 +435,11 @@ XmlLoadResult XmlScanner::loadFile(const std::string& path)
         return XmlLoadResult::CannotOpen;
     }
     const size_t size = static_cast<size_t>(info.st_size);
-    auto bytes = std::make_unique_for_overwrite<char[]>(size + kPadding);
+    DocumentBytes bytes = allocateDocument(size);
+    if (!bytes) {
+        ::close(fd);
+        throw std::bad_alloc();
+    }
     size_t done = 0;
     while (done < size) {
         const ssize_t got = ::read(fd, bytes.get() + done, size - done);
@@ -330,7 +458,9 @@ XmlLoadResult XmlScanner::loadFile(const std::string& path)
 
 void XmlScanner::setDocument(std::string_view text)
 {
-    auto bytes = std::make_unique_for_overwrite<char[]>(text.size() + kPadding);
+    DocumentBytes bytes = allocateDocument(text.size());
+    if (!bytes)
+        throw std::bad_alloc();
     if (!text.empty())
         std::memcpy(bytes.get(), text.data(), text.size());
     adoptDocument(std::move(bytes), text.size());
@@ -350,23 +480,16 @@ bool XmlScanner::nextTag()
 {
     selfClosing_ = false;
     attributeCount_ = 0;
-    // Tags and the text between them are short: plain loops beat library searches here.
     const char* const base = doc_.get();
     const char* const end = base + length_;
-    const char* open = base + std::min(cursor_, length_);
-    while (open < end && *open != '<')
-        ++open;
+    const char* open = findByte(base + std::min(cursor_, length_), end, '<');
     if (open == end) {
         cursor_ = length_;
         return false;
     }
     const char* const limit = open + std::min<size_t>(static_cast<size_t>(end - open), kMaxTagText + 1);
-    const char* nameEnd = open + 1;
-    while (nameEnd < limit && *nameEnd != '>' && !isXmlSpace(*nameEnd))
-        ++nameEnd;
-    const char* close = nameEnd;
-    while (close < limit && *close != '>')
-        ++close;
+    const char* nameEnd = nullptr;
+    const char* close = findTagEnds(open + 1, limit, nameEnd);
     const size_t start = static_cast<size_t>(open - base);
     size_t tagLength = 0;
     if (close < limit) {
@@ -391,7 +514,7 @@ int XmlScanner::parseAttributes()
     // Nothing follows the name: no attributes (closing tags, plain elements).
     if (name_.size() + 1 >= tag_.size())
         return 0;
-    if (std::any_of(tag_.begin(), tag_.end(), [](char c) { return c == '[' || c == ']'; }) &&
+    if (holdsBracket(tag_) &&
         (tag_.find(kCdataStart) != std::string_view::npos || tag_.find("]]") != std::string_view::npos)) {
         rewrittenTag_ = withCdataQuotesPlain(tag_);
         return parseAttributesOf(rewrittenTag_);

@@ -94,9 +94,14 @@ private:
     std::string_view lookAhead(size_t limit) const;
     int parseAttributesOf(std::string_view text);
 
-    void adoptDocument(std::unique_ptr<char[]> bytes, size_t length);
+    struct FreeDocument {
+        void operator()(char* bytes) const;
+    };
+    using DocumentBytes = std::unique_ptr<char[], FreeDocument>;
+    static DocumentBytes allocateDocument(size_t length);
+    void adoptDocument(DocumentBytes bytes, size_t length);
 
-    std::unique_ptr<char[]> doc_;  // the document text, followed by zero bytes
+    DocumentBytes doc_;  // the document text, followed by zero bytes
     size_t length_ = 0;
     size_t cursor_ = 0;
     std::string_view tag_;

@@ -44,7 +44,7 @@ bool displayIsUtm()
 // below -180 come out inside the range too (-360 is 0, not a zone of -29).
 double wrappedLongitude(double lon)
 {
-    if (lon < -360 || lon > 360)
+    if (!(lon >= -360 && lon <= 360))  // also a longitude that is not a number
         lon = 0;
     return (lon + 180) - std::floor((lon + 180) / 360) * 360 - 180;
 }

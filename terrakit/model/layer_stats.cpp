@@ -21,6 +21,30 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr int kSmoothingHalfWidth = 2;
 
+// Whole seconds of a real number of seconds; 0 for one that is not a number, and kept in range
+// (a file can hold any coordinates, so the distances they give can be anything).
+int64_t wholeSeconds(double seconds)
+{
+    if (std::isnan(seconds))
+        return 0;
+    return static_cast<int64_t>(std::clamp(seconds, -9.2e18, 9.2e18));
+}
+
+// Sums and differences of seconds stop at the largest count rather than overflowing.
+void addSeconds(int64_t& sum, int64_t seconds)
+{
+    if (__builtin_add_overflow(sum, seconds, &sum))
+        sum = seconds > 0 ? INT64_MAX : INT64_MIN;
+}
+
+int64_t secondsBetween(int64_t later, int64_t earlier)
+{
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(later, earlier, &difference))
+        return earlier < 0 ? INT64_MAX : INT64_MIN;
+    return difference;
+}
+
 // "%m-%d-%Y" of the local date; empty for a time the C library cannot convert.
 std::string localDateText(int64_t time)
 {
@@ -96,7 +120,9 @@ struct StatsPass {
     void addEffort(double d, double dEle, int64_t dt, double grade, double speed)
     {
         if (dEle > 0.01) {
-            const double factor = std::max(std::pow(grade * 50, 1.7), 1.0);
+            // Below a base of 1 the power stays below 1, so the factor is 1 without computing it.
+            const double base = grade * 50;
+            const double factor = base > 1 ? std::pow(base, 1.7) : 1.0;
             s.toughness += factor * d;
             if (dt != 0)
                 s.effort += factor * d * (1 + speed);
@@ -115,7 +141,7 @@ struct StatsPass {
         } else {
             s.descend += -dEle;
         }
-        s.movingTime += dt;
+        addSeconds(s.movingTime, dt);
         double grade = d == 0 ? 0 : dEle / d;
         if (grade > 0.7)
             grade = 0.1;
@@ -130,15 +156,15 @@ struct StatsPass {
             ++climbingSteps;
             s.upGrade += grade;
             s.upDist += d;
-            s.upTime += dt;
+            addSeconds(s.upTime, dt);
         } else if (grade < -0.01) {
             ++descendingSteps;
             s.downGrade += grade;
             s.downDist += d;
-            s.downTime += dt;
+            addSeconds(s.downTime, dt);
         } else {
             s.flatDist += d;
-            s.flatTime += dt;
+            addSeconds(s.flatTime, dt);
         }
         s.maxGrade = std::max(s.maxGrade, static_cast<float>(grade));
         s.minGrade = std::min(s.minGrade, static_cast<float>(grade));
@@ -179,7 +205,7 @@ struct StatsPass {
             list.length += d;
             const double ele = elevationAt(k);
             const double dEle = ele - previousEle;
-            const int64_t dt = (p.time == kNoTime || previous->time == kNoTime) ? 0 : p.time - previous->time;
+            const int64_t dt = (p.time == kNoTime || previous->time == kNoTime) ? 0 : secondsBetween(p.time, previous->time);
             const bool stopped = dt > 0 && d / static_cast<double>(dt) <= minSpeed && list.hasTime && p.time != kNoTime;
             if (!stopped)
                 movingStep(list, p, d, dEle, dt);
@@ -192,10 +218,10 @@ struct StatsPass {
     {
         if (!sawTime)
             earliest = latest = 0;
-        s.totalTime = latest - earliest;
-        s.stoppedTime = s.totalTime - s.movingTime;
+        s.totalTime = secondsBetween(latest, earliest);
+        s.stoppedTime = secondsBetween(s.totalTime, s.movingTime);
         if (s.length != 0)
-            s.pace = static_cast<int64_t>(static_cast<double>(s.movingTime) / (s.length / 1000));
+            s.pace = wholeSeconds(static_cast<double>(s.movingTime) / (s.length / 1000));
         if (s.movingTime != 0)
             s.avgSpeed = s.length / (static_cast<double>(s.movingTime) / 3600);
         if (!anyElevation) {

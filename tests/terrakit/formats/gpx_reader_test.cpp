@@ -6,6 +6,7 @@
 #include "terrakit/formats/format_registry.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/model/log.h"
 #include "tests/support/locale_zone.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
@@ -211,6 +212,15 @@ TEST_F(GpxReader, CraftedAndBrokenFiles)
     read("unterminated-attribute.gpx", -1);
     read("no-such-file.gpx", -1);
 
+    // Waypoint texts are cut to 254 bytes without splitting a character.
+    std::string longName;
+    for (int i = 0; i < 200; ++i)
+        longName += "\xC3\xA9";
+    Layer cut;
+    ASSERT_EQ(readGpxDocument("<gpx><wpt lat='1' lon='2'><name>" + longName + "</name></wpt></gpx>", "/x/cut.gpx", cut), 0);
+    ASSERT_EQ(cut.numWaypoints(), 1);
+    EXPECT_EQ(cut.waypoints[0].name.view(), longName.substr(0, 254));
+
     Layer empty;
     EXPECT_EQ(readGpxDocument("<gpx></gpx>", "/x/empty.gpx", empty), 0);
     EXPECT_EQ(empty.numTracks(), 0);
@@ -218,11 +228,18 @@ TEST_F(GpxReader, CraftedAndBrokenFiles)
     EXPECT_EQ(empty.path, "/x/empty.gpx");
 }
 
-TEST_F(GpxReader, UnreadableFileIsReported)
+TEST_F(GpxReader, FailuresAreLogged)
 {
     testing_support::TempDir dir;
+    ASSERT_TRUE(initLogFile(dir.file("Mapwright.log")));
     Layer layer;
-    EXPECT_EQ(readTrack_GPX(dir.path(), layer), -1) << "a folder opens but cannot be read as a file";
+    EXPECT_EQ(readTrack_GPX(dir.file("missing.gpx"), layer), -1);
+    EXPECT_EQ(readTrack_GPX(dir.path(), layer), -1) << "a folder is no file to read";
+    closeLogFile();
+    const std::string log = testing_support::readFile(dir.file("Mapwright.log"));
+    EXPECT_NE(log.find("readTrack_GPX: Reading '" + dir.file("missing.gpx") + "'\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("readTrack_GPX: Unable to open '" + dir.file("missing.gpx") + "'\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("readTrack_GPX: Unable to open '" + dir.path() + "'\n"), std::string::npos) << log;
 }
 
 TEST_F(GpxReader, OpensThroughTheLayerStoreWithStatistics)

@@ -184,6 +184,19 @@ TEST_F(LayerStats, EdgeCases)
     EXPECT_EQ(sensors.stats.minPower, 0);
 }
 
+TEST_F(LayerStats, AbsurdInputsStayInRange)
+{
+    // Positions that are not numbers and times far apart: sums saturate, nothing overflows.
+    Layer layer;
+    initLayer(layer);
+    TrackPoint nan = at(0, 0, 1, 0);
+    nan.northing = NAN;
+    layer.tracks.push_back(trackOf({at(0, 0, 1, INT64_MAX - 5), nan, at(10, 0, 1, INT64_MIN + 5), at(20, 0, 1, INT64_MAX)}));
+    computeLayerStats(layer);
+    EXPECT_EQ(layer.stats.pace, 0);
+    EXPECT_GE(layer.stats.totalTime, 0);
+}
+
 TEST_F(LayerStats, WrappedBoundsAcrossTheAntimeridian)
 {
     Layer layer;
