@@ -114,9 +114,8 @@ void fireLayerEvents(const Layer& layer)
           s.maxSpeed * 3600.0, s.upDist, s.downDist, s.flatDist, s.upGrade, s.downGrade, s.toughness, s.effort);
 }
 
-void computeBoundsAndLengths(Layer& layer)
+void computeLengths(Layer& layer)
 {
-    computeLayerBounds(layer);
     for (Track& track : layer.tracks)
         computeTrackLength(track.list);
 }
@@ -199,7 +198,11 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
     }
 
     layer.path = path;  // the key of the layer, whatever the reader set
-    computeBoundsAndLengths(layer);
+    computeLengths(layer);
+    // The refresh of a reported layer computes the bounds itself; a second pass over every
+    // point would only repeat it.
+    if (GIS || quiet)
+        computeLayerBounds(layer);
     {
         EngineGuard lock(sceneLock);
         if (GIS) {
