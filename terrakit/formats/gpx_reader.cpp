@@ -173,8 +173,7 @@ private:
             if (x_.is("email")) {
                 if (x_.parseAttributes() < 0)
                     return -1;
-                layer_.email = std::string(x_.getAttribute("id").value_or("")) + "@" +
-                               std::string(x_.getAttribute("domain").value_or(""));
+                layer_.email = x_.getAttributeText("id") + "@" + x_.getAttributeText("domain");
             }
         } while (x_.nextTag());
         return 0;

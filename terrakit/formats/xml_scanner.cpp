@@ -568,6 +568,14 @@ std::optional<std::string_view> XmlScanner::getAttribute(std::string_view name) 
     return std::nullopt;
 }
 
+std::string XmlScanner::getAttributeText(std::string_view name) const
+{
+    std::string out;
+    if (auto value = getAttribute(name))
+        appendDecoded(out, *value, false);
+    return out;
+}
+
 std::string XmlScanner::getAttributeHref() const
 {
     std::string out;

@@ -62,6 +62,8 @@ public:
     int attributeCount() const { return attributeCount_; }
     // The value as written (no entity decoding); nullopt when the tag has no such attribute.
     std::optional<std::string_view> getAttribute(std::string_view name) const;
+    // The value with entities decoded (numeric references included); empty when absent.
+    std::string getAttributeText(std::string_view name) const;
     // The value of href with entities and "%20" decoded; empty when absent.
     std::string getAttributeHref() const;
     // The value read as a decimal number (0 for text that is not one), -1 when absent.

@@ -381,6 +381,7 @@ TEST_F(GpxWriter, AwkwardTextsGiveWellFormedUtf8)
     ASSERT_EQ(readTrack_GPX(path, back), 0);
     EXPECT_EQ(back.name, layer.name);
     EXPECT_EQ(back.author, layer.author);
+    EXPECT_EQ(back.email, layer.email) << "entities in the e-mail attributes are decoded";
     EXPECT_EQ(back.url, layer.url);
     EXPECT_EQ(back.keywords, layer.keywords);
     ASSERT_EQ(back.numWaypoints(), layer.numWaypoints());
