@@ -47,49 +47,53 @@ TexturePtr makeTile(Device& device, int size, uint32_t seed)
     return t;
 }
 
-// 1920 x 1080: 60 tiles of 256 x 256 composed bilinearly (10 x 6 of 192 x 180 pixels) on the
-// tile buffer with the ordinary tile blend (add, one, one), the buffer copied onto the back
-// buffer, a 10,000-segment antialiased track of width 4 drawn segment by segment, 100 boxed and
-// shadowed labels, present.
-void BM_MapFrame2d(benchmark::State& state)
-{
-    const int W = 1920, H = 1080;
-    NullSink sink(W, H);
+// The 2-D frame's inputs, made once: a 1920 x 1080 device, 60 tiles of 256 x 256, a
+// 10,001-point track and 100 label texts.
+struct MapFrame {
+    static constexpr int W = 1920, H = 1080;
+    NullSink sink{W, H};
     std::unique_ptr<Direct3D> d3d;
-    DevicePtr device = makeDevice(sink, d3d);
+    DevicePtr device;
     SurfacePtr back;
-    device->getBackBuffer(back);
     TexturePtr tileBuffer;
-    device->createTexture(W, H, 1, UsageRenderTarget, Format::X8R8G8B8, Pool::Default, tileBuffer);
     std::vector<TexturePtr> tiles;
-    for (int i = 0; i < 60; ++i) tiles.push_back(makeTile(*device, 256, i));
     SpritePtr sprite;
-    Sprite::create(device, sprite);
     LinePtr line;
-    Line::create(device, line);
     FontPtr font;
-    Font::create(device, {16, 700, false, "Tahoma"}, font);
-
-    std::vector<Vec2> track(10001);
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> turn(-0.6f, 0.6f);
-    float x = 100, y = 540, heading = 0;
-    for (Vec2& p : track) {
-        p = {x, y};
-        heading += turn(random);
-        x += 7 * std::cos(heading);
-        y += 7 * std::sin(heading);
-        if (x < 20 || x > W - 20 || y < 20 || y > H - 20) heading += 3.14159f;
-        x = std::clamp(x, 10.0f, W - 10.0f);
-        y = std::clamp(y, 10.0f, H - 10.0f);
-    }
+    std::vector<Vec2> track;
     std::vector<std::string> labels;
-    for (int i = 0; i < 100; ++i) labels.push_back("Waypoint " + std::to_string(1000 + i * 37));
 
-    for (auto _ : state) {
+    MapFrame()
+    {
+        device = makeDevice(sink, d3d);
+        device->getBackBuffer(back);
+        device->createTexture(W, H, 1, UsageRenderTarget, Format::X8R8G8B8, Pool::Default, tileBuffer);
+        for (int i = 0; i < 60; ++i) tiles.push_back(makeTile(*device, 256, i));
+        Sprite::create(device, sprite);
+        Line::create(device, line);
+        Font::create(device, {16, 700, false, "Tahoma"}, font);
+        track.resize(10001);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> turn(-0.6f, 0.6f);
+        float x = 100, y = 540, heading = 0;
+        for (Vec2& p : track) {
+            p = {x, y};
+            heading += turn(random);
+            x += 7 * std::cos(heading);
+            y += 7 * std::sin(heading);
+            if (x < 20 || x > W - 20 || y < 20 || y > H - 20) heading += 3.14159f;
+            x = std::clamp(x, 10.0f, W - 10.0f);
+            y = std::clamp(y, 10.0f, H - 10.0f);
+        }
+        for (int i = 0; i < 100; ++i) labels.push_back("Waypoint " + std::to_string(1000 + i * 37));
+    }
+
+    // 60 tiles composed bilinearly (10 x 6 of 192 x 180 pixels) on the tile buffer with the
+    // ordinary tile blend (add, one, one), then the buffer copied onto the back buffer.
+    void tilePass()
+    {
         device->setRenderTarget(tileBuffer->surfaceLevel(0));
         device->clear(ClearTarget, 0xFF000000, 1.0f);
-        device->beginScene();
         sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
         RenderStates& rs = device->renderStates();
         rs.blendOp = BlendOp::Add;
@@ -107,15 +111,26 @@ void BM_MapFrame2d(benchmark::State& state)
         sprite->end();
         device->setRenderTarget(back);
         device->stretchRect(*tileBuffer->surfaceLevel(0), nullptr, *back, nullptr, TextureFilter::Linear);
+    }
 
-        sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
-        sprite->setTransform(Matrix::identity());
+    // The track drawn segment by segment, antialiased, width 4, as the track drawing does.
+    void trackLine()
+    {
         line->setWidth(4);
         line->setAntialias(true);
         line->setPatternScale(2);
         line->begin();
         for (size_t i = 0; i + 1 < track.size(); ++i) line->draw(&track[i], 2, 0xC0FF2020);
         line->end();
+    }
+
+    // 100 labels as the overlay draws them: measured, a boxed background of two wide lines,
+    // six shadow copies and the text.
+    void labelPass()
+    {
+        sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
+        sprite->setTransform(Matrix::identity());
+        line->begin();
         for (int i = 0; i < 100; ++i) {
             Rect r{40 + (i % 10) * 180, 60 + (i / 10) * 100, 0, 0};
             font->drawText(nullptr, labels[i], r, TextCalcRect, 0);
@@ -133,13 +148,54 @@ void BM_MapFrame2d(benchmark::State& state)
             }
             font->drawText(sprite.get(), labels[i], r, TextNoClip, 0xFF1A1A1A);
         }
+        line->end();
         sprite->end();
-        device->endScene();
-        device->present();
+    }
+};
+
+// 1920 x 1080: the tile pass, the track and the labels above, then present.
+void BM_MapFrame2d(benchmark::State& state)
+{
+    MapFrame frame;
+    for (auto _ : state) {
+        frame.device->beginScene();
+        frame.tilePass();
+        frame.trackLine();
+        frame.labelPass();
+        frame.device->endScene();
+        frame.device->present();
         benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_MapFrame2d)->Unit(benchmark::kMillisecond);
+
+// The parts of the 2-D frame alone.
+void BM_MapFrame2dTiles(benchmark::State& state)
+{
+    MapFrame frame;
+    frame.device->beginScene();
+    for (auto _ : state) frame.tilePass();
+    frame.device->endScene();
+}
+BENCHMARK(BM_MapFrame2dTiles)->Unit(benchmark::kMillisecond);
+
+void BM_MapFrame2dTrack(benchmark::State& state)
+{
+    MapFrame frame;
+    frame.device->beginScene();
+    for (auto _ : state) frame.trackLine();
+    frame.device->endScene();
+}
+BENCHMARK(BM_MapFrame2dTrack)->Unit(benchmark::kMillisecond);
+
+void BM_MapFrame2dLabels(benchmark::State& state)
+{
+    MapFrame frame;
+    frame.device->beginScene();
+    for (auto _ : state) frame.labelPass();
+    frame.device->endScene();
+}
+BENCHMARK(BM_MapFrame2dLabels)->Unit(benchmark::kMillisecond);
 
 // 1920 x 1080: a 200 x 200 terrain grid (40,000 lit, textured vertices in 199 strips) under
 // a perspective camera tilted 45 degrees, draped with a 2048 x 2048 map texture (linear

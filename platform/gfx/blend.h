@@ -15,6 +15,17 @@ namespace gfx::pixel {
 // A pixel coordinate from a computed bound, kept inside int's range (bounds of nearly
 // degenerate spans may be astronomically large).
 inline int toPixel(double v) { return v == v ? static_cast<int>(std::clamp(v, -1e9, 1e9)) : 0; }
+// floor and ceil to pixel coordinates without a library call (they run per span).
+inline int floorPixel(double v)
+{
+    int i = toPixel(v);
+    return i - (v < i ? 1 : 0);
+}
+inline int ceilPixel(double v)
+{
+    int i = toPixel(v);
+    return i + (v > i ? 1 : 0);
+}
 
 // round(x / 255) for 0 <= x <= 255 * 255 * 2, exact.
 inline uint32_t div255(uint32_t x)
@@ -71,6 +82,72 @@ inline uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11,
     };
     return channel(0) | channel(8) | channel(16) | channel(24);
 #endif
+}
+
+// lerp of a pixel and the one after it in memory (p[0], p[1]) by w in 0..255.
+inline uint32_t lerpAdjacent(const uint32_t* p, uint32_t w)
+{
+#if defined(__SSE2__)
+    __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    __m128i weights = _mm_cvtsi32_si128(static_cast<int>(w << 16 | (256 - w)));
+    weights = _mm_unpacklo_epi16(weights, weights);
+    weights = _mm_unpacklo_epi32(weights, weights);
+    __m128i product = _mm_mullo_epi16(pair, weights);
+    return pack(_mm_srli_epi16(_mm_add_epi16(product, _mm_srli_si128(product, 8)), 8));
+#else
+    uint32_t iw = 256 - w, a = p[0], b = p[1];
+    uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w)) & 0xFF00FF00u;
+    return rb | ag;
+#endif
+}
+
+// Two lerpAdjacent at once: pixels p[0..1] by w0 and q[0..1] by w1.
+inline void lerpAdjacentPair(const uint32_t* p, uint32_t w0, const uint32_t* q, uint32_t w1, uint32_t& out0,
+                             uint32_t& out1)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+    // Weights [256 - w x 4, w x 4] for each pixel.
+    __m128i w = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(w0 << 16 | (256 - w0))),
+                                   _mm_cvtsi32_si128(static_cast<int>(w1 << 16 | (256 - w1))));
+    w = _mm_unpacklo_epi16(w, w);                    // i0 i0 w0 w0 i1 i1 w1 w1
+    __m128i wa = _mm_unpacklo_epi32(w, w);           // i0 x4, w0 x4
+    __m128i wb = _mm_unpackhi_epi32(w, w);           // i1 x4, w1 x4
+    a = _mm_mullo_epi16(a, wa);
+    b = _mm_mullo_epi16(b, wb);
+    __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+    __m128i packed = _mm_packus_epi16(_mm_srli_epi16(sums, 8), zero);
+    out0 = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
+    out1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
+#else
+    out0 = lerpAdjacent(p, w0);
+    out1 = lerpAdjacent(q, w1);
+#endif
+}
+
+// out[i] = lerp(a[i], b[i], w) for n pixels (w in 0..255), two pixels per step where possible.
+inline void lerpRows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w)), wb = _mm_set1_epi16(static_cast<short>(w));
+    for (; i + 2 <= n; i += 2) {
+        __m128i x = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)), zero);
+        __m128i y = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i)), zero);
+        __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wa), _mm_mullo_epi16(y, wb)), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(r, r));
+    }
+#endif
+    for (; i < n; ++i) {
+        uint32_t iw = 256 - w, p = a[i], q = b[i];
+        uint32_t rb = (((p & 0x00FF00FFu) * iw + (q & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+        uint32_t ag = ((((p >> 8) & 0x00FF00FFu) * iw + ((q >> 8) & 0x00FF00FFu) * w)) & 0xFF00FF00u;
+        out[i] = rb | ag;
+    }
 }
 
 // Channel-wise a + (b - a) * w / 256 for w in 0..256, two channels per multiply.

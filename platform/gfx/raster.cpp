@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 namespace gfx::raster {
 
@@ -26,13 +27,13 @@ void solveSpan(double p, double q, double limit, int& start, int& end)
     if (p > 0) {
         lo = -q / p;            // inclusive
         hi = (limit - q) / p;   // exclusive
-        s = pixel::toPixel(std::ceil(lo - 0.5));
-        e = pixel::toPixel(std::ceil(hi - 0.5));
+        s = pixel::ceilPixel(lo - 0.5);
+        e = pixel::ceilPixel(hi - 0.5);
     } else {
         lo = (limit - q) / p;   // exclusive
         hi = -q / p;            // inclusive
-        s = pixel::toPixel(std::floor(lo - 0.5)) + 1;
-        e = pixel::toPixel(std::floor(hi - 0.5)) + 1;
+        s = pixel::floorPixel(lo - 0.5) + 1;
+        e = pixel::floorPixel(hi - 0.5) + 1;
     }
     start = std::max(start, s);
     end = std::min(end, e);
@@ -50,7 +51,11 @@ inline void put(uint32_t* dst, uint32_t texel, Color color, const BlendMode& mod
 {
     if constexpr (K == BlendKind::Over)
         if ((texel >> 24) == 0) return;
-    if constexpr (Modulate) texel = pixel::modulate(texel, color);
+    if constexpr (Modulate) {
+        // White texels (glyphs, masks) only carry alpha: the colour itself with scaled alpha.
+        if ((texel & 0x00FFFFFFu) == 0x00FFFFFFu) texel = (color & 0x00FFFFFFu) | pixel::div255((texel >> 24) * (color >> 24)) << 24;
+        else texel = pixel::modulate(texel, color);
+    }
     *dst = pixel::blend<K>(mode, texel, *dst | dstFill) | dstOr;
 }
 
@@ -64,21 +69,48 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
     int32_t u = s.u, v = s.v;
     if constexpr (Bilinear) {
         if (s.dv == 0) {
-            // No rotation: the two source rows stay the same along the span.
+            // No rotation: every pixel of the span reads the same two source rows, so they are
+            // blended down once into a scratch row and the pixels only blend across.
             int iv = v >> kFracBits;
             uint32_t wv = (static_cast<uint32_t>(v) >> (kFracBits - 8)) & 0xFF;
             const uint32_t* r0 = texels + std::clamp(iv, minY, maxY) * pitch;
             const uint32_t* r1 = texels + std::clamp(iv + 1, minY, maxY) * pitch;
-            for (int i = 0; i < s.count; ++i, u += s.du) {
-                int iu = u >> kFracBits;
+            // The scratch row spans every texel the span reads, edges repeated for clamping.
+            int32_t uLast = u + s.du * (s.count - 1);
+            const int first = (std::min(u, uLast) >> kFracBits), last = (std::max(u, uLast) >> kFracBits) + 1;
+            const int inFirst = std::max(first, minX), inLast = std::min(last, maxX);
+            thread_local std::vector<uint32_t> scratch;
+            scratch.resize(static_cast<size_t>(last - first + 2));
+            uint32_t* column = scratch.data() - first;
+            if (inFirst <= inLast) {
+                if (wv) pixel::lerpRows(r0 + inFirst, r1 + inFirst, wv, column + inFirst, inLast - inFirst + 1);
+                else std::copy(r0 + inFirst, r0 + inLast + 1, column + inFirst);
+            }
+            const int edgeLeft = std::clamp(first, minX, maxX), edgeRight = std::clamp(last, minX, maxX);
+            for (int x = first; x < inFirst; ++x) column[x] = column[edgeLeft];
+            for (int x = std::max(inLast + 1, first); x <= last; ++x) column[x] = column[edgeRight];
+            if (inFirst > inLast) {
+                // The span reads outside the source only: every texel is the nearest edge one.
+                uint32_t edge = wv ? pixel::lerp(r0[edgeLeft], r1[edgeLeft], wv) : r0[edgeLeft];
+                std::fill(column + first, column + last + 1, edge);
+            }
+            const int32_t du = s.du;
+            const int count = s.count;
+            uint32_t* dst = s.dst;
+            int i = 0;
+            for (; i + 2 <= count; i += 2, u += 2 * du) {
+                int32_t u1 = u + du;
+                uint32_t t0, t1;
+                pixel::lerpAdjacentPair(column + (u >> kFracBits), (static_cast<uint32_t>(u) >> (kFracBits - 8)) & 0xFF,
+                                        column + (u1 >> kFracBits), (static_cast<uint32_t>(u1) >> (kFracBits - 8)) & 0xFF,
+                                        t0, t1);
+                put<K, Modulate>(dst + i, t0 | texFill, color, mode, dstFill, dstEncodeOr);
+                put<K, Modulate>(dst + i + 1, t1 | texFill, color, mode, dstFill, dstEncodeOr);
+            }
+            if (i < count) {
                 uint32_t wu = (static_cast<uint32_t>(u) >> (kFracBits - 8)) & 0xFF;
-                int x0 = iu, x1 = iu + 1;
-                if (iu < minX || iu >= maxX) {
-                    x0 = std::clamp(iu, minX, maxX);
-                    x1 = std::clamp(iu + 1, minX, maxX);
-                }
-                uint32_t texel = pixel::bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wu, wv) | texFill;
-                put<K, Modulate>(s.dst + i, texel, color, mode, dstFill, dstEncodeOr);
+                put<K, Modulate>(dst + i, pixel::lerpAdjacent(column + (u >> kFracBits), wu) | texFill, color, mode,
+                                 dstFill, dstEncodeOr);
             }
             return;
         }
@@ -194,8 +226,8 @@ void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& qua
     double ys[4] = {m.f, m.b * w + m.f, m.b * w + m.d * h + m.f, m.d * h + m.f};
     Rect area = clip;
     if (!clipToSurface(area, target)) return;
-    int top = std::max(area.top, pixel::toPixel(std::floor(*std::min_element(ys, ys + 4))));
-    int bottom = std::min(area.bottom, pixel::toPixel(std::ceil(*std::max_element(ys, ys + 4))) + 1);
+    int top = std::max(area.top, pixel::floorPixel(*std::min_element(ys, ys + 4)));
+    int bottom = std::min(area.bottom, pixel::ceilPixel(*std::max_element(ys, ys + 4)) + 1);
 
     uint32_t texFill = tex.alphaFill(), dstFill = target.alphaFill();
     uint32_t dstOr = target.format() == Format::DXT1 ? 0 : dstFill;

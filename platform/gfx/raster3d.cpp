@@ -163,8 +163,8 @@ struct Level {
     {
         float fu = u * width, fv = v * height;
         if (!bilinear) {
-            int x = std::clamp(pixel::toPixel(std::floor(fu)), 0, maxX);
-            int y = std::clamp(pixel::toPixel(std::floor(fv)), 0, maxY);
+            int x = std::clamp(pixel::floorPixel(fu), 0, maxX);
+            int y = std::clamp(pixel::floorPixel(fv), 0, maxY);
             return texels[y * pitch + x] | fill;
         }
         fu = std::clamp(fu - 0.5f, -1.0f, width);
@@ -321,8 +321,8 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     const CompareFunc zFunc = st.zFunc;
 
     const double ytop = v[0]->y, ymid = v[1]->y, ybot = v[2]->y;
-    int yStart = std::max(ctx.clip.top, pixel::toPixel(std::ceil(ytop - 0.5)));
-    int yEnd = std::min(ctx.clip.bottom, pixel::toPixel(std::ceil(ybot - 0.5)));
+    int yStart = std::max(ctx.clip.top, pixel::ceilPixel(ytop - 0.5));
+    int yEnd = std::min(ctx.clip.bottom, pixel::ceilPixel(ybot - 0.5));
     // Whether the long edge (top to bottom) lies on the left.
     double cross = (v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) - (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y);
     bool longLeft = cross > 0;
@@ -334,8 +334,8 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         double xLong = edgeX(v[0], v[2], yc);
         double xShort = yc < ymid ? edgeX(v[0], v[1], yc) : edgeX(v[1], v[2], yc);
         double xl = longLeft ? xLong : xShort, xr = longLeft ? xShort : xLong;
-        int xs = std::max(ctx.clip.left, pixel::toPixel(std::ceil(xl - 0.5)));
-        int xe = std::min(ctx.clip.right, pixel::toPixel(std::ceil(xr - 0.5)));
+        int xs = std::max(ctx.clip.left, pixel::ceilPixel(xl - 0.5));
+        int xe = std::min(ctx.clip.right, pixel::ceilPixel(xr - 0.5));
         if (xs >= xe) continue;
         float fx = static_cast<float>(xs + 0.5), fy = static_cast<float>(yc);
         float zv = z.dx * fx + z.dy * fy + z.c;
