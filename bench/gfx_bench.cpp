@@ -34,15 +34,15 @@ DevicePtr makeDevice(NullSink& sink, std::unique_ptr<Direct3D>& d3d)
     return device;
 }
 
-// A tile with some texture to it, so that filtering does real work.
-TexturePtr makeTile(Device& device, int size, uint32_t seed)
+// A picture with some texture to it, so that filtering does real work.
+TexturePtr makeTexture(Device& device, int width, int height, uint32_t seed)
 {
     TexturePtr t;
-    device.createTexture(size, size, 1, UsageNone, Format::X8R8G8B8, Pool::Managed, t);
+    device.createTexture(width, height, 1, UsageNone, Format::X8R8G8B8, Pool::Managed, t);
     Surface& s = *t->surfaceLevel(0);
     std::mt19937 random(seed);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             s.row(y)[x] = 0xFF000000u | ((x * 3 + seed * 40) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | (random() & 0x3F);
     return t;
 }
@@ -63,12 +63,12 @@ struct MapFrame {
     std::vector<Vec2> track;
     std::vector<std::string> labels;
 
-    MapFrame()
+    [[gnu::noinline]] MapFrame()
     {
         device = makeDevice(sink, d3d);
         device->getBackBuffer(back);
         device->createTexture(W, H, 1, UsageRenderTarget, Format::X8R8G8B8, Pool::Default, tileBuffer);
-        for (int i = 0; i < 60; ++i) tiles.push_back(makeTile(*device, 256, i));
+        for (int i = 0; i < 60; ++i) tiles.push_back(makeTexture(*device, 256, 256, i));
         Sprite::create(device, sprite);
         Line::create(device, line);
         Font::create(device, {16, 700, false, "Tahoma"}, font);
@@ -197,40 +197,50 @@ void BM_MapFrame2dLabels(benchmark::State& state)
 }
 BENCHMARK(BM_MapFrame2dLabels)->Unit(benchmark::kMillisecond);
 
-// 1920 x 1080: a 200 x 200 terrain grid (40,000 lit, textured vertices in 199 strips) under
-// a perspective camera tilted 45 degrees, draped with a 2048 x 2048 map texture (linear
-// filtering), depth-tested against the 16-bit depth buffer, plus the translucent sphere.
-void BM_TerrainFrame3d(benchmark::State& state)
-{
-    const int W = 1920, H = 1080, N = 200;
-    NullSink sink(W, H);
+// 1920 x 1080: the 3-D view as the engine sets it up at 1 metre per pixel: a terrain model of
+// 267 x 150 vertices (40,050 lit, textured vertices in 149 strips) over the 1920 x 1080 m of
+// the view, draped with the 3840 x 2160 map texture of texture ratio 2 (linear filtering),
+// seen from 527.5 m at the end-of-transition angles through the off-centre perspective of a
+// 90-degree field, depth-tested against the 16-bit depth buffer, plus the translucent ball.
+struct TerrainFrame {
+    static constexpr int W = 1920, H = 1080, Columns = 267, Rows = 150;
+    NullSink sink{W, H};
     std::unique_ptr<Direct3D> d3d;
-    DevicePtr device = makeDevice(sink, d3d);
-    TexturePtr map = makeTile(*device, 2048, 3);
+    DevicePtr device;
+    TexturePtr map;
     VertexBufferPtr vb;
-    device->createVertexBuffer(2 * N * (N - 1), VertexFormat::PositionNormalTex1, Pool::Managed, vb);
-    const float cell = 10, east0 = 500000, north0 = 5000000;
-    auto height = [](int i, int j) { return 200.0f * std::sin(i * 0.05f) * std::cos(j * 0.07f) + 300.0f; };
-    Vertex* v = vb->data();
-    for (int i = 0; i + 1 < N; ++i)
-        for (int j = 0; j < N; ++j)
-            for (int r : {i, i + 1}) {
-                float hx = height(r, j + 1) - height(r, j), hy = height(r + 1, j) - height(r, j);
-                *v++ = {{east0 + j * cell, north0 - r * cell, height(r, j)},
-                        normalize({-hx, hy, cell}),
-                        static_cast<float>(j) / N,
-                        static_cast<float>(r) / N};
-            }
-    Vec3 target{east0 + N * cell / 2, north0 - N * cell / 2, 300};
-    float e = 0.785f, a = -1.3083334f, d = 2300;
-    Vec3 dir = normalize({std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)});
-    Vec3 eye = target + dir * d;
-    Vec3 up = Vec3{0, 0, 1} - dir;
-    float n = 10 * 2.0f, aspect = static_cast<float>(W) / H;
     MeshPtr ball;
-    Mesh::createSphere(device, 1, 20, 20, ball);
+    Vec3 target, eye, up;
+    float n = 10, aspect = static_cast<float>(W) / H;
 
-    for (auto _ : state) {
+    [[gnu::noinline]] TerrainFrame()
+    {
+        device = makeDevice(sink, d3d);
+        map = makeTexture(*device, 3840, 2160, 3);
+        device->createVertexBuffer(2 * Columns * (Rows - 1), VertexFormat::PositionNormalTex1, Pool::Managed, vb);
+        const float cellX = static_cast<float>(W) / Columns, cellY = static_cast<float>(H) / Rows;
+        const float east0 = 500000, north0 = 5000000;
+        auto height = [](int i, int j) { return 60.0f * std::sin(i * 0.09f) * std::cos(j * 0.05f) + 300.0f; };
+        Vertex* v = vb->data();
+        for (int i = 0; i + 1 < Rows; ++i)
+            for (int j = 0; j < Columns; ++j)
+                for (int r : {i, i + 1}) {
+                    float hx = height(r, j + 1) - height(r, j), hy = height(r + 1, j) - height(r, j);
+                    *v++ = {{east0 + j * cellX, north0 - r * cellY, height(r, j)},
+                            normalize({-hx / cellX, hy / cellY, 1}),
+                            static_cast<float>(j) / Columns,
+                            static_cast<float>(r) / Rows};
+                }
+        target = {east0 + W / 2.0f, north0 - H / 2.0f, 300};
+        float e = 0.785f, a = -1.3083334f, d = 527.5f;
+        Vec3 dir = normalize({std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)});
+        eye = target + dir * d;
+        up = Vec3{0, 0, 1} - dir;
+        Mesh::createSphere(device, 1, 20, 20, ball);
+    }
+
+    void render()
+    {
         device->clear(ClearTarget | ClearZBuffer, 0xFF000000, 1.0f);
         RenderStates& rs = device->renderStates();
         rs.cullMode = Cull::None;
@@ -244,7 +254,7 @@ void BM_TerrainFrame3d(benchmark::State& state)
         device->setTransform(TransformKind::World, Matrix::identity());
         device->setTransform(TransformKind::View, Matrix::lookAtRH(eye, target, up));
         device->setTransform(TransformKind::Projection,
-                             Matrix::perspectiveOffCenterRH(-n * aspect, n * aspect, -n, n, n * aspect, 5000 * 2.0f));
+                             Matrix::perspectiveOffCenterRH(-n * aspect, n * aspect, -n, n, n * aspect, 5000));
         Light light;
         light.direction = normalize({0.5f, -0.5f, -0.5f});
         light.range = 1000;
@@ -255,7 +265,8 @@ void BM_TerrainFrame3d(benchmark::State& state)
         device->setMaterial(terrain);
         device->setTexture(map);
         device->setStreamSource(vb);
-        for (int strip = 0; strip + 1 < N; ++strip) device->drawPrimitive(PrimitiveType::TriangleStrip, 2 * N * strip, 2 * N - 2);
+        for (int strip = 0; strip + 1 < Rows; ++strip)
+            device->drawPrimitive(PrimitiveType::TriangleStrip, 2 * Columns * strip, 2 * Columns - 2);
         device->setTexture(nullptr);
         Material ballMaterial;
         ballMaterial.diffuse = {0, 0, 1, 0.6f};
@@ -266,11 +277,20 @@ void BM_TerrainFrame3d(benchmark::State& state)
         rs.alphaBlendEnable = true;
         rs.srcBlend = Blend::SrcAlpha;
         rs.destBlend = Blend::InvSrcAlpha;
-        device->setTransform(TransformKind::World, Matrix::scaling(16, 16, 16) * Matrix::translation(target.x, target.y, target.z));
+        device->setTransform(TransformKind::World,
+                             Matrix::scaling(8, 8, 8) * Matrix::translation(target.x, target.y, target.z));
         ball->drawSubset(0);
         rs.alphaBlendEnable = false;
         device->endScene();
         device->present();
+    }
+};
+
+void BM_TerrainFrame3d(benchmark::State& state)
+{
+    TerrainFrame frame;
+    for (auto _ : state) {
+        frame.render();
         benchmark::ClobberMemory();
     }
 }

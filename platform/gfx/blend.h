@@ -15,6 +15,8 @@ namespace gfx::pixel {
 // A pixel coordinate from a computed bound, kept inside int's range (bounds of nearly
 // degenerate spans may be astronomically large).
 inline int toPixel(double v) { return v == v ? static_cast<int>(std::clamp(v, -1e9, 1e9)) : 0; }
+inline int clampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
 // floor and ceil to pixel coordinates without a library call (they run per span).
 inline int floorPixel(double v)
 {
