@@ -104,32 +104,6 @@ inline uint32_t lerpAdjacent(const uint32_t* p, uint32_t w)
 #endif
 }
 
-// Two lerpAdjacent at once: pixels p[0..1] by w0 and q[0..1] by w1.
-inline void lerpAdjacentPair(const uint32_t* p, uint32_t w0, const uint32_t* q, uint32_t w1, uint32_t& out0,
-                             uint32_t& out1)
-{
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-    __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
-    // Weights [256 - w x 4, w x 4] for each pixel.
-    __m128i w = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(w0 << 16 | (256 - w0))),
-                                   _mm_cvtsi32_si128(static_cast<int>(w1 << 16 | (256 - w1))));
-    w = _mm_unpacklo_epi16(w, w);                    // i0 i0 w0 w0 i1 i1 w1 w1
-    __m128i wa = _mm_unpacklo_epi32(w, w);           // i0 x4, w0 x4
-    __m128i wb = _mm_unpackhi_epi32(w, w);           // i1 x4, w1 x4
-    a = _mm_mullo_epi16(a, wa);
-    b = _mm_mullo_epi16(b, wb);
-    __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
-    __m128i packed = _mm_packus_epi16(_mm_srli_epi16(sums, 8), zero);
-    out0 = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
-    out1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
-#else
-    out0 = lerpAdjacent(p, w0);
-    out1 = lerpAdjacent(q, w1);
-#endif
-}
-
 // out[i] = lerp(a[i], b[i], w) for n pixels (w in 0..255), two pixels per step where possible.
 inline void lerpRows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int n)
 {

@@ -45,6 +45,54 @@ struct SpanSetup {
     int32_t u, v, du, dv;  // fixed point, already offset by -0.5 for bilinear
 };
 
+// The across half of an axis-aligned bilinear span: for each pixel the texel it starts from
+// and its weight. Every row of a quad shares them, so the last table is kept.
+struct AcrossTable {
+    int32_t u = 0, du = 0;
+    int count = -1;
+    std::vector<int32_t> texel;
+#if defined(__SSE2__)
+    struct Weights {
+        alignas(16) int16_t lanes[8];  // 256 - w in the first four, w in the last four
+    };
+    std::vector<Weights> weights;
+    uint32_t sample(const uint32_t* column, int i) const
+    {
+        __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[i])),
+                                         _mm_setzero_si128());
+        __m128i product = _mm_mullo_epi16(pair, _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i].lanes)));
+        return pixel::pack(_mm_srli_epi16(_mm_add_epi16(product, _mm_srli_si128(product, 8)), 8));
+    }
+#else
+    std::vector<uint32_t> weights;
+    uint32_t sample(const uint32_t* column, int i) const { return pixel::lerpAdjacent(column + texel[i], weights[i]); }
+#endif
+};
+
+const AcrossTable& acrossTable(int32_t u, int32_t du, int count)
+{
+    thread_local AcrossTable table;
+    if (table.u == u && table.du == du && table.count == count) return table;
+    table.u = u;
+    table.du = du;
+    table.count = count;
+    table.texel.resize(static_cast<size_t>(count));
+    table.weights.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i, u += du) {
+        table.texel[i] = u >> kFracBits;
+        uint32_t w = (static_cast<uint32_t>(u) >> (kFracBits - 8)) & 0xFF;
+#if defined(__SSE2__)
+        for (int lane = 0; lane < 4; ++lane) {
+            table.weights[i].lanes[lane] = static_cast<int16_t>(256 - w);
+            table.weights[i].lanes[lane + 4] = static_cast<int16_t>(w);
+        }
+#else
+        table.weights[i] = w;
+#endif
+    }
+    return table;
+}
+
 // Writes one blended pixel; transparent texels leave a source-over target untouched.
 template <BlendKind K, bool Modulate>
 inline void put(uint32_t* dst, uint32_t texel, Color color, const BlendMode& mode, uint32_t dstFill, uint32_t dstOr)
@@ -94,24 +142,9 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
                 uint32_t edge = wv ? pixel::lerp(r0[edgeLeft], r1[edgeLeft], wv) : r0[edgeLeft];
                 std::fill(column + first, column + last + 1, edge);
             }
-            const int32_t du = s.du;
-            const int count = s.count;
-            uint32_t* dst = s.dst;
-            int i = 0;
-            for (; i + 2 <= count; i += 2, u += 2 * du) {
-                int32_t u1 = u + du;
-                uint32_t t0, t1;
-                pixel::lerpAdjacentPair(column + (u >> kFracBits), (static_cast<uint32_t>(u) >> (kFracBits - 8)) & 0xFF,
-                                        column + (u1 >> kFracBits), (static_cast<uint32_t>(u1) >> (kFracBits - 8)) & 0xFF,
-                                        t0, t1);
-                put<K, Modulate>(dst + i, t0 | texFill, color, mode, dstFill, dstEncodeOr);
-                put<K, Modulate>(dst + i + 1, t1 | texFill, color, mode, dstFill, dstEncodeOr);
-            }
-            if (i < count) {
-                uint32_t wu = (static_cast<uint32_t>(u) >> (kFracBits - 8)) & 0xFF;
-                put<K, Modulate>(dst + i, pixel::lerpAdjacent(column + (u >> kFracBits), wu) | texFill, color, mode,
-                                 dstFill, dstEncodeOr);
-            }
+            const AcrossTable& across = acrossTable(u, s.du, s.count);
+            for (int i = 0; i < s.count; ++i)
+                put<K, Modulate>(s.dst + i, across.sample(column, i) | texFill, color, mode, dstFill, dstEncodeOr);
             return;
         }
     }
