@@ -44,10 +44,52 @@ struct Span {
 
 // One row of a segment: coverage across (and, at the two ends, along) the line, the pattern
 // bit at the pixel's distance along the polyline, source-over blending.
+// A solid run of one colour: stored when opaque, blended source-over otherwise.
+void fillRun(uint32_t* d, int n, uint32_t alpha, const LineParams& p)
+{
+    if (alpha == 0) return;
+    if (alpha == 255) {
+        std::fill(d, d + n, 0xFF000000u | p.rgb);
+        return;
+    }
+    const uint32_t src = alpha << 24 | p.rgb;
+    for (int i = 0; i < n; ++i) d[i] = pixel::over(src, d[i] | p.dstFill) | p.dstFill;
+}
+
 template <bool Antialias, bool Solid>
 void lineRow(const Span& span, const LineParams& p)
 {
     float across = span.across, along = span.along;
+    if constexpr (Antialias && Solid) {
+        if (p.stepAcross == 0 && span.end - span.start > 2) {
+            // Horizontal: one coverage across for the whole row; only the two end pixels are
+            // cut along the line, the run between them is one colour.
+            float acrossCoverage = overlap(across, p.half);
+            auto alphaAt = [&](float alongAt) {
+                float c = acrossCoverage * overlap(alongAt - p.halfLength, p.halfLength);
+                return static_cast<uint32_t>(p.alphaF * c + 0.5f);
+            };
+            const float step = p.stepAlong;
+            const int n = span.end - span.start;
+            fillRun(span.row + span.start, 1, alphaAt(along), p);
+            fillRun(span.row + span.start + 1, n - 2, static_cast<uint32_t>(p.alphaF * acrossCoverage + 0.5f), p);
+            fillRun(span.row + span.end - 1, 1, alphaAt(along + step * (n - 1)), p);
+            return;
+        }
+    }
+    if constexpr (!Antialias && Solid) {
+        if (p.stepAcross == 0) {
+            // Horizontal: the row is in or out as a whole; only an end pixel can sit on the
+            // excluded far edge.
+            if (across < -p.half || across >= p.half) return;
+            int start = span.start, end = span.end;
+            const float lastAlong = along + p.stepAlong * (end - start - 1);
+            if (along < 0 || along >= p.length) ++start;
+            if (end > start && (lastAlong < 0 || lastAlong >= p.length)) --end;
+            if (end > start) fillRun(span.row + start, end - start, p.alpha, p);
+            return;
+        }
+    }
     for (int x = span.start; x < span.end; ++x, across += p.stepAcross, along += p.stepAlong) {
         uint32_t a;
         if constexpr (Antialias) {
