@@ -391,7 +391,12 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         int xe = std::min(ctx.clip.right, pixel::ceilPixel(xr - 0.5));
         if (xs >= xe) continue;
         float fx = static_cast<float>(xs + 0.5), fy = static_cast<float>(yc);
-        float zv = z.dx * fx + z.dy * fy + z.c;
+        // Depth steps in fixed point: 16-bit depth units with 14 fractional bits (room to spare).
+        constexpr float kDepthScale = 65535.0f * 16384.0f;
+        float zStart = z.dx * fx + z.dy * fy + z.c;
+        zStart = zStart < 0.0f ? 0.0f : zStart > 1.0f ? 1.0f : zStart;
+        int32_t zv = static_cast<int32_t>(zStart * kDepthScale + 8192.0f);
+        const int32_t zStep = static_cast<int32_t>(std::clamp(z.dx, -1.0f, 1.0f) * kDepthScale);
         float iwv = iw.dx * fx + iw.dy * fy + iw.c;
         float uv = uw.dx * fx + uw.dy * fy + uw.c, vv = vw.dx * fx + vw.dy * fy + vw.c;
         // Colours interpolate linearly on the screen (Gouraud), texture coordinates with perspective.
@@ -403,8 +408,8 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
             bool visible = true;
             uint16_t zq = 0;
             if constexpr (DepthTest) {
-                float zc = zv < 0.0f ? 0.0f : zv > 1.0f ? 1.0f : zv;
-                zq = static_cast<uint16_t>(zc * 65535.0f + 0.5f);
+                int32_t depthUnits = zv < 0 ? 0 : zv >> 14;
+                zq = static_cast<uint16_t>(depthUnits > 65535 ? 65535 : depthUnits);
                 visible = lessEqual ? zq <= depthRow[x] : depthPasses(zFunc, zq, depthRow[x]);
             }
             if (visible) {
@@ -426,7 +431,7 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
                 if constexpr (DepthTest)
                     if (zWrite) depthRow[x] = zq;
             }
-            zv += z.dx;
+            zv += zStep;
             iwv += iw.dx;
             uv += uw.dx;
             vv += vw.dx;
