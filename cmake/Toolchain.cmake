@@ -17,6 +17,11 @@ if(MW_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(MW_FUZZ)
+  # Coverage feedback from the engine code the fuzz targets call, not only from the targets.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # mw_add_tests(name SOURCES... LIBS...): one GoogleTest executable registered with CTest.
 include(GoogleTest)
 function(mw_add_tests name)

@@ -30,6 +30,10 @@ public:
     // Opens an http or https address in the desktop's browser (only such addresses reach it).
     virtual bool openUrl(const std::string& url) = 0;
     virtual void setCursor(int /*cursorId*/) {}
+    // Gives the control's window the keyboard focus.
+    virtual void setFocus() {}
+    // The size of the control's area in pixels; false when the host cannot tell.
+    virtual bool clientRect(int& /*width*/, int& /*height*/) { return false; }
 };
 
 void setHostServices(HostServices* host);

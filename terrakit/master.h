@@ -1,13 +1,78 @@
 #pragma once
-// The map window's repaint entry and view moves, as the rest of the engine calls them.
+// The map window's repaint entry and the state painting keeps between frames.
+//
+// Guarded by sceneLock: Paint holds it for the whole 2-D or 3-D frame, on the UI thread and on
+// the manager, GPS and race-tracking threads alike.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "platform/gfx/types.h"
+#include "terrakit/model/records.h"
 
 namespace terrakit {
 
+struct PaintState {
+    // Ticks of the 64-bit monotonic clock (milliseconds): never wrap.
+    std::atomic<uint64_t> lastPaintTick{0};
+    std::atomic<uint64_t> lastTileArrival{0};
+    std::atomic<uint8_t> viewComplete{1};
+    uint8_t animateNextFrame = 0;
+    uint8_t sizeChangedPending = 0;
+    uint8_t suppressPresent = 0;
+    uint8_t exporting = 0;
+    uint8_t indexConverting = 0;
+    std::string progressText;
+    gfx::Rect blitSourceRect;
+    int32_t tilesNeeded = 0, tilesMissing = 0;
+    // Set last by the engine start; Paint draws nothing without it.
+    std::atomic<uint8_t> engineReady{0};
+    // Frames presented since the device was made.
+    int32_t framesPresented = 0;
+};
+
+// What painting reads of the host's settings and the interaction state.
+struct PaintInputs {
+    int16_t comboTileSet1 = 3, comboTileSet2 = 8;
+    double alphaBlendValue = 0.5;
+    uint8_t showRelief = 0, reliefSkipWhileMoving = 0;
+    int32_t reliefDetail = 0;
+    uint8_t showPhotos = 0;
+    uint8_t boxDragging = 0, leftDragging = 0;
+    gfx::Rect dragRect;
+    int16_t mouseMode = 1;
+    const TrackPoint* profileMarkerPoint = nullptr;
+    uint8_t logoStamp = 0;
+    uint8_t exportBlendEnabled = 0;
+    uint8_t downloadingEnabled = 1;
+    uint8_t livePositionActive = 0;
+    // The fading status message.
+    std::string statusText;
+    uint64_t statusShownTick = 0;
+    uint64_t statusDuration = 0;
+    double pickedTrackPhase = 0;
+    double textureRatio = 1;
+};
+
+extern PaintState paintState;
+extern PaintInputs paintInputs;
+
+// Every field of both at its start value.
+void resetPaintState();
+
+inline bool exporting() { return paintState.exporting != 0; }
+
 // Draws one frame. With stampTick set the tiles are composed again and the paint time recorded.
 int32_t Paint(uint8_t stampTick);
+// The host's 100 ms timer: repaints for arrived tiles (at most every 200 ms), a fading status
+// message and the picked-track marker.
+void pollRedraw();
 // Moves the view: to a position, or (with a layer path) fits it to that layer.
 int16_t moveMapTo(double easting, double northing, int zone, bool select, const std::string& layerPath);
+
+// The clock painting and polling read; tests put a fake one in (null: the monotonic clock).
+uint64_t currentTick();
+void setTickSource(std::function<uint64_t()> source);
 
 } // namespace terrakit

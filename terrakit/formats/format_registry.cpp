@@ -47,6 +47,16 @@ void registerFormat(std::string_view extension, const FormatFunctions& functions
     keepOrReplace(entry.act, functions.act);
 }
 
+FormatFunctions replaceFormat(std::string_view extension, const FormatFunctions& functions)
+{
+    auto& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    FormatFunctions& entry = r.formats[lowered(extension)];
+    FormatFunctions previous = entry;
+    entry = functions;
+    return previous;
+}
+
 FormatFunctions formatFor(std::string_view extension)
 {
     auto& r = registry();

@@ -32,6 +32,10 @@ void registerFormat(std::string_view extension, const FormatFunctions& functions
 // The functions registered for an extension; all null when none.
 FormatFunctions formatFor(std::string_view extension);
 
+// Replaces every function of an extension and returns what was there (tests put their own
+// formats in and restore the real ones afterwards).
+FormatFunctions replaceFormat(std::string_view extension, const FormatFunctions& functions);
+
 struct FormatRegistration {
     FormatRegistration(std::string_view extension, const FormatFunctions& functions)
     {

@@ -1,23 +1,399 @@
 #include "terrakit/model/layer_stats.h"
 
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "platform/port/numbers.h"
 #include "platform/port/paths.h"
+#include "terrakit/analysis/track_analysis.h"
+#include "terrakit/display_settings.h"
+#include "terrakit/events.h"
+#include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_store.h"
 
 namespace terrakit {
 
-void computeLayerStats(Layer& layer)
+ShadeRange shadeRange;
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr int kSmoothingHalfWidth = 2;
+
+// "%m-%d-%Y" of the local date; empty for a time the C library cannot convert.
+std::string localDateText(int64_t time)
 {
-    layer.fileName = std::string(port::fileNameOf(layer.path));
+    if (time < 0)
+        return {};
+    const time_t t = static_cast<time_t>(time);
+    std::tm local{};
+    if (!localtime_r(&t, &local))
+        return {};
+    return port::cformat("%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
 }
 
-void computeLayerBounds(Layer& /*layer*/) {}
+LayerStatistics startingStatistics(const LayerStatistics& previous)
+{
+    LayerStatistics s{};
+    s.minHr = 255;
+    s.minCad = 255;
+    s.minTemp = 5000;
+    s.maxTemp = -5000;
+    s.minPower = 2000;
+    // Written by the training-load analysis, which refreshes the layer afterwards.
+    s.govss = previous.govss;
+    s.avePower = previous.avePower;
+    s.lap = previous.lap;
+    s.iwf = previous.iwf;
+    return s;
+}
+
+// The running sums of one statistics pass.
+struct StatsPass {
+    LayerStatistics& s;
+    int64_t earliest = 2147483647;
+    int64_t latest = 0;
+    bool sawTime = false;
+    bool anyElevation = false;
+    int64_t climbingSteps = 0;
+    int64_t descendingSteps = 0;
+
+    void seeTime(int64_t time)
+    {
+        if (time != kNoTime) {
+            earliest = std::min(earliest, time);
+            sawTime = true;
+        }
+        latest = std::max(latest, time);
+    }
+
+    void seeSensors(const PointList& list, const TrackPoint& p)
+    {
+        if (list.hasHr) {
+            if (p.hr != 0 && p.hr < s.minHr)
+                s.minHr = p.hr;
+            if (p.hr != 255 && p.hr > s.maxHr)
+                s.maxHr = p.hr;
+        }
+        if (list.hasPower) {
+            s.minPower = std::min<double>(s.minPower, p.power);
+            s.maxPower = std::max<double>(s.maxPower, p.power);
+        }
+        if (list.hasCad) {
+            s.minCad = std::min(s.minCad, p.cad);
+            if (p.cad != 255 && p.cad > s.maxCad)
+                s.maxCad = p.cad;
+        }
+        if (list.hasTemp && p.temp != kNoTemperature) {
+            s.minTemp = std::min(s.minTemp, p.temp);
+            if (p.temp != 0)
+                s.maxTemp = std::max(s.maxTemp, p.temp);
+        }
+    }
+
+    // Toughness weighs distance by steepness; effort also by speed.
+    void addEffort(double d, double dEle, int64_t dt, double grade, double speed)
+    {
+        if (dEle > 0.01) {
+            const double factor = std::max(std::pow(grade * 50, 1.7), 1.0);
+            s.toughness += factor * d;
+            if (dt != 0)
+                s.effort += factor * d * (1 + speed);
+        } else {
+            s.toughness += d;
+            if (dt != 0)
+                s.effort += dEle > -0.1 ? (1 + speed) * d : d;
+        }
+    }
+
+    void movingStep(PointList& list, const TrackPoint& p, double d, double dEle, int64_t dt)
+    {
+        if (dEle > 0) {
+            s.climb += dEle;
+            list.climb += dEle;
+        } else {
+            s.descend += -dEle;
+        }
+        s.movingTime += dt;
+        double grade = d == 0 ? 0 : dEle / d;
+        if (grade > 0.7)
+            grade = 0.1;
+        const double speed = dt == 0 ? 0 : d / static_cast<double>(dt);
+        const double speedLimit = displaySettings.speedLimit.load();
+        if (speed > s.maxSpeed && (speed < speedLimit || speedLimit < 0))
+            s.maxSpeed = speed;
+        const bool outlier = speed > speedLimit || (grade > 0.2 && speed > 13) || p.newSegment;
+        if (!outlier)
+            addEffort(d, dEle, dt, grade, speed);
+        if (grade > 0.01) {
+            ++climbingSteps;
+            s.upGrade += grade;
+            s.upDist += d;
+            s.upTime += dt;
+        } else if (grade < -0.01) {
+            ++descendingSteps;
+            s.downGrade += grade;
+            s.downDist += d;
+            s.downTime += dt;
+        } else {
+            s.flatDist += d;
+            s.flatTime += dt;
+        }
+        s.maxGrade = std::max(s.maxGrade, static_cast<float>(grade));
+        s.minGrade = std::min(s.minGrade, static_cast<float>(grade));
+    }
+
+    void track(PointList& list)
+    {
+        anyElevation = anyElevation || list.hasEle;
+        const auto& own = list.points;
+        size_t first = 0;
+        while (first < own.size() && own[first].easting < 0)
+            ++first;
+        if (first == own.size())
+            return;
+        ++s.numPoints;
+        if (own[first].time != kNoTime)
+            seeTime(own[first].time);
+        // Elevations smoothed over two points on either side, as smoothProfile gives them,
+        // computed as the walk goes rather than in a copy of the whole track.
+        const bool smoothed = list.hasEle;
+        auto elevationAt = [&](size_t k) {
+            return smoothed ? windowMeanElevation(own, k, kSmoothingHalfWidth) : own[k].ele;
+        };
+        list.length = 0;
+        list.climb = 0;
+        const double minSpeed = displaySettings.minSpeed.load();
+        const TrackPoint* previous = &own[first];
+        double previousEle = elevationAt(first);
+        for (size_t k = first + 1; k < own.size(); ++k) {
+            const TrackPoint& p = own[k];
+            if (!(p.easting > 0))
+                continue;
+            ++s.numPoints;
+            seeTime(p.time);
+            seeSensors(list, p);
+            const double d = pointDistance(*previous, p);
+            s.length += d;
+            list.length += d;
+            const double ele = elevationAt(k);
+            const double dEle = ele - previousEle;
+            const int64_t dt = (p.time == kNoTime || previous->time == kNoTime) ? 0 : p.time - previous->time;
+            const bool stopped = dt > 0 && d / static_cast<double>(dt) <= minSpeed && list.hasTime && p.time != kNoTime;
+            if (!stopped)
+                movingStep(list, p, d, dEle, dt);
+            previous = &p;
+            previousEle = ele;
+        }
+    }
+
+    void finish(int numWaypoints)
+    {
+        if (!sawTime)
+            earliest = latest = 0;
+        s.totalTime = latest - earliest;
+        s.stoppedTime = s.totalTime - s.movingTime;
+        if (s.length != 0)
+            s.pace = static_cast<int64_t>(static_cast<double>(s.movingTime) / (s.length / 1000));
+        if (s.movingTime != 0)
+            s.avgSpeed = s.length / (static_cast<double>(s.movingTime) / 3600);
+        if (!anyElevation) {
+            s.flatDist = s.upDist = s.downDist = s.descend = s.climb = -1;
+        } else {
+            if (climbingSteps > 0)
+                s.upGrade /= static_cast<double>(climbingSteps);
+            if (descendingSteps > 0)
+                s.downGrade = std::fabs(s.downGrade / static_cast<double>(descendingSteps));
+        }
+        s.numPoints += numWaypoints;
+        s.toughness /= 10000;
+        s.effort /= 10000;
+    }
+};
+
+// Extents that may run past +-180 degrees, so that a layer spanning the 180th meridian gets a
+// narrow box instead of the whole world.
+struct WrappedBounds {
+    Layer& layer;
+    bool fed = false;
+
+    void feed(double lat, double lon)
+    {
+        if (!fed) {
+            layer.wrapNorth = layer.wrapSouth = lat;
+            layer.wrapEast = layer.wrapWest = lon;
+            fed = true;
+            return;
+        }
+        const double centre = (layer.wrapEast + layer.wrapWest) / 2;
+        const double other = lon > 0 ? lon - 360 : lon + 360;
+        if (std::fabs(other - centre) < std::fabs(lon - centre))
+            lon = other;
+        layer.wrapEast = std::max(layer.wrapEast, lon);
+        layer.wrapWest = std::min(layer.wrapWest, lon);
+        layer.wrapNorth = std::max(layer.wrapNorth, lat);
+        layer.wrapSouth = std::min(layer.wrapSouth, lat);
+    }
+};
+
+template <typename Box>
+void widen(Box& box, double north, double south, double east, double west)
+{
+    box.north = std::max(box.north, north);
+    box.south = std::min(box.south, south);
+    box.east = std::max(box.east, east);
+    box.west = std::min(box.west, west);
+}
+
+// Returns whether the track had a point to bound.
+bool boundTrack(Track& track, WrappedBounds& wrapped)
+{
+    PointList& list = track.list;
+    track.north = track.east = -180;
+    track.south = track.west = 180;
+    list.maxEle = -2000;
+    list.minEle = kInfinity;
+    bool any = false;
+    for (const TrackPoint& p : list.points) {
+        if (p.easting < 0)
+            continue;
+        double lat = 0, lon = 0;
+        UTMToLatLong(kWgs84Ellipsoid, p.northing, p.easting, p.zone, lat, lon);
+        widen(track, lat, lat, lon, lon);
+        wrapped.feed(lat, lon);
+        any = true;
+        if (list.hasEle && p.easting > 0) {
+            list.minEle = std::min(list.minEle, p.ele);
+            list.maxEle = std::max(list.maxEle, p.ele);
+        }
+    }
+    return any;
+}
+
+void widenRange(double& minimum, double& maximum, double low, double high)
+{
+    minimum = std::min(minimum, low);
+    maximum = std::max(maximum, high);
+}
+
+} // namespace
+
+void computeLayerStats(Layer& layer)
+{
+    layer.stats = startingStatistics(layer.stats);
+    layer.fileName = std::string(port::fileNameOf(layer.path));
+    if (!layer.tracks.empty() && layer.tracks[0].list.hasTime && !layer.tracks[0].list.points.empty())
+        layer.date = localDateText(layer.tracks[0].list.points[0].time);
+    StatsPass pass{layer.stats};
+    for (Track& track : layer.tracks)
+        pass.track(track.list);
+    pass.finish(layer.numWaypoints());
+}
+
+void computeLayerBounds(Layer& layer)
+{
+    layer.north = layer.east = -200;
+    layer.south = layer.west = kInfinity;
+    layer.wrapNorth = layer.wrapSouth = layer.wrapEast = layer.wrapWest = kInfinity;
+    WrappedBounds wrapped{layer};
+    for (const Waypoint& w : layer.waypoints) {
+        if (w.position.easting < 0)
+            continue;
+        widen(layer, w.position.lat, w.position.lat, w.position.lon, w.position.lon);
+        wrapped.feed(w.position.lat, w.position.lon);
+    }
+    for (Track& track : layer.tracks) {
+        // A track without points has no extent to add.
+        if (boundTrack(track, wrapped))
+            widen(layer, track.north, track.south, track.east, track.west);
+    }
+}
 
 double computeTrackLength(PointList& list)
 {
-    return list.length;
+    const auto& points = list.points;
+    if (points.empty())
+        return 0;
+    size_t kept = 0;
+    while (kept < points.size() && points[kept].easting < 0)
+        ++kept;
+    double length = 0;
+    for (size_t k = kept + 1; k < points.size(); ++k) {
+        if (points[k].easting > 0) {
+            length += pointDistance(points[kept], points[k]);
+            kept = k;
+        }
+    }
+    list.length = length;
+    return length;
 }
 
-void computeShadeRange() {}
+void computeShadeRange()
+{
+    ShadeRange r;
+    for (const Layer& layer : layers) {
+        if (layer.enabled != 1)
+            continue;
+        for (const Track& track : layer.tracks) {
+            if (!track.list.hasEle)
+                continue;
+            if (track.list.minEle < r.rangeMinElevation && track.list.minEle > -3000)
+                r.rangeMinElevation = track.list.minEle;
+            if (track.list.maxEle > r.rangeMaxElevation && track.list.maxEle < 30000)
+                r.rangeMaxElevation = track.list.maxEle;
+        }
+        const LayerStatistics& s = layer.stats;
+        widenRange(r.rangeMinHeartRate, r.rangeMaxHeartRate, s.minHr, s.maxHr);
+        widenRange(r.rangeMinCadence, r.rangeMaxCadence, s.minCad, s.maxCad);
+        widenRange(r.rangeMinPower, r.rangeMaxPower, s.minPower, s.maxPower);
+        widenRange(r.rangeMinTemperature, r.rangeMaxTemperature, s.minTemp, s.maxTemp);
+        widenRange(r.rangeMinGrade, r.rangeMaxGrade, s.minGrade, s.maxGrade);
+        r.rangeMaxSpeed = std::max(r.rangeMaxSpeed, s.maxSpeed);
+    }
+    if (r.rangeMinElevation == r.rangeMaxElevation)
+        r.rangeMaxElevation += 1;
+    if (r.rangeMinElevation == kInfinity)
+        r.rangeMinElevation = r.rangeMaxElevation = 0;
+    if (r.rangeMinSpeed == r.rangeMaxSpeed)
+        r.rangeMaxSpeed += 1;
+    if (r.rangeMinGrade == r.rangeMaxGrade)
+        r.rangeMaxGrade += 1;
+    const double minSpeed = displaySettings.minSpeed.load();
+    if (r.rangeMinSpeed < minSpeed)
+        r.rangeMinSpeed = minSpeed;
+    r.rangeMaxPower = std::min(r.rangeMaxPower, 500.0);
+    r.rangeMaxGrade = std::min(r.rangeMaxGrade, 1.0);
+    r.rangeMinGrade = std::max(r.rangeMinGrade, -1.0);
+    r.rangeMinPower = std::max(r.rangeMinPower, 0.0);
+    if (r.rangeMinTemperature < -200)
+        r.rangeMinTemperature = 0;
+    shadeRange = r;
+}
 
-void updateShadeScale() {}
+void updateShadeScale()
+{
+    const ShadeRange& r = shadeRange;
+    auto fire = [](double minimum, double maximum) { raise(EventId::updateScale, minimum, maximum, int32_t{0}); };
+    switch (displaySettings.shadeType.load()) {
+    case ShadeElevation:
+        if (r.rangeMinElevation != kInfinity && r.rangeMaxElevation != -2000)
+            fire(r.rangeMinElevation, r.rangeMaxElevation);
+        break;
+    case ShadeSpeed:
+        if (r.rangeMaxSpeed > -999999)
+            fire(r.rangeMinSpeed * 3600, r.rangeMaxSpeed * 3600);
+        break;
+    case ShadeGrade:
+        if (r.rangeMinGrade != kInfinity && r.rangeMaxGrade > -999999)
+            fire(r.rangeMinGrade, r.rangeMaxGrade);
+        break;
+    case ShadeHeartRate: fire(r.rangeMinHeartRate, r.rangeMaxHeartRate); break;
+    case ShadeCadence: fire(r.rangeMinCadence, r.rangeMaxCadence); break;
+    case ShadePower: fire(r.rangeMinPower, r.rangeMaxPower); break;
+    case ShadeTemperature: fire(r.rangeMinTemperature, r.rangeMaxTemperature); break;
+    default: break;
+    }
+}
 
 } // namespace terrakit

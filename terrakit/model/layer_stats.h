@@ -1,14 +1,39 @@
 #pragma once
 // Layer statistics, bounds, lengths and the shading range.
+#include <limits>
+
 #include "terrakit/model/records.h"
 
 namespace terrakit {
 
-// Recomputes the statistics block, fileName, date and each track's length and climb.
+// The range of the quantity tracks are coloured by, over all enabled layers; recomputed by
+// computeShadeRange and read by the renderer. Guarded by sceneLock, like the layer lists.
+struct ShadeRange {
+    double rangeMinElevation = std::numeric_limits<double>::infinity();
+    double rangeMaxElevation = -999999;
+    double rangeMinSpeed = 0;               // metres per second
+    double rangeMaxSpeed = -999999;
+    double rangeMinGrade = std::numeric_limits<double>::infinity();
+    double rangeMaxGrade = -999999;
+    double rangeMinHeartRate = 255;
+    double rangeMaxHeartRate = 0;
+    double rangeMinCadence = 255;
+    double rangeMaxCadence = 0;
+    double rangeMinPower = 2000;
+    double rangeMaxPower = 0;
+    double rangeMinTemperature = 5000;
+    double rangeMaxTemperature = -5000;
+};
+
+extern ShadeRange shadeRange;
+
+// Recomputes the statistics block, fileName, date and each track's length and climb. The
+// training-load results of the GOVSS analysis are kept.
 void computeLayerStats(Layer& layer);
 // Recomputes the layer's two extents and each track's extent and elevation range.
 void computeLayerBounds(Layer& layer);
-// Sums the list's length, stores it in length and returns it.
+// Sums the list's length, stores it in length and returns it; an empty list gives 0 and
+// stores nothing.
 double computeTrackLength(PointList& list);
 // Recomputes the shading range from layers.
 void computeShadeRange();

@@ -1,0 +1,129 @@
+// Loading a large GPX file into a layer with its statistics, as opening a file does: the
+// reader, bounds, track lengths and statistics. The input, 1,000,000 track points in 10
+// segments (about 100 MB), is generated into a temporary folder on first use.
+//
+// Counters: MB_file (file size), MB_peak (highest resident memory during the load above what
+// the process held before it) and peak_per_file (their ratio).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "platform/port/numbers.h"
+#include "terrakit/formats/gpx_reader.h"
+#include "terrakit/formats/xml_time.h"
+#include "terrakit/model/layer_stats.h"
+
+namespace {
+
+constexpr int kPoints = 1'000'000;
+constexpr int kSegments = 10;
+
+class GeneratedFile {
+public:
+    GeneratedFile()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gpx-bench-XXXXXX").string();
+        folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
+        path_ = folder_ + "/million.gpx";
+        write();
+    }
+    ~GeneratedFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    double megabytes() const { return static_cast<double>(std::filesystem::file_size(path_)) / 1e6; }
+
+private:
+    void write()
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"gpx_bench\">\n"
+               "<metadata><name>One million points</name></metadata>\n<trk><name>Long ride</name>\n";
+        std::string chunk;
+        const int64_t start = 1631425390;
+        for (int i = 0; i < kPoints; ++i) {
+            if (i % (kPoints / kSegments) == 0)
+                chunk += i == 0 ? "<trkseg>\n" : "</trkseg>\n<trkseg>\n";
+            // A slow spiral so that steps have length, climbs and descents.
+            const double lat = 47.0 + 0.00001 * (i % 20000) + 0.0000003 * i;
+            const double lon = 8.0 + 0.00002 * ((i / 20000) % 2 == 0 ? i % 20000 : 20000 - i % 20000);
+            const double ele = 400 + 50 * ((i / 500) % 2 == 0 ? (i % 500) / 500.0 : 1 - (i % 500) / 500.0);
+            chunk += port::cformat("<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>%s</time></trkpt>\n", lat, lon,
+                                   ele, terrakit::formatIsoTime(start + i).c_str());
+            if (chunk.size() > (1 << 20)) {
+                out << chunk;
+                chunk.clear();
+            }
+        }
+        out << chunk << "</trkseg>\n</trk>\n</gpx>\n";
+    }
+
+    std::string folder_;
+    std::string path_;
+};
+
+const GeneratedFile& input()
+{
+    static const GeneratedFile file;
+    return file;
+}
+
+// Resident memory in kB from /proc/self/status ("VmRSS" now, "VmHWM" the peak since the last
+// reset).
+long statusKb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::string(key).size() + 1);
+    return 0;
+}
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void BM_LoadMillionPointGpx(benchmark::State& state)
+{
+    const GeneratedFile& file = input();
+    double peakMb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeak();
+        const long before = statusKb("VmRSS:");
+        state.ResumeTiming();
+
+        terrakit::Layer layer;
+        if (terrakit::readTrack_GPX(file.path(), layer) != 0) {
+            state.SkipWithError("the generated file did not read");
+            break;
+        }
+        terrakit::computeLayerBounds(layer);
+        for (terrakit::Track& track : layer.tracks)
+            terrakit::computeTrackLength(track.list);
+        terrakit::computeLayerStats(layer);
+        benchmark::DoNotOptimize(layer.stats.length);
+
+        state.PauseTiming();
+        if (layer.stats.numPoints != kPoints)
+            state.SkipWithError("wrong point count");
+        peakMb = std::max(peakMb, static_cast<double>(statusKb("VmHWM:") - before) / 1000.0);
+        state.ResumeTiming();
+    }
+    state.counters["MB_file"] = file.megabytes();
+    state.counters["MB_peak"] = peakMb;
+    state.counters["peak_per_file"] = peakMb / file.megabytes();
+}
+
+BENCHMARK(BM_LoadMillionPointGpx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace

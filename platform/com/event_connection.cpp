@@ -1,0 +1,94 @@
+#include "platform/com/event_connection.h"
+
+#include "platform/win/messages.h"
+
+namespace com {
+
+EventConnection::~EventConnection()
+{
+    clear();
+}
+
+HRESULT EventConnection::advise(IDispatch* sink, uint32_t* cookie)
+{
+    if (!sink || !cookie)
+        return E_POINTER;
+    sink->addRef();
+    std::lock_guard<std::mutex> lock(mutex_);
+    *cookie = nextCookie_++;
+    sinks_.emplace_back(*cookie, sink);
+    return S_OK;
+}
+
+HRESULT EventConnection::unadvise(uint32_t cookie)
+{
+    IDispatch* sink = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
+            if (it->first == cookie) {
+                sink = it->second;
+                sinks_.erase(it);
+                break;
+            }
+        }
+    }
+    if (!sink)
+        return E_INVALIDARG;
+    sink->release();
+    return S_OK;
+}
+
+void EventConnection::clear()
+{
+    std::vector<std::pair<uint32_t, IDispatch*>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropped.swap(sinks_);
+    }
+    for (auto& entry : dropped)
+        entry.second->release();
+}
+
+size_t EventConnection::sinkCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sinks_.size();
+}
+
+HRESULT EventConnection::fire(DISPID id, Variant* args, unsigned count)
+{
+    if (!win::IsUiThread())
+        return RPC_E_WRONG_THREAD;
+    // Hold each sink while it runs: its handler may unadvise it (or another one).
+    IDispatch* local[4];
+    std::vector<IDispatch*> many;
+    IDispatch** held = local;
+    size_t n;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        n = sinks_.size();
+        if (n > std::size(local)) {
+            many.resize(n);
+            held = many.data();
+        }
+        for (size_t i = 0; i < n; ++i) {
+            held[i] = sinks_[i].second;
+            held[i]->addRef();
+        }
+    }
+    // A sink that throws is the host's fault; it must not unwind the control's code that fired,
+    // nor keep the other sinks from their event.
+    HRESULT hr = S_OK;
+    for (size_t i = 0; i < n; ++i) {
+        try {
+            held[i]->invoke(id, args, count, nullptr, nullptr, nullptr);
+        } catch (...) {
+            hr = DISP_E_EXCEPTION;
+        }
+        held[i]->release();
+    }
+    return hr;
+}
+
+} // namespace com

@@ -1,0 +1,118 @@
+#include "platform/forms/buttons.h"
+
+#include "platform/forms/errors.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace forms {
+
+// ---- CommandButton ---------------------------------------------------------------------------
+
+CommandButton::CommandButton(ControlParent* parent, std::string name, int index)
+    : Control(parent, std::move(name), index, new QPushButton)
+{
+    button()->setAutoDefault(false);
+    QObject::connect(button(), &QPushButton::clicked, [this] { fire("Click", Click); });
+}
+
+QPushButton* CommandButton::button() const { return static_cast<QPushButton*>(widget()); }
+std::string CommandButton::Caption() const { return button()->text().toStdString(); }
+void CommandButton::Caption(const std::string& caption) { button()->setText(QString::fromStdString(caption)); }
+
+void CommandButton::Style(int style)
+{
+    style_ = style;
+    button()->setIcon(style_ == vbButtonGraphical && !picture_.isNull() ? QIcon(picture_) : QIcon());
+    if (!picture_.isNull())
+        button()->setIconSize(picture_.size());
+}
+
+void CommandButton::Picture(const QPixmap& picture)
+{
+    picture_ = picture;
+    Style(style_);
+}
+
+void CommandButton::Value(bool press)
+{
+    if (press)
+        fire("Click", Click);
+}
+
+// ---- CheckBox --------------------------------------------------------------------------------
+
+CheckBox::CheckBox(ControlParent* parent, std::string name, int index)
+    : Control(parent, std::move(name), index, new QCheckBox)
+{
+    // The user's click has already changed the state when stateChanged arrives.
+    QObject::connect(box(), &QCheckBox::stateChanged,
+                     [this] { clicked_.report(read(), [this] { fire("Click", Click); }); });
+}
+
+QCheckBox* CheckBox::box() const { return static_cast<QCheckBox*>(widget()); }
+std::string CheckBox::Caption() const { return box()->text().toStdString(); }
+void CheckBox::Caption(const std::string& caption) { box()->setText(QString::fromStdString(caption)); }
+int CheckBox::Value() const { return read(); }
+
+int CheckBox::read() const
+{
+    switch (box()->checkState()) {
+    case Qt::Checked: return vbChecked;
+    case Qt::PartiallyChecked: return vbGrayed;
+    default: return vbUnchecked;
+    }
+}
+
+void CheckBox::Value(int value)
+{
+    if (value < vbUnchecked || value > vbGrayed)
+        Raise(vbErrInvalidProperty, Name());
+    codeSet(box(), clicked_,
+            [&] {
+                if (value == vbGrayed)
+                    box()->setTristate(true);
+                box()->setCheckState(value == vbChecked ? Qt::Checked
+                                     : value == vbGrayed ? Qt::PartiallyChecked
+                                                         : Qt::Unchecked);
+            },
+            [this] { return read(); }, [this] { fire("Click", Click); });
+}
+
+// ---- OptionButton ----------------------------------------------------------------------------
+
+OptionButton::OptionButton(ControlParent* parent, std::string name, int index)
+    : Control(parent, std::move(name), index, new QRadioButton)
+{
+    QObject::connect(radio(), &QRadioButton::toggled, [this](bool on) {
+        selected_.report(on, [this, on] {
+            if (on)
+                fire("Click", Click);
+        });
+    });
+}
+
+QRadioButton* OptionButton::radio() const { return static_cast<QRadioButton*>(widget()); }
+std::string OptionButton::Caption() const { return radio()->text().toStdString(); }
+void OptionButton::Caption(const std::string& caption) { radio()->setText(QString::fromStdString(caption)); }
+bool OptionButton::Value() const { return radio()->isChecked(); }
+
+void OptionButton::Value(bool selected)
+{
+    codeSet(radio(), selected_,
+            [&] {
+                // Qt refuses to clear the selected button of an exclusive group; the runtime
+                // allows it (no option selected).
+                radio()->setAutoExclusive(selected);
+                radio()->setChecked(selected);
+                radio()->setAutoExclusive(true);
+            },
+            [this] { return Value(); },
+            [this] {
+                if (Value())
+                    fire("Click", Click);
+            });
+}
+
+} // namespace forms

@@ -1,0 +1,72 @@
+#pragma once
+// Buttons: CommandButton, CheckBox (Value 0, 1, 2 for greyed) and OptionButton (Value true
+// when selected; the options of one container exclude each other). Captions mark their
+// accelerator with "&"; "&&" shows one ampersand. Click follows the event rule (event_rule.h).
+#include "platform/forms/control.h"
+#include "platform/forms/event_rule.h"
+
+#include <QPixmap>
+
+class QPushButton;
+class QCheckBox;
+class QRadioButton;
+
+namespace forms {
+
+enum ButtonStyleConstants : int { vbButtonStandard = 0, vbButtonGraphical = 1 };
+enum CheckBoxConstants : int { vbUnchecked = 0, vbChecked = 1, vbGrayed = 2 };
+
+class CommandButton : public Control {
+public:
+    CommandButton(ControlParent* parent, std::string name, int index = -1);
+    std::string Caption() const;
+    // A caption may hold line breaks ("\n"); they show as separate lines.
+    void Caption(const std::string& caption);
+    // vbButtonGraphical shows Picture beside the caption.
+    int Style() const { return style_; }
+    void Style(int style);
+    void Picture(const QPixmap& picture);
+    // Value(true) clicks the button from code: Click runs at once.
+    void Value(bool press);
+
+    std::function<void()> Click;
+
+private:
+    QPushButton* button() const;
+    int style_ = vbButtonStandard;
+    QPixmap picture_;
+};
+
+class CheckBox : public Control {
+public:
+    CheckBox(ControlParent* parent, std::string name, int index = -1);
+    std::string Caption() const;
+    void Caption(const std::string& caption);
+    int Value() const;
+    // 0, 1 or 2; anything else raises error 380.
+    void Value(int value);
+
+    std::function<void()> Click;
+
+private:
+    QCheckBox* box() const;
+    int read() const;
+    ValueEvent<int> clicked_{vbUnchecked};
+};
+
+class OptionButton : public Control {
+public:
+    OptionButton(ControlParent* parent, std::string name, int index = -1);
+    std::string Caption() const;
+    void Caption(const std::string& caption);
+    bool Value() const;
+    void Value(bool selected);
+
+    std::function<void()> Click;
+
+private:
+    QRadioButton* radio() const;
+    ValueEvent<bool> selected_{false};
+};
+
+} // namespace forms

@@ -1,0 +1,190 @@
+#include "platform/forms/control.h"
+
+#include "platform/forms/colors.h"
+#include "platform/forms/form.h"
+#include "platform/forms/runtime.h"
+
+#include <QEvent>
+#include <QFont>
+
+#include <algorithm>
+#include <cmath>
+
+namespace forms {
+
+namespace {
+const char* const kControlProperty = "mwControl";
+}
+
+class Control::EventWatcher : public QObject {
+public:
+    explicit EventWatcher(Control* owner) : owner_(owner) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn: owner_->onFocusIn(); break;
+        case QEvent::FocusOut: owner_->onFocusOut(); break;
+        case QEvent::MouseButtonDblClick: owner_->onDoubleClick(); break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Control* owner_;
+};
+
+Control* ControlOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        QVariant v = w->property(kControlProperty);
+        if (v.isValid())
+            return reinterpret_cast<Control*>(v.value<quintptr>());
+    }
+    return nullptr;
+}
+
+Control::Control(ControlParent* parent, std::string name, int index, QWidget* widget)
+    : parent_(parent), name_(std::move(name)), index_(index), widget_(widget),
+      watcher_(std::make_unique<EventWatcher>(this))
+{
+    widget->setParent(parent->containerWidget());
+    widget->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+    widget->installEventFilter(watcher_.get());
+    widget->show();
+    parent->parentForm().controls_.push_back(this);
+}
+
+Control::~Control()
+{
+    auto& list = parent_->parentForm().controls_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    delete widget_.data();
+}
+
+void Control::watch(QWidget* part)
+{
+    part->installEventFilter(watcher_.get());
+}
+
+void Control::fire(const char* event, const std::function<void()>& call)
+{
+    if (!call)
+        return;
+    std::string procedure = name_ + "_" + event;
+    RunHandler(Parent().Name(), procedure, call);
+}
+
+void Control::onFocusIn() { fire("GotFocus", GotFocus); }
+void Control::onFocusOut() { fire("LostFocus", LostFocus); }
+void Control::onDoubleClick() { fire("DblClick", DblClick); }
+
+// ---- geometry: container units -> pixels -----------------------------------------------------
+
+double Control::pixelsPerUnit() const
+{
+    return parent_->twipsPerUnit() / Screen.TwipsPerPixelX();
+}
+
+float Control::Left() const { return static_cast<float>(widget_->x() / pixelsPerUnit()); }
+float Control::Top() const { return static_cast<float>(widget_->y() / pixelsPerUnit()); }
+float Control::Width() const { return static_cast<float>(widget_->width() / pixelsPerUnit()); }
+float Control::Height() const { return static_cast<float>(widget_->height() / pixelsPerUnit()); }
+void Control::Left(float value) { Move(value, Top()); }
+void Control::Top(float value) { Move(Left(), value); }
+void Control::Width(float value) { Move(Left(), Top(), value, Height()); }
+void Control::Height(float value) { Move(Left(), Top(), Width(), value); }
+
+void Control::Move(float left, float top, float width, float height)
+{
+    double ppu = pixelsPerUnit();
+    auto px = [ppu](float v) { return static_cast<int>(std::lround(v * ppu)); };
+    int w = width >= 0 ? px(width) : widget_->width();
+    int h = height >= 0 ? px(height) : widget_->height();
+    widget_->setGeometry(px(left), px(top), w, h);
+}
+
+// ---- state ---------------------------------------------------------------------------------
+
+void Control::Visible(bool visible)
+{
+    visible_ = visible;
+    widget_->setVisible(visible);
+}
+
+void Control::Enabled(bool enabled)
+{
+    enabled_ = enabled;
+    widget_->setEnabled(enabled);
+}
+
+std::string Control::ToolTipText() const { return widget_->toolTip().toStdString(); }
+void Control::ToolTipText(const std::string& text) { widget_->setToolTip(QString::fromStdString(text)); }
+
+void Control::BackColor(uint32_t color)
+{
+    backColor_ = color;
+    applyColors();
+}
+
+void Control::ForeColor(uint32_t color)
+{
+    foreColor_ = color;
+    applyColors();
+}
+
+void Control::applyColors()
+{
+    QPalette p = widget_->palette();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        p.setColor(role, ToQColor(backColor_));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, ToQColor(foreColor_));
+    widget_->setPalette(p);
+    widget_->setAutoFillBackground(true);
+}
+
+void Control::applyFont(const std::function<void(QFont&)>& change)
+{
+    QFont f = widget_->font();
+    change(f);
+    widget_->setFont(f);
+}
+
+std::string Control::FontName() const { return widget_->font().family().toStdString(); }
+void Control::FontName(const std::string& name)
+{
+    applyFont([&](QFont& f) { f.setFamily(QString::fromStdString(name)); });
+}
+float Control::FontSize() const { return static_cast<float>(widget_->font().pointSizeF()); }
+void Control::FontSize(float points)
+{
+    applyFont([&](QFont& f) { f.setPointSizeF(points); });
+}
+bool Control::FontBold() const { return widget_->font().bold(); }
+void Control::FontBold(bool bold)
+{
+    applyFont([&](QFont& f) { f.setBold(bold); });
+}
+
+void Control::SetFocus()
+{
+    widget_->setFocus(Qt::OtherFocusReason);
+}
+
+void Control::Refresh()
+{
+    widget_->repaint();
+}
+
+void Control::ZOrder(int position)
+{
+    if (position == 0)
+        widget_->raise();
+    else
+        widget_->lower();
+}
+
+} // namespace forms

@@ -1,0 +1,130 @@
+#pragma once
+// The base of every control: name and index, container, geometry in the container's scale
+// units (the form's ScaleMode; twips inside a Frame), Visible and Enabled as the control's own
+// settings, colours, font, tooltip, focus, and the events every control has. Controls are
+// members of their form:
+//     CommandButton cmdOK{this, "cmdOK"};
+//     TextBox txtIn{&Frame1, "txtIn"};          // inside a frame
+//     cmdOK.Click = [this] { cmdOK_Click(); };
+// and control arrays are ControlArray<T> (control_array.h).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QPointer>
+#include <QWidget>
+
+namespace forms {
+
+class Form;
+class Control;
+
+// Where controls live: a form's inner area or a frame.
+class ControlParent {
+public:
+    virtual ~ControlParent() = default;
+    virtual Form& parentForm() = 0;
+    virtual QWidget* containerWidget() = 0;
+    // Twips per unit of the container's coordinates.
+    virtual double twipsPerUnit() const = 0;
+    // The frame, or nullptr for the form.
+    virtual Control* containerControl() { return nullptr; }
+};
+
+class Control {
+public:
+    Control(ControlParent* parent, std::string name, int index, QWidget* widget);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    const std::string& Name() const { return name_; }
+    // The index in its control array; -1 for a control of its own.
+    int Index() const { return index_; }
+    // The frame that holds the control; nullptr when it sits on the form.
+    Control* Container() const { return parent_->containerControl(); }
+    Form& Parent() const { return parent_->parentForm(); }
+
+    float Left() const;
+    float Top() const;
+    float Width() const;
+    float Height() const;
+    void Left(float value);
+    void Top(float value);
+    void Width(float value);
+    void Height(float value);
+    // Width and height below 0 keep the current ones.
+    void Move(float left, float top, float width = -1, float height = -1);
+
+    bool Visible() const { return visible_; }
+    void Visible(bool visible);
+    bool Enabled() const { return enabled_; }
+    void Enabled(bool enabled);
+    std::string ToolTipText() const;
+    void ToolTipText(const std::string& text);
+    std::string Tag;
+
+    uint32_t BackColor() const { return backColor_; }
+    void BackColor(uint32_t color);
+    uint32_t ForeColor() const { return foreColor_; }
+    void ForeColor(uint32_t color);
+    std::string FontName() const;
+    void FontName(const std::string& name);
+    float FontSize() const;
+    void FontSize(float points);
+    bool FontBold() const;
+    void FontBold(bool bold);
+
+    void SetFocus();
+    void Refresh();
+    // 0 brings the control to the front, 1 sends it to the back.
+    void ZOrder(int position = 0);
+
+    QWidget* widget() const { return widget_; }
+
+    // Events every control raises.
+    std::function<void()> GotFocus;
+    std::function<void()> LostFocus;
+    std::function<void()> DblClick;
+    std::function<void(int& KeyCode, int Shift)> KeyDown;
+    std::function<void(int& KeyAscii)> KeyPress;
+    std::function<void(int& KeyCode, int Shift)> KeyUp;
+
+    // Runs a handler of this control under the runtime's rules (runtime.h: RunHandler), with
+    // "<name>_<event>" as the procedure name for the error box.
+    void fire(const char* event, const std::function<void()>& call);
+    // Called by the form as it unloads (a Timer stops).
+    virtual void formUnloaded() {}
+
+protected:
+    // Watches a further widget of a composite control (the edit field of a combo box) for
+    // focus, double clicks and keys.
+    void watch(QWidget* part);
+    double pixelsPerUnit() const;
+    // Colours are applied to these roles; subclasses with other roles override.
+    virtual void applyColors();
+
+private:
+    class EventWatcher;
+    void onFocusIn();
+    void onFocusOut();
+    void onDoubleClick();
+    void applyFont(const std::function<void(QFont&)>& change);
+
+    ControlParent* parent_;
+    std::string name_;
+    int index_;
+    QPointer<QWidget> widget_;
+    std::unique_ptr<EventWatcher> watcher_;
+    bool visible_ = true;
+    bool enabled_ = true;
+    uint32_t backColor_ = 0x8000000F;
+    uint32_t foreColor_ = 0x80000012;
+};
+
+// The control a widget belongs to (the widget itself or one of its parents inside the form),
+// or nullptr.
+Control* ControlOf(QWidget* widget);
+
+} // namespace forms

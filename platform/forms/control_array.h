@@ -1,0 +1,76 @@
+#pragma once
+// Control arrays: several controls (or menu entries) of one name told apart by Index, whose
+// handlers receive the index first:
+//     ControlArray<CommandButton> cmdP{this, "cmdP", 3};            // cmdP(0) to cmdP(2)
+//     cmdP.on(&CommandButton::Click, [this](int Index) { cmdP_Click(Index); });
+//     cmdP(1).Caption("Pause");
+//     ControlArray<Menu> mnuShade{&mnuShading, "mnuShade", 8};
+// An index that does not exist raises error 340.
+#include "platform/forms/errors.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace forms {
+
+template <class T>
+class ControlArray {
+public:
+    // Elements 0 to count - 1.
+    template <class P>
+    ControlArray(P* parent, const std::string& name, int count) : name_(name)
+    {
+        for (int i = 0; i < count; ++i)
+            items_.emplace(i, std::make_unique<T>(parent, name, i));
+    }
+    // Elements with the given indices (arrays may have gaps).
+    template <class P>
+    ControlArray(P* parent, const std::string& name, std::initializer_list<int> indices) : name_(name)
+    {
+        for (int i : indices)
+            items_.emplace(i, std::make_unique<T>(parent, name, i));
+    }
+
+    T& operator()(int index) const
+    {
+        auto it = items_.find(index);
+        if (it == items_.end())
+            Raise(vbErrNoArrayElement, name_,
+                  "Control array element '" + std::to_string(index) + "' doesn't exist");
+        return *it->second;
+    }
+    bool exists(int index) const { return items_.count(index) != 0; }
+    int Count() const { return static_cast<int>(items_.size()); }
+    int LBound() const { return items_.empty() ? 0 : items_.begin()->first; }
+    int UBound() const { return items_.empty() ? -1 : items_.rbegin()->first; }
+    const std::string& Name() const { return name_; }
+
+    // Connects one handler to an event of every element; the handler gets the index first.
+    template <class... A, class H>
+    void on(std::function<void(A...)> T::*event, H handler)
+    {
+        for (auto& [index, item] : items_) {
+            int i = index;
+            (item.get()->*event) = [handler, i](A... args) { handler(i, std::forward<A>(args)...); };
+        }
+    }
+
+    // The elements in index order.
+    std::vector<T*> elements() const
+    {
+        std::vector<T*> all;
+        for (auto& [index, item] : items_)
+            all.push_back(item.get());
+        return all;
+    }
+
+private:
+    std::string name_;
+    std::map<int, std::unique_ptr<T>> items_;
+};
+
+} // namespace forms

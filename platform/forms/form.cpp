@@ -1,0 +1,501 @@
+#include "platform/forms/form.h"
+
+#include "platform/forms/colors.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/form_window.h"
+#include "platform/forms/keys.h"
+#include "platform/forms/menus.h"
+#include "platform/forms/runtime.h"
+#include "platform/forms/timers.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace forms {
+namespace {
+
+Form*& activeForm()
+{
+    static Form* active = nullptr;
+    return active;
+}
+
+QMargins frameMarginsOf(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+bool isFixedBorder(int style)
+{
+    return style == vbFixedSingle || style == vbFixedDialog || style == vbFixedToolWindow;
+}
+
+} // namespace
+
+Form* ActiveForm()
+{
+    return activeForm();
+}
+
+bool Unload(Form& form)
+{
+    return form.unloadWith(vbFormCode);
+}
+
+Form::Form(std::string name) : name_(std::move(name)), life_(std::make_shared<Form*>(this))
+{
+    StartRuntime();
+    KeyRouting::install();
+    window_ = new FormWindow(this);
+    window_->setProperty("mwForm", QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+    window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    client_ = new ClientArea(this, window_);
+    client_->setAutoFillBackground(true);
+    applyWindowFlags();
+    window_->winId();  // the platform window exists from here on, so frame margins are known
+    window_->resize(TwipsToPixels(4800, twipsPerPixel()), TwipsToPixels(3600, twipsPerPixel()));
+    layoutClient();
+}
+
+Form::~Form()
+{
+    if (hwnd_) {
+        detail::forgetWindowTimers(hwnd_);
+        win::DestroyWindow(hwnd_);
+    }
+    if (activeForm() == this)
+        activeForm() = nullptr;
+    if (owner_)
+        owner_->owned_.erase(std::remove(owner_->owned_.begin(), owner_->owned_.end(), this), owner_->owned_.end());
+    for (Form* f : owned_)
+        f->owner_ = nullptr;
+    static_cast<FormWindow*>(window_)->detach();
+    static_cast<ClientArea*>(client_)->detach();
+    delete window_;
+}
+
+double Form::twipsPerPixel() const
+{
+    return Screen.TwipsPerPixelX();
+}
+
+double Form::twipsPerUnit() const
+{
+    return scaleMode_ == vbPixels ? twipsPerPixel() : 1.0;
+}
+
+QWidget* Form::clientWidget() const { return client_; }
+QWidget* Form::window() const { return window_; }
+
+void Form::raise(const char* event, const std::function<void()>& call)
+{
+    RunHandler(name_, event, call);
+}
+
+// ---- lifecycle -----------------------------------------------------------------------------
+
+void Form::loadNow()
+{
+    if (loaded_)
+        return;
+    loaded_ = true;
+    detail::registerLoaded(this);
+    raise("Form_Load", [this] { Form_Load(); });
+}
+
+bool Form::unloadWith(int unloadMode)
+{
+    if (!IsLoaded())
+        return true;
+    if (unloading_)
+        return false;
+    unloading_ = true;
+    int cancel = 0;
+    raise("Form_QueryUnload", [&] { Form_QueryUnload(cancel, unloadMode); });
+    if (!cancel) {
+        auto owned = owned_;
+        for (Form* f : owned)
+            if (f->IsLoaded() && !f->unloadWith(vbFormOwner))
+                cancel = -1;
+    }
+    if (!cancel)
+        raise("Form_Unload", [&] { Form_Unload(cancel); });
+    unloading_ = false;
+    if (cancel)
+        return false;
+
+    unloaded_ = true;
+    *life_ = nullptr;
+    for (Control* c : controls_)
+        c->formUnloaded();
+    window_->hide();
+    endModalLoop();
+    if (hwnd_) {
+        detail::forgetWindowTimers(hwnd_);
+        win::DestroyWindow(hwnd_);
+        hwnd_ = 0;
+    }
+    if (activeForm() == this)
+        activeForm() = nullptr;
+    detail::retire(this);
+    return true;
+}
+
+void Form::Show(int modal, Form* owner)
+{
+    if (unloaded_)
+        return;
+    loadNow();
+    if (unloaded_)
+        return;  // Form_Load unloaded it
+    if (owner && owner != this && owner != owner_) {
+        if (owner_)
+            owner_->owned_.erase(std::remove(owner_->owned_.begin(), owner_->owned_.end(), this), owner_->owned_.end());
+        owner_ = owner;
+        owner->owned_.push_back(this);
+        window_->setParent(owner->window_, window_->windowFlags() | Qt::Window);
+    }
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        placeAtStart(owner ? owner : owner_);
+    }
+    if (modal == vbModal && window_->isVisible())
+        Raise(400, name_, "Form already displayed; can't show modally");
+    if (modal != vbModal) {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+        return;
+    }
+    BusyScope busy;
+    window_->setWindowModality(Qt::ApplicationModal);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    modalLoop_ = nullptr;
+    if (!window_->isVisible())
+        window_->setWindowModality(Qt::NonModal);
+}
+
+void Form::Hide()
+{
+    loadNow();
+    window_->hide();
+    endModalLoop();
+}
+
+void Form::endModalLoop()
+{
+    if (modalLoop_)
+        modalLoop_->quit();
+}
+
+void Form::placeAtStart(Form* owner)
+{
+    QRect area;
+    if (startUpPosition_ == vbStartUpOwner && owner && owner->window_->isVisible())
+        area = owner->window_->frameGeometry();
+    else if (startUpPosition_ == vbStartUpOwner || startUpPosition_ == vbStartUpScreen)
+        area = (window_->screen() ? window_->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    else
+        return;
+    QMargins m = frameMarginsOf(window_);
+    QSize outer = window_->size().grownBy(m);
+    QPoint topLeft = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    window_->move(topLeft + QPoint(m.left(), m.top()));
+}
+
+void Form::onClosedByUser()
+{
+    unloadWith(vbFormControlMenu);
+}
+
+void Form::onActivated()
+{
+    Form* previous = activeForm();
+    if (previous == this || unloaded_)
+        return;
+    activeForm() = this;
+    if (previous && previous->IsLoaded())
+        previous->raise("Form_Deactivate", [previous] { previous->Form_Deactivate(); });
+    raise("Form_Activate", [this] { Form_Activate(); });
+}
+
+void Form::onResized()
+{
+    layoutClient();
+    if (IsLoaded())
+        raise("Form_Resize", [this] { Form_Resize(); });
+}
+
+void Form::onPainted()
+{
+    if (IsLoaded())
+        raise("Form_Paint", [this] { Form_Paint(); });
+}
+
+void Form::onMouseMove(int button, int shift, double xPixels, double yPixels)
+{
+    if (!IsLoaded())
+        return;
+    float x = static_cast<float>(xPixels * twipsPerPixel() / twipsPerUnit());
+    float y = static_cast<float>(yPixels * twipsPerPixel() / twipsPerUnit());
+    raise("Form_MouseMove", [&] { Form_MouseMove(button, shift, x, y); });
+}
+
+void Form::onFilesDropped(const std::vector<std::string>& files)
+{
+    if (IsLoaded())
+        raise("Form_OLEDragDrop", [&] { Form_OLEDragDrop(files); });
+}
+
+// ---- window properties ---------------------------------------------------------------------
+
+std::string Form::Caption() const { return window_->windowTitle().toStdString(); }
+
+void Form::Caption(const std::string& caption)
+{
+    window_->setWindowTitle(QString::fromStdString(caption));
+    if (hwnd_)
+        win::SetWindowText(hwnd_, caption);
+}
+
+bool Form::Visible() const { return window_->isVisible(); }
+
+void Form::Visible(bool visible)
+{
+    if (visible)
+        Show();
+    else
+        Hide();
+}
+
+bool Form::Enabled() const { return window_->isEnabled(); }
+void Form::Enabled(bool enabled) { window_->setEnabled(enabled); }
+
+int Form::WindowState() const
+{
+    auto state = window_->windowState();
+    if (state & Qt::WindowMinimized)
+        return vbMinimized;
+    if (state & Qt::WindowMaximized)
+        return vbMaximized;
+    return vbNormal;
+}
+
+void Form::WindowState(int state)
+{
+    Qt::WindowStates s = state == vbMinimized   ? Qt::WindowMinimized
+                         : state == vbMaximized ? Qt::WindowMaximized
+                                                : Qt::WindowNoState;
+    window_->setWindowState(s);
+}
+
+void Form::BorderStyle(int style)
+{
+    borderStyle_ = style;
+    applyWindowFlags();
+}
+void Form::ControlBox(bool on) { controlBox_ = on; applyWindowFlags(); }
+void Form::MinButton(bool on) { minButton_ = on; applyWindowFlags(); }
+void Form::MaxButton(bool on) { maxButton_ = on; applyWindowFlags(); }
+void Form::ShowInTaskbar(bool on) { showInTaskbar_ = on; applyWindowFlags(); }
+
+void Form::applyWindowFlags()
+{
+    Qt::WindowFlags flags = Qt::Window;
+    if (borderStyle_ == vbBSNone) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        bool tool = borderStyle_ == vbFixedToolWindow || borderStyle_ == vbSizableToolWindow;
+        bool dialog = borderStyle_ == vbFixedDialog;
+        flags = tool ? Qt::Tool : dialog ? Qt::Dialog : Qt::Window;
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (controlBox_) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (!tool && !dialog && minButton_)
+                flags |= Qt::WindowMinimizeButtonHint;
+            if (!tool && !dialog && maxButton_ && !isFixedBorder(borderStyle_))
+                flags |= Qt::WindowMaximizeButtonHint;
+        }
+    }
+    if (!showInTaskbar_ && !(flags & Qt::Tool) && !(flags & Qt::Dialog))
+        flags = (flags & ~Qt::WindowType_Mask) | Qt::Tool;
+    bool wasVisible = window_->isVisible();
+    if (window_->windowFlags() != flags) {
+        window_->setWindowFlags(flags);
+        if (wasVisible)
+            window_->show();
+    }
+    if (isFixedBorder(borderStyle_) || borderStyle_ == vbBSNone) {
+        window_->setFixedSize(window_->size());
+    } else {
+        window_->setMinimumSize(0, 0);
+        window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void Form::BackColor(uint32_t color)
+{
+    backColor_ = color;
+    QPalette p = client_->palette();
+    p.setColor(QPalette::Window, ToQColor(color));
+    client_->setPalette(p);
+}
+
+void Form::OLEDropMode(bool manual)
+{
+    window_->setAcceptDrops(manual);
+}
+
+// ---- geometry ------------------------------------------------------------------------------
+
+Twips Form::Left() const
+{
+    return PixelsToTwips(window_->geometry().x() - frameMarginsOf(window_).left(), twipsPerPixel());
+}
+
+Twips Form::Top() const
+{
+    return PixelsToTwips(window_->geometry().y() - frameMarginsOf(window_).top(), twipsPerPixel());
+}
+
+Twips Form::Width() const
+{
+    QMargins m = frameMarginsOf(window_);
+    return PixelsToTwips(window_->width() + m.left() + m.right(), twipsPerPixel());
+}
+
+Twips Form::Height() const
+{
+    QMargins m = frameMarginsOf(window_);
+    return PixelsToTwips(window_->height() + m.top() + m.bottom(), twipsPerPixel());
+}
+
+void Form::Left(Twips value) { Move(value, Top()); }
+void Form::Top(Twips value) { Move(Left(), value); }
+void Form::Width(Twips value) { Move(Left(), Top(), value, -1); }
+void Form::Height(Twips value) { Move(Left(), Top(), -1, value); }
+
+void Form::Move(Twips left, Twips top, Twips width, Twips height)
+{
+    // geometry() is the window without its frame; Left and Top place the frame's corner.
+    QMargins m = frameMarginsOf(window_);
+    double tpp = twipsPerPixel();
+    QRect inner(TwipsToPixels(left, tpp) + m.left(), TwipsToPixels(top, tpp) + m.top(), window_->width(),
+                window_->height());
+    if (width >= 0)
+        inner.setWidth(std::max(1, TwipsToPixels(width, tpp) - m.left() - m.right()));
+    if (height >= 0)
+        inner.setHeight(std::max(1, TwipsToPixels(height, tpp) - m.top() - m.bottom()));
+    bool locked = window_->minimumSize() == window_->maximumSize();
+    if (locked)
+        window_->setFixedSize(inner.size());
+    window_->setGeometry(inner);
+    layoutClient();
+}
+
+void Form::ScaleMode(int mode)
+{
+    scaleMode_ = mode == vbPixels ? vbPixels : vbTwips;
+}
+
+float Form::ScaleWidth() const
+{
+    return static_cast<float>(window_->width() * twipsPerPixel() / twipsPerUnit());
+}
+
+float Form::ScaleHeight() const
+{
+    int menuHeight = (menuBar_ && !menuBar_->isHidden()) ? menuBar_->sizeHint().height() : 0;
+    return static_cast<float>((window_->height() - menuHeight) * twipsPerPixel() / twipsPerUnit());
+}
+
+void Form::layoutClient()
+{
+    int menuHeight = 0;
+    if (menuBar_ && !menuBar_->isHidden()) {
+        menuHeight = menuBar_->sizeHint().height();
+        menuBar_->setGeometry(0, 0, window_->width(), menuHeight);
+    }
+    client_->setGeometry(0, menuHeight, window_->width(), std::max(0, window_->height() - menuHeight));
+}
+
+QMenuBar* Form::menuBar()
+{
+    if (!menuBar_) {
+        menuBar_ = new QMenuBar(window_);
+        menuBar_->setNativeMenuBar(false);
+        menuBar_->hide();
+    }
+    return menuBar_;
+}
+
+void Form::updateMenuBarVisibility()
+{
+    bool any = std::any_of(topMenus_.begin(), topMenus_.end(), [](Menu* m) { return m->Visible(); });
+    if (menuBar_ && menuBar_->isHidden() == any) {
+        menuBar_->setVisible(any);
+        layoutClient();
+    }
+}
+
+// ---- focus, drawing, menus, handle ---------------------------------------------------------
+
+void Form::SetFocus()
+{
+    window_->activateWindow();
+    window_->setFocus();
+}
+
+Control* Form::ActiveControl() const
+{
+    QWidget* focus = window_->focusWidget();
+    return focus ? ControlOf(focus) : nullptr;
+}
+
+void Form::Refresh()
+{
+    client_->repaint();
+}
+
+void Form::ZOrder(int position)
+{
+    if (position == 0)
+        window_->raise();
+    else
+        window_->lower();
+}
+
+void Form::PopupMenu(Menu& menu)
+{
+    BusyScope busy;
+    menu.popupAt(QCursor::pos());
+}
+
+win::HWND Form::hWnd()
+{
+    if (!hwnd_ && !unloaded_) {
+        hwnd_ = win::CreateWindow(
+            [](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM) -> win::LRESULT {
+                if (message == win::WM_TIMER)
+                    detail::runWindowTimer(hwnd, wParam);
+                return 0;
+            },
+            Caption());
+    }
+    return hwnd_;
+}
+
+} // namespace forms

@@ -1,0 +1,102 @@
+#include "platform/forms/form_window.h"
+
+#include "platform/forms/form.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace forms {
+
+int ShiftMaskOf(Qt::KeyboardModifiers modifiers)
+{
+    int mask = 0;
+    if (modifiers & Qt::ShiftModifier)
+        mask |= vbShiftMask;
+    if (modifiers & Qt::ControlModifier)
+        mask |= vbCtrlMask;
+    if (modifiers & Qt::AltModifier)
+        mask |= vbAltMask;
+    return mask;
+}
+
+FormWindow::FormWindow(Form* form) : form_(form)
+{
+}
+
+bool FormWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && form_)
+        form_->onActivated();
+    return QWidget::event(event);
+}
+
+void FormWindow::closeEvent(QCloseEvent* event)
+{
+    // The form decides (QueryUnload); when it unloads it hides the window itself.
+    event->ignore();
+    if (form_)
+        form_->onClosedByUser();
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (form_)
+        form_->onResized();
+}
+
+void FormWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (form_ && !event->spontaneous())
+        form_->endModalLoop();
+}
+
+void FormWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void FormWindow::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files.push_back(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
+    if (form_ && !files.empty())
+        form_->onFilesDropped(files);
+}
+
+ClientArea::ClientArea(Form* form, QWidget* parent) : QWidget(parent), form_(form)
+{
+    setMouseTracking(true);
+}
+
+void ClientArea::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (form_)
+        form_->onPainted();
+}
+
+void ClientArea::mouseMoveEvent(QMouseEvent* event)
+{
+    int button = 0;
+    if (event->buttons() & Qt::LeftButton)
+        button |= vbLeftButton;
+    if (event->buttons() & Qt::RightButton)
+        button |= vbRightButton;
+    if (event->buttons() & Qt::MiddleButton)
+        button |= vbMiddleButton;
+    if (form_)
+        form_->onMouseMove(button, ShiftMaskOf(event->modifiers()), event->position().x(),
+                           event->position().y());
+}
+
+} // namespace forms

@@ -1,0 +1,110 @@
+#include "platform/forms/menus.h"
+
+#include "platform/forms/form.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+
+namespace forms {
+
+Menu::Menu(Form* form, std::string name, std::string caption)
+    : Menu(*form, nullptr, std::move(name), std::move(caption), -1) {}
+Menu::Menu(Menu* parent, std::string name, std::string caption)
+    : Menu(parent->form_, parent, std::move(name), std::move(caption), -1) {}
+Menu::Menu(Form* form, std::string name, int index)
+    : Menu(*form, nullptr, std::move(name), {}, index) {}
+Menu::Menu(Menu* parent, std::string name, int index)
+    : Menu(parent->form_, parent, std::move(name), {}, index) {}
+
+Menu::Menu(Form& form, Menu* parent, std::string name, std::string caption, int index)
+    : form_(form), parent_(parent), name_(std::move(name)), index_(index),
+      action_(new QAction(form.window()))
+{
+    QObject::connect(action_, &QAction::triggered, [this] { onTriggered(); });
+    Caption(caption);
+    if (parent_) {
+        parent_->submenu()->addAction(action_);
+        parent_->children_.push_back(this);
+    } else {
+        form_.menuBar()->addAction(action_);
+        form_.topMenus_.push_back(this);
+        form_.updateMenuBarVisibility();
+    }
+}
+
+Menu::~Menu()
+{
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    } else {
+        auto& tops = form_.topMenus_;
+        tops.erase(std::remove(tops.begin(), tops.end(), this), tops.end());
+    }
+    delete action_;
+    delete submenu_;
+}
+
+QMenu* Menu::submenu()
+{
+    if (!submenu_) {
+        submenu_ = new QMenu(form_.window());
+        action_->setMenu(submenu_);
+    }
+    return submenu_;
+}
+
+void Menu::onTriggered()
+{
+    // Qt toggles a checkable action itself; only code changes Checked.
+    action_->setChecked(checked_);
+    if (Click)
+        form_.raise((name_ + "_Click").c_str(), Click);
+}
+
+void Menu::Caption(const std::string& caption)
+{
+    caption_ = caption;
+    action_->setSeparator(caption == "-");
+    action_->setText(QString::fromStdString(caption));
+    if (submenu_)
+        submenu_->setTitle(action_->text());
+}
+
+void Menu::Checked(bool checked)
+{
+    checked_ = checked;
+    action_->setCheckable(checked || action_->isCheckable());
+    action_->setChecked(checked);
+}
+
+void Menu::Visible(bool visible)
+{
+    visible_ = visible;
+    action_->setVisible(visible);
+    if (!parent_)
+        form_.updateMenuBarVisibility();
+}
+
+void Menu::Enabled(bool enabled)
+{
+    enabled_ = enabled;
+    action_->setEnabled(enabled);
+}
+
+void Menu::Shortcut(const std::string& keys)
+{
+    action_->setShortcut(QKeySequence(QString::fromStdString(keys)));
+    action_->setShortcutContext(Qt::WindowShortcut);
+    form_.window()->addAction(action_);
+}
+
+void Menu::popupAt(const QPoint& position)
+{
+    submenu()->exec(position);
+}
+
+} // namespace forms

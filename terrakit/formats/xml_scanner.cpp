@@ -1,0 +1,525 @@
+#include "terrakit/formats/xml_scanner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/port/numbers.h"
+#include "platform/port/text_encoding.h"
+#include "terrakit/formats/xml_time.h"
+
+namespace terrakit {
+namespace {
+
+constexpr size_t kPadding = 4;
+constexpr size_t kNumberLookAhead = 100;
+constexpr std::string_view kCdataStart = "<![CDATA[";
+constexpr std::string_view kCdataEnd = "]]>";
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// White space as the C library's number conversions skip it.
+bool isCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view skipCSpace(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && isCSpace(text[i]))
+        ++i;
+    return text.substr(i);
+}
+
+bool startsWith(std::string_view text, size_t at, std::string_view part)
+{
+    return text.size() - at >= part.size() && text.compare(at, part.size(), part) == 0;
+}
+
+void appendUtf8(std::string& out, uint32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The code point of a numeric reference body ("#233" or "#xE9"); 0 when it is not a valid one.
+uint32_t numericReference(std::string_view body)
+{
+    if (body.size() < 2 || body[0] != '#')
+        return 0;
+    int base = 10;
+    body.remove_prefix(1);
+    if (body[0] == 'x' || body[0] == 'X') {
+        base = 16;
+        body.remove_prefix(1);
+    }
+    uint32_t code = 0;
+    auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), code, base);
+    if (body.empty() || ec != std::errc() || end != body.data() + body.size())
+        return 0;
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return code;
+}
+
+// Decodes the reference starting at text[0] == '&'; answers the characters consumed, 0 when
+// the text there is no known reference.
+size_t decodeReference(std::string& out, std::string_view text)
+{
+    const size_t semicolon = text.substr(0, 12).find(';');
+    if (semicolon == std::string_view::npos)
+        return 0;
+    const std::string_view body = text.substr(1, semicolon - 1);
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+    for (const auto& [name, c] : kNamed) {
+        if (body == name) {
+            out += c;
+            return semicolon + 1;
+        }
+    }
+    if (uint32_t code = numericReference(body)) {
+        appendUtf8(out, code);
+        return semicolon + 1;
+    }
+    return 0;
+}
+
+// Entities and, for addresses, "%20" decoded in one pass from left to right.
+void appendDecoded(std::string& out, std::string_view text, bool percentBlank)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t next = text.find_first_of(percentBlank ? "&%" : "&", i);
+        if (next == std::string_view::npos) {
+            out.append(text.data() + i, text.size() - i);
+            return;
+        }
+        out.append(text.data() + i, next - i);
+        i = next;
+        if (text[i] == '%') {
+            if (startsWith(text, i, "%20")) {
+                out += ' ';
+                i += 3;
+            } else {
+                out += text[i++];
+            }
+            continue;
+        }
+        const size_t used = decodeReference(out, text.substr(i));
+        if (used == 0)
+            out += text[i++];
+        else
+            i += used;
+    }
+}
+
+// Double-quoted or plain CDATA section markers turned into plain double quotes, so a value
+// written as a CDATA section reads like any quoted value.
+std::string withCdataQuotesPlain(std::string_view tag)
+{
+    std::string out;
+    out.reserve(tag.size());
+    size_t i = 0;
+    while (i < tag.size()) {
+        if (startsWith(tag, i, "\"<![CDATA[")) {
+            out += '"';
+            i += 10;
+        } else if (startsWith(tag, i, kCdataStart)) {
+            out += '"';
+            i += kCdataStart.size();
+        } else if (startsWith(tag, i, "]]")) {
+            out += '"';
+            i += 2;
+        } else {
+            out += tag[i++];
+        }
+    }
+    return out;
+}
+
+// Plain decimals such as "47.1234567" or "-412.5": an integer mantissa of at most 15 digits
+// and at most 22 decimals is exact in a double, and so is the power of ten, so the single
+// division rounds exactly as strtod would. Anything else is left to the full conversion.
+bool parseSimpleDecimal(std::string_view text, double& value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative || (i < text.size() && text[i] == '+'))
+        ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+            if (++digits > 15)
+                return false;
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || decimals > 22)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'x' || text[i] == 'X'))
+        return false;
+    const double v = static_cast<double>(mantissa) / kPowers[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
+bool parseCDouble(std::string_view text, double& value)
+{
+    text = skipCSpace(text);
+    if (parseSimpleDecimal(text, value))
+        return true;
+    size_t signLength = 0;
+    if (!text.empty() && text[0] == '+')
+        signLength = 1;
+    std::string_view digits = text.substr(signLength);
+    const size_t k = !digits.empty() && digits[0] == '-' ? 1 : 0;
+    const bool hexFloat = digits.size() > k + 1 && digits[k] == '0' && (digits[k + 1] | 0x20) == 'x';
+    if (hexFloat) {
+        std::string copy(text);
+        char* end = nullptr;
+        double v = port::cstrtod(copy.c_str(), &end);
+        if (end == copy.c_str())
+            return false;
+        value = v;
+        return true;
+    }
+    double v = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (end == digits.data())
+        return false;
+    if (ec == std::errc::result_out_of_range) {
+        std::string copy(digits.substr(0, static_cast<size_t>(end - digits.data())));
+        v = port::cstrtod(copy.c_str());
+    }
+    value = v;
+    return true;
+}
+
+bool parseCInteger(std::string_view text, int base, long long& value)
+{
+    text = skipCSpace(text);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (base == 16 && text.size() > 2 && text[0] == '0' && (text[1] | 0x20) == 'x' &&
+        std::isxdigit(static_cast<unsigned char>(text[2])))
+        text.remove_prefix(2);
+    unsigned long long magnitude = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (end == text.data())
+        return false;
+    constexpr unsigned long long kLimit = static_cast<unsigned long long>(INT64_MAX);
+    if (ec == std::errc::result_out_of_range || magnitude > kLimit)
+        magnitude = kLimit;
+    value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+port::TextEncoding declaredEncoding(std::string_view head)
+{
+    head = head.substr(0, 1024);
+    const size_t declaration = head.find("<?xml");
+    if (declaration == std::string_view::npos)
+        return port::TextEncoding::Utf8;
+    head = head.substr(declaration, head.find("?>", declaration) - declaration);
+    const size_t key = head.find("encoding");
+    if (key == std::string_view::npos)
+        return port::TextEncoding::Utf8;
+    const size_t open = head.find_first_of("\"'", key);
+    if (open == std::string_view::npos)
+        return port::TextEncoding::Utf8;
+    const size_t close = head.find(head[open], open + 1);
+    if (close == std::string_view::npos)
+        return port::TextEncoding::Utf8;
+    return port::encodingFromName(head.substr(open + 1, close - open - 1));
+}
+
+} // namespace
+
+void appendDecodedXmlText(std::string& out, std::string_view text)
+{
+    appendDecoded(out, text, false);
+}
+
+void XmlScanner::adoptDocument(std::unique_ptr<char[]> bytes, size_t length)
+{
+    // Scanning ends at the first zero byte, as it always has for text read into a C string.
+    const void* zero = std::memchr(bytes.get(), 0, length);
+    if (zero)
+        length = static_cast<size_t>(static_cast<const char*>(zero) - bytes.get());
+    const port::TextEncoding encoding = declaredEncoding(std::string_view(bytes.get(), length));
+    if (encoding != port::TextEncoding::Utf8) {
+        const std::string utf8 = port::toUtf8(std::string_view(bytes.get(), length), encoding);
+        bytes = std::make_unique_for_overwrite<char[]>(utf8.size() + kPadding);
+        std::memcpy(bytes.get(), utf8.data(), utf8.size());
+        length = utf8.size();
+    }
+    std::memset(bytes.get() + length, 0, kPadding);
+    doc_ = std::move(bytes);
+    length_ = length;
+    cursor_ = 0;
+    tag_ = name_ = {};
+    selfClosing_ = false;
+    attributeCount_ = 0;
+}
+
+XmlLoadResult XmlScanner::loadFile(const std::string& path)
+{
+    release();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return XmlLoadResult::CannotOpen;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return XmlLoadResult::CannotOpen;
+    }
+    const size_t size = static_cast<size_t>(info.st_size);
+    auto bytes = std::make_unique_for_overwrite<char[]>(size + kPadding);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, bytes.get() + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    if (done < size)
+        return XmlLoadResult::CannotRead;
+    adoptDocument(std::move(bytes), size);
+    return XmlLoadResult::Loaded;
+}
+
+void XmlScanner::setDocument(std::string_view text)
+{
+    auto bytes = std::make_unique_for_overwrite<char[]>(text.size() + kPadding);
+    if (!text.empty())
+        std::memcpy(bytes.get(), text.data(), text.size());
+    adoptDocument(std::move(bytes), text.size());
+}
+
+void XmlScanner::release()
+{
+    doc_.reset();
+    length_ = cursor_ = 0;
+    tag_ = name_ = {};
+    selfClosing_ = false;
+    attributeCount_ = 0;
+    rewrittenTag_.clear();
+}
+
+bool XmlScanner::nextTag()
+{
+    selfClosing_ = false;
+    attributeCount_ = 0;
+    // Tags and the text between them are short: plain loops beat library searches here.
+    const char* const base = doc_.get();
+    const char* const end = base + length_;
+    const char* open = base + std::min(cursor_, length_);
+    while (open < end && *open != '<')
+        ++open;
+    if (open == end) {
+        cursor_ = length_;
+        return false;
+    }
+    const char* const limit = open + std::min<size_t>(static_cast<size_t>(end - open), kMaxTagText + 1);
+    const char* nameEnd = open + 1;
+    while (nameEnd < limit && *nameEnd != '>' && !isXmlSpace(*nameEnd))
+        ++nameEnd;
+    const char* close = nameEnd;
+    while (close < limit && *close != '>')
+        ++close;
+    const size_t start = static_cast<size_t>(open - base);
+    size_t tagLength = 0;
+    if (close < limit) {
+        tagLength = static_cast<size_t>(close - open);
+        cursor_ = start + tagLength + 1;
+        selfClosing_ = tagLength > 1 && open[tagLength - 1] == '/';
+    } else if (static_cast<size_t>(end - open) > kMaxTagText) {
+        tagLength = kMaxTagText;
+        cursor_ = start + kMaxTagText;
+    } else {
+        cursor_ = length_;
+        return false;
+    }
+    tag_ = std::string_view(open, tagLength);
+    name_ = std::string_view(open + 1, static_cast<size_t>(std::min(nameEnd, open + tagLength) - open - 1));
+    return true;
+}
+
+int XmlScanner::parseAttributes()
+{
+    attributeCount_ = 0;
+    // Nothing follows the name: no attributes (closing tags, plain elements).
+    if (name_.size() + 1 >= tag_.size())
+        return 0;
+    if (std::any_of(tag_.begin(), tag_.end(), [](char c) { return c == '[' || c == ']'; }) &&
+        (tag_.find(kCdataStart) != std::string_view::npos || tag_.find("]]") != std::string_view::npos)) {
+        rewrittenTag_ = withCdataQuotesPlain(tag_);
+        return parseAttributesOf(rewrittenTag_);
+    }
+    return parseAttributesOf(tag_);
+}
+
+int XmlScanner::parseAttributesOf(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && !isXmlSpace(text[i]))
+        ++i;
+    int count = 0;
+    while (true) {
+        while (i < text.size() && isXmlSpace(text[i]))
+            ++i;
+        if (i >= text.size() || text[i] == '?' || text[i] == '/' || text[i] == '>')
+            break;
+        size_t equals = i;
+        while (equals < text.size() && text[equals] != '=')
+            ++equals;
+        if (equals == text.size())
+            break;
+        size_t nameEnd = i;
+        while (nameEnd < equals && !isXmlSpace(text[nameEnd]))
+            ++nameEnd;
+        size_t open = equals + 1;
+        while (open < text.size() && text[open] != '"' && text[open] != '\'')
+            ++open;
+        if (open == text.size())
+            return -1;
+        size_t close = open + 1;
+        while (close < text.size() && text[close] != text[open])
+            ++close;
+        if (close == text.size())
+            return -1;
+        if (count == kMaxAttributes)
+            return -1;
+        attributes_[static_cast<size_t>(count++)] = {text.substr(i, nameEnd - i), text.substr(open + 1, close - open - 1)};
+        i = close + 1;
+    }
+    attributeCount_ = count;
+    return 0;
+}
+
+std::optional<std::string_view> XmlScanner::getAttribute(std::string_view name) const
+{
+    for (int k = 0; k < attributeCount_; ++k)
+        if (attributes_[static_cast<size_t>(k)].name == name)
+            return attributes_[static_cast<size_t>(k)].value;
+    return std::nullopt;
+}
+
+std::string XmlScanner::getAttributeHref() const
+{
+    std::string out;
+    if (auto value = getAttribute("href"))
+        appendDecoded(out, *value, true);
+    return out;
+}
+
+double XmlScanner::getAttributeNumber(std::string_view name) const
+{
+    auto value = getAttribute(name);
+    if (!value)
+        return -1;
+    double number = 0;
+    return parseCDouble(*value, number) ? number : 0;
+}
+
+std::string_view XmlScanner::readElementText()
+{
+    text_.clear();
+    const std::string_view doc = document();
+    size_t p = cursor_;
+    while (p < doc.size()) {
+        size_t open = doc.find('<', p);
+        if (open == std::string_view::npos)
+            open = doc.size();
+        appendDecoded(text_, doc.substr(p, open - p), false);
+        p = open;
+        if (!startsWith(doc, p, kCdataStart))
+            break;
+        const size_t contentStart = p + kCdataStart.size();
+        size_t end = doc.find(kCdataEnd, contentStart);
+        if (end == std::string_view::npos) {
+            text_.append(doc.substr(contentStart));
+            p = doc.size();
+            break;
+        }
+        text_.append(doc.substr(contentStart, end - contentStart));
+        p = end + kCdataEnd.size();
+    }
+    cursor_ = p;
+    return text_;
+}
+
+std::string_view XmlScanner::lookAhead(size_t limit) const
+{
+    if (cursor_ >= length_)
+        return {};
+    return std::string_view(doc_.get() + cursor_, std::min(limit, length_ - cursor_));
+}
+
+bool XmlScanner::readDouble(double& value) const
+{
+    return parseCDouble(lookAhead(kNumberLookAhead), value);
+}
+
+bool XmlScanner::readHex(long long& value) const
+{
+    return parseCInteger(lookAhead(kNumberLookAhead), 16, value);
+}
+
+bool XmlScanner::readInt(long long& value) const
+{
+    return parseCInteger(lookAhead(kNumberLookAhead), 10, value);
+}
+
+int64_t XmlScanner::readTimeAt() const
+{
+    float ignored = 0;
+    return parseIsoTime(lookAhead(kNumberLookAhead), ignored, true);
+}
+
+int64_t XmlScanner::readIsoTime(float& fraction) const
+{
+    return parseIsoTime(lookAhead(kNumberLookAhead), fraction, false);
+}
+
+} // namespace terrakit

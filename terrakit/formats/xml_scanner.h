@@ -1,0 +1,115 @@
+#pragma once
+// The engine's small XML scanner. A reader loads one whole document and walks it tag by tag,
+// comparing element names exactly as written (prefix included, case-sensitive) and pulling
+// attribute values, element texts, numbers and times at the cursor. It does not check
+// well-formedness, track nesting or know namespaces.
+//
+// One scanner per read: several threads read files at the same time, so no state is shared.
+// Texts handed out are UTF-8: a document that declares ISO-8859-1 or windows-1252 is transcoded
+// when it is loaded.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace terrakit {
+
+enum class XmlLoadResult { Loaded, CannotOpen, CannotRead };
+
+class XmlScanner {
+public:
+    // The longest tag text kept; a longer tag is cut there and the cursor stays inside it.
+    static constexpr size_t kMaxTagText = 65536;
+    // The most attributes one tag may carry; more make parseAttributes fail.
+    static constexpr int kMaxAttributes = 24;
+
+    XmlScanner() = default;
+    XmlScanner(const XmlScanner&) = delete;
+    XmlScanner& operator=(const XmlScanner&) = delete;
+
+    // Reads the whole file; the cursor starts at 0. CannotRead when fewer bytes arrive than the
+    // file's size.
+    XmlLoadResult loadFile(const std::string& path);
+    // Uses a copy of a document already in memory (a KMZ member, a downloaded answer).
+    void setDocument(std::string_view text);
+    // Frees the document.
+    void release();
+
+    std::string_view document() const { return std::string_view(doc_.get(), length_); }
+    size_t cursor() const { return cursor_; }
+    void setCursor(size_t position) { cursor_ = position < length_ ? position : length_; }
+    void rewind() { cursor_ = 0; }
+
+    // Moves to the next tag after the cursor and makes it current; false at the end of the
+    // document or when the document ends inside a tag. The cursor is left after the ">".
+    bool nextTag();
+    // The current tag from its "<" up to, not including, its ">".
+    std::string_view tagText() const { return tag_; }
+    // The characters after "<" up to the first white space or the end of the tag text: "/trk"
+    // for a closing tag, "!--" for a comment, "trkseg/" for a self-closing tag written without a
+    // blank before its slash.
+    std::string_view elementName() const { return name_; }
+    bool is(std::string_view name) const { return name_ == name; }
+    bool isSelfClosing() const { return selfClosing_; }
+
+    // Fills the attribute table from the current tag: 0 on success (also without attributes),
+    // -1 for an unterminated quoted value or more than kMaxAttributes attributes, which leaves
+    // none available. A value written as a CDATA section reads as an ordinary value.
+    int parseAttributes();
+    int attributeCount() const { return attributeCount_; }
+    // The value as written (no entity decoding); nullopt when the tag has no such attribute.
+    std::optional<std::string_view> getAttribute(std::string_view name) const;
+    // The value of href with entities and "%20" decoded; empty when absent.
+    std::string getAttributeHref() const;
+    // The value read as a decimal number (0 for text that is not one), -1 when absent.
+    double getAttributeNumber(std::string_view name) const;
+
+    // Gathers the text from the cursor to the next tag, taking CDATA sections as they stand and
+    // decoding entities (numeric references included) once, left to right, everywhere else. The
+    // cursor is left on the "<" of the next tag. Valid until the next call.
+    std::string_view readElementText();
+
+    // Numbers at the cursor as "%lf", "%x" and "%d" read them (leading white space skipped),
+    // looking at no more than the next 100 characters; false, with value untouched, when there
+    // is no number. The cursor does not move.
+    bool readDouble(double& value) const;
+    bool readHex(long long& value) const;
+    bool readInt(long long& value) const;
+
+    // A date and time at the cursor, in UTC (a zone designator is applied); -1 when there is
+    // none. readTimeAt accepts any separator between date and time and skips a fraction;
+    // readIsoTime needs the "T" and gives the fraction of a second.
+    int64_t readTimeAt() const;
+    int64_t readIsoTime(float& fraction) const;
+
+private:
+    struct Attribute {
+        std::string_view name;
+        std::string_view value;
+    };
+
+    std::string_view lookAhead(size_t limit) const;
+    int parseAttributesOf(std::string_view text);
+
+    void adoptDocument(std::unique_ptr<char[]> bytes, size_t length);
+
+    std::unique_ptr<char[]> doc_;  // the document text, followed by zero bytes
+    size_t length_ = 0;
+    size_t cursor_ = 0;
+    std::string_view tag_;
+    std::string_view name_;
+    bool selfClosing_ = false;
+    std::string rewrittenTag_;  // the tag text with CDATA-quoted values turned into plain ones
+    std::array<Attribute, kMaxAttributes> attributes_{};
+    int attributeCount_ = 0;
+    std::string text_;          // the last element text, reused from call to call
+};
+
+// Decodes "&lt;", "&gt;", "&amp;", "&apos;", "&quot;" and "&#NNN;"/"&#xHHH;" once, left to right,
+// appending to out; an unknown or malformed reference stays as written.
+void appendDecodedXmlText(std::string& out, std::string_view text);
+
+} // namespace terrakit

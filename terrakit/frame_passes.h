@@ -1,0 +1,45 @@
+#pragma once
+// Passes and operations of the map engine that later work fills in. Each is named as the rest
+// of the engine calls it; until its own file lands it does nothing (and draws nothing), so the
+// frame order and the navigation around them already run.
+#include <cstdint>
+
+#include "platform/gfx/texture.h"
+
+namespace terrakit {
+
+// Tile pass: composes the visible tiles of the current set on the tile buffer.
+void drawTiles();
+// Queues the elevation tiles of the view.
+void RequestViewElevationTiles();
+// Draws the first set of a blended frame, composed in the degree grid, onto the frame.
+void drawReprojectedLayer();
+// The shaded-relief mesh of the 2-D view and its rendering into the relief texture.
+void generate3dModel_fast();
+void setTopDownCamera();
+void renderReliefTexture(int width, int height);
+// Overlays, in the frame's one sprite batch.
+void drawUserMaps();
+void drawOverlays();
+void drawLiveIcons();
+void drawPhotoLayer();
+void drawLogo();
+// 3-D view.
+void Render3dScene();
+void regenerateTexture();
+void toggle3dView();
+void scale3dCameraDistance(double factor);
+void update3dCamera();
+void release3dSceneObjects();
+// The relief rendered for the view (the 3-D scene's map texture); null while there is none.
+gfx::TexturePtr reliefMapTexture();
+// Drawing primitive: the outline of a window rectangle through the line object.
+void drawRect(const gfx::Rect& rect, uint32_t colour);
+// Texture pool.
+bool poolReady();
+bool recreateVideoMemoryPool();
+void releasePoolTextures();
+// Frames stamped on pool use so far.
+int32_t frameStamp();
+
+} // namespace terrakit

@@ -1,0 +1,357 @@
+#include "terrakit/model/geodesy.h"
+
+#include <cmath>
+
+#include "terrakit/display_settings.h"
+
+namespace terrakit {
+namespace {
+
+constexpr double kScaleFactor = 0.9996;
+constexpr double kFalseEasting = 500000.0;
+constexpr double kWgs84A = 6378137.0;
+constexpr double kWgs84InverseFlattening = 298.257223563;
+
+// Row 0 is a placeholder with a zero radius; a row outside the table or that row would divide
+// by zero, so such rows convert on WGS-84.
+const Ellipsoid& ellipsoidAt(int row)
+{
+    if (row < 1 || row >= static_cast<int>(ellipsoids.size()))
+        return ellipsoids[kWgs84Ellipsoid];
+    return ellipsoids[static_cast<size_t>(row)];
+}
+
+// The display datum; the placeholder row and rows outside the table mean WGS-84.
+const Datum& displayDatum()
+{
+    const int row = displaySettings.datumIndex.load();
+    if (row < 1 || row >= static_cast<int>(datums.size()))
+        return datums[kWgs84Datum];
+    return datums[static_cast<size_t>(row)];
+}
+
+bool displayIsWgs84(const Datum& datum)
+{
+    return &datum == &datums[kWgs84Datum];
+}
+
+bool displayIsUtm()
+{
+    return displaySettings.coordType.load() == CoordUTM;
+}
+
+// Into -180..180. Wrapping by whole turns rounded down, not towards zero, so that longitudes
+// below -180 come out inside the range too (-360 is 0, not a zone of -29).
+double wrappedLongitude(double lon)
+{
+    if (lon < -360 || lon > 360)
+        lon = 0;
+    return (lon + 180) - std::floor((lon + 180) / 360) * 360 - 180;
+}
+
+int utmZoneOf(double lat, double lon)
+{
+    int zone = 1 + static_cast<int>(std::trunc((lon + 180) / 6));
+    if (lat >= 56.0 && lat < 64.0 && lon >= 3.0 && lon < 12.0)
+        zone = 32;
+    if (lat >= 72.0 && lat < 84.0) {
+        if (lon >= 0.0 && lon < 9.0)
+            zone = 31;
+        else if (lon >= 9.0 && lon < 21.0)
+            zone = 33;
+        else if (lon >= 21.0 && lon < 33.0)
+            zone = 35;
+        else if (lon >= 33.0 && lon < 42.0)
+            zone = 37;
+    }
+    return zone;
+}
+
+// Transverse Mercator forward series (Snyder, USGS Professional Paper 1395, to the A^6 term;
+// about a millimetre within a zone).
+void transverseMercator(const Ellipsoid& e, double lat, double lon, double longOrigin, double& northing,
+                        double& easting)
+{
+    const double a = e.equatorialRadius;
+    const double e2 = e.eccentricitySquared;
+    const double ep2 = e2 / (1 - e2);
+    const double phi = lat * kDegToRad;
+    // One sine and cosine; the multiple angles of the meridian arc follow from them.
+    double sinPhi = 0, cosPhi = 0;
+    sincos(phi, &sinPhi, &cosPhi);
+    const double tanPhi = sinPhi / cosPhi;
+    const double sin2 = 2 * sinPhi * cosPhi;
+    const double cos2 = 1 - 2 * sinPhi * sinPhi;
+    const double sin4 = 2 * sin2 * cos2;
+    const double cos4 = 1 - 2 * sin2 * sin2;
+    const double sin6 = sin4 * cos2 + cos4 * sin2;
+    const double n = a / std::sqrt(1 - e2 * sinPhi * sinPhi);
+    const double t = tanPhi * tanPhi;
+    const double c = ep2 * cosPhi * cosPhi;
+    const double aa = cosPhi * (lon - longOrigin) * kDegToRad;
+    const double m = a * ((1 - e2 / 4 - 3 * e2 * e2 / 64 - 5 * e2 * e2 * e2 / 256) * phi -
+                          (3 * e2 / 8 + 3 * e2 * e2 / 32 + 45 * e2 * e2 * e2 / 1024) * sin2 +
+                          (15 * e2 * e2 / 256 + 45 * e2 * e2 * e2 / 1024) * sin4 - (35 * e2 * e2 * e2 / 3072) * sin6);
+    const double a2 = aa * aa, a3 = a2 * aa, a4 = a3 * aa, a5 = a4 * aa, a6 = a5 * aa;
+    easting = kScaleFactor * n * (aa + (1 - t + c) * a3 / 6 + (5 - 18 * t + t * t + 72 * c - 58 * ep2) * a5 / 120) +
+              kFalseEasting;
+    northing = kScaleFactor * (m + n * tanPhi * (a2 / 2 + (5 - t + 9 * c + 4 * c * c) * a4 / 24 +
+                                                 (61 - 58 * t + t * t + 600 * c - 330 * ep2) * a6 / 720));
+}
+
+TrackPoint shiftWithDatum(const Datum& datum, TrackPoint lonLatHeight, bool towardsWgs84)
+{
+    const Ellipsoid& e = ellipsoidAt(datum.ellipsoid);
+    if (towardsWgs84)
+        return molodenskyShift(datum.dx, datum.dy, datum.dz, lonLatHeight, e.equatorialRadius, e.inverseFlattening,
+                               kWgs84A, kWgs84InverseFlattening);
+    return molodenskyShift(-datum.dx, -datum.dy, -datum.dz, lonLatHeight, kWgs84A, kWgs84InverseFlattening,
+                           e.equatorialRadius, e.inverseFlattening);
+}
+
+TrackPoint lonLatPoint(double lon, double lat, double height)
+{
+    TrackPoint p{};
+    p.easting = lon;
+    p.northing = lat;
+    p.ele = height;
+    return p;
+}
+
+double displayableElevation(double ele)
+{
+    return (ele > 100000 || ele < -500) ? 0 : ele;
+}
+
+} // namespace
+
+void latLongToUTM(int ellipsoid, double lat, double lon, double& northing, double& easting, int& zone)
+{
+    const double longTemp = wrappedLongitude(lon);
+    zone = utmZoneOf(lat, longTemp);
+    transverseMercator(ellipsoidAt(ellipsoid), lat, longTemp, 6.0 * zone - 183, northing, easting);
+}
+
+void UTMToLatLong(int ellipsoid, double northing, double easting, int zone, double& lat, double& lon)
+{
+    const Ellipsoid& e = ellipsoidAt(ellipsoid);
+    const double a = e.equatorialRadius;
+    const double e2 = e.eccentricitySquared;
+    const double ep2 = e2 / (1 - e2);
+    const double x = easting - kFalseEasting;
+    const double y = northing;
+    const double longOrigin = 6.0 * zone - 183;
+    const double root = std::sqrt(1 - e2);
+    const double e1 = (1 - root) / (1 + root);
+    const double mu = (y / kScaleFactor) / (a * (1 - e2 / 4 - 3 * e2 * e2 / 64 - 5 * e2 * e2 * e2 / 256));
+    double sin2mu = 0, cos2mu = 0;
+    sincos(2 * mu, &sin2mu, &cos2mu);
+    const double sin4mu = 2 * sin2mu * cos2mu;
+    const double sin6mu = sin2mu * (3 - 4 * sin2mu * sin2mu);
+    const double phi1 = mu + (3 * e1 / 2 - 27 * e1 * e1 * e1 / 32) * sin2mu +
+                        (21 * e1 * e1 / 16 - 55 * e1 * e1 * e1 * e1 / 32) * sin4mu + (151 * e1 * e1 * e1 / 96) * sin6mu;
+    double sinPhi1 = 0, cosPhi1 = 0;
+    sincos(phi1, &sinPhi1, &cosPhi1);
+    const double tanPhi1 = sinPhi1 / cosPhi1;
+    const double n1 = a / std::sqrt(1 - e2 * sinPhi1 * sinPhi1);
+    const double t1 = tanPhi1 * tanPhi1;
+    const double c1 = ep2 * cosPhi1 * cosPhi1;
+    const double w1 = 1 - e2 * sinPhi1 * sinPhi1;
+    const double r1 = a * (1 - e2) / (w1 * std::sqrt(w1));
+    const double d = x / (n1 * kScaleFactor);
+    const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d;
+    const double phi = phi1 - (n1 * tanPhi1 / r1) *
+                                  (d2 / 2 - (5 + 3 * t1 + 10 * c1 - 4 * c1 * c1 - 9 * ep2) * d4 / 24 +
+                                   (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - 252 * ep2 - 3 * c1 * c1) * d6 / 720);
+    lat = phi * kRadToDeg;
+    lon = longOrigin + ((d - (1 + 2 * t1 + c1) * d3 / 6 +
+                         (5 - 2 * c1 + 28 * t1 - 3 * c1 * c1 + 8 * ep2 + 24 * t1 * t1) * d5 / 120) /
+                        cosPhi1) *
+                           kRadToDeg;
+}
+
+void utmToWgs84LatLon(double northing, double easting, int zone, double& lat, double& lon)
+{
+    UTMToLatLong(kWgs84Ellipsoid, northing, easting, zone, lat, lon);
+    if (lon < -180)
+        lon += 360;
+}
+
+char utmZoneLetter(double lat)
+{
+    if (lat >= 72 && lat <= 84)
+        return 'X';
+    static constexpr char kBands[] = "CDEFGHJKLMNPQRSTUVW";  // from -80 upwards, 8 degrees each
+    if (lat >= -80 && lat < 72)
+        return kBands[static_cast<int>(std::floor((lat + 80) / 8))];
+    return 'Z';
+}
+
+double utmZoneWidth(double n)
+{
+    const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n, n6 = n5 * n;
+    return 668599.654169655 - 5.50009942350465e-06 * n - 8.31755660320708e-09 * n2 - 5.87268819553991e-18 * n3 +
+           2.03983539494971e-23 * n4 - 2.97926918951182e-31 * n5 - 5.34921404953509e-39 * n6;
+}
+
+double eastingInZone(double lat, double lon, int originZone, int targetZone)
+{
+    if (targetZone - originZone > 30)
+        targetZone -= 60;
+    if (originZone - targetZone > 30)
+        targetZone += 60;
+    double northing = 0, easting = 0;
+    transverseMercator(ellipsoids[kWgs84Ellipsoid], lat, lon, 6.0 * targetZone - 183, northing, easting);
+    return easting;
+}
+
+double shiftEastingToZone(double northing, double easting, int zone, int targetZone)
+{
+    if (zone == targetZone)
+        return easting;
+    double lat = 0, lon = 0;
+    UTMToLatLong(kWgs84Ellipsoid, northing, easting, zone, lat, lon);
+    return eastingInZone(lat, lon, zone, targetZone);
+}
+
+TrackPoint molodenskyShift(double dx, double dy, double dz, TrackPoint point, double sourceA,
+                           double sourceInverseFlattening, double targetA, double targetInverseFlattening)
+{
+    const double f = 1 / sourceInverseFlattening;
+    const double es = 2 * f - f * f;
+    const double da = targetA - sourceA;
+    const double df = 1 / targetInverseFlattening - f;
+    const double a = sourceA;
+    const double phi = point.northing * kPi / 180;
+    const double lambda = point.easting * kPi / 180;
+    const double h = point.ele;
+    const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+    const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+    const double w = 1 - es * sinPhi * sinPhi;
+    const double rn = a / std::sqrt(w);
+    const double rm = a * (1 - es) / std::pow(w, 1.5);
+    const double adb = 1 / (1 - f);
+    double dphi = (-dx * sinPhi * cosLambda - dy * sinPhi * sinLambda + dz * cosPhi +
+                   da * (rn * es * sinPhi * cosPhi) / a + df * (rm * adb + rn / adb) * sinPhi * cosPhi) /
+                  (rm + h);
+    double dlambda = (-dx * sinLambda + dy * cosLambda) / ((rn + h) * cosPhi);
+    const double dh = dx * cosPhi * cosLambda + dy * cosPhi * sinLambda + dz * sinPhi - da * a / rn +
+                      df * rn * sinPhi * sinPhi / adb;
+    if (std::isnan(dphi) || std::isnan(dlambda))
+        dphi = dlambda = 0;
+    point.northing += dphi * 180 / kPi;
+    point.easting += dlambda * 180 / kPi;
+    point.ele += dh;
+    return point;
+}
+
+TrackPoint wgs84todisplay(TrackPoint point)
+{
+    point.ele = displayableElevation(point.ele);
+    const Datum& datum = displayDatum();
+    if (displayIsWgs84(datum)) {
+        if (!displayIsUtm()) {
+            point.easting = point.lon;
+            point.northing = point.lat;
+            point.zone = kLatLonZone;
+        }
+        return point;
+    }
+    const TrackPoint shifted = shiftWithDatum(datum, lonLatPoint(point.lon, point.lat, point.ele), false);
+    if (displayIsUtm()) {
+        int zone = 0;
+        latLongToUTM(datum.ellipsoid, shifted.northing, shifted.easting, point.northing, point.easting, zone);
+        point.zone = static_cast<uint8_t>(zone);
+        return point;
+    }
+    point.easting = shifted.easting;
+    point.northing = shifted.northing;
+    point.ele = shifted.ele;
+    point.zone = kLatLonZone;
+    return point;
+}
+
+TrackPoint displaytowgs84(TrackPoint point)
+{
+    const Datum& datum = displayDatum();
+    if (displayIsUtm()) {
+        if (displayIsWgs84(datum)) {
+            UTMToLatLong(kWgs84Ellipsoid, point.northing, point.easting, point.zone, point.lat, point.lon);
+            return point;
+        }
+        double lat = 0, lon = 0;
+        UTMToLatLong(datum.ellipsoid, point.northing, point.easting, point.zone, lat, lon);
+        point.easting = lon;
+        point.northing = lat;
+    }
+    point.ele = displayableElevation(point.ele);
+    TrackPoint shifted = lonLatPoint(point.easting, point.northing, point.ele);
+    if (!displayIsWgs84(datum))
+        shifted = shiftWithDatum(datum, shifted, true);
+    int zone = 0;
+    latLongToUTM(kWgs84Ellipsoid, shifted.northing, shifted.easting, point.northing, point.easting, zone);
+    point.zone = static_cast<uint8_t>(zone);
+    point.lat = shifted.northing;
+    point.lon = shifted.easting;
+    return point;
+}
+
+void displayLatLonToWgs84(double& outLat, double& outLon, double lat, double lon)
+{
+    const Datum& datum = displayDatum();
+    if (displayIsWgs84(datum)) {
+        outLat = lat;
+        outLon = lon;
+        return;
+    }
+    const TrackPoint shifted = shiftWithDatum(datum, lonLatPoint(lon, lat, 0), true);
+    outLat = shifted.northing;
+    outLon = shifted.easting;
+}
+
+void nad27ToWgs84(double& lon, double& lat)
+{
+    const TrackPoint shifted = shiftWithDatum(datums[kNad27UnitedStatesDatum], lonLatPoint(lon, lat, 0), true);
+    lon = shifted.easting;
+    lat = shifted.northing;
+}
+
+void nad27UtmToWgs84(int zone, double& easting, double& northing)
+{
+    double lat = 0, lon = 0;
+    UTMToLatLong(kClarke1866Ellipsoid, northing, easting, zone, lat, lon);
+    nad27ToWgs84(lon, lat);
+    // Kept in the caller's zone even where the position lies beyond the zone's edge, as
+    // elevation-model tiles near an edge do.
+    transverseMercator(ellipsoids[kWgs84Ellipsoid], lat, lon, 6.0 * zone - 183, northing, easting);
+}
+
+double pointDistance(const TrackPoint& a, const TrackPoint& b)
+{
+    const double bEasting = a.zone == b.zone ? b.easting : shiftEastingToZone(b.northing, b.easting, b.zone, a.zone);
+    const double de = a.easting - bEasting;
+    const double dn = a.northing - b.northing;
+    return std::sqrt(de * de + dn * dn);
+}
+
+double planarDistance(const TrackPoint& a, const TrackPoint& b)
+{
+    const double de = a.easting - b.easting;
+    const double dn = a.northing - b.northing;
+    return std::sqrt(de * de + dn * dn);
+}
+
+double polygonArea(int count, const TrackPoint* points)
+{
+    if (count < 3 || !points)
+        return 0;
+    double sum = 0;
+    for (int i = 0; i < count; ++i) {
+        const TrackPoint& p = points[i];
+        const TrackPoint& q = points[(i + 1) % count];
+        sum += p.easting * q.northing - p.northing * q.easting;
+    }
+    return std::fabs(sum / 2);
+}
+
+} // namespace terrakit

@@ -1,0 +1,367 @@
+#include "terrakit/model/layer_store.h"
+
+#include "platform/port/paths.h"
+#include "terrakit/display_settings.h"
+#include "terrakit/engine_locks.h"
+#include "terrakit/events.h"
+#include "terrakit/formats/format_registry.h"
+#include "terrakit/host_services.h"
+#include "terrakit/master.h"
+#include "terrakit/model/layer_stats.h"
+#include "terrakit/model/log.h"
+#include "terrakit/model/point_editing.h"
+#include "terrakit/model/unit_texts.h"
+#include "terrakit/selection.h"
+
+#include <cstring>
+
+namespace terrakit {
+
+std::vector<Layer> layers;
+std::vector<Layer> gisLayers;
+std::vector<Layer> spotLayers;
+
+namespace {
+
+// Extensions that open a file, tested in this order against the end of the path.
+constexpr const char* kReaderExtensions[] = {
+    ".mwv", ".gpx", ".spot", ".fit", ".tgf", ".kmz", ".kml", ".crs", ".tcx",
+    ".shp", ".txf", ".mxf", ".txt", ".log", ".upt",
+};
+
+// Targets that are exported without becoming the layer's file.
+constexpr const char* kExportExtensions[] = {".svg", ".shp", ".csv", ".js"};
+
+constexpr const char* kPowerWarning =
+    "Warning, this file has Power values, which are only saved in .TCX and .CRS formats.  Save anyway?";
+
+int findExact(const std::vector<Layer>& list, const char* path)
+{
+    if (!path)
+        return -1;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].path == path)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool isSpotBoardTarget(std::string_view path)
+{
+    return port::endsWithNoCase(path, "spot-board.gpx") || port::endsWithNoCase(path, "spot-board");
+}
+
+// The writer's extension of a save target; "" when none of the saved formats matches.
+std::string_view saveFormatOf(std::string_view target)
+{
+    if (isSpotBoardTarget(target) || port::endsWithNoCase(target, ".spot"))
+        return ".spot";
+    for (const char* ext : {".tgf", ".gpx", ".kml", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log", ".upt"})
+        if (port::endsWithNoCase(target, ext))
+            return ext;
+    return {};
+}
+
+int runWriter(std::string_view extension, const std::string& target, const Layer& layer)
+{
+    TrackWriter write = formatFor(extension).write;
+    if (!write) {
+        logPrintf("writeLayerFile: no writer for '%s'\n", target.c_str());
+        return -1;
+    }
+    return write(target, layer);
+}
+
+// Runs the reader of one matching extension on the layer; the store's result code.
+int readWithFormat(const char* extension, const std::string& path, Layer& layer)
+{
+    FormatFunctions format = formatFor(extension);
+    if (std::strcmp(extension, ".kmz") == 0) {
+        std::string document, reason;
+        TrackBufferReader readKml = formatFor(".kml").readBuffer;
+        if (!extractKmzDocument(path, document, &reason)) {
+            logPrintf("AddLayer: Unable to read '%s': %s\n", path.c_str(), reason.c_str());
+            return -1;
+        }
+        if (!readKml) {
+            logPrintf("AddLayer: no reader for '%s' yet\n", path.c_str());
+            return -1;
+        }
+        return readKml(document, path, layer);
+    }
+    if (!format.read) {
+        logPrintf("AddLayer: no reader for '%s' yet\n", path.c_str());
+        return -1;
+    }
+    if (std::strcmp(extension, ".tgf") == 0)
+        initLayer(layer);
+    return format.read(path, layer);
+}
+
+// Fits the map to the only layer of the list (the first file opened).
+void moveMapToFirstLayer(const std::string& path)
+{
+    if (layers.size() == 1)
+        moveMapTo(0, 0, 0, false, path);
+}
+
+void fireLayerEvents(const Layer& layer)
+{
+    const LayerStatistics& s = layer.stats;
+    raise(EventId::updateLayer, layer.path, s.length, s.numPoints, layer.color, printDuration(s.totalTime),
+          s.climb, s.descend, s.avgSpeed, layer.date, int16_t(layer.enabled), int16_t(0), int16_t(layer.modified));
+    raise(EventId::updateLayerP2, int16_t(layer.isGraph), printDuration(s.movingTime), printDuration(s.stoppedTime),
+          printDuration(s.upTime), printDuration(s.downTime), printDuration(s.flatTime), printDuration(s.pace),
+          s.maxSpeed * 3600.0, s.upDist, s.downDist, s.flatDist, s.upGrade, s.downGrade, s.toughness, s.effort);
+}
+
+void computeBoundsAndLengths(Layer& layer)
+{
+    computeLayerBounds(layer);
+    for (Track& track : layer.tracks)
+        computeTrackLength(track.list);
+}
+
+int16_t setEnabled(const std::string& path, uint8_t enabled)
+{
+    EngineGuard lock(sceneLock);
+    int index = findLayerByPath(path.c_str());
+    if (index >= 0) {
+        layers[static_cast<size_t>(index)].enabled = enabled;
+        refreshLayer(layers[static_cast<size_t>(index)]);
+        return 0;
+    }
+    index = findGisLayer(path.c_str());
+    if (index >= 0) {
+        gisLayers[static_cast<size_t>(index)].enabled = enabled;
+        return 0;
+    }
+    return -1;
+}
+
+} // namespace
+
+int findLayerByPath(const char* path)
+{
+    return findExact(layers, path);
+}
+
+int findLayerById(int32_t id)
+{
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (layers[i].id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int findGisLayer(const char* path)
+{
+    if (!path)
+        return -1;
+    for (size_t i = 0; i < gisLayers.size(); ++i)
+        if (port::equalsNoCase(gisLayers[i].path, path))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
+{
+    {
+        EngineGuard lock(sceneLock);
+        bool loaded = GIS ? findGisLayer(path.c_str()) >= 0 : findLayerByPath(path.c_str()) >= 0;
+        if (loaded) {
+            showLayer(path);
+            Paint(0);
+            return kAlreadyLoaded;
+        }
+    }
+
+    Layer layer;
+    bool matched = false;
+    for (const char* extension : kReaderExtensions) {
+        if (!port::endsWithNoCase(path, extension))
+            continue;
+        matched = true;
+        if (std::strcmp(extension, ".mwv") == 0) {
+            FileAction act = formatFor(extension).act;
+            if (!act) {
+                logPrintf("AddLayer: no reader for '%s' yet\n", path.c_str());
+                return -1;
+            }
+            return static_cast<int16_t>(act(path));
+        }
+        int result = readWithFormat(extension, path, layer);
+        if (result < 0)
+            return static_cast<int16_t>(std::strcmp(extension, ".kml") == 0 || std::strcmp(extension, ".kmz") == 0 ? result : -1);
+    }
+    if (!matched) {
+        logPrintf("AddLayer: Unable to open\n");
+        return -1;
+    }
+
+    layer.path = path;  // the key of the layer, whatever the reader set
+    computeBoundsAndLengths(layer);
+    {
+        EngineGuard lock(sceneLock);
+        if (GIS) {
+            gisLayers.push_back(std::move(layer));
+            computeLayerStats(gisLayers.back());
+        } else {
+            layers.push_back(std::move(layer));
+            computeShadeRange();
+            if (!quiet) {
+                refreshLayer(layers.back());
+                moveMapToFirstLayer(path);
+            }
+        }
+    }
+    if (doPaint)
+        Paint(1);
+    return 0;
+}
+
+int16_t writeLayerFile(const std::string& path, const std::string& newPath)
+{
+    purgeDeleted();
+    Layer snapshot;
+    {
+        EngineGuard lock(sceneLock);
+        int index = findLayerByPath(path.c_str());
+        if (index < 0)
+            return -1;
+        snapshot = layers[static_cast<size_t>(index)];
+    }
+
+    if (port::endsWithNoCase(path, ".svg"))
+        return static_cast<int16_t>(runWriter(".svg", path, snapshot));
+    if (!newPath.empty()) {
+        for (const char* ext : kExportExtensions)
+            if (port::endsWithNoCase(newPath, ext))
+                return static_cast<int16_t>(runWriter(ext, newPath, snapshot));
+        if (isSpotBoardTarget(newPath)) {
+            std::string board = newPath;
+            if (port::endsWithNoCase(board, ".gpx"))
+                board.resize(board.size() - 4);
+            return static_cast<int16_t>(runWriter(".spot", board, snapshot));
+        }
+    }
+
+    const bool rename = !newPath.empty() && newPath != path;
+    const std::string& target = rename ? newPath : path;
+    if (snapshot.stats.maxPower > 0 && !port::endsWithNoCase(target, ".crs") && !port::endsWithNoCase(target, ".tcx")) {
+        if (hostMessageBox(kPowerWarning, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return kPowerWarningDeclined;
+    }
+
+    std::string_view format = saveFormatOf(target);
+    if (format.empty()) {
+        logPrintf("writeLayerFile: no writer for '%s'\n", target.c_str());
+        return -1;
+    }
+    int result = runWriter(format, target, snapshot);
+    if (result < 0)
+        return static_cast<int16_t>(result);
+
+    bool removedOther = false;
+    {
+        EngineGuard lock(sceneLock);
+        if (rename && findLayerByPath(target.c_str()) >= 0) {
+            removeLayer(target);
+            removedOther = true;
+        }
+        int index = findLayerByPath(path.c_str());
+        if (index >= 0) {
+            Layer& saved = layers[static_cast<size_t>(index)];
+            if (rename)
+                saved.path = target;
+            saved.modified = 0;
+        }
+    }
+    if (removedOther) {
+        Paint(0);
+        updateShadeScale();
+    }
+    return 0;
+}
+
+int16_t createEmptyLayer(const std::string& path)
+{
+    {
+        EngineGuard lock(sceneLock);
+        if (findLayerByPath(path.c_str()) >= 0) {
+            showLayer(path);
+            return kAlreadyLoaded;
+        }
+        Layer layer;
+        initLayer(layer);
+        layer.path = path;
+        computeLayerBounds(layer);
+        layers.push_back(std::move(layer));
+        computeShadeRange();
+    }
+    int16_t written = writeLayerFile(path, "");
+    EngineGuard lock(sceneLock);
+    int index = findLayerByPath(path.c_str());
+    if (index >= 0) {
+        Layer& created = layers[static_cast<size_t>(index)];
+        if (written < 0)
+            created.modified = 1;  // nothing on disk yet: the user is asked to save it
+        refreshLayer(created);
+    }
+    return written < 0 ? written : 0;
+}
+
+int16_t removeLayer(const std::string& path)
+{
+    EngineGuard lock(sceneLock);
+    int index = findLayerByPath(path.c_str());
+    if (index >= 0) {
+        clearPointSelection();
+        clearCrossings();
+        Layer removed = std::move(layers[static_cast<size_t>(index)]);
+        layers.erase(layers.begin() + index);
+        freeLayer(removed);
+        computeShadeRange();
+        return 0;
+    }
+    index = findGisLayer(path.c_str());
+    if (index >= 0) {
+        Layer removed = std::move(gisLayers[static_cast<size_t>(index)]);
+        gisLayers.erase(gisLayers.begin() + index);
+        freeLayer(removed);
+    }
+    return -1;
+}
+
+int16_t showLayer(const std::string& path)
+{
+    return setEnabled(path, 1);
+}
+
+int16_t hideLayer(const std::string& path)
+{
+    return setEnabled(path, 0);
+}
+
+void refreshLayer(Layer& layer)
+{
+    computeLayerStats(layer);
+    if (displaySettings.unitSystem.load() == UnitsStatute)
+        layer.stats.pace = static_cast<int64_t>(static_cast<double>(layer.stats.pace) * 1.609344);
+    computeLayerBounds(layer);
+    computeShadeRange();
+    updateShadeScale();
+    fireLayerEvents(layer);
+}
+
+void freeAllLayers()
+{
+    EngineGuard lock(sceneLock);
+    for (Layer& layer : layers)
+        freeLayer(layer);
+    for (Layer& layer : gisLayers)
+        freeLayer(layer);
+    layers.clear();
+    gisLayers.clear();
+}
+
+} // namespace terrakit

@@ -1,0 +1,44 @@
+#pragma once
+// The layer lists and the only way files enter and leave them: opening by extension, saving by
+// the target's extension, finding, showing, hiding, refreshing, creating and removing layers.
+//
+// Every change of a list, and every walk of one off the UI thread, holds sceneLock.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "terrakit/model/records.h"
+
+namespace terrakit {
+
+// The loaded files shown on the map, in load order; the index is the one the host uses.
+extern std::vector<Layer> layers;
+// Reference overlays opened with the GIS flag; looked up ignoring letter case; never reported.
+extern std::vector<Layer> gisLayers;
+// The riders of the race replay.
+extern std::vector<Layer> spotLayers;
+
+// Result codes of the store.
+inline constexpr int16_t kAlreadyLoaded = -33;
+inline constexpr int16_t kPowerWarningDeclined = -100;
+
+int findLayerByPath(const char* path);
+int findLayerById(int32_t id);
+int findGisLayer(const char* path);
+
+int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet);
+int16_t writeLayerFile(const std::string& path, const std::string& newPath);
+int16_t createEmptyLayer(const std::string& path);
+int16_t removeLayer(const std::string& path);
+int16_t showLayer(const std::string& path);
+int16_t hideLayer(const std::string& path);
+void refreshLayer(Layer& layer);
+void freeAllLayers();
+
+// The largest KML document a KMZ archive may hand to the reader.
+inline constexpr size_t kMaxKmzDocumentBytes = 10'000'000;
+// Extracts the KML document of a KMZ archive: the member named exactly "doc.kml", else the first
+// member whose name contains ".kml". False (with a reason) when there is none or it is too large.
+bool extractKmzDocument(const std::string& archivePath, std::string& document, std::string* reason = nullptr);
+
+} // namespace terrakit

@@ -1,0 +1,28 @@
+#pragma once
+// Moving the view: wheel and key zoom, fitting the view to a box, points or a layer, centring
+// on a point. Each ends with a frame painted and the host told of the new zoom or tile set.
+#include <cstdint>
+#include <string>
+
+#include "terrakit/model/records.h"
+
+namespace terrakit {
+
+inline constexpr double kMaxZoom = 25000.0;
+inline constexpr int kWheelNotch = 120;
+
+// A signed wheel delta (120 per notch); answers 0, or the view mode when not in the 2-D map.
+int zoomBySteps(int delta);
+void zoomToBounds(bool animate, double west, double east, double south, double north);
+void zoomToPoints(int count, const TrackPoint* points);
+int centreOnPoint(const std::string& layerPath, int track, int point);
+// Makes entry index of the control's cursor table current and shows it.
+void setMouseCursor(int index);
+
+// Puts the control's current cursor back (painting does so on every 2-D frame); returns 1.
+int resetCursor();
+
+// The wait cursor's entry in the control's cursor table.
+inline constexpr int kWaitCursor = 1;
+
+} // namespace terrakit

@@ -1,0 +1,35 @@
+#pragma once
+// The point selection of the map (selected track points or waypoints) and the list of track
+// crossings found by the turn-and-crossing analysis. Both hold pointers into layers, so they are
+// emptied whenever layers go away or points move.
+#include <cstdint>
+#include <vector>
+
+#include "terrakit/model/records.h"
+
+namespace terrakit {
+
+struct SelectionState {
+    std::vector<TrackPoint*> selectedPoints;
+    int32_t numSelected = 0;
+    int16_t selectionKind = 0;
+    // Where purgeDeleted moved the first selected point to, for the point-editing code.
+    int32_t selectedPointIndex = -1;
+    // The photo waypoint under the mouse and the pool slot of its thumbnail (-1 none).
+    Waypoint* hoverWaypoint = nullptr;
+    int32_t hoverPhotoSlot = -1;
+    // Set when a point or waypoint is flagged deleted, so the host can offer undo.
+    bool undoAvailable = false;
+    // The time the next inserted waypoint takes (seconds since 1970, -1 none).
+    int64_t pendingWaypointTime = -1;
+    std::vector<TrackPoint*> crossings;
+    int32_t numCrossings = 0;
+};
+
+// Guarded by sceneLock.
+extern SelectionState selection;
+
+void clearPointSelection();
+void clearCrossings();
+
+} // namespace terrakit

@@ -1,0 +1,73 @@
+#pragma once
+// The 2-D view: centre, zoom and current tile set, the level bookkeeping, and the view grid
+// that tells the tile pass and screen mapping where the tiles of the current set fall.
+//
+// Guarded by sceneLock wherever a frame may be drawing; navigation runs on the UI thread and,
+// for moveMapTo and level selection, on the manager, GPS and replay threads.
+#include <cstdint>
+#include <string>
+
+namespace terrakit {
+
+struct ViewState {
+    double UTMposX = 494714.44;
+    double UTMposY = 3560850.84;
+    int UTMzone = 12;
+    double UTMzoom = 1.0;          // metres per screen pixel
+    int16_t TileSet = 3;
+    double centerLat = 0, centerLon = 0;
+    double zoomDegPerPixel = 6.0 / 668599.654169655;
+    double zoomRatio = 1.0;        // native pixel size / view pixel size
+    uint8_t geographicTiles = 0;
+    uint8_t templateTiles = 0;
+    double zoomLimit = 0.5;        // setting, 0 to 1
+    double zoomAmount = 0.5;       // setting: zoom factor increment per notch
+    int32_t numZoomSteps = 3;      // setting, 1-99: animated sub-steps per notch
+    uint8_t reverseMouseWheel = 0;
+    uint8_t ctrlDown = 0;
+    uint8_t viewMoving = 0;
+    int32_t wheelAccumulator = 0;
+    uint8_t useUrban = 0;
+    int32_t nudgeTileSet = -1, nudgeX = 0, nudgeY = 0;
+    uint8_t showAttribution = 0;
+    std::string attributionText, attributionLink;
+    int32_t currentCursor = 0;
+    // 0 2-D map, 1 3-D model being built, 2 3-D view, 3 3-D build failed or cancelled.
+    int32_t viewMode = 0;
+    // The drawing area's size in pixels (the window, or the export during an export).
+    int32_t width = 0, height = 0;
+};
+
+struct ViewGrid {
+    int32_t tileScreenSize = 200;
+    double viewMetersPerPixel = 1;
+    double viewDegPerPixel = 0;
+    double viewLeftX = 0, viewTopY = 0;
+    double viewLeftLon = 0, viewTopLat = 0;
+    double firstTileCol = 0, firstTileRow = 0;          // UTM grid
+    double firstTileColDeg = 0, firstTileRowDeg = 0;    // degree grid
+    int32_t tilePixelOffsetX = 0, tilePixelOffsetY = 0;
+};
+
+extern ViewState view;
+extern ViewGrid viewGrid;
+
+// Every field at its start value.
+void resetViewState();
+
+// The host's zoom settings: zoomLimit 0 to 1, numZoomSteps 1 to 99; values outside are ignored.
+void setZoomSettings(double zoomLimit, double zoomAmount, int32_t numZoomSteps);
+
+bool isElevationTileSet(int id);
+bool isGeographicTileSet(int id);
+double tileScaleFactor(int id);
+
+void clampLatLon(double& lat, double& lon);
+double mercatorY(double lat);
+
+void updateZoomRatio();
+int nextFinerLevel();
+int nextCoarserLevel();
+void selectTileLevel(bool fireEvent);
+
+} // namespace terrakit

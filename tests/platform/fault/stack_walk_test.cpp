@@ -1,0 +1,91 @@
+#include "platform/fault/stack_walk.h"
+
+#include "platform/fault/module_list.h"
+#include "platform/fault/symbols.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace fault {
+namespace {
+
+TEST(Symbols, BareNameDropsParametersAndQualifiers)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"_ZN8terrakit10test_hooks20causeAccessViolationEv", "terrakit::test_hooks::causeAccessViolation"},
+        {"_ZNK5fault11ModuleEntry4sizeEv", "fault::ModuleEntry::size"},
+        {"_ZN12_GLOBAL__N_14walkEPiS0_", "(anonymous namespace)::walk"},
+        {"_ZZ4mainENKUlvE_clEv", "main::{lambda()#1}::operator()"},
+        {"main", "main"},
+        {"__libc_start_main", "__libc_start_main"},
+    };
+    for (const auto& [decorated, bare] : rows)
+        EXPECT_EQ(bareName(decorated), bare) << decorated;
+    EXPECT_EQ(demangled("_ZN5fault13exceptionNameEj"), "fault::exceptionName(unsigned int)");
+}
+
+TEST(ModuleList, HoldsTheExecutableAndTheCLibrary)
+{
+    std::vector<ModuleEntry> modules = listModules();
+    const ModuleEntry* self = moduleContaining(modules, reinterpret_cast<uintptr_t>(&listModules));
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->moduleName, "platform_fault_tests");
+    EXPECT_GT(self->size, 0u);
+    bool libc = false;
+    for (const ModuleEntry& module : modules)
+        libc = libc || module.moduleName == "libc.so.6";
+    EXPECT_TRUE(libc);
+    EXPECT_EQ(moduleContaining(modules, 0), nullptr);
+}
+
+// A static function: only the file's full symbol table names it.
+__attribute__((noinline)) std::string walkHere()
+{
+    StackFrame frames[kMaxStackFrames];
+    int count = walkCurrentStack(frames, kMaxStackFrames, 0);
+    return formatStackWalk(frames, count, false);
+}
+
+TEST(StackWalk, NamesFramesWithModuleSymbolAndOffset)
+{
+    std::string block = walkHere();
+    EXPECT_NE(block.find("platform_fault_tests"), std::string::npos);
+    EXPECT_NE(block.find("\n--# FV RIP------------- RetAddr--------- FramePtr-------- StackPtr-------- Symbol\n"),
+              std::string::npos);
+    size_t frame0 = block.find("\n  0    ");
+    ASSERT_NE(frame0, std::string::npos);
+    EXPECT_NE(block.find("(anonymous namespace)::walkHere +", frame0), std::string::npos) << block;
+    EXPECT_NE(block.find("    Decl: fault::(anonymous namespace)::walkHere()"), std::string::npos) << block;
+    EXPECT_NE(block.find("    Mod:  platform_fault_tests["), std::string::npos);
+    EXPECT_NE(block.find("    Sym:  type: SYM, file: "), std::string::npos);
+    EXPECT_NE(block.find("    Sym:  type: -exported-, file: "), std::string::npos);  // libc's exports
+    EXPECT_EQ(block.substr(block.size() - 51), "\n-------------------------------------------------\n");
+}
+
+TEST(StackWalk, ZeroInstructionAndUnknownAddressesAreMarked)
+{
+    StackFrame frames[] = {{0, 0x1000, 0x2000}, {0x10, 0x1010, 0x2010}};
+    std::string block = formatStackWalk(frames, 2, true);
+    EXPECT_NE(block.find("\n  0    0000000000000000 0000000000000010 0000000000002000 0000000000001000 "
+                         "(-nosymbols- PC == 0)\n"),
+              std::string::npos)
+        << block;
+    EXPECT_NE(block.find("\n  1    0000000000000010 0000000000000000 0000000000002010 0000000000001010 "
+                         "(-nosymbols-)\n"),
+              std::string::npos)
+        << block;
+}
+
+TEST(StackWalk, NeverShowsMoreThan29Frames)
+{
+    StackFrame frames[40] = {};
+    for (int i = 0; i < 40; ++i)
+        frames[i].instruction = 0x100 + static_cast<uintptr_t>(i);
+    std::string block = formatStackWalk(frames, 40, true);
+    EXPECT_NE(block.find("\n 28    "), std::string::npos);
+    EXPECT_EQ(block.find("\n 29    "), std::string::npos);
+}
+
+} // namespace
+} // namespace fault

@@ -1,0 +1,56 @@
+#include "platform/port/line_ends.h"
+#include "platform/port/paths.h"
+#include "platform/port/text_encoding.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+TEST(TextEncoding, LegacyCodePagesBecomeUtf8)
+{
+    EXPECT_EQ(port::latin1ToUtf8("Z\xFCrich"), "Zürich");
+    EXPECT_EQ(port::windows1252ToUtf8("\x80 5 \x93quoted\x94"), "€ 5 “quoted”");
+    EXPECT_EQ(port::toUtf8("caf\xE9", port::encodingFromName("ISO-8859-1")), "café");
+    EXPECT_EQ(port::encodingFromName("utf-8"), port::TextEncoding::Utf8);
+    EXPECT_EQ(port::encodingFromName("Windows-1252"), port::TextEncoding::Windows1252);
+}
+
+TEST(TextEncoding, RepairKeepsValidTextAndFixesStrayBytes)
+{
+    EXPECT_EQ(port::repairUtf8("Grüße"), "Grüße");
+    EXPECT_EQ(port::repairUtf8("Gr\xFC\xDF" "e"), "Grüße");
+    EXPECT_FALSE(port::isValidUtf8("\xC0\x80"));  // overlong NUL
+    EXPECT_FALSE(port::isValidUtf8("\xED\xA0\x80"));  // surrogate
+}
+
+TEST(TextEncoding, PrefixNeverSplitsACharacter)
+{
+    EXPECT_EQ(port::utf8Prefix("aé", 2), "a");
+    EXPECT_EQ(port::utf8Prefix("aé", 3), "aé");
+    EXPECT_EQ(port::utf8Prefix("€", 2), "");
+}
+
+TEST(Paths, SplitAndMatch)
+{
+    EXPECT_EQ(port::fileNameOf("/home/u/tracks/ride.GPX"), "ride.GPX");
+    EXPECT_EQ(port::folderOf("/home/u/tracks/ride.GPX"), "/home/u/tracks");
+    EXPECT_EQ(port::extensionOf("/a.b/ride"), "");
+    EXPECT_EQ(port::extensionOf("ride.tar.gz"), ".gz");
+    EXPECT_EQ(port::joinPath("/a/", "/b"), "/a/b");
+    EXPECT_EQ(port::joinPath("/a", "b"), "/a/b");
+    EXPECT_TRUE(port::endsWithNoCase("ride.GPX", ".gpx"));
+    EXPECT_FALSE(port::endsWithNoCase("gpx", ".gpx"));
+}
+
+TEST(LineEnds, ReadersAcceptBothEndings)
+{
+    std::string_view text = "one\r\ntwo\nthree";
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (port::nextLine(text, line))
+        lines.emplace_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three"}));
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+#include "terrakit/formats/gpx_reader.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "terrakit/formats/format_registry.h"
+#include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_store.h"
+#include "tests/support/locale_zone.h"
+#include "tests/support/recording_sink.h"
+#include "tests/support/temp_dir.h"
+
+using namespace terrakit;
+
+namespace {
+
+const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data/gpx";
+
+class GpxReader : public testing_support::CommaLocaleAndZone {
+protected:
+    Layer read(const std::string& name, int expected = 0)
+    {
+        Layer layer;
+        EXPECT_EQ(readTrack_GPX((kData / name).string(), layer), expected) << name;
+        return layer;
+    }
+};
+
+TEST_F(GpxReader, Gpx10AndGpx11MetadataFillTheSameFields)
+{
+    for (const char* file : {"gpx10-metadata.gpx", "gpx11-metadata.gpx"}) {
+        SCOPED_TRACE(file);
+        const Layer layer = read(file);
+        EXPECT_EQ(layer.path, (kData / file).string());
+        EXPECT_EQ(layer.name, "Ridge walk");
+        EXPECT_EQ(layer.desc, "Two summits & a lake");
+        EXPECT_EQ(layer.author, "Anna Berg");
+        EXPECT_EQ(layer.email, "anna@example.org");
+        EXPECT_EQ(layer.url, "http://example.org/ridge");
+        EXPECT_EQ(layer.urlname, "Ridge page");
+        EXPECT_EQ(layer.time, 1275395445) << "the +02:00 offset is applied";
+        EXPECT_EQ(layer.keywords, "hiking, alps");
+        ASSERT_EQ(layer.numWaypoints(), 1);
+        EXPECT_EQ(layer.waypoints[0].name.view(), "Summit") << "a waypoint's name is not the layer's";
+        EXPECT_EQ(layer.numTracks(), 0);
+    }
+}
+
+TEST_F(GpxReader, WaypointsWithEveryField)
+{
+    const Layer layer = read("waypoints.gpx");
+    ASSERT_EQ(layer.numWaypoints(), 4);
+    const Waypoint& w = layer.waypoints[0];
+    EXPECT_NEAR(w.position.lat, 47.3769, 1e-12) << "attributes separated by a tab";
+    EXPECT_NEAR(w.position.lon, 8.5417, 1e-12);
+    double n = 0, e = 0;
+    int zone = 0;
+    latLongToUTM(kWgs84Ellipsoid, 47.3769, 8.5417, n, e, zone);
+    EXPECT_EQ(w.position.easting, e);
+    EXPECT_EQ(w.position.northing, n);
+    EXPECT_EQ(w.position.zone, zone);
+    EXPECT_EQ(w.position.ele, 408.25);
+    EXPECT_EQ(w.position.time, 1275395445);
+    EXPECT_FLOAT_EQ(w.position.fraction, 0.25f);
+    EXPECT_EQ(w.name.view(), "Caf<e> & Bar");
+    EXPECT_EQ(w.cmt.view(), "meet <here> \xC3\xA9t\xC3\xA9 &amp;") << "decoded once, left to right";
+    EXPECT_EQ(w.desc, "A long description");
+    EXPECT_EQ(w.url.view(), "http://example.org/a b?x=1&y=2");
+    EXPECT_EQ(w.urlname.view(), "Cafe page");
+    EXPECT_EQ(w.symbol.view(), "Restaurant");
+    EXPECT_EQ(w.type.view(), "Food");
+
+    const Waypoint& second = layer.waypoints[1];
+    EXPECT_EQ(second.name.view(), "1") << "unnamed waypoints are named by their index";
+    EXPECT_NEAR(second.position.lat, -33.8688, 1e-12) << "attributes after line ends";
+    EXPECT_LT(second.position.northing, 0);
+    EXPECT_EQ(second.position.ele, -1);
+    EXPECT_EQ(second.position.time, -1);
+
+    EXPECT_EQ(layer.waypoints[2].name.view(), "2") << "the self-closing waypoint before did not swallow this one";
+    EXPECT_EQ(layer.waypoints[2].position.ele, -1) << "an empty ele is no elevation";
+    EXPECT_EQ(layer.waypoints[3].name.view(), "Last");
+    EXPECT_EQ(layer.waypoints[3].url.view(), "http://example.org/last");
+    EXPECT_EQ(layer.waypoints[3].urlname.view(), "Last page");
+}
+
+TEST_F(GpxReader, SegmentsAndSensorValues)
+{
+    const Layer layer = read("two-segments-with-sensors.gpx");
+    ASSERT_EQ(layer.numTracks(), 1);
+    const Track& t = layer.tracks[0];
+    EXPECT_EQ(t.name, "Morning ride");
+    EXPECT_EQ(t.cmt, "c");
+    EXPECT_EQ(t.desc, "d");
+    EXPECT_EQ(t.src, "s");
+    EXPECT_EQ(t.url, "http://example.org/ride");
+    EXPECT_EQ(t.urlname, "Ride page");
+    EXPECT_EQ(t.isRoute, 0);
+    const PointList& l = t.list;
+    ASSERT_EQ(l.count(), 6) << "the point outside a segment is not read";
+    EXPECT_TRUE(l.hasEle && l.hasTime && l.hasHr && l.hasCad && l.hasTemp);
+    EXPECT_EQ(l.hasPower, 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(l.points[i].newSegment, i == 3 ? 1 : 0) << i << ": only the first point of the second segment";
+    const TrackPoint& p0 = l.points[0];
+    EXPECT_EQ(p0.ele, 400);
+    EXPECT_EQ(p0.time, 1588312800);
+    EXPECT_EQ(p0.hr, 120);
+    EXPECT_EQ(p0.cad, 80);
+    EXPECT_EQ(p0.temp, 18.5f);
+    EXPECT_EQ(p0.power, -1);
+    const TrackPoint& p1 = l.points[1];
+    EXPECT_EQ(p1.time, 1588312810);
+    EXPECT_FLOAT_EQ(p1.fraction, 0.5f);
+    EXPECT_FALSE(hasHeartRate(p1)) << "300 is no heart rate, not 44";
+    EXPECT_FALSE(hasCadence(p1)) << "256 is no cadence, not 0";
+    EXPECT_EQ(p1.temp, 19.0f);
+    const TrackPoint& p4 = l.points[4];
+    EXPECT_EQ(p4.ele, -1);
+    EXPECT_EQ(p4.time, -1);
+    EXPECT_EQ(p4.hr, 255);
+    EXPECT_EQ(p4.cad, 255);
+    EXPECT_EQ(p4.temp, -500);
+    EXPECT_NEAR(p4.lat, 47.004, 1e-12);
+}
+
+TEST_F(GpxReader, RoutesKeepDocumentOrderAndWholeSeconds)
+{
+    const Layer layer = read("route.gpx");
+    ASSERT_EQ(layer.numTracks(), 3);
+    EXPECT_EQ(layer.tracks[0].name, "Before");
+    EXPECT_EQ(layer.tracks[2].name, "After");
+    const Track& r = layer.tracks[1];
+    EXPECT_EQ(r.isRoute, 1);
+    EXPECT_EQ(r.name, "Ferry");
+    EXPECT_EQ(r.url, "http://example.org/ferry");
+    ASSERT_EQ(r.list.count(), 3);
+    EXPECT_TRUE(r.list.hasEle && r.list.hasTime);
+    EXPECT_EQ(r.list.points[0].time, 1435744800);
+    EXPECT_EQ(r.list.points[0].fraction, 0) << "route times keep whole seconds";
+    EXPECT_EQ(r.list.points[0].ele, 2);
+    EXPECT_EQ(r.list.points[1].time, 1435748400) << "any separator between date and time";
+    EXPECT_EQ(r.list.points[2].time, -1);
+}
+
+TEST_F(GpxReader, TrackStylesFromTheExtensions)
+{
+    const Layer layer = read("track-styles.gpx");
+    ASSERT_EQ(layer.numTracks(), 3);
+    const PointList& styled = layer.tracks[0].list;
+    EXPECT_EQ(styled.color, 0x0000FF) << "the later line colour ff0000 wins: red";
+    EXPECT_EQ(layer.color, 0x0000FF) << "the first track's line colour is the layer's";
+    EXPECT_EQ(styled.alpha, 198);
+    EXPECT_EQ(styled.width, 3);
+    EXPECT_EQ(styled.pattern, 1);
+    const PointList& darkGreen = layer.tracks[1].list;
+    EXPECT_EQ(darkGreen.color, 160 * 256);
+    EXPECT_EQ(darkGreen.width, 127) << "an absurd width is kept inside the field";
+    EXPECT_EQ(darkGreen.alpha, 0);
+    EXPECT_EQ(darkGreen.pattern, 0) << "an unknown pattern leaves it";
+    EXPECT_EQ(layer.tracks[2].list.color, 255) << "names are case-sensitive: red";
+}
+
+TEST_F(GpxReader, OwnExtensionsAndTheLayerColourOverride)
+{
+    const Layer layer = read("own-extensions.gpx");
+    EXPECT_EQ(layer.isGraph, 1);
+    EXPECT_EQ(layer.picDirectory, "/home/anna/Photos/Ridge walk");
+    EXPECT_EQ(layer.picHTMLDirectory, "/home/anna/www");
+    EXPECT_EQ(layer.picOffset, -3600);
+    EXPECT_EQ(layer.color, 0x80FF00);
+    ASSERT_EQ(layer.numTracks(), 2);
+    for (const Track& t : layer.tracks)
+        EXPECT_EQ(t.list.color, 0x80FF00) << t.name;
+}
+
+TEST_F(GpxReader, DeclaredLatin1IsTranscoded)
+{
+    const Layer layer = read("latin1.gpx");
+    EXPECT_EQ(layer.name, "Z\xC3\xBCrich \xC3\xA0 pied");
+    ASSERT_EQ(layer.numWaypoints(), 1);
+    EXPECT_EQ(layer.waypoints[0].name.view(), "Caf\xC3\xA9");
+    EXPECT_EQ(layer.waypoints[0].desc, "\xE2\x82\xAC 5");
+}
+
+TEST_F(GpxReader, FileMadeByAnotherProgram)
+{
+    const Layer layer = read("watch-export.gpx");
+    EXPECT_EQ(layer.url, "https://watch.example.com");
+    EXPECT_EQ(layer.urlname, "Example Watch Sync");
+    EXPECT_EQ(layer.time, 1631425390);
+    ASSERT_EQ(layer.numTracks(), 1);
+    const PointList& l = layer.tracks[0].list;
+    ASSERT_EQ(l.count(), 2);
+    EXPECT_NEAR(l.points[0].lat, 47.36865, 1e-12);
+    EXPECT_EQ(l.points[0].hr, 98);
+    EXPECT_EQ(l.points[0].cad, 78);
+    EXPECT_FLOAT_EQ(l.points[1].ele, 409.4f);
+    EXPECT_EQ(l.points[1].time, 1631425393);
+    EXPECT_EQ(l.points[1].hr, 255) << "another prefix is another element";
+}
+
+TEST_F(GpxReader, CraftedAndBrokenFiles)
+{
+    const Layer crafted = read("crafted-segment-end-inside-point.gpx");
+    ASSERT_EQ(crafted.numTracks(), 1);
+    EXPECT_EQ(crafted.tracks[0].list.count(), 3);
+    EXPECT_EQ(crafted.numWaypoints(), 1) << "24 attributes are allowed";
+
+    read("too-many-attributes.gpx", -1);
+    read("unterminated-attribute.gpx", -1);
+    read("no-such-file.gpx", -1);
+
+    Layer empty;
+    EXPECT_EQ(readGpxDocument("<gpx></gpx>", "/x/empty.gpx", empty), 0);
+    EXPECT_EQ(empty.numTracks(), 0);
+    EXPECT_EQ(empty.numWaypoints(), 0);
+    EXPECT_EQ(empty.path, "/x/empty.gpx");
+}
+
+TEST_F(GpxReader, UnreadableFileIsReported)
+{
+    testing_support::TempDir dir;
+    Layer layer;
+    EXPECT_EQ(readTrack_GPX(dir.path(), layer), -1) << "a folder opens but cannot be read as a file";
+}
+
+TEST_F(GpxReader, OpensThroughTheLayerStoreWithStatistics)
+{
+    ASSERT_EQ(formatFor(".GPX").read, &readTrack_GPX);
+    testing_support::RecordingSink sink;
+    const std::string path = (kData / "two-segments-with-sensors.gpx").string();
+    ASSERT_EQ(AddLayer(path, false, false, false), 0);
+    const int index = findLayerByPath(path.c_str());
+    ASSERT_GE(index, 0);
+    const Layer& layer = layers[static_cast<size_t>(index)];
+    EXPECT_EQ(layer.fileName, "two-segments-with-sensors.gpx");
+    EXPECT_EQ(layer.stats.numPoints, 6);
+    EXPECT_GT(layer.stats.length, 500);
+    EXPECT_EQ(layer.stats.maxHr, 0) << "only the first point has a heart rate, and it only starts the walk";
+    EXPECT_NEAR(layer.north, 47.005, 1e-6);
+    EXPECT_NEAR(layer.south, 47.0, 1e-6);
+    EXPECT_EQ(layer.date, "05-01-2020");
+    bool reported = false;
+    for (const EngineEvent& e : sink.events)
+        reported = reported || (e.id == EventId::updateLayer && std::get<std::string>(e.args[0]) == path);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(removeLayer(path), 0);
+    freeAllLayers();
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+#include "terrakit/formats/xml_output.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+using namespace terrakit;
+
+namespace {
+
+std::string escaped(void (*append)(std::string&, std::string_view), std::string_view text)
+{
+    std::string out;
+    append(out, text);
+    return out;
+}
+
+TEST(XmlOutput, EscapesMarkupAndChoosesCdataOnlyWhereSafe)
+{
+    EXPECT_EQ(escaped(appendEscapedText, "a<b>&c \"d\" 'e'"), "a&lt;b&gt;&amp;c &quot;d&quot; &apos;e&apos;");
+    EXPECT_EQ(escaped(appendCdataText, "a<b"), "<![CDATA[a<b]]>");
+    EXPECT_EQ(escaped(appendCdataText, "Tom & Jerry"), "<![CDATA[Tom & Jerry]]>");
+    EXPECT_EQ(escaped(appendCdataText, "x<y]]>z"), "<![CDATA[x<y]]]]><![CDATA[>z]]>");
+    EXPECT_EQ(escaped(appendCdataText, "]]>&]]>"), "<![CDATA[]]]]><![CDATA[>&]]]]><![CDATA[>]]>");
+    EXPECT_EQ(escaped(appendCdataText, "x]]>z"), "x]]&gt;z");
+    EXPECT_EQ(escaped(appendCdataText, "a>b"), "a&gt;b");
+    EXPECT_EQ(escaped(appendCdataText, "Zürich"), "Zürich");
+    EXPECT_EQ(escaped(appendUrlText, "C:\\My Photos\\a&b.jpg"), "C:/My%20Photos/a&amp;b.jpg");
+    EXPECT_EQ(escaped(appendUrlText, "http://x/?q=\"1\""), "http://x/?q=&quot;1&quot;");
+}
+
+TEST(XmlOutput, ElementsLeaveOutEmptyTexts)
+{
+    std::string out;
+    appendTextElement(out, "name", "");
+    appendLinkElement(out, "", "ignored");
+    EXPECT_EQ(out, "");
+    appendTextElement(out, "name", "A & B");
+    EXPECT_EQ(out, " <name><![CDATA[A & B]]></name>\n");
+    out.clear();
+    appendLinkElement(out, "http://a b", "");
+    EXPECT_EQ(out, " <link href=\"http://a%20b\">\n </link>\n");
+    out.clear();
+    appendLinkElement(out, "http://x", "Home", "\r\n");
+    EXPECT_EQ(out, " <link href=\"http://x\">\r\n <text>Home</text>\r\n </link>\r\n");
+}
+
+TEST(XmlOutput, FileFormsWriteTheSameBytes)
+{
+    testing_support::TempDir dir;
+    const std::string path = dir.file("out.xml");
+    port::SafeFileWriter file(path);
+    EXPECT_TRUE(writeTextElement(file, "desc", "<x>"));
+    EXPECT_TRUE(writeLinkElement(file, "a\\b", "t"));
+    EXPECT_TRUE(writeEscapedText(file, ""));
+    EXPECT_TRUE(writeCdataText(file, "&"));
+    EXPECT_TRUE(writeUrlText(file, " "));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(testing_support::readFile(path),
+              " <desc><![CDATA[<x>]]></desc>\n <link href=\"a/b\">\n <text>t</text>\n </link>\n<![CDATA[&]]>%20");
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+#include "terrakit/formats/xml_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/locale_zone.h"
+#include "tests/support/temp_dir.h"
+
+using namespace terrakit;
+
+namespace {
+
+class XmlScannerTest : public testing_support::CommaLocaleAndZone {};
+
+std::vector<std::string> names(std::string_view document)
+{
+    XmlScanner x;
+    x.setDocument(document);
+    std::vector<std::string> out;
+    while (x.nextTag())
+        out.emplace_back(std::string(x.elementName()) + (x.isSelfClosing() ? "|/" : ""));
+    return out;
+}
+
+TEST_F(XmlScannerTest, ElementNamesAsWritten)
+{
+    EXPECT_EQ(names("<?xml version=\"1.0\"?><!-- c --><gpx><trkseg/><trkseg /></gpx>"),
+              (std::vector<std::string>{"?xml", "!--", "gpx", "trkseg/|/", "trkseg|/", "/gpx"}));
+    EXPECT_EQ(names("<a\tb='1'><c\nd=\"2\"><gpxtpx:hr>"), (std::vector<std::string>{"a", "c", "gpxtpx:hr"}));
+    EXPECT_EQ(names("text only"), std::vector<std::string>{});
+    EXPECT_EQ(names("<a><b"), std::vector<std::string>{"a"}) << "a document ending inside a tag";
+    EXPECT_EQ(names(std::string_view("<a>\0<b>", 7)), std::vector<std::string>{"a"}) << "a zero byte ends it";
+}
+
+TEST_F(XmlScannerTest, OverlongTagIsCutAndScanningGoesOn)
+{
+    std::string doc = "<big " + std::string(70000, 'x') + "><next>";
+    XmlScanner x;
+    x.setDocument(doc);
+    ASSERT_TRUE(x.nextTag());
+    EXPECT_EQ(x.tagText().size(), XmlScanner::kMaxTagText);
+    EXPECT_EQ(x.elementName(), "big");
+    ASSERT_TRUE(x.nextTag());
+    EXPECT_EQ(x.elementName(), "next");
+}
+
+struct AttributeCase {
+    const char* name;
+    std::string tag;
+    int result;
+    int count;
+};
+
+TEST_F(XmlScannerTest, AttributeTable)
+{
+    auto many = [](int n) {
+        std::string tag = "<wpt";
+        for (int i = 0; i < n; ++i)
+            tag += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        return tag + "/>";
+    };
+    const AttributeCase cases[] = {
+        {"none", "<trk>", 0, 0},
+        {"double and single quotes", "<wpt lat=\"1\" lon='2'>", 0, 2},
+        {"tab and line ends separate", "<wpt\tlat=\"1\"\r\n\tlon=\"2\">", 0, 2},
+        {"line end after the name", "<wpt\nlat=\"1\" lon=\"2\">", 0, 2},
+        {"24 attributes", many(24), 0, 24},
+        {"25 attributes", many(25), -1, 0},
+        {"unterminated value", "<wpt lat=\"1 lon=\"2>", 0, 1},
+        {"value never closed", "<wpt lat=\"1>", -1, 0},
+        {"no quote after =", "<wpt lat=1>", -1, 0},
+        {"no = ends the list", "<wpt lat=\"1\" checked>", 0, 1},
+        {"declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0, 2},
+    };
+    for (const AttributeCase& c : cases) {
+        XmlScanner x;
+        x.setDocument(c.tag);
+        ASSERT_TRUE(x.nextTag()) << c.name;
+        EXPECT_EQ(x.parseAttributes(), c.result) << c.name;
+        EXPECT_EQ(x.attributeCount(), c.count) << c.name;
+    }
+}
+
+TEST_F(XmlScannerTest, AttributeValues)
+{
+    XmlScanner x;
+    x.setDocument("<link href=\"http://a/b%20c?x=1&amp;amp;y=&lt;2&gt;&apos;&quot;\" lat=\" 47,5\" lon=\"8.25e1\" "
+                  "empty='' name=\"<![CDATA[R&D]]>\">");
+    ASSERT_TRUE(x.nextTag());
+    ASSERT_EQ(x.parseAttributes(), 0);
+    EXPECT_EQ(x.getAttributeHref(), "http://a/b c?x=1&amp;y=<2>'\"");
+    EXPECT_EQ(x.getAttribute("lat").value(), " 47,5");
+    EXPECT_EQ(x.getAttributeNumber("lat"), 47) << "read as the C library reads, whatever the locale";
+    EXPECT_EQ(x.getAttributeNumber("lon"), 82.5);
+    EXPECT_EQ(x.getAttributeNumber("missing"), -1);
+    EXPECT_EQ(x.getAttributeNumber("name"), 0);
+    EXPECT_EQ(x.getAttribute("name").value(), "R&D") << "a value written as a CDATA section";
+    EXPECT_EQ(x.getAttribute("empty").value(), "");
+    EXPECT_FALSE(x.getAttribute("missing").has_value());
+    EXPECT_FALSE(x.getAttribute("LAT").has_value()) << "names are case-sensitive";
+    x.nextTag();
+    EXPECT_EQ(x.attributeCount(), 0) << "the table is valid until the next tag";
+}
+
+TEST_F(XmlScannerTest, ElementTextDecodesOnceAndKeepsCdata)
+{
+    struct Case { std::string doc; std::string text; };
+    const Case cases[] = {
+        {"<n>plain</n>", "plain"},
+        {"<n>&amp;amp;</n>", "&amp;"},
+        {"<n>&lt;&gt;&amp;&apos;&quot;</n>", "<>&'\""},
+        {"<n>&#65;&#x42;&#xe9;&#x1F600;</n>", "AB\xC3\xA9\xF0\x9F\x98\x80"},
+        {"<n>&#0; &#xD800; &#1114112; &bogus; & alone &#x;</n>", "&#0; &#xD800; &#1114112; &bogus; & alone &#x;"},
+        {"<n>x<![CDATA[a<b]]>y</n>", "xa<by"},
+        {"<n>x<![CDATA[&amp;]] ]>]]>&amp;</n>", "x&amp;]] ]>&"},
+        {"<n>open<![CDATA[never closed", "opennever closed"},
+        {"<n>to the end", "to the end"},
+        {"<n></n>", ""},
+    };
+    for (const Case& c : cases) {
+        XmlScanner x;
+        x.setDocument(c.doc);
+        ASSERT_TRUE(x.nextTag());
+        EXPECT_EQ(x.readElementText(), c.text) << c.doc;
+        if (c.doc.find("</n>") != std::string::npos) {
+            ASSERT_TRUE(x.nextTag()) << c.doc;
+            EXPECT_EQ(x.elementName(), "/n") << c.doc;
+        }
+    }
+}
+
+TEST_F(XmlScannerTest, LargeTextGrows)
+{
+    const std::string big(300000, 'z');
+    XmlScanner x;
+    x.setDocument("<n>" + big + "</n>");
+    x.nextTag();
+    EXPECT_EQ(x.readElementText(), big);
+}
+
+TEST_F(XmlScannerTest, NumbersAtTheCursorIgnoreTheLocale)
+{
+    struct Case { const char* text; bool ok; double d; long long i; long long hex; };
+    const Case cases[] = {
+        {"  12.5</e>", true, 12.5, 12, 0x12},
+        {"-3.25e2<", true, -325, -3, -3},
+        {"+7<", true, 7, 7, 7},
+        {"ff8000<", false, 0, 0, 0xff8000},
+        {"0x1A<", true, 26, 0, 0x1A},
+        {"99999999999999999999<", true, 1e20, INT64_MAX, INT64_MAX},
+        {"</e>", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        XmlScanner x;
+        x.setDocument(std::string("<e>") + c.text);
+        x.nextTag();
+        double d = -99;
+        long long i = -99, h = -99;
+        EXPECT_EQ(x.readDouble(d), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(d, c.d) << c.text;
+        } else {
+            EXPECT_EQ(d, -99) << "untouched: " << c.text;
+        }
+        if (x.readInt(i)) {
+            EXPECT_EQ(i, c.i) << c.text;
+        }
+        if (x.readHex(h)) {
+            EXPECT_EQ(h, c.hex) << c.text;
+        }
+        EXPECT_EQ(x.cursor(), 3u) << "value readers leave the cursor";
+    }
+    XmlScanner x;
+    x.setDocument("<e>" + std::string(120, ' ') + "5</e>");
+    x.nextTag();
+    double d = 0;
+    EXPECT_FALSE(x.readDouble(d)) << "no more than 100 characters are looked at";
+}
+
+TEST_F(XmlScannerTest, TimesAtTheCursor)
+{
+    XmlScanner x;
+    x.setDocument("<t>2010-06-01T12:30:45+02:00</t><t>2010-06-01 12:30:45</t><t>2010-06-01T12:30:45.25Z</t>");
+    float fraction = -1;
+    x.nextTag();
+    EXPECT_EQ(x.readIsoTime(fraction), 1275395445 - 7200);
+    EXPECT_EQ(x.readTimeAt(), 1275395445 - 7200);
+    x.nextTag();
+    x.nextTag();
+    EXPECT_EQ(x.readIsoTime(fraction), -1) << "readIsoTime needs the T";
+    EXPECT_EQ(x.readTimeAt(), 1275395445);
+    x.nextTag();
+    x.nextTag();
+    EXPECT_EQ(x.readIsoTime(fraction), 1275395445);
+    EXPECT_FLOAT_EQ(fraction, 0.25f);
+    EXPECT_EQ(x.readTimeAt(), 1275395445);
+}
+
+TEST_F(XmlScannerTest, LoadingFilesAndEncodings)
+{
+    testing_support::TempDir dir;
+    XmlScanner x;
+    EXPECT_EQ(x.loadFile(dir.file("missing.xml")), XmlLoadResult::CannotOpen);
+    EXPECT_EQ(x.loadFile(dir.path()), XmlLoadResult::CannotOpen);
+
+    testing_support::writeFile(dir.file("w.xml"), "<?xml version='1.0' encoding='windows-1252'?><n>\x80 \xe9</n>");
+    ASSERT_EQ(x.loadFile(dir.file("w.xml")), XmlLoadResult::Loaded);
+    x.nextTag();
+    x.nextTag();
+    EXPECT_EQ(x.readElementText(), "\xE2\x82\xAC \xC3\xA9");
+
+    testing_support::writeFile(dir.file("u.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><n>\xC3\xA9</n>");
+    ASSERT_EQ(x.loadFile(dir.file("u.xml")), XmlLoadResult::Loaded);
+    x.nextTag();
+    x.nextTag();
+    EXPECT_EQ(x.readElementText(), "\xC3\xA9");
+    x.release();
+    EXPECT_FALSE(x.nextTag());
+}
+
+} // namespace

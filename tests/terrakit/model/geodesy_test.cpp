@@ -1,0 +1,305 @@
+#include "terrakit/model/geodesy.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "platform/port/numbers.h"
+#include "terrakit/display_settings.h"
+
+using namespace terrakit;
+
+namespace {
+
+const std::string kReference = (std::filesystem::path(__FILE__).parent_path() / "data/geodesy_reference.txt").string();
+
+struct UtmRow { double lat, lon; int zone; double easting, northing; };
+struct DatumRow { int datum; double lat, lon, datumLat, datumLon; };
+
+double number(std::istringstream& in)
+{
+    std::string word;
+    in >> word;
+    return port::catof(word);
+}
+
+void readReference(std::vector<UtmRow>& utm, std::vector<DatumRow>& datum)
+{
+    std::ifstream file(kReference);
+    ASSERT_TRUE(file) << kReference;
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream in(line);
+        std::string kind;
+        in >> kind;
+        if (kind == "utm") {
+            UtmRow r{};
+            r.lat = number(in); r.lon = number(in); r.zone = static_cast<int>(number(in));
+            r.easting = number(in); r.northing = number(in);
+            utm.push_back(r);
+        } else if (kind == "datum") {
+            DatumRow r{};
+            r.datum = static_cast<int>(number(in)); r.lat = number(in); r.lon = number(in);
+            r.datumLat = number(in); r.datumLon = number(in);
+            datum.push_back(r);
+        }
+    }
+    ASSERT_GT(utm.size(), 20u);
+    ASSERT_GT(datum.size(), 10u);
+}
+
+// Metres on the ground between two latitude/longitude pairs that lie close together.
+double groundMetres(double lat1, double lon1, double lat2, double lon2)
+{
+    const double dn = (lat1 - lat2) * 111320.0;
+    const double de = (lon1 - lon2) * 111320.0 * std::cos(lat1 * M_PI / 180);
+    return std::hypot(dn, de);
+}
+
+class DisplaySettingsGuard {
+public:
+    DisplaySettingsGuard(int16_t coordType, int16_t datum)
+        : coordType_(displaySettings.coordType.load()), datum_(displaySettings.datumIndex.load())
+    {
+        displaySettings.coordType = coordType;
+        displaySettings.datumIndex = datum;
+    }
+    ~DisplaySettingsGuard()
+    {
+        displaySettings.coordType = coordType_;
+        displaySettings.datumIndex = datum_;
+    }
+
+private:
+    int16_t coordType_, datum_;
+};
+
+TrackPoint wgs84Point(double lat, double lon, double ele = 100)
+{
+    TrackPoint p{};
+    int zone = 0;
+    latLongToUTM(kWgs84Ellipsoid, lat, lon, p.northing, p.easting, zone);
+    p.zone = static_cast<uint8_t>(zone);
+    p.lat = lat;
+    p.lon = lon;
+    p.ele = ele;
+    return p;
+}
+
+// Within a standard zone both directions agree with PROJ to 1 cm. Two things widen that: the
+// engine's pi of 3.14159265 scales latitudes by 1 - 6e-10, which reaches 1.1 cm of northing
+// beyond 78 degrees; and the inverse series loses up to 5 cm six degrees off the central
+// meridian, which only the widened Norway and Svalbard zones reach.
+double forwardTolerance(double lat)
+{
+    return std::fabs(lat) <= 78 ? 0.01 : 0.011;
+}
+
+double inverseTolerance(const UtmRow& r)
+{
+    const double offCentre = std::fabs(r.lon - (6.0 * r.zone - 183));
+    return offCentre <= 3.0001 ? forwardTolerance(r.lat) : 0.05;
+}
+
+TEST(Geodesy, UtmAgreesWithProj)
+{
+    std::vector<UtmRow> utm;
+    std::vector<DatumRow> datum;
+    readReference(utm, datum);
+    for (const UtmRow& r : utm) {
+        double northing = 0, easting = 0, lat = 0, lon = 0;
+        int zone = 0;
+        latLongToUTM(kWgs84Ellipsoid, r.lat, r.lon, northing, easting, zone);
+        EXPECT_EQ(zone, r.zone) << r.lat << " " << r.lon;
+        EXPECT_NEAR(easting, r.easting, forwardTolerance(r.lat)) << r.lat << " " << r.lon;
+        EXPECT_NEAR(northing, r.northing, forwardTolerance(r.lat)) << r.lat << " " << r.lon;
+        UTMToLatLong(kWgs84Ellipsoid, r.northing, r.easting, r.zone, lat, lon);
+        if (lon < -180)
+            lon += 360;
+        if (lon > 180)
+            lon -= 360;
+        EXPECT_LT(groundMetres(lat, lon, r.lat, r.lon), inverseTolerance(r)) << r.lat << " " << r.lon;
+    }
+}
+
+TEST(Geodesy, MolodenskyShiftsAgreeWithProjToOneMetre)
+{
+    std::vector<UtmRow> utm;
+    std::vector<DatumRow> rows;
+    readReference(utm, rows);
+    for (const DatumRow& r : rows) {
+        const Datum& d = datums[static_cast<size_t>(r.datum)];
+        const Ellipsoid& e = ellipsoids[static_cast<size_t>(d.ellipsoid)];
+        TrackPoint p{};
+        p.easting = r.lon;
+        p.northing = r.lat;
+        const TrackPoint toDatum = molodenskyShift(-d.dx, -d.dy, -d.dz, p, 6378137.0, 298.257223563,
+                                                   e.equatorialRadius, e.inverseFlattening);
+        EXPECT_LT(groundMetres(toDatum.northing, toDatum.easting, r.datumLat, r.datumLon), 1.0) << d.name;
+        p.easting = r.datumLon;
+        p.northing = r.datumLat;
+        const TrackPoint back = molodenskyShift(d.dx, d.dy, d.dz, p, e.equatorialRadius, e.inverseFlattening,
+                                                6378137.0, 298.257223563);
+        EXPECT_LT(groundMetres(back.northing, back.easting, r.lat, r.lon), 1.0) << d.name;
+    }
+}
+
+TEST(Geodesy, ZonesOfTheSpecialAreasAndWrappedLongitudes)
+{
+    struct Case { double lat, lon; int zone; };
+    const Case cases[] = {
+        {0, 3, 31}, {60, 5, 32}, {75, 10, 33}, {75, 8, 31}, {75, 22, 35}, {75, 40, 37},
+        {84, 10, 32}, {64, 5, 31}, {0, 181, 1}, {0, 400, 31}, {0, -400, 31}, {0, 180, 1}, {0, 179.9, 60},
+        {0, -360, 31}, {0, 360, 31}, {0, -181, 60}, {0, -359, 31},
+    };
+    for (const Case& c : cases) {
+        double n = 0, e = 0;
+        int zone = 0;
+        latLongToUTM(kWgs84Ellipsoid, c.lat, c.lon, n, e, zone);
+        EXPECT_EQ(zone, c.zone) << c.lat << " " << c.lon;
+    }
+    double n = 0, e = 0, lat = 0, lon = 0;
+    int zone = 0;
+    latLongToUTM(kWgs84Ellipsoid, 0, 3, n, e, zone);
+    EXPECT_NEAR(e, 500000, 1e-6);
+    latLongToUTM(kWgs84Ellipsoid, -33.5, 18.4, n, e, zone);
+    EXPECT_LT(n, 0);
+    UTMToLatLong(kWgs84Ellipsoid, n, e, zone, lat, lon);
+    EXPECT_NEAR(lat, -33.5, 1e-8);
+    EXPECT_NEAR(lon, 18.4, 1e-8);
+}
+
+TEST(Geodesy, BandLettersAndZoneWidth)
+{
+    const std::pair<double, char> cases[] = {
+        {84, 'X'}, {84.5, 'Z'}, {72, 'X'}, {71.9, 'W'}, {0, 'N'}, {-0.1, 'M'}, {-80, 'C'}, {-80.1, 'Z'},
+        {47.4, 'T'}, {-33.9, 'H'}, {8, 'P'}, {63.99, 'V'},
+    };
+    for (const auto& [lat, letter] : cases)
+        EXPECT_EQ(utmZoneLetter(lat), letter) << lat;
+    EXPECT_DOUBLE_EQ(utmZoneWidth(0), 668599.654169655);
+    EXPECT_LT(utmZoneWidth(8000000), utmZoneWidth(4000000));
+}
+
+TEST(Geodesy, EastingsAcrossZoneBordersAndTheAntimeridian)
+{
+    // 10 m apart across the border of zones 31 and 32 at 45 degrees north.
+    const double metresPerDegree = 111320.0 * std::cos(45 * M_PI / 180);
+    const TrackPoint a = wgs84Point(45, 6 - 5 / metresPerDegree);
+    const TrackPoint b = wgs84Point(45, 6 + 5 / metresPerDegree);
+    ASSERT_NE(a.zone, b.zone);
+    EXPECT_NEAR(pointDistance(a, b), 10.0, 0.05);
+    EXPECT_NEAR(pointDistance(b, a), 10.0, 0.05);
+
+    // Zone 60 and zone 1 are neighbours.
+    const TrackPoint east = wgs84Point(10, 179.9999);
+    const TrackPoint west = wgs84Point(10, -179.9999);
+    ASSERT_EQ(east.zone, 60);
+    ASSERT_EQ(west.zone, 1);
+    const double expected = 0.0002 * 111320.0 * std::cos(10 * M_PI / 180);
+    EXPECT_NEAR(pointDistance(east, west), expected, 0.05);
+    EXPECT_NEAR(pointDistance(west, east), expected, 0.05);
+    EXPECT_GT(eastingInZone(10, -179.9999, 1, 60), 800000) << "zone 1's point lies east of zone 60's edge";
+    EXPECT_LT(eastingInZone(10, 179.9999, 60, 1), 200000);
+    EXPECT_EQ(shiftEastingToZone(1000, 1234.5, 7, 7), 1234.5);
+
+    double lat = 0, lon = 0;
+    utmToWgs84LatLon(east.northing, eastingInZone(10, 179.9999, 60, 1), 1, lat, lon);
+    EXPECT_NEAR(lon, 179.9999, 1e-7) << "moved up by 360 from below -180";
+    EXPECT_NEAR(lat, 10, 1e-5) << "the northing is not re-expressed";
+}
+
+TEST(Geodesy, PlanarDistanceAndPolygonArea)
+{
+    TrackPoint square[4]{};
+    const double corners[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    for (int i = 0; i < 4; ++i) {
+        square[i].easting = 500000 + corners[i][0];
+        square[i].northing = 5000000 + corners[i][1];
+    }
+    EXPECT_NEAR(polygonArea(4, square), 10000, 1e-6);
+    std::reverse(square, square + 4);
+    EXPECT_NEAR(polygonArea(4, square), 10000, 1e-6);
+    EXPECT_EQ(polygonArea(2, square), 0);
+    EXPECT_NEAR(planarDistance(square[0], square[2]), std::sqrt(20000.0), 1e-9);
+}
+
+// Molodensky there and back is not exact: a few centimetres for NAD-27, up to a few decimetres
+// for the datums with the largest shifts.
+TEST(Geodesy, DisplayFormsRoundTripOnEveryDatum)
+{
+    const TrackPoint p = wgs84Point(39.7392, -104.9903, 1600);
+    for (int datum = 1; datum < static_cast<int>(datums.size()); ++datum) {
+        for (int16_t type : {int16_t{CoordUTM}, int16_t{CoordDegrees}, int16_t{CoordDegMinSec}}) {
+            DisplaySettingsGuard guard(type, static_cast<int16_t>(datum));
+            const TrackPoint shown = wgs84todisplay(p);
+            if (type != CoordUTM) {
+                EXPECT_EQ(shown.zone, kLatLonZone);
+                EXPECT_EQ(shown.lat, p.lat) << "lat and lon keep the WGS-84 values";
+            }
+            const TrackPoint back = displaytowgs84(shown);
+            EXPECT_EQ(back.zone, p.zone) << datums[static_cast<size_t>(datum)].name;
+            const double tolerance = datum == kNad27UnitedStatesDatum ? 0.05 : 0.5;
+            EXPECT_NEAR(back.easting, p.easting, tolerance) << datums[static_cast<size_t>(datum)].name << " " << type;
+            EXPECT_NEAR(back.northing, p.northing, tolerance) << datums[static_cast<size_t>(datum)].name << " " << type;
+            EXPECT_LT(groundMetres(back.lat, back.lon, p.lat, p.lon), tolerance);
+        }
+    }
+}
+
+TEST(Geodesy, DisplayFormOnWgs84AndOddElevations)
+{
+    TrackPoint p = wgs84Point(47.3769, 8.5417, 200000);
+    {
+        DisplaySettingsGuard guard(CoordUTM, kWgs84Datum);
+        const TrackPoint shown = wgs84todisplay(p);
+        EXPECT_EQ(shown.ele, 0);
+        EXPECT_EQ(shown.easting, p.easting);
+    }
+    {
+        DisplaySettingsGuard guard(CoordDegrees, kWgs84Datum);
+        const TrackPoint shown = wgs84todisplay(p);
+        EXPECT_EQ(shown.easting, p.lon);
+        EXPECT_EQ(shown.northing, p.lat);
+        EXPECT_EQ(shown.zone, kLatLonZone);
+        double lat = 0, lon = 0;
+        displayLatLonToWgs84(lat, lon, 47.0, 8.0);
+        EXPECT_EQ(lat, 47.0);
+        EXPECT_EQ(lon, 8.0);
+    }
+    {
+        // The placeholder row is taken as WGS-84 rather than dividing by a zero radius.
+        DisplaySettingsGuard guard(CoordDegrees, 0);
+        const TrackPoint shown = wgs84todisplay(p);
+        EXPECT_EQ(shown.easting, p.lon);
+        EXPECT_TRUE(std::isfinite(displaytowgs84(shown).easting));
+    }
+    {
+        DisplaySettingsGuard guard(CoordDegrees, kNad27UnitedStatesDatum);
+        double lat = 0, lon = 0;
+        displayLatLonToWgs84(lat, lon, 39.739208538, -104.989727061);
+        EXPECT_LT(groundMetres(lat, lon, 39.7392, -104.9903), 1.0);
+    }
+}
+
+TEST(Geodesy, Nad27ConversionsStayInTheCallersZone)
+{
+    double lon = -104.989727061, lat = 39.739208538;
+    nad27ToWgs84(lon, lat);
+    EXPECT_LT(groundMetres(lat, lon, 39.7392, -104.9903), 1.0);
+
+    // A NAD-27 position beyond the east edge of zone 13, as an elevation tile near the edge has.
+    double northing = 0, easting = 0;
+    int zone = 0;
+    latLongToUTM(kClarke1866Ellipsoid, 40.0, -101.9, northing, easting, zone);
+    ASSERT_EQ(zone, 14);
+    const double e13 = eastingInZone(40.0, -101.9, 14, 13);
+    double e = e13, n = northing;
+    nad27UtmToWgs84(13, e, n);
+    EXPECT_GT(e, 700000) << "still an easting of zone 13";
+    EXPECT_NEAR(e, e13, 200);
+}
+
+} // namespace

@@ -1,0 +1,289 @@
+#include "terrakit/model/layer_store.h"
+
+#include "platform/port/safe_file.h"
+#include "terrakit/formats/format_registry.h"
+#include "terrakit/host_services.h"
+#include "terrakit/model/log.h"
+#include "tests/support/recording_sink.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+#include <thread>
+
+using namespace terrakit;
+using testing_support::readFile;
+using testing_support::RecordingSink;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+// A stand-in track format for the store's tests: the file holds "<points> <power>" or "fail".
+int readTestTrack(const std::string& path, Layer& layer)
+{
+    std::string text = readFile(path);
+    if (text.empty() || text == "fail")
+        return -1;
+    initLayer(layer);
+    layer.name = "read:" + text;
+    int points = 0, power = 0;
+    std::sscanf(text.c_str(), "%d %d", &points, &power);
+    layer.tracks.resize(1);
+    initTrack(layer.tracks[0]);
+    layer.tracks[0].list.allocate(static_cast<size_t>(points));
+    for (TrackPoint& p : layer.tracks[0].list.points) {
+        p.easting = 500000;
+        p.power = static_cast<int16_t>(power);
+        p.hr = 0;
+        p.cad = 255;
+    }
+    layer.stats.maxPower = power;
+    return 0;
+}
+
+int readTestKml(std::string_view document, const std::string&, Layer& layer)
+{
+    initLayer(layer);
+    layer.name = std::string(document);
+    return document == "bad" ? -3 : 0;
+}
+
+std::vector<std::string> writes;
+
+int writeTestTrack(const std::string& path, const Layer& layer)
+{
+    writes.push_back(path);
+    port::SafeFileWriter out(path);
+    out.printf("saved %s", layer.name.c_str());
+    return out.commit() ? 0 : -1;
+}
+
+// Puts the test formats in place of the real ones and restores them afterwards.
+class LayerStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* ext : {".gpx", ".tcx", ".csv", ".log", ".upt"})
+            saved_.emplace_back(ext, replaceFormat(ext, {.read = readTestTrack, .write = writeTestTrack}));
+        saved_.emplace_back(".kml", replaceFormat(".kml", {.readBuffer = readTestKml}));
+        saved_.emplace_back(".fit", replaceFormat(".fit", {}));
+        setHostServices(&host_);
+        writes.clear();
+        ASSERT_TRUE(initLogFile(dir_.file("Mapwright.log")));
+    }
+    void TearDown() override
+    {
+        freeAllLayers();
+        for (auto& [ext, functions] : saved_)
+            replaceFormat(ext, functions);
+        setHostServices(nullptr);
+        closeLogFile();
+    }
+
+    std::string track(const std::string& name, const std::string& contents = "3 0")
+    {
+        std::string path = dir_.file(name);
+        writeFile(path, contents);
+        return path;
+    }
+
+    std::string kmz(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members)
+    {
+        std::string path = dir_.file(name);
+        zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+        for (const auto& [member, text] : members) {
+            zipOpenNewFileInZip64(zip, member.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0);
+            zipWriteInFileInZip(zip, text.data(), static_cast<unsigned>(text.size()));
+            zipCloseFileInZip(zip);
+        }
+        zipClose(zip, nullptr);
+        return path;
+    }
+
+    TempDir dir_;
+    ScriptedHost host_;
+    RecordingSink sink_;
+    std::vector<std::pair<std::string, FormatFunctions>> saved_;
+};
+
+TEST_F(LayerStore, OpeningFiresScaleThenTheLayerPair)
+{
+    std::string path = track("ride.gpx", "5 0");
+    ASSERT_EQ(AddLayer(path, false, false, false), 0);
+    std::vector<EventId> ids = sink_.ids();
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(std::vector<EventId>(ids.begin(), ids.begin() + 3),
+              (std::vector<EventId>{EventId::updateScale, EventId::updateLayer, EventId::updateLayerP2}));
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == EventId::updateLayer)
+            EXPECT_TRUE(i + 1 < ids.size() && ids[i + 1] == EventId::updateLayerP2) << "the pair is never split";
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].tracks[0].list.count(), 5);
+    const EngineEvent& first = sink_.events[1];
+    ASSERT_EQ(first.args.size(), 12u);
+    EXPECT_EQ(std::get<std::string>(first.args[0]), path);
+    EXPECT_EQ(std::get<int16_t>(first.args[9]), 1) << "enabled";
+}
+
+TEST_F(LayerStore, OpeningTable)
+{
+    struct Row {
+        const char* name;
+        std::string contents;
+        bool gis;
+        int16_t expected;
+        size_t layersAfter;
+    };
+    std::string ride = track("ride.gpx");
+    ASSERT_EQ(AddLayer(ride, false, false, false), 0);
+    hideLayer(ride);
+    const Row rows[] = {
+        {"ride.gpx", "3 0", false, kAlreadyLoaded, 1},   // loaded already: shown again
+        {"RIDE.gpx", "3 0", false, 0, 2},                // exact comparison in layers
+        {"upper.GPX", "2 0", false, 0, 3},               // extension tests ignore case
+        {"notes.xyz", "3 0", false, -1, 3},              // no reader matches
+        {"broken.gpx", "fail", false, -1, 3},            // the reader fails
+        {"activity.fit", "1 0", false, -1, 3},           // a format whose reader is not there
+        {"log.upt", "1 0", false, 0, 4},
+    };
+    for (const Row& row : rows) {
+        std::string path = row.name == std::string("ride.gpx") ? ride : track(row.name, row.contents);
+        EXPECT_EQ(AddLayer(path, false, row.gis, false), row.expected) << row.name;
+        EXPECT_EQ(layers.size(), row.layersAfter) << row.name;
+    }
+    EXPECT_EQ(layers[0].enabled, 1) << "opening a loaded file shows it again";
+    EXPECT_NE(readFile(dir_.file("Mapwright.log")).find("AddLayer: Unable to open\n"), std::string::npos);
+
+    std::string gis = track("Overlay.gpx");
+    EXPECT_EQ(AddLayer(gis, false, true, false), 0);
+    EXPECT_EQ(AddLayer(dir_.file("OVERLAY.gpx"), false, true, false), kAlreadyLoaded) << "GIS paths ignore case";
+    EXPECT_EQ(gisLayers.size(), 1u);
+}
+
+TEST_F(LayerStore, KmzReadsDocKmlFirstElseTheFirstKmlMember)
+{
+    std::string both = kmz("both.kmz", {{"other.kml", "second"}, {"doc.kml", "main"}});
+    std::string nested = kmz("nested.kmz", {{"images/a.png", "png"}, {"files/route.kml", "inner"}});
+    std::string none = kmz("none.kmz", {{"readme.txt", "x"}});
+    std::string failing = kmz("bad.kmz", {{"doc.kml", "bad"}});
+    EXPECT_EQ(AddLayer(both, false, false, true), 0);
+    EXPECT_EQ(AddLayer(nested, false, false, true), 0);
+    EXPECT_EQ(AddLayer(none, false, false, true), -1);
+    EXPECT_EQ(AddLayer(failing, false, false, true), -3) << "the KML reader's own code";
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0].name, "main");
+    EXPECT_EQ(layers[1].name, "inner");
+    EXPECT_TRUE(sink_.events.empty()) << "quiet opens fire nothing";
+}
+
+TEST_F(LayerStore, RemovingKeepsTheOrderOfTheOthers)
+{
+    std::string a = track("a.gpx"), b = track("b.gpx"), c = track("c.gpx");
+    for (const std::string& p : {a, b, c})
+        ASSERT_EQ(AddLayer(p, false, false, true), 0);
+    EXPECT_EQ(removeLayer(b), 0);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(findLayerByPath(a.c_str()), 0);
+    EXPECT_EQ(findLayerByPath(c.c_str()), 1);
+    EXPECT_EQ(removeLayer(b), -1);
+
+    std::string g = track("g.gpx");
+    ASSERT_EQ(AddLayer(g, false, true, false), 0);
+    EXPECT_EQ(removeLayer(g), -1) << "a GIS layer is removed but the answer is still -1";
+    EXPECT_TRUE(gisLayers.empty());
+}
+
+TEST_F(LayerStore, SavingTable)
+{
+    std::string a = track("a.gpx"), b = track("b.gpx");
+    ASSERT_EQ(AddLayer(a, false, false, true), 0);
+    ASSERT_EQ(AddLayer(b, false, false, true), 0);
+    layers[0].modified = 1;
+
+    EXPECT_EQ(writeLayerFile(a, dir_.file("report.csv")), 0);
+    EXPECT_EQ(layers[0].path, a) << "an export keeps the layer's path";
+    EXPECT_EQ(layers[0].modified, 1) << "and its modified flag";
+
+    EXPECT_EQ(writeLayerFile(a, dir_.file("renamed.gpx")), 0);
+    EXPECT_EQ(layers[0].path, dir_.file("renamed.gpx"));
+    EXPECT_EQ(layers[0].modified, 0);
+
+    // Saving over another loaded file's path removes that layer; the saved one takes the path.
+    EXPECT_EQ(writeLayerFile(dir_.file("renamed.gpx"), b), 0);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].path, b);
+    EXPECT_EQ(readFile(b), "saved read:3 0");
+
+    EXPECT_EQ(writeLayerFile(dir_.file("nothing.gpx"), ""), -1);
+    EXPECT_EQ(writeLayerFile(b, dir_.file("x.unknown")), -1);
+}
+
+TEST_F(LayerStore, PowerWarningAsksBeforeFormatsThatDropPower)
+{
+    std::string p = track("power.gpx", "4 250");
+    ASSERT_EQ(AddLayer(p, false, false, true), 0);
+    writes.clear();
+    host_.answers = {IDNO};
+    EXPECT_EQ(writeLayerFile(p, ""), kPowerWarningDeclined);
+    EXPECT_TRUE(writes.empty());
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_EQ(host_.boxes[0].title, "Mapwright");
+    EXPECT_EQ(host_.boxes[0].style, unsigned(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(host_.boxes[0].text,
+              "Warning, this file has Power values, which are only saved in .TCX and .CRS formats.  Save anyway?");
+
+    EXPECT_EQ(writeLayerFile(p, dir_.file("power.tcx")), 0);
+    EXPECT_EQ(host_.boxes.size(), 1u) << ".tcx keeps power: no question";
+}
+
+TEST_F(LayerStore, FailedSaveKeepsTheOldFileAndModified)
+{
+    std::string p = track("keep.gpx");
+    ASSERT_EQ(AddLayer(p, false, false, true), 0);
+    layers[0].modified = 1;
+    port::SafeFileWriter::injectFailureAfterBytes(0);
+    int16_t result = writeLayerFile(p, "");
+    port::SafeFileWriter::injectFailureAfterBytes(-1);
+    EXPECT_LT(result, 0);
+    EXPECT_EQ(layers[0].modified, 1);
+    EXPECT_EQ(readFile(p), "3 0");
+}
+
+TEST_F(LayerStore, CreateEmptyLayerRefusesALoadedPath)
+{
+    std::string p = dir_.file("new.gpx");
+    EXPECT_EQ(createEmptyLayer(p), 0);
+    EXPECT_EQ(readFile(p), "saved ");
+    EXPECT_EQ(createEmptyLayer(p), kAlreadyLoaded);
+    EXPECT_EQ(layers.size(), 1u);
+}
+
+TEST_F(LayerStore, ShowAndHide)
+{
+    std::string p = track("s.gpx");
+    ASSERT_EQ(AddLayer(p, false, false, true), 0);
+    sink_.clear();
+    EXPECT_EQ(hideLayer(p), 0);
+    EXPECT_EQ(layers[0].enabled, 0);
+    EXPECT_EQ(sink_.ids().back(), EventId::updateLayerP2) << "hiding refreshes the layer";
+    EXPECT_EQ(showLayer(p), 0);
+    EXPECT_EQ(layers[0].enabled, 1);
+    EXPECT_EQ(showLayer(dir_.file("none.gpx")), -1);
+}
+
+TEST_F(LayerStore, EventsRaisedOnAWorkerArriveOnTheUiThreadInOrder)
+{
+    std::thread worker([] {
+        for (int i = 0; i < 100; ++i)
+            raise(EventId::updateZoom, double(i));
+    });
+    worker.join();
+    EXPECT_TRUE(sink_.events.empty()) << "nothing fires off the UI thread";
+    win::PumpMessages();
+    ASSERT_EQ(sink_.events.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(std::get<double>(sink_.events[static_cast<size_t>(i)].args[0]), double(i));
+}
+
+} // namespace
