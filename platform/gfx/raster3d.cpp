@@ -283,18 +283,42 @@ Texturing chooseLevels(const TriangleContext& ctx, const ScreenVertex* v, double
     return t;
 }
 
+// The planes of a colour's four channels (b, g, r, a) over a triangle, with their step
+// along x in 16.16 fixed point.
+struct ColorPlanes {
+    Plane planes[4];
+    int32_t steps[4];
+#if defined(__SSE2__)
+    __m128 dx, dy, c;
+    __m128i delta;
+#endif
+    explicit ColorPlanes(const Plane (&p)[4])
+    {
+        for (int i = 0; i < 4; ++i) {
+            planes[i] = p[i];
+            steps[i] = static_cast<int32_t>(std::clamp(p[i].dx, -256.0f, 256.0f) * 65536.0f);
+        }
+#if defined(__SSE2__)
+        dx = _mm_setr_ps(p[0].dx, p[1].dx, p[2].dx, p[3].dx);
+        dy = _mm_setr_ps(p[0].dy, p[1].dy, p[2].dy, p[3].dy);
+        c = _mm_setr_ps(p[0].c, p[1].c, p[2].c, p[3].c);
+        delta = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps));
+#endif
+    }
+};
+
 // The four channels of a colour (0..255 each) stepping along a span in 16.16 fixed point;
 // word() saturates them into 0xAARRGGBB.
 struct ColorStep {
 #if defined(__SSE2__)
     __m128i value = _mm_setzero_si128(), delta = _mm_setzero_si128();  // lanes b, g, r, a
     ColorStep() = default;
-    ColorStep(const Plane* planes, const int32_t* steps, float x, float y)
+    ColorStep(const ColorPlanes& p, float x, float y)
     {
-        alignas(16) int32_t start[4];
-        for (int i = 0; i < 4; ++i) start[i] = startOf(planes[i], x, y);
-        value = _mm_load_si128(reinterpret_cast<const __m128i*>(start));
-        delta = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps));
+        __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.dx, _mm_set1_ps(x)), _mm_mul_ps(p.dy, _mm_set1_ps(y))), p.c);
+        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        value = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(65536.0f)), _mm_set1_ps(32768.0f)));
+        delta = p.delta;
     }
     void step() { value = _mm_add_epi32(value, delta); }
     uint32_t word() const
@@ -306,9 +330,13 @@ struct ColorStep {
 #else
     int32_t value[4] = {}, delta[4] = {};
     ColorStep() = default;
-    ColorStep(const Plane* planes, const int32_t* steps, float x, float y)
+    ColorStep(const ColorPlanes& p, float x, float y)
     {
-        for (int i = 0; i < 4; ++i) value[i] = startOf(planes[i], x, y), delta[i] = steps[i];
+        for (int i = 0; i < 4; ++i) {
+            const Plane& q = p.planes[i];
+            value[i] = static_cast<int32_t>(std::clamp(q.dx * x + q.dy * y + q.c, 0.0f, 255.0f) * 65536.0f + 32768.0f);
+            delta[i] = p.steps[i];
+        }
     }
     void step()
     {
@@ -321,11 +349,6 @@ struct ColorStep {
         return r;
     }
 #endif
-    static int32_t startOf(const Plane& p, float x, float y)
-    {
-        return static_cast<int32_t>(std::clamp(p.dx * x + p.dy * y + p.c, 0.0f, 255.0f) * 65536.0f + 32768.0f);
-    }
-    static int32_t stepOf(const Plane& p) { return static_cast<int32_t>(std::clamp(p.dx, -256.0f, 256.0f) * 65536.0f); }
 };
 
 template <BlendKind K, bool Textured, bool DepthTest>
@@ -355,11 +378,7 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         specularPlanes[1] = plane(&ScreenVertex::sg);
         specularPlanes[2] = plane(&ScreenVertex::sr);
     }
-    int32_t diffuseSteps[4], specularSteps[4];
-    for (int i = 0; i < 4; ++i) {
-        diffuseSteps[i] = ColorStep::stepOf(diffusePlanes[i]);
-        specularSteps[i] = ColorStep::stepOf(specularPlanes[i]);
-    }
+    const ColorPlanes diffuseColor(diffusePlanes), specularColor(specularPlanes);
     const RenderStates& states = ctx.state->states;
     const bool modulate = states.colorOp == TextureOp::Modulate;
     const bool selectTexture = states.colorOp == TextureOp::SelectTexture;
@@ -400,8 +419,8 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         float iwv = iw.dx * fx + iw.dy * fy + iw.c;
         float uv = uw.dx * fx + uw.dy * fy + uw.c, vv = vw.dx * fx + vw.dy * fy + vw.c;
         // Colours interpolate linearly on the screen (Gouraud), texture coordinates with perspective.
-        ColorStep diffuseStep(diffusePlanes, diffuseSteps, fx, fy), specularStep;
-        if (specular) specularStep = ColorStep(specularPlanes, specularSteps, fx, fy);
+        ColorStep diffuseStep(diffuseColor, fx, fy), specularStep;
+        if (specular) specularStep = ColorStep(specularColor, fx, fy);
         uint32_t* dst = ctx.target->row(y);
         uint16_t* depthRow = DepthTest ? ctx.depth->depth() + static_cast<size_t>(y) * ctx.depth->width() : nullptr;
         for (int x = xs; x < xe; ++x) {
