@@ -104,18 +104,21 @@ inline uint32_t lerpAdjacent(const uint32_t* p, uint32_t w)
 #endif
 }
 
-// out[i] = lerp(a[i], b[i], w) for n pixels (w in 0..255), two pixels per step where possible.
+// out[i] = lerp(a[i], b[i], w) for n pixels (w in 0..255), four pixels per step where possible.
 inline void lerpRows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int n)
 {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w)), wb = _mm_set1_epi16(static_cast<short>(w));
-    for (; i + 2 <= n; i += 2) {
-        __m128i x = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)), zero);
-        __m128i y = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i)), zero);
-        __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, wa), _mm_mullo_epi16(y, wb)), 8);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(r, r));
+    for (; i + 4 <= n; i += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), wa),
+                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), wb)), 8);
+        __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), wa),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), wb)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
     }
 #endif
     for (; i < n; ++i) {

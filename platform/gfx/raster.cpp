@@ -63,6 +63,17 @@ struct AcrossTable {
         __m128i product = _mm_mullo_epi16(pair, _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i].lanes)));
         return pixel::pack(_mm_srli_epi16(_mm_add_epi16(product, _mm_srli_si128(product, 8)), 8));
     }
+    // Pixels i and i + 1 side by side in the low 64 bits.
+    __m128i samplePair(const uint32_t* column, int i) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[i])), zero),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i].lanes)));
+        __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[i + 1])), zero),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i + 1].lanes)));
+        __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+        return _mm_packus_epi16(_mm_srli_epi16(sums, 8), zero);
+    }
 #else
     std::vector<uint32_t> weights;
     uint32_t sample(const uint32_t* column, int i) const { return pixel::lerpAdjacent(column + texel[i], weights[i]); }
@@ -143,7 +154,23 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
                 std::fill(column + first, column + last + 1, edge);
             }
             const AcrossTable& across = acrossTable(u, s.du, s.count);
-            for (int i = 0; i < s.count; ++i)
+            int i = 0;
+#if defined(__SSE2__)
+            if constexpr ((K == BlendKind::Add || K == BlendKind::Replace) && !Modulate) {
+                // Two pixels per step, blended together.
+                const __m128i texOr = _mm_set1_epi32(static_cast<int>(texFill));
+                const __m128i dstRead = _mm_set1_epi32(static_cast<int>(dstFill));
+                const __m128i dstWrite = _mm_set1_epi32(static_cast<int>(dstEncodeOr));
+                for (; i + 2 <= s.count; i += 2) {
+                    __m128i texels = _mm_or_si128(across.samplePair(column, i), texOr);
+                    __m128i* d = reinterpret_cast<__m128i*>(s.dst + i);
+                    if constexpr (K == BlendKind::Add)
+                        texels = _mm_adds_epu8(texels, _mm_or_si128(_mm_loadl_epi64(d), dstRead));
+                    _mm_storel_epi64(d, _mm_or_si128(texels, dstWrite));
+                }
+            }
+#endif
+            for (; i < s.count; ++i)
                 put<K, Modulate>(s.dst + i, across.sample(column, i) | texFill, color, mode, dstFill, dstEncodeOr);
             return;
         }
