@@ -146,7 +146,7 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
                      t0, t1))
         return;
     if (t0 > 0 || t1 < 1) {
-        double fullLength = std::hypot(x2 - x1, y2 - y1);
+        double fullLength = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
         double nx1 = x1 + (x2 - x1) * t0, ny1 = y1 + (y2 - y1) * t0;
         double nx2 = x1 + (x2 - x1) * t1, ny2 = y1 + (y2 - y1) * t1;
         patternStart += fullLength * t0;
@@ -245,7 +245,7 @@ HResult Line::draw(const Vec2* points, int count, Color color)
         double x1 = points[i].x, y1 = points[i].y, x2 = points[i + 1].x, y2 = points[i + 1].y;
         raster::drawLineSegment(*target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance,
                                 color);
-        distance += std::hypot(x2 - x1, y2 - y1);
+        distance += std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     }
     return D3D_OK;
 }
@@ -282,7 +282,7 @@ HResult Line::drawTransform(const Vec3* points, int count, const Matrix& transfo
         toScreen(b, x2, y2);
         raster::drawLineSegment(*target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance,
                                 color);
-        distance += std::hypot(x2 - x1, y2 - y1);
+        distance += std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     }
     return D3D_OK;
 }
