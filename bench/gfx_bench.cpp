@@ -170,32 +170,17 @@ void BM_MapFrame2d(benchmark::State& state)
 BENCHMARK(BM_MapFrame2d)->Unit(benchmark::kMillisecond);
 
 // The parts of the 2-D frame alone.
-void BM_MapFrame2dTiles(benchmark::State& state)
+template <void (MapFrame::*Part)()>
+void BM_MapFrame2dPart(benchmark::State& state)
 {
     MapFrame frame;
     frame.device->beginScene();
-    for (auto _ : state) frame.tilePass();
+    for (auto _ : state) (frame.*Part)();
     frame.device->endScene();
 }
-BENCHMARK(BM_MapFrame2dTiles)->Unit(benchmark::kMillisecond);
-
-void BM_MapFrame2dTrack(benchmark::State& state)
-{
-    MapFrame frame;
-    frame.device->beginScene();
-    for (auto _ : state) frame.trackLine();
-    frame.device->endScene();
-}
-BENCHMARK(BM_MapFrame2dTrack)->Unit(benchmark::kMillisecond);
-
-void BM_MapFrame2dLabels(benchmark::State& state)
-{
-    MapFrame frame;
-    frame.device->beginScene();
-    for (auto _ : state) frame.labelPass();
-    frame.device->endScene();
-}
-BENCHMARK(BM_MapFrame2dLabels)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_MapFrame2dPart, &MapFrame::tilePass)->Name("BM_MapFrame2dTiles")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_MapFrame2dPart, &MapFrame::trackLine)->Name("BM_MapFrame2dTrack")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_MapFrame2dPart, &MapFrame::labelPass)->Name("BM_MapFrame2dLabels")->Unit(benchmark::kMillisecond);
 
 // 1920 x 1080: the 3-D view as the engine sets it up at 1 metre per pixel: a terrain model of
 // 267 x 150 vertices (40,050 lit, textured vertices in 149 strips) over the 1920 x 1080 m of

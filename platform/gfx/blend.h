@@ -86,23 +86,17 @@ inline uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11,
 #endif
 }
 
-// lerp of a pixel and the one after it in memory (p[0], p[1]) by w in 0..255.
-inline uint32_t lerpAdjacent(const uint32_t* p, uint32_t w)
+// Channel-wise a + (b - a) * w / 256 for w in 0..256, two channels per multiply.
+inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t w)
 {
-#if defined(__SSE2__)
-    __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-    __m128i weights = _mm_cvtsi32_si128(static_cast<int>(w << 16 | (256 - w)));
-    weights = _mm_unpacklo_epi16(weights, weights);
-    weights = _mm_unpacklo_epi32(weights, weights);
-    __m128i product = _mm_mullo_epi16(pair, weights);
-    return pack(_mm_srli_epi16(_mm_add_epi16(product, _mm_srli_si128(product, 8)), 8));
-#else
-    uint32_t iw = 256 - w, a = p[0], b = p[1];
+    uint32_t iw = 256 - w;
     uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
     uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w)) & 0xFF00FF00u;
     return rb | ag;
-#endif
 }
+
+// lerp of a pixel and the one after it in memory (p[0], p[1]) by w in 0..255.
+inline uint32_t lerpAdjacent(const uint32_t* p, uint32_t w) { return lerp(p[0], p[1], w); }
 
 // out[i] = lerp(a[i], b[i], w) for n pixels (w in 0..255), four pixels per step where possible.
 inline void lerpRows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int n)
@@ -121,22 +115,9 @@ inline void lerpRows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t*
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
     }
 #endif
-    for (; i < n; ++i) {
-        uint32_t iw = 256 - w, p = a[i], q = b[i];
-        uint32_t rb = (((p & 0x00FF00FFu) * iw + (q & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-        uint32_t ag = ((((p >> 8) & 0x00FF00FFu) * iw + ((q >> 8) & 0x00FF00FFu) * w)) & 0xFF00FF00u;
-        out[i] = rb | ag;
-    }
+    for (; i < n; ++i) out[i] = lerp(a[i], b[i], w);
 }
 
-// Channel-wise a + (b - a) * w / 256 for w in 0..256, two channels per multiply.
-inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t w)
-{
-    uint32_t iw = 256 - w;
-    uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-    uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w)) & 0xFF00FF00u;
-    return rb | ag;
-}
 
 // Source-over with the source's own alpha: s * a + d * (255 - a), rounded per channel.
 inline uint32_t over(uint32_t s, uint32_t d)
