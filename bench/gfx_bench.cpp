@@ -34,62 +34,66 @@ DevicePtr makeDevice(NullSink& sink, std::unique_ptr<Direct3D>& d3d)
     return device;
 }
 
-// A tile with some texture to it, so that filtering does real work.
-TexturePtr makeTile(Device& device, int size, uint32_t seed)
+// A picture with some texture to it, so that filtering does real work.
+TexturePtr makeTexture(Device& device, int width, int height, uint32_t seed)
 {
     TexturePtr t;
-    device.createTexture(size, size, 1, UsageNone, Format::X8R8G8B8, Pool::Managed, t);
+    device.createTexture(width, height, 1, UsageNone, Format::X8R8G8B8, Pool::Managed, t);
     Surface& s = *t->surfaceLevel(0);
     std::mt19937 random(seed);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             s.row(y)[x] = 0xFF000000u | ((x * 3 + seed * 40) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | (random() & 0x3F);
     return t;
 }
 
-// 1920 x 1080: 60 tiles of 256 x 256 composed bilinearly (10 x 6 of 192 x 180 pixels) on the
-// tile buffer with the ordinary tile blend (add, one, one), the buffer copied onto the back
-// buffer, a 10,000-segment antialiased track of width 4 drawn segment by segment, 100 boxed and
-// shadowed labels, present.
-void BM_MapFrame2d(benchmark::State& state)
-{
-    const int W = 1920, H = 1080;
-    NullSink sink(W, H);
+// The 2-D frame's inputs, made once: a 1920 x 1080 device, 60 tiles of 256 x 256, a
+// 10,001-point track and 100 label texts.
+struct MapFrame {
+    static constexpr int W = 1920, H = 1080;
+    NullSink sink{W, H};
     std::unique_ptr<Direct3D> d3d;
-    DevicePtr device = makeDevice(sink, d3d);
+    DevicePtr device;
     SurfacePtr back;
-    device->getBackBuffer(back);
     TexturePtr tileBuffer;
-    device->createTexture(W, H, 1, UsageRenderTarget, Format::X8R8G8B8, Pool::Default, tileBuffer);
     std::vector<TexturePtr> tiles;
-    for (int i = 0; i < 60; ++i) tiles.push_back(makeTile(*device, 256, i));
     SpritePtr sprite;
-    Sprite::create(device, sprite);
     LinePtr line;
-    Line::create(device, line);
     FontPtr font;
-    Font::create(device, {16, 700, false, "Tahoma"}, font);
-
-    std::vector<Vec2> track(10001);
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> turn(-0.6f, 0.6f);
-    float x = 100, y = 540, heading = 0;
-    for (Vec2& p : track) {
-        p = {x, y};
-        heading += turn(random);
-        x += 7 * std::cos(heading);
-        y += 7 * std::sin(heading);
-        if (x < 20 || x > W - 20 || y < 20 || y > H - 20) heading += 3.14159f;
-        x = std::clamp(x, 10.0f, W - 10.0f);
-        y = std::clamp(y, 10.0f, H - 10.0f);
-    }
+    std::vector<Vec2> track;
     std::vector<std::string> labels;
-    for (int i = 0; i < 100; ++i) labels.push_back("Waypoint " + std::to_string(1000 + i * 37));
 
-    for (auto _ : state) {
+    [[gnu::noinline]] MapFrame()
+    {
+        device = makeDevice(sink, d3d);
+        device->getBackBuffer(back);
+        device->createTexture(W, H, 1, UsageRenderTarget, Format::X8R8G8B8, Pool::Default, tileBuffer);
+        for (int i = 0; i < 60; ++i) tiles.push_back(makeTexture(*device, 256, 256, i));
+        Sprite::create(device, sprite);
+        Line::create(device, line);
+        Font::create(device, {16, 700, false, "Tahoma"}, font);
+        track.resize(10001);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> turn(-0.6f, 0.6f);
+        float x = 100, y = 540, heading = 0;
+        for (Vec2& p : track) {
+            p = {x, y};
+            heading += turn(random);
+            x += 7 * std::cos(heading);
+            y += 7 * std::sin(heading);
+            if (x < 20 || x > W - 20 || y < 20 || y > H - 20) heading += 3.14159f;
+            x = std::clamp(x, 10.0f, W - 10.0f);
+            y = std::clamp(y, 10.0f, H - 10.0f);
+        }
+        for (int i = 0; i < 100; ++i) labels.push_back("Waypoint " + std::to_string(1000 + i * 37));
+    }
+
+    // 60 tiles composed bilinearly (10 x 6 of 192 x 180 pixels) on the tile buffer with the
+    // ordinary tile blend (add, one, one), then the buffer copied onto the back buffer.
+    void tilePass()
+    {
         device->setRenderTarget(tileBuffer->surfaceLevel(0));
         device->clear(ClearTarget, 0xFF000000, 1.0f);
-        device->beginScene();
         sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
         RenderStates& rs = device->renderStates();
         rs.blendOp = BlendOp::Add;
@@ -107,15 +111,26 @@ void BM_MapFrame2d(benchmark::State& state)
         sprite->end();
         device->setRenderTarget(back);
         device->stretchRect(*tileBuffer->surfaceLevel(0), nullptr, *back, nullptr, TextureFilter::Linear);
+    }
 
-        sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
-        sprite->setTransform(Matrix::identity());
+    // The track drawn segment by segment, antialiased, width 4, as the track drawing does.
+    void trackLine()
+    {
         line->setWidth(4);
         line->setAntialias(true);
         line->setPatternScale(2);
         line->begin();
         for (size_t i = 0; i + 1 < track.size(); ++i) line->draw(&track[i], 2, 0xC0FF2020);
         line->end();
+    }
+
+    // 100 labels as the overlay draws them: measured, a boxed background of two wide lines,
+    // six shadow copies and the text.
+    void labelPass()
+    {
+        sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
+        sprite->setTransform(Matrix::identity());
+        line->begin();
         for (int i = 0; i < 100; ++i) {
             Rect r{40 + (i % 10) * 180, 60 + (i / 10) * 100, 0, 0};
             font->drawText(nullptr, labels[i], r, TextCalcRect, 0);
@@ -133,48 +148,84 @@ void BM_MapFrame2d(benchmark::State& state)
             }
             font->drawText(sprite.get(), labels[i], r, TextNoClip, 0xFF1A1A1A);
         }
+        line->end();
         sprite->end();
-        device->endScene();
-        device->present();
+    }
+};
+
+// 1920 x 1080: the tile pass, the track and the labels above, then present.
+void BM_MapFrame2d(benchmark::State& state)
+{
+    MapFrame frame;
+    for (auto _ : state) {
+        frame.device->beginScene();
+        frame.tilePass();
+        frame.trackLine();
+        frame.labelPass();
+        frame.device->endScene();
+        frame.device->present();
         benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_MapFrame2d)->Unit(benchmark::kMillisecond);
 
-// 1920 x 1080: a 200 x 200 terrain grid (40,000 lit, textured vertices in 199 strips) under
-// a perspective camera tilted 45 degrees, draped with a 2048 x 2048 map texture (linear
-// filtering), depth-tested against the 16-bit depth buffer, plus the translucent sphere.
-void BM_TerrainFrame3d(benchmark::State& state)
+// The parts of the 2-D frame alone.
+template <void (MapFrame::*Part)()>
+void BM_MapFrame2dPart(benchmark::State& state)
 {
-    const int W = 1920, H = 1080, N = 200;
-    NullSink sink(W, H);
-    std::unique_ptr<Direct3D> d3d;
-    DevicePtr device = makeDevice(sink, d3d);
-    TexturePtr map = makeTile(*device, 2048, 3);
-    VertexBufferPtr vb;
-    device->createVertexBuffer(2 * N * (N - 1), VertexFormat::PositionNormalTex1, Pool::Managed, vb);
-    const float cell = 10, east0 = 500000, north0 = 5000000;
-    auto height = [](int i, int j) { return 200.0f * std::sin(i * 0.05f) * std::cos(j * 0.07f) + 300.0f; };
-    Vertex* v = vb->data();
-    for (int i = 0; i + 1 < N; ++i)
-        for (int j = 0; j < N; ++j)
-            for (int r : {i, i + 1}) {
-                float hx = height(r, j + 1) - height(r, j), hy = height(r + 1, j) - height(r, j);
-                *v++ = {{east0 + j * cell, north0 - r * cell, height(r, j)},
-                        normalize({-hx, hy, cell}),
-                        static_cast<float>(j) / N,
-                        static_cast<float>(r) / N};
-            }
-    Vec3 target{east0 + N * cell / 2, north0 - N * cell / 2, 300};
-    float e = 0.785f, a = -1.3083334f, d = 2300;
-    Vec3 dir = normalize({std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)});
-    Vec3 eye = target + dir * d;
-    Vec3 up = Vec3{0, 0, 1} - dir;
-    float n = 10 * 2.0f, aspect = static_cast<float>(W) / H;
-    MeshPtr ball;
-    Mesh::createSphere(device, 1, 20, 20, ball);
+    MapFrame frame;
+    frame.device->beginScene();
+    for (auto _ : state) (frame.*Part)();
+    frame.device->endScene();
+}
+BENCHMARK_TEMPLATE(BM_MapFrame2dPart, &MapFrame::tilePass)->Name("BM_MapFrame2dTiles")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_MapFrame2dPart, &MapFrame::trackLine)->Name("BM_MapFrame2dTrack")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_MapFrame2dPart, &MapFrame::labelPass)->Name("BM_MapFrame2dLabels")->Unit(benchmark::kMillisecond);
 
-    for (auto _ : state) {
+// 1920 x 1080: the 3-D view as the engine sets it up at 1 metre per pixel: a terrain model of
+// 267 x 150 vertices (40,050 lit, textured vertices in 149 strips) over the 1920 x 1080 m of
+// the view, draped with the 3840 x 2160 map texture of texture ratio 2 (linear filtering),
+// seen from 527.5 m at the end-of-transition angles through the off-centre perspective of a
+// 90-degree field, depth-tested against the 16-bit depth buffer, plus the translucent ball.
+struct TerrainFrame {
+    static constexpr int W = 1920, H = 1080, Columns = 267, Rows = 150;
+    NullSink sink{W, H};
+    std::unique_ptr<Direct3D> d3d;
+    DevicePtr device;
+    TexturePtr map;
+    VertexBufferPtr vb;
+    MeshPtr ball;
+    Vec3 target, eye, up;
+    float n = 10, aspect = static_cast<float>(W) / H;
+
+    [[gnu::noinline]] TerrainFrame()
+    {
+        device = makeDevice(sink, d3d);
+        map = makeTexture(*device, 3840, 2160, 3);
+        device->createVertexBuffer(2 * Columns * (Rows - 1), VertexFormat::PositionNormalTex1, Pool::Managed, vb);
+        const float cellX = static_cast<float>(W) / Columns, cellY = static_cast<float>(H) / Rows;
+        const float east0 = 500000, north0 = 5000000;
+        auto height = [](int i, int j) { return 60.0f * std::sin(i * 0.09f) * std::cos(j * 0.05f) + 300.0f; };
+        Vertex* v = vb->data();
+        for (int i = 0; i + 1 < Rows; ++i)
+            for (int j = 0; j < Columns; ++j)
+                for (int r : {i, i + 1}) {
+                    float hx = height(r, j + 1) - height(r, j), hy = height(r + 1, j) - height(r, j);
+                    *v++ = {{east0 + j * cellX, north0 - r * cellY, height(r, j)},
+                            normalize({-hx / cellX, hy / cellY, 1}),
+                            static_cast<float>(j) / Columns,
+                            static_cast<float>(r) / Rows};
+                }
+        target = {east0 + W / 2.0f, north0 - H / 2.0f, 300};
+        float e = 0.785f, a = -1.3083334f, d = 527.5f;
+        Vec3 dir = normalize({std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)});
+        eye = target + dir * d;
+        up = Vec3{0, 0, 1} - dir;
+        Mesh::createSphere(device, 1, 20, 20, ball);
+    }
+
+    void render()
+    {
         device->clear(ClearTarget | ClearZBuffer, 0xFF000000, 1.0f);
         RenderStates& rs = device->renderStates();
         rs.cullMode = Cull::None;
@@ -188,7 +239,7 @@ void BM_TerrainFrame3d(benchmark::State& state)
         device->setTransform(TransformKind::World, Matrix::identity());
         device->setTransform(TransformKind::View, Matrix::lookAtRH(eye, target, up));
         device->setTransform(TransformKind::Projection,
-                             Matrix::perspectiveOffCenterRH(-n * aspect, n * aspect, -n, n, n * aspect, 5000 * 2.0f));
+                             Matrix::perspectiveOffCenterRH(-n * aspect, n * aspect, -n, n, n * aspect, 5000));
         Light light;
         light.direction = normalize({0.5f, -0.5f, -0.5f});
         light.range = 1000;
@@ -199,7 +250,8 @@ void BM_TerrainFrame3d(benchmark::State& state)
         device->setMaterial(terrain);
         device->setTexture(map);
         device->setStreamSource(vb);
-        for (int strip = 0; strip + 1 < N; ++strip) device->drawPrimitive(PrimitiveType::TriangleStrip, 2 * N * strip, 2 * N - 2);
+        for (int strip = 0; strip + 1 < Rows; ++strip)
+            device->drawPrimitive(PrimitiveType::TriangleStrip, 2 * Columns * strip, 2 * Columns - 2);
         device->setTexture(nullptr);
         Material ballMaterial;
         ballMaterial.diffuse = {0, 0, 1, 0.6f};
@@ -210,11 +262,20 @@ void BM_TerrainFrame3d(benchmark::State& state)
         rs.alphaBlendEnable = true;
         rs.srcBlend = Blend::SrcAlpha;
         rs.destBlend = Blend::InvSrcAlpha;
-        device->setTransform(TransformKind::World, Matrix::scaling(16, 16, 16) * Matrix::translation(target.x, target.y, target.z));
+        device->setTransform(TransformKind::World,
+                             Matrix::scaling(8, 8, 8) * Matrix::translation(target.x, target.y, target.z));
         ball->drawSubset(0);
         rs.alphaBlendEnable = false;
         device->endScene();
         device->present();
+    }
+};
+
+void BM_TerrainFrame3d(benchmark::State& state)
+{
+    TerrainFrame frame;
+    for (auto _ : state) {
+        frame.render();
         benchmark::ClobberMemory();
     }
 }

@@ -15,6 +15,19 @@ namespace gfx::pixel {
 // A pixel coordinate from a computed bound, kept inside int's range (bounds of nearly
 // degenerate spans may be astronomically large).
 inline int toPixel(double v) { return v == v ? static_cast<int>(std::clamp(v, -1e9, 1e9)) : 0; }
+inline int clampInt(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// floor and ceil to pixel coordinates without a library call (they run per span).
+inline int floorPixel(double v)
+{
+    int i = toPixel(v);
+    return i - (v < i ? 1 : 0);
+}
+inline int ceilPixel(double v)
+{
+    int i = toPixel(v);
+    return i + (v > i ? 1 : 0);
+}
 
 // round(x / 255) for 0 <= x <= 255 * 255 * 2, exact.
 inline uint32_t div255(uint32_t x)
@@ -81,6 +94,30 @@ inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t w)
     uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w)) & 0xFF00FF00u;
     return rb | ag;
 }
+
+// lerp of a pixel and the one after it in memory (p[0], p[1]) by w in 0..255.
+inline uint32_t lerpAdjacent(const uint32_t* p, uint32_t w) { return lerp(p[0], p[1], w); }
+
+// out[i] = lerp(a[i], b[i], w) for n pixels (w in 0..255), four pixels per step where possible.
+inline void lerpRows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w)), wb = _mm_set1_epi16(static_cast<short>(w));
+    for (; i + 4 <= n; i += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), wa),
+                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), wb)), 8);
+        __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), wa),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), wb)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i) out[i] = lerp(a[i], b[i], w);
+}
+
 
 // Source-over with the source's own alpha: s * a + d * (255 - a), rounded per channel.
 inline uint32_t over(uint32_t s, uint32_t d)

@@ -152,37 +152,33 @@ HResult Device::createTexture(int width, int height, int levels, uint32_t usage,
     return D3D_OK;
 }
 
-HResult Device::createOffscreenPlainSurface(int width, int height, Format format, Pool pool, SurfacePtr& out)
+HResult Device::createSurface(int width, int height, Format format, Pool pool, uint32_t usage, SurfacePtr& out)
 {
     out.reset();
     if (HResult r = checkCreate(width, height); failed(r)) return r;
-    if (!isColorFormat(format)) return D3DERR_INVALIDCALL;
-    out = Surface::create(width, height, format, pool, UsageNone);
+    bool depth = (usage & UsageDepthStencil) != 0;
+    bool valid = depth ? format == Format::D16
+                       : isColorFormat(format) && !((usage & UsageRenderTarget) && format == Format::DXT1);
+    if (!valid) return D3DERR_INVALIDCALL;
+    out = Surface::create(width, height, format, pool, usage);
     if (!out) return pool == Pool::Default ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
     track(out);
     return D3D_OK;
 }
 
+HResult Device::createOffscreenPlainSurface(int width, int height, Format format, Pool pool, SurfacePtr& out)
+{
+    return createSurface(width, height, format, pool, UsageNone, out);
+}
+
 HResult Device::createRenderTarget(int width, int height, Format format, bool, SurfacePtr& out)
 {
-    out.reset();
-    if (HResult r = checkCreate(width, height); failed(r)) return r;
-    if (!isColorFormat(format) || format == Format::DXT1) return D3DERR_INVALIDCALL;
-    out = Surface::create(width, height, format, Pool::Default, UsageRenderTarget);
-    if (!out) return D3DERR_OUTOFVIDEOMEMORY;
-    track(out);
-    return D3D_OK;
+    return createSurface(width, height, format, Pool::Default, UsageRenderTarget, out);
 }
 
 HResult Device::createDepthStencilSurface(int width, int height, Format format, SurfacePtr& out)
 {
-    out.reset();
-    if (HResult r = checkCreate(width, height); failed(r)) return r;
-    if (format != Format::D16) return D3DERR_INVALIDCALL;
-    out = Surface::create(width, height, format, Pool::Default, UsageDepthStencil);
-    if (!out) return D3DERR_OUTOFVIDEOMEMORY;
-    track(out);
-    return D3D_OK;
+    return createSurface(width, height, format, Pool::Default, UsageDepthStencil, out);
 }
 
 HResult Device::createVertexBuffer(size_t count, VertexFormat format, Pool pool, VertexBufferPtr& out)

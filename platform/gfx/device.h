@@ -192,6 +192,7 @@ private:
     Device(DeviceType type, FrameSink* sink, uint32_t behaviour, DisplayMode mode, Caps caps);
     HResult buildSwapChain(const PresentParameters& params);
     HResult checkCreate(int width, int height);
+    HResult createSurface(int width, int height, Format format, Pool pool, uint32_t usage, SurfacePtr& out);
     void track(const SurfacePtr& s);
     bool defaultPoolResourcesAlive();
     HResult drawVertices(PrimitiveType type, const Vertex* vertices, size_t vertexCount, VertexFormat format,

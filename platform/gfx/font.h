@@ -1,7 +1,8 @@
 #pragma once
 // Fonts through FreeType: made by face name, height and weight (the Windows faces the engine
 // names map to DejaVu), glyphs rendered once and cached as small textures, text laid out in lines
-// split at "\n" and drawn through a sprite batch, measured without drawing.
+// split at "\n" and drawn through a sprite batch, measured without drawing. A font (and its glyph
+// cache) is used by one thread at a time, as the engine draws under its scene lock.
 #include "platform/gfx/sprite.h"
 
 #include <memory>

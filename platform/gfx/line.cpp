@@ -27,8 +27,89 @@ void narrow(double p, double invP, double q, double lo, double hi, int& start, i
     }
     double a = (lo - q) * invP, b = (hi - q) * invP;
     if (a > b) std::swap(a, b);
-    start = std::max(start, pixel::toPixel(std::ceil(a - 0.5)));
-    end = std::min(end, pixel::toPixel(std::floor(b - 0.5)) + 1);
+    start = std::max(start, pixel::ceilPixel(a - 0.5));
+    end = std::min(end, pixel::floorPixel(b - 0.5) + 1);
+}
+
+struct LineParams {
+    uint32_t rgb, alpha, dstFill, pattern;
+    float alphaF, half, length, halfLength, stepAcross, stepAlong, patternStart, invScale;
+};
+
+struct Span {
+    uint32_t* row;
+    int start, end;
+    float across, along;  // at the first pixel's centre
+};
+
+// One row of a segment: coverage across (and, at the two ends, along) the line, the pattern
+// bit at the pixel's distance along the polyline, source-over blending.
+// A solid run of one colour: stored when opaque, blended source-over otherwise.
+void fillRun(uint32_t* d, int n, uint32_t alpha, const LineParams& p)
+{
+    if (alpha == 0) return;
+    if (alpha == 255) {
+        std::fill(d, d + n, 0xFF000000u | p.rgb);
+        return;
+    }
+    const uint32_t src = alpha << 24 | p.rgb;
+    for (int i = 0; i < n; ++i) d[i] = pixel::over(src, d[i] | p.dstFill) | p.dstFill;
+}
+
+template <bool Antialias, bool Solid>
+void lineRow(const Span& span, const LineParams& p)
+{
+    float across = span.across, along = span.along;
+    if constexpr (Antialias && Solid) {
+        if (p.stepAcross == 0 && span.end - span.start > 2) {
+            // Horizontal: one coverage across for the whole row; only the two end pixels are
+            // cut along the line, the run between them is one colour.
+            float acrossCoverage = overlap(across, p.half);
+            auto alphaAt = [&](float alongAt) {
+                float c = acrossCoverage * overlap(alongAt - p.halfLength, p.halfLength);
+                return static_cast<uint32_t>(p.alphaF * c + 0.5f);
+            };
+            const float step = p.stepAlong;
+            const int n = span.end - span.start;
+            fillRun(span.row + span.start, 1, alphaAt(along), p);
+            fillRun(span.row + span.start + 1, n - 2, static_cast<uint32_t>(p.alphaF * acrossCoverage + 0.5f), p);
+            fillRun(span.row + span.end - 1, 1, alphaAt(along + step * (n - 1)), p);
+            return;
+        }
+    }
+    if constexpr (!Antialias && Solid) {
+        if (p.stepAcross == 0) {
+            // Horizontal: the row is in or out as a whole; only an end pixel can sit on the
+            // excluded far edge.
+            if (across < -p.half || across >= p.half) return;
+            int start = span.start, end = span.end;
+            const float lastAlong = along + p.stepAlong * (end - start - 1);
+            if (along < 0 || along >= p.length) ++start;
+            if (end > start && (lastAlong < 0 || lastAlong >= p.length)) --end;
+            if (end > start) fillRun(span.row + start, end - start, p.alpha, p);
+            return;
+        }
+    }
+    for (int x = span.start; x < span.end; ++x, across += p.stepAcross, along += p.stepAlong) {
+        uint32_t a;
+        if constexpr (Antialias) {
+            float coverage = overlap(across, p.half);
+            // Only the pixels at the two flat ends are cut along the line.
+            if (along < 0.5f || along > p.length - 0.5f) coverage *= overlap(along - p.halfLength, p.halfLength);
+            a = static_cast<uint32_t>(p.alphaF * coverage + 0.5f);
+            if (a == 0) continue;
+        } else {
+            // Half-open edges: left and top inclusive, so abutting lines share no pixel.
+            if (across < -p.half || across >= p.half || along < 0 || along >= p.length) continue;
+            a = p.alpha;
+        }
+        if constexpr (!Solid) {
+            int step = pixel::floorPixel((p.patternStart + std::max(0.0f, along)) * p.invScale);
+            if (!((p.pattern >> (step & 31)) & 1u)) continue;
+        }
+        uint32_t* d = span.row + x;
+        *d = a == 255 ? (0xFF000000u | p.rgb) : pixel::over(a << 24 | p.rgb, *d | p.dstFill) | p.dstFill;
+    }
 }
 
 // Liang-Barsky against the rectangle; t0 and t1 are the kept part of the segment's parameter.
@@ -65,7 +146,7 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
                      t0, t1))
         return;
     if (t0 > 0 || t1 < 1) {
-        double fullLength = std::hypot(x2 - x1, y2 - y1);
+        double fullLength = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
         double nx1 = x1 + (x2 - x1) * t0, ny1 = y1 + (y2 - y1) * t0;
         double nx2 = x1 + (x2 - x1) * t1, ny2 = y1 + (y2 - y1) * t1;
         patternStart += fullLength * t0;
@@ -79,20 +160,30 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
     const double invNx = nx != 0 ? 1.0 / nx : 0.0, invUx = ux != 0 ? 1.0 / ux : 0.0;
     // Without antialiasing a line never gets thinner than one pixel, so it stays connected.
     double half = antialias ? width * 0.5 : std::max(width, 1.0) * 0.5;
-    double reach = antialias ? 1.0 : 0.0;  // pixels partly covered lie up to one pixel outside
+    // Coverage is measured over the pixel's unit extent across and along the line, so partly
+    // covered pixels lie less than half a pixel outside the rectangle.
+    double reach = antialias ? 0.5 : 0.0;
 
     Rect area = clip;
     if (!clipToSurface(area, target)) return;
     double ys[4] = {y1 + ny * half, y1 - ny * half, y2 + ny * half, y2 - ny * half};
-    int top = std::max(area.top, pixel::toPixel(std::floor(*std::min_element(ys, ys + 4) - reach)));
-    int bottom = std::min(area.bottom, pixel::toPixel(std::ceil(*std::max_element(ys, ys + 4) + reach)) + 1);
+    int top = std::max(area.top, pixel::floorPixel(*std::min_element(ys, ys + 4) - reach));
+    int bottom = std::min(area.bottom, pixel::ceilPixel(*std::max_element(ys, ys + 4) + reach) + 1);
 
     const bool solid = pattern == 0xFFFFFFFFu;
-    const double scale = patternScale > 0 ? patternScale : 1.0;
-    const uint32_t rgb = color & 0x00FFFFFFu, alpha = color >> 24;
-    const uint32_t dstFill = target.alphaFill();
-    const float halfLength = static_cast<float>(length * 0.5), halfF = static_cast<float>(half);
-    const float lengthF = static_cast<float>(length), alphaF = static_cast<float>(alpha);
+    LineParams p;
+    p.rgb = color & 0x00FFFFFFu;
+    p.alpha = color >> 24;
+    p.alphaF = static_cast<float>(p.alpha);
+    p.dstFill = target.alphaFill();
+    p.half = static_cast<float>(half);
+    p.length = static_cast<float>(length);
+    p.halfLength = static_cast<float>(length * 0.5);
+    p.stepAcross = static_cast<float>(nx);
+    p.stepAlong = static_cast<float>(ux);
+    p.pattern = pattern;
+    p.patternStart = static_cast<float>(patternStart);
+    p.invScale = static_cast<float>(1.0 / (patternScale > 0 ? patternScale : 1.0));
     for (int y = top; y < bottom; ++y) {
         double yc = y + 0.5 - y1;
         // across(x) = (xc - x1) * nx + yc * ny, along(x) = (xc - x1) * ux + yc * uy, xc = x + 0.5.
@@ -101,31 +192,10 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
         narrow(nx, invNx, qAcross, -half - reach, half + reach, start, end);
         narrow(ux, invUx, qAlong, -reach, length + reach, start, end);
         if (start >= end) continue;
-        uint32_t* row = target.row(y);
         double xc = start + 0.5;
-        float across = static_cast<float>(xc * nx + qAcross), along = static_cast<float>(xc * ux + qAlong);
-        const float stepAcross = static_cast<float>(nx), stepAlong = static_cast<float>(ux);
-        for (int x = start; x < end; ++x, across += stepAcross, along += stepAlong) {
-            uint32_t a;
-            if (antialias) {
-                float coverage = overlap(across, halfF);
-                // Only the pixels at the two flat ends are cut along the line.
-                if (along < 0.5f || along > lengthF - 0.5f) coverage *= overlap(along - halfLength, halfLength);
-                if (coverage <= 0) continue;
-                a = static_cast<uint32_t>(alphaF * coverage + 0.5f);
-            } else {
-                // Half-open edges: left and top inclusive, so abutting lines share no pixel.
-                if (across < -halfF || across >= halfF || along < 0 || along >= lengthF) continue;
-                a = alpha;
-            }
-            if (!solid) {
-                double s = patternStart + std::max(0.0f, along);
-                int bit = static_cast<int>(std::fmod(std::floor(s / scale), 32.0));
-                if (!((pattern >> bit) & 1u)) continue;
-            }
-            if (a == 0) continue;
-            row[x] = pixel::over(a << 24 | rgb, row[x] | dstFill) | dstFill;
-        }
+        Span span{target.row(y), start, end, static_cast<float>(xc * nx + qAcross), static_cast<float>(xc * ux + qAlong)};
+        if (antialias) solid ? lineRow<true, true>(span, p) : lineRow<true, false>(span, p);
+        else solid ? lineRow<false, true>(span, p) : lineRow<false, false>(span, p);
     }
 }
 
@@ -175,7 +245,7 @@ HResult Line::draw(const Vec2* points, int count, Color color)
         double x1 = points[i].x, y1 = points[i].y, x2 = points[i + 1].x, y2 = points[i + 1].y;
         raster::drawLineSegment(*target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance,
                                 color);
-        distance += std::hypot(x2 - x1, y2 - y1);
+        distance += std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     }
     return D3D_OK;
 }
@@ -212,7 +282,7 @@ HResult Line::drawTransform(const Vec3* points, int count, const Matrix& transfo
         toScreen(b, x2, y2);
         raster::drawLineSegment(*target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance,
                                 color);
-        distance += std::hypot(x2 - x1, y2 - y1);
+        distance += std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     }
     return D3D_OK;
 }

@@ -3,7 +3,8 @@
 // the device's render target. Each segment is the exact rectangle of its width with flat ends
 // (segments of a polyline overlap at the joints, as with D3DX lines); antialiasing weighs each
 // pixel by the area the rectangle covers; a 32-bit pattern (bit 0 first, each bit `patternScale`
-// pixels long) runs on along the whole polyline of one draw.
+// pixels long) runs on along the whole polyline of one draw. One thread at a time, like the
+// device's draws.
 #include "platform/gfx/device.h"
 #include "platform/gfx/math.h"
 

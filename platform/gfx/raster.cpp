@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 namespace gfx::raster {
 
@@ -26,13 +27,13 @@ void solveSpan(double p, double q, double limit, int& start, int& end)
     if (p > 0) {
         lo = -q / p;            // inclusive
         hi = (limit - q) / p;   // exclusive
-        s = pixel::toPixel(std::ceil(lo - 0.5));
-        e = pixel::toPixel(std::ceil(hi - 0.5));
+        s = pixel::ceilPixel(lo - 0.5);
+        e = pixel::ceilPixel(hi - 0.5);
     } else {
         lo = (limit - q) / p;   // exclusive
         hi = -q / p;            // inclusive
-        s = pixel::toPixel(std::floor(lo - 0.5)) + 1;
-        e = pixel::toPixel(std::floor(hi - 0.5)) + 1;
+        s = pixel::floorPixel(lo - 0.5) + 1;
+        e = pixel::floorPixel(hi - 0.5) + 1;
     }
     start = std::max(start, s);
     end = std::min(end, e);
@@ -44,13 +45,76 @@ struct SpanSetup {
     int32_t u, v, du, dv;  // fixed point, already offset by -0.5 for bilinear
 };
 
+// The across half of an axis-aligned bilinear span: for each pixel the texel it starts from
+// and its weight. Every row of a quad shares them, so the last table is kept.
+struct AcrossTable {
+    int32_t u = 0, du = 0;
+    int count = -1;
+    std::vector<int32_t> texel;
+#if defined(__SSE2__)
+    struct Weights {
+        alignas(16) int16_t lanes[8];  // 256 - w in the first four, w in the last four
+    };
+    std::vector<Weights> weights;
+    uint32_t sample(const uint32_t* column, int i) const
+    {
+        __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[i])),
+                                         _mm_setzero_si128());
+        __m128i product = _mm_mullo_epi16(pair, _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i].lanes)));
+        return pixel::pack(_mm_srli_epi16(_mm_add_epi16(product, _mm_srli_si128(product, 8)), 8));
+    }
+    // Pixels i and i + 1 side by side in the low 64 bits.
+    __m128i samplePair(const uint32_t* column, int i) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[i])), zero),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i].lanes)));
+        __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[i + 1])), zero),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i + 1].lanes)));
+        __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+        return _mm_packus_epi16(_mm_srli_epi16(sums, 8), zero);
+    }
+#else
+    std::vector<uint32_t> weights;
+    uint32_t sample(const uint32_t* column, int i) const { return pixel::lerpAdjacent(column + texel[i], weights[i]); }
+#endif
+};
+
+const AcrossTable& acrossTable(int32_t u, int32_t du, int count)
+{
+    thread_local AcrossTable table;
+    if (table.u == u && table.du == du && table.count == count) return table;
+    table.u = u;
+    table.du = du;
+    table.count = count;
+    table.texel.resize(static_cast<size_t>(count));
+    table.weights.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i, u += du) {
+        table.texel[i] = u >> kFracBits;
+        uint32_t w = (static_cast<uint32_t>(u) >> (kFracBits - 8)) & 0xFF;
+#if defined(__SSE2__)
+        for (int lane = 0; lane < 4; ++lane) {
+            table.weights[i].lanes[lane] = static_cast<int16_t>(256 - w);
+            table.weights[i].lanes[lane + 4] = static_cast<int16_t>(w);
+        }
+#else
+        table.weights[i] = w;
+#endif
+    }
+    return table;
+}
+
 // Writes one blended pixel; transparent texels leave a source-over target untouched.
 template <BlendKind K, bool Modulate>
 inline void put(uint32_t* dst, uint32_t texel, Color color, const BlendMode& mode, uint32_t dstFill, uint32_t dstOr)
 {
     if constexpr (K == BlendKind::Over)
         if ((texel >> 24) == 0) return;
-    if constexpr (Modulate) texel = pixel::modulate(texel, color);
+    if constexpr (Modulate) {
+        // White texels (glyphs, masks) only carry alpha: the colour itself with scaled alpha.
+        if ((texel & 0x00FFFFFFu) == 0x00FFFFFFu) texel = (color & 0x00FFFFFFu) | pixel::div255((texel >> 24) * (color >> 24)) << 24;
+        else texel = pixel::modulate(texel, color);
+    }
     *dst = pixel::blend<K>(mode, texel, *dst | dstFill) | dstOr;
 }
 
@@ -64,22 +128,50 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
     int32_t u = s.u, v = s.v;
     if constexpr (Bilinear) {
         if (s.dv == 0) {
-            // No rotation: the two source rows stay the same along the span.
+            // No rotation: every pixel of the span reads the same two source rows, so they are
+            // blended down once into a scratch row and the pixels only blend across.
             int iv = v >> kFracBits;
             uint32_t wv = (static_cast<uint32_t>(v) >> (kFracBits - 8)) & 0xFF;
             const uint32_t* r0 = texels + std::clamp(iv, minY, maxY) * pitch;
             const uint32_t* r1 = texels + std::clamp(iv + 1, minY, maxY) * pitch;
-            for (int i = 0; i < s.count; ++i, u += s.du) {
-                int iu = u >> kFracBits;
-                uint32_t wu = (static_cast<uint32_t>(u) >> (kFracBits - 8)) & 0xFF;
-                int x0 = iu, x1 = iu + 1;
-                if (iu < minX || iu >= maxX) {
-                    x0 = std::clamp(iu, minX, maxX);
-                    x1 = std::clamp(iu + 1, minX, maxX);
-                }
-                uint32_t texel = pixel::bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wu, wv) | texFill;
-                put<K, Modulate>(s.dst + i, texel, color, mode, dstFill, dstEncodeOr);
+            // The scratch row spans every texel the span reads, edges repeated for clamping.
+            int32_t uLast = u + s.du * (s.count - 1);
+            const int first = (std::min(u, uLast) >> kFracBits), last = (std::max(u, uLast) >> kFracBits) + 1;
+            const int inFirst = std::max(first, minX), inLast = std::min(last, maxX);
+            thread_local std::vector<uint32_t> scratch;
+            scratch.resize(static_cast<size_t>(last - first + 2));
+            uint32_t* column = scratch.data() - first;
+            if (inFirst <= inLast) {
+                if (wv) pixel::lerpRows(r0 + inFirst, r1 + inFirst, wv, column + inFirst, inLast - inFirst + 1);
+                else std::copy(r0 + inFirst, r0 + inLast + 1, column + inFirst);
             }
+            const int edgeLeft = std::clamp(first, minX, maxX), edgeRight = std::clamp(last, minX, maxX);
+            for (int x = first; x < inFirst; ++x) column[x] = column[edgeLeft];
+            for (int x = std::max(inLast + 1, first); x <= last; ++x) column[x] = column[edgeRight];
+            if (inFirst > inLast) {
+                // The span reads outside the source only: every texel is the nearest edge one.
+                uint32_t edge = wv ? pixel::lerp(r0[edgeLeft], r1[edgeLeft], wv) : r0[edgeLeft];
+                std::fill(column + first, column + last + 1, edge);
+            }
+            const AcrossTable& across = acrossTable(u, s.du, s.count);
+            int i = 0;
+#if defined(__SSE2__)
+            if constexpr ((K == BlendKind::Add || K == BlendKind::Replace) && !Modulate) {
+                // Two pixels per step, blended together.
+                const __m128i texOr = _mm_set1_epi32(static_cast<int>(texFill));
+                const __m128i dstRead = _mm_set1_epi32(static_cast<int>(dstFill));
+                const __m128i dstWrite = _mm_set1_epi32(static_cast<int>(dstEncodeOr));
+                for (; i + 2 <= s.count; i += 2) {
+                    __m128i texels = _mm_or_si128(across.samplePair(column, i), texOr);
+                    __m128i* d = reinterpret_cast<__m128i*>(s.dst + i);
+                    if constexpr (K == BlendKind::Add)
+                        texels = _mm_adds_epu8(texels, _mm_or_si128(_mm_loadl_epi64(d), dstRead));
+                    _mm_storel_epi64(d, _mm_or_si128(texels, dstWrite));
+                }
+            }
+#endif
+            for (; i < s.count; ++i)
+                put<K, Modulate>(s.dst + i, across.sample(column, i) | texFill, color, mode, dstFill, dstEncodeOr);
             return;
         }
     }
@@ -194,8 +286,8 @@ void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& qua
     double ys[4] = {m.f, m.b * w + m.f, m.b * w + m.d * h + m.f, m.d * h + m.f};
     Rect area = clip;
     if (!clipToSurface(area, target)) return;
-    int top = std::max(area.top, pixel::toPixel(std::floor(*std::min_element(ys, ys + 4))));
-    int bottom = std::min(area.bottom, pixel::toPixel(std::ceil(*std::max_element(ys, ys + 4))) + 1);
+    int top = std::max(area.top, pixel::floorPixel(*std::min_element(ys, ys + 4)));
+    int bottom = std::min(area.bottom, pixel::ceilPixel(*std::max_element(ys, ys + 4)) + 1);
 
     uint32_t texFill = tex.alphaFill(), dstFill = target.alphaFill();
     uint32_t dstOr = target.format() == Format::DXT1 ? 0 : dstFill;

@@ -158,26 +158,27 @@ struct Level {
         fill = s->alphaFill();
     }
 
-    // u, v in 0..1 across the level.
+    // u, v in 0..1 across the level. Coordinates are clamped before any conversion (a NaN
+    // becomes the far edge), then handled in 16.16 fixed point.
     [[gnu::always_inline]] uint32_t sample(float u, float v, bool bilinear) const
     {
         float fu = u * width, fv = v * height;
-        if (!bilinear) {
-            int x = std::clamp(pixel::toPixel(std::floor(fu)), 0, maxX);
-            int y = std::clamp(pixel::toPixel(std::floor(fv)), 0, maxY);
-            return texels[y * pitch + x] | fill;
+        if (bilinear) {
+            fu -= 0.5f;
+            fv -= 0.5f;
         }
-        fu = std::clamp(fu - 0.5f, -1.0f, width);
-        fv = std::clamp(fv - 0.5f, -1.0f, height);
-        // Truncation after shifting by one is the floor for the clamped range.
-        int iu = static_cast<int>(fu + 1.0f) - 1, iv = static_cast<int>(fv + 1.0f) - 1;
-        uint32_t wu = static_cast<uint32_t>((fu - static_cast<float>(iu)) * 256.0f);
-        uint32_t wv = static_cast<uint32_t>((fv - static_cast<float>(iv)) * 256.0f);
-        wu = std::min(wu, 255u);
-        wv = std::min(wv, 255u);
-        int x0 = std::clamp(iu, 0, maxX), x1 = std::clamp(iu + 1, 0, maxX);
-        const uint32_t* r0 = texels + std::clamp(iv, 0, maxY) * pitch;
-        const uint32_t* r1 = texels + std::clamp(iv + 1, 0, maxY) * pitch;
+        fu = fu < width ? fu : width;
+        fu = fu > -1.0f ? fu : -1.0f;
+        fv = fv < height ? fv : height;
+        fv = fv > -1.0f ? fv : -1.0f;
+        int32_t fixedU = static_cast<int32_t>(fu * 65536.0f) + 65536, fixedV = static_cast<int32_t>(fv * 65536.0f) + 65536;
+        int iu = (fixedU >> 16) - 1, iv = (fixedV >> 16) - 1;  // floor, with the shift keeping it exact below 0
+        if (!bilinear)
+            return texels[pixel::clampInt(iv, 0, maxY) * pitch + pixel::clampInt(iu, 0, maxX)] | fill;
+        uint32_t wu = (static_cast<uint32_t>(fixedU) >> 8) & 0xFF, wv = (static_cast<uint32_t>(fixedV) >> 8) & 0xFF;
+        int x0 = pixel::clampInt(iu, 0, maxX), x1 = pixel::clampInt(iu + 1, 0, maxX);
+        const uint32_t* r0 = texels + pixel::clampInt(iv, 0, maxY) * pitch;
+        const uint32_t* r1 = texels + pixel::clampInt(iv + 1, 0, maxY) * pitch;
         return pixel::bilinear(r0[x0], r0[x1], r1[x0], r1[x1], wu, wv) | fill;
     }
 };
@@ -226,15 +227,23 @@ struct Plane {
     float dx, dy, c;
 };
 
-Plane planeOf(const ScreenVertex* v, float ScreenVertex::*attr, double invArea)
-{
-    double a0 = v[0].*attr, a1 = v[1].*attr, a2 = v[2].*attr;
-    double x1 = v[1].x - v[0].x, y1 = v[1].y - v[0].y, x2 = v[2].x - v[0].x, y2 = v[2].y - v[0].y;
-    double d1 = a1 - a0, d2 = a2 - a0;
-    double dx = (d1 * y2 - d2 * y1) * invArea;
-    double dy = (d2 * x1 - d1 * x2) * invArea;
-    return {static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(a0 - dx * v[0].x - dy * v[0].y)};
-}
+// The triangle's edge vectors from vertex 0, shared by all its attribute planes.
+struct PlaneSetup {
+    double x0, y0, x1, y1, x2, y2, invArea;
+    PlaneSetup(const ScreenVertex* v, double invArea_)
+        : x0(v[0].x), y0(v[0].y), x1(v[1].x - v[0].x), y1(v[1].y - v[0].y), x2(v[2].x - v[0].x), y2(v[2].y - v[0].y),
+          invArea(invArea_)
+    {
+    }
+    [[gnu::always_inline]] Plane operator()(float a0, float a1, float a2) const
+    {
+        double d1 = static_cast<double>(a1) - a0, d2 = static_cast<double>(a2) - a0;
+        double dx = (d1 * y2 - d2 * y1) * invArea;
+        double dy = (d2 * x1 - d1 * x2) * invArea;
+        return {static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(a0 - dx * x0 - dy * y0)};
+    }
+};
+
 
 Texturing chooseLevels(const TriangleContext& ctx, const ScreenVertex* v, double screenArea)
 {
@@ -274,19 +283,72 @@ Texturing chooseLevels(const TriangleContext& ctx, const ScreenVertex* v, double
     return t;
 }
 
-// A colour channel (0..255) stepping along a span in 16.16 fixed point.
-struct Fixed {
-    int32_t value = 0, delta = 0;
-    Fixed() = default;
-    // The start of a span at (x, y); the step along x comes from the plane.
-    [[gnu::always_inline]] Fixed(const Plane& p, int32_t step, float x, float y)
-        : value(static_cast<int32_t>(std::clamp(p.dx * x + p.dy * y + p.c, 0.0f, 255.0f) * 65536.0f + 32768.0f)),
-          delta(step)
+// The planes of a colour's four channels (b, g, r, a) over a triangle, with their step
+// along x in 16.16 fixed point.
+struct ColorPlanes {
+    Plane planes[4];
+    int32_t steps[4];
+#if defined(__SSE2__)
+    __m128 dx, dy, c;
+    __m128i delta;
+#endif
+    explicit ColorPlanes(const Plane (&p)[4])
     {
+        for (int i = 0; i < 4; ++i) {
+            planes[i] = p[i];
+            steps[i] = static_cast<int32_t>(std::clamp(p[i].dx, -256.0f, 256.0f) * 65536.0f);
+        }
+#if defined(__SSE2__)
+        dx = _mm_setr_ps(p[0].dx, p[1].dx, p[2].dx, p[3].dx);
+        dy = _mm_setr_ps(p[0].dy, p[1].dy, p[2].dy, p[3].dy);
+        c = _mm_setr_ps(p[0].c, p[1].c, p[2].c, p[3].c);
+        delta = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps));
+#endif
     }
-    static int32_t stepOf(const Plane& p) { return static_cast<int32_t>(std::clamp(p.dx, -256.0f, 256.0f) * 65536.0f); }
-    void step() { value += delta; }
-    uint32_t byte() const { return static_cast<uint32_t>(std::clamp(value >> 16, 0, 255)); }
+};
+
+// The four channels of a colour (0..255 each) stepping along a span in 16.16 fixed point;
+// word() saturates them into 0xAARRGGBB.
+struct ColorStep {
+#if defined(__SSE2__)
+    __m128i value = _mm_setzero_si128(), delta = _mm_setzero_si128();  // lanes b, g, r, a
+    ColorStep() = default;
+    ColorStep(const ColorPlanes& p, float x, float y)
+    {
+        __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.dx, _mm_set1_ps(x)), _mm_mul_ps(p.dy, _mm_set1_ps(y))), p.c);
+        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        value = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(65536.0f)), _mm_set1_ps(32768.0f)));
+        delta = p.delta;
+    }
+    void step() { value = _mm_add_epi32(value, delta); }
+    uint32_t word() const
+    {
+        __m128i v = _mm_srai_epi32(value, 16);
+        v = _mm_packs_epi32(v, v);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+    }
+#else
+    int32_t value[4] = {}, delta[4] = {};
+    ColorStep() = default;
+    ColorStep(const ColorPlanes& p, float x, float y)
+    {
+        for (int i = 0; i < 4; ++i) {
+            const Plane& q = p.planes[i];
+            value[i] = static_cast<int32_t>(std::clamp(q.dx * x + q.dy * y + q.c, 0.0f, 255.0f) * 65536.0f + 32768.0f);
+            delta[i] = p.steps[i];
+        }
+    }
+    void step()
+    {
+        for (int i = 0; i < 4; ++i) value[i] += delta[i];
+    }
+    uint32_t word() const
+    {
+        uint32_t r = 0;
+        for (int i = 0; i < 4; ++i) r |= static_cast<uint32_t>(pixel::clampInt(value[i] >> 16, 0, 255)) << (8 * i);
+        return r;
+    }
+#endif
 };
 
 template <BlendKind K, bool Textured, bool DepthTest>
@@ -294,26 +356,34 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
 {
     // Sort by y for the scanline walk; attribute planes do not depend on the order.
     const ScreenVertex* v[3] = {&tri[0], &tri[1], &tri[2]};
-    std::sort(v, v + 3, [](const ScreenVertex* a, const ScreenVertex* b) { return a->y < b->y; });
+    if (v[1]->y < v[0]->y) std::swap(v[0], v[1]);
+    if (v[2]->y < v[1]->y) std::swap(v[1], v[2]);
+    if (v[1]->y < v[0]->y) std::swap(v[0], v[1]);
     double area2 = (tri[1].x - tri[0].x) * (tri[2].y - tri[0].y) - (tri[2].x - tri[0].x) * (tri[1].y - tri[0].y);
     if (area2 == 0 || !std::isfinite(area2)) return;
     double invArea = 1.0 / area2;
-    Plane z = planeOf(tri, &ScreenVertex::z, invArea);
-    Plane iw = planeOf(tri, &ScreenVertex::invW, invArea);
-    Plane uw = planeOf(tri, &ScreenVertex::uw, invArea);
-    Plane vw = planeOf(tri, &ScreenVertex::vw, invArea);
-    Plane cr = planeOf(tri, &ScreenVertex::r, invArea), cg = planeOf(tri, &ScreenVertex::g, invArea);
-    Plane cb = planeOf(tri, &ScreenVertex::b, invArea), ca = planeOf(tri, &ScreenVertex::a, invArea);
+    const PlaneSetup planes(tri, invArea);
+    auto plane = [&](float ScreenVertex::*attr) { return planes(tri[0].*attr, tri[1].*attr, tri[2].*attr); };
+    Plane z = plane(&ScreenVertex::z);
+    Plane iw = plane(&ScreenVertex::invW);
+    Plane uw = Textured ? plane(&ScreenVertex::uw) : Plane{};
+    Plane vw = Textured ? plane(&ScreenVertex::vw) : Plane{};
+    const Plane diffusePlanes[4] = {plane(&ScreenVertex::b), plane(&ScreenVertex::g), plane(&ScreenVertex::r),
+                                    plane(&ScreenVertex::a)};
     bool specular = ctx.state->states.specularEnable &&
                     (tri[0].sr + tri[0].sg + tri[0].sb + tri[1].sr + tri[1].sg + tri[1].sb + tri[2].sr + tri[2].sg + tri[2].sb) > 0;
-    Plane sr{}, sg{}, sb{};
+    Plane specularPlanes[4] = {};
     if (specular) {
-        sr = planeOf(tri, &ScreenVertex::sr, invArea);
-        sg = planeOf(tri, &ScreenVertex::sg, invArea);
-        sb = planeOf(tri, &ScreenVertex::sb, invArea);
+        specularPlanes[0] = plane(&ScreenVertex::sb);
+        specularPlanes[1] = plane(&ScreenVertex::sg);
+        specularPlanes[2] = plane(&ScreenVertex::sr);
     }
-    const int32_t stepR = Fixed::stepOf(cr), stepG = Fixed::stepOf(cg), stepB = Fixed::stepOf(cb), stepA = Fixed::stepOf(ca);
-    const int32_t stepSr = Fixed::stepOf(sr), stepSg = Fixed::stepOf(sg), stepSb = Fixed::stepOf(sb);
+    const ColorPlanes diffuseColor(diffusePlanes), specularColor(specularPlanes);
+    const RenderStates& states = ctx.state->states;
+    const bool modulate = states.colorOp == TextureOp::Modulate;
+    const bool selectTexture = states.colorOp == TextureOp::SelectTexture;
+    const TextureOp alphaOp = states.alphaOp;
+    const bool lessEqual = states.zFunc == CompareFunc::LessEqual;
     Texturing tex;
     if constexpr (Textured) tex = chooseLevels(ctx, tri, std::fabs(area2) * 0.5);
     const RenderStates& st = ctx.state->states;
@@ -321,72 +391,71 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     const CompareFunc zFunc = st.zFunc;
 
     const double ytop = v[0]->y, ymid = v[1]->y, ybot = v[2]->y;
-    int yStart = std::max(ctx.clip.top, pixel::toPixel(std::ceil(ytop - 0.5)));
-    int yEnd = std::min(ctx.clip.bottom, pixel::toPixel(std::ceil(ybot - 0.5)));
+    int yStart = std::max(ctx.clip.top, pixel::ceilPixel(ytop - 0.5));
+    int yEnd = std::min(ctx.clip.bottom, pixel::ceilPixel(ybot - 0.5));
     // Whether the long edge (top to bottom) lies on the left.
     double cross = (v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) - (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y);
     bool longLeft = cross > 0;
-    auto edgeX = [](const ScreenVertex* a, const ScreenVertex* b, double y) {
-        return a->x + (y - a->y) * (b->x - a->x) / (b->y - a->y);
+    // x along each edge as y grows; an edge without height is never crossed by a row centre.
+    auto slope = [](const ScreenVertex* a, const ScreenVertex* b) {
+        return b->y != a->y ? (b->x - a->x) / (b->y - a->y) : 0.0;
     };
+    const double slopeLong = slope(v[0], v[2]), slopeTop = slope(v[0], v[1]), slopeBottom = slope(v[1], v[2]);
     for (int y = yStart; y < yEnd; ++y) {
         double yc = y + 0.5;
-        double xLong = edgeX(v[0], v[2], yc);
-        double xShort = yc < ymid ? edgeX(v[0], v[1], yc) : edgeX(v[1], v[2], yc);
+        double xLong = v[0]->x + (yc - v[0]->y) * slopeLong;
+        double xShort = yc < ymid ? v[0]->x + (yc - v[0]->y) * slopeTop : v[1]->x + (yc - v[1]->y) * slopeBottom;
         double xl = longLeft ? xLong : xShort, xr = longLeft ? xShort : xLong;
-        int xs = std::max(ctx.clip.left, pixel::toPixel(std::ceil(xl - 0.5)));
-        int xe = std::min(ctx.clip.right, pixel::toPixel(std::ceil(xr - 0.5)));
+        int xs = std::max(ctx.clip.left, pixel::ceilPixel(xl - 0.5));
+        int xe = std::min(ctx.clip.right, pixel::ceilPixel(xr - 0.5));
         if (xs >= xe) continue;
         float fx = static_cast<float>(xs + 0.5), fy = static_cast<float>(yc);
-        float zv = z.dx * fx + z.dy * fy + z.c;
+        // Depth steps in fixed point: 16-bit depth units with 14 fractional bits (room to spare).
+        constexpr float kDepthScale = 65535.0f * 16384.0f;
+        float zStart = z.dx * fx + z.dy * fy + z.c;
+        zStart = zStart < 0.0f ? 0.0f : zStart > 1.0f ? 1.0f : zStart;
+        int32_t zv = static_cast<int32_t>(zStart * kDepthScale + 8192.0f);
+        const int32_t zStep = static_cast<int32_t>(std::clamp(z.dx, -1.0f, 1.0f) * kDepthScale);
         float iwv = iw.dx * fx + iw.dy * fy + iw.c;
         float uv = uw.dx * fx + uw.dy * fy + uw.c, vv = vw.dx * fx + vw.dy * fy + vw.c;
-        // Colours step in 16.16 fixed point: they interpolate linearly on the screen (Gouraud).
-        Fixed rv(cr, stepR, fx, fy), gv(cg, stepG, fx, fy), bv(cb, stepB, fx, fy), av(ca, stepA, fx, fy);
-        Fixed srv, sgv, sbv;
-        if (specular) srv = Fixed(sr, stepSr, fx, fy), sgv = Fixed(sg, stepSg, fx, fy), sbv = Fixed(sb, stepSb, fx, fy);
+        // Colours interpolate linearly on the screen (Gouraud), texture coordinates with perspective.
+        ColorStep diffuseStep(diffuseColor, fx, fy), specularStep;
+        if (specular) specularStep = ColorStep(specularColor, fx, fy);
         uint32_t* dst = ctx.target->row(y);
         uint16_t* depthRow = DepthTest ? ctx.depth->depth() + static_cast<size_t>(y) * ctx.depth->width() : nullptr;
         for (int x = xs; x < xe; ++x) {
             bool visible = true;
             uint16_t zq = 0;
             if constexpr (DepthTest) {
-                zq = static_cast<uint16_t>(std::clamp(zv, 0.0f, 1.0f) * 65535.0f + 0.5f);
-                visible = depthPasses(zFunc, zq, depthRow[x]);
+                int32_t depthUnits = zv < 0 ? 0 : zv >> 14;
+                zq = static_cast<uint16_t>(depthUnits > 65535 ? 65535 : depthUnits);
+                visible = lessEqual ? zq <= depthRow[x] : depthPasses(zFunc, zq, depthRow[x]);
             }
             if (visible) {
-                uint32_t diffuse = av.byte() << 24 | rv.byte() << 16 | gv.byte() << 8 | bv.byte();
+                uint32_t diffuse = diffuseStep.word();
                 uint32_t color = diffuse;
                 if constexpr (Textured) {
                     float w = 1.0f / iwv;
                     uint32_t texel = tex.sample(uv * w, vv * w);
-                    uint32_t rgb = st.colorOp == TextureOp::SelectTexture ? texel
-                                   : st.colorOp == TextureOp::Modulate ? pixel::modulate(texel | 0xFF000000u, diffuse | 0xFF000000u)
-                                                                       : diffuse;
-                    uint32_t alpha = st.alphaOp == TextureOp::SelectTexture ? texel >> 24
-                                     : st.alphaOp == TextureOp::Modulate ? pixel::div255((texel >> 24) * (diffuse >> 24))
-                                                                         : diffuse >> 24;
+                    uint32_t rgb = modulate ? pixel::modulate(texel | 0xFF000000u, diffuse | 0xFF000000u)
+                                   : selectTexture ? texel
+                                                   : diffuse;
+                    uint32_t alpha = alphaOp == TextureOp::SelectTexture ? texel >> 24
+                                     : alphaOp == TextureOp::Modulate ? pixel::div255((texel >> 24) * (diffuse >> 24))
+                                                                      : diffuse >> 24;
                     color = (rgb & 0x00FFFFFFu) | alpha << 24;
                 }
-                if (specular)
-                    color = pixel::addSaturate(color, srv.byte() << 16 | sgv.byte() << 8 | sbv.byte());
+                if (specular) color = pixel::addSaturate(color, specularStep.word());
                 dst[x] = pixel::blend<K>(ctx.blend, color, dst[x] | ctx.dstFill) | ctx.dstFill;
                 if constexpr (DepthTest)
                     if (zWrite) depthRow[x] = zq;
             }
-            zv += z.dx;
+            zv += zStep;
             iwv += iw.dx;
             uv += uw.dx;
             vv += vw.dx;
-            rv.step();
-            gv.step();
-            bv.step();
-            av.step();
-            if (specular) {
-                srv.step();
-                sgv.step();
-                sbv.step();
-            }
+            diffuseStep.step();
+            if (specular) specularStep.step();
         }
     }
 }

@@ -2,7 +2,7 @@
 // The sprite batch: textured quads queued between begin and end and drawn in submission order
 // at flush, each through the 2-D affine transform current when it was queued, modulated by its
 // colour, sampled bilinearly (clamped to its source rectangle) and blended with the device's
-// blend states as they stand at the flush.
+// blend states as they stand at the flush. One thread at a time, like the device's draws.
 #include "platform/gfx/device.h"
 #include "platform/gfx/math.h"
 #include "platform/gfx/raster.h"

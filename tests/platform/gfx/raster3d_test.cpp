@@ -53,6 +53,12 @@ struct Scene3d : test::DeviceFixture {
         s.cullMode = Cull::None;
         s.zEnable = true;
     }
+    // Texture colours straight onto the target: no lighting, no depth test.
+    void flat()
+    {
+        device->renderStates().lighting = false;
+        device->renderStates().zEnable = false;
+    }
     // Two triangles as a strip: (x0, y0)-(x1, y1) at height z.
     void quad(float x0, float y0, float x1, float y1, float z, Vec3 normal = {0, 0, 1})
     {
@@ -126,8 +132,7 @@ TEST(Render3d, NearerOfTwoQuadsWinsTheDepthTestInEitherOrder)
 TEST(Render3d, TextureTimesDiffuseWithLinearFilter)
 {
     Scene3d s(4);
-    s.device->renderStates().lighting = false;
-    s.device->renderStates().zEnable = false;
+    s.flat();
     s.device->renderStates().sampler = {TextureFilter::Linear, TextureFilter::Linear, TextureFilter::None};
     // 2 x 2 texture over 4 x 4 pixels: pixel centres fall at quarter texels, as in a stretch.
     TexturePtr t = test::makeTexture(*s.device, 2, 2, {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF});
@@ -152,8 +157,7 @@ TEST(Render3d, TextureTimesDiffuseWithLinearFilter)
 TEST(Render3d, MipFilterReadsSmallerLevelsOfAShrunkTexture)
 {
     Scene3d s(4);
-    s.device->renderStates().lighting = false;
-    s.device->renderStates().zEnable = false;
+    s.flat();
     s.device->renderStates().sampler = {TextureFilter::Linear, TextureFilter::Linear, TextureFilter::Point};
     TexturePtr t;
     ASSERT_EQ(s.device->createTexture(16, 16, 0, UsageNone, Format::X8R8G8B8, Pool::Managed, t), D3D_OK);
@@ -169,8 +173,7 @@ TEST(Render3d, MipFilterReadsSmallerLevelsOfAShrunkTexture)
 TEST(Render3d, CullingDropsOneWindingAndAlphaBlends)
 {
     Scene3d s(4);
-    s.device->renderStates().lighting = false;
-    s.device->renderStates().zEnable = false;
+    s.flat();
     s.device->renderStates().cullMode = Cull::Clockwise;
     s.device->setTexture(test::makeTexture(*s.device, 1, 1, {0xFFFFFFFF}));
     s.device->beginScene();

@@ -133,15 +133,35 @@ TEST(Sprite, ShearedRowsShiftByTheirHeight)
 TEST(Sprite, ScaledAboutACentreWithBilinearClampedToTheSourceRectangle)
 {
     // A 2 x 1 black-white ramp doubled: the outer pixels keep the edge texels (the neighbouring
-    // red texels outside the source rectangle never bleed in).
-    SpriteScene s(4, 1);
-    auto t = test::makeTexture(*s.device, 4, 1, {R, K, W, R});
-    Rect source{1, 0, 3, 1};
-    Vec2 scale{2, 1};
-    s.sprite->setTransform(Matrix::transformation2D(nullptr, &scale, nullptr, 0, nullptr));
-    ASSERT_EQ(s.sprite->draw(t, &source, nullptr, nullptr, 0xFFFFFFFF), D3D_OK);
-    s.finish();
-    EXPECT_EQ(s.all(), (std::vector<uint32_t>{0xFF000000, 0xFF3F3F3F, 0xFFBFBFBF, 0xFFFFFFFF}));
+    // red texels outside the source rectangle never bleed in). Over black, every blend state
+    // the tile pass uses gives the same pixels.
+    struct Case {
+        const char* name;
+        bool blend;
+        Blend src, dest;
+    } cases[] = {
+        {"source over", true, Blend::SrcAlpha, Blend::InvSrcAlpha},
+        {"add one, one", true, Blend::One, Blend::One},
+        {"blending off", false, Blend::One, Blend::Zero},
+    };
+    for (const Case& c : cases) {
+        SpriteScene s(8, 2);
+        auto t = test::makeTexture(*s.device, 4, 1, {R, K, W, R});
+        RenderStates& rs = s.device->renderStates();
+        rs.alphaBlendEnable = c.blend;
+        rs.srcBlend = c.src;
+        rs.destBlend = c.dest;
+        Rect source{1, 0, 3, 1};
+        Vec2 scale{4, 2};
+        s.sprite->setTransform(Matrix::transformation2D(nullptr, &scale, nullptr, 0, nullptr));
+        ASSERT_EQ(s.sprite->draw(t, &source, nullptr, nullptr, 0xFFFFFFFF), D3D_OK);
+        s.finish();
+        // Pixel centres at 1/8, 3/8, ... of two texels: weights 0, 0, 32, 96, 160, 224, 1, 1.
+        const std::vector<uint32_t> row{0xFF000000, 0xFF000000, 0xFF1F1F1F, 0xFF5F5F5F,
+                                        0xFF9F9F9F, 0xFFDFDFDF, 0xFFFFFFFF, 0xFFFFFFFF};
+        EXPECT_EQ(test::pixelsOf(*s.backBuffer, {0, 0, 8, 1}), row) << c.name;
+        EXPECT_EQ(test::pixelsOf(*s.backBuffer, {0, 1, 8, 2}), row) << c.name;
+    }
 }
 
 TEST(Sprite, QueuedInSubmissionOrderAndDrawnAtFlush)
