@@ -81,8 +81,13 @@ bool readPalette(ByteReader in, const Header& h, Palette& palette, std::string* 
         return true;
     const size_t entrySize = h.headerSize == kCoreHeaderSize ? 3 : 4;
     const size_t maxEntries = size_t(1) << h.bitCount;
-    const size_t count = h.colorsUsed == 0 ? maxEntries : std::min<size_t>(h.colorsUsed, maxEntries);
-    if (!in.seek(kFileHeaderSize + h.headerSize) || !in.has(count * entrySize))
+    size_t count = h.colorsUsed == 0 ? maxEntries : std::min<size_t>(h.colorsUsed, maxEntries);
+    // OS/2 bitmaps give no count, and some writers store fewer entries than they declare: the
+    // table ends where the pixels begin.
+    const size_t start = kFileHeaderSize + h.headerSize;
+    if (h.pixelOffset > start)
+        count = std::min(count, (h.pixelOffset - start) / entrySize);
+    if (!in.seek(start) || !in.has(count * entrySize))
         return fail(error, "BMP: colour table truncated");
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* e = in.current() + i * entrySize;
