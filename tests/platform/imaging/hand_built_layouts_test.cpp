@@ -2,6 +2,7 @@
 // 15/16-bit and right-to-left TGA, grey-alpha TGA, OS/2 bitmaps, RLE4, planar 16-colour PCX.
 #include "platform/imaging/image.h"
 #include "tests/platform/imaging/image_builders.h"
+#include "tests/platform/imaging/known_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -36,17 +37,10 @@ Bytes sixteenColourPcx(uint8_t bits, uint8_t planes, const Bytes& lines)
     return b;
 }
 
-struct Case {
-    const char* name;
-    Bytes data;
-    int width, height;
-    std::vector<uint32_t> pixels;  // 0xAARRGGBB, rows top first
-};
-
 TEST(HandBuiltLayouts, DecodeToTheirKnownPixels)
 {
     const uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
-    const Case cases[] = {
+    const KnownPixels cases[] = {
         {"tga 16-bit with an alpha bit", tga(2, 2, 1, 16, {0x00, 0xFC, 0x1F, 0x00}, 0, 0, 0, 0x21), 2, 1,
          {red, 0x000000FF}},
         {"tga 16-bit without alpha bits", tga(2, 2, 1, 16, {0x00, 0xFC, 0x1F, 0x00}, 0, 0, 0, 0x20), 2, 1, {red, blue}},
@@ -71,15 +65,8 @@ TEST(HandBuiltLayouts, DecodeToTheirKnownPixels)
          {0x800A1E32, 0xFF14283C}},
         {"pcx 4-bit packed", sixteenColourPcx(4, 1, {0x12, 0}), 2, 1, {0xFF0A141E, 0xFF141E28}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string error;
-        const auto image = decodeImage(c.data.data(), c.data.size(), &error);
-        ASSERT_TRUE(image) << error;
-        EXPECT_EQ(image->width, c.width);
-        EXPECT_EQ(image->height, c.height);
-        EXPECT_EQ(image->pixels, c.pixels);
-    }
+    for (const auto& c : cases)
+        expectKnownPixels(c);
 }
 
 } // namespace

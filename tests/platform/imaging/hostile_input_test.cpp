@@ -7,6 +7,7 @@
 #include "platform/imaging/pcx_reader.h"
 #include "platform/imaging/tga_reader.h"
 #include "tests/platform/imaging/image_builders.h"
+#include "tests/platform/imaging/known_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -95,17 +96,10 @@ TEST(HostileInput, FailsWithAnErrorText)
     }
 }
 
-struct LenientCase {
-    const char* name;
-    Bytes data;
-    int width, height;
-    std::vector<uint32_t> pixels;  // 0xAARRGGBB
-};
-
 TEST(HostileInput, DecodesWithinBoundsWhereLenienceIsSound)
 {
     const uint32_t black = 0xFF000000, white = 0xFFFFFFFF, red = 0xFFFF0000, blue = 0xFF0000FF, grey1 = 0xFF010101;
-    const LenientCase cases[] = {
+    const KnownPixels cases[] = {
         // Indexes past the colours a file lists read as opaque black.
         {"bmp index past colours used", bmp(2, 1, 8, 0, {1, 200, 0, 0}, 2), 2, 1, {grey1, black}},
         {"gif index past its table", gif(2, 1, true, 0, 0, 2, 1, gifLzw({1, 3})), 2, 1, {blue, black}},
@@ -122,15 +116,8 @@ TEST(HostileInput, DecodesWithinBoundsWhereLenienceIsSound)
         // 1-bit PCX is black and white, whatever its header table holds.
         {"pcx mono", pcx(1, 0, 1, 1, 2, {0xC2, 0x40}), 2, 1, {black, white}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string error;
-        const auto image = decodeImage(c.data.data(), c.data.size(), &error);
-        ASSERT_TRUE(image) << error;
-        EXPECT_EQ(image->width, c.width);
-        EXPECT_EQ(image->height, c.height);
-        EXPECT_EQ(image->pixels, c.pixels);
-    }
+    for (const auto& c : cases)
+        expectKnownPixels(c);
 }
 
 std::vector<std::string> fixtureNames()
