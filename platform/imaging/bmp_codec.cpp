@@ -81,8 +81,13 @@ bool readPalette(ByteReader in, const Header& h, Palette& palette, std::string* 
         return true;
     const size_t entrySize = h.headerSize == kCoreHeaderSize ? 3 : 4;
     const size_t maxEntries = size_t(1) << h.bitCount;
-    const size_t count = h.colorsUsed == 0 ? maxEntries : std::min<size_t>(h.colorsUsed, maxEntries);
-    if (!in.seek(kFileHeaderSize + h.headerSize) || !in.has(count * entrySize))
+    size_t count = h.colorsUsed == 0 ? maxEntries : std::min<size_t>(h.colorsUsed, maxEntries);
+    // OS/2 bitmaps give no count, and some writers store fewer entries than they declare: the
+    // table ends where the pixels begin.
+    const size_t start = kFileHeaderSize + h.headerSize;
+    if (h.pixelOffset > start)
+        count = std::min(count, (h.pixelOffset - start) / entrySize);
+    if (!in.seek(start) || !in.has(count * entrySize))
         return fail(error, "BMP: colour table truncated");
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* e = in.current() + i * entrySize;
@@ -156,6 +161,7 @@ bool decodeUncompressed(ByteReader in, const Header& h, const Palette& palette, 
     const size_t rows = static_cast<size_t>(image.height);
     if (!in.has(stride * (rows - 1) + (static_cast<size_t>(h.width) * h.bitCount + 7) / 8))
         return fail(error, "BMP: pixel data truncated");
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
     const auto masks = effectiveMasks(h);
     const std::array<Channel, 4> ch{Channel(masks[0], 0), Channel(masks[1], 0), Channel(masks[2], 0),
                                     Channel(masks[3], 255)};
@@ -172,6 +178,8 @@ bool decodeRle(ByteReader in, const Header& h, const Palette& palette, Image& im
 {
     const bool four = h.compression == kRle4;
     const long long width = image.width, height = image.height;
+    // Pixels the stream skips (moves, early line and bitmap ends) stay transparent black.
+    image.pixels.assign(static_cast<size_t>(width) * height, 0);
     long long x = 0, y = 0;
     auto put = [&](uint8_t index) {
         image.pixels[static_cast<size_t>(height - 1 - y) * width + x] = palette[index];
@@ -272,7 +280,6 @@ std::optional<Image> decodeBmp(const uint8_t* data, size_t size, std::string* er
     Image image;
     image.width = static_cast<int>(h.width);
     image.height = static_cast<int>(height);
-    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
     const bool ok = h.compression == kRle4 || h.compression == kRle8 ? decodeRle(in, h, palette, image, error)
                                                                      : decodeUncompressed(in, h, palette, image, error);
     if (!ok)

@@ -97,9 +97,12 @@ bool readPixels(jpeg_decompress_struct& cinfo, int scale, Image& image, std::str
     }
     image.width = static_cast<int>(cinfo.output_width);
     image.height = static_cast<int>(cinfo.output_height);
-    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+    // Rows are added as they are decoded, so a header that promises a huge picture costs nothing
+    // when its data runs out early.
+    image.pixels.reserve(static_cast<size_t>(image.width) * image.height);
     jpeg_start_decompress(&cinfo);
     while (cinfo.output_scanline < cinfo.output_height) {
+        image.pixels.resize((size_t(cinfo.output_scanline) + 1) * image.width);
         JSAMPROW row = reinterpret_cast<JSAMPROW>(image.pixels.data() + size_t(cinfo.output_scanline) * image.width);
         jpeg_read_scanlines(&cinfo, &row, 1);
         if (cmyk)
