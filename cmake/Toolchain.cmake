@@ -30,6 +30,9 @@ function(mw_add_tests name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  # Test code is mostly assertion glue: optimising it buys nothing and, with the sanitizers on,
+  # more than doubles the build. The code under test keeps its own flags.
+  target_compile_options(${name} PRIVATE -O1 -g1)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE MW_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
