@@ -151,6 +151,47 @@ void transverseMercator(const UtmSeries& s, double lat, double lon, double longO
                                                  (61 - 58 * t + t * t + 600 * c - s.ep2x330) * a6 / 720));
 }
 
+// Inverse UTM of Lanes points at once. Each lane is worked through exactly as a single point
+// would be, so every result keeps its bits; side by side, the lanes' divisions overlap instead
+// of each point waiting on its own long chain of them.
+template <int Lanes>
+void inverseUtm(const UtmSeries& s, const double* northing, const double* easting, const int* zone, double* lat,
+                double* lon)
+{
+    double mu[Lanes], sin2mu[Lanes], cos2mu[Lanes], phi1[Lanes], sinPhi1[Lanes], cosPhi1[Lanes];
+    for (int k = 0; k < Lanes; ++k) {
+        mu[k] = (northing[k] / kScaleFactor) / s.muDivisor;
+        sincos(2 * mu[k], &sin2mu[k], &cos2mu[k]);
+    }
+    for (int k = 0; k < Lanes; ++k) {
+        const double sin4mu = 2 * sin2mu[k] * cos2mu[k];
+        const double sin6mu = sin2mu[k] * (3 - 4 * sin2mu[k] * sin2mu[k]);
+        phi1[k] = mu[k] + s.p2 * sin2mu[k] + s.p4 * sin4mu + s.p6 * sin6mu;
+        sincos(phi1[k], &sinPhi1[k], &cosPhi1[k]);
+    }
+    for (int k = 0; k < Lanes; ++k) {
+        const double x = easting[k] - kFalseEasting;
+        const double longOrigin = 6.0 * zone[k] - 183;
+        const double tanPhi1 = sinPhi1[k] / cosPhi1[k];
+        const double w1 = 1 - s.e2 * sinPhi1[k] * sinPhi1[k];
+        const double rootW1 = std::sqrt(w1);
+        const double n1 = s.a / rootW1;
+        const double t1 = tanPhi1 * tanPhi1;
+        const double c1 = s.ep2 * cosPhi1[k] * cosPhi1[k];
+        const double r1 = s.aOneMinusE2 / (w1 * rootW1);
+        const double d = x / (n1 * kScaleFactor);
+        const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d;
+        const double phi = phi1[k] - (n1 * tanPhi1 / r1) *
+                                         (d2 / 2 - (5 + 3 * t1 + 10 * c1 - 4 * c1 * c1 - s.ep2x9) * d4 / 24 +
+                                          (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - s.ep2x252 - 3 * c1 * c1) * d6 / 720);
+        lat[k] = phi * kRadToDeg;
+        lon[k] = longOrigin + ((d - (1 + 2 * t1 + c1) * d3 / 6 +
+                                (5 - 2 * c1 + 28 * t1 - 3 * c1 * c1 + s.ep2x8 + 24 * t1 * t1) * d5 / 120) /
+                               cosPhi1[k]) *
+                                  kRadToDeg;
+    }
+}
+
 TrackPoint shiftWithDatum(const Datum& datum, TrackPoint lonLatHeight, bool towardsWgs84)
 {
     const Ellipsoid& e = ellipsoidAt(datum.ellipsoid);
@@ -186,35 +227,13 @@ void latLongToUTM(int ellipsoid, double lat, double lon, double& northing, doubl
 
 void UTMToLatLong(int ellipsoid, double northing, double easting, int zone, double& lat, double& lon)
 {
-    const UtmSeries& s = utmSeries(ellipsoid);
-    const double x = easting - kFalseEasting;
-    const double y = northing;
-    const double longOrigin = 6.0 * zone - 183;
-    const double mu = (y / kScaleFactor) / s.muDivisor;
-    double sin2mu = 0, cos2mu = 0;
-    sincos(2 * mu, &sin2mu, &cos2mu);
-    const double sin4mu = 2 * sin2mu * cos2mu;
-    const double sin6mu = sin2mu * (3 - 4 * sin2mu * sin2mu);
-    const double phi1 = mu + s.p2 * sin2mu + s.p4 * sin4mu + s.p6 * sin6mu;
-    double sinPhi1 = 0, cosPhi1 = 0;
-    sincos(phi1, &sinPhi1, &cosPhi1);
-    const double tanPhi1 = sinPhi1 / cosPhi1;
-    const double w1 = 1 - s.e2 * sinPhi1 * sinPhi1;
-    const double rootW1 = std::sqrt(w1);
-    const double n1 = s.a / rootW1;
-    const double t1 = tanPhi1 * tanPhi1;
-    const double c1 = s.ep2 * cosPhi1 * cosPhi1;
-    const double r1 = s.aOneMinusE2 / (w1 * rootW1);
-    const double d = x / (n1 * kScaleFactor);
-    const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d;
-    const double phi = phi1 - (n1 * tanPhi1 / r1) *
-                                  (d2 / 2 - (5 + 3 * t1 + 10 * c1 - 4 * c1 * c1 - s.ep2x9) * d4 / 24 +
-                                   (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - s.ep2x252 - 3 * c1 * c1) * d6 / 720);
-    lat = phi * kRadToDeg;
-    lon = longOrigin + ((d - (1 + 2 * t1 + c1) * d3 / 6 +
-                         (5 - 2 * c1 + 28 * t1 - 3 * c1 * c1 + s.ep2x8 + 24 * t1 * t1) * d5 / 120) /
-                        cosPhi1) *
-                           kRadToDeg;
+    inverseUtm<1>(utmSeries(ellipsoid), &northing, &easting, &zone, &lat, &lon);
+}
+
+void UTMToLatLongBatch(int ellipsoid, const double* northing, const double* easting, const int* zone, double* lat,
+                       double* lon)
+{
+    inverseUtm<kUtmBatch>(utmSeries(ellipsoid), northing, easting, zone, lat, lon);
 }
 
 void utmToWgs84LatLon(double northing, double easting, int zone, double& lat, double& lon)

@@ -46,6 +46,11 @@ inline constexpr double kRadToDeg = 57.29577957855229;
 void latLongToUTM(int ellipsoid, double lat, double lon, double& northing, double& easting, int& zone);
 // Inverse UTM; a negative northing is south.
 void UTMToLatLong(int ellipsoid, double northing, double easting, int zone, double& lat, double& lon);
+// The same for kUtmBatch points at once (arrays of that length), each with the very result
+// UTMToLatLong gives it; faster over long lists.
+inline constexpr int kUtmBatch = 4;
+void UTMToLatLongBatch(int ellipsoid, const double* northing, const double* easting, const int* zone, double* lat,
+                       double* lon);
 // UTMToLatLong on WGS-84 with a longitude below -180 moved up by 360, as files want it.
 void utmToWgs84LatLon(double northing, double easting, int zone, double& lat, double& lon);
 

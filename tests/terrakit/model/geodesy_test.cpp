@@ -171,6 +171,28 @@ TEST(Geodesy, ZonesOfTheSpecialAreasAndWrappedLongitudes)
     EXPECT_NEAR(lon, 18.4, 1e-8);
 }
 
+// Bounds convert whole tracks in batches; each point must come out exactly as it does alone,
+// whatever ellipsoid row (placeholder and out-of-table rows included) and hemisphere.
+TEST(Geodesy, BatchInverseMatchesSingleConversionsBitForBit)
+{
+    const double positions[][2] = {{47.1, 8.2}, {-33.5, 18.4}, {0, 179.9}, {83.9, -170}, {-79.9, 3}, {60, 5}, {75, 40}};
+    for (int ellipsoid : {-1, 0, 1, kClarke1866Ellipsoid, kWgs84Ellipsoid, 24}) {
+        double northing[kUtmBatch], easting[kUtmBatch], lat[kUtmBatch], lon[kUtmBatch];
+        int zone[kUtmBatch];
+        for (size_t first = 0; first + kUtmBatch <= std::size(positions); ++first) {
+            for (int k = 0; k < kUtmBatch; ++k)
+                latLongToUTM(ellipsoid, positions[first + k][0], positions[first + k][1], northing[k], easting[k], zone[k]);
+            UTMToLatLongBatch(ellipsoid, northing, easting, zone, lat, lon);
+            for (int k = 0; k < kUtmBatch; ++k) {
+                double singleLat = 0, singleLon = 0;
+                UTMToLatLong(ellipsoid, northing[k], easting[k], zone[k], singleLat, singleLon);
+                EXPECT_EQ(lat[k], singleLat) << ellipsoid << " " << first + k;
+                EXPECT_EQ(lon[k], singleLon) << ellipsoid << " " << first + k;
+            }
+        }
+    }
+}
+
 TEST(Geodesy, BandLettersAndZoneWidth)
 {
     const std::pair<double, char> cases[] = {
