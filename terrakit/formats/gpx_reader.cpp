@@ -53,6 +53,13 @@ bool setLinePattern(std::string_view name, uint8_t& pattern)
     return false;
 }
 
+void setUtm(TrackPoint& p)
+{
+    int zone = 0;
+    latLongToUTM(kWgs84Ellipsoid, p.lat, p.lon, p.northing, p.easting, zone);
+    p.zone = static_cast<uint8_t>(zone);
+}
+
 class GpxReader {
 public:
     GpxReader(XmlScanner& scanner, Layer& layer) : x_(scanner), layer_(layer) {}
@@ -192,14 +199,18 @@ private:
         });
     }
 
-    // Position from the lat and lon attributes (-1 when absent), UTM on WGS-84.
-    void setPosition(TrackPoint& p)
+    // Latitude and longitude from the lat and lon attributes (-1 when absent).
+    void setLatLon(TrackPoint& p)
     {
         p.lat = x_.getAttributeNumber("lat");
         p.lon = x_.getAttributeNumber("lon");
-        int zone = 0;
-        latLongToUTM(kWgs84Ellipsoid, p.lat, p.lon, p.northing, p.easting, zone);
-        p.zone = static_cast<uint8_t>(zone);
+    }
+
+    // Position from the attributes, UTM on WGS-84.
+    void setPosition(TrackPoint& p)
+    {
+        setLatLon(p);
+        setUtm(p);
     }
 
     int readWaypoint()
@@ -269,7 +280,7 @@ private:
         const bool firstOfFile = layer_.tracks.empty();
         Track& track = startTrack();
         bool segmentPending = false;
-        return walkUntil("/trk", [&] {
+        return withUtmPositions(track.list, walkUntil("/trk", [&] {
             if (x_.is("extensions"))
                 readTrackExtensions(track.list, firstOfFile);
             if (readTrackText(track) < 0)
@@ -281,7 +292,7 @@ private:
                 });
             }
             return 0;
-        });
+        }));
     }
 
     int readRoute()
@@ -289,11 +300,37 @@ private:
         Track& track = startTrack();
         track.isRoute = 1;
         bool noSegment = false;
-        return walkUntil("/rte", [&] {
+        return withUtmPositions(track.list, walkUntil("/rte", [&] {
             if (readTrackText(track) < 0)
                 return -1;
             return x_.is("rtept") ? readPoint(track.list, "/rtept", noSegment, true) : 0;
-        });
+        }));
+    }
+
+    // Track and route points get their UTM positions once the list is read, in batches, which
+    // is quicker than one at a time and gives the same values. Passes result on.
+    static int withUtmPositions(PointList& list, int result)
+    {
+        std::vector<TrackPoint>& points = list.points;
+        size_t i = 0;
+        for (; i + kUtmBatch <= points.size(); i += kUtmBatch) {
+            double lat[kUtmBatch], lon[kUtmBatch], northing[kUtmBatch], easting[kUtmBatch];
+            int zone[kUtmBatch];
+            for (int k = 0; k < kUtmBatch; ++k) {
+                lat[k] = points[i + static_cast<size_t>(k)].lat;
+                lon[k] = points[i + static_cast<size_t>(k)].lon;
+            }
+            latLongToUTMBatch(kWgs84Ellipsoid, lat, lon, northing, easting, zone);
+            for (int k = 0; k < kUtmBatch; ++k) {
+                TrackPoint& p = points[i + static_cast<size_t>(k)];
+                p.northing = northing[k];
+                p.easting = easting[k];
+                p.zone = static_cast<uint8_t>(zone[k]);
+            }
+        }
+        for (; i < points.size(); ++i)
+            setUtm(points[i]);
+        return result;
     }
 
     int readPoint(PointList& list, std::string_view closing, bool& segmentPending, bool isRoutePoint)
@@ -309,7 +346,7 @@ private:
         p.power = kNoPower;
         p.newSegment = segmentPending ? 1 : 0;
         segmentPending = false;
-        setPosition(p);
+        setLatLon(p);
         return walkUntil(closing, [&] {
             if (x_.parseAttributes() < 0)
                 return -1;

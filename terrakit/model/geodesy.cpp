@@ -125,30 +125,55 @@ const UtmSeries& utmSeries(int row)
 }
 
 // Transverse Mercator forward series (Snyder, USGS Professional Paper 1395, to the A^6 term;
-// about a millimetre within a zone).
+// about a millimetre within a zone), for Lanes points side by side as inverseUtm does.
+template <int Lanes>
+void transverseMercatorLanes(const UtmSeries& s, const double* lat, const double* lon, const double* longOrigin,
+                             double* northing, double* easting)
+{
+    double phi[Lanes], sinPhi[Lanes], cosPhi[Lanes];
+    for (int k = 0; k < Lanes; ++k) {
+        phi[k] = lat[k] * kDegToRad;
+        // One sine and cosine; the multiple angles of the meridian arc follow from them.
+        sincos(phi[k], &sinPhi[k], &cosPhi[k]);
+    }
+    for (int k = 0; k < Lanes; ++k) {
+        const double tanPhi = sinPhi[k] / cosPhi[k];
+        const double sin2 = 2 * sinPhi[k] * cosPhi[k];
+        const double cos2 = 1 - 2 * sinPhi[k] * sinPhi[k];
+        const double sin4 = 2 * sin2 * cos2;
+        const double cos4 = 1 - 2 * sin2 * sin2;
+        const double sin6 = sin4 * cos2 + cos4 * sin2;
+        const double n = s.a / std::sqrt(1 - s.e2 * sinPhi[k] * sinPhi[k]);
+        const double t = tanPhi * tanPhi;
+        const double c = s.ep2 * cosPhi[k] * cosPhi[k];
+        const double aa = cosPhi[k] * (lon[k] - longOrigin[k]) * kDegToRad;
+        const double m = s.a * (s.m0 * phi[k] - s.m2 * sin2 + s.m4 * sin4 - s.m6 * sin6);
+        const double a2 = aa * aa, a3 = a2 * aa, a4 = a3 * aa, a5 = a4 * aa, a6 = a5 * aa;
+        easting[k] =
+            kScaleFactor * n * (aa + (1 - t + c) * a3 / 6 + (5 - 18 * t + t * t + 72 * c - s.ep2x58) * a5 / 120) +
+            kFalseEasting;
+        northing[k] = kScaleFactor * (m + n * tanPhi * (a2 / 2 + (5 - t + 9 * c + 4 * c * c) * a4 / 24 +
+                                                        (61 - 58 * t + t * t + 600 * c - s.ep2x330) * a6 / 720));
+    }
+}
+
 void transverseMercator(const UtmSeries& s, double lat, double lon, double longOrigin, double& northing,
                         double& easting)
 {
-    const double phi = lat * kDegToRad;
-    // One sine and cosine; the multiple angles of the meridian arc follow from them.
-    double sinPhi = 0, cosPhi = 0;
-    sincos(phi, &sinPhi, &cosPhi);
-    const double tanPhi = sinPhi / cosPhi;
-    const double sin2 = 2 * sinPhi * cosPhi;
-    const double cos2 = 1 - 2 * sinPhi * sinPhi;
-    const double sin4 = 2 * sin2 * cos2;
-    const double cos4 = 1 - 2 * sin2 * sin2;
-    const double sin6 = sin4 * cos2 + cos4 * sin2;
-    const double n = s.a / std::sqrt(1 - s.e2 * sinPhi * sinPhi);
-    const double t = tanPhi * tanPhi;
-    const double c = s.ep2 * cosPhi * cosPhi;
-    const double aa = cosPhi * (lon - longOrigin) * kDegToRad;
-    const double m = s.a * (s.m0 * phi - s.m2 * sin2 + s.m4 * sin4 - s.m6 * sin6);
-    const double a2 = aa * aa, a3 = a2 * aa, a4 = a3 * aa, a5 = a4 * aa, a6 = a5 * aa;
-    easting = kScaleFactor * n * (aa + (1 - t + c) * a3 / 6 + (5 - 18 * t + t * t + 72 * c - s.ep2x58) * a5 / 120) +
-              kFalseEasting;
-    northing = kScaleFactor * (m + n * tanPhi * (a2 / 2 + (5 - t + 9 * c + 4 * c * c) * a4 / 24 +
-                                                 (61 - 58 * t + t * t + 600 * c - s.ep2x330) * a6 / 720));
+    transverseMercatorLanes<1>(s, &lat, &lon, &longOrigin, &northing, &easting);
+}
+
+// Forward UTM of Lanes points, each in its own zone.
+template <int Lanes>
+void forwardUtm(const UtmSeries& s, const double* lat, const double* lon, double* northing, double* easting, int* zone)
+{
+    double wrapped[Lanes], longOrigin[Lanes];
+    for (int k = 0; k < Lanes; ++k) {
+        wrapped[k] = wrappedLongitude(lon[k]);
+        zone[k] = utmZoneOf(lat[k], wrapped[k]);
+        longOrigin[k] = 6.0 * zone[k] - 183;
+    }
+    transverseMercatorLanes<Lanes>(s, lat, wrapped, longOrigin, northing, easting);
 }
 
 // Inverse UTM of Lanes points at once. Each lane is worked through exactly as a single point
@@ -220,9 +245,12 @@ double displayableElevation(double ele)
 
 void latLongToUTM(int ellipsoid, double lat, double lon, double& northing, double& easting, int& zone)
 {
-    const double longTemp = wrappedLongitude(lon);
-    zone = utmZoneOf(lat, longTemp);
-    transverseMercator(utmSeries(ellipsoid), lat, longTemp, 6.0 * zone - 183, northing, easting);
+    forwardUtm<1>(utmSeries(ellipsoid), &lat, &lon, &northing, &easting, &zone);
+}
+
+void latLongToUTMBatch(int ellipsoid, const double* lat, const double* lon, double* northing, double* easting, int* zone)
+{
+    forwardUtm<kUtmBatch>(utmSeries(ellipsoid), lat, lon, northing, easting, zone);
 }
 
 void UTMToLatLong(int ellipsoid, double northing, double easting, int zone, double& lat, double& lon)
