@@ -275,12 +275,42 @@ private:
         return track;
     }
 
+    // Room for the points the rest of the document seems to hold, judged from how densely
+    // "<trkpt" occurs in the next stretch, so that a long track is not copied each time its list
+    // grows. The stretches looked at add up to at most an eighth of the document.
+    void reservePoints(PointList& list)
+    {
+        constexpr size_t kSample = 64 * 1024;
+        constexpr std::string_view kPointTag = "<trkpt";
+        const std::string_view rest = x_.document().substr(x_.cursor());
+        if (rest.size() < 4 * kSample || sampled_ + kSample > x_.document().size() / 8)
+            return;
+        sampled_ += kSample;
+        const std::string_view sample = rest.substr(0, kSample);
+        size_t count = 0;
+        for (size_t at = sample.find(kPointTag); at != std::string_view::npos; at = sample.find(kPointTag, at + 1))
+            ++count;
+        if (count == 0)
+            return;
+        const double estimate = static_cast<double>(count) * static_cast<double>(rest.size()) / kSample;
+        list.points.reserve(static_cast<size_t>(estimate * 1.05) + 64);
+    }
+
+    // A list that turned out far shorter than its room (a track followed by others) gives the
+    // room back.
+    static void releaseSpareRoom(PointList& list)
+    {
+        if (list.points.capacity() > list.points.size() + list.points.size() / 4 + 1024)
+            list.points.shrink_to_fit();
+    }
+
     int readTrack()
     {
         const bool firstOfFile = layer_.tracks.empty();
         Track& track = startTrack();
+        reservePoints(track.list);
         bool segmentPending = false;
-        return withUtmPositions(track.list, walkUntil("/trk", [&] {
+        return finishList(track.list, walkUntil("/trk", [&] {
             if (x_.is("extensions"))
                 readTrackExtensions(track.list, firstOfFile);
             if (readTrackText(track) < 0)
@@ -300,17 +330,19 @@ private:
         Track& track = startTrack();
         track.isRoute = 1;
         bool noSegment = false;
-        return withUtmPositions(track.list, walkUntil("/rte", [&] {
+        return finishList(track.list, walkUntil("/rte", [&] {
             if (readTrackText(track) < 0)
                 return -1;
             return x_.is("rtept") ? readPoint(track.list, "/rtept", noSegment, true) : 0;
         }));
     }
 
-    // Track and route points get their UTM positions once the list is read, in batches, which
-    // is quicker than one at a time and gives the same values. Passes result on.
-    static int withUtmPositions(PointList& list, int result)
+    // A list read to its end gives back room it did not need, and its points get their UTM
+    // positions, in batches, which is quicker than one at a time and gives the same values.
+    // Passes result on.
+    static int finishList(PointList& list, int result)
     {
+        releaseSpareRoom(list);
         std::vector<TrackPoint>& points = list.points;
         size_t i = 0;
         for (; i + kUtmBatch <= points.size(); i += kUtmBatch) {
@@ -420,6 +452,7 @@ private:
     XmlScanner& x_;
     Layer& layer_;
     bool layerColorGiven_ = false;
+    size_t sampled_ = 0;  // bytes looked at for reservePoints
 };
 
 int readLoaded(XmlScanner& scanner, const std::string& path, Layer& layer)
