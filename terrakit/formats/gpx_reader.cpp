@@ -53,6 +53,13 @@ bool setLinePattern(std::string_view name, uint8_t& pattern)
     return false;
 }
 
+void setUtm(TrackPoint& p)
+{
+    int zone = 0;
+    latLongToUTM(kWgs84Ellipsoid, p.lat, p.lon, p.northing, p.easting, zone);
+    p.zone = static_cast<uint8_t>(zone);
+}
+
 class GpxReader {
 public:
     GpxReader(XmlScanner& scanner, Layer& layer) : x_(scanner), layer_(layer) {}
@@ -192,14 +199,18 @@ private:
         });
     }
 
-    // Position from the lat and lon attributes (-1 when absent), UTM on WGS-84.
-    void setPosition(TrackPoint& p)
+    // Latitude and longitude from the lat and lon attributes (-1 when absent).
+    void setLatLon(TrackPoint& p)
     {
         p.lat = x_.getAttributeNumber("lat");
         p.lon = x_.getAttributeNumber("lon");
-        int zone = 0;
-        latLongToUTM(kWgs84Ellipsoid, p.lat, p.lon, p.northing, p.easting, zone);
-        p.zone = static_cast<uint8_t>(zone);
+    }
+
+    // Position from the attributes, UTM on WGS-84.
+    void setPosition(TrackPoint& p)
+    {
+        setLatLon(p);
+        setUtm(p);
     }
 
     int readWaypoint()
@@ -264,12 +275,42 @@ private:
         return track;
     }
 
+    // Room for the points the rest of the document seems to hold, judged from how densely
+    // "<trkpt" occurs in the next stretch, so that a long track is not copied each time its list
+    // grows. The stretches looked at add up to at most an eighth of the document.
+    void reservePoints(PointList& list)
+    {
+        constexpr size_t kSample = 64 * 1024;
+        constexpr std::string_view kPointTag = "<trkpt";
+        const std::string_view rest = x_.document().substr(x_.cursor());
+        if (rest.size() < 4 * kSample || sampled_ + kSample > x_.document().size() / 8)
+            return;
+        sampled_ += kSample;
+        const std::string_view sample = rest.substr(0, kSample);
+        size_t count = 0;
+        for (size_t at = sample.find(kPointTag); at != std::string_view::npos; at = sample.find(kPointTag, at + 1))
+            ++count;
+        if (count == 0)
+            return;
+        const double estimate = static_cast<double>(count) * static_cast<double>(rest.size()) / kSample;
+        list.points.reserve(static_cast<size_t>(estimate * 1.05) + 64);
+    }
+
+    // A list that turned out far shorter than its room (a track followed by others) gives the
+    // room back.
+    static void releaseSpareRoom(PointList& list)
+    {
+        if (list.points.capacity() > list.points.size() + list.points.size() / 4 + 1024)
+            list.points.shrink_to_fit();
+    }
+
     int readTrack()
     {
         const bool firstOfFile = layer_.tracks.empty();
         Track& track = startTrack();
+        reservePoints(track.list);
         bool segmentPending = false;
-        return walkUntil("/trk", [&] {
+        return finishList(track.list, walkUntil("/trk", [&] {
             if (x_.is("extensions"))
                 readTrackExtensions(track.list, firstOfFile);
             if (readTrackText(track) < 0)
@@ -281,7 +322,7 @@ private:
                 });
             }
             return 0;
-        });
+        }));
     }
 
     int readRoute()
@@ -289,11 +330,39 @@ private:
         Track& track = startTrack();
         track.isRoute = 1;
         bool noSegment = false;
-        return walkUntil("/rte", [&] {
+        return finishList(track.list, walkUntil("/rte", [&] {
             if (readTrackText(track) < 0)
                 return -1;
             return x_.is("rtept") ? readPoint(track.list, "/rtept", noSegment, true) : 0;
-        });
+        }));
+    }
+
+    // A list read to its end gives back room it did not need, and its points get their UTM
+    // positions, in batches, which is quicker than one at a time and gives the same values.
+    // Passes result on.
+    static int finishList(PointList& list, int result)
+    {
+        releaseSpareRoom(list);
+        std::vector<TrackPoint>& points = list.points;
+        size_t i = 0;
+        for (; i + kUtmBatch <= points.size(); i += kUtmBatch) {
+            double lat[kUtmBatch], lon[kUtmBatch], northing[kUtmBatch], easting[kUtmBatch];
+            int zone[kUtmBatch];
+            for (int k = 0; k < kUtmBatch; ++k) {
+                lat[k] = points[i + static_cast<size_t>(k)].lat;
+                lon[k] = points[i + static_cast<size_t>(k)].lon;
+            }
+            latLongToUTMBatch(kWgs84Ellipsoid, lat, lon, northing, easting, zone);
+            for (int k = 0; k < kUtmBatch; ++k) {
+                TrackPoint& p = points[i + static_cast<size_t>(k)];
+                p.northing = northing[k];
+                p.easting = easting[k];
+                p.zone = static_cast<uint8_t>(zone[k]);
+            }
+        }
+        for (; i < points.size(); ++i)
+            setUtm(points[i]);
+        return result;
     }
 
     int readPoint(PointList& list, std::string_view closing, bool& segmentPending, bool isRoutePoint)
@@ -309,7 +378,7 @@ private:
         p.power = kNoPower;
         p.newSegment = segmentPending ? 1 : 0;
         segmentPending = false;
-        setPosition(p);
+        setLatLon(p);
         return walkUntil(closing, [&] {
             if (x_.parseAttributes() < 0)
                 return -1;
@@ -383,6 +452,7 @@ private:
     XmlScanner& x_;
     Layer& layer_;
     bool layerColorGiven_ = false;
+    size_t sampled_ = 0;  // bytes looked at for reservePoints
 };
 
 int readLoaded(XmlScanner& scanner, const std::string& path, Layer& layer)

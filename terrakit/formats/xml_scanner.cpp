@@ -270,29 +270,29 @@ bool parseSimpleDecimal(std::string_view text, double& value)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    size_t i = 0;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (negative || (i < text.size() && text[i] == '+'))
-        ++i;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative || (p < end && *p == '+'))
+        ++p;
+    // Digits are gathered without a count check in the loop: more than 15 (which could wrap
+    // the mantissa) are refused afterwards, and the look-ahead bounds the run.
     uint64_t mantissa = 0;
-    int digits = 0, decimals = 0;
-    bool point = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-            if (++digits > 15)
-                return false;
-            decimals += point ? 1 : 0;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    const char* const whole = p;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    long digits = p - whole;
+    long decimals = 0;
+    if (p < end && *p == '.') {
+        const char* const fraction = ++p;
+        while (p < end && static_cast<unsigned char>(*p - '0') < 10)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        decimals = p - fraction;
+        digits += decimals;
     }
-    if (digits == 0 || decimals > 22)
+    if (digits == 0 || digits > 15)
         return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'x' || text[i] == 'X'))
+    if (p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X'))
         return false;
     const double v = static_cast<double>(mantissa) / kPowers[decimals];
     value = negative ? -v : v;

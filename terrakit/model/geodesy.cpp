@@ -1,6 +1,7 @@
 #include "terrakit/model/geodesy.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "terrakit/display_settings.h"
 
@@ -46,7 +47,11 @@ double wrappedLongitude(double lon)
 {
     if (!(lon >= -360 && lon <= 360))  // also a longitude that is not a number
         lon = 0;
-    return (lon + 180) - std::floor((lon + 180) / 360) * 360 - 180;
+    const double shifted = lon + 180;
+    // Inside the first turn the whole turns are 0, and subtracting 0 changes no bit.
+    if (shifted >= 0 && shifted < 359)
+        return shifted - 180;
+    return shifted - std::floor(shifted / 360) * 360 - 180;
 }
 
 int utmZoneOf(double lat, double lon)
@@ -67,36 +72,149 @@ int utmZoneOf(double lat, double lon)
     return zone;
 }
 
-// Transverse Mercator forward series (Snyder, USGS Professional Paper 1395, to the A^6 term;
-// about a millimetre within a zone).
-void transverseMercator(const Ellipsoid& e, double lat, double lon, double longOrigin, double& northing,
-                        double& easting)
+// What the UTM series take from the ellipsoid alone, worked out once per ellipsoid: each is
+// the very expression the series wrote inline, so the results keep every bit.
+struct UtmSeries {
+    double a = 0, e2 = 0, ep2 = 0;
+    double m0 = 0, m2 = 0, m4 = 0, m6 = 0;  // meridian arc factors of phi, sin 2phi, 4phi, 6phi
+    double muDivisor = 0;                     // a * m0
+    double p2 = 0, p4 = 0, p6 = 0;            // footpoint latitude factors of sin 2mu, 4mu, 6mu
+    double aOneMinusE2 = 0;
+    double ep2x8 = 0, ep2x9 = 0, ep2x58 = 0, ep2x252 = 0, ep2x330 = 0;
+};
+
+UtmSeries makeUtmSeries(const Ellipsoid& e)
 {
+    UtmSeries s;
     const double a = e.equatorialRadius;
     const double e2 = e.eccentricitySquared;
-    const double ep2 = e2 / (1 - e2);
-    const double phi = lat * kDegToRad;
-    // One sine and cosine; the multiple angles of the meridian arc follow from them.
-    double sinPhi = 0, cosPhi = 0;
-    sincos(phi, &sinPhi, &cosPhi);
-    const double tanPhi = sinPhi / cosPhi;
-    const double sin2 = 2 * sinPhi * cosPhi;
-    const double cos2 = 1 - 2 * sinPhi * sinPhi;
-    const double sin4 = 2 * sin2 * cos2;
-    const double cos4 = 1 - 2 * sin2 * sin2;
-    const double sin6 = sin4 * cos2 + cos4 * sin2;
-    const double n = a / std::sqrt(1 - e2 * sinPhi * sinPhi);
-    const double t = tanPhi * tanPhi;
-    const double c = ep2 * cosPhi * cosPhi;
-    const double aa = cosPhi * (lon - longOrigin) * kDegToRad;
-    const double m = a * ((1 - e2 / 4 - 3 * e2 * e2 / 64 - 5 * e2 * e2 * e2 / 256) * phi -
-                          (3 * e2 / 8 + 3 * e2 * e2 / 32 + 45 * e2 * e2 * e2 / 1024) * sin2 +
-                          (15 * e2 * e2 / 256 + 45 * e2 * e2 * e2 / 1024) * sin4 - (35 * e2 * e2 * e2 / 3072) * sin6);
-    const double a2 = aa * aa, a3 = a2 * aa, a4 = a3 * aa, a5 = a4 * aa, a6 = a5 * aa;
-    easting = kScaleFactor * n * (aa + (1 - t + c) * a3 / 6 + (5 - 18 * t + t * t + 72 * c - 58 * ep2) * a5 / 120) +
-              kFalseEasting;
-    northing = kScaleFactor * (m + n * tanPhi * (a2 / 2 + (5 - t + 9 * c + 4 * c * c) * a4 / 24 +
-                                                 (61 - 58 * t + t * t + 600 * c - 330 * ep2) * a6 / 720));
+    s.a = a;
+    s.e2 = e2;
+    s.ep2 = e2 / (1 - e2);
+    s.m0 = 1 - e2 / 4 - 3 * e2 * e2 / 64 - 5 * e2 * e2 * e2 / 256;
+    s.m2 = 3 * e2 / 8 + 3 * e2 * e2 / 32 + 45 * e2 * e2 * e2 / 1024;
+    s.m4 = 15 * e2 * e2 / 256 + 45 * e2 * e2 * e2 / 1024;
+    s.m6 = 35 * e2 * e2 * e2 / 3072;
+    s.muDivisor = a * s.m0;
+    const double root = std::sqrt(1 - e2);
+    const double e1 = (1 - root) / (1 + root);
+    s.p2 = 3 * e1 / 2 - 27 * e1 * e1 * e1 / 32;
+    s.p4 = 21 * e1 * e1 / 16 - 55 * e1 * e1 * e1 * e1 / 32;
+    s.p6 = 151 * e1 * e1 * e1 / 96;
+    s.aOneMinusE2 = a * (1 - e2);
+    s.ep2x8 = 8 * s.ep2;
+    s.ep2x9 = 9 * s.ep2;
+    s.ep2x58 = 58 * s.ep2;
+    s.ep2x252 = 252 * s.ep2;
+    s.ep2x330 = 330 * s.ep2;
+    return s;
+}
+
+// The series of every row, the placeholder row and rows outside the table as WGS-84.
+const UtmSeries& utmSeries(int row)
+{
+    static const auto table = [] {
+        std::array<UtmSeries, std::tuple_size_v<decltype(ellipsoids)>> all{};
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = makeUtmSeries(ellipsoidAt(static_cast<int>(i)));
+        return all;
+    }();
+    if (row < 1 || row >= static_cast<int>(table.size()))
+        return table[kWgs84Ellipsoid];
+    return table[static_cast<size_t>(row)];
+}
+
+// Transverse Mercator forward series (Snyder, USGS Professional Paper 1395, to the A^6 term;
+// about a millimetre within a zone), for Lanes points side by side as inverseUtm does.
+template <int Lanes>
+void transverseMercatorLanes(const UtmSeries& s, const double* lat, const double* lon, const double* longOrigin,
+                             double* northing, double* easting)
+{
+    double phi[Lanes], sinPhi[Lanes], cosPhi[Lanes];
+    for (int k = 0; k < Lanes; ++k) {
+        phi[k] = lat[k] * kDegToRad;
+        // One sine and cosine; the multiple angles of the meridian arc follow from them.
+        sincos(phi[k], &sinPhi[k], &cosPhi[k]);
+    }
+    for (int k = 0; k < Lanes; ++k) {
+        const double tanPhi = sinPhi[k] / cosPhi[k];
+        const double sin2 = 2 * sinPhi[k] * cosPhi[k];
+        const double cos2 = 1 - 2 * sinPhi[k] * sinPhi[k];
+        const double sin4 = 2 * sin2 * cos2;
+        const double cos4 = 1 - 2 * sin2 * sin2;
+        const double sin6 = sin4 * cos2 + cos4 * sin2;
+        const double n = s.a / std::sqrt(1 - s.e2 * sinPhi[k] * sinPhi[k]);
+        const double t = tanPhi * tanPhi;
+        const double c = s.ep2 * cosPhi[k] * cosPhi[k];
+        const double aa = cosPhi[k] * (lon[k] - longOrigin[k]) * kDegToRad;
+        const double m = s.a * (s.m0 * phi[k] - s.m2 * sin2 + s.m4 * sin4 - s.m6 * sin6);
+        const double a2 = aa * aa, a3 = a2 * aa, a4 = a3 * aa, a5 = a4 * aa, a6 = a5 * aa;
+        easting[k] =
+            kScaleFactor * n * (aa + (1 - t + c) * a3 / 6 + (5 - 18 * t + t * t + 72 * c - s.ep2x58) * a5 / 120) +
+            kFalseEasting;
+        northing[k] = kScaleFactor * (m + n * tanPhi * (a2 / 2 + (5 - t + 9 * c + 4 * c * c) * a4 / 24 +
+                                                        (61 - 58 * t + t * t + 600 * c - s.ep2x330) * a6 / 720));
+    }
+}
+
+void transverseMercator(const UtmSeries& s, double lat, double lon, double longOrigin, double& northing,
+                        double& easting)
+{
+    transverseMercatorLanes<1>(s, &lat, &lon, &longOrigin, &northing, &easting);
+}
+
+// Forward UTM of Lanes points, each in its own zone.
+template <int Lanes>
+void forwardUtm(const UtmSeries& s, const double* lat, const double* lon, double* northing, double* easting, int* zone)
+{
+    double wrapped[Lanes], longOrigin[Lanes];
+    for (int k = 0; k < Lanes; ++k) {
+        wrapped[k] = wrappedLongitude(lon[k]);
+        zone[k] = utmZoneOf(lat[k], wrapped[k]);
+        longOrigin[k] = 6.0 * zone[k] - 183;
+    }
+    transverseMercatorLanes<Lanes>(s, lat, wrapped, longOrigin, northing, easting);
+}
+
+// Inverse UTM of Lanes points at once. Each lane is worked through exactly as a single point
+// would be, so every result keeps its bits; side by side, the lanes' divisions overlap instead
+// of each point waiting on its own long chain of them.
+template <int Lanes>
+void inverseUtm(const UtmSeries& s, const double* northing, const double* easting, const int* zone, double* lat,
+                double* lon)
+{
+    double mu[Lanes], sin2mu[Lanes], cos2mu[Lanes], phi1[Lanes], sinPhi1[Lanes], cosPhi1[Lanes];
+    for (int k = 0; k < Lanes; ++k) {
+        mu[k] = (northing[k] / kScaleFactor) / s.muDivisor;
+        sincos(2 * mu[k], &sin2mu[k], &cos2mu[k]);
+    }
+    for (int k = 0; k < Lanes; ++k) {
+        const double sin4mu = 2 * sin2mu[k] * cos2mu[k];
+        const double sin6mu = sin2mu[k] * (3 - 4 * sin2mu[k] * sin2mu[k]);
+        phi1[k] = mu[k] + s.p2 * sin2mu[k] + s.p4 * sin4mu + s.p6 * sin6mu;
+        sincos(phi1[k], &sinPhi1[k], &cosPhi1[k]);
+    }
+    for (int k = 0; k < Lanes; ++k) {
+        const double x = easting[k] - kFalseEasting;
+        const double longOrigin = 6.0 * zone[k] - 183;
+        const double tanPhi1 = sinPhi1[k] / cosPhi1[k];
+        const double w1 = 1 - s.e2 * sinPhi1[k] * sinPhi1[k];
+        const double rootW1 = std::sqrt(w1);
+        const double n1 = s.a / rootW1;
+        const double t1 = tanPhi1 * tanPhi1;
+        const double c1 = s.ep2 * cosPhi1[k] * cosPhi1[k];
+        const double r1 = s.aOneMinusE2 / (w1 * rootW1);
+        const double d = x / (n1 * kScaleFactor);
+        const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d;
+        const double phi = phi1[k] - (n1 * tanPhi1 / r1) *
+                                         (d2 / 2 - (5 + 3 * t1 + 10 * c1 - 4 * c1 * c1 - s.ep2x9) * d4 / 24 +
+                                          (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - s.ep2x252 - 3 * c1 * c1) * d6 / 720);
+        lat[k] = phi * kRadToDeg;
+        lon[k] = longOrigin + ((d - (1 + 2 * t1 + c1) * d3 / 6 +
+                                (5 - 2 * c1 + 28 * t1 - 3 * c1 * c1 + s.ep2x8 + 24 * t1 * t1) * d5 / 120) /
+                               cosPhi1[k]) *
+                                  kRadToDeg;
+    }
 }
 
 TrackPoint shiftWithDatum(const Datum& datum, TrackPoint lonLatHeight, bool towardsWgs84)
@@ -127,47 +245,23 @@ double displayableElevation(double ele)
 
 void latLongToUTM(int ellipsoid, double lat, double lon, double& northing, double& easting, int& zone)
 {
-    const double longTemp = wrappedLongitude(lon);
-    zone = utmZoneOf(lat, longTemp);
-    transverseMercator(ellipsoidAt(ellipsoid), lat, longTemp, 6.0 * zone - 183, northing, easting);
+    forwardUtm<1>(utmSeries(ellipsoid), &lat, &lon, &northing, &easting, &zone);
+}
+
+void latLongToUTMBatch(int ellipsoid, const double* lat, const double* lon, double* northing, double* easting, int* zone)
+{
+    forwardUtm<kUtmBatch>(utmSeries(ellipsoid), lat, lon, northing, easting, zone);
 }
 
 void UTMToLatLong(int ellipsoid, double northing, double easting, int zone, double& lat, double& lon)
 {
-    const Ellipsoid& e = ellipsoidAt(ellipsoid);
-    const double a = e.equatorialRadius;
-    const double e2 = e.eccentricitySquared;
-    const double ep2 = e2 / (1 - e2);
-    const double x = easting - kFalseEasting;
-    const double y = northing;
-    const double longOrigin = 6.0 * zone - 183;
-    const double root = std::sqrt(1 - e2);
-    const double e1 = (1 - root) / (1 + root);
-    const double mu = (y / kScaleFactor) / (a * (1 - e2 / 4 - 3 * e2 * e2 / 64 - 5 * e2 * e2 * e2 / 256));
-    double sin2mu = 0, cos2mu = 0;
-    sincos(2 * mu, &sin2mu, &cos2mu);
-    const double sin4mu = 2 * sin2mu * cos2mu;
-    const double sin6mu = sin2mu * (3 - 4 * sin2mu * sin2mu);
-    const double phi1 = mu + (3 * e1 / 2 - 27 * e1 * e1 * e1 / 32) * sin2mu +
-                        (21 * e1 * e1 / 16 - 55 * e1 * e1 * e1 * e1 / 32) * sin4mu + (151 * e1 * e1 * e1 / 96) * sin6mu;
-    double sinPhi1 = 0, cosPhi1 = 0;
-    sincos(phi1, &sinPhi1, &cosPhi1);
-    const double tanPhi1 = sinPhi1 / cosPhi1;
-    const double n1 = a / std::sqrt(1 - e2 * sinPhi1 * sinPhi1);
-    const double t1 = tanPhi1 * tanPhi1;
-    const double c1 = ep2 * cosPhi1 * cosPhi1;
-    const double w1 = 1 - e2 * sinPhi1 * sinPhi1;
-    const double r1 = a * (1 - e2) / (w1 * std::sqrt(w1));
-    const double d = x / (n1 * kScaleFactor);
-    const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d;
-    const double phi = phi1 - (n1 * tanPhi1 / r1) *
-                                  (d2 / 2 - (5 + 3 * t1 + 10 * c1 - 4 * c1 * c1 - 9 * ep2) * d4 / 24 +
-                                   (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - 252 * ep2 - 3 * c1 * c1) * d6 / 720);
-    lat = phi * kRadToDeg;
-    lon = longOrigin + ((d - (1 + 2 * t1 + c1) * d3 / 6 +
-                         (5 - 2 * c1 + 28 * t1 - 3 * c1 * c1 + 8 * ep2 + 24 * t1 * t1) * d5 / 120) /
-                        cosPhi1) *
-                           kRadToDeg;
+    inverseUtm<1>(utmSeries(ellipsoid), &northing, &easting, &zone, &lat, &lon);
+}
+
+void UTMToLatLongBatch(int ellipsoid, const double* northing, const double* easting, const int* zone, double* lat,
+                       double* lon)
+{
+    inverseUtm<kUtmBatch>(utmSeries(ellipsoid), northing, easting, zone, lat, lon);
 }
 
 void utmToWgs84LatLon(double northing, double easting, int zone, double& lat, double& lon)
@@ -201,7 +295,7 @@ double eastingInZone(double lat, double lon, int originZone, int targetZone)
     if (originZone - targetZone > 30)
         targetZone += 60;
     double northing = 0, easting = 0;
-    transverseMercator(ellipsoids[kWgs84Ellipsoid], lat, lon, 6.0 * targetZone - 183, northing, easting);
+    transverseMercator(utmSeries(kWgs84Ellipsoid), lat, lon, 6.0 * targetZone - 183, northing, easting);
     return easting;
 }
 
@@ -323,7 +417,7 @@ void nad27UtmToWgs84(int zone, double& easting, double& northing)
     nad27ToWgs84(lon, lat);
     // Kept in the caller's zone even where the position lies beyond the zone's edge, as
     // elevation-model tiles near an edge do.
-    transverseMercator(ellipsoids[kWgs84Ellipsoid], lat, lon, 6.0 * zone - 183, northing, easting);
+    transverseMercator(utmSeries(kWgs84Ellipsoid), lat, lon, 6.0 * zone - 183, northing, easting);
 }
 
 double pointDistance(const TrackPoint& a, const TrackPoint& b)

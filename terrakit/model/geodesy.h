@@ -44,8 +44,15 @@ inline constexpr double kRadToDeg = 57.29577957855229;
 // Forward UTM (k0 0.9996, false easting 500000 m) with the Norway and Svalbard zones. A
 // longitude outside -360..360 is taken as 0; others are wrapped into -180..180.
 void latLongToUTM(int ellipsoid, double lat, double lon, double& northing, double& easting, int& zone);
+// The same for kUtmBatch points at once (arrays of that length), each with the very result
+// latLongToUTM gives it; faster over long lists.
+inline constexpr int kUtmBatch = 4;
+void latLongToUTMBatch(int ellipsoid, const double* lat, const double* lon, double* northing, double* easting, int* zone);
 // Inverse UTM; a negative northing is south.
 void UTMToLatLong(int ellipsoid, double northing, double easting, int zone, double& lat, double& lon);
+// The same for kUtmBatch points at once, each with the very result UTMToLatLong gives it.
+void UTMToLatLongBatch(int ellipsoid, const double* northing, const double* easting, const int* zone, double* lat,
+                       double* lon);
 // UTMToLatLong on WGS-84 with a longitude below -180 moved up by 360, as files want it.
 void utmToWgs84LatLon(double northing, double easting, int zone, double& lat, double& lon);
 

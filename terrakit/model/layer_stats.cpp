@@ -272,6 +272,35 @@ void widen(Box& box, double north, double south, double east, double west)
     box.west = std::min(box.west, west);
 }
 
+// Calls visit(point, lat, lon) for each point not deleted, in order, with the position from
+// its UTM coordinates; converted in batches, which is quicker and gives the same values.
+template <typename Visit>
+void forEachLatLon(const std::vector<TrackPoint>& points, Visit&& visit)
+{
+    const TrackPoint* batch[kUtmBatch];
+    double northing[kUtmBatch], easting[kUtmBatch], lat[kUtmBatch], lon[kUtmBatch];
+    int zone[kUtmBatch];
+    int held = 0;
+    for (const TrackPoint& p : points) {
+        if (p.easting < 0)
+            continue;
+        batch[held] = &p;
+        northing[held] = p.northing;
+        easting[held] = p.easting;
+        zone[held] = p.zone;
+        if (++held < kUtmBatch)
+            continue;
+        UTMToLatLongBatch(kWgs84Ellipsoid, northing, easting, zone, lat, lon);
+        for (int k = 0; k < kUtmBatch; ++k)
+            visit(*batch[k], lat[k], lon[k]);
+        held = 0;
+    }
+    for (int k = 0; k < held; ++k) {
+        UTMToLatLong(kWgs84Ellipsoid, northing[k], easting[k], zone[k], lat[k], lon[k]);
+        visit(*batch[k], lat[k], lon[k]);
+    }
+}
+
 // Returns whether the track had a point to bound.
 bool boundTrack(Track& track, WrappedBounds& wrapped)
 {
@@ -281,11 +310,7 @@ bool boundTrack(Track& track, WrappedBounds& wrapped)
     list.maxEle = -2000;
     list.minEle = kInfinity;
     bool any = false;
-    for (const TrackPoint& p : list.points) {
-        if (p.easting < 0)
-            continue;
-        double lat = 0, lon = 0;
-        UTMToLatLong(kWgs84Ellipsoid, p.northing, p.easting, p.zone, lat, lon);
+    forEachLatLon(list.points, [&](const TrackPoint& p, double lat, double lon) {
         widen(track, lat, lat, lon, lon);
         wrapped.feed(lat, lon);
         any = true;
@@ -293,7 +318,7 @@ bool boundTrack(Track& track, WrappedBounds& wrapped)
             list.minEle = std::min(list.minEle, p.ele);
             list.maxEle = std::max(list.maxEle, p.ele);
         }
-    }
+    });
     return any;
 }
 

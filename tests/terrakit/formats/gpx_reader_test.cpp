@@ -228,6 +228,41 @@ TEST_F(GpxReader, CraftedAndBrokenFiles)
     EXPECT_EQ(empty.path, "/x/empty.gpx");
 }
 
+// Long documents reserve room for points ahead from a sample of the text; a short track ahead
+// of a long one (and one after it) must still read whole, every point in place and in its UTM
+// position.
+TEST_F(GpxReader, ShortAndLongTracksInALargeDocumentReadWhole)
+{
+    auto track = [](int points, int wholeLat) {
+        std::string text = "<trk><trkseg>\n";
+        for (int i = 0; i < points; ++i) {
+            const std::string fraction = std::to_string(100000 + i).substr(1);  // i/100000 in five digits
+            text += "<trkpt lat=\"" + std::to_string(wholeLat) + "." + fraction + "\" lon=\"8.5\"><ele>400.5</ele></trkpt>\n";
+        }
+        return text + "</trkseg></trk>\n";
+    };
+    const std::string document = "<gpx>" + track(3, 10) + track(12000, 47) + track(2, -20) + "</gpx>";
+    ASSERT_GT(document.size(), 512u * 1024);
+    Layer layer;
+    ASSERT_EQ(readGpxDocument(document, "/x/long.gpx", layer), 0);
+    ASSERT_EQ(layer.numTracks(), 3);
+    const int expected[] = {3, 12000, 2};
+    for (size_t t = 0; t < 3; ++t) {
+        const auto& points = layer.tracks[t].list.points;
+        ASSERT_EQ(points.size(), static_cast<size_t>(expected[t]));
+        EXPECT_LE(points.capacity(), points.size() + points.size() / 4 + 1024) << "no large spare room kept";
+        for (const TrackPoint& p : {points.front(), points.back()}) {
+            double northing = 0, easting = 0;
+            int zone = 0;
+            latLongToUTM(kWgs84Ellipsoid, p.lat, p.lon, northing, easting, zone);
+            EXPECT_EQ(p.northing, northing);
+            EXPECT_EQ(p.easting, easting);
+            EXPECT_EQ(p.zone, zone);
+        }
+    }
+    EXPECT_EQ(layer.tracks[1].list.points.back().lat, 47.11999);
+}
+
 TEST_F(GpxReader, FailuresAreLogged)
 {
     testing_support::TempDir dir;

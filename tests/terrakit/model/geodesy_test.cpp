@@ -171,6 +171,39 @@ TEST(Geodesy, ZonesOfTheSpecialAreasAndWrappedLongitudes)
     EXPECT_NEAR(lon, 18.4, 1e-8);
 }
 
+// Readers and bounds convert whole tracks in batches; each point must come out exactly as it
+// does alone, whatever ellipsoid row (placeholder and out-of-table rows included), hemisphere,
+// special zone or longitude that needs wrapping.
+TEST(Geodesy, BatchConversionsMatchSingleOnesBitForBit)
+{
+    const double positions[][2] = {{47.1, 8.2}, {-33.5, 18.4}, {0, 179.9}, {83.9, -170}, {-79.9, 3},
+                                   {60, 5},     {75, 40},      {10, -200}, {-5, 359}};
+    for (int ellipsoid : {-1, 0, 1, kClarke1866Ellipsoid, kWgs84Ellipsoid, 24}) {
+        for (size_t first = 0; first + kUtmBatch <= std::size(positions); ++first) {
+            double lat[kUtmBatch], lon[kUtmBatch], northing[kUtmBatch], easting[kUtmBatch], backLat[kUtmBatch],
+                backLon[kUtmBatch];
+            int zone[kUtmBatch];
+            for (size_t k = 0; k < kUtmBatch; ++k) {
+                lat[k] = positions[first + k][0];
+                lon[k] = positions[first + k][1];
+            }
+            latLongToUTMBatch(ellipsoid, lat, lon, northing, easting, zone);
+            UTMToLatLongBatch(ellipsoid, northing, easting, zone, backLat, backLon);
+            for (size_t k = 0; k < kUtmBatch; ++k) {
+                double singleNorthing = 0, singleEasting = 0, singleLat = 0, singleLon = 0;
+                int singleZone = 0;
+                latLongToUTM(ellipsoid, lat[k], lon[k], singleNorthing, singleEasting, singleZone);
+                EXPECT_EQ(northing[k], singleNorthing) << ellipsoid << " " << first + k;
+                EXPECT_EQ(easting[k], singleEasting) << ellipsoid << " " << first + k;
+                EXPECT_EQ(zone[k], singleZone) << ellipsoid << " " << first + k;
+                UTMToLatLong(ellipsoid, northing[k], easting[k], zone[k], singleLat, singleLon);
+                EXPECT_EQ(backLat[k], singleLat) << ellipsoid << " " << first + k;
+                EXPECT_EQ(backLon[k], singleLon) << ellipsoid << " " << first + k;
+            }
+        }
+    }
+}
+
 TEST(Geodesy, BandLettersAndZoneWidth)
 {
     const std::pair<double, char> cases[] = {
