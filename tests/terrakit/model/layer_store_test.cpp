@@ -115,9 +115,11 @@ TEST_F(LayerStore, OpeningFiresScaleThenTheLayerPair)
     ASSERT_GE(ids.size(), 3u);
     EXPECT_EQ(std::vector<EventId>(ids.begin(), ids.begin() + 3),
               (std::vector<EventId>{EventId::updateScale, EventId::updateLayer, EventId::updateLayerP2}));
-    for (size_t i = 0; i < ids.size(); ++i)
-        if (ids[i] == EventId::updateLayer)
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] == EventId::updateLayer) {
             EXPECT_TRUE(i + 1 < ids.size() && ids[i + 1] == EventId::updateLayerP2) << "the pair is never split";
+        }
+    }
     ASSERT_EQ(layers.size(), 1u);
     EXPECT_EQ(layers[0].tracks[0].list.count(), 5);
     const EngineEvent& first = sink_.events[1];
