@@ -168,13 +168,13 @@ void gen3dThread(WorkerEvents& ev)
     });
 }
 
-struct WorkerSpec {
+struct WorkerEntry {
     const char* name;
     win::ThreadPriority priority;
     void (*body)(WorkerEvents&);
 };
 
-constexpr WorkerSpec kWorkers[] = {
+constexpr WorkerEntry kWorkers[] = {
     {"ManagerThread", win::ThreadPriority::Normal, managerThread},
     {"SPOTThread", win::ThreadPriority::Normal, spotThread},
     {"GPSThread", win::ThreadPriority::AboveNormal, gpsThread},
@@ -187,9 +187,9 @@ bool startWorkers()
 {
     running.events = std::make_unique<WorkerEvents>();
     WorkerEvents* ev = running.events.get();
-    for (const WorkerSpec& spec : kWorkers) {
-        auto body = spec.body;
-        running.threads.push_back(std::make_unique<win::Thread>(spec.name, [body, ev] { body(*ev); }, spec.priority));
+    for (const WorkerEntry& worker : kWorkers) {
+        auto body = worker.body;
+        running.threads.push_back(std::make_unique<win::Thread>(worker.name, [body, ev] { body(*ev); }, worker.priority));
         if (!running.threads.back()->joinable())
             return false;
     }
