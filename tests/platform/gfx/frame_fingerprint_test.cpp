@@ -8,6 +8,8 @@
 #include "platform/gfx/sprite.h"
 
 #include "tests/platform/gfx/gfx_test_support.h"
+#include "tests/platform/gfx/map_label.h"
+#include "tests/platform/gfx/terrain_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -110,20 +112,11 @@ TEST(FrameFingerprint, MapFrameOfTilesTrackAndLabels)
     sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
     sprite->setTransform(Matrix::identity());
     line->begin();
+    const Point shadow[1] = {{1, 1}};
     for (int i = 0; i < 6; ++i) {
         std::string label = "Waypoint " + std::to_string(1000 + i * 37);
         Rect r{10 + (i % 3) * 130, 30 + (i / 3) * 110, 0, 0};
-        font->drawText(nullptr, label, r, TextCalcRect, 0);
-        Vec2 bar[2] = {{r.left - 4.0f, (r.top + r.bottom) / 2.0f}, {r.right + 4.0f, (r.top + r.bottom) / 2.0f}};
-        line->setWidth(static_cast<float>(r.height() + 2));
-        line->draw(bar, 2, 0xFF000000);
-        bar[0].x += 1;
-        bar[1].x -= 1;
-        line->setWidth(static_cast<float>(r.height() + 1));
-        line->draw(bar, 2, 0xFFFFFFFF);
-        Rect shadow{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
-        font->drawText(sprite.get(), label, shadow, TextNoClip, 0xAFCCCCCC);
-        font->drawText(sprite.get(), label, r, TextNoClip, 0xFF1A1A1A);
+        test::drawMapLabel(*font, *sprite, *line, label, r, shadow);
     }
     line->end();
     sprite->end();
@@ -142,63 +135,19 @@ TEST(FrameFingerprint, LitTexturedTerrainWithTranslucentBall)
     VertexBufferPtr vb;
     ASSERT_EQ(device.createVertexBuffer(2 * Columns * (Rows - 1), VertexFormat::PositionNormalTex1, Pool::Managed, vb),
               D3D_OK);
-    const float cellX = static_cast<float>(W) / Columns, cellY = static_cast<float>(H) / Rows;
-    auto height = [](int i, int j) { return 12.0f * std::sin(i * 0.35f) * std::cos(j * 0.2f) + 50.0f; };
-    Vertex* v = vb->data();
-    for (int i = 0; i + 1 < Rows; ++i)
-        for (int j = 0; j < Columns; ++j)
-            for (int r : {i, i + 1}) {
-                float hx = height(r, j + 1) - height(r, j), hy = height(r + 1, j) - height(r, j);
-                *v++ = {{j * cellX, -r * cellY, height(r, j)}, normalize({-hx / cellX, hy / cellY, 1}),
-                        static_cast<float>(j) / Columns, static_cast<float>(r) / Rows};
-            }
-    Vec3 target{W / 2.0f, -H / 2.0f, 50};
-    float e = 0.785f, a = -1.3083334f, d = 90.0f, n = 2, aspect = static_cast<float>(W) / H;
-    Vec3 dir = normalize({std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)});
-    Vec3 eye = target + dir * d;
+    test::TerrainScene scene;
+    scene.columns = Columns;
+    scene.rows = Rows;
+    test::fillTerrainGrid(vb->data(), scene, W, H, 0, 0,
+                          [](int i, int j) { return 12.0f * std::sin(i * 0.35f) * std::cos(j * 0.2f) + 50.0f; });
+    scene.target = {W / 2.0f, -H / 2.0f, 50};
+    test::placeCamera(scene, 90.0f);
+    scene.nearPlane = 2;
+    scene.aspect = static_cast<float>(W) / H;
+    scene.ballScale = 6;
     MeshPtr ball;
     ASSERT_EQ(Mesh::createSphere(f.device, 1, 12, 12, ball), D3D_OK);
-
-    device.clear(ClearTarget | ClearZBuffer, 0xFF000000, 1.0f);
-    RenderStates& rs = device.renderStates();
-    rs.cullMode = Cull::None;
-    rs.lighting = true;
-    rs.zEnable = true;
-    rs.specularEnable = true;
-    rs.normalizeNormals = true;
-    rs.ambient = 0xFF787878;
-    rs.sampler = {TextureFilter::Linear, TextureFilter::Linear, TextureFilter::Linear};
-    device.beginScene();
-    device.setTransform(TransformKind::World, Matrix::identity());
-    device.setTransform(TransformKind::View, Matrix::lookAtRH(eye, target, Vec3{0, 0, 1} - dir));
-    device.setTransform(TransformKind::Projection,
-                        Matrix::perspectiveOffCenterRH(-n * aspect, n * aspect, -n, n, n * aspect, 1000));
-    Light light;
-    light.direction = normalize({0.5f, -0.5f, -0.5f});
-    light.range = 1000;
-    device.setLight(light);
-    device.enableLight(true);
-    Material terrain;
-    terrain.ambient = {1, 1, 1, 1};
-    device.setMaterial(terrain);
-    device.setTexture(map);
-    device.setStreamSource(vb);
-    for (int strip = 0; strip + 1 < Rows; ++strip)
-        device.drawPrimitive(PrimitiveType::TriangleStrip, 2 * Columns * strip, 2 * Columns - 2);
-    device.setTexture(nullptr);
-    Material ballMaterial;
-    ballMaterial.diffuse = {0, 0, 1, 0.6f};
-    ballMaterial.ambient = {0, 0, 1, 0.6f};
-    ballMaterial.specular = {0.8f, 0.8f, 0.8f, 0.8f};
-    ballMaterial.power = 20;
-    device.setMaterial(ballMaterial);
-    rs.alphaBlendEnable = true;
-    rs.srcBlend = Blend::SrcAlpha;
-    rs.destBlend = Blend::InvSrcAlpha;
-    device.setTransform(TransformKind::World, Matrix::scaling(6, 6, 6) * Matrix::translation(target.x, target.y, target.z));
-    ball->drawSubset(0);
-    rs.alphaBlendEnable = false;
-    device.endScene();
+    test::drawTerrainScene(device, scene, map, vb, *ball);
 
     EXPECT_GT(coverage(*f.backBuffer), 0.8);
     EXPECT_EQ(fingerprint(*f.backBuffer), 9071478992907986175ull);
