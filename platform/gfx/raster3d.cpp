@@ -412,6 +412,9 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         return b->y != a->y ? (b->x - a->x) / (b->y - a->y) : 0.0;
     };
     const double slopeLong = slope(v[0], v[2]), slopeTop = slope(v[0], v[1]), slopeBottom = slope(v[1], v[2]);
+    // Depth steps in fixed point: 16-bit depth units with 14 fractional bits (room to spare).
+    constexpr float kDepthScale = 65535.0f * 16384.0f;
+    const int32_t zStep = static_cast<int32_t>(std::clamp(z.dx, -1.0f, 1.0f) * kDepthScale);
     for (int y = yStart; y < yEnd; ++y) {
         double yc = y + 0.5;
         double xLong = v[0]->x + (yc - v[0]->y) * slopeLong;
@@ -421,12 +424,9 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         int xe = std::min(ctx.clip.right, pixel::ceilPixel(xr - 0.5));
         if (xs >= xe) continue;
         float fx = static_cast<float>(xs + 0.5), fy = static_cast<float>(yc);
-        // Depth steps in fixed point: 16-bit depth units with 14 fractional bits (room to spare).
-        constexpr float kDepthScale = 65535.0f * 16384.0f;
         float zStart = z.dx * fx + z.dy * fy + z.c;
         zStart = zStart < 0.0f ? 0.0f : zStart > 1.0f ? 1.0f : zStart;
         int32_t zv = static_cast<int32_t>(zStart * kDepthScale + 8192.0f);
-        const int32_t zStep = static_cast<int32_t>(std::clamp(z.dx, -1.0f, 1.0f) * kDepthScale);
         float iwv = iw.dx * fx + iw.dy * fy + iw.c;
         float uv = uw.dx * fx + uw.dy * fy + uw.c, vv = vw.dx * fx + vw.dy * fy + vw.c;
         // Colours interpolate linearly on the screen (Gouraud), texture coordinates with perspective.

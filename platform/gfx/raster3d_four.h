@@ -189,8 +189,12 @@ inline __m128i combine(const Span& span, __m128i texel, __m128i diffuse)
 // Spans of triangles are mostly short, so the last group is drawn with the lanes past the end
 // masked off (they read and write back what the row holds) - as long as the group stays inside
 // the rows. span.x is left at the first pixel not drawn.
-inline void drawReplaceLessEqual(Span& span, Steppers& s, const Texels& t)
+[[gnu::always_inline]] inline void drawReplaceLessEqual(Span& spanInOut, Steppers& steppersInOut, const Texels& t)
 {
+    // Worked on in locals: the pixel stores may alias anything, which would send every field
+    // through memory on every step.
+    Span span = spanInOut;
+    Steppers s = steppersInOut;
     const __m128i diffuseStep4 = _mm_slli_epi32(s.diffuseStep, 2), specularStep4 = _mm_slli_epi32(s.specularStep, 2);
     const __m128i dstFill = _mm_set1_epi32(static_cast<int32_t>(span.dstFill)), zero = _mm_setzero_si128();
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
@@ -221,6 +225,8 @@ inline void drawReplaceLessEqual(Span& span, Steppers& s, const Texels& t)
         _mm_storeu_si128(dst, select(pass, _mm_or_si128(color, dstFill), _mm_loadu_si128(dst)));
         if (span.zWrite) _mm_storel_epi64(depth, select(pass16, z, stored));
     }
+    spanInOut.x = span.x;
+    steppersInOut = s;
 }
 
 } // namespace gfx::raster3d::four
