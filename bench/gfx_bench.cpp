@@ -4,6 +4,8 @@
 #include "platform/gfx/line.h"
 #include "platform/gfx/mesh.h"
 #include "platform/gfx/sprite.h"
+#include "tests/platform/gfx/map_label.h"
+#include "tests/platform/gfx/terrain_scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -131,22 +133,10 @@ struct MapFrame {
         sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
         sprite->setTransform(Matrix::identity());
         line->begin();
+        static const Point shadowOffsets[6] = {{-1, 0}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
         for (int i = 0; i < 100; ++i) {
             Rect r{40 + (i % 10) * 180, 60 + (i / 10) * 100, 0, 0};
-            font->drawText(nullptr, labels[i], r, TextCalcRect, 0);
-            Vec2 bar[2] = {{r.left - 4.0f, (r.top + r.bottom) / 2.0f}, {r.right + 4.0f, (r.top + r.bottom) / 2.0f}};
-            line->setWidth(static_cast<float>(r.height() + 2));
-            line->draw(bar, 2, 0xFF000000);
-            bar[0].x += 1;
-            bar[1].x -= 1;
-            line->setWidth(static_cast<float>(r.height() + 1));
-            line->draw(bar, 2, 0xFFFFFFFF);
-            static const int offsets[6][2] = {{-1, 0}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-            for (const auto& o : offsets) {
-                Rect shadow{r.left + o[0], r.top + o[1], r.right + o[0], r.bottom + o[1]};
-                font->drawText(sprite.get(), labels[i], shadow, TextNoClip, 0xAFCCCCCC);
-            }
-            font->drawText(sprite.get(), labels[i], r, TextNoClip, 0xFF1A1A1A);
+            test::drawMapLabel(*font, *sprite, *line, labels[i], r, shadowOffsets);
         }
         line->end();
         sprite->end();
@@ -188,85 +178,37 @@ BENCHMARK_TEMPLATE(BM_MapFrame2dPart, &MapFrame::labelPass)->Name("BM_MapFrame2d
 // seen from 527.5 m at the end-of-transition angles through the off-centre perspective of a
 // 90-degree field, depth-tested against the 16-bit depth buffer, plus the translucent ball.
 struct TerrainFrame {
-    static constexpr int W = 1920, H = 1080, Columns = 267, Rows = 150;
+    static constexpr int W = 1920, H = 1080;
     NullSink sink{W, H};
     std::unique_ptr<Direct3D> d3d;
     DevicePtr device;
     TexturePtr map;
     VertexBufferPtr vb;
     MeshPtr ball;
-    Vec3 target, eye, up;
-    float n = 10, aspect = static_cast<float>(W) / H;
+    test::TerrainScene scene;
 
     [[gnu::noinline]] TerrainFrame()
     {
         device = makeDevice(sink, d3d);
         map = makeTexture(*device, 3840, 2160, 3);
-        device->createVertexBuffer(2 * Columns * (Rows - 1), VertexFormat::PositionNormalTex1, Pool::Managed, vb);
-        const float cellX = static_cast<float>(W) / Columns, cellY = static_cast<float>(H) / Rows;
+        scene.columns = 267;
+        scene.rows = 150;
+        device->createVertexBuffer(2 * scene.columns * (scene.rows - 1), VertexFormat::PositionNormalTex1, Pool::Managed, vb);
         const float east0 = 500000, north0 = 5000000;
-        auto height = [](int i, int j) { return 60.0f * std::sin(i * 0.09f) * std::cos(j * 0.05f) + 300.0f; };
-        Vertex* v = vb->data();
-        for (int i = 0; i + 1 < Rows; ++i)
-            for (int j = 0; j < Columns; ++j)
-                for (int r : {i, i + 1}) {
-                    float hx = height(r, j + 1) - height(r, j), hy = height(r + 1, j) - height(r, j);
-                    *v++ = {{east0 + j * cellX, north0 - r * cellY, height(r, j)},
-                            normalize({-hx / cellX, hy / cellY, 1}),
-                            static_cast<float>(j) / Columns,
-                            static_cast<float>(r) / Rows};
-                }
-        target = {east0 + W / 2.0f, north0 - H / 2.0f, 300};
-        float e = 0.785f, a = -1.3083334f, d = 527.5f;
-        Vec3 dir = normalize({std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)});
-        eye = target + dir * d;
-        up = Vec3{0, 0, 1} - dir;
+        test::fillTerrainGrid(vb->data(), scene, W, H, east0, north0,
+                              [](int i, int j) { return 60.0f * std::sin(i * 0.09f) * std::cos(j * 0.05f) + 300.0f; });
+        scene.target = {east0 + W / 2.0f, north0 - H / 2.0f, 300};
+        test::placeCamera(scene, 527.5f);
+        scene.nearPlane = 10;
+        scene.farPlane = 5000;
+        scene.aspect = static_cast<float>(W) / H;
+        scene.ballScale = 8;
         Mesh::createSphere(device, 1, 20, 20, ball);
     }
 
     void render()
     {
-        device->clear(ClearTarget | ClearZBuffer, 0xFF000000, 1.0f);
-        RenderStates& rs = device->renderStates();
-        rs.cullMode = Cull::None;
-        rs.lighting = true;
-        rs.zEnable = true;
-        rs.specularEnable = true;
-        rs.normalizeNormals = true;
-        rs.ambient = 0xFF787878;
-        rs.sampler = {TextureFilter::Linear, TextureFilter::Linear, TextureFilter::Linear};
-        device->beginScene();
-        device->setTransform(TransformKind::World, Matrix::identity());
-        device->setTransform(TransformKind::View, Matrix::lookAtRH(eye, target, up));
-        device->setTransform(TransformKind::Projection,
-                             Matrix::perspectiveOffCenterRH(-n * aspect, n * aspect, -n, n, n * aspect, 5000));
-        Light light;
-        light.direction = normalize({0.5f, -0.5f, -0.5f});
-        light.range = 1000;
-        device->setLight(light);
-        device->enableLight(true);
-        Material terrain;
-        terrain.ambient = {1, 1, 1, 1};
-        device->setMaterial(terrain);
-        device->setTexture(map);
-        device->setStreamSource(vb);
-        for (int strip = 0; strip + 1 < Rows; ++strip)
-            device->drawPrimitive(PrimitiveType::TriangleStrip, 2 * Columns * strip, 2 * Columns - 2);
-        device->setTexture(nullptr);
-        Material ballMaterial;
-        ballMaterial.diffuse = {0, 0, 1, 0.6f};
-        ballMaterial.ambient = {0, 0, 1, 0.6f};
-        ballMaterial.specular = {0.8f, 0.8f, 0.8f, 0.8f};
-        ballMaterial.power = 20;
-        device->setMaterial(ballMaterial);
-        rs.alphaBlendEnable = true;
-        rs.srcBlend = Blend::SrcAlpha;
-        rs.destBlend = Blend::InvSrcAlpha;
-        device->setTransform(TransformKind::World,
-                             Matrix::scaling(8, 8, 8) * Matrix::translation(target.x, target.y, target.z));
-        ball->drawSubset(0);
-        rs.alphaBlendEnable = false;
-        device->endScene();
+        test::drawTerrainScene(*device, scene, map, vb, *ball);
         device->present();
     }
 };

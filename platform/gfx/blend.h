@@ -139,6 +139,25 @@ inline uint32_t over(uint32_t s, uint32_t d)
 #endif
 }
 
+#if defined(__SSE2__)
+// over() for four pixels at once; alpha holds each source's alpha byte again in 32-bit lanes.
+// Alpha 255 gives the source and 0 the destination exactly, so the one formula covers over()'s
+// shortcuts.
+inline __m128i overFour(__m128i src, __m128i alpha, __m128i dst)
+{
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    __m128i a16 = _mm_packs_epi32(alpha, alpha);
+    a16 = _mm_unpacklo_epi16(a16, a16);
+    const __m128i aLow = _mm_unpacklo_epi32(a16, a16), aHigh = _mm_unpackhi_epi32(a16, a16);
+    auto half = [&](__m128i s, __m128i d, __m128i a) {
+        return div255(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
+    };
+    __m128i low = half(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero), aLow);
+    __m128i high = half(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero), aHigh);
+    return _mm_packus_epi16(low, high);
+}
+#endif
+
 // Channel-wise saturating sum, all four bytes at once: add the low seven bits, then repair the
 // top bit and turn every byte that overflowed into 0xFF.
 inline uint32_t addSaturate(uint32_t s, uint32_t d)

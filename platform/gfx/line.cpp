@@ -40,7 +40,57 @@ struct Span {
     uint32_t* row;
     int start, end;
     float across, along;  // at the first pixel's centre
+    int rowWidth;         // pixels the row holds
 };
+
+#if defined(__SSE2__)
+// overlap() for four pixels; min and max keep the operand order of std::min, std::max and
+// std::clamp, so that every lane rounds and compares as the one-pixel form does.
+inline __m128 overlap4(__m128 c, __m128 half)
+{
+    const __m128 pointFive = _mm_set1_ps(0.5f);
+    __m128 hi = _mm_min_ps(half, _mm_add_ps(c, pointFive));
+    __m128 lo = _mm_max_ps(_mm_xor_ps(half, _mm_set1_ps(-0.0f)), _mm_sub_ps(c, pointFive));
+    return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(hi, lo)));
+}
+
+// Antialiased solid rows four pixels at a time: across and along still advance one pixel at a
+// time (the same float additions as the one-pixel loop), the coverage, rounding and blend run
+// on four lanes. Stops before a group would reach past the row; returns the first pixel left.
+int lineRowFour(const Span& span, const LineParams& p, float& across, float& along)
+{
+    const __m128 step = _mm_setr_ps(p.stepAcross, p.stepAlong, 0, 0), half = _mm_set1_ps(p.half);
+    const __m128 halfLength = _mm_set1_ps(p.halfLength), alphaF = _mm_set1_ps(p.alphaF);
+    const __m128 nearEnd = _mm_set1_ps(0.5f), farEnd = _mm_set1_ps(p.length - 0.5f);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3), fill = _mm_set1_epi32(static_cast<int32_t>(p.dstFill));
+    const __m128i source = _mm_set1_epi32(static_cast<int32_t>(p.rgb));
+    __m128 position = _mm_setr_ps(across, along, 0, 0);
+    int x = span.start;
+    for (; x < span.end && x + 4 <= span.rowWidth; x += 4) {
+        __m128 p0 = position, p1 = _mm_add_ps(p0, step), p2 = _mm_add_ps(p1, step), p3 = _mm_add_ps(p2, step);
+        position = _mm_add_ps(p3, step);
+        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // p0: across of the four pixels, p1: along
+        __m128 coverage = overlap4(p0, half);
+        __m128 atEnd = _mm_or_ps(_mm_cmplt_ps(p1, nearEnd), _mm_cmpgt_ps(p1, farEnd));
+        __m128 cut = _mm_mul_ps(coverage, overlap4(_mm_sub_ps(p1, halfLength), halfLength));
+        coverage = _mm_or_ps(_mm_and_ps(atEnd, cut), _mm_andnot_ps(atEnd, coverage));
+        __m128i alpha = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(alphaF, coverage), nearEnd));
+        __m128i drawn = _mm_andnot_si128(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()),
+                                         _mm_cmpgt_epi32(_mm_set1_epi32(span.end - x), lanes));
+        if (_mm_movemask_epi8(drawn) == 0) continue;
+        __m128i* d = reinterpret_cast<__m128i*>(span.row + x);
+        __m128i old = _mm_loadu_si128(d);
+        __m128i blended = pixel::overFour(_mm_or_si128(source, _mm_slli_epi32(alpha, 24)), alpha, _mm_or_si128(old, fill));
+        blended = _mm_or_si128(blended, fill);
+        _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(drawn, blended), _mm_andnot_si128(drawn, old)));
+    }
+    alignas(16) float last[4];
+    _mm_store_ps(last, position);
+    across = last[0];
+    along = last[1];
+    return x;
+}
+#endif
 
 // One row of a segment: coverage across (and, at the two ends, along) the line, the pattern
 // bit at the pixel's distance along the polyline, source-over blending.
@@ -90,7 +140,11 @@ void lineRow(const Span& span, const LineParams& p)
             return;
         }
     }
-    for (int x = span.start; x < span.end; ++x, across += p.stepAcross, along += p.stepAlong) {
+    int x = span.start;
+#if defined(__SSE2__)
+    if constexpr (Antialias && Solid) x = lineRowFour(span, p, across, along);
+#endif
+    for (; x < span.end; ++x, across += p.stepAcross, along += p.stepAlong) {
         uint32_t a;
         if constexpr (Antialias) {
             float coverage = overlap(across, p.half);
@@ -193,7 +247,8 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
         narrow(ux, invUx, qAlong, -reach, length + reach, start, end);
         if (start >= end) continue;
         double xc = start + 0.5;
-        Span span{target.row(y), start, end, static_cast<float>(xc * nx + qAcross), static_cast<float>(xc * ux + qAlong)};
+        Span span{target.row(y), start, end, static_cast<float>(xc * nx + qAcross), static_cast<float>(xc * ux + qAlong),
+                  target.width()};
         if (antialias) solid ? lineRow<true, true>(span, p) : lineRow<true, false>(span, p);
         else solid ? lineRow<false, true>(span, p) : lineRow<false, false>(span, p);
     }

@@ -63,16 +63,25 @@ struct AcrossTable {
         __m128i product = _mm_mullo_epi16(pair, _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i].lanes)));
         return pixel::pack(_mm_srli_epi16(_mm_add_epi16(product, _mm_srli_si128(product, 8)), 8));
     }
-    // Pixels i and i + 1 side by side in the low 64 bits.
-    __m128i samplePair(const uint32_t* column, int i) const
+    // The texel pair of pixel i times its weights, in 16-bit lanes.
+    __m128i weighted(const uint32_t* column, int i) const
     {
-        const __m128i zero = _mm_setzero_si128();
-        __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[i])), zero),
-                                    _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i].lanes)));
-        __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[i + 1])), zero),
-                                    _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i + 1].lanes)));
-        __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
-        return _mm_packus_epi16(_mm_srli_epi16(sums, 8), zero);
+        return _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[i])),
+                                                 _mm_setzero_si128()),
+                               _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i].lanes)));
+    }
+    // Pixels i and i + 1 blended across, 16-bit channels side by side.
+    __m128i blendPair(const uint32_t* column, int i) const
+    {
+        __m128i a = weighted(column, i), b = weighted(column, i + 1);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), 8);
+    }
+    // Pixels i and i + 1 side by side in the low 64 bits.
+    __m128i samplePair(const uint32_t* column, int i) const { return _mm_packus_epi16(blendPair(column, i), _mm_setzero_si128()); }
+    // Pixels i .. i + 3.
+    __m128i sampleFour(const uint32_t* column, int i) const
+    {
+        return _mm_packus_epi16(blendPair(column, i), blendPair(column, i + 2));
     }
 #else
     std::vector<uint32_t> weights;
@@ -157,10 +166,17 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
             int i = 0;
 #if defined(__SSE2__)
             if constexpr ((K == BlendKind::Add || K == BlendKind::Replace) && !Modulate) {
-                // Two pixels per step, blended together.
+                // Four, then two pixels per step, blended together.
                 const __m128i texOr = _mm_set1_epi32(static_cast<int>(texFill));
                 const __m128i dstRead = _mm_set1_epi32(static_cast<int>(dstFill));
                 const __m128i dstWrite = _mm_set1_epi32(static_cast<int>(dstEncodeOr));
+                for (; i + 4 <= s.count; i += 4) {
+                    __m128i texels = _mm_or_si128(across.sampleFour(column, i), texOr);
+                    __m128i* d = reinterpret_cast<__m128i*>(s.dst + i);
+                    if constexpr (K == BlendKind::Add)
+                        texels = _mm_adds_epu8(texels, _mm_or_si128(_mm_loadu_si128(d), dstRead));
+                    _mm_storeu_si128(d, _mm_or_si128(texels, dstWrite));
+                }
                 for (; i + 2 <= s.count; i += 2) {
                     __m128i texels = _mm_or_si128(across.samplePair(column, i), texOr);
                     __m128i* d = reinterpret_cast<__m128i*>(s.dst + i);
@@ -220,6 +236,40 @@ bool mapsTexelsOntoPixels(const Affine& m)
     return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == std::floor(m.e) && m.f == std::floor(m.f);
 }
 
+#if defined(__SSE2__)
+// Source-over of a modulated run, four pixels per step where all four texels are white (glyphs
+// and masks: the colour itself with the texel's alpha scaled), as put<Over, true> does each.
+// Returns the first pixel left to the one-pixel path.
+int overWhiteRun(uint32_t* dst, const uint32_t* src, int n, Color color, uint32_t texFill, uint32_t dstFill,
+                 uint32_t dstOr)
+{
+    const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i rgb = _mm_set1_epi32(static_cast<int32_t>(color & 0x00FFFFFFu));
+    const __m128i colorAlpha = _mm_set1_epi32(static_cast<int32_t>(color >> 24));
+    const __m128i texOr = _mm_set1_epi32(static_cast<int32_t>(texFill)), dstRead = _mm_set1_epi32(static_cast<int32_t>(dstFill));
+    const __m128i dstWrite = _mm_set1_epi32(static_cast<int32_t>(dstOr));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i texel = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), texOr);
+        __m128i texAlpha = _mm_srli_epi32(texel, 24);
+        __m128i drawn = _mm_cmpeq_epi32(_mm_cmpeq_epi32(texAlpha, zero), zero);
+        if (_mm_movemask_epi8(drawn) == 0) continue;  // transparent texels leave the target untouched
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(texel, white), white)) != 0xFFFF) {
+            for (int k = i; k < i + 4; ++k) put<BlendKind::Over, true>(dst + k, src[k] | texFill, color, {}, dstFill, dstOr);
+            continue;
+        }
+        // Products of two bytes fit the low 16 bits of each lane; the high halves stay zero.
+        __m128i alpha = pixel::div255(_mm_mullo_epi16(texAlpha, colorAlpha));
+        __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+        __m128i old = _mm_loadu_si128(d);
+        __m128i out = pixel::overFour(_mm_or_si128(rgb, _mm_slli_epi32(alpha, 24)), alpha, _mm_or_si128(old, dstRead));
+        out = _mm_or_si128(out, dstWrite);
+        _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(drawn, out), _mm_andnot_si128(drawn, old)));
+    }
+    return i;
+}
+#endif
+
 template <BlendKind K, bool Modulate>
 void copyRows(Surface& target, const Rect& area, const Surface& tex, int dx, int dy, Color color, const BlendMode& mode,
               uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
@@ -232,7 +282,11 @@ void copyRows(Surface& target, const Rect& area, const Surface& tex, int dx, int
             const uint32_t fill = texFill | dstOr;
             for (int i = 0; i < n; ++i) dst[i] = src[i] | fill;
         } else {
-            for (int i = 0; i < n; ++i) put<K, Modulate>(dst + i, src[i] | texFill, color, mode, dstFill, dstOr);
+            int i = 0;
+#if defined(__SSE2__)
+            if constexpr (K == BlendKind::Over && Modulate) i = overWhiteRun(dst, src, n, color, texFill, dstFill, dstOr);
+#endif
+            for (; i < n; ++i) put<K, Modulate>(dst + i, src[i] | texFill, color, mode, dstFill, dstOr);
         }
     }
 }

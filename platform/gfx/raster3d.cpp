@@ -1,6 +1,7 @@
 #include "platform/gfx/raster3d.h"
 
 #include "platform/gfx/blend.h"
+#include "platform/gfx/raster3d_four.h"
 
 #include <algorithm>
 #include <cmath>
@@ -390,6 +391,16 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     const bool zWrite = st.zWriteEnable;
     const CompareFunc zFunc = st.zFunc;
 
+#if defined(__SSE2__)
+    // Four pixels at a time where the four-pixel loop covers the states: one bilinear level of
+    // at least 2 x 2 texels, less-or-equal depth test.
+    const bool fourAtATime = Textured && tex.bilinear && tex.mipWeight == 0 && lessEqual &&
+                            tex.level0.maxX >= 1 && tex.level0.maxY >= 1;
+    const four::Texels fourTexels{tex.level0.texels, tex.level0.pitch, tex.level0.maxX, tex.level0.maxY,
+                                  tex.level0.width,  tex.level0.height, tex.level0.fill};
+    const int rowLimit = DepthTest ? std::min(ctx.target->width(), ctx.depth->width()) : 0;
+    const __m128 attrStep = _mm_setr_ps(iw.dx, uw.dx, vw.dx, 0.0f);
+#endif
     const double ytop = v[0]->y, ymid = v[1]->y, ybot = v[2]->y;
     int yStart = std::max(ctx.clip.top, pixel::ceilPixel(ytop - 0.5));
     int yEnd = std::min(ctx.clip.bottom, pixel::ceilPixel(ybot - 0.5));
@@ -401,6 +412,9 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         return b->y != a->y ? (b->x - a->x) / (b->y - a->y) : 0.0;
     };
     const double slopeLong = slope(v[0], v[2]), slopeTop = slope(v[0], v[1]), slopeBottom = slope(v[1], v[2]);
+    // Depth steps in fixed point: 16-bit depth units with 14 fractional bits (room to spare).
+    constexpr float kDepthScale = 65535.0f * 16384.0f;
+    const int32_t zStep = static_cast<int32_t>(std::clamp(z.dx, -1.0f, 1.0f) * kDepthScale);
     for (int y = yStart; y < yEnd; ++y) {
         double yc = y + 0.5;
         double xLong = v[0]->x + (yc - v[0]->y) * slopeLong;
@@ -410,12 +424,9 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         int xe = std::min(ctx.clip.right, pixel::ceilPixel(xr - 0.5));
         if (xs >= xe) continue;
         float fx = static_cast<float>(xs + 0.5), fy = static_cast<float>(yc);
-        // Depth steps in fixed point: 16-bit depth units with 14 fractional bits (room to spare).
-        constexpr float kDepthScale = 65535.0f * 16384.0f;
         float zStart = z.dx * fx + z.dy * fy + z.c;
         zStart = zStart < 0.0f ? 0.0f : zStart > 1.0f ? 1.0f : zStart;
         int32_t zv = static_cast<int32_t>(zStart * kDepthScale + 8192.0f);
-        const int32_t zStep = static_cast<int32_t>(std::clamp(z.dx, -1.0f, 1.0f) * kDepthScale);
         float iwv = iw.dx * fx + iw.dy * fy + iw.c;
         float uv = uw.dx * fx + uw.dy * fy + uw.c, vv = vw.dx * fx + vw.dy * fy + vw.c;
         // Colours interpolate linearly on the screen (Gouraud), texture coordinates with perspective.
@@ -423,7 +434,24 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         if (specular) specularStep = ColorStep(specularColor, fx, fy);
         uint32_t* dst = ctx.target->row(y);
         uint16_t* depthRow = DepthTest ? ctx.depth->depth() + static_cast<size_t>(y) * ctx.depth->width() : nullptr;
-        for (int x = xs; x < xe; ++x) {
+        int x = xs;
+#if defined(__SSE2__)
+        if constexpr (K == BlendKind::Replace && Textured && DepthTest)
+            if (fourAtATime) {
+                four::Span span{dst, depthRow, xs, xe, rowLimit, ctx.dstFill, zWrite, specular, modulate, selectTexture, alphaOp};
+                four::Steppers steppers{zv, zStep, _mm_setr_ps(iwv, uv, vv, 0.0f), attrStep, diffuseStep.value,
+                                        diffuseStep.delta, specularStep.value, specularStep.delta};
+                four::drawReplaceLessEqual(span, steppers, fourTexels);
+                x = span.x;
+                zv = steppers.z;
+                alignas(16) float attrs[4];
+                _mm_store_ps(attrs, steppers.attrs);
+                iwv = attrs[0], uv = attrs[1], vv = attrs[2];
+                diffuseStep.value = steppers.diffuse;
+                specularStep.value = steppers.specular;
+            }
+#endif
+        for (; x < xe; ++x) {
             bool visible = true;
             uint16_t zq = 0;
             if constexpr (DepthTest) {
