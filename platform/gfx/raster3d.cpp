@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace gfx::raster3d {
@@ -221,6 +222,9 @@ struct TriangleContext {
     BlendKind blendKind;
     const Texture* texture;
     uint32_t dstFill;
+    // The levels every triangle samples when the level of detail cannot change them; made
+    // once per draw call.
+    std::optional<Texturing> fixedTexturing;
 };
 
 // Plane equation of one attribute over the triangle: value = dx * x + dy * y + c.
@@ -246,17 +250,22 @@ struct PlaneSetup {
 };
 
 
+// One level and one filter: the level of detail changes nothing, every triangle samples alike.
+std::optional<Texturing> fixedLevels(const Texture& tex, const SamplerState& sampler)
+{
+    if (tex.levelCount() != 1 || sampler.minFilter != sampler.magFilter) return std::nullopt;
+    Texturing t;
+    t.level0 = Level(tex.surfaceLevel(0).get());
+    t.bilinear = sampler.minFilter == TextureFilter::Linear;
+    return t;
+}
+
 Texturing chooseLevels(const TriangleContext& ctx, const ScreenVertex* v, double screenArea)
 {
+    if (ctx.fixedTexturing) return *ctx.fixedTexturing;
     Texturing t;
     const Texture& tex = *ctx.texture;
     const SamplerState& sampler = ctx.state->states.sampler;
-    if (tex.levelCount() == 1 && sampler.minFilter == sampler.magFilter) {
-        // One level and one filter: the level of detail changes nothing.
-        t.level0 = Level(tex.surfaceLevel(0).get());
-        t.bilinear = sampler.minFilter == TextureFilter::Linear;
-        return t;
-    }
     // Level of detail from the triangle's texel area over its pixel area, at level 0.
     double u0 = v[0].uw / v[0].invW, v0 = v[0].vw / v[0].invW;
     double u1 = v[1].uw / v[1].invW, v1 = v[1].vw / v[1].invW;
@@ -364,7 +373,7 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     if (area2 == 0 || !std::isfinite(area2)) return;
     double invArea = 1.0 / area2;
     const PlaneSetup planes(tri, invArea);
-    auto plane = [&](float ScreenVertex::*attr) { return planes(tri[0].*attr, tri[1].*attr, tri[2].*attr); };
+    auto plane = [&](float ScreenVertex::*attr) [[gnu::always_inline]] { return planes(tri[0].*attr, tri[1].*attr, tri[2].*attr); };
     Plane z = plane(&ScreenVertex::z);
     Plane iw = plane(&ScreenVertex::invW);
     Plane uw = Textured ? plane(&ScreenVertex::uw) : Plane{};
@@ -397,7 +406,8 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     const bool fourAtATime = Textured && tex.bilinear && tex.mipWeight == 0 && lessEqual &&
                             tex.level0.maxX >= 1 && tex.level0.maxY >= 1;
     const four::Texels fourTexels{tex.level0.texels, tex.level0.pitch, tex.level0.maxX, tex.level0.maxY,
-                                  tex.level0.width,  tex.level0.height, tex.level0.fill};
+                                  tex.level0.width,  tex.level0.height, tex.level0.fill,
+                                  tex.level0.pitch < 32768 && tex.level0.maxY < 32768};
     const int rowLimit = DepthTest ? std::min(ctx.target->width(), ctx.depth->width()) : 0;
     const __m128 attrStep = _mm_setr_ps(iw.dx, uw.dx, vw.dx, 0.0f);
 #endif
@@ -542,6 +552,7 @@ void drawTriangles(Surface& target, Surface* depth, const Rect& viewport, const 
     ctx.blend = BlendMode::from(state.states);
     ctx.blendKind = pixel::classify(ctx.blend);
     ctx.texture = textured ? state.texture : nullptr;
+    if (textured) ctx.fixedTexturing = fixedLevels(*state.texture, state.states.sampler);
     ctx.dstFill = target.alphaFill();
     TriangleFn raster = pickTriangle(ctx.blendKind, textured, ctx.depth != nullptr);
 

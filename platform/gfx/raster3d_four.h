@@ -20,6 +20,7 @@ struct Texels {
     int maxX, maxY;
     float width, height;
     uint32_t fill;
+    bool shortRows;  // pitch and row indices below 32768
 };
 
 // The span's interpolants, advanced past the pixels drawn exactly as the one-pixel loop
@@ -138,6 +139,15 @@ inline void pairStart(__m128i index, __m128i weight, __m128i last, __m128i& firs
     pinned = select(before, zero, select(after, _mm_set1_epi32(256), weight));
 }
 
+// Whether all four texel pairs lie inside the level along both axes, where no clamping applies.
+inline bool pairsInside(__m128i iu, __m128i iv, __m128i lastX, __m128i lastY)
+{
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+    __m128i outside = _mm_or_si128(_mm_cmplt_epi32(iu, zero), _mm_cmpgt_epi32(iu, _mm_sub_epi32(lastX, one)));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmplt_epi32(iv, zero), _mm_cmpgt_epi32(iv, _mm_sub_epi32(lastY, one))));
+    return _mm_movemask_epi8(outside) == 0;
+}
+
 // Bilinear samples at four (u, v) in 0..1 across the level, as Level::sample does one: clamped
 // coordinates, 16.16 fixed point, 8-bit weights. The level is at least 2 x 2 texels.
 inline __m128i sampleBilinear(const Texels& t, __m128 u, __m128 v)
@@ -154,10 +164,18 @@ inline __m128i sampleBilinear(const Texels& t, __m128 u, __m128 v)
     const __m128i oneI = _mm_set1_epi32(1);
     __m128i iu = _mm_sub_epi32(_mm_srai_epi32(fixedU, 16), oneI), iv = _mm_sub_epi32(_mm_srai_epi32(fixedV, 16), oneI);
     __m128i x, wu, y, wv;
-    pairStart(iu, _mm_and_si128(_mm_srli_epi32(fixedU, 8), byte), maxX, x, wu);
-    pairStart(iv, _mm_and_si128(_mm_srli_epi32(fixedV, 8), byte), maxY, y, wv);
+    wu = _mm_and_si128(_mm_srli_epi32(fixedU, 8), byte);
+    wv = _mm_and_si128(_mm_srli_epi32(fixedV, 8), byte);
+    if (pairsInside(iu, iv, maxX, maxY)) {
+        x = iu;
+        y = iv;
+    } else {
+        pairStart(iu, wu, maxX, x, wu);
+        pairStart(iv, wv, maxY, y, wv);
+    }
     const __m128i pitch = _mm_set1_epi32(static_cast<int32_t>(t.pitch));
-    __m128i top = _mm_add_epi32(multiply32(y, pitch), x);
+    // Rows and pitch that fit 15 bits multiply exactly in one 16-bit multiply-add per lane.
+    __m128i top = _mm_add_epi32(t.shortRows ? _mm_madd_epi16(y, pitch) : multiply32(y, pitch), x);
     __m128i p00, p01, p10, p11;
     gatherPairs(t.texels, top, p00, p01);
     gatherPairs(t.texels, _mm_add_epi32(top, pitch), p10, p11);
@@ -211,7 +229,7 @@ inline __m128i combine(const Span& span, __m128i texel, __m128i diffuse)
             __m128 iw, u, v;
             nextAttributes(s, iw, u, v);
             s.diffuse = _mm_add_epi32(s.diffuse, diffuseStep4);
-            s.specular = _mm_add_epi32(s.specular, specularStep4);
+            if (span.specular) s.specular = _mm_add_epi32(s.specular, specularStep4);
             continue;
         }
         __m128 iw, u, v;
@@ -219,8 +237,7 @@ inline __m128i combine(const Span& span, __m128i texel, __m128i diffuse)
         __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), iw);
         __m128i texel = sampleBilinear(t, _mm_mul_ps(u, w), _mm_mul_ps(v, w));
         __m128i color = combine(span, texel, nextColors(s.diffuse, s.diffuseStep));
-        __m128i specular = nextColors(s.specular, s.specularStep);
-        if (span.specular) color = _mm_adds_epu8(color, specular);
+        if (span.specular) color = _mm_adds_epu8(color, nextColors(s.specular, s.specularStep));
         __m128i* dst = reinterpret_cast<__m128i*>(span.dst + span.x);
         _mm_storeu_si128(dst, select(pass, _mm_or_si128(color, dstFill), _mm_loadu_si128(dst)));
         if (span.zWrite) _mm_storel_epi64(depth, select(pass16, z, stored));
