@@ -247,6 +247,32 @@ struct PlaneSetup {
         double dy = (d2 * x1 - d1 * x2) * invArea;
         return {static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(a0 - dx * x0 - dy * y0)};
     }
+#if defined(__SSE2__)
+    // Two attributes' planes at once, lane for lane the arithmetic of the one-plane form.
+    [[gnu::always_inline]] void operator()(const ScreenVertex* v, float ScreenVertex::*a, float ScreenVertex::*b,
+                                           Plane& pa, Plane& pb) const
+    {
+        const __m128d v0 = _mm_cvtps_pd(_mm_setr_ps(v[0].*a, v[0].*b, 0, 0));
+        const __m128d d1 = _mm_sub_pd(_mm_cvtps_pd(_mm_setr_ps(v[1].*a, v[1].*b, 0, 0)), v0);
+        const __m128d d2 = _mm_sub_pd(_mm_cvtps_pd(_mm_setr_ps(v[2].*a, v[2].*b, 0, 0)), v0);
+        const __m128d inv = _mm_set1_pd(invArea);
+        __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, _mm_set1_pd(y2)), _mm_mul_pd(d2, _mm_set1_pd(y1))), inv);
+        __m128d dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, _mm_set1_pd(x1)), _mm_mul_pd(d1, _mm_set1_pd(x2))), inv);
+        __m128d c = _mm_sub_pd(_mm_sub_pd(v0, _mm_mul_pd(dx, _mm_set1_pd(x0))), _mm_mul_pd(dy, _mm_set1_pd(y0)));
+        alignas(16) float out[3][4];
+        _mm_store_ps(out[0], _mm_cvtpd_ps(dx));
+        _mm_store_ps(out[1], _mm_cvtpd_ps(dy));
+        _mm_store_ps(out[2], _mm_cvtpd_ps(c));
+        pa = {out[0][0], out[1][0], out[2][0]};
+        pb = {out[0][1], out[1][1], out[2][1]};
+    }
+#else
+    void operator()(const ScreenVertex* v, float ScreenVertex::*a, float ScreenVertex::*b, Plane& pa, Plane& pb) const
+    {
+        pa = (*this)(v[0].*a, v[1].*a, v[2].*a);
+        pb = (*this)(v[0].*b, v[1].*b, v[2].*b);
+    }
+#endif
 };
 
 
@@ -373,19 +399,18 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     if (area2 == 0 || !std::isfinite(area2)) return;
     double invArea = 1.0 / area2;
     const PlaneSetup planes(tri, invArea);
-    auto plane = [&](float ScreenVertex::*attr) [[gnu::always_inline]] { return planes(tri[0].*attr, tri[1].*attr, tri[2].*attr); };
-    Plane z = plane(&ScreenVertex::z);
-    Plane iw = plane(&ScreenVertex::invW);
-    Plane uw = Textured ? plane(&ScreenVertex::uw) : Plane{};
-    Plane vw = Textured ? plane(&ScreenVertex::vw) : Plane{};
-    const Plane diffusePlanes[4] = {plane(&ScreenVertex::b), plane(&ScreenVertex::g), plane(&ScreenVertex::r),
-                                    plane(&ScreenVertex::a)};
+    auto plane = [&](float ScreenVertex::*attr) { return planes(tri[0].*attr, tri[1].*attr, tri[2].*attr); };
+    Plane z, iw, uw{}, vw{};
+    planes(tri, &ScreenVertex::z, &ScreenVertex::invW, z, iw);
+    if constexpr (Textured) planes(tri, &ScreenVertex::uw, &ScreenVertex::vw, uw, vw);
+    Plane diffusePlanes[4];
+    planes(tri, &ScreenVertex::b, &ScreenVertex::g, diffusePlanes[0], diffusePlanes[1]);
+    planes(tri, &ScreenVertex::r, &ScreenVertex::a, diffusePlanes[2], diffusePlanes[3]);
     bool specular = ctx.state->states.specularEnable &&
                     (tri[0].sr + tri[0].sg + tri[0].sb + tri[1].sr + tri[1].sg + tri[1].sb + tri[2].sr + tri[2].sg + tri[2].sb) > 0;
     Plane specularPlanes[4] = {};
     if (specular) {
-        specularPlanes[0] = plane(&ScreenVertex::sb);
-        specularPlanes[1] = plane(&ScreenVertex::sg);
+        planes(tri, &ScreenVertex::sb, &ScreenVertex::sg, specularPlanes[0], specularPlanes[1]);
         specularPlanes[2] = plane(&ScreenVertex::sr);
     }
     const ColorPlanes diffuseColor(diffusePlanes), specularColor(specularPlanes);
