@@ -19,7 +19,7 @@ inline float overlap(float c, float half)
 }
 
 // Narrows [start, end) to the pixels whose centres satisfy lo <= p * xc + q <= hi; invP is 1 / p.
-void narrow(double p, double invP, double q, double lo, double hi, int& start, int& end)
+[[gnu::always_inline]] inline void narrow(double p, double invP, double q, double lo, double hi, int& start, int& end)
 {
     if (p == 0) {
         if (q < lo || q > hi) end = start;
