@@ -170,7 +170,7 @@ HResult Font::drawTextOnSurface(Surface& surface, int x, int y, std::string_view
     pixel::BlendMode over = pixel::BlendMode::sourceOver();
     placeGlyphs(lines, rect, TextLeft, [&](const Glyph& g, int gx, int gy) {
         raster::TexturedQuad quad;
-        quad.texture = g.texture->surfaceLevel(0).get();
+        quad.texture = g.texture->levelSurface(0);
         quad.source = {0, 0, g.texture->width(), g.texture->height()};
         quad.toTarget.e = gx;
         quad.toTarget.f = gy;

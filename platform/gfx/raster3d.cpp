@@ -281,7 +281,7 @@ std::optional<Texturing> fixedLevels(const Texture& tex, const SamplerState& sam
 {
     if (tex.levelCount() != 1 || sampler.minFilter != sampler.magFilter) return std::nullopt;
     Texturing t;
-    t.level0 = Level(tex.surfaceLevel(0).get());
+    t.level0 = Level(tex.levelSurface(0));
     t.bilinear = sampler.minFilter == TextureFilter::Linear;
     return t;
 }
@@ -302,18 +302,18 @@ Texturing chooseLevels(const TriangleContext& ctx, const ScreenVertex* v, double
     t.bilinear = (minifying ? sampler.minFilter : sampler.magFilter) == TextureFilter::Linear;
     int last = tex.levelCount() - 1;
     if (sampler.mipFilter == TextureFilter::None || last == 0 || !minifying) {
-        t.level0 = Level(tex.surfaceLevel(0).get());
+        t.level0 = Level(tex.levelSurface(0));
         return t;
     }
     if (sampler.mipFilter == TextureFilter::Point) {
         int level = std::clamp(static_cast<int>(std::lround(lod)), 0, last);
-        t.level0 = Level(tex.surfaceLevel(level).get());
+        t.level0 = Level(tex.levelSurface(level));
         return t;
     }
     int level = std::clamp(static_cast<int>(std::floor(lod)), 0, last);
-    t.level0 = Level(tex.surfaceLevel(level).get());
+    t.level0 = Level(tex.levelSurface(level));
     if (level < last) {
-        t.level1 = Level(tex.surfaceLevel(level + 1).get());
+        t.level1 = Level(tex.levelSurface(level + 1));
         t.mipWeight = static_cast<uint32_t>(std::clamp((lod - level) * 256.0, 0.0, 256.0));
     }
     return t;

@@ -49,7 +49,7 @@ HResult Sprite::queue(const std::shared_ptr<const Texture>& texture, const Rect&
     int level = 0;
     if (texture->levelCount() > 1 && scale > 0 && scale < 1)
         level = std::min(texture->levelCount() - 1, static_cast<int>(std::lround(std::log2(1.0 / scale))));
-    Item item{texture, texture->surfaceLevel(level).get(), {}, clip, scale < 1};
+    Item item{texture, texture->levelSurface(level), {}, clip, scale < 1};
     item.quad.texture = item.level;
     item.quad.modulate = color;
     if (level == 0) {

@@ -21,6 +21,12 @@ public:
 
     // Null for a level that does not exist.
     SurfacePtr surfaceLevel(int level) const;
+    // The same level borrowed for as long as the texture lives, without sharing it (the draw
+    // paths that look a level up for every quad or triangle).
+    const Surface* levelSurface(int level) const
+    {
+        return level >= 0 && level < levelCount() ? levels_[static_cast<size_t>(level)].get() : nullptr;
+    }
     HResult lockRect(int level, LockedRect& out, const Rect* rect = nullptr, uint32_t flags = LockNone);
     HResult unlockRect(int level);
 
