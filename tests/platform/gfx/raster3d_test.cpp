@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace gfx {
@@ -152,6 +153,32 @@ TEST(Render3d, TextureTimesDiffuseWithLinearFilter)
     lit.quad(-1, -1, 1, 1, 0);
     lit.device->endScene();
     EXPECT_EQ(lit.pixel(2, 2), 0xFF208040u);
+}
+
+TEST(Render3d, WideTexturesAddressTheirRowsLikeNarrowOnes)
+{
+    // Rows of one colour each: across a row every blend is the texel itself, so only the rows
+    // read decide the pixels, and a texture 32,768 texels wide (rows too long for 16-bit
+    // offsets; made directly, past the device's size limit) must draw exactly what a narrow
+    // one does.
+    const uint32_t rowColors[4] = {0xFF102030, 0xFFF0E0D0, 0xFF20FF40, 0xFF8000C0};
+    auto draw = [&](int width) {
+        Scene3d s;
+        s.device->renderStates().lighting = false;
+        s.device->renderStates().sampler = {TextureFilter::Linear, TextureFilter::Linear, TextureFilter::None};
+        TexturePtr t = Texture::create(width, 4, 1, UsageNone, Format::X8R8G8B8, Pool::Managed);
+        EXPECT_TRUE(t);
+        if (!t) return std::vector<uint32_t>{};
+        for (int y = 0; y < 4; ++y) std::fill_n(t->surfaceLevel(0)->row(y), width, rowColors[y]);
+        s.device->setTexture(t);
+        s.device->beginScene();
+        s.quad(-1, -1, 1, 1, 0);
+        s.device->endScene();
+        return test::pixelsOf(*s.backBuffer, {0, 0, 8, 8});
+    };
+    const std::vector<uint32_t> narrow = draw(2);
+    EXPECT_EQ(narrow[8 * 7], rowColors[3]);
+    EXPECT_EQ(draw(32768), narrow);
 }
 
 TEST(Render3d, MipFilterReadsSmallerLevelsOfAShrunkTexture)
