@@ -67,13 +67,19 @@ inline __m128i nextColors(__m128i& value, __m128i delta)
     return _mm_packus_epi16(low, high);
 }
 
-// The next four pixels' depths as 16-bit values in the low half: z >> 14 clamped to 0..65535.
-inline __m128i nextDepths(Steppers& s)
+// Four pixels' depths from z on, each a step further (wrapping as the one-pixel sum does).
+inline __m128i depthLanes(int32_t z, int32_t zStep)
 {
-    const uint32_t z = static_cast<uint32_t>(s.z), step = static_cast<uint32_t>(s.zStep);
-    __m128i zs = _mm_setr_epi32(static_cast<int32_t>(z), static_cast<int32_t>(z + step),
-                                static_cast<int32_t>(z + 2 * step), static_cast<int32_t>(z + 3 * step));
-    s.z = static_cast<int32_t>(z + 4 * step);
+    const uint32_t u = static_cast<uint32_t>(z), step = static_cast<uint32_t>(zStep);
+    return _mm_setr_epi32(static_cast<int32_t>(u), static_cast<int32_t>(u + step), static_cast<int32_t>(u + 2 * step),
+                          static_cast<int32_t>(u + 3 * step));
+}
+
+// The next four pixels' depths as 16-bit values in the low half: z >> 14 clamped to 0..65535.
+inline __m128i nextDepths(__m128i& lanes, __m128i step4)
+{
+    __m128i zs = lanes;
+    lanes = _mm_add_epi32(lanes, step4);
     __m128i units = _mm_andnot_si128(_mm_srai_epi32(zs, 31), _mm_srai_epi32(zs, 14));
     // Signed saturation around 32768 clamps the top; the xor moves the values back.
     __m128i biased = _mm_sub_epi32(units, _mm_set1_epi32(32768));
@@ -216,9 +222,11 @@ inline __m128i combine(const Span& span, __m128i texel, __m128i diffuse)
     const __m128i diffuseStep4 = _mm_slli_epi32(s.diffuseStep, 2), specularStep4 = _mm_slli_epi32(s.specularStep, 2);
     const __m128i dstFill = _mm_set1_epi32(static_cast<int32_t>(span.dstFill)), zero = _mm_setzero_si128();
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    __m128i zLanes = depthLanes(s.z, s.zStep);
+    const __m128i zStep4 = _mm_set1_epi32(static_cast<int32_t>(4 * static_cast<uint32_t>(s.zStep)));
     for (; span.x < span.end && span.x + 4 <= span.limit; span.x += 4) {
         __m128i inSpan = _mm_cmpgt_epi32(_mm_set1_epi32(span.end - span.x), lanes);
-        __m128i z = nextDepths(s);
+        __m128i z = nextDepths(zLanes, zStep4);
         __m128i* depth = reinterpret_cast<__m128i*>(span.depth + span.x);
         __m128i stored = _mm_loadl_epi64(depth);
         __m128i zPass = _mm_cmpeq_epi16(_mm_subs_epu16(z, stored), zero);  // z <= stored, unsigned
@@ -242,6 +250,7 @@ inline __m128i combine(const Span& span, __m128i texel, __m128i diffuse)
         _mm_storeu_si128(dst, select(pass, _mm_or_si128(color, dstFill), _mm_loadu_si128(dst)));
         if (span.zWrite) _mm_storel_epi64(depth, select(pass16, z, stored));
     }
+    s.z = _mm_cvtsi128_si32(zLanes);
     spanInOut.x = span.x;
     steppersInOut = s;
 }
