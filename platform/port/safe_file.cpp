@@ -1,6 +1,7 @@
 #include "platform/port/safe_file.h"
 
 #include "platform/port/numbers.h"
+#include "platform/port/paths.h"
 
 #include <atomic>
 #include <cerrno>
@@ -31,20 +32,6 @@ bool injectedWriteSucceeds(size_t size)
     return true;
 }
 
-std::string folderOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 void SafeFileWriter::injectFailureAfterBytes(long long bytes)
@@ -64,7 +51,10 @@ bool SafeFileWriter::open(const std::string& target)
     failed_ = false;
     error_.clear();
     written_ = 0;
-    temp_ = folderOf(target) + "/." + baseNameOf(target) + ".tmp-XXXXXX";
+    std::string_view folder = folderOf(target);
+    if (folder.empty() && target.rfind('/', 0) != 0)
+        folder = ".";
+    temp_ = joinPath(folder.empty() ? "/" : folder, std::string(".") + std::string(fileNameOf(target)) + ".tmp-XXXXXX");
     std::string pattern = temp_;
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) {

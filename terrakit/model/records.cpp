@@ -15,16 +15,6 @@ Layer searchResultsLayer;
 Track workTrack;
 Track liveTrack;
 
-size_t utf8CutLength(std::string_view text, size_t maxBytes)
-{
-    if (text.size() <= maxBytes)
-        return text.size();
-    size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return end;
-}
-
 void initLayer(Layer& layer)
 {
     layer.id = nextLayerId.fetch_add(1);

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/port/text_encoding.h"
+
 namespace terrakit {
 
 // Heart rate, cadence, temperature and power values that mean "no sample". Readers write 255 for
@@ -97,13 +99,10 @@ private:
     std::array<char, N> data_{};
 };
 
-// Cuts text to at most maxBytes without splitting a UTF-8 character.
-size_t utf8CutLength(std::string_view text, size_t maxBytes);
-
 template <size_t N>
 void FixedText<N>::assign(std::string_view text)
 {
-    size_t length = utf8CutLength(text, N - 1);
+    size_t length = port::utf8Prefix(text, N - 1).size();
     std::memcpy(data_.data(), text.data(), length);
     data_[length] = '\0';
 }
