@@ -8,8 +8,8 @@
 
 #include "platform/com/dispatch.h"
 #include "platform/win/messages.h"
-#include "terrakit/control_module.h"
-#include "terrakit/events.h"
+#include "terrakit/control/control_module.h"
+#include "terrakit/core/events.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "platform/gfx/device.h"
-#include "terrakit/map_device.h"
-#include "terrakit/master.h"
-#include "terrakit/surfaces.h"
-#include "terrakit/tile_catalog.h"
-#include "terrakit/view_state.h"
+#include "terrakit/view/map_device.h"
+#include "terrakit/view/master.h"
+#include "terrakit/view/surfaces.h"
+#include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/view_state.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "terrakit/formats/format_registry.h"
+#include "terrakit/model/format_registry.h"
 #include "terrakit/formats/xml_scanner.h"
 #include "terrakit/model/geodesy.h"
-#include "terrakit/model/log.h"
+#include "terrakit/core/log.h"
 
 namespace terrakit {
 namespace {

@@ -2,13 +2,13 @@
 
 #include "platform/port/safe_file.h"
 #include "platform/port/text_encoding.h"
-#include "terrakit/formats/format_registry.h"
+#include "terrakit/model/format_registry.h"
 #include "terrakit/formats/xml_output.h"
 #include "terrakit/formats/xml_time.h"
-#include "terrakit/gps_job_state.h"
+#include "terrakit/core/gps_job_state.h"
 #include "terrakit/model/exception_guard.h"
 #include "terrakit/model/geodesy.h"
-#include "terrakit/model/log.h"
+#include "terrakit/core/log.h"
 #ifdef MW_TEST_HOOKS
 #include "terrakit/model/fault_injection.h"
 #endif

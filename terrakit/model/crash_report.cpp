@@ -2,10 +2,10 @@
 
 #include "platform/fault/module_list.h"
 #include "platform/fault/stack_walk.h"
-#include "terrakit/events.h"
-#include "terrakit/host_services.h"
+#include "terrakit/core/events.h"
+#include "terrakit/core/host_services.h"
 #include "terrakit/model/exception_guard.h"
-#include "terrakit/model/log.h"
+#include "terrakit/core/log.h"
 #include "terrakit/model/report_upload.h"
 
 #include <atomic>

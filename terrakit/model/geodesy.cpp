@@ -3,7 +3,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "terrakit/display_settings.h"
+#include "terrakit/core/display_settings.h"
 
 namespace terrakit {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
-#include "terrakit/analysis/track_analysis.h"
-#include "terrakit/display_settings.h"
-#include "terrakit/events.h"
+#include "terrakit/model/track_analysis.h"
+#include "terrakit/core/display_settings.h"
+#include "terrakit/core/events.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
 

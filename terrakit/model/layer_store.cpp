@@ -1,17 +1,17 @@
 #include "terrakit/model/layer_store.h"
 
 #include "platform/port/paths.h"
-#include "terrakit/display_settings.h"
-#include "terrakit/engine_locks.h"
-#include "terrakit/events.h"
-#include "terrakit/formats/format_registry.h"
-#include "terrakit/host_services.h"
-#include "terrakit/master.h"
+#include "terrakit/core/display_settings.h"
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/events.h"
+#include "terrakit/model/format_registry.h"
+#include "terrakit/core/host_services.h"
+#include "terrakit/core/repaint_hook.h"
 #include "terrakit/model/layer_stats.h"
-#include "terrakit/model/log.h"
+#include "terrakit/core/log.h"
 #include "terrakit/model/point_editing.h"
 #include "terrakit/model/unit_texts.h"
-#include "terrakit/selection.h"
+#include "terrakit/model/selection.h"
 
 #include <cstring>
 
@@ -101,7 +101,7 @@ int readWithFormat(const char* extension, const std::string& path, Layer& layer)
 void moveMapToFirstLayer(const std::string& path)
 {
     if (layers.size() == 1)
-        moveMapTo(0, 0, 0, false, path);
+        fitViewToLayer(path);
 }
 
 void fireLayerEvents(const Layer& layer)
@@ -169,7 +169,7 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
         bool loaded = GIS ? findGisLayer(path.c_str()) >= 0 : findLayerByPath(path.c_str()) >= 0;
         if (loaded) {
             showLayer(path);
-            Paint(0);
+            requestRepaint(0);
             return kAlreadyLoaded;
         }
     }
@@ -218,7 +218,7 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
         }
     }
     if (doPaint)
-        Paint(1);
+        requestRepaint(1);
     return 0;
 }
 
@@ -280,7 +280,7 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
         }
     }
     if (removedOther) {
-        Paint(0);
+        requestRepaint(0);
         updateShadeScale();
     }
     return 0;

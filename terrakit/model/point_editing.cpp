@@ -2,15 +2,15 @@
 
 #include "platform/port/numbers.h"
 #include "platform/win/sync.h"
-#include "terrakit/engine_locks.h"
-#include "terrakit/events.h"
-#include "terrakit/master.h"
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/events.h"
+#include "terrakit/core/repaint_hook.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
-#include "terrakit/model/log.h"
+#include "terrakit/core/log.h"
 #include "terrakit/model/unit_texts.h"
-#include "terrakit/selection.h"
+#include "terrakit/model/selection.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -181,7 +181,7 @@ int flagPointDeleted(const std::string& path, int track, int point)
         }
         refreshAfterDeletions(layer);
     }
-    Paint(1);
+    requestRepaint(1);
     return 0;
 }
 
@@ -221,7 +221,7 @@ int insertWaypoint(double easting, double northing, double ele, int zone, const 
         layer.modified = 1;
         refreshLayer(layer);
     }
-    Paint(0);
+    requestRepaint(0);
     return index;
 }
 

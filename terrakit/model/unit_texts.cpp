@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "platform/port/numbers.h"
-#include "terrakit/display_settings.h"
+#include "terrakit/core/display_settings.h"
 
 namespace terrakit {
 namespace {

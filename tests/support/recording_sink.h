@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/win/messages.h"
-#include "terrakit/events.h"
+#include "terrakit/core/events.h"
 
 namespace testing_support {
 

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "terrakit/formats/format_registry.h"
+#include "terrakit/model/format_registry.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
-#include "terrakit/model/log.h"
+#include "terrakit/core/log.h"
 #include "tests/support/locale_zone.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"

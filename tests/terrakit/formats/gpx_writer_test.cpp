@@ -2,13 +2,13 @@
 
 #include "platform/port/numbers.h"
 #include "platform/port/safe_file.h"
-#include "terrakit/formats/format_registry.h"
+#include "terrakit/model/format_registry.h"
 #include "terrakit/formats/gpx_reader.h"
-#include "terrakit/gps_job_state.h"
+#include "terrakit/core/gps_job_state.h"
 #include "terrakit/model/layer_store.h"
-#include "terrakit/model/log.h"
+#include "terrakit/core/log.h"
 #include "tests/support/recording_sink.h"
-#include "tests/terrakit/model/crash_fixture.h"
+#include "tests/support/crash_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

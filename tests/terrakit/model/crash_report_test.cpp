@@ -1,7 +1,7 @@
 #include "terrakit/model/crash_report.h"
 
-#include "crash_fixture.h"
-#include "report_server.h"
+#include "tests/support/crash_fixture.h"
+#include "tests/support/report_server.h"
 
 #include <fstream>
 

@@ -1,7 +1,7 @@
 #include "terrakit/model/exception_guard.h"
 
-#include "crash_fixture.h"
-#include "terrakit/engine_locks.h"
+#include "tests/support/crash_fixture.h"
+#include "terrakit/core/engine_locks.h"
 #include "terrakit/model/fault_injection.h"
 
 #include <atomic>

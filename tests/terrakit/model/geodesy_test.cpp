@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/port/numbers.h"
-#include "terrakit/display_settings.h"
+#include "terrakit/core/display_settings.h"
 
 using namespace terrakit;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "terrakit/display_settings.h"
+#include "terrakit/core/display_settings.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
 #include "tests/support/locale_zone.h"

@@ -1,9 +1,9 @@
 #include "terrakit/model/layer_store.h"
 
 #include "platform/port/safe_file.h"
-#include "terrakit/formats/format_registry.h"
-#include "terrakit/host_services.h"
-#include "terrakit/model/log.h"
+#include "terrakit/model/format_registry.h"
+#include "terrakit/core/host_services.h"
+#include "terrakit/core/log.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
 

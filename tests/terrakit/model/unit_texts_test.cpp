@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terrakit/display_settings.h"
+#include "terrakit/core/display_settings.h"
 #include "tests/support/locale_zone.h"
 
 using namespace terrakit;

@@ -1,0 +1,288 @@
+#include "terrakit/control/TerrakitCtl.h"
+
+#include "platform/port/numbers.h"
+#include "terrakit/control/control_module.h"
+#include "terrakit/control/engine_lifecycle.h"
+#include "terrakit/control/event_table.h"
+#include "terrakit/control/guarded.h"
+#include "terrakit/view/master.h"
+#include "terrakit/model/layer_store.h"
+#include "terrakit/core/log.h"
+#include "terrakit/model/records.h"
+#include "terrakit/control/worker_messages.h"
+
+namespace terrakit {
+
+std::atomic<CTerrakitCtrl*> theControl{nullptr};
+
+namespace {
+
+constexpr int32_t kStartColors[10] = {0x0000FF, 0xFEED1D, 0xFF1919, 0xFF1919, 0x00FF00,
+                                      0x38538B, 0x1BFAEF, 0x46F222, 0xB01175, 0x00FF00};
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr size_t kMaxEventParams = 16;
+constexpr int kQuietDropCount = 5;
+
+// Positions and sizes travel as two signed 16-bit halves of lParam.
+int lowWord(win::LPARAM v) { return static_cast<int16_t>(v & 0xFFFF); }
+int highWord(win::LPARAM v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
+
+com::Variant toHostArgument(const EventArg& arg)
+{
+    switch (arg.index()) {
+    case 0: return com::Variant::fromI2(std::get<int16_t>(arg));
+    case 1: return com::Variant::fromI4(std::get<int32_t>(arg));
+    case 2: return com::Variant::fromR4(std::get<float>(arg));
+    case 3: return com::Variant::fromR8(std::get<double>(arg));
+    case 4: return com::Variant::fromBool(std::get<bool>(arg));
+    default: return com::Variant::fromBstr(com::SysAllocString(std::get<std::string>(arg)));
+    }
+}
+
+void reportDropFailure(const std::string& path, int16_t result)
+{
+    if (result == -1)
+        hostMessageBox(port::cformat("Error reading \"%s\".", path.c_str()), MB_ICONERROR);
+    else if (result == -3)
+        hostMessageBox("Error reading KML data from server.  Note that newer google maps network links are not "
+                       "supported yet, since change to https:// was made.",
+                       MB_ICONERROR);
+}
+
+} // namespace
+
+CTerrakitCtrl::CTerrakitCtrl()
+{
+    sink_.control = this;
+    moduleObjectCreated();
+}
+
+CTerrakitCtrl::~CTerrakitCtrl()
+{
+    destroyWindow();
+    setClientSite(nullptr);
+    connection_.clear();
+    moduleObjectDestroyed();
+}
+
+com::HRESULT CTerrakitCtrl::queryInterface(const com::GUID& iid, void** out)
+{
+    if (!out)
+        return com::E_POINTER;
+    *out = nullptr;
+    if (iid != com::IID_IUnknown && iid != com::IID_IDispatch && iid != com::IID_IControl && iid != DIID__DTerrakit)
+        return com::E_NOINTERFACE;
+    addRef();
+    *out = static_cast<com::IControl*>(this);
+    return com::S_OK;
+}
+
+uint32_t CTerrakitCtrl::addRef()
+{
+    return ++refs_;
+}
+
+uint32_t CTerrakitCtrl::release()
+{
+    uint32_t left = --refs_;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+com::HRESULT CTerrakitCtrl::setClientSite(com::IControlSite* site)
+{
+    siteServices_.site = site;
+    if (site)
+        setHostServices(&siteServices_);
+    else if (hostServices() == &siteServices_)
+        setHostServices(nullptr);
+    return com::S_OK;
+}
+
+com::HRESULT CTerrakitCtrl::advise(com::IDispatch* sink, uint32_t* cookie)
+{
+    return connection_.advise(sink, cookie);
+}
+
+com::HRESULT CTerrakitCtrl::unadvise(uint32_t cookie)
+{
+    return connection_.unadvise(cookie);
+}
+
+com::HRESULT CTerrakitCtrl::createWindow(win::HWND* window)
+{
+    if (!window)
+        return com::E_POINTER;
+    if (!window_) {
+        win::CreateWindow([this](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+                if (message == win::WM_CREATE)
+                    window_ = hwnd;
+                return windowProc(message, wParam, lParam);
+            },
+            "Terrakit", [](win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+                discardWorkerMessage(message, wParam, lParam);
+            });
+    }
+    *window = window_;
+    return window_ ? com::S_OK : com::E_FAIL;
+}
+
+com::HRESULT CTerrakitCtrl::destroyWindow()
+{
+    if (window_)
+        win::DestroyWindow(window_);
+    window_ = 0;
+    return com::S_OK;
+}
+
+com::HRESULT CTerrakitCtrl::draw(com::DeviceContext& dc, const com::Rect& bounds)
+{
+    OnDraw(dc, bounds);
+    return com::S_OK;
+}
+
+com::HRESULT CTerrakitCtrl::getPropertyPages(com::GUID* pages, unsigned capacity, unsigned* count)
+{
+    if (!count)
+        return com::E_POINTER;
+    *count = 1;
+    if (pages && capacity >= 1)
+        pages[0] = CLSID_TerrakitPropPage;
+    return com::S_OK;
+}
+
+void CTerrakitCtrl::FireEvent(const EngineEvent& event)
+{
+    const com::MemberInfo* row = findEvent(event.id);
+    if (!row || !eventArgsMatch(*row, event.args) || event.args.size() > kMaxEventParams) {
+        logPrintf("Event %d was raised with arguments that do not match its parameters; not fired\n",
+                  static_cast<int>(event.id));
+        return;
+    }
+    if (connection_.sinkCount() == 0)
+        return;
+    com::Variant args[kMaxEventParams];
+    for (size_t i = 0; i < event.args.size(); ++i)
+        args[i] = toHostArgument(event.args[i]);
+    connection_.fire(static_cast<com::DISPID>(event.id), args, static_cast<unsigned>(event.args.size()));
+    for (size_t i = 0; i < event.args.size(); ++i)
+        com::VariantClear(args[i]);
+}
+
+win::LRESULT CTerrakitCtrl::windowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
+{
+    try {
+        switch (message) {
+        case win::WM_CREATE: return OnCreate();
+        case win::WM_DESTROY: OnDestroy(); return 0;
+        case win::WM_LBUTTONDOWN: OnLButtonDown(lowWord(lParam), highWord(lParam)); return 0;
+        case win::WM_LBUTTONUP: OnLButtonUp(lowWord(lParam), highWord(lParam)); return 0;
+        case win::WM_MOUSEMOVE: OnMouseMove(lowWord(lParam), highWord(lParam)); return 0;
+        case win::WM_RBUTTONDOWN: OnRButtonDown(lowWord(lParam), highWord(lParam)); return 0;
+        case win::WM_RBUTTONUP: OnRButtonUp(lowWord(lParam), highWord(lParam)); return 0;
+        case win::WM_MOUSEWHEEL: OnMouseWheel(highWord(static_cast<win::LPARAM>(wParam))); return 0;
+        case win::WM_SIZE: OnSize(lowWord(lParam), highWord(lParam)); return 0;
+        // The control sets its cursors itself; the window class cursor is never applied.
+        case win::WM_SETCURSOR: return 1;
+        case win::WM_KEYDOWN: OnKeyDown(static_cast<unsigned>(wParam), lParam & 0xFFFF, (lParam >> 16) & 0xFFFF); return 0;
+        case win::WM_KEYUP: OnKeyUp(static_cast<unsigned>(wParam), lParam & 0xFFFF, (lParam >> 16) & 0xFFFF); return 0;
+        case win::WM_DROPFILES:
+            if (wParam)
+                OnDropFiles(*reinterpret_cast<const DropFiles*>(wParam));
+            return 0;
+        default: return handleWorkerMessage(message, wParam, lParam) ? 1 : 0;
+        }
+    } catch (const std::exception& e) {
+        logPrintf("CTerrakitCtrl window message 0x%X: exception %s\n", message, e.what());
+    } catch (...) {
+        logPrintf("CTerrakitCtrl window message 0x%X: unknown exception\n", message);
+    }
+    return 0;
+}
+
+int CTerrakitCtrl::OnCreate()
+{
+    for (size_t slot = 0; slot < std::size(kStartColors); ++slot)
+        defaultColors[slot] = kStartColors[slot];
+    theControl = this;
+    setControlWindow(window_);
+    setEventSink(&sink_);
+    engineReady = false;
+    return 0;
+}
+
+void CTerrakitCtrl::OnDestroy()
+{
+    shutdownEngine();
+    // No later log line may go to a closed file.
+    closeLogFile();
+    CTerrakitCtrl* self = this;
+    if (theControl.compare_exchange_strong(self, nullptr)) {
+        setEventSink(nullptr);
+        setControlWindow(0);
+    }
+}
+
+void CTerrakitCtrl::OnDraw(com::DeviceContext& dc, const com::Rect& bounds)
+{
+    guarded("CTerrakitCtrl::OnDraw", false, [&] {
+        if (!engineReady) {
+            dc.fillRect(bounds, kWhite);
+            dc.ellipse(bounds);
+            dc.textOut(0, 0, port::cformat("%d,%d", bounds.width(), bounds.height()));
+        } else {
+            Paint(0);
+        }
+        return true;
+    });
+}
+
+void CTerrakitCtrl::OnDropFiles(const DropFiles& drop)
+{
+    guarded("CTerrakitCtrl::OnDropFiles", false, [&] {
+        int count = static_cast<int>(drop.paths.size());
+        for (const std::string& path : drop.paths) {
+            int16_t result = AddLayer(path, false, false, false);
+            if (count < kQuietDropCount)
+                reportDropFailure(path, result);
+        }
+        if (count == 1)
+            moveMapTo(-1.0, -1.0, 0, true, drop.paths.front());
+        return true;
+    });
+}
+
+int CTerrakitCtrl::SiteServices::messageBox(const std::string& text, const std::string& title, unsigned style)
+{
+    return site ? site->messageBox(text, title, style) : IDCANCEL;
+}
+
+bool CTerrakitCtrl::SiteServices::openUrl(const std::string& url)
+{
+    return site && isWebAddress(url) && site->openUrl(url);
+}
+
+void CTerrakitCtrl::SiteServices::setCursor(int cursorId)
+{
+    if (site)
+        site->setCursor(cursorId);
+}
+
+void CTerrakitCtrl::SiteServices::setFocus()
+{
+    if (site)
+        site->setFocus();
+}
+
+bool CTerrakitCtrl::SiteServices::clientRect(int& width, int& height)
+{
+    if (!site)
+        return false;
+    com::Rect r = site->clientRect();
+    width = r.width();
+    height = r.height();
+    return true;
+}
+
+} // namespace terrakit

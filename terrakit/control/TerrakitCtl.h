@@ -1,0 +1,134 @@
+#pragma once
+// The control: the object a host creates through the class factory, calls through its dispatch
+// interface and draws in its window. It holds no engine state; everything the engine knows is
+// global. Its window receives the host's input and the workers' posted messages.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/com/dispatch.h"
+#include "platform/com/event_connection.h"
+#include "platform/com/member_binding.h"
+#include "terrakit/core/events.h"
+#include "terrakit/core/host_services.h"
+
+namespace terrakit {
+
+// The files of one drop: WM_DROPFILES carries a pointer to it in wParam, sent (not posted) by
+// the host, which keeps it alive for the call.
+struct DropFiles {
+    std::vector<std::string> paths;
+};
+
+class CTerrakitCtrl;
+
+// The control whose window exists; every event and posted message goes through it.
+extern std::atomic<CTerrakitCtrl*> theControl;
+
+class CTerrakitCtrl final : public com::IControl {
+public:
+    CTerrakitCtrl();
+
+    // IUnknown
+    com::HRESULT queryInterface(const com::GUID& iid, void** out) override;
+    uint32_t addRef() override;
+    uint32_t release() override;
+
+    // IDispatch: the life of a call (dispatch_call.cpp).
+    com::HRESULT getIDsOfNames(const char* name, com::DISPID* id) override;
+    com::HRESULT invoke(com::DISPID id, com::Variant* args, unsigned count, com::Variant* result,
+                        com::ExcepInfo* excep, unsigned* argError) override;
+
+    // IControl
+    com::HRESULT setClientSite(com::IControlSite* site) override;
+    com::HRESULT advise(com::IDispatch* sink, uint32_t* cookie) override;
+    com::HRESULT unadvise(uint32_t cookie) override;
+    com::HRESULT createWindow(win::HWND* window) override;
+    com::HRESULT destroyWindow() override;
+    com::HRESULT draw(com::DeviceContext& dc, const com::Rect& bounds) override;
+    com::HRESULT getPropertyPages(com::GUID* pages, unsigned capacity, unsigned* count) override;
+
+    win::HWND window() const { return window_; }
+    // Fires one event to the advised sinks; UI thread only (engine code uses raiseEvent).
+    void FireEvent(const EngineEvent& event);
+
+    // The window's message map.
+    win::LRESULT windowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+    int OnCreate();
+    void OnDestroy();
+    void OnDraw(com::DeviceContext& dc, const com::Rect& bounds);
+    void OnDropFiles(const DropFiles& drop);
+    // Input handlers (control_input.cpp): each hands the message to the interaction code.
+    bool PreTranslateMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+    void OnLButtonDown(int x, int y);
+    void OnLButtonUp(int x, int y);
+    void OnMouseMove(int x, int y);
+    void OnRButtonDown(int x, int y);
+    void OnRButtonUp(int x, int y);
+    void OnMouseWheel(int delta);
+    void OnSize(int width, int height);
+    void OnKeyDown(unsigned key, unsigned repeat, unsigned flags);
+    void OnKeyUp(unsigned key, unsigned repeat, unsigned flags);
+
+    // Member bodies of the dispatch map (m_ and the method name). Files, tracks, edits:
+    int16_t m_removeTrack(const char* filename);
+    int16_t m_toggleTrack(const char* filename);
+    int16_t m_newLayer(const char* filename);
+    int16_t m_saveLayer(const char* filename, const char* newname);
+    int16_t m_addTrack(const char* filename, int16_t doPaint, int16_t GIS);
+    void m_setTrackProps(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5,
+                         const char* t6, const char* filename, int32_t tracknum, float width, int16_t alpha,
+                         int16_t pattern, int32_t color);
+    void m_setLayerProps(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5,
+                         const char* t6, const char* t7, const char* t8, const char* filename);
+    int16_t m_getLayerPicProps(const char* filename);
+    // View and display settings:
+    int16_t m_activate(int16_t state);
+    int16_t m_setDefaultColor(int16_t index, int32_t color);
+    void m_setCoordType(int16_t coordType, int16_t datumType, int16_t unitType, com::Bool showScale, int16_t showGrid,
+                        int16_t showLLGrid);
+    void m_setShadeType(int32_t shadeBy, double speedLimit, double minSpeed);
+    // Jobs and tools:
+    int16_t m_makeGraph(int32_t pthresh, int32_t fthresh, int32_t cthresh, const char* filename,
+                        int16_t showConstruction, int16_t showReduction);
+    int16_t m_getGraphProgress();
+    int16_t m_startSimulation(int16_t cmd, int32_t totalTime);
+    int16_t m_getSimStatus(double* simTime, int32_t* numCount, int32_t* nTrips, int32_t* nFreeAgents,
+                           double* tTripTime);
+    int32_t m_findTrails(const char* indir, const char* outdir, const char* indir2, const char* outdir2,
+                         int32_t tileset, int32_t b1, int32_t b2, int32_t b3, int32_t b4, double d1, double d2,
+                         double d3, int32_t t1, int32_t t2, int32_t t3);
+    // Start-up:
+    float m_getVersion();
+    int16_t m_initLogFile(const char* logpath);
+
+private:
+    ~CTerrakitCtrl();
+
+    // Forwards the engine's requests to the host's site.
+    class SiteServices : public HostServices {
+    public:
+        com::IControlSite* site = nullptr;
+        int messageBox(const std::string& text, const std::string& title, unsigned style) override;
+        bool openUrl(const std::string& url) override;
+        void setCursor(int cursorId) override;
+        void setFocus() override;
+        bool clientRect(int& width, int& height) override;
+    };
+
+    // Delivers the engine's events to the advised sinks.
+    class Sink : public EventSink {
+    public:
+        CTerrakitCtrl* control = nullptr;
+        void fire(const EngineEvent& event) override { control->FireEvent(event); }
+    };
+
+    std::atomic<uint32_t> refs_{1};
+    com::EventConnection connection_;
+    win::HWND window_ = 0;
+    SiteServices siteServices_;
+    Sink sink_;
+};
+
+} // namespace terrakit

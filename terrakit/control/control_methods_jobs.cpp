@@ -1,0 +1,85 @@
+// Member bodies that hand work to the worker threads and report on it.
+#include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/control/job_requests.h"
+#include "terrakit/core/log.h"
+#include "terrakit/model/point_editing.h"
+#include "terrakit/control/worker_threads.h"
+
+namespace terrakit {
+namespace {
+
+constexpr size_t kMaxGraphPath = 255;
+
+} // namespace
+
+// A request made while the engine does not run has no worker to take it: it is refused with -1
+// rather than answered with a success nothing follows.
+int16_t CTerrakitCtrl::m_makeGraph(int32_t pthresh, int32_t fthresh, int32_t cthresh, const char* filename,
+                                   int16_t showConstruction, int16_t showReduction)
+{
+    if (showConstruction == -1) {
+        jobFlags.graphCancel = true;
+        return 0;
+    }
+    WorkerEvents* events = workerEvents();
+    if (!events) {
+        logPrintf("makeGraph: the engine is not running\n");
+        return -1;
+    }
+    jobFlags.graphCancel = false;
+    purgeDeleted();
+    NetworkJob job;
+    job.graphFilePath = std::string(filename).substr(0, kMaxGraphPath);
+    job.parallelThreshold = pthresh;
+    job.faceThreshold = fthresh;
+    job.contractionThreshold = cthresh;
+    job.showConstruction = showConstruction;
+    job.showReduction = showReduction;
+    networkJob.request(std::move(job), events->networkJobEvent);
+    return 0;
+}
+
+int16_t CTerrakitCtrl::m_getGraphProgress()
+{
+    return jobFlags.graphProgress.load();
+}
+
+int16_t CTerrakitCtrl::m_startSimulation(int16_t cmd, int32_t totalTime)
+{
+    switch (cmd) {
+    case 0: {
+        jobFlags.simStop = false;
+        if (jobFlags.simPaused.exchange(false))
+            return 0;  // the running simulation goes on
+        WorkerEvents* events = workerEvents();
+        if (!events) {
+            logPrintf("startSimulation: the engine is not running\n");
+            return -1;
+        }
+        agentJob.request(AgentJob{static_cast<double>(totalTime)}, events->agentJobEvent);
+        return 0;
+    }
+    case 1: jobFlags.simPaused = !jobFlags.simPaused.load(); return 0;
+    case 2: jobFlags.simStop = true; return 0;
+    default: return 0;
+    }
+}
+
+int16_t CTerrakitCtrl::m_getSimStatus(double* simTime, int32_t* numCount, int32_t* nTrips, int32_t* nFreeAgents,
+                                      double* tTripTime)
+{
+    *simTime = jobFlags.simTime.load();
+    *numCount = jobFlags.simEncounters.load();
+    *nTrips = jobFlags.simFinished.load();
+    *nFreeAgents = jobFlags.simFinishedAlone.load();
+    *tTripTime = jobFlags.simTotalTripTime.load();
+    return 0;
+}
+
+int32_t CTerrakitCtrl::m_findTrails(const char*, const char*, const char*, const char*, int32_t, int32_t, int32_t,
+                                    int32_t, int32_t, double, double, double, int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+} // namespace terrakit

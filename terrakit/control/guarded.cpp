@@ -1,0 +1,43 @@
+#include "terrakit/control/guarded.h"
+
+#include "platform/fault/translator.h"
+#include "terrakit/model/fault_injection.h"
+
+#include <mutex>
+#include <string>
+
+namespace terrakit {
+
+#ifdef MW_TEST_HOOKS
+namespace {
+std::mutex injectionMutex;
+std::string injectedContext;
+} // namespace
+
+void injectFaultIn(const char* context)
+{
+    std::lock_guard<std::mutex> lock(injectionMutex);
+    injectedContext = context ? context : "";
+}
+
+bool takeInjectedFault(const char* context)
+{
+    std::lock_guard<std::mutex> lock(injectionMutex);
+    if (injectedContext.empty() || !context || injectedContext != context)
+        return false;
+    injectedContext.clear();
+    return true;
+}
+
+void causeInjectedFault()
+{
+    test_hooks::causeAccessViolation();
+}
+#endif
+
+void prepareThreadForGuards()
+{
+    fault::installThreadTranslator();
+}
+
+} // namespace terrakit

@@ -1,0 +1,10 @@
+#include "terrakit/control/job_requests.h"
+
+namespace terrakit {
+
+JobSlot<NetworkJob> networkJob;
+JobSlot<SpotJob> spotJob;
+JobSlot<AgentJob> agentJob;
+JobFlags jobFlags;
+
+} // namespace terrakit

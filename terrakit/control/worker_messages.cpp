@@ -1,0 +1,120 @@
+#include "terrakit/control/worker_messages.h"
+
+#include "platform/port/numbers.h"
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/view/master.h"
+#include "terrakit/model/layer_store.h"
+
+#include <memory>
+
+namespace terrakit {
+namespace {
+
+constexpr size_t kMaxCrashText = 2047;
+constexpr uint64_t kRedrawIntervalMs = 25;
+
+uint64_t lastRedrawTick = 0;
+
+void onLayerLoaded(win::LPARAM index)
+{
+    EngineGuard lock(sceneLock);
+    // The list may have shrunk since the post.
+    if (index >= 0 && static_cast<size_t>(index) < layers.size())
+        refreshLayer(layers[static_cast<size_t>(index)]);
+}
+
+void onManagerDone()
+{
+    std::vector<std::string> hidden;
+    {
+        EngineGuard lock(sceneLock);
+        for (size_t i = 0; i + 1 < layers.size(); ++i)
+            hidden.push_back(layers[i].path);
+    }
+    for (const std::string& path : hidden)
+        hideLayer(path);
+    Paint(0);
+}
+
+// The rest of the reaction (downloading off, the 3-D texture, the batch status and the trouble
+// dialog) arrives with the download threads.
+void onDownloadFailed()
+{
+    raise(EventId::disableInternet);
+}
+
+// The 3-D cases arrive with the 3-D view; in the 2-D map many frames give one paint per 25 ms.
+void onRedraw(win::LPARAM stamp)
+{
+    uint64_t now = win::GetTickCount64();
+    if (now - lastRedrawTick <= kRedrawIntervalMs && lastRedrawTick != 0)
+        return;
+    lastRedrawTick = now;
+    Paint(stamp == 1 ? 1 : 0);
+}
+
+void onReportCrash(win::WPARAM exceptionName, win::LPARAM contextName)
+{
+    raise(EventId::reportCrash, crashReportText(reinterpret_cast<const char*>(exceptionName),
+                                                reinterpret_cast<const char*>(contextName)));
+}
+
+void onPostedText(EventId id, win::LPARAM lParam)
+{
+    std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+    if (text)
+        raise(id, *text);
+}
+
+} // namespace
+
+bool postToControl(win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
+{
+    return win::PostMessage(controlWindow(), message, wParam, lParam);
+}
+
+bool postTextToControl(win::UINT message, const std::string& text)
+{
+    auto copy = std::make_unique<std::string>(text);
+    if (!postToControl(message, 0, reinterpret_cast<win::LPARAM>(copy.get())))
+        return false;  // the copy is freed here
+    copy.release();     // the message owns it now
+    return true;
+}
+
+std::string crashReportText(const char* exceptionName, const char* contextName)
+{
+    std::string text = port::cformat("%s, caught in %s", exceptionName ? exceptionName : "",
+                                     contextName ? contextName : "");
+    if (text.size() > kMaxCrashText)
+        text.resize(kMaxCrashText);
+    return text;
+}
+
+bool handleWorkerMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
+{
+    switch (message) {
+    case WM_LAYERLOADED: onLayerLoaded(lParam); return true;
+    case WM_MANAGERDONE: onManagerDone(); return true;
+    case WM_DOWNLOADFAILED: onDownloadFailed(); return true;
+    case WM_REDRAW: onRedraw(lParam); return true;
+    case WM_REPORTCRASH: onReportCrash(wParam, lParam); return true;
+    case WM_NEXTBATCH: return true;  // the box download's next batch arrives with the download threads
+    case WM_SPOTEVENT: onPostedText(EventId::returnSPOTEventString, lParam); return true;
+    case WM_SPOTRACER: onPostedText(EventId::returnSPOTRacerString, lParam); return true;
+    case WM_WORKEREVENT: handleWorkerEvent(lParam); return true;
+    default: return false;
+    }
+}
+
+void discardWorkerMessage(win::UINT message, win::WPARAM /*wParam*/, win::LPARAM lParam)
+{
+    switch (message) {
+    case WM_SPOTEVENT:
+    case WM_SPOTRACER: delete reinterpret_cast<std::string*>(lParam); break;
+    case WM_WORKEREVENT: discardWorkerEvent(lParam); break;
+    default: break;
+    }
+}
+
+} // namespace terrakit

@@ -1,0 +1,24 @@
+#include "terrakit/core/repaint_hook.h"
+
+namespace terrakit {
+
+namespace {
+// Written once while the library loads, before any thread of the engine runs.
+constinit RepaintHook installedHook{};
+} // namespace
+
+void installRepaintHook(const RepaintHook& hook) { installedHook = hook; }
+
+void requestRepaint(uint8_t stampTick)
+{
+    if (installedHook.repaint)
+        installedHook.repaint(stampTick);
+}
+
+void fitViewToLayer(const std::string& path)
+{
+    if (installedHook.fitToLayer)
+        installedHook.fitToLayer(path);
+}
+
+} // namespace terrakit

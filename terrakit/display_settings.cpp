@@ -1,5 +1,0 @@
-#include "terrakit/display_settings.h"
-
-namespace terrakit {
-DisplaySettings displaySettings;
-} // namespace terrakit

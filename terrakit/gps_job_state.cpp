@@ -1,7 +1,0 @@
-#include "terrakit/gps_job_state.h"
-
-namespace terrakit {
-
-std::atomic<int16_t> xferProgress{0};
-
-} // namespace terrakit

@@ -1,0 +1,19 @@
+#include "terrakit/model/selection.h"
+
+namespace terrakit {
+
+SelectionState selection;
+
+void clearPointSelection()
+{
+    selection.selectedPoints.clear();
+    selection.numSelected = 0;
+}
+
+void clearCrossings()
+{
+    selection.crossings.clear();
+    selection.numCrossings = 0;
+}
+
+} // namespace terrakit

@@ -1,0 +1,106 @@
+#include "terrakit/view/image_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace terrakit {
+
+namespace {
+
+constexpr int kSamples = 4;
+
+bool insidePolygon(const std::vector<CanvasPoint>& points, double x, double y)
+{
+    bool inside = false;
+    for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+        const CanvasPoint& a = points[i];
+        const CanvasPoint& b = points[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+} // namespace
+
+ImageCanvas::ImageCanvas(int width, int height, uint32_t background)
+{
+    image_.width = width;
+    image_.height = height;
+    image_.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), background);
+}
+
+void ImageCanvas::blend(int x, int y, uint32_t argb, double coverage)
+{
+    uint32_t& pixel = image_.pixels[static_cast<size_t>(y) * static_cast<size_t>(image_.width) + static_cast<size_t>(x)];
+    double a = coverage * ((argb >> 24) / 255.0);
+    auto channel = [&](int shift) {
+        double src = (argb >> shift) & 0xFF, dst = (pixel >> shift) & 0xFF;
+        return static_cast<uint32_t>(std::lround(src * a + dst * (1 - a))) << shift;
+    };
+    pixel = (pixel & 0xFF000000u) | channel(16) | channel(8) | channel(0);
+}
+
+template <typename Inside>
+void ImageCanvas::cover(double left, double top, double right, double bottom, uint32_t argb, Inside inside)
+{
+    int x0 = std::max(0, static_cast<int>(std::floor(left)));
+    int y0 = std::max(0, static_cast<int>(std::floor(top)));
+    int x1 = std::min(image_.width, static_cast<int>(std::ceil(right)));
+    int y1 = std::min(image_.height, static_cast<int>(std::ceil(bottom)));
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < kSamples; ++sy)
+                for (int sx = 0; sx < kSamples; ++sx)
+                    hits += inside(x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples);
+            if (hits)
+                blend(x, y, argb, hits / double(kSamples * kSamples));
+        }
+    }
+}
+
+void ImageCanvas::fillRect(double left, double top, double right, double bottom, uint32_t argb)
+{
+    cover(left, top, right, bottom, argb, [&](double x, double y) { return x >= left && x < right && y >= top && y < bottom; });
+}
+
+void ImageCanvas::disc(double cx, double cy, double radius, uint32_t argb)
+{
+    cover(cx - radius, cy - radius, cx + radius, cy + radius, argb,
+          [&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius; });
+}
+
+void ImageCanvas::ring(double cx, double cy, double radius, double width, uint32_t argb)
+{
+    double inner = radius - width;
+    cover(cx - radius, cy - radius, cx + radius, cy + radius, argb, [&](double x, double y) {
+        double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        return d2 <= radius * radius && d2 >= inner * inner;
+    });
+}
+
+void ImageCanvas::polygon(const std::vector<CanvasPoint>& points, uint32_t argb)
+{
+    if (points.size() < 3)
+        return;
+    double left = points[0].x, right = left, top = points[0].y, bottom = top;
+    for (const CanvasPoint& p : points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    cover(left, top, right, bottom, argb, [&](double x, double y) { return insidePolygon(points, x, y); });
+}
+
+void ImageCanvas::line(double x0, double y0, double x1, double y1, double width, uint32_t argb)
+{
+    double length = std::hypot(x1 - x0, y1 - y0);
+    if (length == 0)
+        return;
+    double nx = -(y1 - y0) / length * width / 2, ny = (x1 - x0) / length * width / 2;
+    polygon({{x0 + nx, y0 + ny}, {x1 + nx, y1 + ny}, {x1 - nx, y1 - ny}, {x0 - nx, y0 - ny}}, argb);
+}
+
+} // namespace terrakit

@@ -1,0 +1,367 @@
+#include "terrakit/view/navigation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/events.h"
+#include "terrakit/view/frame_passes.h"
+#include "terrakit/core/host_services.h"
+#include "terrakit/view/master.h"
+#include "terrakit/model/layer_store.h"
+#include "terrakit/model/selection.h"
+#include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/model/geodesy.h"
+#include "terrakit/view/view_state.h"
+
+namespace terrakit {
+
+namespace {
+
+constexpr int kViewMargin = 50;
+constexpr double kMaxFlyDistance = 50000.0;
+constexpr int kMaxSelectablePoints = 99999;
+constexpr int kMaxSelectableWaypoints = 9999;
+
+// The wait cursor is shown, not remembered: the next frame puts the current cursor back.
+void showWaitCursor()
+{
+    if (HostServices* host = hostServices())
+        host->setCursor(kWaitCursor);
+}
+
+void paintFullFrame()
+{
+    Paint(1);
+}
+
+void fireZoom()
+{
+    raise(EventId::updateZoom, view.UTMzoom);
+}
+
+void clearLayerAndTrackSelection()
+{
+    for (Layer& layer : layers) {
+        layer.selected = 0;
+        for (Track& track : layer.tracks)
+            track.list.selected = 0;
+    }
+}
+
+// One notch: numZoomSteps sub-steps, painting between them; zooming out stops at the cap.
+void zoomOneNotch(bool zoomIn)
+{
+    const int steps = std::max(1, view.numZoomSteps);
+    const double factor = 1 + (view.ctrlDown ? 0.05 : view.zoomAmount) / steps;
+    for (int step = 0; step < steps; ++step) {
+        bool atCap = false;
+        {
+            EngineGuard lock(sceneLock);
+            view.viewMoving = 1;
+            if (zoomIn) {
+                view.UTMzoom /= factor;
+            } else {
+                view.UTMzoom *= factor;
+                if (view.UTMzoom >= kMaxZoom) {
+                    view.UTMzoom = kMaxZoom;
+                    atCap = true;
+                }
+            }
+            updateZoomRatio();
+        }
+        if (atCap || step == steps - 1)
+            break;
+        paintFullFrame();
+    }
+}
+
+void zoom3dCamera()
+{
+    int notches = 0;
+    while (std::abs(view.wheelAccumulator) >= kWheelNotch) {
+        bool forward = view.wheelAccumulator > 0;
+        bool closer = forward != static_cast<bool>(view.reverseMouseWheel);
+        scale3dCameraDistance(closer ? 1 / 1.2 : 1.2);
+        view.wheelAccumulator -= forward ? kWheelNotch : -kWheelNotch;
+        ++notches;
+    }
+    if (notches > 0)
+        update3dCamera();
+    paintFullFrame();
+}
+
+struct UtmPosition {
+    double easting = 0, northing = 0;
+    int zone = 0;
+};
+
+UtmPosition toUtm(double lat, double lon)
+{
+    UtmPosition position;
+    latLongToUTM(kWgs84Ellipsoid, lat, lon, position.northing, position.easting, position.zone);
+    return position;
+}
+
+// A box corner, re-expressed in the view's zone when it lies in another.
+UtmPosition cornerInZone(double lat, double lon, int viewZone)
+{
+    UtmPosition corner = toUtm(lat, lon);
+    if (corner.zone != viewZone) {
+        corner.easting = eastingInZone(lat, lon, corner.zone, viewZone);
+        corner.zone = viewZone;
+    }
+    return corner;
+}
+
+int flyFramesPerStep(double distance)
+{
+    if (distance > 20000) return 10;
+    if (distance > 12000) return 8;
+    if (distance > 6000) return 6;
+    if (distance > 3000) return 5;
+    if (distance > 1000) return 4;
+    if (distance > 500) return 3;
+    return 2;
+}
+
+void flyTo(const UtmPosition& target, double targetZoom)
+{
+    const double startX = view.UTMposX, startY = view.UTMposY, startZoom = view.UTMzoom;
+    const double span = std::max(std::abs(target.easting - startX), std::abs(target.northing - startY));
+    const int frames = view.numZoomSteps * flyFramesPerStep(span);
+    for (int i = 1; i <= frames; ++i) {
+        {
+            EngineGuard lock(sceneLock);
+            view.viewMoving = 1;
+            view.UTMposX = startX + (target.easting - startX) * i / frames;
+            view.UTMposY = startY + (target.northing - startY) * i / frames;
+            view.UTMzoom = startZoom + (targetZoom - startZoom) * i / frames;
+            selectTileLevel(false);
+        }
+        paintFullFrame();
+    }
+    view.viewMoving = 0;
+}
+
+double sanitisedZoom(double zoom)
+{
+    if (!(zoom > 0) || std::isinf(zoom))
+        zoom = 1;
+    return std::min(zoom, kMaxZoom);
+}
+
+double finiteOrOne(double value)
+{
+    return std::isinf(value) || std::isnan(value) ? 1 : value;
+}
+
+bool boundsNeverSet(const Layer& layer)
+{
+    return (layer.north == 0 && layer.south == 0 && layer.east == 0 && layer.west == 0) || layer.north < layer.south;
+}
+
+bool layerIsEmpty(const Layer& layer)
+{
+    bool noTracks = layer.tracks.empty() || (layer.tracks.size() == 1 && layer.tracks[0].list.points.empty());
+    return noTracks && layer.waypoints.empty();
+}
+
+void selectWholeLayer(Layer& layer)
+{
+    int32_t points = 0;
+    for (const Track& track : layer.tracks)
+        points += track.list.count();
+    if (points > kMaxSelectablePoints || layer.numWaypoints() > kMaxSelectableWaypoints)
+        return;
+    clearLayerAndTrackSelection();
+    for (Track& track : layer.tracks)
+        track.list.selected = 1;
+    clearPointSelection();
+    for (Waypoint& waypoint : layer.waypoints)
+        selection.selectedPoints.push_back(&waypoint.position);
+    selection.numSelected = layer.numWaypoints();
+    selection.selectionKind = 2;
+    layer.selected = 1;
+}
+
+// Drawn last and reported last: the layer moves (arrays and all) to the end of the list.
+void moveLayerToEnd(int index)
+{
+    Layer moved = std::move(layers[static_cast<size_t>(index)]);
+    layers.erase(layers.begin() + index);
+    layers.push_back(std::move(moved));
+}
+
+void centreOn(const TrackPoint& point, int16_t kind)
+{
+    {
+        EngineGuard lock(sceneLock);
+        view.UTMposX = point.easting;
+        view.UTMposY = point.northing;
+        view.UTMzone = point.zone;
+        clearPointSelection();
+        selection.selectedPoints.push_back(const_cast<TrackPoint*>(&point));
+        selection.numSelected = 1;
+        selection.selectionKind = kind;
+    }
+    paintFullFrame();
+}
+
+} // namespace
+
+int zoomBySteps(int delta)
+{
+    view.wheelAccumulator = std::clamp(view.wheelAccumulator + delta, -2 * kWheelNotch, 2 * kWheelNotch);
+    if (view.viewMode == 2) {
+        zoom3dCamera();
+        return view.viewMode;
+    }
+    if (view.viewMode != 0)
+        return view.viewMode;
+    showWaitCursor();
+    while (std::abs(view.wheelAccumulator) >= kWheelNotch) {
+        bool forward = view.wheelAccumulator > 0;
+        zoomOneNotch(forward != static_cast<bool>(view.reverseMouseWheel));
+        view.wheelAccumulator -= forward ? kWheelNotch : -kWheelNotch;
+        if (std::abs(view.wheelAccumulator) >= kWheelNotch)
+            paintFullFrame();
+    }
+    {
+        EngineGuard lock(sceneLock);
+        view.viewMoving = 0;
+        selectTileLevel(true);
+    }
+    paintFullFrame();
+    fireZoom();
+    return 0;
+}
+
+void zoomToBounds(bool animate, double west, double east, double south, double north)
+{
+    const int viewZone = view.UTMzone;
+    const double centreLat = (south + north) / 2, centreLon = (west + east) / 2;
+    UtmPosition target = toUtm(centreLat, centreLon);
+    UtmPosition northWest = cornerInZone(north, west, viewZone);
+    UtmPosition southEast = cornerInZone(south, east, viewZone);
+
+    double targetZoom;
+    double degreesPerPixel = std::max((east - west) / (view.width - kViewMargin), (north - south) / (view.height - kViewMargin));
+    if (isGeographicTileSet(view.TileSet))
+        targetZoom = degreesPerPixel * kMetresPerSixDegrees / 6;
+    else
+        targetZoom = std::max(std::abs(southEast.easting - northWest.easting) / (view.width - kViewMargin),
+                              std::abs(northWest.northing - southEast.northing) / (view.height - kViewMargin));
+
+    double distance = std::hypot(target.easting - view.UTMposX, target.northing - view.UTMposY);
+    if (animate && distance <= kMaxFlyDistance && view.numZoomSteps != 1 && target.zone == viewZone) {
+        flyTo(target, targetZoom);
+    } else {
+        EngineGuard lock(sceneLock);
+        view.UTMposX = target.easting;
+        view.UTMposY = target.northing;
+        view.UTMzone = target.zone;
+        view.centerLat = centreLat;
+        view.centerLon = centreLon;
+    }
+    {
+        EngineGuard lock(sceneLock);
+        view.UTMzoom = sanitisedZoom(targetZoom);
+        if (isGeographicTileSet(view.TileSet))
+            view.zoomDegPerPixel = degreesPerPixel;
+        view.UTMposX = finiteOrOne(view.UTMposX);
+        view.UTMposY = finiteOrOne(view.UTMposY);
+        selectTileLevel(false);
+    }
+    paintFullFrame();
+}
+
+void zoomToPoints(int count, const TrackPoint* points)
+{
+    double west = 1000, south = 1000, east = -1000, north = -1000;
+    for (int i = 0; i < count; ++i) {
+        west = std::min(west, points[i].lon);
+        east = std::max(east, points[i].lon);
+        south = std::min(south, points[i].lat);
+        north = std::max(north, points[i].lat);
+    }
+    zoomToBounds(true, west, east, south, north);
+}
+
+int centreOnPoint(const std::string& layerPath, int track, int point)
+{
+    int index = findLayerByPath(layerPath.c_str());
+    if (index < 0)
+        return -1;
+    Layer& layer = layers[static_cast<size_t>(index)];
+    if (track >= 0 && track < layer.numTracks()) {
+        PointList& list = layer.tracks[static_cast<size_t>(track)].list;
+        if (point == -255) {
+            {
+                EngineGuard lock(sceneLock);
+                clearLayerAndTrackSelection();
+                list.selected = 1;
+            }
+            zoomToPoints(list.count(), list.points.data());
+            return 0;
+        }
+        if (point >= 0 && point < list.count()) {
+            centreOn(list.points[static_cast<size_t>(point)], 1);
+            return 0;
+        }
+        return -1;
+    }
+    if (track < 0 && point >= 0 && point < layer.numWaypoints()) {
+        centreOn(layer.waypoints[static_cast<size_t>(point)].position, 2);
+        return 0;
+    }
+    return -1;
+}
+
+int16_t moveMapTo(double easting, double northing, int zone, bool select, const std::string& layerPath)
+{
+    if (view.viewMode == 2)
+        toggle3dView();
+    if (layerPath.empty()) {
+        EngineGuard lock(sceneLock);
+        double lat = 0, lon = 0;
+        UTMToLatLong(kWgs84Ellipsoid, northing, easting, zone, lat, lon);
+        clampLatLon(lat, lon);
+        UtmPosition centre = toUtm(lat, lon);
+        view.UTMposX = centre.easting;
+        view.UTMposY = centre.northing;
+        view.UTMzone = centre.zone;
+    } else if (int index = findLayerByPath(layerPath.c_str()); index >= 0) {
+        const Layer& layer = layers[static_cast<size_t>(index)];
+        if (!layer.enabled || layerIsEmpty(layer) || boundsNeverSet(layer))
+            return 0;
+        zoomToBounds(select, layer.west, layer.east, layer.south, layer.north);
+        if (select) {
+            EngineGuard lock(sceneLock);
+            selectWholeLayer(layers[static_cast<size_t>(index)]);
+        }
+        refreshLayer(layers[static_cast<size_t>(index)]);
+        EngineGuard lock(sceneLock);
+        moveLayerToEnd(index);
+    }
+    fireZoom();
+    raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet));
+    paintFullFrame();
+    return 0;
+}
+
+void setMouseCursor(int index)
+{
+    view.currentCursor = index;
+    if (HostServices* host = hostServices())
+        host->setCursor(index);
+}
+
+int resetCursor()
+{
+    if (HostServices* host = hostServices())
+        host->setCursor(view.currentCursor);
+    return 1;
+}
+
+} // namespace terrakit

@@ -1,0 +1,224 @@
+#include "terrakit/view/view_state.h"
+
+#include <cmath>
+
+#include "terrakit/core/events.h"
+#include "terrakit/view/master.h"
+#include "terrakit/tiles/tile_catalog.h"
+
+namespace terrakit {
+
+ViewState view;
+ViewGrid viewGrid;
+
+void resetViewState()
+{
+    view = ViewState{};
+    viewGrid = ViewGrid{};
+}
+
+void setZoomSettings(double zoomLimit, double zoomAmount, int32_t numZoomSteps)
+{
+    if (zoomLimit >= 0 && zoomLimit <= 1)
+        view.zoomLimit = zoomLimit;
+    if (zoomAmount > 0)
+        view.zoomAmount = zoomAmount;
+    if (numZoomSteps >= 1 && numZoomSteps <= 99)
+        view.numZoomSteps = numZoomSteps;
+}
+
+bool isElevationTileSet(int id)
+{
+    return (id >= 64 && id <= 71) || (id >= 2365 && id <= 2380);
+}
+
+bool isGeographicTileSet(int id)
+{
+    return (id >= 17 && id <= 27) || (id >= 37 && id <= 45) || (id >= 50 && id <= 56) || id >= 100;
+}
+
+double tileScaleFactor(int id)
+{
+    if (id >= 2365 && id <= 2380)
+        return 1;
+    if (id >= 100 || (id >= 38 && id <= 45))
+        return 1000;
+    return 100000;
+}
+
+void clampLatLon(double& lat, double& lon)
+{
+    if (lat > 90)
+        lat = 90;
+    if (lat < -89.5)
+        lat = -89.5;
+    if (lon < -180)
+        lon += 360;
+    if (lon > 180)
+        lon -= 360;
+}
+
+double mercatorY(double lat)
+{
+    double phi = lat * M_PI / 180.0;
+    return std::log(std::tan(phi) + 1.0 / std::cos(phi)) * 180.0 / M_PI;
+}
+
+namespace {
+
+TileSetInfo& rowOf(int id)
+{
+    return tileSetCatalog[static_cast<size_t>(id)];
+}
+
+// The current set's row; an id outside the table reads as the no-map row.
+TileSetInfo& currentRow()
+{
+    return rowOf(isTileSetId(view.TileSet) ? view.TileSet : kNoMapTileSet);
+}
+
+// Native pixel size of a level over the view's pixel size, in the current set's unit.
+double magnification(int id)
+{
+    const TileSetInfo& info = rowOf(id);
+    if (isGeographicTileSet(view.TileSet))
+        return info.pixelDegrees / view.zoomDegPerPixel;
+    return info.metresPerPixel / view.UTMzoom;
+}
+
+void applyCredit()
+{
+    view.templateTiles = 0;
+    view.showAttribution = 0;
+    if (!isTemplateTileSet(view.TileSet))
+        return;
+    view.templateTiles = 1;
+    ServerCredit credit = serverCredit(templateServerOf(view.TileSet));
+    if (credit.show) {
+        view.showAttribution = 1;
+        view.attributionText = credit.text;
+        view.attributionLink = credit.link;
+    }
+}
+
+void fireTileSet(bool fireEvent)
+{
+    if (fireEvent && !exporting())
+        raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet));
+}
+
+void stepToFinerLevels()
+{
+    int finer = nextFinerLevel();
+    if (finer < 0 || !(magnification(view.TileSet) > 1 || !currentRow().active))
+        return;
+    do {
+        if (magnification(finer) > view.zoomLimit || !currentRow().active) {
+            view.TileSet = static_cast<int16_t>(finer);
+            finer = nextFinerLevel();
+        } else {
+            break;
+        }
+    } while (finer >= 0);
+    view.zoomRatio = magnification(view.TileSet);
+}
+
+void stepToCoarserLevels()
+{
+    int coarser = nextCoarserLevel();
+    if (coarser < 0 || !(magnification(view.TileSet) < 1 || !currentRow().active))
+        return;
+    do {
+        if (magnification(view.TileSet) <= view.zoomLimit || magnification(coarser) < 1 || !currentRow().active) {
+            view.TileSet = static_cast<int16_t>(coarser);
+            view.zoomRatio = magnification(coarser);
+            coarser = nextCoarserLevel();
+        } else {
+            break;
+        }
+    } while (coarser >= 0);
+}
+
+bool fallingBackToActiveSet = false;
+
+void fallBackToFirstActiveSet()
+{
+    for (int id = 0; id <= kNoMapTileSet; ++id) {
+        if (rowOf(id).active) {
+            view.TileSet = static_cast<int16_t>(id);
+            break;
+        }
+    }
+    fallingBackToActiveSet = true;
+    selectTileLevel(true);
+    fallingBackToActiveSet = false;
+}
+
+} // namespace
+
+void updateZoomRatio()
+{
+    view.zoomDegPerPixel = view.UTMzoom * 6.0 / kMetresPerSixDegrees;
+    if (view.TileSet == kNoMapTileSet) {
+        rowOf(kNoMapTileSet).metresPerPixel = view.UTMzoom;
+        rowOf(kNoMapTileSet).pixelDegrees = view.zoomDegPerPixel;
+    }
+    const TileSetInfo& info = currentRow();
+    if (isGeographicTileSet(view.TileSet)) {
+        view.geographicTiles = 1;
+        view.zoomRatio = info.pixelDegrees / view.zoomDegPerPixel;
+    } else {
+        view.geographicTiles = 0;
+        view.zoomRatio = info.metresPerPixel / view.UTMzoom;
+    }
+    view.templateTiles = view.TileSet >= kFirstTemplateTileSet;
+}
+
+int nextFinerLevel()
+{
+    if (!isTileSetId(view.TileSet) || currentRow().finest)
+        return -1;
+    int id = view.TileSet - 1;
+    while (id > 0 && !rowOf(id).active && !rowOf(id).finest)
+        --id;
+    return id >= 0 && rowOf(id).active ? id : -1;
+}
+
+int nextCoarserLevel()
+{
+    if (!isTileSetId(view.TileSet) || currentRow().coarsest)
+        return -1;
+    int id = view.TileSet + 1;
+    while (id < kTileSetRows - 1 && !rowOf(id).active && !rowOf(id).coarsest)
+        ++id;
+    return id < kTileSetRows && rowOf(id).active ? id : -1;
+}
+
+void selectTileLevel(bool fireEvent)
+{
+    if (view.TileSet < 0)
+        view.TileSet = 0;
+    updateZoomRatio();
+    if (view.TileSet == kNoMapTileSet) {
+        view.zoomRatio = 1;
+        rowOf(kNoMapTileSet).metresPerPixel = view.UTMzoom;
+        view.templateTiles = 0;
+        view.showAttribution = 0;
+        fireTileSet(fireEvent);
+        return;
+    }
+    if (view.TileSet >= 8 && view.TileSet <= 11)
+        view.useUrban = 0;
+    if (view.TileSet != kComboTileSet) {
+        stepToFinerLevels();
+        stepToCoarserLevels();
+        if (!currentRow().active && !fallingBackToActiveSet) {
+            fallBackToFirstActiveSet();
+            return;
+        }
+    }
+    applyCredit();
+    fireTileSet(fireEvent);
+}
+
+} // namespace terrakit

@@ -1,0 +1,67 @@
+#include "terrakit/model/track_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include "terrakit/core/display_settings.h"
+
+using namespace terrakit;
+
+namespace {
+
+TrackPoint point(double x, int64_t time, float fraction, double ele = 0)
+{
+    TrackPoint p{};
+    p.easting = 500000 + x;
+    p.northing = 5000000;
+    p.zone = 31;
+    p.time = time;
+    p.fraction = fraction;
+    p.ele = ele;
+    return p;
+}
+
+TEST(TrackAnalysis, MovingTest)
+{
+    struct Case { const char* name; TrackPoint a, b; bool moving; };
+    const Case cases[] = {
+        {"same time, far apart", point(0, 100, 0.5f), point(1000, 100, 0.5f), true},
+        {"same time, same place", point(0, 100, 0), point(0, 100, 0), true},
+        {"exactly minSpeed is stopped", point(0, 100, 0), point(3.6, 110, 0), false},
+        {"just above minSpeed", point(0, 100, 0), point(3.7, 110, 0), true},
+        {"fractions count", point(0, 100, 0.5f), point(1, 100, 0.75f), true},
+        {"order does not matter", point(3.7, 110, 0), point(0, 100, 0), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isMoving(c.a, c.b), c.moving) << c.name;
+}
+
+TEST(TrackAnalysis, SmoothProfile)
+{
+    PointList list;
+    list.points = {point(0, 0, 0, 10), point(1, 1, 0, 20), point(2, 2, 0, 60)};
+    list.hasEle = 1;
+    list.color = 0x1234;
+    PointList out;
+    ASSERT_EQ(smoothProfile(list, out, 2), 0);
+    ASSERT_EQ(out.count(), 3);
+    for (const TrackPoint& p : out.points)
+        EXPECT_DOUBLE_EQ(p.ele, 30) << "every window covers all three points";
+    EXPECT_EQ(out.color, 0x1234);
+    EXPECT_EQ(out.points[2].time, 2);
+    EXPECT_EQ(list.points[0].ele, 10) << "the source is untouched";
+
+    list.points = {point(0, 0, 0, 0), point(0, 0, 0, 10), point(0, 0, 0, -1), point(0, 0, 0, 30), point(0, 0, 0, 40)};
+    ASSERT_EQ(smoothProfile(list, out, 1), 0);
+    const double expected[] = {5, 3, 13, 23, 35};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_DOUBLE_EQ(out.points[i].ele, expected[i]) << i << ": -1 averages like any value";
+
+    PointList untouched;
+    untouched.color = 77;
+    list.hasEle = 0;
+    EXPECT_EQ(smoothProfile(list, untouched, 2), -1);
+    EXPECT_EQ(untouched.color, 77);
+    EXPECT_EQ(untouched.count(), 0);
+}
+
+} // namespace
