@@ -1,13 +1,13 @@
 // The automation frame's speed: calls through invoke (find the row, check and convert the
 // arguments, run the body in its guard, answer), and events raised on a worker thread delivered
 // to the host's sink on the UI thread.
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <thread>
 
 #include "platform/com/dispatch.h"
 #include "platform/win/messages.h"
+
 #include "terrakit/control/control_module.h"
 #include "terrakit/core/events.h"
 
@@ -56,7 +56,7 @@ void BM_InvokeFiveReferences(benchmark::State& state)
     double simTime = 0, tripTime = 0;
     int32_t a = 0, b = 0, c = 0;
     com::Variant args[5] = {com::Variant::refTo(&simTime), com::Variant::refTo(&a), com::Variant::refTo(&b),
-                            com::Variant::refTo(&c), com::Variant::refTo(&tripTime)};
+        com::Variant::refTo(&c), com::Variant::refTo(&tripTime)};
     com::Variant result;
     for (auto _ : state) {
         host.control->invoke(41, args, 5, &result, nullptr, nullptr);
@@ -85,8 +85,8 @@ BENCHMARK(BM_InvokeTwoArguments);
 void BM_InvokeSixArguments(benchmark::State& state)
 {
     Host host;
-    com::Variant args[6] = {com::Variant::fromI2(0), com::Variant::fromI2(0),    com::Variant::fromI2(1),
-                            com::Variant::fromBool(true), com::Variant::fromI2(0), com::Variant::fromI2(0)};
+    com::Variant args[6] = {com::Variant::fromI2(0), com::Variant::fromI2(0), com::Variant::fromI2(1),
+        com::Variant::fromBool(true), com::Variant::fromI2(0), com::Variant::fromI2(0)};
     for (auto _ : state)
         host.control->invoke(84, args, 6, nullptr, nullptr, nullptr);
     state.SetItemsProcessed(state.iterations());

@@ -1,11 +1,11 @@
 // What the exception guard costs: a guarded call that does not fault (every automation call,
 // window message and worker-loop turn pays it) against a direct call, and a caught fault with
 // its report (log closed, so only the catch, the walk and the counter are timed).
+#include <benchmark/benchmark.h>
+
 #include "terrakit/model/crash_report.h"
 #include "terrakit/model/exception_guard.h"
 #include "terrakit/model/fault_injection.h"
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -39,7 +39,7 @@ void BM_CaughtFault(benchmark::State& state)
 {
     fault::installThreadTranslator();
     for (auto _ : state) {
-        terrakit::setReportCountForTest(-1);  // reporting off: no posts pile up
+        terrakit::setReportCountForTest(-1); // reporting off: no posts pile up
         benchmark::DoNotOptimize(
             terrakit::runGuarded("Bench", -1, [] { return terrakit::test_hooks::causeAccessViolation(); }));
     }

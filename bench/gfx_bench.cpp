@@ -1,18 +1,18 @@
 // The graphics device at the engine's frame sizes: a 2-D map frame (tiles, a long track, labels)
 // and a 3-D terrain frame. Inputs are generated here; sizes are stated in each benchmark.
-#include "platform/gfx/font.h"
-#include "platform/gfx/line.h"
-#include "platform/gfx/mesh.h"
-#include "platform/gfx/sprite.h"
-#include "tests/platform/gfx/map_label.h"
-#include "tests/platform/gfx/terrain_scene.h"
-
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
+
+#include "platform/gfx/font.h"
+#include "platform/gfx/line.h"
+#include "platform/gfx/mesh.h"
+#include "platform/gfx/sprite.h"
+
+#include "tests/platform/gfx/map_label.h"
+#include "tests/platform/gfx/terrain_scene.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ using namespace gfx;
 
 class NullSink : public FrameSink {
 public:
-    NullSink(int w, int h) : w_(w), h_(h) {}
+    NullSink(int w, int h) : w_(w), h_(h) { }
     Point clientSize() const override { return {w_, h_}; }
-    void present(const uint32_t*, int, int, int) override {}
+    void present(const uint32_t*, int, int, int) override { }
 
 private:
     int w_, h_;
@@ -70,7 +70,8 @@ struct MapFrame {
         device = makeDevice(sink, d3d);
         device->getBackBuffer(back);
         device->createTexture(W, H, 1, UsageRenderTarget, Format::X8R8G8B8, Pool::Default, tileBuffer);
-        for (int i = 0; i < 60; ++i) tiles.push_back(makeTexture(*device, 256, 256, i));
+        for (int i = 0; i < 60; ++i)
+            tiles.push_back(makeTexture(*device, 256, 256, i));
         Sprite::create(device, sprite);
         Line::create(device, line);
         Font::create(device, {16, 700, false, "Tahoma"}, font);
@@ -83,11 +84,13 @@ struct MapFrame {
             heading += turn(random);
             x += 7 * std::cos(heading);
             y += 7 * std::sin(heading);
-            if (x < 20 || x > W - 20 || y < 20 || y > H - 20) heading += 3.14159f;
+            if (x < 20 || x > W - 20 || y < 20 || y > H - 20)
+                heading += 3.14159f;
             x = std::clamp(x, 10.0f, W - 10.0f);
             y = std::clamp(y, 10.0f, H - 10.0f);
         }
-        for (int i = 0; i < 100; ++i) labels.push_back("Waypoint " + std::to_string(1000 + i * 37));
+        for (int i = 0; i < 100; ++i)
+            labels.push_back("Waypoint " + std::to_string(1000 + i * 37));
     }
 
     // 60 tiles composed bilinearly (10 x 6 of 192 x 180 pixels) on the tile buffer with the
@@ -122,7 +125,8 @@ struct MapFrame {
         line->setAntialias(true);
         line->setPatternScale(2);
         line->begin();
-        for (size_t i = 0; i + 1 < track.size(); ++i) line->draw(&track[i], 2, 0xC0FF2020);
+        for (size_t i = 0; i + 1 < track.size(); ++i)
+            line->draw(&track[i], 2, 0xC0FF2020);
         line->end();
     }
 
@@ -165,7 +169,8 @@ void BM_MapFrame2dPart(benchmark::State& state)
 {
     MapFrame frame;
     frame.device->beginScene();
-    for (auto _ : state) (frame.*Part)();
+    for (auto _ : state)
+        (frame.*Part)();
     frame.device->endScene();
 }
 BENCHMARK_TEMPLATE(BM_MapFrame2dPart, &MapFrame::tilePass)->Name("BM_MapFrame2dTiles")->Unit(benchmark::kMillisecond);
@@ -193,10 +198,11 @@ struct TerrainFrame {
         map = makeTexture(*device, 3840, 2160, 3);
         scene.columns = 267;
         scene.rows = 150;
-        device->createVertexBuffer(2 * scene.columns * (scene.rows - 1), VertexFormat::PositionNormalTex1, Pool::Managed, vb);
+        device->createVertexBuffer(
+            2 * scene.columns * (scene.rows - 1), VertexFormat::PositionNormalTex1, Pool::Managed, vb);
         const float east0 = 500000, north0 = 5000000;
         test::fillTerrainGrid(vb->data(), scene, W, H, east0, north0,
-                              [](int i, int j) { return 60.0f * std::sin(i * 0.09f) * std::cos(j * 0.05f) + 300.0f; });
+            [](int i, int j) { return 60.0f * std::sin(i * 0.09f) * std::cos(j * 0.05f) + 300.0f; });
         scene.target = {east0 + W / 2.0f, north0 - H / 2.0f, 300};
         test::placeCamera(scene, 527.5f);
         scene.nearPlane = 10;

@@ -8,7 +8,6 @@
 // Counters: MB_file (file size), MB_peak (highest resident memory during the load above what
 // the process held before it) and peak_per_file (their ratio).
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/port/numbers.h"
+
 #include "terrakit/formats/gpx_reader.h"
 #include "terrakit/formats/xml_time.h"
 #include "terrakit/model/layer_stats.h"
@@ -59,8 +59,8 @@ private:
             const double lat = 47.0 + 0.00001 * (i % 20000) + 0.0000003 * i;
             const double lon = 8.0 + 0.00002 * ((i / 20000) % 2 == 0 ? i % 20000 : 20000 - i % 20000);
             const double ele = 400 + 50 * ((i / 500) % 2 == 0 ? (i % 500) / 500.0 : 1 - (i % 500) / 500.0);
-            chunk += port::cformat("<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>%s</time></trkpt>\n", lat, lon,
-                                   ele, terrakit::formatIsoTime(start + i).c_str());
+            chunk += port::cformat("<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>%s</time></trkpt>\n", lat,
+                lon, ele, terrakit::formatIsoTime(start + i).c_str());
             if (chunk.size() > (1 << 20)) {
                 out << chunk;
                 chunk.clear();
@@ -91,10 +91,7 @@ long statusKb(const char* key)
     return 0;
 }
 
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Runs load once per iteration with the peak resident memory measured around it.
 template <typename Load>
@@ -148,8 +145,8 @@ void BM_LoadGpxWithStatistics(benchmark::State& state)
 void BM_OpenGpxLayer(benchmark::State& state)
 {
     measureLoads(state, [](const std::string& path) {
-        const bool opened = terrakit::AddLayer(path, false, false, false) == 0 &&
-                            terrakit::layers.back().stats.numPoints == kPoints;
+        const bool opened =
+            terrakit::AddLayer(path, false, false, false) == 0 && terrakit::layers.back().stats.numPoints == kPoints;
         terrakit::removeLayer(path);
         return opened;
     });

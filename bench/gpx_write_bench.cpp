@@ -1,13 +1,12 @@
 // Saving a 1,000,000-point layer as GPX: positions, elevations and times (about 120 MB, the layer
 // the GPX reading benchmark loads: 10 segments; goal under 0.6 s on one core), and the same with heart rate and
 // cadence on every point (about 340 MB, for comparison).
-#include "terrakit/formats/gpx_writer.h"
-
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "terrakit/formats/gpx_writer.h"
 
 using namespace terrakit;
 
@@ -66,15 +65,9 @@ void saveLayer(benchmark::State& state, bool sensors)
     std::filesystem::remove_all(folder);
 }
 
-void BM_SaveMillionPointGpx(benchmark::State& state)
-{
-    saveLayer(state, false);
-}
+void BM_SaveMillionPointGpx(benchmark::State& state) { saveLayer(state, false); }
 
-void BM_SaveMillionPointGpxWithSensors(benchmark::State& state)
-{
-    saveLayer(state, true);
-}
+void BM_SaveMillionPointGpxWithSensors(benchmark::State& state) { saveLayer(state, true); }
 
 } // namespace
 

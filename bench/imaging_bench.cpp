@@ -1,9 +1,9 @@
 // Image decoding and encoding speed on the sizes the map uses: 256 x 256 tiles (PNG, JPEG, DXT1),
 // photo thumbnails from a 1600 x 1200 JPEG, and 1920 x 1080 view exports. Inputs are made here.
+#include <benchmark/benchmark.h>
+
 #include "platform/imaging/dds_reader.h"
 #include "platform/imaging/image.h"
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -42,16 +42,10 @@ void decode(benchmark::State& state, const std::vector<uint8_t>& bytes)
     }
 }
 
-void BM_DecodePngTile(benchmark::State& state)
-{
-    decode(state, encoded(makePicture(256, 256), FileFormat::Png));
-}
+void BM_DecodePngTile(benchmark::State& state) { decode(state, encoded(makePicture(256, 256), FileFormat::Png)); }
 BENCHMARK(BM_DecodePngTile);
 
-void BM_DecodeJpegTile(benchmark::State& state)
-{
-    decode(state, encoded(makePicture(256, 256), FileFormat::Jpeg));
-}
+void BM_DecodeJpegTile(benchmark::State& state) { decode(state, encoded(makePicture(256, 256), FileFormat::Jpeg)); }
 BENCHMARK(BM_DecodeJpegTile);
 
 void BM_DecodeDxt1Tile(benchmark::State& state)

@@ -2,14 +2,14 @@
 // frame, and a whole Paint of the no-map view (device checks, grids, clear, overlay batch,
 // present), whose difference is Paint's own overhead.
 #include <benchmark/benchmark.h>
-
 #include <vector>
 
 #include "platform/gfx/device.h"
+
+#include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/surfaces.h"
-#include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/view_state.h"
 
 namespace {

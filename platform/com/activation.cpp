@@ -1,10 +1,10 @@
 #include "platform/com/activation.h"
 
-#include "platform/com/registry.h"
-
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
+
+#include "platform/com/registry.h"
 
 namespace com {
 namespace {

@@ -1,8 +1,8 @@
 #include "platform/com/com_types.h"
 
-#include "platform/port/numbers.h"
-
 #include <cctype>
+
+#include "platform/port/numbers.h"
 
 namespace com {
 namespace {
@@ -76,9 +76,8 @@ std::optional<GUID> parseGuid(std::string_view text)
 
 std::string formatGuid(const GUID& g)
 {
-    return port::cformat("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.data1, g.data2, g.data3,
-                         g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
-                         g.data4[7]);
+    return port::cformat("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.data1, g.data2, g.data3, g.data4[0],
+        g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
 }
 
 const GUID IID_IUnknown = *parseGuid("{00000000-0000-0000-C000-000000000046}");

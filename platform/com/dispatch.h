@@ -36,8 +36,8 @@ public:
     // result, when the member has one, is written to `result` (which the caller then owns and
     // clears). On DISP_E_EXCEPTION `excep` (when given) says why; on a conversion failure
     // `argError` (when given) names the argument.
-    virtual HRESULT invoke(DISPID id, Variant* args, unsigned count, Variant* result, ExcepInfo* excep,
-                           unsigned* argError) = 0;
+    virtual HRESULT invoke(
+        DISPID id, Variant* args, unsigned count, Variant* result, ExcepInfo* excep, unsigned* argError) = 0;
 
 protected:
     ~IDispatch() = default;
@@ -63,8 +63,8 @@ struct Rect {
 class DeviceContext {
 public:
     virtual ~DeviceContext() = default;
-    virtual void fillRect(const Rect& area, uint32_t colorRef) = 0;  // colour 0x00BBGGRR
-    virtual void ellipse(const Rect& bounds) = 0;                    // outline in black
+    virtual void fillRect(const Rect& area, uint32_t colorRef) = 0; // colour 0x00BBGGRR
+    virtual void ellipse(const Rect& bounds) = 0;                   // outline in black
     virtual void textOut(int x, int y, const std::string& text) = 0;
 };
 
@@ -107,7 +107,7 @@ template <typename T>
 class ComPtr {
 public:
     ComPtr() = default;
-    explicit ComPtr(T* p) : p_(p) {}
+    explicit ComPtr(T* p) : p_(p) { }
     ~ComPtr() { reset(); }
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
@@ -117,7 +117,11 @@ public:
             p_->release();
         p_ = nullptr;
     }
-    T** put() { reset(); return &p_; }
+    T** put()
+    {
+        reset();
+        return &p_;
+    }
     void** putVoid() { return reinterpret_cast<void**>(put()); }
     T* get() const { return p_; }
     T* operator->() const { return p_; }

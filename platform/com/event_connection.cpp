@@ -4,10 +4,7 @@
 
 namespace com {
 
-EventConnection::~EventConnection()
-{
-    clear();
-}
+EventConnection::~EventConnection() { clear(); }
 
 HRESULT EventConnection::advise(IDispatch* sink, uint32_t* cookie)
 {

@@ -17,7 +17,10 @@ public:
     bool remove(int32_t handle);
 
     template <typename T>
-    T* lookupAs(int32_t handle) const { return static_cast<T*>(lookup(handle)); }
+    T* lookupAs(int32_t handle) const
+    {
+        return static_cast<T*>(lookup(handle));
+    }
 
 private:
     mutable std::mutex mutex_;

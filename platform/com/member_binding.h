@@ -20,65 +20,84 @@ struct Bool {
 // A BSTR result: the text, or no text (the null string, which the host reads as empty).
 using Text = std::optional<std::string>;
 
-template <typename T> struct ArgTraits;
-template <> struct ArgTraits<int16_t> {
+template <typename T>
+struct ArgTraits;
+template <>
+struct ArgTraits<int16_t> {
     static constexpr Kind kind = Kind::I2;
     static int16_t get(const Variant& v) { return v.i2; }
 };
-template <> struct ArgTraits<int32_t> {
+template <>
+struct ArgTraits<int32_t> {
     static constexpr Kind kind = Kind::I4;
     static int32_t get(const Variant& v) { return v.i4; }
 };
-template <> struct ArgTraits<float> {
+template <>
+struct ArgTraits<float> {
     static constexpr Kind kind = Kind::R4;
     static float get(const Variant& v) { return v.r4; }
 };
-template <> struct ArgTraits<double> {
+template <>
+struct ArgTraits<double> {
     static constexpr Kind kind = Kind::R8;
     static double get(const Variant& v) { return v.r8; }
 };
-template <> struct ArgTraits<Bool> {
+template <>
+struct ArgTraits<Bool> {
     static constexpr Kind kind = Kind::Bool;
     static Bool get(const Variant& v) { return Bool{v.boolVal}; }
 };
 // Narrow text valid for the duration of the call; a null string arrives as "".
-template <> struct ArgTraits<const char*> {
+template <>
+struct ArgTraits<const char*> {
     static constexpr Kind kind = Kind::Bstr;
     static const char* get(const Variant& v) { return v.bstr ? v.bstr : ""; }
 };
-template <> struct ArgTraits<int16_t*> {
+template <>
+struct ArgTraits<int16_t*> {
     static constexpr Kind kind = Kind::RefI2;
     static int16_t* get(const Variant& v) { return v.refI2; }
 };
-template <> struct ArgTraits<int32_t*> {
+template <>
+struct ArgTraits<int32_t*> {
     static constexpr Kind kind = Kind::RefI4;
     static int32_t* get(const Variant& v) { return v.refI4; }
 };
-template <> struct ArgTraits<double*> {
+template <>
+struct ArgTraits<double*> {
     static constexpr Kind kind = Kind::RefR8;
     static double* get(const Variant& v) { return v.refR8; }
 };
 
-template <typename T> struct ResultTraits;
-template <> struct ResultTraits<void> { static constexpr Kind kind = Kind::Empty; };
-template <> struct ResultTraits<int16_t> {
+template <typename T>
+struct ResultTraits;
+template <>
+struct ResultTraits<void> {
+    static constexpr Kind kind = Kind::Empty;
+};
+template <>
+struct ResultTraits<int16_t> {
     static constexpr Kind kind = Kind::I2;
     static void put(Variant& out, int16_t v) { out = Variant::fromI2(v); }
 };
-template <> struct ResultTraits<int32_t> {
+template <>
+struct ResultTraits<int32_t> {
     static constexpr Kind kind = Kind::I4;
     static void put(Variant& out, int32_t v) { out = Variant::fromI4(v); }
 };
-template <> struct ResultTraits<float> {
+template <>
+struct ResultTraits<float> {
     static constexpr Kind kind = Kind::R4;
     static void put(Variant& out, float v) { out = Variant::fromR4(v); }
 };
-template <> struct ResultTraits<double> {
+template <>
+struct ResultTraits<double> {
     static constexpr Kind kind = Kind::R8;
     static void put(Variant& out, double v) { out = Variant::fromR8(v); }
 };
 // A new string that the host then owns; no text gives the null string.
-template <> struct ResultTraits<Text> {
+template <>
+struct ResultTraits<Text> {
     static constexpr Kind kind = Kind::Bstr;
     static void put(Variant& out, const Text& v) { out = Variant::fromBstr(v ? SysAllocString(*v) : nullptr); }
 };

@@ -63,13 +63,10 @@ std::string formatParams(const std::vector<Param>& params)
 std::string describeMember(const MemberInfo& member)
 {
     return std::to_string(member.id) + " " + member.name + "(" + formatParams(member.params) + ") -> " +
-           kindName(member.result);
+        kindName(member.result);
 }
 
-void NameIndex::add(const std::string& name, DISPID id)
-{
-    ids_.emplace(lower(name), id);
-}
+void NameIndex::add(const std::string& name, DISPID id) { ids_.emplace(lower(name), id); }
 
 DISPID NameIndex::find(std::string_view name) const
 {
@@ -77,8 +74,8 @@ DISPID NameIndex::find(std::string_view name) const
     return it == ids_.end() ? DISPID_UNKNOWN : it->second;
 }
 
-HRESULT convertArguments(const std::vector<Param>& params, const Variant* args, unsigned count, Variant* out,
-                         unsigned* argError)
+HRESULT convertArguments(
+    const std::vector<Param>& params, const Variant* args, unsigned count, Variant* out, unsigned* argError)
 {
     if (count != params.size())
         return DISP_E_BADPARAMCOUNT;

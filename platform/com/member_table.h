@@ -41,14 +41,14 @@ public:
     DISPID find(std::string_view name) const;
 
 private:
-    std::unordered_map<std::string, DISPID> ids_;  // keys in lower case
+    std::unordered_map<std::string, DISPID> ids_; // keys in lower case
 };
 
 // Checks the argument count against the parameters and converts each argument to its
 // parameter's kind into `out` (which must hold params.size() values). DISP_E_BADPARAMCOUNT for
 // a wrong count; DISP_E_TYPEMISMATCH or DISP_E_OVERFLOW with `argError` set to the argument's
 // position for an argument that does not convert.
-HRESULT convertArguments(const std::vector<Param>& params, const Variant* args, unsigned count, Variant* out,
-                         unsigned* argError);
+HRESULT convertArguments(
+    const std::vector<Param>& params, const Variant* args, unsigned count, Variant* out, unsigned* argError);
 
 } // namespace com

@@ -1,15 +1,15 @@
 #include "platform/com/registry.h"
 
-#include "platform/port/line_ends.h"
-#include "platform/port/paths.h"
-#include "platform/port/safe_file.h"
-#include "platform/win/system.h"
-
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
+
+#include "platform/port/line_ends.h"
+#include "platform/port/paths.h"
+#include "platform/port/safe_file.h"
+#include "platform/win/system.h"
 
 namespace com {
 namespace {
@@ -27,15 +27,9 @@ bool inTree(std::string_view key, std::string_view root)
     return key.size() == root.size() || key[root.size()] == '\\';
 }
 
-bool hasLineEnd(std::string_view s)
-{
-    return s.find_first_of("\r\n") != std::string_view::npos;
-}
+bool hasLineEnd(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-std::string classKey(const GUID& clsid)
-{
-    return "CLSID\\" + formatGuid(clsid);
-}
+std::string classKey(const GUID& clsid) { return "CLSID\\" + formatGuid(clsid); }
 
 std::string typeLibKey(const GUID& libid, const std::string& version)
 {
@@ -59,7 +53,7 @@ std::string RegistryFile::defaultPath()
     return port::joinPath(port::joinPath(win::LocalAppDataFolder(), "com"), "registry.txt");
 }
 
-RegistryFile::RegistryFile(std::string path) : path_(std::move(path)) {}
+RegistryFile::RegistryFile(std::string path) : path_(std::move(path)) { }
 
 bool RegistryFile::load()
 {
@@ -164,8 +158,8 @@ HRESULT unregisterClass(const GUID& clsid, const std::string& progId)
     });
 }
 
-HRESULT registerTypeLib(const GUID& libid, const std::string& version, const std::string& name,
-                        const std::string& libraryPath)
+HRESULT registerTypeLib(
+    const GUID& libid, const std::string& version, const std::string& name, const std::string& libraryPath)
 {
     return changeRegistry(SELFREG_E_TYPELIB, [&](RegistryFile& file) {
         std::string key = typeLibKey(libid, version);

@@ -42,23 +42,23 @@ private:
 // What self-registration writes for one class.
 struct ClassRegistration {
     GUID clsid;
-    std::string progId;          // empty: no ProgID entry
+    std::string progId; // empty: no ProgID entry
     std::string userTypeName;
     std::string libraryPath;
-    std::string threadingModel;  // "Apartment"
-    bool control = false;        // adds Control, MiscStatus, ToolboxBitmap32 and TypeLib entries
+    std::string threadingModel; // "Apartment"
+    bool control = false;       // adds Control, MiscStatus, ToolboxBitmap32 and TypeLib entries
     uint32_t miscStatus = 0;
     int toolboxBitmap = 0;
     std::optional<GUID> typeLib;
-    std::string typeLibVersion;  // "1.0"
+    std::string typeLibVersion; // "1.0"
 };
 
 // Each loads the registry file, changes it and saves it; SELFREG_E_CLASS / SELFREG_E_TYPELIB
 // when the file cannot be read or written.
 HRESULT registerClass(const ClassRegistration& entry);
 HRESULT unregisterClass(const GUID& clsid, const std::string& progId);
-HRESULT registerTypeLib(const GUID& libid, const std::string& version, const std::string& name,
-                        const std::string& libraryPath);
+HRESULT registerTypeLib(
+    const GUID& libid, const std::string& version, const std::string& name, const std::string& libraryPath);
 HRESULT unregisterTypeLib(const GUID& libid, const std::string& version);
 
 // Lookups for activation.

@@ -10,10 +10,7 @@ namespace {
 
 constexpr const char* kKindNames[] = {"none", "I2", "I4", "R4", "R8", "BOOL", "BSTR", "I2&", "I4&", "R8&"};
 
-bool isNumeric(Kind k)
-{
-    return k == Kind::I2 || k == Kind::I4 || k == Kind::R4 || k == Kind::R8 || k == Kind::Bool;
-}
+bool isNumeric(Kind k) { return k == Kind::I2 || k == Kind::I4 || k == Kind::R4 || k == Kind::R8 || k == Kind::Bool; }
 
 // Reals become integers rounded half to even, as the host's own conversions do.
 HRESULT toInteger(const Variant& from, double lo, double hi, int64_t& out)
@@ -24,7 +21,7 @@ HRESULT toInteger(const Variant& from, double lo, double hi, int64_t& out)
         double v = numericValue(from);
         if (!std::isfinite(v))
             return DISP_E_OVERFLOW;
-        v = std::nearbyint(v);  // the default rounding mode is to nearest, ties to even
+        v = std::nearbyint(v); // the default rounding mode is to nearest, ties to even
         if (v < lo || v > hi)
             return DISP_E_OVERFLOW;
         out = static_cast<int64_t>(v);
@@ -67,10 +64,7 @@ uint32_t SysStringLen(BSTR text)
     return length;
 }
 
-const char* kindName(Kind kind)
-{
-    return kKindNames[static_cast<int>(kind)];
-}
+const char* kindName(Kind kind) { return kKindNames[static_cast<int>(kind)]; }
 
 Kind kindFromName(std::string_view name)
 {
@@ -153,8 +147,7 @@ HRESULT coerce(const Variant& from, Kind target, Variant& out)
             return DISP_E_TYPEMISMATCH;
         out = from;
         return S_OK;
-    case Kind::Empty:
-        return S_OK;
+    case Kind::Empty: return S_OK;
     }
     return DISP_E_TYPEMISMATCH;
 }

@@ -14,7 +14,10 @@ using BSTR = char*;
 
 BSTR SysAllocString(const char* text);
 BSTR SysAllocStringLen(const char* text, uint32_t length);
-inline BSTR SysAllocString(std::string_view text) { return SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size())); }
+inline BSTR SysAllocString(std::string_view text)
+{
+    return SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
+}
 void SysFreeString(BSTR text);
 uint32_t SysStringLen(BSTR text);
 
@@ -48,17 +51,71 @@ struct Variant {
         double* refR8;
     };
 
-    Variant() : r8(0) {}
-    static Variant fromI2(int16_t v) { Variant x; x.kind = Kind::I2; x.i2 = v; return x; }
-    static Variant fromI4(int32_t v) { Variant x; x.kind = Kind::I4; x.i4 = v; return x; }
-    static Variant fromR4(float v) { Variant x; x.kind = Kind::R4; x.r4 = v; return x; }
-    static Variant fromR8(double v) { Variant x; x.kind = Kind::R8; x.r8 = v; return x; }
-    static Variant fromBool(bool v) { Variant x; x.kind = Kind::Bool; x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; return x; }
+    Variant() : r8(0) { }
+    static Variant fromI2(int16_t v)
+    {
+        Variant x;
+        x.kind = Kind::I2;
+        x.i2 = v;
+        return x;
+    }
+    static Variant fromI4(int32_t v)
+    {
+        Variant x;
+        x.kind = Kind::I4;
+        x.i4 = v;
+        return x;
+    }
+    static Variant fromR4(float v)
+    {
+        Variant x;
+        x.kind = Kind::R4;
+        x.r4 = v;
+        return x;
+    }
+    static Variant fromR8(double v)
+    {
+        Variant x;
+        x.kind = Kind::R8;
+        x.r8 = v;
+        return x;
+    }
+    static Variant fromBool(bool v)
+    {
+        Variant x;
+        x.kind = Kind::Bool;
+        x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+        return x;
+    }
     // Does not copy: the variant refers to the caller's string.
-    static Variant fromBstr(BSTR v) { Variant x; x.kind = Kind::Bstr; x.bstr = v; return x; }
-    static Variant refTo(int16_t* p) { Variant x; x.kind = Kind::RefI2; x.refI2 = p; return x; }
-    static Variant refTo(int32_t* p) { Variant x; x.kind = Kind::RefI4; x.refI4 = p; return x; }
-    static Variant refTo(double* p) { Variant x; x.kind = Kind::RefR8; x.refR8 = p; return x; }
+    static Variant fromBstr(BSTR v)
+    {
+        Variant x;
+        x.kind = Kind::Bstr;
+        x.bstr = v;
+        return x;
+    }
+    static Variant refTo(int16_t* p)
+    {
+        Variant x;
+        x.kind = Kind::RefI2;
+        x.refI2 = p;
+        return x;
+    }
+    static Variant refTo(int32_t* p)
+    {
+        Variant x;
+        x.kind = Kind::RefI4;
+        x.refI4 = p;
+        return x;
+    }
+    static Variant refTo(double* p)
+    {
+        Variant x;
+        x.kind = Kind::RefR8;
+        x.refR8 = p;
+        return x;
+    }
 };
 
 // Frees an owned string and leaves the variant Empty.

@@ -49,19 +49,14 @@ uint32_t codeForFloatingPoint(int signalCode)
 uint32_t codeForSignal(int signal, int signalCode, bool stackOverflow)
 {
     switch (signal) {
-    case SIGSEGV:
-        return stackOverflow ? EXCEPTION_STACK_OVERFLOW : EXCEPTION_ACCESS_VIOLATION;
-    case SIGBUS:
-        return signalCode == BUS_ADRALN ? EXCEPTION_DATATYPE_MISALIGNMENT : EXCEPTION_IN_PAGE_ERROR;
-    case SIGFPE:
-        return codeForFloatingPoint(signalCode);
+    case SIGSEGV: return stackOverflow ? EXCEPTION_STACK_OVERFLOW : EXCEPTION_ACCESS_VIOLATION;
+    case SIGBUS: return signalCode == BUS_ADRALN ? EXCEPTION_DATATYPE_MISALIGNMENT : EXCEPTION_IN_PAGE_ERROR;
+    case SIGFPE: return codeForFloatingPoint(signalCode);
     case SIGILL:
         return signalCode == ILL_PRVOPC || signalCode == ILL_PRVREG ? EXCEPTION_PRIV_INSTRUCTION
                                                                     : EXCEPTION_ILLEGAL_INSTRUCTION;
-    case SIGTRAP:
-        return signalCode == TRAP_TRACE ? EXCEPTION_SINGLE_STEP : EXCEPTION_BREAKPOINT;
-    default:
-        return 0;
+    case SIGTRAP: return signalCode == TRAP_TRACE ? EXCEPTION_SINGLE_STEP : EXCEPTION_BREAKPOINT;
+    default: return 0;
     }
 }
 

@@ -1,10 +1,10 @@
 #include "platform/fault/module_list.h"
 
-#include "platform/port/numbers.h"
-
 #include <climits>
 #include <link.h>
 #include <unistd.h>
+
+#include "platform/port/numbers.h"
 
 namespace fault {
 namespace {
@@ -68,8 +68,7 @@ std::string formatModuleList(const std::vector<ModuleEntry>& modules)
     std::string text;
     for (const ModuleEntry& module : modules)
         text += port::cformat("%016lXh %8lu %-15.15s %s\n", static_cast<unsigned long>(module.base),
-                              static_cast<unsigned long>(module.size), module.moduleName.c_str(),
-                              module.imagePath.c_str());
+            static_cast<unsigned long>(module.size), module.moduleName.c_str(), module.imagePath.c_str());
     return text;
 }
 

@@ -8,11 +8,11 @@
 namespace fault {
 
 struct ModuleEntry {
-    std::string imagePath;   // full path of the file
-    std::string moduleName;  // its file name
-    uintptr_t base = 0;      // lowest mapped address
-    size_t size = 0;         // bytes from base to the end of the last loaded segment
-    uintptr_t loadBias = 0;  // what file addresses are shifted by
+    std::string imagePath;  // full path of the file
+    std::string moduleName; // its file name
+    uintptr_t base = 0;     // lowest mapped address
+    size_t size = 0;        // bytes from base to the end of the last loaded segment
+    uintptr_t loadBias = 0; // what file addresses are shifted by
 };
 
 std::vector<ModuleEntry> listModules();

@@ -1,10 +1,10 @@
 #include "platform/fault/stack_walk.h"
 
+#include <algorithm>
+
 #include "platform/fault/module_list.h"
 #include "platform/fault/symbols.h"
 #include "platform/port/numbers.h"
-
-#include <algorithm>
 
 namespace fault {
 namespace {
@@ -21,8 +21,8 @@ std::string formatSymbol(const ModuleEntry* module, const SymbolInfo& symbol, ui
     if (!module)
         return "(-nosymbols-)\n";
     if (!symbol.found)
-        return port::cformat("(-nosymbols-) %s+0x%lx\n", module->moduleName.c_str(),
-                             static_cast<unsigned long>(lookup - module->base));
+        return port::cformat(
+            "(-nosymbols-) %s+0x%lx\n", module->moduleName.c_str(), static_cast<unsigned long>(lookup - module->base));
     std::string text = bareName(symbol.decorated);
     long displacement = static_cast<long>(lookup - symbol.address);
     if (displacement != 0)
@@ -38,20 +38,19 @@ std::string formatModule(const ModuleEntry* module, const SymbolInfo& symbol)
     if (!module)
         return "SymGetModuleInfo): no module holds this address\n";
     std::string text = port::cformat("    Mod:  %s[%s], base: %016lxh\n", module->moduleName.c_str(),
-                                     module->imagePath.c_str(), static_cast<unsigned long>(module->base));
+        module->imagePath.c_str(), static_cast<unsigned long>(module->base));
     text += port::cformat("    Sym:  type: %s, file: %s\n", symbolType(symbol), module->imagePath.c_str());
     return text;
 }
 
-std::string formatFrame(const std::vector<ModuleEntry>& modules, const StackFrame* frames, int count, int index,
-                        bool exact)
+std::string formatFrame(
+    const std::vector<ModuleEntry>& modules, const StackFrame* frames, int count, int index, bool exact)
 {
     const StackFrame& frame = frames[index];
     uintptr_t returnAddress = index + 1 < count ? frames[index + 1].instruction : 0;
     std::string text = port::cformat("\n%3d    %016lx %016lx %016lx %016lx ", index,
-                                     static_cast<unsigned long>(frame.instruction),
-                                     static_cast<unsigned long>(returnAddress),
-                                     static_cast<unsigned long>(frame.frame), static_cast<unsigned long>(frame.stack));
+        static_cast<unsigned long>(frame.instruction), static_cast<unsigned long>(returnAddress),
+        static_cast<unsigned long>(frame.frame), static_cast<unsigned long>(frame.stack));
     if (frame.instruction == 0)
         return text + "(-nosymbols- PC == 0)\n";
     uintptr_t lookup = exact ? frame.instruction : frame.instruction - 1;

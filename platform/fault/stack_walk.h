@@ -1,9 +1,9 @@
 #pragma once
 // The crash report's stack block: the module list, then at most 29 frames, each with its
 // addresses, its symbol (demangled, with the offset into it) and its module.
-#include "platform/fault/translator.h"
-
 #include <string>
+
+#include "platform/fault/translator.h"
 
 namespace fault {
 

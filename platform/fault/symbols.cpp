@@ -6,8 +6,8 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
-#include <link.h>
 #include <fcntl.h>
+#include <link.h>
 #include <memory>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -24,7 +24,7 @@ public:
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return;
-        struct stat status {};
+        struct stat status { };
         if (fstat(fd, &status) == 0 && status.st_size > 0) {
             void* data = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
             if (data != MAP_FAILED) {

@@ -1,12 +1,10 @@
 #include "platform/fault/translator.h"
 
-#include "platform/fault/exception_codes.h"
-
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <cstring>
+#include <cxxabi.h>
 #include <exception>
 #include <mutex>
 #include <pthread.h>
@@ -14,6 +12,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 #include <unwind.h>
+
+#include "platform/fault/exception_codes.h"
 
 // How a fault reaches its guard. Throwing SE_Exception straight from the signal handler (code
 // linked with this library is built with -fnon-call-exceptions) runs the destructors of every frame
@@ -55,9 +55,9 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct ThreadState {
     bool installed;
     bool inHandler;
-    bool rescuedFromTerminate;  // until the guard that was jumped to returns
-    bool walking;               // the handler is walking the faulting stack
-    bool walkAbandoned;         // the walk itself faulted (a corrupted stack)
+    bool rescuedFromTerminate; // until the guard that was jumped to returns
+    bool walking;              // the handler is walking the faulting stack
+    bool walkAbandoned;        // the walk itself faulted (a corrupted stack)
     sigjmp_buf walkEscape;
     GuardFrame* innermost;
     uintptr_t stackLow;
@@ -95,9 +95,9 @@ std::terminate_handler formerTerminate = nullptr;
 struct WalkState {
     StackFrame* frames;
     int capacity;
-    int* count;  // kept current, so that an abandoned walk keeps the frames it found
+    int* count; // kept current, so that an abandoned walk keeps the frames it found
     int skip;
-    uintptr_t startAt;  // skip frames until this instruction; 0: start at once
+    uintptr_t startAt; // skip frames until this instruction; 0: start at once
 };
 
 _Unwind_Reason_Code collectFrame(struct _Unwind_Context* context, void* arg)
@@ -118,7 +118,7 @@ _Unwind_Reason_Code collectFrame(struct _Unwind_Context* context, void* arg)
     StackFrame& frame = walk->frames[*walk->count];
     frame.instruction = ip;
     frame.stack = _Unwind_GetCFA(context);
-    frame.frame = _Unwind_GetGR(context, 6);  // DWARF register 6 is rbp
+    frame.frame = _Unwind_GetGR(context, 6); // DWARF register 6 is rbp
     ++*walk->count;
     return _URC_NO_REASON;
 }
@@ -206,11 +206,11 @@ void onFault(int signal, siginfo_t* info, void* rawContext)
 {
     ThreadState& state = threadState;
     if (state.inHandler) {
-        if (state.walking) {  // the stack is too damaged to walk further: keep what was found
+        if (state.walking) { // the stack is too damaged to walk further: keep what was found
             state.walking = false;
             siglongjmp(state.walkEscape, 1);
         }
-        takeFormerAction(signal, info);  // the handler itself faulted
+        takeFormerAction(signal, info); // the handler itself faulted
         return;
     }
     state.inHandler = true;
@@ -264,8 +264,8 @@ void installHandlers()
 {
     std::call_once(handlersOnce, [] {
         StackFrame warm[2];
-        walkCurrentStack(warm, 2, 0);  // loads the unwinder's tables outside any handler
-        struct sigaction action {};
+        walkCurrentStack(warm, 2, 0); // loads the unwinder's tables outside any handler
+        struct sigaction action { };
         action.sa_sigaction = onFault;
         // SA_NODEFER: a throw leaves the handler without restoring the signal mask.
         action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
@@ -280,8 +280,7 @@ void installHandlers()
 void ensureAltStack()
 {
     stack_t current{};
-    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
-        current.ss_size >= kMinAltStackSize)
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kMinAltStackSize)
         return;
     void* memory = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
@@ -348,7 +347,7 @@ const ExceptionPointers& lastFault() { return threadState.last; }
 __attribute__((noinline)) int walkCurrentStack(StackFrame* frames, int capacity, int skip)
 {
     int count = 0;
-    WalkState walk{frames, capacity, &count, skip + 1, 0};  // + this function
+    WalkState walk{frames, capacity, &count, skip + 1, 0}; // + this function
     _Unwind_Backtrace(collectFrame, &walk);
     return count;
 }

@@ -4,7 +4,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <cmath>
 
 namespace forms {
@@ -26,22 +25,13 @@ int& pointerStore()
     return pointer;
 }
 
-QScreen* primary()
-{
-    return QGuiApplication::primaryScreen();
-}
+QScreen* primary() { return QGuiApplication::primaryScreen(); }
 
 } // namespace
 
-double TwipsPerPixelAt(double dpi)
-{
-    return dpi > 0 ? 1440.0 / dpi : 15.0;
-}
+double TwipsPerPixelAt(double dpi) { return dpi > 0 ? 1440.0 / dpi : 15.0; }
 
-int TwipsToPixels(double twips, double twipsPerPixel)
-{
-    return static_cast<int>(std::lround(twips / twipsPerPixel));
-}
+int TwipsToPixels(double twips, double twipsPerPixel) { return static_cast<int>(std::lround(twips / twipsPerPixel)); }
 
 Twips PixelsToTwips(double pixels, double twipsPerPixel)
 {
@@ -51,10 +41,7 @@ Twips PixelsToTwips(double pixels, double twipsPerPixel)
 std::string AppObject::Title() const { return titleStore(); }
 void AppObject::Title(std::string title) { titleStore() = std::move(title); }
 
-std::string AppObject::Path() const
-{
-    return QCoreApplication::applicationDirPath().toStdString();
-}
+std::string AppObject::Path() const { return QCoreApplication::applicationDirPath().toStdString(); }
 
 int AppObject::Major() const { return MW_VERSION_MAJOR; }
 int AppObject::Minor() const { return MW_VERSION_MINOR; }
@@ -80,10 +67,7 @@ Twips ScreenObject::Height() const
     return primary() ? PixelsToTwips(primary()->geometry().height(), TwipsPerPixelY()) : 0;
 }
 
-int ScreenObject::MousePointer() const
-{
-    return pointerStore();
-}
+int ScreenObject::MousePointer() const { return pointerStore(); }
 
 void ScreenObject::MousePointer(int pointer)
 {

@@ -1,10 +1,10 @@
 #include "platform/forms/buttons.h"
 
-#include "platform/forms/errors.h"
-
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include "platform/forms/errors.h"
 
 namespace forms {
 
@@ -47,8 +47,8 @@ CheckBox::CheckBox(ControlParent* parent, std::string name, int index)
     : Control(parent, std::move(name), index, new QCheckBox)
 {
     // The user's click has already changed the state when stateChanged arrives.
-    QObject::connect(box(), &QCheckBox::stateChanged,
-                     [this] { clicked_.report(read(), [this] { fire("Click", Click); }); });
+    QObject::connect(
+        box(), &QCheckBox::stateChanged, [this] { clicked_.report(read(), [this] { fire("Click", Click); }); });
 }
 
 QCheckBox* CheckBox::box() const { return static_cast<QCheckBox*>(widget()); }
@@ -69,15 +69,16 @@ void CheckBox::Value(int value)
 {
     if (value < vbUnchecked || value > vbGrayed)
         Raise(vbErrInvalidProperty, Name());
-    codeSet(box(), clicked_,
-            [&] {
-                if (value == vbGrayed)
-                    box()->setTristate(true);
-                box()->setCheckState(value == vbChecked ? Qt::Checked
-                                     : value == vbGrayed ? Qt::PartiallyChecked
-                                                         : Qt::Unchecked);
-            },
-            [this] { return read(); }, [this] { fire("Click", Click); });
+    codeSet(
+        box(), clicked_,
+        [&] {
+            if (value == vbGrayed)
+                box()->setTristate(true);
+            box()->setCheckState(value == vbChecked ? Qt::Checked
+                    : value == vbGrayed             ? Qt::PartiallyChecked
+                                                    : Qt::Unchecked);
+        },
+        [this] { return read(); }, [this] { fire("Click", Click); });
 }
 
 // ---- OptionButton ----------------------------------------------------------------------------
@@ -100,19 +101,20 @@ bool OptionButton::Value() const { return radio()->isChecked(); }
 
 void OptionButton::Value(bool selected)
 {
-    codeSet(radio(), selected_,
-            [&] {
-                // Qt refuses to clear the selected button of an exclusive group; the runtime
-                // allows it (no option selected).
-                radio()->setAutoExclusive(selected);
-                radio()->setChecked(selected);
-                radio()->setAutoExclusive(true);
-            },
-            [this] { return Value(); },
-            [this] {
-                if (Value())
-                    fire("Click", Click);
-            });
+    codeSet(
+        radio(), selected_,
+        [&] {
+            // Qt refuses to clear the selected button of an exclusive group; the runtime
+            // allows it (no option selected).
+            radio()->setAutoExclusive(selected);
+            radio()->setChecked(selected);
+            radio()->setAutoExclusive(true);
+        },
+        [this] { return Value(); },
+        [this] {
+            if (Value())
+                fire("Click", Click);
+        });
 }
 
 } // namespace forms

@@ -2,10 +2,10 @@
 // Buttons: CommandButton, CheckBox (Value 0, 1, 2 for greyed) and OptionButton (Value true
 // when selected; the options of one container exclude each other). Captions mark their
 // accelerator with "&"; "&&" shows one ampersand. Click follows the event rule (event_rule.h).
+#include <QPixmap>
+
 #include "platform/forms/control.h"
 #include "platform/forms/event_rule.h"
-
-#include <QPixmap>
 
 class QPushButton;
 class QCheckBox;

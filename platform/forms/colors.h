@@ -1,9 +1,8 @@
 #pragma once
 // Colours stay the runtime's values: 0x00BBGGRR, or 0x80000000 | index for a system colour
 // (the system's palette entry of that index, resolved through Qt's palette).
-#include <cstdint>
-
 #include <QColor>
+#include <cstdint>
 
 namespace forms {
 

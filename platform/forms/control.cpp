@@ -1,14 +1,13 @@
 #include "platform/forms/control.h"
 
+#include <QEvent>
+#include <QFont>
+#include <algorithm>
+#include <cmath>
+
 #include "platform/forms/colors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/runtime.h"
-
-#include <QEvent>
-#include <QFont>
-
-#include <algorithm>
-#include <cmath>
 
 namespace forms {
 
@@ -18,7 +17,7 @@ const char* const kControlProperty = "mwControl";
 
 class Control::EventWatcher : public QObject {
 public:
-    explicit EventWatcher(Control* owner) : owner_(owner) {}
+    explicit EventWatcher(Control* owner) : owner_(owner) { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -64,10 +63,7 @@ Control::~Control()
     delete widget_.data();
 }
 
-void Control::watch(QWidget* part)
-{
-    part->installEventFilter(watcher_.get());
-}
+void Control::watch(QWidget* part) { part->installEventFilter(watcher_.get()); }
 
 void Control::fire(const char* event, const std::function<void()>& call)
 {
@@ -83,10 +79,7 @@ void Control::onDoubleClick() { fire("DblClick", DblClick); }
 
 // ---- geometry: container units -> pixels -----------------------------------------------------
 
-double Control::pixelsPerUnit() const
-{
-    return parent_->twipsPerUnit() / Screen.TwipsPerPixelX();
-}
+double Control::pixelsPerUnit() const { return parent_->twipsPerUnit() / Screen.TwipsPerPixelX(); }
 
 float Control::Left() const { return static_cast<float>(widget_->x() / pixelsPerUnit()); }
 float Control::Top() const { return static_cast<float>(widget_->y() / pixelsPerUnit()); }
@@ -169,15 +162,9 @@ void Control::FontBold(bool bold)
     applyFont([&](QFont& f) { f.setBold(bold); });
 }
 
-void Control::SetFocus()
-{
-    widget_->setFocus(Qt::OtherFocusReason);
-}
+void Control::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
 
-void Control::Refresh()
-{
-    widget_->repaint();
-}
+void Control::Refresh() { widget_->repaint(); }
 
 void Control::ZOrder(int position)
 {

@@ -7,13 +7,12 @@
 //     TextBox txtIn{&Frame1, "txtIn"};          // inside a frame
 //     cmdOK.Click = [this] { cmdOK_Click(); };
 // and control arrays are ControlArray<T> (control_array.h).
+#include <QPointer>
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <QPointer>
-#include <QWidget>
 
 namespace forms {
 
@@ -95,7 +94,7 @@ public:
     // "<name>_<event>" as the procedure name for the error box.
     void fire(const char* event, const std::function<void()>& call);
     // Called by the form as it unloads (a Timer stops).
-    virtual void formUnloaded() {}
+    virtual void formUnloaded() { }
 
 protected:
     // Watches a further widget of a composite control (the edit field of a combo box) for

@@ -6,14 +6,14 @@
 //     cmdP(1).Caption("Pause");
 //     ControlArray<Menu> mnuShade{&mnuShading, "mnuShade", 8};
 // An index that does not exist raises error 340.
-#include "platform/forms/errors.h"
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/forms/errors.h"
 
 namespace forms {
 
@@ -39,8 +39,7 @@ public:
     {
         auto it = items_.find(index);
         if (it == items_.end())
-            Raise(vbErrNoArrayElement, name_,
-                  "Control array element '" + std::to_string(index) + "' doesn't exist");
+            Raise(vbErrNoArrayElement, name_, "Control array element '" + std::to_string(index) + "' doesn't exist");
         return *it->second;
     }
     bool exists(int index) const { return items_.count(index) != 0; }

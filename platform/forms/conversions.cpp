@@ -1,16 +1,15 @@
 #include "platform/forms/conversions.h"
 
-#include "platform/forms/errors.h"
-#include "platform/port/numbers.h"
-
 #include <QByteArrayView>
 #include <QLocale>
 #include <QString>
-
 #include <cctype>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+
+#include "platform/forms/errors.h"
+#include "platform/port/numbers.h"
 
 namespace forms {
 namespace {
@@ -115,10 +114,7 @@ std::optional<double> ParseUserNumber(std::string_view text)
     return value;
 }
 
-bool IsNumeric(std::string_view text)
-{
-    return ParseUserNumber(text).has_value();
-}
+bool IsNumeric(std::string_view text) { return ParseUserNumber(text).has_value(); }
 
 int16_t CInt(double value)
 {
@@ -140,10 +136,7 @@ int32_t CLng(double value)
 
 int32_t CLng(std::string_view text) { return CLng(numberOrMismatch(text)); }
 
-double Int(double value)
-{
-    return std::floor(value);
-}
+double Int(double value) { return std::floor(value); }
 
 double Val(std::string_view text)
 {
@@ -153,8 +146,8 @@ double Val(std::string_view text)
             compact += c;
     if (compact.size() >= 2 && compact[0] == '&')
         return (compact[1] == 'H' || compact[1] == 'h' || compact[1] == 'O' || compact[1] == 'o')
-                   ? radixPrefix(compact, 1)
-                   : 0.0;
+            ? radixPrefix(compact, 1)
+            : 0.0;
     // Longest prefix with the syntax sign, digits, ".", digits, exponent.
     size_t i = 0;
     std::string number;
@@ -205,9 +198,6 @@ int InStr(int start, std::string_view text, std::string_view find, int compare)
     return found < 0 ? 0 : static_cast<int>(found) + 1;
 }
 
-int InStr(std::string_view text, std::string_view find, int compare)
-{
-    return InStr(1, text, find, compare);
-}
+int InStr(std::string_view text, std::string_view find, int compare) { return InStr(1, text, find, compare); }
 
 } // namespace forms

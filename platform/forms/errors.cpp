@@ -33,18 +33,17 @@ void Raise(int number, std::string source, std::string description)
     throw RuntimeError(number, std::move(description), std::move(source));
 }
 
-std::string ErrorBoxText(const std::string& module, const std::string& procedure, int line,
-                         int number, const std::string& description)
+std::string ErrorBoxText(
+    const std::string& module, const std::string& procedure, int line, int number, const std::string& description)
 {
-    return "Module: " + module + "\r\n" + "Procedure: " + procedure + "\r\n" +
-           "Line Number: " + std::to_string(line) + "\r\n" + "Error Number: " +
-           std::to_string(number) + "\r\n" + "Description: " + description;
+    return "Module: " + module + "\r\n" + "Procedure: " + procedure + "\r\n" + "Line Number: " + std::to_string(line) +
+        "\r\n" + "Error Number: " + std::to_string(number) + "\r\n" + "Description: " + description;
 }
 
 void ReportError(const std::string& module, const std::string& procedure, const RuntimeError& error)
 {
-    MsgBox(ErrorBoxText(module, procedure, error.Line(), error.Number(), error.Description()),
-           vbCritical | vbOKOnly, App.Title());
+    MsgBox(ErrorBoxText(module, procedure, error.Line(), error.Number(), error.Description()), vbCritical | vbOKOnly,
+        App.Title());
 }
 
 RuntimeError CurrentExceptionAsError()

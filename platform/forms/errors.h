@@ -10,14 +10,14 @@ namespace forms {
 
 // Error numbers the layer raises itself; the values are the runtime's own.
 enum ErrorNumber : int {
-    vbErrInvalidCall = 5,          // "Invalid procedure call or argument"
-    vbErrOverflow = 6,             // "Overflow"
-    vbErrSubscript = 9,            // "Subscript out of range"
-    vbErrTypeMismatch = 13,        // "Type mismatch"
-    vbErrNoArrayElement = 340,     // "Control array element doesn't exist"
-    vbErrInvalidProperty = 380,    // "Invalid property value"
-    vbErrInvalidArrayIndex = 381,  // "Invalid property array index"
-    vbErrTextReadOnly = 383,       // "'Text' property is read-only"
+    vbErrInvalidCall = 5,         // "Invalid procedure call or argument"
+    vbErrOverflow = 6,            // "Overflow"
+    vbErrSubscript = 9,           // "Subscript out of range"
+    vbErrTypeMismatch = 13,       // "Type mismatch"
+    vbErrNoArrayElement = 340,    // "Control array element doesn't exist"
+    vbErrInvalidProperty = 380,   // "Invalid property value"
+    vbErrInvalidArrayIndex = 381, // "Invalid property array index"
+    vbErrTextReadOnly = 383,      // "'Text' property is read-only"
 };
 
 class RuntimeError : public std::runtime_error {
@@ -41,8 +41,8 @@ private:
 std::string StandardDescription(int number);
 
 // The text of the error box: five lines joined by CR LF.
-std::string ErrorBoxText(const std::string& module, const std::string& procedure, int line,
-                         int number, const std::string& description);
+std::string ErrorBoxText(
+    const std::string& module, const std::string& procedure, int line, int number, const std::string& description);
 // Shows the error box (error icon, OK only, titled with App.Title) for the error.
 void ReportError(const std::string& module, const std::string& procedure, const RuntimeError& error);
 

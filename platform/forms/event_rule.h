@@ -20,7 +20,6 @@
 //    while the thumb is dragged.
 #include <QObject>
 #include <QSignalBlocker>
-
 #include <functional>
 #include <utility>
 
@@ -29,7 +28,7 @@ namespace forms {
 template <class T>
 class ValueEvent {
 public:
-    explicit ValueEvent(T initial = T{}) : reported_(std::move(initial)) {}
+    explicit ValueEvent(T initial = T{}) : reported_(std::move(initial)) { }
 
     // The widget now holds `now`: fires when it differs from the value last reported. Answers
     // whether it fired.

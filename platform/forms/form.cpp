@@ -1,13 +1,5 @@
 #include "platform/forms/form.h"
 
-#include "platform/forms/colors.h"
-#include "platform/forms/errors.h"
-#include "platform/forms/form_window.h"
-#include "platform/forms/keys.h"
-#include "platform/forms/menus.h"
-#include "platform/forms/runtime.h"
-#include "platform/forms/timers.h"
-
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
@@ -15,8 +7,15 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QWindow>
-
 #include <algorithm>
+
+#include "platform/forms/colors.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/form_window.h"
+#include "platform/forms/keys.h"
+#include "platform/forms/menus.h"
+#include "platform/forms/runtime.h"
+#include "platform/forms/timers.h"
 
 namespace forms {
 namespace {
@@ -33,22 +32,13 @@ QMargins frameMarginsOf(QWidget* window)
     return handle ? handle->frameMargins() : QMargins();
 }
 
-bool isFixedBorder(int style)
-{
-    return style == vbFixedSingle || style == vbFixedDialog || style == vbFixedToolWindow;
-}
+bool isFixedBorder(int style) { return style == vbFixedSingle || style == vbFixedDialog || style == vbFixedToolWindow; }
 
 } // namespace
 
-Form* ActiveForm()
-{
-    return activeForm();
-}
+Form* ActiveForm() { return activeForm(); }
 
-bool Unload(Form& form)
-{
-    return form.unloadWith(vbFormCode);
-}
+bool Unload(Form& form) { return form.unloadWith(vbFormCode); }
 
 Form::Form(std::string name) : name_(std::move(name)), life_(std::make_shared<Form*>(this))
 {
@@ -60,7 +50,7 @@ Form::Form(std::string name) : name_(std::move(name)), life_(std::make_shared<Fo
     client_ = new ClientArea(this, window_);
     client_->setAutoFillBackground(true);
     applyWindowFlags();
-    window_->winId();  // the platform window exists from here on, so frame margins are known
+    window_->winId(); // the platform window exists from here on, so frame margins are known
     window_->resize(TwipsToPixels(4800, twipsPerPixel()), TwipsToPixels(3600, twipsPerPixel()));
     layoutClient();
 }
@@ -82,23 +72,14 @@ Form::~Form()
     delete window_;
 }
 
-double Form::twipsPerPixel() const
-{
-    return Screen.TwipsPerPixelX();
-}
+double Form::twipsPerPixel() const { return Screen.TwipsPerPixelX(); }
 
-double Form::twipsPerUnit() const
-{
-    return scaleMode_ == vbPixels ? twipsPerPixel() : 1.0;
-}
+double Form::twipsPerUnit() const { return scaleMode_ == vbPixels ? twipsPerPixel() : 1.0; }
 
 QWidget* Form::clientWidget() const { return client_; }
 QWidget* Form::window() const { return window_; }
 
-void Form::raise(const char* event, const std::function<void()>& call)
-{
-    RunHandler(name_, event, call);
-}
+void Form::raise(const char* event, const std::function<void()>& call) { RunHandler(name_, event, call); }
 
 // ---- lifecycle -----------------------------------------------------------------------------
 
@@ -155,7 +136,7 @@ void Form::Show(int modal, Form* owner)
         return;
     loadNow();
     if (unloaded_)
-        return;  // Form_Load unloaded it
+        return; // Form_Load unloaded it
     if (owner && owner != this && owner != owner_) {
         if (owner_)
             owner_->owned_.erase(std::remove(owner_->owned_.begin(), owner_->owned_.end(), this), owner_->owned_.end());
@@ -216,10 +197,7 @@ void Form::placeAtStart(Form* owner)
     window_->move(topLeft + QPoint(m.left(), m.top()));
 }
 
-void Form::onClosedByUser()
-{
-    unloadWith(vbFormControlMenu);
-}
+void Form::onClosedByUser() { unloadWith(vbFormControlMenu); }
 
 void Form::onActivated()
 {
@@ -296,9 +274,9 @@ int Form::WindowState() const
 
 void Form::WindowState(int state)
 {
-    Qt::WindowStates s = state == vbMinimized   ? Qt::WindowMinimized
-                         : state == vbMaximized ? Qt::WindowMaximized
-                                                : Qt::WindowNoState;
+    Qt::WindowStates s = state == vbMinimized ? Qt::WindowMinimized
+        : state == vbMaximized                ? Qt::WindowMaximized
+                                              : Qt::WindowNoState;
     window_->setWindowState(s);
 }
 
@@ -307,10 +285,26 @@ void Form::BorderStyle(int style)
     borderStyle_ = style;
     applyWindowFlags();
 }
-void Form::ControlBox(bool on) { controlBox_ = on; applyWindowFlags(); }
-void Form::MinButton(bool on) { minButton_ = on; applyWindowFlags(); }
-void Form::MaxButton(bool on) { maxButton_ = on; applyWindowFlags(); }
-void Form::ShowInTaskbar(bool on) { showInTaskbar_ = on; applyWindowFlags(); }
+void Form::ControlBox(bool on)
+{
+    controlBox_ = on;
+    applyWindowFlags();
+}
+void Form::MinButton(bool on)
+{
+    minButton_ = on;
+    applyWindowFlags();
+}
+void Form::MaxButton(bool on)
+{
+    maxButton_ = on;
+    applyWindowFlags();
+}
+void Form::ShowInTaskbar(bool on)
+{
+    showInTaskbar_ = on;
+    applyWindowFlags();
+}
 
 void Form::applyWindowFlags()
 {
@@ -354,10 +348,7 @@ void Form::BackColor(uint32_t color)
     client_->setPalette(p);
 }
 
-void Form::OLEDropMode(bool manual)
-{
-    window_->setAcceptDrops(manual);
-}
+void Form::OLEDropMode(bool manual) { window_->setAcceptDrops(manual); }
 
 // ---- geometry ------------------------------------------------------------------------------
 
@@ -393,8 +384,8 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height)
     // geometry() is the window without its frame; Left and Top place the frame's corner.
     QMargins m = frameMarginsOf(window_);
     double tpp = twipsPerPixel();
-    QRect inner(TwipsToPixels(left, tpp) + m.left(), TwipsToPixels(top, tpp) + m.top(), window_->width(),
-                window_->height());
+    QRect inner(
+        TwipsToPixels(left, tpp) + m.left(), TwipsToPixels(top, tpp) + m.top(), window_->width(), window_->height());
     if (width >= 0)
         inner.setWidth(std::max(1, TwipsToPixels(width, tpp) - m.left() - m.right()));
     if (height >= 0)
@@ -406,15 +397,9 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height)
     layoutClient();
 }
 
-void Form::ScaleMode(int mode)
-{
-    scaleMode_ = mode == vbPixels ? vbPixels : vbTwips;
-}
+void Form::ScaleMode(int mode) { scaleMode_ = mode == vbPixels ? vbPixels : vbTwips; }
 
-float Form::ScaleWidth() const
-{
-    return static_cast<float>(window_->width() * twipsPerPixel() / twipsPerUnit());
-}
+float Form::ScaleWidth() const { return static_cast<float>(window_->width() * twipsPerPixel() / twipsPerUnit()); }
 
 float Form::ScaleHeight() const
 {
@@ -465,10 +450,7 @@ Control* Form::ActiveControl() const
     return focus ? ControlOf(focus) : nullptr;
 }
 
-void Form::Refresh()
-{
-    client_->repaint();
-}
+void Form::Refresh() { client_->repaint(); }
 
 void Form::ZOrder(int position)
 {

@@ -18,13 +18,13 @@
 // handler runs; the program ends when the last form unloads. The outer geometry (Left, Top,
 // Width, Height) is in twips; ScaleWidth and ScaleHeight measure the inner area in ScaleMode
 // units, which controls on the form use as well.
-#include "platform/forms/app_screen.h"
-#include "platform/forms/control.h"
-#include "platform/win/messages.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/forms/app_screen.h"
+#include "platform/forms/control.h"
+#include "platform/win/messages.h"
 
 class QMenuBar;
 class QEventLoop;
@@ -38,12 +38,12 @@ class ClientArea;
 enum FormShowConstants : int { vbModeless = 0, vbModal = 1 };
 // Why a form is closing (QueryUnload's UnloadMode).
 enum QueryUnloadConstants : int {
-    vbFormControlMenu = 0,  // the user closed the window
-    vbFormCode = 1,         // Unload in code
-    vbAppWindows = 2,       // the session or the program ends
+    vbFormControlMenu = 0, // the user closed the window
+    vbFormCode = 1,        // Unload in code
+    vbAppWindows = 2,      // the session or the program ends
     vbAppTaskManager = 3,
     vbFormMDIForm = 4,
-    vbFormOwner = 5,        // the owner form is closing
+    vbFormOwner = 5, // the owner form is closing
 };
 enum WindowStateConstants : int { vbNormal = 0, vbMinimized = 1, vbMaximized = 2 };
 enum FormBorderStyleConstants : int {
@@ -151,18 +151,18 @@ public:
     bool unloadWith(int unloadMode);
 
 protected:
-    virtual void Form_Load() {}
-    virtual void Form_Activate() {}
-    virtual void Form_Deactivate() {}
-    virtual void Form_Resize() {}
-    virtual void Form_Paint() {}
-    virtual void Form_QueryUnload(int& /*Cancel*/, int /*UnloadMode*/) {}
-    virtual void Form_Unload(int& /*Cancel*/) {}
-    virtual void Form_MouseMove(int /*Button*/, int /*Shift*/, float /*X*/, float /*Y*/) {}
-    virtual void Form_KeyDown(int& /*KeyCode*/, int /*Shift*/) {}
-    virtual void Form_KeyPress(int& /*KeyAscii*/) {}
-    virtual void Form_KeyUp(int& /*KeyCode*/, int /*Shift*/) {}
-    virtual void Form_OLEDragDrop(const std::vector<std::string>& /*files*/) {}
+    virtual void Form_Load() { }
+    virtual void Form_Activate() { }
+    virtual void Form_Deactivate() { }
+    virtual void Form_Resize() { }
+    virtual void Form_Paint() { }
+    virtual void Form_QueryUnload(int& /*Cancel*/, int /*UnloadMode*/) { }
+    virtual void Form_Unload(int& /*Cancel*/) { }
+    virtual void Form_MouseMove(int /*Button*/, int /*Shift*/, float /*X*/, float /*Y*/) { }
+    virtual void Form_KeyDown(int& /*KeyCode*/, int /*Shift*/) { }
+    virtual void Form_KeyPress(int& /*KeyAscii*/) { }
+    virtual void Form_KeyUp(int& /*KeyCode*/, int /*Shift*/) { }
+    virtual void Form_OLEDragDrop(const std::vector<std::string>& /*files*/) { }
 
 private:
     friend class Control;

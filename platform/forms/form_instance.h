@@ -7,11 +7,11 @@
 //        frmOptions->Show(vbModal);
 //  - NewForm<F>(): a further instance (one per file, say), created and loaded now.
 //  - FormPtr<F>: a handle that turns empty when its form unloads.
-#include "platform/forms/form.h"
-#include "platform/forms/runtime.h"
-
 #include <memory>
 #include <utility>
+
+#include "platform/forms/form.h"
+#include "platform/forms/runtime.h"
 
 namespace forms {
 
@@ -19,7 +19,7 @@ template <class F>
 class FormPtr {
 public:
     FormPtr() = default;
-    explicit FormPtr(F* form) : life_(form ? form->lifeToken() : nullptr) {}
+    explicit FormPtr(F* form) : life_(form ? form->lifeToken() : nullptr) { }
     // The form while it is loaded, else nullptr.
     F* get() const
     {

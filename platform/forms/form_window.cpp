@@ -1,13 +1,13 @@
 #include "platform/forms/form_window.h"
 
-#include "platform/forms/form.h"
-
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
+
+#include "platform/forms/form.h"
 
 namespace forms {
 
@@ -23,9 +23,7 @@ int ShiftMaskOf(Qt::KeyboardModifiers modifiers)
     return mask;
 }
 
-FormWindow::FormWindow(Form* form) : form_(form)
-{
-}
+FormWindow::FormWindow(Form* form) : form_(form) { }
 
 bool FormWindow::event(QEvent* event)
 {
@@ -73,10 +71,7 @@ void FormWindow::dropEvent(QDropEvent* event)
         form_->onFilesDropped(files);
 }
 
-ClientArea::ClientArea(Form* form, QWidget* parent) : QWidget(parent), form_(form)
-{
-    setMouseTracking(true);
-}
+ClientArea::ClientArea(Form* form, QWidget* parent) : QWidget(parent), form_(form) { setMouseTracking(true); }
 
 void ClientArea::paintEvent(QPaintEvent* event)
 {
@@ -95,8 +90,7 @@ void ClientArea::mouseMoveEvent(QMouseEvent* event)
     if (event->buttons() & Qt::MiddleButton)
         button |= vbMiddleButton;
     if (form_)
-        form_->onMouseMove(button, ShiftMaskOf(event->modifiers()), event->position().x(),
-                           event->position().y());
+        form_->onMouseMove(button, ShiftMaskOf(event->modifiers()), event->position().x(), event->position().y());
 }
 
 } // namespace forms

@@ -1,13 +1,12 @@
 #include "platform/forms/format.h"
 
-#include "platform/port/numbers.h"
-
 #include <QLocale>
-
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/port/numbers.h"
 
 namespace forms {
 namespace {
@@ -15,8 +14,8 @@ namespace {
 struct NumberMask {
     std::string prefix, suffix;
     int minIntegerDigits = 0;
-    int fractionDigits = 0;     // placeholders after the point
-    int minFractionDigits = 0;  // up to the last "0" after the point
+    int fractionDigits = 0;    // placeholders after the point
+    int minFractionDigits = 0; // up to the last "0" after the point
     bool hasPoint = false;
 };
 
@@ -49,7 +48,7 @@ NumberMask parseMask(std::string_view mask)
 // strings. Rounding works on the 15 significant digits the runtime keeps, so 2.675 is 2.68.
 void roundedDigits(double value, int decimals, std::string& integer, std::string& fraction)
 {
-    std::string e = port::cformat("%.14e", std::abs(value));  // d.dddddddddddddde+XX
+    std::string e = port::cformat("%.14e", std::abs(value)); // d.dddddddddddddde+XX
     std::string digits = e.substr(0, 1) + e.substr(2, 14);
     int intLen = std::atoi(e.c_str() + e.find('e') + 1) + 1;
     if (value == 0)
@@ -98,15 +97,15 @@ bool startsWithNoCase(std::string_view text, size_t at, std::string_view word)
 }
 
 struct Token {
-    std::string code;  // "yyyy", "mm", "nn", "ampm", or empty for a literal
+    std::string code; // "yyyy", "mm", "nn", "ampm", or empty for a literal
     std::string literal;
 };
 
 std::vector<Token> tokenize(std::string_view p)
 {
     std::vector<Token> tokens;
-    static const char* codes[] = {"yyyy", "yy", "mmmm", "mmm", "mm", "m", "dddd", "ddd", "dd", "d",
-                                  "hh", "h", "nn", "n", "ss", "s"};
+    static const char* codes[] = {
+        "yyyy", "yy", "mmmm", "mmm", "mm", "m", "dddd", "ddd", "dd", "d", "hh", "h", "nn", "n", "ss", "s"};
     for (size_t i = 0; i < p.size();) {
         if (p[i] == '"') {
             size_t end = p.find('"', i + 1);
@@ -166,10 +165,7 @@ std::vector<Token> tokenize(std::string_view p)
     return tokens;
 }
 
-std::string two(int v)
-{
-    return port::cformat("%02d", v);
-}
+std::string two(int v) { return port::cformat("%02d", v); }
 
 } // namespace
 
@@ -184,8 +180,8 @@ std::string Format(double value, std::string_view mask)
         integer.insert(0, static_cast<size_t>(m.minIntegerDigits) - integer.size(), '0');
     while (static_cast<int>(fraction.size()) > m.minFractionDigits && fraction.back() == '0')
         fraction.pop_back();
-    bool zero = integer.find_first_not_of('0') == std::string::npos &&
-                fraction.find_first_not_of('0') == std::string::npos;
+    bool zero =
+        integer.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
     std::string out = m.prefix;
     if (value < 0 && !zero)
         out += '-';
@@ -203,22 +199,38 @@ std::string Format(const QDateTime& when, std::string_view pattern)
     std::string out;
     for (const Token& token : tokenize(pattern)) {
         const std::string& c = token.code;
-        if (c.empty()) out += token.literal;
-        else if (c == "yyyy") out += std::to_string(d.year());
-        else if (c == "yy") out += two(d.year() % 100);
-        else if (c == "mmmm") out += locale.monthName(d.month(), QLocale::LongFormat).toStdString();
-        else if (c == "mmm") out += locale.monthName(d.month(), QLocale::ShortFormat).toStdString();
-        else if (c == "mm") out += two(d.month());
-        else if (c == "m") out += std::to_string(d.month());
-        else if (c == "dddd") out += locale.dayName(d.dayOfWeek(), QLocale::LongFormat).toStdString();
-        else if (c == "ddd") out += locale.dayName(d.dayOfWeek(), QLocale::ShortFormat).toStdString();
-        else if (c == "dd") out += two(d.day());
-        else if (c == "d") out += std::to_string(d.day());
-        else if (c == "nn") out += two(t.minute());
-        else if (c == "n") out += std::to_string(t.minute());
-        else if (c == "ss") out += two(t.second());
-        else if (c == "s") out += std::to_string(t.second());
-        else if (c == "ampm") out += t.hour() < 12 ? (token.literal.empty() ? "AM" : "am") : (token.literal.empty() ? "PM" : "pm");
+        if (c.empty())
+            out += token.literal;
+        else if (c == "yyyy")
+            out += std::to_string(d.year());
+        else if (c == "yy")
+            out += two(d.year() % 100);
+        else if (c == "mmmm")
+            out += locale.monthName(d.month(), QLocale::LongFormat).toStdString();
+        else if (c == "mmm")
+            out += locale.monthName(d.month(), QLocale::ShortFormat).toStdString();
+        else if (c == "mm")
+            out += two(d.month());
+        else if (c == "m")
+            out += std::to_string(d.month());
+        else if (c == "dddd")
+            out += locale.dayName(d.dayOfWeek(), QLocale::LongFormat).toStdString();
+        else if (c == "ddd")
+            out += locale.dayName(d.dayOfWeek(), QLocale::ShortFormat).toStdString();
+        else if (c == "dd")
+            out += two(d.day());
+        else if (c == "d")
+            out += std::to_string(d.day());
+        else if (c == "nn")
+            out += two(t.minute());
+        else if (c == "n")
+            out += std::to_string(t.minute());
+        else if (c == "ss")
+            out += two(t.second());
+        else if (c == "s")
+            out += std::to_string(t.second());
+        else if (c == "ampm")
+            out += t.hour() < 12 ? (token.literal.empty() ? "AM" : "am") : (token.literal.empty() ? "PM" : "pm");
         else {
             bool twelve = false;
             for (const Token& other : tokenize(pattern))

@@ -8,11 +8,10 @@
 //  - Date and time patterns: yyyy yy mmmm mmm mm m dddd ddd dd d hh h nn n ss s and AM/PM;
 //    "m" and "mm" right after an hour or right before seconds mean minutes ("hh:mm:ss",
 //    "hhnnss", "m:ss"). Text in double quotes and a character after "\" are copied.
-#include <string>
-#include <string_view>
-
 #include <QDateTime>
 #include <QTime>
+#include <string>
+#include <string_view>
 
 namespace forms {
 

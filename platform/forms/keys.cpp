@@ -1,10 +1,10 @@
 #include "platform/forms/keys.h"
 
+#include <QApplication>
+
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
 #include "platform/forms/form_window.h"
-
-#include <QApplication>
 
 namespace forms {
 namespace {
@@ -15,17 +15,28 @@ bool forwarding = false;
 int punctuationKey(int qtKey)
 {
     switch (qtKey) {
-    case Qt::Key_Semicolon: case Qt::Key_Colon: return 186;
-    case Qt::Key_Equal: case Qt::Key_Plus: return 187;
-    case Qt::Key_Comma: case Qt::Key_Less: return 188;
-    case Qt::Key_Minus: case Qt::Key_Underscore: return 189;
-    case Qt::Key_Period: case Qt::Key_Greater: return 190;
-    case Qt::Key_Slash: case Qt::Key_Question: return 191;
-    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 192;
-    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;
-    case Qt::Key_Backslash: case Qt::Key_Bar: return 220;
-    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
-    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 222;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return 186;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return 187;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return 188;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return 189;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return 190;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return 191;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return 220;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return 222;
     // Shifted digits on the US layout.
     case Qt::Key_Exclam: return '1';
     case Qt::Key_At: return '2';
@@ -59,8 +70,10 @@ int controlKey(int qtKey)
 {
     switch (qtKey) {
     case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
     case Qt::Key_Shift: return 16;
     case Qt::Key_Control: return 17;
     case Qt::Key_Alt: return 18;
@@ -126,9 +139,9 @@ int shiftOf(const QKeyEvent& key, bool pressed)
 {
     int mask = ShiftMaskOf(key.modifiers());
     int own = key.key() == Qt::Key_Shift ? vbShiftMask
-              : key.key() == Qt::Key_Control ? vbCtrlMask
-              : key.key() == Qt::Key_Alt ? vbAltMask
-                                             : 0;
+        : key.key() == Qt::Key_Control   ? vbCtrlMask
+        : key.key() == Qt::Key_Alt       ? vbAltMask
+                                         : 0;
     return pressed ? mask | own : mask & ~own;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/forms/list_controls.h"
 
-#include "platform/forms/errors.h"
-
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+
+#include "platform/forms/errors.h"
 
 namespace forms {
 namespace {
@@ -53,7 +53,7 @@ QComboBox* ComboBox::combo() const { return static_cast<QComboBox*>(widget()); }
 void ComboBox::onUserChose()
 {
     int now = combo()->currentIndex();
-    changed_.resync(Text());  // a choice from the list is not a Change
+    changed_.resync(Text()); // a choice from the list is not a Change
     clicked_.report(now, fireWhenItem(this, Click, now));
 }
 
@@ -127,40 +127,36 @@ int ComboBox::ListIndex() const { return combo()->currentIndex(); }
 void ComboBox::ListIndex(int index)
 {
     requireInRange(*this, index, ListCount() - 1);
-    codeSet(combo(), clicked_, [&] { combo()->setCurrentIndex(index); },
-            [this] { return combo()->currentIndex(); }, fireWhenItem(this, Click, index));
+    codeSet(
+        combo(), clicked_, [&] { combo()->setCurrentIndex(index); }, [this] { return combo()->currentIndex(); },
+        fireWhenItem(this, Click, index));
     changed_.resync(Text());
 }
 
-std::string ComboBox::Text() const
-{
-    return combo()->currentText().toStdString();
-}
+std::string ComboBox::Text() const { return combo()->currentText().toStdString(); }
 
 void ComboBox::Text(const std::string& text)
 {
     QString t = QString::fromStdString(text);
     if (!editable()) {
-        int found = combo()->findText(t, Qt::MatchFixedString);  // case-insensitive, as Windows
+        int found = combo()->findText(t, Qt::MatchFixedString); // case-insensitive, as Windows
         if (found < 0)
             Raise(vbErrTextReadOnly, Name());
         ListIndex(found);
         return;
     }
-    codeSet(combo(), changed_,
-            [&] {
-                if (combo()->currentIndex() >= 0 && combo()->currentText() != t)
-                    combo()->setCurrentIndex(-1);
-                combo()->setEditText(t);
-            },
-            [this] { return Text(); }, [this] { fire("Change", Change); });
+    codeSet(
+        combo(), changed_,
+        [&] {
+            if (combo()->currentIndex() >= 0 && combo()->currentText() != t)
+                combo()->setCurrentIndex(-1);
+            combo()->setEditText(t);
+        },
+        [this] { return Text(); }, [this] { fire("Change", Change); });
     clicked_.resync(combo()->currentIndex());
 }
 
-void ComboBox::VisibleItems(int count)
-{
-    combo()->setMaxVisibleItems(count < 1 ? 1 : count);
-}
+void ComboBox::VisibleItems(int count) { combo()->setMaxVisibleItems(count < 1 ? 1 : count); }
 
 // ---- ListBox ---------------------------------------------------------------------------------
 
@@ -168,17 +164,13 @@ ListBox::ListBox(ControlParent* parent, std::string name, int index)
     : Control(parent, std::move(name), index, new QListWidget)
 {
     watch(list()->viewport());
-    QObject::connect(list(), &QListWidget::currentRowChanged, [this](int row) {
-        clicked_.report(row, fireWhenItem(this, Click, row));
-    });
+    QObject::connect(list(), &QListWidget::currentRowChanged,
+        [this](int row) { clicked_.report(row, fireWhenItem(this, Click, row)); });
 }
 
 QListWidget* ListBox::list() const { return static_cast<QListWidget*>(widget()); }
 
-void ListBox::resync()
-{
-    clicked_.resync(list()->currentRow());
-}
+void ListBox::resync() { clicked_.resync(list()->currentRow()); }
 
 void ListBox::AddItem(const std::string& item, int at)
 {
@@ -222,8 +214,9 @@ int ListBox::ListIndex() const { return list()->currentRow(); }
 void ListBox::ListIndex(int index)
 {
     requireInRange(*this, index, ListCount() - 1);
-    codeSet(list(), clicked_, [&] { list()->setCurrentRow(index); },
-            [this] { return list()->currentRow(); }, fireWhenItem(this, Click, index));
+    codeSet(
+        list(), clicked_, [&] { list()->setCurrentRow(index); }, [this] { return list()->currentRow(); },
+        fireWhenItem(this, Click, index));
 }
 
 std::string ListBox::Text() const

@@ -3,10 +3,10 @@
 // counted from 0; ListIndex -1 is no selection. Click follows ListIndex and an editable
 // combo's Change follows its text, by the event rule (event_rule.h). A hidden combo box works
 // as a plain list of texts, as windows use it to keep data beside a visible one.
+#include <string>
+
 #include "platform/forms/control.h"
 #include "platform/forms/event_rule.h"
-
-#include <string>
 
 class QComboBox;
 class QListWidget;

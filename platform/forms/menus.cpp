@@ -1,27 +1,27 @@
 #include "platform/forms/menus.h"
 
-#include "platform/forms/form.h"
-
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-
 #include <algorithm>
+
+#include "platform/forms/form.h"
 
 namespace forms {
 
 Menu::Menu(Form* form, std::string name, std::string caption)
-    : Menu(*form, nullptr, std::move(name), std::move(caption), -1) {}
+    : Menu(*form, nullptr, std::move(name), std::move(caption), -1)
+{
+}
 Menu::Menu(Menu* parent, std::string name, std::string caption)
-    : Menu(parent->form_, parent, std::move(name), std::move(caption), -1) {}
-Menu::Menu(Form* form, std::string name, int index)
-    : Menu(*form, nullptr, std::move(name), {}, index) {}
-Menu::Menu(Menu* parent, std::string name, int index)
-    : Menu(parent->form_, parent, std::move(name), {}, index) {}
+    : Menu(parent->form_, parent, std::move(name), std::move(caption), -1)
+{
+}
+Menu::Menu(Form* form, std::string name, int index) : Menu(*form, nullptr, std::move(name), {}, index) { }
+Menu::Menu(Menu* parent, std::string name, int index) : Menu(parent->form_, parent, std::move(name), {}, index) { }
 
 Menu::Menu(Form& form, Menu* parent, std::string name, std::string caption, int index)
-    : form_(form), parent_(parent), name_(std::move(name)), index_(index),
-      action_(new QAction(form.window()))
+    : form_(form), parent_(parent), name_(std::move(name)), index_(index), action_(new QAction(form.window()))
 {
     QObject::connect(action_, &QAction::triggered, [this] { onTriggered(); });
     Caption(caption);
@@ -102,9 +102,6 @@ void Menu::Shortcut(const std::string& keys)
     form_.window()->addAction(action_);
 }
 
-void Menu::popupAt(const QPoint& position)
-{
-    submenu()->exec(position);
-}
+void Menu::popupAt(const QPoint& position) { submenu()->exec(position); }
 
 } // namespace forms

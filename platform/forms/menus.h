@@ -9,7 +9,6 @@
 //     mnuOpen.Shortcut("Ctrl+O");
 //     mnuOpen.Click = [this] { mnuOpen_Click(); };
 #include <QPoint>
-
 #include <functional>
 #include <string>
 #include <vector>

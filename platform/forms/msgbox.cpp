@@ -1,11 +1,11 @@
 #include "platform/forms/msgbox.h"
 
-#include "platform/forms/app_screen.h"
-#include "platform/forms/runtime.h"
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "platform/forms/app_screen.h"
+#include "platform/forms/runtime.h"
 
 namespace forms {
 namespace {
@@ -33,8 +33,7 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> qtButtons(int buttons)
     case vbOKCancel: return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
     case vbAbortRetryIgnore:
         return {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
-    case vbYesNoCancel:
-        return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+    case vbYesNoCancel: return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
     case vbYesNo: return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
     case vbRetryCancel: return {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}};
     default: return {{QMessageBox::Ok, vbOK}};
@@ -47,8 +46,7 @@ public:
     int Ask(const MsgBoxRequest& request) override
     {
         QMessageBox box(qtIcon(request.icon()), QString::fromStdString(request.title),
-                        QString::fromStdString(request.prompt), QMessageBox::NoButton,
-                        QApplication::activeWindow());
+            QString::fromStdString(request.prompt), QMessageBox::NoButton, QApplication::activeWindow());
         auto buttons = qtButtons(request.buttons());
         for (auto& [button, answer] : buttons)
             box.addButton(button);
@@ -70,15 +68,9 @@ public:
 
 } // namespace
 
-void SetMsgBoxService(std::shared_ptr<MsgBoxService> service)
-{
-    installedService() = std::move(service);
-}
+void SetMsgBoxService(std::shared_ptr<MsgBoxService> service) { installedService() = std::move(service); }
 
-int FirstButtonAnswer(int style)
-{
-    return qtButtons(style & 0x0F).front().second;
-}
+int FirstButtonAnswer(int style) { return qtButtons(style & 0x0F).front().second; }
 
 int MsgBox(std::string_view prompt, int style, std::string_view title)
 {

@@ -35,8 +35,8 @@ enum MsgBoxResult : int {
 
 struct MsgBoxRequest {
     std::string prompt;
-    int style = vbOKOnly;  // buttons | icon
-    std::string title;     // App.Title when the caller gave none
+    int style = vbOKOnly; // buttons | icon
+    std::string title;    // App.Title when the caller gave none
     int buttons() const { return style & 0x0F; }
     int icon() const { return style & 0x70; }
 };
@@ -64,7 +64,11 @@ public:
     void answer(int result) { answers_.push_back(result); }
     int Ask(const MsgBoxRequest& request) override;
     const std::vector<MsgBoxRequest>& asked() const { return asked_; }
-    void clear() { asked_.clear(); answers_.clear(); }
+    void clear()
+    {
+        asked_.clear();
+        answers_.clear();
+    }
 
 private:
     std::deque<int> answers_;

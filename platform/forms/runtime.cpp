@@ -1,28 +1,27 @@
 #include "platform/forms/runtime.h"
 
-#include "platform/forms/errors.h"
-#include "platform/forms/form.h"
-#include "platform/win/messages.h"
-
 #include <QApplication>
 #include <QObject>
 #include <QSessionManager>
-
 #include <algorithm>
 #include <memory>
+
+#include "platform/forms/errors.h"
+#include "platform/forms/form.h"
+#include "platform/win/messages.h"
 
 namespace forms {
 namespace {
 
 struct RuntimeState {
-    std::vector<std::unique_ptr<Form>> owned;  // every live form, loaded or not
-    std::vector<Form*> loaded;                 // load order
+    std::vector<std::unique_ptr<Form>> owned; // every live form, loaded or not
+    std::vector<Form*> loaded;                // load order
     std::vector<std::unique_ptr<Form>> retired;
     int busyDepth = 0;
     bool reapQueued = false;
     bool ended = false;
-    bool running = false;  // inside Run's event loop
-    QObject* pump = nullptr;  // context for queued calls on the UI thread
+    bool running = false;    // inside Run's event loop
+    QObject* pump = nullptr; // context for queued calls on the UI thread
 };
 
 RuntimeState& state()
@@ -42,7 +41,7 @@ void reap()
     auto& s = state();
     s.reapQueued = false;
     if (s.busyDepth > 0)
-        return;  // the last BusyScope to close queues the next attempt
+        return; // the last BusyScope to close queues the next attempt
     auto doomed = std::move(s.retired);
     s.retired.clear();
     doomed.clear();
@@ -71,10 +70,7 @@ void endIfNoForms()
 
 } // namespace
 
-BusyScope::BusyScope()
-{
-    ++state().busyDepth;
-}
+BusyScope::BusyScope() { ++state().busyDepth; }
 
 BusyScope::~BusyScope()
 {
@@ -82,10 +78,7 @@ BusyScope::~BusyScope()
         scheduleReap();
 }
 
-bool IsBusy()
-{
-    return state().busyDepth > 0;
-}
+bool IsBusy() { return state().busyDepth > 0; }
 
 void RunHandler(const std::string& module, const std::string& procedure, const std::function<void()>& handler)
 {
@@ -109,7 +102,7 @@ void StartRuntime()
     auto& s = state();
     if (s.pump)
         return;
-    s.pump = new QObject();  // lives for the process: worker threads may still wake it
+    s.pump = new QObject(); // lives for the process: worker threads may still wake it
     QObject* pump = s.pump;
     // The program ends by its own rule (the last form unloads), not when Qt sees its last
     // window close, which a message box shown while every form is hidden would be.
@@ -122,14 +115,12 @@ void StartRuntime()
     });
     win::SetUiThread();
     win::SetWakeCallback([pump] {
-        QMetaObject::invokeMethod(pump, [] { win::PumpMessages(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            pump, [] { win::PumpMessages(); }, Qt::QueuedConnection);
     });
 }
 
-std::vector<Form*> Forms()
-{
-    return state().loaded;
-}
+std::vector<Form*> Forms() { return state().loaded; }
 
 bool IsFormLoaded(const Form* form)
 {
@@ -159,10 +150,7 @@ int Run()
     return code;
 }
 
-bool ProgramEnded()
-{
-    return state().ended;
-}
+bool ProgramEnded() { return state().ended; }
 
 bool UnloadAllForms(int unloadMode)
 {
@@ -201,10 +189,7 @@ void retire(Form* form)
         queue(endIfNoForms);
 }
 
-void discard(Form* form)
-{
-    retire(form);
-}
+void discard(Form* form) { retire(form); }
 
 } // namespace detail
 } // namespace forms

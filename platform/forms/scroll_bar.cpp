@@ -1,8 +1,8 @@
 #include "platform/forms/scroll_bar.h"
 
-#include "platform/forms/errors.h"
-
 #include <QScrollBar>
+
+#include "platform/forms/errors.h"
 
 namespace forms {
 
@@ -10,9 +10,8 @@ HScrollBar::HScrollBar(ControlParent* parent, std::string name, int index)
     : Control(parent, std::move(name), index, new QScrollBar(Qt::Horizontal))
 {
     bar()->setRange(0, 32767);
-    QObject::connect(bar(), &QScrollBar::valueChanged, [this](int value) {
-        changed_.report(value, [this] { fire("Change", Change); });
-    });
+    QObject::connect(bar(), &QScrollBar::valueChanged,
+        [this](int value) { changed_.report(value, [this] { fire("Change", Change); }); });
     // Qt announces the drag before it moves the value; the handlers see the thumb's value.
     QObject::connect(bar(), &QScrollBar::sliderMoved, [this](int position) {
         bar()->setValue(position);
@@ -28,22 +27,25 @@ int HScrollBar::Value() const { return bar()->value(); }
 // A range change that moves the value counts as a change of Value.
 void HScrollBar::Min(int value)
 {
-    codeSet(bar(), changed_, [&] { bar()->setMinimum(value); }, [this] { return bar()->value(); },
-            [this] { fire("Change", Change); });
+    codeSet(
+        bar(), changed_, [&] { bar()->setMinimum(value); }, [this] { return bar()->value(); },
+        [this] { fire("Change", Change); });
 }
 
 void HScrollBar::Max(int value)
 {
-    codeSet(bar(), changed_, [&] { bar()->setMaximum(value); }, [this] { return bar()->value(); },
-            [this] { fire("Change", Change); });
+    codeSet(
+        bar(), changed_, [&] { bar()->setMaximum(value); }, [this] { return bar()->value(); },
+        [this] { fire("Change", Change); });
 }
 
 void HScrollBar::Value(int value)
 {
     if (value < Min() || value > Max())
         Raise(vbErrInvalidProperty, Name());
-    codeSet(bar(), changed_, [&] { bar()->setValue(value); }, [this] { return bar()->value(); },
-            [this] { fire("Change", Change); });
+    codeSet(
+        bar(), changed_, [&] { bar()->setValue(value); }, [this] { return bar()->value(); },
+        [this] { fire("Change", Change); });
 }
 
 void HScrollBar::SmallChange(int step) { bar()->setSingleStep(step); }

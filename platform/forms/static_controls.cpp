@@ -1,15 +1,14 @@
 #include "platform/forms/static_controls.h"
 
-#include "platform/forms/colors.h"
-#include "platform/forms/errors.h"
-
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/forms/colors.h"
+#include "platform/forms/errors.h"
 
 namespace forms {
 
@@ -96,10 +95,7 @@ protected:
     }
 };
 
-Line::Line(ControlParent* parent, std::string name, int index)
-    : Control(parent, std::move(name), index, new Canvas)
-{
-}
+Line::Line(ControlParent* parent, std::string name, int index) : Control(parent, std::move(name), index, new Canvas) { }
 
 Line::Canvas* Line::canvas() const { return static_cast<Canvas*>(widget()); }
 

@@ -3,9 +3,9 @@
 // parent sit inside it, measure in twips from its corner, and report it as their Container),
 // Image (a picture, stretched or at its own size) and Line (a straight line between two points
 // of its container).
-#include "platform/forms/control.h"
-
 #include <QPixmap>
+
+#include "platform/forms/control.h"
 
 class QGroupBox;
 

@@ -1,13 +1,13 @@
 #include "platform/forms/text_controls.h"
 
-#include "platform/forms/errors.h"
-
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+
+#include "platform/forms/errors.h"
 
 namespace forms {
 namespace {
@@ -57,7 +57,7 @@ std::string DisplayedCaption(const std::string& caption)
     std::string shown;
     for (size_t i = 0; i < caption.size(); ++i) {
         if (caption[i] == '&' && i + 1 < caption.size()) {
-            ++i;  // "&&" keeps one ampersand, "&x" keeps the x
+            ++i; // "&&" keeps one ampersand, "&x" keeps the x
         }
         shown += caption[i];
     }
@@ -114,7 +114,7 @@ void Label::applyColors()
 
 TextBox::TextBox(ControlParent* parent, std::string name, int index, Lines lines)
     : Control(parent, std::move(name), index,
-              lines == MultiLine ? static_cast<QWidget*>(new QPlainTextEdit) : new QLineEdit),
+          lines == MultiLine ? static_cast<QWidget*>(new QPlainTextEdit) : new QLineEdit),
       lines_(lines)
 {
     if (lines_ == MultiLine) {
@@ -128,15 +128,9 @@ TextBox::TextBox(ControlParent* parent, std::string name, int index, Lines lines
 QLineEdit* TextBox::line() const { return static_cast<QLineEdit*>(widget()); }
 QPlainTextEdit* TextBox::box() const { return static_cast<QPlainTextEdit*>(widget()); }
 
-QString TextBox::rawText() const
-{
-    return lines_ == MultiLine ? box()->toPlainText() : line()->text();
-}
+QString TextBox::rawText() const { return lines_ == MultiLine ? box()->toPlainText() : line()->text(); }
 
-std::string TextBox::Text() const
-{
-    return lines_ == MultiLine ? toCrLf(rawText()) : rawText().toStdString();
-}
+std::string TextBox::Text() const { return lines_ == MultiLine ? toCrLf(rawText()) : rawText().toStdString(); }
 
 void TextBox::onEdited()
 {
@@ -158,14 +152,15 @@ void TextBox::Text(const std::string& text)
     QString t = fromCrLf(text);
     if (maxLength_ > 0 && t.size() > maxLength_)
         t.truncate(maxLength_);
-    codeSet(widget(), changed_,
-            [&] {
-                if (lines_ == MultiLine)
-                    box()->setPlainText(t);
-                else
-                    line()->setText(t);
-            },
-            [this] { return Text(); }, [this] { fire("Change", Change); });
+    codeSet(
+        widget(), changed_,
+        [&] {
+            if (lines_ == MultiLine)
+                box()->setPlainText(t);
+            else
+                line()->setText(t);
+        },
+        [this] { return Text(); }, [this] { fire("Change", Change); });
 }
 
 void TextBox::MaxLength(int length)
@@ -175,10 +170,7 @@ void TextBox::MaxLength(int length)
         line()->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
 }
 
-bool TextBox::Locked() const
-{
-    return lines_ == MultiLine ? box()->isReadOnly() : line()->isReadOnly();
-}
+bool TextBox::Locked() const { return lines_ == MultiLine ? box()->isReadOnly() : line()->isReadOnly(); }
 
 void TextBox::Locked(bool readOnly)
 {
@@ -220,14 +212,15 @@ std::string TextBox::SelText() const
 void TextBox::SelText(const std::string& text)
 {
     QString t = fromCrLf(text);
-    codeSet(widget(), changed_,
-            [&] {
-                if (lines_ == MultiLine)
-                    box()->textCursor().insertText(t);
-                else
-                    line()->insert(t);
-            },
-            [this] { return Text(); }, [this] { fire("Change", Change); });
+    codeSet(
+        widget(), changed_,
+        [&] {
+            if (lines_ == MultiLine)
+                box()->textCursor().insertText(t);
+            else
+                line()->insert(t);
+        },
+        [this] { return Text(); }, [this] { fire("Change", Change); });
 }
 
 void TextBox::select(int start, int length)
@@ -251,9 +244,6 @@ void TextBox::SelStart(int start)
     select(start, 0);
 }
 
-void TextBox::SelLength(int length)
-{
-    select(SelStart(), length);
-}
+void TextBox::SelLength(int length) { select(SelStart(), length); }
 
 } // namespace forms

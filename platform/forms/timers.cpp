@@ -1,11 +1,11 @@
 #include "platform/forms/timers.h"
 
+#include <map>
+#include <utility>
+
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/runtime.h"
-
-#include <map>
-#include <utility>
 
 namespace forms {
 namespace {
@@ -18,8 +18,7 @@ std::map<std::pair<win::HWND, uintptr_t>, TimerProc>& procedures()
 
 } // namespace
 
-Timer::Timer(ControlParent* parent, std::string name, int index)
-    : Control(parent, std::move(name), index, new QWidget)
+Timer::Timer(ControlParent* parent, std::string name, int index) : Control(parent, std::move(name), index, new QWidget)
 {
     Control::Visible(false);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -76,7 +75,7 @@ void runWindowTimer(win::HWND window, uintptr_t id)
     auto it = procedures().find({window, id});
     if (it == procedures().end())
         return;
-    TimerProc proc = it->second;  // the procedure may kill or re-arm its own timer
+    TimerProc proc = it->second; // the procedure may kill or re-arm its own timer
     RunHandler("", "TimerProc", proc);
 }
 

@@ -3,13 +3,12 @@
 // calls its procedure every interval until killed; arming an id again replaces it, so a
 // procedure that kills its own timer first runs exactly once however often it was armed
 // (the one-shot use of the windows). DoEvents lives in runtime.h.
-#include "platform/forms/control.h"
-#include "platform/win/messages.h"
-
 #include <QTimer>
-
 #include <cstdint>
 #include <functional>
+
+#include "platform/forms/control.h"
+#include "platform/win/messages.h"
 
 namespace forms {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Per-pixel arithmetic shared by the rasterisers: 8-bit channel products, lerps on two channels
 // at once, and the blend equation of the device's blend states.
-#include "platform/gfx/types.h"
-
 #include <algorithm>
 #include <cstdint>
+
+#include "platform/gfx/types.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,7 +38,10 @@ inline uint32_t div255(uint32_t x)
 
 #if defined(__SSE2__)
 // The four channels of a pixel in 16-bit lanes, and back (saturating).
-inline __m128i unpack(uint32_t p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128()); }
+inline __m128i unpack(uint32_t p)
+{
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128());
+}
 inline uint32_t pack(__m128i v) { return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v))); }
 // Lane-wise div255 of products up to 255 * 255 + 255 * 255 - they stay below 2^16.
 inline __m128i div255(__m128i x)
@@ -51,12 +54,14 @@ inline __m128i div255(__m128i x)
 // Channel-wise a * b / 255 (rounded) of two 0xAARRGGBB values.
 inline uint32_t modulate(uint32_t a, uint32_t b)
 {
-    if (b == 0xFFFFFFFFu) return a;
+    if (b == 0xFFFFFFFFu)
+        return a;
 #if defined(__SSE2__)
     return pack(div255(_mm_mullo_epi16(unpack(a), unpack(b))));
 #else
     uint32_t r = 0;
-    for (int shift = 0; shift < 32; shift += 8) r |= div255(((a >> shift) & 0xFF) * ((b >> shift) & 0xFF)) << shift;
+    for (int shift = 0; shift < 32; shift += 8)
+        r |= div255(((a >> shift) & 0xFF) * ((b >> shift) & 0xFF)) << shift;
     return r;
 #endif
 }
@@ -67,10 +72,13 @@ inline uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11,
 {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00)), _mm_cvtsi32_si128(static_cast<int>(p01))), zero);
-    __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p10)), _mm_cvtsi32_si128(static_cast<int>(p11))), zero);
+    __m128i top = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00)), _mm_cvtsi32_si128(static_cast<int>(p01))), zero);
+    __m128i bottom = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p10)), _mm_cvtsi32_si128(static_cast<int>(p11))), zero);
     __m128i column = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(256 - wv))),
-                                                  _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wv)))), 8);
+                                        _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wv)))),
+        8);
     __m128i w = _mm_cvtsi32_si128(static_cast<int>(wu << 16 | (256 - wu)));
     w = _mm_unpacklo_epi16(w, w);
     w = _mm_unpacklo_epi32(w, w);
@@ -78,7 +86,8 @@ inline uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11,
     return pack(_mm_srli_epi16(_mm_add_epi16(product, _mm_srli_si128(product, 8)), 8));
 #else
     auto channel = [&](int shift) {
-        uint32_t a = (p00 >> shift) & 0xFF, b = (p01 >> shift) & 0xFF, c = (p10 >> shift) & 0xFF, d = (p11 >> shift) & 0xFF;
+        uint32_t a = (p00 >> shift) & 0xFF, b = (p01 >> shift) & 0xFF, c = (p10 >> shift) & 0xFF,
+                 d = (p11 >> shift) & 0xFF;
         uint32_t left = (a * (256 - wv) + c * wv) >> 8, right = (b * (256 - wv) + d * wv) >> 8;
         return ((left * (256 - wu) + right * wu) >> 8) << shift;
     };
@@ -109,25 +118,29 @@ inline void lerpRows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t*
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
         __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), wa),
-                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), wb)), 8);
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), wb)),
+            8);
         __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), wa),
-                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), wb)), 8);
+                                          _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), wb)),
+            8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
     }
 #endif
-    for (; i < n; ++i) out[i] = lerp(a[i], b[i], w);
+    for (; i < n; ++i)
+        out[i] = lerp(a[i], b[i], w);
 }
-
 
 // Source-over with the source's own alpha: s * a + d * (255 - a), rounded per channel.
 inline uint32_t over(uint32_t s, uint32_t d)
 {
     uint32_t a = s >> 24;
-    if (a == 255) return s;
-    if (a == 0) return d;
+    if (a == 255)
+        return s;
+    if (a == 0)
+        return d;
 #if defined(__SSE2__)
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(unpack(s), _mm_set1_epi16(static_cast<short>(a))),
-                                _mm_mullo_epi16(unpack(d), _mm_set1_epi16(static_cast<short>(255 - a))));
+        _mm_mullo_epi16(unpack(d), _mm_set1_epi16(static_cast<short>(255 - a))));
     return pack(div255(sum));
 #else
     uint32_t ia = 255 - a;
@@ -163,7 +176,8 @@ inline __m128i overFour(__m128i src, __m128i alpha, __m128i dst)
 inline uint32_t addSaturate(uint32_t s, uint32_t d)
 {
 #if defined(__SSE2__)
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(s)), _mm_cvtsi32_si128(static_cast<int>(d)))));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(
+        _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(s)), _mm_cvtsi32_si128(static_cast<int>(d)))));
 #else
     const uint32_t top = 0x80808080u;
     uint32_t differ = (s ^ d) & top;
@@ -190,9 +204,12 @@ enum class BlendKind { Replace, Over, Add, General };
 
 inline BlendKind classify(const BlendMode& m)
 {
-    if (!m.enable || (m.op == BlendOp::Add && m.src == Blend::One && m.dest == Blend::Zero)) return BlendKind::Replace;
-    if (m.op == BlendOp::Add && m.src == Blend::SrcAlpha && m.dest == Blend::InvSrcAlpha) return BlendKind::Over;
-    if (m.op == BlendOp::Add && m.src == Blend::One && m.dest == Blend::One) return BlendKind::Add;
+    if (!m.enable || (m.op == BlendOp::Add && m.src == Blend::One && m.dest == Blend::Zero))
+        return BlendKind::Replace;
+    if (m.op == BlendOp::Add && m.src == Blend::SrcAlpha && m.dest == Blend::InvSrcAlpha)
+        return BlendKind::Over;
+    if (m.op == BlendOp::Add && m.src == Blend::One && m.dest == Blend::One)
+        return BlendKind::Add;
     return BlendKind::General;
 }
 
@@ -232,10 +249,14 @@ inline uint32_t blendGeneral(const BlendMode& m, uint32_t s, uint32_t d)
 template <BlendKind K>
 inline uint32_t blend(const BlendMode& m, uint32_t s, uint32_t d)
 {
-    if constexpr (K == BlendKind::Replace) return s;
-    else if constexpr (K == BlendKind::Over) return over(s, d);
-    else if constexpr (K == BlendKind::Add) return addSaturate(s, d);
-    else return blendGeneral(m, s, d);
+    if constexpr (K == BlendKind::Replace)
+        return s;
+    else if constexpr (K == BlendKind::Over)
+        return over(s, d);
+    else if constexpr (K == BlendKind::Add)
+        return addSaturate(s, d);
+    else
+        return blendGeneral(m, s, d);
 }
 
 } // namespace gfx::pixel

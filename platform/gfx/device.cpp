@@ -1,9 +1,9 @@
 #include "platform/gfx/device.h"
 
+#include <algorithm>
+
 #include "platform/gfx/raster.h"
 #include "platform/gfx/raster3d.h"
-
-#include <algorithm>
 
 namespace gfx {
 
@@ -23,14 +23,17 @@ bool Direct3D::supportsFormatConversion(Format source, Format display) const
     return isColorFormat(source) && source != Format::DXT1 && isColorFormat(display) && display != Format::DXT1;
 }
 
-HResult Direct3D::createDevice(DeviceType type, FrameSink* sink, uint32_t behaviour, const PresentParameters& params,
-                               DevicePtr& out)
+HResult Direct3D::createDevice(
+    DeviceType type, FrameSink* sink, uint32_t behaviour, const PresentParameters& params, DevicePtr& out)
 {
     out.reset();
-    if (HResult fault = faults_.take(FaultPoint::CreateDevice); failed(fault)) return fault;
-    if (!sink) return D3DERR_INVALIDCALL;
+    if (HResult fault = faults_.take(FaultPoint::CreateDevice); failed(fault))
+        return fault;
+    if (!sink)
+        return D3DERR_INVALIDCALL;
     DevicePtr device(new Device(type, sink, behaviour, mode_, caps_));
-    if (HResult r = device->buildSwapChain(params); failed(r)) return r;
+    if (HResult r = device->buildSwapChain(params); failed(r))
+        return r;
     out = std::move(device);
     return D3D_OK;
 }
@@ -46,18 +49,25 @@ HResult Device::buildSwapChain(const PresentParameters& params)
 {
     PresentParameters p = params;
     Point client = sink_->clientSize();
-    if (p.backBufferWidth <= 0) p.backBufferWidth = std::max(1, client.x);
-    if (p.backBufferHeight <= 0) p.backBufferHeight = std::max(1, client.y);
-    if (p.backBufferFormat == Format::Unknown) p.backBufferFormat = mode_.format;
-    if (!isColorFormat(p.backBufferFormat) || p.backBufferFormat == Format::DXT1) return D3DERR_INVALIDCALL;
-    auto back = Surface::create(p.backBufferWidth, p.backBufferHeight, p.backBufferFormat, Pool::Default,
-                                UsageRenderTarget);
-    if (!back) return D3DERR_OUTOFVIDEOMEMORY;
+    if (p.backBufferWidth <= 0)
+        p.backBufferWidth = std::max(1, client.x);
+    if (p.backBufferHeight <= 0)
+        p.backBufferHeight = std::max(1, client.y);
+    if (p.backBufferFormat == Format::Unknown)
+        p.backBufferFormat = mode_.format;
+    if (!isColorFormat(p.backBufferFormat) || p.backBufferFormat == Format::DXT1)
+        return D3DERR_INVALIDCALL;
+    auto back =
+        Surface::create(p.backBufferWidth, p.backBufferHeight, p.backBufferFormat, Pool::Default, UsageRenderTarget);
+    if (!back)
+        return D3DERR_OUTOFVIDEOMEMORY;
     SurfacePtr depth;
     if (p.enableAutoDepthStencil) {
-        if (p.autoDepthStencilFormat != Format::D16) return D3DERR_INVALIDCALL;
+        if (p.autoDepthStencilFormat != Format::D16)
+            return D3DERR_INVALIDCALL;
         depth = Surface::create(p.backBufferWidth, p.backBufferHeight, Format::D16, Pool::Default, UsageDepthStencil);
-        if (!depth) return D3DERR_OUTOFVIDEOMEMORY;
+        if (!depth)
+            return D3DERR_OUTOFVIDEOMEMORY;
     }
     params_ = p;
     backBuffer_ = back;
@@ -75,7 +85,8 @@ HResult Device::buildSwapChain(const PresentParameters& params)
 
 HResult Device::testCooperativeLevel()
 {
-    if (HResult fault = faults_.take(FaultPoint::TestCooperativeLevel); failed(fault)) return fault;
+    if (HResult fault = faults_.take(FaultPoint::TestCooperativeLevel); failed(fault))
+        return fault;
     switch (state_) {
     case DeviceState::Lost: return D3DERR_DEVICELOST;
     case DeviceState::NotReset: return D3DERR_DEVICENOTRESET;
@@ -93,12 +104,14 @@ bool Device::defaultPoolResourcesAlive()
 
 HResult Device::reset(const PresentParameters& params)
 {
-    if (state_ == DeviceState::Lost) return D3DERR_DEVICELOST;
+    if (state_ == DeviceState::Lost)
+        return D3DERR_DEVICELOST;
     if (HResult fault = faults_.take(FaultPoint::Reset); failed(fault)) {
         state_ = DeviceState::NotReset;
         return fault;
     }
-    if (defaultPoolResourcesAlive()) return D3DERR_INVALIDCALL;
+    if (defaultPoolResourcesAlive())
+        return D3DERR_INVALIDCALL;
     if (HResult r = buildSwapChain(params); failed(r)) {
         state_ = DeviceState::NotReset;
         return r;
@@ -109,8 +122,10 @@ HResult Device::reset(const PresentParameters& params)
 
 HResult Device::present()
 {
-    if (state_ != DeviceState::Operational) return D3DERR_DEVICELOST;
-    if (HResult fault = faults_.take(FaultPoint::Present); failed(fault)) return fault;
+    if (state_ != DeviceState::Operational)
+        return D3DERR_DEVICELOST;
+    if (HResult fault = faults_.take(FaultPoint::Present); failed(fault))
+        return fault;
     sink_->present(backBuffer_->pixels(), backBuffer_->width(), backBuffer_->height(), backBuffer_->width() * 4);
     return D3D_OK;
 }
@@ -125,29 +140,36 @@ int64_t Device::availableTextureMem() const { return int64_t{2048} * 1024 * 1024
 
 HResult Device::checkCreate(int width, int height)
 {
-    if (HResult fault = faults_.take(FaultPoint::CreateResource); failed(fault)) return fault;
-    if (width <= 0 || height <= 0) return D3DERR_INVALIDCALL;
+    if (HResult fault = faults_.take(FaultPoint::CreateResource); failed(fault))
+        return fault;
+    if (width <= 0 || height <= 0)
+        return D3DERR_INVALIDCALL;
     return D3D_OK;
 }
 
 void Device::track(const SurfacePtr& s)
 {
-    if (s->pool() != Pool::Default) return;
+    if (s->pool() != Pool::Default)
+        return;
     std::lock_guard lock(registryMutex_);
     defaultPool_.push_back(s);
 }
 
-HResult Device::createTexture(int width, int height, int levels, uint32_t usage, Format format, Pool pool,
-                              TexturePtr& out)
+HResult Device::createTexture(
+    int width, int height, int levels, uint32_t usage, Format format, Pool pool, TexturePtr& out)
 {
     out.reset();
-    if (HResult r = checkCreate(width, height); failed(r)) return r;
+    if (HResult r = checkCreate(width, height); failed(r))
+        return r;
     if (width > caps_.maxTextureWidth || height > caps_.maxTextureHeight || !isColorFormat(format))
         return D3DERR_INVALIDCALL;
-    if ((usage & UsageRenderTarget) && pool != Pool::Default) return D3DERR_INVALIDCALL;
+    if ((usage & UsageRenderTarget) && pool != Pool::Default)
+        return D3DERR_INVALIDCALL;
     auto texture = Texture::create(width, height, levels, usage, format, pool);
-    if (!texture) return pool == Pool::Default ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
-    for (int i = 0; i < texture->levelCount(); ++i) track(texture->surfaceLevel(i));
+    if (!texture)
+        return pool == Pool::Default ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
+    for (int i = 0; i < texture->levelCount(); ++i)
+        track(texture->surfaceLevel(i));
     out = std::move(texture);
     return D3D_OK;
 }
@@ -155,13 +177,16 @@ HResult Device::createTexture(int width, int height, int levels, uint32_t usage,
 HResult Device::createSurface(int width, int height, Format format, Pool pool, uint32_t usage, SurfacePtr& out)
 {
     out.reset();
-    if (HResult r = checkCreate(width, height); failed(r)) return r;
+    if (HResult r = checkCreate(width, height); failed(r))
+        return r;
     bool depth = (usage & UsageDepthStencil) != 0;
     bool valid = depth ? format == Format::D16
                        : isColorFormat(format) && !((usage & UsageRenderTarget) && format == Format::DXT1);
-    if (!valid) return D3DERR_INVALIDCALL;
+    if (!valid)
+        return D3DERR_INVALIDCALL;
     out = Surface::create(width, height, format, pool, usage);
-    if (!out) return pool == Pool::Default ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
+    if (!out)
+        return pool == Pool::Default ? D3DERR_OUTOFVIDEOMEMORY : E_OUTOFMEMORY;
     track(out);
     return D3D_OK;
 }
@@ -184,8 +209,10 @@ HResult Device::createDepthStencilSurface(int width, int height, Format format, 
 HResult Device::createVertexBuffer(size_t count, VertexFormat format, Pool pool, VertexBufferPtr& out)
 {
     out.reset();
-    if (HResult fault = faults_.take(FaultPoint::CreateResource); failed(fault)) return fault;
-    if (count == 0) return D3DERR_INVALIDCALL;
+    if (HResult fault = faults_.take(FaultPoint::CreateResource); failed(fault))
+        return fault;
+    if (count == 0)
+        return D3DERR_INVALIDCALL;
     out = std::make_shared<VertexBuffer>(count, format, pool);
     return D3D_OK;
 }
@@ -204,7 +231,8 @@ HResult Device::getRenderTarget(SurfacePtr& out) const
 
 HResult Device::setRenderTarget(SurfacePtr target)
 {
-    if (!target || !target->isRenderTarget() || target->isDepth()) return D3DERR_INVALIDCALL;
+    if (!target || !target->isRenderTarget() || target->isDepth())
+        return D3DERR_INVALIDCALL;
     renderTarget_ = std::move(target);
     return D3D_OK;
 }
@@ -217,7 +245,8 @@ HResult Device::getDepthStencilSurface(SurfacePtr& out) const
 
 HResult Device::setDepthStencilSurface(SurfacePtr depth)
 {
-    if (depth && !depth->isDepth()) return D3DERR_INVALIDCALL;
+    if (depth && !depth->isDepth())
+        return D3DERR_INVALIDCALL;
     depth_ = std::move(depth);
     return D3D_OK;
 }
@@ -226,15 +255,18 @@ Rect Device::viewport() const { return renderTarget_ ? renderTarget_->bounds() :
 
 HResult Device::beginScene()
 {
-    if (inScene_) return D3DERR_INVALIDCALL;
-    if (HResult fault = faults_.take(FaultPoint::BeginScene); failed(fault)) return fault;
+    if (inScene_)
+        return D3DERR_INVALIDCALL;
+    if (HResult fault = faults_.take(FaultPoint::BeginScene); failed(fault))
+        return fault;
     inScene_ = true;
     return D3D_OK;
 }
 
 HResult Device::endScene()
 {
-    if (!inScene_) return D3DERR_INVALIDCALL;
+    if (!inScene_)
+        return D3DERR_INVALIDCALL;
     inScene_ = false;
     return D3D_OK;
 }
@@ -248,17 +280,20 @@ HResult Device::clear(uint32_t flags, Color color, float z, const Rect* rect)
         area.right = std::min(area.right, rect->right);
         area.bottom = std::min(area.bottom, rect->bottom);
     }
-    if ((flags & ClearZBuffer) && !depth_) return D3DERR_INVALIDCALL;
-    if (flags & ClearTarget) renderTarget_->fill(area, color);
+    if ((flags & ClearZBuffer) && !depth_)
+        return D3DERR_INVALIDCALL;
+    if (flags & ClearTarget)
+        renderTarget_->fill(area, color);
     if (flags & ClearZBuffer)
         depth_->fillDepth(area, static_cast<uint16_t>(std::lround(std::clamp(z, 0.0f, 1.0f) * 65535.0f)));
     return D3D_OK;
 }
 
-HResult Device::stretchRect(const Surface& src, const Rect* srcRect, Surface& dst, const Rect* dstRect,
-                            TextureFilter filter)
+HResult Device::stretchRect(
+    const Surface& src, const Rect* srcRect, Surface& dst, const Rect* dstRect, TextureFilter filter)
 {
-    if (HResult fault = faults_.take(FaultPoint::StretchRect); failed(fault)) return fault;
+    if (HResult fault = faults_.take(FaultPoint::StretchRect); failed(fault))
+        return fault;
     Rect s = srcRect ? *srcRect : src.bounds();
     Rect d = dstRect ? *dstRect : dst.bounds();
     auto inside = [](const Rect& r, const Surface& surface) {
@@ -311,10 +346,12 @@ const Matrix& Device::transform(TransformKind kind) const
 }
 
 HResult Device::drawVertices(PrimitiveType type, const Vertex* vertices, size_t vertexCount, VertexFormat format,
-                             const uint16_t* indices, int primitiveCount)
+    const uint16_t* indices, int primitiveCount)
 {
-    if (!inScene_ || primitiveCount < 0) return D3DERR_INVALIDCALL;
-    if (primitiveCount == 0 || state_ != DeviceState::Operational) return D3D_OK;
+    if (!inScene_ || primitiveCount < 0)
+        return D3DERR_INVALIDCALL;
+    if (primitiveCount == 0 || state_ != DeviceState::Operational)
+        return D3D_OK;
     raster3d::PipelineState state;
     state.world = world_;
     state.view = view_;
@@ -332,23 +369,27 @@ HResult Device::drawVertices(PrimitiveType type, const Vertex* vertices, size_t 
 
 HResult Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCount)
 {
-    if (!stream_ || startVertex < 0 || primitiveCount < 0) return D3DERR_INVALIDCALL;
+    if (!stream_ || startVertex < 0 || primitiveCount < 0)
+        return D3DERR_INVALIDCALL;
     size_t needed = type == PrimitiveType::TriangleList ? 3 * static_cast<size_t>(primitiveCount)
                                                         : static_cast<size_t>(primitiveCount) + 2;
-    if (static_cast<size_t>(startVertex) + needed > stream_->size()) return D3DERR_INVALIDCALL;
+    if (static_cast<size_t>(startVertex) + needed > stream_->size())
+        return D3DERR_INVALIDCALL;
     return drawVertices(type, stream_->data() + startVertex, needed, stream_->format(), nullptr, primitiveCount);
 }
 
 HResult Device::drawIndexedPrimitive(PrimitiveType type, const Vertex* vertices, size_t vertexCount,
-                                     VertexFormat format, const uint16_t* indices, size_t indexCount,
-                                     int primitiveCount)
+    VertexFormat format, const uint16_t* indices, size_t indexCount, int primitiveCount)
 {
-    if (!vertices || !indices || primitiveCount < 0) return D3DERR_INVALIDCALL;
+    if (!vertices || !indices || primitiveCount < 0)
+        return D3DERR_INVALIDCALL;
     size_t needed = type == PrimitiveType::TriangleList ? 3 * static_cast<size_t>(primitiveCount)
                                                         : static_cast<size_t>(primitiveCount) + 2;
-    if (needed > indexCount) return D3DERR_INVALIDCALL;
+    if (needed > indexCount)
+        return D3DERR_INVALIDCALL;
     for (size_t i = 0; i < needed; ++i)
-        if (indices[i] >= vertexCount) return D3DERR_INVALIDCALL;
+        if (indices[i] >= vertexCount)
+            return D3DERR_INVALIDCALL;
     return drawVertices(type, vertices, vertexCount, format, indices, primitiveCount);
 }
 

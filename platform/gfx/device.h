@@ -3,16 +3,16 @@
 // loss and reset, resources, render targets, clears, copies, render states and the
 // fixed-function 3-D draws. One device serves the engine; every call that draws runs with the
 // engine's scene lock held, while resource creation may come from other threads.
-#include "platform/gfx/faults.h"
-#include "platform/gfx/geometry.h"
-#include "platform/gfx/surface.h"
-#include "platform/gfx/texture.h"
-
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/gfx/faults.h"
+#include "platform/gfx/geometry.h"
+#include "platform/gfx/surface.h"
+#include "platform/gfx/texture.h"
 
 namespace gfx {
 
@@ -60,9 +60,9 @@ struct Caps {
 };
 
 struct PresentParameters {
-    int backBufferWidth = 0;   // 0: the sink's client width
-    int backBufferHeight = 0;  // 0: the sink's client height
-    Format backBufferFormat = Format::Unknown;  // Unknown: the display format
+    int backBufferWidth = 0;                   // 0: the sink's client width
+    int backBufferHeight = 0;                  // 0: the sink's client height
+    Format backBufferFormat = Format::Unknown; // Unknown: the display format
     bool enableAutoDepthStencil = true;
     Format autoDepthStencilFormat = Format::D16;
     bool lockableBackBuffer = true;
@@ -98,14 +98,14 @@ public:
     // Whether textures of the format can be made on the display format (DXT1 included).
     bool supportsTextureFormat(Format format) const { return isColorFormat(format); }
 
-    HResult createDevice(DeviceType type, FrameSink* sink, uint32_t behaviour, const PresentParameters& params,
-                         DevicePtr& out);
+    HResult createDevice(
+        DeviceType type, FrameSink* sink, uint32_t behaviour, const PresentParameters& params, DevicePtr& out);
 
     // Test hook: failures of createDevice.
     FaultPlan& faults() { return faults_; }
 
 private:
-    Direct3D(DisplayMode mode, Caps caps) : mode_(mode), caps_(caps) {}
+    Direct3D(DisplayMode mode, Caps caps) : mode_(mode), caps_(caps) { }
     DisplayMode mode_;
     Caps caps_;
     FaultPlan faults_;
@@ -156,7 +156,8 @@ public:
     // Clears the render target and/or the depth surface within the viewport (and rect, if given).
     HResult clear(uint32_t flags, Color color, float z, const Rect* rect = nullptr);
     // Device copy with optional scaling: point or linear filter; None copies with point sampling.
-    HResult stretchRect(const Surface& src, const Rect* srcRect, Surface& dst, const Rect* dstRect, TextureFilter filter);
+    HResult stretchRect(
+        const Surface& src, const Rect* srcRect, Surface& dst, const Rect* dstRect, TextureFilter filter);
     // Render target to a system-memory surface of the same size.
     HResult getRenderTargetData(const Surface& renderTarget, Surface& dest);
     // System-memory surface into a default-pool surface, unscaled.
@@ -180,7 +181,7 @@ public:
     HResult drawPrimitive(PrimitiveType type, int startVertex, int primitiveCount);
     // Indices select from vertices; indexCount must cover the primitives.
     HResult drawIndexedPrimitive(PrimitiveType type, const Vertex* vertices, size_t vertexCount, VertexFormat format,
-                                 const uint16_t* indices, size_t indexCount, int primitiveCount);
+        const uint16_t* indices, size_t indexCount, int primitiveCount);
 
     // --- test hooks ---
     FaultPlan& faults() { return faults_; }
@@ -196,7 +197,7 @@ private:
     void track(const SurfacePtr& s);
     bool defaultPoolResourcesAlive();
     HResult drawVertices(PrimitiveType type, const Vertex* vertices, size_t vertexCount, VertexFormat format,
-                         const uint16_t* indices, int primitiveCount);
+        const uint16_t* indices, int primitiveCount);
 
     DeviceType type_;
     FrameSink* sink_;

@@ -1,11 +1,11 @@
 #pragma once
 // Injected failures, so that the engine's recovery paths (device loss, out of video memory,
 // refused resets) can be run in tests. Production code never fills the plan.
-#include "platform/gfx/result.h"
-
 #include <deque>
 #include <map>
 #include <mutex>
+
+#include "platform/gfx/result.h"
 
 namespace gfx {
 
@@ -17,7 +17,8 @@ public:
     void inject(FaultPoint point, HResult result, int times = 1)
     {
         std::lock_guard lock(mutex_);
-        for (int i = 0; i < times; ++i) planned_[point].push_back(result);
+        for (int i = 0; i < times; ++i)
+            planned_[point].push_back(result);
     }
     void clear()
     {
@@ -29,7 +30,8 @@ public:
     {
         std::lock_guard lock(mutex_);
         auto it = planned_.find(point);
-        if (it == planned_.end() || it->second.empty()) return D3D_OK;
+        if (it == planned_.end() || it->second.empty())
+            return D3D_OK;
         HResult r = it->second.front();
         it->second.pop_front();
         return r;

@@ -3,13 +3,13 @@
 // names map to DejaVu), glyphs rendered once and cached as small textures, text laid out in lines
 // split at "\n" and drawn through a sprite batch, measured without drawing. A font (and its glyph
 // cache) is used by one thread at a time, as the engine draws under its scene lock.
-#include "platform/gfx/sprite.h"
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "platform/gfx/sprite.h"
 
 namespace gfx {
 
@@ -30,7 +30,7 @@ enum TextFormat : uint32_t {
 struct FontDesc {
     // Positive: cell height in pixels (ascent + descent); negative: character (em) height.
     int height = 16;
-    int weight = 400;  // 700 bold; 600 and above take the bold face
+    int weight = 400; // 700 bold; 600 and above take the bold face
     bool italic = false;
     std::string faceName = "Arial";
 };
@@ -61,14 +61,14 @@ public:
     // would write it: top-left at (x, y), over an opaque background box when one is given.
     // Colours are 0x..RRGGBB; their alpha is ignored, the text is written opaque.
     HResult drawTextOnSurface(Surface& surface, int x, int y, std::string_view text, Color color,
-                              std::optional<Color> background = std::nullopt);
+        std::optional<Color> background = std::nullopt);
 
     HResult onLostDevice() { return D3D_OK; }
     HResult onResetDevice() { return D3D_OK; }
 
 private:
     struct Glyph {
-        std::shared_ptr<const Texture> texture;  // null for blank glyphs
+        std::shared_ptr<const Texture> texture; // null for blank glyphs
         int left = 0, top = 0, advance = 0;
     };
     struct Face;

@@ -1,10 +1,10 @@
 #pragma once
 // Vertices, vertex buffers, lights and materials of the fixed-function 3-D pipeline.
-#include "platform/gfx/math.h"
-#include "platform/gfx/types.h"
-
 #include <memory>
 #include <vector>
+
+#include "platform/gfx/math.h"
+#include "platform/gfx/types.h"
 
 namespace gfx {
 
@@ -21,7 +21,7 @@ enum class VertexFormat { PositionNormal, PositionNormalTex1 };
 
 class VertexBuffer {
 public:
-    VertexBuffer(size_t count, VertexFormat format, Pool pool) : vertices_(count), format_(format), pool_(pool) {}
+    VertexBuffer(size_t count, VertexFormat format, Pool pool) : vertices_(count), format_(format), pool_(pool) { }
     size_t size() const { return vertices_.size(); }
     VertexFormat format() const { return format_; }
     Pool pool() const { return pool_; }

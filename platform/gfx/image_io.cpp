@@ -1,11 +1,11 @@
 #include "platform/gfx/image_io.h"
 
-#include "platform/gfx/raster.h"
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+
+#include "platform/gfx/raster.h"
 
 namespace gfx {
 
@@ -14,7 +14,7 @@ namespace {
 // A read-only view of 32-bit pixels, from a surface or a decoded image.
 struct PixelView {
     const uint32_t* pixels;
-    int width, height, pitch;  // pitch in pixels
+    int width, height, pitch; // pitch in pixels
     uint32_t alphaFill;
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * pitch + x] | alphaFill; }
 };
@@ -47,7 +47,8 @@ std::vector<Footprint> footprints(int inCount, int outCount)
             f.weights.push_back(w);
             total += w;
         }
-        if (!f.weights.empty()) f.weights.back() += 65536 - total;  // the weights sum to exactly one
+        if (!f.weights.empty())
+            f.weights.back() += 65536 - total; // the weights sum to exactly one
     }
     return result;
 }
@@ -63,10 +64,12 @@ void shrinkBox(const std::vector<uint32_t>& in, int inW, int inH, std::vector<ui
             uint64_t sum[4] = {};
             for (size_t k = 0; k < f.weights.size(); ++k) {
                 uint32_t p = in[static_cast<size_t>(y) * inW + f.first + k];
-                for (int c = 0; c < 4; ++c) sum[c] += static_cast<uint64_t>((p >> (8 * c)) & 0xFF) * f.weights[k];
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += static_cast<uint64_t>((p >> (8 * c)) & 0xFF) * f.weights[k];
             }
             uint32_t* dst = &rows[(static_cast<size_t>(y) * outW + x) * 4];
-            for (int c = 0; c < 4; ++c) dst[c] = static_cast<uint32_t>(sum[c] >> 8);  // channel x 256
+            for (int c = 0; c < 4; ++c)
+                dst[c] = static_cast<uint32_t>(sum[c] >> 8); // channel x 256
         }
     out.assign(static_cast<size_t>(outW) * outH, 0);
     for (int y = 0; y < outH; ++y)
@@ -75,7 +78,8 @@ void shrinkBox(const std::vector<uint32_t>& in, int inW, int inH, std::vector<ui
             uint64_t sum[4] = {};
             for (size_t k = 0; k < f.weights.size(); ++k) {
                 const uint32_t* p = &rows[((f.first + k) * outW + x) * 4];
-                for (int c = 0; c < 4; ++c) sum[c] += static_cast<uint64_t>(p[c]) * f.weights[k];
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += static_cast<uint64_t>(p[c]) * f.weights[k];
             }
             uint32_t r = 0;
             for (int c = 0; c < 4; ++c)
@@ -84,10 +88,11 @@ void shrinkBox(const std::vector<uint32_t>& in, int inW, int inH, std::vector<ui
         }
 }
 
-HResult loadFromView(Surface& dst, const Rect* dstRect, const PixelView& view, const Rect* srcRect, ImageFilter filter,
-                     Color colorKey)
+HResult loadFromView(
+    Surface& dst, const Rect* dstRect, const PixelView& view, const Rect* srcRect, ImageFilter filter, Color colorKey)
 {
-    if (dst.isDepth()) return D3DERR_INVALIDCALL;
+    if (dst.isDepth())
+        return D3DERR_INVALIDCALL;
     Rect s = srcRect ? *srcRect : Rect{0, 0, view.width, view.height};
     Rect d = dstRect ? *dstRect : dst.bounds();
     if (!insideBounds(s, view.width, view.height) || !insideBounds(d, dst.width(), dst.height()))
@@ -112,17 +117,20 @@ HResult loadFromView(Surface& dst, const Rect* dstRect, const PixelView& view, c
         std::vector<uint32_t> out;
         shrinkBox(src, sw, sh, out, dw, dh);
         for (int y = 0; y < dh; ++y)
-            for (int x = 0; x < dw; ++x) dst.row(d.top + y)[d.left + x] = dst.encode(out[static_cast<size_t>(y) * dw + x]);
+            for (int x = 0; x < dw; ++x)
+                dst.row(d.top + y)[d.left + x] = dst.encode(out[static_cast<size_t>(y) * dw + x]);
         return D3D_OK;
     }
     auto packed = Surface::create(sw, sh, Format::A8R8G8B8, Pool::SystemMem, UsageNone);
-    if (!packed) return E_OUTOFMEMORY;
+    if (!packed)
+        return E_OUTOFMEMORY;
     std::copy(src.begin(), src.end(), packed->pixels());
     TextureFilter sampling = filter == ImageFilter::Point ? TextureFilter::Point : TextureFilter::Linear;
     raster::stretchCopy(*packed, packed->bounds(), dst, d, sampling);
     if (dst.format() == Format::DXT1)
         for (int y = d.top; y < d.bottom; ++y)
-            for (int x = d.left; x < d.right; ++x) dst.row(y)[x] = dst.encode(dst.row(y)[x]);
+            for (int x = d.left; x < d.right; ++x)
+                dst.row(y)[x] = dst.encode(dst.row(y)[x]);
     return D3D_OK;
 }
 
@@ -132,13 +140,14 @@ PixelView viewOf(const imaging::Image& i) { return {i.pixels.data(), i.width, i.
 bool validImage(const imaging::Image& image)
 {
     return image.width > 0 && image.height > 0 &&
-           image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+        image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
 }
 
 int roundUpPow2(int v)
 {
     int p = 1;
-    while (p < v && p < (1 << 30)) p <<= 1;
+    while (p < v && p < (1 << 30))
+        p <<= 1;
     return p;
 }
 
@@ -151,68 +160,84 @@ ImageFilter orDefault(ImageFilter f) { return f == ImageFilter::Default ? ImageF
 
 HResult textureFromImage(Device& device, const imaging::Image& image, const TextureLoadOptions& o, TexturePtr& out)
 {
-    int width = o.width == kSizeFromFile ? image.width : o.width == kSizeRoundUpPow2 ? roundUpPow2(image.width) : o.width;
-    int height = o.height == kSizeFromFile ? image.height : o.height == kSizeRoundUpPow2 ? roundUpPow2(image.height) : o.height;
-    if (width <= 0 || height <= 0) return D3DERR_INVALIDCALL;
+    int width = o.width == kSizeFromFile ? image.width
+        : o.width == kSizeRoundUpPow2    ? roundUpPow2(image.width)
+                                         : o.width;
+    int height = o.height == kSizeFromFile ? image.height
+        : o.height == kSizeRoundUpPow2     ? roundUpPow2(image.height)
+                                           : o.height;
+    if (width <= 0 || height <= 0)
+        return D3DERR_INVALIDCALL;
     Format format = o.format;
     if (format == Format::Unknown)
         format = o.colorKey != 0 || hasTransparency(image) ? Format::A8R8G8B8 : Format::X8R8G8B8;
     TexturePtr texture;
     if (HResult r = device.createTexture(width, height, o.mipLevels, o.usage, format, o.pool, texture); failed(r))
         return r;
-    if (HResult r = loadSurfaceFromImage(*texture->surfaceLevel(0), nullptr, image, nullptr, orDefault(o.filter), o.colorKey);
+    if (HResult r =
+            loadSurfaceFromImage(*texture->surfaceLevel(0), nullptr, image, nullptr, orDefault(o.filter), o.colorKey);
         failed(r))
         return r;
-    if (texture->levelCount() > 1) texture->generateMipLevels();
+    if (texture->levelCount() > 1)
+        texture->generateMipLevels();
     out = std::move(texture);
     return D3D_OK;
 }
 
 } // namespace
 
-HResult loadSurfaceFromSurface(Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect,
-                               ImageFilter filter, Color colorKey)
+HResult loadSurfaceFromSurface(
+    Surface& dst, const Rect* dstRect, const Surface& src, const Rect* srcRect, ImageFilter filter, Color colorKey)
 {
-    if (src.isDepth()) return D3DERR_INVALIDCALL;
+    if (src.isDepth())
+        return D3DERR_INVALIDCALL;
     return loadFromView(dst, dstRect, viewOf(src), srcRect, filter, colorKey);
 }
 
 HResult loadSurfaceFromImage(Surface& dst, const Rect* dstRect, const imaging::Image& image, const Rect* srcRect,
-                             ImageFilter filter, Color colorKey)
+    ImageFilter filter, Color colorKey)
 {
-    if (!validImage(image)) return D3DXERR_INVALIDDATA;
+    if (!validImage(image))
+        return D3DXERR_INVALIDDATA;
     return loadFromView(dst, dstRect, viewOf(image), srcRect, filter, colorKey);
 }
 
 HResult loadSurfaceFromFileInMemory(Surface& dst, const Rect* dstRect, const void* data, size_t size,
-                                    const Rect* srcRect, ImageFilter filter, Color colorKey)
+    const Rect* srcRect, ImageFilter filter, Color colorKey)
 {
-    if (!data || size == 0) return D3DERR_INVALIDCALL;
+    if (!data || size == 0)
+        return D3DERR_INVALIDCALL;
     auto image = imaging::decodeImage(static_cast<const uint8_t*>(data), size);
-    if (!image || !validImage(*image)) return D3DXERR_INVALIDDATA;
+    if (!image || !validImage(*image))
+        return D3DXERR_INVALIDDATA;
     return loadSurfaceFromImage(dst, dstRect, *image, srcRect, filter, colorKey);
 }
 
-HResult createTextureFromFileInMemory(Device& device, const void* data, size_t size, const TextureLoadOptions& options,
-                                      TexturePtr& out, ImageInfo* info)
+HResult createTextureFromFileInMemory(
+    Device& device, const void* data, size_t size, const TextureLoadOptions& options, TexturePtr& out, ImageInfo* info)
 {
     out.reset();
-    if (!data || size == 0) return D3DERR_INVALIDCALL;
+    if (!data || size == 0)
+        return D3DERR_INVALIDCALL;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     auto image = imaging::decodeImage(bytes, size);
-    if (!image || !validImage(*image)) return D3DXERR_INVALIDDATA;
-    if (info) *info = {image->width, image->height, imaging::detectFormat(bytes, size)};
+    if (!image || !validImage(*image))
+        return D3DXERR_INVALIDDATA;
+    if (info)
+        *info = {image->width, image->height, imaging::detectFormat(bytes, size)};
     return textureFromImage(device, *image, options, out);
 }
 
-HResult createTextureFromFile(Device& device, const std::string& path, const TextureLoadOptions& options,
-                              TexturePtr& out, ImageInfo* info)
+HResult createTextureFromFile(
+    Device& device, const std::string& path, const TextureLoadOptions& options, TexturePtr& out, ImageInfo* info)
 {
     out.reset();
     std::ifstream file(path, std::ios::binary);
-    if (!file) return D3DERR_NOTFOUND;
+    if (!file)
+        return D3DERR_NOTFOUND;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return D3DXERR_INVALIDDATA;
+    if (bytes.empty())
+        return D3DXERR_INVALIDDATA;
     return createTextureFromFileInMemory(device, bytes.data(), bytes.size(), options, out, info);
 }
 
@@ -220,7 +245,8 @@ imaging::Image surfaceToImage(const Surface& surface, const Rect* rect)
 {
     Rect r = rect ? *rect : surface.bounds();
     imaging::Image image;
-    if (surface.isDepth() || !clipToSurface(r, surface)) return image;
+    if (surface.isDepth() || !clipToSurface(r, surface))
+        return image;
     image.width = r.width();
     image.height = r.height();
     image.pixels.resize(static_cast<size_t>(image.width) * image.height);
@@ -228,7 +254,8 @@ imaging::Image surfaceToImage(const Surface& surface, const Rect* rect)
     for (int y = 0; y < image.height; ++y) {
         const uint32_t* src = surface.row(r.top + y) + r.left;
         uint32_t* dst = &image.pixels[static_cast<size_t>(y) * image.width];
-        for (int x = 0; x < image.width; ++x) dst[x] = src[x] | fill;
+        for (int x = 0; x < image.width; ++x)
+            dst[x] = src[x] | fill;
     }
     return image;
 }
@@ -239,15 +266,17 @@ HResult saveSurfaceToFile(const std::string& path, const Surface& surface, const
     if (format != imaging::FileFormat::Bmp && format != imaging::FileFormat::Png && format != imaging::FileFormat::Jpeg)
         return D3DERR_INVALIDCALL;
     imaging::Image image = surfaceToImage(surface, rect);
-    if (image.pixels.empty()) return D3DERR_INVALIDCALL;
+    if (image.pixels.empty())
+        return D3DERR_INVALIDCALL;
     return imaging::saveImageFile(image, path) ? D3D_OK : E_FAIL;
 }
 
-HResult saveSurfaceToMemory(imaging::FileFormat format, const Surface& surface, std::vector<uint8_t>& out,
-                            const Rect* rect)
+HResult saveSurfaceToMemory(
+    imaging::FileFormat format, const Surface& surface, std::vector<uint8_t>& out, const Rect* rect)
 {
     imaging::Image image = surfaceToImage(surface, rect);
-    if (image.pixels.empty()) return D3DERR_INVALIDCALL;
+    if (image.pixels.empty())
+        return D3DERR_INVALIDCALL;
     return imaging::encodeImage(image, format, out) ? D3D_OK : E_FAIL;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/gfx/line.h"
 
-#include "platform/gfx/blend.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "platform/gfx/blend.h"
 
 namespace gfx {
 
@@ -22,11 +22,13 @@ inline float overlap(float c, float half)
 [[gnu::always_inline]] inline void narrow(double p, double invP, double q, double lo, double hi, int& start, int& end)
 {
     if (p == 0) {
-        if (q < lo || q > hi) end = start;
+        if (q < lo || q > hi)
+            end = start;
         return;
     }
     double a = (lo - q) * invP, b = (hi - q) * invP;
-    if (a > b) std::swap(a, b);
+    if (a > b)
+        std::swap(a, b);
     start = std::max(start, pixel::ceilPixel(a - 0.5));
     end = std::min(end, pixel::floorPixel(b - 0.5) + 1);
 }
@@ -39,8 +41,8 @@ struct LineParams {
 struct Span {
     uint32_t* row;
     int start, end;
-    float across, along;  // at the first pixel's centre
-    int rowWidth;         // pixels the row holds
+    float across, along; // at the first pixel's centre
+    int rowWidth;        // pixels the row holds
 };
 
 #if defined(__SSE2__)
@@ -69,18 +71,20 @@ int lineRowFour(const Span& span, const LineParams& p, float& across, float& alo
     for (; x < span.end && x + 4 <= span.rowWidth; x += 4) {
         __m128 p0 = position, p1 = _mm_add_ps(p0, step), p2 = _mm_add_ps(p1, step), p3 = _mm_add_ps(p2, step);
         position = _mm_add_ps(p3, step);
-        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // p0: across of the four pixels, p1: along
+        _MM_TRANSPOSE4_PS(p0, p1, p2, p3); // p0: across of the four pixels, p1: along
         __m128 coverage = overlap4(p0, half);
         __m128 atEnd = _mm_or_ps(_mm_cmplt_ps(p1, nearEnd), _mm_cmpgt_ps(p1, farEnd));
         __m128 cut = _mm_mul_ps(coverage, overlap4(_mm_sub_ps(p1, halfLength), halfLength));
         coverage = _mm_or_ps(_mm_and_ps(atEnd, cut), _mm_andnot_ps(atEnd, coverage));
         __m128i alpha = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(alphaF, coverage), nearEnd));
-        __m128i drawn = _mm_andnot_si128(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()),
-                                         _mm_cmpgt_epi32(_mm_set1_epi32(span.end - x), lanes));
-        if (_mm_movemask_epi8(drawn) == 0) continue;
+        __m128i drawn = _mm_andnot_si128(
+            _mm_cmpeq_epi32(alpha, _mm_setzero_si128()), _mm_cmpgt_epi32(_mm_set1_epi32(span.end - x), lanes));
+        if (_mm_movemask_epi8(drawn) == 0)
+            continue;
         __m128i* d = reinterpret_cast<__m128i*>(span.row + x);
         __m128i old = _mm_loadu_si128(d);
-        __m128i blended = pixel::overFour(_mm_or_si128(source, _mm_slli_epi32(alpha, 24)), alpha, _mm_or_si128(old, fill));
+        __m128i blended =
+            pixel::overFour(_mm_or_si128(source, _mm_slli_epi32(alpha, 24)), alpha, _mm_or_si128(old, fill));
         blended = _mm_or_si128(blended, fill);
         _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(drawn, blended), _mm_andnot_si128(drawn, old)));
     }
@@ -97,13 +101,15 @@ int lineRowFour(const Span& span, const LineParams& p, float& across, float& alo
 // A solid run of one colour: stored when opaque, blended source-over otherwise.
 void fillRun(uint32_t* d, int n, uint32_t alpha, const LineParams& p)
 {
-    if (alpha == 0) return;
+    if (alpha == 0)
+        return;
     if (alpha == 255) {
         std::fill(d, d + n, 0xFF000000u | p.rgb);
         return;
     }
     const uint32_t src = alpha << 24 | p.rgb;
-    for (int i = 0; i < n; ++i) d[i] = pixel::over(src, d[i] | p.dstFill) | p.dstFill;
+    for (int i = 0; i < n; ++i)
+        d[i] = pixel::over(src, d[i] | p.dstFill) | p.dstFill;
 }
 
 template <bool Antialias, bool Solid>
@@ -131,35 +137,44 @@ void lineRow(const Span& span, const LineParams& p)
         if (p.stepAcross == 0) {
             // Horizontal: the row is in or out as a whole; only an end pixel can sit on the
             // excluded far edge.
-            if (across < -p.half || across >= p.half) return;
+            if (across < -p.half || across >= p.half)
+                return;
             int start = span.start, end = span.end;
             const float lastAlong = along + p.stepAlong * (end - start - 1);
-            if (along < 0 || along >= p.length) ++start;
-            if (end > start && (lastAlong < 0 || lastAlong >= p.length)) --end;
-            if (end > start) fillRun(span.row + start, end - start, p.alpha, p);
+            if (along < 0 || along >= p.length)
+                ++start;
+            if (end > start && (lastAlong < 0 || lastAlong >= p.length))
+                --end;
+            if (end > start)
+                fillRun(span.row + start, end - start, p.alpha, p);
             return;
         }
     }
     int x = span.start;
 #if defined(__SSE2__)
-    if constexpr (Antialias && Solid) x = lineRowFour(span, p, across, along);
+    if constexpr (Antialias && Solid)
+        x = lineRowFour(span, p, across, along);
 #endif
     for (; x < span.end; ++x, across += p.stepAcross, along += p.stepAlong) {
         uint32_t a;
         if constexpr (Antialias) {
             float coverage = overlap(across, p.half);
             // Only the pixels at the two flat ends are cut along the line.
-            if (along < 0.5f || along > p.length - 0.5f) coverage *= overlap(along - p.halfLength, p.halfLength);
+            if (along < 0.5f || along > p.length - 0.5f)
+                coverage *= overlap(along - p.halfLength, p.halfLength);
             a = static_cast<uint32_t>(p.alphaF * coverage + 0.5f);
-            if (a == 0) continue;
+            if (a == 0)
+                continue;
         } else {
             // Half-open edges: left and top inclusive, so abutting lines share no pixel.
-            if (across < -p.half || across >= p.half || along < 0 || along >= p.length) continue;
+            if (across < -p.half || across >= p.half || along < 0 || along >= p.length)
+                continue;
             a = p.alpha;
         }
         if constexpr (!Solid) {
             int step = pixel::floorPixel((p.patternStart + std::max(0.0f, along)) * p.invScale);
-            if (!((p.pattern >> (step & 31)) & 1u)) continue;
+            if (!((p.pattern >> (step & 31)) & 1u))
+                continue;
         }
         uint32_t* d = span.row + x;
         *d = a == 255 ? (0xFF000000u | p.rgb) : pixel::over(a << 24 | p.rgb, *d | p.dstFill) | p.dstFill;
@@ -168,7 +183,7 @@ void lineRow(const Span& span, const LineParams& p)
 
 // Liang-Barsky against the rectangle; t0 and t1 are the kept part of the segment's parameter.
 bool clipSegment(double x1, double y1, double x2, double y2, double xmin, double ymin, double xmax, double ymax,
-                 double& t0, double& t1)
+    double& t0, double& t1)
 {
     double dx = x2 - x1, dy = y2 - y1;
     double p[4] = {-dx, dx, -dy, dy}, q[4] = {x1 - xmin, xmax - x1, y1 - ymin, ymax - y1};
@@ -176,13 +191,17 @@ bool clipSegment(double x1, double y1, double x2, double y2, double xmin, double
     t1 = 1;
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
-            if (q[i] < 0) return false;
+            if (q[i] < 0)
+                return false;
             continue;
         }
         double r = q[i] / p[i];
-        if (p[i] < 0) t0 = std::max(t0, r);
-        else t1 = std::min(t1, r);
-        if (t0 > t1) return false;
+        if (p[i] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1)
+            return false;
     }
     return true;
 }
@@ -190,14 +209,14 @@ bool clipSegment(double x1, double y1, double x2, double y2, double xmin, double
 } // namespace
 
 void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, double x2, double y2, double width,
-                     bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color)
+    bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color)
 {
     // Segments reaching far outside the target are cut to it (with a margin wider than the line,
     // so that the cut ends stay outside) before any pixel work.
     double margin = width + 4;
     double t0, t1;
-    if (!clipSegment(x1, y1, x2, y2, clip.left - margin, clip.top - margin, clip.right + margin, clip.bottom + margin,
-                     t0, t1))
+    if (!clipSegment(
+            x1, y1, x2, y2, clip.left - margin, clip.top - margin, clip.right + margin, clip.bottom + margin, t0, t1))
         return;
     if (t0 > 0 || t1 < 1) {
         double fullLength = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
@@ -208,9 +227,10 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
     }
     double dx = x2 - x1, dy = y2 - y1;
     double length = std::sqrt(dx * dx + dy * dy);
-    if (length <= 0 || !std::isfinite(length) || (color >> 24) == 0 || pattern == 0) return;
-    double ux = dx / length, uy = dy / length;  // along
-    double nx = -uy, ny = ux;                    // across
+    if (length <= 0 || !std::isfinite(length) || (color >> 24) == 0 || pattern == 0)
+        return;
+    double ux = dx / length, uy = dy / length; // along
+    double nx = -uy, ny = ux;                  // across
     const double invNx = nx != 0 ? 1.0 / nx : 0.0, invUx = ux != 0 ? 1.0 / ux : 0.0;
     // Without antialiasing a line never gets thinner than one pixel, so it stays connected.
     double half = antialias ? width * 0.5 : std::max(width, 1.0) * 0.5;
@@ -219,7 +239,8 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
     double reach = antialias ? 0.5 : 0.0;
 
     Rect area = clip;
-    if (!clipToSurface(area, target)) return;
+    if (!clipToSurface(area, target))
+        return;
     double ys[4] = {y1 + ny * half, y1 - ny * half, y2 + ny * half, y2 - ny * half};
     int top = std::max(area.top, pixel::floorPixel(*std::min_element(ys, ys + 4) - reach));
     int bottom = std::min(area.bottom, pixel::ceilPixel(*std::max_element(ys, ys + 4) + reach) + 1);
@@ -245,12 +266,15 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
         int start = area.left, end = area.right;
         narrow(nx, invNx, qAcross, -half - reach, half + reach, start, end);
         narrow(ux, invUx, qAlong, -reach, length + reach, start, end);
-        if (start >= end) continue;
+        if (start >= end)
+            continue;
         double xc = start + 0.5;
-        Span span{target.row(y), start, end, static_cast<float>(xc * nx + qAcross), static_cast<float>(xc * ux + qAlong),
-                  target.width()};
-        if (antialias) solid ? lineRow<true, true>(span, p) : lineRow<true, false>(span, p);
-        else solid ? lineRow<false, true>(span, p) : lineRow<false, false>(span, p);
+        Span span{target.row(y), start, end, static_cast<float>(xc * nx + qAcross),
+            static_cast<float>(xc * ux + qAlong), target.width()};
+        if (antialias)
+            solid ? lineRow<true, true>(span, p) : lineRow<true, false>(span, p);
+        else
+            solid ? lineRow<false, true>(span, p) : lineRow<false, false>(span, p);
     }
 }
 
@@ -259,28 +283,32 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
 HResult Line::create(DevicePtr device, std::shared_ptr<Line>& out)
 {
     out.reset();
-    if (!device) return D3DERR_INVALIDCALL;
+    if (!device)
+        return D3DERR_INVALIDCALL;
     out.reset(new Line(std::move(device)));
     return D3D_OK;
 }
 
 HResult Line::begin()
 {
-    if (begun_) return D3DERR_INVALIDCALL;
+    if (begun_)
+        return D3DERR_INVALIDCALL;
     begun_ = true;
     return D3D_OK;
 }
 
 HResult Line::end()
 {
-    if (!begun_) return D3DERR_INVALIDCALL;
+    if (!begun_)
+        return D3DERR_INVALIDCALL;
     begun_ = false;
     return D3D_OK;
 }
 
 HResult Line::prepare(Surface*& target, Rect& clip)
 {
-    if (!device_->inScene()) return D3DERR_INVALIDCALL;
+    if (!device_->inScene())
+        return D3DERR_INVALIDCALL;
     SurfacePtr rt;
     device_->getRenderTarget(rt);
     target = rt.get();
@@ -290,16 +318,19 @@ HResult Line::prepare(Surface*& target, Rect& clip)
 
 HResult Line::draw(const Vec2* points, int count, Color color)
 {
-    if (!points || count < 2) return D3DERR_INVALIDCALL;
+    if (!points || count < 2)
+        return D3DERR_INVALIDCALL;
     Surface* target;
     Rect clip;
-    if (HResult r = prepare(target, clip); failed(r)) return r;
-    if (device_->state() != DeviceState::Operational) return D3D_OK;
+    if (HResult r = prepare(target, clip); failed(r))
+        return r;
+    if (device_->state() != DeviceState::Operational)
+        return D3D_OK;
     double distance = 0;
     for (int i = 0; i + 1 < count; ++i) {
         double x1 = points[i].x, y1 = points[i].y, x2 = points[i + 1].x, y2 = points[i + 1].y;
-        raster::drawLineSegment(*target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance,
-                                color);
+        raster::drawLineSegment(
+            *target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance, color);
         distance += std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     }
     return D3D_OK;
@@ -307,11 +338,14 @@ HResult Line::draw(const Vec2* points, int count, Color color)
 
 HResult Line::drawTransform(const Vec3* points, int count, const Matrix& transform, Color color)
 {
-    if (!points || count < 2) return D3DERR_INVALIDCALL;
+    if (!points || count < 2)
+        return D3DERR_INVALIDCALL;
     Surface* target;
     Rect clip;
-    if (HResult r = prepare(target, clip); failed(r)) return r;
-    if (device_->state() != DeviceState::Operational) return D3D_OK;
+    if (HResult r = prepare(target, clip); failed(r))
+        return r;
+    if (device_->state() != DeviceState::Operational)
+        return D3D_OK;
     const double halfW = clip.width() * 0.5, halfH = clip.height() * 0.5;
     constexpr double kNearW = 1e-6;
     auto toScreen = [&](const Vec4& c, double& x, double& y) {
@@ -323,20 +357,23 @@ HResult Line::drawTransform(const Vec3* points, int count, const Matrix& transfo
     for (int i = 1; i < count; ++i) {
         Vec4 a = prev, b = gfx::transform(points[i], transform);
         prev = b;
-        if (a.w < kNearW && b.w < kNearW) continue;
+        if (a.w < kNearW && b.w < kNearW)
+            continue;
         // Cut the segment where it passes behind the eye.
         auto cut = [&](Vec4& p, const Vec4& q) {
             double t = (kNearW - p.w) / (q.w - p.w);
             p = {static_cast<float>(p.x + (q.x - p.x) * t), static_cast<float>(p.y + (q.y - p.y) * t),
-                 static_cast<float>(p.z + (q.z - p.z) * t), static_cast<float>(kNearW)};
+                static_cast<float>(p.z + (q.z - p.z) * t), static_cast<float>(kNearW)};
         };
-        if (a.w < kNearW) cut(a, b);
-        if (b.w < kNearW) cut(b, a);
+        if (a.w < kNearW)
+            cut(a, b);
+        if (b.w < kNearW)
+            cut(b, a);
         double x1, y1, x2, y2;
         toScreen(a, x1, y1);
         toScreen(b, x2, y2);
-        raster::drawLineSegment(*target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance,
-                                color);
+        raster::drawLineSegment(
+            *target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance, color);
         distance += std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     }
     return D3D_OK;

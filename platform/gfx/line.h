@@ -5,10 +5,10 @@
 // pixel by the area the rectangle covers; a 32-bit pattern (bit 0 first, each bit `patternScale`
 // pixels long) runs on along the whole polyline of one draw. One thread at a time, like the
 // device's draws.
+#include <memory>
+
 #include "platform/gfx/device.h"
 #include "platform/gfx/math.h"
-
-#include <memory>
 
 namespace gfx {
 
@@ -41,7 +41,7 @@ public:
     HResult onResetDevice() { return D3D_OK; }
 
 private:
-    explicit Line(DevicePtr device) : device_(std::move(device)) {}
+    explicit Line(DevicePtr device) : device_(std::move(device)) { }
     HResult prepare(Surface*& target, Rect& clip);
 
     DevicePtr device_;
@@ -58,7 +58,7 @@ using LinePtr = std::shared_ptr<Line>;
 namespace raster {
 // One segment from (x1, y1) to (x2, y2); patternStart is the pattern distance at its start.
 void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, double x2, double y2, double width,
-                     bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color);
+    bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color);
 } // namespace raster
 
 } // namespace gfx

@@ -37,9 +37,18 @@ Matrix Matrix::lookAtRH(Vec3 eye, Vec3 at, Vec3 up)
     Vec3 x = normalize(cross(up, z));
     Vec3 y = cross(z, x);
     Matrix r;
-    r.m[0][0] = x.x; r.m[0][1] = y.x; r.m[0][2] = z.x; r.m[0][3] = 0;
-    r.m[1][0] = x.y; r.m[1][1] = y.y; r.m[1][2] = z.y; r.m[1][3] = 0;
-    r.m[2][0] = x.z; r.m[2][1] = y.z; r.m[2][2] = z.z; r.m[2][3] = 0;
+    r.m[0][0] = x.x;
+    r.m[0][1] = y.x;
+    r.m[0][2] = z.x;
+    r.m[0][3] = 0;
+    r.m[1][0] = x.y;
+    r.m[1][1] = y.y;
+    r.m[1][2] = z.y;
+    r.m[1][3] = 0;
+    r.m[2][0] = x.z;
+    r.m[2][1] = y.z;
+    r.m[2][2] = z.z;
+    r.m[2][3] = 0;
     r.m[3][0] = -dot(x, eye);
     r.m[3][1] = -dot(y, eye);
     r.m[3][2] = -dot(z, eye);
@@ -73,8 +82,8 @@ Matrix Matrix::orthoOffCenterRH(float l, float r, float b, float t, float zn, fl
     return p;
 }
 
-Matrix Matrix::transformation2D(const Vec2* scalingCentre, const Vec2* scaling, const Vec2* rotationCentre,
-                                float rotation, const Vec2* translation)
+Matrix Matrix::transformation2D(
+    const Vec2* scalingCentre, const Vec2* scaling, const Vec2* rotationCentre, float rotation, const Vec2* translation)
 {
     Matrix r;
     if (scaling) {
@@ -86,7 +95,8 @@ Matrix Matrix::transformation2D(const Vec2* scalingCentre, const Vec2* scaling, 
         Vec2 c = rotationCentre ? *rotationCentre : Vec2{};
         r = r * Matrix::translation(-c.x, -c.y, 0) * Matrix::rotationZ(rotation) * Matrix::translation(c.x, c.y, 0);
     }
-    if (translation) r = r * Matrix::translation(translation->x, translation->y, 0);
+    if (translation)
+        r = r * Matrix::translation(translation->x, translation->y, 0);
     return r;
 }
 
@@ -105,7 +115,8 @@ Matrix transpose(const Matrix& m)
 {
     Matrix r;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r.m[i][j] = m.m[j][i];
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = m.m[j][i];
     return r;
 }
 
@@ -122,29 +133,36 @@ bool inverse(const Matrix& m, Matrix* out)
     for (int col = 0; col < 4; ++col) {
         int pivot = col;
         for (int row = col + 1; row < 4; ++row)
-            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col])) pivot = row;
-        if (std::fabs(a[pivot][col]) < 1e-30) return false;
+            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col]))
+                pivot = row;
+        if (std::fabs(a[pivot][col]) < 1e-30)
+            return false;
         if (pivot != col)
-            for (int j = 0; j < 8; ++j) std::swap(a[pivot][j], a[col][j]);
+            for (int j = 0; j < 8; ++j)
+                std::swap(a[pivot][j], a[col][j]);
         double inv = 1.0 / a[col][col];
-        for (int j = 0; j < 8; ++j) a[col][j] *= inv;
+        for (int j = 0; j < 8; ++j)
+            a[col][j] *= inv;
         for (int row = 0; row < 4; ++row) {
-            if (row == col || a[row][col] == 0) continue;
+            if (row == col || a[row][col] == 0)
+                continue;
             double f = a[row][col];
-            for (int j = 0; j < 8; ++j) a[row][j] -= f * a[col][j];
+            for (int j = 0; j < 8; ++j)
+                a[row][j] -= f * a[col][j];
         }
     }
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) out->m[i][j] = static_cast<float>(a[i][j + 4]);
+        for (int j = 0; j < 4; ++j)
+            out->m[i][j] = static_cast<float>(a[i][j + 4]);
     return true;
 }
 
 Vec4 transform(Vec3 v, const Matrix& m)
 {
     return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0],
-            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1],
-            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2],
-            v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + m.m[3][3]};
+        v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1],
+        v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2],
+        v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + m.m[3][3]};
 }
 
 Vec3 transformCoord(Vec3 v, const Matrix& m)
@@ -157,7 +175,7 @@ Vec3 transformCoord(Vec3 v, const Matrix& m)
 Vec3 transformNormal(Vec3 v, const Matrix& m)
 {
     return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+        v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
 }
 
 } // namespace gfx

@@ -46,7 +46,7 @@ struct Matrix {
     // The 2-D affine transform of sprites: scale about scalingCentre, turn by rotation radians
     // about rotationCentre, then translate (any of the three may be left out with null).
     static Matrix transformation2D(const Vec2* scalingCentre, const Vec2* scaling, const Vec2* rotationCentre,
-                                   float rotation, const Vec2* translation);
+        float rotation, const Vec2* translation);
 
     bool isIdentity() const;
     friend bool operator==(const Matrix&, const Matrix&) = default;

@@ -26,23 +26,25 @@ HResult Mesh::createSphere(DevicePtr device, float radius, int slices, int stack
     auto ring = [slices](int i, int j) { return static_cast<uint16_t>(1 + (i - 1) * slices + (j % slices)); };
     auto& idx = mesh->indices_;
     // Triangles wound clockwise seen from outside, Direct3D's front face.
-    for (int j = 0; j < slices; ++j) idx.insert(idx.end(), {0, ring(1, j + 1), ring(1, j)});
+    for (int j = 0; j < slices; ++j)
+        idx.insert(idx.end(), {0, ring(1, j + 1), ring(1, j)});
     for (int i = 1; i < stacks - 1; ++i)
         for (int j = 0; j < slices; ++j) {
             idx.insert(idx.end(), {ring(i, j), ring(i, j + 1), ring(i + 1, j)});
             idx.insert(idx.end(), {ring(i, j + 1), ring(i + 1, j + 1), ring(i + 1, j)});
         }
-    for (int j = 0; j < slices; ++j) idx.insert(idx.end(), {south, ring(stacks - 1, j), ring(stacks - 1, j + 1)});
+    for (int j = 0; j < slices; ++j)
+        idx.insert(idx.end(), {south, ring(stacks - 1, j), ring(stacks - 1, j + 1)});
     out = std::move(mesh);
     return D3D_OK;
 }
 
 HResult Mesh::drawSubset(int subset)
 {
-    if (subset != 0) return D3DERR_INVALIDCALL;
+    if (subset != 0)
+        return D3DERR_INVALIDCALL;
     return device_->drawIndexedPrimitive(PrimitiveType::TriangleList, vertices_.data(), vertices_.size(),
-                                         VertexFormat::PositionNormal, indices_.data(), indices_.size(),
-                                         static_cast<int>(triangleCount()));
+        VertexFormat::PositionNormal, indices_.data(), indices_.size(), static_cast<int>(triangleCount()));
 }
 
 } // namespace gfx

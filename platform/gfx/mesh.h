@@ -1,10 +1,10 @@
 #pragma once
 // Meshes: indexed triangle lists with one subset, such as the sphere that marks the 3-D
 // camera target.
-#include "platform/gfx/device.h"
-
 #include <memory>
 #include <vector>
+
+#include "platform/gfx/device.h"
 
 namespace gfx {
 
@@ -20,7 +20,7 @@ public:
     size_t triangleCount() const { return indices_.size() / 3; }
 
 private:
-    explicit Mesh(DevicePtr device) : device_(std::move(device)) {}
+    explicit Mesh(DevicePtr device) : device_(std::move(device)) { }
     DevicePtr device_;
     std::vector<Vertex> vertices_;
     std::vector<uint16_t> indices_;

@@ -19,19 +19,20 @@ constexpr double kOne = 1 << kFracBits;
 void solveSpan(double p, double q, double limit, int& start, int& end)
 {
     if (p == 0) {
-        if (!(q >= 0 && q < limit)) end = start;  // empty
+        if (!(q >= 0 && q < limit))
+            end = start; // empty
         return;
     }
     double lo, hi;
     int s, e;
     if (p > 0) {
-        lo = -q / p;            // inclusive
-        hi = (limit - q) / p;   // exclusive
+        lo = -q / p;          // inclusive
+        hi = (limit - q) / p; // exclusive
         s = pixel::ceilPixel(lo - 0.5);
         e = pixel::ceilPixel(hi - 0.5);
     } else {
-        lo = (limit - q) / p;   // exclusive
-        hi = -q / p;            // inclusive
+        lo = (limit - q) / p; // exclusive
+        hi = -q / p;          // inclusive
         s = pixel::floorPixel(lo - 0.5) + 1;
         e = pixel::floorPixel(hi - 0.5) + 1;
     }
@@ -42,7 +43,7 @@ void solveSpan(double p, double q, double limit, int& start, int& end)
 struct SpanSetup {
     uint32_t* dst;
     int count;
-    int32_t u, v, du, dv;  // fixed point, already offset by -0.5 for bilinear
+    int32_t u, v, du, dv; // fixed point, already offset by -0.5 for bilinear
 };
 
 // The across half of an axis-aligned bilinear span: for each pixel the texel it starts from
@@ -53,13 +54,13 @@ struct AcrossTable {
     std::vector<int32_t> texel;
 #if defined(__SSE2__)
     struct Weights {
-        alignas(16) int16_t lanes[8];  // 256 - w in the first four, w in the last four
+        alignas(16) int16_t lanes[8]; // 256 - w in the first four, w in the last four
     };
     std::vector<Weights> weights;
     uint32_t sample(const uint32_t* column, int i) const
     {
-        __m128i pair = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[i])),
-                                         _mm_setzero_si128());
+        __m128i pair = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[i])), _mm_setzero_si128());
         __m128i product = _mm_mullo_epi16(pair, _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i].lanes)));
         return pixel::pack(_mm_srli_epi16(_mm_add_epi16(product, _mm_srli_si128(product, 8)), 8));
     }
@@ -67,8 +68,8 @@ struct AcrossTable {
     __m128i weighted(const uint32_t* column, int i) const
     {
         return _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[i])),
-                                                 _mm_setzero_si128()),
-                               _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i].lanes)));
+                                   _mm_setzero_si128()),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(weights[i].lanes)));
     }
     // Pixels i and i + 1 blended across, 16-bit channels side by side.
     __m128i blendPair(const uint32_t* column, int i) const
@@ -77,7 +78,10 @@ struct AcrossTable {
         return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)), 8);
     }
     // Pixels i and i + 1 side by side in the low 64 bits.
-    __m128i samplePair(const uint32_t* column, int i) const { return _mm_packus_epi16(blendPair(column, i), _mm_setzero_si128()); }
+    __m128i samplePair(const uint32_t* column, int i) const
+    {
+        return _mm_packus_epi16(blendPair(column, i), _mm_setzero_si128());
+    }
     // Pixels i .. i + 3.
     __m128i sampleFour(const uint32_t* column, int i) const
     {
@@ -92,7 +96,8 @@ struct AcrossTable {
 const AcrossTable& acrossTable(int32_t u, int32_t du, int count)
 {
     thread_local AcrossTable table;
-    if (table.u == u && table.du == du && table.count == count) return table;
+    if (table.u == u && table.du == du && table.count == count)
+        return table;
     table.u = u;
     table.du = du;
     table.count = count;
@@ -118,18 +123,21 @@ template <BlendKind K, bool Modulate>
 inline void put(uint32_t* dst, uint32_t texel, Color color, const BlendMode& mode, uint32_t dstFill, uint32_t dstOr)
 {
     if constexpr (K == BlendKind::Over)
-        if ((texel >> 24) == 0) return;
+        if ((texel >> 24) == 0)
+            return;
     if constexpr (Modulate) {
         // White texels (glyphs, masks) only carry alpha: the colour itself with scaled alpha.
-        if ((texel & 0x00FFFFFFu) == 0x00FFFFFFu) texel = (color & 0x00FFFFFFu) | pixel::div255((texel >> 24) * (color >> 24)) << 24;
-        else texel = pixel::modulate(texel, color);
+        if ((texel & 0x00FFFFFFu) == 0x00FFFFFFu)
+            texel = (color & 0x00FFFFFFu) | pixel::div255((texel >> 24) * (color >> 24)) << 24;
+        else
+            texel = pixel::modulate(texel, color);
     }
     *dst = pixel::blend<K>(mode, texel, *dst | dstFill) | dstOr;
 }
 
 template <BlendKind K, bool Bilinear, bool Modulate>
 void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color color, const BlendMode& mode,
-              uint32_t texFill, uint32_t dstFill, uint32_t dstEncodeOr)
+    uint32_t texFill, uint32_t dstFill, uint32_t dstEncodeOr)
 {
     const uint32_t* texels = tex.pixels();
     const size_t pitch = static_cast<size_t>(tex.width());
@@ -151,12 +159,16 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
             scratch.resize(static_cast<size_t>(last - first + 2));
             uint32_t* column = scratch.data() - first;
             if (inFirst <= inLast) {
-                if (wv) pixel::lerpRows(r0 + inFirst, r1 + inFirst, wv, column + inFirst, inLast - inFirst + 1);
-                else std::copy(r0 + inFirst, r0 + inLast + 1, column + inFirst);
+                if (wv)
+                    pixel::lerpRows(r0 + inFirst, r1 + inFirst, wv, column + inFirst, inLast - inFirst + 1);
+                else
+                    std::copy(r0 + inFirst, r0 + inLast + 1, column + inFirst);
             }
             const int edgeLeft = std::clamp(first, minX, maxX), edgeRight = std::clamp(last, minX, maxX);
-            for (int x = first; x < inFirst; ++x) column[x] = column[edgeLeft];
-            for (int x = std::max(inLast + 1, first); x <= last; ++x) column[x] = column[edgeRight];
+            for (int x = first; x < inFirst; ++x)
+                column[x] = column[edgeLeft];
+            for (int x = std::max(inLast + 1, first); x <= last; ++x)
+                column[x] = column[edgeRight];
             if (inFirst > inLast) {
                 // The span reads outside the source only: every texel is the nearest edge one.
                 uint32_t edge = wv ? pixel::lerp(r0[edgeLeft], r1[edgeLeft], wv) : r0[edgeLeft];
@@ -209,13 +221,14 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
     }
 }
 
-using SpanFn = void (*)(const SpanSetup&, const Surface&, const Rect&, Color, const BlendMode&, uint32_t, uint32_t,
-                        uint32_t);
+using SpanFn = void (*)(
+    const SpanSetup&, const Surface&, const Rect&, Color, const BlendMode&, uint32_t, uint32_t, uint32_t);
 
 template <BlendKind K>
 SpanFn pickSpan(bool bilinear, bool modulate)
 {
-    if (bilinear) return modulate ? fillSpan<K, true, true> : fillSpan<K, true, false>;
+    if (bilinear)
+        return modulate ? fillSpan<K, true, true> : fillSpan<K, true, false>;
     return modulate ? fillSpan<K, false, true> : fillSpan<K, false, false>;
 }
 
@@ -240,22 +253,25 @@ bool mapsTexelsOntoPixels(const Affine& m)
 // Source-over of a modulated run, four pixels per step where all four texels are white (glyphs
 // and masks: the colour itself with the texel's alpha scaled), as put<Over, true> does each.
 // Returns the first pixel left to the one-pixel path.
-int overWhiteRun(uint32_t* dst, const uint32_t* src, int n, Color color, uint32_t texFill, uint32_t dstFill,
-                 uint32_t dstOr)
+int overWhiteRun(
+    uint32_t* dst, const uint32_t* src, int n, Color color, uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
 {
     const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi32(0x00FFFFFF);
     const __m128i rgb = _mm_set1_epi32(static_cast<int32_t>(color & 0x00FFFFFFu));
     const __m128i colorAlpha = _mm_set1_epi32(static_cast<int32_t>(color >> 24));
-    const __m128i texOr = _mm_set1_epi32(static_cast<int32_t>(texFill)), dstRead = _mm_set1_epi32(static_cast<int32_t>(dstFill));
+    const __m128i texOr = _mm_set1_epi32(static_cast<int32_t>(texFill)),
+                  dstRead = _mm_set1_epi32(static_cast<int32_t>(dstFill));
     const __m128i dstWrite = _mm_set1_epi32(static_cast<int32_t>(dstOr));
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         __m128i texel = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), texOr);
         __m128i texAlpha = _mm_srli_epi32(texel, 24);
         __m128i drawn = _mm_cmpeq_epi32(_mm_cmpeq_epi32(texAlpha, zero), zero);
-        if (_mm_movemask_epi8(drawn) == 0) continue;  // transparent texels leave the target untouched
+        if (_mm_movemask_epi8(drawn) == 0)
+            continue; // transparent texels leave the target untouched
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(texel, white), white)) != 0xFFFF) {
-            for (int k = i; k < i + 4; ++k) put<BlendKind::Over, true>(dst + k, src[k] | texFill, color, {}, dstFill, dstOr);
+            for (int k = i; k < i + 4; ++k)
+                put<BlendKind::Over, true>(dst + k, src[k] | texFill, color, {}, dstFill, dstOr);
             continue;
         }
         // Products of two bytes fit the low 16 bits of each lane; the high halves stay zero.
@@ -272,7 +288,7 @@ int overWhiteRun(uint32_t* dst, const uint32_t* src, int n, Color color, uint32_
 
 template <BlendKind K, bool Modulate>
 void copyRows(Surface& target, const Rect& area, const Surface& tex, int dx, int dy, Color color, const BlendMode& mode,
-              uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
+    uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
 {
     for (int y = area.top; y < area.bottom; ++y) {
         const uint32_t* src = tex.row(y - dy) + (area.left - dx);
@@ -280,32 +296,39 @@ void copyRows(Surface& target, const Rect& area, const Surface& tex, int dx, int
         const int n = area.width();
         if constexpr (K == BlendKind::Replace && !Modulate) {
             const uint32_t fill = texFill | dstOr;
-            for (int i = 0; i < n; ++i) dst[i] = src[i] | fill;
+            for (int i = 0; i < n; ++i)
+                dst[i] = src[i] | fill;
         } else {
             int i = 0;
 #if defined(__SSE2__)
-            if constexpr (K == BlendKind::Over && Modulate) i = overWhiteRun(dst, src, n, color, texFill, dstFill, dstOr);
+            if constexpr (K == BlendKind::Over && Modulate)
+                i = overWhiteRun(dst, src, n, color, texFill, dstFill, dstOr);
 #endif
-            for (; i < n; ++i) put<K, Modulate>(dst + i, src[i] | texFill, color, mode, dstFill, dstOr);
+            for (; i < n; ++i)
+                put<K, Modulate>(dst + i, src[i] | texFill, color, mode, dstFill, dstOr);
         }
     }
 }
 
 // Texels land one to one on pixels: a row copy (or blend) with no sampling arithmetic.
 void copyAligned(Surface& target, const Rect& clip, const TexturedQuad& quad, const Rect& src, const BlendMode& mode,
-                 uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
+    uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
 {
     // Texel (tx, ty) lands on pixel (tx - local.left + e, ty - local.top + f).
-    int dx = static_cast<int>(quad.toTarget.e) - quad.source.left, dy = static_cast<int>(quad.toTarget.f) - quad.source.top;
-    Rect area{std::max(clip.left, src.left + dx), std::max(clip.top, src.top + dy), std::min(clip.right, src.right + dx),
-              std::min(clip.bottom, src.bottom + dy)};
-    if (area.empty()) return;
+    int dx = static_cast<int>(quad.toTarget.e) - quad.source.left,
+        dy = static_cast<int>(quad.toTarget.f) - quad.source.top;
+    Rect area{std::max(clip.left, src.left + dx), std::max(clip.top, src.top + dy),
+        std::min(clip.right, src.right + dx), std::min(clip.bottom, src.bottom + dy)};
+    if (area.empty())
+        return;
     const Surface& tex = *quad.texture;
     bool modulate = quad.modulate != 0xFFFFFFFFu;
     auto run = [&](auto kind) {
         constexpr BlendKind K = decltype(kind)::value;
-        if (modulate) copyRows<K, true>(target, area, tex, dx, dy, quad.modulate, mode, texFill, dstFill, dstOr);
-        else copyRows<K, false>(target, area, tex, dx, dy, quad.modulate, mode, texFill, dstFill, dstOr);
+        if (modulate)
+            copyRows<K, true>(target, area, tex, dx, dy, quad.modulate, mode, texFill, dstFill, dstOr);
+        else
+            copyRows<K, false>(target, area, tex, dx, dy, quad.modulate, mode, texFill, dstFill, dstOr);
     };
     switch (pixel::classify(mode)) {
     case BlendKind::Replace: run(std::integral_constant<BlendKind, BlendKind::Replace>{}); break;
@@ -317,16 +340,18 @@ void copyAligned(Surface& target, const Rect& clip, const TexturedQuad& quad, co
 
 } // namespace
 
-void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& quad, const BlendMode& blend,
-                      TextureFilter filter)
+void drawTexturedQuad(
+    Surface& target, const Rect& clip, const TexturedQuad& quad, const BlendMode& blend, TextureFilter filter)
 {
     const Surface& tex = *quad.texture;
     const Rect& local = quad.source;
     Rect src = local;
-    if (!clipToSurface(src, tex)) return;
+    if (!clipToSurface(src, tex))
+        return;
     const Affine& m = quad.toTarget;
     double det = m.a * m.d - m.b * m.c;
-    if (det == 0 || !std::isfinite(det)) return;
+    if (det == 0 || !std::isfinite(det))
+        return;
     // Inverse map: target pixel centre to local texel coordinates.
     Affine inv;
     inv.a = m.d / det;
@@ -339,7 +364,8 @@ void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& qua
     double w = quad.source.width(), h = quad.source.height();
     double ys[4] = {m.f, m.b * w + m.f, m.b * w + m.d * h + m.f, m.d * h + m.f};
     Rect area = clip;
-    if (!clipToSurface(area, target)) return;
+    if (!clipToSurface(area, target))
+        return;
     int top = std::max(area.top, pixel::floorPixel(*std::min_element(ys, ys + 4)));
     int bottom = std::min(area.bottom, pixel::ceilPixel(*std::max_element(ys, ys + 4)) + 1);
 
@@ -362,7 +388,8 @@ void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& qua
         int start = area.left, end = area.right;
         solveSpan(inv.a, qx, w, start, end);
         solveSpan(inv.b, qy, h, start, end);
-        if (start >= end) continue;
+        if (start >= end)
+            continue;
         double xc = start + 0.5;
         SpanSetup s;
         s.dst = target.row(y) + start;
@@ -377,7 +404,8 @@ void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& qua
 
 void stretchCopy(const Surface& src, const Rect& srcRect, Surface& dst, const Rect& dstRect, TextureFilter filter)
 {
-    if (srcRect.empty() || dstRect.empty()) return;
+    if (srcRect.empty() || dstRect.empty())
+        return;
     TexturedQuad quad;
     quad.texture = &src;
     quad.source = srcRect;
@@ -385,8 +413,8 @@ void stretchCopy(const Surface& src, const Rect& srcRect, Surface& dst, const Re
     quad.toTarget.d = static_cast<double>(dstRect.height()) / srcRect.height();
     quad.toTarget.e = dstRect.left;
     quad.toTarget.f = dstRect.top;
-    drawTexturedQuad(dst, dstRect, quad, BlendMode{}, filter == TextureFilter::Linear ? TextureFilter::Linear
-                                                                                    : TextureFilter::Point);
+    drawTexturedQuad(dst, dstRect, quad, BlendMode{},
+        filter == TextureFilter::Linear ? TextureFilter::Linear : TextureFilter::Point);
 }
 
 } // namespace gfx::raster

@@ -14,15 +14,15 @@ struct Affine {
 
 struct TexturedQuad {
     const Surface* texture = nullptr;
-    Rect source;            // texels of the texture drawn; sampling is clamped to it
-    Affine toTarget;        // local (0..width, 0..height of source) to target pixels
+    Rect source;     // texels of the texture drawn; sampling is clamped to it
+    Affine toTarget; // local (0..width, 0..height of source) to target pixels
     Color modulate = 0xFFFFFFFF;
 };
 
 // Fills the pixels whose centres lie inside the mapped rectangle (left and top edges inclusive),
 // sampling the texture at the pixel centre and blending with the mode.
-void drawTexturedQuad(Surface& target, const Rect& clip, const TexturedQuad& quad, const pixel::BlendMode& blend,
-                      TextureFilter filter);
+void drawTexturedQuad(
+    Surface& target, const Rect& clip, const TexturedQuad& quad, const pixel::BlendMode& blend, TextureFilter filter);
 
 // Copies src rectangle onto dst rectangle, scaling with point or bilinear sampling (no blend).
 void stretchCopy(const Surface& src, const Rect& srcRect, Surface& dst, const Rect& dstRect, TextureFilter filter);

@@ -1,12 +1,12 @@
 #include "platform/gfx/raster3d.h"
 
-#include "platform/gfx/blend.h"
-#include "platform/gfx/raster3d_four.h"
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
+
+#include "platform/gfx/blend.h"
+#include "platform/gfx/raster3d_four.h"
 
 namespace gfx::raster3d {
 
@@ -23,7 +23,8 @@ DMatrix toDouble(const Matrix& a)
 {
     DMatrix r;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) r.m[i][j] = a.m[i][j];
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = a.m[i][j];
     return r;
 }
 
@@ -39,8 +40,8 @@ DMatrix multiply(const DMatrix& a, const DMatrix& b)
 // A vertex after transform and lighting: clip position, colours 0..255, texture coordinates.
 struct ClipVertex {
     double x, y, z, w;
-    float r, g, b, a;     // diffuse
-    float sr, sg, sb;     // specular
+    float r, g, b, a; // diffuse
+    float sr, sg, sb; // specular
     float u, v;
 };
 
@@ -48,10 +49,8 @@ ClipVertex lerpVertex(const ClipVertex& p, const ClipVertex& q, double t)
 {
     auto mix = [t](double a, double b) { return a + (b - a) * t; };
     auto mixf = [t](float a, float b) { return static_cast<float>(a + (b - a) * t); };
-    return {mix(p.x, q.x),       mix(p.y, q.y),       mix(p.z, q.z),       mix(p.w, q.w),
-            mixf(p.r, q.r),      mixf(p.g, q.g),      mixf(p.b, q.b),      mixf(p.a, q.a),
-            mixf(p.sr, q.sr),    mixf(p.sg, q.sg),    mixf(p.sb, q.sb),    mixf(p.u, q.u),
-            mixf(p.v, q.v)};
+    return {mix(p.x, q.x), mix(p.y, q.y), mix(p.z, q.z), mix(p.w, q.w), mixf(p.r, q.r), mixf(p.g, q.g), mixf(p.b, q.b),
+        mixf(p.a, q.a), mixf(p.sr, q.sr), mixf(p.sg, q.sg), mixf(p.sb, q.sb), mixf(p.u, q.u), mixf(p.v, q.v)};
 }
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -63,10 +62,12 @@ public:
     explicit Lighting(const PipelineState& s) : s_(s)
     {
         Matrix inv;
-        if (!inverse(s.world, &inv)) inv = Matrix{};
+        if (!inverse(s.world, &inv))
+            inv = Matrix{};
         normalMatrix_ = transpose(inv);
         Matrix viewInv;
-        if (inverse(s.view, &viewInv)) eye_ = {viewInv.m[3][0], viewInv.m[3][1], viewInv.m[3][2]};
+        if (inverse(s.view, &viewInv))
+            eye_ = {viewInv.m[3][0], viewInv.m[3][1], viewInv.m[3][2]};
         toLight_ = normalize(s.light.direction * -1.0f);
         const RenderStates& st = s.states;
         ambient_ = {redOf(st.ambient) / 255.0f, greenOf(st.ambient) / 255.0f, blueOf(st.ambient) / 255.0f, 1};
@@ -81,7 +82,8 @@ public:
             return;
         }
         Vec3 n = transformNormal(v.normal, normalMatrix_);
-        if (s_.states.normalizeNormals) n = normalize(n);
+        if (s_.states.normalizeNormals)
+            n = normalize(n);
         float r = m.emissive.r + m.ambient.r * (ambient_.r + s_.light.ambient.r);
         float g = m.emissive.g + m.ambient.g * (ambient_.g + s_.light.ambient.g);
         float b = m.emissive.b + m.ambient.b * (ambient_.b + s_.light.ambient.b);
@@ -127,8 +129,10 @@ int clipPolygon(const ClipVertex* in, int n, ClipVertex* out, Dist dist)
         const ClipVertex& a = in[i];
         const ClipVertex& b = in[(i + 1) % n];
         double da = dist(a), db = dist(b);
-        if (da >= 0) out[count++] = a;
-        if ((da >= 0) != (db >= 0)) out[count++] = lerpVertex(a, b, da / (da - db));
+        if (da >= 0)
+            out[count++] = a;
+        if ((da >= 0) != (db >= 0))
+            out[count++] = lerpVertex(a, b, da / (da - db));
     }
     return count;
 }
@@ -150,7 +154,8 @@ struct Level {
 
     explicit Level(const Surface* s = nullptr)
     {
-        if (!s) return;
+        if (!s)
+            return;
         texels = s->pixels();
         pitch = static_cast<size_t>(s->width());
         maxX = s->width() - 1;
@@ -173,8 +178,9 @@ struct Level {
         fu = fu > -1.0f ? fu : -1.0f;
         fv = fv < height ? fv : height;
         fv = fv > -1.0f ? fv : -1.0f;
-        int32_t fixedU = static_cast<int32_t>(fu * 65536.0f) + 65536, fixedV = static_cast<int32_t>(fv * 65536.0f) + 65536;
-        int iu = (fixedU >> 16) - 1, iv = (fixedV >> 16) - 1;  // floor, with the shift keeping it exact below 0
+        int32_t fixedU = static_cast<int32_t>(fu * 65536.0f) + 65536,
+                fixedV = static_cast<int32_t>(fv * 65536.0f) + 65536;
+        int iu = (fixedU >> 16) - 1, iv = (fixedV >> 16) - 1; // floor, with the shift keeping it exact below 0
         if (!bilinear)
             return texels[pixel::clampInt(iv, 0, maxY) * pitch + pixel::clampInt(iu, 0, maxX)] | fill;
         uint32_t wu = (static_cast<uint32_t>(fixedU) >> 8) & 0xFF, wv = (static_cast<uint32_t>(fixedV) >> 8) & 0xFF;
@@ -187,13 +193,14 @@ struct Level {
 
 struct Texturing {
     Level level0, level1;
-    uint32_t mipWeight = 0;  // 0..256 toward level1
+    uint32_t mipWeight = 0; // 0..256 toward level1
     bool bilinear = false;
 
     [[gnu::always_inline]] uint32_t sample(float u, float v) const
     {
         uint32_t c = level0.sample(u, v, bilinear);
-        if (mipWeight) c = pixel::lerp(c, level1.sample(u, v, bilinear), mipWeight);
+        if (mipWeight)
+            c = pixel::lerp(c, level1.sample(u, v, bilinear), mipWeight);
         return c;
     }
 };
@@ -249,8 +256,8 @@ struct PlaneSetup {
     }
 #if defined(__SSE2__)
     // Two attributes' planes at once, lane for lane the arithmetic of the one-plane form.
-    [[gnu::always_inline]] void operator()(const ScreenVertex* v, float ScreenVertex::*a, float ScreenVertex::*b,
-                                           Plane& pa, Plane& pb) const
+    [[gnu::always_inline]] void operator()(
+        const ScreenVertex* v, float ScreenVertex::*a, float ScreenVertex::*b, Plane& pa, Plane& pb) const
     {
         const __m128d v0 = _mm_cvtps_pd(_mm_setr_ps(v[0].*a, v[0].*b, 0, 0));
         const __m128d d1 = _mm_sub_pd(_mm_cvtps_pd(_mm_setr_ps(v[1].*a, v[1].*b, 0, 0)), v0);
@@ -275,11 +282,11 @@ struct PlaneSetup {
 #endif
 };
 
-
 // One level and one filter: the level of detail changes nothing, every triangle samples alike.
 std::optional<Texturing> fixedLevels(const Texture& tex, const SamplerState& sampler)
 {
-    if (tex.levelCount() != 1 || sampler.minFilter != sampler.magFilter) return std::nullopt;
+    if (tex.levelCount() != 1 || sampler.minFilter != sampler.magFilter)
+        return std::nullopt;
     Texturing t;
     t.level0 = Level(tex.levelSurface(0));
     t.bilinear = sampler.minFilter == TextureFilter::Linear;
@@ -288,7 +295,8 @@ std::optional<Texturing> fixedLevels(const Texture& tex, const SamplerState& sam
 
 Texturing chooseLevels(const TriangleContext& ctx, const ScreenVertex* v, double screenArea)
 {
-    if (ctx.fixedTexturing) return *ctx.fixedTexturing;
+    if (ctx.fixedTexturing)
+        return *ctx.fixedTexturing;
     Texturing t;
     const Texture& tex = *ctx.texture;
     const SamplerState& sampler = ctx.state->states.sampler;
@@ -347,7 +355,7 @@ struct ColorPlanes {
 // word() saturates them into 0xAARRGGBB.
 struct ColorStep {
 #if defined(__SSE2__)
-    __m128i value = _mm_setzero_si128(), delta = _mm_setzero_si128();  // lanes b, g, r, a
+    __m128i value = _mm_setzero_si128(), delta = _mm_setzero_si128(); // lanes b, g, r, a
     ColorStep() = default;
     ColorStep(const ColorPlanes& p, float x, float y)
     {
@@ -376,12 +384,14 @@ struct ColorStep {
     }
     void step()
     {
-        for (int i = 0; i < 4; ++i) value[i] += delta[i];
+        for (int i = 0; i < 4; ++i)
+            value[i] += delta[i];
     }
     uint32_t word() const
     {
         uint32_t r = 0;
-        for (int i = 0; i < 4; ++i) r |= static_cast<uint32_t>(pixel::clampInt(value[i] >> 16, 0, 255)) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            r |= static_cast<uint32_t>(pixel::clampInt(value[i] >> 16, 0, 255)) << (8 * i);
         return r;
     }
 #endif
@@ -392,22 +402,27 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
 {
     // Sort by y for the scanline walk; attribute planes do not depend on the order.
     const ScreenVertex* v[3] = {&tri[0], &tri[1], &tri[2]};
-    if (v[1]->y < v[0]->y) std::swap(v[0], v[1]);
-    if (v[2]->y < v[1]->y) std::swap(v[1], v[2]);
-    if (v[1]->y < v[0]->y) std::swap(v[0], v[1]);
+    if (v[1]->y < v[0]->y)
+        std::swap(v[0], v[1]);
+    if (v[2]->y < v[1]->y)
+        std::swap(v[1], v[2]);
+    if (v[1]->y < v[0]->y)
+        std::swap(v[0], v[1]);
     double area2 = (tri[1].x - tri[0].x) * (tri[2].y - tri[0].y) - (tri[2].x - tri[0].x) * (tri[1].y - tri[0].y);
-    if (area2 == 0 || !std::isfinite(area2)) return;
+    if (area2 == 0 || !std::isfinite(area2))
+        return;
     double invArea = 1.0 / area2;
     const PlaneSetup planes(tri, invArea);
     auto plane = [&](float ScreenVertex::*attr) { return planes(tri[0].*attr, tri[1].*attr, tri[2].*attr); };
     Plane z, iw, uw{}, vw{};
     planes(tri, &ScreenVertex::z, &ScreenVertex::invW, z, iw);
-    if constexpr (Textured) planes(tri, &ScreenVertex::uw, &ScreenVertex::vw, uw, vw);
+    if constexpr (Textured)
+        planes(tri, &ScreenVertex::uw, &ScreenVertex::vw, uw, vw);
     Plane diffusePlanes[4];
     planes(tri, &ScreenVertex::b, &ScreenVertex::g, diffusePlanes[0], diffusePlanes[1]);
     planes(tri, &ScreenVertex::r, &ScreenVertex::a, diffusePlanes[2], diffusePlanes[3]);
     bool specular = ctx.state->states.specularEnable &&
-                    (tri[0].sr + tri[0].sg + tri[0].sb + tri[1].sr + tri[1].sg + tri[1].sb + tri[2].sr + tri[2].sg + tri[2].sb) > 0;
+        (tri[0].sr + tri[0].sg + tri[0].sb + tri[1].sr + tri[1].sg + tri[1].sb + tri[2].sr + tri[2].sg + tri[2].sb) > 0;
     Plane specularPlanes[4] = {};
     if (specular) {
         planes(tri, &ScreenVertex::sb, &ScreenVertex::sg, specularPlanes[0], specularPlanes[1]);
@@ -420,7 +435,8 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     const TextureOp alphaOp = states.alphaOp;
     const bool lessEqual = states.zFunc == CompareFunc::LessEqual;
     Texturing tex;
-    if constexpr (Textured) tex = chooseLevels(ctx, tri, std::fabs(area2) * 0.5);
+    if constexpr (Textured)
+        tex = chooseLevels(ctx, tri, std::fabs(area2) * 0.5);
     const RenderStates& st = ctx.state->states;
     const bool zWrite = st.zWriteEnable;
     const CompareFunc zFunc = st.zFunc;
@@ -428,11 +444,10 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
 #if defined(__SSE2__)
     // Four pixels at a time where the four-pixel loop covers the states: one bilinear level of
     // at least 2 x 2 texels, less-or-equal depth test.
-    const bool fourAtATime = Textured && tex.bilinear && tex.mipWeight == 0 && lessEqual &&
-                            tex.level0.maxX >= 1 && tex.level0.maxY >= 1;
+    const bool fourAtATime =
+        Textured && tex.bilinear && tex.mipWeight == 0 && lessEqual && tex.level0.maxX >= 1 && tex.level0.maxY >= 1;
     const four::Texels fourTexels{tex.level0.texels, tex.level0.pitch, tex.level0.maxX, tex.level0.maxY,
-                                  tex.level0.width,  tex.level0.height, tex.level0.fill,
-                                  tex.level0.pitch < 32768 && tex.level0.maxY < 32768};
+        tex.level0.width, tex.level0.height, tex.level0.fill, tex.level0.pitch < 32768 && tex.level0.maxY < 32768};
     const int rowLimit = DepthTest ? std::min(ctx.target->width(), ctx.depth->width()) : 0;
     const __m128 attrStep = _mm_setr_ps(iw.dx, uw.dx, vw.dx, 0.0f);
 #endif
@@ -457,7 +472,8 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         double xl = longLeft ? xLong : xShort, xr = longLeft ? xShort : xLong;
         int xs = std::max(ctx.clip.left, pixel::ceilPixel(xl - 0.5));
         int xe = std::min(ctx.clip.right, pixel::ceilPixel(xr - 0.5));
-        if (xs >= xe) continue;
+        if (xs >= xe)
+            continue;
         float fx = static_cast<float>(xs + 0.5), fy = static_cast<float>(yc);
         float zStart = z.dx * fx + z.dy * fy + z.c;
         zStart = zStart < 0.0f ? 0.0f : zStart > 1.0f ? 1.0f : zStart;
@@ -466,16 +482,18 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         float uv = uw.dx * fx + uw.dy * fy + uw.c, vv = vw.dx * fx + vw.dy * fy + vw.c;
         // Colours interpolate linearly on the screen (Gouraud), texture coordinates with perspective.
         ColorStep diffuseStep(diffuseColor, fx, fy), specularStep;
-        if (specular) specularStep = ColorStep(specularColor, fx, fy);
+        if (specular)
+            specularStep = ColorStep(specularColor, fx, fy);
         uint32_t* dst = ctx.target->row(y);
         uint16_t* depthRow = DepthTest ? ctx.depth->depth() + static_cast<size_t>(y) * ctx.depth->width() : nullptr;
         int x = xs;
 #if defined(__SSE2__)
         if constexpr (K == BlendKind::Replace && Textured && DepthTest)
             if (fourAtATime) {
-                four::Span span{dst, depthRow, xs, xe, rowLimit, ctx.dstFill, zWrite, specular, modulate, selectTexture, alphaOp};
+                four::Span span{
+                    dst, depthRow, xs, xe, rowLimit, ctx.dstFill, zWrite, specular, modulate, selectTexture, alphaOp};
                 four::Steppers steppers{zv, zStep, _mm_setr_ps(iwv, uv, vv, 0.0f), attrStep, diffuseStep.value,
-                                        diffuseStep.delta, specularStep.value, specularStep.delta};
+                    diffuseStep.delta, specularStep.value, specularStep.delta};
                 four::drawReplaceLessEqual(span, steppers, fourTexels);
                 x = span.x;
                 zv = steppers.z;
@@ -501,24 +519,27 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
                     float w = 1.0f / iwv;
                     uint32_t texel = tex.sample(uv * w, vv * w);
                     uint32_t rgb = modulate ? pixel::modulate(texel | 0xFF000000u, diffuse | 0xFF000000u)
-                                   : selectTexture ? texel
-                                                   : diffuse;
+                        : selectTexture     ? texel
+                                            : diffuse;
                     uint32_t alpha = alphaOp == TextureOp::SelectTexture ? texel >> 24
-                                     : alphaOp == TextureOp::Modulate ? pixel::div255((texel >> 24) * (diffuse >> 24))
-                                                                      : diffuse >> 24;
+                        : alphaOp == TextureOp::Modulate ? pixel::div255((texel >> 24) * (diffuse >> 24))
+                                                         : diffuse >> 24;
                     color = (rgb & 0x00FFFFFFu) | alpha << 24;
                 }
-                if (specular) color = pixel::addSaturate(color, specularStep.word());
+                if (specular)
+                    color = pixel::addSaturate(color, specularStep.word());
                 dst[x] = pixel::blend<K>(ctx.blend, color, dst[x] | ctx.dstFill) | ctx.dstFill;
                 if constexpr (DepthTest)
-                    if (zWrite) depthRow[x] = zq;
+                    if (zWrite)
+                        depthRow[x] = zq;
             }
             zv += zStep;
             iwv += iw.dx;
             uv += uw.dx;
             vv += vw.dx;
             diffuseStep.step();
-            if (specular) specularStep.step();
+            if (specular)
+                specularStep.step();
         }
     }
 }
@@ -528,7 +549,8 @@ using TriangleFn = void (*)(const TriangleContext&, const ScreenVertex*);
 template <BlendKind K>
 TriangleFn pickTriangle(bool textured, bool depth)
 {
-    if (textured) return depth ? rasterTriangle<K, true, true> : rasterTriangle<K, true, false>;
+    if (textured)
+        return depth ? rasterTriangle<K, true, true> : rasterTriangle<K, true, false>;
     return depth ? rasterTriangle<K, false, true> : rasterTriangle<K, false, false>;
 }
 
@@ -545,14 +567,15 @@ TriangleFn pickTriangle(BlendKind kind, bool textured, bool depth)
 
 } // namespace
 
-void drawTriangles(Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state,
-                   const DrawCall& call)
+void drawTriangles(
+    Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state, const DrawCall& call)
 {
-    if (!call.vertices || call.vertexCount == 0) return;
+    if (!call.vertices || call.vertexCount == 0)
+        return;
     DMatrix wvp = multiply(multiply(toDouble(state.world), toDouble(state.view)), toDouble(state.projection));
     Lighting lighting(state);
-    const bool textured = state.texture && call.format == VertexFormat::PositionNormalTex1 &&
-                          state.states.colorOp != TextureOp::Disable;
+    const bool textured =
+        state.texture && call.format == VertexFormat::PositionNormalTex1 && state.states.colorOp != TextureOp::Disable;
 
     std::vector<ClipVertex> clip(call.vertexCount);
     for (size_t i = 0; i < call.vertexCount; ++i) {
@@ -572,12 +595,14 @@ void drawTriangles(Surface& target, Surface* depth, const Rect& viewport, const 
     ctx.target = &target;
     ctx.depth = depth && depth->width() >= viewport.right && depth->height() >= viewport.bottom ? depth : nullptr;
     ctx.clip = viewport;
-    if (!clipToSurface(ctx.clip, target)) return;
+    if (!clipToSurface(ctx.clip, target))
+        return;
     ctx.state = &state;
     ctx.blend = BlendMode::from(state.states);
     ctx.blendKind = pixel::classify(ctx.blend);
     ctx.texture = textured ? state.texture : nullptr;
-    if (textured) ctx.fixedTexturing = fixedLevels(*state.texture, state.states.sampler);
+    if (textured)
+        ctx.fixedTexturing = fixedLevels(*state.texture, state.states.sampler);
     ctx.dstFill = target.alphaFill();
     TriangleFn raster = pickTriangle(ctx.blendKind, textured, ctx.depth != nullptr);
 
@@ -604,7 +629,8 @@ void drawTriangles(Surface& target, Surface* depth, const Rect& viewport, const 
     std::vector<ScreenVertex> screen(call.vertexCount);
     std::vector<uint8_t> visible(call.vertexCount);
     for (size_t i = 0; i < call.vertexCount; ++i)
-        if ((visible[i] = inside(clip[i]))) screen[i] = toScreen(clip[i]);
+        if ((visible[i] = inside(clip[i])))
+            screen[i] = toScreen(clip[i]);
 
     auto rasterPolygon = [&](const ScreenVertex* s, int n) {
         // Winding on the screen (y down): positive area is clockwise.
@@ -612,7 +638,8 @@ void drawTriangles(Surface& target, Surface* depth, const Rect& viewport, const 
         for (int i = 3; area == 0 && i < n; ++i)
             area = (s[1].x - s[0].x) * (s[i].y - s[0].y) - (s[i].x - s[0].x) * (s[1].y - s[0].y);
         Cull cull = state.states.cullMode;
-        if ((cull == Cull::Clockwise && area > 0) || (cull == Cull::CounterClockwise && area < 0)) return;
+        if ((cull == Cull::Clockwise && area > 0) || (cull == Cull::CounterClockwise && area < 0))
+            return;
         for (int i = 1; i + 1 < n; ++i) {
             ScreenVertex t[3] = {s[0], s[i], s[i + 1]};
             raster(ctx, t);
@@ -634,9 +661,11 @@ void drawTriangles(Surface& target, Surface* depth, const Rect& viewport, const 
         n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return kGuard * p.w + p.x; });
         n = clipPolygon(poly, n, tmp, [](const ClipVertex& p) { return kGuard * p.w - p.y; });
         n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return kGuard * p.w + p.y; });
-        if (n < 3) return;
+        if (n < 3)
+            return;
         ScreenVertex s[16];
-        for (int i = 0; i < n; ++i) s[i] = toScreen(poly[i]);
+        for (int i = 0; i < n; ++i)
+            s[i] = toScreen(poly[i]);
         rasterPolygon(s, n);
     };
 

@@ -21,13 +21,13 @@ struct DrawCall {
     const Vertex* vertices = nullptr;
     size_t vertexCount = 0;
     VertexFormat format = VertexFormat::PositionNormalTex1;
-    const uint16_t* indices = nullptr;  // null: vertices in order
+    const uint16_t* indices = nullptr; // null: vertices in order
     PrimitiveType type = PrimitiveType::TriangleList;
     int primitiveCount = 0;
 };
 
 // depth may be null (no depth test or write).
-void drawTriangles(Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state,
-                   const DrawCall& call);
+void drawTriangles(
+    Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state, const DrawCall& call);
 
 } // namespace gfx::raster3d

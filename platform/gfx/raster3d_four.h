@@ -3,10 +3,10 @@
 // triangle rasteriser. Every lane repeats the one-pixel loop's arithmetic step for step - the
 // same float additions in the same order, the same divisions, truncations and 8-bit roundings -
 // so the pixels are bit-identical to it; the one-pixel loop finishes each span's last pixels.
-#include "platform/gfx/blend.h"
-
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/gfx/blend.h"
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
@@ -20,28 +20,31 @@ struct Texels {
     int maxX, maxY;
     float width, height;
     uint32_t fill;
-    bool shortRows;  // pitch and row indices below 32768
+    bool shortRows; // pitch and row indices below 32768
 };
 
 // The span's interpolants, advanced past the pixels drawn exactly as the one-pixel loop
 // advances them.
 struct Steppers {
-    int32_t z, zStep;         // depth, 16-bit units with 14 fractional bits
-    __m128 attrs, attrStep;   // 1/w, u/w, v/w, 0: one addition per pixel, as one pixel at a time
-    __m128i diffuse, diffuseStep, specular, specularStep;  // channels b, g, r, a in 16.16
+    int32_t z, zStep;       // depth, 16-bit units with 14 fractional bits
+    __m128 attrs, attrStep; // 1/w, u/w, v/w, 0: one addition per pixel, as one pixel at a time
+    __m128i diffuse, diffuseStep, specular, specularStep; // channels b, g, r, a in 16.16
 };
 
 struct Span {
     uint32_t* dst;
     uint16_t* depth;
-    int x, end;               // [x, end) in pixels; x is left at the first pixel not drawn
-    int limit;                // pixels the target and depth rows hold: groups never reach past it
+    int x, end; // [x, end) in pixels; x is left at the first pixel not drawn
+    int limit;  // pixels the target and depth rows hold: groups never reach past it
     uint32_t dstFill;
     bool zWrite, specular, colorModulate, colorSelectTexture;
     TextureOp alphaOp;
 };
 
-inline __m128i select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+inline __m128i select(__m128i mask, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
 
 // The next four pixels' 1/w, u/w and v/w, one vector each.
 inline void nextAttributes(Steppers& s, __m128& iw, __m128& u, __m128& v)
@@ -72,7 +75,7 @@ inline __m128i depthLanes(int32_t z, int32_t zStep)
 {
     const uint32_t u = static_cast<uint32_t>(z), step = static_cast<uint32_t>(zStep);
     return _mm_setr_epi32(static_cast<int32_t>(u), static_cast<int32_t>(u + step), static_cast<int32_t>(u + 2 * step),
-                          static_cast<int32_t>(u + 3 * step));
+        static_cast<int32_t>(u + 3 * step));
 }
 
 // The next four pixels' depths as 16-bit values in the low half: z >> 14 clamped to 0..65535.
@@ -119,7 +122,8 @@ inline void spreadWeights(__m128i w, __m128i& low, __m128i& high)
 inline __m128i multiply32(__m128i a, __m128i b)
 {
     __m128i even = _mm_mul_epu32(a, b), odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)), _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    return _mm_unpacklo_epi32(
+        _mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)), _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
 // The texel pairs (x, x + 1) at four offsets, split into the four left and the four right texels.
@@ -150,7 +154,8 @@ inline bool pairsInside(__m128i iu, __m128i iv, __m128i lastX, __m128i lastY)
 {
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
     __m128i outside = _mm_or_si128(_mm_cmplt_epi32(iu, zero), _mm_cmpgt_epi32(iu, _mm_sub_epi32(lastX, one)));
-    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmplt_epi32(iv, zero), _mm_cmpgt_epi32(iv, _mm_sub_epi32(lastY, one))));
+    outside =
+        _mm_or_si128(outside, _mm_or_si128(_mm_cmplt_epi32(iv, zero), _mm_cmpgt_epi32(iv, _mm_sub_epi32(lastY, one))));
     return _mm_movemask_epi8(outside) == 0;
 }
 
@@ -161,7 +166,7 @@ inline __m128i sampleBilinear(const Texels& t, __m128 u, __m128 v)
     const __m128 width = _mm_set1_ps(t.width), height = _mm_set1_ps(t.height);
     const __m128 half = _mm_set1_ps(0.5f), minusOne = _mm_set1_ps(-1.0f), scale = _mm_set1_ps(65536.0f);
     __m128 fu = _mm_sub_ps(_mm_mul_ps(u, width), half), fv = _mm_sub_ps(_mm_mul_ps(v, height), half);
-    fu = _mm_max_ps(_mm_min_ps(fu, width), minusOne);  // a NaN becomes the far edge, as in Level::sample
+    fu = _mm_max_ps(_mm_min_ps(fu, width), minusOne); // a NaN becomes the far edge, as in Level::sample
     fv = _mm_max_ps(_mm_min_ps(fv, height), minusOne);
     const __m128i one = _mm_set1_epi32(65536);
     __m128i fixedU = _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(fu, scale)), one);
@@ -191,9 +196,9 @@ inline __m128i sampleBilinear(const Texels& t, __m128 u, __m128 v)
     spreadWeights(wu, wuLow, wuHigh);
     spreadWeights(wv, wvLow, wvHigh);
     __m128i low = bilinearPair(_mm_unpacklo_epi8(p00, zero), _mm_unpacklo_epi8(p01, zero), _mm_unpacklo_epi8(p10, zero),
-                               _mm_unpacklo_epi8(p11, zero), wuLow, wvLow);
-    __m128i high = bilinearPair(_mm_unpackhi_epi8(p00, zero), _mm_unpackhi_epi8(p01, zero), _mm_unpackhi_epi8(p10, zero),
-                                _mm_unpackhi_epi8(p11, zero), wuHigh, wvHigh);
+        _mm_unpacklo_epi8(p11, zero), wuLow, wvLow);
+    __m128i high = bilinearPair(_mm_unpackhi_epi8(p00, zero), _mm_unpackhi_epi8(p01, zero),
+        _mm_unpackhi_epi8(p10, zero), _mm_unpackhi_epi8(p11, zero), wuHigh, wvHigh);
     return _mm_or_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(static_cast<int32_t>(t.fill)));
 }
 
@@ -203,7 +208,7 @@ inline __m128i combine(const Span& span, __m128i texel, __m128i diffuse)
     __m128i product = modulate(texel, diffuse);
     __m128i rgb = span.colorModulate ? product : span.colorSelectTexture ? texel : diffuse;
     __m128i alpha = span.alphaOp == TextureOp::SelectTexture ? texel
-                    : span.alphaOp == TextureOp::Modulate    ? product
+        : span.alphaOp == TextureOp::Modulate                ? product
                                                              : diffuse;
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
     return select(alphaMask, alpha, rgb);
@@ -229,7 +234,7 @@ inline __m128i combine(const Span& span, __m128i texel, __m128i diffuse)
         __m128i z = nextDepths(zLanes, zStep4);
         __m128i* depth = reinterpret_cast<__m128i*>(span.depth + span.x);
         __m128i stored = _mm_loadl_epi64(depth);
-        __m128i zPass = _mm_cmpeq_epi16(_mm_subs_epu16(z, stored), zero);  // z <= stored, unsigned
+        __m128i zPass = _mm_cmpeq_epi16(_mm_subs_epu16(z, stored), zero); // z <= stored, unsigned
         __m128i pass = _mm_and_si128(_mm_unpacklo_epi16(zPass, zPass), inSpan);
         __m128i pass16 = _mm_packs_epi32(pass, pass);
         if (_mm_movemask_epi8(pass) == 0) {
@@ -237,7 +242,8 @@ inline __m128i combine(const Span& span, __m128i texel, __m128i diffuse)
             __m128 iw, u, v;
             nextAttributes(s, iw, u, v);
             s.diffuse = _mm_add_epi32(s.diffuse, diffuseStep4);
-            if (span.specular) s.specular = _mm_add_epi32(s.specular, specularStep4);
+            if (span.specular)
+                s.specular = _mm_add_epi32(s.specular, specularStep4);
             continue;
         }
         __m128 iw, u, v;
@@ -245,10 +251,12 @@ inline __m128i combine(const Span& span, __m128i texel, __m128i diffuse)
         __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), iw);
         __m128i texel = sampleBilinear(t, _mm_mul_ps(u, w), _mm_mul_ps(v, w));
         __m128i color = combine(span, texel, nextColors(s.diffuse, s.diffuseStep));
-        if (span.specular) color = _mm_adds_epu8(color, nextColors(s.specular, s.specularStep));
+        if (span.specular)
+            color = _mm_adds_epu8(color, nextColors(s.specular, s.specularStep));
         __m128i* dst = reinterpret_cast<__m128i*>(span.dst + span.x);
         _mm_storeu_si128(dst, select(pass, _mm_or_si128(color, dstFill), _mm_loadu_si128(dst)));
-        if (span.zWrite) _mm_storel_epi64(depth, select(pass16, z, stored));
+        if (span.zWrite)
+            _mm_storel_epi64(depth, select(pass16, z, stored));
     }
     s.z = _mm_cvtsi128_si32(zLanes);
     spanInOut.x = span.x;

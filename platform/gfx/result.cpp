@@ -30,7 +30,8 @@ std::string resultName(HResult result)
         {E_NOTIMPL, "E_NOTIMPL"},
     };
     for (const Entry& e : names)
-        if (e.code == result) return e.name;
+        if (e.code == result)
+            return e.name;
     char text[32];
     std::snprintf(text, sizeof text, "Unknown error 0x%08X", static_cast<unsigned>(result));
     return text;

@@ -7,14 +7,16 @@ namespace gfx {
 HResult Sprite::create(DevicePtr device, std::shared_ptr<Sprite>& out)
 {
     out.reset();
-    if (!device) return D3DERR_INVALIDCALL;
+    if (!device)
+        return D3DERR_INVALIDCALL;
     out.reset(new Sprite(std::move(device)));
     return D3D_OK;
 }
 
 HResult Sprite::begin(uint32_t flags)
 {
-    if (begun_) return D3DERR_INVALIDCALL;
+    if (begun_)
+        return D3DERR_INVALIDCALL;
     begun_ = true;
     flags_ = flags;
     RenderStates& s = device_->renderStates();
@@ -33,7 +35,7 @@ HResult Sprite::begin(uint32_t flags)
 }
 
 HResult Sprite::queue(const std::shared_ptr<const Texture>& texture, const Rect& source, double ox, double oy,
-                      Color color, const std::optional<Rect>& clip)
+    Color color, const std::optional<Rect>& clip)
 {
     const Matrix& m = transform_;
     raster::Affine map;
@@ -58,8 +60,9 @@ HResult Sprite::queue(const std::shared_ptr<const Texture>& texture, const Rect&
     } else {
         double fx = static_cast<double>(item.level->width()) / texture->width();
         double fy = static_cast<double>(item.level->height()) / texture->height();
-        item.quad.source = {static_cast<int>(std::floor(source.left * fx)), static_cast<int>(std::floor(source.top * fy)),
-                            static_cast<int>(std::ceil(source.right * fx)), static_cast<int>(std::ceil(source.bottom * fy))};
+        item.quad.source = {static_cast<int>(std::floor(source.left * fx)),
+            static_cast<int>(std::floor(source.top * fy)), static_cast<int>(std::ceil(source.right * fx)),
+            static_cast<int>(std::ceil(source.bottom * fy))};
         double sx = source.width() / std::max(1.0, static_cast<double>(item.quad.source.width()));
         double sy = source.height() / std::max(1.0, static_cast<double>(item.quad.source.height()));
         map.a *= sx;
@@ -73,27 +76,32 @@ HResult Sprite::queue(const std::shared_ptr<const Texture>& texture, const Rect&
 }
 
 HResult Sprite::draw(const std::shared_ptr<const Texture>& texture, const Rect* source, const Vec3* centre,
-                     const Vec3* position, Color color)
+    const Vec3* position, Color color)
 {
-    if (!begun_ || !texture) return D3DERR_INVALIDCALL;
+    if (!begun_ || !texture)
+        return D3DERR_INVALIDCALL;
     Rect src = source ? *source : Rect{0, 0, texture->width(), texture->height()};
-    if (src.empty()) return D3D_OK;
+    if (src.empty())
+        return D3D_OK;
     double cx = centre ? centre->x : 0, cy = centre ? centre->y : 0;
     double px = position ? position->x : 0, py = position ? position->y : 0;
     return queue(texture, src, px - cx, py - cy, color, std::nullopt);
 }
 
 HResult Sprite::drawClipped(const std::shared_ptr<const Texture>& texture, const Rect& source, float x, float y,
-                            Color color, const std::optional<Rect>& clip)
+    Color color, const std::optional<Rect>& clip)
 {
-    if (!begun_ || !texture) return D3DERR_INVALIDCALL;
+    if (!begun_ || !texture)
+        return D3DERR_INVALIDCALL;
     return queue(texture, source, x, y, color, clip);
 }
 
 HResult Sprite::flush()
 {
-    if (!begun_) return D3DERR_INVALIDCALL;
-    if (items_.empty()) return D3D_OK;
+    if (!begun_)
+        return D3DERR_INVALIDCALL;
+    if (items_.empty())
+        return D3D_OK;
     if (!device_->inScene()) {
         items_.clear();
         return D3DERR_INVALIDCALL;
@@ -122,10 +130,12 @@ HResult Sprite::flush()
 
 HResult Sprite::end()
 {
-    if (!begun_) return D3DERR_INVALIDCALL;
+    if (!begun_)
+        return D3DERR_INVALIDCALL;
     HResult r = flush();
     begun_ = false;
-    if (!(flags_ & SpriteDoNotSaveState)) device_->renderStates() = saved_;
+    if (!(flags_ & SpriteDoNotSaveState))
+        device_->renderStates() = saved_;
     return r;
 }
 

@@ -3,13 +3,13 @@
 // at flush, each through the 2-D affine transform current when it was queued, modulated by its
 // colour, sampled bilinearly (clamped to its source rectangle) and blended with the device's
 // blend states as they stand at the flush. One thread at a time, like the device's draws.
-#include "platform/gfx/device.h"
-#include "platform/gfx/math.h"
-#include "platform/gfx/raster.h"
-
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "platform/gfx/device.h"
+#include "platform/gfx/math.h"
+#include "platform/gfx/raster.h"
 
 namespace gfx {
 
@@ -18,7 +18,7 @@ enum SpriteFlags : uint32_t {
     SpriteDoNotSaveState = 0x1,
     SpriteDoNotModifyRenderState = 0x2,
     SpriteAlphaBlend = 0x10,
-    SpriteSortTexture = 0x20,  // accepted; order stays the submission order
+    SpriteSortTexture = 0x20, // accepted; order stays the submission order
 };
 
 class Sprite {
@@ -32,7 +32,7 @@ public:
     // source null: the whole texture; centre null: (0, 0); position null: (0, 0). The quad's
     // corner (source left, top) lands at position - centre, then through the transform.
     HResult draw(const std::shared_ptr<const Texture>& texture, const Rect* source, const Vec3* centre,
-                 const Vec3* position, Color color);
+        const Vec3* position, Color color);
     // Draws what is queued into the device's current render target (inside beginScene).
     HResult flush();
     HResult end();
@@ -47,12 +47,12 @@ public:
 
     // For fonts: queues a quad with its own clip rectangle (target pixels).
     HResult drawClipped(const std::shared_ptr<const Texture>& texture, const Rect& source, float x, float y,
-                        Color color, const std::optional<Rect>& clip);
+        Color color, const std::optional<Rect>& clip);
 
     const DevicePtr& device() const { return device_; }
 
 private:
-    explicit Sprite(DevicePtr device) : device_(std::move(device)) {}
+    explicit Sprite(DevicePtr device) : device_(std::move(device)) { }
     struct Item {
         std::shared_ptr<const Texture> texture;
         const Surface* level;
@@ -61,7 +61,7 @@ private:
         bool minifying;
     };
     HResult queue(const std::shared_ptr<const Texture>& texture, const Rect& source, double ox, double oy, Color color,
-                  const std::optional<Rect>& clip);
+        const std::optional<Rect>& clip);
 
     DevicePtr device_;
     bool begun_ = false;

@@ -15,16 +15,21 @@ Surface::Surface(int width, int height, Format format, Pool pool, uint32_t usage
 
 std::shared_ptr<Surface> Surface::create(int width, int height, Format format, Pool pool, uint32_t usage)
 {
-    if (width <= 0 || height <= 0) return nullptr;
-    if (!isColorFormat(format) && format != Format::D16) return nullptr;
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    if (!isColorFormat(format) && format != Format::D16)
+        return nullptr;
     size_t bytesPerPixel = format == Format::D16 ? 2 : 4;
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     // calloc hands out fresh zero pages for large blocks, so untouched memory costs nothing.
     void* memory = std::calloc(count, bytesPerPixel);
-    if (!memory) return nullptr;
+    if (!memory)
+        return nullptr;
     auto surface = std::shared_ptr<Surface>(new Surface(width, height, format, pool, usage, memory));
-    if (format == Format::D16) surface->fillDepth(surface->bounds(), 0xFFFF);
-    else if (!hasAlpha(format)) surface->fill(surface->bounds(), 0xFF000000);
+    if (format == Format::D16)
+        surface->fillDepth(surface->bounds(), 0xFFFF);
+    else if (!hasAlpha(format))
+        surface->fill(surface->bounds(), 0xFF000000);
     return surface;
 }
 
@@ -48,20 +53,22 @@ HResult Surface::lockRect(LockedRect& out, const Rect* rect, uint32_t flags)
     size_t bytesPerPixel = isDepth() ? 2 : 4;
     out.pitch = static_cast<int>(width_ * bytesPerPixel);
     out.bits = static_cast<uint8_t*>(memory_.get()) + static_cast<size_t>(r.top) * out.pitch +
-               static_cast<size_t>(r.left) * bytesPerPixel;
+        static_cast<size_t>(r.left) * bytesPerPixel;
     return D3D_OK;
 }
 
 HResult Surface::unlockRect()
 {
-    if (!locked_) return D3DERR_INVALIDCALL;
+    if (!locked_)
+        return D3DERR_INVALIDCALL;
     locked_ = false;
     // What the caller wrote into a surface without alpha must still read as opaque, and a
     // DXT1 texel keeps only one bit of alpha.
     if (lockedForWriting_ && !isDepth() && (!hasAlpha(format_) || format_ == Format::DXT1)) {
         for (int y = lockedRect_.top; y < lockedRect_.bottom; ++y) {
             uint32_t* p = row(y);
-            for (int x = lockedRect_.left; x < lockedRect_.right; ++x) p[x] = encode(p[x]);
+            for (int x = lockedRect_.left; x < lockedRect_.right; ++x)
+                p[x] = encode(p[x]);
         }
     }
     return D3D_OK;
@@ -69,22 +76,26 @@ HResult Surface::unlockRect()
 
 uint32_t Surface::encode(uint32_t argb) const
 {
-    if (format_ == Format::DXT1) return argb >= 0x80000000u ? (argb | 0xFF000000u) : 0u;
+    if (format_ == Format::DXT1)
+        return argb >= 0x80000000u ? (argb | 0xFF000000u) : 0u;
     return argb | alphaFill();
 }
 
 void Surface::fill(const Rect& rect, uint32_t argb)
 {
     Rect r = rect;
-    if (!clipToSurface(r, *this)) return;
+    if (!clipToSurface(r, *this))
+        return;
     uint32_t v = encode(argb);
-    for (int y = r.top; y < r.bottom; ++y) std::fill(row(y) + r.left, row(y) + r.right, v);
+    for (int y = r.top; y < r.bottom; ++y)
+        std::fill(row(y) + r.left, row(y) + r.right, v);
 }
 
 void Surface::fillDepth(const Rect& rect, uint16_t value)
 {
     Rect r = rect;
-    if (!clipToSurface(r, *this)) return;
+    if (!clipToSurface(r, *this))
+        return;
     for (int y = r.top; y < r.bottom; ++y) {
         uint16_t* d = depth() + static_cast<size_t>(y) * width_;
         std::fill(d + r.left, d + r.right, value);
@@ -128,8 +139,10 @@ void decodeDxt1Block(const uint8_t* block, uint32_t out[16])
         palette[2] = mix(1, 1, 2);
         palette[3] = 0;
     }
-    uint32_t indices = static_cast<uint32_t>(block[4]) | block[5] << 8 | block[6] << 16 | static_cast<uint32_t>(block[7]) << 24;
-    for (int i = 0; i < 16; ++i) out[i] = palette[(indices >> (2 * i)) & 3];
+    uint32_t indices =
+        static_cast<uint32_t>(block[4]) | block[5] << 8 | block[6] << 16 | static_cast<uint32_t>(block[7]) << 24;
+    for (int i = 0; i < 16; ++i)
+        out[i] = palette[(indices >> (2 * i)) & 3];
 }
 
 } // namespace
@@ -160,7 +173,10 @@ HResult Surface::uploadPixels(SourceFormat layout, const void* data, int sourceP
             uint32_t v = 0;
             switch (layout) {
             case SourceFormat::B8G8R8A8: std::memcpy(&v, s + 4 * x, 4); break;
-            case SourceFormat::B8G8R8X8: std::memcpy(&v, s + 4 * x, 4); v |= 0xFF000000u; break;
+            case SourceFormat::B8G8R8X8:
+                std::memcpy(&v, s + 4 * x, 4);
+                v |= 0xFF000000u;
+                break;
             case SourceFormat::B8G8R8: v = makeArgb(255, s[3 * x + 2], s[3 * x + 1], s[3 * x]); break;
             case SourceFormat::R5G6B5: v = expand565(readLe16(s + 2 * x)); break;
             case SourceFormat::X1R5G5B5: v = expand1555(readLe16(s + 2 * x), false); break;

@@ -3,18 +3,18 @@
 // 32-bit 0xAARRGGBB pixels whatever format was asked for (see hasAlpha); depth surfaces hold
 // 16-bit depths. Pixel memory is taken zeroed and lazily, so a large pool of textures costs
 // address space until it is drawn on.
-#include "platform/gfx/result.h"
-#include "platform/gfx/types.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "platform/gfx/result.h"
+#include "platform/gfx/types.h"
+
 namespace gfx {
 
 struct LockedRect {
-    void* bits = nullptr;  // the first pixel of the locked rectangle
-    int pitch = 0;         // bytes from one row to the next
+    void* bits = nullptr; // the first pixel of the locked rectangle
+    int pitch = 0;        // bytes from one row to the next
 };
 
 enum LockFlags : uint32_t {

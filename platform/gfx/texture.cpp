@@ -17,13 +17,15 @@ int fullMipCount(int width, int height)
 
 std::shared_ptr<Texture> Texture::create(int width, int height, int levels, uint32_t usage, Format format, Pool pool)
 {
-    if (width <= 0 || height <= 0 || levels < 0 || !isColorFormat(format)) return nullptr;
+    if (width <= 0 || height <= 0 || levels < 0 || !isColorFormat(format))
+        return nullptr;
     int full = fullMipCount(width, height);
     int count = levels == 0 ? full : std::min(levels, full);
     auto texture = std::shared_ptr<Texture>(new Texture());
     for (int i = 0; i < count; ++i) {
         auto level = Surface::create(width, height, format, pool, usage);
-        if (!level) return nullptr;
+        if (!level)
+            return nullptr;
         texture->levels_.push_back(std::move(level));
         width = std::max(1, width / 2);
         height = std::max(1, height / 2);
@@ -33,19 +35,22 @@ std::shared_ptr<Texture> Texture::create(int width, int height, int levels, uint
 
 SurfacePtr Texture::surfaceLevel(int level) const
 {
-    if (level < 0 || level >= levelCount()) return nullptr;
+    if (level < 0 || level >= levelCount())
+        return nullptr;
     return levels_[level];
 }
 
 HResult Texture::lockRect(int level, LockedRect& out, const Rect* rect, uint32_t flags)
 {
-    if (level < 0 || level >= levelCount()) return D3DERR_INVALIDCALL;
+    if (level < 0 || level >= levelCount())
+        return D3DERR_INVALIDCALL;
     return levels_[level]->lockRect(out, rect, flags);
 }
 
 HResult Texture::unlockRect(int level)
 {
-    if (level < 0 || level >= levelCount()) return D3DERR_INVALIDCALL;
+    if (level < 0 || level >= levelCount())
+        return D3DERR_INVALIDCALL;
     return levels_[level]->unlockRect();
 }
 
@@ -59,12 +64,13 @@ void Texture::generateMipLevels()
             int y0 = std::min(2 * y, src.height() - 1), y1 = std::min(2 * y + 1, src.height() - 1);
             for (int x = 0; x < dst.width(); ++x) {
                 int x0 = std::min(2 * x, src.width() - 1), x1 = std::min(2 * x + 1, src.width() - 1);
-                uint32_t p[4] = {src.row(y0)[x0] | fill, src.row(y0)[x1] | fill, src.row(y1)[x0] | fill,
-                                 src.row(y1)[x1] | fill};
+                uint32_t p[4] = {
+                    src.row(y0)[x0] | fill, src.row(y0)[x1] | fill, src.row(y1)[x0] | fill, src.row(y1)[x1] | fill};
                 uint32_t out = 0;
                 for (int shift = 0; shift < 32; shift += 8) {
                     unsigned sum = 0;
-                    for (uint32_t v : p) sum += (v >> shift) & 0xFF;
+                    for (uint32_t v : p)
+                        sum += (v >> shift) & 0xFF;
                     out |= ((sum + 2) / 4) << shift;
                 }
                 dst.row(y)[x] = dst.encode(out);

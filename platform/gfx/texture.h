@@ -1,9 +1,9 @@
 #pragma once
 // Textures: a chain of surface levels, each half the size of the one before (at least 1 x 1).
-#include "platform/gfx/surface.h"
-
 #include <memory>
 #include <vector>
+
+#include "platform/gfx/surface.h"
 
 namespace gfx {
 

@@ -39,7 +39,7 @@ enum class Format : uint32_t {
     R5G6B5 = 23,
     X1R5G5B5 = 24,
     D16 = 80,
-    DXT1 = 0x31545844,  // 'DXT1'
+    DXT1 = 0x31545844, // 'DXT1'
 };
 
 // Every colour format is held as 32-bit 0xAARRGGBB pixels; the format decides what alpha means.
@@ -48,8 +48,8 @@ enum class Format : uint32_t {
 constexpr bool hasAlpha(Format f) { return f == Format::A8R8G8B8 || f == Format::DXT1; }
 constexpr bool isColorFormat(Format f)
 {
-    return f == Format::A8R8G8B8 || f == Format::X8R8G8B8 || f == Format::R5G6B5 ||
-           f == Format::X1R5G5B5 || f == Format::DXT1;
+    return f == Format::A8R8G8B8 || f == Format::X8R8G8B8 || f == Format::R5G6B5 || f == Format::X1R5G5B5 ||
+        f == Format::DXT1;
 }
 
 enum class Pool { Default, Managed, SystemMem, Scratch };
@@ -67,7 +67,18 @@ enum class TextureFilter { None, Point, Linear };
 enum class Cull { None, Clockwise, CounterClockwise };
 enum class FillMode { Solid, Wireframe };
 enum class BlendOp { Add, Subtract, ReverseSubtract };
-enum class Blend { Zero, One, SrcColor, InvSrcColor, SrcAlpha, InvSrcAlpha, DestAlpha, InvDestAlpha, DestColor, InvDestColor };
+enum class Blend {
+    Zero,
+    One,
+    SrcColor,
+    InvSrcColor,
+    SrcAlpha,
+    InvSrcAlpha,
+    DestAlpha,
+    InvDestAlpha,
+    DestColor,
+    InvDestColor
+};
 enum class CompareFunc { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
 
 // Texture stage 0 (the only one the engine uses).
@@ -84,7 +95,7 @@ struct RenderStates {
     Cull cullMode = Cull::CounterClockwise;
     FillMode fillMode = FillMode::Solid;
     bool lighting = true;
-    bool zEnable = false;  // no depth test unless asked, as for a device with an automatic depth buffer switched off
+    bool zEnable = false; // no depth test unless asked, as for a device with an automatic depth buffer switched off
     bool zWriteEnable = true;
     CompareFunc zFunc = CompareFunc::LessEqual;
     bool specularEnable = false;

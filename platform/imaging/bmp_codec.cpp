@@ -1,12 +1,12 @@
 #include "platform/imaging/bmp_codec.h"
 
-#include "platform/imaging/byte_reader.h"
-#include "platform/imaging/image_limits.h"
-#include "platform/imaging/palette.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
+
+#include "platform/imaging/byte_reader.h"
+#include "platform/imaging/image_limits.h"
+#include "platform/imaging/palette.h"
 
 namespace imaging {
 namespace {
@@ -20,11 +20,11 @@ constexpr uint32_t kV4HeaderSize = 108;
 
 struct Header {
     long long width = 0;
-    long long height = 0;  // negative: rows top first
+    long long height = 0; // negative: rows top first
     uint16_t bitCount = 0;
     uint32_t compression = kRgb;
     uint32_t colorsUsed = 0;
-    std::array<uint32_t, 4> masks{};  // R, G, B, A
+    std::array<uint32_t, 4> masks{}; // R, G, B, A
     uint32_t pixelOffset = 0;
     uint32_t headerSize = 0;
 };
@@ -34,17 +34,17 @@ bool readInfoHeader(ByteReader& in, Header& h, std::string* error)
     int32_t width = 0, height = 0;
     uint16_t planes = 0;
     uint32_t imageSize = 0, xppm = 0, yppm = 0, important = 0;
-    if (!in.i32(width) || !in.i32(height) || !in.u16(planes) || !in.u16(h.bitCount) || !in.u32(h.compression)
-        || !in.u32(imageSize) || !in.u32(xppm) || !in.u32(yppm) || !in.u32(h.colorsUsed) || !in.u32(important))
+    if (!in.i32(width) || !in.i32(height) || !in.u16(planes) || !in.u16(h.bitCount) || !in.u32(h.compression) ||
+        !in.u32(imageSize) || !in.u32(xppm) || !in.u32(yppm) || !in.u32(h.colorsUsed) || !in.u32(important))
         return fail(error, "BMP: header truncated");
     h.width = width;
     h.height = height;
     const bool fields = h.compression == kBitFields || h.compression == kAlphaBitFields;
     // Masks sit inside the larger headers, or follow the 40-byte one when bit fields are used.
     const size_t maskCount = h.headerSize > kInfoHeaderSize ? std::min<size_t>(4, (h.headerSize - kInfoHeaderSize) / 4)
-                             : h.compression == kAlphaBitFields ? 4
-                             : fields                         ? 3
-                                                              : 0;
+        : h.compression == kAlphaBitFields                  ? 4
+        : fields                                            ? 3
+                                                            : 0;
     for (size_t i = 0; i < maskCount; ++i)
         if (!in.u32(h.masks[i]))
             return fail(error, "BMP: header truncated");
@@ -125,11 +125,11 @@ std::array<uint32_t, 4> effectiveMasks(const Header& h)
         return h.masks;
     if (h.bitCount == 16)
         return {0x7C00, 0x03E0, 0x001F, 0};
-    return {0x00FF0000, 0x0000FF00, 0x000000FF, 0};  // 32-bit without fields: the fourth byte is unused
+    return {0x00FF0000, 0x0000FF00, 0x000000FF, 0}; // 32-bit without fields: the fourth byte is unused
 }
 
-void decodeRow(const uint8_t* src, const Header& h, const Palette& palette, const std::array<Channel, 4>& ch,
-               uint32_t* out)
+void decodeRow(
+    const uint8_t* src, const Header& h, const Palette& palette, const std::array<Channel, 4>& ch, uint32_t* out)
 {
     const int width = static_cast<int>(h.width);
     switch (h.bitCount) {
@@ -147,8 +147,9 @@ void decodeRow(const uint8_t* src, const Header& h, const Palette& palette, cons
         const int bytes = h.bitCount / 8;
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = src + bytes * x;
-            const uint32_t v = bytes == 2 ? uint32_t(p[0] | p[1] << 8)
-                                          : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            const uint32_t v = bytes == 2
+                ? uint32_t(p[0] | p[1] << 8)
+                : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
             out[x] = bgra(ch[0].read(v), ch[1].read(v), ch[2].read(v), ch[3].read(v));
         }
     }
@@ -163,8 +164,8 @@ bool decodeUncompressed(ByteReader in, const Header& h, const Palette& palette, 
         return fail(error, "BMP: pixel data truncated");
     image.pixels.resize(static_cast<size_t>(image.width) * image.height);
     const auto masks = effectiveMasks(h);
-    const std::array<Channel, 4> ch{Channel(masks[0], 0), Channel(masks[1], 0), Channel(masks[2], 0),
-                                    Channel(masks[3], 255)};
+    const std::array<Channel, 4> ch{
+        Channel(masks[0], 0), Channel(masks[1], 0), Channel(masks[2], 0), Channel(masks[3], 255)};
     for (size_t line = 0; line < rows; ++line) {
         const size_t y = h.height < 0 ? line : rows - 1 - line;
         decodeRow(in.current() + stride * line, h, palette, ch, image.pixels.data() + y * image.width);
@@ -243,11 +244,10 @@ bool validLayout(const Header& h, std::string* error)
         if (b == 16 || b == 32)
             return true;
         break;
-    default:
-        return fail(error, "BMP: unsupported compression " + std::to_string(h.compression));
+    default: return fail(error, "BMP: unsupported compression " + std::to_string(h.compression));
     }
-    return fail(error, "BMP: unsupported layout (" + std::to_string(b) + " bits, compression "
-                           + std::to_string(h.compression) + ")");
+    return fail(error,
+        "BMP: unsupported layout (" + std::to_string(b) + " bits, compression " + std::to_string(h.compression) + ")");
 }
 
 void putU16(std::vector<uint8_t>& out, uint32_t v)
@@ -269,8 +269,8 @@ std::optional<Image> decodeBmp(const uint8_t* data, size_t size, std::string* er
     ByteReader in(data, size);
     Header h;
     Palette palette = blackPalette();
-    if (!readHeader(in, h, error) || !validLayout(h, error)
-        || !checkImageSize(h.width, h.height < 0 ? -h.height : h.height, error) || !readPalette(in, h, palette, error))
+    if (!readHeader(in, h, error) || !validLayout(h, error) ||
+        !checkImageSize(h.width, h.height < 0 ? -h.height : h.height, error) || !readPalette(in, h, palette, error))
         return std::nullopt;
     if (!in.seek(h.pixelOffset)) {
         fail(error, "BMP: pixel data outside the file");
@@ -292,7 +292,8 @@ bool encodeBmp(const Image& image, std::vector<uint8_t>& out)
     out.clear();
     if (image.width <= 0 || image.height <= 0 || image.pixels.size() != size_t(image.width) * image.height)
         return false;
-    const bool opaque = std::all_of(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return p >> 24 == 0xFF; });
+    const bool opaque =
+        std::all_of(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return p >> 24 == 0xFF; });
     const uint32_t headerSize = opaque ? kInfoHeaderSize : kV4HeaderSize;
     const uint32_t bytesPerPixel = opaque ? 3 : 4;
     const size_t stride = (static_cast<size_t>(image.width) * bytesPerPixel + 3) & ~size_t(3);
@@ -307,20 +308,20 @@ bool encodeBmp(const Image& image, std::vector<uint8_t>& out)
     putU32(out, offset);
     putU32(out, headerSize);
     putU32(out, static_cast<uint32_t>(image.width));
-    putU32(out, static_cast<uint32_t>(image.height));  // positive: rows bottom up
+    putU32(out, static_cast<uint32_t>(image.height)); // positive: rows bottom up
     putU16(out, 1);
     putU16(out, static_cast<uint16_t>(bytesPerPixel * 8));
     putU32(out, opaque ? kRgb : kBitFields);
     putU32(out, static_cast<uint32_t>(imageSize));
-    putU32(out, 2835);  // 72 dpi
+    putU32(out, 2835); // 72 dpi
     putU32(out, 2835);
     putU32(out, 0);
     putU32(out, 0);
     if (!opaque) {
         for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
             putU32(out, mask);
-        putU32(out, 0x73524742);  // 'sRGB' colour space
-        out.resize(out.size() + 36 + 12, 0);  // end points and gamma, unused with sRGB
+        putU32(out, 0x73524742);             // 'sRGB' colour space
+        out.resize(out.size() + 36 + 12, 0); // end points and gamma, unused with sRGB
     }
     for (int line = 0; line < image.height; ++line) {
         const uint32_t* row = image.pixels.data() + size_t(image.height - 1 - line) * image.width;

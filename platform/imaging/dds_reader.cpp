@@ -1,15 +1,15 @@
 #include "platform/imaging/dds_reader.h"
 
-#include "platform/imaging/byte_reader.h"
-#include "platform/imaging/image_limits.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/imaging/byte_reader.h"
+#include "platform/imaging/image_limits.h"
 
 namespace imaging {
 namespace {
 
-constexpr size_t kHeaderSize = 4 + 124;  // "DDS " and the surface description
+constexpr size_t kHeaderSize = 4 + 124; // "DDS " and the surface description
 constexpr size_t kPixelFormatOffset = 4 + 72;
 constexpr uint32_t kFourCcFlag = 0x4;
 
@@ -17,7 +17,7 @@ uint32_t expand565(uint16_t c)
 {
     const int r = c >> 11 & 31, g = c >> 5 & 63, b = c & 31;
     return bgra(static_cast<uint8_t>(r << 3 | r >> 2), static_cast<uint8_t>(g << 2 | g >> 4),
-                static_cast<uint8_t>(b << 3 | b >> 2));
+        static_cast<uint8_t>(b << 3 | b >> 2));
 }
 
 // Per channel (a * wa + b * wb) / (wa + wb), alpha opaque.

@@ -1,14 +1,13 @@
 #include "platform/imaging/gif_reader.h"
 
+#include <algorithm>
+#include <cstring>
+#include <gif_lib.h>
+#include <memory>
+
 #include "platform/imaging/byte_reader.h"
 #include "platform/imaging/image_limits.h"
 #include "platform/imaging/palette.h"
-
-#include <gif_lib.h>
-
-#include <algorithm>
-#include <cstring>
-#include <memory>
 
 namespace imaging {
 namespace {
@@ -102,8 +101,8 @@ bool readFrame(GifFileType* gif, int transparentIndex, size_t dataSize, Image& i
         return false;
     const long long canvasWidth = std::max<long long>(gif->SWidth, static_cast<long long>(desc.Left) + desc.Width);
     const long long canvasHeight = std::max<long long>(gif->SHeight, static_cast<long long>(desc.Top) + desc.Height);
-    if (!checkImageSize(canvasWidth, canvasHeight, error)
-        || !checkReachable(desc.Width, desc.Height, dataSize, kLzwMaxPixelsPerByte, error))
+    if (!checkImageSize(canvasWidth, canvasHeight, error) ||
+        !checkReachable(desc.Width, desc.Height, dataSize, kLzwMaxPixelsPerByte, error))
         return false;
 
     const Palette palette = makePalette(*map, transparentIndex);

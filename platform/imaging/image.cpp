@@ -1,5 +1,12 @@
 #include "platform/imaging/image.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
 #include "platform/imaging/bmp_codec.h"
 #include "platform/imaging/dds_reader.h"
 #include "platform/imaging/gif_reader.h"
@@ -9,13 +16,6 @@
 #include "platform/imaging/png_codec.h"
 #include "platform/imaging/tga_reader.h"
 #include "platform/port/safe_file.h"
-
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <system_error>
 
 namespace imaging {
 namespace {
@@ -39,8 +39,8 @@ bool endsWithNoCase(std::string_view name, std::string_view ending)
 
 bool consistentImage(const Image& image)
 {
-    return image.width > 0 && image.height > 0
-           && image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    return image.width > 0 && image.height > 0 &&
+        image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
 }
 
 const char* formatName(FileFormat format)
@@ -80,9 +80,17 @@ FileFormat formatFromFileName(std::string_view name)
         std::string_view ending;
         FileFormat format;
     } endings[] = {
-        {".png", FileFormat::Png}, {".jpg", FileFormat::Jpeg}, {".jpeg", FileFormat::Jpeg}, {".jpe", FileFormat::Jpeg},
-        {".jfif", FileFormat::Jpeg}, {".gif", FileFormat::Gif}, {".bmp", FileFormat::Bmp}, {".dib", FileFormat::Bmp},
-        {".pcx", FileFormat::Pcx}, {".tga", FileFormat::Tga}, {".dds", FileFormat::Dds},
+        {".png", FileFormat::Png},
+        {".jpg", FileFormat::Jpeg},
+        {".jpeg", FileFormat::Jpeg},
+        {".jpe", FileFormat::Jpeg},
+        {".jfif", FileFormat::Jpeg},
+        {".gif", FileFormat::Gif},
+        {".bmp", FileFormat::Bmp},
+        {".dib", FileFormat::Bmp},
+        {".pcx", FileFormat::Pcx},
+        {".tga", FileFormat::Tga},
+        {".dds", FileFormat::Dds},
     };
     for (const auto& e : endings)
         if (endsWithNoCase(name, e.ending))
@@ -138,8 +146,8 @@ bool saveImageFile(const Image& image, const std::string& path, std::string* err
     std::vector<uint8_t> bytes;
     if (!encodeImage(image, format, bytes))
         return fail(error, std::string("could not encode the ") + formatName(format) + " image");
-    return port::saveFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                error);
+    return port::saveFileSafely(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 std::optional<Image> loadImageFile(const std::string& path, std::string* error)

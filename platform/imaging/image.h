@@ -30,8 +30,7 @@ FileFormat formatFromFileName(std::string_view name);
 // Decodes any supported format; TGA/PCX are recognised by header checks when detection is unsure.
 std::optional<Image> decodeImage(const uint8_t* data, size_t size, std::string* error = nullptr);
 // JPEG only: decodes at 1/scale (scale 1, 2, 4 or 8) using DCT scaling.
-std::optional<Image> decodeJpegScaled(const uint8_t* data, size_t size, int scale,
-                                      std::string* error = nullptr);
+std::optional<Image> decodeJpegScaled(const uint8_t* data, size_t size, int scale, std::string* error = nullptr);
 
 // Bmp, Png or Jpeg; false for any other format or an image whose size does not match its pixels.
 bool encodeImage(const Image& image, FileFormat format, std::vector<uint8_t>& out, int jpegQuality = 90);

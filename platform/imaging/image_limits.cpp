@@ -13,8 +13,8 @@ bool checkImageSize(long long width, long long height, std::string* error)
 {
     if (width <= 0 || height <= 0)
         return fail(error, "image has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
-    if (width > kMaxImageSide || height > kMaxImageSide
-        || static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxImagePixels)
+    if (width > kMaxImageSide || height > kMaxImageSide ||
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxImagePixels)
         return fail(error, "image too large (" + std::to_string(width) + " x " + std::to_string(height) + ")");
     return true;
 }

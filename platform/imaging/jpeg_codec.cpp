@@ -1,15 +1,14 @@
 #include "platform/imaging/jpeg_codec.h"
 
-#include "platform/imaging/image_limits.h"
-
-#include <cstdio>  // jpeglib.h needs FILE
-#include <jerror.h>
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
+#include <jerror.h>
+#include <jpeglib.h>
 #include <string>
+
+#include "platform/imaging/image_limits.h"
 
 namespace imaging {
 namespace {
@@ -86,7 +85,8 @@ bool readPixels(jpeg_decompress_struct& cinfo, int scale, Image& image, std::str
     // Only the output must fit the pixel limit: a thumbnail of a very large photo is fine, and a
     // progressive file too large to hold in kMaxDecoderMemory fails inside libjpeg.
     if (cinfo.image_width > unsigned(kMaxImageSide) || cinfo.image_height > unsigned(kMaxImageSide)) {
-        why = "image too large (" + std::to_string(cinfo.image_width) + " x " + std::to_string(cinfo.image_height) + ")";
+        why =
+            "image too large (" + std::to_string(cinfo.image_width) + " x " + std::to_string(cinfo.image_height) + ")";
         return false;
     }
     if (!checkImageSize(cinfo.output_width, cinfo.output_height, &why))
@@ -140,8 +140,8 @@ bool looksLikeJpeg(const uint8_t* data, size_t size)
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-void writePixels(jpeg_compress_struct& cinfo, const Image& image, int quality, unsigned char** buffer,
-                 unsigned long* length)
+void writePixels(
+    jpeg_compress_struct& cinfo, const Image& image, int quality, unsigned char** buffer, unsigned long* length)
 {
     jpeg_mem_dest(&cinfo, buffer, length);
     cinfo.image_width = static_cast<JDIMENSION>(image.width);
@@ -152,8 +152,8 @@ void writePixels(jpeg_compress_struct& cinfo, const Image& image, int quality, u
     jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        auto row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(image.pixels.data())
-                                              + size_t(cinfo.next_scanline) * image.width);
+        auto row = reinterpret_cast<JSAMPROW>(
+            const_cast<uint32_t*>(image.pixels.data()) + size_t(cinfo.next_scanline) * image.width);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -180,8 +180,8 @@ std::optional<JpegInfo> readJpegInfo(const uint8_t* data, size_t size, std::stri
     jpeg_read_header(&cinfo, TRUE);
     JpegInfo info{static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), cinfo.num_components};
     for (int i = 1; i < cinfo.num_components; ++i)
-        if (cinfo.comp_info[i].h_samp_factor < cinfo.comp_info[0].h_samp_factor
-            || cinfo.comp_info[i].v_samp_factor < cinfo.comp_info[0].v_samp_factor)
+        if (cinfo.comp_info[i].h_samp_factor < cinfo.comp_info[0].h_samp_factor ||
+            cinfo.comp_info[i].v_samp_factor < cinfo.comp_info[0].v_samp_factor)
             info.subsampled = true;
     jpeg_destroy_decompress(&cinfo);
     return info;

@@ -8,8 +8,8 @@ namespace imaging {
 struct JpegInfo {
     int width = 0;
     int height = 0;
-    int channels = 0;  // 1 grey, 3 colour, 4 CMYK/YCCK
-    bool subsampled = false;  // some component is stored at a lower resolution than the first
+    int channels = 0;        // 1 grey, 3 colour, 4 CMYK/YCCK
+    bool subsampled = false; // some component is stored at a lower resolution than the first
 };
 // The header alone, without decoding any pixels.
 std::optional<JpegInfo> readJpegInfo(const uint8_t* data, size_t size, std::string* error = nullptr);

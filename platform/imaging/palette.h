@@ -1,9 +1,9 @@
 #pragma once
 // Colour tables of the indexed formats. Every table has all 256 entries, so any 8-bit index is
 // inside it: entries a file does not define read as opaque black.
-#include "platform/imaging/byte_reader.h"
-
 #include <array>
+
+#include "platform/imaging/byte_reader.h"
 
 namespace imaging {
 

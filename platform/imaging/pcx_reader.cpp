@@ -4,12 +4,11 @@
 #include "platform/imaging/image_limits.h"
 #include "platform/imaging/palette.h"
 
-
 namespace imaging {
 namespace {
 
 constexpr size_t kHeaderSize = 128;
-constexpr size_t kVgaPaletteSize = 769;  // 0x0C, then 256 R,G,B triples
+constexpr size_t kVgaPaletteSize = 769; // 0x0C, then 256 R,G,B triples
 // A run byte pair yields at most 63 bytes.
 constexpr uint64_t kRleMaxBytesPerByte = 32;
 
@@ -20,7 +19,7 @@ struct Header {
     int height = 0;
     uint8_t planes = 0;
     size_t bytesPerLine = 0;
-    const uint8_t* egaPalette = nullptr;  // 16 R,G,B triples inside the header
+    const uint8_t* egaPalette = nullptr; // 16 R,G,B triples inside the header
 };
 
 bool plausibleHeader(const uint8_t* d, size_t size)
@@ -58,11 +57,11 @@ bool readHeader(const uint8_t* d, size_t size, Header& h, std::string* error)
     if (!checkImageSize(h.width, h.height, error))
         return false;
     const int bits = h.bitsPerPixel, planes = h.planes;
-    const bool supported = (bits == 1 && (planes == 1 || planes == 3 || planes == 4)) || (bits == 2 && planes == 1)
-                           || (bits == 4 && planes == 1) || (bits == 8 && (planes == 1 || planes == 3 || planes == 4));
+    const bool supported = (bits == 1 && (planes == 1 || planes == 3 || planes == 4)) || (bits == 2 && planes == 1) ||
+        (bits == 4 && planes == 1) || (bits == 8 && (planes == 1 || planes == 3 || planes == 4));
     if (!supported)
-        return fail(error, "PCX: unsupported layout (" + std::to_string(bits) + " bits, " + std::to_string(planes)
-                               + " planes)");
+        return fail(error,
+            "PCX: unsupported layout (" + std::to_string(bits) + " bits, " + std::to_string(planes) + " planes)");
     if (h.bytesPerLine < (static_cast<size_t>(h.width) * bits + 7) / 8)
         return fail(error, "PCX: scan line shorter than the image width");
     return true;
@@ -112,8 +111,8 @@ Palette egaPalette(const Header& h)
 Palette vgaPalette(const uint8_t* data, size_t size, size_t pixelEnd)
 {
     Palette p;
-    if (size >= kHeaderSize + kVgaPaletteSize && size - kVgaPaletteSize >= pixelEnd
-        && data[size - kVgaPaletteSize] == 0x0C) {
+    if (size >= kHeaderSize + kVgaPaletteSize && size - kVgaPaletteSize >= pixelEnd &&
+        data[size - kVgaPaletteSize] == 0x0C) {
         const uint8_t* t = data + size - kVgaPaletteSize + 1;
         for (int i = 0; i < 256; ++i)
             p[i] = bgra(t[3 * i], t[3 * i + 1], t[3 * i + 2]);
@@ -133,7 +132,7 @@ void convertLine(const uint8_t* line, const Header& h, const Palette& palette, u
             out[x] = bgra(line[x], line[bpl + x], line[2 * bpl + x], a);
         } else if (h.planes == 1) {
             out[x] = palette[packedIndex(line, x, h.bitsPerPixel)];
-        } else {  // 1-bit planes, the lowest first, forming an index into the 16-colour table
+        } else { // 1-bit planes, the lowest first, forming an index into the 16-colour table
             int index = 0;
             for (int p = 0; p < h.planes; ++p)
                 index |= packedIndex(line + p * bpl, x, 1) << p;
@@ -144,10 +143,7 @@ void convertLine(const uint8_t* line, const Header& h, const Palette& palette, u
 
 } // namespace
 
-bool looksLikePcx(const uint8_t* data, size_t size)
-{
-    return plausibleHeader(data, size);
-}
+bool looksLikePcx(const uint8_t* data, size_t size) { return plausibleHeader(data, size); }
 
 std::optional<Image> decodePcx(const uint8_t* data, size_t size, std::string* error)
 {

@@ -1,11 +1,10 @@
 #include "platform/imaging/png_codec.h"
 
-#include "platform/imaging/image_limits.h"
-
-#include <png.h>
-
 #include <csetjmp>
 #include <cstring>
+#include <png.h>
+
+#include "platform/imaging/image_limits.h"
 
 namespace imaging {
 namespace {
@@ -38,7 +37,7 @@ void onError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp) {}
+void onWarning(png_structp, png_const_charp) { }
 
 // Owns the libpng read structures; every exit path frees them.
 class PngReader {
@@ -68,8 +67,8 @@ private:
 
 enum class Mode { Bgra, Raw };
 
-bool readRows(PngReader& reader, Mode mode, std::vector<uint8_t>& rows, std::vector<png_bytep>& rowPointers,
-              int& width, int& height, int& channels, std::string& why)
+bool readRows(PngReader& reader, Mode mode, std::vector<uint8_t>& rows, std::vector<png_bytep>& rowPointers, int& width,
+    int& height, int& channels, std::string& why)
 {
     png_structp png = reader.png();
     png_infop info = reader.info();
@@ -96,7 +95,7 @@ bool readRows(PngReader& reader, Mode mode, std::vector<uint8_t>& rows, std::vec
             return false;
         }
     } else {
-        png_set_expand(png);  // palette, low-bit grey and tRNS become 8-bit channels with alpha
+        png_set_expand(png); // palette, low-bit grey and tRNS become 8-bit channels with alpha
         png_set_strip_16(png);
         if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
             png_set_gray_to_rgb(png);
@@ -124,7 +123,7 @@ bool readRows(PngReader& reader, Mode mode, std::vector<uint8_t>& rows, std::vec
 }
 
 bool decodeRows(const uint8_t* data, size_t size, Mode mode, std::vector<uint8_t>& rows, int& width, int& height,
-                int& channels, std::string* error)
+    int& channels, std::string* error)
 {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
         return fail(error, "not a PNG file");
@@ -151,7 +150,7 @@ void writeToMemory(png_structp png, png_bytep data, png_size_t length)
     sink->out->insert(sink->out->end(), data, data + length);
 }
 
-void flushMemory(png_structp) {}
+void flushMemory(png_structp) { }
 
 bool allOpaque(const Image& image)
 {
@@ -161,18 +160,18 @@ bool allOpaque(const Image& image)
     return true;
 }
 
-bool writeRows(png_structp png, png_infop info, const Image& image, const std::vector<png_bytep>& rowPointers,
-               bool opaque)
+bool writeRows(
+    png_structp png, png_infop info, const Image& image, const std::vector<png_bytep>& rowPointers, bool opaque)
 {
     png_set_IHDR(png, info, image.width, image.height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // zlib level 3 writes a 1920 x 1080 view in about a third of the default level's time, for
     // files a few per cent larger.
     png_set_compression_level(png, 3);
     png_write_info(png, info);
     png_set_bgr(png);
     if (opaque)
-        png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the alpha byte of each pixel
+        png_set_filler(png, 0, PNG_FILLER_AFTER); // drops the alpha byte of each pixel
     png_write_image(png, const_cast<png_bytepp>(rowPointers.data()));
     png_write_end(png, nullptr);
     return true;
@@ -180,7 +179,7 @@ bool writeRows(png_structp png, png_infop info, const Image& image, const std::v
 
 // The frame that calls setjmp holds nothing that a longjmp could leave half-updated.
 bool writeGuarded(png_structp png, png_infop info, const Image& image, const std::vector<png_bytep>& rowPointers,
-                  bool opaque, MemorySink& memory)
+    bool opaque, MemorySink& memory)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -226,7 +225,8 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out)
     }
     std::vector<png_bytep> rowPointers(image.height);
     for (int y = 0; y < image.height; ++y)
-        rowPointers[y] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(image.pixels.data()) + size_t(y) * image.width);
+        rowPointers[y] =
+            reinterpret_cast<png_bytep>(const_cast<uint32_t*>(image.pixels.data()) + size_t(y) * image.width);
     MemorySink memory{&out};
     const bool ok = writeGuarded(png, info, image, rowPointers, allOpaque(image), memory);
     png_destroy_write_struct(&png, &info);

@@ -11,8 +11,8 @@ std::optional<Image> decodePng(const uint8_t* data, size_t size, std::string* er
 struct RawPixels {
     int width = 0;
     int height = 0;
-    int channels = 0;             // 3: R,G,B; 4: R,G,B,A
-    std::vector<uint8_t> bytes;   // rows top first, width * channels bytes each, no padding
+    int channels = 0;           // 3: R,G,B; 4: R,G,B,A
+    std::vector<uint8_t> bytes; // rows top first, width * channels bytes each, no padding
 };
 std::optional<RawPixels> decodePngRaw(const uint8_t* data, size_t size, std::string* error = nullptr);
 

@@ -1,10 +1,10 @@
 #include "platform/imaging/tga_reader.h"
 
+#include <algorithm>
+
 #include "platform/imaging/byte_reader.h"
 #include "platform/imaging/image_limits.h"
 #include "platform/imaging/palette.h"
-
-#include <algorithm>
 
 namespace imaging {
 namespace {
@@ -34,10 +34,7 @@ struct Header {
     bool rightToLeft() const { return descriptor & 0x10; }
 };
 
-bool validEntryBits(int bits)
-{
-    return bits == 15 || bits == 16 || bits == 24 || bits == 32;
-}
+bool validEntryBits(int bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
 
 Header parseHeader(const uint8_t* d)
 {
@@ -62,14 +59,10 @@ bool consistent(const Header& h)
     if (h.mapType == 1 && !validEntryBits(h.mapEntryBits))
         return false;
     switch (h.baseType()) {
-    case kMapped:
-        return h.mapType == 1 && h.pixelBits == 8 && h.mapLength > 0;
-    case kTrueColor:
-        return validEntryBits(h.pixelBits);
-    case kGrey:
-        return h.pixelBits == 8 || h.pixelBits == 16;
-    default:
-        return false;
+    case kMapped: return h.mapType == 1 && h.pixelBits == 8 && h.mapLength > 0;
+    case kTrueColor: return validEntryBits(h.pixelBits);
+    case kGrey: return h.pixelBits == 8 || h.pixelBits == 16;
+    default: return false;
     }
 }
 
@@ -86,10 +79,8 @@ uint32_t convert(const uint8_t* p, int bits, bool grey, bool alphaBit)
         const uint8_t a = alphaBit && bits == 16 ? ((v & 0x8000) ? 255 : 0) : 255;
         return bgra(expand(v >> 10 & 31), expand(v >> 5 & 31), expand(v & 31), a);
     }
-    case 24:
-        return bgra(p[2], p[1], p[0]);
-    default:
-        return bgra(p[2], p[1], p[0], p[3]);
+    case 24: return bgra(p[2], p[1], p[0]);
+    default: return bgra(p[2], p[1], p[0], p[3]);
     }
 }
 
@@ -100,7 +91,7 @@ bool readPalette(ByteReader& in, const Header& h, Palette& palette, std::string*
     const size_t entryBytes = (h.mapEntryBits + 7) / 8;
     if (!in.has(entryBytes * h.mapLength))
         return fail(error, "TGA: colour map truncated");
-    palette = blackPalette();  // indexes below the first entry or past the last
+    palette = blackPalette(); // indexes below the first entry or past the last
     for (size_t i = 0; i < h.mapLength; ++i) {
         const size_t index = h.mapFirst + i;
         if (index < palette.size())
@@ -146,10 +137,7 @@ bool readValues(ByteReader& in, const Header& h, std::vector<uint8_t>& values, s
 
 } // namespace
 
-bool looksLikeTga(const uint8_t* data, size_t size)
-{
-    return size >= kHeaderSize && consistent(parseHeader(data));
-}
+bool looksLikeTga(const uint8_t* data, size_t size) { return size >= kHeaderSize && consistent(parseHeader(data)); }
 
 std::optional<Image> decodeTga(const uint8_t* data, size_t size, std::string* error)
 {

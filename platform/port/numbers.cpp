@@ -20,7 +20,7 @@ locale_t cLocale()
 // Switches the calling thread to the "C" locale for the lifetime of the object.
 class ThreadCLocale {
 public:
-    ThreadCLocale() : previous_(uselocale(cLocale())) {}
+    ThreadCLocale() : previous_(uselocale(cLocale())) { }
     ~ThreadCLocale() { uselocale(previous_); }
     ThreadCLocale(const ThreadCLocale&) = delete;
     ThreadCLocale& operator=(const ThreadCLocale&) = delete;
@@ -66,10 +66,7 @@ std::string cformat(const char* format, ...)
     return text;
 }
 
-double cstrtod(const char* text, char** end)
-{
-    return strtod_l(text, end, cLocale());
-}
+double cstrtod(const char* text, char** end) { return strtod_l(text, end, cLocale()); }
 
 double catof(std::string_view text)
 {
@@ -117,9 +114,6 @@ std::string formatShortest(double value)
     return std::string(buffer, ptr);
 }
 
-std::string formatFixed(double value, int decimals)
-{
-    return cformat("%.*f", decimals, value);
-}
+std::string formatFixed(double value, int decimals) { return cformat("%.*f", decimals, value); }
 
 } // namespace port

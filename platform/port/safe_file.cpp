@@ -1,8 +1,5 @@
 #include "platform/port/safe_file.h"
 
-#include "platform/port/numbers.h"
-#include "platform/port/paths.h"
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/port/numbers.h"
+#include "platform/port/paths.h"
 
 namespace port {
 namespace {
@@ -34,15 +34,9 @@ bool injectedWriteSucceeds(size_t size)
 
 } // namespace
 
-void SafeFileWriter::injectFailureAfterBytes(long long bytes)
-{
-    injectedBudget.store(bytes);
-}
+void SafeFileWriter::injectFailureAfterBytes(long long bytes) { injectedBudget.store(bytes); }
 
-SafeFileWriter::~SafeFileWriter()
-{
-    abandon();
-}
+SafeFileWriter::~SafeFileWriter() { abandon(); }
 
 bool SafeFileWriter::open(const std::string& target)
 {
@@ -64,7 +58,7 @@ bool SafeFileWriter::open(const std::string& target)
     }
     temp_ = pattern;
     // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
-    struct stat existing{};
+    struct stat existing { };
     if (::stat(target.c_str(), &existing) == 0) {
         ::fchmod(fd_, existing.st_mode & 07777);
     } else {

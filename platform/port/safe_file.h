@@ -12,7 +12,7 @@ class SafeFileWriter {
 public:
     SafeFileWriter() = default;
     explicit SafeFileWriter(const std::string& target) { open(target); }
-    ~SafeFileWriter();  // abandons (removes the temporary file) unless commit() succeeded
+    ~SafeFileWriter(); // abandons (removes the temporary file) unless commit() succeeded
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 

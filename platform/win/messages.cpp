@@ -1,13 +1,13 @@
 #include "platform/win/messages.h"
 
-#include "platform/win/sync.h"
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include "platform/win/sync.h"
 
 namespace win {
 namespace {
@@ -23,7 +23,7 @@ struct Posted {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    uintptr_t timerId;  // nonzero for WM_TIMER posted by a timer
+    uintptr_t timerId; // nonzero for WM_TIMER posted by a timer
 };
 
 struct TimerKey {
@@ -35,13 +35,13 @@ struct TimerKey {
 struct Timer {
     unsigned intervalMs;
     uint64_t due;
-    bool queued;      // a WM_TIMER for it waits in the queue
+    bool queued; // a WM_TIMER for it waits in the queue
     uint64_t generation;
 };
 
 // All state of the stand-in: windows, the posted queue and the timers.
 struct MessageState {
-    std::mutex mutex;  // guards everything below
+    std::mutex mutex; // guards everything below
     std::condition_variable posted;
     std::map<HWND, std::shared_ptr<WindowRecord>> windows;
     std::deque<Posted> queue;
@@ -142,7 +142,7 @@ bool popMessage(Posted& out)
     if (out.timerId) {
         auto it = s.timers.find(TimerKey{out.window, out.timerId});
         if (it == s.timers.end())
-            return true;  // killed meanwhile: deliver nothing
+            return true; // killed meanwhile: deliver nothing
         it->second.queued = false;
         s.timersChanged.notify_all();
     }
@@ -207,10 +207,7 @@ void DestroyWindow(HWND window)
             record->discard(message.message, message.wParam, message.lParam);
 }
 
-bool IsWindow(HWND window)
-{
-    return findWindow(window) != nullptr;
-}
+bool IsWindow(HWND window) { return findWindow(window) != nullptr; }
 
 std::string GetWindowText(HWND window)
 {

@@ -12,7 +12,7 @@ using UINT = uint32_t;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
-using HWND = uint32_t;  // 0 is no window; handles are never reused within a run
+using HWND = uint32_t; // 0 is no window; handles are never reused within a run
 
 // Message numbers the stand-in delivers itself; the values are the ones the old system used.
 enum : UINT {

@@ -26,7 +26,7 @@ std::condition_variable& eventChanged()
 
 } // namespace
 
-Event::Event(bool manualReset, bool initiallySet) : manualReset_(manualReset), signalled_(initiallySet) {}
+Event::Event(bool manualReset, bool initiallySet) : manualReset_(manualReset), signalled_(initiallySet) { }
 
 void Event::set()
 {
@@ -49,10 +49,7 @@ bool Event::isSet() const
     return signalled_;
 }
 
-bool Event::wait(int timeoutMs)
-{
-    return WaitForAny({this}, timeoutMs) == 0;
-}
+bool Event::wait(int timeoutMs) { return WaitForAny({this}, timeoutMs) == 0; }
 
 int WaitForAny(std::initializer_list<Event*> events, int timeoutMs)
 {
@@ -106,10 +103,7 @@ Thread::Thread(std::string name, std::function<void()> body, ThreadPriority prio
     });
 }
 
-Thread::~Thread()
-{
-    join();
-}
+Thread::~Thread() { join(); }
 
 void Thread::join()
 {
@@ -161,9 +155,6 @@ uint64_t GetTickCount64()
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now() - start).count()) + 1;
 }
 
-void Sleep(unsigned milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void Sleep(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 } // namespace win

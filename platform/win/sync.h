@@ -63,7 +63,7 @@ class Thread {
 public:
     Thread() = default;
     Thread(std::string name, std::function<void()> body, ThreadPriority priority = ThreadPriority::Normal);
-    ~Thread();  // joins
+    ~Thread(); // joins
     Thread(Thread&&) = default;
     Thread& operator=(Thread&&) = default;
 

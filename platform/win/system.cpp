@@ -52,10 +52,7 @@ std::string HomeFolder()
     return "/tmp";
 }
 
-std::string LocalAppDataFolder()
-{
-    return envOr("XDG_DATA_HOME", HomeFolder() + "/.local/share");
-}
+std::string LocalAppDataFolder() { return envOr("XDG_DATA_HOME", HomeFolder() + "/.local/share"); }
 
 std::string DocumentsFolder()
 {
@@ -64,10 +61,7 @@ std::string DocumentsFolder()
     return fromUserDirs.empty() ? home + "/Documents" : fromUserDirs;
 }
 
-std::string RuntimeFolder()
-{
-    return envOr("XDG_RUNTIME_DIR", LocalAppDataFolder());
-}
+std::string RuntimeFolder() { return envOr("XDG_RUNTIME_DIR", LocalAppDataFolder()); }
 
 MemoryStatus ParseMemInfo(const std::string& text)
 {
@@ -115,13 +109,13 @@ bool StartProgram(const std::vector<std::string>& argv)
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
         return false;
     // Reap the child when it ends, without making the caller wait for it.
-    std::thread([pid] { int status = 0; ::waitpid(pid, &status, 0); }).detach();
+    std::thread([pid] {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }).detach();
     return true;
 }
 
-bool ShellOpen(const std::string& pathOrUrl)
-{
-    return StartProgram({"xdg-open", pathOrUrl});
-}
+bool ShellOpen(const std::string& pathOrUrl) { return StartProgram({"xdg-open", pathOrUrl}); }
 
 } // namespace win

@@ -15,9 +15,9 @@ std::string RuntimeFolder();
 std::string HomeFolder();
 
 struct MemoryStatus {
-    uint64_t totalPhys = 0;      // bytes
-    uint64_t availPhys = 0;      // bytes (MemAvailable)
-    unsigned memoryLoad = 0;     // percent in use
+    uint64_t totalPhys = 0;  // bytes
+    uint64_t availPhys = 0;  // bytes (MemAvailable)
+    unsigned memoryLoad = 0; // percent in use
 };
 // From /proc/meminfo; all zero when it cannot be read.
 MemoryStatus GlobalMemoryStatus();

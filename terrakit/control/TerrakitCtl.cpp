@@ -1,15 +1,16 @@
 #include "terrakit/control/TerrakitCtl.h"
 
 #include "platform/port/numbers.h"
+
 #include "terrakit/control/control_module.h"
 #include "terrakit/control/engine_lifecycle.h"
 #include "terrakit/control/event_table.h"
 #include "terrakit/control/guarded.h"
-#include "terrakit/view/master.h"
-#include "terrakit/model/layer_store.h"
-#include "terrakit/core/log.h"
-#include "terrakit/model/records.h"
 #include "terrakit/control/worker_messages.h"
+#include "terrakit/core/log.h"
+#include "terrakit/model/layer_store.h"
+#include "terrakit/model/records.h"
+#include "terrakit/view/master.h"
 
 namespace terrakit {
 
@@ -17,8 +18,8 @@ std::atomic<CTerrakitCtrl*> theControl{nullptr};
 
 namespace {
 
-constexpr int32_t kStartColors[10] = {0x0000FF, 0xFEED1D, 0xFF1919, 0xFF1919, 0x00FF00,
-                                      0x38538B, 0x1BFAEF, 0x46F222, 0xB01175, 0x00FF00};
+constexpr int32_t kStartColors[10] = {
+    0x0000FF, 0xFEED1D, 0xFF1919, 0xFF1919, 0x00FF00, 0x38538B, 0x1BFAEF, 0x46F222, 0xB01175, 0x00FF00};
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr size_t kMaxEventParams = 16;
 constexpr int kQuietDropCount = 5;
@@ -46,7 +47,7 @@ void reportDropFailure(const std::string& path, int16_t result)
     else if (result == -3)
         hostMessageBox("Error reading KML data from server.  Note that newer google maps network links are not "
                        "supported yet, since change to https:// was made.",
-                       MB_ICONERROR);
+            MB_ICONERROR);
 }
 
 } // namespace
@@ -77,10 +78,7 @@ com::HRESULT CTerrakitCtrl::queryInterface(const com::GUID& iid, void** out)
     return com::S_OK;
 }
 
-uint32_t CTerrakitCtrl::addRef()
-{
-    return ++refs_;
-}
+uint32_t CTerrakitCtrl::addRef() { return ++refs_; }
 
 uint32_t CTerrakitCtrl::release()
 {
@@ -100,27 +98,23 @@ com::HRESULT CTerrakitCtrl::setClientSite(com::IControlSite* site)
     return com::S_OK;
 }
 
-com::HRESULT CTerrakitCtrl::advise(com::IDispatch* sink, uint32_t* cookie)
-{
-    return connection_.advise(sink, cookie);
-}
+com::HRESULT CTerrakitCtrl::advise(com::IDispatch* sink, uint32_t* cookie) { return connection_.advise(sink, cookie); }
 
-com::HRESULT CTerrakitCtrl::unadvise(uint32_t cookie)
-{
-    return connection_.unadvise(cookie);
-}
+com::HRESULT CTerrakitCtrl::unadvise(uint32_t cookie) { return connection_.unadvise(cookie); }
 
 com::HRESULT CTerrakitCtrl::createWindow(win::HWND* window)
 {
     if (!window)
         return com::E_POINTER;
     if (!window_) {
-        win::CreateWindow([this](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+        win::CreateWindow(
+            [this](win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
                 if (message == win::WM_CREATE)
                     window_ = hwnd;
                 return windowProc(message, wParam, lParam);
             },
-            "Terrakit", [](win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+            "Terrakit",
+            [](win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
                 discardWorkerMessage(message, wParam, lParam);
             });
     }
@@ -157,7 +151,7 @@ void CTerrakitCtrl::FireEvent(const EngineEvent& event)
     const com::MemberInfo* row = findEvent(event.id);
     if (!row || !eventArgsMatch(*row, event.args) || event.args.size() > kMaxEventParams) {
         logPrintf("Event %d was raised with arguments that do not match its parameters; not fired\n",
-                  static_cast<int>(event.id));
+            static_cast<int>(event.id));
         return;
     }
     if (connection_.sinkCount() == 0)
@@ -185,7 +179,9 @@ win::LRESULT CTerrakitCtrl::windowProc(win::UINT message, win::WPARAM wParam, wi
         case win::WM_SIZE: OnSize(lowWord(lParam), highWord(lParam)); return 0;
         // The control sets its cursors itself; the window class cursor is never applied.
         case win::WM_SETCURSOR: return 1;
-        case win::WM_KEYDOWN: OnKeyDown(static_cast<unsigned>(wParam), lParam & 0xFFFF, (lParam >> 16) & 0xFFFF); return 0;
+        case win::WM_KEYDOWN:
+            OnKeyDown(static_cast<unsigned>(wParam), lParam & 0xFFFF, (lParam >> 16) & 0xFFFF);
+            return 0;
         case win::WM_KEYUP: OnKeyUp(static_cast<unsigned>(wParam), lParam & 0xFFFF, (lParam >> 16) & 0xFFFF); return 0;
         case win::WM_DROPFILES:
             if (wParam)

@@ -10,6 +10,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/event_connection.h"
 #include "platform/com/member_binding.h"
+
 #include "terrakit/core/events.h"
 #include "terrakit/core/host_services.h"
 
@@ -37,8 +38,8 @@ public:
 
     // IDispatch: the life of a call (dispatch_call.cpp).
     com::HRESULT getIDsOfNames(const char* name, com::DISPID* id) override;
-    com::HRESULT invoke(com::DISPID id, com::Variant* args, unsigned count, com::Variant* result,
-                        com::ExcepInfo* excep, unsigned* argError) override;
+    com::HRESULT invoke(com::DISPID id, com::Variant* args, unsigned count, com::Variant* result, com::ExcepInfo* excep,
+        unsigned* argError) override;
 
     // IControl
     com::HRESULT setClientSite(com::IControlSite* site) override;
@@ -77,28 +78,27 @@ public:
     int16_t m_newLayer(const char* filename);
     int16_t m_saveLayer(const char* filename, const char* newname);
     int16_t m_addTrack(const char* filename, int16_t doPaint, int16_t GIS);
-    void m_setTrackProps(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5,
-                         const char* t6, const char* filename, int32_t tracknum, float width, int16_t alpha,
-                         int16_t pattern, int32_t color);
-    void m_setLayerProps(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5,
-                         const char* t6, const char* t7, const char* t8, const char* filename);
+    void m_setTrackProps(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5, const char* t6,
+        const char* filename, int32_t tracknum, float width, int16_t alpha, int16_t pattern, int32_t color);
+    void m_setLayerProps(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5, const char* t6,
+        const char* t7, const char* t8, const char* filename);
     int16_t m_getLayerPicProps(const char* filename);
     // View and display settings:
     int16_t m_activate(int16_t state);
     int16_t m_setDefaultColor(int16_t index, int32_t color);
     void m_setCoordType(int16_t coordType, int16_t datumType, int16_t unitType, com::Bool showScale, int16_t showGrid,
-                        int16_t showLLGrid);
+        int16_t showLLGrid);
     void m_setShadeType(int32_t shadeBy, double speedLimit, double minSpeed);
     // Jobs and tools:
     int16_t m_makeGraph(int32_t pthresh, int32_t fthresh, int32_t cthresh, const char* filename,
-                        int16_t showConstruction, int16_t showReduction);
+        int16_t showConstruction, int16_t showReduction);
     int16_t m_getGraphProgress();
     int16_t m_startSimulation(int16_t cmd, int32_t totalTime);
-    int16_t m_getSimStatus(double* simTime, int32_t* numCount, int32_t* nTrips, int32_t* nFreeAgents,
-                           double* tTripTime);
+    int16_t m_getSimStatus(
+        double* simTime, int32_t* numCount, int32_t* nTrips, int32_t* nFreeAgents, double* tTripTime);
     int32_t m_findTrails(const char* indir, const char* outdir, const char* indir2, const char* outdir2,
-                         int32_t tileset, int32_t b1, int32_t b2, int32_t b3, int32_t b4, double d1, double d2,
-                         double d3, int32_t t1, int32_t t2, int32_t t3);
+        int32_t tileset, int32_t b1, int32_t b2, int32_t b3, int32_t b4, double d1, double d2, double d3, int32_t t1,
+        int32_t t2, int32_t t3);
     // Start-up:
     float m_getVersion();
     int16_t m_initLogFile(const char* logpath);

@@ -28,14 +28,14 @@ bool CTerrakitCtrl::PreTranslateMessage(win::UINT message, win::WPARAM wParam, w
     return true;
 }
 
-void CTerrakitCtrl::OnLButtonDown(int, int) {}
-void CTerrakitCtrl::OnLButtonUp(int, int) {}
-void CTerrakitCtrl::OnMouseMove(int, int) {}
-void CTerrakitCtrl::OnRButtonDown(int, int) {}
-void CTerrakitCtrl::OnRButtonUp(int, int) {}
-void CTerrakitCtrl::OnMouseWheel(int) {}
-void CTerrakitCtrl::OnSize(int, int) {}
-void CTerrakitCtrl::OnKeyDown(unsigned, unsigned, unsigned) {}
-void CTerrakitCtrl::OnKeyUp(unsigned, unsigned, unsigned) {}
+void CTerrakitCtrl::OnLButtonDown(int, int) { }
+void CTerrakitCtrl::OnLButtonUp(int, int) { }
+void CTerrakitCtrl::OnMouseMove(int, int) { }
+void CTerrakitCtrl::OnRButtonDown(int, int) { }
+void CTerrakitCtrl::OnRButtonUp(int, int) { }
+void CTerrakitCtrl::OnMouseWheel(int) { }
+void CTerrakitCtrl::OnSize(int, int) { }
+void CTerrakitCtrl::OnKeyDown(unsigned, unsigned, unsigned) { }
+void CTerrakitCtrl::OnKeyUp(unsigned, unsigned, unsigned) { }
 
 } // namespace terrakit

@@ -2,17 +2,14 @@
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/core/display_settings.h"
 #include "terrakit/core/engine_locks.h"
-#include "terrakit/view/master.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/records.h"
+#include "terrakit/view/master.h"
 
 namespace terrakit {
 
-int16_t CTerrakitCtrl::m_activate(int16_t /*state*/)
-{
-    return 0;
-}
+int16_t CTerrakitCtrl::m_activate(int16_t /*state*/) { return 0; }
 
 int16_t CTerrakitCtrl::m_setDefaultColor(int16_t index, int32_t color)
 {
@@ -21,8 +18,8 @@ int16_t CTerrakitCtrl::m_setDefaultColor(int16_t index, int32_t color)
     return 0;
 }
 
-void CTerrakitCtrl::m_setCoordType(int16_t coordType, int16_t datumType, int16_t unitType, com::Bool showScale,
-                                   int16_t showGrid, int16_t showLLGrid)
+void CTerrakitCtrl::m_setCoordType(
+    int16_t coordType, int16_t datumType, int16_t unitType, com::Bool showScale, int16_t showGrid, int16_t showLLGrid)
 {
     displaySettings.coordType = coordType;
     displaySettings.datumIndex = datumType;

@@ -2,8 +2,8 @@
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/layer_stats.h"
-#include "terrakit/view/master.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/view/master.h"
 
 namespace terrakit {
 namespace {
@@ -43,10 +43,7 @@ int16_t CTerrakitCtrl::m_toggleTrack(const char* filename)
     return 0;
 }
 
-int16_t CTerrakitCtrl::m_newLayer(const char* filename)
-{
-    return createEmptyLayer(filename);
-}
+int16_t CTerrakitCtrl::m_newLayer(const char* filename) { return createEmptyLayer(filename); }
 
 int16_t CTerrakitCtrl::m_saveLayer(const char* filename, const char* newname)
 {
@@ -60,10 +57,8 @@ int16_t CTerrakitCtrl::m_addTrack(const char* filename, int16_t doPaint, int16_t
     return AddLayer(filename, doPaint != 0, GIS != 0, false);
 }
 
-
 void CTerrakitCtrl::m_setTrackProps(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5,
-                                    const char* t6, const char* filename, int32_t tracknum, float width,
-                                    int16_t alpha, int16_t pattern, int32_t color)
+    const char* t6, const char* filename, int32_t tracknum, float width, int16_t alpha, int16_t pattern, int32_t color)
 {
     {
         EngineGuard lock(sceneLock);
@@ -92,7 +87,7 @@ void CTerrakitCtrl::m_setTrackProps(const char* t1, const char* t2, const char* 
 
 // t7 carries the time text that getLayerProps sent; the time itself is not edited here.
 void CTerrakitCtrl::m_setLayerProps(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5,
-                                    const char* t6, const char* /*t7*/, const char* t8, const char* filename)
+    const char* t6, const char* /*t7*/, const char* t8, const char* filename)
 {
     EngineGuard lock(sceneLock);
     int index = findLayerByPath(filename);

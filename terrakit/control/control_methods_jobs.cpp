@@ -1,9 +1,9 @@
 // Member bodies that hand work to the worker threads and report on it.
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/job_requests.h"
+#include "terrakit/control/worker_threads.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/point_editing.h"
-#include "terrakit/control/worker_threads.h"
 
 namespace terrakit {
 namespace {
@@ -15,7 +15,7 @@ constexpr size_t kMaxGraphPath = 255;
 // A request made while the engine does not run has no worker to take it: it is refused with -1
 // rather than answered with a success nothing follows.
 int16_t CTerrakitCtrl::m_makeGraph(int32_t pthresh, int32_t fthresh, int32_t cthresh, const char* filename,
-                                   int16_t showConstruction, int16_t showReduction)
+    int16_t showConstruction, int16_t showReduction)
 {
     if (showConstruction == -1) {
         jobFlags.graphCancel = true;
@@ -39,10 +39,7 @@ int16_t CTerrakitCtrl::m_makeGraph(int32_t pthresh, int32_t fthresh, int32_t cth
     return 0;
 }
 
-int16_t CTerrakitCtrl::m_getGraphProgress()
-{
-    return jobFlags.graphProgress.load();
-}
+int16_t CTerrakitCtrl::m_getGraphProgress() { return jobFlags.graphProgress.load(); }
 
 int16_t CTerrakitCtrl::m_startSimulation(int16_t cmd, int32_t totalTime)
 {
@@ -50,7 +47,7 @@ int16_t CTerrakitCtrl::m_startSimulation(int16_t cmd, int32_t totalTime)
     case 0: {
         jobFlags.simStop = false;
         if (jobFlags.simPaused.exchange(false))
-            return 0;  // the running simulation goes on
+            return 0; // the running simulation goes on
         WorkerEvents* events = workerEvents();
         if (!events) {
             logPrintf("startSimulation: the engine is not running\n");
@@ -65,8 +62,8 @@ int16_t CTerrakitCtrl::m_startSimulation(int16_t cmd, int32_t totalTime)
     }
 }
 
-int16_t CTerrakitCtrl::m_getSimStatus(double* simTime, int32_t* numCount, int32_t* nTrips, int32_t* nFreeAgents,
-                                      double* tTripTime)
+int16_t CTerrakitCtrl::m_getSimStatus(
+    double* simTime, int32_t* numCount, int32_t* nTrips, int32_t* nFreeAgents, double* tTripTime)
 {
     *simTime = jobFlags.simTime.load();
     *numCount = jobFlags.simEncounters.load();
@@ -77,7 +74,7 @@ int16_t CTerrakitCtrl::m_getSimStatus(double* simTime, int32_t* numCount, int32_
 }
 
 int32_t CTerrakitCtrl::m_findTrails(const char*, const char*, const char*, const char*, int32_t, int32_t, int32_t,
-                                    int32_t, int32_t, double, double, double, int32_t, int32_t, int32_t)
+    int32_t, int32_t, double, double, double, int32_t, int32_t, int32_t)
 {
     return 0;
 }

@@ -1,14 +1,12 @@
 // Member bodies the host calls before the engine starts.
 #include "platform/port/numbers.h"
+
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/core/log.h"
 
 namespace terrakit {
 
-float CTerrakitCtrl::m_getVersion()
-{
-    return kEngineVersion;
-}
+float CTerrakitCtrl::m_getVersion() { return kEngineVersion; }
 
 int16_t CTerrakitCtrl::m_initLogFile(const char* logpath)
 {

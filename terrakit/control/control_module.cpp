@@ -1,10 +1,11 @@
 #include "terrakit/control/control_module.h"
 
+#include <atomic>
+
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
-#include "terrakit/control/TerrakitCtl.h"
 
-#include <atomic>
+#include "terrakit/control/TerrakitCtl.h"
 
 namespace terrakit {
 namespace {
@@ -45,7 +46,7 @@ private:
 class Factory final : public com::IClassFactory {
 public:
     using Create = com::IUnknown* (*)();
-    explicit Factory(Create create) : create_(create) {}
+    explicit Factory(Create create) : create_(create) { }
 
     com::HRESULT queryInterface(const com::GUID& iid, void** out) override
     {
@@ -117,7 +118,7 @@ CTerrakitApp theApp;
 const PropertyPageDescriptor& propertyPage()
 {
     static const PropertyPageDescriptor page{CLSID_TerrakitPropPage, kPropPageCaption, 250, 62, "MS Sans Serif", 8,
-                                             "Terrakit has no properties to set here."};
+        "Terrakit has no properties to set here."};
     return page;
 }
 
@@ -125,10 +126,7 @@ void moduleObjectCreated() { ++liveObjects; }
 void moduleObjectDestroyed() { --liveObjects; }
 long moduleObjectCount() { return liveObjects.load(); }
 
-std::string moduleLibraryPath()
-{
-    return com::modulePathOf(reinterpret_cast<const void*>(&DllGetClassObject));
-}
+std::string moduleLibraryPath() { return com::modulePathOf(reinterpret_cast<const void*>(&DllGetClassObject)); }
 
 } // namespace terrakit
 
@@ -136,10 +134,11 @@ using namespace terrakit;
 
 extern "C" com::HRESULT DllRegisterServer()
 {
-    if (com::FAILED(com::registerTypeLib(LIBID_TERRAKITLib, kTypeLibVersion, "Terrakit ActiveX Control module",
-                                         moduleLibraryPath())))
+    if (com::FAILED(com::registerTypeLib(
+            LIBID_TERRAKITLib, kTypeLibVersion, "Terrakit ActiveX Control module", moduleLibraryPath())))
         return com::SELFREG_E_TYPELIB;
-    if (com::FAILED(com::registerClass(controlRegistration())) || com::FAILED(com::registerClass(propPageRegistration())))
+    if (com::FAILED(com::registerClass(controlRegistration())) ||
+        com::FAILED(com::registerClass(propPageRegistration())))
         return com::SELFREG_E_CLASS;
     return com::S_OK;
 }

@@ -18,12 +18,12 @@ inline constexpr const char* kControlProgId = "TERRAKIT.TerrakitCtrl.1";
 inline constexpr const char* kPropPageProgId = "TERRAKIT.TerrakitPropPage.1";
 inline constexpr const char* kTypeLibVersion = "1.0";
 inline constexpr unsigned kControlMiscStatus = 0x20191;
-inline constexpr unsigned kControlVersion = 0x10000;  // major 1, minor 0
+inline constexpr unsigned kControlVersion = 0x10000; // major 1, minor 0
 
 // The module's string resources.
-inline constexpr const char* kControlTypeName = "Terrakit Control";         // string 1
-inline constexpr const char* kPropPageTypeName = "Terrakit Property Page";  // string 2
-inline constexpr const char* kPropPageCaption = "General";                  // string 200
+inline constexpr const char* kControlTypeName = "Terrakit Control";        // string 1
+inline constexpr const char* kPropPageTypeName = "Terrakit Property Page"; // string 2
+inline constexpr const char* kPropPageCaption = "General";                 // string 200
 
 // The property page: dialog 200 with one static text and no input; it edits no property.
 struct PropertyPageDescriptor {
@@ -59,7 +59,7 @@ std::string moduleLibraryPath();
 extern "C" {
 __attribute__((visibility("default"))) com::HRESULT DllRegisterServer();
 __attribute__((visibility("default"))) com::HRESULT DllUnregisterServer();
-__attribute__((visibility("default"))) com::HRESULT DllGetClassObject(const com::GUID* clsid, const com::GUID* iid,
-                                                                       void** out);
+__attribute__((visibility("default"))) com::HRESULT DllGetClassObject(
+    const com::GUID* clsid, const com::GUID* iid, void** out);
 __attribute__((visibility("default"))) com::HRESULT DllCanUnloadNow();
 }

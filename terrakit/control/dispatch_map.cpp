@@ -11,16 +11,17 @@ constexpr Kind I2 = Kind::I2, I4 = Kind::I4, R4 = Kind::R4, R8 = Kind::R8, Bstr 
 
 struct MethodRow {
     com::DISPID id;
-    const char* name;      // nullptr: the reserved row
+    const char* name; // nullptr: the reserved row
     const char* params;
     Kind result;
-    const char* context;   // the member name the guard reports under; nullptr: no guard
-    double failure;        // the answer after a fault or an exception (I2, I4, R4, R8)
+    const char* context; // the member name the guard reports under; nullptr: no guard
+    double failure;      // the answer after a fault or an exception (I2, I4, R4, R8)
     com::Binding<CTerrakitCtrl> body;
 };
 
 #define BODY(member) com::bind<&CTerrakitCtrl::member>()
-#define LATER com::Binding<CTerrakitCtrl>{}
+#define LATER                                                                                                          \
+    com::Binding<CTerrakitCtrl> { }
 
 // clang-format off
 const MethodRow kMethodRows[] = {
@@ -183,10 +184,7 @@ const DispatchMethod* DispatchMap::find(com::DISPID id) const
     return m.reserved ? nullptr : &m;
 }
 
-com::DISPID DispatchMap::idOfName(std::string_view name) const
-{
-    return names_.find(name);
-}
+com::DISPID DispatchMap::idOfName(std::string_view name) const { return names_.find(name); }
 
 std::vector<std::string> DispatchMap::bindingMismatches() const
 {

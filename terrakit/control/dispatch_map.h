@@ -17,11 +17,11 @@ inline constexpr int kDispatchRows = 116;
 inline constexpr com::DISPID kReservedDispid = 81;
 
 struct DispatchMethod {
-    com::MemberInfo info;          // id, name, parameters, result
+    com::MemberInfo info; // id, name, parameters, result
     bool reserved = false;
     bool hasGuard = false;
-    std::string contextName;       // "CTerrakitCtrl::m_SetZoom"; for unguarded rows the boundary's name
-    double failure = -1;           // the I2, I4, R4 or R8 answer after a fault or an exception
+    std::string contextName; // "CTerrakitCtrl::m_SetZoom"; for unguarded rows the boundary's name
+    double failure = -1;     // the I2, I4, R4 or R8 answer after a fault or an exception
     com::Binding<CTerrakitCtrl> body;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/com/member_table.h"
+
 #include "terrakit/core/events.h"
 
 namespace terrakit {

@@ -1,10 +1,11 @@
 #include "terrakit/control/guarded.h"
 
-#include "platform/fault/translator.h"
-#include "terrakit/model/fault_injection.h"
-
 #include <mutex>
 #include <string>
+
+#include "platform/fault/translator.h"
+
+#include "terrakit/model/fault_injection.h"
 
 namespace terrakit {
 
@@ -29,15 +30,9 @@ bool takeInjectedFault(const char* context)
     return true;
 }
 
-void causeInjectedFault()
-{
-    test_hooks::causeAccessViolation();
-}
+void causeInjectedFault() { test_hooks::causeAccessViolation(); }
 #endif
 
-void prepareThreadForGuards()
-{
-    fault::installThreadTranslator();
-}
+void prepareThreadForGuards() { fault::installThreadTranslator(); }
 
 } // namespace terrakit

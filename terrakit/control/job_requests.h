@@ -48,7 +48,7 @@ struct NetworkJob {
 // Race-tracking fetch (spotReplay commands 0 and 1).
 struct SpotJob {
     std::string spotPrefix;
-    int16_t spotJobKind = 0;  // 0 fetch the event list, 1 load one event
+    int16_t spotJobKind = 0; // 0 fetch the event list, 1 load one event
 };
 
 // Trail-traffic simulation (startSimulation command 0).

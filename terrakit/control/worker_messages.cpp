@@ -1,11 +1,12 @@
 #include "terrakit/control/worker_messages.h"
 
-#include "platform/port/numbers.h"
-#include "terrakit/core/engine_locks.h"
-#include "terrakit/view/master.h"
-#include "terrakit/model/layer_store.h"
-
 #include <memory>
+
+#include "platform/port/numbers.h"
+
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/model/layer_store.h"
+#include "terrakit/view/master.h"
 
 namespace terrakit {
 namespace {
@@ -38,10 +39,7 @@ void onManagerDone()
 
 // The rest of the reaction (downloading off, the 3-D texture, the batch status and the trouble
 // dialog) arrives with the download threads.
-void onDownloadFailed()
-{
-    raise(EventId::disableInternet);
-}
+void onDownloadFailed() { raise(EventId::disableInternet); }
 
 // The 3-D cases arrive with the 3-D view; in the 2-D map many frames give one paint per 25 ms.
 void onRedraw(win::LPARAM stamp)
@@ -55,8 +53,8 @@ void onRedraw(win::LPARAM stamp)
 
 void onReportCrash(win::WPARAM exceptionName, win::LPARAM contextName)
 {
-    raise(EventId::reportCrash, crashReportText(reinterpret_cast<const char*>(exceptionName),
-                                                reinterpret_cast<const char*>(contextName)));
+    raise(EventId::reportCrash,
+        crashReportText(reinterpret_cast<const char*>(exceptionName), reinterpret_cast<const char*>(contextName)));
 }
 
 void onPostedText(EventId id, win::LPARAM lParam)
@@ -77,15 +75,15 @@ bool postTextToControl(win::UINT message, const std::string& text)
 {
     auto copy = std::make_unique<std::string>(text);
     if (!postToControl(message, 0, reinterpret_cast<win::LPARAM>(copy.get())))
-        return false;  // the copy is freed here
-    copy.release();     // the message owns it now
+        return false; // the copy is freed here
+    copy.release();   // the message owns it now
     return true;
 }
 
 std::string crashReportText(const char* exceptionName, const char* contextName)
 {
-    std::string text = port::cformat("%s, caught in %s", exceptionName ? exceptionName : "",
-                                     contextName ? contextName : "");
+    std::string text =
+        port::cformat("%s, caught in %s", exceptionName ? exceptionName : "", contextName ? contextName : "");
     if (text.size() > kMaxCrashText)
         text.resize(kMaxCrashText);
     return text;
@@ -99,7 +97,7 @@ bool handleWorkerMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lPar
     case WM_DOWNLOADFAILED: onDownloadFailed(); return true;
     case WM_REDRAW: onRedraw(lParam); return true;
     case WM_REPORTCRASH: onReportCrash(wParam, lParam); return true;
-    case WM_NEXTBATCH: return true;  // the box download's next batch arrives with the download threads
+    case WM_NEXTBATCH: return true; // the box download's next batch arrives with the download threads
     case WM_SPOTEVENT: onPostedText(EventId::returnSPOTEventString, lParam); return true;
     case WM_SPOTRACER: onPostedText(EventId::returnSPOTRacerString, lParam); return true;
     case WM_WORKEREVENT: handleWorkerEvent(lParam); return true;

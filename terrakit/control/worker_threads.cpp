@@ -1,17 +1,17 @@
 #include "terrakit/control/worker_threads.h"
 
-#include "terrakit/core/engine_locks.h"
-#include "terrakit/control/guarded.h"
-#include "terrakit/core/host_services.h"
-#include "terrakit/control/job_requests.h"
-#include "terrakit/model/layer_store.h"
-#include "terrakit/core/log.h"
-#include "terrakit/control/worker_jobs.h"
-
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "terrakit/control/guarded.h"
+#include "terrakit/control/job_requests.h"
+#include "terrakit/control/worker_jobs.h"
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/host_services.h"
+#include "terrakit/core/log.h"
+#include "terrakit/model/layer_store.h"
 
 namespace terrakit {
 namespace {
@@ -189,7 +189,8 @@ bool startWorkers()
     WorkerEvents* ev = running.events.get();
     for (const WorkerEntry& worker : kWorkers) {
         auto body = worker.body;
-        running.threads.push_back(std::make_unique<win::Thread>(worker.name, [body, ev] { body(*ev); }, worker.priority));
+        running.threads.push_back(std::make_unique<win::Thread>(
+            worker.name, [body, ev] { body(*ev); }, worker.priority));
         if (!running.threads.back()->joinable())
             return false;
     }
@@ -199,10 +200,7 @@ bool startWorkers()
 
 } // namespace
 
-WorkerEvents* workerEvents()
-{
-    return currentEvents.load();
-}
+WorkerEvents* workerEvents() { return currentEvents.load(); }
 
 bool InitThreads()
 {
@@ -211,7 +209,7 @@ bool InitThreads()
     // -1: an exception, reported by the guard, and no message box.
     int started = guarded("InitThreads", -1, [] { return startWorkers() ? 1 : 0; });
     if (started != 1) {
-        currentEvents = running.events.get();  // the threads that did start can still be stopped
+        currentEvents = running.events.get(); // the threads that did start can still be stopped
         if (started == 0)
             hostMessageBox("Fatal Error: Unable to start threads!", MB_ICONERROR);
     }

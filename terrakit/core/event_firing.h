@@ -9,14 +9,14 @@ namespace terrakit {
 void FireUpdateStatusBar(const std::string& text);
 // Name, description, author, e-mail, link, link text, time text, keywords.
 void FireReturnLayerProp(const std::string& t1, const std::string& t2, const std::string& t3, const std::string& t4,
-                         const std::string& t5, const std::string& t6, const std::string& t7, const std::string& t8);
+    const std::string& t5, const std::string& t6, const std::string& t7, const std::string& t8);
 
 // The texts of the waypoint dialog, in the event's order.
 struct WaypointTexts {
     std::string name, comment, desc, waytype, url, urlname, symbol, time;
 };
 void FireRequestWPDialog(double easting, double northing, double elevation, int16_t zone, const WaypointTexts& texts,
-                         const std::string& layerPath);
+    const std::string& layerPath);
 
 // One track's summary for the host's per-track list; the time text is always empty.
 struct TrackSummary {
@@ -33,8 +33,8 @@ struct TrackSummary {
 void FireReturnTracks(const TrackSummary& track);
 
 void FireUpdateTileSet(int32_t tileSet);
-void FireRequestPopup(int16_t menu, const std::string& layerPath, const std::string& caption, int32_t track,
-                      int32_t segment);
+void FireRequestPopup(
+    int16_t menu, const std::string& layerPath, const std::string& caption, int32_t track, int32_t segment);
 void FireSetViewMode(bool mode3d);
 
 // The value ranges of the profile chart, in the event's order.

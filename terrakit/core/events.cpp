@@ -29,7 +29,7 @@ void raiseEvent(EngineEvent event)
     }
     auto record = std::make_unique<EngineEvent>(std::move(event));
     if (win::PostMessage(controlWindow(), WM_WORKEREVENT, 0, reinterpret_cast<win::LPARAM>(record.get())))
-        record.release();  // the message owns it now
+        record.release(); // the message owns it now
 }
 
 void handleWorkerEvent(win::LPARAM lParam)
@@ -39,9 +39,6 @@ void handleWorkerEvent(win::LPARAM lParam)
         fireNow(*record);
 }
 
-void discardWorkerEvent(win::LPARAM lParam)
-{
-    delete reinterpret_cast<EngineEvent*>(lParam);
-}
+void discardWorkerEvent(win::LPARAM lParam) { delete reinterpret_cast<EngineEvent*>(lParam); }
 
 } // namespace terrakit

@@ -1,11 +1,11 @@
 #include "terrakit/core/host_services.h"
 
-#include "terrakit/core/engine_locks.h"
-#include "terrakit/core/log.h"
-
 #include <atomic>
 #include <cstring>
 #include <mutex>
+
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/log.h"
 
 namespace terrakit {
 namespace {

@@ -29,9 +29,9 @@ public:
     virtual int messageBox(const std::string& text, const std::string& title, unsigned style) = 0;
     // Opens an http or https address in the desktop's browser (only such addresses reach it).
     virtual bool openUrl(const std::string& url) = 0;
-    virtual void setCursor(int /*cursorId*/) {}
+    virtual void setCursor(int /*cursorId*/) { }
     // Gives the control's window the keyboard focus.
-    virtual void setFocus() {}
+    virtual void setFocus() { }
     // The size of the control's area in pixels; false when the host cannot tell.
     virtual bool clientRect(int& /*width*/, int& /*height*/) { return false; }
 };
@@ -56,9 +56,9 @@ public:
         unsigned style;
     };
 
-    std::vector<int> answers;       // consumed front to back
+    std::vector<int> answers; // consumed front to back
     int defaultAnswer = IDOK;
-    std::vector<Box> boxes;         // every box asked for
+    std::vector<Box> boxes; // every box asked for
     std::vector<std::string> openedUrls;
 
     int messageBox(const std::string& text, const std::string& title, unsigned style) override;

@@ -1,7 +1,5 @@
 #include "terrakit/core/log.h"
 
-#include "platform/port/numbers.h"
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -9,11 +7,13 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "platform/port/numbers.h"
+
 namespace terrakit {
 namespace {
 
 struct LogState {
-    std::mutex mutex;  // guards fd and path
+    std::mutex mutex; // guards fd and path
     int fd = -1;
     std::string path;
 };
@@ -107,10 +107,7 @@ void closeLogFile()
     closeLocked(log);
 }
 
-void suspendLogFile()
-{
-    closeLogFile();
-}
+void suspendLogFile() { closeLogFile(); }
 
 bool resumeLogFile()
 {

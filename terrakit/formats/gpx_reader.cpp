@@ -4,18 +4,15 @@
 #include <cmath>
 #include <limits>
 
-#include "terrakit/model/format_registry.h"
-#include "terrakit/formats/xml_scanner.h"
-#include "terrakit/model/geodesy.h"
 #include "terrakit/core/log.h"
+#include "terrakit/formats/xml_scanner.h"
+#include "terrakit/model/format_registry.h"
+#include "terrakit/model/geodesy.h"
 
 namespace terrakit {
 namespace {
 
-constexpr int32_t rgb(int red, int green, int blue)
-{
-    return red + 256 * green + 65536 * blue;
-}
+constexpr int32_t rgb(int red, int green, int blue) { return red + 256 * green + 65536 * blue; }
 
 // A colour written as RRGGBB becomes the engine's 0x00BBGGRR.
 int32_t colorFromRrggbb(long long value)
@@ -31,7 +28,8 @@ T cutToRange(double value)
     if (std::isnan(value))
         return 0;
     const double cut = std::trunc(value);
-    return static_cast<T>(std::clamp(cut, double(std::numeric_limits<T>::min()), double(std::numeric_limits<T>::max())));
+    return static_cast<T>(
+        std::clamp(cut, double(std::numeric_limits<T>::min()), double(std::numeric_limits<T>::max())));
 }
 
 // A sensor byte outside 0-255 is no sample rather than its value modulo 256.
@@ -62,7 +60,7 @@ void setUtm(TrackPoint& p)
 
 class GpxReader {
 public:
-    GpxReader(XmlScanner& scanner, Layer& layer) : x_(scanner), layer_(layer) {}
+    GpxReader(XmlScanner& scanner, Layer& layer) : x_(scanner), layer_(layer) { }
 
     int run()
     {
@@ -99,10 +97,7 @@ private:
         return 0;
     }
 
-    std::string text()
-    {
-        return x_.isSelfClosing() ? std::string() : std::string(x_.readElementText());
-    }
+    std::string text() { return x_.isSelfClosing() ? std::string() : std::string(x_.readElementText()); }
 
     long long integer()
     {
@@ -317,9 +312,8 @@ private:
                 return -1;
             if (x_.is("trkseg")) {
                 segmentPending = !track.list.points.empty();
-                return walkUntil("/trkseg", [&] {
-                    return x_.is("trkpt") ? readPoint(track.list, "/trkpt", segmentPending, false) : 0;
-                });
+                return walkUntil("/trkseg",
+                    [&] { return x_.is("trkpt") ? readPoint(track.list, "/trkpt", segmentPending, false) : 0; });
             }
             return 0;
         }));
@@ -452,7 +446,7 @@ private:
     XmlScanner& x_;
     Layer& layer_;
     bool layerColorGiven_ = false;
-    size_t sampled_ = 0;  // bytes looked at for reservePoints
+    size_t sampled_ = 0; // bytes looked at for reservePoints
 };
 
 int readLoaded(XmlScanner& scanner, const std::string& path, Layer& layer)
@@ -472,12 +466,23 @@ const FormatRegistration gpxFormat{".gpx", {.read = readTrack_GPX}};
 int32_t colorFromDisplayName(std::string_view name)
 {
     static constexpr std::pair<std::string_view, int32_t> kColors[] = {
-        {"Green", rgb(0, 255, 0)},        {"DarkGreen", rgb(0, 160, 0)},     {"Yellow", rgb(255, 255, 0)},
-        {"DarkYellow", rgb(160, 160, 0)}, {"Black", rgb(0, 0, 0)},           {"Blue", rgb(0, 0, 255)},
-        {"DarkBlue", rgb(0, 0, 160)},     {"Red", rgb(255, 0, 0)},           {"DarkRed", rgb(160, 0, 0)},
-        {"White", rgb(255, 255, 255)},    {"Cyan", rgb(0, 255, 255)},        {"DarkCyan", rgb(0, 160, 160)},
-        {"Magenta", rgb(255, 0, 255)},    {"DarkMagenta", rgb(160, 0, 160)}, {"DarkGray", rgb(102, 102, 102)},
-        {"LightGrey", rgb(202, 202, 202)}, {"Transparent", rgb(242, 242, 242)},
+        {"Green", rgb(0, 255, 0)},
+        {"DarkGreen", rgb(0, 160, 0)},
+        {"Yellow", rgb(255, 255, 0)},
+        {"DarkYellow", rgb(160, 160, 0)},
+        {"Black", rgb(0, 0, 0)},
+        {"Blue", rgb(0, 0, 255)},
+        {"DarkBlue", rgb(0, 0, 160)},
+        {"Red", rgb(255, 0, 0)},
+        {"DarkRed", rgb(160, 0, 0)},
+        {"White", rgb(255, 255, 255)},
+        {"Cyan", rgb(0, 255, 255)},
+        {"DarkCyan", rgb(0, 160, 160)},
+        {"Magenta", rgb(255, 0, 255)},
+        {"DarkMagenta", rgb(160, 0, 160)},
+        {"DarkGray", rgb(102, 102, 102)},
+        {"LightGrey", rgb(202, 202, 202)},
+        {"Transparent", rgb(242, 242, 242)},
     };
     for (const auto& [text, color] : kColors)
         if (name == text)
@@ -490,14 +495,9 @@ int readTrack_GPX(const std::string& path, Layer& layer)
     logPrintf("readTrack_GPX: Reading '%s'\n", path.c_str());
     XmlScanner scanner;
     switch (scanner.loadFile(path)) {
-    case XmlLoadResult::CannotOpen:
-        logPrintf("readTrack_GPX: Unable to open '%s'\n", path.c_str());
-        return -1;
-    case XmlLoadResult::CannotRead:
-        logPrintf("readTrack_GPX: Unable to read '%s'\n", path.c_str());
-        return -1;
-    case XmlLoadResult::Loaded:
-        break;
+    case XmlLoadResult::CannotOpen: logPrintf("readTrack_GPX: Unable to open '%s'\n", path.c_str()); return -1;
+    case XmlLoadResult::CannotRead: logPrintf("readTrack_GPX: Unable to read '%s'\n", path.c_str()); return -1;
+    case XmlLoadResult::Loaded: break;
     }
     return readLoaded(scanner, path, layer);
 }

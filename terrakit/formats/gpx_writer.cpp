@@ -2,13 +2,14 @@
 
 #include "platform/port/safe_file.h"
 #include "platform/port/text_encoding.h"
-#include "terrakit/model/format_registry.h"
+
+#include "terrakit/core/gps_job_state.h"
+#include "terrakit/core/log.h"
 #include "terrakit/formats/xml_output.h"
 #include "terrakit/formats/xml_time.h"
-#include "terrakit/core/gps_job_state.h"
 #include "terrakit/model/exception_guard.h"
+#include "terrakit/model/format_registry.h"
 #include "terrakit/model/geodesy.h"
-#include "terrakit/core/log.h"
 #ifdef MW_TEST_HOOKS
 #include "terrakit/model/fault_injection.h"
 #endif
@@ -49,17 +50,30 @@ struct NamedColor {
 };
 
 constexpr NamedColor kDisplayColors[] = {
-    {0, 255, 0, "Green"},        {0, 255, 255, "Cyan"},      {255, 255, 0, "Yellow"},
-    {0, 160, 0, "DarkGreen"},    {0, 160, 160, "DarkCyan"},  {160, 160, 0, "DarkYellow"},
-    {0, 0, 255, "Blue"},         {255, 255, 255, "White"},   {0, 0, 160, "DarkBlue"},
-    {0, 0, 0, "Black"},          {255, 0, 0, "Red"},         {255, 0, 255, "Magenta"},
-    {160, 0, 0, "DarkRed"},      {160, 0, 160, "DarkMagenta"}, {102, 102, 102, "DarkGray"},
+    {0, 255, 0, "Green"},
+    {0, 255, 255, "Cyan"},
+    {255, 255, 0, "Yellow"},
+    {0, 160, 0, "DarkGreen"},
+    {0, 160, 160, "DarkCyan"},
+    {160, 160, 0, "DarkYellow"},
+    {0, 0, 255, "Blue"},
+    {255, 255, 255, "White"},
+    {0, 0, 160, "DarkBlue"},
+    {0, 0, 0, "Black"},
+    {255, 0, 0, "Red"},
+    {255, 0, 255, "Magenta"},
+    {160, 0, 0, "DarkRed"},
+    {160, 0, 160, "DarkMagenta"},
+    {102, 102, 102, "DarkGray"},
     {242, 242, 242, "Transparent"},
 };
 
 constexpr const char* kPatternLines[] = {
-    "<pattern>Solid</pattern>\n", "<pattern>Dash</pattern>\n", "<pattern>Long Dash</pattern>\n",
-    "<pattern>Dot</pattern>\n", "<pattern>Dash Dot</pattern>\n",
+    "<pattern>Solid</pattern>\n",
+    "<pattern>Dash</pattern>\n",
+    "<pattern>Long Dash</pattern>\n",
+    "<pattern>Dot</pattern>\n",
+    "<pattern>Dash Dot</pattern>\n",
 };
 
 // Track points are handed to the file in batches of about this many bytes.
@@ -85,8 +99,8 @@ public:
             const double whole = std::floor(scaled);
             const double tieDistance = std::fabs(scaled - whole - 0.5);
             if (tieDistance > 1e-15 * std::max(1.0, scaled))
-                return scaledDigits(static_cast<uint64_t>(scaled - whole > 0.5 ? whole + 1 : whole), decimals,
-                                    std::signbit(value));
+                return scaledDigits(
+                    static_cast<uint64_t>(scaled - whole > 0.5 ? whole + 1 : whole), decimals, std::signbit(value));
         }
         char digits[352];
         auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
@@ -151,7 +165,7 @@ uint32_t rgbOf(int32_t color)
 
 class GpxDocument {
 public:
-    GpxDocument(port::SafeFileWriter& out, const Layer& layer) : out_(out), layer_(layer) {}
+    GpxDocument(port::SafeFileWriter& out, const Layer& layer) : out_(out), layer_(layer) { }
 
     void write()
     {
@@ -190,15 +204,37 @@ private:
     void writeHeader()
     {
         line_.text("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<gpx\n")
-            .text("  xmlns=\"").text(kGpxNamespace).text("\"\n")
-            .text("  version=\"1.1\" creator=\"Mapwright ").fixed(kEngineVersion, 2).text("\"\n")
-            .text("  xmlns:Mapwright=\"").text(MW_GPX_NAMESPACE_URI).text("\"\n")
-            .text("  xmlns:gpxx=\"").text(kGarminGpxNamespace).text("\"\n")
-            .text("  xmlns:gpxtpx=\"").text(kGarminTrackPointNamespace).text("\"\n")
-            .text("  xmlns:xsi=\"").text(kSchemaInstanceNamespace).text("\"\n")
-            .text("  xsi:schemaLocation=\"").text(kGpxNamespace).text(" ").text(kGpxSchema)
-            .text(" ").text(kStyleNamespace).text(" ").text(kStyleSchema)
-            .text(" ").text(MW_GPX_NAMESPACE_URI).text(" ").text(MW_GPX_SCHEMA_URI).text("\">\n");
+            .text("  xmlns=\"")
+            .text(kGpxNamespace)
+            .text("\"\n")
+            .text("  version=\"1.1\" creator=\"Mapwright ")
+            .fixed(kEngineVersion, 2)
+            .text("\"\n")
+            .text("  xmlns:Mapwright=\"")
+            .text(MW_GPX_NAMESPACE_URI)
+            .text("\"\n")
+            .text("  xmlns:gpxx=\"")
+            .text(kGarminGpxNamespace)
+            .text("\"\n")
+            .text("  xmlns:gpxtpx=\"")
+            .text(kGarminTrackPointNamespace)
+            .text("\"\n")
+            .text("  xmlns:xsi=\"")
+            .text(kSchemaInstanceNamespace)
+            .text("\"\n")
+            .text("  xsi:schemaLocation=\"")
+            .text(kGpxNamespace)
+            .text(" ")
+            .text(kGpxSchema)
+            .text(" ")
+            .text(kStyleNamespace)
+            .text(" ")
+            .text(kStyleSchema)
+            .text(" ")
+            .text(MW_GPX_NAMESPACE_URI)
+            .text(" ")
+            .text(MW_GPX_SCHEMA_URI)
+            .text("\">\n");
         line_.writeTo(out_);
     }
 
@@ -225,8 +261,15 @@ private:
         for (double bound : {layer_.north, layer_.south, layer_.east, layer_.west})
             if (bound < -180 || bound > 180)
                 return;
-        line_.text(" <bounds maxlat=\"").fixed(layer_.north, 6).text("\" minlon=\"").fixed(layer_.west, 6)
-            .text("\" minlat=\"").fixed(layer_.south, 6).text("\" maxlon=\"").fixed(layer_.east, 6).text("\"/>\n");
+        line_.text(" <bounds maxlat=\"")
+            .fixed(layer_.north, 6)
+            .text("\" minlon=\"")
+            .fixed(layer_.west, 6)
+            .text("\" minlat=\"")
+            .fixed(layer_.south, 6)
+            .text("\" maxlon=\"")
+            .fixed(layer_.east, 6)
+            .text("\"/>\n");
         line_.writeTo(out_);
     }
 
@@ -303,7 +346,9 @@ private:
     {
         raw("<extensions>\n");
         if (const char* name = displayNameOfColor(list.color))
-            line_.text("<gpxx:TrackExtension><gpxx:DisplayColor>").text(name).text("</gpxx:DisplayColor></gpxx:TrackExtension>\n");
+            line_.text("<gpxx:TrackExtension><gpxx:DisplayColor>")
+                .text(name)
+                .text("</gpxx:DisplayColor></gpxx:TrackExtension>\n");
         line_.text("<line xmlns=\"").text(kStyleNamespace).text("\">\n");
         line_.text("<color>").hex6(rgbOf(list.color)).text("</color>\n");
         line_.text("<opacity>").fixed(list.alpha / 255.0, 2).text("</opacity>\n");
@@ -334,13 +379,16 @@ private:
             return;
         line_.text("      <extensions>\n");
         if (hr)
-            line_.text("      <gpxtpx:TrackPointExtension><gpxtpx:hr>").integer(point.hr)
+            line_.text("      <gpxtpx:TrackPointExtension><gpxtpx:hr>")
+                .integer(point.hr)
                 .text("</gpxtpx:hr></gpxtpx:TrackPointExtension>\n");
         if (temp)
-            line_.text("      <gpxtpx:TrackPointExtension><gpxtpx:atemp>").fixed(point.temp, 1)
+            line_.text("      <gpxtpx:TrackPointExtension><gpxtpx:atemp>")
+                .fixed(point.temp, 1)
                 .text("</gpxtpx:atemp></gpxtpx:TrackPointExtension>\n");
         if (cad)
-            line_.text("      <gpxtpx:TrackPointExtension><gpxtpx:cad>").integer(point.cad)
+            line_.text("      <gpxtpx:TrackPointExtension><gpxtpx:cad>")
+                .integer(point.cad)
                 .text("</gpxtpx:cad></gpxtpx:TrackPointExtension>\n");
         line_.text("      </extensions>\n");
     }
@@ -384,7 +432,10 @@ private:
 
     void writeLayerExtensions()
     {
-        line_.text("<extensions>\n<Mapwright:graph>").integer(layer_.isGraph).text("</Mapwright:graph>\n").writeTo(out_);
+        line_.text("<extensions>\n<Mapwright:graph>")
+            .integer(layer_.isGraph)
+            .text("</Mapwright:graph>\n")
+            .writeTo(out_);
         element("Mapwright:picDirectory", layer_.picDirectory);
         element("Mapwright:picHTMLDirectory", layer_.picHTMLDirectory);
         if (layer_.picOffset != 0)
@@ -416,10 +467,7 @@ const char* displayNameOfColor(int32_t color)
 }
 
 #ifdef MW_TEST_HOOKS
-void faultNextGpxSaveForTest()
-{
-    faultNextSave = true;
-}
+void faultNextGpxSaveForTest() { faultNextSave = true; }
 #endif
 
 int writeTrack_GPX(const std::string& path, const Layer& layer)

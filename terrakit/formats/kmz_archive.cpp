@@ -1,10 +1,9 @@
 // Extraction of the KML document from a KMZ (zip) archive.
-#include "terrakit/model/layer_store.h"
-
-#include <minizip/unzip.h>
-
 #include <cstring>
 #include <memory>
+#include <minizip/unzip.h>
+
+#include "terrakit/model/layer_store.h"
 
 namespace terrakit {
 namespace {
@@ -19,15 +18,18 @@ bool extractCurrentMember(unzFile zip, std::string& document, std::string* reaso
 {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        if (reason) *reason = "unreadable member";
+        if (reason)
+            *reason = "unreadable member";
         return false;
     }
     if (info.uncompressed_size >= kMaxKmzDocumentBytes) {
-        if (reason) *reason = "document too large";
+        if (reason)
+            *reason = "document too large";
         return false;
     }
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
-        if (reason) *reason = "member cannot be opened";
+        if (reason)
+            *reason = "member cannot be opened";
         return false;
     }
     document.assign(static_cast<size_t>(info.uncompressed_size), '\0');
@@ -37,7 +39,8 @@ bool extractCurrentMember(unzFile zip, std::string& document, std::string* reaso
     bool trailing = unzReadCurrentFile(zip, &extra, 1) > 0;
     bool crcOk = unzCloseCurrentFile(zip) == UNZ_OK;
     if (read != static_cast<int>(document.size()) || trailing || !crcOk) {
-        if (reason) *reason = "member is damaged";
+        if (reason)
+            *reason = "member is damaged";
         document.clear();
         return false;
     }
@@ -62,7 +65,8 @@ bool extractKmzDocument(const std::string& archivePath, std::string& document, s
 {
     ZipFile zip(unzOpen64(archivePath.c_str()));
     if (!zip) {
-        if (reason) *reason = "not a zip archive";
+        if (reason)
+            *reason = "not a zip archive";
         return false;
     }
     // Case-sensitive whole-name match for "doc.kml", as archives made by other programs use it.

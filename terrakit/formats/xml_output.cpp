@@ -3,10 +3,7 @@
 namespace terrakit {
 namespace {
 
-bool holdsMarkup(std::string_view text)
-{
-    return text.find_first_of("<&") != std::string_view::npos;
-}
+bool holdsMarkup(std::string_view text) { return text.find_first_of("<&") != std::string_view::npos; }
 
 void appendEscaped(std::string& out, std::string_view text, bool forUrl)
 {
@@ -34,10 +31,7 @@ bool writeThrough(port::SafeFileWriter& file, Append&& append)
 
 } // namespace
 
-void appendEscapedText(std::string& out, std::string_view text)
-{
-    appendEscaped(out, text, false);
-}
+void appendEscapedText(std::string& out, std::string_view text) { appendEscaped(out, text, false); }
 
 // A "]]>" inside the text would end the section early: the section is closed between its "]]"
 // and ">" and a new one opened, which every reader joins back into the same text.
@@ -57,10 +51,7 @@ void appendCdataText(std::string& out, std::string_view text)
     out += "]]>";
 }
 
-void appendUrlText(std::string& out, std::string_view text)
-{
-    appendEscaped(out, text, true);
-}
+void appendUrlText(std::string& out, std::string_view text) { appendEscaped(out, text, true); }
 
 void appendTextElement(std::string& out, std::string_view name, std::string_view text, std::string_view lineEnd)
 {
@@ -104,14 +95,14 @@ bool writeUrlText(port::SafeFileWriter& file, std::string_view text)
     return writeThrough(file, [&](std::string& out) { appendUrlText(out, text); });
 }
 
-bool writeTextElement(port::SafeFileWriter& file, std::string_view name, std::string_view text,
-                      std::string_view lineEnd)
+bool writeTextElement(
+    port::SafeFileWriter& file, std::string_view name, std::string_view text, std::string_view lineEnd)
 {
     return writeThrough(file, [&](std::string& out) { appendTextElement(out, name, text, lineEnd); });
 }
 
-bool writeLinkElement(port::SafeFileWriter& file, std::string_view address, std::string_view text,
-                      std::string_view lineEnd)
+bool writeLinkElement(
+    port::SafeFileWriter& file, std::string_view address, std::string_view text, std::string_view lineEnd)
 {
     return writeThrough(file, [&](std::string& out) { appendLinkElement(out, address, text, lineEnd); });
 }

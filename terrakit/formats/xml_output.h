@@ -21,19 +21,19 @@ void appendCdataText(std::string& out, std::string_view text);
 // Escaped, with each blank as "%20" and each backslash as "/".
 void appendUrlText(std::string& out, std::string_view text);
 // For a non-empty text: " <name>" text (as CDATA where needed) "</name>" and the line end.
-void appendTextElement(std::string& out, std::string_view name, std::string_view text,
-                       std::string_view lineEnd = kXmlLineEnd);
+void appendTextElement(
+    std::string& out, std::string_view name, std::string_view text, std::string_view lineEnd = kXmlLineEnd);
 // For a non-empty address: " <link href="address">", the element "text" (when not empty) and
 // " </link>", each on its own line.
-void appendLinkElement(std::string& out, std::string_view address, std::string_view text,
-                       std::string_view lineEnd = kXmlLineEnd);
+void appendLinkElement(
+    std::string& out, std::string_view address, std::string_view text, std::string_view lineEnd = kXmlLineEnd);
 
 bool writeEscapedText(port::SafeFileWriter& file, std::string_view text);
 bool writeCdataText(port::SafeFileWriter& file, std::string_view text);
 bool writeUrlText(port::SafeFileWriter& file, std::string_view text);
-bool writeTextElement(port::SafeFileWriter& file, std::string_view name, std::string_view text,
-                      std::string_view lineEnd = kXmlLineEnd);
+bool writeTextElement(
+    port::SafeFileWriter& file, std::string_view name, std::string_view text, std::string_view lineEnd = kXmlLineEnd);
 bool writeLinkElement(port::SafeFileWriter& file, std::string_view address, std::string_view text,
-                      std::string_view lineEnd = kXmlLineEnd);
+    std::string_view lineEnd = kXmlLineEnd);
 
 } // namespace terrakit

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <fcntl.h>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 
 #include "platform/port/numbers.h"
 #include "platform/port/text_encoding.h"
+
 #include "terrakit/formats/xml_time.h"
 
 namespace terrakit {
@@ -32,7 +33,7 @@ constexpr std::string_view kCdataStart = "<![CDATA[";
 constexpr std::string_view kCdataEnd = "]]>";
 
 // Character classes looked up in one step: the scanner's inner loops run over every byte.
-enum CharClass : uint8_t { kSpace = 1, kTagEnd = 2 };  // a name ends at either
+enum CharClass : uint8_t { kSpace = 1, kTagEnd = 2 }; // a name ends at either
 
 constexpr std::array<uint8_t, 256> makeCharClasses()
 {
@@ -45,10 +46,7 @@ constexpr std::array<uint8_t, 256> makeCharClasses()
 
 constexpr std::array<uint8_t, 256> kCharClasses = makeCharClasses();
 
-bool isXmlSpace(char c)
-{
-    return kCharClasses[static_cast<unsigned char>(c)] & kSpace;
-}
+bool isXmlSpace(char c) { return kCharClasses[static_cast<unsigned char>(c)] & kSpace; }
 
 // Block searches over the padded document: p < end, and up to 15 bytes past end are readable.
 #if defined(__SSE2__)
@@ -84,7 +82,7 @@ const char* findTagEnds(const char* p, const char* limit, const char*& nameEnd)
         const auto closeMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, close)));
         if (!nameEnd) {
             const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, tab)),
-                                               _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+                _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
             if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(blank)) | closeMask)
                 nameEnd = std::min(p + __builtin_ctz(mask), limit);
         }
@@ -102,9 +100,8 @@ bool holdsBracket(std::string_view text)
 {
     const __m128i open = _mm_set1_epi8('['), close = _mm_set1_epi8(']');
     const char* end = text.data() + text.size();
-    return findInBlocks(text.data(), end, [&](__m128i b) {
-               return _mm_or_si128(_mm_cmpeq_epi8(b, open), _mm_cmpeq_epi8(b, close));
-           }) != end;
+    return findInBlocks(text.data(), end,
+               [&](__m128i b) { return _mm_or_si128(_mm_cmpeq_epi8(b, open), _mm_cmpeq_epi8(b, close)); }) != end;
 }
 #else
 
@@ -123,17 +120,11 @@ const char* findTagEnds(const char* p, const char* limit, const char*& nameEnd)
     return findByte(nameEnd, limit, '>');
 }
 
-bool holdsBracket(std::string_view text)
-{
-    return text.find_first_of("[]") != std::string_view::npos;
-}
+bool holdsBracket(std::string_view text) { return text.find_first_of("[]") != std::string_view::npos; }
 #endif
 
 // White space as the C library's number conversions skip it.
-bool isCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::string_view skipCSpace(std::string_view text)
 {
@@ -268,8 +259,8 @@ std::string withCdataQuotesPlain(std::string_view tag)
 // division rounds exactly as strtod would. Anything else is left to the full conversion.
 bool parseSimpleDecimal(std::string_view text, double& value)
 {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14,
+        1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool negative = p < end && *p == '-';
@@ -374,15 +365,9 @@ port::TextEncoding declaredEncoding(std::string_view head)
 
 } // namespace
 
-void appendDecodedXmlText(std::string& out, std::string_view text)
-{
-    appendDecoded(out, text, false);
-}
+void appendDecodedXmlText(std::string& out, std::string_view text) { appendDecoded(out, text, false); }
 
-void XmlScanner::FreeDocument::operator()(char* bytes) const
-{
-    std::free(bytes);
-}
+void XmlScanner::FreeDocument::operator()(char* bytes) const { std::free(bytes); }
 
 // Large documents go into memory that may be backed by huge pages: a 100 MB file then costs
 // some fifty page faults instead of twenty-five thousand.
@@ -429,7 +414,7 @@ XmlLoadResult XmlScanner::loadFile(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return XmlLoadResult::CannotOpen;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return XmlLoadResult::CannotOpen;
@@ -553,7 +538,8 @@ int XmlScanner::parseAttributesOf(std::string_view text)
             return -1;
         if (count == kMaxAttributes)
             return -1;
-        attributes_[static_cast<size_t>(count++)] = {text.substr(i, nameEnd - i), text.substr(open + 1, close - open - 1)};
+        attributes_[static_cast<size_t>(count++)] = {
+            text.substr(i, nameEnd - i), text.substr(open + 1, close - open - 1)};
         i = close + 1;
     }
     attributeCount_ = count;
@@ -627,20 +613,11 @@ std::string_view XmlScanner::lookAhead(size_t limit) const
     return std::string_view(doc_.get() + cursor_, std::min(limit, length_ - cursor_));
 }
 
-bool XmlScanner::readDouble(double& value) const
-{
-    return parseCDouble(lookAhead(kNumberLookAhead), value);
-}
+bool XmlScanner::readDouble(double& value) const { return parseCDouble(lookAhead(kNumberLookAhead), value); }
 
-bool XmlScanner::readHex(long long& value) const
-{
-    return parseCInteger(lookAhead(kNumberLookAhead), 16, value);
-}
+bool XmlScanner::readHex(long long& value) const { return parseCInteger(lookAhead(kNumberLookAhead), 16, value); }
 
-bool XmlScanner::readInt(long long& value) const
-{
-    return parseCInteger(lookAhead(kNumberLookAhead), 10, value);
-}
+bool XmlScanner::readInt(long long& value) const { return parseCInteger(lookAhead(kNumberLookAhead), 10, value); }
 
 int64_t XmlScanner::readTimeAt() const
 {

@@ -103,16 +103,16 @@ private:
     static DocumentBytes allocateDocument(size_t length);
     void adoptDocument(DocumentBytes bytes, size_t length);
 
-    DocumentBytes doc_;  // the document text, followed by zero bytes
+    DocumentBytes doc_; // the document text, followed by zero bytes
     size_t length_ = 0;
     size_t cursor_ = 0;
     std::string_view tag_;
     std::string_view name_;
     bool selfClosing_ = false;
-    std::string rewrittenTag_;  // the tag text with CDATA-quoted values turned into plain ones
+    std::string rewrittenTag_; // the tag text with CDATA-quoted values turned into plain ones
     std::array<Attribute, kMaxAttributes> attributes_{};
     int attributeCount_ = 0;
-    std::string text_;          // the last element text, reused from call to call
+    std::string text_; // the last element text, reused from call to call
 };
 
 // Decodes "&lt;", "&gt;", "&amp;", "&apos;", "&quot;" and "&#NNN;"/"&#xHHH;" once, left to right,

@@ -6,15 +6,9 @@
 namespace terrakit {
 namespace {
 
-bool isLeapYear(int64_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool isLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-int64_t leapYearsThrough(int64_t year)
-{
-    return year / 4 - year / 100 + year / 400;
-}
+int64_t leapYearsThrough(int64_t year) { return year / 4 - year / 100 + year / 400; }
 
 // Days from 1970-01-01 to the first of January of a year from 1970 on.
 int64_t daysBeforeYear(int64_t year)
@@ -40,7 +34,7 @@ void civilFromDays(int64_t days, int64_t& year, int& month, int& day)
 // A cursor over the time text that reads numbers as "%d" does: blanks skipped, a sign allowed.
 class TimeTextReader {
 public:
-    explicit TimeTextReader(std::string_view text) : text_(text) {}
+    explicit TimeTextReader(std::string_view text) : text_(text) { }
 
     bool readInt(int32_t& value)
     {
@@ -129,8 +123,9 @@ private:
 
     void skipBlanks()
     {
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' ||
-                                       text_[pos_] == '\r' || text_[pos_] == '\v' || text_[pos_] == '\f'))
+        while (pos_ < text_.size() &&
+            (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r' ||
+                text_[pos_] == '\v' || text_[pos_] == '\f'))
             ++pos_;
     }
 
@@ -148,7 +143,7 @@ std::string isoTimeText(const UtcFields& f, long long milliseconds)
     auto digits = [&at](long long value, int width) {
         int places = 1;
         for (long long rest = value / 10; rest > 0; rest /= 10)
-            ++places;  // a year past 9999 takes more than its four
+            ++places; // a year past 9999 takes more than its four
         char* end = at + std::max(width, places);
         for (char* d = end; d > at; value /= 10)
             *--d = static_cast<char>('0' + value % 10);

@@ -14,8 +14,8 @@ int64_t makeTimeUtc(int32_t second, int32_t minute, int32_t hour, int32_t day, i
 
 struct UtcFields {
     int64_t year = 1970;
-    int month = 1;   // 1-12
-    int day = 1;     // 1-31
+    int month = 1; // 1-12
+    int day = 1;   // 1-31
     int hour = 0;
     int minute = 0;
     int second = 0;

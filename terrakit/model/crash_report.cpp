@@ -1,18 +1,19 @@
 #include "terrakit/model/crash_report.h"
 
-#include "platform/fault/module_list.h"
-#include "platform/fault/stack_walk.h"
-#include "terrakit/core/events.h"
-#include "terrakit/core/host_services.h"
-#include "terrakit/model/exception_guard.h"
-#include "terrakit/core/log.h"
-#include "terrakit/model/report_upload.h"
-
 #include <atomic>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <sstream>
+
+#include "platform/fault/module_list.h"
+#include "platform/fault/stack_walk.h"
+
+#include "terrakit/core/events.h"
+#include "terrakit/core/host_services.h"
+#include "terrakit/core/log.h"
+#include "terrakit/model/exception_guard.h"
+#include "terrakit/model/report_upload.h"
 
 #ifndef MW_SUPPORT_ADDRESS
 #define MW_SUPPORT_ADDRESS "support@mapwright.example"
@@ -29,7 +30,7 @@ constexpr int kReportingOff = -1;
 std::atomic<int> reportCount{0};
 
 struct SettingsStore {
-    std::mutex mutex;  // guards settings
+    std::mutex mutex; // guards settings
     CrashReportSettings settings;
 };
 
@@ -52,7 +53,7 @@ void logException(uint32_t code, const fault::ExceptionPointers* pointers, const
         return;
     }
     fault::StackFrame frames[fault::kMaxStackFrames];
-    int count = fault::walkCurrentStack(frames, fault::kMaxStackFrames, 2);  // from the guard's caller
+    int count = fault::walkCurrentStack(frames, fault::kMaxStackFrames, 2); // from the guard's caller
     logText(fault::formatStackWalk(frames, count, false));
 }
 
@@ -76,7 +77,7 @@ bool claimReport(bool& switchOff)
 std::string switchOffText()
 {
     return std::string("More than 5 exceptions have occurred, turning off exception reporting\n\n") +
-           "Please contact " MW_SUPPORT_ADDRESS " and send the \"Mapwright.log\" file.";
+        "Please contact " MW_SUPPORT_ADDRESS " and send the \"Mapwright.log\" file.";
 }
 
 void unhandledFault(const fault::ExceptionPointers& pointers)
@@ -98,20 +99,13 @@ bool readWholeFile(const std::string& path, std::string& text)
 bool logConnectFailure(ReportConnection::Failure failure, int error)
 {
     switch (failure) {
-    case ReportConnection::Failure::None:
-        return false;
-    case ReportConnection::Failure::Scheme:
-        logPrintf("sendReport: Unknown scheme for the crash-report host\n");
-        break;
+    case ReportConnection::Failure::None: return false;
+    case ReportConnection::Failure::Scheme: logPrintf("sendReport: Unknown scheme for the crash-report host\n"); break;
     case ReportConnection::Failure::Resolve:
         logPrintf("sendReport: Error using gethostbyname(), error=%d\n", error);
         break;
-    case ReportConnection::Failure::Socket:
-        logPrintf("sendReport: Error creating socket\n");
-        break;
-    case ReportConnection::Failure::Connect:
-        logPrintf("sendReport: Error in connect(), error=%d\n", error);
-        break;
+    case ReportConnection::Failure::Socket: logPrintf("sendReport: Error creating socket\n"); break;
+    case ReportConnection::Failure::Connect: logPrintf("sendReport: Error in connect(), error=%d\n", error); break;
     case ReportConnection::Failure::Tls:
         logPrintf("sendReport: Error in the secure connection, error=%d\n", error);
         break;
@@ -140,7 +134,7 @@ bool sendRequest(ReportConnection& connection, const std::string& host, const st
 
 // Closes the log, uploads it and reopens it. -1 with a log line on any failure.
 int uploadLog(ReportConnection& connection, const std::string& host, const std::string& senderAddress,
-              const std::string& comments)
+    const std::string& comments)
 {
     std::string path = logFilePath();
     suspendLogFile();
@@ -150,7 +144,7 @@ int uploadLog(ReportConnection& connection, const std::string& host, const std::
     int status = -1;
     if (read) {
         std::string body = "Reply-To: " + senderAddress + "\n\nFrom: " + senderAddress + "\n" +
-                           "Comments: " + comments + "\n\n" + log + "End of Report\n\n";
+            "Comments: " + comments + "\n\n" + log + "End of Report\n\n";
         sent = sendRequest(connection, host, body);
         status = sent ? connection.readStatus() : -1;
     }
@@ -178,7 +172,7 @@ int reportException(uint32_t code, const fault::ExceptionPointers* pointers, con
     bool switchOff = false;
     if (claimReport(switchOff)) {
         win::PostMessage(controlWindow(), WM_REPORTCRASH, reinterpret_cast<win::WPARAM>(fault::exceptionName(code)),
-                         reinterpret_cast<win::LPARAM>(function));
+            reinterpret_cast<win::LPARAM>(function));
     } else if (switchOff) {
         hostMessageBox(switchOffText(), MB_OK | MB_ICONERROR);
     }

@@ -2,12 +2,12 @@
 // Crash reporting: faults caught by the guards are logged with a stack walk and, for the first
 // five of a run, offered to the host as crash reports (WM_REPORTCRASH); the host may then have
 // the whole log sent to the crash-report service (sendReport).
+#include <cstdint>
+#include <string>
+
 #include "platform/fault/exception_codes.h"
 #include "platform/fault/translator.h"
 #include "platform/win/messages.h"
-
-#include <cstdint>
-#include <string>
 
 namespace terrakit {
 
@@ -30,10 +30,10 @@ int loadImagehlp();
 // Where crash reports go. An empty host sends nothing. Set by the host through the engine's
 // settings; the defaults send nothing.
 struct CrashReportSettings {
-    std::string scheme = "https";  // "https" (certificates verified) or "http"
+    std::string scheme = "https"; // "https" (certificates verified) or "http"
     std::string host;
-    int port = 0;                  // 0: the scheme's port (443 or 80)
-    std::string caFile;            // trusted CA certificates (PEM); empty: the system's
+    int port = 0;       // 0: the scheme's port (443 or 80)
+    std::string caFile; // trusted CA certificates (PEM); empty: the system's
 };
 void setCrashReportSettings(const CrashReportSettings& settings);
 CrashReportSettings crashReportSettings();

@@ -9,12 +9,13 @@
 //
 // Whatever the body changed before the fault stays changed. A fault on a thread without a
 // translator is not caught: it is reported as "Unhandled" and ends the process.
-#include "platform/fault/translator.h"
-#include "terrakit/model/crash_report.h"
-
 #include <csetjmp>
 #include <cxxabi.h>
 #include <utility>
+
+#include "platform/fault/translator.h"
+
+#include "terrakit/model/crash_report.h"
 
 namespace terrakit {
 
@@ -42,7 +43,7 @@ R runGuarded(const char* context, R failureValue, F&& body)
         frame.leave();
         guard_detail::reportFault(caught, context);
     } catch (const abi::__forced_unwind&) {
-        throw;  // thread cancellation must finish unwinding
+        throw; // thread cancellation must finish unwinding
     } catch (...) {
         frame.leave();
         guard_detail::reportCppException(context);

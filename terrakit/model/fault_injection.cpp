@@ -2,9 +2,9 @@
 
 #ifdef MW_TEST_HOOKS
 
-#include "platform/fault/translator.h"
-
 #include <cstdint>
+
+#include "platform/fault/translator.h"
 
 namespace terrakit::test_hooks {
 namespace {

@@ -31,21 +31,15 @@ const Datum& displayDatum()
     return datums[static_cast<size_t>(row)];
 }
 
-bool displayIsWgs84(const Datum& datum)
-{
-    return &datum == &datums[kWgs84Datum];
-}
+bool displayIsWgs84(const Datum& datum) { return &datum == &datums[kWgs84Datum]; }
 
-bool displayIsUtm()
-{
-    return displaySettings.coordType.load() == CoordUTM;
-}
+bool displayIsUtm() { return displaySettings.coordType.load() == CoordUTM; }
 
 // Into -180..180. Wrapping by whole turns rounded down, not towards zero, so that longitudes
 // below -180 come out inside the range too (-360 is 0, not a zone of -29).
 double wrappedLongitude(double lon)
 {
-    if (!(lon >= -360 && lon <= 360))  // also a longitude that is not a number
+    if (!(lon >= -360 && lon <= 360)) // also a longitude that is not a number
         lon = 0;
     const double shifted = lon + 180;
     // Inside the first turn the whole turns are 0, and subtracting 0 changes no bit.
@@ -76,9 +70,9 @@ int utmZoneOf(double lat, double lon)
 // the very expression the series wrote inline, so the results keep every bit.
 struct UtmSeries {
     double a = 0, e2 = 0, ep2 = 0;
-    double m0 = 0, m2 = 0, m4 = 0, m6 = 0;  // meridian arc factors of phi, sin 2phi, 4phi, 6phi
-    double muDivisor = 0;                     // a * m0
-    double p2 = 0, p4 = 0, p6 = 0;            // footpoint latitude factors of sin 2mu, 4mu, 6mu
+    double m0 = 0, m2 = 0, m4 = 0, m6 = 0; // meridian arc factors of phi, sin 2phi, 4phi, 6phi
+    double muDivisor = 0;                  // a * m0
+    double p2 = 0, p4 = 0, p6 = 0;         // footpoint latitude factors of sin 2mu, 4mu, 6mu
     double aOneMinusE2 = 0;
     double ep2x8 = 0, ep2x9 = 0, ep2x58 = 0, ep2x252 = 0, ep2x330 = 0;
 };
@@ -128,7 +122,7 @@ const UtmSeries& utmSeries(int row)
 // about a millimetre within a zone), for Lanes points side by side as inverseUtm does.
 template <int Lanes>
 void transverseMercatorLanes(const UtmSeries& s, const double* lat, const double* lon, const double* longOrigin,
-                             double* northing, double* easting)
+    double* northing, double* easting)
 {
     double phi[Lanes], sinPhi[Lanes], cosPhi[Lanes];
     for (int k = 0; k < Lanes; ++k) {
@@ -152,13 +146,16 @@ void transverseMercatorLanes(const UtmSeries& s, const double* lat, const double
         easting[k] =
             kScaleFactor * n * (aa + (1 - t + c) * a3 / 6 + (5 - 18 * t + t * t + 72 * c - s.ep2x58) * a5 / 120) +
             kFalseEasting;
-        northing[k] = kScaleFactor * (m + n * tanPhi * (a2 / 2 + (5 - t + 9 * c + 4 * c * c) * a4 / 24 +
-                                                        (61 - 58 * t + t * t + 600 * c - s.ep2x330) * a6 / 720));
+        northing[k] = kScaleFactor *
+            (m +
+                n * tanPhi *
+                    (a2 / 2 + (5 - t + 9 * c + 4 * c * c) * a4 / 24 +
+                        (61 - 58 * t + t * t + 600 * c - s.ep2x330) * a6 / 720));
     }
 }
 
-void transverseMercator(const UtmSeries& s, double lat, double lon, double longOrigin, double& northing,
-                        double& easting)
+void transverseMercator(
+    const UtmSeries& s, double lat, double lon, double longOrigin, double& northing, double& easting)
 {
     transverseMercatorLanes<1>(s, &lat, &lon, &longOrigin, &northing, &easting);
 }
@@ -180,8 +177,8 @@ void forwardUtm(const UtmSeries& s, const double* lat, const double* lon, double
 // would be, so every result keeps its bits; side by side, the lanes' divisions overlap instead
 // of each point waiting on its own long chain of them.
 template <int Lanes>
-void inverseUtm(const UtmSeries& s, const double* northing, const double* easting, const int* zone, double* lat,
-                double* lon)
+void inverseUtm(
+    const UtmSeries& s, const double* northing, const double* easting, const int* zone, double* lat, double* lon)
 {
     double mu[Lanes], sin2mu[Lanes], cos2mu[Lanes], phi1[Lanes], sinPhi1[Lanes], cosPhi1[Lanes];
     for (int k = 0; k < Lanes; ++k) {
@@ -206,14 +203,16 @@ void inverseUtm(const UtmSeries& s, const double* northing, const double* eastin
         const double r1 = s.aOneMinusE2 / (w1 * rootW1);
         const double d = x / (n1 * kScaleFactor);
         const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d;
-        const double phi = phi1[k] - (n1 * tanPhi1 / r1) *
-                                         (d2 / 2 - (5 + 3 * t1 + 10 * c1 - 4 * c1 * c1 - s.ep2x9) * d4 / 24 +
-                                          (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - s.ep2x252 - 3 * c1 * c1) * d6 / 720);
+        const double phi = phi1[k] -
+            (n1 * tanPhi1 / r1) *
+                (d2 / 2 - (5 + 3 * t1 + 10 * c1 - 4 * c1 * c1 - s.ep2x9) * d4 / 24 +
+                    (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - s.ep2x252 - 3 * c1 * c1) * d6 / 720);
         lat[k] = phi * kRadToDeg;
-        lon[k] = longOrigin + ((d - (1 + 2 * t1 + c1) * d3 / 6 +
-                                (5 - 2 * c1 + 28 * t1 - 3 * c1 * c1 + s.ep2x8 + 24 * t1 * t1) * d5 / 120) /
-                               cosPhi1[k]) *
-                                  kRadToDeg;
+        lon[k] = longOrigin +
+            ((d - (1 + 2 * t1 + c1) * d3 / 6 +
+                 (5 - 2 * c1 + 28 * t1 - 3 * c1 * c1 + s.ep2x8 + 24 * t1 * t1) * d5 / 120) /
+                cosPhi1[k]) *
+                kRadToDeg;
     }
 }
 
@@ -222,9 +221,9 @@ TrackPoint shiftWithDatum(const Datum& datum, TrackPoint lonLatHeight, bool towa
     const Ellipsoid& e = ellipsoidAt(datum.ellipsoid);
     if (towardsWgs84)
         return molodenskyShift(datum.dx, datum.dy, datum.dz, lonLatHeight, e.equatorialRadius, e.inverseFlattening,
-                               kWgs84A, kWgs84InverseFlattening);
+            kWgs84A, kWgs84InverseFlattening);
     return molodenskyShift(-datum.dx, -datum.dy, -datum.dz, lonLatHeight, kWgs84A, kWgs84InverseFlattening,
-                           e.equatorialRadius, e.inverseFlattening);
+        e.equatorialRadius, e.inverseFlattening);
 }
 
 TrackPoint lonLatPoint(double lon, double lat, double height)
@@ -236,10 +235,7 @@ TrackPoint lonLatPoint(double lon, double lat, double height)
     return p;
 }
 
-double displayableElevation(double ele)
-{
-    return (ele > 100000 || ele < -500) ? 0 : ele;
-}
+double displayableElevation(double ele) { return (ele > 100000 || ele < -500) ? 0 : ele; }
 
 } // namespace
 
@@ -248,7 +244,8 @@ void latLongToUTM(int ellipsoid, double lat, double lon, double& northing, doubl
     forwardUtm<1>(utmSeries(ellipsoid), &lat, &lon, &northing, &easting, &zone);
 }
 
-void latLongToUTMBatch(int ellipsoid, const double* lat, const double* lon, double* northing, double* easting, int* zone)
+void latLongToUTMBatch(
+    int ellipsoid, const double* lat, const double* lon, double* northing, double* easting, int* zone)
 {
     forwardUtm<kUtmBatch>(utmSeries(ellipsoid), lat, lon, northing, easting, zone);
 }
@@ -258,8 +255,8 @@ void UTMToLatLong(int ellipsoid, double northing, double easting, int zone, doub
     inverseUtm<1>(utmSeries(ellipsoid), &northing, &easting, &zone, &lat, &lon);
 }
 
-void UTMToLatLongBatch(int ellipsoid, const double* northing, const double* easting, const int* zone, double* lat,
-                       double* lon)
+void UTMToLatLongBatch(
+    int ellipsoid, const double* northing, const double* easting, const int* zone, double* lat, double* lon)
 {
     inverseUtm<kUtmBatch>(utmSeries(ellipsoid), northing, easting, zone, lat, lon);
 }
@@ -275,7 +272,7 @@ char utmZoneLetter(double lat)
 {
     if (lat >= 72 && lat <= 84)
         return 'X';
-    static constexpr char kBands[] = "CDEFGHJKLMNPQRSTUVW";  // from -80 upwards, 8 degrees each
+    static constexpr char kBands[] = "CDEFGHJKLMNPQRSTUVW"; // from -80 upwards, 8 degrees each
     if (lat >= -80 && lat < 72)
         return kBands[static_cast<int>(std::floor((lat + 80) / 8))];
     return 'Z';
@@ -285,7 +282,7 @@ double utmZoneWidth(double n)
 {
     const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n, n6 = n5 * n;
     return 668599.654169655 - 5.50009942350465e-06 * n - 8.31755660320708e-09 * n2 - 5.87268819553991e-18 * n3 +
-           2.03983539494971e-23 * n4 - 2.97926918951182e-31 * n5 - 5.34921404953509e-39 * n6;
+        2.03983539494971e-23 * n4 - 2.97926918951182e-31 * n5 - 5.34921404953509e-39 * n6;
 }
 
 double eastingInZone(double lat, double lon, int originZone, int targetZone)
@@ -309,7 +306,7 @@ double shiftEastingToZone(double northing, double easting, int zone, int targetZ
 }
 
 TrackPoint molodenskyShift(double dx, double dy, double dz, TrackPoint point, double sourceA,
-                           double sourceInverseFlattening, double targetA, double targetInverseFlattening)
+    double sourceInverseFlattening, double targetA, double targetInverseFlattening)
 {
     const double f = 1 / sourceInverseFlattening;
     const double es = 2 * f - f * f;
@@ -326,11 +323,11 @@ TrackPoint molodenskyShift(double dx, double dy, double dz, TrackPoint point, do
     const double rm = a * (1 - es) / std::pow(w, 1.5);
     const double adb = 1 / (1 - f);
     double dphi = (-dx * sinPhi * cosLambda - dy * sinPhi * sinLambda + dz * cosPhi +
-                   da * (rn * es * sinPhi * cosPhi) / a + df * (rm * adb + rn / adb) * sinPhi * cosPhi) /
-                  (rm + h);
+                      da * (rn * es * sinPhi * cosPhi) / a + df * (rm * adb + rn / adb) * sinPhi * cosPhi) /
+        (rm + h);
     double dlambda = (-dx * sinLambda + dy * cosLambda) / ((rn + h) * cosPhi);
-    const double dh = dx * cosPhi * cosLambda + dy * cosPhi * sinLambda + dz * sinPhi - da * a / rn +
-                      df * rn * sinPhi * sinPhi / adb;
+    const double dh =
+        dx * cosPhi * cosLambda + dy * cosPhi * sinLambda + dz * sinPhi - da * a / rn + df * rn * sinPhi * sinPhi / adb;
     if (std::isnan(dphi) || std::isnan(dlambda))
         dphi = dlambda = 0;
     point.northing += dphi * 180 / kPi;

@@ -14,15 +14,15 @@ namespace terrakit {
 
 struct Ellipsoid {
     const char* name;
-    double equatorialRadius;   // a, metres
+    double equatorialRadius; // a, metres
     double eccentricitySquared;
-    double inverseFlattening;  // 1/f; 0 for the two rows no datum uses
+    double inverseFlattening; // 1/f; 0 for the two rows no datum uses
 };
 
 struct Datum {
     const char* name;
-    int ellipsoid;             // row of the ellipsoid table
-    double dx, dy, dz;         // metres, from the datum to WGS-84
+    int ellipsoid;     // row of the ellipsoid table
+    double dx, dy, dz; // metres, from the datum to WGS-84
 };
 
 extern const std::array<Ellipsoid, 24> ellipsoids;
@@ -47,12 +47,13 @@ void latLongToUTM(int ellipsoid, double lat, double lon, double& northing, doubl
 // The same for kUtmBatch points at once (arrays of that length), each with the very result
 // latLongToUTM gives it; faster over long lists.
 inline constexpr int kUtmBatch = 4;
-void latLongToUTMBatch(int ellipsoid, const double* lat, const double* lon, double* northing, double* easting, int* zone);
+void latLongToUTMBatch(
+    int ellipsoid, const double* lat, const double* lon, double* northing, double* easting, int* zone);
 // Inverse UTM; a negative northing is south.
 void UTMToLatLong(int ellipsoid, double northing, double easting, int zone, double& lat, double& lon);
 // The same for kUtmBatch points at once, each with the very result UTMToLatLong gives it.
-void UTMToLatLongBatch(int ellipsoid, const double* northing, const double* easting, const int* zone, double* lat,
-                       double* lon);
+void UTMToLatLongBatch(
+    int ellipsoid, const double* northing, const double* easting, const int* zone, double* lat, double* lon);
 // UTMToLatLong on WGS-84 with a longitude below -180 moved up by 360, as files want it.
 void utmToWgs84LatLon(double northing, double easting, int zone, double& lat, double& lon);
 
@@ -69,7 +70,7 @@ double shiftEastingToZone(double northing, double easting, int zone, int targetZ
 // The standard Molodensky transformation of a point holding longitude in easting, latitude in
 // northing and height in ele; every other field is kept. Accurate to a few metres.
 TrackPoint molodenskyShift(double dx, double dy, double dz, TrackPoint point, double sourceA,
-                           double sourceInverseFlattening, double targetA, double targetInverseFlattening);
+    double sourceInverseFlattening, double targetA, double targetInverseFlattening);
 
 // A WGS-84 point in the display form chosen by displaySettings (coordType, datumIndex): UTM on
 // the display datum, or longitude in easting, latitude in northing and zone kLatLonZone.

@@ -6,11 +6,12 @@
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
-#include "terrakit/model/track_analysis.h"
+
 #include "terrakit/core/display_settings.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/model/track_analysis.h"
 
 namespace terrakit {
 
@@ -205,7 +206,8 @@ struct StatsPass {
             list.length += d;
             const double ele = elevationAt(k);
             const double dEle = ele - previousEle;
-            const int64_t dt = (p.time == kNoTime || previous->time == kNoTime) ? 0 : secondsBetween(p.time, previous->time);
+            const int64_t dt =
+                (p.time == kNoTime || previous->time == kNoTime) ? 0 : secondsBetween(p.time, previous->time);
             const bool stopped = dt > 0 && d / static_cast<double>(dt) <= minSpeed && list.hasTime && p.time != kNoTime;
             if (!stopped)
                 movingStep(list, p, d, dEle, dt);

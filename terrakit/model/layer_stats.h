@@ -11,7 +11,7 @@ namespace terrakit {
 struct ShadeRange {
     double rangeMinElevation = std::numeric_limits<double>::infinity();
     double rangeMaxElevation = -999999;
-    double rangeMinSpeed = 0;               // metres per second
+    double rangeMinSpeed = 0; // metres per second
     double rangeMaxSpeed = -999999;
     double rangeMinGrade = std::numeric_limits<double>::infinity();
     double rangeMaxGrade = -999999;

@@ -1,19 +1,20 @@
 #include "terrakit/model/layer_store.h"
 
+#include <cstring>
+
 #include "platform/port/paths.h"
+
 #include "terrakit/core/display_settings.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
-#include "terrakit/model/format_registry.h"
 #include "terrakit/core/host_services.h"
-#include "terrakit/core/repaint_hook.h"
-#include "terrakit/model/layer_stats.h"
 #include "terrakit/core/log.h"
+#include "terrakit/core/repaint_hook.h"
+#include "terrakit/model/format_registry.h"
+#include "terrakit/model/layer_stats.h"
 #include "terrakit/model/point_editing.h"
-#include "terrakit/model/unit_texts.h"
 #include "terrakit/model/selection.h"
-
-#include <cstring>
+#include "terrakit/model/unit_texts.h"
 
 namespace terrakit {
 
@@ -25,8 +26,21 @@ namespace {
 
 // Extensions that open a file, tested in this order against the end of the path.
 constexpr const char* kReaderExtensions[] = {
-    ".mwv", ".gpx", ".spot", ".fit", ".tgf", ".kmz", ".kml", ".crs", ".tcx",
-    ".shp", ".txf", ".mxf", ".txt", ".log", ".upt",
+    ".mwv",
+    ".gpx",
+    ".spot",
+    ".fit",
+    ".tgf",
+    ".kmz",
+    ".kml",
+    ".crs",
+    ".tcx",
+    ".shp",
+    ".txf",
+    ".mxf",
+    ".txt",
+    ".log",
+    ".upt",
 };
 
 // Targets that are exported without becoming the layer's file.
@@ -107,11 +121,11 @@ void moveMapToFirstLayer(const std::string& path)
 void fireLayerEvents(const Layer& layer)
 {
     const LayerStatistics& s = layer.stats;
-    raise(EventId::updateLayer, layer.path, s.length, s.numPoints, layer.color, printDuration(s.totalTime),
-          s.climb, s.descend, s.avgSpeed, layer.date, int16_t(layer.enabled), int16_t(0), int16_t(layer.modified));
+    raise(EventId::updateLayer, layer.path, s.length, s.numPoints, layer.color, printDuration(s.totalTime), s.climb,
+        s.descend, s.avgSpeed, layer.date, int16_t(layer.enabled), int16_t(0), int16_t(layer.modified));
     raise(EventId::updateLayerP2, int16_t(layer.isGraph), printDuration(s.movingTime), printDuration(s.stoppedTime),
-          printDuration(s.upTime), printDuration(s.downTime), printDuration(s.flatTime), printDuration(s.pace),
-          s.maxSpeed * 3600.0, s.upDist, s.downDist, s.flatDist, s.upGrade, s.downGrade, s.toughness, s.effort);
+        printDuration(s.upTime), printDuration(s.downTime), printDuration(s.flatTime), printDuration(s.pace),
+        s.maxSpeed * 3600.0, s.upDist, s.downDist, s.flatDist, s.upGrade, s.downGrade, s.toughness, s.effort);
 }
 
 void computeLengths(Layer& layer)
@@ -139,10 +153,7 @@ int16_t setEnabled(const std::string& path, uint8_t enabled)
 
 } // namespace
 
-int findLayerByPath(const char* path)
-{
-    return findExact(layers, path);
-}
+int findLayerByPath(const char* path) { return findExact(layers, path); }
 
 int findLayerById(int32_t id)
 {
@@ -190,14 +201,15 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
         }
         int result = readWithFormat(extension, path, layer);
         if (result < 0)
-            return static_cast<int16_t>(std::strcmp(extension, ".kml") == 0 || std::strcmp(extension, ".kmz") == 0 ? result : -1);
+            return static_cast<int16_t>(
+                std::strcmp(extension, ".kml") == 0 || std::strcmp(extension, ".kmz") == 0 ? result : -1);
     }
     if (!matched) {
         logPrintf("AddLayer: Unable to open\n");
         return -1;
     }
 
-    layer.path = path;  // the key of the layer, whatever the reader set
+    layer.path = path; // the key of the layer, whatever the reader set
     computeLengths(layer);
     // The refresh of a reported layer computes the bounds itself; a second pass over every
     // point would only repeat it.
@@ -307,7 +319,7 @@ int16_t createEmptyLayer(const std::string& path)
     if (index >= 0) {
         Layer& created = layers[static_cast<size_t>(index)];
         if (written < 0)
-            created.modified = 1;  // nothing on disk yet: the user is asked to save it
+            created.modified = 1; // nothing on disk yet: the user is asked to save it
         refreshLayer(created);
     }
     return written < 0 ? written : 0;
@@ -335,15 +347,9 @@ int16_t removeLayer(const std::string& path)
     return -1;
 }
 
-int16_t showLayer(const std::string& path)
-{
-    return setEnabled(path, 1);
-}
+int16_t showLayer(const std::string& path) { return setEnabled(path, 1); }
 
-int16_t hideLayer(const std::string& path)
-{
-    return setEnabled(path, 0);
-}
+int16_t hideLayer(const std::string& path) { return setEnabled(path, 0); }
 
 void refreshLayer(Layer& layer)
 {

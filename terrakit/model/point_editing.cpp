@@ -1,19 +1,20 @@
 #include "terrakit/model/point_editing.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "platform/port/numbers.h"
 #include "platform/win/sync.h"
+
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
+#include "terrakit/core/log.h"
 #include "terrakit/core/repaint_hook.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
-#include "terrakit/core/log.h"
-#include "terrakit/model/unit_texts.h"
 #include "terrakit/model/selection.h"
-
-#include <algorithm>
-#include <unordered_set>
+#include "terrakit/model/unit_texts.h"
 
 namespace terrakit {
 namespace {
@@ -73,7 +74,8 @@ void refreshAfterDeletions(Layer& layer)
 
 bool pointsInto(const Waypoint* pointer, const std::vector<Waypoint>& waypoints)
 {
-    return pointer && !waypoints.empty() && pointer >= waypoints.data() && pointer < waypoints.data() + waypoints.size();
+    return pointer && !waypoints.empty() && pointer >= waypoints.data() &&
+        pointer < waypoints.data() + waypoints.size();
 }
 
 // Appends a waypoint with its defaults. The vector grows geometrically; when it moves, the
@@ -91,10 +93,7 @@ Waypoint& appendWaypoint(Layer& layer)
     return waypoint;
 }
 
-const char* orEmpty(const char* text)
-{
-    return text ? text : "";
-}
+const char* orEmpty(const char* text) { return text ? text : ""; }
 
 struct WaypointTexts {
     const char* name;
@@ -136,22 +135,22 @@ void fireWaypoint(int32_t number, const Waypoint& waypoint, const std::string& t
 {
     TrackPoint shown = wgs84todisplay(waypoint.position);
     raise(EventId::returnWayPoint, number, shown.easting, shown.northing, waypoint.position.ele,
-          int16_t(waypoint.position.zone), waypoint.name.str(), waypoint.cmt.str(), waypoint.desc, waypoint.type.str(),
-          waypoint.url.str(), waypoint.urlname.str(), waypoint.symbol.str(), timeText);
+        int16_t(waypoint.position.zone), waypoint.name.str(), waypoint.cmt.str(), waypoint.desc, waypoint.type.str(),
+        waypoint.url.str(), waypoint.urlname.str(), waypoint.symbol.str(), timeText);
 }
 
 void fireTrackPoint(int32_t trackNumber, int32_t pointNumber, const TrackPoint& point)
 {
     TrackPoint shown = wgs84todisplay(point);
     raise(EventId::returnTrackPoint, trackNumber, pointNumber, shown.easting, shown.northing, point.ele,
-          int16_t(shown.zone), pointTimeToText(point.time, point.fraction), int16_t(point.hr),
-          int16_t(point.cad), double(point.power), point.temp);
+        int16_t(shown.zone), pointTimeToText(point.time, point.fraction), int16_t(point.hr), int16_t(point.cad),
+        double(point.power), point.temp);
 }
 
 void fireBatchMarker(int32_t marker)
 {
     raise(EventId::returnTrackPoint, marker, marker, 0.0, 0.0, 0.0, int16_t(0), std::string(), int16_t(0), int16_t(0),
-          0.0, 0.0f);
+        0.0, 0.0f);
 }
 
 } // namespace
@@ -168,7 +167,8 @@ int flagPointDeleted(const std::string& path, int track, int point)
             TrackPoint* target = nullptr;
             if (track < 0 && point < layer.numWaypoints())
                 target = &layer.waypoints[static_cast<size_t>(point)].position;
-            else if (track >= 0 && track < layer.numTracks() && point < layer.tracks[static_cast<size_t>(track)].list.count())
+            else if (track >= 0 && track < layer.numTracks() &&
+                point < layer.tracks[static_cast<size_t>(track)].list.count())
                 target = &layer.tracks[static_cast<size_t>(track)].list.points[static_cast<size_t>(point)];
             if (!target)
                 return -1;
@@ -195,8 +195,8 @@ void purgeDeleted()
 }
 
 int insertWaypoint(double easting, double northing, double ele, int zone, const char* name, const char* comment,
-                   const char* description, const char* type, const char* link, const char* linkText,
-                   const char* symbol, const std::string& path, int index, bool display)
+    const char* description, const char* type, const char* link, const char* linkText, const char* symbol,
+    const std::string& path, int index, bool display)
 {
     {
         EngineGuard lock(sceneLock);
@@ -208,14 +208,15 @@ int insertWaypoint(double easting, double northing, double ele, int zone, const 
             return -1;
         if (index == -1)
             index = static_cast<int>(layer.numWaypoints());
-        Waypoint& waypoint = index == layer.numWaypoints() ? appendWaypoint(layer) : layer.waypoints[static_cast<size_t>(index)];
+        Waypoint& waypoint =
+            index == layer.numWaypoints() ? appendWaypoint(layer) : layer.waypoints[static_cast<size_t>(index)];
 
         assignTexts(waypoint, {name, comment, description, type, link, linkText, symbol});
         if (selection.pendingWaypointTime != kNoTime)
             waypoint.position.time = selection.pendingWaypointTime;
         placeWaypoint(waypoint, easting, northing, ele, zone, display);
         if (waypoint.isPhoto())
-            waypoint.id = nextWaypointId.fetch_add(1);  // photo thumbnails cached by id are made again
+            waypoint.id = nextWaypointId.fetch_add(1); // photo thumbnails cached by id are made again
 
         computeLayerBounds(layer);
         layer.modified = 1;
@@ -239,13 +240,13 @@ int copyWaypoint(const std::string& sourcePath, const std::string& targetPath, i
         const Layer& layer = layers[static_cast<size_t>(from)];
         if (index < 0 || index >= layer.numWaypoints())
             return -1;
-        source = layer.waypoints[static_cast<size_t>(index)];  // a copy: appending may move the array
+        source = layer.waypoints[static_cast<size_t>(index)]; // a copy: appending may move the array
     }
 
     const TrackPoint& at = source.position;
     int copied = insertWaypoint(at.easting, at.northing, at.ele, at.zone, source.name.c_str(), source.cmt.c_str(),
-                                source.desc.c_str(), source.type.c_str(), source.url.c_str(), source.urlname.c_str(),
-                                source.symbol.c_str(), targetPath, -1, false);
+        source.desc.c_str(), source.type.c_str(), source.url.c_str(), source.urlname.c_str(), source.symbol.c_str(),
+        targetPath, -1, false);
     if (copied < 0)
         return -1;
 
@@ -284,7 +285,8 @@ int sendPointsToHost(const std::string& path, int track)
         fireTrackPoint(track + 1, static_cast<int32_t>(i + 1), points[i]);
     for (size_t i = 0; i < waypoints.size(); ++i) {
         const Waypoint& waypoint = waypoints[i];
-        fireWaypoint(static_cast<int32_t>(i), waypoint, pointTimeToText(waypoint.position.time, waypoint.position.fraction));
+        fireWaypoint(
+            static_cast<int32_t>(i), waypoint, pointTimeToText(waypoint.position.time, waypoint.position.fraction));
     }
     fireBatchMarker(-2);
     logPrintf("sendPointsToHost: %llu ms\n", static_cast<unsigned long long>(win::GetTickCount64() - started));
@@ -294,7 +296,8 @@ int sendPointsToHost(const std::string& path, int track)
 void removeDuplicateWaypoints(Layer& layer)
 {
     std::unordered_set<std::string> seen;
-    std::erase_if(layer.waypoints, [&seen](const Waypoint& waypoint) { return !seen.insert(waypoint.name.str()).second; });
+    std::erase_if(
+        layer.waypoints, [&seen](const Waypoint& waypoint) { return !seen.insert(waypoint.name.str()).second; });
 }
 
 void nameUnnamedTracks(Layer& layer)

@@ -24,8 +24,8 @@ void purgeDeleted();
 // path. Null texts are empty (desc: left as it is). With display set the position is in the
 // display form, else WGS-84 UTM. The waypoint's index, or -1.
 int insertWaypoint(double easting, double northing, double ele, int zone, const char* name, const char* comment,
-                   const char* description, const char* type, const char* link, const char* linkText,
-                   const char* symbol, const std::string& path, int index, bool display);
+    const char* description, const char* type, const char* link, const char* linkText, const char* symbol,
+    const std::string& path, int index, bool display);
 
 // Appends a copy of waypoint `index` of one layer to another and reports it with returnWayPoint.
 int copyWaypoint(const std::string& sourcePath, const std::string& targetPath, int index);

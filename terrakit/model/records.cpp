@@ -66,10 +66,7 @@ void initWaypoint(Waypoint& waypoint)
     waypoint.orientation = 0;
 }
 
-void duplicateLayer(const Layer& source, Layer& target)
-{
-    target = source;
-}
+void duplicateLayer(const Layer& source, Layer& target) { target = source; }
 
 void freeLayer(Layer& layer)
 {

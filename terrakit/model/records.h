@@ -32,22 +32,22 @@ inline constexpr int64_t kNoTime = -1;
 // One sample of a track, 72 bytes little-endian: this layout is also the on-disk form of points
 // in the trail graph file, so every offset and pad byte is fixed. TrackPoint{} is all zero.
 struct TrackPoint {
-    double easting;           // metres; negative = flagged deleted
-    double northing;          // metres, no false northing (south is negative)
-    uint8_t zone;             // UTM zone 1-60
-    uint8_t newSegment;       // 1 = starts a new segment
+    double easting;     // metres; negative = flagged deleted
+    double northing;    // metres, no false northing (south is negative)
+    uint8_t zone;       // UTM zone 1-60
+    uint8_t newSegment; // 1 = starts a new segment
     uint8_t reserved1[6];
-    double ele;               // metres; -1 = none
-    int64_t time;             // seconds since 1970 UTC; -1 = none
-    float fraction;           // fractional second, 0 to under 1
-    uint8_t hr;               // beats per minute; 0 (or 255) = none
-    uint8_t cad;              // revolutions per minute; 255 = none
+    double ele;     // metres; -1 = none
+    int64_t time;   // seconds since 1970 UTC; -1 = none
+    float fraction; // fractional second, 0 to under 1
+    uint8_t hr;     // beats per minute; 0 (or 255) = none
+    uint8_t cad;    // revolutions per minute; 255 = none
     uint8_t reserved2[2];
-    float temp;               // degrees Celsius; -500 = none
-    int16_t power;            // watts; -1 = none
+    float temp;    // degrees Celsius; -500 = none
+    int16_t power; // watts; -1 = none
     uint8_t reserved3[2];
-    double lat;               // degrees
-    double lon;               // degrees
+    double lat; // degrees
+    double lon; // degrees
 
     bool isDeleted() const { return easting < 0; }
 };
@@ -82,14 +82,18 @@ template <size_t N>
 class FixedText {
 public:
     FixedText() { data_[0] = '\0'; }
-    FixedText(std::string_view text) { assign(text); }  // NOLINT: converts like the old char arrays
-    FixedText& operator=(std::string_view text) { assign(text); return *this; }
+    FixedText(std::string_view text) { assign(text); } // NOLINT: converts like the old char arrays
+    FixedText& operator=(std::string_view text)
+    {
+        assign(text);
+        return *this;
+    }
 
     void assign(std::string_view text);
     const char* c_str() const { return data_.data(); }
     std::string_view view() const { return std::string_view(data_.data()); }
     std::string str() const { return std::string(view()); }
-    operator std::string_view() const { return view(); }  // NOLINT
+    operator std::string_view() const { return view(); } // NOLINT
     bool empty() const { return data_[0] == '\0'; }
     size_t size() const { return view().size(); }
     static constexpr size_t capacity() { return N - 1; }
@@ -111,8 +115,8 @@ using WaypointText = FixedText<255>;
 
 // The point block of a track with its display settings.
 struct PointList {
-    std::vector<TrackPoint> points;  // zero-filled when allocated
-    double length = 0;               // metres
+    std::vector<TrackPoint> points; // zero-filled when allocated
+    double length = 0;              // metres
     double minEle = 0;
     double maxEle = 0;
     uint8_t hasEle = 0;
@@ -122,12 +126,12 @@ struct PointList {
     uint8_t hasPower = 0;
     uint8_t hasTemp = 0;
     uint8_t selected = 0;
-    double climb = 0;                // metres of climb of this track
+    double climb = 0; // metres of climb of this track
     int32_t color = 0;
     int8_t width = 3;
     uint8_t alpha = 200;
-    uint8_t pattern = 0;             // 0 Solid, 1 Dash, 2 Long Dash, 3 Dot, 4 Dash Dot
-    uint8_t activeLog = 0;           // the receiver's active log, not a saved track
+    uint8_t pattern = 0;   // 0 Solid, 1 Dash, 2 Long Dash, 3 Dot, 4 Dash Dot
+    uint8_t activeLog = 0; // the receiver's active log, not a saved track
 
     int32_t count() const { return static_cast<int32_t>(points.size()); }
     // Replaces the points with `n` zero-filled points.
@@ -154,9 +158,9 @@ struct Waypoint {
     WaypointText url;
     WaypointText urlname;
     WaypointText type;
-    WaypointText symbol;   // "Photo" marks a photo waypoint
+    WaypointText symbol; // "Photo" marks a photo waypoint
     TrackPoint position{};
-    int32_t screenRect[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    int32_t screenRect[4] = {0, 0, 0, 0}; // left, top, right, bottom
     int32_t id = 0;
     uint8_t popStep = 180;
     int16_t thumbWidth = 512;
@@ -181,10 +185,10 @@ struct LayerStatistics {
     int64_t movingTime = 0;
     int64_t stoppedTime = 0;
     int64_t upTime = 0, downTime = 0, flatTime = 0;
-    int64_t pace = 0;                  // seconds per kilometre (per mile once converted)
+    int64_t pace = 0; // seconds per kilometre (per mile once converted)
     double upDist = 0, downDist = 0, flatDist = 0;
-    double avgSpeed = 0;               // metres per hour over the moving time
-    double maxSpeed = 0;               // metres per second
+    double avgSpeed = 0; // metres per hour over the moving time
+    double maxSpeed = 0; // metres per second
     double upGrade = 0, downGrade = 0;
     float maxGrade = 0, minGrade = 0;
     double length = 0;
@@ -201,7 +205,7 @@ struct LayerStatistics {
 struct Layer {
     int32_t id = 0;
     std::vector<Waypoint> waypoints;
-    std::string path;          // the layer's key
+    std::string path; // the layer's key
     std::string fileName;
     std::string date;
     std::string name;
@@ -211,9 +215,9 @@ struct Layer {
     std::string url;
     std::string urlname;
     std::string keywords;
-    int64_t time = 0;          // metadata time; 0 = none
+    int64_t time = 0; // metadata time; 0 = none
     std::vector<Track> tracks;
-    std::vector<std::shared_ptr<GraphNode>> nodes;  // trail-network graph, owned by the network code
+    std::vector<std::shared_ptr<GraphNode>> nodes; // trail-network graph, owned by the network code
     uint8_t spotFlag = 0;
     uint8_t isGraph = 0;
     uint8_t selected = 0;

@@ -69,7 +69,7 @@ private:
 } // namespace
 
 struct ReportConnection::Tls {
-    SigpipeHold hold;  // destroyed last
+    SigpipeHold hold; // destroyed last
     SSL_CTX* context = nullptr;
     SSL* session = nullptr;
     bool established = false;
@@ -130,8 +130,8 @@ ReportConnection::Failure ReportConnection::open(const UploadEndpoint& endpoint)
     SSL_CTX_set_min_proto_version(tls_->context, TLS1_2_VERSION);
     SSL_CTX_set_verify(tls_->context, SSL_VERIFY_PEER, nullptr);
     bool trusted = endpoint.caFile.empty()
-                       ? SSL_CTX_set_default_verify_paths(tls_->context) == 1
-                       : SSL_CTX_load_verify_locations(tls_->context, endpoint.caFile.c_str(), nullptr) == 1;
+        ? SSL_CTX_set_default_verify_paths(tls_->context) == 1
+        : SSL_CTX_load_verify_locations(tls_->context, endpoint.caFile.c_str(), nullptr) == 1;
     tls_->session = trusted ? SSL_new(tls_->context) : nullptr;
     if (!tls_->session || SSL_set_fd(tls_->session, socket_) != 1) {
         error_ = static_cast<int>(ERR_get_error());
@@ -161,8 +161,8 @@ bool ReportConnection::write(const std::string& bytes)
         if (tls_) {
             size_t written = 0;
             n = SSL_write_ex(tls_->session, bytes.data() + done, bytes.size() - done, &written) == 1
-                    ? static_cast<ssize_t>(written)
-                    : -1;
+                ? static_cast<ssize_t>(written)
+                : -1;
         } else {
             n = ::send(socket_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR)

@@ -8,10 +8,10 @@
 namespace terrakit {
 
 struct UploadEndpoint {
-    std::string scheme;  // "https" or "http"
+    std::string scheme; // "https" or "http"
     std::string host;
-    int port = 0;        // 0: 443 for https, 80 for http
-    std::string caFile;  // PEM file of trusted CAs; empty: the system's
+    int port = 0;       // 0: 443 for https, 80 for http
+    std::string caFile; // PEM file of trusted CAs; empty: the system's
 };
 
 class ReportConnection {

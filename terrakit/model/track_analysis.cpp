@@ -10,7 +10,8 @@ namespace terrakit {
 
 bool isMoving(const TrackPoint& a, const TrackPoint& b)
 {
-    const double seconds = std::fabs((static_cast<double>(b.time) + b.fraction) - (static_cast<double>(a.time) + a.fraction));
+    const double seconds =
+        std::fabs((static_cast<double>(b.time) + b.fraction) - (static_cast<double>(a.time) + a.fraction));
     if (seconds == 0)
         return true;
     return pointDistance(a, b) / seconds > displaySettings.minSpeed.load();

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/port/numbers.h"
+
 #include "terrakit/core/display_settings.h"
 
 namespace terrakit {
@@ -14,10 +15,7 @@ constexpr double kMilesPerMetre = 0.621371192 / 1000;
 constexpr double kNauticalPerMile = 0.868976242;
 constexpr double kFeetPerMetre = 3.28;
 
-UnitSystem units()
-{
-    return static_cast<UnitSystem>(displaySettings.unitSystem.load());
-}
+UnitSystem units() { return static_cast<UnitSystem>(displaySettings.unitSystem.load()); }
 
 std::string distanceText(double metres, const char* milesFormat, const char* nauticalFormat, const char* kmFormat)
 {
@@ -27,10 +25,8 @@ std::string distanceText(double metres, const char* milesFormat, const char* nau
         if (miles < 0.25)
             return port::cformat("%.1f ft", metres * kFeetPerMetre);
         return port::cformat(milesFormat, miles);
-    case UnitsNautical:
-        return port::cformat(nauticalFormat, miles * kNauticalPerMile);
-    default:
-        return port::cformat(kmFormat, metres / 1000);
+    case UnitsNautical: return port::cformat(nauticalFormat, miles * kNauticalPerMile);
+    default: return port::cformat(kmFormat, metres / 1000);
     }
 }
 
@@ -44,23 +40,17 @@ bool localFields(int64_t time, std::tm& local)
 std::string ctimeText(const std::tm& t, const std::string& seconds)
 {
     static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static constexpr const char* kMonths[] = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     return port::cformat("%s %s %2d %02d:%02d:%s %d", kDays[t.tm_wday % 7], kMonths[t.tm_mon % 12], t.tm_mday,
-                         t.tm_hour, t.tm_min, seconds.c_str(), t.tm_year + 1900);
+        t.tm_hour, t.tm_min, seconds.c_str(), t.tm_year + 1900);
 }
 
 } // namespace
 
-std::string printDistance(double metres)
-{
-    return distanceText(metres, "%.2f mi", "%.2f nm", "%.2f km");
-}
+std::string printDistance(double metres) { return distanceText(metres, "%.2f mi", "%.2f nm", "%.2f km"); }
 
-std::string printDistanceFine(double metres)
-{
-    return distanceText(metres, "%.4f mi", "%.4f nm", "%.4f km");
-}
+std::string printDistanceFine(double metres) { return distanceText(metres, "%.4f mi", "%.4f nm", "%.4f km"); }
 
 std::string printSpeed(double metresPerHour)
 {
@@ -81,30 +71,25 @@ std::string printTemperature(double celsius)
     return port::cformat("%.1f%s C", celsius, kDegreeSign);
 }
 
-std::string printPercent(double fraction)
-{
-    return port::cformat("%.1f %%", fraction * 100);
-}
+std::string printPercent(double fraction) { return port::cformat("%.1f %%", fraction * 100); }
 
 std::string printCoordinate(double degrees)
 {
     const double v = std::fabs(degrees);
     switch (displaySettings.coordType.load()) {
     case CoordUTM:
-    case CoordDegrees:
-        return port::cformat("%.3f%s", v, kDegreeSign);
+    case CoordDegrees: return port::cformat("%.3f%s", v, kDegreeSign);
     case CoordDegMin: {
         const long long hundredths = std::llround(v * 6000);
-        return port::cformat("%lld%s%.2f'", hundredths / 6000, kDegreeSign, static_cast<double>(hundredths % 6000) / 100);
+        return port::cformat(
+            "%lld%s%.2f'", hundredths / 6000, kDegreeSign, static_cast<double>(hundredths % 6000) / 100);
     }
     case CoordDegMinSec: {
         const long long seconds = std::llround(v * 3600);
         return port::cformat("%lld%s%lld'%lld\"", seconds / 3600, kDegreeSign, seconds / 60 % 60, seconds % 60);
     }
-    case CoordRawDegrees:
-        return port::cformat("%.4f", v);
-    default:
-        return {};
+    case CoordRawDegrees: return port::cformat("%.4f", v);
+    default: return {};
     }
 }
 

@@ -9,11 +9,11 @@
 namespace terrakit {
 
 struct CustomWmsEntry {
-    std::string customWmsName;     // display name
-    std::string customWmsServer;   // host, optionally beginning "https://"
-    std::string customWmsRequest;  // WMS request prefix, or "special" for the built-in colour aerial form
+    std::string customWmsName;    // display name
+    std::string customWmsServer;  // host, optionally beginning "https://"
+    std::string customWmsRequest; // WMS request prefix, or "special" for the built-in colour aerial form
     uint8_t active = 0;
-    uint16_t customWmsDownloadMask = 0;  // bits 0-5: batch flags of levels 0-5
+    uint16_t customWmsDownloadMask = 0; // bits 0-5: batch flags of levels 0-5
 };
 
 inline constexpr int kMaxCustomWms = 256;

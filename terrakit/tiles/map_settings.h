@@ -46,7 +46,8 @@ MapSettings defaultMapSettings();
 extern MapSettings mapSettings;
 
 void setServerHost(int row, const std::string& host);
-void setTileServerSecrets(const std::string& cycleMapApiKey, const std::string& nzTopoApiKey, const std::string& partnerId);
+void setTileServerSecrets(
+    const std::string& cycleMapApiKey, const std::string& nzTopoApiKey, const std::string& partnerId);
 void setNoDataTileReference(const std::string& reference);
 void setDefaultTracksDir(const std::string& folder);
 

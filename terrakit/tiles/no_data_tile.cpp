@@ -1,12 +1,11 @@
 #include "terrakit/tiles/no_data_tile.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <openssl/evp.h>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,7 @@ namespace terrakit {
 namespace {
 
 constexpr const char* kHashPrefix = "sha256:";
-constexpr size_t kMarkerOffset = 6;  // "JFI" follows the SOI and APP0 length bytes
+constexpr size_t kMarkerOffset = 6; // "JFI" follows the SOI and APP0 length bytes
 
 std::string sha256Hex(const uint8_t* data, size_t size)
 {
@@ -51,7 +50,8 @@ const std::vector<uint8_t>& referenceBytes(const std::string& path)
 
 std::string lowercase(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 

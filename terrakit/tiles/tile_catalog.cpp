@@ -14,10 +14,7 @@ std::array<TileServer, kTileServerCount> tileServers;
 
 namespace {
 
-TileSetInfo& row(int id)
-{
-    return tileSetCatalog[static_cast<size_t>(id)];
-}
+TileSetInfo& row(int id) { return tileSetCatalog[static_cast<size_t>(id)]; }
 
 double utmMetresPerPixel(int scaleCode)
 {
@@ -151,7 +148,8 @@ bool initTileSetCatalog()
     fillPlaceholderRow(kNoMapTileSet);
     fillPlaceholderRow(kComboTileSet);
     fillDegreeFamily(38, {1.0 / 256, 1.0 / 64, 1.0 / 16, 1.0 / 4, 1, 4, 16, 64}, 512, {.allActive = true});
-    fillDegreeFamily(50, {1.0 / 128, 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2}, 512, {.allActive = true, .allBatch = true});
+    fillDegreeFamily(50, {1.0 / 128, 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2}, 512,
+        {.allActive = true, .allBatch = true});
     fillDegreeFamily(64, {0.25, 1, 4, 16, 64}, 300, {.markEnds = false});
     fillDegreeFamily(69, {1.0 / 12, 1.0 / 3, 4.0 / 3}, 300, {.markEnds = false});
     fillCustomWmsRows();

@@ -15,12 +15,12 @@
 namespace terrakit {
 
 struct TileSetInfo {
-    int8_t rowOffset = 0;       // added to the computed row of a UTM-gridded set
-    int8_t scaleCode = 0;       // UTM sets: metres per pixel 2^(code - 10), code 8 = 0.25
-    int8_t theme = 0;           // UTM request theme; the Web Mercator zoom of template rows
-    double metresPerPixel = 0;  // native ground size of one tile pixel
-    int32_t tileMetres = 0;     // native ground size of one tile (the UTM grid step)
-    double tileDegrees = 0;     // the degree grid step
+    int8_t rowOffset = 0;      // added to the computed row of a UTM-gridded set
+    int8_t scaleCode = 0;      // UTM sets: metres per pixel 2^(code - 10), code 8 = 0.25
+    int8_t theme = 0;          // UTM request theme; the Web Mercator zoom of template rows
+    double metresPerPixel = 0; // native ground size of one tile pixel
+    int32_t tileMetres = 0;    // native ground size of one tile (the UTM grid step)
+    double tileDegrees = 0;    // the degree grid step
     double pixelDegrees = 0;
     uint8_t active = 0;
     uint8_t batch = 0;
@@ -71,8 +71,14 @@ std::string tileSetTypeName(int id);
 void setPartnerTopoZoom16(bool use16);
 
 inline bool isTileSetId(int id) { return id >= 0 && id < kTileSetRows; }
-inline bool isTemplateTileSet(int id) { return id >= kFirstTemplateTileSet && id < kFirstTemplateTileSet + kTileServerCount * kTemplateZooms; }
-inline int templateTileSetId(int server, int zoom) { return kFirstTemplateTileSet + kTemplateZooms * server + (kTemplateZooms - zoom); }
+inline bool isTemplateTileSet(int id)
+{
+    return id >= kFirstTemplateTileSet && id < kFirstTemplateTileSet + kTileServerCount * kTemplateZooms;
+}
+inline int templateTileSetId(int server, int zoom)
+{
+    return kFirstTemplateTileSet + kTemplateZooms * server + (kTemplateZooms - zoom);
+}
 inline int templateServerOf(int id) { return (id - kFirstTemplateTileSet) / kTemplateZooms; }
 inline int templateZoomOf(int id) { return kTemplateZooms - (id - kFirstTemplateTileSet) % kTemplateZooms; }
 

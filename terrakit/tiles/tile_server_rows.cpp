@@ -16,7 +16,8 @@ struct ServerRow {
 constexpr ServerRow kServerRows[kTileServerCount - 1] = {
     {"Open Street Maps", "{$z}/{$x}/{$y}.png", 17, 0, 1, 0, 0, 0},
     {"Open Cycle Maps", "cycle/{$z}/{$x}/{$y}.png?apikey={$apikey}", 15, 0, 1, 0, 0, 0},
-    {"MyTopo", "SecureTile/TileHandler.ashx?mapType=Topo&partnerID={$partnerid}&hash={$h}&x={$x}&y={$y}&z={$z}", 15, 0, 0, 1, 0, 0},
+    {"MyTopo", "SecureTile/TileHandler.ashx?mapType=Topo&partnerID={$partnerid}&hash={$h}&x={$x}&y={$y}&z={$z}", 15, 0,
+        0, 1, 0, 0},
     {"MapquestOSM", "mapqueststreet", 17, 0, 0, 0, 1, 0},
     {"Open Aerial", "mapquestaerial", 17, 0, 0, 0, 1, 0},
     {"US Topo", "arcgis/rest/services/USGSTopo/MapServer/tile/{$z}/{$y}/{$x}", 15, 0, 0, 0, 0, 1},

@@ -9,23 +9,40 @@
 namespace terrakit {
 
 const SheetCell spriteCells[kSpriteCells] = {
-    {0, 0, 40, 40},   {40, 0, 40, 40},  {80, 0, 40, 40},  {120, 0, 40, 40}, {160, 0, 40, 40}, {200, 0, 40, 40},
-    {240, 0, 20, 20}, {240, 20, 20, 20}, {260, 0, 34, 40}, {295, 0, 49, 40}, {346, 0, 72, 40}, {425, 0, 21, 40},
-    {446, 0, 24, 40}, {471, 0, 28, 40}, {503, 0, 29, 40}, {534, 0, 32, 40}, {566, 0, 25, 40}, {593, 0, 44, 40},
-    {642, 0, 44, 40}, {691, 0, 44, 40}, {740, 0, 44, 40}, {785, 0, 37, 40}, {822, 0, 41, 40},
+    {0, 0, 40, 40},
+    {40, 0, 40, 40},
+    {80, 0, 40, 40},
+    {120, 0, 40, 40},
+    {160, 0, 40, 40},
+    {200, 0, 40, 40},
+    {240, 0, 20, 20},
+    {240, 20, 20, 20},
+    {260, 0, 34, 40},
+    {295, 0, 49, 40},
+    {346, 0, 72, 40},
+    {425, 0, 21, 40},
+    {446, 0, 24, 40},
+    {471, 0, 28, 40},
+    {503, 0, 29, 40},
+    {534, 0, 32, 40},
+    {566, 0, 25, 40},
+    {593, 0, 44, 40},
+    {642, 0, 44, 40},
+    {691, 0, 44, 40},
+    {740, 0, 44, 40},
+    {785, 0, 37, 40},
+    {822, 0, 41, 40},
 };
 
-SheetCell symbolCell(int cell)
-{
-    return {24 * (cell % 6) + 2, 19 * (cell / 6) + 2, 21, 16};
-}
+SheetCell symbolCell(int cell) { return {24 * (cell % 6) + 2, 19 * (cell / 6) + 2, 21, 16}; }
 
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kInk = 0xFF202830u;
 // A muted palette: icon and symbol colours cycle through it.
-constexpr uint32_t kPalette[] = {0xFFD0342C, 0xFF2F6FD0, 0xFF2E9E4F, 0xFFE39B1B, 0xFF7B4FC4, 0xFF1AA3A3, 0xFFC2477E, 0xFF8A6A3B};
+constexpr uint32_t kPalette[] = {
+    0xFFD0342C, 0xFF2F6FD0, 0xFF2E9E4F, 0xFFE39B1B, 0xFF7B4FC4, 0xFF1AA3A3, 0xFFC2477E, 0xFF8A6A3B};
 constexpr int kPaletteSize = sizeof(kPalette) / sizeof(kPalette[0]);
 
 imaging::Image pointSprite()
@@ -85,7 +102,8 @@ imaging::Image noDataTile()
     for (int row = 0; row < 6; ++row) {
         double y = 48 + row * 32;
         for (int x = 24; x < kPlaceholderTileSize - 24; x += 8)
-            canvas.line(x, y + 4 * std::sin(x * 0.15 + row), x + 8, y + 4 * std::sin((x + 8) * 0.15 + row), 3, 0x50A09C8C);
+            canvas.line(
+                x, y + 4 * std::sin(x * 0.15 + row), x + 8, y + 4 * std::sin((x + 8) * 0.15 + row), 3, 0x50A09C8C);
     }
     return canvas.take();
 }
@@ -116,7 +134,8 @@ void headingIcon(ImageCanvas& canvas, const SheetCell& cell, uint32_t colour)
 {
     double cx = cell.x + cell.width / 2.0, cy = cell.y + cell.height / 2.0, h = cell.height / 2.0 - 3;
     canvas.polygon({{cx, cy - h}, {cx + h * 0.7, cy + h}, {cx, cy + h * 0.5}, {cx - h * 0.7, cy + h}}, kWhite);
-    canvas.polygon({{cx, cy - h + 4}, {cx + h * 0.5, cy + h - 3}, {cx, cy + h * 0.3}, {cx - h * 0.5, cy + h - 3}}, colour);
+    canvas.polygon(
+        {{cx, cy - h + 4}, {cx + h * 0.5, cy + h - 3}, {cx, cy + h * 0.3}, {cx - h * 0.5, cy + h - 3}}, colour);
 }
 
 void cameraIcon(ImageCanvas& canvas, const SheetCell& cell, uint32_t body)
@@ -146,7 +165,8 @@ void wheelIcon(ImageCanvas& canvas, const SheetCell& cell, int frame, uint32_t c
     canvas.ring(cx, cy, 17, 3, colour);
     for (int spoke = 0; spoke < 3; ++spoke) {
         double a = (frame * 15 + spoke * 60) * M_PI / 180;
-        canvas.line(cx - 14 * std::cos(a), cy - 14 * std::sin(a), cx + 14 * std::cos(a), cy + 14 * std::sin(a), 2, colour);
+        canvas.line(
+            cx - 14 * std::cos(a), cy - 14 * std::sin(a), cx + 14 * std::cos(a), cy + 14 * std::sin(a), 2, colour);
     }
 }
 
@@ -154,7 +174,8 @@ void vehicleIcon(ImageCanvas& canvas, const SheetCell& cell, uint32_t colour)
 {
     double x = cell.x, y = cell.y;
     canvas.fillRect(x + 4, y + 16, x + cell.width - 4, y + 30, colour);
-    canvas.polygon({{x + 16, y + 16}, {x + 24, y + 7}, {x + cell.width - 24, y + 7}, {x + cell.width - 14, y + 16}}, colour);
+    canvas.polygon(
+        {{x + 16, y + 16}, {x + 24, y + 7}, {x + cell.width - 24, y + 7}, {x + cell.width - 14, y + 16}}, colour);
     canvas.disc(x + 16, y + 31, 5, kInk);
     canvas.disc(x + cell.width - 16, y + 31, 5, kInk);
 }

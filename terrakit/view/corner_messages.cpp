@@ -1,6 +1,7 @@
 #include "terrakit/view/corner_messages.h"
 
 #include "platform/gfx/font.h"
+
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
 
@@ -35,14 +36,8 @@ void stamp(int x, int y, const std::string& text, gfx::Color colour, std::option
 
 } // namespace
 
-void drawCornerMessage(const std::string& text)
-{
-    stamp(5, 5, text, 0xFF000000u, std::nullopt);
-}
+void drawCornerMessage(const std::string& text) { stamp(5, 5, text, 0xFF000000u, std::nullopt); }
 
-void drawProgressText()
-{
-    stamp(0, 0, paintState.progressText, 0xFFFFFF00u, 0xFF000000u);
-}
+void drawProgressText() { stamp(0, 0, paintState.progressText, 0xFFFFFF00u, 0xFF000000u); }
 
 } // namespace terrakit

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "terrakit/view/map_device.h"
-#include "terrakit/tiles/map_settings.h"
 #include "terrakit/core/log.h"
+#include "terrakit/tiles/map_settings.h"
+#include "terrakit/view/map_device.h"
 
 namespace terrakit {
 

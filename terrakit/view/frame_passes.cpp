@@ -2,28 +2,28 @@
 
 namespace terrakit {
 
-void drawTiles() {}
-void RequestViewElevationTiles() {}
-void drawReprojectedLayer() {}
-void generate3dModel_fast() {}
-void setTopDownCamera() {}
-void renderReliefTexture(int /*width*/, int /*height*/) {}
-void drawUserMaps() {}
-void drawOverlays() {}
-void drawLiveIcons() {}
-void drawPhotoLayer() {}
-void drawLogo() {}
-void Render3dScene() {}
-void regenerateTexture() {}
-void toggle3dView() {}
-void scale3dCameraDistance(double /*factor*/) {}
-void update3dCamera() {}
-void release3dSceneObjects() {}
+void drawTiles() { }
+void RequestViewElevationTiles() { }
+void drawReprojectedLayer() { }
+void generate3dModel_fast() { }
+void setTopDownCamera() { }
+void renderReliefTexture(int /*width*/, int /*height*/) { }
+void drawUserMaps() { }
+void drawOverlays() { }
+void drawLiveIcons() { }
+void drawPhotoLayer() { }
+void drawLogo() { }
+void Render3dScene() { }
+void regenerateTexture() { }
+void toggle3dView() { }
+void scale3dCameraDistance(double /*factor*/) { }
+void update3dCamera() { }
+void release3dSceneObjects() { }
 gfx::TexturePtr reliefMapTexture() { return nullptr; }
-void drawRect(const gfx::Rect& /*rect*/, uint32_t /*colour*/) {}
+void drawRect(const gfx::Rect& /*rect*/, uint32_t /*colour*/) { }
 bool poolReady() { return true; }
 bool recreateVideoMemoryPool() { return true; }
-void releasePoolTextures() {}
+void releasePoolTextures() { }
 int32_t frameStamp() { return 0; }
 
 } // namespace terrakit

@@ -32,7 +32,8 @@ ImageCanvas::ImageCanvas(int width, int height, uint32_t background)
 
 void ImageCanvas::blend(int x, int y, uint32_t argb, double coverage)
 {
-    uint32_t& pixel = image_.pixels[static_cast<size_t>(y) * static_cast<size_t>(image_.width) + static_cast<size_t>(x)];
+    uint32_t& pixel =
+        image_.pixels[static_cast<size_t>(y) * static_cast<size_t>(image_.width) + static_cast<size_t>(x)];
     double a = coverage * ((argb >> 24) / 255.0);
     auto channel = [&](int shift) {
         double src = (argb >> shift) & 0xFF, dst = (pixel >> shift) & 0xFF;
@@ -62,13 +63,14 @@ void ImageCanvas::cover(double left, double top, double right, double bottom, ui
 
 void ImageCanvas::fillRect(double left, double top, double right, double bottom, uint32_t argb)
 {
-    cover(left, top, right, bottom, argb, [&](double x, double y) { return x >= left && x < right && y >= top && y < bottom; });
+    cover(left, top, right, bottom, argb,
+        [&](double x, double y) { return x >= left && x < right && y >= top && y < bottom; });
 }
 
 void ImageCanvas::disc(double cx, double cy, double radius, uint32_t argb)
 {
     cover(cx - radius, cy - radius, cx + radius, cy + radius, argb,
-          [&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius; });
+        [&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius; });
 }
 
 void ImageCanvas::ring(double cx, double cy, double radius, double width, uint32_t argb)

@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "terrakit/core/engine_locks.h"
+#include "terrakit/core/host_services.h"
+#include "terrakit/core/log.h"
+#include "terrakit/model/exception_guard.h"
+#include "terrakit/view/device_guard.h"
 #include "terrakit/view/font_slots.h"
 #include "terrakit/view/frame_passes.h"
-#include "terrakit/core/host_services.h"
-#include "terrakit/view/device_guard.h"
-#include "terrakit/model/exception_guard.h"
 #include "terrakit/view/master.h"
-#include "terrakit/core/log.h"
 #include "terrakit/view/surfaces.h"
 
 namespace terrakit {
@@ -23,7 +23,8 @@ gfx::FrameSink* theFrameSink = nullptr;
 
 std::function<std::unique_ptr<gfx::Direct3D>()> direct3DFactory = [] { return gfx::Direct3D::create(); };
 
-constexpr const char* kDriversHint = "  Check that you have updated to DirectX 9.0c and that your video card drivers are up to date.";
+constexpr const char* kDriversHint =
+    "  Check that you have updated to DirectX 9.0c and that your video card drivers are up to date.";
 
 struct CapabilityLine {
     uint32_t gfx::Caps::*field;
@@ -34,18 +35,23 @@ struct CapabilityLine {
 
 const CapabilityLine kCapabilityLines[] = {
     {&gfx::Caps::devCaps, 0x800, "Direct3D : Hardware supports rendering after flips (is relatively fast)\n",
-     "Direct3D : Hardware doesn't support rendering after flips (is relatively slow)\n"},
-    {&gfx::Caps::devCaps, 0x8000, "Direct3D : Hardware supports at least DX7\n", "Direct3D : Hardware doesn't support DX7 (not good)\n"},
-    {&gfx::Caps::devCaps, 0x400, "Direct3D : Hardware supports at least DX9\n", "Direct3D : Hardware doesn't support DX9 (not good)\n"},
+        "Direct3D : Hardware doesn't support rendering after flips (is relatively slow)\n"},
+    {&gfx::Caps::devCaps, 0x8000, "Direct3D : Hardware supports at least DX7\n",
+        "Direct3D : Hardware doesn't support DX7 (not good)\n"},
+    {&gfx::Caps::devCaps, 0x400, "Direct3D : Hardware supports at least DX9\n",
+        "Direct3D : Hardware doesn't support DX9 (not good)\n"},
     {&gfx::Caps::rasterCaps, 0x20000, "Direct3D : Hardware supports anisotropic filtering.\n",
-     "Direct3D : Hardware doesn't support antisotropic filtering\n"},
+        "Direct3D : Hardware doesn't support antisotropic filtering\n"},
     {&gfx::Caps::textureCaps, 0x4, "Direct3D : Hardware supports ALPHA pixels in textures.\n",
-     "Direct3D : Hardware doesn't support ALPHA pixels in textures.\n"},
+        "Direct3D : Hardware doesn't support ALPHA pixels in textures.\n"},
     {&gfx::Caps::textureCaps, 0x2, "Direct3D : Hardware needs textures sized on powers of two.\n",
-     "Direct3D : Hardware supports any sized textures.\n"},
-    {&gfx::Caps::lineCaps, 0x20, "Direct3D : Hardware supports antialiased lines.\n", "Direct3D : Hardware doesn't support antialiased lines.\n"},
-    {&gfx::Caps::lineCaps, 0x4, "Direct3D : Hardware supports alpha blended lines.\n", "Direct3D : Hardware doesn't support alpha blended lines.\n"},
-    {&gfx::Caps::lineCaps, 0x1, "Direct3D : Hardware supports textured lines.\n", "Direct3D : Hardware doesn't support textured lines.\n"},
+        "Direct3D : Hardware supports any sized textures.\n"},
+    {&gfx::Caps::lineCaps, 0x20, "Direct3D : Hardware supports antialiased lines.\n",
+        "Direct3D : Hardware doesn't support antialiased lines.\n"},
+    {&gfx::Caps::lineCaps, 0x4, "Direct3D : Hardware supports alpha blended lines.\n",
+        "Direct3D : Hardware doesn't support alpha blended lines.\n"},
+    {&gfx::Caps::lineCaps, 0x1, "Direct3D : Hardware supports textured lines.\n",
+        "Direct3D : Hardware doesn't support textured lines.\n"},
 };
 
 void logCapabilities(const gfx::Caps& caps)
@@ -71,7 +77,8 @@ gfx::PresentParameters presentParameters()
 gfx::HResult createDeviceWith(gfx::DeviceType type, uint32_t vertexProcessing)
 {
     dx.d3dDevice.reset();
-    return dx.d3dObject->createDevice(type, theFrameSink, vertexProcessing | gfx::CreateMultithreaded, presentParameters(), dx.d3dDevice);
+    return dx.d3dObject->createDevice(
+        type, theFrameSink, vertexProcessing | gfx::CreateMultithreaded, presentParameters(), dx.d3dDevice);
 }
 
 void tellDeviceObjectsLost()
@@ -184,8 +191,12 @@ void createDefaultFontSlots()
         uint32_t colour;
     };
     static const Slot kSlots[] = {
-        {0, "Verdana", 12, false, 0x000000}, {1, "Tahoma", 12, true, 0xFFFFFF}, {3, "Courier New", 12, false, 0x000000},
-        {2, "Tahoma", 12, true, 0x07D2F7},   {4, "Arial", 20, true, 0x000000},  {5, "Courier New", 12, false, 0x000000},
+        {0, "Verdana", 12, false, 0x000000},
+        {1, "Tahoma", 12, true, 0xFFFFFF},
+        {3, "Courier New", 12, false, 0x000000},
+        {2, "Tahoma", 12, true, 0x07D2F7},
+        {4, "Arial", 20, true, 0x000000},
+        {5, "Courier New", 12, false, 0x000000},
     };
     for (const Slot& slot : kSlots)
         createFontSlot(slot.index, slot.face, slot.size, slot.bold, false, slot.colour);
@@ -193,15 +204,9 @@ void createDefaultFontSlots()
 
 } // namespace
 
-void setFrameSink(gfx::FrameSink* sink)
-{
-    theFrameSink = sink;
-}
+void setFrameSink(gfx::FrameSink* sink) { theFrameSink = sink; }
 
-gfx::FrameSink* frameSink()
-{
-    return theFrameSink;
-}
+gfx::FrameSink* frameSink() { return theFrameSink; }
 
 void setDirect3DFactory(std::function<std::unique_ptr<gfx::Direct3D>()> factory)
 {
@@ -230,11 +235,11 @@ bool InitDirectX()
         gfx::DisplayMode mode;
         dx.d3dObject->adapterDisplayMode(mode);
         logPrintf("Direct3D : Display properties - %dx%d, Format=%d, Refresh = %d\n", mode.width, mode.height,
-                  static_cast<int>(mode.format), mode.refreshRate);
+            static_cast<int>(mode.format), mode.refreshRate);
         if (!setD3DDevice(false)) {
             logText("Setting D3D Device Failed\n");
             showDeviceMessage(std::string("Can't initialize DirectX: setD3DDevice failed!") + kDriversHint +
-                              "  Also try closing any graphic intensive programs (e.g. Google Earth).");
+                "  Also try closing any graphic intensive programs (e.g. Google Earth).");
             return false;
         }
         dx.freeTextureMem = static_cast<int32_t>(std::min<int64_t>(dx.d3dDevice->availableTextureMem(), INT32_MAX));

@@ -6,19 +6,20 @@
 
 #include "platform/gfx/math.h"
 #include "platform/win/sync.h"
-#include "terrakit/view/corner_messages.h"
-#include "terrakit/view/device_guard.h"
-#include "terrakit/model/exception_guard.h"
+
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
+#include "terrakit/core/log.h"
 #include "terrakit/core/repaint_hook.h"
+#include "terrakit/model/exception_guard.h"
+#include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/corner_messages.h"
+#include "terrakit/view/device_guard.h"
 #include "terrakit/view/font_slots.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/map_device.h"
-#include "terrakit/core/log.h"
 #include "terrakit/view/navigation.h"
 #include "terrakit/view/surfaces.h"
-#include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/view_grid.h"
 #include "terrakit/view/view_state.h"
 
@@ -166,9 +167,11 @@ gfx::Rect tileBufferSourceRect()
 void stretchTileBufferOntoFrame()
 {
     const gfx::Rect* source = view.zoomRatio > 1 ? &paintState.blitSourceRect : nullptr;
-    gfx::HResult result = MW_DX_CHECK(dx.d3dDevice->stretchRect(*dx.tileBufferSurface, source, *dx.backBuffer, nullptr, gfx::TextureFilter::Linear));
+    gfx::HResult result = MW_DX_CHECK(
+        dx.d3dDevice->stretchRect(*dx.tileBufferSurface, source, *dx.backBuffer, nullptr, gfx::TextureFilter::Linear));
     if (gfx::failed(result))
-        MW_DX_CHECK(dx.d3dDevice->stretchRect(*dx.tileBufferSurface, source, *dx.backBuffer, nullptr, gfx::TextureFilter::None));
+        MW_DX_CHECK(dx.d3dDevice->stretchRect(
+            *dx.tileBufferSurface, source, *dx.backBuffer, nullptr, gfx::TextureFilter::None));
 }
 
 void drawMapLayer(bool fullRebuild)
@@ -205,8 +208,8 @@ bool blendSecondSet()
         const float scale = magnified ? static_cast<float>(view.zoomRatio) : 1.0f;
         dx.spriteBatch->setTransform(gfx::Matrix::scaling(scale, scale, 1));
         const auto alpha = static_cast<unsigned>(std::trunc(paintInputs.alphaBlendValue * 255));
-        gfx::HResult result = MW_DX_CHECK(dx.spriteBatch->draw(dx.tileBufferTexture, &paintState.blitSourceRect, nullptr, nullptr,
-                                                               gfx::makeArgb(alpha, 255, 255, 255)));
+        gfx::HResult result = MW_DX_CHECK(dx.spriteBatch->draw(
+            dx.tileBufferTexture, &paintState.blitSourceRect, nullptr, nullptr, gfx::makeArgb(alpha, 255, 255, 255)));
         frameGoesOn = !(magnified && gfx::failed(result));
         dx.spriteBatch->setTransform(gfx::Matrix::identity());
         dx.spriteBatch->end();
@@ -262,12 +265,13 @@ void drawOverlayBatch()
 bool noMapShown(bool blended)
 {
     return view.TileSet == kNoMapTileSet || (view.zoomRatio < view.zoomLimit && view.TileSet != 21) ||
-           (blended && view.UTMzoom > kComboMaxZoom);
+        (blended && view.UTMzoom > kComboMaxZoom);
 }
 
 bool zoomMessageShown(bool blended)
 {
-    return (view.TileSet != kNoMapTileSet && view.zoomRatio < view.zoomLimit) || (blended && view.UTMzoom > kComboMaxZoom);
+    return (view.TileSet != kNoMapTileSet && view.zoomRatio < view.zoomLimit) ||
+        (blended && view.UTMzoom > kComboMaxZoom);
 }
 
 // Steps from the map layers to the present; false when a failure ends the frame early.
@@ -352,7 +356,7 @@ void drawMapFrame(bool fullRebuild)
 bool followUpFrameWanted()
 {
     return paintState.animateNextFrame && !(paintInputs.leftDragging && paintInputs.mouseMode == 1) &&
-           paintInputs.profileMarkerPoint == nullptr;
+        paintInputs.profileMarkerPoint == nullptr;
 }
 
 void paint3dFrame()
@@ -383,15 +387,9 @@ void resetPaintState()
     paintInputs = PaintInputs{};
 }
 
-uint64_t currentTick()
-{
-    return tickSource ? tickSource() : win::GetTickCount64();
-}
+uint64_t currentTick() { return tickSource ? tickSource() : win::GetTickCount64(); }
 
-void setTickSource(std::function<uint64_t()> source)
-{
-    tickSource = std::move(source);
-}
+void setTickSource(std::function<uint64_t()> source) { tickSource = std::move(source); }
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gfx/types.h"
+
 #include "terrakit/model/records.h"
 
 namespace terrakit {

@@ -5,13 +5,13 @@
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
-#include "terrakit/view/frame_passes.h"
 #include "terrakit/core/host_services.h"
-#include "terrakit/view/master.h"
+#include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/tiles/tile_catalog.h"
-#include "terrakit/model/geodesy.h"
+#include "terrakit/view/frame_passes.h"
+#include "terrakit/view/master.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
@@ -30,15 +30,9 @@ void showWaitCursor()
         host->setCursor(kWaitCursor);
 }
 
-void paintFullFrame()
-{
-    Paint(1);
-}
+void paintFullFrame() { Paint(1); }
 
-void fireZoom()
-{
-    raise(EventId::updateZoom, view.UTMzoom);
-}
+void fireZoom() { raise(EventId::updateZoom, view.UTMzoom); }
 
 void clearLayerAndTrackSelection()
 {
@@ -116,12 +110,18 @@ UtmPosition cornerInZone(double lat, double lon, int viewZone)
 
 int flyFramesPerStep(double distance)
 {
-    if (distance > 20000) return 10;
-    if (distance > 12000) return 8;
-    if (distance > 6000) return 6;
-    if (distance > 3000) return 5;
-    if (distance > 1000) return 4;
-    if (distance > 500) return 3;
+    if (distance > 20000)
+        return 10;
+    if (distance > 12000)
+        return 8;
+    if (distance > 6000)
+        return 6;
+    if (distance > 3000)
+        return 5;
+    if (distance > 1000)
+        return 4;
+    if (distance > 500)
+        return 3;
     return 2;
 }
 
@@ -151,10 +151,7 @@ double sanitisedZoom(double zoom)
     return std::min(zoom, kMaxZoom);
 }
 
-double finiteOrOne(double value)
-{
-    return std::isinf(value) || std::isnan(value) ? 1 : value;
-}
+double finiteOrOne(double value) { return std::isinf(value) || std::isnan(value) ? 1 : value; }
 
 bool boundsNeverSet(const Layer& layer)
 {
@@ -246,12 +243,13 @@ void zoomToBounds(bool animate, double west, double east, double south, double n
     UtmPosition southEast = cornerInZone(south, east, viewZone);
 
     double targetZoom;
-    double degreesPerPixel = std::max((east - west) / (view.width - kViewMargin), (north - south) / (view.height - kViewMargin));
+    double degreesPerPixel =
+        std::max((east - west) / (view.width - kViewMargin), (north - south) / (view.height - kViewMargin));
     if (isGeographicTileSet(view.TileSet))
         targetZoom = degreesPerPixel * kMetresPerSixDegrees / 6;
     else
         targetZoom = std::max(std::abs(southEast.easting - northWest.easting) / (view.width - kViewMargin),
-                              std::abs(northWest.northing - southEast.northing) / (view.height - kViewMargin));
+            std::abs(northWest.northing - southEast.northing) / (view.height - kViewMargin));
 
     double distance = std::hypot(target.easting - view.UTMposX, target.northing - view.UTMposY);
     if (animate && distance <= kMaxFlyDistance && view.numZoomSteps != 1 && target.zone == viewZone) {

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "platform/port/paths.h"
+
+#include "terrakit/core/log.h"
+#include "terrakit/model/exception_guard.h"
+#include "terrakit/tiles/map_settings.h"
 #include "terrakit/view/builtin_images.h"
 #include "terrakit/view/device_guard.h"
-#include "terrakit/model/exception_guard.h"
 #include "terrakit/view/map_device.h"
-#include "terrakit/tiles/map_settings.h"
 #include "terrakit/view/master.h"
-#include "terrakit/core/log.h"
 #include "terrakit/view/resource_textures.h"
 #include "terrakit/view/view_state.h"
 
@@ -17,7 +18,7 @@ namespace terrakit {
 
 namespace {
 
-constexpr uint32_t kYellow = 0xFFFFFF00u;  // 0x00FFFF as a Windows colour
+constexpr uint32_t kYellow = 0xFFFFFF00u; // 0x00FFFF as a Windows colour
 constexpr uint32_t kBlack = 0xFF000000u;
 
 void readScreenRect()
@@ -51,8 +52,8 @@ bool createTileBuffer(int width, int height)
 {
     gfx::HResult result;
     if (width < dx.maxTextureWidth) {
-        result = MW_DX_CHECK(dx.d3dDevice->createTexture(width, height, 1, gfx::UsageRenderTarget, gfx::Format::X8R8G8B8,
-                                                         gfx::Pool::Default, dx.tileBufferTexture));
+        result = MW_DX_CHECK(dx.d3dDevice->createTexture(
+            width, height, 1, gfx::UsageRenderTarget, gfx::Format::X8R8G8B8, gfx::Pool::Default, dx.tileBufferTexture));
         if (gfx::succeeded(result))
             dx.tileBufferSurface = dx.tileBufferTexture->surfaceLevel(0);
         dx.fullBlendEnabled = 1;
@@ -66,7 +67,8 @@ bool createTileBuffer(int width, int height)
     if (gfx::succeeded(result) && dx.tileBufferSurface)
         return true;
     showDeviceMessage(exporting() ? "Exported image size too large."
-                                  : "Fatal Error: Couldn't create tile buffer; try closing other graphics intensive programs before running Mapwright.");
+                                  : "Fatal Error: Couldn't create tile buffer; try closing other graphics intensive "
+                                    "programs before running Mapwright.");
     logText("CreateSurfaces: failed to create tilebuffer\n");
     return false;
 }
@@ -79,12 +81,18 @@ struct ResourceTile {
 };
 
 const ResourceTile kResourceTiles[] = {
-    {&DeviceObjects::pointTexture, PointSprite, kSpriteColourKey, "Can't initialize DirectX: Couldn't load 'point' tga."},
-    {&DeviceObjects::arrowTexture, ArrowSprite, kSpriteColourKey, "Can't initialize DirectX: Couldn't load 'arrow' tga."},
-    {&DeviceObjects::downloadTile, DownloadingTile, std::nullopt, "Can't initialize DirectX: Couldn't load 'download' tile"},
-    {&DeviceObjects::downloadFailTile, DownloadFailedTile, std::nullopt, "Can't initialize DirectX: Couldn't load 'download fail' tile"},
-    {&DeviceObjects::fuzzyTile, NoDataTile, std::nullopt, "Can't initialize DirectX: Couldn't load 'fuzzy-writing' tile"},
-    {&DeviceObjects::deprecatedTile, DeprecatedTile, std::nullopt, "Can't initialize DirectX: Couldn't load 'deprecated' tile"},
+    {&DeviceObjects::pointTexture, PointSprite, kSpriteColourKey,
+        "Can't initialize DirectX: Couldn't load 'point' tga."},
+    {&DeviceObjects::arrowTexture, ArrowSprite, kSpriteColourKey,
+        "Can't initialize DirectX: Couldn't load 'arrow' tga."},
+    {&DeviceObjects::downloadTile, DownloadingTile, std::nullopt,
+        "Can't initialize DirectX: Couldn't load 'download' tile"},
+    {&DeviceObjects::downloadFailTile, DownloadFailedTile, std::nullopt,
+        "Can't initialize DirectX: Couldn't load 'download fail' tile"},
+    {&DeviceObjects::fuzzyTile, NoDataTile, std::nullopt,
+        "Can't initialize DirectX: Couldn't load 'fuzzy-writing' tile"},
+    {&DeviceObjects::deprecatedTile, DeprecatedTile, std::nullopt,
+        "Can't initialize DirectX: Couldn't load 'deprecated' tile"},
 };
 
 bool loadResourceTiles()
@@ -139,13 +147,15 @@ bool loadSpriteSheets()
 {
     dx.symbolsTexture.reset();
     dx.spritesTexture.reset();
-    dx.spritesTexture = loadSheet("sprites.bmp", SpriteSheet, "No custom sprites.bmp file found in default tracks dir, using standard.\n");
+    dx.spritesTexture = loadSheet(
+        "sprites.bmp", SpriteSheet, "No custom sprites.bmp file found in default tracks dir, using standard.\n");
     if (!dx.spritesTexture) {
         logText("Unable to create sprite surface\n");
         showDeviceMessage("Can't initialize DirectX: Loading the 'bike' tile failed!");
         return false;
     }
-    dx.symbolsTexture = loadSheet("symbols.bmp", SymbolSheet, "No custom symbols.bmp file found in default tracks dir, using standard.\n");
+    dx.symbolsTexture = loadSheet(
+        "symbols.bmp", SymbolSheet, "No custom symbols.bmp file found in default tracks dir, using standard.\n");
     if (!dx.symbolsTexture) {
         logText("Unable to load symbol texture\n");
         MW_DX_CHECK(gfx::E_FAIL);

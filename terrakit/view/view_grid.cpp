@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
@@ -43,16 +43,10 @@ const TileSetInfo& currentRow()
     return tileSetCatalog[static_cast<size_t>(isTileSetId(view.TileSet) ? view.TileSet : kNoMapTileSet)];
 }
 
-double snapDown(double value, double step)
-{
-    return value - std::fmod(value, step);
-}
+double snapDown(double value, double step) { return value - std::fmod(value, step); }
 
 // The composed tile image is enlarged by ratio about its centre: how far its edge moves in.
-double enlargedInset(int size, double ratio)
-{
-    return std::trunc((size - size / ratio) / 2);
-}
+double enlargedInset(int size, double ratio) { return std::trunc((size - size / ratio) / 2); }
 
 } // namespace
 
@@ -101,7 +95,8 @@ void updateUtmViewGrid()
         }
     } else {
         if (ratio >= view.zoomLimit) {
-            viewGrid.tileScreenSize = std::max(1, static_cast<int32_t>(std::lround(200 * info.metresPerPixel / view.UTMzoom)));
+            viewGrid.tileScreenSize =
+                std::max(1, static_cast<int32_t>(std::lround(200 * info.metresPerPixel / view.UTMzoom)));
             m = 200 * info.metresPerPixel / viewGrid.tileScreenSize;
         } else {
             m = view.UTMzoom;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "terrakit/core/events.h"
-#include "terrakit/view/master.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/master.h"
 
 namespace terrakit {
 
@@ -27,10 +27,7 @@ void setZoomSettings(double zoomLimit, double zoomAmount, int32_t numZoomSteps)
         view.numZoomSteps = numZoomSteps;
 }
 
-bool isElevationTileSet(int id)
-{
-    return (id >= 64 && id <= 71) || (id >= 2365 && id <= 2380);
-}
+bool isElevationTileSet(int id) { return (id >= 64 && id <= 71) || (id >= 2365 && id <= 2380); }
 
 bool isGeographicTileSet(int id)
 {
@@ -66,16 +63,10 @@ double mercatorY(double lat)
 
 namespace {
 
-TileSetInfo& rowOf(int id)
-{
-    return tileSetCatalog[static_cast<size_t>(id)];
-}
+TileSetInfo& rowOf(int id) { return tileSetCatalog[static_cast<size_t>(id)]; }
 
 // The current set's row; an id outside the table reads as the no-map row.
-TileSetInfo& currentRow()
-{
-    return rowOf(isTileSetId(view.TileSet) ? view.TileSet : kNoMapTileSet);
-}
+TileSetInfo& currentRow() { return rowOf(isTileSetId(view.TileSet) ? view.TileSet : kNoMapTileSet); }
 
 // Native pixel size of a level over the view's pixel size, in the current set's unit.
 double magnification(int id)

@@ -13,16 +13,16 @@ struct ViewState {
     double UTMposX = 494714.44;
     double UTMposY = 3560850.84;
     int UTMzone = 12;
-    double UTMzoom = 1.0;          // metres per screen pixel
+    double UTMzoom = 1.0; // metres per screen pixel
     int16_t TileSet = 3;
     double centerLat = 0, centerLon = 0;
     double zoomDegPerPixel = 6.0 / 668599.654169655;
-    double zoomRatio = 1.0;        // native pixel size / view pixel size
+    double zoomRatio = 1.0; // native pixel size / view pixel size
     uint8_t geographicTiles = 0;
     uint8_t templateTiles = 0;
-    double zoomLimit = 0.5;        // setting, 0 to 1
-    double zoomAmount = 0.5;       // setting: zoom factor increment per notch
-    int32_t numZoomSteps = 3;      // setting, 1-99: animated sub-steps per notch
+    double zoomLimit = 0.5;   // setting, 0 to 1
+    double zoomAmount = 0.5;  // setting: zoom factor increment per notch
+    int32_t numZoomSteps = 3; // setting, 1-99: animated sub-steps per notch
     uint8_t reverseMouseWheel = 0;
     uint8_t ctrlDown = 0;
     uint8_t viewMoving = 0;
@@ -44,8 +44,8 @@ struct ViewGrid {
     double viewDegPerPixel = 0;
     double viewLeftX = 0, viewTopY = 0;
     double viewLeftLon = 0, viewTopLat = 0;
-    double firstTileCol = 0, firstTileRow = 0;          // UTM grid
-    double firstTileColDeg = 0, firstTileRowDeg = 0;    // degree grid
+    double firstTileCol = 0, firstTileRow = 0;       // UTM grid
+    double firstTileColDeg = 0, firstTileRowDeg = 0; // degree grid
     int32_t tilePixelOffsetX = 0, tilePixelOffsetY = 0;
 };
 

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the BMP decoder.
 #include "platform/imaging/bmp_codec.h"
+
 #include "tests/fuzz/imaging_fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

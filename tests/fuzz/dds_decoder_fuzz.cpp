@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the DDS decoder.
 #include "platform/imaging/dds_reader.h"
+
 #include "tests/fuzz/imaging_fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

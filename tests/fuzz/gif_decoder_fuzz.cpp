@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the GIF decoder.
 #include "platform/imaging/gif_reader.h"
+
 #include "tests/fuzz/imaging_fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     terrakit::Layer layer;
-    if (terrakit::readGpxDocument(std::string_view(reinterpret_cast<const char*>(data), size), "/fuzz/input.gpx", layer) == 0) {
+    if (terrakit::readGpxDocument(
+            std::string_view(reinterpret_cast<const char*>(data), size), "/fuzz/input.gpx", layer) == 0) {
         terrakit::computeLayerStats(layer);
         terrakit::computeLayerBounds(layer);
         for (terrakit::Track& track : layer.tracks)

@@ -1,9 +1,9 @@
 #pragma once
 // What every image decoder promises, checked on each fuzz input: a failure carries a reason, a
 // success has exactly width x height pixels, and a small result survives BMP and PNG round trips.
-#include "platform/imaging/image.h"
-
 #include <cstdlib>
+
+#include "platform/imaging/image.h"
 
 namespace imaging::fuzz {
 
@@ -14,8 +14,8 @@ inline void checkDecoded(const std::optional<Image>& image, const std::string& e
             std::abort();
         return;
     }
-    if (image->width <= 0 || image->height <= 0
-        || image->pixels.size() != static_cast<size_t>(image->width) * static_cast<size_t>(image->height))
+    if (image->width <= 0 || image->height <= 0 ||
+        image->pixels.size() != static_cast<size_t>(image->width) * static_cast<size_t>(image->height))
         std::abort();
     if (image->pixels.size() > 4096)
         return;

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the JPEG decoder: the header alone, a full decode and a 1/8 thumbnail.
 #include "platform/imaging/jpeg_codec.h"
+
 #include "tests/fuzz/imaging_fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -11,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int scale : {1, 8}) {
         error.clear();
         const auto image = imaging::decodeJpeg(data, size, scale, &error);
-        if (image && info
-            && (image->width != (info->width + scale - 1) / scale || image->height != (info->height + scale - 1) / scale))
+        if (image && info &&
+            (image->width != (info->width + scale - 1) / scale || image->height != (info->height + scale - 1) / scale))
             std::abort();
         imaging::fuzz::checkDecoded(image, error);
     }

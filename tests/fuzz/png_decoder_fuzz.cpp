@@ -1,10 +1,11 @@
 // Feeds arbitrary bytes to the PNG decoders, converting and raw. Chunk checksums are set right
 // first: otherwise nearly every mutation dies at libpng's CRC check and the fuzzer never gets
 // past the first chunk.
-#include "platform/imaging/png_codec.h"
-#include "tests/fuzz/imaging_fuzz_checks.h"
-
 #include <zlib.h>
+
+#include "platform/imaging/png_codec.h"
+
+#include "tests/fuzz/imaging_fuzz_checks.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the TGA decoder.
 #include "platform/imaging/tga_reader.h"
+
 #include "tests/fuzz/imaging_fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -13,7 +13,9 @@
 
 #include "platform/com/dispatch.h"
 #include "platform/win/messages.h"
+
 #include "terrakit/control/control_module.h"
+
 #include "tests/support/temp_dir.h"
 
 namespace shelltest {
@@ -75,10 +77,10 @@ public:
         return com::S_OK;
     }
     uint32_t addRef() override { return ++refs; }
-    uint32_t release() override { return --refs; }  // owned by the test
+    uint32_t release() override { return --refs; } // owned by the test
     com::HRESULT getIDsOfNames(const char*, com::DISPID*) override { return com::E_NOTIMPL; }
-    com::HRESULT invoke(com::DISPID id, com::Variant* args, unsigned count, com::Variant*, com::ExcepInfo*,
-                        unsigned*) override
+    com::HRESULT invoke(
+        com::DISPID id, com::Variant* args, unsigned count, com::Variant*, com::ExcepInfo*, unsigned*) override
     {
         Fired f{id, {}, win::IsUiThread()};
         for (unsigned i = 0; i < count; ++i)
@@ -136,8 +138,8 @@ public:
     }
 
     // Calls by dispatch identifier; the arguments in parameter order.
-    com::HRESULT call(com::DISPID id, std::vector<com::Variant> args, com::Variant* result = nullptr,
-                      com::ExcepInfo* excep = nullptr)
+    com::HRESULT call(
+        com::DISPID id, std::vector<com::Variant> args, com::Variant* result = nullptr, com::ExcepInfo* excep = nullptr)
     {
         return control->invoke(id, args.data(), static_cast<unsigned>(args.size()), result, excep, nullptr);
     }
@@ -152,7 +154,7 @@ public:
 // A host string that frees itself.
 class Bstr {
 public:
-    explicit Bstr(const std::string& text) : text_(com::SysAllocString(text)) {}
+    explicit Bstr(const std::string& text) : text_(com::SysAllocString(text)) { }
     ~Bstr() { com::SysFreeString(text_); }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;

@@ -2,21 +2,21 @@
 // A fresh crash-reporting run for each test: a log in a temporary folder, a control window that
 // records WM_REPORTCRASH, a scripted host for message boxes and a translator on this (the UI)
 // thread.
-#include "platform/fault/translator.h"
-#include "platform/win/messages.h"
-#include "terrakit/core/events.h"
-#include "terrakit/core/host_services.h"
-#include "terrakit/model/crash_report.h"
-#include "terrakit/core/log.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/fault/translator.h"
+#include "platform/win/messages.h"
+
+#include "terrakit/core/events.h"
+#include "terrakit/core/host_services.h"
+#include "terrakit/core/log.h"
+#include "terrakit/model/crash_report.h"
 
 namespace terrakit::testing {
 

@@ -2,21 +2,22 @@
 // A headless map engine for tests: a frame sink that keeps the last presented frame, a
 // scripted host, recorded events, a log in a temporary folder, a fake clock, and the device
 // made as the engine start makes it.
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <vector>
 
 #include "platform/gfx/device.h"
+
 #include "terrakit/core/host_services.h"
-#include "terrakit/view/map_device.h"
-#include "terrakit/tiles/map_settings.h"
-#include "terrakit/view/master.h"
 #include "terrakit/core/log.h"
-#include "terrakit/view/surfaces.h"
+#include "terrakit/tiles/map_settings.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/map_device.h"
+#include "terrakit/view/master.h"
+#include "terrakit/view/surfaces.h"
 #include "terrakit/view/view_state.h"
+
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,13 +35,17 @@ public:
     {
         frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
         for (int y = 0; y < height; ++y)
-            std::copy_n(reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitchBytes),
-                        width, frame.begin() + static_cast<ptrdiff_t>(y) * width);
+            std::copy_n(reinterpret_cast<const uint32_t*>(
+                            reinterpret_cast<const uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitchBytes),
+                width, frame.begin() + static_cast<ptrdiff_t>(y) * width);
         frameWidth = width;
         frameHeight = height;
         ++presents;
     }
-    uint32_t pixel(int x, int y) const { return frame[static_cast<size_t>(y) * static_cast<size_t>(frameWidth) + static_cast<size_t>(x)]; }
+    uint32_t pixel(int x, int y) const
+    {
+        return frame[static_cast<size_t>(y) * static_cast<size_t>(frameWidth) + static_cast<size_t>(x)];
+    }
     // Pixels in the rectangle that are not opaque white.
     int inkedPixels(int left, int top, int right, int bottom) const
     {
@@ -79,7 +84,7 @@ protected:
         closeLogFile();
     }
     // Tests that need another adapter set the factory here.
-    virtual void configureAdapter() {}
+    virtual void configureAdapter() { }
 
     std::string logText() const
     {
@@ -97,7 +102,7 @@ protected:
     testing_support::RecordingSink events;
     ScriptedHost host;
     CapturingFrameSink sink;
-    uint64_t now = 5'000'000'000ull;  // beyond 32 bits: ticks must not wrap
+    uint64_t now = 5'000'000'000ull; // beyond 32 bits: ticks must not wrap
 };
 
 } // namespace terrakit::testing

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/win/messages.h"
+
 #include "terrakit/core/events.h"
 
 namespace testing_support {
@@ -20,7 +21,8 @@ public:
                     terrakit::handleWorkerEvent(l);
                 return 1;
             },
-            "control", [](win::UINT msg, win::WPARAM, win::LPARAM l) {
+            "control",
+            [](win::UINT msg, win::WPARAM, win::LPARAM l) {
                 if (msg == terrakit::WM_WORKEREVENT)
                     terrakit::discardWorkerEvent(l);
             });

@@ -3,19 +3,18 @@
 // answers with a chosen status. Also makes a throw-away CA and server certificate with the
 // openssl program.
 #include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstring>
-#include <fcntl.h>
-#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -53,12 +52,12 @@ struct TestCertificates {
 inline bool makeTestCa(const std::string& folder)
 {
     return runProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", folder + "/ca.key",
-                       "-out", folder + "/ca.pem", "-days", "2", "-subj", "/CN=Mapwright Test CA"});
+        "-out", folder + "/ca.pem", "-days", "2", "-subj", "/CN=Mapwright Test CA"});
 }
 
 // A server certificate for subjectAltName (e.g. "IP:127.0.0.1") signed by folder's CA.
-inline bool makeServerCertificate(const std::string& folder, const std::string& name,
-                                  const std::string& subjectAltName, TestCertificates& out)
+inline bool makeServerCertificate(
+    const std::string& folder, const std::string& name, const std::string& subjectAltName, TestCertificates& out)
 {
     out = {folder + "/ca.pem", folder + "/" + name + ".pem", folder + "/" + name + ".key"};
     std::string request = folder + "/" + name + ".csr";
@@ -69,9 +68,9 @@ inline bool makeServerCertificate(const std::string& folder, const std::string& 
     fprintf(ext, "subjectAltName=%s\n", subjectAltName.c_str());
     fclose(ext);
     return runProgram({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", out.keyFile, "-out", request,
-                       "-subj", "/CN=Mapwright test server"}) &&
-           runProgram({"openssl", "x509", "-req", "-in", request, "-CA", out.caFile, "-CAkey", folder + "/ca.key",
-                       "-CAcreateserial", "-out", out.certFile, "-days", "2", "-extfile", extensions});
+               "-subj", "/CN=Mapwright test server"}) &&
+        runProgram({"openssl", "x509", "-req", "-in", request, "-CA", out.caFile, "-CAkey", folder + "/ca.key",
+            "-CAcreateserial", "-out", out.certFile, "-days", "2", "-extfile", extensions});
 }
 
 class ReportServer {
@@ -126,8 +125,7 @@ private:
     void serveOne()
     {
         pollfd waiting{listener_, POLLIN, 0};
-        while (!stop_ && poll(&waiting, 1, 100) == 0) {
-        }
+        while (!stop_ && poll(&waiting, 1, 100) == 0) { }
         if (stop_ && !(waiting.revents & POLLIN))
             return;
         int peer = accept(listener_, nullptr, nullptr);
@@ -170,7 +168,7 @@ private:
         char buffer[4096];
         for (;;) {
             if (request_.size() >= 4 && request_.compare(0, 4, "POST") != 0)
-                return;  // not our request (a TLS hello, say)
+                return; // not our request (a TLS hello, say)
             size_t headerEnd = request_.find("\r\n\r\n");
             if (headerEnd != std::string::npos) {
                 size_t lengthAt = request_.find("Content-Length: ");
@@ -193,7 +191,7 @@ private:
     std::thread thread_;
     std::string request_;
     std::atomic<bool> stop_{false};
-    bool contacted_ = false;  // written by the server thread before finish() joins it
+    bool contacted_ = false; // written by the server thread before finish() joins it
 };
 
 } // namespace terrakit::testing

@@ -1,12 +1,11 @@
 // The engine's rooms depend one way: a room includes its own headers, rooms below it and the
 // platform layers, never a room above it. The program reaches the engine only through the
 // automation interface, so it includes no engine header at all.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <string>
 #include <vector>
@@ -64,10 +63,11 @@ std::vector<std::string> findUpwardIncludes(const fs::path& root)
             std::string target = match[1].str();
             int targetRank = roomRank(target);
             if (targetRank < 0)
-                faults.push_back(where + ":" + std::to_string(number) + ": includes '" + target + "', which is not a room");
+                faults.push_back(
+                    where + ":" + std::to_string(number) + ": includes '" + target + "', which is not a room");
             else if (targetRank > rank)
-                faults.push_back(where + ":" + std::to_string(number) + ": " + room + " includes " + target +
-                                 ", a room above it");
+                faults.push_back(
+                    where + ":" + std::to_string(number) + ": " + room + " includes " + target + ", a room above it");
         }
     }
     std::sort(faults.begin(), faults.end());
@@ -88,7 +88,7 @@ std::vector<std::string> findEngineIncludesInProgram(const fs::path& root)
         for (int number = 1; std::getline(in, line); ++number)
             if (std::regex_search(line, engineInclude))
                 faults.push_back(entry.path().lexically_relative(root).generic_string() + ":" + std::to_string(number) +
-                                 ": the program includes an engine header");
+                    ": the program includes an engine header");
     }
     return faults;
 }
@@ -125,20 +125,20 @@ TEST(IncludeDirection, ACheckedTreeNamesEachFaultByFileAndLine)
     const fs::path root = tree.path();
     writeFile(root / "terrakit/core/locks.h", "#pragma once\n");
     writeFile(root / "terrakit/model/store.cpp",
-              "#include \"terrakit/model/store.h\"\n"
-              "#include \"terrakit/core/locks.h\"\n"
-              "#include \"platform/win/sync.h\"\n"
-              "#include \"terrakit/view/master.h\"\n");
+        "#include \"terrakit/model/store.h\"\n"
+        "#include \"terrakit/core/locks.h\"\n"
+        "#include \"platform/win/sync.h\"\n"
+        "#include \"terrakit/view/master.h\"\n");
     writeFile(root / "terrakit/view/master.cpp", "#include \"terrakit/control/TerrakitCtl.h\"\n");
     writeFile(root / "terrakit/control/TerrakitCtl.cpp", "#include \"terrakit/view/master.h\"\n");
     writeFile(root / "terrakit/formats/reader.cpp", "  #  include \"terrakit/gadgets/x.h\"\n");
     writeFile(root / "terrakit/stray.cpp", "\n");
 
     EXPECT_EQ(joined(findUpwardIncludes(root)),
-              "terrakit/formats/reader.cpp:1: includes 'gadgets', which is not a room\n"
-              "terrakit/model/store.cpp:4: model includes view, a room above it\n"
-              "terrakit/stray.cpp:0: source outside every room\n"
-              "terrakit/view/master.cpp:1: view includes control, a room above it\n");
+        "terrakit/formats/reader.cpp:1: includes 'gadgets', which is not a room\n"
+        "terrakit/model/store.cpp:4: model includes view, a room above it\n"
+        "terrakit/stray.cpp:0: source outside every room\n"
+        "terrakit/view/master.cpp:1: view includes control, a room above it\n");
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "platform/com/event_connection.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <thread>
 
@@ -86,7 +85,7 @@ TEST(EventConnection, AThrowingSinkDoesNotStopTheOthers)
     connection.advise(&quiet, &b);
     EXPECT_EQ(connection.fire(1, nullptr, 0), DISP_E_EXCEPTION);
     EXPECT_EQ(quiet.calls, 1);
-    EXPECT_EQ(throwing.refs, 2u);  // the hold taken for the call was given back
+    EXPECT_EQ(throwing.refs, 2u); // the hold taken for the call was given back
     connection.clear();
 }
 

@@ -1,9 +1,8 @@
 #include "platform/com/registry.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -28,7 +27,7 @@ TEST(Guid, ParsesAndFormatsTheRegistrySpelling)
     EXPECT_EQ(*g, kClass);
     EXPECT_EQ(formatGuid(*g), "{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
     for (const char* bad : {"", "{}", "{8A51B180-B4AE-4B25-A267-B7E7093D2C5}", "{8A51B180-B4AE-4B25-A267+B7E7093D2C5D}",
-                            "{8A51B180-B4AE-4B25-A267-B7E7093D2C5Z}"})
+             "{8A51B180-B4AE-4B25-A267-B7E7093D2C5Z}"})
         EXPECT_FALSE(parseGuid(bad)) << bad;
 }
 

@@ -11,7 +11,7 @@ struct CoerceCase {
     Variant from;
     Kind target;
     HRESULT hr;
-    double expected;  // the value read in the target kind
+    double expected; // the value read in the target kind
 };
 
 TEST(Variant, ArgumentsConvertToTheParameterKind)
@@ -59,7 +59,7 @@ TEST(Variant, HostStringsKeepTheirLengthAndANullOneReadsEmpty)
     EXPECT_EQ(SysStringLen(text), 3u);
     Variant v = Variant::fromBstr(text);
     EXPECT_EQ(variantText(v), std::string_view("a\0b", 3));
-    VariantClear(v);  // frees the string
+    VariantClear(v); // frees the string
     EXPECT_EQ(v.kind, Kind::Empty);
     EXPECT_EQ(variantText(Variant::fromBstr(nullptr)), "");
     EXPECT_EQ(SysStringLen(nullptr), 0u);
@@ -70,7 +70,8 @@ TEST(Variant, HostStringsKeepTheirLengthAndANullOneReadsEmpty)
 
 TEST(Variant, KindNamesRoundTrip)
 {
-    for (Kind k : {Kind::I2, Kind::I4, Kind::R4, Kind::R8, Kind::Bool, Kind::Bstr, Kind::RefI2, Kind::RefI4, Kind::RefR8})
+    for (Kind k :
+        {Kind::I2, Kind::I4, Kind::R4, Kind::R8, Kind::Bool, Kind::Bstr, Kind::RefI2, Kind::RefI4, Kind::RefR8})
         EXPECT_EQ(kindFromName(kindName(k)), k);
     EXPECT_EQ(kindFromName("VARIANT"), Kind::Empty);
 }

@@ -1,8 +1,7 @@
 #include "platform/fault/exception_codes.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace fault {
@@ -11,15 +10,24 @@ namespace {
 TEST(ExceptionCodes, NamesFollowTheReportTable)
 {
     const std::pair<uint32_t, const char*> table[] = {
-        {0xC0000005, "Access Violation"},         {0x80000002, "Datatype Misalignment"},
-        {0x80000003, "Breakpoint"},               {0x80000004, "Single Step"},
-        {0xC0000025, "Noncontinuable Exception"}, {0xC000008C, "Array Bounds Exceeded"},
-        {0xC000008D, "Denormal Operand"},         {0xC000008E, "Float Divide by Zero"},
-        {0xC000008F, "Float Inexact Result"},     {0xC0000090, "Float Invalid Operation"},
-        {0xC0000091, "Float Overflow"},           {0xC0000092, "Float Stack Check"},
-        {0xC0000093, "Float Underflow"},          {0xC0000094, "Integer Divide by Zero"},
-        {0xC0000095, "Integer Overflow"},         {0xC0000096, "EXCEPTION_PRIV_INSTRUCTION"},
-        {0xC00000FD, "EXCEPTION_UNKNOWN"},        {0xE06D7363, "EXCEPTION_UNKNOWN"},
+        {0xC0000005, "Access Violation"},
+        {0x80000002, "Datatype Misalignment"},
+        {0x80000003, "Breakpoint"},
+        {0x80000004, "Single Step"},
+        {0xC0000025, "Noncontinuable Exception"},
+        {0xC000008C, "Array Bounds Exceeded"},
+        {0xC000008D, "Denormal Operand"},
+        {0xC000008E, "Float Divide by Zero"},
+        {0xC000008F, "Float Inexact Result"},
+        {0xC0000090, "Float Invalid Operation"},
+        {0xC0000091, "Float Overflow"},
+        {0xC0000092, "Float Stack Check"},
+        {0xC0000093, "Float Underflow"},
+        {0xC0000094, "Integer Divide by Zero"},
+        {0xC0000095, "Integer Overflow"},
+        {0xC0000096, "EXCEPTION_PRIV_INSTRUCTION"},
+        {0xC00000FD, "EXCEPTION_UNKNOWN"},
+        {0xE06D7363, "EXCEPTION_UNKNOWN"},
         {0, "EXCEPTION_UNKNOWN"},
     };
     for (const auto& [code, name] : table)

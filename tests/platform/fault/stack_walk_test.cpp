@@ -1,11 +1,10 @@
 #include "platform/fault/stack_walk.h"
 
+#include <gtest/gtest.h>
+#include <string>
+
 #include "platform/fault/module_list.h"
 #include "platform/fault/symbols.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
 
 namespace fault {
 namespace {
@@ -52,14 +51,14 @@ TEST(StackWalk, NamesFramesWithModuleSymbolAndOffset)
     std::string block = walkHere();
     EXPECT_NE(block.find("platform_fault_tests"), std::string::npos);
     EXPECT_NE(block.find("\n--# FV RIP------------- RetAddr--------- FramePtr-------- StackPtr-------- Symbol\n"),
-              std::string::npos);
+        std::string::npos);
     size_t frame0 = block.find("\n  0    ");
     ASSERT_NE(frame0, std::string::npos);
     EXPECT_NE(block.find("(anonymous namespace)::walkHere +", frame0), std::string::npos) << block;
     EXPECT_NE(block.find("    Decl: fault::(anonymous namespace)::walkHere()"), std::string::npos) << block;
     EXPECT_NE(block.find("    Mod:  platform_fault_tests["), std::string::npos);
     EXPECT_NE(block.find("    Sym:  type: SYM, file: "), std::string::npos);
-    EXPECT_NE(block.find("    Sym:  type: -exported-, file: "), std::string::npos);  // libc's exports
+    EXPECT_NE(block.find("    Sym:  type: -exported-, file: "), std::string::npos); // libc's exports
     EXPECT_EQ(block.substr(block.size() - 51), "\n-------------------------------------------------\n");
 }
 
@@ -69,11 +68,11 @@ TEST(StackWalk, ZeroInstructionAndUnknownAddressesAreMarked)
     std::string block = formatStackWalk(frames, 2, true);
     EXPECT_NE(block.find("\n  0    0000000000000000 0000000000000010 0000000000002000 0000000000001000 "
                          "(-nosymbols- PC == 0)\n"),
-              std::string::npos)
+        std::string::npos)
         << block;
     EXPECT_NE(block.find("\n  1    0000000000000010 0000000000000000 0000000000002010 0000000000001010 "
                          "(-nosymbols-)\n"),
-              std::string::npos)
+        std::string::npos)
         << block;
 }
 

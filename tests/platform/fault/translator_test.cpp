@@ -1,18 +1,17 @@
 #include "platform/fault/translator.h"
 
-#include "platform/fault/exception_codes.h"
-
-#include <gtest/gtest.h>
-
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
+
+#include "platform/fault/exception_codes.h"
 
 namespace fault {
 namespace {
@@ -21,7 +20,7 @@ namespace {
 
 int* volatile nullTarget = nullptr;
 volatile int zero = 0;
-volatile unsigned depthLimit = ~0u;  // never reached: the stack ends first
+volatile unsigned depthLimit = ~0u; // never reached: the stack ends first
 
 REAL_FAULT int readNull() { return *nullTarget; }
 REAL_FAULT int divideByZero() { return 10 / zero; }
@@ -147,7 +146,7 @@ TEST_F(TranslatorTest, StackOverflowJumpsBackToTheGuardOnEveryThread)
     std::thread worker([&onWorker] {
         installThreadTranslator();
         onWorker = guarded([] { return recurseForever(0); });
-        guarded([] { return recurseForever(0); });  // the alternate stack is still usable
+        guarded([] { return recurseForever(0); }); // the alternate stack is still usable
     });
     worker.join();
     EXPECT_TRUE(onWorker.jumped);
@@ -166,7 +165,7 @@ TEST_F(TranslatorTest, FaultWhileAGuardReportsGoesToTheEnclosingGuard)
         } catch (const SE_Exception&) {
             inner.leave();
             innerReported = true;
-            readNull();  // the report itself faults
+            readNull(); // the report itself faults
         }
         return 0;
     });
@@ -243,7 +242,7 @@ TEST(TranslatorDeathTest, FaultOutsideAGuardGoesToTheFilterThenEndsTheProcess)
     EXPECT_DEATH(
         {
             setTopLevelFilter(announceUnhandled);
-            divideByZero();  // no translator on this thread
+            divideByZero(); // no translator on this thread
         },
         "top-level filter saw Integer Divide by Zero");
 }

@@ -1,12 +1,12 @@
 // The standard controls' own properties: text boxes, buttons, lists, frames as containers,
 // labels and images.
-#include "tests/platform/forms/sample_form.h"
-
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include "tests/platform/forms/sample_form.h"
 
 namespace forms_test {
 namespace {
@@ -74,7 +74,7 @@ TEST_F(Controls, CommandButtonCaptionsPictureAndColours)
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
     form.txtName.SetFocus();
     QTest::keyClick(form.txtName.widget(), Qt::Key_C, Qt::AltModifier);
-    pumpFor(250);  // Qt animates a button pressed by its accelerator before it clicks
+    pumpFor(250); // Qt animates a button pressed by its accelerator before it clicks
     EXPECT_NE(std::find(events().begin(), events().end(), "cmdP_Click:0"), events().end()) << "Alt+C presses it";
 
     form.cmdP(1).Caption("Line one\nLine two");

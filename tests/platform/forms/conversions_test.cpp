@@ -1,11 +1,10 @@
 // The runtime's helpers as tables: IsNumeric (strict), CInt/CLng (half to even, overflow), Int,
 // Val, InStr, and Format's number masks and date patterns, in the C locale and in a locale with
 // a decimal comma.
-#include "tests/platform/forms/forms_fixture.h"
-
 #include <QLocale>
-
 #include <cmath>
+
+#include "tests/platform/forms/forms_fixture.h"
 
 namespace forms_test {
 namespace {
@@ -33,11 +32,30 @@ TEST_F(Conversions, IsNumericIsStrict)
         bool numeric;
     };
     const Row rows[] = {
-        {"12", true},       {"-12", true},     {"+3.5", true},    {"  7  ", true},  {".5", true},
-        {"5.", true},       {"1e3", true},     {"1.5E-2", true},  {"", false},      {" ", false},
-        {"-", false},       {".", false},      {"1.2.3", false},  {"12a", false},   {"a12", false},
-        {"1,000", false},   {"$5", false},     {"&H10", false},   {"1e", false},    {"1 2", false},
-        {"nan", false},     {"inf", false},    {"0x10", false},   {"1e999", false},
+        {"12", true},
+        {"-12", true},
+        {"+3.5", true},
+        {"  7  ", true},
+        {".5", true},
+        {"5.", true},
+        {"1e3", true},
+        {"1.5E-2", true},
+        {"", false},
+        {" ", false},
+        {"-", false},
+        {".", false},
+        {"1.2.3", false},
+        {"12a", false},
+        {"a12", false},
+        {"1,000", false},
+        {"$5", false},
+        {"&H10", false},
+        {"1e", false},
+        {"1 2", false},
+        {"nan", false},
+        {"inf", false},
+        {"0x10", false},
+        {"1e999", false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(IsNumeric(r.text), r.numeric) << '"' << r.text << '"';
@@ -58,8 +76,8 @@ TEST_F(Conversions, CIntAndCLngRoundHalfToEven)
         double value;
         int expected;
     };
-    const Row rows[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},     {3.5, 4},      {-0.5, 0},      {-1.5, -2},
-                        {-2.5, -2}, {2.49, 2},  {2.51, 3},    {32767, 32767}, {-32768, -32768}, {32767.4, 32767}};
+    const Row rows[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.49, 2}, {2.51, 3},
+        {32767, 32767}, {-32768, -32768}, {32767.4, 32767}};
     for (const Row& r : rows) {
         EXPECT_EQ(CInt(r.value), r.expected) << r.value;
         EXPECT_EQ(CLng(r.value), r.expected) << r.value;
@@ -103,10 +121,23 @@ TEST_F(Conversions, ValReadsTheLeadingNumber)
         double value;
     };
     const Row rows[] = {
-        {"123abc", 123},   {"  1 2 3", 123},  {"-4.5 m", -4.5},  {"abc", 0},        {"", 0},
-        {"1.5e2x", 150},   {"2D3", 2000},     {"&H1F", 31},      {"&O17", 15},      {"&HFFFF", -1},
-        {"&H10000", 65536}, {"&HFFFFFFFF", -1},
-        {".5", 0.5},       {"1,5", 1},        {"1e", 1},         {"+7", 7},         {"3.2.1", 3.2},
+        {"123abc", 123},
+        {"  1 2 3", 123},
+        {"-4.5 m", -4.5},
+        {"abc", 0},
+        {"", 0},
+        {"1.5e2x", 150},
+        {"2D3", 2000},
+        {"&H1F", 31},
+        {"&O17", 15},
+        {"&HFFFF", -1},
+        {"&H10000", 65536},
+        {"&HFFFFFFFF", -1},
+        {".5", 0.5},
+        {"1,5", 1},
+        {"1e", 1},
+        {"+7", 7},
+        {"3.2.1", 3.2},
     };
     for (const Row& r : rows)
         EXPECT_DOUBLE_EQ(Val(r.text), r.value) << '"' << r.text << '"';
@@ -141,7 +172,7 @@ TEST_F(Conversions, FormatNumberMasks)
     };
     const Row rows[] = {
         {3.14159, "0.00", "3.14"},
-        {2.675, "0.00", "2.68"},  // halves away from zero on the decimal value
+        {2.675, "0.00", "2.68"}, // halves away from zero on the decimal value
         {-2.675, "0.00", "-2.68"},
         {0.125, "0.00", "0.13"},
         {0.5, "0", "1"},
@@ -185,9 +216,15 @@ TEST_F(Conversions, FormatDateAndTimePatterns)
         const char* expected;
     };
     const Row rows[] = {
-        {"hhnnss", "140509"},           {"hh:mm:ss", "14:05:09"},     {"h:mm:ss", "14:05:09"},
-        {"yyyy-mm-dd", "2024-03-07"},   {"dd/mm/yy", "07/03/24"},     {"m/d/yyyy", "3/7/2024"},
-        {"hh:mm AM/PM", "02:05 PM"},    {"mmm d yyyy", "Mar 7 2024"}, {"\"at\" hh\\h", "at 14h"},
+        {"hhnnss", "140509"},
+        {"hh:mm:ss", "14:05:09"},
+        {"h:mm:ss", "14:05:09"},
+        {"yyyy-mm-dd", "2024-03-07"},
+        {"dd/mm/yy", "07/03/24"},
+        {"m/d/yyyy", "3/7/2024"},
+        {"hh:mm AM/PM", "02:05 PM"},
+        {"mmm d yyyy", "Mar 7 2024"},
+        {"\"at\" hh\\h", "at 14h"},
         {"dddd", "Thursday"},
     };
     for (const Row& r : rows)

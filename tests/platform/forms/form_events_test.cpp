@@ -1,9 +1,9 @@
 // The window events of a form: Resize, Paint, MouseMove in scale units, and dropped files.
-#include "tests/platform/forms/forms_fixture.h"
-
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+
+#include "tests/platform/forms/forms_fixture.h"
 
 namespace forms_test {
 namespace {
@@ -12,10 +12,10 @@ using namespace forms;
 
 class frmCanvasForm : public Form {
 public:
-    frmCanvasForm() : Form("frmCanvas") {}
+    frmCanvasForm() : Form("frmCanvas") { }
     int resized = 0;
     int painted = 0;
-    std::vector<std::string> moves;  // "Shift:X:Y"
+    std::vector<std::string> moves; // "Shift:X:Y"
     int lastButton = -1;
     std::vector<std::string> dropped;
 
@@ -26,7 +26,7 @@ protected:
     {
         lastButton = Button;
         moves.push_back(std::to_string(Shift) + ":" + std::to_string(static_cast<int>(X)) + ":" +
-                        std::to_string(static_cast<int>(Y)));
+            std::to_string(static_cast<int>(Y)));
     }
     void Form_OLEDragDrop(const std::vector<std::string>& files) override { dropped = files; }
 };

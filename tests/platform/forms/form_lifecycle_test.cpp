@@ -1,9 +1,9 @@
 // Forms: load on first touch, the Forms collection, modeless, modal and owned shows,
 // QueryUnload with its close reasons, unload order, the program's end, and deletion that waits
 // for running handlers.
-#include "tests/platform/forms/sample_form.h"
-
 #include <QTimer>
+
+#include "tests/platform/forms/sample_form.h"
 
 namespace forms_test {
 namespace {
@@ -93,8 +93,9 @@ TEST_F(Lifecycle, OwnedFormStaysWithItsOwnerAndUnloadsFirst)
 
     events().clear();
     Unload(*frmSample);
-    EXPECT_EQ(events(), (std::vector<std::string>{"frmSample.Form_QueryUnload:1", "frmTool.Form_QueryUnload:5",
-                                                  "frmTool.Form_Unload", "frmSample.Form_Unload"}));
+    EXPECT_EQ(events(),
+        (std::vector<std::string>{"frmSample.Form_QueryUnload:1", "frmTool.Form_QueryUnload:5", "frmTool.Form_Unload",
+            "frmSample.Form_Unload"}));
     EXPECT_FALSE(IsFormLoaded(frmTool));
 }
 
@@ -103,13 +104,14 @@ TEST_F(Lifecycle, QueryUnloadCanRefuseEveryCloseReason)
     frmSample->Show();
     frmSample->refuseUnload = true;
 
-    frmSample->window()->close();  // the close box
+    frmSample->window()->close(); // the close box
     EXPECT_TRUE(IsFormLoaded(frmSample));
     EXPECT_TRUE(frmSample->Visible());
     EXPECT_FALSE(Unload(*frmSample));
     EXPECT_FALSE(UnloadAllForms(vbAppWindows));
-    EXPECT_EQ(events(), (std::vector<std::string>{"frmSample.Form_Load", "frmSample.Form_QueryUnload:0",
-                                                  "frmSample.Form_QueryUnload:1", "frmSample.Form_QueryUnload:2"}));
+    EXPECT_EQ(events(),
+        (std::vector<std::string>{"frmSample.Form_Load", "frmSample.Form_QueryUnload:0", "frmSample.Form_QueryUnload:1",
+            "frmSample.Form_QueryUnload:2"}));
 
     frmSample->refuseUnload = false;
     frmSample->window()->close();

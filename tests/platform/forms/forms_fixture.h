@@ -1,18 +1,16 @@
 #pragma once
 // Test support: one QApplication on the offscreen platform for the whole test program, and a
 // fixture that scripts message boxes and leaves no form loaded behind.
-#include "platform/forms/forms.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/forms/forms.h"
 
 namespace forms_test {
 
@@ -54,10 +52,7 @@ inline std::vector<std::string>& events()
     return log;
 }
 
-inline void note(const std::string& event)
-{
-    events().push_back(event);
-}
+inline void note(const std::string& event) { events().push_back(event); }
 
 // Runs the event loop for a while (Qt timers, posted messages, deferred deletions).
 inline void pumpFor(int milliseconds)
@@ -108,7 +103,7 @@ protected:
     }
 
     // Sample forms that refuse to unload are told to let go.
-    virtual void allowUnload() {}
+    virtual void allowUnload() { }
 
     std::shared_ptr<forms::ScriptedMsgBoxes> boxes;
 };

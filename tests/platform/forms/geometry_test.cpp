@@ -1,10 +1,10 @@
 // Twips: 15 a pixel at 96 dpi, the screen's own ratio at another DPI; outer geometry of forms,
 // inner ScaleWidth/ScaleHeight, ScaleMode, and controls placed in their container's units.
-#include "tests/platform/forms/sample_form.h"
-
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include "tests/platform/forms/sample_form.h"
 
 namespace forms_test {
 namespace {
@@ -32,8 +32,9 @@ protected:
 
         form.cmdOK.Move(150, 300, 1500, 375);
         QRect placed = form.cmdOK.widget()->geometry();
-        EXPECT_EQ(placed, QRect(TwipsToPixels(150, twipsPerPixel), TwipsToPixels(300, twipsPerPixel),
-                                TwipsToPixels(1500, twipsPerPixel), TwipsToPixels(375, twipsPerPixel)));
+        EXPECT_EQ(placed,
+            QRect(TwipsToPixels(150, twipsPerPixel), TwipsToPixels(300, twipsPerPixel),
+                TwipsToPixels(1500, twipsPerPixel), TwipsToPixels(375, twipsPerPixel)));
         EXPECT_NEAR(form.cmdOK.Width(), 1500, twipsPerPixel);
     }
 };
@@ -70,8 +71,7 @@ TEST_F(Geometry, ScreenRatioAtAnotherDpi)
     env.insert(kDpiChild, "1");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=Geometry.ScreenRatioAtAnotherDpi"});
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Geometry.ScreenRatioAtAnotherDpi"});
     ASSERT_TRUE(child.waitForFinished(60000));
     QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
@@ -81,7 +81,7 @@ TEST_F(Geometry, ScreenRatioAtAnotherDpi)
 TEST_F(Geometry, TwipsHoldValuesBeyondSixteenBits)
 {
     SampleForm& form = *frmSample;
-    form.Move(0, 0, 40500, 36000);  // wider than a 16-bit integer holds
+    form.Move(0, 0, 40500, 36000); // wider than a 16-bit integer holds
     EXPECT_EQ(form.Width(), 40500);
     EXPECT_EQ(form.Height(), 36000);
 }

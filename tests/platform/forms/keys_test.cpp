@@ -1,8 +1,8 @@
 // KeyPreview: the form's key events run before the focused control's, with Windows
 // virtual-key codes, the Shift mask, and KeyPress able to rewrite or drop the character.
-#include "tests/platform/forms/sample_form.h"
-
 #include <QLineEdit>
+
+#include "tests/platform/forms/sample_form.h"
 
 namespace forms_test {
 namespace {
@@ -25,9 +25,9 @@ TEST_F(Keys, PreviewRunsFormHandlersBeforeTheControls)
 {
     SampleForm& form = focusedForm();
     QTest::keyClick(form.txtName.widget(), Qt::Key_A);
-    EXPECT_EQ(events(), (std::vector<std::string>{"Form_KeyDown:65:0", "txtName_KeyDown:65:0", "Form_KeyPress:97",
-                                                  "txtName_KeyPress:97", "txtName_Change:a", "Form_KeyUp:65",
-                                                  "txtName_KeyUp:65"}));
+    EXPECT_EQ(events(),
+        (std::vector<std::string>{"Form_KeyDown:65:0", "txtName_KeyDown:65:0", "Form_KeyPress:97",
+            "txtName_KeyPress:97", "txtName_Change:a", "Form_KeyUp:65", "txtName_KeyUp:65"}));
 }
 
 TEST_F(Keys, WithoutPreviewOnlyTheControlHearsTheKey)
@@ -35,15 +35,16 @@ TEST_F(Keys, WithoutPreviewOnlyTheControlHearsTheKey)
     SampleForm& form = focusedForm();
     form.KeyPreview(false);
     QTest::keyClick(form.txtName.widget(), Qt::Key_B);
-    EXPECT_EQ(events(), (std::vector<std::string>{"txtName_KeyDown:66:0", "txtName_KeyPress:98", "txtName_Change:b",
-                                                  "txtName_KeyUp:66"}));
+    EXPECT_EQ(events(),
+        (std::vector<std::string>{
+            "txtName_KeyDown:66:0", "txtName_KeyPress:98", "txtName_Change:b", "txtName_KeyUp:66"}));
 }
 
 struct KeyCase {
     const char* name;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    std::string keyDown;  // "code:shift"
+    std::string keyDown; // "code:shift"
 };
 
 TEST_F(Keys, VirtualKeyCodesAndShiftMask)
@@ -71,8 +72,8 @@ TEST_F(Keys, VirtualKeyCodesAndShiftMask)
         events().clear();
         QTest::keyPress(form.txtName.widget(), c.key, c.modifiers);
         // Qt's test presses the modifier keys first, as a keyboard does; the key comes last.
-        auto last = std::find_if(events().rbegin(), events().rend(),
-                                 [](const std::string& e) { return e.rfind("Form_KeyDown:", 0) == 0; });
+        auto last = std::find_if(
+            events().rbegin(), events().rend(), [](const std::string& e) { return e.rfind("Form_KeyDown:", 0) == 0; });
         ASSERT_NE(last, events().rend()) << c.name;
         EXPECT_EQ(*last, "Form_KeyDown:" + c.keyDown) << c.name;
         QTest::keyRelease(form.txtName.widget(), c.key, c.modifiers);
@@ -110,9 +111,9 @@ TEST_F(Keys, KeyPressRewritesAndDropsCharacters)
     SampleForm& form = focusedForm();
     form.keyPressRule = [](int& KeyAscii) {
         if (KeyAscii == 'a')
-            KeyAscii = 'A';  // rewritten
+            KeyAscii = 'A'; // rewritten
         else if (KeyAscii == 'x')
-            KeyAscii = 0;  // dropped
+            KeyAscii = 0; // dropped
     };
     QTest::keyClicks(form.txtName.widget(), "axb");
     EXPECT_EQ(form.txtName.Text(), "Ab");

@@ -1,21 +1,18 @@
 // Menus: the tree under the menu bar, "&" captions and separators, Checked/Visible/Enabled,
 // menu control arrays, hidden top-level pop-up menus and PopupMenu.
-#include "tests/platform/forms/sample_form.h"
-
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+
+#include "tests/platform/forms/sample_form.h"
 
 namespace forms_test {
 namespace {
 
 using Menus = SampleFormTest;
 
-QMenuBar* barOf(Form& form)
-{
-    return form.window()->findChild<QMenuBar*>();
-}
+QMenuBar* barOf(Form& form) { return form.window()->findChild<QMenuBar*>(); }
 
 TEST_F(Menus, TreeCaptionsAndSeparators)
 {
@@ -107,7 +104,7 @@ TEST_F(Menus, PopupMenuShowsAHiddenMenuAndRunsThePickedEntry)
     EXPECT_EQ(shownFirst, "Track 1");
     auto& e = events();
     EXPECT_EQ(std::vector<std::string>(e.end() - 2, e.end()),
-              (std::vector<std::string>{"mnuDelete_Click", "PopupMenu returned"}));
+        (std::vector<std::string>{"mnuDelete_Click", "PopupMenu returned"}));
     EXPECT_FALSE(form.mnuRight.Visible()) << "the menu stays hidden on the bar";
 }
 

@@ -1,13 +1,13 @@
 // Message boxes through the one service (scripted answers, recorded texts), the real box's
 // nested loop keeping timers alive, and the error model: the five-line error box, the trap
 // that goes on with the next statement, and the helper that ignores errors.
-#include "tests/platform/forms/sample_form.h"
-
-#include "platform/win/messages.h"
-
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+#include "platform/win/messages.h"
+
+#include "tests/platform/forms/sample_form.h"
 
 namespace forms_test {
 namespace {
@@ -57,7 +57,7 @@ TEST_F(MessageBoxes, RealBoxAnswersWithTheRuntimesConstantsWhileTimersRun)
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
-        bool giveUp = waited.elapsed() > 5000;  // the expectations below then fail
+        bool giveUp = waited.elapsed() > 5000; // the expectations below then fail
         if (!posted) {
             posted = win::PostMessage(target, win::WM_APP + 2, 0, 0);
             return;
@@ -86,8 +86,9 @@ TEST_F(MessageBoxes, ErrorBoxHasFiveLinesUnderTheApplicationTitle)
     ReportError("modMain", "GetFilename", RuntimeError(13, "Type mismatch", "", 120));
     ASSERT_EQ(boxes->asked().size(), 1u);
     const MsgBoxRequest& box = boxes->asked()[0];
-    EXPECT_EQ(box.prompt, "Module: modMain\r\nProcedure: GetFilename\r\nLine Number: 120\r\n"
-                          "Error Number: 13\r\nDescription: Type mismatch");
+    EXPECT_EQ(box.prompt,
+        "Module: modMain\r\nProcedure: GetFilename\r\nLine Number: 120\r\n"
+        "Error Number: 13\r\nDescription: Type mismatch");
     EXPECT_EQ(box.title, "Mapwright");
     EXPECT_EQ(box.icon(), vbCritical);
     EXPECT_EQ(box.buttons(), vbOKOnly);
@@ -98,14 +99,18 @@ TEST_F(MessageBoxes, TrapReportsAndGoesOnWithTheNextStatement)
     std::vector<std::string> ran;
     ErrorTrap trap("frmWMS", "cmdUpdate_Click");
     trap([&] { ran.push_back("first"); });
-    EXPECT_FALSE(trap(40, [&] { CInt("not a number"); ran.push_back("never"); }));
+    EXPECT_FALSE(trap(40, [&] {
+        CInt("not a number");
+        ran.push_back("never");
+    }));
     trap([&] { ran.push_back("after"); });
     EXPECT_FALSE(trap([&] { throw std::runtime_error("disk full"); }));
 
     EXPECT_EQ(ran, (std::vector<std::string>{"first", "after"}));
     ASSERT_EQ(boxes->asked().size(), 2u);
-    EXPECT_EQ(boxes->asked()[0].prompt, "Module: frmWMS\r\nProcedure: cmdUpdate_Click\r\nLine Number: 40\r\n"
-                                        "Error Number: 13\r\nDescription: Type mismatch");
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Module: frmWMS\r\nProcedure: cmdUpdate_Click\r\nLine Number: 40\r\n"
+        "Error Number: 13\r\nDescription: Type mismatch");
     EXPECT_NE(boxes->asked()[1].prompt.find("Error Number: 5\r\nDescription: disk full"), std::string::npos);
     EXPECT_EQ(trap.lastNumber(), 5);
 }
@@ -124,8 +129,9 @@ TEST_F(MessageBoxes, AnErrorEscapingAHandlerIsReportedNotThrownIntoQt)
     form.Show();
     QTest::mouseClick(form.cmdOK.widget(), Qt::LeftButton);
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt, "Module: frmSample\r\nProcedure: cmdOK_Click\r\nLine Number: 0\r\n"
-                                        "Error Number: 380\r\nDescription: Invalid property value");
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Module: frmSample\r\nProcedure: cmdOK_Click\r\nLine Number: 0\r\n"
+        "Error Number: 380\r\nDescription: Invalid property value");
 }
 
 TEST_F(MessageBoxes, ControlArrayMissingElementRaises340)

@@ -1,10 +1,10 @@
 #pragma once
 // The sample forms the tests drive: a dialog with one control of each kind, control arrays and
 // a menu tree, written the way the program's windows are written on the forms layer.
-#include "tests/platform/forms/forms_fixture.h"
-
 #include <functional>
 #include <string>
+
+#include "tests/platform/forms/forms_fixture.h"
 
 namespace forms_test {
 
@@ -13,7 +13,7 @@ using namespace forms;
 // Notes its lifecycle events as "<form>.<event>" and refuses to unload when told to.
 class LoggedForm : public Form {
 public:
-    explicit LoggedForm(std::string name) : Form(std::move(name)) {}
+    explicit LoggedForm(std::string name) : Form(std::move(name)) { }
     bool refuseUnload = false;
 
 protected:
@@ -35,9 +35,15 @@ public:
     {
         Caption("Sample");
         cmdOK.Caption("&OK");
-        cmdOK.Click = [this] { note("cmdOK_Click"); if (onOK) onOK(); };
+        cmdOK.Click = [this] {
+            note("cmdOK_Click");
+            if (onOK)
+                onOK();
+        };
         txtName.Change = [this] { note("txtName_Change:" + txtName.Text()); };
-        txtName.KeyDown = [](int& KeyCode, int Shift) { note("txtName_KeyDown:" + std::to_string(KeyCode) + ":" + std::to_string(Shift)); };
+        txtName.KeyDown = [](int& KeyCode, int Shift) {
+            note("txtName_KeyDown:" + std::to_string(KeyCode) + ":" + std::to_string(Shift));
+        };
         txtName.KeyPress = [](int& KeyAscii) { note("txtName_KeyPress:" + std::to_string(KeyAscii)); };
         txtName.KeyUp = [](int& KeyCode, int) { note("txtName_KeyUp:" + std::to_string(KeyCode)); };
         chkX.Click = [this] { note("chkX_Click:" + std::to_string(chkX.Value())); };
@@ -119,7 +125,7 @@ protected:
 // A second form class for owned, modal and further instances.
 class ToolForm : public LoggedForm {
 public:
-    explicit ToolForm(std::string name = "frmTool") : LoggedForm(std::move(name)) {}
+    explicit ToolForm(std::string name = "frmTool") : LoggedForm(std::move(name)) { }
     CommandButton cmdClose{this, "cmdClose"};
 };
 

@@ -1,8 +1,8 @@
 // Time: window timers by id (re-arming replaces; a procedure that kills its timer runs once),
 // the Timer control, DoEvents running posted window messages, and App/Screen.
-#include "tests/platform/forms/sample_form.h"
-
 #include "platform/win/messages.h"
+
+#include "tests/platform/forms/sample_form.h"
 
 namespace forms_test {
 namespace {
@@ -15,10 +15,16 @@ TEST_F(Timers, WindowTimerReArmedByIdFiresOnce)
     win::HWND hwnd = form.hWnd();
     ASSERT_NE(hwnd, 0u);
     int first = 0, second = 0;
-    ASSERT_TRUE(SetTimer(hwnd, 1, 40, [&] { KillTimer(hwnd, 1); ++first; }));
-    ASSERT_TRUE(SetTimer(hwnd, 1, 10, [&] { KillTimer(hwnd, 1); ++second; }));  // replaces id 1
+    ASSERT_TRUE(SetTimer(hwnd, 1, 40, [&] {
+        KillTimer(hwnd, 1);
+        ++first;
+    }));
+    ASSERT_TRUE(SetTimer(hwnd, 1, 10, [&] {
+        KillTimer(hwnd, 1);
+        ++second;
+    })); // replaces id 1
     ASSERT_TRUE(pumpUntil([&] { return second > 0; }));
-    pumpFor(100);  // well past the first interval
+    pumpFor(100); // well past the first interval
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
 }
@@ -28,8 +34,14 @@ TEST_F(Timers, TimersOfDifferentIdsRunSideBySide)
     SampleForm& form = *frmSample;
     win::HWND hwnd = form.hWnd();
     std::vector<int> fired;
-    SetTimer(hwnd, 1, 10, [&] { KillTimer(hwnd, 1); fired.push_back(1); });
-    SetTimer(hwnd, 2, 60, [&] { KillTimer(hwnd, 2); fired.push_back(2); });
+    SetTimer(hwnd, 1, 10, [&] {
+        KillTimer(hwnd, 1);
+        fired.push_back(1);
+    });
+    SetTimer(hwnd, 2, 60, [&] {
+        KillTimer(hwnd, 2);
+        fired.push_back(2);
+    });
     ASSERT_TRUE(pumpUntil([&] { return fired.size() == 2; }));
     pumpFor(30);
     EXPECT_EQ(fired, (std::vector<int>{1, 2}));

@@ -1,10 +1,11 @@
 // The device: result names, presenting, loss and reset, resource rules, clears and stretches.
 #include "platform/gfx/device.h"
+
+#include <gtest/gtest.h>
+
 #include "platform/gfx/sprite.h"
 
 #include "tests/platform/gfx/gfx_test_support.h"
-
-#include <gtest/gtest.h>
 
 namespace gfx {
 namespace {
@@ -26,7 +27,8 @@ TEST(ResultName, NamesTheCodesTheEngineLogs)
         {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
         {makeResult(0x88761234), "Unknown error 0x88761234"},
     };
-    for (const Case& c : cases) EXPECT_EQ(resultName(c.code), c.name);
+    for (const Case& c : cases)
+        EXPECT_EQ(resultName(c.code), c.name);
     EXPECT_EQ(static_cast<uint32_t>(D3DERR_DEVICELOST), 0x88760868u);
     EXPECT_TRUE(failed(D3DERR_INVALIDCALL));
 }
@@ -43,7 +45,7 @@ TEST(Device, BackBufferTakesTheWindowSizeAndPresentShowsIt)
     ASSERT_EQ(f.device->present(), D3D_OK);
     ASSERT_EQ(f.sink.presents, 1);
     EXPECT_EQ(f.sink.frameWidth, 40);
-    EXPECT_EQ(f.sink.frame[0], 0xFFFFFFFFu);  // X8 back buffer: alpha reads as one
+    EXPECT_EQ(f.sink.frame[0], 0xFFFFFFFFu); // X8 back buffer: alpha reads as one
     EXPECT_EQ(f.sink.frame[2], 0xFF102030u);
     EXPECT_EQ(f.sink.frame[40 * 30 - 1], 0xFF102030u);
 }
@@ -83,7 +85,7 @@ TEST(Device, InjectedFailuresAnswerOnceThenTheCallWorks)
     DevicePtr device;
     d3d->faults().inject(FaultPoint::CreateDevice, D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(d3d->createDevice(DeviceType::Hardware, &sink, CreateHardwareVertexProcessing, {}, device),
-              D3DERR_OUTOFVIDEOMEMORY);
+        D3DERR_OUTOFVIDEOMEMORY);
     EXPECT_FALSE(device);
     ASSERT_EQ(d3d->createDevice(DeviceType::Hardware, &sink, CreateHardwareVertexProcessing, {}, device), D3D_OK);
 
@@ -109,7 +111,8 @@ TEST(Device, ResourceRulesFollowDirect3D)
 {
     DeviceFixture f(8, 8);
     TexturePtr t;
-    EXPECT_EQ(f.device->createTexture(8, 8, 1, UsageRenderTarget, Format::X8R8G8B8, Pool::Managed, t), D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        f.device->createTexture(8, 8, 1, UsageRenderTarget, Format::X8R8G8B8, Pool::Managed, t), D3DERR_INVALIDCALL);
     EXPECT_EQ(f.device->createTexture(16385, 8, 1, UsageNone, Format::X8R8G8B8, Pool::Managed, t), D3DERR_INVALIDCALL);
     SurfacePtr plain;
     ASSERT_EQ(f.device->createOffscreenPlainSurface(8, 8, Format::X8R8G8B8, Pool::SystemMem, plain), D3D_OK);
@@ -150,19 +153,20 @@ TEST(Device, StretchRectPointAndLinear)
         std::vector<uint32_t> expected;
     } cases[] = {
         {"point 2x2 to 4x4", 2, 2, {A, B, C, D}, {0, 0, 4, 4}, TextureFilter::Point,
-         {A, A, B, B, A, A, B, B, C, C, D, D, C, C, D, D}},
+            {A, A, B, B, A, A, B, B, C, C, D, D, C, C, D, D}},
         {"none behaves as point", 2, 2, {A, B, C, D}, {0, 0, 4, 2}, TextureFilter::None, {A, A, B, B, C, C, D, D}},
         {"linear 2x1 to 4x1", 2, 1, {A, B}, {0, 0, 4, 1}, TextureFilter::Linear,
-         {0xFF000000, 0xFF3F3F3F, 0xFFBFBFBF, 0xFFFFFFFF}},
+            {0xFF000000, 0xFF3F3F3F, 0xFFBFBFBF, 0xFFFFFFFF}},
         {"linear shrink 4x1 to 2x1 samples between texels", 4, 1, {A, B, A, B}, {0, 0, 2, 1}, TextureFilter::Linear,
-         {0xFF7F7F7F, 0xFF7F7F7F}},
+            {0xFF7F7F7F, 0xFF7F7F7F}},
         {"unscaled linear copy is exact", 2, 1, {C, D}, {1, 0, 3, 1}, TextureFilter::Linear, {C, D}},
     };
     for (const Case& c : cases) {
         DeviceFixture f(4, 4);
         SurfacePtr src;
         ASSERT_EQ(f.device->createOffscreenPlainSurface(c.srcW, c.srcH, Format::X8R8G8B8, Pool::Default, src), D3D_OK);
-        for (int i = 0; i < c.srcW * c.srcH; ++i) src->row(i / c.srcW)[i % c.srcW] = c.src[i];
+        for (int i = 0; i < c.srcW * c.srcH; ++i)
+            src->row(i / c.srcW)[i % c.srcW] = c.src[i];
         ASSERT_EQ(f.device->stretchRect(*src, nullptr, *f.backBuffer, &c.dst, c.filter), D3D_OK) << c.name;
         EXPECT_EQ(test::pixelsOf(*f.backBuffer, c.dst), c.expected) << c.name;
     }

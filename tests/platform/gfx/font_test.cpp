@@ -2,9 +2,9 @@
 // the sprite batch and straight onto a surface.
 #include "platform/gfx/font.h"
 
-#include "tests/platform/gfx/gfx_test_support.h"
-
 #include <gtest/gtest.h>
+
+#include "tests/platform/gfx/gfx_test_support.h"
 
 namespace gfx {
 namespace {
@@ -35,9 +35,9 @@ TEST(Font, Utf8DecodingFallsBackToLatin1ForStrayBytes)
 {
     EXPECT_EQ(decodeUtf8("a\xC3\xA9z"), U"a\u00E9z");
     EXPECT_EQ(decodeUtf8("\xE2\x82\xAC"), U"\u20AC");
-    EXPECT_EQ(decodeUtf8("Z\xFCrich"), U"Z\u00FCrich");     // ISO-8859-1 text
-    EXPECT_EQ(decodeUtf8("\xC0\xAF"), U"\u00C0\u00AF");     // overlong form refused
-    EXPECT_EQ(decodeUtf8("\xE2\x82"), U"\u00E2\u0082");     // cut short
+    EXPECT_EQ(decodeUtf8("Z\xFCrich"), U"Z\u00FCrich"); // ISO-8859-1 text
+    EXPECT_EQ(decodeUtf8("\xC0\xAF"), U"\u00C0\u00AF"); // overlong form refused
+    EXPECT_EQ(decodeUtf8("\xE2\x82"), U"\u00E2\u0082"); // cut short
 }
 
 struct FontScene : test::DeviceFixture {
@@ -150,7 +150,8 @@ TEST(Font, DrawsOnASurfaceOverAnOpaqueBox)
     EXPECT_EQ(surface->row(10)[30 + width], 0xFF808080u);
     bool yellow = false;
     for (int y = 10; y < 10 + s.font->lineHeight(); ++y)
-        for (int x = 30; x < 30 + width; ++x) yellow = yellow || surface->row(y)[x] == 0xFFFFFF00u;
+        for (int x = 30; x < 30 + width; ++x)
+            yellow = yellow || surface->row(y)[x] == 0xFFFFFF00u;
     EXPECT_TRUE(yellow);
 }
 

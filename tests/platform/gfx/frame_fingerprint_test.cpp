@@ -2,6 +2,10 @@
 // bilinear tiles at a non-integer scale, a long antialiased polyline, labels with shadows, and a
 // lit, textured, depth-tested terrain with a translucent ball. The expected values were taken
 // from the straightforward per-pixel rasterisers; any optimisation must reproduce them exactly.
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+
 #include "platform/gfx/font.h"
 #include "platform/gfx/line.h"
 #include "platform/gfx/mesh.h"
@@ -10,11 +14,6 @@
 #include "tests/platform/gfx/gfx_test_support.h"
 #include "tests/platform/gfx/map_label.h"
 #include "tests/platform/gfx/terrain_scene.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
 
 namespace gfx {
 namespace {
@@ -36,7 +35,8 @@ double coverage(const Surface& s)
 {
     int drawn = 0;
     for (int y = 0; y < s.height(); ++y)
-        for (int x = 0; x < s.width(); ++x) drawn += (s.row(y)[x] & 0x00FFFFFFu) != 0;
+        for (int x = 0; x < s.width(); ++x)
+            drawn += (s.row(y)[x] & 0x00FFFFFFu) != 0;
     return static_cast<double>(drawn) / (s.width() * s.height());
 }
 
@@ -69,7 +69,8 @@ TEST(FrameFingerprint, MapFrameOfTilesTrackAndLabels)
     ASSERT_EQ(Line::create(f.device, line), D3D_OK);
     ASSERT_EQ(Font::create(f.device, {16, 700, false, "Tahoma"}, font), D3D_OK);
     std::vector<TexturePtr> tiles;
-    for (int i = 0; i < 6; ++i) tiles.push_back(patterned(device, 64, 64, i));
+    for (int i = 0; i < 6; ++i)
+        tiles.push_back(patterned(device, 64, 64, i));
 
     device.beginScene();
     device.setRenderTarget(buffer->surfaceLevel(0));
@@ -104,7 +105,8 @@ TEST(FrameFingerprint, MapFrameOfTilesTrackAndLabels)
     line->setAntialias(true);
     line->setPatternScale(2);
     line->begin();
-    for (size_t i = 0; i + 1 < track.size(); ++i) line->draw(&track[i], 2, 0xC0FF2020);
+    for (size_t i = 0; i + 1 < track.size(); ++i)
+        line->draw(&track[i], 2, 0xC0FF2020);
     line->setWidth(2.5f);
     line->draw(track.data(), 60, 0xFF20FF20);
     line->end();
@@ -134,12 +136,12 @@ TEST(FrameFingerprint, LitTexturedTerrainWithTranslucentBall)
     TexturePtr map = patterned(device, 640, 360, 3);
     VertexBufferPtr vb;
     ASSERT_EQ(device.createVertexBuffer(2 * Columns * (Rows - 1), VertexFormat::PositionNormalTex1, Pool::Managed, vb),
-              D3D_OK);
+        D3D_OK);
     test::TerrainScene scene;
     scene.columns = Columns;
     scene.rows = Rows;
     test::fillTerrainGrid(vb->data(), scene, W, H, 0, 0,
-                          [](int i, int j) { return 12.0f * std::sin(i * 0.35f) * std::cos(j * 0.2f) + 50.0f; });
+        [](int i, int j) { return 12.0f * std::sin(i * 0.35f) * std::cos(j * 0.2f) + 50.0f; });
     scene.target = {W / 2.0f, -H / 2.0f, 50};
     test::placeCamera(scene, 90.0f);
     scene.nearPlane = 2;

@@ -1,16 +1,15 @@
 #pragma once
 // A frame sink that keeps the last presented frame, and a device made on it.
-#include "platform/gfx/device.h"
-
 #include <gtest/gtest.h>
-
 #include <vector>
+
+#include "platform/gfx/device.h"
 
 namespace gfx::test {
 
 class RecordingSink : public FrameSink {
 public:
-    explicit RecordingSink(int width = 32, int height = 32) : width_(width), height_(height) {}
+    explicit RecordingSink(int width = 32, int height = 32) : width_(width), height_(height) { }
     Point clientSize() const override { return {width_, height_}; }
     void present(const uint32_t* pixels, int width, int height, int pitchBytes) override
     {
@@ -41,8 +40,8 @@ struct DeviceFixture {
         d3d = Direct3D::create();
         PresentParameters params;
         EXPECT_EQ(d3d->createDevice(DeviceType::Hardware, &sink, CreateHardwareVertexProcessing | CreateMultithreaded,
-                                    params, device),
-                  D3D_OK);
+                      params, device),
+            D3D_OK);
         device->getBackBuffer(backBuffer);
     }
     uint32_t pixel(int x, int y) const { return backBuffer->row(y)[x]; }
@@ -54,8 +53,8 @@ struct DeviceFixture {
 };
 
 // A texture whose level 0 holds the given rows of pixels.
-inline TexturePtr makeTexture(Device& device, int width, int height, std::vector<uint32_t> pixels,
-                              Format format = Format::A8R8G8B8)
+inline TexturePtr makeTexture(
+    Device& device, int width, int height, std::vector<uint32_t> pixels, Format format = Format::A8R8G8B8)
 {
     TexturePtr t;
     EXPECT_EQ(device.createTexture(width, height, 1, UsageNone, format, Pool::Managed, t), D3D_OK);
@@ -69,7 +68,8 @@ inline std::vector<uint32_t> pixelsOf(const Surface& s, const Rect& r)
 {
     std::vector<uint32_t> out;
     for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) out.push_back(s.row(y)[x]);
+        for (int x = r.left; x < r.right; ++x)
+            out.push_back(s.row(y)[x]);
     return out;
 }
 

@@ -2,12 +2,11 @@
 // textures from image files in memory, saving by the file name's ending.
 #include "platform/gfx/image_io.h"
 
-#include "tests/platform/gfx/gfx_test_support.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
+
+#include "tests/platform/gfx/gfx_test_support.h"
 
 namespace gfx {
 namespace {
@@ -17,7 +16,8 @@ constexpr uint32_t Key = 0xFF424242, R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF000
 SurfacePtr surfaceWith(int w, int h, std::vector<uint32_t> pixels, Format format = Format::X8R8G8B8)
 {
     auto s = Surface::create(w, h, format, Pool::SystemMem, UsageNone);
-    for (int i = 0; i < w * h; ++i) s->row(i / w)[i % w] = s->encode(pixels[i]);
+    for (int i = 0; i < w * h; ++i)
+        s->row(i / w)[i % w] = s->encode(pixels[i]);
     return s;
 }
 
@@ -33,7 +33,8 @@ TEST(ImageIo, LoadSurfaceFromSurfaceFiltersAndColourKey)
     } cases[] = {
         {"unscaled copy", Format::A8R8G8B8, 2, 2, ImageFilter::None, 0, {Key, R, G, B}},
         {"key becomes transparent black", Format::A8R8G8B8, 2, 2, ImageFilter::None, Key, {0, R, G, B}},
-        {"key is lost on a target without alpha", Format::X8R8G8B8, 2, 2, ImageFilter::None, Key, {0xFF000000, R, G, B}},
+        {"key is lost on a target without alpha", Format::X8R8G8B8, 2, 2, ImageFilter::None, Key,
+            {0xFF000000, R, G, B}},
         {"DXT1 target keeps the key", Format::DXT1, 2, 2, ImageFilter::Point, Key, {0, R, G, B}},
         {"none leaves uncovered pixels transparent", Format::A8R8G8B8, 3, 1, ImageFilter::None, 0, {Key, R, 0}},
         {"point enlarges", Format::A8R8G8B8, 4, 2, ImageFilter::Point, 0, {Key, Key, R, R, G, G, B, B}},
@@ -113,7 +114,7 @@ TEST(ImageIo, LoadSurfaceFromFileInMemoryIntoARectangle)
     EXPECT_EQ(dst->row(1)[2], 0x80123456u);
     const uint8_t junk[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
     EXPECT_EQ(loadSurfaceFromFileInMemory(*dst, nullptr, junk, sizeof junk, nullptr, ImageFilter::None, 0),
-              D3DXERR_INVALIDDATA);
+        D3DXERR_INVALIDDATA);
 }
 
 class SaveTest : public ::testing::Test {

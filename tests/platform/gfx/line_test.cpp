@@ -2,9 +2,9 @@
 // drawing through a 4 x 4 transform.
 #include "platform/gfx/line.h"
 
-#include "tests/platform/gfx/gfx_test_support.h"
-
 #include <gtest/gtest.h>
+
+#include "tests/platform/gfx/gfx_test_support.h"
 
 namespace gfx {
 namespace {
@@ -25,14 +25,16 @@ struct LineScene : test::DeviceFixture {
         Rect r{1 << 20, 1 << 20, -1, -1};
         for (int y = 0; y < backBuffer->height(); ++y)
             for (int x = 0; x < backBuffer->width(); ++x)
-                if (pixel(x, y) != K) r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
+                if (pixel(x, y) != K)
+                    r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
         return r.right < 0 ? Rect{} : r;
     }
     bool allInside(const Rect& r, uint32_t color) const
     {
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
-                if (pixel(x, y) != color) return false;
+                if (pixel(x, y) != color)
+                    return false;
         return true;
     }
     LinePtr line;
@@ -68,17 +70,18 @@ TEST(Line, DashPatternAtScaleTwoGivesFourOnFourOff)
 {
     LineScene s(32, 4);
     s.line->setWidth(1);
-    s.line->setPattern(0xCCCCCCCC);  // bits from 0: off, off, on, on, ...
+    s.line->setPattern(0xCCCCCCCC); // bits from 0: off, off, on, on, ...
     s.line->setPatternScale(2);
     Vec2 points[2] = {{0, 1.5f}, {32, 1.5f}};
     ASSERT_EQ(s.line->draw(points, 2, R), D3D_OK);
-    for (int x = 0; x < 32; ++x) EXPECT_EQ(s.pixel(x, 1), (x / 4) % 2 ? R : K) << "x = " << x;
+    for (int x = 0; x < 32; ++x)
+        EXPECT_EQ(s.pixel(x, 1), (x / 4) % 2 ? R : K) << "x = " << x;
 }
 
 TEST(Line, PatternRunsOnAcrossThePolyline)
 {
     LineScene s(16, 4);
-    s.line->setPattern(0x0000FF00);  // off for 8 pixels, on for 8, at scale 1
+    s.line->setPattern(0x0000FF00); // off for 8 pixels, on for 8, at scale 1
     Vec2 points[3] = {{0, 1.5f}, {4, 1.5f}, {16, 1.5f}};
     ASSERT_EQ(s.line->draw(points, 3, R), D3D_OK);
     EXPECT_EQ(s.touched(), (Rect{8, 1, 16, 2}));
@@ -89,7 +92,7 @@ TEST(Line, AntialiasingWeighsPartlyCoveredPixels)
     LineScene s(8, 8);
     s.line->setAntialias(true);
     s.line->setWidth(2);
-    Vec2 points[2] = {{0, 4.5f}, {8, 4.5f}};  // rows 3.5 .. 5.5: row 4 full, rows 3 and 5 half
+    Vec2 points[2] = {{0, 4.5f}, {8, 4.5f}}; // rows 3.5 .. 5.5: row 4 full, rows 3 and 5 half
     ASSERT_EQ(s.line->draw(points, 2, 0xFFFFFFFF), D3D_OK);
     EXPECT_EQ(s.pixel(3, 4), 0xFFFFFFFFu);
     EXPECT_EQ(s.pixel(3, 3), 0xFF808080u);
@@ -112,7 +115,8 @@ TEST(Line, DiagonalAntialiasedLineIsSymmetric)
     Vec2 points[2] = {{2, 2}, {14, 14}};
     ASSERT_EQ(s.line->draw(points, 2, 0xFFFFFFFF), D3D_OK);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) EXPECT_EQ(s.pixel(x, y), s.pixel(y, x)) << x << "," << y;
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(s.pixel(x, y), s.pixel(y, x)) << x << "," << y;
     EXPECT_EQ(s.pixel(8, 8), 0xFFFFFFFFu);
     EXPECT_EQ(s.pixel(13, 2), K);
 }
@@ -138,7 +142,7 @@ TEST(Line, DrawTransformMapsThroughTheMatrixToTheViewport)
     LineScene behind(8, 8);
     behind.line->setWidth(2);
     Matrix m;
-    m.m[2][3] = 1;  // w = z
+    m.m[2][3] = 1; // w = z
     m.m[3][3] = 0;
     Vec3 through[2] = {{-0.5f, 0, 1}, {-0.5f, 0, -1}};
     ASSERT_EQ(behind.line->drawTransform(through, 2, m, R), D3D_OK);

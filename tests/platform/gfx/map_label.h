@@ -2,17 +2,17 @@
 // A map label as the overlay draws it: measured, a boxed background of two wide lines, shadow
 // copies of the text at the given offsets, and the text. Shared by the frame fingerprint test
 // and the graphics benchmark, so that both draw the same label.
+#include <span>
+#include <string>
+
 #include "platform/gfx/font.h"
 #include "platform/gfx/line.h"
 #include "platform/gfx/sprite.h"
 
-#include <span>
-#include <string>
-
 namespace gfx::test {
 
-inline void drawMapLabel(Font& font, Sprite& sprite, Line& line, const std::string& text, Rect r,
-                         std::span<const Point> shadowOffsets)
+inline void drawMapLabel(
+    Font& font, Sprite& sprite, Line& line, const std::string& text, Rect r, std::span<const Point> shadowOffsets)
 {
     font.drawText(nullptr, text, r, TextCalcRect, 0);
     Vec2 bar[2] = {{r.left - 4.0f, (r.top + r.bottom) / 2.0f}, {r.right + 4.0f, (r.top + r.bottom) / 2.0f}};

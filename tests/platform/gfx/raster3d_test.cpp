@@ -1,13 +1,12 @@
 // The 3-D pipeline: matrices, per-vertex lighting, depth test, texturing with filters, the
 // sphere mesh and rendering into a texture with its own depth surface.
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+
 #include "platform/gfx/mesh.h"
 
 #include "tests/platform/gfx/gfx_test_support.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
 
 namespace gfx {
 namespace {
@@ -18,14 +17,14 @@ TEST(Matrix, LookAtAndProjectionsPlaceKnownPoints)
 {
     Matrix view = Matrix::lookAtRH({0, 0, 10}, {0, 0, 0}, {0, 1, 0});
     Vec3 atTarget = transformCoord({0, 0, 0}, view);
-    EXPECT_NEAR(atTarget.z, -10, 1e-5);  // right-handed: the camera looks down -z
+    EXPECT_NEAR(atTarget.z, -10, 1e-5); // right-handed: the camera looks down -z
     Vec3 right = transformCoord({1, 0, 0}, view);
     EXPECT_NEAR(right.x, 1, 1e-6);
 
     Matrix persp = Matrix::perspectiveOffCenterRH(-2, 2, -1, 1, 2, 100);
     EXPECT_NEAR(transformCoord({0, 0, -2}, persp).z, 0, 1e-6);
     EXPECT_NEAR(transformCoord({0, 0, -100}, persp).z, 1, 1e-5);
-    EXPECT_NEAR(transformCoord({2, 1, -2}, persp).x, 1, 1e-6);  // near plane corner
+    EXPECT_NEAR(transformCoord({2, 1, -2}, persp).x, 1, 1e-6); // near plane corner
     EXPECT_NEAR(transformCoord({2, 1, -2}, persp).y, 1, 1e-6);
 
     Matrix ortho = Matrix::orthoOffCenterRH(-4, 4, -3, 3, -10, 10);
@@ -64,7 +63,7 @@ struct Scene3d : test::DeviceFixture {
     void quad(float x0, float y0, float x1, float y1, float z, Vec3 normal = {0, 0, 1})
     {
         Vertex v[4] = {{{x0, y1, z}, normal, 0, 0}, {{x1, y1, z}, normal, 1, 0}, {{x0, y0, z}, normal, 0, 1},
-                       {{x1, y0, z}, normal, 1, 1}};
+            {{x1, y0, z}, normal, 1, 1}};
         VertexBufferPtr vb;
         ASSERT_EQ(device->createVertexBuffer(4, VertexFormat::PositionNormalTex1, Pool::Managed, vb), D3D_OK);
         std::copy(v, v + 4, vb->data());
@@ -89,7 +88,7 @@ TEST(Render3d, FlatLitPlaneIsAmbientPlusDiffuseTimesNDotL)
     s.device->setLight(light);
     s.device->enableLight(true);
     s.device->renderStates().lighting = true;
-    s.device->renderStates().ambient = 0xFF323232;  // grey level 50
+    s.device->renderStates().ambient = 0xFF323232; // grey level 50
     s.device->setMaterial(material({1, 1, 1, 1}, {1, 1, 1, 1}));
     ASSERT_EQ(s.device->beginScene(), D3D_OK);
     s.quad(-1, -1, 1, 1, 0);
@@ -97,7 +96,8 @@ TEST(Render3d, FlatLitPlaneIsAmbientPlusDiffuseTimesNDotL)
     // 50 / 255 + (0, 0, 1) . normalise(-0.5, 0.5, 0.5) = 0.19608 + 0.57735 -> 197.2
     const uint32_t expected = 0xFFC5C5C5;
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(s.pixel(x, y), expected) << x << "," << y;
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(s.pixel(x, y), expected) << x << "," << y;
 
     // Coloured material and light facing away: ambient only.
     Scene3d away;
@@ -121,9 +121,21 @@ TEST(Render3d, NearerOfTwoQuadsWinsTheDepthTestInEitherOrder)
         TexturePtr blue = test::makeTexture(*s.device, 1, 1, {0xFF0000FF});
         s.device->beginScene();
         // The near quad (z = 2, closer to the eye at 10) covers the left half only.
-        auto drawNear = [&] { s.device->setTexture(red); s.quad(-1, -1, 0, 1, 2); };
-        auto drawFar = [&] { s.device->setTexture(blue); s.quad(-1, -1, 1, 1, -2); };
-        if (nearFirst) { drawNear(); drawFar(); } else { drawFar(); drawNear(); }
+        auto drawNear = [&] {
+            s.device->setTexture(red);
+            s.quad(-1, -1, 0, 1, 2);
+        };
+        auto drawFar = [&] {
+            s.device->setTexture(blue);
+            s.quad(-1, -1, 1, 1, -2);
+        };
+        if (nearFirst) {
+            drawNear();
+            drawFar();
+        } else {
+            drawFar();
+            drawNear();
+        }
         s.device->endScene();
         EXPECT_EQ(s.pixel(1, 4), 0xFFFF0000u) << "near first: " << nearFirst;
         EXPECT_EQ(s.pixel(6, 4), 0xFF0000FFu) << "near first: " << nearFirst;
@@ -142,7 +154,7 @@ TEST(Render3d, TextureTimesDiffuseWithLinearFilter)
     s.quad(-1, -1, 1, 1, 0);
     s.device->endScene();
     EXPECT_EQ(test::pixelsOf(*s.backBuffer, {0, 1, 4, 2}),
-              (std::vector<uint32_t>{0xFF000000, 0xFF3F3F3F, 0xFFBFBFBF, 0xFFFFFFFF}));
+        (std::vector<uint32_t>{0xFF000000, 0xFF3F3F3F, 0xFFBFBFBF, 0xFFFFFFFF}));
 
     // Lit: the texel is modulated by the lit diffuse colour.
     Scene3d lit(4);
@@ -168,8 +180,10 @@ TEST(Render3d, WideTexturesAddressTheirRowsLikeNarrowOnes)
         s.device->renderStates().sampler = {TextureFilter::Linear, TextureFilter::Linear, TextureFilter::None};
         TexturePtr t = Texture::create(width, 4, 1, UsageNone, Format::X8R8G8B8, Pool::Managed);
         EXPECT_TRUE(t);
-        if (!t) return std::vector<uint32_t>{};
-        for (int y = 0; y < 4; ++y) std::fill_n(t->surfaceLevel(0)->row(y), width, rowColors[y]);
+        if (!t)
+            return std::vector<uint32_t>{};
+        for (int y = 0; y < 4; ++y)
+            std::fill_n(t->surfaceLevel(0)->row(y), width, rowColors[y]);
         s.device->setTexture(t);
         s.device->beginScene();
         s.quad(-1, -1, 1, 1, 0);
@@ -189,7 +203,7 @@ TEST(Render3d, MipFilterReadsSmallerLevelsOfAShrunkTexture)
     TexturePtr t;
     ASSERT_EQ(s.device->createTexture(16, 16, 0, UsageNone, Format::X8R8G8B8, Pool::Managed, t), D3D_OK);
     t->surfaceLevel(0)->fill(t->surfaceLevel(0)->bounds(), 0xFFFF0000);
-    t->surfaceLevel(2)->fill(t->surfaceLevel(2)->bounds(), 0xFF00FF00);  // 4 x 4: one texel per pixel
+    t->surfaceLevel(2)->fill(t->surfaceLevel(2)->bounds(), 0xFF00FF00); // 4 x 4: one texel per pixel
     s.device->setTexture(t);
     s.device->beginScene();
     s.quad(-1, -1, 1, 1, 0);
@@ -204,7 +218,7 @@ TEST(Render3d, CullingDropsOneWindingAndAlphaBlends)
     s.device->renderStates().cullMode = Cull::Clockwise;
     s.device->setTexture(test::makeTexture(*s.device, 1, 1, {0xFFFFFFFF}));
     s.device->beginScene();
-    s.quad(-1, -1, 1, 1, 0);  // wound clockwise on the screen
+    s.quad(-1, -1, 1, 1, 0); // wound clockwise on the screen
     EXPECT_EQ(s.pixel(2, 2), K);
     s.device->renderStates().cullMode = Cull::CounterClockwise;
     RenderStates& st = s.device->renderStates();
@@ -233,7 +247,7 @@ TEST(Render3d, SphereIsSeenFromOutsideWithSpecularHighlight)
 {
     Scene3d s(32);
     s.device->setTransform(TransformKind::Projection, Matrix::perspectiveOffCenterRH(-1, 1, -1, 1, 2, 30));
-    s.device->renderStates().cullMode = Cull::CounterClockwise;  // Direct3D's default: outside faces stay
+    s.device->renderStates().cullMode = Cull::CounterClockwise; // Direct3D's default: outside faces stay
     s.device->renderStates().specularEnable = true;
     s.device->renderStates().normalizeNormals = true;
     s.device->renderStates().ambient = 0xFF323232;
@@ -276,7 +290,7 @@ TEST(Render3d, RenderToTextureWithItsOwnDepthSurface)
     s.device->renderStates().lighting = false;
     s.device->setTexture(test::makeTexture(*s.device, 1, 1, {0xFF00FF00}));
     s.device->beginScene();
-    s.quad(-1, -1, 0, 0, 0);  // bottom-left quarter
+    s.quad(-1, -1, 0, 0, 0); // bottom-left quarter
     s.device->endScene();
     EXPECT_EQ(target->surfaceLevel(0)->row(12)[3], 0xFF00FF00u);
     EXPECT_EQ(target->surfaceLevel(0)->row(3)[12], 0xFFFFFFFFu);

@@ -2,11 +2,10 @@
 // submission order and state saving.
 #include "platform/gfx/sprite.h"
 
-#include "tests/platform/gfx/gfx_test_support.h"
-
+#include <cmath>
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include "tests/platform/gfx/gfx_test_support.h"
 
 namespace gfx {
 namespace {
@@ -26,27 +25,27 @@ TEST(Sprite, BlendStates)
         uint32_t expected;
     } cases[] = {
         {"source over", Format::X8R8G8B8, 0xFF0000FF, 0x80FF0000, 0xFFFFFFFF, BlendOp::Add, Blend::SrcAlpha,
-         Blend::InvSrcAlpha, 0xFF80007F},
+            Blend::InvSrcAlpha, 0xFF80007F},
         {"multiply (relief): zero, source colour", Format::X8R8G8B8, 0xFF808080, 0xFF4080C0, 0xFFFFFFFF, BlendOp::Add,
-         Blend::Zero, Blend::SrcColor, 0xFF204060},
+            Blend::Zero, Blend::SrcColor, 0xFF204060},
         {"add one, one (brighten)", Format::X8R8G8B8, 0xFF101010, 0xFF202020, 0xFFFFFFFF, BlendOp::Add, Blend::One,
-         Blend::One, 0xFF303030},
+            Blend::One, 0xFF303030},
         {"add saturates", Format::X8R8G8B8, 0xFF404040, 0xFFF0F0F0, 0xFFFFFFFF, BlendOp::Add, Blend::One, Blend::One,
-         0xFFFFFFFF},
+            0xFFFFFFFF},
         {"subtract: tile minus buffer (darken)", Format::X8R8G8B8, 0xFF303030, 0xFF808080, 0xFFFFFFFF,
-         BlendOp::Subtract, Blend::One, Blend::One, 0xFF505050},
-        {"subtract clamps at zero", Format::X8R8G8B8, 0xFF909090, 0xFF808080, 0xFFFFFFFF, BlendOp::Subtract,
-         Blend::One, Blend::One, 0xFF000000},
+            BlendOp::Subtract, Blend::One, Blend::One, 0xFF505050},
+        {"subtract clamps at zero", Format::X8R8G8B8, 0xFF909090, 0xFF808080, 0xFFFFFFFF, BlendOp::Subtract, Blend::One,
+            Blend::One, 0xFF000000},
         {"subtract with source colour (contrast)", Format::X8R8G8B8, 0xFF101010, 0xFF808080, 0xFFFFFFFF,
-         BlendOp::Subtract, Blend::SrcColor, Blend::One, 0xFF303030},
-        {"copy: one, zero", Format::X8R8G8B8, 0xFF123456, 0x00ABCDEF, 0xFFFFFFFF, BlendOp::Add, Blend::One,
-         Blend::Zero, 0xFFABCDEF},
+            BlendOp::Subtract, Blend::SrcColor, Blend::One, 0xFF303030},
+        {"copy: one, zero", Format::X8R8G8B8, 0xFF123456, 0x00ABCDEF, 0xFFFFFFFF, BlendOp::Add, Blend::One, Blend::Zero,
+            0xFFABCDEF},
         {"destination alpha on X8 counts as one", Format::X8R8G8B8, 0x00000080, 0x80FF0000, 0xFFFFFFFF, BlendOp::Add,
-         Blend::SrcAlpha, Blend::DestAlpha, 0xFF800080},
+            Blend::SrcAlpha, Blend::DestAlpha, 0xFF800080},
         {"destination alpha on A8 target", Format::A8R8G8B8, 0x00000080, 0x80FF0000, 0xFFFFFFFF, BlendOp::Add,
-         Blend::SrcAlpha, Blend::DestAlpha, 0x40800000},
+            Blend::SrcAlpha, Blend::DestAlpha, 0x40800000},
         {"colour modulation", Format::X8R8G8B8, 0xFF000000, 0xFFFFFFFF, 0x80FF8040, BlendOp::Add, Blend::SrcAlpha,
-         Blend::InvSrcAlpha, 0xFF804020},
+            Blend::InvSrcAlpha, 0xFF804020},
     };
     for (const Case& c : cases) {
         DeviceFixture f(2, 2);
@@ -157,8 +156,8 @@ TEST(Sprite, ScaledAboutACentreWithBilinearClampedToTheSourceRectangle)
         ASSERT_EQ(s.sprite->draw(t, &source, nullptr, nullptr, 0xFFFFFFFF), D3D_OK);
         s.finish();
         // Pixel centres at 1/8, 3/8, ... of two texels: weights 0, 0, 32, 96, 160, 224, 1, 1.
-        const std::vector<uint32_t> row{0xFF000000, 0xFF000000, 0xFF1F1F1F, 0xFF5F5F5F,
-                                        0xFF9F9F9F, 0xFFDFDFDF, 0xFFFFFFFF, 0xFFFFFFFF};
+        const std::vector<uint32_t> row{
+            0xFF000000, 0xFF000000, 0xFF1F1F1F, 0xFF5F5F5F, 0xFF9F9F9F, 0xFFDFDFDF, 0xFFFFFFFF, 0xFFFFFFFF};
         EXPECT_EQ(test::pixelsOf(*s.backBuffer, {0, 0, 8, 1}), row) << c.name;
         EXPECT_EQ(test::pixelsOf(*s.backBuffer, {0, 1, 8, 2}), row) << c.name;
     }
@@ -202,7 +201,7 @@ TEST(Sprite, ShrunkMipmappedTexturesReadTheMatchingLevel)
     TexturePtr t;
     ASSERT_EQ(s.device->createTexture(8, 8, 0, UsageNone, Format::X8R8G8B8, Pool::Managed, t), D3D_OK);
     t->surfaceLevel(0)->fill(t->surfaceLevel(0)->bounds(), R);
-    t->surfaceLevel(2)->fill(t->surfaceLevel(2)->bounds(), G);  // 2 x 2 level, drawn at a quarter
+    t->surfaceLevel(2)->fill(t->surfaceLevel(2)->bounds(), G); // 2 x 2 level, drawn at a quarter
     Vec2 quarter{0.25f, 0.25f};
     s.sprite->setTransform(Matrix::transformation2D(nullptr, &quarter, nullptr, 0, nullptr));
     s.sprite->draw(t, nullptr, nullptr, nullptr, 0xFFFFFFFF);

@@ -1,10 +1,10 @@
 // Surfaces and textures: formats and alpha, locking, uploads of 16-bit and DXT1 data, mip chains.
 #include "platform/gfx/surface.h"
-#include "platform/gfx/texture.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
+#include <gtest/gtest.h>
+
+#include "platform/gfx/texture.h"
 
 namespace gfx {
 namespace {
@@ -92,7 +92,7 @@ TEST(Surface, UploadDecodesDxt1Blocks)
     ASSERT_EQ(s->uploadPixels(SourceFormat::DXT1, both, 16), D3D_OK);
     EXPECT_EQ(s->row(0)[0], 0xFFFF0000u);
     EXPECT_EQ(s->row(0)[1], 0xFF0000FFu);
-    EXPECT_EQ(s->row(0)[2], 0xFFAA0055u);  // 2/3 red + 1/3 blue
+    EXPECT_EQ(s->row(0)[2], 0xFFAA0055u); // 2/3 red + 1/3 blue
     EXPECT_EQ(s->row(0)[3], 0xFF5500AAu);
     EXPECT_EQ(s->row(3)[3], 0xFF5500AAu);
     EXPECT_EQ(s->row(2)[5], 0x00000000u);
@@ -108,12 +108,13 @@ TEST(Texture, FullChainHalvesDownToOnePixelAndAveragesBoxes)
     EXPECT_EQ(t->surfaceLevel(2)->width(), 1);
     EXPECT_FALSE(t->surfaceLevel(3));
     Surface& top = *t->surfaceLevel(0);
-    const uint32_t pixels[2][4] = {{0xFF000000, 0xFF0000FF, 0x00FFFFFF, 0x00FFFFFF},
-                                   {0xFF0000FF, 0xFF0000FF, 0x00FFFFFF, 0xFFFFFFFF}};
+    const uint32_t pixels[2][4] = {
+        {0xFF000000, 0xFF0000FF, 0x00FFFFFF, 0x00FFFFFF}, {0xFF0000FF, 0xFF0000FF, 0x00FFFFFF, 0xFFFFFFFF}};
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x) top.row(y)[x] = pixels[y][x];
+        for (int x = 0; x < 4; ++x)
+            top.row(y)[x] = pixels[y][x];
     t->generateMipLevels();
-    EXPECT_EQ(t->surfaceLevel(1)->row(0)[0], 0xFF0000BFu);  // (0 + 3 x 255) / 4 rounded
+    EXPECT_EQ(t->surfaceLevel(1)->row(0)[0], 0xFF0000BFu); // (0 + 3 x 255) / 4 rounded
     EXPECT_EQ(t->surfaceLevel(1)->row(0)[1], 0x40FFFFFFu);
     EXPECT_EQ(fullMipCount(1024, 512), 11);
 }

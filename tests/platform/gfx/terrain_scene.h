@@ -3,10 +3,10 @@
 // texture (linear filtering), seen through an off-centre perspective and depth-tested, plus
 // the translucent ball at the target. Shared by the frame fingerprint test and the graphics
 // benchmark, so that both draw the same scene.
+#include <cmath>
+
 #include "platform/gfx/device.h"
 #include "platform/gfx/mesh.h"
-
-#include <cmath>
 
 namespace gfx::test {
 
@@ -27,7 +27,7 @@ void fillTerrainGrid(Vertex* v, const TerrainScene& s, float width, float height
             for (int r : {i, i + 1}) {
                 float hx = z(r, j + 1) - z(r, j), hy = z(r + 1, j) - z(r, j);
                 *v++ = {{east0 + j * cellX, north0 - r * cellY, z(r, j)}, normalize({-hx / cellX, hy / cellY, 1}),
-                        static_cast<float>(j) / s.columns, static_cast<float>(r) / s.rows};
+                    static_cast<float>(j) / s.columns, static_cast<float>(r) / s.rows};
             }
 }
 
@@ -40,8 +40,8 @@ inline void placeCamera(TerrainScene& s, float distance)
     s.up = Vec3{0, 0, 1} - dir;
 }
 
-inline void drawTerrainScene(Device& device, const TerrainScene& s, const TexturePtr& map, const VertexBufferPtr& vb,
-                             Mesh& ball)
+inline void drawTerrainScene(
+    Device& device, const TerrainScene& s, const TexturePtr& map, const VertexBufferPtr& vb, Mesh& ball)
 {
     device.clear(ClearTarget | ClearZBuffer, 0xFF000000, 1.0f);
     RenderStates& rs = device.renderStates();
@@ -57,7 +57,7 @@ inline void drawTerrainScene(Device& device, const TerrainScene& s, const Textur
     device.setTransform(TransformKind::View, Matrix::lookAtRH(s.eye, s.target, s.up));
     const float n = s.nearPlane;
     device.setTransform(TransformKind::Projection,
-                        Matrix::perspectiveOffCenterRH(-n * s.aspect, n * s.aspect, -n, n, n * s.aspect, s.farPlane));
+        Matrix::perspectiveOffCenterRH(-n * s.aspect, n * s.aspect, -n, n, n * s.aspect, s.farPlane));
     Light light;
     light.direction = normalize({0.5f, -0.5f, -0.5f});
     light.range = 1000;
@@ -80,8 +80,9 @@ inline void drawTerrainScene(Device& device, const TerrainScene& s, const Textur
     rs.alphaBlendEnable = true;
     rs.srcBlend = Blend::SrcAlpha;
     rs.destBlend = Blend::InvSrcAlpha;
-    device.setTransform(TransformKind::World, Matrix::scaling(s.ballScale, s.ballScale, s.ballScale) *
-                                                  Matrix::translation(s.target.x, s.target.y, s.target.z));
+    device.setTransform(TransformKind::World,
+        Matrix::scaling(s.ballScale, s.ballScale, s.ballScale) *
+            Matrix::translation(s.target.x, s.target.y, s.target.z));
     ball.drawSubset(0);
     rs.alphaBlendEnable = false;
     device.endScene();

@@ -1,15 +1,15 @@
 // Every fixture decoded and compared pixel for pixel with what Pillow decodes from the same file
 // (fixtures/expected-pixels.txt, made by fixtures/make_fixtures.py).
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
 #include "platform/imaging/image.h"
 #include "platform/imaging/jpeg_codec.h"
 #include "platform/imaging/png_codec.h"
+
 #include "tests/platform/imaging/fixture_files.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <set>
-#include <sstream>
 
 namespace imaging {
 namespace {
@@ -49,7 +49,7 @@ std::string hex(uint32_t v)
     return text;
 }
 
-class PillowReference : public ::testing::TestWithParam<Reference> {};
+class PillowReference : public ::testing::TestWithParam<Reference> { };
 
 TEST_P(PillowReference, DecodesTheSamePixels)
 {
@@ -73,13 +73,13 @@ TEST_P(PillowReference, DecodesTheSamePixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PillowReference, ::testing::ValuesIn(loadReferences()),
-                         [](const ::testing::TestParamInfo<Reference>& info) {
-                             std::string name = info.param.name + "_" + std::to_string(info.param.scale);
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+    [](const ::testing::TestParamInfo<Reference>& info) {
+        std::string name = info.param.name + "_" + std::to_string(info.param.scale);
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 TEST(PillowReference, CoversEveryFixtureFormat)
 {
@@ -88,16 +88,29 @@ TEST(PillowReference, CoversEveryFixtureFormat)
         const auto bytes = readFixture(ref.name);
         seen.insert(detectFormat(bytes.data(), bytes.size()));
     }
-    EXPECT_EQ(seen, (std::set<FileFormat>{FileFormat::Png, FileFormat::Jpeg, FileFormat::Gif, FileFormat::Bmp,
-                                          FileFormat::Pcx, FileFormat::Tga, FileFormat::Dds}));
+    EXPECT_EQ(seen,
+        (std::set<FileFormat>{FileFormat::Png, FileFormat::Jpeg, FileFormat::Gif, FileFormat::Bmp, FileFormat::Pcx,
+            FileFormat::Tga, FileFormat::Dds}));
 }
 
 // The 5 x 3 pattern the fixtures were made from, as 0xAARRGGBB: a check that does not lean on
 // another decoder.
 const uint32_t kPattern[15] = {
-    0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000,
-    0xFF0A141E, 0xFF28323C, 0xFF46505A, 0xFF646E78, 0xFF828C96,
-    0xFFC86432, 0x803264C8, 0x00010203, 0x40FAF0E6, 0xFF808080,
+    0xFFFF0000,
+    0xFF00FF00,
+    0xFF0000FF,
+    0xFFFFFFFF,
+    0xFF000000,
+    0xFF0A141E,
+    0xFF28323C,
+    0xFF46505A,
+    0xFF646E78,
+    0xFF828C96,
+    0xFFC86432,
+    0x803264C8,
+    0x00010203,
+    0x40FAF0E6,
+    0xFF808080,
 };
 
 TEST(LosslessFixtures, HoldTheSourcePattern)
@@ -106,10 +119,17 @@ TEST(LosslessFixtures, HoldTheSourcePattern)
         const char* name;
         bool alpha;
     } cases[] = {
-        {"rgba-5x3.png", true},          {"interlaced-rgba-5x3.png", true}, {"rgba-rle-5x3.tga", true},
-        {"rgba-topleft-5x3.tga", true},  {"rgba-v5-5x3.bmp", true},         {"rgb-5x3.png", false},
-        {"rgb16-5x3.png", false},        {"rgb-5x3.bmp", false},            {"topdown-5x3.bmp", false},
-        {"rgb-5x3.pcx", false},          {"rgb-5x3.tga", false},
+        {"rgba-5x3.png", true},
+        {"interlaced-rgba-5x3.png", true},
+        {"rgba-rle-5x3.tga", true},
+        {"rgba-topleft-5x3.tga", true},
+        {"rgba-v5-5x3.bmp", true},
+        {"rgb-5x3.png", false},
+        {"rgb16-5x3.png", false},
+        {"rgb-5x3.bmp", false},
+        {"topdown-5x3.bmp", false},
+        {"rgb-5x3.pcx", false},
+        {"rgb-5x3.tga", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +151,7 @@ TEST(Pixels, AreBgraInMemory)
     const auto image = decodeImage(bytes.data(), bytes.size());
     ASSERT_TRUE(image);
     const auto* p = reinterpret_cast<const uint8_t*>(image->pixels.data());
-    EXPECT_EQ(p[0], 0x00);  // first pixel is pure red: B, G, R, A
+    EXPECT_EQ(p[0], 0x00); // first pixel is pure red: B, G, R, A
     EXPECT_EQ(p[1], 0x00);
     EXPECT_EQ(p[2], 0xFF);
     EXPECT_EQ(p[3], 0xFF);
@@ -142,20 +162,20 @@ TEST(GifDecoding, TakesTheFirstFrameOnItsScreen)
     auto bytes = readFixture("animated-5x3.gif");
     auto image = decodeImage(bytes.data(), bytes.size());
     ASSERT_TRUE(image);
-    EXPECT_EQ(hex(image->pixels[0]), "FFFF0000");  // the second frame is mirrored: cyan here
+    EXPECT_EQ(hex(image->pixels[0]), "FFFF0000"); // the second frame is mirrored: cyan here
 
     bytes = readFixture("palette-trns-5x3.gif");
     image = decodeImage(bytes.data(), bytes.size());
     ASSERT_TRUE(image);
-    EXPECT_EQ(hex(image->pixels[2]), "000000FF");  // the transparent index keeps its colour, alpha 0
+    EXPECT_EQ(hex(image->pixels[2]), "000000FF"); // the transparent index keeps its colour, alpha 0
 
     bytes = readFixture("offset-frame-9x7.gif");
     image = decodeImage(bytes.data(), bytes.size());
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 9);
     EXPECT_EQ(image->height, 7);
-    EXPECT_EQ(image->pixels[0], 0u);                        // outside the frame
-    EXPECT_EQ(hex(image->pixels[2 * 9 + 3]), "FFFF0000");  // the frame's first pixel at (3, 2)
+    EXPECT_EQ(image->pixels[0], 0u);                      // outside the frame
+    EXPECT_EQ(hex(image->pixels[2 * 9 + 3]), "FFFF0000"); // the frame's first pixel at (3, 2)
 }
 
 TEST(JpegScaling, DividesEachSideRoundingUp)
@@ -189,10 +209,10 @@ TEST(JpegInfo, ReadsParametersWithoutDecoding)
         EXPECT_EQ(info->height, c.height);
         EXPECT_EQ(info->channels, c.channels);
     }
-    auto bytes = readFixture("blocks-64x64.jpg");  // written without subsampling
+    auto bytes = readFixture("blocks-64x64.jpg"); // written without subsampling
     EXPECT_FALSE(readJpegInfo(bytes.data(), bytes.size())->subsampled);
     Image picture{32, 32, std::vector<uint32_t>(32 * 32, 0xFF336699)};
-    ASSERT_TRUE(encodeImage(picture, FileFormat::Jpeg, bytes));  // libjpeg's default 4:2:0
+    ASSERT_TRUE(encodeImage(picture, FileFormat::Jpeg, bytes)); // libjpeg's default 4:2:0
     EXPECT_TRUE(readJpegInfo(bytes.data(), bytes.size())->subsampled);
     std::string error;
     EXPECT_FALSE(readJpegInfo(bytes.data(), 40, &error));
@@ -207,14 +227,14 @@ TEST(PngRaw, GivesTheStoredSamplesOfEightBitRgbAndRgba)
     EXPECT_EQ(raw->channels, 3);
     ASSERT_EQ(raw->bytes.size(), 5u * 3 * 3);
     EXPECT_EQ(std::vector<uint8_t>(raw->bytes.begin() + 15, raw->bytes.begin() + 18),
-              (std::vector<uint8_t>{10, 20, 30}));  // second row, first pixel: R, G, B
+        (std::vector<uint8_t>{10, 20, 30})); // second row, first pixel: R, G, B
 
     bytes = readFixture("rgba-5x3.png");
     raw = decodePngRaw(bytes.data(), bytes.size());
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->channels, 4);
     EXPECT_EQ(std::vector<uint8_t>(raw->bytes.begin() + 44, raw->bytes.begin() + 48),
-              (std::vector<uint8_t>{50, 100, 200, 128}));
+        (std::vector<uint8_t>{50, 100, 200, 128}));
 
     for (const char* refused : {"palette-trns-5x3.png", "grey-5x3.png", "rgb16-5x3.png"}) {
         bytes = readFixture(refused);

@@ -1,8 +1,8 @@
 // DXT1 blocks built by hand: both block modes, every index, the edges of sizes that are not
 // multiples of four.
-#include "platform/imaging/dds_reader.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/imaging/dds_reader.h"
 
 namespace imaging {
 namespace {
@@ -21,7 +21,7 @@ TEST(Dxt1Block, FourColourMode)
 TEST(Dxt1Block, ThreeColourModeHasTransparentBlack)
 {
     // colour 0 blue not above colour 1 red: index 2 is the midpoint, index 3 transparent.
-    const uint8_t block[8] = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4};  // indexes 0,1,2,3 per row
+    const uint8_t block[8] = {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4}; // indexes 0,1,2,3 per row
     uint32_t out[16];
     decodeDxt1Block(block, out);
     EXPECT_EQ(out[0], 0xFF0000FFu);

@@ -1,13 +1,13 @@
 // Writing BMP, PNG and JPEG to memory and to files, and choosing formats by name and by bytes.
-#include "platform/imaging/image.h"
-#include "platform/port/safe_file.h"
-#include "tests/platform/imaging/fixture_files.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+
+#include "platform/imaging/image.h"
+#include "platform/port/safe_file.h"
+
+#include "tests/platform/imaging/fixture_files.h"
 
 namespace imaging {
 namespace {
@@ -62,7 +62,7 @@ TEST(Encoding, LosslessFormatsRoundTripExactly)
     for (FileFormat format : {FileFormat::Bmp, FileFormat::Png})
         for (bool alpha : {false, true}) {
             SCOPED_TRACE(std::string(format == FileFormat::Bmp ? "BMP" : "PNG") + (alpha ? " with alpha" : ""));
-            const Image source = pattern(7, 5, alpha);  // odd width: BMP rows are padded
+            const Image source = pattern(7, 5, alpha); // odd width: BMP rows are padded
             std::vector<uint8_t> bytes;
             ASSERT_TRUE(encodeImage(source, format, bytes));
             EXPECT_EQ(detectFormat(bytes.data(), bytes.size()), format);
@@ -78,14 +78,14 @@ TEST(Encoding, OpaqueImagesUseThePlainLayouts)
 {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(encodeImage(pattern(3, 2, false), FileFormat::Bmp, bytes));
-    EXPECT_EQ(bytes[28], 24);             // bits per pixel
-    EXPECT_EQ(bytes.size(), 54u + 2 * 12);  // 3 pixels x 3 bytes, padded to 12
+    EXPECT_EQ(bytes[28], 24);              // bits per pixel
+    EXPECT_EQ(bytes.size(), 54u + 2 * 12); // 3 pixels x 3 bytes, padded to 12
     ASSERT_TRUE(encodeImage(pattern(3, 2, true), FileFormat::Bmp, bytes));
     EXPECT_EQ(bytes[28], 32);
     ASSERT_TRUE(encodeImage(pattern(3, 2, false), FileFormat::Png, bytes));
-    EXPECT_EQ(bytes[25], 2);  // IHDR colour type: RGB
+    EXPECT_EQ(bytes[25], 2); // IHDR colour type: RGB
     ASSERT_TRUE(encodeImage(pattern(3, 2, true), FileFormat::Png, bytes));
-    EXPECT_EQ(bytes[25], 6);  // RGBA
+    EXPECT_EQ(bytes[25], 6); // RGBA
 }
 
 TEST(Encoding, JpegKeepsFlatColoursAndDropsAlpha)
@@ -128,7 +128,7 @@ TEST(ImageFiles, SaveByTheNamesEndingAndLoadBack)
         const char* name;
         FileFormat format;
     } cases[] = {{"a.bmp", FileFormat::Bmp}, {"b.PNG", FileFormat::Png}, {"c.Jpg", FileFormat::Jpeg},
-                 {"d.jpeg", FileFormat::Jpeg}};
+        {"d.jpeg", FileFormat::Jpeg}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
@@ -175,7 +175,7 @@ TEST(ImageFiles, LoadingReportsThePath)
     std::string error;
     EXPECT_FALSE(loadImageFile(dir.file("missing.png"), &error));
     EXPECT_NE(error.find(dir.file("missing.png")), std::string::npos) << error;
-    EXPECT_FALSE(loadImageFile(dir.file(""), &error));  // a folder
+    EXPECT_FALSE(loadImageFile(dir.file(""), &error)); // a folder
     EXPECT_NE(error.find(dir.file("")), std::string::npos) << error;
     std::ofstream(dir.file("junk.png")) << "not a picture";
     EXPECT_FALSE(loadImageFile(dir.file("junk.png"), &error));
@@ -188,10 +188,18 @@ TEST(Formats, FromTheNamesEnding)
         const char* name;
         FileFormat format;
     } cases[] = {
-        {"x.png", FileFormat::Png},     {"X.JPG", FileFormat::Jpeg}, {"x.jpeg", FileFormat::Jpeg},
-        {"x.gif", FileFormat::Gif},     {"x.Bmp", FileFormat::Bmp},  {"x.pcx", FileFormat::Pcx},
-        {"x.tga", FileFormat::Tga},     {"x.dds", FileFormat::Dds},  {"x.tif", FileFormat::Unknown},
-        {"png", FileFormat::Unknown},   {"", FileFormat::Unknown},   {"dir.png/x", FileFormat::Unknown},
+        {"x.png", FileFormat::Png},
+        {"X.JPG", FileFormat::Jpeg},
+        {"x.jpeg", FileFormat::Jpeg},
+        {"x.gif", FileFormat::Gif},
+        {"x.Bmp", FileFormat::Bmp},
+        {"x.pcx", FileFormat::Pcx},
+        {"x.tga", FileFormat::Tga},
+        {"x.dds", FileFormat::Dds},
+        {"x.tif", FileFormat::Unknown},
+        {"png", FileFormat::Unknown},
+        {"", FileFormat::Unknown},
+        {"dir.png/x", FileFormat::Unknown},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatFromFileName(c.name), c.format) << c.name;
@@ -203,8 +211,12 @@ TEST(Formats, FromTheFirstBytes)
         const char* fixture;
         FileFormat format;
     } cases[] = {
-        {"rgb-5x3.png", FileFormat::Png}, {"grey-5x3.jpg", FileFormat::Jpeg}, {"palette-trns-5x3.gif", FileFormat::Gif},
-        {"rgb-5x3.bmp", FileFormat::Bmp}, {"rgb-5x3.pcx", FileFormat::Pcx},   {"rgb-5x3.tga", FileFormat::Tga},
+        {"rgb-5x3.png", FileFormat::Png},
+        {"grey-5x3.jpg", FileFormat::Jpeg},
+        {"palette-trns-5x3.gif", FileFormat::Gif},
+        {"rgb-5x3.bmp", FileFormat::Bmp},
+        {"rgb-5x3.pcx", FileFormat::Pcx},
+        {"rgb-5x3.tga", FileFormat::Tga},
         {"rgb-dxt1-5x3.dds", FileFormat::Dds},
     };
     for (const auto& c : cases) {

@@ -1,41 +1,39 @@
 // Malformed and hostile images: each fails with a clear error text, or decodes within its
 // bounds where a lenient reading is the sound one. Under ASan any read or write outside a
 // buffer fails the test on its own.
+#include <dirent.h>
+#include <functional>
+#include <gtest/gtest.h>
+
 #include "platform/imaging/dds_reader.h"
 #include "platform/imaging/gif_reader.h"
 #include "platform/imaging/image.h"
 #include "platform/imaging/pcx_reader.h"
 #include "platform/imaging/tga_reader.h"
+
 #include "tests/platform/imaging/image_builders.h"
 #include "tests/platform/imaging/known_pixels.h"
-
-#include <gtest/gtest.h>
-
-#include <dirent.h>
-
-#include <functional>
 
 namespace imaging {
 namespace {
 
 using namespace testing;
 
-
 struct FailingCase {
     const char* name;
     Bytes data;
-    const char* error;  // a substring of the error text
+    const char* error; // a substring of the error text
 };
 
 TEST(HostileInput, FailsWithAnErrorText)
 {
-    const Bytes row24(16, 0x80);  // one padded row of 5 pixels at 24 bits
+    const Bytes row24(16, 0x80); // one padded row of 5 pixels at 24 bits
     const FailingCase cases[] = {
         {"empty", {}, "no image data"},
         {"unknown magic", {'X', 'Y', 'Z', 0, 0, 0}, "unknown image format"},
         {"bmp header cut", {'B', 'M', 1, 2}, "BMP: header truncated"},
         {"bmp unknown header size", cut(bmp(5, 1, 24, 0, row24), 14) + Bytes{20, 0, 0, 0} + Bytes(40, 0),
-         "unknown header size"},
+            "unknown header size"},
         {"bmp zero width", bmp(0, 1, 24, 0, row24), "image has no pixels"},
         {"bmp huge", bmp(100000, 100000, 24, 0, row24), "image too large"},
         {"bmp most negative height", bmp(5, int32_t(0x80000000u), 24, 0, row24), "image too large"},
@@ -47,7 +45,7 @@ TEST(HostileInput, FailsWithAnErrorText)
         {"bmp rle8 top-down", bmp(4, -1, 8, 1, {4, 1, 0, 1}, 2), "unsupported layout"},
         {"bmp rle8 run past the row", bmp(4, 2, 8, 1, {5, 1, 0, 1}, 2), "RLE run outside the image"},
         {"bmp rle8 literal past the row", bmp(4, 2, 8, 1, {0, 6, 1, 1, 1, 1, 1, 1, 0, 1}, 2),
-         "RLE run outside the image"},
+            "RLE run outside the image"},
         {"bmp rle8 rows past the last", bmp(4, 1, 8, 1, {0, 0, 4, 1, 0, 1}, 2), "RLE run outside the image"},
         {"bmp rle8 move past the image", bmp(4, 2, 8, 1, {0, 2, 9, 0, 0, 1}, 2), "RLE move outside the image"},
         {"bmp rle8 literal cut", bmp(4, 2, 8, 1, {0, 4, 1}, 2), "RLE data truncated"},
@@ -70,12 +68,13 @@ TEST(HostileInput, FailsWithAnErrorText)
         {"gif without a colour table", gif(2, 1, false, 0, 0, 2, 1, gifLzw({0, 1})), "GIF: no colour table"},
         {"gif lzw cut", gif(2, 2, true, 0, 0, 2, 2, gifLzw({0, 1, 1, 0}, true)), "GIF: "},
         {"gif ends after the frame header", cut(gif(2, 1, true, 0, 0, 2, 1, gifLzw({0, 1})), 29),
-         "GIF: data truncated or corrupt"},
+            "GIF: data truncated or corrupt"},
         {"gif huge frame", gif(2, 2, true, 0, 0, 8000, 8000, gifLzw({0})), "image data too short"},
         {"gif no image", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'}, "GIF: no image in the file"},
         {"png signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, "PNG: "},
         {"png bad header crc", pngWithHeader(5, 3, true), "PNG: "},
-        {"png huge from nothing", pngWithHeader(8000, 8000) + pngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00}), "image data too short"},
+        {"png huge from nothing", pngWithHeader(8000, 8000) + pngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00}),
+            "image data too short"},
         {"png too large", pngWithHeader(30000, 30000) + pngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00}), "image too large"},
         {"png past the side limit", pngWithHeader(40000, 1), "PNG: "},
         {"png without data", pngWithHeader(5, 3) + pngChunk("IEND", {}), "PNG: "},
@@ -103,8 +102,8 @@ TEST(HostileInput, DecodesWithinBoundsWhereLenienceIsSound)
         // Indexes past the colours a file lists read as opaque black.
         {"bmp index past colours used", bmp(2, 1, 8, 0, {1, 200, 0, 0}, 2), 2, 1, {grey1, black}},
         {"gif index past its table", gif(2, 1, true, 0, 0, 2, 1, gifLzw({1, 3})), 2, 1, {blue, black}},
-        {"tga index past its map",
-         tga(1, 2, 1, 8, Bytes{0, 0, 255, 0, 255, 0} + Bytes{1, 7}, 1, 2), 2, 1, {0xFF00FF00, black}},
+        {"tga index past its map", tga(1, 2, 1, 8, Bytes{0, 0, 255, 0, 255, 0} + Bytes{1, 7}, 1, 2), 2, 1,
+            {0xFF00FF00, black}},
         // A frame reaching past the logical screen widens the canvas; the rest stays transparent.
         {"gif frame past the screen", gif(1, 1, true, 1, 0, 1, 1, gifLzw({0})), 2, 1, {0, red}},
         // RLE8 without its end marker, once every row is filled, is complete.

@@ -1,10 +1,10 @@
 #pragma once
 // Small images built byte by byte, for layouts no tool at hand writes and for broken files.
-#include "tests/platform/imaging/fixture_files.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#include "tests/platform/imaging/fixture_files.h"
 
 namespace imaging::testing {
 
@@ -31,7 +31,7 @@ inline Bytes operator+(Bytes a, const Bytes& b)
 // A BMP with a 40-byte header, `paletteEntries` grey entries (all of them used unless
 // `colorsUsed` says otherwise), then `pixels`.
 inline Bytes bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compression, const Bytes& pixels,
-          uint32_t paletteEntries = 0, int64_t colorsUsed = -1, int64_t offsetOverride = -1)
+    uint32_t paletteEntries = 0, int64_t colorsUsed = -1, int64_t offsetOverride = -1)
 {
     Bytes b{'B', 'M'};
     const uint32_t offset = offsetOverride >= 0 ? uint32_t(offsetOverride) : 14 + 40 + paletteEntries * 4;
@@ -56,7 +56,7 @@ inline Bytes bmp(int32_t width, int32_t height, uint16_t bits, uint32_t compress
 
 // A PCX header with the given window, layout and encoding, followed by `data`.
 inline Bytes pcx(int xmax, int ymax, uint8_t bits, uint8_t planes, uint16_t bytesPerLine, const Bytes& data,
-          uint8_t encoding = 1, int xmin = 0)
+    uint8_t encoding = 1, int xmin = 0)
 {
     Bytes b(128, 0);
     b[0] = 0x0A;
@@ -76,14 +76,14 @@ inline Bytes pcx(int xmax, int ymax, uint8_t bits, uint8_t planes, uint16_t byte
 }
 
 inline Bytes tga(uint8_t type, uint16_t width, uint16_t height, uint8_t bits, const Bytes& rest, uint8_t mapType = 0,
-          uint16_t mapLength = 0, uint8_t idLength = 0, uint8_t descriptor = 0x20, uint8_t mapBits = 24)
+    uint16_t mapLength = 0, uint8_t idLength = 0, uint8_t descriptor = 0x20, uint8_t mapBits = 24)
 {
     Bytes b{idLength, mapType, type, 0, 0, uint8_t(mapLength), uint8_t(mapLength >> 8), uint8_t(mapType ? mapBits : 0),
-            0,        0,       0,    0};
+        0, 0, 0, 0};
     put16(b, width);
     put16(b, height);
     b.push_back(bits);
-    b.push_back(descriptor);  // 0x20: rows top first
+    b.push_back(descriptor); // 0x20: rows top first
     return b + rest;
 }
 
@@ -119,13 +119,13 @@ inline Bytes gifLzw(const Bytes& indexes, bool truncate = false)
     return b;
 }
 
-inline Bytes gif(uint16_t screenW, uint16_t screenH, bool globalTable, uint16_t left, uint16_t top, uint16_t w, uint16_t h,
-          const Bytes& lzw)
+inline Bytes gif(uint16_t screenW, uint16_t screenH, bool globalTable, uint16_t left, uint16_t top, uint16_t w,
+    uint16_t h, const Bytes& lzw)
 {
     Bytes b{'G', 'I', 'F', '8', '9', 'a'};
     put16(b, screenW);
     put16(b, screenH);
-    b.insert(b.end(), {uint8_t(globalTable ? 0x80 : 0x00), 0, 0});  // a 2-entry table when present
+    b.insert(b.end(), {uint8_t(globalTable ? 0x80 : 0x00), 0, 0}); // a 2-entry table when present
     if (globalTable)
         b.insert(b.end(), {255, 0, 0, 0, 0, 255});
     b.push_back(',');
@@ -197,7 +197,7 @@ inline Bytes jpegWithSize(uint16_t width, uint16_t height)
 {
     Bytes b = readFixture("grey-5x3.jpg");
     for (size_t i = 0; i + 8 < b.size(); ++i)
-        if (b[i] == 0xFF && b[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
+        if (b[i] == 0xFF && b[i + 1] == 0xC0) { // SOF0: length, precision, height, width
             b[i + 5] = uint8_t(height >> 8);
             b[i + 6] = uint8_t(height);
             b[i + 7] = uint8_t(width >> 8);

@@ -1,12 +1,11 @@
 // A photo above the pixel limit still gives a thumbnail: only the scaled output must fit.
-#include "platform/imaging/image.h"
-#include "platform/imaging/image_limits.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <jpeglib.h>
+
+#include "platform/imaging/image.h"
+#include "platform/imaging/image_limits.h"
 
 namespace imaging {
 namespace {
@@ -41,7 +40,7 @@ std::vector<uint8_t> flatGreyJpeg(int width, int height, uint8_t level)
 
 TEST(JpegLargePhoto, ScaledDecodeFitsWhereTheFullOneDoesNot)
 {
-    const int side = 8200;  // 67.2 million pixels, above the limit
+    const int side = 8200; // 67.2 million pixels, above the limit
     ASSERT_GT(uint64_t(side) * side, kMaxImagePixels);
     const auto bytes = flatGreyJpeg(side, side, 0x80);
     std::string error;

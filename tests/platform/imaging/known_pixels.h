@@ -1,10 +1,9 @@
 #pragma once
 // A table row for bytes that must decode to exactly these pixels, and its check.
-#include "platform/imaging/image.h"
-
 #include <gtest/gtest.h>
-
 #include <vector>
+
+#include "platform/imaging/image.h"
 
 namespace imaging::testing {
 
@@ -12,7 +11,7 @@ struct KnownPixels {
     const char* name;
     std::vector<uint8_t> data;
     int width, height;
-    std::vector<uint32_t> pixels;  // 0xAARRGGBB, rows top first
+    std::vector<uint32_t> pixels; // 0xAARRGGBB, rows top first
 };
 
 inline void expectKnownPixels(const KnownPixels& c)

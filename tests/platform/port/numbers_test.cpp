@@ -25,7 +25,9 @@ private:
 
 TEST_F(CommaLocale, FormattingWritesAPoint)
 {
-    struct Row { std::string got, expected; };
+    struct Row {
+        std::string got, expected;
+    };
     const Row rows[] = {
         {port::cformat("%.6f", 51.123456), "51.123456"},
         {port::cformat("%.3f Log", 5.8), "5.800 Log"},
@@ -48,14 +50,15 @@ TEST_F(CommaLocale, ParsingReadsAPoint)
 
 TEST(Numbers, StrictParsersRejectTrailingText)
 {
-    struct Row { const char* text; std::optional<double> real; std::optional<long long> integer; };
+    struct Row {
+        const char* text;
+        std::optional<double> real;
+        std::optional<long long> integer;
+    };
     const Row rows[] = {
-        {"42", 42.0, 42},
-        {" +7 ", 7.0, 7},
-        {"-1e3", -1000.0, std::nullopt},
-        {"12abc", std::nullopt, std::nullopt},
+        {"42", 42.0, 42}, {" +7 ", 7.0, 7}, {"-1e3", -1000.0, std::nullopt}, {"12abc", std::nullopt, std::nullopt},
         {"", std::nullopt, std::nullopt},
-        {"0x10", 16.0, std::nullopt},  // strtod reads hex floats; integers stay decimal
+        {"0x10", 16.0, std::nullopt}, // strtod reads hex floats; integers stay decimal
     };
     for (const Row& row : rows) {
         EXPECT_EQ(port::parseDouble(row.text), row.real) << row.text;

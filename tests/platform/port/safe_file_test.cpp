@@ -1,9 +1,9 @@
 #include "platform/port/safe_file.h"
 
-#include "tests/support/temp_dir.h"
-
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
 
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -46,7 +46,7 @@ TEST(SafeFileWriter, FailedWriteLeavesTheOldFileAndNoTemporary)
     writeFile(target, "precious");
     port::SafeFileWriter::injectFailureAfterBytes(100);
     port::SafeFileWriter out(target);
-    std::string big(200000, 'x');  // larger than the writer's buffer, so it reaches the disk
+    std::string big(200000, 'x'); // larger than the writer's buffer, so it reaches the disk
     out.write(big);
     EXPECT_FALSE(out.commit());
     EXPECT_FALSE(out.error().empty());

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+#include <vector>
+
 #include "platform/port/line_ends.h"
 #include "platform/port/paths.h"
 #include "platform/port/text_encoding.h"
-
-#include <gtest/gtest.h>
-#include <vector>
 
 namespace {
 
@@ -19,9 +19,11 @@ TEST(TextEncoding, LegacyCodePagesBecomeUtf8)
 TEST(TextEncoding, RepairKeepsValidTextAndFixesStrayBytes)
 {
     EXPECT_EQ(port::repairUtf8("Grüße"), "Grüße");
-    EXPECT_EQ(port::repairUtf8("Gr\xFC\xDF" "e"), "Grüße");
-    EXPECT_FALSE(port::isValidUtf8("\xC0\x80"));  // overlong NUL
-    EXPECT_FALSE(port::isValidUtf8("\xED\xA0\x80"));  // surrogate
+    EXPECT_EQ(port::repairUtf8("Gr\xFC\xDF"
+                               "e"),
+        "Grüße");
+    EXPECT_FALSE(port::isValidUtf8("\xC0\x80"));     // overlong NUL
+    EXPECT_FALSE(port::isValidUtf8("\xED\xA0\x80")); // surrogate
 }
 
 TEST(TextEncoding, PrefixNeverSplitsACharacter)

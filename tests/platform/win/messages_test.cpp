@@ -1,10 +1,11 @@
 #include "platform/win/messages.h"
-#include "platform/win/sync.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
+
+#include "platform/win/sync.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST(Messages, SendRunsAtOnceAndHandlersMayPump)
             return 0;
         order.push_back(static_cast<int>(w));
         if (w == 1)
-            win::PumpMessages();  // a handler that runs a nested loop
+            win::PumpMessages(); // a handler that runs a nested loop
         (void)h;
         return static_cast<win::LRESULT>(w) * 10;
     });
@@ -100,10 +101,14 @@ TEST(Messages, WakeCallbackFiresWhenTheQueueFills)
     win::SetUiThread();
     std::atomic<int> wakes{0};
     win::SetWakeCallback([&] { ++wakes; });
-    win::HWND window = win::CreateWindow([](win::HWND, win::UINT, win::WPARAM, win::LPARAM) -> win::LRESULT { return 0; });
+    win::HWND window =
+        win::CreateWindow([](win::HWND, win::UINT, win::WPARAM, win::LPARAM) -> win::LRESULT { return 0; });
     win::PumpMessages();
     wakes = 0;
-    std::thread([&] { win::PostMessage(window, WM_TEST, 0, 0); win::PostMessage(window, WM_TEST, 0, 0); }).join();
+    std::thread([&] {
+        win::PostMessage(window, WM_TEST, 0, 0);
+        win::PostMessage(window, WM_TEST, 0, 0);
+    }).join();
     EXPECT_EQ(wakes.load(), 1) << "one wake per empty-to-busy change";
     win::PumpMessages();
     win::SetWakeCallback(nullptr);
@@ -120,7 +125,7 @@ TEST(Timers, RearmingAnIdReplacesItAndKillStopsIt)
         return 0;
     });
     ASSERT_TRUE(win::SetTimer(window, 7, 20));
-    ASSERT_TRUE(win::SetTimer(window, 7, 20));  // same id: still one timer
+    ASSERT_TRUE(win::SetTimer(window, 7, 20)); // same id: still one timer
     uint64_t start = win::GetTickCount64();
     while (ticks.empty() && win::GetTickCount64() - start < 2000)
         win::PumpMessagesFor(10);

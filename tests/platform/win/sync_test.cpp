@@ -1,9 +1,10 @@
 #include "platform/win/sync.h"
-#include "platform/win/system.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+#include "platform/win/system.h"
 
 namespace {
 
@@ -25,7 +26,10 @@ TEST(Events, WaitForAnyReturnsTheLowestSignalledIndex)
 TEST(Events, WaitWakesWhenAnotherThreadSets)
 {
     win::Event done(false);
-    win::Thread setter("setter", [&] { win::Sleep(20); done.set(); });
+    win::Thread setter("setter", [&] {
+        win::Sleep(20);
+        done.set();
+    });
     EXPECT_TRUE(done.wait(5000));
     setter.join();
 }
@@ -45,7 +49,8 @@ TEST(CriticalSection, IsRecursiveOnOneThread)
 TEST(Thread, JoinForReportsAThreadThatDoesNotStop)
 {
     win::Event release(true);
-    win::Thread stubborn("stubborn", [&] { release.wait(); }, win::ThreadPriority::BelowNormal);
+    win::Thread stubborn(
+        "stubborn", [&] { release.wait(); }, win::ThreadPriority::BelowNormal);
     EXPECT_FALSE(stubborn.joinFor(30));
     release.set();
     EXPECT_TRUE(stubborn.joinFor(5000));
@@ -63,7 +68,8 @@ TEST(Ticks, AreMonotonicAndSixtyFourBit)
 
 TEST(System, MemInfoIsParsed)
 {
-    win::MemoryStatus s = win::ParseMemInfo("MemTotal:       1000 kB\nMemFree:         100 kB\nMemAvailable:    250 kB\n");
+    win::MemoryStatus s =
+        win::ParseMemInfo("MemTotal:       1000 kB\nMemFree:         100 kB\nMemAvailable:    250 kB\n");
     EXPECT_EQ(s.totalPhys, 1024000u);
     EXPECT_EQ(s.availPhys, 256000u);
     EXPECT_EQ(s.memoryLoad, 75u);

@@ -5,6 +5,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/layer_store.h"
+
 #include "tests/support/control_host.h"
 
 using namespace terrakit;
@@ -51,17 +52,17 @@ TEST_F(ControlMethods, LayerPropertiesEqualToTheCurrentOnesChangeNothing)
     const Layer& l = layer();
     Bstr name(l.name), desc(l.desc), author(l.author), email(l.email), link(l.url), linkText(l.urlname),
         keywords(l.keywords), time("2024-05-01");
-    ASSERT_EQ(host.call(36, args({&name, &desc, &author, &email, &link, &linkText, &time, &keywords, &path})),
-              com::S_OK);
+    ASSERT_EQ(
+        host.call(36, args({&name, &desc, &author, &email, &link, &linkText, &time, &keywords, &path})), com::S_OK);
     EXPECT_EQ(layer().modified, 0);
     EXPECT_TRUE(host.sink.takeWithoutScale().empty());
 
     Bstr renamed("Evening ride");
-    ASSERT_EQ(host.call(36, args({&renamed, &desc, &author, &email, &link, &linkText, &time, &keywords, &path})),
-              com::S_OK);
+    ASSERT_EQ(
+        host.call(36, args({&renamed, &desc, &author, &email, &link, &linkText, &time, &keywords, &path})), com::S_OK);
     EXPECT_EQ(layer().name, "Evening ride");
     EXPECT_EQ(layer().modified, 1);
-    EXPECT_EQ(host.sink.takeWithoutScale().size(), 2u);  // updateLayer, updateLayerP2
+    EXPECT_EQ(host.sink.takeWithoutScale().size(), 2u); // updateLayer, updateLayerP2
 }
 
 TEST_F(ControlMethods, TrackPropertiesAreStoredForATrackInRangeOnly)

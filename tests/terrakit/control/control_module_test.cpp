@@ -1,14 +1,15 @@
 #include "terrakit/control/control_module.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
+
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/layer_store.h"
+
 #include "tests/support/control_host.h"
 
 using namespace terrakit;
@@ -41,15 +42,19 @@ TEST_F(Registration, RegisterThenUnregisterLeavesTheRegistryFileAsItWas)
     const std::string before = "CLSID\\{11111111-2222-3333-4444-555555555555}=Other Control\n"
                                "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32=/opt/other.so\n"
                                "Other.Control.1\\CLSID={11111111-2222-3333-4444-555555555555}\n";
-    { std::ofstream(registryPath(), std::ios::binary) << before; }
+    {
+        std::ofstream(registryPath(), std::ios::binary) << before;
+    }
 
     ASSERT_EQ(callEntry("DllRegisterServer"), com::S_OK);
     std::string registered = shelltest::readFile(registryPath());
-    EXPECT_NE(registered.find("TERRAKIT.TerrakitCtrl.1\\CLSID={8A51B180-B4AE-4B25-A267-B7E7093D2C5D}"), std::string::npos);
+    EXPECT_NE(
+        registered.find("TERRAKIT.TerrakitCtrl.1\\CLSID={8A51B180-B4AE-4B25-A267-B7E7093D2C5D}"), std::string::npos);
     EXPECT_NE(registered.find("CLSID\\{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}\\InprocServer32=" + library()),
-              std::string::npos);
+        std::string::npos);
     EXPECT_NE(registered.find("\\MiscStatus\\1=131473"), std::string::npos);
-    EXPECT_NE(registered.find("CLSID\\{33FFC8F6-C906-44A9-ABDF-3F32C28CF7AA}=Terrakit Property Page"), std::string::npos);
+    EXPECT_NE(
+        registered.find("CLSID\\{33FFC8F6-C906-44A9-ABDF-3F32C28CF7AA}=Terrakit Property Page"), std::string::npos);
     EXPECT_NE(registered.find("TypeLib\\{5B38E3C5-0E79-4D58-A572-1BA1DF4E742F}\\1.0="), std::string::npos);
 
     ASSERT_EQ(callEntry("DllUnregisterServer"), com::S_OK);
@@ -75,7 +80,7 @@ TEST_F(Registration, UnregisteredProgIdCannotBeCreated)
 {
     com::IControl* control = nullptr;
     EXPECT_EQ(com::CreateObjectByProgID(kControlProgId, com::IID_IControl, reinterpret_cast<void**>(&control)),
-              com::CO_E_CLASSSTRING);
+        com::CO_E_CLASSSTRING);
     EXPECT_EQ(control, nullptr);
 }
 
@@ -116,7 +121,7 @@ TEST_F(Registration, HostCreatesTheControlByProgIdCallsItAndReceivesEvents)
         ASSERT_EQ(fired.size(), 2u);
         EXPECT_EQ(fired[0].id, static_cast<int>(EventId::updateLayer));
         EXPECT_EQ(std::get<std::string>(fired[0].args[0]), "/data/ride.gpx");
-        EXPECT_EQ(std::get<int16_t>(fired[0].args[9]), 0);  // enabled
+        EXPECT_EQ(std::get<int16_t>(fired[0].args[9]), 0); // enabled
         EXPECT_EQ(fired[1].id, static_cast<int>(EventId::updateLayerP2));
 
         // An event raised on another thread arrives through the window, on the UI thread.
@@ -147,7 +152,7 @@ TEST(ControlModule, PropertyPageIsTheOnlyPage)
 
     com::IClassFactory* factory = nullptr;
     ASSERT_EQ(DllGetClassObject(&CLSID_TerrakitPropPage, &com::IID_IClassFactory, reinterpret_cast<void**>(&factory)),
-              com::S_OK);
+        com::S_OK);
     com::IUnknown* page = nullptr;
     ASSERT_EQ(factory->createInstance(nullptr, com::IID_IUnknown, reinterpret_cast<void**>(&page)), com::S_OK);
     void* aggregated = nullptr;

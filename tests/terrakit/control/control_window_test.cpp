@@ -1,9 +1,9 @@
-#include "terrakit/control/TerrakitCtl.h"
-
 #include <gtest/gtest.h>
 
+#include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/records.h"
+
 #include "tests/support/control_host.h"
 
 using namespace terrakit;
@@ -27,7 +27,7 @@ private:
     static std::string rect(const com::Rect& r)
     {
         return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-               std::to_string(r.bottom);
+            std::to_string(r.bottom);
     }
 };
 
@@ -112,7 +112,7 @@ TEST(ControlWindow, NavigationKeysAreKeptFromTheHostsDialog)
     auto* control = theControl.load();
     EXPECT_TRUE(control->PreTranslateMessage(win::WM_KEYDOWN, 37, 1));
     EXPECT_TRUE(control->PreTranslateMessage(win::WM_KEYUP, 34, 1));
-    EXPECT_FALSE(control->PreTranslateMessage(win::WM_KEYDOWN, 36, 1));  // Home
+    EXPECT_FALSE(control->PreTranslateMessage(win::WM_KEYDOWN, 36, 1)); // Home
     EXPECT_FALSE(control->PreTranslateMessage(win::WM_CHAR, 37, 1));
 }
 

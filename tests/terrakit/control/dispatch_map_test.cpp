@@ -1,29 +1,27 @@
 #include "terrakit/control/dispatch_map.h"
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cstring>
+#include <gtest/gtest.h>
 
-#include "tests/support/control_host.h"
 #include "platform/fault/translator.h"
-#include "terrakit/core/display_settings.h"
+
 #include "terrakit/control/event_table.h"
 #include "terrakit/control/guarded.h"
 #include "terrakit/control/job_requests.h"
+#include "terrakit/core/display_settings.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/records.h"
 
+#include "tests/support/control_host.h"
+
 using namespace terrakit;
-using shelltest::ControlHost;
 using com::Variant;
+using shelltest::ControlHost;
 
 namespace {
 
-std::string besideThisFile(const char* name)
-{
-    return (std::filesystem::path(__FILE__).parent_path() / name).string();
-}
+std::string besideThisFile(const char* name) { return (std::filesystem::path(__FILE__).parent_path() / name).string(); }
 
 TEST(DispatchMap, DumpEqualsTheTypeLibraryTable)
 {
@@ -105,15 +103,17 @@ TEST_F(ControlCall, HostTrueArrivesAsOne)
 {
     displaySettings.showScale = 7;
     // setCoordType(coordType, datumType, unitType, showScale BOOL, showGrid, showLLGrid)
-    ASSERT_EQ(host.call(84, {Variant::fromI2(1), Variant::fromI2(2), Variant::fromI2(1), Variant::fromBool(true),
-                             Variant::fromI2(1), Variant::fromI2(0)}),
-              com::S_OK);
+    ASSERT_EQ(host.call(84,
+                  {Variant::fromI2(1), Variant::fromI2(2), Variant::fromI2(1), Variant::fromBool(true),
+                      Variant::fromI2(1), Variant::fromI2(0)}),
+        com::S_OK);
     EXPECT_EQ(displaySettings.showScale.load(), 1);
     EXPECT_EQ(displaySettings.coordType.load(), 1);
     EXPECT_EQ(displaySettings.datumIndex.load(), 2);
-    ASSERT_EQ(host.call(84, {Variant::fromI2(0), Variant::fromI2(0), Variant::fromI2(0), Variant::fromBool(false),
-                             Variant::fromI2(0), Variant::fromI2(0)}),
-              com::S_OK);
+    ASSERT_EQ(host.call(84,
+                  {Variant::fromI2(0), Variant::fromI2(0), Variant::fromI2(0), Variant::fromBool(false),
+                      Variant::fromI2(0), Variant::fromI2(0)}),
+        com::S_OK);
     EXPECT_EQ(displaySettings.showScale.load(), 0);
 }
 
@@ -127,19 +127,21 @@ TEST_F(ControlCall, ByReferenceValuesAreWrittenBack)
     double simTime = 0, tripTime = 0;
     int32_t encounters = 0, trips = 0, alone = 0;
     com::ScopedVariant result;
-    ASSERT_EQ(host.call(41, {Variant::refTo(&simTime), Variant::refTo(&encounters), Variant::refTo(&trips),
-                             Variant::refTo(&alone), Variant::refTo(&tripTime)},
-                        result.get()),
-              com::S_OK);
+    ASSERT_EQ(host.call(41,
+                  {Variant::refTo(&simTime), Variant::refTo(&encounters), Variant::refTo(&trips),
+                      Variant::refTo(&alone), Variant::refTo(&tripTime)},
+                  result.get()),
+        com::S_OK);
     EXPECT_EQ(simTime, 12.5);
     EXPECT_EQ(encounters, 3);
     EXPECT_EQ(trips, 4);
     EXPECT_EQ(alone, 5);
     EXPECT_EQ(tripTime, 99.25);
     // A by-value real where a reference is wanted is refused.
-    EXPECT_EQ(host.call(41, {Variant::fromR8(1), Variant::refTo(&encounters), Variant::refTo(&trips),
-                             Variant::refTo(&alone), Variant::refTo(&tripTime)}),
-              com::DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(host.call(41,
+                  {Variant::fromR8(1), Variant::refTo(&encounters), Variant::refTo(&trips), Variant::refTo(&alone),
+                      Variant::refTo(&tripTime)}),
+        com::DISP_E_TYPEMISMATCH);
 }
 
 TEST_F(ControlCall, DefaultColorSlotsOutsideTheTableAreIgnored)
@@ -152,7 +154,7 @@ TEST_F(ControlCall, DefaultColorSlotsOutsideTheTableAreIgnored)
 #ifdef MW_TEST_HOOKS
 TEST_F(ControlCall, FaultInGuardedBodyAnswersTheRowsFailureValueAndLogsTheContext)
 {
-    fault::installThreadTranslator();  // as initialize does on the UI thread
+    fault::installThreadTranslator(); // as initialize does on the UI thread
     shelltest::ScratchDir dir;
     std::string log = dir.file("fault.log");
     ASSERT_TRUE(initLogFile(log));

@@ -15,6 +15,6 @@ TEST(JobSlot, TheWorkersCopyIsNotChangedByALaterRequest)
     slot.request(SpotJob{"event-b", 1}, jobEvent);
     EXPECT_EQ(running.spotPrefix, "event-a");
     EXPECT_EQ(running.spotJobKind, 0);
-    EXPECT_TRUE(jobEvent.isSet());  // the new request runs after the current one
+    EXPECT_TRUE(jobEvent.isSet()); // the new request runs after the current one
     EXPECT_EQ(slot.snapshot().spotPrefix, "event-b");
 }

@@ -2,10 +2,10 @@
 // host on the UI thread, in the order its thread raised it, and be freed exactly once (ASan
 // watches the records and their texts), also when the window goes with records still queued.
 #include <gtest/gtest.h>
-
 #include <thread>
 
 #include "terrakit/core/events.h"
+
 #include "tests/support/control_host.h"
 
 using namespace terrakit;
@@ -86,8 +86,8 @@ TEST(WorkerEvents, RaisedOnTheUiThreadFiresInsideTheCall)
 TEST(WorkerEvents, ArgumentsThatDoNotMatchTheEventAreNotFired)
 {
     shelltest::ControlHost host;
-    raise(EventId::updateStatusBar, 5);           // an I4 where the text goes
-    raise(EventId::updateZoom, 1.0, 2.0);         // one argument too many
+    raise(EventId::updateStatusBar, 5);   // an I4 where the text goes
+    raise(EventId::updateZoom, 1.0, 2.0); // one argument too many
     EXPECT_TRUE(host.sink.take().empty());
 }
 

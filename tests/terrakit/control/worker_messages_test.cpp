@@ -1,11 +1,11 @@
 #include "terrakit/control/worker_messages.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/layer_store.h"
+
 #include "tests/support/control_host.h"
 
 using namespace terrakit;
@@ -38,7 +38,7 @@ protected:
 TEST_F(WorkerMessages, ReportCrashFiresTheExceptionAndContextNames)
 {
     ASSERT_TRUE(postToControl(WM_REPORTCRASH, reinterpret_cast<win::WPARAM>("EXCEPTION_ACCESS_VIOLATION"),
-                              reinterpret_cast<win::LPARAM>("GPSThread")));
+        reinterpret_cast<win::LPARAM>("GPSThread")));
     auto fired = pumped();
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].id, static_cast<int>(EventId::reportCrash));

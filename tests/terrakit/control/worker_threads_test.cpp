@@ -1,13 +1,13 @@
 #include "terrakit/control/worker_threads.h"
 
-#include <gtest/gtest.h>
-
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <thread>
 
 #include "terrakit/control/guarded.h"
 #include "terrakit/control/job_requests.h"
 #include "terrakit/core/log.h"
+
 #include "tests/support/control_host.h"
 
 using namespace terrakit;
@@ -66,8 +66,8 @@ private:
 
 std::vector<Variant> makeGraphArgs(const shelltest::Bstr& path, int16_t showConstruction = 0)
 {
-    return {Variant::fromI4(10), Variant::fromI4(20), Variant::fromI4(30), path.arg(), Variant::fromI2(showConstruction),
-            Variant::fromI2(0)};
+    return {Variant::fromI4(10), Variant::fromI4(20), Variant::fromI4(30), path.arg(),
+        Variant::fromI2(showConstruction), Variant::fromI2(0)};
 }
 
 TEST(WorkerThreads, StartTakeAJobAndAllStopWhenTheControlIsDestroyed)

@@ -1,10 +1,10 @@
 #include "terrakit/core/event_firing.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
 #include "terrakit/core/events.h"
+
 #include "tests/support/control_host.h"
 
 using namespace terrakit;
@@ -31,7 +31,7 @@ TEST(EventFiring, EachFunctionFiresItsEventWithTheEventsKinds)
         ids.push_back(f.id);
     std::vector<int> expected = {1, 11, 21, 49, 5, 6, 26, 37, 38};
     EXPECT_EQ(ids, expected);
-    EXPECT_EQ(std::get<std::string>(fired[3].args[4]), "");  // returnTracks' time text
+    EXPECT_EQ(std::get<std::string>(fired[3].args[4]), ""); // returnTracks' time text
 }
 
 TEST(EventFiring, NetworkMessagesFromTheManagerThreadArriveInOrderOnTheUiThread)
@@ -41,7 +41,7 @@ TEST(EventFiring, NetworkMessagesFromTheManagerThreadArriveInOrderOnTheUiThread)
         for (int i = 0; i < 5; ++i)
             FireReturnMakeNetworkMessage("status " + std::to_string(i), i);
     }).join();
-    EXPECT_TRUE(host.sink.take().empty());  // nothing fires off the UI thread
+    EXPECT_TRUE(host.sink.take().empty()); // nothing fires off the UI thread
     win::PumpMessages();
     auto fired = host.sink.take();
     ASSERT_EQ(fired.size(), 5u);

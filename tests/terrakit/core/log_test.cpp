@@ -1,7 +1,5 @@
 #include "terrakit/core/log.h"
 
-#include "tests/support/temp_dir.h"
-
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +8,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
 
 using namespace terrakit;
 using testing_support::readFile;
@@ -24,7 +24,7 @@ struct CloseLog {
 TEST(Log, NothingIsWrittenBeforeTheLogIsOpened)
 {
     closeLogFile();
-    logPrintf("AddLayer: Unable to open\n");  // must neither fail nor write anywhere
+    logPrintf("AddLayer: Unable to open\n"); // must neither fail nor write anywhere
     EXPECT_FALSE(logIsOpen());
 }
 
@@ -70,7 +70,7 @@ TEST(Log, LinesOfManyThreadsNeverInterleave)
     closeLogFile();
     std::istringstream in(readFile(dir.file("l.log")));
     std::string line;
-    std::getline(in, line);  // banner
+    std::getline(in, line); // banner
     int lines = 0;
     while (std::getline(in, line)) {
         ASSERT_EQ(line.size(), 204u) << line;

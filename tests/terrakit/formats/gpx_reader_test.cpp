@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "terrakit/core/log.h"
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
-#include "terrakit/core/log.h"
+
 #include "tests/support/locale_zone.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
@@ -217,7 +218,8 @@ TEST_F(GpxReader, CraftedAndBrokenFiles)
     for (int i = 0; i < 200; ++i)
         longName += "\xC3\xA9";
     Layer cut;
-    ASSERT_EQ(readGpxDocument("<gpx><wpt lat='1' lon='2'><name>" + longName + "</name></wpt></gpx>", "/x/cut.gpx", cut), 0);
+    ASSERT_EQ(
+        readGpxDocument("<gpx><wpt lat='1' lon='2'><name>" + longName + "</name></wpt></gpx>", "/x/cut.gpx", cut), 0);
     ASSERT_EQ(cut.numWaypoints(), 1);
     EXPECT_EQ(cut.waypoints[0].name.view(), longName.substr(0, 254));
 
@@ -236,8 +238,9 @@ TEST_F(GpxReader, ShortAndLongTracksInALargeDocumentReadWhole)
     auto track = [](int points, int wholeLat) {
         std::string text = "<trk><trkseg>\n";
         for (int i = 0; i < points; ++i) {
-            const std::string fraction = std::to_string(100000 + i).substr(1);  // i/100000 in five digits
-            text += "<trkpt lat=\"" + std::to_string(wholeLat) + "." + fraction + "\" lon=\"8.5\"><ele>400.5</ele></trkpt>\n";
+            const std::string fraction = std::to_string(100000 + i).substr(1); // i/100000 in five digits
+            text += "<trkpt lat=\"" + std::to_string(wholeLat) + "." + fraction +
+                "\" lon=\"8.5\"><ele>400.5</ele></trkpt>\n";
         }
         return text + "</trkseg></trk>\n";
     };

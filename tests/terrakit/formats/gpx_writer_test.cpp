@@ -1,26 +1,27 @@
 #include "terrakit/formats/gpx_writer.h"
 
-#include "platform/port/numbers.h"
-#include "platform/port/safe_file.h"
-#include "terrakit/model/format_registry.h"
-#include "terrakit/formats/gpx_reader.h"
-#include "terrakit/core/gps_job_state.h"
-#include "terrakit/model/layer_store.h"
-#include "terrakit/core/log.h"
-#include "tests/support/recording_sink.h"
-#include "tests/support/crash_fixture.h"
-#include "tests/support/temp_dir.h"
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/port/numbers.h"
+#include "platform/port/safe_file.h"
+
+#include "terrakit/core/gps_job_state.h"
+#include "terrakit/core/log.h"
+#include "terrakit/formats/gpx_reader.h"
+#include "terrakit/model/format_registry.h"
+#include "terrakit/model/layer_store.h"
+
+#include "tests/support/crash_fixture.h"
+#include "tests/support/recording_sink.h"
+#include "tests/support/temp_dir.h"
 
 using namespace terrakit;
 using testing_support::readFile;
@@ -75,10 +76,7 @@ size_t count(const std::string& text, const std::string& what)
     return n;
 }
 
-bool contains(const std::string& text, const std::string& what)
-{
-    return text.find(what) != std::string::npos;
-}
+bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 class GpxWriter : public ::testing::Test {
 protected:
@@ -137,12 +135,12 @@ TEST_F(GpxWriter, MetadataAuthorLinkTimeAndBounds)
     layer.west = 8.25;
     std::string text = written(layer);
     EXPECT_TRUE(contains(text,
-                         "<metadata>\n <name>Tour</name>\n <desc>Two days</desc>\n <author>\n <name>Ann</name>\n"
-                         "<email id=\"ann\" domain=\"example.org\"/>\n </author>\n"
-                         " <link href=\"http://example.org/a%20b/c\">\n <text>home</text>\n </link>\n"
-                         " <time>2010-06-01T12:30:45Z</time>\n <keywords>hills</keywords>\n"
-                         " <bounds maxlat=\"47.500000\" minlon=\"8.250000\" minlat=\"47.250000\" maxlon=\"8.500000\"/>\n"
-                         "</metadata>\n"))
+        "<metadata>\n <name>Tour</name>\n <desc>Two days</desc>\n <author>\n <name>Ann</name>\n"
+        "<email id=\"ann\" domain=\"example.org\"/>\n </author>\n"
+        " <link href=\"http://example.org/a%20b/c\">\n <text>home</text>\n </link>\n"
+        " <time>2010-06-01T12:30:45Z</time>\n <keywords>hills</keywords>\n"
+        " <bounds maxlat=\"47.500000\" minlon=\"8.250000\" minlat=\"47.250000\" maxlon=\"8.500000\"/>\n"
+        "</metadata>\n"))
         << text;
 }
 
@@ -155,12 +153,29 @@ TEST_F(GpxWriter, MetadataEdgeCases)
         const char* absent;
     };
     const std::vector<Case> cases = {
-        {"e-mail without an at sign", [](Layer& l) { l.author = "Ann"; l.email = "nobody"; }, " <name>Ann</name>\n", "<email"},
-        {"e-mail alone opens the author", [](Layer& l) { l.email = "a@b"; }, "<email id=\"a\" domain=\"b\"/>", " <name>"},
-        {"one bound outside", [](Layer& l) { l.north = 10; l.south = 0; l.east = 200; l.west = 0; }, "<metadata>", "<bounds"},
+        {"e-mail without an at sign",
+            [](Layer& l) {
+                l.author = "Ann";
+                l.email = "nobody";
+            },
+            " <name>Ann</name>\n", "<email"},
+        {"e-mail alone opens the author", [](Layer& l) { l.email = "a@b"; }, "<email id=\"a\" domain=\"b\"/>",
+            " <name>"},
+        {"one bound outside",
+            [](Layer& l) {
+                l.north = 10;
+                l.south = 0;
+                l.east = 200;
+                l.west = 0;
+            },
+            "<metadata>", "<bounds"},
         {"time before 1970", [](Layer& l) { l.time = -100; }, "<metadata>", "<time>"},
-        {"pic offset", [](Layer& l) { l.picOffset = -3600; l.isGraph = 1; },
-         "<Mapwright:graph>1</Mapwright:graph>\n<Mapwright:picOffset>-3600</Mapwright:picOffset>\n", "<bounds"},
+        {"pic offset",
+            [](Layer& l) {
+                l.picOffset = -3600;
+                l.isGraph = 1;
+            },
+            "<Mapwright:graph>1</Mapwright:graph>\n<Mapwright:picOffset>-3600</Mapwright:picOffset>\n", "<bounds"},
     };
     for (const Case& c : cases) {
         Layer layer = emptyLayer();
@@ -184,11 +199,14 @@ TEST_F(GpxWriter, TrackNamesAndEmptyTracksAndRoutes)
     Track namedRoute = trackWith({trackPoint(1, 2)}, "R");
     namedRoute.isRoute = 1;
     const std::vector<Case> cases = {
-        {"a lone unnamed track takes the file name", {trackWith({trackPoint(1, 2)})}, {"<trk>\n <name>ride.gpx</name>\n"}, {}},
-        {"two unnamed tracks write no name", {trackWith({trackPoint(1, 2)}), trackWith({trackPoint(1, 2)})}, {"<trk>\n<extensions>"}, {"<name>"}},
+        {"a lone unnamed track takes the file name", {trackWith({trackPoint(1, 2)})},
+            {"<trk>\n <name>ride.gpx</name>\n"}, {}},
+        {"two unnamed tracks write no name", {trackWith({trackPoint(1, 2)}), trackWith({trackPoint(1, 2)})},
+            {"<trk>\n<extensions>"}, {"<name>"}},
         {"a track of no points is left out", {trackWith({}, "T")}, {}, {"<trk>", "<name>T</name>"}},
         {"a route of no points is an empty rte", {route}, {"<rte>\n <name>ride.gpx</name>\n</rte>\n"}, {"<trk>"}},
-        {"routes come before tracks", {trackWith({trackPoint(1, 2)}, "T"), namedRoute}, {"</rte>\n<trk>\n <name>T</name>"}, {}},
+        {"routes come before tracks", {trackWith({trackPoint(1, 2)}, "T"), namedRoute},
+            {"</rte>\n<trk>\n <name>T</name>"}, {}},
     };
     for (const Case& c : cases) {
         Layer layer = emptyLayer();
@@ -213,15 +231,16 @@ TEST_F(GpxWriter, TrackStyle)
     };
     const std::vector<Case> cases = {
         {"pure blue", 0xFF0000, 200, 3, 0,
-         "<gpxx:TrackExtension><gpxx:DisplayColor>Blue</gpxx:DisplayColor></gpxx:TrackExtension>\n"
-         "<line xmlns=\"http://www.topografix.com/GPX/gpx_style/0/2\">\n<color>0000ff</color>\n"
-         "<opacity>0.78</opacity>\n<width>0.6000</width>\n<pattern>Solid</pattern>\n</line>\n</extensions>\n"},
+            "<gpxx:TrackExtension><gpxx:DisplayColor>Blue</gpxx:DisplayColor></gpxx:TrackExtension>\n"
+            "<line xmlns=\"http://www.topografix.com/GPX/gpx_style/0/2\">\n<color>0000ff</color>\n"
+            "<opacity>0.78</opacity>\n<width>0.6000</width>\n<pattern>Solid</pattern>\n</line>\n</extensions>\n"},
         {"red 1 green 2 blue 3 has no name", 0x030201, 255, 5, 4,
-         "<extensions>\n<line xmlns=\"http://www.topografix.com/GPX/gpx_style/0/2\">\n<color>010203</color>\n"
-         "<opacity>1.00</opacity>\n<width>1.0000</width>\n<pattern>Dash Dot</pattern>\n</line>\n"},
+            "<extensions>\n<line xmlns=\"http://www.topografix.com/GPX/gpx_style/0/2\">\n<color>010203</color>\n"
+            "<opacity>1.00</opacity>\n<width>1.0000</width>\n<pattern>Dash Dot</pattern>\n</line>\n"},
         {"an unknown pattern writes none", 0x0000A0, 0, 1, 9,
-         "<gpxx:DisplayColor>DarkRed</gpxx:DisplayColor></gpxx:TrackExtension>\n<line xmlns=\"http://www.topografix.com/GPX/gpx_style/0/2\">\n"
-         "<color>a00000</color>\n<opacity>0.00</opacity>\n<width>0.2000</width>\n</line>\n"},
+            "<gpxx:DisplayColor>DarkRed</gpxx:DisplayColor></gpxx:TrackExtension>\n<line "
+            "xmlns=\"http://www.topografix.com/GPX/gpx_style/0/2\">\n"
+            "<color>a00000</color>\n<opacity>0.00</opacity>\n<width>0.2000</width>\n</line>\n"},
     };
     for (const Case& c : cases) {
         Layer layer = emptyLayer();
@@ -268,16 +287,18 @@ TEST_F(GpxWriter, PointsSegmentsTimesAndSensorValues)
     std::string text = written(layer);
 
     EXPECT_TRUE(contains(text,
-                         "  <trkseg>\n  </trkseg>\n  <trkseg>\n    <trkpt lat=\"47.123457\" lon=\"-8.500000\">\n"
-                         "      <ele>410.250000</ele>\n      <time>2010-06-01T12:30:45.250Z</time>\n      <extensions>\n"
-                         "      <gpxtpx:TrackPointExtension><gpxtpx:hr>140</gpxtpx:hr></gpxtpx:TrackPointExtension>\n"
-                         "      <gpxtpx:TrackPointExtension><gpxtpx:atemp>21.4</gpxtpx:atemp></gpxtpx:TrackPointExtension>\n"
-                         "      <gpxtpx:TrackPointExtension><gpxtpx:cad>0</gpxtpx:cad></gpxtpx:TrackPointExtension>\n"
-                         "      </extensions>\n    </trkpt>\n"))
+        "  <trkseg>\n  </trkseg>\n  <trkseg>\n    <trkpt lat=\"47.123457\" lon=\"-8.500000\">\n"
+        "      <ele>410.250000</ele>\n      <time>2010-06-01T12:30:45.250Z</time>\n      <extensions>\n"
+        "      <gpxtpx:TrackPointExtension><gpxtpx:hr>140</gpxtpx:hr></gpxtpx:TrackPointExtension>\n"
+        "      <gpxtpx:TrackPointExtension><gpxtpx:atemp>21.4</gpxtpx:atemp></gpxtpx:TrackPointExtension>\n"
+        "      <gpxtpx:TrackPointExtension><gpxtpx:cad>0</gpxtpx:cad></gpxtpx:TrackPointExtension>\n"
+        "      </extensions>\n    </trkpt>\n"))
         << text;
-    EXPECT_TRUE(contains(text, "    <trkpt lat=\"47.123457\" lon=\"-8.500000\">\n      <time>2010-06-01T12:30:46Z</time>\n    </trkpt>\n"))
+    EXPECT_TRUE(contains(text,
+        "    <trkpt lat=\"47.123457\" lon=\"-8.500000\">\n      <time>2010-06-01T12:30:46Z</time>\n    </trkpt>\n"))
         << "a point of only none values writes no extensions";
-    EXPECT_TRUE(contains(text, "  </trkseg>\n  <trkseg>\n    <trkpt lat=\"47.123457\" lon=\"-8.500000\">\n    </trkpt>\n"))
+    EXPECT_TRUE(
+        contains(text, "  </trkseg>\n  <trkseg>\n    <trkpt lat=\"47.123457\" lon=\"-8.500000\">\n    </trkpt>\n"))
         << "a time before 1970 is left out";
     EXPECT_EQ(count(text, "<gpxtpx:hr>"), 2u) << "heart rate 0 and 255 are none";
     EXPECT_EQ(count(text, "<gpxtpx:cad>"), 1u) << "cadence 255 is none";
@@ -289,13 +310,13 @@ TEST_F(GpxWriter, PointsSegmentsTimesAndSensorValues)
 TEST_F(GpxWriter, NumbersAreWrittenExactlyAsPrintfWritesThem)
 {
     std::vector<double> values = {0.0, -0.0, -1e-9, 0.0000005, 0.0000015, 2.5e-7, 1.0000005, 179.9999995, -180,
-                                  47.1234565, 1e12 + 0.5, 123456789.1234565, 0.49999999999999994, 1e300};
+        47.1234565, 1e12 + 0.5, 123456789.1234565, 0.49999999999999994, 1e300};
     std::mt19937_64 random(42);
     std::uniform_real_distribution<double> degrees(-180, 180);
     for (int i = 0; i < 3000; ++i)
         values.push_back(degrees(random));
     std::uniform_int_distribution<int> ticks(-180'000'000, 180'000'000);
-    for (int i = 0; i < 1000; ++i)  // exactly on and around printed digits
+    for (int i = 0; i < 1000; ++i) // exactly on and around printed digits
         values.push_back(ticks(random) / 1e6 + (i % 3 - 1) * 5e-7);
 
     Layer layer = emptyLayer();
@@ -311,7 +332,8 @@ TEST_F(GpxWriter, NumbersAreWrittenExactlyAsPrintfWritesThem)
     for (double v : values) {
         std::string expected = port::cformat("    <trkpt lat=\"%f\" lon=\"%f\">\n      <ele>%f</ele>\n", v, -v, v);
         at = text.find("    <trkpt", at);
-        ASSERT_EQ(text.compare(at, expected.size(), expected), 0) << expected << "\n" << text.substr(at, expected.size());
+        ASSERT_EQ(text.compare(at, expected.size(), expected), 0) << expected << "\n"
+                                                                  << text.substr(at, expected.size());
         at += expected.size();
     }
 }
@@ -329,7 +351,7 @@ TEST_F(GpxWriter, ProgressCountsPointsOverAllTracks)
 {
     Layer layer = emptyLayer();
     layer.tracks = {trackWith(std::vector<TrackPoint>(30, trackPoint(1, 2)), "a"),
-                    trackWith(std::vector<TrackPoint>(70, trackPoint(1, 2)), "b")};
+        trackWith(std::vector<TrackPoint>(70, trackPoint(1, 2)), "b")};
     layer.stats.numPoints = 100;
     xferProgress = 0;
     written(layer);
@@ -344,8 +366,14 @@ TEST_F(GpxWriter, ProgressCountsPointsOverAllTracks)
 TEST_F(GpxWriter, AwkwardTextsGiveWellFormedUtf8)
 {
     const std::vector<std::string> texts = {
-        "a < b", "salt & pepper", "\"quoted\" and 'single'", "end ]]> here", "<![CDATA[ x ]]>", "Zürich – Ørsted 日本",
-        "&amp; stays literal", "<&]]>\"'",
+        "a < b",
+        "salt & pepper",
+        "\"quoted\" and 'single'",
+        "end ]]> here",
+        "<![CDATA[ x ]]>",
+        "Zürich – Ørsted 日本",
+        "&amp; stays literal",
+        "<&]]>\"'",
     };
     Layer layer = emptyLayer();
     layer.name = texts[0];
@@ -418,7 +446,7 @@ bool onlyFileIn(const std::string& folder, const std::string& name)
 {
     auto entries = std::filesystem::directory_iterator(folder);
     return std::distance(entries, std::filesystem::directory_iterator()) == 1 &&
-           std::filesystem::exists(folder + "/" + name);
+        std::filesystem::exists(folder + "/" + name);
 }
 
 TEST_F(GpxWriter, AnInjectedWriteFailureLeavesTheOldFileWhole)
@@ -490,7 +518,7 @@ TEST_F(GpxWriter, AFullDiskLeavesTheOldFileWhole)
 }
 
 #ifdef MW_TEST_HOOKS
-class GpxWriterFault : public terrakit::testing::CrashFixture {};
+class GpxWriterFault : public terrakit::testing::CrashFixture { };
 
 TEST_F(GpxWriterFault, AFaultWhileWritingIsReportedAndLeavesTheOldFileWhole)
 {
@@ -668,12 +696,12 @@ std::vector<std::string> readerFixtures()
 }
 
 INSTANTIATE_TEST_SUITE_P(ReaderFixtures, GpxRoundTrip, ::testing::ValuesIn(readerFixtures()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = std::filesystem::path(info.param).stem().string();
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+    [](const ::testing::TestParamInfo<std::string>& info) {
+        std::string name = std::filesystem::path(info.param).stem().string();
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 } // namespace

@@ -57,7 +57,7 @@ TEST(XmlOutput, FileFormsWriteTheSameBytes)
     EXPECT_TRUE(writeUrlText(file, " "));
     ASSERT_TRUE(file.commit());
     EXPECT_EQ(testing_support::readFile(path),
-              " <desc><![CDATA[<x>]]></desc>\n <link href=\"a/b\">\n <text>t</text>\n </link>\n<![CDATA[&]]>%20");
+        " <desc><![CDATA[<x>]]></desc>\n <link href=\"a/b\">\n <text>t</text>\n </link>\n<![CDATA[&]]>%20");
 }
 
 } // namespace

@@ -9,7 +9,7 @@ using namespace terrakit;
 
 namespace {
 
-class XmlScannerTest : public testing_support::CommaLocaleAndZone {};
+class XmlScannerTest : public testing_support::CommaLocaleAndZone { };
 
 std::vector<std::string> names(std::string_view document)
 {
@@ -24,7 +24,7 @@ std::vector<std::string> names(std::string_view document)
 TEST_F(XmlScannerTest, ElementNamesAsWritten)
 {
     EXPECT_EQ(names("<?xml version=\"1.0\"?><!-- c --><gpx><trkseg/><trkseg /></gpx>"),
-              (std::vector<std::string>{"?xml", "!--", "gpx", "trkseg/|/", "trkseg|/", "/gpx"}));
+        (std::vector<std::string>{"?xml", "!--", "gpx", "trkseg/|/", "trkseg|/", "/gpx"}));
     EXPECT_EQ(names("<a\tb='1'><c\nd=\"2\"><gpxtpx:hr>"), (std::vector<std::string>{"a", "c", "gpxtpx:hr"}));
     EXPECT_EQ(names("text only"), std::vector<std::string>{});
     EXPECT_EQ(names("<a><b"), std::vector<std::string>{"a"}) << "a document ending inside a tag";
@@ -103,7 +103,10 @@ TEST_F(XmlScannerTest, AttributeValues)
 
 TEST_F(XmlScannerTest, ElementTextDecodesOnceAndKeepsCdata)
 {
-    struct Case { std::string doc; std::string text; };
+    struct Case {
+        std::string doc;
+        std::string text;
+    };
     const Case cases[] = {
         {"<n>plain</n>", "plain"},
         {"<n>&amp;amp;</n>", "&amp;"},
@@ -139,7 +142,13 @@ TEST_F(XmlScannerTest, LargeTextGrows)
 
 TEST_F(XmlScannerTest, NumbersAtTheCursorIgnoreTheLocale)
 {
-    struct Case { const char* text; bool ok; double d; long long i; long long hex; };
+    struct Case {
+        const char* text;
+        bool ok;
+        double d;
+        long long i;
+        long long hex;
+    };
     const Case cases[] = {
         {"  12.5</e>", true, 12.5, 12, 0x12},
         {"-3.25e2<", true, -325, -3, -3},

@@ -8,7 +8,7 @@ using namespace terrakit;
 
 namespace {
 
-class XmlTime : public testing_support::CommaLocaleAndZone {};
+class XmlTime : public testing_support::CommaLocaleAndZone { };
 
 // Reference seconds from Python: calendar.timegm((y, m, d, H, M, S)).
 TEST_F(XmlTime, MakeTimeUtcCountsLeapYearsAndRejectsBadMonthsAndYears)
@@ -26,13 +26,17 @@ TEST_F(XmlTime, MakeTimeUtcCountsLeapYearsAndRejectsBadMonthsAndYears)
 
 TEST_F(XmlTime, FormatsWholeAndFractionalTimesWithZoneLetter)
 {
-    struct Case { int64_t time; float fraction; const char* text; };
+    struct Case {
+        int64_t time;
+        float fraction;
+        const char* text;
+    };
     const Case cases[] = {
         {1275395445, 0.0f, "2010-06-01T12:30:45Z"},
         {1275395445, 0.5f, "2010-06-01T12:30:45.500Z"},
         {1275395409, 0.25f, "2010-06-01T12:30:09.250Z"},
-        {1275395459, 0.9996f, "2010-06-01T12:31:00Z"},   // rounds to a whole second: carried
-        {1293839999, 0.9999f, "2011-01-01T00:00:00Z"},   // and across the year
+        {1275395459, 0.9996f, "2010-06-01T12:31:00Z"}, // rounds to a whole second: carried
+        {1293839999, 0.9999f, "2011-01-01T00:00:00Z"}, // and across the year
         {1275395445, -0.5f, "2010-06-01T12:30:45Z"},
         {951782400, 0.0f, "2000-02-29T00:00:00Z"},
         {4102444800, 0.0f, "2100-01-01T00:00:00Z"},
@@ -51,7 +55,12 @@ TEST_F(XmlTime, FormatsWholeAndFractionalTimesWithZoneLetter)
 
 TEST_F(XmlTime, ParsesZonesFractionsAndSeparators)
 {
-    struct Case { const char* text; bool anySeparator; int64_t time; float fraction; };
+    struct Case {
+        const char* text;
+        bool anySeparator;
+        int64_t time;
+        float fraction;
+    };
     const Case cases[] = {
         {"2010-06-01T12:30:45Z", false, 1275395445, 0},
         {"2010-06-01T12:30:45.25Z", false, 1275395445, 0.25f},

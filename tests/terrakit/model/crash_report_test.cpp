@@ -1,9 +1,9 @@
 #include "terrakit/model/crash_report.h"
 
+#include <fstream>
+
 #include "tests/support/crash_fixture.h"
 #include "tests/support/report_server.h"
-
-#include <fstream>
 
 namespace terrakit {
 namespace {
@@ -21,8 +21,7 @@ protected:
         char pattern[] = "/tmp/mw-ca-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         certificateFolder_ = pattern;
-        certificatesMade_ =
-            testing::makeTestCa(certificateFolder_) &&
+        certificatesMade_ = testing::makeTestCa(certificateFolder_) &&
             testing::makeServerCertificate(certificateFolder_, "loopback", "IP:127.0.0.1", certificates_) &&
             testing::makeServerCertificate(certificateFolder_, "elsewhere", "DNS:elsewhere.example", otherHost_);
     }
@@ -43,15 +42,15 @@ protected:
     std::string expectedRequest() const
     {
         std::string body = std::string("Reply-To: ") + kSender + "\n\nFrom: " + kSender + "\nComments: " + kComments +
-                           "\n\n" + logContents() + "End of Report\n\n";
+            "\n\n" + logContents() + "End of Report\n\n";
         return "POST /cgi-bin/crashreport.pl HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\n\r\n" + body + "\n\n\n";
+            std::to_string(body.size()) + "\r\n\r\n" + body + "\n\n\n";
     }
 
     static inline std::string certificateFolder_;
     static inline TestCertificates certificates_;
-    static inline TestCertificates otherHost_;  // trusted CA, but issued for another name
+    static inline TestCertificates otherHost_; // trusted CA, but issued for another name
     static inline bool certificatesMade_ = false;
 };
 
@@ -91,7 +90,7 @@ TEST_F(SendReportTest, FailuresAnswerMinusOneAndAreLogged)
     const Case cases[] = {
         {"server error over http", 500, nullptr, "http", false, "sendReport: The crash-report service answered 500\n"},
         {"server error over https", 500, &certificates_, "https", true,
-         "sendReport: The crash-report service answered 500\n"},
+            "sendReport: The crash-report service answered 500\n"},
         {"redirect is no success", 302, nullptr, "http", false, "sendReport: The crash-report service answered 302\n"},
         {"untrusted certificate", 200, &certificates_, "https", false, "sendReport: Error in the secure connection"},
         {"certificate for another host", 200, &otherHost_, "https", true, "sendReport: Error in the secure connection"},
@@ -112,7 +111,7 @@ TEST_F(SendReportTest, RefusedConnectionFails)
     {
         ReportServer closed(200);
         port = closed.port();
-    }  // nothing listens there now
+    } // nothing listens there now
     useServer("http", port);
     EXPECT_EQ(sendReport(kSender, kComments), -1);
     EXPECT_NE(logContents().find("sendReport: Error in connect(), error=111\n"), std::string::npos);
@@ -122,7 +121,7 @@ TEST_F(SendReportTest, ServiceThatHangsUpMidReportIsAFailureNotACrash)
 {
     ASSERT_TRUE(certificatesMade_);
     std::string line(1000, 'x');
-    for (int i = 0; i < 4000; ++i)  // a log far larger than the socket buffers
+    for (int i = 0; i < 4000; ++i) // a log far larger than the socket buffers
         logPrintf("%s\n", line.c_str());
     const TestCertificates* schemes[] = {nullptr, &certificates_};
     for (const TestCertificates* tls : schemes) {
@@ -138,7 +137,7 @@ TEST_F(SendReportTest, ServiceThatHangsUpMidReportIsAFailureNotACrash)
 TEST_F(SendReportTest, NothingIsSentWithoutALogOrWithoutAHost)
 {
     ReportServer server(200);
-    setCrashReportSettings({});  // the defaults name no host
+    setCrashReportSettings({}); // the defaults name no host
     EXPECT_EQ(sendReport(kSender, kComments), -1);
     EXPECT_NE(logContents().find("sendReport: No crash-report host is set\n"), std::string::npos);
 

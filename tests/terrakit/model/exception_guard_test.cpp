@@ -1,13 +1,14 @@
 #include "terrakit/model/exception_guard.h"
 
-#include "tests/support/crash_fixture.h"
-#include "terrakit/core/engine_locks.h"
-#include "terrakit/model/fault_injection.h"
-
 #include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <thread>
+
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/model/fault_injection.h"
+
+#include "tests/support/crash_fixture.h"
 
 namespace terrakit {
 namespace {
@@ -15,13 +16,13 @@ namespace {
 using testing::countOf;
 using testing::CrashFixture;
 
-class ExceptionGuardTest : public CrashFixture {};
+class ExceptionGuardTest : public CrashFixture { };
 
 struct FaultCase {
     const char* label;
     std::function<int()> body;
     const char* exceptionName;
-    const char* frameInStack;  // a function the stack walk must name
+    const char* frameInStack; // a function the stack walk must name
 };
 
 std::vector<FaultCase> faultCases()
@@ -29,9 +30,9 @@ std::vector<FaultCase> faultCases()
     return {
         {"null read", [] { return test_hooks::causeAccessViolation(); }, "Access Violation", "causeAccessViolation"},
         {"integer division", [] { return test_hooks::causeIntegerDivideByZero(7); }, "Integer Divide by Zero",
-         "causeIntegerDivideByZero"},
+            "causeIntegerDivideByZero"},
         {"stack nearly exhausted", [] { return test_hooks::causeFaultNearStackEnd(24 * 1024); }, "Access Violation",
-         "descend"},
+            "descend"},
         {"stack overflow", [] { return test_hooks::causeStackOverflow(); }, "EXCEPTION_UNKNOWN", "descend"},
         {"C++ exception", []() -> int { throw std::runtime_error("boom"); }, "EXCEPTION_UNKNOWN", "runGuarded"},
     };
@@ -49,8 +50,8 @@ TEST_F(ExceptionGuardTest, FaultOnUiThreadIsLoggedWithStackAndReturnsFailureValu
 
         std::string log = logContents().substr(before);
         EXPECT_NE(log.find("\nCaught Exception:\n Function: CTerrakitCtrl::m_SetZoom\n Exception: " +
-                           std::string(fault.exceptionName) + "\n\n"),
-                  std::string::npos)
+                      std::string(fault.exceptionName) + "\n\n"),
+            std::string::npos)
             << log;
         EXPECT_NE(log.find("--# FV RIP"), std::string::npos);
         EXPECT_NE(log.find(fault.frameInStack), std::string::npos) << log;
@@ -92,7 +93,7 @@ TEST_F(ExceptionGuardTest, FaultOnWorkerThreadIsCaughtAndTheThreadGoesOn)
     EXPECT_EQ(countOf(log, " Function: DownloaderThread\n"), 4u);
     EXPECT_EQ(countOf(log, " Exception: Access Violation\n"), 3u);
     EXPECT_NE(log.find("causeAccessViolation"), std::string::npos);
-    const auto& crashes = deliveredCrashes();  // posted by the worker, delivered here
+    const auto& crashes = deliveredCrashes(); // posted by the worker, delivered here
     ASSERT_EQ(crashes.size(), 4u);
     EXPECT_STREQ(crashes[0].function, "DownloaderThread");
 }
@@ -109,8 +110,8 @@ TEST_F(ExceptionGuardTest, SixFaultsGiveFivePostsThenOneMessageBoxThenNothing)
     }
     EXPECT_EQ(host_.boxes[0].title, "Mapwright");
     EXPECT_EQ(host_.boxes[0].style, unsigned(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(host_.boxes[0].text.rfind("More than 5 exceptions have occurred, turning off exception reporting\n\n", 0),
-              0u);
+    EXPECT_EQ(
+        host_.boxes[0].text.rfind("More than 5 exceptions have occurred, turning off exception reporting\n\n", 0), 0u);
     EXPECT_NE(host_.boxes[0].text.find("\"Mapwright.log\""), std::string::npos);
     // Every fault is still logged.
     EXPECT_EQ(countOf(logContents(), "\nCaught Exception:\n"), 7u);
@@ -134,11 +135,12 @@ TEST_F(ExceptionGuardTest, FaultsRacingOnManyThreadsStillGiveExactlyFivePostsAnd
 
 TEST_F(ExceptionGuardTest, LocksTakenInsideTheGuardAreReleasedAfterAFault)
 {
-    EXPECT_EQ(runGuarded("Paint", false, [] {
-                  EngineGuard lock(sceneLock);
-                  return test_hooks::causeAccessViolation() == 0;
-              }),
-              false);
+    EXPECT_EQ(runGuarded("Paint", false,
+                  [] {
+                      EngineGuard lock(sceneLock);
+                      return test_hooks::causeAccessViolation() == 0;
+                  }),
+        false);
     EXPECT_EQ(engineLocksHeldByThisThread(), 0);
     bool taken = false;
     std::thread other([&taken] {
@@ -165,14 +167,16 @@ TEST_F(ExceptionGuardTest, InnermostGuardCatchesAndOuterBodyGoesOn)
 
 TEST_F(ExceptionGuardTest, FailureValuesOfEveryResultKind)
 {
-    EXPECT_EQ(runGuarded("CTerrakitCtrl::m_getLayerName", std::string(), []() -> std::string {
-                  std::string partial = "partial";
-                  test_hooks::causeAccessViolation();
-                  return partial;
-              }),
-              "");
-    EXPECT_EQ(runGuarded("CTerrakitCtrl::m_getScale", -1.0, [] { return test_hooks::causeIntegerDivideByZero(3) * 1.5; }),
-              -1.0);
+    EXPECT_EQ(runGuarded("CTerrakitCtrl::m_getLayerName", std::string(),
+                  []() -> std::string {
+                      std::string partial = "partial";
+                      test_hooks::causeAccessViolation();
+                      return partial;
+                  }),
+        "");
+    EXPECT_EQ(
+        runGuarded("CTerrakitCtrl::m_getScale", -1.0, [] { return test_hooks::causeIntegerDivideByZero(3) * 1.5; }),
+        -1.0);
     EXPECT_EQ(runGuarded("CTerrakitCtrl::m_getZoom", int16_t(-1), [] { return int16_t(4); }), 4);
 }
 
@@ -182,15 +186,15 @@ TEST_F(ExceptionGuardTest, VoidBodiesAreGuardedToo)
     runGuarded("CTerrakitCtrl::OnSize", [] { test_hooks::causeAccessViolation(); });
     runGuarded("CTerrakitCtrl::OnSize", [&after] { after = true; });
     EXPECT_TRUE(after);
-    EXPECT_NE(logContents().find(" Function: CTerrakitCtrl::OnSize\n Exception: Access Violation\n"),
-              std::string::npos);
+    EXPECT_NE(
+        logContents().find(" Function: CTerrakitCtrl::OnSize\n Exception: Access Violation\n"), std::string::npos);
 }
 
 using ExceptionGuardDeathTest = ExceptionGuardTest;
 
 TEST_F(ExceptionGuardDeathTest, FaultOutsideAnyGuardIsReportedAsUnhandledAndEndsTheProcess)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");  // the child must share this test's folder
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child must share this test's folder
     std::string path = folder_ + "/unhandled.log";
     EXPECT_DEATH(
         {
@@ -206,7 +210,7 @@ TEST_F(ExceptionGuardDeathTest, FaultOutsideAnyGuardIsReportedAsUnhandledAndEnds
 
 TEST_F(ExceptionGuardDeathTest, GuardOnThreadWithoutTranslatorDoesNotCatch)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");  // the child must share this test's folder
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child must share this test's folder
     std::string path = folder_ + "/untranslated.log";
     EXPECT_DEATH(
         {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/port/numbers.h"
+
 #include "terrakit/core/display_settings.h"
 
 using namespace terrakit;
@@ -15,8 +16,15 @@ namespace {
 
 const std::string kReference = (std::filesystem::path(__FILE__).parent_path() / "data/geodesy_reference.txt").string();
 
-struct UtmRow { double lat, lon; int zone; double easting, northing; };
-struct DatumRow { int datum; double lat, lon, datumLat, datumLon; };
+struct UtmRow {
+    double lat, lon;
+    int zone;
+    double easting, northing;
+};
+struct DatumRow {
+    int datum;
+    double lat, lon, datumLat, datumLon;
+};
 
 double number(std::istringstream& in)
 {
@@ -36,13 +44,19 @@ void readReference(std::vector<UtmRow>& utm, std::vector<DatumRow>& datum)
         in >> kind;
         if (kind == "utm") {
             UtmRow r{};
-            r.lat = number(in); r.lon = number(in); r.zone = static_cast<int>(number(in));
-            r.easting = number(in); r.northing = number(in);
+            r.lat = number(in);
+            r.lon = number(in);
+            r.zone = static_cast<int>(number(in));
+            r.easting = number(in);
+            r.northing = number(in);
             utm.push_back(r);
         } else if (kind == "datum") {
             DatumRow r{};
-            r.datum = static_cast<int>(number(in)); r.lat = number(in); r.lon = number(in);
-            r.datumLat = number(in); r.datumLon = number(in);
+            r.datum = static_cast<int>(number(in));
+            r.lat = number(in);
+            r.lon = number(in);
+            r.datumLat = number(in);
+            r.datumLon = number(in);
             datum.push_back(r);
         }
     }
@@ -92,10 +106,7 @@ TrackPoint wgs84Point(double lat, double lon, double ele = 100)
 // engine's pi of 3.14159265 scales latitudes by 1 - 6e-10, which reaches 1.1 cm of northing
 // beyond 78 degrees; and the inverse series loses up to 5 cm six degrees off the central
 // meridian, which only the widened Norway and Svalbard zones reach.
-double forwardTolerance(double lat)
-{
-    return std::fabs(lat) <= 78 ? 0.01 : 0.011;
-}
+double forwardTolerance(double lat) { return std::fabs(lat) <= 78 ? 0.01 : 0.011; }
 
 double inverseTolerance(const UtmRow& r)
 {
@@ -135,24 +146,43 @@ TEST(Geodesy, MolodenskyShiftsAgreeWithProjToOneMetre)
         TrackPoint p{};
         p.easting = r.lon;
         p.northing = r.lat;
-        const TrackPoint toDatum = molodenskyShift(-d.dx, -d.dy, -d.dz, p, 6378137.0, 298.257223563,
-                                                   e.equatorialRadius, e.inverseFlattening);
+        const TrackPoint toDatum =
+            molodenskyShift(-d.dx, -d.dy, -d.dz, p, 6378137.0, 298.257223563, e.equatorialRadius, e.inverseFlattening);
         EXPECT_LT(groundMetres(toDatum.northing, toDatum.easting, r.datumLat, r.datumLon), 1.0) << d.name;
         p.easting = r.datumLon;
         p.northing = r.datumLat;
-        const TrackPoint back = molodenskyShift(d.dx, d.dy, d.dz, p, e.equatorialRadius, e.inverseFlattening,
-                                                6378137.0, 298.257223563);
+        const TrackPoint back =
+            molodenskyShift(d.dx, d.dy, d.dz, p, e.equatorialRadius, e.inverseFlattening, 6378137.0, 298.257223563);
         EXPECT_LT(groundMetres(back.northing, back.easting, r.lat, r.lon), 1.0) << d.name;
     }
 }
 
 TEST(Geodesy, ZonesOfTheSpecialAreasAndWrappedLongitudes)
 {
-    struct Case { double lat, lon; int zone; };
+    struct Case {
+        double lat, lon;
+        int zone;
+    };
     const Case cases[] = {
-        {0, 3, 31}, {60, 5, 32}, {75, 10, 33}, {75, 8, 31}, {75, 22, 35}, {75, 40, 37},
-        {84, 10, 32}, {64, 5, 31}, {0, 181, 1}, {0, 400, 31}, {0, -400, 31}, {0, 180, 1}, {0, 179.9, 60},
-        {0, -360, 31}, {0, 360, 31}, {0, -181, 60}, {0, -359, 31}, {0, NAN, 31}, {0, INFINITY, 31},
+        {0, 3, 31},
+        {60, 5, 32},
+        {75, 10, 33},
+        {75, 8, 31},
+        {75, 22, 35},
+        {75, 40, 37},
+        {84, 10, 32},
+        {64, 5, 31},
+        {0, 181, 1},
+        {0, 400, 31},
+        {0, -400, 31},
+        {0, 180, 1},
+        {0, 179.9, 60},
+        {0, -360, 31},
+        {0, 360, 31},
+        {0, -181, 60},
+        {0, -359, 31},
+        {0, NAN, 31},
+        {0, INFINITY, 31},
     };
     for (const Case& c : cases) {
         double n = 0, e = 0;
@@ -176,8 +206,8 @@ TEST(Geodesy, ZonesOfTheSpecialAreasAndWrappedLongitudes)
 // special zone or longitude that needs wrapping.
 TEST(Geodesy, BatchConversionsMatchSingleOnesBitForBit)
 {
-    const double positions[][2] = {{47.1, 8.2}, {-33.5, 18.4}, {0, 179.9}, {83.9, -170}, {-79.9, 3},
-                                   {60, 5},     {75, 40},      {10, -200}, {-5, 359}};
+    const double positions[][2] = {
+        {47.1, 8.2}, {-33.5, 18.4}, {0, 179.9}, {83.9, -170}, {-79.9, 3}, {60, 5}, {75, 40}, {10, -200}, {-5, 359}};
     for (int ellipsoid : {-1, 0, 1, kClarke1866Ellipsoid, kWgs84Ellipsoid, 24}) {
         for (size_t first = 0; first + kUtmBatch <= std::size(positions); ++first) {
             double lat[kUtmBatch], lon[kUtmBatch], northing[kUtmBatch], easting[kUtmBatch], backLat[kUtmBatch],
@@ -207,8 +237,18 @@ TEST(Geodesy, BatchConversionsMatchSingleOnesBitForBit)
 TEST(Geodesy, BandLettersAndZoneWidth)
 {
     const std::pair<double, char> cases[] = {
-        {84, 'X'}, {84.5, 'Z'}, {72, 'X'}, {71.9, 'W'}, {0, 'N'}, {-0.1, 'M'}, {-80, 'C'}, {-80.1, 'Z'},
-        {47.4, 'T'}, {-33.9, 'H'}, {8, 'P'}, {63.99, 'V'},
+        {84, 'X'},
+        {84.5, 'Z'},
+        {72, 'X'},
+        {71.9, 'W'},
+        {0, 'N'},
+        {-0.1, 'M'},
+        {-80, 'C'},
+        {-80.1, 'Z'},
+        {47.4, 'T'},
+        {-33.9, 'H'},
+        {8, 'P'},
+        {63.99, 'V'},
     };
     for (const auto& [lat, letter] : cases)
         EXPECT_EQ(utmZoneLetter(lat), letter) << lat;

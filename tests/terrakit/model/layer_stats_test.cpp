@@ -6,6 +6,7 @@
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
+
 #include "tests/support/locale_zone.h"
 #include "tests/support/recording_sink.h"
 
@@ -58,7 +59,7 @@ TEST_F(LayerStats, HandComputedTrack)
     initLayer(layer);
     layer.path = "/data/tracks/ride.gpx";
     layer.tracks.push_back(trackOf({at(0, 0, 100, 1275395445), at(30, 40, 105, 1275395455), at(30, 40, 105, 1275395515),
-                                    at(30, 140, 95, 1275395535), at(30, 240, 125, 1275395545)}));
+        at(30, 140, 95, 1275395535), at(30, 240, 125, 1275395545)}));
     layer.waypoints.emplace_back();
     computeLayerStats(layer);
     const LayerStatistics& s = layer.stats;
@@ -118,7 +119,8 @@ TEST_F(LayerStats, EdgeCases)
     // 10 m up over 10 m counts as grade 0.1 (smoothing keeps a steady slope's steps).
     Layer steep;
     initLayer(steep);
-    steep.tracks.push_back(trackOf({at(0, 0, 0, 0), at(10, 0, 20, 10), at(20, 0, 40, 20), at(30, 0, 60, 30), at(40, 0, 80, 40)}));
+    steep.tracks.push_back(
+        trackOf({at(0, 0, 0, 0), at(10, 0, 20, 10), at(20, 0, 40, 20), at(30, 0, 60, 30), at(40, 0, 80, 40)}));
     computeLayerStats(steep);
     EXPECT_FLOAT_EQ(steep.stats.maxGrade, 0.1f);
     EXPECT_NEAR(steep.stats.upGrade, 0.1, 1e-12);
@@ -191,7 +193,8 @@ TEST_F(LayerStats, AbsurdInputsStayInRange)
     initLayer(layer);
     TrackPoint nan = at(0, 0, 1, 0);
     nan.northing = NAN;
-    layer.tracks.push_back(trackOf({at(0, 0, 1, INT64_MAX - 5), nan, at(10, 0, 1, INT64_MIN + 5), at(20, 0, 1, INT64_MAX)}));
+    layer.tracks.push_back(
+        trackOf({at(0, 0, 1, INT64_MAX - 5), nan, at(10, 0, 1, INT64_MIN + 5), at(20, 0, 1, INT64_MAX)}));
     computeLayerStats(layer);
     EXPECT_EQ(layer.stats.pace, 0);
     EXPECT_GE(layer.stats.totalTime, 0);

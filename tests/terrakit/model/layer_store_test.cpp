@@ -1,15 +1,17 @@
 #include "terrakit/model/layer_store.h"
 
-#include "platform/port/safe_file.h"
-#include "terrakit/model/format_registry.h"
-#include "terrakit/core/host_services.h"
-#include "terrakit/core/log.h"
-#include "tests/support/recording_sink.h"
-#include "tests/support/temp_dir.h"
-
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 #include <thread>
+
+#include "platform/port/safe_file.h"
+
+#include "terrakit/core/host_services.h"
+#include "terrakit/core/log.h"
+#include "terrakit/model/format_registry.h"
+
+#include "tests/support/recording_sink.h"
+#include "tests/support/temp_dir.h"
 
 using namespace terrakit;
 using testing_support::readFile;
@@ -114,7 +116,7 @@ TEST_F(LayerStore, OpeningFiresScaleThenTheLayerPair)
     std::vector<EventId> ids = sink_.ids();
     ASSERT_GE(ids.size(), 3u);
     EXPECT_EQ(std::vector<EventId>(ids.begin(), ids.begin() + 3),
-              (std::vector<EventId>{EventId::updateScale, EventId::updateLayer, EventId::updateLayerP2}));
+        (std::vector<EventId>{EventId::updateScale, EventId::updateLayer, EventId::updateLayerP2}));
     for (size_t i = 0; i < ids.size(); ++i) {
         if (ids[i] == EventId::updateLayer) {
             EXPECT_TRUE(i + 1 < ids.size() && ids[i + 1] == EventId::updateLayerP2) << "the pair is never split";
@@ -141,12 +143,12 @@ TEST_F(LayerStore, OpeningTable)
     ASSERT_EQ(AddLayer(ride, false, false, false), 0);
     hideLayer(ride);
     const Row rows[] = {
-        {"ride.gpx", "3 0", false, kAlreadyLoaded, 1},   // loaded already: shown again
-        {"RIDE.gpx", "3 0", false, 0, 2},                // exact comparison in layers
-        {"upper.GPX", "2 0", false, 0, 3},               // extension tests ignore case
-        {"notes.xyz", "3 0", false, -1, 3},              // no reader matches
-        {"broken.gpx", "fail", false, -1, 3},            // the reader fails
-        {"activity.fit", "1 0", false, -1, 3},           // a format whose reader is not there
+        {"ride.gpx", "3 0", false, kAlreadyLoaded, 1}, // loaded already: shown again
+        {"RIDE.gpx", "3 0", false, 0, 2},              // exact comparison in layers
+        {"upper.GPX", "2 0", false, 0, 3},             // extension tests ignore case
+        {"notes.xyz", "3 0", false, -1, 3},            // no reader matches
+        {"broken.gpx", "fail", false, -1, 3},          // the reader fails
+        {"activity.fit", "1 0", false, -1, 3},         // a format whose reader is not there
         {"log.upt", "1 0", false, 0, 4},
     };
     for (const Row& row : rows) {
@@ -233,7 +235,7 @@ TEST_F(LayerStore, PowerWarningAsksBeforeFormatsThatDropPower)
     EXPECT_EQ(host_.boxes[0].title, "Mapwright");
     EXPECT_EQ(host_.boxes[0].style, unsigned(MB_YESNO | MB_ICONQUESTION));
     EXPECT_EQ(host_.boxes[0].text,
-              "Warning, this file has Power values, which are only saved in .TCX and .CRS formats.  Save anyway?");
+        "Warning, this file has Power values, which are only saved in .TCX and .CRS formats.  Save anyway?");
 
     EXPECT_EQ(writeLayerFile(p, dir_.file("power.tcx")), 0);
     EXPECT_EQ(host_.boxes.size(), 1u) << ".tcx keeps power: no question";

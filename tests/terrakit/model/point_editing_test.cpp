@@ -1,17 +1,18 @@
 #include "terrakit/model/point_editing.h"
 
+#include <functional>
+#include <gtest/gtest.h>
+
 #include "terrakit/core/display_settings.h"
 #include "terrakit/core/engine_locks.h"
+#include "terrakit/core/log.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
-#include "terrakit/core/log.h"
 #include "terrakit/model/selection.h"
+
 #include "tests/support/locale_zone.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
-
-#include <gtest/gtest.h>
-#include <functional>
 
 using namespace terrakit;
 using testing_support::readFile;
@@ -134,7 +135,8 @@ TEST_F(PointEditing, DeletionsThenOneRefreshRenumberTheHostList)
             ASSERT_EQ(flagPointDeleted("a.gpx", 0, point), 0);
         sink_.clear();
         ASSERT_EQ(flagPointDeleted("a.gpx", 0, -1), 0);
-        EXPECT_EQ(sink_.ids(), (std::vector<EventId>{EventId::updateScale, EventId::updateLayer, EventId::updateLayerP2}));
+        EXPECT_EQ(
+            sink_.ids(), (std::vector<EventId>{EventId::updateScale, EventId::updateLayer, EventId::updateLayerP2}));
         EXPECT_EQ(hostPointList("a.gpx", 0), c.expected);
         std::vector<int32_t> numbers = intsAt(sink_.events, EventId::returnTrackPoint, 1);
         std::vector<int32_t> renumbered = {-1};
@@ -229,13 +231,25 @@ TEST_F(PointEditing, SavingPurgesFlaggedPointsFirst)
 TEST_F(PointEditing, InsertWaypointIndexes)
 {
     addLayer("a.gpx");
-    EXPECT_EQ(insertWaypoint(500000, 0, -1, 31, "w", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx", 0, false), -1)
+    EXPECT_EQ(
+        insertWaypoint(500000, 0, -1, 31, "w", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx", 0, false),
+        -1)
         << "index equal to numWaypoints";
-    EXPECT_EQ(insertWaypoint(500000, 0, -1, 31, "w", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "nope.gpx", -1, false), -1);
-    EXPECT_EQ(insertWaypoint(500000, 0, -1, 31, "first", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx", -1, false), 0);
-    EXPECT_EQ(insertWaypoint(500000, 0, -1, 31, "second", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx", -1, false), 1);
-    EXPECT_EQ(insertWaypoint(500000, 0, -1, 31, "over", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx", 0, false), 0);
-    EXPECT_EQ(insertWaypoint(500000, 0, -1, 31, "w", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx", -2, false), -1);
+    EXPECT_EQ(insertWaypoint(
+                  500000, 0, -1, 31, "w", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "nope.gpx", -1, false),
+        -1);
+    EXPECT_EQ(insertWaypoint(
+                  500000, 0, -1, 31, "first", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx", -1, false),
+        0);
+    EXPECT_EQ(insertWaypoint(500000, 0, -1, 31, "second", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx",
+                  -1, false),
+        1);
+    EXPECT_EQ(insertWaypoint(
+                  500000, 0, -1, 31, "over", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx", 0, false),
+        0);
+    EXPECT_EQ(insertWaypoint(
+                  500000, 0, -1, 31, "w", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx", -2, false),
+        -1);
     ASSERT_EQ(layers[0].numWaypoints(), 2);
     EXPECT_EQ(layers[0].waypoints[0].name.view(), "over");
     EXPECT_EQ(layers[0].modified, 1);
@@ -246,7 +260,9 @@ TEST_F(PointEditing, InsertWaypointTextsTimeAndPosition)
     addLayer("a.gpx");
     const std::string longName(300, 'n');
     selection.pendingWaypointTime = 1275395445;
-    ASSERT_EQ(insertWaypoint(500000, 0, 12.5, 31, longName.c_str(), "c", "d", "t", "http://x", "x", "Flag", "a.gpx", -1, false), 0);
+    ASSERT_EQ(insertWaypoint(
+                  500000, 0, 12.5, 31, longName.c_str(), "c", "d", "t", "http://x", "x", "Flag", "a.gpx", -1, false),
+        0);
     const Waypoint& w = layers[0].waypoints[0];
     EXPECT_EQ(w.name.size(), 254u);
     EXPECT_EQ(w.name.view(), longName.substr(0, 254));
@@ -257,7 +273,9 @@ TEST_F(PointEditing, InsertWaypointTextsTimeAndPosition)
     EXPECT_EQ(w.position.ele, 12.5);
 
     selection.pendingWaypointTime = -1;
-    ASSERT_EQ(insertWaypoint(500000, 0, 0, 31, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx", 0, false), 0);
+    ASSERT_EQ(insertWaypoint(
+                  500000, 0, 0, 31, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx", 0, false),
+        0);
     EXPECT_TRUE(w.name.empty());
     EXPECT_TRUE(w.cmt.empty());
     EXPECT_TRUE(w.symbol.empty());
@@ -269,7 +287,9 @@ TEST_F(PointEditing, InsertWaypointInTheDisplayFormIsStoredAsWgs84Utm)
 {
     addLayer("a.gpx");
     displaySettings.coordType = CoordDegrees;
-    ASSERT_EQ(insertWaypoint(3.0, 0.0, 5, kLatLonZone, "w", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "a.gpx", -1, true), 0);
+    ASSERT_EQ(insertWaypoint(3.0, 0.0, 5, kLatLonZone, "w", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  "a.gpx", -1, true),
+        0);
     const TrackPoint& at = layers[0].waypoints[0].position;
     EXPECT_NEAR(at.easting, 500000, 0.01);
     EXPECT_NEAR(at.northing, 0, 0.01);
@@ -281,12 +301,18 @@ TEST_F(PointEditing, InsertWaypointInTheDisplayFormIsStoredAsWgs84Utm)
 TEST_F(PointEditing, PhotoWaypointReplacedInPlaceGetsANewId)
 {
     addLayer("a.gpx");
-    ASSERT_EQ(insertWaypoint(500000, 0, 0, 31, "p", nullptr, nullptr, nullptr, nullptr, nullptr, "Photo", "a.gpx", -1, false), 0);
+    ASSERT_EQ(
+        insertWaypoint(500000, 0, 0, 31, "p", nullptr, nullptr, nullptr, nullptr, nullptr, "Photo", "a.gpx", -1, false),
+        0);
     const int32_t first = layers[0].waypoints[0].id;
-    ASSERT_EQ(insertWaypoint(500100, 0, 0, 31, "p", nullptr, nullptr, nullptr, nullptr, nullptr, "Photo", "a.gpx", 0, false), 0);
+    ASSERT_EQ(
+        insertWaypoint(500100, 0, 0, 31, "p", nullptr, nullptr, nullptr, nullptr, nullptr, "Photo", "a.gpx", 0, false),
+        0);
     EXPECT_NE(layers[0].waypoints[0].id, first);
     const int32_t photoId = layers[0].waypoints[0].id;
-    ASSERT_EQ(insertWaypoint(500100, 0, 0, 31, "p", nullptr, nullptr, nullptr, nullptr, nullptr, "Flag", "a.gpx", 0, false), 0);
+    ASSERT_EQ(
+        insertWaypoint(500100, 0, 0, 31, "p", nullptr, nullptr, nullptr, nullptr, nullptr, "Flag", "a.gpx", 0, false),
+        0);
     EXPECT_EQ(layers[0].waypoints[0].id, photoId) << "other symbols keep their id";
 }
 
@@ -296,8 +322,9 @@ TEST_F(PointEditing, AppendingManyWaypointsKeepsEveryOneAndClearsTheSelection)
     selection.selectedPoints = {&layer.tracks[0].list.points[0]};
     selection.numSelected = 1;
     for (int i = 0; i < 2000; ++i)
-        ASSERT_EQ(insertWaypoint(500000, i, 0, 31, std::to_string(i).c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, "a.gpx", -1, false), i);
+        ASSERT_EQ(insertWaypoint(500000, i, 0, 31, std::to_string(i).c_str(), nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, "a.gpx", -1, false),
+            i);
     EXPECT_EQ(layer.numWaypoints(), 2000);
     EXPECT_EQ(layer.waypoints[1999].name.view(), "1999");
     EXPECT_EQ(selection.numSelected, 0);
@@ -396,7 +423,7 @@ TEST_F(PointEditing, TheHostHearsThePointsWithoutAnEngineLockHeld)
         void fire(const EngineEvent& event) override
         {
             if (event.id != EventId::returnTrackPoint && event.id != EventId::returnWayPoint)
-                return;  // the layer pair comes from the store's refresh, under its lock
+                return; // the layer pair comes from the store's refresh, under its lock
             ++fired;
             firedUnderLock += engineLocksHeldByThisThread() > 0;
         }
@@ -476,12 +503,15 @@ TEST(WaypointHelpers, LayerTimesValid)
         {"track without times", [](Layer& l) { l.tracks[0].list.hasTime = 0; }, false},
         {"a later point without time", [](Layer& l) { l.tracks[0].list.points[2].time = -1; }, false},
         {"a later point before the first", [](Layer& l) { l.tracks[0].list.points[2].time -= 10; }, false},
-        {"a deleted point is not looked at", [](Layer& l) {
-             TrackPoint& p = l.tracks[0].list.points[2];
-             p.time = -1;
-             p.easting = -p.easting;
-         }, true},
-        {"going back, but not before the first", [](Layer& l) { l.tracks[0].list.points[3].time = l.tracks[0].list.points[1].time; }, true},
+        {"a deleted point is not looked at",
+            [](Layer& l) {
+                TrackPoint& p = l.tracks[0].list.points[2];
+                p.time = -1;
+                p.easting = -p.easting;
+            },
+            true},
+        {"going back, but not before the first",
+            [](Layer& l) { l.tracks[0].list.points[3].time = l.tracks[0].list.points[1].time; }, true},
     };
     for (const Case& c : cases) {
         Layer layer;

@@ -62,7 +62,12 @@ TEST(Records, TrackPointIsAllZeroAndRoundTripsByteForByte)
 TEST(Records, SensorNoneValues)
 {
     TrackPoint p{};
-    struct Row { uint8_t hr; uint8_t cad; int16_t power; bool hrPresent, cadPresent, powerPresent; };
+    struct Row {
+        uint8_t hr;
+        uint8_t cad;
+        int16_t power;
+        bool hrPresent, cadPresent, powerPresent;
+    };
     const Row rows[] = {
         {0, 255, -1, false, false, false},
         {255, 0, 0, false, true, true},
@@ -85,7 +90,7 @@ TEST(Records, FixedTextKeepsAtMost254Bytes)
     EXPECT_EQ(wp.name.size(), 254u);
     wp.name = std::string(300, 'b');
     EXPECT_EQ(wp.name.size(), 254u);
-    std::string accented = std::string(253, 'c') + "é";  // the two-byte letter would end at byte 255
+    std::string accented = std::string(253, 'c') + "é"; // the two-byte letter would end at byte 255
     wp.cmt = accented;
     EXPECT_EQ(wp.cmt.size(), 253u) << "a letter is never split";
 }

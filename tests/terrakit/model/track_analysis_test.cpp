@@ -22,7 +22,11 @@ TrackPoint point(double x, int64_t time, float fraction, double ele = 0)
 
 TEST(TrackAnalysis, MovingTest)
 {
-    struct Case { const char* name; TrackPoint a, b; bool moving; };
+    struct Case {
+        const char* name;
+        TrackPoint a, b;
+        bool moving;
+    };
     const Case cases[] = {
         {"same time, far apart", point(0, 100, 0.5f), point(1000, 100, 0.5f), true},
         {"same time, same place", point(0, 100, 0), point(0, 100, 0), true},

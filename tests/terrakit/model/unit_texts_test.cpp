@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "terrakit/core/display_settings.h"
+
 #include "tests/support/locale_zone.h"
 
 using namespace terrakit;
@@ -24,7 +25,12 @@ const std::string kDeg = "\xC2\xB0";
 
 TEST_F(UnitTexts, DistancesSpeedsTemperaturesPercentages)
 {
-    struct Case { int16_t units; std::string (*print)(double); double value; std::string text; };
+    struct Case {
+        int16_t units;
+        std::string (*print)(double);
+        double value;
+        std::string text;
+    };
     const Case cases[] = {
         {UnitsStatute, printDistance, 402, "1318.6 ft"},
         {UnitsStatute, printDistance, 403, "0.25 mi"},
@@ -51,7 +57,11 @@ TEST_F(UnitTexts, DistancesSpeedsTemperaturesPercentages)
 
 TEST_F(UnitTexts, CoordinatesRoundBeforeSplitting)
 {
-    struct Case { int16_t type; double value; std::string text; };
+    struct Case {
+        int16_t type;
+        double value;
+        std::string text;
+    };
     const Case cases[] = {
         {CoordUTM, 12.5, "12.500" + kDeg},
         {CoordDegrees, -12.5, "12.500" + kDeg},
@@ -82,10 +92,19 @@ TEST_F(UnitTexts, TimesAndDurations)
     EXPECT_EQ(pointTimeToText(1275395445, 0.9999f), "Tue Jun  1 14:30:46.000 2010") << "carried";
     EXPECT_EQ(pointTimeToText(1275395445, 1.0f), timeToText(1275395445));
 
-    struct Case { int64_t seconds; const char* text; };
+    struct Case {
+        int64_t seconds;
+        const char* text;
+    };
     const Case cases[] = {
-        {0, "No time data"}, {-5, "No time data"}, {59, "0:00:59"}, {3600, "1:00:00"}, {86399, "23:59:59"},
-        {86400, "1 day 0:00:00"}, {200000, "2 days 7:33:20"}, {int64_t{3000000000}, "34722 days 5:20:00"},
+        {0, "No time data"},
+        {-5, "No time data"},
+        {59, "0:00:59"},
+        {3600, "1:00:00"},
+        {86399, "23:59:59"},
+        {86400, "1 day 0:00:00"},
+        {200000, "2 days 7:33:20"},
+        {int64_t{3000000000}, "34722 days 5:20:00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(printDuration(c.seconds), c.text) << c.seconds;

@@ -1,11 +1,11 @@
 #include "terrakit/tiles/no_data_tile.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "terrakit/tiles/map_settings.h"
+
 #include "tests/support/temp_dir.h"
 
 namespace terrakit {
@@ -35,7 +35,8 @@ TEST_F(NoDataTileTest, OffWhileNoReferenceIsSet)
 TEST_F(NoDataTileTest, FileReferenceMatchesTheTailOfAResponseExactly)
 {
     std::vector<uint8_t> reference = placeholder();
-    std::ofstream(dir.file("nodata.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(reference.data()), static_cast<std::streamsize>(reference.size()));
+    std::ofstream(dir.file("nodata.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(reference.data()), static_cast<std::streamsize>(reference.size()));
     setNoDataTileReference(dir.file("nodata.jpg"));
 
     EXPECT_TRUE(isNoDataTile(reference.data(), reference.size()));
@@ -53,7 +54,8 @@ TEST_F(NoDataTileTest, HashReference)
 {
     // sha256 of the placeholder above, as sha256sum prints it.
     std::vector<uint8_t> reference = placeholder();
-    std::ofstream(dir.file("nodata.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(reference.data()), static_cast<std::streamsize>(reference.size()));
+    std::ofstream(dir.file("nodata.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(reference.data()), static_cast<std::streamsize>(reference.size()));
     FILE* pipe = popen(("sha256sum " + dir.file("nodata.jpg")).c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char digest[65] = {};

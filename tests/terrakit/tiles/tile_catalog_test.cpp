@@ -71,7 +71,8 @@ TEST_F(TileCatalogTest, LayoutOfBuiltInRows)
         {17, 0.0625 / 512 * kMetresPerDegree, static_cast<int32_t>(0.0625 * kMetresPerDegree), 0.0625, 0, 0},
         {64, 0.25 / 300 * kMetresPerDegree, static_cast<int32_t>(0.25 * kMetresPerDegree), 0.25, 0, 0},
         {36, 1.0, 200, 512, 0, 0},
-        {2003, 360.0 / 131072 / 256 * kMetresPerDegree, static_cast<int32_t>(360.0 / 131072 * kMetresPerDegree), 360.0 / 131072, 0, 17},
+        {2003, 360.0 / 131072 / 256 * kMetresPerDegree, static_cast<int32_t>(360.0 / 131072 * kMetresPerDegree),
+            360.0 / 131072, 0, 17},
     };
     for (const Layout& row : rows) {
         SCOPED_TRACE(row.id);
@@ -98,9 +99,20 @@ TEST_F(TileCatalogTest, TypeNamesInTheirTestOrder)
     customWms[1].customWmsName = "County Aerial";
     numCustomWms = 2;
     const std::pair<int, const char*> rows[] = {
-        {3, "Topo"}, {8, "B/W Aerial"}, {30, "Tiger"}, {16, "Urban"}, {22, "Canadian Topo"},
-        {50, "US Topo"}, {21, "Landsat"}, {70, "US Elevation (NED)"}, {64, "World Elevation (SRTM)"},
-        {103, "Color Aerial"}, {106, "County Aerial"}, {60, "Unknown"}, {36, "Unknown"}, {1999, "Unknown"},
+        {3, "Topo"},
+        {8, "B/W Aerial"},
+        {30, "Tiger"},
+        {16, "Urban"},
+        {22, "Canadian Topo"},
+        {50, "US Topo"},
+        {21, "Landsat"},
+        {70, "US Elevation (NED)"},
+        {64, "World Elevation (SRTM)"},
+        {103, "Color Aerial"},
+        {106, "County Aerial"},
+        {60, "Unknown"},
+        {36, "Unknown"},
+        {1999, "Unknown"},
     };
     for (const auto& [id, name] : rows)
         EXPECT_EQ(tileSetTypeName(id), name) << id;

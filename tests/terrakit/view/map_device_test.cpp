@@ -1,7 +1,9 @@
 #include "terrakit/view/map_device.h"
 
 #include "platform/gfx/image_io.h"
+
 #include "terrakit/view/builtin_images.h"
+
 #include "tests/support/map_engine_fixture.h"
 
 namespace terrakit {
@@ -14,7 +16,8 @@ using DeviceTest = MapEngineTest;
 TEST_F(DeviceTest, StartCreatesEverySlotAndLogsTheAdapter)
 {
     EXPECT_TRUE(dx.backBuffer && dx.tileBufferTexture && dx.tileBufferSurface && dx.spriteBatch && dx.lineDrawer);
-    EXPECT_TRUE(dx.pointTexture && dx.arrowTexture && dx.downloadTile && dx.downloadFailTile && dx.fuzzyTile && dx.deprecatedTile);
+    EXPECT_TRUE(dx.pointTexture && dx.arrowTexture && dx.downloadTile && dx.downloadFailTile && dx.fuzzyTile &&
+        dx.deprecatedTile);
     EXPECT_TRUE(dx.spritesTexture && dx.symbolsTexture);
     for (int slot = 0; slot < kFontSlots; ++slot)
         EXPECT_TRUE(dx.labelFonts[static_cast<size_t>(slot)]) << slot;
@@ -22,7 +25,8 @@ TEST_F(DeviceTest, StartCreatesEverySlotAndLogsTheAdapter)
     EXPECT_EQ(dx.fullBlendEnabled, 1);
     EXPECT_EQ(dx.lineDrawer->width(), 4.0f);
     EXPECT_TRUE(dx.lineDrawer->antialias());
-    EXPECT_EQ(dx.d3dDevice->behaviour(), static_cast<uint32_t>(gfx::CreateHardwareVertexProcessing | gfx::CreateMultithreaded));
+    EXPECT_EQ(dx.d3dDevice->behaviour(),
+        static_cast<uint32_t>(gfx::CreateHardwareVertexProcessing | gfx::CreateMultithreaded));
     std::string log = logText();
     EXPECT_NE(log.find("Initializing Direct3D\n"), std::string::npos);
     EXPECT_NE(log.find("Direct3D : Maximum Texture Width: 16384\n"), std::string::npos);
@@ -44,10 +48,12 @@ TEST_F(DeviceTest, CreationFailuresWalkDownToSoftwareAndReference)
         uint32_t vertexProcessing;
     };
     const Case cases[] = {
-        {"hardware vertex processing refused", 1, gfx::E_FAIL, true, gfx::DeviceType::Hardware, gfx::CreateSoftwareVertexProcessing},
+        {"hardware vertex processing refused", 1, gfx::E_FAIL, true, gfx::DeviceType::Hardware,
+            gfx::CreateSoftwareVertexProcessing},
         {"software refused too", 2, gfx::E_FAIL, true, gfx::DeviceType::Reference, gfx::CreateSoftwareVertexProcessing},
         {"nothing can be made", 3, gfx::E_FAIL, false, gfx::DeviceType::Hardware, 0},
-        {"out of video memory frees the pool", 1, gfx::D3DERR_OUTOFVIDEOMEMORY, true, gfx::DeviceType::Hardware, gfx::CreateSoftwareVertexProcessing},
+        {"out of video memory frees the pool", 1, gfx::D3DERR_OUTOFVIDEOMEMORY, true, gfx::DeviceType::Hardware,
+            gfx::CreateSoftwareVertexProcessing},
         {"lost while creating", 1, gfx::D3DERR_DEVICELOST, false, gfx::DeviceType::Hardware, 0},
     };
     for (const Case& c : cases) {
@@ -61,7 +67,8 @@ TEST_F(DeviceTest, CreationFailuresWalkDownToSoftwareAndReference)
         dx.d3dObject->faults().clear();
     }
     std::string log = logText();
-    EXPECT_NE(log.find("Failed to create device, Device likely does not support T&L in hardware.  Trying software.\n"), std::string::npos);
+    EXPECT_NE(log.find("Failed to create device, Device likely does not support T&L in hardware.  Trying software.\n"),
+        std::string::npos);
     EXPECT_NE(log.find("Failed to create hardware acclerated device. Trying software.\n"), std::string::npos);
     EXPECT_NE(log.find("Failed to create REF software device.  No DirectX 9 Installed?!\n"), std::string::npos);
     EXPECT_NE(log.find("Out of memory on CreateDevice/Reset, releasing memory pool..\n"), std::string::npos);
@@ -162,7 +169,7 @@ protected:
         sink.size = {1000, 240};
         setDirect3DFactory([] {
             gfx::Caps caps;
-            caps.maxTextureWidth = 1000;  // exactly the window's width
+            caps.maxTextureWidth = 1000; // exactly the window's width
             return gfx::Direct3D::create(gfx::DisplayMode{}, caps);
         });
     }
@@ -173,7 +180,8 @@ TEST_F(NarrowAdapterTest, WindowAsWideAsTheLargestTextureGetsAPlainTarget)
     EXPECT_EQ(dx.fullBlendEnabled, 0);
     EXPECT_EQ(dx.tileBufferTexture, nullptr);
     EXPECT_TRUE(dx.tileBufferSurface);
-    EXPECT_NE(logText().find("Maximum texture size too small for tile buffer, full map blending DISABLED.\n"), std::string::npos);
+    EXPECT_NE(logText().find("Maximum texture size too small for tile buffer, full map blending DISABLED.\n"),
+        std::string::npos);
 
     // The blended map then shows the first set only, with the texture-size message.
     setTileSetFlags(-1, -1, false);
@@ -192,8 +200,8 @@ TEST(BuiltinImages, SizesAndCellsTheOverlaysAddress)
     struct Size {
         int resource, width, height;
     };
-    for (Size s : {Size{PointSprite, 21, 21}, Size{ArrowSprite, 41, 41}, Size{SpriteSheet, 932, 40}, Size{SymbolSheet, 144, 499},
-                   Size{DownloadingTile, 256, 256}, Size{NoDataTile, 256, 256}}) {
+    for (Size s : {Size{PointSprite, 21, 21}, Size{ArrowSprite, 41, 41}, Size{SpriteSheet, 932, 40},
+             Size{SymbolSheet, 144, 499}, Size{DownloadingTile, 256, 256}, Size{NoDataTile, 256, 256}}) {
         const imaging::Image* image = builtinImage(s.resource);
         ASSERT_NE(image, nullptr) << s.resource;
         EXPECT_EQ(image->width, s.width);

@@ -31,7 +31,7 @@ TEST_F(PaintTest, NoMapGivesAWhiteFrameOfTheWindowSize)
 TEST_F(PaintTest, ZoomedOutBeyondTheCoarsestLevelShowsTheZoomMessage)
 {
     view.TileSet = 3;
-    view.UTMzoom = 20000;  // Topo's coarsest level is 512 m per pixel
+    view.UTMzoom = 20000; // Topo's coarsest level is 512 m per pixel
     selectTileLevel(false);
     ASSERT_LT(view.zoomRatio, view.zoomLimit);
     Paint(1);
@@ -43,7 +43,7 @@ TEST_F(PaintTest, ZoomedOutBeyondTheCoarsestLevelShowsTheZoomMessage)
 
 TEST_F(PaintTest, LandsatIsDrawnAtAnyZoomWithTheMessageOverIt)
 {
-    view.TileSet = 21;  // Landsat's coarsest level, 0.56 of native size at the largest zoom
+    view.TileSet = 21; // Landsat's coarsest level, 0.56 of native size at the largest zoom
     view.UTMzoom = 25000;
     view.zoomLimit = 0.9;
     selectTileLevel(false);
@@ -143,8 +143,8 @@ TEST_F(PaintTest, WindowResizeIsHandedToSizeChangedThenDrawnAtTheNewSize)
     view.TileSet = kNoMapTileSet;
     Paint(1);
     sink.size = {200, 100};
-    Paint(1);  // this frame reads the new client size
-    Paint(1);  // and this one finds it differs from the surfaces
+    Paint(1); // this frame reads the new client size
+    Paint(1); // and this one finds it differs from the surfaces
     EXPECT_NE(logText().find("Screen width != Back buffer width, calling SizeChanged\n"), std::string::npos);
     Paint(1);
     EXPECT_EQ(sink.frameWidth, 200);
@@ -190,7 +190,7 @@ TEST_F(PollRedrawTest, TileArrivalRepaintsOnlyAfter200msOfAnIncompleteView)
     struct Case {
         const char* name;
         uint64_t sincePaint;
-        int64_t arrivalAfterPaint;  // relative to lastPaintTick
+        int64_t arrivalAfterPaint; // relative to lastPaintTick
         bool viewComplete;
         bool repaints;
     };

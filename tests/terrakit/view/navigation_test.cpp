@@ -1,15 +1,15 @@
 #include "terrakit/view/navigation.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-#include "tests/support/recording_sink.h"
-#include "terrakit/view/master.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/master.h"
 #include "terrakit/view/view_state.h"
+
+#include "tests/support/recording_sink.h"
 
 namespace terrakit {
 namespace {
@@ -54,7 +54,7 @@ TEST_F(NavigationTest, WheelStepsAndClamps)
         const char* name;
         int delta;
         bool reverse;
-        int notchesIn;  // negative: out
+        int notchesIn; // negative: out
         int remainder;
     };
     const Case cases[] = {

@@ -1,8 +1,7 @@
 #include "terrakit/view/view_grid.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +15,8 @@ namespace {
 // Rows of fixtures/view-reference.csv (see make_view_reference.py beside it).
 std::vector<std::vector<std::string>> referenceRows(const std::string& kind)
 {
-    std::string path = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/fixtures/view-reference.csv";
+    std::string path =
+        std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/fixtures/view-reference.csv";
     std::ifstream in(path);
     EXPECT_TRUE(in) << path;
     std::vector<std::vector<std::string>> rows;

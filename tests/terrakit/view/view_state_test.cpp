@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/recording_sink.h"
 #include "terrakit/tiles/tile_catalog.h"
+
+#include "tests/support/recording_sink.h"
 
 namespace terrakit {
 namespace {
@@ -91,8 +92,8 @@ TEST_F(ViewStateTest, InactiveLevelFallsBackToTheFirstActiveSetAndFiresOnce)
 
 TEST_F(ViewStateTest, TemplateLevelsStepByTwoZoomsAndCarryTheCredit)
 {
-    view.TileSet = 2003;  // OSM zoom 17
-    view.UTMzoom = 40;    // about zoom 12
+    view.TileSet = 2003; // OSM zoom 17
+    view.UTMzoom = 40;   // about zoom 12
     selectTileLevel(false);
     EXPECT_EQ(templateZoomOf(view.TileSet), 11);
     EXPECT_EQ(view.templateTiles, 1);
