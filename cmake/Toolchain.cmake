@@ -1,10 +1,19 @@
 # Compiler settings shared by every target: warnings, ccache, sanitizers.
 
 find_program(MW_CCACHE ccache)
-if(MW_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER "${MW_CCACHE}")
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${MW_CCACHE}")
+if(MW_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  # Precompiled headers are cached only when ccache may ignore their defines and time macros.
+  set(MW_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${MW_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${MW_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${MW_CCACHE_LAUNCHER})
 endif()
+
+# Unity builds: each target compiles its sources a few at a time in one unit, so the headers
+# they share are parsed once per batch instead of once per file. Off for a target whose
+# sources cannot share a unit (-DMW_UNITY_BUILD=OFF turns it off everywhere).
+option(MW_UNITY_BUILD "Compile targets as unity builds" ON)
+set(CMAKE_UNITY_BUILD ${MW_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
@@ -13,7 +22,9 @@ endif()
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
 if(MW_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1 is the sanitizers' own recommendation: reports stay exact and instrumented code
+  # compiles in about half the time of -O2. Sources that set their own level keep it.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1 -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -22,19 +33,34 @@ if(MW_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# What nearly every test source includes, parsed once per test program.
+set(MW_TEST_PRECOMPILED_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <cstring> <filesystem>
+    <fstream> <functional> <map> <memory> <sstream> <string> <string_view> <thread> <vector>)
+
+include(${CMAKE_CURRENT_LIST_DIR}/TestSuites.cmake)
+
 # mw_add_tests(name SOURCES... LIBS...): one GoogleTest executable registered with CTest.
-include(GoogleTest)
 function(mw_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  # Test code is mostly assertion glue: optimising it buys nothing and, with the sanitizers on,
-  # more than doubles the build. The code under test keeps its own flags.
-  target_compile_options(${name} PRIVATE -O1 -g1)
+  # Test code is mostly assertion glue: optimising it buys nothing, and instrumenting it for
+  # undefined behaviour triples its build. The code under test keeps its own flags and both
+  # sanitizers; the glue keeps AddressSanitizer.
+  target_compile_options(${name} PRIVATE -O0 -g1)
+  if(MW_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(${name} PRIVATE MW_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data" MW_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  target_compile_definitions(${name} PRIVATE MW_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # A precompiled header costs about what parsing the headers in three unity batches does: worth
+  # it only for the larger programs.
+  list(LENGTH ARG_SOURCES source_count)
+  if(source_count GREATER 16)
+    target_precompile_headers(${name} PRIVATE ${MW_TEST_PRECOMPILED_HEADERS})
+  endif()
+  mw_register_suites(${name})
 endfunction()

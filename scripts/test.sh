@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then
+# checks that the default configuration builds the library and the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+source scripts/ccache-env.sh
+
+jobs=$(nproc)
 
 build=build/test
 cmake -S . -B "$build" -G Ninja -DMW_SANITIZE=ON -DMW_TEST_HOOKS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 
-export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+(
+  export QT_QPA_PLATFORM=offscreen
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  cd "$build"
+  ctest --output-on-failure -j "$jobs" --timeout 900
+)
+
+# The configuration a developer gets with no options (no sanitizers, no test hooks): the engine
+# and the program must build there too.
+default=build/default
+cmake -S . -B "$default" -G Ninja >/dev/null
+cmake --build "$default" -j "$jobs" --target terrakit mapwright

@@ -18,7 +18,7 @@ constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kV4HeaderSize = 108;
 
-struct Header {
+struct BmpHeader {
     long long width = 0;
     long long height = 0; // negative: rows top first
     uint16_t bitCount = 0;
@@ -29,7 +29,7 @@ struct Header {
     uint32_t headerSize = 0;
 };
 
-bool readInfoHeader(ByteReader& in, Header& h, std::string* error)
+bool readInfoHeader(ByteReader& in, BmpHeader& h, std::string* error)
 {
     int32_t width = 0, height = 0;
     uint16_t planes = 0;
@@ -53,7 +53,7 @@ bool readInfoHeader(ByteReader& in, Header& h, std::string* error)
     return true;
 }
 
-bool readHeader(ByteReader& in, Header& h, std::string* error)
+bool readHeader(ByteReader& in, BmpHeader& h, std::string* error)
 {
     uint16_t magic = 0;
     uint32_t fileSize = 0, reserved = 0;
@@ -74,7 +74,7 @@ bool readHeader(ByteReader& in, Header& h, std::string* error)
     return readInfoHeader(in, h, error);
 }
 
-bool readPalette(ByteReader in, const Header& h, Palette& palette, std::string* error)
+bool readPalette(ByteReader in, const BmpHeader& h, Palette& palette, std::string* error)
 {
     palette = blackPalette();
     if (h.bitCount > 8)
@@ -119,7 +119,7 @@ struct Channel {
     }
 };
 
-std::array<uint32_t, 4> effectiveMasks(const Header& h)
+std::array<uint32_t, 4> effectiveMasks(const BmpHeader& h)
 {
     if (h.compression == kBitFields || h.compression == kAlphaBitFields)
         return h.masks;
@@ -129,7 +129,7 @@ std::array<uint32_t, 4> effectiveMasks(const Header& h)
 }
 
 void decodeRow(
-    const uint8_t* src, const Header& h, const Palette& palette, const std::array<Channel, 4>& ch, uint32_t* out)
+    const uint8_t* src, const BmpHeader& h, const Palette& palette, const std::array<Channel, 4>& ch, uint32_t* out)
 {
     const int width = static_cast<int>(h.width);
     switch (h.bitCount) {
@@ -156,7 +156,7 @@ void decodeRow(
     }
 }
 
-bool decodeUncompressed(ByteReader in, const Header& h, const Palette& palette, Image& image, std::string* error)
+bool decodeUncompressed(ByteReader in, const BmpHeader& h, const Palette& palette, Image& image, std::string* error)
 {
     const size_t stride = ((static_cast<size_t>(h.width) * h.bitCount + 31) / 32) * 4;
     const size_t rows = static_cast<size_t>(image.height);
@@ -175,7 +175,7 @@ bool decodeUncompressed(ByteReader in, const Header& h, const Palette& palette, 
 
 // RLE8 and RLE4: runs, end-of-line, end-of-bitmap, delta moves and literal stretches. Rows run
 // bottom up. A run past the row's end or the last row is a corrupt file, not something to clip.
-bool decodeRle(ByteReader in, const Header& h, const Palette& palette, Image& image, std::string* error)
+bool decodeRle(ByteReader in, const BmpHeader& h, const Palette& palette, Image& image, std::string* error)
 {
     const bool four = h.compression == kRle4;
     const long long width = image.width, height = image.height;
@@ -223,7 +223,7 @@ bool decodeRle(ByteReader in, const Header& h, const Palette& palette, Image& im
     }
 }
 
-bool validLayout(const Header& h, std::string* error)
+bool validLayout(const BmpHeader& h, std::string* error)
 {
     const uint16_t b = h.bitCount;
     switch (h.compression) {
@@ -267,7 +267,7 @@ void putU32(std::vector<uint8_t>& out, uint32_t v)
 std::optional<Image> decodeBmp(const uint8_t* data, size_t size, std::string* error)
 {
     ByteReader in(data, size);
-    Header h;
+    BmpHeader h;
     Palette palette = blackPalette();
     if (!readHeader(in, h, error) || !validLayout(h, error) ||
         !checkImageSize(h.width, h.height < 0 ? -h.height : h.height, error) || !readPalette(in, h, palette, error))

@@ -9,7 +9,7 @@
 namespace imaging {
 namespace {
 
-constexpr size_t kHeaderSize = 4 + 124; // "DDS " and the surface description
+constexpr size_t kDdsHeaderSize = 4 + 124; // "DDS " and the surface description
 constexpr size_t kPixelFormatOffset = 4 + 72;
 constexpr uint32_t kFourCcFlag = 0x4;
 
@@ -54,7 +54,7 @@ void decodeDxt1Block(const uint8_t block[8], uint32_t out[16])
 
 std::optional<Image> decodeDds(const uint8_t* data, size_t size, std::string* error)
 {
-    if (size < kHeaderSize || std::memcmp(data, "DDS ", 4) != 0) {
+    if (size < kDdsHeaderSize || std::memcmp(data, "DDS ", 4) != 0) {
         fail(error, size >= 4 && std::memcmp(data, "DDS ", 4) == 0 ? "DDS: header truncated" : "not a DDS file");
         return std::nullopt;
     }
@@ -78,7 +78,7 @@ std::optional<Image> decodeDds(const uint8_t* data, size_t size, std::string* er
     if (!checkImageSize(width, height, error))
         return std::nullopt;
     const size_t blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
-    in.seek(kHeaderSize);
+    in.seek(kDdsHeaderSize);
     if (!in.has(blocksWide * blocksHigh * 8)) {
         fail(error, "DDS: pixel data truncated");
         return std::nullopt;

@@ -15,7 +15,7 @@ namespace {
 // An LZW code is at least 3 bits and stands for at most 4096 pixels.
 constexpr uint64_t kLzwMaxPixelsPerByte = 8 * 4096 / 3 + 1;
 
-struct MemorySource {
+struct GifSource {
     const uint8_t* data;
     size_t size;
     size_t pos;
@@ -23,7 +23,7 @@ struct MemorySource {
 
 int readFromMemory(GifFileType* gif, GifByteType* out, int length)
 {
-    auto* src = static_cast<MemorySource*>(gif->UserData);
+    auto* src = static_cast<GifSource*>(gif->UserData);
     const size_t count = std::min(static_cast<size_t>(length < 0 ? 0 : length), src->size - src->pos);
     std::memcpy(out, src->data + src->pos, count);
     src->pos += count;
@@ -129,7 +129,7 @@ std::optional<Image> decodeGif(const uint8_t* data, size_t size, std::string* er
         fail(error, "not a GIF file");
         return std::nullopt;
     }
-    MemorySource source{data, size, 0};
+    GifSource source{data, size, 0};
     int openError = 0;
     GifHandle gif(DGifOpen(&source, readFromMemory, &openError));
     if (!gif) {

@@ -7,12 +7,12 @@
 namespace imaging {
 namespace {
 
-constexpr size_t kHeaderSize = 128;
+constexpr size_t kPcxHeaderSize = 128;
 constexpr size_t kVgaPaletteSize = 769; // 0x0C, then 256 R,G,B triples
 // A run byte pair yields at most 63 bytes.
 constexpr uint64_t kRleMaxBytesPerByte = 32;
 
-struct Header {
+struct PcxHeader {
     uint8_t encoding = 0;
     uint8_t bitsPerPixel = 0;
     int width = 0;
@@ -24,7 +24,7 @@ struct Header {
 
 bool plausibleHeader(const uint8_t* d, size_t size)
 {
-    if (size < kHeaderSize || d[0] != 0x0A)
+    if (size < kPcxHeaderSize || d[0] != 0x0A)
         return false;
     const uint8_t version = d[1], encoding = d[2], bits = d[3], planes = d[65];
     const bool knownVersion = version == 0 || version == 2 || version == 3 || version == 4 || version == 5;
@@ -32,7 +32,7 @@ bool plausibleHeader(const uint8_t* d, size_t size)
     return knownVersion && encoding <= 1 && knownBits && planes >= 1 && planes <= 4;
 }
 
-bool readHeader(const uint8_t* d, size_t size, Header& h, std::string* error)
+bool readHeader(const uint8_t* d, size_t size, PcxHeader& h, std::string* error)
 {
     if (!plausibleHeader(d, size))
         return fail(error, "not a PCX file");
@@ -69,7 +69,7 @@ bool readHeader(const uint8_t* d, size_t size, Header& h, std::string* error)
 
 // Scan lines as stored: plane after plane, bytesPerLine bytes each. A run that spills past a
 // line continues into the next, as some writers do, but never past the last byte we need.
-bool unpack(ByteReader& in, const Header& h, std::vector<uint8_t>& out, std::string* error)
+bool unpack(ByteReader& in, const PcxHeader& h, std::vector<uint8_t>& out, std::string* error)
 {
     const size_t total = h.bytesPerLine * h.planes * static_cast<size_t>(h.height);
     if (h.encoding == 0) {
@@ -99,7 +99,7 @@ bool unpack(ByteReader& in, const Header& h, std::vector<uint8_t>& out, std::str
     return true;
 }
 
-Palette egaPalette(const Header& h)
+Palette egaPalette(const PcxHeader& h)
 {
     Palette p = blackPalette();
     for (int i = 0; i < 16; ++i)
@@ -111,7 +111,7 @@ Palette egaPalette(const Header& h)
 Palette vgaPalette(const uint8_t* data, size_t size, size_t pixelEnd)
 {
     Palette p;
-    if (size >= kHeaderSize + kVgaPaletteSize && size - kVgaPaletteSize >= pixelEnd &&
+    if (size >= kPcxHeaderSize + kVgaPaletteSize && size - kVgaPaletteSize >= pixelEnd &&
         data[size - kVgaPaletteSize] == 0x0C) {
         const uint8_t* t = data + size - kVgaPaletteSize + 1;
         for (int i = 0; i < 256; ++i)
@@ -123,7 +123,7 @@ Palette vgaPalette(const uint8_t* data, size_t size, size_t pixelEnd)
     return p;
 }
 
-void convertLine(const uint8_t* line, const Header& h, const Palette& palette, uint32_t* out)
+void convertLine(const uint8_t* line, const PcxHeader& h, const Palette& palette, uint32_t* out)
 {
     const size_t bpl = h.bytesPerLine;
     for (int x = 0; x < h.width; ++x) {
@@ -147,11 +147,11 @@ bool looksLikePcx(const uint8_t* data, size_t size) { return plausibleHeader(dat
 
 std::optional<Image> decodePcx(const uint8_t* data, size_t size, std::string* error)
 {
-    Header h;
+    PcxHeader h;
     if (!readHeader(data, size, h, error))
         return std::nullopt;
     ByteReader in(data, size);
-    in.seek(kHeaderSize);
+    in.seek(kPcxHeaderSize);
     std::vector<uint8_t> lines;
     if (!unpack(in, h, lines, error))
         return std::nullopt;

@@ -12,7 +12,7 @@ namespace {
 // Deflate cannot expand data by more than about 1032:1; anything declaring more is a lie.
 constexpr uint64_t kDeflateMaxRatio = 1100;
 
-struct MemorySource {
+struct PngSource {
     const uint8_t* data;
     size_t size;
     size_t pos;
@@ -24,7 +24,7 @@ struct ErrorSink {
 
 void readFromMemory(png_structp png, png_bytep out, png_size_t length)
 {
-    auto* src = static_cast<MemorySource*>(png_get_io_ptr(png));
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
     if (length > src->size - src->pos)
         png_error(png, "file truncated");
     std::memcpy(out, src->data + src->pos, length);
@@ -55,11 +55,11 @@ public:
     bool valid() const { return png_ && info_; }
     png_structp png() const { return png_; }
     png_infop info() const { return info_; }
-    MemorySource& source() { return source_; }
+    PngSource& source() { return source_; }
     const std::string& errorText() const { return sink_.text; }
 
 private:
-    MemorySource source_;
+    PngSource source_;
     ErrorSink sink_;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;

@@ -9,13 +9,13 @@
 namespace imaging {
 namespace {
 
-constexpr size_t kHeaderSize = 18;
+constexpr size_t kTgaHeaderSize = 18;
 // A run packet's two bytes (header and an 8-bit value) may stand for 128 pixels.
 constexpr uint64_t kRleMaxPixelsPerByte = 64;
 
 enum ImageType : uint8_t { kMapped = 1, kTrueColor = 2, kGrey = 3, kRleMapped = 9, kRleTrueColor = 10, kRleGrey = 11 };
 
-struct Header {
+struct TgaHeader {
     uint8_t idLength = 0;
     uint8_t mapType = 0;
     uint8_t type = 0;
@@ -36,9 +36,9 @@ struct Header {
 
 bool validEntryBits(int bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
 
-Header parseHeader(const uint8_t* d)
+TgaHeader parseHeader(const uint8_t* d)
 {
-    Header h;
+    TgaHeader h;
     h.idLength = d[0];
     h.mapType = d[1];
     h.type = d[2];
@@ -52,7 +52,7 @@ Header parseHeader(const uint8_t* d)
     return h;
 }
 
-bool consistent(const Header& h)
+bool consistent(const TgaHeader& h)
 {
     if (h.mapType > 1 || h.width == 0 || h.height == 0 || (h.descriptor & 0xC0))
         return false;
@@ -84,7 +84,7 @@ uint32_t convert(const uint8_t* p, int bits, bool grey, bool alphaBit)
     }
 }
 
-bool readPalette(ByteReader& in, const Header& h, Palette& palette, std::string* error)
+bool readPalette(ByteReader& in, const TgaHeader& h, Palette& palette, std::string* error)
 {
     if (h.mapType == 0)
         return true;
@@ -102,7 +102,7 @@ bool readPalette(ByteReader& in, const Header& h, Palette& palette, std::string*
 }
 
 // Pixel values in file order, plain or run-length decoded; packets may cross scan lines.
-bool readValues(ByteReader& in, const Header& h, std::vector<uint8_t>& values, std::string* error)
+bool readValues(ByteReader& in, const TgaHeader& h, std::vector<uint8_t>& values, std::string* error)
 {
     const size_t bytes = (h.pixelBits + 7) / 8;
     const size_t pixels = static_cast<size_t>(h.width) * h.height;
@@ -137,7 +137,7 @@ bool readValues(ByteReader& in, const Header& h, std::vector<uint8_t>& values, s
 
 } // namespace
 
-bool looksLikeTga(const uint8_t* data, size_t size) { return size >= kHeaderSize && consistent(parseHeader(data)); }
+bool looksLikeTga(const uint8_t* data, size_t size) { return size >= kTgaHeaderSize && consistent(parseHeader(data)); }
 
 std::optional<Image> decodeTga(const uint8_t* data, size_t size, std::string* error)
 {
@@ -145,13 +145,13 @@ std::optional<Image> decodeTga(const uint8_t* data, size_t size, std::string* er
         fail(error, "not a TGA file");
         return std::nullopt;
     }
-    const Header h = parseHeader(data);
+    const TgaHeader h = parseHeader(data);
     ByteReader in(data, size);
     Palette palette = blackPalette();
     std::vector<uint8_t> values;
     if (!checkImageSize(h.width, h.height, error))
         return std::nullopt;
-    if (!in.seek(kHeaderSize) || !in.skip(h.idLength)) {
+    if (!in.seek(kTgaHeaderSize) || !in.skip(h.idLength)) {
         fail(error, "TGA: header truncated");
         return std::nullopt;
     }

@@ -38,11 +38,6 @@ Nudge nudgeFor(int tileSet)
     return {};
 }
 
-const TileSetInfo& currentRow()
-{
-    return tileSetCatalog[static_cast<size_t>(isTileSetId(view.TileSet) ? view.TileSet : kNoMapTileSet)];
-}
-
 double snapDown(double value, double step) { return value - std::fmod(value, step); }
 
 // The composed tile image is enlarged by ratio about its centre: how far its edge moves in.
@@ -76,7 +71,7 @@ void latLonToTile(int tileSet, double& col, double easting, double northing, dou
 
 void updateUtmViewGrid()
 {
-    const TileSetInfo& info = currentRow();
+    const TileSetInfo& info = currentTileSetRow();
     const int w = view.width, h = view.height;
     const double ratio = view.zoomRatio;
     const Nudge nudge = nudgeFor(view.TileSet);
@@ -168,7 +163,7 @@ void updateLatLonViewGrid()
 {
     UTMToLatLong(kWgs84Ellipsoid, view.UTMposY, view.UTMposX, view.UTMzone, view.centerLat, view.centerLon);
     view.zoomDegPerPixel = view.UTMzoom * 6.0 / kMetresPerSixDegrees;
-    const TileSetInfo& info = currentRow();
+    const TileSetInfo& info = currentTileSetRow();
     const double d = info.tileDegrees, p = info.pixelDegrees;
     if (d == 0)
         return;

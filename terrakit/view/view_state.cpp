@@ -65,8 +65,6 @@ namespace {
 
 TileSetInfo& rowOf(int id) { return tileSetCatalog[static_cast<size_t>(id)]; }
 
-// The current set's row; an id outside the table reads as the no-map row.
-TileSetInfo& currentRow() { return rowOf(isTileSetId(view.TileSet) ? view.TileSet : kNoMapTileSet); }
 
 // Native pixel size of a level over the view's pixel size, in the current set's unit.
 double magnification(int id)
@@ -101,10 +99,10 @@ void fireTileSet(bool fireEvent)
 void stepToFinerLevels()
 {
     int finer = nextFinerLevel();
-    if (finer < 0 || !(magnification(view.TileSet) > 1 || !currentRow().active))
+    if (finer < 0 || !(magnification(view.TileSet) > 1 || !currentTileSetRow().active))
         return;
     do {
-        if (magnification(finer) > view.zoomLimit || !currentRow().active) {
+        if (magnification(finer) > view.zoomLimit || !currentTileSetRow().active) {
             view.TileSet = static_cast<int16_t>(finer);
             finer = nextFinerLevel();
         } else {
@@ -117,10 +115,10 @@ void stepToFinerLevels()
 void stepToCoarserLevels()
 {
     int coarser = nextCoarserLevel();
-    if (coarser < 0 || !(magnification(view.TileSet) < 1 || !currentRow().active))
+    if (coarser < 0 || !(magnification(view.TileSet) < 1 || !currentTileSetRow().active))
         return;
     do {
-        if (magnification(view.TileSet) <= view.zoomLimit || magnification(coarser) < 1 || !currentRow().active) {
+        if (magnification(view.TileSet) <= view.zoomLimit || magnification(coarser) < 1 || !currentTileSetRow().active) {
             view.TileSet = static_cast<int16_t>(coarser);
             view.zoomRatio = magnification(coarser);
             coarser = nextCoarserLevel();
@@ -147,6 +145,8 @@ void fallBackToFirstActiveSet()
 
 } // namespace
 
+TileSetInfo& currentTileSetRow() { return rowOf(isTileSetId(view.TileSet) ? view.TileSet : kNoMapTileSet); }
+
 void updateZoomRatio()
 {
     view.zoomDegPerPixel = view.UTMzoom * 6.0 / kMetresPerSixDegrees;
@@ -154,7 +154,7 @@ void updateZoomRatio()
         rowOf(kNoMapTileSet).metresPerPixel = view.UTMzoom;
         rowOf(kNoMapTileSet).pixelDegrees = view.zoomDegPerPixel;
     }
-    const TileSetInfo& info = currentRow();
+    const TileSetInfo& info = currentTileSetRow();
     if (isGeographicTileSet(view.TileSet)) {
         view.geographicTiles = 1;
         view.zoomRatio = info.pixelDegrees / view.zoomDegPerPixel;
@@ -167,7 +167,7 @@ void updateZoomRatio()
 
 int nextFinerLevel()
 {
-    if (!isTileSetId(view.TileSet) || currentRow().finest)
+    if (!isTileSetId(view.TileSet) || currentTileSetRow().finest)
         return -1;
     int id = view.TileSet - 1;
     while (id > 0 && !rowOf(id).active && !rowOf(id).finest)
@@ -177,7 +177,7 @@ int nextFinerLevel()
 
 int nextCoarserLevel()
 {
-    if (!isTileSetId(view.TileSet) || currentRow().coarsest)
+    if (!isTileSetId(view.TileSet) || currentTileSetRow().coarsest)
         return -1;
     int id = view.TileSet + 1;
     while (id < kTileSetRows - 1 && !rowOf(id).active && !rowOf(id).coarsest)
@@ -203,7 +203,7 @@ void selectTileLevel(bool fireEvent)
     if (view.TileSet != kComboTileSet) {
         stepToFinerLevels();
         stepToCoarserLevels();
-        if (!currentRow().active && !fallingBackToActiveSet) {
+        if (!currentTileSetRow().active && !fallingBackToActiveSet) {
             fallBackToFirstActiveSet();
             return;
         }

@@ -9,6 +9,8 @@
 
 namespace terrakit {
 
+struct TileSetInfo;
+
 struct ViewState {
     double UTMposX = 494714.44;
     double UTMposY = 3560850.84;
@@ -61,6 +63,8 @@ void setZoomSettings(double zoomLimit, double zoomAmount, int32_t numZoomSteps);
 bool isElevationTileSet(int id);
 bool isGeographicTileSet(int id);
 double tileScaleFactor(int id);
+// The catalogue row of the current tile set; an id outside the table reads as the no-map row.
+TileSetInfo& currentTileSetRow();
 
 void clampLatLon(double& lat, double& lon);
 double mercatorY(double lat);

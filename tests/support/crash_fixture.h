@@ -18,6 +18,9 @@
 #include "terrakit/core/log.h"
 #include "terrakit/model/crash_report.h"
 
+// The fixture resets the engine's reported-fault count, a test-only hook.
+#ifdef MW_TEST_HOOKS
+
 namespace terrakit::testing {
 
 struct ReportedCrash {
@@ -86,3 +89,5 @@ inline size_t countOf(const std::string& text, const std::string& part)
 }
 
 } // namespace terrakit::testing
+
+#endif // MW_TEST_HOOKS

@@ -7,6 +7,9 @@
 
 namespace gfx::test {
 
+// Opaque colours as the device stores them (A8R8G8B8).
+inline constexpr uint32_t K = 0xFF000000, R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF;
+
 class RecordingSink : public FrameSink {
 public:
     explicit RecordingSink(int width = 32, int height = 32) : width_(width), height_(height) { }

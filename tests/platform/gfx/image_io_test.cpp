@@ -11,7 +11,8 @@
 namespace gfx {
 namespace {
 
-constexpr uint32_t Key = 0xFF424242, R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF;
+constexpr uint32_t Key = 0xFF424242;
+using test::B, test::G, test::R, test::W;
 
 SurfacePtr surfaceWith(int w, int h, std::vector<uint32_t> pixels, Format format = Format::X8R8G8B8)
 {

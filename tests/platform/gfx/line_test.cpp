@@ -9,7 +9,7 @@
 namespace gfx {
 namespace {
 
-constexpr uint32_t K = 0xFF000000, R = 0xFFFF0000;
+using test::K, test::R;
 
 struct LineScene : test::DeviceFixture {
     LineScene(int w, int h) : DeviceFixture(w, h)

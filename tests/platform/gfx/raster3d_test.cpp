@@ -11,7 +11,7 @@
 namespace gfx {
 namespace {
 
-constexpr uint32_t K = 0xFF000000;
+using test::K;
 
 TEST(Matrix, LookAtAndProjectionsPlaceKnownPoints)
 {

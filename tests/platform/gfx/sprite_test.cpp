@@ -90,7 +90,7 @@ struct SpriteScene : DeviceFixture {
     SpritePtr sprite;
 };
 
-constexpr uint32_t R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF, K = SpriteScene::kBackground;
+using test::B, test::G, test::K, test::R, test::W;
 
 TEST(Sprite, UntransformedDrawCopiesTheSourceRectangleAtPositionMinusCentre)
 {

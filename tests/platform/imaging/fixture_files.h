@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/source_tree.h"
+
 namespace imaging::testing {
 
 inline std::string fixturePath(const std::string& name)
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/fixtures/" + name;
+    return testing_support::sourcePath("tests/platform/imaging/fixtures/" + name);
 }
 
 inline std::vector<uint8_t> readFixture(const std::string& name)

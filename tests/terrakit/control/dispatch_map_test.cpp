@@ -14,6 +14,7 @@
 #include "terrakit/model/records.h"
 
 #include "tests/support/control_host.h"
+#include "tests/support/source_tree.h"
 
 using namespace terrakit;
 using com::Variant;
@@ -21,7 +22,10 @@ using shelltest::ControlHost;
 
 namespace {
 
-std::string besideThisFile(const char* name) { return (std::filesystem::path(__FILE__).parent_path() / name).string(); }
+std::string besideThisFile(const char* name)
+{
+    return testing_support::sourcePath(std::string("tests/terrakit/control/") + name);
+}
 
 TEST(DispatchMap, DumpEqualsTheTypeLibraryTable)
 {

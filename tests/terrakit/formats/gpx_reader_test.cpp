@@ -10,13 +10,15 @@
 
 #include "tests/support/locale_zone.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
 using namespace terrakit;
 
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data/gpx";
+const std::filesystem::path kData =
+    std::filesystem::path(testing_support::sourcePath("tests/terrakit/formats/data/gpx"));
 
 class GpxReader : public testing_support::CommaLocaleAndZone {
 protected:

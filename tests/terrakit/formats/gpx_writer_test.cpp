@@ -21,6 +21,7 @@
 
 #include "tests/support/crash_fixture.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 
 using namespace terrakit;
@@ -687,7 +688,7 @@ TEST_P(GpxRoundTrip, ReadWriteReadGivesTheSameLayer)
 std::vector<std::string> readerFixtures()
 {
     std::vector<std::string> files;
-    const auto folder = std::filesystem::path(__FILE__).parent_path() / "data/gpx";
+    const auto folder = std::filesystem::path(testing_support::sourcePath("tests/terrakit/formats/data/gpx"));
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         if (entry.path().extension() == ".gpx")
             files.push_back(entry.path().string());

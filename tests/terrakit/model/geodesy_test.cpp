@@ -10,11 +10,13 @@
 
 #include "terrakit/core/display_settings.h"
 
+#include "tests/support/source_tree.h"
+
 using namespace terrakit;
 
 namespace {
 
-const std::string kReference = (std::filesystem::path(__FILE__).parent_path() / "data/geodesy_reference.txt").string();
+const std::string kReference = testing_support::sourcePath("tests/terrakit/model/data/geodesy_reference.txt");
 
 struct UtmRow {
     double lat, lon;

@@ -9,14 +9,15 @@
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/view_state.h"
 
+#include "tests/support/source_tree.h"
+
 namespace terrakit {
 namespace {
 
 // Rows of fixtures/view-reference.csv (see make_view_reference.py beside it).
 std::vector<std::vector<std::string>> referenceRows(const std::string& kind)
 {
-    std::string path =
-        std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/fixtures/view-reference.csv";
+    std::string path = testing_support::sourcePath("tests/terrakit/view/fixtures/view-reference.csv");
     std::ifstream in(path);
     EXPECT_TRUE(in) << path;
     std::vector<std::vector<std::string>> rows;
