@@ -42,9 +42,9 @@ com::Variant toHostArgument(const EventArg& arg)
 
 void reportDropFailure(const std::string& path, int16_t result)
 {
-    if (result == -1)
+    if (result == kFailed)
         hostMessageBox(port::cformat("Error reading \"%s\".", path.c_str()), MB_ICONERROR);
-    else if (result == -3)
+    else if (result == kLinkedDocumentUnavailable)
         hostMessageBox("Error reading KML data from server.  Note that newer google maps network links are not "
                        "supported yet, since change to https:// was made.",
             MB_ICONERROR);
