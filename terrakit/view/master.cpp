@@ -355,7 +355,7 @@ void drawMapFrame(bool fullRebuild)
 
 bool followUpFrameWanted()
 {
-    return paintState.animateNextFrame && !(paintInputs.leftDragging && paintInputs.mouseMode == 1) &&
+    return paintState.animateNextFrame && !(paintInputs.leftDragging && paintInputs.mouseMode == kPanMouseMode) &&
         paintInputs.profileMarkerPoint == nullptr;
 }
 
@@ -401,13 +401,13 @@ bool paintFrame(uint8_t stampTick)
         return false;
     if (!restoreDevice())
         return false;
-    if (view.viewMode == 1)
+    if (view.viewMode == ViewMode::Building3d)
         return false;
-    if (view.viewMode == 3) {
-        view.viewMode = 0;
+    if (view.viewMode == ViewMode::Build3dFailed) {
+        view.viewMode = ViewMode::Map2d;
         raise(EventId::setViewMode, false);
     }
-    if (view.viewMode == 2) {
+    if (view.viewMode == ViewMode::View3d) {
         paint3dFrame();
         return false;
     }

@@ -33,6 +33,12 @@ struct PaintState {
     int32_t framesPresented = 0;
 };
 
+// Mouse modes, numbered as the host selects them (setMouseMode); painting tells these apart.
+// Left-dragging pans the map.
+inline constexpr int16_t kPanMouseMode = 1;
+// A marker runs along the picked tracks, moved on by the redraw poll.
+inline constexpr int16_t kPickedTrackMouseMode = 10;
+
 // What painting reads of the host's settings and the interaction state.
 struct PaintInputs {
     int16_t comboTileSet1 = 3, comboTileSet2 = 8;
@@ -42,7 +48,7 @@ struct PaintInputs {
     uint8_t showPhotos = 0;
     uint8_t boxDragging = 0, leftDragging = 0;
     gfx::Rect dragRect;
-    int16_t mouseMode = 1;
+    int16_t mouseMode = kPanMouseMode;
     const TrackPoint* profileMarkerPoint = nullptr;
     uint8_t logoStamp = 0;
     uint8_t exportBlendEnabled = 0;

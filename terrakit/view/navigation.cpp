@@ -210,12 +210,12 @@ void centreOn(const TrackPoint& point, int16_t kind)
 int zoomBySteps(int delta)
 {
     view.wheelAccumulator = std::clamp(view.wheelAccumulator + delta, -2 * kWheelNotch, 2 * kWheelNotch);
-    if (view.viewMode == 2) {
+    if (view.viewMode == ViewMode::View3d) {
         zoom3dCamera();
-        return view.viewMode;
+        return static_cast<int>(view.viewMode);
     }
-    if (view.viewMode != 0)
-        return view.viewMode;
+    if (view.viewMode != ViewMode::Map2d)
+        return static_cast<int>(view.viewMode);
     showWaitCursor();
     while (std::abs(view.wheelAccumulator) >= kWheelNotch) {
         bool forward = view.wheelAccumulator > 0;
@@ -318,7 +318,7 @@ int centreOnPoint(const std::string& layerPath, int track, int point)
 
 int16_t moveMapTo(double easting, double northing, int zone, bool select, const std::string& layerPath)
 {
-    if (view.viewMode == 2)
+    if (view.viewMode == ViewMode::View3d)
         toggle3dView();
     if (layerPath.empty()) {
         EngineGuard lock(sceneLock);

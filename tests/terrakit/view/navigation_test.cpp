@@ -93,8 +93,8 @@ TEST_F(NavigationTest, CtrlMakesFineSteps)
 
 TEST_F(NavigationTest, OtherViewModesAreAnsweredUnchanged)
 {
-    view.viewMode = 1;
-    EXPECT_EQ(zoomBySteps(120), 1);
+    view.viewMode = ViewMode::Building3d;
+    EXPECT_EQ(zoomBySteps(120), 1) << "the host's number of the mode";
     EXPECT_DOUBLE_EQ(view.UTMzoom, 100);
     EXPECT_TRUE(sink.events.empty());
 }
