@@ -31,7 +31,7 @@ bool startEngine()
     terrakit::resetPaintState();
     if (!terrakit::InitDirectX() || !terrakit::CreateSurfaces())
         return false;
-    terrakit::paintState.engineReady = 1;
+    terrakit::paintState.engineReady = true;
     terrakit::view.TileSet = terrakit::kNoMapTileSet;
     terrakit::selectTileLevel(false);
     return true;

@@ -204,7 +204,7 @@ int CTerrakitCtrl::OnCreate()
     theControl = this;
     setControlWindow(window_);
     setEventSink(&sink_);
-    engineReady = false;
+    paintState.engineReady = false;
     return 0;
 }
 
@@ -223,7 +223,7 @@ void CTerrakitCtrl::OnDestroy()
 void CTerrakitCtrl::OnDraw(com::DeviceContext& dc, const com::Rect& bounds)
 {
     guarded("CTerrakitCtrl::OnDraw", false, [&] {
-        if (!engineReady) {
+        if (!paintState.engineReady) {
             dc.fillRect(bounds, kWhite);
             dc.ellipse(bounds);
             dc.textOut(0, 0, port::cformat("%d,%d", bounds.width(), bounds.height()));

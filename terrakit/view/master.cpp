@@ -86,7 +86,7 @@ bool restoreDevice()
     if (!surfacesMade) {
         logText("Paint: Unable to create surfaces after DEVICENOTRESET\n");
         showDeviceMessage("Fatal Error: Unable to create surfaces");
-        paintState.engineReady = 0;
+        paintState.engineReady = false;
         return false;
     }
     if (!poolReady() && !recreateVideoMemoryPool()) {
@@ -382,7 +382,7 @@ void resetPaintState()
     paintState.progressText.clear();
     paintState.blitSourceRect = {};
     paintState.tilesNeeded = paintState.tilesMissing = 0;
-    paintState.engineReady = 0;
+    paintState.engineReady = false;
     paintState.framesPresented = 0;
     paintInputs = PaintInputs{};
 }

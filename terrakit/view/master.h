@@ -27,8 +27,10 @@ struct PaintState {
     std::string progressText;
     gfx::Rect blitSourceRect;
     int32_t tilesNeeded = 0, tilesMissing = 0;
-    // Set last by the engine start; Paint draws nothing without it.
-    std::atomic<uint8_t> engineReady{0};
+    // The engine runs: set last by the engine start, cleared when the control window goes or the
+    // device cannot be restored. Without it Paint draws nothing and the control's window only a
+    // placeholder.
+    std::atomic<bool> engineReady{false};
     // Frames presented since the device was made.
     int32_t framesPresented = 0;
 };

@@ -83,9 +83,9 @@ TEST_F(PaintTest, BlendedMapBeyond400MetresShowsWhiteAndTheMessage)
 
 TEST_F(PaintTest, NothingIsDrawnBeforeTheEngineIsReadyOrInThe3dBuild)
 {
-    paintState.engineReady = 0;
+    paintState.engineReady = false;
     Paint(1);
-    paintState.engineReady = 1;
+    paintState.engineReady = true;
     view.viewMode = ViewMode::Building3d;
     Paint(1);
     EXPECT_EQ(sink.presents, 0);
