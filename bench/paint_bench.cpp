@@ -79,7 +79,7 @@ void BM_PaintNoMapWithoutPresent(benchmark::State& state)
         state.SkipWithError("device could not be made");
         return;
     }
-    terrakit::paintState.suppressPresent = 1;
+    terrakit::paintState.suppressPresent = true;
     for (auto _ : state)
         terrakit::Paint(1);
     stopEngine();

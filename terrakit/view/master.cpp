@@ -343,7 +343,7 @@ void drawMapFrame(bool fullRebuild)
 
     MW_DX_CHECK(dx.d3dDevice->beginScene());
     if (paintState.sizeChangedPending) {
-        paintState.sizeChangedPending = 0;
+        paintState.sizeChangedPending = false;
         fullRebuild = true;
     }
     bool presented = runGuarded("Paint", false, [&] { return drawAndPresent(fullRebuild, blended); });
@@ -373,12 +373,12 @@ void resetPaintState()
 {
     paintState.lastPaintTick = 0;
     paintState.lastTileArrival = 0;
-    paintState.viewComplete = 1;
-    paintState.animateNextFrame = 0;
-    paintState.sizeChangedPending = 0;
-    paintState.suppressPresent = 0;
-    paintState.exporting = 0;
-    paintState.indexConverting = 0;
+    paintState.viewComplete = true;
+    paintState.animateNextFrame = false;
+    paintState.sizeChangedPending = false;
+    paintState.suppressPresent = false;
+    paintState.exporting = false;
+    paintState.indexConverting = false;
     paintState.progressText.clear();
     paintState.blitSourceRect = {};
     paintState.tilesNeeded = paintState.tilesMissing = 0;
@@ -396,7 +396,7 @@ namespace {
 // One frame; true when a pass asked for a follow-up frame.
 bool paintFrame(uint8_t stampTick)
 {
-    paintState.animateNextFrame = 0;
+    paintState.animateNextFrame = false;
     if (!paintState.engineReady || !dx.d3dObject)
         return false;
     if (!restoreDevice())

@@ -149,13 +149,13 @@ TEST_F(PaintTest, WindowResizeIsHandedToSizeChangedThenDrawnAtTheNewSize)
     Paint(1);
     EXPECT_EQ(sink.frameWidth, 200);
     EXPECT_EQ(sink.frameHeight, 100);
-    EXPECT_EQ(paintState.sizeChangedPending, 0);
+    EXPECT_FALSE(paintState.sizeChangedPending);
 }
 
 TEST_F(PaintTest, SuppressedPresentDrawsWithoutShowing)
 {
     view.TileSet = kNoMapTileSet;
-    paintState.suppressPresent = 1;
+    paintState.suppressPresent = true;
     Paint(1);
     EXPECT_EQ(sink.presents, 0);
     EXPECT_EQ(paintState.lastPaintTick.load(), now);
