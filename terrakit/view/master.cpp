@@ -52,7 +52,7 @@ void syncViewSize()
     view.height = dx.screenRect.height();
 }
 
-// Steps 2 and 3: a missing device is made, a device that can be reset is reset with its
+// Before a frame: a missing device is made, a device that can be reset is reset with its
 // surfaces and pool. False when nothing can be drawn now.
 bool restoreDevice()
 {
@@ -321,7 +321,8 @@ bool drawAndPresent(bool fullRebuild, bool blended)
     return true;
 }
 
-// Steps 9 to 25, with sceneLock held.
+// A 2-D frame, with sceneLock held: the view grids and the relief brought up to date when the
+// tiles are composed again, then the map, the overlays and the present under a fault guard.
 void drawMapFrame(bool fullRebuild)
 {
     gfx::RenderStates& states = dx.d3dDevice->renderStates();
