@@ -264,7 +264,8 @@ void drawOverlayBatch()
 
 bool noMapShown(bool blended)
 {
-    return view.TileSet == kNoMapTileSet || (view.zoomRatio < view.zoomLimit && view.TileSet != 21) ||
+    return view.TileSet == kNoMapTileSet ||
+        (view.zoomRatio < view.zoomLimit && view.TileSet != kLandsatOverviewTileSet) ||
         (blended && view.UTMzoom > kComboMaxZoom);
 }
 
