@@ -178,7 +178,7 @@ void selectWholeLayer(Layer& layer)
     for (Waypoint& waypoint : layer.waypoints)
         selection.selectedPoints.push_back(&waypoint.position);
     selection.numSelected = layer.numWaypoints();
-    selection.selectionKind = 2;
+    selection.selectionKind = kWaypointSelection;
     layer.selected = 1;
 }
 
@@ -294,7 +294,7 @@ int centreOnPoint(const std::string& layerPath, int track, int point)
     Layer& layer = layers[static_cast<size_t>(index)];
     if (track >= 0 && track < layer.numTracks()) {
         PointList& list = layer.tracks[static_cast<size_t>(track)].list;
-        if (point == -255) {
+        if (point == kWholeTrack) {
             {
                 EngineGuard lock(sceneLock);
                 clearLayerAndTrackSelection();
@@ -304,13 +304,13 @@ int centreOnPoint(const std::string& layerPath, int track, int point)
             return 0;
         }
         if (point >= 0 && point < list.count()) {
-            centreOn(list.points[static_cast<size_t>(point)], 1);
+            centreOn(list.points[static_cast<size_t>(point)], kTrackPointSelection);
             return 0;
         }
         return -1;
     }
     if (track < 0 && point >= 0 && point < layer.numWaypoints()) {
-        centreOn(layer.waypoints[static_cast<size_t>(point)].position, 2);
+        centreOn(layer.waypoints[static_cast<size_t>(point)].position, kWaypointSelection);
         return 0;
     }
     return -1;
