@@ -35,11 +35,9 @@ struct PaintState {
     int32_t framesPresented = 0;
 };
 
-// Mouse modes, numbered as the host selects them (setMouseMode); painting tells these apart.
-// Left-dragging pans the map.
-inline constexpr int16_t kPanMouseMode = 1;
-// A marker runs along the picked tracks, moved on by the redraw poll.
-inline constexpr int16_t kPickedTrackMouseMode = 10;
+// The mouse modes painting tells apart, numbered as the host selects them (setMouseMode).
+inline constexpr int16_t kPanMouseMode = 1;          // left-dragging moves the map
+inline constexpr int16_t kPickedTrackMouseMode = 10; // a marker runs along the picked tracks
 
 // What painting reads of the host's settings and the interaction state.
 struct PaintInputs {
