@@ -31,7 +31,7 @@ bool startEngine()
     terrakit::resetPaintState();
     if (!terrakit::InitDirectX() || !terrakit::CreateSurfaces())
         return false;
-    terrakit::paintState.engineReady = 1;
+    terrakit::paintState.engineReady = true;
     terrakit::view.TileSet = terrakit::kNoMapTileSet;
     terrakit::selectTileLevel(false);
     return true;
@@ -79,7 +79,7 @@ void BM_PaintNoMapWithoutPresent(benchmark::State& state)
         state.SkipWithError("device could not be made");
         return;
     }
-    terrakit::paintState.suppressPresent = 1;
+    terrakit::paintState.suppressPresent = true;
     for (auto _ : state)
         terrakit::Paint(1);
     stopEngine();

@@ -42,9 +42,9 @@ com::Variant toHostArgument(const EventArg& arg)
 
 void reportDropFailure(const std::string& path, int16_t result)
 {
-    if (result == -1)
+    if (result == kFailed)
         hostMessageBox(port::cformat("Error reading \"%s\".", path.c_str()), MB_ICONERROR);
-    else if (result == -3)
+    else if (result == kLinkedDocumentUnavailable)
         hostMessageBox("Error reading KML data from server.  Note that newer google maps network links are not "
                        "supported yet, since change to https:// was made.",
             MB_ICONERROR);
@@ -204,7 +204,7 @@ int CTerrakitCtrl::OnCreate()
     theControl = this;
     setControlWindow(window_);
     setEventSink(&sink_);
-    engineReady = false;
+    paintState.engineReady = false;
     return 0;
 }
 
@@ -223,7 +223,7 @@ void CTerrakitCtrl::OnDestroy()
 void CTerrakitCtrl::OnDraw(com::DeviceContext& dc, const com::Rect& bounds)
 {
     guarded("CTerrakitCtrl::OnDraw", false, [&] {
-        if (!engineReady) {
+        if (!paintState.engineReady) {
             dc.fillRect(bounds, kWhite);
             dc.ellipse(bounds);
             dc.textOut(0, 0, port::cformat("%d,%d", bounds.width(), bounds.height()));

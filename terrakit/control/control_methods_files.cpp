@@ -27,7 +27,7 @@ int16_t CTerrakitCtrl::m_removeTrack(const char* filename)
 {
     removeLayer(filename);
     updateShadeScale();
-    return 0;
+    return kOk;
 }
 
 // The 3-D texture refresh arrives with the 3-D view; in the 2-D map showing or hiding is all.
@@ -35,12 +35,12 @@ int16_t CTerrakitCtrl::m_toggleTrack(const char* filename)
 {
     int enabled = enabledFlagOf(filename);
     if (enabled < 0)
-        return -1;
+        return kFailed;
     if (enabled)
         hideLayer(filename);
     else
         showLayer(filename);
-    return 0;
+    return kOk;
 }
 
 int16_t CTerrakitCtrl::m_newLayer(const char* filename) { return createEmptyLayer(filename); }

@@ -9,22 +9,30 @@ namespace terrakit {
 namespace {
 
 constexpr size_t kMaxGraphPath = 255;
+// The showConstruction value that cancels the running network build instead of starting one.
+constexpr int16_t kCancelGraph = -1;
+// A request made while the engine does not run has no worker to take it: it is refused rather
+// than answered with a success nothing follows.
+constexpr int16_t kEngineNotRunning = -1;
+
+// The commands of startSimulation.
+constexpr int16_t kSimulationStart = 0;
+constexpr int16_t kSimulationTogglePause = 1;
+constexpr int16_t kSimulationStop = 2;
 
 } // namespace
 
-// A request made while the engine does not run has no worker to take it: it is refused with -1
-// rather than answered with a success nothing follows.
 int16_t CTerrakitCtrl::m_makeGraph(int32_t pthresh, int32_t fthresh, int32_t cthresh, const char* filename,
     int16_t showConstruction, int16_t showReduction)
 {
-    if (showConstruction == -1) {
+    if (showConstruction == kCancelGraph) {
         jobFlags.graphCancel = true;
         return 0;
     }
     WorkerEvents* events = workerEvents();
     if (!events) {
         logPrintf("makeGraph: the engine is not running\n");
-        return -1;
+        return kEngineNotRunning;
     }
     jobFlags.graphCancel = false;
     purgeDeleted();
@@ -44,20 +52,20 @@ int16_t CTerrakitCtrl::m_getGraphProgress() { return jobFlags.graphProgress.load
 int16_t CTerrakitCtrl::m_startSimulation(int16_t cmd, int32_t totalTime)
 {
     switch (cmd) {
-    case 0: {
+    case kSimulationStart: {
         jobFlags.simStop = false;
         if (jobFlags.simPaused.exchange(false))
             return 0; // the running simulation goes on
         WorkerEvents* events = workerEvents();
         if (!events) {
             logPrintf("startSimulation: the engine is not running\n");
-            return -1;
+            return kEngineNotRunning;
         }
         agentJob.request(AgentJob{static_cast<double>(totalTime)}, events->agentJobEvent);
         return 0;
     }
-    case 1: jobFlags.simPaused = !jobFlags.simPaused.load(); return 0;
-    case 2: jobFlags.simStop = true; return 0;
+    case kSimulationTogglePause: jobFlags.simPaused = !jobFlags.simPaused.load(); return 0;
+    case kSimulationStop: jobFlags.simStop = true; return 0;
     default: return 0;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/core/log.h"
+#include "terrakit/model/file_results.h"
 
 namespace terrakit {
 
@@ -11,9 +12,9 @@ float CTerrakitCtrl::m_getVersion() { return kEngineVersion; }
 int16_t CTerrakitCtrl::m_initLogFile(const char* logpath)
 {
     if (initLogFile(logpath))
-        return 0;
+        return kOk;
     hostMessageBox(port::cformat("Unable to open '%s' for writing\n", logpath), MB_ICONERROR);
-    return -1;
+    return kFailed;
 }
 
 } // namespace terrakit

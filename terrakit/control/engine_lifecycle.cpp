@@ -1,15 +1,14 @@
 #include "terrakit/control/engine_lifecycle.h"
 
 #include "terrakit/control/worker_threads.h"
+#include "terrakit/view/master.h"
 
 namespace terrakit {
-
-std::atomic<bool> engineReady{false};
 
 void shutdownEngine()
 {
     stopWorkerThreads();
-    engineReady = false;
+    paintState.engineReady = false;
 }
 
 } // namespace terrakit

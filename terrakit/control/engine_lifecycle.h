@@ -1,12 +1,9 @@
 #pragma once
-// Whether the engine runs, and its stop. The start sequence (initialize) and the full shutdown
-// are built with the engine start-up; the control shell only needs the flag and the stop.
-#include <atomic>
+// The engine's stop. The start sequence (initialize) and the full shutdown are built with the
+// engine start-up; the control shell only needs the stop. Whether the engine runs is
+// paintState.engineReady (view/master.h), which painting reads as well.
 
 namespace terrakit {
-
-// True from a successful initialize until the control window is destroyed.
-extern std::atomic<bool> engineReady;
 
 // Stops the engine when the control window goes. The worker threads are stopped whenever they
 // run, also after a start that failed half-way (such threads would otherwise outlive the window

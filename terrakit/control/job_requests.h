@@ -45,10 +45,13 @@ struct NetworkJob {
     int16_t showReduction = 0;
 };
 
-// Race-tracking fetch (spotReplay commands 0 and 1).
+// Race-tracking fetch (spotReplay commands 0 and 1, which are also the kinds).
+inline constexpr int16_t kSpotFetchEventList = 0;
+inline constexpr int16_t kSpotLoadEvent = 1;
+
 struct SpotJob {
     std::string spotPrefix;
-    int16_t spotJobKind = 0; // 0 fetch the event list, 1 load one event
+    int16_t spotJobKind = kSpotFetchEventList;
 };
 
 // Trail-traffic simulation (startSimulation command 0).

@@ -112,9 +112,9 @@ void spotThread(WorkerEvents& ev)
         ev.spotJobEvent.reset();
         SpotJob job = spotJob.snapshot();
         runJob("SPOTThread", [&] {
-            if (job.spotJobKind == 0)
+            if (job.spotJobKind == kSpotFetchEventList)
                 LoadSpotEventList(job.spotPrefix);
-            else if (job.spotJobKind == 1)
+            else if (job.spotJobKind == kSpotLoadEvent)
                 LoadSpotEvent(job.spotPrefix);
         });
     });

@@ -66,35 +66,35 @@ public:
     {
         while (x_.nextTag()) {
             if (readLayerExtension() < 0 || readMetadata() < 0)
-                return -1;
+                return kFailed;
             if (x_.is("wpt") && readWaypoint() < 0)
-                return -1;
+                return kFailed;
             if (x_.is("trk") && readTrack() < 0)
-                return -1;
+                return kFailed;
             if (x_.is("rte") && readRoute() < 0)
-                return -1;
+                return kFailed;
         }
         if (layerColorGiven_)
             for (Track& track : layer_.tracks)
                 track.list.color = layer_.color;
-        return 0;
+        return kOk;
     }
 
 private:
     // Walks the tags after the current one up to the closing tag, handing each other tag to
-    // visit; a self-closing start tag has nothing to walk. -1 as soon as visit fails.
+    // visit; a self-closing start tag has nothing to walk. kFailed as soon as visit fails.
     template <typename Visit>
     int walkUntil(std::string_view closing, Visit&& visit)
     {
         if (x_.isSelfClosing())
-            return 0;
+            return kOk;
         while (x_.nextTag()) {
             if (x_.is(closing))
-                return 0;
+                return kOk;
             if (visit() < 0)
-                return -1;
+                return kFailed;
         }
-        return 0;
+        return kOk;
     }
 
     std::string text() { return x_.isSelfClosing() ? std::string() : std::string(x_.readElementText()); }
@@ -128,7 +128,7 @@ private:
             layerColorGiven_ = true;
         } else if (x_.is("Mapwright:graph"))
             layer_.isGraph = integer() != 0 ? 1 : 0;
-        return 0;
+        return kOk;
     }
 
     int readMetadata()
@@ -152,45 +152,45 @@ private:
             layer_.time = time < 0 ? 0 : time;
         } else if (x_.is("keywords"))
             layer_.keywords = text();
-        return 0;
+        return kOk;
     }
 
     // GPX 1.0 writes the author as text; GPX 1.1 as a person with name and e-mail parts.
     int readAuthor()
     {
         if (x_.isSelfClosing())
-            return 0;
+            return kOk;
         std::string authorText(x_.readElementText());
         if (!x_.nextTag())
-            return 0;
+            return kOk;
         if (x_.is("/author")) {
             layer_.author = std::move(authorText);
-            return 0;
+            return kOk;
         }
         do {
             if (x_.is("/author"))
-                return 0;
+                return kOk;
             if (x_.is("name"))
                 layer_.author = text();
             if (x_.is("email")) {
                 if (x_.parseAttributes() < 0)
-                    return -1;
+                    return kFailed;
                 layer_.email = x_.getAttributeText("id") + "@" + x_.getAttributeText("domain");
             }
         } while (x_.nextTag());
-        return 0;
+        return kOk;
     }
 
     template <typename Text>
     int readLink(Text& url, Text& urlname)
     {
         if (x_.parseAttributes() < 0)
-            return -1;
+            return kFailed;
         url = x_.getAttributeHref();
         return walkUntil("/link", [&] {
             if (x_.is("text"))
                 urlname = text();
-            return 0;
+            return kOk;
         });
     }
 
@@ -211,7 +211,7 @@ private:
     int readWaypoint()
     {
         if (x_.parseAttributes() < 0)
-            return -1;
+            return kFailed;
         Waypoint& w = layer_.waypoints.emplace_back();
         initWaypoint(w);
         setPosition(w.position);
@@ -239,7 +239,7 @@ private:
                     w.position.ele = static_cast<float>(ele);
             } else if (x_.is("time"))
                 w.position.time = x_.readIsoTime(w.position.fraction);
-            return 0;
+            return kOk;
         });
     }
 
@@ -260,7 +260,7 @@ private:
             track.urlname = text();
         else if (x_.is("link"))
             return readLink(track.url, track.urlname);
-        return 0;
+        return kOk;
     }
 
     Track& startTrack()
@@ -309,13 +309,13 @@ private:
             if (x_.is("extensions"))
                 readTrackExtensions(track.list, firstOfFile);
             if (readTrackText(track) < 0)
-                return -1;
+                return kFailed;
             if (x_.is("trkseg")) {
                 segmentPending = !track.list.points.empty();
                 return walkUntil("/trkseg",
                     [&] { return x_.is("trkpt") ? readPoint(track.list, "/trkpt", segmentPending, false) : 0; });
             }
-            return 0;
+            return kOk;
         }));
     }
 
@@ -326,7 +326,7 @@ private:
         bool noSegment = false;
         return finishList(track.list, walkUntil("/rte", [&] {
             if (readTrackText(track) < 0)
-                return -1;
+                return kFailed;
             return x_.is("rtept") ? readPoint(track.list, "/rtept", noSegment, true) : 0;
         }));
     }
@@ -362,7 +362,7 @@ private:
     int readPoint(PointList& list, std::string_view closing, bool& segmentPending, bool isRoutePoint)
     {
         if (x_.parseAttributes() < 0)
-            return -1;
+            return kFailed;
         TrackPoint& p = list.points.emplace_back();
         p.ele = kNoElevation;
         p.time = kNoTime;
@@ -375,9 +375,9 @@ private:
         setLatLon(p);
         return walkUntil(closing, [&] {
             if (x_.parseAttributes() < 0)
-                return -1;
+                return kFailed;
             readPointValue(list, p, isRoutePoint);
-            return 0;
+            return kOk;
         });
     }
 
@@ -417,14 +417,14 @@ private:
                 walkUntil("/gpxx:TrackExtension", [&] {
                     if (x_.is("gpxx:DisplayColor"))
                         list.color = colorFromDisplayName(text());
-                    return 0;
+                    return kOk;
                 });
             if (x_.is("line"))
                 walkUntil("/line", [&] {
                     readLineStyle(list, firstOfFile);
-                    return 0;
+                    return kOk;
                 });
-            return 0;
+            return kOk;
         });
     }
 
@@ -495,8 +495,8 @@ int readTrack_GPX(const std::string& path, Layer& layer)
     logPrintf("readTrack_GPX: Reading '%s'\n", path.c_str());
     XmlScanner scanner;
     switch (scanner.loadFile(path)) {
-    case XmlLoadResult::CannotOpen: logPrintf("readTrack_GPX: Unable to open '%s'\n", path.c_str()); return -1;
-    case XmlLoadResult::CannotRead: logPrintf("readTrack_GPX: Unable to read '%s'\n", path.c_str()); return -1;
+    case XmlLoadResult::CannotOpen: logPrintf("readTrack_GPX: Unable to open '%s'\n", path.c_str()); return kFailed;
+    case XmlLoadResult::CannotRead: logPrintf("readTrack_GPX: Unable to read '%s'\n", path.c_str()); return kFailed;
     case XmlLoadResult::Loaded: break;
     }
     return readLoaded(scanner, path, layer);

@@ -9,7 +9,7 @@
 
 namespace terrakit {
 
-// Fills a freshly constructed layer from a GPX file; 0 on success, -1 when the file cannot be
+// Fills a freshly constructed layer from a GPX file; kOk, or kFailed when the file cannot be
 // opened or read or holds a tag whose attributes cannot be parsed.
 int readTrack_GPX(const std::string& path, Layer& layer);
 // The same for a document already in memory; path becomes the layer's path.

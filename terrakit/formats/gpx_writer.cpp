@@ -478,7 +478,7 @@ int writeTrack_GPX(const std::string& path, const Layer& layer)
     port::SafeFileWriter out;
     if (!out.open(path)) {
         logPrintf("writeTrack_GPX: cannot create '%s': %s\n", path.c_str(), out.error().c_str());
-        return -1;
+        return kFailed;
     }
     GpxDocument document(out, layer);
     const bool written = runGuarded("writeTrack_GPX", false, [&document] {
@@ -487,13 +487,13 @@ int writeTrack_GPX(const std::string& path, const Layer& layer)
     });
     if (!written) {
         out.abandon();
-        return -1;
+        return kFailed;
     }
     if (!out.commit()) {
         logPrintf("writeTrack_GPX: cannot write '%s': %s\n", path.c_str(), out.error().c_str());
-        return -1;
+        return kFailed;
     }
-    return 0;
+    return kOk;
 }
 
 } // namespace terrakit

@@ -8,8 +8,8 @@
 
 namespace terrakit {
 
-// 0 when the whole document was written and put in place of the target; -1 when it could not be
-// created or written (the previous file is then left whole).
+// kOk when the whole document was written and put in place of the target; kFailed when it could
+// not be created or written (the previous file is then left whole).
 int writeTrack_GPX(const std::string& path, const Layer& layer);
 
 // The Garmin DisplayColor name of a Windows colour value (0x00BBGGRR); null for any colour that

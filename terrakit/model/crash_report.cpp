@@ -40,7 +40,8 @@ SettingsStore& settingsStore()
     return store;
 }
 
-// Steps 1 and 2 of a report: the exception lines and the stack walk.
+// A report opens the log entry with what was caught and in which function, then the stack
+// that led there.
 void logException(uint32_t code, const fault::ExceptionPointers* pointers, const char* function)
 {
     logPrintf("\nCaught Exception:\n");

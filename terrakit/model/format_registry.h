@@ -6,16 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "terrakit/model/file_results.h"
 #include "terrakit/model/records.h"
 
 namespace terrakit {
 
 // Fills a freshly constructed layer from a file (it gives the layer its defaults itself).
-// 0 on success, -1 or the format's own negative code on failure.
+// kOk, else kFailed or a negative code of the format's own (file_results.h).
 using TrackReader = int (*)(const std::string& path, Layer& layer);
 // Fills a layer from a document already in memory (a KML member of a KMZ archive).
 using TrackBufferReader = int (*)(std::string_view document, const std::string& path, Layer& layer);
-// Writes a layer to the target path; 0 or a negative code.
+// Writes a layer to the target path; kOk or a negative code.
 using TrackWriter = int (*)(const std::string& path, const Layer& layer);
 // A file that is not a layer (the view-parameter file): acted on, its result returned as is.
 using FileAction = int (*)(const std::string& path);

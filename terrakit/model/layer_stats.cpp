@@ -96,9 +96,9 @@ struct StatsPass {
     void seeSensors(const PointList& list, const TrackPoint& p)
     {
         if (list.hasHr) {
-            if (p.hr != 0 && p.hr < s.minHr)
+            if (p.hr != kNoHeartRate && p.hr < s.minHr)
                 s.minHr = p.hr;
-            if (p.hr != 255 && p.hr > s.maxHr)
+            if (p.hr != kNoHeartRateAlt && p.hr > s.maxHr)
                 s.maxHr = p.hr;
         }
         if (list.hasPower) {
@@ -107,7 +107,7 @@ struct StatsPass {
         }
         if (list.hasCad) {
             s.minCad = std::min(s.minCad, p.cad);
-            if (p.cad != 255 && p.cad > s.maxCad)
+            if (p.cad != kNoCadence && p.cad > s.maxCad)
                 s.maxCad = p.cad;
         }
         if (list.hasTemp && p.temp != kNoTemperature) {

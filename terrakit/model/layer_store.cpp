@@ -80,7 +80,7 @@ int runWriter(std::string_view extension, const std::string& target, const Layer
     TrackWriter write = formatFor(extension).write;
     if (!write) {
         logPrintf("writeLayerFile: no writer for '%s'\n", target.c_str());
-        return -1;
+        return kFailed;
     }
     return write(target, layer);
 }
@@ -94,17 +94,17 @@ int readWithFormat(const char* extension, const std::string& path, Layer& layer)
         TrackBufferReader readKml = formatFor(".kml").readBuffer;
         if (!extractKmzDocument(path, document, &reason)) {
             logPrintf("AddLayer: Unable to read '%s': %s\n", path.c_str(), reason.c_str());
-            return -1;
+            return kFailed;
         }
         if (!readKml) {
             logPrintf("AddLayer: no reader for '%s' yet\n", path.c_str());
-            return -1;
+            return kFailed;
         }
         return readKml(document, path, layer);
     }
     if (!format.read) {
         logPrintf("AddLayer: no reader for '%s' yet\n", path.c_str());
-        return -1;
+        return kFailed;
     }
     if (std::strcmp(extension, ".tgf") == 0)
         initLayer(layer);
@@ -141,14 +141,14 @@ int16_t setEnabled(const std::string& path, uint8_t enabled)
     if (index >= 0) {
         layers[static_cast<size_t>(index)].enabled = enabled;
         refreshLayer(layers[static_cast<size_t>(index)]);
-        return 0;
+        return kOk;
     }
     index = findGisLayer(path.c_str());
     if (index >= 0) {
         gisLayers[static_cast<size_t>(index)].enabled = enabled;
-        return 0;
+        return kOk;
     }
-    return -1;
+    return kFailed;
 }
 
 } // namespace
@@ -195,18 +195,18 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
             FileAction act = formatFor(extension).act;
             if (!act) {
                 logPrintf("AddLayer: no reader for '%s' yet\n", path.c_str());
-                return -1;
+                return kFailed;
             }
             return static_cast<int16_t>(act(path));
         }
         int result = readWithFormat(extension, path, layer);
         if (result < 0)
             return static_cast<int16_t>(
-                std::strcmp(extension, ".kml") == 0 || std::strcmp(extension, ".kmz") == 0 ? result : -1);
+                std::strcmp(extension, ".kml") == 0 || std::strcmp(extension, ".kmz") == 0 ? result : kFailed);
     }
     if (!matched) {
         logPrintf("AddLayer: Unable to open\n");
-        return -1;
+        return kFailed;
     }
 
     layer.path = path; // the key of the layer, whatever the reader set
@@ -231,7 +231,7 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
     }
     if (doPaint)
         requestRepaint(1);
-    return 0;
+    return kOk;
 }
 
 int16_t writeLayerFile(const std::string& path, const std::string& newPath)
@@ -242,7 +242,7 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
         EngineGuard lock(sceneLock);
         int index = findLayerByPath(path.c_str());
         if (index < 0)
-            return -1;
+            return kFailed;
         snapshot = layers[static_cast<size_t>(index)];
     }
 
@@ -270,7 +270,7 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
     std::string_view format = saveFormatOf(target);
     if (format.empty()) {
         logPrintf("writeLayerFile: no writer for '%s'\n", target.c_str());
-        return -1;
+        return kFailed;
     }
     int result = runWriter(format, target, snapshot);
     if (result < 0)
@@ -295,7 +295,7 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
         requestRepaint(0);
         updateShadeScale();
     }
-    return 0;
+    return kOk;
 }
 
 int16_t createEmptyLayer(const std::string& path)
@@ -322,7 +322,7 @@ int16_t createEmptyLayer(const std::string& path)
             created.modified = 1; // nothing on disk yet: the user is asked to save it
         refreshLayer(created);
     }
-    return written < 0 ? written : 0;
+    return written < 0 ? written : kOk;
 }
 
 int16_t removeLayer(const std::string& path)
@@ -336,7 +336,7 @@ int16_t removeLayer(const std::string& path)
         layers.erase(layers.begin() + index);
         freeLayer(removed);
         computeShadeRange();
-        return 0;
+        return kOk;
     }
     index = findGisLayer(path.c_str());
     if (index >= 0) {
@@ -344,7 +344,7 @@ int16_t removeLayer(const std::string& path)
         gisLayers.erase(gisLayers.begin() + index);
         freeLayer(removed);
     }
-    return -1;
+    return kFailed;
 }
 
 int16_t showLayer(const std::string& path) { return setEnabled(path, 1); }

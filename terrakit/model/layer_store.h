@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "terrakit/model/file_results.h"
 #include "terrakit/model/records.h"
 
 namespace terrakit {
@@ -17,10 +18,6 @@ extern std::vector<Layer> layers;
 extern std::vector<Layer> gisLayers;
 // The riders of the race replay.
 extern std::vector<Layer> spotLayers;
-
-// Result codes of the store.
-inline constexpr int16_t kAlreadyLoaded = -33;
-inline constexpr int16_t kPowerWarningDeclined = -100;
 
 int findLayerByPath(const char* path);
 int findLayerById(int32_t id);

@@ -9,6 +9,10 @@
 
 namespace terrakit {
 
+// What selectedPoints point at, told by selectionKind.
+inline constexpr int16_t kTrackPointSelection = 1;
+inline constexpr int16_t kWaypointSelection = 2;
+
 struct SelectionState {
     std::vector<TrackPoint*> selectedPoints;
     int32_t numSelected = 0;

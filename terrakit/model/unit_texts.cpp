@@ -6,6 +6,7 @@
 #include "platform/port/numbers.h"
 
 #include "terrakit/core/display_settings.h"
+#include "terrakit/model/records.h"
 
 namespace terrakit {
 namespace {
@@ -64,7 +65,7 @@ std::string printSpeed(double metresPerHour)
 
 std::string printTemperature(double celsius)
 {
-    if (celsius == -500)
+    if (celsius == kNoTemperature)
         return "No temp";
     if (units() == UnitsStatute)
         return port::cformat("%.1f%s F", celsius * 9 / 5 + 32, kDegreeSign);
@@ -96,7 +97,7 @@ std::string printCoordinate(double degrees)
 std::string timeToText(int64_t time)
 {
     std::tm local{};
-    if (time == -1 || !localFields(time, local))
+    if (time == kNoTime || !localFields(time, local))
         return {};
     return ctimeText(local, port::cformat("%02d", local.tm_sec));
 }
@@ -111,7 +112,7 @@ std::string pointTimeToText(int64_t time, float fraction)
         milliseconds -= 1000;
     }
     std::tm local{};
-    if (time == -1 || !localFields(time, local))
+    if (time == kNoTime || !localFields(time, local))
         return {};
     return ctimeText(local, port::cformat("%02d.%03lld", local.tm_sec, milliseconds));
 }

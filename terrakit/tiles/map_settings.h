@@ -34,7 +34,7 @@ struct MapSettings {
     // What a server's "no data" tile looks like: a file holding the image, or "sha256:" and the
     // hex digest of it. Empty: no tile is taken for a "no data" tile.
     std::string noDataTileReference;
-    // Key of the place-search service, handed over through font slot -99.
+    // Key of the place-search service, handed over through the font slot kPlaceSearchKeySlot.
     std::string placeSearchKey;
     // Where custom "sprites.bmp" and "symbols.bmp" are looked for.
     std::string defaultTracksDir;

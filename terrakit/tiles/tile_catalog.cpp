@@ -14,6 +14,10 @@ std::array<TileServer, kTileServerCount> tileServers;
 
 namespace {
 
+// Rows of the template tile-server table with handling of their own.
+constexpr int kPartnerServer = 2; // the partner topo server, which may offer zoom 16
+constexpr int kNzTopoServer = 10; // the NZ topo server, which takes its own API key
+
 TileSetInfo& row(int id) { return tileSetCatalog[static_cast<size_t>(id)]; }
 
 double utmMetresPerPixel(int scaleCode)
@@ -180,10 +184,10 @@ void setCustomWmsBatchFlags(int elevation)
                 row(id).batch = (mask >> level) & 1u;
         }
     }
-    if (elevation == 1) {
+    if (elevation == kUsElevationBatch) {
         for (int id = 69; id <= 71; ++id)
             row(id).batch = 1;
-    } else if (elevation != 0) {
+    } else if (elevation != kNoElevationBatch) {
         for (int id = 64; id <= 68; ++id)
             row(id).batch = 1;
     }
@@ -221,7 +225,6 @@ std::string tileSetTypeName(int id)
 
 void setPartnerTopoZoom16(bool use16)
 {
-    constexpr int kPartnerServer = 2;
     TileSetInfo& zoom16 = row(templateTileSetId(kPartnerServer, 16));
     TileSetInfo& zoom15 = row(templateTileSetId(kPartnerServer, 15));
     zoom16.active = use16;
@@ -245,7 +248,7 @@ std::string tileServerPath(int server)
     if (server < 0 || server >= kTileServerCount)
         return {};
     std::string path = tileServers[static_cast<size_t>(server)].pathTemplate;
-    const std::string& key = server == 10 ? mapSettings.nzTopoApiKey : mapSettings.cycleMapApiKey;
+    const std::string& key = server == kNzTopoServer ? mapSettings.nzTopoApiKey : mapSettings.cycleMapApiKey;
     replaceAll(path, "{$apikey}", key);
     replaceAll(path, "{$partnerid}", mapSettings.partnerId);
     return path;

@@ -45,6 +45,8 @@ struct TileServer {
 };
 
 inline constexpr int kTileSetRows = 2536;
+// The coarsest Landsat level, 64-degree tiles: a world overview, drawn at any zoom.
+inline constexpr int kLandsatOverviewTileSet = 21;
 inline constexpr int kNoMapTileSet = 36;
 inline constexpr int kComboTileSet = 37;
 inline constexpr int kFirstCustomWmsTileSet = 100;
@@ -63,8 +65,12 @@ bool initTileSetCatalog();
 // Bit i of maskA is id i (0-25), bit i - 26 of maskB is id i (26-36): the active flags, or with
 // batch set the batch flags after every row's batch flag was cleared.
 void setTileSetFlags(int32_t maskA, int32_t maskB, bool batch);
-// The custom servers' download masks become their levels' batch flags; elevation 1 marks the
-// US elevation levels, any other non-zero value the world levels.
+// The elevation choice of setCustomWmsBatchFlags: none, the US levels, any other value the
+// world levels.
+inline constexpr int kNoElevationBatch = 0;
+inline constexpr int kUsElevationBatch = 1;
+// The custom servers' download masks become their levels' batch flags, and the chosen elevation
+// levels are batch-marked too.
 void setCustomWmsBatchFlags(int elevation);
 std::string tileSetTypeName(int id);
 // The partner topo server offers zoom 16 or stops at 15.

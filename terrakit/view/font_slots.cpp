@@ -41,7 +41,7 @@ void makeFont(int index)
 
 int createFontSlot(int index, const std::string& face, int sizePoints, bool bold, bool italic, uint32_t colour)
 {
-    if (index == -99) {
+    if (index == kPlaceSearchKeySlot) {
         mapSettings.placeSearchKey = face.substr(0, kPlaceSearchKeyLength);
         return 0;
     }

@@ -340,12 +340,12 @@ void SizeChanged()
 {
     {
         EngineGuard lock(sceneLock);
-        paintState.suppressPresent = 1;
+        paintState.suppressPresent = true;
         bool ready = setD3DDevice(true) && CreateSurfaces();
         if (ready && !recreateVideoMemoryPool())
             releasePoolTextures();
-        paintState.suppressPresent = 0;
-        paintState.sizeChangedPending = 1;
+        paintState.suppressPresent = false;
+        paintState.sizeChangedPending = true;
     }
     showPendingDeviceMessage();
 }

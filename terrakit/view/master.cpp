@@ -52,7 +52,7 @@ void syncViewSize()
     view.height = dx.screenRect.height();
 }
 
-// Steps 2 and 3: a missing device is made, a device that can be reset is reset with its
+// Before a frame: a missing device is made, a device that can be reset is reset with its
 // surfaces and pool. False when nothing can be drawn now.
 bool restoreDevice()
 {
@@ -86,7 +86,7 @@ bool restoreDevice()
     if (!surfacesMade) {
         logText("Paint: Unable to create surfaces after DEVICENOTRESET\n");
         showDeviceMessage("Fatal Error: Unable to create surfaces");
-        paintState.engineReady = 0;
+        paintState.engineReady = false;
         return false;
     }
     if (!poolReady() && !recreateVideoMemoryPool()) {
@@ -264,7 +264,8 @@ void drawOverlayBatch()
 
 bool noMapShown(bool blended)
 {
-    return view.TileSet == kNoMapTileSet || (view.zoomRatio < view.zoomLimit && view.TileSet != 21) ||
+    return view.TileSet == kNoMapTileSet ||
+        (view.zoomRatio < view.zoomLimit && view.TileSet != kLandsatOverviewTileSet) ||
         (blended && view.UTMzoom > kComboMaxZoom);
 }
 
@@ -321,7 +322,8 @@ bool drawAndPresent(bool fullRebuild, bool blended)
     return true;
 }
 
-// Steps 9 to 25, with sceneLock held.
+// A 2-D frame, with sceneLock held: the view grids and the relief brought up to date when the
+// tiles are composed again, then the map, the overlays and the present under a fault guard.
 void drawMapFrame(bool fullRebuild)
 {
     gfx::RenderStates& states = dx.d3dDevice->renderStates();
@@ -343,7 +345,7 @@ void drawMapFrame(bool fullRebuild)
 
     MW_DX_CHECK(dx.d3dDevice->beginScene());
     if (paintState.sizeChangedPending) {
-        paintState.sizeChangedPending = 0;
+        paintState.sizeChangedPending = false;
         fullRebuild = true;
     }
     bool presented = runGuarded("Paint", false, [&] { return drawAndPresent(fullRebuild, blended); });
@@ -355,7 +357,7 @@ void drawMapFrame(bool fullRebuild)
 
 bool followUpFrameWanted()
 {
-    return paintState.animateNextFrame && !(paintInputs.leftDragging && paintInputs.mouseMode == 1) &&
+    return paintState.animateNextFrame && !(paintInputs.leftDragging && paintInputs.mouseMode == kPanMouseMode) &&
         paintInputs.profileMarkerPoint == nullptr;
 }
 
@@ -373,16 +375,16 @@ void resetPaintState()
 {
     paintState.lastPaintTick = 0;
     paintState.lastTileArrival = 0;
-    paintState.viewComplete = 1;
-    paintState.animateNextFrame = 0;
-    paintState.sizeChangedPending = 0;
-    paintState.suppressPresent = 0;
-    paintState.exporting = 0;
-    paintState.indexConverting = 0;
+    paintState.viewComplete = true;
+    paintState.animateNextFrame = false;
+    paintState.sizeChangedPending = false;
+    paintState.suppressPresent = false;
+    paintState.exporting = false;
+    paintState.indexConverting = false;
     paintState.progressText.clear();
     paintState.blitSourceRect = {};
     paintState.tilesNeeded = paintState.tilesMissing = 0;
-    paintState.engineReady = 0;
+    paintState.engineReady = false;
     paintState.framesPresented = 0;
     paintInputs = PaintInputs{};
 }
@@ -396,18 +398,18 @@ namespace {
 // One frame; true when a pass asked for a follow-up frame.
 bool paintFrame(uint8_t stampTick)
 {
-    paintState.animateNextFrame = 0;
+    paintState.animateNextFrame = false;
     if (!paintState.engineReady || !dx.d3dObject)
         return false;
     if (!restoreDevice())
         return false;
-    if (view.viewMode == 1)
+    if (view.viewMode == ViewMode::Building3d)
         return false;
-    if (view.viewMode == 3) {
-        view.viewMode = 0;
+    if (view.viewMode == ViewMode::Build3dFailed) {
+        view.viewMode = ViewMode::Map2d;
         raise(EventId::setViewMode, false);
     }
-    if (view.viewMode == 2) {
+    if (view.viewMode == ViewMode::View3d) {
         paint3dFrame();
         return false;
     }

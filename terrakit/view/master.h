@@ -18,36 +18,42 @@ struct PaintState {
     // Ticks of the 64-bit monotonic clock (milliseconds): never wrap.
     std::atomic<uint64_t> lastPaintTick{0};
     std::atomic<uint64_t> lastTileArrival{0};
-    std::atomic<uint8_t> viewComplete{1};
-    uint8_t animateNextFrame = 0;
-    uint8_t sizeChangedPending = 0;
-    uint8_t suppressPresent = 0;
-    uint8_t exporting = 0;
-    uint8_t indexConverting = 0;
+    std::atomic<bool> viewComplete{true};
+    bool animateNextFrame = false;
+    bool sizeChangedPending = false;
+    bool suppressPresent = false;
+    bool exporting = false;
+    bool indexConverting = false;
     std::string progressText;
     gfx::Rect blitSourceRect;
     int32_t tilesNeeded = 0, tilesMissing = 0;
-    // Set last by the engine start; Paint draws nothing without it.
-    std::atomic<uint8_t> engineReady{0};
+    // The engine runs: set last by the engine start, cleared when the control window goes or the
+    // device cannot be restored. Without it Paint draws nothing and the control's window only a
+    // placeholder.
+    std::atomic<bool> engineReady{false};
     // Frames presented since the device was made.
     int32_t framesPresented = 0;
 };
+
+// The mouse modes painting tells apart, numbered as the host selects them (setMouseMode).
+inline constexpr int16_t kPanMouseMode = 1;          // left-dragging moves the map
+inline constexpr int16_t kPickedTrackMouseMode = 10; // a marker runs along the picked tracks
 
 // What painting reads of the host's settings and the interaction state.
 struct PaintInputs {
     int16_t comboTileSet1 = 3, comboTileSet2 = 8;
     double alphaBlendValue = 0.5;
-    uint8_t showRelief = 0, reliefSkipWhileMoving = 0;
+    bool showRelief = false, reliefSkipWhileMoving = false;
     int32_t reliefDetail = 0;
-    uint8_t showPhotos = 0;
-    uint8_t boxDragging = 0, leftDragging = 0;
+    bool showPhotos = false;
+    bool boxDragging = false, leftDragging = false;
     gfx::Rect dragRect;
-    int16_t mouseMode = 1;
+    int16_t mouseMode = kPanMouseMode;
     const TrackPoint* profileMarkerPoint = nullptr;
-    uint8_t logoStamp = 0;
-    uint8_t exportBlendEnabled = 0;
-    uint8_t downloadingEnabled = 1;
-    uint8_t livePositionActive = 0;
+    bool logoStamp = false;
+    bool exportBlendEnabled = false;
+    bool downloadingEnabled = true;
+    bool livePositionActive = false;
     // The fading status message.
     std::string statusText;
     uint64_t statusShownTick = 0;
@@ -62,7 +68,7 @@ extern PaintInputs paintInputs;
 // Every field of both at its start value.
 void resetPaintState();
 
-inline bool exporting() { return paintState.exporting != 0; }
+inline bool exporting() { return paintState.exporting; }
 
 // Draws one frame. With stampTick set the tiles are composed again and the paint time recorded.
 int32_t Paint(uint8_t stampTick);

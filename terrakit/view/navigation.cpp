@@ -178,7 +178,7 @@ void selectWholeLayer(Layer& layer)
     for (Waypoint& waypoint : layer.waypoints)
         selection.selectedPoints.push_back(&waypoint.position);
     selection.numSelected = layer.numWaypoints();
-    selection.selectionKind = 2;
+    selection.selectionKind = kWaypointSelection;
     layer.selected = 1;
 }
 
@@ -210,12 +210,12 @@ void centreOn(const TrackPoint& point, int16_t kind)
 int zoomBySteps(int delta)
 {
     view.wheelAccumulator = std::clamp(view.wheelAccumulator + delta, -2 * kWheelNotch, 2 * kWheelNotch);
-    if (view.viewMode == 2) {
+    if (view.viewMode == ViewMode::View3d) {
         zoom3dCamera();
-        return view.viewMode;
+        return static_cast<int>(view.viewMode);
     }
-    if (view.viewMode != 0)
-        return view.viewMode;
+    if (view.viewMode != ViewMode::Map2d)
+        return static_cast<int>(view.viewMode);
     showWaitCursor();
     while (std::abs(view.wheelAccumulator) >= kWheelNotch) {
         bool forward = view.wheelAccumulator > 0;
@@ -294,7 +294,7 @@ int centreOnPoint(const std::string& layerPath, int track, int point)
     Layer& layer = layers[static_cast<size_t>(index)];
     if (track >= 0 && track < layer.numTracks()) {
         PointList& list = layer.tracks[static_cast<size_t>(track)].list;
-        if (point == -255) {
+        if (point == kWholeTrack) {
             {
                 EngineGuard lock(sceneLock);
                 clearLayerAndTrackSelection();
@@ -304,13 +304,13 @@ int centreOnPoint(const std::string& layerPath, int track, int point)
             return 0;
         }
         if (point >= 0 && point < list.count()) {
-            centreOn(list.points[static_cast<size_t>(point)], 1);
+            centreOn(list.points[static_cast<size_t>(point)], kTrackPointSelection);
             return 0;
         }
         return -1;
     }
     if (track < 0 && point >= 0 && point < layer.numWaypoints()) {
-        centreOn(layer.waypoints[static_cast<size_t>(point)].position, 2);
+        centreOn(layer.waypoints[static_cast<size_t>(point)].position, kWaypointSelection);
         return 0;
     }
     return -1;
@@ -318,7 +318,7 @@ int centreOnPoint(const std::string& layerPath, int track, int point)
 
 int16_t moveMapTo(double easting, double northing, int zone, bool select, const std::string& layerPath)
 {
-    if (view.viewMode == 2)
+    if (view.viewMode == ViewMode::View3d)
         toggle3dView();
     if (layerPath.empty()) {
         EngineGuard lock(sceneLock);

@@ -15,6 +15,10 @@ inline constexpr int kWheelNotch = 120;
 int zoomBySteps(int delta);
 void zoomToBounds(bool animate, double west, double east, double south, double north);
 void zoomToPoints(int count, const TrackPoint* points);
+// The point number that selects a whole track and fits the view to it.
+inline constexpr int kWholeTrack = -255;
+// Centres on a point of a track, or with track < 0 on a waypoint, and selects it; 0, or -1 when
+// the layer, track or point is not there.
 int centreOnPoint(const std::string& layerPath, int track, int point);
 // Makes entry index of the control's cursor table current and shows it.
 void setMouseCursor(int index);

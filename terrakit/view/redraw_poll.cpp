@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint64_t kTileRepaintIntervalMs = 200;
 constexpr uint64_t k3dTextureIntervalMs = 2000;
-constexpr int16_t kPickedTrackMouseMode = 10;
 constexpr double kPickedTrackStep = 0.005;
 
 bool tilesArrivedForIncompleteView()
@@ -25,7 +24,7 @@ void pollRedraw()
     const uint64_t now = currentTick();
     const uint64_t lastPaint = paintState.lastPaintTick.load();
     const uint64_t elapsed = now >= lastPaint ? now - lastPaint : 0;
-    if (view.viewMode == 2) {
+    if (view.viewMode == ViewMode::View3d) {
         if (elapsed > paintInputs.textureRatio * k3dTextureIntervalMs && tilesArrivedForIncompleteView()) {
             regenerateTexture();
             Paint(1);

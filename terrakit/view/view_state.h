@@ -11,6 +11,16 @@ namespace terrakit {
 
 struct TileSetInfo;
 
+// What the map window shows. The values are the host's: zoomBySteps answers them.
+enum class ViewMode : int32_t {
+    Map2d = 0,
+    // The 3-D model is being built: no frame is drawn until it is there.
+    Building3d = 1,
+    View3d = 2,
+    // The 3-D build failed or was cancelled: the next frame goes back to the 2-D map.
+    Build3dFailed = 3,
+};
+
 struct ViewState {
     double UTMposX = 494714.44;
     double UTMposY = 3560850.84;
@@ -34,8 +44,7 @@ struct ViewState {
     uint8_t showAttribution = 0;
     std::string attributionText, attributionLink;
     int32_t currentCursor = 0;
-    // 0 2-D map, 1 3-D model being built, 2 3-D view, 3 3-D build failed or cancelled.
-    int32_t viewMode = 0;
+    ViewMode viewMode = ViewMode::Map2d;
     // The drawing area's size in pixels (the window, or the export during an export).
     int32_t width = 0, height = 0;
 };

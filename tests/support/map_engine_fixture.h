@@ -72,7 +72,7 @@ protected:
         configureAdapter();
         ASSERT_TRUE(InitDirectX());
         ASSERT_TRUE(CreateSurfaces());
-        paintState.engineReady = 1;
+        paintState.engineReady = true;
     }
     void TearDown() override
     {

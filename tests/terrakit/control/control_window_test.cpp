@@ -3,6 +3,7 @@
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/records.h"
+#include "terrakit/view/master.h"
 
 #include "tests/support/control_host.h"
 
@@ -38,6 +39,19 @@ TEST(ControlWindow, BeforeTheEngineRunsAPaintShowsThePlaceholder)
     host.control->draw(dc, com::Rect{0, 0, 640, 480});
     std::vector<std::string> expected = {"fill 0 0 640 480 16777215", "ellipse 0 0 640 480", "text 0,0 640,480"};
     EXPECT_EQ(dc.calls, expected);
+}
+
+// The window and painting read one flag: a started engine paints the map, and the window's
+// end stops what painting sees.
+TEST(ControlWindow, TheEngineFlagIsTheOnePaintingReads)
+{
+    shelltest::ControlHost host;
+    paintState.engineReady = true;
+    RecordingDc dc;
+    host.control->draw(dc, com::Rect{0, 0, 640, 480});
+    EXPECT_TRUE(dc.calls.empty()) << "a running engine paints through Paint, not the placeholder";
+    host.close();
+    EXPECT_FALSE(paintState.engineReady);
 }
 
 TEST(ControlWindow, CreationSetsTheStartColoursAndTheControl)

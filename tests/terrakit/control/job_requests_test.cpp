@@ -8,13 +8,13 @@ TEST(JobSlot, TheWorkersCopyIsNotChangedByALaterRequest)
 {
     JobSlot<SpotJob> slot;
     win::Event jobEvent(true);
-    slot.request(SpotJob{"event-a", 0}, jobEvent);
+    slot.request(SpotJob{"event-a", kSpotFetchEventList}, jobEvent);
     EXPECT_TRUE(jobEvent.isSet());
     jobEvent.reset();
     SpotJob running = slot.snapshot();
-    slot.request(SpotJob{"event-b", 1}, jobEvent);
+    slot.request(SpotJob{"event-b", kSpotLoadEvent}, jobEvent);
     EXPECT_EQ(running.spotPrefix, "event-a");
-    EXPECT_EQ(running.spotJobKind, 0);
+    EXPECT_EQ(running.spotJobKind, kSpotFetchEventList);
     EXPECT_TRUE(jobEvent.isSet()); // the new request runs after the current one
     EXPECT_EQ(slot.snapshot().spotPrefix, "event-b");
 }

@@ -273,8 +273,8 @@ TEST_F(GpxReader, FailuresAreLogged)
     testing_support::TempDir dir;
     ASSERT_TRUE(initLogFile(dir.file("Mapwright.log")));
     Layer layer;
-    EXPECT_EQ(readTrack_GPX(dir.file("missing.gpx"), layer), -1);
-    EXPECT_EQ(readTrack_GPX(dir.path(), layer), -1) << "a folder is no file to read";
+    EXPECT_EQ(readTrack_GPX(dir.file("missing.gpx"), layer), kFailed);
+    EXPECT_EQ(readTrack_GPX(dir.path(), layer), kFailed) << "a folder is no file to read";
     closeLogFile();
     const std::string log = testing_support::readFile(dir.file("Mapwright.log"));
     EXPECT_NE(log.find("readTrack_GPX: Reading '" + dir.file("missing.gpx") + "'\n"), std::string::npos) << log;

@@ -456,7 +456,7 @@ TEST_F(GpxWriter, AnInjectedWriteFailureLeavesTheOldFileWhole)
     writeFile(path, kOldDocument);
     for (long long budget : {0LL, 100LL, 70000LL}) {
         port::SafeFileWriter::injectFailureAfterBytes(budget);
-        EXPECT_EQ(writeTrack_GPX(path, bigLayer()), -1) << budget;
+        EXPECT_EQ(writeTrack_GPX(path, bigLayer()), kFailed) << budget;
         port::SafeFileWriter::injectFailureAfterBytes(-1);
         EXPECT_EQ(readFile(path), kOldDocument) << budget;
     }
@@ -466,7 +466,7 @@ TEST_F(GpxWriter, AnInjectedWriteFailureLeavesTheOldFileWhole)
 
 TEST_F(GpxWriter, AMissingFolderFailsWithoutWriting)
 {
-    EXPECT_EQ(writeTrack_GPX(dir_.file("no-such-folder/ride.gpx"), bigLayer()), -1);
+    EXPECT_EQ(writeTrack_GPX(dir_.file("no-such-folder/ride.gpx"), bigLayer()), kFailed);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("no-such-folder")));
 }
 
@@ -479,7 +479,7 @@ TEST_F(GpxWriter, AReadOnlyFolderLeavesTheOldFileWhole)
     chmod(folder.c_str(), 0555);
     if (access(folder.c_str(), W_OK) == 0)
         GTEST_SKIP() << "running with rights that ignore folder permissions (the full-disk test covers this)";
-    EXPECT_EQ(writeTrack_GPX(path, bigLayer()), -1);
+    EXPECT_EQ(writeTrack_GPX(path, bigLayer()), kFailed);
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(readFile(path), kOldDocument);
     EXPECT_TRUE(onlyFileIn(folder, "ride.gpx"));
@@ -513,7 +513,7 @@ TEST_F(GpxWriter, AFullDiskLeavesTheOldFileWhole)
         GTEST_SKIP() << "no right to mount a small filesystem here (the read-only folder test covers this)";
     std::string path = dir_.file("small/ride.gpx");
     writeFile(path, kOldDocument);
-    EXPECT_EQ(writeTrack_GPX(path, bigLayer()), -1);
+    EXPECT_EQ(writeTrack_GPX(path, bigLayer()), kFailed);
     EXPECT_EQ(readFile(path), kOldDocument);
     EXPECT_TRUE(onlyFileIn(dir_.file("small"), "ride.gpx")) << "the partial temporary file is removed";
 }
@@ -526,7 +526,7 @@ TEST_F(GpxWriterFault, AFaultWhileWritingIsReportedAndLeavesTheOldFileWhole)
     const std::string path = folder_ + "/ride.gpx";
     writeFile(path, kOldDocument);
     faultNextGpxSaveForTest();
-    EXPECT_EQ(writeTrack_GPX(path, bigLayer()), -1);
+    EXPECT_EQ(writeTrack_GPX(path, bigLayer()), kFailed);
     EXPECT_EQ(readFile(path), kOldDocument);
     EXPECT_NE(logContents().find(" Function: writeTrack_GPX\n Exception: Access Violation\n"), std::string::npos);
     ASSERT_EQ(deliveredCrashes().size(), 1u);

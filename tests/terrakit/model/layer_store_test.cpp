@@ -26,7 +26,7 @@ int readTestTrack(const std::string& path, Layer& layer)
 {
     std::string text = readFile(path);
     if (text.empty() || text == "fail")
-        return -1;
+        return kFailed;
     initLayer(layer);
     layer.name = "read:" + text;
     int points = 0, power = 0;
@@ -48,7 +48,7 @@ int readTestKml(std::string_view document, const std::string&, Layer& layer)
 {
     initLayer(layer);
     layer.name = std::string(document);
-    return document == "bad" ? -3 : 0;
+    return document == "bad" ? kLinkedDocumentUnavailable : kOk;
 }
 
 std::vector<std::string> writes;
@@ -58,7 +58,7 @@ int writeTestTrack(const std::string& path, const Layer& layer)
     writes.push_back(path);
     port::SafeFileWriter out(path);
     out.printf("saved %s", layer.name.c_str());
-    return out.commit() ? 0 : -1;
+    return out.commit() ? kOk : kFailed;
 }
 
 // Puts the test formats in place of the real ones and restores them afterwards.
@@ -144,12 +144,12 @@ TEST_F(LayerStore, OpeningTable)
     hideLayer(ride);
     const Row rows[] = {
         {"ride.gpx", "3 0", false, kAlreadyLoaded, 1}, // loaded already: shown again
-        {"RIDE.gpx", "3 0", false, 0, 2},              // exact comparison in layers
-        {"upper.GPX", "2 0", false, 0, 3},             // extension tests ignore case
-        {"notes.xyz", "3 0", false, -1, 3},            // no reader matches
-        {"broken.gpx", "fail", false, -1, 3},          // the reader fails
-        {"activity.fit", "1 0", false, -1, 3},         // a format whose reader is not there
-        {"log.upt", "1 0", false, 0, 4},
+        {"RIDE.gpx", "3 0", false, kOk, 2},            // exact comparison in layers
+        {"upper.GPX", "2 0", false, kOk, 3},           // extension tests ignore case
+        {"notes.xyz", "3 0", false, kFailed, 3},       // no reader matches
+        {"broken.gpx", "fail", false, kFailed, 3},     // the reader fails
+        {"activity.fit", "1 0", false, kFailed, 3},    // a format whose reader is not there
+        {"log.upt", "1 0", false, kOk, 4},
     };
     for (const Row& row : rows) {
         std::string path = row.name == std::string("ride.gpx") ? ride : track(row.name, row.contents);
@@ -173,8 +173,8 @@ TEST_F(LayerStore, KmzReadsDocKmlFirstElseTheFirstKmlMember)
     std::string failing = kmz("bad.kmz", {{"doc.kml", "bad"}});
     EXPECT_EQ(AddLayer(both, false, false, true), 0);
     EXPECT_EQ(AddLayer(nested, false, false, true), 0);
-    EXPECT_EQ(AddLayer(none, false, false, true), -1);
-    EXPECT_EQ(AddLayer(failing, false, false, true), -3) << "the KML reader's own code";
+    EXPECT_EQ(AddLayer(none, false, false, true), kFailed);
+    EXPECT_EQ(AddLayer(failing, false, false, true), kLinkedDocumentUnavailable) << "the KML reader's own code";
     ASSERT_EQ(layers.size(), 2u);
     EXPECT_EQ(layers[0].name, "main");
     EXPECT_EQ(layers[1].name, "inner");
@@ -190,11 +190,11 @@ TEST_F(LayerStore, RemovingKeepsTheOrderOfTheOthers)
     ASSERT_EQ(layers.size(), 2u);
     EXPECT_EQ(findLayerByPath(a.c_str()), 0);
     EXPECT_EQ(findLayerByPath(c.c_str()), 1);
-    EXPECT_EQ(removeLayer(b), -1);
+    EXPECT_EQ(removeLayer(b), kFailed);
 
     std::string g = track("g.gpx");
     ASSERT_EQ(AddLayer(g, false, true, false), 0);
-    EXPECT_EQ(removeLayer(g), -1) << "a GIS layer is removed but the answer is still -1";
+    EXPECT_EQ(removeLayer(g), kFailed) << "a GIS layer is removed but the answer is still kFailed";
     EXPECT_TRUE(gisLayers.empty());
 }
 
@@ -219,8 +219,8 @@ TEST_F(LayerStore, SavingTable)
     EXPECT_EQ(layers[0].path, b);
     EXPECT_EQ(readFile(b), "saved read:3 0");
 
-    EXPECT_EQ(writeLayerFile(dir_.file("nothing.gpx"), ""), -1);
-    EXPECT_EQ(writeLayerFile(b, dir_.file("x.unknown")), -1);
+    EXPECT_EQ(writeLayerFile(dir_.file("nothing.gpx"), ""), kFailed);
+    EXPECT_EQ(writeLayerFile(b, dir_.file("x.unknown")), kFailed);
 }
 
 TEST_F(LayerStore, PowerWarningAsksBeforeFormatsThatDropPower)
@@ -273,7 +273,7 @@ TEST_F(LayerStore, ShowAndHide)
     EXPECT_EQ(sink_.ids().back(), EventId::updateLayerP2) << "hiding refreshes the layer";
     EXPECT_EQ(showLayer(p), 0);
     EXPECT_EQ(layers[0].enabled, 1);
-    EXPECT_EQ(showLayer(dir_.file("none.gpx")), -1);
+    EXPECT_EQ(showLayer(dir_.file("none.gpx")), kFailed);
 }
 
 TEST_F(LayerStore, EventsRaisedOnAWorkerArriveOnTheUiThreadInOrder)

@@ -143,7 +143,7 @@ TEST_F(TileCatalogTest, CustomServerMasksAndElevationChoice)
 {
     numCustomWms = 2;
     customWms[1].customWmsDownloadMask = 0b100001;
-    setCustomWmsBatchFlags(1);
+    setCustomWmsBatchFlags(kUsElevationBatch);
     EXPECT_EQ(tileSetCatalog[106].batch, 1);
     EXPECT_EQ(tileSetCatalog[107].batch, 0);
     EXPECT_EQ(tileSetCatalog[111].batch, 1);
@@ -151,7 +151,7 @@ TEST_F(TileCatalogTest, CustomServerMasksAndElevationChoice)
     EXPECT_EQ(tileSetCatalog[64].batch, 0);
 
     setTileSetFlags(0, 0, true);
-    setCustomWmsBatchFlags(2);
+    setCustomWmsBatchFlags(2); // any other choice: the world levels
     EXPECT_EQ(tileSetCatalog[64].batch, 1);
     EXPECT_EQ(tileSetCatalog[70].batch, 0);
 }

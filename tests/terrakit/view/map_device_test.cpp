@@ -111,7 +111,7 @@ TEST_F(DeviceTest, ShutdownReleasesEverything)
 
 TEST_F(DeviceTest, RefusedResetWhileLiveTrackingWaitsForTheNextPaint)
 {
-    paintInputs.livePositionActive = 1;
+    paintInputs.livePositionActive = true;
     dx.d3dDevice->faults().inject(gfx::FaultPoint::Reset, gfx::D3DERR_INVALIDCALL);
     EXPECT_FALSE(setD3DDevice(true));
     EXPECT_NE(logText().find("Failed to reset d3d while live tracking.  Trying again.\n"), std::string::npos);
@@ -132,7 +132,7 @@ TEST_F(DeviceTest, ResetKeepsTheSpriteLineAndFontsAndRemakesTheSurfaces)
 
 TEST_F(DeviceTest, DownloadingDisabledIsWrittenOnTheDownloadTile)
 {
-    paintInputs.downloadingEnabled = 0;
+    paintInputs.downloadingEnabled = false;
     ASSERT_TRUE(CreateSurfaces());
     imaging::Image tile = gfx::surfaceToImage(*dx.downloadTile->surfaceLevel(0));
     int yellow = 0;
@@ -141,7 +141,7 @@ TEST_F(DeviceTest, DownloadingDisabledIsWrittenOnTheDownloadTile)
             yellow += tile.pixels[static_cast<size_t>(y * tile.width + x)] == 0xFFFFFF00u;
     EXPECT_GT(yellow, 100);
 
-    paintInputs.downloadingEnabled = 1;
+    paintInputs.downloadingEnabled = true;
     ASSERT_TRUE(CreateSurfaces());
     tile = gfx::surfaceToImage(*dx.downloadTile->surfaceLevel(0));
     EXPECT_EQ(std::count(tile.pixels.begin(), tile.pixels.end(), 0xFFFFFF00u), 0);

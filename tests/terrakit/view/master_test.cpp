@@ -83,10 +83,10 @@ TEST_F(PaintTest, BlendedMapBeyond400MetresShowsWhiteAndTheMessage)
 
 TEST_F(PaintTest, NothingIsDrawnBeforeTheEngineIsReadyOrInThe3dBuild)
 {
-    paintState.engineReady = 0;
+    paintState.engineReady = false;
     Paint(1);
-    paintState.engineReady = 1;
-    view.viewMode = 1;
+    paintState.engineReady = true;
+    view.viewMode = ViewMode::Building3d;
     Paint(1);
     EXPECT_EQ(sink.presents, 0);
     EXPECT_EQ(paintState.lastPaintTick.load(), 0u);
@@ -94,10 +94,10 @@ TEST_F(PaintTest, NothingIsDrawnBeforeTheEngineIsReadyOrInThe3dBuild)
 
 TEST_F(PaintTest, FailedBuildReturnsTo2dAndTellsTheHost)
 {
-    view.viewMode = 3;
+    view.viewMode = ViewMode::Build3dFailed;
     view.TileSet = kNoMapTileSet;
     Paint(0);
-    EXPECT_EQ(view.viewMode, 0);
+    EXPECT_EQ(view.viewMode, ViewMode::Map2d);
     ASSERT_FALSE(events.events.empty());
     EXPECT_EQ(events.events[0].id, EventId::setViewMode);
     EXPECT_EQ(std::get<bool>(events.events[0].args[0]), false);
@@ -149,13 +149,13 @@ TEST_F(PaintTest, WindowResizeIsHandedToSizeChangedThenDrawnAtTheNewSize)
     Paint(1);
     EXPECT_EQ(sink.frameWidth, 200);
     EXPECT_EQ(sink.frameHeight, 100);
-    EXPECT_EQ(paintState.sizeChangedPending, 0);
+    EXPECT_FALSE(paintState.sizeChangedPending);
 }
 
 TEST_F(PaintTest, SuppressedPresentDrawsWithoutShowing)
 {
     view.TileSet = kNoMapTileSet;
-    paintState.suppressPresent = 1;
+    paintState.suppressPresent = true;
     Paint(1);
     EXPECT_EQ(sink.presents, 0);
     EXPECT_EQ(paintState.lastPaintTick.load(), now);
@@ -234,7 +234,7 @@ TEST_F(PollRedrawTest, StatusMessagePaintsWithoutStampOnceItsTimeIsUp)
 
 TEST_F(PollRedrawTest, PickedTrackMarkerRunsAndWraps)
 {
-    paintInputs.mouseMode = 10;
+    paintInputs.mouseMode = kPickedTrackMouseMode;
     paintInputs.pickedTrackPhase = 0.998;
     pollRedraw();
     EXPECT_EQ(paintInputs.pickedTrackPhase, 0) << "past 1 it starts again";

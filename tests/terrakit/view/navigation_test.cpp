@@ -93,8 +93,8 @@ TEST_F(NavigationTest, CtrlMakesFineSteps)
 
 TEST_F(NavigationTest, OtherViewModesAreAnsweredUnchanged)
 {
-    view.viewMode = 1;
-    EXPECT_EQ(zoomBySteps(120), 1);
+    view.viewMode = ViewMode::Building3d;
+    EXPECT_EQ(zoomBySteps(120), 1) << "the host's number of the mode";
     EXPECT_DOUBLE_EQ(view.UTMzoom, 100);
     EXPECT_TRUE(sink.events.empty());
 }
@@ -161,7 +161,7 @@ TEST_F(NavigationTest, MoveToALayerWithSelectSelectsItsTracksAndWaypoints)
     EXPECT_EQ(layers.front().selected, 0) << "the selection was cleared first";
     EXPECT_EQ(moved.tracks[0].list.selected, 1);
     EXPECT_EQ(moved.tracks[1].list.selected, 1);
-    EXPECT_EQ(selection.selectionKind, 2);
+    EXPECT_EQ(selection.selectionKind, kWaypointSelection);
     ASSERT_EQ(selection.numSelected, 1);
     EXPECT_EQ(selection.selectedPoints[0], &moved.waypoints[0].position) << "the pointer survives the move to the end";
     clearPointSelection();
@@ -189,12 +189,12 @@ TEST_F(NavigationTest, CentreOnTrackPointsAndWaypoints)
         int kind;
     };
     const Case cases[] = {
-        {"track point", "/tmp/c.gpx", 0, 1, 0, 400000, 1},
-        {"waypoint", "/tmp/c.gpx", -1, 0, 0, 300000, 2},
-        {"point past the track", "/tmp/c.gpx", 0, 2, -1, 300000, 2},
-        {"track past the layer", "/tmp/c.gpx", 1, 0, -1, 300000, 2},
-        {"waypoint past the list", "/tmp/c.gpx", -1, 1, -1, 300000, 2},
-        {"no such layer", "/tmp/none.gpx", 0, 0, -1, 300000, 2},
+        {"track point", "/tmp/c.gpx", 0, 1, 0, 400000, kTrackPointSelection},
+        {"waypoint", "/tmp/c.gpx", -1, 0, 0, 300000, kWaypointSelection},
+        {"point past the track", "/tmp/c.gpx", 0, 2, -1, 300000, kWaypointSelection},
+        {"track past the layer", "/tmp/c.gpx", 1, 0, -1, 300000, kWaypointSelection},
+        {"waypoint past the list", "/tmp/c.gpx", -1, 1, -1, 300000, kWaypointSelection},
+        {"no such layer", "/tmp/none.gpx", 0, 0, -1, 300000, kWaypointSelection},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

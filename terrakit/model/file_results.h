@@ -1,0 +1,21 @@
+#pragma once
+// The answers of the layer store, the format readers and writers, and the control members that
+// hand them to the host. The host tells them apart by value, so the values never change; a
+// reader may answer a negative code of its own, which the store passes on for KML and KMZ only.
+// Readers answer them as int, the store and the control as the host's 16-bit integer.
+
+namespace terrakit {
+
+inline constexpr int kOk = 0;
+// The file could not be opened, read, parsed or written, no format serves its extension, or the
+// layer named is not in the list.
+inline constexpr int kFailed = -1;
+// A KML network link whose linked document the server would not give; the host says so
+// rather than blaming the file.
+inline constexpr int kLinkedDocumentUnavailable = -3;
+// The file is loaded already: it is shown again instead of read twice.
+inline constexpr int kAlreadyLoaded = -33;
+// The user declined to save power values in a format that would drop them.
+inline constexpr int kPowerWarningDeclined = -100;
+
+} // namespace terrakit
