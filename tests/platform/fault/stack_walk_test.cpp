@@ -24,13 +24,19 @@ TEST(Symbols, BareNameDropsParametersAndQualifiers)
     EXPECT_EQ(demangled("_ZN5fault13exceptionNameEj"), "fault::exceptionName(unsigned int)");
 }
 
-TEST(ModuleList, HoldsTheExecutableAndTheCLibrary)
+__attribute__((noinline)) void inTheExecutable() { }
+
+TEST(ModuleList, HoldsTheExecutableTheLayerAndTheCLibrary)
 {
     std::vector<ModuleEntry> modules = listModules();
-    const ModuleEntry* self = moduleContaining(modules, reinterpret_cast<uintptr_t>(&listModules));
+    const ModuleEntry* self = moduleContaining(modules, reinterpret_cast<uintptr_t>(&inTheExecutable));
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(self->moduleName, "platform_fault_tests");
     EXPECT_GT(self->size, 0u);
+    // The layer is a library of its own, so that every module of a process shares one translator.
+    const ModuleEntry* layer = moduleContaining(modules, reinterpret_cast<uintptr_t>(&listModules));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->moduleName, "libmw_fault.so");
     bool libc = false;
     for (const ModuleEntry& module : modules)
         libc = libc || module.moduleName == "libc.so.6";
