@@ -1,4 +1,4 @@
-# Compiler settings shared by every target: warnings, ccache, sanitizers.
+# Compiler settings shared by every target: warnings, ccache, the portable-only switch, sanitizers.
 
 find_program(MW_CCACHE ccache)
 if(MW_CCACHE)
@@ -11,6 +11,10 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+if(MW_PORTABLE_ONLY)
+  add_compile_definitions(MW_PORTABLE_ONLY)
+endif()
 
 if(MW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
