@@ -1,4 +1,4 @@
-# Compiler settings shared by every target: warnings, ccache, sanitizers.
+# Compiler settings shared by every target: warnings, ccache, the portable-only switch, sanitizers.
 
 find_program(MW_CCACHE ccache)
 if(MW_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
@@ -20,6 +20,10 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+if(MW_PORTABLE_ONLY)
+  add_compile_definitions(MW_PORTABLE_ONLY)
+endif()
 
 if(MW_SANITIZE)
   # -O1 is the sanitizers' own recommendation: reports stay exact and instrumented code

@@ -21,6 +21,9 @@ cmake --build "$build" -j "$jobs"
   ctest --output-on-failure -j "$jobs" --timeout 900
 )
 
+# The portable code beside every vector path, on its own.
+scripts/test-portable.sh
+
 # The configuration a developer gets with no options (no sanitizers, no test hooks): the engine
 # and the program must build there too.
 default=build/default

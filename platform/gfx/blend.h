@@ -5,10 +5,7 @@
 #include <cstdint>
 
 #include "platform/gfx/types.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/port/simd.h"
 
 namespace gfx::pixel {
 
@@ -36,7 +33,7 @@ inline uint32_t div255(uint32_t x)
     return (x + (x >> 8)) >> 8;
 }
 
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
 // The four channels of a pixel in 16-bit lanes, and back (saturating).
 inline __m128i unpack(uint32_t p)
 {
@@ -56,7 +53,7 @@ inline uint32_t modulate(uint32_t a, uint32_t b)
 {
     if (b == 0xFFFFFFFFu)
         return a;
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
     return pack(div255(_mm_mullo_epi16(unpack(a), unpack(b))));
 #else
     uint32_t r = 0;
@@ -70,7 +67,7 @@ inline uint32_t modulate(uint32_t a, uint32_t b)
 // down first, then across, truncating after each step.
 inline uint32_t bilinear(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t wu, uint32_t wv)
 {
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
     const __m128i zero = _mm_setzero_si128();
     __m128i top = _mm_unpacklo_epi8(
         _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p00)), _mm_cvtsi32_si128(static_cast<int>(p01))), zero);
@@ -111,7 +108,7 @@ inline uint32_t lerpAdjacent(const uint32_t* p, uint32_t w) { return lerp(p[0], 
 inline void lerpRows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int n)
 {
     int i = 0;
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
     const __m128i zero = _mm_setzero_si128();
     const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w)), wb = _mm_set1_epi16(static_cast<short>(w));
     for (; i + 4 <= n; i += 4) {
@@ -138,7 +135,7 @@ inline uint32_t over(uint32_t s, uint32_t d)
         return s;
     if (a == 0)
         return d;
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(unpack(s), _mm_set1_epi16(static_cast<short>(a))),
         _mm_mullo_epi16(unpack(d), _mm_set1_epi16(static_cast<short>(255 - a))));
     return pack(div255(sum));
@@ -152,7 +149,7 @@ inline uint32_t over(uint32_t s, uint32_t d)
 #endif
 }
 
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
 // over() for four pixels at once; alpha holds each source's alpha byte again in 32-bit lanes.
 // Alpha 255 gives the source and 0 the destination exactly, so the one formula covers over()'s
 // shortcuts.
@@ -175,7 +172,7 @@ inline __m128i overFour(__m128i src, __m128i alpha, __m128i dst)
 // top bit and turn every byte that overflowed into 0xFF.
 inline uint32_t addSaturate(uint32_t s, uint32_t d)
 {
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
     return static_cast<uint32_t>(_mm_cvtsi128_si32(
         _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(s)), _mm_cvtsi32_si128(static_cast<int>(d)))));
 #else

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gfx/blend.h"
+#include "platform/port/simd.h"
 
 namespace gfx {
 
@@ -45,7 +46,7 @@ struct Span {
     int rowWidth;        // pixels the row holds
 };
 
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
 // overlap() for four pixels; min and max keep the operand order of std::min, std::max and
 // std::clamp, so that every lane rounds and compares as the one-pixel form does.
 inline __m128 overlap4(__m128 c, __m128 half)
@@ -151,7 +152,7 @@ void lineRow(const Span& span, const LineParams& p)
         }
     }
     int x = span.start;
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
     if constexpr (Antialias && Solid)
         x = lineRowFour(span, p, across, along);
 #endif

@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/port/simd.h"
+
 namespace gfx::raster {
 
 namespace {
@@ -52,7 +54,7 @@ struct AcrossTable {
     int32_t u = 0, du = 0;
     int count = -1;
     std::vector<int32_t> texel;
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
     struct Weights {
         alignas(16) int16_t lanes[8]; // 256 - w in the first four, w in the last four
     };
@@ -106,7 +108,7 @@ const AcrossTable& acrossTable(int32_t u, int32_t du, int count)
     for (int i = 0; i < count; ++i, u += du) {
         table.texel[i] = u >> kFracBits;
         uint32_t w = (static_cast<uint32_t>(u) >> (kFracBits - 8)) & 0xFF;
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
         for (int lane = 0; lane < 4; ++lane) {
             table.weights[i].lanes[lane] = static_cast<int16_t>(256 - w);
             table.weights[i].lanes[lane + 4] = static_cast<int16_t>(w);
@@ -176,7 +178,7 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
             }
             const AcrossTable& across = acrossTable(u, s.du, s.count);
             int i = 0;
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
             if constexpr ((K == BlendKind::Add || K == BlendKind::Replace) && !Modulate) {
                 // Four, then two pixels per step, blended together.
                 const __m128i texOr = _mm_set1_epi32(static_cast<int>(texFill));
@@ -249,7 +251,7 @@ bool mapsTexelsOntoPixels(const Affine& m)
     return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == std::floor(m.e) && m.f == std::floor(m.f);
 }
 
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
 // Source-over of a modulated run, four pixels per step where all four texels are white (glyphs
 // and masks: the colour itself with the texel's alpha scaled), as put<Over, true> does each.
 // Returns the first pixel left to the one-pixel path.
@@ -300,7 +302,7 @@ void copyRows(Surface& target, const Rect& area, const Surface& tex, int dx, int
                 dst[i] = src[i] | fill;
         } else {
             int i = 0;
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
             if constexpr (K == BlendKind::Over && Modulate)
                 i = overWhiteRun(dst, src, n, color, texFill, dstFill, dstOr);
 #endif

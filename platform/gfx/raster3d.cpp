@@ -7,6 +7,7 @@
 
 #include "platform/gfx/blend.h"
 #include "platform/gfx/raster3d_four.h"
+#include "platform/port/simd.h"
 
 namespace gfx::raster3d {
 
@@ -254,7 +255,7 @@ struct PlaneSetup {
         double dy = (d2 * x1 - d1 * x2) * invArea;
         return {static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(a0 - dx * x0 - dy * y0)};
     }
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
     // Two attributes' planes at once, lane for lane the arithmetic of the one-plane form.
     [[gnu::always_inline]] void operator()(
         const ScreenVertex* v, float ScreenVertex::*a, float ScreenVertex::*b, Plane& pa, Plane& pb) const
@@ -332,7 +333,7 @@ Texturing chooseLevels(const TriangleContext& ctx, const ScreenVertex* v, double
 struct ColorPlanes {
     Plane planes[4];
     int32_t steps[4];
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
     __m128 dx, dy, c;
     __m128i delta;
 #endif
@@ -342,7 +343,7 @@ struct ColorPlanes {
             planes[i] = p[i];
             steps[i] = static_cast<int32_t>(std::clamp(p[i].dx, -256.0f, 256.0f) * 65536.0f);
         }
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
         dx = _mm_setr_ps(p[0].dx, p[1].dx, p[2].dx, p[3].dx);
         dy = _mm_setr_ps(p[0].dy, p[1].dy, p[2].dy, p[3].dy);
         c = _mm_setr_ps(p[0].c, p[1].c, p[2].c, p[3].c);
@@ -354,7 +355,7 @@ struct ColorPlanes {
 // The four channels of a colour (0..255 each) stepping along a span in 16.16 fixed point;
 // word() saturates them into 0xAARRGGBB.
 struct ColorStep {
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
     __m128i value = _mm_setzero_si128(), delta = _mm_setzero_si128(); // lanes b, g, r, a
     ColorStep() = default;
     ColorStep(const ColorPlanes& p, float x, float y)
@@ -441,7 +442,7 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     const bool zWrite = st.zWriteEnable;
     const CompareFunc zFunc = st.zFunc;
 
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
     // Four pixels at a time where the four-pixel loop covers the states: one bilinear level of
     // at least 2 x 2 texels, less-or-equal depth test.
     const bool fourAtATime =
@@ -487,7 +488,7 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
         uint32_t* dst = ctx.target->row(y);
         uint16_t* depthRow = DepthTest ? ctx.depth->depth() + static_cast<size_t>(y) * ctx.depth->width() : nullptr;
         int x = xs;
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
         if constexpr (K == BlendKind::Replace && Textured && DepthTest)
             if (fourAtATime) {
                 four::Span span{

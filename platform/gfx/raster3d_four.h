@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "platform/gfx/blend.h"
+#include "platform/port/simd.h"
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
+#if MW_USE_SSE2()
 
 namespace gfx::raster3d::four {
 

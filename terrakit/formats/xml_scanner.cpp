@@ -13,11 +13,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/port/numbers.h"
+#include "platform/port/simd.h"
 #include "platform/port/text_encoding.h"
 
 #include "terrakit/formats/xml_time.h"
@@ -49,7 +47,7 @@ constexpr std::array<uint8_t, 256> kCharClasses = makeCharClasses();
 bool isXmlSpace(char c) { return kCharClasses[static_cast<unsigned char>(c)] & kSpace; }
 
 // Block searches over the padded document: p < end, and up to 15 bytes past end are readable.
-#if defined(__SSE2__)
+#if MW_USE_SSE2()
 template <typename Match>
 const char* findInBlocks(const char* p, const char* end, Match&& match)
 {
@@ -104,12 +102,12 @@ bool holdsBracket(std::string_view text)
                [&](__m128i b) { return _mm_or_si128(_mm_cmpeq_epi8(b, open), _mm_cmpeq_epi8(b, close)); }) != end;
 }
 #else
+bool endsName(char c) { return kCharClasses[static_cast<unsigned char>(c)] != 0; }
 
 const char* findByte(const char* p, const char* end, char c)
 {
-    while (p < end && *p != c)
-        ++p;
-    return p;
+    const void* hit = p < end ? std::memchr(p, c, static_cast<size_t>(end - p)) : nullptr;
+    return hit ? static_cast<const char*>(hit) : end;
 }
 
 const char* findTagEnds(const char* p, const char* limit, const char*& nameEnd)

@@ -90,6 +90,10 @@ TEST_F(Menus, PopupMenuShowsAHiddenMenuAndRunsThePickedEntry)
 {
     SampleForm& form = *frmSample;
     form.Show();
+    // A menu pops up over a form that is already active, as it does under the user's click. The
+    // window system activates a shown window later, and an activation still on its way when the
+    // menu opens would land among the pick's events.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.window()));
     form.mnuName.Caption("Track 1");
     QString shownFirst;
     QTimer::singleShot(20, [&] {

@@ -1,0 +1,14 @@
+#pragma once
+// Whether the hand-written SSE2 paths are compiled. Each sits beside a portable path that gives
+// the same results bit for bit, so a machine without SSE2 builds the portable one, and the CMake
+// option MW_PORTABLE_ONLY leaves every vector path out so that the portable ones are built and
+// tested on x86-64 as well.
+//
+// Use it as `#if MW_USE_SSE2()`. It is function-like so that a source testing it without this
+// header fails to compile instead of quietly losing its vector path.
+#if defined(__SSE2__) && !defined(MW_PORTABLE_ONLY)
+#define MW_USE_SSE2() 1
+#include <emmintrin.h>
+#else
+#define MW_USE_SSE2() 0
+#endif
