@@ -1,7 +1,10 @@
 #pragma once
 // The custom WMS servers the host configures; tile-set ids 100 + 6 x server + level name their
 // levels. Written by the control's custom-WMS method on the UI thread, read by the catalogue
-// and the tile fetch.
+// and the tile fetch on the download threads.
+//
+// Guarded by sceneLock, as the rest of the catalogue is: the writer holds it while it changes an
+// entry, and a download thread copies the entry it needs under it.
 #include <array>
 #include <cstdint>
 #include <string>
