@@ -6,11 +6,19 @@
 //
 // Guarded by sceneLock while the engine runs; the host sets them from the UI thread.
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace terrakit {
 
 inline constexpr int kTileServerCount = 20;
+
+// A fixed outside service: scheme, host and port, so tests can point it at 127.0.0.1.
+struct ServiceEndpoint {
+    bool tls = false;
+    std::string host;
+    uint16_t port = 80;
+};
 
 struct MapSettings {
     // Host of each template tile server row; "{$servernum}" is replaced per request.
@@ -22,6 +30,27 @@ struct MapSettings {
     std::string cycleMapApiKey = "7b1d0f4ea29c58d3b60e7f1a94c2d05b";
     std::string nzTopoApiKey = "d0a7f19e4b3c62e8a51d09f7c4be3a60";
     std::string partnerId = "40917";
+    // The "{$h}" value the partner topo server expects; a challenge from the server replaces it.
+    std::string partnerHash = "5f0c2a9e81d47b36e2a0c9f4d18b7e53";
+    // Hosts of the services behind the degree-laid and UTM tile sets, and of the three imagery
+    // services behind the built-in colour aerial form of a custom WMS server. A template row's
+    // host text may end in ":port"; so may a custom WMS server text.
+    ServiceEndpoint landsatWms{true, "landsat-wms.example", 443};
+    ServiceEndpoint elevationWms{true, "elevation-wms.example", 443};
+    ServiceEndpoint canadianTopoWms{false, "maps.geogratis.gc.ca", 80};
+    ServiceEndpoint censusMapServer{false, "tiger.census.gov", 80};
+    ServiceEndpoint utmTileServer{false, "utm-tiles.example", 80};
+    ServiceEndpoint nationalMapBasemap{true, "basemap.nationalmap.gov", 443};
+    ServiceEndpoint nationalMapImagery{true, "imagery.nationalmap.gov", 443};
+    ServiceEndpoint globalMosaicWms{false, "mosaic-wms.example", 80};
+    ServiceEndpoint alaskaImageryWms{false, "alaska-imagery.example", 80};
+    // A template row whose host contains one of these gets that service's browser headers.
+    std::string nationalMapDomain = "nationalmap.gov";
+    std::string arcGisOnlineDomain = "arcgisonline.com";
+    // Referer values of those browser headers: the numbered-host provider's public map site,
+    // and the web-map viewer page of the ArcGIS Online service.
+    std::string providerMapReferer = "https://maps.provider.example/";
+    std::string arcGisViewerReferer = "https://www.arcgis.com/home/webmap/viewer.html";
     // A host containing this text is the cycle-map provider's.
     std::string cycleMapProviderHostPart = "thunderforest";
     // Credits shown for the template servers, with the page a click on them opens.
@@ -34,7 +63,8 @@ struct MapSettings {
     // What a server's "no data" tile looks like: a file holding the image, or "sha256:" and the
     // hex digest of it. Empty: no tile is taken for a "no data" tile.
     std::string noDataTileReference;
-    // Key of the place-search service, handed over through the font slot kPlaceSearchKeySlot.
+    // Key of the place-search service, handed over through the font slot kPlaceSearchKeySlot;
+    // the static-map tile forms send it too.
     std::string placeSearchKey;
     // Where custom "sprites.bmp" and "symbols.bmp" are looked for.
     std::string defaultTracksDir;

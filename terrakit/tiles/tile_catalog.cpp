@@ -243,6 +243,22 @@ void replaceAll(std::string& text, const std::string& placeholder, const std::st
 
 } // namespace
 
+bool isElevationTileSet(int id) { return (id >= 64 && id <= 71) || (id >= 2365 && id <= 2380); }
+
+bool isGeographicTileSet(int id)
+{
+    return (id >= 17 && id <= 27) || (id >= 37 && id <= 45) || (id >= 50 && id <= 56) || id >= 100;
+}
+
+double tileScaleFactor(int id)
+{
+    if (id >= 2365 && id <= 2380)
+        return 1;
+    if (id >= 100 || (id >= 38 && id <= 45))
+        return 1000;
+    return 100000;
+}
+
 std::string tileServerPath(int server)
 {
     if (server < 0 || server >= kTileServerCount)

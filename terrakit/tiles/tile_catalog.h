@@ -76,6 +76,11 @@ std::string tileSetTypeName(int id);
 // The partner topo server offers zoom 16 or stops at 15.
 void setPartnerTopoZoom16(bool use16);
 
+bool isElevationTileSet(int id);
+bool isGeographicTileSet(int id);
+// The factor between the grid indices of a degree-laid set and the x and y of its tile keys.
+double tileScaleFactor(int id);
+
 inline bool isTileSetId(int id) { return id >= 0 && id < kTileSetRows; }
 inline bool isTemplateTileSet(int id)
 {

@@ -27,22 +27,6 @@ void setZoomSettings(double zoomLimit, double zoomAmount, int32_t numZoomSteps)
         view.numZoomSteps = numZoomSteps;
 }
 
-bool isElevationTileSet(int id) { return (id >= 64 && id <= 71) || (id >= 2365 && id <= 2380); }
-
-bool isGeographicTileSet(int id)
-{
-    return (id >= 17 && id <= 27) || (id >= 37 && id <= 45) || (id >= 50 && id <= 56) || id >= 100;
-}
-
-double tileScaleFactor(int id)
-{
-    if (id >= 2365 && id <= 2380)
-        return 1;
-    if (id >= 100 || (id >= 38 && id <= 45))
-        return 1000;
-    return 100000;
-}
-
 void clampLatLon(double& lat, double& lon)
 {
     if (lat > 90)
@@ -64,7 +48,6 @@ double mercatorY(double lat)
 namespace {
 
 TileSetInfo& rowOf(int id) { return tileSetCatalog[static_cast<size_t>(id)]; }
-
 
 // Native pixel size of a level over the view's pixel size, in the current set's unit.
 double magnification(int id)
@@ -118,7 +101,8 @@ void stepToCoarserLevels()
     if (coarser < 0 || !(magnification(view.TileSet) < 1 || !currentTileSetRow().active))
         return;
     do {
-        if (magnification(view.TileSet) <= view.zoomLimit || magnification(coarser) < 1 || !currentTileSetRow().active) {
+        if (magnification(view.TileSet) <= view.zoomLimit || magnification(coarser) < 1 ||
+            !currentTileSetRow().active) {
             view.TileSet = static_cast<int16_t>(coarser);
             view.zoomRatio = magnification(coarser);
             coarser = nextCoarserLevel();

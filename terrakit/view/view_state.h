@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace terrakit {
+#include "terrakit/tiles/tile_catalog.h"
 
-struct TileSetInfo;
+namespace terrakit {
 
 // What the map window shows. The values are the host's: zoomBySteps answers them.
 enum class ViewMode : int32_t {
@@ -69,9 +69,6 @@ void resetViewState();
 // The host's zoom settings: zoomLimit 0 to 1, numZoomSteps 1 to 99; values outside are ignored.
 void setZoomSettings(double zoomLimit, double zoomAmount, int32_t numZoomSteps);
 
-bool isElevationTileSet(int id);
-bool isGeographicTileSet(int id);
-double tileScaleFactor(int id);
 // The catalogue row of the current tile set; an id outside the table reads as the no-map row.
 TileSetInfo& currentTileSetRow();
 
