@@ -9,8 +9,8 @@ if(MW_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
 endif()
 
 # Unity builds: each target compiles its sources a few at a time in one unit, so the headers
-# they share are parsed once per batch instead of once per file. Off for a target whose
-# sources cannot share a unit (-DMW_UNITY_BUILD=OFF turns it off everywhere).
+# they share are parsed once per batch instead of once per file (-DMW_UNITY_BUILD=OFF turns it
+# off everywhere).
 option(MW_UNITY_BUILD "Compile targets as unity builds" ON)
 set(CMAKE_UNITY_BUILD ${MW_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
@@ -51,7 +51,7 @@ function(mw_add_tests name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   # Test code is mostly assertion glue: optimising it buys nothing, and instrumenting it for
-  # undefined behaviour triples its build. The code under test keeps its own flags and both
+  # undefined behaviour nearly doubles its build. The code under test keeps its own flags and both
   # sanitizers; the glue keeps AddressSanitizer.
   target_compile_options(${name} PRIVATE -O0 -g1)
   if(MW_SANITIZE)

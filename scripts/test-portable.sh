@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds the code that has SSE2 paths with those paths left out (MW_PORTABLE_ONLY) and runs the
 # tests that pin its results: the XML scanner's suite and the graphics suite (the rasterisers, the
-# frame fingerprints). The portable paths must give
-# what the vector paths give, bit for bit. Expects the dependencies installed (scripts/test.sh
-# does that); run from anywhere.
+# frame fingerprints). The portable paths must give what the vector paths give, bit for bit.
+# Expects the dependencies installed (scripts/test.sh does that); run from anywhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

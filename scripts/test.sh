@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, then
-# checks that the default configuration builds the library and the program.
+# tests the portable code beside the vector paths and checks that the default configuration builds
+# the library and the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
