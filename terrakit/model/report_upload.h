@@ -1,9 +1,10 @@
 #pragma once
 // The crash report's one connection to the crash-report service: plain HTTP, or HTTPS with the
-// server's certificate and name verified. Kept small on purpose: the engine's HTTP client may
-// take its place.
-#include <memory>
+// server's certificate and name verified, over the engine's one network connection. The report is
+// sent with its own trust store so that it works before the engine's network is started.
 #include <string>
+
+#include "terrakit/core/net_connection.h"
 
 namespace terrakit {
 
@@ -33,10 +34,11 @@ public:
     int readStatus();
 
 private:
-    struct Tls;
-    int socket_ = -1;
+    Failure failWith(Failure failure);
+
+    NetConnection connection_;
+    TlsClientContext context_;
     int error_ = 0;
-    std::unique_ptr<Tls> tls_;
 };
 
 } // namespace terrakit
