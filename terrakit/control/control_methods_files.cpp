@@ -8,8 +8,6 @@
 namespace terrakit {
 namespace {
 
-constexpr int kWaitCursor = 11;
-
 // The enabled flag of a file in the main list, else in the GIS list; -1 when in neither.
 int enabledFlagOf(const char* path)
 {

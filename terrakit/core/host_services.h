@@ -22,6 +22,9 @@ enum MessageBoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 inline constexpr const char* kMessageBoxTitle = "Mapwright";
 
+// The wait cursor's entry in the control's cursor table.
+inline constexpr int kWaitCursor = 11;
+
 class HostServices {
 public:
     virtual ~HostServices() = default;

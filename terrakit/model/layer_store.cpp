@@ -338,13 +338,20 @@ int16_t removeLayer(const std::string& path)
         computeShadeRange();
         return kOk;
     }
-    index = findGisLayer(path.c_str());
-    if (index >= 0) {
-        Layer removed = std::move(gisLayers[static_cast<size_t>(index)]);
-        gisLayers.erase(gisLayers.begin() + index);
-        freeLayer(removed);
-    }
+    removeGisLayer(path);
     return kFailed;
+}
+
+bool removeGisLayer(const std::string& path)
+{
+    EngineGuard lock(sceneLock);
+    int index = findGisLayer(path.c_str());
+    if (index < 0)
+        return false;
+    Layer removed = std::move(gisLayers[static_cast<size_t>(index)]);
+    gisLayers.erase(gisLayers.begin() + index);
+    freeLayer(removed);
+    return true;
 }
 
 int16_t showLayer(const std::string& path) { return setEnabled(path, 1); }

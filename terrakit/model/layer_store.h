@@ -27,6 +27,8 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet);
 int16_t writeLayerFile(const std::string& path, const std::string& newPath);
 int16_t createEmptyLayer(const std::string& path);
 int16_t removeLayer(const std::string& path);
+// Drops the reference overlay opened from path, if one is; true when one was.
+bool removeGisLayer(const std::string& path);
 int16_t showLayer(const std::string& path);
 int16_t hideLayer(const std::string& path);
 void refreshLayer(Layer& layer);

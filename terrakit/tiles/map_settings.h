@@ -32,6 +32,8 @@ struct MapSettings {
     std::string partnerId = "40917";
     // The "{$h}" value the partner topo server expects; a challenge from the server replaces it.
     std::string partnerHash = "5f0c2a9e81d47b36e2a0c9f4d18b7e53";
+    // The secret shared with the partner topo server, with which its challenges are answered.
+    std::string partnerSecret = "6c1e9a52-3f7d-4b08-a9e4-0d2b57c81f36";
     // Hosts of the services behind the degree-laid and UTM tile sets, and of the three imagery
     // services behind the built-in colour aerial form of a custom WMS server. A template row's
     // host text may end in ":port"; so may a custom WMS server text.

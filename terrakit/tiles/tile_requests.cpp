@@ -89,6 +89,13 @@ void clearQueue(bool all)
     }
 }
 
+void releaseTakenRequests()
+{
+    EngineGuard guard(requestQueueLock);
+    for (TileRequest* request = requestQueue; request; request = request->next)
+        request->taken = 0;
+}
+
 TileRequest* lookupRequest(uint8_t zone, RequestState& state, int32_t tileSet, int32_t x, int32_t y)
 {
     for (TileRequest** link = &requestQueue; *link; link = &(*link)->next) {

@@ -63,6 +63,9 @@ void destroyRequestQueue();
 // all is set, which deletes it too and is therefore only for when no download thread runs.
 void clearQueue(bool all);
 
+// Marks every linked request free to take, after the download threads have stopped.
+void releaseTakenRequests();
+
 // The operations below up to takeRequest expect the caller to hold requestQueueLock. A request
 // handed to pushFront, requeueAfterRun or createRequest must not be linked.
 TileRequest* lookupRequest(uint8_t zone, RequestState& state, int32_t tileSet, int32_t x, int32_t y);

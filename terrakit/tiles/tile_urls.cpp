@@ -10,6 +10,7 @@
 #include "terrakit/tiles/custom_wms.h"
 #include "terrakit/tiles/map_settings.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/url_text.h"
 
 namespace terrakit {
 
@@ -28,131 +29,20 @@ const char* const kOldBrowserAgent =
     "User-Agent: Mozilla/5.0 (Windows NT 5.1; rv:9.0.1) Gecko/20100101 Firefox/9.0.1\r\n";
 const char* const kNationalMapBrowserLines =
     "User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:120.0) Gecko/20100101 Firefox/120.0\r\n"
-    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,*/*;q=0.8\r\n"
+    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
     "Accept-Language: en-US,en;q=0.5\r\n"
-    "Accept-Encoding: gzip, deflate, br\r\n"
+    "Accept-Encoding: identity\r\n"
     "Connection: keep-alive\r\n"
     "Upgrade-Insecure-Requests: 1\r\n";
 const char* const kArcGisBrowserLines =
     "Connection: keep-alive\r\n"
     "User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/43.0.2357.130 Safari/537.36\r\n";
-constexpr double kProgramVersion = 5.8;
 
 bool contains(const std::string& text, const std::string& part)
 {
     return !part.empty() && text.find(part) != std::string::npos;
 }
-
-bool isUrlUnreserved(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~';
-}
-
-bool isHexDigit(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool isControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-bool hasControlByte(const std::string& text)
-{
-    for (unsigned char c : text)
-        if (isControlByte(c))
-            return true;
-    return false;
-}
-
-void appendPercentByte(std::string& out, unsigned char c)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    out += '%';
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
-}
-
-// A value placed inside a query: everything but the unreserved characters is encoded, so a
-// key cannot add a parameter of its own.
-std::string encodeQueryValue(const std::string& value)
-{
-    std::string out;
-    for (unsigned char c : value) {
-        if (isUrlUnreserved(c))
-            out += static_cast<char>(c);
-        else
-            appendPercentByte(out, c);
-    }
-    return out;
-}
-
-// The path and query as sent after "GET /". The delimiters the URL needs stay, an existing
-// percent escape stays, and every other byte is encoded: a space or a non-ASCII name cannot
-// split the request line. Control bytes are refused outright, since a CR or LF would start a
-// header line of its own.
-bool makeSafeUrlPath(const std::string& raw, std::string& out)
-{
-    static const std::string kKeptDelimiters = ":/?@!$&'()*+,;=";
-    std::string safe;
-    safe.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const auto c = static_cast<unsigned char>(raw[i]);
-        if (isControlByte(c))
-            return false;
-        if (isUrlUnreserved(c) || kKeptDelimiters.find(static_cast<char>(c)) != std::string::npos)
-            safe += static_cast<char>(c);
-        else if (c == '%' && i + 2 < raw.size() && isHexDigit(static_cast<unsigned char>(raw[i + 1])) &&
-            isHexDigit(static_cast<unsigned char>(raw[i + 2])))
-            safe += '%';
-        else
-            appendPercentByte(safe, c);
-    }
-    out = std::move(safe);
-    return true;
-}
-
-bool isHostNameByte(unsigned char c) { return isUrlUnreserved(c) && c != '~'; }
-
-// Splits "host", "host:port", "[v6]" or "[v6]:port" and refuses anything else, so a host text
-// from the settings can never carry a path, a space or a line end into the request.
-bool splitHostText(const std::string& text, std::string& host, uint16_t& port, uint16_t defaultPort)
-{
-    size_t end = 0;
-    if (!text.empty() && text[0] == '[') {
-        end = text.find(']');
-        if (end == std::string::npos || end == 1)
-            return false;
-        for (size_t i = 1; i < end; ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (!isHexDigit(c) && c != ':' && c != '.')
-                return false;
-        }
-        host = text.substr(1, end - 1);
-        ++end;
-    } else {
-        while (end < text.size() && isHostNameByte(static_cast<unsigned char>(text[end])))
-            ++end;
-        if (end == 0)
-            return false;
-        host = text.substr(0, end);
-    }
-    if (end == text.size()) {
-        port = defaultPort;
-        return true;
-    }
-    if (text[end] != ':' || end + 1 == text.size() || text.size() - end - 1 > 5)
-        return false;
-    long value = 0;
-    for (size_t i = end + 1; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    if (value < 1 || value > 65535)
-        return false;
-    port = static_cast<uint16_t>(value);
-    return true;
-}
-
-uint16_t defaultPortFor(bool tls) { return tls ? 443 : 80; }
 
 // The request goes to the host named by text (a template row or custom server), which may end
 // in ":port"; the Host header names the text as given.
@@ -163,19 +53,15 @@ bool routeToHostText(TileHttpRequest& out, const std::string& text, bool tls)
     return splitHostText(text, out.connectHost, out.port, defaultPortFor(tls));
 }
 
-std::string hostTextOf(const ServiceEndpoint& endpoint)
+std::string endpointHostText(const ServiceEndpoint& endpoint)
 {
-    const bool bracket = endpoint.host.find(':') != std::string::npos;
-    std::string text = bracket ? "[" + endpoint.host + "]" : endpoint.host;
-    if (endpoint.port != defaultPortFor(endpoint.tls))
-        text += ":" + std::to_string(endpoint.port);
-    return text;
+    return hostTextOf(endpoint.host, endpoint.port, endpoint.tls);
 }
 
 bool routeToEndpoint(TileHttpRequest& out, const ServiceEndpoint& endpoint)
 {
     out.tls = endpoint.tls;
-    out.host = hostTextOf(endpoint);
+    out.host = endpointHostText(endpoint);
     out.connectHost = endpoint.host;
     out.port = endpoint.port;
     std::string host;
@@ -263,10 +149,10 @@ int templateRequest(const TileUrlInput& input, TileHttpRequest& out)
         out.headers =
             kProtocolLine + std::string(kOldBrowserAgent) + "Referer: " + referer + " \r\n" + hostLine(out.host);
     } else if (server.osmCredit || server.osmCreditAnyThread) {
-        out.headers = kProtocolLine + port::cformat("User-Agent: Mapwright Pro/%.3f\r\n", kProgramVersion) +
+        out.headers = kProtocolLine + programUserAgentLine() +
             hostLine(out.host) + "Connection: Close\r\n";
     } else if (contains(server.host, mapSettings.nationalMapDomain)) {
-        out.headers = nationalMapHeaders(hostTextOf(mapSettings.nationalMapBasemap));
+        out.headers = nationalMapHeaders(endpointHostText(mapSettings.nationalMapBasemap));
     } else {
         out.headers = closingHeaders(out.host);
     }
@@ -298,7 +184,7 @@ int builtInAerialRequest(const DegreeBounds& b, double tileDegrees, TileHttpRequ
     if (!routeToEndpoint(out, *endpoint) || !makeSafeUrlPath(rawPath, out.path))
         return -1;
     out.builtInAerial = true;
-    out.headers = nationalMapHeaders(hostTextOf(mapSettings.nationalMapImagery));
+    out.headers = nationalMapHeaders(endpointHostText(mapSettings.nationalMapImagery));
     return 0;
 }
 
@@ -406,8 +292,7 @@ int tigerRequest(const TileUrlInput& input, bool keepAlive, TileHttpRequest& out
     out.path = port::cformat("cgi-bin/mapper/map.gif?lat=%f&lon=%f&ht=%f&wid=%f&iht=200&iwd=200&on=CITIES&&"
                              "on=majroads&on=interstate&on=statehwy&on=states&on=street_names&on=ushwy&on=water",
         lat, lon, height, width);
-    // This server takes the request line without a protocol version.
-    out.headers = "\r\n" + hostLine(out.host) + connectionLine(keepAlive);
+    out.headers = kProtocolLine + hostLine(out.host) + connectionLine(keepAlive);
     return 0;
 }
 
@@ -566,13 +451,16 @@ int buildTileRequest(const TileUrlInput& input, bool keepAlive, TileHttpRequest&
 
 std::string tileRequestText(const TileHttpRequest& request, const TileRequestRoute& route)
 {
+    // An https request through a proxy travels in a tunnel that the client opens with the proxy's
+    // authorization; inside it the request is the origin's own and carries no proxy credentials.
+    const bool absoluteForm = route.viaProxy && !request.tls;
     std::string text;
-    if (route.viaProxy)
-        text = (request.tls ? "GET https://" : "GET http://") + request.host + "/";
+    if (absoluteForm)
+        text = "GET http://" + request.host + "/";
     else
         text = contains(request.path, "http://") ? "GET " : "GET /";
     text += request.path + request.headers;
-    if (route.viaProxy && !route.proxyAuthorization.empty()) {
+    if (absoluteForm && !route.proxyAuthorization.empty()) {
         if (!isBase64Text(route.proxyAuthorization))
             return {};
         text += "Proxy-Authorization: Basic " + route.proxyAuthorization + "\r\n";

@@ -26,7 +26,4 @@ void setMouseCursor(int index);
 // Puts the control's current cursor back (painting does so on every 2-D frame); returns 1.
 int resetCursor();
 
-// The wait cursor's entry in the control's cursor table.
-inline constexpr int kWaitCursor = 1;
-
 } // namespace terrakit
