@@ -283,8 +283,9 @@ TEST_F(TileUrlsTest, ExpandTemplate)
         SCOPED_TRACE(row.name);
         std::string out;
         EXPECT_EQ(expandTemplate(out, row.pathTemplate, 3, 5, 2), row.expected);
-        if (row.expected == 1)
+        if (row.expected == 1) {
             EXPECT_EQ(out, row.out);
+        }
     }
     std::string longOut;
     EXPECT_EQ(expandTemplate(longOut, "{$z}{$x}{$y}" + std::string(5000, 'a'), 3, 5, 2), 1);
@@ -310,8 +311,9 @@ TEST_F(TileUrlsTest, ExpandHost)
         SCOPED_TRACE(row.name);
         std::string out;
         EXPECT_EQ(expandHost(out, row.hostTemplate, row.n), row.expected);
-        if (row.expected == 1)
+        if (row.expected == 1) {
             EXPECT_EQ(out, row.out);
+        }
     }
 }
 
@@ -396,8 +398,9 @@ TEST_F(TileUrlsTest, UnsafeTextsAreEncodedOrRefused)
         customWms[0].customWmsRequest = row.request;
         TileHttpRequest request;
         ASSERT_EQ(buildTileRequest(degreeTile(100, -31232000, 9472000), false, request), row.expected);
-        if (row.expected == 0)
+        if (row.expected == 0) {
             EXPECT_EQ(request.path.rfind(row.pathStart, 0), 0u) << request.path;
+        }
     }
 }
 
