@@ -240,6 +240,25 @@ int reportForegroundProgress(const RequestContext& context, size_t received, siz
     return 0;
 }
 
+// A redirect says everything in its head; an empty body is the rule there, not a fault.
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Whether a connection ended before any byte of the answer came: the peer had closed it, or
+// reset it, rather than failing to answer in time.
+bool closedBeforeAnswering(NetConnection& connection, const std::string& response)
+{
+    if (!response.empty())
+        return false;
+    NetConnection::Status status = connection.lastStatus();
+    bool closed = status == NetConnection::Status::Ok || status == NetConnection::Status::Io;
+    if (closed)
+        connection.close();
+    return closed;
+}
+
 int receiveResponse(const RequestContext& context, NetConnection& connection, std::string& response, size_t maxBytes,
     bool& closeAfter)
 {
@@ -266,7 +285,7 @@ int receiveResponse(const RequestContext& context, NetConnection& connection, st
             if (stop != 0)
                 return stop;
         }
-        if (framing.length == 0) {
+        if (framing.length == 0 && !isRedirectStatus(httpStatusCode(response))) {
             logPrintf("GetHTTP(#%d): Bad Content Length (=0)\n", context.slot);
             response.clear();
             return kHttpEmptyBody;
@@ -385,23 +404,34 @@ int getHttp(const HttpTarget& target, int slotIndex, const std::string& request,
     }
     const bool viaProxy = target.viaProxy && context.settings.proxyOn;
     const std::string routeKey = routeKeyOf(target, viaProxy);
-    const bool reuse = !context.foreground && slot->routeKey == routeKey && connection.isOpen() && !connection.isStale();
-    if (!reuse) {
-        slot->routeKey.clear();
-        if (!connectSlot(context, *slot, target, viaProxy))
-            return kHttpFailed;
-        slot->routeKey = routeKey;
-        slot->lastTls = target.tls;
-        slot->lastViaProxy = target.viaProxy;
-    }
-    if (connection.writeAll(request) != NetConnection::Status::Ok) {
-        logPrintf("GetHTTP(#%d): Error in send(), error=%ld\n", slotIndex, connection.lastError());
-        connection.close();
-        return kHttpFailed;
-    }
-    response.reserve(std::min<size_t>(static_cast<size_t>(maxBytes), kReadPieceBytes));
+    const bool canReuse =
+        !context.foreground && slot->routeKey == routeKey && connection.isOpen() && !connection.isStale();
+    int result = kHttpFailed;
     bool closeAfter = false;
-    int result = receiveResponse(context, connection, response, static_cast<size_t>(maxBytes), closeAfter);
+    for (bool reused = canReuse;; reused = false) {
+        if (!reused) {
+            slot->routeKey.clear();
+            if (!connectSlot(context, *slot, target, viaProxy))
+                return kHttpFailed;
+            slot->routeKey = routeKey;
+            slot->lastTls = target.tls;
+            slot->lastViaProxy = target.viaProxy;
+        }
+        if (connection.writeAll(request) != NetConnection::Status::Ok) {
+            if (reused && closedBeforeAnswering(connection, response))
+                continue;
+            logPrintf("GetHTTP(#%d): Error in send(), error=%ld\n", slotIndex, connection.lastError());
+            connection.close();
+            return kHttpFailed;
+        }
+        response.reserve(std::min<size_t>(static_cast<size_t>(maxBytes), kReadPieceBytes));
+        result = receiveResponse(context, connection, response, static_cast<size_t>(maxBytes), closeAfter);
+        // A kept connection that the server closed while it was idle answers nothing; the request
+        // is sent again, once, on a new one.
+        if (reused && result <= 0 && closedBeforeAnswering(connection, response))
+            continue;
+        break;
+    }
     // The request asks to keep the connection with the exact word "Keep-Alive"; the browser-like
     // header blocks' "keep-alive" does not count.
     if (result < 0 || closeAfter || request.find("Keep-Alive") == std::string::npos)
@@ -423,7 +453,7 @@ int followRedirects(int result, int slotIndex, std::string& response)
     }
     for (int followed = 0;; ++followed) {
         int status = httpStatusCode(response);
-        if (result <= 0 || (status != 301 && status != 302 && status != 303 && status != 307 && status != 308))
+        if (result <= 0 || !isRedirectStatus(status))
             return result;
         if (followed == kMaxRedirects) {
             logPrintf("followRedirects(#%d): More than %d redirects\n", slotIndex, kMaxRedirects);
