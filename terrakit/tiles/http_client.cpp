@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <poll.h>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <string_view>
 
 #include "platform/win/sync.h"
@@ -141,8 +141,8 @@ bool openTunnel(const RequestContext& context, NetConnection& connection, const 
     }
     int status = httpStatusCode(answer);
     if (status != kTunnelEstablished) {
-        logPrintf("GetHTTP(#%d): The proxy refused the tunnel to %s, status=%d\n", context.slot, authority.c_str(),
-            status);
+        logPrintf(
+            "GetHTTP(#%d): The proxy refused the tunnel to %s, status=%d\n", context.slot, authority.c_str(), status);
         return false;
     }
     return true;
@@ -221,8 +221,7 @@ void logReadFailure(const RequestContext& context, const NetConnection& connecti
         logPrintf("GetHTTP(#%d): Timed Out (timeout=%d)\n", context.slot, timeout);
     else
         logPrintf("%llu: GetHTTP(#%d): Error in recv(), (timeout=%d), error=%ld\n",
-            static_cast<unsigned long long>(win::GetTickCount64()), context.slot,
-            timeout, connection.lastError());
+            static_cast<unsigned long long>(win::GetTickCount64()), context.slot, timeout, connection.lastError());
 }
 
 // The foreground slot's reports while a body arrives: 0 to read on, or the result to end with.
@@ -236,7 +235,8 @@ int reportForegroundProgress(const RequestContext& context, size_t received, siz
         return 0;
     if (download.cancel.load())
         return kHttpDownloadCancelled;
-    raise(EventId::GISDownloadProgress, static_cast<int16_t>(std::min<size_t>(received * 100 / static_cast<size_t>(expected), INT16_MAX)));
+    raise(EventId::GISDownloadProgress,
+        static_cast<int16_t>(std::min<size_t>(received * 100 / static_cast<size_t>(expected), INT16_MAX)));
     return 0;
 }
 
@@ -259,8 +259,8 @@ bool closedBeforeAnswering(NetConnection& connection, const std::string& respons
     return closed;
 }
 
-int receiveResponse(const RequestContext& context, NetConnection& connection, std::string& response, size_t maxBytes,
-    bool& closeAfter)
+int receiveResponse(
+    const RequestContext& context, NetConnection& connection, std::string& response, size_t maxBytes, bool& closeAfter)
 {
     char piece[kReadPieceBytes];
     Framing framing;

@@ -5,6 +5,7 @@
 
 #include "terrakit/tiles/custom_wms.h"
 #include "terrakit/tiles/tile_server_rows.h"
+#include "terrakit/tiles/url_text.h"
 
 namespace terrakit {
 
@@ -265,8 +266,9 @@ std::string tileServerPath(int server)
         return {};
     std::string path = tileServers[static_cast<size_t>(server)].pathTemplate;
     const std::string& key = server == kNzTopoServer ? mapSettings.nzTopoApiKey : mapSettings.cycleMapApiKey;
-    replaceAll(path, "{$apikey}", key);
-    replaceAll(path, "{$partnerid}", mapSettings.partnerId);
+    // Encoded, so that a key can neither add a parameter of its own nor look like a placeholder.
+    replaceAll(path, "{$apikey}", encodeQueryValue(key));
+    replaceAll(path, "{$partnerid}", encodeQueryValue(mapSettings.partnerId));
     return path;
 }
 

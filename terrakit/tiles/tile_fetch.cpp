@@ -32,8 +32,7 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 bool restsBetweenFailures(TileServiceKind kind)
 {
-    return kind == TileServiceKind::Landsat || kind == TileServiceKind::Elevation ||
-        kind == TileServiceKind::CustomWms;
+    return kind == TileServiceKind::Landsat || kind == TileServiceKind::Elevation || kind == TileServiceKind::CustomWms;
 }
 
 int64_t nowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -59,7 +58,8 @@ void countFailures(int32_t count) { tileFetchState().downloadFailures += count; 
 int buildRequest(const TileRequest& request, const ViewCentre& centre, const NetworkSettings& net,
     TileHttpRequest& built, std::string& text)
 {
-    TileUrlInput input{request.x, request.y, request.tileSet, request.zone, request.retriesLeft, centre.lon, centre.lat};
+    TileUrlInput input{
+        request.x, request.y, request.tileSet, request.zone, request.retriesLeft, centre.lon, centre.lat};
     EngineGuard lock(sceneLock);
     int result = buildTileRequest(input, net.keepAliveRequests, built);
     if (result != 0)
@@ -90,8 +90,8 @@ bool templateHasNoTile(const TileRequest& request, std::string_view answer, int 
 }
 
 // Sorts a non-image answer; returns true with the final result when the answer settles it.
-bool classifyNonImage(const TileRequest& request, const TileHttpRequest& built, std::string_view answer,
-    int firstResult, int& result)
+bool classifyNonImage(
+    const TileRequest& request, const TileHttpRequest& built, std::string_view answer, int firstResult, int& result)
 {
     countFailures(1);
     if (isElevationTileSet(request.tileSet)) {

@@ -149,8 +149,7 @@ int templateRequest(const TileUrlInput& input, TileHttpRequest& out)
         out.headers =
             kProtocolLine + std::string(kOldBrowserAgent) + "Referer: " + referer + " \r\n" + hostLine(out.host);
     } else if (server.osmCredit || server.osmCreditAnyThread) {
-        out.headers = kProtocolLine + programUserAgentLine() +
-            hostLine(out.host) + "Connection: Close\r\n";
+        out.headers = kProtocolLine + programUserAgentLine() + hostLine(out.host) + "Connection: Close\r\n";
     } else if (contains(server.host, mapSettings.nationalMapDomain)) {
         out.headers = nationalMapHeaders(endpointHostText(mapSettings.nationalMapBasemap));
     } else {

@@ -128,7 +128,6 @@ std::string hostTextOf(const std::string& host, uint16_t port, bool tls)
     return text;
 }
 
-
 std::string programUserAgentLine() { return port::cformat("User-Agent: Mapwright Pro/%.3f\r\n", kProgramVersion); }
 
 bool parseHttpUrl(const std::string& url, HttpUrl& out)

@@ -56,8 +56,8 @@ TEST_F(NetworkSettingsTest, ProxyCredentialsAreEncodedOnlyWhenBothAreLongEnoughA
         {"", "", ""},
     };
     for (const Row& row : rows) {
-        ASSERT_EQ(applyInternetSettings(kDefaultDownloadThreads, "proxy.example", true, 3128, row.user, row.password,
-                      30, true),
+        ASSERT_EQ(applyInternetSettings(
+                      kDefaultDownloadThreads, "proxy.example", true, 3128, row.user, row.password, 30, true),
             0);
         NetworkSettings settings = networkSettings();
         EXPECT_EQ(settings.proxyAuth, row.auth) << row.user;
@@ -67,7 +67,8 @@ TEST_F(NetworkSettingsTest, ProxyCredentialsAreEncodedOnlyWhenBothAreLongEnoughA
         EXPECT_EQ(settings.httpTimeoutMs, 30000);
         EXPECT_TRUE(settings.keepAliveRequests);
     }
-    ASSERT_EQ(applyInternetSettings(kDefaultDownloadThreads, "proxy.example", false, 3128, "user", "pass", 20, false), 0);
+    ASSERT_EQ(
+        applyInternetSettings(kDefaultDownloadThreads, "proxy.example", false, 3128, "user", "pass", 20, false), 0);
     EXPECT_FALSE(networkSettings().proxyOn);
 
     std::string text = log();

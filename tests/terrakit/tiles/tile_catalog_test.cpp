@@ -180,6 +180,12 @@ TEST_F(TileCatalogTest, SecretsStayOutOfTheRowsAndComeFromTheSettings)
     EXPECT_EQ(tileServerPath(1), "cycle/{$z}/{$x}/{$y}.png?apikey=aaaa");
     EXPECT_NE(tileServerPath(10).find("key=bbbb/"), std::string::npos);
     EXPECT_NE(tileServerPath(2).find("partnerID=123&"), std::string::npos);
+
+    // A key with delimiters of its own can add no parameter and no placeholder.
+    setTileServerSecrets("a&b=c", "k/../{$x}", "1&x=2");
+    EXPECT_EQ(tileServerPath(1), "cycle/{$z}/{$x}/{$y}.png?apikey=a%26b%3Dc");
+    EXPECT_NE(tileServerPath(10).find("key=k%2F..%2F%7B%24x%7D/"), std::string::npos);
+    EXPECT_NE(tileServerPath(2).find("partnerID=1%26x%3D2&"), std::string::npos);
 }
 
 TEST_F(TileCatalogTest, CreditsFollowTheServerFlags)
