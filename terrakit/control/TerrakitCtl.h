@@ -89,6 +89,11 @@ public:
     void m_setCoordType(int16_t coordType, int16_t datumType, int16_t unitType, com::Bool showScale, int16_t showGrid,
         int16_t showLLGrid);
     void m_setShadeType(int32_t shadeBy, double speedLimit, double minSpeed);
+    // Network:
+    int16_t m_setInternetSettings(com::Bool bUseProxy, const char* strProxy, int32_t lProxyPort,
+        const char* strProxyName, const char* strProxyPass, int32_t lNumThreads, int32_t lTimeout,
+        com::Bool bPersistent);
+    int32_t m_downloadFromMW(const char* filename, const char* pathtosave);
     // Jobs and tools:
     int16_t m_makeGraph(int32_t pthresh, int32_t fthresh, int32_t cthresh, const char* filename,
         int16_t showConstruction, int16_t showReduction);

@@ -1,0 +1,41 @@
+// The control's network methods: internet settings and data-file downloads.
+#include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/core/log.h"
+#include "terrakit/tiles/foreground_download.h"
+#include "terrakit/tiles/http_client.h"
+
+namespace terrakit {
+namespace {
+
+// The proxy host the settings keep, in bytes.
+constexpr size_t kMaxProxyHost = 1023;
+
+// Progress of the foreground download is shown to the host while this lives.
+class ProgressShown {
+public:
+    ProgressShown() { foregroundDownload().progressActive = true; }
+    ~ProgressShown() { foregroundDownload().progressActive = false; }
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+};
+
+} // namespace
+
+int16_t CTerrakitCtrl::m_setInternetSettings(com::Bool bUseProxy, const char* strProxy, int32_t lProxyPort,
+    const char* strProxyName, const char* strProxyPass, int32_t lNumThreads, int32_t lTimeout, com::Bool bPersistent)
+{
+    logPrintf("Setting internet settings..\n");
+    std::string proxyHost(strProxy);
+    if (proxyHost.size() > kMaxProxyHost)
+        proxyHost.resize(kMaxProxyHost);
+    return static_cast<int16_t>(applyInternetSettings(lNumThreads, proxyHost, static_cast<bool>(bUseProxy),
+        lProxyPort, strProxyName, strProxyPass, lTimeout, static_cast<bool>(bPersistent)));
+}
+
+int32_t CTerrakitCtrl::m_downloadFromMW(const char* filename, const char* pathtosave)
+{
+    ProgressShown shown;
+    return downloadSiteFile(filename, pathtosave);
+}
+
+} // namespace terrakit
