@@ -33,6 +33,17 @@
 
 namespace terrakit::testing {
 
+namespace http_detail {
+
+inline bool sameTextIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+} // namespace http_detail
+
 // One request as the server or the proxy received it.
 struct Request {
     std::string head; // request line and header lines through the blank line, byte for byte
@@ -56,9 +67,7 @@ private:
     const std::string* find(std::string_view name) const
     {
         for (const auto& [key, value] : headers) {
-            if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                }))
+            if (http_detail::sameTextIgnoringCase(key, name))
                 return &value;
         }
         return nullptr;
@@ -495,9 +504,9 @@ inline void relay(int from, int to)
 
 } // namespace http_detail
 
-// An origin server on 127.0.0.1, plain or TLS, serving up to several clients at once, each
-// connection on its own thread with keep-alive. The handler is called on those threads, possibly
-// at the same time.
+// An origin server on 127.0.0.1, plain or TLS, serving several clients at once, each connection on
+// its own thread with keep-alive until the reply or a "Connection: close" request ends it. The
+// handler is called on those threads, possibly at the same time.
 class HttpTestServer {
 public:
     using Handler = std::function<Reply(const Request&)>;
@@ -509,6 +518,9 @@ public:
             context_ = SSL_CTX_new(TLS_server_method());
             SSL_CTX_use_certificate_chain_file(context_, tls->certFile.c_str());
             SSL_CTX_use_PrivateKey_file(context_, tls->keyFile.c_str(), SSL_FILETYPE_PEM);
+            // Tickets are written after the handshake: a client that hangs up at once could make
+            // that write, and so the handshake, fail as if the certificate had been refused.
+            SSL_CTX_set_num_tickets(context_, 0);
         }
         hub_.start([this](int fd, int index) { serve(fd, index); });
     }
@@ -560,6 +572,9 @@ private:
             request.serverName = serverName;
             log_.add(request);
             reply = handler_(request);
+            // As any HTTP/1.1 server must, so that a client reading to the end is not left waiting.
+            if (http_detail::sameTextIgnoringCase(request.header("Connection"), "close"))
+                reply.close = true;
             if (reply.drop || reply.hold)
                 break;
             for (const std::string& piece : reply.pieces) {

@@ -160,8 +160,8 @@ TEST_F(HttpTestServer, KeepAliveServesRequestAfterRequestOnOneConnection)
     first.send("lo");
     EXPECT_EQ(first.readReply(), okText("POST /up [hello]"));
     Client second(server.port());
-    second.send(get);
-    EXPECT_EQ(second.readReply(), okText("GET /a/b?c []"));
+    second.send("GET /last HTTP/1.1\r\nConnection: Close\r\n\r\n");
+    EXPECT_EQ(second.readToEnd(), okText("GET /last []"));
 
     EXPECT_EQ(server.connections(), 2);
     std::vector<Request> requests = server.requests();
