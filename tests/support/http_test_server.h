@@ -287,15 +287,7 @@ public:
     {
         // Non-blocking, so that a connection the client withdrew between poll() and accept() never
         // leaves the acceptor blocked where the wake-up pipe cannot reach it.
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        listen(listener_, 64);
+        listener_ = listenOnLoopback(64, port_, SOCK_NONBLOCK);
         int wake[2];
         if (pipe2(wake, O_CLOEXEC) == 0) {
             wakeRead_ = wake[0];
@@ -364,10 +356,7 @@ public:
     int connectLoopback(int port)
     {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(port));
+        sockaddr_in address = loopbackAddress(port);
         if (port <= 0 || port > 65535 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             !track(fd)) {
             close(fd);
