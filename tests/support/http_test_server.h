@@ -554,35 +554,45 @@ private:
         }
         http_detail::RequestReader reader(channel);
         Request request;
-        Reply reply;
-        bool written = true;
+        enum class End { clientGone, writeFailed, close, hold } end = End::clientGone;
         while (reader.next(request)) {
             request.connection = index;
             request.serverName = serverName;
             log_.add(request);
-            reply = handler_(request);
-            // As any HTTP/1.1 server must, so that a client reading to the end is not left waiting.
-            if (http_detail::sameTextIgnoringCase(request.header("Connection"), "close"))
-                reply.close = true;
-            if (reply.drop || reply.hold)
+            Reply reply = handler_(request);
+            if (reply.drop || reply.hold) {
+                end = reply.hold ? End::hold : End::close;
                 break;
-            for (const std::string& piece : reply.pieces) {
-                if (!piece.empty() && !(written = channel.write(piece)))
-                    break;
             }
-            if (!written || reply.close)
+            if (!writeAll(channel, reply.pieces)) {
+                end = End::writeFailed;
                 break;
+            }
+            // As any HTTP/1.1 server must, so that a client reading to the end is not left waiting.
+            if (reply.close || http_detail::sameTextIgnoringCase(request.header("Connection"), "close")) {
+                end = End::close;
+                break;
+            }
         }
-        if (written && (reply.close || reply.drop)) {
+        if (end == End::close) {
             if (channel.tls)
                 SSL_shutdown(channel.tls);
             shutdown(fd, SHUT_WR);
         }
-        if (written && (reply.close || reply.drop || reply.hold))
+        if (end == End::close || end == End::hold)
             http_detail::drain(fd);
         if (channel.tls)
             SSL_free(channel.tls);
         hub_.release(fd);
+    }
+
+    static bool writeAll(const http_detail::Channel& channel, const std::vector<std::string>& pieces)
+    {
+        for (const std::string& piece : pieces) {
+            if (!piece.empty() && !channel.write(piece))
+                return false;
+        }
+        return true;
     }
 
     Handler handler_;

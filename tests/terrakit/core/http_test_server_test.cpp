@@ -81,6 +81,13 @@ public:
         return take(headEnd + 4 + length);
     }
 
+    // Neither a byte nor the end has arrived yet.
+    bool quiet()
+    {
+        char byte;
+        return buffer_.empty() && recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && errno == EAGAIN;
+    }
+
     std::string readToEnd()
     {
         while (fill()) { }
@@ -220,8 +227,9 @@ TEST_F(HttpTestServer, DropClosesWithoutReplyingAndHoldKeepsTheConnectionUntilTh
 
     Client held(server->port());
     Client idle(server->port());
-    held.send("GET /hold HTTP/1.1\r\n\r\n");
+    held.send("GET /hold HTTP/1.1\r\nConnection: close\r\n\r\n");
     ASSERT_TRUE(server->waitForRequests(2));
+    EXPECT_TRUE(held.quiet());
     server.reset(); // must return with a connection held and one idle
     EXPECT_EQ(held.readToEnd(), "");
     EXPECT_EQ(idle.readToEnd(), "");
