@@ -73,20 +73,34 @@ inline bool makeServerCertificate(
             "-CAcreateserial", "-out", out.certFile, "-days", "2", "-extfile", extensions});
 }
 
+inline sockaddr_in loopbackAddress(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return address;
+}
+
+// A socket listening on 127.0.0.1 at a port the system chose, which goes to port.
+inline int listenOnLoopback(int backlog, int& port, int socketFlags = 0)
+{
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | socketFlags, 0);
+    sockaddr_in address = loopbackAddress(0);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    listen(listener, backlog);
+    return listener;
+}
+
 class ReportServer {
 public:
     // tls: null for plain HTTP. Status 0: hang up without reading the request.
     ReportServer(int status, const TestCertificates* tls = nullptr) : status_(status)
     {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        listen(listener_, 4);
+        listener_ = listenOnLoopback(4, port_);
         if (tls) {
             context_ = SSL_CTX_new(TLS_server_method());
             SSL_CTX_use_certificate_file(context_, tls->certFile.c_str(), SSL_FILETYPE_PEM);
