@@ -28,7 +28,7 @@ const std::string kSecret = "6c1e9a52-3f7d-4b08-a9e4-0d2b57c81f36";
 const std::string kStartHash = "0123456789abcdef0123456789abcdef";
 const std::string kPng = "\x89PNG\r\n\x1A\n" + std::string(600, 'p');
 
-TileRequest templateTile(int row, int zoom, int x, int y, int retriesLeft = kTileRequestRetries)
+TileRequest queuedTemplateTile(int row, int zoom, int x, int y, int retriesLeft = kTileRequestRetries)
 {
     TileRequest request;
     request.x = x;
@@ -38,7 +38,7 @@ TileRequest templateTile(int row, int zoom, int x, int y, int retriesLeft = kTil
     return request;
 }
 
-TileRequest degreeTile(int id, int x, int y)
+TileRequest queuedDegreeTile(int id, int x, int y)
 {
     TileRequest request;
     request.x = x;
@@ -153,7 +153,7 @@ TEST_F(TileFetchTest, AnswersOfATemplateServerAreSorted)
         SCOPED_TRACE(row.name);
         resetFetchState();
         answerWith(row.reply);
-        int result = fetch(templateTile(0, 12, 5, 2, row.retriesLeft));
+        int result = fetch(queuedTemplateTile(0, 12, 5, 2, row.retriesLeft));
         EXPECT_EQ(result, row.result == 1 ? static_cast<int>(response_.size()) : row.result);
         EXPECT_EQ(tileFetchState().downloadFailures.load(), row.failures);
     }
@@ -164,14 +164,14 @@ TEST_F(TileFetchTest, AnswersOfATemplateServerAreSorted)
 TEST_F(TileFetchTest, ChunkedTilesAndRedirectedTiles)
 {
     answerWith(Reply::chunked({kPng.substr(0, 100), kPng.substr(100)}, "image/png"));
-    ASSERT_EQ(fetch(templateTile(0, 12, 5, 2)), static_cast<int>(kTileLeadInBytes + kPng.size()));
+    ASSERT_EQ(fetch(queuedTemplateTile(0, 12, 5, 2)), static_cast<int>(kTileLeadInBytes + kPng.size()));
     EXPECT_EQ(response_.substr(kTileLeadInBytes), kPng);
 
     const std::string moved = "http://127.0.0.1:" + std::to_string(server_.port()) + "/moved.png";
     answerWith([&](const Request& request) {
         return request.target == "/moved.png" ? png() : Reply::status(302, "Found", "", "Location: " + moved + "\r\n");
     });
-    int result = fetch(templateTile(0, 12, 5, 2));
+    int result = fetch(queuedTemplateTile(0, 12, 5, 2));
     EXPECT_GT(result, 0);
     EXPECT_NE(response_.find("PNG"), std::string::npos);
 }
@@ -191,11 +191,11 @@ TEST_F(TileFetchTest, PartnerChallengesReplaceTheHashAndTheNextRequestCarriesIt)
         challenges.erase(challenges.begin());
         return Reply::status(403, "Denied", body, "Content-Type: text/plain\r\n");
     });
-    EXPECT_EQ(fetch(templateTile(2, 12, 5, 2)), kFetchFailed);
+    EXPECT_EQ(fetch(queuedTemplateTile(2, 12, 5, 2)), kFetchFailed);
     EXPECT_EQ(mapSettings.partnerHash, firstAnswer);
-    EXPECT_EQ(fetch(templateTile(2, 12, 5, 2)), kFetchFailed);
+    EXPECT_EQ(fetch(queuedTemplateTile(2, 12, 5, 2)), kFetchFailed);
     EXPECT_EQ(mapSettings.partnerHash, secondAnswer);
-    EXPECT_GT(fetch(templateTile(2, 12, 5, 2)), 0);
+    EXPECT_GT(fetch(queuedTemplateTile(2, 12, 5, 2)), 0);
     EXPECT_EQ(tileFetchState().downloadFailures.load(), 2);
 
     auto requests = server_.requests();
@@ -209,7 +209,7 @@ TEST_F(TileFetchTest, PartnerChallengesReplaceTheHashAndTheNextRequestCarriesIt)
 
 TEST_F(TileFetchTest, CustomWmsServersRestAfterAFailureAndReportANonImageOnce)
 {
-    const TileRequest wmsTile = degreeTile(100, -31232000, 9472000);
+    const TileRequest wmsTile = queuedDegreeTile(100, -31232000, 9472000);
     answerWith(page(200, "ServiceException", 600));
     EXPECT_EQ(fetch(wmsTile), kFetchWmsNotImage);
     EXPECT_TRUE(tileFetchState().wmsNonImageReported.load());
@@ -230,12 +230,12 @@ TEST_F(TileFetchTest, CustomWmsServersRestAfterAFailureAndReportANonImageOnce)
     EXPECT_EQ(tileFetchState().wmsRetryAfter.load(), 0);
     // Template servers do not rest.
     answerWith(png());
-    EXPECT_GT(fetch(templateTile(0, 12, 5, 2)), 0);
+    EXPECT_GT(fetch(queuedTemplateTile(0, 12, 5, 2)), 0);
 }
 
 TEST_F(TileFetchTest, TheColourAerialHasNoTileWhereItsImageryAnswersSmall)
 {
-    const TileRequest aerialTile = degreeTile(110, -122000, 37000);
+    const TileRequest aerialTile = queuedDegreeTile(110, -122000, 37000);
     tileFetchState().downloadFailures = 7;
     answerWith(png(1000));
     EXPECT_EQ(fetch(aerialTile), kFetchNoSuchTile);
@@ -258,9 +258,9 @@ TEST_F(TileFetchTest, TheColourAerialHasNoTileWhereItsImageryAnswersSmall)
 TEST_F(TileFetchTest, UnexpandableTemplatesAreReportedWithoutSending)
 {
     tileServers[0].pathTemplate = "{$z}/{$x}.png";
-    EXPECT_EQ(fetch(templateTile(0, 12, 5, 2)), kFetchBadPathTemplate);
+    EXPECT_EQ(fetch(queuedTemplateTile(0, 12, 5, 2)), kFetchBadPathTemplate);
     tileServers[15].host = "mt{$x}.example";
-    EXPECT_EQ(fetch(templateTile(15, 12, 5, 2)), kFetchBadHostTemplate);
+    EXPECT_EQ(fetch(queuedTemplateTile(15, 12, 5, 2)), kFetchBadHostTemplate);
     EXPECT_EQ(server_.requestCount(), 0u);
 }
 
