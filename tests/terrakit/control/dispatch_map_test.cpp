@@ -44,7 +44,7 @@ TEST(DispatchMap, EventDumpEqualsTheEventMap)
 TEST(DispatchMap, EveryBodyMatchesTheKindsOfItsRow)
 {
     EXPECT_TRUE(dispatchMap().bindingMismatches().empty());
-    EXPECT_EQ(dispatchMap().boundCount(), 19);
+    EXPECT_EQ(dispatchMap().boundCount(), 21);
 }
 
 TEST(DispatchMap, NamesAreFoundIgnoringLetterCase)
