@@ -66,11 +66,6 @@ void onPostedText(EventId id, win::LPARAM lParam)
 
 } // namespace
 
-bool postToControl(win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
-{
-    return win::PostMessage(controlWindow(), message, wParam, lParam);
-}
-
 bool postTextToControl(win::UINT message, const std::string& text)
 {
     auto copy = std::make_unique<std::string>(text);

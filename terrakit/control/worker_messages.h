@@ -6,23 +6,12 @@
 
 #include "platform/win/messages.h"
 
+#include "terrakit/core/control_messages.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/crash_report.h" // WM_REPORTCRASH, posted by reportException
 
 namespace terrakit {
 
-enum : win::UINT {
-    WM_LAYERLOADED = 0x8065, // lParam: index in layers
-    WM_MANAGERDONE = 0x8066,
-    WM_DOWNLOADFAILED = 0x8067,
-    WM_REDRAW = 0x8068, // lParam: 1 the paint records its time
-    WM_NEXTBATCH = 0x806A,
-    WM_SPOTEVENT = 0x806B, // lParam: std::string* owned by the message
-    WM_SPOTRACER = 0x806C, // lParam: std::string* owned by the message
-};
-
-// Posts to the control window (theControl's window); false when there is none.
-bool postToControl(win::UINT message, win::WPARAM wParam = 0, win::LPARAM lParam = 0);
 // Posts WM_SPOTEVENT or WM_SPOTRACER with a copy of the text.
 bool postTextToControl(win::UINT message, const std::string& text);
 

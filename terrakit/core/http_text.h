@@ -8,6 +8,12 @@
 
 namespace terrakit {
 
+// Whether text holds part anywhere; binary-safe.
+inline bool containsText(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
 // The status code of a response that starts "HTTP/1.x nnn"; -1 for anything else.
 int httpStatusCode(std::string_view response);
 

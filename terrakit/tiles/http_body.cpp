@@ -42,8 +42,6 @@ bool readChunkSize(std::string_view text, size_t& at, size_t& size)
     return digits > 0;
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 // Where the body starts: after the blank line that ends the head, in either line-end form.
 size_t bodyStart(std::string_view response)
 {
@@ -114,8 +112,9 @@ int decodeChunkedBody(std::string_view body, std::string& out)
 int handleChunked(std::string& response, int length)
 {
     std::string_view text(response.data(), static_cast<size_t>(length));
-    if (!contains(text, "chunked")) {
-        bool tile = contains(text, "jpeg") || contains(text, "png") || contains(text, "GIF") || contains(text, "bil16");
+    if (!containsText(text, "chunked")) {
+        bool tile = containsText(text, "jpeg") || containsText(text, "png") || containsText(text, "GIF") ||
+            containsText(text, "bil16");
         return tile ? length : kNotATile;
     }
     size_t start = bodyStart(text);
@@ -132,12 +131,12 @@ int handleChunked(std::string& response, int length)
 int isImageResponse(std::string_view response, int length)
 {
     std::string_view text = response.substr(0, static_cast<size_t>(std::max(length, 0)));
-    if (contains(text, "Content-Type: image/bil"))
+    if (containsText(text, "Content-Type: image/bil"))
         return length;
     std::string_view leading = text.substr(0, text.size() >= 4 ? text.size() - 4 : 0);
     static const std::string_view kExifJpeg("\xFF\xD8\xFF\xE1", 4);
-    bool image = contains(leading, "JFIF") || contains(leading, "GIF8") || contains(leading, "PNG") ||
-        contains(text, kExifJpeg) || contains(text, "Content-Type: application/bil16");
+    bool image = containsText(leading, "JFIF") || containsText(leading, "GIF8") || containsText(leading, "PNG") ||
+        containsText(text, kExifJpeg) || containsText(text, "Content-Type: application/bil16");
     return image ? length : kNotAnImage;
 }
 

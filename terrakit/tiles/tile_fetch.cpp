@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "terrakit/core/engine_locks.h"
+#include "terrakit/core/http_text.h"
 #include "terrakit/tiles/http_body.h"
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/map_settings.h"
@@ -27,8 +28,6 @@ constexpr int32_t kNotFoundRetriesBelow = 5;
 constexpr int kShortestTemplateAnswer = 400;
 // The colour aerial's imagery answers a blank picture below this size where it has nothing.
 constexpr int kSmallestAerialTile = 5000;
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 bool restsBetweenFailures(TileServiceKind kind)
 {
@@ -80,13 +79,13 @@ void answerPartnerChallenge(std::string_view response)
 // firstResult is what the first request (before any redirect) ended with.
 bool templateHasNoTile(const TileRequest& request, std::string_view answer, int firstResult)
 {
-    if (contains(answer, "Not Found") || contains(answer, "Bad Gateway"))
+    if (containsText(answer, "Not Found") || containsText(answer, "Bad Gateway"))
         return request.retriesLeft < kNotFoundRetriesBelow;
     bool shortFirstAnswer = firstResult >= 0 && firstResult < kShortestTemplateAnswer;
     bool endedEarly = firstResult < 0 && firstResult != kHttpFailed;
     if (!shortFirstAnswer && !endedEarly)
         return false;
-    return !(firstResult >= 1 && contains(answer, "Input/output error"));
+    return !(firstResult >= 1 && containsText(answer, "Input/output error"));
 }
 
 // Sorts a non-image answer; returns true with the final result when the answer settles it.
@@ -99,7 +98,7 @@ bool classifyNonImage(
         return true;
     }
     if (built.kind == TileServiceKind::Template) {
-        bool notFoundPage = contains(answer, "Not Found") || contains(answer, "Bad Gateway");
+        bool notFoundPage = containsText(answer, "Not Found") || containsText(answer, "Bad Gateway");
         if (templateHasNoTile(request, answer, firstResult)) {
             result = kFetchNoSuchTile;
             return true;
@@ -123,7 +122,7 @@ bool aerialHasNoTile(std::string_view answer, int result)
 {
     if (result > 0)
         return result < kSmallestAerialTile;
-    return !(contains(answer, "is not available") && !contains(answer, "No requested images"));
+    return !(containsText(answer, "is not available") && !containsText(answer, "No requested images"));
 }
 
 } // namespace
@@ -167,11 +166,11 @@ int fetchTile(int slot, const TileRequest& request, const ViewCentre& centre, st
     HttpTarget target{built.connectHost, built.port, built.tls, true};
     int result = getHttp(target, slot, text, response, kTileResponseBytes);
     std::string_view answer(response);
-    if (contains(answer, "Forbidden")) {
+    if (containsText(answer, "Forbidden")) {
         countFailures(kForbiddenFailures);
         return kFetchFailed;
     }
-    if (built.partnerServer && contains(answer, "Invalid hash")) {
+    if (built.partnerServer && containsText(answer, "Invalid hash")) {
         answerPartnerChallenge(answer);
         countFailures(1);
         return kFetchFailed;
