@@ -1,5 +1,5 @@
 // The control window's input: each handler hands the message to the map interaction, which
-// arrives with the interaction issues; until then the messages are taken and nothing moves.
+// is not built yet; until it is, the messages are taken and nothing moves.
 #include "terrakit/control/TerrakitCtl.h"
 
 namespace terrakit {

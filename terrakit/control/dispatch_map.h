@@ -2,7 +2,7 @@
 // The control's dispatch map: 116 rows in a fixed order, the dispatch identifier of a method
 // being its row number. Row 81 is reserved and answers "member not found". Each row names the
 // method, its parameters and result kind, the context name its guard reports under, the value
-// it answers after a fault, and its member body (empty until the issue that builds it).
+// it answers after a fault, and its member body (empty while its subsystem is not built).
 #include <string>
 #include <vector>
 

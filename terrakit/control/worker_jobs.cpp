@@ -2,10 +2,9 @@
 
 namespace terrakit {
 
-// Placeholders: the issues that build the trail network, the tile index, race tracking, the GPS
-// transfers, the simulation and the 3-D view replace each body.
+// Placeholders for the trail network, race tracking, the GPS transfers, the simulation and the
+// 3-D view until those subsystems are built.
 void runNetworkBuild(const NetworkJob& /*job*/) { }
-void convertIndexFile() { }
 void LoadSpotEventList(const std::string& /*prefix*/) { }
 void LoadSpotEvent(const std::string& /*prefix*/) { }
 void runGpsJob() { }

@@ -1,6 +1,6 @@
 #pragma once
-// The jobs the worker threads run, by their final names. Each is filled by the issue that builds
-// its subsystem; until then a job does nothing.
+// The jobs the worker threads run, by their final names. A job whose subsystem is not built yet
+// does nothing.
 #include <string>
 
 #include "terrakit/control/job_requests.h"
@@ -9,8 +9,6 @@ namespace terrakit {
 
 // Manager thread: builds the trail network of the request and publishes it as a layer.
 void runNetworkBuild(const NetworkJob& job);
-// Manager thread: converts a disk tile index of the old format.
-void convertIndexFile();
 // Race-tracking thread.
 void LoadSpotEventList(const std::string& prefix);
 void LoadSpotEvent(const std::string& prefix);

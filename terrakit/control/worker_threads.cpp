@@ -12,6 +12,7 @@
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/tiles/tile_store.h"
 
 namespace terrakit {
 namespace {

@@ -21,9 +21,5 @@ void update3dCamera() { }
 void release3dSceneObjects() { }
 gfx::TexturePtr reliefMapTexture() { return nullptr; }
 void drawRect(const gfx::Rect& /*rect*/, uint32_t /*colour*/) { }
-bool poolReady() { return true; }
-bool recreateVideoMemoryPool() { return true; }
-void releasePoolTextures() { }
-int32_t frameStamp() { return 0; }
 
 } // namespace terrakit

@@ -35,11 +35,5 @@ void release3dSceneObjects();
 gfx::TexturePtr reliefMapTexture();
 // Drawing primitive: the outline of a window rectangle through the line object.
 void drawRect(const gfx::Rect& rect, uint32_t colour);
-// Texture pool.
-bool poolReady();
-bool recreateVideoMemoryPool();
-void releasePoolTextures();
-// Frames stamped on pool use so far.
-int32_t frameStamp();
 
 } // namespace terrakit

@@ -6,6 +6,7 @@
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/exception_guard.h"
+#include "terrakit/tiles/texture_pool.h"
 #include "terrakit/view/device_guard.h"
 #include "terrakit/view/font_slots.h"
 #include "terrakit/view/frame_passes.h"
@@ -121,7 +122,7 @@ bool recoverFromOutOfVideoMemory(bool resetting)
         MW_DX_CHECK(result);
         return false;
     }
-    if (!recreateVideoMemoryPool()) {
+    if (!recreateVideoMemoryPool(*dx.d3dDevice)) {
         logText("Failed to recreate video memory pool\n");
         return false;
     }
@@ -342,7 +343,7 @@ void SizeChanged()
         EngineGuard lock(sceneLock);
         paintState.suppressPresent = true;
         bool ready = setD3DDevice(true) && CreateSurfaces();
-        if (ready && !recreateVideoMemoryPool())
+        if (ready && !recreateVideoMemoryPool(*dx.d3dDevice))
             releasePoolTextures();
         paintState.suppressPresent = false;
         paintState.sizeChangedPending = true;

@@ -12,6 +12,7 @@
 #include "terrakit/core/log.h"
 #include "terrakit/core/repaint_hook.h"
 #include "terrakit/model/exception_guard.h"
+#include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/corner_messages.h"
 #include "terrakit/view/device_guard.h"
@@ -89,7 +90,7 @@ bool restoreDevice()
         paintState.engineReady = false;
         return false;
     }
-    if (!poolReady() && !recreateVideoMemoryPool()) {
+    if (!poolReady() && !recreateVideoMemoryPool(*dx.d3dDevice)) {
         logText("Failed to recreate video memory pool.\n");
         return false;
     }

@@ -1,0 +1,48 @@
+#pragma once
+// The disk tile store in the map data folder: append-only blob files "Maps%d.dat" and the index
+// "MapIndex.dat" of 28-byte entries saying where each tile's bytes lie. The index is read and
+// sorted at start-up; tiles stored since then are kept in a second, unsorted list until a merge.
+// Also the in-memory list of tiles their servers do not have.
+//
+// indexLock guards the index, the blob files and the lists; missingTilesLock the missing list.
+// No operation holds both.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace terrakit {
+
+inline constexpr size_t kTileBlobHeaderBytes = 100;
+
+// The map data folder; set by engine start-up before initIndexFile.
+void setMapDataDir(const std::string& folder);
+const std::string& mapDataDir();
+
+// Opens or creates the store; false after a fatal message box.
+bool initIndexFile();
+void closeIndexFiles();
+bool readOnlyStore();
+
+// Stores one tile: length, or -1 when writing failed; in read-only mode nothing is stored and
+// length is answered.
+int appendTile(int32_t tileSet, int32_t x, int32_t y, uint8_t zone, const uint8_t* data, size_t length);
+bool isTileOnDisk(int32_t tileSet, int32_t x, int32_t y, uint8_t zone);
+// Reads the tile's blob into buffer (sized to the blob): its size, or 0 when it is not stored or
+// could not be read (the bad entry is then invalidated).
+size_t getTileFromDisk(int32_t tileSet, int32_t x, int32_t y, uint8_t zone, std::vector<uint8_t>& buffer);
+void invalidateEntry(int32_t x, int32_t y, int32_t tileSet, uint8_t zone);
+void mergeNewEntries();
+
+void markTileMissing(int32_t x, int32_t y, int32_t tileSet, uint8_t zone);
+bool isTileMissing(int32_t x, int32_t y, int32_t tileSet, uint8_t zone);
+
+// Converting a store of the older index format: pending from initIndexFile until the manager
+// thread has run convertIndexFile.
+bool indexConvertPending();
+int convertIndexFile();
+// Wakes the manager thread to run the conversion; installed by the control shell.
+void setIndexConversionWake(std::function<void()> wake);
+
+} // namespace terrakit
