@@ -5,20 +5,12 @@
 
 #include "terrakit/model/geodesy.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/tile_grid.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
 
 namespace {
-
-bool isUsElevationTileSet(int id) { return id >= 69 && id <= 71; }
-
-// A degree grid anchored at (west, north-or-south origin): the column and row holding a point.
-void anchoredTile(double d, double lon, double lat, double westOrigin, double latOrigin, double& col, double& row)
-{
-    col = (std::floor((lon - westOrigin) / d) * d + westOrigin) / d;
-    row = (std::floor((lat - latOrigin) / d) * d + latOrigin) / d;
-}
 
 struct Nudge {
     double x = 0, y = 0;
@@ -44,30 +36,6 @@ double snapDown(double value, double step) { return value - std::fmod(value, ste
 double enlargedInset(int size, double ratio) { return std::trunc((size - size / ratio) / 2); }
 
 } // namespace
-
-void latLonToTile(int tileSet, double& col, double easting, double northing, double lat, double lon, double& row)
-{
-    const TileSetInfo& info = tileSetCatalog[static_cast<size_t>(isTileSetId(tileSet) ? tileSet : kNoMapTileSet)];
-    double d = info.tileDegrees;
-    if (isUsElevationTileSet(tileSet)) {
-        anchoredTile(d, lon, lat, -125, 50, col, row);
-        return;
-    }
-    if (isTemplateTileSet(tileSet) && !isElevationTileSet(tileSet)) {
-        col = std::floor((lon + 180) / d);
-        row = std::floor((180 - mercatorY(lat)) / d);
-    } else if (isElevationTileSet(tileSet) || isGeographicTileSet(tileSet)) {
-        anchoredTile(d, lon, lat, -180, 90, col, row);
-    } else {
-        int64_t e = static_cast<int64_t>(easting);
-        int64_t n = static_cast<int64_t>(northing);
-        int64_t t = std::max<int32_t>(info.tileMetres, 1);
-        col = static_cast<double>((e - e % t) / t);
-        row = std::floor(static_cast<double>(n - n % t + 200) / static_cast<double>(t) + info.rowOffset);
-    }
-    if (easting < 0 && !isElevationTileSet(tileSet))
-        col -= 1;
-}
 
 void updateUtmViewGrid()
 {

@@ -1,11 +1,9 @@
 #pragma once
-// Where the tiles of a set fall: the tile holding a position, and the two view grids (UTM and
-// degree/Web Mercator) computed before each frame from the view state.
-namespace terrakit {
+// Where the tiles of a set fall: the tile holding a position (from the tile grid), and the two
+// view grids (UTM and degree/Web Mercator) computed before each frame from the view state.
+#include "terrakit/tiles/tile_grid.h"
 
-// Grid indices of the tile of tileSet that holds the position; easting and northing serve the
-// UTM-gridded sets, lat and lon the others.
-void latLonToTile(int tileSet, double& col, double easting, double northing, double lat, double lon, double& row);
+namespace terrakit {
 
 void updateUtmViewGrid();
 void updateLatLonViewGrid();

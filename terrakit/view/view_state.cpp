@@ -39,12 +39,6 @@ void clampLatLon(double& lat, double& lon)
         lon -= 360;
 }
 
-double mercatorY(double lat)
-{
-    double phi = lat * M_PI / 180.0;
-    return std::log(std::tan(phi) + 1.0 / std::cos(phi)) * 180.0 / M_PI;
-}
-
 namespace {
 
 TileSetInfo& rowOf(int id) { return tileSetCatalog[static_cast<size_t>(id)]; }

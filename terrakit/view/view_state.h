@@ -8,6 +8,7 @@
 #include <string>
 
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/tile_grid.h"
 
 namespace terrakit {
 
@@ -73,7 +74,6 @@ void setZoomSettings(double zoomLimit, double zoomAmount, int32_t numZoomSteps);
 TileSetInfo& currentTileSetRow();
 
 void clampLatLon(double& lat, double& lon);
-double mercatorY(double lat);
 
 void updateZoomRatio();
 int nextFinerLevel();
