@@ -94,6 +94,8 @@ public:
         const char* strProxyName, const char* strProxyPass, int32_t lNumThreads, int32_t lTimeout,
         com::Bool bPersistent);
     int32_t m_downloadFromMW(const char* filename, const char* pathtosave);
+    int32_t m_startBoxDownload(int32_t active1, int32_t active2, int32_t active3, int16_t doElevation);
+    int32_t m_getBatchProgress();
     // Jobs and tools:
     int16_t m_makeGraph(int32_t pthresh, int32_t fthresh, int32_t cthresh, const char* filename,
         int16_t showConstruction, int16_t showReduction);

@@ -1,6 +1,7 @@
-// The control's network methods: internet settings and data-file downloads.
+// The control's network methods: internet settings, data-file downloads and box downloads.
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/core/log.h"
+#include "terrakit/tiles/batch_download.h"
 #include "terrakit/tiles/foreground_download.h"
 #include "terrakit/tiles/http_client.h"
 
@@ -28,8 +29,8 @@ int16_t CTerrakitCtrl::m_setInternetSettings(com::Bool bUseProxy, const char* st
     std::string proxyHost(strProxy);
     if (proxyHost.size() > kMaxProxyHost)
         proxyHost.resize(kMaxProxyHost);
-    return static_cast<int16_t>(applyInternetSettings(lNumThreads, proxyHost, static_cast<bool>(bUseProxy),
-        lProxyPort, strProxyName, strProxyPass, lTimeout, static_cast<bool>(bPersistent)));
+    return static_cast<int16_t>(applyInternetSettings(lNumThreads, proxyHost, static_cast<bool>(bUseProxy), lProxyPort,
+        strProxyName, strProxyPass, lTimeout, static_cast<bool>(bPersistent)));
 }
 
 int32_t CTerrakitCtrl::m_downloadFromMW(const char* filename, const char* pathtosave)
@@ -37,5 +38,12 @@ int32_t CTerrakitCtrl::m_downloadFromMW(const char* filename, const char* pathto
     ProgressShown shown;
     return downloadSiteFile(filename, pathtosave);
 }
+
+int32_t CTerrakitCtrl::m_startBoxDownload(int32_t active1, int32_t active2, int32_t /*active3*/, int16_t doElevation)
+{
+    return startBatchDownload(active1, active2, doElevation != 0);
+}
+
+int32_t CTerrakitCtrl::m_getBatchProgress() { return computeBatchProgress(); }
 
 } // namespace terrakit

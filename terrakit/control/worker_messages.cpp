@@ -6,6 +6,8 @@
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/tiles/batch_download.h"
+#include "terrakit/tiles/tile_requests.h"
 #include "terrakit/view/master.h"
 
 namespace terrakit {
@@ -40,6 +42,18 @@ void onManagerDone()
 // The rest of the reaction (downloading off, the 3-D texture, the batch status and the trouble
 // dialog) arrives with the download threads.
 void onDownloadFailed() { raise(EventId::disableInternet); }
+
+// An idle download thread asks for the box download's next portion.
+void onNextBatch()
+{
+    bool empty = false;
+    {
+        EngineGuard lock(requestQueueLock);
+        empty = requestQueue == nullptr;
+    }
+    if (empty)
+        queueBatchTiles();
+}
 
 // The 3-D cases arrive with the 3-D view; in the 2-D map many frames give one paint per 25 ms.
 void onRedraw(win::LPARAM stamp)
@@ -92,7 +106,7 @@ bool handleWorkerMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lPar
     case WM_DOWNLOADFAILED: onDownloadFailed(); return true;
     case WM_REDRAW: onRedraw(lParam); return true;
     case WM_REPORTCRASH: onReportCrash(wParam, lParam); return true;
-    case WM_NEXTBATCH: return true; // the box download's next batch arrives with the download threads
+    case WM_NEXTBATCH: onNextBatch(); return true;
     case WM_SPOTEVENT: onPostedText(EventId::returnSPOTEventString, lParam); return true;
     case WM_SPOTRACER: onPostedText(EventId::returnSPOTRacerString, lParam); return true;
     case WM_WORKEREVENT: handleWorkerEvent(lParam); return true;

@@ -12,6 +12,7 @@
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/tile_store.h"
 
 namespace terrakit {
@@ -208,7 +209,7 @@ bool InitThreads()
     if (currentEvents.load())
         return true;
     // -1: an exception, reported by the guard, and no message box.
-    int started = guarded("InitThreads", -1, [] { return startWorkers() ? 1 : 0; });
+    int started = guarded("InitThreads", -1, [] { return startWorkers() && startDownloadThreads() ? 1 : 0; });
     if (started != 1) {
         currentEvents = running.events.get(); // the threads that did start can still be stopped
         if (started == 0)
@@ -226,6 +227,7 @@ bool stopWorkerThreads()
     jobFlags.simStop = true;
     running.events->quitEvent.set();
     running.events->downloadStopEvent.set();
+    stopDownloadThreads();
 
     uint64_t deadline = win::GetTickCount64() + kStopBoundMs;
     bool allInTime = true;

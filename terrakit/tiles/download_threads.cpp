@@ -1,16 +1,480 @@
 #include "terrakit/tiles/download_threads.h"
 
-// Stand-in until the threads land.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/fault/translator.h"
+#include "platform/port/numbers.h"
+#include "platform/win/sync.h"
+
+#include "terrakit/core/control_messages.h"
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/host_services.h"
+#include "terrakit/core/log.h"
+#include "terrakit/model/exception_guard.h"
+#include "terrakit/tiles/batch_download.h"
+#include "terrakit/tiles/http_client.h"
+#include "terrakit/tiles/network_settings.h"
+#include "terrakit/tiles/no_data_tile.h"
+#include "terrakit/tiles/texture_pool.h"
+#include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/tile_dxt1.h"
+#include "terrakit/tiles/tile_fetch.h"
+#include "terrakit/tiles/tile_store.h"
+
 namespace terrakit {
+namespace {
+
+// From this many threads, threads 0 and 1 skip the tile set that failed last while another waits.
+constexpr int kThreadsForOtherSetFirst = 5;
+constexpr int kIdlePauseMs = 2000;
+constexpr int kRestrictedPauseMs = 50;
+// Failures of the current set beyond this switch downloading off.
+constexpr int32_t kFailuresBeforeSwitchOff = 100;
+// Servers that ask for few connections are fetched only by the first threads.
+constexpr int kCreditedServerThreads = 2;
+constexpr int kAerialThreads = 4;
+constexpr int kPhotoThreads = 4;
+constexpr int kFirstAerialTileSet = 100;
+constexpr int kLastAerialTileSet = 105;
+constexpr int kFirstReliefTileSet = 38;
+constexpr int kLastReliefTileSet = 45;
+constexpr size_t kWmsNoticeBytes = 1000;
+
+struct Threads {
+    std::mutex mutex; // guards the thread list and the hooks
+    win::Event wake{true};
+    win::Event stop{true};
+    std::vector<std::unique_ptr<win::Thread>> running;
+    int count = 0;
+    std::function<void(const TileRequest&)> reliefBuilder;
+    std::function<int(const TileRequest&, int, int)> photoThumbnailer;
+    bool photoSlotsReported = false;
+};
+
+Threads& threads()
+{
+    static Threads state;
+    return state;
+}
+
+struct ViewStore {
+    std::mutex mutex;
+    DownloadView view;
+};
+
+ViewStore& viewStore()
+{
+    static ViewStore store;
+    return store;
+}
+
+bool isReliefTileSet(int id) { return id >= kFirstReliefTileSet && id <= kLastReliefTileSet; }
+bool isBuiltInAerialTileSet(int id) { return id >= kFirstAerialTileSet && id <= kLastAerialTileSet; }
+bool isUsElevationSet(int id) { return id >= 69 && id <= 71; }
+
+bool isCreditedServerTileSet(int id)
+{
+    if (!isTemplateTileSet(id))
+        return false;
+    const TileServer& server = tileServers[static_cast<size_t>((id - kFirstTemplateTileSet) / kTemplateZooms)];
+    return server.osmCredit || server.partnerCredit;
+}
+
+// Waits on the stop event instead of sleeping, so that a stopping engine is never kept waiting.
+void pause(int milliseconds) { threads().stop.wait(milliseconds); }
+
+void stampArrival() { downloadState().lastTileArrival = win::GetTickCount64(); }
+
+TileRequest* takeNext(int thread, int count)
+{
+    EngineGuard lock(requestQueueLock);
+    if (thread < 2 && count >= kThreadsForOtherSetFirst)
+        return takeRequestOfOtherSet(downloadState().lastFailedTileSet.load());
+    return takeRequest();
+}
+
+// The request goes back to the queue for another thread or a later turn; one the queue no longer
+// holds (it was cleared meanwhile) is this thread's to free.
+void putBack(TileRequest* request)
+{
+    EngineGuard lock(requestQueueLock);
+    if (isLinked(request))
+        request->taken = 0;
+    else
+        delete request;
+}
+
+// Done with the request: out of the queue and freed.
+void finish(TileRequest* request)
+{
+    EngineGuard lock(requestQueueLock);
+    removeRequest(request);
+    delete request;
+}
+
+void idle(int thread, int count)
+{
+    if (thread < 2 && count >= kThreadsForOtherSetFirst) {
+        pause(kIdlePauseMs);
+        return;
+    }
+    if (batchHasTilesToQueue())
+        postToControl(WM_NEXTBATCH);
+}
+
+void buildRelief(int thread, TileRequest* request)
+{
+    if (thread != 0) {
+        putBack(request);
+        pause(kIdlePauseMs);
+        return;
+    }
+    std::function<void(const TileRequest&)> build;
+    {
+        std::lock_guard<std::mutex> lock(threads().mutex);
+        build = threads().reliefBuilder;
+    }
+    if (build)
+        build(*request);
+    finish(request);
+}
+
+bool photoSlotsFull()
+{
+    std::lock_guard<std::mutex> lock(threads().mutex);
+    bool first = !threads().photoSlotsReported;
+    threads().photoSlotsReported = true;
+    return first;
+}
+
+void reportPhotoSlotsFull()
+{
+    std::string text = port::cformat("Tile Cache not large enough to display all pictures at one time.  Currently "
+                                     "the maximum number of pictures displayed is %d.  Increase program memory usage "
+                                     "in Options->Preferences->Tile Cache Size, or close other programs before "
+                                     "opening Mapwright.\n",
+        photoSlotCount());
+    logText(text);
+    hostMessageBox(text, MB_OK | MB_ICONERROR);
+}
+
+// A failed thumbnail costs the request an attempt; it is tried again from the front while
+// attempts remain and the failure may pass.
+void photoFailed(TileRequest* request, int result)
+{
+    EngineGuard lock(requestQueueLock);
+    if (!isLinked(request)) {
+        delete request;
+        return;
+    }
+    --request->retriesLeft;
+    if (request->retriesLeft > 0 && result == -1) {
+        removeRequest(request);
+        request->taken = 0;
+        pushFront(request);
+        threads().wake.set();
+        return;
+    }
+    removeRequest(request);
+    delete request;
+}
+
+void makePhoto(int thread, TileRequest* request)
+{
+    std::function<int(const TileRequest&, int, int)> make;
+    {
+        std::lock_guard<std::mutex> lock(threads().mutex);
+        make = threads().photoThumbnailer;
+    }
+    if (request->photoPath.empty() || !make) {
+        finish(request);
+        return;
+    }
+    int result = -2;
+    bool slotsFull = false;
+    {
+        EngineGuard pool(poolLock);
+        int slot = allocPoolSlot(0, request->x, request->y, kPhotoZone);
+        if (slot == -2) {
+            slotsFull = photoSlotsFull();
+        } else if (slot >= 0) {
+            stampPoolSlot(slot, -1);
+            result = make(*request, slot, thread);
+            if (result == 0)
+                stampPoolSlot(slot, frameStamp());
+            else
+                freePoolSlot(slot);
+        }
+    }
+    if (slotsFull)
+        reportPhotoSlotsFull();
+    if (result != 0) {
+        photoFailed(request, result);
+        return;
+    }
+    stampArrival();
+    finish(request);
+}
+
+// Photos are made by the first threads only; a map request that arrives here while downloading is
+// off goes back untaken, and the threads wait for new work instead of taking it again at once.
+void photoPath(int thread, TileRequest* request)
+{
+    if (!request->isPhoto) {
+        putBack(request);
+        threads().wake.reset();
+        return;
+    }
+    if (!downloadState().showPhotos || thread >= kPhotoThreads) {
+        putBack(request);
+        return;
+    }
+    makePhoto(thread, request);
+}
+
+bool restrictedFor(int thread, const TileRequest& request)
+{
+    if (thread >= kCreditedServerThreads && isCreditedServerTileSet(request.tileSet))
+        return true;
+    return thread >= kAerialThreads && isBuiltInAerialTileSet(request.tileSet);
+}
+
+void storeTile(const TileRequest& request, const std::string& response)
+{
+    if (useDXT1() && !isElevationTileSet(request.tileSet)) {
+        std::vector<uint8_t> dds;
+        if (!convertTileToDds(response, request.tileSet, dds))
+            return;
+        tileFetchState().downloadFailures = 0;
+        appendTile(request.tileSet, request.x, request.y, request.zone, dds.data(), dds.size());
+        return;
+    }
+    appendTile(request.tileSet, request.x, request.y, request.zone, reinterpret_cast<const uint8_t*>(response.data()),
+        response.size());
+}
+
+// A "no data" answer is asked again while the request has such retries left.
+bool retryNoDataTile(TileRequest* request)
+{
+    EngineGuard lock(requestQueueLock);
+    if (request->noDataRetries <= 0)
+        return false;
+    --request->noDataRetries;
+    if (!removeRequest(request)) {
+        delete request;
+        return true;
+    }
+    request->taken = 0;
+    pushFront(request);
+    threads().wake.set();
+    return true;
+}
+
+void tileArrived(TileRequest* request, const std::string& response)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(response.data());
+    if (isNoDataTile(bytes, response.size())) {
+        if (retryNoDataTile(request))
+            return;
+        markTileMissing(request->x, request->y, request->tileSet, request->zone);
+    } else {
+        storeTile(*request, response);
+    }
+    if (request->isBatch)
+        countBatchTileDownloaded();
+    stampArrival();
+    finish(request);
+}
+
+void reportNonImageWms(TileRequest* request, const std::string& response)
+{
+    postToControl(WM_DOWNLOADFAILED);
+    clearQueue(false);
+    delete request;
+    std::string text = "Custom WMS server returned response that was not jpeg or gif.  Disabling internet "
+                       "downloading (renable on toolbar)\n First 1000 byes:\n\n " +
+        response.substr(0, kWmsNoticeBytes) +
+        "\n\n Continue showing this message?  (Answer NO to disable it for this session).";
+    if (hostMessageBox(text, MB_YESNO | MB_ICONERROR) == IDYES)
+        tileFetchState().wmsNonImageReported = false;
+}
+
+// Too many failures on the set the user looks at: downloading goes off and the host is told.
+void switchOffAfterFailures(const TileRequest& request)
+{
+    DownloadState& state = downloadState();
+    TileFetchState& fetch = tileFetchState();
+    DownloadView view = downloadView();
+    if (!state.downloadingEnabled || fetch.downloadFailures.load() <= kFailuresBeforeSwitchOff ||
+        isUsElevationSet(request.tileSet) || request.tileSet != view.tileSet)
+        return;
+    fetch.downloadFailures = 0;
+    clearQueue(false);
+    if (!view.exporting && !batchDownloadUnderWay())
+        state.showDisableDialog = true;
+    postToControl(WM_DOWNLOADFAILED);
+}
+
+void fetchFailed(TileRequest* request)
+{
+    switchOffAfterFailures(*request);
+    EngineGuard lock(requestQueueLock);
+    if (!removeRequest(request)) {
+        delete request;
+        return;
+    }
+    if (--request->retriesLeft <= 0) {
+        delete request;
+        return;
+    }
+    downloadState().lastFailedTileSet = request->tileSet;
+    request->taken = 0;
+    requeueAfterRun(request);
+    threads().wake.set();
+}
+
+void fetchAndStore(int thread, TileRequest* request, std::string& response)
+{
+    DownloadView view = downloadView();
+    int result = fetchTile(thread, *request, {view.centerLon, view.centerLat}, response);
+    if (result > 0) {
+        tileArrived(request, response);
+    } else if (result == kFetchNoSuchTile) {
+        markTileMissing(request->x, request->y, request->tileSet, request->zone);
+        finish(request);
+    } else if (result == -3) {
+        finish(request);
+    } else if (result == kFetchWmsNotImage) {
+        reportNonImageWms(request, response);
+    } else {
+        fetchFailed(request);
+    }
+}
+
+void serveOnce(int thread, int count, std::string& response)
+{
+    DownloadState& state = downloadState();
+    if (!state.downloadingEnabled && !state.showPhotos) {
+        threads().wake.reset();
+        return;
+    }
+    TileRequest* request = takeNext(thread, count);
+    if (!request) {
+        // Reset first, then look again: work queued in between is never missed.
+        threads().wake.reset();
+        request = takeNext(thread, count);
+        if (!request) {
+            idle(thread, count);
+            return;
+        }
+    }
+    if (isReliefTileSet(request->tileSet))
+        buildRelief(thread, request);
+    else if (request->isPhoto || !state.downloadingEnabled)
+        photoPath(thread, request);
+    else if (restrictedFor(thread, *request)) {
+        putBack(request);
+        pause(kRestrictedPauseMs);
+    } else
+        fetchAndStore(thread, request, response);
+}
+
+void DownloaderThread(int thread, int count)
+{
+    fault::installThreadTranslator();
+    std::string response;
+    Threads& t = threads();
+    for (;;) {
+        int signalled = win::WaitForAny({&t.stop, &t.wake}, win::kInfinite);
+        if (signalled != 1)
+            return;
+        runGuarded("DownloaderThread", [&] { serveOnce(thread, count, response); });
+    }
+}
+
+} // namespace
 
 DownloadState& downloadState()
 {
     static DownloadState state;
     return state;
 }
-void wakeDownloadThreads() { }
-bool startDownloadThreads() { return true; }
-void stopDownloadThreads() { }
-bool downloadThreadsRunning() { return false; }
+
+void publishDownloadView(const DownloadView& view)
+{
+    std::lock_guard<std::mutex> lock(viewStore().mutex);
+    viewStore().view = view;
+}
+
+DownloadView downloadView()
+{
+    std::lock_guard<std::mutex> lock(viewStore().mutex);
+    return viewStore().view;
+}
+
+void wakeDownloadThreads() { threads().wake.set(); }
+
+bool startDownloadThreads()
+{
+    Threads& t = threads();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (!t.running.empty())
+        return true;
+    int count = networkSettings().numDownloadThreads;
+    resumeDownloadSlots();
+    t.stop.reset();
+    t.count = count;
+    t.photoSlotsReported = false;
+    for (int thread = 0; thread < count; ++thread) {
+        t.running.push_back(std::make_unique<win::Thread>(
+            "DownloaderThread", [thread, count] { DownloaderThread(thread, count); }, win::ThreadPriority::Lowest));
+        if (!t.running.back()->joinable())
+            return false;
+    }
+    setDownloadThreadControl({[] { stopDownloadThreads(); },
+        [](int) {
+            bool started = startDownloadThreads();
+            wakeDownloadThreads();
+            return started;
+        }});
+    return true;
+}
+
+void stopDownloadThreads()
+{
+    Threads& t = threads();
+    std::vector<std::unique_ptr<win::Thread>> stopping;
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        stopping = std::move(t.running);
+        t.running.clear();
+    }
+    setDownloadThreadControl({});
+    t.stop.set();
+    abortDownloadSlots();
+    stopping.clear(); // joins
+    resumeDownloadSlots();
+}
+
+bool downloadThreadsRunning()
+{
+    std::lock_guard<std::mutex> lock(threads().mutex);
+    return !threads().running.empty();
+}
+
+void setReliefBuilder(std::function<void(const TileRequest& request)> build)
+{
+    std::lock_guard<std::mutex> lock(threads().mutex);
+    threads().reliefBuilder = std::move(build);
+}
+
+void setPhotoThumbnailer(std::function<int(const TileRequest& request, int slot, int thread)> make)
+{
+    std::lock_guard<std::mutex> lock(threads().mutex);
+    threads().photoThumbnailer = std::move(make);
+}
 
 } // namespace terrakit

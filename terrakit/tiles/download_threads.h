@@ -4,6 +4,9 @@
 // message is sent per tile: the arrival time is recorded and the host's poll repaints.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+
+#include "terrakit/tiles/tile_requests.h"
 
 namespace terrakit {
 
@@ -15,15 +18,36 @@ struct DownloadState {
     // Tick (ms) when the last tile or photo was stored.
     std::atomic<uint64_t> lastTileArrival{0};
     std::atomic<int32_t> lastFailedTileSet{-1};
+    // Too many failures switched downloading off: the host is to offer its dialog.
+    std::atomic<bool> showDisableDialog{false};
 };
 DownloadState& downloadState();
 
+// What the threads need of the view, published by the painter each frame: the centre (some
+// servers stand in for others far from their region), the current tile set (only its failures
+// switch downloading off) and whether an export waits for its tiles.
+struct DownloadView {
+    double centerLon = 0;
+    double centerLat = 0;
+    int32_t tileSet = 0;
+    bool exporting = false;
+};
+void publishDownloadView(const DownloadView& view);
+DownloadView downloadView();
+
 // Wakes the threads: work has been queued.
 void wakeDownloadThreads();
-// Starts the configured number of threads; false when one cannot be started.
+// Starts the configured number of threads (each on its own connection slot); false when one
+// cannot be started.
 bool startDownloadThreads();
-// Stops and joins them.
+// Stops and joins them; a thread blocked on a server lets go at once.
 void stopDownloadThreads();
 bool downloadThreadsRunning();
+
+// Builds a shaded-relief tile (sets 38-45) of a request; installed by the elevation code.
+void setReliefBuilder(std::function<void(const TileRequest& request)> build);
+// Makes the thumbnail of a photo request into pool slot `slot`: 0 done, -1 failed (try again),
+// -2 failed for good. Installed by the photo layer; runs with poolLock held.
+void setPhotoThumbnailer(std::function<int(const TileRequest& request, int slot, int thread)> make);
 
 } // namespace terrakit

@@ -55,7 +55,15 @@ Network& network()
     return state;
 }
 
-NetAbort& networkAbort()
+// The download slots and the foreground slot are cut short apart: a new thread count stops the
+// download threads without failing a foreground download under way.
+NetAbort& downloadAbort()
+{
+    static NetAbort abort;
+    return abort;
+}
+
+NetAbort& foregroundAbort()
 {
     static NetAbort abort;
     return abort;
@@ -152,7 +160,8 @@ bool connectSlot(const RequestContext& context, Slot& slot, const HttpTarget& ta
 {
     NetConnection& connection = slot.connection;
     connection.close();
-    connection.setWaits({context.settings.connectTimeoutMs, context.settings.httpTimeoutMs, &networkAbort()});
+    NetAbort& abort = context.foreground ? foregroundAbort() : downloadAbort();
+    connection.setWaits({context.settings.connectTimeoutMs, context.settings.httpTimeoutMs, &abort});
     const std::string& host = viaProxy ? context.settings.proxyHost : target.host;
     uint16_t port = viaProxy ? static_cast<uint16_t>(context.settings.proxyPort) : target.port;
     if (connection.connect(host, port) != NetConnection::Status::Ok) {
@@ -328,7 +337,7 @@ bool initNetwork()
     net.tls = std::move(context);
     for (Slot& slot : net.slots)
         slot.opened = 0;
-    networkAbort().reset();
+    resumeNetwork();
     return true;
 }
 
@@ -350,16 +359,28 @@ void shutdownNetwork()
     }
     std::lock_guard<std::mutex> lock(net.mutex);
     net.tls.reset();
-    networkAbort().reset();
+    resumeNetwork();
 }
 
-void abortNetwork() { networkAbort().trigger(); }
+void abortNetwork()
+{
+    downloadAbort().trigger();
+    foregroundAbort().trigger();
+}
 
-void resumeNetwork() { networkAbort().reset(); }
+void resumeNetwork()
+{
+    downloadAbort().reset();
+    foregroundAbort().reset();
+}
+
+void abortDownloadSlots() { downloadAbort().trigger(); }
+
+void resumeDownloadSlots() { downloadAbort().reset(); }
 
 void networkPause(int milliseconds)
 {
-    pollfd abort{networkAbort().waitHandle(), POLLIN, 0};
+    pollfd abort{downloadAbort().waitHandle(), POLLIN, 0};
     while (poll(&abort, 1, milliseconds) < 0 && errno == EINTR) { }
 }
 

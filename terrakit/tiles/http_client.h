@@ -39,7 +39,10 @@ void shutdownNetwork();
 // until resumeNetwork().
 void abortNetwork();
 void resumeNetwork();
-// Waits milliseconds, or less when the network is aborted meanwhile.
+// The same for the download threads' slots only.
+void abortDownloadSlots();
+void resumeDownloadSlots();
+// Waits milliseconds on a download thread, or less when its slots are aborted meanwhile.
 void networkPause(int milliseconds);
 
 // The number of slots: one per download thread plus the foreground slot (the last).

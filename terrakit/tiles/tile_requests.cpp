@@ -89,6 +89,14 @@ void clearQueue(bool all)
     }
 }
 
+bool isLinked(const TileRequest* request)
+{
+    for (const TileRequest* linked = requestQueue; linked; linked = linked->next)
+        if (linked == request)
+            return true;
+    return false;
+}
+
 void releaseTakenRequests()
 {
     EngineGuard guard(requestQueueLock);

@@ -63,6 +63,8 @@ void destroyRequestQueue();
 // all is set, which deletes it too and is therefore only for when no download thread runs.
 void clearQueue(bool all);
 
+// Whether the request is still in the queue; the caller holds requestQueueLock.
+bool isLinked(const TileRequest* request);
 // Marks every linked request free to take, after the download threads have stopped.
 void releaseTakenRequests();
 

@@ -44,7 +44,7 @@ TEST(DispatchMap, EventDumpEqualsTheEventMap)
 TEST(DispatchMap, EveryBodyMatchesTheKindsOfItsRow)
 {
     EXPECT_TRUE(dispatchMap().bindingMismatches().empty());
-    EXPECT_EQ(dispatchMap().boundCount(), 21);
+    EXPECT_EQ(dispatchMap().boundCount(), 23);
 }
 
 TEST(DispatchMap, NamesAreFoundIgnoringLetterCase)
