@@ -308,10 +308,13 @@ void switchOffAfterFailures(const TileRequest& request)
     DownloadState& state = downloadState();
     TileFetchState& fetch = tileFetchState();
     DownloadView view = downloadView();
-    if (!state.downloadingEnabled || fetch.downloadFailures.load() <= kFailuresBeforeSwitchOff ||
-        isUsElevationSet(request.tileSet) || request.tileSet != view.tileSet)
+    int32_t failures = fetch.downloadFailures.load();
+    if (!state.downloadingEnabled || failures <= kFailuresBeforeSwitchOff || isUsElevationSet(request.tileSet) ||
+        request.tileSet != view.tileSet)
         return;
-    fetch.downloadFailures = 0;
+    // Two threads can pass the count together: only the one that resets it switches off.
+    if (!fetch.downloadFailures.compare_exchange_strong(failures, 0))
+        return;
     clearQueue(false);
     if (!view.exporting && !batchDownloadUnderWay())
         state.showDisableDialog = true;

@@ -1,0 +1,261 @@
+#include "terrakit/tiles/download_threads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+#include "platform/win/messages.h"
+
+#include "terrakit/core/control_messages.h"
+#include "terrakit/core/events.h"
+#include "terrakit/core/host_services.h"
+#include "terrakit/core/log.h"
+#include "terrakit/tiles/custom_wms.h"
+#include "terrakit/tiles/http_client.h"
+#include "terrakit/tiles/map_settings.h"
+#include "terrakit/tiles/network_settings.h"
+#include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/tile_fetch.h"
+
+#include "tests/support/http_test_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace terrakit {
+namespace {
+
+using testing::HttpTestServer;
+using testing::Reply;
+using testing::Request;
+
+constexpr int kOsmRow = 0;
+constexpr int kPartnerRow = 2;
+constexpr int kZoom = 12;
+// Only bounds a broken run: every wait ends as soon as its condition holds.
+constexpr auto kPatience = std::chrono::seconds(60);
+
+const std::string kPng = "\x89PNG\r\n\x1A\n" + std::string(600, 'p');
+
+template <typename Predicate>
+bool waitUntil(Predicate done)
+{
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class DownloadThreadsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = networkSettings();
+        ASSERT_TRUE(initLogFile(dir_.file("Mapwright.log")));
+        win::SetUiThread();
+        window_ = win::CreateWindow([this](win::HWND, win::UINT message, win::WPARAM, win::LPARAM) -> win::LRESULT {
+            std::lock_guard<std::mutex> lock(mutex_);
+            posted_.push_back(message);
+            return 0;
+        });
+        setControlWindow(window_);
+        setHostServices(&host_);
+
+        const std::string host = "127.0.0.1:" + std::to_string(server_.port());
+        mapSettings = defaultMapSettings();
+        mapSettings.serverHosts[kOsmRow] = host;
+        mapSettings.serverHosts[kPartnerRow] = host;
+        customWms.fill(CustomWmsEntry{});
+        customWms[0] = {"Topo WMS", host, "/wms?LAYERS=topo", 1, 0};
+        numCustomWms = 1;
+        ASSERT_TRUE(initTileSetCatalog());
+        initRequestQueue();
+        tileFetchState().downloadFailures = 0;
+        tileFetchState().wmsRetryAfter = 0;
+        tileFetchState().wmsNonImageReported = false;
+        downloadState().downloadingEnabled = true;
+        downloadState().showPhotos = false;
+        downloadState().showDisableDialog = false;
+        downloadState().lastTileArrival = 0;
+    }
+    void TearDown() override
+    {
+        stopDownloadThreads();
+        setReliefBuilder({});
+        destroyRequestQueue();
+        shutdownNetwork();
+        setNetworkSettings(saved_);
+        mapSettings = defaultMapSettings();
+        customWms.fill(CustomWmsEntry{});
+        numCustomWms = 0;
+        initTileSetCatalog();
+        setHostServices(nullptr);
+        setControlWindow(0);
+        win::PumpMessages();
+        win::DestroyWindow(window_);
+        closeLogFile();
+    }
+
+    void start(int threads)
+    {
+        NetworkSettings settings;
+        settings.numDownloadThreads = threads;
+        setNetworkSettings(settings);
+        ASSERT_TRUE(initNetwork());
+        ASSERT_TRUE(startDownloadThreads());
+    }
+    void answerWith(std::function<Reply(const Request&)> answer)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answer_ = std::move(answer);
+    }
+    void queue(int tileSet, int x, int y)
+    {
+        {
+            EngineGuard lock(requestQueueLock);
+            createRequest(x, y, 0, tileSet, false, false);
+        }
+        wakeDownloadThreads();
+    }
+    static bool queueEmpty()
+    {
+        EngineGuard lock(requestQueueLock);
+        return requestQueue == nullptr;
+    }
+    int postedCount(win::UINT message)
+    {
+        win::PumpMessages();
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(std::count(posted_.begin(), posted_.end(), message));
+    }
+
+    std::mutex mutex_;
+    std::function<Reply(const Request&)> answer_;
+    HttpTestServer server_{[this](const Request& request) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return answer_ ? answer_(request) : Reply::ok(kPng, "image/png");
+    }};
+    std::vector<win::UINT> posted_;
+    win::HWND window_ = 0;
+    ScriptedHost host_;
+    testing_support::TempDir dir_;
+    NetworkSettings saved_;
+};
+
+TEST_F(DownloadThreadsTest, TilesAreFetchedAndTheirArrivalRecorded)
+{
+    start(2);
+    for (int x = 0; x < 6; ++x)
+        queue(templateTileSetId(kOsmRow, kZoom), x, 7);
+    ASSERT_TRUE(waitUntil(queueEmpty));
+    EXPECT_EQ(server_.requestCount(), 6u);
+    EXPECT_GT(downloadState().lastTileArrival.load(), 0u);
+}
+
+TEST_F(DownloadThreadsTest, CreditedServersAreFetchedOnlyByTheFirstTwoThreads)
+{
+    start(4);
+    for (int x = 0; x < 12; ++x)
+        queue(templateTileSetId(kPartnerRow, kZoom), x, 3);
+    ASSERT_TRUE(waitUntil(queueEmpty));
+    EXPECT_EQ(server_.requestCount(), 12u);
+    EXPECT_EQ(connectionsOpened(2), 0);
+    EXPECT_EQ(connectionsOpened(3), 0);
+}
+
+TEST_F(DownloadThreadsTest, ARequestThatFailsFifteenTimesIsDropped)
+{
+    answerWith([](const Request&) { return Reply::dropConnection(); });
+    start(2);
+    queue(templateTileSetId(kOsmRow, kZoom), 1, 1);
+    ASSERT_TRUE(waitUntil(queueEmpty));
+    EXPECT_EQ(server_.requestCount(), 15u);
+    EXPECT_EQ(postedCount(WM_DOWNLOADFAILED), 0) << "fifteen failures switch nothing off";
+}
+
+TEST_F(DownloadThreadsTest, TooManyFailuresOnTheCurrentSetSwitchDownloadingOff)
+{
+    struct Row {
+        const char* name;
+        bool currentSet;
+        int posted;
+    } rows[] = {
+        {"the set on the map", true, 1},
+        {"another set", false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int tileSet = templateTileSetId(kOsmRow, kZoom);
+        publishDownloadView({0, 0, row.currentSet ? tileSet : tileSet + 1, false});
+        answerWith([](const Request&) { return Reply::dropConnection(); });
+        tileFetchState().downloadFailures = 0;
+        start(2);
+        for (int x = 0; x < 8; ++x)
+            queue(tileSet, x, 2);
+        ASSERT_TRUE(waitUntil(queueEmpty));
+        stopDownloadThreads();
+        EXPECT_EQ(postedCount(WM_DOWNLOADFAILED), row.posted);
+        EXPECT_EQ(downloadState().showDisableDialog.load(), row.posted == 1);
+        if (row.posted) {
+            EXPECT_LT(server_.requestCount(), 8u * 15u) << "the queue was cleared";
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        posted_.clear();
+        downloadState().showDisableDialog = false;
+    }
+}
+
+TEST_F(DownloadThreadsTest, ReliefTilesAreBuiltByTheFirstThreadOnly)
+{
+    std::atomic<int> built{0};
+    setReliefBuilder([&](const TileRequest& request) {
+        EXPECT_EQ(request.tileSet, 40);
+        ++built;
+    });
+    start(3);
+    for (int x = 0; x < 3; ++x)
+        queue(40, x, 0);
+    ASSERT_TRUE(waitUntil(queueEmpty));
+    EXPECT_EQ(built.load(), 3);
+    EXPECT_EQ(server_.requestCount(), 0u);
+}
+
+TEST_F(DownloadThreadsTest, ACustomWmsServerThatAnswersNoPictureIsReportedOnce)
+{
+    answerWith([](const Request&) {
+        return Reply::status(200, "OK", "<ServiceException>no layer</ServiceException>" + std::string(600, ' '),
+            "Content-Type: text/xml\r\n");
+    });
+    host_.answers = {IDYES};
+    start(2);
+    queue(100, -31232000, 9472000);
+    ASSERT_TRUE(waitUntil([&] { return !host_.boxes.empty(); }));
+    ASSERT_TRUE(waitUntil(queueEmpty));
+    EXPECT_EQ(host_.boxes[0].text.rfind("Custom WMS server returned response that was not jpeg or gif.", 0), 0u);
+    EXPECT_NE(host_.boxes[0].text.find("<ServiceException>no layer"), std::string::npos);
+    EXPECT_TRUE(waitUntil([] { return !tileFetchState().wmsNonImageReported.load(); }))
+        << "a Yes lets the notice come again";
+    EXPECT_EQ(postedCount(WM_DOWNLOADFAILED), 1);
+}
+
+TEST_F(DownloadThreadsTest, StoppingDoesNotWaitForASilentServer)
+{
+    answerWith([](const Request&) { return Reply::holdConnection(); });
+    NetworkSettings settings;
+    settings.numDownloadThreads = 2;
+    settings.httpTimeoutMs = 600000;
+    setNetworkSettings(settings);
+    ASSERT_TRUE(initNetwork());
+    ASSERT_TRUE(startDownloadThreads());
+    queue(templateTileSetId(kOsmRow, kZoom), 4, 4);
+    ASSERT_TRUE(server_.waitForRequests(1));
+    stopDownloadThreads();
+    EXPECT_FALSE(downloadThreadsRunning());
+}
+
+} // namespace
+} // namespace terrakit
