@@ -4,6 +4,7 @@
 #include "terrakit/tiles/batch_download.h"
 #include "terrakit/tiles/foreground_download.h"
 #include "terrakit/tiles/http_client.h"
+#include "terrakit/view/master.h"
 
 namespace terrakit {
 namespace {
@@ -45,5 +46,8 @@ int32_t CTerrakitCtrl::m_startBoxDownload(int32_t active1, int32_t active2, int3
 }
 
 int32_t CTerrakitCtrl::m_getBatchProgress() { return computeBatchProgress(); }
+
+// The host's 100 ms timer: repaints while tiles of the view are still arriving.
+void CTerrakitCtrl::m_checkDownloads() { pollRedraw(); }
 
 } // namespace terrakit

@@ -44,7 +44,7 @@ const MethodRow kMethodRows[] = {
     {17, "setDefaultColor", "index I2, color I4", I2, nullptr, -1, BODY(m_setDefaultColor)},
     {18, "getGraphProgress", "", I2, "m_getGraphProgress", -1, BODY(m_getGraphProgress)},
     {19, "setInitZoomAndTile", "zoom R8, tileset I2", I2, "setInitZoomAndTile", -1, LATER},
-    {20, "checkDownloads", "", Empty, "checkDownloads", -1, LATER},
+    {20, "checkDownloads", "", Empty, "checkDownloads", -1, BODY(m_checkDownloads)},
     {21, "getXferProgress", "", I2, "m_getXferProgress", -1, LATER},
     {22, "GetProfile", "filename BSTR, track I4, segment I4", I2, "m_GetProfile", -1, LATER},
     {23, "setShadeTracks", "shadeTracks BOOL", I2, "m_setShadeTracks", -1, LATER},

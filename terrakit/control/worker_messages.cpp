@@ -7,7 +7,9 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/tiles/batch_download.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/tile_requests.h"
+#include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
 
 namespace terrakit {
@@ -41,7 +43,19 @@ void onManagerDone()
 
 // The rest of the reaction (downloading off, the 3-D texture, the batch status and the trouble
 // dialog) arrives with the download threads.
-void onDownloadFailed() { raise(EventId::disableInternet); }
+// Downloading has failed for good (too many failures, a store that cannot be written, a WMS
+// server that sends no pictures): the host is told and, where the failures asked for it, offered
+// its dialog.
+void onDownloadFailed()
+{
+    raise(EventId::disableInternet);
+    regenerateTexture();
+    if (batchHasTilesToQueue())
+        raise(EventId::returnBatchStatus,
+            std::string("Error downloading from current server.  Retrying in 60 seconds."), int16_t{0});
+    if (downloadState().showDisableDialog.exchange(false))
+        raise(EventId::openDLDisableDialog);
+}
 
 // An idle download thread asks for the box download's next portion.
 void onNextBatch()

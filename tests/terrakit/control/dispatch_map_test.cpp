@@ -44,7 +44,7 @@ TEST(DispatchMap, EventDumpEqualsTheEventMap)
 TEST(DispatchMap, EveryBodyMatchesTheKindsOfItsRow)
 {
     EXPECT_TRUE(dispatchMap().bindingMismatches().empty());
-    EXPECT_EQ(dispatchMap().boundCount(), 23);
+    EXPECT_EQ(dispatchMap().boundCount(), 24);
 }
 
 TEST(DispatchMap, NamesAreFoundIgnoringLetterCase)
