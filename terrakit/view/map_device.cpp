@@ -214,13 +214,6 @@ void setDirect3DFactory(std::function<std::unique_ptr<gfx::Direct3D>()> factory)
     direct3DFactory = factory ? std::move(factory) : [] { return gfx::Direct3D::create(); };
 }
 
-gfx::HResult logDxResult(const char* source, int line, gfx::HResult result)
-{
-    if (gfx::failed(result))
-        logPrintf("DirectX Error [%s:%d]: %s\n", source, line, gfx::resultName(result).c_str());
-    return result;
-}
-
 bool InitDirectX()
 {
     return runGuarded("InitDirectX", false, [] {

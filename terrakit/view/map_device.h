@@ -16,6 +16,8 @@
 #include "platform/gfx/line.h"
 #include "platform/gfx/sprite.h"
 
+#include "terrakit/core/dx_log.h"
+
 namespace terrakit {
 
 inline constexpr int kFontSlots = 6;
@@ -60,7 +62,6 @@ void shutdownDirectX();
 void SizeChanged();
 
 // "DirectX Error [master:line]: name" for a failed call; the result passes through.
-gfx::HResult logDxResult(const char* source, int line, gfx::HResult result);
 #define MW_DX_CHECK(call) ::terrakit::logDxResult("master", __LINE__, (call))
 
 // Test seam: how InitDirectX makes the Direct3D object (adapter capabilities, injected faults).
