@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/gfx/math.h"
 
@@ -99,7 +100,7 @@ struct PassGeometry {
     float placeholderScale = 1; // placeholder pixels to window pixels
     int tileScreenSize = kUtmTilePixels;
     bool degrees = false;
-    bool template_ = false;
+    bool webMercator = false;
     gfx::Matrix base, placeholder;
 };
 
@@ -244,8 +245,8 @@ PassGeometry passGeometry()
     PassGeometry g;
     g.tileSet = view.TileSet;
     g.degrees = view.geographicTiles != 0;
-    g.template_ = g.tileSet >= kFirstTemplateTileSet;
-    g.pixels = g.degrees ? (g.template_ ? kTemplateTilePixels : kDegreeTilePixels) : kUtmTilePixels;
+    g.webMercator = g.tileSet >= kFirstTemplateTileSet;
+    g.pixels = g.degrees ? (g.webMercator ? kTemplateTilePixels : kDegreeTilePixels) : kUtmTilePixels;
     g.latitudeFactor = isTemplateTileSet(g.tileSet) ? std::cos(view.centerLat * 3.14159265 / 180) : 1;
     g.tileScreenSize = viewGrid.tileScreenSize;
     g.tileScale = static_cast<float>(static_cast<double>(g.tileScreenSize) / g.pixels);
@@ -268,7 +269,7 @@ CellPlace placeOf(const PassGeometry& g, int column, int row)
         return cell;
     }
     cell.tileX = column + viewGrid.firstTileColDeg;
-    if (g.template_) {
+    if (g.webMercator) {
         cell.tileX = std::fabs(cell.tileX);
         cell.tileY = std::fabs(viewGrid.firstTileRowDeg + row);
         return cell;
@@ -290,7 +291,7 @@ CellPlace placeOf(const PassGeometry& g, int column, int row)
 void drawCell(const PassGeometry& g, int column, int row, const gfx::Rect& target)
 {
     const CellPlace cell = placeOf(g, column, row);
-    if (!g.template_) {
+    if (!g.webMercator) {
         const gfx::Rect rect{cell.left, cell.top, cell.left + g.tileScreenSize, cell.top + g.tileScreenSize};
         if (rect.right <= target.left || rect.left >= target.right || rect.bottom <= target.top ||
             rect.top >= target.bottom)

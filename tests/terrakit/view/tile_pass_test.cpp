@@ -1,7 +1,9 @@
 #include "terrakit/view/tile_pass.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -447,13 +449,32 @@ TEST_F(TilePassTest, UndecodableBlobLosesItsSlot)
     }
 }
 
-TEST_F(TilePassTest, GifLargerThanItsTextureIsClipped)
+TEST_F(TilePassTest, ImageLargerThanItsTextureIsClipped)
 {
-    const int slot = decodeInto(withHttpHead(solidGif(300, 300, 0x00FF00u), "image/gif"), kGifTopo);
-    ASSERT_GE(slot, 0);
-    EXPECT_EQ(rgb(texturePixel(poolTexture(slot), 150, 150)), 0x00FF00u);
-    EXPECT_EQ(rgb(texturePixel(poolTexture(slot), 199, 199)), 0x00FF00u);
-    EXPECT_EQ(rgb(texturePixel(poolTexture(slot), 230, 100)), 0u) << "only the tile's 200 pixels are written";
+    struct Case {
+        const char* name;
+        Blob blob;
+        int32_t tileSet;
+        int written; // pixels written along each edge
+    };
+    const Case cases[] = {
+        {"GIF of a GIF set: the tile's 200 pixels", withHttpHead(solidGif(300, 300, 0x00FF00u), "image/gif"), kGifTopo,
+            200},
+        {"PNG of another set: the whole texture",
+            withHttpHead(encoded(solidImage(300, 300, 0xFF00FF00u), imaging::FileFormat::Png), "image/png"), kTopo,
+            256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int slot = decodeInto(c.blob, c.tileSet);
+        ASSERT_GE(slot, 0);
+        ASSERT_EQ(poolTexture(slot)->width(), 256);
+        EXPECT_EQ(rgb(texturePixel(poolTexture(slot), 150, 150)), 0x00FF00u);
+        EXPECT_EQ(rgb(texturePixel(poolTexture(slot), c.written - 1, c.written - 1)), 0x00FF00u);
+        if (c.written < 256)
+            EXPECT_EQ(rgb(texturePixel(poolTexture(slot), c.written + 10, 100)), 0u);
+        releasePoolSlotsOfTile(kFirstColumn, kFirstRow, c.tileSet, kZone);
+    }
 }
 
 TEST_F(TilePassTest, TwoHundredAndFirstGifFailureShowsOneBox)
