@@ -34,7 +34,7 @@ struct SlotRange {
 // Guarded by poolLock; frameStamp is also read without it.
 struct PoolState {
     bool dxt1 = true;
-    bool ready = false;
+    std::atomic<bool> ready{false};
     std::weak_ptr<gfx::Device> device;
     gfx::Format format = gfx::Format::X8R8G8B8;
     std::vector<gfx::TexturePtr> textures;

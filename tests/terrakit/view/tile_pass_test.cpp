@@ -398,6 +398,20 @@ TEST_F(TilePassTest, DecodedTileIsDrawnFromThePoolThroughTheBlendState)
         EXPECT_FALSE(key == (Key{kFirstColumn, kFirstRow, kTopo})) << "a pooled tile is not requested";
 }
 
+TEST_F(TilePassTest, CensusTileIsTurnedAboutItsCentre)
+{
+    // Set 28 has 800-metre tiles: column 100 is turned by (80,000 - 500,000) x -1.2e-7 radians,
+    // which moves the tile's corners about 7 pixels.
+    const uint32_t colour = 0xFF20A060u;
+    ASSERT_GE(decodeInto(behindLeadIn(encoded(solidImage(200, 200, colour), imaging::FileFormat::Png)), kCensus), 0);
+    showView(kCensus, 200);
+    runPass();
+    EXPECT_EQ(rgb(bufferPixel(100, 100)), rgb(colour));
+    EXPECT_EQ(rgb(bufferPixel(100, 5)), rgb(colour));
+    for (auto [x, y] : {std::pair{1, 1}, std::pair{198, 1}, std::pair{1, 198}, std::pair{198, 198}})
+        EXPECT_NE(rgb(bufferPixel(x, y)), rgb(colour)) << "corner " << x << "," << y << " is left uncovered";
+}
+
 TEST_F(TilePassTest, DecodeFindsTheImageInEveryWayABlobIsStored)
 {
     struct Case {
