@@ -9,8 +9,10 @@
 // poolLock (taken after sceneLock).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/gfx/texture.h"
+#include "platform/win/system.h"
 
 namespace gfx {
 class Device;
@@ -36,7 +38,15 @@ struct PoolSlot {
 void setUseDXT1(bool on);
 bool useDXT1();
 
-// Sizes and creates both pools on device; false after a fatal message box.
+// Pool size for that much free physical memory: memPercent below 1 counts as 15 and above 50 as
+// 25; the share is divided by the bytes an average slot's texture takes (the small, large and
+// photo ranges in their proportions); at least 150, at most 1,000 (2,000 with DXT1).
+int poolSizeFor(uint64_t freePhysicalBytes, int16_t memPercent, bool dxt1);
+// Where initMemoryPool reads the memory status; tests put a fixed one in (null: the system's).
+void setMemoryStatusSource(std::function<win::MemoryStatus()> source);
+
+// Sizes both pools for device; false after a fatal message box. A slot's texture is made when
+// the slot is first claimed, so a large pool costs no memory up front.
 bool initMemoryPool(gfx::Device& device, int16_t memPercent);
 void freeMemoryPool();
 // Around a device reset: every slot is freed, so every tile is read again from disk.
@@ -62,7 +72,13 @@ void freePoolSlot(int index);
 void releasePoolSlotsOfTile(int32_t x, int32_t y, int32_t tileSet, uint8_t zone);
 // Frees every shaded-relief slot and repaints.
 void flushReliefTiles();
+// The slot's texture; null before the slot was first claimed.
 gfx::Texture* poolTexture(int index);
+// The same, shared, for draws that keep it queued until a flush.
+gfx::TexturePtr sharedPoolTexture(int index);
+// The first slot of the large and of the photo range.
+int firstLargeSlot();
+int firstPhotoSlot();
 PoolSlot poolSlot(int index);
 
 int findDemBuffer(uint8_t zone, int32_t x, int32_t y, int32_t tileSet);

@@ -8,8 +8,6 @@
 
 namespace terrakit {
 
-// Tile pass: composes the visible tiles of the current set on the tile buffer.
-void drawTiles();
 // Queues the elevation tiles of the view.
 void RequestViewElevationTiles();
 // Draws the first set of a blended frame, composed in the degree grid, onto the frame.

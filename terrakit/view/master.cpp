@@ -12,6 +12,7 @@
 #include "terrakit/core/log.h"
 #include "terrakit/core/repaint_hook.h"
 #include "terrakit/model/exception_guard.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/corner_messages.h"
@@ -21,6 +22,7 @@
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/navigation.h"
 #include "terrakit/view/surfaces.h"
+#include "terrakit/view/tile_pass.h"
 #include "terrakit/view/view_grid.h"
 #include "terrakit/view/view_state.h"
 
@@ -375,7 +377,7 @@ void paint3dFrame()
 void resetPaintState()
 {
     paintState.lastPaintTick = 0;
-    paintState.lastTileArrival = 0;
+    downloadState().lastTileArrival = 0;
     paintState.viewComplete = true;
     paintState.animateNextFrame = false;
     paintState.sizeChangedPending = false;

@@ -17,7 +17,6 @@ namespace terrakit {
 struct PaintState {
     // Ticks of the 64-bit monotonic clock (milliseconds): never wrap.
     std::atomic<uint64_t> lastPaintTick{0};
-    std::atomic<uint64_t> lastTileArrival{0};
     std::atomic<bool> viewComplete{true};
     bool animateNextFrame = false;
     bool sizeChangedPending = false;
@@ -52,7 +51,8 @@ struct PaintInputs {
     const TrackPoint* profileMarkerPoint = nullptr;
     bool logoStamp = false;
     bool exportBlendEnabled = false;
-    bool downloadingEnabled = true;
+    // Settings of the blended-map dialog, 1 meaning unchanged.
+    double imageBrightness = 1, imageContrast = 1;
     bool livePositionActive = false;
     // The fading status message.
     std::string statusText;

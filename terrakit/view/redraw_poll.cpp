@@ -1,5 +1,6 @@
 // The host's 100 ms poll: repaints when tiles arrived after the last full paint of an
 // incomplete view, while a status message fades and while the picked-track marker runs.
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/view_state.h"
@@ -14,7 +15,7 @@ constexpr double kPickedTrackStep = 0.005;
 
 bool tilesArrivedForIncompleteView()
 {
-    return paintState.lastPaintTick.load() < paintState.lastTileArrival.load() && !paintState.viewComplete.load();
+    return paintState.lastPaintTick.load() < downloadState().lastTileArrival.load() && !paintState.viewComplete.load();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "terrakit/core/log.h"
 #include "terrakit/model/exception_guard.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/map_settings.h"
 #include "terrakit/view/builtin_images.h"
 #include "terrakit/view/device_guard.h"
@@ -192,7 +193,7 @@ bool CreateSurfaces()
         }
         if (!createTileBuffer(width, height) || !loadResourceTiles())
             return false;
-        if (!paintInputs.downloadingEnabled && !writeDownloadDisabledText())
+        if (!downloadState().downloadingEnabled && !writeDownloadDisabledText())
             return false;
         logText(".\n");
         logText("Creating Sprites\n");

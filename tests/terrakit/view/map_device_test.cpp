@@ -2,6 +2,7 @@
 
 #include "platform/gfx/image_io.h"
 
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/view/builtin_images.h"
 
 #include "tests/support/map_engine_fixture.h"
@@ -132,7 +133,7 @@ TEST_F(DeviceTest, ResetKeepsTheSpriteLineAndFontsAndRemakesTheSurfaces)
 
 TEST_F(DeviceTest, DownloadingDisabledIsWrittenOnTheDownloadTile)
 {
-    paintInputs.downloadingEnabled = false;
+    downloadState().downloadingEnabled = false;
     ASSERT_TRUE(CreateSurfaces());
     imaging::Image tile = gfx::surfaceToImage(*dx.downloadTile->surfaceLevel(0));
     int yellow = 0;
@@ -141,7 +142,7 @@ TEST_F(DeviceTest, DownloadingDisabledIsWrittenOnTheDownloadTile)
             yellow += tile.pixels[static_cast<size_t>(y * tile.width + x)] == 0xFFFFFF00u;
     EXPECT_GT(yellow, 100);
 
-    paintInputs.downloadingEnabled = true;
+    downloadState().downloadingEnabled = true;
     ASSERT_TRUE(CreateSurfaces());
     tile = gfx::surfaceToImage(*dx.downloadTile->surfaceLevel(0));
     EXPECT_EQ(std::count(tile.pixels.begin(), tile.pixels.end(), 0xFFFFFF00u), 0);
@@ -191,7 +192,13 @@ TEST_F(NarrowAdapterTest, WindowAsWideAsTheLargestTextureGetsAPlainTarget)
     Paint(1);
     ASSERT_EQ(sink.presents, 1);
     EXPECT_GT(sink.inkedPixels(5, 5, 1000, 30), 100);
-    EXPECT_EQ(sink.inkedPixels(0, 40, 1000, 240), 0);
+    ASSERT_EQ(view.zoomRatio, 1.0);
+    const imaging::Image composed = gfx::surfaceToImage(*dx.tileBufferSurface);
+    int differing = 0;
+    for (int y = 40; y < 240; ++y)
+        for (int x = 0; x < 1000; ++x)
+            differing += sink.pixel(x, y) != composed.pixels[static_cast<size_t>(y * composed.width + x)];
+    EXPECT_EQ(differing, 0) << "below the message the frame is the first set's tiles alone";
     EXPECT_EQ(view.TileSet, kComboTileSet);
 }
 

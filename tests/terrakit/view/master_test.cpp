@@ -1,5 +1,7 @@
 #include "terrakit/view/master.h"
 
+#include "terrakit/tiles/download_threads.h"
+
 #include "tests/support/map_engine_fixture.h"
 
 namespace terrakit {
@@ -205,7 +207,7 @@ TEST_F(PollRedrawTest, TileArrivalRepaintsOnlyAfter200msOfAnIncompleteView)
         SCOPED_TRACE(c.name);
         uint64_t paintTick = now;
         paintState.lastPaintTick = paintTick;
-        paintState.lastTileArrival = static_cast<uint64_t>(static_cast<int64_t>(paintTick) + c.arrivalAfterPaint);
+        downloadState().lastTileArrival = static_cast<uint64_t>(static_cast<int64_t>(paintTick) + c.arrivalAfterPaint);
         paintState.viewComplete = c.viewComplete;
         now = paintTick + c.sincePaint;
         int before = sink.presents;
