@@ -485,8 +485,9 @@ TEST_F(TilePassTest, ImageLargerThanItsTextureIsClipped)
         ASSERT_EQ(poolTexture(slot)->width(), 256);
         EXPECT_EQ(rgb(texturePixel(poolTexture(slot), 150, 150)), 0x00FF00u);
         EXPECT_EQ(rgb(texturePixel(poolTexture(slot), c.written - 1, c.written - 1)), 0x00FF00u);
-        if (c.written < 256)
+        if (c.written < 256) {
             EXPECT_EQ(rgb(texturePixel(poolTexture(slot), c.written + 10, 100)), 0u);
+        }
         releasePoolSlotsOfTile(kFirstColumn, kFirstRow, c.tileSet, kZone);
     }
 }
