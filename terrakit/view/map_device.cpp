@@ -256,7 +256,7 @@ bool InitDirectX()
             dx.dxt1Supported = 1;
             logText("Direct3D : Hardware supports compressed textures DXT1.\n");
         } else {
-            dx.useDXT1 = 0;
+            setUseDXT1(false);
             dx.dxt1Supported = 0;
             logText("Direct3D : Hardware doesn't support compressed textures DXT1.\n");
         }

@@ -42,7 +42,6 @@ struct DeviceObjects {
     uint8_t fullBlendEnabled = 0;
     uint8_t backBufferInSystemMemory = 0;
     uint8_t dxt1Supported = 0;
-    uint8_t useDXT1 = 1;
     int32_t freeTextureMem = 0;
     uint8_t texelBytes = 4;
 };
