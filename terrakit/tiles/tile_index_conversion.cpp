@@ -1,7 +1,6 @@
 // Converting a store whose index holds the older 24-byte records ("INDEX32") on the manager
 // thread. The blob files stay as they are; the old index is kept beside the new one as
 // "MapIndex.dat.back", and the new one replaces it only once it is written whole.
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
@@ -98,12 +97,10 @@ int convertLocked(std::string& failure)
             encodeRecord(convertOldRecord(reinterpret_cast<const uint8_t*>(oldRecords.data()) + i * kOldIndexRecordBytes));
         index.write(record.data(), record.size());
     }
-    const size_t written =
-        std::min(count, (std::max(index.bytesWritten(), kIndexHeaderBytes) - kIndexHeaderBytes) / kIndexRecordBytes);
     if (!index.commit()) {
-        failure = port::cformat("convertIndexFile: Unable to write index entries (%d/%d)",
-            static_cast<int>(written), static_cast<int>(count));
-        logPrintf("%s\n", failure.c_str());
+        // Nothing of the new index takes effect unless all of it is written.
+        failure = port::cformat("convertIndexFile: Unable to write index entries (%d/%d)", 0, static_cast<int>(count));
+        logPrintf("%s (%s)\n", failure.c_str(), index.error().c_str());
         return -1;
     }
     logPrintf("convertIndexFile: wrote %d entries\n", static_cast<int>(count));
