@@ -93,8 +93,8 @@ int convertLocked(std::string& failure)
     port::SafeFileWriter index(path);
     index.write(kIndexHeader, kIndexHeaderBytes);
     for (size_t i = 0; i < count; ++i) {
-        const RecordBytes record =
-            encodeRecord(convertOldRecord(reinterpret_cast<const uint8_t*>(oldRecords.data()) + i * kOldIndexRecordBytes));
+        const RecordBytes record = encodeRecord(
+            convertOldRecord(reinterpret_cast<const uint8_t*>(oldRecords.data()) + i * kOldIndexRecordBytes));
         index.write(record.data(), record.size());
     }
     if (!index.commit()) {

@@ -24,8 +24,6 @@ namespace tile_store {
 namespace {
 
 constexpr size_t kMaxBlobBytes = size_t(kTileResponseBytes) + kTileBlobHeaderBytes;
-// Past this many appended entries a lookup's scan of them costs more than a merge now and then.
-constexpr size_t kRecentEntriesBeforeMerge = 1024;
 
 constexpr const char* kBlobWriteBox = "Fatal Error: Couldn't write to Maps.dat, disk full?";
 constexpr const char* kIndexWriteBox = "Fatal Error: Couldn't write to MapIndex.dat, disk full?";
@@ -45,11 +43,6 @@ StoredTile keyOf(int32_t tileSet, int32_t x, int32_t y, uint8_t zone)
     key.tileSet = storedTileSet(tileSet);
     key.zone = zone;
     return key;
-}
-
-bool sameKey(const StoredTile& a, const StoredTile& b)
-{
-    return a.x == b.x && a.y == b.y && a.tileSet == b.tileSet && a.zone == b.zone;
 }
 
 IndexRecord recordOf(const StoredTile& tile)
@@ -76,9 +69,12 @@ void forEachEntryOfKey(TileStoreState& store, const StoredTile& key, Visit&& vis
     for (auto it = first; it != last; ++it)
         if (!it->invalid && visit(*it))
             return;
-    for (StoredTile& entry : store.recent)
-        if (!entry.invalid && sameKey(entry, key) && visit(entry))
+    auto [from, to] = store.recentByKey.equal_range(key.key());
+    for (auto it = from; it != to; ++it) {
+        StoredTile& entry = store.recent[it->second];
+        if (!entry.invalid && visit(entry))
             return;
+    }
 }
 
 bool entryUsable(const TileStoreState& store, const StoredTile& entry)
@@ -187,6 +183,7 @@ void sortAndMergeRecent(TileStoreState& store)
             *--out = *--right;
     }
     store.recent.clear();
+    store.recentByKey.clear();
 }
 
 // Where the next blob goes: the last file, or a new one when the last has reached its size.
@@ -248,9 +245,8 @@ int appendLocked(TileStoreState& store, StoredTile tile, const uint8_t* data, si
         return -1;
     }
     ++store.indexRecords;
+    store.recentByKey.emplace(tile.key(), static_cast<uint32_t>(store.recent.size()));
     store.recent.push_back(tile);
-    if (store.recent.size() >= kRecentEntriesBeforeMerge)
-        sortAndMergeRecent(store);
     return static_cast<int>(length);
 }
 
@@ -296,8 +292,8 @@ size_t getTileFromDisk(int32_t tileSet, int32_t x, int32_t y, uint8_t zone, std:
         StoredTile* entry = findUsableEntry(store, keyOf(tileSet, x, y, zone), rejected);
         if (entry) {
             buffer.resize(entry->size);
-            const size_t got = readAt(store.files[static_cast<size_t>(entry->fileNumber)].fd, buffer.data(),
-                buffer.size(), entry->offset);
+            const size_t got = readAt(
+                store.files[static_cast<size_t>(entry->fileNumber)].fd, buffer.data(), buffer.size(), entry->offset);
             if (got != entry->size) {
                 logPrintf("getTileFromDisk: Bad Read: readsize = %d, filesize = %d\n", static_cast<int>(got),
                     static_cast<int>(entry->size));

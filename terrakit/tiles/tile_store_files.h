@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace terrakit::tile_store {
@@ -43,6 +44,25 @@ inline uint64_t recordOffset(uint32_t record) { return kIndexHeaderBytes + uint6
 std::string indexPath();
 std::string blobPath(int fileNumber);
 
+// A tile's key as the lists in memory look it up.
+struct TileKey {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t tileSet = 0;
+    uint8_t zone = 0;
+    bool operator==(const TileKey&) const = default;
+};
+
+struct TileKeyHash {
+    size_t operator()(const TileKey& key) const
+    {
+        uint64_t h = uint64_t(uint32_t(key.x)) * 0x9E3779B97F4A7C15ull;
+        h ^= uint64_t(uint32_t(key.y)) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+        h ^= (uint64_t(uint32_t(key.tileSet)) << 8 | key.zone) * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
 // One stored tile in memory: its record, and where that record lies in the index file, so that
 // an invalidation rewrites the right one whatever was appended, merged or filled in since.
 struct StoredTile {
@@ -51,6 +71,7 @@ struct StoredTile {
     int32_t tileSet = 0;
     uint8_t zone = 0;
     bool invalid = false;
+    TileKey key() const { return {x, y, tileSet, zone}; }
     int32_t fileNumber = 0;
     uint32_t offset = 0;
     uint32_t size = 0;
@@ -78,8 +99,10 @@ struct BlobFile {
 struct TileStoreState {
     bool open = false;
     std::vector<StoredTile> sorted;
-    // Appended since opening or the last merge, in file order.
+    // Appended since opening or the last merge, in file order, and where each key is in it: a
+    // long session between merges appends many.
     std::vector<StoredTile> recent;
+    std::unordered_multimap<TileKey, uint32_t, TileKeyHash> recentByKey;
     std::vector<BlobFile> files;
     int indexFd = -1;
     // Whole records in the index file: the next record goes after them.

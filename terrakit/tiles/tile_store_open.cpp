@@ -97,22 +97,27 @@ void repairTornRecord(uint32_t wholeRecords, Notices& notices)
 // Reads the records into the sorted part; false after the fatal message.
 bool readRecords(uint32_t count, int& highestFile, Notices& notices)
 {
-    std::vector<uint8_t> bytes(size_t(count) * kIndexRecordBytes);
-    if (readAt(state.indexFd, bytes.data(), bytes.size(), kIndexHeaderBytes) != bytes.size()) {
-        logPrintf("initIndexFile: rsize != numIndexEntries");
-        notices.boxes.push_back(kCannotReadIndexBox);
-        return false;
-    }
+    constexpr uint32_t kRecordsPerRead = 65536;
+    std::vector<uint8_t> bytes(size_t(std::min(count, kRecordsPerRead)) * kIndexRecordBytes);
     state.sorted.reserve(count);
     highestFile = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        IndexRecord record = decodeRecord(&bytes[size_t(i) * kIndexRecordBytes]);
-        if (record.fileNumber < kMaxBlobFiles)
-            highestFile = std::max(highestFile, record.fileNumber);
-        if (record.zone == kNoTileZone)
-            continue;
-        state.sorted.push_back({record.y, record.x, record.storedTileSet, record.zone, false, record.fileNumber,
-            record.offset, record.size, i});
+    for (uint32_t first = 0; first < count; first += kRecordsPerRead) {
+        const uint32_t n = std::min(kRecordsPerRead, count - first);
+        const size_t size = size_t(n) * kIndexRecordBytes;
+        if (readAt(state.indexFd, bytes.data(), size, recordOffset(first)) != size) {
+            logPrintf("initIndexFile: rsize != numIndexEntries");
+            notices.boxes.push_back(kCannotReadIndexBox);
+            return false;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const IndexRecord record = decodeRecord(&bytes[size_t(i) * kIndexRecordBytes]);
+            if (record.fileNumber < kMaxBlobFiles)
+                highestFile = std::max(highestFile, record.fileNumber);
+            if (record.zone == kNoTileZone)
+                continue;
+            state.sorted.push_back({record.y, record.x, record.storedTileSet, record.zone, false, record.fileNumber,
+                record.offset, record.size, first + i});
+        }
     }
     logPrintf("Sorting Index File.  Number of entries: %d\n", static_cast<int>(count));
     auto started = std::chrono::steady_clock::now();
@@ -223,6 +228,7 @@ void closeStoreLocked()
     state.sorted.shrink_to_fit();
     state.recent.clear();
     state.recent.shrink_to_fit();
+    state.recentByKey.clear();
     state.indexRecords = 0;
     state.open = false;
     state.readOnly = false;

@@ -159,8 +159,8 @@ TEST(WorkerThreads, AConversionRequestDuringAConversionRunsOnceMoreAfterIt)
 void writeOldIndexStore(const shelltest::ScratchDir& dir)
 {
     std::string record(24, '\0');
-    record[0] = 1;  // x
-    record[4] = 2;  // y
+    record[0] = 1;   // x
+    record[4] = 2;   // y
     record[16] = 64; // size
     record[20] = char(103);
     record[21] = 2;

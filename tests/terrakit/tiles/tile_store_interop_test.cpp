@@ -164,8 +164,8 @@ void writeOldStore(const testing_support::TempDir& dir)
     std::vector<std::string> args = {"write-old-index", dir.file("MapIndex.dat")};
     std::string blobs;
     for (const OldRecordCase& c : kOldRecords) {
-        args.push_back(std::to_string(c.x) + "," + std::to_string(c.y) + ",0," + std::to_string(blobs.size()) +
-            ",64," + std::to_string(c.type) + "," + std::to_string(c.zone));
+        args.push_back(std::to_string(c.x) + "," + std::to_string(c.y) + ",0," + std::to_string(blobs.size()) + ",64," +
+            std::to_string(c.type) + "," + std::to_string(c.zone));
         blobs += oldBlob(c);
     }
     int status = -1;

@@ -227,7 +227,7 @@ TEST_F(TileStoreTest, LookupsSearchTheSortedPartAndTheNewEntriesWithTheRemappedT
     }
 }
 
-// Keys in an order far from the sorted one, more than are ever scanned as new entries.
+// Keys in an order far from the sorted one.
 std::vector<std::array<int32_t, 2>> scrambledKeys(int count)
 {
     std::vector<std::array<int32_t, 2>> keys;
@@ -461,8 +461,7 @@ TEST_F(TileStoreTest, ABadEntryCountsAsNotStoredAndIsInvalidated)
         bool seenByLookup;
     };
     const Row rows[] = {
-        {"offset past the end of its file", [](RawRecord& r, uint64_t end) { r.offset = uint32_t(end + 10); }, 0,
-            true},
+        {"offset past the end of its file", [](RawRecord& r, uint64_t end) { r.offset = uint32_t(end + 10); }, 0, true},
         {"blob running past the end", [](RawRecord& r, uint64_t end) { r.offset = uint32_t(end - 100); }, 0, true},
         {"file number past the data files", [](RawRecord& r, uint64_t) { r.fileNumber = 1000; }, 0, true},
         {"negative file number", [](RawRecord& r, uint64_t) { r.fileNumber = -1; }, 0, true},
@@ -500,9 +499,9 @@ TEST_F(TileStoreTest, AWriteCutShortLeavesNoTornRecordAndTheNextTileLandsInStep)
 {
     struct Row {
         const char* name;
-        size_t fillerRecords;      // makes the index the larger file
-        uint64_t dataFileBytes;    // makes the data file the larger one
-        bool indexWriteCut;        // else the blob write is cut
+        size_t fillerRecords;   // makes the index the larger file
+        uint64_t dataFileBytes; // makes the data file the larger one
+        bool indexWriteCut;     // else the blob write is cut
         const char* box;
         const char* logLine;
     };
