@@ -19,10 +19,14 @@ namespace {
 
 using testing_support::readFile;
 
+// The system's interpreter, which the project's set-up installs, before any other on the path.
+const char* pythonProgram() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
 // Runs the tool with python3 and answers what it printed; the exit status in `status`.
 std::string runIndexTool(const std::vector<std::string>& args, int& status)
 {
-    std::vector<std::string> argv = {"python3", testing_support::sourcePath("tests/terrakit/tiles/tile_index_tool.py")};
+    std::vector<std::string> argv = {
+        pythonProgram(), testing_support::sourcePath("tests/terrakit/tiles/tile_index_tool.py")};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& arg : argv)
@@ -37,7 +41,7 @@ std::string runIndexTool(const std::vector<std::string>& args, int& status)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, pointers.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     std::string text;
