@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,6 +42,9 @@ TEST_F(TileStoreKillTest, ChildAppendsUntilKilled)
     const char* folder = std::getenv(kKillFolderVariable);
     if (!folder)
         GTEST_SKIP() << "runs only as the child of AKilledAppendLosesNoWholeTileAndMisplacesNone";
+    // Killed, this process never tears down: it leaves no folders of its own behind.
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::remove_all(logDir.path());
     setMapDataDir(folder);
     ASSERT_TRUE(initIndexFile());
     for (uint32_t n = 0;; ++n) {
