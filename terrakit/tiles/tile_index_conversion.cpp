@@ -124,38 +124,36 @@ void wakeConversion()
 
 } // namespace tile_store
 
-using namespace tile_store;
-
-bool indexConvertPending() { return conversionPending; }
+bool indexConvertPending() { return tile_store::conversionPending; }
 
 int convertIndexFile()
 {
     {
         EngineGuard lock(indexLock);
-        if (!oldIndexPresent())
+        if (!tile_store::oldIndexPresent())
             return 0;
     }
     logPrintf("convertIndexFile: converting...\n");
-    showConversionProgress(kConvertingText);
+    tile_store::showConversionProgress(tile_store::kConvertingText);
 
-    Notices notices;
+    tile_store::Notices notices;
     std::string failure;
     int result = 0;
     {
         EngineGuard lock(indexLock);
-        closeStoreLocked();
-        result = convertLocked(failure);
+        tile_store::closeStoreLocked();
+        result = tile_store::convertLocked(failure);
         if (result >= 0) {
             logPrintf("convertIndexFile: Finished converting...\n");
-            result = openStoreLocked(notices) ? 0 : -1;
+            result = tile_store::openStoreLocked(notices) ? 0 : -1;
         }
     }
     notices.tell();
     if (failure.empty()) {
-        setConversionPending(false);
-        showConversionProgress(std::string());
+        tile_store::setConversionPending(false);
+        tile_store::showConversionProgress(std::string());
     } else {
-        showConversionProgress(failure);
+        tile_store::showConversionProgress(failure);
     }
     return result;
 }
@@ -163,17 +161,17 @@ int convertIndexFile()
 void setIndexConversionWake(std::function<void()> wake)
 {
     {
-        std::lock_guard<std::mutex> lock(conversionHookMutex);
-        installedWake = std::move(wake);
+        std::lock_guard<std::mutex> lock(tile_store::conversionHookMutex);
+        tile_store::installedWake = std::move(wake);
     }
-    if (conversionPending)
-        wakeConversion();
+    if (tile_store::conversionPending)
+        tile_store::wakeConversion();
 }
 
 void setIndexConversionProgress(std::function<void(const std::string& text)> show)
 {
-    std::lock_guard<std::mutex> lock(conversionHookMutex);
-    installedProgress = std::move(show);
+    std::lock_guard<std::mutex> lock(tile_store::conversionHookMutex);
+    tile_store::installedProgress = std::move(show);
 }
 
 } // namespace terrakit

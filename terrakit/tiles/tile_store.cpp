@@ -253,17 +253,15 @@ int appendLocked(TileStoreState& store, StoredTile tile, const uint8_t* data, si
 } // namespace
 } // namespace tile_store
 
-using namespace tile_store;
-
 int appendTile(int32_t tileSet, int32_t x, int32_t y, uint8_t zone, const uint8_t* data, size_t length)
 {
-    Notices notices;
+    tile_store::Notices notices;
     int result = static_cast<int>(length);
     {
         EngineGuard lock(indexLock);
-        TileStoreState& store = storeState();
+        tile_store::TileStoreState& store = tile_store::storeState();
         if (store.open && !store.readOnly)
-            result = appendLocked(store, keyOf(tileSet, x, y, zone), data, length, notices);
+            result = tile_store::appendLocked(store, tile_store::keyOf(tileSet, x, y, zone), data, length, notices);
     }
     notices.tell();
     return result;
@@ -275,7 +273,8 @@ bool isTileOnDisk(int32_t tileSet, int32_t x, int32_t y, uint8_t zone)
     bool rejected = false;
     {
         EngineGuard lock(indexLock);
-        found = findUsableEntry(storeState(), keyOf(tileSet, x, y, zone), rejected) != nullptr;
+        found = tile_store::findUsableEntry(
+                    tile_store::storeState(), tile_store::keyOf(tileSet, x, y, zone), rejected) != nullptr;
     }
     if (rejected)
         releasePoolSlotsOfTile(x, y, tileSet, zone);
@@ -288,19 +287,20 @@ size_t getTileFromDisk(int32_t tileSet, int32_t x, int32_t y, uint8_t zone, std:
     bool rejected = false;
     {
         EngineGuard lock(indexLock);
-        TileStoreState& store = storeState();
-        StoredTile* entry = findUsableEntry(store, keyOf(tileSet, x, y, zone), rejected);
+        tile_store::TileStoreState& store = tile_store::storeState();
+        tile_store::StoredTile* entry =
+            tile_store::findUsableEntry(store, tile_store::keyOf(tileSet, x, y, zone), rejected);
         if (entry) {
             buffer.resize(entry->size);
-            const size_t got = readAt(
+            const size_t got = tile_store::readAt(
                 store.files[static_cast<size_t>(entry->fileNumber)].fd, buffer.data(), buffer.size(), entry->offset);
             if (got != entry->size) {
                 logPrintf("getTileFromDisk: Bad Read: readsize = %d, filesize = %d\n", static_cast<int>(got),
                     static_cast<int>(entry->size));
-                invalidateStoredEntry(store, *entry);
+                tile_store::invalidateStoredEntry(store, *entry);
                 rejected = true;
-            } else if (!blobNamesTile(buffer, *entry)) {
-                rejectEntry(store, *entry, "its blob names another tile");
+            } else if (!tile_store::blobNamesTile(buffer, *entry)) {
+                tile_store::rejectEntry(store, *entry, "its blob names another tile");
                 rejected = true;
             } else {
                 return buffer.size();
@@ -317,9 +317,9 @@ void invalidateEntry(int32_t x, int32_t y, int32_t tileSet, uint8_t zone)
 {
     releasePoolSlotsOfTile(x, y, tileSet, zone);
     EngineGuard lock(indexLock);
-    TileStoreState& store = storeState();
-    forEachEntryOfKey(store, keyOf(tileSet, x, y, zone), [&](StoredTile& entry) {
-        invalidateStoredEntry(store, entry);
+    tile_store::TileStoreState& store = tile_store::storeState();
+    tile_store::forEachEntryOfKey(store, tile_store::keyOf(tileSet, x, y, zone), [&](tile_store::StoredTile& entry) {
+        tile_store::invalidateStoredEntry(store, entry);
         return false;
     });
 }
@@ -327,11 +327,11 @@ void invalidateEntry(int32_t x, int32_t y, int32_t tileSet, uint8_t zone)
 void mergeNewEntries()
 {
     EngineGuard lock(indexLock);
-    TileStoreState& store = storeState();
+    tile_store::TileStoreState& store = tile_store::storeState();
     if (store.recent.empty())
         return;
     auto started = std::chrono::steady_clock::now();
-    sortAndMergeRecent(store);
+    tile_store::sortAndMergeRecent(store);
     logPrintf("Time to sort index file: %.2f seconds\n",
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }

@@ -236,17 +236,15 @@ void closeStoreLocked()
 
 } // namespace tile_store
 
-using namespace tile_store;
-
-void setMapDataDir(const std::string& folder) { dataFolder = folder; }
-const std::string& mapDataDir() { return dataFolder; }
+void setMapDataDir(const std::string& folder) { tile_store::dataFolder = folder; }
+const std::string& mapDataDir() { return tile_store::dataFolder; }
 
 bool initIndexFile()
 {
-    Notices notices;
+    tile_store::Notices notices;
     bool opened = runGuarded("InitIndexFile", false, [&] {
         EngineGuard lock(indexLock);
-        return openStoreLocked(notices);
+        return tile_store::openStoreLocked(notices);
     });
     notices.tell();
     return opened;
@@ -255,9 +253,9 @@ bool initIndexFile()
 void closeIndexFiles()
 {
     EngineGuard lock(indexLock);
-    closeStoreLocked();
+    tile_store::closeStoreLocked();
 }
 
-bool readOnlyStore() { return state.readOnly; }
+bool readOnlyStore() { return tile_store::state.readOnly; }
 
 } // namespace terrakit
