@@ -6,6 +6,7 @@
 //   BM_LookUpTile: isTileOnDisk for stored keys in random order. Goal: under 1 µs.
 //   BM_ReadTile: getTileFromDisk of a 20 KB tile (from the page cache).
 //   BM_AppendSmallTile: appendTile of a 2 KB payload (blob and index record written).
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>

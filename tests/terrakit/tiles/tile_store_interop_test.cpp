@@ -1,5 +1,8 @@
 // The store against an independent reader and writer of its files (tile_index_tool.py, Python's
 // struct), and the conversion of the older index format.
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <spawn.h>
