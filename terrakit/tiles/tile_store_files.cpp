@@ -23,6 +23,18 @@ uint32_t get32(const uint8_t* in)
 
 int32_t getSigned32(const uint8_t* in) { return static_cast<int32_t>(get32(in)); }
 
+// Key position and blob place: the first 20 bytes of both record layouts.
+IndexRecord decodeTilePlace(const uint8_t* bytes)
+{
+    IndexRecord record;
+    record.x = getSigned32(bytes);
+    record.y = getSigned32(bytes + 4);
+    record.fileNumber = getSigned32(bytes + 8);
+    record.offset = get32(bytes + 12);
+    record.size = get32(bytes + 16);
+    return record;
+}
+
 // Custom WMS tiles of the old numbering: six levels per server.
 constexpr int kFirstOldCustomType = 101;
 constexpr int kOldCustomLevels = 6;
@@ -44,12 +56,7 @@ RecordBytes encodeRecord(const IndexRecord& record)
 
 IndexRecord decodeRecord(const uint8_t* bytes)
 {
-    IndexRecord record;
-    record.x = getSigned32(bytes);
-    record.y = getSigned32(bytes + 4);
-    record.fileNumber = getSigned32(bytes + 8);
-    record.offset = get32(bytes + 12);
-    record.size = get32(bytes + 16);
+    IndexRecord record = decodeTilePlace(bytes);
     record.storedTileSet = getSigned32(bytes + 20);
     record.zone = bytes[24];
     return record;
@@ -57,12 +64,7 @@ IndexRecord decodeRecord(const uint8_t* bytes)
 
 IndexRecord convertOldRecord(const uint8_t* bytes)
 {
-    IndexRecord record;
-    record.x = getSigned32(bytes);
-    record.y = getSigned32(bytes + 4);
-    record.fileNumber = getSigned32(bytes + 8);
-    record.offset = get32(bytes + 12);
-    record.size = get32(bytes + 16);
+    IndexRecord record = decodeTilePlace(bytes);
     const int type = bytes[20];
     const uint8_t zone = bytes[21];
     if (type < kFirstOldCustomType) {

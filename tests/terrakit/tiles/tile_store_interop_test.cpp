@@ -108,12 +108,7 @@ TEST_F(TileStoreInteropTest, AStoreWrittenByAnotherProgramIsRead)
     ASSERT_TRUE(initIndexFile());
     for (const Tile& t : tiles) {
         SCOPED_TRACE(t.x);
-        std::vector<uint8_t> expected = tilePayload(t.x, t.y, t.storedSet, t.zone, t.length);
-        const std::string header = "BEGIN TILE x=" + std::to_string(t.x) + " y=" + std::to_string(t.y) +
-            " z=" + std::to_string(t.zone) + " s=" + std::to_string(t.storedSet) + "     ";
-        const std::string start = (header + '\0').substr(0, std::min(header.size() + 1, t.length));
-        std::copy(start.begin(), start.end(), expected.begin());
-        EXPECT_EQ(read(t.tileSet, t.x, t.y, t.zone), expected);
+        EXPECT_EQ(read(t.tileSet, t.x, t.y, t.zone), storedBlob(t.x, t.y, t.storedSet, t.zone, t.length));
     }
     EXPECT_FALSE(isTileOnDisk(9, -120000, 4500000, 33));
     EXPECT_TRUE(host.boxes.empty());

@@ -134,10 +134,7 @@ TEST_F(TileStoreKillTest, AKilledAppendLosesNoWholeTileAndMisplacesNone)
     // Every reported tile reads back as stored; the one in flight is either whole or absent.
     for (uint32_t n = 0; n <= uint32_t(lastReported) + 1; ++n) {
         const KillTile t = killTile(n);
-        std::vector<uint8_t> expected = tilePayload(t.x, t.y, kKillTileSet, t.zone, t.length);
-        const std::string header = "BEGIN TILE x=" + std::to_string(t.x) + " y=" + std::to_string(t.y) +
-            " z=" + std::to_string(t.zone) + " s=15     ";
-        std::copy(header.c_str(), header.c_str() + header.size() + 1, expected.begin());
+        const std::vector<uint8_t> expected = storedBlob(t.x, t.y, kKillTileSet, t.zone, t.length);
         const std::vector<uint8_t> blob = read(kKillTileSet, t.x, t.y, t.zone);
         if (n == uint32_t(lastReported) + 1 && blob.empty())
             continue;

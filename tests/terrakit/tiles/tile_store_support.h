@@ -2,6 +2,7 @@
 // What the disk store's tests share: a store in a fresh folder with a scripted host, a control
 // window that counts WM_DOWNLOADFAILED and a log; the records of the index file as raw bytes; the
 // payloads the tests store (the same formula as tile_index_tool.py).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -64,6 +65,17 @@ inline std::vector<uint8_t> tilePayload(int32_t x, int32_t y, int32_t storedSet,
     for (size_t i = 0; i < length; ++i)
         bytes[i] = static_cast<uint8_t>(seed + i);
     return bytes;
+}
+
+// A tile's blob as stored with DXT1 off: the payload with "BEGIN TILE ..." and its zero byte
+// written over its start.
+inline std::vector<uint8_t> storedBlob(int32_t x, int32_t y, int32_t storedSet, uint8_t zone, size_t length)
+{
+    std::vector<uint8_t> blob = tilePayload(x, y, storedSet, zone, length);
+    const std::string header = "BEGIN TILE x=" + std::to_string(x) + " y=" + std::to_string(y) +
+        " z=" + std::to_string(zone) + " s=" + std::to_string(storedSet) + "     ";
+    std::copy_n(header.c_str(), std::min(header.size() + 1, length), blob.begin());
+    return blob;
 }
 
 inline std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }

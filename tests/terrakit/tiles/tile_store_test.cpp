@@ -219,10 +219,10 @@ TEST_F(TileStoreTest, LookupsSearchTheSortedPartAndTheNewEntriesWithTheRemappedT
         SCOPED_TRACE(row.name);
         EXPECT_EQ(isTileOnDisk(row.tileSet, row.x, row.y, row.zone), row.stored);
         const std::vector<uint8_t> blob = read(row.tileSet, row.x, row.y, row.zone);
-        EXPECT_EQ(blob.size(), row.stored ? 300u : 0u);
         if (row.stored) {
-            std::vector<uint8_t> payload = tilePayload(row.x, row.y, tileSetRemap[size_t(row.tileSet)], row.zone, 300);
-            EXPECT_TRUE(std::equal(blob.begin() + 40, blob.end(), payload.begin() + 40));
+            EXPECT_EQ(blob, storedBlob(row.x, row.y, tileSetRemap[size_t(row.tileSet)], row.zone, 300));
+        } else {
+            EXPECT_TRUE(blob.empty());
         }
     }
 }
@@ -443,12 +443,8 @@ TEST_F(TileStoreTest, ADataFileBeyondItsSizeLimitGetsNoMoreTiles)
         EXPECT_EQ(sizeOf(dir.file("Maps1.dat")), row.secondOffset + 600);
         closeIndexFiles();
         ASSERT_TRUE(initIndexFile());
-        for (int32_t x : {8, 9}) {
-            const std::vector<uint8_t> blob = read(15, x, 8, 0);
-            ASSERT_EQ(blob.size(), 600u);
-            const std::vector<uint8_t> payload = tilePayload(x, 8, 15, 0, 600);
-            EXPECT_TRUE(std::equal(blob.begin() + 40, blob.end(), payload.begin() + 40));
-        }
+        for (int32_t x : {8, 9})
+            EXPECT_EQ(read(15, x, 8, 0), storedBlob(x, 8, 15, 0, 600)) << x;
     }
 }
 
@@ -545,12 +541,8 @@ TEST_F(TileStoreTest, AWriteCutShortLeavesNoTornRecordAndTheNextTileLandsInStep)
         EXPECT_EQ(records.back().x, 3);
         ASSERT_TRUE(initIndexFile());
         EXPECT_FALSE(isTileOnDisk(15, 2, 2, 0));
-        for (int32_t i : {1, 3}) {
-            const std::vector<uint8_t> blob = read(15, i, i, 0);
-            ASSERT_EQ(blob.size(), 300u) << i;
-            const std::vector<uint8_t> payload = tilePayload(i, i, 15, 0, 300);
-            EXPECT_TRUE(std::equal(blob.begin() + 40, blob.end(), payload.begin() + 40)) << i;
-        }
+        for (int32_t i : {1, 3})
+            EXPECT_EQ(read(15, i, i, 0), storedBlob(i, i, 15, 0, 300)) << i;
     }
 }
 
