@@ -116,7 +116,7 @@ StoredTile* findUsableEntry(TileStoreState& store, const StoredTile& key, bool& 
             found = &entry;
             return true;
         }
-        rejectEntry(store, entry, "outside its blob file");
+        rejectEntry(store, entry, "no place in the blob files");
         rejected = true;
         return false;
     });
@@ -133,9 +133,8 @@ std::string headerText(bool dxt1, const StoredTile& tile)
 
 // The blob as it is stored: a header block before the payload, or the header written over the
 // payload's first bytes (with its terminating zero).
-std::vector<uint8_t> makeBlob(const StoredTile& tile, const uint8_t* data, size_t length)
+std::vector<uint8_t> makeBlob(bool dxt1, const StoredTile& tile, const uint8_t* data, size_t length)
 {
-    const bool dxt1 = useDXT1();
     const std::string header = headerText(dxt1, tile);
     std::vector<uint8_t> blob;
     if (dxt1) {
@@ -214,7 +213,9 @@ void writeFailed(const char* line, const char* box, Notices& notices)
 
 int appendLocked(TileStoreState& store, StoredTile tile, const uint8_t* data, size_t length, Notices& notices)
 {
-    const size_t stored = length + (useDXT1() ? kTileBlobHeaderBytes : 0);
+    // Read once: the setting may change while a download thread stores.
+    const bool dxt1 = useDXT1();
+    const size_t stored = length + (dxt1 ? kTileBlobHeaderBytes : 0);
     if (stored == 0 || stored > kMaxBlobBytes) {
         logPrintf("appendTile: a tile of %zu bytes is not stored\n", length);
         return -1;
@@ -225,7 +226,7 @@ int appendLocked(TileStoreState& store, StoredTile tile, const uint8_t* data, si
     tile.fileNumber = static_cast<int32_t>(file - store.files.data());
     tile.offset = static_cast<uint32_t>(file->end);
     tile.size = static_cast<uint32_t>(stored);
-    const std::vector<uint8_t> blob = makeBlob(tile, data, length);
+    const std::vector<uint8_t> blob = makeBlob(dxt1, tile, data, length);
     if (!writeAt(file->fd, blob.data(), blob.size(), file->end)) {
         // The end stays where it was: the next blob goes over what was written of this one.
         (void)::ftruncate(file->fd, static_cast<off_t>(file->end));
