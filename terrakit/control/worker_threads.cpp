@@ -14,6 +14,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/tile_store.h"
+#include "terrakit/view/master.h"
 
 namespace terrakit {
 namespace {
@@ -102,8 +103,9 @@ void managerThread(WorkerEvents& ev)
             NetworkJob job = networkJob.snapshot();
             runJob("ManagerThread", [&] { runNetworkBuild(job); });
         } else {
-            runJob("ManagerThread", [] { convertIndexFile(); });
+            // Reset first: a request made while this conversion runs starts one more after it.
             ev.indexConvertEvent.reset();
+            runJob("ManagerThread", [] { convertIndexFile(); });
         }
     });
 }
@@ -200,6 +202,23 @@ bool startWorkers()
     return true;
 }
 
+// The store asks for its conversion from wherever it is opened; the map shows its progress.
+void installIndexConversionHooks()
+{
+    setIndexConversionProgress([](const std::string& text) {
+        {
+            EngineGuard lock(sceneLock);
+            paintState.indexConverting = !text.empty();
+            paintState.progressText = text;
+        }
+        Paint(0);
+    });
+    setIndexConversionWake([] {
+        if (WorkerEvents* ev = workerEvents())
+            ev->indexConvertEvent.set();
+    });
+}
+
 } // namespace
 
 WorkerEvents* workerEvents() { return currentEvents.load(); }
@@ -210,6 +229,8 @@ bool InitThreads()
         return true;
     // -1: an exception, reported by the guard, and no message box.
     int started = guarded("InitThreads", -1, [] { return startWorkers() && startDownloadThreads() ? 1 : 0; });
+    if (started == 1)
+        installIndexConversionHooks();
     if (started != 1) {
         currentEvents = running.events.get(); // the threads that did start can still be stopped
         if (started == 0)

@@ -6,15 +6,26 @@
 //
 // indexLock guards the index, the blob files and the lists; missingTilesLock the missing list.
 // No operation holds both.
+//
+// Index entries are checked before use (blob file, range within it, size): an entry that fails
+// counts as not stored and is invalidated, so that the tile is fetched again.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "terrakit/core/engine_locks.h"
+
 namespace terrakit {
 
 inline constexpr size_t kTileBlobHeaderBytes = 100;
+// A blob file that already extends beyond this gets no more blobs: the next one is started.
+inline constexpr uint64_t kBlobFileRollover = 655360000;
+
+// Taken after the request-queue lock; never together.
+extern EngineLock indexLock;
+extern EngineLock missingTilesLock;
 
 // The map data folder; set by engine start-up before initIndexFile.
 void setMapDataDir(const std::string& folder);
@@ -42,7 +53,11 @@ bool isTileMissing(int32_t x, int32_t y, int32_t tileSet, uint8_t zone);
 // thread has run convertIndexFile.
 bool indexConvertPending();
 int convertIndexFile();
-// Wakes the manager thread to run the conversion; installed by the control shell.
+// Wakes the manager thread to run the conversion; installed by the control shell. Installing it
+// while a conversion is pending wakes at once.
 void setIndexConversionWake(std::function<void()> wake);
+// Shows the conversion's text on the map and repaints; an empty text ends the display. Called
+// with no engine lock held. Installed by the control shell.
+void setIndexConversionProgress(std::function<void(const std::string& text)> show);
 
 } // namespace terrakit

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "platform/port/safe_file.h"
+
 #include "terrakit/control/guarded.h"
 #include "terrakit/control/job_requests.h"
+#include "terrakit/core/engine_locks.h"
 #include "terrakit/core/log.h"
+#include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/tile_store.h"
+#include "terrakit/view/master.h"
 
 #include "tests/support/control_host.h"
 
@@ -132,6 +138,77 @@ TEST(WorkerThreads, ARequestDuringAJobRunsOnceMoreAfterIt)
     EXPECT_TRUE(watch.waitFor("ManagerThread", 2));
     EXPECT_TRUE(stopWorkerThreads());
     EXPECT_EQ(watch.started("ManagerThread"), 2);
+}
+
+TEST(WorkerThreads, AConversionRequestDuringAConversionRunsOnceMoreAfterIt)
+{
+    JobWatch watch;
+    ASSERT_TRUE(InitThreads());
+    WorkerEvents* events = workerEvents();
+    watch.hold();
+    events->indexConvertEvent.set();
+    ASSERT_TRUE(watch.waitFor("ManagerThread", 1));
+    events->indexConvertEvent.set();
+    watch.release();
+    EXPECT_TRUE(watch.waitFor("ManagerThread", 2));
+    EXPECT_TRUE(stopWorkerThreads());
+    EXPECT_EQ(watch.started("ManagerThread"), 2);
+}
+
+// A store of the older index format: one record (custom server 2, third level) and its blob.
+void writeOldIndexStore(const shelltest::ScratchDir& dir)
+{
+    std::string record(24, '\0');
+    record[0] = 1;   // x
+    record[4] = 2;   // y
+    record[16] = 64; // size
+    record[20] = char(103);
+    record[21] = 2;
+    testing_support::writeFile(dir.file("MapIndex.dat"), "INDEX32" + record);
+    std::string blob = "BEGIN TILE x=1 y=2 ";
+    blob.resize(64, '#');
+    testing_support::writeFile(dir.file("Maps0.dat"), blob);
+}
+
+TEST(WorkerThreads, AnOldStoreIndexIsConvertedOnTheManagerThreadWithItsProgressOnTheMap)
+{
+    struct Row {
+        const char* name;
+        long long writeBudget; // -1: the disk has room
+        bool converted;
+        const char* progressText;
+    };
+    const Row rows[] = {
+        {"converted", -1, true, ""},
+        {"disk full", 40, false, "convertIndexFile: Unable to write index entries (0/1)"},
+    };
+    ASSERT_TRUE(initTileSetCatalog());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        shelltest::ScratchDir dir;
+        writeOldIndexStore(dir);
+        JobWatch watch;
+        ASSERT_TRUE(InitThreads());
+        port::SafeFileWriter::injectFailureAfterBytes(row.writeBudget);
+        setMapDataDir(dir.path());
+        ASSERT_TRUE(initIndexFile());
+        ASSERT_TRUE(watch.waitFor("ManagerThread", 1));
+        // Joining the manager waits for the conversion it started.
+        EXPECT_TRUE(stopWorkerThreads());
+        port::SafeFileWriter::injectFailureAfterBytes(-1);
+
+        EXPECT_EQ(isTileOnDisk(115, 1, 2, 0), row.converted);
+        EXPECT_EQ(indexConvertPending(), !row.converted);
+        {
+            EngineGuard lock(sceneLock);
+            EXPECT_EQ(paintState.indexConverting, !row.converted);
+            EXPECT_EQ(paintState.progressText, row.progressText);
+        }
+        closeIndexFiles();
+        resetPaintState();
+    }
+    setIndexConversionWake(nullptr);
+    setIndexConversionProgress(nullptr);
 }
 
 TEST(WorkerThreads, SimulationWithoutANetworkLayerLeavesSimTimeAtMinusOne)
