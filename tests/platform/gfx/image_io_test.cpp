@@ -36,7 +36,8 @@ TEST(ImageIo, LoadSurfaceFromSurfaceFiltersAndColourKey)
         {"key becomes transparent black", Format::A8R8G8B8, 2, 2, ImageFilter::None, Key, {0, R, G, B}},
         {"key is lost on a target without alpha", Format::X8R8G8B8, 2, 2, ImageFilter::None, Key,
             {0xFF000000, R, G, B}},
-        {"DXT1 target keeps the key", Format::DXT1, 2, 2, ImageFilter::Point, Key, {0, R, G, B}},
+        {"DXT1 target keeps the key through its blocks", Format::DXT1, 2, 2, ImageFilter::Point, Key,
+            test::dxt1RoundTrip(2, 2, {0, R, G, B})},
         {"none leaves uncovered pixels transparent", Format::A8R8G8B8, 3, 1, ImageFilter::None, 0, {Key, R, 0}},
         {"point enlarges", Format::A8R8G8B8, 4, 2, ImageFilter::Point, 0, {Key, Key, R, R, G, G, B, B}},
         {"box shrinks to the average", Format::A8R8G8B8, 1, 1, ImageFilter::Box, 0, {0xFF505050}},
@@ -96,7 +97,14 @@ TEST(ImageIo, TextureFromFileInMemoryWithKeyAndPowerOfTwoRounding)
     EXPECT_EQ(map->width(), 4);
     EXPECT_EQ(map->height(), 2);
     EXPECT_EQ(map->levelCount(), 3);
-    EXPECT_EQ(map->surfaceLevel(0)->row(0)[0], Key) << "stretched to fill: the corner keeps its colour";
+    TexturePtr plain;
+    mapOptions.format = Format::A8R8G8B8;
+    mapOptions.mipLevels = 1;
+    ASSERT_EQ(createTextureFromFileInMemory(*f.device, bmp.data(), bmp.size(), mapOptions, plain), D3D_OK);
+    EXPECT_EQ(plain->surfaceLevel(0)->row(0)[0], Key) << "stretched to fill: the corner keeps its colour";
+    EXPECT_EQ(test::pixelsOf(*map->surfaceLevel(0), {0, 0, 4, 2}),
+        test::dxt1RoundTrip(4, 2, test::pixelsOf(*plain->surfaceLevel(0), {0, 0, 4, 2})))
+        << "a DXT1 texture holds the same picture through its blocks";
 
     TexturePtr none;
     const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
