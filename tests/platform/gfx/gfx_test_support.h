@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "platform/gfx/device.h"
-#include "platform/imaging/dxt1.h"
+
+#include "tests/platform/imaging/dxt1_checks.h"
 
 namespace gfx::test {
 
@@ -77,19 +78,6 @@ inline std::vector<uint32_t> pixelsOf(const Surface& s, const Rect& r)
     return out;
 }
 
-// What a DXT1 surface shows of these pixels (rows of `width`): each block encoded and decoded
-// again, transparent texels black.
-inline std::vector<uint32_t> dxt1RoundTrip(int width, int height, const std::vector<uint32_t>& pixels)
-{
-    const std::vector<uint8_t> blocks = imaging::encodeDxt1(pixels.data(), width, height, width);
-    std::vector<uint32_t> out(pixels.size());
-    uint32_t texels[16];
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            imaging::decodeDxt1Block(&blocks[(static_cast<size_t>(y / 4) * ((width + 3) / 4) + x / 4) * 8], texels);
-            out[static_cast<size_t>(y) * width + x] = texels[(y % 4) * 4 + x % 4];
-        }
-    return out;
-}
+using imaging::testing::dxt1RoundTrip;
 
 } // namespace gfx::test
