@@ -104,13 +104,13 @@ void Surface::fillDepth(const Rect& rect, uint16_t value)
     }
 }
 
-int Surface::blocksWide() const { return (width_ + 3) / 4; }
+size_t Surface::blockOffset(int bx, int by) const { return (static_cast<size_t>(by) * ((width_ + 3) / 4) + bx) * 8; }
 
 uint8_t* Surface::keptBlock(int bx, int by)
 {
     if (blocks_.empty())
-        blocks_.resize(static_cast<size_t>(blocksWide()) * ((height_ + 3) / 4) * 8);
-    return &blocks_[(static_cast<size_t>(by) * blocksWide() + bx) * 8];
+        blocks_.resize(blockOffset(0, (height_ + 3) / 4));
+    return &blocks_[blockOffset(bx, by)];
 }
 
 void Surface::compressBlocks(const Rect& rect)
@@ -133,15 +133,15 @@ void Surface::compressBlocks(const Rect& rect)
 
 std::vector<uint8_t> Surface::dxt1Blocks() const
 {
-    std::vector<uint8_t> out(static_cast<size_t>(blocksWide()) * ((height_ + 3) / 4) * 8);
+    std::vector<uint8_t> out(blockOffset(0, (height_ + 3) / 4));
     if (format_ != Format::DXT1)
         return out;
     uint32_t texels[16];
     for (int by = 0; by * 4 < height_; ++by)
         for (int bx = 0; bx * 4 < width_; ++bx) {
-            uint8_t* block = &out[(static_cast<size_t>(by) * blocksWide() + bx) * 8];
+            uint8_t* block = &out[blockOffset(bx, by)];
             if (!blocks_.empty()) {
-                std::memcpy(block, &blocks_[(static_cast<size_t>(by) * blocksWide() + bx) * 8], 8);
+                std::memcpy(block, &blocks_[blockOffset(bx, by)], 8);
                 imaging::decodeDxt1Block(block, texels);
                 bool same = true;
                 for (int y = by * 4; y < std::min(by * 4 + 4, height_) && same; ++y)

@@ -79,8 +79,9 @@ private:
         void operator()(void* p) const;
     };
     Surface(int width, int height, Format format, Pool pool, uint32_t usage, void* memory);
-    int blocksWide() const;
-    // The kept block at block column bx, row by (the store taken on first use).
+    // Bytes before the block at block column bx, row by, in rows of (width + 3) / 4 blocks.
+    size_t blockOffset(int bx, int by) const;
+    // The kept block there (the store taken on first use).
     uint8_t* keptBlock(int bx, int by);
 
     int width_, height_;
