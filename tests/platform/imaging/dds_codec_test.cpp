@@ -1,5 +1,5 @@
-// DDS files: DXT1 and 32-bit files written and read back, 32-bit layouts other writers use, and
-// the layouts we refuse.
+// DDS files: DXT1 and 32-bit files written and read back, 32-bit layouts other writers use (one
+// of them ImageMagick's), and the layouts we refuse.
 #include "platform/imaging/dds_codec.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +96,19 @@ TEST(DdsCodec, Rgb32LayoutsOfOtherWriters)
         ASSERT_TRUE(image);
         EXPECT_EQ(image->pixels, c.pixels);
     }
+}
+
+TEST(DdsCodec, AnotherWritersUncompressedFileHoldsItsSourcePixels)
+{
+    // ImageMagick's 32-bit file of rgba-5x3.png (see fixtures/make_fixtures.py): lossless, so the
+    // same pixels as the PNG, transparent ones included.
+    const Bytes dds = readFixture("rgba-uncompressed-5x3.dds"), png = readFixture("rgba-5x3.png");
+    const auto fromDds = decodeImage(dds.data(), dds.size()), fromPng = decodeImage(png.data(), png.size());
+    ASSERT_TRUE(fromDds);
+    ASSERT_TRUE(fromPng);
+    EXPECT_EQ(fromDds->width, 5);
+    EXPECT_EQ(fromDds->height, 3);
+    EXPECT_EQ(fromDds->pixels, fromPng->pixels);
 }
 
 TEST(DdsCodec, RefusesOtherLayouts)
