@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "platform/gfx/font.h"
+#include "platform/gfx/image_io.h"
 #include "platform/gfx/line.h"
 #include "platform/gfx/mesh.h"
 #include "platform/gfx/sprite.h"
+#include "platform/imaging/dxt1.h"
 
 #include "tests/platform/gfx/map_label.h"
 #include "tests/platform/gfx/terrain_scene.h"
+#include "tests/platform/imaging/photo_like.h"
 
 namespace {
 
@@ -228,5 +231,32 @@ void BM_TerrainFrame3d(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TerrainFrame3d)->Unit(benchmark::kMillisecond);
+
+// A downloaded map tile (Arg: 200, 256 or 512 pixels square, a made-up aerial picture) to DXT1
+// blocks: the encoder alone.
+void BM_EncodeDxt1Tile(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    const imaging::Image tile = imaging::testing::photoLike(side, side);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imaging::encodeDxt1(tile.pixels.data(), side, side, side));
+}
+BENCHMARK(BM_EncodeDxt1Tile)->Arg(200)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
+
+// What a download thread does with a decoded tile (Arg pixels square): load it into a DXT1
+// surface and save that as a DDS file in memory.
+void BM_TileToDxt1Dds(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    const imaging::Image tile = imaging::testing::photoLike(side, side);
+    auto surface = Surface::create(side, side, Format::DXT1, Pool::SystemMem, UsageNone);
+    std::vector<uint8_t> dds;
+    for (auto _ : state) {
+        loadSurfaceFromImage(*surface, nullptr, tile, nullptr, ImageFilter::None, 0);
+        saveSurfaceToMemory(imaging::FileFormat::Dds, *surface, dds);
+        benchmark::DoNotOptimize(dds.data());
+    }
+}
+BENCHMARK(BM_TileToDxt1Dds)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,7 +2,7 @@
 // photo thumbnails from a 1600 x 1200 JPEG, and 1920 x 1080 view exports. Inputs are made here.
 #include <benchmark/benchmark.h>
 
-#include "platform/imaging/dds_reader.h"
+#include "platform/imaging/dds_codec.h"
 #include "platform/imaging/image.h"
 
 namespace {

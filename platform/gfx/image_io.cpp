@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/gfx/raster.h"
+#include "platform/imaging/dds_codec.h"
 
 namespace gfx {
 
@@ -88,7 +89,7 @@ void shrinkBox(const std::vector<uint32_t>& in, int inW, int inH, std::vector<ui
         }
 }
 
-HResult loadFromView(
+HResult loadPixels(
     Surface& dst, const Rect* dstRect, const PixelView& view, const Rect* srcRect, ImageFilter filter, Color colorKey)
 {
     if (dst.isDepth())
@@ -134,6 +135,31 @@ HResult loadFromView(
     return D3D_OK;
 }
 
+// A DXT1 target holds what its blocks hold: the loaded pixels go through the block encoder.
+HResult loadFromView(
+    Surface& dst, const Rect* dstRect, const PixelView& view, const Rect* srcRect, ImageFilter filter, Color colorKey)
+{
+    HResult result = loadPixels(dst, dstRect, view, srcRect, filter, colorKey);
+    if (succeeded(result))
+        dst.compressBlocks(dstRect ? *dstRect : dst.bounds());
+    return result;
+}
+
+// A DXT1 file's blocks go into a DXT1 target as they are when nothing crops, scales or keys
+// them and they fall on the target's block grid; false leaves the load to the decoded pixels.
+bool loadDxt1Blocks(Surface& dst, const Rect* dstRect, const imaging::DdsLayout& dds, const Rect* srcRect, Color key)
+{
+    const Rect d = dstRect ? *dstRect : dst.bounds();
+    const Rect whole{0, 0, dds.width, dds.height};
+    auto edgeOrGrid = [](int side, int at, int limit) { return side % 4 == 0 || at == limit; };
+    if (!dds.dxt1 || dst.format() != Format::DXT1 || key != 0 || (srcRect && !(*srcRect == whole)) ||
+        !insideBounds(d, dst.width(), dst.height()) || d.width() != dds.width || d.height() != dds.height ||
+        d.left % 4 != 0 || d.top % 4 != 0 || !edgeOrGrid(d.width(), d.right, dst.width()) ||
+        !edgeOrGrid(d.height(), d.bottom, dst.height()))
+        return false;
+    return succeeded(dst.uploadPixels(SourceFormat::DXT1, dds.data, static_cast<int>(dds.pitch), &d));
+}
+
 PixelView viewOf(const Surface& s) { return {s.pixels(), s.width(), s.height(), s.width(), s.alphaFill()}; }
 PixelView viewOf(const imaging::Image& i) { return {i.pixels.data(), i.width, i.height, i.width, 0}; }
 
@@ -158,7 +184,8 @@ bool hasTransparency(const imaging::Image& image)
 
 ImageFilter orDefault(ImageFilter f) { return f == ImageFilter::Default ? ImageFilter::Box : f; }
 
-HResult textureFromImage(Device& device, const imaging::Image& image, const TextureLoadOptions& o, TexturePtr& out)
+HResult textureFromImage(Device& device, const imaging::Image& image, const imaging::DdsLayout* dds,
+    const TextureLoadOptions& o, TexturePtr& out)
 {
     int width = o.width == kSizeFromFile ? image.width
         : o.width == kSizeRoundUpPow2    ? roundUpPow2(image.width)
@@ -169,17 +196,22 @@ HResult textureFromImage(Device& device, const imaging::Image& image, const Text
     if (width <= 0 || height <= 0)
         return D3DERR_INVALIDCALL;
     Format format = o.format;
-    if (format == Format::Unknown)
+    if (format == Format::Unknown && dds && dds->dxt1)
+        format = Format::DXT1;
+    else if (format == Format::Unknown)
         format = o.colorKey != 0 || hasTransparency(image) ? Format::A8R8G8B8 : Format::X8R8G8B8;
     TexturePtr texture;
     if (HResult r = device.createTexture(width, height, o.mipLevels, o.usage, format, o.pool, texture); failed(r))
         return r;
-    if (HResult r =
-            loadSurfaceFromImage(*texture->surfaceLevel(0), nullptr, image, nullptr, orDefault(o.filter), o.colorKey);
-        failed(r))
-        return r;
-    if (texture->levelCount() > 1)
+    Surface& top = *texture->surfaceLevel(0);
+    if (!dds || !loadDxt1Blocks(top, nullptr, *dds, nullptr, o.colorKey))
+        if (HResult r = loadSurfaceFromImage(top, nullptr, image, nullptr, orDefault(o.filter), o.colorKey); failed(r))
+            return r;
+    if (texture->levelCount() > 1) {
         texture->generateMipLevels();
+        for (int level = 1; level < texture->levelCount(); ++level)
+            texture->surfaceLevel(level)->compressBlocks(texture->surfaceLevel(level)->bounds());
+    }
     out = std::move(texture);
     return D3D_OK;
 }
@@ -207,7 +239,12 @@ HResult loadSurfaceFromFileInMemory(Surface& dst, const Rect* dstRect, const voi
 {
     if (!data || size == 0)
         return D3DERR_INVALIDCALL;
-    auto image = imaging::decodeImage(static_cast<const uint8_t*>(data), size);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (imaging::detectFormat(bytes, size) == imaging::FileFormat::Dds)
+        if (auto dds = imaging::readDdsLayout(bytes, size);
+            dds && loadDxt1Blocks(dst, dstRect, *dds, srcRect, colorKey))
+            return D3D_OK;
+    auto image = imaging::decodeImage(bytes, size);
     if (!image || !validImage(*image))
         return D3DXERR_INVALIDDATA;
     return loadSurfaceFromImage(dst, dstRect, *image, srcRect, filter, colorKey);
@@ -223,9 +260,13 @@ HResult createTextureFromFileInMemory(
     auto image = imaging::decodeImage(bytes, size);
     if (!image || !validImage(*image))
         return D3DXERR_INVALIDDATA;
+    const imaging::FileFormat format = imaging::detectFormat(bytes, size);
     if (info)
-        *info = {image->width, image->height, imaging::detectFormat(bytes, size)};
-    return textureFromImage(device, *image, options, out);
+        *info = {image->width, image->height, format};
+    std::optional<imaging::DdsLayout> dds;
+    if (format == imaging::FileFormat::Dds)
+        dds = imaging::readDdsLayout(bytes, size);
+    return textureFromImage(device, *image, dds ? &*dds : nullptr, options, out);
 }
 
 HResult createTextureFromFile(
@@ -274,9 +315,18 @@ HResult saveSurfaceToFile(const std::string& path, const Surface& surface, const
 HResult saveSurfaceToMemory(
     imaging::FileFormat format, const Surface& surface, std::vector<uint8_t>& out, const Rect* rect)
 {
+    if (format == imaging::FileFormat::Dds && surface.format() == Format::DXT1 && (!rect || *rect == surface.bounds()))
+        return imaging::encodeDdsDxt1(surface.width(), surface.height(), surface.dxt1Blocks(), out) ? D3D_OK : E_FAIL;
     imaging::Image image = surfaceToImage(surface, rect);
     if (image.pixels.empty())
         return D3DERR_INVALIDCALL;
+    if (format == imaging::FileFormat::Dds && surface.format() == Format::DXT1)
+        return imaging::encodeDdsDxt1(image.width, image.height,
+                   imaging::encodeDxt1(image.pixels.data(), image.width, image.height, image.width), out)
+            ? D3D_OK
+            : E_FAIL;
+    if (format == imaging::FileFormat::Dds)
+        return imaging::encodeDdsRgb32(image, hasAlpha(surface.format()), out) ? D3D_OK : E_FAIL;
     return imaging::encodeImage(image, format, out) ? D3D_OK : E_FAIL;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The D3DX helpers that move pictures between surfaces, decoded images and image files:
 // surface-to-surface loads with filtering and a colour key, loads from image files in memory,
-// textures made from files, and surfaces saved as BMP, PNG or JPEG.
+// textures made from files, and surfaces saved as BMP, PNG, JPEG or DDS. A DXT1 target holds
+// what its blocks hold: whatever is loaded into it goes through the block encoder, so what is
+// drawn is what a DDS file of it holds.
 #include <string>
 #include <vector>
 
@@ -24,7 +26,8 @@ HResult loadSurfaceFromSurface(
 HResult loadSurfaceFromImage(Surface& dst, const Rect* dstRect, const imaging::Image& image, const Rect* srcRect,
     ImageFilter filter, Color colorKey);
 // Decodes an image file held in memory (any format platform/imaging reads) into the surface.
-// D3DXERR_INVALIDDATA when it cannot be decoded.
+// D3DXERR_INVALIDDATA when it cannot be decoded. A DXT1 file loaded unscaled into a DXT1 target
+// on its block grid keeps its blocks as they are.
 HResult loadSurfaceFromFileInMemory(Surface& dst, const Rect* dstRect, const void* data, size_t size,
     const Rect* srcRect, ImageFilter filter, Color colorKey);
 
@@ -37,8 +40,8 @@ struct TextureLoadOptions {
     int height = kSizeFromFile;
     int mipLevels = 1; // 0: the full chain
     uint32_t usage = UsageNone;
-    // Unknown: the file's own; that is A8R8G8B8 when the picture has transparent pixels or a
-    // colour key is given, else X8R8G8B8.
+    // Unknown: the file's own; that is DXT1 for a DXT1 DDS file, else A8R8G8B8 when the picture
+    // has transparent pixels or a colour key is given, else X8R8G8B8.
     Format format = Format::Unknown;
     Pool pool = Pool::Managed;
     ImageFilter filter = ImageFilter::Default;
@@ -61,6 +64,8 @@ imaging::Image surfaceToImage(const Surface& surface, const Rect* rect = nullptr
 // Saves by the path's ending (.bmp, .png, .jpg, .jpeg; case ignored); E_FAIL when it cannot
 // be written, D3DERR_INVALIDCALL for another ending.
 HResult saveSurfaceToFile(const std::string& path, const Surface& surface, const Rect* rect = nullptr);
+// Dds: the blocks of a DXT1 surface as they are (encoded afresh for a rectangle), 32-bit RGB
+// for other formats, with alpha where the format has it.
 HResult saveSurfaceToMemory(
     imaging::FileFormat format, const Surface& surface, std::vector<uint8_t>& out, const Rect* rect = nullptr);
 

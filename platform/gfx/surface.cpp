@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/imaging/dxt1.h"
+
 namespace gfx {
 
 void Surface::FreeMemory::operator()(void* p) const { std::free(p); }
@@ -102,6 +104,58 @@ void Surface::fillDepth(const Rect& rect, uint16_t value)
     }
 }
 
+size_t Surface::blockOffset(int bx, int by) const { return (static_cast<size_t>(by) * ((width_ + 3) / 4) + bx) * 8; }
+
+uint8_t* Surface::keptBlock(int bx, int by)
+{
+    if (blocks_.empty())
+        blocks_.resize(blockOffset(0, (height_ + 3) / 4));
+    return &blocks_[blockOffset(bx, by)];
+}
+
+void Surface::compressBlocks(const Rect& rect)
+{
+    Rect r = rect;
+    if (format_ != Format::DXT1 || !clipToSurface(r, *this))
+        return;
+    uint32_t texels[16];
+    for (int by = r.top / 4; by * 4 < r.bottom; ++by)
+        for (int bx = r.left / 4; bx * 4 < r.right; ++bx) {
+            uint8_t* block = keptBlock(bx, by);
+            imaging::gatherBlock(pixels(), width_, height_, width_, bx, by, texels);
+            imaging::encodeDxt1Block(texels, block);
+            imaging::decodeDxt1Block(block, texels);
+            for (int y = by * 4; y < std::min(by * 4 + 4, height_); ++y)
+                for (int x = bx * 4; x < std::min(bx * 4 + 4, width_); ++x)
+                    row(y)[x] = encode(texels[(y - by * 4) * 4 + x - bx * 4]);
+        }
+}
+
+std::vector<uint8_t> Surface::dxt1Blocks() const
+{
+    std::vector<uint8_t> out(blockOffset(0, (height_ + 3) / 4));
+    if (format_ != Format::DXT1)
+        return out;
+    uint32_t texels[16];
+    for (int by = 0; by * 4 < height_; ++by)
+        for (int bx = 0; bx * 4 < width_; ++bx) {
+            uint8_t* block = &out[blockOffset(bx, by)];
+            if (!blocks_.empty()) {
+                std::memcpy(block, &blocks_[blockOffset(bx, by)], 8);
+                imaging::decodeDxt1Block(block, texels);
+                bool same = true;
+                for (int y = by * 4; y < std::min(by * 4 + 4, height_) && same; ++y)
+                    for (int x = bx * 4; x < std::min(bx * 4 + 4, width_) && same; ++x)
+                        same = row(y)[x] == encode(texels[(y - by * 4) * 4 + x - bx * 4]);
+                if (same)
+                    continue;
+            }
+            imaging::gatherBlock(pixels(), width_, height_, width_, bx, by, texels);
+            imaging::encodeDxt1Block(texels, block);
+        }
+    return out;
+}
+
 namespace {
 
 uint32_t expand565(uint16_t v)
@@ -119,32 +173,6 @@ uint32_t expand1555(uint16_t v, bool useAlpha)
 
 uint16_t readLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-// One 8-byte DXT1 block into 4 x 4 pixels: two 5:6:5 end colours and 2-bit indices; when the
-// first colour is not greater than the second, index 3 is transparent black.
-void decodeDxt1Block(const uint8_t* block, uint32_t out[16])
-{
-    uint16_t c0 = readLe16(block), c1 = readLe16(block + 2);
-    uint32_t e0 = expand565(c0), e1 = expand565(c1);
-    uint32_t palette[4] = {e0, e1, 0, 0};
-    auto mix = [&](int w0, int w1, int div) {
-        unsigned r = (redOf(e0) * w0 + redOf(e1) * w1) / div;
-        unsigned g = (greenOf(e0) * w0 + greenOf(e1) * w1) / div;
-        unsigned b = (blueOf(e0) * w0 + blueOf(e1) * w1) / div;
-        return makeArgb(255, r, g, b);
-    };
-    if (c0 > c1) {
-        palette[2] = mix(2, 1, 3);
-        palette[3] = mix(1, 2, 3);
-    } else {
-        palette[2] = mix(1, 1, 2);
-        palette[3] = 0;
-    }
-    uint32_t indices =
-        static_cast<uint32_t>(block[4]) | block[5] << 8 | block[6] << 16 | static_cast<uint32_t>(block[7]) << 24;
-    for (int i = 0; i < 16; ++i)
-        out[i] = palette[(indices >> (2 * i)) & 3];
-}
-
 } // namespace
 
 HResult Surface::uploadPixels(SourceFormat layout, const void* data, int sourcePitch, const Rect* rect)
@@ -154,11 +182,15 @@ HResult Surface::uploadPixels(SourceFormat layout, const void* data, int sourceP
         return D3DERR_INVALIDCALL;
     const uint8_t* src = static_cast<const uint8_t*>(data);
     if (layout == SourceFormat::DXT1) {
+        // Blocks on the surface's own grid are kept, so that a file of the surface holds them as they came.
+        const bool onGrid = format_ == Format::DXT1 && r.left % 4 == 0 && r.top % 4 == 0;
         for (int by = 0; by < r.height(); by += 4) {
             const uint8_t* block = src + static_cast<size_t>(by / 4) * sourcePitch;
             for (int bx = 0; bx < r.width(); bx += 4, block += 8) {
+                if (onGrid)
+                    std::memcpy(keptBlock((r.left + bx) / 4, (r.top + by) / 4), block, 8);
                 uint32_t texels[16];
-                decodeDxt1Block(block, texels);
+                imaging::decodeDxt1Block(block, texels);
                 for (int j = 0; j < 4 && by + j < r.height(); ++j)
                     for (int i = 0; i < 4 && bx + i < r.width(); ++i)
                         row(r.top + by + j)[r.left + bx + i] = encode(texels[j * 4 + i]);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/result.h"
 #include "platform/gfx/types.h"
@@ -65,17 +66,30 @@ public:
     void fill(const Rect& rect, uint32_t argb);
     void fillDepth(const Rect& rect, uint16_t value);
 
+    // DXT1 surfaces: encodes the 4 x 4 blocks the rectangle touches from their pixels, keeps the
+    // blocks and puts their decoding back, so that what is drawn is what the blocks hold.
+    void compressBlocks(const Rect& rect);
+    // DXT1 surfaces: rows of (width + 3) / 4 blocks, top row first. Blocks kept by compressBlocks
+    // and DXT1 uploads come as they are while the pixels still decode from them; blocks whose
+    // pixels were written since (locks, fills, copies) are encoded afresh.
+    std::vector<uint8_t> dxt1Blocks() const;
+
 private:
     struct FreeMemory {
         void operator()(void* p) const;
     };
     Surface(int width, int height, Format format, Pool pool, uint32_t usage, void* memory);
+    // Bytes before the block at block column bx, row by, in rows of (width + 3) / 4 blocks.
+    size_t blockOffset(int bx, int by) const;
+    // The kept block there (the store taken on first use).
+    uint8_t* keptBlock(int bx, int by);
 
     int width_, height_;
     Format format_;
     Pool pool_;
     uint32_t usage_;
     std::unique_ptr<void, FreeMemory> memory_;
+    std::vector<uint8_t> blocks_; // DXT1 only, taken when first kept
     bool locked_ = false;
     bool lockedForWriting_ = false;
     Rect lockedRect_;

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/imaging/bmp_codec.h"
-#include "platform/imaging/dds_reader.h"
+#include "platform/imaging/dds_codec.h"
 #include "platform/imaging/gif_reader.h"
 #include "platform/imaging/image_limits.h"
 #include "platform/imaging/jpeg_codec.h"

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the DDS decoder.
-#include "platform/imaging/dds_reader.h"
+#include "platform/imaging/dds_codec.h"
 
 #include "tests/fuzz/imaging_fuzz_checks.h"
 

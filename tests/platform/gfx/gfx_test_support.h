@@ -5,6 +5,8 @@
 
 #include "platform/gfx/device.h"
 
+#include "tests/platform/imaging/dxt1_checks.h"
+
 namespace gfx::test {
 
 // Opaque colours as the device stores them (A8R8G8B8).
@@ -75,5 +77,7 @@ inline std::vector<uint32_t> pixelsOf(const Surface& s, const Rect& r)
             out.push_back(s.row(y)[x]);
     return out;
 }
+
+using imaging::testing::dxt1RoundTrip;
 
 } // namespace gfx::test

@@ -4,9 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
+#include "platform/imaging/dds_codec.h"
+
 #include "tests/platform/gfx/gfx_test_support.h"
+#include "tests/platform/imaging/fixture_files.h"
+#include "tests/platform/imaging/photo_like.h"
 
 namespace gfx {
 namespace {
@@ -36,7 +41,8 @@ TEST(ImageIo, LoadSurfaceFromSurfaceFiltersAndColourKey)
         {"key becomes transparent black", Format::A8R8G8B8, 2, 2, ImageFilter::None, Key, {0, R, G, B}},
         {"key is lost on a target without alpha", Format::X8R8G8B8, 2, 2, ImageFilter::None, Key,
             {0xFF000000, R, G, B}},
-        {"DXT1 target keeps the key", Format::DXT1, 2, 2, ImageFilter::Point, Key, {0, R, G, B}},
+        {"DXT1 target keeps the key through its blocks", Format::DXT1, 2, 2, ImageFilter::Point, Key,
+            test::dxt1RoundTrip(2, 2, {0, R, G, B})},
         {"none leaves uncovered pixels transparent", Format::A8R8G8B8, 3, 1, ImageFilter::None, 0, {Key, R, 0}},
         {"point enlarges", Format::A8R8G8B8, 4, 2, ImageFilter::Point, 0, {Key, Key, R, R, G, G, B, B}},
         {"box shrinks to the average", Format::A8R8G8B8, 1, 1, ImageFilter::Box, 0, {0xFF505050}},
@@ -96,7 +102,14 @@ TEST(ImageIo, TextureFromFileInMemoryWithKeyAndPowerOfTwoRounding)
     EXPECT_EQ(map->width(), 4);
     EXPECT_EQ(map->height(), 2);
     EXPECT_EQ(map->levelCount(), 3);
-    EXPECT_EQ(map->surfaceLevel(0)->row(0)[0], Key) << "stretched to fill: the corner keeps its colour";
+    TexturePtr plain;
+    mapOptions.format = Format::A8R8G8B8;
+    mapOptions.mipLevels = 1;
+    ASSERT_EQ(createTextureFromFileInMemory(*f.device, bmp.data(), bmp.size(), mapOptions, plain), D3D_OK);
+    EXPECT_EQ(plain->surfaceLevel(0)->row(0)[0], Key) << "stretched to fill: the corner keeps its colour";
+    EXPECT_EQ(test::pixelsOf(*map->surfaceLevel(0), {0, 0, 4, 2}),
+        test::dxt1RoundTrip(4, 2, test::pixelsOf(*plain->surfaceLevel(0), {0, 0, 4, 2})))
+        << "a DXT1 texture holds the same picture through its blocks";
 
     TexturePtr none;
     const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -153,6 +166,106 @@ TEST_F(SaveTest, SavesByTheFileNameEnding)
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width, 2);
     EXPECT_EQ(decoded->height, 1);
+}
+
+std::vector<uint32_t> decodedFile(const std::vector<uint8_t>& file)
+{
+    auto image = imaging::decodeImage(file.data(), file.size());
+    return image ? image->pixels : std::vector<uint32_t>{};
+}
+
+TEST(ImageIo, Dxt1TargetsShowWhatTheirDdsFileHolds)
+{
+    // Ten by six: the right and bottom blocks are partly outside.
+    const imaging::Image picture = imaging::testing::photoLike(10, 6);
+    const auto expected = test::dxt1RoundTrip(10, 6, picture.pixels);
+    auto source = surfaceWith(10, 6, picture.pixels);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(imaging::encodeImage(picture, imaging::FileFormat::Png, png));
+    struct Case {
+        const char* name;
+        std::function<HResult(Surface&)> load;
+    } cases[] = {
+        {"from a surface",
+            [&](Surface& dst) { return loadSurfaceFromSurface(dst, nullptr, *source, nullptr, ImageFilter::None, 0); }},
+        {"from an image",
+            [&](Surface& dst) { return loadSurfaceFromImage(dst, nullptr, picture, nullptr, ImageFilter::Box, 0); }},
+        {"from a PNG file", [&](Surface& dst) {
+             return loadSurfaceFromFileInMemory(dst, nullptr, png.data(), png.size(), nullptr, ImageFilter::Point, 0);
+         }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dst = Surface::create(10, 6, Format::DXT1, Pool::SystemMem, UsageNone);
+        ASSERT_EQ(c.load(*dst), D3D_OK);
+        EXPECT_EQ(test::pixelsOf(*dst, dst->bounds()), expected);
+        std::vector<uint8_t> dds;
+        ASSERT_EQ(saveSurfaceToMemory(imaging::FileFormat::Dds, *dst, dds), D3D_OK);
+        EXPECT_EQ(std::string(dds.begin() + 84, dds.begin() + 88), "DXT1");
+        EXPECT_EQ(decodedFile(dds), expected);
+    }
+}
+
+TEST(ImageIo, Dxt1FilesOfAnotherWriterKeepTheirBlocks)
+{
+    test::DeviceFixture f(4, 4);
+    for (const char* name : {"blocks-dxt1-16x16.dds", "rgb-dxt1-5x3.dds"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> file = imaging::testing::readFixture(name);
+        const auto layout = imaging::readDdsLayout(file.data(), file.size());
+        ASSERT_TRUE(layout);
+        const std::vector<uint32_t> pixels = decodedFile(file); // checked against another decoder in the imaging tests
+        const size_t blockBytes = static_cast<size_t>((layout->width + 3) / 4) * ((layout->height + 3) / 4) * 8;
+
+        auto dxt1 = Surface::create(layout->width, layout->height, Format::DXT1, Pool::SystemMem, UsageNone);
+        ASSERT_EQ(loadSurfaceFromFileInMemory(*dxt1, nullptr, file.data(), file.size(), nullptr, ImageFilter::None, 0),
+            D3D_OK);
+        EXPECT_EQ(test::pixelsOf(*dxt1, dxt1->bounds()), pixels);
+        std::vector<uint8_t> saved;
+        ASSERT_EQ(saveSurfaceToMemory(imaging::FileFormat::Dds, *dxt1, saved), D3D_OK);
+        ASSERT_EQ(saved.size(), 128 + blockBytes);
+        EXPECT_TRUE(std::equal(saved.begin() + 128, saved.end(), layout->data)) << "the blocks as they came";
+
+        auto plain = Surface::create(layout->width, layout->height, Format::X8R8G8B8, Pool::SystemMem, UsageNone);
+        ASSERT_EQ(loadSurfaceFromFileInMemory(*plain, nullptr, file.data(), file.size(), nullptr, ImageFilter::None, 0),
+            D3D_OK);
+        EXPECT_EQ(test::pixelsOf(*plain, plain->bounds()), pixels) << "opaque files: the same pixels in 32 bits";
+
+        TexturePtr texture;
+        ImageInfo info;
+        ASSERT_EQ(createTextureFromFileInMemory(*f.device, file.data(), file.size(), {}, texture, &info), D3D_OK);
+        EXPECT_EQ(info.format, imaging::FileFormat::Dds);
+        EXPECT_EQ(texture->format(), Format::DXT1) << "the file's own format";
+        EXPECT_EQ(test::pixelsOf(*texture->surfaceLevel(0), dxt1->bounds()), pixels);
+    }
+}
+
+TEST(ImageIo, SavesDdsFilesOf32BitSurfacesAndLoadsThemBack)
+{
+    const std::vector<uint32_t> pixels{0x80FF0000, 0x00123456, 0xFF00FF00, 0x40FFFFFF};
+    for (Format format : {Format::A8R8G8B8, Format::X8R8G8B8}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        auto s = surfaceWith(2, 2, pixels, format);
+        std::vector<uint8_t> dds;
+        ASSERT_EQ(saveSurfaceToMemory(imaging::FileFormat::Dds, *s, dds), D3D_OK);
+        auto back = surfaceWith(2, 2, std::vector<uint32_t>(4, 0), Format::A8R8G8B8);
+        ASSERT_EQ(
+            loadSurfaceFromFileInMemory(*back, nullptr, dds.data(), dds.size(), nullptr, ImageFilter::None, 0), D3D_OK);
+        std::vector<uint32_t> expected = test::pixelsOf(*s, s->bounds());
+        for (uint32_t& p : expected)
+            p |= s->alphaFill();
+        EXPECT_EQ(test::pixelsOf(*back, back->bounds()), expected);
+    }
+}
+
+TEST(ImageIo, SavesARectangleOfADxt1SurfaceAsItsOwnBlocks)
+{
+    const imaging::Image picture = imaging::testing::photoLike(8, 8);
+    auto s = Surface::create(8, 8, Format::DXT1, Pool::SystemMem, UsageNone);
+    ASSERT_EQ(loadSurfaceFromImage(*s, nullptr, picture, nullptr, ImageFilter::None, 0), D3D_OK);
+    Rect inner{2, 1, 7, 6};
+    std::vector<uint8_t> dds;
+    ASSERT_EQ(saveSurfaceToMemory(imaging::FileFormat::Dds, *s, dds, &inner), D3D_OK);
+    EXPECT_EQ(decodedFile(dds), test::dxt1RoundTrip(5, 5, test::pixelsOf(*s, inner)));
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // Surfaces and textures: formats and alpha, locking, uploads of 16-bit and DXT1 data, mip chains.
 #include "platform/gfx/surface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
 #include "platform/gfx/texture.h"
+
+#include "tests/platform/gfx/gfx_test_support.h"
+#include "tests/platform/imaging/photo_like.h"
 
 namespace gfx {
 namespace {
@@ -96,6 +100,50 @@ TEST(Surface, UploadDecodesDxt1Blocks)
     EXPECT_EQ(s->row(0)[3], 0xFF5500AAu);
     EXPECT_EQ(s->row(3)[3], 0xFF5500AAu);
     EXPECT_EQ(s->row(2)[5], 0x00000000u);
+}
+
+TEST(Surface, Dxt1BlocksComeAsUploadedUntilTheirPixelsChange)
+{
+    // Blocks our encoder would not write: four colours with the indices in a rotating pattern,
+    // and a three-colour block whose ends are equal.
+    const uint8_t uploaded[24] = {0x00, 0xF8, 0x1F, 0x00, 0x1B, 0x6C, 0xB1, 0xC6, // red over blue
+        0x10, 0x84, 0x10, 0x84, 0x00, 0x00, 0x00, 0x00,                           // one grey, three-colour
+        0xE0, 0x07, 0x00, 0x00, 0x55, 0xAA, 0x55, 0xAA};                          // green and black
+    auto s = Surface::create(12, 4, Format::DXT1, Pool::Managed, UsageNone);
+    ASSERT_EQ(s->uploadPixels(SourceFormat::DXT1, uploaded, 24), D3D_OK);
+    EXPECT_EQ(s->dxt1Blocks(), std::vector<uint8_t>(uploaded, uploaded + 24));
+
+    s->fill({4, 0, 8, 4}, 0xFF0000FF);
+    LockedRect locked;
+    ASSERT_EQ(s->lockRect(locked, nullptr), D3D_OK);
+    static_cast<uint32_t*>(locked.bits)[11] = 0xFFFFFFFF; // top right texel of the last block
+    ASSERT_EQ(s->unlockRect(), D3D_OK);
+    const std::vector<uint8_t> blocks = s->dxt1Blocks();
+    EXPECT_TRUE(std::equal(uploaded, uploaded + 8, blocks.begin())) << "untouched block";
+    uint32_t texels[16];
+    imaging::decodeDxt1Block(&blocks[8], texels);
+    EXPECT_EQ(std::vector<uint32_t>(texels, texels + 16), std::vector<uint32_t>(16, 0xFF0000FF)) << "filled block";
+    imaging::decodeDxt1Block(&blocks[16], texels);
+    EXPECT_EQ(std::vector<uint32_t>(texels, texels + 16), test::dxt1RoundTrip(4, 4, test::pixelsOf(*s, {8, 0, 12, 4})))
+        << "locked and written block: encoded afresh";
+}
+
+TEST(Surface, CompressBlocksReplacesWholeBlocksWithTheirDecoding)
+{
+    const imaging::Image picture = imaging::testing::photoLike(8, 6);
+    auto s = Surface::create(8, 6, Format::DXT1, Pool::Managed, UsageNone);
+    for (int y = 0; y < 6; ++y)
+        std::copy_n(&picture.pixels[static_cast<size_t>(y) * 8], 8, s->row(y));
+    s->compressBlocks({5, 5, 6, 6}); // one texel of the bottom right block
+    const auto trip = test::dxt1RoundTrip(8, 6, picture.pixels);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(s->row(y)[x], x >= 4 && y >= 4 ? trip[y * 8 + x] : picture.pixels[y * 8 + x]) << x << "," << y;
+
+    auto plain = Surface::create(4, 4, Format::X8R8G8B8, Pool::Managed, UsageNone);
+    plain->fill(plain->bounds(), 0xFF123456);
+    plain->compressBlocks(plain->bounds());
+    EXPECT_EQ(plain->row(3)[3], 0xFF123456u) << "only DXT1 surfaces have blocks";
 }
 
 TEST(Texture, FullChainHalvesDownToOnePixelAndAveragesBoxes)

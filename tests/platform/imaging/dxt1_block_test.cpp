@@ -2,7 +2,7 @@
 // multiples of four.
 #include <gtest/gtest.h>
 
-#include "platform/imaging/dds_reader.h"
+#include "platform/imaging/dds_codec.h"
 
 namespace imaging {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "platform/imaging/dds_reader.h"
+#include "platform/imaging/dds_codec.h"
 #include "platform/imaging/gif_reader.h"
 #include "platform/imaging/image.h"
 #include "platform/imaging/pcx_reader.h"

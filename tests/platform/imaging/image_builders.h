@@ -153,6 +153,28 @@ inline Bytes dds(uint32_t width, uint32_t height, const char* fourCc, size_t blo
     return b;
 }
 
+// An uncompressed DDS: the pixel format's flags, bit count and red, green, blue and alpha masks,
+// a pitch (0: none given), then `pixels`.
+inline Bytes rgbDds(uint32_t width, uint32_t height, uint32_t pitch, uint32_t formatFlags, uint32_t bits,
+    const uint32_t (&masks)[4], const Bytes& pixels)
+{
+    Bytes b{'D', 'D', 'S', ' '};
+    put32(b, 124);
+    put32(b, 0x1007 | (pitch ? 0x8 : 0));
+    put32(b, height);
+    put32(b, width);
+    put32(b, pitch);
+    b.resize(4 + 72, 0);
+    put32(b, 32);
+    put32(b, formatFlags);
+    put32(b, 0);
+    put32(b, bits);
+    for (uint32_t mask : masks)
+        put32(b, mask);
+    b.resize(4 + 124, 0);
+    return b + pixels;
+}
+
 inline Bytes pngChunk(const char* type, const Bytes& data, bool breakCrc = false);
 
 inline Bytes pngWithHeader(uint32_t width, uint32_t height, bool breakCrc = false)
