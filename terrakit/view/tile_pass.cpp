@@ -389,6 +389,7 @@ void drawTiles()
 {
     nextFrameStamp();
     paintState.viewComplete = true;
+    publishDownloadView({view.centerLon, view.centerLat, view.TileSet, paintState.exporting});
     {
         EngineGuard poolGuard(poolLock);
         EngineGuard queueGuard(requestQueueLock);

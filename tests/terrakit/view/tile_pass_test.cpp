@@ -15,9 +15,14 @@
 #include "terrakit/tiles/tile_requests.h"
 
 #include "tests/support/map_engine_fixture.h"
+#include "tests/support/pixel_probes.h"
 
 namespace terrakit {
 namespace {
+
+using testing_support::near;
+using testing_support::rgb;
+using testing_support::texturePixel;
 
 using Blob = std::vector<uint8_t>;
 
@@ -159,22 +164,6 @@ Blob behindStoreHeader(const Blob& payload)
     std::memcpy(blob.data(), header, sizeof header - 1);
     blob.insert(blob.end(), payload.begin(), payload.end());
     return blob;
-}
-
-uint32_t rgb(uint32_t pixel) { return pixel & 0x00FFFFFFu; }
-
-bool near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
-uint32_t texturePixel(const gfx::Texture* texture, int x, int y)
-{
-    imaging::Image image = gfx::surfaceToImage(*texture->surfaceLevel(0));
-    return image.pixels[static_cast<size_t>(y * image.width + x)];
 }
 
 struct Key {
