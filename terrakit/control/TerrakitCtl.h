@@ -97,6 +97,7 @@ public:
     int32_t m_startBoxDownload(int32_t active1, int32_t active2, int32_t active3, int16_t doElevation);
     int32_t m_getBatchProgress();
     void m_checkDownloads();
+    void m_setDownloading(com::Bool downloading);
     // Jobs and tools:
     int16_t m_makeGraph(int32_t pthresh, int32_t fthresh, int32_t cthresh, const char* filename,
         int16_t showConstruction, int16_t showReduction);

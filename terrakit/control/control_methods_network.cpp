@@ -4,7 +4,9 @@
 #include "terrakit/tiles/batch_download.h"
 #include "terrakit/tiles/foreground_download.h"
 #include "terrakit/tiles/http_client.h"
+#include "terrakit/tiles/tile_fetch.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/tile_pass.h"
 
 namespace terrakit {
 namespace {
@@ -46,6 +48,14 @@ int32_t CTerrakitCtrl::m_startBoxDownload(int32_t active1, int32_t active2, int3
 }
 
 int32_t CTerrakitCtrl::m_getBatchProgress() { return computeBatchProgress(); }
+
+// Switching downloading on forgets the failures that switched it off.
+void CTerrakitCtrl::m_setDownloading(com::Bool downloading)
+{
+    if (downloading)
+        tileFetchState().downloadFailures = 0;
+    toggleDownloading(static_cast<bool>(downloading));
+}
 
 // The host's 100 ms timer: repaints while tiles of the view are still arriving.
 void CTerrakitCtrl::m_checkDownloads() { pollRedraw(); }

@@ -52,7 +52,7 @@ const MethodRow kMethodRows[] = {
     {25, "showProfilePosition", "filename BSTR, track I4, dist R8", I2, "m_showProfilePosition", -1, LATER},
     {26, "newLayer", "filename BSTR", I2, "m_newLayer", -1, BODY(m_newLayer)},
     {27, "setShowWayPoints", "showWayPoints BOOL", I2, "setShowWayPoints", -1, LATER},
-    {28, "setDownloading", "downloading BOOL", Empty, "m_setDownloading", -1, LATER},
+    {28, "setDownloading", "downloading BOOL", Empty, "m_setDownloading", -1, BODY(m_setDownloading)},
     {29, "saveLayer", "filename BSTR, newname BSTR", I2, "m_saveLayer", -1, BODY(m_saveLayer)},
     {30, "mergeFunc", "typ I2, filename BSTR", I2, "m_mergeFunc", -1, LATER},
     {31, "setZoomLimit", "zoomLimit R8, zoomAmount R8", Empty, nullptr, -1, LATER},

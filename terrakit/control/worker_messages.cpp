@@ -11,6 +11,7 @@
 #include "terrakit/tiles/tile_requests.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/tile_pass.h"
 
 namespace terrakit {
 namespace {
@@ -49,6 +50,7 @@ void onManagerDone()
 void onDownloadFailed()
 {
     raise(EventId::disableInternet);
+    toggleDownloading(false);
     regenerateTexture();
     if (batchHasTilesToQueue())
         raise(EventId::returnBatchStatus,

@@ -5,6 +5,7 @@
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/tiles/download_threads.h"
 
 #include "tests/support/control_host.h"
 
@@ -95,12 +96,23 @@ TEST_F(WorkerMessages, ManagerDoneHidesAllButTheNewestLayer)
     EXPECT_EQ(layers[2].enabled, 1);
 }
 
-TEST_F(WorkerMessages, DownloadFailureTellsTheHostToReleaseItsSwitch)
+TEST_F(WorkerMessages, DownloadFailureSwitchesDownloadingOffAndTellsTheHost)
 {
+    downloadState().downloadingEnabled = true;
     postToControl(WM_DOWNLOADFAILED);
     auto fired = pumped();
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].id, static_cast<int>(EventId::disableInternet));
+    EXPECT_FALSE(downloadState().downloadingEnabled.load());
+
+    // Failures that asked for the dialog get it, once.
+    downloadState().showDisableDialog = true;
+    postToControl(WM_DOWNLOADFAILED);
+    fired = pumped();
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_EQ(fired[1].id, static_cast<int>(EventId::openDLDisableDialog));
+    EXPECT_FALSE(downloadState().showDisableDialog.load());
+    downloadState().downloadingEnabled = true;
 }
 
 } // namespace
