@@ -112,13 +112,13 @@ protected:
     {
         return sink.pixel(column * kTilePixels + kTilePixels / 2, row * kTilePixels + kTilePixels / 2);
     }
-    static bool requestFailedOnce(int x, int y)
+    // The queue holds nothing but the request of (x, y), which has failed at least once: every
+    // other tile's thread is done with it.
+    static bool onlyRequestFailedOnce(int x, int y)
     {
         EngineGuard lock(requestQueueLock);
-        for (TileRequest* r = requestQueue; r; r = r->next)
-            if (r->x == x && r->y == y)
-                return r->retriesLeft < kTileRequestRetries;
-        return false;
+        const TileRequest* r = requestQueue;
+        return r && !r->next && r->x == x && r->y == y && r->retriesLeft < kTileRequestRetries;
     }
     template <typename Predicate>
     static bool waitFor(Predicate done)
@@ -184,7 +184,7 @@ TEST_F(MapTilesEndToEnd, FetchedTilesAreStoredAndDrawnWithPlaceholdersForTheRest
     };
     ASSERT_TRUE(waitFor([&] {
         return storedCount() == kColumns * kRows - 2 && isTileMissing(noDataX, noDataY, kTopo, kZone) &&
-            requestFailedOnce(failingX, failingY);
+            onlyRequestFailedOnce(failingX, failingY);
     })) << storedCount()
         << " tiles stored";
 
