@@ -10,9 +10,7 @@ void setTopDownCamera() { }
 void renderReliefTexture(int /*width*/, int /*height*/) { }
 void drawUserMaps() { }
 void drawOverlays() { }
-void drawLiveIcons() { }
 void drawPhotoLayer() { }
-void drawLogo() { }
 void Render3dScene() { }
 void regenerateTexture() { }
 void toggle3dView() { }
@@ -20,6 +18,5 @@ void scale3dCameraDistance(double /*factor*/) { }
 void update3dCamera() { }
 void release3dSceneObjects() { }
 gfx::TexturePtr reliefMapTexture() { return nullptr; }
-void drawRect(const gfx::Rect& /*rect*/, uint32_t /*colour*/) { }
 
 } // namespace terrakit
