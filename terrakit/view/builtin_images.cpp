@@ -120,7 +120,7 @@ imaging::Image deprecatedTile()
 {
     ImageCanvas canvas(kPlaceholderTileSize, kPlaceholderTileSize, 0xFFE6E6E6);
     for (int i = -kPlaceholderTileSize; i <= kPlaceholderTileSize; i += kPlaceholderPeriod)
-        canvas.line(i, kPlaceholderTileSize, i + kPlaceholderTileSize, 0, 6, 0xFFD4D4D4);
+        canvas.line(i - 8, kPlaceholderTileSize + 8, i + kPlaceholderTileSize + 8, -8, 6, 0xFFD4D4D4);
     const double c = kPlaceholderTileSize / 2.0;
     canvas.disc(c, c, 30, 0xFFBDBDBD);
     canvas.fillRect(c - 18, c - 5, c + 18, c + 5, 0xFFF4F4F4);
