@@ -47,10 +47,10 @@ constexpr int kPaletteSize = sizeof(kPalette) / sizeof(kPalette[0]);
 
 imaging::Image pointSprite()
 {
+    // Plain white: drawn in the colour it is given, it rounds the joints of thick lines without a
+    // seam and makes dots and discs of that colour.
     ImageCanvas canvas = ImageCanvas::keyed(21, 21, kSpriteColourKey);
-    canvas.disc(10.5, 10.5, 9.0, 0xFF606060);
-    canvas.disc(10.5, 10.5, 7.5, kWhite);
-    canvas.disc(8.5, 8.5, 2.5, 0x60FFFFFF);
+    canvas.disc(10.5, 10.5, 9.0, kWhite);
     return canvas.take();
 }
 
@@ -110,8 +110,8 @@ imaging::Image noDataTile()
     for (int y = kPlaceholderPeriod / 2; y < kPlaceholderTileSize; y += kPlaceholderPeriod) {
         const double phase = y / kPlaceholderPeriod;
         for (int x = -8; x < kPlaceholderTileSize + 8; x += 8)
-            canvas.line(x, y + 4 * std::sin(x * wave + phase), x + 8, y + 4 * std::sin((x + 8) * wave + phase), 3,
-                0x50A09C8C);
+            canvas.line(
+                x, y + 4 * std::sin(x * wave + phase), x + 8, y + 4 * std::sin((x + 8) * wave + phase), 3, 0x50A09C8C);
     }
     return canvas.take();
 }

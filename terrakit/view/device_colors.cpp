@@ -61,9 +61,6 @@ uint32_t shadeColor(double value)
     return place(mix(0), mix(8), mix(16));
 }
 
-uint32_t swapRedBlue(uint32_t colour)
-{
-    return (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-}
+uint32_t swapRedBlue(uint32_t colour) { return (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF); }
 
 } // namespace terrakit

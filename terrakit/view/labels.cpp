@@ -43,8 +43,8 @@ int widestLine(gfx::Font& font, const std::string& text)
 
 void drawBar(int left, int right, int y, float width, uint32_t colour)
 {
-    const gfx::Vec2 points[2] = {{static_cast<float>(left), static_cast<float>(y)},
-        {static_cast<float>(right), static_cast<float>(y)}};
+    const gfx::Vec2 points[2] = {
+        {static_cast<float>(left), static_cast<float>(y)}, {static_cast<float>(right), static_cast<float>(y)}};
     dx.lineDrawer->setWidth(width);
     dx.lineDrawer->draw(points, 2, colour);
 }
@@ -53,8 +53,8 @@ constexpr uint32_t kTextFormat = gfx::TextLeft | gfx::TextTop | gfx::TextNoClip;
 
 } // namespace
 
-int drawLabel(int slot, uint32_t shadowColour, const std::string& text, int x, int y, LabelStyle style,
-    uint32_t textColour)
+int drawLabel(
+    int slot, uint32_t shadowColour, const std::string& text, int x, int y, LabelStyle style, uint32_t textColour)
 {
     if (slot < 0 || slot >= kFontSlots || !dx.labelFonts[static_cast<size_t>(slot)])
         return 0;
@@ -76,10 +76,12 @@ int drawLabel(int slot, uint32_t shadowColour, const std::string& text, int x, i
         drawBar(rect.left - 3, rect.right + 3, middle, static_cast<float>(rect.height() + 1), 0xFFFFFFFFu);
         dx.lineDrawer->end();
     }
+    // Text is laid out in window pixels, whatever a symbol or icon left as the sprite transform.
+    dx.spriteBatch->setTransform(gfx::Matrix::identity());
     if (style.shadowed) {
-        dx.spriteBatch->setTransform(gfx::Matrix::identity());
         for (const auto& offset : kShadowOffsets) {
-            gfx::Rect moved{rect.left + offset[0], rect.top + offset[1], rect.right + offset[0], rect.bottom + offset[1]};
+            gfx::Rect moved{
+                rect.left + offset[0], rect.top + offset[1], rect.right + offset[0], rect.bottom + offset[1]};
             font.drawText(dx.spriteBatch.get(), text, moved, kTextFormat, shadow);
         }
     }

@@ -14,10 +14,11 @@ struct LabelStyle {
 
 // Colours are COLORREF values with alpha on top; alpha 0 means 0xAF. Returns the label's width
 // in pixels, or 0 when it lies wholly outside the window and is not drawn.
-int drawLabel(int slot, uint32_t shadowColour, const std::string& text, int x, int y, LabelStyle style,
-    uint32_t textColour);
+int drawLabel(
+    int slot, uint32_t shadowColour, const std::string& text, int x, int y, LabelStyle style, uint32_t textColour);
 // The waypoint's text chosen by waypointDisplayField, just right of and below its position.
-void drawWaypointLabel(int slot, LabelStyle style, uint32_t textColour, uint32_t shadowColour, const Waypoint& waypoint);
+void drawWaypointLabel(
+    int slot, LabelStyle style, uint32_t textColour, uint32_t shadowColour, const Waypoint& waypoint);
 // The text drawWaypointLabel shows for a waypoint.
 std::string waypointLabelText(const Waypoint& waypoint);
 

@@ -35,8 +35,8 @@ struct GridFrame {
 
 void line(double x1, double y1, double x2, double y2, uint32_t colour)
 {
-    const gfx::Vec2 points[2] = {{static_cast<float>(x1), static_cast<float>(y1)},
-        {static_cast<float>(x2), static_cast<float>(y2)}};
+    const gfx::Vec2 points[2] = {
+        {static_cast<float>(x1), static_cast<float>(y1)}, {static_cast<float>(x2), static_cast<float>(y2)}};
     dx.lineDrawer->draw(points, 2, colour);
 }
 

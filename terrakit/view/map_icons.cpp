@@ -16,11 +16,11 @@
 
 namespace terrakit {
 
-const std::array<int16_t, kSymbolRows> symbolCells = {0, 61, 12, 11, 16, 17, 54, 13, 110, 90, 27, 15, 113, 25, 109,
-    134, 141, 140, 18, 19, 36, 44, 11, 10, 9, 73, 31, 14, 70, 95, 24, 21, 67, 116, 26, 66, 88, -1, 25, 84, 153, 151,
-    134, 135, 117, 152, 130, 62, 78, 79, 80, 64, 63, 142, 131, 128, 136, 114, 116, 132, 34, 29, 115, 145, 45, 122, 154,
-    149, 69, 33, 147, 109, 139, 148, 24, 60, 21, 83, 72, 34, 45, 142, 154, 89, 86, 34, 155, 13, 141, 141, 149, 127, 72,
-    68, 76, 10};
+const std::array<int16_t, kSymbolRows> symbolCells = {0, 61, 12, 11, 16, 17, 54, 13, 110, 90, 27, 15, 113, 25, 109, 134,
+    141, 140, 18, 19, 36, 44, 11, 10, 9, 73, 31, 14, 70, 95, 24, 21, 67, 116, 26, 66, 88, -1, 25, 84, 153, 151, 134,
+    135, 117, 152, 130, 62, 78, 79, 80, 64, 63, 142, 131, 128, 136, 114, 116, 132, 34, 29, 115, 145, 45, 122, 154, 149,
+    69, 33, 147, 109, 139, 148, 24, 60, 21, 83, 72, 34, 45, 142, 154, 89, 86, 34, 155, 13, 141, 141, 149, 127, 72, 68,
+    76, 10};
 
 LiveIconState liveIcons;
 SimulationState simulation;
@@ -80,7 +80,8 @@ void drawSpriteIcon(int16_t cell, const TrackPoint& p, double scale, double angl
     const gfx::Vec2 scaling{sx, static_cast<float>(scale)};
     const gfx::Vec2 turnCentre{halfW, aboutCentre ? halfH : static_cast<float>(c.height)};
     const gfx::Vec2 translation{px - halfW, py - (standing ? static_cast<float>(c.height) : halfH)};
-    dx.spriteBatch->setTransform(gfx::Matrix::transformation2D(&scalingCentre, &scaling, &turnCentre, turn, &translation));
+    dx.spriteBatch->setTransform(
+        gfx::Matrix::transformation2D(&scalingCentre, &scaling, &turnCentre, turn, &translation));
     const gfx::Rect source{c.x, c.y, c.x + c.width, c.y + c.height};
     MW_DX_CHECK(dx.spriteBatch->draw(dx.spritesTexture, &source, nullptr, nullptr, 0xFFFFFFFFu));
 }
@@ -152,7 +153,8 @@ void drawLiveIcons()
     if (profileSettings.showProfileMarker && cell >= 0)
         drawProfileIcon();
     if (simulation.simRunning) {
-        const size_t count = std::min(simulation.agents.size(), static_cast<size_t>(std::max(0, simulation.simNumAgents)));
+        const size_t count =
+            std::min(simulation.agents.size(), static_cast<size_t>(std::max(0, simulation.simNumAgents)));
         for (size_t i = 0; i < count; ++i) {
             const SimulationAgent& agent = simulation.agents[i];
             if (agent.active)

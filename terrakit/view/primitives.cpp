@@ -19,7 +19,8 @@ constexpr float kPointSpriteCentre = 10.0f;
 // The point sprite's size at which it is drawn 1:1.
 constexpr float kDiscUnit = 15.0f;
 constexpr float kArrowCentre = 20.0f;
-constexpr float kArrowSizeUnit = 100.0f;
+// ArrowSize is the arrow's drawn size in pixels; the sprite is this many pixels wide.
+constexpr float kArrowSpriteSize = 41.0f;
 constexpr double kQuarterTurn = 1.570796325;
 // A little more than a full turn, so the last segment closes the circle.
 constexpr double kCircleEnd = 6.597344265394378;
@@ -30,8 +31,8 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 
 void drawLine(int x1, int y1, int x2, int y2, uint32_t colour)
 {
-    const gfx::Vec2 points[2] = {{static_cast<float>(x1), static_cast<float>(y1)},
-        {static_cast<float>(x2), static_cast<float>(y2)}};
+    const gfx::Vec2 points[2] = {
+        {static_cast<float>(x1), static_cast<float>(y1)}, {static_cast<float>(x2), static_cast<float>(y2)}};
     dx.lineDrawer->draw(points, 2, colour);
 }
 
@@ -47,7 +48,10 @@ void drawRect(uint32_t colour, int left, int top, int right, int bottom)
     drawDisc(colour, static_cast<float>(left), static_cast<float>(bottom), 6);
 }
 
-void drawRect(const gfx::Rect& rect, uint32_t colour) { drawRect(colour, rect.left, rect.top, rect.right, rect.bottom); }
+void drawRect(const gfx::Rect& rect, uint32_t colour)
+{
+    drawRect(colour, rect.left, rect.top, rect.right, rect.bottom);
+}
 
 void drawDisc(uint32_t colour, float x, float y, float size)
 {
@@ -74,7 +78,7 @@ void drawPointSymbol(float size, uint32_t colourref, const TrackPoint& point)
 
 void drawArrow(float x, float y, double angle, uint32_t colour)
 {
-    const float a = overlaySettings.ArrowSize / kArrowSizeUnit;
+    const float a = overlaySettings.ArrowSize / kArrowSpriteSize;
     const gfx::Vec2 scaling{a, a};
     const gfx::Vec2 turnCentre{kArrowCentre * a, kArrowCentre * a};
     const gfx::Vec2 translation{x - kArrowCentre * a, y - kArrowCentre * a};
@@ -89,7 +93,8 @@ void drawCircle(uint32_t colourref, int cx, int cy, double radius)
     const double step = std::max(10 / radius, 0.05);
     std::vector<gfx::Vec2> points;
     for (double t = 0; t <= kCircleEnd; t += step)
-        points.push_back({static_cast<float>(cx + radius * std::sin(t)), static_cast<float>(cy + radius * std::cos(t))});
+        points.push_back(
+            {static_cast<float>(cx + radius * std::sin(t)), static_cast<float>(cy + radius * std::cos(t))});
     if (points.size() >= 2)
         dx.lineDrawer->draw(points.data(), static_cast<int>(points.size()), colour);
 }

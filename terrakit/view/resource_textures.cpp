@@ -18,7 +18,9 @@ namespace {
 void bleedIntoTransparent(std::vector<uint32_t>& pixels, int width, int height)
 {
     const std::vector<uint32_t> source = pixels;
-    auto at = [&](int x, int y) { return source[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; };
+    auto at = [&](int x, int y) {
+        return source[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             if (at(x, y) >> 24)
@@ -51,7 +53,8 @@ void bleedTextureLevel(gfx::Texture& texture)
     const int width = level->width(), height = level->height();
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     auto row = [&](int y) {
-        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + static_cast<ptrdiff_t>(y) * locked.pitch);
+        return reinterpret_cast<uint32_t*>(
+            static_cast<uint8_t*>(locked.bits) + static_cast<ptrdiff_t>(y) * locked.pitch);
     };
     for (int y = 0; y < height; ++y)
         std::copy_n(row(y), width, pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width));

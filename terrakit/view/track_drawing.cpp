@@ -306,7 +306,8 @@ bool TrackPainter::placePlaybackMarker(TrackPoint& end, bool& stopAfter)
         g1 = g2 = 0;
     TrackPoint marker = interpolated(end, start, r, true);
     const std::vector<Layer>& list = playback.multiPlaySpotMode ? spotLayers : layers;
-    const Layer* layer = layerIndex_ < static_cast<int>(list.size()) ? &list[static_cast<size_t>(layerIndex_)] : nullptr;
+    const Layer* layer =
+        layerIndex_ < static_cast<int>(list.size()) ? &list[static_cast<size_t>(layerIndex_)] : nullptr;
     const Track* track = layer && trackIndex_ >= 0 && trackIndex_ < static_cast<int>(layer->tracks.size())
         ? &layer->tracks[static_cast<size_t>(trackIndex_)]
         : nullptr;
@@ -398,8 +399,8 @@ TrackPainter::Turn TrackPainter::segment()
 
     const int interval = overlaySettings.ArrowInterval;
     if (interval > 0 && !force_) {
-        arrowGap_ += pointDistance(points_[static_cast<size_t>(j_)], points_[static_cast<size_t>(arrowStart_)]) /
-            view.UTMzoom;
+        arrowGap_ +=
+            pointDistance(points_[static_cast<size_t>(j_)], points_[static_cast<size_t>(arrowStart_)]) / view.UTMzoom;
         arrowStart_ = j_;
         if (arrowGap_ > interval) {
             arrowPending_ = true;
@@ -443,9 +444,9 @@ TrackPainter::Turn TrackPainter::segment()
             segmentDrawn_ = true;
             markAndJoin(a, b, colour, segStart_ == count_ - 2);
             if (arrowPending_) {
-                const uint32_t arrowColour = withAlpha(
-                    toDeviceColor(static_cast<uint32_t>(defaultColors[kArrowSlot].load())),
-                    static_cast<uint32_t>(overlaySettings.ArrowAlpha));
+                const uint32_t arrowColour =
+                    withAlpha(toDeviceColor(static_cast<uint32_t>(defaultColors[kArrowSlot].load())),
+                        static_cast<uint32_t>(overlaySettings.ArrowAlpha));
                 drawArrow(static_cast<float>(a.x), static_cast<float>(a.y),
                     turnAngle(points_[static_cast<size_t>(previousSegStart_)], points_[static_cast<size_t>(j_)]),
                     arrowColour);
@@ -472,8 +473,8 @@ void TrackPainter::draw()
         look_.width *= static_cast<float>(overlaySettings.symbolScale);
     if (list_.selected && !haloGuard) {
         haloGuard = true;
-        TrackLook halo{static_cast<uint32_t>(defaultColors[kHaloSlot].load()), givenWidth + kHaloWidening, kHaloAlpha,
-            0, false};
+        TrackLook halo{
+            static_cast<uint32_t>(defaultColors[kHaloSlot].load()), givenWidth + kHaloWidening, kHaloAlpha, 0, false};
         drawTracks(halo, layerIndex_, trackIndex_, force_, list_);
         haloGuard = false;
     }

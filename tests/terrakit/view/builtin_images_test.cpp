@@ -76,7 +76,7 @@ TEST(BuiltinImages, SpriteRimsKeepTheirColourAtPartialAlpha)
     const imaging::Image& point = *builtinImage(PointSprite);
     for (uint32_t p : point.pixels)
         if (p != kSpriteColourKey && p >> 24 != 0xFF) {
-            EXPECT_EQ(p & 0xFFFFFF, 0x606060u);
+            EXPECT_EQ(p & 0xFFFFFF, 0xFFFFFFu);
         }
 }
 

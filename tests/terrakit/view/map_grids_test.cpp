@@ -27,8 +27,8 @@ TEST(MapGrids, LatLonSpacingBySettingAndZoom)
         int setting;
         double degreesPerPixel, spacing;
     };
-    const Case cases[] = {{1, 0.0001, 0.03125}, {1, 0.001, 0.125}, {0, 0.01, 1}, {2, 1, 1}, {3, 1, 0.5},
-        {4, 1, 0.25}, {5, 1, 1.0 / 60}, {6, 1, 1.0 / 120}};
+    const Case cases[] = {{1, 0.0001, 0.03125}, {1, 0.001, 0.125}, {0, 0.01, 1}, {2, 1, 1}, {3, 1, 0.5}, {4, 1, 0.25},
+        {5, 1, 1.0 / 60}, {6, 1, 1.0 / 120}};
     for (const Case& c : cases)
         EXPECT_EQ(latLonGridSpacing(c.setting, c.degreesPerPixel), c.spacing) << c.setting;
 }

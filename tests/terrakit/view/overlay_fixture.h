@@ -37,8 +37,8 @@ protected:
         viewGrid.viewLeftX = kViewLeftX;
         viewGrid.viewTopY = kViewTopY;
         lineClipRect = {0, height() - 1, width() - 1, 0};
-        const int32_t colours[] = {0x0000FF, 0x808080, 0x00FFFF, 0x00FF00, 0xFF8000, 0x0000FF, 0x00FFFF, 0x00FF00,
-            0xFFFF00, 0xFF0000};
+        const int32_t colours[] = {
+            0x0000FF, 0x808080, 0x00FFFF, 0x00FF00, 0xFF8000, 0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000};
         for (size_t i = 0; i < std::size(colours); ++i)
             defaultColors[i] = colours[i];
         defaultColors[15] = 0x000000;
@@ -85,6 +85,7 @@ protected:
         dx.d3dDevice->endScene();
         frame = gfx::surfaceToImage(*dx.backBuffer);
     }
+
 public:
     uint32_t at(int x, int y) const
     {

@@ -20,10 +20,7 @@ bool reddish(uint32_t pixel)
     return r > 180 && g < 120 && b < 120;
 }
 
-bool dark(uint32_t pixel)
-{
-    return ((pixel >> 16) & 0xFF) < 90 && ((pixel >> 8) & 0xFF) < 90 && (pixel & 0xFF) < 90;
-}
+bool dark(uint32_t pixel) { return ((pixel >> 16) & 0xFF) < 90 && ((pixel >> 8) & 0xFF) < 90 && (pixel & 0xFF) < 90; }
 
 // Starts of the runs of columns on row y where `hit` holds, from x0 to x1.
 template <typename Hit>
@@ -147,19 +144,23 @@ TEST_F(TrackDrawTest, ArrowsEveryHundredPixelsAfterHalfAnInterval)
         SCOPED_TRACE(c.name);
         overlaySettings.ArrowInterval = c.interval;
         draw(row(100, 20, 380, 10), {kRed, 3, 255, 0, false}, -1, -1, c.force);
-        std::vector<int> arrows;
-        bool inside = false;
-        for (int x = 0; x < width(); ++x) {
+        // The middle of each run of columns holding dark arrow pixels.
+        std::vector<double> arrows;
+        int start = -1;
+        for (int x = 0; x <= width(); ++x) {
             bool any = false;
-            for (int y = 85; y <= 115; ++y)
+            for (int y = 80; x < width() && y <= 120; ++y)
                 any = any || dark(at(x, y));
-            if (any && !inside)
-                arrows.push_back(x);
-            inside = any;
+            if (any && start < 0)
+                start = x;
+            if (!any && start >= 0) {
+                arrows.push_back((start + x - 1) / 2.0);
+                start = -1;
+            }
         }
         ASSERT_EQ(arrows.size(), c.near.size());
         for (size_t k = 0; k < arrows.size(); ++k)
-            EXPECT_NEAR(arrows[k], c.near[k], 8) << k;
+            EXPECT_NEAR(arrows[k], c.near[k], 4) << k;
     }
 }
 
