@@ -48,7 +48,7 @@ bool clipLine(int& x1, int& y1, int& x2, int& y2, ClipInset kind)
     const Insets in = insetsOf(kind);
     const double xmin = lineClipRect.left + in.left, xmax = lineClipRect.right + in.right;
     const double ymin = lineClipRect.top + in.top, ymax = lineClipRect.bottom + in.bottom;
-    const double dx = x2 - x1, dy = y2 - y1;
+    const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
     double t0 = 0, t1 = 1;
     if (!clipTest(-dx, x1 - xmin, t0, t1) || !clipTest(dx, xmax - x1, t0, t1) || !clipTest(-dy, y1 - ymin, t0, t1) ||
         !clipTest(dy, ymax - y1, t0, t1))

@@ -58,7 +58,7 @@ void drawSpriteIcon(int16_t cell, const TrackPoint& p, double scale, double angl
         return;
     scale = std::max(scale, kSmallestIconScale);
     const SheetCell& c = spriteCells[cell];
-    const int w = static_cast<int>(c.width * scale), h = static_cast<int>(c.height * scale);
+    const int w = pixelOf(c.width * scale), h = pixelOf(c.height * scale);
     int px = 0, py = 0;
     worldToScreen(px, py, p);
     if (px - w / 2 < 0 || py - h / 2 < 0 || px + w / 2 > windowWidth() || py + h / 2 > windowHeight())
@@ -93,7 +93,7 @@ void drawWaypointSymbol(int cell, bool highlighted, const TrackPoint& p)
     double t = overlaySettings.WaypointIconSize;
     if (highlighted)
         t *= 1.25;
-    const int w = static_cast<int>(21 * t), h = static_cast<int>(16 * t);
+    const int w = pixelOf(21 * t), h = pixelOf(16 * t);
     int px = 0, py = 0;
     worldToScreen(px, py, p);
     if (px + w / 2 < 0 || py + h / 2 < 0 || px - w / 2 > windowWidth() || py - h / 2 > windowHeight())

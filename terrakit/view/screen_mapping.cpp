@@ -14,13 +14,13 @@ int windowHeight() { return dx.viewRect.bottom; }
 void worldToScreen(int& x, int& y, TrackPoint p)
 {
     if (view.geographicTiles) {
-        x = static_cast<int>((p.lon - viewGrid.viewLeftLon) / viewGrid.viewDegPerPixel);
-        y = static_cast<int>((viewGrid.viewTopLat - p.lat) / viewGrid.viewDegPerPixel);
+        x = pixelOf((p.lon - viewGrid.viewLeftLon) / viewGrid.viewDegPerPixel);
+        y = pixelOf((viewGrid.viewTopLat - p.lat) / viewGrid.viewDegPerPixel);
         return;
     }
     const double easting = shiftEastingToZone(p.northing, p.easting, p.zone, view.UTMzone);
-    x = static_cast<int>((easting - viewGrid.viewLeftX) / viewGrid.viewMetersPerPixel);
-    y = static_cast<int>((viewGrid.viewTopY - p.northing) / viewGrid.viewMetersPerPixel);
+    x = pixelOf((easting - viewGrid.viewLeftX) / viewGrid.viewMetersPerPixel);
+    y = pixelOf((viewGrid.viewTopY - p.northing) / viewGrid.viewMetersPerPixel);
 }
 
 void computeViewLatLonBounds()

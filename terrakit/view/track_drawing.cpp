@@ -129,8 +129,8 @@ int wrappedZoneDifference(int zone, int viewZone)
 bool trackPixel(const TrackPoint& p, Pixel& out)
 {
     if (view.geographicTiles) {
-        out.x = static_cast<int>((p.lon - viewGrid.viewLeftLon) / viewGrid.viewDegPerPixel + 0.5);
-        out.y = static_cast<int>((viewGrid.viewTopLat - p.lat) / viewGrid.viewDegPerPixel + 0.5);
+        out.x = pixelOf((p.lon - viewGrid.viewLeftLon) / viewGrid.viewDegPerPixel + 0.5);
+        out.y = pixelOf((viewGrid.viewTopLat - p.lat) / viewGrid.viewDegPerPixel + 0.5);
         return true;
     }
     const int zoneDifference = wrappedZoneDifference(p.zone, view.UTMzone);
@@ -140,8 +140,8 @@ bool trackPixel(const TrackPoint& p, Pixel& out)
     if (zoneDifference != 0)
         easting = view.UTMzoom > kZoneWidthZoom ? p.easting + zoneDifference * utmZoneWidth(p.northing)
                                                 : eastingInZone(p.lat, p.lon, p.zone, view.UTMzone);
-    out.x = static_cast<int>((easting - viewGrid.viewLeftX) / viewGrid.viewMetersPerPixel + 0.5);
-    out.y = static_cast<int>((viewGrid.viewTopY - p.northing) / viewGrid.viewMetersPerPixel + 0.5);
+    out.x = pixelOf((easting - viewGrid.viewLeftX) / viewGrid.viewMetersPerPixel + 0.5);
+    out.y = pixelOf((viewGrid.viewTopY - p.northing) / viewGrid.viewMetersPerPixel + 0.5);
     return true;
 }
 
@@ -306,8 +306,9 @@ bool TrackPainter::placePlaybackMarker(TrackPoint& end, bool& stopAfter)
         g1 = g2 = 0;
     TrackPoint marker = interpolated(end, start, r, true);
     const std::vector<Layer>& list = playback.multiPlaySpotMode ? spotLayers : layers;
-    const Layer* layer =
-        layerIndex_ < static_cast<int>(list.size()) ? &list[static_cast<size_t>(layerIndex_)] : nullptr;
+    const Layer* layer = layerIndex_ >= 0 && layerIndex_ < static_cast<int>(list.size())
+        ? &list[static_cast<size_t>(layerIndex_)]
+        : nullptr;
     const Track* track = layer && trackIndex_ >= 0 && trackIndex_ < static_cast<int>(layer->tracks.size())
         ? &layer->tracks[static_cast<size_t>(trackIndex_)]
         : nullptr;
