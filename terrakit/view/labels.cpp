@@ -6,6 +6,7 @@
 #include "terrakit/view/device_colors.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/overlay_settings.h"
+#include "terrakit/view/primitives.h"
 #include "terrakit/view/screen_mapping.h"
 
 namespace terrakit {
@@ -43,10 +44,8 @@ int widestLine(gfx::Font& font, const std::string& text)
 
 void drawBar(int left, int right, int y, float width, uint32_t colour)
 {
-    const gfx::Vec2 points[2] = {
-        {static_cast<float>(left), static_cast<float>(y)}, {static_cast<float>(right), static_cast<float>(y)}};
     dx.lineDrawer->setWidth(width);
-    dx.lineDrawer->draw(points, 2, colour);
+    drawLine(left, y, right, y, colour);
 }
 
 constexpr uint32_t kTextFormat = gfx::TextLeft | gfx::TextTop | gfx::TextNoClip;

@@ -8,6 +8,7 @@
 #include "terrakit/view/device_colors.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/overlay_settings.h"
+#include "terrakit/view/primitives.h"
 #include "terrakit/view/screen_mapping.h"
 #include "terrakit/view/view_state.h"
 
@@ -35,9 +36,7 @@ struct GridFrame {
 
 void line(double x1, double y1, double x2, double y2, uint32_t colour)
 {
-    const gfx::Vec2 points[2] = {
-        {static_cast<float>(x1), static_cast<float>(y1)}, {static_cast<float>(x2), static_cast<float>(y2)}};
-    dx.lineDrawer->draw(points, 2, colour);
+    drawLine(pixelOf(x1), pixelOf(y1), pixelOf(x2), pixelOf(y2), colour);
 }
 
 int tickHalf(int index) { return index % 5 == 0 ? kMajorTick : kMinorTick; }

@@ -5,6 +5,7 @@
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/view/map_device.h"
+#include "terrakit/view/primitives.h"
 
 namespace terrakit {
 
@@ -66,11 +67,9 @@ ScaleBarLength milesLength(double nominal, double m, bool nautical)
 
 void drawBar(int left, int right, int y, float width, uint32_t colour)
 {
-    const gfx::Vec2 points[2] = {
-        {static_cast<float>(left), static_cast<float>(y)}, {static_cast<float>(right), static_cast<float>(y)}};
     dx.lineDrawer->setWidth(width);
     dx.lineDrawer->begin();
-    dx.lineDrawer->draw(points, 2, colour);
+    drawLine(left, y, right, y, colour);
     dx.lineDrawer->end();
 }
 
