@@ -38,7 +38,7 @@ SheetCell symbolCell(int cell) { return {24 * (cell % 6) + 2, 19 * (cell / 6) + 
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr uint32_t kInk = 0xFF202830u;
 // A muted palette: icon and symbol colours cycle through it.
 constexpr uint32_t kPalette[] = {
@@ -50,7 +50,7 @@ imaging::Image pointSprite()
     // Plain white: drawn in the colour it is given, it rounds the joints of thick lines without a
     // seam and makes dots and discs of that colour.
     ImageCanvas canvas = ImageCanvas::keyed(21, 21, kSpriteColourKey);
-    canvas.disc(10.5, 10.5, 9.0, kWhite);
+    canvas.disc(10.5, 10.5, 9.0, kOpaqueWhite);
     return canvas.take();
 }
 
@@ -61,7 +61,7 @@ imaging::Image arrowSprite()
     // less a quarter turn.
     const std::vector<CanvasPoint> outline = {{38, 20.5}, {8, 35}, {16, 20.5}, {8, 6}};
     canvas.polygon(outline, 0xFF505050);
-    canvas.polygon({{34, 20.5}, {10.5, 32}, {18, 20.5}, {10.5, 9}}, kWhite);
+    canvas.polygon({{34, 20.5}, {10.5, 32}, {18, 20.5}, {10.5, 9}}, kOpaqueWhite);
     return canvas.take();
 }
 
@@ -133,7 +133,7 @@ void roundIcon(ImageCanvas& canvas, const SheetCell& cell, uint32_t colour)
     double cx = cell.x + cell.width / 2.0, cy = cell.y + cell.height / 2.0;
     double r = std::min(cell.width, cell.height) / 2.0 - 2;
     canvas.disc(cx, cy + 1, r, 0x60000000);
-    canvas.disc(cx, cy, r, kWhite);
+    canvas.disc(cx, cy, r, kOpaqueWhite);
     canvas.disc(cx, cy, r - 3, colour);
 }
 
@@ -141,7 +141,7 @@ void roundIcon(ImageCanvas& canvas, const SheetCell& cell, uint32_t colour)
 void headingIcon(ImageCanvas& canvas, const SheetCell& cell, uint32_t colour)
 {
     double cx = cell.x + cell.width / 2.0, cy = cell.y + cell.height / 2.0, h = cell.height / 2.0 - 3;
-    canvas.polygon({{cx, cy - h}, {cx + h * 0.7, cy + h}, {cx, cy + h * 0.5}, {cx - h * 0.7, cy + h}}, kWhite);
+    canvas.polygon({{cx, cy - h}, {cx + h * 0.7, cy + h}, {cx, cy + h * 0.5}, {cx - h * 0.7, cy + h}}, kOpaqueWhite);
     canvas.polygon(
         {{cx, cy - h + 4}, {cx + h * 0.5, cy + h - 3}, {cx, cy + h * 0.3}, {cx - h * 0.5, cy + h - 3}}, colour);
 }
@@ -151,7 +151,7 @@ void cameraIcon(ImageCanvas& canvas, const SheetCell& cell, uint32_t body)
     double x = cell.x, y = cell.y;
     canvas.fillRect(x + 2, y + 6, x + 18, y + 17, body);
     canvas.fillRect(x + 6, y + 3, x + 12, y + 6, body);
-    canvas.disc(x + 10, y + 11.5, 4, kWhite);
+    canvas.disc(x + 10, y + 11.5, 4, kOpaqueWhite);
     canvas.disc(x + 10, y + 11.5, 2.4, kInk);
 }
 
@@ -236,12 +236,12 @@ void symbolGlyph(ImageCanvas& canvas, int cell)
     // Past the 32 shape and colour pairs, a white mark inside tells the symbols apart.
     const double my = cell % 4 == 2 ? cy + 1.5 : cy;
     switch (cell / 32) {
-    case 1: canvas.disc(cx, my, 1.8, kWhite); break;
-    case 2: canvas.fillRect(cx - 3, my - 1, cx + 3, my + 1, kWhite); break;
-    case 3: canvas.fillRect(cx - 1, my - 3, cx + 1, my + 3, kWhite); break;
+    case 1: canvas.disc(cx, my, 1.8, kOpaqueWhite); break;
+    case 2: canvas.fillRect(cx - 3, my - 1, cx + 3, my + 1, kOpaqueWhite); break;
+    case 3: canvas.fillRect(cx - 1, my - 3, cx + 1, my + 3, kOpaqueWhite); break;
     case 4:
-        canvas.fillRect(cx - 3, my - 0.8, cx + 3, my + 0.8, kWhite);
-        canvas.fillRect(cx - 0.8, my - 3, cx + 0.8, my + 3, kWhite);
+        canvas.fillRect(cx - 3, my - 0.8, cx + 3, my + 0.8, kOpaqueWhite);
+        canvas.fillRect(cx - 0.8, my - 3, cx + 0.8, my + 3, kOpaqueWhite);
         break;
     default: break;
     }

@@ -42,7 +42,7 @@ int widestLine(gfx::Font& font, const std::string& text)
     }
 }
 
-void drawBar(int left, int right, int y, float width, uint32_t colour)
+void drawBoxBar(int left, int right, int y, float width, uint32_t colour)
 {
     dx.lineDrawer->setWidth(width);
     drawLine(left, y, right, y, colour);
@@ -71,8 +71,8 @@ int drawLabel(
     if (style.boxed) {
         const int middle = (rect.top + rect.bottom) / 2;
         dx.lineDrawer->begin();
-        drawBar(rect.left - 4, rect.right + 4, middle, static_cast<float>(rect.height() + 2), 0xFF000000u);
-        drawBar(rect.left - 3, rect.right + 3, middle, static_cast<float>(rect.height() + 1), 0xFFFFFFFFu);
+        drawBoxBar(rect.left - 4, rect.right + 4, middle, static_cast<float>(rect.height() + 2), 0xFF000000u);
+        drawBoxBar(rect.left - 3, rect.right + 3, middle, static_cast<float>(rect.height() + 1), 0xFFFFFFFFu);
         dx.lineDrawer->end();
     }
     // Text is laid out in window pixels, whatever a symbol or icon left as the sprite transform.

@@ -22,7 +22,7 @@ constexpr double kNarrowestSpacingPixels = 12;
 constexpr int kMajorTick = 12, kMinorTick = 5;
 constexpr int kGridColourSlot = 1;
 
-struct Pixel {
+struct GridPixel {
     double x, y;
 };
 
@@ -31,7 +31,7 @@ struct GridFrame {
     int width, height;
     double ox, oy, unit, spacing;
     bool curved;
-    std::function<Pixel(double, double)> place;
+    std::function<GridPixel(double, double)> place;
 };
 
 void line(double x1, double y1, double x2, double y2, uint32_t colour)
@@ -47,7 +47,7 @@ void drawVerticalLines(const GridFrame& g, double firstX, double firstY, bool ti
     for (double e = firstX; e < g.ox + g.width * g.unit; e += g.spacing) {
         double x = std::trunc((e - g.ox) / g.unit);
         if (g.curved) {
-            Pixel low = g.place(e, bottom - 200 * g.unit), high = g.place(e, g.oy + 2000 * g.unit);
+            GridPixel low = g.place(e, bottom - 200 * g.unit), high = g.place(e, g.oy + 2000 * g.unit);
             if (low.y < g.height)
                 low.y = g.height;
             line(low.x, low.y, high.x, high.y, colour);
@@ -61,7 +61,7 @@ void drawVerticalLines(const GridFrame& g, double firstX, double firstY, bool ti
         for (double n = g.spacing + firstY; n > bottom; n -= g.spacing / 10, ++index) {
             double tx = x, ty = std::trunc((g.oy - n) / g.unit);
             if (g.curved) {
-                const Pixel p = g.place(e, n);
+                const GridPixel p = g.place(e, n);
                 tx = p.x;
                 ty = p.y;
             }
@@ -75,7 +75,7 @@ void drawHorizontalLines(const GridFrame& g, double firstX, double firstY, bool 
     for (double n = firstY; n > g.oy - g.height * g.unit; n -= g.spacing) {
         double y = std::trunc((g.oy - n) / g.unit);
         if (g.curved) {
-            Pixel right = g.place(g.ox + (g.width + 200) * g.unit, n), left = g.place(g.ox, n);
+            GridPixel right = g.place(g.ox + (g.width + 200) * g.unit, n), left = g.place(g.ox, n);
             if (right.x < g.width)
                 right.x = g.width;
             line(right.x, right.y, left.x, left.y, colour);
@@ -88,7 +88,7 @@ void drawHorizontalLines(const GridFrame& g, double firstX, double firstY, bool 
         for (double e = firstX - g.spacing;; e += g.spacing / 10, ++index) {
             double tx = std::trunc((e - g.ox) / g.unit), ty = y;
             if (g.curved) {
-                const Pixel p = g.place(e, n);
+                const GridPixel p = g.place(e, n);
                 tx = p.x;
                 ty = p.y;
             }
@@ -131,7 +131,7 @@ const Datum& shownDatum()
 }
 
 // Where an easting and northing of the display datum's UTM falls on a map laid out in degrees.
-Pixel placeDisplayUtm(double easting, double northing)
+GridPixel placeDisplayUtm(double easting, double northing)
 {
     const int ellipsoid = shownDatum().ellipsoid;
     double lat = 0, lon = 0, wgsLat = 0, wgsLon = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/view/builtin_images.h"
 #include "terrakit/view/device_colors.h"
@@ -27,8 +28,6 @@ SimulationState simulation;
 
 namespace {
 
-constexpr double kHalfTurn = 3.14159265;
-constexpr double kQuarterTurn = 1.570796325;
 constexpr double kSmallestIconScale = 0.25;
 // Cells that turn about their centre; the others turn about their foot.
 constexpr int kHeadingCell = 9, kSecondHeadingCell = 21;
@@ -69,9 +68,9 @@ void drawSpriteIcon(int16_t cell, const TrackPoint& p, double scale, double angl
     }
     float sx = static_cast<float>(scale);
     float turn = static_cast<float>(-angle);
-    if (std::fabs(angle) > kQuarterTurn) {
+    if (std::fabs(angle) > kPi / 2) {
         sx = -sx;
-        turn = static_cast<float>(kHalfTurn - angle);
+        turn = static_cast<float>(kPi - angle);
     }
     const float halfW = c.width / 2.0f, halfH = c.height / 2.0f;
     const bool aboutCentre = cell == kHeadingCell || cell == kSecondHeadingCell;

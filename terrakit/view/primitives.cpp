@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "terrakit/model/geodesy.h"
 #include "terrakit/view/device_colors.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/map_device.h"
@@ -15,13 +16,11 @@ namespace terrakit {
 
 namespace {
 
-constexpr float kPointSpriteCentre = 10.0f;
 // The point sprite's size at which it is drawn 1:1.
 constexpr float kDiscUnit = 15.0f;
 constexpr float kArrowCentre = 20.0f;
 // ArrowSize is the arrow's drawn size in pixels; the sprite is this many pixels wide.
 constexpr float kArrowSpriteSize = 41.0f;
-constexpr double kQuarterTurn = 1.570796325;
 // A little more than a full turn, so the last segment closes the circle.
 constexpr double kCircleEnd = 6.597344265394378;
 constexpr int kRangeRings = 100;
@@ -83,7 +82,7 @@ void drawArrow(float x, float y, double angle, uint32_t colour)
     const gfx::Vec2 turnCentre{kArrowCentre * a, kArrowCentre * a};
     const gfx::Vec2 translation{x - kArrowCentre * a, y - kArrowCentre * a};
     dx.spriteBatch->setTransform(gfx::Matrix::transformation2D(
-        nullptr, &scaling, &turnCentre, static_cast<float>(angle - kQuarterTurn), &translation));
+        nullptr, &scaling, &turnCentre, static_cast<float>(angle - kPi / 2), &translation));
     MW_DX_CHECK(dx.spriteBatch->draw(dx.arrowTexture, nullptr, nullptr, nullptr, colour));
 }
 

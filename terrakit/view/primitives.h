@@ -9,6 +9,9 @@
 
 namespace terrakit {
 
+// The centre of the 21 x 21 point sprite.
+inline constexpr float kPointSpriteCentre = 10.0f;
+
 void drawLine(int x1, int y1, int x2, int y2, uint32_t colour);
 // The four sides, then a disc of size 6 on each corner.
 void drawRect(uint32_t colour, int left, int top, int right, int bottom);

@@ -14,7 +14,7 @@ ScaleBarLabel scaleBarLabel;
 namespace {
 
 constexpr double kMetresPerMile = 1609.344;
-constexpr double kFeetPerMetre = 3.28084;
+constexpr double kFeetInAMetre = 3.28084;
 constexpr double kNauticalPerStatuteMile = 0.868976242;
 // Below this many miles the bar counts feet.
 constexpr double kFewestMiles = 0.85;
@@ -58,14 +58,14 @@ ScaleBarLength milesLength(double nominal, double m, bool nautical)
         const int n = std::max(1, roundDown(static_cast<int>(miles), 20, 20));
         return {format(nautical ? "%d nm." : "%d mi.", n), n * kMetresPerMile / perStatute / m};
     }
-    const double feet = nominal * kFeetPerMetre;
+    const double feet = nominal * kFeetInAMetre;
     const int n = roundDown(static_cast<int>(feet), 100, 100);
     if (feet < 1)
-        return {format("%.2f ft.", feet), feet / kFeetPerMetre / m};
-    return {format("%d ft.", n), n / kFeetPerMetre / m};
+        return {format("%.2f ft.", feet), feet / kFeetInAMetre / m};
+    return {format("%d ft.", n), n / kFeetInAMetre / m};
 }
 
-void drawBar(int left, int right, int y, float width, uint32_t colour)
+void drawScaleBarLine(int left, int right, int y, float width, uint32_t colour)
 {
     dx.lineDrawer->setWidth(width);
     dx.lineDrawer->begin();
@@ -93,8 +93,8 @@ void drawScaleBar(int width, int height, float metresPerPixel)
     if (height < kLowestWindow || !dx.lineDrawer)
         return;
     const int y = height - kBarRise;
-    drawBar(left, right, y, 8.0f, 0x89000000u);
-    drawBar(left + 2, right - 2, y, 3.0f, 0xDFFFFFFFu);
+    drawScaleBarLine(left, right, y, 8.0f, 0x89000000u);
+    drawScaleBarLine(left + 2, right - 2, y, 3.0f, 0xDFFFFFFFu);
 }
 
 } // namespace terrakit

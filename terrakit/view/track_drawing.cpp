@@ -8,6 +8,7 @@
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/model/track_analysis.h"
 #include "terrakit/view/clip_line.h"
 #include "terrakit/view/device_colors.h"
 #include "terrakit/view/map_device.h"
@@ -31,7 +32,6 @@ constexpr uint8_t kDotPattern = 3;
 constexpr int kHaloSlot = 2, kEditMarkSlot = 3, kArrowSlot = 15;
 constexpr float kHaloWidening = 5;
 constexpr uint8_t kHaloAlpha = 170;
-constexpr float kPointSpriteCentre = 10;
 // Deleted points carry negated coordinates.
 constexpr double kDeletedEasting = -2;
 // Above this zoom (metres per pixel) the easting of another zone is shifted by whole zone widths.
@@ -44,7 +44,7 @@ constexpr int32_t kHighlightSteps = 4;
 // Set while the halo of a selected track is drawn, so the halo gets no halo of its own.
 bool haloGuard = false;
 
-struct Pixel {
+struct TrackPixel {
     int x, y;
 };
 
@@ -96,13 +96,6 @@ double shadeValue(int type, const TrackPoint& a, const TrackPoint& b)
     }
 }
 
-// The rider moves between the two points (or they share a time).
-bool isMoving(const TrackPoint& a, const TrackPoint& b)
-{
-    const double dt = timeOf(b) - timeOf(a);
-    return dt == 0 || pointDistance(a, b) / std::fabs(dt) > displaySettings.minSpeed;
-}
-
 TrackPoint interpolated(TrackPoint end, const TrackPoint& start, double f, bool withElevation)
 {
     end.easting = start.easting + (end.easting - start.easting) * f;
@@ -126,7 +119,7 @@ int wrappedZoneDifference(int zone, int viewZone)
 }
 
 // The window pixel of a track point, rounded; false when the point lies too many zones away.
-bool trackPixel(const TrackPoint& p, Pixel& out)
+bool trackPixel(const TrackPoint& p, TrackPixel& out)
 {
     if (view.geographicTiles) {
         out.x = pixelOf((p.lon - viewGrid.viewLeftLon) / viewGrid.viewDegPerPixel + 0.5);
@@ -174,8 +167,8 @@ private:
     // False when the track ends before this segment (nothing more to draw).
     bool placePlaybackMarker(TrackPoint& end, bool& stopAfter);
     void recordReachedWaypoint(const TrackPoint& end);
-    void markAndJoin(Pixel a, Pixel b, uint32_t colour, bool lastSegment);
-    void drawDots(Pixel a, Pixel b, uint32_t colour);
+    void markAndJoin(TrackPixel a, TrackPixel b, uint32_t colour, bool lastSegment);
+    void drawDots(TrackPixel a, TrackPixel b, uint32_t colour);
     void sprite(double x, double y, uint32_t colour);
     void restoreSpriteTransform();
     void finishLine();
@@ -334,7 +327,7 @@ bool TrackPainter::placePlaybackMarker(TrackPoint& end, bool& stopAfter)
     return true;
 }
 
-void TrackPainter::drawDots(Pixel a, Pixel b, uint32_t colour)
+void TrackPainter::drawDots(TrackPixel a, TrackPixel b, uint32_t colour)
 {
     const double d = 1.9 * look_.width;
     double carried = std::hypot(a.x - lastDotX_, a.y - lastDotY_);
@@ -358,7 +351,7 @@ void TrackPainter::drawDots(Pixel a, Pixel b, uint32_t colour)
     }
 }
 
-void TrackPainter::markAndJoin(Pixel a, Pixel b, uint32_t colour, bool lastSegment)
+void TrackPainter::markAndJoin(TrackPixel a, TrackPixel b, uint32_t colour, bool lastSegment)
 {
     if (editing_) {
         const uint32_t mark = toDeviceColor(static_cast<uint32_t>(defaultColors[kEditMarkSlot].load())) | 0xFF000000u;
@@ -424,7 +417,7 @@ TrackPainter::Turn TrackPainter::segment()
     };
     if (!exact && outsideView(start, end))
         return skip();
-    Pixel a{}, b{};
+    TrackPixel a{}, b{};
     if (!trackPixel(start, a) || !trackPixel(end, b))
         return skip();
     if (!exact && a.x == b.x && a.y == b.y)
