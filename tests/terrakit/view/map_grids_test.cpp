@@ -98,5 +98,30 @@ TEST_F(GridDrawTest, LatLonLinesOnADegreeView)
     EXPECT_FALSE(inked(250, 250));
 }
 
+TEST_F(GridDrawTest, UtmLinesFollowTheirEastingOnADegreeView)
+{
+    displaySettings.datumIndex = kWgs84Datum;
+    view.geographicTiles = 1;
+    const TrackPoint corner = pixelPoint(0, 0);
+    viewGrid.viewLeftLon = corner.lon;
+    viewGrid.viewTopLat = corner.lat;
+    viewGrid.viewDegPerPixel = 1.0 / 111000; // about a metre per pixel north-south
+    GridResult result;
+    beginFrame();
+    drawUtmGrid(width(), height(), 1, result);
+    endFrame();
+    ASSERT_EQ(result.spacingX, 100);
+    // The line of easting firstX runs through the window position of that easting.
+    for (int row : {40, 150, 260}) {
+        TrackPoint p = pixelPoint(100, row);
+        int x = 0, y = 0;
+        worldToScreen(x, y, p);
+        bool near = false;
+        for (int dx = -2; dx <= 2; ++dx)
+            near = near || inked(x + dx, y);
+        EXPECT_TRUE(near) << row;
+    }
+}
+
 } // namespace
 } // namespace terrakit
