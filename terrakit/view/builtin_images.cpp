@@ -38,7 +38,7 @@ SheetCell symbolCell(int cell) { return {24 * (cell % 6) + 2, 19 * (cell / 6) + 
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr uint32_t kInk = 0xFF202830u;
 // A muted palette: icon and symbol colours cycle through it.
 constexpr uint32_t kPalette[] = {
@@ -47,30 +47,36 @@ constexpr int kPaletteSize = sizeof(kPalette) / sizeof(kPalette[0]);
 
 imaging::Image pointSprite()
 {
-    ImageCanvas canvas(21, 21, kSpriteColourKey);
-    canvas.disc(10.5, 10.5, 9.0, 0xFF606060);
-    canvas.disc(10.5, 10.5, 7.5, kWhite);
-    canvas.disc(8.5, 8.5, 2.5, 0x60FFFFFF);
+    // Plain white: drawn in the colour it is given, it rounds the joints of thick lines without a
+    // seam and makes dots and discs of that colour.
+    ImageCanvas canvas = ImageCanvas::keyed(21, 21, kSpriteColourKey);
+    canvas.disc(10.5, 10.5, 9.0, kOpaqueWhite);
     return canvas.take();
 }
 
 imaging::Image arrowSprite()
 {
-    ImageCanvas canvas(41, 41, kSpriteColourKey);
-    // Points to the top of the image: the overlay turns it by the track's heading.
-    const std::vector<CanvasPoint> outline = {{20.5, 3}, {35, 33}, {20.5, 25}, {6, 33}};
+    ImageCanvas canvas = ImageCanvas::keyed(41, 41, kSpriteColourKey);
+    // Points east, to the right of the image: the track renderer turns it by the step's bearing
+    // less a quarter turn.
+    const std::vector<CanvasPoint> outline = {{38, 20.5}, {8, 35}, {16, 20.5}, {8, 6}};
     canvas.polygon(outline, 0xFF505050);
-    canvas.polygon({{20.5, 7}, {32, 30.5}, {20.5, 23}, {9, 30.5}}, kWhite);
+    canvas.polygon({{34, 20.5}, {10.5, 32}, {18, 20.5}, {10.5, 9}}, kOpaqueWhite);
     return canvas.take();
 }
 
-// The plain ground of a placeholder tile: a pale sheet with a faint map grid.
+// Placeholder tiles lie side by side: every pattern on them repeats this many times across a
+// tile, so that neighbours join without a seam.
+constexpr int kPlaceholderPeriod = 32;
+
+// The plain ground of a placeholder tile: a pale sheet with a faint map grid, one-pixel lines
+// starting at the tile's own left and top edge.
 ImageCanvas placeholderGround(uint32_t paper, uint32_t gridInk)
 {
     ImageCanvas canvas(kPlaceholderTileSize, kPlaceholderTileSize, paper);
-    for (int i = 32; i < kPlaceholderTileSize; i += 32) {
-        canvas.line(i, 0, i, kPlaceholderTileSize, 1.0, gridInk);
-        canvas.line(0, i, kPlaceholderTileSize, i, 1.0, gridInk);
+    for (int i = 0; i < kPlaceholderTileSize; i += kPlaceholderPeriod) {
+        canvas.fillRect(i, 0, i + 1, kPlaceholderTileSize, gridInk);
+        canvas.fillRect(0, i, kPlaceholderTileSize, i + 1, gridInk);
     }
     return canvas;
 }
@@ -98,12 +104,14 @@ imaging::Image downloadFailedTile()
 imaging::Image noDataTile()
 {
     ImageCanvas canvas = placeholderGround(0xFFF1EEE4, 0xFFE4E0D2);
-    // Blurred scribbles: the server has nothing sharp to show here.
-    for (int row = 0; row < 6; ++row) {
-        double y = 48 + row * 32;
-        for (int x = 24; x < kPlaceholderTileSize - 24; x += 8)
+    // Blurred scribbles: the server has nothing sharp to show here. Whole waves per tile and
+    // strokes past both edges, so rows run on into the neighbouring tile.
+    const double wave = 2 * M_PI * 6 / kPlaceholderTileSize;
+    for (int y = kPlaceholderPeriod / 2; y < kPlaceholderTileSize; y += kPlaceholderPeriod) {
+        const double phase = y / kPlaceholderPeriod;
+        for (int x = -8; x < kPlaceholderTileSize + 8; x += 8)
             canvas.line(
-                x, y + 4 * std::sin(x * 0.15 + row), x + 8, y + 4 * std::sin((x + 8) * 0.15 + row), 3, 0x50A09C8C);
+                x, y + 4 * std::sin(x * wave + phase), x + 8, y + 4 * std::sin((x + 8) * wave + phase), 3, 0x50A09C8C);
     }
     return canvas.take();
 }
@@ -111,8 +119,8 @@ imaging::Image noDataTile()
 imaging::Image deprecatedTile()
 {
     ImageCanvas canvas(kPlaceholderTileSize, kPlaceholderTileSize, 0xFFE6E6E6);
-    for (int i = -kPlaceholderTileSize; i < kPlaceholderTileSize; i += 24)
-        canvas.line(i, kPlaceholderTileSize, i + kPlaceholderTileSize, 0, 6, 0xFFD4D4D4);
+    for (int i = -kPlaceholderTileSize; i <= kPlaceholderTileSize; i += kPlaceholderPeriod)
+        canvas.line(i - 8, kPlaceholderTileSize + 8, i + kPlaceholderTileSize + 8, -8, 6, 0xFFD4D4D4);
     const double c = kPlaceholderTileSize / 2.0;
     canvas.disc(c, c, 30, 0xFFBDBDBD);
     canvas.fillRect(c - 18, c - 5, c + 18, c + 5, 0xFFF4F4F4);
@@ -125,7 +133,7 @@ void roundIcon(ImageCanvas& canvas, const SheetCell& cell, uint32_t colour)
     double cx = cell.x + cell.width / 2.0, cy = cell.y + cell.height / 2.0;
     double r = std::min(cell.width, cell.height) / 2.0 - 2;
     canvas.disc(cx, cy + 1, r, 0x60000000);
-    canvas.disc(cx, cy, r, kWhite);
+    canvas.disc(cx, cy, r, kOpaqueWhite);
     canvas.disc(cx, cy, r - 3, colour);
 }
 
@@ -133,7 +141,7 @@ void roundIcon(ImageCanvas& canvas, const SheetCell& cell, uint32_t colour)
 void headingIcon(ImageCanvas& canvas, const SheetCell& cell, uint32_t colour)
 {
     double cx = cell.x + cell.width / 2.0, cy = cell.y + cell.height / 2.0, h = cell.height / 2.0 - 3;
-    canvas.polygon({{cx, cy - h}, {cx + h * 0.7, cy + h}, {cx, cy + h * 0.5}, {cx - h * 0.7, cy + h}}, kWhite);
+    canvas.polygon({{cx, cy - h}, {cx + h * 0.7, cy + h}, {cx, cy + h * 0.5}, {cx - h * 0.7, cy + h}}, kOpaqueWhite);
     canvas.polygon(
         {{cx, cy - h + 4}, {cx + h * 0.5, cy + h - 3}, {cx, cy + h * 0.3}, {cx - h * 0.5, cy + h - 3}}, colour);
 }
@@ -143,7 +151,7 @@ void cameraIcon(ImageCanvas& canvas, const SheetCell& cell, uint32_t body)
     double x = cell.x, y = cell.y;
     canvas.fillRect(x + 2, y + 6, x + 18, y + 17, body);
     canvas.fillRect(x + 6, y + 3, x + 12, y + 6, body);
-    canvas.disc(x + 10, y + 11.5, 4, kWhite);
+    canvas.disc(x + 10, y + 11.5, 4, kOpaqueWhite);
     canvas.disc(x + 10, y + 11.5, 2.4, kInk);
 }
 
@@ -182,7 +190,7 @@ void vehicleIcon(ImageCanvas& canvas, const SheetCell& cell, uint32_t colour)
 
 imaging::Image spriteSheet()
 {
-    ImageCanvas canvas(kSpriteSheetWidth, kSpriteSheetHeight, kSheetColourKey);
+    ImageCanvas canvas = ImageCanvas::keyed(kSpriteSheetWidth, kSpriteSheetHeight, kSheetColourKey);
     for (int cell = 0; cell <= 5; ++cell)
         roundIcon(canvas, spriteCells[cell], kPalette[cell % kPaletteSize]);
     cameraIcon(canvas, spriteCells[6], 0xFF3A4A5A);
@@ -228,12 +236,12 @@ void symbolGlyph(ImageCanvas& canvas, int cell)
     // Past the 32 shape and colour pairs, a white mark inside tells the symbols apart.
     const double my = cell % 4 == 2 ? cy + 1.5 : cy;
     switch (cell / 32) {
-    case 1: canvas.disc(cx, my, 1.8, kWhite); break;
-    case 2: canvas.fillRect(cx - 3, my - 1, cx + 3, my + 1, kWhite); break;
-    case 3: canvas.fillRect(cx - 1, my - 3, cx + 1, my + 3, kWhite); break;
+    case 1: canvas.disc(cx, my, 1.8, kOpaqueWhite); break;
+    case 2: canvas.fillRect(cx - 3, my - 1, cx + 3, my + 1, kOpaqueWhite); break;
+    case 3: canvas.fillRect(cx - 1, my - 3, cx + 1, my + 3, kOpaqueWhite); break;
     case 4:
-        canvas.fillRect(cx - 3, my - 0.8, cx + 3, my + 0.8, kWhite);
-        canvas.fillRect(cx - 0.8, my - 3, cx + 0.8, my + 3, kWhite);
+        canvas.fillRect(cx - 3, my - 0.8, cx + 3, my + 0.8, kOpaqueWhite);
+        canvas.fillRect(cx - 0.8, my - 3, cx + 0.8, my + 3, kOpaqueWhite);
         break;
     default: break;
     }
@@ -241,7 +249,7 @@ void symbolGlyph(ImageCanvas& canvas, int cell)
 
 imaging::Image symbolSheet()
 {
-    ImageCanvas canvas(kSymbolSheetWidth, kSymbolSheetHeight, kSheetColourKey);
+    ImageCanvas canvas = ImageCanvas::keyed(kSymbolSheetWidth, kSymbolSheetHeight, kSheetColourKey);
     for (int cell = 0; cell < kSymbolCells; ++cell)
         symbolGlyph(canvas, cell);
     return canvas.take();

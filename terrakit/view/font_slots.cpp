@@ -21,7 +21,6 @@ struct SlotDesc {
 };
 
 std::array<SlotDesc, kFontSlots> slotDescs;
-bool colorFormatKnown = false;
 
 void makeFont(int index)
 {
@@ -58,22 +57,6 @@ void recreateFontSlots()
     for (int index = 0; index < kFontSlots; ++index)
         if (!slotDescs[static_cast<size_t>(index)].face.empty())
             makeFont(index);
-}
-
-void setColorFormat(int /*displayFormat*/, bool /*convertible*/)
-{
-    // The device holds every colour surface as 32-bit 0xAARRGGBB: one layout whatever the display.
-    logPrintf("Color Info : Sizes : R=%d, G=%d, B=%d\n", 8, 8, 8);
-    logPrintf("Color Info : Shifts : R=%d, G=%d, B=%d\n", 16, 8, 0);
-    colorFormatKnown = true;
-}
-
-uint32_t toDeviceColor(uint32_t colour)
-{
-    if (!colorFormatKnown)
-        return 0;
-    uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
-    return r << 16 | g << 8 | b | (colour & 0xFF000000u);
 }
 
 } // namespace terrakit

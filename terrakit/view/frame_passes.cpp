@@ -9,9 +9,7 @@ void setTopDownCamera() { }
 void renderReliefTexture(int /*width*/, int /*height*/) { }
 void drawUserMaps() { }
 void drawOverlays() { }
-void drawLiveIcons() { }
 void drawPhotoLayer() { }
-void drawLogo() { }
 void Render3dScene() { }
 void regenerateTexture() { }
 void toggle3dView() { }
@@ -19,6 +17,5 @@ void scale3dCameraDistance(double /*factor*/) { }
 void update3dCamera() { }
 void release3dSceneObjects() { }
 gfx::TexturePtr reliefMapTexture() { return nullptr; }
-void drawRect(const gfx::Rect& /*rect*/, uint32_t /*colour*/) { }
 
 } // namespace terrakit

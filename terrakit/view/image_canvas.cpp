@@ -30,16 +30,37 @@ ImageCanvas::ImageCanvas(int width, int height, uint32_t background)
     image_.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), background);
 }
 
+ImageCanvas ImageCanvas::keyed(int width, int height, uint32_t colourKey)
+{
+    ImageCanvas canvas(width, height, 0x00000000u);
+    canvas.colourKey_ = colourKey;
+    return canvas;
+}
+
+imaging::Image ImageCanvas::take()
+{
+    if (colourKey_)
+        for (uint32_t& pixel : image_.pixels)
+            if ((pixel >> 24) == 0)
+                pixel = *colourKey_;
+    return std::move(image_);
+}
+
+// Source-over with straight alpha: a shape on a transparent ground keeps its colour.
 void ImageCanvas::blend(int x, int y, uint32_t argb, double coverage)
 {
     uint32_t& pixel =
         image_.pixels[static_cast<size_t>(y) * static_cast<size_t>(image_.width) + static_cast<size_t>(x)];
-    double a = coverage * ((argb >> 24) / 255.0);
+    const double a = coverage * ((argb >> 24) / 255.0);
+    const double behind = (pixel >> 24) / 255.0 * (1 - a);
+    const double out = a + behind;
+    if (out <= 0)
+        return;
     auto channel = [&](int shift) {
         double src = (argb >> shift) & 0xFF, dst = (pixel >> shift) & 0xFF;
-        return static_cast<uint32_t>(std::lround(src * a + dst * (1 - a))) << shift;
+        return static_cast<uint32_t>(std::lround((src * a + dst * behind) / out)) << shift;
     };
-    pixel = (pixel & 0xFF000000u) | channel(16) | channel(8) | channel(0);
+    pixel = static_cast<uint32_t>(std::lround(out * 255)) << 24 | channel(16) | channel(8) | channel(0);
 }
 
 template <typename Inside>

@@ -13,6 +13,7 @@
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/resource_textures.h"
+#include "terrakit/view/track_markers.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
@@ -146,6 +147,7 @@ bool writeDownloadDisabledText()
 
 bool loadSpriteSheets()
 {
+    profileMarker.profileMarkerHeading = 0;
     dx.symbolsTexture.reset();
     dx.spritesTexture.reset();
     dx.spritesTexture = loadSheet(

@@ -1,0 +1,25 @@
+#pragma once
+// The scale bar in the bottom-right corner: a round length near a fifth of the window width in
+// the user's units. The overlay pass draws its text afterwards at scaleBarLabelX.
+#include <string>
+
+namespace terrakit {
+
+// Written by drawScaleBar, read by the overlay pass; guarded by sceneLock.
+struct ScaleBarLabel {
+    std::string scaleBarText;
+    int scaleBarLabelX = 0;
+};
+extern ScaleBarLabel scaleBarLabel;
+
+struct ScaleBarLength {
+    std::string text;
+    double pixels = 0;
+};
+// The round length shown for a window width and pixel size in a unit system (0 statute,
+// 1 metric, 2 nautical).
+ScaleBarLength scaleBarLength(int width, float metresPerPixel, int unitSystem);
+
+void drawScaleBar(int width, int height, float metresPerPixel);
+
+} // namespace terrakit

@@ -1,0 +1,34 @@
+#pragma once
+// Map positions to window pixels in the current view, and the view's extent in latitude and
+// longitude that the overlays cull with.
+#include <algorithm>
+#include <cmath>
+
+#include "terrakit/model/records.h"
+
+namespace terrakit {
+
+// Degrees on WGS-84, filled by computeViewLatLonBounds once per overlay pass; guarded by
+// sceneLock.
+struct ViewBounds {
+    double viewNorthLat = 0, viewSouthLat = 0, viewWestLon = 0, viewEastLon = 0;
+};
+extern ViewBounds viewBounds;
+
+// A window coordinate truncated toward zero; positions far beyond any window are held this far
+// out, so that they stay integers whose differences do not overflow.
+inline constexpr double kFarthestPixel = 1e8;
+inline int pixelOf(double v)
+{
+    return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kFarthestPixel, kFarthestPixel));
+}
+
+// The window pixel of p, truncated toward zero.
+void worldToScreen(int& x, int& y, TrackPoint p);
+void computeViewLatLonBounds();
+
+// The window's size in pixels (the export's while an export runs).
+int windowWidth();
+int windowHeight();
+
+} // namespace terrakit

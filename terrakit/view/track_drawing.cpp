@@ -1,0 +1,523 @@
+#include "terrakit/view/track_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "terrakit/core/display_settings.h"
+#include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_stats.h"
+#include "terrakit/model/layer_store.h"
+#include "terrakit/model/track_analysis.h"
+#include "terrakit/view/clip_line.h"
+#include "terrakit/view/device_colors.h"
+#include "terrakit/view/map_device.h"
+#include "terrakit/view/master.h"
+#include "terrakit/view/overlay_settings.h"
+#include "terrakit/view/primitives.h"
+#include "terrakit/view/screen_mapping.h"
+#include "terrakit/view/track_markers.h"
+#include "terrakit/view/view_state.h"
+
+namespace terrakit {
+
+ProfileMarker profileMarker;
+PlaybackState playback;
+PlaybackMarkers playbackMarkers;
+
+namespace {
+
+constexpr uint32_t kLinePatterns[] = {0xFFFFFFFFu, 0xCCCCCCCCu, 0xF1F1F1F1u, 0xAAAAAAAAu, 0x27272727u};
+constexpr uint8_t kDotPattern = 3;
+constexpr int kHaloSlot = 2, kEditMarkSlot = 3, kArrowSlot = 15;
+constexpr float kHaloWidening = 5;
+constexpr uint8_t kHaloAlpha = 170;
+// Deleted points carry negated coordinates.
+constexpr double kDeletedEasting = -2;
+// Above this zoom (metres per pixel) the easting of another zone is shifted by whole zone widths.
+constexpr double kZoneWidthZoom = 40;
+// Seconds before the marker's point within which a waypoint of the profiled layer counts as
+// reached.
+constexpr int64_t kReachedWaypointSeconds = 3999;
+constexpr int32_t kHighlightSteps = 4;
+
+// Set while the halo of a selected track is drawn, so the halo gets no halo of its own.
+bool haloGuard = false;
+
+struct TrackPixel {
+    int x, y;
+};
+
+bool deleted(const TrackPoint& p) { return p.easting < kDeletedEasting; }
+double timeOf(const TrackPoint& p) { return static_cast<double>(p.time) + p.fraction; }
+
+bool hasShadeQuantity(const PointList& list, int type)
+{
+    switch (type) {
+    case ShadeElevation:
+    case ShadeGrade: return list.hasEle;
+    case ShadeSpeed: return list.hasTime;
+    case ShadeHeartRate: return list.hasHr;
+    case ShadeCadence: return list.hasCad;
+    case ShadePower: return list.hasPower;
+    case ShadeTemperature: return list.hasTemp;
+    default: return false;
+    }
+}
+
+// (value - min) / (max - min), 0 for an empty range.
+double onRange(double value, double min, double max) { return max != min ? (value - min) / (max - min) : 0; }
+
+double shadeValue(int type, const TrackPoint& a, const TrackPoint& b)
+{
+    const ShadeRange& r = shadeRange;
+    switch (type) {
+    case ShadeElevation:
+        if (a.ele == kNoElevation || b.ele == kNoElevation)
+            return 0;
+        return onRange((a.ele + b.ele) * 0.5, r.rangeMinElevation, r.rangeMaxElevation);
+    case ShadeSpeed: {
+        const double dt = timeOf(b) - timeOf(a);
+        if (a.time == kNoTime || b.time == kNoTime || dt <= 0)
+            return 0;
+        return onRange(pointDistance(a, b) / dt, r.rangeMinSpeed, r.rangeMaxSpeed);
+    }
+    case ShadeGrade: {
+        const double distance = pointDistance(a, b);
+        if (a.ele == kNoElevation || b.ele == kNoElevation || distance == 0)
+            return 0;
+        return onRange((b.ele - a.ele) / distance, r.rangeMinGrade, r.rangeMaxGrade);
+    }
+    case ShadeHeartRate: return onRange((a.hr + b.hr) * 0.5, r.rangeMinHeartRate, r.rangeMaxHeartRate);
+    case ShadeCadence: return onRange((a.cad + b.cad) * 0.5, r.rangeMinCadence, r.rangeMaxCadence);
+    case ShadePower: return onRange(b.power, r.rangeMinPower, r.rangeMaxPower);
+    case ShadeTemperature: return onRange(b.temp, r.rangeMinTemperature, r.rangeMaxTemperature);
+    default: return 0;
+    }
+}
+
+TrackPoint interpolated(TrackPoint end, const TrackPoint& start, double f, bool withElevation)
+{
+    end.easting = start.easting + (end.easting - start.easting) * f;
+    end.northing = start.northing + (end.northing - start.northing) * f;
+    end.lat = start.lat + (end.lat - start.lat) * f;
+    end.lon = start.lon + (end.lon - start.lon) * f;
+    if (withElevation)
+        end.ele = start.ele + (end.ele - start.ele) * f;
+    return end;
+}
+
+// Zone difference into -30..30: zones 60 and 1 are neighbours.
+int wrappedZoneDifference(int zone, int viewZone)
+{
+    int difference = (zone - viewZone) % 60;
+    if (difference > 30)
+        difference -= 60;
+    if (difference < -30)
+        difference += 60;
+    return difference;
+}
+
+// The window pixel of a track point, rounded; false when the point lies too many zones away.
+bool trackPixel(const TrackPoint& p, TrackPixel& out)
+{
+    if (view.geographicTiles) {
+        out.x = pixelOf((p.lon - viewGrid.viewLeftLon) / viewGrid.viewDegPerPixel + 0.5);
+        out.y = pixelOf((viewGrid.viewTopLat - p.lat) / viewGrid.viewDegPerPixel + 0.5);
+        return true;
+    }
+    const int zoneDifference = wrappedZoneDifference(p.zone, view.UTMzone);
+    if (std::abs(zoneDifference) > 15)
+        return false;
+    double easting = p.easting;
+    if (zoneDifference != 0)
+        easting = view.UTMzoom > kZoneWidthZoom ? p.easting + zoneDifference * utmZoneWidth(p.northing)
+                                                : eastingInZone(p.lat, p.lon, p.zone, view.UTMzone);
+    out.x = pixelOf((easting - viewGrid.viewLeftX) / viewGrid.viewMetersPerPixel + 0.5);
+    out.y = pixelOf((viewGrid.viewTopY - p.northing) / viewGrid.viewMetersPerPixel + 0.5);
+    return true;
+}
+
+bool outsideView(const TrackPoint& a, const TrackPoint& b)
+{
+    const ViewBounds& v = viewBounds;
+    return (a.lat < v.viewSouthLat && b.lat < v.viewSouthLat) || (a.lon < v.viewWestLon && b.lon < v.viewWestLon) ||
+        (a.lat > v.viewNorthLat && b.lat > v.viewNorthLat) || (a.lon > v.viewEastLon && b.lon > v.viewEastLon);
+}
+
+uint32_t withAlpha(uint32_t colour, uint32_t alpha) { return (colour & 0xFFFFFFu) | (alpha & 0xFF) << 24; }
+
+// One call of drawTracks: the walk along the points with what it carries from segment to segment.
+class TrackPainter {
+public:
+    TrackPainter(const TrackLook& look, int layerIndex, int trackIndex, bool force, const PointList& list)
+        : look_(look), layerIndex_(layerIndex), trackIndex_(trackIndex), force_(force), list_(list),
+          points_(list.points), count_(list.count())
+    {
+    }
+
+    void draw();
+
+private:
+    // Stop: the points are used up; Abort: the track ends early at a marker or the playback time.
+    enum class Turn { Next, Merge, Stop, Abort };
+
+    Turn segment();
+    bool placeProfileMarker(TrackPoint& end);
+    // False when the track ends before this segment (nothing more to draw).
+    bool placePlaybackMarker(TrackPoint& end, bool& stopAfter);
+    void recordReachedWaypoint(const TrackPoint& end);
+    void markAndJoin(TrackPixel a, TrackPixel b, uint32_t colour, bool lastSegment);
+    void drawDots(TrackPixel a, TrackPixel b, uint32_t colour);
+    void sprite(double x, double y, uint32_t colour);
+    void restoreSpriteTransform();
+    void finishLine();
+    uint32_t segmentColour(const TrackPoint& a, const TrackPoint& b, bool shaded) const;
+
+    TrackLook look_;
+    int layerIndex_, trackIndex_;
+    bool force_;
+    const PointList& list_;
+    const std::vector<TrackPoint>& points_;
+    int count_;
+    bool profileTrack_ = false, playing_ = false, editing_ = false;
+    float markerBase_ = 18;
+    double arrowGap_ = 0;
+    int i_ = 0, j_ = 0, segStart_ = 0, previousSegStart_ = 0, arrowStart_ = 0, pendingSkip_ = 0;
+    bool arrowPending_ = false, segmentDrawn_ = false;
+    double stoppedTime_ = 0;
+    double lastDotX_ = -100, lastDotY_ = -100;
+};
+
+void TrackPainter::sprite(double x, double y, uint32_t colour)
+{
+    const gfx::Vec3 centre{kPointSpriteCentre, kPointSpriteCentre, 0};
+    const float factor = markerBase_ / look_.width;
+    const gfx::Vec3 position{static_cast<float>(x) * factor, static_cast<float>(y) * factor, 0};
+    MW_DX_CHECK(dx.spriteBatch->draw(dx.pointTexture, nullptr, &centre, &position, colour));
+}
+
+void TrackPainter::restoreSpriteTransform()
+{
+    const float scale = look_.width / markerBase_;
+    dx.spriteBatch->setTransform(gfx::Matrix::scaling(scale, scale, 1));
+}
+
+void TrackPainter::finishLine()
+{
+    dx.lineDrawer->end();
+    dx.lineDrawer->setPattern(kLinePatterns[0]);
+}
+
+uint32_t TrackPainter::segmentColour(const TrackPoint& a, const TrackPoint& b, bool shaded) const
+{
+    if (overlaySettings.breakTrackSegs && b.newSegment)
+        return static_cast<uint32_t>(look_.alpha) << 24;
+    if (shaded) {
+        const double v = std::clamp(shadeValue(displaySettings.shadeType, a, b), 0.0, 1.0);
+        return withAlpha(shadeColor(v), look_.alpha);
+    }
+    return withAlpha(toDeviceColor(look_.colour & 0xFFFFFFu), look_.alpha);
+}
+
+void TrackPainter::recordReachedWaypoint(const TrackPoint& end)
+{
+    const int index = profileSettings.profileLayerIndex;
+    if (index < 0 || index >= static_cast<int>(layers.size()))
+        return;
+    const TrackPoint* reached = nullptr;
+    for (const Waypoint& waypoint : layers[static_cast<size_t>(index)].waypoints) {
+        const int64_t before = end.time - waypoint.position.time;
+        if (before >= 0 && before <= kReachedWaypointSeconds)
+            reached = &waypoint.position;
+    }
+    profileMarker.hoverPhotoSlot = -1;
+    if (reached != paintInputs.profileMarkerPoint)
+        profileMarker.highlightAnimStep = kHighlightSteps;
+    paintInputs.profileMarkerPoint = reached;
+}
+
+bool TrackPainter::placeProfileMarker(TrackPoint& end)
+{
+    const double position = profileSettings.profilePosition;
+    if (!profileTrack_ || j_ < position)
+        return false;
+    const TrackPoint& start = points_[static_cast<size_t>(segStart_)];
+    const TrackPoint marker = interpolated(end, start, position - std::floor(position), false);
+    profileMarker.profileMarkerPos = marker;
+    profileMarker.profileMarkerHeading = std::atan2(end.northing - start.northing, end.easting - start.easting);
+    const double range = shadeRange.rangeMaxSpeed - shadeRange.rangeMinSpeed;
+    const double dt = timeOf(end) - timeOf(start);
+    if (range != 0 && start.time != kNoTime && end.time != kNoTime && dt > 0)
+        profileMarker.profileMarkerSpeedRatio =
+            static_cast<float>((pointDistance(start, end) / dt - shadeRange.rangeMinSpeed) / range);
+    if (profileSettings.autoFollow) {
+        view.UTMposX = marker.easting;
+        view.UTMposY = marker.northing;
+        view.UTMzone = marker.zone;
+    }
+    if (profileSettings.profileLayerIndex != -1)
+        recordReachedWaypoint(end);
+    end = marker;
+    return true;
+}
+
+bool TrackPainter::placePlaybackMarker(TrackPoint& end, bool& stopAfter)
+{
+    const TrackPoint& start = points_[static_cast<size_t>(segStart_)];
+    double offset = 0, origin = 0;
+    if (playback.multiOffset) {
+        offset = stoppedTime_;
+        origin = playback.multiPlayStartTime;
+    }
+    if (playback.skipStoppedTime && start.time > 0 && !isMoving(start, end))
+        stoppedTime_ += timeOf(end) - timeOf(start);
+    const double now = playback.multiPlayTime - origin;
+    if (timeOf(points_.back()) - offset < now)
+        return false;
+    if (timeOf(end) - offset <= now)
+        return true;
+    stopAfter = true;
+    if (layerIndex_ == -1)
+        return true;
+    if (timeOf(start) - offset > now)
+        return false;
+    const double span = timeOf(end) - timeOf(start);
+    const double r = span != 0 ? (now - (timeOf(start) - offset)) / span : 0;
+    int k = j_ + 1;
+    while (k < count_ - 1 && deleted(points_[static_cast<size_t>(k)]))
+        ++k;
+    k = std::min(k, count_ - 1);
+    const TrackPoint& next = points_[static_cast<size_t>(k)];
+    const double span2 = timeOf(next) - timeOf(end);
+    const double d1 = pointDistance(start, end), d2 = pointDistance(end, next);
+    double s1 = span != 0 ? d1 / span : 0, s2 = span2 != 0 ? d2 / span2 : 0;
+    if (span == 0 || span2 == 0)
+        s1 = s2 = 0;
+    double g1 = d1 != 0 ? (end.ele - start.ele) / d1 : 0, g2 = d2 != 0 ? (next.ele - end.ele) / d2 : 0;
+    if (d1 == 0 || d2 == 0)
+        g1 = g2 = 0;
+    TrackPoint marker = interpolated(end, start, r, true);
+    const std::vector<Layer>& list = playback.multiPlaySpotMode ? spotLayers : layers;
+    const Layer* layer = layerIndex_ >= 0 && layerIndex_ < static_cast<int>(list.size())
+        ? &list[static_cast<size_t>(layerIndex_)]
+        : nullptr;
+    const Track* track = layer && trackIndex_ >= 0 && trackIndex_ < static_cast<int>(layer->tracks.size())
+        ? &layer->tracks[static_cast<size_t>(trackIndex_)]
+        : nullptr;
+    PlaybackMarkers& m = playbackMarkers;
+    const auto at = static_cast<size_t>(m.playbackMarkerCount);
+    if (m.playbackMarkers.size() <= at) {
+        m.playbackMarkers.resize(at + 1);
+        m.playbackMarkerLayers.resize(at + 1);
+        m.playbackMarkerTracks.resize(at + 1);
+        m.playbackMarkerSpeeds.resize(at + 1);
+        m.playbackMarkerGrades.resize(at + 1);
+    }
+    m.playbackMarkers[at] = marker;
+    m.playbackMarkerLayers[at] = layer;
+    m.playbackMarkerTracks[at] = track;
+    m.playbackMarkerSpeeds[at] = static_cast<float>(s1 + (s2 - s1) * r);
+    m.playbackMarkerGrades[at] = static_cast<float>(g1 + (g2 - g1) * r);
+    if (!haloGuard) {
+        m.playbackMarkers[at].time = static_cast<int64_t>(look_.colour);
+        ++m.playbackMarkerCount;
+    }
+    end = marker;
+    return true;
+}
+
+void TrackPainter::drawDots(TrackPixel a, TrackPixel b, uint32_t colour)
+{
+    const double d = 1.9 * look_.width;
+    double carried = std::hypot(a.x - lastDotX_, a.y - lastDotY_);
+    if (carried > d) {
+        sprite(a.x, a.y, colour);
+        lastDotX_ = a.x;
+        lastDotY_ = a.y;
+        carried = 0;
+    }
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (length == 0)
+        return;
+    const int dots = static_cast<int>(std::ceil(length / d));
+    for (int k = 1; k <= dots; ++k) {
+        const double t = (k * d - carried) / length;
+        if (t > 1)
+            break;
+        lastDotX_ = static_cast<int>(a.x + t * (b.x - a.x));
+        lastDotY_ = static_cast<int>(a.y + t * (b.y - a.y));
+        sprite(lastDotX_, lastDotY_, colour);
+    }
+}
+
+void TrackPainter::markAndJoin(TrackPixel a, TrackPixel b, uint32_t colour, bool lastSegment)
+{
+    if (editing_) {
+        const uint32_t mark = toDeviceColor(static_cast<uint32_t>(defaultColors[kEditMarkSlot].load())) | 0xFF000000u;
+        sprite(a.x, a.y, mark);
+        if (lastSegment)
+            sprite(b.x, b.y, mark);
+        return;
+    }
+    if (look_.pattern == kDotPattern) {
+        drawDots(a, b, colour);
+        return;
+    }
+    if (look_.pattern != 0)
+        return;
+    if (look_.width >= 5) {
+        if (a.x != b.x || a.y != b.y)
+            sprite(a.x, a.y, colour);
+    } else if (look_.width > 2) {
+        const int half = static_cast<int>(std::floor(look_.width / 2));
+        const uint32_t alpha = look_.alpha | look_.alpha / 4u;
+        drawLine(a.x, a.y - half, a.x, a.y + half, withAlpha(colour, alpha));
+    }
+}
+
+TrackPainter::Turn TrackPainter::segment()
+{
+    while (i_ < count_ - 1 && deleted(points_[static_cast<size_t>(i_)]))
+        ++i_;
+    segStart_ = i_;
+    if (arrowStart_ == 0)
+        arrowStart_ = i_;
+    j_ = i_ + (pendingSkip_ ? pendingSkip_ : 1);
+    pendingSkip_ = 0;
+    j_ = std::min(j_, count_ - 1);
+    while (j_ < count_ && deleted(points_[static_cast<size_t>(j_)]))
+        ++j_;
+    if (j_ >= count_)
+        return Turn::Stop;
+
+    const int interval = overlaySettings.ArrowInterval;
+    if (interval > 0 && !force_) {
+        arrowGap_ +=
+            pointDistance(points_[static_cast<size_t>(j_)], points_[static_cast<size_t>(arrowStart_)]) / view.UTMzoom;
+        arrowStart_ = j_;
+        if (arrowGap_ > interval) {
+            arrowPending_ = true;
+            arrowGap_ = 0;
+        }
+    }
+
+    const TrackPoint& start = points_[static_cast<size_t>(segStart_)];
+    TrackPoint end = points_[static_cast<size_t>(j_)];
+    const bool reachedMarker = placeProfileMarker(end);
+    bool playbackStop = false;
+    if (playing_ && !placePlaybackMarker(end, playbackStop))
+        return Turn::Abort;
+    const bool exact = profileTrack_ || playing_;
+
+    auto skip = [&] {
+        arrowPending_ = false;
+        previousSegStart_ = segStart_;
+        return Turn::Next;
+    };
+    if (!exact && outsideView(start, end))
+        return skip();
+    TrackPixel a{}, b{};
+    if (!trackPixel(start, a) || !trackPixel(end, b))
+        return skip();
+    if (!exact && a.x == b.x && a.y == b.y)
+        return Turn::Next;
+    const int shortest = look_.pattern == 0 || look_.pattern == kDotPattern ? 2 : 13;
+    if (!exact && j_ <= count_ - 2 && std::abs(a.x - b.x) + std::abs(a.y - b.y) < shortest) {
+        pendingSkip_ = j_ - segStart_ + 1;
+        i_ = segStart_;
+        return Turn::Merge;
+    }
+
+    if (overlaySettings.showTracks || force_) {
+        const bool shaded = look_.shade && hasShadeQuantity(list_, displaySettings.shadeType);
+        if (clipLine(a.x, a.y, b.x, b.y, shaded ? ClipInset::Shaded : ClipInset::Plain)) {
+            const uint32_t colour = segmentColour(start, end, shaded);
+            if (look_.pattern != kDotPattern)
+                drawLine(a.x, a.y, b.x, b.y, colour);
+            segmentDrawn_ = true;
+            markAndJoin(a, b, colour, segStart_ == count_ - 2);
+            if (arrowPending_) {
+                const uint32_t arrowColour =
+                    withAlpha(toDeviceColor(static_cast<uint32_t>(defaultColors[kArrowSlot].load())),
+                        static_cast<uint32_t>(overlaySettings.ArrowAlpha));
+                drawArrow(static_cast<float>(a.x), static_cast<float>(a.y),
+                    turnAngle(points_[static_cast<size_t>(previousSegStart_)], points_[static_cast<size_t>(j_)]),
+                    arrowColour);
+                restoreSpriteTransform();
+                arrowPending_ = false;
+            }
+        }
+    }
+
+    previousSegStart_ = segStart_;
+    if (reachedMarker || playbackStop)
+        return Turn::Abort;
+    return Turn::Next;
+}
+
+void TrackPainter::draw()
+{
+    if (count_ == 0)
+        return;
+    if (look_.width < 0.5f)
+        look_.width = 1.0f;
+    const float givenWidth = look_.width;
+    if (exporting() && overlaySettings.symbolScale != 1)
+        look_.width *= static_cast<float>(overlaySettings.symbolScale);
+    if (list_.selected && !haloGuard) {
+        haloGuard = true;
+        TrackLook halo{
+            static_cast<uint32_t>(defaultColors[kHaloSlot].load()), givenWidth + kHaloWidening, kHaloAlpha, 0, false};
+        drawTracks(halo, layerIndex_, trackIndex_, force_, list_);
+        haloGuard = false;
+    }
+    arrowGap_ = overlaySettings.ArrowInterval / 2;
+    editing_ = !force_ && pointEditingMode(paintInputs.mouseMode);
+    markerBase_ = editing_ || look_.pattern == kDotPattern ? 13.0f : 18.0f;
+    restoreSpriteTransform();
+    dx.lineDrawer->setWidth(look_.width);
+    dx.lineDrawer->setPatternScale(2.0f);
+    if (look_.pattern < std::size(kLinePatterns))
+        dx.lineDrawer->setPattern(kLinePatterns[look_.pattern]);
+    dx.lineDrawer->begin();
+    profileTrack_ = profileSettings.showProfileMarker && layerIndex_ == profileSettings.profileLayerIndex &&
+        trackIndex_ == profileSettings.profileTrackIndex;
+    playing_ = playback.multiPlayActive && list_.hasTime;
+
+    for (;;) {
+        const Turn turn = segment();
+        if (turn == Turn::Abort) {
+            finishLine();
+            return;
+        }
+        if (turn == Turn::Stop)
+            break;
+        if (turn == Turn::Merge)
+            continue;
+        if (j_ >= count_ - 1)
+            break;
+        i_ = j_;
+    }
+    finishLine();
+    if (!segmentDrawn_)
+        drawPointSymbol(2.0f, look_.colour, points_.front());
+    dx.spriteBatch->flush();
+}
+
+} // namespace
+
+double turnAngle(const TrackPoint& a, const TrackPoint& b)
+{
+    const double angle = std::atan2(b.easting - a.easting, b.northing - a.northing);
+    return angle < 0 ? angle + 2 * kPi : angle;
+}
+
+void drawTracks(const TrackLook& look, int layerIndex, int trackIndex, bool force, const PointList& list)
+{
+    if (!dx.lineDrawer || !dx.spriteBatch)
+        return;
+    TrackPainter(look, layerIndex, trackIndex, force, list).draw();
+}
+
+} // namespace terrakit

@@ -1,0 +1,77 @@
+#include "terrakit/view/screen_mapping.h"
+
+#include "tests/terrakit/view/overlay_fixture.h"
+
+namespace terrakit {
+namespace {
+
+using namespace testing;
+
+using ScreenMappingTest = OverlayTest;
+
+TEST_F(ScreenMappingTest, UtmPositionsTruncateTowardZero)
+{
+    struct Case {
+        double x, y;
+        int px, py;
+    };
+    for (Case c : {Case{10.7, 20.9, 10, 20}, Case{-0.5, -3.7, 0, -3}, Case{399.99, 0.2, 399, 0}}) {
+        int x = 0, y = 0;
+        worldToScreen(x, y, pixelPoint(c.x, c.y));
+        EXPECT_EQ(x, c.px) << c.x;
+        EXPECT_EQ(y, c.py) << c.y;
+    }
+}
+
+TEST_F(ScreenMappingTest, PointsOfAnotherZoneAreCarriedIntoTheViewZone)
+{
+    // A view in zone 12 reaching over the meridian into zone 13.
+    TrackPoint west{}, east{};
+    int zone = 0;
+    latLongToUTM(kWgs84Ellipsoid, 36, -108.0015, west.northing, west.easting, zone);
+    ASSERT_EQ(zone, 12);
+    latLongToUTM(kWgs84Ellipsoid, 36, -107.9985, east.northing, east.easting, zone);
+    ASSERT_EQ(zone, 13);
+    east.zone = 13;
+    viewGrid.viewLeftX = west.easting - 50;
+    viewGrid.viewTopY = west.northing + 100;
+    int x = 0, y = 0;
+    worldToScreen(x, y, east);
+    EXPECT_EQ(x, static_cast<int>(eastingInZone(36, -107.9985, 13, 12) - viewGrid.viewLeftX));
+    EXPECT_EQ(y, static_cast<int>(viewGrid.viewTopY - east.northing));
+    EXPECT_GT(x, 300);
+}
+
+TEST_F(ScreenMappingTest, DegreeLayoutUsesLatitudeAndLongitude)
+{
+    view.geographicTiles = 1;
+    viewGrid.viewLeftLon = -111.5;
+    viewGrid.viewTopLat = 36.5;
+    viewGrid.viewDegPerPixel = 0.001;
+    TrackPoint p{};
+    p.lon = -111.4;
+    p.lat = 36.25;
+    int x = 0, y = 0;
+    worldToScreen(x, y, p);
+    EXPECT_NEAR(x, 100, 1);
+    EXPECT_NEAR(y, 250, 1);
+    computeViewLatLonBounds();
+    EXPECT_EQ(viewBounds.viewWestLon, -111.5);
+    EXPECT_EQ(viewBounds.viewNorthLat, 36.5);
+    EXPECT_NEAR(viewBounds.viewEastLon, -111.1, 1e-9);
+    EXPECT_NEAR(viewBounds.viewSouthLat, 36.2, 1e-9);
+}
+
+TEST_F(ScreenMappingTest, UtmViewBoundsEncloseTheWindow)
+{
+    const TrackPoint topLeft = pixelPoint(0, 0), bottomRight = pixelPoint(width(), height());
+    const TrackPoint middleTop = pixelPoint(width() / 2.0, 0), middleBottom = pixelPoint(width() / 2.0, height());
+    EXPECT_NEAR(viewBounds.viewWestLon, topLeft.lon, 1e-9);
+    EXPECT_NEAR(viewBounds.viewNorthLat, middleTop.lat, 1e-9);
+    EXPECT_NEAR(viewBounds.viewSouthLat, middleBottom.lat, 1e-9);
+    EXPECT_NEAR(viewBounds.viewEastLon, pixelPoint(width(), 0).lon, 1e-9);
+    EXPECT_LT(viewBounds.viewWestLon, bottomRight.lon);
+}
+
+} // namespace
+} // namespace terrakit
