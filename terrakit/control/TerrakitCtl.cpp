@@ -10,6 +10,7 @@
 #include "terrakit/core/log.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/records.h"
+#include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
 
 namespace terrakit {
@@ -55,6 +56,7 @@ void reportDropFailure(const std::string& path, int16_t result)
 CTerrakitCtrl::CTerrakitCtrl()
 {
     sink_.control = this;
+    frames_.services = &siteServices_;
     moduleObjectCreated();
 }
 
@@ -204,6 +206,7 @@ int CTerrakitCtrl::OnCreate()
     theControl = this;
     setControlWindow(window_);
     setEventSink(&sink_);
+    setFrameSink(&frames_);
     paintState.engineReady = false;
     return 0;
 }
@@ -217,6 +220,8 @@ void CTerrakitCtrl::OnDestroy()
     if (theControl.compare_exchange_strong(self, nullptr)) {
         setEventSink(nullptr);
         setControlWindow(0);
+        if (frameSink() == &frames_)
+            setFrameSink(nullptr);
     }
 }
 
@@ -279,6 +284,27 @@ bool CTerrakitCtrl::SiteServices::clientRect(int& width, int& height)
     width = r.width();
     height = r.height();
     return true;
+}
+
+gfx::Point CTerrakitCtrl::Frames::clientSize() const
+{
+    int width = 0, height = 0;
+    if (!services || !services->clientRect(width, height))
+        return {0, 0};
+    return {width, height};
+}
+
+void CTerrakitCtrl::Frames::present(const uint32_t* pixels, int width, int height, int pitchBytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    frame_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            reinterpret_cast<const uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitchBytes);
+        std::copy_n(row, width, frame_.begin() + static_cast<ptrdiff_t>(y) * width);
+    }
+    width_ = width;
+    height_ = height;
 }
 
 } // namespace terrakit

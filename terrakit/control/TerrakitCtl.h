@@ -4,12 +4,14 @@
 // global. Its window receives the host's input and the workers' posted messages.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/com/dispatch.h"
 #include "platform/com/event_connection.h"
 #include "platform/com/member_binding.h"
+#include "platform/gfx/device.h"
 
 #include "terrakit/core/events.h"
 #include "terrakit/core/host_services.h"
@@ -111,6 +113,8 @@ public:
     // Start-up:
     float m_getVersion();
     int16_t m_initLogFile(const char* logpath);
+    int16_t m_initialize(
+        int16_t memPercent, const char* mapfilename, const char* logpath, const char* demdir, int32_t demcache);
 
 private:
     ~CTerrakitCtrl();
@@ -126,6 +130,20 @@ private:
         bool clientRect(int& width, int& height) override;
     };
 
+    // Where the device presents: the size of the host's area, and the last frame, which drawing
+    // the control shows.
+    class Frames : public gfx::FrameSink {
+    public:
+        SiteServices* services = nullptr;
+        gfx::Point clientSize() const override;
+        void present(const uint32_t* pixels, int width, int height, int pitchBytes) override;
+
+    private:
+        std::mutex mutex_;
+        std::vector<uint32_t> frame_;
+        int width_ = 0, height_ = 0;
+    };
+
     // Delivers the engine's events to the advised sinks.
     class Sink : public EventSink {
     public:
@@ -137,6 +155,7 @@ private:
     com::EventConnection connection_;
     win::HWND window_ = 0;
     SiteServices siteServices_;
+    Frames frames_;
     Sink sink_;
 };
 

@@ -1,13 +1,28 @@
 #pragma once
-// The engine's stop. The start sequence (initialize) and the full shutdown are built with the
-// engine start-up; the control shell only needs the stop. Whether the engine runs is
-// paintState.engineReady (view/master.h), which painting reads as well.
+// The engine's start and stop. What was started is tracked apart from whether the engine is
+// usable (paintState.engineReady, view/master.h): a start that fails half-way stops again what it
+// had started, and the stop always ends what runs, whether or not the engine became usable.
+#include <cstdint>
+#include <string>
 
 namespace terrakit {
 
-// Stops the engine when the control window goes. The worker threads are stopped whenever they
-// run, also after a start that failed half-way (such threads would otherwise outlive the window
-// and the library they run in).
+struct StartParameters {
+    int16_t memPercent = 0;
+    std::string mapDataDir;
+    std::string demDir;
+    int32_t demCacheMegabytes = 0;
+};
+
+// The start sequence in its fixed order: 2 when the engine runs, -1 when a step failed (what it
+// had started is stopped again) or the engine runs already (nothing is touched).
+int startEngine(const StartParameters& parameters);
+
+// Stops what runs: the workers and download threads, the tile store, the pools, the device, the
+// network, the layers and the request queue. Safe to call in any state.
 void shutdownEngine();
+
+// Whether any start step has run since the last stop.
+bool engineResourcesStarted();
 
 } // namespace terrakit

@@ -306,6 +306,22 @@ bool setD3DDevice(bool reset)
     return true;
 }
 
+void probeTextureMemory()
+{
+    // 50 MiB: enough texture memory for the larger caches.
+    constexpr int64_t kLotsOfVideoRamBytes = 0x3200000;
+    dx.lotsOfVideoRam = false;
+    if (!dx.d3dDevice)
+        return;
+    int64_t available = dx.d3dDevice->availableTextureMem();
+    dx.freeTextureMem = static_cast<int32_t>(std::min<int64_t>(available, INT32_MAX));
+    logPrintf("Free Texture Memory = %d bytes\n", dx.freeTextureMem);
+    if (available > kLotsOfVideoRamBytes) {
+        logText("Setting gbLotsOfVideoRam\n");
+        dx.lotsOfVideoRam = true;
+    }
+}
+
 void shutdownDirectX()
 {
     dx.backBuffer.reset();

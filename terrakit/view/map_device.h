@@ -43,6 +43,8 @@ struct DeviceObjects {
     uint8_t backBufferInSystemMemory = 0;
     uint8_t dxt1Supported = 0;
     int32_t freeTextureMem = 0;
+    // More than kLotsOfVideoRamBytes of texture memory was free at start-up.
+    bool lotsOfVideoRam = false;
     uint8_t texelBytes = 4;
 };
 
@@ -57,6 +59,8 @@ extern int32_t exportWidth, exportHeight;
 bool InitDirectX();
 bool setD3DDevice(bool reset);
 void shutdownDirectX();
+// Asks the device for its free texture memory (after the pools took theirs).
+void probeTextureMemory();
 // The window changed size: reset the device to it and make the surfaces and the pool again.
 void SizeChanged();
 

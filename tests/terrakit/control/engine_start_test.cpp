@@ -1,0 +1,119 @@
+// The engine's start and stop as the host drives them: initLogFile, then initialize through the
+// dispatch interface, then the control's window going.
+#include <dirent.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "terrakit/core/log.h"
+#include "terrakit/tiles/download_threads.h"
+#include "terrakit/tiles/texture_pool.h"
+#include "terrakit/view/master.h"
+
+#include "tests/support/control_host.h"
+
+using namespace terrakit;
+using com::Variant;
+using shelltest::Bstr;
+
+namespace {
+
+constexpr com::DISPID kInitialize = 63;
+constexpr com::DISPID kInitLogFile = 67;
+
+int threadCount()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+class EngineStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        threadsBefore_ = threadCount();
+        host_ = std::make_unique<shelltest::ControlHost>();
+        Bstr log(dir_.file("Mapwright.log"));
+        com::ScopedVariant result;
+        ASSERT_EQ(host_->call(kInitLogFile, {log.arg()}, result.get()), com::S_OK);
+        ASSERT_EQ(result->i2, 0);
+        std::filesystem::create_directory(dir_.file("maps"));
+        std::filesystem::create_directory(dir_.file("dem"));
+    }
+    void TearDown() override
+    {
+        host_.reset();
+        setUseDXT1(true);
+    }
+
+    int16_t initialize(const std::string& mapFolder, int16_t memPercent = 10)
+    {
+        Bstr maps(mapFolder), log(dir_.file("unused.log")), dem(dir_.file("dem") + "/");
+        com::ScopedVariant result;
+        EXPECT_EQ(
+            host_->call(kInitialize,
+                {Variant::fromI2(memPercent), maps.arg(), log.arg(), dem.arg(), Variant::fromI4(16)}, result.get()),
+            com::S_OK);
+        return result->i2;
+    }
+    std::string log() { return shelltest::readFile(dir_.file("Mapwright.log")); }
+
+    shelltest::ScratchDir dir_;
+    std::unique_ptr<shelltest::ControlHost> host_;
+    int threadsBefore_ = 0;
+};
+
+TEST_F(EngineStart, TheEngineStartsInItsOrderAndStopsWithTheWindow)
+{
+    ASSERT_EQ(initialize(dir_.file("maps")), 2) << log();
+    EXPECT_TRUE(paintState.engineReady.load());
+    EXPECT_TRUE(downloadThreadsRunning());
+    EXPECT_TRUE(poolReady() || poolSize() > 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("maps/MapIndex.dat")));
+    EXPECT_GT(threadCount(), threadsBefore_);
+
+    std::string text = log();
+    EXPECT_EQ(text.rfind("Mapwright 5.800 Log Begin\n", 0), 0u);
+    size_t at = 0;
+    for (const char* step : {"Terrakit.ocx, Initialize...\n", "Initializing Winsock\n", "Initializing Memory Pool\n",
+             "Initializing Threads\n", "Initializing Index File\n", "Initialization Complete\n\n"}) {
+        size_t found = text.find(step, at);
+        EXPECT_NE(found, std::string::npos) << "in order: " << step;
+        at = found == std::string::npos ? at : found;
+    }
+
+    EXPECT_EQ(initialize(dir_.file("maps")), -1) << "a second start touches nothing";
+    EXPECT_TRUE(paintState.engineReady.load());
+
+    host_->close();
+    EXPECT_FALSE(paintState.engineReady.load());
+    EXPECT_FALSE(downloadThreadsRunning());
+    EXPECT_EQ(threadCount(), threadsBefore_) << "no thread outlives the window";
+}
+
+TEST_F(EngineStart, AFailedStartStopsWhatItStarted)
+{
+    // The tile store cannot be made in a folder that does not exist: the last step fails, after
+    // the threads have started.
+    EXPECT_EQ(initialize(dir_.file("no/such/folder")), -1);
+    EXPECT_FALSE(paintState.engineReady.load());
+    EXPECT_FALSE(downloadThreadsRunning());
+    EXPECT_EQ(threadCount(), threadsBefore_);
+    EXPECT_NE(log().find("Initializing Index File\n"), std::string::npos);
+
+    // And the engine can be started afterwards.
+    EXPECT_EQ(initialize(dir_.file("maps")), 2);
+}
+
+TEST_F(EngineStart, ANegativeMemoryShareSwitchesDxt1Off)
+{
+    ASSERT_EQ(initialize(dir_.file("maps"), -1), 2);
+    EXPECT_FALSE(useDXT1());
+}
+
+} // namespace
