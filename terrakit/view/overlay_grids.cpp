@@ -38,15 +38,15 @@ double metresPerDegreeAtCentre()
     return z1 == z2 ? e2 - e1 : e2 + (z2 - z1) * utmZoneWidth(n2) - e1;
 }
 
-std::string eastingNumber(double x, double spacing, double unitsPerPixel)
+} // namespace
+
+std::string gridEastingText(double easting, double spacing, double unitsPerPixel)
 {
-    long value = static_cast<long>(std::trunc(x));
+    long value = static_cast<long>(std::trunc(easting));
     if (spacing / unitsPerPixel <= kFullNumberPixels)
         value %= spacing == 1000 ? 10000 : 1000;
     return std::to_string(value);
 }
-
-} // namespace
 
 GridResult drawOverlayGrids()
 {
@@ -94,9 +94,9 @@ void drawGridNumbers(const GridResult& grid)
         int px = static_cast<int>((x - x0) / u), py = 0;
         if (bent)
             displayUtmToScreen(px, py, x, y0);
-        const std::string text = degrees ? printCoordinate(x) : eastingNumber(x, grid.spacingX, u);
-        drawLabel(
-            kNumberSlot, kOverlayBlack, text, px, 10, {.centred = true, .boxed = true, .shadowed = false}, kOverlayBlack);
+        const std::string text = degrees ? printCoordinate(x) : gridEastingText(x, grid.spacingX, u);
+        drawLabel(kNumberSlot, kOverlayBlack, text, px, 10, {.centred = true, .boxed = true, .shadowed = false},
+            kOverlayBlack);
     }
     for (double y = grid.firstY; y > y0 - windowHeight() * u; y -= grid.spacingY) {
         int px = 0, py = static_cast<int>((y0 - y) / u);

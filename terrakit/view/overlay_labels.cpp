@@ -47,7 +47,8 @@ void drawReferenceLabels(double margin)
         for (size_t k = 0; k < layer.waypoints.size(); k += static_cast<size_t>(labelStep)) {
             const Waypoint& w = layer.waypoints[k];
             if (!w.position.isDeleted() && insideWidenedView(w.position, margin))
-                drawWaypointLabel(kReferenceSlot, kReferenceStyle, dx.fontColors[kReferenceSlot] | kOverlayOpaque, 0, w);
+                drawWaypointLabel(
+                    kReferenceSlot, kReferenceStyle, dx.fontColors[kReferenceSlot] | kOverlayOpaque, 0, w);
         }
     }
     for (const Waypoint& w : searchResultsLayer.waypoints)

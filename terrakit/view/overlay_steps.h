@@ -37,11 +37,17 @@ GridResult drawOverlayGrids();
 void drawOverlayLabels(const OverlayFrame& frame);
 // A track's name on the map: its own, else one made from its layer's file name.
 std::string trackNameText(const Layer& layer, size_t trackIndex);
+// The number of a vertical UTM grid line: in full where lines lie far enough apart, else its
+// last digits (four on a 1 km grid, three otherwise).
+std::string gridEastingText(double easting, double spacing, double unitsPerPixel);
 void drawGridNumbers(const GridResult& grid);
 // The view follows and zooms to the playback positions; a dot and lines of text beside each.
 void followPlayback();
 // The name shown beside a playback position: the track's, else its layer's author or file name.
 std::string playbackLabelName(const Layer* layer, const Track* track);
+// A race-replay rider's label from its name: file endings dropped, then initials unless the
+// host asked for whole names.
+std::string riderLabel(std::string name);
 void drawPlaybackLabels();
 // Scale text, the land-ownership legend and the credit line.
 void drawOverlayCredits();

@@ -112,21 +112,6 @@ void zoomTo(const Box& box)
 
 uint32_t markerColour(const TrackPoint& p) { return static_cast<uint32_t>(p.time) & 0xFFFFFFu; }
 
-std::string cutRiderText(std::string text)
-{
-    text = std::string(port::utf8Prefix(text, kRiderNameBytes));
-    if (text.find(".spot") != std::string::npos)
-        text.resize(text.size() - 5);
-    if (text.find(".gpx") != std::string::npos)
-        text.resize(text.size() - 4);
-    if (playbackLabels.spotRiderInitials != 0 || text.empty())
-        return text;
-    std::string initials(1, text[0]);
-    if (const size_t space = text.find(' '); space != std::string::npos && space + 1 < text.size())
-        initials += text[space + 1];
-    return initials;
-}
-
 // Lines of text beside one position, stacked away from it.
 class LabelColumn {
 public:
@@ -171,7 +156,7 @@ void drawMarkerLabel(int k)
     std::string name = playbackLabelName(layer, track);
     int quarter = k % 4;
     if (playback.multiPlaySpotMode) {
-        name = cutRiderText(name);
+        name = riderLabel(name);
         const int code = name.size() > 1 ? static_cast<signed char>(name[1]) : 0;
         quarter = code % 4 < 0 ? 3 : code % 4;
     }
@@ -210,6 +195,21 @@ void drawMarkerLabel(int k)
 }
 
 } // namespace
+
+std::string riderLabel(std::string text)
+{
+    text = std::string(port::utf8Prefix(text, kRiderNameBytes));
+    if (text.find(".spot") != std::string::npos)
+        text.resize(text.size() - 5);
+    if (text.find(".gpx") != std::string::npos)
+        text.resize(text.size() - 4);
+    if (playbackLabels.spotRiderInitials != 0 || text.empty())
+        return text;
+    std::string initials(1, text[0]);
+    if (const size_t space = text.find(' '); space != std::string::npos && space + 1 < text.size())
+        initials += text[space + 1];
+    return initials;
+}
 
 std::string playbackLabelName(const Layer* layer, const Track* track)
 {
