@@ -10,6 +10,7 @@
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/symbol_table.h"
 #include "terrakit/tiles/tile_catalog.h"
@@ -20,15 +21,11 @@
 #include "terrakit/view/surfaces.h"
 #include "terrakit/view/view_state.h"
 
+#include "bench/headless_frame.h"
+
 namespace {
 
-class DiscardingSink : public gfx::FrameSink {
-public:
-    gfx::Point clientSize() const override { return {1920, 1080}; }
-    void present(const uint32_t* pixels, int, int, int) override { benchmark::DoNotOptimize(pixels[0]); }
-};
-
-DiscardingSink sink;
+bench::DiscardingSink sink;
 constexpr int kZone = 12;
 constexpr double kCentreE = 450000, kCentreN = 4400000;
 constexpr double kAreaWidth = 40000, kAreaHeight = 24000;
@@ -65,14 +62,7 @@ void buildLayer()
         const double n = kCentreN + kAreaHeight / 2 * std::sin(5 * s + 0.4) + 150 * std::cos(s * 700);
         t.list.points.push_back(at(e, n));
     }
-    t.north = t.east = -1e9;
-    t.south = t.west = 1e9;
-    for (const TrackPoint& p : t.list.points) {
-        t.north = std::max(t.north, p.lat);
-        t.south = std::min(t.south, p.lat);
-        t.east = std::max(t.east, p.lon);
-        t.west = std::min(t.west, p.lon);
-    }
+    computeLayerBounds(layer);
     for (int k = 0; k < kWaypoints; ++k) {
         Waypoint w;
         char name[32];

@@ -16,15 +16,11 @@
 #include "terrakit/view/tile_pass.h"
 #include "terrakit/view/view_state.h"
 
+#include "bench/headless_frame.h"
+
 namespace {
 
-class DiscardingSink : public gfx::FrameSink {
-public:
-    gfx::Point clientSize() const override { return {1920, 1080}; }
-    void present(const uint32_t* pixels, int, int, int) override { benchmark::DoNotOptimize(pixels[0]); }
-};
-
-DiscardingSink sink;
+bench::DiscardingSink sink;
 constexpr int kTopo = 3;
 constexpr uint8_t kZone = 12;
 

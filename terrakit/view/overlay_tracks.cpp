@@ -1,5 +1,7 @@
 // The tracks of the overlay pass: reference layers faint and under everything, the map layers
 // (or the race-replay riders), then the engine's working tracks over them.
+#include <vector>
+
 #include "terrakit/model/layer_store.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
@@ -28,32 +30,33 @@ bool meetsView(const Track& t)
 
 uint32_t colourOf(int slot) { return static_cast<uint32_t>(defaultColors[static_cast<size_t>(slot)].load()); }
 
-void drawLayerTrack(const Track& t, const TrackLook& look, int layerIndex, int trackIndex, bool force)
-{
-    drawTracks(look, layerIndex, trackIndex, force, t.list);
-}
-
 TrackLook mapTrackLook(const Track& t, double zoomClass)
 {
     return {static_cast<uint32_t>(t.list.color), static_cast<float>(t.list.width - zoomClass), t.list.alpha,
         t.list.pattern, waypointDisplay.shadeTracks};
 }
 
+// Every track of the enabled layers of a list, with its layer's and its own index.
+template <typename Visit>
+void forEachEnabledTrack(const std::vector<Layer>& list, Visit&& visit)
+{
+    for (size_t l = 0; l < list.size(); ++l) {
+        if (!list[l].enabled)
+            continue;
+        for (size_t k = 0; k < list[l].tracks.size(); ++k)
+            visit(list[l], list[l].tracks[k], static_cast<int>(l), static_cast<int>(k));
+    }
+}
+
 void drawReferenceLayers(double zoomClass)
 {
-    for (size_t l = 0; l < gisLayers.size(); ++l) {
-        const Layer& layer = gisLayers[l];
-        if (!layer.enabled)
-            continue;
-        for (size_t k = 0; k < layer.tracks.size(); ++k) {
-            const Track& t = layer.tracks[k];
-            if (!meetsView(t))
-                continue;
-            const TrackLook look{static_cast<uint32_t>(layer.color), static_cast<float>(t.list.width - zoomClass),
-                kReferenceAlpha, 0, false};
-            drawLayerTrack(t, look, static_cast<int>(l), static_cast<int>(k), true);
-        }
-    }
+    forEachEnabledTrack(gisLayers, [&](const Layer& layer, const Track& t, int l, int k) {
+        if (!meetsView(t))
+            return;
+        const TrackLook look{static_cast<uint32_t>(layer.color), static_cast<float>(t.list.width - zoomClass),
+            kReferenceAlpha, 0, false};
+        drawTracks(look, l, k, true, t.list);
+    });
 }
 
 void drawMapLayers(double zoomClass)
@@ -62,31 +65,19 @@ void drawMapLayers(double zoomClass)
     if (!overlaySettings.showTracks && !profileSettings.showProfileMarker && !playback.multiPlayActive)
         return;
     if (!playback.multiPlaySpotMode) {
-        for (size_t l = 0; l < layers.size(); ++l) {
-            const Layer& layer = layers[l];
-            if (!layer.enabled)
-                continue;
-            for (size_t k = 0; k < layer.tracks.size(); ++k) {
-                const Track& t = layer.tracks[k];
-                // Playback places every rider, whether or not it is in view.
-                if (t.list.count() < 1 || (!playback.multiPlayActive && !meetsView(t)))
-                    continue;
-                drawLayerTrack(t, mapTrackLook(t, zoomClass), static_cast<int>(l), static_cast<int>(k), false);
-            }
-        }
+        forEachEnabledTrack(layers, [&](const Layer&, const Track& t, int l, int k) {
+            // Playback places every rider, whether or not it is in view.
+            if (t.list.count() >= 1 && (playback.multiPlayActive || meetsView(t)))
+                drawTracks(mapTrackLook(t, zoomClass), l, k, false, t.list);
+        });
     }
     if (playback.multiPlayActive && playback.multiPlaySpotMode) {
         // With tracks off the renderer only collects the riders' positions.
         const bool shown = overlaySettings.showTracks;
         overlaySettings.showTracks = false;
-        for (size_t l = 0; l < spotLayers.size(); ++l) {
-            const Layer& layer = spotLayers[l];
-            if (!layer.enabled)
-                continue;
-            for (size_t k = 0; k < layer.tracks.size(); ++k)
-                drawLayerTrack(layer.tracks[k], mapTrackLook(layer.tracks[k], zoomClass), static_cast<int>(l),
-                    static_cast<int>(k), false);
-        }
+        forEachEnabledTrack(spotLayers, [&](const Layer&, const Track& t, int l, int k) {
+            drawTracks(mapTrackLook(t, zoomClass), l, k, false, t.list);
+        });
         overlaySettings.showTracks = shown;
     }
 }

@@ -19,10 +19,12 @@
 #include "terrakit/view/tile_pass.h"
 #include "terrakit/view/view_grid.h"
 
-#include "tests/support/map_engine_fixture.h"
+#include "tests/terrakit/view/overlay_fixture.h"
 
 namespace terrakit {
 namespace {
+
+using testing::bounded;
 
 constexpr int16_t kTopo = 3;
 constexpr int kZone = 12;
@@ -129,15 +131,7 @@ protected:
             const double u = curve(k / 400.0, v);
             t.list.points.push_back(at(left + u * metres, top - v * metres * 0.75));
         }
-        t.north = t.east = -1e9;
-        t.south = t.west = 1e9;
-        for (const TrackPoint& p : t.list.points) {
-            t.north = std::max(t.north, p.lat);
-            t.south = std::min(t.south, p.lat);
-            t.east = std::max(t.east, p.lon);
-            t.west = std::min(t.west, p.lon);
-        }
-        return t;
+        return bounded(std::move(t));
     }
 };
 

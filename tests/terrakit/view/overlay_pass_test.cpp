@@ -22,6 +22,7 @@
 namespace terrakit {
 namespace {
 
+using testing::bounded;
 using testing::kViewLeftX;
 using testing::kViewTopY;
 using testing_support::near;
@@ -93,15 +94,7 @@ protected:
         t.list.color = static_cast<int32_t>(colour);
         t.list.width = static_cast<int8_t>(width);
         t.list.alpha = 255;
-        t.north = t.east = -1e9;
-        t.south = t.west = 1e9;
-        for (const TrackPoint& p : t.list.points) {
-            t.north = std::max(t.north, p.lat);
-            t.south = std::min(t.south, p.lat);
-            t.east = std::max(t.east, p.lon);
-            t.west = std::min(t.west, p.lon);
-        }
-        return t;
+        return bounded(std::move(t));
     }
     static Waypoint waypoint(double x, double y, const char* name, const char* symbol = "")
     {
