@@ -127,6 +127,25 @@ TEST_F(OverlayPassTest, ReferenceTracksLieUnderMapTracksAndStayWhenTracksAreOff)
     EXPECT_TRUE(inked(100, 150)) << "reference tracks do not";
 }
 
+// Each object at the same pixel as the one before it in the pass: the later one shows.
+TEST_F(OverlayPassTest, LaterObjectsCoverEarlierOnes)
+{
+    defaultColors[3] = kGreen;
+    defaultColors[4] = 0x00A0FF;
+    addLayer(gisLayers, kRed).tracks.push_back(track({{20, 150}, {380, 150}}, 0, 9));
+    Layer& map = addLayer(layers);
+    map.tracks.push_back(track({{200, 20}, {200, 280}}, kBlue, 9));
+    map.waypoints = {waypoint(200, 100, "", "no such symbol"), waypoint(300, 150, "", "no such symbol")};
+    TrackPoint picked = pixelPoint(300, 150);
+    selection.selectedPoints = {&picked};
+    selection.numSelected = 1;
+    selection.selectionKind = kTrackPointSelection;
+    paint();
+    EXPECT_TRUE(near(colourAt(200, 150), deviceRgb(kBlue), 8)) << "map track over reference track";
+    EXPECT_TRUE(near(colourAt(200, 100), deviceRgb(kGreen), 8)) << "waypoint dot over map track";
+    EXPECT_TRUE(near(colourAt(300, 150), deviceRgb(0x00A0FF), 8)) << "selection dot over waypoint dot";
+}
+
 TEST_F(OverlayPassTest, DisabledLayersAndTracksOutsideTheViewAreLeftOut)
 {
     addLayer(layers).tracks.push_back(track({{200, 20}, {200, 280}}, kBlue));
