@@ -19,9 +19,9 @@ struct WaypointDisplay {
     // Colour tracks by the shading quantity.
     bool shadeTracks = false;
     // Map waypoint labels: on a white box, with a shadow of this COLORREF.
-    bool waypointFontBackground = false;
-    bool waypointFontShadow = true;
-    uint32_t waypointFontShadowColor = 0xFFFFFF;
+    bool waypointFontBackground = true;
+    bool waypointFontShadow = false;
+    uint32_t waypointFontShadowColor = 0;
 };
 
 struct WorkingTracks {
@@ -57,7 +57,7 @@ struct CrossingDisplay {
 struct PlaybackLabels {
     bool autoZoom = false;
     bool hudSpeed = false, hudElevation = false, hudHeartRate = false, hudCadence = false, hudPower = false;
-    bool hudFilename = true, hudDate = false, hudGrade = false, hudManDogDist = false;
+    bool hudFilename = false, hudDate = false, hudGrade = false, hudManDogDist = false;
     // Race replay labels: 0 the rider's initials, 1 the whole name.
     int16_t spotRiderInitials = 0;
 };

@@ -167,6 +167,8 @@ TEST_F(OverlayFramePicture, TilesTracksWaypointsGridAndScale)
     displaySettings.showScale = 1;
     displaySettings.utmGridSetting = 3;
     overlaySettings.ArrowInterval = 160;
+    waypointDisplay.waypointFontBackground = false;
+    waypointDisplay.waypointFontShadow = true;
     waypointDisplay.waypointFontShadowColor = 0xFFFFFF;
     waypointDisplay.showTrackNames = true;
     dx.fontColors[0] = 0xFF202020u;

@@ -36,6 +36,8 @@ protected:
     {
         OverlayTest::SetUp();
         resetOverlayPassState();
+        // Unboxed labels: a waypoint without a name then leaves no mark but its symbol.
+        waypointDisplay.waypointFontBackground = false;
         view.TileSet = kNoMapTileSet;
         view.UTMposX = kViewLeftX + width() / 2.0;
         view.UTMposY = kViewTopY - height() / 2.0;

@@ -167,7 +167,7 @@ TEST_F(PlaybackFollowTest, EachRiderGetsADotInItsColourAndLinesBesideIt)
     track.name = "Anna";
     playbackMarkers.playbackMarkerLayers = {&layer, &layer};
     playbackMarkers.playbackMarkerTracks = {&track, &track};
-    playbackLabels.hudDate = true;
+    playbackLabels.hudFilename = playbackLabels.hudDate = true;
     beginFrame();
     drawPlaybackLabels();
     endFrame();
