@@ -79,11 +79,7 @@ void buildLayer()
 bool startEngine()
 {
     using namespace terrakit;
-    setFrameSink(&sink);
-    initTileSetCatalog();
-    resetViewState();
-    resetPaintState();
-    if (!InitDirectX() || !CreateSurfaces())
+    if (!bench::startMapDevice(sink))
         return false;
     buildLayer();
     displaySettings.showScale = 1;
@@ -95,8 +91,7 @@ void stopEngine()
 {
     terrakit::layers.clear();
     terrakit::displaySettings.utmGridSetting = 0;
-    terrakit::shutdownDirectX();
-    terrakit::setFrameSink(nullptr);
+    bench::stopMapDevice();
 }
 
 void showView(double metresPerPixel)

@@ -27,11 +27,7 @@ constexpr uint8_t kZone = 12;
 bool startEngine(int tileScreenSize)
 {
     using namespace terrakit;
-    setFrameSink(&sink);
-    initTileSetCatalog();
-    resetViewState();
-    resetPaintState();
-    if (!InitDirectX() || !CreateSurfaces())
+    if (!bench::startMapDevice(sink))
         return false;
     setUseDXT1(false);
     setMemoryStatusSource([] { return win::MemoryStatus{1ull << 34, 1ull << 33, 50}; });
@@ -72,8 +68,7 @@ void stopEngine()
     terrakit::freeMemoryPool();
     terrakit::setMemoryStatusSource(nullptr);
     terrakit::setUseDXT1(true);
-    terrakit::shutdownDirectX();
-    terrakit::setFrameSink(nullptr);
+    bench::stopMapDevice();
 }
 
 void BM_TilePassAllTilesPooled(benchmark::State& state)
