@@ -16,26 +16,18 @@
 #include "terrakit/view/tile_pass.h"
 #include "terrakit/view/view_state.h"
 
+#include "bench/headless_frame.h"
+
 namespace {
 
-class DiscardingSink : public gfx::FrameSink {
-public:
-    gfx::Point clientSize() const override { return {1920, 1080}; }
-    void present(const uint32_t* pixels, int, int, int) override { benchmark::DoNotOptimize(pixels[0]); }
-};
-
-DiscardingSink sink;
+bench::DiscardingSink sink;
 constexpr int kTopo = 3;
 constexpr uint8_t kZone = 12;
 
 bool startEngine(int tileScreenSize)
 {
     using namespace terrakit;
-    setFrameSink(&sink);
-    initTileSetCatalog();
-    resetViewState();
-    resetPaintState();
-    if (!InitDirectX() || !CreateSurfaces())
+    if (!bench::startMapDevice(sink))
         return false;
     setUseDXT1(false);
     setMemoryStatusSource([] { return win::MemoryStatus{1ull << 34, 1ull << 33, 50}; });
@@ -76,8 +68,7 @@ void stopEngine()
     terrakit::freeMemoryPool();
     terrakit::setMemoryStatusSource(nullptr);
     terrakit::setUseDXT1(true);
-    terrakit::shutdownDirectX();
-    terrakit::setFrameSink(nullptr);
+    bench::stopMapDevice();
 }
 
 void BM_TilePassAllTilesPooled(benchmark::State& state)

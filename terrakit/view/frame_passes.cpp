@@ -8,7 +8,6 @@ void generate3dModel_fast() { }
 void setTopDownCamera() { }
 void renderReliefTexture(int /*width*/, int /*height*/) { }
 void drawUserMaps() { }
-void drawOverlays() { }
 void drawPhotoLayer() { }
 void Render3dScene() { }
 void regenerateTexture() { }

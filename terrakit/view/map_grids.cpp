@@ -207,6 +207,13 @@ double latLonGridSpacing(int setting, double degreesPerPixel)
     return s;
 }
 
+void displayUtmToScreen(int& x, int& y, double easting, double northing)
+{
+    const GridPixel pixel = placeDisplayUtm(easting, northing);
+    x = static_cast<int>(pixel.x);
+    y = static_cast<int>(pixel.y);
+}
+
 void drawUtmGrid(int width, int height, float metresPerPixel, GridResult& result)
 {
     GridFrame g{width, height, 0, 0, metresPerPixel, 0, view.geographicTiles != 0, placeDisplayUtm};

@@ -19,6 +19,10 @@ void toDisplayDatum(double& outX, double& outY, double x, double y, GridUnits un
 double utmGridSpacing(int setting, double metresPerPixel);
 double latLonGridSpacing(int setting, double degreesPerPixel);
 
+// The window pixel of an easting and northing of the display datum's UTM in the view's zone on
+// a map laid out in degrees.
+void displayUtmToScreen(int& x, int& y, double easting, double northing);
+
 void drawUtmGrid(int width, int height, float metresPerPixel, GridResult& result);
 void drawLatLonGrid(int width, int height, GridResult& result);
 

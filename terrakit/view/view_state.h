@@ -44,6 +44,8 @@ struct ViewState {
     int32_t nudgeTileSet = -1, nudgeX = 0, nudgeY = 0;
     uint8_t showAttribution = 0;
     std::string attributionText, attributionLink;
+    // Pixels of the credit line as last drawn: a click within them opens the link.
+    int32_t attributionTextWidth = 0;
     int32_t currentCursor = 0;
     ViewMode viewMode = ViewMode::Map2d;
     // The drawing area's size in pixels (the window, or the export during an export).

@@ -9,6 +9,7 @@
 
 #include "platform/gfx/device.h"
 
+#include "terrakit/core/display_settings.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
 #include "terrakit/tiles/map_settings.h"
@@ -67,6 +68,8 @@ protected:
         initTileSetCatalog();
         resetViewState();
         resetPaintState();
+        // Frames start without the scale bar, so that what a test puts on the map is all there is.
+        displaySettings.showScale = 0;
         setTickSource([this] { return now; });
         setFrameSink(&sink);
         configureAdapter();
@@ -76,6 +79,7 @@ protected:
     }
     void TearDown() override
     {
+        displaySettings.showScale = 1;
         shutdownDirectX();
         setFrameSink(nullptr);
         setDirect3DFactory(nullptr);

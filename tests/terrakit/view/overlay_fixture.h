@@ -2,6 +2,7 @@
 // A headless map window for the overlay drawing tests: a UTM view of 1 m per pixel whose top-left
 // corner lies at a known easting and northing, the device's frame begun and ended around the
 // drawing, and track points placed by window pixel.
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/image_io.h"
@@ -22,6 +23,15 @@ namespace terrakit::testing {
 inline constexpr double kViewLeftX = 500000, kViewTopY = 4000000;
 inline constexpr int kViewZone = 12;
 inline constexpr uint32_t kWhitePixel = 0xFFFFFFFFu;
+
+// The track with its latitude/longitude extent, as the layer store leaves it after loading.
+inline Track bounded(Track track)
+{
+    Layer holder;
+    holder.tracks.push_back(std::move(track));
+    computeLayerBounds(holder);
+    return std::move(holder.tracks[0]);
+}
 
 class OverlayTest : public MapEngineTest {
 protected:
