@@ -2,6 +2,7 @@
 // button handlers take their messages and do nothing yet.
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/guarded.h"
+#include "terrakit/control/map_keys.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/navigation.h"
 
@@ -42,7 +43,7 @@ void CTerrakitCtrl::OnSize(int, int)
 {
     guarded("CTerrakitCtrl::OnSize", 0, [] { return SizeChanged(); });
 }
-void CTerrakitCtrl::OnKeyDown(unsigned, unsigned, unsigned) { }
-void CTerrakitCtrl::OnKeyUp(unsigned, unsigned, unsigned) { }
+void CTerrakitCtrl::OnKeyDown(unsigned key, unsigned, unsigned) { mapKeyDown(key); }
+void CTerrakitCtrl::OnKeyUp(unsigned key, unsigned, unsigned) { mapKeyUp(key); }
 
 } // namespace terrakit
