@@ -63,9 +63,11 @@ public:
     int defaultAnswer = IDOK;
     std::vector<Box> boxes; // every box asked for
     std::vector<std::string> openedUrls;
+    std::vector<int> cursors; // every cursor shown, in order
 
     int messageBox(const std::string& text, const std::string& title, unsigned style) override;
     bool openUrl(const std::string& url) override;
+    void setCursor(int cursorId) override { cursors.push_back(cursorId); }
 };
 
 } // namespace terrakit

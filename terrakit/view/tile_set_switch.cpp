@@ -17,7 +17,7 @@ constexpr int kFirstUrbanAerial = 12, kLastUrbanAerial = 16;
 bool building3d() { return view.viewMode == ViewMode::Building3d; }
 bool in3dView() { return view.viewMode == ViewMode::View3d; }
 
-void fireTileSet() { raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet)); }
+void reportTileSet() { raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet)); }
 
 // The draped texture can be redrawn in place unless the tiles changed their layout.
 void refresh3dScene(uint8_t geographicBefore)
@@ -57,7 +57,7 @@ int selectTileSet(int16_t id)
         }
         selectTileLevel(false);
     }
-    fireTileSet();
+    reportTileSet();
     return 0;
 }
 
@@ -72,7 +72,7 @@ void changeTileSet(int32_t id)
         selectTileLevel(false);
     }
     if (id != kNoMapTileSet) {
-        fireTileSet();
+        reportTileSet();
         if (in3dView()) {
             refresh3dScene(geographicBefore);
             return;
@@ -97,7 +97,7 @@ void toggleAerialKind()
             view.TileSet = kFirstBlackAndWhiteAerial;
         selectTileLevel(false);
     }
-    fireTileSet();
+    reportTileSet();
     if (in3dView())
         regenerateTexture();
     else

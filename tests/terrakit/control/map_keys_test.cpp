@@ -15,12 +15,6 @@
 namespace terrakit {
 namespace {
 
-class CursorHost : public ScriptedHost {
-public:
-    std::vector<int> cursors;
-    void setCursor(int id) override { cursors.push_back(id); }
-};
-
 constexpr unsigned kCtrl = 17, kEsc = 27, kLeft = 37, kUp = 38, kRight = 39, kCloseBracket = 221;
 
 class MapKeysTest : public ::testing::Test {
@@ -49,7 +43,7 @@ protected:
     static void press(unsigned key) { mapKeyDown(key); }
     static void release(unsigned key) { mapKeyUp(key); }
 
-    CursorHost host;
+    ScriptedHost host;
     testing_support::RecordingSink sink;
 };
 

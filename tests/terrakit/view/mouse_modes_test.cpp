@@ -12,12 +12,6 @@
 namespace terrakit {
 namespace {
 
-class CursorHost : public ScriptedHost {
-public:
-    std::vector<int> cursors;
-    void setCursor(int id) override { cursors.push_back(id); }
-};
-
 class MouseModeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -36,7 +30,7 @@ protected:
         return std::get<std::string>(sink.events.back().args[0]);
     }
 
-    CursorHost host;
+    ScriptedHost host;
     testing_support::RecordingSink sink;
 };
 
