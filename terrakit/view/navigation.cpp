@@ -201,6 +201,8 @@ void centreOn(const TrackPoint& point, int16_t kind)
 
 int panByPixels(double dx, double dy)
 {
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return 0;
     view.viewMoving = 1;
     {
         EngineGuard lock(sceneLock);
@@ -228,6 +230,8 @@ int panByPixels(double dx, double dy)
 
 int setViewZoom(double zoom)
 {
+    if (!std::isfinite(zoom) || zoom <= 0)
+        return 0;
     {
         EngineGuard lock(sceneLock);
         view.UTMzoom = zoom;

@@ -12,9 +12,10 @@ inline constexpr double kMaxZoom = 25000.0;
 inline constexpr int kWheelNotch = 120;
 
 // Moves the view by a window offset: positive dx east, positive dy south. Answers the repaint's
-// result.
+// result (0 for an offset that is not a number).
 int panByPixels(double dx, double dy);
-// Sets the zoom (metres per pixel), held back at zoomLimit's magnification of map tiles.
+// Sets the zoom (metres per pixel), held back at zoomLimit's magnification of map tiles; a zoom
+// that is not a positive number is ignored.
 int setViewZoom(double zoom);
 // A signed wheel delta (120 per notch); answers 0, or the view mode when not in the 2-D map.
 int zoomBySteps(int delta);

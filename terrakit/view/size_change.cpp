@@ -25,7 +25,8 @@ Resize resizeDevice(const char*& fatalText)
     EngineGuard scene(sceneLock);
     gfx::Point client = frameSink() ? frameSink()->clientSize() : gfx::Point{};
     dx.screenRect = {0, 0, client.x, client.y};
-    if (client.x == 0 || (client.x == dx.viewRect.width() && client.y == dx.viewRect.height()))
+    // A host that reports no area (or a negative one) is taken as minimised.
+    if (client.x <= 0 || client.y <= 0 || (client.x == dx.viewRect.width() && client.y == dx.viewRect.height()))
         return Resize::Unchanged;
     resetCursor();
     paintState.sizeChangedPending = true;

@@ -1,5 +1,6 @@
 #include "terrakit/control/map_keys.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "terrakit/core/host_services.h"

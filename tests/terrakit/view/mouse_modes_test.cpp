@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terrakit/core/host_services.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"

@@ -164,6 +164,14 @@ TEST_F(NavigationTest, SetZoomHoldsMapTilesAtTheLimitButNotTheNoMapSet)
     setViewZoom(0.01);
     EXPECT_DOUBLE_EQ(view.UTMzoom, 0.01);
     EXPECT_EQ(view.TileSet, kNoMapTileSet);
+
+    for (double bad : {0.0, -5.0, std::nan(""), HUGE_VAL}) {
+        setViewZoom(bad);
+        EXPECT_DOUBLE_EQ(view.UTMzoom, 0.01) << bad;
+    }
+    const double x = view.UTMposX;
+    panByPixels(std::nan(""), 3);
+    EXPECT_DOUBLE_EQ(view.UTMposX, x);
 }
 
 Layer layerWithBounds(const std::string& path)

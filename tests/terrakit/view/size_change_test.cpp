@@ -46,6 +46,8 @@ TEST_F(SizeChangeTest, SameSizeMinimisedAndNotStartedLeaveTheDeviceAlone)
     const Case cases[] = {
         {"same size", {320, 240}, true},
         {"minimised", {0, 240}, true},
+        {"no height", {320, 0}, true},
+        {"a negative size", {-20, -10}, true},
         {"engine not started", {200, 100}, false},
     };
     for (const Case& c : cases) {
