@@ -214,10 +214,10 @@ int panByPixels(double dx, double dy)
             UTMToLatLong(kWgs84Ellipsoid, view.UTMposY - dy * view.UTMzoom, view.UTMposX + dx * view.UTMzoom,
                 view.UTMzone, lat, lon);
         }
-        // The zone follows the centre, so a long pan never leaves the view in a far zone.
         clampLatLon(lat, lon);
         view.centerLat = lat;
         view.centerLon = lon;
+        // The zone follows the centre, so a long pan never leaves the view in a far zone.
         UtmPosition centre = toUtm(lat, lon);
         view.UTMposX = centre.easting;
         view.UTMposY = centre.northing;
