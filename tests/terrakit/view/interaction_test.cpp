@@ -1,8 +1,6 @@
 #include "terrakit/view/interaction.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "terrakit/view/master.h"
 #include "terrakit/view/view_state.h"
 
+#include "tests/support/csv_rows.h"
 #include "tests/support/source_tree.h"
 
 namespace terrakit {
@@ -28,16 +27,9 @@ struct ScreenRow {
 // fixtures/screen-to-point.csv, made by make_screen_to_point.sh beside it.
 std::vector<ScreenRow> screenRows()
 {
-    std::ifstream in(testing_support::sourcePath("tests/terrakit/view/fixtures/screen-to-point.csv"));
-    EXPECT_TRUE(in);
     std::vector<ScreenRow> rows;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> f;
-        std::stringstream stream(line);
-        for (std::string field; std::getline(stream, field, ',');)
-            f.push_back(field);
+    for (const auto& f :
+        testing_support::csvRows(testing_support::sourcePath("tests/terrakit/view/fixtures/screen-to-point.csv"))) {
         auto n = [&](size_t i) { return port::catof(f[i]); };
         rows.push_back({f[0] == "geo", static_cast<int>(n(1)), n(2), n(3), n(4), static_cast<int>(n(5)),
             static_cast<int>(n(6)), n(7), n(8), n(9), n(10)});
