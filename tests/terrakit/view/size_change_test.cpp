@@ -36,6 +36,17 @@ TEST_F(SizeChangeTest, NewSizeResetsTheDeviceAndPaintsAtIt)
     EXPECT_TRUE(host.boxes.empty());
 }
 
+TEST_F(SizeChangeTest, In3dViewTheMapIsDrawnUnseenForTheSceneAndTheViewStays3d)
+{
+    view.viewMode = ViewMode::View3d;
+    sink.size = {200, 100};
+    EXPECT_EQ(SizeChanged(), 0);
+    EXPECT_EQ(view.viewMode, ViewMode::View3d);
+    EXPECT_FALSE(paintState.suppressPresent);
+    EXPECT_EQ(sink.presents, 0) << "the 2-D frame drawn for the scene is not shown";
+    EXPECT_EQ(dx.viewRect.width(), 200);
+}
+
 TEST_F(SizeChangeTest, SameSizeMinimisedAndNotStartedLeaveTheDeviceAlone)
 {
     struct Case {
