@@ -77,6 +77,7 @@ public:
     // Member bodies of the dispatch map (m_ and the method name). Files, tracks, edits:
     int16_t m_removeTrack(const char* filename);
     int16_t m_toggleTrack(const char* filename);
+    int16_t m_setColor(const char* filename, int32_t color);
     int16_t m_newLayer(const char* filename);
     int16_t m_saveLayer(const char* filename, const char* newname);
     int16_t m_addTrack(const char* filename, int16_t doPaint, int16_t GIS);

@@ -1,6 +1,10 @@
-// The control window's input: each handler hands the message to the map interaction, which
-// is not built yet; until it is, the messages are taken and nothing moves.
+// The control window's input: each handler hands the message to the map interaction. The
+// button handlers take their messages and do nothing yet.
 #include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/control/guarded.h"
+#include "terrakit/control/map_keys.h"
+#include "terrakit/view/map_device.h"
+#include "terrakit/view/navigation.h"
 
 namespace terrakit {
 namespace {
@@ -33,9 +37,13 @@ void CTerrakitCtrl::OnLButtonUp(int, int) { }
 void CTerrakitCtrl::OnMouseMove(int, int) { }
 void CTerrakitCtrl::OnRButtonDown(int, int) { }
 void CTerrakitCtrl::OnRButtonUp(int, int) { }
-void CTerrakitCtrl::OnMouseWheel(int) { }
-void CTerrakitCtrl::OnSize(int, int) { }
-void CTerrakitCtrl::OnKeyDown(unsigned, unsigned, unsigned) { }
-void CTerrakitCtrl::OnKeyUp(unsigned, unsigned, unsigned) { }
+void CTerrakitCtrl::OnMouseWheel(int delta) { zoomBySteps(delta); }
+
+void CTerrakitCtrl::OnSize(int, int)
+{
+    guarded("CTerrakitCtrl::OnSize", 0, [] { return SizeChanged(); });
+}
+void CTerrakitCtrl::OnKeyDown(unsigned key, unsigned, unsigned) { mapKeyDown(key); }
+void CTerrakitCtrl::OnKeyUp(unsigned key, unsigned, unsigned) { mapKeyUp(key); }
 
 } // namespace terrakit

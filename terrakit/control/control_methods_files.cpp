@@ -28,6 +28,8 @@ int16_t CTerrakitCtrl::m_removeTrack(const char* filename)
     return kOk;
 }
 
+int16_t CTerrakitCtrl::m_setColor(const char* filename, int32_t color) { return setLayerColor(filename, color); }
+
 // The 3-D texture refresh arrives with the 3-D view; in the 2-D map showing or hiding is all.
 int16_t CTerrakitCtrl::m_toggleTrack(const char* filename)
 {

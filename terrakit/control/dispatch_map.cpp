@@ -40,7 +40,7 @@ const MethodRow kMethodRows[] = {
     {13, "toggleTrack", "filename BSTR", I2, "m_toggleTrack", -1, BODY(m_toggleTrack)},
     {14, "setShowTracks", "show_tiles BOOL", I2, "m_setShowTracks", -1, LATER},
     {15, "makeGraph", "pthresh I4, fthresh I4, cthresh I4, filename BSTR, showConstruction I2, showReduction I2", I2, "m_makeGraph", -1, BODY(m_makeGraph)},
-    {16, "setColor", "filename BSTR, color I4", I2, "m_setColor", -1, LATER},
+    {16, "setColor", "filename BSTR, color I4", I2, "m_setColor", -1, BODY(m_setColor)},
     {17, "setDefaultColor", "index I2, color I4", I2, nullptr, -1, BODY(m_setDefaultColor)},
     {18, "getGraphProgress", "", I2, "m_getGraphProgress", -1, BODY(m_getGraphProgress)},
     {19, "setInitZoomAndTile", "zoom R8, tileset I2", I2, "setInitZoomAndTile", -1, LATER},

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "terrakit/core/cursor_table.h"
+
 namespace terrakit {
 
 // Message-box styles and answers, with the values the old system used.
@@ -22,9 +24,6 @@ enum MessageBoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 inline constexpr const char* kMessageBoxTitle = "Mapwright";
 
-// The wait cursor's entry in the control's cursor table.
-inline constexpr int kWaitCursor = 11;
-
 class HostServices {
 public:
     virtual ~HostServices() = default;
@@ -32,6 +31,7 @@ public:
     virtual int messageBox(const std::string& text, const std::string& title, unsigned style) = 0;
     // Opens an http or https address in the desktop's browser (only such addresses reach it).
     virtual bool openUrl(const std::string& url) = 0;
+    // Shows entry cursorId of the cursor table (cursor_table.h).
     virtual void setCursor(int /*cursorId*/) { }
     // Gives the control's window the keyboard focus.
     virtual void setFocus() { }
@@ -63,9 +63,11 @@ public:
     int defaultAnswer = IDOK;
     std::vector<Box> boxes; // every box asked for
     std::vector<std::string> openedUrls;
+    std::vector<int> cursors; // every cursor shown, in order
 
     int messageBox(const std::string& text, const std::string& title, unsigned style) override;
     bool openUrl(const std::string& url) override;
+    void setCursor(int cursorId) override { cursors.push_back(cursorId); }
 };
 
 } // namespace terrakit

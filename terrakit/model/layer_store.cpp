@@ -369,6 +369,25 @@ void refreshLayer(Layer& layer)
     fireLayerEvents(layer);
 }
 
+int16_t setLayerColor(const std::string& path, int32_t colour)
+{
+    int index = findLayerByPath(path.c_str());
+    if (index < 0)
+        return 0;
+    Layer& layer = layers[static_cast<size_t>(index)];
+    layer.color = colour;
+    bool changed = false;
+    for (Track& track : layer.tracks) {
+        changed = changed || track.list.color != colour;
+        track.list.color = colour;
+    }
+    if (changed) {
+        layer.modified = 1;
+        refreshLayer(layer);
+    }
+    return 0;
+}
+
 void freeAllLayers()
 {
     EngineGuard lock(sceneLock);

@@ -32,6 +32,9 @@ bool removeGisLayer(const std::string& path);
 int16_t showLayer(const std::string& path);
 int16_t hideLayer(const std::string& path);
 void refreshLayer(Layer& layer);
+// Gives the layer and its tracks a colour (0x00BBGGRR); the host hears of it (and the layer
+// counts as modified) only when a track's colour changed. Answers 0, also for an unknown path.
+int16_t setLayerColor(const std::string& path, int32_t colour);
 void freeAllLayers();
 
 // The largest KML document a KMZ archive may hand to the reader.

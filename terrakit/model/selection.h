@@ -17,8 +17,10 @@ struct SelectionState {
     std::vector<TrackPoint*> selectedPoints;
     int32_t numSelected = 0;
     int16_t selectionKind = 0;
-    // Where purgeDeleted moved the first selected point to, for the point-editing code.
+    // Where purgeDeleted moved the first selected point to, for the point-editing code; and what
+    // a pick chose: indices into layers and that layer's lists.
     int32_t selectedPointIndex = -1;
+    int32_t selectedLayerIndex = -1, selectedTrackIndex = -1;
     // The photo waypoint under the mouse and the pool slot of its thumbnail (-1 none).
     Waypoint* hoverWaypoint = nullptr;
     int32_t hoverPhotoSlot = -1;

@@ -15,6 +15,9 @@ void toggle3dView() { }
 void scale3dCameraDistance(double /*factor*/) { }
 void update3dCamera() { }
 void release3dSceneObjects() { }
+void rebuild3dScene() { }
+void rotate3dCamera(int /*dx*/, int /*dy*/) { }
+void captureMapTexture() { }
 gfx::TexturePtr reliefMapTexture() { return nullptr; }
 
 } // namespace terrakit

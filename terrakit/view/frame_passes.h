@@ -29,6 +29,10 @@ void toggle3dView();
 void scale3dCameraDistance(double factor);
 void update3dCamera();
 void release3dSceneObjects();
+void rebuild3dScene();
+void rotate3dCamera(int dx, int dy);
+// Copies the back buffer into the 3-D scene's map texture.
+void captureMapTexture();
 // The relief rendered for the view (the 3-D scene's map texture); null while there is none.
 gfx::TexturePtr reliefMapTexture();
 // Drawing primitive: the outline of a window rectangle through the line object.

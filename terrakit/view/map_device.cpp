@@ -346,18 +346,4 @@ void shutdownDirectX()
     logPrintf("DirectX shutdown, resources freed.  Frames = %d\n", frameStamp());
 }
 
-void SizeChanged()
-{
-    {
-        EngineGuard lock(sceneLock);
-        paintState.suppressPresent = true;
-        bool ready = setD3DDevice(true) && CreateSurfaces();
-        if (ready && !recreateVideoMemoryPool(*dx.d3dDevice))
-            releasePoolTextures();
-        paintState.suppressPresent = false;
-        paintState.sizeChangedPending = true;
-    }
-    showPendingDeviceMessage();
-}
-
 } // namespace terrakit

@@ -61,8 +61,10 @@ bool setD3DDevice(bool reset);
 void shutdownDirectX();
 // Asks the device for its free texture memory (after the pools took theirs).
 void probeTextureMemory();
-// The window changed size: reset the device to it and make the surfaces and the pool again.
-void SizeChanged();
+// The window changed size: reset the device to it and make the surfaces and the pool again,
+// then repaint. A lost device is left to the painter's recovery; a device that cannot be
+// restored stops the engine (engineReady cleared) after a message box. Answers 0.
+int SizeChanged();
 
 // "DirectX Error [master:line]: name" for a failed call; the result passes through.
 #define MW_DX_CHECK(call) ::terrakit::logDxResult("master", __LINE__, (call))

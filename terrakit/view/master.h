@@ -51,8 +51,11 @@ struct PaintInputs {
     const TrackPoint* profileMarkerPoint = nullptr;
     bool logoStamp = false;
     bool exportBlendEnabled = false;
-    // Settings of the blended-map dialog, 1 meaning unchanged.
+    // Settings of the blended-map dialog, 1 meaning unchanged; the host hears them back with
+    // the blend kind, the sharpness and the extra value.
     double imageBrightness = 1, imageContrast = 1;
+    int16_t alphaBlendType = 0;
+    double imageSharpness = 0, imageExtraValue = 0;
     bool livePositionActive = false;
     // The fading status message.
     std::string statusText;

@@ -11,6 +11,7 @@
 #include "terrakit/model/selection.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/frame_passes.h"
+#include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/view_state.h"
 
@@ -33,15 +34,6 @@ void showWaitCursor()
 void paintFullFrame() { Paint(1); }
 
 void fireZoom() { raise(EventId::updateZoom, view.UTMzoom); }
-
-void clearLayerAndTrackSelection()
-{
-    for (Layer& layer : layers) {
-        layer.selected = 0;
-        for (Track& track : layer.tracks)
-            track.list.selected = 0;
-    }
-}
 
 // One notch: numZoomSteps sub-steps, painting between them; zooming out stops at the cap.
 void zoomOneNotch(bool zoomIn)
@@ -171,7 +163,7 @@ void selectWholeLayer(Layer& layer)
         points += track.list.count();
     if (points > kMaxSelectablePoints || layer.numWaypoints() > kMaxSelectableWaypoints)
         return;
-    clearLayerAndTrackSelection();
+    clearSelection();
     for (Track& track : layer.tracks)
         track.list.selected = 1;
     clearPointSelection();
@@ -206,6 +198,56 @@ void centreOn(const TrackPoint& point, int16_t kind)
 }
 
 } // namespace
+
+int panByPixels(double dx, double dy)
+{
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return 0;
+    view.viewMoving = 1;
+    {
+        EngineGuard lock(sceneLock);
+        double lat = view.centerLat, lon = view.centerLon;
+        if (view.geographicTiles) {
+            lat -= dy * 6 / kMetresPerSixDegrees * view.UTMzoom;
+            lon += dx * 6 / kMetresPerSixDegrees * view.UTMzoom;
+        } else {
+            UTMToLatLong(kWgs84Ellipsoid, view.UTMposY - dy * view.UTMzoom, view.UTMposX + dx * view.UTMzoom,
+                view.UTMzone, lat, lon);
+        }
+        clampLatLon(lat, lon);
+        view.centerLat = lat;
+        view.centerLon = lon;
+        // The zone follows the centre, so a long pan never leaves the view in a far zone.
+        UtmPosition centre = toUtm(lat, lon);
+        view.UTMposX = centre.easting;
+        view.UTMposY = centre.northing;
+        view.UTMzone = centre.zone;
+    }
+    int result = Paint(1);
+    view.viewMoving = 0;
+    return result;
+}
+
+int setViewZoom(double zoom)
+{
+    if (!std::isfinite(zoom) || zoom <= 0)
+        return 0;
+    {
+        EngineGuard lock(sceneLock);
+        view.UTMzoom = zoom;
+        updateZoomRatio();
+        selectTileLevel(false);
+        const double native = currentTileSetRow().metresPerPixel;
+        if (view.TileSet != kNoMapTileSet && native > 0 && view.zoomLimit > zoom / native) {
+            view.UTMzoom = view.zoomLimit * native;
+            updateZoomRatio();
+        }
+    }
+    raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet));
+    fireZoom();
+    Paint(1);
+    return 0;
+}
 
 int zoomBySteps(int delta)
 {
@@ -297,7 +339,7 @@ int centreOnPoint(const std::string& layerPath, int track, int point)
         if (point == kWholeTrack) {
             {
                 EngineGuard lock(sceneLock);
-                clearLayerAndTrackSelection();
+                clearSelection();
                 list.selected = 1;
             }
             zoomToPoints(list.count(), list.points.data());
@@ -350,6 +392,8 @@ int16_t moveMapTo(double easting, double northing, int zone, bool select, const 
 
 void setMouseCursor(int index)
 {
+    if (!isCursorIndex(index))
+        return;
     view.currentCursor = index;
     if (HostServices* host = hostServices())
         host->setCursor(index);

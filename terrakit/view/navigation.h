@@ -11,6 +11,12 @@ namespace terrakit {
 inline constexpr double kMaxZoom = 25000.0;
 inline constexpr int kWheelNotch = 120;
 
+// Moves the view by a window offset: positive dx east, positive dy south. Answers the repaint's
+// result (0 for an offset that is not a number).
+int panByPixels(double dx, double dy);
+// Sets the zoom (metres per pixel), held back at zoomLimit's magnification of map tiles; a zoom
+// that is not a positive number is ignored.
+int setViewZoom(double zoom);
 // A signed wheel delta (120 per notch); answers 0, or the view mode when not in the 2-D map.
 int zoomBySteps(int delta);
 void zoomToBounds(bool animate, double west, double east, double south, double north);
@@ -20,7 +26,8 @@ inline constexpr int kWholeTrack = -255;
 // Centres on a point of a track, or with track < 0 on a waypoint, and selects it; 0, or -1 when
 // the layer, track or point is not there.
 int centreOnPoint(const std::string& layerPath, int track, int point);
-// Makes entry index of the control's cursor table current and shows it.
+// Makes entry index of the control's cursor table current and shows it; an index outside the
+// table is ignored.
 void setMouseCursor(int index);
 
 // Puts the control's current cursor back (painting does so on every 2-D frame); returns 1.

@@ -9,6 +9,7 @@ namespace terrakit {
 
 struct OverlaySettings {
     bool showTracks = true;
+    bool showWaypoints = true;
     // The segment that starts a new track segment is drawn black.
     bool breakTrackSegs = false;
     // Pixels of drawn track between direction arrows; 0 or less: none.

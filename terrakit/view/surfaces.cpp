@@ -18,11 +18,6 @@
 
 namespace terrakit {
 
-namespace {
-
-constexpr uint32_t kYellow = 0xFFFFFF00u; // 0x00FFFF as a Windows colour
-constexpr uint32_t kBlack = 0xFF000000u;
-
 void readScreenRect()
 {
     gfx::Point client = frameSink() ? frameSink()->clientSize() : gfx::Point{};
@@ -49,6 +44,11 @@ void releaseSurfacesAndResources()
     dx.fuzzyTile.reset();
     dx.deprecatedTile.reset();
 }
+
+namespace {
+
+constexpr uint32_t kYellow = 0xFFFFFF00u; // 0x00FFFF as a Windows colour
+constexpr uint32_t kBlack = 0xFF000000u;
 
 bool createTileBuffer(int width, int height)
 {

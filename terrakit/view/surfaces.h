@@ -4,6 +4,10 @@
 namespace terrakit {
 
 bool CreateSurfaces();
+// dx.screenRect (and the view's size) from the host's client area, or the export's size.
+void readScreenRect();
+// The window-sized surfaces and the resource tiles, before the device is reset.
+void releaseSurfacesAndResources();
 // The icon sprite sheet and the waypoint symbol sheet: "sprites.bmp" and "symbols.bmp" from
 // the default tracks folder when they are there, else the built-in sheets.
 bool loadSpriteSheets();

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "terrakit/core/display_settings.h"
+#include "terrakit/model/angles.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
@@ -506,12 +507,6 @@ void TrackPainter::draw()
 }
 
 } // namespace
-
-double turnAngle(const TrackPoint& a, const TrackPoint& b)
-{
-    const double angle = std::atan2(b.easting - a.easting, b.northing - a.northing);
-    return angle < 0 ? angle + 2 * kPi : angle;
-}
 
 void drawTracks(const TrackLook& look, int layerIndex, int trackIndex, bool force, const PointList& list)
 {

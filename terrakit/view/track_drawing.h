@@ -23,7 +23,4 @@ struct TrackLook {
 // force: drawn even with tracks switched off, and without arrows or editing marks.
 void drawTracks(const TrackLook& look, int layerIndex, int trackIndex, bool force, const PointList& list);
 
-// The grid bearing of the step from a to b: radians clockwise from north, 0 to 2 pi.
-double turnAngle(const TrackPoint& a, const TrackPoint& b);
-
 } // namespace terrakit

@@ -120,6 +120,16 @@ TEST_F(ControlMethods, ToggleShowsAndHidesAndRefusesAnUnknownFile)
     EXPECT_EQ(refused->i2, -1);
 }
 
+TEST_F(ControlMethods, SetColorColoursTheFileAndItsTracks)
+{
+    com::ScopedVariant result;
+    ASSERT_EQ(host.call(16, {path.arg(), Variant::fromI4(0x00FF80)}, result.get()), com::S_OK);
+    EXPECT_EQ(result->i2, 0);
+    EXPECT_EQ(layer().color, 0x00FF80);
+    EXPECT_EQ(layer().tracks[0].list.color, 0x00FF80);
+    EXPECT_EQ(layer().modified, 1);
+}
+
 TEST_F(ControlMethods, RemoveTrackUnloadsTheFile)
 {
     ASSERT_EQ(host.call(8, {path.arg()}), com::S_OK);

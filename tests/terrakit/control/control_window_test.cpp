@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "platform/fault/translator.h"
+
 #include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/control/guarded.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/records.h"
+#include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/view_state.h"
 
 #include "tests/support/control_host.h"
 
@@ -129,5 +134,42 @@ TEST(ControlWindow, NavigationKeysAreKeptFromTheHostsDialog)
     EXPECT_FALSE(control->PreTranslateMessage(win::WM_KEYDOWN, 36, 1)); // Home
     EXPECT_FALSE(control->PreTranslateMessage(win::WM_CHAR, 37, 1));
 }
+
+TEST(ControlWindow, WheelAndZoomKeysZoomTheMap)
+{
+    shelltest::ControlHost host;
+    resetViewState();
+    resetInteraction();
+    view.UTMzoom = 100;
+    const win::WPARAM oneNotchForward = static_cast<win::WPARAM>(120) << 16;
+    win::SendMessage(host.window, win::WM_MOUSEWHEEL, oneNotchForward, 0);
+    EXPECT_LT(view.UTMzoom, 100);
+
+    auto* control = theControl.load();
+    const double zoom = view.UTMzoom;
+    EXPECT_TRUE(control->PreTranslateMessage(win::WM_KEYDOWN, 33, 1)); // Page Up
+    EXPECT_DOUBLE_EQ(view.UTMzoom, zoom) << "not a zoom key until the host makes it one";
+    interaction.zoomInKey = 33;
+    EXPECT_TRUE(control->PreTranslateMessage(win::WM_KEYDOWN, 33, 1));
+    EXPECT_LT(view.UTMzoom, zoom);
+    resetInteraction();
+}
+
+#ifdef MW_TEST_HOOKS
+TEST(ControlWindow, AFaultWhileResizingIsReportedUnderTheSizeHandler)
+{
+    fault::installThreadTranslator(); // as initialize does on the UI thread
+    shelltest::ScratchDir dir;
+    const std::string log = dir.file("Mapwright.log");
+    ASSERT_TRUE(initLogFile(log));
+    shelltest::ControlHost host;
+    paintState.engineReady = true;
+    injectFaultIn("CTerrakitCtrl::OnSize");
+    win::SendMessage(host.window, win::WM_SIZE, 0, (240 << 16) | 320);
+    paintState.engineReady = false;
+    closeLogFile();
+    EXPECT_NE(shelltest::readFile(log).find("CTerrakitCtrl::OnSize"), std::string::npos);
+}
+#endif
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "terrakit/model/layer_store.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 #include <thread>
@@ -274,6 +275,32 @@ TEST_F(LayerStore, ShowAndHide)
     EXPECT_EQ(showLayer(p), 0);
     EXPECT_EQ(layers[0].enabled, 1);
     EXPECT_EQ(showLayer(dir_.file("none.gpx")), kFailed);
+}
+
+TEST_F(LayerStore, ColourReachesEveryTrackAndIsReportedOnlyWhenItChanged)
+{
+    std::string path = track("ride.gpx", "5 0");
+    ASSERT_EQ(AddLayer(path, false, false, false), 0);
+    Layer& layer = layers[0];
+    layer.tracks.push_back(layer.tracks[0]);
+    layer.modified = 0;
+    sink_.events.clear();
+
+    EXPECT_EQ(setLayerColor(path, 0x123456), 0);
+    EXPECT_EQ(layer.color, 0x123456);
+    for (const Track& t : layer.tracks)
+        EXPECT_EQ(t.list.color, 0x123456);
+    EXPECT_EQ(layer.modified, 1);
+    std::vector<EventId> ids = sink_.ids();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), EventId::updateLayer), ids.end());
+
+    layer.modified = 0;
+    sink_.events.clear();
+    EXPECT_EQ(setLayerColor(path, 0x123456), 0);
+    EXPECT_TRUE(sink_.events.empty()) << "the same colour again";
+    EXPECT_EQ(layer.modified, 0);
+    EXPECT_EQ(setLayerColor(dir_.file("other.gpx"), 0xFF), 0);
+    EXPECT_TRUE(sink_.events.empty());
 }
 
 TEST_F(LayerStore, EventsRaisedOnAWorkerArriveOnTheUiThreadInOrder)

@@ -26,7 +26,7 @@ using testing::Request;
 constexpr int kSlot = 0;
 const std::string kSecret = "6c1e9a52-3f7d-4b08-a9e4-0d2b57c81f36";
 const std::string kStartHash = "0123456789abcdef0123456789abcdef";
-const std::string kPng = "\x89PNG\r\n\x1A\n" + std::string(600, 'p');
+const std::string kTilePng = "\x89PNG\r\n\x1A\n" + std::string(600, 'p');
 
 TileRequest queuedTemplateTile(int row, int zoom, int x, int y, int retriesLeft = kTileRequestRetries)
 {
@@ -54,9 +54,9 @@ Reply page(int status, const std::string& reason, size_t size)
     return Reply::status(status, reason, body, "Content-Type: text/html\r\n");
 }
 
-Reply png(size_t size = kPng.size())
+Reply png(size_t size = kTilePng.size())
 {
-    std::string body = kPng;
+    std::string body = kTilePng;
     body.resize(size, 'p');
     return Reply::ok(body, "image/png");
 }
@@ -163,9 +163,9 @@ TEST_F(TileFetchTest, AnswersOfATemplateServerAreSorted)
 
 TEST_F(TileFetchTest, ChunkedTilesAndRedirectedTiles)
 {
-    answerWith(Reply::chunked({kPng.substr(0, 100), kPng.substr(100)}, "image/png"));
-    ASSERT_EQ(fetch(queuedTemplateTile(0, 12, 5, 2)), static_cast<int>(kTileLeadInBytes + kPng.size()));
-    EXPECT_EQ(response_.substr(kTileLeadInBytes), kPng);
+    answerWith(Reply::chunked({kTilePng.substr(0, 100), kTilePng.substr(100)}, "image/png"));
+    ASSERT_EQ(fetch(queuedTemplateTile(0, 12, 5, 2)), static_cast<int>(kTileLeadInBytes + kTilePng.size()));
+    EXPECT_EQ(response_.substr(kTileLeadInBytes), kTilePng);
 
     const std::string moved = "http://127.0.0.1:" + std::to_string(server_.port()) + "/moved.png";
     answerWith([&](const Request& request) {

@@ -1,6 +1,7 @@
 #include "terrakit/view/map_icons.h"
 
 #include "terrakit/view/builtin_images.h"
+#include "terrakit/view/frame_passes.h"
 
 #include "tests/terrakit/view/overlay_fixture.h"
 

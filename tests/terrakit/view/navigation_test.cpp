@@ -108,6 +108,72 @@ TEST_F(NavigationTest, MoveToAPositionRecomputesTheZoneAndFiresZoomThenTileSet)
     EXPECT_EQ(sink.ids(), (std::vector<EventId>{EventId::updateZoom, EventId::updateTileSet}));
 }
 
+TEST_F(NavigationTest, PanMovesTheCentreByPixelsAndKeepsTheZoneWithIt)
+{
+    struct Case {
+        const char* name;
+        double dx, dy;
+        double east, north; // metres expected, UTM-gridded view at 10 m per pixel
+    };
+    const Case cases[] = {
+        {"east", 25, 0, 250, 0},
+        {"south", 0, 25, 0, -250},
+        {"north-west", -25, -25, -250, 250},
+    };
+    for (const Case& c : cases) {
+        resetViewState();
+        view.TileSet = 3;
+        view.UTMzoom = 10;
+        updateZoomRatio();
+        const double x = view.UTMposX, y = view.UTMposY;
+        panByPixels(c.dx, c.dy);
+        EXPECT_NEAR(view.UTMposX - x, c.east, 1e-3) << c.name;
+        EXPECT_NEAR(view.UTMposY - y, c.north, 1e-3) << c.name;
+        EXPECT_EQ(view.UTMzone, 12) << c.name;
+        EXPECT_EQ(view.viewMoving, 0) << c.name;
+    }
+    view.UTMposX = 999000; // across the zone's eastern edge
+    panByPixels(100, 0);
+    EXPECT_EQ(view.UTMzone, 13) << "the zone follows the centre";
+}
+
+TEST_F(NavigationTest, PanInADegreeGridCountsOneDegreeAsTheSameMetresBothWays)
+{
+    view.geographicTiles = 1;
+    view.UTMzoom = kMetresPerDegree / 100; // a hundredth of a degree per pixel
+    view.centerLat = 40;
+    view.centerLon = 179.9;
+    panByPixels(20, 10);
+    EXPECT_NEAR(view.centerLat, 39.9, 1e-9);
+    EXPECT_NEAR(view.centerLon, -179.9, 1e-9) << "wrapped across the date line";
+    EXPECT_EQ(view.UTMzone, 1);
+}
+
+TEST_F(NavigationTest, SetZoomHoldsMapTilesAtTheLimitButNotTheNoMapSet)
+{
+    view.TileSet = 3;
+    view.zoomLimit = 0.5;
+    setViewZoom(0.01);
+    EXPECT_EQ(currentTileSetRow().finest, 1) << "the family's finest level fits";
+    const double native = currentTileSetRow().metresPerPixel;
+    EXPECT_DOUBLE_EQ(view.UTMzoom, 0.5 * native);
+    ASSERT_EQ(sink.ids(), (std::vector<EventId>{EventId::updateTileSet, EventId::updateZoom}));
+    EXPECT_DOUBLE_EQ(std::get<double>(sink.events[1].args[0]), 0.5 * native) << "the clamped zoom is reported";
+
+    view.TileSet = kNoMapTileSet;
+    setViewZoom(0.01);
+    EXPECT_DOUBLE_EQ(view.UTMzoom, 0.01);
+    EXPECT_EQ(view.TileSet, kNoMapTileSet);
+
+    for (double bad : {0.0, -5.0, std::nan(""), HUGE_VAL}) {
+        setViewZoom(bad);
+        EXPECT_DOUBLE_EQ(view.UTMzoom, 0.01) << bad;
+    }
+    const double x = view.UTMposX;
+    panByPixels(std::nan(""), 3);
+    EXPECT_DOUBLE_EQ(view.UTMposX, x);
+}
+
 Layer layerWithBounds(const std::string& path)
 {
     Layer layer;

@@ -26,8 +26,8 @@ namespace {
 
 using testing::bounded;
 
-constexpr int16_t kTopo = 3;
-constexpr int kZone = 12;
+constexpr int16_t kPictureTopo = 3;
+constexpr int kPictureZone = 12;
 constexpr int kTileSide = 200;
 
 // Ground height in metres of a gentle synthetic landscape: two ridges and a valley.
@@ -111,10 +111,10 @@ protected:
         TrackPoint p{};
         p.easting = e;
         p.northing = n;
-        p.zone = kZone;
+        p.zone = kPictureZone;
         p.ele = kNoElevation;
         p.time = kNoTime;
-        UTMToLatLong(kWgs84Ellipsoid, n, e, kZone, p.lat, p.lon);
+        UTMToLatLong(kWgs84Ellipsoid, n, e, kPictureZone, p.lat, p.lon);
         return p;
     }
     // A track that follows a curve across the view, given in fractions of the view.
@@ -137,9 +137,9 @@ protected:
 
 TEST_F(OverlayFramePicture, TilesTracksWaypointsGridAndScale)
 {
-    view.TileSet = kTopo;
-    view.UTMzone = kZone;
-    view.UTMzoom = tileSetCatalog[kTopo].metresPerPixel;
+    view.TileSet = kPictureTopo;
+    view.UTMzone = kPictureZone;
+    view.UTMzoom = tileSetCatalog[kPictureTopo].metresPerPixel;
     view.UTMposX = 433517;
     view.UTMposY = 4413030;
     selectTileLevel(false);
@@ -154,9 +154,9 @@ TEST_F(OverlayFramePicture, TilesTracksWaypointsGridAndScale)
         for (int column = firstColumn - 1; column <= firstColumn + sink.size.x / kTileSide + 2; ++column) {
             std::vector<uint8_t> png;
             ASSERT_TRUE(imaging::encodeImage(topoTile(column, row, tileMetres), imaging::FileFormat::Png, png));
-            const int slot = allocPoolSlot(view.TileSet, column, row, kZone);
+            const int slot = allocPoolSlot(view.TileSet, column, row, kPictureZone);
             ASSERT_GE(slot, 0);
-            ASSERT_EQ(decodeTile(png.data(), png.size(), slot, column, row, view.TileSet, kZone), 0);
+            ASSERT_EQ(decodeTile(png.data(), png.size(), slot, column, row, view.TileSet, kPictureZone), 0);
         }
 
     defaultColors[1] = 0x7A6A5A;  // grid

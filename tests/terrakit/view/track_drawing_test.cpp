@@ -335,18 +335,5 @@ TEST_F(TrackDrawTest, SwitchedOffTracksDrawOnlyWhenForced)
     EXPECT_TRUE(reddish(at(200, 100)));
 }
 
-TEST(TurnAngle, BearingsOfTheFourDirections)
-{
-    TrackPoint a{}, b{};
-    struct Case {
-        double de, dn, angle;
-    };
-    for (Case c : {Case{0, 1, 0}, Case{1, 0, M_PI / 2}, Case{0, -1, M_PI}, Case{-1, 0, 3 * M_PI / 2}}) {
-        b.easting = a.easting + c.de;
-        b.northing = a.northing + c.dn;
-        EXPECT_NEAR(turnAngle(a, b), c.angle, 1e-7);
-    }
-}
-
 } // namespace
 } // namespace terrakit

@@ -1,14 +1,13 @@
 #include "terrakit/view/view_grid.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/view_state.h"
 
+#include "tests/support/csv_rows.h"
 #include "tests/support/source_tree.h"
 
 namespace terrakit {
@@ -17,20 +16,11 @@ namespace {
 // Rows of fixtures/view-reference.csv (see make_view_reference.py beside it).
 std::vector<std::vector<std::string>> referenceRows(const std::string& kind)
 {
-    std::string path = testing_support::sourcePath("tests/terrakit/view/fixtures/view-reference.csv");
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << path;
     std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> fields;
-        std::stringstream stream(line);
-        for (std::string field; std::getline(stream, field, ',');)
-            fields.push_back(field);
+    for (auto& fields :
+        testing_support::csvRows(testing_support::sourcePath("tests/terrakit/view/fixtures/view-reference.csv")))
         if (fields[0] == kind)
-            rows.push_back(fields);
-    }
+            rows.push_back(std::move(fields));
     EXPECT_FALSE(rows.empty()) << kind;
     return rows;
 }
