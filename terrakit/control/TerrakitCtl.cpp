@@ -7,11 +7,13 @@
 #include "terrakit/control/event_table.h"
 #include "terrakit/control/guarded.h"
 #include "terrakit/control/worker_messages.h"
+#include "terrakit/core/engine_locks.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/records.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/view_state.h"
 
 namespace terrakit {
 
@@ -203,6 +205,9 @@ int CTerrakitCtrl::OnCreate()
 {
     for (size_t slot = 0; slot < std::size(kStartColors); ++slot)
         defaultColors[slot] = kStartColors[slot];
+    // The window's thread is the host's UI thread: a fault in a guarded call made there must be
+    // answered, not end the host, and the host installs nothing of its own.
+    prepareThreadForGuards();
     theControl = this;
     setControlWindow(window_);
     setEventSink(&sink_);
@@ -232,7 +237,7 @@ void CTerrakitCtrl::OnDraw(com::DeviceContext& dc, const com::Rect& bounds)
             dc.fillRect(bounds, kWhite);
             dc.ellipse(bounds);
             dc.textOut(0, 0, port::cformat("%d,%d", bounds.width(), bounds.height()));
-        } else {
+        } else if (!exporting()) {
             Paint(0);
         }
         return true;
@@ -305,6 +310,19 @@ void CTerrakitCtrl::Frames::present(const uint32_t* pixels, int width, int heigh
     }
     width_ = width;
     height_ = height;
+}
+
+// A camera drag ends with the right button unless the left one still turns the 3-D view or the
+// model is still being built.
+void CTerrakitCtrl::OnRButtonUp(int, int)
+{
+    EngineGuard lock(sceneLock);
+    paintInputs.rightDragging = false;
+    bool leftTurns3d = paintInputs.leftDragging && view.viewMode == ViewMode::View3d;
+    if (!leftTurns3d && view.viewMode != ViewMode::Building3d) {
+        paintInputs.cameraDragX = -99;
+        paintInputs.cameraDragY = -99;
+    }
 }
 
 } // namespace terrakit

@@ -32,7 +32,6 @@ void CTerrakitCtrl::OnLButtonDown(int, int) { }
 void CTerrakitCtrl::OnLButtonUp(int, int) { }
 void CTerrakitCtrl::OnMouseMove(int, int) { }
 void CTerrakitCtrl::OnRButtonDown(int, int) { }
-void CTerrakitCtrl::OnRButtonUp(int, int) { }
 void CTerrakitCtrl::OnMouseWheel(int) { }
 void CTerrakitCtrl::OnSize(int, int) { }
 void CTerrakitCtrl::OnKeyDown(unsigned, unsigned, unsigned) { }

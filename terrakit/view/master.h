@@ -41,18 +41,25 @@ inline constexpr int16_t kPickedTrackMouseMode = 10; // a marker runs along the 
 // What painting reads of the host's settings and the interaction state.
 struct PaintInputs {
     int16_t comboTileSet1 = 3, comboTileSet2 = 8;
+    // How the two sets of the blended map are combined.
+    int16_t alphaBlendType = 0;
     double alphaBlendValue = 0.5;
     bool showRelief = false, reliefSkipWhileMoving = false;
     int32_t reliefDetail = 0;
+    float reliefAngle = 5.497787f; // light direction, radians (315 degrees)
+    int16_t reliefAlpha = 100;     // grey level of the ambient light
+    double reliefExaggeration = 1.0;
     bool showPhotos = false;
-    bool boxDragging = false, leftDragging = false;
+    bool boxDragging = false, leftDragging = false, rightDragging = false;
+    // The last mouse position of a camera drag in the 3-D view; -99 while none is under way.
+    int32_t cameraDragX = -99, cameraDragY = -99;
     gfx::Rect dragRect;
     int16_t mouseMode = kPanMouseMode;
     const TrackPoint* profileMarkerPoint = nullptr;
     bool logoStamp = false;
     bool exportBlendEnabled = false;
     // Settings of the blended-map dialog, 1 meaning unchanged.
-    double imageBrightness = 1, imageContrast = 1;
+    double imageBrightness = 1, imageContrast = 1, imageSharpness = 0;
     bool livePositionActive = false;
     // The fading status message.
     std::string statusText;

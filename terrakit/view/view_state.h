@@ -38,6 +38,8 @@ struct ViewState {
     int32_t numZoomSteps = 3; // setting, 1-99: animated sub-steps per notch
     uint8_t reverseMouseWheel = 0;
     uint8_t ctrlDown = 0;
+    // Host key codes of the configurable zoom keys (besides the numeric pad's plus and minus).
+    int16_t zoomInKey = 107, zoomOutKey = 109;
     uint8_t viewMoving = 0;
     int32_t wheelAccumulator = 0;
     uint8_t useUrban = 0;
