@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/control/worker_messages.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/records.h"
 #include "terrakit/view/master.h"
 
 #include "tests/support/control_host.h"
+#include "tests/support/map_engine_fixture.h"
 
 using namespace terrakit;
 
@@ -128,6 +130,60 @@ TEST(ControlWindow, NavigationKeysAreKeptFromTheHostsDialog)
     EXPECT_TRUE(control->PreTranslateMessage(win::WM_KEYUP, 34, 1));
     EXPECT_FALSE(control->PreTranslateMessage(win::WM_KEYDOWN, 36, 1)); // Home
     EXPECT_FALSE(control->PreTranslateMessage(win::WM_CHAR, 37, 1));
+}
+
+// When the window paints: posted redraws against the time of the last paint and the view mode,
+// and the host's paint while an export owns the device.
+class NullDc : public com::DeviceContext {
+public:
+    void fillRect(const com::Rect&, uint32_t) override { }
+    void ellipse(const com::Rect&) override { }
+    void textOut(int, int, const std::string&) override { }
+};
+
+class ControlPaint : public terrakit::testing::MapEngineTest {
+protected:
+    void redraw() { handleWorkerMessage(WM_REDRAW, 0, 1); }
+};
+
+TEST_F(ControlPaint, PostedRedrawsInTheMapArePaintedAtMostOncePer25Ms)
+{
+    struct Step {
+        uint64_t after; // milliseconds since the previous message
+        bool painted;
+    };
+    const Step steps[] = {{0, true}, {10, false}, {15, false}, {1, true}, {26, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.after);
+        now += step.after;
+        int before = sink.presents;
+        redraw();
+        EXPECT_EQ(sink.presents - before, step.painted ? 1 : 0);
+    }
+}
+
+TEST_F(ControlPaint, APostedRedrawPaintsNothingWhileThe3dModelIsBuilt)
+{
+    view.viewMode = ViewMode::Building3d;
+    redraw();
+    EXPECT_EQ(sink.presents, 0);
+}
+
+TEST_F(ControlPaint, TheHostsPaintDrawsNothingWhileAnExportRuns)
+{
+    shelltest::ControlHost control;
+    setFrameSink(&sink);
+    paintState.engineReady = true;
+    NullDc dc;
+    for (bool exportRuns : {true, false}) {
+        SCOPED_TRACE(exportRuns);
+        paintState.exporting = exportRuns;
+        int before = sink.presents;
+        control.control->draw(dc, com::Rect{0, 0, 320, 240});
+        EXPECT_EQ(sink.presents - before, exportRuns ? 0 : 1);
+    }
+    paintState.exporting = false;
+    control.close();
 }
 
 } // namespace
