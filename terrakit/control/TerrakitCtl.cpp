@@ -191,6 +191,7 @@ win::LRESULT CTerrakitCtrl::windowProc(win::UINT message, win::WPARAM wParam, wi
             if (wParam)
                 OnDropFiles(*reinterpret_cast<const DropFiles*>(wParam));
             return 0;
+        case WM_WORKERCURSOR: siteServices_.applyPostedCursor(); return 1;
         default: return handleWorkerMessage(message, wParam, lParam) ? 1 : 0;
         }
     } catch (const std::exception& e) {
@@ -269,9 +270,25 @@ bool CTerrakitCtrl::SiteServices::openUrl(const std::string& url)
     return site && isWebAddress(url) && site->openUrl(url);
 }
 
+// Workers never touch the host: a cursor asked for on a painting worker travels to the UI thread,
+// and while one message is on its way later asks only replace the cursor it will apply.
 void CTerrakitCtrl::SiteServices::setCursor(int cursorId)
 {
-    if (site)
+    if (win::IsUiThread()) {
+        if (site)
+            site->setCursor(cursorId);
+        return;
+    }
+    if (postedCursor.exchange(cursorId) != kNoCursor)
+        return;
+    if (!postToControl(WM_WORKERCURSOR))
+        postedCursor = kNoCursor;
+}
+
+void CTerrakitCtrl::SiteServices::applyPostedCursor()
+{
+    int cursorId = postedCursor.exchange(kNoCursor);
+    if (cursorId != kNoCursor && site)
         site->setCursor(cursorId);
 }
 

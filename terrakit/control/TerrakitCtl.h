@@ -163,6 +163,10 @@ private:
         int messageBox(const std::string& text, const std::string& title, unsigned style) override;
         bool openUrl(const std::string& url) override;
         void setCursor(int cursorId) override;
+        // Gives the host the cursor a worker asked for last.
+        void applyPostedCursor();
+        std::atomic<int> postedCursor{kNoCursor};
+        static constexpr int kNoCursor = -1;
         void setFocus() override;
         bool clientRect(int& width, int& height) override;
     };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/worker_messages.h"
+#include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/records.h"
 #include "terrakit/view/master.h"
@@ -130,6 +132,21 @@ TEST(ControlWindow, NavigationKeysAreKeptFromTheHostsDialog)
     EXPECT_TRUE(control->PreTranslateMessage(win::WM_KEYUP, 34, 1));
     EXPECT_FALSE(control->PreTranslateMessage(win::WM_KEYDOWN, 36, 1)); // Home
     EXPECT_FALSE(control->PreTranslateMessage(win::WM_CHAR, 37, 1));
+}
+
+TEST(ControlWindow, CursorsAskedOffTheUiThreadReachTheHostOnItWithTheLatestOnly)
+{
+    shelltest::ControlHost host;
+    std::thread worker([] {
+        hostServices()->setCursor(5);
+        hostServices()->setCursor(7);
+    });
+    worker.join();
+    EXPECT_TRUE(host.site.cursors.empty());
+    win::PumpMessages();
+    EXPECT_EQ(host.site.cursors, std::vector<int>{7});
+    hostServices()->setCursor(3);
+    EXPECT_EQ(host.site.cursors, (std::vector<int>{7, 3}));
 }
 
 // When the window paints: posted redraws against the time of the last paint and the view mode,
