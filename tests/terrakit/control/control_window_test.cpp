@@ -3,8 +3,10 @@
 
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/worker_messages.h"
+#include "terrakit/core/events.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
+#include "terrakit/model/layer_store.h"
 #include "terrakit/model/records.h"
 #include "terrakit/view/master.h"
 
@@ -200,6 +202,53 @@ TEST_F(ControlPaint, TheHostsPaintDrawsNothingWhileAnExportRuns)
         EXPECT_EQ(sink.presents - before, exportRuns ? 0 : 1);
     }
     paintState.exporting = false;
+    control.close();
+}
+
+// Painting, loading, saving and events from several threads at once. The ThreadSanitizer build
+// runs it to find state touched outside its lock; every build checks that all ends consistent.
+TEST_F(ControlPaint, PaintingLoadingSavingAndEventsFromSeveralThreadsAtOnce)
+{
+    constexpr int kRounds = 20, kEvents = 200;
+    shelltest::ControlHost control;
+    setFrameSink(&sink);
+    paintState.engineReady = true;
+    const std::string source = dir.file("ride.gpx"), copy = dir.file("copy.gpx");
+    std::ofstream(source) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<gpx version=\"1.1\" creator=\"test\"><trk><name>Ride</name><trkseg>"
+                             "<trkpt lat=\"32.18\" lon=\"-110.95\"><ele>800</ele></trkpt>"
+                             "<trkpt lat=\"32.19\" lon=\"-110.94\"><ele>810</ele></trkpt>"
+                             "</trkseg></trk></gpx>\n";
+    std::vector<std::thread> threads;
+    threads.emplace_back([] {
+        for (int i = 0; i < kRounds; ++i)
+            Paint(1);
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            AddLayer(source, false, false, true);
+            removeLayer(source);
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < kRounds; ++i)
+            writeLayerFile(source, copy);
+    });
+    threads.emplace_back([] {
+        for (int i = 0; i < kEvents; ++i)
+            raise(EventId::updateStatusBar, std::string("step ") + std::to_string(i));
+    });
+    for (std::thread& t : threads)
+        t.join();
+    win::PumpMessages();
+    int statusTexts = 0;
+    for (const auto& f : control.sink.take())
+        statusTexts += f.id == static_cast<int>(EventId::updateStatusBar);
+    EXPECT_EQ(statusTexts, kEvents);
+    {
+        EngineGuard lock(sceneLock);
+        EXPECT_TRUE(layers.empty());
+    }
     control.close();
 }
 
