@@ -26,8 +26,12 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 
 // A display switch is confirmed on the map; in the 3-D view the draped texture shows the map, so
 // it is made again from the changed 2-D view.
-void displaySwitched(bool on, const char* onText, const char* offText)
+int16_t switchDisplay(bool& flag, bool on, const char* onText, const char* offText)
 {
+    {
+        EngineGuard lock(sceneLock);
+        flag = on;
+    }
     showStatusMessage(on ? onText : offText, kSwitchMessageMs);
     if (view.viewMode == ViewMode::View3d) {
         regenerateTexture();
@@ -35,6 +39,7 @@ void displaySwitched(bool on, const char* onText, const char* offText)
     } else {
         Paint(0);
     }
+    return 0;
 }
 
 } // namespace
@@ -50,42 +55,25 @@ int16_t CTerrakitCtrl::m_setDefaultColor(int16_t index, int32_t color)
 
 int16_t CTerrakitCtrl::m_setShowTracks(com::Bool show)
 {
-    {
-        EngineGuard lock(sceneLock);
-        overlaySettings.showTracks = static_cast<bool>(show);
-    }
-    displaySwitched(static_cast<bool>(show), "Track Display: ON", "Track Display: OFF");
-    return 0;
+    return switchDisplay(
+        overlaySettings.showTracks, static_cast<bool>(show), "Track Display: ON", "Track Display: OFF");
 }
 
 int16_t CTerrakitCtrl::m_setShadeTracks(com::Bool shade)
 {
-    {
-        EngineGuard lock(sceneLock);
-        overlaySettings.shadeTracks = static_cast<bool>(shade);
-    }
-    displaySwitched(static_cast<bool>(shade), "Track shading: ON", "Track shading: OFF");
-    return 0;
+    return switchDisplay(
+        overlaySettings.shadeTracks, static_cast<bool>(shade), "Track shading: ON", "Track shading: OFF");
 }
 
 int16_t CTerrakitCtrl::m_setShowWayPoints(com::Bool show)
 {
-    {
-        EngineGuard lock(sceneLock);
-        overlaySettings.showWaypoints = static_cast<bool>(show);
-    }
-    displaySwitched(static_cast<bool>(show), "Waypoint Display: ON", "Waypoint Display: OFF");
-    return 0;
+    return switchDisplay(
+        overlaySettings.showWaypoints, static_cast<bool>(show), "Waypoint Display: ON", "Waypoint Display: OFF");
 }
 
 int16_t CTerrakitCtrl::m_setShowPhotos(int16_t show)
 {
-    {
-        EngineGuard lock(sceneLock);
-        paintInputs.showPhotos = show != 0;
-    }
-    displaySwitched(show != 0, "Photo Display: ON", "Photo Display: OFF");
-    return 0;
+    return switchDisplay(paintInputs.showPhotos, show != 0, "Photo Display: ON", "Photo Display: OFF");
 }
 
 void CTerrakitCtrl::m_setIcon(int32_t iconNum)
