@@ -66,6 +66,8 @@ public:
 
     int messageBox(const std::string& text, const std::string& title, unsigned style) override;
     bool openUrl(const std::string& url) override;
+    // The boxes asked for so far; safe while another thread asks for one.
+    size_t boxCount() const;
 };
 
 } // namespace terrakit
