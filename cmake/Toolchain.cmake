@@ -32,6 +32,14 @@ if(MW_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(MW_TSAN)
+  if(MW_SANITIZE)
+    message(FATAL_ERROR "MW_TSAN and MW_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g1)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(MW_FUZZ)
   # Coverage feedback from the engine code the fuzz targets call, not only from the targets.
   add_compile_options(-fsanitize=fuzzer-no-link)

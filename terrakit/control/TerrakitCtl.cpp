@@ -7,11 +7,14 @@
 #include "terrakit/control/event_table.h"
 #include "terrakit/control/guarded.h"
 #include "terrakit/control/worker_messages.h"
+#include "terrakit/core/engine_locks.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/records.h"
+#include "terrakit/view/interaction.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/view_state.h"
 
 namespace terrakit {
 
@@ -189,6 +192,7 @@ win::LRESULT CTerrakitCtrl::windowProc(win::UINT message, win::WPARAM wParam, wi
             if (wParam)
                 OnDropFiles(*reinterpret_cast<const DropFiles*>(wParam));
             return 0;
+        case WM_WORKERCURSOR: siteServices_.applyPostedCursor(); return 1;
         default: return handleWorkerMessage(message, wParam, lParam) ? 1 : 0;
         }
     } catch (const std::exception& e) {
@@ -203,6 +207,9 @@ int CTerrakitCtrl::OnCreate()
 {
     for (size_t slot = 0; slot < std::size(kStartColors); ++slot)
         defaultColors[slot] = kStartColors[slot];
+    // The window's thread is the host's UI thread: a fault in a guarded call made there must be
+    // answered, not end the host, and the host installs nothing of its own.
+    prepareThreadForGuards();
     theControl = this;
     setControlWindow(window_);
     setEventSink(&sink_);
@@ -232,7 +239,7 @@ void CTerrakitCtrl::OnDraw(com::DeviceContext& dc, const com::Rect& bounds)
             dc.fillRect(bounds, kWhite);
             dc.ellipse(bounds);
             dc.textOut(0, 0, port::cformat("%d,%d", bounds.width(), bounds.height()));
-        } else {
+        } else if (!exporting()) {
             Paint(0);
         }
         return true;
@@ -264,9 +271,25 @@ bool CTerrakitCtrl::SiteServices::openUrl(const std::string& url)
     return site && isWebAddress(url) && site->openUrl(url);
 }
 
+// Workers never touch the host: a cursor asked for on a painting worker travels to the UI thread,
+// and while one message is on its way later asks only replace the cursor it will apply.
 void CTerrakitCtrl::SiteServices::setCursor(int cursorId)
 {
-    if (site)
+    if (win::IsUiThread()) {
+        if (site)
+            site->setCursor(cursorId);
+        return;
+    }
+    if (postedCursor.exchange(cursorId) != kNoCursor)
+        return;
+    if (!postToControl(WM_WORKERCURSOR))
+        postedCursor = kNoCursor;
+}
+
+void CTerrakitCtrl::SiteServices::applyPostedCursor()
+{
+    int cursorId = postedCursor.exchange(kNoCursor);
+    if (cursorId != kNoCursor && site)
         site->setCursor(cursorId);
 }
 
@@ -305,6 +328,19 @@ void CTerrakitCtrl::Frames::present(const uint32_t* pixels, int width, int heigh
     }
     width_ = width;
     height_ = height;
+}
+
+// A camera drag ends with the right button unless the left one still turns the 3-D view or the
+// model is still being built.
+void CTerrakitCtrl::OnRButtonUp(int, int)
+{
+    EngineGuard lock(sceneLock);
+    interaction.rightDragging = false;
+    bool leftTurns3d = paintInputs.leftDragging && view.viewMode == ViewMode::View3d;
+    if (!leftTurns3d && view.viewMode != ViewMode::Building3d) {
+        interaction.cameraDragX = -99;
+        interaction.cameraDragY = -99;
+    }
 }
 
 } // namespace terrakit

@@ -92,6 +92,43 @@ public:
     void m_setCoordType(int16_t coordType, int16_t datumType, int16_t unitType, com::Bool showScale, int16_t showGrid,
         int16_t showLLGrid);
     void m_setShadeType(int32_t shadeBy, double speedLimit, double minSpeed);
+    int16_t m_setShowTracks(com::Bool show);
+    int16_t m_setShadeTracks(com::Bool shade);
+    int16_t m_setShowWayPoints(com::Bool show);
+    int16_t m_setShowPhotos(int16_t show);
+    void m_setIcon(int32_t iconNum);
+    void m_setBreakTrackSegs(int16_t doBreak);
+    int16_t m_setWaypointFontProps(com::Bool background, com::Bool shadow, int32_t shadowColor);
+    int16_t m_setWaypointTextDisp(int32_t field, double iconsize);
+    int16_t m_setGridProps(double wid, int16_t alpha);
+    int16_t m_setArrowProps(int16_t alpha, double size, double interval, int32_t color);
+    int16_t m_setupFont(
+        int32_t index, const char* fontname, int32_t pointsize, com::Bool bold, com::Bool italic, int32_t color);
+    int16_t m_forcepaint(com::Bool painttiles);
+    void m_setAlpha(int16_t doalpha, double alphaval);
+    void m_setImageProps(int32_t tileset1, int32_t tileset2, double alphaval, double brightVal, double contrastVal,
+        double sharpVal, double extraVal);
+    int16_t m_setRelief(int16_t shadeRelief, int16_t detail, float angle, int16_t finalOnly, int16_t alpha, float exag);
+    int16_t m_set3dSettings(int32_t numVertices, float unitSize, com::Bool invertMouse, int16_t interpolation,
+        float verticalExag, com::Bool showTracks, com::Bool showWayPoints, int16_t forceNasa, float textureRatio,
+        int16_t showBall, int16_t showTransition);
+    // View position and zoom, mouse and keys, playback:
+    int16_t m_sizeChanged();
+    int16_t m_setMapPos(double posX, double posY, int16_t zone, const char* filename);
+    int16_t m_getUTMPos(double* x, double* y, int16_t* gZone);
+    int16_t m_setInitZoomAndTile(double zoom, int16_t tileset);
+    void m_setZoomLimit(double zoomLimit, double zoomAmount);
+    void m_setNumZoomSteps(int32_t numZSteps);
+    int32_t m_setMouseWheel(int16_t reverseMouseWheel);
+    int16_t m_setNudgeFactor(int16_t xoffset, int16_t yoffset, int16_t active, int32_t tileset);
+    int16_t m_resetKeys();
+    int16_t m_setKey(int16_t key, int16_t keycode);
+    void m_setAutoFollow(int16_t autoFollow);
+    void m_setAutoZoom(int16_t autoZoom);
+    void m_setMultiOffset(int16_t multioffset);
+    int16_t m_setMultiPointClick(int16_t setMultiPoint);
+    int16_t m_setMultiHUD(int16_t v1, int16_t v2, int16_t v3, int16_t v4, int16_t v5, int16_t v6, int16_t v7,
+        int16_t v8, int16_t v9, int16_t v10, int16_t v11, int16_t v12);
     // Network:
     int16_t m_setInternetSettings(com::Bool bUseProxy, const char* strProxy, int32_t lProxyPort,
         const char* strProxyName, const char* strProxyPass, int32_t lNumThreads, int32_t lTimeout,
@@ -127,6 +164,10 @@ private:
         int messageBox(const std::string& text, const std::string& title, unsigned style) override;
         bool openUrl(const std::string& url) override;
         void setCursor(int cursorId) override;
+        // Gives the host the cursor a worker asked for last.
+        void applyPostedCursor();
+        std::atomic<int> postedCursor{kNoCursor};
+        static constexpr int kNoCursor = -1;
         void setFocus() override;
         bool clientRect(int& width, int& height) override;
     };

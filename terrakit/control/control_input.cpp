@@ -36,7 +36,6 @@ void CTerrakitCtrl::OnLButtonDown(int, int) { }
 void CTerrakitCtrl::OnLButtonUp(int, int) { }
 void CTerrakitCtrl::OnMouseMove(int, int) { }
 void CTerrakitCtrl::OnRButtonDown(int, int) { }
-void CTerrakitCtrl::OnRButtonUp(int, int) { }
 void CTerrakitCtrl::OnMouseWheel(int delta) { zoomBySteps(delta); }
 
 void CTerrakitCtrl::OnSize(int, int)

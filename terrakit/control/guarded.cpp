@@ -33,6 +33,18 @@ bool takeInjectedFault(const char* context)
 void causeInjectedFault() { test_hooks::causeAccessViolation(); }
 #endif
 
+} // namespace terrakit
+
+#ifdef MW_TEST_HOOKS
+// For hosts that load the engine by ProgID and so link none of its names.
+extern "C" __attribute__((visibility("default"))) void mwTestInjectFaultIn(const char* context)
+{
+    terrakit::injectFaultIn(context);
+}
+#endif
+
+namespace terrakit {
+
 void prepareThreadForGuards() { fault::installThreadTranslator(); }
 
 } // namespace terrakit

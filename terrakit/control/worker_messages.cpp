@@ -12,14 +12,13 @@
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/tile_pass.h"
+#include "terrakit/view/view_state.h"
 
 namespace terrakit {
 namespace {
 
 constexpr size_t kMaxCrashText = 2047;
 constexpr uint64_t kRedrawIntervalMs = 25;
-
-uint64_t lastRedrawTick = 0;
 
 void onLayerLoaded(win::LPARAM index)
 {
@@ -72,12 +71,16 @@ void onNextBatch()
 }
 
 // The 3-D cases arrive with the 3-D view; in the 2-D map many frames give one paint per 25 ms.
+// Frames posted faster than the map can usefully show them are dropped in the 2-D map; the 3-D
+// view shows every one.
 void onRedraw(win::LPARAM stamp)
 {
-    uint64_t now = win::GetTickCount64();
-    if (now - lastRedrawTick <= kRedrawIntervalMs && lastRedrawTick != 0)
+    uint64_t now = currentTick();
+    ViewMode mode = view.viewMode;
+    if (mode == ViewMode::Building3d)
         return;
-    lastRedrawTick = now;
+    if (mode != ViewMode::View3d && now - paintState.lastPaintTick.load() <= kRedrawIntervalMs)
+        return;
     Paint(stamp == 1 ? 1 : 0);
 }
 

@@ -19,6 +19,7 @@
 namespace terrakit {
 namespace {
 
+// A stop waits this long for all workers, then once this much longer for the late ones together.
 constexpr int kStopBoundMs = 1000;
 constexpr int kStragglerBoundMs = 5000;
 
@@ -31,6 +32,23 @@ std::atomic<WorkerEvents*> currentEvents{nullptr};
 WorkerSet running;
 // Workers that never ended and the events they wait on: kept reachable, never freed.
 std::vector<WorkerSet>* stragglers = nullptr;
+
+int msLeftUntil(uint64_t deadline)
+{
+    uint64_t now = win::GetTickCount64();
+    return now < deadline ? static_cast<int>(deadline - now) : 0;
+}
+
+// Joins the workers left running by an earlier stop that have ended since; a set's events are
+// freed with its last thread.
+void joinLateFinishers()
+{
+    if (!stragglers)
+        return;
+    for (WorkerSet& set : *stragglers)
+        std::erase_if(set.threads, [](const std::unique_ptr<win::Thread>& t) { return t->joinFor(0); });
+    std::erase_if(*stragglers, [](const WorkerSet& set) { return set.threads.empty(); });
+}
 
 #ifdef MW_TEST_HOOKS
 std::mutex observerMutex;
@@ -241,6 +259,7 @@ bool InitThreads()
 
 bool stopWorkerThreads()
 {
+    joinLateFinishers();
     if (!running.events)
         return true;
     jobFlags.graphCancel = true;
@@ -250,17 +269,17 @@ bool stopWorkerThreads()
     running.events->downloadStopEvent.set();
     stopDownloadThreads();
 
-    uint64_t deadline = win::GetTickCount64() + kStopBoundMs;
-    bool allInTime = true;
+    const uint64_t deadline = win::GetTickCount64() + kStopBoundMs;
+    std::vector<size_t> late;
+    for (size_t i = 0; i < running.threads.size(); ++i)
+        if (!running.threads[i]->joinFor(msLeftUntil(deadline)))
+            late.push_back(i);
+    const bool allInTime = late.empty();
+    const uint64_t lateDeadline = win::GetTickCount64() + kStragglerBoundMs;
     WorkerSet left;
-    for (size_t i = 0; i < running.threads.size(); ++i) {
+    for (size_t i : late) {
         auto& thread = running.threads[i];
-        uint64_t now = win::GetTickCount64();
-        int wait = now < deadline ? static_cast<int>(deadline - now) : 0;
-        if (thread->joinFor(wait))
-            continue;
-        allInTime = false;
-        if (thread->joinFor(kStragglerBoundMs))
+        if (thread->joinFor(msLeftUntil(lateDeadline)))
             continue;
         logPrintf("%s did not stop; it is left running\n", kWorkers[i].name);
         left.threads.push_back(std::move(thread));
@@ -281,9 +300,13 @@ bool stopWorkerThreads()
 
 int runningWorkerCount()
 {
+    joinLateFinishers();
     int n = 0;
     for (auto& thread : running.threads)
         n += thread->finished() ? 0 : 1;
+    if (stragglers)
+        for (const WorkerSet& set : *stragglers)
+            n += static_cast<int>(set.threads.size());
     return n;
 }
 

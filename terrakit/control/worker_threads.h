@@ -32,10 +32,13 @@ WorkerEvents* workerEvents();
 bool InitThreads();
 
 // Sets the cancel flags and quitEvent and joins every worker. Answers true when all ended within
-// one second. A worker that is still running after a further generous wait is logged and left
-// running with its events: nothing it can reach is freed. Does nothing when none runs.
+// one second. The late ones get one further generous wait together; a worker still running after
+// it is logged and left running with its events: nothing it can reach is freed. Does nothing
+// when none runs.
 bool stopWorkerThreads();
 
+// The workers still running, those left running by a stop among them (the ones that have ended
+// since are joined first).
 int runningWorkerCount();
 
 #ifdef MW_TEST_HOOKS

@@ -13,6 +13,8 @@ enum : win::UINT {
     WM_NEXTBATCH = 0x806A,
     WM_SPOTEVENT = 0x806B, // lParam: std::string* owned by the message
     WM_SPOTRACER = 0x806C, // lParam: std::string* owned by the message
+    // A cursor asked for off the UI thread; the latest one asked is applied.
+    WM_WORKERCURSOR = 0x806E,
 };
 
 // Posts to the control window (theControl's window); false when there is none.

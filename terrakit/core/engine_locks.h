@@ -31,5 +31,7 @@ extern EngineLock liveTrackLock;
 extern EngineLock networkLock;
 
 int engineLocksHeldByThisThread();
+// Gives back, latest first, the engine locks this thread took after it held `depth` of them.
+void releaseEngineLocksAbove(int depth);
 
 } // namespace terrakit

@@ -61,6 +61,12 @@ int ScriptedHost::messageBox(const std::string& text, const std::string& title, 
     return answer;
 }
 
+size_t ScriptedHost::boxCount() const
+{
+    std::lock_guard<std::mutex> lock(scriptedHostMutex);
+    return boxes.size();
+}
+
 bool ScriptedHost::openUrl(const std::string& url)
 {
     std::lock_guard<std::mutex> lock(scriptedHostMutex);

@@ -68,6 +68,8 @@ public:
     int messageBox(const std::string& text, const std::string& title, unsigned style) override;
     bool openUrl(const std::string& url) override;
     void setCursor(int cursorId) override { cursors.push_back(cursorId); }
+    // The boxes asked for so far; safe while another thread asks for one.
+    size_t boxCount() const;
 };
 
 } // namespace terrakit

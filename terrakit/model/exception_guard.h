@@ -7,7 +7,8 @@
 // ...) and failureValue is returned instead. Never lets an exception escape. `context` must be a
 // static text: the crash-report message carries the pointer to the UI thread.
 //
-// Whatever the body changed before the fault stays changed. A fault on a thread without a
+// Whatever the body changed before the fault stays changed. Engine locks the body took are given
+// back: by their guards' destructors, or after a jump (which skips them) by the guard itself. A fault on a thread without a
 // translator is not caught: it is reported as "Unhandled" and ends the process.
 #include <csetjmp>
 #include <cxxabi.h>
@@ -15,6 +16,7 @@
 
 #include "platform/fault/translator.h"
 
+#include "terrakit/core/engine_locks.h"
 #include "terrakit/model/crash_report.h"
 
 namespace terrakit {
@@ -31,9 +33,11 @@ void reportCppException(const char* context);
 template <typename R, typename F>
 R runGuarded(const char* context, R failureValue, F&& body)
 {
+    const int locksOnEntry = engineLocksHeldByThisThread();
     fault::GuardFrame frame;
     if (sigsetjmp(frame.jump, 1) != 0) {
         frame.leave();
+        releaseEngineLocksAbove(locksOnEntry);
         guard_detail::reportJumpedFault(context);
         return failureValue;
     }

@@ -8,6 +8,7 @@
 #include "platform/port/paths.h"
 
 #include "terrakit/core/display_settings.h"
+#include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
@@ -426,7 +427,12 @@ void computeShadeRange()
 
 void updateShadeScale()
 {
-    const ShadeRange& r = shadeRange;
+    // Workers widen the range while they load; the event carries a consistent copy.
+    ShadeRange r;
+    {
+        EngineGuard lock(sceneLock);
+        r = shadeRange;
+    }
     auto fire = [](double minimum, double maximum) { raise(EventId::updateScale, minimum, maximum, int32_t{0}); };
     switch (displaySettings.shadeType.load()) {
     case ShadeElevation:

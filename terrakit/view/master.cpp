@@ -56,29 +56,29 @@ void syncViewSize()
 }
 
 // Before a frame: a missing device is made, a device that can be reset is reset with its
-// surfaces and pool. False when nothing can be drawn now.
+// surfaces and pool. False when nothing can be drawn now. The device is checked and used under
+// sceneLock: another thread may release or reset it in between.
 bool restoreDevice()
 {
-    if (!dx.d3dDevice) {
-        logText("No valid D3D device, trying to recreate..\n");
-        EngineGuard lock(sceneLock);
-        if (!setD3DDevice(false)) {
-            logText("Recreating failed.\n");
-            return false;
-        }
-    }
-    gfx::HResult level = dx.d3dDevice->testCooperativeLevel();
-    if (level == gfx::D3D_OK)
-        return true;
-    MW_DX_CHECK(level);
-    if (level == gfx::D3DERR_DEVICELOST)
-        return false;
-    if (level != gfx::D3DERR_DEVICENOTRESET)
-        return true;
-    logText("D3D: attempting to reset device.\n");
     bool surfacesMade = false;
     {
         EngineGuard lock(sceneLock);
+        if (!dx.d3dDevice) {
+            logText("No valid D3D device, trying to recreate..\n");
+            if (!setD3DDevice(false)) {
+                logText("Recreating failed.\n");
+                return false;
+            }
+        }
+        gfx::HResult level = dx.d3dDevice->testCooperativeLevel();
+        if (level == gfx::D3D_OK)
+            return true;
+        MW_DX_CHECK(level);
+        if (level == gfx::D3DERR_DEVICELOST)
+            return false;
+        if (level != gfx::D3DERR_DEVICENOTRESET)
+            return true;
+        logText("D3D: attempting to reset device.\n");
         if (!setD3DDevice(true)) {
             logText("Lost D3D device, and failed to reset, exiting...\n");
             return false;
@@ -360,6 +360,7 @@ void drawMapFrame(bool fullRebuild)
 
 bool followUpFrameWanted()
 {
+    EngineGuard lock(sceneLock);
     return paintState.animateNextFrame && !(paintInputs.leftDragging && paintInputs.mouseMode == kPanMouseMode) &&
         paintInputs.profileMarkerPoint == nullptr;
 }
@@ -401,7 +402,10 @@ namespace {
 // One frame; true when a pass asked for a follow-up frame.
 bool paintFrame(uint8_t stampTick)
 {
-    paintState.animateNextFrame = false;
+    {
+        EngineGuard lock(sceneLock);
+        paintState.animateNextFrame = false;
+    }
     if (!paintState.engineReady || !dx.d3dObject)
         return false;
     if (!restoreDevice())

@@ -41,9 +41,14 @@ inline constexpr int16_t kPickedTrackMouseMode = 10; // a marker runs along the 
 // What painting reads of the host's settings and the interaction state.
 struct PaintInputs {
     int16_t comboTileSet1 = 3, comboTileSet2 = 8;
+    // How the two sets of the blended map are combined.
+    int16_t alphaBlendType = 0;
     double alphaBlendValue = 0.5;
     bool showRelief = false, reliefSkipWhileMoving = false;
     int32_t reliefDetail = 0;
+    float reliefAngle = 5.497787f; // light direction, radians (315 degrees)
+    int16_t reliefAlpha = 100;     // grey level of the ambient light
+    double reliefExaggeration = 1.0;
     bool showPhotos = false;
     bool boxDragging = false, leftDragging = false;
     gfx::Rect dragRect;
@@ -54,7 +59,6 @@ struct PaintInputs {
     // Settings of the blended-map dialog, 1 meaning unchanged; the host hears them back with
     // the blend kind, the sharpness and the extra value.
     double imageBrightness = 1, imageContrast = 1;
-    int16_t alphaBlendType = 0;
     double imageSharpness = 0, imageExtraValue = 0;
     bool livePositionActive = false;
     // The fading status message.

@@ -9,7 +9,11 @@ namespace terrakit {
 
 struct OverlaySettings {
     bool showTracks = true;
+    // Tracks are coloured by the shading quantity instead of their own colour.
+    bool shadeTracks = false;
     bool showWaypoints = true;
+    bool waypointFontBackground = true, waypointFontShadow = false;
+    int32_t waypointFontShadowColor = 0;
     // The segment that starts a new track segment is drawn black.
     bool breakTrackSegs = false;
     // Pixels of drawn track between direction arrows; 0 or less: none.

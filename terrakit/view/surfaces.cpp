@@ -97,9 +97,10 @@ const ResourceTile kResourceTiles[] = {
         "Can't initialize DirectX: Couldn't load 'deprecated' tile"},
 };
 
-bool loadResourceTiles()
+// The progress dots go into `line`, which the caller logs in one call: other threads log too.
+bool loadResourceTiles(std::string& line)
 {
-    logText("Creating Resource Tiles");
+    line = "Creating Resource Tiles";
     bool first = true;
     for (const ResourceTile& tile : kResourceTiles) {
         dx.*tile.slot = loadResourceTexture(tile.resource, tile.colourKey);
@@ -108,7 +109,7 @@ bool loadResourceTiles()
             return false;
         }
         if (!first)
-            logText(".");
+            line += '.';
         first = false;
     }
     return true;
@@ -193,11 +194,13 @@ bool CreateSurfaces()
             logText("Back Buffer Created in System memory.\n");
             dx.backBufferInSystemMemory = 1;
         }
-        if (!createTileBuffer(width, height) || !loadResourceTiles())
+        if (!createTileBuffer(width, height))
             return false;
-        if (!downloadState().downloadingEnabled && !writeDownloadDisabledText())
+        std::string line;
+        bool tilesMade = loadResourceTiles(line) && (downloadState().downloadingEnabled || writeDownloadDisabledText());
+        logText(line + (tilesMade ? ".\n" : "\n"));
+        if (!tilesMade)
             return false;
-        logText(".\n");
         logText("Creating Sprites\n");
         if (!loadSpriteSheets())
             return false;

@@ -391,8 +391,9 @@ void drawTiles()
     paintState.viewComplete = true;
     publishDownloadView({view.centerLon, view.centerLat, view.TileSet, paintState.exporting});
     {
-        EngineGuard poolGuard(poolLock);
+        // The download threads take the queue's lock before the pool's: so does the pass.
         EngineGuard queueGuard(requestQueueLock);
+        EngineGuard poolGuard(poolLock);
         const PassGeometry g = passGeometry();
         gfx::Device& device = *dx.d3dDevice;
         device.setDepthStencilSurface(nullptr);

@@ -31,6 +31,13 @@ struct PlaybackState {
     // Each track starts at multiPlayStartTime and its stopped time is left out.
     bool multiOffset = false;
     bool skipStoppedTime = false;
+    // The replay zooms to keep the riders in view.
+    bool autoZoom = false;
+    // The next left click on the map picks the replay's start.
+    bool multiPointClickPending = false, multiPlayStartSet = false;
+    // Which label lines the replay shows beside each rider.
+    bool hudSpeed = false, hudElevation = false, hudHeartRate = false, hudCadence = false, hudPower = false,
+         hudFilename = false, hudDate = false, hudGrade = false, hudManDogDist = false;
     double multiPlayTime = 0, multiPlayStartTime = 0;
 };
 extern PlaybackState playback;

@@ -107,4 +107,44 @@ TEST(ProgIdHost, AnEventRaisedOffTheUiThreadArrivesOnTheUiThread)
     unsetenv("XDG_DATA_HOME");
 }
 
+#ifdef MW_TEST_HOOKS
+// The host installs no fault handling of its own; creating the control must be enough for a fault
+// inside a guarded method on the UI thread to come back as the method's failure answer.
+TEST(ProgIdHost, AFaultInAGuardedCallOnTheUiThreadIsAnsweredNotFatal)
+{
+    testing_support::TempDir data;
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    forms_test::application();
+    forms::StartRuntime();
+    ASSERT_EQ(callEntry("DllRegisterServer"), com::S_OK);
+    com::IControl* control = nullptr;
+    ASSERT_EQ(
+        com::CreateObjectByProgID(kControlProgId, com::IID_IControl, reinterpret_cast<void**>(&control)), com::S_OK);
+    shelltest::RecordingSite site;
+    win::HWND window = 0;
+    ASSERT_EQ(control->setClientSite(&site), com::S_OK);
+    ASSERT_EQ(control->createWindow(&window), com::S_OK);
+    auto inject =
+        reinterpret_cast<void (*)(const char*)>(com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "mwTestInjectFaultIn"));
+    ASSERT_NE(inject, nullptr);
+    com::DISPID showTracks = 0;
+    ASSERT_EQ(control->getIDsOfNames("setShowTracks", &showTracks), com::S_OK);
+
+    inject("CTerrakitCtrl::m_setShowTracks");
+    com::Variant arg = com::Variant::fromBool(true);
+    com::ScopedVariant answer;
+    EXPECT_EQ(control->invoke(showTracks, &arg, 1, answer.get(), nullptr, nullptr), com::S_OK);
+    EXPECT_EQ(answer->i2, -1);
+    com::ScopedVariant second;
+    EXPECT_EQ(control->invoke(showTracks, &arg, 1, second.get(), nullptr, nullptr), com::S_OK);
+    EXPECT_EQ(second->i2, 0);
+
+    control->destroyWindow();
+    control->setClientSite(nullptr);
+    control->release();
+    EXPECT_EQ(callEntry("DllUnregisterServer"), com::S_OK);
+    unsetenv("XDG_DATA_HOME");
+}
+#endif
+
 } // namespace

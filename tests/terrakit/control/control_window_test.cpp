@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "platform/fault/translator.h"
 
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/guarded.h"
+#include "terrakit/control/worker_messages.h"
+#include "terrakit/core/events.h"
+#include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
+#include "terrakit/model/layer_store.h"
 #include "terrakit/model/records.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/view_state.h"
 
 #include "tests/support/control_host.h"
+#include "tests/support/map_engine_fixture.h"
 
 using namespace terrakit;
 
@@ -171,5 +177,120 @@ TEST(ControlWindow, AFaultWhileResizingIsReportedUnderTheSizeHandler)
     EXPECT_NE(shelltest::readFile(log).find("CTerrakitCtrl::OnSize"), std::string::npos);
 }
 #endif
+TEST(ControlWindow, CursorsAskedOffTheUiThreadReachTheHostOnItWithTheLatestOnly)
+{
+    shelltest::ControlHost host;
+    std::thread worker([] {
+        hostServices()->setCursor(5);
+        hostServices()->setCursor(7);
+    });
+    worker.join();
+    EXPECT_TRUE(host.site.cursors.empty());
+    win::PumpMessages();
+    EXPECT_EQ(host.site.cursors, std::vector<int>{7});
+    hostServices()->setCursor(3);
+    EXPECT_EQ(host.site.cursors, (std::vector<int>{7, 3}));
+}
+
+// When the window paints: posted redraws against the time of the last paint and the view mode,
+// and the host's paint while an export owns the device.
+class NullDc : public com::DeviceContext {
+public:
+    void fillRect(const com::Rect&, uint32_t) override { }
+    void ellipse(const com::Rect&) override { }
+    void textOut(int, int, const std::string&) override { }
+};
+
+class ControlPaint : public terrakit::testing::MapEngineTest {
+protected:
+    void redraw() { handleWorkerMessage(WM_REDRAW, 0, 1); }
+};
+
+TEST_F(ControlPaint, PostedRedrawsInTheMapArePaintedAtMostOncePer25Ms)
+{
+    struct Step {
+        uint64_t after; // milliseconds since the previous message
+        bool painted;
+    };
+    const Step steps[] = {{0, true}, {10, false}, {15, false}, {1, true}, {26, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.after);
+        now += step.after;
+        int before = sink.presents;
+        redraw();
+        EXPECT_EQ(sink.presents - before, step.painted ? 1 : 0);
+    }
+}
+
+TEST_F(ControlPaint, APostedRedrawPaintsNothingWhileThe3dModelIsBuilt)
+{
+    view.viewMode = ViewMode::Building3d;
+    redraw();
+    EXPECT_EQ(sink.presents, 0);
+}
+
+TEST_F(ControlPaint, TheHostsPaintDrawsNothingWhileAnExportRuns)
+{
+    shelltest::ControlHost control;
+    setFrameSink(&sink);
+    paintState.engineReady = true;
+    NullDc dc;
+    for (bool exportRuns : {true, false}) {
+        SCOPED_TRACE(exportRuns);
+        paintState.exporting = exportRuns;
+        int before = sink.presents;
+        control.control->draw(dc, com::Rect{0, 0, 320, 240});
+        EXPECT_EQ(sink.presents - before, exportRuns ? 0 : 1);
+    }
+    paintState.exporting = false;
+    control.close();
+}
+
+// Painting, loading, saving and events from several threads at once. The ThreadSanitizer build
+// runs it to find state touched outside its lock; every build checks that all ends consistent.
+TEST_F(ControlPaint, PaintingLoadingSavingAndEventsFromSeveralThreadsAtOnce)
+{
+    constexpr int kRounds = 20, kEvents = 200;
+    shelltest::ControlHost control;
+    setFrameSink(&sink);
+    paintState.engineReady = true;
+    const std::string source = dir.file("ride.gpx"), copy = dir.file("copy.gpx");
+    std::ofstream(source) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<gpx version=\"1.1\" creator=\"test\"><trk><name>Ride</name><trkseg>"
+                             "<trkpt lat=\"32.18\" lon=\"-110.95\"><ele>800</ele></trkpt>"
+                             "<trkpt lat=\"32.19\" lon=\"-110.94\"><ele>810</ele></trkpt>"
+                             "</trkseg></trk></gpx>\n";
+    std::vector<std::thread> threads;
+    threads.emplace_back([] {
+        for (int i = 0; i < kRounds; ++i)
+            Paint(1);
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            AddLayer(source, false, false, true);
+            removeLayer(source);
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < kRounds; ++i)
+            writeLayerFile(source, copy);
+    });
+    threads.emplace_back([] {
+        for (int i = 0; i < kEvents; ++i)
+            raise(EventId::updateStatusBar, std::string("step ") + std::to_string(i));
+    });
+    for (std::thread& t : threads)
+        t.join();
+    win::PumpMessages();
+    int statusTexts = 0;
+    for (const auto& f : control.sink.take())
+        statusTexts += f.id == static_cast<int>(EventId::updateStatusBar);
+    EXPECT_EQ(statusTexts, kEvents);
+    {
+        EngineGuard lock(sceneLock);
+        EXPECT_TRUE(layers.empty());
+    }
+    control.close();
+}
 
 } // namespace

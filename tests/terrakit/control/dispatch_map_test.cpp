@@ -44,7 +44,7 @@ TEST(DispatchMap, EventDumpEqualsTheEventMap)
 TEST(DispatchMap, EveryBodyMatchesTheKindsOfItsRow)
 {
     EXPECT_TRUE(dispatchMap().bindingMismatches().empty());
-    EXPECT_EQ(dispatchMap().boundCount(), 27);
+    EXPECT_EQ(dispatchMap().boundCount(), 58);
 }
 
 TEST(DispatchMap, NamesAreFoundIgnoringLetterCase)

@@ -104,6 +104,22 @@ TEST(WorkerThreads, AllStopWithinASecond)
     EXPECT_EQ(runningWorkerCount(), 0);
 }
 
+// Slow by design: the stop gives a stuck worker its whole bound before leaving it.
+TEST(WorkerThreads, AWorkerStuckPastTheStopIsCountedUntilItEndsAndIsJoined)
+{
+    JobWatch watch;
+    shelltest::ControlHost host;
+    ASSERT_TRUE(InitThreads());
+    watch.hold();
+    networkJob.request(NetworkJob{"/a.tgf"}, workerEvents()->networkJobEvent);
+    ASSERT_TRUE(watch.waitFor("ManagerThread", 1));
+    EXPECT_FALSE(stopWorkerThreads());
+    EXPECT_EQ(runningWorkerCount(), 1);
+    watch.release();
+    while (runningWorkerCount() != 0)
+        std::this_thread::yield();
+}
+
 TEST(WorkerThreads, QuitWinsOverAPendingJob)
 {
     JobWatch watch;

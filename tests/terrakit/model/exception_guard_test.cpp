@@ -152,6 +152,33 @@ TEST_F(ExceptionGuardTest, LocksTakenInsideTheGuardAreReleasedAfterAFault)
     EXPECT_TRUE(taken);
 }
 
+// A stack overflow comes back by a jump that skips the body's destructors: the guard itself gives
+// back the locks the body took, and only those.
+TEST_F(ExceptionGuardTest, LocksTakenBeforeAJumpedFaultAreReleasedAndTheCallersKept)
+{
+    EngineGuard outer(poolLock);
+    EXPECT_EQ(runGuarded("Paint", false,
+                  [] {
+                      EngineGuard scene(sceneLock);
+                      EngineGuard again(sceneLock);
+                      return test_hooks::causeStackOverflow() == 0;
+                  }),
+        false);
+    EXPECT_EQ(engineLocksHeldByThisThread(), 1);
+    bool sceneFree = false, poolFree = true;
+    std::thread other([&] {
+        sceneFree = sceneLock.try_lock();
+        if (sceneFree)
+            sceneLock.unlock();
+        poolFree = poolLock.try_lock();
+        if (poolFree)
+            poolLock.unlock();
+    });
+    other.join();
+    EXPECT_TRUE(sceneFree);
+    EXPECT_FALSE(poolFree);
+}
+
 TEST_F(ExceptionGuardTest, InnermostGuardCatchesAndOuterBodyGoesOn)
 {
     int inner = 0;

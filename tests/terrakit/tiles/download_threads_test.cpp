@@ -233,7 +233,7 @@ TEST_F(DownloadThreadsTest, ACustomWmsServerThatAnswersNoPictureIsReportedOnce)
     host_.answers = {IDYES};
     start(2);
     queue(100, -31232000, 9472000);
-    ASSERT_TRUE(waitUntil([&] { return !host_.boxes.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return host_.boxCount() != 0; }));
     ASSERT_TRUE(waitUntil(queueEmpty));
     EXPECT_EQ(host_.boxes[0].text.rfind("Custom WMS server returned response that was not jpeg or gif.", 0), 0u);
     EXPECT_NE(host_.boxes[0].text.find("<ServiceException>no layer"), std::string::npos);

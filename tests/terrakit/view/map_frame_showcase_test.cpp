@@ -17,6 +17,10 @@
 namespace terrakit {
 namespace {
 
+using testing::kViewLeftX;
+using testing::kViewTopY;
+using testing::kViewZone;
+
 class MapFrameShowcase : public testing::OverlayTest {
 protected:
     void configureAdapter() override { sink.size = {640, 480}; }

@@ -1,0 +1,160 @@
+// Member bodies of the view's position and zoom, the mouse and keys, and the playback settings.
+#include <cstring>
+
+#include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/model/geodesy.h"
+#include "terrakit/view/interaction.h"
+#include "terrakit/view/map_device.h"
+#include "terrakit/view/master.h"
+#include "terrakit/view/overlay_settings.h"
+#include "terrakit/view/status_message.h"
+#include "terrakit/view/track_markers.h"
+#include "terrakit/view/view_state.h"
+
+namespace terrakit {
+namespace {
+
+constexpr uint32_t kPickStartMessageMs = 5000;
+constexpr int16_t kPickStartRequest = 2, kPickStartCancel = 0;
+
+} // namespace
+
+int16_t CTerrakitCtrl::m_sizeChanged()
+{
+    SizeChanged();
+    return 0;
+}
+
+// "GOTO" marks a position typed in the host's go-to dialog, in the display's coordinates.
+int16_t CTerrakitCtrl::m_setMapPos(double posX, double posY, int16_t zone, const char* filename)
+{
+    if (std::strcmp(filename, "GOTO") == 0) {
+        TrackPoint typed{};
+        typed.easting = posX;
+        typed.northing = posY;
+        typed.zone = static_cast<uint8_t>(zone);
+        TrackPoint target = displaytowgs84(typed);
+        moveMapTo(target.easting, target.northing, target.zone, true, std::string());
+    } else {
+        moveMapTo(posX, posY, zone, true, filename);
+    }
+    return 0;
+}
+
+int16_t CTerrakitCtrl::m_getUTMPos(double* x, double* y, int16_t* gZone)
+{
+    EngineGuard lock(sceneLock);
+    *x = view.UTMposX;
+    *y = view.UTMposY;
+    *gZone = static_cast<int16_t>(view.UTMzone);
+    return 0;
+}
+
+int16_t CTerrakitCtrl::m_setInitZoomAndTile(double zoom, int16_t tileset)
+{
+    EngineGuard lock(sceneLock);
+    view.UTMzoom = zoom;
+    view.TileSet = tileset;
+    selectTileLevel(true);
+    return 0;
+}
+
+void CTerrakitCtrl::m_setZoomLimit(double zoomLimit, double zoomAmount)
+{
+    EngineGuard lock(sceneLock);
+    view.zoomLimit = zoomLimit;
+    view.zoomAmount = zoomAmount;
+}
+
+void CTerrakitCtrl::m_setNumZoomSteps(int32_t numZSteps)
+{
+    EngineGuard lock(sceneLock);
+    if (numZSteps >= 1 && numZSteps <= 99)
+        view.numZoomSteps = numZSteps;
+}
+
+int32_t CTerrakitCtrl::m_setMouseWheel(int16_t reverseMouseWheel)
+{
+    EngineGuard lock(sceneLock);
+    view.reverseMouseWheel = reverseMouseWheel > 0 ? 1 : 0;
+    return 0;
+}
+
+int16_t CTerrakitCtrl::m_setNudgeFactor(int16_t xoffset, int16_t yoffset, int16_t /*active*/, int32_t tileset)
+{
+    EngineGuard lock(sceneLock);
+    view.nudgeX = xoffset;
+    view.nudgeY = yoffset;
+    view.nudgeTileSet = tileset;
+    return 0;
+}
+
+// A Ctrl key released outside the control would otherwise leave the map in its temporary pan mode.
+int16_t CTerrakitCtrl::m_resetKeys()
+{
+    EngineGuard lock(sceneLock);
+    view.ctrlDown = 0;
+    return 0;
+}
+
+int16_t CTerrakitCtrl::m_setKey(int16_t key, int16_t keycode)
+{
+    EngineGuard lock(sceneLock);
+    (key == 0 ? interaction.zoomInKey : interaction.zoomOutKey) = keycode;
+    return 0;
+}
+
+void CTerrakitCtrl::m_setAutoFollow(int16_t autoFollow)
+{
+    EngineGuard lock(sceneLock);
+    profileSettings.autoFollow = autoFollow != 0;
+}
+
+void CTerrakitCtrl::m_setAutoZoom(int16_t autoZoom)
+{
+    EngineGuard lock(sceneLock);
+    playback.autoZoom = autoZoom != 0;
+}
+
+void CTerrakitCtrl::m_setMultiOffset(int16_t multioffset)
+{
+    EngineGuard lock(sceneLock);
+    playback.multiOffset = multioffset != 0;
+}
+
+int16_t CTerrakitCtrl::m_setMultiPointClick(int16_t setMultiPoint)
+{
+    if (setMultiPoint == kPickStartRequest) {
+        {
+            EngineGuard lock(sceneLock);
+            playback.multiPointClickPending = true;
+        }
+        showStatusMessage("Left click on map at location to start multi-playback.", kPickStartMessageMs);
+    } else if (setMultiPoint == kPickStartCancel) {
+        EngineGuard lock(sceneLock);
+        playback.multiPointClickPending = false;
+        playback.multiPlayStartSet = false;
+    }
+    return 0;
+}
+
+int16_t CTerrakitCtrl::m_setMultiHUD(int16_t v1, int16_t v2, int16_t v3, int16_t v4, int16_t v5, int16_t v6, int16_t v7,
+    int16_t v8, int16_t v9, int16_t v10, int16_t /*v11*/, int16_t /*v12*/)
+{
+    EngineGuard lock(sceneLock);
+    PlaybackState& p = playback;
+    p.hudSpeed = v1 != 0;
+    p.hudElevation = v2 != 0;
+    p.hudHeartRate = v3 != 0;
+    p.hudCadence = v4 != 0;
+    p.hudPower = v5 != 0;
+    p.hudFilename = v6 != 0;
+    p.hudDate = v7 != 0;
+    p.hudGrade = v8 != 0;
+    p.hudManDogDist = v9 != 0;
+    p.skipStoppedTime = v10 != 0;
+    return 0;
+}
+
+} // namespace terrakit
