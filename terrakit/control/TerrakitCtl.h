@@ -87,6 +87,10 @@ public:
         const char* t7, const char* t8, const char* filename);
     int16_t m_getLayerPicProps(const char* filename);
     // View and display settings:
+    int16_t m_SetZoom(float zoom);
+    int16_t m_setMouseMode(int16_t mode);
+    int16_t m_setTileSet(int16_t tileset, int16_t force);
+    int16_t m_setAerialMode(com::Bool useUrban);
     int16_t m_activate(int16_t state);
     int16_t m_setDefaultColor(int16_t index, int32_t color);
     void m_setCoordType(int16_t coordType, int16_t datumType, int16_t unitType, com::Bool showScale, int16_t showGrid,

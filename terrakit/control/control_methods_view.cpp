@@ -2,14 +2,19 @@
 #include <cstring>
 
 #include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/core/cursor_table.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/mouse_modes.h"
+#include "terrakit/view/navigation.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/status_message.h"
+#include "terrakit/view/tile_set_switch.h"
 #include "terrakit/view/track_markers.h"
+#include "terrakit/view/view_events.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
@@ -19,6 +24,68 @@ constexpr uint32_t kPickStartMessageMs = 5000;
 constexpr int16_t kPickStartRequest = 2, kPickStartCancel = 0;
 
 } // namespace
+
+int16_t CTerrakitCtrl::m_SetZoom(float zoom) { return static_cast<int16_t>(setViewZoom(zoom)); }
+
+int16_t CTerrakitCtrl::m_setMouseMode(int16_t mode)
+{
+    interaction.requestedMouseMode = mode;
+    return static_cast<int16_t>(selectMouseMode(mode));
+}
+
+namespace {
+
+constexpr int32_t kAllSetsTileSet = 36;
+constexpr int32_t kReliefTileSetA = 37, kReliefTileSetB = 38;
+
+// A row that jumps to the finest level of its family: the id steps down to the first finest row.
+int32_t finestOfFamily(int32_t id)
+{
+    while (id > 0 && !tileSetCatalog[static_cast<size_t>(id)].finest)
+        --id;
+    return id;
+}
+
+// The cursor shown before the switch comes back, also after a fault in it.
+class CursorKept {
+public:
+    CursorKept() : kept_(view.currentCursor) { setMouseCursor(kWaitCursor); }
+    ~CursorKept() { setMouseCursor(kept_); }
+    CursorKept(const CursorKept&) = delete;
+    CursorKept& operator=(const CursorKept&) = delete;
+
+private:
+    int32_t kept_;
+};
+
+} // namespace
+
+int16_t CTerrakitCtrl::m_setTileSet(int16_t tileset, int16_t force)
+{
+    if (!isTileSetId(tileset))
+        return 0;
+    CursorKept cursor;
+    const TileSetInfo& row = tileSetCatalog[static_cast<size_t>(tileset)];
+    if (row.jumpToFinest && view.TileSet != kAllSetsTileSet)
+        changeTileSet(finestOfFamily(tileset));
+    else if ((force && tileset != kReliefTileSetA && tileset != kReliefTileSetB) || tileset == kAllSetsTileSet)
+        selectTileSet(tileset);
+    else
+        changeTileSet(tileset);
+    FireUpdateZoom();
+    Paint(1);
+    return 0;
+}
+
+int16_t CTerrakitCtrl::m_setAerialMode(com::Bool useUrban)
+{
+    {
+        EngineGuard lock(sceneLock);
+        view.useUrban = useUrban ? 1 : 0;
+    }
+    toggleAerialKind();
+    return 0;
+}
 
 int16_t CTerrakitCtrl::m_sizeChanged()
 {

@@ -25,13 +25,13 @@ struct MethodRow {
 
 // clang-format off
 const MethodRow kMethodRows[] = {
-    {1, "SetZoom", "zoom R4", I2, "m_SetZoom", -1, LATER},
-    {2, "setMouseMode", "mode I2", I2, "m_setMouseMode", -1, LATER},
+    {1, "SetZoom", "zoom R4", I2, "m_SetZoom", -1, BODY(m_SetZoom)},
+    {2, "setMouseMode", "mode I2", I2, "m_setMouseMode", -1, BODY(m_setMouseMode)},
     {3, "sizeChanged", "", I2, "m_sizeChanged", -1, BODY(m_sizeChanged)},
     {4, "activate", "state I2", I2, nullptr, -1, BODY(m_activate)},
     {5, "insertPressed", "", I2, "m_insertPressed", -1, LATER},
     {6, "deletePressed", "", I2, "deletePressed", -1, LATER},
-    {7, "setTileSet", "tileset I2, force I2", I2, "m_setTileSet", 0, LATER},
+    {7, "setTileSet", "tileset I2, force I2", I2, "m_setTileSet", 0, BODY(m_setTileSet)},
     {8, "removeTrack", "filename BSTR", I2, "m_removeTrack", -1, BODY(m_removeTrack)},
     {9, "doUndo", "", I2, "m_doUndo", -1, LATER},
     {10, "setMapPos", "posX R8, posY R8, zone I2, filename BSTR", I2, "m_setMapPos", 0, BODY(m_setMapPos)},
@@ -93,7 +93,7 @@ const MethodRow kMethodRows[] = {
     {66, "requestDLTracks", "command I2, tracknum I4", I4, "requestDLTracks", -1, LATER},
     {67, "initLogFile", "logpath BSTR", I2, nullptr, -1, BODY(m_initLogFile)},
     {68, "setActiveTileSets", "active I4, active2 I4", I4, "m_setActiveTileSets", -1, LATER},
-    {69, "setAerialMode", "useUrban BOOL", I2, "m_setAerialMode", -1, LATER},
+    {69, "setAerialMode", "useUrban BOOL", I2, "m_setAerialMode", -1, BODY(m_setAerialMode)},
     {70, "setWaypointTextDisp", "field I4, iconsize R8", I2, nullptr, -1, BODY(m_setWaypointTextDisp)},
     {71, "requestLapAnalysis", "filename BSTR, command I4, export BOOL, expfilename BSTR, mindist R8, interval R8, p1 R8, p2 R8", I4, "m_requestLapAnalysis", -1, LATER},
     {72, "showTrackInterval", "filename BSTR, track I4, startdist R8, enddist R8, extra R8", I4, "m_showTrackInterval", -1, LATER},

@@ -286,3 +286,35 @@ TEST_F(ViewMethods, RightButtonReleaseEndsACameraDragUnlessTheLeftButtonTurnsThe
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewMethods, ZoomModeTileSetAndAerialKindGoThroughTheViewsOwnSwitches)
+{
+    initTileSetCatalog();
+    view.UTMzoom = 10;
+    ASSERT_EQ(host.call(1, {r4(40)}), com::S_OK);
+    EXPECT_DOUBLE_EQ(view.UTMzoom, 40);
+
+    ASSERT_EQ(host.call(2, {i2(3)}), com::S_OK);
+    EXPECT_EQ(interaction.requestedMouseMode, 3);
+    EXPECT_EQ(paintInputs.mouseMode, 3);
+
+    host.sink.take();
+    view.TileSet = 3;
+    const int cursorBefore = view.currentCursor;
+    ASSERT_EQ(host.call(7, {i2(5), i2(0)}), com::S_OK);
+    EXPECT_EQ(view.TileSet, 5);
+    EXPECT_EQ(view.currentCursor, cursorBefore) << "the cursor shown before comes back";
+    bool zoomFired = false;
+    for (const auto& fired : host.sink.take())
+        zoomFired = zoomFired || fired.id == static_cast<int>(EventId::updateZoom);
+    EXPECT_TRUE(zoomFired);
+    ASSERT_EQ(host.call(7, {i2(-3), i2(1)}), com::S_OK);
+    EXPECT_EQ(view.TileSet, 5) << "an id outside the catalogue changes nothing";
+
+    ASSERT_EQ(host.call(69, {yes()}), com::S_OK);
+    EXPECT_EQ(view.useUrban, 1);
+}
+
+} // namespace
