@@ -13,7 +13,9 @@
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
 #include "terrakit/tiles/map_settings.h"
+#include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/tile_requests.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/surfaces.h"
@@ -89,6 +91,23 @@ protected:
     }
     // Tests that need another adapter set the factory here.
     virtual void configureAdapter() { }
+
+    // A texture pool of a fixed size on the test device (16 GiB of memory, half of it free), and an
+    // empty request queue; stopTilePool undoes both.
+    void startTilePool(bool dxt1)
+    {
+        setUseDXT1(dxt1);
+        setMemoryStatusSource([] { return win::MemoryStatus{1ull << 34, 1ull << 33, 50}; });
+        ASSERT_TRUE(initMemoryPool(*dx.d3dDevice, 25));
+        initRequestQueue();
+    }
+    void stopTilePool()
+    {
+        destroyRequestQueue();
+        freeMemoryPool();
+        setMemoryStatusSource(nullptr);
+        setUseDXT1(true);
+    }
 
     std::string logText() const
     {

@@ -66,10 +66,7 @@ protected:
     {
         MapEngineTest::SetUp();
         savedNetwork_ = networkSettings();
-        setUseDXT1(true);
-        setMemoryStatusSource([] { return win::MemoryStatus{1ull << 34, 1ull << 33, 50}; });
-        ASSERT_TRUE(initMemoryPool(*dx.d3dDevice, 25));
-        initRequestQueue();
+        startTilePool(true);
         setMapDataDir(dir.path());
         ASSERT_TRUE(initIndexFile());
         mapSettings.utmTileServer = {false, "127.0.0.1", uint16_t(server_.port())};
@@ -96,9 +93,7 @@ protected:
         shutdownNetwork();
         setNetworkSettings(savedNetwork_);
         closeIndexFiles();
-        destroyRequestQueue();
-        freeMemoryPool();
-        setMemoryStatusSource(nullptr);
+        stopTilePool();
         MapEngineTest::TearDown();
     }
 

@@ -83,10 +83,7 @@ protected:
     void SetUp() override
     {
         MapEngineTest::SetUp();
-        setUseDXT1(false);
-        setMemoryStatusSource([] { return win::MemoryStatus{1ull << 34, 1ull << 33, 50}; });
-        ASSERT_TRUE(initMemoryPool(*dx.d3dDevice, 25));
-        initRequestQueue();
+        startTilePool(false);
         downloadState().downloadingEnabled = false;
     }
     void TearDown() override
@@ -98,10 +95,7 @@ protected:
         displaySettings.unitSystem = UnitsStatute;
         for (auto& colour : defaultColors)
             colour = 0;
-        destroyRequestQueue();
-        freeMemoryPool();
-        setMemoryStatusSource(nullptr);
-        setUseDXT1(true);
+        stopTilePool();
         downloadState().downloadingEnabled = true;
         MapEngineTest::TearDown();
     }

@@ -176,19 +176,13 @@ protected:
     void SetUp() override
     {
         MapEngineTest::SetUp();
-        setUseDXT1(false);
-        setMemoryStatusSource([] { return win::MemoryStatus{1ull << 34, 1ull << 33, 50}; });
-        ASSERT_TRUE(initMemoryPool(*dx.d3dDevice, 25));
-        initRequestQueue();
+        startTilePool(false);
         tilePass = {};
         showView(kTopo, 200);
     }
     void TearDown() override
     {
-        destroyRequestQueue();
-        freeMemoryPool();
-        setMemoryStatusSource(nullptr);
-        setUseDXT1(true);
+        stopTilePool();
         downloadState().downloadingEnabled = true;
         tilePass = {};
         MapEngineTest::TearDown();
