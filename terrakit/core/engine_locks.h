@@ -1,6 +1,7 @@
 #pragma once
-// The engine's locks. Order: liveTrackLock, sceneLock, poolLock, the request-queue lock, then
-// the index and missing-tile locks. All are recursive.
+// The engine's locks. Order: liveTrackLock, sceneLock, the request-queue lock, poolLock, then
+// the index and missing-tile locks (the box download checks the store under the queue's lock, and
+// a bad stored tile frees its pool slot). All are recursive.
 #include "platform/win/sync.h"
 
 namespace terrakit {

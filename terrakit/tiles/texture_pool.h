@@ -6,7 +6,7 @@
 //
 // The tile pass claims and stamps texture slots on the painting thread under sceneLock; photo
 // slots and elevation buffers are claimed by the download threads and the relief builder under
-// poolLock (taken after sceneLock).
+// poolLock (taken after sceneLock and the request-queue lock).
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -36,7 +36,7 @@ struct TileRequest {
 };
 
 // Guards requestQueue and every field of a linked request, `taken` included. Lock order:
-// sceneLock and poolLock before it; the disk store's index and missing-tile locks after it.
+// sceneLock before it; poolLock and the disk store's index and missing-tile locks after it.
 extern EngineLock requestQueueLock;
 // The head of the list. The queue holds at most one request per key (x, y, tileSet, zone)
 // because callers look a key up before they add it.

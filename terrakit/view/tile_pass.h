@@ -4,7 +4,7 @@
 // download threads with a placeholder drawn meanwhile. Elevation tiles take the same way into
 // the pool's elevation buffers.
 //
-// Runs with sceneLock held (Paint); the pass takes poolLock and then the request-queue lock for
+// Runs with sceneLock held (Paint); the pass takes the request-queue lock and then poolLock for
 // its whole length. getTile and getDemTile expect both held, in that order.
 #include <cstddef>
 #include <cstdint>
