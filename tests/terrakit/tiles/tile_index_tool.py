@@ -30,8 +30,8 @@ def payload(x, y, tile_set, zone, length):
 def write_store(folder, tiles):
     blobs = bytearray()
     records = bytearray(b"INDEXV3")
-    for spec in tiles:
-        x, y, tile_set, zone, length = (int(v) for v in spec.split(","))
+    for fields in tiles:
+        x, y, tile_set, zone, length = (int(v) for v in fields.split(","))
         blob = bytearray(payload(x, y, tile_set, zone, length))
         header = b"BEGIN TILE x=%d y=%d z=%d s=%d     \0" % (x, y, zone, tile_set)
         n = min(len(header), length)
@@ -46,8 +46,8 @@ def write_store(folder, tiles):
 
 def write_old_index(path, records):
     data = bytearray(b"INDEX32")
-    for spec in records:
-        x, y, file_number, offset, size, kind, zone = (int(v) for v in spec.split(","))
+    for fields in records:
+        x, y, file_number, offset, size, kind, zone = (int(v) for v in fields.split(","))
         data += OLD_RECORD.pack(x, y, file_number, offset, size, kind, zone)
     with open(path, "wb") as f:
         f.write(data)
