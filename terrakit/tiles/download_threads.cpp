@@ -48,7 +48,6 @@ struct Threads {
     win::Event wake{true};
     win::Event stop{true};
     std::vector<std::unique_ptr<win::Thread>> running;
-    int count = 0;
     std::function<void(const TileRequest&)> reliefBuilder;
     std::function<int(const TileRequest&, int, int)> photoThumbnailer;
     bool photoSlotsReported = false;
@@ -142,7 +141,8 @@ void buildRelief(int thread, TileRequest* request)
     finish(request);
 }
 
-bool photoSlotsFull()
+// True the first time after the threads started: the user hears of full photo slots once.
+bool firstReportOfFullPhotoSlots()
 {
     std::lock_guard<std::mutex> lock(threads().mutex);
     bool first = !threads().photoSlotsReported;
@@ -199,7 +199,7 @@ void makePhoto(int thread, TileRequest* request)
         EngineGuard pool(poolLock);
         int slot = allocPoolSlot(0, request->x, request->y, kPhotoZone);
         if (slot == -2) {
-            slotsFull = photoSlotsFull();
+            slotsFull = firstReportOfFullPhotoSlots();
         } else if (slot >= 0) {
             stampPoolSlot(slot, -1);
             result = make(*request, slot, thread);
@@ -429,7 +429,6 @@ bool startDownloadThreads()
     int count = networkSettings().numDownloadThreads;
     resumeDownloadSlots();
     t.stop.reset();
-    t.count = count;
     t.photoSlotsReported = false;
     for (int thread = 0; thread < count; ++thread) {
         t.running.push_back(std::make_unique<win::Thread>(
