@@ -22,6 +22,7 @@
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_dxt1.h"
 #include "terrakit/tiles/tile_fetch.h"
+#include "terrakit/tiles/tile_grid.h"
 #include "terrakit/tiles/tile_store.h"
 
 namespace terrakit {
@@ -39,8 +40,6 @@ constexpr int kAerialThreads = 4;
 constexpr int kPhotoThreads = 4;
 constexpr int kFirstAerialTileSet = 100;
 constexpr int kLastAerialTileSet = 105;
-constexpr int kFirstReliefTileSet = 38;
-constexpr int kLastReliefTileSet = 45;
 constexpr size_t kWmsNoticeBytes = 1000;
 
 struct Threads {
@@ -70,9 +69,7 @@ ViewStore& viewStore()
     return store;
 }
 
-bool isReliefTileSet(int id) { return id >= kFirstReliefTileSet && id <= kLastReliefTileSet; }
 bool isBuiltInAerialTileSet(int id) { return id >= kFirstAerialTileSet && id <= kLastAerialTileSet; }
-bool isUsElevationSet(int id) { return id >= 69 && id <= 71; }
 
 bool isCreditedServerTileSet(int id)
 {
@@ -309,7 +306,7 @@ void switchOffAfterFailures(const TileRequest& request)
     TileFetchState& fetch = tileFetchState();
     DownloadView view = downloadView();
     int32_t failures = fetch.downloadFailures.load();
-    if (!state.downloadingEnabled || failures <= kFailuresBeforeSwitchOff || isUsElevationSet(request.tileSet) ||
+    if (!state.downloadingEnabled || failures <= kFailuresBeforeSwitchOff || isUsElevationTileSet(request.tileSet) ||
         request.tileSet != view.tileSet)
         return;
     // Two threads can pass the count together: only the one that resets it switches off.

@@ -23,8 +23,6 @@ constexpr int kMaxPoolSize = 1000;
 constexpr int kMaxPoolSizeDxt1 = 2000;
 constexpr int kSmallTexture = 256;
 constexpr int kLargeTexture = 512;
-constexpr int kFirstReliefTileSet = 38;
-constexpr int kLastReliefTileSet = 45;
 
 // One range of texture slots [first, end) with its round-robin cursor.
 struct SlotRange {
@@ -311,8 +309,7 @@ void flushReliefTiles()
         EngineGuard scene(sceneLock);
         EngineGuard lock(poolLock);
         for (PoolSlot& slot : pool.slots)
-            if (slot.x != -1 && slot.zone != kPhotoZone && slot.tileSet >= kFirstReliefTileSet &&
-                slot.tileSet <= kLastReliefTileSet)
+            if (slot.x != -1 && slot.zone != kPhotoZone && isReliefTileSet(slot.tileSet))
                 freeSlot(slot);
     }
     requestRepaint(1);

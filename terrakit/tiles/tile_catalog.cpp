@@ -246,6 +246,8 @@ void replaceAll(std::string& text, const std::string& placeholder, const std::st
 
 bool isElevationTileSet(int id) { return (id >= 64 && id <= 71) || (id >= 2365 && id <= 2380); }
 
+bool isReliefTileSet(int id) { return id >= 38 && id <= 45; }
+
 bool isGeographicTileSet(int id)
 {
     return (id >= 17 && id <= 27) || (id >= 37 && id <= 45) || (id >= 50 && id <= 56) || id >= 100;

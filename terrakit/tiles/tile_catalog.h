@@ -77,6 +77,8 @@ std::string tileSetTypeName(int id);
 void setPartnerTopoZoom16(bool use16);
 
 bool isElevationTileSet(int id);
+// Shaded-relief sets, built from elevation tiles instead of fetched.
+bool isReliefTileSet(int id);
 bool isGeographicTileSet(int id);
 // The factor between the grid indices of a degree-laid set and the x and y of its tile keys.
 double tileScaleFactor(int id);

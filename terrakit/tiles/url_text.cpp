@@ -2,10 +2,10 @@
 
 #include "platform/port/numbers.h"
 
+#include "terrakit/core/log.h"
+
 namespace terrakit {
 namespace {
-
-constexpr double kProgramVersion = 5.8;
 
 bool isUrlUnreserved(unsigned char c)
 {
@@ -128,7 +128,10 @@ std::string hostTextOf(const std::string& host, uint16_t port, bool tls)
     return text;
 }
 
-std::string programUserAgentLine() { return port::cformat("User-Agent: Mapwright Pro/%.3f\r\n", kProgramVersion); }
+std::string programUserAgentLine()
+{
+    return port::cformat("User-Agent: Mapwright Pro/%.3f\r\n", static_cast<double>(kEngineVersion));
+}
 
 bool parseHttpUrl(const std::string& url, HttpUrl& out)
 {
