@@ -197,6 +197,8 @@ int16_t CTerrakitCtrl::m_setMultiPointClick(int16_t setMultiPoint)
             EngineGuard lock(sceneLock);
             playback.multiPointClickPending = true;
         }
+        // The point mode first: its own help text would otherwise cover the request at once.
+        selectMouseMode(kPointMode);
         showStatusMessage("Left click on map at location to start multi-playback.", kPickStartMessageMs);
     } else if (setMultiPoint == kPickStartCancel) {
         EngineGuard lock(sceneLock);

@@ -137,7 +137,7 @@ int runStartSequence(const StartParameters& p)
     placeViewAtStart();
     if (!startThreadsAndStore())
         return kStartFailed;
-    paintInputs.mouseMode = kPanMouseMode;
+    paintInputs.mouseMode = kPanMode;
     updateLatLonViewGrid();
     updateUtmViewGrid();
     paintState.engineReady = true;

@@ -15,7 +15,7 @@ InteractionState interaction;
 void resetInteraction()
 {
     interaction = InteractionState{};
-    paintInputs.mouseMode = kPanMouseMode;
+    paintInputs.mouseMode = kPanMode;
     view.ctrlDown = 0;
 }
 

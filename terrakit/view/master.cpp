@@ -361,7 +361,7 @@ void drawMapFrame(bool fullRebuild)
 bool followUpFrameWanted()
 {
     EngineGuard lock(sceneLock);
-    return paintState.animateNextFrame && !(paintInputs.leftDragging && paintInputs.mouseMode == kPanMouseMode) &&
+    return paintState.animateNextFrame && !(paintInputs.leftDragging && paintInputs.mouseMode == kPanMode) &&
         paintInputs.profileMarkerPoint == nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/gfx/types.h"
 
 #include "terrakit/model/records.h"
+#include "terrakit/view/mouse_modes.h"
 
 namespace terrakit {
 
@@ -34,10 +35,6 @@ struct PaintState {
     int32_t framesPresented = 0;
 };
 
-// The mouse modes painting tells apart, numbered as the host selects them (setMouseMode).
-inline constexpr int16_t kPanMouseMode = 1;          // left-dragging moves the map
-inline constexpr int16_t kPickedTrackMouseMode = 10; // a marker runs along the picked tracks
-
 // What painting reads of the host's settings and the interaction state.
 struct PaintInputs {
     int16_t comboTileSet1 = 3, comboTileSet2 = 8;
@@ -52,7 +49,7 @@ struct PaintInputs {
     bool showPhotos = false;
     bool boxDragging = false, leftDragging = false;
     gfx::Rect dragRect;
-    int16_t mouseMode = kPanMouseMode;
+    int16_t mouseMode = kPanMode;
     const TrackPoint* profileMarkerPoint = nullptr;
     bool logoStamp = false;
     bool exportBlendEnabled = false;

@@ -13,6 +13,7 @@
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/view_events.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
@@ -32,8 +33,6 @@ void showWaitCursor()
 }
 
 void paintFullFrame() { Paint(1); }
-
-void fireZoom() { raise(EventId::updateZoom, view.UTMzoom); }
 
 // One notch: numZoomSteps sub-steps, painting between them; zooming out stops at the cap.
 void zoomOneNotch(bool zoomIn)
@@ -244,7 +243,7 @@ int setViewZoom(double zoom)
         }
     }
     raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet));
-    fireZoom();
+    FireUpdateZoom();
     Paint(1);
     return 0;
 }
@@ -272,7 +271,7 @@ int zoomBySteps(int delta)
         selectTileLevel(true);
     }
     paintFullFrame();
-    fireZoom();
+    FireUpdateZoom();
     return 0;
 }
 
@@ -384,7 +383,7 @@ int16_t moveMapTo(double easting, double northing, int zone, bool select, const 
         EngineGuard lock(sceneLock);
         moveLayerToEnd(index);
     }
-    fireZoom();
+    FireUpdateZoom();
     raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet));
     paintFullFrame();
     return 0;

@@ -119,7 +119,7 @@ void drawSelectedPoints()
 void drawPositionDots()
 {
     const int count = workTrack.list.count();
-    if (paintInputs.mouseMode == kPickedTrackMouseMode && workingTracks.numPickedTracks > 1 && count > 0) {
+    if (paintInputs.mouseMode == kMergeMode && workingTracks.numPickedTracks > 1 && count > 0) {
         const int at = std::clamp(static_cast<int>(count * paintInputs.pickedTrackPhase), 0, count - 1);
         drawPointSymbol(
             kRunnerDot, slotColour(kUnselectedSlot, kOverlayFaint), workTrack.list.points[static_cast<size_t>(at)]);

@@ -37,7 +37,7 @@ void pollRedraw()
     if (!paintInputs.statusText.empty() && now >= paintInputs.statusShownTick &&
         now - paintInputs.statusShownTick > paintInputs.statusDuration)
         Paint(0);
-    if (paintInputs.mouseMode == kPickedTrackMouseMode) {
+    if (paintInputs.mouseMode == kMergeMode) {
         paintInputs.pickedTrackPhase += kPickedTrackStep;
         if (paintInputs.pickedTrackPhase > 1)
             paintInputs.pickedTrackPhase = 0;

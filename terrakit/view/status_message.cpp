@@ -5,6 +5,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/view/labels.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/mouse_modes.h"
 #include "terrakit/view/screen_mapping.h"
 
 namespace terrakit {
@@ -16,9 +17,8 @@ namespace {
 constexpr float kShownAlpha = 0.95f;
 constexpr float kFadeStep = 0.2f;
 constexpr int kStatusSlot = 4;
-// The status font while the map is calibrated (mouse mode 11).
-constexpr int kCalibrationStatusSlot = 5;
-constexpr int16_t kCalibrationMouseMode = 11;
+// The status font while the query mode is current.
+constexpr int kQueryStatusSlot = 5;
 constexpr int kLeft = 20, kRise = 90;
 constexpr uint32_t kTextGrey = 0x1A1A1A, kShadowGrey = 0xCCCCCC;
 
@@ -49,7 +49,7 @@ void drawStatusMessage()
     }
     const float level = statusFade.statusAlpha;
     const uint32_t alpha = level >= 1 ? 255u : level <= 0 ? 0u : static_cast<uint32_t>(level * 255 + 0.5f);
-    const int slot = paintInputs.mouseMode == kCalibrationMouseMode ? kCalibrationStatusSlot : kStatusSlot;
+    const int slot = paintInputs.mouseMode == kQueryMode ? kQueryStatusSlot : kStatusSlot;
     drawLabel(slot, alpha << 24 | kShadowGrey, paintInputs.statusText, kLeft, windowHeight() - kRise,
         {.centred = false, .boxed = true, .shadowed = true}, alpha << 24 | kTextGrey);
 }

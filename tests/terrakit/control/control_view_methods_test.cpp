@@ -130,8 +130,9 @@ TEST_F(ViewMethods, SettersStoreTheirArgumentsWithinTheirRangesAndTellTheHost)
                 return p.hudSpeed && !p.hudElevation && p.hudHeartRate && !p.hudCadence && !p.hudPower &&
                     p.hudFilename && !p.hudDate && !p.hudGrade && p.hudManDogDist && p.skipStoppedTime;
             }},
-        {"start pick asked", "setMultiPointClick", {i2(2)}, [] { return playback.multiPointClickPending; },
-            "Left click on map at location to start multi-playback."},
+        {"start pick asked", "setMultiPointClick", {i2(2)},
+            [] { return playback.multiPointClickPending && paintInputs.mouseMode == kPointMode; },
+            "Left click on map at location to start multi-playback.", {EventId::updateStatusBar}},
         {"start pick cancelled", "setMultiPointClick", {i2(0)},
             [] { return !playback.multiPointClickPending && !playback.multiPlayStartSet; }, "", {},
             [] { playback.multiPointClickPending = playback.multiPlayStartSet = true; }},

@@ -236,7 +236,7 @@ TEST_F(PollRedrawTest, StatusMessagePaintsWithoutStampOnceItsTimeIsUp)
 
 TEST_F(PollRedrawTest, PickedTrackMarkerRunsAndWraps)
 {
-    paintInputs.mouseMode = kPickedTrackMouseMode;
+    paintInputs.mouseMode = kMergeMode;
     paintInputs.pickedTrackPhase = 0.998;
     pollRedraw();
     EXPECT_EQ(paintInputs.pickedTrackPhase, 0) << "past 1 it starts again";

@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         layers.clear();
-        paintInputs.mouseMode = kPanMouseMode;
+        paintInputs.mouseMode = kPanMode;
         paintInputs.profileMarkerPoint = nullptr;
         OverlayTest::TearDown();
     }
@@ -195,7 +195,7 @@ TEST_F(TrackDrawTest, EditingModesMarkEveryVertexAndTheLast)
         for (int x : {50, 200, 350})
             EXPECT_TRUE(greenish(at(x, 100))) << mode << " at " << x;
     }
-    paintInputs.mouseMode = kPanMouseMode;
+    paintInputs.mouseMode = kPanMode;
     draw(list);
     EXPECT_FALSE(greenish(at(350, 100)));
 }
