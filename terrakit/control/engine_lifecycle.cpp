@@ -1,5 +1,6 @@
 #include "terrakit/control/engine_lifecycle.h"
 
+#include <optional>
 #include <sys/utsname.h>
 
 #include "platform/fault/translator.h"
@@ -49,6 +50,24 @@ struct Started {
 
 Started started;
 
+#ifdef MW_TEST_HOOKS
+std::optional<StartStep> injectedFailure;
+#endif
+
+// A step's own result, unless a test asked this step to fail.
+bool stepSucceeded(StartStep step, bool result)
+{
+#ifdef MW_TEST_HOOKS
+    if (injectedFailure == step) {
+        injectedFailure.reset();
+        return false;
+    }
+#else
+    (void)step;
+#endif
+    return result;
+}
+
 // The system lines of the log: kernel release numbers in place of the version numbers.
 void logSystemVersion()
 {
@@ -85,17 +104,17 @@ bool startNetworkAndDevice()
 {
     logText("Initializing Winsock\n");
     started.network = initNetwork();
-    if (!started.network)
+    if (!stepSucceeded(StartStep::network, started.network))
         return false;
     started.device = InitDirectX();
-    return started.device && CreateSurfaces();
+    return stepSucceeded(StartStep::device, started.device) && stepSucceeded(StartStep::surfaces, CreateSurfaces());
 }
 
 bool startPools(int16_t memPercent)
 {
     logText("Initializing Memory Pool\n");
     started.pool = initMemoryPool(*dx.d3dDevice, memPercent);
-    return started.pool;
+    return stepSucceeded(StartStep::pool, started.pool);
 }
 
 void placeViewAtStart()
@@ -112,11 +131,11 @@ bool startThreadsAndStore()
     started.requestQueue = true;
     logText("Initializing Threads\n");
     started.threads = InitThreads();
-    if (!started.threads)
+    if (!stepSucceeded(StartStep::threads, started.threads))
         return false;
     logText("Initializing Index File\n");
     started.indexFile = initIndexFile();
-    return started.indexFile;
+    return stepSucceeded(StartStep::indexFile, started.indexFile);
 }
 
 int runStartSequence(const StartParameters& p)
@@ -125,7 +144,7 @@ int runStartSequence(const StartParameters& p)
     installCrashReporting();
     logSystemVersion();
     startInteractionEmpty();
-    if (!initTileSetCatalog())
+    if (!stepSucceeded(StartStep::catalogue, initTileSetCatalog()))
         return kStartFailed;
     startView(p.memPercent);
     setDemCacheBytes(static_cast<int64_t>(p.demCacheMegabytes) << kDemCacheShift);
@@ -187,5 +206,9 @@ void shutdownEngine()
     }
     started.requestQueue = false;
 }
+
+#ifdef MW_TEST_HOOKS
+void test_hooks::failNextStartAt(StartStep step) { injectedFailure = step; }
+#endif
 
 } // namespace terrakit

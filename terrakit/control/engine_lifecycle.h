@@ -25,4 +25,15 @@ void shutdownEngine();
 // Whether any start step has run since the last stop.
 bool engineResourcesStarted();
 
+// The start steps that can fail, in the order they run.
+enum class StartStep { catalogue, network, device, surfaces, pool, threads, indexFile };
+
+#ifdef MW_TEST_HOOKS
+namespace test_hooks {
+// Makes the next start report a failure of step once the step itself has run (so whatever it
+// started has to be stopped again). One start only.
+void failNextStartAt(StartStep step);
+} // namespace test_hooks
+#endif
+
 } // namespace terrakit

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "terrakit/control/engine_lifecycle.h"
 #include "terrakit/core/log.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
@@ -109,6 +110,47 @@ TEST_F(EngineStart, AFailedStartStopsWhatItStarted)
     // And the engine can be started afterwards.
     EXPECT_EQ(initialize(dir_.file("maps")), 2);
 }
+
+#ifdef MW_TEST_HOOKS
+int openFileCount()
+{
+    int count = 0;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(fds))
+            count += entry->d_name[0] != '.';
+        closedir(fds);
+    }
+    return count;
+}
+
+TEST_F(EngineStart, AFailureAtAnyStepLeavesNoThreadAndNoOpenFile)
+{
+    // One good start and stop first, so that what lives once per process (the TLS library's
+    // tables, the cursor table) is there before the counting starts.
+    ASSERT_EQ(initialize(dir_.file("maps")), 2) << log();
+    host_.reset();
+    host_ = std::make_unique<shelltest::ControlHost>();
+    const int threads = threadCount(), files = openFileCount();
+
+    const struct {
+        StartStep step;
+        const char* name;
+    } steps[] = {{StartStep::catalogue, "catalogue"}, {StartStep::network, "network"}, {StartStep::device, "device"},
+        {StartStep::surfaces, "surfaces"}, {StartStep::pool, "pool"}, {StartStep::threads, "threads"},
+        {StartStep::indexFile, "index file"}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        test_hooks::failNextStartAt(s.step);
+        EXPECT_EQ(initialize(dir_.file("maps")), -1);
+        EXPECT_FALSE(paintState.engineReady.load());
+        EXPECT_FALSE(engineResourcesStarted());
+        EXPECT_FALSE(downloadThreadsRunning());
+        EXPECT_EQ(threadCount(), threads);
+        EXPECT_EQ(openFileCount(), files);
+    }
+    EXPECT_EQ(initialize(dir_.file("maps")), 2) << "a start after the failures works";
+}
+#endif
 
 TEST_F(EngineStart, ANegativeMemoryShareSwitchesDxt1Off)
 {
