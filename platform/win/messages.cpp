@@ -179,6 +179,20 @@ HWND CreateWindow(WindowProc proc, std::string title, DiscardProc discard)
     return handle;
 }
 
+namespace {
+std::atomic<HWND> capturingWindow{0};
+} // namespace
+
+HWND SetCapture(HWND window) { return capturingWindow.exchange(IsWindow(window) ? window : 0); }
+
+bool ReleaseCapture()
+{
+    capturingWindow = 0;
+    return true;
+}
+
+HWND GetCapture() { return capturingWindow; }
+
 void DestroyWindow(HWND window)
 {
     auto record = findWindow(window);
@@ -191,6 +205,8 @@ void DestroyWindow(HWND window)
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.windows.erase(window);
+        HWND captured = window;
+        capturingWindow.compare_exchange_strong(captured, 0);
         for (auto it = s.timers.begin(); it != s.timers.end();)
             it = it->first.window == window ? s.timers.erase(it) : std::next(it);
         for (auto it = s.queue.begin(); it != s.queue.end();) {

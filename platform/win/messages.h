@@ -50,6 +50,13 @@ bool IsWindow(HWND window);
 std::string GetWindowText(HWND window);
 void SetWindowText(HWND window, std::string text);
 
+// Mouse capture: the window that receives the mouse's messages while a button is held, also
+// outside its area. The host that forwards mouse input asks GetCapture; destroying the window
+// releases it. SetCapture answers the window that had it before.
+HWND SetCapture(HWND window);
+bool ReleaseCapture();
+HWND GetCapture();
+
 // Calls the window procedure at once, on the calling thread. 0 when the window is gone.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues the message for the UI thread; any thread. False when the window is gone (the

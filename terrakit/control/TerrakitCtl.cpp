@@ -336,6 +336,7 @@ void CTerrakitCtrl::OnRButtonUp(int, int)
 {
     EngineGuard lock(sceneLock);
     interaction.rightDragging = false;
+    win::ReleaseCapture();
     bool leftTurns3d = paintInputs.leftDragging && view.viewMode == ViewMode::View3d;
     if (!leftTurns3d && view.viewMode != ViewMode::Building3d) {
         interaction.cameraDragX = -99;

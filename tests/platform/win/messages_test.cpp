@@ -141,3 +141,23 @@ TEST(Timers, RearmingAnIdReplacesItAndKillStopsIt)
 }
 
 } // namespace
+
+TEST(Capture, OneWindowHoldsTheMouseUntilReleasedOrDestroyed)
+{
+    win::HWND first =
+        win::CreateWindow([](win::HWND, win::UINT, win::WPARAM, win::LPARAM) -> win::LRESULT { return 0; });
+    win::HWND second =
+        win::CreateWindow([](win::HWND, win::UINT, win::WPARAM, win::LPARAM) -> win::LRESULT { return 0; });
+    EXPECT_EQ(win::SetCapture(first), 0u);
+    EXPECT_EQ(win::SetCapture(second), first) << "taking the capture answers who had it";
+    EXPECT_TRUE(win::ReleaseCapture());
+    EXPECT_EQ(win::GetCapture(), 0u);
+
+    win::SetCapture(first);
+    win::DestroyWindow(second);
+    EXPECT_EQ(win::GetCapture(), first) << "another window going keeps the capture";
+    win::DestroyWindow(first);
+    EXPECT_EQ(win::GetCapture(), 0u);
+    EXPECT_EQ(win::SetCapture(first), 0u);
+    EXPECT_EQ(win::GetCapture(), 0u) << "a window that is gone cannot take it";
+}

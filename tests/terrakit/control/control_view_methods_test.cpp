@@ -279,8 +279,10 @@ TEST_F(ViewMethods, RightButtonReleaseEndsACameraDragUnlessTheLeftButtonTurnsThe
         paintInputs.leftDragging = c.leftDragging;
         interaction.rightDragging = true;
         interaction.cameraDragX = interaction.cameraDragY = 40;
+        win::SetCapture(host.window);
         win::SendMessage(host.window, win::WM_RBUTTONUP, 0, (10 << 16) | 10);
         EXPECT_FALSE(interaction.rightDragging);
+        EXPECT_EQ(win::GetCapture(), 0u) << "the mouse is let go";
         EXPECT_EQ(interaction.cameraDragX, c.expected);
         EXPECT_EQ(interaction.cameraDragY, c.expected);
     }

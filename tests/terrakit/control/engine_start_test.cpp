@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include "terrakit/control/engine_lifecycle.h"
 #include "terrakit/core/log.h"
@@ -37,6 +38,9 @@ class EngineStart : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A thread started and joined first: a sanitizer starts its own helper thread with the
+        // process's first thread, which would otherwise be counted against the engine.
+        std::thread([] {}).join();
         threadsBefore_ = threadCount();
         host_ = std::make_unique<shelltest::ControlHost>();
         Bstr log(dir_.file("Mapwright.log"));
