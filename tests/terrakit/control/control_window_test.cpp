@@ -9,6 +9,7 @@
 #include "terrakit/core/events.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
+#include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/records.h"
 #include "terrakit/view/interaction.h"
@@ -261,9 +262,14 @@ TEST_F(ControlPaint, PaintingLoadingSavingAndEventsFromSeveralThreadsAtOnce)
                              "<trkpt lat=\"32.19\" lon=\"-110.94\"><ele>810</ele></trkpt>"
                              "</trkseg></trk></gpx>\n";
     std::vector<std::thread> threads;
+    for (int painter = 0; painter < 2; ++painter)
+        threads.emplace_back([] {
+            for (int i = 0; i < kRounds; ++i)
+                Paint(1);
+        });
     threads.emplace_back([] {
         for (int i = 0; i < kRounds; ++i)
-            Paint(1);
+            updateShadeScale();
     });
     threads.emplace_back([&] {
         for (int i = 0; i < kRounds; ++i) {
