@@ -5,6 +5,5 @@ namespace terrakit {
 JobSlot<NetworkJob> networkJob;
 JobSlot<SpotJob> spotJob;
 JobSlot<AgentJob> agentJob;
-JobFlags jobFlags;
 
 } // namespace terrakit

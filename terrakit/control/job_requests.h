@@ -10,6 +10,8 @@
 
 #include "platform/win/sync.h"
 
+#include "terrakit/core/job_flags.h"
+
 namespace terrakit {
 
 template <typename Params>
@@ -62,25 +64,5 @@ struct AgentJob {
 extern JobSlot<NetworkJob> networkJob;
 extern JobSlot<SpotJob> spotJob;
 extern JobSlot<AgentJob> agentJob;
-
-// Flags and results the workers and the automation methods share; each is read and written
-// whole, so atomics are enough.
-struct JobFlags {
-    std::atomic<bool> graphBuilding{false};
-    std::atomic<bool> graphCancel{false};
-    std::atomic<int16_t> graphProgress{0};
-    std::atomic<bool> gpsAbort{false};
-    std::atomic<bool> simRunning{false};
-    std::atomic<bool> simStop{false};
-    std::atomic<bool> simPaused{false};
-    // The simulation's results as getSimStatus reports them; simTime -1 when none could start.
-    std::atomic<double> simTime{0};
-    std::atomic<int32_t> simEncounters{0};
-    std::atomic<int32_t> simFinished{0};
-    std::atomic<int32_t> simFinishedAlone{0};
-    std::atomic<double> simTotalTripTime{0};
-};
-
-extern JobFlags jobFlags;
 
 } // namespace terrakit

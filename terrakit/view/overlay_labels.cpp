@@ -12,6 +12,7 @@
 #include "terrakit/view/labels.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
 #include "terrakit/view/overlay_steps.h"
 #include "terrakit/view/scale_bar.h"
@@ -58,12 +59,12 @@ void drawReferenceLabels(double margin)
 
 void drawMapWaypointLabels(const OverlayFrame& frame)
 {
-    if (!waypointDisplay.showWaypoints || (view.viewMoving && frame.mapWaypointsDrawn >= kMovingLabelLimit))
+    if (!overlaySettings.showWaypoints || (view.viewMoving && frame.mapWaypointsDrawn >= kMovingLabelLimit))
         return;
     const LabelStyle style{.centred = false,
-        .boxed = waypointDisplay.waypointFontBackground,
-        .shadowed = waypointDisplay.waypointFontShadow};
-    const uint32_t shadow = (waypointDisplay.waypointFontShadowColor & 0xFFFFFFu) | kWaypointShadowAlpha;
+        .boxed = overlaySettings.waypointFontBackground,
+        .shadowed = overlaySettings.waypointFontShadow};
+    const uint32_t shadow = (overlaySettings.waypointFontShadowColor & 0xFFFFFFu) | kWaypointShadowAlpha;
     for (const Layer& layer : layers) {
         if (!layer.enabled)
             continue;

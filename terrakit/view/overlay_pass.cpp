@@ -2,6 +2,7 @@
 // that later objects lie over earlier ones (tracks under symbols under labels, the status
 // message over everything).
 #include "terrakit/core/engine_locks.h"
+#include "terrakit/core/job_flags.h"
 #include "terrakit/view/clip_line.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/map_device.h"
@@ -52,7 +53,7 @@ void drawOverlays()
 {
     lineClipRect = {0, windowHeight() - 1, windowWidth() - 1, 0};
     computeViewLatLonBounds();
-    if (networkDrawing.graphBuilding) {
+    if (jobFlags.graphBuilding) {
         if (networkDrawing.drawNetwork) {
             EngineGuard guard(networkLock);
             networkDrawing.drawNetwork();

@@ -13,15 +13,9 @@
 
 namespace terrakit {
 
+// The waypoint, symbol and label switches the host sets are in overlay_settings.h.
 struct WaypointDisplay {
-    bool showWaypoints = true;
     bool showTrackNames = false;
-    // Colour tracks by the shading quantity.
-    bool shadeTracks = false;
-    // Map waypoint labels: on a white box, with a shadow of this COLORREF.
-    bool waypointFontBackground = true;
-    bool waypointFontShadow = false;
-    uint32_t waypointFontShadowColor = 0;
 };
 
 struct WorkingTracks {
@@ -32,15 +26,12 @@ struct WorkingTracks {
     PointList simplifyPreview;
     // A receiver transfer runs: gpsLayer fills, and gpsDownloadPoints is the track arriving.
     bool gpsTransferActive = false;
-    // The user stopped the transfer: what arrived so far is no longer shown.
-    bool gpsAbort = false;
     PointList gpsDownloadPoints;
 };
 
-// The trail network being built is all the frame shows; its builder sets the flag and the
-// drawing, which runs under networkLock.
+// The trail network being built is all the frame shows while jobFlags.graphBuilding is set; its
+// builder installs the drawing, which runs under networkLock.
 struct NetworkDrawing {
-    bool graphBuilding = false;
     void (*drawNetwork)() = nullptr;
 };
 
@@ -53,12 +44,9 @@ struct CrossingDisplay {
     void (*flagTurnsAndCrossings)(const std::string& layerPath) = nullptr;
 };
 
-// The lines beside each playback position and how the view follows them.
+// The race replay's rider labels: 0 the rider's initials, 1 the whole name. The playback's own
+// label lines and its zoom are in track_markers.h.
 struct PlaybackLabels {
-    bool autoZoom = false;
-    bool hudSpeed = false, hudElevation = false, hudHeartRate = false, hudCadence = false, hudPower = false;
-    bool hudFilename = false, hudDate = false, hudGrade = false, hudManDogDist = false;
-    // Race replay labels: 0 the rider's initials, 1 the whole name.
     int16_t spotRiderInitials = 0;
 };
 

@@ -62,7 +62,7 @@ void drawSymbol(const Waypoint& w, bool selected)
 
 void drawMapWaypoints(OverlayFrame& frame)
 {
-    if (!waypointDisplay.showWaypoints)
+    if (!overlaySettings.showWaypoints)
         return;
     for (const Layer& layer : layers) {
         if (!layer.enabled)

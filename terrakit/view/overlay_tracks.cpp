@@ -2,6 +2,7 @@
 // (or the race-replay riders), then the engine's working tracks over them.
 #include <vector>
 
+#include "terrakit/core/job_flags.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
@@ -33,7 +34,7 @@ uint32_t colourOf(int slot) { return static_cast<uint32_t>(defaultColors[static_
 TrackLook mapTrackLook(const Track& t, double zoomClass)
 {
     return {static_cast<uint32_t>(t.list.color), static_cast<float>(t.list.width - zoomClass), t.list.alpha,
-        t.list.pattern, waypointDisplay.shadeTracks};
+        t.list.pattern, overlaySettings.shadeTracks};
 }
 
 // Every track of the enabled layers of a list, with its layer's and its own index.
@@ -84,7 +85,7 @@ void drawMapLayers(double zoomClass)
 
 void drawWorkingTracks()
 {
-    const bool shade = waypointDisplay.shadeTracks;
+    const bool shade = overlaySettings.shadeTracks;
     if (overlaySettings.showTracks && workingTracks.numPickedTracks > 0)
         drawTracks({0, kWorkingWidth, kWorkingAlpha, 0, shade}, -1, -1, true, workTrack.list);
     if (overlaySettings.showTracks && workingTracks.liveTrackRecording > 0 && liveTrack.list.count() > 0)
@@ -92,7 +93,7 @@ void drawWorkingTracks()
     if (workingTracks.showSimplifyPreview)
         drawTracks({colourOf(kPreviewColourSlot), kPreviewWidth, kPreviewAlpha, 0, false}, -1, -1, true,
             workingTracks.simplifyPreview);
-    if (workingTracks.gpsTransferActive && !workingTracks.gpsAbort) {
+    if (workingTracks.gpsTransferActive && !jobFlags.gpsAbort) {
         const TrackLook look{colourOf(kTransferColourSlot), kPreviewWidth, kWorkingAlpha, 0, false};
         for (const Track& t : gpsLayer.tracks)
             drawTracks(look, -1, -1, false, t.list);

@@ -125,11 +125,11 @@ public:
     void line(const std::string& text)
     {
         const int width = dx.labelFonts[kLabelSlot]->textExtent(text).x;
-        drawLabel(kLabelSlot, waypointDisplay.waypointFontShadowColor & 0xFFFFFFu, text,
+        drawLabel(kLabelSlot, overlaySettings.waypointFontShadowColor & 0xFFFFFFu, text,
             leftOf_ ? x_ - (width + 4) : x_, y_,
             {.centred = false,
-                .boxed = waypointDisplay.waypointFontBackground,
-                .shadowed = waypointDisplay.waypointFontShadow},
+                .boxed = overlaySettings.waypointFontBackground,
+                .shadowed = overlaySettings.waypointFontShadow},
             colour_ | kOverlayOpaque);
         y_ += (down_ ? 1 : -1) * lineHeight_ + 2;
     }
@@ -164,7 +164,7 @@ void drawMarkerLabel(int k)
     worldToScreen(x, y, p);
     const int h = dx.labelFonts[kLabelSlot]->textExtent(name.empty() ? " " : name).y;
     LabelColumn column(x, y, quarter, h, markerColour(p));
-    const PlaybackLabels& hud = playbackLabels;
+    const PlaybackState& hud = playback;
     if (hud.hudFilename)
         column.line(name);
     if (hud.hudDate && layer)
@@ -223,12 +223,12 @@ std::string playbackLabelName(const Layer* layer, const Track* track)
 void followPlayback()
 {
     const int n = markerCount();
-    if (!playback.multiPlayActive || n == 0 || (!profileSettings.autoFollow && !playbackLabels.autoZoom))
+    if (!playback.multiPlayActive || n == 0 || (!profileSettings.autoFollow && !playback.autoZoom))
         return;
     const Box box = markerBox(n);
     if (profileSettings.autoFollow)
         followTo((box.south + box.north) / 2, (box.west + box.east) / 2);
-    if (playbackLabels.autoZoom)
+    if (playback.autoZoom)
         zoomTo(box);
 }
 

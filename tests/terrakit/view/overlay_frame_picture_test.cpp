@@ -161,9 +161,9 @@ TEST_F(OverlayFramePicture, TilesTracksWaypointsGridAndScale)
     displaySettings.showScale = 1;
     displaySettings.utmGridSetting = 3;
     overlaySettings.ArrowInterval = 160;
-    waypointDisplay.waypointFontBackground = false;
-    waypointDisplay.waypointFontShadow = true;
-    waypointDisplay.waypointFontShadowColor = 0xFFFFFF;
+    overlaySettings.waypointFontBackground = false;
+    overlaySettings.waypointFontShadow = true;
+    overlaySettings.waypointFontShadowColor = 0xFFFFFF;
     waypointDisplay.showTrackNames = true;
     dx.fontColors[0] = 0xFF202020u;
     view.showAttribution = 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "terrakit/core/display_settings.h"
+#include "terrakit/core/job_flags.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/model/symbol_table.h"
@@ -37,7 +38,7 @@ protected:
         OverlayTest::SetUp();
         resetOverlayPassState();
         // Unboxed labels: a waypoint without a name then leaves no mark but its symbol.
-        waypointDisplay.waypointFontBackground = false;
+        overlaySettings.waypointFontBackground = false;
         view.TileSet = kNoMapTileSet;
         view.UTMposX = kViewLeftX + width() / 2.0;
         view.UTMposY = kViewTopY - height() / 2.0;
@@ -60,6 +61,8 @@ protected:
         networkDrawing = {};
         crossingDisplay = {};
         playbackLabels = {};
+        jobFlags.graphBuilding = false;
+        jobFlags.gpsAbort = false;
         displaySettings.utmGridSetting = 0;
         displaySettings.llGridSetting = 0;
         displaySettings.showScale = 0;
@@ -188,7 +191,7 @@ TEST_F(OverlayPassTest, WaypointSymbolsByTheirSymbolName)
     EXPECT_GT(inkedIn(330, 70, 350, 90), 20) << "known symbols come from the sheet";
     EXPECT_EQ(inkedIn(40, 200, 120, 240), 0) << "deleted waypoints are neither drawn nor labelled";
 
-    waypointDisplay.showWaypoints = false;
+    overlaySettings.showWaypoints = false;
     paint();
     EXPECT_EQ(inkedIn(0, 0, width(), height()), 0);
 }
@@ -401,7 +404,7 @@ TEST_F(OverlayPassTest, WhileANetworkIsBuiltOnlyTheNetworkIsDrawn)
     displaySettings.showScale = 1;
     displaySettings.utmGridSetting = 4;
     showStatusMessage("hidden", 5000);
-    networkDrawing.graphBuilding = true;
+    jobFlags.graphBuilding = true;
     networkDrawing.drawNetwork = [] { ++networkFrames; };
     paint();
     EXPECT_EQ(networkFrames, 1);
@@ -440,7 +443,7 @@ TEST_F(OverlayPassTest, WorkingTracksOverTheMapTracks)
         return seen;
     };
     EXPECT_TRUE(arriving()) << "the track arriving from the receiver";
-    workingTracks.gpsAbort = true;
+    jobFlags.gpsAbort = true;
     paint();
     EXPECT_FALSE(arriving());
     workTrack.list = {};

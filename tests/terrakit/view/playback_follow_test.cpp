@@ -93,7 +93,7 @@ TEST_F(PlaybackFollowTest, FollowsTheMiddleOfAllRidersAndOnlyWhilePlaying)
 TEST_F(PlaybackFollowTest, ZoomOutToRidersAtOnceAndInAtHalfTheRate)
 {
     testing_support::RecordingSink events;
-    playbackLabels.autoZoom = true;
+    playback.autoZoom = true;
     view.numZoomSteps = 4;
     // Riders 2 km apart east to west: 2000 m over width - 125 pixels.
     riders({eastOfCentre(-1000), eastOfCentre(1000)});
@@ -167,7 +167,7 @@ TEST_F(PlaybackFollowTest, EachRiderGetsADotInItsColourAndLinesBesideIt)
     track.name = "Anna";
     playbackMarkers.playbackMarkerLayers = {&layer, &layer};
     playbackMarkers.playbackMarkerTracks = {&track, &track};
-    playbackLabels.hudFilename = playbackLabels.hudDate = true;
+    playback.hudFilename = playback.hudDate = true;
     beginFrame();
     drawPlaybackLabels();
     endFrame();
@@ -179,7 +179,7 @@ TEST_F(PlaybackFollowTest, EachRiderGetsADotInItsColourAndLinesBesideIt)
     EXPECT_GT(inkedIn(220, 204, 296, 240), 40);
     EXPECT_EQ(inkedIn(120, 140, 280, 190), 0) << "no line between the riders without the distance";
 
-    playbackLabels.hudManDogDist = true;
+    playback.hudManDogDist = true;
     beginFrame();
     drawPlaybackLabels();
     endFrame();
