@@ -16,6 +16,7 @@ struct WindowRecord {
     WindowProc proc;
     DiscardProc discard;
     std::string title;
+    bool acceptsFiles = false;
 };
 
 struct Posted {
@@ -240,6 +241,23 @@ void SetWindowText(HWND window, std::string text)
     auto it = s.windows.find(window);
     if (it != s.windows.end())
         it->second->title = std::move(text);
+}
+
+void DragAcceptFiles(HWND window, bool accept)
+{
+    auto& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.windows.find(window);
+    if (it != s.windows.end())
+        it->second->acceptsFiles = accept;
+}
+
+bool AcceptsDroppedFiles(HWND window)
+{
+    auto& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.windows.find(window);
+    return it != s.windows.end() && it->second->acceptsFiles;
 }
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

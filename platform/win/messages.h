@@ -57,6 +57,11 @@ HWND SetCapture(HWND window);
 bool ReleaseCapture();
 HWND GetCapture();
 
+// Whether the window takes files dropped on it (WM_DROPFILES): the host that forwards drops asks
+// before it sends one. Off for a new window.
+void DragAcceptFiles(HWND window, bool accept);
+bool AcceptsDroppedFiles(HWND window);
+
 // Calls the window procedure at once, on the calling thread. 0 when the window is gone.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues the message for the UI thread; any thread. False when the window is gone (the

@@ -16,7 +16,7 @@ int16_t CTerrakitCtrl::m_initialize(
 {
     // Faults in this body and the start steps are caught and reported like any other method's.
     fault::installThreadTranslator();
-    return static_cast<int16_t>(startEngine({memPercent, mapfilename, demdir, demcache}));
+    return static_cast<int16_t>(startEngine({memPercent, mapfilename, demdir, demcache, window()}));
 }
 
 int16_t CTerrakitCtrl::m_initLogFile(const char* logpath)

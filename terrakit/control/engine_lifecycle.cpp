@@ -117,12 +117,13 @@ bool startPools(int16_t memPercent)
     return stepSucceeded(StartStep::pool, started.pool);
 }
 
-void placeViewAtStart()
+void placeViewAtStart(win::HWND controlWindow)
 {
     view.UTMposX = kStartEasting;
     view.UTMposY = kStartNorthing;
     view.UTMzone = kStartZone;
     setMouseCursor(0);
+    win::DragAcceptFiles(controlWindow, true);
 }
 
 bool startThreadsAndStore()
@@ -153,7 +154,7 @@ int runStartSequence(const StartParameters& p)
         return kStartFailed;
     updateDemIndex(p.demDir);
     probeTextureMemory();
-    placeViewAtStart();
+    placeViewAtStart(p.controlWindow);
     if (!startThreadsAndStore())
         return kStartFailed;
     paintInputs.mouseMode = kPanMode;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win/messages.h"
+
 namespace terrakit {
 
 struct StartParameters {
@@ -12,6 +14,8 @@ struct StartParameters {
     std::string mapDataDir;
     std::string demDir;
     int32_t demCacheMegabytes = 0;
+    // The control's window, which takes files dropped on the map once the engine runs.
+    win::HWND controlWindow = 0;
 };
 
 // The start sequence in its fixed order: 2 when the engine runs, -1 when a step failed (what it

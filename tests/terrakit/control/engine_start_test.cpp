@@ -81,6 +81,7 @@ TEST_F(EngineStart, TheEngineStartsInItsOrderAndStopsWithTheWindow)
     EXPECT_TRUE(poolReady() || poolSize() > 0);
     EXPECT_TRUE(std::filesystem::exists(dir_.file("maps/MapIndex.dat")));
     EXPECT_GT(threadCount(), threadsBefore_);
+    EXPECT_TRUE(win::AcceptsDroppedFiles(host_->window)) << "files dropped on the map open";
 
     std::string text = log();
     EXPECT_EQ(text.rfind("Mapwright 5.800 Log Begin\n", 0), 0u);
