@@ -23,16 +23,20 @@ namespace {
 constexpr com::DISPID kInitialize = 63;
 constexpr com::DISPID kInitLogFile = 67;
 
-int threadCount()
+// Threads and open files of this process, counted as the system lists them.
+int entriesIn(const char* folder)
 {
     int count = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks))
+    if (DIR* entries = opendir(folder)) {
+        while (dirent* entry = readdir(entries))
             count += entry->d_name[0] != '.';
-        closedir(tasks);
+        closedir(entries);
     }
     return count;
 }
+
+int threadCount() { return entriesIn("/proc/self/task"); }
+int openFileCount() { return entriesIn("/proc/self/fd"); }
 
 class EngineStart : public ::testing::Test {
 protected:
@@ -117,17 +121,6 @@ TEST_F(EngineStart, AFailedStartStopsWhatItStarted)
 }
 
 #ifdef MW_TEST_HOOKS
-int openFileCount()
-{
-    int count = 0;
-    if (DIR* fds = opendir("/proc/self/fd")) {
-        while (dirent* entry = readdir(fds))
-            count += entry->d_name[0] != '.';
-        closedir(fds);
-    }
-    return count;
-}
-
 TEST_F(EngineStart, AFailureAtAnyStepLeavesNoThreadAndNoOpenFile)
 {
     // One good start and stop first, so that what lives once per process (the TLS library's
