@@ -36,7 +36,6 @@ int entriesIn(const char* folder)
 }
 
 int threadCount() { return entriesIn("/proc/self/task"); }
-int openFileCount() { return entriesIn("/proc/self/fd"); }
 
 class EngineStart : public ::testing::Test {
 protected:
@@ -121,6 +120,8 @@ TEST_F(EngineStart, AFailedStartStopsWhatItStarted)
 }
 
 #ifdef MW_TEST_HOOKS
+int openFileCount() { return entriesIn("/proc/self/fd"); }
+
 TEST_F(EngineStart, AFailureAtAnyStepLeavesNoThreadAndNoOpenFile)
 {
     // One good start and stop first, so that what lives once per process (the TLS library's
