@@ -1,0 +1,288 @@
+// Reading USGS ASCII elevation model files. A record is up to 1024 characters; files come with
+// and without line feeds between records, and with Fortran 'D' exponents in their reals.
+#include "terrakit/terrain/dem_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string_view>
+
+#include "platform/port/numbers.h"
+
+#include "terrakit/core/log.h"
+#include "terrakit/model/geodesy.h"
+
+namespace terrakit {
+namespace {
+
+constexpr size_t kDemRecordChars = 1024;
+constexpr int kFirstProfileSamples = 146;
+constexpr int kSamplesPerRecord = 170;
+constexpr int kSampleChars = 6;
+constexpr int kFirstSampleColumn = 145;
+constexpr double kArcSecondsPerDegree = 3600.0;
+constexpr double kMetresPerFoot = 0.3048;
+constexpr int32_t kNad27Datum = 1;
+constexpr int kMargin = 2;
+
+// The records of one file, read whole into memory.
+class DemRecordReader {
+public:
+    explicit DemRecordReader(std::string text) : text_(std::move(text)) { }
+    bool atEnd() const { return at_ >= text_.size() || static_cast<uint8_t>(text_[at_]) == 0xFF; }
+
+    // The next record: up to 1024 characters, a line feed or the end; a line feed right after a
+    // full record belongs to it.
+    std::string_view next()
+    {
+        const size_t start = at_;
+        size_t end = start;
+        while (end < text_.size() && end - start < kDemRecordChars && text_[end] != '\n' &&
+            static_cast<uint8_t>(text_[end]) != 0xFF)
+            ++end;
+        std::string_view record(text_.data() + start, end - start);
+        at_ = end;
+        if (at_ < text_.size() && text_[at_] == '\n') {
+            ++at_;
+        } else if (record.size() == kDemRecordChars) {
+            if (at_ + 1 < text_.size() && text_[at_] == '\r' && text_[at_ + 1] == '\n')
+                at_ += 2;
+        }
+        if (!record.empty() && record.back() == '\r' && record.size() < kDemRecordChars)
+            record.remove_suffix(1);
+        return record;
+    }
+
+private:
+    std::string text_;
+    size_t at_ = 0;
+};
+
+// Columns first..last (counted from 1) of a record; what lies beyond its end is blank.
+std::string_view demField(std::string_view record, size_t first, size_t last)
+{
+    if (first - 1 >= record.size())
+        return {};
+    return record.substr(first - 1, last - first + 1);
+}
+
+double demReal(std::string_view record, size_t first, size_t last)
+{
+    std::string text(demField(record, first, last));
+    std::replace(text.begin(), text.end(), 'D', 'E');
+    return port::catof(text);
+}
+
+// atol's reading of a field, kept within 32 bits.
+int32_t demInteger(std::string_view field)
+{
+    size_t i = 0;
+    while (i < field.size() && (field[i] == ' ' || field[i] == '\t' || field[i] == '\r' || field[i] == '\n'))
+        ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '-' || field[i] == '+'))
+        negative = field[i++] == '-';
+    int64_t value = 0;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+        value = std::min<int64_t>(value * 10 + (field[i] - '0'), std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+int32_t demInteger(std::string_view record, size_t first, size_t last)
+{
+    return demInteger(demField(record, first, last));
+}
+
+bool readDemText(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool finite(double v) { return std::isfinite(v); }
+
+struct DemProfile {
+    double x = 0, y = 0;
+    int32_t count = 0;
+    size_t first = 0; // into the sample list
+};
+
+} // namespace
+
+bool dem::readHeader(const std::string& text)
+{
+    DemRecordReader reader(text);
+    const std::string_view a = reader.next();
+    title = std::string(demField(a, 1, 40));
+    freeText = std::string(demField(a, 41, 80));
+    seLongitude = demReal(a, 110, 122);
+    seLatitude = demReal(a, 123, 135);
+    processCode = demInteger(a, 136, 136);
+    sectionalIndicator = std::string(demField(a, 138, 140));
+    originCode = std::string(demField(a, 141, 144));
+    demLevel = demInteger(a, 145, 150);
+    elevationPattern = demInteger(a, 151, 156);
+    referenceSystem = demInteger(a, 157, 162);
+    zone = demInteger(a, 163, 168);
+    groundUnits = demInteger(a, 529, 534);
+    elevationUnits = demInteger(a, 535, 540);
+    polygonSides = demInteger(a, 541, 546);
+    for (size_t i = 0; i < corners.size(); ++i)
+        corners[i] = demReal(a, 547 + 24 * i, 570 + 24 * i);
+    minElevation = demReal(a, 739, 762);
+    maxElevation = demReal(a, 763, 786);
+    angle = demReal(a, 787, 810);
+    accuracy = demInteger(a, 811, 816);
+    resolutionX = demReal(a, 817, 828);
+    resolutionY = demReal(a, 829, 840);
+    resolutionZ = demReal(a, 841, 852);
+    rows = demInteger(a, 853, 858);
+    columns = demInteger(a, 859, 864);
+    horizontalDatum = demInteger(a, 891, 892);
+
+    elevationScale = static_cast<float>((elevationUnits == 1 ? kMetresPerFoot : 1.0) * resolutionZ);
+    if (horizontalDatum == 0)
+        horizontalDatum = 1;
+
+    bool usable = (referenceSystem == 0 || referenceSystem == 1) && resolutionX > 0 && resolutionY > 0 &&
+        resolutionZ > 0 && finite(resolutionX) && finite(resolutionY) && finite(resolutionZ) && columns > 0 &&
+        columns <= kMaxDemProfiles && rows >= 0 && rows <= kMaxDemRows &&
+        std::all_of(corners.begin(), corners.end(), finite) && (referenceSystem == 0 || (zone >= 1 && zone <= 60));
+    if (!usable) {
+        logPrintf("dem::open: '%s' has an unusable header\n", path.c_str());
+        return false;
+    }
+    for (size_t i = 0; i < corners.size(); i += 2)
+        shiftToWgs84(corners[i], corners[i + 1]);
+    return true;
+}
+
+void dem::shiftToWgs84(double& x, double& y) const
+{
+    if (horizontalDatum != kNad27Datum)
+        return;
+    if (referenceSystem == 1) {
+        nad27UtmToWgs84(zone, x, y);
+        return;
+    }
+    double lon = x / kArcSecondsPerDegree, lat = y / kArcSecondsPerDegree;
+    nad27ToWgs84(lon, lat);
+    x = lon * kArcSecondsPerDegree;
+    y = lat * kArcSecondsPerDegree;
+}
+
+bool dem::open()
+{
+    std::string text;
+    if (!readDemText(path, text)) {
+        std::fprintf(stderr, "dem::open: Unable to open '%s'\n", path.c_str());
+        return false;
+    }
+    return readHeader(text);
+}
+
+void dem::unload()
+{
+    grid.clear();
+    grid.shrink_to_fit();
+}
+
+bool dem::load()
+{
+    std::string text;
+    if (!readDemText(path, text)) {
+        logPrintf("unable to open dem: %s\n", path.c_str());
+        return false;
+    }
+    if (!readHeader(text))
+        return false;
+    DemRecordReader reader(std::move(text));
+    reader.next();
+
+    std::vector<DemProfile> profiles(static_cast<size_t>(columns));
+    std::vector<int32_t> samples;
+    for (DemProfile& profile : profiles) {
+        if (reader.atEnd())
+            break;
+        std::string_view record = reader.next();
+        profile.count = demInteger(record, 13, 18);
+        profile.x = demReal(record, 25, 48);
+        profile.y = demReal(record, 49, 72);
+        if (profile.count < 0 || profile.count > kMaxDemRows || !finite(profile.x) || !finite(profile.y)) {
+            logPrintf("dem::load: '%s' has an unusable profile\n", path.c_str());
+            return false;
+        }
+        profile.first = samples.size();
+        size_t column = kFirstSampleColumn;
+        int inRecord = kFirstProfileSamples;
+        for (int32_t l = 0; l < profile.count; ++l) {
+            if (inRecord == 0) {
+                record = reader.next();
+                column = 1;
+                inRecord = kSamplesPerRecord;
+            }
+            samples.push_back(demInteger(demField(record, column, column + kSampleChars - 1)));
+            column += kSampleChars;
+            --inRecord;
+        }
+    }
+
+    double minY = 0, maxY = 0;
+    bool any = false;
+    for (const DemProfile& p : profiles) {
+        if (p.count <= 0)
+            continue;
+        const double last = p.y + resolutionY * (p.count - 1);
+        minY = any ? std::min(minY, p.y) : p.y;
+        maxY = any ? std::max(maxY, last) : last;
+        any = true;
+    }
+    if (!any)
+        return false;
+    const double span = std::trunc((maxY - minY) / resolutionY + 1);
+    if (!(span >= 1 && span <= kMaxDemRows) ||
+        (span + 2 * kMargin) * (columns + 2 * kMargin) > static_cast<double>(kMaxDemCells)) {
+        logPrintf("dem::load: '%s' has profiles spread over too many rows\n", path.c_str());
+        return false;
+    }
+    const auto sampleRows = static_cast<int32_t>(span);
+    gridRows = sampleRows + 2 * kMargin;
+    gridColumns = columns + 2 * kMargin;
+    std::vector<float> cells(static_cast<size_t>(gridRows) * static_cast<size_t>(gridColumns), kNoElevationData);
+
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        const DemProfile& p = profiles[k];
+        if (p.count <= 0)
+            continue;
+        const auto idx = static_cast<int64_t>(std::trunc((p.y - minY) / resolutionY));
+        for (int32_t l = 0; l < p.count; ++l) {
+            const int64_t row = sampleRows - l - idx + 1;
+            const int64_t col = static_cast<int64_t>(k) + kMargin;
+            if (row < 0 || row >= gridRows || col >= gridColumns) {
+                logPrintf("dem::load: '%s' has a sample outside its grid\n", path.c_str());
+                gridRows = gridColumns = 0;
+                return false;
+            }
+            const int32_t raw = samples[p.first + static_cast<size_t>(l)];
+            // A void stays a void whatever the unit: scaled it would pass for a height.
+            cells[static_cast<size_t>(row) * static_cast<size_t>(gridColumns) + static_cast<size_t>(col)] =
+                raw <= static_cast<int32_t>(kNoElevationData) ? kNoElevationData
+                                                              : std::trunc(static_cast<float>(raw) * elevationScale);
+        }
+    }
+    originX = profiles.front().x;
+    top = maxY;
+    shiftToWgs84(originX, top);
+    originX -= kMargin * resolutionX;
+    top += kMargin * resolutionY;
+    grid = std::move(cells);
+    return true;
+}
+
+} // namespace terrakit
