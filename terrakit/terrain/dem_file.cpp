@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 #include <string_view>
 
@@ -31,7 +34,9 @@ constexpr int kMargin = 2;
 // The records of one file, read whole into memory.
 class DemRecordReader {
 public:
-    explicit DemRecordReader(std::string text) : text_(std::move(text)) { }
+    explicit DemRecordReader(std::string_view text) : text_(text) { }
+    size_t position() const { return at_; }
+    void seek(size_t position) { at_ = position; }
     bool atEnd() const { return at_ >= text_.size() || static_cast<uint8_t>(text_[at_]) == 0xFF; }
 
     // The next record: up to 1024 characters, a line feed or the end; a line feed right after a
@@ -39,10 +44,12 @@ public:
     std::string_view next()
     {
         const size_t start = at_;
-        size_t end = start;
-        while (end < text_.size() && end - start < kDemRecordChars && text_[end] != '\n' &&
-            static_cast<uint8_t>(text_[end]) != 0xFF)
-            ++end;
+        const size_t limit = std::min(text_.size(), start + kDemRecordChars);
+        size_t end = limit;
+        if (const void* lf = std::memchr(text_.data() + start, '\n', limit - start))
+            end = static_cast<size_t>(static_cast<const char*>(lf) - text_.data());
+        if (const void* eof = std::memchr(text_.data() + start, 0xFF, end - start))
+            end = static_cast<size_t>(static_cast<const char*>(eof) - text_.data());
         std::string_view record(text_.data() + start, end - start);
         at_ = end;
         if (at_ < text_.size() && text_[at_] == '\n') {
@@ -57,7 +64,7 @@ public:
     }
 
 private:
-    std::string text_;
+    std::string_view text_;
     size_t at_ = 0;
 };
 
@@ -96,26 +103,62 @@ int32_t demInteger(std::string_view record, size_t first, size_t last)
     return demInteger(demField(record, first, last));
 }
 
-bool readDemText(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
+// The file's bytes, mapped rather than copied: a large model is read once, straight from the
+// page cache.
+class MappedDemFile {
+public:
+    explicit MappedDemFile(const std::string& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            opened_ = true;
+            size_ = static_cast<size_t>(st.st_size);
+            if (size_ > 0) {
+                void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+                if (at == MAP_FAILED)
+                    opened_ = false;
+                else
+                    data_ = at;
+            }
+        }
+        ::close(fd);
+    }
+    ~MappedDemFile()
+    {
+        if (data_)
+            ::munmap(data_, size_);
+    }
+    MappedDemFile(const MappedDemFile&) = delete;
+    MappedDemFile& operator=(const MappedDemFile&) = delete;
+    bool opened() const { return opened_; }
+    std::string_view text() const { return data_ ? std::string_view(static_cast<const char*>(data_), size_) : std::string_view(); }
+
+private:
+    bool opened_ = false;
+    void* data_ = nullptr;
+    size_t size_ = 0;
+};
 
 bool finite(double v) { return std::isfinite(v); }
 
 struct DemProfile {
     double x = 0, y = 0;
     int32_t count = 0;
-    size_t first = 0; // into the sample list
+    size_t record = 0; // where its first record starts
 };
+
+// Records a profile of count samples takes after its first.
+int32_t furtherRecords(int32_t count)
+{
+    return count <= kFirstProfileSamples ? 0 : (count - kFirstProfileSamples + kSamplesPerRecord - 1) / kSamplesPerRecord;
+}
 
 } // namespace
 
-bool dem::readHeader(const std::string& text)
+bool dem::readHeader(std::string_view text)
 {
     DemRecordReader reader(text);
     const std::string_view a = reader.next();
@@ -179,12 +222,12 @@ void dem::shiftToWgs84(double& x, double& y) const
 
 bool dem::open()
 {
-    std::string text;
-    if (!readDemText(path, text)) {
+    const MappedDemFile file(path);
+    if (!file.opened()) {
         std::fprintf(stderr, "dem::open: Unable to open '%s'\n", path.c_str());
         return false;
     }
-    return readHeader(text);
+    return readHeader(file.text());
 }
 
 void dem::unload()
@@ -195,22 +238,23 @@ void dem::unload()
 
 bool dem::load()
 {
-    std::string text;
-    if (!readDemText(path, text)) {
+    const MappedDemFile file(path);
+    if (!file.opened()) {
         logPrintf("unable to open dem: %s\n", path.c_str());
         return false;
     }
-    if (!readHeader(text))
+    if (!readHeader(file.text()))
         return false;
-    DemRecordReader reader(std::move(text));
+    DemRecordReader reader(file.text());
     reader.next();
 
+    // First the profiles' own fields, to size the grid; their samples are read into it after.
     std::vector<DemProfile> profiles(static_cast<size_t>(columns));
-    std::vector<int32_t> samples;
     for (DemProfile& profile : profiles) {
         if (reader.atEnd())
             break;
-        std::string_view record = reader.next();
+        profile.record = reader.position();
+        const std::string_view record = reader.next();
         profile.count = demInteger(record, 13, 18);
         profile.x = demReal(record, 25, 48);
         profile.y = demReal(record, 49, 72);
@@ -218,19 +262,8 @@ bool dem::load()
             logPrintf("dem::load: '%s' has an unusable profile\n", path.c_str());
             return false;
         }
-        profile.first = samples.size();
-        size_t column = kFirstSampleColumn;
-        int inRecord = kFirstProfileSamples;
-        for (int32_t l = 0; l < profile.count; ++l) {
-            if (inRecord == 0) {
-                record = reader.next();
-                column = 1;
-                inRecord = kSamplesPerRecord;
-            }
-            samples.push_back(demInteger(demField(record, column, column + kSampleChars - 1)));
-            column += kSampleChars;
-            --inRecord;
-        }
+        for (int32_t skip = furtherRecords(profile.count); skip > 0; --skip)
+            reader.next();
     }
 
     double minY = 0, maxY = 0;
@@ -261,17 +294,28 @@ bool dem::load()
         if (p.count <= 0)
             continue;
         const auto idx = static_cast<int64_t>(std::trunc((p.y - minY) / resolutionY));
+        const int64_t col = static_cast<int64_t>(k) + kMargin;
+        const int64_t firstRow = sampleRows - idx + 1, lastRow = firstRow - (p.count - 1);
+        if (firstRow >= gridRows || lastRow < 0 || col >= gridColumns) {
+            logPrintf("dem::load: '%s' has a sample outside its grid\n", path.c_str());
+            gridRows = gridColumns = 0;
+            return false;
+        }
+        reader.seek(p.record);
+        std::string_view record = reader.next();
+        size_t column = kFirstSampleColumn;
+        int inRecord = kFirstProfileSamples;
         for (int32_t l = 0; l < p.count; ++l) {
-            const int64_t row = sampleRows - l - idx + 1;
-            const int64_t col = static_cast<int64_t>(k) + kMargin;
-            if (row < 0 || row >= gridRows || col >= gridColumns) {
-                logPrintf("dem::load: '%s' has a sample outside its grid\n", path.c_str());
-                gridRows = gridColumns = 0;
-                return false;
+            if (inRecord == 0) {
+                record = reader.next();
+                column = 1;
+                inRecord = kSamplesPerRecord;
             }
-            const int32_t raw = samples[p.first + static_cast<size_t>(l)];
+            const int32_t raw = demInteger(demField(record, column, column + kSampleChars - 1));
+            column += kSampleChars;
+            --inRecord;
             // A void stays a void whatever the unit: scaled it would pass for a height.
-            cells[static_cast<size_t>(row) * static_cast<size_t>(gridColumns) + static_cast<size_t>(col)] =
+            cells[static_cast<size_t>(firstRow - l) * static_cast<size_t>(gridColumns) + static_cast<size_t>(col)] =
                 raw <= static_cast<int32_t>(kNoElevationData) ? kNoElevationData
                                                               : std::trunc(static_cast<float>(raw) * elevationScale);
         }

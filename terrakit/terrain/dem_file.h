@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace terrakit {
@@ -98,7 +99,7 @@ public:
     double cellY(int32_t row) const { return top - row * resolutionY; }
 
 private:
-    bool readHeader(const std::string& record);
+    bool readHeader(std::string_view text);
     void shiftToWgs84(double& x, double& y) const;
     // The query point in this file's ground units; false when the file cannot answer it.
     bool groundPoint(const DemQuery& q, double& bx, double& by, double& x, double& y) const;

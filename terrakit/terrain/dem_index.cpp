@@ -225,12 +225,7 @@ float GetElevation(double easting, double northing, uint8_t zone, int mode, int 
 {
     if (mode == 3)
         return trackPointElevation(easting, northing, zone);
-    bool forceNasa = false;
-    {
-        EngineGuard scene(sceneLock);
-        forceNasa = settings3d.forceNasa != 0;
-    }
-    if (forceNasa || use3dGrid.load()) {
+    if (elevationsForcedFromTiles() || use3dGrid.load()) {
         std::optional<float> v = modelGridElevation(easting, northing, zone);
         if (!v) {
             use3dGrid = false;

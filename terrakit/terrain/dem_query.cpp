@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/win/sync.h"
+#include <ctime>
 
 #include "terrakit/model/geodesy.h"
 #include "terrakit/terrain/dem_index.h"
@@ -18,7 +18,14 @@ constexpr double kVoidFillStep = 45.0;
 constexpr double kBoundsRetryStep = 15.0;
 constexpr float kBsplineScale = 0.16666667f;
 
-uint32_t demTick() { return static_cast<uint32_t>(win::GetTickCount64()); }
+// Milliseconds from the coarse clock: the least recently used grid is all the tick decides, and
+// the fine clock would cost a good part of a query.
+uint32_t demTick()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1'000'000u);
+}
 
 // Keeps a grid from being freed while an interpolation over it is under way.
 class DemPin {
@@ -200,10 +207,8 @@ float dem::bilinear(int queryZone, int ownIndex, bool noFill, double x, double y
         if (value == kElevationVoid)
             return kNoElevationData;
     }
-    const double yTop = cellY(row), yBottom = cellY(row + 1);
-    const double xLeft = cellX(col), xRight = cellX(col + 1);
-    const double fy = (yTop - y) / (yTop - yBottom);
-    const double fx = (x - xLeft) / (xRight - xLeft);
+    const double fy = (cellY(row) - y) / resolutionY;
+    const double fx = (x - cellX(col)) / resolutionX;
     const double left = v[2] * fy + v[0] * (1 - fy);
     const double right = v[3] * fy + v[1] * (1 - fy);
     return static_cast<float>((1 - fx) * left + fx * right);

@@ -39,12 +39,9 @@ double terrainY(double lat)
 // The samples of one elevation buffer, read as whole metres with the index clamped to the tile.
 class ElevationSamples {
 public:
-    ElevationSamples(int32_t set, int slot) : terrain_(isTerrainSet(set)), image_(demBufferFlag(slot) != 0)
-    {
-        data_ = demBuffer(slot);
-    }
+    ElevationSamples(bool terrain, const uint8_t* data, bool image) : terrain_(terrain), image_(image), data_(data) { }
     int edge() const { return terrain_ ? kTerrainTileSamples : kDegreeTileSamples; }
-    float at(int row, int column) const
+    [[gnu::always_inline]] float at(int row, int column) const
     {
         row = std::clamp(row, 0, edge() - 1);
         column = std::clamp(column, 0, edge() - 1);
@@ -58,12 +55,11 @@ public:
         const auto v = static_cast<int16_t>(image_ ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
         return static_cast<float>(v);
     }
-    bool image() const { return image_; }
 
 private:
     bool terrain_;
     bool image_;
-    const uint8_t* data_ = nullptr;
+    const uint8_t* data_;
 };
 
 // The buffer holding the tile: its index, or -32766 / -32765. Expects the request-queue lock and
@@ -242,16 +238,22 @@ ElevationTileCursor::ElevationTileCursor(int32_t tileSet, bool allowQueueing)
 
 int32_t ElevationTileCursor::slotFor(int32_t tileColumn, int32_t tileRow)
 {
-    if (tileColumn == lastColumn_ && tileRow == lastRow_ && lastSlot_ >= 0)
+    if (tileColumn == lastColumn_ && tileRow == lastRow_)
         return lastSlot_;
     const int32_t slot = findElevationTile(set_, tileColumn, tileRow, queue_);
     queuedAny_ = queuedAny_ || slot == static_cast<int32_t>(kElevationPending);
     if (slot != lastSlot_)
-        normalKnown_.assign(normalKnown_.size(), 0);
+        currentNormals_ = nullptr;
     lastColumn_ = tileColumn;
     lastRow_ = tileRow;
     lastSlot_ = slot;
-    return slot;
+    if (slot >= 0) {
+        data_ = demBuffer(slot);
+        image_ = demBufferFlag(slot) != 0;
+        if (!data_)
+            lastSlot_ = static_cast<int32_t>(kElevationPending);
+    }
+    return lastSlot_;
 }
 
 float ElevationTileCursor::elevation(const ElevationRowSpot& row, const ElevationColumnSpot& column)
@@ -259,31 +261,40 @@ float ElevationTileCursor::elevation(const ElevationRowSpot& row, const Elevatio
     const int32_t slot = slotFor(column.tileColumn, row.tileRow);
     if (slot < 0)
         return static_cast<float>(slot);
-    const ElevationSamples z(set_, slot);
+    const ElevationSamples z(terrain_, data_, image_);
     const int r = row.sampleRow, c = column.sampleColumn;
     const double a = z.at(r, c), b = z.at(r, c + 1), d = z.at(r + 1, c), e = z.at(r + 1, c + 1);
     const double fy = row.fy, fx = column.fx;
     const auto result = static_cast<float>(((1 - fy) * d + fy * a) * (1 - fx) + fx * ((1 - fy) * e + fy * b));
-    return isUsElevationTileSet(set_) && z.image() ? static_cast<float>(result / kElevationTileFeetPerMetre) : result;
+    return isUsElevationTileSet(set_) && image_ ? static_cast<float>(result / kElevationTileFeetPerMetre) : result;
 }
 
 ElevationTileCursor::Normal ElevationTileCursor::normalAt(int row, int column)
 {
     if (row < 0 || row >= edge_ || column < 0 || column >= edge_) {
-        const ShadeVector n = sampleNormal(ElevationSamples(set_, lastSlot_), row, column);
+        const ShadeVector n = sampleNormal(ElevationSamples(terrain_, data_, image_), row, column);
         return {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
     }
     const size_t i = static_cast<size_t>(row) * static_cast<size_t>(edge_) + static_cast<size_t>(column);
-    if (normalKnown_.empty()) {
-        normalKnown_.assign(static_cast<size_t>(edge_) * static_cast<size_t>(edge_), 0);
-        normals_.resize(normalKnown_.size());
+    if (!currentNormals_) {
+        for (TileNormals& t : tileNormals_)
+            if (t.slot == lastSlot_)
+                currentNormals_ = &t;
+        if (!currentNormals_) {
+            TileNormals& t = tileNormals_.emplace_back();
+            t.slot = lastSlot_;
+            t.normals.resize(static_cast<size_t>(edge_) * static_cast<size_t>(edge_));
+            t.known.assign(t.normals.size(), 0);
+            currentNormals_ = &t;
+        }
     }
-    if (!normalKnown_[i]) {
-        const ShadeVector n = sampleNormal(ElevationSamples(set_, lastSlot_), row, column);
-        normals_[i] = {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
-        normalKnown_[i] = 1;
+    TileNormals& t = *currentNormals_;
+    if (!t.known[i]) {
+        const ShadeVector n = sampleNormal(ElevationSamples(terrain_, data_, image_), row, column);
+        t.normals[i] = {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
+        t.known[i] = 1;
     }
-    return normals_[i];
+    return t.normals[i];
 }
 
 double ElevationTileCursor::shade(const ElevationRowSpot& row, const ElevationColumnSpot& column)

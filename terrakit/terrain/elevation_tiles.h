@@ -91,9 +91,17 @@ private:
     bool terrain_;
     int edge_;
     int32_t lastColumn_ = INT32_MIN, lastRow_ = INT32_MIN, lastSlot_ = -1;
+    const uint8_t* data_ = nullptr;
+    bool image_ = false;
     bool queuedAny_ = false;
-    std::vector<Normal> normals_;
-    std::vector<uint8_t> normalKnown_;
+    // The normals worked out so far, per buffer this cursor has read.
+    struct TileNormals {
+        int32_t slot = -1;
+        std::vector<Normal> normals;
+        std::vector<uint8_t> known;
+    };
+    std::vector<TileNormals> tileNormals_;
+    TileNormals* currentNormals_ = nullptr;
 };
 
 } // namespace terrakit

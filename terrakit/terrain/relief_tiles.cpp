@@ -43,6 +43,35 @@ uint32_t opaqueFromColorRef(int32_t colorRef)
 
 int colourChannel(int32_t colorRef, int shift) { return (static_cast<uint32_t>(colorRef) >> shift) & 0xFF; }
 
+// The relief colours as they stand when a tile is begun: red, green and blue of slots 16-21.
+struct ReliefPalette {
+    int channels[6][3] = {};
+    uint32_t opaque[6] = {};
+    ReliefPalette()
+    {
+        for (int i = 0; i < 6; ++i) {
+            const int32_t c = defaultColors[static_cast<size_t>(kFirstReliefColour + i)].load();
+            for (int channel = 0; channel < 3; ++channel)
+                channels[i][channel] = colourChannel(c, 8 * channel);
+            opaque[i] = opaqueFromColorRef(c);
+        }
+    }
+    uint32_t colour(double f, int shade, bool shaded) const
+    {
+        const int k = f < 0.25 ? 0 : f < 0.5 ? 1 : f < 0.75 ? 2 : 3;
+        const double t = (f - 0.25 * k) * 4;
+        const int darken = shaded ? 63 - (shade >> 2) : 0;
+        uint32_t pixel = 0xFF000000u;
+        // Red is the low byte of a colour value, and the high byte of the pixel's three.
+        for (int channel = 0; channel < 3; ++channel) {
+            const int a = channels[k][channel], b = channels[k + 1][channel];
+            const int v = std::max(static_cast<int>(std::trunc(a + t * (b - a))) - darken, 0);
+            pixel |= static_cast<uint32_t>(v) << (16 - 8 * channel);
+        }
+        return pixel;
+    }
+};
+
 double normalisedElevation(double h, const ReliefSettings& s)
 {
     const double range = s.maxGenEle - s.minGenEle;
@@ -96,22 +125,7 @@ void setReliefSettings(const ReliefSettings& settings)
     currentReliefSettings = settings;
 }
 
-uint32_t ReliefColour(double f, int shade, bool shaded)
-{
-    const int k = f < 0.25 ? 0 : f < 0.5 ? 1 : f < 0.75 ? 2 : 3;
-    const double t = (f - 0.25 * k) * 4;
-    const int32_t from = defaultColors[static_cast<size_t>(kFirstReliefColour + k)].load();
-    const int32_t to = defaultColors[static_cast<size_t>(kFirstReliefColour + k + 1)].load();
-    const int darken = shaded ? 63 - (shade >> 2) : 0;
-    uint32_t pixel = 0xFF000000u;
-    // Red is the low byte of a colour value, and the high byte of the pixel's three.
-    for (int channel = 0; channel < 3; ++channel) {
-        const int a = colourChannel(from, 8 * channel), b = colourChannel(to, 8 * channel);
-        const int v = std::max(static_cast<int>(std::trunc(a + t * (b - a))) - darken, 0);
-        pixel |= static_cast<uint32_t>(v) << (16 - 8 * channel);
-    }
-    return pixel;
-}
+uint32_t ReliefColour(double f, int shade, bool shaded) { return ReliefPalette().colour(f, shade, shaded); }
 
 bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allowQueueing, imaging::Image& out)
 {
@@ -121,6 +135,7 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
     const double pd = info.pixelDegrees;
     const int32_t source = reliefSourceSet(pd);
     const ReliefSettings settings = reliefSettings();
+    const ReliefPalette palette;
     out.width = out.height = kReliefTilePixels;
     out.pixels.resize(static_cast<size_t>(kReliefTilePixels) * kReliefTilePixels);
 
@@ -144,8 +159,7 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
             }
             const double f = normalisedElevation(h, settings);
             if (settings.contourElevTiles) {
-                const auto band = static_cast<size_t>(kFirstReliefColour + static_cast<int>(std::floor(f / kBandWidth)));
-                line[j] = opaqueFromColorRef(defaultColors[band].load());
+                line[j] = palette.opaque[static_cast<int>(std::floor(f / kBandWidth))];
                 continue;
             }
             int shade = 0;
@@ -154,7 +168,7 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
                 const double light = cursor.shade(spot, c);
                 shade = light < 0 ? 255 : static_cast<int>(std::trunc(light)) & 0xFF;
             }
-            line[j] = ReliefColour(f, shade, settings.shadeElevTiles);
+            line[j] = palette.colour(f, shade, settings.shadeElevTiles);
         }
     }
     if (cursor.queuedAny() && allowQueueing)

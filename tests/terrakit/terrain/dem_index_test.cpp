@@ -192,7 +192,7 @@ protected:
         {
             EngineGuard scene(sceneLock);
             layers.clear();
-            settings3d.forceNasa = 0;
+            apply3dSettings(0, 200, 1.0f, false, 0, 1.0f, true, true, 1.0f, 0, 0);
         }
         setUse3dGridForElevation(false);
         DemFolderTest::TearDown();
@@ -252,7 +252,7 @@ TEST_F(ElevationSourcesTest, TheModelGridSourceWithoutAGridAnswersNoData)
         SCOPED_TRACE(row.name);
         {
             EngineGuard scene(sceneLock);
-            settings3d.forceNasa = row.forceNasa;
+            apply3dSettings(row.forceNasa, 200, 1.0f, false, 0, 1.0f, true, true, 1.0f, 0, 0);
         }
         setUse3dGridForElevation(row.useGrid);
         EXPECT_EQ(!isElevationSentinel(GetElevation(405500, 3561000, 12, 0, -1)), row.fromFiles);
