@@ -70,8 +70,8 @@ std::string writeLargeDem(const std::string& folder)
     out << a << '\n';
     for (int k = 0; k < kSamples; ++k) {
         std::snprintf(field, sizeof field, "%6d%6d%6d%6d", 1, k + 1, kSamples, 1);
-        std::string record = field + fixedReal(kWest + k * kSpacing) + fixedReal(kSouth) + fixedReal(0) +
-            fixedReal(0) + fixedReal(3000);
+        std::string record =
+            field + fixedReal(kWest + k * kSpacing) + fixedReal(kSouth) + fixedReal(0) + fixedReal(0) + fixedReal(3000);
         int inRecord = 146;
         for (int l = 0; l < kSamples; ++l) {
             if (inRecord == 0) {
@@ -79,7 +79,8 @@ std::string writeLargeDem(const std::string& folder)
                 record.clear();
                 inRecord = 170;
             }
-            std::snprintf(field, sizeof field, "%6d", static_cast<int>(1500 + 500 * std::sin(k / 50.0) * std::cos(l / 70.0)));
+            std::snprintf(
+                field, sizeof field, "%6d", static_cast<int>(1500 + 500 * std::sin(k / 50.0) * std::cos(l / 70.0)));
             record += field;
             --inRecord;
         }

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <limits>
-#include <string_view>
 
 #include "platform/port/numbers.h"
 
@@ -112,7 +112,7 @@ public:
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return;
-        struct stat st {};
+        struct stat st { };
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             opened_ = true;
             size_ = static_cast<size_t>(st.st_size);
@@ -134,7 +134,10 @@ public:
     MappedDemFile(const MappedDemFile&) = delete;
     MappedDemFile& operator=(const MappedDemFile&) = delete;
     bool opened() const { return opened_; }
-    std::string_view text() const { return data_ ? std::string_view(static_cast<const char*>(data_), size_) : std::string_view(); }
+    std::string_view text() const
+    {
+        return data_ ? std::string_view(static_cast<const char*>(data_), size_) : std::string_view();
+    }
 
 private:
     bool opened_ = false;
@@ -153,7 +156,8 @@ struct DemProfile {
 // Records a profile of count samples takes after its first.
 int32_t furtherRecords(int32_t count)
 {
-    return count <= kFirstProfileSamples ? 0 : (count - kFirstProfileSamples + kSamplesPerRecord - 1) / kSamplesPerRecord;
+    return count <= kFirstProfileSamples ? 0
+                                         : (count - kFirstProfileSamples + kSamplesPerRecord - 1) / kSamplesPerRecord;
 }
 
 } // namespace

@@ -14,8 +14,8 @@
 namespace terrakit {
 
 // Elevation answers that are not heights.
-inline constexpr float kNoElevationData = -32767.0f; // outside every source; a cell not filled yet
-inline constexpr float kElevationVoid = -32766.0f;   // a known void
+inline constexpr float kNoElevationData = -32767.0f;  // outside every source; a cell not filled yet
+inline constexpr float kElevationVoid = -32766.0f;    // a known void
 inline constexpr float kElevationPending = -32765.0f; // an elevation tile still being fetched
 
 inline bool isElevationSentinel(float v) { return v == kNoElevationData || v == kElevationVoid; }

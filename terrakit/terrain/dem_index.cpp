@@ -171,8 +171,8 @@ int writeDemIndex(const std::string& indexPath)
         const std::vector<dem>& list = demState().demList;
         text = std::to_string(list.size()) + "\n";
         for (const dem& d : list) {
-            text += d.path + "\n" + d.name + "\n" + std::to_string(d.referenceSystem) + "\n" +
-                std::to_string(d.zone) + "\n";
+            text += d.path + "\n" + d.name + "\n" + std::to_string(d.referenceSystem) + "\n" + std::to_string(d.zone) +
+                "\n";
             // Shortest round-trip form: the corners read back exactly as the header gave them.
             for (double c : d.corners)
                 text += port::formatShortest(c) + "\n";

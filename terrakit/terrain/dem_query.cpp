@@ -3,7 +3,6 @@
 #include "terrakit/terrain/dem_query.h"
 
 #include <cmath>
-
 #include <ctime>
 
 #include "terrakit/model/geodesy.h"
@@ -24,7 +23,8 @@ uint32_t demTick()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1'000'000u);
+    return static_cast<uint32_t>(
+        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1'000'000u);
 }
 
 // Keeps a grid from being freed while an interpolation over it is under way.
@@ -177,8 +177,7 @@ float dem::bilinear(int queryZone, int ownIndex, bool noFill, double x, double y
     float v[4] = {*corner[0], *corner[1], *corner[2], *corner[3]};
     if (v[0] == kElevationVoid && v[1] == kElevationVoid && v[2] == kElevationVoid && v[3] == kElevationVoid)
         return kElevationVoid;
-    if (v[0] == kNoElevationData || v[1] == kNoElevationData || v[2] == kNoElevationData ||
-        v[3] == kNoElevationData) {
+    if (v[0] == kNoElevationData || v[1] == kNoElevationData || v[2] == kNoElevationData || v[3] == kNoElevationData) {
         double ce = (cellX(col) + cellX(col + 1)) / 2, cn = (cellY(row) + cellY(row + 1)) / 2;
         int zone = queryZone;
         if (isGeographic(*this)) {
@@ -329,10 +328,10 @@ float demNeighbourValue(int zone, int ownIndex, CornerKind corner, double eastin
         if (value(i, easting, northing, out))
             return out;
     }
-    const double dx = corner == CornerKind::TopLeft || corner == CornerKind::BottomLeft ? -kNeighbourStep
-                                                                                          : kNeighbourStep;
-    const double dy = corner == CornerKind::TopLeft || corner == CornerKind::TopRight ? kNeighbourStep
-                                                                                        : -kNeighbourStep;
+    const double dx =
+        corner == CornerKind::TopLeft || corner == CornerKind::BottomLeft ? -kNeighbourStep : kNeighbourStep;
+    const double dy =
+        corner == CornerKind::TopLeft || corner == CornerKind::TopRight ? kNeighbourStep : -kNeighbourStep;
     for (int32_t i = 0; i < count; ++i) {
         if (value(i, easting + dx, northing + dy, out))
             return out;
@@ -344,8 +343,7 @@ float demListElevation(double easting, double northing, int zone, int mode, int 
 {
     DemState& s = demState();
     const auto count = static_cast<int32_t>(s.demList.size());
-    DemQuery q{zone, mode, 0, fill != -1, static_cast<float>(easting), static_cast<float>(northing), easting,
-        northing};
+    DemQuery q{zone, mode, 0, fill != -1, static_cast<float>(easting), static_cast<float>(northing), easting, northing};
     auto answer = [&](int32_t i, float& out) {
         q.ownIndex = i;
         out = s.demList[static_cast<size_t>(i)].elevationAt(q);

@@ -229,10 +229,8 @@ ElevationColumnSpot elevationColumnSpot(int32_t tileSet, double lon)
 }
 
 ElevationTileCursor::ElevationTileCursor(int32_t tileSet, bool allowQueueing)
-    : set_(tileSet)
-    , queue_(queueingOn(allowQueueing))
-    , terrain_(isTerrainSet(tileSet))
-    , edge_(terrain_ ? kTerrainTileSamples : kDegreeTileSamples)
+    : set_(tileSet), queue_(queueingOn(allowQueueing)), terrain_(isTerrainSet(tileSet)),
+      edge_(terrain_ ? kTerrainTileSamples : kDegreeTileSamples)
 {
 }
 

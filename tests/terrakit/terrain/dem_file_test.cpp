@@ -1,5 +1,7 @@
 // Elevation model files read by the engine, checked against GDAL's reading of the same files
 // (gdallocationinfo from Debian's gdal-bin), and the files the reader must turn down.
+#include "terrakit/terrain/dem_file.h"
+
 #include <cmath>
 #include <fcntl.h>
 #include <fstream>
@@ -10,7 +12,6 @@
 
 #include "terrakit/core/log.h"
 #include "terrakit/model/geodesy.h"
-#include "terrakit/terrain/dem_file.h"
 
 #include "tests/terrakit/terrain/dem_fixture.h"
 
@@ -34,7 +35,8 @@ std::vector<std::string> gdalValues(const std::string& file, const std::string& 
         dup2(in, 0);
         dup2(out[1], 1);
         ::close(out[0]);
-        execlp("gdallocationinfo", "gdallocationinfo", "-valonly", "-geoloc", file.c_str(), static_cast<char*>(nullptr));
+        execlp(
+            "gdallocationinfo", "gdallocationinfo", "-valonly", "-geoloc", file.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     ::close(out[1]);
@@ -116,7 +118,8 @@ TEST_F(DemAgainstGdal, BilinearElevationsMatchGdalsSamplesAtAThousandPoints)
             }
             if (void_)
                 continue;
-            const double expected = (1 - p.fx) * (p.fy * v[2] + (1 - p.fy) * v[0]) + p.fx * (p.fy * v[3] + (1 - p.fy) * v[1]);
+            const double expected =
+                (1 - p.fx) * (p.fy * v[2] + (1 - p.fy) * v[0]) + p.fx * (p.fy * v[3] + (1 - p.fy) * v[1]);
             double easting = p.x + shiftX, northing = p.y + shiftY;
             int zone = 12;
             if (f.geographic)

@@ -21,7 +21,7 @@ std::string readText(const std::string& path)
 
 ino_t inodeOf(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -64,9 +64,7 @@ TEST_F(DemIndexTest, TheIndexFollowsTheFolderAcrossAddRemoveAndRenameCycles)
                 "utm-metres-west-neighbour.dem", "utm-metres-wgs84-newlines.dem"},
             true},
         {"a renamed file is a new entry",
-            [&] {
-                std::filesystem::rename(folder_ + "utm-metres-west-neighbour.dem", folder_ + "a-west.DEM");
-            },
+            [&] { std::filesystem::rename(folder_ + "utm-metres-west-neighbour.dem", folder_ + "a-west.DEM"); },
             {"a-west.DEM", "geographic-metres-nad83-d-exponents.dem", "utm-feet-nad27-d-exponents-no-newlines.dem",
                 "utm-metres-wgs84-newlines.dem"},
             true},
@@ -223,15 +221,15 @@ TEST_F(ElevationSourcesTest, TrackPointsWeighByInverseCubedDistanceAndSkipPoints
 {
     EXPECT_EQ(GetElevation(1000, 1000, 12, 3, -1), -1.0f) << "no layer";
     std::vector<TrackPoint> points(17, at(0, 0, 500));
-    points[0] = at(1000, 1100, 100);   // 100 m away
-    points[8] = at(1000, 800, -1);     // no elevation: left out
-    points[16] = at(1000, 1000, 900);  // at the query point: left out
-    points[1] = at(1000, 1010, 7777);  // not every eighth point: never read
+    points[0] = at(1000, 1100, 100);  // 100 m away
+    points[8] = at(1000, 800, -1);    // no elevation: left out
+    points[16] = at(1000, 1000, 900); // at the query point: left out
+    points[1] = at(1000, 1010, 7777); // not every eighth point: never read
     addTrack(points, true, true);
     addTrack({at(1000, 1200, 400)}, false, true); // disabled layer
     addTrack({at(1000, 1200, 400)}, true, false); // a track without elevations
     EXPECT_FLOAT_EQ(GetElevation(1000, 1000, 12, 3, -1), 100.0f);
-    addTrack({at(1000, 1200, 400)}, true, true);  // 200 m away: weight 1/8 of the first
+    addTrack({at(1000, 1200, 400)}, true, true); // 200 m away: weight 1/8 of the first
     EXPECT_NEAR(GetElevation(1000, 1000, 12, 3, -1), (100.0 + 400.0 / 8) / (1 + 1.0 / 8), 1e-3);
 }
 

@@ -1,5 +1,7 @@
 // Elevations out of the pool's elevation buffers, the light and colours of relief tiles, and the
 // whole way from a tile server on 127.0.0.1 through the download threads and the disk store.
+#include "terrakit/terrain/elevation_tiles.h"
+
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -12,7 +14,6 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/records.h"
 #include "terrakit/terrain/dem_file.h"
-#include "terrakit/terrain/elevation_tiles.h"
 #include "terrakit/terrain/relief_tiles.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/http_client.h"
@@ -244,8 +245,8 @@ TEST_F(ElevationBuffersTest, ReliefPixelsOfASlopeEqualAHandComputedHillshade)
     const int shade = static_cast<int>(std::trunc(planeLight(2)));
     ASSERT_EQ(shade, 151);
     const int darken = 63 - (shade >> 2);
-    const uint32_t expected = 0xFF000000u | uint32_t(0xE0 - darken) << 16 | uint32_t(0xC0 - darken) << 8 |
-        uint32_t(0xA0 - darken);
+    const uint32_t expected =
+        0xFF000000u | uint32_t(0xE0 - darken) << 16 | uint32_t(0xC0 - darken) << 8 | uint32_t(0xA0 - darken);
     const TileSetInfo& info = tileSetCatalog[kRelief16th];
     const double north = (kReliefRow / 1000.0 + 1) * info.tileDegrees, west = kReliefColumn / 1000.0 * info.tileDegrees;
     int checked = 0;
