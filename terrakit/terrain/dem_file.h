@@ -106,6 +106,9 @@ private:
     bool outsideCorners(double x, double y) const;
     bool ensureLoaded();
     float sampleOrFill(int32_t row, int32_t column, int zone);
+    // The cell whose 4 x 4 neighbourhood the cubic interpolators read, with the column and row
+    // rounded as each of them does; false when it reaches past the grid.
+    bool cubicWindow(double x, double y, double (*round)(double), int32_t& col0, int32_t& row0) const;
 };
 
 } // namespace terrakit

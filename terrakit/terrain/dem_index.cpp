@@ -188,6 +188,8 @@ int writeDemIndex(const std::string& indexPath)
 void updateDemIndex(const std::string& demDir)
 {
     std::lock_guard<std::recursive_mutex> lock(demLock());
+    // Each engine start builds the list afresh: what an earlier start listed would be read twice.
+    demState() = DemState{};
     std::vector<dem>& list = demState().demList;
     readDemIndex(demDir + kDemIndexName);
     std::stable_sort(list.begin(), list.end(), pathBefore);

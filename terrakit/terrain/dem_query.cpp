@@ -222,15 +222,23 @@ float dem::sampleOrFill(int32_t row, int32_t column, int zone)
     return sample;
 }
 
-float dem::bspline(int queryZone, int /*ownIndex*/, bool /*noFill*/, double x, double y)
+bool dem::cubicWindow(double x, double y, double (*round)(double), int32_t& col0, int32_t& row0) const
 {
     if (!loaded())
+        return false;
+    const double c = round((x - originX) / resolutionX), r = round((top - y) / resolutionY);
+    if (!(c >= 1 && c <= gridColumns - 3 && r >= 1 && r <= gridRows - 3))
+        return false;
+    col0 = static_cast<int32_t>(c);
+    row0 = static_cast<int32_t>(r);
+    return true;
+}
+
+float dem::bspline(int queryZone, int /*ownIndex*/, bool /*noFill*/, double x, double y)
+{
+    int32_t col0 = 0, row0 = 0;
+    if (!cubicWindow(x, y, std::floor, col0, row0))
         return kNoElevationData;
-    const double fc = std::floor((x - originX) / resolutionX);
-    const double fr = std::floor((top - y) / resolutionY);
-    if (!(fc >= 1 && fc <= gridColumns - 3 && fr >= 1 && fr <= gridRows - 3))
-        return kNoElevationData;
-    const auto col0 = static_cast<int32_t>(fc), row0 = static_cast<int32_t>(fr);
     const auto fx = static_cast<float>((x - cellX(col0)) / resolutionX);
     const auto fy = static_cast<float>((cellY(row0) - y) / resolutionY);
     float sum = 0;
@@ -248,13 +256,9 @@ float dem::bspline(int queryZone, int /*ownIndex*/, bool /*noFill*/, double x, d
 
 float dem::lagrange(int queryZone, int /*ownIndex*/, bool /*noFill*/, double x, double y)
 {
-    if (!loaded())
+    int32_t col0 = 0, row0 = 0;
+    if (!cubicWindow(x, y, std::trunc, col0, row0))
         return kNoElevationData;
-    const double tc = std::trunc((x - originX) / resolutionX);
-    const double tr = std::trunc((top - y) / resolutionY);
-    if (!(tc >= 1 && tc <= gridColumns - 3 && tr >= 1 && tr <= gridRows - 3))
-        return kNoElevationData;
-    const auto col0 = static_cast<int32_t>(tc), row0 = static_cast<int32_t>(tr);
     auto weights = [](double t, double w[4]) {
         w[0] = -(t - 1) * (t - 2) * (t - 3) / 6;
         w[1] = t * (t - 2) * (t - 3) / 2;

@@ -91,6 +91,15 @@ TEST_F(DemIndexTest, TheIndexFollowsTheFolderAcrossAddRemoveAndRenameCycles)
     }
 }
 
+TEST_F(DemIndexTest, ASecondStartListsEachFileOnce)
+{
+    listFolder();
+    const size_t count = demState().demList.size();
+    updateDemIndex(folder_);
+    EXPECT_EQ(demState().demList.size(), count);
+    EXPECT_EQ(count, demFixtures().size());
+}
+
 TEST_F(DemIndexTest, CornersComeBackFromTheIndexExactlyAndShortFormsStillRead)
 {
     listFolder();
