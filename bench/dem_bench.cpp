@@ -89,14 +89,29 @@ std::string writeLargeDem(const std::string& folder)
     return path;
 }
 
+// The file's folder, removed with it when the program ends.
+struct LargeDemFolder {
+    std::string folder;
+    std::string path;
+    LargeDemFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mapwright-dem-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            folder = pattern;
+        path = writeLargeDem(folder.empty() ? std::string(".") : folder);
+    }
+    ~LargeDemFolder()
+    {
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+};
+
 const std::string& largeDem()
 {
-    static const std::string path = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mapwright-dem-bench-XXXXXX").string();
-        const std::string folder = mkdtemp(pattern.data()) ? pattern : std::string(".");
-        return writeLargeDem(folder);
-    }();
-    return path;
+    static const LargeDemFolder large;
+    return large.path;
 }
 
 void BM_OpenDem(benchmark::State& state)

@@ -1,7 +1,9 @@
 // The folder index across add, remove and rename cycles, and the elevation query's passes,
 // sources and memory budget.
+#include <atomic>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/layer_store.h"
@@ -151,10 +153,12 @@ TEST_F(DemIndexTest, TheThreePassesAnswerInsideBesideAndOutsideAFile)
         demState().lastDemHit = first == 0 ? 1 : 0;
         const float v = GetElevation(row.easting, row.northing, 12, 0, -1);
         EXPECT_EQ(!isElevationSentinel(v), row.answered) << v;
-        if (row.answered)
+        if (row.answered) {
             EXPECT_GT(v, 500.0f);
-        if (row.lastHit >= 0)
+        }
+        if (row.lastHit >= 0) {
             EXPECT_EQ(demState().lastDemHit, row.lastHit);
+        }
     }
 }
 
@@ -181,15 +185,38 @@ TEST_F(DemIndexTest, ABudgetBelowOneGridUnloadsExactlyOneFilePerLoad)
         expected = std::min(expected + 1, 1);
         EXPECT_EQ(loadedCount(), expected);
     }
-    // The margin query reads the neighbour while the first file's grid is in use: the grid in
-    // use must stay.
+    // Margin queries read the neighbour, and fill a corner from it, while the first file's grid
+    // is in use: the grid in use must stay.
     EXPECT_FALSE(isElevationSentinel(GetElevation(404990, 3561000, 12, 0, -1)));
+    GetElevation(405600, 3561100, 12, 0, -1);
+    GetElevation(405010, 3560000, 12, 0, -1);
     EXPECT_EQ(demState().demLoadedBytes, [&] {
         int64_t bytes = 0;
         for (const dem& d : demState().demList)
             bytes += d.gridBytes();
         return bytes;
     }());
+}
+
+TEST_F(DemIndexTest, QueriesFromSeveralThreadsShareTheGridsSafely)
+{
+    listFolder();
+    setDemCacheBytes(1); // every query in another file loads it and frees one
+    const std::vector<std::pair<double, double>> points = {
+        {405500, 3561000}, {403500, 3561000}, {407200, 3562500}, {411100, 3560100}};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < points.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const auto& [e, n] = points[(t + static_cast<size_t>(i)) % points.size()];
+                wrong += isElevationSentinel(GetElevation(e, n, 12, i % 3, -1));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 class ElevationSourcesTest : public DemFolderTest {
