@@ -47,9 +47,11 @@ public:
         column = std::clamp(column, 0, edge() - 1);
         const size_t i = static_cast<size_t>(row) * static_cast<size_t>(edge()) + static_cast<size_t>(column);
         if (terrain_) {
+            // red x 256 + green + blue / 256 - 32768, truncated toward zero: the blue fraction
+            // moves a negative whole number one up.
             const uint8_t* p = data_ + i * 3;
-            const double v = p[0] * 256.0 + p[1] + p[2] / 256.0 - 32768;
-            return static_cast<float>(static_cast<int16_t>(std::trunc(v)));
+            const int whole = (p[0] << 8 | p[1]) - 32768;
+            return static_cast<float>(whole < 0 && p[2] != 0 ? whole + 1 : whole);
         }
         const uint8_t* p = data_ + i * 2;
         const auto v = static_cast<int16_t>(image_ ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
