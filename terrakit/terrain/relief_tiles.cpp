@@ -65,7 +65,7 @@ struct ReliefPalette {
         // Red is the low byte of a colour value, and the high byte of the pixel's three.
         for (int channel = 0; channel < 3; ++channel) {
             const int a = channels[k][channel], b = channels[k + 1][channel];
-            const int v = std::max(static_cast<int>(std::trunc(a + t * (b - a))) - darken, 0);
+            const int v = std::max(static_cast<int>(a + t * (b - a)) - darken, 0);
             pixel |= static_cast<uint32_t>(v) << (16 - 8 * channel);
         }
         return pixel;
@@ -166,7 +166,7 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
             if (settings.shadeElevTiles) {
                 // A point whose tile cannot be read is lit fully rather than darkened by a code.
                 const double light = cursor.shade(spot, c);
-                shade = light < 0 ? 255 : static_cast<int>(std::trunc(light)) & 0xFF;
+                shade = light < 0 ? 255 : static_cast<int>(light) & 0xFF;
             }
             line[j] = palette.colour(f, shade, settings.shadeElevTiles);
         }
