@@ -11,6 +11,9 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/terrain/dem_index.h"
+#include "terrakit/terrain/elevation_tiles.h"
+#include "terrakit/terrain/relief_tiles.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
@@ -21,6 +24,7 @@
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"
 #include "terrakit/view/surfaces.h"
+#include "terrakit/view/tile_pass.h"
 #include "terrakit/view/view_grid.h"
 #include "terrakit/view/view_state.h"
 
@@ -153,6 +157,8 @@ int runStartSequence(const StartParameters& p)
     if (!startNetworkAndDevice() || !startPools(p.memPercent))
         return kStartFailed;
     updateDemIndex(p.demDir);
+    setElevationTileGetter(getDemTile);
+    setReliefBuilder(buildReliefTile);
     probeTextureMemory();
     placeViewAtStart(p.controlWindow);
     if (!startThreadsAndStore())

@@ -24,6 +24,9 @@ struct Settings3d {
 
 extern Settings3d settings3d;
 
+// forceNasa as last applied, for the elevation query, which runs on any thread without sceneLock.
+bool elevationsForcedFromTiles();
+
 void apply3dSettings(int16_t forceNasa, int32_t numVertices, float unitSize, bool invertMouse, int16_t interpolation,
     float verticalExag, bool showTracks, bool showWayPoints, float textureRatio, int16_t showBall,
     int16_t showTransition);

@@ -1,0 +1,40 @@
+#pragma once
+// The list of elevation model files and the queries that run over it. The UI, 3-D model and
+// analysis threads all ask; one lock, demLock, guards the list, every grid, the loaded total and
+// the last-hit indexes, so that a grid is never freed or loaded while another query reads it.
+// It is taken after every engine lock and no engine lock is taken under it.
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "terrakit/terrain/dem_file.h"
+
+namespace terrakit {
+
+struct DemState {
+    std::vector<dem> demList; // sorted by path
+    int64_t demLoadedBytes = 0;
+    int32_t lastNeighbourHit = 0;
+    int32_t lastDemHit = 0;
+};
+
+// Recursive: a void fill asks the list again from inside a query.
+std::recursive_mutex& demLock();
+// Guarded by demLock.
+DemState& demState();
+
+// The grid value another file (not ownIndex) holds for the given corner of the cell at a UTM
+// point, or -32767. Expects demLock held.
+float demNeighbourValue(int zone, int ownIndex, CornerKind corner, double easting, double northing);
+
+// The DEM passes of an elevation query: the file that answered last, every file, then every file
+// with the bounds point 15 m north-east. -32766 when none answers. Expects demLock held.
+float demListElevation(double easting, double northing, int zone, int mode, int fill);
+
+// Frees all grids and empties the list (engine stop, tests).
+void clearDemList();
+
+// What the 3-D model's progress screen is told before and after a grid is read.
+void ping3dModelProgress();
+
+} // namespace terrakit

@@ -1,0 +1,235 @@
+#include "terrakit/terrain/relief_tiles.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "platform/gfx/image_io.h"
+#include "platform/gfx/texture.h"
+#include "platform/win/sync.h"
+
+#include "terrakit/core/dx_log.h"
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/model/records.h"
+#include "terrakit/terrain/dem_file.h"
+#include "terrakit/terrain/elevation_tiles.h"
+#include "terrakit/tiles/download_threads.h"
+#include "terrakit/tiles/network_settings.h"
+#include "terrakit/tiles/texture_pool.h"
+#include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/tile_requests.h"
+
+namespace terrakit {
+namespace {
+
+constexpr int kFirstReliefColour = 16;
+constexpr double kReliefKeyFactor = 1000;
+constexpr double kBandWidth = 0.2;
+constexpr int kReliefWaitMs = 100;
+constexpr int kAutoRangeStep = 16;
+constexpr int kReliefNoSlot = -1;
+constexpr int kReliefTilesMissing = -2;
+
+std::mutex reliefSettingsMutex;
+ReliefSettings currentReliefSettings;
+
+uint32_t opaqueFromColorRef(int32_t colorRef)
+{
+    const auto c = static_cast<uint32_t>(colorRef);
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+int colourChannel(int32_t colorRef, int shift) { return (static_cast<uint32_t>(colorRef) >> shift) & 0xFF; }
+
+// The relief colours as they stand when a tile is begun: red, green and blue of slots 16-21.
+struct ReliefPalette {
+    int channels[6][3] = {};
+    uint32_t opaque[6] = {};
+    ReliefPalette()
+    {
+        for (int i = 0; i < 6; ++i) {
+            const int32_t c = defaultColors[static_cast<size_t>(kFirstReliefColour + i)].load();
+            for (int channel = 0; channel < 3; ++channel)
+                channels[i][channel] = colourChannel(c, 8 * channel);
+            opaque[i] = opaqueFromColorRef(c);
+        }
+    }
+    uint32_t colour(double f, int shade, bool shaded) const
+    {
+        const int k = f < 0.25 ? 0 : f < 0.5 ? 1 : f < 0.75 ? 2 : 3;
+        const double t = (f - 0.25 * k) * 4;
+        const int darken = shaded ? 63 - (shade >> 2) : 0;
+        uint32_t pixel = 0xFF000000u;
+        // Red is the low byte of a colour value, and the high byte of the pixel's three.
+        for (int channel = 0; channel < 3; ++channel) {
+            const int a = channels[k][channel], b = channels[k + 1][channel];
+            const int v = std::max(static_cast<int>(a + t * (b - a)) - darken, 0);
+            pixel |= static_cast<uint32_t>(v) << (16 - 8 * channel);
+        }
+        return pixel;
+    }
+};
+
+double normalisedElevation(double h, const ReliefSettings& s)
+{
+    const double range = s.maxGenEle - s.minGenEle;
+    if (!(range > 0))
+        return 0;
+    return std::clamp((h - s.minGenEle) / range, 0.0, 1.0);
+}
+
+// Another thread can fetch the missing elevation tiles while this one waits.
+bool reliefWaitCanEnd()
+{
+    return downloadState().downloadingEnabled.load() && downloadThreadsRunning() &&
+        networkSettings().numDownloadThreads > 1;
+}
+
+// Puts the relief request back at the end of the queue, behind the elevation tiles it asked for,
+// as long as it has attempts left; the thread that took it frees the original.
+void requeueReliefRequest(const TileRequest& request)
+{
+    EngineGuard lock(requestQueueLock);
+    TileRequest* linked = requestQueue;
+    while (linked && linked != &request)
+        linked = linked->next;
+    if (!linked)
+        return;
+    removeRequest(linked);
+    if (request.retriesLeft <= 1)
+        return;
+    auto* again = new TileRequest(request);
+    again->taken = 0;
+    again->next = nullptr;
+    --again->retriesLeft;
+    TileRequest** tail = &requestQueue;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = again;
+    wakeDownloadThreads();
+}
+
+} // namespace
+
+ReliefSettings reliefSettings()
+{
+    std::lock_guard<std::mutex> lock(reliefSettingsMutex);
+    return currentReliefSettings;
+}
+
+void setReliefSettings(const ReliefSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(reliefSettingsMutex);
+    currentReliefSettings = settings;
+}
+
+uint32_t ReliefColour(double f, int shade, bool shaded) { return ReliefPalette().colour(f, shade, shaded); }
+
+bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allowQueueing, imaging::Image& out)
+{
+    const TileSetInfo& info = tileSetCatalog[static_cast<size_t>(reliefSet)];
+    const double north = (row / kReliefKeyFactor + 1) * info.tileDegrees;
+    const double west = column / kReliefKeyFactor * info.tileDegrees;
+    const double pd = info.pixelDegrees;
+    const int32_t source = reliefSourceSet(pd);
+    const ReliefSettings settings = reliefSettings();
+    const ReliefPalette palette;
+    out.width = out.height = kReliefTilePixels;
+    out.pixels.resize(static_cast<size_t>(kReliefTilePixels) * kReliefTilePixels);
+
+    std::vector<ElevationColumnSpot> columns(kReliefTilePixels);
+    for (int j = 0; j < kReliefTilePixels; ++j)
+        columns[static_cast<size_t>(j)] = elevationColumnSpot(source, west + j * pd);
+    bool complete = true;
+    ElevationTileCursor cursor(source, allowQueueing);
+    for (int i = 0; i < kReliefTilePixels; ++i) {
+        const ElevationRowSpot spot = elevationRowSpot(source, north - i * pd);
+        uint32_t* line = out.pixels.data() + static_cast<size_t>(i) * kReliefTilePixels;
+        // Per row, so that the painter and the other threads are never held up for a whole tile.
+        EngineGuard queueGuard(requestQueueLock);
+        EngineGuard poolGuard(poolLock);
+        for (int j = 0; j < kReliefTilePixels; ++j) {
+            const ElevationColumnSpot& c = columns[static_cast<size_t>(j)];
+            const float h = cursor.elevation(spot, c);
+            if (h == kElevationPending) {
+                complete = false;
+                continue;
+            }
+            const double f = normalisedElevation(h, settings);
+            if (settings.contourElevTiles) {
+                line[j] = palette.opaque[static_cast<int>(std::floor(f / kBandWidth))];
+                continue;
+            }
+            int shade = 0;
+            if (settings.shadeElevTiles) {
+                // A point whose tile cannot be read is lit fully rather than darkened by a code.
+                const double light = cursor.shade(spot, c);
+                shade = light < 0 ? 255 : static_cast<int>(light) & 0xFF;
+            }
+            line[j] = palette.colour(f, shade, settings.shadeElevTiles);
+        }
+    }
+    if (cursor.queuedAny() && allowQueueing)
+        wakeDownloadThreads();
+    return complete;
+}
+
+int BuildReliefTexture(int32_t column, int32_t row, int32_t reliefSet, uint8_t keyByte)
+{
+    if (!isReliefTileSet(reliefSet))
+        return kReliefNoSlot;
+    imaging::Image picture;
+    bool complete = buildReliefPixels(column, row, reliefSet, true, picture);
+    for (int round = 0; !complete && round < kReliefWaitRounds && reliefWaitCanEnd(); ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kReliefWaitMs));
+        complete = buildReliefPixels(column, row, reliefSet, true, picture);
+    }
+    if (!complete)
+        return kReliefTilesMissing;
+
+    EngineGuard pool(poolLock);
+    const int slot = allocPoolSlot(reliefSet, column, row, keyByte);
+    if (slot < 0)
+        return kReliefNoSlot;
+    stampPoolSlot(slot, -1);
+    gfx::Texture* texture = poolTexture(slot);
+    gfx::SurfacePtr level = texture ? texture->surfaceLevel(0) : nullptr;
+    if (!level ||
+        gfx::failed(logDxResult("dem", __LINE__,
+            gfx::loadSurfaceFromImage(*level, nullptr, picture, nullptr, gfx::ImageFilter::Default, 0)))) {
+        freePoolSlot(slot);
+        return kReliefNoSlot;
+    }
+    downloadState().lastTileArrival = win::GetTickCount64();
+    stampPoolSlot(slot, frameStamp());
+    return slot;
+}
+
+void buildReliefTile(const TileRequest& request)
+{
+    if (BuildReliefTexture(request.x, request.y, request.tileSet, request.zone) < 0)
+        requeueReliefRequest(request);
+}
+
+void autoElevationRange(int width, int height, const std::function<ReliefLatLon(int x, int y)>& pixelPosition)
+{
+    double low = 1'000'000, high = -200'000;
+    const int32_t set = elevationTileSet();
+    for (int x = 0; x < width; x += kAutoRangeStep) {
+        for (int y = 0; y < height; y += kAutoRangeStep) {
+            const ReliefLatLon p = pixelPosition(x, y);
+            const float h = getTileElevation(set, false, p.lat, p.lon);
+            if (h == kElevationPending || h == kElevationVoid)
+                continue;
+            low = std::min<double>(low, h);
+            high = std::max<double>(high, h);
+        }
+    }
+    std::lock_guard<std::mutex> lock(reliefSettingsMutex);
+    currentReliefSettings.minGenEle = low;
+    currentReliefSettings.maxGenEle = high;
+}
+
+} // namespace terrakit
