@@ -11,6 +11,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/terrain/dem_index.h"
+#include "terrakit/terrain/dem_query.h"
 #include "terrakit/terrain/elevation_tiles.h"
 #include "terrakit/terrain/relief_tiles.h"
 #include "terrakit/tiles/download_threads.h"
@@ -195,6 +196,7 @@ void shutdownEngine()
     if (started.indexFile)
         closeIndexFiles();
     started.indexFile = false;
+    clearDemList();
     if (started.pool)
         freeMemoryPool();
     started.pool = false;

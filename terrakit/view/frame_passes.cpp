@@ -2,7 +2,6 @@
 
 namespace terrakit {
 
-void RequestViewElevationTiles() { }
 void drawReprojectedLayer() { }
 void generate3dModel_fast() { }
 void setTopDownCamera() { }

@@ -8,8 +8,9 @@
 
 namespace terrakit {
 
-// Queues the elevation tiles of the view.
-void RequestViewElevationTiles();
+// Queues the elevation tiles of the view: 0 when all are in buffers, else minus the share
+// present in percent (-1 when none is).
+int RequestViewElevationTiles();
 // Draws the first set of a blended frame, composed in the degree grid, onto the frame.
 void drawReprojectedLayer();
 // The shaded-relief mesh of the 2-D view and its rendering into the relief texture.
