@@ -18,6 +18,11 @@ enum ErrorNumber : int {
     vbErrInvalidProperty = 380,   // "Invalid property value"
     vbErrInvalidArrayIndex = 381, // "Invalid property array index"
     vbErrTextReadOnly = 383,      // "'Text' property is read-only"
+    vbErrPathNotFound = 76,       // "Path not found"
+    cdlCancel = 32755,            // "Cancel was selected." (a common dialog with CancelError)
+    vbErrIndexOutOfBounds = 35600, // "Index out of bounds" (the common controls' collections)
+    vbErrElementNotFound = 35601,  // "Element not found"
+    vbErrKeyNotUnique = 35602,     // "Key is not unique in collection"
 };
 
 class RuntimeError : public std::runtime_error {
