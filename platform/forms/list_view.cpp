@@ -111,8 +111,8 @@ public:
         if (index.column() == 0) {
             if (list_.checkboxes_)
                 f |= Qt::ItemIsUserCheckable;
-            if (list_.labelEdit_ == lvwAutomatic)
-                f |= Qt::ItemIsEditable;
+            // Manual label editing starts only from StartLabelEdit (the view's triggers are off).
+            f |= Qt::ItemIsEditable;
         }
         if (list_.dragsRows_)
             f |= Qt::ItemIsDragEnabled;
@@ -206,6 +206,8 @@ class ListView::View : public QTreeView {
 public:
     explicit View(ListView* list) : list_(list) { }
     void detach() { list_ = nullptr; }
+    // The list has asked BeforeLabelEdit for the next edit itself.
+    void askedAlready() { asked_ = true; }
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
@@ -216,8 +218,9 @@ protected:
             return false;
         if (state() == EditingState)
             return false;
-        if (!list_->askBeforeLabelEdit())
+        if (!asked_ && !list_->askBeforeLabelEdit())
             return false;
+        asked_ = false;
         return QTreeView::edit(index, trigger, event);
     }
 
@@ -283,6 +286,7 @@ public:
 
 private:
     ListView* list_;
+    bool asked_ = false;
 };
 
 // ---- columns ---------------------------------------------------------------------------------
@@ -625,6 +629,7 @@ ListView::ListView(ControlParent* parent, std::string name, int index)
     tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionsMovable(false);
+    tree->header()->setSectionsClickable(true);
     tree->setDefaultDropAction(Qt::CopyAction);
     watch(tree->viewport());
     QObject::connect(tree->header(), &QHeaderView::sectionClicked, [this](int section) {
@@ -721,7 +726,9 @@ void ListView::HideColumnHeaders(bool hide) { view()->setHeaderHidden(hide); }
 void ListView::LabelEdit(int mode)
 {
     labelEdit_ = mode;
-    model_->columnsReset();
+    view()->setEditTriggers(mode == lvwAutomatic
+            ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+            : QAbstractItemView::NoEditTriggers);
 }
 
 void ListView::SmallIcons(ImageList* images)
@@ -802,8 +809,11 @@ ListItem* ListView::HitTest(float x, float y) const
 
 void ListView::StartLabelEdit()
 {
-    if (ListItem* item = SelectedItem())
-        view()->edit(model_->index(item->index_, 0));
+    ListItem* item = SelectedItem();
+    if (!item || !askBeforeLabelEdit())
+        return;
+    static_cast<View*>(view())->askedAlready();
+    view()->edit(model_->index(item->index_, 0));
 }
 
 bool ListView::askBeforeLabelEdit()
