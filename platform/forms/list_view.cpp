@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/forms/app_screen.h"
 #include "platform/forms/colors.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/form_window.h"
