@@ -27,7 +27,7 @@ protected:
             box_->onPaint();
         QPainter p(this);
         if (box_)
-            p.drawImage(0, 0, box_->surface_);
+            p.drawImage(0, 0, box_->Image());
     }
     void resizeEvent(QResizeEvent* event) override
     {
@@ -98,16 +98,24 @@ void PictureBox::applyColors()
         widget()->update();
 }
 
-void PictureBox::onResized(int width, int height)
+void PictureBox::fitSurface() const
 {
-    if (width <= 0 || height <= 0)
+    QSize size = widget()->size();
+    if (size.isEmpty() || size == surface_.size())
         return;
-    QImage grown(width, height, QImage::Format_RGB32);
+    QImage grown(size, QImage::Format_RGB32);
     grown.fill(ToQColor(BackColor()));
     QPainter p(&grown);
     p.drawImage(0, 0, surface_);
     p.end();
     surface_ = std::move(grown);
+}
+
+void PictureBox::onResized(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    fitSurface();
     fire("Resize", Resize);
 }
 
@@ -116,6 +124,7 @@ void PictureBox::onPaint()
     if (autoRedraw_ || painting_)
         return;
     painting_ = true;
+    fitSurface();
     surface_.fill(ToQColor(BackColor()));
     fire("Paint", Paint);
     painting_ = false;
@@ -130,6 +139,7 @@ void PictureBox::showChanges()
 
 void PictureBox::Cls()
 {
+    fitSurface();
     surface_.fill(ToQColor(BackColor()));
     currentX_ = 0;
     currentY_ = 0;
@@ -144,6 +154,7 @@ uint32_t PictureBox::penColor(int64_t color) const
 
 void PictureBox::plot(int x, int y, uint32_t rgb)
 {
+    fitSurface();
     if (x < 0 || y < 0 || x >= surface_.width() || y >= surface_.height())
         return;
     auto* row = reinterpret_cast<uint32_t*>(surface_.scanLine(y));
@@ -204,6 +215,7 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, int64_t color, boo
 
 void PictureBox::Print(const std::string& text)
 {
+    fitSurface();
     QPainter p(&surface_);
     p.setFont(widget()->font());
     p.setPen(ToQColor(ForeColor()));
@@ -229,6 +241,7 @@ float PictureBox::TextHeight(const std::string& text) const
 
 uint32_t PictureBox::Point(float x, float y) const
 {
+    fitSurface();
     int px = canvasPixel(x), py = canvasPixel(y);
     if (px < 0 || py < 0 || px >= surface_.width() || py >= surface_.height())
         return 0xFFFFFFFFu;
@@ -237,6 +250,7 @@ uint32_t PictureBox::Point(float x, float y) const
 
 void PictureBox::Picture(const QImage& picture)
 {
+    fitSurface();
     surface_.fill(ToQColor(BackColor()));
     QPainter p(&surface_);
     p.drawImage(0, 0, picture);
@@ -248,6 +262,7 @@ bool PictureBox::SavePicture(const std::string& path) const
 {
     QString suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower();
     const char* format = suffix == "png" ? "PNG" : "BMP";
+    fitSurface();
     return surface_.save(QString::fromStdString(path), format);
 }
 

@@ -55,7 +55,11 @@ public:
     uint32_t Point(float x, float y) const;
 
     // The persistent picture (with AutoRedraw) or the last painted one.
-    const QImage& Image() const { return surface_; }
+    const QImage& Image() const
+    {
+        fitSurface();
+        return surface_;
+    }
     void Picture(const QImage& picture);
     // Saves the picture; the extension chooses BMP or PNG. False when it cannot be written.
     bool SavePicture(const std::string& path) const;
@@ -79,7 +83,10 @@ private:
     void plotSet(std::vector<std::pair<int, int>>& pixels, uint32_t rgb);
     void showChanges();
 
-    QImage surface_;
+    // The picture follows the box's size (also while the box is hidden and Qt holds back its
+    // resize events); what was drawn stays at the top left.
+    void fitSurface() const;
+    mutable QImage surface_;
     bool autoRedraw_ = false;
     int drawMode_ = vbCopyPen;
     int drawWidth_ = 1;

@@ -186,8 +186,11 @@ std::vector<FileFilter> ParseFilter(const std::string& filter)
         parts.pop_back();
     if (parts.size() % 2 != 0)
         Raise(vbErrInvalidProperty, "CommonDialog", "Invalid filter: " + filter);
-    for (size_t i = 0; i + 1 < parts.size(); i += 2)
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i + 1].empty())
+            Raise(vbErrInvalidProperty, "CommonDialog", "Invalid filter: " + filter);
         filters.push_back({parts[i], parts[i + 1]});
+    }
     return filters;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/forms/control_host.h"
 #include "platform/forms/conversions.h"
 #include "platform/forms/errors.h"
+#include "platform/forms/file_lists.h"
 #include "platform/forms/form.h"
 #include "platform/forms/form_instance.h"
 #include "platform/forms/image_list.h"

@@ -60,25 +60,17 @@ void PrinterObject::DeviceName(const std::string& name)
     Raise(vbErrInvalidProperty, "Printer", "Invalid property value: no printer named " + name);
 }
 
-int PrinterObject::Copies() const { return printer_ ? printer_->copyCount() : 1; }
+int PrinterObject::Copies() const { return copies_; }
 
 void PrinterObject::Copies(int copies)
 {
     if (copies < 1)
         Raise(vbErrInvalidProperty, "Printer");
+    copies_ = copies;
     qprinter().setCopyCount(copies);
 }
 
-int PrinterObject::Duplex() const
-{
-    if (!printer_)
-        return vbPRDPSimplex;
-    switch (printer_->duplex()) {
-    case QPrinter::DuplexLongSide: return vbPRDPVertical;
-    case QPrinter::DuplexShortSide: return vbPRDPHorizontal;
-    default: return vbPRDPSimplex;
-    }
-}
+int PrinterObject::Duplex() const { return duplex_; }
 
 void PrinterObject::Duplex(int duplex)
 {
@@ -88,6 +80,7 @@ void PrinterObject::Duplex(int duplex)
     case vbPRDPVertical: qprinter().setDuplex(QPrinter::DuplexLongSide); break;
     default: Raise(vbErrInvalidProperty, "Printer");
     }
+    duplex_ = duplex;
 }
 
 int PrinterObject::Orientation() const
@@ -132,15 +125,13 @@ void PrinterObject::PrintQuality(int quality)
         qprinter().setResolution(quality);
 }
 
-int PrinterObject::ColorMode() const
-{
-    return printer_ && printer_->colorMode() == QPrinter::GrayScale ? vbPRCMMonochrome : vbPRCMColor;
-}
+int PrinterObject::ColorMode() const { return colorMode_; }
 
 void PrinterObject::ColorMode(int mode)
 {
     if (mode != vbPRCMMonochrome && mode != vbPRCMColor)
         Raise(vbErrInvalidProperty, "Printer");
+    colorMode_ = mode;
     qprinter().setColorMode(mode == vbPRCMMonochrome ? QPrinter::GrayScale : QPrinter::Color);
 }
 

@@ -97,6 +97,11 @@ private:
     int page_ = 0;
     int quality_ = vbPRPQHigh;
     int paperBin_ = vbPRBNAuto;
+    // Kept here too: a printer without copies, duplex or colour (the PDF writer) answers its own
+    // fixed values for them.
+    int copies_ = 1;
+    int duplex_ = vbPRDPSimplex;
+    int colorMode_ = vbPRCMColor;
 };
 
 extern PrinterObject Printer;
