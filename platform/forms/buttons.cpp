@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 #include "platform/forms/errors.h"
+#include "platform/forms/form.h"
 
 namespace forms {
 
@@ -39,6 +41,54 @@ void CommandButton::Value(bool press)
 {
     if (press)
         fire("Click", Click);
+}
+
+QShortcut* CommandButton::keyFor(int key)
+{
+    auto* shortcut = new QShortcut(QKeySequence(key), Parent().window());
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, [this] { pressedByKey(); });
+    return shortcut;
+}
+
+void CommandButton::pressedByKey()
+{
+    if (button()->isVisible() && button()->isEnabled())
+        fire("Click", Click);
+}
+
+void CommandButton::Default(bool on)
+{
+    if (on == Default())
+        return;
+    if (on) {
+        // One default button per form: another one gives its keys up.
+        for (Control* c : Parent().Controls())
+            if (auto* other = dynamic_cast<CommandButton*>(c); other && other != this && other->Default())
+                other->Default(false);
+        defaultKeys_ = keyFor(Qt::Key_Return);
+        defaultEnter_ = keyFor(Qt::Key_Enter);
+    } else {
+        delete defaultKeys_;
+        delete defaultEnter_;
+        defaultKeys_ = defaultEnter_ = nullptr;
+    }
+    button()->setDefault(on);
+}
+
+void CommandButton::Cancel(bool on)
+{
+    if (on == Cancel())
+        return;
+    if (on) {
+        for (Control* c : Parent().Controls())
+            if (auto* other = dynamic_cast<CommandButton*>(c); other && other != this && other->Cancel())
+                other->Cancel(false);
+        cancelKey_ = keyFor(Qt::Key_Escape);
+    } else {
+        delete cancelKey_;
+        cancelKey_ = nullptr;
+    }
 }
 
 // ---- CheckBox --------------------------------------------------------------------------------
