@@ -1,8 +1,8 @@
 #pragma once
 // App and Screen, and the twips every window measures in: 1440 twips an inch, so 15 twips a
 // pixel at 96 dpi; at any other DPI the screen's own ratio. Twips are held in 32-bit values.
-#include <cstdint>
 #include <QCursor>
+#include <cstdint>
 #include <string>
 
 namespace forms {

@@ -57,15 +57,23 @@ void CommandButton::pressedByKey()
         fire("Click", Click);
 }
 
+// One default and one cancel button per form: the others give their keys up.
+std::vector<CommandButton*> CommandButton::otherButtons()
+{
+    std::vector<CommandButton*> others;
+    for (Control* c : Parent().Controls())
+        if (auto* other = dynamic_cast<CommandButton*>(c); other && other != this)
+            others.push_back(other);
+    return others;
+}
+
 void CommandButton::Default(bool on)
 {
     if (on == Default())
         return;
     if (on) {
-        // One default button per form: another one gives its keys up.
-        for (Control* c : Parent().Controls())
-            if (auto* other = dynamic_cast<CommandButton*>(c); other && other != this && other->Default())
-                other->Default(false);
+        for (CommandButton* other : otherButtons())
+            other->Default(false);
         defaultKeys_ = keyFor(Qt::Key_Return);
         defaultEnter_ = keyFor(Qt::Key_Enter);
     } else {
@@ -81,9 +89,8 @@ void CommandButton::Cancel(bool on)
     if (on == Cancel())
         return;
     if (on) {
-        for (Control* c : Parent().Controls())
-            if (auto* other = dynamic_cast<CommandButton*>(c); other && other != this && other->Cancel())
-                other->Cancel(false);
+        for (CommandButton* other : otherButtons())
+            other->Cancel(false);
         cancelKey_ = keyFor(Qt::Key_Escape);
     } else {
         delete cancelKey_;

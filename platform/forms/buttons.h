@@ -3,6 +3,7 @@
 // when selected; the options of one container exclude each other). Captions mark their
 // accelerator with "&"; "&&" shows one ampersand. Click follows the event rule (event_rule.h).
 #include <QPixmap>
+#include <vector>
 
 #include "platform/forms/control.h"
 #include "platform/forms/event_rule.h"
@@ -41,6 +42,7 @@ public:
 private:
     QPushButton* button() const;
     QShortcut* keyFor(int key);
+    std::vector<CommandButton*> otherButtons();
     void pressedByKey();
     int style_ = vbButtonStandard;
     QPixmap picture_;

@@ -46,7 +46,8 @@ public:
     void PSet(float x, float y, int64_t color = kForeColor);
     // The line from (x1, y1) up to, not including, (x2, y2); CurrentX and CurrentY move to the
     // end. A box has its corners at both points, and a filled box fills them.
-    void Line(float x1, float y1, float x2, float y2, int64_t color = kForeColor, bool box = false, bool filled = false);
+    void Line(
+        float x1, float y1, float x2, float y2, int64_t color = kForeColor, bool box = false, bool filled = false);
     // Text at CurrentX, CurrentY with its top there; CurrentY moves to the next line.
     void Print(const std::string& text);
     float TextWidth(const std::string& text) const;

@@ -266,56 +266,23 @@ void ProgressBar::Value(float value)
 // ---- Slider ----------------------------------------------------------------------------------
 
 Slider::Slider(ControlParent* parent, std::string name, int index)
-    : Control(parent, std::move(name), index, new QSlider(Qt::Horizontal))
+    : RangeControl(parent, std::move(name), index, new QSlider(Qt::Horizontal))
 {
     slider()->setRange(0, 10);
     slider()->setTickPosition(QSlider::TicksBelow);
     // While the thumb is held each move is a Scroll; the value settles when it is let go. A
     // click on the track or a key moves the value at once.
-    QObject::connect(slider(), &QSlider::valueChanged, [this](int value) {
+    QObject::connect(slider(), &QSlider::valueChanged, [this] {
         if (slider()->isSliderDown())
             fire("Scroll", Scroll);
         else
-            changed_.report(value, [this] { fire("Change", Change); });
+            reportValue();
     });
-    QObject::connect(slider(), &QSlider::sliderReleased, [this] { settled(); });
+    QObject::connect(slider(), &QSlider::sliderReleased, [this] { reportValue(); });
 }
 
 QSlider* Slider::slider() const { return static_cast<QSlider*>(widget()); }
-int Slider::Min() const { return slider()->minimum(); }
-int Slider::Max() const { return slider()->maximum(); }
-int Slider::Value() const { return slider()->value(); }
 
-void Slider::settled()
-{
-    changed_.report(slider()->value(), [this] { fire("Change", Change); });
-}
-
-void Slider::Min(int value)
-{
-    codeSet(
-        slider(), changed_, [&] { slider()->setMinimum(value); }, [this] { return slider()->value(); },
-        [this] { fire("Change", Change); });
-}
-
-void Slider::Max(int value)
-{
-    codeSet(
-        slider(), changed_, [&] { slider()->setMaximum(value); }, [this] { return slider()->value(); },
-        [this] { fire("Change", Change); });
-}
-
-void Slider::Value(int value)
-{
-    if (value < Min() || value > Max())
-        Raise(vbErrInvalidProperty, Name());
-    codeSet(
-        slider(), changed_, [&] { slider()->setValue(value); }, [this] { return slider()->value(); },
-        [this] { fire("Change", Change); });
-}
-
-void Slider::SmallChange(int step) { slider()->setSingleStep(step); }
-void Slider::LargeChange(int step) { slider()->setPageStep(step); }
 void Slider::TickFrequency(int step) { slider()->setTickInterval(step); }
 
 void Slider::TickStyle(int style)

@@ -10,6 +10,7 @@
 
 #include "platform/forms/control.h"
 #include "platform/forms/event_rule.h"
+#include "platform/forms/scroll_bar.h"
 
 class QAction;
 class QMenu;
@@ -45,7 +46,10 @@ public:
 
 private:
     friend class ToolbarButton;
-    ButtonMenu(std::string key, std::string text, int index) : key_(std::move(key)), text_(std::move(text)), index_(index) { }
+    ButtonMenu(std::string key, std::string text, int index)
+        : key_(std::move(key)), text_(std::move(text)), index_(index)
+    {
+    }
     std::string key_;
     std::string text_;
     int index_;
@@ -150,33 +154,18 @@ private:
 
 enum TickStyleConstants : int { sldBottomRight = 0, sldTopLeft = 1, sldBoth = 2, sldNoTicks = 3 };
 
-class Slider : public Control {
+class Slider : public RangeControl {
 public:
     Slider(ControlParent* parent, std::string name, int index = -1);
-    int Min() const;
-    void Min(int value);
-    int Max() const;
-    void Max(int value);
-    int Value() const;
-    // Min to Max, else error 380.
-    void Value(int value);
-    void SmallChange(int step);
-    void LargeChange(int step);
     void TickFrequency(int step);
     void TickStyle(int style);
 
-    std::function<void()> Change;
-    std::function<void()> Scroll;
     std::function<void()> Click;
 
     QSlider* slider() const;
 
 protected:
     void onMouse(QEvent::Type type, int button, int shift, double xPixels, double yPixels) override;
-
-private:
-    void settled();
-    ValueEvent<int> changed_{0};
 };
 
 class Tab {

@@ -4,9 +4,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPageSetupDialog>
 
 #include "platform/forms/colors.h"
 #include "platform/forms/errors.h"
@@ -44,7 +44,8 @@ class QtDialogs : public DialogService {
 public:
     std::optional<FileAnswer> chooseFile(const FileRequest& request) override
     {
-        QFileDialog dialog(request.owner, QString::fromStdString(request.title), QString::fromStdString(request.initDir));
+        QFileDialog dialog(
+            request.owner, QString::fromStdString(request.title), QString::fromStdString(request.initDir));
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         if (request.save)
             dialog.setFileMode(QFileDialog::AnyFile);
@@ -111,7 +112,8 @@ public:
         return answer;
     }
 
-    std::optional<std::string> chooseFolder(const std::string& title, const std::string& startFolder, QWidget* owner) override
+    std::optional<std::string> chooseFolder(
+        const std::string& title, const std::string& startFolder, QWidget* owner) override
     {
         BusyScope busy;
         QString folder = QFileDialog::getExistingDirectory(
@@ -197,7 +199,8 @@ std::vector<FileFilter> ParseFilter(const std::string& filter)
 std::string DefaultExtensionOf(const std::string& patterns)
 {
     for (const std::string& pattern : splitAtBar(QString::fromStdString(patterns).replace(';', '|').toStdString())) {
-        if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 && pattern.find_first_of("*?", 2) == std::string::npos)
+        if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 &&
+            pattern.find_first_of("*?", 2) == std::string::npos)
             return pattern.substr(1);
     }
     return {};
@@ -230,7 +233,8 @@ std::optional<FontChoice> ScriptedDialogs::chooseFont(const FontChoice& initial,
     return nextScripted(fonts);
 }
 
-std::optional<std::string> ScriptedDialogs::chooseFolder(const std::string& title, const std::string& startFolder, QWidget*)
+std::optional<std::string> ScriptedDialogs::chooseFolder(
+    const std::string& title, const std::string& startFolder, QWidget*)
 {
     folderRequests.emplace_back(title, startFolder);
     return nextScripted(folders);
@@ -291,14 +295,16 @@ void CommonDialog::showFile(bool save)
         bool exists = QFileInfo::exists(QString::fromStdString(first));
         if (save && exists && (flags_ & cdlOFNOverwritePrompt)) {
             std::string name = QFileInfo(QString::fromStdString(first)).fileName().toStdString();
-            if (MsgBox(name + " already exists.\r\nDo you want to replace it?", vbYesNo | vbExclamation, title_) != vbYes) {
+            if (MsgBox(name + " already exists.\r\nDo you want to replace it?", vbYesNo | vbExclamation, title_) !=
+                vbYes) {
                 request.fileName = first;
                 continue;
             }
         }
         if (!save && !exists && (flags_ & cdlOFNCreatePrompt)) {
             std::string name = QFileInfo(QString::fromStdString(first)).fileName().toStdString();
-            if (MsgBox(name + "\r\nThis file does not exist.\r\nCreate the file?", vbYesNo | vbExclamation, title_) != vbYes) {
+            if (MsgBox(name + "\r\nThis file does not exist.\r\nCreate the file?", vbYesNo | vbExclamation, title_) !=
+                vbYes) {
                 request.fileName = first;
                 continue;
             }
@@ -370,8 +376,7 @@ void CommonDialog::ShowPrinter(bool setup)
 
 std::string BrowseForFolder(Form* owner, const std::string& title, const std::string& startFolder)
 {
-    std::optional<std::string> folder =
-        Dialogs().chooseFolder(title, startFolder, owner ? owner->window() : nullptr);
+    std::optional<std::string> folder = Dialogs().chooseFolder(title, startFolder, owner ? owner->window() : nullptr);
     return folder.value_or(std::string());
 }
 

@@ -32,8 +32,8 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            int button = event->type() == QEvent::MouseMove ? ButtonMaskOf(mouse->buttons())
-                                                             : ButtonMaskOf(mouse->button());
+            int button =
+                event->type() == QEvent::MouseMove ? ButtonMaskOf(mouse->buttons()) : ButtonMaskOf(mouse->button());
             QPointF at = mouse->position();
             // A part inside the control (a list's viewport) reports from the control's corner.
             if (auto* part = qobject_cast<QWidget*>(watched); part && part != owner_->widget())

@@ -79,10 +79,12 @@ public:
     int UBound() const { return items_.empty() ? -1 : items_.rbegin()->first; }
     const std::string& Name() const { return name_; }
 
-    // Connects one handler to an event of every element; the handler gets the index first.
-    template <class... A, class H>
-    void on(std::function<void(A...)> T::*event, H handler)
+    // Connects one handler to an event of every element (an event of the element's class or
+    // of a base); the handler gets the index first.
+    template <class B, class... A, class H>
+    void on(std::function<void(A...)> B::*event, H handler)
     {
+        static_assert(std::is_base_of_v<B, T>, "the event belongs to another class");
         auto connect = [event, handler](T& item, int i) {
             (item.*event) = [handler, i](A... args) { handler(i, std::forward<A>(args)...); };
         };

@@ -280,7 +280,8 @@ public:
     uint32_t addRef() override { return 2; }
     uint32_t release() override { return 1; }
     com::HRESULT getIDsOfNames(const char*, com::DISPID*) override { return com::E_NOTIMPL; }
-    com::HRESULT invoke(com::DISPID id, com::Variant* args, unsigned count, com::Variant*, com::ExcepInfo*, unsigned*) override
+    com::HRESULT invoke(
+        com::DISPID id, com::Variant* args, unsigned count, com::Variant*, com::ExcepInfo*, unsigned*) override
     {
         host_.eventArrived(id, args, count);
         return com::S_OK;
@@ -316,7 +317,8 @@ com::HRESULT ControlHost::CreateControl(const std::string& progId)
     if (hr != com::S_OK || !created)
         return hr == com::S_OK ? com::E_FAIL : hr;
     control_ = created;
-    if ((hr = control_->setClientSite(site_.get())) != com::S_OK || (hr = control_->advise(sink_.get(), &cookie_)) != com::S_OK ||
+    if ((hr = control_->setClientSite(site_.get())) != com::S_OK ||
+        (hr = control_->advise(sink_.get(), &cookie_)) != com::S_OK ||
         (hr = control_->createWindow(&window_)) != com::S_OK) {
         DestroyControl();
         return hr;

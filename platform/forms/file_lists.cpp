@@ -39,8 +39,8 @@ bool MatchesFilePattern(const std::string& fileName, const std::string& patterns
         // "*.*" is every file, with or without an extension.
         if (trimmed == "*.*" || trimmed == "*")
             return true;
-        QRegularExpression re(QRegularExpression::wildcardToRegularExpression(trimmed),
-            QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression re(
+            QRegularExpression::wildcardToRegularExpression(trimmed), QRegularExpression::CaseInsensitiveOption);
         if (re.match(name).hasMatch())
             return true;
     }
@@ -88,8 +88,9 @@ void DriveListBox::Drive(const std::string& path)
     size_t bestLength = 0;
     for (size_t i = 0; i < roots_.size(); ++i) {
         const std::string& root = roots_[i];
-        bool holds = path == root || (path.compare(0, root.size(), root) == 0 &&
-                                         (root.back() == '/' || (path.size() > root.size() && path[root.size()] == '/')));
+        bool holds = path == root ||
+            (path.compare(0, root.size(), root) == 0 &&
+                (root.back() == '/' || (path.size() > root.size() && path[root.size()] == '/')));
         if (holds && root.size() >= bestLength) {
             best = static_cast<int>(i);
             bestLength = root.size();
@@ -109,7 +110,8 @@ DirListBox::DirListBox(ControlParent* parent, std::string name, int index)
 {
     path_ = QDir::currentPath().toStdString();
     fill();
-    QObject::connect(list(), &QListWidget::itemDoubleClicked, [this](QListWidgetItem* item) { userOpened(list()->row(item)); });
+    QObject::connect(
+        list(), &QListWidget::itemDoubleClicked, [this](QListWidgetItem* item) { userOpened(list()->row(item)); });
     QObject::connect(list(), &QListWidget::itemClicked, [this] { fire("Click", Click); });
 }
 
@@ -190,11 +192,12 @@ FileListBox::FileListBox(ControlParent* parent, std::string name, int index)
 {
     path_ = QDir::currentPath().toStdString();
     fill();
-    QObject::connect(list(), &QListWidget::currentRowChanged,
-        [this](int now) { clicked_.report(now, [this, now] {
+    QObject::connect(list(), &QListWidget::currentRowChanged, [this](int now) {
+        clicked_.report(now, [this, now] {
             if (now >= 0)
                 fire("Click", Click);
-        }); });
+        });
+    });
 }
 
 QListWidget* FileListBox::list() const { return static_cast<QListWidget*>(widget()); }

@@ -95,7 +95,8 @@ void ClientArea::paintEvent(QPaintEvent* event)
 void ClientArea::mouseMoveEvent(QMouseEvent* event)
 {
     if (form_)
-        form_->onMouseMove(ButtonMaskOf(event->buttons()), ShiftMaskOf(event->modifiers()), event->position().x(), event->position().y());
+        form_->onMouseMove(ButtonMaskOf(event->buttons()), ShiftMaskOf(event->modifiers()), event->position().x(),
+            event->position().y());
 }
 
 } // namespace forms

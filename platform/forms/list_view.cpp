@@ -67,7 +67,8 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: return QString::fromStdString(list_.cellText(item, sub));
-        case Qt::ForegroundRole: return ToQColor(sub == 0 ? item.foreColor_ : cell ? cell->foreColor_ : item.foreColor_);
+        case Qt::ForegroundRole:
+            return ToQColor(sub == 0 ? item.foreColor_ : cell ? cell->foreColor_ : item.foreColor_);
         case Qt::FontRole:
             if ((sub == 0 && item.bold_) || (cell && cell->bold_)) {
                 QFont font = list_.widget()->font();
@@ -234,21 +235,13 @@ protected:
 
     void dragEnterEvent(QDragEnterEvent* event) override
     {
-        if (list_ && list_->acceptsDrops_) {
-            event->setDropAction(Qt::CopyAction);
-            event->accept();
-        } else {
+        if (!offerCopy(event))
             QTreeView::dragEnterEvent(event);
-        }
     }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
-        if (list_ && list_->acceptsDrops_) {
-            event->setDropAction(Qt::CopyAction);
-            event->accept();
-        } else {
+        if (!offerCopy(event))
             QTreeView::dragMoveEvent(event);
-        }
     }
     void dropEvent(QDropEvent* event) override
     {
@@ -276,6 +269,16 @@ protected:
         event->accept();
         QPointF at = viewport()->mapTo(this, event->position());
         list_->dropped(data, ButtonMaskOf(event->buttons()), ShiftMaskOf(event->modifiers()), at.x(), at.y());
+    }
+
+    // A list that takes drops takes every drag as a copy.
+    bool offerCopy(QDragMoveEvent* event)
+    {
+        if (!list_ || !list_->acceptsDrops_)
+            return false;
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return true;
     }
 
 public:
@@ -685,8 +688,9 @@ std::string ListView::cellText(const ListItem& item, int subItem) const
 {
     if (subItem == 0)
         return item.text_;
-    return static_cast<size_t>(subItem) <= item.subItems_.size() ? item.subItems_[static_cast<size_t>(subItem - 1)]->text_
-                                                                 : std::string();
+    return static_cast<size_t>(subItem) <= item.subItems_.size()
+        ? item.subItems_[static_cast<size_t>(subItem - 1)]->text_
+        : std::string();
 }
 
 void ListView::Checkboxes(bool on)

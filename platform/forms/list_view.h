@@ -173,8 +173,8 @@ private:
 class ListItems {
 public:
     // Before row `index` (1-based; 0 appends). Error 35602 when the key is taken.
-    ListItem& Add(int index = 0, const std::string& key = {}, const std::string& text = {}, int icon = 0,
-        int smallIcon = 0);
+    ListItem& Add(
+        int index = 0, const std::string& key = {}, const std::string& text = {}, int icon = 0, int smallIcon = 0);
     void Remove(int index);
     void Remove(const std::string& key);
     void Clear();

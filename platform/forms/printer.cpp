@@ -86,7 +86,7 @@ void PrinterObject::Duplex(int duplex)
 int PrinterObject::Orientation() const
 {
     return printer_ && printer_->pageLayout().orientation() == QPageLayout::Landscape ? vbPRORLandscape
-                                                                                       : vbPRORPortrait;
+                                                                                      : vbPRORPortrait;
 }
 
 void PrinterObject::Orientation(int orientation)

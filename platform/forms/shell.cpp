@@ -70,9 +70,18 @@ struct NamedKey {
     Qt::Key key;
 };
 const NamedKey kNamedKeys[] = {
-    {"ENTER", Qt::Key_Return}, {"ESC", Qt::Key_Escape}, {"TAB", Qt::Key_Tab}, {"PGUP", Qt::Key_PageUp},
-    {"PGDN", Qt::Key_PageDown}, {"LEFT", Qt::Key_Left}, {"RIGHT", Qt::Key_Right}, {"UP", Qt::Key_Up},
-    {"DOWN", Qt::Key_Down}, {"HOME", Qt::Key_Home}, {"END", Qt::Key_End}, {"DEL", Qt::Key_Delete},
+    {"ENTER", Qt::Key_Return},
+    {"ESC", Qt::Key_Escape},
+    {"TAB", Qt::Key_Tab},
+    {"PGUP", Qt::Key_PageUp},
+    {"PGDN", Qt::Key_PageDown},
+    {"LEFT", Qt::Key_Left},
+    {"RIGHT", Qt::Key_Right},
+    {"UP", Qt::Key_Up},
+    {"DOWN", Qt::Key_Down},
+    {"HOME", Qt::Key_Home},
+    {"END", Qt::Key_End},
+    {"DEL", Qt::Key_Delete},
     {"BACKSPACE", Qt::Key_Backspace},
 };
 
@@ -149,7 +158,8 @@ void KeySender::SendKeys(const std::string& keys, bool wait)
                 QString name = text.mid(i + 1, close - i - 1).toUpper();
                 for (const NamedKey& named : kNamedKeys)
                     if (name == named.name)
-                        deliverKey(target, named.key, named.key == Qt::Key_Return ? QStringLiteral("\r") : QString(), wait);
+                        deliverKey(
+                            target, named.key, named.key == Qt::Key_Return ? QStringLiteral("\r") : QString(), wait);
                 if (name.size() == 1)
                     deliverKey(target, name[0].unicode(), name, wait);
                 i = close;

@@ -57,11 +57,12 @@ TEST_F(Canvas, LinesAndBoxesHaveTheirExactPixels)
         {"a point", [&] { pic.PSet(9, 9); }, {{9, 9}}},
         {"a box has both corners", [&] { pic.Line(1, 1, 3, 2, kForeColor, true); },
             {{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}, {3, 2}}},
-        {"a wide point", [&] {
-             pic.DrawWidth(3);
-             pic.PSet(5, 5);
-             pic.DrawWidth(1);
-         },
+        {"a wide point",
+            [&] {
+                pic.DrawWidth(3);
+                pic.PSet(5, 5);
+                pic.DrawWidth(1);
+            },
             {{4, 4}, {4, 5}, {4, 6}, {5, 4}, {5, 5}, {5, 6}, {6, 4}, {6, 5}, {6, 6}}},
     };
     for (const Case& c : cases) {

@@ -16,16 +16,6 @@ namespace {
 using namespace forms;
 using CommonControls = FormsTest;
 
-int raisedNumberOf(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
 QPoint sliderHandleCentre(QSlider* slider)
 {
     QStyleOptionSlider option;
@@ -71,8 +61,8 @@ TEST_F(CommonControls, ToolbarButtonClickComesOnlyFromClicks)
     EXPECT_EQ(bar.ButtonCount(), 4);
     EXPECT_EQ(bar.Buttons(2).Key(), "save");
     EXPECT_EQ(bar.Buttons("grid").Index(), 4);
-    EXPECT_EQ(raisedNumberOf([&] { bar.Buttons("nope"); }), vbErrElementNotFound);
-    EXPECT_EQ(raisedNumberOf([&] { bar.AddButton(0, "open"); }), vbErrKeyNotUnique);
+    EXPECT_EQ(RaisedErrorNumber([&] { bar.Buttons("nope"); }), vbErrElementNotFound);
+    EXPECT_EQ(RaisedErrorNumber([&] { bar.AddButton(0, "open"); }), vbErrKeyNotUnique);
     EXPECT_FALSE(bar.Buttons("open").action()->icon().isNull());
 
     grid.Value(tbrPressed);
@@ -122,7 +112,8 @@ TEST_F(CommonControls, SliderScrollsWhileDraggedAndChangesOnceWhenLetGo)
     ASSERT_GE(seen.size(), 3u);
     int scrolls = static_cast<int>(std::count(seen.begin(), seen.end(), "scroll"));
     EXPECT_GE(scrolls, 2) << "every move of the held thumb scrolls";
-    auto changes = std::count_if(seen.begin(), seen.end(), [](const std::string& e) { return e.rfind("change:", 0) == 0; });
+    auto changes =
+        std::count_if(seen.begin(), seen.end(), [](const std::string& e) { return e.rfind("change:", 0) == 0; });
     EXPECT_EQ(changes, 1);
     EXPECT_GT(zoom.Value(), 0);
     auto change = std::find(seen.begin(), seen.end(), "change:" + std::to_string(zoom.Value()));
@@ -134,7 +125,7 @@ TEST_F(CommonControls, SliderScrollsWhileDraggedAndChangesOnceWhenLetGo)
     zoom.Value(zoom.Value());
     zoom.Value(5);
     EXPECT_EQ(seen, std::vector<std::string>({"change:5"})) << "code changes fire once, and only on a change";
-    EXPECT_EQ(raisedNumberOf([&] { zoom.Value(101); }), vbErrInvalidProperty);
+    EXPECT_EQ(RaisedErrorNumber([&] { zoom.Value(101); }), vbErrInvalidProperty);
 }
 
 TEST_F(CommonControls, TabStripClickFollowsTheSelectedTab)
@@ -167,8 +158,8 @@ TEST_F(CommonControls, ProgressAndStatusBarsHoldTheirValues)
     progress.Max(200);
     progress.Value(50.5f);
     EXPECT_FLOAT_EQ(progress.Value(), 50.5f);
-    EXPECT_EQ(raisedNumberOf([&] { progress.Value(201); }), vbErrInvalidProperty);
-    EXPECT_EQ(raisedNumberOf([&] { progress.Max(-1); }), vbErrInvalidProperty);
+    EXPECT_EQ(RaisedErrorNumber([&] { progress.Value(201); }), vbErrInvalidProperty);
+    EXPECT_EQ(RaisedErrorNumber([&] { progress.Max(-1); }), vbErrInvalidProperty);
 
     frmCommon->sbStatus.SimpleText("Loading tracks...");
     EXPECT_EQ(frmCommon->sbStatus.SimpleText(), "Loading tracks...");

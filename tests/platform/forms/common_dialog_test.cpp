@@ -43,7 +43,8 @@ protected:
     testing_support::TempDir folder;
 };
 
-const char* const kTrackFilter = "GPS eXchange Format (*.gpx)|*.gpx|Google Earth (*.kml)|*.kml|Fitness (*.gpx;*.fit)|*.fit;*.gpx|";
+const char* const kTrackFilter =
+    "GPS eXchange Format (*.gpx)|*.gpx|Google Earth (*.kml)|*.kml|Fitness (*.gpx;*.fit)|*.fit;*.gpx|";
 
 TEST_F(CommonDialogs, FiltersParseWithOrWithoutTheTrailingBar)
 {
@@ -136,7 +137,8 @@ TEST_F(CommonDialogs, CancelErrorRaisesTheRuntimesCancelError)
     DialogHostForm& form = *frmDialogHost;
     form.comDlg.CancelError(true);
     form.comDlg.FileName("kept.gpx");
-    for (auto show : {&CommonDialog::ShowOpen, &CommonDialog::ShowSave, &CommonDialog::ShowColor, &CommonDialog::ShowFont}) {
+    for (auto show :
+        {&CommonDialog::ShowOpen, &CommonDialog::ShowSave, &CommonDialog::ShowColor, &CommonDialog::ShowFont}) {
         try {
             (form.comDlg.*show)();
             ADD_FAILURE() << "a cancel passed silently";
@@ -181,7 +183,8 @@ TEST_F(CommonDialogs, MultiSelectionAnswersTheFolderAndTheNames)
         long flags;
         std::string separator;
     };
-    const Case cases[] = {{cdlOFNAllowMultiselect | cdlOFNExplorer, std::string(1, '\0')}, {cdlOFNAllowMultiselect, " "}};
+    const Case cases[] = {
+        {cdlOFNAllowMultiselect | cdlOFNExplorer, std::string(1, '\0')}, {cdlOFNAllowMultiselect, " "}};
     for (const Case& c : cases) {
         form.comDlg.Flags(c.flags);
         chooser->files.push_back(picked({folder.file("a.gpx"), folder.file("b.gpx")}, 1));

@@ -36,16 +36,6 @@ protected:
     BrowserForm* form = nullptr;
 };
 
-int raisedBy(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
 TEST_F(FileLists, PatternsMatchWithoutRegardToCase)
 {
     struct Case {
@@ -88,8 +78,8 @@ TEST_F(FileLists, PathAndPatternChangesRaiseTheirEvents)
     files.Pattern("*.gpx");
     files.ListIndex(1);
     dirs.Path(folder.path());
-    EXPECT_EQ(seen, std::vector<std::string>({"dir:" + folder.path(), "path:" + folder.path(), "pattern:*.gpx",
-                        "click:B.GPX"}));
+    EXPECT_EQ(seen,
+        std::vector<std::string>({"dir:" + folder.path(), "path:" + folder.path(), "pattern:*.gpx", "click:B.GPX"}));
     EXPECT_EQ(files.FileName(), "B.GPX");
 
     // The folder list: sub-folders by name, the path and its parents below -1.
@@ -114,9 +104,9 @@ TEST_F(FileLists, PathAndPatternChangesRaiseTheirEvents)
 TEST_F(FileLists, AMissingFolderIsPathNotFound)
 {
     const std::string missing = folder.file("gone");
-    EXPECT_EQ(raisedBy([&] { form->filList.Path(missing); }), vbErrPathNotFound);
-    EXPECT_EQ(raisedBy([&] { form->dirList.Path(missing); }), vbErrPathNotFound);
-    EXPECT_EQ(raisedBy([&] { form->dirList.Path(folder.file("a.gpx")); }), vbErrPathNotFound) << "a file is no folder";
+    EXPECT_EQ(RaisedErrorNumber([&] { form->filList.Path(missing); }), vbErrPathNotFound);
+    EXPECT_EQ(RaisedErrorNumber([&] { form->dirList.Path(missing); }), vbErrPathNotFound);
+    EXPECT_EQ(RaisedErrorNumber([&] { form->dirList.Path(folder.file("a.gpx")); }), vbErrPathNotFound) << "a file is no folder";
     try {
         form->filList.Path(missing);
     } catch (const RuntimeError& e) {

@@ -21,8 +21,8 @@ void addThreeColumns(ListView& list)
     list.ColumnHeaders.Add(0, "date", "Date", 1200);
 }
 
-ListItem& addRow(ListView& list, const std::string& key, const std::string& text, const std::string& length,
-    const std::string& date)
+ListItem& addRow(
+    ListView& list, const std::string& key, const std::string& text, const std::string& length, const std::string& date)
 {
     ListItem& row = list.ListItems.Add(0, key, text);
     row.SubItems(1, length);
@@ -33,16 +33,6 @@ ListItem& addRow(ListView& list, const std::string& key, const std::string& text
 std::string shownText(ListView& list, int row, int column)
 {
     return list.view()->model()->index(row, column).data().toString().toStdString();
-}
-
-int raisedNumber(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const RuntimeError& e) {
-        return e.Number();
-    }
-    return 0;
 }
 
 TEST_F(ListViews, ColumnsAreAddedAndRemovedByKeyAndKeepTheirSubItems)
@@ -72,9 +62,9 @@ TEST_F(ListViews, ColumnsAreAddedAndRemovedByKeyAndKeepTheirSubItems)
     EXPECT_EQ(shownText(list, 0, 1), "21.0");
     EXPECT_EQ(shownText(list, 0, 2), "2026-01-02");
 
-    EXPECT_EQ(raisedNumber([&] { list.ColumnHeaders.Remove("len"); }), vbErrElementNotFound);
-    EXPECT_EQ(raisedNumber([&] { list.ColumnHeaders.Add(0, "date"); }), vbErrKeyNotUnique);
-    EXPECT_EQ(raisedNumber([&] { list.ColumnHeaders.Remove(9); }), vbErrIndexOutOfBounds);
+    EXPECT_EQ(RaisedErrorNumber([&] { list.ColumnHeaders.Remove("len"); }), vbErrElementNotFound);
+    EXPECT_EQ(RaisedErrorNumber([&] { list.ColumnHeaders.Add(0, "date"); }), vbErrKeyNotUnique);
+    EXPECT_EQ(RaisedErrorNumber([&] { list.ColumnHeaders.Remove(9); }), vbErrIndexOutOfBounds);
 }
 
 TEST_F(ListViews, RowsAreOneBasedAndFoundByKey)
@@ -87,9 +77,9 @@ TEST_F(ListViews, RowsAreOneBasedAndFoundByKey)
     ASSERT_EQ(list.ListItems.Count(), 3);
     EXPECT_EQ(list.ListItems(2).Text(), "two");
     EXPECT_EQ(list.ListItems("k3").Index(), 3);
-    EXPECT_EQ(raisedNumber([&] { list.ListItems.Add(0, "k2", "again"); }), vbErrKeyNotUnique);
-    EXPECT_EQ(raisedNumber([&] { list.ListItems(0); }), vbErrIndexOutOfBounds);
-    EXPECT_EQ(raisedNumber([&] { list.ListItems("nope"); }), vbErrElementNotFound);
+    EXPECT_EQ(RaisedErrorNumber([&] { list.ListItems.Add(0, "k2", "again"); }), vbErrKeyNotUnique);
+    EXPECT_EQ(RaisedErrorNumber([&] { list.ListItems(0); }), vbErrIndexOutOfBounds);
+    EXPECT_EQ(RaisedErrorNumber([&] { list.ListItems("nope"); }), vbErrElementNotFound);
 
     list.ListItems.Remove("k1");
     EXPECT_EQ(list.ListItems("k3").Index(), 2);
@@ -254,7 +244,8 @@ TEST_F(ListViews, RowsAppendedWhileHiddenShowAtOnceAndSelectionWorks)
     EXPECT_TRUE(list.ListItems(4000).Selected());
     ASSERT_NE(list.SelectedItem(), nullptr);
     EXPECT_EQ(list.SelectedItem()->Index(), 4000);
-    EXPECT_TRUE(list.view()->viewport()->rect().intersects(list.view()->visualRect(list.view()->model()->index(3999, 0))));
+    EXPECT_TRUE(
+        list.view()->viewport()->rect().intersects(list.view()->visualRect(list.view()->model()->index(3999, 0))));
 }
 
 TEST_F(ListViews, MouseDownAndColumnClickCarryTheirArguments)

@@ -1,9 +1,9 @@
 // Printing to a PDF file read back with poppler's tools, the printer's settings and the print
 // dialog's choice, and the clipboard's text and picture, the picture also as the engine takes it.
-#include <QProcess>
-#include <QRegularExpression>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
