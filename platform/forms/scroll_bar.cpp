@@ -24,7 +24,8 @@ void RangeControl::reportValue()
 template <class Apply>
 void RangeControl::setByCode(Apply&& apply)
 {
-    codeSet(range(), changed_, std::forward<Apply>(apply), [this] { return range()->value(); },
+    codeSet(
+        range(), changed_, std::forward<Apply>(apply), [this] { return range()->value(); },
         [this] { fire("Change", Change); });
 }
 

@@ -106,7 +106,8 @@ TEST_F(FileLists, AMissingFolderIsPathNotFound)
     const std::string missing = folder.file("gone");
     EXPECT_EQ(RaisedErrorNumber([&] { form->filList.Path(missing); }), vbErrPathNotFound);
     EXPECT_EQ(RaisedErrorNumber([&] { form->dirList.Path(missing); }), vbErrPathNotFound);
-    EXPECT_EQ(RaisedErrorNumber([&] { form->dirList.Path(folder.file("a.gpx")); }), vbErrPathNotFound) << "a file is no folder";
+    EXPECT_EQ(RaisedErrorNumber([&] { form->dirList.Path(folder.file("a.gpx")); }), vbErrPathNotFound)
+        << "a file is no folder";
     try {
         form->filList.Path(missing);
     } catch (const RuntimeError& e) {
