@@ -5,6 +5,7 @@
 // engine, which is loaded from the library.
 #include <QImage>
 #include <QMimeData>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "platform/com/activation.h"
@@ -120,6 +121,14 @@ TEST_F(ControlHostByProgId, MouseAndKeysArriveAsWindowMessages)
     EXPECT_EQ(down->wParam, 0x1u | 0x4u) << "left button with Shift";
     EXPECT_EQ(up->lParam, (40 << 16) | 30);
     EXPECT_TRUE(widget->hasFocus()) << "a click gives the map the focus";
+
+    QWheelEvent wheel(QPointF(30, 40), widget->mapToGlobal(QPointF(30, 40)), {}, QPoint(0, -120), Qt::NoButton,
+        Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+    const SentMessage* turned = lastSent(win::WM_MOUSEWHEEL);
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(static_cast<int16_t>((turned->wParam >> 16) & 0xFFFF), -120) << "the wheel's delta in the high word";
+    EXPECT_EQ(turned->wParam & 0xFFFF, 0x8u) << "with Ctrl";
 
     // The key sender delivers to the map whatever has the focus.
     form->SetFocus();
