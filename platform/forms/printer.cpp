@@ -1,5 +1,6 @@
 #include "platform/forms/printer.h"
 
+#include <QCoreApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -36,8 +37,18 @@ PrinterObject::~PrinterObject() = default;
 
 QPrinter& PrinterObject::qprinter()
 {
-    if (!printer_)
+    if (!printer_) {
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // The printer goes with the application object, not after it at the program's exit.
+        static bool releaseRegistered = false;
+        if (!releaseRegistered) {
+            releaseRegistered = true;
+            qAddPostRoutine([] {
+                Printer.KillDoc();
+                Printer.printer_.reset();
+            });
+        }
+    }
     return *printer_;
 }
 
