@@ -1,6 +1,7 @@
 #pragma once
 // App and Screen, and the twips every window measures in: 1440 twips an inch, so 15 twips a
 // pixel at 96 dpi; at any other DPI the screen's own ratio. Twips are held in 32-bit values.
+#include <QCursor>
 #include <cstdint>
 #include <string>
 
@@ -28,7 +29,25 @@ public:
     int Revision() const;
 };
 
-enum MousePointerConstants : int { vbDefault = 0, vbArrow = 1, vbHourglass = 11 };
+enum MousePointerConstants : int {
+    vbDefault = 0,
+    vbArrow = 1,
+    vbCrosshair = 2,
+    vbIbeam = 3,
+    vbSizePointer = 5,
+    vbSizeNESW = 6,
+    vbSizeNS = 7,
+    vbSizeNWSE = 8,
+    vbSizeWE = 9,
+    vbUpArrow = 10,
+    vbHourglass = 11,
+    vbNoDrop = 12,
+    vbArrowHourglass = 13,
+    vbArrowQuestion = 14,
+    vbSizeAll = 15,
+};
+// The Qt cursor of a pointer constant (the arrow for one without its own shape).
+QCursor CursorOf(int pointer);
 
 class ScreenObject {
 public:

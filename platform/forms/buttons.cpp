@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 #include "platform/forms/errors.h"
+#include "platform/forms/form.h"
 
 namespace forms {
 
@@ -39,6 +41,61 @@ void CommandButton::Value(bool press)
 {
     if (press)
         fire("Click", Click);
+}
+
+QShortcut* CommandButton::keyFor(int key)
+{
+    auto* shortcut = new QShortcut(QKeySequence(key), Parent().window());
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, [this] { pressedByKey(); });
+    return shortcut;
+}
+
+void CommandButton::pressedByKey()
+{
+    if (button()->isVisible() && button()->isEnabled())
+        fire("Click", Click);
+}
+
+// One default and one cancel button per form: the others give their keys up.
+std::vector<CommandButton*> CommandButton::otherButtons()
+{
+    std::vector<CommandButton*> others;
+    for (Control* c : Parent().Controls())
+        if (auto* other = dynamic_cast<CommandButton*>(c); other && other != this)
+            others.push_back(other);
+    return others;
+}
+
+void CommandButton::Default(bool on)
+{
+    if (on == Default())
+        return;
+    if (on) {
+        for (CommandButton* other : otherButtons())
+            other->Default(false);
+        defaultKeys_ = keyFor(Qt::Key_Return);
+        defaultEnter_ = keyFor(Qt::Key_Enter);
+    } else {
+        delete defaultKeys_;
+        delete defaultEnter_;
+        defaultKeys_ = defaultEnter_ = nullptr;
+    }
+    button()->setDefault(on);
+}
+
+void CommandButton::Cancel(bool on)
+{
+    if (on == Cancel())
+        return;
+    if (on) {
+        for (CommandButton* other : otherButtons())
+            other->Cancel(false);
+        cancelKey_ = keyFor(Qt::Key_Escape);
+    } else {
+        delete cancelKey_;
+        cancelKey_ = nullptr;
+    }
 }
 
 // ---- CheckBox --------------------------------------------------------------------------------

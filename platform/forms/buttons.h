@@ -3,11 +3,13 @@
 // when selected; the options of one container exclude each other). Captions mark their
 // accelerator with "&"; "&&" shows one ampersand. Click follows the event rule (event_rule.h).
 #include <QPixmap>
+#include <vector>
 
 #include "platform/forms/control.h"
 #include "platform/forms/event_rule.h"
 
 class QPushButton;
+class QShortcut;
 class QCheckBox;
 class QRadioButton;
 
@@ -28,13 +30,25 @@ public:
     void Picture(const QPixmap& picture);
     // Value(true) clicks the button from code: Click runs at once.
     void Value(bool press);
+    // The default button is clicked by Enter and the cancel button by Escape, wherever the focus
+    // is in the form (while the button is visible and enabled).
+    bool Default() const { return defaultKeys_ != nullptr; }
+    void Default(bool on);
+    bool Cancel() const { return cancelKey_ != nullptr; }
+    void Cancel(bool on);
 
     std::function<void()> Click;
 
 private:
     QPushButton* button() const;
+    QShortcut* keyFor(int key);
+    std::vector<CommandButton*> otherButtons();
+    void pressedByKey();
     int style_ = vbButtonStandard;
     QPixmap picture_;
+    QShortcut* defaultKeys_ = nullptr;
+    QShortcut* defaultEnter_ = nullptr;
+    QShortcut* cancelKey_ = nullptr;
 };
 
 class CheckBox : public Control {

@@ -2,11 +2,13 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/forms/colors.h"
 #include "platform/forms/form.h"
+#include "platform/forms/form_window.h"
 #include "platform/forms/runtime.h"
 
 namespace forms {
@@ -26,6 +28,19 @@ protected:
         case QEvent::FocusIn: owner_->onFocusIn(); break;
         case QEvent::FocusOut: owner_->onFocusOut(); break;
         case QEvent::MouseButtonDblClick: owner_->onDoubleClick(); break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            int button =
+                event->type() == QEvent::MouseMove ? ButtonMaskOf(mouse->buttons()) : ButtonMaskOf(mouse->button());
+            QPointF at = mouse->position();
+            // A part inside the control (a list's viewport) reports from the control's corner.
+            if (auto* part = qobject_cast<QWidget*>(watched); part && part != owner_->widget())
+                at = part->mapTo(owner_->widget(), at);
+            owner_->onMouse(event->type(), button, ShiftMaskOf(mouse->modifiers()), at.x(), at.y());
+            break;
+        }
         default: break;
         }
         return QObject::eventFilter(watched, event);
@@ -76,6 +91,31 @@ void Control::fire(const char* event, const std::function<void()>& call)
 void Control::onFocusIn() { fire("GotFocus", GotFocus); }
 void Control::onFocusOut() { fire("LostFocus", LostFocus); }
 void Control::onDoubleClick() { fire("DblClick", DblClick); }
+
+double Control::mouseUnitsPerPixel() const { return Screen.TwipsPerPixelX(); }
+
+void Control::onMouse(QEvent::Type type, int button, int shift, double xPixels, double yPixels)
+{
+    auto x = static_cast<float>(xPixels * mouseUnitsPerPixel());
+    auto y = static_cast<float>(yPixels * mouseUnitsPerPixel());
+    const char* name = type == QEvent::MouseButtonPress ? "MouseDown"
+        : type == QEvent::MouseButtonRelease            ? "MouseUp"
+                                                        : "MouseMove";
+    auto& handler = type == QEvent::MouseButtonPress ? MouseDown
+        : type == QEvent::MouseButtonRelease         ? MouseUp
+                                                     : MouseMove;
+    if (handler)
+        fire(name, [&] { handler(button, shift, x, y); });
+}
+
+void Control::MousePointer(int pointer)
+{
+    mousePointer_ = pointer;
+    if (pointer == 0)
+        widget_->unsetCursor();
+    else
+        widget_->setCursor(CursorOf(pointer));
+}
 
 // ---- geometry: container units -> pixels -----------------------------------------------------
 

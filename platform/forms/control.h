@@ -7,6 +7,7 @@
 //     TextBox txtIn{&Frame1, "txtIn"};          // inside a frame
 //     cmdOK.Click = [this] { cmdOK_Click(); };
 // and control arrays are ControlArray<T> (control_array.h).
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -89,6 +90,14 @@ public:
     std::function<void(int& KeyCode, int Shift)> KeyDown;
     std::function<void(int& KeyAscii)> KeyPress;
     std::function<void(int& KeyCode, int Shift)> KeyUp;
+    // Button is the button pressed or released (MouseMove: every button held), Shift the key mask;
+    // X and Y from the control's corner in its mouse units (twips; a canvas uses its own scale).
+    std::function<void(int Button, int Shift, float X, float Y)> MouseDown;
+    std::function<void(int Button, int Shift, float X, float Y)> MouseMove;
+    std::function<void(int Button, int Shift, float X, float Y)> MouseUp;
+    // The pointer shown over the control (MousePointerConstants).
+    int MousePointer() const { return mousePointer_; }
+    void MousePointer(int pointer);
 
     // Runs a handler of this control under the runtime's rules (runtime.h: RunHandler), with
     // "<name>_<event>" as the procedure name for the error box.
@@ -103,6 +112,10 @@ protected:
     double pixelsPerUnit() const;
     // Colours are applied to these roles; subclasses with other roles override.
     virtual void applyColors();
+    // Pixels of a watched widget -> the units of the mouse events.
+    virtual double mouseUnitsPerPixel() const;
+    // A mouse event of a watched widget; the control's mouse events run from here.
+    virtual void onMouse(QEvent::Type type, int button, int shift, double xPixels, double yPixels);
 
 private:
     class EventWatcher;
@@ -120,6 +133,7 @@ private:
     bool enabled_ = true;
     uint32_t backColor_ = 0x8000000F;
     uint32_t foreColor_ = 0x80000012;
+    int mousePointer_ = 0;
 };
 
 // The control a widget belongs to (the widget itself or one of its parents inside the form),

@@ -22,6 +22,11 @@ std::string StandardDescription(int number)
     case vbErrInvalidProperty: return "Invalid property value";
     case vbErrInvalidArrayIndex: return "Invalid property array index";
     case vbErrTextReadOnly: return "'Text' property is read-only";
+    case vbErrPathNotFound: return "Path not found";
+    case cdlCancel: return "Cancel was selected.";
+    case vbErrIndexOutOfBounds: return "Index out of bounds";
+    case vbErrElementNotFound: return "Element not found";
+    case vbErrKeyNotUnique: return "Key is not unique in collection";
     default: return "Application-defined or object-defined error";
     }
 }

@@ -10,14 +10,19 @@ namespace forms {
 
 // Error numbers the layer raises itself; the values are the runtime's own.
 enum ErrorNumber : int {
-    vbErrInvalidCall = 5,         // "Invalid procedure call or argument"
-    vbErrOverflow = 6,            // "Overflow"
-    vbErrSubscript = 9,           // "Subscript out of range"
-    vbErrTypeMismatch = 13,       // "Type mismatch"
-    vbErrNoArrayElement = 340,    // "Control array element doesn't exist"
-    vbErrInvalidProperty = 380,   // "Invalid property value"
-    vbErrInvalidArrayIndex = 381, // "Invalid property array index"
-    vbErrTextReadOnly = 383,      // "'Text' property is read-only"
+    vbErrInvalidCall = 5,          // "Invalid procedure call or argument"
+    vbErrOverflow = 6,             // "Overflow"
+    vbErrSubscript = 9,            // "Subscript out of range"
+    vbErrTypeMismatch = 13,        // "Type mismatch"
+    vbErrNoArrayElement = 340,     // "Control array element doesn't exist"
+    vbErrInvalidProperty = 380,    // "Invalid property value"
+    vbErrInvalidArrayIndex = 381,  // "Invalid property array index"
+    vbErrTextReadOnly = 383,       // "'Text' property is read-only"
+    vbErrPathNotFound = 76,        // "Path not found"
+    cdlCancel = 32755,             // "Cancel was selected." (a common dialog with CancelError)
+    vbErrIndexOutOfBounds = 35600, // "Index out of bounds" (the common controls' collections)
+    vbErrElementNotFound = 35601,  // "Element not found"
+    vbErrKeyNotUnique = 35602,     // "Key is not unique in collection"
 };
 
 class RuntimeError : public std::runtime_error {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -451,6 +452,25 @@ Control* Form::ActiveControl() const
 }
 
 void Form::Refresh() { client_->repaint(); }
+
+Control* Form::ControlByName(const std::string& name, int index) const
+{
+    for (Control* c : controls_)
+        if (c->Index() == index && c->Name() == name)
+            return c;
+    return nullptr;
+}
+
+void Form::Icon(const QPixmap& icon) { window_->setWindowIcon(QIcon(icon)); }
+
+void Form::MousePointer(int pointer)
+{
+    mousePointer_ = pointer;
+    if (pointer == 0)
+        window_->unsetCursor();
+    else
+        window_->setCursor(CursorOf(pointer));
+}
 
 void Form::ZOrder(int position)
 {

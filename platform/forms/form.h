@@ -18,6 +18,7 @@
 // handler runs; the program ends when the last form unloads. The outer geometry (Left, Top,
 // Width, Height) is in twips; ScaleWidth and ScaleHeight measure the inner area in ScaleMode
 // units, which controls on the form use as well.
+#include <QPixmap>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,11 @@ public:
     void BackColor(uint32_t color);
     // Accept dropped files (Form_OLEDragDrop).
     void OLEDropMode(bool manual);
+    // The window's icon.
+    void Icon(const QPixmap& icon);
+    // The pointer over the form and its controls without one of their own.
+    int MousePointer() const { return mousePointer_; }
+    void MousePointer(int pointer);
 
     // Outer geometry, twips.
     Twips Left() const;
@@ -130,6 +136,9 @@ public:
 
     // The controls of the form in creation order (menus are not controls).
     const std::vector<Control*>& Controls() const { return controls_; }
+    // A control by its name (and index in its array; -1 for a control of its own), or nullptr:
+    // how code reaches the controls of one of several instances of a form class.
+    Control* ControlByName(const std::string& name, int index = -1) const;
     // The window handle of platform/win that window timers and posted messages address; it
     // lives from Load to Unload.
     win::HWND hWnd();
@@ -210,6 +219,7 @@ private:
     int startUpPosition_ = vbStartUpWindowsDefault;
     int scaleMode_ = vbTwips;
     uint32_t backColor_ = 0x8000000F;
+    int mousePointer_ = 0;
 };
 
 // Unload frmX / Unload Me. False when QueryUnload or Unload refused.

@@ -23,6 +23,18 @@ int ShiftMaskOf(Qt::KeyboardModifiers modifiers)
     return mask;
 }
 
+int ButtonMaskOf(Qt::MouseButtons buttons)
+{
+    int mask = 0;
+    if (buttons & Qt::LeftButton)
+        mask |= vbLeftButton;
+    if (buttons & Qt::RightButton)
+        mask |= vbRightButton;
+    if (buttons & Qt::MiddleButton)
+        mask |= vbMiddleButton;
+    return mask;
+}
+
 FormWindow::FormWindow(Form* form) : form_(form) { }
 
 bool FormWindow::event(QEvent* event)
@@ -82,15 +94,9 @@ void ClientArea::paintEvent(QPaintEvent* event)
 
 void ClientArea::mouseMoveEvent(QMouseEvent* event)
 {
-    int button = 0;
-    if (event->buttons() & Qt::LeftButton)
-        button |= vbLeftButton;
-    if (event->buttons() & Qt::RightButton)
-        button |= vbRightButton;
-    if (event->buttons() & Qt::MiddleButton)
-        button |= vbMiddleButton;
     if (form_)
-        form_->onMouseMove(button, ShiftMaskOf(event->modifiers()), event->position().x(), event->position().y());
+        form_->onMouseMove(ButtonMaskOf(event->buttons()), ShiftMaskOf(event->modifiers()), event->position().x(),
+            event->position().y());
 }
 
 } // namespace forms

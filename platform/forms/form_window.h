@@ -39,5 +39,7 @@ private:
 
 // The Shift argument of every key and mouse event: Shift 1, Ctrl 2, Alt 4.
 int ShiftMaskOf(Qt::KeyboardModifiers modifiers);
+// The Button argument of mouse events: left 1, right 2, middle 4.
+int ButtonMaskOf(Qt::MouseButtons buttons);
 
 } // namespace forms

@@ -68,8 +68,10 @@ void Menu::onTriggered()
 void Menu::Caption(const std::string& caption)
 {
     caption_ = caption;
-    action_->setSeparator(caption == "-");
-    action_->setText(QString::fromStdString(caption));
+    bool separator = caption == "-";
+    action_->setSeparator(separator);
+    // Some styles draw a separator's text beside its line; a separator shows the line alone.
+    action_->setText(separator ? QString() : QString::fromStdString(caption));
     if (submenu_)
         submenu_->setTitle(action_->text());
 }

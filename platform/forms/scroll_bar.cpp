@@ -6,12 +6,55 @@
 
 namespace forms {
 
+RangeControl::RangeControl(ControlParent* parent, std::string name, int index, QAbstractSlider* widget)
+    : Control(parent, std::move(name), index, widget)
+{
+}
+
+QAbstractSlider* RangeControl::range() const { return static_cast<QAbstractSlider*>(widget()); }
+int RangeControl::Min() const { return range()->minimum(); }
+int RangeControl::Max() const { return range()->maximum(); }
+int RangeControl::Value() const { return range()->value(); }
+
+void RangeControl::reportValue()
+{
+    changed_.report(range()->value(), [this] { fire("Change", Change); });
+}
+
+template <class Apply>
+void RangeControl::setByCode(Apply&& apply)
+{
+    codeSet(
+        range(), changed_, std::forward<Apply>(apply), [this] { return range()->value(); },
+        [this] { fire("Change", Change); });
+}
+
+// A range change that moves the value counts as a change of Value.
+void RangeControl::Min(int value)
+{
+    setByCode([&] { range()->setMinimum(value); });
+}
+
+void RangeControl::Max(int value)
+{
+    setByCode([&] { range()->setMaximum(value); });
+}
+
+void RangeControl::Value(int value)
+{
+    if (value < Min() || value > Max())
+        Raise(vbErrInvalidProperty, Name());
+    setByCode([&] { range()->setValue(value); });
+}
+
+void RangeControl::SmallChange(int step) { range()->setSingleStep(step); }
+void RangeControl::LargeChange(int step) { range()->setPageStep(step); }
+
 HScrollBar::HScrollBar(ControlParent* parent, std::string name, int index)
-    : Control(parent, std::move(name), index, new QScrollBar(Qt::Horizontal))
+    : RangeControl(parent, std::move(name), index, new QScrollBar(Qt::Horizontal))
 {
     bar()->setRange(0, 32767);
-    QObject::connect(bar(), &QScrollBar::valueChanged,
-        [this](int value) { changed_.report(value, [this] { fire("Change", Change); }); });
+    QObject::connect(bar(), &QScrollBar::valueChanged, [this] { reportValue(); });
     // Qt announces the drag before it moves the value; the handlers see the thumb's value.
     QObject::connect(bar(), &QScrollBar::sliderMoved, [this](int position) {
         bar()->setValue(position);
@@ -20,35 +63,5 @@ HScrollBar::HScrollBar(ControlParent* parent, std::string name, int index)
 }
 
 QScrollBar* HScrollBar::bar() const { return static_cast<QScrollBar*>(widget()); }
-int HScrollBar::Min() const { return bar()->minimum(); }
-int HScrollBar::Max() const { return bar()->maximum(); }
-int HScrollBar::Value() const { return bar()->value(); }
-
-// A range change that moves the value counts as a change of Value.
-void HScrollBar::Min(int value)
-{
-    codeSet(
-        bar(), changed_, [&] { bar()->setMinimum(value); }, [this] { return bar()->value(); },
-        [this] { fire("Change", Change); });
-}
-
-void HScrollBar::Max(int value)
-{
-    codeSet(
-        bar(), changed_, [&] { bar()->setMaximum(value); }, [this] { return bar()->value(); },
-        [this] { fire("Change", Change); });
-}
-
-void HScrollBar::Value(int value)
-{
-    if (value < Min() || value > Max())
-        Raise(vbErrInvalidProperty, Name());
-    codeSet(
-        bar(), changed_, [&] { bar()->setValue(value); }, [this] { return bar()->value(); },
-        [this] { fire("Change", Change); });
-}
-
-void HScrollBar::SmallChange(int step) { bar()->setSingleStep(step); }
-void HScrollBar::LargeChange(int step) { bar()->setPageStep(step); }
 
 } // namespace forms

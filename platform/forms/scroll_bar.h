@@ -1,16 +1,17 @@
 #pragma once
-// HScrollBar: Value between Min and Max; Change on every change of Value (by code, arrows,
-// paging or dragging), Scroll while the thumb is dragged (event_rule.h).
+// Controls with a value between Min and Max over Qt's sliders. HScrollBar: Change on every change
+// of Value (by code, arrows, paging or dragging), Scroll while the thumb is dragged
+// (event_rule.h). Slider (common_controls.h) shares the range and its code-set rule.
 #include "platform/forms/control.h"
 #include "platform/forms/event_rule.h"
 
+class QAbstractSlider;
 class QScrollBar;
 
 namespace forms {
 
-class HScrollBar : public Control {
+class RangeControl : public Control {
 public:
-    HScrollBar(ControlParent* parent, std::string name, int index = -1);
     int Min() const;
     void Min(int value);
     int Max() const;
@@ -24,9 +25,24 @@ public:
     std::function<void()> Change;
     std::function<void()> Scroll;
 
+protected:
+    RangeControl(ControlParent* parent, std::string name, int index, QAbstractSlider* widget);
+    QAbstractSlider* range() const;
+    // The value now shown: Change runs when it differs from the one last reported.
+    void reportValue();
+    ValueEvent<int> changed_{0};
+
+private:
+    template <class Apply>
+    void setByCode(Apply&& apply);
+};
+
+class HScrollBar : public RangeControl {
+public:
+    HScrollBar(ControlParent* parent, std::string name, int index = -1);
+
 private:
     QScrollBar* bar() const;
-    ValueEvent<int> changed_{0};
 };
 
 } // namespace forms

@@ -79,6 +79,17 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 50
     return true;
 }
 
+// The runtime error number a statement raises; 0 when it raises none.
+inline int RaisedErrorNumber(const std::function<void()>& statement)
+{
+    try {
+        statement();
+    } catch (const forms::RuntimeError& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
 class FormsTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -27,6 +27,8 @@ TEST_F(Menus, TreeCaptionsAndSeparators)
     ASSERT_EQ(file.size(), 3);
     EXPECT_EQ(file[0]->text(), "&Open...");
     EXPECT_TRUE(file[1]->isSeparator());
+    EXPECT_TRUE(file[1]->text().isEmpty()) << "a separator shows its line, not its \"-\"";
+    EXPECT_EQ(form.mnuSep.Caption(), "-");
     EXPECT_EQ(form.mnuFile.Children().size(), 3u);
     EXPECT_EQ(form.mnuExit.Caption(), "E&xit");
 }

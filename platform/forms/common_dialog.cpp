@@ -1,0 +1,383 @@
+#include "platform/forms/common_dialog.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "platform/forms/colors.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/form.h"
+#include "platform/forms/msgbox.h"
+#include "platform/forms/printer.h"
+#include "platform/forms/runtime.h"
+
+namespace forms {
+namespace {
+
+std::vector<std::string> splitAtBar(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t bar = text.find('|', start);
+        parts.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    return parts;
+}
+
+// "desc (*.gpx)" already names its patterns for the user; Qt reads the patterns from the last
+// parenthesis, so they are given there, space-separated.
+QString qtNameFilter(const FileFilter& filter)
+{
+    QString patterns = QString::fromStdString(filter.patterns).replace(';', ' ');
+    return QString::fromStdString(filter.description) + " (" + patterns + ")";
+}
+
+class QtDialogs : public DialogService {
+public:
+    std::optional<FileAnswer> chooseFile(const FileRequest& request) override
+    {
+        QFileDialog dialog(
+            request.owner, QString::fromStdString(request.title), QString::fromStdString(request.initDir));
+        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (request.save)
+            dialog.setFileMode(QFileDialog::AnyFile);
+        else if (request.flags & cdlOFNAllowMultiselect)
+            dialog.setFileMode(QFileDialog::ExistingFiles);
+        else if (request.flags & cdlOFNFileMustExist)
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        else
+            dialog.setFileMode(QFileDialog::AnyFile);
+        // The caller asks about overwriting itself, after the extension is added.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        QStringList filters;
+        for (const FileFilter& f : request.filters)
+            filters << qtNameFilter(f);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size()));
+            dialog.selectNameFilter(filters[index - 1]);
+        }
+        if (!request.fileName.empty())
+            dialog.selectFile(QString::fromStdString(request.fileName));
+        BusyScope busy;
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        FileAnswer answer;
+        for (const QString& file : dialog.selectedFiles())
+            answer.files.push_back(file.toStdString());
+        answer.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+        if (answer.filterIndex < 1)
+            answer.filterIndex = request.filterIndex;
+        return answer;
+    }
+
+    std::optional<uint32_t> chooseColor(uint32_t initial, bool presetGiven, QWidget* owner) override
+    {
+        BusyScope busy;
+        QColor chosen = QColorDialog::getColor(presetGiven ? ToQColor(initial) : QColor(Qt::black), owner);
+        if (!chosen.isValid())
+            return std::nullopt;
+        return FromQColor(chosen);
+    }
+
+    std::optional<FontChoice> chooseFont(const FontChoice& initial, long, QWidget* owner) override
+    {
+        QFont start(QString::fromStdString(initial.name));
+        if (initial.size > 0)
+            start.setPointSizeF(initial.size);
+        start.setBold(initial.bold);
+        start.setItalic(initial.italic);
+        start.setUnderline(initial.underline);
+        start.setStrikeOut(initial.strikethru);
+        bool ok = false;
+        BusyScope busy;
+        QFont chosen = QFontDialog::getFont(&ok, start, owner);
+        if (!ok)
+            return std::nullopt;
+        FontChoice answer = initial;
+        answer.name = chosen.family().toStdString();
+        answer.size = static_cast<float>(chosen.pointSizeF());
+        answer.bold = chosen.bold();
+        answer.italic = chosen.italic();
+        answer.underline = chosen.underline();
+        answer.strikethru = chosen.strikeOut();
+        return answer;
+    }
+
+    std::optional<std::string> chooseFolder(
+        const std::string& title, const std::string& startFolder, QWidget* owner) override
+    {
+        BusyScope busy;
+        QString folder = QFileDialog::getExistingDirectory(
+            owner, QString::fromStdString(title), QString::fromStdString(startFolder), QFileDialog::ShowDirsOnly);
+        if (folder.isEmpty())
+            return std::nullopt;
+        return folder.toStdString();
+    }
+
+    std::optional<PrintAnswer> choosePrint(const PrintRequest& request) override
+    {
+        QPrinter& printer = Printer.qprinter();
+        BusyScope busy;
+        PrintAnswer answer;
+        if (request.setupOnly) {
+            QPageSetupDialog dialog(&printer, request.owner);
+            if (dialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+        } else {
+            QPrintDialog dialog(&printer, request.owner);
+            if (request.minPage > 0 || request.maxPage > 0)
+                dialog.setMinMax(request.minPage, request.maxPage);
+            if (request.flags & cdlPDNoPageNums)
+                dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+            if (request.flags & cdlPDPageNums)
+                printer.setPrintRange(QPrinter::PageRange);
+            if (request.fromPage > 0)
+                printer.setFromTo(request.fromPage, std::max(request.fromPage, request.toPage));
+            if (dialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+            answer.fromPage = printer.fromPage();
+            answer.toPage = printer.toPage();
+            answer.flags = printer.printRange() == QPrinter::PageRange ? cdlPDPageNums : cdlPDAllPages;
+        }
+        answer.copies = printer.copyCount();
+        answer.deviceName = printer.printerName().toStdString();
+        return answer;
+    }
+};
+
+std::shared_ptr<DialogService>& dialogServiceSlot()
+{
+    static std::shared_ptr<DialogService> service;
+    return service;
+}
+
+template <class T>
+std::optional<T> nextScripted(std::deque<std::optional<T>>& queue)
+{
+    if (queue.empty())
+        return std::nullopt;
+    std::optional<T> answer = std::move(queue.front());
+    queue.pop_front();
+    return answer;
+}
+
+bool hasExtension(const std::string& path)
+{
+    QFileInfo info(QString::fromStdString(path));
+    return !info.suffix().isEmpty();
+}
+
+} // namespace
+
+std::vector<FileFilter> ParseFilter(const std::string& filter)
+{
+    std::vector<FileFilter> filters;
+    if (filter.empty())
+        return filters;
+    std::vector<std::string> parts = splitAtBar(filter);
+    if (parts.size() > 1 && parts.back().empty() && parts.size() % 2 == 1)
+        parts.pop_back();
+    if (parts.size() % 2 != 0)
+        Raise(vbErrInvalidProperty, "CommonDialog", "Invalid filter: " + filter);
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i + 1].empty())
+            Raise(vbErrInvalidProperty, "CommonDialog", "Invalid filter: " + filter);
+        filters.push_back({parts[i], parts[i + 1]});
+    }
+    return filters;
+}
+
+std::string DefaultExtensionOf(const std::string& patterns)
+{
+    for (const std::string& pattern : splitAtBar(QString::fromStdString(patterns).replace(';', '|').toStdString())) {
+        if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 &&
+            pattern.find_first_of("*?", 2) == std::string::npos)
+            return pattern.substr(1);
+    }
+    return {};
+}
+
+void SetDialogService(std::shared_ptr<DialogService> service) { dialogServiceSlot() = std::move(service); }
+
+DialogService& Dialogs()
+{
+    static QtDialogs standard;
+    auto& service = dialogServiceSlot();
+    return service ? *service : standard;
+}
+
+std::optional<FileAnswer> ScriptedDialogs::chooseFile(const FileRequest& request)
+{
+    fileRequests.push_back(request);
+    return nextScripted(files);
+}
+
+std::optional<uint32_t> ScriptedDialogs::chooseColor(uint32_t initial, bool presetGiven, QWidget*)
+{
+    colorRequests.emplace_back(initial, presetGiven);
+    return nextScripted(colors);
+}
+
+std::optional<FontChoice> ScriptedDialogs::chooseFont(const FontChoice& initial, long, QWidget*)
+{
+    fontRequests.push_back(initial);
+    return nextScripted(fonts);
+}
+
+std::optional<std::string> ScriptedDialogs::chooseFolder(
+    const std::string& title, const std::string& startFolder, QWidget*)
+{
+    folderRequests.emplace_back(title, startFolder);
+    return nextScripted(folders);
+}
+
+std::optional<PrintAnswer> ScriptedDialogs::choosePrint(const PrintRequest& request)
+{
+    printRequests.push_back(request);
+    return nextScripted(prints);
+}
+
+// ---- the control -----------------------------------------------------------------------------
+
+CommonDialog::CommonDialog(ControlParent* parent, std::string name, int index)
+    : Control(parent, std::move(name), index, new QWidget)
+{
+    // The control has no face of its own on the form.
+    Control::Visible(false);
+}
+
+std::string CommonDialog::FileTitle() const
+{
+    return QFileInfo(QString::fromStdString(fileName_)).fileName().toStdString();
+}
+
+void CommonDialog::cancelled()
+{
+    if (cancelError_)
+        Raise(cdlCancel, Name());
+}
+
+void CommonDialog::ShowOpen() { showFile(false); }
+void CommonDialog::ShowSave() { showFile(true); }
+
+void CommonDialog::showFile(bool save)
+{
+    FileRequest request;
+    request.save = save;
+    request.title = title_;
+    request.initDir = initDir_;
+    request.fileName = fileName_;
+    request.filters = ParseFilter(filter_);
+    request.filterIndex = filterIndex_;
+    request.flags = flags_;
+    request.owner = Parent().window();
+    for (;;) {
+        std::optional<FileAnswer> answer = Dialogs().chooseFile(request);
+        if (!answer || answer->files.empty()) {
+            cancelled();
+            return;
+        }
+        int chosenFilter = answer->filterIndex;
+        std::vector<std::string> files = answer->files;
+        if (save && files.size() == 1 && !hasExtension(files[0]) && chosenFilter >= 1 &&
+            chosenFilter <= static_cast<int>(request.filters.size()))
+            files[0] += DefaultExtensionOf(request.filters[static_cast<size_t>(chosenFilter - 1)].patterns);
+        const std::string& first = files.front();
+        bool exists = QFileInfo::exists(QString::fromStdString(first));
+        if (save && exists && (flags_ & cdlOFNOverwritePrompt)) {
+            std::string name = QFileInfo(QString::fromStdString(first)).fileName().toStdString();
+            if (MsgBox(name + " already exists.\r\nDo you want to replace it?", vbYesNo | vbExclamation, title_) !=
+                vbYes) {
+                request.fileName = first;
+                continue;
+            }
+        }
+        if (!save && !exists && (flags_ & cdlOFNCreatePrompt)) {
+            std::string name = QFileInfo(QString::fromStdString(first)).fileName().toStdString();
+            if (MsgBox(name + "\r\nThis file does not exist.\r\nCreate the file?", vbYesNo | vbExclamation, title_) !=
+                vbYes) {
+                request.fileName = first;
+                continue;
+            }
+        }
+        filterIndex_ = chosenFilter;
+        if (files.size() == 1) {
+            fileName_ = files[0];
+        } else {
+            // The folder, then each name.
+            char separator = (flags_ & cdlOFNExplorer) ? '\0' : ' ';
+            fileName_ = QFileInfo(QString::fromStdString(files[0])).absolutePath().toStdString();
+            for (const std::string& file : files) {
+                fileName_ += separator;
+                fileName_ += QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+            }
+        }
+        return;
+    }
+}
+
+void CommonDialog::ShowColor()
+{
+    std::optional<uint32_t> chosen = Dialogs().chooseColor(color_, (flags_ & cdlCCRGBInit) != 0, Parent().window());
+    if (!chosen) {
+        cancelled();
+        return;
+    }
+    color_ = *chosen;
+}
+
+void CommonDialog::ShowFont()
+{
+    FontChoice start = font_;
+    start.color = color_;
+    std::optional<FontChoice> chosen = Dialogs().chooseFont(start, flags_, Parent().window());
+    if (!chosen) {
+        cancelled();
+        return;
+    }
+    font_ = *chosen;
+    if (flags_ & cdlCFEffects)
+        color_ = chosen->color;
+}
+
+void CommonDialog::ShowPrinter(bool setup)
+{
+    PrintRequest request;
+    request.copies = copies_;
+    request.fromPage = fromPage_;
+    request.toPage = toPage_;
+    request.minPage = minPage_;
+    request.maxPage = maxPage_;
+    request.flags = flags_;
+    request.setupOnly = setup;
+    request.owner = Parent().window();
+    std::optional<PrintAnswer> chosen = Dialogs().choosePrint(request);
+    if (!chosen) {
+        cancelled();
+        return;
+    }
+    copies_ = chosen->copies;
+    fromPage_ = chosen->fromPage;
+    toPage_ = chosen->toPage;
+    flags_ = (flags_ & ~(cdlPDPageNums | cdlPDSelection)) | (chosen->flags & (cdlPDPageNums | cdlPDSelection));
+    if (!chosen->deviceName.empty())
+        Printer.DeviceName(chosen->deviceName);
+    Printer.Copies(copies_);
+}
+
+std::string BrowseForFolder(Form* owner, const std::string& title, const std::string& startFolder)
+{
+    std::optional<std::string> folder = Dialogs().chooseFolder(title, startFolder, owner ? owner->window() : nullptr);
+    return folder.value_or(std::string());
+}
+
+} // namespace forms

@@ -1,0 +1,907 @@
+#include "platform/forms/list_view.h"
+
+#include <QAbstractTableModel>
+#include <QDropEvent>
+#include <QFont>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QTreeView>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/forms/app_screen.h"
+#include "platform/forms/colors.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/form_window.h"
+#include "platform/forms/image_list.h"
+
+namespace forms {
+namespace {
+
+// The drag format of rows: the source list's address and the keys, one a line. Only lists of
+// this process read it; a drop from elsewhere carries text or files.
+const char* const kListRowsMime = "application/x-mapwright-list-rows";
+
+int listTwipsToPixels(float twips) { return static_cast<int>(std::lround(twips / Screen.TwipsPerPixelX())); }
+
+// Case-insensitive, as the list's own text sort compares.
+int compareListTexts(const std::string& a, const std::string& b)
+{
+    return QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive);
+}
+
+Qt::Alignment qtAlignmentOf(int alignment)
+{
+    switch (alignment) {
+    case lvwColumnRight: return Qt::AlignRight | Qt::AlignVCenter;
+    case lvwColumnCenter: return Qt::AlignCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+} // namespace
+
+// ---- the model: rows and columns as Qt sees them ---------------------------------------------
+
+class ListView::Model : public QAbstractTableModel {
+public:
+    explicit Model(ListView& list) : list_(list) { }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : announced_; }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(list_.columns_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= announced_)
+            return {};
+        const ListItem& item = *list_.items_[static_cast<size_t>(index.row())];
+        const ColumnHeader& column = *list_.columns_[static_cast<size_t>(index.column())];
+        int sub = column.subItemIndex_;
+        const ListSubItem* cell = sub > 0 && static_cast<size_t>(sub) <= item.subItems_.size()
+            ? item.subItems_[static_cast<size_t>(sub - 1)].get()
+            : nullptr;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: return QString::fromStdString(list_.cellText(item, sub));
+        case Qt::ForegroundRole:
+            return ToQColor(sub == 0 ? item.foreColor_ : cell ? cell->foreColor_ : item.foreColor_);
+        case Qt::FontRole:
+            if ((sub == 0 && item.bold_) || (cell && cell->bold_)) {
+                QFont font = list_.widget()->font();
+                font.setBold(true);
+                return font;
+            }
+            return {};
+        case Qt::ToolTipRole:
+            if (cell && !cell->toolTip_.empty())
+                return QString::fromStdString(cell->toolTip_);
+            return item.toolTip_.empty() ? QVariant() : QString::fromStdString(item.toolTip_);
+        case Qt::DecorationRole:
+            if (index.column() == 0 && list_.smallIcons_ && item.smallIcon_ > 0)
+                return list_.smallIcons_->icon(item.smallIcon_);
+            return {};
+        case Qt::CheckStateRole:
+            if (index.column() == 0 && list_.checkboxes_)
+                return item.checked_ ? Qt::Checked : Qt::Unchecked;
+            return {};
+        case Qt::TextAlignmentRole: return static_cast<int>(qtAlignmentOf(column.alignment_));
+        default: return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || static_cast<size_t>(section) >= list_.columns_.size())
+            return {};
+        const ColumnHeader& column = *list_.columns_[static_cast<size_t>(section)];
+        if (role == Qt::DisplayRole)
+            return QString::fromStdString(column.text_);
+        if (role == Qt::TextAlignmentRole)
+            return static_cast<int>(qtAlignmentOf(column.alignment_));
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return list_.acceptsDrops_ ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.column() == 0) {
+            if (list_.checkboxes_)
+                f |= Qt::ItemIsUserCheckable;
+            // Manual label editing starts only from StartLabelEdit (the view's triggers are off).
+            f |= Qt::ItemIsEditable;
+        }
+        if (list_.dragsRows_)
+            f |= Qt::ItemIsDragEnabled;
+        if (list_.acceptsDrops_)
+            f |= Qt::ItemIsDropEnabled;
+        return f;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || index.row() >= announced_)
+            return false;
+        ListItem& item = *list_.items_[static_cast<size_t>(index.row())];
+        if (role == Qt::CheckStateRole)
+            return list_.userSetCheck(item, value.toInt() == Qt::Checked);
+        if (role == Qt::EditRole && index.column() == 0)
+            return list_.userEdited(item, value.toString().toStdString());
+        return false;
+    }
+
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    QStringList mimeTypes() const override { return {kListRowsMime, QStringLiteral("text/plain")}; }
+
+    QMimeData* mimeData(const QModelIndexList&) const override
+    {
+        DataObject data = list_.dragData();
+        auto* mime = new QMimeData;
+        QByteArray rows = QByteArray::number(reinterpret_cast<quintptr>(&list_));
+        for (const std::string& key : data.keys)
+            rows += '\n' + QByteArray::fromStdString(key);
+        mime->setData(kListRowsMime, rows);
+        mime->setText(QString::fromStdString(data.text));
+        return mime;
+    }
+
+    // The list handles a drop itself (OLEDragDrop); the model takes no rows in.
+    bool dropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex&) override { return false; }
+
+    void announce(int count)
+    {
+        if (count <= announced_)
+            return;
+        beginInsertRows({}, announced_, count - 1);
+        announced_ = count;
+        endInsertRows();
+    }
+    void insertOne(int row)
+    {
+        beginInsertRows({}, row, row);
+        ++announced_;
+        endInsertRows();
+    }
+    void removeOne(int row)
+    {
+        beginRemoveRows({}, row, row);
+        --announced_;
+        endRemoveRows();
+    }
+    void resetTo(int count)
+    {
+        beginResetModel();
+        announced_ = count;
+        endResetModel();
+    }
+    void rowChanged(int row)
+    {
+        if (row < announced_)
+            emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+    }
+    void reorder()
+    {
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+    }
+    void columnsReset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    int announced() const { return announced_; }
+
+private:
+    ListView& list_;
+    int announced_ = 0;
+};
+
+// ---- the view: label editing asks the handlers, drops go to OLEDragDrop ------------------------
+
+class ListView::View : public QTreeView {
+public:
+    explicit View(ListView* list) : list_(list) { }
+    void detach() { list_ = nullptr; }
+    // The list has asked BeforeLabelEdit for the next edit itself.
+    void askedAlready() { asked_ = true; }
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        if (!list_ || !index.isValid() || index.column() != 0 || !(model()->flags(index) & Qt::ItemIsEditable))
+            return QTreeView::edit(index, trigger, event);
+        if (trigger != NoEditTriggers && (editTriggers() & trigger) == 0 && trigger != AllEditTriggers)
+            return false;
+        if (state() == EditingState)
+            return false;
+        if (!asked_ && !list_->askBeforeLabelEdit())
+            return false;
+        asked_ = false;
+        return QTreeView::edit(index, trigger, event);
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        if (list_)
+            list_->announcePending();
+        QTreeView::showEvent(event);
+    }
+
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (!offerCopy(event))
+            QTreeView::dragEnterEvent(event);
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        if (!offerCopy(event))
+            QTreeView::dragMoveEvent(event);
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (!list_ || !list_->acceptsDrops_) {
+            QTreeView::dropEvent(event);
+            return;
+        }
+        DataObject data;
+        const QMimeData* mime = event->mimeData();
+        if (mime->hasFormat(kListRowsMime)) {
+            QList<QByteArray> lines = mime->data(kListRowsMime).split('\n');
+            quintptr sourceAddress = lines.isEmpty() ? 0 : lines.front().toULongLong();
+            // Only a list that still exists is named as the source.
+            for (ListView* candidate : liveLists())
+                if (reinterpret_cast<quintptr>(candidate) == sourceAddress)
+                    data.source = candidate;
+            for (qsizetype i = 1; i < lines.size(); ++i)
+                data.keys.push_back(lines[i].toStdString());
+        }
+        data.text = mime->text().toStdString();
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile())
+                data.files.push_back(url.toLocalFile().toStdString());
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        QPointF at = viewport()->mapTo(this, event->position());
+        list_->dropped(data, ButtonMaskOf(event->buttons()), ShiftMaskOf(event->modifiers()), at.x(), at.y());
+    }
+
+    // A list that takes drops takes every drag as a copy.
+    bool offerCopy(QDragMoveEvent* event)
+    {
+        if (!list_ || !list_->acceptsDrops_)
+            return false;
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return true;
+    }
+
+public:
+    static std::vector<ListView*>& liveLists()
+    {
+        static std::vector<ListView*> lists;
+        return lists;
+    }
+
+private:
+    ListView* list_;
+    bool asked_ = false;
+};
+
+// ---- columns ---------------------------------------------------------------------------------
+
+ColumnHeader::ColumnHeader(ListView& list, std::string key, std::string text, int subItemIndex)
+    : list_(list), key_(std::move(key)), text_(std::move(text)), subItemIndex_(subItemIndex)
+{
+}
+
+void ColumnHeader::Text(const std::string& text)
+{
+    text_ = text;
+    list_.columnsChanged();
+}
+
+float ColumnHeader::Width() const
+{
+    int pixels = widthPixels_;
+    int at = Index() - 1;
+    if (QHeaderView* header = list_.view()->header(); at < header->count())
+        pixels = header->sectionSize(at);
+    return static_cast<float>(pixels * Screen.TwipsPerPixelX());
+}
+
+void ColumnHeader::Width(float twips)
+{
+    widthPixels_ = std::max(0, listTwipsToPixels(twips));
+    list_.columnsChanged();
+}
+
+void ColumnHeader::Alignment(int alignment)
+{
+    alignment_ = alignment;
+    list_.columnsChanged();
+}
+
+int ColumnHeader::Index() const
+{
+    const auto& columns = list_.columns_;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].get() == this)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+ColumnHeader& ColumnHeaders::Add(int index, const std::string& key, const std::string& text, float width, int alignment)
+{
+    auto& columns = list_.columns_;
+    if (index < 0 || index > static_cast<int>(columns.size()) + 1)
+        Raise(vbErrIndexOutOfBounds, list_.Name());
+    if (!key.empty() && Exists(key))
+        Raise(vbErrKeyNotUnique, list_.Name());
+    // Each column shows the next sub-item, whatever was removed before it; the first shows the
+    // rows' own text.
+    int subItem = list_.nextSubItemIndex_++;
+    std::unique_ptr<ColumnHeader> column(new ColumnHeader(list_, key, text, subItem));
+    if (width >= 0)
+        column->widthPixels_ = std::max(0, listTwipsToPixels(width));
+    column->alignment_ = alignment;
+    ColumnHeader& added = *column;
+    size_t at = index == 0 ? columns.size() : static_cast<size_t>(index - 1);
+    // The widths the user dragged are kept.
+    QHeaderView* header = list_.view()->header();
+    for (size_t i = 0; i < columns.size() && static_cast<int>(i) < header->count(); ++i)
+        columns[i]->widthPixels_ = header->sectionSize(static_cast<int>(i));
+    columns.insert(columns.begin() + static_cast<ptrdiff_t>(at), std::move(column));
+    list_.columnsChanged();
+    return added;
+}
+
+int ColumnHeaders::positionOf(const std::string& key) const
+{
+    const auto& columns = list_.columns_;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i]->key_ == key)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+bool ColumnHeaders::Exists(const std::string& key) const { return positionOf(key) != 0; }
+
+void ColumnHeaders::Remove(int index)
+{
+    auto& columns = list_.columns_;
+    if (index < 1 || index > static_cast<int>(columns.size()))
+        Raise(vbErrIndexOutOfBounds, list_.Name());
+    QHeaderView* header = list_.view()->header();
+    for (size_t i = 0; i < columns.size() && static_cast<int>(i) < header->count(); ++i)
+        columns[i]->widthPixels_ = header->sectionSize(static_cast<int>(i));
+    columns.erase(columns.begin() + (index - 1));
+    list_.columnsChanged();
+}
+
+void ColumnHeaders::Remove(const std::string& key)
+{
+    int at = positionOf(key);
+    if (at == 0)
+        Raise(vbErrElementNotFound, list_.Name());
+    Remove(at);
+}
+
+void ColumnHeaders::Clear()
+{
+    list_.columns_.clear();
+    list_.nextSubItemIndex_ = 0;
+    list_.columnsChanged();
+}
+
+int ColumnHeaders::Count() const { return static_cast<int>(list_.columns_.size()); }
+
+ColumnHeader& ColumnHeaders::Item(int index) const
+{
+    if (index < 1 || index > Count())
+        Raise(vbErrIndexOutOfBounds, list_.Name());
+    return *list_.columns_[static_cast<size_t>(index - 1)];
+}
+
+ColumnHeader& ColumnHeaders::Item(const std::string& key) const
+{
+    int at = positionOf(key);
+    if (at == 0)
+        Raise(vbErrElementNotFound, list_.Name());
+    return *list_.columns_[static_cast<size_t>(at - 1)];
+}
+
+// ---- rows ------------------------------------------------------------------------------------
+
+ListItem::ListItem(ListView& list, std::string key, std::string text)
+    : list_(list), key_(std::move(key)), text_(std::move(text))
+{
+}
+
+void ListItem::changed() { list_.rowChanged(*this); }
+
+void ListItem::Key(const std::string& key)
+{
+    if (key == key_)
+        return;
+    if (!key.empty() && list_.keys_.count(key))
+        Raise(vbErrKeyNotUnique, list_.Name());
+    if (!key_.empty())
+        list_.keys_.erase(key_);
+    key_ = key;
+    if (!key_.empty())
+        list_.keys_[key_] = this;
+}
+
+void ListItem::Text(const std::string& text)
+{
+    text_ = text;
+    changed();
+}
+
+std::string ListItem::SubItems(int n) const
+{
+    if (n < 1)
+        Raise(vbErrIndexOutOfBounds, list_.Name());
+    return static_cast<size_t>(n) <= subItems_.size() ? subItems_[static_cast<size_t>(n - 1)]->text_ : std::string();
+}
+
+void ListItem::SubItems(int n, const std::string& text) { ListSubItems(n).Text(text); }
+
+ListSubItem& ListItem::ListSubItems(int n)
+{
+    if (n < 1)
+        Raise(vbErrIndexOutOfBounds, list_.Name());
+    while (subItems_.size() < static_cast<size_t>(n)) {
+        subItems_.push_back(std::make_unique<ListSubItem>());
+        subItems_.back()->item_ = this;
+    }
+    return *subItems_[static_cast<size_t>(n - 1)];
+}
+
+void ListItem::ForeColor(uint32_t color)
+{
+    foreColor_ = color;
+    changed();
+}
+
+void ListItem::Bold(bool bold)
+{
+    bold_ = bold;
+    changed();
+}
+
+void ListItem::SmallIcon(int index)
+{
+    smallIcon_ = index;
+    changed();
+}
+
+void ListItem::ToolTipText(const std::string& text)
+{
+    toolTip_ = text;
+    changed();
+}
+
+void ListItem::Checked(bool checked)
+{
+    checked_ = checked;
+    changed();
+}
+
+bool ListItem::Selected() const
+{
+    list_.announcePending();
+    return list_.view()->selectionModel()->isRowSelected(index_, {});
+}
+
+void ListItem::Selected(bool selected)
+{
+    list_.announcePending();
+    QModelIndex at = list_.model_->index(index_, 0);
+    auto flags = (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows;
+    if (selected && !list_.multiSelect_)
+        flags |= QItemSelectionModel::Clear;
+    list_.view()->selectionModel()->select(at, flags);
+    if (selected)
+        list_.view()->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+}
+
+void ListItem::EnsureVisible()
+{
+    list_.announcePending();
+    list_.view()->scrollTo(list_.model_->index(index_, 0));
+}
+
+void ListSubItem::Text(const std::string& text)
+{
+    text_ = text;
+    item_->changed();
+}
+
+void ListSubItem::ForeColor(uint32_t color)
+{
+    foreColor_ = color;
+    item_->changed();
+}
+
+void ListSubItem::Bold(bool bold)
+{
+    bold_ = bold;
+    item_->changed();
+}
+
+void ListSubItem::ToolTipText(const std::string& text)
+{
+    toolTip_ = text;
+    item_->changed();
+}
+
+ListItem& ListItems::Add(int index, const std::string& key, const std::string& text, int, int smallIcon)
+{
+    auto& items = list_.items_;
+    if (index < 0 || index > static_cast<int>(items.size()) + 1)
+        Raise(vbErrIndexOutOfBounds, list_.Name());
+    if (!key.empty() && list_.keys_.count(key))
+        Raise(vbErrKeyNotUnique, list_.Name());
+    std::unique_ptr<ListItem> item(new ListItem(list_, key, text));
+    item->smallIcon_ = smallIcon;
+    ListItem& added = *item;
+    if (!key.empty())
+        list_.keys_[key] = &added;
+    if (index == 0 && !list_.sorted_) {
+        // Appending: the view hears of it now only when it shows.
+        added.index_ = static_cast<int>(items.size());
+        items.push_back(std::move(item));
+        if (list_.view()->isVisible())
+            list_.announcePending();
+        return added;
+    }
+    list_.announcePending();
+    size_t at = list_.sorted_ ? static_cast<size_t>(list_.insertionPoint(added)) : static_cast<size_t>(index - 1);
+    items.insert(items.begin() + static_cast<ptrdiff_t>(at), std::move(item));
+    list_.renumber(at);
+    list_.model_->insertOne(static_cast<int>(at));
+    return added;
+}
+
+void ListItems::Remove(int index)
+{
+    auto& items = list_.items_;
+    if (index < 1 || index > static_cast<int>(items.size()))
+        Raise(vbErrIndexOutOfBounds, list_.Name());
+    list_.announcePending();
+    size_t at = static_cast<size_t>(index - 1);
+    if (!items[at]->key_.empty())
+        list_.keys_.erase(items[at]->key_);
+    list_.model_->removeOne(static_cast<int>(at));
+    items.erase(items.begin() + static_cast<ptrdiff_t>(at));
+    list_.renumber(at);
+}
+
+void ListItems::Remove(const std::string& key) { Remove(Item(key).Index()); }
+
+void ListItems::Clear()
+{
+    list_.items_.clear();
+    list_.keys_.clear();
+    list_.model_->resetTo(0);
+}
+
+int ListItems::Count() const { return static_cast<int>(list_.items_.size()); }
+
+ListItem& ListItems::Item(int index) const
+{
+    if (index < 1 || index > Count())
+        Raise(vbErrIndexOutOfBounds, list_.Name());
+    return *list_.items_[static_cast<size_t>(index - 1)];
+}
+
+ListItem& ListItems::Item(const std::string& key) const
+{
+    ListItem* item = Find(key);
+    if (!item)
+        Raise(vbErrElementNotFound, list_.Name());
+    return *item;
+}
+
+ListItem* ListItems::Find(const std::string& key) const
+{
+    auto it = list_.keys_.find(key);
+    return it == list_.keys_.end() ? nullptr : it->second;
+}
+
+// ---- the list ----------------------------------------------------------------------------------
+
+ListView::ListView(ControlParent* parent, std::string name, int index)
+    : Control(parent, std::move(name), index, new View(this)), model_(new Model(*this))
+{
+    QTreeView* tree = view();
+    model_->setParent(tree);
+    tree->setModel(model_);
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setUniformRowHeights(true);
+    tree->setAllColumnsShowFocus(true);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionsMovable(false);
+    tree->header()->setSectionsClickable(true);
+    tree->setDefaultDropAction(Qt::CopyAction);
+    watch(tree->viewport());
+    QObject::connect(tree->header(), &QHeaderView::sectionClicked, [this](int section) {
+        if (section >= 0 && static_cast<size_t>(section) < columns_.size()) {
+            ColumnHeader& column = *columns_[static_cast<size_t>(section)];
+            fire("ColumnClick", [&] {
+                if (ColumnClick)
+                    ColumnClick(column);
+            });
+        }
+    });
+    QObject::connect(tree, &QTreeView::clicked, [this](const QModelIndex& at) {
+        if (at.isValid() && static_cast<size_t>(at.row()) < items_.size()) {
+            ListItem& item = *items_[static_cast<size_t>(at.row())];
+            fire("ItemClick", [&] {
+                if (ItemClick)
+                    ItemClick(item);
+            });
+        }
+    });
+    View::liveLists().push_back(this);
+}
+
+ListView::~ListView()
+{
+    auto& lists = View::liveLists();
+    lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
+    static_cast<View*>(view())->detach();
+}
+
+QTreeView* ListView::view() const { return static_cast<QTreeView*>(widget()); }
+
+void ListView::announcePending() const { model_->announce(static_cast<int>(items_.size())); }
+
+void ListView::rowChanged(const ListItem& item) { model_->rowChanged(item.index_); }
+
+void ListView::renumber(size_t from)
+{
+    for (size_t i = from; i < items_.size(); ++i)
+        items_[i]->index_ = static_cast<int>(i);
+}
+
+void ListView::columnsChanged()
+{
+    model_->columnsReset();
+    QHeaderView* header = view()->header();
+    for (size_t i = 0; i < columns_.size(); ++i)
+        header->resizeSection(static_cast<int>(i), columns_[i]->widthPixels_);
+}
+
+std::string ListView::cellText(const ListItem& item, int subItem) const
+{
+    if (subItem == 0)
+        return item.text_;
+    return static_cast<size_t>(subItem) <= item.subItems_.size()
+        ? item.subItems_[static_cast<size_t>(subItem - 1)]->text_
+        : std::string();
+}
+
+void ListView::Checkboxes(bool on)
+{
+    checkboxes_ = on;
+    model_->columnsReset();
+}
+
+void ListView::MultiSelect(bool on)
+{
+    multiSelect_ = on;
+    view()->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void ListView::FullRowSelect(bool on)
+{
+    view()->setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void ListView::GridLines(bool on)
+{
+    view()->setStyleSheet(on ? QStringLiteral("QTreeView::item { border: 1px solid palette(midlight); }") : QString());
+}
+
+void ListView::HideSelection(bool hide)
+{
+    // A list that keeps its selection shown without the focus paints it in the inactive colours.
+    QPalette p = view()->palette();
+    if (!hide) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    }
+    view()->setPalette(p);
+}
+
+void ListView::HideColumnHeaders(bool hide) { view()->setHeaderHidden(hide); }
+
+void ListView::LabelEdit(int mode)
+{
+    labelEdit_ = mode;
+    view()->setEditTriggers(mode == lvwAutomatic
+            ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+            : QAbstractItemView::NoEditTriggers);
+}
+
+void ListView::SmallIcons(ImageList* images)
+{
+    smallIcons_ = images;
+    model_->columnsReset();
+}
+
+void ListView::Sorted(bool sorted)
+{
+    sorted_ = sorted;
+    if (sorted)
+        sortNow();
+}
+
+void ListView::sortNow()
+{
+    announcePending();
+    int key = sortKey_;
+    bool descending = sortOrder_ == lvwDescending;
+    std::stable_sort(items_.begin(), items_.end(), [&](const auto& a, const auto& b) {
+        int c = compareListTexts(cellText(*a, key), cellText(*b, key));
+        return descending ? c > 0 : c < 0;
+    });
+    // The selection follows its rows.
+    std::vector<ListItem*> selected;
+    for (auto& item : items_)
+        if (view()->selectionModel()->isRowSelected(item->index_, {}))
+            selected.push_back(item.get());
+    ListItem* current = SelectedItem();
+    renumber(0);
+    model_->resetTo(static_cast<int>(items_.size()));
+    for (ListItem* item : selected)
+        view()->selectionModel()->select(
+            model_->index(item->index_, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (current)
+        view()->selectionModel()->setCurrentIndex(model_->index(current->index_, 0), QItemSelectionModel::NoUpdate);
+}
+
+int ListView::insertionPoint(const ListItem& item) const
+{
+    int key = sortKey_;
+    bool descending = sortOrder_ == lvwDescending;
+    std::string text = cellText(item, key);
+    auto at = std::upper_bound(items_.begin(), items_.end(), text, [&](const std::string& t, const auto& other) {
+        int c = compareListTexts(t, cellText(*other, key));
+        return descending ? c > 0 : c < 0;
+    });
+    return static_cast<int>(at - items_.begin());
+}
+
+ListItem* ListView::SelectedItem() const
+{
+    announcePending();
+    QModelIndex current = view()->selectionModel()->currentIndex();
+    if (!current.isValid() || static_cast<size_t>(current.row()) >= items_.size())
+        return nullptr;
+    return items_[static_cast<size_t>(current.row())].get();
+}
+
+void ListView::SelectedItem(ListItem* item)
+{
+    if (item)
+        item->Selected(true);
+    else
+        view()->selectionModel()->clear();
+}
+
+ListItem* ListView::HitTest(float x, float y) const
+{
+    announcePending();
+    QPoint inList(listTwipsToPixels(x), listTwipsToPixels(y));
+    QModelIndex at = view()->indexAt(view()->viewport()->mapFrom(view(), inList));
+    if (!at.isValid() || static_cast<size_t>(at.row()) >= items_.size())
+        return nullptr;
+    return items_[static_cast<size_t>(at.row())].get();
+}
+
+void ListView::StartLabelEdit()
+{
+    ListItem* item = SelectedItem();
+    if (!item || !askBeforeLabelEdit())
+        return;
+    static_cast<View*>(view())->askedAlready();
+    view()->edit(model_->index(item->index_, 0));
+}
+
+bool ListView::askBeforeLabelEdit()
+{
+    int cancel = 0;
+    fire("BeforeLabelEdit", [&] {
+        if (BeforeLabelEdit)
+            BeforeLabelEdit(cancel);
+    });
+    return cancel == 0;
+}
+
+bool ListView::userSetCheck(ListItem& item, bool checked)
+{
+    if (item.checked_ == checked)
+        return false;
+    item.checked_ = checked;
+    rowChanged(item);
+    fire("ItemCheck", [&] {
+        if (ItemCheck)
+            ItemCheck(item);
+    });
+    return true;
+}
+
+bool ListView::userEdited(ListItem& item, const std::string& text)
+{
+    int cancel = 0;
+    std::string newString = text;
+    fire("AfterLabelEdit", [&] {
+        if (AfterLabelEdit)
+            AfterLabelEdit(cancel, newString);
+    });
+    if (cancel != 0)
+        return false;
+    item.text_ = newString;
+    rowChanged(item);
+    return true;
+}
+
+void ListView::OLEDragMode(int mode)
+{
+    dragsRows_ = mode == vbOLEDragAutomatic;
+    view()->setDragEnabled(dragsRows_);
+    view()->setDragDropMode(acceptsDrops_ ? QAbstractItemView::DragDrop
+            : dragsRows_                  ? QAbstractItemView::DragOnly
+                                          : QAbstractItemView::NoDragDrop);
+}
+
+void ListView::OLEDropMode(int mode)
+{
+    acceptsDrops_ = mode == vbOLEDropManual;
+    view()->setAcceptDrops(acceptsDrops_);
+    view()->viewport()->setAcceptDrops(acceptsDrops_);
+    OLEDragMode(dragsRows_ ? vbOLEDragAutomatic : vbOLEDragManual);
+}
+
+DataObject ListView::dragData() const
+{
+    announcePending();
+    DataObject data;
+    data.source = const_cast<ListView*>(this);
+    for (const auto& item : items_) {
+        if (!view()->selectionModel()->isRowSelected(item->index_, {}))
+            continue;
+        data.keys.push_back(item->key_);
+        if (!data.text.empty())
+            data.text += '\n';
+        data.text += item->text_;
+    }
+    return data;
+}
+
+void ListView::dropped(const DataObject& data, int button, int shift, double xPixels, double yPixels)
+{
+    int effect = vbDropEffectCopy;
+    DataObject copy = data;
+    auto x = static_cast<float>(xPixels * mouseUnitsPerPixel());
+    auto y = static_cast<float>(yPixels * mouseUnitsPerPixel());
+    fire("OLEDragDrop", [&] {
+        if (OLEDragDrop)
+            OLEDragDrop(copy, effect, button, shift, x, y);
+    });
+}
+
+} // namespace forms

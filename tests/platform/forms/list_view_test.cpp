@@ -1,0 +1,320 @@
+// The report list view: columns by key, rows by index and key, the silent code-set check box,
+// label editing that the handlers may refuse, the one-shot text sort, hit testing, bulk fills
+// while hidden, mouse events and dragging rows between lists.
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+
+#include "tests/platform/forms/common_form.h"
+
+namespace forms_test {
+namespace {
+
+using namespace forms;
+using ListViews = FormsTest;
+
+void addThreeColumns(ListView& list)
+{
+    list.ColumnHeaders.Add(0, "name", "Name", 1500);
+    list.ColumnHeaders.Add(0, "len", "Length", 900);
+    list.ColumnHeaders.Add(0, "date", "Date", 1200);
+}
+
+ListItem& addRow(
+    ListView& list, const std::string& key, const std::string& text, const std::string& length, const std::string& date)
+{
+    ListItem& row = list.ListItems.Add(0, key, text);
+    row.SubItems(1, length);
+    row.SubItems(2, date);
+    return row;
+}
+
+std::string shownText(ListView& list, int row, int column)
+{
+    return list.view()->model()->index(row, column).data().toString().toStdString();
+}
+
+TEST_F(ListViews, ColumnsAreAddedAndRemovedByKeyAndKeepTheirSubItems)
+{
+    ListView& list = frmCommon->lvwTracks;
+    addThreeColumns(list);
+    addRow(list, "a", "Morning", "12.5", "2026-01-02");
+    frmCommon->Show();
+
+    EXPECT_EQ(list.ColumnHeaders.Count(), 3);
+    EXPECT_EQ(list.ColumnHeaders("date").SubItemIndex(), 2);
+    EXPECT_NEAR(list.ColumnHeaders("name").Width(), 1500, Screen.TwipsPerPixelX());
+    EXPECT_EQ(shownText(list, 0, 1), "12.5");
+
+    list.ColumnHeaders.Remove("len");
+    ASSERT_EQ(list.ColumnHeaders.Count(), 2);
+    EXPECT_EQ(list.ColumnHeaders(2).Key(), "date");
+    EXPECT_EQ(list.ColumnHeaders("date").Index(), 2);
+    EXPECT_EQ(shownText(list, 0, 1), "2026-01-02") << "the remaining column still shows its own sub-item";
+    EXPECT_EQ(list.view()->model()->headerData(1, Qt::Horizontal).toString(), "Date");
+
+    // A column added later shows the next sub-item, not the removed one's.
+    ColumnHeader& extra = list.ColumnHeaders.Add(2, "speed", "Speed", 600);
+    EXPECT_EQ(extra.SubItemIndex(), 3);
+    EXPECT_EQ(extra.Index(), 2);
+    list.ListItems(1).SubItems(3, "21.0");
+    EXPECT_EQ(shownText(list, 0, 1), "21.0");
+    EXPECT_EQ(shownText(list, 0, 2), "2026-01-02");
+
+    EXPECT_EQ(RaisedErrorNumber([&] { list.ColumnHeaders.Remove("len"); }), vbErrElementNotFound);
+    EXPECT_EQ(RaisedErrorNumber([&] { list.ColumnHeaders.Add(0, "date"); }), vbErrKeyNotUnique);
+    EXPECT_EQ(RaisedErrorNumber([&] { list.ColumnHeaders.Remove(9); }), vbErrIndexOutOfBounds);
+}
+
+TEST_F(ListViews, RowsAreOneBasedAndFoundByKey)
+{
+    ListView& list = frmCommon->lvwTracks;
+    addThreeColumns(list);
+    addRow(list, "k1", "one", "1", "");
+    addRow(list, "k3", "three", "3", "");
+    list.ListItems.Add(2, "k2", "two");
+    ASSERT_EQ(list.ListItems.Count(), 3);
+    EXPECT_EQ(list.ListItems(2).Text(), "two");
+    EXPECT_EQ(list.ListItems("k3").Index(), 3);
+    EXPECT_EQ(RaisedErrorNumber([&] { list.ListItems.Add(0, "k2", "again"); }), vbErrKeyNotUnique);
+    EXPECT_EQ(RaisedErrorNumber([&] { list.ListItems(0); }), vbErrIndexOutOfBounds);
+    EXPECT_EQ(RaisedErrorNumber([&] { list.ListItems("nope"); }), vbErrElementNotFound);
+
+    list.ListItems.Remove("k1");
+    EXPECT_EQ(list.ListItems("k3").Index(), 2);
+    EXPECT_EQ(list.ListItems.Find("k1"), nullptr);
+    EXPECT_EQ(list.view()->model()->rowCount(), 2);
+
+    ListItem& row = list.ListItems("k2");
+    row.ListSubItems(1).ForeColor(RGB(255, 0, 0));
+    row.ListSubItems(1).Bold(true);
+    QModelIndex cell = list.view()->model()->index(0, 1);
+    EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_TRUE(cell.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(list.view()->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+}
+
+TEST_F(ListViews, ItemCheckComesFromTheUserNotFromCode)
+{
+    ListView& list = frmCommon->lvwTracks;
+    list.Checkboxes(true);
+    addThreeColumns(list);
+    addRow(list, "a", "first", "", "");
+    addRow(list, "b", "second", "", "");
+    std::vector<std::string> checks;
+    list.ItemCheck = [&](ListItem& Item) { checks.push_back(Item.Key() + (Item.Checked() ? ":1" : ":0")); };
+    frmCommon->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmCommon->window()));
+
+    list.ListItems("a").Checked(true);
+    list.ListItems("b").Checked(true);
+    list.ListItems("b").Checked(false);
+    EXPECT_TRUE(checks.empty());
+    EXPECT_EQ(list.view()->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, {}, listCheckBoxPoint(list, 1));
+    EXPECT_EQ(checks, std::vector<std::string>({"b:1"})) << "the click has ticked the row when the handler runs";
+    EXPECT_TRUE(list.ListItems("b").Checked());
+}
+
+TEST_F(ListViews, LabelEditCanBeRefusedBeforeAndAfter)
+{
+    ListView& list = frmCommon->lvwTracks;
+    addThreeColumns(list);
+    addRow(list, "a", "Old name", "", "");
+    frmCommon->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmCommon->window()));
+    list.ListItems("a").Selected(true);
+
+    struct Case {
+        const char* what;
+        bool refuseBefore;
+        int cancelAfter;
+        std::string rewrite;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"accepted", false, 0, "", "Typed"},
+        {"refused after", false, 1, "", "Typed"},
+        {"rewritten after", false, 0, "Cleaned", "Cleaned"},
+        {"refused before", true, 0, "", "Cleaned"},
+    };
+    for (const Case& c : cases) {
+        int afterCalls = 0;
+        list.BeforeLabelEdit = [&](int& Cancel) { Cancel = c.refuseBefore ? 1 : 0; };
+        list.AfterLabelEdit = [&](int& Cancel, std::string& NewString) {
+            ++afterCalls;
+            EXPECT_EQ(NewString, "Typed") << c.what;
+            Cancel = c.cancelAfter;
+            if (!c.rewrite.empty())
+                NewString = c.rewrite;
+        };
+        list.StartLabelEdit();
+        auto* editor = list.view()->viewport()->findChild<QLineEdit*>();
+        if (c.refuseBefore) {
+            EXPECT_TRUE(editor == nullptr || !editor->isVisible()) << c.what;
+        } else {
+            ASSERT_NE(editor, nullptr) << c.what;
+            editor->selectAll();
+            QTest::keyClicks(editor, "Typed");
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        // The editor hands its text over from the event loop.
+        pumpUntil([&] { return afterCalls > 0 || c.refuseBefore; });
+        pumpFor(1);
+        EXPECT_EQ(afterCalls, c.refuseBefore ? 0 : 1) << c.what;
+        EXPECT_EQ(list.ListItems("a").Text(), c.expected) << c.what;
+    }
+}
+
+TEST_F(ListViews, SortingIsOneShotByColumnTextIgnoringCase)
+{
+    struct Case {
+        int sortKey;
+        int sortOrder;
+        std::vector<std::string> keys;
+    };
+    // Rows: key, text, length text.
+    const Case cases[] = {
+        {0, lvwAscending, {"p", "q", "r", "s"}},
+        {0, lvwDescending, {"r", "s", "p", "q"}},
+        {1, lvwAscending, {"s", "q", "r", "p"}},
+        {1, lvwDescending, {"p", "r", "q", "s"}},
+    };
+    for (const Case& c : cases) {
+        ListView& list = frmCommon->lvwTracks;
+        list.ListItems.Clear();
+        list.ColumnHeaders.Clear();
+        addThreeColumns(list);
+        addRow(list, "p", "alpha", "9", "");
+        addRow(list, "q", "Alpha", "20", "");
+        addRow(list, "r", "beta", "3", "");
+        addRow(list, "s", "Beta", "10", "");
+        list.SortKey(c.sortKey);
+        list.SortOrder(c.sortOrder);
+        list.Sorted(true);
+        list.Sorted(false);
+        std::vector<std::string> order;
+        for (int i = 1; i <= list.ListItems.Count(); ++i)
+            order.push_back(list.ListItems(i).Key());
+        EXPECT_EQ(order, c.keys) << "key " << c.sortKey << " order " << c.sortOrder;
+        EXPECT_EQ(list.ListItems(order.size()).Index(), static_cast<int>(order.size()));
+
+        addRow(list, "t", "aaa", "0", "");
+        EXPECT_EQ(list.ListItems(5).Key(), "t") << "a row added after the sort goes to the end";
+    }
+}
+
+TEST_F(ListViews, HitTestFindsTheRowUnderAPointInTwips)
+{
+    ListView& list = frmCommon->lvwTracks;
+    addThreeColumns(list);
+    for (int i = 1; i <= 5; ++i)
+        addRow(list, "k" + std::to_string(i), "row " + std::to_string(i), "", "");
+    frmCommon->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmCommon->window()));
+
+    QPoint inView = list.view()->viewport()->mapTo(list.view(), listCellCentre(list, 2, 1));
+    double twips = Screen.TwipsPerPixelX();
+    ListItem* hit = list.HitTest(static_cast<float>(inView.x() * twips), static_cast<float>(inView.y() * twips));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->Key(), "k3");
+    EXPECT_EQ(list.HitTest(100, static_cast<float>(list.Height() - 30)), nullptr) << "below the last row";
+}
+
+TEST_F(ListViews, RowsAppendedWhileHiddenShowAtOnceAndSelectionWorks)
+{
+    ListView& list = frmCommon->lvwTracks;
+    list.MultiSelect(true);
+    addThreeColumns(list);
+    frmCommon->Show();
+    list.Visible(false);
+    const int rows = 5000;
+    for (int i = 1; i <= rows; ++i)
+        list.ListItems.Add(0, "k" + std::to_string(i), "row " + std::to_string(i));
+    list.Visible(true);
+    EXPECT_EQ(list.view()->model()->rowCount(), rows);
+    EXPECT_EQ(shownText(list, rows - 1, 0), "row 5000");
+
+    list.ListItems(10).Selected(true);
+    list.ListItems(4000).Selected(true);
+    list.ListItems(4000).EnsureVisible();
+    EXPECT_TRUE(list.ListItems(10).Selected()) << "multi-select keeps both";
+    EXPECT_TRUE(list.ListItems(4000).Selected());
+    ASSERT_NE(list.SelectedItem(), nullptr);
+    EXPECT_EQ(list.SelectedItem()->Index(), 4000);
+    EXPECT_TRUE(
+        list.view()->viewport()->rect().intersects(list.view()->visualRect(list.view()->model()->index(3999, 0))));
+}
+
+TEST_F(ListViews, MouseDownAndColumnClickCarryTheirArguments)
+{
+    ListView& list = frmCommon->lvwTracks;
+    addThreeColumns(list);
+    addRow(list, "a", "row", "", "");
+    frmCommon->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmCommon->window()));
+    std::vector<std::string> seen;
+    list.MouseDown = [&](int Button, int Shift, float X, float Y) {
+        seen.push_back("down:" + std::to_string(Button) + ":" + std::to_string(Shift) + ":" +
+            std::to_string(static_cast<int>(X)) + ":" + std::to_string(static_cast<int>(Y)));
+    };
+    list.ColumnClick = [&](ColumnHeader& column) { seen.push_back("column:" + column.Key()); };
+
+    QPoint at = listCellCentre(list, 0);
+    QTest::mouseClick(list.view()->viewport(), Qt::RightButton, Qt::ShiftModifier, at);
+    QPoint inList = list.view()->viewport()->mapTo(list.view(), at);
+    int twips = static_cast<int>(Screen.TwipsPerPixelX());
+    std::string expected = "down:2:1:" + std::to_string(inList.x() * twips) + ":" + std::to_string(inList.y() * twips);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), expected);
+
+    QHeaderView* header = list.view()->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+    EXPECT_EQ(seen.back(), "column:len");
+}
+
+TEST_F(ListViews, RowsDraggedToAnotherListArriveAsACopy)
+{
+    ListView& source = frmCommon->lvwTracks;
+    ListView& target = frmCommon->lvwOther;
+    addThreeColumns(source);
+    addThreeColumns(target);
+    source.MultiSelect(true);
+    source.OLEDragMode(vbOLEDragAutomatic);
+    target.OLEDropMode(vbOLEDropManual);
+    addRow(source, "a", "first", "", "");
+    addRow(source, "b", "second", "", "");
+    addRow(source, "c", "third", "", "");
+    frmCommon->Show();
+    source.ListItems("a").Selected(true);
+    source.ListItems("c").Selected(true);
+
+    DataObject dropped;
+    int droppedEffect = -1;
+    target.OLEDragDrop = [&](DataObject& Data, int& Effect, int, int, float, float) {
+        dropped = Data;
+        droppedEffect = Effect;
+    };
+    QModelIndexList dragged = source.view()->selectionModel()->selectedRows();
+    std::unique_ptr<QMimeData> mime(source.view()->model()->mimeData(dragged));
+    QWidget* site = target.view()->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(site, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(site, &drop);
+
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(dropped.source, &source);
+    EXPECT_EQ(dropped.keys, std::vector<std::string>({"a", "c"}));
+    EXPECT_EQ(dropped.text, "first\nthird");
+    EXPECT_EQ(droppedEffect, vbDropEffectCopy);
+    EXPECT_EQ(source.ListItems.Count(), 3) << "a copy leaves the source's rows in place";
+}
+
+} // namespace
+} // namespace forms_test
