@@ -140,11 +140,11 @@ protected:
     {
         if (!host_)
             return;
-        DroppedFiles drop;
+        win::DropFiles drop;
         for (const QUrl& url : event->mimeData()->urls())
             if (url.isLocalFile())
                 drop.paths.push_back(url.toLocalFile().toStdString());
-        if (drop.paths.empty())
+        if (drop.paths.empty() || !win::AcceptsDroppedFiles(host_->controlWindow()))
             return;
         event->acceptProposedAction();
         host_->send(win::WM_DROPFILES, reinterpret_cast<win::WPARAM>(&drop), 0);

@@ -20,12 +20,6 @@
 
 namespace forms {
 
-// The files of one drop: WM_DROPFILES carries a pointer to it in wParam, sent (not posted) by
-// the host, which keeps it alive for the call. Laid out as the control reads it.
-struct DroppedFiles {
-    std::vector<std::string> paths;
-};
-
 class ControlHost : public Control {
 public:
     ControlHost(ControlParent* parent, std::string name, int index = -1);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace win {
 
@@ -56,6 +57,12 @@ void SetWindowText(HWND window, std::string text);
 HWND SetCapture(HWND window);
 bool ReleaseCapture();
 HWND GetCapture();
+
+// The files of one drop: WM_DROPFILES carries a pointer to it in wParam, sent (not posted) by
+// the host, which keeps it alive for the call.
+struct DropFiles {
+    std::vector<std::string> paths;
+};
 
 // Whether the window takes files dropped on it (WM_DROPFILES): the host that forwards drops asks
 // before it sends one. Off for a new window.

@@ -18,11 +18,7 @@
 
 namespace terrakit {
 
-// The files of one drop: WM_DROPFILES carries a pointer to it in wParam, sent (not posted) by
-// the host, which keeps it alive for the call.
-struct DropFiles {
-    std::vector<std::string> paths;
-};
+using win::DropFiles;
 
 class CTerrakitCtrl;
 

@@ -161,10 +161,18 @@ TEST_F(ControlHostByProgId, DroppedFilesGoToTheControlsWindow)
     QWidget* widget = form->ctlMap.widget();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(data.file("a.gpx")))});
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QApplication::sendEvent(widget, &enter);
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QApplication::sendEvent(widget, &drop);
+    auto dropOnce = [&] {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(widget, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(widget, &drop);
+    };
+    // Until the engine runs, its window takes no files.
+    dropOnce();
+    EXPECT_EQ(lastSent(win::WM_DROPFILES), nullptr);
+
+    win::DragAcceptFiles(form->ctlMap.controlWindow(), true);
+    dropOnce();
     const SentMessage* dropped = lastSent(win::WM_DROPFILES);
     ASSERT_NE(dropped, nullptr);
     EXPECT_NE(dropped->wParam, 0u);
