@@ -1,24 +1,16 @@
 // The profile chart's methods driven through the dispatch interface: the sample stream of a
 // track, the marker placed at a distance along it and the highlighted stretch between two
 // distances.
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <gtest/gtest.h>
 
-#include "platform/port/numbers.h"
-
-#include "terrakit/control/event_table.h"
 #include "terrakit/core/engine_locks.h"
-#include "terrakit/model/layer_store.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
 #include "terrakit/view/profile_marker.h"
 #include "terrakit/view/view_state.h"
 
-#include "tests/support/control_host.h"
-#include "tests/support/source_tree.h"
+#include "tests/terrakit/control/control_methods_files_host.h"
 
 using namespace terrakit;
 using com::Variant;
@@ -42,38 +34,11 @@ PointList straightNorthward(int count)
     return list;
 }
 
-std::string profileStreamOf(const std::vector<shelltest::RecordingSink::Fired>& fired)
-{
-    std::string out;
-    for (const auto& f : fired) {
-        out += eventTable()[static_cast<size_t>(f.id - 1)].name + "(";
-        for (size_t i = 0; i < f.args.size(); ++i) {
-            const shelltest::Value& v = f.args[i];
-            out += i ? ", " : "";
-            if (auto* t = std::get_if<std::string>(&v))
-                out += '"' + *t + '"';
-            else if (auto* i2 = std::get_if<int16_t>(&v))
-                out += std::to_string(*i2);
-            else if (auto* i4 = std::get_if<int32_t>(&v))
-                out += std::to_string(*i4);
-            else if (auto* r4 = std::get_if<float>(&v))
-                out += port::cformat("%.7g", static_cast<double>(*r4));
-            else if (auto* r8 = std::get_if<double>(&v))
-                out += port::cformat("%.7g", *r8);
-        }
-        out += ")\n";
-    }
-    return out;
-}
-
-class ProfileMethods : public ::testing::Test {
+class ProfileMethods : public filetest::FileMethodsHost {
 protected:
     void SetUp() override
     {
-        if (const char* tz = std::getenv("TZ"))
-            previousZone_ = tz;
-        setenv("TZ", "UTC0", 1);
-        tzset();
+        FileMethodsHost::SetUp();
         EngineGuard lock(sceneLock);
         Layer layer;
         initLayer(layer);
@@ -89,28 +54,13 @@ protected:
     }
     void TearDown() override
     {
-        freeAllLayers();
-        layers.clear();
         profileSettings = ProfileSettings{};
         paintInputs.profileMarkerPoint = nullptr;
         workingTracks.numPickedTracks = 0;
         workTrack.list.points.clear();
-        if (previousZone_.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", previousZone_.c_str(), 1);
-        tzset();
+        FileMethodsHost::TearDown();
     }
 
-    std::string opened(const std::string& name)
-    {
-        const std::string target = dir_.file(name);
-        std::filesystem::copy_file(testing_support::sourcePath("tests/terrakit/control/data/" + name), target);
-        Bstr file(target);
-        host.call(87, {file.arg(), Variant::fromI2(0), Variant::fromI2(0)});
-        host.sink.take();
-        return target;
-    }
     int16_t profile(const std::string& path, int32_t track)
     {
         Bstr file(path);
@@ -118,18 +68,19 @@ protected:
         EXPECT_EQ(host.call(22, {file.arg(), Variant::fromI4(track), Variant::fromI4(0)}, result.get()), com::S_OK);
         return result->i2;
     }
-    std::string stream()
+    int32_t showInterval(const std::string& path, int32_t track, double start, double end, double extra = 0)
     {
-        std::string text = profileStreamOf(host.sink.take());
-        for (size_t at = text.find(dir_.path()); at != std::string::npos; at = text.find(dir_.path()))
-            text.replace(at, dir_.path().size(), "<dir>");
-        return text;
+        Bstr file(path);
+        com::ScopedVariant result;
+        EXPECT_EQ(host.call(72,
+                      {file.arg(), Variant::fromI4(track), Variant::fromR8(start), Variant::fromR8(end),
+                          Variant::fromR8(extra)},
+                      result.get()),
+            com::S_OK);
+        return result->i4;
     }
 
     const std::string line_ = "/data/line.gpx";
-    shelltest::ScratchDir dir_;
-    shelltest::ControlHost host;
-    std::string previousZone_;
 };
 
 TEST_F(ProfileMethods, ThreeTimedPointsGiveTwoRangeRecordsAndFourSamples)
@@ -280,14 +231,7 @@ TEST_F(ProfileMethods, TrackIntervalTable)
     for (const Case& c : cases) {
         workingTracks.numPickedTracks = 0;
         workTrack.list.points.clear();
-        Bstr file(c.path);
-        com::ScopedVariant result;
-        ASSERT_EQ(host.call(72,
-                      {file.arg(), Variant::fromI4(c.track), Variant::fromR8(c.start), Variant::fromR8(c.end),
-                          Variant::fromR8(0)},
-                      result.get()),
-            com::S_OK);
-        EXPECT_EQ(result->i4, c.result) << c.name;
+        EXPECT_EQ(showInterval(c.path, c.track, c.start, c.end), c.result) << c.name;
         std::vector<double> northings;
         for (const TrackPoint& p : workTrack.list.points)
             northings.push_back(p.northing);
@@ -315,14 +259,7 @@ TEST_F(ProfileMethods, TrackIntervalRefusalsChangeNothing)
     for (const Case& c : cases) {
         workingTracks.numPickedTracks = 1;
         workTrack.list.points = straightNorthward(2).points;
-        Bstr file(c.path);
-        com::ScopedVariant result;
-        ASSERT_EQ(host.call(72,
-                      {file.arg(), Variant::fromI4(c.track), Variant::fromR8(c.start), Variant::fromR8(c.end),
-                          Variant::fromR8(0)},
-                      result.get()),
-            com::S_OK);
-        EXPECT_EQ(result->i4, c.result) << c.name;
+        EXPECT_EQ(showInterval(c.path, c.track, c.start, c.end), c.result) << c.name;
         EXPECT_EQ(workTrack.list.count(), 2) << c.name;
         EXPECT_EQ(workingTracks.numPickedTracks, 1) << c.name;
     }
@@ -330,8 +267,7 @@ TEST_F(ProfileMethods, TrackIntervalRefusalsChangeNothing)
 
 TEST_F(ProfileMethods, ANegativeExtraCentresTheViewOnTheInterval)
 {
-    Bstr file(line_);
-    host.call(72, {file.arg(), Variant::fromI4(0), Variant::fromR8(150), Variant::fromR8(350), Variant::fromR8(-1)});
+    EXPECT_EQ(showInterval(line_, 0, 150, 350, -1), 0);
     EXPECT_NEAR(view.UTMposX, 500000, 1e-3);
     EXPECT_NEAR(view.UTMposY, 200, 1e-3) << "between the interval's first point and the one after it";
 }

@@ -1,21 +1,11 @@
 // The file, track and waypoint methods driven through the dispatch interface as the host drives
-// them, with the event streams the host's windows are built on. Files are real GPX files copied
-// into a scratch folder; local times are pinned to UTC so the time texts are the same everywhere.
-#include <cinttypes>
-#include <cstdlib>
-#include <ctime>
+// them, with the event streams the host's windows are built on.
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "platform/port/numbers.h"
-
-#include "terrakit/control/event_table.h"
 #include "terrakit/core/engine_locks.h"
-#include "terrakit/model/layer_store.h"
-#include "terrakit/model/selection.h"
 
-#include "tests/support/control_host.h"
-#include "tests/support/source_tree.h"
+#include "tests/terrakit/control/control_methods_files_host.h"
 
 using namespace terrakit;
 using com::Variant;
@@ -23,80 +13,8 @@ using shelltest::Bstr;
 
 namespace {
 
-// One line per event: its name and arguments, texts quoted, reals to seven significant digits;
-// the scratch folder reads "<dir>".
-std::string streamOf(const std::vector<shelltest::RecordingSink::Fired>& fired, const std::string& dir)
-{
-    std::string out;
-    for (const auto& f : fired) {
-        out += eventTable()[static_cast<size_t>(f.id - 1)].name + "(";
-        for (size_t i = 0; i < f.args.size(); ++i) {
-            if (i)
-                out += ", ";
-            const shelltest::Value& v = f.args[i];
-            if (auto* t = std::get_if<std::string>(&v)) {
-                std::string text = *t;
-                for (size_t at = text.find(dir); at != std::string::npos; at = text.find(dir))
-                    text.replace(at, dir.size(), "<dir>");
-                out += '"' + text + '"';
-            } else if (auto* i2 = std::get_if<int16_t>(&v)) {
-                out += std::to_string(*i2);
-            } else if (auto* i4 = std::get_if<int32_t>(&v)) {
-                out += std::to_string(*i4);
-            } else if (auto* r4 = std::get_if<float>(&v)) {
-                out += port::cformat("%.7g", static_cast<double>(*r4));
-            } else if (auto* r8 = std::get_if<double>(&v)) {
-                out += port::cformat("%.7g", *r8);
-            } else if (auto* b = std::get_if<bool>(&v)) {
-                out += *b ? "true" : "false";
-            }
-        }
-        out += ")\n";
-    }
-    return out;
-}
-
-class FileMethods : public ::testing::Test {
+class FileMethods : public filetest::FileMethodsHost {
 protected:
-    void SetUp() override
-    {
-        if (const char* tz = std::getenv("TZ"))
-            previousZone_ = tz;
-        setenv("TZ", "UTC0", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        freeAllLayers();
-        layers.clear();
-        gisLayers.clear();
-        selection.pendingWaypointTime = -1;
-        if (previousZone_.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", previousZone_.c_str(), 1);
-        tzset();
-    }
-
-    // Copies a fixture into the scratch folder and returns its path there.
-    std::string fixture(const std::string& name)
-    {
-        const std::string target = dir_.file(name);
-        std::filesystem::copy_file(testing_support::sourcePath("tests/terrakit/control/data/" + name), target);
-        return target;
-    }
-    // Opens a file as the host does; the events of the opening are dropped.
-    std::string opened(const std::string& name)
-    {
-        const std::string path = fixture(name);
-        Bstr file(path);
-        com::ScopedVariant result;
-        EXPECT_EQ(host.call(87, {file.arg(), Variant::fromI2(0), Variant::fromI2(0)}, result.get()), com::S_OK);
-        EXPECT_EQ(result->i2, 0) << name;
-        host.sink.take();
-        return path;
-    }
-    std::string stream() { return streamOf(host.sink.take(), dir_.path()); }
     int16_t callI2(com::DISPID id, std::vector<Variant> args)
     {
         com::ScopedVariant result;
@@ -104,10 +22,6 @@ protected:
         return result->i2;
     }
     const Layer& layerAt(const std::string& path) { return layers[static_cast<size_t>(findLayerByPath(path.c_str()))]; }
-
-    shelltest::ScratchDir dir_;
-    shelltest::ControlHost host;
-    std::string previousZone_;
 };
 
 TEST_F(FileMethods, AddTrackReportsTheNewFile)
