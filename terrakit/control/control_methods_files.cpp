@@ -98,6 +98,25 @@ void buildMergedFile(const std::string& path)
         refreshLayer(layers[static_cast<size_t>(index)]);
 }
 
+// The photo folders of a loaded file that has a picture folder, as returnPicProps.
+void firePictureFolders(const char* filename)
+{
+    std::string folder, webFolder;
+    int32_t offset = 0;
+    {
+        EngineGuard lock(sceneLock);
+        int index = findLayerByPath(filename);
+        if (index < 0)
+            return;
+        const Layer& layer = layers[static_cast<size_t>(index)];
+        folder = layer.picDirectory;
+        webFolder = layer.picHTMLDirectory;
+        offset = layer.picOffset;
+    }
+    if (!folder.empty())
+        raise(EventId::returnPicProps, folder, webFolder, offset);
+}
+
 struct TrackSummary {
     std::string name;
     double length = 0, climb = 0;
@@ -200,20 +219,7 @@ void CTerrakitCtrl::m_setLayerProps(const char* t1, const char* t2, const char* 
 
 int16_t CTerrakitCtrl::m_getLayerPicProps(const char* filename)
 {
-    std::string folder, webFolder;
-    int32_t offset = 0;
-    {
-        EngineGuard lock(sceneLock);
-        int index = findLayerByPath(filename);
-        if (index < 0)
-            return 0;
-        const Layer& layer = layers[static_cast<size_t>(index)];
-        folder = layer.picDirectory;
-        webFolder = layer.picHTMLDirectory;
-        offset = layer.picOffset;
-    }
-    if (!folder.empty())
-        raise(EventId::returnPicProps, folder, webFolder, offset);
+    firePictureFolders(filename);
     return 0;
 }
 
@@ -229,14 +235,11 @@ int16_t CTerrakitCtrl::m_getLayerProps(const char* filename, int16_t trackOnly)
         props.name = layer.name, props.desc = layer.desc, props.author = layer.author, props.email = layer.email;
         props.url = layer.url, props.urlname = layer.urlname, props.keywords = layer.keywords;
         props.time = layer.time;
-        props.picDirectory = layer.picDirectory, props.picHTMLDirectory = layer.picHTMLDirectory;
-        props.picOffset = layer.picOffset;
     }
     if (trackOnly == 0) {
         raise(EventId::returnLayerProp, props.name, props.desc, props.author, props.email, props.url, props.urlname,
             props.time == 0 ? std::string() : timeToText(props.time), props.keywords);
-        if (!props.picDirectory.empty())
-            raise(EventId::returnPicProps, props.picDirectory, props.picHTMLDirectory, props.picOffset);
+        firePictureFolders(filename);
     }
     purgeDeleted();
 

@@ -174,4 +174,26 @@ TEST_F(FileMethods, RequestEditTrackSendsTheTrackProperties)
 )");
 }
 
+TEST_F(FileMethods, GetLayerPropsSendsTheFileThenItsPhotoFoldersThenItsTracks)
+{
+    const std::string a = opened("three-points-with-time.gpx");
+    {
+        EngineGuard lock(sceneLock);
+        Layer& layer = layers[static_cast<size_t>(findLayerByPath(a.c_str()))];
+        layer.time = 1631425390;
+        layer.picDirectory = "/photos/loop";
+        layer.picHTMLDirectory = "/web/loop";
+        layer.picOffset = -3600;
+    }
+    Bstr file(a), missing("/data/none.gpx");
+    EXPECT_EQ(callI2(90, {file.arg(), Variant::fromI2(0)}), 0);
+    EXPECT_EQ(stream(),
+        R"(returnLayerProp("", "", "", "", "http://www.mapwright.example", "Mapwright Home Page", "Sun Sep 12 05:43:10 2021", "")
+returnPicProps("/photos/loop", "/web/loop", -3600)
+returnTracks("Loop", 222.2686, 3, 255, "", 0, 0, 6668.057, "09-12-2021", 0, 0, 0)
+)");
+    EXPECT_EQ(callI2(90, {missing.arg(), Variant::fromI2(0)}), 0);
+    EXPECT_EQ(stream(), "");
+}
+
 } // namespace
