@@ -11,21 +11,9 @@
 #include "terrakit/control/control_module.h"
 #include "terrakit/core/events.h"
 
-namespace {
+#include "bench/counting_sink.h"
 
-class CountingSink : public com::IDispatch {
-public:
-    com::HRESULT queryInterface(const com::GUID&, void**) override { return com::E_NOINTERFACE; }
-    uint32_t addRef() override { return 2; }
-    uint32_t release() override { return 1; }
-    com::HRESULT getIDsOfNames(const char*, com::DISPID*) override { return com::E_NOTIMPL; }
-    com::HRESULT invoke(com::DISPID, com::Variant*, unsigned, com::Variant*, com::ExcepInfo*, unsigned*) override
-    {
-        ++count;
-        return com::S_OK;
-    }
-    std::atomic<long> count{0};
-};
+namespace {
 
 struct Host {
     Host()
@@ -44,7 +32,7 @@ struct Host {
         control->release();
     }
     com::IControl* control = nullptr;
-    CountingSink sink;
+    benchsupport::CountingSink sink;
     uint32_t cookie = 0;
     win::HWND window = 0;
 };

@@ -13,21 +13,9 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/view/profile_marker.h"
 
-namespace {
+#include "bench/counting_sink.h"
 
-class ProfileCountingSink : public com::IDispatch {
-public:
-    com::HRESULT queryInterface(const com::GUID&, void**) override { return com::E_NOINTERFACE; }
-    uint32_t addRef() override { return 2; }
-    uint32_t release() override { return 1; }
-    com::HRESULT getIDsOfNames(const char*, com::DISPID*) override { return com::E_NOTIMPL; }
-    com::HRESULT invoke(com::DISPID, com::Variant*, unsigned, com::Variant*, com::ExcepInfo*, unsigned*) override
-    {
-        ++count;
-        return com::S_OK;
-    }
-    std::atomic<long> count{0};
-};
+namespace {
 
 terrakit::PointList straightTrack(int64_t count)
 {
@@ -75,7 +63,7 @@ struct ProfileHost {
         control->release();
     }
     com::IControl* control = nullptr;
-    ProfileCountingSink sink;
+    benchsupport::CountingSink sink;
     uint32_t cookie = 0;
     win::HWND window = 0;
     com::BSTR name = nullptr;
