@@ -11,31 +11,11 @@
 #include "terrakit/control/control_module.h"
 #include "terrakit/core/events.h"
 
-#include "bench/counting_sink.h"
+#include "bench/control_host.h"
 
 namespace {
 
-struct Host {
-    Host()
-    {
-        win::SetUiThread();
-        com::IClassFactory* factory = nullptr;
-        DllGetClassObject(&terrakit::CLSID_TerrakitCtrl, &com::IID_IClassFactory, reinterpret_cast<void**>(&factory));
-        factory->createInstance(nullptr, com::IID_IControl, reinterpret_cast<void**>(&control));
-        control->advise(&sink, &cookie);
-        control->createWindow(&window);
-    }
-    ~Host()
-    {
-        control->unadvise(cookie);
-        control->destroyWindow();
-        control->release();
-    }
-    com::IControl* control = nullptr;
-    benchsupport::CountingSink sink;
-    uint32_t cookie = 0;
-    win::HWND window = 0;
-};
+using Host = benchsupport::ControlHost;
 
 // getSimStatus: five by-reference arguments written back.
 void BM_InvokeFiveReferences(benchmark::State& state)

@@ -13,7 +13,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/view/profile_marker.h"
 
-#include "bench/counting_sink.h"
+#include "bench/control_host.h"
 
 namespace {
 
@@ -37,13 +37,6 @@ terrakit::PointList straightTrack(int64_t count)
 struct ProfileHost {
     explicit ProfileHost(int64_t points)
     {
-        win::SetUiThread();
-        com::IClassFactory* factory = nullptr;
-        DllGetClassObject(&terrakit::CLSID_TerrakitCtrl, &com::IID_IClassFactory, reinterpret_cast<void**>(&factory));
-        factory->createInstance(nullptr, com::IID_IControl, reinterpret_cast<void**>(&control));
-        factory->release();
-        control->advise(&sink, &cookie);
-        control->createWindow(&window);
         terrakit::EngineGuard lock(terrakit::sceneLock);
         terrakit::Layer layer;
         terrakit::initLayer(layer);
@@ -58,14 +51,12 @@ struct ProfileHost {
     {
         com::SysFreeString(name);
         terrakit::freeAllLayers();
-        control->unadvise(cookie);
-        control->destroyWindow();
-        control->release();
     }
-    com::IControl* control = nullptr;
-    benchsupport::CountingSink sink;
-    uint32_t cookie = 0;
-    win::HWND window = 0;
+    ProfileHost(const ProfileHost&) = delete;
+    ProfileHost& operator=(const ProfileHost&) = delete;
+
+    benchsupport::ControlHost host;
+    com::IControl*& control = host.control;
     com::BSTR name = nullptr;
 };
 
