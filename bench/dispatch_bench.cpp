@@ -11,43 +11,11 @@
 #include "terrakit/control/control_module.h"
 #include "terrakit/core/events.h"
 
+#include "bench/control_host.h"
+
 namespace {
 
-class CountingSink : public com::IDispatch {
-public:
-    com::HRESULT queryInterface(const com::GUID&, void**) override { return com::E_NOINTERFACE; }
-    uint32_t addRef() override { return 2; }
-    uint32_t release() override { return 1; }
-    com::HRESULT getIDsOfNames(const char*, com::DISPID*) override { return com::E_NOTIMPL; }
-    com::HRESULT invoke(com::DISPID, com::Variant*, unsigned, com::Variant*, com::ExcepInfo*, unsigned*) override
-    {
-        ++count;
-        return com::S_OK;
-    }
-    std::atomic<long> count{0};
-};
-
-struct Host {
-    Host()
-    {
-        win::SetUiThread();
-        com::IClassFactory* factory = nullptr;
-        DllGetClassObject(&terrakit::CLSID_TerrakitCtrl, &com::IID_IClassFactory, reinterpret_cast<void**>(&factory));
-        factory->createInstance(nullptr, com::IID_IControl, reinterpret_cast<void**>(&control));
-        control->advise(&sink, &cookie);
-        control->createWindow(&window);
-    }
-    ~Host()
-    {
-        control->unadvise(cookie);
-        control->destroyWindow();
-        control->release();
-    }
-    com::IControl* control = nullptr;
-    CountingSink sink;
-    uint32_t cookie = 0;
-    win::HWND window = 0;
-};
+using Host = benchsupport::ControlHost;
 
 // getSimStatus: five by-reference arguments written back.
 void BM_InvokeFiveReferences(benchmark::State& state)

@@ -268,7 +268,7 @@ int CTerrakitCtrl::SiteServices::messageBox(const std::string& text, const std::
 
 bool CTerrakitCtrl::SiteServices::openUrl(const std::string& url)
 {
-    return site && isWebAddress(url) && site->openUrl(url);
+    return site && isOpenableAddress(url) && site->openUrl(url);
 }
 
 // Workers never touch the host: a cursor asked for on a painting worker travels to the UI thread,

@@ -82,6 +82,30 @@ public:
     void m_setLayerProps(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5, const char* t6,
         const char* t7, const char* t8, const char* filename);
     int16_t m_getLayerPicProps(const char* filename);
+    int16_t m_getLayerProps(const char* filename, int16_t trackOnly);
+    int16_t m_mergeFiles(const char* filename, int16_t final);
+    int16_t m_addDLTracks(const char* path, int16_t option);
+    // Points and waypoints (control_methods_files_edits.cpp):
+    int16_t m_insertPressed();
+    int16_t m_deletePressed();
+    int16_t m_doUndo();
+    int16_t m_mergeFunc(int16_t typ, const char* filename);
+    int16_t m_makeChoice(int16_t choice);
+    int16_t m_GetTrack(const char* filename, int32_t tracknum);
+    void m_setMapPosToPoint(const char* filename, int32_t tracknum, int32_t pointnum);
+    int16_t m_deletePoint(const char* filename, int32_t tracknum, int32_t pointnum);
+    int32_t m_copyWaypoint(const char* filesource, const char* filedest, int32_t wpnumber);
+    int32_t m_addWayPoint(double easting, double northing, double ele, int16_t zone, const char* name,
+        const char* comment, const char* desc, const char* waytype, const char* url, const char* urlname,
+        const char* symbol, const char* filename, int32_t number);
+    double m_computeArea(const char* filename, int32_t tracknum);
+    int16_t m_requestWPDialog(const char* filename, int32_t number);
+    void m_requestEditTrack(const char* filename, int32_t tracknum);
+    int32_t m_convertTrackPointToWaypoint(const char* filename, int32_t tracknum, int32_t pointnum);
+    // The profile chart (control_methods_files_profile.cpp):
+    int16_t m_GetProfile(const char* filename, int32_t track, int32_t segment);
+    int16_t m_showProfilePosition(const char* filename, int32_t track, double dist);
+    int32_t m_showTrackInterval(const char* filename, int32_t track, double startdist, double enddist, double extra);
     // View and display settings:
     int16_t m_SetZoom(float zoom);
     int16_t m_setMouseMode(int16_t mode);

@@ -1,9 +1,18 @@
-// Member bodies of the file methods that the layer store already serves.
+// Member bodies of the file methods: loading, saving, showing and closing files, their
+// properties and track lists, merging files and reading a receiver's track folder.
+#include "platform/port/numbers.h"
+
 #include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/control/control_methods_files_pending.h"
 #include "terrakit/core/engine_locks.h"
+#include "terrakit/core/log.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/model/point_editing.h"
+#include "terrakit/model/unit_texts.h"
+#include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/view_state.h"
 
 namespace terrakit {
 namespace {
@@ -19,6 +28,102 @@ int enabledFlagOf(const char* path)
     return index >= 0 ? gisLayers[static_cast<size_t>(index)].enabled : -1;
 }
 
+// The mergeFiles values that clear every merge flag and that build the merged file; any other
+// value flags the named file.
+constexpr int16_t kMergeClear = -1;
+constexpr int16_t kMergeBuild = 1;
+
+// The GPS job that reads the track files of a mass-storage receiver's folder.
+constexpr int16_t kImportDeviceFolderJob = 6;
+
+// An unnamed track copied into a merged file is named after the file it came from.
+std::string mergedTrackName(const Layer& source, size_t trackIndex)
+{
+    const Track& track = source.tracks[trackIndex];
+    if (!track.name.empty())
+        return track.name;
+    if (source.numTracks() == 1)
+        return source.fileName;
+    return port::cformat("%s-%d", source.fileName.c_str(), static_cast<int>(trackIndex));
+}
+
+// A new layer holding copies of the tracks and waypoints of every file flagged for merging, in
+// list order. Call with sceneLock held.
+Layer mergeFlaggedLayers()
+{
+    Layer merged;
+    initLayer(merged);
+    size_t trackCount = 0, waypointCount = 0;
+    for (const Layer& source : layers) {
+        if (source.mergeFlag) {
+            trackCount += source.tracks.size();
+            waypointCount += source.waypoints.size();
+        }
+    }
+    merged.tracks.reserve(trackCount);
+    merged.waypoints.reserve(waypointCount);
+    for (const Layer& source : layers) {
+        if (!source.mergeFlag)
+            continue;
+        for (size_t t = 0; t < source.tracks.size(); ++t) {
+            merged.tracks.push_back(source.tracks[t]);
+            merged.tracks.back().name = mergedTrackName(source, t);
+        }
+        merged.waypoints.insert(merged.waypoints.end(), source.waypoints.begin(), source.waypoints.end());
+    }
+    return merged;
+}
+
+void buildMergedFile(const std::string& path)
+{
+    purgeDeleted();
+    {
+        EngineGuard lock(sceneLock);
+        // A second layer under a loaded file's path would never be found, and the save would
+        // write the loaded one.
+        if (findLayerByPath(path.c_str()) >= 0) {
+            logPrintf("mergeFiles: '%s' is a loaded file; the merged file needs a path of its own\n", path.c_str());
+            return;
+        }
+        layers.push_back(mergeFlaggedLayers());
+        Layer& merged = layers.back();
+        merged.path = path;
+        computeLayerBounds(merged);
+        computeShadeRange();
+    }
+    writeLayerFile(path, "");
+    EngineGuard lock(sceneLock);
+    int index = findLayerByPath(path.c_str());
+    if (index >= 0)
+        refreshLayer(layers[static_cast<size_t>(index)]);
+}
+
+// The photo folders of a loaded file that has a picture folder, as returnPicProps.
+void firePictureFolders(const char* filename)
+{
+    std::string folder, webFolder;
+    int32_t offset = 0;
+    {
+        EngineGuard lock(sceneLock);
+        int index = findLayerByPath(filename);
+        if (index < 0)
+            return;
+        const Layer& layer = layers[static_cast<size_t>(index)];
+        folder = layer.picDirectory;
+        webFolder = layer.picHTMLDirectory;
+        offset = layer.picOffset;
+    }
+    if (!folder.empty())
+        raise(EventId::returnPicProps, folder, webFolder, offset);
+}
+
+struct TrackSummary {
+    std::string name;
+    double length = 0, climb = 0;
+    int32_t numPoints = 0, color = 0;
+    int16_t highlighted = 0;
+};
+
 } // namespace
 
 int16_t CTerrakitCtrl::m_removeTrack(const char* filename)
@@ -30,7 +135,6 @@ int16_t CTerrakitCtrl::m_removeTrack(const char* filename)
 
 int16_t CTerrakitCtrl::m_setColor(const char* filename, int32_t color) { return setLayerColor(filename, color); }
 
-// The 3-D texture refresh arrives with the 3-D view; in the 2-D map showing or hiding is all.
 int16_t CTerrakitCtrl::m_toggleTrack(const char* filename)
 {
     int enabled = enabledFlagOf(filename);
@@ -40,6 +144,10 @@ int16_t CTerrakitCtrl::m_toggleTrack(const char* filename)
         hideLayer(filename);
     else
         showLayer(filename);
+    if (view.viewMode == ViewMode::View3d) {
+        regenerateTexture();
+        Paint(1);
+    }
     return kOk;
 }
 
@@ -111,20 +219,77 @@ void CTerrakitCtrl::m_setLayerProps(const char* t1, const char* t2, const char* 
 
 int16_t CTerrakitCtrl::m_getLayerPicProps(const char* filename)
 {
-    std::string folder, webFolder;
-    int32_t offset = 0;
+    firePictureFolders(filename);
+    return 0;
+}
+
+int16_t CTerrakitCtrl::m_getLayerProps(const char* filename, int16_t trackOnly)
+{
+    Layer props; // texts and scalars only
     {
         EngineGuard lock(sceneLock);
         int index = findLayerByPath(filename);
         if (index < 0)
             return 0;
         const Layer& layer = layers[static_cast<size_t>(index)];
-        folder = layer.picDirectory;
-        webFolder = layer.picHTMLDirectory;
-        offset = layer.picOffset;
+        props.name = layer.name, props.desc = layer.desc, props.author = layer.author, props.email = layer.email;
+        props.url = layer.url, props.urlname = layer.urlname, props.keywords = layer.keywords;
+        props.time = layer.time;
     }
-    if (!folder.empty())
-        raise(EventId::returnPicProps, folder, webFolder, offset);
+    if (trackOnly == 0) {
+        raise(EventId::returnLayerProp, props.name, props.desc, props.author, props.email, props.url, props.urlname,
+            props.time == 0 ? std::string() : timeToText(props.time), props.keywords);
+        firePictureFolders(filename);
+    }
+    purgeDeleted();
+
+    std::vector<TrackSummary> tracks;
+    LayerStatistics stats;
+    std::string date;
+    int16_t modified = 0;
+    {
+        EngineGuard lock(sceneLock);
+        int index = findLayerByPath(filename);
+        if (index < 0)
+            return 0;
+        const Layer& layer = layers[static_cast<size_t>(index)];
+        for (const Track& t : layer.tracks)
+            tracks.push_back({t.name, t.list.length, t.list.climb, t.list.count(), t.list.color, t.list.selected});
+        stats = layer.stats;
+        date = layer.date;
+        modified = layer.modified;
+    }
+    // No per-track descent or speed is kept: the file's stand in for them.
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const TrackSummary& t = tracks[i];
+        raise(EventId::returnTracks, t.name, t.length, t.numPoints, t.color, std::string(), t.climb, stats.descend,
+            stats.avgSpeed, date, int16_t(i), t.highlighted, modified);
+    }
+    return 0;
+}
+
+int16_t CTerrakitCtrl::m_mergeFiles(const char* filename, int16_t final)
+{
+    if (final == kMergeClear) {
+        EngineGuard lock(sceneLock);
+        for (Layer& layer : layers)
+            layer.mergeFlag = 0;
+        return 0;
+    }
+    if (final == kMergeBuild) {
+        buildMergedFile(filename);
+        return 0;
+    }
+    EngineGuard lock(sceneLock);
+    int index = findLayerByPath(filename);
+    if (index >= 0)
+        layers[static_cast<size_t>(index)].mergeFlag = 1;
+    return 0;
+}
+
+int16_t CTerrakitCtrl::m_addDLTracks(const char* path, int16_t option)
+{
+    setGpsJob(kImportDeviceFolderJob, option, path, 0, 0, option != 0, false, false);
     return 0;
 }
 

@@ -29,7 +29,8 @@ public:
     virtual ~HostServices() = default;
     // Shows a modal message box owned by the control's window; returns an IDxxx answer.
     virtual int messageBox(const std::string& text, const std::string& title, unsigned style) = 0;
-    // Opens an http or https address in the desktop's browser (only such addresses reach it).
+    // Opens an address in the desktop's browser or viewer (only what isOpenableAddress allows
+    // reaches it).
     virtual bool openUrl(const std::string& url) = 0;
     // Shows entry cursorId of the cursor table (cursor_table.h).
     virtual void setCursor(int /*cursorId*/) { }
@@ -46,9 +47,15 @@ HostServices* hostServices();
 // while an engine lock is held (the host's box runs a nested loop that may call back into the
 // engine). Without a host the answer is IDCANCEL for questions and IDOK otherwise.
 int hostMessageBox(const std::string& text, unsigned style);
-// Opens the address when it is http:// or https://; anything else is refused and logged.
+// Opens the address when isOpenableAddress allows it; anything else is refused and logged.
 bool hostOpenUrl(const std::string& url);
 bool isWebAddress(const std::string& url);
+// An http or https address, or the file:// address of an existing image file (the link of a
+// photo waypoint names its photograph).
+bool isOpenableAddress(const std::string& url);
+// The address the host opens for a waypoint's link: the link itself when it is http or https,
+// the file:// address of the existing image file it names; empty for anything else.
+std::string linkAddress(const std::string& link);
 
 // A host for tests: answers from a script (in order; then the default) and records every box.
 class ScriptedHost : public HostServices {

@@ -147,10 +147,9 @@ private:
             return readLink(layer_.url, layer_.urlname);
         else if (x_.is("urlname"))
             layer_.urlname = text();
-        else if (x_.is("time")) {
-            const int64_t time = x_.readTimeAt();
-            layer_.time = time < 0 ? 0 : time;
-        } else if (x_.is("keywords"))
+        else if (x_.is("time"))
+            layer_.time = x_.readTimeAt();
+        else if (x_.is("keywords"))
             layer_.keywords = text();
         return kOk;
     }

@@ -33,20 +33,15 @@ bool writeThrough(port::SafeFileWriter& file, Append&& append)
 
 void appendEscapedText(std::string& out, std::string_view text) { appendEscaped(out, text, false); }
 
-// A "]]>" inside the text would end the section early: the section is closed between its "]]"
-// and ">" and a new one opened, which every reader joins back into the same text.
+// A "]]>" inside the text would end a section early: such a text is escaped instead, which every
+// reader decodes the same way.
 void appendCdataText(std::string& out, std::string_view text)
 {
-    if (!holdsMarkup(text)) {
+    if (!holdsMarkup(text) || text.find("]]>") != std::string_view::npos) {
         appendEscapedText(out, text);
         return;
     }
     out += "<![CDATA[";
-    for (size_t end = text.find("]]>"); end != std::string_view::npos; end = text.find("]]>")) {
-        out += text.substr(0, end + 2);
-        out += "]]><![CDATA[";
-        text.remove_prefix(end + 2);
-    }
     out += text;
     out += "]]>";
 }

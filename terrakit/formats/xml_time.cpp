@@ -215,8 +215,6 @@ std::string formatPointTime(int64_t time, float fraction)
         time += 1;
         milliseconds -= 1000;
     }
-    if (milliseconds == 0)
-        return formatIsoTime(time);
     UtcFields f;
     if (!utcFieldsOf(time, f))
         return {};

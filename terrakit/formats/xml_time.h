@@ -28,8 +28,9 @@ bool utcFieldsOf(int64_t time, UtcFields& fields);
 std::string formatIsoTime(int64_t time);
 
 // The time text of a track point: formatIsoTime without a fraction, else the seconds followed by
-// the fraction's three decimals and "Z" ("2010-06-01T12:30:45.250Z"). A fraction that rounds to
-// a whole second carries into the seconds. Empty for a time before 1970.
+// the fraction's three decimals and "Z" ("2010-06-01T12:30:45.250Z"). Any fraction above 0 keeps
+// the decimals, also one that rounds to ".000"; one that rounds to a whole second carries into
+// the seconds. Empty for a time before 1970.
 std::string formatPointTime(int64_t time, float fraction);
 
 // Reads "yyyy-mm-ddThh:mm:ss" with an optional fraction and zone designator ("Z", "+hh:mm",

@@ -64,12 +64,22 @@ bool isSpotBoardTarget(std::string_view path)
     return port::endsWithNoCase(path, "spot-board.gpx") || port::endsWithNoCase(path, "spot-board");
 }
 
-// The writer's extension of a save target; "" when none of the saved formats matches.
+// The spot board is written without the ".gpx" a board's name may carry.
+std::string spotBoardPath(std::string target)
+{
+    if (port::endsWithNoCase(target, ".gpx"))
+        target.resize(target.size() - 4);
+    return target;
+}
+
+// The writer's extension of a save target; "" when no writer matches. A layer whose own path is
+// an export format is saved by that export's writer.
 std::string_view saveFormatOf(std::string_view target)
 {
     if (isSpotBoardTarget(target) || port::endsWithNoCase(target, ".spot"))
         return ".spot";
-    for (const char* ext : {".tgf", ".gpx", ".kml", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log", ".upt"})
+    for (const char* ext :
+        {".shp", ".csv", ".js", ".tgf", ".gpx", ".kml", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log", ".upt"})
         if (port::endsWithNoCase(target, ext))
             return ext;
     return {};
@@ -252,12 +262,8 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
         for (const char* ext : kExportExtensions)
             if (port::endsWithNoCase(newPath, ext))
                 return static_cast<int16_t>(runWriter(ext, newPath, snapshot));
-        if (isSpotBoardTarget(newPath)) {
-            std::string board = newPath;
-            if (port::endsWithNoCase(board, ".gpx"))
-                board.resize(board.size() - 4);
-            return static_cast<int16_t>(runWriter(".spot", board, snapshot));
-        }
+        if (isSpotBoardTarget(newPath))
+            return static_cast<int16_t>(runWriter(".spot", spotBoardPath(newPath), snapshot));
     }
 
     const bool rename = !newPath.empty() && newPath != path;
@@ -272,7 +278,7 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
         logPrintf("writeLayerFile: no writer for '%s'\n", target.c_str());
         return kFailed;
     }
-    int result = runWriter(format, target, snapshot);
+    int result = runWriter(format, isSpotBoardTarget(target) ? spotBoardPath(target) : target, snapshot);
     if (result < 0)
         return static_cast<int16_t>(result);
 

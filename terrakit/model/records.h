@@ -215,7 +215,7 @@ struct Layer {
     std::string url;
     std::string urlname;
     std::string keywords;
-    int64_t time = 0; // metadata time; 0 = none
+    int64_t time = 0; // metadata time; 0 (none given) or -1 (unreadable) = none
     std::vector<Track> tracks;
     std::vector<std::shared_ptr<GraphNode>> nodes; // trail-network graph, owned by the network code
     uint8_t spotFlag = 0;

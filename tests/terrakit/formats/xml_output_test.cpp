@@ -20,8 +20,9 @@ TEST(XmlOutput, EscapesMarkupAndChoosesCdataOnlyWhereSafe)
     EXPECT_EQ(escaped(appendEscapedText, "a<b>&c \"d\" 'e'"), "a&lt;b&gt;&amp;c &quot;d&quot; &apos;e&apos;");
     EXPECT_EQ(escaped(appendCdataText, "a<b"), "<![CDATA[a<b]]>");
     EXPECT_EQ(escaped(appendCdataText, "Tom & Jerry"), "<![CDATA[Tom & Jerry]]>");
-    EXPECT_EQ(escaped(appendCdataText, "x<y]]>z"), "<![CDATA[x<y]]]]><![CDATA[>z]]>");
-    EXPECT_EQ(escaped(appendCdataText, "]]>&]]>"), "<![CDATA[]]]]><![CDATA[>&]]]]><![CDATA[>]]>");
+    // A section cannot hold its own end marker: such a text is escaped, markup and all.
+    EXPECT_EQ(escaped(appendCdataText, "x<y]]>z"), "x&lt;y]]&gt;z");
+    EXPECT_EQ(escaped(appendCdataText, "]]>&]]>"), "]]&gt;&amp;]]&gt;");
     EXPECT_EQ(escaped(appendCdataText, "x]]>z"), "x]]&gt;z");
     EXPECT_EQ(escaped(appendCdataText, "a>b"), "a&gt;b");
     EXPECT_EQ(escaped(appendCdataText, "Zürich"), "Zürich");

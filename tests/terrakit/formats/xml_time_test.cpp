@@ -35,8 +35,9 @@ TEST_F(XmlTime, FormatsWholeAndFractionalTimesWithZoneLetter)
         {1275395445, 0.0f, "2010-06-01T12:30:45Z"},
         {1275395445, 0.5f, "2010-06-01T12:30:45.500Z"},
         {1275395409, 0.25f, "2010-06-01T12:30:09.250Z"},
-        {1275395459, 0.9996f, "2010-06-01T12:31:00Z"}, // rounds to a whole second: carried
-        {1293839999, 0.9999f, "2011-01-01T00:00:00Z"}, // and across the year
+        {1275395445, 0.0001f, "2010-06-01T12:30:45.000Z"}, // a fraction, however small, keeps its decimals
+        {1275395459, 0.9996f, "2010-06-01T12:31:00.000Z"}, // rounds to a whole second: carried
+        {1293839999, 0.9999f, "2011-01-01T00:00:00.000Z"}, // and across the year
         {1275395445, -0.5f, "2010-06-01T12:30:45Z"},
         {951782400, 0.0f, "2000-02-29T00:00:00Z"},
         {4102444800, 0.0f, "2100-01-01T00:00:00Z"},

@@ -224,6 +224,70 @@ TEST_F(LayerStore, SavingTable)
     EXPECT_EQ(writeLayerFile(b, dir_.file("x.unknown")), kFailed);
 }
 
+// Writers that note which format ran, for the save table below.
+std::string writtenFormat;
+template <const char* Extension>
+int writeNotingFormat(const std::string& path, const Layer&)
+{
+    writtenFormat = Extension;
+    writes.push_back(path);
+    return kOk;
+}
+constexpr char kShp[] = ".shp", kCsv[] = ".csv", kJs[] = ".js", kSpot[] = ".spot", kGpx[] = ".gpx";
+
+// Saving with no new path: the writer comes from the ending of the layer's own path, the file
+// written is that path (a spot board without its ".gpx"), and a save clears modified.
+TEST_F(LayerStore, SaveWithoutANewPathTableOfPathEndings)
+{
+    std::vector<std::pair<std::string, FormatFunctions>> kept;
+    kept.emplace_back(".shp", replaceFormat(".shp", {.write = writeNotingFormat<kShp>}));
+    kept.emplace_back(".csv", replaceFormat(".csv", {.write = writeNotingFormat<kCsv>}));
+    kept.emplace_back(".js", replaceFormat(".js", {.write = writeNotingFormat<kJs>}));
+    kept.emplace_back(".spot", replaceFormat(".spot", {.write = writeNotingFormat<kSpot>}));
+    kept.emplace_back(".gpx", replaceFormat(".gpx", {.write = writeNotingFormat<kGpx>}));
+    struct Case {
+        const char* ending;
+        const char* writer; // "" when none may run
+        const char* written;
+        int16_t result;
+        uint8_t modifiedAfter;
+    };
+    const Case cases[] = {
+        {"roads.shp", ".shp", "roads.shp", kOk, 0},
+        {"ROADS.SHP", ".shp", "ROADS.SHP", kOk, 0},
+        {"report.csv", ".csv", "report.csv", kOk, 0},
+        {"markers.js", ".js", "markers.js", kOk, 0},
+        {"race-spot-board.gpx", ".spot", "race-spot-board", kOk, 0},
+        {"race-spot-board", ".spot", "race-spot-board", kOk, 0},
+        {"race.spot", ".spot", "race.spot", kOk, 0},
+        {"ride.gpx", ".gpx", "ride.gpx", kOk, 0},
+        {"notes.json", "", "", kFailed, 1},
+        {"notes.xyz", "", "", kFailed, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        const std::string path = dir_.file(c.ending);
+        {
+            Layer layer;
+            initLayer(layer);
+            layer.path = path;
+            layer.modified = 1;
+            layers.push_back(std::move(layer));
+        }
+        writes.clear();
+        writtenFormat.clear();
+        EXPECT_EQ(writeLayerFile(path, ""), c.result);
+        EXPECT_EQ(writtenFormat, c.writer);
+        EXPECT_EQ(writes, *c.written ? std::vector<std::string>{dir_.file(c.written)} : std::vector<std::string>{});
+        ASSERT_EQ(layers.size(), 1u);
+        EXPECT_EQ(layers[0].path, path) << "saving under the own path renames nothing";
+        EXPECT_EQ(layers[0].modified, c.modifiedAfter);
+        freeAllLayers();
+    }
+    for (auto& [ext, functions] : kept)
+        replaceFormat(ext, functions);
+}
+
 TEST_F(LayerStore, PowerWarningAsksBeforeFormatsThatDropPower)
 {
     std::string p = track("power.gpx", "4 250");
