@@ -1,6 +1,8 @@
 #include "terrakit/analysis/track_simplify.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cstddef>
 #include <cstdio>
 
 #include "terrakit/core/engine_locks.h"

@@ -1,6 +1,8 @@
 #include "terrakit/analysis/turns_crossings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/angles.h"

@@ -1,10 +1,11 @@
 // The active-contour correction's image term and its pull towards bright cells, with the move
 // carried along a straight stretch.
+#include "terrakit/analysis/active_contour.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "terrakit/analysis/active_contour.h"
 #include "terrakit/model/layer_store.h"
 
 using namespace terrakit;

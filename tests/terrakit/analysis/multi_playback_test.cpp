@@ -1,10 +1,11 @@
 // The multi-track playback clock: where it starts, how it skips the gaps between tracks, when it
 // stops, how far back it goes, and the time text whatever the process locale.
+#include "terrakit/analysis/multi_playback.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "terrakit/analysis/multi_playback.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/model/layer_store.h"
 
@@ -63,6 +64,12 @@ protected:
         layer.tracks = std::move(tracks);
         layers.push_back(std::move(layer));
     }
+    // The later track in the first file, so that the start looks beyond the first.
+    void addTracksAnHourApart()
+    {
+        addPlaybackFile({timedPlaybackTrack(kPlaybackT0 + 3600, kPlaybackT0 + 4600)});
+        addPlaybackFile({timedPlaybackTrack(kPlaybackT0, kPlaybackT0 + 1000)});
+    }
     std::string step(double seconds, int16_t command = kPlayMainLayers)
     {
         return startMultiPlayback(seconds, command, view_);
@@ -92,8 +99,7 @@ TEST_F(PlaybackClock, NoEnabledTimedFileIsAnErrorAndNoStart)
 
 TEST_F(PlaybackClock, RealTimeSkipsTheGapBetweenTracksAndStopsAfterTheLast)
 {
-    addPlaybackFile({timedPlaybackTrack(kPlaybackT0 + 3600, kPlaybackT0 + 4600)});
-    addPlaybackFile({timedPlaybackTrack(kPlaybackT0, kPlaybackT0 + 1000)});
+    addTracksAnHourApart();
     // The local time in the C locale's words, though the process runs under de_DE.
     EXPECT_EQ(step(0), "Tue Nov 14 2023 11:13:20 PM");
     EXPECT_TRUE(playback.multiPlayActive);
@@ -108,7 +114,10 @@ TEST_F(PlaybackClock, RealTimeSkipsTheGapBetweenTracksAndStopsAfterTheLast)
     const Advance advances[] = {
         {"inside the first track", 500.5, 1, kPlaybackT0 + 500.5},
         {"in range but nothing drawn: on to the next start", 1, 0, kPlaybackT0 + 3600},
-        {"past the first track's end", 100, 1, kPlaybackT0 + 3700},
+        {"inside the second track", 100, 1, kPlaybackT0 + 3700},
+        {"back inside the first track", -3000, 1, kPlaybackT0 + 700},
+        {"past its end: over the gap to the second track's start", 400, 1, kPlaybackT0 + 3600},
+        {"inside the second track again", 100, 1, kPlaybackT0 + 3700},
     };
     for (const Advance& a : advances) {
         SCOPED_TRACE(a.name);
@@ -116,27 +125,14 @@ TEST_F(PlaybackClock, RealTimeSkipsTheGapBetweenTracksAndStopsAfterTheLast)
         EXPECT_FALSE(step(a.seconds).empty());
         EXPECT_EQ(playback.multiPlayTime, a.time);
     }
-    markers_ = 1;
-    EXPECT_EQ(playback.multiPlayTime, kPlaybackT0 + 3700);
     EXPECT_EQ(step(2000), "") << "nothing later to play";
     EXPECT_FALSE(playback.multiPlayActive);
     EXPECT_EQ(stopFrames_, 1);
 }
 
-TEST_F(PlaybackClock, AGapBetweenTracksIsJumpedToTheNextStart)
-{
-    addPlaybackFile({timedPlaybackTrack(kPlaybackT0, kPlaybackT0 + 1000)});
-    addPlaybackFile({timedPlaybackTrack(kPlaybackT0 + 3600, kPlaybackT0 + 4600)});
-    step(0);
-    step(1100);
-    EXPECT_EQ(playback.multiPlayTime, kPlaybackT0 + 3600);
-    EXPECT_TRUE(playback.multiPlayActive);
-}
-
 TEST_F(PlaybackClock, ReverseGoesBackToTheLastEndOrBeforeEveryTrack)
 {
-    addPlaybackFile({timedPlaybackTrack(kPlaybackT0, kPlaybackT0 + 1000)});
-    addPlaybackFile({timedPlaybackTrack(kPlaybackT0 + 3600, kPlaybackT0 + 4600)});
+    addTracksAnHourApart();
     step(0);
     step(3700);
     ASSERT_EQ(playback.multiPlayTime, kPlaybackT0 + 3700);

@@ -1,9 +1,11 @@
 // The removal cost of the simplification and the shape of the spline preview.
+#include "terrakit/analysis/track_simplify.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
-#include "terrakit/analysis/track_simplify.h"
 #include "terrakit/model/geodesy.h"
 
 using namespace terrakit;
@@ -106,7 +108,7 @@ TEST(SplinePreview, RepeatedPositionsAreDroppedAndShortTracksKept)
     EXPECT_EQ(spline.count(), 1 + 3 * 3 + 2);
     for (size_t i = 1; i + 2 < spline.points.size(); ++i)
         EXPECT_FALSE(spline.points[i].easting == spline.points[i - 1].easting &&
-                     spline.points[i].northing == spline.points[i - 1].northing)
+            spline.points[i].northing == spline.points[i - 1].northing)
             << i;
 
     PointList two;

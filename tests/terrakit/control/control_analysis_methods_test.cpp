@@ -94,7 +94,8 @@ protected:
     int16_t doSpline(int32_t track, int16_t cmd, int32_t numPoints, double mult = 1)
     {
         shelltest::Bstr file(kAnalysisFile);
-        return call("doSpline", {file.arg(), analysisI4(track), analysisI2(cmd), analysisI4(numPoints), analysisR8(mult)})
+        return call(
+            "doSpline", {file.arg(), analysisI4(track), analysisI2(cmd), analysisI4(numPoints), analysisR8(mult)})
             .i2;
     }
     int16_t doSnakes(const char* path, int delta)
@@ -135,9 +136,9 @@ TEST_F(AnalysisMethods, SimplifyingReportsEvery500RemovalsAndIsAppliedOnlyOnOk)
     host.sink.take();
 
     ASSERT_EQ(doSpline(0, 4, 100), 0);
-    EXPECT_EQ(statusLines(), (std::vector<std::string>{"---Simplify: 0 of 1100 removed.",
-                                 "---Simplify: 500 of 1100 removed.", "---Simplify: 1000 of 1100 removed.",
-                                 "Simplification complete."}));
+    EXPECT_EQ(statusLines(),
+        (std::vector<std::string>{"---Simplify: 0 of 1100 removed.", "---Simplify: 500 of 1100 removed.",
+            "---Simplify: 1000 of 1100 removed.", "Simplification complete."}));
     ASSERT_TRUE(simplifyState.showSimplifyPreview);
     const std::vector<TrackPoint>& preview = simplifyState.simplifyPreview.points;
     ASSERT_EQ(preview.size(), 1200u) << "the removed points stay, flagged deleted";
@@ -293,7 +294,7 @@ TEST_F(AnalysisMethods, TheContourWithoutAWindowRemovesRepeatsAndRoundsDown)
     EXPECT_EQ(out[4].easting, src[5].easting) << "the last point is kept as it is";
     EXPECT_EQ(out[4].northing, src[5].northing);
     EXPECT_EQ(workingTracks.numPickedTracks, 1);
-    EXPECT_NE(src[1].easting, std::floor(src[1].easting)) << "the file's own track is not changed";
+    EXPECT_NE(src[1].northing, std::floor(src[1].northing)) << "the file's own track is not changed";
 }
 
 TEST_F(AnalysisMethods, AContourWindowBeyondItsTablesOrAMissingFileIsRefused)

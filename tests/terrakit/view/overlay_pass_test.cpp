@@ -452,6 +452,17 @@ TEST_F(OverlayPassTest, WorkingTracksOverTheMapTracks)
     workTrack.list = {};
 }
 
+TEST_F(OverlayPassTest, TheSimplifyPreviewIsDrawnWhileShown)
+{
+    simplifyState.simplifyPreview = pixelTrack({{20, 150}, {380, 150}});
+    paint();
+    EXPECT_FALSE(inked(200, 150)) << "a preview not shown";
+    simplifyState.showSimplifyPreview = true;
+    paint();
+    EXPECT_TRUE(inked(200, 150));
+    simplifyState = SimplifyState{};
+}
+
 struct ZoomClassRow {
     double utmZoom, zoomClass;
 };
