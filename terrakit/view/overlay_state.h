@@ -1,9 +1,9 @@
 #pragma once
 // What the overlay pass reads of the host's waypoint, label and playback settings and of the
-// engine's working tracks, beside overlay_settings.h. The simplification's preview is
-// simplifyState (track_simplify.h). The subsystems that fill the working
-// tracks (live recording, simplification, receiver transfers, the trail network, the turn and
-// crossing search) keep their state here so that the map draws whatever of them exists.
+// engine's working tracks, beside overlay_settings.h. The subsystems that fill the working
+// tracks (live recording, receiver transfers, the trail network, the turn and crossing search)
+// keep their state here so that the map draws whatever of them exists; the simplification's
+// preview is its own (simplifyState, track_simplify.h).
 //
 // Written on the UI thread (or by the job that owns the track) under sceneLock; read by Paint
 // under sceneLock.
