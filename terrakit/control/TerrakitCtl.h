@@ -167,6 +167,10 @@ public:
         int16_t showConstruction, int16_t showReduction);
     int16_t m_getGraphProgress();
     int16_t m_startSimulation(int16_t cmd, int32_t totalTime);
+    // Analysis tools:
+    int16_t m_doSpline(const char* filename, int32_t tracknum, int16_t cmd, int32_t numPoints, double mult);
+    int16_t m_doSnakes(const char* filename, int16_t delta, double beta, double zeta, double omega);
+    com::Text m_doMultiPlay(int16_t cmd, double secondsToAdvance);
     int16_t m_getSimStatus(
         double* simTime, int32_t* numCount, int32_t* nTrips, int32_t* nFreeAgents, double* tTripTime);
     int32_t m_findTrails(const char* indir, const char* outdir, const char* indir2, const char* outdir2,

@@ -149,6 +149,8 @@ struct Track {
     PointList list;
     uint8_t isRoute = 0;
     double north = 0, south = 0, east = 0, west = 0;
+    // Seconds since 1970 from which the multi-track playback replays the track.
+    double playbackStartTime = 0;
 };
 
 struct Waypoint {

@@ -13,6 +13,7 @@ void clearPointSelection()
 void clearCrossings()
 {
     selection.crossings.clear();
+    selection.crossingMarks.clear();
     selection.numCrossings = 0;
 }
 

@@ -29,6 +29,9 @@ struct SelectionState {
     // The time the next inserted waypoint takes (seconds since 1970, -1 none).
     int64_t pendingWaypointTime = -1;
     std::vector<TrackPoint*> crossings;
+    // The mark of each listed crossing point (1 a sharp turn, 2 a self-crossing), kept beside the
+    // points so that no recorded value of theirs is overwritten.
+    std::vector<uint8_t> crossingMarks;
     int32_t numCrossings = 0;
 };
 

@@ -1,14 +1,17 @@
 #pragma once
 // What the overlay pass reads of the host's waypoint, label and playback settings and of the
 // engine's working tracks, beside overlay_settings.h. The subsystems that fill the working
-// tracks (live recording, simplification, receiver transfers, the trail network, the turn and
-// crossing search) keep their state here so that the map draws whatever of them exists.
+// tracks (live recording, receiver transfers, the trail network, the turn and crossing search)
+// keep their state here so that the map draws whatever of them exists; the simplification's
+// preview is its own (simplifyState, track_simplify.h).
 //
 // Written on the UI thread (or by the job that owns the track) under sceneLock; read by Paint
 // under sceneLock.
 #include <cstdint>
 #include <string>
 
+#include "terrakit/analysis/track_simplify.h"
+#include "terrakit/analysis/turns_crossings.h"
 #include "terrakit/model/records.h"
 
 namespace terrakit {
@@ -22,8 +25,6 @@ struct WorkingTracks {
     // Tracks picked for joining; workTrack holds them end to end.
     int32_t numPickedTracks = 0;
     int32_t liveTrackRecording = 0;
-    bool showSimplifyPreview = false;
-    PointList simplifyPreview;
     // A receiver transfer runs: gpsLayer fills, and gpsDownloadPoints is the track arriving.
     bool gpsTransferActive = false;
     PointList gpsDownloadPoints;
@@ -35,13 +36,15 @@ struct NetworkDrawing {
     void (*drawNetwork)() = nullptr;
 };
 
-// The turn and crossing points of one layer: the host names the layer, the search marks each
-// point in its temperature field (1 a sharp turn, 2 a self-crossing) and lists it in
-// selection.crossings. It runs again on every frame while shown.
+// The turn and crossing points of one layer: the host names the layer, the search lists each
+// marked point in selection.crossings with its mark (1 a sharp turn, 2 a self-crossing) in
+// selection.crossingMarks. It runs again on every frame while shown.
 struct CrossingDisplay {
     bool showCrossings = false;
     std::string crossingsLayerPath;
-    void (*flagTurnsAndCrossings)(const std::string& layerPath) = nullptr;
+    void (*flagTurnsAndCrossings)(const std::string& layerPath) = [](const std::string& layerPath) {
+        terrakit::flagTurnsAndCrossings(layerPath);
+    };
 };
 
 // The race replay's rider labels: 0 the rider's initials, 1 the whole name. The playback's own

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "terrakit/analysis/turns_crossings.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/model/symbol_table.h"
@@ -29,7 +30,6 @@ constexpr int kSearchResultCell = 11;
 constexpr uint32_t kTurnColour = 0xFF1C1C, kSelfCrossingColour = 0x1CF7FF;
 // The selection kind while the mouse rests on a photo waypoint.
 constexpr int16_t kHoveredPhotoSelection = 3;
-constexpr float kTurnMark = 1.0f, kSelfCrossingMark = 2.0f;
 
 uint32_t slotColour(int slot, uint32_t alpha)
 {
@@ -97,9 +97,10 @@ void drawCrossings()
         const TrackPoint* p = selection.crossings[k];
         if (!p || p->isDeleted())
             continue;
-        if (p->temp == kTurnMark)
+        const uint8_t mark = k < selection.crossingMarks.size() ? selection.crossingMarks[k] : kNoTurnMark;
+        if (mark == kSharpTurnMark)
             drawPointSymbol(kCrossingDot, kTurnColour | kOverlayOpaque, *p);
-        else if (p->temp == kSelfCrossingMark)
+        else if (mark == kSelfCrossingMark)
             drawPointSymbol(kCrossingDot, kSelfCrossingColour | kOverlayOpaque, *p);
         else
             drawPointSymbol(kWaypointDot, slotColour(kSelectedSlot, kOverlayOpaque), *p);

@@ -90,9 +90,9 @@ void drawWorkingTracks()
         drawTracks({0, kWorkingWidth, kWorkingAlpha, 0, shade}, -1, -1, true, workTrack.list);
     if (overlaySettings.showTracks && workingTracks.liveTrackRecording > 0 && liveTrack.list.count() > 0)
         drawTracks({0, kWorkingWidth, kWorkingAlpha, 0, shade}, -1, -1, false, liveTrack.list);
-    if (workingTracks.showSimplifyPreview)
+    if (simplifyState.showSimplifyPreview)
         drawTracks({colourOf(kPreviewColourSlot), kPreviewWidth, kPreviewAlpha, 0, false}, -1, -1, true,
-            workingTracks.simplifyPreview);
+            simplifyState.simplifyPreview);
     if (workingTracks.gpsTransferActive && !jobFlags.gpsAbort) {
         const TrackLook look{colourOf(kTransferColourSlot), kPreviewWidth, kWorkingAlpha, 0, false};
         for (const Track& t : gpsLayer.tracks)

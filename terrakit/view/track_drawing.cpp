@@ -23,7 +23,6 @@
 namespace terrakit {
 
 ProfileMarker profileMarker;
-PlaybackState playback;
 PlaybackMarkers playbackMarkers;
 
 namespace {

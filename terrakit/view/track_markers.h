@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "terrakit/analysis/multi_playback.h"
 #include "terrakit/model/records.h"
 
 namespace terrakit {
@@ -23,24 +24,7 @@ struct ProfileMarker {
 };
 extern ProfileMarker profileMarker;
 
-// The replay of several tracks at once, set by the playback controls.
-struct PlaybackState {
-    bool multiPlayActive = false;
-    // The replay runs over the race-replay layers (spotLayers).
-    bool multiPlaySpotMode = false;
-    // Each track starts at multiPlayStartTime and its stopped time is left out.
-    bool multiOffset = false;
-    bool skipStoppedTime = false;
-    // The replay zooms to keep the riders in view.
-    bool autoZoom = false;
-    // The next left click on the map picks the replay's start.
-    bool multiPointClickPending = false, multiPlayStartSet = false;
-    // Which label lines the replay shows beside each rider.
-    bool hudSpeed = false, hudElevation = false, hudHeartRate = false, hudCadence = false, hudPower = false,
-         hudFilename = false, hudDate = false, hudGrade = false, hudManDogDist = false;
-    double multiPlayTime = 0, multiPlayStartTime = 0;
-};
-extern PlaybackState playback;
+// The replay of several tracks at once (PlaybackState, playback) is the playback clock's.
 
 // The positions drawn in this frame, index by index. The overlay sets the count to 0 before the
 // tracks are drawn. A marker's time field holds its track's colour in the low 32 bits.

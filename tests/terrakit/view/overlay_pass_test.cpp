@@ -213,12 +213,15 @@ TEST_F(OverlayPassTest, SelectedPointsAndCrossingsAreDotted)
     Layer& layer = addLayer(layers);
     layer.tracks.push_back(track({{20, 280}, {40, 280}}, kBlue, 1));
     TrackPoint picked = pixelPoint(100, 100), turn = pixelPoint(200, 100), crossing = pixelPoint(300, 100);
-    turn.temp = 1;
-    crossing.temp = 2;
+    // The marks come from beside the points; a temperature that reads like a mark is no mark.
+    turn.temp = 2;
+    crossing.temp = 1;
+    picked.temp = 1;
     selection.selectedPoints = {&picked};
     selection.numSelected = 1;
     selection.selectionKind = kTrackPointSelection;
     selection.crossings = {&turn, &crossing};
+    selection.crossingMarks = {1, 2};
     selection.numCrossings = 2;
     paint();
     EXPECT_TRUE(near(colourAt(100, 100), deviceRgb(kGreen), 8));
@@ -447,6 +450,17 @@ TEST_F(OverlayPassTest, WorkingTracksOverTheMapTracks)
     paint();
     EXPECT_FALSE(arriving());
     workTrack.list = {};
+}
+
+TEST_F(OverlayPassTest, TheSimplifyPreviewIsDrawnWhileShown)
+{
+    simplifyState.simplifyPreview = pixelTrack({{20, 150}, {380, 150}});
+    paint();
+    EXPECT_FALSE(inked(200, 150)) << "a preview not shown";
+    simplifyState.showSimplifyPreview = true;
+    paint();
+    EXPECT_TRUE(inked(200, 150));
+    simplifyState = SimplifyState{};
 }
 
 struct ZoomClassRow {
