@@ -7,15 +7,14 @@
 // core the link would use when a unit fills a 115200-baud line with such packets (10 bits a
 // byte on the wire), printed as a time: CPU seconds per second of line time; the goal is below
 // 0.05 s (5 %). Measured: about 0.09 ms receiving only, 2.3 ms acknowledging each packet.
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "terrakit/devices/garmin_link.h"

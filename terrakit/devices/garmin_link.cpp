@@ -264,7 +264,8 @@ int GarminSendPacket(const uint8_t* packet, uint16_t usbId, int length, bool wai
 {
     if (garminLink.garminUsbMode)
         return sendUsbPacket(packet, usbId, length);
-    if (!garminLink.port.isOpen() || length < 2)
+    // A serial frame carries its data size in one byte.
+    if (!garminLink.port.isOpen() || length < 2 || length - 2 > 255)
         return -1;
     return sendSerialPacket(packet, length, waitAck);
 }

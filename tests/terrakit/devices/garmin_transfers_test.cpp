@@ -11,6 +11,7 @@
 #include "terrakit/model/geodesy.h"
 
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
+#include "tests/terrakit/devices/fake_garmin_usb.h"
 
 namespace terrakit {
 namespace {
@@ -501,6 +502,54 @@ TEST_F(GarminTransfer, SizeWarningsAndLimits)
         unit->finish();
         EXPECT_EQ(unit->receivedIds(), (std::vector<uint16_t>{254}));
     }
+}
+
+TEST_F(GarminTransfer, CoursesGoOverUsbWithFabricatedTimes)
+{
+    auto usbUnit = std::make_shared<testing::FakeUsbUnit>();
+    setGarminUsbTransportFactory([usbUnit] { return std::make_unique<testing::FakeGarminTransport>(usbUnit); });
+    usbUnit->interruptReads.push_back({0});
+    testing::queueInterruptPacket(*usbUnit, testing::usbPacket(20, 255, {1, 0, 1, 0, 'E', 'd', 'g', 'e', 0}));
+    testing::queueInterruptPacket(*usbUnit, testing::usbPacket(20, 253, {'A', 0xEE, 0x03, 'D', 0x2D, 0x01}));
+    Layer layer;
+    layer.name = "Loop";
+    layer.tracks.resize(1);
+    initTrack(layer.tracks[0]);
+    layer.tracks[0].list.length = 1234.5;
+    // The second point goes back in time: the course gets made-up times.
+    layer.tracks[0].list.points = {
+        gridPoint(1e8 + 0.5, 1e8 + 0.5, 10, 1000000000), gridPoint(1e8 + 0.5, 1e8 + 0.5, 10, 999999000)};
+    EXPECT_EQ(GarminUploadTracks(0, layer, false, false), 0);
+    setGarminUsbTransportFactory([] { return usb::makeLibusbGarminTransport(); });
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].style, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+
+    std::vector<uint16_t> ids;
+    std::vector<Bytes> data;
+    for (const Bytes& w : usbUnit->writes) {
+        ASSERT_GE(w.size(), 12u);
+        ids.push_back(static_cast<uint16_t>(w[4] | w[5] << 8));
+        data.emplace_back(w.begin() + 12, w.end());
+    }
+    // The protocol array's ACK goes as an ordinary packet on USB.
+    EXPECT_EQ(ids, (std::vector<uint16_t>{5, 254, 6, 27, 1061, 12, 27, 1062, 12, 27, 1064, 1065, 1065, 12}));
+    EXPECT_EQ(data[4].size(), 22u);
+    EXPECT_EQ(std::string(data[4].begin() + 4, data[4].begin() + 8), "Loop");
+    EXPECT_EQ(data[5], (Bytes{0x31, 0x02}));
+    ASSERT_EQ(data[7].size(), 30u);
+    EXPECT_EQ(data[7][4], 200); // two points, one second each, in hundredths
+    float length = 0;
+    std::memcpy(&length, &data[7][8], 4);
+    EXPECT_FLOAT_EQ(length, 1234.5f);
+    EXPECT_EQ(data[9], (Bytes{3, 0}));
+    EXPECT_EQ(data[10], (Bytes{0, 0}));
+    ASSERT_EQ(data[11].size(), 22u);
+    uint32_t first = 0, second = 0;
+    std::memcpy(&first, &data[11][8], 4);
+    std::memcpy(&second, &data[12][8], 4);
+    EXPECT_EQ(first, 1129898688u - 631065600u);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(data[13], (Bytes{0x34, 0x02}));
 }
 
 } // namespace
