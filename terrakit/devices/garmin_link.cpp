@@ -123,7 +123,8 @@ int sendUsbPacket(const uint8_t* packet, uint16_t usbId, int length)
     out[0] = 20;
     putLe16(&out[4], usbId);
     putLe32(&out[8], static_cast<uint32_t>(dataSize));
-    std::memcpy(&out[kGarminUsbHeader], packet + 2, static_cast<size_t>(dataSize));
+    if (dataSize > 0)
+        std::memcpy(&out[kGarminUsbHeader], packet + 2, static_cast<size_t>(dataSize));
     const size_t total = static_cast<size_t>(dataSize + kGarminUsbHeader);
     if (garminLink.usb->bulkWrite(out.data(), total) < 1)
         return -1;
@@ -147,7 +148,8 @@ int unpackUsbPacket(const uint8_t* data, long got, uint8_t* buffer, int& size)
         logPrintf("USB packet announces %u bytes but %ld arrived\n", dataSize, got - kGarminUsbHeader);
         return -1;
     }
-    std::memcpy(buffer, data + kGarminUsbHeader, dataSize);
+    if (dataSize > 0)
+        std::memcpy(buffer, data + kGarminUsbHeader, dataSize);
     size = static_cast<int>(dataSize);
     return data[4] | data[5] << 8;
 }
@@ -332,7 +334,8 @@ int garminSendRecord(uint16_t id, const uint8_t* data, int size, bool waitAck)
     std::array<uint8_t, kGarminMaxData + 2> packet{};
     packet[0] = static_cast<uint8_t>(id);
     packet[1] = static_cast<uint8_t>(size);
-    std::memcpy(&packet[2], data, static_cast<size_t>(size));
+    if (size > 0)
+        std::memcpy(&packet[2], data, static_cast<size_t>(size));
     return GarminSendPacket(packet.data(), id, size + 2, waitAck);
 }
 

@@ -1,5 +1,6 @@
 #include "terrakit/devices/garmin_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -185,10 +186,10 @@ std::vector<uint8_t> encodeOlderWaypoint(
     std::string_view name, std::string_view comment, double lat, double lon, int symbol)
 {
     std::vector<uint8_t> record(kOlderWaypointSize, 0);
-    std::memcpy(record.data(), name.data(), std::min<size_t>(name.size(), 6));
+    std::copy_n(name.begin(), std::min<size_t>(name.size(), 6), record.begin());
     putRecordLe32(record, 6, static_cast<uint32_t>(degreesToSemicircles(lat)));
     putRecordLe32(record, 10, static_cast<uint32_t>(degreesToSemicircles(lon)));
-    std::memcpy(record.data() + 18, comment.data(), std::min<size_t>(comment.size(), 40));
+    std::copy_n(comment.begin(), std::min<size_t>(comment.size(), 40), record.begin() + 18);
     record[58] = static_cast<uint8_t>(symbol);
     return record;
 }
@@ -211,8 +212,9 @@ std::vector<uint8_t> encodeNewerWaypoint(
         putRecordFloat(record, 32, static_cast<float>(ele));
     else if (noneAsUnknown)
         std::memcpy(record.data() + 32, kUnknownAltitude, 4);
-    std::memcpy(record.data() + kNewerWaypointFixed, name.data(), name.size());
-    std::memcpy(record.data() + kNewerWaypointFixed + name.size() + 1, comment.data(), comment.size());
+    std::copy(name.begin(), name.end(), record.begin() + kNewerWaypointFixed);
+    std::copy(comment.begin(), comment.end(),
+        record.begin() + kNewerWaypointFixed + static_cast<std::ptrdiff_t>(name.size()) + 1);
     return record;
 }
 

@@ -71,7 +71,7 @@ std::vector<uint8_t> trackHeaderRecord(const std::string& name, uint8_t colourCo
     std::vector<uint8_t> record(name.size() + 4, 0);
     record[0] = 1;
     record[1] = colourCode;
-    std::memcpy(record.data() + 2, name.data(), name.size());
+    std::copy(name.begin(), name.end(), record.begin() + 2);
     return record;
 }
 
@@ -143,7 +143,7 @@ int sendCourseIntro(const Layer& layer, bool timesValid)
         GarminTransferName(layer, i, name);
         course[0] = course[20] = static_cast<uint8_t>(i);
         course[1] = course[21] = static_cast<uint8_t>(i >> 8);
-        std::memcpy(course.data() + 4, name.data(), std::min<size_t>(name.size(), 16));
+        std::copy_n(name.begin(), std::min<size_t>(name.size(), 16), course.begin() + 4);
         if (garminSendRecord(kPidCourse, course.data(), 22, true) < 0)
             return -1;
     }

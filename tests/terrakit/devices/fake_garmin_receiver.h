@@ -53,7 +53,7 @@ inline std::vector<uint8_t> fakeFrame(uint8_t id, const std::vector<uint8_t>& da
 class FakeGarminReceiver {
 public:
     struct Step {
-        enum Kind { Expect, Send, Run, SendRaw } kind = Expect;
+        enum Kind { Expect, Send, Run, SendRaw, Refuse } kind = Expect;
         uint8_t id = 0;
         std::vector<uint8_t> data;
         bool badFirstCopy = false; // Send: first copy with a wrong checksum; Expect: answer NAK first
@@ -95,6 +95,12 @@ public:
     FakeGarminReceiver& send(uint8_t id, std::vector<uint8_t> data, bool badFirstCopy = false)
     {
         steps_.push_back({Step::Send, id, std::move(data), badFirstCopy, {}});
+        return *this;
+    }
+    // Reads a packet and answers it with a NAK.
+    FakeGarminReceiver& refuse(uint8_t id)
+    {
+        steps_.push_back({Step::Refuse, id, {}, false, {}});
         return *this;
     }
     // Bytes written as they stand, no ACK awaited.
@@ -278,6 +284,16 @@ private:
             }
             if (step.kind == Step::SendRaw) {
                 write(step.data);
+                continue;
+            }
+            if (step.kind == Step::Refuse) {
+                GarminWireFrame frame;
+                if (!nextPacket(frame)) {
+                    fail("host sent nothing to refuse");
+                    return;
+                }
+                received.push_back(frame);
+                ackOrNak(21, frame.id);
                 continue;
             }
             if (step.kind == Step::Expect) {

@@ -75,11 +75,15 @@ TEST_F(GarminLink, ReceivesWhatTheUnitStuffed)
         {"checksum DLE", 0xEC, {1, 1}},
         {"no data", 12, {}},
     };
+    // A unit speaks when asked: the host's request goes first.
     FakeGarminReceiver unit;
+    unit.expect(254);
     for (const Case& c : cases)
         unit.send(c.id, c.data);
-    unit.start();
     ASSERT_EQ(OpenGpsPortPath(unit.path(), 9600), 0);
+    unit.start();
+    const uint8_t request[4] = {254, 2, 0, 0};
+    ASSERT_GE(GarminSendPacket(request, 254, 4, true), 0);
     for (const Case& c : cases) {
         GarminBuffer buffer{};
         int size = -1;
@@ -96,9 +100,11 @@ TEST_F(GarminLink, ReceivesWhatTheUnitStuffed)
 TEST_F(GarminLink, BadChecksumIsAnsweredWithNakAndTheNextCopyTaken)
 {
     FakeGarminReceiver unit;
-    unit.send(34, {1, 2, 3, 4}, true);
-    unit.start();
+    unit.expect(254).send(34, {1, 2, 3, 4}, true);
     ASSERT_EQ(OpenGpsPortPath(unit.path(), 9600), 0);
+    unit.start();
+    const uint8_t request[4] = {254, 2, 0, 0};
+    ASSERT_GE(GarminSendPacket(request, 254, 4, true), 0);
     GarminBuffer buffer{};
     int size = 0;
     EXPECT_EQ(GarminReceivePacket(buffer.data(), size, true), 34);
@@ -115,8 +121,8 @@ TEST_F(GarminLink, SendRepeatsAfterNakAndGivesUpAfterItsBound)
     {
         FakeGarminReceiver unit;
         unit.expect(10, true);
-        unit.start();
         ASSERT_EQ(OpenGpsPortPath(unit.path(), 9600), 0);
+        unit.start();
         const uint8_t command[4] = {10, 2, 6, 0};
         EXPECT_EQ(GarminSendPacket(command, 10, 4, true), GarminChecksum(command, 4));
         CloseGpsPort();
@@ -128,9 +134,9 @@ TEST_F(GarminLink, SendRepeatsAfterNakAndGivesUpAfterItsBound)
         // A unit that answers every copy with a NAK.
         FakeGarminReceiver unit;
         for (int i = 0; i < kGarminMaxResends; ++i)
-            unit.sendRaw(fakeFrame(kGarminNak, {10, 0}));
-        unit.start();
+            unit.refuse(10);
         ASSERT_EQ(OpenGpsPortPath(unit.path(), 9600), 0);
+        unit.start();
         const uint8_t command[4] = {10, 2, 6, 0};
         EXPECT_EQ(GarminSendPacket(command, 10, 4, true), -1);
         CloseGpsPort();
@@ -142,10 +148,13 @@ TEST_F(GarminLink, SendRepeatsAfterNakAndGivesUpAfterItsBound)
 TEST_F(GarminLink, EndlessBadCopiesEndTheReceive)
 {
     FakeGarminReceiver unit;
+    unit.expect(254);
     for (int i = 0; i < kGarminMaxResends; ++i)
         unit.sendRaw(fakeFrame(34, {1, 2}, 1));
-    unit.start();
     ASSERT_EQ(OpenGpsPortPath(unit.path(), 9600), 0);
+    unit.start();
+    const uint8_t request[4] = {254, 2, 0, 0};
+    ASSERT_GE(GarminSendPacket(request, 254, 4, true), 0);
     GarminBuffer buffer{};
     int size = 0;
     EXPECT_EQ(GarminReceivePacket(buffer.data(), size, true), -1);
