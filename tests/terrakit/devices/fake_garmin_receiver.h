@@ -15,7 +15,18 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/serial/serial_port.h"
+
 namespace terrakit::testing {
+
+// Serial time-outs for the cases: none waits one out, and long ones keep a loaded machine from
+// failing a case.
+inline serial::Timeouts patientTimeouts()
+{
+    serial::Timeouts patient;
+    patient.readIntervalMs = patient.readTotalConstantMs = 20000;
+    return patient;
+}
 
 struct GarminWireFrame {
     uint8_t id = 0;

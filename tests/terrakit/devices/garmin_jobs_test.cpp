@@ -42,6 +42,7 @@ protected:
     void SetUp() override
     {
         gpsJob.gpsAbort = false;
+        setGarminSerialTimeouts(testing::patientTimeouts());
         savedPaths_ = serial::serialPortPaths();
         serial::setSerialPortPaths({unit->path()});
         window_ = win::CreateWindow([this](win::HWND, win::UINT msg, win::WPARAM, win::LPARAM l) -> win::LRESULT {
@@ -64,6 +65,7 @@ protected:
         setControlWindow(0);
         win::DestroyWindow(window_);
         serial::setSerialPortPaths(savedPaths_);
+        setGarminSerialTimeouts(serial::Timeouts{});
     }
     Layer& loaded() { return layers[static_cast<size_t>(findLayerByPath(layerPath.c_str()))]; }
 

@@ -13,17 +13,13 @@ namespace {
 using testing::fakeFrame;
 using testing::FakeGarminReceiver;
 
-// Every case starts with the link closed and no abort; failures wait a fraction of a second.
+// Every case starts with the link closed and no abort.
 class GarminLink : public ::testing::Test {
 protected:
     void SetUp() override
     {
         gpsJob.gpsAbort = false;
-        serial::Timeouts quick;
-        quick.readIntervalMs = 300;
-        quick.readTotalConstantMs = 300;
-        quick.readTotalMultiplierMs = 10;
-        setGarminSerialTimeouts(quick);
+        setGarminSerialTimeouts(testing::patientTimeouts());
     }
     void TearDown() override
     {

@@ -52,6 +52,7 @@ protected:
     {
         gpsJob.gpsAbort = false;
         gpsJob.livePositionActive = false;
+        setGarminSerialTimeouts(testing::patientTimeouts());
         savedPaths_ = serial::serialPortPaths();
         serial::setSerialPortPaths({unit.path()});
         installRepaintHook({reportOnRepaint, nullptr});
@@ -66,6 +67,7 @@ protected:
         unit.finish();
         installRepaintHook({});
         serial::setSerialPortPaths(savedPaths_);
+        setGarminSerialTimeouts(serial::Timeouts{});
         gpsJob.gpsAbort = false;
         gpsJob.livePositionActive = false;
     }

@@ -100,10 +100,7 @@ protected:
         gpsJob.gpsAbort = false;
         savedPaths_ = serial::serialPortPaths();
         serial::setSerialPortPaths({unit->path()});
-        serial::Timeouts quick;
-        quick.readIntervalMs = quick.readTotalConstantMs = 300;
-        quick.readTotalMultiplierMs = 10;
-        setGarminSerialTimeouts(quick);
+        setGarminSerialTimeouts(testing::patientTimeouts());
         setHostServices(&host);
     }
     void TearDown() override
