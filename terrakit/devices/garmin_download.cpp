@@ -46,6 +46,23 @@ void setPointPosition(TrackPoint& point, double lat, double lon)
     point.zone = static_cast<uint8_t>(zone);
 }
 
+// Sends the transfer command and takes the unit's record count; -1 (the link closed, the status
+// set) when either fails.
+int requestRecords(uint16_t command)
+{
+    if (garminSendCommand(command) < 0) {
+        failDownload(kXferSendFailed);
+        return -1;
+    }
+    GarminBuffer data{};
+    int size = 0;
+    if (GarminReceivePacket(data.data(), size, true) < 0 || size < 2) {
+        failDownload(kXferNoReply);
+        return -1;
+    }
+    return garminLe16(data.data());
+}
+
 // When the link cannot be opened: a Garmin volume, if one is mounted, serves instead.
 int downloadFromVolume(const GarminLayerTarget& target)
 {
@@ -181,18 +198,12 @@ int GarminDownloadTracks(
     const TrackLayout layout = trackLayoutFromCapabilities(!garminLink.capabilities.empty());
     logPrintf("newTrackLoc = %d\n", layout.trackFlagOffset);
 
-    if (garminSendCommand(kCmdTransferTracks) < 0) {
-        failDownload(kXferSendFailed);
+    const int count = requestRecords(kCmdTransferTracks);
+    if (count < 0)
         return -1;
-    }
+    logPrintf("Number of Records = %d\n", count);
     GarminBuffer data{};
     int size = 0;
-    if (GarminReceivePacket(data.data(), size, true) < 0 || size < 2) {
-        failDownload(kXferNoReply);
-        return -1;
-    }
-    const int count = garminLe16(data.data());
-    logPrintf("Number of Records = %d\n", count);
     if (count == 0) {
         failDownload(kXferNoRecords);
         return -1;
@@ -320,17 +331,11 @@ int GarminDownloadWaypoints(int16_t port, const GarminLayerTarget& target, bool 
     gpsJob.dataKind = 0;
     if (OpenGpsPort(port, 9600) != 0)
         return downloadFromVolume(target);
-    if (garminSendCommand(kCmdTransferWaypoints) < 0) {
-        failDownload(kXferSendFailed);
+    const int count = requestRecords(kCmdTransferWaypoints);
+    if (count < 0)
         return -1;
-    }
     GarminBuffer data{};
     int size = 0;
-    if (GarminReceivePacket(data.data(), size, true) < 0 || size < 2) {
-        failDownload(kXferNoReply);
-        return -1;
-    }
-    const int count = garminLe16(data.data());
     std::vector<Waypoint> arrived(static_cast<size_t>(count));
     for (Waypoint& waypoint : arrived)
         initWaypoint(waypoint);

@@ -28,6 +28,15 @@ protected:
         setGarminUsbTransportFactory([] { return usb::makeLibusbGarminTransport(); });
         gpsJob.gpsAbort = false;
     }
+    // Opens the link to the unit, starts its script and sends the request it answers: a unit
+    // speaks when asked.
+    static void openAndAsk(FakeGarminReceiver& unit)
+    {
+        ASSERT_EQ(OpenGpsPortPath(unit.path(), 9600), 0);
+        unit.start();
+        const uint8_t request[4] = {254, 2, 0, 0};
+        ASSERT_GE(GarminSendPacket(request, 254, 4, true), 0);
+    }
     std::shared_ptr<testing::FakeUsbUnit> useFakeUsb()
     {
         auto unit = std::make_shared<testing::FakeUsbUnit>();
@@ -71,15 +80,11 @@ TEST_F(GarminLink, ReceivesWhatTheUnitStuffed)
         {"checksum DLE", 0xEC, {1, 1}},
         {"no data", 12, {}},
     };
-    // A unit speaks when asked: the host's request goes first.
     FakeGarminReceiver unit;
     unit.expect(254);
     for (const Case& c : cases)
         unit.send(c.id, c.data);
-    ASSERT_EQ(OpenGpsPortPath(unit.path(), 9600), 0);
-    unit.start();
-    const uint8_t request[4] = {254, 2, 0, 0};
-    ASSERT_GE(GarminSendPacket(request, 254, 4, true), 0);
+    openAndAsk(unit);
     for (const Case& c : cases) {
         GarminBuffer buffer{};
         int size = -1;
@@ -97,10 +102,7 @@ TEST_F(GarminLink, BadChecksumIsAnsweredWithNakAndTheNextCopyTaken)
 {
     FakeGarminReceiver unit;
     unit.expect(254).send(34, {1, 2, 3, 4}, true);
-    ASSERT_EQ(OpenGpsPortPath(unit.path(), 9600), 0);
-    unit.start();
-    const uint8_t request[4] = {254, 2, 0, 0};
-    ASSERT_GE(GarminSendPacket(request, 254, 4, true), 0);
+    openAndAsk(unit);
     GarminBuffer buffer{};
     int size = 0;
     EXPECT_EQ(GarminReceivePacket(buffer.data(), size, true), 34);
@@ -147,10 +149,7 @@ TEST_F(GarminLink, EndlessBadCopiesEndTheReceive)
     unit.expect(254);
     for (int i = 0; i < kGarminMaxResends; ++i)
         unit.sendRaw(fakeFrame(34, {1, 2}, 1));
-    ASSERT_EQ(OpenGpsPortPath(unit.path(), 9600), 0);
-    unit.start();
-    const uint8_t request[4] = {254, 2, 0, 0};
-    ASSERT_GE(GarminSendPacket(request, 254, 4, true), 0);
+    openAndAsk(unit);
     GarminBuffer buffer{};
     int size = 0;
     EXPECT_EQ(GarminReceivePacket(buffer.data(), size, true), -1);
