@@ -1,8 +1,10 @@
 #include "terrakit/devices/garmin_live.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/gps_job_state.h"
@@ -153,7 +155,23 @@ TEST_F(GarminLive, RecordingGrowsTheLiveTrackByDoubling)
     for (int i = 0; i < 1021; ++i)
         fixes.push_back({51, pvt(40.0 + i * 1e-4, -105.0)});
     script(fixes);
+    // A painter drawing the live track the whole time, as the map does, under sceneLock only.
+    std::atomic<bool> stopPainting{false};
+    std::atomic<int> frames{0};
+    std::thread painter([&] {
+        while (!stopPainting) {
+            EngineGuard scene(sceneLock);
+            double sum = 0;
+            for (const TrackPoint& p : liveTrack.list.points)
+                sum += p.lat;
+            if (sum >= 0)
+                ++frames;
+        }
+    });
     EXPECT_EQ(GarminLivePosition(1, true), 0);
+    stopPainting = true;
+    painter.join();
+    EXPECT_GT(frames.load(), 0);
     EngineGuard live(liveTrackLock);
     EXPECT_EQ(liveState.liveTrackCount, 1021);
     EXPECT_EQ(liveState.liveTrackCapacity, 2048);
