@@ -1,0 +1,34 @@
+#pragma once
+// The engine side of the GPS jobs for Garmin receivers: what the GPS thread runs for a download,
+// an upload or the live position once the job dispatcher has chosen a Garmin kind.
+#include <cstdint>
+#include <string>
+
+namespace terrakit {
+
+// Job codes and receiver kinds as the host gives them.
+enum GpsJobCode : int16_t {
+    kGpsJobDownloadTracks = 0,
+    kGpsJobDownloadWaypoints = 1,
+    kGpsJobUploadTracks = 2,
+    kGpsJobUploadWaypoints = 3,
+    kGpsJobLivePosition = 4,
+};
+enum GpsKind : int16_t { kGpsGarmin = 0, kGpsMagellan = 1, kGpsGarminOlder = 2, kGpsGarminUsb = 3 };
+
+struct GarminJob {
+    int16_t job = 0;
+    int16_t port = 0;
+    std::string path; // the layer the job concerns; empty for the receiver's own download layer
+    int16_t gpsType = kGpsGarmin;
+    bool mergeActive = false;
+    bool downloadSaved = false;
+    bool mergeSaved = false;
+};
+
+// Runs jobs 0 to 4 for the Garmin kinds (0, 2 and 3); -1 for anything else or on failure.
+// After a download into a loaded layer that succeeded the layer is marked modified, the control
+// is told the layer changed and the map repaints.
+int runGarminJob(const GarminJob& job);
+
+} // namespace terrakit

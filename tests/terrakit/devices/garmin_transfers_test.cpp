@@ -1,0 +1,553 @@
+#include "terrakit/devices/garmin_transfers.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "terrakit/core/gps_job_state.h"
+#include "terrakit/core/host_services.h"
+#include "terrakit/devices/garmin_link.h"
+#include "terrakit/devices/garmin_records.h"
+#include "terrakit/devices/gps_state.h"
+#include "terrakit/model/geodesy.h"
+
+#include "tests/terrakit/devices/fake_garmin_receiver.h"
+#include "tests/terrakit/devices/fake_garmin_usb.h"
+
+namespace terrakit {
+namespace {
+
+using testing::FakeGarminReceiver;
+using Bytes = std::vector<uint8_t>;
+
+void putLe(Bytes& bytes, size_t at, uint32_t value, int width = 4)
+{
+    if (bytes.size() < at + static_cast<size_t>(width))
+        bytes.resize(at + static_cast<size_t>(width), 0);
+    for (int i = 0; i < width; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void putFloat(Bytes& bytes, size_t at, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    putLe(bytes, at, bits);
+}
+
+// A track point record of `size` bytes at (lat, lon) degrees, Garmin time `time`, with the given
+// byte at the layout's flag offset and an altitude where the layout has one.
+struct PointSpec {
+    double lat = 45.0, lon = -111.0;
+    uint32_t time = 1000;
+    float alt = 1500;
+    bool flag = false;
+    uint8_t hr = 0, cad = 255;
+};
+
+Bytes trackPoint(const std::string& layout, const PointSpec& p)
+{
+    Bytes r(12, 0);
+    putLe(r, 0, static_cast<uint32_t>(degreesToSemicircles(p.lat)));
+    putLe(r, 4, static_cast<uint32_t>(degreesToSemicircles(p.lon)));
+    putLe(r, 8, p.time);
+    if (layout == "D300") {
+        r.push_back(p.flag ? 1 : 0);
+        return r;
+    }
+    putFloat(r, 12, p.alt);
+    if (layout == "D301") {
+        r.resize(21, 0);
+        r[20] = p.flag ? 1 : 0;
+    } else if (layout == "D302") {
+        r.resize(25, 0);
+        r[24] = p.flag ? 1 : 0;
+    } else if (layout == "D303") {
+        r.resize(17, 0);
+        r[16] = p.hr;
+    } else if (layout == "D304") {
+        r.resize(24, 0);
+        r[20] = p.hr;
+        r[21] = p.cad;
+    }
+    return r;
+}
+
+Bytes header(const std::string& name)
+{
+    Bytes h{1, 9};
+    h.insert(h.end(), name.begin(), name.end());
+    h.push_back(0);
+    return h;
+}
+
+struct Record {
+    uint8_t id;
+    Bytes data;
+};
+
+Record point(const std::string& layout, PointSpec p) { return {34, trackPoint(layout, p)}; }
+Record flagged(const std::string& layout, PointSpec p)
+{
+    p.flag = true;
+    return point(layout, p);
+}
+
+// Every case runs against a receiver on a pseudo-terminal that port 1 maps to.
+class GarminTransfer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gpsJob.gpsAbort = false;
+        savedPaths_ = serial::serialPortPaths();
+        serial::setSerialPortPaths({unit->path()});
+        setGarminSerialTimeouts(testing::patientTimeouts());
+        setHostServices(&host);
+    }
+    void TearDown() override
+    {
+        unit->finish();
+        setHostServices(nullptr);
+        serial::setSerialPortPaths(savedPaths_);
+        setGarminSerialTimeouts(serial::Timeouts{});
+        gpsJob.gpsAbort = false;
+    }
+    void scriptTrackLog(const std::vector<std::string>& protocols, const std::vector<Record>& records,
+        int announced = -1, bool closing = true)
+    {
+        if (!protocols.empty())
+            unit->answerProductQuery("Test Unit", protocols);
+        else {
+            unit->expect(254);
+            unit->send(255, {1, 0, 1, 0, 'T', 'e', 's', 't', ' ', 'U', 'n', 'i', 't', 0});
+        }
+        unit->expect(10);
+        const int count = announced < 0 ? static_cast<int>(records.size()) : announced;
+        unit->send(27, {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
+        for (const Record& r : records)
+            unit->send(r.id, r.data);
+        if (closing)
+            unit->send(12, {6, 0});
+        unit->start();
+    }
+
+    // A receiver of its own for the next case of a table.
+    void renew()
+    {
+        unit->finish();
+        unit = std::make_unique<FakeGarminReceiver>();
+        serial::setSerialPortPaths({unit->path()});
+    }
+
+    std::unique_ptr<FakeGarminReceiver> unit = std::make_unique<FakeGarminReceiver>();
+    ScriptedHost host;
+
+private:
+    std::vector<std::string> savedPaths_;
+};
+
+TEST_F(GarminTransfer, TrackLogInEveryPointLayout)
+{
+    struct TrackWant {
+        std::string name;
+        int points;
+        std::vector<int> segmentStarts;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> protocols;
+        std::vector<Record> records;
+        bool mergeActive, downloadSaved, mergeSaved;
+        std::vector<TrackWant> tracks;
+        bool hasEle, hasHr, hasCad;
+    };
+    const std::string d300 = "D300", d301 = "D301", d302 = "D302", d303 = "D303", d304 = "D304";
+    PointSpec at{};
+    PointSpec bogus{};
+    bogus.lat = semicirclesToDegrees(0x7FFFFFFF);
+    PointSpec pulse{};
+    pulse.hr = 120;
+    pulse.cad = 80;
+    const Case cases[] = {
+        {"D300 splits at the flag, first flag makes no empty track", {"A301", d300},
+            {flagged(d300, at), point(d300, at), point(d300, at), flagged(d300, at), point(d300, at)}, false, false,
+            false, {{"", 3, {}}, {"", 2, {}}}, false, false, false},
+        {"D301 with mergeActive keeps one track with segments", {"A301", "D310", d301},
+            {flagged(d301, at), point(d301, at), flagged(d301, at), point(d301, at)}, true, false, false,
+            {{"", 4, {0, 2}}}, true, false, false},
+        {"D302 flag at 24", {"A301", d302}, {point(d302, at), flagged(d302, at), point(d302, at)}, false, false, false,
+            {{"", 1, {}}, {"", 2, {}}}, true, false, false},
+        {"D303 heart rate", {"A301", d303}, {{99, header("RIDE")}, point(d303, pulse), point(d303, pulse)}, false,
+            false, false, {{"RIDE", 2, {}}}, true, true, false},
+        {"D304 headers name tracks, bogus record skipped", {"A301", d301, d304},
+            {{99, header("ONE")}, point(d304, pulse), point(d304, bogus), point(d304, pulse), {99, header("TWO")},
+                point(d304, at)},
+            false, false, false, {{"ONE", 2, {}}, {"TWO", 1, {}}}, true, true, true},
+        {"saved tracks merged into one", {"A301", d304},
+            {{99, header("ONE")}, point(d304, at), {99, header("TWO")}, point(d304, at)}, false, true, true,
+            {{"ONE", 2, {}}}, true, false, false},
+        {"no protocol array: flag at 12, no altitude", {}, {point(d300, at), flagged(d300, at), point(d300, at)}, false,
+            false, false, {{"", 1, {}}, {"", 2, {}}}, false, false, false},
+        {"other layouts named: flag at 24", {"A301", "D999"}, {point(d302, at), flagged(d302, at)}, false, false, false,
+            {{"", 1, {}}, {"", 1, {}}}, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renew();
+        scriptTrackLog(c.protocols, c.records);
+        Layer layer;
+        EXPECT_EQ(GarminDownloadTracks(1, layer, c.mergeActive, c.downloadSaved, c.mergeSaved), 0);
+        EXPECT_EQ(xferProgress.load(), 100);
+        unit->finish();
+        EXPECT_EQ(unit->error(), "");
+        EXPECT_EQ(layer.desc, "Downloaded from Test Unit");
+        ASSERT_EQ(layer.tracks.size(), c.tracks.size());
+        for (size_t t = 0; t < c.tracks.size(); ++t) {
+            const PointList& list = layer.tracks[t].list;
+            EXPECT_EQ(layer.tracks[t].name, c.tracks[t].name) << t;
+            ASSERT_EQ(list.count(), c.tracks[t].points) << t;
+            std::vector<int> starts;
+            for (int i = 0; i < list.count(); ++i) {
+                if (list.points[static_cast<size_t>(i)].newSegment)
+                    starts.push_back(i);
+            }
+            EXPECT_EQ(starts, c.tracks[t].segmentStarts) << t;
+            const TrackPoint& p = list.points[0];
+            EXPECT_NEAR(p.lat, 45.0, 1e-6);
+            EXPECT_EQ(p.time, 1000 + kGarminEpochOffset);
+            EXPECT_DOUBLE_EQ(p.ele, c.hasEle ? 1500.0 : -1.0);
+            EXPECT_GT(p.easting, 0);
+            EXPECT_EQ(list.hasEle, c.hasEle);
+            EXPECT_EQ(list.hasHr, c.hasHr);
+            EXPECT_EQ(list.hasCad, c.hasCad);
+            EXPECT_EQ(list.hasTime, 1);
+        }
+        EXPECT_EQ(layer.tracks.back().list.activeLog, 1);
+    }
+}
+
+TEST_F(GarminTransfer, EarlyEndWithinTheToleranceKeepsTheLog)
+{
+    std::vector<Record> records(30, point("D301", PointSpec{}));
+    scriptTrackLog({"A301", "D301"}, records, 40);
+    Layer layer;
+    EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), 0);
+    EXPECT_EQ(xferProgress.load(), 100);
+    ASSERT_EQ(layer.tracks.size(), 1u);
+    EXPECT_EQ(layer.tracks[0].list.count(), 30);
+}
+
+TEST_F(GarminTransfer, EarlyEndBeyondTheToleranceFails)
+{
+    std::vector<Record> records(30, point("D301", PointSpec{}));
+    scriptTrackLog({"A301", "D301"}, records, 60);
+    Layer layer;
+    EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), -1);
+    EXPECT_EQ(xferProgress.load(), kXferNoReply);
+    EXPECT_TRUE(layer.tracks.empty());
+    EXPECT_FALSE(gpsJob.gpsTransferActive);
+    EXPECT_TRUE(gpsDownloadPoints.points.empty());
+}
+
+TEST_F(GarminTransfer, FailedDownloadKeepsALayersOwnTracks)
+{
+    std::vector<Record> records{
+        {99, header("NEW")}, point("D304", PointSpec{}), {99, header("PART")}, point("D304", PointSpec{})};
+    scriptTrackLog({"A301", "D304"}, records, 60);
+    Layer layer;
+    layer.tracks.resize(1);
+    layer.tracks[0].name = "OLD";
+    EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), -1);
+    ASSERT_EQ(layer.tracks.size(), 2u);
+    EXPECT_EQ(layer.tracks[0].name, "OLD");
+    EXPECT_EQ(layer.tracks[1].name, "NEW");
+}
+
+TEST_F(GarminTransfer, NoRecordsAndNoLink)
+{
+    scriptTrackLog({"A301", "D301"}, {}, 0, false);
+    Layer layer;
+    EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), -1);
+    EXPECT_EQ(xferProgress.load(), kXferNoRecords);
+    serial::setSerialPortPaths({unit->path() + "-missing"});
+    EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), -1);
+    EXPECT_EQ(xferProgress.load(), kXferNoLink);
+}
+
+Bytes olderWaypoint(const std::string& name, uint8_t symbol)
+{
+    Bytes r(62, 0);
+    std::memcpy(r.data(), name.data(), std::min<size_t>(name.size(), 6));
+    putLe(r, 6, static_cast<uint32_t>(degreesToSemicircles(-33.9)));
+    putLe(r, 10, static_cast<uint32_t>(degreesToSemicircles(-70.6)));
+    const std::string comment = "a comment";
+    std::memcpy(r.data() + 18, comment.data(), comment.size());
+    r[58] = symbol;
+    return r;
+}
+
+Bytes newerWaypoint(const std::string& name, int16_t symbol)
+{
+    Bytes r(48, 0);
+    putLe(r, 4, static_cast<uint16_t>(symbol), 2);
+    putLe(r, 24, static_cast<uint32_t>(degreesToSemicircles(-33.9)));
+    putLe(r, 28, static_cast<uint32_t>(degreesToSemicircles(-70.6)));
+    putFloat(r, 32, 812.0f);
+    r.insert(r.end(), name.begin(), name.end());
+    r.push_back(0);
+    const std::string comment = "a comment";
+    r.insert(r.end(), comment.begin(), comment.end());
+    r.push_back(0);
+    return r;
+}
+
+TEST_F(GarminTransfer, WaypointsInBothLayouts)
+{
+    struct Case {
+        const char* what;
+        bool older;
+        std::vector<Bytes> records;
+        std::vector<std::string> names;
+        std::string firstSymbol;
+        double ele;
+    };
+    const Case cases[] = {
+        {"older layout", true, {olderWaypoint("CAMPSITE", 152), olderWaypoint("TH", 175)}, {"CAMPSI", "TH"},
+            "Rest Area", -1.0},
+        {"newer layout, duplicate name removed", false,
+            {newerWaypoint("SPRING", 154), newerWaypoint("PEAK", 8246), newerWaypoint("SPRING", 18)},
+            {"SPRING", "PEAK"}, "Drinking Water", 812.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renew();
+        unit->expect(10);
+        unit->send(27, {static_cast<uint8_t>(c.records.size()), 0});
+        for (const Bytes& r : c.records)
+            unit->send(35, r);
+        unit->send(12, {7, 0});
+        unit->start();
+        Layer layer;
+        EXPECT_EQ(GarminDownloadWaypoints(1, layer, c.older), 0);
+        EXPECT_EQ(xferProgress.load(), 100);
+        unit->finish();
+        EXPECT_EQ(unit->error(), "");
+        ASSERT_EQ(unit->received.size(), 1u);
+        EXPECT_EQ(unit->received[0].data, (Bytes{7, 0}));
+        std::vector<std::string> names;
+        for (const Waypoint& w : layer.waypoints)
+            names.push_back(w.name.str());
+        EXPECT_EQ(names, c.names);
+        ASSERT_FALSE(layer.waypoints.empty());
+        const Waypoint& first = layer.waypoints[0];
+        EXPECT_EQ(first.symbol.str(), c.firstSymbol);
+        EXPECT_EQ(first.cmt.str(), "a comment");
+        EXPECT_DOUBLE_EQ(first.position.ele, c.ele);
+        EXPECT_NEAR(first.position.lat, -33.9, 1e-6);
+        EXPECT_NEAR(first.position.lon, -70.6, 1e-6);
+        double lat = 0, lon = 0;
+        utmToWgs84LatLon(first.position.northing, first.position.easting, first.position.zone, lat, lon);
+        EXPECT_NEAR(lat, -33.9, 1e-6);
+        EXPECT_LT(layer.south, 0);
+    }
+}
+
+// Positions whose semicircles lie half-way between two whole values, so that the grid round
+// trip of the upload cannot move them across a truncation.
+TrackPoint gridPoint(double latSemicircles, double lonSemicircles, double ele, int64_t time)
+{
+    TrackPoint p{};
+    p.lat = latSemicircles * 180.0 / 2147483648.0;
+    p.lon = lonSemicircles * 180.0 / 2147483648.0;
+    int zone = 0;
+    latLongToUTM(23, p.lat, p.lon, p.northing, p.easting, zone);
+    p.zone = static_cast<uint8_t>(zone);
+    p.ele = ele;
+    p.time = time;
+    return p;
+}
+
+TEST_F(GarminTransfer, WaypointUploadSendsTheRecordsAUnitExpects)
+{
+    Layer layer;
+    layer.waypoints.resize(2);
+    initWaypoint(layer.waypoints[0]);
+    initWaypoint(layer.waypoints[1]);
+    layer.waypoints[0].name = "HUT";
+    layer.waypoints[0].cmt = "dry";
+    layer.waypoints[0].symbol = "Hotel";
+    layer.waypoints[0].position = gridPoint(0x10101010 + 0.5, -(0x0B000000 + 0.5), -1, -1);
+    layer.waypoints[1].name = std::string(254, 'n');
+    layer.waypoints[1].cmt = std::string(254, 'c');
+    layer.waypoints[1].position = gridPoint(0x10101010 + 0.5, -(0x0B000000 + 0.5), 100, -1);
+    unit->expect(27).expect(35).expect(35).expect(12).start();
+    EXPECT_EQ(GarminUploadWaypoints(1, layer, false), 0);
+    EXPECT_EQ(xferProgress.load(), 100);
+    unit->finish();
+    EXPECT_EQ(unit->error(), "");
+    ASSERT_EQ(unit->receivedIds(), (std::vector<uint16_t>{27, 35, 35, 12}));
+    EXPECT_EQ(unit->received[0].data, (Bytes{2, 0}));
+    const Bytes hut = {0, 0, 1, 0x60, 173, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x10, 0x10,
+        0x10, 0x00, 0x00, 0x00, 0xF5, 0x00, 0xCA, 0x9A, 0x85, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'H', 'U', 'T', 0, 'd',
+        'r', 'y', 0, 0, 0};
+    EXPECT_EQ(unit->received[1].data, hut);
+    EXPECT_EQ(unit->received[2].data.size(), 255u);
+    EXPECT_EQ(unit->received[3].data, (Bytes{7}));
+    // On the wire every DLE of the position goes twice.
+    EXPECT_EQ(unit->received[1].raw, testing::fakeFrame(35, hut));
+}
+
+TEST_F(GarminTransfer, OlderWaypointUpload)
+{
+    Layer layer;
+    layer.waypoints.resize(1);
+    initWaypoint(layer.waypoints[0]);
+    layer.waypoints[0].name = "SADDLE PASS";
+    layer.waypoints[0].symbol = "Summit";
+    layer.waypoints[0].position = gridPoint(0x10101010 + 0.5, -(0x0B000000 + 0.5), -1, -1);
+    unit->expect(27).expect(35).expect(12).start();
+    EXPECT_EQ(GarminUploadWaypoints(1, layer, true), 0);
+    unit->finish();
+    ASSERT_EQ(unit->received.size(), 3u);
+    Bytes expected(62, 0);
+    const std::string name = "SADDLE";
+    std::memcpy(expected.data(), name.data(), 6);
+    putLe(expected, 6, 0x10101010);
+    putLe(expected, 10, static_cast<uint32_t>(-0x0B000000));
+    expected[58] = static_cast<uint8_t>(8246 & 0xFF);
+    EXPECT_EQ(unit->received[1].data, expected);
+}
+
+TEST_F(GarminTransfer, TrackUploadSendsHeaderPointsAndClosing)
+{
+    Layer layer;
+    layer.path = "/tracks/ride.gpx";
+    layer.tracks.resize(1);
+    initTrack(layer.tracks[0]);
+    layer.tracks[0].name = "Ride";
+    layer.tracks[0].list.color = 0x00FF00;
+    layer.tracks[0].list.points = {gridPoint(0x10101010 + 0.5, -(0x0B000000 + 0.5), 1500, 1000000000),
+        gridPoint(0x10101010 + 0.5, -(0x0B000000 + 0.5), -1, -1)};
+    unit->answerProductQuery("Test Unit", {"A301", "D301"});
+    unit->expect(27).expect(99).expect(34).expect(34).expect(12).start();
+    EXPECT_EQ(GarminUploadTracks(1, layer, false, false), 0);
+    EXPECT_EQ(xferProgress.load(), 100);
+    unit->finish();
+    EXPECT_EQ(unit->error(), "");
+    ASSERT_EQ(unit->receivedIds(), (std::vector<uint16_t>{254, 27, 99, 34, 34, 12}));
+    EXPECT_EQ(unit->received[1].data, (Bytes{3, 0}));
+    EXPECT_EQ(unit->received[2].data, (Bytes{1, 10, 'R', 'i', 'd', 'e', 0, 0}));
+    const Bytes first = {
+        0x10, 0x10, 0x10, 0x10, 0x00, 0x00, 0x00, 0xF5, 0x00, 0x7E, 0xFD, 0x15, 0x00, 0x80, 0xBB, 0x44, 0, 0, 0, 0, 1};
+    EXPECT_EQ(unit->received[3].data, first);
+    const Bytes second = {0x10, 0x10, 0x10, 0x10, 0x00, 0x00, 0x00, 0xF5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(unit->received[4].data, second);
+    EXPECT_EQ(unit->received[5].data, (Bytes{6, 0}));
+}
+
+TEST_F(GarminTransfer, RouteUploadSendsEachPointTwice)
+{
+    Layer layer;
+    layer.path = "/tracks/loop.gpx";
+    layer.tracks.resize(1);
+    initTrack(layer.tracks[0]);
+    layer.tracks[0].list.points = {gridPoint(0x10101010 + 0.5, -(0x0B000000 + 0.5), -1, -1)};
+    unit->answerProductQuery("Test Unit", {"A201"});
+    unit->expect(27).expect(29).expect(30).expect(98).expect(12).start();
+    EXPECT_EQ(GarminUploadTracks(1, layer, false, true), 0);
+    unit->finish();
+    EXPECT_EQ(unit->error(), "");
+    ASSERT_EQ(unit->received.size(), 6u);
+    const Bytes& routePoint = unit->received[3].data;
+    EXPECT_EQ(routePoint, unit->received[4].data);
+    ASSERT_EQ(routePoint.size(), 50u + 8);
+    EXPECT_EQ(routePoint[4], 169);
+    EXPECT_EQ(std::string(routePoint.begin() + 48, routePoint.begin() + 56), "loop.gpx");
+    EXPECT_EQ(unit->received[5].data, (Bytes{4, 0}));
+}
+
+TEST_F(GarminTransfer, SizeWarningsAndLimits)
+{
+    struct Case {
+        const char* what;
+        int points;
+        bool asRoute, toActiveLog;
+        std::vector<int> answers;
+        int result;
+        int16_t status;
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {"route of 251 points, answer No", 251, true, false, {IDNO}, -1, kXferCancelled, 1},
+        {"track of 501 points, answer Cancel", 501, false, false, {IDCANCEL}, -1, kXferCancelled, 1},
+        {"more records than the count can hold", 65535, false, true, {}, -1, kXferSendFailed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renew();
+        host.answers.clear();
+        host.boxes.clear();
+        host.answers = c.answers;
+        Layer layer;
+        layer.tracks.resize(1);
+        initTrack(layer.tracks[0]);
+        layer.tracks[0].list.points.assign(static_cast<size_t>(c.points), gridPoint(1e8 + 0.5, 1e8 + 0.5, -1, -1));
+        unit->answerProductQuery("Test Unit", {"A301", "D301"});
+        unit->start();
+        EXPECT_EQ(GarminUploadTracks(1, layer, c.toActiveLog, c.asRoute), c.result);
+        EXPECT_EQ(xferProgress.load(), c.status);
+        EXPECT_EQ(host.boxes.size(), c.boxes);
+        unit->finish();
+        EXPECT_EQ(unit->receivedIds(), (std::vector<uint16_t>{254}));
+    }
+}
+
+TEST_F(GarminTransfer, CoursesGoOverUsbWithFabricatedTimes)
+{
+    auto usbUnit = std::make_shared<testing::FakeUsbUnit>();
+    setGarminUsbTransportFactory([usbUnit] { return std::make_unique<testing::FakeGarminTransport>(usbUnit); });
+    usbUnit->interruptReads.push_back({0});
+    testing::queueInterruptPacket(*usbUnit, testing::usbPacket(20, 255, {1, 0, 1, 0, 'E', 'd', 'g', 'e', 0}));
+    testing::queueInterruptPacket(*usbUnit, testing::usbPacket(20, 253, {'A', 0xEE, 0x03, 'D', 0x2D, 0x01}));
+    Layer layer;
+    layer.name = "Loop";
+    layer.tracks.resize(1);
+    initTrack(layer.tracks[0]);
+    layer.tracks[0].list.length = 1234.5;
+    // The second point goes back in time: the course gets made-up times.
+    layer.tracks[0].list.points = {
+        gridPoint(1e8 + 0.5, 1e8 + 0.5, 10, 1000000000), gridPoint(1e8 + 0.5, 1e8 + 0.5, 10, 999999000)};
+    EXPECT_EQ(GarminUploadTracks(0, layer, false, false), 0);
+    setGarminUsbTransportFactory([] { return usb::makeLibusbGarminTransport(); });
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].style, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+
+    std::vector<uint16_t> ids;
+    std::vector<Bytes> data;
+    for (const Bytes& w : usbUnit->writes) {
+        ASSERT_GE(w.size(), 12u);
+        ids.push_back(static_cast<uint16_t>(w[4] | w[5] << 8));
+        data.emplace_back(w.begin() + 12, w.end());
+    }
+    // The protocol array's ACK goes as an ordinary packet on USB.
+    EXPECT_EQ(ids, (std::vector<uint16_t>{5, 254, 6, 27, 1061, 12, 27, 1062, 12, 27, 1064, 1065, 1065, 12}));
+    EXPECT_EQ(data[4].size(), 22u);
+    EXPECT_EQ(std::string(data[4].begin() + 4, data[4].begin() + 8), "Loop");
+    EXPECT_EQ(data[5], (Bytes{0x31, 0x02}));
+    ASSERT_EQ(data[7].size(), 30u);
+    EXPECT_EQ(data[7][4], 200); // two points, one second each, in hundredths
+    float length = 0;
+    std::memcpy(&length, &data[7][8], 4);
+    EXPECT_FLOAT_EQ(length, 1234.5f);
+    EXPECT_EQ(data[9], (Bytes{3, 0}));
+    EXPECT_EQ(data[10], (Bytes{0, 0}));
+    ASSERT_EQ(data[11].size(), 22u);
+    uint32_t first = 0, second = 0;
+    std::memcpy(&first, &data[11][8], 4);
+    std::memcpy(&second, &data[12][8], 4);
+    EXPECT_EQ(first, 1129898688u - 631065600u);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(data[13], (Bytes{0x34, 0x02}));
+}
+
+} // namespace
+} // namespace terrakit
