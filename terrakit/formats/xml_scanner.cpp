@@ -1,5 +1,7 @@
 #include "terrakit/formats/xml_scanner.h"
 
+#include "terrakit/formats/regular_file.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -409,15 +411,11 @@ void XmlScanner::adoptDocument(DocumentBytes bytes, size_t length)
 XmlLoadResult XmlScanner::loadFile(const std::string& path)
 {
     release();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    loaded_ = 0;
+    size_t size = 0;
+    const int fd = openRegularFile(path, size);
     if (fd < 0)
         return XmlLoadResult::CannotOpen;
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return XmlLoadResult::CannotOpen;
-    }
-    const size_t size = static_cast<size_t>(info.st_size);
     DocumentBytes bytes = allocateDocument(size);
     if (!bytes) {
         ::close(fd);
@@ -433,6 +431,7 @@ XmlLoadResult XmlScanner::loadFile(const std::string& path)
         done += static_cast<size_t>(got);
     }
     ::close(fd);
+    loaded_ = done;
     if (done < size)
         return XmlLoadResult::CannotRead;
     adoptDocument(std::move(bytes), size);

@@ -1,0 +1,435 @@
+#include "terrakit/formats/fit_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace terrakit {
+namespace {
+
+constexpr uint8_t kFitTimestampField = 253;
+constexpr uint32_t kFitNoTimestamp = 0xFFFFFFFFu;
+
+// Size and fill value of each base type (index = base type byte AND 0x1F); multi-byte fills are
+// little-endian.
+struct FitBaseType {
+    uint8_t size;
+    uint8_t fill[8];
+};
+constexpr FitBaseType kFitBaseTypes[] = {
+    {1, {0xFF}},                                           // enum
+    {1, {0x7F}},                                           // sint8
+    {1, {0xFF}},                                           // uint8
+    {2, {0xFF, 0x7F}},                                     // sint16
+    {2, {0xFF, 0xFF}},                                     // uint16
+    {4, {0xFF, 0xFF, 0xFF, 0x7F}},                         // sint32
+    {4, {0xFF, 0xFF, 0xFF, 0xFF}},                         // uint32
+    {1, {0x00}},                                           // string
+    {4, {0x00, 0x00, 0x80, 0x4F}},                         // float32
+    {8, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x43}}, // float64
+    {1, {0x00}},                                           // uint8z
+    {2, {0x00, 0x00}},                                     // uint16z
+    {4, {0x00, 0x00, 0x00, 0x00}},                         // uint32z
+    {1, {0xFF}},                                           // byte
+};
+constexpr uint8_t kFitBaseTypeCount = 14;
+
+constexpr FitFieldDef kRecordFields[] = {
+    {253, 4, 0x86},
+    {0, 4, 0x85},
+    {1, 4, 0x85},
+    {5, 4, 0x86},
+    {11, 4, 0x85},
+    {19, 4, 0x86},
+    {29, 4, 0x86},
+    {2, 2, 0x84},
+    {6, 2, 0x84},
+    {7, 2, 0x84},
+    {9, 2, 0x83},
+    {28, 2, 0x84},
+    {32, 2, 0x83},
+    {33, 2, 0x84},
+    {3, 1, 0x02},
+    {4, 1, 0x02},
+    {8, 3, 0x0D},
+    {10, 1, 0x02},
+    {12, 1, 0x02},
+    {13, 1, 0x01},
+    {17, 5, 0x02},
+    {18, 1, 0x02},
+    {30, 1, 0x02},
+    {31, 1, 0x02},
+};
+constexpr FitFieldDef kEventFields[] = {
+    {253, 4, 0x86}, {3, 4, 0x86}, {2, 2, 0x84}, {0, 1, 0x00}, {1, 1, 0x00}, {4, 1, 0x02},
+};
+// The other messages are consumed only for their timestamp, which feeds the base of compressed
+// timestamps; their other fields are skipped.
+constexpr FitFieldDef kTimestampOnly[] = {{253, 4, 0x86}};
+
+constexpr FitMessageDef def(uint16_t global) { return {global, nullptr, 0}; }
+constexpr FitMessageDef timed(uint16_t global) { return {global, kTimestampOnly, 1}; }
+
+// Looked up in this order; the first match wins.
+constexpr FitMessageDef kFitDefinitions[] = {
+    def(105),
+    def(0),
+    def(49),
+    def(35),
+    def(1),
+    def(37),
+    def(38),
+    def(39),
+    def(2),
+    def(3),
+    def(4),
+    def(5),
+    def(6),
+    def(7),
+    def(12),
+    def(8),
+    def(9),
+    def(10),
+    def(15),
+    timed(34),
+    timed(18),
+    timed(19),
+    timed(101),
+    {20, kRecordFields, static_cast<uint8_t>(std::size(kRecordFields))},
+    {21, kEventFields, static_cast<uint8_t>(std::size(kEventFields))},
+    timed(23),
+    def(78),
+    def(31),
+    def(32),
+    def(26),
+    def(27),
+    def(28),
+    timed(33),
+    timed(30),
+    timed(51),
+    timed(103),
+    timed(55),
+};
+static_assert(std::size(kFitDefinitions) == 37);
+
+constexpr std::array<uint16_t, 256> makeCrcTable()
+{
+    std::array<uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        uint16_t crc = static_cast<uint16_t>(i);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+        table[i] = crc;
+    }
+    return table;
+}
+constexpr std::array<uint16_t, 256> kFitCrcTable = makeCrcTable();
+
+inline uint16_t crcByte(uint16_t crc, uint8_t byte)
+{
+    return static_cast<uint16_t>((crc >> 8) ^ kFitCrcTable[(crc ^ byte) & 0xFF]);
+}
+
+// The offset of a field in a definition's structure and its size; false when it has none.
+bool locateField(const FitMessageDef& d, uint8_t number, uint8_t& offset, uint8_t& size)
+{
+    unsigned at = 0;
+    for (uint8_t i = 0; i < d.count; ++i) {
+        if (d.fields[i].number == number) {
+            offset = static_cast<uint8_t>(at);
+            size = d.fields[i].size;
+            return true;
+        }
+        at += d.fields[i].size;
+    }
+    return false;
+}
+
+uint32_t readLittle32(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+} // namespace
+
+const FitMessageDef* findFitDefinition(uint16_t global)
+{
+    for (const FitMessageDef& d : kFitDefinitions)
+        if (d.global == global)
+            return &d;
+    return nullptr;
+}
+
+uint8_t fitTimestampOffset(const FitMessageDef& d)
+{
+    uint8_t offset = 0, size = 0;
+    return locateField(d, kFitTimestampField, offset, size) ? offset : 255;
+}
+
+int fitFieldOffset(const FitMessageDef& d, uint8_t number)
+{
+    uint8_t offset = 0, size = 0;
+    return locateField(d, number, offset, size) ? offset : -1;
+}
+
+uint16_t fitCrc(uint16_t crc, const uint8_t* bytes, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        crc = crcByte(crc, bytes[i]);
+    return crc;
+}
+
+void FitDecoder::reset() { *this = FitDecoder(); }
+
+void FitDecoder::initFitMessage(const FitMessageDef& d)
+{
+    uint8_t* at = structure_.data();
+    for (uint8_t i = 0; i < d.count; ++i) {
+        const FitFieldDef& f = d.fields[i];
+        const FitBaseType& type = kFitBaseTypes[std::min<uint8_t>(f.baseType & 0x1F, kFitBaseTypeCount - 1)];
+        for (uint8_t b = 0; b < f.size; ++b)
+            at[b] = type.fill[b % type.size];
+        at += f.size;
+    }
+}
+
+int FitDecoder::decode(const uint8_t* chunk, size_t length)
+{
+    while (position_ < length) {
+        if (state_ == State::FieldData && counter_ == 0) {
+            int result = 0;
+            if (fastDataMessage(chunk + position_, length - position_, result)) {
+                if (result == kFitMessage)
+                    return result;
+                continue;
+            }
+        }
+        const uint8_t byte = chunk[position_++];
+        ++consumed_;
+        const int result = step(byte);
+        if (result >= 0)
+            return result;
+    }
+    position_ = 0;
+    return kFitChunkUsed;
+}
+
+// A whole data message that lies in the chunk, clear of the CRC, is taken at once: the same
+// result as byte by byte, several times faster.
+bool FitDecoder::fastDataMessage(const uint8_t* bytes, size_t available, int& result)
+{
+    const uint32_t size = messageSizes_[local_];
+    if (available < size || bytesLeft_ <= uint64_t(size) + 1)
+        return false;
+    crc_ = fitCrc(crc_, bytes, size);
+    bytesLeft_ -= size;
+    position_ += size;
+    consumed_ += size;
+    state_ = State::RecordHeader;
+    result = -1;
+    if (!current_)
+        return true;
+    const LocalDefinition& local = locals_[local_];
+    for (uint8_t i = 0; i < local.matchedCount; ++i) {
+        const Matched& entry = local.matched[i];
+        std::memcpy(structure_.data() + entry.offset, bytes + entry.position, entry.size);
+        const int fixed = finishEntry(entry);
+        if (fixed >= 0) {
+            result = fixed;
+            return true;
+        }
+    }
+    if (local.matchedCount > 0)
+        result = finishDataMessage();
+    return true;
+}
+
+int FitDecoder::step(uint8_t byte)
+{
+    if (bytesLeft_ > 0) {
+        crc_ = crcByte(crc_, byte);
+        --bytesLeft_;
+        if (bytesLeft_ == 1)
+            return state_ == State::RecordHeader ? -1 : kFitError;
+        if (bytesLeft_ == 0)
+            return crc_ == 0 ? kFitEnd : kFitError;
+    }
+    LocalDefinition& local = locals_[local_];
+    switch (state_) {
+    case State::FileHeader:
+        if (counter_ < 14)
+            structure_[counter_] = byte;
+        ++counter_;
+        if (counter_ == 1) {
+            headerSize_ = byte;
+            bytesLeft_ = uint64_t(byte) + 2;
+        }
+        if (counter_ < headerSize_)
+            return -1;
+        if (headerSize_ < 12 || std::memcmp(structure_.data() + 8, ".FIT", 4) != 0)
+            return kFitNotFit;
+        bytesLeft_ = uint64_t(readLittle32(structure_.data() + 4)) + 2;
+        if ((structure_[1] >> 4) > 1)
+            return kFitUnsupported;
+        state_ = State::RecordHeader;
+        return -1;
+    case State::RecordHeader: return recordHeader(byte);
+    case State::Reserved:
+        local.reserved = byte;
+        state_ = State::Architecture;
+        return -1;
+    case State::Architecture:
+        local.architecture = byte;
+        state_ = State::GlobalNumber1;
+        return -1;
+    case State::GlobalNumber1:
+        local.global = byte;
+        state_ = State::GlobalNumber2;
+        return -1;
+    case State::GlobalNumber2:
+        local.global = (local.architecture & 1) ? static_cast<uint16_t>(local.global << 8 | byte)
+                                                 : static_cast<uint16_t>(local.global | byte << 8);
+        local.matchedCount = 0;
+        current_ = findFitDefinition(local.global);
+        state_ = State::FieldCount;
+        return -1;
+    case State::FieldCount:
+        fieldCount_ = byte;
+        fieldIndex_ = 0;
+        state_ = byte == 0 ? State::RecordHeader : State::FieldNumber;
+        return -1;
+    case State::FieldNumber: {
+        // A definition that repeats field numbers could match more fields than there are
+        // entries: matching stops at the limit.
+        uint8_t offset = 0, size = 0;
+        fieldMatched_ = current_ && local.matchedCount < kMaxMatchedFields && messageSizes_[local_] < 256
+            && locateField(*current_, byte, offset, size);
+        if (fieldMatched_) {
+            Matched& entry = local.matched[local.matchedCount];
+            entry.position = static_cast<uint8_t>(messageSizes_[local_]);
+            entry.offset = offset;
+            entry.size = size;
+        }
+        state_ = State::FieldSize;
+        return -1;
+    }
+    case State::FieldSize:
+        messageSizes_[local_] += byte;
+        if (fieldMatched_) {
+            Matched& entry = local.matched[local.matchedCount];
+            entry.size = std::min(entry.size, byte);
+            // The whole field must lie where one byte of position can point.
+            if (messageSizes_[local_] > 256)
+                fieldMatched_ = false;
+        }
+        state_ = State::BaseType;
+        return -1;
+    case State::BaseType:
+        if (fieldMatched_) {
+            Matched& entry = local.matched[local.matchedCount];
+            entry.baseType = byte;
+            if (entry.size > 0)
+                ++local.matchedCount;
+        }
+        ++fieldIndex_;
+        state_ = fieldIndex_ == fieldCount_ ? State::RecordHeader : State::FieldNumber;
+        return -1;
+    case State::FieldData: return fieldData(byte);
+    }
+    return kFitError;
+}
+
+int FitDecoder::recordHeader(uint8_t byte)
+{
+    const bool compressed = (byte & 0x80) != 0;
+    if (compressed) {
+        local_ = (byte >> 5) & 0x03;
+        const uint8_t offset = byte & 0x1F;
+        lastTimestamp_ += static_cast<uint32_t>((offset - lastTimeOffset_) & 0x1F);
+        lastTimeOffset_ = offset;
+    } else {
+        local_ = byte & 0x0F;
+        if (byte & 0x40) {
+            messageSizes_[local_] = 0;
+            state_ = State::Reserved;
+            return -1;
+        }
+    }
+    counter_ = 0;
+    entryIndex_ = 0;
+    entryCopied_ = 0;
+    current_ = findFitDefinition(locals_[local_].global);
+    if (current_) {
+        initFitMessage(*current_);
+        const uint8_t at = fitTimestampOffset(*current_);
+        if (compressed && at != 255)
+            std::memcpy(structure_.data() + at, &lastTimestamp_, 4);
+    }
+    state_ = messageSizes_[local_] == 0 ? State::RecordHeader : State::FieldData;
+    return -1;
+}
+
+int FitDecoder::fieldData(uint8_t byte)
+{
+    const uint32_t at = counter_++;
+    if (counter_ >= messageSizes_[local_])
+        state_ = State::RecordHeader;
+    const LocalDefinition& local = locals_[local_];
+    if (!current_ || entryIndex_ >= local.matchedCount)
+        return -1;
+    const Matched& entry = local.matched[entryIndex_];
+    if (at != uint32_t(entry.position) + entryCopied_)
+        return -1;
+    structure_[entry.offset + entryCopied_] = byte;
+    if (++entryCopied_ < entry.size)
+        return -1;
+    entryCopied_ = 0;
+    ++entryIndex_;
+    const int fixed = finishEntry(entry);
+    if (fixed >= 0)
+        return fixed;
+    return entryIndex_ == local.matchedCount ? finishDataMessage() : -1;
+}
+
+// Puts a copied field into the structure's order: multi-byte elements of a big-endian message are
+// reversed, and a string is cut before a character that would run past its end.
+int FitDecoder::finishEntry(const Matched& entry)
+{
+    const uint8_t index = entry.baseType & 0x1F;
+    if (index >= kFitBaseTypeCount)
+        return kFitError;
+    uint8_t* field = structure_.data() + entry.offset;
+    const uint8_t element = kFitBaseTypes[index].size;
+    if ((entry.baseType & 0x80) && (locals_[local_].architecture & 1) && element > 1)
+        for (uint8_t start = 0; start + element <= entry.size; start += element)
+            std::reverse(field + start, field + start + element);
+    if (index == 7) {
+        for (uint8_t i = 0; i < entry.size;) {
+            uint8_t ones = 0;
+            while (ones < 8 && (field[i] & (0x80 >> ones)))
+                ++ones;
+            const uint8_t length = ones >= 2 ? ones : 1;
+            if (i + length > entry.size) {
+                std::memset(field + i, 0, entry.size - i);
+                break;
+            }
+            i = static_cast<uint8_t>(i + length);
+        }
+    }
+    return -1;
+}
+
+int FitDecoder::finishDataMessage()
+{
+    const uint8_t at = fitTimestampOffset(*current_);
+    if (at != 255) {
+        uint32_t timestamp = 0;
+        std::memcpy(&timestamp, structure_.data() + at, 4);
+        if (timestamp != kFitNoTimestamp) {
+            lastTimestamp_ = timestamp;
+            lastTimeOffset_ = timestamp & 0x1F;
+        }
+    }
+    return kFitMessage;
+}
+
+} // namespace terrakit
