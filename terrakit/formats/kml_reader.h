@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "terrakit/model/file_results.h"
 #include "terrakit/model/records.h"
 
 namespace terrakit {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "terrakit/model/geodesy.h"
+#include "terrakit/view/device_colors.h"
 #include "terrakit/view/overlay_state.h"
 #include "terrakit/view/overlay_steps.h"
 
