@@ -60,7 +60,12 @@ constexpr FitFieldDef kRecordFields[] = {
     {31, 1, 0x02},
 };
 constexpr FitFieldDef kEventFields[] = {
-    {253, 4, 0x86}, {3, 4, 0x86}, {2, 2, 0x84}, {0, 1, 0x00}, {1, 1, 0x00}, {4, 1, 0x02},
+    {253, 4, 0x86},
+    {3, 4, 0x86},
+    {2, 2, 0x84},
+    {0, 1, 0x00},
+    {1, 1, 0x00},
+    {4, 1, 0x02},
 };
 // The other messages are consumed only for their timestamp, which feeds the base of compressed
 // timestamps; their other fields are skipped.
@@ -287,7 +292,7 @@ int FitDecoder::step(uint8_t byte)
         return -1;
     case State::GlobalNumber2:
         local.global = (local.architecture & 1) ? static_cast<uint16_t>(local.global << 8 | byte)
-                                                 : static_cast<uint16_t>(local.global | byte << 8);
+                                                : static_cast<uint16_t>(local.global | byte << 8);
         local.matchedCount = 0;
         current_ = findFitDefinition(local.global);
         state_ = State::FieldCount;
@@ -301,8 +306,8 @@ int FitDecoder::step(uint8_t byte)
         // A definition that repeats field numbers could match more fields than there are
         // entries: matching stops at the limit.
         uint8_t offset = 0, size = 0;
-        fieldMatched_ = current_ && local.matchedCount < kMaxMatchedFields && messageSizes_[local_] < 256
-            && locateField(*current_, byte, offset, size);
+        fieldMatched_ = current_ && local.matchedCount < kMaxMatchedFields && messageSizes_[local_] < 256 &&
+            locateField(*current_, byte, offset, size);
         if (fieldMatched_) {
             Matched& entry = local.matched[local.matchedCount];
             entry.position = static_cast<uint8_t>(messageSizes_[local_]);

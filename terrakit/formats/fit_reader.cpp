@@ -114,7 +114,10 @@ int readFitBytes(std::string_view bytes, const std::string& path, Layer& layer)
     uint64_t stoppedAt = 0;
     int result = kFitChunkUsed;
     const int guarded = guardReaderMemory(
-        kFitReaderName, path, [&] { return ReadPlace{static_cast<size_t>(stoppedAt), {}}; },
+        kFitReaderName, path,
+        [&] {
+            return ReadPlace{static_cast<size_t>(stoppedAt), {}};
+        },
         [&] {
             result = decodeFitLayer(bytes, path, layer, stoppedAt);
             return kOk;

@@ -92,8 +92,8 @@ private:
         const std::string begin = formatIsoTime(earliest);
         if (!begin.empty()) {
             const std::string end = formatIsoTime(latest);
-            out_.text("<gx:TimeSpan><begin>" + begin + "</begin>\n<end>" + (end.empty() ? begin : end)
-                + "</end></gx:TimeSpan>\n");
+            out_.text("<gx:TimeSpan><begin>" + begin + "</begin>\n<end>" + (end.empty() ? begin : end) +
+                "</end></gx:TimeSpan>\n");
         }
         const TrackPoint& p = track.list.points.front();
         out_.printf("<longitude>%f</longitude>\n<latitude>%f</latitude>\n", p.lon, p.lat);
@@ -123,9 +123,10 @@ private:
             out_.printf("-%zu", index);
         }
         out_.text("</name><Style><LineStyle>\n");
-        const uint32_t color = (static_cast<uint32_t>(list.alpha) << 24) | (static_cast<uint32_t>(list.color) & 0xFFFFFFu);
-        out_.printf("<color>%08x</color>\n<width>%.2f</width>\n</LineStyle></Style>\n", color,
-            static_cast<double>(list.width));
+        const uint32_t color =
+            (static_cast<uint32_t>(list.alpha) << 24) | (static_cast<uint32_t>(list.color) & 0xFFFFFFu);
+        out_.printf(
+            "<color>%08x</color>\n<width>%.2f</width>\n</LineStyle></Style>\n", color, static_cast<double>(list.width));
         if (everyPointTimed(list)) {
             out_.text("<gx:Track>\n");
             for (const TrackPoint& p : list.points)
@@ -188,7 +189,8 @@ private:
             cdata(waypoint.desc);
         } else {
             const std::string_view url = waypoint.url.view();
-            const bool linked = url.find("http") != std::string_view::npos || url.find("file") != std::string_view::npos;
+            const bool linked =
+                url.find("http") != std::string_view::npos || url.find("file") != std::string_view::npos;
             std::string html = "<a href=\"";
             if (!linked)
                 html += "file:\\";

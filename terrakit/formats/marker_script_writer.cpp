@@ -23,8 +23,8 @@ std::string percentEncoded(std::string_view text)
     std::string out;
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || c == '-'
-            || c == '_' || c == '.' || c == '~') {
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~') {
             out += c;
         } else {
             out += '%';
@@ -55,9 +55,9 @@ std::string javaScriptStringText(std::string_view text)
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         default:
-            if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < text.size()
-                && static_cast<unsigned char>(text[i + 1]) == 0x80
-                && (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < text.size() &&
+                static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
                 out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
                 i += 2;
             } else {
@@ -79,11 +79,11 @@ int writeTrack_JS(const std::string& path, const Layer& layer)
         const Waypoint& w = layer.waypoints[i];
         const std::string label = percentEncoded(TextModeFile::asUtf8(w.name.view(), repaired));
         out.printf("var ficon%zu = L.icon({ iconUrl:'%s', iconSize: [30, 16], iconAnchor: [15,10]});", i,
-            javaScriptStringText("//" MW_CHART_IMAGE_HOST "/chart?chst=d_bubble_text_small&chld=bbT|" + label
-                + "|fc4503|000000")
+            javaScriptStringText(
+                "//" MW_CHART_IMAGE_HOST "/chart?chst=d_bubble_text_small&chld=bbT|" + label + "|fc4503|000000")
                 .c_str());
-        out.printf("markerf%zu = L.marker([%f,%f], { icon: ficon%zu }).addTo(map);", i, w.position.lat,
-            w.position.lon, i);
+        out.printf(
+            "markerf%zu = L.marker([%f,%f], { icon: ficon%zu }).addTo(map);", i, w.position.lat, w.position.lon, i);
         out.printf("flayer.addLayer(markerf%zu);", i);
     }
     out.text("} \n");

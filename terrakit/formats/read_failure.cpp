@@ -58,24 +58,30 @@ int loadFileBytes(const char* reader, const std::string& path, std::string& byte
 
 int loadXmlFile(const char* reader, const std::string& path, XmlScanner& scanner)
 {
-    return guardReaderMemory(reader, path, [] { return ReadPlace{}; }, [&] {
-        switch (scanner.loadFile(path)) {
-        case XmlLoadResult::CannotOpen: logPrintf("%s: Unable to open '%s'\n", reader, path.c_str()); return kFailed;
-        case XmlLoadResult::CannotRead:
-            logReadStop(reader, "Unable to read", path, ReadPlace{scanner.bytesLoaded(), {}});
-            return kFailed;
-        case XmlLoadResult::Loaded: break;
-        }
-        return kOk;
-    });
+    return guardReaderMemory(
+        reader, path, [] { return ReadPlace{}; },
+        [&] {
+            switch (scanner.loadFile(path)) {
+            case XmlLoadResult::CannotOpen:
+                logPrintf("%s: Unable to open '%s'\n", reader, path.c_str());
+                return kFailed;
+            case XmlLoadResult::CannotRead:
+                logReadStop(reader, "Unable to read", path, ReadPlace{scanner.bytesLoaded(), {}});
+                return kFailed;
+            case XmlLoadResult::Loaded: break;
+            }
+            return kOk;
+        });
 }
 
 int useXmlDocument(const char* reader, const std::string& path, std::string_view document, XmlScanner& scanner)
 {
-    return guardReaderMemory(reader, path, [] { return ReadPlace{}; }, [&] {
-        scanner.setDocument(document);
-        return kOk;
-    });
+    return guardReaderMemory(
+        reader, path, [] { return ReadPlace{}; },
+        [&] {
+            scanner.setDocument(document);
+            return kOk;
+        });
 }
 
 bool readLayerMetadataText(XmlScanner& x, Layer& layer)

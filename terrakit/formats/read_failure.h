@@ -57,7 +57,11 @@ template <typename Fill>
 int fillFromXml(const char* reader, const std::string& path, XmlScanner& scanner, Fill&& fill)
 {
     const int result = guardReaderMemory(
-        reader, path, [&] { return ReadPlace{scanner.cursor(), scanner.document()}; }, [&] { return fill(scanner); });
+        reader, path,
+        [&] {
+            return ReadPlace{scanner.cursor(), scanner.document()};
+        },
+        [&] { return fill(scanner); });
     scanner.release();
     return result;
 }

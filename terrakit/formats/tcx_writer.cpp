@@ -1,9 +1,9 @@
 // Layers saved as Training Center activities or courses.
 #include <atomic>
 
-#include "terrakit/core/gps_job_state.h"
 #include "platform/port/text_encoding.h"
 
+#include "terrakit/core/gps_job_state.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/formats/kml_writer.h"
 #include "terrakit/formats/tcx_reader.h"
@@ -45,7 +45,8 @@ public:
         for (size_t i = 0; i < layer_.tracks.size(); ++i)
             if (!layer_.tracks[i].list.points.empty())
                 writeTrack(layer_.tracks[i], i);
-        out_.text(course_ ? "\n</Courses>\n</TrainingCenterDatabase>\n" : "\n</Activities>\n</TrainingCenterDatabase>\n");
+        out_.text(
+            course_ ? "\n</Courses>\n</TrainingCenterDatabase>\n" : "\n</Activities>\n</TrainingCenterDatabase>\n");
     }
 
 private:

@@ -14,9 +14,8 @@ size_t forbiddenLengthAt(std::string_view text, size_t at)
 {
     if (isForbiddenControl(text[at]))
         return 1;
-    if (static_cast<unsigned char>(text[at]) == 0xEF && at + 2 < text.size()
-        && static_cast<unsigned char>(text[at + 1]) == 0xBF
-        && (static_cast<unsigned char>(text[at + 2]) & 0xFE) == 0xBE)
+    if (static_cast<unsigned char>(text[at]) == 0xEF && at + 2 < text.size() &&
+        static_cast<unsigned char>(text[at + 1]) == 0xBF && (static_cast<unsigned char>(text[at + 2]) & 0xFE) == 0xBE)
         return 3;
     return 0;
 }

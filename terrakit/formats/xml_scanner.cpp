@@ -1,7 +1,5 @@
 #include "terrakit/formats/xml_scanner.h"
 
-#include "terrakit/formats/regular_file.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -20,6 +18,7 @@
 #include "platform/port/simd.h"
 #include "platform/port/text_encoding.h"
 
+#include "terrakit/formats/regular_file.h"
 #include "terrakit/formats/xml_time.h"
 
 namespace terrakit {

@@ -154,8 +154,9 @@ TEST(FitDecoderChunks, AnyChunkLengthGivesTheSameMessages)
     };
     const std::string whole = messages(bytes.size());
     EXPECT_NE(whole.find("end 3"), std::string::npos) << whole;
-    for (size_t chunk : {1, 2, 7, 8, 13})
+    for (size_t chunk : {1, 2, 7, 8, 13}) {
         EXPECT_EQ(messages(chunk), whole) << chunk;
+    }
 }
 
 struct BabelPoint {
@@ -242,12 +243,14 @@ TEST_F(FitReader, AnotherProgramReadsTheSamePoints)
             EXPECT_NEAR(p.lon, b.lon, 1e-6) << name << " " << i;
             // GPSBabel adds a compressed header's offset to the last timestamp as it stands, where
             // the protocol adds the offset's distance from the last timestamp's low five bits.
-            if (name != "compressed-timestamps.fit")
+            if (name != "compressed-timestamps.fit") {
                 EXPECT_EQ(p.time, b.time) << name << " " << i;
-            if (b.ele.empty())
+            }
+            if (b.ele.empty()) {
                 EXPECT_EQ(p.ele, kNoElevation) << name << " " << i;
-            else
+            } else {
                 EXPECT_NEAR(p.ele, std::stod(b.ele), 1.0) << name << " " << i << ": whole metres here";
+            }
             EXPECT_EQ(hasHeartRate(p) ? std::to_string(p.hr) : "", b.hr) << name << " " << i;
             EXPECT_EQ(hasCadence(p) ? std::to_string(p.cad) : "", b.cad) << name << " " << i;
             EXPECT_EQ(hasPower(p) ? std::to_string(p.power) + ".0" : "", b.power) << name << " " << i;

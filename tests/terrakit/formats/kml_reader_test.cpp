@@ -22,7 +22,6 @@ using testing_support::TempDir;
 
 namespace {
 
-
 Layer readKml(const std::string& text, int expected = kOk)
 {
     Layer layer;
@@ -56,8 +55,8 @@ TEST(KmlReader, NamesOfLayerAndPlacemarks)
             "<Document><name>Trip</name><Folder><name>Day 1</name><Placemark>" + point + "</Placemark></Folder>",
             "Trip", {"Day 1"}},
         {"a placemark without a name takes the previous placemark's",
-            "<name>T</name><Placemark><name>A</name>" + point + "</Placemark><Placemark>" + point + "</Placemark>",
-            "T", {"A", "A"}},
+            "<name>T</name><Placemark><name>A</name>" + point + "</Placemark><Placemark>" + point + "</Placemark>", "T",
+            {"A", "A"}},
         {"a name inside the placemark is the placemark's even when first",
             "<Placemark><name>Only</name>" + point + "</Placemark>", "", {"Only"}},
     };
@@ -65,8 +64,9 @@ TEST(KmlReader, NamesOfLayerAndPlacemarks)
         const Layer layer = readKml("<kml>" + row.document + "</kml>");
         EXPECT_EQ(layer.name, row.layerName) << row.name;
         ASSERT_EQ(layer.numWaypoints(), static_cast<int>(row.placemarkNames.size())) << row.name;
-        for (size_t i = 0; i < row.placemarkNames.size(); ++i)
+        for (size_t i = 0; i < row.placemarkNames.size(); ++i) {
             EXPECT_EQ(layer.waypoints[i].name.view(), row.placemarkNames[i]) << row.name;
+        }
     }
 }
 
@@ -84,8 +84,8 @@ TEST(KmlReader, PointCoordinates)
         {"not a number: the point keeps a zero position", "east,north", 0, 0, ""},
     };
     for (const Row& row : rows) {
-        const Layer layer = readKml(std::string("<Placemark><description>d</description><Point><coordinates>")
-            + row.coordinates + "</coordinates></Point></Placemark>");
+        const Layer layer = readKml(std::string("<Placemark><description>d</description><Point><coordinates>") +
+            row.coordinates + "</coordinates></Point></Placemark>");
         ASSERT_EQ(layer.numWaypoints(), 1) << row.name;
         const Waypoint& w = layer.waypoints[0];
         EXPECT_DOUBLE_EQ(w.position.lat, row.lat) << row.name;
@@ -94,8 +94,9 @@ TEST(KmlReader, PointCoordinates)
         EXPECT_EQ(w.position.time, kNoTime) << row.name;
         EXPECT_EQ(w.symbol.view(), row.symbol) << row.name;
         EXPECT_EQ(w.desc, "d") << row.name;
-        if (row.lat != 0)
+        if (row.lat != 0) {
             EXPECT_GT(w.position.easting, 0) << row.name << ": the UTM position is set";
+        }
     }
 }
 
@@ -112,14 +113,14 @@ TEST(KmlReader, LineStringAndPolygonTracks)
         {"1,000 tuples without altitude keep every point",
             "<LineString><coordinates>" + tuples(1000, false) + "</coordinates></LineString>", {1000}},
         {"a polygon keeps its last ring",
-            "<Polygon><outerBoundaryIs><LinearRing><coordinates>" + tuples(5, true)
-                + "</coordinates></LinearRing></outerBoundaryIs><innerBoundaryIs><LinearRing><coordinates>"
-                + tuples(3, true) + "</coordinates></LinearRing></innerBoundaryIs></Polygon>",
+            "<Polygon><outerBoundaryIs><LinearRing><coordinates>" + tuples(5, true) +
+                "</coordinates></LinearRing></outerBoundaryIs><innerBoundaryIs><LinearRing><coordinates>" +
+                tuples(3, true) + "</coordinates></LinearRing></innerBoundaryIs></Polygon>",
             {3}},
         {"a multi-geometry gives a track per line",
-            "<MultiGeometry><LineString><coordinates>" + tuples(2, true)
-                + "</coordinates></LineString><LineString><coordinates>" + tuples(4, false)
-                + "</coordinates></LineString></MultiGeometry>",
+            "<MultiGeometry><LineString><coordinates>" + tuples(2, true) +
+                "</coordinates></LineString><LineString><coordinates>" + tuples(4, false) +
+                "</coordinates></LineString></MultiGeometry>",
             {2, 4}},
         {"a tuple that is not numbers ends the list",
             "<LineString><coordinates>8,47 8.1,47.1 x,y 8.2,47.2</coordinates></LineString>", {2}},
@@ -151,8 +152,8 @@ TEST(KmlReader, GxTracks)
     std::string whens, coords;
     for (int i = 0; i < 5; ++i) {
         whens += "<when>" + formatIsoTime(1600000000 + 10 * i) + "</when>";
-        coords += "<gx:coord>8." + std::to_string(i) + " 47." + std::to_string(i) + " " + std::to_string(400 + i)
-            + "</gx:coord>";
+        coords += "<gx:coord>8." + std::to_string(i) + " 47." + std::to_string(i) + " " + std::to_string(400 + i) +
+            "</gx:coord>";
     }
     struct Row {
         const char* name;
@@ -164,8 +165,8 @@ TEST(KmlReader, GxTracks)
         {"whens first", "<gx:Track>" + whens + coords + "</gx:Track>", 5, true},
         {"coords first: the whens overwrite the times", "<gx:Track>" + coords + whens + "</gx:Track>", 5, true},
         {"coords only", "<gx:Track>" + coords + "</gx:Track>", 5, false},
-        {"more whens than coords", "<gx:Track>" + whens + whens + coords.substr(0, coords.find("</gx:coord>") + 11)
-                + "</gx:Track>", 1, true},
+        {"more whens than coords",
+            "<gx:Track>" + whens + whens + coords.substr(0, coords.find("</gx:coord>") + 11) + "</gx:Track>", 1, true},
     };
     for (const Row& row : rows) {
         const Layer layer = readKml("<Placemark>" + row.track + "</Placemark>");
@@ -197,8 +198,9 @@ TEST(KmlReader, CraftedFilesNeverFillBeyondTheCount)
     };
     for (const char* document : documents) {
         const Layer layer = readKml(document);
-        for (const Track& track : layer.tracks)
+        for (const Track& track : layer.tracks) {
             EXPECT_LE(track.list.count(), 2) << document;
+        }
     }
 }
 
@@ -227,7 +229,8 @@ TEST(KmlReader, FileOfAnotherProgramReadsLikeItsSource)
     // ride-with-sensors.kml is GPSBabel's KML of ride-with-sensors.gpx (see MADE_WITH.txt).
     Layer kml, kmz;
     ASSERT_EQ(readTrack_KML((testing_support::kOutsideFixtures / "ride-with-sensors.kml").string(), kml), kOk);
-    ASSERT_EQ(AddLayer((testing_support::kOutsideFixtures / "ride-with-sensors.kmz").string(), false, false, true), kOk);
+    ASSERT_EQ(
+        AddLayer((testing_support::kOutsideFixtures / "ride-with-sensors.kmz").string(), false, false, true), kOk);
     ASSERT_EQ(layers.size(), 1u);
     kmz = layers[0];
     freeAllLayers();
@@ -275,8 +278,8 @@ protected:
 
     static std::string link(const std::string& href, const std::string& extra = {})
     {
-        return "<kml><NetworkLink><name>Shared map</name>" + extra + "<Link><href>" + href
-            + "</href></Link></NetworkLink></kml>";
+        return "<kml><NetworkLink><name>Shared map</name>" + extra + "<Link><href>" + href +
+            "</href></Link></NetworkLink></kml>";
     }
 
     TempDir dir_;
@@ -313,8 +316,9 @@ TEST_F(KmlNetworkLink, FollowsOnlyAddressesOfTheService)
     for (const Row& row : rows) {
         Layer layer;
         EXPECT_EQ(readKmlDocument(row.document, "/maps/link.kml", layer), row.result) << row.name;
-        if (row.result == kOk)
+        if (row.result == kOk) {
             EXPECT_EQ(layer.name, row.layerName) << row.name;
+        }
     }
     EXPECT_TRUE(elsewhere.requests().empty()) << "no request reached the other server";
     EXPECT_EQ(service.requests().size(), 2u);

@@ -39,13 +39,13 @@ Track kmlTrack(int points, bool timed, bool withEle, const std::string& name = "
     track.list.hasTime = timed;
     track.list.hasEle = withEle;
     for (int i = 0; i < points; ++i)
-        track.list.points.push_back(kmlPoint(47 + 0.001 * i, 8 + 0.001 * i, timed ? 1600000000 + 10 * i : kNoTime,
-            withEle ? 400 + i : kNoElevation));
+        track.list.points.push_back(kmlPoint(
+            47 + 0.001 * i, 8 + 0.001 * i, timed ? 1600000000 + 10 * i : kNoTime, withEle ? 400 + i : kNoElevation));
     return track;
 }
 
-Waypoint kmlWaypoint(const std::string& name, const std::string& symbol, const std::string& desc = {},
-    const std::string& url = {})
+Waypoint kmlWaypoint(
+    const std::string& name, const std::string& symbol, const std::string& desc = {}, const std::string& url = {})
 {
     Waypoint w;
     initWaypoint(w);
@@ -70,8 +70,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(initLogFile(dir_.file("Mapwright.log"))); }
     void TearDown() override { closeLogFile(); }
 
-    std::string written(int (*write)(const std::string&, const Layer&), const Layer& layer,
-        const std::string& name = "ride.kml")
+    std::string written(
+        int (*write)(const std::string&, const Layer&), const Layer& layer, const std::string& name = "ride.kml")
     {
         path_ = dir_.file(name);
         EXPECT_EQ(write(path_, layer), kOk);
@@ -121,8 +121,9 @@ TEST_F(KmlWriter, ColoursStylesAndNames)
             track.list.width = row.width;
         }
         const std::string text = lines(written(writeTrack_KML, layer));
-        for (const char* expected : row.expected)
+        for (const char* expected : row.expected) {
             EXPECT_NE(text.find(expected), std::string::npos) << row.name << ": " << expected;
+        }
         EXPECT_NE(text.find("<name>ride.kml-0</name>"), std::string::npos) << row.name;
         EXPECT_NE(text.find("<name>ride.kml-1</name>"), std::string::npos) << row.name;
         EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml ", 0), 0u) << row.name;
@@ -161,11 +162,13 @@ TEST_F(KmlWriter, TracksAndTheView)
         layer.tracks = row.tracks;
         const std::string text = lines(written(writeTrack_KML, layer));
         for (const char* present : row.present)
-            if (present)
+            if (present) {
                 EXPECT_NE(text.find(present), std::string::npos) << row.name << ": " << present << "\n" << text;
+            }
         for (const char* absent : row.absent)
-            if (absent)
+            if (absent) {
                 EXPECT_EQ(text.find(absent), std::string::npos) << row.name << ": " << absent;
+            }
         EXPECT_EQ(occurrences(text, "<when>"), row.whens) << row.name;
         EXPECT_EQ(occurrences(text, "<when>"), row.whens ? occurrences(text, "<gx:coord>") : 0) << row.name;
     }
@@ -196,8 +199,9 @@ TEST_F(KmlWriter, WaypointStylesAndDescriptions)
     ASSERT_EQ(back.numWaypoints(), 5);
     EXPECT_EQ(back.waypoints[1].desc, "<b>view</b> ]]> <script>") << "the description stayed inside its CDATA";
     EXPECT_NEAR(back.waypoints[0].position.lat, 33.25, 1e-6);
-    if (const std::string xmllint = findTool("xmllint"); !xmllint.empty())
+    if (const std::string xmllint = findTool("xmllint"); !xmllint.empty()) {
         EXPECT_EQ(runTool({xmllint, "--noout", path_}).status, 0) << runTool({xmllint, "--noout", path_}).output;
+    }
 }
 
 // Other programs read what we write: GPSBabel's KML reader and GDAL's, with equal counts.
@@ -216,8 +220,8 @@ TEST_F(KmlWriter, OtherProgramsReadOurKml)
     const auto converted = runTool({gpsbabel, "-i", "kml", "-f", path_, "-o", "unicsv,utc=0", "-F", "-"});
     ASSERT_EQ(converted.status, 0) << converted.output;
     EXPECT_EQ(occurrences(converted.output, "\n") - 1, 2u) << converted.output << "two waypoints";
-    const auto tracks = runTool(
-        {gpsbabel, "-i", "kml", "-f", path_, "-x", "transform,wpt=trk,del", "-o", "unicsv,utc=0", "-F", "-"});
+    const auto tracks =
+        runTool({gpsbabel, "-i", "kml", "-f", path_, "-x", "transform,wpt=trk,del", "-o", "unicsv,utc=0", "-F", "-"});
     EXPECT_EQ(occurrences(tracks.output, "\n") - 1, 2u + 37u) << tracks.output << "the waypoints and every track point";
     EXPECT_NE(tracks.output.find("2020/09/13,12:26:40"), std::string::npos) << "times as written";
 
@@ -266,7 +270,8 @@ TEST_F(KmlWriter, MarkerScriptKeepsNamesInsideTheirStrings)
 {
     Layer empty;
     initLayer(empty);
-    EXPECT_EQ(written(writeTrack_JS, empty, "none.js"), "\r\n   function addfmarkers() {   flayer = L.layerGroup(); } \r\n");
+    EXPECT_EQ(
+        written(writeTrack_JS, empty, "none.js"), "\r\n   function addfmarkers() {   flayer = L.layerGroup(); } \r\n");
 
     struct Row {
         const char* name;
@@ -278,11 +283,15 @@ TEST_F(KmlWriter, MarkerScriptKeepsNamesInsideTheirStrings)
         {"backslash and double quote", "a\\\"b", "a\\\\\\\"b"},
         {"script end", "</script>", "\\x3C/script>"},
         {"line ends", "a\r\nb", "a\\r\\nb"},
-        {"line and paragraph separators", "a\xE2\x80\xA8" "b\xE2\x80\xA9", "a\\u2028b\\u2029"},
+        {"line and paragraph separators",
+            "a\xE2\x80\xA8"
+            "b\xE2\x80\xA9",
+            "a\\u2028b\\u2029"},
         {"plain", "Summit 1", "Summit 1"},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         EXPECT_EQ(javaScriptStringText(row.input), row.expected) << row.name;
+    }
 
     const std::string node = findTool("node");
     if (node.empty())

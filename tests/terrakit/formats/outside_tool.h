@@ -28,7 +28,7 @@ inline std::string findTool(const std::string& name)
 }
 
 struct ToolRun {
-    int status = -1; // the exit status, -1 when the program could not be run
+    int status = -1;    // the exit status, -1 when the program could not be run
     std::string output; // standard output and standard error together
 };
 

@@ -21,7 +21,6 @@ using testing_support::TempDir;
 
 namespace {
 
-
 struct ReaderRow {
     const char* reader;
     int (*read)(const std::string&, Layer&);

@@ -1,5 +1,3 @@
-#include "terrakit/formats/tcx_reader.h"
-
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
 #include "terrakit/formats/gpx_reader.h"
+#include "terrakit/formats/tcx_reader.h"
 #include "terrakit/formats/xml_time.h"
 #include "terrakit/model/reader_kit.h"
 
@@ -22,7 +21,6 @@ using testing_support::TempDir;
 
 namespace {
 
-
 Layer readCrs(const std::string& text)
 {
     Layer layer;
@@ -32,8 +30,8 @@ Layer readCrs(const std::string& text)
 
 std::string trackpoint(double lat, const std::string& extra = {})
 {
-    return "<Trackpoint><Position><LatitudeDegrees>" + std::to_string(lat)
-        + "</LatitudeDegrees><LongitudeDegrees>8.5</LongitudeDegrees></Position>" + extra + "</Trackpoint>";
+    return "<Trackpoint><Position><LatitudeDegrees>" + std::to_string(lat) +
+        "</LatitudeDegrees><LongitudeDegrees>8.5</LongitudeDegrees></Position>" + extra + "</Trackpoint>";
 }
 
 TEST(TcxReader, TracksSegmentsAndDroppedPoints)
@@ -46,26 +44,25 @@ TEST(TcxReader, TracksSegmentsAndDroppedPoints)
         std::vector<int> segmentStarts; // of the first track
     };
     const Row rows[] = {
-        {"two Track elements of one activity", "<Activity><Lap><Track>" + three + "</Track><Track>" + three
-                + "</Track></Lap></Activity>",
-            {6}, {3}},
+        {"two Track elements of one activity",
+            "<Activity><Lap><Track>" + three + "</Track><Track>" + three + "</Track></Lap></Activity>", {6}, {3}},
         {"a point without position is dropped",
-            "<Activity><Track>" + trackpoint(47.0) + "<Trackpoint><Time>2020-01-01T00:00:00Z</Time></Trackpoint>"
-                + trackpoint(47.1) + "</Track></Activity>",
+            "<Activity><Track>" + trackpoint(47.0) + "<Trackpoint><Time>2020-01-01T00:00:00Z</Time></Trackpoint>" +
+                trackpoint(47.1) + "</Track></Activity>",
             {2}, {}},
-        {"an activity without points is no track", "<Activity><Track></Track></Activity><Course><Track>" + three
-                + "</Track></Course>",
-            {3}, {}},
+        {"an activity without points is no track",
+            "<Activity><Track></Track></Activity><Course><Track>" + three + "</Track></Course>", {3}, {}},
         {"courses and activities, each a track",
-            "<Courses><Course>" + three + "</Course></Courses><Activities><Activity>" + three
-                + "</Activity></Activities>",
+            "<Courses><Course>" + three + "</Course></Courses><Activities><Activity>" + three +
+                "</Activity></Activities>",
             {3, 3}, {}},
     };
     for (const Row& row : rows) {
         const Layer layer = readCrs(row.document);
         ASSERT_EQ(layer.numTracks(), static_cast<int>(row.counts.size())) << row.name;
-        for (size_t i = 0; i < row.counts.size(); ++i)
+        for (size_t i = 0; i < row.counts.size(); ++i) {
             EXPECT_EQ(layer.tracks[i].list.count(), row.counts[i]) << row.name;
+        }
         std::vector<int> starts;
         for (int i = 0; i < layer.tracks[0].list.count(); ++i)
             if (layer.tracks[0].list.points[static_cast<size_t>(i)].newSegment)
@@ -86,7 +83,8 @@ TEST(TcxReader, SensorValues)
     };
     const Row rows[] = {
         {"heart rate and cadence",
-            "<HeartRateBpm xsi:type=\"HeartRateInBeatsPerMinute_t\"><Value>142</Value></HeartRateBpm><Cadence>88</Cadence>",
+            "<HeartRateBpm "
+            "xsi:type=\"HeartRateInBeatsPerMinute_t\"><Value>142</Value></HeartRateBpm><Cadence>88</Cadence>",
             142, 88, kNoPower, true, true, false},
         {"Watts", "<Extensions><TPX><Watts>250</Watts></TPX></Extensions>", kNoHeartRateAlt, kNoCadence, 250, false,
             false, true},
@@ -112,13 +110,13 @@ TEST(TcxReader, SensorValues)
 
 TEST(TcxReader, NamesAndCoursePoints)
 {
-    const Layer layer = readCrs(
-        "<TrainingCenterDatabase><Courses><Course><Name>Inner</Name><Track>" + trackpoint(47.0)
-        + "</Track><CoursePoint><Name>Inside</Name></CoursePoint></Course></Courses>"
-          "<CoursePoint><Name>Summit</Name><PointType>Summit</PointType><Position><LatitudeDegrees>46.5"
-          "</LatitudeDegrees><LongitudeDegrees>7.25</LongitudeDegrees></Position></CoursePoint>"
-          "<CoursePoint><Name>Again</Name></CoursePoint>"
-          "<Author><Name>Author name</Name></Author></TrainingCenterDatabase>");
+    const Layer layer =
+        readCrs("<TrainingCenterDatabase><Courses><Course><Name>Inner</Name><Track>" + trackpoint(47.0) +
+            "</Track><CoursePoint><Name>Inside</Name></CoursePoint></Course></Courses>"
+            "<CoursePoint><Name>Summit</Name><PointType>Summit</PointType><Position><LatitudeDegrees>46.5"
+            "</LatitudeDegrees><LongitudeDegrees>7.25</LongitudeDegrees></Position></CoursePoint>"
+            "<CoursePoint><Name>Again</Name></CoursePoint>"
+            "<Author><Name>Author name</Name></Author></TrainingCenterDatabase>");
     ASSERT_EQ(layer.numTracks(), 1);
     EXPECT_EQ(layer.tracks[0].name, "") << "the course's own Name is walked over";
     EXPECT_EQ(layer.name, "Author name") << "a Name outside any course names the layer";
@@ -248,7 +246,8 @@ TEST_F(TcxWriter, CoursesAndFabricatedTimes)
     layer.stats.numPoints = 5;
     const std::string text = write("Mountain Loop.crs", layer);
     ASSERT_EQ(host_.boxes.size(), 1u) << "the warning is shown once";
-    EXPECT_EQ(host_.boxes[0].text, "Warning, time values are not valid or not increasing--using fabricated time stamps.");
+    EXPECT_EQ(
+        host_.boxes[0].text, "Warning, time values are not valid or not increasing--using fabricated time stamps.");
     EXPECT_NE(text.find("<Courses>"), std::string::npos) << "a path ending in s is a course";
     EXPECT_NE(text.find("<Name>Mountain Loo0</Name>"), std::string::npos);
     EXPECT_NE(text.find("<Name>Mountain Loo1</Name>"), std::string::npos);
@@ -258,8 +257,8 @@ TEST_F(TcxWriter, CoursesAndFabricatedTimes)
     EXPECT_EQ(xferProgress.load(), 100);
 
     const std::string activity = write("ride.tcx", layer);
-    EXPECT_NE(activity.find("<Activities>\n<Activity Sport=\"Biking\">\n<Id>2014-04-26T13:00:10Z</Id>"),
-        std::string::npos);
+    EXPECT_NE(
+        activity.find("<Activities>\n<Activity Sport=\"Biking\">\n<Id>2014-04-26T13:00:10Z</Id>"), std::string::npos);
 }
 
 // GPSBabel reads what we write with the same number of points.
@@ -277,8 +276,8 @@ TEST_F(TcxWriter, AnotherProgramReadsOurTcx)
     layer.tracks = {track, timedTrack(7, true)};
     for (bool course : {false, true}) {
         write(course ? "ride.crs" : "ride.tcx", layer, course);
-        const auto run = runTool({gpsbabel, "-i", "gtrnctr", "-f", path_, "-x", "transform,wpt=trk,del", "-o",
-            "unicsv,utc=0", "-F", "-"});
+        const auto run = runTool(
+            {gpsbabel, "-i", "gtrnctr", "-f", path_, "-x", "transform,wpt=trk,del", "-o", "unicsv,utc=0", "-F", "-"});
         ASSERT_EQ(run.status, 0) << run.output;
         size_t lines = 0;
         for (char c : run.output)

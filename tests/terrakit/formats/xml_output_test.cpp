@@ -75,7 +75,11 @@ TEST(XmlOutput, LeavesOutCharactersXmlForbids)
         std::string expected;
     };
     const Row rows[] = {
-        {"escaped", appendEscapedText, std::string("a\x01" "b\x02" "c"), "abc"},
+        {"escaped", appendEscapedText,
+            std::string("a\x01"
+                        "b\x02"
+                        "c"),
+            "abc"},
         {"tab, line feed and return stay", appendEscapedText, "a\tb\nc\rd", "a\tb\nc\rd"},
         {"U+FFFE and U+FFFF", appendEscapedText, "x\xEF\xBF\xBEy\xEF\xBF\xBFz", "xyz"},
         {"U+FFFD stays", appendEscapedText, "x\xEF\xBF\xBDy", "x\xEF\xBF\xBDy"},
