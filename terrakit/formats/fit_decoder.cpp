@@ -116,22 +116,29 @@ constexpr FitMessageDef kFitDefinitions[] = {
 };
 static_assert(std::size(kFitDefinitions) == 37);
 
-constexpr std::array<uint16_t, 256> makeCrcTable()
+// CRC-16/ARC eight bytes at a time ("slicing by 8"): table k gives the CRC of a byte followed by
+// k zero bytes, so that eight lookups replace eight dependent steps.
+using FitCrcTables = std::array<std::array<uint16_t, 256>, 8>;
+
+constexpr FitCrcTables makeCrcTables()
 {
-    std::array<uint16_t, 256> table{};
+    FitCrcTables tables{};
     for (unsigned i = 0; i < 256; ++i) {
         uint16_t crc = static_cast<uint16_t>(i);
         for (int bit = 0; bit < 8; ++bit)
             crc = static_cast<uint16_t>(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
-        table[i] = crc;
+        tables[0][i] = crc;
     }
-    return table;
+    for (size_t k = 1; k < 8; ++k)
+        for (unsigned i = 0; i < 256; ++i)
+            tables[k][i] = static_cast<uint16_t>((tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF]);
+    return tables;
 }
-constexpr std::array<uint16_t, 256> kFitCrcTable = makeCrcTable();
+constexpr FitCrcTables kFitCrcTables = makeCrcTables();
 
 inline uint16_t crcByte(uint16_t crc, uint8_t byte)
 {
-    return static_cast<uint16_t>((crc >> 8) ^ kFitCrcTable[(crc ^ byte) & 0xFF]);
+    return static_cast<uint16_t>((crc >> 8) ^ kFitCrcTables[0][(crc ^ byte) & 0xFF]);
 }
 
 // The offset of a field in a definition's structure and its size; false when it has none.
@@ -147,6 +154,36 @@ bool locateField(const FitMessageDef& d, uint8_t number, uint8_t& offset, uint8_
         at += d.fields[i].size;
     }
     return false;
+}
+
+// What a data message of each built-in definition starts from, worked out once: the structure
+// filled with the fill values, its size and the offset of the timestamp.
+struct FitPrepared {
+    std::array<uint8_t, FitDecoder::kStructureBytes> fill{};
+    size_t size = 0;
+    uint8_t timestampOffset = 255;
+};
+
+const FitPrepared& preparedOf(const FitMessageDef& d)
+{
+    static const auto prepared = [] {
+        std::array<FitPrepared, std::size(kFitDefinitions)> table{};
+        for (size_t i = 0; i < table.size(); ++i) {
+            const FitMessageDef& def = kFitDefinitions[i];
+            size_t at = 0;
+            for (uint8_t f = 0; f < def.count; ++f) {
+                const FitFieldDef& field = def.fields[f];
+                const FitBaseType& type = kFitBaseTypes[std::min<uint8_t>(field.baseType & 0x1F, kFitBaseTypeCount - 1)];
+                for (uint8_t b = 0; b < field.size; ++b)
+                    table[i].fill[at + b] = type.fill[b % type.size];
+                at += field.size;
+            }
+            table[i].size = at;
+            table[i].timestampOffset = fitTimestampOffset(def);
+        }
+        return table;
+    }();
+    return prepared[static_cast<size_t>(&d - kFitDefinitions)];
 }
 
 uint32_t readLittle32(const uint8_t* bytes)
@@ -178,7 +215,14 @@ int fitFieldOffset(const FitMessageDef& d, uint8_t number)
 
 uint16_t fitCrc(uint16_t crc, const uint8_t* bytes, size_t length)
 {
-    for (size_t i = 0; i < length; ++i)
+    const auto& t = kFitCrcTables;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        const uint16_t x = static_cast<uint16_t>(crc ^ (bytes[i] | bytes[i + 1] << 8));
+        crc = static_cast<uint16_t>(t[7][x & 0xFF] ^ t[6][x >> 8] ^ t[5][bytes[i + 2]] ^ t[4][bytes[i + 3]]
+            ^ t[3][bytes[i + 4]] ^ t[2][bytes[i + 5]] ^ t[1][bytes[i + 6]] ^ t[0][bytes[i + 7]]);
+    }
+    for (; i < length; ++i)
         crc = crcByte(crc, bytes[i]);
     return crc;
 }
@@ -187,14 +231,8 @@ void FitDecoder::reset() { *this = FitDecoder(); }
 
 void FitDecoder::initFitMessage(const FitMessageDef& d)
 {
-    uint8_t* at = structure_.data();
-    for (uint8_t i = 0; i < d.count; ++i) {
-        const FitFieldDef& f = d.fields[i];
-        const FitBaseType& type = kFitBaseTypes[std::min<uint8_t>(f.baseType & 0x1F, kFitBaseTypeCount - 1)];
-        for (uint8_t b = 0; b < f.size; ++b)
-            at[b] = type.fill[b % type.size];
-        at += f.size;
-    }
+    const FitPrepared& prepared = preparedOf(d);
+    std::memcpy(structure_.data(), prepared.fill.data(), prepared.size);
 }
 
 int FitDecoder::decode(const uint8_t* chunk, size_t length)
@@ -234,6 +272,21 @@ bool FitDecoder::fastDataMessage(const uint8_t* bytes, size_t available, int& re
     if (!current_)
         return true;
     const LocalDefinition& local = locals_[local_];
+    if (local.plainCopy) {
+        for (uint8_t i = 0; i < local.matchedCount; ++i) {
+            const Matched& entry = local.matched[i];
+            uint8_t* to = structure_.data() + entry.offset;
+            const uint8_t* from = bytes + entry.position;
+            switch (entry.size) {
+            case 1: *to = *from; break;
+            case 2: std::memcpy(to, from, 2); break;
+            case 4: std::memcpy(to, from, 4); break;
+            default: std::memcpy(to, from, entry.size); break;
+            }
+        }
+        result = local.matchedCount > 0 ? finishDataMessage() : -1;
+        return true;
+    }
     for (uint8_t i = 0; i < local.matchedCount; ++i) {
         const Matched& entry = local.matched[i];
         std::memcpy(structure_.data() + entry.offset, bytes + entry.position, entry.size);
@@ -294,7 +347,10 @@ int FitDecoder::step(uint8_t byte)
         local.global = (local.architecture & 1) ? static_cast<uint16_t>(local.global << 8 | byte)
                                                 : static_cast<uint16_t>(local.global | byte << 8);
         local.matchedCount = 0;
+        local.plainCopy = true;
         current_ = findFitDefinition(local.global);
+        local.builtIn = current_;
+        local.timestampOffset = current_ ? fitTimestampOffset(*current_) : 255;
         state_ = State::FieldCount;
         return -1;
     case State::FieldCount:
@@ -332,6 +388,9 @@ int FitDecoder::step(uint8_t byte)
         if (fieldMatched_) {
             Matched& entry = local.matched[local.matchedCount];
             entry.baseType = byte;
+            const uint8_t index = byte & 0x1F;
+            if (index >= kFitBaseTypeCount || index == 7 || ((byte & 0x80) && (local.architecture & 1)))
+                local.plainCopy = false;
             if (entry.size > 0)
                 ++local.matchedCount;
         }
@@ -362,10 +421,10 @@ int FitDecoder::recordHeader(uint8_t byte)
     counter_ = 0;
     entryIndex_ = 0;
     entryCopied_ = 0;
-    current_ = findFitDefinition(locals_[local_].global);
+    current_ = locals_[local_].builtIn;
     if (current_) {
         initFitMessage(*current_);
-        const uint8_t at = fitTimestampOffset(*current_);
+        const uint8_t at = locals_[local_].timestampOffset;
         if (compressed && at != 255)
             std::memcpy(structure_.data() + at, &lastTimestamp_, 4);
     }
@@ -425,7 +484,7 @@ int FitDecoder::finishEntry(const Matched& entry)
 
 int FitDecoder::finishDataMessage()
 {
-    const uint8_t at = fitTimestampOffset(*current_);
+    const uint8_t at = locals_[local_].timestampOffset;
     if (at != 255) {
         uint32_t timestamp = 0;
         std::memcpy(&timestamp, structure_.data() + at, 4);

@@ -89,6 +89,9 @@ private:
         uint8_t architecture = 0;
         uint16_t global = 0xFFFF;
         uint8_t matchedCount = 0;
+        const FitMessageDef* builtIn = nullptr;
+        bool plainCopy = true; // no entry needs its bytes reversed or its string cut
+        uint8_t timestampOffset = 255;
         std::array<Matched, kMaxMatchedFields> matched{};
     };
 

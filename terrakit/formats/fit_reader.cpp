@@ -1,6 +1,7 @@
 #include "terrakit/formats/fit_reader.h"
 
 #include <cstring>
+#include <vector>
 
 #include "terrakit/formats/fit_decoder.h"
 #include "terrakit/formats/read_failure.h"
@@ -68,39 +69,64 @@ void addRecordPoint(const uint8_t* s, const FitRecordLayout& at, PointList& list
         list.hasPower = 1;
 }
 
-int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer, uint64_t& stoppedAt)
+// Walks the messages of the file: record(structure) for each record message, newTrack() where a
+// start follows a stop-all event. The decoder's last result.
+template <typename Record, typename NewTrack>
+int walkFitMessages(std::string_view bytes, uint64_t& stoppedAt, Record&& record, NewTrack&& newTrack)
 {
-    const FitMessageDef& record = *findFitDefinition(kFitRecordMessage);
-    const FitMessageDef& event = *findFitDefinition(kFitEventMessage);
-    const FitRecordLayout at{fitFieldOffset(record, 253), fitFieldOffset(record, 0), fitFieldOffset(record, 1),
-        fitFieldOffset(record, 2), fitFieldOffset(record, 7), fitFieldOffset(record, 3), fitFieldOffset(record, 4),
-        fitFieldOffset(record, 13)};
-    const int eventType = fitFieldOffset(event, 1);
-
-    initLayer(layer);
-    layer.path = path;
-    Track* track = &startFitTrack(layer);
+    const int eventType = fitFieldOffset(*findFitDefinition(kFitEventMessage), 1);
     uint8_t previousEvent = 0;
-    int32_t records = 0;
     FitDecoder decoder;
     int result = kFitChunkUsed;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     while ((result = decoder.decode(data, bytes.size())) == kFitMessage) {
         if (decoder.global() == kFitRecordMessage) {
-            ++records;
-            addRecordPoint(decoder.structure(), at, track->list);
+            record(decoder.structure());
         } else if (decoder.global() == kFitEventMessage) {
             const uint8_t type = decoder.structure()[eventType];
             if (type == kFitEventStart && previousEvent == kFitEventStopAll)
-                track = &startFitTrack(layer);
+                newTrack();
             previousEvent = type;
         }
     }
     stoppedAt = decoder.consumed();
-    for (Track& t : layer.tracks) {
-        t.list.points.shrink_to_fit();
+    return result;
+}
+
+// Two passes over the same bytes: the first counts the records of each track, so that the second
+// sizes each track's points once, by its own count.
+int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer, uint64_t& stoppedAt)
+{
+    const FitMessageDef& record = *findFitDefinition(kFitRecordMessage);
+    const FitRecordLayout at{fitFieldOffset(record, 253), fitFieldOffset(record, 0), fitFieldOffset(record, 1),
+        fitFieldOffset(record, 2), fitFieldOffset(record, 7), fitFieldOffset(record, 3), fitFieldOffset(record, 4),
+        fitFieldOffset(record, 13)};
+
+    std::vector<size_t> counts(1, 0);
+    walkFitMessages(
+        bytes, stoppedAt, [&](const uint8_t*) { ++counts.back(); }, [&] { counts.push_back(0); });
+
+    initLayer(layer);
+    layer.path = path;
+    layer.tracks.reserve(counts.size());
+    size_t next = 0;
+    Track* track = nullptr;
+    auto newTrack = [&] {
+        track = &startFitTrack(layer);
+        reservePoints(track->list, next < counts.size() ? counts[next] : 0);
+        ++next;
+    };
+    newTrack();
+    int32_t records = 0;
+    const int result = walkFitMessages(
+        bytes, stoppedAt,
+        [&](const uint8_t* structure) {
+            ++records;
+            addRecordPoint(structure, at, track->list);
+        },
+        newTrack);
+    for (Track& t : layer.tracks)
         setUtmPositions(t.list.points);
-    }
     layer.stats.numPoints = records;
     return result;
 }
@@ -138,10 +164,10 @@ int readFitBytes(std::string_view bytes, const std::string& path, Layer& layer)
 int ReadFitFile(const std::string& path, Layer& layer)
 {
     // Read once, so that every look at the file sees the same bytes.
-    std::string bytes;
+    FileBytes bytes;
     if (loadFileBytes(kFitReaderName, path, bytes) != kOk)
         return kFailed;
-    return readFitBytes(bytes, path, layer);
+    return readFitBytes(bytes.view(), path, layer);
 }
 
 } // namespace terrakit

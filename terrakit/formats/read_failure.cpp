@@ -1,6 +1,8 @@
 #include "terrakit/formats/read_failure.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "terrakit/core/log.h"
@@ -24,7 +26,26 @@ LineColumn lineColumnAt(std::string_view text, size_t offset)
     return at;
 }
 
-int loadFileBytes(const char* reader, const std::string& path, std::string& bytes)
+void FileBytes::Free::operator()(char* bytes) const { std::free(bytes); }
+
+bool FileBytes::allocate(size_t size)
+{
+    constexpr size_t kHugePage = 2u << 20;
+    char* bytes = nullptr;
+    if (size < 4 * kHugePage) {
+        bytes = static_cast<char*>(std::malloc(size + 1));
+    } else {
+        const size_t rounded = (size + kHugePage) / kHugePage * kHugePage;
+        bytes = static_cast<char*>(std::aligned_alloc(kHugePage, rounded));
+        if (bytes)
+            ::madvise(bytes, rounded, MADV_HUGEPAGE);
+    }
+    data_.reset(bytes);
+    size_ = bytes ? size : 0;
+    return bytes != nullptr;
+}
+
+int loadFileBytes(const char* reader, const std::string& path, FileBytes& bytes)
 {
     size_t size = 0;
     const int fd = openRegularFile(path, size);
@@ -33,9 +54,7 @@ int loadFileBytes(const char* reader, const std::string& path, std::string& byte
         return kFailed;
     }
     size_t done = 0;
-    try {
-        bytes.assign(size, '\0');
-    } catch (const std::bad_alloc&) {
+    if (!bytes.allocate(size)) {
         ::close(fd);
         logReadStop(reader, "Out of memory reading", path, ReadPlace{0, {}});
         return kFailed;

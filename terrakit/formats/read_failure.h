@@ -2,6 +2,7 @@
 // How readers load their files and say why a read stopped: every log line names the reader and
 // the file and, where it can, the byte offset or the line and column where reading stopped.
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -25,9 +26,26 @@ struct LineColumn {
 };
 LineColumn lineColumnAt(std::string_view text, size_t offset);
 
-// Reads a whole regular file: kOk, or kFailed with "<reader>: Unable to open '<path>'" or
-// "<reader>: Unable to read '<path>' at byte N" logged.
-int loadFileBytes(const char* reader, const std::string& path, std::string& bytes);
+// The bytes of a whole file, read once. A large file lies in huge pages, which spares most of the
+// page faults of reading it.
+class FileBytes {
+public:
+    std::string_view view() const { return {data_.get(), size_}; }
+    // Room for size bytes; false when there is no memory for them.
+    bool allocate(size_t size);
+    char* data() { return data_.get(); }
+
+private:
+    struct Free {
+        void operator()(char* bytes) const;
+    };
+    std::unique_ptr<char[], Free> data_;
+    size_t size_ = 0;
+};
+
+// Reads a whole regular file: kOk, or kFailed with "<reader>: Unable to open '<path>'",
+// "<reader>: Unable to read '<path>' at byte N" or an out-of-memory line logged.
+int loadFileBytes(const char* reader, const std::string& path, FileBytes& bytes);
 // The same for an XML document into a scanner (an allocation failure is logged too).
 int loadXmlFile(const char* reader, const std::string& path, XmlScanner& scanner);
 // Gives the scanner a copy of a document already in memory: kOk, or kFailed with a log line when

@@ -1,7 +1,9 @@
 #include "terrakit/model/reader_kit.h"
 
 #include <atomic>
+#include <cstdint>
 #include <new>
+#include <sys/mman.h>
 
 #include "terrakit/model/geodesy.h"
 
@@ -71,6 +73,18 @@ void setUtmPositions(std::vector<TrackPoint>& points)
     }
     for (; i < points.size(); ++i)
         setUtmFromLatLon(points[i]);
+}
+
+void reservePoints(PointList& list, size_t count)
+{
+    list.points.reserve(count);
+    constexpr uintptr_t kHugePage = 2u << 20;
+    const auto start = reinterpret_cast<uintptr_t>(list.points.data());
+    const uintptr_t end = start + list.points.capacity() * sizeof(TrackPoint);
+    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = end & ~(kHugePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 TrackPoint& appendNoSamplePoint(PointList& list)

@@ -27,6 +27,10 @@ void setUtmFromLatLon(TrackPoint& p);
 // quicker than one at a time and gives the same values.
 void setUtmPositions(std::vector<TrackPoint>& points);
 
+// Makes room for count points at once; a large list asks for huge pages, which spares most of
+// the page faults of filling it.
+void reservePoints(PointList& list, size_t count);
+
 // Appends a point with no samples and returns it; the list grows as needed.
 TrackPoint& appendNoSamplePoint(PointList& list);
 
