@@ -16,25 +16,6 @@ constexpr const char* kCrsReaderName = "readTrack_CRS";
 constexpr size_t kCrsPendingName = 254;
 constexpr size_t kCrsFirstRoom = 256;
 
-struct CrsCounts {
-    size_t waypoints = 0;
-    size_t tracks = 0;
-};
-
-CrsCounts countCrsItems(XmlScanner& x)
-{
-    CrsCounts counts;
-    x.rewind();
-    while (x.nextTag()) {
-        if (x.is("CoursePoint"))
-            ++counts.waypoints;
-        else if (x.is("Activity") || x.is("Course"))
-            ++counts.tracks;
-    }
-    x.rewind();
-    return counts;
-}
-
 // A sensor value outside 0-254 is no sample rather than its value modulo 256.
 uint8_t crsSensorByte(long long value, uint8_t none) { return value >= 0 && value < 255 ? uint8_t(value) : none; }
 
@@ -44,9 +25,6 @@ public:
 
     int run()
     {
-        counts_ = countCrsItems(x_);
-        layer_.waypoints.reserve(counts_.waypoints);
-        layer_.tracks.reserve(counts_.tracks);
         while (x_.nextTag()) {
             if (x_.is("Name")) {
                 layer_.name = text();
@@ -111,9 +89,8 @@ private:
 
     void readCoursePoint()
     {
-        Waypoint* w = nextCountedSlot(layer_.waypoints, counts_.waypoints);
-        if (!w)
-            return;
+        // Waypoints and tracks grow as they are read: there is no counting pass to disagree with.
+        Waypoint* w = &appendItem(layer_.waypoints);
         initWaypoint(*w);
         w->name = "CoursePoint";
         w->symbol = "Waypoint";
@@ -189,9 +166,7 @@ private:
 
     void readTrack(std::string_view closing)
     {
-        Track* track = nextCountedSlot(layer_.tracks, counts_.tracks);
-        if (!track)
-            return;
+        Track* track = &appendItem(layer_.tracks);
         initTrack(*track);
         track->name = pendingName_;
         PointList& list = track->list;
@@ -212,7 +187,6 @@ private:
 
     XmlScanner& x_;
     Layer& layer_;
-    CrsCounts counts_;
     std::string pendingName_;
     double lastLat_ = 0;
     double lastLon_ = 0;
