@@ -173,7 +173,8 @@ const FitPrepared& preparedOf(const FitMessageDef& d)
             size_t at = 0;
             for (uint8_t f = 0; f < def.count; ++f) {
                 const FitFieldDef& field = def.fields[f];
-                const FitBaseType& type = kFitBaseTypes[std::min<uint8_t>(field.baseType & 0x1F, kFitBaseTypeCount - 1)];
+                const FitBaseType& type =
+                    kFitBaseTypes[std::min<uint8_t>(field.baseType & 0x1F, kFitBaseTypeCount - 1)];
                 for (uint8_t b = 0; b < field.size; ++b)
                     table[i].fill[at + b] = type.fill[b % type.size];
                 at += field.size;
@@ -219,8 +220,8 @@ uint16_t fitCrc(uint16_t crc, const uint8_t* bytes, size_t length)
     size_t i = 0;
     for (; i + 8 <= length; i += 8) {
         const uint16_t x = static_cast<uint16_t>(crc ^ (bytes[i] | bytes[i + 1] << 8));
-        crc = static_cast<uint16_t>(t[7][x & 0xFF] ^ t[6][x >> 8] ^ t[5][bytes[i + 2]] ^ t[4][bytes[i + 3]]
-            ^ t[3][bytes[i + 4]] ^ t[2][bytes[i + 5]] ^ t[1][bytes[i + 6]] ^ t[0][bytes[i + 7]]);
+        crc = static_cast<uint16_t>(t[7][x & 0xFF] ^ t[6][x >> 8] ^ t[5][bytes[i + 2]] ^ t[4][bytes[i + 3]] ^
+            t[3][bytes[i + 4]] ^ t[2][bytes[i + 5]] ^ t[1][bytes[i + 6]] ^ t[0][bytes[i + 7]]);
     }
     for (; i < length; ++i)
         crc = crcByte(crc, bytes[i]);

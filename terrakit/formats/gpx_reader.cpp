@@ -134,19 +134,10 @@ private:
             layer_.desc = text();
         else if (x_.is("author"))
             return readAuthor();
-        else if (x_.is("email"))
-            layer_.email = text();
-        else if (x_.is("url"))
-            layer_.url = text();
         else if (x_.is("link"))
             return readLink(layer_.url, layer_.urlname);
-        else if (x_.is("urlname"))
-            layer_.urlname = text();
-        else if (x_.is("time")) {
-            const int64_t time = x_.readTimeAt();
-            layer_.time = time < 0 ? 0 : time;
-        } else if (x_.is("keywords"))
-            layer_.keywords = text();
+        else
+            readLayerMetadataText(x_, layer_);
         return kOk;
     }
 

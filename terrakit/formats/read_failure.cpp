@@ -53,21 +53,12 @@ int loadFileBytes(const char* reader, const std::string& path, FileBytes& bytes)
         logPrintf("%s: Unable to open '%s'\n", reader, path.c_str());
         return kFailed;
     }
-    size_t done = 0;
     if (!bytes.allocate(size)) {
         ::close(fd);
         logReadStop(reader, "Out of memory reading", path, ReadPlace{0, {}});
         return kFailed;
     }
-    while (done < size) {
-        const ssize_t got = ::read(fd, bytes.data() + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    ::close(fd);
+    const size_t done = readAndClose(fd, bytes.data(), size);
     if (done < size) {
         logReadStop(reader, "Unable to read", path, ReadPlace{done, {}});
         return kFailed;

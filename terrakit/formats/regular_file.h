@@ -1,6 +1,7 @@
 #pragma once
 // Readers open only regular files: a named pipe or a device would block the open or the read for
 // ever. Header-only, so that the scanner can be built on its own.
+#include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
 #include <string>
@@ -27,6 +28,23 @@ inline int openRegularFile(const std::string& path, size_t& size)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     size = static_cast<size_t>(info.st_size);
     return fd;
+}
+
+// Reads up to size bytes into bytes and closes the descriptor: the number of bytes read, short
+// when the file ended early or a read failed.
+inline size_t readAndClose(int fd, char* bytes, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, bytes + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    return done;
 }
 
 } // namespace terrakit

@@ -420,16 +420,7 @@ XmlLoadResult XmlScanner::loadFile(const std::string& path)
         ::close(fd);
         throw std::bad_alloc();
     }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, bytes.get() + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    ::close(fd);
+    const size_t done = readAndClose(fd, bytes.get(), size);
     loaded_ = done;
     if (done < size)
         return XmlLoadResult::CannotRead;

@@ -8,7 +8,8 @@
 
 #include "terrakit/formats/fit_decoder.h"
 #include "terrakit/formats/fit_reader.h"
-#include "terrakit/model/layer_stats.h"
+
+#include "tests/fuzz/layer_fuzz_checks.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     terrakit::Layer layer;
     if (terrakit::readFitBytes(std::string_view(reinterpret_cast<const char*>(data), size), "/fuzz/input.fit", layer) ==
         0) {
-        for (terrakit::Track& track : layer.tracks)
-            terrakit::computeTrackLength(track.list);
-        terrakit::computeLayerStats(layer);
-        terrakit::computeLayerBounds(layer);
+        exerciseLoadedLayer(layer);
     }
     if (size > 0 && fitMessagesInChunks(data, size, size) != fitMessagesInChunks(data, size, 1 + data[0] % 16))
         std::abort();

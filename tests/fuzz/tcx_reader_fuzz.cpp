@@ -5,17 +5,15 @@
 #include <string_view>
 
 #include "terrakit/formats/tcx_reader.h"
-#include "terrakit/model/layer_stats.h"
+
+#include "tests/fuzz/layer_fuzz_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     terrakit::Layer layer;
     if (terrakit::readCrsDocument(
             std::string_view(reinterpret_cast<const char*>(data), size), "/fuzz/input.tcx", layer) == 0) {
-        for (terrakit::Track& track : layer.tracks)
-            terrakit::computeTrackLength(track.list);
-        terrakit::computeLayerStats(layer);
-        terrakit::computeLayerBounds(layer);
+        exerciseLoadedLayer(layer);
     }
     return 0;
 }
