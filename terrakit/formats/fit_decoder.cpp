@@ -242,7 +242,7 @@ int FitDecoder::decode(const uint8_t* chunk, size_t length)
         if (state_ == State::FieldData && counter_ == 0) {
             int result = 0;
             if (fastDataMessage(chunk + position_, length - position_, result)) {
-                if (result == kFitMessage)
+                if (result >= 0)
                     return result;
                 continue;
             }
