@@ -71,48 +71,48 @@ constexpr FitFieldDef kEventFields[] = {
 // timestamps; their other fields are skipped.
 constexpr FitFieldDef kTimestampOnly[] = {{253, 4, 0x86}};
 
-constexpr FitMessageDef def(uint16_t global) { return {global, nullptr, 0}; }
-constexpr FitMessageDef timed(uint16_t global) { return {global, kTimestampOnly, 1}; }
+constexpr FitMessageDef fitUntimed(uint16_t global) { return {global, nullptr, 0}; }
+constexpr FitMessageDef fitTimed(uint16_t global) { return {global, kTimestampOnly, 1}; }
 
 // Looked up in this order; the first match wins.
 constexpr FitMessageDef kFitDefinitions[] = {
-    def(105),
-    def(0),
-    def(49),
-    def(35),
-    def(1),
-    def(37),
-    def(38),
-    def(39),
-    def(2),
-    def(3),
-    def(4),
-    def(5),
-    def(6),
-    def(7),
-    def(12),
-    def(8),
-    def(9),
-    def(10),
-    def(15),
-    timed(34),
-    timed(18),
-    timed(19),
-    timed(101),
+    fitUntimed(105),
+    fitUntimed(0),
+    fitUntimed(49),
+    fitUntimed(35),
+    fitUntimed(1),
+    fitUntimed(37),
+    fitUntimed(38),
+    fitUntimed(39),
+    fitUntimed(2),
+    fitUntimed(3),
+    fitUntimed(4),
+    fitUntimed(5),
+    fitUntimed(6),
+    fitUntimed(7),
+    fitUntimed(12),
+    fitUntimed(8),
+    fitUntimed(9),
+    fitUntimed(10),
+    fitUntimed(15),
+    fitTimed(34),
+    fitTimed(18),
+    fitTimed(19),
+    fitTimed(101),
     {20, kRecordFields, static_cast<uint8_t>(std::size(kRecordFields))},
     {21, kEventFields, static_cast<uint8_t>(std::size(kEventFields))},
-    timed(23),
-    def(78),
-    def(31),
-    def(32),
-    def(26),
-    def(27),
-    def(28),
-    timed(33),
-    timed(30),
-    timed(51),
-    timed(103),
-    timed(55),
+    fitTimed(23),
+    fitUntimed(78),
+    fitUntimed(31),
+    fitUntimed(32),
+    fitUntimed(26),
+    fitUntimed(27),
+    fitUntimed(28),
+    fitTimed(33),
+    fitTimed(30),
+    fitTimed(51),
+    fitTimed(103),
+    fitTimed(55),
 };
 static_assert(std::size(kFitDefinitions) == 37);
 
@@ -136,13 +136,13 @@ constexpr FitCrcTables makeCrcTables()
 }
 constexpr FitCrcTables kFitCrcTables = makeCrcTables();
 
-inline uint16_t crcByte(uint16_t crc, uint8_t byte)
+inline uint16_t fitCrcByte(uint16_t crc, uint8_t byte)
 {
     return static_cast<uint16_t>((crc >> 8) ^ kFitCrcTables[0][(crc ^ byte) & 0xFF]);
 }
 
 // The offset of a field in a definition's structure and its size; false when it has none.
-bool locateField(const FitMessageDef& d, uint8_t number, uint8_t& offset, uint8_t& size)
+bool locateFitField(const FitMessageDef& d, uint8_t number, uint8_t& offset, uint8_t& size)
 {
     unsigned at = 0;
     for (uint8_t i = 0; i < d.count; ++i) {
@@ -164,7 +164,7 @@ struct FitPrepared {
     uint8_t timestampOffset = 255;
 };
 
-const FitPrepared& preparedOf(const FitMessageDef& d)
+const FitPrepared& fitPreparedOf(const FitMessageDef& d)
 {
     static const auto prepared = [] {
         std::array<FitPrepared, std::size(kFitDefinitions)> table{};
@@ -187,7 +187,7 @@ const FitPrepared& preparedOf(const FitMessageDef& d)
     return prepared[static_cast<size_t>(&d - kFitDefinitions)];
 }
 
-uint32_t readLittle32(const uint8_t* bytes)
+uint32_t fitLittle32(const uint8_t* bytes)
 {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
@@ -205,13 +205,13 @@ const FitMessageDef* findFitDefinition(uint16_t global)
 uint8_t fitTimestampOffset(const FitMessageDef& d)
 {
     uint8_t offset = 0, size = 0;
-    return locateField(d, kFitTimestampField, offset, size) ? offset : 255;
+    return locateFitField(d, kFitTimestampField, offset, size) ? offset : 255;
 }
 
 int fitFieldOffset(const FitMessageDef& d, uint8_t number)
 {
     uint8_t offset = 0, size = 0;
-    return locateField(d, number, offset, size) ? offset : -1;
+    return locateFitField(d, number, offset, size) ? offset : -1;
 }
 
 uint16_t fitCrc(uint16_t crc, const uint8_t* bytes, size_t length)
@@ -224,7 +224,7 @@ uint16_t fitCrc(uint16_t crc, const uint8_t* bytes, size_t length)
             t[3][bytes[i + 4]] ^ t[2][bytes[i + 5]] ^ t[1][bytes[i + 6]] ^ t[0][bytes[i + 7]]);
     }
     for (; i < length; ++i)
-        crc = crcByte(crc, bytes[i]);
+        crc = fitCrcByte(crc, bytes[i]);
     return crc;
 }
 
@@ -232,7 +232,7 @@ void FitDecoder::reset() { *this = FitDecoder(); }
 
 void FitDecoder::initFitMessage(const FitMessageDef& d)
 {
-    const FitPrepared& prepared = preparedOf(d);
+    const FitPrepared& prepared = fitPreparedOf(d);
     std::memcpy(structure_.data(), prepared.fill.data(), prepared.size);
 }
 
@@ -305,7 +305,7 @@ bool FitDecoder::fastDataMessage(const uint8_t* bytes, size_t available, int& re
 int FitDecoder::step(uint8_t byte)
 {
     if (bytesLeft_ > 0) {
-        crc_ = crcByte(crc_, byte);
+        crc_ = fitCrcByte(crc_, byte);
         --bytesLeft_;
         if (bytesLeft_ == 1)
             return state_ == State::RecordHeader ? -1 : kFitError;
@@ -326,7 +326,7 @@ int FitDecoder::step(uint8_t byte)
             return -1;
         if (headerSize_ < 12 || std::memcmp(structure_.data() + 8, ".FIT", 4) != 0)
             return kFitNotFit;
-        bytesLeft_ = uint64_t(readLittle32(structure_.data() + 4)) + 2;
+        bytesLeft_ = uint64_t(fitLittle32(structure_.data() + 4)) + 2;
         if ((structure_[1] >> 4) > 1)
             return kFitUnsupported;
         state_ = State::RecordHeader;
@@ -364,7 +364,7 @@ int FitDecoder::step(uint8_t byte)
         // entries: matching stops at the limit.
         uint8_t offset = 0, size = 0;
         fieldMatched_ = current_ && local.matchedCount < kMaxMatchedFields && messageSizes_[local_] < 256 &&
-            locateField(*current_, byte, offset, size);
+            locateFitField(*current_, byte, offset, size);
         if (fieldMatched_) {
             Matched& entry = local.matched[local.matchedCount];
             entry.position = static_cast<uint8_t>(messageSizes_[local_]);

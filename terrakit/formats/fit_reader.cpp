@@ -27,7 +27,7 @@ struct FitRecordLayout {
 };
 
 template <typename T>
-T fieldAt(const uint8_t* structure, int offset)
+T fitFieldValue(const uint8_t* structure, int offset)
 {
     T value;
     std::memcpy(&value, structure + offset, sizeof value);
@@ -45,20 +45,20 @@ Track& startFitTrack(Layer& layer)
 
 void addRecordPoint(const uint8_t* s, const FitRecordLayout& at, PointList& list)
 {
-    const auto latitude = fieldAt<int32_t>(s, at.lat);
+    const auto latitude = fitFieldValue<int32_t>(s, at.lat);
     if (latitude == kFitNoLatitude)
         return;
     TrackPoint& p = appendNoSamplePoint(list);
     p.lat = latitude * kDegreesPerSemicircle;
-    p.lon = fieldAt<int32_t>(s, at.lon) * kDegreesPerSemicircle;
-    const int elevation = fieldAt<uint16_t>(s, at.altitude) / 5 - 500;
+    p.lon = fitFieldValue<int32_t>(s, at.lon) * kDegreesPerSemicircle;
+    const int elevation = fitFieldValue<uint16_t>(s, at.altitude) / 5 - 500;
     p.ele = elevation > 9000 ? kNoElevation : elevation;
-    p.time = int64_t(fieldAt<uint32_t>(s, at.timestamp)) + kFitEpoch;
+    p.time = int64_t(fitFieldValue<uint32_t>(s, at.timestamp)) + kFitEpoch;
     p.hr = s[at.hr];
     p.cad = s[at.cad];
     const auto temperature = static_cast<int8_t>(s[at.temp]);
     p.temp = temperature == 127 ? kNoTemperature : temperature;
-    p.power = fieldAt<int16_t>(s, at.power);
+    p.power = fitFieldValue<int16_t>(s, at.power);
     if (temperature != 127)
         list.hasTemp = 1;
     if (p.cad != kNoCadence)

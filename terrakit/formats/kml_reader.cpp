@@ -277,7 +277,7 @@ private:
     bool styleSeen_ = false;
 };
 
-bool startsWithAny(std::string_view text, const std::vector<std::string>& prefixes)
+bool linkStartsWithAny(std::string_view text, const std::vector<std::string>& prefixes)
 {
     for (const std::string& prefix : prefixes)
         if (!prefix.empty() && text.substr(0, prefix.size()) == prefix)
@@ -285,7 +285,7 @@ bool startsWithAny(std::string_view text, const std::vector<std::string>& prefix
     return false;
 }
 
-bool containsAny(std::string_view text, const std::vector<std::string>& prefixes)
+bool linkMentionsAny(std::string_view text, const std::vector<std::string>& prefixes)
 {
     for (const std::string& prefix : prefixes)
         if (!prefix.empty() && text.find(prefix) != std::string_view::npos)
@@ -300,7 +300,7 @@ int followNetworkLink(XmlScanner& x, const std::string& path)
 {
     const std::string_view document = x.document();
     const std::vector<std::string> prefixes = networkLinkPrefixes();
-    if (document.find("<NetworkLink>") == std::string_view::npos || !containsAny(document, prefixes))
+    if (document.find("<NetworkLink>") == std::string_view::npos || !linkMentionsAny(document, prefixes))
         return kOk;
     bool anyTag = false, anyHref = false;
     std::string href;
@@ -316,7 +316,7 @@ int followNetworkLink(XmlScanner& x, const std::string& path)
         logPrintf("readTrack_KML: no link address in '%s'\n", path.c_str());
         return kFailed;
     }
-    if (!startsWithAny(href, prefixes)) {
+    if (!linkStartsWithAny(href, prefixes)) {
         logPrintf("readTrack_KML: not following the link of '%s' to '%s'\n", path.c_str(), href.c_str());
         return kOk;
     }

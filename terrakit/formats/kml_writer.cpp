@@ -25,7 +25,7 @@ constexpr const char* kKmlHead =
     "xmlns:kml=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\n"
     "<Document>\n";
 
-bool isWritten(const TrackPoint& p) { return p.easting > 0; }
+bool kmlPointWritten(const TrackPoint& p) { return p.easting > 0; }
 
 class KmlDocument {
 public:
@@ -107,7 +107,7 @@ private:
         if (!list.hasTime)
             return false;
         for (const TrackPoint& p : list.points)
-            if (isWritten(p) && formatIsoTime(p.time).empty())
+            if (kmlPointWritten(p) && formatIsoTime(p.time).empty())
                 return false;
         return true;
     }
@@ -130,10 +130,10 @@ private:
         if (everyPointTimed(list)) {
             out_.text("<gx:Track>\n");
             for (const TrackPoint& p : list.points)
-                if (isWritten(p))
+                if (kmlPointWritten(p))
                     out_.text("      <when>" + formatIsoTime(p.time) + "</when>\n");
             for (const TrackPoint& p : list.points) {
-                if (!isWritten(p))
+                if (!kmlPointWritten(p))
                     continue;
                 double lat = 0, lon = 0;
                 utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
@@ -145,7 +145,7 @@ private:
         // Elevations stand as the third value of each tuple, so that they are not lost.
         out_.text("<LineString>\n<tessellate>1</tessellate>\n<coordinates>\n");
         for (const TrackPoint& p : list.points) {
-            if (!isWritten(p))
+            if (!kmlPointWritten(p))
                 continue;
             double lat = 0, lon = 0;
             utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);

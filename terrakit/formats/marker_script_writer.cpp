@@ -17,7 +17,7 @@ namespace {
 
 // RFC 3986 percent-encoding of everything but the unreserved characters, so that a name can
 // neither end the query parameter nor the address.
-std::string percentEncoded(std::string_view text)
+std::string markerPercentEncoded(std::string_view text)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -77,7 +77,7 @@ int writeTrack_JS(const std::string& path, const Layer& layer)
     std::string repaired;
     for (size_t i = 0; i < layer.waypoints.size(); ++i) {
         const Waypoint& w = layer.waypoints[i];
-        const std::string label = percentEncoded(TextModeFile::asUtf8(w.name.view(), repaired));
+        const std::string label = markerPercentEncoded(TextModeFile::asUtf8(w.name.view(), repaired));
         out.printf("var ficon%zu = L.icon({ iconUrl:'%s', iconSize: [30, 16], iconAnchor: [15,10]});", i,
             javaScriptStringText(
                 "//" MW_CHART_IMAGE_HOST "/chart?chst=d_bubble_text_small&chld=bbT|" + label + "|fc4503|000000")
