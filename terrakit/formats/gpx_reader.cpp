@@ -5,9 +5,11 @@
 #include <limits>
 
 #include "terrakit/core/log.h"
+#include "terrakit/formats/read_failure.h"
 #include "terrakit/formats/xml_scanner.h"
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/model/reader_kit.h"
 
 namespace terrakit {
 namespace {
@@ -49,13 +51,6 @@ bool setLinePattern(std::string_view name, uint8_t& pattern)
         }
     }
     return false;
-}
-
-void setUtm(TrackPoint& p)
-{
-    int zone = 0;
-    latLongToUTM(kWgs84Ellipsoid, p.lat, p.lon, p.northing, p.easting, zone);
-    p.zone = static_cast<uint8_t>(zone);
 }
 
 class GpxReader {
@@ -139,18 +134,10 @@ private:
             layer_.desc = text();
         else if (x_.is("author"))
             return readAuthor();
-        else if (x_.is("email"))
-            layer_.email = text();
-        else if (x_.is("url"))
-            layer_.url = text();
         else if (x_.is("link"))
             return readLink(layer_.url, layer_.urlname);
-        else if (x_.is("urlname"))
-            layer_.urlname = text();
-        else if (x_.is("time"))
-            layer_.time = x_.readTimeAt();
-        else if (x_.is("keywords"))
-            layer_.keywords = text();
+        else
+            readLayerMetadataText(x_, layer_);
         return kOk;
     }
 
@@ -204,14 +191,14 @@ private:
     void setPosition(TrackPoint& p)
     {
         setLatLon(p);
-        setUtm(p);
+        setUtmFromLatLon(p);
     }
 
     int readWaypoint()
     {
         if (x_.parseAttributes() < 0)
             return kFailed;
-        Waypoint& w = layer_.waypoints.emplace_back();
+        Waypoint& w = appendItem(layer_.waypoints);
         initWaypoint(w);
         setPosition(w.position);
         w.name = std::to_string(layer_.waypoints.size() - 1);
@@ -264,7 +251,7 @@ private:
 
     Track& startTrack()
     {
-        Track& track = layer_.tracks.emplace_back();
+        Track& track = appendItem(layer_.tracks);
         initTrack(track);
         return track;
     }
@@ -331,30 +318,11 @@ private:
     }
 
     // A list read to its end gives back room it did not need, and its points get their UTM
-    // positions, in batches, which is quicker than one at a time and gives the same values.
-    // Passes result on.
+    // positions. Passes result on.
     static int finishList(PointList& list, int result)
     {
         releaseSpareRoom(list);
-        std::vector<TrackPoint>& points = list.points;
-        size_t i = 0;
-        for (; i + kUtmBatch <= points.size(); i += kUtmBatch) {
-            double lat[kUtmBatch], lon[kUtmBatch], northing[kUtmBatch], easting[kUtmBatch];
-            int zone[kUtmBatch];
-            for (int k = 0; k < kUtmBatch; ++k) {
-                lat[k] = points[i + static_cast<size_t>(k)].lat;
-                lon[k] = points[i + static_cast<size_t>(k)].lon;
-            }
-            latLongToUTMBatch(kWgs84Ellipsoid, lat, lon, northing, easting, zone);
-            for (int k = 0; k < kUtmBatch; ++k) {
-                TrackPoint& p = points[i + static_cast<size_t>(k)];
-                p.northing = northing[k];
-                p.easting = easting[k];
-                p.zone = static_cast<uint8_t>(zone[k]);
-            }
-        }
-        for (; i < points.size(); ++i)
-            setUtm(points[i]);
+        setUtmPositions(list.points);
         return result;
     }
 
@@ -362,13 +330,7 @@ private:
     {
         if (x_.parseAttributes() < 0)
             return kFailed;
-        TrackPoint& p = list.points.emplace_back();
-        p.ele = kNoElevation;
-        p.time = kNoTime;
-        p.hr = kNoHeartRateAlt;
-        p.cad = kNoCadence;
-        p.temp = kNoTemperature;
-        p.power = kNoPower;
+        TrackPoint& p = appendNoSamplePoint(list);
         p.newSegment = segmentPending ? 1 : 0;
         segmentPending = false;
         setLatLon(p);
@@ -448,14 +410,12 @@ private:
     size_t sampled_ = 0; // bytes looked at for reservePoints
 };
 
-int readLoaded(XmlScanner& scanner, const std::string& path, Layer& layer)
+int fillGpxLayer(XmlScanner& scanner, const std::string& path, Layer& layer)
 {
     initLayer(layer);
     layer.path = path;
     GpxReader reader(scanner, layer);
-    const int result = reader.run();
-    scanner.release();
-    return result;
+    return reader.run();
 }
 
 const FormatRegistration gpxFormat{".gpx", {.read = readTrack_GPX}};
@@ -492,20 +452,12 @@ int32_t colorFromDisplayName(std::string_view name)
 int readTrack_GPX(const std::string& path, Layer& layer)
 {
     logPrintf("readTrack_GPX: Reading '%s'\n", path.c_str());
-    XmlScanner scanner;
-    switch (scanner.loadFile(path)) {
-    case XmlLoadResult::CannotOpen: logPrintf("readTrack_GPX: Unable to open '%s'\n", path.c_str()); return kFailed;
-    case XmlLoadResult::CannotRead: logPrintf("readTrack_GPX: Unable to read '%s'\n", path.c_str()); return kFailed;
-    case XmlLoadResult::Loaded: break;
-    }
-    return readLoaded(scanner, path, layer);
+    return readXmlFile("readTrack_GPX", path, [&](XmlScanner& x) { return fillGpxLayer(x, path, layer); });
 }
 
 int readGpxDocument(std::string_view document, const std::string& path, Layer& layer)
 {
-    XmlScanner scanner;
-    scanner.setDocument(document);
-    return readLoaded(scanner, path, layer);
+    return readXmlText("readTrack_GPX", document, path, [&](XmlScanner& x) { return fillGpxLayer(x, path, layer); });
 }
 
 } // namespace terrakit

@@ -5,9 +5,29 @@ namespace {
 
 bool holdsMarkup(std::string_view text) { return text.find_first_of("<&") != std::string_view::npos; }
 
+// XML 1.0 allows no control characters but tab, line feed and carriage return, and neither
+// U+FFFE nor U+FFFF; a document holding one no longer parses, so they are left out.
+bool isForbiddenControl(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+// The length of a forbidden character starting at text[at], or 0 when the character is allowed.
+size_t forbiddenLengthAt(std::string_view text, size_t at)
+{
+    if (isForbiddenControl(text[at]))
+        return 1;
+    if (static_cast<unsigned char>(text[at]) == 0xEF && at + 2 < text.size() &&
+        static_cast<unsigned char>(text[at + 1]) == 0xBF && (static_cast<unsigned char>(text[at + 2]) & 0xFE) == 0xBE)
+        return 3;
+    return 0;
+}
+
 void appendEscaped(std::string& out, std::string_view text, bool forUrl)
 {
-    for (char c : text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (const size_t skip = forbiddenLengthAt(text, at)) {
+            at += skip - 1;
+            continue;
+        }
         switch (c) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
@@ -31,12 +51,37 @@ bool writeThrough(port::SafeFileWriter& file, Append&& append)
 
 } // namespace
 
+void appendAllowedXml(std::string& out, std::string_view text)
+{
+    size_t start = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t skip = forbiddenLengthAt(text, at);
+        if (skip == 0) {
+            ++at;
+            continue;
+        }
+        out.append(text.substr(start, at - start));
+        at += skip;
+        start = at;
+    }
+    out.append(text.substr(start));
+}
+
 void appendEscapedText(std::string& out, std::string_view text) { appendEscaped(out, text, false); }
 
 // A "]]>" inside the text would end a section early: such a text is escaped instead, which every
 // reader decodes the same way.
 void appendCdataText(std::string& out, std::string_view text)
 {
+    // Left out first, so that no "]]>" forms where a forbidden character stood between.
+    std::string allowed;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (forbiddenLengthAt(text, at) != 0) {
+            appendAllowedXml(allowed, text);
+            text = allowed;
+            break;
+        }
+    }
     if (!holdsMarkup(text) || text.find("]]>") != std::string_view::npos) {
         appendEscapedText(out, text);
         return;

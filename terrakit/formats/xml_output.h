@@ -1,6 +1,7 @@
 #pragma once
 // Text output shared by the XML writers. Texts are written as their bytes; only what would break
-// the markup is escaped. Each function comes in two forms: one appends to a text in memory, the
+// the markup is escaped, and characters XML 1.0 forbids (control characters other than tab, line
+// feed and carriage return; U+FFFE and U+FFFF) are left out. Each function comes in two forms: one appends to a text in memory, the
 // other writes to an open file (and answers whether the write succeeded).
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ void appendEscapedText(std::string& out, std::string_view text);
 void appendCdataText(std::string& out, std::string_view text);
 // Escaped, with each blank as "%20" and each backslash as "/".
 void appendUrlText(std::string& out, std::string_view text);
+// The text with the characters XML forbids left out and nothing escaped (inside CDATA).
+void appendAllowedXml(std::string& out, std::string_view text);
 // For a non-empty text: " <name>" text (as CDATA where needed) "</name>" and the line end.
 void appendTextElement(
     std::string& out, std::string_view name, std::string_view text, std::string_view lineEnd = kXmlLineEnd);

@@ -18,6 +18,7 @@
 #include "platform/port/simd.h"
 #include "platform/port/text_encoding.h"
 
+#include "terrakit/formats/regular_file.h"
 #include "terrakit/formats/xml_time.h"
 
 namespace terrakit {
@@ -409,30 +410,18 @@ void XmlScanner::adoptDocument(DocumentBytes bytes, size_t length)
 XmlLoadResult XmlScanner::loadFile(const std::string& path)
 {
     release();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    loaded_ = 0;
+    size_t size = 0;
+    const int fd = openRegularFile(path, size);
     if (fd < 0)
         return XmlLoadResult::CannotOpen;
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return XmlLoadResult::CannotOpen;
-    }
-    const size_t size = static_cast<size_t>(info.st_size);
     DocumentBytes bytes = allocateDocument(size);
     if (!bytes) {
         ::close(fd);
         throw std::bad_alloc();
     }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, bytes.get() + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    ::close(fd);
+    const size_t done = readAndClose(fd, bytes.get(), size);
+    loaded_ = done;
     if (done < size)
         return XmlLoadResult::CannotRead;
     adoptDocument(std::move(bytes), size);

@@ -33,6 +33,8 @@ public:
     // Reads the whole file; the cursor starts at 0. CannotRead when fewer bytes arrive than the
     // file's size.
     XmlLoadResult loadFile(const std::string& path);
+    // Bytes the last loadFile read before it stopped.
+    size_t bytesLoaded() const { return loaded_; }
     // Uses a copy of a document already in memory (a KMZ member, a downloaded answer).
     void setDocument(std::string_view text);
     // Frees the document.
@@ -105,6 +107,7 @@ private:
 
     DocumentBytes doc_; // the document text, followed by zero bytes
     size_t length_ = 0;
+    size_t loaded_ = 0;
     size_t cursor_ = 0;
     std::string_view tag_;
     std::string_view name_;

@@ -18,6 +18,7 @@
 #include "terrakit/formats/gpx_reader.h"
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/model/reader_kit.h"
 
 #include "tests/support/crash_fixture.h"
 #include "tests/support/recording_sink.h"
@@ -34,18 +35,12 @@ namespace {
 
 TrackPoint trackPoint(double lat, double lon)
 {
-    TrackPoint p{};
+    TrackPoint p = noSamplePoint();
     p.easting = 500000;
     p.northing = 1000;
     p.zone = 31;
     p.lat = lat;
     p.lon = lon;
-    p.ele = kNoElevation;
-    p.time = kNoTime;
-    p.hr = kNoHeartRateAlt;
-    p.cad = kNoCadence;
-    p.temp = kNoTemperature;
-    p.power = kNoPower;
     return p;
 }
 

@@ -62,3 +62,37 @@ TEST(XmlOutput, FileFormsWriteTheSameBytes)
 }
 
 } // namespace
+
+namespace {
+
+// A malformed input (a "&#x1;" reference, a raw control byte) must not make the saved file one
+// that no longer parses: characters XML 1.0 forbids are left out wherever a text is written.
+TEST(XmlOutput, LeavesOutCharactersXmlForbids)
+{
+    struct Row {
+        const char* name;
+        void (*append)(std::string&, std::string_view);
+        std::string text;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"escaped", appendEscapedText,
+            std::string("a\x01"
+                        "b\x02"
+                        "c"),
+            "abc"},
+        {"tab, line feed and return stay", appendEscapedText, "a\tb\nc\rd", "a\tb\nc\rd"},
+        {"U+FFFE and U+FFFF", appendEscapedText, "x\xEF\xBF\xBEy\xEF\xBF\xBFz", "xyz"},
+        {"U+FFFD stays", appendEscapedText, "x\xEF\xBF\xBDy", "x\xEF\xBF\xBDy"},
+        {"a NUL", appendEscapedText, std::string("a\0b", 3), "ab"},
+        {"in CDATA", appendCdataText, std::string("<b>\x1F"), "<![CDATA[<b>]]>"},
+        {"no \"]]>\" forms where a character was left out", appendCdataText, std::string("x<]]\x01>"),
+            "<![CDATA[x<]]]]><![CDATA[>]]>"},
+        {"in an address", appendUrlText, std::string("a b\x0B"), "a%20b"},
+        {"unescaped text", appendAllowedXml, std::string("<\x08>"), "<>"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(escaped(row.append, row.text), row.expected) << row.name;
+}
+
+} // namespace

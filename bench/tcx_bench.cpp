@@ -1,0 +1,106 @@
+// Reading a TCX activity of 1,000,000 track points (time, position, altitude, heart rate,
+// cadence and power) against the GPX reader on a GPX file of the same points, per byte. Both
+// files are generated into a temporary folder on first use.
+//   BM_ReadTcx: readTrack_CRS on the TCX file.
+//   BM_ReadGpxOfTheSamePoints: readTrack_GPX on the GPX file.
+// Compare bytes_per_second: the goal is the TCX reader at least as fast as the GPX reader.
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "platform/port/numbers.h"
+
+#include "terrakit/formats/gpx_reader.h"
+#include "terrakit/formats/tcx_reader.h"
+#include "terrakit/formats/xml_time.h"
+
+namespace {
+
+constexpr int kTcxPoints = 1'000'000;
+
+class GeneratedTracks {
+public:
+    GeneratedTracks()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tcx-bench-XXXXXX").string();
+        folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
+        write();
+    }
+    ~GeneratedTracks()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string tcx() const { return folder_ + "/million.tcx"; }
+    std::string gpx() const { return folder_ + "/million.gpx"; }
+
+private:
+    void write()
+    {
+        std::ofstream tcxOut(tcx(), std::ios::binary), gpxOut(gpx(), std::ios::binary);
+        tcxOut
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TrainingCenterDatabase xmlns=\"http://www.garmin.com/"
+               "xmlschemas/TrainingCenterDatabase/v2\">\n<Activities>\n<Activity Sport=\"Biking\">\n<Lap>\n<Track>\n";
+        gpxOut << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"tcx_bench\" "
+                  "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">\n<trk><trkseg>\n";
+        std::string tcxChunk, gpxChunk;
+        for (int i = 0; i < kTcxPoints; ++i) {
+            const double lat = 47.0 + 0.00001 * (i % 20000) + 0.0000003 * i;
+            const double lon = 8.0 + 0.00002 * (i % 7000);
+            const double ele = 400 + (i % 500) / 10.0;
+            const std::string time = terrakit::formatIsoTime(1631425390 + i);
+            const int hr = 100 + i % 80, cad = 70 + i % 30, power = 150 + i % 200;
+            tcxChunk += port::cformat("<Trackpoint><Time>%s</Time><Position><LatitudeDegrees>%.7f</LatitudeDegrees>"
+                                      "<LongitudeDegrees>%.7f</LongitudeDegrees></Position><AltitudeMeters>%.1f"
+                                      "</AltitudeMeters><HeartRateBpm><Value>%d</Value></HeartRateBpm><Cadence>%d"
+                                      "</Cadence><Extensions><TPX><Watts>%d</Watts></TPX></Extensions></Trackpoint>\n",
+                time.c_str(), lat, lon, ele, hr, cad, power);
+            gpxChunk += port::cformat("<trkpt lat=\"%.7f\" lon=\"%.7f\"><ele>%.1f</ele><time>%s</time><extensions>"
+                                      "<gpxtpx:TrackPointExtension><gpxtpx:hr>%d</gpxtpx:hr><gpxtpx:cad>%d</gpxtpx:cad>"
+                                      "</gpxtpx:TrackPointExtension></extensions></trkpt>\n",
+                lat, lon, ele, time.c_str(), hr, cad);
+            if (tcxChunk.size() > (1 << 20)) {
+                tcxOut << tcxChunk;
+                gpxOut << gpxChunk;
+                tcxChunk.clear();
+                gpxChunk.clear();
+            }
+        }
+        tcxOut << tcxChunk << "</Track>\n</Lap>\n</Activity>\n</Activities>\n</TrainingCenterDatabase>\n";
+        gpxOut << gpxChunk << "</trkseg></trk>\n</gpx>\n";
+    }
+
+    std::string folder_;
+};
+
+const GeneratedTracks& tracks()
+{
+    static const GeneratedTracks generated;
+    return generated;
+}
+
+template <typename Read>
+void readEach(benchmark::State& state, const std::string& path, Read&& read)
+{
+    for (auto _ : state) {
+        terrakit::Layer layer;
+        if (read(path, layer) != 0 || layer.tracks.empty() || layer.tracks[0].list.count() != kTcxPoints) {
+            state.SkipWithError("the generated file did not read whole");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kTcxPoints);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+void BM_ReadTcx(benchmark::State& state) { readEach(state, tracks().tcx(), terrakit::readTrack_CRS); }
+
+void BM_ReadGpxOfTheSamePoints(benchmark::State& state) { readEach(state, tracks().gpx(), terrakit::readTrack_GPX); }
+
+BENCHMARK(BM_ReadTcx)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadGpxOfTheSamePoints)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,173 @@
+#include "terrakit/formats/fit_reader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "terrakit/formats/fit_decoder.h"
+#include "terrakit/formats/read_failure.h"
+#include "terrakit/model/format_registry.h"
+#include "terrakit/model/reader_kit.h"
+
+namespace terrakit {
+namespace {
+
+constexpr const char* kFitReaderName = "ReadFitFile";
+constexpr uint16_t kFitRecordMessage = 20;
+constexpr uint16_t kFitEventMessage = 21;
+constexpr uint8_t kFitEventStart = 0;
+constexpr uint8_t kFitEventStopAll = 4;
+// 1989-12-31 00:00:00 UTC, the FIT epoch, in seconds since 1970.
+constexpr int64_t kFitEpoch = 631065600;
+constexpr int32_t kFitNoLatitude = 0x7FFFFFFF;
+constexpr double kDegreesPerSemicircle = 180.0 / 2147483648.0;
+
+// Offsets of the fields the reader uses in the structures of the record and event messages.
+struct FitRecordLayout {
+    int timestamp, lat, lon, altitude, power, hr, cad, temp;
+};
+
+template <typename T>
+T fitFieldValue(const uint8_t* structure, int offset)
+{
+    T value;
+    std::memcpy(&value, structure + offset, sizeof value);
+    return value;
+}
+
+Track& startFitTrack(Layer& layer)
+{
+    Track& track = appendItem(layer.tracks);
+    initTrack(track);
+    track.list.hasEle = 1;
+    track.list.hasTime = 1;
+    return track;
+}
+
+void addRecordPoint(const uint8_t* s, const FitRecordLayout& at, PointList& list)
+{
+    const auto latitude = fitFieldValue<int32_t>(s, at.lat);
+    if (latitude == kFitNoLatitude)
+        return;
+    TrackPoint& p = appendNoSamplePoint(list);
+    p.lat = latitude * kDegreesPerSemicircle;
+    p.lon = fitFieldValue<int32_t>(s, at.lon) * kDegreesPerSemicircle;
+    const int elevation = fitFieldValue<uint16_t>(s, at.altitude) / 5 - 500;
+    p.ele = elevation > 9000 ? kNoElevation : elevation;
+    p.time = int64_t(fitFieldValue<uint32_t>(s, at.timestamp)) + kFitEpoch;
+    p.hr = s[at.hr];
+    p.cad = s[at.cad];
+    const auto temperature = static_cast<int8_t>(s[at.temp]);
+    p.temp = temperature == 127 ? kNoTemperature : temperature;
+    p.power = fitFieldValue<int16_t>(s, at.power);
+    if (temperature != 127)
+        list.hasTemp = 1;
+    if (p.cad != kNoCadence)
+        list.hasCad = 1;
+    if (hasHeartRate(p))
+        list.hasHr = 1;
+    if (p.power != kNoPower)
+        list.hasPower = 1;
+}
+
+// Walks the messages of the file: record(structure) for each record message, newTrack() where a
+// start follows a stop-all event. The decoder's last result.
+template <typename Record, typename NewTrack>
+int walkFitMessages(std::string_view bytes, uint64_t& stoppedAt, Record&& record, NewTrack&& newTrack)
+{
+    const int eventType = fitFieldOffset(*findFitDefinition(kFitEventMessage), 1);
+    uint8_t previousEvent = 0;
+    FitDecoder decoder;
+    int result = kFitChunkUsed;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    while ((result = decoder.decode(data, bytes.size())) == kFitMessage) {
+        if (decoder.global() == kFitRecordMessage) {
+            record(decoder.structure());
+        } else if (decoder.global() == kFitEventMessage) {
+            const uint8_t type = decoder.structure()[eventType];
+            if (type == kFitEventStart && previousEvent == kFitEventStopAll)
+                newTrack();
+            previousEvent = type;
+        }
+    }
+    stoppedAt = decoder.consumed();
+    return result;
+}
+
+// Two passes over the same bytes: the first counts the records of each track, so that the second
+// sizes each track's points once, by its own count.
+int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer, uint64_t& stoppedAt)
+{
+    const FitMessageDef& record = *findFitDefinition(kFitRecordMessage);
+    const FitRecordLayout at{fitFieldOffset(record, 253), fitFieldOffset(record, 0), fitFieldOffset(record, 1),
+        fitFieldOffset(record, 2), fitFieldOffset(record, 7), fitFieldOffset(record, 3), fitFieldOffset(record, 4),
+        fitFieldOffset(record, 13)};
+
+    std::vector<size_t> counts(1, 0);
+    walkFitMessages(
+        bytes, stoppedAt, [&](const uint8_t*) { ++counts.back(); }, [&] { counts.push_back(0); });
+
+    initLayer(layer);
+    layer.path = path;
+    layer.tracks.reserve(counts.size());
+    size_t next = 0;
+    Track* track = nullptr;
+    auto newTrack = [&] {
+        track = &startFitTrack(layer);
+        reservePoints(track->list, next < counts.size() ? counts[next] : 0);
+        ++next;
+    };
+    newTrack();
+    int32_t records = 0;
+    const int result = walkFitMessages(
+        bytes, stoppedAt,
+        [&](const uint8_t* structure) {
+            ++records;
+            addRecordPoint(structure, at, track->list);
+        },
+        newTrack);
+    for (Track& t : layer.tracks)
+        setUtmPositions(t.list.points);
+    layer.stats.numPoints = records;
+    return result;
+}
+
+const FormatRegistration fitFormat{".fit", {.read = ReadFitFile}};
+
+} // namespace
+
+int readFitBytes(std::string_view bytes, const std::string& path, Layer& layer)
+{
+    uint64_t stoppedAt = 0;
+    int result = kFitChunkUsed;
+    const int guarded = guardReaderMemory(
+        kFitReaderName, path,
+        [&] {
+            return ReadPlace{static_cast<size_t>(stoppedAt), {}};
+        },
+        [&] {
+            result = decodeFitLayer(bytes, path, layer, stoppedAt);
+            return kOk;
+        });
+    if (guarded != kOk)
+        return guarded;
+    switch (result) {
+    case kFitChunkUsed:
+    case kFitEnd: return kOk;
+    case kFitUnsupported:
+        logReadStop(kFitReaderName, "Unsupported protocol version in", path, ReadPlace{1, {}});
+        return kFailed;
+    case kFitNotFit: logReadStop(kFitReaderName, "Not a FIT file:", path, ReadPlace{8, {}}); return kFailed;
+    default: logReadStop(kFitReaderName, "Unable to decode", path, ReadPlace{stoppedAt, {}}); return kFailed;
+    }
+}
+
+int ReadFitFile(const std::string& path, Layer& layer)
+{
+    // Read once, so that every look at the file sees the same bytes.
+    FileBytes bytes;
+    if (loadFileBytes(kFitReaderName, path, bytes) != kOk)
+        return kFailed;
+    return readFitBytes(bytes.view(), path, layer);
+}
+
+} // namespace terrakit

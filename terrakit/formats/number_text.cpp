@@ -1,0 +1,28 @@
+#include "terrakit/formats/number_text.h"
+
+namespace terrakit {
+
+bool isNumberText(std::string_view token)
+{
+    for (char c : token)
+        if (!(c >= '0' && c <= '9') && c != '.' && c != '-')
+            return false;
+    return true;
+}
+
+bool TokenCutter::next(std::string_view& token)
+{
+    const size_t start = text_.find_first_not_of(delimiters_, at_);
+    if (start == std::string_view::npos) {
+        at_ = text_.size();
+        return false;
+    }
+    size_t end = text_.find_first_of(delimiters_, start);
+    if (end == std::string_view::npos)
+        end = text_.size();
+    token = text_.substr(start, end - start);
+    at_ = end < text_.size() ? end + 1 : end;
+    return true;
+}
+
+} // namespace terrakit

@@ -1,0 +1,127 @@
+#include "terrakit/formats/read_failure.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "terrakit/core/log.h"
+#include "terrakit/formats/regular_file.h"
+#include "terrakit/formats/xml_scanner.h"
+
+namespace terrakit {
+
+LineColumn lineColumnAt(std::string_view text, size_t offset)
+{
+    LineColumn at;
+    const size_t end = offset < text.size() ? offset : text.size();
+    size_t lineStart = 0;
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++at.line;
+            lineStart = i + 1;
+        }
+    }
+    at.column = end - lineStart + 1;
+    return at;
+}
+
+void FileBytes::Free::operator()(char* bytes) const { std::free(bytes); }
+
+bool FileBytes::allocate(size_t size)
+{
+    constexpr size_t kHugePage = 2u << 20;
+    char* bytes = nullptr;
+    if (size < 4 * kHugePage) {
+        bytes = static_cast<char*>(std::malloc(size + 1));
+    } else {
+        const size_t rounded = (size + kHugePage) / kHugePage * kHugePage;
+        bytes = static_cast<char*>(std::aligned_alloc(kHugePage, rounded));
+        if (bytes)
+            ::madvise(bytes, rounded, MADV_HUGEPAGE);
+    }
+    data_.reset(bytes);
+    size_ = bytes ? size : 0;
+    return bytes != nullptr;
+}
+
+int loadFileBytes(const char* reader, const std::string& path, FileBytes& bytes)
+{
+    size_t size = 0;
+    const int fd = openRegularFile(path, size);
+    if (fd < 0) {
+        logPrintf("%s: Unable to open '%s'\n", reader, path.c_str());
+        return kFailed;
+    }
+    if (!bytes.allocate(size)) {
+        ::close(fd);
+        logReadStop(reader, "Out of memory reading", path, ReadPlace{0, {}});
+        return kFailed;
+    }
+    const size_t done = readAndClose(fd, bytes.data(), size);
+    if (done < size) {
+        logReadStop(reader, "Unable to read", path, ReadPlace{done, {}});
+        return kFailed;
+    }
+    return kOk;
+}
+
+int loadXmlFile(const char* reader, const std::string& path, XmlScanner& scanner)
+{
+    return guardReaderMemory(
+        reader, path, [] { return ReadPlace{}; },
+        [&] {
+            switch (scanner.loadFile(path)) {
+            case XmlLoadResult::CannotOpen:
+                logPrintf("%s: Unable to open '%s'\n", reader, path.c_str());
+                return kFailed;
+            case XmlLoadResult::CannotRead:
+                logReadStop(reader, "Unable to read", path, ReadPlace{scanner.bytesLoaded(), {}});
+                return kFailed;
+            case XmlLoadResult::Loaded: break;
+            }
+            return kOk;
+        });
+}
+
+int useXmlDocument(const char* reader, const std::string& path, std::string_view document, XmlScanner& scanner)
+{
+    return guardReaderMemory(
+        reader, path, [] { return ReadPlace{}; },
+        [&] {
+            scanner.setDocument(document);
+            return kOk;
+        });
+}
+
+bool readLayerMetadataText(XmlScanner& x, Layer& layer)
+{
+    auto text = [&] { return x.isSelfClosing() ? std::string() : std::string(x.readElementText()); };
+    if (x.is("author"))
+        layer.author = text();
+    else if (x.is("email"))
+        layer.email = text();
+    else if (x.is("url"))
+        layer.url = text();
+    else if (x.is("urlname"))
+        layer.urlname = text();
+    else if (x.is("keywords"))
+        layer.keywords = text();
+    else if (x.is("time"))
+        layer.time = x.readTimeAt(); // -1 when unreadable: no time rather than 1970
+    else
+        return false;
+    return true;
+}
+
+void logReadStop(const char* reader, const char* what, const std::string& path, const ReadPlace& place)
+{
+    if (place.text.empty()) {
+        logPrintf("%s: %s '%s' at byte %zu\n", reader, what, path.c_str(), place.offset);
+        return;
+    }
+    const LineColumn at = lineColumnAt(place.text, place.offset);
+    logPrintf("%s: %s '%s' at line %zu, column %zu\n", reader, what, path.c_str(), at.line, at.column);
+}
+
+} // namespace terrakit

@@ -1,0 +1,96 @@
+#include "terrakit/model/reader_kit.h"
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+#include <sys/mman.h>
+
+#include "terrakit/model/geodesy.h"
+
+namespace terrakit {
+
+#ifdef MW_TEST_HOOKS
+namespace {
+std::atomic<long long> readerItemsBeforeFailure{-1};
+} // namespace
+
+void noteReaderAllocation()
+{
+    if (readerItemsBeforeFailure.load(std::memory_order_relaxed) < 0)
+        return;
+    if (readerItemsBeforeFailure.fetch_sub(1) == 0) {
+        readerItemsBeforeFailure = -1;
+        throw std::bad_alloc();
+    }
+}
+
+void test_hooks::failReaderAllocationsAfter(long long items) { readerItemsBeforeFailure = items; }
+#endif
+
+TrackPoint noSamplePoint()
+{
+    TrackPoint p{};
+    p.ele = kNoElevation;
+    p.time = kNoTime;
+    p.hr = kNoHeartRateAlt;
+    p.cad = kNoCadence;
+    p.temp = kNoTemperature;
+    p.power = kNoPower;
+    return p;
+}
+
+void setUtmFromLatLon(TrackPoint& p)
+{
+    int zone = 0;
+    latLongToUTM(kWgs84Ellipsoid, p.lat, p.lon, p.northing, p.easting, zone);
+    p.zone = static_cast<uint8_t>(zone);
+}
+
+void setPointPosition(TrackPoint& p, double lat, double lon)
+{
+    p.lat = lat;
+    p.lon = lon;
+    setUtmFromLatLon(p);
+}
+
+void setUtmPositions(std::vector<TrackPoint>& points)
+{
+    size_t i = 0;
+    for (; i + kUtmBatch <= points.size(); i += kUtmBatch) {
+        double lat[kUtmBatch], lon[kUtmBatch], northing[kUtmBatch], easting[kUtmBatch];
+        int zone[kUtmBatch];
+        for (int k = 0; k < kUtmBatch; ++k) {
+            lat[k] = points[i + static_cast<size_t>(k)].lat;
+            lon[k] = points[i + static_cast<size_t>(k)].lon;
+        }
+        latLongToUTMBatch(kWgs84Ellipsoid, lat, lon, northing, easting, zone);
+        for (int k = 0; k < kUtmBatch; ++k) {
+            TrackPoint& p = points[i + static_cast<size_t>(k)];
+            p.northing = northing[k];
+            p.easting = easting[k];
+            p.zone = static_cast<uint8_t>(zone[k]);
+        }
+    }
+    for (; i < points.size(); ++i)
+        setUtmFromLatLon(points[i]);
+}
+
+void reservePoints(PointList& list, size_t count)
+{
+    list.points.reserve(count);
+    constexpr uintptr_t kHugePage = 2u << 20;
+    const auto start = reinterpret_cast<uintptr_t>(list.points.data());
+    const uintptr_t end = start + list.points.capacity() * sizeof(TrackPoint);
+    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = end & ~(kHugePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+TrackPoint& appendNoSamplePoint(PointList& list)
+{
+    noteReaderAllocation();
+    return list.points.emplace_back(noSamplePoint());
+}
+
+} // namespace terrakit

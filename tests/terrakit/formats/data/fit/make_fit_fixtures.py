@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Writes the FIT fixtures of the FIT reader's tests, each for one edge of the protocol, with its
+own CRC-16/ARC, and beside each the reading of GPSBabel (gpsbabel -i garmin_fit -f FILE
+-x transform,wpt=trk,del -o unicsv,utc=0 -F -) when
+GPSBabel is installed. Run in this folder: python3 make_fit_fixtures.py"""
+import shutil
+import struct
+import subprocess
+
+FIT_EPOCH = 631065600
+
+
+def crc16(data, crc=0):
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def semicircles(degrees):
+    return int(round(degrees * 2**31 / 180.0))
+
+
+class Fit:
+    def __init__(self, big_endian=False):
+        self.data = bytearray()
+        self.order = '>' if big_endian else '<'
+        self.arch = 1 if big_endian else 0
+
+    def define(self, local, global_number, fields):
+        """fields: list of (number, size, base type, struct code)"""
+        self.data += bytes([0x40 | local, 0, self.arch]) + struct.pack(self.order + 'H', global_number)
+        self.data += bytes([len(fields)])
+        for number, size, base, _ in fields:
+            self.data += bytes([number, size, base])
+        setattr(self, 'fields%d' % local, fields)
+
+    def message(self, local, values, header=None):
+        fields = getattr(self, 'fields%d' % local)
+        self.data += bytes([local if header is None else header])
+        for (number, size, base, code), value in zip(fields, values):
+            self.data += struct.pack(self.order + code, value) if code else bytes(value)
+
+    def file(self, header_size=14, protocol=0x10, signature=b'.FIT', data_size=None):
+        size = len(self.data) if data_size is None else data_size
+        header = struct.pack('<BBHI4s', header_size, protocol, 2132, size, signature)
+        if header_size == 14:
+            header += struct.pack('<H', crc16(header))
+        body = header + bytes(self.data)
+        return body + struct.pack('<H', crc16(body))
+
+
+FILE_ID = [(0, 1, 0x00, 'B'), (4, 4, 0x86, 'I')]
+RECORD = [(253, 4, 0x86, 'I'), (0, 4, 0x85, 'i'), (1, 4, 0x85, 'i'), (2, 2, 0x84, 'H'), (3, 1, 0x02, 'B'),
+          (4, 1, 0x02, 'B'), (7, 2, 0x84, 'H'), (13, 1, 0x01, 'b')]
+EVENT = [(253, 4, 0x86, 'I'), (0, 1, 0x00, 'B'), (1, 1, 0x00, 'B')]
+START_TIME = 1000000000 - FIT_EPOCH  # 2001-09-09T01:46:40Z
+
+
+def ride(fit, count, start=START_TIME, lat=47.37, lon=8.54):
+    for i in range(count):
+        fit.message(1, [start + 5 * i, semicircles(lat + 0.0002 * i), semicircles(lon + 0.0003 * i),
+                        (410 + i + 500) * 5, 110 + i, 80 + i % 7, 200 + i, 18])
+
+
+def started(big_endian=False):
+    fit = Fit(big_endian)
+    fit.define(0, 0, FILE_ID)
+    fit.message(0, [4, START_TIME])
+    fit.define(1, 20, RECORD)
+    fit.define(2, 21, EVENT)
+    return fit
+
+
+def fixtures():
+    out = {}
+
+    fit = started()
+    ride(fit, 10)
+    out['ten-records-14-byte-header.fit'] = fit.file()
+    out['ten-records-12-byte-header.fit'] = fit.file(header_size=12)
+
+    fit = started(big_endian=True)
+    ride(fit, 10)
+    out['big-endian.fit'] = fit.file()
+
+    # A record at START_TIME + 8 (low bits 8), then compressed headers with offsets 5 and 9:
+    # START_TIME + 37 and START_TIME + 41.
+    fit = started()
+    fit.message(1, [START_TIME + 8, semicircles(47.0), semicircles(8.0), 3000, 120, 90, 250, 20])
+    fit.define(3, 20, RECORD[1:])
+    fit.data += bytes([0x80 | (3 << 5) | 5])
+    fit.data += struct.pack('<iiHBBHb', semicircles(47.001), semicircles(8.001), 2504, 121, 91, 251, 21)
+    fit.data += bytes([0x80 | (3 << 5) | 9])
+    fit.data += struct.pack('<iiHBBHb', semicircles(47.002), semicircles(8.002), 0xFFFF, 122, 92, 0xFFFF, 127)
+    out['compressed-timestamps.fit'] = fit.file()
+
+    fit = started()
+    ride(fit, 3)
+    fit.message(2, [START_TIME + 20, 0, 4])  # timer, stop all
+    fit.message(2, [START_TIME + 30, 0, 0])  # timer, start
+    ride(fit, 2, start=START_TIME + 40)
+    fit.message(2, [START_TIME + 60, 0, 1])  # timer, stop
+    fit.message(2, [START_TIME + 70, 0, 0])  # timer, start
+    ride(fit, 2, start=START_TIME + 80)
+    out['start-stop-all-start.fit'] = fit.file()
+
+    fit = started()
+    for i in range(4):
+        fit.message(1, [START_TIME + i, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFF, 255, 255, 0xFFFF, 127])
+    out['no-positions.fit'] = fit.file()
+
+    fit = started()
+    for i, hr in enumerate([0, 255, 0]):
+        fit.message(1, [START_TIME + i, semicircles(47.0), semicircles(8.0), 3000, hr, 255, 0xFFFF, 127])
+    out['no-heart-rate.fit'] = fit.file()
+
+    # An unknown global message and a definition field the reader has no place for.
+    fit = started()
+    fit.define(4, 999, [(1, 4, 0x86, 'I')])
+    fit.message(4, [7])
+    fit.define(5, 20, RECORD[:3] + [(99, 2, 0x84, 'H')] + RECORD[3:])
+    fit.message(5, [START_TIME, semicircles(47.5), semicircles(8.5), 0xBEEF, 3000, 130, 85, 300, 15])
+    out['unknown-message-and-field.fit'] = fit.file()
+
+    # A definition repeating one field number a hundred times.
+    fit = started()
+    fit.define(6, 20, RECORD + [(253, 4, 0x86, 'I')] * 100)
+    fit.message(6, [START_TIME, semicircles(47.0), semicircles(8.0), 3000, 120, 90, 250, 20] + [START_TIME] * 100)
+    out['repeated-fields.fit'] = fit.file()
+
+    fit = started()
+    ride(fit, 10)
+    whole = fit.file()
+    out['cut-short.fit'] = whole[:len(whole) - 2 - 3 * 23]
+    bad = bytearray(whole)
+    bad[-1] ^= 0xFF
+    out['bad-crc.fit'] = bytes(bad)
+    out['protocol-2.fit'] = fit.file(protocol=0x20)
+    out['not-fit.fit'] = fit.file(signature=b'.TIF')
+    return out
+
+
+def main():
+    gpsbabel = shutil.which('gpsbabel')
+    for name, data in sorted(fixtures().items()):
+        with open(name, 'wb') as f:
+            f.write(data)
+        if gpsbabel:
+            result = subprocess.run([gpsbabel, '-i', 'garmin_fit', '-f', name, '-x', 'transform,wpt=trk,del',
+                                     '-o', 'unicsv,utc=0', '-F', '-'],
+                                    capture_output=True, text=True)
+            with open(name + '.gpsbabel.csv', 'w') as f:
+                f.write('exit %d\n' % result.returncode)
+                f.write(result.stdout)
+
+
+main()

@@ -1,0 +1,282 @@
+#include "terrakit/formats/fit_reader.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "terrakit/core/log.h"
+#include "terrakit/formats/fit_decoder.h"
+#include "terrakit/formats/gpx_reader.h"
+#include "terrakit/formats/xml_time.h"
+
+#include "tests/support/temp_dir.h"
+#include "tests/terrakit/formats/format_fixtures.h"
+
+using namespace terrakit;
+using testing_support::readFile;
+using testing_support::TempDir;
+
+namespace {
+
+// The fixtures are made by make_fit_fixtures.py beside them; START_TIME there.
+constexpr int64_t kStart = 1000000000;
+
+class FitReader : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(initLogFile(dir_.file("Mapwright.log"))); }
+    void TearDown() override { closeLogFile(); }
+    static std::string path(const std::string& name) { return (testing_support::kFitFixtures / name).string(); }
+    TempDir dir_;
+};
+
+TEST(FitCrc, IsCrc16Arc)
+{
+    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(fitCrc(0, check, sizeof check), 0xBB3D);
+    EXPECT_EQ(fitCrc(fitCrc(0, check, 4), check + 4, 5), 0xBB3D) << "continued in pieces";
+}
+
+TEST_F(FitReader, EdgesOfTheProtocol)
+{
+    struct Row {
+        const char* file;
+        int result;
+        std::vector<int> counts; // points per track
+    };
+    const Row rows[] = {
+        {"ten-records-14-byte-header.fit", kOk, {10}},
+        {"ten-records-12-byte-header.fit", kOk, {10}},
+        {"big-endian.fit", kOk, {10}},
+        {"compressed-timestamps.fit", kOk, {3}},
+        {"start-stop-all-start.fit", kOk, {3, 4}},
+        {"no-positions.fit", kOk, {0}},
+        {"no-heart-rate.fit", kOk, {3}},
+        {"unknown-message-and-field.fit", kOk, {1}},
+        {"repeated-fields.fit", kOk, {1}},
+        {"cut-short.fit", kOk, {6}},
+        {"bad-crc.fit", kFailed, {}},
+        {"protocol-2.fit", kFailed, {}},
+        {"not-fit.fit", kFailed, {}},
+    };
+    for (const Row& row : rows) {
+        Layer layer;
+        ASSERT_EQ(ReadFitFile(path(row.file), layer), row.result) << row.file;
+        if (row.result != kOk)
+            continue;
+        ASSERT_EQ(layer.numTracks(), static_cast<int>(row.counts.size())) << row.file;
+        for (size_t i = 0; i < row.counts.size(); ++i) {
+            EXPECT_EQ(layer.tracks[i].list.count(), row.counts[i]) << row.file << " track " << i;
+            EXPECT_TRUE(layer.tracks[i].list.hasEle && layer.tracks[i].list.hasTime) << row.file;
+        }
+    }
+}
+
+TEST_F(FitReader, ValuesOfRecords)
+{
+    Layer ride, big;
+    ASSERT_EQ(ReadFitFile(path("ten-records-14-byte-header.fit"), ride), kOk);
+    ASSERT_EQ(ReadFitFile(path("big-endian.fit"), big), kOk);
+    for (const Layer* layer : {&ride, &big}) {
+        const PointList& list = layer->tracks[0].list;
+        EXPECT_TRUE(list.hasHr && list.hasCad && list.hasPower && list.hasTemp);
+        for (int i = 0; i < 10; ++i) {
+            const TrackPoint& p = list.points[static_cast<size_t>(i)];
+            EXPECT_NEAR(p.lat, 47.37 + 0.0002 * i, 1e-7) << i;
+            EXPECT_NEAR(p.lon, 8.54 + 0.0003 * i, 1e-7) << i;
+            EXPECT_EQ(p.ele, 410 + i) << i;
+            EXPECT_EQ(p.time, kStart + 5 * i) << i;
+            EXPECT_EQ(p.hr, 110 + i) << i;
+            EXPECT_EQ(p.cad, 80 + i % 7) << i;
+            EXPECT_EQ(p.power, 200 + i) << i;
+            EXPECT_EQ(p.temp, 18) << i;
+            EXPECT_GT(p.easting, 0) << i;
+        }
+    }
+
+    Layer compressed;
+    ASSERT_EQ(ReadFitFile(path("compressed-timestamps.fit"), compressed), kOk);
+    const auto& points = compressed.tracks[0].list.points;
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].time, kStart + 8);
+    EXPECT_EQ(points[1].time, kStart + 37) << "offset 5 after a timestamp whose low bits are 8";
+    EXPECT_EQ(points[2].time, kStart + 41);
+    EXPECT_EQ(points[0].ele, 100) << "raw altitude 3000";
+    EXPECT_EQ(points[1].ele, 0) << "raw altitude 2504: whole metres";
+    EXPECT_EQ(points[2].ele, kNoElevation) << "the invalid altitude";
+    EXPECT_EQ(points[2].power, kNoPower);
+    EXPECT_EQ(points[2].temp, kNoTemperature);
+
+    Layer noHr;
+    ASSERT_EQ(ReadFitFile(path("no-heart-rate.fit"), noHr), kOk);
+    EXPECT_FALSE(noHr.tracks[0].list.hasHr) << "heart rates 0 and 255 are none";
+    EXPECT_FALSE(noHr.tracks[0].list.hasCad);
+    EXPECT_FALSE(noHr.tracks[0].list.hasPower);
+    EXPECT_FALSE(noHr.tracks[0].list.hasTemp);
+
+    Layer unknown;
+    ASSERT_EQ(ReadFitFile(path("unknown-message-and-field.fit"), unknown), kOk);
+    const TrackPoint& u = unknown.tracks[0].list.points[0];
+    EXPECT_EQ(u.ele, 100) << "the extra field before the altitude is skipped";
+    EXPECT_EQ(u.hr, 130);
+    EXPECT_EQ(u.power, 300);
+}
+
+TEST_F(FitReader, FailuresSayWhereDecodingStopped)
+{
+    Layer layer;
+    EXPECT_EQ(ReadFitFile(path("bad-crc.fit"), layer), kFailed);
+    EXPECT_EQ(ReadFitFile(dir_.file("missing.fit"), layer), kFailed);
+    closeLogFile();
+    const std::string log = readFile(dir_.file("Mapwright.log"));
+    const std::string size = std::to_string(std::filesystem::file_size(path("bad-crc.fit")));
+    EXPECT_NE(log.find("ReadFitFile: Unable to decode '" + path("bad-crc.fit") + "' at byte " + size + "\n"),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ReadFitFile: Unable to open '" + dir_.file("missing.fit") + "'\n"), std::string::npos);
+}
+
+// The decoder takes the file in chunks of any length with the same messages.
+TEST(FitDecoderChunks, AnyChunkLengthGivesTheSameMessages)
+{
+    const std::string bytes = readFile((testing_support::kFitFixtures / "start-stop-all-start.fit").string());
+    auto messages = [&](size_t chunk) {
+        FitDecoder decoder;
+        std::ostringstream seen;
+        int result = kFitChunkUsed;
+        for (size_t at = 0; at < bytes.size() && result != kFitEnd && result != kFitError; at += chunk) {
+            const auto* data = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+            const size_t length = std::min(chunk, bytes.size() - at);
+            while ((result = decoder.decode(data, length)) == kFitMessage)
+                seen << decoder.global() << ':' << int(decoder.structure()[0]) << ' ';
+        }
+        seen << "end " << result;
+        return seen.str();
+    };
+    const std::string whole = messages(bytes.size());
+    EXPECT_NE(whole.find("end 3"), std::string::npos) << whole;
+    for (size_t chunk : {1, 2, 7, 8, 13}) {
+        EXPECT_EQ(messages(chunk), whole) << chunk;
+    }
+}
+
+struct BabelPoint {
+    double lat = 0, lon = 0;
+    std::string ele, temp, hr, cad, power;
+    int64_t time = 0;
+};
+
+// GPSBabel's reading kept beside each fixture (unicsv): exit status and points.
+bool readBabelCsv(const std::string& path, int& status, std::vector<BabelPoint>& points)
+{
+    std::istringstream in(readFile(path));
+    std::string line;
+    if (!std::getline(in, line) || line.rfind("exit ", 0) != 0)
+        return false;
+    status = std::stoi(line.substr(5));
+    std::vector<std::string> header;
+    if (!std::getline(in, line))
+        return true;
+    for (std::istringstream cells(line); std::getline(cells, line, ',');)
+        header.push_back(line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        for (std::istringstream row(line); std::getline(row, line, ',');)
+            cells.push_back(line);
+        BabelPoint p;
+        std::string date, clock;
+        for (size_t i = 0; i < header.size() && i < cells.size(); ++i) {
+            const std::string& h = header[i];
+            if (h == "Latitude")
+                p.lat = std::stod(cells[i]);
+            else if (h == "Longitude")
+                p.lon = std::stod(cells[i]);
+            else if (h == "Altitude")
+                p.ele = cells[i];
+            else if (h == "Temperature")
+                p.temp = cells[i];
+            else if (h == "Heartrate")
+                p.hr = cells[i];
+            else if (h == "Cadence")
+                p.cad = cells[i];
+            else if (h == "Power")
+                p.power = cells[i];
+            else if (h == "Date")
+                date = cells[i];
+            else if (h == "Time")
+                clock = cells[i];
+        }
+        float fraction = 0;
+        p.time = parseIsoTime(
+            date.substr(0, 4) + "-" + date.substr(5, 2) + "-" + date.substr(8, 2) + "T" + clock + "Z", fraction);
+        points.push_back(p);
+    }
+    return true;
+}
+
+// Where GPSBabel reads a fixture, it reads the same points with the same values. It refuses a
+// file cut short (we keep its points), reads protocol 2 (we do not), and reads compressed
+// timestamps otherwise.
+TEST_F(FitReader, AnotherProgramReadsTheSamePoints)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(testing_support::kFitFixtures)) {
+        if (entry.path().extension() != ".fit")
+            continue;
+        const std::string name = entry.path().filename().string();
+        int status = -1;
+        std::vector<BabelPoint> babel;
+        ASSERT_TRUE(readBabelCsv(entry.path().string() + ".gpsbabel.csv", status, babel)) << name;
+        Layer layer;
+        const int result = ReadFitFile(entry.path().string(), layer);
+        if (status != 0 || name == "protocol-2.fit") {
+            EXPECT_TRUE(result == kFailed || name == "cut-short.fit") << name;
+            continue;
+        }
+        ASSERT_EQ(result, kOk) << name;
+        std::vector<TrackPoint> ours;
+        for (const Track& track : layer.tracks)
+            ours.insert(ours.end(), track.list.points.begin(), track.list.points.end());
+        ASSERT_EQ(ours.size(), babel.size()) << name;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            const TrackPoint& p = ours[i];
+            const BabelPoint& b = babel[i];
+            EXPECT_NEAR(p.lat, b.lat, 1e-6) << name << " " << i;
+            EXPECT_NEAR(p.lon, b.lon, 1e-6) << name << " " << i;
+            // GPSBabel adds a compressed header's offset to the last timestamp as it stands, where
+            // the protocol adds the offset's distance from the last timestamp's low five bits.
+            if (name != "compressed-timestamps.fit") {
+                EXPECT_EQ(p.time, b.time) << name << " " << i;
+            }
+            if (b.ele.empty()) {
+                EXPECT_EQ(p.ele, kNoElevation) << name << " " << i;
+            } else {
+                EXPECT_NEAR(p.ele, std::stod(b.ele), 1.0) << name << " " << i << ": whole metres here";
+            }
+            EXPECT_EQ(hasHeartRate(p) ? std::to_string(p.hr) : "", b.hr) << name << " " << i;
+            EXPECT_EQ(hasCadence(p) ? std::to_string(p.cad) : "", b.cad) << name << " " << i;
+            EXPECT_EQ(hasPower(p) ? std::to_string(p.power) + ".0" : "", b.power) << name << " " << i;
+            EXPECT_EQ(hasTemperature(p) ? std::to_string(int(p.temp)) + ".000" : "", b.temp) << name << " " << i;
+        }
+    }
+}
+
+// ride-with-sensors.fit is GPSBabel's FIT of ride-with-sensors.gpx (see MADE_WITH.txt).
+TEST_F(FitReader, FileOfAnotherProgramReadsLikeItsSource)
+{
+    Layer gpx, fit;
+    ASSERT_EQ(readTrack_GPX((testing_support::kOutsideFixtures / "ride-with-sensors.gpx").string(), gpx), kOk);
+    ASSERT_EQ(ReadFitFile((testing_support::kOutsideFixtures / "ride-with-sensors.fit").string(), fit), kOk);
+    std::vector<TrackPoint> points;
+    for (const Track& track : fit.tracks)
+        points.insert(points.end(), track.list.points.begin(), track.list.points.end());
+    const PointList& source = gpx.tracks[0].list;
+    ASSERT_EQ(points.size(), source.points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(points[i].lat, source.points[i].lat, 1e-6) << i;
+        EXPECT_NEAR(points[i].lon, source.points[i].lon, 1e-6) << i;
+        EXPECT_NEAR(points[i].ele, source.points[i].ele, 1.0) << i;
+        EXPECT_EQ(points[i].time, source.points[i].time) << i;
+        EXPECT_FALSE(hasHeartRate(points[i]) || hasCadence(points[i])) << i << ": GPSBabel writes neither";
+    }
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+#include "terrakit/formats/kml_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "terrakit/core/log.h"
+#include "terrakit/formats/gpx_writer.h"
+#include "terrakit/formats/kml_reader.h"
+#include "terrakit/formats/xml_time.h"
+#include "terrakit/model/geodesy.h"
+#include "terrakit/model/reader_kit.h"
+
+#include "tests/support/temp_dir.h"
+#include "tests/terrakit/formats/outside_tool.h"
+
+using namespace terrakit;
+using testing_support::findTool;
+using testing_support::readFile;
+using testing_support::runTool;
+using testing_support::TempDir;
+
+namespace {
+
+TrackPoint kmlPoint(double lat, double lon, int64_t time = kNoTime, double ele = kNoElevation)
+{
+    TrackPoint p = noSamplePoint();
+    setPointPosition(p, lat, lon);
+    p.time = time;
+    p.ele = ele;
+    return p;
+}
+
+Track kmlTrack(int points, bool timed, bool withEle, const std::string& name = "")
+{
+    Track track;
+    initTrack(track);
+    track.name = name;
+    track.list.hasTime = timed;
+    track.list.hasEle = withEle;
+    for (int i = 0; i < points; ++i)
+        track.list.points.push_back(kmlPoint(
+            47 + 0.001 * i, 8 + 0.001 * i, timed ? 1600000000 + 10 * i : kNoTime, withEle ? 400 + i : kNoElevation));
+    return track;
+}
+
+Waypoint kmlWaypoint(
+    const std::string& name, const std::string& symbol, const std::string& desc = {}, const std::string& url = {})
+{
+    Waypoint w;
+    initWaypoint(w);
+    w.name = name;
+    w.symbol = symbol;
+    w.desc = desc;
+    w.url = url;
+    setPointPosition(w.position, 33.25, -111.5);
+    return w;
+}
+
+size_t occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+class KmlWriter : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(initLogFile(dir_.file("Mapwright.log"))); }
+    void TearDown() override { closeLogFile(); }
+
+    std::string written(
+        int (*write)(const std::string&, const Layer&), const Layer& layer, const std::string& name = "ride.kml")
+    {
+        path_ = dir_.file(name);
+        EXPECT_EQ(write(path_, layer), kOk);
+        return readFile(path_);
+    }
+
+    // The text without the CR of each CR LF, for comparing lines.
+    static std::string lines(std::string text)
+    {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+                out += text[i];
+        return out;
+    }
+
+    TempDir dir_;
+    std::string path_;
+};
+
+TEST_F(KmlWriter, ColoursStylesAndNames)
+{
+    struct Row {
+        const char* name;
+        int32_t layerColor;
+        uint8_t alpha;
+        int32_t trackColor;
+        int8_t width;
+        const char* expected[3];
+    };
+    const Row rows[] = {
+        {"pure red", 0x0000ff, 200, 0x0000ff, 3,
+            {"<LineStyle><color>ff0000ff</color>", "<color>c80000ff</color>\n<width>3.00</width>", ""}},
+        {"pure blue", 0xff0000, 255, 0xff0000, 5,
+            {"<LineStyle><color>ffff0000</color>", "<color>ffff0000</color>\n<width>5.00</width>", ""}},
+        {"a transparent track keeps its leading zeros", 0x000102, 0, 0x000102, 1,
+            {"<color>ff000102</color>", "<color>00000102</color>", ""}},
+    };
+    for (const Row& row : rows) {
+        Layer layer;
+        initLayer(layer);
+        layer.color = row.layerColor;
+        layer.tracks = {kmlTrack(2, false, false), kmlTrack(2, false, false)};
+        for (Track& track : layer.tracks) {
+            track.list.alpha = row.alpha;
+            track.list.color = row.trackColor;
+            track.list.width = row.width;
+        }
+        const std::string text = lines(written(writeTrack_KML, layer));
+        for (const char* expected : row.expected) {
+            EXPECT_NE(text.find(expected), std::string::npos) << row.name << ": " << expected;
+        }
+        EXPECT_NE(text.find("<name>ride.kml-0</name>"), std::string::npos) << row.name;
+        EXPECT_NE(text.find("<name>ride.kml-1</name>"), std::string::npos) << row.name;
+        EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml ", 0), 0u) << row.name;
+    }
+}
+
+TEST_F(KmlWriter, TracksAndTheView)
+{
+    struct Row {
+        const char* name;
+        std::vector<Track> tracks;
+        const char* present[3];
+        const char* absent[3];
+        size_t whens;
+    };
+    Track partlyTimed = kmlTrack(3, true, true);
+    partlyTimed.list.points[1].time = kNoTime;
+    Track withDeleted = kmlTrack(4, true, false);
+    withDeleted.list.points[2].easting = -withDeleted.list.points[2].easting;
+    const Row rows[] = {
+        {"a timed track: one when per coordinate and a time span", {kmlTrack(3, true, true)},
+            {"<gx:Track>", "<gx:TimeSpan><begin>2020-09-13T12:26:40Z</begin>", "<end>2020-09-13T12:27:00Z</end>"},
+            {"<LineString>", nullptr, nullptr}, 3},
+        {"a point without time: a line string, no time span", {partlyTimed},
+            {"<LineString>", "<LookAt>", "8.001000,47.001000,401.000"}, {"<gx:Track>", "<gx:TimeSpan>", nullptr}, 0},
+        {"elevations without times: a line string that keeps them", {kmlTrack(2, false, true)},
+            {"<LineString>", "8.001000,47.001000,401.000", nullptr}, {"<LookAt>", "<when>", nullptr}, 0},
+        {"neither: plain coordinates", {kmlTrack(2, false, false)}, {"8.001000,47.001000,0\n", nullptr, nullptr},
+            {"<LookAt>", "<gx:Track>", nullptr}, 0},
+        {"a deleted point is left out with its time", {withDeleted}, {"<gx:Track>", nullptr, nullptr},
+            {"2020-09-13T12:27:00Z</when>", nullptr, nullptr}, 3},
+    };
+    for (const Row& row : rows) {
+        Layer layer;
+        initLayer(layer);
+        layer.tracks = row.tracks;
+        const std::string text = lines(written(writeTrack_KML, layer));
+        for (const char* present : row.present)
+            if (present) {
+                EXPECT_NE(text.find(present), std::string::npos) << row.name << ": " << present << "\n" << text;
+            }
+        for (const char* absent : row.absent)
+            if (absent) {
+                EXPECT_EQ(text.find(absent), std::string::npos) << row.name << ": " << absent;
+            }
+        EXPECT_EQ(occurrences(text, "<when>"), row.whens) << row.name;
+        EXPECT_EQ(occurrences(text, "<when>"), row.whens ? occurrences(text, "<gx:coord>") : 0) << row.name;
+    }
+}
+
+TEST_F(KmlWriter, WaypointStylesAndDescriptions)
+{
+    Layer layer;
+    initLayer(layer);
+    layer.waypoints = {
+        kmlWaypoint("Top", "Summit"),
+        kmlWaypoint("Peak", "summit", "<b>view</b> ]]> <script>"),
+        kmlWaypoint("Odd", "No Such Symbol", "", "C:\\pics\\a.jpg"),
+        kmlWaypoint("Web", "Flag", "", "http://example.org/a.jpg"),
+        kmlWaypoint("Bad \x01 & <name>", "Flag"),
+    };
+    const std::string text = lines(written(writeTrack_KML, layer));
+    EXPECT_EQ(occurrences(text, "<Style id=\"Summit\">"), 1u) << "the style is written once";
+    EXPECT_EQ(occurrences(text, "<styleUrl>#Summit</styleUrl>"), 2u) << "the lower-case name matches";
+    EXPECT_NE(text.find("<styleUrl>#m_ylw-pushpin_copy1</styleUrl>"), std::string::npos);
+    EXPECT_NE(text.find("<a href=\"file:\\C:\\pics\\a.jpg\""), std::string::npos);
+    EXPECT_NE(text.find("<a href=\"http://example.org/a.jpg\""), std::string::npos);
+    EXPECT_NE(text.find("/images/sym/Summit.png]]>"), std::string::npos);
+    EXPECT_NE(text.find("<name>Bad  &amp; &lt;name&gt;</name>"), std::string::npos);
+
+    Layer back;
+    ASSERT_EQ(readTrack_KML(path_, back), kOk);
+    ASSERT_EQ(back.numWaypoints(), 5);
+    EXPECT_EQ(back.waypoints[1].desc, "<b>view</b> ]]> <script>") << "the description stayed inside its CDATA";
+    EXPECT_NEAR(back.waypoints[0].position.lat, 33.25, 1e-6);
+    if (const std::string xmllint = findTool("xmllint"); !xmllint.empty()) {
+        EXPECT_EQ(runTool({xmllint, "--noout", path_}).status, 0) << runTool({xmllint, "--noout", path_}).output;
+    }
+}
+
+// Other programs read what we write: GPSBabel's KML reader and GDAL's, with equal counts.
+TEST_F(KmlWriter, OtherProgramsReadOurKml)
+{
+    const std::string gpsbabel = findTool("gpsbabel");
+    const std::string ogrinfo = findTool("ogrinfo");
+    if (gpsbabel.empty() || ogrinfo.empty())
+        GTEST_SKIP() << "GPSBabel or GDAL is not installed";
+    Layer layer;
+    initLayer(layer);
+    layer.tracks = {kmlTrack(25, true, true, "Timed"), kmlTrack(12, false, false, "Plain")};
+    layer.waypoints = {kmlWaypoint("A", "Summit"), kmlWaypoint("B", "Flag", "x ]]> y")};
+    written(writeTrack_KML, layer);
+
+    const auto converted = runTool({gpsbabel, "-i", "kml", "-f", path_, "-o", "unicsv,utc=0", "-F", "-"});
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    EXPECT_EQ(occurrences(converted.output, "\n") - 1, 2u) << converted.output << "two waypoints";
+    const auto tracks =
+        runTool({gpsbabel, "-i", "kml", "-f", path_, "-x", "transform,wpt=trk,del", "-o", "unicsv,utc=0", "-F", "-"});
+    EXPECT_EQ(occurrences(tracks.output, "\n") - 1, 2u + 37u) << tracks.output << "the waypoints and every track point";
+    EXPECT_NE(tracks.output.find("2020/09/13,12:26:40"), std::string::npos) << "times as written";
+
+    const auto ogr = runTool({ogrinfo, "-ro", "-al", "-so", path_});
+    ASSERT_EQ(ogr.status, 0) << ogr.output;
+    EXPECT_NE(ogr.output.find("Feature Count: 4"), std::string::npos) << ogr.output;
+}
+
+TEST_F(KmlWriter, SvgViewBoxAndPolylines)
+{
+    Layer layer;
+    initLayer(layer);
+    layer.tracks = {kmlTrack(3, false, false), Track{}};
+    initTrack(layer.tracks[1]);
+    // A box 1,000 m east and 2,000 m north in UTM zone 32.
+    double lat = 0, lon = 0, north = 0, east = 0;
+    UTMToLatLong(kWgs84Ellipsoid, 5200000, 400000, 32, lat, lon);
+    UTMToLatLong(kWgs84Ellipsoid, 5202000, 401000, 32, north, east);
+    layer.south = lat;
+    layer.west = lon;
+    layer.north = north;
+    layer.east = east;
+    const std::string text = lines(written(writeTrack_SVG, layer, "ride.svg"));
+    // The corners come back from latitude and longitude within a micrometre of whole metres, on
+    // either side.
+    long long x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(text.substr(text.find("viewBox=")).c_str(), "viewBox=\"%lld %lld %lld %lld\"", &x, &y, &width,
+                  &height),
+        4);
+    EXPECT_TRUE(x == 399998 || x == 399999) << x;
+    EXPECT_TRUE(y == 5199998 || y == 5199999) << y;
+    EXPECT_TRUE(width == 1001 || width == 1002) << width;
+    EXPECT_TRUE(height == 2001 || height == 2002) << height;
+    EXPECT_EQ(occurrences(text, "<polyline"), 2u) << "a track without points is a polyline too";
+    if (const std::string python = findTool("python3"); !python.empty()) {
+        const auto parsed = runTool({python, "-c",
+            "import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
+            "print(r.tag, len(r.findall('{http://www.w3.org/2000/svg}polyline')))",
+            path_});
+        EXPECT_EQ(parsed.status, 0) << parsed.output;
+        EXPECT_EQ(parsed.output, "{http://www.w3.org/2000/svg}svg 2\n");
+    }
+}
+
+TEST_F(KmlWriter, MarkerScriptKeepsNamesInsideTheirStrings)
+{
+    Layer empty;
+    initLayer(empty);
+    EXPECT_EQ(
+        written(writeTrack_JS, empty, "none.js"), "\r\n   function addfmarkers() {   flayer = L.layerGroup(); } \r\n");
+
+    struct Row {
+        const char* name;
+        const char* input;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"quote", "a'b", "a\\'b"},
+        {"backslash and double quote", "a\\\"b", "a\\\\\\\"b"},
+        {"script end", "</script>", "\\x3C/script>"},
+        {"line ends", "a\r\nb", "a\\r\\nb"},
+        {"line and paragraph separators",
+            "a\xE2\x80\xA8"
+            "b\xE2\x80\xA9",
+            "a\\u2028b\\u2029"},
+        {"plain", "Summit 1", "Summit 1"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(javaScriptStringText(row.input), row.expected) << row.name;
+    }
+
+    const std::string node = findTool("node");
+    if (node.empty())
+        GTEST_SKIP() << "node is not installed";
+    Layer layer;
+    initLayer(layer);
+    layer.waypoints = {kmlWaypoint("');x=1;//", "Flag"), kmlWaypoint("Caf\xC3\xA9 & <b>", "Flag"),
+        kmlWaypoint("line\nbreak\xE2\x80\xA8", "Flag")};
+    written(writeTrack_JS, layer, "markers.js");
+    const std::string stub = dir_.file("run.js");
+    testing_support::writeFile(stub,
+        "const fs = require('fs'); var x = 0; var map = {}; var labels = [];\n"
+        "var L = { layerGroup: () => ({ addLayer() {} }), icon: (o) => o,\n"
+        "  marker: (at, o) => { labels.push(decodeURIComponent(o.icon.iconUrl.split('|')[1])); "
+        "return { addTo() { return this; } }; } };\n"
+        "eval(fs.readFileSync(process.argv[2], 'utf8')); addfmarkers();\n"
+        "console.log(JSON.stringify({ x: x, labels: labels }));\n");
+    const auto run = runTool({node, stub, path_});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "{\"x\":0,\"labels\":[\"');x=1;//\",\"Café & <b>\",\"line\\nbreak\xE2\x80\xA8\"]}\n");
+}
+
+} // namespace
