@@ -7,6 +7,7 @@
 
 #include "terrakit/control/worker_threads.h"
 #include "terrakit/core/log.h"
+#include "terrakit/formats/linked_document.h"
 #include "terrakit/model/crash_report.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
@@ -144,6 +145,18 @@ bool startThreadsAndStore()
     return stepSucceeded(StartStep::indexFile, started.indexFile);
 }
 
+// What lower rooms call in the rooms above them: the elevation tiles the tile pass keeps, the
+// relief tiles the terrain builds for the download threads, the HTTP client for the documents a
+// KML file links to.
+void connectRooms()
+{
+    setElevationTileGetter(getDemTile);
+    setReliefBuilder(buildReliefTile);
+    installLinkedDocumentFetch([](const std::string& url, std::string& response, int maxBytes) {
+        return GetURL(url, foregroundSlot(), response, maxBytes);
+    });
+}
+
 int runStartSequence(const StartParameters& p)
 {
     logText("Terrakit.ocx, Initialize...\n");
@@ -158,8 +171,7 @@ int runStartSequence(const StartParameters& p)
     if (!startNetworkAndDevice() || !startPools(p.memPercent))
         return kStartFailed;
     updateDemIndex(p.demDir);
-    setElevationTileGetter(getDemTile);
-    setReliefBuilder(buildReliefTile);
+    connectRooms();
     probeTextureMemory();
     placeViewAtStart(p.controlWindow);
     if (!startThreadsAndStore())

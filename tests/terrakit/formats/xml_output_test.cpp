@@ -86,8 +86,7 @@ TEST(XmlOutput, LeavesOutCharactersXmlForbids)
         {"U+FFFD stays", appendEscapedText, "x\xEF\xBF\xBDy", "x\xEF\xBF\xBDy"},
         {"a NUL", appendEscapedText, std::string("a\0b", 3), "ab"},
         {"in CDATA", appendCdataText, std::string("<b>\x1F"), "<![CDATA[<b>]]>"},
-        {"no \"]]>\" forms where a character was left out", appendCdataText, std::string("x<]]\x01>"),
-            "<![CDATA[x<]]]]><![CDATA[>]]>"},
+        {"no \"]]>\" forms where a character was left out", appendCdataText, std::string("x<]]\x01>"), "x&lt;]]&gt;"},
         {"in an address", appendUrlText, std::string("a b\x0B"), "a%20b"},
         {"unescaped text", appendAllowedXml, std::string("<\x08>"), "<>"},
     };
