@@ -131,6 +131,9 @@ public:
     void m_setAutoZoom(int16_t autoZoom);
     void m_setMultiOffset(int16_t multioffset);
     int16_t m_setMultiPointClick(int16_t setMultiPoint);
+    // Map edits:
+    int16_t m_mergeFunc(int16_t typ, const char* filename);
+    int16_t m_makeChoice(int16_t choice);
     int16_t m_setMultiHUD(int16_t v1, int16_t v2, int16_t v3, int16_t v4, int16_t v5, int16_t v6, int16_t v7,
         int16_t v8, int16_t v9, int16_t v10, int16_t v11, int16_t v12);
     // Network:

@@ -1,9 +1,11 @@
-// The control window's input: each handler hands the message to the map interaction. The
-// button handlers take their messages and do nothing yet.
+// The control window's input: each handler hands the message to the map interaction, and the
+// automation methods of the map's edit menus.
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/guarded.h"
 #include "terrakit/control/map_keys.h"
 #include "terrakit/view/map_device.h"
+#include "terrakit/view/map_edits.h"
+#include "terrakit/view/map_mouse.h"
 #include "terrakit/view/navigation.h"
 
 namespace terrakit {
@@ -32,10 +34,47 @@ bool CTerrakitCtrl::PreTranslateMessage(win::UINT message, win::WPARAM wParam, w
     return true;
 }
 
-void CTerrakitCtrl::OnLButtonDown(int, int) { }
-void CTerrakitCtrl::OnLButtonUp(int, int) { }
-void CTerrakitCtrl::OnMouseMove(int, int) { }
-void CTerrakitCtrl::OnRButtonDown(int, int) { }
+// A press takes the mouse so that its release reaches this window even off its edge.
+void CTerrakitCtrl::OnLButtonDown(int x, int y)
+{
+    win::SetCapture(window_);
+    guarded("CTerrakitCtrl::OnLButtonDown", false, [&] {
+        handleLeftPress(x, y);
+        return true;
+    });
+}
+
+void CTerrakitCtrl::OnLButtonUp(int x, int y)
+{
+    guarded("CTerrakitCtrl::OnLButtonUp", false, [&] {
+        handleLeftRelease(x, y);
+        return true;
+    });
+}
+
+void CTerrakitCtrl::OnMouseMove(int x, int y)
+{
+    guarded("CTerrakitCtrl::OnMouseMove", false, [&] {
+        handleMouseMove(x, y);
+        return true;
+    });
+}
+
+void CTerrakitCtrl::OnRButtonDown(int x, int y)
+{
+    win::SetCapture(window_);
+    guarded("CTerrakitCtrl::OnRButtonDown", false, [&] {
+        handleRightPress(x, y);
+        return true;
+    });
+}
+
+int16_t CTerrakitCtrl::m_mergeFunc(int16_t typ, const char* filename)
+{
+    return static_cast<int16_t>(applyMergeFunction(typ, filename ? filename : ""));
+}
+
+int16_t CTerrakitCtrl::m_makeChoice(int16_t choice) { return static_cast<int16_t>(applyClickChoice(choice)); }
 void CTerrakitCtrl::OnMouseWheel(int delta) { zoomBySteps(delta); }
 
 void CTerrakitCtrl::OnSize(int, int)

@@ -35,6 +35,7 @@ struct PlaybackState {
     bool autoZoom = false;
     // The next left click on the map picks the replay's start.
     bool multiPointClickPending = false, multiPlayStartSet = false;
+    TrackPoint multiPlayStart{};
     // Which label lines the replay shows beside each rider.
     bool hudSpeed = false, hudElevation = false, hudHeartRate = false, hudCadence = false, hudPower = false,
          hudFilename = false, hudDate = false, hudGrade = false, hudManDogDist = false;
