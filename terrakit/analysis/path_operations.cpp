@@ -13,7 +13,10 @@ constexpr int32_t kEdgeColour = 0xFFFF00;
 constexpr uint8_t kEdgeAlpha = 180;
 constexpr double kMergeSpacingMetres = 10;
 
-double planarLatLonDistance(const TrackPoint& a, const TrackPoint& b) { return std::hypot(a.lat - b.lat, a.lon - b.lon); }
+double planarLatLonDistance(const TrackPoint& a, const TrackPoint& b)
+{
+    return std::hypot(a.lat - b.lat, a.lon - b.lon);
+}
 
 bool hasElevation(const TrackPoint& p) { return p.ele != kNoElevation; }
 
@@ -103,9 +106,9 @@ TrackPoint closestPointOnSegment(const TrackPoint& a, const TrackPoint& b, const
 TrackPoint closestPointOnSegmentUTM(const TrackPoint& a, const TrackPoint& b, const TrackPoint& p)
 {
     const bool sameEnds = a.easting == b.easting && a.northing == b.northing;
-    const double t = sameEnds ? 0
-                              : ((b.easting - a.easting) * (p.easting - a.easting) +
-                                    (b.northing - a.northing) * (p.northing - a.northing)) /
+    const double t = sameEnds
+        ? 0
+        : ((b.easting - a.easting) * (p.easting - a.easting) + (b.northing - a.northing) * (p.northing - a.northing)) /
             ((a.northing - b.northing) * (a.northing - b.northing) + (a.easting - b.easting) * (a.easting - b.easting));
     if (sameEnds || t < 0 || t > 1)
         return nearerEnd(a, b, pointDistance(p, a), pointDistance(p, b));
@@ -125,7 +128,8 @@ double directedHausdorff(const PointList& list1, const PointList& list2, double 
     for (const TrackPoint& p : list1.points) {
         double nearest = std::numeric_limits<double>::infinity();
         for (size_t s = 0; s + 1 < list2.points.size(); ++s)
-            nearest = std::min(nearest, pointDistance(p, closestPointOnSegment(list2.points[s], list2.points[s + 1], p)));
+            nearest =
+                std::min(nearest, pointDistance(p, closestPointOnSegment(list2.points[s], list2.points[s + 1], p)));
         result = std::max(result, nearest);
         if (result > limit)
             break;

@@ -12,6 +12,7 @@
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"
 #include "terrakit/view/overlay_state.h"
+#include "terrakit/view/tile_elevation.h"
 
 namespace terrakit {
 
@@ -19,9 +20,6 @@ EditState edits;
 
 namespace {
 
-// Elevations the elevation tiles answer for the sea and for a tile still on its way.
-constexpr double kVoidElevation = -32766;
-constexpr double kDownloadingElevation = -32765;
 constexpr int16_t kMergeMenu = 0;
 
 Layer* layerWithId(int32_t id)
@@ -41,13 +39,13 @@ Track* pieceTrack(const PickedPiece& piece)
 }
 
 template <typename T>
-bool holds(const std::vector<T>& records, const T* pointer)
+bool arrayHolds(const std::vector<T>& records, const T* pointer)
 {
     return !records.empty() && pointer >= records.data() && pointer < records.data() + records.size();
 }
 
 // Halfway between two points; the fields without a meaning for a made-up point read as none.
-TrackPoint midpoint(const TrackPoint& a, const TrackPoint& b, uint8_t zone)
+TrackPoint insertedMidpoint(const TrackPoint& a, const TrackPoint& b, uint8_t zone)
 {
     TrackPoint mid{};
     mid.easting = (a.easting + b.easting) / 2;
@@ -149,7 +147,7 @@ int saveWorkTrack(const std::string& filename)
         workTrack = Track{};
         initTrack(workTrack);
         for (TrackPoint& p : track.list.points)
-            if (p.ele == kVoidElevation || p.ele == kDownloadingElevation)
+            if (p.ele == kElevationVoid || p.ele == kElevationDownloading)
                 p.ele = kNoElevation;
         track.list.selected = 0;
         layer.tracks.push_back(std::move(track));
@@ -219,7 +217,7 @@ std::optional<PointAddress> locatePoint(const TrackPoint* point)
     for (const Layer& layer : layers) {
         for (size_t t = 0; t < layer.tracks.size(); ++t) {
             const std::vector<TrackPoint>& points = layer.tracks[t].list.points;
-            if (holds(points, point))
+            if (arrayHolds(points, point))
                 return PointAddress{layer.id, static_cast<int32_t>(t), static_cast<int32_t>(point - points.data())};
         }
         for (size_t w = 0; w < layer.waypoints.size(); ++w)
@@ -246,7 +244,8 @@ TrackPoint* pointAt(const PointAddress& address)
 int deleteSelectedPoints()
 {
     selection.undoAvailable = false;
-    const int32_t count = std::min<int32_t>(selection.numSelected, static_cast<int32_t>(selection.selectedPoints.size()));
+    const int32_t count =
+        std::min<int32_t>(selection.numSelected, static_cast<int32_t>(selection.selectedPoints.size()));
     // A user map's calibration points place the map image: a deletion flag would move it.
     const bool calibration =
         selection.selectionKind == kCalibrationPointSelection || selection.selectionKind == kUserMapSelection;
@@ -294,13 +293,15 @@ int insertPointsAtSelection()
         }
         const TrackPoint& selected = points[static_cast<size_t>(s)];
         if (c >= 0)
-            out.push_back(midpoint(points[static_cast<size_t>(c)], selected, points[static_cast<size_t>(c)].zone));
+            out.push_back(
+                insertedMidpoint(points[static_cast<size_t>(c)], selected, points[static_cast<size_t>(c)].zone));
         out.push_back(selected);
         int k = s + 1;
         while (k < n && points[static_cast<size_t>(k)].easting < 0)
             ++k;
         if (k < n) {
-            out.push_back(midpoint(selected, points[static_cast<size_t>(k)], points[static_cast<size_t>(k)].zone));
+            out.push_back(
+                insertedMidpoint(selected, points[static_cast<size_t>(k)], points[static_cast<size_t>(k)].zone));
             out.insert(out.end(), points.begin() + k, points.end());
         }
         points = std::move(out);
@@ -313,7 +314,8 @@ int insertPointsAtSelection()
 void joinPickedTracks()
 {
     EngineGuard lock(sceneLock);
-    const size_t picked = std::min(static_cast<size_t>(std::max(workingTracks.numPickedTracks, 0)), edits.pickedTracks.size());
+    const size_t picked =
+        std::min(static_cast<size_t>(std::max(workingTracks.numPickedTracks, 0)), edits.pickedTracks.size());
     size_t total = 0;
     for (size_t i = 0; i < picked; ++i)
         if (const Track* track = pieceTrack(edits.pickedTracks[i]))

@@ -197,7 +197,8 @@ void pickMergePiece(int layerIndex, int trackIndex)
         const PickedPiece& before = edits.pickedTracks[n - 1];
         const int beforeLayer = findLayerById(before.layerId);
         if (beforeLayer >= 0 && before.track < layers[static_cast<size_t>(beforeLayer)].numTracks()) {
-            const auto& previous = layers[static_cast<size_t>(beforeLayer)].tracks[static_cast<size_t>(before.track)].list.points;
+            const auto& previous =
+                layers[static_cast<size_t>(beforeLayer)].tracks[static_cast<size_t>(before.track)].list.points;
             if (!previous.empty()) {
                 const TrackPoint& chainEnd = edits.pickedReversed[n - 1] ? previous.front() : previous.back();
                 edits.pickedReversed[n] =

@@ -112,8 +112,8 @@ TrackPoint drawnPointAt(int x, int y, bool viewTilesOnly)
     TrackPoint p{};
     screenToPoint(p, x, y);
     p.time = kNoTime;
-    p.ele = viewTilesOnly ? getViewTileElevation(p.lat, p.lon)
-                          : static_cast<float>(getTileElevation(p.lat, p.lon, false));
+    p.ele =
+        viewTilesOnly ? getViewTileElevation(p.lat, p.lon) : static_cast<float>(getTileElevation(p.lat, p.lon, false));
     p.newSegment = 0;
     return p;
 }
@@ -128,8 +128,8 @@ void drawWithButton(int x, int y)
     ++edits.workTrackPos;
     growWorkTrack(false);
     const double length = computeTrackLength(workTrack.list);
-    showStatusMessage(port::cformat("Track distance = %s, right click to save.", printDistanceFine(length).c_str()),
-        kHoverTextMs);
+    showStatusMessage(
+        port::cformat("Track distance = %s, right click to save.", printDistanceFine(length).c_str()), kHoverTextMs);
     Paint(0);
 }
 
@@ -149,11 +149,10 @@ void moveRubberBand(int x, int y)
     if (elevations) {
         const double metres = pointDistance(fixed, band);
         const double grade = metres == 0 ? 0 : (band.ele - fixed.ele) / metres;
-        text = port::cformat("Track distance = %s, Bearing %.1f\xB0 TN, Grade %s, right click to save.",
-            distance.c_str(), bearing, printPercent(grade).c_str());
+        text = port::cformat("Track distance = %s, Bearing %.1f° TN, Grade %s, right click to save.", distance.c_str(),
+            bearing, printPercent(grade).c_str());
     } else {
-        text = port::cformat(
-            "Track distance = %s, Bearing %.1f\xB0 TN, right click to save.", distance.c_str(), bearing);
+        text = port::cformat("Track distance = %s, Bearing %.1f° TN, right click to save.", distance.c_str(), bearing);
     }
     showStatusMessage(text, kHoverTextMs);
     Paint(0);

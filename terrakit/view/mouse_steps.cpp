@@ -24,8 +24,9 @@ SegmentPick nearestTrackSegment(double lat, double lon, bool visibleOnly)
             continue;
         for (size_t t = 0; t < layer.tracks.size(); ++t) {
             const Track& track = layer.tracks[t];
-            if (visibleOnly && !(track.east >= viewBounds.viewWestLon && track.west <= viewBounds.viewEastLon &&
-                                   track.north >= viewBounds.viewSouthLat && track.south <= viewBounds.viewNorthLat))
+            if (visibleOnly &&
+                !(track.east >= viewBounds.viewWestLon && track.west <= viewBounds.viewEastLon &&
+                    track.north >= viewBounds.viewSouthLat && track.south <= viewBounds.viewNorthLat))
                 continue;
             const std::vector<TrackPoint>& points = track.list.points;
             for (size_t i = 0; i + 1 < points.size(); ++i) {
@@ -69,7 +70,8 @@ void selectPickedPoint(const MapPick& pick, bool keepWaypointIndex)
 
 void saveSelectedPoints()
 {
-    const size_t count = std::min(static_cast<size_t>(std::max(selection.numSelected, 0)), selection.selectedPoints.size());
+    const size_t count =
+        std::min(static_cast<size_t>(std::max(selection.numSelected, 0)), selection.selectedPoints.size());
     edits.savedPoints.resize(count);
     for (size_t i = 0; i < count; ++i)
         if (selection.selectedPoints[i])

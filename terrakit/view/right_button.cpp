@@ -186,8 +186,7 @@ ClickChoice copyClickChoice(const ClickChoice& entry) { return entry; }
 
 int applyClickChoice(int16_t index)
 {
-    if (index < 0 || index >= clickChoices.numClickChoices ||
-        static_cast<size_t>(index) >= clickChoices.entries.size())
+    if (index < 0 || index >= clickChoices.numClickChoices || static_cast<size_t>(index) >= clickChoices.entries.size())
         return -1;
     const ClickChoice choice = copyClickChoice(clickChoices.entries[static_cast<size_t>(index)]);
     const int layerIndex = findLayerByPath(choice.filePath.c_str());
