@@ -18,6 +18,14 @@ bool isNavigationKey(unsigned key)
     return key == kPageUp || key == kPageDown || (key >= kArrowFirst && key <= kArrowLast);
 }
 
+void passToMap(const char* context, void (*handler)(int, int), int x, int y)
+{
+    guarded(context, false, [&] {
+        handler(x, y);
+        return true;
+    });
+}
+
 } // namespace
 
 // Page Up, Page Down and the arrows reach the map instead of the host's dialog navigation.
@@ -38,35 +46,17 @@ bool CTerrakitCtrl::PreTranslateMessage(win::UINT message, win::WPARAM wParam, w
 void CTerrakitCtrl::OnLButtonDown(int x, int y)
 {
     win::SetCapture(window_);
-    guarded("CTerrakitCtrl::OnLButtonDown", false, [&] {
-        handleLeftPress(x, y);
-        return true;
-    });
+    passToMap("CTerrakitCtrl::OnLButtonDown", handleLeftPress, x, y);
 }
 
-void CTerrakitCtrl::OnLButtonUp(int x, int y)
-{
-    guarded("CTerrakitCtrl::OnLButtonUp", false, [&] {
-        handleLeftRelease(x, y);
-        return true;
-    });
-}
+void CTerrakitCtrl::OnLButtonUp(int x, int y) { passToMap("CTerrakitCtrl::OnLButtonUp", handleLeftRelease, x, y); }
 
-void CTerrakitCtrl::OnMouseMove(int x, int y)
-{
-    guarded("CTerrakitCtrl::OnMouseMove", false, [&] {
-        handleMouseMove(x, y);
-        return true;
-    });
-}
+void CTerrakitCtrl::OnMouseMove(int x, int y) { passToMap("CTerrakitCtrl::OnMouseMove", handleMouseMove, x, y); }
 
 void CTerrakitCtrl::OnRButtonDown(int x, int y)
 {
     win::SetCapture(window_);
-    guarded("CTerrakitCtrl::OnRButtonDown", false, [&] {
-        handleRightPress(x, y);
-        return true;
-    });
+    passToMap("CTerrakitCtrl::OnRButtonDown", handleRightPress, x, y);
 }
 
 int16_t CTerrakitCtrl::m_mergeFunc(int16_t typ, const char* filename)

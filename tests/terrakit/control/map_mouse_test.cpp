@@ -22,6 +22,7 @@
 #include "terrakit/view/overlay_state.h"
 #include "terrakit/view/screen_mapping.h"
 #include "terrakit/view/tile_elevation.h"
+#include "terrakit/view/track_markers.h"
 #include "terrakit/view/view_state.h"
 
 #include "tests/support/control_host.h"
@@ -305,6 +306,46 @@ TEST_F(MapMouse, MovingAPointAndUndo)
     rightRelease(130, 50);
     release(130, 50);
     EXPECT_DOUBLE_EQ(layers[0].tracks[0].list.points[1].easting, before.easting) << "a right press cancels the move";
+}
+
+TEST_F(MapMouse, BoxSelectMovesEveryPointAndUndoPutsThemBack)
+{
+    addLayer("box.gpx", {{pixel(50, 50), pixel(60, 60), pixel(70, 70), pixel(200, 200)}});
+    std::vector<TrackPoint> before = layers[0].tracks[0].list.points;
+    selectMouseMode(kBoxSelectMode);
+    press(40, 40);
+    move(80, 80);
+    release(80, 80);
+    ASSERT_EQ(selection.numSelected, 3);
+    EXPECT_EQ(selection.selectionKind, kTrackPointSelection);
+
+    press(60, 60);
+    move(70, 60);
+    release(70, 60);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(layers[0].tracks[0].list.points[i].easting, before[i].easting + 100, 1e-6) << i;
+    EXPECT_DOUBLE_EQ(layers[0].tracks[0].list.points[3].easting, before[3].easting) << "outside the box";
+
+    EXPECT_EQ(undoLastEdit(), 0);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(layers[0].tracks[0].list.points[i].easting, before[i].easting) << i;
+}
+
+TEST_F(MapMouse, ThePlaybackStartPickTakesOnlyTheStart)
+{
+    addLayer("start.gpx", {{pixel(50, 50), pixel(60, 60)}});
+    selectMouseMode(kPointMode);
+    playback.multiPointClickPending = true;
+    host.sink.take();
+    press(50, 50);
+    release(50, 50);
+    EXPECT_TRUE(playback.multiPlayStartSet);
+    EXPECT_FALSE(playback.multiPointClickPending);
+    EXPECT_DOUBLE_EQ(playback.multiPlayStart.easting, pixel(50, 50).easting);
+    EXPECT_EQ(eventsWithId(EventId::multiPointClicked).size(), 1u);
+    EXPECT_EQ(paintInputs.mouseMode, kPanMode);
+    EXPECT_EQ(selection.numSelected, 0) << "no point is selected";
+    playback.multiPlayStartSet = false;
 }
 
 TEST_F(MapMouse, DraggingAcrossAZoneBoundaryDoesNotJump)
