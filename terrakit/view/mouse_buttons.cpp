@@ -212,14 +212,21 @@ void pickMergePiece(int layerIndex, int trackIndex)
     raise(EventId::requestPopup, int16_t{0}, std::string(), std::string(), int32_t{-1}, int32_t{-1});
 }
 
-// Indices are taken after the purge, which may drop whole tracks.
-void pressSegment(int x, int y)
+// The segment within reach of pixel (x, y), if any. Indices are taken after the purge, which
+// may drop whole tracks.
+SegmentPick segmentUnder(int x, int y, bool visibleOnly)
 {
     TrackPoint p{};
     screenToPoint(p, x, y);
     purgeDeleted();
-    const SegmentPick best = nearestTrackSegment(p.lat, p.lon, true);
-    if (!best.found() || best.distance >= pickTolerance(kSegmentPickFactor))
+    const SegmentPick best = nearestTrackSegment(p.lat, p.lon, visibleOnly);
+    return best.distance < pickTolerance(kSegmentPickFactor) ? best : SegmentPick{};
+}
+
+void pressSegment(int x, int y)
+{
+    const SegmentPick best = segmentUnder(x, y, true);
+    if (!best.found())
         return;
     Layer& layer = layers[static_cast<size_t>(best.layer)];
     if (paintInputs.mouseMode == kProfileMode) {
@@ -355,11 +362,8 @@ void releaseQuery()
 
 void releaseSplit(int x, int y)
 {
-    TrackPoint p{};
-    screenToPoint(p, x, y);
-    purgeDeleted();
-    const SegmentPick best = nearestTrackSegment(p.lat, p.lon, false);
-    if (!best.found() || best.distance >= pickTolerance(kSegmentPickFactor))
+    const SegmentPick best = segmentUnder(x, y, false);
+    if (!best.found())
         return;
     Layer* split = nullptr;
     {

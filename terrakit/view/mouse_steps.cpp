@@ -4,7 +4,6 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/view/map_edits.h"
-#include "terrakit/view/screen_mapping.h"
 #include "terrakit/view/status_message.h"
 
 namespace terrakit {
@@ -24,9 +23,7 @@ SegmentPick nearestTrackSegment(double lat, double lon, bool visibleOnly)
             continue;
         for (size_t t = 0; t < layer.tracks.size(); ++t) {
             const Track& track = layer.tracks[t];
-            if (visibleOnly &&
-                !(track.east >= viewBounds.viewWestLon && track.west <= viewBounds.viewEastLon &&
-                    track.north >= viewBounds.viewSouthLat && track.south <= viewBounds.viewNorthLat))
+            if (visibleOnly && !trackInView(track))
                 continue;
             const std::vector<TrackPoint>& points = track.list.points;
             for (size_t i = 0; i + 1 < points.size(); ++i) {

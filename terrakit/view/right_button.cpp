@@ -130,8 +130,7 @@ void buildChoiceList(int x, int y)
         }
         for (size_t t = 0; overlaySettings.showTracks && t < layer.tracks.size(); ++t) {
             const Track& track = layer.tracks[t];
-            if (!(track.east >= viewBounds.viewWestLon && track.west <= viewBounds.viewEastLon &&
-                    track.north >= viewBounds.viewSouthLat && track.south <= viewBounds.viewNorthLat))
+            if (!trackInView(track))
                 continue;
             bool filled = false;
             const std::vector<TrackPoint>& points = track.list.points;
