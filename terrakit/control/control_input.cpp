@@ -1,9 +1,11 @@
-// The control window's input: each handler hands the message to the map interaction. The
-// button handlers take their messages and do nothing yet.
+// The control window's input: each handler hands the message to the map interaction, and the
+// automation methods of the map's edit menus.
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/guarded.h"
 #include "terrakit/control/map_keys.h"
 #include "terrakit/view/map_device.h"
+#include "terrakit/view/map_edits.h"
+#include "terrakit/view/map_mouse.h"
 #include "terrakit/view/navigation.h"
 
 namespace terrakit {
@@ -14,6 +16,14 @@ constexpr unsigned kPageUp = 33, kPageDown = 34, kArrowFirst = 37, kArrowLast = 
 bool isNavigationKey(unsigned key)
 {
     return key == kPageUp || key == kPageDown || (key >= kArrowFirst && key <= kArrowLast);
+}
+
+void passToMap(const char* context, void (*handler)(int, int), int x, int y)
+{
+    guarded(context, false, [&] {
+        handler(x, y);
+        return true;
+    });
 }
 
 } // namespace
@@ -32,10 +42,29 @@ bool CTerrakitCtrl::PreTranslateMessage(win::UINT message, win::WPARAM wParam, w
     return true;
 }
 
-void CTerrakitCtrl::OnLButtonDown(int, int) { }
-void CTerrakitCtrl::OnLButtonUp(int, int) { }
-void CTerrakitCtrl::OnMouseMove(int, int) { }
-void CTerrakitCtrl::OnRButtonDown(int, int) { }
+// A press takes the mouse so that its release reaches this window even off its edge.
+void CTerrakitCtrl::OnLButtonDown(int x, int y)
+{
+    win::SetCapture(window_);
+    passToMap("CTerrakitCtrl::OnLButtonDown", handleLeftPress, x, y);
+}
+
+void CTerrakitCtrl::OnLButtonUp(int x, int y) { passToMap("CTerrakitCtrl::OnLButtonUp", handleLeftRelease, x, y); }
+
+void CTerrakitCtrl::OnMouseMove(int x, int y) { passToMap("CTerrakitCtrl::OnMouseMove", handleMouseMove, x, y); }
+
+void CTerrakitCtrl::OnRButtonDown(int x, int y)
+{
+    win::SetCapture(window_);
+    passToMap("CTerrakitCtrl::OnRButtonDown", handleRightPress, x, y);
+}
+
+int16_t CTerrakitCtrl::m_mergeFunc(int16_t typ, const char* filename)
+{
+    return static_cast<int16_t>(applyMergeFunction(typ, filename ? filename : ""));
+}
+
+int16_t CTerrakitCtrl::m_makeChoice(int16_t choice) { return static_cast<int16_t>(applyClickChoice(choice)); }
 void CTerrakitCtrl::OnMouseWheel(int delta) { zoomBySteps(delta); }
 
 void CTerrakitCtrl::OnSize(int, int)

@@ -14,13 +14,13 @@
 #include "terrakit/model/point_editing.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/model/unit_texts.h"
+#include "terrakit/view/map_edits.h"
 #include "terrakit/view/navigation.h"
 
 namespace terrakit {
 namespace {
 
 // The operations answer -1 when they could not run; the methods themselves answer 0 otherwise.
-int16_t zeroUnlessFailed(int16_t result) { return result < 0 ? result : int16_t(0); }
 
 // The layer of a loaded file when index is one of its tracks (or, with waypoints set, one of its
 // waypoints); nullptr otherwise. Call with sceneLock held.
@@ -47,18 +47,19 @@ void fireWaypointDialog(const WaypointDialog& d, const char* filename)
 
 } // namespace
 
-int16_t CTerrakitCtrl::m_insertPressed() { return zeroUnlessFailed(insertPointsAtSelection()); }
-
-int16_t CTerrakitCtrl::m_deletePressed() { return zeroUnlessFailed(deleteSelectedPoints()); }
-
-int16_t CTerrakitCtrl::m_doUndo() { return undoLastEdit(); }
-
-int16_t CTerrakitCtrl::m_mergeFunc(int16_t typ, const char* filename)
+int16_t CTerrakitCtrl::m_insertPressed()
 {
-    return zeroUnlessFailed(applyMergeFunction(typ, filename));
+    insertPointsAtSelection();
+    return 0;
 }
 
-int16_t CTerrakitCtrl::m_makeChoice(int16_t choice) { return applyClickChoice(choice); }
+int16_t CTerrakitCtrl::m_deletePressed()
+{
+    deleteSelectedPoints();
+    return 0;
+}
+
+int16_t CTerrakitCtrl::m_doUndo() { return static_cast<int16_t>(undoLastEdit()); }
 
 int16_t CTerrakitCtrl::m_GetTrack(const char* filename, int32_t tracknum)
 {

@@ -14,16 +14,6 @@ int16_t pendingFileOperation(const char* name)
 
 } // namespace
 
-int16_t insertPointsAtSelection() { return pendingFileOperation("insertPointsAtSelection"); }
-
-int16_t deleteSelectedPoints() { return pendingFileOperation("deleteSelectedPoints"); }
-
-int16_t undoLastEdit() { return pendingFileOperation("undoLastEdit"); }
-
-int16_t applyMergeFunction(int16_t, const std::string&) { return pendingFileOperation("applyMergeFunction"); }
-
-int16_t applyClickChoice(int16_t) { return pendingFileOperation("applyClickChoice"); }
-
 int16_t setGpsJob(int16_t, int16_t, const std::string&, int16_t, int16_t, bool, bool, bool)
 {
     return pendingFileOperation("setGpsJob");

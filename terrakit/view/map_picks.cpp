@@ -10,14 +10,13 @@
 
 namespace terrakit {
 
-namespace {
-
-// Touching bounds count as visible.
 bool trackInView(const Track& track)
 {
     return track.east >= viewBounds.viewWestLon && track.west <= viewBounds.viewEastLon &&
         track.north >= viewBounds.viewSouthLat && track.south <= viewBounds.viewNorthLat;
 }
+
+namespace {
 
 void offer(MapPick& best, PickKind kind, int layer, int track, int point, double distance)
 {

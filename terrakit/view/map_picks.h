@@ -34,6 +34,8 @@ inline constexpr int kPointPickFactor = 10;
 inline constexpr int kSegmentPickFactor = 20;
 
 double mapDistance(const TrackPoint& p, double lat, double lon);
+// The track's bounds meet the visible area (viewBounds); touching counts.
+bool trackInView(const Track& track);
 // The map distance from (lat, lon) to the segment a-b, in the plane of latitude and longitude.
 double segmentDistance(const TrackPoint& a, const TrackPoint& b, double lat, double lon);
 // factor x the current tile set's tile pixel in degrees ÷ zoomRatio.

@@ -207,35 +207,24 @@ TEST_F(EditMethods, AddWayPointAppendsAndCopyWaypointCopies)
 TEST_F(EditMethods, MethodsWaitingForTheirOperationsFailAndLogIt)
 {
     Bstr file(path_);
-    struct Case {
-        const char* name;
-        com::DISPID id;
-        std::vector<Variant> args;
-        int16_t result;
-        const char* logged;
-    };
-    const Case cases[] = {
-        {"insertPressed", 5, {}, -1, "insertPointsAtSelection: not available"},
-        {"deletePressed", 6, {}, -1, "deleteSelectedPoints: not available"},
-        {"doUndo", 9, {}, -1, "undoLastEdit: not available"},
-        {"mergeFunc", 30, {Variant::fromI2(1), file.arg()}, -1, "applyMergeFunction: not available"},
-        {"makeChoice", 102, {Variant::fromI2(2)}, -1, "applyClickChoice: not available"},
-        {"addDLTracks", 111, {file.arg(), Variant::fromI2(1)}, 0, "setGpsJob: not available"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(call(c.id, c.args).i2, c.result) << c.name;
-        EXPECT_NE(log().find(c.logged), std::string::npos) << c.name;
-    }
+    EXPECT_EQ(call(111, {file.arg(), Variant::fromI2(1)}).i2, 0) << "addDLTracks";
+    EXPECT_NE(log().find("setGpsJob: not available"), std::string::npos);
 }
 
-TEST_F(EditMethods, DeletingAWholeTrackSelectsItsPointsForTheDeletion)
+TEST_F(EditMethods, DeletingAWholeTrackFlagsEveryPointAndUndoBringsItBack)
 {
     Bstr file(path_);
     host.call(33, {file.arg(), Variant::fromI4(-1)});
-    EXPECT_EQ(selection.numSelected, 4);
-    ASSERT_EQ(selection.selectedPoints.size(), 4u);
-    EXPECT_EQ(selection.selectedPoints[0], &layers[0].tracks[0].list.points[0]);
-    EXPECT_NE(log().find("deleteSelectedPoints: not available"), std::string::npos);
+    {
+        const std::vector<TrackPoint>& points = layers[0].tracks[0].list.points;
+        ASSERT_EQ(points.size(), 4u);
+        for (const TrackPoint& p : points)
+            EXPECT_TRUE(p.isDeleted());
+    }
+    EXPECT_EQ(call(9, {}).i2, 0) << "undo";
+    for (const TrackPoint& p : layers[0].tracks[0].list.points)
+        EXPECT_FALSE(p.isDeleted());
+    EXPECT_EQ(call(9, {}).i2, -1) << "one level of undo";
 
     clearPointSelection();
     host.call(33, {file.arg(), Variant::fromI4(-2)});
