@@ -4,6 +4,7 @@
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/gps_job_state.h"
+#include "terrakit/core/job_flags.h"
 #include "terrakit/core/log.h"
 #include "terrakit/devices/garmin_drive.h"
 #include "terrakit/devices/garmin_link.h"
@@ -227,7 +228,7 @@ int GarminDownloadTracks(
         return -1;
     };
     for (int i = 0; i < count; ++i) {
-        if (gpsJob.gpsAbort)
+        if (jobFlags.gpsAbort)
             return stopDownload(kXferCancelled);
         setXferStatus(static_cast<int16_t>(std::min(99, (i + 1) * 100 / count)));
         const int id = GarminReceivePacket(data.data(), size, true);
@@ -340,7 +341,7 @@ int GarminDownloadWaypoints(int16_t port, const GarminLayerTarget& target, bool 
     for (Waypoint& waypoint : arrived)
         initWaypoint(waypoint);
     for (int k = 0; k < count; ++k) {
-        if (gpsJob.gpsAbort) {
+        if (jobFlags.gpsAbort) {
             failDownload(kXferCancelled);
             return -1;
         }

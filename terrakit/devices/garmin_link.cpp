@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "terrakit/core/job_flags.h"
 #include "terrakit/core/log.h"
 #include "terrakit/devices/gps_state.h"
 
@@ -19,7 +20,7 @@ std::function<std::unique_ptr<usb::GarminTransport>()> garminUsbFactory = [] {
     return usb::makeLibusbGarminTransport();
 };
 
-bool garminAborted() { return gpsJob.gpsAbort.load(std::memory_order_relaxed); }
+bool garminAborted() { return jobFlags.gpsAbort.load(std::memory_order_relaxed); }
 
 void putLe16(uint8_t* at, uint32_t value)
 {
@@ -211,7 +212,7 @@ int OpenGpsPortPath(const std::string& path, int baudRate)
     logPrintf("GetLastError = %d\n", opened ? 0 : errno);
     if (!opened)
         return -1;
-    garminLink.port.setCancelFlag(&gpsJob.gpsAbort);
+    garminLink.port.setCancelFlag(&jobFlags.gpsAbort);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
+#include "terrakit/core/job_flags.h"
 #include "terrakit/core/log.h"
 #include "terrakit/core/repaint_hook.h"
 #include "terrakit/devices/garmin_link.h"
@@ -104,7 +105,7 @@ int GarminLivePosition(int16_t port, bool record)
         return failLive(kXferSendFailed);
     int failures = 0;
     GarminBuffer data{};
-    while (!gpsJob.gpsAbort) {
+    while (!jobFlags.gpsAbort) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         // The receive runs outside liveTrackLock: it may wait for the time-outs, and the host's
         // save and clear of the live track must not wait with it.
@@ -112,7 +113,7 @@ int GarminLivePosition(int16_t port, bool record)
         const int id = GarminReceivePacket(data.data(), size, true);
         PositionReport report;
         if (id != kPidPositionReport || !decodePositionReport(data.data(), size, report)) {
-            if (gpsJob.gpsAbort)
+            if (jobFlags.gpsAbort)
                 break;
             if (++failures > kMostUnusableReports)
                 return failLive(kXferNoRecords);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "terrakit/core/host_services.h"
+#include "terrakit/core/job_flags.h"
 #include "terrakit/core/log.h"
 #include "terrakit/devices/garmin_drive.h"
 #include "terrakit/devices/garmin_link.h"
@@ -178,7 +179,7 @@ int GarminUploadWaypoints(int16_t port, const Layer& layer, bool olderUnit)
     if (tooManyRecords(count) || sendRecordCount(count) < 0)
         return failUpload(kXferSendFailed);
     for (int32_t i = 0; i < count; ++i) {
-        if (gpsJob.gpsAbort)
+        if (jobFlags.gpsAbort)
             return failUpload(kXferCancelled);
         setXferStatus(progressOf(i + 1, count));
         const Waypoint& waypoint = layer.waypoints[static_cast<size_t>(i)];
@@ -263,7 +264,7 @@ int GarminUploadTracks(int16_t port, const Layer& layer, bool toActiveLog, bool 
                 return failUpload(kXferSendFailed);
         }
         for (int32_t p = 0; p < track.list.count(); ++p) {
-            if (gpsJob.gpsAbort)
+            if (jobFlags.gpsAbort)
                 return failUpload(kXferCancelled);
             ++sent;
             setXferStatus(progressOf(sent + 1, records));

@@ -8,10 +8,9 @@
 
 namespace terrakit {
 
-// The job flags. Each is read and written whole from several threads.
+// The job flags. Each is read and written whole from several threads. The abort every receiver
+// routine polls is jobFlags.gpsAbort (core), which the abort job and the engine's stop set.
 struct GpsJobFlags {
-    // Set by the abort job and at shutdown; every receiver routine polls it and stops.
-    std::atomic<bool> gpsAbort{false};
     // A transfer runs (the map draws the arriving track).
     std::atomic<bool> gpsTransferActive{false};
     // A live loop runs and has a fix.

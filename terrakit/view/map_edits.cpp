@@ -4,6 +4,7 @@
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
+#include "terrakit/devices/gps_state.h"
 #include "terrakit/model/file_results.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
@@ -430,7 +431,7 @@ int applyMergeFunction(int16_t typ, const std::string& filename)
     case 3: return saveWorkTrack(filename);
     case 4: return saveLiveTrack(filename);
     case 5:
-        workingTracks.liveTrackRecording = 0;
+        liveState.liveTrackRecording = 0;
         Paint(0);
         return 0;
     default: return 0;

@@ -24,10 +24,8 @@ struct WaypointDisplay {
 struct WorkingTracks {
     // Tracks picked for joining; workTrack holds them end to end.
     int32_t numPickedTracks = 0;
-    int32_t liveTrackRecording = 0;
-    // A receiver transfer runs: gpsLayer fills, and gpsDownloadPoints is the track arriving.
-    bool gpsTransferActive = false;
-    PointList gpsDownloadPoints;
+    // The live track and the track arriving from a receiver are the receiver code's
+    // (devices/gps_state.h).
 };
 
 // The trail network being built is all the frame shows while jobFlags.graphBuilding is set; its

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "terrakit/core/job_flags.h"
+#include "terrakit/devices/gps_state.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
@@ -88,17 +89,17 @@ void drawWorkingTracks()
     const bool shade = overlaySettings.shadeTracks;
     if (overlaySettings.showTracks && workingTracks.numPickedTracks > 0)
         drawTracks({0, kWorkingWidth, kWorkingAlpha, 0, shade}, -1, -1, true, workTrack.list);
-    if (overlaySettings.showTracks && workingTracks.liveTrackRecording > 0 && liveTrack.list.count() > 0)
+    if (overlaySettings.showTracks && liveState.liveTrackRecording > 0 && liveTrack.list.count() > 0)
         drawTracks({0, kWorkingWidth, kWorkingAlpha, 0, shade}, -1, -1, false, liveTrack.list);
     if (simplifyState.showSimplifyPreview)
         drawTracks({colourOf(kPreviewColourSlot), kPreviewWidth, kPreviewAlpha, 0, false}, -1, -1, true,
             simplifyState.simplifyPreview);
-    if (workingTracks.gpsTransferActive && !jobFlags.gpsAbort) {
+    if (gpsJob.gpsTransferActive && !jobFlags.gpsAbort) {
         const TrackLook look{colourOf(kTransferColourSlot), kPreviewWidth, kWorkingAlpha, 0, false};
         for (const Track& t : gpsLayer.tracks)
             drawTracks(look, -1, -1, false, t.list);
-        if (workingTracks.gpsDownloadPoints.count() >= kLeastDownloadPoints)
-            drawTracks(look, -1, -1, false, workingTracks.gpsDownloadPoints);
+        if (gpsDownloadPoints.count() >= kLeastDownloadPoints)
+            drawTracks(look, -1, -1, false, gpsDownloadPoints);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/core/gps_job_state.h"
+#include "terrakit/core/job_flags.h"
 #include "terrakit/devices/garmin_link.h"
 #include "terrakit/devices/garmin_records.h"
 #include "terrakit/devices/garmin_transfers.h"
@@ -41,7 +42,7 @@ class GarminJobs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gpsJob.gpsAbort = false;
+        jobFlags.gpsAbort = false;
         setGarminSerialTimeouts(testing::patientTimeouts());
         savedPaths_ = serial::serialPortPaths();
         serial::setSerialPortPaths({unit->path()});

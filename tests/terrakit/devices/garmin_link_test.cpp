@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terrakit/core/job_flags.h"
 #include "terrakit/devices/gps_state.h"
 
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
@@ -18,7 +19,7 @@ class GarminLink : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gpsJob.gpsAbort = false;
+        jobFlags.gpsAbort = false;
         setGarminSerialTimeouts(testing::patientTimeouts());
     }
     void TearDown() override
@@ -26,7 +27,7 @@ protected:
         CloseGpsPort();
         setGarminSerialTimeouts(serial::Timeouts{});
         setGarminUsbTransportFactory([] { return usb::makeLibusbGarminTransport(); });
-        gpsJob.gpsAbort = false;
+        jobFlags.gpsAbort = false;
     }
     // Opens the link to the unit, starts its script and sends the request it answers: a unit
     // speaks when asked.

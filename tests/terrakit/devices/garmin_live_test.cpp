@@ -8,6 +8,7 @@
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/gps_job_state.h"
+#include "terrakit/core/job_flags.h"
 #include "terrakit/core/repaint_hook.h"
 #include "terrakit/devices/garmin_link.h"
 #include "terrakit/devices/garmin_transfers.h"
@@ -52,7 +53,7 @@ class GarminLive : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gpsJob.gpsAbort = false;
+        jobFlags.gpsAbort = false;
         gpsJob.livePositionActive = false;
         setGarminSerialTimeouts(testing::patientTimeouts());
         savedPaths_ = serial::serialPortPaths();
@@ -70,7 +71,7 @@ protected:
         installRepaintHook({});
         serial::setSerialPortPaths(savedPaths_);
         setGarminSerialTimeouts(serial::Timeouts{});
-        gpsJob.gpsAbort = false;
+        jobFlags.gpsAbort = false;
         gpsJob.livePositionActive = false;
     }
     // Starts position reports, sends the records, then stops the loop and takes the stop command.
@@ -80,7 +81,7 @@ protected:
         for (const auto& [id, data] : packets)
             unit.send(id, data);
         if (stop)
-            unit.then([] { gpsJob.gpsAbort = true; });
+            unit.then([] { jobFlags.gpsAbort = true; });
         unit.start();
     }
     std::vector<terrakit::EngineEvent> liveEvents() const

@@ -5,6 +5,7 @@
 
 #include "terrakit/core/gps_job_state.h"
 #include "terrakit/core/host_services.h"
+#include "terrakit/core/job_flags.h"
 #include "terrakit/devices/garmin_link.h"
 #include "terrakit/devices/garmin_records.h"
 #include "terrakit/devices/gps_state.h"
@@ -97,7 +98,7 @@ class GarminTransfer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gpsJob.gpsAbort = false;
+        jobFlags.gpsAbort = false;
         savedPaths_ = serial::serialPortPaths();
         serial::setSerialPortPaths({unit->path()});
         setGarminSerialTimeouts(testing::patientTimeouts());
@@ -109,7 +110,7 @@ protected:
         setHostServices(nullptr);
         serial::setSerialPortPaths(savedPaths_);
         setGarminSerialTimeouts(serial::Timeouts{});
-        gpsJob.gpsAbort = false;
+        jobFlags.gpsAbort = false;
     }
     void scriptTrackLog(const std::vector<std::string>& protocols, const std::vector<Record>& records,
         int announced = -1, bool closing = true)

@@ -5,6 +5,7 @@
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/core/job_flags.h"
+#include "terrakit/devices/gps_state.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/model/symbol_table.h"
@@ -58,6 +59,8 @@ protected:
         selection = {};
         waypointDisplay = {};
         workingTracks = {};
+        gpsJob.gpsTransferActive = false;
+        gpsDownloadPoints = {};
         networkDrawing = {};
         crossingDisplay = {};
         playbackLabels = {};
@@ -435,8 +438,8 @@ TEST_F(OverlayPassTest, WorkingTracksOverTheMapTracks)
     addLayer(layers).tracks.push_back(track({{200, 20}, {200, 280}}, kBlue, 3));
     paint();
     EXPECT_TRUE(near(colourAt(200, 100), 0, 40)) << "the picked track is black and on top";
-    workingTracks.gpsTransferActive = true;
-    workingTracks.gpsDownloadPoints = pixelTrack({{20, 200}, {200, 210}, {300, 200}, {380, 200}});
+    gpsJob.gpsTransferActive = true;
+    gpsDownloadPoints = pixelTrack({{20, 200}, {200, 210}, {300, 200}, {380, 200}});
     defaultColors[0] = kRed;
     paint();
     auto arriving = [this] {
