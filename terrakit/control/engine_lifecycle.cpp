@@ -7,6 +7,7 @@
 
 #include "terrakit/control/worker_threads.h"
 #include "terrakit/core/log.h"
+#include "terrakit/devices/gps_state.h"
 #include "terrakit/formats/linked_document.h"
 #include "terrakit/model/crash_report.h"
 #include "terrakit/model/layer_store.h"
@@ -25,6 +26,7 @@
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"
+#include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/surfaces.h"
 #include "terrakit/view/tile_pass.h"
 #include "terrakit/view/view_grid.h"
@@ -146,12 +148,19 @@ bool startThreadsAndStore()
 }
 
 // What lower rooms call in the rooms above them: the elevation tiles the tile pass keeps, the
-// relief tiles the terrain builds for the download threads, the HTTP client for the documents a
-// KML file links to.
+// relief tiles the terrain builds for the download threads, the view a receiver's position
+// follows, the HTTP client for the documents a KML file links to.
 void connectRooms()
 {
     setElevationTileGetter(getDemTile);
     setReliefBuilder(buildReliefTile);
+    installGpsViewHook({.autoFollow = [] { return profileSettings.autoFollow; },
+        .centreMap =
+            [](double easting, double northing, int zone) {
+                view.UTMposX = easting;
+                view.UTMposY = northing;
+                view.UTMzone = zone;
+            }});
     installLinkedDocumentFetch([](const std::string& url, std::string& response, int maxBytes) {
         return GetURL(url, foregroundSlot(), response, maxBytes);
     });
