@@ -6,6 +6,7 @@
 #include "platform/fault/translator.h"
 
 #include "terrakit/control/worker_threads.h"
+#include "terrakit/core/engine_locks.h"
 #include "terrakit/core/log.h"
 #include "terrakit/devices/gps_state.h"
 #include "terrakit/formats/linked_document.h"
@@ -157,6 +158,7 @@ void connectRooms()
     installGpsViewHook({.autoFollow = [] { return profileSettings.autoFollow; },
         .centreMap =
             [](double easting, double northing, int zone) {
+                EngineGuard lock(sceneLock);
                 view.UTMposX = easting;
                 view.UTMposY = northing;
                 view.UTMzone = zone;
