@@ -24,6 +24,7 @@
 #include "terrakit/tiles/tile_store.h"
 #include "terrakit/view/tile_pass.h"
 
+#include "tests/support/download_start.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/map_engine_fixture.h"
 
@@ -344,14 +345,7 @@ protected:
         initTileSetCatalog();
         MapEngineTest::TearDown();
     }
-    void start(int threads)
-    {
-        NetworkSettings settings;
-        settings.numDownloadThreads = threads;
-        setNetworkSettings(settings);
-        ASSERT_TRUE(initNetwork());
-        ASSERT_TRUE(startDownloadThreads());
-    }
+    void start(int threads) { testing_support::startDownloadThreadsWith(threads); }
     template <typename Predicate>
     static bool waitFor(Predicate done)
     {

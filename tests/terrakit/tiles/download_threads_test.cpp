@@ -20,6 +20,7 @@
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_fetch.h"
 
+#include "tests/support/download_start.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -100,14 +101,7 @@ protected:
         closeLogFile();
     }
 
-    void start(int threads)
-    {
-        NetworkSettings settings;
-        settings.numDownloadThreads = threads;
-        setNetworkSettings(settings);
-        ASSERT_TRUE(initNetwork());
-        ASSERT_TRUE(startDownloadThreads());
-    }
+    void start(int threads) { testing_support::startDownloadThreadsWith(threads); }
     void answerWith(std::function<Reply(const Request&)> answer)
     {
         std::lock_guard<std::mutex> lock(mutex_);
