@@ -18,15 +18,13 @@
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
 #include "terrakit/view/profile_marker.h"
+#include "terrakit/view/track_profile.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
 namespace {
 
 constexpr size_t kMaxProfileTitle = 255;
-constexpr int kProfileSmoothingHalfWidth = 2;
-// minEle of the second returnMinMax: tells the host that record holds the track's sensor flags.
-constexpr double kSensorRecordMarker = -999999;
 // The dist of showProfilePosition that removes the marker's point along with the marker.
 constexpr double kForgetMarkerPoint = -2.0;
 constexpr double kNoProfileDistance = -1.0;
@@ -39,45 +37,6 @@ int loadedTrackLayer(const char* filename, int32_t track)
     if (index < 0 || track < 0 || track >= layers[static_cast<size_t>(index)].numTracks())
         return -1;
     return index;
-}
-
-// The host reads a time as 32 bits: the low half of the 64-bit seconds.
-int32_t lowTime(int64_t time) { return static_cast<int32_t>(static_cast<uint32_t>(time)); }
-
-struct ProfileSnapshot {
-    std::string title;
-    PointList list; // smoothed elevations where the track has any
-};
-
-void fireProfile(const ProfileSnapshot& profile)
-{
-    const ShadeRange r = shadeRange;
-    raise(EventId::returnMinMax, r.rangeMinElevation, r.rangeMaxElevation, r.rangeMinSpeed, r.rangeMaxSpeed,
-        r.rangeMinGrade, r.rangeMaxGrade, int16_t(r.rangeMinHeartRate), int16_t(r.rangeMaxHeartRate),
-        int16_t(r.rangeMinCadence), int16_t(r.rangeMaxCadence), r.rangeMinPower, r.rangeMaxPower,
-        float(r.rangeMinTemperature), float(r.rangeMaxTemperature));
-    const PointList& list = profile.list;
-    raise(EventId::returnMinMax, kSensorRecordMarker, double(list.hasEle), double(list.hasTime), double(list.hasHr),
-        double(list.hasCad), double(list.hasPower), int16_t(list.hasTemp), int16_t(0), int16_t(0), int16_t(0), 0.0, 0.0,
-        0.0f, 0.0f);
-
-    const auto& points = list.points;
-    if (points.empty()) {
-        raise(EventId::ReturnProfile, int32_t(-1), 0.0, 0.0, int32_t(0), profile.title, int16_t(0), int16_t(0), 0.0f,
-            0.0f);
-        return;
-    }
-    const TrackPoint& first = points.front();
-    raise(EventId::ReturnProfile, -list.count(), first.ele, 0.0, list.hasTime ? lowTime(first.time) : int32_t(0),
-        profile.title, int16_t(first.hr), int16_t(first.cad), float(first.power), first.temp);
-    double distance = 0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const TrackPoint& p = points[i];
-        if (i > 0)
-            distance += pointDistance(points[i - 1], p);
-        raise(EventId::ReturnProfile, int32_t(i), p.ele, distance, list.hasTime ? lowTime(p.time) : int32_t(0),
-            list.hasTime ? timeToText(p.time) : std::string(), int16_t(p.hr), int16_t(p.cad), float(p.power), p.temp);
-    }
 }
 
 // Redraws after the marker moved; the 3-D view drapes a fresh map texture, drawn at full size
@@ -134,7 +93,8 @@ int16_t CTerrakitCtrl::m_GetProfile(const char* filename, int32_t track, int32_t
     if (!filename || !*filename)
         return -1;
     purgeDeleted();
-    ProfileSnapshot profile;
+    std::string title;
+    PointList points;
     {
         EngineGuard lock(sceneLock);
         int index = loadedTrackLayer(filename, track);
@@ -143,13 +103,12 @@ int16_t CTerrakitCtrl::m_GetProfile(const char* filename, int32_t track, int32_t
         Layer& layer = layers[static_cast<size_t>(index)];
         Track& source = layer.tracks[static_cast<size_t>(track)];
         source.list.selected = 0;
-        profile.title = port::utf8Prefix(port::fileNameOf(layer.path), kMaxProfileTitle);
+        title = port::utf8Prefix(port::fileNameOf(layer.path), kMaxProfileTitle);
         if (!source.name.empty())
-            profile.title += " - " + source.name;
-        if (smoothProfile(source.list, profile.list, kProfileSmoothingHalfWidth) < 0)
-            profile.list = source.list;
+            title += " - " + source.name;
+        points = source.list;
     }
-    fireProfile(profile);
+    sendProfile(points, title);
     return 0;
 }
 

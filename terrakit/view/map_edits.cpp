@@ -14,6 +14,7 @@
 #include "terrakit/view/navigation.h"
 #include "terrakit/view/overlay_state.h"
 #include "terrakit/view/tile_elevation.h"
+#include "terrakit/view/track_profile.h"
 
 namespace terrakit {
 
@@ -359,10 +360,7 @@ void growWorkTrack(bool withRubberBand)
     workTrack.list.points.resize(static_cast<size_t>(edits.workTrackPos) + (withRubberBand ? 1 : 0));
 }
 
-void sendTrackProfile(const PointList&, const std::string&)
-{
-    // The profile window's builder comes with the profile work; until then nothing is sent.
-}
+void sendTrackProfile(const PointList& list, const std::string& name) { sendProfile(list, name); }
 
 int undoLastEdit()
 {

@@ -42,8 +42,10 @@ ClickChoice copyClickChoice(const ClickChoice& entry);
 // list or its layer, track or waypoint is no longer there.
 int applyClickChoice(int16_t index);
 
-// A waypoint's or the attribution's link goes to the host's browser; only http and https
-// addresses are handed over.
+// The attribution's link goes to the host's browser; only http and https addresses are handed
+// over.
 bool openMapLink(const std::string& link);
+// A photo waypoint's link: a web address, or the existing image file it names.
+bool openPhotoLink(const std::string& link);
 
 } // namespace terrakit

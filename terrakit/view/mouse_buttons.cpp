@@ -97,7 +97,7 @@ bool pressThumbnail(int x, int y)
     paintInputs.leftDragging = false;
     const int steps = std::max(1, view.numZoomSteps);
     if (profileMarker.highlightAnimStep > steps && !waypoint->url.empty()) {
-        openMapLink(waypoint->url.str());
+        openPhotoLink(waypoint->url.str());
         return true;
     }
     int step = 2 * steps <= 127 ? 2 * steps : 1;
@@ -511,7 +511,13 @@ void releaseBoxSelect(int x, int y)
 
 } // namespace
 
-bool openMapLink(const std::string& link) { return !link.empty() && hostOpenUrl(link); }
+bool openMapLink(const std::string& link) { return isWebAddress(link) && hostOpenUrl(link); }
+
+bool openPhotoLink(const std::string& link)
+{
+    const std::string address = linkAddress(link);
+    return !address.empty() && hostOpenUrl(address);
+}
 
 void handleLeftPress(int x, int y)
 {

@@ -2,6 +2,7 @@
 #include "terrakit/view/map_mouse.h"
 
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "platform/win/messages.h"
@@ -512,6 +513,25 @@ TEST_F(MapMouse, LinksGoOnlyToTheHostsBrowser)
     press(20, 100);
     release(20, 100);
     EXPECT_TRUE(host.site.urls.empty()) << "only over the credit line";
+}
+
+TEST_F(MapMouse, APhotosLinkOpensTheWebOrAnExistingPictureOnly)
+{
+    shelltest::ScratchDir dir;
+    const std::string photo = dir.file("summit.jpg");
+    std::ofstream(photo) << "not really a picture, but an image file by its name";
+    struct Row {
+        std::string link;
+        bool opened;
+    };
+    const Row rows[] = {{"https://photos.example/summit.jpg", true}, {photo, true}, {dir.file("missing.jpg"), false},
+        {"/etc/passwd", false}, {"javascript:alert(1)", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.link);
+        host.site.urls.clear();
+        EXPECT_EQ(openPhotoLink(row.link), row.opened);
+        EXPECT_EQ(host.site.urls.size(), row.opened ? 1u : 0u);
+    }
 }
 
 TEST_F(MapMouse, MergeFunctionAnswersThroughTheControl)
