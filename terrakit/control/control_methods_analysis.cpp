@@ -6,8 +6,10 @@
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/repaint_hook.h"
+#include "terrakit/model/selection.h"
 #include "terrakit/terrain/settings3d.h"
 #include "terrakit/view/frame_passes.h"
+#include "terrakit/view/map_edits.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
@@ -76,7 +78,10 @@ PlaybackView playbackOnTheMap()
 
 int16_t CTerrakitCtrl::m_doSpline(const char* filename, int32_t tracknum, int16_t cmd, int32_t numPoints, double mult)
 {
-    return simplifyTracks(tracknum, cmd, numPoints, mult, filename);
+    const int16_t result = simplifyTracks(tracknum, cmd, numPoints, mult, filename);
+    if (selection.undoAvailable)
+        offerUndoOfDeletions();
+    return result;
 }
 
 int16_t CTerrakitCtrl::m_doSnakes(const char* filename, int16_t delta, double beta, double zeta, double omega)

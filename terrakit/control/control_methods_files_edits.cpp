@@ -75,7 +75,10 @@ void CTerrakitCtrl::m_setMapPosToPoint(const char* filename, int32_t tracknum, i
 
 int16_t CTerrakitCtrl::m_deletePoint(const char* filename, int32_t tracknum, int32_t pointnum)
 {
-    return static_cast<int16_t>(flagPointDeleted(filename, tracknum, pointnum));
+    const auto result = static_cast<int16_t>(flagPointDeleted(filename, tracknum, pointnum));
+    if (selection.undoAvailable)
+        offerUndoOfDeletions();
+    return result;
 }
 
 int32_t CTerrakitCtrl::m_copyWaypoint(const char* filesource, const char* filedest, int32_t wpnumber)

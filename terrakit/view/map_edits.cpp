@@ -362,6 +362,8 @@ void growWorkTrack(bool withRubberBand)
 
 void sendTrackProfile(const PointList& list, const std::string& name) { sendProfile(list, name); }
 
+void offerUndoOfDeletions() { edits.undoKind = kUndoDelete; }
+
 int undoLastEdit()
 {
     if (edits.undoKind == kNoUndo)

@@ -88,6 +88,9 @@ int insertPointsAtSelection();
 void joinPickedTracks();
 // Reverses the last undoable edit once: 0, or -1 when there is none.
 int undoLastEdit();
+// An edit outside the map (a simplification, a point deleted by the host) flagged positions
+// deleted: the next undo turns them back.
+void offerUndoOfDeletions();
 // The merge and draw menus' operations (0 reverse, 1 remove, 2 clear, 3 save the work track,
 // 4 save the live track, 5 stop recording): 0, or a negative write result of 3 or 4.
 int applyMergeFunction(int16_t typ, const std::string& filename);

@@ -155,13 +155,10 @@ TEST_F(AnalysisMethods, SimplifyingReportsEvery500RemovalsAndIsAppliedOnlyOnOk)
     EXPECT_EQ(liveCount(applied), 100);
     EXPECT_EQ(layers[0].modified, 1);
 
-    // Undo turns every flagged position back: the track is whole again, every value as recorded.
-    std::vector<TrackPoint> restored = applied;
-    for (TrackPoint& p : restored)
-        if (p.isDeleted()) {
-            p.easting = -p.easting;
-            p.northing = -p.northing;
-        }
+    // The host's undo turns every flagged position back: the track is whole again, every value as
+    // recorded.
+    EXPECT_EQ(call("doUndo", {}).i2, 0);
+    const std::vector<TrackPoint>& restored = layers[0].tracks[0].list.points;
     ASSERT_EQ(restored.size(), original.list.points.size());
     EXPECT_EQ(std::memcmp(restored.data(), original.list.points.data(), restored.size() * sizeof(TrackPoint)), 0);
 }
