@@ -80,6 +80,9 @@ public:
     virtual void setCursor(int cursorId) = 0;
     virtual void setFocus() = 0;
     virtual Rect clientRect() = 0;
+    // A frame the control presented (0xAARRGGBB rows), to show until the next one. The pixels
+    // are the control's and valid for the call only.
+    virtual void presentFrame(const uint32_t* /*pixels*/, int /*width*/, int /*height*/, int /*pitchBytes*/) { }
 };
 
 // The hosting face of a control: activation (its window), its event connection, drawing.

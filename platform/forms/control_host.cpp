@@ -256,6 +256,10 @@ public:
         onHostUiThread(host_.widget(), [&] { r = {0, 0, host_.widget()->width(), host_.widget()->height()}; });
         return r;
     }
+    void presentFrame(const uint32_t* pixels, int width, int height, int pitchBytes) override
+    {
+        host_.ShowFrame(pixels, width, height, pitchBytes);
+    }
 
 private:
     ControlHost& host_;

@@ -7,6 +7,7 @@
 #include "terrakit/control/event_table.h"
 #include "terrakit/control/guarded.h"
 #include "terrakit/control/worker_messages.h"
+#include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/layer_store.h"
@@ -193,6 +194,7 @@ win::LRESULT CTerrakitCtrl::windowProc(win::UINT message, win::WPARAM wParam, wi
                 OnDropFiles(*reinterpret_cast<const DropFiles*>(wParam));
             return 0;
         case WM_WORKERCURSOR: siteServices_.applyPostedCursor(); return 1;
+        case WM_FRAMEREADY: frames_.showOnSite(); return 1;
         default: return handleWorkerMessage(message, wParam, lParam) ? 1 : 0;
         }
     } catch (const std::exception& e) {
@@ -319,7 +321,7 @@ gfx::Point CTerrakitCtrl::Frames::clientSize() const
 
 void CTerrakitCtrl::Frames::present(const uint32_t* pixels, int width, int height, int pitchBytes)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     frame_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(
@@ -328,6 +330,24 @@ void CTerrakitCtrl::Frames::present(const uint32_t* pixels, int width, int heigh
     }
     width_ = width;
     height_ = height;
+    // The host is told on its own thread; a worker's frames wait for the UI thread, and frames
+    // presented while one waits are shown as the latest.
+    if (win::IsUiThread()) {
+        lock.unlock();
+        showOnSite();
+    } else if (!showPending_.exchange(true)) {
+        postToControl(WM_FRAMEREADY);
+    }
+}
+
+void CTerrakitCtrl::Frames::showOnSite()
+{
+    showPending_ = false;
+    com::IControlSite* site = services ? services->site : nullptr;
+    if (!site)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    site->presentFrame(frame_.data(), width_, height_, width_ * static_cast<int>(sizeof(uint32_t)));
 }
 
 // A camera drag ends with the right button unless the left one still turns the 3-D view or the

@@ -207,8 +207,11 @@ private:
         SiteServices* services = nullptr;
         gfx::Point clientSize() const override;
         void present(const uint32_t* pixels, int width, int height, int pitchBytes) override;
+        // Hands the last frame to the host's site; on the UI thread.
+        void showOnSite();
 
     private:
+        std::atomic<bool> showPending_{false};
         std::mutex mutex_;
         std::vector<uint32_t> frame_;
         int width_ = 0, height_ = 0;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QWheelEvent>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "platform/com/activation.h"
@@ -107,6 +108,37 @@ TEST_F(ControlHostByProgId, WhatTheControlDrawsAndPresentsShowsInTheWidget)
     QImage shown = widget->grab().toImage();
     EXPECT_EQ(shown.pixelColor(7, 5), QColor(0, 255, 0));
     EXPECT_EQ(shown.pixelColor(20, 20), QColor(0, 0, 255));
+}
+
+// The host starts the engine as the program does; the map it paints reaches the widget through
+// the site, without the test handing over any frame.
+TEST_F(ControlHostByProgId, TheStartedEnginesFramesShowInTheWidget)
+{
+    auto text = [](const std::string& value) { return com::Variant::fromBstr(com::SysAllocString(value)); };
+    auto invoke = [&](const char* member, std::vector<com::Variant> args) {
+        com::Variant answer;
+        EXPECT_EQ(form->ctlMap.Invoke(member, args, &answer), com::S_OK) << member;
+        for (com::Variant& a : args)
+            com::VariantClear(a);
+        const int16_t result = answer.i2;
+        com::VariantClear(answer);
+        return result;
+    };
+    std::filesystem::create_directory(data.file("maps"));
+    ASSERT_EQ(invoke("initLogFile", {text(data.file("engine.log"))}), 0);
+    ASSERT_EQ(invoke("initialize",
+                  {com::Variant::fromI2(10), text(data.file("maps")), text(data.file("unused.log")),
+                      text(data.file("dem/")), com::Variant::fromI4(16)}),
+        2);
+
+    form->ctlMap.Move(0, 0, 6000, 4500);
+    QWidget* widget = form->ctlMap.widget();
+    ASSERT_TRUE(pumpUntil([&] { return form->ctlMap.Frame().width() == widget->width(); }));
+    EXPECT_EQ(form->ctlMap.Frame().height(), widget->height());
+    // No tiles are stored, so the map is the plain background, not the waiting placeholder.
+    QImage shown = widget->grab().toImage();
+    EXPECT_NE(shown.pixelColor(widget->width() / 2, widget->height() - 1), QColor(Qt::black))
+        << "the placeholder's ellipse is gone";
 }
 
 TEST_F(ControlHostByProgId, MouseAndKeysArriveAsWindowMessages)
