@@ -12,23 +12,29 @@
 
 namespace terrakit::testing {
 
+// A point in zone 10 without heart rate, cadence or power.
+inline TrackPoint zoneTenPoint(double easting, double northing, double ele, int64_t time)
+{
+    TrackPoint p{};
+    p.easting = easting;
+    p.northing = northing;
+    p.zone = 10;
+    p.ele = ele;
+    p.time = time;
+    p.cad = 255;
+    p.power = -1;
+    return p;
+}
+
 // Points `spacing` metres apart going east, `seconds` apart in time, with these elevations.
 inline Track eastwardTrack(const std::vector<double>& eles, double spacing, int64_t seconds)
 {
     Track t;
     initTrack(t);
     t.list.hasTime = t.list.hasEle = 1;
-    for (size_t i = 0; i < eles.size(); ++i) {
-        TrackPoint p{};
-        p.easting = 500000 + spacing * static_cast<double>(i);
-        p.northing = 4000000;
-        p.zone = 10;
-        p.ele = eles[i];
-        p.time = 1700000000 + seconds * static_cast<int64_t>(i);
-        p.cad = 255;
-        p.power = -1;
-        t.list.points.push_back(p);
-    }
+    for (size_t i = 0; i < eles.size(); ++i)
+        t.list.points.push_back(zoneTenPoint(500000 + spacing * static_cast<double>(i), 4000000, eles[i],
+            1700000000 + seconds * static_cast<int64_t>(i)));
     return t;
 }
 

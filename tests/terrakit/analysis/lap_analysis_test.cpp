@@ -121,15 +121,7 @@ Track trackWithStops(int firstStop, int secondStop)
     int64_t time = 1700000000;
     auto add = [&](double de) {
         e += de;
-        TrackPoint p{};
-        p.easting = e;
-        p.northing = 4000000;
-        p.zone = 10;
-        p.ele = 100;
-        p.time = time++;
-        p.cad = 255;
-        p.power = -1;
-        t.list.points.push_back(p);
+        t.list.points.push_back(terrakit::testing::zoneTenPoint(e, 4000000, 100, time++));
     };
     for (int leg = 0; leg < 3; ++leg) {
         for (int i = 0; i < 20; ++i)
@@ -163,17 +155,8 @@ Track squareLoop(int laps)
     const double dx[] = {1, 0, -1, 0}, dy[] = {0, 1, 0, -1};
     double e = 500000, n = 4000000;
     auto add = [&] {
-        TrackPoint p{};
-        p.easting = e;
-        p.northing = n;
-        p.zone = 10;
-        p.ele = 50;
-        p.time = time;
-        p.cad = 255;
-        p.power = -1;
-        p.hr = 0;
+        t.list.points.push_back(terrakit::testing::zoneTenPoint(e, n, 50, time));
         time += 2;
-        t.list.points.push_back(p);
     };
     add();
     for (int lap = 0; lap < laps; ++lap)

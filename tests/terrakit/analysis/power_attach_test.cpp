@@ -108,14 +108,7 @@ TEST_F(PowerAttach, OffsetFoundBySpeeds)
     for (int s = 0; s <= 1800; ++s) {
         if (s > 0)
             e += speedAt(s);
-        TrackPoint p{};
-        p.easting = e;
-        p.northing = 4000000;
-        p.zone = 10;
-        p.time = 1700000000 + s;
-        p.cad = 255;
-        p.power = -1;
-        t.list.points.push_back(p);
+        t.list.points.push_back(terrakit::testing::zoneTenPoint(e, 4000000, 0, 1700000000 + s));
     }
     std::vector<TrackPoint> samples;
     for (int s = 0; s <= 1200; ++s)
