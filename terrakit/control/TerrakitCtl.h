@@ -170,6 +170,15 @@ public:
     // Analysis tools:
     int16_t m_doSpline(const char* filename, int32_t tracknum, int16_t cmd, int32_t numPoints, double mult);
     int16_t m_doSnakes(const char* filename, int16_t delta, double beta, double zeta, double omega);
+    int32_t m_requestClimbingStats(const char* filename, int32_t command, int16_t datasource, double mingain,
+        double extra1, double extra2, double extra3, int16_t toggle1, int16_t toggle2);
+    int32_t m_requestLapAnalysis(const char* filename, int32_t command, com::Bool exportFlag, const char* expfilename,
+        double mindist, double interval, double p1, double p2);
+    int16_t m_setAthleteStats(const char* name, float age, int16_t sex, float height, float weight, int16_t type,
+        const char* filename, float dist, float slope, int32_t time, float restHR, float maxHR, float tmp, float tmp2,
+        const char* tmp3);
+    double m_computeGOVSS(const char* filename, double param, const char* results);
+    double m_attachPower(int16_t command, const char* filename, const char* pfilename, double offset);
     com::Text m_doMultiPlay(int16_t cmd, double secondsToAdvance);
     int16_t m_getSimStatus(
         double* simTime, int32_t* numCount, int32_t* nTrips, int32_t* nFreeAgents, double* tTripTime);

@@ -1,0 +1,403 @@
+#include "terrakit/analysis/lap_analysis.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/port/numbers.h"
+
+#include "terrakit/core/display_settings.h"
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/events.h"
+#include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_store.h"
+#include "terrakit/model/point_editing.h"
+#include "terrakit/model/track_analysis.h"
+#include "terrakit/model/unit_texts.h"
+
+namespace terrakit {
+namespace {
+
+constexpr double kLapStartRadius = 30;
+constexpr double kMilesPerKm = 0.621371192;
+constexpr double kFeetPerMetreLap = 3.28;
+
+struct LapFileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using LapFile = std::unique_ptr<FILE, LapFileCloser>;
+
+std::string lapDuration(int64_t seconds) { return seconds == 0 ? "0:00:00" : printDuration(seconds); }
+
+// Heart rate and cadence of 0 or 255 and power of -1 carry no reading.
+struct SensorSums {
+    double hrSum = 0, cadSum = 0, powSum = 0;
+    int hrCount = 0, cadCount = 0, powCount = 0;
+    int hrMax = 0, cadMax = 0, powMax = 0;
+
+    void add(const TrackPoint& p)
+    {
+        if (p.hr != 0 && p.hr != 255) {
+            hrSum += p.hr;
+            ++hrCount;
+            hrMax = std::max<int>(hrMax, p.hr);
+        }
+        if (p.cad != 0 && p.cad != 255) {
+            cadSum += p.cad;
+            ++cadCount;
+            cadMax = std::max<int>(cadMax, p.cad);
+        }
+        if (p.power != -1) {
+            powSum += p.power;
+            ++powCount;
+            powMax = std::max<int>(powMax, p.power);
+        }
+    }
+    // Average and maximum of heart rate, cadence and power, with the track's no-data answers.
+    std::array<int32_t, 6> values(const PointList& list) const
+    {
+        auto avg = [](double sum, int count) { return static_cast<int32_t>(sum / std::max(count, 1)); };
+        std::array<int32_t, 6> v{255, 255, 255, 255, -1, -1};
+        if (list.hasHr) {
+            v[0] = avg(hrSum, hrCount);
+            v[1] = hrMax;
+        }
+        if (list.hasCad) {
+            v[2] = avg(cadSum, cadCount);
+            v[3] = cadMax;
+        }
+        if (list.hasPower) {
+            v[4] = avg(powSum, powCount);
+            v[5] = powMax;
+        }
+        return v;
+    }
+};
+
+void fireLap(double dist, int64_t duration, double climb, double loss, int64_t transition, int64_t stopped,
+    int32_t trackNumber, const std::array<int32_t, 6>& s)
+{
+    raise(EventId::returnLap, dist, static_cast<int32_t>(duration), climb, loss, static_cast<int32_t>(transition),
+        static_cast<int32_t>(stopped), trackNumber, s[0], s[1], s[2], s[3], s[4], s[5]);
+}
+
+void addElevationStep(double d, double& climb, double& loss)
+{
+    if (d > 0)
+        climb += d;
+    else
+        loss -= d;
+}
+
+int64_t stepDuration(const TrackPoint& a, const TrackPoint& b) { return b.time - a.time; }
+
+// Points every interval / 2 metres along every step longer than interval, so that no step holds
+// two boundaries.
+std::vector<TrackPoint> densified(const std::vector<TrackPoint>& pts, double interval)
+{
+    std::vector<TrackPoint> out;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        const TrackPoint& a = pts[i];
+        TrackPoint b = pts[i + 1];
+        out.push_back(a);
+        double length = pointDistance(a, b);
+        if (length <= interval)
+            continue;
+        if (b.zone != a.zone) {
+            double lat = 0, lon = 0;
+            UTMToLatLong(23, b.northing, b.easting, b.zone, lat, lon);
+            b.easting = eastingInZone(lat, lon, b.zone, a.zone);
+        }
+        for (double x = interval / 2; x < length; x += interval / 2) {
+            double f = x / length;
+            TrackPoint p = a;
+            p.easting = a.easting + (b.easting - a.easting) * f;
+            p.northing = a.northing + (b.northing - a.northing) * f;
+            p.ele = a.ele + (b.ele - a.ele) * f;
+            p.time = a.time + static_cast<int64_t>(static_cast<double>(b.time - a.time) * f);
+            out.push_back(p);
+        }
+    }
+    if (!pts.empty())
+        out.push_back(pts.back());
+    return out;
+}
+
+struct Boundaries {
+    std::vector<uint8_t> flag;
+    std::vector<double> fraction;
+    explicit Boundaries(size_t n) : flag(n), fraction(n) { }
+};
+
+void markFixedIntervals(const std::vector<TrackPoint>& pts, double interval, Boundaries& b)
+{
+    double c = 0;
+    int k = 1;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        double length = pointDistance(pts[i], pts[i + 1]);
+        if (length > 0 && std::floor((c + length) / interval) >= k) {
+            b.flag[i] = 1;
+            b.fraction[i] = 1 - ((c + length) - k * interval) / length;
+            ++k;
+        }
+        c += length;
+    }
+    b.flag[pts.size() - 2] = 1;
+    b.fraction[pts.size() - 2] = 1;
+}
+
+void markStops(const std::vector<TrackPoint>& pts, double interval, Boundaries& b)
+{
+    bool stopped = false;
+    int64_t stopStart = 0;
+    for (size_t i = 0; i + 2 < pts.size(); ++i) {
+        if (!isMoving(pts[i], pts[i + 1])) {
+            if (!stopped)
+                stopStart = pts[i].time;
+            stopped = true;
+            continue;
+        }
+        // A short move between two stops is part of the stop.
+        if (static_cast<double>(stepDuration(pts[i], pts[i + 1])) < 2 * interval && !isMoving(pts[i + 1], pts[i + 2]))
+            continue;
+        if (stopped && static_cast<double>(pts[i].time - stopStart) > interval)
+            b.flag[i] = 1;
+        stopped = false;
+    }
+}
+
+void markPeaksAndValleys(const std::vector<TrackPoint>& pts, double interval, Boundaries& b)
+{
+    enum { None, Up, Down } direction = None;
+    enum { Neither, SeekPeak, SeekValley } state = Neither;
+    double up = 0, down = 0, extreme = 0;
+    size_t candidate = 0;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        double a = pts[i].ele, bEle = pts[i + 1].ele;
+        if (bEle <= a) {
+            if (direction == Down) {
+                down += a - bEle;
+                continue;
+            }
+            if (up > interval) {
+                if (state == SeekValley) {
+                    b.flag[candidate] = 1;
+                    extreme = DBL_MIN;
+                    state = SeekPeak;
+                } else {
+                    state = SeekPeak;
+                    if (extreme < a) {
+                        extreme = a;
+                        candidate = i;
+                    }
+                }
+            }
+            down = a - bEle;
+            direction = Down;
+        } else {
+            if (direction == Up) {
+                up += bEle - a;
+                continue;
+            }
+            if (down > interval) {
+                if (state == SeekPeak) {
+                    b.flag[candidate] = 1;
+                    extreme = DBL_MAX;
+                    state = SeekValley;
+                } else {
+                    state = SeekValley;
+                    if (extreme > a) {
+                        extreme = a;
+                        candidate = i;
+                    }
+                }
+            }
+            up = bEle - a;
+            direction = Up;
+        }
+    }
+}
+
+struct LapContext {
+    const std::string& path;
+    const LapRequest& r;
+    FILE* csv;
+    bool feet;
+};
+
+double lapDistanceUnit(double metres, bool statute) { return metres / 1000 * (statute ? kMilesPerKm : 1); }
+
+void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boundaries& b, int32_t trackNumber)
+{
+    const auto& pts = list.points;
+    bool moving = ctx.r.command == kLapMoving || ctx.r.command == kLapMovingMarked;
+    bool marked = ctx.r.command == kLapFixedMarked || ctx.r.command == kLapMovingMarked || ctx.r.command == kLapPeaks;
+    double unit = ctx.feet ? kFeetPerMetreLap : 1;
+    double dist = 0, climb = 0, loss = 0;
+    int64_t stopped = 0;
+    double lapStart = static_cast<double>(pts[0].time);
+    int lap = 1;
+    SensorSums sums;
+    if (ctx.csv)
+        std::fputs("Lap,Distance,Moving Time,Climb,Loss,Stopped Time,Elevation\n", ctx.csv);
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        const TrackPoint& a = pts[i];
+        const TrackPoint& c = pts[i + 1];
+        double length = pointDistance(a, c);
+        double dE = c.ele - a.ele;
+        if (!b.flag[i]) {
+            if (!isMoving(a, c))
+                stopped += stepDuration(a, c);
+            else if (moving)
+                stopped = 0;
+            addElevationStep(dE, climb, loss);
+            sums.add(a);
+            dist += length;
+            continue;
+        }
+        double f = b.fraction[i];
+        addElevationStep(f * dE, climb, loss);
+        double east = a.easting + (c.easting - a.easting) * f;
+        double north = a.northing + (c.northing - a.northing) * f;
+        double ele = a.ele + dE * f;
+        double when = static_cast<double>(a.time) + static_cast<double>(c.time - a.time) * f;
+        dist += f * length;
+        sums.add(a);
+        auto duration = static_cast<int64_t>(when - lapStart);
+        fireLap(dist, duration, climb, loss, 0, stopped, trackNumber, sums.values(list));
+        if (marked) {
+            std::string name =
+                ctx.r.command == kLapMovingMarked ? lapDuration(stopped) : printDistance(lap * ctx.r.interval);
+            std::string comment = lapDuration(static_cast<int64_t>(when) - pts[0].time);
+            std::string desc = lapDuration(duration);
+            insertWaypoint(east, north, ele, a.zone, name.c_str(), comment.c_str(), desc.c_str(), "Waypoint", "", "",
+                "Waypoint", ctx.path, -1, false);
+        }
+        if (ctx.csv) {
+            std::string movingTime =
+                lapDuration(static_cast<int64_t>(static_cast<double>(a.time) - lapStart) - stopped);
+            std::fputs(port::cformat("%d,%f,%s,%f,%f,%s,%f\n", lap, lapDistanceUnit(dist, ctx.feet), movingTime.c_str(),
+                           climb * unit, loss * unit, lapDuration(stopped).c_str(), ele * unit)
+                           .c_str(),
+                ctx.csv);
+        }
+        lapStart = when;
+        sums = SensorSums{};
+        stopped = 0;
+        climb = loss = 0;
+        addElevationStep((1 - f) * dE, climb, loss);
+        dist += (1 - f) * length;
+        ++lap;
+    }
+}
+
+void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNumber)
+{
+    const auto& pts = list.points;
+    size_t n = pts.size();
+    const TrackPoint& s = pts[0];
+    double unit = ctx.feet ? kFeetPerMetreLap : 1;
+    int64_t previousEnd = s.time;
+    double total = 0;
+    size_t i = 0;
+    int lap = 1;
+    while (true) {
+        while (i < n && pointDistance(pts[i], s) < kLapStartRadius)
+            ++i;
+        if (i >= n)
+            return;
+        while (i > 1 && pointDistance(pts[i - 1], s) < pointDistance(pts[i], s))
+            --i;
+        int64_t lapStart = pts[i].time;
+        int64_t transition = lapStart - previousEnd;
+        double lapDist = 0, climb = 0, loss = 0;
+        int64_t stopped = 0;
+        SensorSums sums;
+        size_t j = i;
+        auto addStep = [&](size_t k) {
+            if (!isMoving(pts[k], pts[k + 1]))
+                stopped += stepDuration(pts[k], pts[k + 1]);
+            lapDist += pointDistance(pts[k], pts[k + 1]);
+            addElevationStep(pts[k + 1].ele - pts[k].ele, climb, loss);
+            sums.add(pts[k]);
+        };
+        while (j + 1 < n) {
+            if (pointDistance(pts[j + 1], s) <= kLapStartRadius && lapDist >= ctx.r.mindist)
+                break;
+            addStep(j);
+            ++j;
+        }
+        while (j + 1 < n && pointDistance(pts[j + 1], s) < pointDistance(pts[j], s)) {
+            addStep(j);
+            ++j;
+        }
+        int64_t lapEnd = pts[j].time;
+        if (ctx.csv)
+            std::fputs(port::cformat("%d,%f,%s,%f,%f,%s,%s\n", lap, lapDistanceUnit(lapDist, ctx.feet),
+                           lapDuration(lapEnd - lapStart - stopped).c_str(), climb * unit, loss * unit,
+                           lapDuration(stopped).c_str(), lapDuration(transition).c_str())
+                           .c_str(),
+                ctx.csv);
+        total += lapDist;
+        fireLap(total, lapEnd - lapStart, climb, loss, transition, stopped, trackNumber, sums.values(list));
+        previousEnd = lapEnd;
+        ++lap;
+        if (j + 1 >= n || lapDist <= ctx.r.mindist)
+            return;
+        i = j;
+    }
+}
+
+} // namespace
+
+int analyzeLaps(const std::string& path, const LapRequest& r)
+{
+    std::vector<PointList> tracks;
+    {
+        EngineGuard lock(sceneLock);
+        if (findLayerByPath(path.c_str()) < 0)
+            return 0;
+        purgeDeleted();
+        for (const Track& t : layers[static_cast<size_t>(findLayerByPath(path.c_str()))].tracks)
+            tracks.push_back(t.list);
+    }
+    fireLap(-1, -1, -1, -1, -1, -1, -1, {-1, -1, -1, -1, -1, -1});
+    bool fixed = r.command == kLapFixed || r.command == kLapFixedMarked;
+    // No distance between boundaries would give a boundary on every step for ever.
+    if (r.command < kLapFixed || r.command > kLapPeaks || r.command == kLapMarkOnly || (fixed && !(r.interval > 0)))
+        return 0;
+    LapFile csv;
+    if (r.exportCsv) {
+        csv.reset(std::fopen(r.exportPath.c_str(), "wb"));
+        if (!csv)
+            return -1;
+    }
+    LapContext ctx{path, r, csv.get(), displaySettings.unitSystem == UnitsStatute};
+    int32_t trackNumber = 0;
+    for (PointList& list : tracks) {
+        ++trackNumber;
+        if (list.points.size() < 2)
+            continue;
+        if (r.command == kLapReturns) {
+            reportReturns(ctx, list, trackNumber);
+            continue;
+        }
+        if (fixed)
+            list.points = densified(list.points, r.interval);
+        Boundaries b(list.points.size());
+        if (r.command == kLapPeaks)
+            markPeaksAndValleys(list.points, r.interval, b);
+        else if (fixed)
+            markFixedIntervals(list.points, r.interval, b);
+        else
+            markStops(list.points, r.interval, b);
+        reportBoundaryRows(ctx, list, b, trackNumber);
+    }
+    return 0;
+}
+
+} // namespace terrakit

@@ -1,0 +1,221 @@
+// Laps at fixed distances, at stops and at returns to the start, as the host's lap window
+// receives them, with the CSV export of a fixed-interval run.
+#include "terrakit/analysis/lap_analysis.h"
+
+#include <cmath>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "terrakit/core/display_settings.h"
+#include "terrakit/core/events.h"
+#include "terrakit/model/layer_store.h"
+
+#include "tests/support/control_host.h"
+#include "tests/support/temp_dir.h"
+#include "tests/terrakit/analysis/analysis_track_fixture.h"
+
+using namespace terrakit;
+using terrakit::testing::eastwardTrack;
+using terrakit::testing::layerOf;
+
+namespace {
+
+struct LapRow {
+    double dist;
+    int32_t duration, transition, stopped, avgHr, maxHr, avgPow, maxPow;
+};
+
+class LapAnalysis : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        freeAllLayers();
+        layers.clear();
+        displaySettings.unitSystem = UnitsStatute;
+    }
+    std::vector<LapRow> run(std::vector<Track> tracks, LapRequest r, int* result = nullptr)
+    {
+        freeAllLayers();
+        layers.clear();
+        layers.push_back(layerOf(std::move(tracks)));
+        host.sink.take();
+        int answer = analyzeLaps("/tracks/run.gpx", r);
+        if (result)
+            *result = answer;
+        std::vector<LapRow> rows;
+        for (const auto& f : host.sink.take()) {
+            if (static_cast<EventId>(f.id) != EventId::returnLap)
+                continue;
+            auto i = [&](size_t k) { return std::get<int32_t>(f.args.at(k)); };
+            rows.push_back({std::get<double>(f.args.at(0)), i(1), i(4), i(5), i(7), i(8), i(11), i(12)});
+        }
+        return rows;
+    }
+    shelltest::ControlHost host;
+};
+
+std::vector<double> flatElevations(size_t n) { return std::vector<double>(n, 100); }
+
+TEST_F(LapAnalysis, FixedIntervals)
+{
+    struct Row {
+        const char* name;
+        Track track;
+        std::vector<double> dists;
+    };
+    std::vector<Row> rows = {
+        {"2,500 m in 100 m steps", eastwardTrack(flatElevations(26), 100, 10), {1000, 2000, 2500}},
+        {"one step of 2,400 m", eastwardTrack(flatElevations(2), 2400, 240), {1000, 2000, 2400}},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LapRequest r;
+        r.command = kLapFixed;
+        r.interval = 1000;
+        std::vector<LapRow> laps = run({row.track}, r);
+        ASSERT_EQ(laps.size(), row.dists.size() + 1);
+        EXPECT_EQ(laps[0].dist, -1) << "the clearing row comes first";
+        for (size_t k = 0; k < row.dists.size(); ++k) {
+            EXPECT_NEAR(laps[k + 1].dist, row.dists[k], 1e-6);
+            EXPECT_EQ(laps[k + 1].avgHr, 255) << "no heart-rate data";
+            EXPECT_EQ(laps[k + 1].avgPow, -1) << "no power data";
+        }
+        EXPECT_EQ(laps[1].duration, 100);
+    }
+}
+
+TEST_F(LapAnalysis, RefusedRequestsSendOnlyTheClearingRow)
+{
+    struct Row {
+        const char* name;
+        int command;
+        double interval;
+    };
+    const std::vector<Row> rows = {
+        {"laps with waypoints computes nothing", kLapMarkOnly, 1000},
+        {"no distance between boundaries", kLapFixed, 0},
+        {"a negative distance", kLapFixedMarked, -5},
+        {"an unknown command", 9, 1000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LapRequest r;
+        r.command = row.command;
+        r.interval = row.interval;
+        int result = 1;
+        std::vector<LapRow> laps = run({eastwardTrack(flatElevations(26), 100, 10)}, r, &result);
+        ASSERT_EQ(laps.size(), 1u);
+        EXPECT_EQ(laps[0].dist, -1);
+        EXPECT_EQ(result, 0);
+    }
+}
+
+// Moving east at 10 m/s a point a second, then standing for `stop` seconds, twice.
+Track trackWithStops(int firstStop, int secondStop)
+{
+    Track t = eastwardTrack({}, 1, 1);
+    double e = 500000;
+    int64_t time = 1700000000;
+    auto add = [&](double de) {
+        e += de;
+        t.list.points.push_back(terrakit::testing::zoneTenPoint(e, 4000000, 100, time++));
+    };
+    for (int leg = 0; leg < 3; ++leg) {
+        for (int i = 0; i < 20; ++i)
+            add(10);
+        int stop = leg == 0 ? firstStop : leg == 1 ? secondStop : 0;
+        for (int i = 0; i < stop; ++i)
+            add(0);
+    }
+    return t;
+}
+
+TEST_F(LapAnalysis, MovingIntervalsEndAtLongStops)
+{
+    LapRequest r;
+    r.command = kLapMoving;
+    r.interval = 60;
+    std::vector<LapRow> laps = run({trackWithStops(59, 61)}, r);
+    ASSERT_EQ(laps.size(), 2u) << "the 59 s stop ends nothing; the stretch after the last boundary is not sent";
+    EXPECT_NEAR(laps[1].dist, 390, 1e-6);
+    EXPECT_EQ(laps[1].stopped, 61) << "the stop that ended the interval";
+
+    laps = run({trackWithStops(61, 61)}, r);
+    EXPECT_EQ(laps.size(), 3u);
+}
+
+// Three times round a 100 m square starting at its corner, a point every 10 m and 2 s.
+Track squareLoop(int laps)
+{
+    Track t = eastwardTrack({}, 1, 1);
+    int64_t time = 1700000000;
+    const double dx[] = {1, 0, -1, 0}, dy[] = {0, 1, 0, -1};
+    double e = 500000, n = 4000000;
+    auto add = [&] {
+        t.list.points.push_back(terrakit::testing::zoneTenPoint(e, n, 50, time));
+        time += 2;
+    };
+    add();
+    for (int lap = 0; lap < laps; ++lap)
+        for (int side = 0; side < 4; ++side)
+            for (int k = 0; k < 10; ++k) {
+                e += 10 * dx[side];
+                n += 10 * dy[side];
+                add();
+            }
+    return t;
+}
+
+TEST_F(LapAnalysis, ReturnsToTheStart)
+{
+    LapRequest r;
+    r.command = kLapReturns;
+    r.mindist = 200;
+    Track loop = squareLoop(3);
+    loop.list.hasHr = 1;
+    for (size_t i = 0; i < loop.list.points.size(); ++i)
+        loop.list.points[i].hr = i % 2 ? 120 : (i % 4 ? 0 : 255); // 0 and 255 both mean no reading
+    std::vector<LapRow> laps = run({loop}, r);
+    ASSERT_EQ(laps.size(), 4u);
+    EXPECT_EQ(laps[1].avgHr, 120);
+    EXPECT_EQ(laps[1].maxHr, 120);
+    EXPECT_EQ(laps[1].transition, 2) << "the first lap starts one point in";
+    EXPECT_EQ(laps[2].transition, 0);
+
+    laps = run({eastwardTrack(flatElevations(4), 5, 1)}, r);
+    EXPECT_EQ(laps.size(), 1u) << "never farther than 30 m from the start";
+}
+
+TEST_F(LapAnalysis, ExportOfFixedIntervals)
+{
+    testing_support::TempDir dir;
+    displaySettings.unitSystem = UnitsMetric;
+    LapRequest r;
+    r.command = kLapFixed;
+    r.interval = 1000;
+    r.exportCsv = true;
+    r.exportPath = dir.path() + "/laps.csv";
+    std::vector<double> eles;
+    for (int i = 0; i < 26; ++i)
+        eles.push_back(100 + i);
+    int result = -1;
+    run({eastwardTrack(eles, 100, 10)}, r, &result);
+    ASSERT_EQ(result, 0);
+    std::ifstream in(r.exportPath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+        "Lap,Distance,Moving Time,Climb,Loss,Stopped Time,Elevation\n"
+        "1,1.000000,0:01:30,10.000000,0.000000,0:00:00,110.000000\n"
+        "2,2.000000,0:01:30,10.000000,0.000000,0:00:00,120.000000\n"
+        "3,2.500000,0:00:40,5.000000,0.000000,0:00:00,125.000000\n");
+
+    r.exportPath = dir.path() + "/missing-folder/laps.csv";
+    run({eastwardTrack(eles, 100, 10)}, r, &result);
+    EXPECT_EQ(result, -1);
+}
+
+} // namespace
