@@ -20,14 +20,14 @@ TEST(NmeaSentence, FieldsAreSplitWithinTheSentence)
     struct Row {
         const char* name;
         std::string sentence;
-        std::vector<std::string_view> fields;
+        std::vector<std::string> fields;
     };
     const Row rows[] = {
         {"empty fields stay", "$GPGGA,,1,,", {"$GPGGA", "", "1", "", ""}},
         {"checksum ends the last field", "$A,b*12\r\n", {"$A", "b"}},
         {"line end without checksum", "$A,b\r\n", {"$A", "b"}},
         {"longer than a sentence is cut", "$A," + std::string(300, 'x'),
-            {"$A", std::string_view("$A," + std::string(300, 'x')).substr(3, kMaxNmeaSentence - 3)}},
+            {"$A", std::string(kMaxNmeaSentence - 3, 'x')}},
     };
     for (const Row& row : rows) {
         const auto fields = nmeaFields(row.sentence);
