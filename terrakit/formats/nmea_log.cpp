@@ -231,21 +231,12 @@ std::string magellanPosition(const TrackPoint& p)
 
 int readLogDocument(std::string_view text, const std::string& path, Layer& layer)
 {
-    size_t stoppedAt = 0;
-    return guardReaderMemory(
-        kLogReaderName, path,
-        [&] {
-            return ReadPlace{stoppedAt, text};
-        },
-        [&] { return fillLogLayer(text, path, layer); });
+    return fillFromText(kLogReaderName, path, text, [&](std::string_view t) { return fillLogLayer(t, path, layer); });
 }
 
 int readTrack_LOG(const std::string& path, Layer& layer)
 {
-    FileBytes bytes;
-    if (loadFileBytes(kLogReaderName, path, bytes) != kOk)
-        return kFailed;
-    return readLogDocument(bytes.view(), path, layer);
+    return readWholeTextFile(kLogReaderName, path, [&](std::string_view t) { return fillLogLayer(t, path, layer); });
 }
 
 int writeWaypoints_UPT(const Layer& layer, const std::string& path)

@@ -122,15 +122,7 @@ int readPowerText(PointList& list, std::string_view text)
 
 int readPowerFile(PointList& list, const std::string& path)
 {
-    FileBytes bytes;
-    if (loadFileBytes(kPowerReaderName, path, bytes) != kOk)
-        return kFailed;
-    return guardReaderMemory(
-        kPowerReaderName, path,
-        [&] {
-            return ReadPlace{0, bytes.view()};
-        },
-        [&] { return readPowerText(list, bytes.view()); });
+    return readWholeTextFile(kPowerReaderName, path, [&](std::string_view text) { return readPowerText(list, text); });
 }
 
 } // namespace terrakit

@@ -260,32 +260,6 @@ int fillTxtLayer(std::string_view text, const std::string& path, Layer& layer)
     return layer.tracks.size() == 1 && layer.tracks[0].list.points.empty() ? kNothingInTextFile : kOk;
 }
 
-// Runs fill over the whole file under the reader kit's memory guard.
-template <typename Fill>
-int readTextFormat(const char* reader, const std::string& path, Fill&& fill)
-{
-    FileBytes bytes;
-    if (loadFileBytes(reader, path, bytes) != kOk)
-        return kFailed;
-    return guardReaderMemory(
-        reader, path,
-        [&] {
-            return ReadPlace{0, bytes.view()};
-        },
-        [&] { return fill(bytes.view()); });
-}
-
-template <typename Fill>
-int readTextFormatDocument(const char* reader, const std::string& path, std::string_view text, Fill&& fill)
-{
-    return guardReaderMemory(
-        reader, path,
-        [&] {
-            return ReadPlace{0, text};
-        },
-        [&] { return fill(text); });
-}
-
 int fillTxfLayer(std::string_view text, const std::string& path, Layer& layer)
 {
     initLayer(layer);
@@ -358,41 +332,38 @@ int readTextDocument(std::string_view text, const std::string& path, Layer& laye
 
 int readTextFile(const std::string& path, Layer& layer)
 {
-    return readTextFormat(
+    return readWholeTextFile(
         kTxtReaderName, path, [&](std::string_view text) { return readTextDocument(text, path, layer); });
 }
 
 int readTxtDocument(std::string_view text, const std::string& path, Layer& layer)
 {
-    return readTextFormatDocument(
-        kTxtReaderName, path, text, [&](std::string_view t) { return fillTxtLayer(t, path, layer); });
+    return fillFromText(kTxtReaderName, path, text, [&](std::string_view t) { return fillTxtLayer(t, path, layer); });
 }
 
 int readTrack_TXT(const std::string& path, Layer& layer)
 {
-    return readTextFormat(kTxtReaderName, path, [&](std::string_view t) { return fillTxtLayer(t, path, layer); });
+    return readWholeTextFile(kTxtReaderName, path, [&](std::string_view t) { return fillTxtLayer(t, path, layer); });
 }
 
 int readTxfDocument(std::string_view text, const std::string& path, Layer& layer)
 {
-    return readTextFormatDocument(
-        kTxfReaderName, path, text, [&](std::string_view t) { return fillTxfLayer(t, path, layer); });
+    return fillFromText(kTxfReaderName, path, text, [&](std::string_view t) { return fillTxfLayer(t, path, layer); });
 }
 
 int readTrack_TXF(const std::string& path, Layer& layer)
 {
-    return readTextFormat(kTxfReaderName, path, [&](std::string_view t) { return fillTxfLayer(t, path, layer); });
+    return readWholeTextFile(kTxfReaderName, path, [&](std::string_view t) { return fillTxfLayer(t, path, layer); });
 }
 
 int readMxfDocument(std::string_view text, const std::string& path, Layer& layer)
 {
-    return readTextFormatDocument(
-        kMxfReaderName, path, text, [&](std::string_view t) { return fillMxfLayer(t, path, layer); });
+    return fillFromText(kMxfReaderName, path, text, [&](std::string_view t) { return fillMxfLayer(t, path, layer); });
 }
 
 int readWaypoints_MXF(const std::string& path, Layer& layer)
 {
-    return readTextFormat(kMxfReaderName, path, [&](std::string_view t) { return fillMxfLayer(t, path, layer); });
+    return readWholeTextFile(kMxfReaderName, path, [&](std::string_view t) { return fillMxfLayer(t, path, layer); });
 }
 
 int writeTrack_TXT(const std::string& path, const Layer& layer)
