@@ -161,8 +161,8 @@ void addLogWaypoint(const std::vector<std::string_view>& f, Layer& layer)
 {
     Waypoint& w = appendItem(layer.waypoints);
     initWaypoint(w);
-    w.name = f.size() > 7 ? f[7] : std::string_view{};
-    w.cmt = f.size() > 8 ? f[8] : std::string_view{};
+    w.name = f.size() > 7 ? f[7] : std::string_view("");
+    w.cmt = f.size() > 8 ? f[8] : std::string_view("");
     logPrintf("name = %s, comment = %s\n", w.name.c_str(), w.cmt.c_str());
     w.position.ele = nmeaAltitudeMetres(logNumber(f, 5), logLetter(f, 6));
     const double lat = logCoordinate(f, 1, 2), lon = logCoordinate(f, 3, 4);
