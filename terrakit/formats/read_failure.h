@@ -101,6 +101,28 @@ int readXmlText(const char* reader, std::string_view document, const std::string
     return loaded != kOk ? loaded : fillFromXml(reader, path, scanner, fill);
 }
 
+// A text reader's two entries: fill(text) under guardReaderMemory on a document in memory, or on
+// the whole file at path.
+template <typename Fill>
+int fillFromText(const char* reader, const std::string& path, std::string_view text, Fill&& fill)
+{
+    return guardReaderMemory(
+        reader, path,
+        [&] {
+            return ReadPlace{0, text};
+        },
+        [&] { return fill(text); });
+}
+
+template <typename Fill>
+int readWholeTextFile(const char* reader, const std::string& path, Fill&& fill)
+{
+    FileBytes bytes;
+    if (loadFileBytes(reader, path, bytes) != kOk)
+        return kFailed;
+    return fillFromText(reader, path, bytes.view(), fill);
+}
+
 // The metadata texts several XML formats share at document level: author, email, url, urlname,
 // keywords and time go to the layer fields of those names. False when the tag is none of them.
 bool readLayerMetadataText(XmlScanner& x, Layer& layer);

@@ -1,0 +1,134 @@
+#include "terrakit/formats/nmea_sentence.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/port/text_encoding.h"
+
+namespace terrakit {
+
+uint8_t nmeaChecksum(std::string_view sentence)
+{
+    if (!sentence.empty() && sentence.front() == '$')
+        sentence.remove_prefix(1);
+    uint8_t sum = 0;
+    for (char c : sentence) {
+        if (c == '*')
+            break;
+        sum ^= static_cast<uint8_t>(c);
+    }
+    return sum;
+}
+
+std::string nmeaFramed(std::string_view body)
+{
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", nmeaChecksum(body));
+    std::string out(body);
+    out += tail;
+    return out;
+}
+
+std::vector<std::string_view> nmeaFields(std::string_view sentence)
+{
+    if (sentence.size() > kMaxNmeaSentence)
+        sentence = sentence.substr(0, kMaxNmeaSentence);
+    const size_t star = sentence.find('*');
+    if (star != std::string_view::npos)
+        sentence = sentence.substr(0, star);
+    while (!sentence.empty() && (sentence.back() == '\r' || sentence.back() == '\n'))
+        sentence.remove_suffix(1);
+    std::vector<std::string_view> fields;
+    for (size_t start = 0;;) {
+        const size_t comma = sentence.find(',', start);
+        if (comma == std::string_view::npos) {
+            fields.push_back(sentence.substr(start));
+            return fields;
+        }
+        fields.push_back(sentence.substr(start, comma - start));
+        start = comma + 1;
+    }
+}
+
+bool nmeaHasType(std::string_view firstField, std::string_view type)
+{
+    return firstField.size() == 3 + type.size() && firstField.front() == '$' && firstField.ends_with(type);
+}
+
+std::optional<double> nmeaNumber(std::string_view field)
+{
+    while (!field.empty() && field.front() == ' ')
+        field.remove_prefix(1);
+    if (!field.empty() && field.front() == '+')
+        field.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (field.empty() || error != std::errc() || end != field.data() + field.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+double nmeaDegrees(double value)
+{
+    const double d = std::floor(value / 100);
+    return d + (value - 100 * d) / 60;
+}
+
+NmeaCoordinate nmeaCoordinate(double degrees, bool latitude)
+{
+    const double a = std::fabs(degrees);
+    const double d = std::floor(a);
+    NmeaCoordinate c;
+    c.value = 100 * d + (a - d) * 60;
+    c.hemisphere = degrees < 0 ? (latitude ? 'S' : 'W') : (latitude ? 'N' : 'E');
+    return c;
+}
+
+double nmeaSecondsOfDay(double value)
+{
+    const double hours = std::floor(value / 10000);
+    const double minutes = std::floor((value - hours * 10000) / 100);
+    const double seconds = value - hours * 10000 - minutes * 100;
+    return hours * 3600 + minutes * 60 + seconds;
+}
+
+double nmeaAltitudeMetres(double value, char unit) { return unit == 'F' ? value / 3.2808 : value; }
+
+std::optional<int64_t> nmeaDateSeconds(std::string_view ddmmyy)
+{
+    if (ddmmyy.size() != 6)
+        return std::nullopt;
+    int parts[3];
+    for (int i = 0; i < 3; ++i) {
+        const char a = ddmmyy[2 * i], b = ddmmyy[2 * i + 1];
+        if (a < '0' || a > '9' || b < '0' || b > '9')
+            return std::nullopt;
+        parts[i] = (a - '0') * 10 + (b - '0');
+    }
+    int day = parts[0], month = parts[1];
+    const int year = parts[2] >= 80 ? 1900 + parts[2] : 2000 + parts[2];
+    if (day == 0 || month == 0)
+        return std::nullopt;
+    if (month > 12)
+        month = 1;
+    if (day > 31)
+        day = 1;
+    using namespace std::chrono;
+    // A day past the month's end (31 April) runs on into the next month, as calendar arithmetic
+    // on a broken-down date does.
+    const sys_days first = sys_days{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} / 1};
+    return static_cast<int64_t>((first.time_since_epoch().count() + day - 1)) * 86400;
+}
+
+std::string nmeaFieldText(std::string_view text, size_t maxLength)
+{
+    std::string out(port::utf8Prefix(text, maxLength));
+    for (char& c : out)
+        if (c == ',' || c == '*' || c == '\r' || c == '\n')
+            c = ' ';
+    return out;
+}
+
+} // namespace terrakit
