@@ -33,6 +33,12 @@ int16_t setGpsJob(int16_t job, int16_t port, const std::string& path, int16_t ki
 // The job as last stored.
 GpsJobRequest currentGpsJob();
 
+// The downloaded-track list of the host (requestDLTracks): 0 lists the tracks as returnDLTrack
+// events, 1 deletes, 2 chooses the merge target, 3 merges onto it, 4 highlights and shows, 5 clears
+// every highlight, 6 frees the download, 7 centres the map on the track's end. -1 for a track
+// index outside the list.
+int32_t listDownloadedTracks(int16_t op, int32_t tracknum);
+
 // The serial rate of a baud code; codes outside the table select 4800, the NMEA rate.
 int gpsBaudRate(int16_t code);
 

@@ -17,6 +17,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/tiles/map_settings.h"
 
+#include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
 
 namespace terrakit {
@@ -297,6 +298,83 @@ TEST_F(GpsJobs, MagellanJobsReportTheirFailureAndLoadNothing)
     EXPECT_EQ(layers.size(), before);
     for (const auto& [msg, l] : posted)
         EXPECT_NE(msg, static_cast<win::UINT>(WM_LAYERLOADED)) << "layer " << l;
+}
+
+// The host's review of a download: the list, deleting, merging, highlighting and freeing.
+class DownloadedTrackList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        initLayer(gpsLayer);
+        for (int i = 0; i < 5; ++i)
+            gpsLayer.tracks.push_back(
+                gpsTestTrack("t" + std::to_string(i), i == 1 ? 100 : 50, 1'780'000'000 + i * 5000));
+        gpsLayer.tracks[0].list.activeLog = 1;
+        gpsLayer.tracks[3].list.hasHr = 1;
+    }
+    void TearDown() override
+    {
+        listDownloadedTracks(6, 0);
+        gpsJob.gpsTransferActive = false;
+    }
+    std::vector<int16_t> listedNumbers()
+    {
+        sink.clear();
+        EXPECT_EQ(listDownloadedTracks(0, 0), 0);
+        std::vector<int16_t> numbers;
+        for (const EngineEvent& e : sink.events)
+            if (e.id == EventId::returnDLTrack)
+                numbers.push_back(std::get<int16_t>(e.args[0]));
+        return numbers;
+    }
+    testing_support::RecordingSink sink;
+};
+
+TEST_F(DownloadedTrackList, FillListsEachTrackWithItsSourceAndOffersTcxForSensorTracks)
+{
+    EXPECT_EQ(listedNumbers(), (std::vector<int16_t>{0, 1, 2, -3, 3, 4}));
+    EXPECT_TRUE(gpsJob.gpsTransferActive);
+    const EngineEvent& first = sink.events[0];
+    EXPECT_EQ(std::get<std::string>(first.args[2]), "0:08:10");
+    EXPECT_EQ(std::get<int32_t>(first.args[4]), 50);
+    EXPECT_EQ(std::get<std::string>(first.args[5]), "Active Log");
+    EXPECT_EQ(std::get<std::string>(sink.events[1].args[5]), "Saved Tracks");
+}
+
+TEST_F(DownloadedTrackList, DeletedTracksDropOutAndMergingJoinsTheSourceAsANewSegment)
+{
+    EXPECT_EQ(listDownloadedTracks(1, 2), 0);
+    EXPECT_EQ(listedNumbers(), (std::vector<int16_t>{0, 1, -3, 2, 3}));
+
+    EXPECT_EQ(listDownloadedTracks(2, 0), 0);
+    EXPECT_EQ(listDownloadedTracks(3, 1), 0);
+    ASSERT_EQ(gpsLayer.tracks[0].list.count(), 150);
+    EXPECT_EQ(gpsLayer.tracks[0].list.points[50].newSegment, 1);
+    EXPECT_EQ(gpsLayer.tracks[1].list.count(), 0);
+    EXPECT_EQ(listDownloadedTracks(3, 0), -1) << "a track merged onto itself would be emptied";
+    EXPECT_EQ(gpsLayer.tracks[0].list.count(), 150);
+    EXPECT_EQ(listedNumbers().size(), 4u);
+}
+
+TEST_F(DownloadedTrackList, IndexChecksAndHighlights)
+{
+    struct Case {
+        int16_t op;
+        int32_t track;
+        int32_t result;
+    };
+    const Case cases[] = {{4, 5, -1}, {4, -1, -1}, {1, 5, -1}, {2, 7, -1}, {9, 0, 0}, {9, 5, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(listDownloadedTracks(c.op, c.track), c.result) << "op " << c.op << " track " << c.track;
+    EXPECT_EQ(gpsLayer.numTracks(), 5) << "refused ops change nothing";
+
+    gpsLayer.tracks[2].list.selected = 1;
+    EXPECT_EQ(listDownloadedTracks(5, 99), -1);
+    EXPECT_EQ(gpsLayer.tracks[2].list.selected, 0) << "op 5 clears before the index check";
+
+    EXPECT_EQ(listDownloadedTracks(6, 99), 0);
+    EXPECT_EQ(gpsLayer.numTracks(), 0);
+    EXPECT_FALSE(gpsJob.gpsTransferActive);
 }
 
 } // namespace
