@@ -256,15 +256,7 @@ void runGpsJob()
         runMagellanJob(job, rate);
         return;
     }
-    GarminJob garmin;
-    garmin.job = job.job;
-    garmin.port = job.port;
-    garmin.path = job.path;
-    garmin.gpsType = job.kind;
-    garmin.mergeActive = job.mergeActive;
-    garmin.downloadSaved = job.downloadSaved;
-    garmin.mergeSaved = job.mergeSaved;
-    runGarminJob(garmin);
+    runGarminJob(GarminJob{job.job, job.port, job.path, job.kind, job.mergeActive, job.downloadSaved, job.mergeSaved});
 }
 
 } // namespace terrakit
