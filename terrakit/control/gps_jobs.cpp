@@ -176,7 +176,12 @@ int runGpsSave(const GpsJobRequest& job)
         return -1;
     }
 
-    if (gpsLayerIndex(job.path) >= 0)
+    bool replacing = false;
+    {
+        EngineGuard guard(sceneLock);
+        replacing = gpsLayerIndex(job.path) >= 0;
+    }
+    if (replacing)
         removeLayer(job.path);
     computeLayerBounds(saved);
     saved.path = job.path;
