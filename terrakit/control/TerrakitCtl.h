@@ -85,6 +85,11 @@ public:
     int16_t m_getLayerProps(const char* filename, int16_t trackOnly);
     int16_t m_mergeFiles(const char* filename, int16_t final);
     int16_t m_addDLTracks(const char* path, int16_t option);
+    // Receiver jobs (control_methods_devices.cpp):
+    int16_t m_getXferProgress();
+    int16_t m_gpsComm(int16_t typ, int16_t port, int16_t GPSType, int16_t baud, const char* filename,
+        com::Bool mergeActive, com::Bool downloadSaved, com::Bool mergeSaved);
+    int32_t requestDLTracks(int16_t command, int32_t tracknum);
     // Points and waypoints (control_methods_files_edits.cpp):
     int16_t m_insertPressed();
     int16_t m_deletePressed();

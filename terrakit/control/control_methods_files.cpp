@@ -3,7 +3,7 @@
 #include "platform/port/numbers.h"
 
 #include "terrakit/control/TerrakitCtl.h"
-#include "terrakit/control/control_methods_files_pending.h"
+#include "terrakit/control/gps_jobs.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/layer_stats.h"

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "terrakit/control/gps_jobs.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/core/log.h"
@@ -202,13 +203,16 @@ TEST_F(EditMethods, AddWayPointAppendsAndCopyWaypointCopies)
     EXPECT_EQ(layers[1].waypoints[0].name.view(), "Hut");
 }
 
-// Operations whose code is not in the engine yet answer the row's failure value and say why in
-// the log, so the host never sees a success that did not happen.
-TEST_F(EditMethods, MethodsWaitingForTheirOperationsFailAndLogIt)
+// addDLTracks hands the GPS thread the folder import with its age option.
+TEST_F(EditMethods, AddDownloadedTracksStoresTheFolderImportJob)
 {
     Bstr file(path_);
     EXPECT_EQ(call(111, {file.arg(), Variant::fromI2(1)}).i2, 0) << "addDLTracks";
-    EXPECT_NE(log().find("setGpsJob: not available"), std::string::npos);
+    const GpsJobRequest job = currentGpsJob();
+    EXPECT_EQ(job.job, kGpsJobImportFolder);
+    EXPECT_EQ(job.port, 1);
+    EXPECT_EQ(job.path, path_);
+    EXPECT_TRUE(job.mergeActive);
 }
 
 TEST_F(EditMethods, DeletingAWholeTrackFlagsEveryPointAndUndoBringsItBack)

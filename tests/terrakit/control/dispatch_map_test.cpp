@@ -44,7 +44,7 @@ TEST(DispatchMap, EventDumpEqualsTheEventMap)
 TEST(DispatchMap, EveryBodyMatchesTheKindsOfItsRow)
 {
     EXPECT_TRUE(dispatchMap().bindingMismatches().empty());
-    EXPECT_EQ(dispatchMap().boundCount(), 90);
+    EXPECT_EQ(dispatchMap().boundCount(), 93);
 }
 
 TEST(DispatchMap, NamesAreFoundIgnoringLetterCase)
@@ -96,9 +96,9 @@ TEST_F(ControlCall, UnbuiltBodyAnswersNotImplemented)
 {
     com::ScopedVariant result;
     com::ExcepInfo excep;
-    EXPECT_EQ(host.call(21, {}, result.get(), &excep), com::DISP_E_EXCEPTION);
+    EXPECT_EQ(host.call(109, {}, result.get(), &excep), com::DISP_E_EXCEPTION);
     EXPECT_EQ(excep.scode, com::E_NOTIMPL);
-    EXPECT_NE(excep.description.find("getXferProgress"), std::string::npos);
+    EXPECT_NE(excep.description.find("getCustomMapsDir"), std::string::npos);
     EXPECT_NE(excep.description.find("not implemented"), std::string::npos);
     EXPECT_EQ(result->kind, com::Kind::Empty);
 }

@@ -1,0 +1,148 @@
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/control/gps_jobs.h"
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/events.h"
+#include "terrakit/core/log.h"
+#include "terrakit/devices/gps_state.h"
+#include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_stats.h"
+#include "terrakit/model/unit_texts.h"
+#include "terrakit/view/master.h"
+#include "terrakit/view/navigation.h"
+#include "terrakit/view/view_state.h"
+
+namespace terrakit {
+namespace {
+
+// The receiver's "no time" (0xFFFFFFFF) once moved to the 1970 epoch.
+constexpr int64_t kGarminNoTime = 4'926'032'895;
+constexpr int kWgs84Row = 23;
+
+int32_t dlMergeTarget = 0;
+
+bool downloadedTrackHasTime(int64_t t) { return t != kNoTime && t != kGarminNoTime; }
+
+std::string downloadedLocalText(int64_t seconds, const char* format)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local))
+        return {};
+    char text[64];
+    size_t n = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, n);
+}
+
+void reportDownloadedTrack(int16_t number, Track& track)
+{
+    const std::vector<TrackPoint>& points = track.list.points;
+    const int64_t first = points.empty() ? kNoTime : points.front().time;
+    const bool timed = downloadedTrackHasTime(first);
+    std::string start, duration = "No Time Data";
+    if (!timed) {
+        start = track.name.empty() ? "No Time Data" : track.name.substr(0, 179);
+    } else {
+        // ctime's form, without its line end.
+        start = downloadedLocalText(first, "%a %b %e %H:%M:%S %Y");
+        const int64_t last = points.back().time;
+        duration = last == first ? "0:00:00" : printDuration(last - first);
+    }
+    const std::string date = points.empty() ? std::string() : downloadedLocalText(first, "%Y-%m-%d");
+    const double length = computeTrackLength(track.list);
+    std::string source = track.list.activeLog ? "Active Log" : "Saved Tracks";
+    if (!track.sourceFile.empty())
+        source = track.sourceFile;
+    raise(EventId::returnDLTrack, number, start, duration, length, track.list.count(), source, date);
+}
+
+void fillDownloadedTrackList()
+{
+    logPrintf("Checking for deleted (zero point) tracks, numtracks = %d\n", gpsLayer.numTracks());
+    gpsJob.gpsTransferActive = true;
+    {
+        EngineGuard guard(sceneLock);
+        std::erase_if(gpsLayer.tracks, [](const Track& t) { return t.list.points.empty(); });
+    }
+    Paint(0);
+    for (size_t i = 0; i < gpsLayer.tracks.size(); ++i) {
+        Track& t = gpsLayer.tracks[i];
+        if (t.list.hasHr || t.list.hasCad)
+            raise(EventId::returnDLTrack, int16_t{-3}, std::string(), std::string(), 0.0, int32_t{0}, std::string(),
+                std::string());
+        reportDownloadedTrack(static_cast<int16_t>(i), t);
+    }
+}
+
+} // namespace
+
+int32_t listDownloadedTracks(int16_t op, int32_t tracknum)
+{
+    if (op == 0)
+        fillDownloadedTrackList();
+    if (op == 5)
+        for (Track& t : gpsLayer.tracks)
+            t.list.selected = 0;
+    if (op == 6) {
+        gpsJob.gpsTransferActive = false;
+        EngineGuard guard(sceneLock);
+        freeLayer(gpsLayer);
+        gpsLayer.tracks.clear();
+        gpsLayer.waypoints.clear();
+        return 0;
+    }
+    if (tracknum < 0 || tracknum >= gpsLayer.numTracks())
+        return -1;
+    Track& track = gpsLayer.tracks[static_cast<size_t>(tracknum)];
+    switch (op) {
+    case 1: {
+        EngineGuard guard(sceneLock);
+        track.list.points.clear();
+        break;
+    }
+    case 2: dlMergeTarget = tracknum; break;
+    case 3: {
+        // A track merged onto itself would be emptied: refused like an invalid target.
+        if (dlMergeTarget < 0 || dlMergeTarget >= gpsLayer.numTracks() || dlMergeTarget == tracknum)
+            return -1;
+        EngineGuard guard(sceneLock);
+        std::vector<TrackPoint>& into = gpsLayer.tracks[static_cast<size_t>(dlMergeTarget)].list.points;
+        const size_t joined = into.size();
+        into.insert(into.end(), track.list.points.begin(), track.list.points.end());
+        if (joined < into.size())
+            into[joined].newSegment = 1;
+        track.list.points.clear();
+        break;
+    }
+    case 4:
+        track.list.selected = 1;
+        if (!track.list.points.empty())
+            zoomToPoints(track.list.count(), track.list.points.data());
+        Paint(0);
+        break;
+    case 7:
+        if (!track.list.points.empty()) {
+            const TrackPoint& last = track.list.points.back();
+            {
+                EngineGuard guard(sceneLock);
+                view.centerLat = last.lat;
+                view.centerLon = last.lon;
+                latLongToUTM(kWgs84Row, last.lat, last.lon, view.UTMposY, view.UTMposX, view.UTMzone);
+            }
+            Paint(1);
+        }
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+int32_t CTerrakitCtrl::requestDLTracks(int16_t command, int32_t tracknum)
+{
+    return listDownloadedTracks(command, tracknum);
+}
+
+} // namespace terrakit

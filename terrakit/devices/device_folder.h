@@ -1,0 +1,25 @@
+#pragma once
+// Track and waypoint files of a receiver that shows up as a removable volume: one file or one
+// folder of GPX, TCX and FIT files read into a layer.
+#include <cstdint>
+#include <string>
+
+#include "terrakit/model/records.h"
+
+namespace terrakit {
+
+// Age windows of ImportDeviceFolder, in seconds.
+inline constexpr int64_t kDeviceWindowDay = 90'000;
+inline constexpr int64_t kDeviceWindowTwoWeeks = 1'209'600;
+
+// Reads folder/fileName into the layer: its tracks in time order among the layer's (dataKind 1)
+// or its waypoints appended (dataKind 0). 0, or the reader's error code.
+int importDeviceFile(const std::string& folder, const std::string& fileName, Layer& layer);
+
+// Imports the TCX, FIT and GPX files of the folder: mode 0 every file, 1 those written within
+// the last day, 2 within the last two weeks; fitWindow applies the day window to FIT files in
+// mode 0 too. -1 when the folder holds none, else the files imported or skipped by age. Sets
+// xferProgress as files are done and 100 at the end.
+int ImportDeviceFolder(const std::string& folder, Layer& layer, int mode, bool fitWindow);
+
+} // namespace terrakit
