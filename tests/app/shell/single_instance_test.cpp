@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -24,12 +25,7 @@ class SingleInstanceProcesses : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "single_instance_test";
-            static char* argv[] = {name, nullptr};
-            app = std::make_unique<QCoreApplication>(argc, argv);
-        }
+        forms_test::application();
         runtime = dir.file("runtime");
         std::filesystem::create_directory(runtime);
         chmod(runtime.c_str(), 0700);
@@ -66,7 +62,6 @@ protected:
         return second.exitCode();
     }
 
-    std::unique_ptr<QCoreApplication> app;
     testing_support::TempDir dir;
     std::string runtime, report, track;
     QProcess first;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <strings.h>
 
 #include "platform/com/activation.h"
