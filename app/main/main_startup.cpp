@@ -34,15 +34,26 @@ frmMainForm::~frmMainForm() = default;
 
 double frmMainForm::callGPS(const std::string& member, std::vector<com::Variant> args)
 {
+    com::IControl* control = GPS.object();
+    com::DISPID id = com::DISPID_UNKNOWN;
+    com::HRESULT hr = control ? control->getIDsOfNames(member.c_str(), &id) : com::E_POINTER;
     com::Variant result;
-    const com::HRESULT hr = GPS.Invoke(member, args, &result);
+    com::ExcepInfo excep;
+    if (com::SUCCEEDED(hr))
+        hr = control->invoke(id, args.data(), static_cast<unsigned>(args.size()), &result, &excep, nullptr);
     for (com::Variant& arg : args)
         if (arg.kind == com::Kind::Bstr)
             com::VariantClear(arg);
     const double value = com::SUCCEEDED(hr) ? com::numericValue(result) : 0;
     com::VariantClear(result);
+    if (hr == com::DISP_E_EXCEPTION && excep.scode == com::E_NOTIMPL) {
+        // A member the engine does not offer yet: start-up goes on without it.
+        qWarning("Mapwright: %s", excep.description.c_str());
+        return 0;
+    }
     if (com::FAILED(hr))
-        throw forms::RuntimeError(static_cast<int>(hr & 0xFFFF), member + " failed", "frmMain");
+        throw forms::RuntimeError(static_cast<int>(hr & 0xFFFF),
+            excep.description.empty() ? member + " failed" : excep.description, "frmMain");
     return value;
 }
 
