@@ -203,6 +203,11 @@ void frmMainForm::scheduleRestoreWindow()
     // Collapsing the panes arrives with the layout room.
 }
 
-void frmMainForm::Form_Resize() { }
+void frmMainForm::Form_Resize()
+{
+    // The map fills the window until the panes and bars of the layout room take their places.
+    forms::IgnoreErrors(
+        [&] { GPS.Move(0, 0, static_cast<forms::Twips>(ScaleWidth()), static_cast<forms::Twips>(ScaleHeight())); });
+}
 
 } // namespace mapwright

@@ -89,6 +89,23 @@ TEST_F(SingleInstanceProcesses, ASecondStartHandsItsFileToTheFirstAndEnds)
     }
 }
 
+TEST_F(SingleInstanceProcesses, TheProgramsSecondStartHandsOverAndEndsWithoutAWindow)
+{
+    startFirst();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("data")));
+    // No display at all: a second start that tried to show a window would fail.
+    environment.insert("QT_QPA_PLATFORM", "none-such");
+    program.setProcessEnvironment(environment);
+    program.start(MW_PROGRAM, {QString::fromStdString(track)});
+    ASSERT_TRUE(program.waitForFinished(kProcessBoundMs));
+    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
+    EXPECT_EQ(readFile(report), "[" + track + "]\n");
+}
+
 TEST_F(SingleInstanceProcesses, TextsThatAreNotAnExistingFileOpenNothing)
 {
     const std::vector<std::string> texts = {"", "/no/such/file.gpx", dir.path(), track + "\nrm -rf ~"};
