@@ -73,7 +73,7 @@ protected:
 TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
 {
     frmMainForm* form = start();
-    ASSERT_TRUE(form->IsLoaded());
+    ASSERT_TRUE(form->IsLoaded()) << (boxes->asked().empty() ? std::string("no box") : boxes->asked()[0].prompt);
     EXPECT_FALSE(form->loading());
     const std::vector<std::string> expected = {"getVersion", "initLogFile",
         // before the engine starts
@@ -146,6 +146,7 @@ TEST_F(MainWindowStart, AnEngineThatDoesNotStartEndsWithoutWritingSettings)
 {
     apptest::scriptAnswer("initialize", -1);
     EXPECT_FALSE(start()->IsLoaded());
+    ASSERT_FALSE(calledMembers().empty()) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
     EXPECT_EQ(calledMembers().back(), "initialize");
     EXPECT_FALSE(std::filesystem::exists(iniPath));
 }

@@ -203,6 +203,10 @@ public:
 
 RecordingControlFactory recordingFactory;
 
+// An address inside this library that no other library can stand in for (the exported entry
+// points resolve to the first library that defines them, the engine's among them).
+void recordingModuleAnchor() { }
+
 } // namespace
 } // namespace apptest
 
@@ -228,7 +232,7 @@ RECORDING_EXPORT com::HRESULT DllRegisterServer()
     entry.clsid = kRecordingControlClsid;
     entry.progId = kRecordingControlProgId;
     entry.userTypeName = "Recording map control";
-    entry.libraryPath = com::modulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+    entry.libraryPath = com::modulePathOf(reinterpret_cast<const void*>(&recordingModuleAnchor));
     entry.threadingModel = "Apartment";
     entry.control = true;
     return com::registerClass(entry);
