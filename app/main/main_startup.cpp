@@ -1,0 +1,213 @@
+// The main window's load: the program's whole start-up, in its fixed order.
+#include <QScreen>
+#include <cmath>
+
+#include "platform/port/numbers.h"
+
+#include "app/main/frmMain.h"
+#include "app/shell/app_records.h"
+#include "app/shell/settings_store.h"
+#include "app/shell/settings_vars.h"
+#include "app/shell/single_instance.h"
+#include "app/shell/user_folders.h"
+
+namespace mapwright {
+namespace {
+
+constexpr float kExpectedControlVersion = 5.8f;
+
+com::Variant textArg(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
+
+} // namespace
+
+StartOptions& startOptions()
+{
+    static StartOptions options;
+    return options;
+}
+
+std::string logFilePath() { return LocalAppDataDir + "/Mapwright/Mapwright.log"; }
+
+frmMainForm::frmMainForm() : Form("frmMain") { }
+
+frmMainForm::~frmMainForm() = default;
+
+double frmMainForm::callGPS(const std::string& member, std::vector<com::Variant> args)
+{
+    com::IControl* control = GPS.object();
+    com::DISPID id = com::DISPID_UNKNOWN;
+    com::HRESULT hr = control ? control->getIDsOfNames(member.c_str(), &id) : com::E_POINTER;
+    com::Variant result;
+    com::ExcepInfo excep;
+    if (com::SUCCEEDED(hr))
+        hr = control->invoke(id, args.data(), static_cast<unsigned>(args.size()), &result, &excep, nullptr);
+    for (com::Variant& arg : args)
+        if (arg.kind == com::Kind::Bstr)
+            com::VariantClear(arg);
+    const double value = com::SUCCEEDED(hr) ? com::numericValue(result) : 0;
+    com::VariantClear(result);
+    if (hr == com::DISP_E_EXCEPTION && excep.scode == com::E_NOTIMPL) {
+        // A member the engine does not offer yet: start-up goes on without it.
+        qWarning("Mapwright: %s", excep.description.c_str());
+        return 0;
+    }
+    if (com::FAILED(hr))
+        throw forms::RuntimeError(static_cast<int>(hr & 0xFFFF),
+            excep.description.empty() ? member + " failed" : excep.description, "frmMain");
+    return value;
+}
+
+bool frmMainForm::versionMatches()
+{
+    com::Variant result;
+    if (com::FAILED(GPS.Invoke("getVersion", {}, &result)))
+        return false;
+    const float found = result.kind == com::Kind::R4 ? result.r4 : static_cast<float>(com::numericValue(result));
+    if (found == kExpectedControlVersion)
+        return true;
+    forms::MsgBox("Wrong version of Terrakit.ocx detected, looking for 5.8, but found " + port::formatShortest(found) +
+            "\r\n\r\nIf you have just updated, make sure that you overwrite Terrakit.ocx\r\n"
+            "if you still have trouble, try installing a full version rather than the update",
+        forms::vbCritical);
+    return false;
+}
+
+bool frmMainForm::confirmReset()
+{
+    if (startOptions().commandLine.find("resetINI") == std::string::npos)
+        return true;
+    const int answer = forms::MsgBox(
+        "Are you sure you wish to reset Mapwright to default settings?  (No data will be lost, just settings).  "
+        "This is often a good diagnostic tool, better than re-installing the software.",
+        forms::vbYesNo | forms::vbQuestion);
+    if (answer != forms::vbYes)
+        return false;
+    ResetIniMode = true;
+    return true;
+}
+
+void frmMainForm::initLayerListAndCombo()
+{
+    // The loaded-file list and the tile-set combo arrive with the main window's list room.
+    infoScaleX = 3960;
+}
+
+void frmMainForm::Form_Load()
+{
+    forms::ErrorTrap trap("frmMain", "Load");
+    bLoading = true;
+    InitUserFolders();
+    if (GPS.object() == nullptr && com::FAILED(GPS.CreateControl(startOptions().controlProgId))) {
+        forms::MsgBox("The map control " + startOptions().controlProgId + " could not be created.", forms::vbCritical);
+        forms::Unload(*this);
+        return;
+    }
+    if (!versionMatches()) {
+        forms::Unload(*this);
+        return;
+    }
+    trap([&] { callGPS("initLogFile", {textArg(logFilePath())}); });
+    DimensionApplicationTables();
+    bSettingTileCombo = bCtrlDown = AddNextLayerToLog = ResetIniMode = false;
+
+    // From here a later start can hand its file over.
+    if (!startOptions().handOffFolder.empty()) {
+        handOff_ = std::make_unique<HandOffReceiver>([this](const std::string& text) { openHandedOverFile(text); });
+        handOff_->listen(startOptions().handOffFolder);
+    }
+    if (!confirmReset()) {
+        forms::Unload(*this);
+        return;
+    }
+    initLayerListAndCombo();
+    // The splash window and the fixed placement of the panes arrive with their rooms.
+    twipsPerPixelX = twipsPerPixelY = 15;
+    forms::DoEvents();
+    ColorBarText.clear();
+    for (int i = 0; i < 10; ++i)
+        ColorBarText += "\u2588";
+    activeListHeight = 200 * twipsPerPixelY;
+
+    trap([&] {
+        SettingsStore().Init("Mapwright", 1, startOptions().programDir, LocalAppDataDir);
+        GetSettings();
+    });
+    activeListHeight = ActiveListTop * twipsPerPixelY;
+    ValidateSettings();
+    configureBlockA();
+    SimpleTileSetNames = 1;
+    Move(Left(), Top(), PositionWidth, PositionHeight);
+
+    double started = 0;
+    trap([&] {
+        started = callGPS("initialize",
+            {com::Variant::fromI2(UseDXT1 != 0 ? SystemMemoryUsage : -SystemMemoryUsage), textArg(MapDataDirectory),
+                textArg(logFilePath()), textArg(DEMDirectory + "/"), com::Variant::fromI4(DEMCacheSize)});
+    });
+    if (started == -1) {
+        forms::Unload(*this);
+        return;
+    }
+    ValidateSettings();
+    // The files of the previous run are reopened by the restore room (GetInitState) once it exists.
+    configureBlockB();
+    trap([&] { openCommandLineFile(); });
+    configureBlockC();
+    ValidateSettings();
+    Height(PositionHeight);
+    Width(PositionWidth);
+    configureBlockD();
+    bMinimized = false;
+    KeyPreview(true);
+    configureBlockE();
+    infoScaleX = 3960;
+    bFocusMap = true;
+    bLoading = false;
+    connectControlEvents();
+    scheduleRestoreWindow();
+}
+
+void frmMainForm::openCommandLineFile()
+{
+    const std::string& line = startOptions().commandLine;
+    if (line.empty() || line == "resetINI")
+        return;
+    const std::string path = handOffText(line, startOptions().workingDir);
+    const double result = callGPS("addTrack", {textArg(path), com::Variant::fromI2(0), com::Variant::fromI2(0)});
+    if (result == -1)
+        forms::MsgBox("Error reading file: " + path, forms::vbCritical);
+    else if (result == -3)
+        forms::MsgBox("Error downloading KML data from server", forms::vbExclamation);
+}
+
+void frmMainForm::openHandedOverFile(const std::string& text)
+{
+    forms::ErrorTrap trap("frmInvisible", "Text1_Change");
+    trap([&] {
+        forms::IgnoreErrors([&] { Show(); });
+        const std::string path = acceptedHandOffPath(text);
+        if (path.empty())
+            return;
+        const double result = callGPS("addTrack", {textArg(path), com::Variant::fromI2(1), com::Variant::fromI2(0)});
+        if (result == -3)
+            forms::MsgBox("Error downloading KML data from server", forms::vbExclamation);
+        else if (result == -1)
+            forms::MsgBox("Error reading file: " + path, forms::vbCritical);
+    });
+}
+
+void frmMainForm::scheduleRestoreWindow()
+{
+    if (Maximized)
+        WindowState(forms::vbMaximized);
+    // Collapsing the panes arrives with the layout room.
+}
+
+void frmMainForm::Form_Resize()
+{
+    // The map fills the window until the panes and bars of the layout room take their places.
+    forms::IgnoreErrors(
+        [&] { GPS.Move(0, 0, static_cast<forms::Twips>(ScaleWidth()), static_cast<forms::Twips>(ScaleHeight())); });
+}
+
+} // namespace mapwright

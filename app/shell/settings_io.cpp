@@ -1,0 +1,218 @@
+// Reading, checking and writing the settings variables through the store.
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include "platform/port/numbers.h"
+
+#include "app/shell/proxy_password.h"
+#include "app/shell/settings_store.h"
+#include "app/shell/settings_vars.h"
+
+namespace mapwright {
+namespace {
+
+std::string dataFolderDefault() { return MyDocumentsDir + "/My Mapwright Files"; }
+
+std::string textDefaultOf(const SettingVariable& v)
+{
+    const std::string text = v.textDefault ? v.textDefault : "";
+    if (text == "@docs")
+        return dataFolderDefault();
+    if (text == "@pics")
+        return MyDocumentsDir + "/My Pictures";
+    return text;
+}
+
+void assignDefault(const SettingVariable& v)
+{
+    switch (v.kind) {
+    case SettingKind::Int: *static_cast<int16_t*>(v.variable) = static_cast<int16_t>(v.numberDefault); break;
+    case SettingKind::Long: *static_cast<int32_t*>(v.variable) = static_cast<int32_t>(v.numberDefault); break;
+    case SettingKind::Bool: *static_cast<bool*>(v.variable) = v.numberDefault != 0; break;
+    case SettingKind::Double: *static_cast<double*>(v.variable) = v.numberDefault; break;
+    case SettingKind::Single: *static_cast<float*>(v.variable) = static_cast<float>(v.numberDefault); break;
+    case SettingKind::Text: *static_cast<std::string*>(v.variable) = textDefaultOf(v); break;
+    }
+}
+
+void readVariable(const CSetting& store, const SettingVariable& v)
+{
+    switch (v.kind) {
+    case SettingKind::Int:
+        *static_cast<int16_t*>(v.variable) =
+            store.GetSettingInt(v.section, v.key, static_cast<int16_t>(v.numberDefault));
+        break;
+    case SettingKind::Long:
+        *static_cast<int32_t*>(v.variable) =
+            store.GetSettingLong(v.section, v.key, static_cast<int32_t>(v.numberDefault));
+        break;
+    case SettingKind::Bool:
+        *static_cast<bool*>(v.variable) = store.GetSettingBool(v.section, v.key, v.numberDefault != 0);
+        break;
+    case SettingKind::Double:
+        *static_cast<double*>(v.variable) = store.GetSettingDouble(v.section, v.key, v.numberDefault);
+        break;
+    case SettingKind::Single:
+        *static_cast<float*>(v.variable) =
+            static_cast<float>(store.GetSettingDouble(v.section, v.key, v.numberDefault));
+        break;
+    case SettingKind::Text:
+        *static_cast<std::string*>(v.variable) = store.GetSettingStr(v.section, v.key, textDefaultOf(v));
+        break;
+    }
+}
+
+void writeVariable(CSetting& store, const SettingVariable& v)
+{
+    switch (v.kind) {
+    case SettingKind::Int: store.SaveSettingInt(v.section, v.key, *static_cast<int16_t*>(v.variable)); break;
+    case SettingKind::Long: store.SaveSettingLong(v.section, v.key, *static_cast<int32_t*>(v.variable)); break;
+    case SettingKind::Bool: store.SaveSettingBool(v.section, v.key, *static_cast<bool*>(v.variable)); break;
+    case SettingKind::Double: store.SaveSettingDouble(v.section, v.key, *static_cast<double*>(v.variable)); break;
+    case SettingKind::Single:
+        store.SaveSettingStr(v.section, v.key, port::cformat("%.7g", *static_cast<float*>(v.variable)));
+        break;
+    case SettingKind::Text: store.SaveSettingStr(v.section, v.key, *static_cast<const std::string*>(v.variable)); break;
+    }
+}
+
+// GIS layer files shipped in the data folder's "GIS" folder.
+const char* const kLayerPathDefaults[7] = {
+    "/GIS/states.gpx", "/GIS/city-small.gpx", "", "/GIS/continents.gpx", "", "", ""};
+
+template <typename T>
+void keepWithin(T& value, T low, T high, T fallback)
+{
+    if (value < low || value > high)
+        value = fallback;
+}
+
+template <typename T>
+void clampTo(T& value, T low, T high)
+{
+    value = value < low ? low : (value > high ? high : value);
+}
+
+} // namespace
+
+CSetting& SettingsStore()
+{
+    static CSetting store;
+    return store;
+}
+
+void ResetSettingVariables()
+{
+    for (const SettingVariable& v : settingVariables())
+        assignDefault(v);
+    ProxyPass.clear();
+    for (auto& s : RecentSearches)
+        s.clear();
+    RecentSearchCount = 0;
+}
+
+void GetSettings()
+{
+    CSetting& store = SettingsStore();
+    for (const SettingVariable& v : settingVariables()) {
+        try {
+            readVariable(store, v);
+        } catch (const SettingError&) {
+            assignDefault(v);
+        }
+    }
+    LastDialogDir = DefaultTrackDirectory;
+    SavedCoordinateType = CoordinateType;
+    for (int i = 0; i < 7; ++i) {
+        const std::string def =
+            kLayerPathDefaults[i][0] ? DefaultTrackDirectory + kLayerPathDefaults[i] : std::string();
+        LayerPaths[i] = store.GetSettingStr("Settings", "LayerPath" + std::to_string(i), def);
+    }
+    RecentSearchCount = 0;
+    for (int i = 0; i < 7; ++i) {
+        RecentSearches[i] = store.GetSettingStr("Settings", "RecentSearches" + std::to_string(i), "");
+        if (!RecentSearches[i].empty())
+            ++RecentSearchCount;
+    }
+    // A password in clear from an older file is taken once and protected at the next save.
+    ProxyPass = store.GetSettingStr("Network", "ProxyPass", "");
+    if (ProxyPass.empty() && !ResetIniMode)
+        ProxyPass = loadProxyPassword(store.filePath());
+    std::error_code ignored;
+    std::filesystem::create_directories(DefaultTrackDirectory + "/backup", ignored);
+}
+
+void ValidateSettings()
+{
+    keepWithin<int16_t>(GPSPort, 1, 32, 1);
+    keepWithin<int16_t>(GPSType, 0, 3, 1);
+    keepWithin<int16_t>(CoordinateType, 0, 4, 1);
+    keepWithin<int16_t>(DatumIndex, 1, 14, 1);
+    keepWithin<int16_t>(SystemMemoryUsage, 1, 90, 15);
+    keepWithin<int16_t>(ProfileType, 0, 4, 0);
+    keepWithin(ZoomLimit, 0.0, 1.0, 0.36);
+    keepWithin(ZoomAmount, 0.1, 2.0, 0.5);
+    if (ActiveTileSetsA <= 0)
+        ActiveTileSetsA = 66977792;
+    if (AlphaBlendValue < 0)
+        AlphaBlendValue = 0;
+    clampTo<int16_t>(BreakTrackSegs, 0, 1);
+    clampTo<int16_t>(ReverseMouseWheel, 0, 1);
+    keepWithin<int16_t>(Units, 0, 2, 0);
+    if (PositionHeight < 6000)
+        PositionHeight = 6000;
+    if (PositionWidth < 6000)
+        PositionWidth = 6000;
+    if (!(UTMPositionX > -1e9))
+        UTMPositionX = 718255;
+    if (!(UTMPositionY > -1e9))
+        UTMPositionY = 1203159;
+    keepWithin<int16_t>(MapZone, 1, 60, 25);
+    keepWithin<int16_t>(CurrentTileSet, 0, 3999, 21);
+    if (!(MapZoom > 0))
+        MapZoom = 25000;
+    if (ProxyPort < 0)
+        ProxyPort = 1080;
+    if (NumThreads > 50)
+        NumThreads = 50;
+    if (NumThreads <= 0)
+        NumThreads = 1;
+    clampTo<int32_t>(Timeout, 5, 30);
+    keepWithin<int32_t>(NumberOfVertices, 5000, 500000, 40000);
+    keepWithin(MinUnitSize, 0.05f, 30.0f, 4.0f);
+    keepWithin(TextureRatio, 0.05f, 30.0f, 1.0f);
+    if (ForceDownload > 1)
+        ForceDownload = 1;
+    keepWithin<int32_t>(Interpolation3d, 0, 3, 0);
+    keepWithin(VerticalExaggeration, 0.0f, 8.0f, 2.0f);
+    keepWithin<int32_t>(DEMCacheSize, 5, 200, 5);
+}
+
+bool SaveSettings()
+{
+    CSetting& store = SettingsStore();
+    store.beginBatch();
+    for (const SettingVariable& v : settingVariables()) {
+        try {
+            writeVariable(store, v);
+        } catch (const SettingError&) {
+        }
+    }
+    for (int i = 0; i < 7; ++i)
+        store.SaveSettingStr("Settings", "LayerPath" + std::to_string(i), LayerPaths[i]);
+    // Entries are numbered without gaps, so no later entry is lost behind an empty one.
+    int written = 0;
+    for (const std::string& search : RecentSearches)
+        if (!search.empty())
+            store.SaveSettingStr("Settings", "RecentSearches" + std::to_string(written++), search);
+    for (int i = written; i < 7; ++i)
+        store.DeleteKey("Settings", "RecentSearches" + std::to_string(i));
+    const bool protectedPassword = storeProxyPassword(store.filePath(), ProxyPass);
+    store.DeleteKey("Network", "ProxyPass");
+    if (!protectedPassword)
+        store.SaveSettingStr("Network", "ProxyPass", "");
+    return store.commitBatch();
+}
+
+} // namespace mapwright

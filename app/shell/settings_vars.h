@@ -1,0 +1,179 @@
+#pragma once
+// Every setting of the program as a variable of its own, with the section, key and default it is
+// read with and written back under. GetSettings fills them once at start-up; the windows read and
+// change the variables; ValidateSettings keeps them in range; SaveSettings writes them back.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mapwright {
+class CSetting;
+
+extern int16_t GPSPort;
+extern int16_t GPSType;
+extern int16_t GPSBaud;
+extern int16_t CoordinateType;
+extern int16_t DatumIndex;
+extern std::string DefaultTrackDirectory;
+extern std::string MapDataDirectory;
+extern std::string DEMDirectory;
+extern std::string MapQuestKey;
+extern int16_t ZoomInKey;
+extern int16_t ZoomOutKey;
+extern int16_t SystemMemoryUsage;
+extern int16_t UseDXT1;
+extern bool UseMSRMaps;
+extern int16_t Icon;
+extern int16_t ShadeBy;
+extern bool UsePace;
+extern double SpeedLimit;
+extern double MinSpeed;
+extern bool WriteExif;
+extern std::string GPSBabelPath;
+extern bool PlaceWaypoints;
+extern int16_t ProfileType;
+extern double ZoomLimit;
+extern double ZoomAmount;
+extern int32_t ActiveTileSetsA;
+extern int32_t ActiveTileSetsA2;
+extern int32_t BatchTileSets;
+extern int32_t BatchTileSets2;
+extern int32_t BatchWMS;
+extern bool BatchElevation;
+extern int32_t ShowLayerBits;
+extern std::string LastPicDirectory;
+extern std::string LastTimeOffset;
+extern int16_t ZoomSteps;
+extern double AlphaBlendValue;
+extern int32_t NewComboTileset1;
+extern int32_t NewComboTileset2;
+extern double BrightnessPro;
+extern double ContrastPro;
+extern double Sharpness;
+extern int16_t AlphaBlendType;
+extern int16_t ReliefAlpha2;
+extern int16_t ReliefDetail;
+extern float ReliefAngle;
+extern int16_t ReliefStatic;
+extern int16_t ReliefExag;
+extern int16_t ContourElevTiles;
+extern int16_t ShadeElevTiles;
+extern double MinGenEle;
+extern double MaxGenEle;
+extern int16_t BreakTrackSegs;
+extern int16_t ReverseMouseWheel;
+extern bool UseMyTopo16;
+extern int16_t Units;
+extern bool ShowScale;
+extern int16_t GridSetting;
+extern int16_t LLGridSetting;
+extern double GridWidth;
+extern int16_t GridAlpha;
+extern double ArrowSize;
+extern int32_t ArrowInterval;
+extern int16_t ArrowAlpha;
+extern int16_t KMZdraworder;
+extern int32_t KMZtileset;
+extern int32_t PositionHeight;
+extern int32_t PositionWidth;
+extern bool Maximized;
+extern bool ActiveListMinimized;
+extern bool ActiveListLeftMinimized;
+extern int32_t ActiveListTop;
+extern double UTMPositionX;
+extern double UTMPositionY;
+extern int16_t MapZone;
+extern int16_t CurrentTileSet;
+extern double MapZoom;
+extern bool ShowTracks;
+extern bool ShowTrackNames;
+extern bool ShowPhotos;
+extern bool ShadeTracks;
+extern bool ShadeRelief;
+extern bool ShowTiles;
+extern bool UseUrban;
+extern bool GMEnabled;
+extern bool ShowWaypoints;
+extern bool Downloading;
+extern int32_t NudgeX;
+extern int32_t NudgeY;
+extern int32_t NudgeTileset;
+extern int32_t CNudgeX;
+extern int32_t CNudgeY;
+extern int32_t CNudgeTileset;
+extern int16_t NudgeActive;
+extern int32_t WaypointDisplayField;
+extern std::string WaypointFontName;
+extern int16_t WaypointFontSize;
+extern int32_t WaypointFontColor;
+extern bool WaypointFontBold;
+extern bool WaypointFontItalic;
+extern bool WaypointFontBackground;
+extern bool WaypointFontShadow;
+extern int32_t WaypointFontShadowColor;
+extern double WaypointIconSize;
+extern bool UseProxy;
+extern bool UsePersistentHTTP;
+extern std::string Proxy;
+extern std::string ProxyName;
+extern int32_t ProxyPort;
+extern int32_t NumThreads;
+extern int32_t Timeout;
+extern int32_t NumberOfVertices;
+extern float MinUnitSize;
+extern float TextureRatio;
+extern bool InvertMouse;
+extern int16_t ForceDownload;
+extern int32_t Interpolation3d;
+extern float VerticalExaggeration;
+extern int32_t DEMCacheSize;
+extern bool ShowBall;
+extern bool ShowTrans;
+extern bool ShowTracks3d;
+extern bool ShowWaypoints3d;
+extern std::string AthleteName;
+extern float AthleteAge;
+extern int16_t AthleteSex;
+extern float AthleteHeight;
+extern float AthleteWeight;
+extern int16_t ThresholdType;
+extern std::string ThresholdFile;
+extern float ThresholdDist;
+extern float ThresholdSlope;
+extern double ThresholdTime;
+
+// Not in the settings file in clear: kept protected beside it (see proxy_password.h).
+extern std::string ProxyPass;
+// Copies made at reading.
+extern std::string LastDialogDir;
+extern int16_t SavedCoordinateType;
+extern std::string LayerPaths[7];
+extern std::string RecentSearches[7];
+extern int16_t RecentSearchCount;
+// Folder roots the defaults are built from (set by InitUserFolders).
+extern std::string LocalAppDataDir;
+extern std::string MyDocumentsDir;
+
+enum class SettingKind { Int, Long, Bool, Double, Single, Text };
+struct SettingVariable {
+    const char* section;
+    const char* key;
+    SettingKind kind;
+    void* variable;
+    double numberDefault;
+    const char* textDefault; // "@docs": the data folder, "@pics": the pictures folder
+};
+// In the order the settings file lists them.
+const std::vector<SettingVariable>& settingVariables();
+
+// The store the program reads and writes (initialised by GetSettings).
+CSetting& SettingsStore();
+void GetSettings();
+void ValidateSettings();
+// Writes every variable back in one whole-file replacement; false when the file could not be
+// replaced (the previous one is then kept).
+bool SaveSettings();
+// Restores every variable to its default (for a fresh start in tests).
+void ResetSettingVariables();
+
+} // namespace mapwright

@@ -1,0 +1,196 @@
+#include "app/shell/single_instance.h"
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace mapwright {
+namespace {
+
+int heldInstanceLock = -1; // kept open for the life of the process
+
+bool handOffAddress(const std::string& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    path.copy(address.sun_path, path.size());
+    return true;
+}
+
+// Reads until the peer shuts its side down; false when the message is too long or stalls.
+bool readHandOffMessage(int fd, std::string& text)
+{
+    char buffer[4096];
+    for (;;) {
+        pollfd wait{fd, POLLIN, 0};
+        // A peer that connects and sends nothing must not hold the UI thread.
+        if (poll(&wait, 1, 2000) <= 0)
+            return false;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > kHandOffMaxBytes)
+            return false;
+    }
+}
+
+} // namespace
+
+std::string singleInstanceDir(const std::string& localAppDataDir)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    if (runtime && *runtime && std::filesystem::is_directory(runtime, ignored))
+        return runtime;
+    return localAppDataDir + "/Mapwright";
+}
+
+bool WeAreAlone(const std::string& folder, const std::string& name)
+{
+    const int fd = open((folder + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        heldInstanceLock = fd;
+        return true;
+    }
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !held;
+}
+
+bool SendString(const std::string& folder, const std::string& text)
+{
+    sockaddr_un address;
+    if (text.size() > kHandOffMaxBytes || !handOffAddress(folder + "/" + kHandOffName, address))
+        return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool delivered = false;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        size_t sent = 0;
+        while (sent < text.size()) {
+            const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<size_t>(n);
+        }
+        shutdown(fd, SHUT_WR);
+        // The receiver answers one byte once its handler has finished.
+        char answer = 0;
+        delivered = sent == text.size() && read(fd, &answer, 1) == 1;
+    }
+    ::close(fd);
+    return delivered;
+}
+
+std::string handOffText(const std::string& commandLine, const std::string& workingDir)
+{
+    std::string text = commandLine;
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    if (text.empty())
+        return text;
+    if (text.front() != '/')
+        text = (std::filesystem::path(workingDir) / text).lexically_normal().string();
+    return text;
+}
+
+std::string acceptedHandOffPath(const std::string& text)
+{
+    if (text.empty() || text.front() != '/')
+        return {};
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F)
+            return {};
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(text, ignored))
+        return {};
+    return text;
+}
+
+HandOffReceiver::HandOffReceiver(std::function<void(const std::string&)> handler) : handler_(std::move(handler)) { }
+
+HandOffReceiver::~HandOffReceiver() { close(); }
+
+bool HandOffReceiver::listen(const std::string& folder)
+{
+    close();
+    sockaddr_un address;
+    const std::string path = folder + "/" + kHandOffName;
+    if (!handOffAddress(path, address))
+        return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    unlink(path.c_str());
+    const mode_t previous = umask(0077);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    umask(previous);
+    if (!bound || chmod(path.c_str(), 0600) != 0 || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    path_ = path;
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { acceptOne(); });
+    return true;
+}
+
+void HandOffReceiver::close()
+{
+    notifier_.reset();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        unlink(path_.c_str());
+        fd_ = -1;
+    }
+}
+
+void HandOffReceiver::acceptOne()
+{
+    const int peer = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (peer < 0)
+        return;
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    std::string text;
+    if (getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == getuid() &&
+        readHandOffMessage(peer, text)) {
+        if (handler_)
+            handler_(text);
+        const char done = '1';
+        (void)!write(peer, &done, 1);
+    }
+    ::close(peer);
+}
+
+} // namespace mapwright
+
+namespace mapwright {
+
+StartRole claimOrHandOff(const std::string& folder, const std::string& commandLine, const std::string& workingDir)
+{
+    if (WeAreAlone(folder, kAppMutexName))
+        return StartRole::First;
+    return SendString(folder, handOffText(commandLine, workingDir)) ? StartRole::HandedOver : StartRole::NotReached;
+}
+
+} // namespace mapwright

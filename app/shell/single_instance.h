@@ -1,0 +1,72 @@
+#pragma once
+// One Mapwright per user. The first start holds an flock on the lock file
+// "Mapwright_APPLICATION_MUTEX" and listens on the Unix-domain socket "MapwrightInviso", both in
+// $XDG_RUNTIME_DIR (or the per-user folder when it is not set). A later start sends its command
+// line as one message on the socket, waits until the first has handled it, and ends.
+//
+// The socket is the user's alone: it is created mode 0600 in a folder only the user can reach,
+// the peer's uid is checked, a message is bounded, and the receiver takes the text only as the
+// path of an existing file.
+#include <functional>
+#include <memory>
+#include <string>
+
+class QSocketNotifier;
+
+namespace mapwright {
+
+inline constexpr const char* kAppMutexName = "Mapwright_APPLICATION_MUTEX";
+inline constexpr const char* kHandOffName = "MapwrightInviso";
+// Larger messages are refused; no path a user hands over comes near it.
+inline constexpr size_t kHandOffMaxBytes = 16 * 1024;
+
+// The folder of the lock file and the socket.
+std::string singleInstanceDir(const std::string& localAppDataDir);
+
+// True when this process now holds the named lock (kept until the process ends); false when
+// another process holds it. Any other failure counts as alone.
+bool WeAreAlone(const std::string& folder, const std::string& name);
+
+// Sends the text to the running instance and waits for its handler to finish. False when no
+// instance listens.
+bool SendString(const std::string& folder, const std::string& text);
+
+// The path a second start hands over: quotes are removed only when they enclose the text, and a
+// relative path is made absolute against the sender's working folder. Empty for an empty text.
+std::string handOffText(const std::string& commandLine, const std::string& workingDir);
+
+// The running instance's end: calls the handler on the UI thread with each accepted text.
+class HandOffReceiver {
+public:
+    explicit HandOffReceiver(std::function<void(const std::string&)> handler);
+    ~HandOffReceiver();
+    HandOffReceiver(const HandOffReceiver&) = delete;
+    HandOffReceiver& operator=(const HandOffReceiver&) = delete;
+
+    // Listens on the socket in the folder (replacing a stale one: the caller holds the lock).
+    bool listen(const std::string& folder);
+    void close();
+
+private:
+    void acceptOne();
+
+    std::function<void(const std::string&)> handler_;
+    std::string path_;
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// What the receiver accepts as a handed-over file: an absolute path of an existing regular file
+// without control characters; empty otherwise.
+std::string acceptedHandOffPath(const std::string& text);
+
+} // namespace mapwright
+
+namespace mapwright {
+
+enum class StartRole { First, HandedOver, NotReached };
+// Claims the instance lock in the folder; a later start hands its command line (as a path) to the
+// running instance and answers HandedOver, or NotReached when that instance does not listen yet.
+StartRole claimOrHandOff(const std::string& folder, const std::string& commandLine, const std::string& workingDir);
+
+} // namespace mapwright

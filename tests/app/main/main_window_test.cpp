@@ -1,0 +1,237 @@
+// The main window's start-up and shutdown against the recording control, on the offscreen
+// platform: the order in which the settings reach the control, the early ends that write no
+// settings, the reset question, and a settings file that another program's reader takes.
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "tests/app/support/recording_control.h"
+#include "tests/platform/forms/forms_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include "app/main/frmMain.h"
+#include "app/shell/proxy_password.h"
+#include "app/shell/settings_store.h"
+#include "app/shell/settings_vars.h"
+
+namespace {
+
+using apptest::recordedCalls;
+using mapwright::frmMainForm;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+std::vector<std::string> calledMembers()
+{
+    std::vector<std::string> names;
+    for (const apptest::RecordedCall& call : recordedCalls())
+        names.push_back(call.member);
+    return names;
+}
+
+const apptest::RecordedCall* firstCall(const std::string& member)
+{
+    for (const apptest::RecordedCall& call : recordedCalls())
+        if (call.member == member)
+            return &call;
+    return nullptr;
+}
+
+class MainWindowStart : public forms_test::FormsTest {
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
+        std::filesystem::create_directories(dir.file("bin"));
+        ASSERT_TRUE(apptest::registerRecordingControl());
+        apptest::resetRecordingControl();
+        apptest::scriptAnswer("getVersion", 5.8);
+        mapwright::ResetSettingVariables();
+        mapwright::ResetIniMode = false;
+        mapwright::startOptions() = {};
+        mapwright::startOptions().controlProgId = apptest::kRecordingControlProgId;
+        mapwright::startOptions().programDir = dir.file("bin");
+        mapwright::startOptions().workingDir = dir.path();
+        iniPath = dir.file("data") + "/Mapwright/Mapwright.ini";
+    }
+    void TearDown() override
+    {
+        FormsTest::TearDown();
+        apptest::unregisterRecordingControl();
+        mapwright::ResetIniMode = false;
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_DOCUMENTS_DIR");
+    }
+
+    frmMainForm* start() { return forms::NewForm<frmMainForm>(); }
+
+    testing_support::TempDir dir;
+    std::string iniPath;
+};
+
+TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
+{
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded()) << (boxes->asked().empty() ? std::string("no box") : boxes->asked()[0].prompt);
+    EXPECT_FALSE(form->loading());
+    const std::vector<std::string> expected = {"getVersion", "initLogFile",
+        // before the engine starts
+        "setInternetSettings", "setCoordType", "setGridProps", "setArrowProps", "setDefaultTracksDir", "setIcon",
+        "setShadeType", "setZoomLimit", "setMouseWheel", "setKey", "setKey", "setBreakTrackSegs", "setElevTiles",
+        "setElevTiles", "set3dSettings", "setAthleteStats", "initialize",
+        // tile sets, then the image properties, then the restored view
+        "setActiveTileSets", "setMyTopo16", "setImageProps", "setNumZoomSteps", "setInitZoomAndTile", "setShowTracks",
+        "cmdDebug", "setRelief", "setShadeTracks", "setShowWayPoints", "setShowPhotos", "setDownloading", "setMapPos",
+        // waypoint labels
+        "setWaypointTextDisp", "setupFont", "setupFont", "setWaypointFontProps"};
+    EXPECT_EQ(calledMembers(), expected);
+
+    const std::string data = dir.file("data");
+    ASSERT_NE(firstCall("initLogFile"), nullptr);
+    EXPECT_EQ(firstCall("initLogFile")->args, (std::vector<std::string>{data + "/Mapwright/Mapwright.log"}));
+    const std::string files = dir.file("docs") + "/My Mapwright Files";
+    EXPECT_EQ(firstCall("initialize")->args,
+        (std::vector<std::string>{"15", files, data + "/Mapwright/Mapwright.log", files + "/", "25"}));
+    EXPECT_EQ(firstCall("setupFont")->args[1], "Hx4PqW8eLr2ZkT6mYc9NvB3aSd7GuJ5f") << "the service key's default";
+    EXPECT_TRUE(std::filesystem::is_directory(files + "/backup"));
+    EXPECT_TRUE(boxes->asked().empty());
+}
+
+TEST_F(MainWindowStart, AWrongControlVersionEndsWithItsMessageAndWritesNoSettings)
+{
+    for (double version : {5.80001, 5.79999, 0.0}) {
+        SCOPED_TRACE(version);
+        apptest::resetRecordingControl();
+        apptest::scriptAnswer("getVersion", version);
+        boxes->clear();
+        frmMainForm* form = start();
+        EXPECT_FALSE(form->IsLoaded());
+        ASSERT_EQ(boxes->asked().size(), 1u);
+        EXPECT_EQ(
+            boxes->asked()[0].prompt.rfind("Wrong version of Terrakit.ocx detected, looking for 5.8, but found ", 0),
+            0u)
+            << boxes->asked()[0].prompt;
+        EXPECT_EQ(calledMembers(), std::vector<std::string>{"getVersion"});
+        EXPECT_FALSE(std::filesystem::exists(iniPath));
+    }
+}
+
+TEST_F(MainWindowStart, TheResetQuestionEndsOrStartsWithDefaults)
+{
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    writeFile(iniPath, "[Settings]\r\nUnits=2\r\nCoordinateType=3\r\n");
+    mapwright::startOptions().commandLine = "resetINI";
+
+    boxes->answer(forms::vbNo);
+    EXPECT_FALSE(start()->IsLoaded());
+    EXPECT_EQ(calledMembers(), (std::vector<std::string>{"getVersion", "initLogFile"}));
+    EXPECT_EQ(readFile(iniPath), "[Settings]\r\nUnits=2\r\nCoordinateType=3\r\n");
+
+    apptest::resetRecordingControl();
+    apptest::scriptAnswer("getVersion", 5.8);
+    boxes->clear();
+    boxes->answer(forms::vbYes);
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_NE(boxes->asked()[0].prompt.find("reset Mapwright to default settings?"), std::string::npos);
+    ASSERT_NE(firstCall("setCoordType"), nullptr);
+    EXPECT_EQ(firstCall("setCoordType")->args[0], "1") << "the defaults, not the file's values";
+    EXPECT_EQ(firstCall("setCoordType")->args[2], "0");
+    EXPECT_EQ(firstCall("addTrack"), nullptr) << "the option is not a file";
+}
+
+TEST_F(MainWindowStart, AnEngineThatDoesNotStartEndsWithoutWritingSettings)
+{
+    apptest::scriptAnswer("initialize", -1);
+    EXPECT_FALSE(start()->IsLoaded());
+    ASSERT_FALSE(calledMembers().empty()) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+    EXPECT_EQ(calledMembers().back(), "initialize");
+    EXPECT_FALSE(std::filesystem::exists(iniPath));
+}
+
+TEST_F(MainWindowStart, TheCommandLinesFileIsOpenedWithItsQuotesRemovedOnlyWhenPresent)
+{
+    struct Row {
+        std::string commandLine;
+        std::string opened;
+    };
+    const std::vector<Row> rows = {
+        {"\"/data/a b.gpx\"", "/data/a b.gpx"},
+        {"/data/a.gpx", "/data/a.gpx"},
+        {"rel.gpx", dir.path() + "/rel.gpx"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.commandLine);
+        apptest::resetRecordingControl();
+        apptest::scriptAnswer("getVersion", 5.8);
+        apptest::scriptAnswer("addTrack", -1);
+        boxes->clear();
+        mapwright::startOptions().commandLine = row.commandLine;
+        frmMainForm* form = start();
+        ASSERT_NE(firstCall("addTrack"), nullptr);
+        EXPECT_EQ(firstCall("addTrack")->args, (std::vector<std::string>{row.opened, "0", "0"}));
+        ASSERT_EQ(boxes->asked().size(), 1u);
+        EXPECT_EQ(boxes->asked()[0].prompt, "Error reading file: " + row.opened);
+        forms::Unload(*form);
+    }
+}
+
+TEST_F(MainWindowStart, UnloadWritesSettingsThatPythonsReaderTakesBack)
+{
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    mapwright::SpeedLimit = 99.25;
+    mapwright::Proxy = "proxy.local";
+    mapwright::ProxyPass = "s3cret pass";
+    mapwright::RecentSearches[1] = "Denver";
+    mapwright::RecentSearches[4] = "Boulder";
+    ASSERT_TRUE(forms::Unload(*form));
+    ASSERT_TRUE(std::filesystem::exists(iniPath));
+    EXPECT_EQ(calledMembers().back(), "getUTMPos");
+
+    const std::string ini = readFile(iniPath);
+    EXPECT_EQ(ini.find("s3cret"), std::string::npos) << "no password in the settings file";
+    EXPECT_EQ(mapwright::loadProxyPassword(iniPath), "s3cret pass");
+
+    QProcess python;
+    python.start("python3",
+        {"-c",
+            "import configparser,sys\n"
+            "c = configparser.ConfigParser(interpolation=None, strict=True)\n"
+            "c.optionxform = str\n"
+            "c.read(sys.argv[1], encoding='utf-8')\n"
+            "for s, k in [('Settings','SpeedLimit'), ('Position','Height'), ('Map State','Zoom'),\n"
+            "             ('Network','Proxy'), ('Settings','RecentSearches0'),\n"
+            "             ('Settings','RecentSearches1'), ('Athlete','Name'), ('3d','Min Unit Size')]:\n"
+            "    print(s + '/' + k + '=' + c.get(s, k))\n"
+            "print('RecentSearches2' in c['Settings'])\n",
+            QString::fromStdString(iniPath)});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(python.readAllStandardOutput().toStdString(),
+        "Settings/SpeedLimit=99.25\n"
+        "Position/Height=10080\n"
+        "Map State/Zoom=25000\n"
+        "Network/Proxy=proxy.local\n"
+        "Settings/RecentSearches0=Denver\n"
+        "Settings/RecentSearches1=Boulder\n"
+        "Athlete/Name=Mapwright User\n"
+        "3d/Min Unit Size=10\n"
+        "False\n");
+}
+
+TEST_F(MainWindowStart, AClearPasswordOfAnOlderFileIsProtectedAtTheNextSave)
+{
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    writeFile(iniPath, "[Network]\r\nProxyPass=older clear\r\nProxy=p\r\n");
+    frmMainForm* form = start();
+    ASSERT_NE(firstCall("setInternetSettings"), nullptr);
+    EXPECT_EQ(firstCall("setInternetSettings")->args[4], "older clear");
+    ASSERT_TRUE(forms::Unload(*form));
+    EXPECT_EQ(readFile(iniPath).find("older clear"), std::string::npos);
+    EXPECT_EQ(mapwright::loadProxyPassword(iniPath), "older clear");
+}
+
+} // namespace

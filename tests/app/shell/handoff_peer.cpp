@@ -1,0 +1,33 @@
+// One end of the single-instance hand-off, run as its own process by the tests:
+//   handoff_peer <folder> <command line> <report file>
+// The first start listens and writes each accepted path to the report file, ending after the
+// first; it says "ready" on stdout once it listens. A later start hands its command line over
+// and ends with 3 (handed over) or 4 (no one listened).
+#include <QCoreApplication>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/shell/single_instance.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+        return 2;
+    const std::string folder = argv[1], commandLine = argv[2], report = argv[3];
+    switch (mapwright::claimOrHandOff(folder, commandLine, std::filesystem::current_path().string())) {
+    case mapwright::StartRole::HandedOver: return 3;
+    case mapwright::StartRole::NotReached: return 4;
+    case mapwright::StartRole::First: break;
+    }
+    QCoreApplication app(argc, argv);
+    mapwright::HandOffReceiver receiver([&](const std::string& text) {
+        std::ofstream(report, std::ios::app) << "[" << mapwright::acceptedHandOffPath(text) << "]\n";
+        QCoreApplication::quit();
+    });
+    if (!receiver.listen(folder))
+        return 5;
+    std::puts("ready");
+    std::fflush(stdout);
+    return app.exec();
+}

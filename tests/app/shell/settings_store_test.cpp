@@ -1,0 +1,186 @@
+// The settings store over a real file on disk: reads as the profile reader takes values, writes
+// that touch only their own line, the reset mode, reals that survive a change of locale, and
+// saves that never leave a truncated file.
+#include "app/shell/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/port/safe_file.h"
+
+#include "tests/support/locale_zone.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using mapwright::CSetting;
+using mapwright::IniFile;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+class SettingsStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.file("Mapwright.ini");
+        store.InitWithFile(path);
+    }
+    void TearDown() override { mapwright::ResetIniMode = false; }
+
+    testing_support::TempDir dir;
+    std::string path;
+    CSetting store;
+};
+
+TEST_F(SettingsStore, TypedReadsTakeValuesAsTheProfileReaderDoes)
+{
+    writeFile(path,
+        "[Settings]\r\n"
+        "Big=70000\r\n"
+        "Word=abc\r\n"
+        "Five=5\r\n"
+        "Neg=-12xyz\r\n"
+        "Quoted=  \" spaced text \"  \r\n"
+        "Real=0.36\r\n"
+        "[Other]\r\n"
+        "Big=1\r\n");
+    EXPECT_EQ(store.GetSettingInt("Settings", "Big", 0), 4464) << "the low 16 bits";
+    EXPECT_EQ(store.GetSettingLong("settings", "BIG", 0), 70000) << "names ignore case";
+    EXPECT_EQ(store.GetSettingInt("Settings", "Word", 7), 0);
+    EXPECT_EQ(store.GetSettingLong("Settings", "Word", 7), 0);
+    EXPECT_FALSE(store.GetSettingBool("Settings", "Word", true));
+    EXPECT_TRUE(store.GetSettingBool("Settings", "Five", false));
+    EXPECT_EQ(store.GetSettingLong("Settings", "Neg", 0), -12);
+    EXPECT_EQ(store.GetSettingStr("Settings", "Quoted", ""), " spaced text ");
+    EXPECT_DOUBLE_EQ(store.GetSettingDouble("Settings", "Word", 2.5), 2.5) << "not a number: the default";
+    EXPECT_DOUBLE_EQ(store.GetSettingDouble("Settings", "Real", 0), 0.36);
+    EXPECT_EQ(store.GetSettingLong("Other", "Big", 0), 1) << "each section has its own keys";
+}
+
+TEST_F(SettingsStore, MissingKeysAndAMissingFileGiveTheDefaults)
+{
+    EXPECT_EQ(store.GetSettingStr("Settings", "None", "d"), "d");
+    EXPECT_EQ(store.GetSettingInt("Settings", "None", 13), 13);
+    EXPECT_EQ(store.GetSettingLong("Settings", "None", -7), -7);
+    EXPECT_TRUE(store.GetSettingBool("Settings", "None", true));
+    EXPECT_DOUBLE_EQ(store.GetSettingDouble("Settings", "None", 80.4672), 80.4672);
+    EXPECT_TRUE(store.GetSettingAll("Nowhere").empty());
+}
+
+TEST_F(SettingsStore, WritesReplaceInPlaceAndAppendAtTheSectionsEnd)
+{
+    writeFile(path,
+        "; kept comment\r\n"
+        "[Settings]\r\n"
+        "Units=0\r\n"
+        "Icon=13\r\n"
+        "\r\n"
+        "[Colors]\r\n"
+        "Color0=255\r\n");
+    store.SaveSettingInt("settings", "ICON", 20);
+    store.SaveSettingStr("Settings", "New", "x");
+    store.SaveSettingBool("Fresh", "On", true);
+    EXPECT_EQ(readFile(path),
+        "; kept comment\r\n"
+        "[Settings]\r\n"
+        "Units=0\r\n"
+        "ICON=20\r\n"
+        "New=x\r\n"
+        "\r\n"
+        "[Colors]\r\n"
+        "Color0=255\r\n"
+        "[Fresh]\r\n"
+        "On=1\r\n");
+    store.DeleteKey("Settings", "Units");
+    EXPECT_EQ(store.GetSettingLong("Settings", "Units", -1), -1);
+    EXPECT_EQ(store.GetSectionNames(), (std::vector<std::string>{"Settings", "Colors", "Fresh"}));
+    const auto rows = store.GetSettingAll("Settings");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"ICON", "20"}));
+}
+
+TEST_F(SettingsStore, ResetModeReadsDefaultsButStillWrites)
+{
+    writeFile(path, "[Settings]\r\nUnits=2\r\nName=a\r\n");
+    mapwright::ResetIniMode = true;
+    EXPECT_EQ(store.GetSettingInt("Settings", "Units", 0), 0);
+    EXPECT_EQ(store.GetSettingStr("Settings", "Name", "dflt"), "dflt");
+    const auto rows = store.GetSettingAll("Settings");
+    ASSERT_EQ(rows.size(), 2u) << "the names are listed";
+    EXPECT_EQ(rows[1].second, "") << "the values come back empty";
+    store.SaveSettingInt("Settings", "Units", 1);
+    mapwright::ResetIniMode = false;
+    EXPECT_EQ(store.GetSettingInt("Settings", "Units", 0), 1);
+}
+
+TEST_F(SettingsStore, ABatchReplacesTheFileWholeOrNotAtAll)
+{
+    writeFile(path, "[Settings]\r\nUnits=2\r\n");
+    const std::string before = readFile(path);
+    store.beginBatch();
+    store.SaveSettingInt("Settings", "Units", 1);
+    for (int i = 0; i < 200; ++i)
+        store.SaveSettingStr("Active Tracks", "Track" + std::to_string(i), std::string(100, 'p'));
+    EXPECT_EQ(readFile(path), before) << "nothing reaches the file before the commit";
+    port::SafeFileWriter::injectFailureAfterBytes(1000);
+    EXPECT_FALSE(store.commitBatch());
+    port::SafeFileWriter::injectFailureAfterBytes(-1);
+    EXPECT_EQ(readFile(path), before) << "a failed save leaves the previous file";
+
+    store.beginBatch();
+    store.SaveSettingInt("Settings", "Units", 1);
+    ASSERT_TRUE(store.commitBatch());
+    EXPECT_EQ(store.GetSettingInt("Settings", "Units", 0), 1);
+}
+
+TEST_F(SettingsStore, InitPrefersTheFileBesideTheProgram)
+{
+    const std::string program = dir.file("bin"), appData = dir.file("data");
+    std::filesystem::create_directories(program);
+    std::filesystem::create_directories(appData);
+    CSetting perUser;
+    perUser.Init("Mapwright", 1, program, appData);
+    EXPECT_EQ(perUser.filePath(), appData + "/Mapwright/Mapwright.ini");
+    EXPECT_TRUE(CSetting::DirExists(appData + "/Mapwright")) << "the per-user folder is made";
+    EXPECT_FALSE(CSetting::DirExists(perUser.filePath())) << "a path that is not a folder";
+
+    writeFile(program + "/Mapwright.ini", "");
+    CSetting beside;
+    beside.Init("Mapwright", 1, program, appData);
+    EXPECT_EQ(beside.filePath(), program + "/Mapwright.ini");
+}
+
+TEST(IniFileText, LinesOfOtherKeysAndLfFilesSurviveARoundTrip)
+{
+    IniFile file;
+    file.parse("[A]\nx = 1\n[a]\ny=2\n");
+    EXPECT_EQ(file.value("A", "y"), std::optional<std::string>("2")) << "a repeated section is the same section";
+    file.set("A", "x", "3");
+    EXPECT_EQ(file.text(), "[A]\r\nx=3\r\n[a]\r\ny=2\r\n");
+    EXPECT_EQ(file.value("A", "missing"), std::nullopt);
+}
+
+class SettingsRealsUnderACommaLocale : public testing_support::CommaLocaleAndZone {
+protected:
+    testing_support::TempDir dir;
+};
+
+TEST_F(SettingsRealsUnderACommaLocale, RealsAreWrittenWithAPointAndReadWithEither)
+{
+    CSetting store;
+    store.InitWithFile(dir.file("Mapwright.ini"));
+    store.SaveSettingDouble("Settings", "SpeedLimit", 80.4672);
+    EXPECT_NE(readFile(store.filePath()).find("SpeedLimit=80.4672\r\n"), std::string::npos);
+    EXPECT_DOUBLE_EQ(store.GetSettingDouble("Settings", "SpeedLimit", 0), 80.4672);
+
+    struct Row {
+        const char* text;
+        double expected;
+    };
+    const Row rows[] = {{"0,36", 0.36}, {"0.36", 0.36}, {"-12,5", -12.5}, {"1,2,3", 9.0}, {"1.000,5", 9.0}};
+    for (const Row& row : rows) {
+        store.SaveSettingStr("Settings", "Old", row.text);
+        EXPECT_DOUBLE_EQ(store.GetSettingDouble("Settings", "Old", 9.0), row.expected) << row.text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// The single instance between real processes: a lock file held by the first start and a socket
+// only the user can reach, over which a later start hands its file to the first.
+#include "app/shell/single_instance.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "tests/platform/forms/forms_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::writeFile;
+
+// Generous bounds for a process to start or end; only a hang runs into them.
+constexpr int kProcessBoundMs = 60000;
+
+class SingleInstanceProcesses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        forms_test::application();
+        runtime = dir.file("runtime");
+        std::filesystem::create_directory(runtime);
+        chmod(runtime.c_str(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+        report = dir.file("opened.txt");
+        track = dir.file("a track.gpx");
+        writeFile(track, "<gpx/>");
+    }
+    void TearDown() override
+    {
+        if (first.state() != QProcess::NotRunning) {
+            first.kill();
+            first.waitForFinished(kProcessBoundMs);
+        }
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    void startFirst()
+    {
+        first.start(MW_HANDOFF_PEER,
+            {QString::fromStdString(mapwright::singleInstanceDir("/nonexistent")), "", QString::fromStdString(report)});
+        ASSERT_TRUE(first.waitForStarted(kProcessBoundMs));
+        ASSERT_TRUE(first.waitForReadyRead(kProcessBoundMs));
+        ASSERT_EQ(first.readAllStandardOutput().trimmed(), "ready");
+    }
+    int runSecond(const std::string& commandLine, const std::string& workingDir = {})
+    {
+        QProcess second;
+        if (!workingDir.empty())
+            second.setWorkingDirectory(QString::fromStdString(workingDir));
+        second.start(MW_HANDOFF_PEER,
+            {QString::fromStdString(runtime), QString::fromStdString(commandLine), QString::fromStdString(report)});
+        EXPECT_TRUE(second.waitForFinished(kProcessBoundMs));
+        return second.exitCode();
+    }
+
+    testing_support::TempDir dir;
+    std::string runtime, report, track;
+    QProcess first;
+};
+
+TEST_F(SingleInstanceProcesses, ASecondStartHandsItsFileToTheFirstAndEnds)
+{
+    struct Row {
+        const char* name;
+        std::string commandLine;
+        std::string workingDir;
+    };
+    const std::vector<Row> rows = {
+        {"quoted", "\"" + track + "\"", {}},
+        {"unquoted keeps every character", track, {}},
+        {"relative to the second start's folder", "a track.gpx", dir.path()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(report);
+        startFirst();
+        EXPECT_EQ(runSecond(row.commandLine, row.workingDir), 3) << "the second start ends after the hand-off";
+        ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
+        EXPECT_EQ(readFile(report), "[" + track + "]\n") << "the handler ran before the second start ended";
+    }
+}
+
+TEST_F(SingleInstanceProcesses, TheProgramsSecondStartHandsOverAndEndsWithoutAWindow)
+{
+    startFirst();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(dir.file("data")));
+    // No display at all: a second start that tried to show a window would fail.
+    environment.insert("QT_QPA_PLATFORM", "none-such");
+    program.setProcessEnvironment(environment);
+    program.start(MW_PROGRAM, {QString::fromStdString(track)});
+    ASSERT_TRUE(program.waitForFinished(kProcessBoundMs));
+    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
+    EXPECT_EQ(readFile(report), "[" + track + "]\n");
+}
+
+TEST_F(SingleInstanceProcesses, TextsThatAreNotAnExistingFileOpenNothing)
+{
+    const std::vector<std::string> texts = {"", "/no/such/file.gpx", dir.path(), track + "\nrm -rf ~"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::filesystem::remove(report);
+        startFirst();
+        EXPECT_EQ(runSecond(text), 3);
+        ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
+        EXPECT_EQ(readFile(report), "[]\n");
+    }
+}
+
+TEST_F(SingleInstanceProcesses, TheSocketIsTheUsersAloneAndBoundsItsMessage)
+{
+    startFirst();
+    struct stat info { };
+    ASSERT_EQ(stat((runtime + "/MapwrightInviso").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0077, 0u) << "no one else may connect";
+
+    // An oversized message is refused without reaching the handler; the instance goes on listening.
+    EXPECT_FALSE(mapwright::SendString(runtime, std::string(mapwright::kHandOffMaxBytes + 1, 'x')));
+    const int raw = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = runtime + "/MapwrightInviso";
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(connect(raw, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string flood(mapwright::kHandOffMaxBytes + 10, 'y');
+    (void)!send(raw, flood.data(), flood.size(), MSG_NOSIGNAL);
+    shutdown(raw, SHUT_WR);
+    char answer = 0;
+    EXPECT_NE(read(raw, &answer, 1), 1) << "no answer: the handler never ran";
+    close(raw);
+    EXPECT_FALSE(std::filesystem::exists(report));
+
+    EXPECT_EQ(runSecond("\"" + track + "\""), 3);
+    ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
+    EXPECT_EQ(readFile(report), "[" + track + "]\n");
+}
+
+TEST(SingleInstanceLock, OnlyOneHolderAtATimeAndNoListenerMeansNotReached)
+{
+    testing_support::TempDir dir;
+    // The lock is per open file: a second open in this process stands for a second start.
+    ASSERT_TRUE(mapwright::WeAreAlone(dir.path(), "Lock_A"));
+    EXPECT_FALSE(mapwright::WeAreAlone(dir.path(), "Lock_A"));
+    EXPECT_TRUE(mapwright::WeAreAlone(dir.path(), "Lock_B"));
+    EXPECT_FALSE(mapwright::SendString(dir.path(), "x")) << "nobody listens";
+}
+
+TEST(SingleInstanceText, QuotesAreRemovedOnlyWhenTheyEncloseTheText)
+{
+    struct Row {
+        std::string commandLine, expected;
+    };
+    const std::vector<Row> rows = {
+        {"\"/data/a.gpx\"", "/data/a.gpx"},
+        {"/data/a.gpx", "/data/a.gpx"},
+        {"\"/data/a.gpx", "/data/\"/data/a.gpx"},
+        {"b.gpx", "/data/b.gpx"},
+        {"", ""},
+        {"\"\"", ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(mapwright::handOffText(row.commandLine, "/data"), row.expected) << row.commandLine;
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// A stand-in for the engine's map control with the same method and event tables, registered
+// under its own ProgID from its own library. It records every call the program makes (member
+// name and arguments as text), answers each with a scripted value or a zero of the member's
+// result kind, and lets a test raise any event at the host. Tests reach it through the
+// library's exported functions, loaded by path (MW_RECORDING_CONTROL_LIBRARY).
+#include <string>
+#include <vector>
+
+#include "platform/com/activation.h"
+#include "platform/com/variant.h"
+
+namespace apptest {
+
+inline constexpr const char* kRecordingControlProgId = "MAPWRIGHT.RecordingCtrl.1";
+
+struct RecordedCall {
+    std::string member;
+    std::vector<std::string> args; // each argument as text
+};
+
+template <typename Fn>
+Fn recordingControlEntry(const char* name)
+{
+    return reinterpret_cast<Fn>(com::loadServerSymbol(MW_RECORDING_CONTROL_LIBRARY, name));
+}
+
+// The calls of every control created since the last reset, in order.
+inline std::vector<RecordedCall>& recordedCalls()
+{
+    return *recordingControlEntry<std::vector<RecordedCall>* (*)()>("RecordingControlCalls")();
+}
+// The answer a member gives from now on (its name ignoring case).
+inline void scriptAnswer(const std::string& member, double value)
+{
+    recordingControlEntry<void (*)(const std::string*, double, const std::string*)>("RecordingControlScript")(
+        &member, value, nullptr);
+}
+inline void scriptTextAnswer(const std::string& member, const std::string& text)
+{
+    recordingControlEntry<void (*)(const std::string*, double, const std::string*)>("RecordingControlScript")(
+        &member, 0, &text);
+}
+inline void resetRecordingControl() { recordingControlEntry<void (*)()>("RecordingControlReset")(); }
+inline bool registerRecordingControl()
+{
+    return recordingControlEntry<com::HRESULT (*)()>("DllRegisterServer")() == com::S_OK;
+}
+inline void unregisterRecordingControl() { recordingControlEntry<com::HRESULT (*)()>("DllUnregisterServer")(); }
+// Raises the event with that identifier at the live control's host, on the calling (UI) thread.
+inline bool raiseRecordedControlEvent(int dispid, std::vector<com::Variant> args)
+{
+    return recordingControlEntry<bool (*)(int, std::vector<com::Variant>*)>("RecordingControlRaise")(dispid, &args);
+}
+
+} // namespace apptest
