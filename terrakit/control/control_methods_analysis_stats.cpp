@@ -10,6 +10,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
+#include "terrakit/formats/power_file.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/terrain/settings3d.h"
 #include "terrakit/view/master.h"
@@ -28,13 +29,13 @@ public:
     StatsWaitCursor& operator=(const StatsWaitCursor&) = delete;
 };
 
-// The power-meter reader belongs with the file formats; until it is there every file is
-// unreadable.
-int readPowerFile(PowerSamples& samples, const std::string& path)
+// The samples of a power-meter file, as the format's reader gives them.
+int readPowerSamples(PowerSamples& samples, const std::string& path)
 {
-    samples.clear();
-    logPrintf("readPowerFile: no power-meter reader yet for %s\n", path.c_str());
-    return -1;
+    PointList list;
+    const int result = readPowerFile(list, path);
+    samples = std::move(list.points);
+    return result;
 }
 
 // Building the 3-D terrain grid over one file needs the grid builder of the 3-D view, which is
@@ -152,7 +153,7 @@ double CTerrakitCtrl::m_attachPower(int16_t command, const char* filename, const
         return -1.0;
     }
     PowerSamples samples;
-    if (command != kPowerResample && readPowerFile(samples, pfilename ? pfilename : "") != 0) {
+    if (command != kPowerResample && readPowerSamples(samples, pfilename ? pfilename : "") != 0) {
         hostMessageBox("Error reading power tap file.", MB_ICONERROR);
         return -1.0;
     }
