@@ -219,3 +219,30 @@ TEST_F(LapAnalysis, ExportOfFixedIntervals)
 }
 
 } // namespace
+
+namespace {
+
+// With waypoints at the boundaries, each boundary of a fixed-interval run gets one on the track,
+// and the track itself is left as it was.
+TEST_F(LapAnalysis, FixedIntervalsPlaceAWaypointAtEachBoundary)
+{
+    const Track track = eastwardTrack(flatElevations(26), 100, 10);
+    LapRequest r;
+    r.command = kLapFixedMarked;
+    r.interval = 1000;
+    const std::vector<LapRow> laps = run({track}, r);
+    ASSERT_EQ(laps.size(), 4u) << "the clearing row and three laps";
+    const Layer& layer = layers.front();
+    ASSERT_GE(layer.waypoints.size(), 2u);
+    const double firstEasting = track.list.points.front().easting;
+    EXPECT_NEAR(layer.waypoints[0].position.easting, firstEasting + 1000, 0.01);
+    EXPECT_NEAR(layer.waypoints[1].position.easting, firstEasting + 2000, 0.01);
+    for (const Waypoint& w : layer.waypoints) {
+        EXPECT_EQ(w.symbol.view(), "Waypoint");
+        EXPECT_NEAR(w.position.northing, track.list.points.front().northing, 0.01) << "on the track";
+    }
+    ASSERT_EQ(layer.tracks.front().list.points.size(), track.list.points.size());
+    EXPECT_EQ(layer.tracks.front().list.points.back().easting, track.list.points.back().easting);
+}
+
+} // namespace
