@@ -121,7 +121,7 @@ bool decodeTrackPoint(const uint8_t* data, int size, const TrackLayout& layout, 
     out.lat = semicirclesToDegrees(static_cast<int32_t>(recordLe32(data, size, 0)));
     out.lon = semicirclesToDegrees(static_cast<int32_t>(recordLe32(data, size, 4)));
     const uint32_t time = recordLe32(data, size, 8);
-    out.time = (time == 0 || time == 0xFFFFFFFFu) ? kNoTime : static_cast<int64_t>(time) + kGarminEpochOffset;
+    out.time = (time == 0 || time == 0xFFFFFFFFu) ? kNoTime : static_cast<int64_t>(time) + kGarminEpoch;
     if (layout.hasAltitude)
         out.ele = recordFloat(data, size, 12);
     if (layout.trackFlagOffset >= 0)

@@ -11,9 +11,6 @@
 
 namespace terrakit {
 
-// Garmin times count from 1989-12-31 00:00:00 UTC.
-inline constexpr int64_t kGarminEpochOffset = 631065600;
-
 // Semicircles: 2^31 of them make 180 degrees.
 double semicirclesToDegrees(int32_t value);
 int32_t degreesToSemicircles(double degrees);

@@ -118,7 +118,7 @@ std::vector<uint8_t> trackPointRecord(const TrackPoint& point, double lat, doubl
     put32(0, static_cast<uint32_t>(degreesToSemicircles(lat)));
     put32(4, static_cast<uint32_t>(degreesToSemicircles(lon)));
     if (fields.time != kNoTime)
-        put32(8, static_cast<uint32_t>(fields.time - kGarminEpochOffset));
+        put32(8, static_cast<uint32_t>(fields.time - kGarminEpoch));
     if (point.ele != kNoElevation && point.ele > -1000.0 && point.ele < 30000.0) {
         float ele = static_cast<float>(point.ele);
         uint32_t bits = 0;

@@ -16,8 +16,6 @@ constexpr uint16_t kFitRecordMessage = 20;
 constexpr uint16_t kFitEventMessage = 21;
 constexpr uint8_t kFitEventStart = 0;
 constexpr uint8_t kFitEventStopAll = 4;
-// 1989-12-31 00:00:00 UTC, the FIT epoch, in seconds since 1970.
-constexpr int64_t kFitEpoch = 631065600;
 constexpr int32_t kFitNoLatitude = 0x7FFFFFFF;
 constexpr double kDegreesPerSemicircle = 180.0 / 2147483648.0;
 
@@ -53,7 +51,7 @@ void addRecordPoint(const uint8_t* s, const FitRecordLayout& at, PointList& list
     p.lon = fitFieldValue<int32_t>(s, at.lon) * kDegreesPerSemicircle;
     const int elevation = fitFieldValue<uint16_t>(s, at.altitude) / 5 - 500;
     p.ele = elevation > 9000 ? kNoElevation : elevation;
-    p.time = int64_t(fitFieldValue<uint32_t>(s, at.timestamp)) + kFitEpoch;
+    p.time = int64_t(fitFieldValue<uint32_t>(s, at.timestamp)) + kGarminEpoch;
     p.hr = s[at.hr];
     p.cad = s[at.cad];
     const auto temperature = static_cast<int8_t>(s[at.temp]);

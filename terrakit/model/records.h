@@ -28,6 +28,8 @@ inline constexpr float kNoTemperature = -500.0f;
 inline constexpr int16_t kNoPower = -1;
 inline constexpr double kNoElevation = -1.0;
 inline constexpr int64_t kNoTime = -1;
+// 1989-12-31 00:00:00 UTC in seconds since 1970: Garmin receivers and FIT files count from it.
+inline constexpr int64_t kGarminEpoch = 631065600;
 
 // One sample of a track, 72 bytes little-endian: this layout is also the on-disk form of points
 // in the trail graph file, so every offset and pad byte is fixed. TrackPoint{} is all zero.

@@ -214,7 +214,7 @@ TEST_F(GarminTransfer, TrackLogInEveryPointLayout)
             EXPECT_EQ(starts, c.tracks[t].segmentStarts) << t;
             const TrackPoint& p = list.points[0];
             EXPECT_NEAR(p.lat, 45.0, 1e-6);
-            EXPECT_EQ(p.time, 1000 + kGarminEpochOffset);
+            EXPECT_EQ(p.time, 1000 + kGarminEpoch);
             EXPECT_DOUBLE_EQ(p.ele, c.hasEle ? 1500.0 : -1.0);
             EXPECT_GT(p.easting, 0);
             EXPECT_EQ(list.hasEle, c.hasEle);
