@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -170,6 +170,9 @@ void markStops(const std::vector<TrackPoint>& pts, double interval, Boundaries& 
     }
 }
 
+// A turn whose run exceeded the interval confirms the extreme sought so far and starts seeking
+// the opposite one at this very turn, so the first significant turn of a track is a candidate
+// whichever way it goes, and a peak below sea level still counts.
 void markPeaksAndValleys(const std::vector<TrackPoint>& pts, double interval, Boundaries& b)
 {
     enum { None, Up, Down } direction = None;
@@ -184,16 +187,15 @@ void markPeaksAndValleys(const std::vector<TrackPoint>& pts, double interval, Bo
                 continue;
             }
             if (up > interval) {
-                if (state == SeekValley) {
-                    b.flag[candidate] = 1;
-                    extreme = DBL_MIN;
-                    state = SeekPeak;
-                } else {
-                    state = SeekPeak;
-                    if (extreme < a) {
-                        extreme = a;
-                        candidate = i;
-                    }
+                if (state != SeekPeak) {
+                    if (state == SeekValley)
+                        b.flag[candidate] = 1;
+                    extreme = std::numeric_limits<double>::lowest();
+                }
+                state = SeekPeak;
+                if (extreme < a) {
+                    extreme = a;
+                    candidate = i;
                 }
             }
             down = a - bEle;
@@ -204,16 +206,15 @@ void markPeaksAndValleys(const std::vector<TrackPoint>& pts, double interval, Bo
                 continue;
             }
             if (down > interval) {
-                if (state == SeekPeak) {
-                    b.flag[candidate] = 1;
-                    extreme = DBL_MAX;
-                    state = SeekValley;
-                } else {
-                    state = SeekValley;
-                    if (extreme > a) {
-                        extreme = a;
-                        candidate = i;
-                    }
+                if (state != SeekValley) {
+                    if (state == SeekPeak)
+                        b.flag[candidate] = 1;
+                    extreme = std::numeric_limits<double>::max();
+                }
+                state = SeekValley;
+                if (extreme > a) {
+                    extreme = a;
+                    candidate = i;
                 }
             }
             up = bEle - a;

@@ -245,4 +245,49 @@ TEST_F(LapAnalysis, FixedIntervalsPlaceAWaypointAtEachBoundary)
     EXPECT_EQ(layer.tracks.front().list.points.back().easting, track.list.points.back().easting);
 }
 
+TEST_F(LapAnalysis, MovingIntervalsWithWaypointsNameThemByTheStop)
+{
+    LapRequest r;
+    r.command = kLapMovingMarked;
+    r.interval = 60;
+    const std::vector<LapRow> laps = run({trackWithStops(61, 75)}, r);
+    ASSERT_EQ(laps.size(), 3u);
+    const Layer& layer = layers.front();
+    ASSERT_EQ(layer.waypoints.size(), 2u);
+    EXPECT_EQ(layer.waypoints[0].name.view(), "0:01:01");
+    EXPECT_EQ(layer.waypoints[1].name.view(), "0:01:15");
+    EXPECT_NEAR(layer.waypoints[0].position.easting, 500000 + 200, 0.01) << "where moving resumes";
+}
+
+// Peaks and valleys: the boundaries sit on the turning points whose climb or descent on both
+// sides exceeds the interval, however the track starts and whether or not it wiggles between.
+TEST_F(LapAnalysis, PeaksAndValleysMarkEachSignificantTurn)
+{
+    struct Row {
+        const char* name;
+        std::vector<double> eles;
+        std::vector<double> boundaryEles;
+    };
+    const std::vector<Row> rows = {
+        {"a clean zigzag", {100, 125, 150, 175, 200, 175, 150, 125, 100, 75, 50, 75, 100, 125, 150, 125, 100, 75},
+            {200, 50}},
+        {"a wiggle on the way down", {100, 150, 200, 170, 140, 150, 120, 90, 60, 50, 100, 150, 100, 60}, {200, 50}},
+        {"starting downhill", {200, 150, 100, 50, 100, 150, 200, 100, 0}, {50}},
+        {"below sea level", {-400, -350, -300, -350, -400, -450, -400}, {-300}},
+        {"no turn beyond the interval", {100, 110, 100, 110, 100}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LapRequest r;
+        r.command = kLapPeaks;
+        r.interval = 30;
+        const std::vector<LapRow> laps = run({eastwardTrack(row.eles, 100, 10)}, r);
+        EXPECT_EQ(laps.size(), row.boundaryEles.size() + 1);
+        const Layer& layer = layers.front();
+        ASSERT_EQ(layer.waypoints.size(), row.boundaryEles.size());
+        for (size_t k = 0; k < row.boundaryEles.size(); ++k)
+            EXPECT_EQ(layer.waypoints[k].position.ele, row.boundaryEles[k]) << k;
+    }
+}
+
 } // namespace
