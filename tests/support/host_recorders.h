@@ -2,6 +2,7 @@
 // What a host lends the control, recording: a site that notes what the engine asks of the host and
 // an event sink that notes every event with the thread it arrived on. Needs only the platform
 // layers, so hosts that never link the engine use it too.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <variant>
@@ -77,6 +78,8 @@ public:
         Fired f{id, {}, win::IsUiThread()};
         for (unsigned i = 0; i < count; ++i)
             f.args.push_back(copyOf(args[i]));
+        if (onFired)
+            onFired(f);
         std::lock_guard<std::mutex> lock(mutex);
         fired.push_back(std::move(f));
         return com::S_OK;
@@ -96,6 +99,8 @@ public:
         return all;
     }
 
+    // What the host does on an event, as a window would while the engine waits for it.
+    std::function<void(const Fired&)> onFired;
     std::mutex mutex;
     std::vector<Fired> fired;
     uint32_t refs = 1;

@@ -128,6 +128,36 @@ TEST_F(AnalysisStatsMethods, AssignmentStatusLinesAndCancel)
     EXPECT_EQ(climbing("/tracks/none.gpx", 2), -1);
 }
 
+// The host's Stop button, pressed while the status line of point 100 is shown, ends the run at
+// the next point: the points done keep their new elevations, the rest their old ones.
+TEST_F(AnalysisStatsMethods, StopPressedDuringTheAssignment)
+{
+    std::vector<std::pair<int, int>> nodes;
+    for (int i = 0; i < 250; ++i)
+        nodes.push_back({i % 50, 10 + i / 50});
+    Track t = gridTrack(nodes);
+    for (TrackPoint& p : t.list.points)
+        p.ele = -5;
+    addLayer({t});
+    host.sink.onFired = [this](const shelltest::RecordingSink::Fired& f) {
+        if (static_cast<EventId>(f.id) == EventId::updateStatusBar &&
+            std::get<std::string>(f.args.at(0)).find("point 100 of") != std::string::npos)
+            climbing(kStatsFile, 3);
+    };
+    EXPECT_EQ(climbing(kStatsFile, 1), -1);
+    host.sink.onFired = nullptr;
+    EngineGuard lock(sceneLock);
+    const auto& points = layers[0].tracks[0].list.points;
+    EXPECT_NE(points[100].ele, -5);
+    EXPECT_EQ(points[101].ele, -5) << "the stop is seen before the next point is asked for";
+    EXPECT_EQ(points[249].ele, -5);
+    bool finished = false;
+    for (const auto& f : host.sink.take())
+        finished |= static_cast<EventId>(f.id) == EventId::updateStatusBar &&
+            std::get<std::string>(f.args.at(0)) == "Elevation assignment finished.";
+    EXPECT_FALSE(finished);
+}
+
 TEST_F(AnalysisStatsMethods, ClimbingReportThroughTheInterface)
 {
     addLayer({gridTrack({{10, 20}, {11, 20}, {12, 21}, {13, 21}})});

@@ -27,9 +27,12 @@
 #include "tests/support/download_start.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/map_engine_fixture.h"
+#include "tests/terrakit/terrain/elevation_buffers.h"
 
 namespace terrakit {
 namespace {
+
+using namespace elevation_buffers;
 
 constexpr int32_t kTerrainZoom13 = 2367;
 constexpr int32_t kWorldQuarterDegree = 64; // 0.25-degree tiles of 300 x 300 samples
@@ -37,52 +40,6 @@ constexpr int32_t kUsTwelfthDegree = 69;
 constexpr int32_t kRelief16th = 40; // 1/16-degree relief tiles, made from zoom-13 terrain tiles
 // The relief tile whose south-west corner is 32.25 N, 111.5 W.
 constexpr int32_t kReliefColumn = -1784000, kReliefRow = 516000;
-
-struct Rgb {
-    uint8_t r, g, b;
-};
-Rgb terrarium(int metres)
-{
-    const int v = metres + 32768;
-    return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v & 0xFF), 0};
-}
-
-void fillTerrain(int slot, const std::function<Rgb(int row, int column)>& pixel)
-{
-    uint8_t* b = demBuffer(slot);
-    for (int r = 0; r < kTerrainTileSamples; ++r)
-        for (int c = 0; c < kTerrainTileSamples; ++c) {
-            const Rgb p = pixel(r, c);
-            uint8_t* at = b + (static_cast<size_t>(r) * kTerrainTileSamples + static_cast<size_t>(c)) * 3;
-            at[0] = p.r;
-            at[1] = p.g;
-            at[2] = p.b;
-        }
-    demBufferFlag(slot) = 1;
-}
-
-void fillDegree(int slot, int16_t metres, bool image)
-{
-    uint8_t* b = demBuffer(slot);
-    const auto u = static_cast<uint16_t>(metres);
-    for (size_t i = 0; i < static_cast<size_t>(kDegreeTileSamples) * kDegreeTileSamples; ++i) {
-        b[2 * i] = static_cast<uint8_t>(image ? u >> 8 : u & 0xFF);
-        b[2 * i + 1] = static_cast<uint8_t>(image ? u & 0xFF : u >> 8);
-    }
-    demBufferFlag(slot) = image;
-}
-
-int bufferFor(int32_t set, int32_t x, int32_t y)
-{
-    EngineGuard pool(poolLock);
-    const int found = findDemBuffer(0, x, y, set);
-    return found >= 0 ? found : allocDemBuffer(x, y, set, 0);
-}
-
-int bufferAt(int32_t set, double lat, double lon)
-{
-    return bufferFor(set, elevationColumnSpot(set, lon).tileColumn, elevationRowSpot(set, lat).tileRow);
-}
 
 // The terrain tiles that the pixels of the test's relief tile read.
 std::set<std::pair<int32_t, int32_t>> reliefSourceTiles()
