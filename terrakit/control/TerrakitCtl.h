@@ -184,6 +184,7 @@ public:
         const char* tmp3);
     double m_computeGOVSS(const char* filename, double param, const char* results);
     double m_attachPower(int16_t command, const char* filename, const char* pfilename, double offset);
+    double m_cmdDebug(int16_t command, const char* filename, const char* pfilename, double v1, double v2);
     com::Text m_doMultiPlay(int16_t cmd, double secondsToAdvance);
     int16_t m_getSimStatus(
         double* simTime, int32_t* numCount, int32_t* nTrips, int32_t* nFreeAgents, double* tTripTime);

@@ -123,7 +123,7 @@ const MethodRow kMethodRows[] = {
     {96, "setCalibrationPoint", "filename BSTR, imagex I2, imagey I2, lat R8, lon R8, pointNumber I2", I2, nullptr, -1, LATER},
     {97, "setGridProps", "wid R8, alpha I2", I2, nullptr, -1, BODY(m_setGridProps)},
     {98, "attachPower", "command I2, filename BSTR, pfilename BSTR, offset R8", R8, "attachPower", 0.0, BODY(m_attachPower)},
-    {99, "cmdDebug", "command I2, filename BSTR, pfilename BSTR, v1 R8, v2 R8", R8, "cmdDebug", 0.0, LATER},
+    {99, "cmdDebug", "command I2, filename BSTR, pfilename BSTR, v1 R8, v2 R8", R8, "cmdDebug", 0.0, BODY(m_cmdDebug)},
     {100, "setMultiHUD", "v1 I2, v2 I2, v3 I2, v4 I2, v5 I2, v6 I2, v7 I2, v8 I2, v9 I2, v10 I2, v11 I2, v12 I2", I2, nullptr, -1, BODY(m_setMultiHUD)},
     {101, "setArrowProps", "alpha I2, size R8, interval R8, color I4", I2, nullptr, -1, BODY(m_setArrowProps)},
     {102, "makeChoice", "choice I2", I2, "makeChoice", -1, BODY(m_makeChoice)},

@@ -325,6 +325,25 @@ void invalidateEntry(int32_t x, int32_t y, int32_t tileSet, uint8_t zone)
     });
 }
 
+size_t invalidateTileSets(int32_t firstSet, int32_t lastSet)
+{
+    std::vector<tile_store::TileKey> dropped;
+    {
+        EngineGuard lock(indexLock);
+        tile_store::TileStoreState& store = tile_store::storeState();
+        for (auto* part : {&store.sorted, &store.recent})
+            for (tile_store::StoredTile& entry : *part)
+                if (!entry.invalid && entry.tileSet >= firstSet && entry.tileSet <= lastSet) {
+                    tile_store::invalidateStoredEntry(store, entry);
+                    dropped.push_back(entry.key());
+                }
+    }
+    // The pool's lock comes before the index lock: its copies go once the index is let go.
+    for (const tile_store::TileKey& key : dropped)
+        releasePoolSlotsOfTile(key.x, key.y, key.tileSet, key.zone);
+    return dropped.size();
+}
+
 void mergeNewEntries()
 {
     EngineGuard lock(indexLock);

@@ -44,6 +44,8 @@ bool isTileOnDisk(int32_t tileSet, int32_t x, int32_t y, uint8_t zone);
 // could not be read (the bad entry is then invalidated).
 size_t getTileFromDisk(int32_t tileSet, int32_t x, int32_t y, uint8_t zone, std::vector<uint8_t>& buffer);
 void invalidateEntry(int32_t x, int32_t y, int32_t tileSet, uint8_t zone);
+// Invalidates every stored tile of the tile sets firstSet to lastSet; how many there were.
+size_t invalidateTileSets(int32_t firstSet, int32_t lastSet);
 void mergeNewEntries();
 
 void markTileMissing(int32_t x, int32_t y, int32_t tileSet, uint8_t zone);

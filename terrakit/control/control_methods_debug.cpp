@@ -1,0 +1,317 @@
+// The numbered maintenance commands of the host's hidden maintenance dialog: track repairs and
+// conversions, tile-cache invalidation, display switches, the GPS-logger import, the race
+// organisers' speed-zone check and a drawing benchmark. All run at once on the UI thread.
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "platform/port/numbers.h"
+#include "platform/port/paths.h"
+
+#include "terrakit/analysis/folder_scan.h"
+#include "terrakit/analysis/penalty_report.h"
+#include "terrakit/analysis/track_repair.h"
+#include "terrakit/analysis/track_simplify.h"
+#include "terrakit/analysis/turns_crossings.h"
+#include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/control/maintenance_commands.h"
+#include "terrakit/control/maintenance_settings.h"
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/event_firing.h"
+#include "terrakit/core/log.h"
+#include "terrakit/formats/gpx_writer.h"
+#include "terrakit/model/crash_report.h"
+#include "terrakit/model/layer_stats.h"
+#include "terrakit/model/layer_store.h"
+#include "terrakit/model/selection.h"
+#include "terrakit/tiles/map_settings.h"
+#include "terrakit/tiles/tile_store.h"
+#include "terrakit/view/frame_passes.h"
+#include "terrakit/view/interaction.h"
+#include "terrakit/view/master.h"
+#include "terrakit/view/navigation.h"
+#include "terrakit/view/overlay_settings.h"
+#include "terrakit/view/overlay_state.h"
+#include "terrakit/view/status_message.h"
+#include "terrakit/view/view_state.h"
+
+namespace terrakit {
+
+MaintenanceSettings maintenanceSettings;
+
+namespace {
+
+constexpr uint32_t kStatusShownMs = 3000;
+// Where the track mover puts every track's first point.
+constexpr double kMovedStartLat = 32.23283, kMovedStartLon = -111.00003;
+constexpr int64_t kShiftedSeconds = 7 * 3600;
+// The tile sets of the old aerial photo servers, dropped together.
+constexpr int32_t kFirstAerialSet = 22, kLastAerialSet = 27;
+constexpr int32_t kFirstTemplateSet = 2000, kTemplateSetsPerServer = 20;
+constexpr double kShortestExportedTrack = 1000;
+
+// Runs fn on the loaded layer under sceneLock; false when no layer has the path.
+bool withLayer(const std::string& path, const std::function<void(Layer&)>& fn)
+{
+    EngineGuard lock(sceneLock);
+    const int index = findLayerByPath(path.c_str());
+    if (index < 0)
+        return false;
+    fn(layers[static_cast<size_t>(index)]);
+    return true;
+}
+
+void markAndRefresh(Layer& layer)
+{
+    layer.modified = 1;
+    refreshLayer(layer);
+}
+
+double showTrackNames(double v1)
+{
+    const bool on = v1 < 0; // the host passes its true, -1
+    {
+        EngineGuard lock(sceneLock);
+        waypointDisplay.showTrackNames = on;
+    }
+    showStatusMessage(on ? "Track Name Display: ON" : "Track Name Display: OFF", kStatusShownMs);
+    if (view.viewMode == ViewMode::View3d) {
+        regenerateTexture();
+        Paint(1);
+    } else {
+        Paint(0);
+    }
+    return 0;
+}
+
+double chainPickedTracks(const std::string& path)
+{
+    EngineGuard lock(sceneLock);
+    if (workTrack.list.points.empty() || workingTracks.numPickedTracks == 0)
+        return 0;
+    const int index = findLayerByPath(path.c_str());
+    if (index < 0)
+        return 0;
+    Layer& layer = layers[static_cast<size_t>(index)];
+    if (layer.tracks.empty())
+        return 0;
+    chainTracks(layer, workTrack.list.points.front());
+    markAndRefresh(layer);
+    return 0;
+}
+
+double orderWaypoints(const std::string& path)
+{
+    int result = -1;
+    withLayer(path, [&](Layer& layer) {
+        result = orderWaypointsAlongTrack(layer);
+        if (result == 0)
+            markAndRefresh(layer);
+    });
+    return result;
+}
+
+double densify(const std::string& path, double spacing)
+{
+    bool ok = false;
+    const bool found = withLayer(path, [&](Layer& layer) {
+        ok = true;
+        for (Track& t : layer.tracks)
+            ok = densifyPointList(t.list, spacing) && ok;
+        markAndRefresh(layer);
+    });
+    return found && ok ? 0 : -1;
+}
+
+double refreshAfter(const std::string& path, void (*repair)(Layer&))
+{
+    withLayer(path, [&](Layer& layer) {
+        repair(layer);
+        markAndRefresh(layer);
+    });
+    return 0;
+}
+
+double dropCachedTiles(int32_t firstSet, int32_t lastSet)
+{
+    const size_t dropped = invalidateTileSets(firstSet, lastSet);
+    logPrintf("Dropped %d cached tiles of tile sets %d to %d\n", static_cast<int>(dropped), firstSet, lastSet);
+    Paint(0);
+    return 0;
+}
+
+double setArrows(double size, double interval)
+{
+    {
+        EngineGuard lock(sceneLock);
+        overlaySettings.ArrowSize = static_cast<float>(size);
+        overlaySettings.ArrowInterval = static_cast<int32_t>(interval);
+    }
+    Paint(0);
+    return 0;
+}
+
+double simplifyWholeFile(const std::string& path, double target)
+{
+    const auto count = static_cast<int32_t>(std::floor(target));
+    size_t tracks = 0;
+    if (!withLayer(path, [&](Layer& layer) { tracks = layer.tracks.size(); }))
+        return 0;
+    for (size_t t = 0; t < tracks; ++t) {
+        int32_t points = 0;
+        withLayer(path, [&](Layer& layer) { points = t < layer.tracks.size() ? layer.tracks[t].list.count() : 0; });
+        if (points <= count)
+            continue;
+        const auto track = static_cast<int32_t>(t);
+        simplifyTracks(track, static_cast<int16_t>(SimplifyCommand::simplify), count, 0, path);
+        {
+            EngineGuard lock(sceneLock);
+            simplifyState.showSimplifyPreview = false;
+            if (simplifyState.simplifyDone)
+                return 0;
+        }
+        simplifyTracks(track, static_cast<int16_t>(SimplifyCommand::applyQuietly), count, 0, path);
+        withLayer(path, [&](Layer& layer) { points = t < layer.tracks.size() ? layer.tracks[t].list.count() : 0; });
+        FireUpdateStatusBar(port::cformat("Progress = %d of %d, %d points\n", static_cast<int>(t),
+            static_cast<int>(tracks), static_cast<int>(points)));
+    }
+    withLayer(path, markAndRefresh);
+    FireUpdateStatusBar("Full File Simplification complete");
+    return 0;
+}
+
+double showCrossings(const std::string& path, double v1)
+{
+    {
+        EngineGuard lock(sceneLock);
+        crossingDisplay.showCrossings = v1 > 0;
+        crossingDisplay.crossingsLayerPath = path;
+    }
+    flagTurnsAndCrossings(path);
+    Paint(0);
+    return 0;
+}
+
+double hideCrossings()
+{
+    {
+        EngineGuard lock(sceneLock);
+        crossingDisplay.showCrossings = false;
+        selection.numCrossings = 0;
+    }
+    Paint(0);
+    return 0;
+}
+
+double exportLongTracks()
+{
+    const std::string folder =
+        maintenanceSettings.exportFolder.empty() ? mapSettings.defaultTracksDir : maintenanceSettings.exportFolder;
+    std::vector<Layer> scratch;
+    {
+        EngineGuard lock(sceneLock);
+        for (const Layer& layer : layers) {
+            if (!layer.enabled)
+                continue;
+            for (const Track& t : layer.tracks) {
+                if (!(t.list.length > kShortestExportedTrack))
+                    continue;
+                Layer one;
+                initLayer(one);
+                one.tracks.push_back(t);
+                scratch.push_back(std::move(one));
+            }
+        }
+    }
+    for (size_t i = 0; i < scratch.size(); ++i) {
+        const std::string path = port::joinPath(folder, port::cformat("TMP-Project-%d.gpx", static_cast<int>(i + 1)));
+        if (writeTrack_GPX(path, scratch[i]) != 0)
+            logPrintf("Track export: could not write %s\n", path.c_str());
+    }
+    return 0;
+}
+
+double benchmarkDrawing()
+{
+    constexpr double kEasting = 502266.0, kNorthing = 3573579.0;
+    constexpr int kZone = 12;
+    constexpr int kSteps = 150, kZoomOutEvery = 20, kPanPixels = 25, kNotch = -120;
+    const auto started = std::chrono::steady_clock::now();
+    moveMapTo(kEasting, kNorthing, kZone, false, std::string());
+    {
+        EngineGuard lock(sceneLock);
+        view.UTMzoom = 5;
+        view.TileSet = 0;
+    }
+    selectTileLevel(false);
+    for (int step = 0; step < kSteps; ++step) {
+        if (step % kZoomOutEvery == 0)
+            zoomBySteps(kNotch);
+        panByPixels(kPanPixels, -kPanPixels);
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    logPrintf("took %d ms to complete Benchmark\n", static_cast<int>(ms));
+    return 0;
+}
+
+} // namespace
+
+double runMaintenanceCommand(int16_t command, const std::string& path, double v1, double v2)
+{
+    switch (command) {
+    case 10010: return showTrackNames(v1);
+    case 909: return chainPickedTracks(path);
+    case 908: return orderWaypoints(path);
+    case 907: {
+        EngineGuard lock(sceneLock);
+        moveTracksToStart(layers, kMovedStartLat, kMovedStartLon);
+        return 0;
+    }
+    case 701: return importGpsLogger(v1);
+    case 702: return checkSpeedZones(path);
+    case 2201: return densify(path, v1);
+    case 201: return refreshAfter(path, smoothTrackElevations);
+    case 202: {
+        withLayer(path, [](Layer& layer) {
+            clampNegativeElevations(layer);
+            markAndRefresh(layer);
+        });
+        return 0;
+    }
+    case 9221: withLayer(path, thinLongTracks); return 0;
+    case 1: return refreshAfter(path, [](Layer& layer) { clearSensorData(layer, true); });
+    case 2: return refreshAfter(path, [](Layer& layer) { clearSensorData(layer, false); });
+    case 4012: {
+        EngineGuard lock(sceneLock);
+        interaction.extraTileKeys = 1;
+        return 0;
+    }
+    case 4013: {
+        const auto first = kFirstTemplateSet + kTemplateSetsPerServer * static_cast<int32_t>(v1);
+        return dropCachedTiles(first, first + kTemplateSetsPerServer - 1);
+    }
+    case 45: return dropCachedTiles(kFirstAerialSet, kLastAerialSet);
+    case 44: return setArrows(v1, v2);
+    case 99: sendReport(maintenanceSettings.senderAddress, "forced a crash\n\n\n"); return 0;
+    case 922: return simplifyWholeFile(path, v1);
+    case 923: return showCrossings(path, v1);
+    case 9231: return hideCrossings();
+    case 12:
+        withLayer(path, [](Layer& layer) {
+            shiftFirstTrackTimes(layer, kShiftedSeconds);
+            layer.modified = 1;
+        });
+        return 0;
+    case 0: return benchmarkDrawing();
+    case -2: return exportLongTracks();
+    default: return 0;
+    }
+}
+
+double CTerrakitCtrl::m_cmdDebug(int16_t command, const char* filename, const char* /*pfilename*/, double v1, double v2)
+{
+    return runMaintenanceCommand(command, filename ? filename : "", v1, v2);
+}
+
+} // namespace terrakit
