@@ -548,3 +548,29 @@ TEST_F(TileStoreTest, AWriteCutShortLeavesNoTornRecordAndTheNextTileLandsInStep)
 
 } // namespace
 } // namespace terrakit::tile_store_test
+
+namespace terrakit::tile_store_test {
+namespace {
+
+// Dropping whole tile sets reaches tiles merged into the sorted index and tiles appended since,
+// and the drop lasts across a reopening.
+TEST_F(TileStoreTest, DroppingTileSetsInvalidatesOnlyTheirTiles)
+{
+    ASSERT_TRUE(initIndexFile());
+    for (int32_t set : {2039, 2040, 2059, 2060})
+        ASSERT_EQ(store(set, 1, 2, 0, 64), 64);
+    mergeNewEntries();
+    ASSERT_EQ(store(2045, 3, 4, 0, 64), 64);
+    EXPECT_EQ(invalidateTileSets(2040, 2059), 3u);
+    EXPECT_EQ(invalidateTileSets(2040, 2059), 0u) << "already gone";
+    closeIndexFiles();
+    ASSERT_TRUE(initIndexFile());
+    EXPECT_TRUE(isTileOnDisk(2039, 1, 2, 0));
+    EXPECT_FALSE(isTileOnDisk(2040, 1, 2, 0));
+    EXPECT_FALSE(isTileOnDisk(2045, 3, 4, 0));
+    EXPECT_FALSE(isTileOnDisk(2059, 1, 2, 0));
+    EXPECT_TRUE(isTileOnDisk(2060, 1, 2, 0));
+}
+
+} // namespace
+} // namespace terrakit::tile_store_test
