@@ -166,10 +166,12 @@ double simplifyWholeFile(const std::string& path, double target)
         simplifyTracks(track, static_cast<int16_t>(SimplifyCommand::simplify), count, 0, path);
         {
             EngineGuard lock(sceneLock);
-            simplifyState.showSimplifyPreview = false;
-            if (simplifyState.simplifyDone)
+            if (simplifyState.simplifyDone) {
+                simplifyState.showSimplifyPreview = false;
                 return 0;
+            }
         }
+        // Applying takes the preview down with it; without a shown preview there is nothing to apply.
         simplifyTracks(track, static_cast<int16_t>(SimplifyCommand::applyQuietly), count, 0, path);
         withLayer(path, [&](Layer& layer) { points = t < layer.tracks.size() ? layer.tracks[t].list.count() : 0; });
         FireUpdateStatusBar(port::cformat("Progress = %d of %d, %d points\n", static_cast<int>(t),

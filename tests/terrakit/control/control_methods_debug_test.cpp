@@ -88,6 +88,7 @@ protected:
     {
         EngineGuard lock(sceneLock);
         layers.push_back(std::move(layer));
+        refreshLayer(layers.back());
     }
     static const Layer& loaded(size_t i) { return layers.at(i); }
 
@@ -134,6 +135,41 @@ TEST_F(MaintenanceCommands, LayerRepairsAndTheirAnswers)
     EXPECT_EQ(debug(908, "/tracks/none.gpx"), -1);
     EXPECT_EQ(debug(908, kRidePath), -1) << "no waypoint";
     EXPECT_EQ(debug(201, "/tracks/none.gpx"), 0);
+}
+
+TEST_F(MaintenanceCommands, WholeFileSimplificationCrossingsAndTheTrackExport)
+{
+    load(ride(kRidePath));
+    Layer shortRide = ride("/tracks/short.gpx");
+    shortRide.tracks[0].list.points.resize(3);
+    load(std::move(shortRide));
+    host.sink.take();
+
+    EXPECT_EQ(debug(922, kRidePath, 10), 0);
+    size_t live = 0;
+    for (const TrackPoint& p : loaded(0).tracks[0].list.points)
+        live += !p.isDeleted();
+    EXPECT_EQ(live, 10u);
+    std::vector<std::string> lines;
+    for (const auto& f : host.sink.take()) {
+        const std::string text = static_cast<EventId>(f.id) == EventId::updateStatusBar
+            ? std::get<std::string>(f.args.at(0))
+            : std::string();
+        if (text.starts_with("Progress") || text.starts_with("Full"))
+            lines.push_back(text);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"Progress = 0 of 1, 30 points\n", "Full File Simplification complete"}));
+
+    EXPECT_EQ(debug(923, kRidePath, 1), 0);
+    EXPECT_TRUE(crossingDisplay.showCrossings);
+    EXPECT_EQ(crossingDisplay.crossingsLayerPath, kRidePath);
+    EXPECT_EQ(debug(9231, kRidePath), 0);
+    EXPECT_FALSE(crossingDisplay.showCrossings);
+
+    maintenanceSettings.exportFolder = dir.path();
+    EXPECT_EQ(debug(-2, ""), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("TMP-Project-1.gpx")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("TMP-Project-2.gpx"))) << "the 110 m ride is too short";
 }
 
 class GpsLoggerImport : public MaintenanceCommands {
