@@ -117,7 +117,7 @@ void firePictureFolders(const char* filename)
         raise(EventId::returnPicProps, folder, webFolder, offset);
 }
 
-struct TrackSummary {
+struct TrackListRow {
     std::string name;
     double length = 0, climb = 0;
     int32_t numPoints = 0, color = 0;
@@ -243,7 +243,7 @@ int16_t CTerrakitCtrl::m_getLayerProps(const char* filename, int16_t trackOnly)
     }
     purgeDeleted();
 
-    std::vector<TrackSummary> tracks;
+    std::vector<TrackListRow> tracks;
     LayerStatistics stats;
     std::string date;
     int16_t modified = 0;
@@ -261,7 +261,7 @@ int16_t CTerrakitCtrl::m_getLayerProps(const char* filename, int16_t trackOnly)
     }
     // No per-track descent or speed is kept: the file's stand in for them.
     for (size_t i = 0; i < tracks.size(); ++i) {
-        const TrackSummary& t = tracks[i];
+        const TrackListRow& t = tracks[i];
         raise(EventId::returnTracks, t.name, t.length, t.numPoints, t.color, std::string(), t.climb, stats.descend,
             stats.avgSpeed, date, int16_t(i), t.highlighted, modified);
     }

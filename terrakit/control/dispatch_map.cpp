@@ -140,7 +140,7 @@ const MethodRow kMethodRows[] = {
     {113, "setMyTopo16", "use16 I2", I2, nullptr, -1, LATER},
     {114, "spotReplay", "cmd I2, prefix BSTR", I2, "spotReplay", -1, LATER},
     {115, "setKey", "key I2, keycode I2", I2, nullptr, -1, BODY(m_setKey)},
-    {116, "nimbo", "cmd I2, polygon BSTR, gpxdir BSTR, originfile BSTR, networkfile BSTR, doNetwork I4, opt R8", I2, "m_nimbo", -1, LATER},
+    {116, "nimbo", "cmd I2, polygon BSTR, gpxdir BSTR, originfile BSTR, networkfile BSTR, doNetwork I4, opt R8", I2, "m_nimbo", -1, BODY(m_nimbo)},
 };
 // clang-format on
 
