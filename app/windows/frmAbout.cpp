@@ -4,6 +4,7 @@
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/windows/label_style.h"
 #include "app/windows/program_pictures.h"
 #include "app/windows/program_version.h"
 
@@ -22,16 +23,8 @@ frmAboutForm::frmAboutForm() : Form("frmAbout")
     MaxButton(false);
     StartUpPosition(forms::vbStartUpOwner);
     KeyPreview(true);
-    lblVersion.BackStyleTransparent(true);
-    lblVersion.FontName("Verdana");
-    lblVersion.FontSize(11.5f);
-    lblVersion.FontBold(true);
-    lblVersion.ForeColor(0x000000);
-    Label1.BackStyleTransparent(true);
-    Label1.FontName("Arial");
-    Label1.FontSize(10);
-    Label1.FontBold(true);
-    Label1.ForeColor(forms::vb3DHighlight);
+    StyleLabelOverPicture(lblVersion, "Verdana", 11.5f, 0x000000);
+    StyleLabelOverPicture(Label1, "Arial", 10, forms::vb3DHighlight);
     Label1.WordWrap(true);
     Label1.Caption("Special thanks to the USGS and NASA-JPL");
     cmdOkay.Caption("Okay");

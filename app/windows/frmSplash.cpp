@@ -2,6 +2,7 @@
 
 #include "platform/forms/colors.h"
 
+#include "app/windows/label_style.h"
 #include "app/windows/program_pictures.h"
 #include "app/windows/program_version.h"
 
@@ -19,16 +20,8 @@ frmSplashForm::frmSplashForm() : Form("frmSplash")
     ControlBox(false);
     ShowInTaskbar(false);
     StartUpPosition(forms::vbStartUpScreen);
-    lblVersion.BackStyleTransparent(true);
-    lblVersion.FontName("Arial");
-    lblVersion.FontSize(18);
-    lblVersion.FontBold(true);
-    lblVersion.ForeColor(forms::vbHighlightText);
-    Label1.BackStyleTransparent(true);
-    Label1.FontName("Arial");
-    Label1.FontSize(7);
-    Label1.FontBold(true);
-    Label1.ForeColor(forms::vbMenuBar);
+    StyleLabelOverPicture(lblVersion, "Arial", 18, forms::vbHighlightText);
+    StyleLabelOverPicture(Label1, "Arial", 7, forms::vbMenuBar);
     Label1.Caption("Initializing...");
     // Key presses on the splash window do nothing.
 }

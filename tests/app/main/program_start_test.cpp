@@ -45,15 +45,20 @@ TEST(ProgramUnderXvfb, StartsShowsTheMapAndClosesWithNoEngineThreadLeft)
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
     environment.remove("QT_QPA_PLATFORM");
     environment.remove("MAPWRIGHT_CONTROL_PROGID");
+    // The X keyboard library reads fixed-length atom names with strndup, which the strict string
+    // check takes for an overflow; the program's own strings stay checked by the other tests.
+    if (environment.contains("ASAN_OPTIONS"))
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
     QProcess session;
     session.setProcessEnvironment(environment);
     session.start("xvfb-run",
         {"-a", "-s", "-screen 0 1024x768x24 -nolisten tcp", MW_XVFB_SESSION, MW_PROGRAM, QString::fromStdString(png)});
     ASSERT_TRUE(session.waitForFinished(300000));
     const std::string output = session.readAllStandardOutput().toStdString();
-    ASSERT_EQ(session.exitCode(), 0) << output << session.readAllStandardError().toStdString();
+    const std::string errors = session.readAllStandardError().toStdString();
+    ASSERT_EQ(session.exitCode(), 0) << output << errors;
 
-    EXPECT_EQ(lineStartingWith(output, "exit: "), "0") << output;
+    EXPECT_EQ(lineStartingWith(output, "exit: "), "0") << output << errors;
     EXPECT_TRUE(std::filesystem::exists(png));
     const std::string running = "," + lineStartingWith(output, "running: ") + ",";
     const std::string afterClose = "," + lineStartingWith(output, "after-close: ") + ",";

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -165,7 +166,9 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
     int screenNumber = 0;
-    xcb_connection_t* x = xcb_connect(nullptr, &screenNumber);
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(
+        xcb_connect(nullptr, &screenNumber), xcb_disconnect);
+    xcb_connection_t* x = connection.get();
     if (xcb_connection_has_error(x)) {
         std::fprintf(stderr, "no X display\n");
         return 2;
@@ -265,6 +268,5 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    xcb_disconnect(x);
     return 0;
 }
