@@ -30,7 +30,11 @@ StartOptions& startOptions()
 
 std::string logFilePath() { return LocalAppDataDir + "/Mapwright/Mapwright.log"; }
 
-frmMainForm::frmMainForm() : Form("frmMain") { menus_ = std::make_unique<MainMenus>(this); }
+frmMainForm::frmMainForm() : Form("frmMain")
+{
+    menus_ = std::make_unique<MainMenus>(this);
+    menus_->mnuExit.Click = [this] { forms::Unload(*this); };
+}
 
 frmMainForm::~frmMainForm() = default;
 

@@ -2,6 +2,7 @@
 // main window asks before it closes, against the recording control.
 #include "app/main/main_menus.h"
 
+#include <QAction>
 #include <gtest/gtest.h>
 
 #include "tests/app/main/main_window_fixture.h"
@@ -132,10 +133,11 @@ protected:
     }
 };
 
-TEST_F(MainWindowClosing, NothingModifiedClosesWithoutAQuestion)
+TEST_F(MainWindowClosing, NothingModifiedClosesFromTheExitEntryWithoutAQuestion)
 {
     frmMainForm* form = startWithFiles(0);
-    EXPECT_TRUE(forms::Unload(*form));
+    form->menus().mnuExit.action()->trigger();
+    EXPECT_FALSE(form->IsLoaded());
     EXPECT_TRUE(boxes->asked().empty());
     EXPECT_TRUE(std::filesystem::exists(iniPath));
 }
