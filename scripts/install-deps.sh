@@ -8,7 +8,7 @@ packages=(
   libshp-dev libfreetype-dev fonts-dejavu-core libusb-1.0-0-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libimage-exiftool-perl
   locales libxml2-utils openssl python3-minimal gdal-bin poppler-utils
-  gpsbabel nodejs xvfb x11-apps
+  gpsbabel nodejs xvfb x11-apps libxcb1-dev
 )
 
 missing=()

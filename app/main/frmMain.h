@@ -11,6 +11,7 @@
 namespace mapwright {
 
 class HandOffReceiver;
+struct MainMenus;
 
 // What the program hands the main window before it loads it.
 struct StartOptions {
@@ -70,6 +71,23 @@ private:
     int32_t activeListHeight = 0;
     int32_t infoScaleX = 3960;
     std::unique_ptr<HandOffReceiver> handOff_;
+
+    // Menus and toolbar ticks, colours, the closing questions (main_menus.*, main_configuration.cpp,
+    // main_query_unload.cpp).
+public:
+    MainMenus& menus() { return *menus_; }
+    // Hands the 26 colours of Colors to the control.
+    void SendDefaultColors();
+    // Refreshes the loaded-file list's row of Layers(index).
+    void updateRow(int index);
+
+protected:
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
+
+private:
+    void applySettingsToMenus();
+    void setViewSwitch(int button, bool pressed, forms::Menu* entry);
+    std::unique_ptr<MainMenus> menus_;
 };
 
 inline forms::DefaultInstance<frmMainForm> frmMain;

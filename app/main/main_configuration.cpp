@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
 
@@ -18,10 +19,32 @@ Variant configR4(float v) { return Variant::fromR4(v); }
 Variant configFlag(bool v) { return Variant::fromBool(v); }
 Variant configText(const std::string& v) { return Variant::fromBstr(com::SysAllocString(v)); }
 
-// Colour 15 of the built-in colour table: the direction arrows (white until the tables exist).
-constexpr int32_t kArrowColor = 0x00FFFFFF;
+// Colour 15 of the colour table: the direction arrows.
+constexpr int kArrowColorIndex = 15;
+// The tile sets of a first start; the TIGER entry stays hidden while they are active.
+constexpr int32_t kFirstStartTileSets = 0x3FE0000;
 
 } // namespace
+
+void frmMainForm::SendDefaultColors()
+{
+    forms::ErrorTrap trap("frmMain", "Load");
+    for (int i = 0; i < 26; ++i)
+        trap([&] { callGPS("setDefaultColor", {configI2(i), configI4(Colors[i])}); });
+}
+
+void frmMainForm::applySettingsToMenus()
+{
+    if (ActiveTileSetsA == kFirstStartTileSets)
+        menus().mnuTiger.Visible(false);
+}
+
+void frmMainForm::setViewSwitch(int button, bool pressed, forms::Menu* entry)
+{
+    menus().ToolbarSelectShow.Buttons(button).Value(pressed ? forms::tbrPressed : forms::tbrUnpressed);
+    if (entry && !pressed)
+        entry->Checked(false);
+}
 
 void frmMainForm::configureBlockA()
 {
@@ -39,7 +62,7 @@ void frmMainForm::configureBlockA()
     trap([&] { callGPS("setGridProps", {configR8(GridWidth), configI2(GridAlpha)}); });
     trap([&] {
         callGPS("setArrowProps",
-            {configI2(ArrowAlpha), configR8(ArrowSize), configR8(ArrowInterval), configI4(kArrowColor)});
+            {configI2(ArrowAlpha), configR8(ArrowSize), configR8(ArrowInterval), configI4(Colors[kArrowColorIndex])});
     });
     trap([&] { callGPS("setDefaultTracksDir", {configText(DefaultTrackDirectory)}); });
     trap([&] { callGPS("setIcon", {configI4(mapwright::Icon)}); });
@@ -98,9 +121,11 @@ void frmMainForm::configureBlockC()
 void frmMainForm::configureBlockD()
 {
     forms::ErrorTrap trap("frmMain", "Load");
+    MainMenus& m = menus();
     trap([&] { callGPS("setInitZoomAndTile", {configR8(MapZoom), configI2(CurrentTileSet)}); });
     if (!ShowTiles)
         trap([&] { callGPS("setInitZoomAndTile", {configR8(MapZoom), configI2(38)}); });
+    setViewSwitch(kToggleMap, ShowTiles, &m.mnuShowTiles);
     for (int i = 0; i < UserMapCount && i < static_cast<int>(UserMaps.size()); ++i) {
         const UserMapRecord& map = UserMaps[static_cast<size_t>(i)];
         trap([&] {
@@ -131,21 +156,31 @@ void frmMainForm::configureBlockD()
                         configI2(wms.Shortcut == 1 ? -1 : -2), configI2(0)});
             });
     }
-    // The toolbar buttons and menu ticks that mirror these switches arrive with the menu room.
     trap([&] { callGPS("setShowTracks", {configFlag(ShowTracks)}); });
+    setViewSwitch(kToggleTrack, ShowTracks, &m.mnuShowTracks);
     trap([&] {
         callGPS("cmdDebug",
             {configI2(10010), configText(""), configText(""), configR8(ShowTrackNames ? -1 : 0), configR8(0)});
     });
+    setViewSwitch(kToggleTrackNames, ShowTrackNames, &m.mnuShowTrackNames);
     trap([&] {
         callGPS("setRelief",
             {configI2(ShadeRelief ? -1 : 0), configI2(ReliefDetail), configR4(ReliefAngle), configI2(ReliefStatic),
                 configI2(ReliefAlpha2), configR4(static_cast<float>(ReliefExag))});
     });
+    setViewSwitch(kToggleRelief, ShadeRelief, &m.mnuShadeRelief);
     trap([&] { callGPS("setShadeTracks", {configFlag(ShadeTracks)}); });
+    setShadeCheck(m, ShadeTracks ? ShadeBy + 1 : 0);
+    setViewSwitch(kToggleShading, ShadeTracks, nullptr);
     trap([&] { callGPS("setShowWayPoints", {configFlag(ShowWaypoints)}); });
+    setViewSwitch(kToggleWaypoints, ShowWaypoints, &m.mnuShowWaypoints);
     trap([&] { callGPS("setShowPhotos", {configI2(ShowPhotos ? -1 : 0)}); });
+    setViewSwitch(kTogglePhotos, ShowPhotos, &m.mnuShowPhotos);
+    setViewSwitch(kToggleArrows, ArrowInterval > 0, &m.mnuShowArrows);
     trap([&] { callGPS("setDownloading", {configFlag(Downloading)}); });
+    setViewSwitch(kToggleDownloading, Downloading, &m.mnuTogDownload);
+    if (Downloading)
+        m.mnuTogDownload.Checked(true);
     trap([&] {
         callGPS("setMapPos", {configR8(UTMPositionX), configR8(UTMPositionY), configI2(MapZone), configText("")});
     });

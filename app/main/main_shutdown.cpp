@@ -1,15 +1,29 @@
-// The main window's unload: the settings are written once start-up has finished, and the
-// control (and with it the engine) goes with the window.
+// The main window's unload: the tool windows whose values the settings keep go first, the
+// settings are written once start-up has finished, then every other window goes, and the
+// control (and with it the engine) goes with this one.
 #include "app/main/frmMain.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/single_instance.h"
 
 namespace mapwright {
+namespace {
+
+void unloadFormNamed(const std::string& name)
+{
+    for (forms::Form* form : forms::Forms())
+        if (form->Name() == name && form->IsLoaded())
+            forms::IgnoreErrors([&] { forms::Unload(*form); });
+}
+
+} // namespace
 
 void frmMainForm::Form_Unload(int& /*Cancel*/)
 {
     if (handOff_)
         handOff_->close();
+    // Their unloading leaves the layer paths and the recent searches in the settings variables.
+    unloadFormNamed("frmLayer");
+    unloadFormNamed("frmSearch");
     if (!bLoading) {
         forms::IgnoreErrors([&] {
             PositionHeight = PositionHeight > 0 ? PositionHeight : Height();
@@ -25,6 +39,11 @@ void frmMainForm::Form_Unload(int& /*Cancel*/)
         });
         forms::IgnoreErrors([&] { SaveSettings(); });
     }
+    // The most recently loaded first; the splash window of a start that ended early among them.
+    const std::vector<forms::Form*> loaded = forms::Forms();
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
+        if (*it != this && forms::IsFormLoaded(*it))
+            forms::IgnoreErrors([&] { forms::Unload(**it); });
     GPS.DestroyControl();
 }
 

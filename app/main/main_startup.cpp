@@ -5,11 +5,13 @@
 #include "platform/port/numbers.h"
 
 #include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/user_folders.h"
+#include "app/windows/frmSplash.h"
 
 namespace mapwright {
 namespace {
@@ -28,7 +30,11 @@ StartOptions& startOptions()
 
 std::string logFilePath() { return LocalAppDataDir + "/Mapwright/Mapwright.log"; }
 
-frmMainForm::frmMainForm() : Form("frmMain") { }
+frmMainForm::frmMainForm() : Form("frmMain")
+{
+    menus_ = std::make_unique<MainMenus>(this);
+    menus_->mnuExit.Click = [this] { forms::Unload(*this); };
+}
 
 frmMainForm::~frmMainForm() = default;
 
@@ -120,7 +126,8 @@ void frmMainForm::Form_Load()
         return;
     }
     initLayerListAndCombo();
-    // The splash window and the fixed placement of the panes arrive with their rooms.
+    forms::IgnoreErrors([] { frmSplash->Show(); });
+    // The fixed placement of the panes arrives with the layout room.
     twipsPerPixelX = twipsPerPixelY = 15;
     forms::DoEvents();
     ColorBarText.clear();
@@ -131,7 +138,9 @@ void frmMainForm::Form_Load()
     trap([&] {
         SettingsStore().Init("Mapwright", 1, startOptions().programDir, LocalAppDataDir);
         GetSettings();
+        applySettingsToMenus();
     });
+    SendDefaultColors();
     activeListHeight = ActiveListTop * twipsPerPixelY;
     ValidateSettings();
     configureBlockA();
@@ -163,6 +172,10 @@ void frmMainForm::Form_Load()
     infoScaleX = 3960;
     bFocusMap = true;
     bLoading = false;
+    forms::IgnoreErrors([] {
+        if (forms::IsFormLoaded(frmSplash))
+            forms::Unload(*frmSplash);
+    });
     connectControlEvents();
     scheduleRestoreWindow();
 }

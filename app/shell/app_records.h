@@ -34,6 +34,15 @@ struct WmsServerRecord {
     int16_t Download = 0;
 };
 
+// One column of the loaded-file list; the field names are those of its settings keys.
+struct ListColumn {
+    int16_t colwidth = 0; // twips
+    int16_t pos = 0;      // place 1 to 24 in the configured column order
+    int16_t realpos = 0;  // number of the column's header in the list while shown
+    bool show = false;
+    std::string Caption;
+};
+
 extern std::vector<LayerRecord> Layers;
 extern int16_t LayerCount;
 extern std::vector<UserMapRecord> UserMaps;
@@ -41,6 +50,8 @@ extern int16_t UserMapCount;
 extern std::vector<WmsServerRecord> WmsServers;
 extern int16_t WmsServerCount;
 extern std::vector<LayerRecord> LogBook;
+// Index = column 1 to 24 (entries 0 and 25 unused).
+extern std::vector<ListColumn> ListColumns;
 
 extern bool AddNextLayerToLog;
 extern bool GPSTransferActive;

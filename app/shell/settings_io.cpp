@@ -2,10 +2,13 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include "platform/port/numbers.h"
 
+#include "app/shell/builtin_tables.h"
 #include "app/shell/proxy_password.h"
+#include "app/shell/settings_lists.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
 
@@ -104,8 +107,12 @@ CSetting& SettingsStore()
 
 void ResetSettingVariables()
 {
+    BuildSettingsTables();
     for (const SettingVariable& v : settingVariables())
         assignDefault(v);
+    for (int n = 0; n < kColorCount; ++n)
+        Colors[n] = DefaultColorTable[static_cast<size_t>(n)];
+    ResetListColumns();
     ProxyPass.clear();
     for (auto& s : RecentSearches)
         s.clear();
@@ -115,6 +122,7 @@ void ResetSettingVariables()
 void GetSettings()
 {
     CSetting& store = SettingsStore();
+    BuildSettingsTables();
     for (const SettingVariable& v : settingVariables()) {
         try {
             readVariable(store, v);
@@ -122,6 +130,9 @@ void GetSettings()
             assignDefault(v);
         }
     }
+    ReadListColumns(store);
+    ReadCustomWms(store);
+    ReadColors(store);
     LastDialogDir = DefaultTrackDirectory;
     SavedCoordinateType = CoordinateType;
     for (int i = 0; i < 7; ++i) {
@@ -155,8 +166,10 @@ void ValidateSettings()
     keepWithin(ZoomAmount, 0.1, 2.0, 0.5);
     if (ActiveTileSetsA <= 0)
         ActiveTileSetsA = 66977792;
-    if (AlphaBlendValue < 0)
+    if (!(AlphaBlendValue >= 0))
         AlphaBlendValue = 0;
+    if (AlphaBlendValue > 1)
+        AlphaBlendValue = 1;
     clampTo<int16_t>(BreakTrackSegs, 0, 1);
     clampTo<int16_t>(ReverseMouseWheel, 0, 1);
     keepWithin<int16_t>(Units, 0, 2, 0);
@@ -170,6 +183,7 @@ void ValidateSettings()
         UTMPositionY = 1203159;
     keepWithin<int16_t>(MapZone, 1, 60, 25);
     keepWithin<int16_t>(CurrentTileSet, 0, 3999, 21);
+    ValidateListColumns();
     if (!(MapZoom > 0))
         MapZoom = 25000;
     if (ProxyPort < 0)
@@ -189,16 +203,32 @@ void ValidateSettings()
     keepWithin<int32_t>(DEMCacheSize, 5, 200, 5);
 }
 
+namespace {
+
+// Every step stands on its own: a failing one is passed over and the save goes on.
+template <typename Step>
+void settingsSaveStep(Step&& step)
+{
+    try {
+        step();
+    } catch (const SettingError&) {
+    }
+}
+
+void writeSettingsSection(CSetting& store, const char* section)
+{
+    for (const SettingVariable& v : settingVariables())
+        if (std::string_view(v.section) == section)
+            settingsSaveStep([&] { writeVariable(store, v); });
+}
+
+} // namespace
+
 bool SaveSettings()
 {
     CSetting& store = SettingsStore();
     store.beginBatch();
-    for (const SettingVariable& v : settingVariables()) {
-        try {
-            writeVariable(store, v);
-        } catch (const SettingError&) {
-        }
-    }
+    writeSettingsSection(store, "Settings");
     for (int i = 0; i < 7; ++i)
         store.SaveSettingStr("Settings", "LayerPath" + std::to_string(i), LayerPaths[i]);
     // Entries are numbered without gaps, so no later entry is lost behind an empty one.
@@ -207,11 +237,22 @@ bool SaveSettings()
         if (!search.empty())
             store.SaveSettingStr("Settings", "RecentSearches" + std::to_string(written++), search);
     for (int i = written; i < 7; ++i)
-        store.DeleteKey("Settings", "RecentSearches" + std::to_string(i));
+        settingsSaveStep([&] { store.DeleteKey("Settings", "RecentSearches" + std::to_string(i)); });
+    for (const char* section : {"Position", "Map State", "Nudge"})
+        writeSettingsSection(store, section);
+    settingsSaveStep([&] { WriteActiveTracks(store); });
+    settingsSaveStep([&] { WriteUserMaps(store); });
+    settingsSaveStep([&] { WriteCustomWms(store); });
+    settingsSaveStep([&] { WriteColors(store); });
+    writeSettingsSection(store, "Fonts");
+    settingsSaveStep([&] { WriteListColumns(store); });
+    writeSettingsSection(store, "Network");
     const bool protectedPassword = storeProxyPassword(store.filePath(), ProxyPass);
-    store.DeleteKey("Network", "ProxyPass");
+    settingsSaveStep([&] { store.DeleteKey("Network", "ProxyPass"); });
     if (!protectedPassword)
         store.SaveSettingStr("Network", "ProxyPass", "");
+    for (const char* section : {"Networks", "PolyTest", "MultiPlayback", "3d", "Athlete"})
+        writeSettingsSection(store, section);
     return store.commitBatch();
 }
 

@@ -134,6 +134,31 @@ std::string ThresholdFile = "";
 float ThresholdDist = 10.0f;
 float ThresholdSlope = 0.0f;
 double ThresholdTime = 2400;
+int16_t ReductionStrength = 75;
+int16_t ContractionStrength = 45;
+int16_t ShowReduction = 1;
+int16_t ShowConstruction = 1;
+std::string NetworkLastFileName;
+std::string PolyFile;
+std::string OriginFile;
+std::string PolyDir;
+std::string NetworkFile;
+int16_t NetworkDoAccuracy = 0;
+int16_t PlaybackMethod = 0;
+int16_t PlaybackFollow = 1;
+int16_t PlaybackZoom = 1;
+int16_t ToggleDate = 1;
+int16_t ToggleFilename = 0;
+int16_t ToggleSpeed = 1;
+int16_t ToggleElev = 0;
+int16_t ToggleGrade = 0;
+int16_t ToggleHR = 1;
+int16_t ToggleCad = 1;
+int16_t TogglePower = 1;
+int16_t ToggleDogDist = 0;
+int16_t ToggleSkipStop = 0;
+int32_t PlaybackSpeed = 32;
+int32_t Colors[26] = {};
 
 std::string ProxyPass;
 std::string LastDialogDir;
@@ -280,6 +305,30 @@ const std::vector<SettingVariable>& settingVariables()
         {"Athlete", "ThresholdDist", SettingKind::Single, &ThresholdDist, 10, nullptr},
         {"Athlete", "ThresholdSlope", SettingKind::Single, &ThresholdSlope, 0, nullptr},
         {"Athlete", "ThresholdTime", SettingKind::Double, &ThresholdTime, 2400, nullptr},
+        {"Networks", "Reduction Strength", SettingKind::Int, &ReductionStrength, 75, nullptr},
+        {"Networks", "Contraction Strength", SettingKind::Int, &ContractionStrength, 45, nullptr},
+        {"Networks", "Show Reduction", SettingKind::Int, &ShowReduction, 1, nullptr},
+        {"Networks", "Show Construction", SettingKind::Int, &ShowConstruction, 1, nullptr},
+        {"Networks", "NetworkLastFileName", SettingKind::Text, &NetworkLastFileName, 0, ""},
+        {"PolyTest", "PolyFile", SettingKind::Text, &PolyFile, 0, ""},
+        {"PolyTest", "OriginFile", SettingKind::Text, &OriginFile, 0, ""},
+        {"PolyTest", "PolyDir", SettingKind::Text, &PolyDir, 0, ""},
+        {"PolyTest", "NetworkFile", SettingKind::Text, &NetworkFile, 0, ""},
+        {"PolyTest", "NetworkDoAccuracy", SettingKind::Int, &NetworkDoAccuracy, 0, nullptr},
+        {"MultiPlayback", "Method", SettingKind::Int, &PlaybackMethod, 0, nullptr},
+        {"MultiPlayback", "Follow", SettingKind::Int, &PlaybackFollow, 1, nullptr},
+        {"MultiPlayback", "Zoom", SettingKind::Int, &PlaybackZoom, 1, nullptr},
+        {"MultiPlayback", "ToggleDate", SettingKind::Int, &ToggleDate, 1, nullptr},
+        {"MultiPlayback", "ToggleFilename", SettingKind::Int, &ToggleFilename, 0, nullptr},
+        {"MultiPlayback", "ToggleSpeed", SettingKind::Int, &ToggleSpeed, 1, nullptr},
+        {"MultiPlayback", "ToggleElev", SettingKind::Int, &ToggleElev, 0, nullptr},
+        {"MultiPlayback", "ToggleGrade", SettingKind::Int, &ToggleGrade, 0, nullptr},
+        {"MultiPlayback", "ToggleHR", SettingKind::Int, &ToggleHR, 1, nullptr},
+        {"MultiPlayback", "ToggleCad", SettingKind::Int, &ToggleCad, 1, nullptr},
+        {"MultiPlayback", "TogglePower", SettingKind::Int, &TogglePower, 1, nullptr},
+        {"MultiPlayback", "ToggleDogDist", SettingKind::Int, &ToggleDogDist, 0, nullptr},
+        {"MultiPlayback", "ToggleSkipStop", SettingKind::Int, &ToggleSkipStop, 0, nullptr},
+        {"MultiPlayback", "Speed", SettingKind::Long, &PlaybackSpeed, 32, nullptr},
     };
     return table;
 }

@@ -141,6 +141,32 @@ extern std::string ThresholdFile;
 extern float ThresholdDist;
 extern float ThresholdSlope;
 extern double ThresholdTime;
+extern int16_t ReductionStrength;
+extern int16_t ContractionStrength;
+extern int16_t ShowReduction;
+extern int16_t ShowConstruction;
+extern std::string NetworkLastFileName;
+extern std::string PolyFile;
+extern std::string OriginFile;
+extern std::string PolyDir;
+extern std::string NetworkFile;
+extern int16_t NetworkDoAccuracy;
+extern int16_t PlaybackMethod;
+extern int16_t PlaybackFollow;
+extern int16_t PlaybackZoom;
+extern int16_t ToggleDate;
+extern int16_t ToggleFilename;
+extern int16_t ToggleSpeed;
+extern int16_t ToggleElev;
+extern int16_t ToggleGrade;
+extern int16_t ToggleHR;
+extern int16_t ToggleCad;
+extern int16_t TogglePower;
+extern int16_t ToggleDogDist;
+extern int16_t ToggleSkipStop;
+extern int32_t PlaybackSpeed;
+// The 26 configurable colours ([Colors] "Color0" to "Color25"), 0x00BBGGRR.
+extern int32_t Colors[26];
 
 // Not in the settings file in clear: kept protected beside it (see proxy_password.h).
 extern std::string ProxyPass;

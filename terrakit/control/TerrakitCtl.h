@@ -168,6 +168,8 @@ public:
     void m_checkDownloads();
     void m_setDownloading(com::Bool downloading);
     // Jobs and tools:
+    // Uploads the log with the sender's address and comments.
+    int16_t m_sendCrashReport(const char* email, const char* comments);
     int16_t m_makeGraph(int32_t pthresh, int32_t fthresh, int32_t cthresh, const char* filename,
         int16_t showConstruction, int16_t showReduction);
     int16_t m_getGraphProgress();

@@ -3,6 +3,7 @@
 #include "terrakit/control/job_requests.h"
 #include "terrakit/control/worker_threads.h"
 #include "terrakit/core/log.h"
+#include "terrakit/model/crash_report.h"
 #include "terrakit/model/point_editing.h"
 
 namespace terrakit {
@@ -85,6 +86,11 @@ int32_t CTerrakitCtrl::m_findTrails(const char*, const char*, const char*, const
     int32_t, int32_t, double, double, double, int32_t, int32_t, int32_t)
 {
     return 0;
+}
+
+int16_t CTerrakitCtrl::m_sendCrashReport(const char* email, const char* comments)
+{
+    return static_cast<int16_t>(sendReport(email ? email : "", comments ? comments : ""));
 }
 
 } // namespace terrakit

@@ -4,9 +4,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "tests/app/support/recording_control.h"
-#include "tests/platform/forms/forms_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/app/main/main_window_fixture.h"
 
 #include "app/main/frmMain.h"
 #include "app/shell/proxy_password.h"
@@ -15,76 +13,33 @@
 
 namespace {
 
-using apptest::recordedCalls;
+using apptest::calledMembers;
+using apptest::firstCall;
+using apptest::MainWindowStart;
 using mapwright::frmMainForm;
 using testing_support::readFile;
 using testing_support::writeFile;
-
-std::vector<std::string> calledMembers()
-{
-    std::vector<std::string> names;
-    for (const apptest::RecordedCall& call : recordedCalls())
-        names.push_back(call.member);
-    return names;
-}
-
-const apptest::RecordedCall* firstCall(const std::string& member)
-{
-    for (const apptest::RecordedCall& call : recordedCalls())
-        if (call.member == member)
-            return &call;
-    return nullptr;
-}
-
-class MainWindowStart : public forms_test::FormsTest {
-protected:
-    void SetUp() override
-    {
-        FormsTest::SetUp();
-        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
-        std::filesystem::create_directories(dir.file("bin"));
-        ASSERT_TRUE(apptest::registerRecordingControl());
-        apptest::resetRecordingControl();
-        apptest::scriptAnswer("getVersion", 5.8);
-        mapwright::ResetSettingVariables();
-        mapwright::ResetIniMode = false;
-        mapwright::startOptions() = {};
-        mapwright::startOptions().controlProgId = apptest::kRecordingControlProgId;
-        mapwright::startOptions().programDir = dir.file("bin");
-        mapwright::startOptions().workingDir = dir.path();
-        iniPath = dir.file("data") + "/Mapwright/Mapwright.ini";
-    }
-    void TearDown() override
-    {
-        FormsTest::TearDown();
-        apptest::unregisterRecordingControl();
-        mapwright::ResetIniMode = false;
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_DOCUMENTS_DIR");
-    }
-
-    frmMainForm* start() { return forms::NewForm<frmMainForm>(); }
-
-    testing_support::TempDir dir;
-    std::string iniPath;
-};
 
 TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
 {
     frmMainForm* form = start();
     ASSERT_TRUE(form->IsLoaded()) << (boxes->asked().empty() ? std::string("no box") : boxes->asked()[0].prompt);
     EXPECT_FALSE(form->loading());
-    const std::vector<std::string> expected = {"getVersion", "initLogFile",
+    std::vector<std::string> expected = {"getVersion", "initLogFile",
         // before the engine starts
         "setInternetSettings", "setCoordType", "setGridProps", "setArrowProps", "setDefaultTracksDir", "setIcon",
         "setShadeType", "setZoomLimit", "setMouseWheel", "setKey", "setKey", "setBreakTrackSegs", "setElevTiles",
         "setElevTiles", "set3dSettings", "setAthleteStats", "initialize",
         // tile sets, then the image properties, then the restored view
-        "setActiveTileSets", "setMyTopo16", "setImageProps", "setNumZoomSteps", "setInitZoomAndTile", "setShowTracks",
-        "cmdDebug", "setRelief", "setShadeTracks", "setShowWayPoints", "setShowPhotos", "setDownloading", "setMapPos",
+        "setActiveTileSets", "setMyTopo16", "setImageProps", "setNumZoomSteps", "setInitZoomAndTile",
+        // the six built-in WMS servers, three of them with a shortcut
+        "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS",
+        "setCustomWMS", "setCustomWMS", "setShowTracks", "cmdDebug", "setRelief", "setShadeTracks", "setShowWayPoints",
+        "setShowPhotos", "setDownloading", "setMapPos",
         // waypoint labels
         "setWaypointTextDisp", "setupFont", "setupFont", "setWaypointFontProps"};
+    // The settings reader hands the 26 colours over before the first configuration block.
+    expected.insert(expected.begin() + 2, 26, "setDefaultColor");
     EXPECT_EQ(calledMembers(), expected);
 
     const std::string data = dir.file("data");

@@ -1,0 +1,64 @@
+#include "app/main/main_menus.h"
+
+#include "platform/forms/form.h"
+
+namespace mapwright {
+namespace {
+
+struct ToggleButtonText {
+    const char* key;
+    const char* toolTip;
+};
+const ToggleButtonText kToggleButtons[] = {
+    {"ToggleTrack", "Toggle View Status (Tracks)"},
+    {"ToggleWaypoints", "Toggle View Status (Waypoints)"},
+    {"ToggleTrackNames", "Toggle View Staus (Track Names)"},
+    {"ToggleMap", "Toggle View Status (Map)"},
+    {"TogglePhotos", "Toggle View Status (Photos)"},
+    {"ToggleShading", "Toggle Track Shading"},
+    {"ToggleRelief", "Toggle Relief Shading"},
+    {"ToggleDownloading", "Toggle Map Downloading"},
+    {"ToggleArrows", "Toggle Directional Arrows"},
+    {"Toggle3d", "Toggle 3D / 2D"},
+};
+
+const char* const kShadeCaptions[] = {
+    "Shading OFF", "Elevation", "Speed", "Grade", "Heart Rate", "Cadence", "Power", "Temperature"};
+
+} // namespace
+
+MainMenus::MainMenus(forms::Form* form)
+    : mnuFile(form, "mnuFile", "&File"), mnuExit(&mnuFile, "mnuExit", "E&xit"), mnuMap(form, "mnuMap", "&Map"),
+      mnuTiger(&mnuMap, "mnuTiger", "Switch to T&IGER [I]"), mnuToggles(form, "mnuToggles", "&Toggles"),
+      mnuShowTracks(&mnuToggles, "mnuShowTracks", "Show Tracks"),
+      mnuShowWaypoints(&mnuToggles, "mnuShowWaypoints", "Show Waypoints"),
+      mnuShowTrackNames(&mnuToggles, "mnuShowTrackNames", "Show Track Names"),
+      mnuShowTiles(&mnuToggles, "mnuShowTiles", "Show Maps"),
+      mnuShowPhotos(&mnuToggles, "mnuShowPhotos", "Show Photos"),
+      mnuShadeTracks(&mnuToggles, "mnuShadeTracks", "Track Shading"), mnuShade(&mnuShadeTracks, "mnuShade", 8),
+      mnuShadeRelief(&mnuToggles, "mnuShadeRelief", "Shaded Relief"),
+      mnuTogDownload(&mnuToggles, "mnuTogDownload", "Toggle Downloading"),
+      mnuShowArrows(&mnuToggles, "mnuShowArrows", "Show Arrows"),
+      mnuToggle3D(&mnuToggles, "mnuToggle3D", "Toggle 2D/&3D [3]"), mnuDebug(form, "mnuDebug", "&Debug"),
+      mnuDebugDialog(&mnuDebug, "mnuDebugDialog", "Debug Dialog"), ToolbarSelectShow(form, "ToolbarSelectShow")
+{
+    // The design-time states: the view entries ticked, downloading and 3-D unticked, shading off.
+    mnuTiger.Visible(false);
+    for (forms::Menu* entry : {&mnuShowTracks, &mnuShowWaypoints, &mnuShowTrackNames, &mnuShowTiles, &mnuShowPhotos,
+             &mnuShadeRelief, &mnuShowArrows})
+        entry->Checked(true);
+    for (int i = 0; i < 8; ++i)
+        mnuShade(i).Caption(kShadeCaptions[i]);
+    mnuShade(0).Checked(true);
+    mnuDebug.Visible(false);
+    for (const ToggleButtonText& button : kToggleButtons)
+        ToolbarSelectShow.AddButton(0, button.key, "", forms::tbrCheck).ToolTipText(button.toolTip);
+}
+
+void setShadeCheck(MainMenus& menus, int index)
+{
+    for (int i = 0; i < 8; ++i)
+        menus.mnuShade(i).Checked(i == index);
+}
+
+} // namespace mapwright

@@ -1,0 +1,67 @@
+// The main window's closing questions: modified files, a running GPS transfer and an open window
+// of downloaded tracks can each keep the program running.
+#include <algorithm>
+
+#include "app/main/frmMain.h"
+#include "app/shell/app_records.h"
+
+namespace mapwright {
+namespace {
+
+forms::Form* loadedFormNamed(const std::string& name)
+{
+    for (forms::Form* form : forms::Forms())
+        if (form->Name() == name && form->IsLoaded())
+            return form;
+    return nullptr;
+}
+
+com::Variant closingText(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
+
+} // namespace
+
+void frmMainForm::updateRow(int /*index*/)
+{
+    // The loaded-file list shows the modified mark once that list exists.
+}
+
+void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
+{
+    const int count = std::min<int>(LayerCount, static_cast<int>(Layers.size()));
+    for (int i = 0; i < count; ++i) {
+        LayerRecord& layer = Layers[static_cast<size_t>(i)];
+        if (!layer.Modified)
+            continue;
+        const int answer =
+            forms::MsgBox("Save changes to " + layer.Path + "?", forms::vbYesNoCancel | forms::vbQuestion);
+        if (answer == forms::vbCancel) {
+            Cancel = 1;
+            return;
+        }
+        if (answer != forms::vbYes)
+            continue;
+        double saved = -1;
+        forms::IgnoreErrors([&] { saved = callGPS("saveLayer", {closingText(layer.Path), closingText("")}); });
+        if (saved != 0) {
+            forms::MsgBox("Error writing to \"" + layer.Path + "\"", forms::vbCritical);
+            Cancel = 1;
+            return;
+        }
+        layer.Modified = false;
+        updateRow(i);
+    }
+    if (GPSTransferActive &&
+        forms::MsgBox("You are currently transferring to/from your GPS, are you sure you want to exit?",
+            forms::vbYesNo | forms::vbQuestion) == forms::vbNo)
+        Cancel = 1;
+    forms::Form* downloaded = loadedFormNamed("frmDLtrack");
+    if (downloaded && downloaded->Visible() &&
+        forms::MsgBox("Warning: the Merge/Delete Tracks dialog is still active, data may be displayed on the map that "
+                      "has not been saved.  Are you sure you want to exit?",
+            forms::vbYesNo | forms::vbQuestion) == forms::vbNo) {
+        downloaded->Show();
+        Cancel = 1;
+    }
+}
+
+} // namespace mapwright

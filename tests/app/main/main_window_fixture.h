@@ -1,0 +1,69 @@
+#pragma once
+// The main window started against the recording control on the offscreen platform, with its
+// settings and documents folders in a fresh folder.
+#include <gtest/gtest.h>
+
+#include "tests/app/support/recording_control.h"
+#include "tests/platform/forms/forms_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include "app/main/frmMain.h"
+#include "app/shell/app_records.h"
+#include "app/shell/settings_store.h"
+#include "app/shell/settings_vars.h"
+
+namespace apptest {
+
+inline std::vector<std::string> calledMembers()
+{
+    std::vector<std::string> names;
+    for (const apptest::RecordedCall& call : recordedCalls())
+        names.push_back(call.member);
+    return names;
+}
+
+inline const apptest::RecordedCall* firstCall(const std::string& member)
+{
+    for (const apptest::RecordedCall& call : recordedCalls())
+        if (call.member == member)
+            return &call;
+    return nullptr;
+}
+
+class MainWindowStart : public forms_test::FormsTest {
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
+        std::filesystem::create_directories(dir.file("bin"));
+        ASSERT_TRUE(apptest::registerRecordingControl());
+        apptest::resetRecordingControl();
+        apptest::scriptAnswer("getVersion", 5.8);
+        mapwright::ResetSettingVariables();
+        mapwright::ResetIniMode = false;
+        mapwright::startOptions() = {};
+        mapwright::startOptions().controlProgId = apptest::kRecordingControlProgId;
+        mapwright::startOptions().programDir = dir.file("bin");
+        mapwright::startOptions().workingDir = dir.path();
+        iniPath = dir.file("data") + "/Mapwright/Mapwright.ini";
+    }
+    void TearDown() override
+    {
+        mapwright::LayerCount = 0;
+        mapwright::GPSTransferActive = false;
+        FormsTest::TearDown();
+        apptest::unregisterRecordingControl();
+        mapwright::ResetIniMode = false;
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_DOCUMENTS_DIR");
+    }
+
+    mapwright::frmMainForm* start() { return forms::NewForm<mapwright::frmMainForm>(); }
+
+    testing_support::TempDir dir;
+    std::string iniPath;
+};
+
+} // namespace apptest
