@@ -167,6 +167,8 @@ public:
     int32_t m_getBatchProgress();
     void m_checkDownloads();
     void m_setDownloading(com::Bool downloading);
+    // The view-parameter file (control_methods_viewfile.cpp):
+    int16_t m_exportViewParams(const char* filename, int32_t width, int32_t height);
     // Jobs and tools:
     int16_t m_makeGraph(int32_t pthresh, int32_t fthresh, int32_t cthresh, const char* filename,
         int16_t showConstruction, int16_t showReduction);
