@@ -9,6 +9,7 @@
 
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_store.h"
 #include "terrakit/model/reader_kit.h"
 
 #include "tests/support/temp_dir.h"
@@ -338,6 +339,21 @@ TEST(ShapefileWriter, RegisteredForShp)
     const FormatFunctions shp = formatFor(".SHP");
     EXPECT_EQ(shp.read, &readTrack_SHP);
     EXPECT_NE(shp.write, nullptr);
+}
+
+TEST(ShapefileStore, OpenedAndExportedThroughTheLayerStore)
+{
+    TempDir dir;
+    const std::string opened = dir.file("trip.shp");
+    for (const char* extension : {".shp", ".shx", ".dbf"})
+        std::filesystem::copy_file(
+            shapeFixture(std::string("trip-lines-two-parts") + extension), dir.file(std::string("trip") + extension));
+    ASSERT_EQ(AddLayer(opened, false, false, true), kOk);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].numTracks(), 3);
+    EXPECT_EQ(writeLayerFile(opened, dir.file("copy.shp")), kOk);
+    EXPECT_EQ(readShape(dir.file("copy.shp")).numTracks(), 3);
+    freeAllLayers();
 }
 
 // --- what other programs read of our files ---
