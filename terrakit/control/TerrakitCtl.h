@@ -167,6 +167,8 @@ public:
     int32_t m_getBatchProgress();
     void m_checkDownloads();
     void m_setDownloading(com::Bool downloading);
+    // The view-parameter file (control_methods_viewfile.cpp):
+    int16_t m_exportViewParams(const char* filename, int32_t width, int32_t height);
     // Jobs and tools:
     // Uploads the log with the sender's address and comments.
     int16_t m_sendCrashReport(const char* email, const char* comments);

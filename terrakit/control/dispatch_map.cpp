@@ -132,7 +132,7 @@ const MethodRow kMethodRows[] = {
     {105, "getLayerPicProps", "filename BSTR", I2, "getLayerPicProps", -1, BODY(m_getLayerPicProps)},
     {106, "resetKeys", "", I2, "resetKeys", 0, BODY(m_resetKeys)},
     {107, "setRelief", "shadeRelief I2, detail I2, angle R4, finalOnly I2, alpha I2, exag R4", I2, "setRelief", -1, BODY(m_setRelief)},
-    {108, "exportViewParams", "filename BSTR, width I4, height I4", I2, "setViewParams", -1, LATER},
+    {108, "exportViewParams", "filename BSTR, width I4, height I4", I2, "setViewParams", -1, BODY(m_exportViewParams)},
     {109, "getCustomMapsDir", "", Bstr, nullptr, -1, LATER},
     {110, "mergeFiles", "filename BSTR, final I2", I2, "mergeFiles", 0, BODY(m_mergeFiles)},
     {111, "addDLTracks", "path BSTR, option I2", I2, "addDLTracks", 0, BODY(m_addDLTracks)},

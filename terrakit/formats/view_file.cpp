@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "platform/port/numbers.h"
+
 namespace terrakit {
 namespace {
 
@@ -21,7 +23,7 @@ constexpr ViewKeyName kViewKeys[] = {{"UTMposX", ViewKey::kPosX}, {"UTMposY", Vi
     {"ArrowSize", ViewKey::kSize}, {"ArrowAlpha", ViewKey::kAlpha}, {"WaypointIconSize", ViewKey::kIcon}};
 
 // The first word of a value, as the C library's conversions read it.
-double viewReal(const std::string& word) { return std::strtod(word.c_str(), nullptr); }
+double viewReal(const std::string& word) { return port::cstrtod(word.c_str()); }
 long long viewInteger(const std::string& word) { return std::strtoll(word.c_str(), nullptr, 10); }
 
 bool viewIntegerIn(long long value, long long low, long long high) { return value >= low && value <= high; }
@@ -80,13 +82,12 @@ int parseViewFile(std::string_view text, ViewParameters& view, bool (*isTileSet)
 
 std::string viewFileText(const ViewParameters& v, int windowWidth, int windowHeight)
 {
-    char text[4096]; // room for five reals of the largest magnitude
-    std::snprintf(text, sizeof text,
+    // Without the locale: a decimal comma would end the number when the file is read back.
+    return port::cformat(
         "Mapwright viewport parameters\nUTMposX=%f\nUTMposY=%f\nUTMzone=%d\nUTMzoom=%f\nWindowWidth=%d\n"
         "WindowHeight=%d\nTileSet=%d\nArrowInterval=%d\nArrowSize=%.2f\nArrowAlpha=%d\nWaypointIconSize=%.2f\n",
         v.utmPosX, v.utmPosY, v.utmZone, v.utmZoom, windowWidth, windowHeight, v.tileSet, v.arrowInterval,
         static_cast<double>(v.arrowSize), v.arrowAlpha, v.waypointIconSize);
-    return text;
 }
 
 } // namespace terrakit

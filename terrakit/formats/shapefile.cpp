@@ -1,0 +1,488 @@
+#include "terrakit/formats/shapefile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <shapefil.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/port/numbers.h"
+#include "platform/port/paths.h"
+#include "platform/port/safe_file.h"
+#include "platform/port/text_encoding.h"
+
+#include "terrakit/core/log.h"
+#include "terrakit/formats/read_failure.h"
+#include "terrakit/model/format_registry.h"
+#include "terrakit/model/geodesy.h"
+#include "terrakit/model/reader_kit.h"
+
+namespace terrakit {
+namespace {
+
+constexpr const char* kShapeReaderName = "readTrack_SHP";
+constexpr const char* kShapeWriterName = "writeTrack_SHP";
+constexpr double kShapeDegreeLimit = 360;
+constexpr int kShapeIdWidth = 8;
+constexpr int kShapeTextWidth = 255;
+constexpr int kShapeViewStartZone = 12;
+
+std::atomic<ShapeMapZone> installedShapeMapZone{nullptr};
+
+int shapeMapZone()
+{
+    const ShapeMapZone zone = installedShapeMapZone.load();
+    return zone ? zone() : kShapeViewStartZone;
+}
+
+struct ShapeHandleClose {
+    void operator()(SHPInfo* h) const { SHPClose(h); }
+};
+struct DbfHandleClose {
+    void operator()(DBFInfo* h) const { DBFClose(h); }
+};
+struct ShapeObjectFree {
+    void operator()(SHPObject* o) const { SHPDestroyObject(o); }
+};
+using OwnedShapeFile = std::unique_ptr<SHPInfo, ShapeHandleClose>;
+using OwnedDbf = std::unique_ptr<DBFInfo, DbfHandleClose>;
+using OwnedShape = std::unique_ptr<SHPObject, ShapeObjectFree>;
+
+// shapelib's file access with its complaints sent to the log instead of standard error, and
+// numbers read without the locale.
+SAHooks* shapeHooks()
+{
+    static SAHooks hooks = [] {
+        SAHooks h{};
+        SASetupDefaultHooks(&h);
+        h.Error = [](const char* message) { logPrintf("shapelib: %s\n", message); };
+        h.Atof = [](const char* text) { return port::cstrtod(text); };
+        return h;
+    }();
+    return &hooks;
+}
+
+bool isPointShapeType(int type)
+{
+    return type == SHPT_POINT || type == SHPT_MULTIPOINT || type == SHPT_POINTZ || type == SHPT_MULTIPOINTZ;
+}
+
+// shapelib opens its files with fopen, which waits for ever on a named pipe: every member of
+// the set that exists must be a regular file.
+bool shapeMembersAreRegular(const std::string& path)
+{
+    const std::string base = path.size() > 4 ? path.substr(0, path.size() - 4) : path;
+    for (const char* extension : {".shp", ".SHP", ".shx", ".SHX", ".dbf", ".DBF"}) {
+        struct stat info { };
+        if (::stat((base + extension).c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            return false;
+    }
+    return true;
+}
+
+// A text of the attribute table; bytes that are not UTF-8 are taken as windows-1252, the usual
+// code page of tables written without one.
+std::string shapeText(DBFHandle dbf, int record, int field)
+{
+    if (field < 0)
+        return {};
+    const char* text = DBFReadStringAttribute(dbf, record, field);
+    return text ? port::repairUtf8(text) : std::string{};
+}
+
+int shapeFirstTextField(DBFHandle dbf)
+{
+    const int count = DBFGetFieldCount(dbf);
+    for (int i = 0; i < count; ++i)
+        if (DBFGetFieldInfo(dbf, i, nullptr, nullptr, nullptr) == FTString)
+            return i;
+    return -1;
+}
+
+int shapeWaypointNameField(DBFHandle dbf)
+{
+    for (const char* name : {"name", "desc", "description"}) {
+        const int field = DBFGetFieldIndex(dbf, name);
+        if (field >= 0)
+            return field;
+    }
+    return shapeFirstTextField(dbf);
+}
+
+void readShapeWaypoint(
+    const SHPObject& shape, int record, DBFHandle dbf, int nameField, bool utm, int zone, Waypoint& w)
+{
+    initWaypoint(w);
+    shapeVertexToPoint(0, shape, w.position, utm, zone);
+    const auto field = [&](const char* name) { return shapeText(dbf, record, DBFGetFieldIndex(dbf, name)); };
+    w.name = shapeText(dbf, record, nameField);
+    w.desc = field("desc");
+    w.cmt = field("cmt");
+    if (DBFGetFieldIndex(dbf, "NOTES") >= 0)
+        w.cmt = field("NOTES");
+    w.url = field("url");
+    w.urlname = field("urlname");
+    w.symbol = field("sym");
+}
+
+// The attribute fields a track takes, in an order where later ones overwrite earlier ones.
+void readShapeTrackFields(int record, DBFHandle dbf, Track& t)
+{
+    const auto present = [&](const char* name) { return DBFGetFieldIndex(dbf, name) >= 0; };
+    const auto field = [&](const char* name) { return shapeText(dbf, record, DBFGetFieldIndex(dbf, name)); };
+    const auto setIfPresent = [&](const char* name, std::string& target) {
+        if (present(name))
+            target = field(name);
+    };
+    setIfPresent("Land_Owner", t.cmt);
+    setIfPresent("Owner_Type", t.urlname);
+    const std::string designate = field("Designate");
+    t.desc = designate.empty() ? t.cmt : designate;
+    const std::string designationName = field("Desig_Name");
+    if (!designationName.empty())
+        t.desc += "--" + designationName;
+    setIfPresent("url", t.url);
+    setIfPresent("desc", t.desc);
+    setIfPresent("Type", t.cmt);
+    setIfPresent("Name", t.name);
+    setIfPresent("StudyArea", t.name);
+    setIfPresent("Parking", t.cmt);
+    setIfPresent("Area", t.name);
+}
+
+// The vertex range [first, end) of a part; empty for part starts out of order or out of range.
+void shapePartRange(const SHPObject& shape, int part, int& first, int& end)
+{
+    first = shape.panPartStart[part];
+    end = part + 1 < shape.nParts ? shape.panPartStart[part + 1] : shape.nVertices;
+    if (first < 0 || end > shape.nVertices || first > end)
+        first = end = 0;
+}
+
+OwnedShape readShapeObject(SHPHandle shp, int index) { return OwnedShape(SHPReadObject(shp, index)); }
+
+int fillShapeLayer(const std::string& path, SHPHandle shp, Layer& layer)
+{
+    int entities = 0, type = 0;
+    double low[4] = {}, high[4] = {};
+    SHPGetInfo(shp, &entities, &type, low, high);
+    const bool utm = !(high[0] < kShapeDegreeLimit && high[1] < kShapeDegreeLimit);
+    const int zone = utm ? shapeMapZone() : 0;
+    initLayer(layer);
+    layer.path = path;
+
+    const bool points = isPointShapeType(type);
+    if (points)
+        layer.waypoints.reserve(static_cast<size_t>(std::max(entities, 0)));
+
+    OwnedDbf dbf(DBFOpenLL(path.c_str(), "rb", shapeHooks()));
+    if (!dbf) {
+        logPrintf("readTrack_SHP: Unable to open the attribute table of '%s'\n", path.c_str());
+        return kShapeNoAttributeTable;
+    }
+    const int nameField = points ? shapeWaypointNameField(dbf.get()) : -1;
+    if (points && nameField < 0) {
+        logPrintf("readTrack_SHP: No text field for waypoint names in '%s'\n", path.c_str());
+        return kShapeNoNameField;
+    }
+
+    for (int i = 0; i < entities; ++i) {
+        OwnedShape shape = readShapeObject(shp, i);
+        if (!shape)
+            continue;
+        if (points) {
+            // A null shape has no vertex to place a waypoint at.
+            if (shape->nVertices > 0)
+                readShapeWaypoint(*shape, i, dbf.get(), nameField, utm, zone, appendItem(layer.waypoints));
+            continue;
+        }
+        for (int part = 0; part < shape->nParts; ++part) {
+            int first = 0, end = 0;
+            shapePartRange(*shape, part, first, end);
+            Track& t = appendItem(layer.tracks);
+            initTrack(t);
+            reservePoints(t.list, static_cast<size_t>(end - first));
+            for (int v = first; v < end; ++v) {
+                TrackPoint& p = t.list.points.emplace_back(noSamplePoint());
+                shapeVertexToPoint(v, *shape, p, utm, zone);
+            }
+            readShapeTrackFields(i, dbf.get(), t);
+        }
+    }
+    return kOk;
+}
+
+// --- writing ---
+
+bool writeShapeProjection(const std::string& shapePath)
+{
+    const std::string prj = shapePath.substr(0, shapePath.size() - 3) + "prj";
+    std::string error;
+    if (!port::saveFileSafely(prj, kShapeProjection, &error)) {
+        logPrintf("writeTrack_SHP: Unable to write '%s': %s\n", prj.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A folder beside the target where the set of files is made, so that earlier files are replaced
+// only by a complete set.
+class ShapeStaging {
+public:
+    explicit ShapeStaging(const std::string& target) : target_(target)
+    {
+        std::string folder(port::folderOf(target));
+        std::string pattern = port::joinPath(folder.empty() ? "." : folder, ".shape-XXXXXX");
+        if (::mkdtemp(pattern.data()))
+            folder_ = pattern;
+    }
+    ~ShapeStaging()
+    {
+        for (const std::string& name : made_)
+            ::unlink(port::joinPath(folder_, name).c_str());
+        if (!folder_.empty())
+            ::rmdir(folder_.c_str());
+    }
+    ShapeStaging(const ShapeStaging&) = delete;
+    ShapeStaging& operator=(const ShapeStaging&) = delete;
+
+    bool ok() const { return !folder_.empty(); }
+    // The staged path of the shape file; shapelib puts .shx and .dbf beside it.
+    std::string shapePath() const { return port::joinPath(folder_, "staged.shp"); }
+
+    // Moves the staged .shp, .shx, .dbf and .cpg over the target's.
+    bool commit()
+    {
+        const std::string base = target_.substr(0, target_.size() - 4);
+        const std::string_view targetExtension = std::string_view(target_).substr(target_.size() - 4);
+        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"}) {
+            // The target keeps the letter case of its own extension for all three.
+            std::string suffix = extension;
+            if (targetExtension == ".SHP")
+                for (char& c : suffix)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const std::string from = port::joinPath(folder_, std::string("staged") + extension);
+            if (::rename(from.c_str(), (base + suffix).c_str()) != 0) {
+                logPrintf(
+                    "writeTrack_SHP: Unable to write '%s%s': %s\n", base.c_str(), suffix.c_str(), std::strerror(errno));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void noteMade(const char* name) { made_.emplace_back(name); }
+
+private:
+    std::string target_;
+    std::string folder_;
+    std::vector<std::string> made_;
+};
+
+std::string shapeFieldText(std::string_view text) { return std::string(port::utf8Prefix(text, kShapeTextWidth)); }
+
+bool addShapeField(DBFHandle dbf, const char* name, DBFFieldType type, int width)
+{
+    return DBFAddField(dbf, name, type, width, 0) >= 0;
+}
+
+struct ShapeRecordText {
+    const char* field;
+    std::string_view text;
+    bool onlyWhenSet; // an empty text is left unwritten (a null attribute)
+};
+
+// Adds the shape id field and the text fields named, then writes one record per row of texts
+// with its index as the shape id.
+bool writeShapeTable(const std::string& shapePath, const std::vector<const char*>& fields,
+    const std::vector<std::vector<ShapeRecordText>>& records)
+{
+    // Texts are UTF-8, and the code page file beside the table says so: other programs take a
+    // table without one as Latin-1.
+    OwnedDbf dbf(DBFCreateLL(shapePath.c_str(), "UTF-8", shapeHooks()));
+    if (!dbf || !addShapeField(dbf.get(), "shapeID", FTInteger, kShapeIdWidth))
+        return false;
+    for (const char* field : fields)
+        if (!addShapeField(dbf.get(), field, FTString, kShapeTextWidth))
+            return false;
+    for (size_t r = 0; r < records.size(); ++r) {
+        const int record = static_cast<int>(r);
+        if (!DBFWriteIntegerAttribute(dbf.get(), record, 0, record))
+            return false;
+        for (const ShapeRecordText& value : records[r]) {
+            const int field = DBFGetFieldIndex(dbf.get(), value.field);
+            if (field < 0 || (value.onlyWhenSet && value.text.empty()))
+                continue;
+            if (!DBFWriteStringAttribute(dbf.get(), record, field, shapeFieldText(value.text).c_str()))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Writes the shapes make() gives into a staged set and its table, then moves the set over the
+// target and adds the projection file.
+template <typename Make>
+int writeShapeSet(const std::string& target, int type, Make&& make, const std::vector<const char*>& fields,
+    const std::vector<std::vector<ShapeRecordText>>& records)
+{
+    ShapeStaging staging(target);
+    if (!staging.ok())
+        return kFailed;
+    const std::string staged = staging.shapePath();
+    for (const char* name : {"staged.shp", "staged.shx", "staged.dbf", "staged.cpg"})
+        staging.noteMade(name);
+    {
+        OwnedShapeFile shp(SHPCreateLL(staged.c_str(), type, shapeHooks()));
+        if (!shp || !make(shp.get()))
+            return kFailed;
+    }
+    if (!writeShapeTable(staged, fields, records) || !staging.commit())
+        return kFailed;
+    return writeShapeProjection(target) ? kOk : kFailed;
+}
+
+bool writeShapeObject(SHPHandle shp, SHPObject* made)
+{
+    OwnedShape object(made);
+    return object && SHPWriteObject(shp, -1, object.get()) >= 0;
+}
+
+int writeShapeLines(const Layer& layer, const std::string& target)
+{
+    std::vector<int> starts;
+    std::vector<double> x, y;
+    for (const Track& t : layer.tracks) {
+        const auto live = [](const TrackPoint& p) { return !p.isDeleted(); };
+        // A part without vertices is not a valid arc part; an empty track has nothing to draw.
+        if (std::none_of(t.list.points.begin(), t.list.points.end(), live))
+            continue;
+        starts.push_back(static_cast<int>(x.size()));
+        for (const TrackPoint& p : t.list.points) {
+            if (p.isDeleted())
+                continue;
+            x.push_back(p.lon);
+            y.push_back(p.lat);
+        }
+    }
+    const auto make = [&](SHPHandle shp) {
+        return writeShapeObject(shp,
+            SHPCreateObject(SHPT_ARC, -1, static_cast<int>(starts.size()), starts.data(), nullptr,
+                static_cast<int>(x.size()), x.data(), y.data(), nullptr, nullptr));
+    };
+    std::vector<const char*> fields = {"name"};
+    if (!layer.desc.empty())
+        fields.push_back("desc");
+    if (!layer.url.empty())
+        fields.push_back("url");
+    const std::string name = layer.name.empty() ? target : layer.name;
+    return writeShapeSet(target, SHPT_ARC, make, fields,
+        {{{"name", name, false}, {"desc", layer.desc, false}, {"url", layer.url, false}}});
+}
+
+int writeShapePoints(const Layer& layer, const std::string& target)
+{
+    std::vector<const Waypoint*> kept;
+    for (const Waypoint& w : layer.waypoints)
+        if (!w.position.isDeleted())
+            kept.push_back(&w);
+    const auto make = [&](SHPHandle shp) {
+        for (const Waypoint* w : kept) {
+            double x = w->position.lon, y = w->position.lat;
+            if (!writeShapeObject(shp, SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr)))
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::vector<ShapeRecordText>> records;
+    for (const Waypoint* w : kept)
+        records.push_back({{"name", w->name.view(), false}, {"cmt", w->cmt.view(), false}, {"desc", w->desc, true},
+            {"url", w->url.view(), false}, {"urlname", w->urlname.view(), false}, {"sym", w->symbol.view(), false}});
+    return writeShapeSet(target, SHPT_POINT, make, {"name", "cmt", "desc", "url", "urlname", "sym"}, records);
+}
+
+bool shapeLayerHasPoints(const Layer& layer)
+{
+    for (const Track& t : layer.tracks)
+        for (const TrackPoint& p : t.list.points)
+            if (!p.isDeleted())
+                return true;
+    return false;
+}
+
+bool shapeLayerHasWaypoints(const Layer& layer)
+{
+    for (const Waypoint& w : layer.waypoints)
+        if (!w.position.isDeleted())
+            return true;
+    return false;
+}
+
+int writeShapeLayer(const std::string& path, const Layer& layer) { return writeTrack_SHP(layer, path); }
+
+const FormatRegistration shapeFormat{".shp", {.read = readTrack_SHP, .write = writeShapeLayer}};
+
+} // namespace
+
+ShapeMapZone installShapeMapZone(ShapeMapZone zone) { return installedShapeMapZone.exchange(zone); }
+
+ShapeFilePaths shapeFilePaths(const std::string& path, bool hasTracks, bool hasWaypoints)
+{
+    const std::string base = path.size() >= 4 ? path.substr(0, path.size() - 4) : path;
+    if (hasTracks && hasWaypoints)
+        return {base + "_lines.shp", base + "_points.shp"};
+    return {hasTracks ? path : std::string{}, hasWaypoints ? path : std::string{}};
+}
+
+void shapeVertexToPoint(int vertex, const tagSHPObject& shape, TrackPoint& p, bool utm, int mapZone)
+{
+    p.easting = shape.padfX[vertex];
+    p.northing = shape.padfY[vertex];
+    p.ele = shape.padfZ ? shape.padfZ[vertex] : 0.0;
+    p.time = kNoTime;
+    if (utm) {
+        p.zone = static_cast<uint8_t>(mapZone);
+        UTMToLatLong(kWgs84Ellipsoid, p.northing, p.easting, mapZone, p.lat, p.lon);
+    } else {
+        setPointPosition(p, shape.padfY[vertex], shape.padfX[vertex]);
+    }
+}
+
+int readTrack_SHP(const std::string& path, Layer& layer)
+{
+    if (!shapeMembersAreRegular(path)) {
+        logPrintf("readTrack_SHP: Unable to open '%s'\n", path.c_str());
+        return kFailed;
+    }
+    OwnedShapeFile shp(SHPOpenLL(path.c_str(), "rb", shapeHooks()));
+    if (!shp) {
+        logPrintf("readTrack_SHP: Unable to open '%s'\n", path.c_str());
+        return kFailed;
+    }
+    return guardReaderMemory(
+        kShapeReaderName, path, [] { return ReadPlace{}; }, [&] { return fillShapeLayer(path, shp.get(), layer); });
+}
+
+int writeTrack_SHP(const Layer& layer, const std::string& path)
+{
+    const ShapeFilePaths paths = shapeFilePaths(path, shapeLayerHasPoints(layer), shapeLayerHasWaypoints(layer));
+    if (!paths.lines.empty() && writeShapeLines(layer, paths.lines) != kOk) {
+        logPrintf("%s: Unable to write '%s'\n", kShapeWriterName, paths.lines.c_str());
+        return kFailed;
+    }
+    if (!paths.points.empty() && writeShapePoints(layer, paths.points) != kOk) {
+        logPrintf("%s: Unable to write '%s'\n", kShapeWriterName, paths.points.c_str());
+        return kFailed;
+    }
+    return kOk;
+}
+
+} // namespace terrakit

@@ -1,0 +1,417 @@
+#include "terrakit/formats/shapefile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "terrakit/model/format_registry.h"
+#include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_store.h"
+#include "terrakit/model/reader_kit.h"
+
+#include "tests/support/temp_dir.h"
+#include "tests/terrakit/formats/format_fixtures.h"
+#include "tests/terrakit/formats/outside_tool.h"
+
+using namespace terrakit;
+using testing_support::findTool;
+using testing_support::kOutsideFixtures;
+using testing_support::readFile;
+using testing_support::runTool;
+using testing_support::TempDir;
+
+namespace {
+
+std::string shapeFixture(const std::string& name) { return (kOutsideFixtures / "shape" / name).string(); }
+
+int shapeTestZone = 12;
+
+// Installs a map zone for one test and takes it away again.
+class MapZoneForTest {
+public:
+    explicit MapZoneForTest(int zone)
+    {
+        shapeTestZone = zone;
+        kept_ = installShapeMapZone([] { return shapeTestZone; });
+    }
+    ~MapZoneForTest() { installShapeMapZone(kept_); }
+    MapZoneForTest(const MapZoneForTest&) = delete;
+    MapZoneForTest& operator=(const MapZoneForTest&) = delete;
+
+private:
+    ShapeMapZone kept_ = nullptr;
+};
+
+Layer readShape(const std::string& path, int expected = kOk)
+{
+    Layer layer;
+    EXPECT_EQ(readTrack_SHP(path, layer), expected) << path;
+    return layer;
+}
+
+struct ExpectedTrack {
+    std::string name;
+    std::vector<std::pair<double, double>> latLon; // first and last point
+    int count;
+};
+
+void expectTracks(const Layer& layer, const std::vector<ExpectedTrack>& expected, double tolerance)
+{
+    ASSERT_EQ(layer.numTracks(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Track& t = layer.tracks[i];
+        EXPECT_EQ(t.name, expected[i].name) << "track " << i;
+        ASSERT_EQ(t.list.count(), expected[i].count) << "track " << i;
+        EXPECT_NEAR(t.list.points.front().lat, expected[i].latLon[0].first, tolerance) << "track " << i;
+        EXPECT_NEAR(t.list.points.front().lon, expected[i].latLon[0].second, tolerance) << "track " << i;
+        EXPECT_NEAR(t.list.points.back().lat, expected[i].latLon[1].first, tolerance) << "track " << i;
+        EXPECT_NEAR(t.list.points.back().lon, expected[i].latLon[1].second, tolerance) << "track " << i;
+        EXPECT_EQ(t.list.points.front().time, kNoTime);
+    }
+}
+
+// trip.gpx's tracks: a loop of two segments and an evening walk.
+const std::vector<ExpectedTrack> kTripParts = {
+    {"Morning loop", {{33.5, -111.25}, {33.503, -111.247}}, 4},
+    {"Morning loop", {{33.51, -111.24}, {33.512, -111.238}}, 3},
+    {"Evening", {{33.52, -111.23}, {33.521, -111.229}}, 2},
+};
+
+TEST(ShapefileReader, LinesOfOtherProgramsGiveOneTrackPerPart)
+{
+    struct Row {
+        const char* name;
+        const char* file;
+        std::vector<ExpectedTrack> tracks;
+    };
+    const Row rows[] = {
+        {"GDAL: a shape of two parts and one of one", "trip-lines-two-parts.shp", kTripParts},
+        {"GPSBabel: one shape per track, segments joined", "gpsbabel-trip-tracks.shp",
+            {{"Morning loop", {{33.5, -111.25}, {33.512, -111.238}}, 7},
+                {"Evening", {{33.52, -111.23}, {33.521, -111.229}}, 2}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Layer layer = readShape(shapeFixture(row.file));
+        EXPECT_EQ(layer.path, shapeFixture(row.file));
+        EXPECT_EQ(layer.numWaypoints(), 0);
+        expectTracks(layer, row.tracks, 1e-9);
+        // Degrees give the UTM position on WGS-84 too.
+        const TrackPoint& p = layer.tracks[0].list.points[0];
+        double northing = 0, easting = 0;
+        int zone = 0;
+        latLongToUTM(kWgs84Ellipsoid, 33.5, -111.25, northing, easting, zone);
+        EXPECT_NEAR(p.easting, easting, 1e-6);
+        EXPECT_NEAR(p.northing, northing, 1e-6);
+        EXPECT_EQ(p.zone, zone);
+    }
+}
+
+TEST(ShapefileReader, PointFilesGiveWaypointsWithTheirFields)
+{
+    struct Row {
+        const char* name;
+        const char* file;
+        std::vector<std::string> names, comments, symbols;
+        std::vector<double> elevations;
+    };
+    const Row rows[] = {
+        {"GDAL: PointZ, a NAME field in capitals, NOTES as comment", "trip-points-z-upper-name.shp",
+            {"CP1", "Summit \"east\"", "Trailhead"}, {"water, shade", "view", "parking"},
+            {"Flag", "Summit", "Parking Area"}, {412.5, 430.0, 401.25}},
+        {"GPSBabel: names only, no Z", "gpsbabel-trip-waypoints.shp", {"CP1", "Summit \"east\"", "Trailhead"},
+            {"", "", ""}, {"", "", ""}, {0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Layer layer = readShape(shapeFixture(row.file));
+        EXPECT_EQ(layer.numTracks(), 0);
+        ASSERT_EQ(layer.numWaypoints(), 3);
+        for (size_t i = 0; i < 3; ++i) {
+            const Waypoint& w = layer.waypoints[i];
+            EXPECT_EQ(w.name.view(), row.names[i]);
+            EXPECT_EQ(w.cmt.view(), row.comments[i]);
+            EXPECT_EQ(w.symbol.view(), row.symbols[i]);
+            EXPECT_DOUBLE_EQ(w.position.ele, row.elevations[i]);
+            EXPECT_EQ(w.position.time, kNoTime);
+        }
+        EXPECT_DOUBLE_EQ(layer.waypoints[0].position.lat, 33.5);
+        EXPECT_DOUBLE_EQ(layer.waypoints[0].position.lon, -111.25);
+    }
+}
+
+TEST(ShapefileReader, UtmFilesArePlacedInTheZoneTheMapShows)
+{
+    {
+        MapZoneForTest zone(12);
+        const Layer layer = readShape(shapeFixture("trip-lines-utm12.shp"));
+        expectTracks(layer, kTripParts, 1e-7);
+        EXPECT_EQ(layer.tracks[0].list.points[0].zone, 12);
+    }
+    {
+        // The file was made in zone 12; a map in zone 13 moves it six degrees east.
+        MapZoneForTest zone(13);
+        const Layer layer = readShape(shapeFixture("trip-lines-utm12.shp"));
+        ASSERT_EQ(layer.numTracks(), 3);
+        const TrackPoint& p = layer.tracks[0].list.points[0];
+        EXPECT_EQ(p.zone, 13);
+        EXPECT_NEAR(p.lon, -111.25 + 6, 1e-7);
+        EXPECT_NEAR(p.lat, 33.5, 1e-7);
+        EXPECT_EQ(p.ele, 0);
+    }
+}
+
+TEST(ShapefileReader, FailuresAnswerTheirCodes)
+{
+    TempDir dir;
+    const std::string noTable = dir.file("no-table.shp");
+    std::filesystem::copy_file(shapeFixture("trip-lines-two-parts.shp"), noTable);
+    std::filesystem::copy_file(shapeFixture("trip-lines-two-parts.shx"), dir.file("no-table.shx"));
+    testing_support::writeFile(dir.file("pipe.txt"), "");
+    struct Row {
+        const char* name;
+        std::string path;
+        int expected;
+    };
+    const Row rows[] = {
+        {"no such file", dir.file("missing.shp"), kFailed},
+        {"not a shapefile", dir.file("pipe.txt"), kFailed},
+        {"no attribute table", noTable, kShapeNoAttributeTable},
+        {"a point table without a text field", shapeFixture("trip-points-no-text-field.shp"), kShapeNoNameField},
+    };
+    for (const Row& row : rows) {
+        Layer layer;
+        EXPECT_EQ(readTrack_SHP(row.path, layer), row.expected) << row.name;
+    }
+}
+
+TEST(ShapefileReader, NamedPipeIsRefusedWithoutWaiting)
+{
+    TempDir dir;
+    const std::string path = dir.file("fifo.shp");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    Layer layer;
+    EXPECT_EQ(readTrack_SHP(path, layer), kFailed);
+}
+
+// --- writing ---
+
+Layer tripLayer(int firstTrack, int secondTrack, int waypoints)
+{
+    Layer layer;
+    initLayer(layer);
+    layer.name = "Saturday trip";
+    layer.desc = "two loops, commas, and \"quotes\"";
+    for (int count : {firstTrack, secondTrack}) {
+        if (count == 0)
+            continue;
+        Track& t = layer.tracks.emplace_back();
+        initTrack(t);
+        for (int i = 0; i < count; ++i) {
+            TrackPoint& p = t.list.points.emplace_back(noSamplePoint());
+            setPointPosition(p, 33.5 + 0.001 * i + 0.1 * layer.numTracks(), -111.25 + 0.001 * i);
+        }
+    }
+    const char* names[] = {"CP1", "Summit, \"east\"", "Gîte"};
+    for (int i = 0; i < waypoints; ++i) {
+        Waypoint& w = layer.waypoints.emplace_back();
+        initWaypoint(w);
+        w.name = names[i % 3];
+        w.cmt = "comment " + std::to_string(i);
+        w.desc = i == 1 ? "" : "desc " + std::to_string(i);
+        w.url = "https://example.org/" + std::to_string(i);
+        w.urlname = "link " + std::to_string(i);
+        w.symbol = "Flag";
+        setPointPosition(w.position, 33.6 + 0.01 * i, -111.2 - 0.01 * i);
+    }
+    return layer;
+}
+
+TEST(ShapefileWriter, TracksAndWaypointsGoToTwoFilesWithTheirProjection)
+{
+    TempDir dir;
+    const Layer layer = tripLayer(10, 5, 3);
+    ASSERT_EQ(writeTrack_SHP(layer, dir.file("trip.shp")), kOk);
+    for (const char* name :
+        {"trip_lines.shp", "trip_lines.shx", "trip_lines.dbf", "trip_points.shp", "trip_points.shx", "trip_points.dbf"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.file(name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("trip.shp")));
+    EXPECT_EQ(readFile(dir.file("trip_lines.prj")), kShapeProjection);
+    EXPECT_EQ(readFile(dir.file("trip_points.prj")), kShapeProjection);
+    // Nothing of the staging is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 10);
+    EXPECT_EQ(readFile(dir.file("trip_points.cpg")), "UTF-8");
+
+    const Layer lines = readShape(dir.file("trip_lines.shp"));
+    ASSERT_EQ(lines.numTracks(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(lines.tracks[i].name, "Saturday trip");
+        EXPECT_EQ(lines.tracks[i].desc, layer.desc);
+        ASSERT_EQ(lines.tracks[i].list.count(), layer.tracks[i].list.count());
+        for (int k = 0; k < lines.tracks[i].list.count(); ++k) {
+            EXPECT_DOUBLE_EQ(lines.tracks[i].list.points[k].lat, layer.tracks[i].list.points[k].lat);
+            EXPECT_DOUBLE_EQ(lines.tracks[i].list.points[k].lon, layer.tracks[i].list.points[k].lon);
+        }
+    }
+    const Layer points = readShape(dir.file("trip_points.shp"));
+    ASSERT_EQ(points.numWaypoints(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Waypoint& a = points.waypoints[i];
+        const Waypoint& b = layer.waypoints[i];
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.cmt, b.cmt);
+        EXPECT_EQ(a.desc, b.desc);
+        EXPECT_EQ(a.url, b.url);
+        EXPECT_EQ(a.urlname, b.urlname);
+        EXPECT_EQ(a.symbol, b.symbol);
+        EXPECT_DOUBLE_EQ(a.position.lat, b.position.lat);
+        EXPECT_DOUBLE_EQ(a.position.lon, b.position.lon);
+    }
+}
+
+TEST(ShapefileWriter, FileNamesFollowWhatTheLayerHolds)
+{
+    struct Row {
+        const char* name;
+        bool tracks, waypoints;
+        const char* lines;
+        const char* points;
+    };
+    const Row rows[] = {
+        {"both", true, true, "/d/trip_lines.shp", "/d/trip_points.shp"},
+        {"tracks only", true, false, "/d/trip.shp", ""},
+        {"waypoints only", false, true, "", "/d/trip.shp"},
+        {"neither", false, false, "", ""},
+    };
+    for (const Row& row : rows) {
+        const ShapeFilePaths paths = shapeFilePaths("/d/trip.shp", row.tracks, row.waypoints);
+        EXPECT_EQ(paths.lines, row.lines) << row.name;
+        EXPECT_EQ(paths.points, row.points) << row.name;
+    }
+    TempDir dir;
+    Layer empty;
+    initLayer(empty);
+    EXPECT_EQ(writeTrack_SHP(empty, dir.file("none.shp")), kOk);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_EQ(writeTrack_SHP(tripLayer(3, 0, 0), dir.path() + "/no-such-folder/x.shp"), kFailed);
+}
+
+TEST(ShapefileWriter, UnnamedLayerNamesItsLinesByThePath)
+{
+    TempDir dir;
+    Layer layer = tripLayer(3, 0, 0);
+    layer.name.clear();
+    layer.desc.clear();
+    const std::string path = dir.file("walk.shp");
+    ASSERT_EQ(writeTrack_SHP(layer, path), kOk);
+    const Layer back = readShape(path);
+    ASSERT_EQ(back.numTracks(), 1);
+    EXPECT_EQ(back.tracks[0].name, path);
+}
+
+TEST(ShapefileWriter, DeletedPointsAndWaypointsAreLeftOut)
+{
+    TempDir dir;
+    Layer layer = tripLayer(4, 0, 3);
+    layer.tracks[0].list.points[1].easting = -1;
+    layer.waypoints[0].position.easting = -1;
+    ASSERT_EQ(writeTrack_SHP(layer, dir.file("t.shp")), kOk);
+    EXPECT_EQ(readShape(dir.file("t_lines.shp")).tracks.at(0).list.count(), 3);
+    const Layer points = readShape(dir.file("t_points.shp"));
+    ASSERT_EQ(points.numWaypoints(), 2);
+    EXPECT_EQ(points.waypoints[0].name.view(), "Summit, \"east\"");
+}
+
+TEST(ShapefileWriter, ReplacesEarlierFilesOfTheSameName)
+{
+    TempDir dir;
+    const std::string path = dir.file("walk.shp");
+    ASSERT_EQ(writeTrack_SHP(tripLayer(8, 0, 0), path), kOk);
+    ASSERT_EQ(writeTrack_SHP(tripLayer(3, 0, 0), path), kOk);
+    EXPECT_EQ(readShape(path).tracks.at(0).list.count(), 3);
+}
+
+TEST(ShapefileWriter, RegisteredForShp)
+{
+    const FormatFunctions shp = formatFor(".SHP");
+    EXPECT_EQ(shp.read, &readTrack_SHP);
+    EXPECT_NE(shp.write, nullptr);
+}
+
+TEST(ShapefileStore, OpenedAndExportedThroughTheLayerStore)
+{
+    TempDir dir;
+    const std::string opened = dir.file("trip.shp");
+    for (const char* extension : {".shp", ".shx", ".dbf"})
+        std::filesystem::copy_file(
+            shapeFixture(std::string("trip-lines-two-parts") + extension), dir.file(std::string("trip") + extension));
+    ASSERT_EQ(AddLayer(opened, false, false, true), kOk);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].numTracks(), 3);
+    EXPECT_EQ(writeLayerFile(opened, dir.file("copy.shp")), kOk);
+    EXPECT_EQ(readShape(dir.file("copy.shp")).numTracks(), 3);
+    freeAllLayers();
+}
+
+// --- what other programs read of our files ---
+
+TEST(ShapefileOutside, OgrinfoReadsOurFilesWithEqualCountsAndValues)
+{
+    const std::string ogrinfo = findTool("ogrinfo");
+    if (ogrinfo.empty())
+        GTEST_SKIP() << "ogrinfo is not installed";
+    TempDir dir;
+    const Layer layer = tripLayer(10, 5, 3);
+    ASSERT_EQ(writeTrack_SHP(layer, dir.file("trip.shp")), kOk);
+
+    const auto lines = runTool({ogrinfo, "-al", "-ro", dir.file("trip_lines.shp")});
+    ASSERT_EQ(lines.status, 0) << lines.output;
+    EXPECT_NE(lines.output.find("Geometry: Line String"), std::string::npos) << lines.output;
+    EXPECT_NE(lines.output.find("Feature Count: 1"), std::string::npos) << lines.output;
+    EXPECT_NE(lines.output.find("shapeID (Integer) = 0"), std::string::npos) << lines.output;
+    EXPECT_NE(lines.output.find("name (String) = Saturday trip"), std::string::npos) << lines.output;
+    EXPECT_NE(lines.output.find("desc (String) = two loops, commas, and \"quotes\""), std::string::npos);
+    EXPECT_NE(lines.output.find("MULTILINESTRING ((-111.25 33.6,-111.249 33.601"), std::string::npos) << lines.output;
+    EXPECT_NE(lines.output.find(",(-111.25 33.7,"), std::string::npos) << lines.output;
+    EXPECT_NE(lines.output.find("url (String) = " + layer.url), std::string::npos) << lines.output;
+
+    const auto points = runTool({ogrinfo, "-al", "-ro", dir.file("trip_points.shp")});
+    ASSERT_EQ(points.status, 0) << points.output;
+    EXPECT_NE(points.output.find("Feature Count: 3"), std::string::npos) << points.output;
+    for (const char* expected : {"shapeID (Integer) = 2", "name (String) = Summit, \"east\"",
+             "cmt (String) = comment 1", "desc (String) = (null)", "desc (String) = desc 2",
+             "urlname (String) = link 0", "url (String) = https://example.org/2", "sym (String) = Flag",
+             "POINT (-111.2 33.6)", "POINT (-111.22 33.62)", "name (String) = Gîte"})
+        EXPECT_NE(points.output.find(expected), std::string::npos) << expected << "\n" << points.output;
+    EXPECT_NE(points.output.find("GEOGCRS[\"Geographic Coordinate System\""), std::string::npos) << points.output;
+}
+
+TEST(ShapefileOutside, GpsbabelReadsOurFilesWithTheSamePoints)
+{
+    const std::string gpsbabel = findTool("gpsbabel");
+    if (gpsbabel.empty())
+        GTEST_SKIP() << "gpsbabel is not installed";
+    TempDir dir;
+    const Layer layer = tripLayer(10, 5, 3);
+    ASSERT_EQ(writeTrack_SHP(layer, dir.file("trip.shp")), kOk);
+    // GPSBabel reads an arc as a route.
+    const auto lines = runTool(
+        {gpsbabel, "-r", "-i", "shape", "-f", dir.file("trip_lines.shp"), "-o", "unicsv", "-F", dir.file("lines.csv")});
+    ASSERT_EQ(lines.status, 0) << lines.output;
+    const std::string csv = readFile(dir.file("lines.csv"));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 15) << csv;
+    EXPECT_NE(csv.find("33.600000,-111.250000"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("33.704000,-111.246000"), std::string::npos) << csv;
+
+    const auto points = runTool(
+        {gpsbabel, "-i", "shape", "-f", dir.file("trip_points.shp"), "-o", "unicsv", "-F", dir.file("points.csv")});
+    ASSERT_EQ(points.status, 0) << points.output;
+    const std::string wpts = readFile(dir.file("points.csv"));
+    EXPECT_EQ(std::count(wpts.begin(), wpts.end(), '\n'), 1 + 3) << wpts;
+    EXPECT_NE(wpts.find("33.610000,-111.210000,\"Summit, \"\"east\"\"\""), std::string::npos) << wpts;
+}
+
+} // namespace
