@@ -33,30 +33,6 @@ int failLive(int16_t status)
     return -1;
 }
 
-// Called under liveTrackLock; the array and its count change under sceneLock as well.
-void appendLiveFix(const TrackPoint& fix)
-{
-    EngineGuard scene(sceneLock);
-    PointList& list = liveTrack.list;
-    if (liveState.liveTrackCapacity == 0) {
-        initTrack(liveTrack);
-        liveState.liveTrackCapacity = kLiveTrackFirstCapacity;
-        liveState.liveTrackRecording = 0;
-    }
-    if (!liveState.liveTrackRecording) {
-        liveState.liveTrackCount = 0;
-        list.points.clear();
-        list.hasEle = 0;
-        list.hasTime = 0;
-        liveState.liveTrackRecording = 1;
-    }
-    if (liveState.liveTrackCount > liveState.liveTrackCapacity - 5)
-        liveState.liveTrackCapacity *= 2;
-    list.points.reserve(static_cast<size_t>(liveState.liveTrackCapacity));
-    list.points.push_back(fix);
-    liveState.liveTrackCount = list.count();
-}
-
 void takeReport(const PositionReport& report, bool record)
 {
     EngineGuard live(liveTrackLock);
@@ -92,6 +68,29 @@ void takeReport(const PositionReport& report, bool record)
 }
 
 } // namespace
+
+void appendLiveFix(const TrackPoint& fix)
+{
+    EngineGuard scene(sceneLock);
+    PointList& list = liveTrack.list;
+    if (liveState.liveTrackCapacity == 0) {
+        initTrack(liveTrack);
+        liveState.liveTrackCapacity = kLiveTrackFirstCapacity;
+        liveState.liveTrackRecording = 0;
+    }
+    if (!liveState.liveTrackRecording) {
+        liveState.liveTrackCount = 0;
+        list.points.clear();
+        list.hasEle = 0;
+        list.hasTime = 0;
+        liveState.liveTrackRecording = 1;
+    }
+    if (liveState.liveTrackCount > liveState.liveTrackCapacity - 5)
+        liveState.liveTrackCapacity *= 2;
+    list.points.reserve(static_cast<size_t>(liveState.liveTrackCapacity));
+    list.points.push_back(fix);
+    liveState.liveTrackCount = list.count();
+}
 
 int GarminLivePosition(int16_t port, bool record)
 {
