@@ -13,6 +13,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/gps_job_state.h"
 #include "terrakit/core/job_flags.h"
+#include "terrakit/devices/garmin_drive.h"
 #include "terrakit/devices/garmin_jobs.h"
 #include "terrakit/devices/garmin_link.h"
 #include "terrakit/devices/gps_state.h"
@@ -35,7 +36,7 @@ using testing::FakeMagellanUnit;
 
 constexpr com::DISPID kGetXferProgress = 21, kNewLayer = 26, kGpsComm = 38, kRequestLivePos = 65, kRequestDLTracks = 66,
                       kAddDLTracks = 111;
-constexpr com::DISPID kUpdateLayerEvent = 3, kReturnLiveEvent = 9;
+constexpr com::DISPID kUpdateLayerEvent = 3, kReturnLiveEvent = 9, kRemovableDriveEvent = 43;
 
 Track automationTrack(const std::string& name, int64_t start)
 {
@@ -297,6 +298,48 @@ TEST_F(GpsJobsThroughTheControl, AOneTrackSaveThenAFolderImportThenFreeingTheDow
     EXPECT_EQ(saved.tracks[0].name, "second");
     ASSERT_EQ(saved.numWaypoints(), 1);
     EXPECT_EQ(saved.waypoints[0].name.view(), "Hut") << "the saved layer owns its waypoints";
+}
+
+TEST_F(GpsJobsThroughTheControl, AGarminDownloadWithoutALinkReadsAVolumeAndNamesItsFolders)
+{
+    const std::string volume = dir_.path() + "/media/EDGE";
+    fs::create_directories(volume + "/Garmin/Activities");
+    std::ofstream(volume + "/Garmin/GarminDevice.xml") << "<Device/>";
+    Layer one;
+    initLayer(one);
+    one.tracks = {automationTrack("from the volume", 1'790'000'000)};
+    ASSERT_EQ(writeTrack_GPX(volume + "/Garmin/Activities/ride.gpx", one), 0);
+    setRemovableMountRoots({dir_.path() + "/media"});
+    setGarminDeviceReader([](const std::string&, GarminDeviceFolders& folders) {
+        folders.fromDevice = "Garmin\\Activities";
+        return 0;
+    });
+    serial::setSerialPortPaths({dir_.path() + "/no-such-port"});
+    host.sink.take();
+
+    ASSERT_EQ(gpsComm(kGpsJobDownloadTracks, 1, kGpsGarmin, 2, ""), 0);
+    // The folders are announced before the download is handed over.
+    const bool done = pumpUntil([&] {
+        EngineGuard guard(sceneLock);
+        return gpsLayer.numTracks() == 1;
+    });
+    setRemovableMountRoots({});
+    setGarminDeviceReader(nullptr);
+    ASSERT_TRUE(done);
+    win::PumpMessages();
+    collect(kRemovableDriveEvent);
+    EXPECT_TRUE(pumpUntil([&] { return progress() == 100; }));
+    std::vector<shelltest::Value> folders;
+    for (const auto& f : events) {
+        if (f.id == kRemovableDriveEvent) {
+            EXPECT_TRUE(f.onUiThread) << "raised on the GPS thread, delivered on the host's";
+            folders.push_back(f.args.at(0));
+        }
+    }
+    EXPECT_EQ(folders, (std::vector<shelltest::Value>{volume + "/Garmin", volume + "/Garmin/Activities"}));
+    EngineGuard guard(sceneLock);
+    ASSERT_EQ(gpsLayer.numTracks(), 1);
+    EXPECT_EQ(gpsLayer.tracks[0].name, "from the volume");
 }
 
 } // namespace
