@@ -50,21 +50,7 @@ void takeReport(const PositionReport& report, bool record)
     position.lon = report.lon;
     if (std::fabs(report.lat) < kNullPosition && std::fabs(report.lon) < kNullPosition)
         return;
-    double northing = 0, easting = 0;
-    int zone = 0;
-    latLongToUTM(kLiveWgs84Ellipsoid, report.lat, report.lon, northing, easting, zone);
-    position.easting = easting;
-    position.northing = northing;
-    position.zone = static_cast<uint8_t>(zone);
-    position.ele = fix.alt;
-    const bool follow = gpsAutoFollow();
-    if (follow)
-        centreMapOn(position);
-    if (record)
-        appendLiveFix(position);
-    liveState.liveDisplayPosition = wgs84todisplay(position);
-    gpsJob.livePositionActive = true;
-    requestRepaint(follow ? 1 : 0);
+    requestRepaint(takeLivePosition(record) ? 1 : 0);
 }
 
 } // namespace
@@ -90,6 +76,26 @@ void appendLiveFix(const TrackPoint& fix)
     list.points.reserve(static_cast<size_t>(liveState.liveTrackCapacity));
     list.points.push_back(fix);
     liveState.liveTrackCount = list.count();
+}
+
+bool takeLivePosition(bool record)
+{
+    TrackPoint& position = liveState.livePosition;
+    double northing = 0, easting = 0;
+    int zone = 0;
+    latLongToUTM(kLiveWgs84Ellipsoid, position.lat, position.lon, northing, easting, zone);
+    position.easting = easting;
+    position.northing = northing;
+    position.zone = static_cast<uint8_t>(zone);
+    position.ele = liveState.liveFix.alt;
+    const bool follow = gpsAutoFollow();
+    if (follow)
+        centreMapOn(position);
+    if (record)
+        appendLiveFix(position);
+    liveState.liveDisplayPosition = wgs84todisplay(position);
+    gpsJob.livePositionActive = true;
+    return follow;
 }
 
 int GarminLivePosition(int16_t port, bool record)

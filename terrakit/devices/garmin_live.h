@@ -15,6 +15,10 @@ int GarminLivePosition(int16_t port, bool record);
 // records through here. Called under liveTrackLock; the track's array and count change under
 // sceneLock as well, so the map never draws an array being reallocated.
 void appendLiveFix(const TrackPoint& fix);
+// Completes livePosition from its latitude and longitude (WGS-84) and the fix's altitude, moves
+// the map with it when the map follows, records it with record, and marks the live loop as
+// having a fix. Called under liveTrackLock. True when the map follows (the caller repaints).
+bool takeLivePosition(bool record);
 
 // Fires ReturnLive with the latest fix and answers 0; -1 without an event when no live loop runs
 // and the satellite count is not 0.

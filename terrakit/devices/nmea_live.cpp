@@ -13,12 +13,10 @@
 #include "terrakit/devices/gps_state.h"
 #include "terrakit/devices/magellan.h"
 #include "terrakit/formats/nmea_sentence.h"
-#include "terrakit/model/geodesy.h"
 
 namespace terrakit {
 namespace {
 
-constexpr int kNmeaWgs84 = 23;
 constexpr int kNmeaMostFailures = 5;
 // From this many unreadable sentences in a row, before any fix, the unit's output is restarted.
 constexpr int kNmeaRestartAfter = 4;
@@ -76,29 +74,17 @@ bool nmeaLivePosition(const std::vector<std::string_view>& f, size_t latField, b
 
 void takeNmeaFix(double lat, double lon, bool record)
 {
-    double northing = 0, easting = 0;
-    int zone = 0;
-    latLongToUTM(kNmeaWgs84, lat, lon, northing, easting, zone);
-    const bool follow = gpsAutoFollow();
+    bool follow = false;
     {
         EngineGuard live(liveTrackLock);
         TrackPoint& position = liveState.livePosition;
         position.lat = lat;
         position.lon = lon;
-        position.zone = static_cast<uint8_t>(zone);
-        position.easting = easting;
-        position.northing = northing;
-        position.ele = liveState.liveFix.alt;
         position.time =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
-        if (follow)
-            centreMapOn(position);
-        if (record)
-            appendLiveFix(position);
-        liveState.liveDisplayPosition = wgs84todisplay(position);
+        follow = takeLivePosition(record);
     }
-    gpsJob.livePositionActive = true;
     requestRepaint(follow ? 1 : 0);
 }
 

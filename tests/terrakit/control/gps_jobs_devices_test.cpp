@@ -24,6 +24,7 @@
 #include "terrakit/tiles/map_settings.h"
 
 #include "tests/support/control_host.h"
+#include "tests/terrakit/devices/device_test_tracks.h"
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
 #include "tests/terrakit/devices/fake_magellan_unit.h"
 
@@ -37,27 +38,6 @@ using testing::FakeMagellanUnit;
 constexpr com::DISPID kGetXferProgress = 21, kNewLayer = 26, kGpsComm = 38, kRequestLivePos = 65, kRequestDLTracks = 66,
                       kAddDLTracks = 111;
 constexpr com::DISPID kUpdateLayerEvent = 3, kReturnLiveEvent = 9, kRemovableDriveEvent = 43;
-
-Track automationTrack(const std::string& name, int64_t start)
-{
-    Track t;
-    initTrack(t);
-    t.name = name;
-    for (int i = 0; i < 4; ++i) {
-        TrackPoint p{};
-        p.lat = 46.0 + i * 0.001;
-        p.lon = 7.0;
-        p.easting = 500000;
-        p.northing = 5094000 + i * 111.0;
-        p.zone = 32;
-        p.ele = 1000 + i;
-        p.time = start + i * 10;
-        t.list.points.push_back(p);
-    }
-    t.list.hasEle = 1;
-    t.list.hasTime = 1;
-    return t;
-}
 
 class GpsJobsThroughTheControl : public ::testing::Test {
 protected:
@@ -258,7 +238,8 @@ TEST_F(GpsJobsThroughTheControl, AOneTrackSaveThenAFolderImportThenFreeingTheDow
     {
         EngineGuard guard(sceneLock);
         initLayer(gpsLayer);
-        gpsLayer.tracks = {automationTrack("first", 1'780'000'000), automationTrack("second", 1'780'100'000)};
+        gpsLayer.tracks = {
+            testing::deviceTestTrack("first", 4, 1'780'000'000), testing::deviceTestTrack("second", 4, 1'780'100'000)};
         Waypoint w;
         initWaypoint(w);
         w.name = "Hut";
@@ -280,7 +261,7 @@ TEST_F(GpsJobsThroughTheControl, AOneTrackSaveThenAFolderImportThenFreeingTheDow
     fs::create_directories(folder);
     Layer one;
     initLayer(one);
-    one.tracks = {automationTrack("imported", 1'790'000'000)};
+    one.tracks = {testing::deviceTestTrack("imported", 4, 1'790'000'000)};
     ASSERT_EQ(writeTrack_GPX(folder + "/imported.gpx", one), 0);
     shelltest::Bstr folderArg(folder);
     xferProgress = 0;
@@ -307,7 +288,7 @@ TEST_F(GpsJobsThroughTheControl, AGarminDownloadWithoutALinkReadsAVolumeAndNames
     std::ofstream(volume + "/Garmin/GarminDevice.xml") << "<Device/>";
     Layer one;
     initLayer(one);
-    one.tracks = {automationTrack("from the volume", 1'790'000'000)};
+    one.tracks = {testing::deviceTestTrack("from the volume", 4, 1'790'000'000)};
     ASSERT_EQ(writeTrack_GPX(volume + "/Garmin/Activities/ride.gpx", one), 0);
     setRemovableMountRoots({dir_.path() + "/media"});
     setGarminDeviceReader([](const std::string&, GarminDeviceFolders& folders) {

@@ -6,55 +6,30 @@
 // waypoints (each sent until the host acknowledges it), and keeps what the host uploads. As a
 // streamer it plays a script of raw text to write and host sentences to wait for, starting once
 // the host has opened the port (an open flushes what waits in the line, as a real port does).
-//
-// The master side runs in packet mode, so that the host's flush on opening reaches the unit.
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <mutex>
-#include <poll.h>
-#include <pty.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "terrakit/formats/nmea_sentence.h"
+
+#include "tests/terrakit/devices/fake_pty.h"
 
 namespace terrakit::testing {
 
 class FakeMagellanUnit {
 public:
-    FakeMagellanUnit()
-    {
-        int slave = -1;
-        char name[256] = {};
-        if (openpty(&master_, &slave, name, nullptr, nullptr) == 0) {
-            termios tio{};
-            tcgetattr(slave, &tio);
-            cfmakeraw(&tio);
-            tcsetattr(slave, TCSANOW, &tio);
-            slave_ = slave;
-            path_ = name;
-            int packet = 1;
-            ioctl(master_, TIOCPKT, &packet);
-        }
-    }
-    ~FakeMagellanUnit()
-    {
-        finish();
-        if (master_ >= 0)
-            close(master_);
-        if (slave_ >= 0)
-            close(slave_);
-    }
+    FakeMagellanUnit() = default;
+    ~FakeMagellanUnit() { finish(); }
     FakeMagellanUnit(const FakeMagellanUnit&) = delete;
     FakeMagellanUnit& operator=(const FakeMagellanUnit&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return pty_.path(); }
 
     // The unit's data, as sentence bodies ("$PMGNTRK,...").
     std::vector<std::string> trackLog;
@@ -130,30 +105,11 @@ private:
 
     bool readByte(char& c)
     {
-        for (;;) {
-            if (begin_ < end_) {
-                c = buffer_[begin_++];
-                return true;
-            }
-            pollfd pfd{master_, POLLIN, 0};
-            const int ready = poll(&pfd, 1, stop_ ? 0 : 20);
-            if (ready > 0) {
-                const ssize_t got = ::read(master_, buffer_, sizeof buffer_);
-                if (got <= 0)
-                    return false;
-                // Packet mode: a leading 0 for data, else a lone status byte.
-                if (buffer_[0] != TIOCPKT_DATA) {
-                    if (buffer_[0] & TIOCPKT_FLUSHREAD)
-                        ++opens_;
-                    continue;
-                }
-                begin_ = 1;
-                end_ = static_cast<size_t>(got);
-                continue;
-            }
-            if (stop_)
-                return false;
-        }
+        uint8_t byte = 0;
+        if (!pty_.readByte(byte, stop_))
+            return false;
+        c = static_cast<char>(byte);
+        return true;
     }
 
     // The next host sentence, checked: "$", body, "*", two digits of its checksum, CR LF.
@@ -190,16 +146,7 @@ private:
         return true;
     }
 
-    void put(const std::string& text)
-    {
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(master_, text.data() + done, text.size() - done);
-            if (n <= 0)
-                return;
-            done += static_cast<size_t>(n);
-        }
-    }
+    void put(const std::string& text) { pty_.write(text.data(), text.size()); }
 
     void acknowledge(const std::string& body)
     {
@@ -268,18 +215,9 @@ private:
     // Waits for the flush of the host's open; false when stopped first.
     bool waitForOpen()
     {
-        while (opens_ == 0) {
-            pollfd pfd{master_, POLLIN, 0};
-            if (poll(&pfd, 1, 20) > 0) {
-                const ssize_t got = ::read(master_, buffer_, sizeof buffer_);
-                if (got <= 0)
-                    return false;
-                if (buffer_[0] != TIOCPKT_DATA && (buffer_[0] & TIOCPKT_FLUSHREAD))
-                    ++opens_;
-            } else if (stop_) {
+        while (pty_.hostFlushes() == 0)
+            if (!pty_.fill(stop_))
                 return false;
-            }
-        }
         return true;
     }
 
@@ -307,9 +245,7 @@ private:
         while (readSentence(body)) { }
     }
 
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
+    FakePtyEnd pty_{true};
     std::vector<Step> script_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
@@ -318,9 +254,6 @@ private:
     std::vector<std::string> received_;
     std::vector<std::string> uploaded_;
     std::string error_;
-    char buffer_[4096] = {};
-    size_t begin_ = 0, end_ = 0;
-    int opens_ = 0;
 };
 
 } // namespace terrakit::testing

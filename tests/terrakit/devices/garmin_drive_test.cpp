@@ -12,11 +12,11 @@
 #include "terrakit/formats/gpx_reader.h"
 #include "terrakit/formats/gpx_writer.h"
 #include "terrakit/formats/tcx_reader.h"
-#include "terrakit/model/geodesy.h"
 
 #include "tests/support/recording_sink.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
+#include "tests/terrakit/devices/device_test_tracks.h"
 
 namespace terrakit {
 namespace {
@@ -27,26 +27,7 @@ Layer driveTestLayer(const std::string& trackName, int64_t start)
 {
     Layer layer;
     initLayer(layer);
-    Track t;
-    initTrack(t);
-    t.name = trackName;
-    for (int i = 0; i < 3; ++i) {
-        TrackPoint p{};
-        p.lat = 46.0 + i * 0.001;
-        p.lon = 7.0;
-        double northing = 0, easting = 0;
-        int zone = 0;
-        latLongToUTM(23, p.lat, p.lon, northing, easting, zone);
-        p.northing = northing;
-        p.easting = easting;
-        p.zone = static_cast<uint8_t>(zone);
-        p.ele = 1000 + i;
-        p.time = start + i * 10;
-        t.list.points.push_back(p);
-    }
-    t.list.hasEle = 1;
-    t.list.hasTime = 1;
-    layer.tracks.push_back(t);
+    layer.tracks.push_back(testing::deviceTestTrack(trackName, 3, start));
     return layer;
 }
 
