@@ -90,6 +90,7 @@ public:
     int16_t m_gpsComm(int16_t typ, int16_t port, int16_t GPSType, int16_t baud, const char* filename,
         com::Bool mergeActive, com::Bool downloadSaved, com::Bool mergeSaved);
     int32_t requestDLTracks(int16_t command, int32_t tracknum);
+    int32_t m_requestLivePos();
     // Points and waypoints (control_methods_files_edits.cpp):
     int16_t m_insertPressed();
     int16_t m_deletePressed();

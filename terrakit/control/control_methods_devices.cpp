@@ -1,6 +1,7 @@
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/gps_jobs.h"
 #include "terrakit/core/gps_job_state.h"
+#include "terrakit/devices/garmin_live.h"
 
 namespace terrakit {
 
@@ -15,5 +16,7 @@ int16_t CTerrakitCtrl::m_gpsComm(int16_t typ, int16_t port, int16_t GPSType, int
         saved, mergeAll);
     return 0;
 }
+
+int32_t CTerrakitCtrl::m_requestLivePos() { return reportLivePosition(); }
 
 } // namespace terrakit

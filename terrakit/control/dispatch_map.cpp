@@ -89,7 +89,7 @@ const MethodRow kMethodRows[] = {
     {62, "setInternetSettings", "bUseProxy BOOL, strProxy BSTR, lProxyPort I4, strProxyName BSTR, strProxyPass BSTR, lNumThreads I4, lTimeout I4, bPersistent BOOL", I2, "m_setInternetSettings", -1, BODY(m_setInternetSettings)},
     {63, "initialize", "memPercent I2, mapfilename BSTR, logpath BSTR, demdir BSTR, demcache I4", I2, "m_initialize", -1, BODY(m_initialize)},
     {64, "requestClimbingStats", "filename BSTR, command I4, datasource I2, mingain R8, extra1 R8, extra2 R8, extra3 R8, toggle1 I2, toggle2 I2", I4, "requestClimbingStats", -1, BODY(m_requestClimbingStats)},
-    {65, "requestLivePos", "", I4, "requestLivePos", -1, LATER},
+    {65, "requestLivePos", "", I4, "requestLivePos", -1, BODY(m_requestLivePos)},
     {66, "requestDLTracks", "command I2, tracknum I4", I4, "requestDLTracks", -1, BODY(requestDLTracks)},
     {67, "initLogFile", "logpath BSTR", I2, nullptr, -1, BODY(m_initLogFile)},
     {68, "setActiveTileSets", "active I4, active2 I4", I4, "m_setActiveTileSets", -1, LATER},

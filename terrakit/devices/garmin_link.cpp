@@ -163,6 +163,12 @@ void setGarminSerialTimeouts(const serial::Timeouts& timeouts)
     garminSerialTimeouts = timeouts;
 }
 
+serial::Timeouts gpsSerialTimeouts()
+{
+    std::lock_guard<std::mutex> lock(garminLinkSettingsMutex);
+    return garminSerialTimeouts;
+}
+
 void setGarminUsbTransportFactory(std::function<std::unique_ptr<usb::GarminTransport>()> factory)
 {
     std::lock_guard<std::mutex> lock(garminLinkSettingsMutex);

@@ -48,6 +48,8 @@ extern GarminLinkState garminLink;
 
 // Setting: the serial time-outs of the receiver jobs.
 void setGarminSerialTimeouts(const serial::Timeouts& timeouts);
+// The same time-outs, which every serial receiver job uses.
+serial::Timeouts gpsSerialTimeouts();
 // Where USB units come from; the default opens them through libusb. Tests put a scripted unit here.
 void setGarminUsbTransportFactory(std::function<std::unique_ptr<usb::GarminTransport>()> factory);
 

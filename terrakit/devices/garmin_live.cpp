@@ -33,7 +33,28 @@ int failLive(int16_t status)
     return -1;
 }
 
-// Called under liveTrackLock; the array and its count change under sceneLock as well.
+void takeReport(const PositionReport& report, bool record)
+{
+    EngineGuard live(liveTrackLock);
+    LiveFix& fix = liveState.liveFix;
+    fix.alt = report.alt + report.mslHeight;
+    fix.epe = report.epe;
+    fix.eph = report.eph;
+    fix.epv = report.epv;
+    fix.fix = report.fix;
+    fix.ve = report.ve;
+    fix.vn = report.vn;
+    fix.vu = report.vu;
+    TrackPoint& position = liveState.livePosition;
+    position.lat = report.lat;
+    position.lon = report.lon;
+    if (std::fabs(report.lat) < kNullPosition && std::fabs(report.lon) < kNullPosition)
+        return;
+    requestRepaint(takeLivePosition(record) ? 1 : 0);
+}
+
+} // namespace
+
 void appendLiveFix(const TrackPoint& fix)
 {
     EngineGuard scene(sceneLock);
@@ -57,30 +78,16 @@ void appendLiveFix(const TrackPoint& fix)
     liveState.liveTrackCount = list.count();
 }
 
-void takeReport(const PositionReport& report, bool record)
+bool takeLivePosition(bool record)
 {
-    EngineGuard live(liveTrackLock);
-    LiveFix& fix = liveState.liveFix;
-    fix.alt = report.alt + report.mslHeight;
-    fix.epe = report.epe;
-    fix.eph = report.eph;
-    fix.epv = report.epv;
-    fix.fix = report.fix;
-    fix.ve = report.ve;
-    fix.vn = report.vn;
-    fix.vu = report.vu;
     TrackPoint& position = liveState.livePosition;
-    position.lat = report.lat;
-    position.lon = report.lon;
-    if (std::fabs(report.lat) < kNullPosition && std::fabs(report.lon) < kNullPosition)
-        return;
     double northing = 0, easting = 0;
     int zone = 0;
-    latLongToUTM(kLiveWgs84Ellipsoid, report.lat, report.lon, northing, easting, zone);
+    latLongToUTM(kLiveWgs84Ellipsoid, position.lat, position.lon, northing, easting, zone);
     position.easting = easting;
     position.northing = northing;
     position.zone = static_cast<uint8_t>(zone);
-    position.ele = fix.alt;
+    position.ele = liveState.liveFix.alt;
     const bool follow = gpsAutoFollow();
     if (follow)
         centreMapOn(position);
@@ -88,10 +95,8 @@ void takeReport(const PositionReport& report, bool record)
         appendLiveFix(position);
     liveState.liveDisplayPosition = wgs84todisplay(position);
     gpsJob.livePositionActive = true;
-    requestRepaint(follow ? 1 : 0);
+    return follow;
 }
-
-} // namespace
 
 int GarminLivePosition(int16_t port, bool record)
 {

@@ -1,24 +1,288 @@
 #include "terrakit/devices/magellan.h"
 
-#include "terrakit/core/gps_job_state.h"
+#include <algorithm>
+#include <cmath>
+
+#include "platform/port/numbers.h"
+
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/job_flags.h"
 #include "terrakit/core/log.h"
+#include "terrakit/core/repaint_hook.h"
+#include "terrakit/devices/garmin_transfers.h"
+#include "terrakit/devices/gps_state.h"
+#include "terrakit/formats/nmea_sentence.h"
+#include "terrakit/model/geodesy.h"
 
 namespace terrakit {
 namespace {
 
-int magellanUnavailable(const char* name)
+constexpr int kMagellanWgs84 = 23;
+// The point and waypoint counts the unit's progress is measured against.
+constexpr int kMagellanTrackProgressSpan = 2020;
+constexpr int kMagellanWaypointProgressSpan = 505;
+constexpr size_t kMagellanTextLength = 20;
+
+int failMagellan(int16_t status, const char* line = nullptr)
 {
-    logPrintf("%s: not available in this build\n", name);
-    xferProgress.store(kMagellanUnavailable);
+    if (line)
+        logPrintf("%s", line);
+    gpsJob.gpsTransferActive = false;
+    MagellanClosePort();
+    setXferStatus(status);
     return -1;
+}
+
+void setMagellanProgress(int done, int span) { setXferStatus(static_cast<int16_t>(std::min(99, done * 100 / span))); }
+
+// A failed read is the user's stop when gpsAbort is set (the port gives up its wait at once).
+int failMagellanRead()
+{
+    if (jobFlags.gpsAbort)
+        return failMagellan(kXferCancelled, "Transfer aborted by user\n");
+    return failMagellan(kXferNoReply, "Error reading string from unit\n");
+}
+
+// The exchange ends with HANDOFF; a unit that does not acknowledge it has its data already.
+int finishMagellan()
+{
+    gpsJob.gpsTransferActive = false;
+    if (MagellanSendSentence("$PMGNCMD,HANDOFF", true) < 0)
+        logPrintf("Error writing handoff command\n");
+    MagellanClosePort();
+    setXferStatus(100);
+    return 0;
+}
+
+double magellanNumber(const std::vector<std::string_view>& f, size_t i)
+{
+    return i < f.size() ? nmeaNumber(f[i]).value_or(0.0) : 0.0;
+}
+
+char magellanLetter(const std::vector<std::string_view>& f, size_t i)
+{
+    return i < f.size() && !f[i].empty() ? f[i].front() : '\0';
+}
+
+// Fields value and value + 1: ddmm.mmm and its hemisphere letter.
+double magellanCoordinate(const std::vector<std::string_view>& f, size_t value)
+{
+    const double degrees = nmeaDegrees(magellanNumber(f, value));
+    const char h = magellanLetter(f, value + 1);
+    return h == 'S' || h == 'W' ? -degrees : degrees;
+}
+
+// Position fields 1 to 6 (latitude, longitude, altitude and its unit) of a PMGNTRK or PMGNWPL.
+TrackPoint magellanPosition(const std::vector<std::string_view>& f)
+{
+    TrackPoint p{};
+    p.lat = magellanCoordinate(f, 1);
+    p.lon = magellanCoordinate(f, 3);
+    p.ele = nmeaAltitudeMetres(magellanNumber(f, 5), magellanLetter(f, 6));
+    double northing = 0, easting = 0;
+    int zone = 0;
+    latLongToUTM(kMagellanWgs84, p.lat, p.lon, northing, easting, zone);
+    p.northing = northing;
+    p.easting = easting;
+    p.zone = static_cast<uint8_t>(zone);
+    return p;
+}
+
+// Latitude, longitude and the absolute elevation as a PMGNTRK or PMGNWPL writes them.
+std::string magellanPositionText(const TrackPoint& p)
+{
+    double lat = 0, lon = 0;
+    utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
+    const NmeaCoordinate la = nmeaCoordinate(lat, true), lo = nmeaCoordinate(lon, false);
+    const double ele = p.ele == kNoElevation || !std::isfinite(p.ele) ? 0.0 : std::fabs(p.ele);
+    return port::cformat("%.3f,%c,%.3f,%c,%05.0f,M", la.value, la.hemisphere, lo.value, lo.hemisphere, ele);
+}
+
+// A track point sentence: time of day in field 7, then the validity, then an optional track name
+// and the date ddmmyy as the last six characters. The name goes to layerName when there is one.
+TrackPoint magellanTrackPoint(const std::vector<std::string_view>& f, std::string& layerName)
+{
+    TrackPoint p = magellanPosition(f);
+    std::string rest;
+    for (size_t i = 9; i < f.size(); ++i) {
+        if (i > 9)
+            rest += ',';
+        rest += f[i];
+    }
+    if (rest.size() > 7)
+        layerName = rest.substr(0, rest.size() - 7);
+    int64_t date = 0;
+    if (rest.size() >= 6)
+        date = nmeaDateSeconds(std::string_view(rest).substr(rest.size() - 6)).value_or(0);
+    p.time = date + static_cast<int64_t>(nmeaSecondsOfDay(magellanNumber(f, 7)));
+    return p;
+}
+
+void showArrivingPoint(const TrackPoint& p)
+{
+    {
+        EngineGuard guard(sceneLock);
+        gpsDownloadPoints.points.push_back(p);
+    }
+    if (gpsAutoFollow()) {
+        centreMapOn(p);
+        requestRepaint(1);
+    }
+}
+
+void clearArrivingPoints()
+{
+    EngineGuard guard(sceneLock);
+    gpsDownloadPoints.points.clear();
 }
 
 } // namespace
 
-int MagellanDownloadTracks(int, int, Layer&) { return magellanUnavailable("MagellanDownloadTracks"); }
-int MagellanDownloadWaypoints(int, int, Layer&) { return magellanUnavailable("MagellanDownloadWaypoints"); }
-int MagellanUploadTracks(int, int, const Layer&) { return magellanUnavailable("MagellanUploadTracks"); }
-int MagellanUploadWaypoints(int, int, const Layer&) { return magellanUnavailable("MagellanUploadWaypoints"); }
-int NmeaLivePosition(int, int, bool) { return magellanUnavailable("NmeaLivePosition"); }
+int MagellanDownloadTracks(int port, int baudRate, Layer& layer)
+{
+    logPrintf("Downloading Tracks, Magellan\n");
+    if (MagellanOpen(port, baudRate) < 0)
+        return -1;
+    setXferStatus(0);
+    if (MagellanSendSentence("$PMGNCMD,TRACK,2", true) < 0)
+        return failMagellan(kXferSendFailed, "Error writing get track command\n");
+
+    Track track;
+    initTrack(track);
+    std::vector<TrackPoint> points;
+    points.reserve(kMagellanMaxTrackPoints);
+    clearArrivingPoints();
+    gpsJob.gpsTransferActive = true;
+    bool dropping = false;
+    for (;;) {
+        setMagellanProgress(static_cast<int>(points.size()), kMagellanTrackProgressSpan);
+        std::string sentence;
+        if (MagellanReadSentence(sentence, true) < 0 || jobFlags.gpsAbort) {
+            clearArrivingPoints();
+            return failMagellanRead();
+        }
+        const std::vector<std::string_view> f = nmeaFields(sentence);
+        if (f[0] == "$PMGNCMD") {
+            const std::string_view command = f.size() > 1 ? f[1] : std::string_view{};
+            logPrintf("cmd = %.*s\n", static_cast<int>(command.size()), command.data());
+            clearArrivingPoints();
+            if (command != "END")
+                return failMagellan(kXferNoReply, "Error:got unable, or bad message from unit\n");
+            logPrintf("Transfer completed succesfully\n");
+            track.list.points = std::move(points);
+            track.list.hasEle = 1;
+            track.list.hasTime = 1;
+            layer.tracks.push_back(std::move(track));
+            return finishMagellan();
+        }
+        if (f[0] != "$PMGNTRK") {
+            clearArrivingPoints();
+            return failMagellan(kXferNoReply, "got bad message from unit\n");
+        }
+        if (static_cast<int>(points.size()) >= kMagellanMaxTrackPoints) {
+            if (!dropping)
+                logPrintf("Track log longer than %d points: the rest is dropped\n", kMagellanMaxTrackPoints);
+            dropping = true;
+            continue;
+        }
+        std::string name;
+        const TrackPoint p = magellanTrackPoint(f, name);
+        if (!name.empty())
+            layer.name = name;
+        points.push_back(p);
+        showArrivingPoint(p);
+    }
+}
+
+int MagellanDownloadWaypoints(int port, int baudRate, Layer& layer)
+{
+    logPrintf("Downloading Waypoints\n");
+    if (MagellanOpen(port, baudRate) < 0)
+        return -1;
+    setXferStatus(0);
+    logPrintf("sending get waypoints command\n");
+    if (MagellanSendSentence("$PMGNCMD,WAYPOINT", true) < 0)
+        return failMagellan(kXferNoLink, "Error writing get waypoint command\n");
+
+    std::vector<Waypoint> arrived;
+    bool dropping = false;
+    for (;;) {
+        const int count = static_cast<int>(arrived.size());
+        logPrintf("Point %d\n", count);
+        setMagellanProgress(count, kMagellanWaypointProgressSpan);
+        std::string sentence;
+        if (MagellanReadSentence(sentence, true) < 0 || jobFlags.gpsAbort)
+            return failMagellanRead();
+        const std::vector<std::string_view> f = nmeaFields(sentence);
+        logPrintf("msg = %.*s\n", static_cast<int>(f[0].size()), f[0].data());
+        if (f[0] == "$PMGNCMD") {
+            if (f.size() < 2 || f[1] != "END")
+                return failMagellan(kXferNoReply, "Error:got unable, or bad message from unit\n");
+            logPrintf("Transfer completed succesfully\n");
+            layer.waypoints.insert(layer.waypoints.end(), std::make_move_iterator(arrived.begin()),
+                std::make_move_iterator(arrived.end()));
+            return finishMagellan();
+        }
+        if (f[0] != "$PMGNWPL")
+            return failMagellan(kXferNoReply, "got bad message from unit\n");
+        if (count >= kMagellanMaxWaypoints) {
+            if (!dropping)
+                logPrintf("More than %d waypoints: the rest is dropped\n", kMagellanMaxWaypoints);
+            dropping = true;
+            continue;
+        }
+        Waypoint w;
+        initWaypoint(w);
+        w.name = f.size() > 7 ? f[7] : std::string_view{};
+        w.cmt = f.size() > 8 ? f[8] : std::string_view{};
+        logPrintf("name = %s, comment = %s\n", w.name.c_str(), w.cmt.c_str());
+        w.position = magellanPosition(f);
+        w.position.time = kNoTime;
+        logPrintf("lat = %f,lon = %f\n", w.position.lat, w.position.lon);
+        arrived.push_back(std::move(w));
+    }
+}
+
+int MagellanUploadTracks(int port, int baudRate, const Layer& layer)
+{
+    logPrintf("Uploading Track\n");
+    if (MagellanOpen(port, baudRate) < 0)
+        return -1;
+    const std::vector<TrackPoint> none;
+    const std::vector<TrackPoint>& points = layer.tracks.empty() ? none : layer.tracks.front().list.points;
+    const int count = static_cast<int>(points.size());
+    for (int i = 0; i < count; ++i) {
+        logPrintf("Point %d\n", i);
+        setXferStatus(static_cast<int16_t>(i * 100 / count));
+        if (MagellanSendSentence("$PMGNTRK," + magellanPositionText(points[static_cast<size_t>(i)]) + ",A,", true) < 0)
+            return jobFlags.gpsAbort ? failMagellan(kXferCancelled, "Transfer aborted by user\n")
+                                     : failMagellan(kXferNoReply, "Error reading string from unit\n");
+        if (jobFlags.gpsAbort)
+            return failMagellan(kXferCancelled, "Transfer aborted by user\n");
+    }
+    return finishMagellan();
+}
+
+int MagellanUploadWaypoints(int port, int baudRate, const Layer& layer)
+{
+    logPrintf("Uploading Waypoints\n");
+    if (MagellanOpen(port, baudRate) < 0)
+        return -1;
+    const int count = layer.numWaypoints();
+    for (int i = 0; i < count; ++i) {
+        logPrintf("Point %d\n", i);
+        setXferStatus(static_cast<int16_t>(i * 100 / count));
+        const Waypoint& w = layer.waypoints[static_cast<size_t>(i)];
+        const std::string body = "$PMGNWPL," + magellanPositionText(w.position) + "," +
+            nmeaFieldText(w.name.view(), kMagellanTextLength) + "," + nmeaFieldText(w.cmt.view(), kMagellanTextLength) +
+            ",e";
+        if (MagellanSendSentence(body, true) < 0)
+            return jobFlags.gpsAbort ? failMagellan(kXferCancelled, "Transfer aborted by user\n")
+                                     : failMagellan(kXferSendFailed, "Error writing string to unit\n");
+        if (jobFlags.gpsAbort)
+            return failMagellan(kXferCancelled, "Transfer aborted by user\n");
+    }
+    return finishMagellan();
+}
 
 } // namespace terrakit

@@ -44,7 +44,7 @@ TEST(DispatchMap, EventDumpEqualsTheEventMap)
 TEST(DispatchMap, EveryBodyMatchesTheKindsOfItsRow)
 {
     EXPECT_TRUE(dispatchMap().bindingMismatches().empty());
-    EXPECT_EQ(dispatchMap().boundCount(), 97);
+    EXPECT_EQ(dispatchMap().boundCount(), 98);
 }
 
 TEST(DispatchMap, NamesAreFoundIgnoringLetterCase)

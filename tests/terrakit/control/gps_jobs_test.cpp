@@ -5,6 +5,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "platform/serial/serial_port.h"
+
 #include "terrakit/control/worker_jobs.h"
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/events.h"
@@ -290,11 +292,14 @@ TEST_F(GpsJobs, FolderImportKeepsTheFilesInsideTheAgeWindow)
 TEST_F(GpsJobs, MagellanJobsReportTheirFailureAndLoadNothing)
 {
     const size_t before = layers.size();
+    const std::vector<std::string> savedPaths = serial::serialPortPaths();
+    serial::setSerialPortPaths({dir_.path() + "/no-such-port"});
     for (int16_t job : {0, 1, 4}) {
         runJob(job, 1, "", kGpsMagellan);
         EXPECT_LT(xferProgress.load(), 0) << "job " << job;
         EXPECT_FALSE(gpsJob.livePositionActive);
     }
+    serial::setSerialPortPaths(savedPaths);
     EXPECT_EQ(layers.size(), before);
     for (const auto& [msg, l] : posted)
         EXPECT_NE(msg, static_cast<win::UINT>(WM_LAYERLOADED)) << "layer " << l;

@@ -7,15 +7,13 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <poll.h>
-#include <pty.h>
 #include <string>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/serial/serial_port.h"
+
+#include "tests/terrakit/devices/fake_pty.h"
 
 namespace terrakit::testing {
 
@@ -71,31 +69,12 @@ public:
         std::function<void()> action;
     };
 
-    FakeGarminReceiver()
-    {
-        int slave = -1;
-        char name[256] = {};
-        if (openpty(&master_, &slave, name, nullptr, nullptr) == 0) {
-            termios tio{};
-            tcgetattr(slave, &tio);
-            cfmakeraw(&tio);
-            tcsetattr(slave, TCSANOW, &tio);
-            slave_ = slave;
-            path_ = name;
-        }
-    }
-    ~FakeGarminReceiver()
-    {
-        finish();
-        if (master_ >= 0)
-            close(master_);
-        if (slave_ >= 0)
-            close(slave_);
-    }
+    FakeGarminReceiver() = default;
+    ~FakeGarminReceiver() { finish(); }
     FakeGarminReceiver(const FakeGarminReceiver&) = delete;
     FakeGarminReceiver& operator=(const FakeGarminReceiver&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return pty_.path(); }
 
     // The script, played in order once start() runs.
     FakeGarminReceiver& expect(uint8_t id, bool nakFirst = false)
@@ -184,29 +163,7 @@ private:
     }
 
     // One byte from the host; false when stopped with nothing left to read.
-    bool readByte(uint8_t& byte)
-    {
-        for (;;) {
-            if (begin_ < end_) {
-                byte = buffer_[begin_++];
-                return true;
-            }
-            pollfd pfd{master_, POLLIN, 0};
-            // Once stopped, only what is already there is read.
-            int ready = poll(&pfd, 1, stop_ ? 0 : 20);
-            if (ready > 0) {
-                ssize_t got = read(master_, buffer_, sizeof buffer_);
-                if (got > 0) {
-                    begin_ = 0;
-                    end_ = static_cast<size_t>(got);
-                    continue;
-                }
-                return false;
-            }
-            if (stop_)
-                return false;
-        }
-    }
+    bool readByte(uint8_t& byte) { return pty_.readByte(byte, stop_); }
 
     // One frame from the host, checked: DLE, stuffed body, checksum, DLE ETX.
     bool readFrame(GarminWireFrame& frame)
@@ -250,16 +207,7 @@ private:
         return true;
     }
 
-    void write(const std::vector<uint8_t>& bytes)
-    {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t put = ::write(master_, bytes.data() + done, bytes.size() - done);
-            if (put <= 0)
-                return;
-            done += static_cast<size_t>(put);
-        }
-    }
+    void write(const std::vector<uint8_t>& bytes) { pty_.write(bytes.data(), bytes.size()); }
 
     void ackOrNak(uint8_t answer, uint8_t id) { write(fakeFrame(answer, {id, 0})); }
 
@@ -363,9 +311,7 @@ private:
         }
     }
 
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
+    FakePtyEnd pty_;
     std::vector<Step> steps_;
     std::deque<GarminWireFrame> pending_;
     std::thread thread_;
@@ -373,8 +319,6 @@ private:
     std::atomic<bool> scriptDone_{false};
     mutable std::mutex errorMutex_;
     std::string error_;
-    uint8_t buffer_[4096] = {};
-    size_t begin_ = 0, end_ = 0;
 };
 
 } // namespace terrakit::testing

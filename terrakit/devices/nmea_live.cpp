@@ -1,0 +1,171 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/job_flags.h"
+#include "terrakit/core/log.h"
+#include "terrakit/core/repaint_hook.h"
+#include "terrakit/devices/garmin_live.h"
+#include "terrakit/devices/garmin_transfers.h"
+#include "terrakit/devices/gps_state.h"
+#include "terrakit/devices/magellan.h"
+#include "terrakit/formats/nmea_sentence.h"
+
+namespace terrakit {
+namespace {
+
+constexpr int kNmeaMostFailures = 5;
+// From this many unreadable sentences in a row, before any fix, the unit's output is restarted.
+constexpr int kNmeaRestartAfter = 4;
+// Sentences past this count are no longer logged.
+constexpr int kNmeaLoggedSentences = 1000;
+// A coordinate this close to 0 (degrees, or ddmm.mmm as sent) is a unit without a fix.
+constexpr double kNmeaNullCoordinate = 0.000005;
+
+std::atomic<int> nmeaFailurePauseMs{1000};
+std::atomic<int> nmeaFixPauseMs{900};
+
+// Sleeps in short steps so that a user stop is not kept waiting.
+void nmeaPause(int milliseconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!jobFlags.gpsAbort && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::min(std::chrono::milliseconds(20),
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())));
+}
+
+double nmeaField(const std::vector<std::string_view>& f, size_t i)
+{
+    return i < f.size() ? nmeaNumber(f[i]).value_or(0.0) : 0.0;
+}
+
+char nmeaLetter(const std::vector<std::string_view>& f, size_t i)
+{
+    return i < f.size() && !f[i].empty() ? f[i].front() : '\0';
+}
+
+void setLiveSatellites(int16_t count)
+{
+    EngineGuard live(liveTrackLock);
+    liveState.liveNumSats = count;
+}
+
+// The position fields of a GGA (latField 2) or an RMC (latField 3); false when the sentence holds
+// no usable position.
+bool nmeaLivePosition(const std::vector<std::string_view>& f, size_t latField, bool logIt, double& lat, double& lon)
+{
+    const double rawLat = nmeaField(f, latField), rawLon = nmeaField(f, latField + 2);
+    if (rawLat <= kNmeaNullCoordinate || rawLon <= kNmeaNullCoordinate)
+        return false;
+    lat = nmeaDegrees(rawLat);
+    lon = nmeaDegrees(rawLon);
+    if (nmeaLetter(f, latField + 1) == 'S')
+        lat = -lat;
+    if (nmeaLetter(f, latField + 3) == 'W')
+        lon = -lon;
+    if (logIt)
+        logPrintf("lat = %f,lon = %f\n", lat, lon);
+    return std::fabs(lat) > kNmeaNullCoordinate && std::fabs(lon) > kNmeaNullCoordinate && std::fabs(lat) <= 90 &&
+        std::fabs(lon) <= 180;
+}
+
+void takeNmeaFix(double lat, double lon, bool record)
+{
+    bool follow = false;
+    {
+        EngineGuard live(liveTrackLock);
+        TrackPoint& position = liveState.livePosition;
+        position.lat = lat;
+        position.lon = lon;
+        position.time =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        follow = takeLivePosition(record);
+    }
+    requestRepaint(follow ? 1 : 0);
+}
+
+} // namespace
+
+void setNmeaLivePauses(int afterFailureMs, int afterFixMs)
+{
+    nmeaFailurePauseMs = afterFailureMs;
+    nmeaFixPauseMs = afterFixMs;
+}
+
+int NmeaLivePosition(int port, int baudRate, bool record)
+{
+    logPrintf("Initializing COM%d\n", port);
+    if (MagellanOpenPort(port, baudRate) < 0) {
+        logPrintf("Could not initialize port!!\n");
+        gpsJob.gpsTransferActive = false;
+        MagellanClosePort();
+        setXferStatus(kXferNoLink);
+        return -1;
+    }
+    int sentences = 0, failures = 0;
+    while (!jobFlags.gpsAbort) {
+        const bool logIt = ++sentences <= kNmeaLoggedSentences;
+        std::string sentence;
+        bool checksumOk = false;
+        if (MagellanReadSentence(sentence, false, &checksumOk) < 0) {
+            if (jobFlags.gpsAbort)
+                break;
+            nmeaPause(nmeaFailurePauseMs);
+            ++failures;
+            if (failures >= kNmeaRestartAfter && !gpsJob.livePositionActive) {
+                MagellanSendSentence("$PMGNCMD,NMEAOFF", false);
+                MagellanSendSentence("$PMGNCMD,NMEAON", false);
+            }
+            logPrintf("Error reading string from unit\n");
+            if (failures >= kNmeaMostFailures) {
+                gpsJob.gpsTransferActive = false;
+                MagellanClosePort();
+                setXferStatus(kXferNoReply);
+                return -1;
+            }
+            continue;
+        }
+        if (!checksumOk && logIt)
+            logPrintf("invalid checksum on %s\n", sentence.c_str());
+        if (logIt)
+            logPrintf("NMEA: %s\n", sentence.c_str());
+        failures = 0;
+
+        const std::vector<std::string_view> f = nmeaFields(sentence);
+        size_t latField = 0;
+        if (nmeaHasType(f[0], "GGA")) {
+            {
+                EngineGuard live(liveTrackLock);
+                liveState.liveNumSats = static_cast<int16_t>(nmeaField(f, 7));
+                liveState.liveFix.alt = static_cast<float>(nmeaAltitudeMetres(nmeaField(f, 9), nmeaLetter(f, 10)));
+            }
+            if (nmeaField(f, 6) == 0) {
+                setLiveSatellites(0);
+                continue;
+            }
+            latField = 2;
+        } else if (nmeaHasType(f[0], "RMC")) {
+            if (nmeaLetter(f, 2) != 'A') {
+                setLiveSatellites(0);
+                continue;
+            }
+            latField = 3;
+        } else {
+            continue;
+        }
+        double lat = 0, lon = 0;
+        if (!nmeaLivePosition(f, latField, logIt, lat, lon))
+            continue;
+        takeNmeaFix(lat, lon, record);
+        nmeaPause(nmeaFixPauseMs);
+    }
+    gpsJob.livePositionActive = false;
+    MagellanClosePort();
+    return 0;
+}
+
+} // namespace terrakit

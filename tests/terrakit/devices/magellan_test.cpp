@@ -1,0 +1,401 @@
+#include "terrakit/devices/magellan.h"
+
+#include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "platform/port/numbers.h"
+
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/gps_job_state.h"
+#include "terrakit/core/job_flags.h"
+#include "terrakit/devices/garmin_link.h"
+#include "terrakit/devices/garmin_transfers.h"
+#include "terrakit/devices/gps_state.h"
+#include "terrakit/formats/nmea_sentence.h"
+#include "terrakit/model/geodesy.h"
+
+#include "tests/terrakit/devices/fake_garmin_receiver.h"
+#include "tests/terrakit/devices/fake_magellan_unit.h"
+
+namespace terrakit {
+namespace {
+
+using testing::FakeMagellanUnit;
+
+// 5 July 2026 09:35:12 UTC: python3 -c "import calendar; print(calendar.timegm((2026,7,5,9,35,12)))"
+constexpr int64_t kJulyFifth2026At093512 = 1'783'244'112;
+
+// Port 1 reaches the fake unit; the serial time-outs are long so that no case waits one out.
+class MagellanOnAPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        jobFlags.gpsAbort = false;
+        xferProgress = 0;
+        setGarminSerialTimeouts(testing::patientTimeouts());
+        savedPaths_ = serial::serialPortPaths();
+        serial::setSerialPortPaths({unit.path()});
+        initLayer(layer);
+    }
+    void TearDown() override
+    {
+        jobFlags.gpsAbort = false;
+        unit.finish();
+        EXPECT_EQ(unit.error(), "");
+        serial::setSerialPortPaths(savedPaths_);
+        setGarminSerialTimeouts(serial::Timeouts{});
+        gpsJob.gpsTransferActive = false;
+    }
+
+    FakeMagellanUnit unit;
+    Layer layer;
+
+private:
+    std::vector<std::string> savedPaths_;
+};
+
+TrackPoint pointAt(double lat, double lon, double ele)
+{
+    TrackPoint p{};
+    double northing = 0, easting = 0;
+    int zone = 0;
+    latLongToUTM(23, lat, lon, northing, easting, zone);
+    p.northing = northing;
+    p.easting = easting;
+    p.zone = static_cast<uint8_t>(zone);
+    p.lat = lat;
+    p.lon = lon;
+    p.ele = ele;
+    return p;
+}
+
+TEST_F(MagellanOnAPty, TrackDownloadReadsPointsNameDateAndFeetAndEndsTheExchange)
+{
+    unit.trackLog = {
+        "$PMGNTRK,4717.112,N,00833.912,E,00328.08,F,093512.00,A,Morning,050726",
+        "$PMGNTRK,4717.200,S,00834.000,W,00500,M,093522.50,A,,050726",
+        "$PMGNTRK,4717.300,N,00834.100,E,00510,M,093532.00,A,,050726",
+    };
+    unit.badChecksumAt = 1;
+    unit.start();
+
+    ASSERT_EQ(MagellanDownloadTracks(1, 9600, layer), 0);
+    EXPECT_EQ(xferProgress.load(), 100);
+    EXPECT_FALSE(gpsJob.gpsTransferActive);
+    ASSERT_EQ(layer.numTracks(), 1);
+    const PointList& list = layer.tracks[0].list;
+    ASSERT_EQ(list.count(), 3) << "the damaged copy is replaced by the unit's next one";
+    EXPECT_TRUE(list.hasEle);
+    EXPECT_TRUE(list.hasTime);
+    EXPECT_EQ(layer.name, "Morning");
+
+    const TrackPoint& first = list.points[0];
+    EXPECT_NEAR(first.lat, 47.2852, 1e-9);
+    EXPECT_NEAR(first.lon, 8.5652, 1e-9);
+    EXPECT_NEAR(first.ele, 100.0, 1e-6) << "328.08 feet";
+    EXPECT_EQ(first.time, kJulyFifth2026At093512) << "a two-digit year 26 is 2026";
+    EXPECT_EQ(first.zone, 32);
+    EXPECT_GT(first.easting, 0);
+    EXPECT_EQ(first.newSegment, 0);
+
+    const TrackPoint& second = list.points[1];
+    EXPECT_LT(second.lat, 0) << "S";
+    EXPECT_LT(second.lon, 0) << "W";
+    EXPECT_EQ(second.time, kJulyFifth2026At093512 + 10) << "the fraction of the second is dropped";
+
+    unit.finish();
+    const std::vector<std::string> sent = unit.received();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent.front(), "$PMGNCMD,HANDON");
+    EXPECT_EQ(sent[1], "$PMGNCMD,TRACK,2") << "no rate switch at 9600 baud";
+    EXPECT_EQ(sent.back(), "$PMGNCMD,HANDOFF");
+    EXPECT_EQ(unit.count("$PMGNCMD,TRACK,2"), 1);
+}
+
+TEST_F(MagellanOnAPty, AboveNineThousandSixHundredBaudTheUnitIsAskedToSwitch)
+{
+    unit.waypoints = {"$PMGNWPL,4717.112,N,00833.912,E,00100,M,Hut,Old hut,a"};
+    unit.start();
+    ASSERT_EQ(MagellanDownloadWaypoints(1, 19200, layer), 0);
+    unit.finish();
+    const std::vector<std::string> sent = unit.received();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[1], "$PMGNCMD,BAUD,19200");
+    EXPECT_EQ(sent[2], "$PMGNCMD,WAYPOINT");
+}
+
+TEST_F(MagellanOnAPty, WaypointDownloadAppendsNamedWaypointsWithoutTime)
+{
+    Waypoint kept;
+    initWaypoint(kept);
+    kept.name = "Kept";
+    layer.waypoints.push_back(kept);
+    unit.waypoints = {
+        "$PMGNWPL,4717.112,N,00833.912,E,00100,M,Hut,Old hut,a",
+        "$PMGNWPL,4600.000,N,00700.000,W,00050,F,Lake,,a",
+    };
+    unit.start();
+
+    ASSERT_EQ(MagellanDownloadWaypoints(1, 9600, layer), 0);
+    EXPECT_EQ(xferProgress.load(), 100);
+    ASSERT_EQ(layer.numWaypoints(), 3);
+    EXPECT_EQ(layer.waypoints[0].name.view(), "Kept");
+    const Waypoint& hut = layer.waypoints[1];
+    EXPECT_EQ(hut.name.view(), "Hut");
+    EXPECT_EQ(hut.cmt.view(), "Old hut");
+    EXPECT_NEAR(hut.position.lat, 47.2852, 1e-9);
+    EXPECT_NEAR(hut.position.ele, 100.0, 1e-9);
+    EXPECT_EQ(hut.position.time, kNoTime);
+    EXPECT_NEAR(layer.waypoints[2].position.lon, -7.0, 1e-9);
+    EXPECT_NEAR(layer.waypoints[2].position.ele, 50 / 3.2808, 1e-9);
+}
+
+TEST_F(MagellanOnAPty, DownloadsKeepTheirBoundAndReadTheRestToTheEnd)
+{
+    struct Case {
+        const char* what;
+        bool tracks;
+        int sent;
+        int kept;
+    };
+    const Case cases[] = {
+        {"track log", true, kMagellanMaxTrackPoints + 10, kMagellanMaxTrackPoints},
+        {"waypoints", false, kMagellanMaxWaypoints + 5, kMagellanMaxWaypoints},
+    };
+    for (const Case& c : cases) {
+        FakeMagellanUnit big;
+        serial::setSerialPortPaths({big.path()});
+        for (int i = 0; i < c.sent; ++i) {
+            const std::string position = port::cformat("%.3f,N,00833.912,E,00100,M", 4700.0 + i * 0.001);
+            if (c.tracks)
+                big.trackLog.push_back("$PMGNTRK," + position + ",093512.00,A,,050726");
+            else
+                big.waypoints.push_back("$PMGNWPL," + position + ",W" + std::to_string(i) + ",,a");
+        }
+        big.start();
+        Layer into;
+        initLayer(into);
+        const int result = c.tracks ? MagellanDownloadTracks(1, 9600, into) : MagellanDownloadWaypoints(1, 9600, into);
+        EXPECT_EQ(result, 0) << c.what;
+        EXPECT_EQ(xferProgress.load(), 100) << c.what;
+        const int got = c.tracks ? (into.tracks.empty() ? 0 : into.tracks[0].list.count()) : into.numWaypoints();
+        EXPECT_EQ(got, c.kept) << c.what;
+        big.finish();
+        EXPECT_EQ(big.error(), "") << c.what << ": every sentence was acknowledged";
+        EXPECT_EQ(big.received().back(), "$PMGNCMD,HANDOFF") << c.what;
+    }
+}
+
+TEST_F(MagellanOnAPty, UploadsSendTheFirstTrackAndCutWaypointTexts)
+{
+    Track first, second;
+    initTrack(first);
+    initTrack(second);
+    first.list.points = {pointAt(47.2852, 8.5652, -12.4), pointAt(-33.5, -70.25, 1500)};
+    second.list.points = {pointAt(10, 10, 0)};
+    layer.tracks = {first, second};
+    Waypoint w;
+    initWaypoint(w);
+    w.name = "A waypoint name longer than twenty";
+    w.cmt = "comma, and star*";
+    w.position = pointAt(47.2852, 8.5652, 100);
+    layer.waypoints = {w};
+    unit.start();
+
+    ASSERT_EQ(MagellanUploadTracks(1, 9600, layer), 0);
+    EXPECT_EQ(xferProgress.load(), 100);
+    ASSERT_EQ(MagellanUploadWaypoints(1, 9600, layer), 0);
+    unit.finish();
+
+    const std::vector<std::string> uploaded = unit.uploaded();
+    ASSERT_EQ(uploaded.size(), 3u) << "two points of the first track, one waypoint";
+    EXPECT_EQ(uploaded[0], "$PMGNTRK,4717.112,N,833.912,E,00012,M,A,") << "the elevation's absolute value";
+    EXPECT_EQ(uploaded[1], "$PMGNTRK,3330.000,S,7015.000,W,01500,M,A,");
+    EXPECT_EQ(uploaded[2], "$PMGNWPL,4717.112,N,833.912,E,00100,M,A waypoint name long,comma  and star ,e");
+    EXPECT_EQ(unit.count("$PMGNCMD,HANDOFF"), 2);
+}
+
+TEST_F(MagellanOnAPty, AUnitThatNeverAcknowledgesIsGivenUpAfterBoundedResends)
+{
+    unit.wrongAcknowledgements = true;
+    unit.start();
+    EXPECT_EQ(MagellanDownloadTracks(1, 9600, layer), -1);
+    EXPECT_EQ(xferProgress.load(), kXferSendFailed);
+    EXPECT_FALSE(gpsJob.gpsTransferActive);
+    EXPECT_EQ(layer.numTracks(), 0);
+    unit.finish();
+    EXPECT_EQ(unit.count("$PMGNCMD,TRACK,2"), kMagellanMaxResends);
+    EXPECT_EQ(unit.count("$PMGNCMD,HANDOFF"), 0) << "a failed exchange ends without HANDOFF";
+
+    Waypoint w;
+    initWaypoint(w);
+    layer.waypoints = {w};
+    FakeMagellanUnit deaf;
+    deaf.wrongAcknowledgements = true;
+    serial::setSerialPortPaths({deaf.path()});
+    deaf.start();
+    EXPECT_EQ(MagellanUploadWaypoints(1, 9600, layer), -1);
+    EXPECT_EQ(xferProgress.load(), kXferSendFailed);
+    deaf.finish();
+}
+
+TEST_F(MagellanOnAPty, FailuresReportTheirStatus)
+{
+    serial::setSerialPortPaths({"/nonexistent/magellan-port"});
+    EXPECT_EQ(MagellanDownloadTracks(1, 9600, layer), -1);
+    EXPECT_EQ(xferProgress.load(), kXferNoLink);
+
+    serial::setSerialPortPaths({unit.path()});
+    unit.trackLog = {"$PMGNTRK,4717.112,N,00833.912,E,00100,M,093512.00,A,,050726", "$GPGGA,1,2,3"};
+    unit.start();
+    EXPECT_EQ(MagellanDownloadTracks(1, 9600, layer), -1);
+    EXPECT_EQ(xferProgress.load(), kXferNoReply) << "an unexpected sentence";
+    EXPECT_EQ(layer.numTracks(), 0);
+    EXPECT_EQ(gpsDownloadPoints.count(), 0) << "the arriving track is no longer drawn";
+}
+
+TEST_F(MagellanOnAPty, AnAbortMidTransferStopsWithItsStatus)
+{
+    for (int i = 0; i < 10; ++i)
+        unit.trackLog.push_back("$PMGNTRK,4717.112,N,00833.912,E,00100,M,093512.00,A,,050726");
+    unit.beforeSending = [](int i) {
+        if (i == 5)
+            jobFlags.gpsAbort = true;
+    };
+    unit.start();
+    EXPECT_EQ(MagellanDownloadTracks(1, 9600, layer), -1);
+    EXPECT_EQ(xferProgress.load(), kXferCancelled);
+    EXPECT_EQ(layer.numTracks(), 0);
+    EXPECT_FALSE(gpsJob.gpsTransferActive);
+}
+
+// The NMEA live loop against a streamer. The pauses are cut to nothing; each case ends the loop
+// with five unreadable lines, so it stops after every sentence before them was taken.
+class NmeaLive : public MagellanOnAPty {
+protected:
+    void SetUp() override
+    {
+        MagellanOnAPty::SetUp();
+        setNmeaLivePauses(0, 0);
+        gpsJob.livePositionActive = false;
+        EngineGuard live(liveTrackLock);
+        liveState.liveNumSats = -1;
+        liveState.livePosition = TrackPoint{};
+        liveState.liveTrackRecording = 0;
+    }
+    void TearDown() override
+    {
+        setNmeaLivePauses(1000, 900);
+        gpsJob.livePositionActive = false;
+        MagellanOnAPty::TearDown();
+    }
+    static std::string line(const std::string& body) { return nmeaFramed(body); }
+    static std::string unreadable() { return "$GPTXT," + std::string(300, 'x') + "\r\n"; }
+    void endWithFailures(FakeMagellanUnit& streamer)
+    {
+        for (int i = 0; i < 5; ++i)
+            streamer.write(unreadable());
+    }
+    static TrackPoint position()
+    {
+        EngineGuard live(liveTrackLock);
+        return liveState.livePosition;
+    }
+    static int16_t satellites()
+    {
+        EngineGuard live(liveTrackLock);
+        return liveState.liveNumSats;
+    }
+};
+
+const char* const kFixA = "$GPGGA,093512.00,4717.112,N,00833.912,E,1,08,0.9,1789.4,F,48.0,M,,";
+
+TEST_F(NmeaLive, FixesAreCheckedAndUnusableSentencesLeaveThePosition)
+{
+    struct Case {
+        const char* what;
+        std::string sentence;
+        int16_t satellites;
+        double lat, lon; // the position after it
+    };
+    const Case cases[] = {
+        {"RMC with status V", "$GPRMC,093520.00,V,4720.000,N,00840.000,E,0.0,0.0,050726,,,", 0, 47.2852, 8.5652},
+        {"GGA without a fix", "$GPGGA,093520.00,4720.000,N,00840.000,E,0,05,0.9,100.0,M,,,,", 0, 47.2852, 8.5652},
+        {"GGA at latitude 0.0", "$GPGGA,093520.00,0.0,N,00840.000,E,1,06,0.9,100.0,M,,,,", 6, 47.2852, 8.5652},
+        {"longitude field 0.000004", "$GPGGA,093520.00,4720.000,N,0.000004,E,1,07,0.9,100.0,M,,,,", 7, 47.2852, 8.5652},
+        {"latitude beyond 90", "$GPGGA,093520.00,9100.000,N,00840.000,E,1,09,0.9,100.0,M,,,,", 9, 47.2852, 8.5652},
+        {"a good RMC", "$GPRMC,093520.00,A,4720.000,N,00840.000,W,0.0,0.0,050726,,,", 8, 47 + 20 / 60.0,
+            -(8 + 40 / 60.0)},
+        {"a receiver of several constellations", "$GNGGA,093520.00,4720.000,S,00840.000,E,1,11,0.9,1789.4,F,,,,", 11,
+            -(47 + 20 / 60.0), 8 + 40 / 60.0},
+        {"another sentence type", "$GPGSV,3,1,11,01,02,03,04", 8, 47.2852, 8.5652},
+    };
+    for (const Case& c : cases) {
+        FakeMagellanUnit streamer;
+        serial::setSerialPortPaths({streamer.path()});
+        streamer.write(line(kFixA)).write(line(c.sentence));
+        endWithFailures(streamer);
+        streamer.start();
+        EXPECT_EQ(NmeaLivePosition(1, 4800, false), -1) << c.what;
+        EXPECT_EQ(xferProgress.load(), kXferNoReply) << c.what;
+        EXPECT_EQ(satellites(), c.satellites) << c.what;
+        const TrackPoint p = position();
+        EXPECT_NEAR(p.lat, c.lat, 1e-9) << c.what;
+        EXPECT_NEAR(p.lon, c.lon, 1e-9) << c.what;
+        EXPECT_NEAR(p.ele, 545.4157, 1e-3) << c.what << ": the last GGA's altitude, from feet";
+        EXPECT_GT(p.time, 1'700'000'000) << c.what << ": the time of taking it";
+        streamer.finish();
+        EXPECT_EQ(streamer.count("$PMGNCMD,NMEAON"), 0) << c.what << ": a unit with a fix is not restarted";
+    }
+}
+
+TEST_F(NmeaLive, AUnitWithoutAFixIsRestartedAfterFourFailures)
+{
+    FakeMagellanUnit streamer;
+    serial::setSerialPortPaths({streamer.path()});
+    for (int i = 0; i < 4; ++i)
+        streamer.write(unreadable());
+    streamer.waitFor("$PMGNCMD,NMEAON").write(line(kFixA));
+    endWithFailures(streamer);
+    streamer.start();
+
+    EXPECT_EQ(NmeaLivePosition(1, 4800, true), -1);
+    EXPECT_NEAR(position().lat, 47.2852, 1e-9) << "the fix after the restart was taken";
+    {
+        EngineGuard live(liveTrackLock);
+        EXPECT_EQ(liveState.liveTrackCount, 1) << "recorded";
+        EXPECT_EQ(liveTrack.list.count(), 1);
+    }
+    streamer.finish();
+    EXPECT_TRUE(streamer.scriptDone());
+    const std::vector<std::string> sent = streamer.received();
+    ASSERT_EQ(sent.size(), 2u) << "restarted once: the unit had its fix when the last failures came";
+    EXPECT_EQ(sent[0], "$PMGNCMD,NMEAOFF");
+    EXPECT_EQ(sent[1], "$PMGNCMD,NMEAON");
+    EXPECT_FALSE(gpsJob.gpsTransferActive);
+}
+
+TEST_F(NmeaLive, AUserStopEndsTheLoopWithoutFailure)
+{
+    FakeMagellanUnit streamer;
+    serial::setSerialPortPaths({streamer.path()});
+    streamer.write(line(kFixA));
+    streamer.start();
+    int result = 99;
+    std::thread loop([&] { result = NmeaLivePosition(1, 4800, false); });
+    for (int i = 0; i < 2000 && !gpsJob.livePositionActive; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(gpsJob.livePositionActive);
+    xferProgress = 42;
+    jobFlags.gpsAbort = true;
+    loop.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(gpsJob.livePositionActive);
+    EXPECT_EQ(xferProgress.load(), 42) << "a user stop leaves the status";
+    EXPECT_EQ(satellites(), 8);
+}
+
+} // namespace
+} // namespace terrakit
