@@ -1,6 +1,7 @@
 #pragma once
 // What the engine asks of its host: message boxes, URL opening, cursors, the clipboard image
 // and printing. The control shell installs the real host; tests install a scripted double.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,15 @@ public:
     virtual void setFocus() { }
     // The size of the control's area in pixels; false when the host cannot tell.
     virtual bool clientRect(int& /*width*/, int& /*height*/) { return false; }
+    // Printing: the printable page of the printer in its pixels; false when there is none.
+    virtual bool printablePage(int& /*width*/, int& /*height*/) { return false; }
+    // Prints the picture (rows top first, 0xAARRGGBB pixels) scaled into the page rectangle;
+    // false when it could not be printed.
+    virtual bool printPicture(const std::vector<uint32_t>& /*pixels*/, int /*width*/, int /*height*/, int /*left*/,
+        int /*top*/, int /*right*/, int /*bottom*/)
+    {
+        return false;
+    }
 };
 
 void setHostServices(HostServices* host);
