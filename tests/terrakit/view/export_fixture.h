@@ -52,7 +52,7 @@ class ExportEngineTest : public MapEngineTest {
 protected:
     void SetUp() override
     {
-        sink.size = {500, 400};
+        sink.size = windowSize;
         MapEngineTest::SetUp();
         savedNetwork_ = networkSettings();
         startTilePool(true);
@@ -81,7 +81,7 @@ protected:
         view.UTMzone = 12;
         view.UTMposX = 494714.44;
         view.UTMposY = 3560850.84;
-        view.UTMzoom = 2 * kExportTopoMetres;
+        view.UTMzoom = windowZoom;
         selectTileLevel(false);
         Paint(1);
     }
@@ -149,6 +149,9 @@ protected:
         return served_;
     }
 
+    // The window and its zoom, set by a test's constructor.
+    gfx::Point windowSize{500, 400};
+    double windowZoom = 2 * kExportTopoMetres;
     std::vector<uint32_t> sleeps;
     std::function<void()> onSleep;
     NetworkSettings savedNetwork_;
