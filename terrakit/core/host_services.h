@@ -39,12 +39,13 @@ public:
     virtual void setFocus() { }
     // The size of the control's area in pixels; false when the host cannot tell.
     virtual bool clientRect(int& /*width*/, int& /*height*/) { return false; }
-    // Printing: the printable page of the printer in its pixels; false when there is none.
-    virtual bool printablePage(int& /*width*/, int& /*height*/) { return false; }
-    // Prints the picture (rows top first, 0xAARRGGBB pixels) scaled into the page rectangle;
-    // false when it could not be printed.
-    virtual bool printPicture(const std::vector<uint32_t>& /*pixels*/, int /*width*/, int /*height*/, int /*left*/,
-        int /*top*/, int /*right*/, int /*bottom*/)
+    // Printing on the page the host's printer handle names: its printable size in printer
+    // pixels; false when the handle names no page.
+    virtual bool printablePage(intptr_t /*printer*/, int& /*width*/, int& /*height*/) { return false; }
+    // Draws the picture (rows top first, 0xAARRGGBB pixels) scaled into the page rectangle
+    // (printer pixels); false when it could not be drawn.
+    virtual bool printPicture(intptr_t /*printer*/, const std::vector<uint32_t>& /*pixels*/, int /*width*/,
+        int /*height*/, int /*left*/, int /*top*/, int /*right*/, int /*bottom*/)
     {
         return false;
     }

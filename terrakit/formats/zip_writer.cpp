@@ -127,8 +127,9 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view ending)
 {
     if (text.size() != ending.size())
         return false;
-    return std::equal(text.begin(), text.end(), ending.begin(),
-        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+    return std::equal(text.begin(), text.end(), ending.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 } // namespace
@@ -149,7 +150,8 @@ struct ZipWriter {
     {
         if (!compressor) {
             compressor = std::make_unique<DeflateStream>();
-            if (deflateInit2(&compressor->stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            if (deflateInit2(&compressor->stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+                Z_OK) {
                 compressor.reset();
                 return false;
             }
@@ -275,7 +277,8 @@ uint32_t zipAddFromMemory(ZipWriter* writer, std::string_view name, const void* 
         return kZipWriteFailed;
     }
     const size_t dataBytes = stored ? length : deflated.size();
-    const uint64_t end = uint64_t{writer->written} + kLocalHeaderBytes + entry.name.size() + kLocalExtraBytes + dataBytes;
+    const uint64_t end =
+        uint64_t{writer->written} + kLocalHeaderBytes + entry.name.size() + kLocalExtraBytes + dataBytes;
     if (end > 0xFFFFFFFFu - 65536u) {
         writer->failed = kZipWriteFailed;
         return kZipWriteFailed;

@@ -31,7 +31,8 @@ constexpr int kTilePicturePixels = 1000;
 
 void appendOverlayDescription(std::string& text, int32_t drawOrder)
 {
-    text += "<description><![CDATA[from <a href=\"" + productWebAddress() + "\">" MW_MAKER_WEB_HOST "</a>]]></description>\n";
+    text += "<description><![CDATA[from <a href=\"" + productWebAddress() +
+        "\">" MW_MAKER_WEB_HOST "</a>]]></description>\n";
     text += port::cformat("<drawOrder>%d</drawOrder>\n", drawOrder);
 }
 

@@ -42,7 +42,8 @@ int reprojectToLatLon(const gfx::Surface& picture);
 // The host's profile picture on the clipboard: with a path saved there, else composed below the
 // export surface into target. 1 when the clipboard holds no picture, which is all it finds until
 // the clipboard reaches the engine.
-int CreateSurfaceFromBMPResource(gfx::SurfacePtr& target, const std::string& path, const gfx::SurfacePtr& exportSurface);
+int CreateSurfaceFromBMPResource(
+    gfx::SurfacePtr& target, const std::string& path, const gfx::SurfacePtr& exportSurface);
 // The relief rendered for the view (the 3-D scene's map texture); null while there is none.
 gfx::TexturePtr reliefMapTexture();
 // Drawing primitive: the outline of a window rectangle through the line object.

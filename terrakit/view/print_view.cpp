@@ -32,7 +32,7 @@ gfx::Rect printPageRect(int w, int h, int pageWidth, int pageHeight)
     return {0, 0, width, height};
 }
 
-int printView()
+int printView(intptr_t printer)
 {
     if (view.viewMode != ViewMode::Map2d) {
         hostMessageBox("Sorry, printing 3D views hasn't been implemented yet.  Try Exporting your view to a jpeg or "
@@ -42,7 +42,7 @@ int printView()
     }
     HostServices* host = hostServices();
     int pageWidth = 0, pageHeight = 0;
-    if (!host || !host->printablePage(pageWidth, pageHeight)) {
+    if (!host || !host->printablePage(printer, pageWidth, pageHeight)) {
         logText("printView: no printer page\n");
         return -1;
     }
@@ -55,7 +55,8 @@ int printView()
         picture = gfx::surfaceToImage(*dx.backBuffer);
     }
     const gfx::Rect page = printPageRect(picture.width, picture.height, pageWidth, pageHeight);
-    if (!host->printPicture(picture.pixels, picture.width, picture.height, page.left, page.top, page.right, page.bottom)) {
+    if (!host->printPicture(
+            printer, picture.pixels, picture.width, picture.height, page.left, page.top, page.right, page.bottom)) {
         logText("printView: the printer refused the picture\n");
         return -1;
     }

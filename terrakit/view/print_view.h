@@ -1,6 +1,8 @@
 #pragma once
 // Printing the 2-D view: the engine hands the host the frame and the rectangle of the page it
 // fills; the host's printer draws it.
+#include <cstdint>
+
 #include "platform/gfx/types.h"
 
 namespace terrakit {
@@ -10,7 +12,8 @@ namespace terrakit {
 // centred across the other side.
 gfx::Rect printPageRect(int w, int h, int pageWidth, int pageHeight);
 
-// 0, or -1 in the 3-D view (after a message box), without a printer, or when printing fails.
-int printView();
+// Prints the 2-D view on the page of the host's printer handle: 0, or -1 in the 3-D view (after
+// a message box), for a handle that names no page, or when the host could not draw it.
+int printView(intptr_t printer);
 
 } // namespace terrakit

@@ -261,8 +261,8 @@ int16_t TiledKmzExport::run()
 
     kml_ += "</Document></kml>\n";
     if (!exportState.exportCancel && !archiveFailed_)
-        archiveFailed_ = zipAddFromMemory(zip_.get(), "doc.kml", kml_.data(), kml_.size()) != 0 ||
-            zipClose(std::move(zip_)) != 0;
+        archiveFailed_ =
+            zipAddFromMemory(zip_.get(), "doc.kml", kml_.data(), kml_.size()) != 0 || zipClose(std::move(zip_)) != 0;
     // A cancelled or failed archive never reaches the target.
     zipAbandon(std::move(zip_));
     kml_.clear();
@@ -321,8 +321,9 @@ int16_t exportTiledKmz(int tileSet, const std::string& path, int32_t drawOrder, 
     if (countOnly)
         return static_cast<int16_t>(std::min<int64_t>(grid.count(), std::numeric_limits<int16_t>::max()));
     if (grid.count() > kTiledKmzMaxPictures) {
-        hostMessageBox(port::cformat("The KMZ would hold %lld pictures, more than %lld.  Zoom in or choose a coarser map.",
-                           static_cast<long long>(grid.count()), static_cast<long long>(kTiledKmzMaxPictures)),
+        hostMessageBox(
+            port::cformat("The KMZ would hold %lld pictures, more than %lld.  Zoom in or choose a coarser map.",
+                static_cast<long long>(grid.count()), static_cast<long long>(kTiledKmzMaxPictures)),
             MB_ICONERROR);
         return kTiledKmzTooMany;
     }

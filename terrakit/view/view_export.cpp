@@ -101,7 +101,8 @@ void SizedExport::prepareView()
 void SizedExport::scaleFonts()
 {
     const double windowWidth = dx.screenRect.width(), windowHeight = dx.screenRect.height();
-    const int ratio = std::max(1, static_cast<int>(std::max(request_.width / windowWidth, request_.height / windowHeight)));
+    const int ratio =
+        std::max(1, static_cast<int>(std::max(request_.width / windowWidth, request_.height / windowHeight)));
     if (dx.labelFonts[0]) {
         gfx::FontDesc desc = dx.labelFonts[0]->desc();
         desc.height *= ratio;
@@ -244,8 +245,8 @@ int16_t windowSizeExport(const ExportRequest& request)
         composed.reset();
         if (request.includeWorldFile && writeWorldFile(worldFileName(request.filename)) != 0 && result == 0)
             result = kExportWorldFileNotWritten;
-        if (isKmzName(request.filename) && writeKmz(*dx.backBuffer, request.filename, request.drawOrder) != kKmzWritten &&
-            result == 0)
+        if (isKmzName(request.filename) &&
+            writeKmz(*dx.backBuffer, request.filename, request.drawOrder) != kKmzWritten && result == 0)
             result = kExportArchiveNotWritten;
     }
     fireExportStatus(result == 0 ? "Exporting finished." : "Exporting failed.");
@@ -277,8 +278,8 @@ bool saveExportPicture(const gfx::Surface& picture, const std::string& filename)
     std::vector<uint8_t> bytes;
     std::string error;
     if (gfx::failed(EXPORT_DX_CHECK(gfx::saveSurfaceToMemory(format, picture, bytes))) ||
-        !port::saveFileSafely(filename, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-            &error)) {
+        !port::saveFileSafely(
+            filename, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error)) {
         logPrintf("Export: cannot save the picture '%s' %s\n", filename.c_str(), error.c_str());
         return false;
     }
@@ -298,7 +299,8 @@ int16_t exportView(const ExportRequest& request)
         gfx::SurfacePtr none;
         return static_cast<int16_t>(CreateSurfaceFromBMPResource(none, request.filename, nullptr));
     }
-    if (static_cast<uint32_t>(request.width) > kMaxExportSide || static_cast<uint32_t>(request.height) > kMaxExportSide) {
+    if (static_cast<uint32_t>(request.width) > kMaxExportSide ||
+        static_cast<uint32_t>(request.height) > kMaxExportSide) {
         hostMessageBox("Invalid image size.", MB_ICONERROR);
         return 0;
     }

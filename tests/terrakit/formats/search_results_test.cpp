@@ -39,9 +39,10 @@ TEST(SearchResults, MissingAttributesAndLongNames)
 {
     Layer layer;
     const std::string longName(400, 'n');
-    ASSERT_EQ(ReadSearchResults("<searchresults><place place_id=\"9\"></place><place lat=\"1\" lon=\"2\" display_name=\"" +
-                                    longName + "\"></place></searchresults>",
-                  layer),
+    ASSERT_EQ(
+        ReadSearchResults("<searchresults><place place_id=\"9\"></place><place lat=\"1\" lon=\"2\" display_name=\"" +
+                longName + "\"></place></searchresults>",
+            layer),
         0);
     ASSERT_EQ(layer.numWaypoints(), 2);
     EXPECT_EQ(layer.waypoints[0].position.lat, -1);

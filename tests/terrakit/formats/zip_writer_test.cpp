@@ -69,8 +69,8 @@ TEST(ZipWriterNames, CompressedArchiveNamesAreStored)
         bool stored;
     };
     for (const Row& row : {Row{"data.ZIP", true}, Row{"a.gz", true}, Row{"b.tgz", true}, Row{"x.Z", true},
-             Row{"x.z", true}, Row{"doc.kml", false}, Row{"README", false}, Row{"zip", false},
-             Row{"a.zip.txt", false}, Row{"files/MWmap.jpg", false}})
+             Row{"x.z", true}, Row{"doc.kml", false}, Row{"README", false}, Row{"zip", false}, Row{"a.zip.txt", false},
+             Row{"files/MWmap.jpg", false}})
         EXPECT_EQ(zipStoresUncompressed(row.name), row.stored) << row.name;
 }
 

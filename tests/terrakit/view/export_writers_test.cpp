@@ -53,7 +53,8 @@ TEST_F(ExportWriters, UtmWorldFileAndProjection)
         view.UTMzone = zone;
         const std::string wkt = projectionText();
         EXPECT_NE(wkt.find("PROJCS[\"UTM Zone " + std::to_string(zone) + ", Northern Hemisphere\""), std::string::npos);
-        EXPECT_NE(wkt.find("PARAMETER[\"central_meridian\"," + std::to_string(meridian) + "]"), std::string::npos) << wkt;
+        EXPECT_NE(wkt.find("PARAMETER[\"central_meridian\"," + std::to_string(meridian) + "]"), std::string::npos)
+            << wkt;
         EXPECT_EQ(wkt.find(' ', wkt.find("]")), std::string::npos) << "no blanks outside the names";
         EXPECT_NE(wkt.back(), '\n');
     }
@@ -185,8 +186,9 @@ TEST(PrintPage, ThePictureFillsThePageAtItsProportions)
         int w, h, pageW, pageH;
         gfx::Rect expected;
     };
-    for (const Row& row : {Row{800, 600, 4800, 6400, {0, 1400, 4798, 4998}}, Row{600, 800, 6400, 4800, {1400, 0, 4998, 4798}},
-             Row{400, 300, 402, 302, {0, 0, 400, 300}}, Row{0, 300, 402, 302, {0, 0, 0, 0}}}) {
+    for (const Row& row :
+        {Row{800, 600, 4800, 6400, {0, 1400, 4798, 4998}}, Row{600, 800, 6400, 4800, {1400, 0, 4998, 4798}},
+            Row{400, 300, 402, 302, {0, 0, 400, 300}}, Row{0, 300, 402, 302, {0, 0, 0, 0}}}) {
         const gfx::Rect r = printPageRect(row.w, row.h, row.pageW, row.pageH);
         EXPECT_EQ(r.left, row.expected.left) << row.w << "x" << row.h;
         EXPECT_EQ(r.top, row.expected.top);

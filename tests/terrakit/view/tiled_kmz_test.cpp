@@ -35,8 +35,9 @@ struct TileBox {
 
 std::vector<TileBox> tileBoxes(const std::string& kml)
 {
-    static const std::regex overlay(R"(<href><!\[CDATA\[([^\]]+)\]\]></href>\n</Icon>\n<LatLonBox>\n<north>(-?[0-9.]+)</north>\n)"
-                                    R"(<west>(-?[0-9.]+)</west>\n<south>(-?[0-9.]+)</south>\n<east>(-?[0-9.]+)</east>)");
+    static const std::regex overlay(
+        R"(<href><!\[CDATA\[([^\]]+)\]\]></href>\n</Icon>\n<LatLonBox>\n<north>(-?[0-9.]+)</north>\n)"
+        R"(<west>(-?[0-9.]+)</west>\n<south>(-?[0-9.]+)</south>\n<east>(-?[0-9.]+)</east>)");
     std::vector<TileBox> boxes;
     for (auto it = std::sregex_iterator(kml.begin(), kml.end(), overlay); it != std::sregex_iterator(); ++it)
         boxes.push_back({(*it)[1], std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), std::stod((*it)[5])});

@@ -112,7 +112,8 @@ TEST_F(ViewExport, TheKmzPacksTheMapWithAGroundOverlayThatMatchesTheWorldFile)
     auto run = runTool({python, "-c",
         "import sys, io, zipfile\nfrom PIL import Image\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
         "assert z.namelist() == ['doc.kml', 'files/MWmap.jpg'], z.namelist()\n"
-        "im = Image.open(io.BytesIO(z.read('files/MWmap.jpg')))\nassert im.format == 'JPEG' and im.size == (1000, 800)\n"
+        "im = Image.open(io.BytesIO(z.read('files/MWmap.jpg')))\nassert im.format == 'JPEG' and im.size == (1000, "
+        "800)\n"
         "open(sys.argv[2], 'wb').write(z.read('doc.kml'))\n",
         path, kml});
     ASSERT_EQ(run.status, 0) << run.output;
@@ -128,7 +129,8 @@ TEST_F(ViewExport, TheKmzPacksTheMapWithAGroundOverlayThatMatchesTheWorldFile)
     // West of the central meridian: north from the top-left corner, west from the bottom-left,
     // as cs2cs converts the world file's corners.
     double north = 0, west = 0;
-    ASSERT_EQ(std::sscanf(text.c_str() + text.find("<north>"), "<north>%lf</north>\n<west>%lf</west>", &north, &west), 2);
+    ASSERT_EQ(
+        std::sscanf(text.c_str() + text.find("<north>"), "<north>%lf</north>\n<west>%lf</west>", &north, &west), 2);
     const std::string cs2cs = findTool("cs2cs");
     if (!cs2cs.empty()) {
         const std::string corners = testing_support::TempDir().path();
