@@ -12,6 +12,7 @@
 #include "terrakit/formats/xml_output.h"
 #include "terrakit/formats/zip_writer.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/view/frame_passes.h"
 #include "terrakit/view/view_state.h"
 
 #ifndef MW_MAKER_WEB_HOST
@@ -186,6 +187,9 @@ bool encodeSurfaceJpeg(const gfx::Surface& picture, std::string& out)
 
 int writeKmz(const gfx::Surface& picture, const std::string& path, int32_t drawOrder)
 {
+    // The overlay box is north-up: a UTM picture is turned onto the meridians first.
+    if (!view.geographicTiles)
+        reprojectToLatLon(picture);
     std::string jpeg;
     if (!encodeSurfaceJpeg(picture, jpeg))
         return kKmzPictureFailed;
