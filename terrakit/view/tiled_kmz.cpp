@@ -95,28 +95,6 @@ double skewGain(double pixelSize)
     return pixelSize == 32 ? 1.4 : 1.2;
 }
 
-// True when the tile was drawn whole (or the export was cancelled meanwhile).
-void waitForTileDownloads()
-{
-    for (;;) {
-        Paint(1);
-        if (paintState.tilesMissing <= 0 || exportState.exportCancel)
-            return;
-        if (downloadState().downloadingEnabled) {
-            fireExportStatus("Downloading maps...");
-            exportSleep(2000);
-        } else {
-            hostMessageBox("Map tiles are missing on disk cache and map downloading is disabled.  Please enable it on "
-                           "the toolbar and export again to auto-download the needed tiles.",
-                MB_ICONERROR);
-            exportState.exportCancel = true;
-            fireExportStatus("Failed due to missing tiles and download issue.");
-        }
-        if (exportState.exportCancel)
-            return;
-    }
-}
-
 class TiledKmzExport {
 public:
     TiledKmzExport(const TiledKmzGrid& grid, const std::string& path, int32_t drawOrder)
@@ -249,7 +227,7 @@ int16_t TiledKmzExport::run()
     for (int c = 0; c < grid_.columns; ++c) {
         for (int r = 0; r < grid_.rows; ++r) {
             placeTile(c, r);
-            waitForTileDownloads();
+            waitForExportTiles("Downloading maps...", false);
             if (!grid_.degrees && reprojectToLatLon(*exportState.exportTargetSurface) != 0)
                 logText("Error reprojecting UTM maps\n");
             if (!exportState.exportCancel && !archiveFailed_ && !packTile(c, r))

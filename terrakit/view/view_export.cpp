@@ -75,7 +75,6 @@ public:
 private:
     void prepareView();
     void scaleFonts();
-    void waitForTiles();
     int16_t savePictures();
     void restoreView();
     void failSurfaces();
@@ -116,28 +115,6 @@ void SizedExport::scaleFonts()
     saved_.waypointIconSize = overlaySettings.WaypointIconSize;
     overlaySettings.WaypointIconSize *= ratio;
     overlaySettings.symbolScale = ratio;
-}
-
-void SizedExport::waitForTiles()
-{
-    for (;;) {
-        Paint(1);
-        const int32_t needed = paintState.tilesNeeded, missing = paintState.tilesMissing;
-        if (missing > 0 && needed > 0)
-            fireExportProgress(static_cast<double>(needed - missing) / needed * 100);
-        if (missing <= 0 || exportState.exportCancel)
-            return;
-        if (downloadState().downloadingEnabled) {
-            fireExportStatus("Downloading maps needed for export...");
-            exportSleep(2000);
-        } else {
-            hostMessageBox(kMissingTilesMessage, MB_ICONERROR);
-            exportState.exportCancel = true;
-            fireExportStatus("Failed due to missing tiles and download issue.");
-        }
-        if (exportState.exportCancel)
-            return;
-    }
 }
 
 // Saves what was drawn while the enlarged view still describes it.
@@ -216,7 +193,7 @@ int16_t SizedExport::run()
         return 0;
     }
     enterExportView(request_.width, request_.height);
-    waitForTiles();
+    waitForExportTiles("Downloading maps needed for export...", true);
     const int16_t result = savePictures();
     fireExportStatus("Resetting parameters.");
     restoreView();
@@ -269,6 +246,28 @@ void exportSleep(uint32_t milliseconds)
 }
 
 void setExportSleep(std::function<void(uint32_t)> sleeper) { exportSleeper = std::move(sleeper); }
+
+void waitForExportTiles(const std::string& downloadingStatus, bool reportProgress)
+{
+    for (;;) {
+        Paint(1);
+        const int32_t needed = paintState.tilesNeeded, missing = paintState.tilesMissing;
+        if (reportProgress && missing > 0 && needed > 0)
+            fireExportProgress(static_cast<double>(needed - missing) / needed * 100);
+        if (missing <= 0 || exportState.exportCancel)
+            return;
+        if (downloadState().downloadingEnabled) {
+            fireExportStatus(downloadingStatus);
+            exportSleep(2000);
+        } else {
+            hostMessageBox(kMissingTilesMessage, MB_ICONERROR);
+            exportState.exportCancel = true;
+            fireExportStatus("Failed due to missing tiles and download issue.");
+        }
+        if (exportState.exportCancel)
+            return;
+    }
+}
 
 bool saveExportPicture(const gfx::Surface& picture, const std::string& filename)
 {

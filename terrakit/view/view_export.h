@@ -74,6 +74,11 @@ void leaveExportView();
 // ignored); true as well for any other ending, which saves nothing.
 bool saveExportPicture(const gfx::Surface& picture, const std::string& filename);
 
+// Paints the export's frame until none of its tiles is missing or the export is cancelled:
+// pausing with downloadingStatus while the download threads fetch them, or, with downloading
+// off, telling the user and cancelling. With reportProgress the share of tiles there is fired.
+void waitForExportTiles(const std::string& downloadingStatus, bool reportProgress);
+
 // Fires returnExportStatus and exportProgress.
 void fireExportStatus(const std::string& status);
 void fireExportProgress(double percent);
