@@ -69,10 +69,9 @@ void putTimestampField(std::string& out, uint32_t unixTime, bool local)
     }
 }
 
-std::string localHeader(const ZipEntryRecord& entry)
+// The fields local and central headers share, from "version needed" to the name's length.
+void putCommonHeaderFields(std::string& out, const ZipEntryRecord& entry)
 {
-    std::string out;
-    putZip32(out, 0x04034b50u);
     putZip16(out, kVersionNeeded);
     putZip16(out, entry.flags);
     putZip16(out, entry.method);
@@ -82,6 +81,13 @@ std::string localHeader(const ZipEntryRecord& entry)
     putZip32(out, entry.compressedSize);
     putZip32(out, entry.uncompressedSize);
     putZip16(out, static_cast<uint32_t>(entry.name.size()));
+}
+
+std::string localHeader(const ZipEntryRecord& entry)
+{
+    std::string out;
+    putZip32(out, 0x04034b50u);
+    putCommonHeaderFields(out, entry);
     putZip16(out, kLocalExtraBytes);
     out += entry.name;
     putTimestampField(out, entry.unixTime, true);
@@ -93,15 +99,7 @@ std::string centralHeader(const ZipEntryRecord& entry)
     std::string out;
     putZip32(out, 0x02014b50u);
     putZip16(out, kVersionMadeBy);
-    putZip16(out, kVersionNeeded);
-    putZip16(out, entry.flags);
-    putZip16(out, entry.method);
-    putZip16(out, entry.dosTime);
-    putZip16(out, entry.dosDate);
-    putZip32(out, entry.crc);
-    putZip32(out, entry.compressedSize);
-    putZip32(out, entry.uncompressedSize);
-    putZip16(out, static_cast<uint32_t>(entry.name.size()));
+    putCommonHeaderFields(out, entry);
     putZip16(out, kCentralExtraBytes);
     putZip16(out, 0); // comment length
     putZip16(out, 0); // disk number

@@ -48,6 +48,31 @@ inline std::string pillowPython()
     return {};
 }
 
+// Reads a KMZ as Info-ZIP and Python's zipfile do: every CRC checked, then the check lines of
+// Python (z is the archive; Image, io at hand), then doc.kml is written to kmlPath and checked by
+// xmllint. False when there is no Python with Pillow (kmlPath is then not written).
+inline bool checkKmzWithOutsideReaders(const std::string& path, const std::string& checks, const std::string& kmlPath)
+{
+    if (const std::string unzip = testing_support::findTool("unzip"); !unzip.empty()) {
+        auto run = testing_support::runTool({unzip, "-t", path});
+        EXPECT_EQ(run.status, 0) << run.output;
+    }
+    const std::string python = pillowPython();
+    if (python.empty())
+        return false;
+    auto run = testing_support::runTool({python, "-c",
+        "import sys, io, zipfile\nfrom PIL import Image\nz = zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n" +
+            checks + "open(sys.argv[2], 'wb').write(z.read('doc.kml'))\n",
+        path, kmlPath});
+    EXPECT_EQ(run.status, 0) << run.output;
+    if (const std::string xmllint = testing_support::findTool("xmllint"); !xmllint.empty()) {
+        auto lint = testing_support::runTool({xmllint, "--noout", kmlPath});
+        EXPECT_EQ(lint.status, 0) << lint.output;
+    }
+    return run.status == 0;
+}
+
 class ExportEngineTest : public MapEngineTest {
 protected:
     void SetUp() override

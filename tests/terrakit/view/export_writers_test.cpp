@@ -15,6 +15,19 @@ namespace {
 using testing_support::findTool;
 using testing_support::runTool;
 
+// What xmllint's XPath makes of a KML text.
+std::string kmlXpath(const std::string& folder, const std::string& kml, const std::string& xpath)
+{
+    const std::string xmllint = findTool("xmllint");
+    if (xmllint.empty())
+        return "(no xmllint)";
+    const std::string path = folder + "/doc.kml";
+    testing_support::writeFile(path, kml);
+    auto run = runTool({xmllint, "--xpath", xpath, path});
+    EXPECT_EQ(run.status, 0) << run.output;
+    return run.output;
+}
+
 class ExportWriters : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,7 +76,6 @@ TEST_F(ExportWriters, UtmWorldFileAndProjection)
 TEST_F(ExportWriters, GdalPlacesAPictureByItsWorldFile)
 {
     const std::string gdalinfo = findTool("gdalinfo");
-    const std::string python = findTool("python3");
     if (gdalinfo.empty())
         GTEST_SKIP() << "gdalinfo is not installed";
     // A 1,000 x 800 BMP of one colour, written here, and its world file as the export writes it.
@@ -110,7 +122,6 @@ TEST_F(ExportWriters, GdalPlacesAPictureByItsWorldFile)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Upper Left  (-111.5000000,  32.2500000)"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Lower Right (-111.4000000,  32.1700000)"), std::string::npos) << run.output;
-    (void)python;
 }
 
 TEST_F(ExportWriters, AWorldFileThatCannotBeWrittenIsReported)
@@ -148,14 +159,9 @@ TEST_F(ExportWriters, GroundOverlayKmlIsWellFormedEvenForAwkwardNames)
     EXPECT_EQ(kml.rfind("</GroundOverlay>\n</kml>"), kml.size() - 23);
     EXPECT_NE(kml.find("<drawOrder>7</drawOrder>\n"), std::string::npos);
     EXPECT_NE(kml.find("<description><![CDATA[from <a href=\"" + productWebAddress() + "\">"), std::string::npos);
-    const std::string xmllint = findTool("xmllint");
-    if (xmllint.empty())
-        return;
-    const std::string path = dir.file("overlay.kml");
-    testing_support::writeFile(path, kml);
-    auto run = runTool({xmllint, "--xpath", "string(//*[local-name()='name'])", path});
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "/tmp/a]]>b<&c.kmz");
+    const std::string name = kmlXpath(dir.path(), kml, "string(//*[local-name()='name'])");
+    if (name != "(no xmllint)")
+        EXPECT_EQ(name, "/tmp/a]]>b<&c.kmz");
 }
 
 TEST_F(ExportWriters, OnlyTheFirstTileCarriesTheDocumentHeader)
@@ -170,14 +176,9 @@ TEST_F(ExportWriters, OnlyTheFirstTileCarriesTheDocumentHeader)
     EXPECT_EQ(kml.find("<description>", kml.find("<description>") + 1), std::string::npos);
     EXPECT_NE(kml.find("<href><![CDATA[MWmap-1-0.jpg]]></href>"), std::string::npos);
     EXPECT_NE(kml.find("<Region><LatLonAltBox><north>"), std::string::npos);
-    const std::string xmllint = findTool("xmllint");
-    if (xmllint.empty())
-        return;
-    const std::string path = dir.file("tiles.kml");
-    testing_support::writeFile(path, kml);
-    auto run = runTool({xmllint, "--xpath", "count(//*[local-name()='GroundOverlay'])", path});
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "3");
+    const std::string count = kmlXpath(dir.path(), kml, "count(//*[local-name()='GroundOverlay'])");
+    if (count != "(no xmllint)")
+        EXPECT_EQ(count, "3");
 }
 
 TEST(PrintPage, ThePictureFillsThePageAtItsProportions)

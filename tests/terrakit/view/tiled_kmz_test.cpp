@@ -62,28 +62,15 @@ TEST_F(TiledKmz, ThreePicturesWhoseBoxesMeetFromWestToEast)
     EXPECT_EQ(said.back(), "Export finished.");
     EXPECT_NE(std::find(said.begin(), said.end(), "Exporting tile MWmap-0-2.jpg\n"), said.end());
 
-    const std::string unzip = findTool("unzip");
-    if (!unzip.empty()) {
-        auto run = runTool({unzip, "-t", path});
-        EXPECT_EQ(run.status, 0) << run.output;
-    }
-    const std::string python = testing::pillowPython();
-    if (python.empty())
-        GTEST_SKIP() << "no Python with Pillow";
     const std::string kmlPath = dir.file("doc.kml");
-    auto run = runTool({python, "-c",
-        "import sys, io, zipfile\nfrom PIL import Image\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
-        "names = z.namelist()\nassert names == ['MWmap-0-0.jpg', 'MWmap-0-1.jpg', 'MWmap-0-2.jpg', 'doc.kml'], names\n"
-        "for n in names[:3]:\n  im = Image.open(io.BytesIO(z.read(n)))\n  assert im.size == (1000, 1000), im.size\n"
-        "  assert len(set(im.getpixel((x, y)) for x in range(100, 1000, 200) for y in range(100, 1000, 200))) >= 4\n"
-        "open(sys.argv[2], 'wb').write(z.read('doc.kml'))\n",
-        path, kmlPath});
-    ASSERT_EQ(run.status, 0) << run.output;
-    const std::string xmllint = findTool("xmllint");
-    if (!xmllint.empty()) {
-        auto lint = runTool({xmllint, "--noout", kmlPath});
-        EXPECT_EQ(lint.status, 0) << lint.output;
-    }
+    if (!testing::checkKmzWithOutsideReaders(path,
+            "names = z.namelist()\nassert names == ['MWmap-0-0.jpg', 'MWmap-0-1.jpg', 'MWmap-0-2.jpg', 'doc.kml'], "
+            "names\n"
+            "for n in names[:3]:\n  im = Image.open(io.BytesIO(z.read(n)))\n  assert im.size == (1000, 1000), im.size\n"
+            "  assert len(set(im.getpixel((x, y)) for x in range(100, 1000, 200) for y in range(100, 1000, 200))) >= "
+            "4\n",
+            kmlPath))
+        GTEST_SKIP() << "no Python with Pillow";
     const auto boxes = tileBoxes(testing_support::readFile(kmlPath));
     ASSERT_EQ(boxes.size(), 3u);
     // One native pixel is about 0.00017 degrees here.

@@ -100,28 +100,13 @@ TEST_F(ViewExport, TheKmzPacksTheMapWithAGroundOverlayThatMatchesTheWorldFile)
     double size = 0, left = 0, top = 0;
     ASSERT_EQ(std::sscanf(world.c_str(), "%lf\r\n0.0\r\n0.0\r\n%*f\r\n%lf\r\n%lf", &size, &left, &top), 3) << world;
 
-    const std::string unzip = findTool("unzip");
-    if (!unzip.empty()) {
-        auto run = runTool({unzip, "-t", path});
-        EXPECT_EQ(run.status, 0) << run.output;
-    }
-    const std::string python = testing::pillowPython();
-    if (python.empty())
-        return;
     const std::string kml = dir.file("doc.kml");
-    auto run = runTool({python, "-c",
-        "import sys, io, zipfile\nfrom PIL import Image\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
-        "assert z.namelist() == ['doc.kml', 'files/MWmap.jpg'], z.namelist()\n"
-        "im = Image.open(io.BytesIO(z.read('files/MWmap.jpg')))\nassert im.format == 'JPEG' and im.size == (1000, "
-        "800)\n"
-        "open(sys.argv[2], 'wb').write(z.read('doc.kml'))\n",
-        path, kml});
-    ASSERT_EQ(run.status, 0) << run.output;
-    const std::string xmllint = findTool("xmllint");
-    if (!xmllint.empty()) {
-        auto lint = runTool({xmllint, "--noout", kml});
-        EXPECT_EQ(lint.status, 0) << lint.output;
-    }
+    if (!testing::checkKmzWithOutsideReaders(path,
+            "assert z.namelist() == ['doc.kml', 'files/MWmap.jpg'], z.namelist()\n"
+            "im = Image.open(io.BytesIO(z.read('files/MWmap.jpg')))\nassert im.format == 'JPEG' and im.size == (1000, "
+            "800)\n",
+            kml))
+        return;
     const std::string text = testing_support::readFile(kml);
     EXPECT_NE(text.find("<href><![CDATA[files/MWmap.jpg]]></href>"), std::string::npos);
     EXPECT_NE(text.find("<drawOrder>5</drawOrder>"), std::string::npos);
