@@ -160,8 +160,9 @@ TEST_F(ExportWriters, GroundOverlayKmlIsWellFormedEvenForAwkwardNames)
     EXPECT_NE(kml.find("<drawOrder>7</drawOrder>\n"), std::string::npos);
     EXPECT_NE(kml.find("<description><![CDATA[from <a href=\"" + productWebAddress() + "\">"), std::string::npos);
     const std::string name = kmlXpath(dir.path(), kml, "string(//*[local-name()='name'])");
-    if (name != "(no xmllint)")
+    if (name != "(no xmllint)") {
         EXPECT_EQ(name, "/tmp/a]]>b<&c.kmz");
+    }
 }
 
 TEST_F(ExportWriters, OnlyTheFirstTileCarriesTheDocumentHeader)
@@ -177,8 +178,9 @@ TEST_F(ExportWriters, OnlyTheFirstTileCarriesTheDocumentHeader)
     EXPECT_NE(kml.find("<href><![CDATA[MWmap-1-0.jpg]]></href>"), std::string::npos);
     EXPECT_NE(kml.find("<Region><LatLonAltBox><north>"), std::string::npos);
     const std::string count = kmlXpath(dir.path(), kml, "count(//*[local-name()='GroundOverlay'])");
-    if (count != "(no xmllint)")
+    if (count != "(no xmllint)") {
         EXPECT_EQ(count, "3");
+    }
 }
 
 TEST(PrintPage, ThePictureFillsThePageAtItsProportions)
