@@ -17,18 +17,18 @@ namespace terrakit {
 
 namespace {
 
-constexpr uint16_t kVersionMadeBy = 0x0B17;
-constexpr uint16_t kVersionNeeded = 20;
-constexpr uint16_t kFlagMaximumCompression = 2;
-constexpr uint16_t kMethodStored = 0;
-constexpr uint16_t kMethodDeflated = 8;
-constexpr uint32_t kExternalAttributes = 0x80000000u;
-constexpr int kDeflateLevel = 8;
-constexpr size_t kLocalHeaderBytes = 30;
-constexpr size_t kCentralHeaderBytes = 46;
-constexpr size_t kLocalExtraBytes = 17;
-constexpr size_t kCentralExtraBytes = 9;
-constexpr size_t kDeflateChunk = 16384;
+constexpr uint16_t kZipVersionMadeBy = 0x0B17;
+constexpr uint16_t kZipVersionNeeded = 20;
+constexpr uint16_t kZipFlagMaximumCompression = 2;
+constexpr uint16_t kZipMethodStored = 0;
+constexpr uint16_t kZipMethodDeflated = 8;
+constexpr uint32_t kZipExternalAttributes = 0x80000000u;
+constexpr int kZipDeflateLevel = 8;
+constexpr size_t kZipLocalHeaderBytes = 30;
+constexpr size_t kZipCentralHeaderBytes = 46;
+constexpr size_t kZipLocalExtraBytes = 17;
+constexpr size_t kZipCentralExtraBytes = 9;
+constexpr size_t kZipDeflateChunk = 16384;
 
 std::time_t (*zipClock)() = nullptr;
 
@@ -70,9 +70,9 @@ void putTimestampField(std::string& out, uint32_t unixTime, bool local)
 }
 
 // The fields local and central headers share, from "version needed" to the name's length.
-void putCommonHeaderFields(std::string& out, const ZipEntryRecord& entry)
+void putZipCommonHeaderFields(std::string& out, const ZipEntryRecord& entry)
 {
-    putZip16(out, kVersionNeeded);
+    putZip16(out, kZipVersionNeeded);
     putZip16(out, entry.flags);
     putZip16(out, entry.method);
     putZip16(out, entry.dosTime);
@@ -83,45 +83,45 @@ void putCommonHeaderFields(std::string& out, const ZipEntryRecord& entry)
     putZip16(out, static_cast<uint32_t>(entry.name.size()));
 }
 
-std::string localHeader(const ZipEntryRecord& entry)
+std::string zipLocalHeader(const ZipEntryRecord& entry)
 {
     std::string out;
     putZip32(out, 0x04034b50u);
-    putCommonHeaderFields(out, entry);
-    putZip16(out, kLocalExtraBytes);
+    putZipCommonHeaderFields(out, entry);
+    putZip16(out, kZipLocalExtraBytes);
     out += entry.name;
     putTimestampField(out, entry.unixTime, true);
     return out;
 }
 
-std::string centralHeader(const ZipEntryRecord& entry)
+std::string zipCentralHeader(const ZipEntryRecord& entry)
 {
     std::string out;
     putZip32(out, 0x02014b50u);
-    putZip16(out, kVersionMadeBy);
-    putCommonHeaderFields(out, entry);
-    putZip16(out, kCentralExtraBytes);
+    putZip16(out, kZipVersionMadeBy);
+    putZipCommonHeaderFields(out, entry);
+    putZip16(out, kZipCentralExtraBytes);
     putZip16(out, 0); // comment length
     putZip16(out, 0); // disk number
     putZip16(out, 0); // internal attributes
-    putZip32(out, kExternalAttributes);
+    putZip32(out, kZipExternalAttributes);
     putZip32(out, entry.localHeaderOffset);
     out += entry.name;
     putTimestampField(out, entry.unixTime, false);
     return out;
 }
 
-struct DeflateStream {
+struct ZipDeflateStream {
     z_stream stream{};
     bool ready = false;
-    ~DeflateStream()
+    ~ZipDeflateStream()
     {
         if (ready)
             deflateEnd(&stream);
     }
 };
 
-bool endsWithIgnoringCase(std::string_view text, std::string_view ending)
+bool zipEndingMatches(std::string_view text, std::string_view ending)
 {
     if (text.size() != ending.size())
         return false;
@@ -139,7 +139,7 @@ struct ZipWriter {
     uint32_t failed = 0;
     bool closed = false;
     // Allocated for the first deflated member and reset for each further one.
-    std::unique_ptr<DeflateStream> compressor;
+    std::unique_ptr<ZipDeflateStream> compressor;
     static constexpr uint32_t kMagic = 0x5A495057u;
     uint32_t magic = kMagic;
 
@@ -147,8 +147,8 @@ struct ZipWriter {
     bool deflateMember(const uint8_t* bytes, size_t length, std::string& out)
     {
         if (!compressor) {
-            compressor = std::make_unique<DeflateStream>();
-            if (deflateInit2(&compressor->stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+            compressor = std::make_unique<ZipDeflateStream>();
+            if (deflateInit2(&compressor->stream, kZipDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
                 Z_OK) {
                 compressor.reset();
                 return false;
@@ -158,7 +158,7 @@ struct ZipWriter {
             return false;
         }
         z_stream& z = compressor->stream;
-        std::array<unsigned char, kDeflateChunk> chunk{};
+        std::array<unsigned char, kZipDeflateChunk> chunk{};
         size_t consumed = 0;
         int status = Z_OK;
         while (status != Z_STREAM_END) {
@@ -201,7 +201,7 @@ bool zipStoresUncompressed(std::string_view name)
         return false;
     const std::string_view ending = name.substr(dot);
     for (std::string_view stored : {".Z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".gz", ".tgz"})
-        if (endsWithIgnoringCase(ending, stored))
+        if (zipEndingMatches(ending, stored))
             return true;
     return false;
 }
@@ -255,8 +255,8 @@ uint32_t zipAddFromMemory(ZipWriter* writer, std::string_view name, const void* 
     ZipEntryRecord entry;
     entry.name = zipMemberName(name);
     const bool stored = zipStoresUncompressed(entry.name);
-    entry.method = stored ? kMethodStored : kMethodDeflated;
-    entry.flags = stored ? 0 : kFlagMaximumCompression;
+    entry.method = stored ? kZipMethodStored : kZipMethodDeflated;
+    entry.flags = stored ? 0 : kZipFlagMaximumCompression;
     const std::time_t now = zipClock ? zipClock() : std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -276,7 +276,7 @@ uint32_t zipAddFromMemory(ZipWriter* writer, std::string_view name, const void* 
     }
     const size_t dataBytes = stored ? length : deflated.size();
     const uint64_t end =
-        uint64_t{writer->written} + kLocalHeaderBytes + entry.name.size() + kLocalExtraBytes + dataBytes;
+        uint64_t{writer->written} + kZipLocalHeaderBytes + entry.name.size() + kZipLocalExtraBytes + dataBytes;
     if (end > 0xFFFFFFFFu - 65536u) {
         writer->failed = kZipWriteFailed;
         return kZipWriteFailed;
@@ -284,7 +284,7 @@ uint32_t zipAddFromMemory(ZipWriter* writer, std::string_view name, const void* 
     entry.compressedSize = static_cast<uint32_t>(dataBytes);
     entry.localHeaderOffset = writer->written;
 
-    const bool written = writer->file.write(localHeader(entry)) &&
+    const bool written = writer->file.write(zipLocalHeader(entry)) &&
         (stored ? writer->file.write(bytes, length) : writer->file.write(deflated));
     if (!written) {
         logPrintf("zipAddFromMemory: cannot write '%s': %s\n", entry.name.c_str(), writer->file.error().c_str());
@@ -307,9 +307,9 @@ uint32_t zipClose(ZipWriterPtr writer)
         return writer->failed;
     const uint32_t directoryOffset = writer->written;
     for (const ZipEntryRecord& entry : writer->entries) {
-        if (!writer->file.write(centralHeader(entry)))
+        if (!writer->file.write(zipCentralHeader(entry)))
             return kZipWriteFailed;
-        writer->written += static_cast<uint32_t>(kCentralHeaderBytes + entry.name.size() + kCentralExtraBytes);
+        writer->written += static_cast<uint32_t>(kZipCentralHeaderBytes + entry.name.size() + kZipCentralExtraBytes);
     }
     std::string end;
     putZip32(end, 0x06054b50u);

@@ -31,7 +31,7 @@ void placeSearchPause(uint32_t milliseconds)
 }
 
 // The body of a whole response (the head is not XML the reader should see).
-std::string_view answerBody(const std::string& response)
+std::string_view placeSearchAnswerBody(const std::string& response)
 {
     const size_t end = response.find("\r\n\r\n");
     return end == std::string::npos ? std::string_view(response) : std::string_view(response).substr(end + 4);
@@ -91,7 +91,7 @@ int32_t searchPlaces(const std::string& placeText, int32_t option)
         return kSearchBadRequest;
     }
     Layer places;
-    if (ReadSearchResults(answerBody(response), places) != 0)
+    if (ReadSearchResults(placeSearchAnswerBody(response), places) != 0)
         logText("searchPlaces: the answer's place list was cut short\n");
     std::vector<Waypoint> reported;
     {

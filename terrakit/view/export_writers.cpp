@@ -25,10 +25,10 @@ namespace {
 
 constexpr const char* kOverlayKmlHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://earth.google.com/kml/2.0\">\n";
-constexpr const char* kWgs84Geogcs = "GEOGCS[\"Geographic Coordinate System\",DATUM[\"WGS84\",SPHEROID[\"WGS84\","
-                                     "6378137,298.257223560493]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\","
-                                     "0.0174532925199433]]";
-constexpr int kTilePicturePixels = 1000;
+constexpr const char* kExportWgs84Geogcs = "GEOGCS[\"Geographic Coordinate System\",DATUM[\"WGS84\",SPHEROID[\"WGS84\","
+                                           "6378137,298.257223560493]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\","
+                                           "0.0174532925199433]]";
+constexpr int kOverlayTilePixels = 1000;
 
 void appendOverlayDescription(std::string& text, int32_t drawOrder)
 {
@@ -45,7 +45,7 @@ void appendOverlayName(std::string& text, const std::string& name)
 }
 
 // The four sides, then the rotation of a UTM view's box.
-void appendBoxSides(std::string& text, const OverlayBox& box)
+void appendOverlayBoxSides(std::string& text, const OverlayBox& box)
 {
     text += port::cformat("<north>%f</north>\n<west>%f</west>\n<south>%f</south>\n<east>%f</east>\n", box.north,
         box.west, box.south, box.east);
@@ -89,12 +89,12 @@ std::string worldFileText()
 std::string projectionText()
 {
     if (view.geographicTiles)
-        return kWgs84Geogcs;
+        return kExportWgs84Geogcs;
     return port::cformat("PROJCS[\"UTM Zone %d, Northern Hemisphere\",%s,PROJECTION[\"Transverse_Mercator\"],"
                          "PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",%d],"
                          "PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],"
                          "PARAMETER[\"false_northing\",0],UNIT[\"Meter\",1]]",
-        view.UTMzone, kWgs84Geogcs, 6 * view.UTMzone - 183);
+        view.UTMzone, kExportWgs84Geogcs, 6 * view.UTMzone - 183);
 }
 
 int writeWorldFile(const std::string& worldFile)
@@ -150,7 +150,7 @@ void buildGroundOverlayKml(std::string& text, const std::string& name, int32_t d
     appendOverlayName(text, name);
     appendOverlayDescription(text, drawOrder);
     text += "<Icon>\n<href><![CDATA[files/MWmap.jpg]]></href>\n</Icon>\n<LatLonBox>\n";
-    appendBoxSides(text, overlayBox(view.width, view.height));
+    appendOverlayBoxSides(text, overlayBox(view.width, view.height));
     text += "</LatLonBox>\n</GroundOverlay>\n</kml>";
 }
 
@@ -165,8 +165,8 @@ void buildTileOverlayKml(std::string& text, const std::string& name, int32_t dra
     appendOverlayName(text, name);
     text += port::cformat("<drawOrder>%d</drawOrder>\n", drawOrder);
     text += port::cformat("<Icon>\n<href><![CDATA[MWmap-%d-%d.jpg]]></href>\n</Icon>\n<LatLonBox>\n", row, column);
-    const OverlayBox box = overlayBox(kTilePicturePixels, kTilePicturePixels);
-    appendBoxSides(text, box);
+    const OverlayBox box = overlayBox(kOverlayTilePixels, kOverlayTilePixels);
+    appendOverlayBoxSides(text, box);
     text += "</LatLonBox>\n";
     text += view.geographicTiles ? "<Region>\n<LatLonAltBox>" : "<Region><LatLonAltBox>";
     text += port::cformat("<north>%f</north>\n<west>%f</west>\n<south>%f</south>\n<east>%f</east>\n", box.north,

@@ -29,7 +29,7 @@ namespace terrakit {
 
 namespace {
 
-constexpr double kPictureSide = kTiledKmzPicturePixels;
+constexpr double kTiledPictureSide = kTiledKmzPicturePixels;
 
 // The view values the export moves and puts back.
 struct TiledSavedView {
@@ -44,9 +44,9 @@ struct TiledSavedView {
 // Skew of each picture against the meridians, in picture pixels, by column and row: the
 // eastward drift of its right edge from top to bottom (x) and the northward rise of its top edge
 // from left to right (y). Sized to the grid.
-class TileSkew {
+class TiledKmzSkew {
 public:
-    TileSkew(int columns, int rows) : rows_(rows), x_(size_t(columns) * size_t(rows)), y_(x_.size()) { }
+    TiledKmzSkew(int columns, int rows) : rows_(rows), x_(size_t(columns) * size_t(rows)), y_(x_.size()) { }
     double& x(int c, int r) { return x_[size_t(c) * size_t(rows_) + size_t(r)]; }
     double& y(int c, int r) { return y_[size_t(c) * size_t(rows_) + size_t(r)]; }
 
@@ -73,22 +73,23 @@ private:
 };
 
 // Measured on the view as laid out for the picture: its four corners in degrees.
-void measureSkew(TileSkew& skew, int c, int r)
+void measureTiledKmzSkew(TiledKmzSkew& skew, int c, int r)
 {
-    const double left = viewGrid.viewLeftX, top = viewGrid.viewTopY, span = kPictureSide * view.UTMzoom;
+    const double left = viewGrid.viewLeftX, top = viewGrid.viewTopY, span = kTiledPictureSide * view.UTMzoom;
     struct Corner {
         double lat = 0, lon = 0;
     } tl, tr, br;
     UTMToLatLong(kWgs84Ellipsoid, top, left, view.UTMzone, tl.lat, tl.lon);
     UTMToLatLong(kWgs84Ellipsoid, top, left + span, view.UTMzone, tr.lat, tr.lon);
     UTMToLatLong(kWgs84Ellipsoid, top - span, left + span, view.UTMzone, br.lat, br.lon);
-    const double lonPerPixel = (tr.lon - tl.lon) / kPictureSide, latPerPixel = (tl.lat - br.lat) / kPictureSide;
+    const double lonPerPixel = (tr.lon - tl.lon) / kTiledPictureSide,
+                 latPerPixel = (tl.lat - br.lat) / kTiledPictureSide;
     skew.x(c, r) = lonPerPixel != 0 ? (br.lon - tr.lon) / lonPerPixel : 0;
     skew.y(c, r) = latPerPixel != 0 ? (tr.lat - tl.lat) / latPerPixel : 0;
 }
 
 // Empirical gain of the shift by the set's pixel size.
-double skewGain(double pixelSize)
+double tiledKmzSkewGain(double pixelSize)
 {
     if (pixelSize >= 64)
         return 1.6;
@@ -112,7 +113,7 @@ private:
     const TiledKmzGrid& grid_;
     const std::string& path_;
     int32_t drawOrder_;
-    TileSkew skew_;
+    TiledKmzSkew skew_;
     TiledSavedView saved_{};
     bool eastOfCentre_ = false;
     std::string kml_;
@@ -151,8 +152,8 @@ void TiledKmzExport::placeTile(int c, int r)
 {
     EngineGuard lock(sceneLock);
     const double u = grid_.pixelSize;
-    const double x0 = grid_.left + u * (kPictureSide * c + kPictureSide / 2);
-    const double y0 = grid_.bottom + u * (kPictureSide * r + kPictureSide / 2);
+    const double x0 = grid_.left + u * (kTiledPictureSide * c + kTiledPictureSide / 2);
+    const double y0 = grid_.bottom + u * (kTiledPictureSide * r + kTiledPictureSide / 2);
     if (grid_.degrees) {
         view.centerLon = x0;
         view.centerLat = y0;
@@ -163,11 +164,11 @@ void TiledKmzExport::placeTile(int c, int r)
     }
     double sx = 0, sy = 0;
     skew_.sums(c, r, eastOfCentre_, sx, sy);
-    const double gain = skewGain(u);
+    const double gain = tiledKmzSkewGain(u);
     view.UTMposX = x0 - gain * u * sx;
     view.UTMposY = y0 - gain * u * sy;
     updateUtmViewGrid();
-    measureSkew(skew_, c, r);
+    measureTiledKmzSkew(skew_, c, r);
 }
 
 bool TiledKmzExport::packTile(int c, int r)
@@ -284,8 +285,8 @@ TiledKmzGrid tiledKmzGrid(int tileSet)
         return grid;
     const auto widthPixels = static_cast<float>((grid.right - grid.left) / grid.pixelSize);
     const auto heightPixels = static_cast<float>((grid.top - grid.bottom) / grid.pixelSize);
-    grid.columns = static_cast<int>(std::min<double>(std::ceil(widthPixels / kPictureSide), 1e6));
-    grid.rows = static_cast<int>(std::min<double>(std::ceil(heightPixels / kPictureSide), 1e6));
+    grid.columns = static_cast<int>(std::min<double>(std::ceil(widthPixels / kTiledPictureSide), 1e6));
+    grid.rows = static_cast<int>(std::min<double>(std::ceil(heightPixels / kTiledPictureSide), 1e6));
     return grid;
 }
 

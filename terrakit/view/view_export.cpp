@@ -37,14 +37,15 @@ namespace {
 
 std::function<void(uint32_t)> exportSleeper;
 
-constexpr const char* kMissingTilesMessage =
+constexpr const char* kExportMissingTilesMessage =
     "Map tiles are missing on disk cache and map downloading is disabled.  Please enable it on the toolbar and "
     "export again to auto-download the needed tiles.";
-constexpr const char* kSurfaceFailureMessage = "Couldn't create surfaces for export.  Try smaller sizes next time!";
+constexpr const char* kExportSurfaceFailureMessage =
+    "Couldn't create surfaces for export.  Try smaller sizes next time!";
 
-bool isKmzName(const std::string& filename) { return filename.find(".kmz") != std::string::npos; }
+bool isKmzExportName(const std::string& filename) { return filename.find(".kmz") != std::string::npos; }
 
-imaging::FileFormat pictureFormatOf(const std::string& filename)
+imaging::FileFormat exportPictureFormatOf(const std::string& filename)
 {
     if (filename.size() < 4)
         return imaging::FileFormat::Unknown;
@@ -60,7 +61,7 @@ imaging::FileFormat pictureFormatOf(const std::string& filename)
 }
 
 // What a sized export changes and puts back at every ending.
-struct SavedView {
+struct SizedExportSavedView {
     double UTMzoom = 0, zoomLimit = 0;
     bool fontScaled = false;
     gfx::FontPtr font;
@@ -80,7 +81,7 @@ private:
     void failSurfaces();
 
     const ExportRequest& request_;
-    SavedView saved_;
+    SizedExportSavedView saved_;
 };
 
 void SizedExport::prepareView()
@@ -134,8 +135,8 @@ int16_t SizedExport::savePictures()
     if (request_.includeWorldFile && writeWorldFile(worldFileName(request_.filename)) != 0 && result == 0)
         result = kExportWorldFileNotWritten;
     // The KMZ holds the map alone: its box covers the map, not a profile below it.
-    if (isKmzName(request_.filename) && writeKmz(*picture, request_.filename, request_.drawOrder) != kKmzWritten &&
-        result == 0)
+    if (isKmzExportName(request_.filename) &&
+        writeKmz(*picture, request_.filename, request_.drawOrder) != kKmzWritten && result == 0)
         result = kExportArchiveNotWritten;
     return result;
 }
@@ -164,7 +165,7 @@ void SizedExport::restoreView()
 void SizedExport::failSurfaces()
 {
     logText("Couldn't create surfaces for export.\n");
-    hostMessageBox(kSurfaceFailureMessage, MB_ICONERROR);
+    hostMessageBox(kExportSurfaceFailureMessage, MB_ICONERROR);
     restoreView();
     paintInputs.logoStamp = false;
     Paint(1);
@@ -222,7 +223,7 @@ int16_t windowSizeExport(const ExportRequest& request)
         composed.reset();
         if (request.includeWorldFile && writeWorldFile(worldFileName(request.filename)) != 0 && result == 0)
             result = kExportWorldFileNotWritten;
-        if (isKmzName(request.filename) &&
+        if (isKmzExportName(request.filename) &&
             writeKmz(*dx.backBuffer, request.filename, request.drawOrder) != kKmzWritten && result == 0)
             result = kExportArchiveNotWritten;
     }
@@ -260,7 +261,7 @@ void waitForExportTiles(const std::string& downloadingStatus, bool reportProgres
             fireExportStatus(downloadingStatus);
             exportSleep(2000);
         } else {
-            hostMessageBox(kMissingTilesMessage, MB_ICONERROR);
+            hostMessageBox(kExportMissingTilesMessage, MB_ICONERROR);
             exportState.exportCancel = true;
             fireExportStatus("Failed due to missing tiles and download issue.");
         }
@@ -271,7 +272,7 @@ void waitForExportTiles(const std::string& downloadingStatus, bool reportProgres
 
 bool saveExportPicture(const gfx::Surface& picture, const std::string& filename)
 {
-    const imaging::FileFormat format = pictureFormatOf(filename);
+    const imaging::FileFormat format = exportPictureFormatOf(filename);
     if (format == imaging::FileFormat::Unknown)
         return true;
     std::vector<uint8_t> bytes;
