@@ -37,7 +37,7 @@ protected:
 };
 
 // A text that deflates well and a picture-like block that does not.
-std::string sampleKml()
+std::string zipSampleKml()
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml>\n";
     for (int i = 0; i < 400; ++i)
@@ -45,7 +45,7 @@ std::string sampleKml()
     return text + "</kml>";
 }
 
-std::string sampleNoise(size_t size)
+std::string zipSampleNoise(size_t size)
 {
     std::string bytes(size, '\0');
     uint32_t state = 12345;
@@ -90,8 +90,8 @@ TEST(ZipWriterNames, DosTimeAndDate)
 TEST_F(ZipWriterTest, TwoMembersLayOutHeadersDirectoryAndEndRecord)
 {
     const std::string path = dir.file("two.kmz");
-    const std::string kml = sampleKml();
-    const std::string stored = sampleNoise(5000);
+    const std::string kml = zipSampleKml();
+    const std::string stored = zipSampleNoise(5000);
     ZipWriterPtr zip = zipCreate(path);
     ASSERT_TRUE(zip);
     ASSERT_EQ(zipAddFromMemory(zip.get(), "doc.kml", kml.data(), kml.size()), 0u);
@@ -176,7 +176,7 @@ TEST_F(ZipWriterTest, AFullDiskFailsTheMemberRefusesLaterOnesAndLeavesThePreviou
 {
     const std::string path = dir.file("full.kmz");
     testing_support::writeFile(path, "previous");
-    const std::string noise = sampleNoise(200000);
+    const std::string noise = zipSampleNoise(200000);
     ZipWriterPtr zip = zipCreate(path);
     ASSERT_TRUE(zip);
     port::SafeFileWriter::injectFailureAfterBytes(1000);
@@ -201,8 +201,8 @@ TEST_F(ZipWriterTest, AnAbandonedArchiveNeverAppears)
 TEST_F(ZipWriterTest, OutsideReadersAcceptTheArchive)
 {
     const std::string path = dir.file("outside.kmz");
-    const std::string kml = sampleKml();
-    const std::string big = sampleNoise(300000) + sampleKml() + sampleNoise(70000);
+    const std::string kml = zipSampleKml();
+    const std::string big = zipSampleNoise(300000) + zipSampleKml() + zipSampleNoise(70000);
     ZipWriterPtr zip = zipCreate(path);
     ASSERT_TRUE(zip);
     ASSERT_EQ(zipAddFromMemory(zip.get(), "doc.kml", kml.data(), kml.size()), 0u);

@@ -21,7 +21,7 @@ using testing::HttpTestServer;
 using testing::Reply;
 using testing::Request;
 
-std::string placesAnswer(int count)
+std::string searchPlacesAnswer(int count)
 {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<searchresults querystring=\"x\">\n";
     for (int i = 0; i < count; ++i)
@@ -95,7 +95,7 @@ protected:
     std::mutex mutex_;
     std::vector<Request> requests_;
     // What the service does with each request, in order; the last one repeats.
-    std::vector<std::function<Reply()>> script_{[] { return Reply::ok(placesAnswer(3), "text/xml"); }};
+    std::vector<std::function<Reply()>> script_{[] { return Reply::ok(searchPlacesAnswer(3), "text/xml"); }};
     HttpTestServer server_{[this](const Request& request) {
                                std::lock_guard<std::mutex> lock(mutex_);
                                requests_.push_back(request);
@@ -151,7 +151,7 @@ TEST_F(PlaceSearchTest, WithoutAHostKeyTheEnginesOwnKeyIsSent)
 
 TEST_F(PlaceSearchTest, AFailedFirstFetchIsRetriedOnceAfter200Ms)
 {
-    script_ = {[] { return Reply::dropConnection(); }, [] { return Reply::ok(placesAnswer(2), "text/xml"); }};
+    script_ = {[] { return Reply::dropConnection(); }, [] { return Reply::ok(searchPlacesAnswer(2), "text/xml"); }};
     EXPECT_EQ(searchPlaces("Flagstaff", 0), 2);
     EXPECT_EQ(pauses_, std::vector<uint32_t>{200});
     EXPECT_EQ(requests().size(), 2u);
@@ -184,7 +184,7 @@ TEST_F(PlaceSearchTest, BadRequestAnswersMinusFourAndClearingFirstEmptiesTheMap)
 
 TEST_F(PlaceSearchTest, AtMostAHundredResultsAreKept)
 {
-    script_ = {[] { return Reply::ok(placesAnswer(130), "text/xml"); }};
+    script_ = {[] { return Reply::ok(searchPlacesAnswer(130), "text/xml"); }};
     EXPECT_EQ(searchPlaces("Everywhere", 0), kMaxSearchResults);
     EXPECT_EQ(events_.events.size(), static_cast<size_t>(kMaxSearchResults));
     EXPECT_EQ(std::get<std::string>(events_.events.back().args[0]), "Place 99");

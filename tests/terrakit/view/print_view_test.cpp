@@ -6,7 +6,7 @@
 namespace terrakit {
 namespace {
 
-class PrintingHost : public ScriptedHost {
+class PrintViewHost : public ScriptedHost {
 public:
     int pageWidth = 4800, pageHeight = 6400;
     bool drawn = true;
@@ -43,7 +43,7 @@ protected:
         setHostServices(&printer);
         view.TileSet = kNoMapTileSet;
     }
-    PrintingHost printer;
+    PrintViewHost printer;
 };
 
 TEST_F(PrintView, TheFrameGoesToThePageAtItsProportions)

@@ -28,17 +28,17 @@ protected:
     }
 };
 
-struct TileBox {
+struct TiledKmzBox {
     std::string href;
     double north = 0, west = 0, south = 0, east = 0;
 };
 
-std::vector<TileBox> tileBoxes(const std::string& kml)
+std::vector<TiledKmzBox> tiledKmzBoxes(const std::string& kml)
 {
     static const std::regex overlay(
         R"(<href><!\[CDATA\[([^\]]+)\]\]></href>\n</Icon>\n<LatLonBox>\n<north>(-?[0-9.]+)</north>\n)"
         R"(<west>(-?[0-9.]+)</west>\n<south>(-?[0-9.]+)</south>\n<east>(-?[0-9.]+)</east>)");
-    std::vector<TileBox> boxes;
+    std::vector<TiledKmzBox> boxes;
     for (auto it = std::sregex_iterator(kml.begin(), kml.end(), overlay); it != std::sregex_iterator(); ++it)
         boxes.push_back({(*it)[1], std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), std::stod((*it)[5])});
     return boxes;
@@ -71,7 +71,7 @@ TEST_F(TiledKmz, ThreePicturesWhoseBoxesMeetFromWestToEast)
             "4\n",
             kmlPath))
         GTEST_SKIP() << "no Python with Pillow";
-    const auto boxes = tileBoxes(testing_support::readFile(kmlPath));
+    const auto boxes = tiledKmzBoxes(testing_support::readFile(kmlPath));
     ASSERT_EQ(boxes.size(), 3u);
     // One native pixel is about 0.00017 degrees here.
     for (size_t i = 0; i < boxes.size(); ++i) {
