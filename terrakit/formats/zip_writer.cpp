@@ -15,6 +15,36 @@
 
 namespace terrakit {
 
+// What the central directory needs of a member, and the compressor reused from member to member:
+// named here because the writer holds them.
+namespace zip_detail {
+
+struct ZipEntryRecord {
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint16_t dosTime = 0, dosDate = 0;
+    uint32_t crc = 0;
+    uint32_t compressedSize = 0, uncompressedSize = 0;
+    uint32_t unixTime = 0;
+    std::string name;
+    uint32_t localHeaderOffset = 0;
+};
+
+struct ZipDeflateStream {
+    z_stream stream{};
+    bool ready = false;
+    ~ZipDeflateStream()
+    {
+        if (ready)
+            deflateEnd(&stream);
+    }
+};
+
+} // namespace zip_detail
+
+using zip_detail::ZipDeflateStream;
+using zip_detail::ZipEntryRecord;
+
 namespace {
 
 constexpr uint16_t kZipVersionMadeBy = 0x0B17;
@@ -31,17 +61,6 @@ constexpr size_t kZipCentralExtraBytes = 9;
 constexpr size_t kZipDeflateChunk = 16384;
 
 std::time_t (*zipClock)() = nullptr;
-
-struct ZipEntryRecord {
-    uint16_t flags = 0;
-    uint16_t method = 0;
-    uint16_t dosTime = 0, dosDate = 0;
-    uint32_t crc = 0;
-    uint32_t compressedSize = 0, uncompressedSize = 0;
-    uint32_t unixTime = 0;
-    std::string name;
-    uint32_t localHeaderOffset = 0;
-};
 
 void putZip16(std::string& out, uint32_t value)
 {
@@ -110,16 +129,6 @@ std::string zipCentralHeader(const ZipEntryRecord& entry)
     putTimestampField(out, entry.unixTime, false);
     return out;
 }
-
-struct ZipDeflateStream {
-    z_stream stream{};
-    bool ready = false;
-    ~ZipDeflateStream()
-    {
-        if (ready)
-            deflateEnd(&stream);
-    }
-};
 
 bool zipEndingMatches(std::string_view text, std::string_view ending)
 {
