@@ -78,11 +78,12 @@ int32_t searchPlaces(const std::string& placeText, int32_t option)
     const std::string url = placeSearchUrl(placeText);
     std::string response;
     int result = GetURL(url, foregroundSlot(), response, kSearchAnswerBytes);
-    if (result < 0) {
+    // No answer at all counts as a failed fetch too.
+    if (result <= 0) {
         placeSearchPause(200);
         result = GetURL(url, foregroundSlot(), response, kSearchAnswerBytes);
     }
-    if (result < 0) {
+    if (result <= 0) {
         logPrintf("searchPlaces: the search service cannot be reached (%d)\n", result);
         return kSearchUnreachable;
     }

@@ -74,8 +74,9 @@ std::string worldFileText()
 {
     const bool degrees = view.geographicTiles != 0;
     const double size = degrees ? viewGrid.viewDegPerPixel : viewGrid.viewMetersPerPixel;
-    const double left = degrees ? viewGrid.viewLeftLon : viewGrid.viewLeftX;
-    const double top = degrees ? viewGrid.viewTopLat : viewGrid.viewTopY;
+    // A world file places the centre of the top-left pixel: half a pixel in from the corner.
+    const double left = (degrees ? viewGrid.viewLeftLon : viewGrid.viewLeftX) + size / 2;
+    const double top = (degrees ? viewGrid.viewTopLat : viewGrid.viewTopY) - size / 2;
     const std::string_view end = port::kTextModeLineEnd;
     std::string text;
     for (const std::string& line : {port::cformat("%f", size), std::string("0.0"), std::string("0.0"),

@@ -17,7 +17,8 @@ namespace terrakit {
 std::string worldFileName(const std::string& pictureName);
 // The projection file beside a world file: its last three characters replaced by "prj".
 std::string projectionFileName(const std::string& worldFile);
-// The world file's six lines (CR LF) and the projection's one line of well-known text.
+// The world file's six lines (CR LF): pixel size, no rotation, and the centre of the top-left
+// pixel, as GIS programs read it; the projection's one line of well-known text.
 std::string worldFileText();
 std::string projectionText();
 // Writes both files; 0, or -1 when either cannot be written (the other may have been).

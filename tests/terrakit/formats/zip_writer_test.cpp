@@ -221,7 +221,7 @@ TEST_F(ZipWriterTest, OutsideReadersAcceptTheArchive)
         auto run = testing_support::runTool({zipinfo, "-v", path});
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("files/MWmap.jpg"), std::string::npos);
-        EXPECT_NE(run.output.find("extended (UT)"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("ID 0x5455 (universal time)"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("2021 May 3"), std::string::npos) << run.output;
     }
     const std::string python = testing_support::findTool("python3");

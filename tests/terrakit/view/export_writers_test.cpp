@@ -25,6 +25,8 @@ std::string kmlXpath(const std::string& folder, const std::string& kml, const st
     testing_support::writeFile(path, kml);
     auto run = runTool({xmllint, "--xpath", xpath, path});
     EXPECT_EQ(run.status, 0) << run.output;
+    while (!run.output.empty() && run.output.back() == '\n')
+        run.output.pop_back();
     return run.output;
 }
 
@@ -61,7 +63,7 @@ TEST_F(ExportWriters, WorldFileNames)
 
 TEST_F(ExportWriters, UtmWorldFileAndProjection)
 {
-    EXPECT_EQ(worldFileText(), "16.000000\r\n0.0\r\n0.0\r\n-16.000000\r\n486704.000000\r\n3567248.000000\r\n");
+    EXPECT_EQ(worldFileText(), "16.000000\r\n0.0\r\n0.0\r\n-16.000000\r\n486712.000000\r\n3567240.000000\r\n");
     for (auto [zone, meridian] : {std::pair{11, -117}, std::pair{12, -111}, std::pair{1, -177}}) {
         view.UTMzone = zone;
         const std::string wkt = projectionText();
@@ -110,7 +112,10 @@ TEST_F(ExportWriters, GdalPlacesAPictureByItsWorldFile)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Upper Left  (  486704.000, 3567248.000)"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Lower Right (  502704.000, 3554448.000)"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Transverse Mercator"), std::string::npos) << run.output;
+    if (const std::string gdalsrsinfo = findTool("gdalsrsinfo"); !gdalsrsinfo.empty()) {
+        auto srs = runTool({gdalsrsinfo, "-o", "proj4", dir.file("map.prj")});
+        EXPECT_NE(srs.output.find("+proj=utm +zone=12 +ellps=WGS84 +units=m"), std::string::npos) << srs.output;
+    }
 
     // A geographic view: degrees and the plain WGS 84 system.
     view.geographicTiles = 1;

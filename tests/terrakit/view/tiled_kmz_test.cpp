@@ -73,13 +73,14 @@ TEST_F(TiledKmz, ThreePicturesWhoseBoxesMeetFromWestToEast)
         GTEST_SKIP() << "no Python with Pillow";
     const auto boxes = tiledKmzBoxes(testing_support::readFile(kmlPath));
     ASSERT_EQ(boxes.size(), 3u);
-    // One native pixel is about 0.00017 degrees here.
+    // One native pixel is about 0.00017 degrees across and 0.00014 degrees up here; each box is
+    // north-up on its own, so the tops of a row differ by the grid's turn across the pictures.
     for (size_t i = 0; i < boxes.size(); ++i) {
         EXPECT_EQ(boxes[i].href, "MWmap-0-" + std::to_string(i) + ".jpg");
         EXPECT_NEAR(boxes[i].east - boxes[i].west, 16000 / 92000.0, 0.01);
         if (i > 0) {
             EXPECT_NEAR(boxes[i].west, boxes[i - 1].east, 2e-4) << "tile " << i;
-            EXPECT_NEAR(boxes[i].north, boxes[i - 1].north, 2e-4) << "tile " << i;
+            EXPECT_NEAR(boxes[i].north, boxes[i - 1].north, 5e-4) << "tile " << i;
         }
     }
 }

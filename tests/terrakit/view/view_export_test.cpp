@@ -81,7 +81,6 @@ TEST_F(ViewExport, ALargerPictureOfTheViewFromTheTileServerWithItsWorldFile)
         EXPECT_NEAR(top, centreY + 8000, 16.5);
         EXPECT_DOUBLE_EQ(right - left, 16000);
         EXPECT_DOUBLE_EQ(top - bottom, 16000);
-        EXPECT_NE(run.output.find("UTM Zone 12, Northern Hemisphere"), std::string::npos) << run.output;
     }
     const std::string gdalsrsinfo = findTool("gdalsrsinfo");
     if (!gdalsrsinfo.empty()) {
@@ -118,7 +117,6 @@ TEST_F(ViewExport, TheKmzPacksTheMapWithAGroundOverlayThatMatchesTheWorldFile)
         std::sscanf(text.c_str() + text.find("<north>"), "<north>%lf</north>\n<west>%lf</west>", &north, &west), 2);
     const std::string cs2cs = findTool("cs2cs");
     if (!cs2cs.empty()) {
-        const std::string corners = testing_support::TempDir().path();
         auto convert = [&](double x, double y) {
             const std::string input = dir.file("corner.txt");
             testing_support::writeFile(input, port::cformat("%.3f %.3f\n", x, y));
@@ -128,8 +126,9 @@ TEST_F(ViewExport, TheKmzPacksTheMapWithAGroundOverlayThatMatchesTheWorldFile)
             std::sscanf(out.output.c_str(), "%lf %lf", &lon, &lat);
             return std::pair<double, double>{lon, lat};
         };
-        const auto topLeft = convert(left, top);
-        const auto bottomLeft = convert(left, top - 800 * size);
+        // The world file names the centre of the top-left pixel.
+        const auto topLeft = convert(left - size / 2, top + size / 2);
+        const auto bottomLeft = convert(left - size / 2, top + size / 2 - 800 * size);
         EXPECT_NEAR(north, topLeft.second, 2e-6);
         EXPECT_NEAR(west, bottomLeft.first, 2e-6);
     }
@@ -165,6 +164,7 @@ TEST_F(ViewExport, ACancelDuringTheDownloadWaitSavesNothingAndRestoresTheView)
 
 TEST_F(ViewExport, TheCancelCallOnlyRaisesTheFlag)
 {
+    events.clear();
     cancelExport();
     EXPECT_TRUE(exportState.exportCancel);
     EXPECT_TRUE(events.events.empty());
