@@ -53,6 +53,8 @@ TEST_F(TiledKmz, ThreePicturesWhoseBoxesMeetFromWestToEast)
     const int16_t tileSet = view.TileSet;
 
     ASSERT_EQ(tiledExport(path, false), 0);
+    if (const char* keep = std::getenv("MW_KEEP_TILED_KMZ"))
+        std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
     EXPECT_DOUBLE_EQ(view.UTMzoom, zoom);
     EXPECT_EQ(view.TileSet, tileSet);
     EXPECT_FALSE(exporting());
