@@ -219,7 +219,14 @@ int16_t TiledKmzExport::run()
     }
     enterExportView(kTiledKmzPicturePixels, kTiledKmzPicturePixels);
     zip_ = zipCreate(path_);
-    archiveFailed_ = !zip_;
+    if (!zip_) {
+        restoreView();
+        fireExportProgress(100);
+        fireExportStatus("Export failed: the KMZ could not be written.");
+        Paint(1);
+        resetCursor();
+        return kTiledKmzNotWritten;
+    }
     exportState.exportCancel = false;
     displaySettings.showScale = 0;
 
