@@ -48,7 +48,7 @@ inline std::string pillowPython()
     return {};
 }
 
-// Reads a KMZ as Info-ZIP and Python's zipfile do: every CRC checked, then the check lines of
+// Reads a KMZ as Info-ZIP, GDAL's ogrinfo and Python's zipfile do: every CRC checked, then the check lines of
 // Python (z is the archive; Image, io at hand), then doc.kml is written to kmlPath and checked by
 // xmllint. False when there is no Python with Pillow (kmlPath is then not written).
 inline bool checkKmzWithOutsideReaders(const std::string& path, const std::string& checks, const std::string& kmlPath)
@@ -56,6 +56,11 @@ inline bool checkKmzWithOutsideReaders(const std::string& path, const std::strin
     if (const std::string unzip = testing_support::findTool("unzip"); !unzip.empty()) {
         auto run = testing_support::runTool({unzip, "-t", path});
         EXPECT_EQ(run.status, 0) << run.output;
+    }
+    if (const std::string ogrinfo = testing_support::findTool("ogrinfo"); !ogrinfo.empty()) {
+        auto run = testing_support::runTool({ogrinfo, "-ro", path});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("successful"), std::string::npos) << run.output;
     }
     const std::string python = pillowPython();
     if (python.empty())
