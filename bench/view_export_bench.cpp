@@ -1,6 +1,7 @@
-// An 8000 x 6000 export of a 1920 x 1080 view, saved as JPEG, with every tile of the export (41 x
-// 31 UTM topo tiles of 200 pixels, each a different solid colour) already in the texture pool:
-// painting at the export size, encoding and saving. Goal: under 2 s on one core.
+// An 8000 x 6000 export of a 1920 x 1080 view, saved as JPEG with its world file, with every tile
+// of the export (41 x 31 UTM topo tiles of 200 pixels, each a different solid colour) in the disk
+// tile store as the download threads keep them (DXT1): reading and drawing them at the export
+// size, encoding and saving. Goal: under 2 s on one core.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
@@ -13,9 +14,10 @@
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/tile_dxt1.h"
 #include "terrakit/tiles/tile_requests.h"
+#include "terrakit/tiles/tile_store.h"
 #include "terrakit/view/map_device.h"
-#include "terrakit/view/tile_pass.h"
 #include "terrakit/view/view_export.h"
 #include "terrakit/view/view_state.h"
 
@@ -28,7 +30,7 @@ constexpr int kTopo = 3;
 constexpr uint8_t kZone = 12;
 constexpr double kTileMetres = 3200;
 
-bool poolTilesAround(double easting, double northing, double halfWidth, double halfHeight)
+bool storeTilesAround(double easting, double northing, double halfWidth, double halfHeight)
 {
     using namespace terrakit;
     const int firstX = static_cast<int>(std::floor((easting - halfWidth) / kTileMetres)) - 1;
@@ -40,27 +42,27 @@ bool poolTilesAround(double easting, double northing, double halfWidth, double h
             imaging::Image tile;
             tile.width = tile.height = 200;
             tile.pixels.assign(200 * 200, 0xFF000000u | static_cast<uint32_t>((x * 0x1F3A + y * 0x2C0041) & 0xFFFFFF));
-            std::vector<uint8_t> png(80, 0);
-            std::vector<uint8_t> body;
-            if (!imaging::encodeImage(tile, imaging::FileFormat::Png, body))
+            std::vector<uint8_t> png;
+            if (!imaging::encodeImage(tile, imaging::FileFormat::Png, png))
                 return false;
-            png.insert(png.end(), body.begin(), body.end());
-            const int slot = allocPoolSlot(kTopo, x, y, kZone);
-            if (slot < 0 || decodeTile(png.data(), png.size(), slot, x, y, kTopo, kZone) != 0)
+            const std::string response =
+                "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n\r\n" + std::string(png.begin(), png.end());
+            std::vector<uint8_t> dds;
+            if (!convertTileToDds(response, kTopo, dds) || appendTile(kTopo, x, y, kZone, dds.data(), dds.size()) < 0)
                 return false;
         }
     }
     return true;
 }
 
-void BM_ExportFromPooledTiles(benchmark::State& state)
+void BM_ExportFromStoredTiles(benchmark::State& state)
 {
     using namespace terrakit;
     if (!bench::startMapDevice(sink)) {
         state.SkipWithError("engine could not be started");
         return;
     }
-    setUseDXT1(false);
+    setUseDXT1(true);
     setMemoryStatusSource([] { return win::MemoryStatus{1ull << 34, 1ull << 33, 50}; });
     initMemoryPool(*dx.d3dDevice, 25);
     initRequestQueue();
@@ -74,10 +76,14 @@ void BM_ExportFromPooledTiles(benchmark::State& state)
     // 8000 / 1920 of the native 16 m: the export draws the tiles at their own size.
     view.UTMzoom = 16.0 * 8000 / 1920;
     exportState.exportWarned = true;
-    const std::string folder = (std::filesystem::temp_directory_path() / "mw-export-bench").string();
-    std::filesystem::create_directories(folder);
-    if (!poolTilesAround(view.UTMposX, view.UTMposY, 4000 * 16, 3000 * 16)) {
-        state.SkipWithError("tiles could not be pooled");
+    std::string folder = (std::filesystem::temp_directory_path() / "mw-export-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    setMapDataDir(folder);
+    if (!initIndexFile() || !storeTilesAround(view.UTMposX, view.UTMposY, 4000 * 16, 3000 * 16)) {
+        state.SkipWithError("tiles could not be stored");
         return;
     }
     ExportRequest request;
@@ -88,16 +94,24 @@ void BM_ExportFromPooledTiles(benchmark::State& state)
     for (auto _ : state) {
         if (exportView(request) != 0)
             state.SkipWithError("the export failed");
+        state.PauseTiming();
+        // A cancelled export (a tile missing from the store) answers 0 too, but saves nothing.
+        const bool saved = std::filesystem::remove(request.filename);
+        state.ResumeTiming();
+        if (!saved) {
+            state.SkipWithError("no picture was saved");
+            break;
+        }
     }
     if (requestQueue)
-        state.SkipWithError("a tile was missing from the pool");
+        state.SkipWithError("a tile was missing from the store");
+    closeIndexFiles();
     std::filesystem::remove_all(folder);
     destroyRequestQueue();
     freeMemoryPool();
     setMemoryStatusSource(nullptr);
-    setUseDXT1(true);
     bench::stopMapDevice();
 }
-BENCHMARK(BM_ExportFromPooledTiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportFromStoredTiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
