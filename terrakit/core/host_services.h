@@ -1,6 +1,7 @@
 #pragma once
 // What the engine asks of its host: message boxes, URL opening, cursors, the clipboard image
 // and printing. The control shell installs the real host; tests install a scripted double.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,16 @@ public:
     virtual void setFocus() { }
     // The size of the control's area in pixels; false when the host cannot tell.
     virtual bool clientRect(int& /*width*/, int& /*height*/) { return false; }
+    // Printing on the page the host's printer handle names: its printable size in printer
+    // pixels; false when the handle names no page.
+    virtual bool printablePage(intptr_t /*printer*/, int& /*width*/, int& /*height*/) { return false; }
+    // Draws the picture (rows top first, 0xAARRGGBB pixels) scaled into the page rectangle
+    // (printer pixels); false when it could not be drawn.
+    virtual bool printPicture(intptr_t /*printer*/, const std::vector<uint32_t>& /*pixels*/, int /*width*/,
+        int /*height*/, int /*left*/, int /*top*/, int /*right*/, int /*bottom*/)
+    {
+        return false;
+    }
 };
 
 void setHostServices(HostServices* host);

@@ -17,6 +17,12 @@ void release3dSceneObjects() { }
 void rebuild3dScene() { }
 void rotate3dCamera(int /*dx*/, int /*dy*/) { }
 void captureMapTexture() { }
+int reprojectToLatLon(const gfx::Surface& /*picture*/) { return 0; }
+int CreateSurfaceFromBMPResource(
+    gfx::SurfacePtr& /*target*/, const std::string& /*path*/, const gfx::SurfacePtr& /*exportSurface*/)
+{
+    return 1;
+}
 gfx::TexturePtr reliefMapTexture() { return nullptr; }
 
 } // namespace terrakit

@@ -3,7 +3,9 @@
 // of the engine calls it; until its own file lands it does nothing (and draws nothing), so the
 // frame order and the navigation around them already run.
 #include <cstdint>
+#include <string>
 
+#include "platform/gfx/surface.h"
 #include "platform/gfx/texture.h"
 
 namespace terrakit {
@@ -34,6 +36,14 @@ void rebuild3dScene();
 void rotate3dCamera(int dx, int dy);
 // Copies the back buffer into the 3-D scene's map texture.
 void captureMapTexture();
+// Redraws a rendered UTM picture onto latitude/longitude axes into the current render target;
+// 0, or -1 when it cannot. Until the reprojection lands the target keeps the picture as drawn.
+int reprojectToLatLon(const gfx::Surface& picture);
+// The host's profile picture on the clipboard: with a path saved there, else composed below the
+// export surface into target. 1 when the clipboard holds no picture, which is all it finds until
+// the clipboard reaches the engine.
+int CreateSurfaceFromBMPResource(
+    gfx::SurfacePtr& target, const std::string& path, const gfx::SurfacePtr& exportSurface);
 // The relief rendered for the view (the 3-D scene's map texture); null while there is none.
 gfx::TexturePtr reliefMapTexture();
 // Drawing primitive: the outline of a window rectangle through the line object.

@@ -1,0 +1,209 @@
+// The world file, projection file and KML texts of exported pictures, read by GDAL and xmllint.
+#include "terrakit/view/export_writers.h"
+
+#include <gtest/gtest.h>
+
+#include "terrakit/view/print_view.h"
+#include "terrakit/view/view_state.h"
+
+#include "tests/support/temp_dir.h"
+#include "tests/terrakit/formats/outside_tool.h"
+
+namespace terrakit {
+namespace {
+
+using testing_support::findTool;
+using testing_support::runTool;
+
+// What xmllint's XPath makes of a KML text.
+std::string kmlXpath(const std::string& folder, const std::string& kml, const std::string& xpath)
+{
+    const std::string xmllint = findTool("xmllint");
+    if (xmllint.empty())
+        return "(no xmllint)";
+    const std::string path = folder + "/doc.kml";
+    testing_support::writeFile(path, kml);
+    auto run = runTool({xmllint, "--xpath", xpath, path});
+    EXPECT_EQ(run.status, 0) << run.output;
+    while (!run.output.empty() && run.output.back() == '\n')
+        run.output.pop_back();
+    return run.output;
+}
+
+class ExportWriters : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetViewState();
+        view.geographicTiles = 0;
+        view.UTMzone = 12;
+        view.UTMposX = 494714.44;
+        view.UTMzoom = 16;
+        view.width = 1000;
+        view.height = 800;
+        viewGrid.viewMetersPerPixel = 16;
+        viewGrid.viewLeftX = 486704;
+        viewGrid.viewTopY = 3567248;
+    }
+    void TearDown() override { resetViewState(); }
+    testing_support::TempDir dir;
+};
+
+TEST_F(ExportWriters, WorldFileNames)
+{
+    struct Row {
+        const char* picture;
+        const char* world;
+    };
+    for (const Row& row : {Row{"map.jpg", "map.jgw"}, Row{"map.png", "map.pgw"}, Row{"map.bmp", "map.bpw"},
+             Row{"dir.v1/x.JPG", "dir.v1/x.JGw"}, Row{"a", "a"}})
+        EXPECT_EQ(worldFileName(row.picture), row.world) << row.picture;
+    EXPECT_EQ(projectionFileName("map.jgw"), "map.prj");
+}
+
+TEST_F(ExportWriters, UtmWorldFileAndProjection)
+{
+    EXPECT_EQ(worldFileText(), "16.000000\r\n0.0\r\n0.0\r\n-16.000000\r\n486712.000000\r\n3567240.000000\r\n");
+    for (auto [zone, meridian] : {std::pair{11, -117}, std::pair{12, -111}, std::pair{1, -177}}) {
+        view.UTMzone = zone;
+        const std::string wkt = projectionText();
+        EXPECT_NE(wkt.find("PROJCS[\"UTM Zone " + std::to_string(zone) + ", Northern Hemisphere\""), std::string::npos);
+        EXPECT_NE(wkt.find("PARAMETER[\"central_meridian\"," + std::to_string(meridian) + "]"), std::string::npos)
+            << wkt;
+        EXPECT_EQ(wkt.find(' ', wkt.find("]")), std::string::npos) << "no blanks outside the names";
+        EXPECT_NE(wkt.back(), '\n');
+    }
+}
+
+TEST_F(ExportWriters, GdalPlacesAPictureByItsWorldFile)
+{
+    const std::string gdalinfo = findTool("gdalinfo");
+    if (gdalinfo.empty())
+        GTEST_SKIP() << "gdalinfo is not installed";
+    // A 1,000 x 800 BMP of one colour, written here, and its world file as the export writes it.
+    std::string bmp = "BM";
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp += static_cast<char>(v >> (8 * i));
+    };
+    auto put16 = [&](uint16_t v) {
+        bmp += static_cast<char>(v);
+        bmp += static_cast<char>(v >> 8);
+    };
+    put32(54 + 1000 * 800 * 3);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(1000);
+    put32(800);
+    put16(1);
+    put16(24);
+    put32(0);
+    put32(1000 * 800 * 3);
+    put32(2835);
+    put32(2835);
+    put32(0);
+    put32(0);
+    bmp += std::string(1000 * 800 * 3, '\x7f');
+    const std::string picture = dir.file("map.bmp");
+    testing_support::writeFile(picture, bmp);
+    ASSERT_EQ(writeWorldFile(dir.file("map.bpw")), 0);
+    auto run = runTool({gdalinfo, picture});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Upper Left  (  486704.000, 3567248.000)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Lower Right (  502704.000, 3554448.000)"), std::string::npos) << run.output;
+    if (const std::string gdalsrsinfo = findTool("gdalsrsinfo"); !gdalsrsinfo.empty()) {
+        auto srs = runTool({gdalsrsinfo, "-o", "proj4", dir.file("map.prj")});
+        EXPECT_NE(srs.output.find("+proj=utm +zone=12 +ellps=WGS84 +units=m"), std::string::npos) << srs.output;
+    }
+
+    // A geographic view: degrees and the plain WGS 84 system.
+    view.geographicTiles = 1;
+    viewGrid.viewDegPerPixel = 0.0001;
+    viewGrid.viewLeftLon = -111.5;
+    viewGrid.viewTopLat = 32.25;
+    ASSERT_EQ(writeWorldFile(dir.file("map.bpw")), 0);
+    run = runTool({gdalinfo, picture});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Upper Left  (-111.5000000,  32.2500000)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Lower Right (-111.4000000,  32.1700000)"), std::string::npos) << run.output;
+}
+
+TEST_F(ExportWriters, AWorldFileThatCannotBeWrittenIsReported)
+{
+    EXPECT_EQ(writeWorldFile(dir.file("no/such/map.jgw")), -1);
+}
+
+TEST_F(ExportWriters, OverlayBoxesTakeTheOuterCornersOnEachSideOfTheCentralMeridian)
+{
+    const OverlayBox west = overlayBox(1000, 800);
+    EXPECT_GT(west.north, west.south);
+    EXPECT_GT(west.east, west.west);
+    view.UTMposX = 500000; // on the meridian: the western choice
+    const OverlayBox onMeridian = overlayBox(1000, 800);
+    EXPECT_DOUBLE_EQ(onMeridian.north, west.north);
+    view.UTMposX = 500001;
+    const OverlayBox east = overlayBox(1000, 800);
+    EXPECT_NE(east.north, west.north);
+
+    view.geographicTiles = 1;
+    view.zoomDegPerPixel = 0.001;
+    viewGrid.viewLeftLon = -111.5;
+    viewGrid.viewTopLat = 32.25;
+    const OverlayBox degrees = overlayBox(1000, 800);
+    EXPECT_DOUBLE_EQ(degrees.north, 32.25);
+    EXPECT_DOUBLE_EQ(degrees.west, -111.5);
+    EXPECT_DOUBLE_EQ(degrees.south, 32.25 - 0.8);
+    EXPECT_DOUBLE_EQ(degrees.east, -110.5);
+}
+
+TEST_F(ExportWriters, GroundOverlayKmlIsWellFormedEvenForAwkwardNames)
+{
+    std::string kml;
+    buildGroundOverlayKml(kml, "/tmp/a]]>b<&c.kmz", 7);
+    EXPECT_EQ(kml.rfind("</GroundOverlay>\n</kml>"), kml.size() - 23);
+    EXPECT_NE(kml.find("<drawOrder>7</drawOrder>\n"), std::string::npos);
+    EXPECT_NE(kml.find("<description><![CDATA[from <a href=\"" + productWebAddress() + "\">"), std::string::npos);
+    const std::string name = kmlXpath(dir.path(), kml, "string(//*[local-name()='name'])");
+    if (name != "(no xmllint)") {
+        EXPECT_EQ(name, "/tmp/a]]>b<&c.kmz");
+    }
+}
+
+TEST_F(ExportWriters, OnlyTheFirstTileCarriesTheDocumentHeader)
+{
+    std::string kml;
+    buildTileOverlayKml(kml, "MWmap-0-0.jpg", 3, 0, 0);
+    buildTileOverlayKml(kml, "MWmap-0-1.jpg", 3, 1, 0);
+    buildTileOverlayKml(kml, "MWmap-1-0.jpg", 3, 0, 1);
+    kml += "</Document></kml>\n";
+    EXPECT_EQ(kml.find("<?xml"), 0u);
+    EXPECT_EQ(kml.find("<?xml", 1), std::string::npos);
+    EXPECT_EQ(kml.find("<description>", kml.find("<description>") + 1), std::string::npos);
+    EXPECT_NE(kml.find("<href><![CDATA[MWmap-1-0.jpg]]></href>"), std::string::npos);
+    EXPECT_NE(kml.find("<Region><LatLonAltBox><north>"), std::string::npos);
+    const std::string count = kmlXpath(dir.path(), kml, "count(//*[local-name()='GroundOverlay'])");
+    if (count != "(no xmllint)") {
+        EXPECT_EQ(count, "3");
+    }
+}
+
+TEST(PrintPage, ThePictureFillsThePageAtItsProportions)
+{
+    struct Row {
+        int w, h, pageW, pageH;
+        gfx::Rect expected;
+    };
+    for (const Row& row :
+        {Row{800, 600, 4800, 6400, {0, 1400, 4798, 4998}}, Row{600, 800, 6400, 4800, {1400, 0, 4998, 4798}},
+            Row{400, 300, 402, 302, {0, 0, 400, 300}}, Row{0, 300, 402, 302, {0, 0, 0, 0}}}) {
+        const gfx::Rect r = printPageRect(row.w, row.h, row.pageW, row.pageH);
+        EXPECT_EQ(r.left, row.expected.left) << row.w << "x" << row.h;
+        EXPECT_EQ(r.top, row.expected.top);
+        EXPECT_EQ(r.right, row.expected.right);
+        EXPECT_EQ(r.bottom, row.expected.bottom);
+    }
+}
+
+} // namespace
+} // namespace terrakit

@@ -1,0 +1,254 @@
+// The view export against a tile server on 127.0.0.1: pictures checked by Pillow, world files and
+// projections by GDAL, KMZ archives by Info-ZIP and Python's zipfile, the KML by xmllint.
+#include "terrakit/view/view_export.h"
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+
+#include "platform/port/numbers.h"
+#include "platform/port/safe_file.h"
+
+#include "terrakit/formats/zip_writer.h"
+#include "terrakit/view/export_writers.h"
+#include "terrakit/view/overlay_settings.h"
+
+#include "tests/terrakit/view/export_fixture.h"
+
+namespace terrakit {
+namespace {
+
+using testing_support::findTool;
+using testing_support::runTool;
+
+class ViewExport : public testing::ExportEngineTest { };
+
+// "Upper Left  (  486714.000, 3568848.000)" and its kin from gdalinfo's corner list.
+bool gdalCorner(const std::string& report, const std::string& corner, double& x, double& y)
+{
+    const std::regex line(corner + R"(\s*\(\s*(-?[0-9.]+),\s*(-?[0-9.]+)\))");
+    std::smatch match;
+    if (!std::regex_search(report, match, line))
+        return false;
+    x = std::stod(match[1]);
+    y = std::stod(match[2]);
+    return true;
+}
+
+TEST_F(ViewExport, ALargerPictureOfTheViewFromTheTileServerWithItsWorldFile)
+{
+    const std::string path = dir.file("view.png");
+    const double centreX = view.UTMposX, centreY = view.UTMposY;
+    ASSERT_EQ(exportAs(path, 1000, 1000, 1), 0);
+
+    // The zoom was halved for the picture (0.5 beats 0.4) and is back.
+    EXPECT_DOUBLE_EQ(view.UTMzoom, 2 * testing::kExportTopoMetres);
+    EXPECT_FALSE(exporting());
+    EXPECT_GT(tilesServed(), 0);
+    EXPECT_EQ(statuses().front(), "Resizing and creating surfaces.");
+    EXPECT_EQ(statuses().back(), "Exporting finished.");
+    EXPECT_EQ(progress().front(), 0);
+    EXPECT_EQ(progress().back(), 100);
+    EXPECT_EQ(dx.backBuffer->width(), 500);
+    EXPECT_EQ(dx.viewRect.width(), 500);
+
+    const std::string python = testing::pillowPython();
+    if (!python.empty()) {
+        // Size, and the tiles' colours at their native size: every sampled pixel is a served colour.
+        auto run = runTool({python, "-c",
+            "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
+            "print(im.size[0], im.size[1], len(set(im.getpixel((x, y)) for x in range(50, 1000, 100) "
+            "for y in range(50, 1000, 100))))",
+            path});
+        ASSERT_EQ(run.status, 0) << run.output;
+        int w = 0, h = 0, colours = 0;
+        ASSERT_EQ(std::sscanf(run.output.c_str(), "%d %d %d", &w, &h, &colours), 3) << run.output;
+        EXPECT_EQ(w, 1000);
+        EXPECT_EQ(h, 1000);
+        EXPECT_GE(colours, 9) << "the picture should hold many tiles";
+    }
+    EXPECT_EQ(testing_support::readFile(dir.file("view.pgw")).substr(0, 11), "16.000000\r\n");
+
+    const std::string gdalinfo = findTool("gdalinfo");
+    if (!gdalinfo.empty()) {
+        auto run = runTool({gdalinfo, path});
+        ASSERT_EQ(run.status, 0) << run.output;
+        double left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_TRUE(gdalCorner(run.output, "Upper Left", left, top)) << run.output;
+        ASSERT_TRUE(gdalCorner(run.output, "Lower Right", right, bottom)) << run.output;
+        // The picture spans 1,000 pixels of 16 m around the centre, its corner on the 16 m grid.
+        EXPECT_NEAR(left, centreX - 8000, 16.5);
+        EXPECT_NEAR(top, centreY + 8000, 16.5);
+        EXPECT_DOUBLE_EQ(right - left, 16000);
+        EXPECT_DOUBLE_EQ(top - bottom, 16000);
+    }
+    const std::string gdalsrsinfo = findTool("gdalsrsinfo");
+    if (!gdalsrsinfo.empty()) {
+        auto run = runTool({gdalsrsinfo, "-o", "proj4", dir.file("view.prj")});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("+proj=utm +zone=12"), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(ViewExport, TheKmzPacksTheMapWithAGroundOverlayThatMatchesTheWorldFile)
+{
+    const std::string path = dir.file("view.kmz");
+    ASSERT_EQ(exportAs(path, 1000, 800, 1), 0);
+    // The world file of a KMZ name: "view.kzw".
+    const std::string world = testing_support::readFile(dir.file("view.kzw"));
+    double size = 0, left = 0, top = 0;
+    ASSERT_EQ(std::sscanf(world.c_str(), "%lf\r\n0.0\r\n0.0\r\n%*f\r\n%lf\r\n%lf", &size, &left, &top), 3) << world;
+
+    const std::string kml = dir.file("doc.kml");
+    if (!testing::checkKmzWithOutsideReaders(path,
+            "assert z.namelist() == ['doc.kml', 'files/MWmap.jpg'], z.namelist()\n"
+            "im = Image.open(io.BytesIO(z.read('files/MWmap.jpg')))\nassert im.format == 'JPEG' and im.size == (1000, "
+            "800)\n",
+            kml))
+        return;
+    const std::string text = testing_support::readFile(kml);
+    EXPECT_NE(text.find("<href><![CDATA[files/MWmap.jpg]]></href>"), std::string::npos);
+    EXPECT_NE(text.find("<drawOrder>5</drawOrder>"), std::string::npos);
+    EXPECT_NE(text.find("<rotation>0</rotation>"), std::string::npos);
+    // West of the central meridian: north from the top-left corner, west from the bottom-left,
+    // as cs2cs converts the world file's corners.
+    double north = 0, west = 0;
+    ASSERT_EQ(
+        std::sscanf(text.c_str() + text.find("<north>"), "<north>%lf</north>\n<west>%lf</west>", &north, &west), 2);
+    const std::string cs2cs = findTool("cs2cs");
+    if (!cs2cs.empty()) {
+        auto convert = [&](double x, double y) {
+            const std::string input = dir.file("corner.txt");
+            testing_support::writeFile(input, port::cformat("%.3f %.3f\n", x, y));
+            auto out = runTool({cs2cs, "-f", "%.8f", "+proj=utm", "+zone=12", "+datum=WGS84", "+to", "+proj=longlat",
+                "+datum=WGS84", input});
+            double lon = 0, lat = 0;
+            std::sscanf(out.output.c_str(), "%lf %lf", &lon, &lat);
+            return std::pair<double, double>{lon, lat};
+        };
+        // The world file names the centre of the top-left pixel.
+        const auto topLeft = convert(left - size / 2, top + size / 2);
+        const auto bottomLeft = convert(left - size / 2, top + size / 2 - 800 * size);
+        EXPECT_NEAR(north, topLeft.second, 2e-6);
+        EXPECT_NEAR(west, bottomLeft.first, 2e-6);
+    }
+}
+
+TEST_F(ViewExport, MissingTilesWithDownloadingOffSaveNothing)
+{
+    downloadState().downloadingEnabled = false;
+    const std::string path = dir.file("missing.jpg");
+    EXPECT_EQ(exportAs(path, 1000, 1000), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].text.find("Map tiles are missing on disk cache"), std::string::npos);
+    const auto said = statuses();
+    EXPECT_NE(std::find(said.begin(), said.end(), "Failed due to missing tiles and download issue."), said.end());
+    EXPECT_DOUBLE_EQ(view.UTMzoom, 2 * testing::kExportTopoMetres);
+    EXPECT_TRUE(sleeps.empty());
+}
+
+TEST_F(ViewExport, ACancelDuringTheDownloadWaitSavesNothingAndRestoresTheView)
+{
+    onSleep = [] { cancelExport(); };
+    const std::string path = dir.file("cancelled.png");
+    EXPECT_EQ(exportAs(path, 1000, 1000, 1), 0);
+    EXPECT_EQ(sleeps, std::vector<uint32_t>{2000});
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cancelled.kmz")));
+    EXPECT_EQ(progress().back(), 100);
+    EXPECT_EQ(statuses().back(), "Exporting finished.");
+    EXPECT_DOUBLE_EQ(view.UTMzoom, 2 * testing::kExportTopoMetres);
+    EXPECT_FALSE(exporting());
+}
+
+TEST_F(ViewExport, TheCancelCallOnlyRaisesTheFlag)
+{
+    events.clear();
+    cancelExport();
+    EXPECT_TRUE(exportState.exportCancel);
+    EXPECT_TRUE(events.events.empty());
+}
+
+TEST_F(ViewExport, SizesBeyondTheLimitAreRefused)
+{
+    for (auto size : {std::pair{100001, 10}, std::pair{-5, 10}, std::pair{10, 100001}}) {
+        host.boxes.clear();
+        const std::string path = dir.file("refused.png");
+        EXPECT_EQ(exportAs(path, size.first, size.second), 0);
+        ASSERT_EQ(host.boxes.size(), 1u);
+        EXPECT_EQ(host.boxes[0].text, "Invalid image size.");
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
+TEST_F(ViewExport, TheSlowExportWarningIsShownOnceAndItsCancelStopsTheExport)
+{
+    downloadState().downloadingEnabled = false;
+    host.answers = {IDCANCEL};
+    EXPECT_EQ(exportAs(dir.file("wide.png"), 4000, 100), 0);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].text.find("Warning, export may be slow"), std::string::npos);
+    EXPECT_EQ(host.boxes[0].style, unsigned(MB_OKCANCEL | MB_ICONWARNING));
+    EXPECT_FALSE(exporting());
+
+    host.boxes.clear();
+    exportAs(dir.file("wide.png"), 4000, 100);
+    exportAs(dir.file("wide.png"), 4000, 100);
+    int warnings = 0;
+    for (const auto& box : host.boxes)
+        warnings += box.text.find("Warning, export may be slow") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(ViewExport, AFailedSaveIsReportedAndAFailedArchiveLeavesNoKmz)
+{
+    EXPECT_EQ(exportAs(dir.file("no/such/folder/view.png"), 600, 400), kExportPictureNotSaved);
+    EXPECT_EQ(statuses().back(), "Exporting failed.");
+
+    const std::string kmz = dir.file("failing.kmz");
+    port::SafeFileWriter::injectFailureAfterBytes(100);
+    const int16_t result = exportAs(kmz, 600, 400);
+    port::SafeFileWriter::injectFailureAfterBytes(-1);
+    EXPECT_EQ(result, kExportArchiveNotWritten);
+    EXPECT_FALSE(std::filesystem::exists(kmz));
+    EXPECT_EQ(statuses().back(), "Exporting failed.");
+}
+
+TEST_F(ViewExport, TheWindowSizeExportSavesTheFrameAsItIs)
+{
+    const std::string path = dir.file("window.JPG");
+    ASSERT_EQ(exportAs(path, 0, 0, 1), 0);
+    auto picture = imaging::loadImageFile(path);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 500);
+    EXPECT_EQ(picture->height, 400);
+    EXPECT_EQ(testing_support::readFile(dir.file("window.JGw")).substr(0, 11), "32.000000\r\n");
+    EXPECT_EQ(statuses(), (std::vector<std::string>{"Exporting image.", "Exporting finished."}));
+    // A name without a picture ending saves none, but still its world file.
+    ASSERT_EQ(exportAs(dir.file("window.tif"), 0, 0, 1), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("window.tif")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("window.tfw")));
+}
+
+TEST_F(ViewExport, ScaledFontsAndSymbolsComeBack)
+{
+    ExportRequest request;
+    request.filename = dir.file("scaled.png");
+    request.width = 1500;
+    request.height = 800;
+    request.scaleFont = 1;
+    request.includeLogo = 1;
+    const int fontHeight = dx.labelFonts[0]->desc().height;
+    const double iconSize = overlaySettings.WaypointIconSize;
+    ASSERT_EQ(exportView(request), 0);
+    EXPECT_EQ(dx.labelFonts[0]->desc().height, fontHeight);
+    EXPECT_DOUBLE_EQ(overlaySettings.WaypointIconSize, iconSize);
+    EXPECT_DOUBLE_EQ(overlaySettings.symbolScale, 1.0);
+    EXPECT_FALSE(paintInputs.logoStamp);
+    if (const char* keep = std::getenv("MW_KEEP_EXPORT_PICTURE"))
+        std::filesystem::copy_file(request.filename, keep, std::filesystem::copy_options::overwrite_existing);
+}
+
+} // namespace
+} // namespace terrakit
