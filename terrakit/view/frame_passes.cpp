@@ -2,12 +2,9 @@
 
 namespace terrakit {
 
-void drawReprojectedLayer() { }
 void generate3dModel_fast() { }
 void setTopDownCamera() { }
 void renderReliefTexture(int /*width*/, int /*height*/) { }
-void drawUserMaps() { }
-void drawPhotoLayer() { }
 void Render3dScene() { }
 void regenerateTexture() { }
 void toggle3dView() { }

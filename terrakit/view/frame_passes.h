@@ -6,22 +6,22 @@
 
 #include "platform/gfx/texture.h"
 
+#include "terrakit/view/photo_layer.h"
+#include "terrakit/view/reprojected_imagery.h"
+#include "terrakit/view/user_maps.h"
+
 namespace terrakit {
 
 // Queues the elevation tiles of the view: 0 when all are in buffers, else minus the share
 // present in percent (-1 when none is).
 int RequestViewElevationTiles();
-// Draws the first set of a blended frame, composed in the degree grid, onto the frame.
-void drawReprojectedLayer();
 // The shaded-relief mesh of the 2-D view and its rendering into the relief texture.
 void generate3dModel_fast();
 void setTopDownCamera();
 void renderReliefTexture(int width, int height);
 // Overlays, in the frame's one sprite batch.
-void drawUserMaps();
 void drawOverlays();
 void drawLiveIcons();
-void drawPhotoLayer();
 void drawLogo();
 // 3-D view.
 void Render3dScene();
