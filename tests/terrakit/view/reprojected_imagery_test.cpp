@@ -32,6 +32,19 @@ protected:
         view.UTMposX = left + width() * metresPerPixel / 2;
         view.UTMposY = top - height() * metresPerPixel / 2;
     }
+    // Makes the first tile set laid out in degrees current, at the window's size; its id, or -1.
+    int useGeographicTileSet()
+    {
+        for (int id = 0; id < 200; ++id)
+            if (isGeographicTileSet(id) && tileSetCatalog[id].tileDegrees > 0 && tileSetCatalog[id].pixelDegrees > 0) {
+                view.TileSet = static_cast<int16_t>(id);
+                view.width = width();
+                view.height = height();
+                view.zoomRatio = 1;
+                return id;
+            }
+        return -1;
+    }
     // A picture of the window's size: a different colour in each 20-pixel cell.
     gfx::SurfacePtr checkerPicture()
     {
@@ -137,22 +150,10 @@ TEST_F(ReprojectedImagery, AwayFromTheMeridianTheExportWarpTurnsByTheConvergence
     EXPECT_EQ(wrong, 0);
 }
 
-int reprojectionGeographicTileSet()
-{
-    for (int id = 0; id < 200; ++id)
-        if (isGeographicTileSet(id) && tileSetCatalog[id].tileDegrees > 0 && tileSetCatalog[id].pixelDegrees > 0)
-            return id;
-    return -1;
-}
-
 TEST_F(ReprojectedImagery, TheDegreeCompositionLandsWhereTheUtmViewPutsItsFeatures)
 {
-    const int geographic = reprojectionGeographicTileSet();
+    const int geographic = useGeographicTileSet();
     ASSERT_GE(geographic, 0);
-    view.TileSet = static_cast<int16_t>(geographic);
-    view.width = width();
-    view.height = height();
-    view.zoomRatio = 1;
     // The UTM window at the degree set's own scale, so that no magnification is involved.
     setView(12, 700000, 4000000, tileSetCatalog[geographic].pixelDegrees / 6.0 * 668599.654169655);
 
@@ -217,11 +218,7 @@ TEST_F(ReprojectedImagery, TheDegreeCompositionLandsWhereTheUtmViewPutsItsFeatur
 
 TEST_F(ReprojectedImagery, CoincidingCornersDrawNothing)
 {
-    const int geographic = reprojectionGeographicTileSet();
-    ASSERT_GE(geographic, 0);
-    view.TileSet = static_cast<int16_t>(geographic);
-    view.width = width();
-    view.height = height();
+    ASSERT_GE(useGeographicTileSet(), 0);
     setView(12, 499800, 4000000, 1);
     view.geographicTiles = 1;
     // A window without width: its left and right corners are one point.

@@ -7,12 +7,12 @@
 
 #include "platform/gfx/image_io.h"
 
-#include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/interaction.h"
 #include "terrakit/view/photo_layer.h"
 #include "terrakit/view/tile_pass.h"
 #include "terrakit/view/user_maps.h"
@@ -70,22 +70,11 @@ protected:
         downloadState().showPhotos = false;
         MapEngineTest::TearDown();
     }
-    static TrackPoint at(double e, double n)
-    {
-        TrackPoint p{};
-        p.easting = e;
-        p.northing = n;
-        p.zone = kUserMapPictureZone;
-        p.ele = kNoElevation;
-        p.time = kNoTime;
-        UTMToLatLong(kWgs84Ellipsoid, n, e, kUserMapPictureZone, p.lat, p.lon);
-        return p;
-    }
     // The map position under window pixel (x, y) of the frame's view.
     static TrackPoint pixel(double x, double y)
     {
-        return at(
-            viewGrid.viewLeftX + x * viewGrid.viewMetersPerPixel, viewGrid.viewTopY - y * viewGrid.viewMetersPerPixel);
+        TrackPoint p{};
+        return screenToPoint(p, static_cast<int>(x), static_cast<int>(y));
     }
     static bool pictureQueueEmpty()
     {
