@@ -196,6 +196,48 @@ TEST_F(PhotoLayer, ANewPhotoIsRequestedMadeByADownloadThreadAndFadedIn)
     EXPECT_GT(inkedIn(210, 160, 210 + 76, 160 + 50), 3000);
 }
 
+TEST_F(PhotoLayer, TopographicSetsShowThumbnailsMoreOpaqueAndTheHoveredOneGrows)
+{
+    Layer& layer = layers.emplace_back();
+    layer.id = 7;
+    Waypoint& w = addPhoto(layer, 4, layerPhotoPath("quadrants-o1.jpg"), 200, 150);
+    const int slot = allocPoolSlot(0, layer.id, w.id, kPhotoZone);
+    ASSERT_GE(slot, 0);
+    gfx::TexturePtr texture = sharedPoolTexture(slot);
+    int thumbW = kThumbnailBox, thumbH = kThumbnailBox;
+    ASSERT_EQ(createThumbnail(thumbW, thumbH, texture, layerPhotoPath("quadrants-o1.jpg"), nullptr, 0), 0);
+    recordPhotoThumbnail(slot, {layer.id, w.id, static_cast<int16_t>(thumbW), static_cast<int16_t>(thumbH), 1});
+    stampPoolSlot(slot, frameStamp());
+
+    // The red quadrant's green channel (20) over white: more white shows through at alpha 200.
+    struct Row {
+        int16_t tileSet;
+        int green;
+    };
+    for (const Row& row : {Row{3, 20 * 230 / 255 + 25}, Row{20, 20 * 200 / 255 + 55}}) {
+        view.TileSet = row.tileSet;
+        drawFrame();
+        EXPECT_EQ(w.thumbWidth, 512);
+        EXPECT_EQ(w.thumbHeight, 341);
+        EXPECT_NEAR(static_cast<int>((at(220, 170) >> 8) & 0xFF), row.green, 6) << "tile set " << row.tileSet;
+    }
+
+    // Under the mouse, 30 steps of the animation counter with 3 zoom steps reach scale 0.75,
+    // grown about the thumbnail's centre.
+    profileMarker.hoverPhotoSlot = slot;
+    selection.hoverWaypoint = &w;
+    profileMarker.highlightAnimStep = 30;
+    drawFrame();
+    const double grow = 0.75 - 0.2;
+    const int left = static_cast<int>(210 - grow * 256), top = static_cast<int>(160 - grow * 192);
+    const int right = left + 384, bottom = top + 256;
+    EXPECT_GT(inkedIn(left + 2, top + 2, right - 2, bottom - 2), (384 - 4) * (256 - 4) * 95 / 100);
+    EXPECT_EQ(inkedIn(right + 5, top, right + 40, bottom), 0) << "no larger than 0.75 (its frame line aside)";
+    const uint32_t yellow = at(right - 20, bottom - 20);
+    EXPECT_GT((yellow >> 16) & 0xFF, 200u);
+    EXPECT_LT(yellow & 0xFF, 120u);
+}
+
 TEST_F(PhotoLayer, EveryExifOrientationIsShownUpright)
 {
     const double scale = 0.5;
