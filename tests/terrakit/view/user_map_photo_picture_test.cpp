@@ -21,6 +21,7 @@
 #include "tests/support/download_start.h"
 #include "tests/support/map_engine_fixture.h"
 #include "tests/support/source_tree.h"
+#include "tests/terrakit/view/tile_view_fixture.h"
 
 namespace terrakit {
 namespace {
@@ -85,26 +86,9 @@ protected:
 
 TEST_F(UserMapPhotoPicture, CalibratedMapAndThreePhotosOverTheTiles)
 {
-    view.TileSet = kUserMapPictureTopo;
-    view.UTMzone = kUserMapPictureZone;
-    view.UTMzoom = tileSetCatalog[kUserMapPictureTopo].metresPerPixel;
-    view.UTMposX = 433517;
-    view.UTMposY = 4413030;
-    selectTileLevel(false);
-    view.width = sink.size.x;
-    view.height = sink.size.y;
-    updateUtmViewGrid();
-    const int firstColumn = static_cast<int>(std::floor(viewGrid.firstTileCol));
-    const int firstRow = static_cast<int>(std::floor(viewGrid.firstTileRow));
-    std::vector<uint8_t> png;
-    ASSERT_TRUE(imaging::encodeImage(userMapPicturePlainTile(), imaging::FileFormat::Png, png));
-    for (int row = firstRow + 1; row >= firstRow - sink.size.y / kUserMapPictureTileSide - 2; --row)
-        for (int column = firstColumn - 1; column <= firstColumn + sink.size.x / kUserMapPictureTileSide + 2;
-             ++column) {
-            const int slot = allocPoolSlot(view.TileSet, column, row, kUserMapPictureZone);
-            ASSERT_GE(slot, 0);
-            ASSERT_EQ(decodeTile(png.data(), png.size(), slot, column, row, view.TileSet, kUserMapPictureZone), 0);
-        }
+    const imaging::Image tile = userMapPicturePlainTile();
+    ASSERT_NO_FATAL_FAILURE(testing::showTiles(kUserMapPictureTopo, kUserMapPictureZone, 433517, 4413030, sink.size,
+        kUserMapPictureTileSide, [&](int, int) { return tile; }));
 
     // The 300 x 200 plan is loaded into a 512 x 256 texture; its corners (0, 0), (512, 0) and
     // (0, 256) are tied to window pixels (120, 90), (520, 120) and (100, 370): a little turned.
