@@ -74,6 +74,22 @@ bool readHeader(ByteReader& in, BmpHeader& h, std::string* error)
     return readInfoHeader(in, h, error);
 }
 
+// Pixels that would start inside the headers or inside a colour table of a declared length
+// would decode as garbage.
+bool checkPixelOffset(const BmpHeader& h, std::string* error)
+{
+    const uint64_t start = kFileHeaderSize + uint64_t(h.headerSize);
+    if (h.pixelOffset < start)
+        return fail(error, "BMP: pixel offset inside the header");
+    if (h.bitCount <= 8 && h.colorsUsed != 0) {
+        const uint64_t entrySize = h.headerSize == kCoreHeaderSize ? 3 : 4;
+        const uint64_t declared = std::min<uint64_t>(h.colorsUsed, uint64_t(1) << h.bitCount);
+        if (h.pixelOffset < start + declared * entrySize)
+            return fail(error, "BMP: pixel offset inside the colour table");
+    }
+    return true;
+}
+
 bool readPalette(ByteReader in, const BmpHeader& h, Palette& palette, std::string* error)
 {
     palette = blackPalette();
@@ -114,8 +130,7 @@ struct Channel {
     {
         if (!mask)
             return fallback;
-        // Truncating, as the common readers do: 5-bit 3 is 24, not 25.
-        return static_cast<uint8_t>(static_cast<uint64_t>((pixel & mask) >> shift) * 255 / max);
+        return expandChannel((pixel & mask) >> shift, max);
     }
 };
 
@@ -270,7 +285,8 @@ std::optional<Image> decodeBmp(const uint8_t* data, size_t size, std::string* er
     BmpHeader h;
     Palette palette = blackPalette();
     if (!readHeader(in, h, error) || !validLayout(h, error) ||
-        !checkImageSize(h.width, h.height < 0 ? -h.height : h.height, error) || !readPalette(in, h, palette, error))
+        !checkImageSize(h.width, h.height < 0 ? -h.height : h.height, error) || !checkPixelOffset(h, error) ||
+        !readPalette(in, h, palette, error))
         return std::nullopt;
     if (!in.seek(h.pixelOffset)) {
         fail(error, "BMP: pixel data outside the file");

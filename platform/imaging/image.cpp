@@ -118,6 +118,13 @@ std::optional<Image> decodeImage(const uint8_t* data, size_t size, std::string* 
     return std::nullopt;
 }
 
+std::optional<Image> decodeImageTolerant(const uint8_t* data, size_t size, std::string* error)
+{
+    if (data && detectFormat(data, size) == FileFormat::Jpeg)
+        return decodeJpegTolerant(data, size, 1, error);
+    return decodeImage(data, size, error);
+}
+
 std::optional<Image> decodeJpegScaled(const uint8_t* data, size_t size, int scale, std::string* error)
 {
     return decodeJpeg(data, size, scale, error);

@@ -29,6 +29,10 @@ FileFormat formatFromFileName(std::string_view name);
 
 // Decodes any supported format; TGA/PCX are recognised by header checks when detection is unsure.
 std::optional<Image> decodeImage(const uint8_t* data, size_t size, std::string* error = nullptr);
+// The same for a user's own pictures (photos, scanned maps): a JPEG whose compressed data ends
+// early or runs into a marker decodes as far as it goes, as viewers show it. The limits on
+// sizes and on the decoders' work stay.
+std::optional<Image> decodeImageTolerant(const uint8_t* data, size_t size, std::string* error = nullptr);
 // JPEG only: decodes at 1/scale (scale 1, 2, 4 or 8) using DCT scaling.
 std::optional<Image> decodeJpegScaled(const uint8_t* data, size_t size, int scale, std::string* error = nullptr);
 

@@ -32,15 +32,20 @@ struct ErrorManager {
     longjmp(err->jump, 1);
 }
 
+// Set through client_data: the caller takes a picture whose compressed data ends early.
+constexpr int kTolerateDamage = 1;
+
 // Warnings are mostly harmless (extra bytes between markers), but compressed data that ends
 // early, at the end of the file or at a marker, leaves the rest of the picture grey: that is a
-// truncated file, not a picture. A flood of warnings is corrupt data that would only waste time.
+// truncated file, not a picture, unless the caller tolerates damage. A flood of warnings is
+// corrupt data that would only waste time.
 void onMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;
     const int code = cinfo->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || ++cinfo->err->num_warnings > kMaxWarnings)
+    const bool tolerant = cinfo->client_data == &kTolerateDamage;
+    if (++cinfo->err->num_warnings > kMaxWarnings || (!tolerant && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)))
         onError(cinfo);
 }
 
@@ -114,9 +119,10 @@ bool readPixels(jpeg_decompress_struct& cinfo, int scale, Image& image, std::str
 
 // libjpeg objects are plain C structures, so the longjmp skips nothing that needs destroying
 // except the decompressor itself, which the caller destroys on both paths.
-bool decodeInto(const uint8_t* data, size_t size, int scale, Image& image, std::string* error)
+bool decodeInto(const uint8_t* data, size_t size, int scale, bool tolerant, Image& image, std::string* error)
 {
     jpeg_decompress_struct cinfo;
+    cinfo.client_data = tolerant ? const_cast<int*>(&kTolerateDamage) : nullptr;
     ErrorManager err;
     installErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), err);
     jpeg_progress_mgr progress{};
@@ -187,7 +193,9 @@ std::optional<JpegInfo> readJpegInfo(const uint8_t* data, size_t size, std::stri
     return info;
 }
 
-std::optional<Image> decodeJpeg(const uint8_t* data, size_t size, int scale, std::string* error)
+namespace {
+
+std::optional<Image> decodeJpegWith(const uint8_t* data, size_t size, int scale, bool tolerant, std::string* error)
 {
     if (scale != 1 && scale != 2 && scale != 4 && scale != 8) {
         fail(error, "JPEG scale must be 1, 2, 4 or 8");
@@ -198,9 +206,21 @@ std::optional<Image> decodeJpeg(const uint8_t* data, size_t size, int scale, std
         return std::nullopt;
     }
     Image image;
-    if (!decodeInto(data, size, scale, image, error))
+    if (!decodeInto(data, size, scale, tolerant, image, error))
         return std::nullopt;
     return image;
+}
+
+} // namespace
+
+std::optional<Image> decodeJpeg(const uint8_t* data, size_t size, int scale, std::string* error)
+{
+    return decodeJpegWith(data, size, scale, false, error);
+}
+
+std::optional<Image> decodeJpegTolerant(const uint8_t* data, size_t size, int scale, std::string* error)
+{
+    return decodeJpegWith(data, size, scale, true, error);
 }
 
 bool encodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out)

@@ -16,6 +16,10 @@ std::optional<JpegInfo> readJpegInfo(const uint8_t* data, size_t size, std::stri
 
 // scale is 1, 2, 4 or 8; the result is the JPEG's size divided by it, rounded up.
 std::optional<Image> decodeJpeg(const uint8_t* data, size_t size, int scale = 1, std::string* error = nullptr);
+// For photos and user maps: compressed data that ends early or runs into a marker is decoded as
+// far as it goes (the rest grey), as viewers show such files. Tiles use decodeJpeg, which refuses
+// them, so that a cut download never passes as a whole tile.
+std::optional<Image> decodeJpegTolerant(const uint8_t* data, size_t size, int scale = 1, std::string* error = nullptr);
 
 // Alpha is dropped; quality is clamped to 1..100.
 bool encodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out);

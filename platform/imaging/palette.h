@@ -25,4 +25,11 @@ inline uint8_t packedIndex(const uint8_t* row, int x, int bits)
     return static_cast<uint8_t>((row[x / perByte] >> shift) & ((1 << bits) - 1));
 }
 
+// A channel of `max` steps (31 for five bits) on the 8-bit scale, rounded to the nearest as the
+// public suites' reference pictures are: 5-bit 3 is 25. BMP and TGA share it.
+inline uint8_t expandChannel(uint64_t value, uint64_t max)
+{
+    return static_cast<uint8_t>((value * 255 + max / 2) / max);
+}
+
 } // namespace imaging

@@ -75,7 +75,7 @@ uint32_t convert(const uint8_t* p, int bits, bool grey, bool alphaBit)
     case 15:
     case 16: {
         const int v = p[0] | p[1] << 8;
-        auto expand = [](int five) { return static_cast<uint8_t>(five << 3 | five >> 2); };
+        auto expand = [](int five) { return expandChannel(static_cast<uint64_t>(five), 31); };
         const uint8_t a = alphaBit && bits == 16 ? ((v & 0x8000) ? 255 : 0) : 255;
         return bgra(expand(v >> 10 & 31), expand(v >> 5 & 31), expand(v & 31), a);
     }

@@ -2,12 +2,9 @@
 
 namespace terrakit {
 
-void drawReprojectedLayer() { }
 void generate3dModel_fast() { }
 void setTopDownCamera() { }
 void renderReliefTexture(int /*width*/, int /*height*/) { }
-void drawUserMaps() { }
-void drawPhotoLayer() { }
 void Render3dScene() { }
 void regenerateTexture() { }
 void toggle3dView() { }
@@ -17,12 +14,6 @@ void release3dSceneObjects() { }
 void rebuild3dScene() { }
 void rotate3dCamera(int /*dx*/, int /*dy*/) { }
 void captureMapTexture() { }
-int reprojectToLatLon(const gfx::Surface& /*picture*/) { return 0; }
-int CreateSurfaceFromBMPResource(
-    gfx::SurfacePtr& /*target*/, const std::string& /*path*/, const gfx::SurfacePtr& /*exportSurface*/)
-{
-    return 1;
-}
 gfx::TexturePtr reliefMapTexture() { return nullptr; }
 
 } // namespace terrakit

@@ -8,22 +8,22 @@
 #include "platform/gfx/surface.h"
 #include "platform/gfx/texture.h"
 
+#include "terrakit/view/photo_layer.h"
+#include "terrakit/view/reprojected_imagery.h"
+#include "terrakit/view/user_maps.h"
+
 namespace terrakit {
 
 // Queues the elevation tiles of the view: 0 when all are in buffers, else minus the share
 // present in percent (-1 when none is).
 int RequestViewElevationTiles();
-// Draws the first set of a blended frame, composed in the degree grid, onto the frame.
-void drawReprojectedLayer();
 // The shaded-relief mesh of the 2-D view and its rendering into the relief texture.
 void generate3dModel_fast();
 void setTopDownCamera();
 void renderReliefTexture(int width, int height);
 // Overlays, in the frame's one sprite batch.
-void drawUserMaps();
 void drawOverlays();
 void drawLiveIcons();
-void drawPhotoLayer();
 void drawLogo();
 // 3-D view.
 void Render3dScene();
@@ -36,14 +36,6 @@ void rebuild3dScene();
 void rotate3dCamera(int dx, int dy);
 // Copies the back buffer into the 3-D scene's map texture.
 void captureMapTexture();
-// Redraws a rendered UTM picture onto latitude/longitude axes into the current render target;
-// 0, or -1 when it cannot. Until the reprojection lands the target keeps the picture as drawn.
-int reprojectToLatLon(const gfx::Surface& picture);
-// The host's profile picture on the clipboard: with a path saved there, else composed below the
-// export surface into target. 1 when the clipboard holds no picture, which is all it finds until
-// the clipboard reaches the engine.
-int CreateSurfaceFromBMPResource(
-    gfx::SurfacePtr& target, const std::string& path, const gfx::SurfacePtr& exportSurface);
 // The relief rendered for the view (the 3-D scene's map texture); null while there is none.
 gfx::TexturePtr reliefMapTexture();
 // Drawing primitive: the outline of a window rectangle through the line object.

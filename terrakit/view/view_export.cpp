@@ -20,6 +20,7 @@
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/view/export_writers.h"
 #include "terrakit/view/frame_passes.h"
+#include "terrakit/view/image_surfaces.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"

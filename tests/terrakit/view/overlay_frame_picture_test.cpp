@@ -20,6 +20,7 @@
 #include "terrakit/view/view_grid.h"
 
 #include "tests/terrakit/view/overlay_fixture.h"
+#include "tests/terrakit/view/tile_view_fixture.h"
 
 namespace terrakit {
 namespace {
@@ -131,27 +132,9 @@ protected:
 
 TEST_F(OverlayFramePicture, TilesTracksWaypointsGridAndScale)
 {
-    view.TileSet = kPictureTopo;
-    view.UTMzone = kPictureZone;
-    view.UTMzoom = tileSetCatalog[kPictureTopo].metresPerPixel;
-    view.UTMposX = 433517;
-    view.UTMposY = 4413030;
-    selectTileLevel(false);
-    ASSERT_EQ(view.zoomRatio, 1.0);
-    view.width = sink.size.x;
-    view.height = sink.size.y;
-    updateUtmViewGrid();
-    const double tileMetres = tileSetCatalog[view.TileSet].tileMetres;
-    const int firstColumn = static_cast<int>(std::floor(viewGrid.firstTileCol));
-    const int firstRow = static_cast<int>(std::floor(viewGrid.firstTileRow));
-    for (int row = firstRow + 1; row >= firstRow - sink.size.y / kTileSide - 2; --row)
-        for (int column = firstColumn - 1; column <= firstColumn + sink.size.x / kTileSide + 2; ++column) {
-            std::vector<uint8_t> png;
-            ASSERT_TRUE(imaging::encodeImage(topoTile(column, row, tileMetres), imaging::FileFormat::Png, png));
-            const int slot = allocPoolSlot(view.TileSet, column, row, kPictureZone);
-            ASSERT_GE(slot, 0);
-            ASSERT_EQ(decodeTile(png.data(), png.size(), slot, column, row, view.TileSet, kPictureZone), 0);
-        }
+    const double tileMetres = tileSetCatalog[kPictureTopo].tileMetres;
+    ASSERT_NO_FATAL_FAILURE(testing::showTiles(kPictureTopo, kPictureZone, 433517, 4413030, sink.size, kTileSide,
+        [&](int column, int row) { return topoTile(column, row, tileMetres); }));
 
     defaultColors[1] = 0x7A6A5A;  // grid
     defaultColors[2] = 0x40E0FF;  // selection halo

@@ -1,0 +1,18 @@
+// Feeds arbitrary bytes to the Exif reader, as a whole JPEG and as a bare TIFF block: it must
+// answer 0 to 8 and never read outside the bytes.
+#include <cstdlib>
+#include <span>
+
+#include "terrakit/analysis/exif_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::span<const uint8_t> bytes(data, size);
+    for (int16_t orientation : {terrakit::readExifOrientation(bytes), terrakit::readTiffOrientation(bytes)})
+        if (orientation < 0 || orientation > 8)
+            std::abort();
+    if (const auto block = terrakit::findExifBlock(bytes))
+        if (block->data() < data || block->data() + block->size() > data + size)
+            std::abort();
+    return 0;
+}
