@@ -13,29 +13,12 @@ namespace terrakit {
 int RequestViewElevationTiles();
 // Draws the first set of a blended frame, composed in the degree grid, onto the frame.
 void drawReprojectedLayer();
-// The shaded-relief mesh of the 2-D view and its rendering into the relief texture.
-void generate3dModel_fast();
-void setTopDownCamera();
-void renderReliefTexture(int width, int height);
 // Overlays, in the frame's one sprite batch.
 void drawUserMaps();
 void drawOverlays();
 void drawLiveIcons();
 void drawPhotoLayer();
 void drawLogo();
-// 3-D view.
-void Render3dScene();
-void regenerateTexture();
-void toggle3dView();
-void scale3dCameraDistance(double factor);
-void update3dCamera();
-void release3dSceneObjects();
-void rebuild3dScene();
-void rotate3dCamera(int dx, int dy);
-// Copies the back buffer into the 3-D scene's map texture.
-void captureMapTexture();
-// The relief rendered for the view (the 3-D scene's map texture); null while there is none.
-gfx::TexturePtr reliefMapTexture();
 // Drawing primitive: the outline of a window rectangle through the line object.
 void drawRect(const gfx::Rect& rect, uint32_t colour);
 
