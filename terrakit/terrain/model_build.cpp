@@ -146,6 +146,20 @@ bool tileModel(ModelGrid& g, const ModelArea& area, const ModelSources& s)
     return true;
 }
 
+// Sizes the arrays (at least `least` vertices each way) and the cells: the metre cells divide
+// the area into (vertices - metreGaps) steps, the degree cells into (vertices - degreeGaps).
+void layOutModelGrid(ModelGrid& g, const ModelArea& area, ModelGridSize size, int least, int metreGaps, int degreeGaps)
+{
+    g.allocate(std::max(least, size.columns), std::max(least, size.rows));
+    g.zone = area.zone;
+    g.cellWidth = (area.east - area.west) / (g.columns - metreGaps);
+    g.cellHeight = (area.north - area.south) / (g.rows - metreGaps);
+    g.cellWidthDegrees = (area.eastLon - area.westLon) / (g.columns - degreeGaps);
+    g.cellHeightDegrees = (area.northLat - area.southLat) / (g.rows - degreeGaps);
+    g.minElevation = kModelMinUnset;
+    g.maxElevation = kModelMaxUnset;
+}
+
 } // namespace
 
 ModelGridSize sizeModelGrid(int budget, float unitSize, int windowWidth, int windowHeight, double metresPerPixel)
@@ -172,17 +186,11 @@ ModelSource chooseModelSource(const ModelArea& area, const ModelBuildSettings& s
 
 bool buildModelGrid(const ModelArea& area, const ModelBuildSettings& settings, const ModelSources& s, ModelGrid& g)
 {
-    ModelGridSize size = sizeModelGrid(
-        settings.numVertices, settings.unitSize, area.windowWidth, area.windowHeight, area.metresPerPixel);
     // A grid needs two vertices each way for its cells to have a size.
-    g.allocate(std::max(2, size.columns), std::max(2, size.rows));
-    g.zone = area.zone;
-    g.cellWidth = (area.east - area.west) / (g.columns - 1);
-    g.cellHeight = (area.north - area.south) / (g.rows - 1);
-    g.cellWidthDegrees = (area.eastLon - area.westLon) / (g.columns - 1);
-    g.cellHeightDegrees = (area.northLat - area.southLat) / (g.rows - 1);
-    g.minElevation = kModelMinUnset;
-    g.maxElevation = kModelMaxUnset;
+    layOutModelGrid(g, area,
+        sizeModelGrid(
+            settings.numVertices, settings.unitSize, area.windowWidth, area.windowHeight, area.metresPerPixel),
+        2, 1, 1);
     reportModelProgress(s, 0);
 
     const bool built = chooseModelSource(area, settings, s) == ModelSource::Query
@@ -221,17 +229,9 @@ void buildReliefMesh(const ModelArea& area, const ReliefMeshSettings& settings, 
         const int k = std::max(5, static_cast<int>(std::trunc(viewDegrees / settings.tilePixelDegrees)));
         budget = k * k;
     }
-    ModelGridSize size =
-        sizeModelGrid(budget, settings.unitSize, area.windowWidth, area.windowHeight, area.metresPerPixel);
     // The lattice reaches one cell beyond the view on each side: at least four vertices each way.
-    g.allocate(std::max(4, size.columns), std::max(4, size.rows));
-    g.zone = area.zone;
-    g.cellWidth = (area.east - area.west) / (g.columns - 3);
-    g.cellHeight = (area.north - area.south) / (g.rows - 3);
-    g.cellWidthDegrees = (area.eastLon - area.westLon) / (g.columns - 2);
-    g.cellHeightDegrees = (area.northLat - area.southLat) / (g.rows - 2);
-    g.minElevation = kModelMinUnset;
-    g.maxElevation = kModelMaxUnset;
+    layOutModelGrid(g, area,
+        sizeModelGrid(budget, settings.unitSize, area.windowWidth, area.windowHeight, area.metresPerPixel), 4, 3, 2);
 
     double originE = 0, originN = 0, originLat = 0, originLon = 0;
     if (area.degreeGridded) {

@@ -115,8 +115,6 @@ bool renderSceneFrame()
         return false;
     set3dTransforms();
     rs.clipping = true;
-    draw3dTracks();
-    set3dTransforms();
     set3dLight();
 
     device.setTexture(scene3d.mapTexture);
@@ -126,10 +124,14 @@ bool renderSceneFrame()
     rs.fillMode = gfx::FillMode::Solid;
     rs.cullMode = gfx::Cull::None;
     rs.lighting = true;
+    rs.normalizeNormals = true;
     device.setMaterial(scene3d.terrainMaterial);
     drawTerrainStrips();
 
+    // The line object draws without depth: the tracks go over the terrain, not under it.
     device.setTexture(nullptr);
+    draw3dTracks();
+    rs.lighting = true;
     rs.normalizeNormals = true;
     if (settings3d.showBall) {
         device.setMaterial(scene3d.ballMaterial);
