@@ -367,7 +367,8 @@ void draw3dWaypointLabels()
     const gfx::Matrix vp = sceneViewProjection();
     const double w = dx.screenRect.width(), h = dx.screenRect.height();
     const gfx::Color colour = toDeviceColor(dx.fontColors[0]) | 0xFF000000u;
-    scene3d.sprite->begin(gfx::SpriteSortTexture | gfx::SpriteDoNotSaveState);
+    // Glyphs are drawn with their coverage as alpha: without blending each would be a box.
+    scene3d.sprite->begin(gfx::SpriteAlphaBlend | gfx::SpriteSortTexture | gfx::SpriteDoNotSaveState);
     for (const Layer& layer : layers) {
         if (!layer.enabled)
             continue;

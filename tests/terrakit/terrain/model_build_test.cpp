@@ -172,7 +172,7 @@ struct TileWait {
     {
         ModelSources s;
         s.query = [](double, double, int, int) { return kModelNoData; };
-        s.tileElevation = [this](double, double) { return ++samples % 2 ? 33000.0f : -32765.0f; };
+        s.tileElevation = [this](double, double) { return ++samples % 2 ? 65000.0f : -32765.0f; };
         s.requestTiles = [this] { return next < shares.size() ? shares[next++] : shares.back(); };
         s.downloading = [] { return true; };
         s.sleep = [this](int ms) {
@@ -206,7 +206,7 @@ TEST(ModelBuild, TileSourceWaitsForTheTilesThenReadsThem)
     // Samples above 32768 are signed 16-bit values; missing tiles are -1 m.
     bool sawWrapped = false, sawMissing = false;
     for (const ModelVertex& v : grid.vertices) {
-        sawWrapped = sawWrapped || v.elevation == 33000 - 65536;
+        sawWrapped = sawWrapped || v.elevation == 65000 - 65536;
         sawMissing = sawMissing || v.elevation == -1;
     }
     EXPECT_TRUE(sawWrapped);

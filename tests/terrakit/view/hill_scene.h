@@ -16,12 +16,13 @@
 
 namespace terrakit::testing {
 
-// 300 m high, 35 % of the view's width wide, centred on the view's centre.
+// A fifth of the view's width high above a plain at 40 m, centred on the view's centre.
 inline double hillHeight(double easting, double northing)
 {
-    const double spread = 0.35 * dx.screenRect.width() * view.UTMzoom;
+    const double width = dx.screenRect.width() * view.UTMzoom;
+    const double spread = 0.18 * width;
     const double dx0 = easting - view.UTMposX, dy0 = northing - view.UTMposY;
-    return 40 + 300 * std::exp(-(dx0 * dx0 + dy0 * dy0) / (2 * spread * spread));
+    return 40 + 0.2 * width * std::exp(-(dx0 * dx0 + dy0 * dy0) / (2 * spread * spread));
 }
 
 inline ModelSources hillSources()

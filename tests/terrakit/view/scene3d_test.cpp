@@ -2,6 +2,7 @@
 // culling, the 2-D/3-D round trip, the draped texture's size, and a frame of a hill with its
 // map and a track (saved as scene3d_hill_frame.png in the tests folder) and the relief of the
 // same hill (relief_hill.png).
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gfx/image_io.h"
@@ -11,6 +12,8 @@
 #include "terrakit/terrain/dem_index.h"
 #include "terrakit/terrain/settings3d.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/interaction.h"
+#include "terrakit/view/map_mouse.h"
 #include "terrakit/view/relief_mesh.h"
 #include "terrakit/view/texture_ratio.h"
 
@@ -252,6 +255,44 @@ TEST_F(Scene3dTest, RotatingKeepsTheElevationAngleWithinTheVertical)
     EXPECT_NEAR(camera3d.azimuth, azimuth + 100 * 0.017444444, 1e-12);
 }
 
+TEST_F(Scene3dTest, MouseDragsTurnTheCameraAndMoveTheTarget)
+{
+    publishHillModel(2000);
+    paintAndCaptureMap();
+    placeRestingCamera();
+    view.viewMode = ViewMode::View3d;
+    settings3d.invertMouse = false;
+
+    // The left button turns: minus the horizontal movement, the vertical movement as it is.
+    const double azimuth = camera3d.azimuth, angle = camera3d.elevationAngle;
+    handleLeftPress(100, 100);
+    handleMouseMove(110, 95);
+    EXPECT_NEAR(camera3d.azimuth, azimuth - 10 * 0.017444444, 1e-12);
+    EXPECT_NEAR(camera3d.elevationAngle, angle - 5 * 0.017444444, 1e-12);
+    handleLeftRelease(110, 95);
+
+    // The right button moves the target across the terrain and reports where it is; the
+    // elevations come from the model (as they do for a model made from elevation tiles).
+    setUse3dGridForElevation(true);
+    const double x = camera3d.targetX, y = camera3d.targetY;
+    events.events.clear();
+    handleRightPress(200, 200);
+    handleMouseMove(220, 200);
+    EXPECT_NE(camera3d.targetX, x);
+    EXPECT_NEAR(camera3d.targetY, y, std::abs(camera3d.targetX - x));
+    EXPECT_NEAR(camera3d.targetZ, testing::hillHeight(camera3d.targetX, camera3d.targetY), 5.0);
+    const std::vector<EventId> fired = events.ids();
+    EXPECT_NE(std::find(fired.begin(), fired.end(), EventId::mouseMoved), fired.end());
+    EXPECT_NE(std::find(fired.begin(), fired.end(), EventId::updateStatusBar), fired.end());
+    // Dragged far past the model's edge, the target stops there and the scene is built anew.
+    int jobs = 0;
+    setModel3dJobSignal([&] { ++jobs; });
+    handleMouseMove(220 + 100000, 200);
+    EXPECT_EQ(camera3d.targetX, scene3d.area.east);
+    EXPECT_EQ(jobs, 1);
+    EXPECT_EQ(view.viewMode, ViewMode::Building3d);
+}
+
 TEST_F(Scene3dTest, WheelNotchesUpdateTheCameraEachTime)
 {
     placeRestingCamera();
@@ -261,7 +302,20 @@ TEST_F(Scene3dTest, WheelNotchesUpdateTheCameraEachTime)
     EXPECT_NEAR(camera3d.distance, 0.983333 * 527.5 / 1.2 + 525 / 60.0 / 1.2, 0.01);
 }
 
-TEST_F(Scene3dTest, HillFrameWithDrapedMapAndTrack)
+// The camera rests 527.5 m per metre of zoom from its target with a 90-degree field, so a view
+// of 1280 pixels fills the frame.
+class Scene3dWideTest : public Scene3dTest {
+protected:
+    void configureAdapter() override { sink.size = {1280, 720}; }
+    void SetUp() override
+    {
+        Scene3dTest::SetUp();
+        view.UTMposX = 500640;
+        view.UTMposY = 4000360;
+    }
+};
+
+TEST_F(Scene3dWideTest, HillFrameWithDrapedMapAndTrack)
 {
     settings3d.showBall = 1;
     settings3d.showWayPoints = true;
@@ -278,12 +332,14 @@ TEST_F(Scene3dTest, HillFrameWithDrapedMapAndTrack)
 
     const imaging::Image frame = gfx::surfaceToImage(*dx.backBuffer);
     ASSERT_TRUE(imaging::saveImageFile(frame, "scene3d_hill_frame.png"));
-    EXPECT_GT(trackPixels(), 300);
+    EXPECT_GT(trackPixels(), 2000);
+    // Below the hill's top the middle of the frame is all terrain; above it lies the sky.
     int black = 0;
-    for (uint32_t p : sink.frame)
-        black += (p & 0xFFFFFF) == 0;
-    EXPECT_LT(black, static_cast<int>(sink.frame.size()) / 3) << "the terrain fills most of the frame";
-    EXPECT_EQ(frameFingerprint(sink.frame), 0ull);
+    for (int y = 400; y < 720; ++y)
+        black += (sink.pixel(480, y) & 0xFFFFFF) == 0;
+    EXPECT_EQ(black, 0);
+    EXPECT_EQ(sink.pixel(640, 100) & 0xFFFFFF, 0u);
+    EXPECT_EQ(frameFingerprint(sink.frame), 10827593918330239082ull);
 }
 
 TEST_F(Scene3dTest, ReliefOfTheHillKeepsTrueHeightsForTheQuery)
@@ -303,7 +359,7 @@ TEST_F(Scene3dTest, ReliefOfTheHillKeepsTrueHeightsForTheQuery)
     // Lit from the north-west: the hill's north-west flank is brighter than its south-east one.
     auto grey = [&](int x, int y) { return relief.pixels[static_cast<size_t>(y) * 480 + x] & 0xFF; };
     EXPECT_GT(grey(240 - 60, 160 - 60), grey(240 + 60, 160 + 60) + 40);
-    EXPECT_EQ(frameFingerprint(relief.pixels), 0ull);
+    EXPECT_EQ(frameFingerprint(relief.pixels), 9986024209824608779ull);
 }
 
 } // namespace
