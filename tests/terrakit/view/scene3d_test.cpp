@@ -222,6 +222,27 @@ TEST_F(Scene3dTest, LeavingWithTheTargetInTheNextZoneMovesTheMapThere)
     EXPECT_LT(view.UTMposX, 500000);
 }
 
+TEST_F(Scene3dTest, ProgressScreenShowsTheBarOverTheLastMap)
+{
+    paintAndCaptureMap();
+    captureProgressBackground();
+    const gfx::SurfacePtr map = scene3d.progressBackground;
+    ASSERT_TRUE(map);
+    dx.d3dDevice->clear(gfx::ClearTarget, 0xFF000000u, 1.0f);
+    modelProgress = 50;
+    const int presents = sink.presents;
+    draw3dProgress();
+    EXPECT_EQ(sink.presents, presents + 1);
+    auto blue = [](uint32_t p) { return static_cast<int>(p & 0xFF); };
+    auto red = [](uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); };
+    // Filled to half: 0.105 W + 0.79 W / 2 = 0.5 W.
+    const int barY = static_cast<int>(0.85 * 320);
+    EXPECT_GT(blue(sink.pixel(150, barY)), red(sink.pixel(150, barY)));
+    EXPECT_GT(red(sink.pixel(380, barY)), blue(sink.pixel(380, barY)));
+    // Away from the bar and the text the last map shows through.
+    EXPECT_EQ(sink.pixel(470, 150), gfx::surfaceToImage(*map).pixels[150 * 480 + 470]);
+}
+
 TEST(DrapedTexture, LargerTextureClampsToTheDevice)
 {
     const struct {
