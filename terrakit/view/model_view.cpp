@@ -68,8 +68,15 @@ ElevationViewBox elevationBoxOf(const ModelArea& a)
 }
 
 std::function<void()> model3dJobSignal;
+#ifdef MW_TEST_HOOKS
+std::function<void(ModelSources&)> modelSourceHook;
+#endif
 
 } // namespace
+
+#ifdef MW_TEST_HOOKS
+void setModelSourceHook(std::function<void(ModelSources&)> hook) { modelSourceHook = std::move(hook); }
+#endif
 
 void setModel3dJobSignal(std::function<void()> signal) { model3dJobSignal = std::move(signal); }
 
@@ -152,6 +159,10 @@ bool generate3dModel(const std::function<bool()>& cancelled)
     };
     sources.tilesTimedOut = [] { hostMessageBox(kTilesTimedOutText, MB_OK | MB_ICONERROR); };
     sources.lowestTrackElevation = lowestEnabledTrackElevation;
+#ifdef MW_TEST_HOOKS
+    if (modelSourceHook)
+        modelSourceHook(sources);
+#endif
 
     ModelGrid grid;
     const bool fromTiles = chooseModelSource(area, settings, sources) == ModelSource::Tiles;

@@ -28,6 +28,11 @@ bool postModelProgress();
 // The progress screen, drawn by the redraw message's handler while building.
 void draw3dProgress();
 
+#ifdef MW_TEST_HOOKS
+// Test seam: changes the engine's elevation sources of the next builds (null: as they are).
+void setModelSourceHook(std::function<void(ModelSources&)> hook);
+#endif
+
 // How the 3-D model thread is woken for a build; the control installs it with the workers.
 void setModel3dJobSignal(std::function<void()> signal);
 // Wakes the model thread for a build of the current view.
