@@ -15,6 +15,7 @@
 #include "terrakit/view/overlay_state.h"
 #include "terrakit/view/status_message.h"
 #include "terrakit/view/track_markers.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {

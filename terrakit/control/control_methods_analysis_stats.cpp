@@ -12,9 +12,12 @@
 #include "terrakit/core/log.h"
 #include "terrakit/formats/power_file.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/terrain/model_grid.h"
 #include "terrakit/terrain/settings3d.h"
+#include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"
+#include "terrakit/view/view3d.h"
 
 namespace terrakit {
 namespace {
@@ -38,17 +41,21 @@ int readPowerSamples(PowerSamples& samples, const std::string& path)
     return result;
 }
 
-// Building the 3-D terrain grid over one file needs the grid builder of the 3-D view, which is
-// not there yet: the file is looked up and the answer is "no grid".
+// The 3-D terrain grid over one file, built on the calling thread, so that the elevation queries
+// of that area have a model.
 int loadElevationForLayer(const std::string& path)
 {
+    StatsWaitCursor wait;
     {
         EngineGuard lock(sceneLock);
         if (findLayerByPath(path.c_str()) < 0)
             return -1;
     }
-    logPrintf("loadElevationForLayer: no terrain grid builder yet for %s\n", path.c_str());
-    return -1;
+    showLayer(path);
+    moveMapTo(0, 0, 0, true, path);
+    clearSelection();
+    discard3dGrid();
+    return generate3dModel(nullptr) ? 0 : -1;
 }
 
 int refreshLayerByPath(const std::string& path)
@@ -93,10 +100,7 @@ int32_t CTerrakitCtrl::m_requestClimbingStats(const char* filename, int32_t comm
         settings3d.interpolation = previous;
         return result;
     }
-    case kClimbTerrain: {
-        StatsWaitCursor wait;
-        return loadElevationForLayer(filename);
-    }
+    case kClimbTerrain: return loadElevationForLayer(filename);
     case kClimbCancel: assignElevationCancel = true; return 0;
     default: return 0;
     }

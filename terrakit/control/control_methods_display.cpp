@@ -9,12 +9,12 @@
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/records.h"
-#include "terrakit/terrain/settings3d.h"
 #include "terrakit/view/font_slots.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/status_message.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
@@ -190,17 +190,6 @@ int16_t CTerrakitCtrl::m_setRelief(
             paintInputs.reliefExaggeration = 12.0;
     }
     Paint(1);
-    return 0;
-}
-
-int16_t CTerrakitCtrl::m_set3dSettings(int32_t numVertices, float unitSize, com::Bool invertMouse,
-    int16_t interpolation, float verticalExag, com::Bool showTracks, com::Bool showWayPoints, int16_t forceNasa,
-    float textureRatio, int16_t showBall, int16_t showTransition)
-{
-    EngineGuard lock(sceneLock);
-    apply3dSettings(forceNasa, numVertices, unitSize, static_cast<bool>(invertMouse), interpolation, verticalExag,
-        static_cast<bool>(showTracks), static_cast<bool>(showWayPoints), textureRatio, showBall, showTransition);
-    paintInputs.textureRatio = textureRatio;
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "terrakit/model/unit_texts.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {

@@ -19,6 +19,7 @@
 #include "terrakit/view/overlay_state.h"
 #include "terrakit/view/profile_marker.h"
 #include "terrakit/view/track_profile.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {

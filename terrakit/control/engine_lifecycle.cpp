@@ -28,6 +28,7 @@
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"
 #include "terrakit/view/overlay_settings.h"
+#include "terrakit/view/scene3d.h"
 #include "terrakit/view/surfaces.h"
 #include "terrakit/view/tile_pass.h"
 #include "terrakit/view/view_grid.h"

@@ -15,6 +15,7 @@
 #include "terrakit/view/mouse_modes.h"
 #include "terrakit/view/navigation.h"
 #include "terrakit/view/tile_set_switch.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {

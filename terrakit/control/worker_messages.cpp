@@ -12,6 +12,7 @@
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/tile_pass.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
@@ -70,15 +71,18 @@ void onNextBatch()
         queueBatchTiles();
 }
 
-// The 3-D cases arrive with the 3-D view; in the 2-D map many frames give one paint per 25 ms.
-// Frames posted faster than the map can usefully show them are dropped in the 2-D map; the 3-D
-// view shows every one.
+// While the 3-D model is built the redraw shows its progress; in the 2-D map many frames give
+// one paint per 25 ms. Frames posted faster than the map can usefully show them are dropped in
+// the 2-D map; the 3-D view shows every one.
 void onRedraw(win::LPARAM stamp)
 {
     uint64_t now = currentTick();
     ViewMode mode = view.viewMode;
-    if (mode == ViewMode::Building3d)
+    gen3dRedrawPosted = false;
+    if (mode == ViewMode::Building3d) {
+        draw3dProgress();
         return;
+    }
     if (mode != ViewMode::View3d && now - paintState.lastPaintTick.load() <= kRedrawIntervalMs)
         return;
     Paint(stamp == 1 ? 1 : 0);

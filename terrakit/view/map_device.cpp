@@ -11,6 +11,7 @@
 #include "terrakit/view/font_slots.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/scene3d.h"
 #include "terrakit/view/surfaces.h"
 
 namespace terrakit {

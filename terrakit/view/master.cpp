@@ -21,6 +21,8 @@
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/navigation.h"
+#include "terrakit/view/relief_mesh.h"
+#include "terrakit/view/scene3d.h"
 #include "terrakit/view/surfaces.h"
 #include "terrakit/view/tile_pass.h"
 #include "terrakit/view/view_grid.h"

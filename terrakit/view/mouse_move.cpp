@@ -27,6 +27,7 @@
 #include "terrakit/view/status_message.h"
 #include "terrakit/view/tile_elevation.h"
 #include "terrakit/view/track_markers.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
@@ -283,9 +284,6 @@ void reportPosition(int x, int y)
 }
 
 } // namespace
-
-// The 3-D scene's picking comes with the 3-D view; until then a right drag there changes nothing.
-bool pick3dPoint(int, int) { return false; }
 
 void handleMouseMove(int x, int y)
 {

@@ -13,6 +13,7 @@
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_events.h"
 #include "terrakit/view/view_state.h"
 
@@ -61,18 +62,15 @@ void zoomOneNotch(bool zoomIn)
     }
 }
 
+// Every notch moves the camera and recomputes it.
 void zoom3dCamera()
 {
-    int notches = 0;
     while (std::abs(view.wheelAccumulator) >= kWheelNotch) {
         bool forward = view.wheelAccumulator > 0;
         bool closer = forward != static_cast<bool>(view.reverseMouseWheel);
         scale3dCameraDistance(closer ? 1 / 1.2 : 1.2);
         view.wheelAccumulator -= forward ? kWheelNotch : -kWheelNotch;
-        ++notches;
     }
-    if (notches > 0)
-        update3dCamera();
     paintFullFrame();
 }
 

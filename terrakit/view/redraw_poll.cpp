@@ -3,6 +3,7 @@
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {

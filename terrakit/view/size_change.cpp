@@ -11,6 +11,7 @@
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"
 #include "terrakit/view/surfaces.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {

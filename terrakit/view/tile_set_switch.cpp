@@ -5,6 +5,7 @@
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {

@@ -170,7 +170,8 @@ TEST_F(ViewMethods, SettersStoreTheirArgumentsWithinTheirRangesAndTellTheHost)
                     s.verticalExag == 1.5f && !s.showTracks && s.showWayPoints && s.forceNasa == 1 &&
                     s.textureRatio == 0.5f && s.showBall == 1 && s.showTransition == 0 &&
                     paintInputs.textureRatio == 0.5;
-            }},
+            },
+            "", {EventId::updateStatusBar}},
         {"place-search key", "setupFont", {i4(-99), com::Variant(), i4(0), no(), no(), i4(0)},
             [] { return mapSettings.placeSearchKey == "key-123"; }},
         {"unchanged speeds refresh no layer", "setShadeType", {i4(ShadeHeartRate), r8(80 / kmh), r8(0.36 / kmh)},

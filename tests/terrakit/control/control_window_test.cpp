@@ -14,6 +14,7 @@
 #include "terrakit/model/records.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
 #include "tests/support/control_host.h"
@@ -223,11 +224,15 @@ TEST_F(ControlPaint, PostedRedrawsInTheMapArePaintedAtMostOncePer25Ms)
     }
 }
 
-TEST_F(ControlPaint, APostedRedrawPaintsNothingWhileThe3dModelIsBuilt)
+TEST_F(ControlPaint, APostedRedrawShowsOnlyTheProgressScreenWhileThe3dModelIsBuilt)
 {
     view.viewMode = ViewMode::Building3d;
+    gen3dRedrawPosted = true;
     redraw();
-    EXPECT_EQ(sink.presents, 0);
+    EXPECT_EQ(sink.presents, 1);
+    EXPECT_FALSE(gen3dRedrawPosted) << "the next progress step may post again";
+    // The progress screen's black ground, not the white of a map frame.
+    EXPECT_EQ(sink.pixel(sink.frameWidth - 1, 0), 0xFF000000u);
 }
 
 TEST_F(ControlPaint, TheHostsPaintDrawsNothingWhileAnExportRuns)

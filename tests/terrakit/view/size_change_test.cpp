@@ -43,7 +43,8 @@ TEST_F(SizeChangeTest, In3dViewTheMapIsDrawnUnseenForTheSceneAndTheViewStays3d)
     EXPECT_EQ(SizeChanged(), 0);
     EXPECT_EQ(view.viewMode, ViewMode::View3d);
     EXPECT_FALSE(paintState.suppressPresent);
-    EXPECT_EQ(sink.presents, 0) << "the 2-D frame drawn for the scene is not shown";
+    EXPECT_EQ(sink.presents, 1) << "the 2-D frame drawn for the scene is not shown, only the 3-D frame";
+    EXPECT_EQ(sink.pixel(0, 0), 0xFF000000u) << "the 3-D view's black ground";
     EXPECT_EQ(dx.viewRect.width(), 200);
 }
 
