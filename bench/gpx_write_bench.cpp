@@ -1,12 +1,17 @@
 // Saving a 1,000,000-point layer as GPX: positions, elevations and times (about 120 MB, the layer
 // the GPX reading benchmark loads: 10 segments; goal under 0.6 s on one core), and the same with heart rate and
 // cadence on every point (about 340 MB, for comparison).
+//   BM_SaveMillionPointGpx*: the writer alone.
+//   BM_WriteLayerFile: what the user pays for saving that layer from the layer list, the
+//   snapshot taken under the scene lock included. Goal: within 1.2 times the writer alone.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "terrakit/core/engine_locks.h"
 #include "terrakit/formats/gpx_writer.h"
+#include "terrakit/model/layer_store.h"
 
 using namespace terrakit;
 
@@ -67,9 +72,29 @@ void saveLayer(benchmark::State& state, bool sensors)
 
 void BM_SaveMillionPointGpx(benchmark::State& state) { saveLayer(state, false); }
 
+void BM_WriteLayerFile(benchmark::State& state)
+{
+    std::string folderPattern = (std::filesystem::temp_directory_path() / "gpx-write-bench-XXXXXX").string();
+    const std::string folder = mkdtemp(folderPattern.data());
+    const std::string path = folder + "/ride.gpx";
+    {
+        Layer layer = generatedLayer(false);
+        layer.path = path;
+        EngineGuard lock(sceneLock);
+        layers.push_back(std::move(layer));
+    }
+    for (auto _ : state) {
+        if (writeLayerFile(path, "") != 0)
+            state.SkipWithError("save failed");
+    }
+    removeLayer(path);
+    std::filesystem::remove_all(folder);
+}
+
 void BM_SaveMillionPointGpxWithSensors(benchmark::State& state) { saveLayer(state, true); }
 
 } // namespace
 
 BENCHMARK(BM_SaveMillionPointGpx)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveMillionPointGpxWithSensors)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteLayerFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

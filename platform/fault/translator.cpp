@@ -38,7 +38,27 @@ const void* _Unwind_Find_FDE(void* pc, dwarf_eh_bases* bases);
 }
 
 namespace fault {
+namespace detail {
+
+// Constant-initialised, so the handler reads it without running a TLS initialiser.
+struct ThreadState {
+    bool installed;
+    bool inHandler;
+    bool rescuedFromTerminate; // until the guard that was jumped to returns
+    bool walking;              // the handler is walking the faulting stack
+    bool walkAbandoned;        // the walk itself faulted (a corrupted stack)
+    sigjmp_buf walkEscape;
+    sigset_t faultMask; // the signal mask the faulting code ran with
+    GuardFrame* innermost;
+    uintptr_t stackLow;
+    ExceptionPointers last;
+};
+
+} // namespace detail
+
 namespace {
+
+using detail::ThreadState;
 
 // Below this much free stack, a fault jumps rather than throws: unwinding and the cleanups of
 // sanitized frames need room.
@@ -51,18 +71,6 @@ constexpr unsigned kUnhandledReportSeconds = 10;
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-// Constant-initialised, so the handler reads it without running a TLS initialiser.
-struct ThreadState {
-    bool installed;
-    bool inHandler;
-    bool rescuedFromTerminate; // until the guard that was jumped to returns
-    bool walking;              // the handler is walking the faulting stack
-    bool walkAbandoned;        // the walk itself faulted (a corrupted stack)
-    sigjmp_buf walkEscape;
-    GuardFrame* innermost;
-    uintptr_t stackLow;
-    ExceptionPointers last;
-};
 thread_local ThreadState threadState{};
 
 // Releases the alternate stack this thread was given, when the thread ends.
@@ -158,6 +166,7 @@ void record(ThreadState& state, int signal, const siginfo_t* info, const ucontex
     p.context.instruction = static_cast<uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
     p.context.stack = static_cast<uintptr_t>(context->uc_mcontext.gregs[REG_RSP]);
     p.context.frame = static_cast<uintptr_t>(context->uc_mcontext.gregs[REG_RBP]);
+    state.faultMask = context->uc_sigmask;
     p.record.signal = signal;
     p.record.signalCode = info->si_code;
     p.record.faultAddress = reinterpret_cast<uintptr_t>(info->si_addr);
@@ -202,6 +211,15 @@ void takeFormerAction(int signal, const siginfo_t* info)
         raise(signal);
 }
 
+// Guards save no signal mask on entry (that would be a system call on every guarded call): the
+// jump puts back the mask the faulting code ran with, which is what leaving the handler by
+// returning would have done.
+[[noreturn]] void jumpToInnermostGuard(ThreadState& state)
+{
+    pthread_sigmask(SIG_SETMASK, &state.faultMask, nullptr);
+    siglongjmp(state.innermost->jump, 1);
+}
+
 void onFault(int signal, siginfo_t* info, void* rawContext)
 {
     ThreadState& state = threadState;
@@ -229,7 +247,7 @@ void onFault(int signal, siginfo_t* info, void* rawContext)
     }
     state.inHandler = false;
     if (mustJump(state))
-        siglongjmp(state.innermost->jump, 1);
+        jumpToInnermostGuard(state);
     throw SE_Exception{state.last.record.code, &state.last};
 }
 
@@ -254,7 +272,7 @@ bool isFaultException(const std::exception_ptr& exception)
         state.rescuedFromTerminate = true;
         current = nullptr;
         abi::__cxa_end_catch();
-        siglongjmp(state.innermost->jump, 1);
+        jumpToInnermostGuard(state);
     }
     (formerTerminate ? formerTerminate : std::abort)();
     std::abort();
@@ -329,7 +347,7 @@ void setTopLevelFilter(TopLevelFilter filter)
     topLevelFilter.store(filter);
 }
 
-GuardFrame::GuardFrame() noexcept : outer_(threadState.innermost) { threadState.innermost = this; }
+GuardFrame::GuardFrame() noexcept : thread_(&threadState), outer_(thread_->innermost) { thread_->innermost = this; }
 
 GuardFrame::~GuardFrame() { leave(); }
 
@@ -338,8 +356,8 @@ void GuardFrame::leave() noexcept
     if (!active_)
         return;
     active_ = false;
-    threadState.innermost = outer_;
-    threadState.rescuedFromTerminate = false;
+    thread_->innermost = outer_;
+    thread_->rescuedFromTerminate = false;
 }
 
 const ExceptionPointers& lastFault() { return threadState.last; }

@@ -62,8 +62,13 @@ using TopLevelFilter = void (*)(const ExceptionPointers& pointers);
 void setTopLevelFilter(TopLevelFilter filter);
 
 // One guarded region on this thread. The guard sigsetjmps into `jump` right after constructing
-// it; a fault that cannot be thrown safely (the stack is nearly exhausted, or the thread is
-// already unwinding) jumps back there instead.
+// it, without saving the signal mask; a fault that cannot be thrown safely (the stack is nearly
+// exhausted, or the thread is already unwinding) jumps back there instead, with the signal mask
+// the faulting code had put back.
+namespace detail {
+struct ThreadState;
+} // namespace detail
+
 class GuardFrame {
 public:
     GuardFrame() noexcept;
@@ -78,6 +83,7 @@ public:
     sigjmp_buf jump;
 
 private:
+    detail::ThreadState* thread_; // looked up once: a thread-local lookup is a call in a shared library
     GuardFrame* outer_;
     bool active_ = true;
 };

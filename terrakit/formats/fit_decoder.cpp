@@ -228,12 +228,36 @@ uint16_t fitCrc(uint16_t crc, const uint8_t* bytes, size_t length)
     return crc;
 }
 
+bool fitFileCrcMatches(const uint8_t* bytes, size_t length)
+{
+    // The running CRC over the header (with its own CRC, when it has one), the data and the file
+    // CRC comes to zero, which is how the decoder checks it too.
+    if (length < 12 || bytes[0] < 12)
+        return false;
+    const uint64_t covered = uint64_t(bytes[0]) + fitLittle32(bytes + 4) + 2;
+    return covered <= length && fitCrc(0, bytes, static_cast<size_t>(covered)) == 0;
+}
+
 void FitDecoder::reset() { *this = FitDecoder(); }
+
+void FitDecoder::leaveCrcToCaller() { checkCrc_ = false; }
+
+void FitDecoder::fillOnly(uint16_t filled)
+{
+    fillAll_ = false;
+    onlyFilled_ = filled;
+}
 
 void FitDecoder::initFitMessage(const FitMessageDef& d)
 {
+    // Whole blocks of a fixed size are copied inline, where a copy of the exact size is a library
+    // call on every message; the structure and the fill are long enough for the rounding.
+    constexpr size_t kBlock = 32;
+    static_assert(kStructureBytes % kBlock == 0);
     const FitPrepared& prepared = fitPreparedOf(d);
-    std::memcpy(structure_.data(), prepared.fill.data(), prepared.size);
+    const size_t rounded = (prepared.size + kBlock - 1) & ~(kBlock - 1);
+    for (size_t at = 0; at < rounded; at += kBlock)
+        std::memcpy(structure_.data() + at, prepared.fill.data() + at, kBlock);
 }
 
 int FitDecoder::decode(const uint8_t* chunk, size_t length)
@@ -264,7 +288,8 @@ bool FitDecoder::fastDataMessage(const uint8_t* bytes, size_t available, int& re
     const uint32_t size = messageSizes_[local_];
     if (available < size || bytesLeft_ <= uint64_t(size) + 1)
         return false;
-    crc_ = fitCrc(crc_, bytes, size);
+    if (checkCrc_)
+        crc_ = fitCrc(crc_, bytes, size);
     bytesLeft_ -= size;
     position_ += size;
     consumed_ += size;
@@ -273,6 +298,10 @@ bool FitDecoder::fastDataMessage(const uint8_t* bytes, size_t available, int& re
     if (!current_)
         return true;
     const LocalDefinition& local = locals_[local_];
+    if (skipsFilling()) {
+        result = local.matchedCount > 0 ? kFitMessage : -1;
+        return true;
+    }
     if (local.plainCopy) {
         for (uint8_t i = 0; i < local.matchedCount; ++i) {
             const Matched& entry = local.matched[i];
@@ -305,7 +334,8 @@ bool FitDecoder::fastDataMessage(const uint8_t* bytes, size_t available, int& re
 int FitDecoder::step(uint8_t byte)
 {
     if (bytesLeft_ > 0) {
-        crc_ = fitCrcByte(crc_, byte);
+        if (checkCrc_)
+            crc_ = fitCrcByte(crc_, byte);
         --bytesLeft_;
         if (bytesLeft_ == 1)
             return state_ == State::RecordHeader ? -1 : kFitError;
@@ -423,7 +453,7 @@ int FitDecoder::recordHeader(uint8_t byte)
     entryIndex_ = 0;
     entryCopied_ = 0;
     current_ = locals_[local_].builtIn;
-    if (current_) {
+    if (current_ && !skipsFilling()) {
         initFitMessage(*current_);
         const uint8_t at = locals_[local_].timestampOffset;
         if (compressed && at != 255)

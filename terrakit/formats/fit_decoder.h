@@ -33,6 +33,9 @@ int fitFieldOffset(const FitMessageDef& def, uint8_t number);
 // The FIT CRC-16 (CRC-16/ARC: reflected polynomial 0xA001, initial value 0) of bytes, continued
 // from crc.
 uint16_t fitCrc(uint16_t crc, const uint8_t* bytes, size_t length);
+// True when the file CRC of the FIT file at the start of bytes is right, as the decoder would
+// find it at the file's end; a file too short to hold its CRC, or without a header, answers false.
+bool fitFileCrcMatches(const uint8_t* bytes, size_t length);
 
 enum FitResult : int {
     kFitChunkUsed = 0,   // call again with the next chunk
@@ -51,6 +54,13 @@ public:
     void reset();
     // Consumes bytes of the chunk from the saved position; see FitResult.
     int decode(const uint8_t* chunk, size_t length);
+    // Leaves the CRC to the caller (fitFileCrcMatches): the end of the file answers kFitEnd
+    // whatever its CRC.
+    void leaveCrcToCaller();
+    // Fills the structure only for data messages of the global number `filled`, for a pass that
+    // counts messages: the others are still reported, with their global number, but their
+    // structure is not to be read.
+    void fillOnly(uint16_t filled);
 
     // The global message number and built-in definition of the message just completed.
     uint16_t global() const { return locals_[local_].global; }
@@ -95,6 +105,7 @@ private:
         std::array<Matched, kMaxMatchedFields> matched{};
     };
 
+    bool skipsFilling() const { return !fillAll_ && locals_[local_].global != onlyFilled_; }
     int step(uint8_t byte);
     int recordHeader(uint8_t byte);
     int fieldData(uint8_t byte);
@@ -118,6 +129,9 @@ private:
     std::array<LocalDefinition, 16> locals_{};
     std::array<uint32_t, 16> messageSizes_{};
     const FitMessageDef* current_ = nullptr;
+    bool checkCrc_ = true;
+    bool fillAll_ = true;
+    uint16_t onlyFilled_ = 0xFFFF; // the one global number filled unless fillAll_
     uint32_t lastTimestamp_ = 0;
     uint8_t lastTimeOffset_ = 0;
     std::array<uint8_t, kStructureBytes> structure_{};

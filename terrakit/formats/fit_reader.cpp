@@ -1,11 +1,15 @@
 #include "terrakit/formats/fit_reader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <vector>
 
 #include "terrakit/formats/fit_decoder.h"
 #include "terrakit/formats/read_failure.h"
 #include "terrakit/model/format_registry.h"
+#include "terrakit/model/geodesy.h"
 #include "terrakit/model/reader_kit.h"
 
 namespace terrakit {
@@ -41,12 +45,15 @@ Track& startFitTrack(Layer& layer)
     return track;
 }
 
-void addRecordPoint(const uint8_t* s, const FitRecordLayout& at, PointList& list)
+// blank: a point with no samples. The point is put together here and appended whole, which
+// spares a call and a second write of each fresh point.
+void addRecordPoint(const uint8_t* s, const FitRecordLayout& at, const TrackPoint& blank, PointList& list)
 {
     const auto latitude = fitFieldValue<int32_t>(s, at.lat);
     if (latitude == kFitNoLatitude)
         return;
-    TrackPoint& p = appendNoSamplePoint(list);
+    noteReaderAllocation();
+    TrackPoint p = blank;
     p.lat = latitude * kDegreesPerSemicircle;
     p.lon = fitFieldValue<int32_t>(s, at.lon) * kDegreesPerSemicircle;
     const int elevation = fitFieldValue<uint16_t>(s, at.altitude) / 5 - 500;
@@ -65,16 +72,38 @@ void addRecordPoint(const uint8_t* s, const FitRecordLayout& at, PointList& list
         list.hasHr = 1;
     if (p.power != kNoPower)
         list.hasPower = 1;
+    list.points.push_back(p);
+}
+
+// The UTM positions of the points, in pieces on several threads (a few per million points): each
+// piece starts at a whole batch, so the values are those of one pass.
+void setFitUtmPositions(std::vector<TrackPoint>& points)
+{
+    constexpr size_t kPointsPerPiece = 250'000;
+    constexpr size_t kMaxPieces = 4;
+    const size_t pieces = std::clamp<size_t>(points.size() / kPointsPerPiece, 1, kMaxPieces);
+    size_t pieceSize = (points.size() + pieces - 1) / pieces;
+    pieceSize = (pieceSize + kUtmBatch - 1) / kUtmBatch * kUtmBatch;
+    std::vector<std::future<void>> others;
+    for (size_t start = pieceSize; start < points.size(); start += pieceSize) {
+        TrackPoint* first = points.data() + start;
+        const size_t count = std::min(pieceSize, points.size() - start);
+        others.push_back(
+            std::async(std::launch::async | std::launch::deferred, [first, count] { setUtmPositions(first, count); }));
+    }
+    setUtmPositions(points.data(), std::min(pieceSize, points.size()));
+    for (std::future<void>& piece : others)
+        piece.get();
 }
 
 // Walks the messages of the file: record(structure) for each record message, newTrack() where a
 // start follows a stop-all event. The decoder's last result.
 template <typename Record, typename NewTrack>
-int walkFitMessages(std::string_view bytes, uint64_t& stoppedAt, Record&& record, NewTrack&& newTrack)
+int walkFitMessages(
+    FitDecoder& decoder, std::string_view bytes, uint64_t& stoppedAt, Record&& record, NewTrack&& newTrack)
 {
     const int eventType = fitFieldOffset(*findFitDefinition(kFitEventMessage), 1);
     uint8_t previousEvent = 0;
-    FitDecoder decoder;
     int result = kFitChunkUsed;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     while ((result = decoder.decode(data, bytes.size())) == kFitMessage) {
@@ -92,40 +121,56 @@ int walkFitMessages(std::string_view bytes, uint64_t& stoppedAt, Record&& record
 }
 
 // Two passes over the same bytes: the first counts the records of each track, so that the second
-// sizes each track's points once, by its own count.
+// sizes each track's points once, by its own count. Counting fills only the events, so it costs a
+// small part of the second pass. Neither pass checks the CRC: it needs nothing the decoding finds,
+// so a thread of its own works it out meanwhile.
 int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer, uint64_t& stoppedAt)
 {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::future<bool> crcMatches = std::async(std::launch::async | std::launch::deferred,
+        [data, size = bytes.size()] { return fitFileCrcMatches(data, size); });
+
     const FitMessageDef& record = *findFitDefinition(kFitRecordMessage);
     const FitRecordLayout at{fitFieldOffset(record, 253), fitFieldOffset(record, 0), fitFieldOffset(record, 1),
         fitFieldOffset(record, 2), fitFieldOffset(record, 7), fitFieldOffset(record, 3), fitFieldOffset(record, 4),
         fitFieldOffset(record, 13)};
 
     std::vector<size_t> counts(1, 0);
+    FitDecoder counter;
+    counter.leaveCrcToCaller();
+    counter.fillOnly(kFitEventMessage);
     walkFitMessages(
-        bytes, stoppedAt, [&](const uint8_t*) { ++counts.back(); }, [&] { counts.push_back(0); });
+        counter, bytes, stoppedAt, [&](const uint8_t*) { ++counts.back(); }, [&] { counts.push_back(0); });
 
     initLayer(layer);
     layer.path = path;
     layer.tracks.reserve(counts.size());
     size_t next = 0;
     Track* track = nullptr;
+    std::vector<std::unique_ptr<PointPagesAhead>> pagesAhead;
     auto newTrack = [&] {
         track = &startFitTrack(layer);
         reservePoints(track->list, next < counts.size() ? counts[next] : 0);
+        pagesAhead.push_back(std::make_unique<PointPagesAhead>(track->list));
         ++next;
     };
     newTrack();
     int32_t records = 0;
-    const int result = walkFitMessages(
-        bytes, stoppedAt,
+    const TrackPoint blank = noSamplePoint();
+    FitDecoder decoder;
+    decoder.leaveCrcToCaller();
+    int result = walkFitMessages(
+        decoder, bytes, stoppedAt,
         [&](const uint8_t* structure) {
             ++records;
-            addRecordPoint(structure, at, track->list);
+            addRecordPoint(structure, at, blank, track->list);
         },
         newTrack);
     for (Track& t : layer.tracks)
-        setUtmPositions(t.list.points);
+        setFitUtmPositions(t.list.points);
     layer.stats.numPoints = records;
+    if (!crcMatches.get() && result == kFitEnd)
+        result = kFitError;
     return result;
 }
 

@@ -274,7 +274,7 @@ private:
         if (count == 0)
             return;
         const double estimate = static_cast<double>(count) * static_cast<double>(rest.size()) / kSample;
-        list.points.reserve(static_cast<size_t>(estimate * 1.05) + 64);
+        terrakit::reservePoints(list, static_cast<size_t>(estimate * 1.05) + 64);
     }
 
     // A list that turned out far shorter than its room (a track followed by others) gives the
@@ -290,6 +290,7 @@ private:
         const bool firstOfFile = layer_.tracks.empty();
         Track& track = startTrack();
         reservePoints(track.list);
+        const PointPagesAhead pagesAhead(track.list);
         bool segmentPending = false;
         return finishList(track.list, walkUntil("/trk", [&] {
             if (x_.is("extensions"))

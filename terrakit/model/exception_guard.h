@@ -35,7 +35,7 @@ R runGuarded(const char* context, R failureValue, F&& body)
 {
     const int locksOnEntry = engineLocksHeldByThisThread();
     fault::GuardFrame frame;
-    if (sigsetjmp(frame.jump, 1) != 0) {
+    if (sigsetjmp(frame.jump, 0) != 0) {
         frame.leave();
         releaseEngineLocksAbove(locksOnEntry);
         guard_detail::reportJumpedFault(context);

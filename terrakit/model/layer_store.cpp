@@ -13,6 +13,7 @@
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/point_editing.h"
+#include "terrakit/model/reader_kit.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/model/unit_texts.h"
 
@@ -93,6 +94,42 @@ int runWriter(std::string_view extension, const std::string& target, const Layer
         return kFailed;
     }
     return write(target, layer);
+}
+
+// Moves a record's member out for as long as it lives, and back when it goes (also when a copy
+// made meanwhile runs out of memory).
+template <typename T>
+class SetAside {
+public:
+    explicit SetAside(T& member) : member_(member), kept_(std::move(member)) { }
+    ~SetAside() { member_ = std::move(kept_); }
+    SetAside(const SetAside&) = delete;
+    SetAside& operator=(const SetAside&) = delete;
+    T& kept() { return kept_; }
+
+private:
+    T& member_;
+    T kept_;
+};
+
+// The copy a writer works from, taken under sceneLock. Most of what copying a large layer costs
+// is the page faults of its new point arrays, so those lie in huge pages that other threads have
+// the kernel supply while this one copies.
+void takeWriterSnapshot(Layer& source, Layer& snapshot)
+{
+    SetAside<std::vector<Track>> tracks(source.tracks);
+    snapshot = source;
+    snapshot.tracks.reserve(tracks.kept().size());
+    for (Track& track : tracks.kept()) {
+        Track& copy = snapshot.tracks.emplace_back();
+        {
+            const SetAside<std::vector<TrackPoint>> points(track.list.points);
+            copy = track;
+        }
+        reservePoints(copy.list, track.list.points.size());
+        const PointPagesAhead pagesAhead(copy.list);
+        copy.list.points.assign(track.list.points.begin(), track.list.points.end());
+    }
 }
 
 // Runs the reader of one matching extension on the layer; the store's result code.
@@ -253,7 +290,7 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
         int index = findLayerByPath(path.c_str());
         if (index < 0)
             return kFailed;
-        snapshot = layers[static_cast<size_t>(index)];
+        takeWriterSnapshot(layers[static_cast<size_t>(index)], snapshot);
     }
 
     if (port::endsWithNoCase(path, ".svg"))

@@ -1,9 +1,11 @@
 #include "terrakit/model/reader_kit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
+#include <system_error>
 
 #include "terrakit/model/geodesy.h"
 
@@ -53,10 +55,12 @@ void setPointPosition(TrackPoint& p, double lat, double lon)
     setUtmFromLatLon(p);
 }
 
-void setUtmPositions(std::vector<TrackPoint>& points)
+void setUtmPositions(std::vector<TrackPoint>& points) { setUtmPositions(points.data(), points.size()); }
+
+void setUtmPositions(TrackPoint* points, size_t count)
 {
     size_t i = 0;
-    for (; i + kUtmBatch <= points.size(); i += kUtmBatch) {
+    for (; i + kUtmBatch <= count; i += kUtmBatch) {
         double lat[kUtmBatch], lon[kUtmBatch], northing[kUtmBatch], easting[kUtmBatch];
         int zone[kUtmBatch];
         for (int k = 0; k < kUtmBatch; ++k) {
@@ -71,7 +75,7 @@ void setUtmPositions(std::vector<TrackPoint>& points)
             p.zone = static_cast<uint8_t>(zone[k]);
         }
     }
-    for (; i < points.size(); ++i)
+    for (; i < count; ++i)
         setUtmFromLatLon(points[i]);
 }
 
@@ -85,6 +89,39 @@ void reservePoints(PointList& list, size_t count)
     const uintptr_t last = end & ~(kHugePage - 1);
     if (last > first)
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+PointPagesAhead::PointPagesAhead(const PointList& list)
+{
+    constexpr size_t kBytesPerHelper = 24u << 20;
+    constexpr size_t kMaxHelpers = 3;
+    constexpr uintptr_t kPage = 4096;
+    const auto start = reinterpret_cast<uintptr_t>(list.points.data());
+    const uintptr_t end = start + list.points.capacity() * sizeof(TrackPoint);
+    const uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+    const uintptr_t last = end & ~(kPage - 1);
+    if (last <= first)
+        return;
+    const size_t helpers = std::min<size_t>((last - first) / kBytesPerHelper, kMaxHelpers);
+    if (helpers == 0)
+        return;
+    const uintptr_t piece = ((last - first) / helpers + kPage - 1) & ~(kPage - 1);
+    try {
+        for (uintptr_t from = first; from < last; from += piece) {
+            const size_t length = std::min<uintptr_t>(piece, last - from);
+            // The call fills in page tables only; a kernel without it answers an error.
+            helpers_.emplace_back(
+                [from, length] { ::madvise(reinterpret_cast<void*>(from), length, MADV_POPULATE_WRITE); });
+        }
+    } catch (const std::system_error&) {
+        // No thread to spare: the reader takes the pages itself as it fills them.
+    }
+}
+
+PointPagesAhead::~PointPagesAhead()
+{
+    for (std::thread& helper : helpers_)
+        helper.join();
 }
 
 TrackPoint& appendNoSamplePoint(PointList& list)

@@ -2,6 +2,7 @@
 // What every track reader shares: points that start with no samples, and arrays that a fill pass
 // can never write past, whatever a first counting pass made of the same bytes.
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 #include "terrakit/model/records.h"
@@ -26,10 +27,25 @@ void setUtmFromLatLon(TrackPoint& p);
 // The UTM positions of all the points from their latitudes and longitudes, in batches, which is
 // quicker than one at a time and gives the same values.
 void setUtmPositions(std::vector<TrackPoint>& points);
+void setUtmPositions(TrackPoint* points, size_t count);
 
 // Makes room for count points at once; a large list asks for huge pages, which spares most of
 // the page faults of filling it.
 void reservePoints(PointList& list, size_t count);
+
+// While it lives, other threads have the kernel supply the fresh pages of a list's reserved
+// points (the clearing of new memory, a large part of filling it), ahead of the reader that fills
+// them; the contents are never touched, so the reader needs no wait. Does nothing for a small list.
+class PointPagesAhead {
+public:
+    explicit PointPagesAhead(const PointList& list);
+    ~PointPagesAhead();
+    PointPagesAhead(const PointPagesAhead&) = delete;
+    PointPagesAhead& operator=(const PointPagesAhead&) = delete;
+
+private:
+    std::vector<std::thread> helpers_;
+};
 
 // Appends a point with no samples and returns it; the list grows as needed.
 TrackPoint& appendNoSamplePoint(PointList& list);

@@ -283,8 +283,9 @@ ElevationTileCursor::Normal ElevationTileCursor::normalAt(int row, int column)
         if (!currentNormals_) {
             TileNormals& t = tileNormals_.emplace_back();
             t.slot = lastSlot_;
-            t.normals.resize(static_cast<size_t>(edge_) * static_cast<size_t>(edge_));
-            t.known.assign(t.normals.size(), 0);
+            const size_t samples = static_cast<size_t>(edge_) * static_cast<size_t>(edge_);
+            t.normals.reset(new Normal[samples]);
+            t.known.assign(samples, 0);
             currentNormals_ = &t;
         }
     }

@@ -5,6 +5,7 @@
 // light of the relief shading.
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace terrakit {
@@ -97,7 +98,7 @@ private:
     // The normals worked out so far, per buffer this cursor has read.
     struct TileNormals {
         int32_t slot = -1;
-        std::vector<Normal> normals;
+        std::unique_ptr<Normal[]> normals; // left unset: a normal is read only once known
         std::vector<uint8_t> known;
     };
     std::vector<TileNormals> tileNormals_;

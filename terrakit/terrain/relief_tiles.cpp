@@ -58,7 +58,9 @@ struct ReliefPalette {
     }
     uint32_t colour(double f, int shade, bool shaded) const
     {
-        const int k = f < 0.25 ? 0 : f < 0.5 ? 1 : f < 0.75 ? 2 : 3;
+        // Counted rather than branched on: the quarter changes from pixel to pixel over rough
+        // ground. A NaN counts as the top quarter, as a chain of "below" tests makes it.
+        const int k = !(f < 0.25) + !(f < 0.5) + !(f < 0.75);
         const double t = (f - 0.25 * k) * 4;
         const int darken = shaded ? 63 - (shade >> 2) : 0;
         uint32_t pixel = 0xFF000000u;
@@ -144,31 +146,40 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
         columns[static_cast<size_t>(j)] = elevationColumnSpot(source, west + j * pd);
     bool complete = true;
     ElevationTileCursor cursor(source, allowQueueing);
+    std::vector<float> heights(kReliefTilePixels);
+    std::vector<int> shades(kReliefTilePixels);
     for (int i = 0; i < kReliefTilePixels; ++i) {
         const ElevationRowSpot spot = elevationRowSpot(source, north - i * pd);
+        {
+            // The samples of a row are read under the locks, per row, so that the painter and the
+            // other threads are never held up for a whole tile; the colours need no lock.
+            EngineGuard queueGuard(requestQueueLock);
+            EngineGuard poolGuard(poolLock);
+            for (int j = 0; j < kReliefTilePixels; ++j) {
+                const ElevationColumnSpot& c = columns[static_cast<size_t>(j)];
+                const float h = cursor.elevation(spot, c);
+                heights[static_cast<size_t>(j)] = h;
+                if (h == kElevationPending || !settings.shadeElevTiles || settings.contourElevTiles)
+                    continue;
+                // A point whose tile cannot be read is lit fully rather than darkened by a code.
+                const double light = cursor.shade(spot, c);
+                shades[static_cast<size_t>(j)] = light < 0 ? 255 : static_cast<int>(light) & 0xFF;
+            }
+        }
         uint32_t* line = out.pixels.data() + static_cast<size_t>(i) * kReliefTilePixels;
-        // Per row, so that the painter and the other threads are never held up for a whole tile.
-        EngineGuard queueGuard(requestQueueLock);
-        EngineGuard poolGuard(poolLock);
         for (int j = 0; j < kReliefTilePixels; ++j) {
-            const ElevationColumnSpot& c = columns[static_cast<size_t>(j)];
-            const float h = cursor.elevation(spot, c);
+            const float h = heights[static_cast<size_t>(j)];
             if (h == kElevationPending) {
                 complete = false;
                 continue;
             }
             const double f = normalisedElevation(h, settings);
-            if (settings.contourElevTiles) {
+            if (settings.contourElevTiles)
                 line[j] = palette.opaque[static_cast<int>(std::floor(f / kBandWidth))];
-                continue;
-            }
-            int shade = 0;
-            if (settings.shadeElevTiles) {
-                // A point whose tile cannot be read is lit fully rather than darkened by a code.
-                const double light = cursor.shade(spot, c);
-                shade = light < 0 ? 255 : static_cast<int>(light) & 0xFF;
-            }
-            line[j] = palette.colour(f, shade, settings.shadeElevTiles);
+            else if (settings.shadeElevTiles)
+                line[j] = palette.colour(f, shades[static_cast<size_t>(j)], true);
+            else
+                line[j] = palette.colour(f, 0, false);
         }
     }
     if (cursor.queuedAny() && allowQueueing)

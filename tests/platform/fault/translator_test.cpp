@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -65,7 +66,7 @@ Outcome guarded(const std::function<int()>& body)
 {
     Outcome outcome;
     GuardFrame frame;
-    if (sigsetjmp(frame.jump, 1) != 0) {
+    if (sigsetjmp(frame.jump, 0) != 0) {
         frame.leave();
         outcome.faulted = outcome.jumped = true;
         outcome.pointers = lastFault();
@@ -210,6 +211,36 @@ TEST_F(TranslatorTest, StackTooDamagedToWalkStillReachesTheGuard)
     EXPECT_EQ(outcome.pointers.record.code, EXCEPTION_ACCESS_VIOLATION);
     EXPECT_GE(outcome.pointers.frameCount, 1);
     EXPECT_TRUE(guarded(readNull).faulted);
+}
+
+// The guard saves no signal mask; every fault that jumps must still leave the thread with the mask
+// it had, a blocked signal still blocked and the fault signals open.
+TEST_F(TranslatorTest, JumpedFaultsLeaveTheSignalMaskAsItWas)
+{
+    struct Case {
+        const char* label;
+        std::function<int()> body;
+    };
+    bool destroyed = false;
+    const Case cases[] = {
+        {"stack overflow", [] { return recurseForever(0); }},
+        {"fault in a noexcept frame", [&destroyed] { return readNullInNoexcept(destroyed); }},
+        {"stack too damaged to walk", faultWithWreckedFrame},
+    };
+    sigset_t blocked, before, after;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(guarded(c.body).jumped);
+        ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &after), 0);
+        for (int signal = 1; signal < NSIG; ++signal)
+            EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << "signal " << signal;
+        EXPECT_TRUE(guarded(readNull).faulted);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
 }
 
 TEST_F(TranslatorTest, CallThroughNullPointerKeepsTheCallersReturnAddress)

@@ -1,6 +1,7 @@
 #include "terrakit/formats/fit_reader.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -8,6 +9,7 @@
 #include "terrakit/formats/fit_decoder.h"
 #include "terrakit/formats/gpx_reader.h"
 #include "terrakit/formats/xml_time.h"
+#include "terrakit/model/reader_kit.h"
 
 #include "tests/support/temp_dir.h"
 #include "tests/terrakit/formats/format_fixtures.h"
@@ -157,6 +159,118 @@ TEST(FitDecoderChunks, AnyChunkLengthGivesTheSameMessages)
     for (size_t chunk : {1, 2, 7, 8, 13}) {
         EXPECT_EQ(messages(chunk), whole) << chunk;
     }
+}
+
+// Every message of a fixture as global:first byte, decoded by a decoder set up by prepare.
+std::string decodedMessages(
+    const std::string& bytes, const std::function<void(FitDecoder&)>& prepare, uint16_t filledGlobal = 0xFFFF)
+{
+    FitDecoder decoder;
+    prepare(decoder);
+    std::ostringstream seen;
+    int result = kFitChunkUsed;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    while ((result = decoder.decode(data, bytes.size())) == kFitMessage) {
+        seen << decoder.global();
+        if (filledGlobal == 0xFFFF || decoder.global() == filledGlobal)
+            seen << ':' << int(decoder.structure()[0]) << ':' << int(decoder.structure()[4]);
+        seen << ' ';
+    }
+    seen << "end " << result;
+    return seen.str();
+}
+
+// A CRC left to the caller: the same messages, the end answered whatever the CRC, and the file's
+// CRC checked on its own as the decoder checks it.
+TEST(FitDecoderCrc, LeftToTheCallerGivesTheSameMessagesAndTheSameVerdict)
+{
+    struct Row {
+        const char* file;
+        bool crcMatches;
+        const char* uncheckedEnd; // the last result of the decoder that leaves the CRC
+    };
+    const Row rows[] = {
+        {"ten-records-14-byte-header.fit", true, "end 3"}, {"ten-records-12-byte-header.fit", true, "end 3"},
+        {"big-endian.fit", true, "end 3"}, {"start-stop-all-start.fit", true, "end 3"}, {"bad-crc.fit", false, "end 3"},
+        {"cut-short.fit", false, "end 0"},
+        {"not-fit.fit", true, "end 5"}, // a right CRC; the signature is not the CRC's business
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string bytes = readFile((testing_support::kFitFixtures / row.file).string());
+        EXPECT_EQ(fitFileCrcMatches(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), row.crcMatches);
+        const std::string checked = decodedMessages(bytes, [](FitDecoder&) {});
+        const std::string unchecked = decodedMessages(bytes, [](FitDecoder& d) { d.leaveCrcToCaller(); });
+        EXPECT_EQ(unchecked.substr(0, unchecked.rfind("end ")), checked.substr(0, checked.rfind("end ")));
+        EXPECT_TRUE(unchecked.ends_with(row.uncheckedEnd)) << unchecked;
+    }
+    EXPECT_FALSE(fitFileCrcMatches(nullptr, 0));
+}
+
+// A counting decoder reports every message a full one does, and fills those it is asked to.
+TEST(FitDecoderCrc, FillingOnlyOneMessageKeepsEveryMessage)
+{
+    for (const char* file : {"start-stop-all-start.fit", "compressed-timestamps.fit", "big-endian.fit"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = readFile((testing_support::kFitFixtures / file).string());
+        const uint16_t event = 21;
+        EXPECT_EQ(decodedMessages(
+                      bytes, [&](FitDecoder& d) { d.fillOnly(event); }, event),
+            decodedMessages(
+                bytes, [](FitDecoder&) {}, event));
+    }
+}
+
+// A FIT file of record messages with time and position only, as the reader's large-file path
+// sees it (several threads work out the positions of a long track).
+std::string recordsOnlyFit(int records)
+{
+    std::string data("\x40\x00\x00\x14\x00\x03\xFD\x04\x86\x00\x04\x85\x01\x04\x85", 15);
+    auto put32 = [](std::string& out, uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8)
+            out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    for (int i = 0; i < records; ++i) {
+        data += '\x00';
+        put32(data, static_cast<uint32_t>(kStart - 631065600 + i));
+        put32(data, static_cast<uint32_t>(static_cast<int32_t>((-33.0 + 1e-5 * i) * 2147483648.0 / 180)));
+        put32(data, static_cast<uint32_t>(static_cast<int32_t>((151.0 + 2e-5 * i) * 2147483648.0 / 180)));
+    }
+    std::string file("\x0E\x10\x54\x08", 4);
+    put32(file, static_cast<uint32_t>(data.size()));
+    file += ".FIT";
+    const uint16_t headerCrc = fitCrc(0, reinterpret_cast<const uint8_t*>(file.data()), 12);
+    file += static_cast<char>(headerCrc & 0xFF);
+    file += static_cast<char>(headerCrc >> 8);
+    file += data;
+    const uint16_t crc = fitCrc(0, reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    file += static_cast<char>(crc & 0xFF);
+    file += static_cast<char>(crc >> 8);
+    return file;
+}
+
+TEST_F(FitReader, LongTracksGetThePositionsOfOnePass)
+{
+    constexpr int kRecords = 1'100'003;
+    std::string bytes = recordsOnlyFit(kRecords);
+    Layer layer;
+    ASSERT_EQ(readFitBytes(bytes, "long.fit", layer), kOk);
+    ASSERT_EQ(layer.numTracks(), 1);
+    const std::vector<TrackPoint>& points = layer.tracks[0].list.points;
+    ASSERT_EQ(points.size(), static_cast<size_t>(kRecords));
+    size_t wrong = 0;
+    for (size_t i = 0; i < points.size(); i += 97) {
+        TrackPoint single = points[i];
+        setUtmFromLatLon(single);
+        wrong += single.easting != points[i].easting || single.northing != points[i].northing ||
+            single.zone != points[i].zone || points[i].time != kStart + static_cast<int64_t>(i);
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(points.back().time, kStart + kRecords - 1);
+
+    bytes[bytes.size() / 2] ^= 0x01; // a wrong CRC, found beside the decoding
+    Layer damaged;
+    EXPECT_EQ(readFitBytes(bytes, "long.fit", damaged), kFailed);
 }
 
 struct BabelPoint {

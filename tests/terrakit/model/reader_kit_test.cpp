@@ -78,6 +78,31 @@ TEST(ReaderKit, PositionsFromLatitudeAndLongitudeMatchOneByOneAndInBatches)
     }
 }
 
+// The pages of a large list are supplied by other threads while this one fills it: what is
+// written stays written, wherever the helpers are.
+TEST(ReaderKit, PagesSuppliedAheadLeaveTheFilledPointsAsWritten)
+{
+    for (size_t count : {size_t{10}, size_t{400'000}, size_t{1'200'000}}) {
+        SCOPED_TRACE(count);
+        PointList list;
+        reservePoints(list, count);
+        {
+            const PointPagesAhead ahead(list);
+            for (size_t i = 0; i < count; ++i) {
+                TrackPoint& p = appendNoSamplePoint(list);
+                p.time = static_cast<int64_t>(i);
+                p.lat = static_cast<double>(i % 1000);
+            }
+        }
+        ASSERT_EQ(list.points.size(), count);
+        size_t wrong = 0;
+        for (size_t i = 0; i < count; ++i)
+            wrong += list.points[i].time != static_cast<int64_t>(i) ||
+                list.points[i].lat != static_cast<double>(i % 1000) || list.points[i].ele != kNoElevation;
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 #ifdef MW_TEST_HOOKS
 TEST(ReaderKit, AllocationFailureHookThrowsOnceAtTheGivenItem)
 {
