@@ -13,6 +13,7 @@
 #include "terrakit/control/dispatch_map.h"
 #include "terrakit/control/maintenance_settings.h"
 #include "terrakit/core/engine_locks.h"
+#include "terrakit/core/events.h"
 #include "terrakit/formats/gpx_writer.h"
 #include "terrakit/model/file_results.h"
 #include "terrakit/model/layer_store.h"
