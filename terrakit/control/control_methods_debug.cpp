@@ -14,6 +14,7 @@
 #include "terrakit/analysis/track_simplify.h"
 #include "terrakit/analysis/turns_crossings.h"
 #include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/control/display_switch.h"
 #include "terrakit/control/maintenance_commands.h"
 #include "terrakit/control/maintenance_settings.h"
 #include "terrakit/core/engine_locks.h"
@@ -41,7 +42,6 @@ MaintenanceSettings maintenanceSettings;
 
 namespace {
 
-constexpr uint32_t kStatusShownMs = 3000;
 // Where the track mover puts every track's first point.
 constexpr double kMovedStartLat = 32.23283, kMovedStartLon = -111.00003;
 constexpr int64_t kShiftedSeconds = 7 * 3600;
@@ -69,19 +69,8 @@ void markAndRefresh(Layer& layer)
 
 double showTrackNames(double v1)
 {
-    const bool on = v1 < 0; // the host passes its true, -1
-    {
-        EngineGuard lock(sceneLock);
-        waypointDisplay.showTrackNames = on;
-    }
-    showStatusMessage(on ? "Track Name Display: ON" : "Track Name Display: OFF", kStatusShownMs);
-    if (view.viewMode == ViewMode::View3d) {
-        regenerateTexture();
-        Paint(1);
-    } else {
-        Paint(0);
-    }
-    return 0;
+    // The host passes its true, -1.
+    return switchDisplay(waypointDisplay.showTrackNames, v1 < 0, "Track Name Display: ON", "Track Name Display: OFF");
 }
 
 double chainPickedTracks(const std::string& path)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/control/display_switch.h"
 #include "terrakit/core/display_settings.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/host_services.h"
@@ -24,6 +25,8 @@ constexpr uint32_t kSwitchMessageMs = 3000;
 constexpr int16_t kFirstBlendedTileSet = 32;
 constexpr uint32_t kOpaque = 0xFF000000u;
 
+} // namespace
+
 // A display switch is confirmed on the map; in the 3-D view the draped texture shows the map, so
 // it is made again from the changed 2-D view.
 int16_t switchDisplay(bool& flag, bool on, const char* onText, const char* offText)
@@ -41,8 +44,6 @@ int16_t switchDisplay(bool& flag, bool on, const char* onText, const char* offTe
     }
     return 0;
 }
-
-} // namespace
 
 int16_t CTerrakitCtrl::m_activate(int16_t /*state*/) { return 0; }
 

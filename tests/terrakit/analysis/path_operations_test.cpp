@@ -6,19 +6,15 @@
 
 #include "terrakit/model/geodesy.h"
 
+#include "tests/terrakit/analysis/race_course_fixture.h"
+
 namespace terrakit {
 namespace {
 
 // A point at (lat, lon) with its UTM position filled, tagged by its time.
 TrackPoint pathPoint(double lat, double lon, int64_t tag = 0, double ele = 100)
 {
-    TrackPoint p{};
-    p.lat = lat;
-    p.lon = lon;
-    int zone = 0;
-    latLongToUTM(kWgs84Ellipsoid, lat, lon, p.northing, p.easting, zone);
-    p.zone = static_cast<uint8_t>(zone);
-    p.time = tag;
+    TrackPoint p = testing::pointAt(lat, lon, tag);
     p.ele = ele;
     return p;
 }
