@@ -166,4 +166,28 @@ TEST_F(RaceReplay, NextEventRemovesThePreviousOneAndWithoutRidersEndsWithoutDone
     EXPECT_EQ(loadSpotEvent(".."), -1);
 }
 
+TEST_F(RaceReplay, AtMost500RidersAreLoaded)
+{
+    std::string event = "starttime:\n1767225650\nriders:\n";
+    for (int i = 0; i < 520; ++i)
+        event += "r" + std::to_string(i) + ",ff0000\n";
+    const std::string feed = testing_support::readFile(
+        testing_support::sourcePath("tests/terrakit/analysis/data/race/pathmark/spot/desert24/Bob.spot"));
+    generate([&](const terrakit::testing::Request& request) -> std::optional<terrakit::testing::Reply> {
+        if (request.target == "/pathmark/spot/crowd/crowd.csv")
+            return terrakit::testing::Reply::ok(event);
+        if (request.target.rfind("/pathmark/spot/crowd/r", 0) == 0)
+            return terrakit::testing::Reply::ok(feed);
+        return std::nullopt;
+    });
+    EXPECT_EQ(loadSpotEvent("crowd"), 0);
+    EXPECT_EQ(spotLayers.size(), kMaxRiders);
+    int index = findLayerByPath(kRacePositionsPath);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(layers[size_t(index)].waypoints.size(), kMaxRiders);
+    std::vector<std::string> racers = postedTexts(EventId::returnSPOTRacerString);
+    ASSERT_EQ(racers.size(), kMaxRiders + 1);
+    EXPECT_EQ(racers.back(), "done");
+}
+
 } // namespace

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -90,6 +92,15 @@ protected:
             std::lock_guard<std::mutex> lock(mutex_);
             targets_.push_back(request.target);
         }
+        Generator generator;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            generator = generated_;
+        }
+        if (generator) {
+            if (auto reply = generator(request))
+                return *reply;
+        }
         std::string path = decodeTarget(request.target);
         if (path.find("..") != std::string::npos)
             return terrakit::testing::Reply::status(404, "Not Found");
@@ -135,6 +146,14 @@ protected:
     testing_support::TempDir dir_;
     std::unique_ptr<terrakit::testing::HttpTestServer> server_;
     terrakit::NetworkSettings savedNetwork_;
+    // Answers made by the test ahead of the tree.
+    using Generator = std::function<std::optional<terrakit::testing::Reply>(const terrakit::testing::Request&)>;
+    void generate(Generator generator)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        generated_ = std::move(generator);
+    }
+    Generator generated_;
     std::mutex mutex_;
     std::vector<std::string> targets_;
     std::map<terrakit::EventId, std::vector<std::string>> texts_;
