@@ -191,6 +191,7 @@ public:
     double m_attachPower(int16_t command, const char* filename, const char* pfilename, double offset);
     int16_t m_nimbo(int16_t cmd, const char* polygon, const char* gpxdir, const char* originfile,
         const char* networkfile, int32_t doNetwork, double opt);
+    int16_t spotReplay(int16_t cmd, const char* prefix);
     double m_cmdDebug(int16_t command, const char* filename, const char* pfilename, double v1, double v2);
     com::Text m_doMultiPlay(int16_t cmd, double secondsToAdvance);
     int16_t m_getSimStatus(

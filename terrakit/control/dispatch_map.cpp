@@ -138,7 +138,7 @@ const MethodRow kMethodRows[] = {
     {111, "addDLTracks", "path BSTR, option I2", I2, "addDLTracks", 0, BODY(m_addDLTracks)},
     {112, "setElevTiles", "cmd I2, relief I2, contour I2, minEle R8&, maxEle R8&", I2, nullptr, -1, LATER},
     {113, "setMyTopo16", "use16 I2", I2, nullptr, -1, LATER},
-    {114, "spotReplay", "cmd I2, prefix BSTR", I2, "spotReplay", -1, LATER},
+    {114, "spotReplay", "cmd I2, prefix BSTR", I2, "spotReplay", -1, BODY(spotReplay)},
     {115, "setKey", "key I2, keycode I2", I2, nullptr, -1, BODY(m_setKey)},
     {116, "nimbo", "cmd I2, polygon BSTR, gpxdir BSTR, originfile BSTR, networkfile BSTR, doNetwork I4, opt R8", I2, "m_nimbo", -1, BODY(m_nimbo)},
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace terrakit {
 
@@ -75,6 +76,10 @@ int GetURL(const std::string& url, int slot, std::string& response, int maxBytes
 // whole file has arrived: 0, -1, or -5 (cancelled or the file cannot be written). The name
 // "cancel" cancels the download under way.
 int downloadSiteFile(const std::string& name, const std::string& localPath);
+
+// The body of a whole 200 answer: a Content-Length body that has fully arrived, a chunked body
+// that reached its last chunk, or, without either, everything up to the close. False otherwise.
+bool wholeOkBody(std::string_view response, std::string& body);
 
 // The expected size of a data file, by the words of its name.
 long expectedSiteFileSize(const std::string& name);

@@ -36,9 +36,19 @@ constexpr SizeByWord kSiteFileSizes[] = {
     {"exiftool", 3740832},
 };
 
+class ExpectedSize {
+public:
+    explicit ExpectedSize(long bytes) { foregroundDownload().expectedSize = bytes; }
+    ~ExpectedSize() { foregroundDownload().expectedSize = 0; }
+    ExpectedSize(const ExpectedSize&) = delete;
+    ExpectedSize& operator=(const ExpectedSize&) = delete;
+};
+
+} // namespace
+
 // The body of a whole 200 answer: a Content-Length body that has fully arrived, a chunked body
 // that reached its last chunk, or, without either, everything up to the close.
-bool wholeBody(std::string_view response, std::string& body)
+bool wholeOkBody(std::string_view response, std::string& body)
 {
     if (httpStatusCode(response) != kStatusOk)
         return false;
@@ -56,16 +66,6 @@ bool wholeBody(std::string_view response, std::string& body)
     body.assign(rest);
     return true;
 }
-
-class ExpectedSize {
-public:
-    explicit ExpectedSize(long bytes) { foregroundDownload().expectedSize = bytes; }
-    ~ExpectedSize() { foregroundDownload().expectedSize = 0; }
-    ExpectedSize(const ExpectedSize&) = delete;
-    ExpectedSize& operator=(const ExpectedSize&) = delete;
-};
-
-} // namespace
 
 ForegroundDownload& foregroundDownload()
 {
@@ -130,7 +130,7 @@ int downloadSiteFile(const std::string& name, const std::string& localPath)
             static_cast<int>(expected));
     }
     std::string body;
-    if (result > 0 && wholeBody(response, body)) {
+    if (result > 0 && wholeOkBody(response, body)) {
         if (!file.write(body) || !file.commit()) {
             logPrintf("downloadSiteFile: Can't write %s: %s\n", localPath.c_str(), file.error().c_str());
             return kHttpDownloadCancelled;
