@@ -2,9 +2,8 @@
 
 namespace terrakit {
 
-// Placeholders for the trail network, race tracking, the simulation and the
-// 3-D view until those subsystems are built.
-void runNetworkBuild(const NetworkJob& /*job*/) { }
+// Placeholders for race tracking, the simulation and the 3-D view until those subsystems are
+// built.
 void LoadSpotEventList(const std::string& /*prefix*/) { }
 void LoadSpotEvent(const std::string& /*prefix*/) { }
 void runAgentSimulation(const std::string& /*layerPath*/, const AgentJob& /*job*/) { }
