@@ -23,8 +23,8 @@
 namespace terrakit {
 namespace {
 
-constexpr int kHighlightColourSlot = 4;
-constexpr int kNodeColourSlot = 3;
+constexpr int kBuildHighlightSlot = 4;
+constexpr int kBuildNodeColourSlot = 3;
 constexpr const char* kTryLess = "Try less files or a computer with more RAM!";
 constexpr uint8_t kSeparatorZone = 255;
 
@@ -419,8 +419,8 @@ int buildGraph(TrailGraph& graph, bool show, const CombinedTracks& c, const std:
         double d = 0;
         size_t e = 0;
         size_t next = 0;
-        const int highlight = defaultColors[kHighlightColourSlot].load();
-        const int plain = defaultColors[kNodeColourSlot].load();
+        const int highlight = defaultColors[kBuildHighlightSlot].load();
+        const int plain = defaultColors[kBuildNodeColourSlot].load();
         while (d < last) {
             jobFlags.graphProgress = static_cast<int16_t>(d / last * 25 + 25);
             if (jobFlags.graphCancel)

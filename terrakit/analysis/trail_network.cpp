@@ -10,7 +10,7 @@ TrailGraph graphState;
 
 namespace {
 
-constexpr int kNodeColourSlot = 3;
+constexpr int kGraphNodeColourSlot = 3;
 
 bool sameGridPosition(const TrackPoint& a, const TrackPoint& b)
 {
@@ -32,7 +32,7 @@ NodeTable makeNodeTable(size_t count)
     table.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         auto node = std::make_shared<GraphNode>();
-        node->color = defaultColors[kNodeColourSlot].load();
+        node->color = defaultColors[kGraphNodeColourSlot].load();
         table.push_back(std::move(node));
     }
     return table;

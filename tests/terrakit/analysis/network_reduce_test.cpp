@@ -42,11 +42,16 @@ TEST(GraphReductions, ADegreeTwoNodeIsBridgedUnlessBothEdgesLeadToOneNeighbour)
     ASSERT_TRUE(serialReduce(line.graph, line.node(1)));
     EXPECT_EQ(line.node(1).degree, 0);
     ASSERT_EQ(line.node(0).degree, 1);
+    ASSERT_EQ(line.node(2).degree, 1);
     EXPECT_EQ(line.node(0).neighbors[0], &line.node(2));
-    const auto& points = line.node(0).edges[0]->points;
+    // Around the bridged node, the slot towards node 2 comes first (angle 0 before pi), so the
+    // new edge runs from node 2 and node 2 owns it.
+    EXPECT_TRUE(line.node(2).owned[0]);
+    const auto& points = line.node(2).edges[0]->points;
     ASSERT_EQ(points.size(), 5u) << "3 + 3 - 1";
-    EXPECT_EQ(points.front().easting, line.node(0).position.easting);
-    EXPECT_EQ(points.back().easting, line.node(2).position.easting);
+    EXPECT_EQ(points.front().easting, line.node(2).position.easting);
+    EXPECT_EQ(points[2].easting, line.node(1).position.easting);
+    EXPECT_EQ(points.back().easting, line.node(0).position.easting);
 
     HandGraph pair({{0, 0}, {100, 0}});
     pair.link(0, 1, {{50, 0}});
