@@ -8,7 +8,6 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <unordered_map>
 
 #include "terrakit/analysis/network_reduce.h"
 #include "terrakit/core/engine_locks.h"
@@ -317,6 +316,7 @@ int findIntersections(const CombinedTracks& c, std::vector<IntersectionRecord>& 
         return 0;
     try {
         const auto count = static_cast<size_t>(c.count);
+        out.reserve(count);
         out.push_back({1, c.points[0], 0, 0});
         // The separator that opens the piece each point lies in; kNone before the first.
         constexpr size_t kNone = std::numeric_limits<size_t>::max();
@@ -382,20 +382,25 @@ int buildGraph(TrailGraph& graph, bool show, const CombinedTracks& c, const std:
         // Coinciding records share the node of the last of them.
         std::vector<size_t> canonical(n);
         {
-            std::unordered_map<uint64_t, std::vector<size_t>> byKey;
-            auto key = [](const TrackPoint& p) {
-                uint64_t e = 0, no = 0;
-                std::memcpy(&e, &p.easting, sizeof e);
-                std::memcpy(&no, &p.northing, sizeof no);
-                return e * 0x9E3779B97F4A7C15ull ^ no;
-            };
+            std::vector<size_t> order(n);
             for (size_t i = 0; i < n; ++i)
-                byKey[key(records[i].position)].push_back(i);
-            for (size_t i = 0; i < n; ++i) {
-                canonical[i] = i;
-                for (size_t k : byKey[key(records[i].position)])
-                    if (sameGrid(records[k].position, records[i].position))
-                        canonical[i] = std::max(canonical[i], k);
+                order[i] = i;
+            std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+                const TrackPoint& a = records[x].position;
+                const TrackPoint& b = records[y].position;
+                if (a.easting != b.easting)
+                    return a.easting < b.easting;
+                if (a.northing != b.northing)
+                    return a.northing < b.northing;
+                return x < y;
+            });
+            for (size_t first = 0; first < n;) {
+                size_t last = first;
+                while (last + 1 < n && sameGrid(records[order[last + 1]].position, records[order[first]].position))
+                    ++last;
+                for (size_t k = first; k <= last; ++k)
+                    canonical[order[k]] = order[last];
+                first = last + 1;
             }
         }
         std::vector<WalkStop> stops;
