@@ -97,16 +97,22 @@ TEST(GraphReductions, AShortLoopIsRemovedFromBothItsSlots)
     EXPECT_TRUE(loop.expired());
 }
 
-TEST(GraphReductions, AThinTriangleCollapsesIntoOnePathWithASpokeFromTheThirdNode)
+// A 20 m triangle of junctions 0, 1 and 2; each has a long arm (to 3, 4 and 5) so that it stays
+// a junction.
+HandGraph armedTriangle()
 {
-    // A 20 m triangle of junctions; each has a long arm so that it stays a junction.
     HandGraph g({{0, 0}, {20, 0}, {10, 17.32}, {-200, 0}, {220, 0}, {10, 200}});
     g.link(0, 1);
     g.link(1, 2);
     g.link(2, 0);
-    g.link(0, 3);
-    g.link(1, 4);
-    g.link(2, 5);
+    for (size_t corner = 0; corner < 3; ++corner)
+        g.link(corner, corner + 3);
+    return g;
+}
+
+TEST(GraphReductions, AThinTriangleCollapsesIntoOnePathWithASpokeFromTheThirdNode)
+{
+    HandGraph g = armedTriangle();
     g.addFreeSlots(6);
     EXPECT_EQ(reduceFaces(g.graph, 25, false), 1);
     EXPECT_EQ(g.graph.faceReductions, 1);
@@ -131,13 +137,7 @@ TEST(GraphReductions, AThinTriangleCollapsesIntoOnePathWithASpokeFromTheThirdNod
 
 TEST(GraphReductions, AFaceNeedingANewNodeGrowsAFullTable)
 {
-    HandGraph g({{0, 0}, {20, 0}, {10, 17.32}, {-200, 0}, {220, 0}, {10, 200}});
-    g.link(0, 1);
-    g.link(1, 2);
-    g.link(2, 0);
-    g.link(0, 3);
-    g.link(1, 4);
-    g.link(2, 5);
+    HandGraph g = armedTriangle();
     const size_t before = g.graph.nodes.size();
     EXPECT_EQ(reduceFaces(g.graph, 25, false), 1);
     EXPECT_EQ(g.graph.nodes.size(), before + 1);
