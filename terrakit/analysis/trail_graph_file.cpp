@@ -9,6 +9,7 @@
 #include "platform/port/safe_file.h"
 
 #include "terrakit/analysis/network_layers.h"
+#include "terrakit/core/log.h"
 #include "terrakit/model/file_results.h"
 #include "terrakit/model/format_registry.h"
 
@@ -86,11 +87,24 @@ int readLayerFile_TGF(const std::string& path, Layer& layer)
     return kOk;
 }
 
+bool tgfTableHasEdges(const NodeTable& table)
+{
+    for (const auto& node : table)
+        if (node && node->degree > 0)
+            return true;
+    return false;
+}
+
 // A layer loaded from a file holds waypoints and tracks, not its node table: the table is built
-// again from them so the file written is one the reader takes.
+// again from them so the file written is one the reader takes. A layer without edges would give
+// a file the reader refuses, so it is not written.
 int writeLayerFile_TGF(const std::string& path, const Layer& layer)
 {
     const NodeTable& table = layer.nodes.empty() ? networkFromLayer(layer) : layer.nodes;
+    if (!tgfTableHasEdges(table)) {
+        logPrintf("writeGraph_TGF: '%s' has no trail network to write\n", path.c_str());
+        return kFailed;
+    }
     return writeGraph_TGF(table, layer.color, path) == 0 ? kOk : kFailed;
 }
 

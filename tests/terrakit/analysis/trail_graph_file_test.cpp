@@ -220,6 +220,15 @@ TEST(TrailGraphFile, ALoadedNetworkLayerSavesAFileItsReaderTakes)
     EXPECT_EQ(degrees, 8);
 }
 
+TEST(TrailGraphFile, ALayerWithoutANetworkIsNotSavedAsAGraph)
+{
+    testing_support::TempDir dir;
+    Layer empty;
+    initLayer(empty);
+    EXPECT_LT(formatFor(".tgf").write(dir.file("empty.tgf"), empty), 0);
+    EXPECT_TRUE(testing_support::readFile(dir.file("empty.tgf")).empty());
+}
+
 TEST(TrailGraphFile, AMissingFileIsRefused)
 {
     Layer layer;
