@@ -2,8 +2,7 @@
 
 namespace terrakit {
 
-// Placeholders for the trail network and the simulation until those subsystems are built.
-void runNetworkBuild(const NetworkJob& /*job*/) { }
+// Placeholder for the simulation until it is built.
 void runAgentSimulation(const std::string& /*layerPath*/, const AgentJob& /*job*/) { }
 
 } // namespace terrakit
