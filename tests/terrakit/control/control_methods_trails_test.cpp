@@ -19,7 +19,7 @@ using com::Variant;
 
 namespace {
 
-constexpr com::DISPID kAddTrack = 87;
+constexpr com::DISPID kAddRidesTrack = 87;
 constexpr com::DISPID kMakeGraph = 15;
 constexpr com::DISPID kGetGraphProgress = 18;
 constexpr com::DISPID kReturnMakeNetworkMessage = 38;
@@ -96,7 +96,7 @@ TEST_F(TrailNetworkMethods, MakeGraphPublishesTheNetworkAndSavesItAsATrailGraphF
     const std::string rides = dir.file("rides.gpx");
     writeCrossingRides(rides);
     shelltest::Bstr ridesArg(rides);
-    ASSERT_EQ(callI2(kAddTrack, {ridesArg.arg(), Variant::fromI2(0), Variant::fromI2(0)}), 0);
+    ASSERT_EQ(callI2(kAddRidesTrack, {ridesArg.arg(), Variant::fromI2(0), Variant::fromI2(0)}), 0);
     const std::string network = dir.file("trails.TGF");
     shelltest::Bstr networkArg(network);
     ASSERT_EQ(callI2(kMakeGraph,
