@@ -44,7 +44,7 @@ TEST(DispatchMap, EventDumpEqualsTheEventMap)
 TEST(DispatchMap, EveryBodyMatchesTheKindsOfItsRow)
 {
     EXPECT_TRUE(dispatchMap().bindingMismatches().empty());
-    EXPECT_EQ(dispatchMap().boundCount(), 98);
+    EXPECT_EQ(dispatchMap().boundCount(), 108);
 }
 
 TEST(DispatchMap, NamesAreFoundIgnoringLetterCase)
