@@ -20,6 +20,7 @@
 
 #include "tests/support/control_host.h"
 #include "tests/support/http_test_server.h"
+#include "tests/terrakit/control/control_answers.h"
 
 using namespace terrakit;
 using com::Variant;
@@ -82,18 +83,8 @@ protected:
         numCustomWms = 0;
         setUseDXT1(true);
     }
-    int16_t callI2(com::DISPID id, std::vector<Variant> args)
-    {
-        com::ScopedVariant result;
-        EXPECT_EQ(host.call(id, std::move(args), result.get()), com::S_OK);
-        return result->i2;
-    }
-    int32_t callI4(com::DISPID id, std::vector<Variant> args)
-    {
-        com::ScopedVariant result;
-        EXPECT_EQ(host.call(id, std::move(args), result.get()), com::S_OK);
-        return result->i4;
-    }
+    int16_t callI2(com::DISPID id, std::vector<Variant> args) { return shelltest::answerI2(host, id, std::move(args)); }
+    int32_t callI4(com::DISPID id, std::vector<Variant> args) { return shelltest::answerI4(host, id, std::move(args)); }
 
     shelltest::ScratchDir dir;
     shelltest::ControlHost host;

@@ -23,6 +23,7 @@
 
 #include "tests/support/control_host.h"
 #include "tests/support/http_test_server.h"
+#include "tests/terrakit/control/control_answers.h"
 
 using namespace terrakit;
 using com::Variant;
@@ -65,18 +66,8 @@ protected:
         closeLogFile();
         return shelltest::readFile(dir.file("Mapwright.log"));
     }
-    int16_t callI2(com::DISPID id, std::vector<Variant> args)
-    {
-        com::ScopedVariant result;
-        EXPECT_EQ(host.call(id, std::move(args), result.get()), com::S_OK);
-        return result->i2;
-    }
-    int32_t callI4(com::DISPID id, std::vector<Variant> args)
-    {
-        com::ScopedVariant result;
-        EXPECT_EQ(host.call(id, std::move(args), result.get()), com::S_OK);
-        return result->i4;
-    }
+    int16_t callI2(com::DISPID id, std::vector<Variant> args) { return shelltest::answerI2(host, id, std::move(args)); }
+    int32_t callI4(com::DISPID id, std::vector<Variant> args) { return shelltest::answerI4(host, id, std::move(args)); }
     int16_t setCustomWMS(int16_t num, const std::string& name, const std::string& server, const std::string& request,
         int16_t active, int16_t download)
     {
