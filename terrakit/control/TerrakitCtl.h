@@ -168,6 +168,20 @@ public:
     int32_t m_getBatchProgress();
     void m_checkDownloads();
     void m_setDownloading(com::Bool downloading);
+    // Map sources, the view export, place search and folders (control_methods_mapsources.cpp):
+    int32_t m_setActiveTileSets(int32_t active, int32_t active2);
+    int16_t m_setCustomWMS(
+        int16_t num, const char* name, const char* server, const char* request, int16_t active, int16_t download);
+    int16_t m_setMyTopo16(int16_t use16);
+    int16_t m_setElevTiles(int16_t cmd, int16_t relief, int16_t contour, double* minEle, double* maxEle);
+    int16_t m_exportView(const char* filename, int32_t width, int32_t height, int32_t includeWorldFile,
+        int32_t includeProfile, int16_t tileset, int32_t includeLogo, int32_t drawOrder, int32_t exporttileset,
+        int32_t scaleFont);
+    int32_t m_searchGPX(const char* filename, const char* searchstring, int32_t option1, const char* option2);
+    int32_t m_gotoSearchResult(int32_t number, int32_t option);
+    int16_t m_orderMap(int16_t choice);
+    void m_setDefaultTracksDir(const char* directory);
+    com::Text m_getCustomMapsDir();
     // The view-parameter file (control_methods_viewfile.cpp):
     int16_t m_exportViewParams(const char* filename, int32_t width, int32_t height);
     // Jobs and tools:

@@ -68,6 +68,8 @@ struct MapSettings {
     // Key of the place-search service, handed over through the font slot kPlaceSearchKeySlot;
     // the static-map tile forms send it too.
     std::string placeSearchKey;
+    // Scheme and host of the map vendor's order page.
+    std::string orderPageHost = "https://www.mytopo.com";
     // Where custom "sprites.bmp" and "symbols.bmp" are looked for.
     std::string defaultTracksDir;
 };
