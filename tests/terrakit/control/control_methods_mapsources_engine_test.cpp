@@ -15,6 +15,7 @@
 #include "terrakit/tiles/batch_download.h"
 #include "terrakit/tiles/custom_wms.h"
 #include "terrakit/tiles/texture_pool.h"
+#include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_requests.h"
 #include "terrakit/view/view_export.h"
 
