@@ -197,6 +197,8 @@ TEST_F(GpsJobsThroughTheControl, AnAbortMidTransferEndsWithItsStatusAndLoadsNoth
         released = true;
         changed.notify_all();
     }
+    // The unit's thread waits on this test's locals: it ends before they go.
+    unit.finish();
     EXPECT_FALSE(gpsJob.gpsTransferActive);
     EngineGuard guard(sceneLock);
     EXPECT_EQ(layers[static_cast<size_t>(findLayerByPath(path.c_str()))].numTracks(), 0);
