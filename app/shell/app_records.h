@@ -12,6 +12,18 @@ struct LayerRecord {
     std::string Name;
     bool Modified = false;
     bool Enabled = true;
+    // The file's summary as the control reports it (metres, metres per hour, fractions; -1 no data).
+    double Length = 0;
+    int32_t NumPoints = 0;
+    int32_t Color = 0;
+    std::string TotalTime, MovingTime, StoppedTime, UpTime, DownTime, FlatTime, Pace, Date;
+    double Climb = 0, Descend = 0, AvgSpeed = 0, MaxSpeed = 0;
+    double UpDist = 0, DownDist = 0, FlatDist = 0, UpGrade = 0, DownGrade = 0;
+    double Toughness = 0, Effort = 0;
+    bool Highlighted = false;
+    bool IsGraph = false;
+    std::string Notes;
+    int16_t ActivityType = 0;
 };
 
 struct CalibrationPoint {

@@ -5,6 +5,7 @@
 
 #include "platform/port/numbers.h"
 
+#include "app/files/settings_lists.h"
 #include "app/shell/proxy_password.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
@@ -135,6 +136,7 @@ void GetSettings()
         if (!RecentSearches[i].empty())
             ++RecentSearchCount;
     }
+    GetSettingsLists(store);
     // A password in clear from an older file is taken once and protected at the next save.
     ProxyPass = store.GetSettingStr("Network", "ProxyPass", "");
     if (ProxyPass.empty() && !ResetIniMode)
@@ -208,6 +210,7 @@ bool SaveSettings()
             store.SaveSettingStr("Settings", "RecentSearches" + std::to_string(written++), search);
     for (int i = written; i < 7; ++i)
         store.DeleteKey("Settings", "RecentSearches" + std::to_string(i));
+    SaveSettingsLists(store);
     const bool protectedPassword = storeProxyPassword(store.filePath(), ProxyPass);
     store.DeleteKey("Network", "ProxyPass");
     if (!protectedPassword)

@@ -81,7 +81,10 @@ TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
         "setShadeType", "setZoomLimit", "setMouseWheel", "setKey", "setKey", "setBreakTrackSegs", "setElevTiles",
         "setElevTiles", "set3dSettings", "setAthleteStats", "initialize",
         // tile sets, then the image properties, then the restored view
-        "setActiveTileSets", "setMyTopo16", "setImageProps", "setNumZoomSteps", "setInitZoomAndTile", "setShowTracks",
+        "setActiveTileSets", "setMyTopo16", "setImageProps", "setNumZoomSteps", "setInitZoomAndTile",
+        // the six built-in WMS servers, three of them on a hot key
+        "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS",
+        "setCustomWMS", "setCustomWMS", "setShowTracks",
         "cmdDebug", "setRelief", "setShadeTracks", "setShowWayPoints", "setShowPhotos", "setDownloading", "setMapPos",
         // waypoint labels
         "setWaypointTextDisp", "setupFont", "setupFont", "setWaypointFontProps"};
