@@ -84,8 +84,8 @@ TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
         "setActiveTileSets", "setMyTopo16", "setImageProps", "setNumZoomSteps", "setInitZoomAndTile",
         // the six built-in WMS servers, three of them on a hot key
         "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS",
-        "setCustomWMS", "setCustomWMS", "setShowTracks",
-        "cmdDebug", "setRelief", "setShadeTracks", "setShowWayPoints", "setShowPhotos", "setDownloading", "setMapPos",
+        "setCustomWMS", "setCustomWMS", "setShowTracks", "cmdDebug", "setRelief", "setShadeTracks", "setShowWayPoints",
+        "setShowPhotos", "setDownloading", "setMapPos",
         // waypoint labels
         "setWaypointTextDisp", "setupFont", "setupFont", "setWaypointFontProps"};
     EXPECT_EQ(calledMembers(), expected);
