@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -82,23 +83,11 @@ public:
     forms::CommandButton cmdRefresh{this, "cmdRefresh"};
 };
 
-class LoadedFiles : public forms_test::FormsTest {
+class LoadedFiles : public apptest::MainWindowTest {
 protected:
     void SetUp() override
     {
-        FormsTest::SetUp();
-        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
-        std::filesystem::create_directories(dir.file("bin"));
-        ASSERT_TRUE(apptest::registerRecordingControl());
-        apptest::resetRecordingControl();
-        apptest::scriptAnswer("getVersion", 5.8);
-        mapwright::ResetSettingVariables();
-        mapwright::ResetIniMode = false;
-        mapwright::startOptions() = {};
-        mapwright::startOptions().controlProgId = apptest::kRecordingControlProgId;
-        mapwright::startOptions().programDir = dir.file("bin");
-        mapwright::startOptions().workingDir = dir.path();
+        MainWindowTest::SetUp();
         dialogs = std::make_shared<forms::ScriptedDialogs>();
         forms::SetDialogService(dialogs);
         mapwright::TrackWindows.clear();
@@ -106,12 +95,9 @@ protected:
     }
     void TearDown() override
     {
-        FormsTest::TearDown();
+        MainWindowTest::TearDown();
         forms::SetDialogService(nullptr);
-        apptest::unregisterRecordingControl();
         mapwright::TrackWindows.clear();
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_DOCUMENTS_DIR");
     }
 
     frmMainForm* start()
@@ -139,7 +125,6 @@ protected:
             form->activeTracks.ListItems(i).Selected(form->activeTracks.ListItems(i).Key() == key);
     }
 
-    testing_support::TempDir dir;
     std::shared_ptr<forms::ScriptedDialogs> dialogs;
 };
 

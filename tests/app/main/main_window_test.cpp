@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -36,38 +37,9 @@ const apptest::RecordedCall* firstCall(const std::string& member)
     return nullptr;
 }
 
-class MainWindowStart : public forms_test::FormsTest {
+class MainWindowStart : public apptest::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        FormsTest::SetUp();
-        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
-        setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
-        std::filesystem::create_directories(dir.file("bin"));
-        ASSERT_TRUE(apptest::registerRecordingControl());
-        apptest::resetRecordingControl();
-        apptest::scriptAnswer("getVersion", 5.8);
-        mapwright::ResetSettingVariables();
-        mapwright::ResetIniMode = false;
-        mapwright::startOptions() = {};
-        mapwright::startOptions().controlProgId = apptest::kRecordingControlProgId;
-        mapwright::startOptions().programDir = dir.file("bin");
-        mapwright::startOptions().workingDir = dir.path();
-        iniPath = dir.file("data") + "/Mapwright/Mapwright.ini";
-    }
-    void TearDown() override
-    {
-        FormsTest::TearDown();
-        apptest::unregisterRecordingControl();
-        mapwright::ResetIniMode = false;
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_DOCUMENTS_DIR");
-    }
-
     frmMainForm* start() { return forms::NewForm<frmMainForm>(); }
-
-    testing_support::TempDir dir;
-    std::string iniPath;
 };
 
 TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)

@@ -1,0 +1,50 @@
+#pragma once
+// A main window started against the recording control in a folder of its own: the per-user data
+// and documents folders, the program folder and the start options point into it, and the
+// settings start from their defaults.
+#include <filesystem>
+#include <string>
+
+#include "tests/app/support/recording_control.h"
+#include "tests/platform/forms/forms_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include "app/main/frmMain.h"
+#include "app/shell/settings_store.h"
+#include "app/shell/settings_vars.h"
+
+namespace apptest {
+
+class MainWindowTest : public forms_test::FormsTest {
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
+        std::filesystem::create_directories(dir.file("bin"));
+        ASSERT_TRUE(registerRecordingControl());
+        resetRecordingControl();
+        scriptAnswer("getVersion", 5.8);
+        mapwright::ResetSettingVariables();
+        mapwright::ResetIniMode = false;
+        mapwright::startOptions() = {};
+        mapwright::startOptions().controlProgId = kRecordingControlProgId;
+        mapwright::startOptions().programDir = dir.file("bin");
+        mapwright::startOptions().workingDir = dir.path();
+        iniPath = dir.file("data") + "/Mapwright/Mapwright.ini";
+    }
+    void TearDown() override
+    {
+        FormsTest::TearDown();
+        unregisterRecordingControl();
+        mapwright::ResetIniMode = false;
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_DOCUMENTS_DIR");
+    }
+
+    testing_support::TempDir dir;
+    std::string iniPath;
+};
+
+} // namespace apptest
