@@ -4,6 +4,7 @@
 #include "app/main/frmMain.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/path_helpers.h"
+#include "app/text/text_split.h"
 
 namespace mapwright {
 namespace {
@@ -27,18 +28,6 @@ constexpr long kSaveFlags = 8194;   // ask before overwriting and before creatin
 
 com::Variant openText(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
 
-std::vector<std::string> splitAtNul(const std::string& text)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t nul = text.find('\0'); nul != std::string::npos; nul = text.find('\0', start)) {
-        parts.push_back(text.substr(start, nul - start));
-        start = nul + 1;
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 } // namespace
 
 void frmMainForm::mnuOpen_Click()
@@ -60,7 +49,7 @@ void frmMainForm::mnuOpen_Click()
         return;
     }
     try {
-        const std::vector<std::string> parts = splitAtNul(comDlg.FileName());
+        const std::vector<std::string> parts = SplitText(comDlg.FileName(), '\0');
         auto open = [&](const std::string& path) {
             const double r = callGPS("addTrack", {openText(path), com::Variant::fromI2(0), com::Variant::fromI2(0)});
             if (r == -1)

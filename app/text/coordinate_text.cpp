@@ -6,6 +6,7 @@
 #include "platform/forms/format.h"
 
 #include "app/shell/settings_vars.h"
+#include "app/text/text_split.h"
 
 namespace mapwright {
 namespace {
@@ -66,18 +67,7 @@ std::vector<std::string> CoordinateTokens(const std::string& text, bool trim)
         spaced =
             first == std::string::npos ? std::string() : spaced.substr(first, spaced.find_last_not_of(' ') - first + 1);
     }
-    std::vector<std::string> tokens;
-    size_t start = 0;
-    while (start <= spaced.size()) {
-        const size_t end = spaced.find(' ', start);
-        const std::string piece = spaced.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty())
-            tokens.push_back(piece);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return tokens;
+    return SplitText(spaced, ' ', true);
 }
 
 std::string FormatCoordinate(double value, bool latitude)

@@ -9,6 +9,7 @@
 #include "platform/forms/list_view.h"
 
 #include "app/text/coordinate_text.h"
+#include "app/text/text_split.h"
 
 namespace mapwright {
 namespace {
@@ -37,13 +38,7 @@ std::optional<int> wholeNumber(const std::string& text)
 // "h:mm:ss", "mm:ss" or "m:ss", seconds perhaps with a fraction.
 std::optional<double> clockSeconds(const std::string& text)
 {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', start)) {
-        parts.push_back(text.substr(start, colon - start));
-        start = colon + 1;
-    }
-    parts.push_back(text.substr(start));
+    std::vector<std::string> parts = SplitText(text, ':');
     if (parts.size() < 2 || parts.size() > 3)
         return std::nullopt;
     std::string& seconds = parts.back();
@@ -161,16 +156,7 @@ std::optional<double> MonthDayYearSortKey(const std::string& cell)
 std::optional<double> EngineTimeSortKey(const std::string& cell)
 {
     // Day name, month name, day, time, year.
-    std::vector<std::string> words;
-    for (size_t start = 0; start < cell.size();) {
-        const size_t end = cell.find(' ', start);
-        const std::string word = cell.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!word.empty())
-            words.push_back(word);
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
+    const std::vector<std::string> words = SplitText(cell, ' ', true);
     if (words.size() != 5)
         return std::nullopt;
     const int month = monthOf(words[1]);
