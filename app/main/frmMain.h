@@ -183,6 +183,13 @@ private:
     void Form_OLEDragDrop(const std::vector<std::string>& files) override;
     void sortByColumn(int column, int order);
     bool threeDPressed() const;
+    void wireSplitters();
+    void dropHSplitter();
+    void dropV1Splitter();
+    float hSplitterStartTop_ = 0;
+    float v1SplitterStartLeft_ = 0;
+    bool hSplitterDragging_ = false;
+    bool v1SplitterDragging_ = false;
     // The map area's top and height (twips).
     int32_t mapTop_ = 420;
     int32_t mapHeight_ = 0;

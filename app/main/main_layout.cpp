@@ -119,6 +119,7 @@ void frmMainForm::buildLayout()
     setcmbTileSet(*this, cmbTileSet, SimpleTileSetNames, true);
 
     wireFileEvents();
+    wireSplitters();
     connectControlEvents();
     placeFixedElements();
 }

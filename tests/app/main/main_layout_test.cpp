@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/support/main_window_fixture.h"
+
 namespace {
 
 TEST(MainLayout, TheLowerPaneSnapsToWholeRowsAndHasAFloor)
@@ -22,6 +24,45 @@ TEST(MainLayout, TheLowerPaneSnapsToWholeRowsAndHasAFloor)
     };
     for (const auto& row : rows)
         EXPECT_EQ(mapwright::lowerPaneHeight(row.pixels * 15, row.collapsed, 15), row.expectedPixels * 15) << row.name;
+}
+
+} // namespace
+
+namespace {
+
+class MainLayoutSplitter : public apptest::MainWindowTest { };
+
+// Drags the bar above the lower pane by dy twips with the left button.
+void dragHSplitter(mapwright::frmMainForm* form, float dy)
+{
+    form->hsplitter.MouseDown(forms::vbLeftButton, 0, 0, 0);
+    form->hsplitter.MouseMove(forms::vbLeftButton, 0, 0, dy);
+    form->hsplitter.MouseUp(forms::vbLeftButton, 0, 0, dy);
+}
+
+TEST_F(MainLayoutSplitter, DroppingTheBarSetsThePaneHeightOrCollapsesThePane)
+{
+    auto* form = forms::NewForm<mapwright::frmMainForm>();
+    ASSERT_TRUE(form->IsLoaded());
+    form->Move(0, 0, 12000, 9000);
+    const float inner = form->ScaleHeight();
+    const int tpp = 15;
+
+    // To 150 px above the bottom: the height is kept in pixels.
+    dragHSplitter(form, inner - 150 * tpp - form->hsplitter.Top());
+    EXPECT_EQ(mapwright::ActiveListTop, 150);
+    EXPECT_FALSE(form->bMinimized);
+
+    // To 40 px: the pane collapses and the stored height stays.
+    dragHSplitter(form, inner - 40 * tpp - form->hsplitter.Top());
+    EXPECT_TRUE(form->bMinimized);
+    EXPECT_EQ(mapwright::ActiveListTop, 150);
+    EXPECT_FALSE(form->activeTracks.Visible());
+
+    // Dragged up again from the collapsed pane: it opens at the dropped height.
+    dragHSplitter(form, inner - 120 * tpp - form->hsplitter.Top());
+    EXPECT_FALSE(form->bMinimized);
+    EXPECT_TRUE(form->activeTracks.Visible());
 }
 
 } // namespace
