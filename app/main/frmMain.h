@@ -186,6 +186,10 @@ private:
     void wireSplitters();
     void dropHSplitter();
     void dropV1Splitter();
+    void wireLeftPaneSplitter();
+    void dropV2Splitter();
+    float v2SplitterStartLeft_ = 0;
+    bool v2SplitterDragging_ = false;
     float hSplitterStartTop_ = 0;
     float v1SplitterStartLeft_ = 0;
     bool hSplitterDragging_ = false;

@@ -59,6 +59,69 @@ void frmMainForm::wireSplitters()
         if (Button == forms::vbLeftButton && v1SplitterDragging_)
             forms::IgnoreErrors([&] { dropV1Splitter(); });
     };
+    wireLeftPaneSplitter();
+}
+
+void frmMainForm::wireLeftPaneSplitter()
+{
+    v2splitter.MouseDown = [this](int Button, int, float, float) {
+        if (Button != forms::vbLeftButton)
+            return;
+        forms::IgnoreErrors([&] { v2splitter.BackColor(kDragGrey); });
+        v2SplitterStartLeft_ = v2splitter.Left();
+        v2SplitterDragging_ = true;
+    };
+    v2splitter.MouseMove = [this](int, int, float X, float) {
+        if (v2SplitterDragging_)
+            forms::IgnoreErrors([&] {
+                const float candidate = v2splitter.Left() + X;
+                if (candidate > 0 && candidate < ScaleWidth())
+                    v2splitter.Left(candidate);
+            });
+        setMinimizeImages();
+    };
+    v2splitter.MouseUp = [this](int Button, int, float, float) {
+        if (Button == forms::vbLeftButton && v2SplitterDragging_)
+            forms::IgnoreErrors([&] { dropV2Splitter(); });
+    };
+}
+
+void frmMainForm::dropV2Splitter()
+{
+    v2SplitterDragging_ = false;
+    v2splitter.BackColor(BackColor());
+    float left = v2splitter.Left();
+    if (left == v2SplitterStartLeft_)
+        return;
+    if (left < 2 * picAddRemove.Width()) {
+        if (!bLeftMinimized)
+            cmdMinimizeLeft_Click();
+        v2splitter.Left(0);
+        return;
+    }
+    left = std::min(left, ScaleWidth() - 100);
+    v2splitter.Left(left);
+    const float total = fileView.Width() + Dir1.Width() + 75;
+    const float room = left - picAddRemove.Width() - 5;
+    const float share = Dir1.Width() / total;
+    if (share * room > 0)
+        Dir1.Width(share * room);
+    Drive1.Width(Dir1.Width());
+    v1splitter.Left(Dir1.Width());
+    fileView.Left(v1splitter.Left() + 75);
+    picAddRemove.Left(left - picAddRemove.Width());
+    for (forms::CommandButton* b : {&cmdAddTrack, &cmdAddDir, &cmdRemoveTrack})
+        b->Left(picAddRemove.Left() + 5 * twipsPerPixelX);
+    if (picAddRemove.Left() - 75 > fileView.Left()) {
+        fileView.Width(picAddRemove.Left() - 75 - fileView.Left());
+        forms::IgnoreErrors([&] { fileView.ColumnHeaders(1).Width(fileView.Width() - 330); });
+    }
+    activeTracks.Left(left + 75);
+    if (activeTracks.Left() < ScaleWidth())
+        activeTracks.Width(ScaleWidth() - activeTracks.Left() - 15);
+    cmdMinimizeLeft.Left(left);
+    if (bLeftMinimized)
+        cmdMinimizeLeft_Click();
 }
 
 void frmMainForm::dropHSplitter()

@@ -66,3 +66,32 @@ TEST_F(MainLayoutSplitter, DroppingTheBarSetsThePaneHeightOrCollapsesThePane)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainLayoutSplitter, TheLeftBarCollapsesTheFileBrowserOrSharesItsRoom)
+{
+    auto* form = forms::NewForm<mapwright::frmMainForm>();
+    ASSERT_TRUE(form->IsLoaded());
+    form->Move(0, 0, 15000, 9000);
+    auto drag = [&](float to) {
+        form->v2splitter.MouseDown(forms::vbLeftButton, 0, 0, 0);
+        form->v2splitter.MouseMove(forms::vbLeftButton, 0, to - form->v2splitter.Left(), 0);
+        form->v2splitter.MouseUp(forms::vbLeftButton, 0, 0, 0);
+    };
+    // Closer to the left edge than twice the button column: the file browser collapses.
+    drag(100);
+    EXPECT_TRUE(form->bLeftMinimized);
+    EXPECT_EQ(form->v2splitter.Left(), 0);
+    EXPECT_FALSE(form->fileView.Visible());
+
+    // Anywhere else: the browser comes back and the loaded files start right of the bar.
+    drag(6000);
+    EXPECT_FALSE(form->bLeftMinimized);
+    EXPECT_TRUE(form->fileView.Visible());
+    EXPECT_EQ(form->activeTracks.Left(), 6075);
+    EXPECT_EQ(form->picAddRemove.Left() + form->picAddRemove.Width(), 6000);
+    EXPECT_LT(form->fileView.Left() + form->fileView.Width(), form->picAddRemove.Left());
+}
+
+} // namespace
