@@ -318,6 +318,62 @@ TEST_F(LoadedFiles, SaveAsMovesEveryTraceOfTheFilesIdentity)
     EXPECT_TRUE(boxes->asked().empty());
 }
 
+TEST_F(LoadedFiles, SaveSelectedSaveAllNewAndUnloadReportAsTheyShould)
+{
+    frmMainForm* form = start();
+    Summary modified;
+    modified.modified = true;
+    reportFile("/d/a.gpx", modified);
+    reportFile("/d/ride.fit", modified);
+
+    // The control cannot write a FIT file: Save Selected hands over to Save As.
+    selectOnly(form, "/d/ride.fit");
+    form->mnuSaveSel_Click();
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs->fileRequests[0].title, "Save as...");
+    EXPECT_TRUE(callsTo("saveLayer").empty()) << "the dialog was cancelled";
+
+    selectOnly(form, "/d/a.gpx");
+    form->mnuSaveSel_Click();
+    ASSERT_EQ(callsTo("saveLayer").size(), 1u);
+    EXPECT_EQ(callsTo("saveLayer")[0].args, (std::vector<std::string>{"/d/a.gpx", ""}));
+    EXPECT_FALSE(Layers[0].Modified);
+
+    // Save All reports each failure with the file's path and goes on.
+    apptest::resetRecordingControl();
+    apptest::scriptAnswer("saveLayer", -1);
+    form->mnuSaveAll_Click();
+    EXPECT_EQ(callsTo("saveLayer").size(), 2u);
+    ASSERT_EQ(boxes->asked().size(), 2u);
+    EXPECT_EQ(boxes->asked()[1].prompt, "Error writing to \"/d/ride.fit\"");
+    EXPECT_TRUE(Layers[1].Modified);
+
+    // New with the path of a loaded file creates nothing.
+    boxes->clear();
+    dialogs->files.push_back(forms::FileAnswer{{"/d/a.gpx"}, 1});
+    form->mnuNew_Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error: /d/a.gpx is already loaded!");
+    EXPECT_TRUE(callsTo("newLayer").empty());
+    dialogs->files.push_back(forms::FileAnswer{{"/d/fresh.gpx"}, 1});
+    form->mnuNew_Click();
+    ASSERT_EQ(callsTo("newLayer").size(), 1u);
+    EXPECT_EQ(mapwright::LastDialogDir, "/d/");
+
+    // Unloading two modified files, Cancel at the second question: only the lower one goes.
+    boxes->clear();
+    reportFile("/d/b.gpx", modified);
+    for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+        form->activeTracks.ListItems(i).Selected(form->activeTracks.ListItems(i).Key() != "/d/a.gpx");
+    boxes->answer(forms::vbNo);
+    boxes->answer(forms::vbCancel);
+    apptest::resetRecordingControl();
+    form->cmdRemoveTrack_Click();
+    EXPECT_EQ(boxes->asked().size(), 2u);
+    EXPECT_EQ(rowKeys(form), (std::vector<std::string>{"/d/a.gpx", "/d/ride.fit"}));
+    EXPECT_TRUE(callsTo("forcepaint").empty()) << "no repaint after Cancel";
+}
+
 TEST_F(LoadedFiles, UnloadTreatsADeclinedPowerQuestionAsCancel)
 {
     frmMainForm* form = start();
