@@ -178,7 +178,9 @@ void ReadUserMaps(const CSetting& store)
     UserMapCount = static_cast<int16_t>(n);
 }
 
-void SaveSettingsLists(CSetting& store)
+namespace {
+
+void saveColumnsAndFiles(CSetting& store)
 {
     for (int i = 1; i <= kListColumnCount; ++i) {
         const ListColumn& c = ListColumns[i];
@@ -195,6 +197,10 @@ void SaveSettingsLists(CSetting& store)
         ++n;
     }
     store.DeleteKey("Active Tracks", numbered("Track", n));
+}
+
+void saveUserMapsAndServers(CSetting& store)
+{
     for (int m = 0; m < UserMapCount && m < static_cast<int>(UserMaps.size()); ++m) {
         const UserMapRecord& map = UserMaps[static_cast<size_t>(m)];
         store.SaveSettingStr("User Maps", numbered("UserFilename", m), map.FileName);
@@ -220,6 +226,21 @@ void SaveSettingsLists(CSetting& store)
         store.SaveSettingInt("CustomWMS", numbered("Download", s), server.Download);
     }
     store.DeleteKey("CustomWMS", numbered("Server", WmsServerCount));
+}
+
+} // namespace
+
+void SaveSettingsLists(CSetting& store)
+{
+    // A statement the file refuses is skipped, as for every other setting.
+    auto skip = [](const auto& statement) {
+        try {
+            statement();
+        } catch (const SettingError&) {
+        }
+    };
+    skip([&] { saveColumnsAndFiles(store); });
+    skip([&] { saveUserMapsAndServers(store); });
 }
 
 } // namespace mapwright
