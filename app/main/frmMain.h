@@ -62,6 +62,120 @@ private:
     // The control's events (main_events.cpp).
     void connectControlEvents();
 
+    // ---- The lower pane, the loaded files, the file commands, the tile-set combo and the layout
+    // (main_layout.cpp, main_restore.cpp, app/files). ----
+public:
+    forms::Frame frametoolbar{this, "frametoolbar"};
+    forms::Label toggleslabel{&frametoolbar, "toggleslabel"};
+    forms::PictureBox picInfo{this, "picInfo"};
+    forms::ComboBox cmbTileSet{this, "cmbTileSet", -1, forms::vbComboDropdownList};
+    forms::PictureBox hsplitter{this, "hsplitter"};
+    forms::Image cmdMinimize{this, "cmdMinimize"};
+    forms::DriveListBox Drive1{this, "Drive1"};
+    forms::DirListBox Dir1{this, "Dir1"};
+    forms::FileListBox File1{this, "File1"};
+    forms::PictureBox v1splitter{this, "v1splitter"};
+    forms::ListView fileView{this, "fileView"};
+    forms::PictureBox picAddRemove{this, "picAddRemove"};
+    forms::CommandButton cmdAddTrack{this, "cmdAddTrack"};
+    forms::CommandButton cmdAddDir{this, "cmdAddDir"};
+    forms::CommandButton cmdRemoveTrack{this, "cmdRemoveTrack"};
+    forms::PictureBox v2splitter{this, "v2splitter"};
+    forms::Image cmdMinimizeLeft{this, "cmdMinimizeLeft"};
+    forms::ListView activeTracks{this, "activeTracks"};
+    forms::StatusBar StatusBar1{this, "StatusBar1"};
+    forms::CommonDialog comDlg{this, "comDlg"};
+    forms::ImageList imgIcons;
+
+    // The loaded-file table's handlers (app/files/layer_table.cpp).
+    void GPS_updateLayer(const std::string& filename, double length, int32_t numPoints, int32_t color,
+        const std::string& time, double climb, double descend, double avgspeed, const std::string& date,
+        int16_t enabled, int16_t highlighted, int16_t modified);
+    void GPS_updateLayerP2(int16_t isGraph, const std::string& movingtime, const std::string& stoppedtime,
+        const std::string& uptime, const std::string& downtime, const std::string& flattime, const std::string& pace,
+        double maxspeed, double updist, double downdist, double flatdist, double upgrade, double downgrade,
+        double toughness, double effort);
+    // The loaded-file list (app/files/layer_list.cpp); updateRow refreshes the row of Layers(index).
+    void updateRow(int16_t index);
+    void activeTracks_ColumnClick(forms::ColumnHeader& column);
+    void enableSelectedFiles();
+    void disableSelectedFiles();
+    void centerOnSelectedFiles();
+    // Adding and removing files, the file browser (app/files/file_browser.cpp).
+    void dropFiles(const std::vector<std::string>& paths);
+    void cmdAddTrack_Click();
+    void cmdAddDir_Click();
+    void cmdRemoveTrack_Click();
+    void Dir1_Change();
+    void Drive1_Change();
+    void RefreshFileView();
+    // Opening and saving (app/files/file_open.cpp, file_save.cpp).
+    void mnuOpen_Click();
+    void mnuNew_Click();
+    void mnuReloadSingle_Click();
+    void mnuExplore_Click();
+    void mnuSaveSel_Click();
+    void mnuSaveAsSingle_Click();
+    void mnuSaveAll_Click();
+    void mnuMergeFiles_Click();
+    void mnuSaveSegAs_Click();
+    // Tile sets (app/files/tile_sets.cpp).
+    int16_t getTileSetIndex(const std::string& tileset);
+    int16_t getTileSetLVIndex(const std::string& tileset, forms::ComboBox& cmbTile);
+    int32_t getCurrentTileset(forms::ComboBox& cmbTile, int simple);
+    void setcmbTileSet(forms::Form& frm, forms::ComboBox& cmbTile, int simple, bool doCombo);
+    void setTileSetIndex(forms::ComboBox& cmbTile, int32_t& tileset, int simple);
+    void cmbTileSet_Click();
+    void GPS_updateTileSet(int32_t tileset);
+    void GPS_setViewMode(bool mode3d);
+    // Layout (main_layout.cpp).
+    void cmdMinimize_Click();
+    void cmdMinimizeLeft_Click();
+    void setMinimizeImages();
+    void GPS_mouseMoved(double x, double y, int16_t zone);
+    void GPS_updateZoom(double zoom);
+    void GPS_updateStatusBar(const std::string& text);
+    void GPS_setMainWindowSize(int32_t width, int32_t height);
+    void picInfo_Paint();
+    // Restoring the previous run (main_restore.cpp).
+    void GetInitState();
+
+    int16_t LastUpdatedLayer = 0;
+    bool ListHasFocus = false;
+    std::string infoCoordText1, infoCoordText2, infoZoneText, infoScaleText;
+    int32_t infoCoordX1 = 500, infoCoordX2 = 2100, infoZoneX = 300;
+
+private:
+    void buildLayout();
+    void fillListsFromSettings();
+    void placeFixedElements();
+    void layOut();
+    void wireFileEvents();
+    void activeTracks_AfterLabelEdit(int& Cancel, std::string& NewString);
+    void activeTracks_MouseDown(int Button, int Shift, float X, float Y);
+    void activeTracks_KeyDown(int& KeyCode, int Shift);
+    void renameRow(forms::ListItem& row, const std::string& newText, int& Cancel, bool& stop);
+    void showAddTrackResult(double result, const std::string& path, bool critical, const std::string& shownName);
+    void refillFileView(bool reread);
+    void Form_OLEDragDrop(const std::vector<std::string>& files) override;
+    void sortByColumn(int column, int order);
+    bool threeDPressed() const;
+    void wireSplitters();
+    void dropHSplitter();
+    void dropV1Splitter();
+    void wireLeftPaneSplitter();
+    void dropV2Splitter();
+    float v2SplitterStartLeft_ = 0;
+    bool v2SplitterDragging_ = false;
+    float hSplitterStartTop_ = 0;
+    float v1SplitterStartLeft_ = 0;
+    bool hSplitterDragging_ = false;
+    bool v1SplitterDragging_ = false;
+    // The map area's top and height (twips).
+    int32_t mapTop_ = 420;
+    int32_t mapHeight_ = 0;
+    // ---- end of the lower pane's block ----
+
     bool bLoading = false;
     bool bFocusMap = false;
     bool bCtrlDown = false;
@@ -78,8 +192,6 @@ public:
     MainMenus& menus() { return *menus_; }
     // Hands the 26 colours of Colors to the control.
     void SendDefaultColors();
-    // Refreshes the loaded-file list's row of Layers(index).
-    void updateRow(int index);
 
 protected:
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;

@@ -28,9 +28,12 @@ const char* const kShadeCaptions[] = {
 } // namespace
 
 MainMenus::MainMenus(forms::Form* form)
-    : mnuFile(form, "mnuFile", "&File"), mnuExit(&mnuFile, "mnuExit", "E&xit"), mnuMap(form, "mnuMap", "&Map"),
-      mnuTiger(&mnuMap, "mnuTiger", "Switch to T&IGER [I]"), mnuToggles(form, "mnuToggles", "&Toggles"),
-      mnuShowTracks(&mnuToggles, "mnuShowTracks", "Show Tracks"),
+    : mnuFile(form, "mnuFile", "&File"), mnuNew(&mnuFile, "mnuNew", "&New"), mnuOpen(&mnuFile, "mnuOpen", "&Open"),
+      mnuSaveSel(&mnuFile, "mnuSaveSel", "Save &Selected Files"),
+      mnuSaveAs(&mnuFile, "mnuSaveAs", "Save Selected File &as..."),
+      mnuSaveAll(&mnuFile, "mnuSaveAll", "Save &All Files"), mnuExit(&mnuFile, "mnuExit", "E&xit"),
+      mnuMap(form, "mnuMap", "&Map"), mnuTiger(&mnuMap, "mnuTiger", "Switch to T&IGER [I]"),
+      mnuToggles(form, "mnuToggles", "&Toggles"), mnuShowTracks(&mnuToggles, "mnuShowTracks", "Show Tracks"),
       mnuShowWaypoints(&mnuToggles, "mnuShowWaypoints", "Show Waypoints"),
       mnuShowTrackNames(&mnuToggles, "mnuShowTrackNames", "Show Track Names"),
       mnuShowTiles(&mnuToggles, "mnuShowTiles", "Show Maps"),
@@ -40,7 +43,23 @@ MainMenus::MainMenus(forms::Form* form)
       mnuTogDownload(&mnuToggles, "mnuTogDownload", "Toggle Downloading"),
       mnuShowArrows(&mnuToggles, "mnuShowArrows", "Show Arrows"),
       mnuToggle3D(&mnuToggles, "mnuToggle3D", "Toggle 2D/&3D [3]"), mnuDebug(form, "mnuDebug", "&Debug"),
-      mnuDebugDialog(&mnuDebug, "mnuDebugDialog", "Debug Dialog"), ToolbarSelectShow(form, "ToolbarSelectShow")
+      mnuDebugDialog(&mnuDebug, "mnuDebugDialog", "Debug Dialog"),
+      mnuSingleTrack(form, "mnuSingleTrack", "SingleTrack"),
+      mnuCenter(&mnuSingleTrack, "mnuCenter", "Center Map on File"),
+      mnuEnableSingle(&mnuSingleTrack, "mnuEnableSingle", "&Enable File"),
+      mnuDisableSingle(&mnuSingleTrack, "mnuDisableSingle", "&Disable File"),
+      mnuSaveSingle(&mnuSingleTrack, "mnuSaveSingle", "&Save File"),
+      mnuSaveAsSingle(&mnuSingleTrack, "mnuSaveAsSingle", "Save As..."),
+      mnuRemoveSingle(&mnuSingleTrack, "mnuRemoveSingle", "Unload File"),
+      mnuExplore(&mnuSingleTrack, "mnuExplore", "&Open Containing Folder"),
+      mnuReloadSingle(&mnuSingleTrack, "mnuReloadSingle", "Reload File"),
+      mnuMultiTrack(form, "mnuMultiTrack", "MultiTrack"),
+      mnuEnableMultiple(&mnuMultiTrack, "mnuEnableMultiple", "Enable Selected"),
+      mnuDisableMultiple(&mnuMultiTrack, "mnuDisableMultiple", "Disable Selected"),
+      mnuMergeFiles(&mnuMultiTrack, "mnuMergeFiles", "Merge Files and Save as..."),
+      mnuSaveMultiple(&mnuMultiTrack, "mnuSaveMultiple", "Save All Selected Files"),
+      mnuRemoveMultiple(&mnuMultiTrack, "mnuRemoveMultiple", "Unload All Selected Files"), Toolbar1(form, "Toolbar1"),
+      ToolbarSelectShow(form, "ToolbarSelectShow")
 {
     // The design-time states: the view entries ticked, downloading and 3-D unticked, shading off.
     mnuTiger.Visible(false);
@@ -51,6 +70,10 @@ MainMenus::MainMenus(forms::Form* form)
         mnuShade(i).Caption(kShadeCaptions[i]);
     mnuShade(0).Checked(true);
     mnuDebug.Visible(false);
+    mnuSingleTrack.Visible(false);
+    mnuMultiTrack.Visible(false);
+    mnuOpen.Shortcut("Ctrl+O");
+    mnuNew.Shortcut("Ctrl+N");
     for (const ToggleButtonText& button : kToggleButtons)
         ToolbarSelectShow.AddButton(0, button.key, "", forms::tbrCheck).ToolTipText(button.toolTip);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The main window's menu entries and view-toggle toolbar that start-up sets from the restored
-// switches. The layout places the toolbar; the commands behind the entries belong to the rooms
-// that own them.
+// The main window's menu entries and toolbars: the menu bar, the loaded files' pop-up menus, the
+// command toolbar and the view-toggle toolbar whose ticks start-up sets from the restored switches.
+// The layout places the toolbars; the commands behind the entries belong to the rooms that own
+// them and are connected there.
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
 #include "platform/forms/menus.h"
@@ -12,6 +13,11 @@ struct MainMenus {
     explicit MainMenus(forms::Form* form);
 
     forms::Menu mnuFile;
+    forms::Menu mnuNew;
+    forms::Menu mnuOpen;
+    forms::Menu mnuSaveSel;
+    forms::Menu mnuSaveAs;
+    forms::Menu mnuSaveAll;
     forms::Menu mnuExit;
     forms::Menu mnuMap;
     forms::Menu mnuTiger;
@@ -29,6 +35,25 @@ struct MainMenus {
     forms::Menu mnuToggle3D;
     forms::Menu mnuDebug;
     forms::Menu mnuDebugDialog;
+
+    // The pop-up menus of the loaded-file list, never in the menu bar.
+    forms::Menu mnuSingleTrack;
+    forms::Menu mnuCenter;
+    forms::Menu mnuEnableSingle;
+    forms::Menu mnuDisableSingle;
+    forms::Menu mnuSaveSingle;
+    forms::Menu mnuSaveAsSingle;
+    forms::Menu mnuRemoveSingle;
+    forms::Menu mnuExplore;
+    forms::Menu mnuReloadSingle;
+    forms::Menu mnuMultiTrack;
+    forms::Menu mnuEnableMultiple;
+    forms::Menu mnuDisableMultiple;
+    forms::Menu mnuMergeFiles;
+    forms::Menu mnuSaveMultiple;
+    forms::Menu mnuRemoveMultiple;
+
+    forms::Toolbar Toolbar1;
 
     // Buttons 1 to 10: "ToggleTrack", "ToggleWaypoints", "ToggleTrackNames", "ToggleMap",
     // "TogglePhotos", "ToggleShading", "ToggleRelief", "ToggleDownloading", "ToggleArrows",

@@ -20,11 +20,6 @@ com::Variant closingText(const std::string& text) { return com::Variant::fromBst
 
 } // namespace
 
-void frmMainForm::updateRow(int /*index*/)
-{
-    // The loaded-file list shows the modified mark once that list exists.
-}
-
 void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
 {
     const int count = std::min<int>(LayerCount, static_cast<int>(Layers.size()));
@@ -48,7 +43,7 @@ void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
             return;
         }
         layer.Modified = false;
-        updateRow(i);
+        updateRow(static_cast<int16_t>(i));
     }
     if (GPSTransferActive &&
         forms::MsgBox("You are currently transferring to/from your GPS, are you sure you want to exit?",

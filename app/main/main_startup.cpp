@@ -92,11 +92,7 @@ bool frmMainForm::confirmReset()
     return true;
 }
 
-void frmMainForm::initLayerListAndCombo()
-{
-    // The loaded-file list and the tile-set combo arrive with the main window's list room.
-    infoScaleX = 3960;
-}
+void frmMainForm::initLayerListAndCombo() { buildLayout(); }
 
 void frmMainForm::Form_Load()
 {
@@ -127,7 +123,6 @@ void frmMainForm::Form_Load()
     }
     initLayerListAndCombo();
     forms::IgnoreErrors([] { frmSplash->Show(); });
-    // The fixed placement of the panes arrives with the layout room.
     twipsPerPixelX = twipsPerPixelY = 15;
     forms::DoEvents();
     ColorBarText.clear();
@@ -158,7 +153,8 @@ void frmMainForm::Form_Load()
         return;
     }
     ValidateSettings();
-    // The files of the previous run are reopened by the restore room (GetInitState) once it exists.
+    fillListsFromSettings();
+    GetInitState();
     configureBlockB();
     trap([&] { openCommandLineFile(); });
     configureBlockC();
@@ -216,11 +212,6 @@ void frmMainForm::scheduleRestoreWindow()
     // Collapsing the panes arrives with the layout room.
 }
 
-void frmMainForm::Form_Resize()
-{
-    // The map fills the window until the panes and bars of the layout room take their places.
-    forms::IgnoreErrors(
-        [&] { GPS.Move(0, 0, static_cast<forms::Twips>(ScaleWidth()), static_cast<forms::Twips>(ScaleHeight())); });
-}
+void frmMainForm::Form_Resize() { layOut(); }
 
 } // namespace mapwright

@@ -9,7 +9,6 @@ int16_t UserMapCount = 0;
 std::vector<WmsServerRecord> WmsServers;
 int16_t WmsServerCount = 0;
 std::vector<LayerRecord> LogBook;
-std::vector<ListColumn> ListColumns(26);
 
 bool AddNextLayerToLog = false;
 bool GPSTransferActive = false;

@@ -12,6 +12,18 @@ struct LayerRecord {
     std::string Name;
     bool Modified = false;
     bool Enabled = true;
+    // The file's summary as the control reports it (metres, metres per hour, fractions; -1 no data).
+    double Length = 0;
+    int32_t NumPoints = 0;
+    int32_t Color = 0;
+    std::string TotalTime, MovingTime, StoppedTime, UpTime, DownTime, FlatTime, Pace, Date;
+    double Climb = 0, Descend = 0, AvgSpeed = 0, MaxSpeed = 0;
+    double UpDist = 0, DownDist = 0, FlatDist = 0, UpGrade = 0, DownGrade = 0;
+    double Toughness = 0, Effort = 0;
+    bool Highlighted = false;
+    bool IsGraph = false;
+    std::string Notes;
+    int16_t ActivityType = 0;
 };
 
 struct CalibrationPoint {
@@ -34,15 +46,6 @@ struct WmsServerRecord {
     int16_t Download = 0;
 };
 
-// One column of the loaded-file list; the field names are those of its settings keys.
-struct ListColumn {
-    int16_t colwidth = 0; // twips
-    int16_t pos = 0;      // place 1 to 24 in the configured column order
-    int16_t realpos = 0;  // number of the column's header in the list while shown
-    bool show = false;
-    std::string Caption;
-};
-
 extern std::vector<LayerRecord> Layers;
 extern int16_t LayerCount;
 extern std::vector<UserMapRecord> UserMaps;
@@ -50,8 +53,6 @@ extern int16_t UserMapCount;
 extern std::vector<WmsServerRecord> WmsServers;
 extern int16_t WmsServerCount;
 extern std::vector<LayerRecord> LogBook;
-// Index = column 1 to 24 (entries 0 and 25 unused).
-extern std::vector<ListColumn> ListColumns;
 
 extern bool AddNextLayerToLog;
 extern bool GPSTransferActive;

@@ -1,5 +1,7 @@
 #include "app/shell/builtin_tables.h"
 
+#include "app/files/list_columns.h"
+
 namespace mapwright {
 namespace {
 
@@ -14,17 +16,6 @@ const char* const kOnlineNames[kOnlineTileSetTotal] = {"Open Street Map", "Open 
     "Open Aerial Hide", "MapQuest OSM Hide", "US Topo", "Trail Map", "USGS Imagery", "OpenTopoMap",
     "Land Ownership (US)", "NZ / OZ Topo", "OZ Topo Hide", "TAS Topo Hide", "Unknown Hide", "USGS Topo", "GE Aerial",
     "G Street", "GE Terrain"};
-
-struct ColumnDefault {
-    const char* caption;
-    int16_t width;
-};
-const ColumnDefault kColumnDefaults[kListColumnCount] = {{"Name", 2820}, {"Length", 960}, {"Moving Time", 1125},
-    {"Climbing Elev.", 1185}, {"Avg. Speed", 1065}, {"Color", 735}, {"Date", 1020}, {"Max Speed", 1170},
-    {"#Points", 795}, {"Total Time", 990}, {"Stopped Time", 1320}, {"Uphill Time", 1095}, {"Downhill Time", 1260},
-    {"Flat Time", 960}, {"Uphill Dist", 1050}, {"Downhill Dist", 1155}, {"Flat Dist", 990}, {"Uphill Grade", 1215},
-    {"Downhill Grade", 1395}, {"Descending Elev.", 1500}, {"Difficulty Index", 1300}, {"Effort Index", 1300},
-    {"Pace", 960}, {"Path", 2000}};
 
 constexpr std::array<int32_t, kColorCount> kDefaultColors = {0x0000FF, 0xFFFF00, 0x80FFFF, 0xFF0000, 0x00FFFF, 0xFF0000,
     0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0x38538B, 0x1BFAEF, 0x46F222, 0xB01175, 0xFFF0FA, 0xFF0000, 0x38538B,
@@ -51,8 +42,6 @@ std::array<std::string, kTileSetNameCount> TileSetNames;
 std::array<std::string, kOnlineTileSetTotal> OnlineTileSetNames;
 int16_t OnlineTileSetCount = 0;
 std::array<std::string, 6> WmsStepNames;
-std::array<int16_t, kListColumnCount> DefaultColumnWidths{};
-std::array<bool, kListColumnCount> DefaultColumnShow{};
 std::array<int32_t, kColorCount> DefaultColorTable{};
 
 const std::array<WmsServerRecord, kBuiltInWmsCount>& BuiltInWmsServers()
@@ -81,27 +70,16 @@ const std::array<WmsServerRecord, kBuiltInWmsCount>& BuiltInWmsServers()
     return servers;
 }
 
-const char* ListColumnCaption(int column)
-{
-    return column >= 1 && column <= kListColumnCount ? kColumnDefaults[column - 1].caption : "";
-}
-
 void BuildSettingsTables()
 {
     WmsStepNames = {"0.003", "0.015", "0.06", "0.25", "1", "4"};
-    for (int i = 0; i < kListColumnCount; ++i) {
-        DefaultColumnShow[static_cast<size_t>(i)] = true;
-        DefaultColumnWidths[static_cast<size_t>(i)] = kColumnDefaults[i].width;
-    }
     for (int i = 0; i < kTileSetNameCount; ++i)
         TileSetNames[static_cast<size_t>(i)] = kBuiltInTileSetNames[i];
     for (int i = 0; i < kOnlineTileSetTotal; ++i)
         OnlineTileSetNames[static_cast<size_t>(i)] = kOnlineNames[i];
     OnlineTileSetCount = kOnlineTileSetTotal;
-    if (ListColumns.size() < kListColumnCount + 2)
-        ListColumns.resize(kListColumnCount + 2);
     for (int i = 1; i <= kListColumnCount; ++i)
-        ListColumns[static_cast<size_t>(i)].Caption = kColumnDefaults[i - 1].caption;
+        ListColumns[i].Caption = ListColumnCaption(i);
     DefaultColorTable = kDefaultColors;
 }
 

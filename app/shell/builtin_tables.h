@@ -1,8 +1,8 @@
 #pragma once
 // The fixed tables the settings loader builds before it reads a key: tile-set names, the online
-// template tile sets, the zoom-step labels of a custom WMS server, the loaded-file list's columns,
-// the default colours and the built-in custom WMS servers. They never change after start-up; the
-// colours and the servers serve only as defaults of keys of the settings file.
+// template tile sets, the zoom-step labels of a custom WMS server, the captions of the loaded-file
+// list's columns, the default colours and the built-in custom WMS servers. They never change
+// after start-up; the colours and the servers serve only as defaults of keys of the settings file.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -13,7 +13,6 @@ namespace mapwright {
 
 inline constexpr int kTileSetNameCount = 39;
 inline constexpr int kOnlineTileSetTotal = 18;
-inline constexpr int kListColumnCount = 24;
 inline constexpr int kColorCount = 26;
 inline constexpr int kBuiltInWmsCount = 6;
 
@@ -24,9 +23,6 @@ extern std::array<std::string, kOnlineTileSetTotal> OnlineTileSetNames;
 extern int16_t OnlineTileSetCount;
 // The labels of a custom WMS server's six zoom steps.
 extern std::array<std::string, 6> WmsStepNames;
-// Index 0 = column 1.
-extern std::array<int16_t, kListColumnCount> DefaultColumnWidths;
-extern std::array<bool, kListColumnCount> DefaultColumnShow;
 // Windows colour values 0x00BBGGRR; entries 5 to 9 are the shading ramp, low to high.
 extern std::array<int32_t, kColorCount> DefaultColorTable;
 
@@ -36,8 +32,5 @@ const std::array<WmsServerRecord, kBuiltInWmsCount>& BuiltInWmsServers();
 
 // Fills every table above and the captions of ListColumns 1 to 24.
 void BuildSettingsTables();
-
-// The caption of list column 1 to 24.
-const char* ListColumnCaption(int column);
 
 } // namespace mapwright

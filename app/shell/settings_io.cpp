@@ -6,6 +6,8 @@
 
 #include "platform/port/numbers.h"
 
+#include "app/files/list_columns.h"
+#include "app/files/settings_lists.h"
 #include "app/shell/builtin_tables.h"
 #include "app/shell/proxy_password.h"
 #include "app/shell/settings_lists.h"
@@ -130,8 +132,7 @@ void GetSettings()
             assignDefault(v);
         }
     }
-    ReadListColumns(store);
-    ReadCustomWms(store);
+    GetSettingsLists(store);
     ReadColors(store);
     LastDialogDir = DefaultTrackDirectory;
     SavedCoordinateType = CoordinateType;
@@ -240,12 +241,12 @@ bool SaveSettings()
         settingsSaveStep([&] { store.DeleteKey("Settings", "RecentSearches" + std::to_string(i)); });
     for (const char* section : {"Position", "Map State", "Nudge"})
         writeSettingsSection(store, section);
-    settingsSaveStep([&] { WriteActiveTracks(store); });
-    settingsSaveStep([&] { WriteUserMaps(store); });
-    settingsSaveStep([&] { WriteCustomWms(store); });
+    settingsSaveStep([&] { SaveActiveTracks(store); });
+    settingsSaveStep([&] { SaveUserMaps(store); });
+    settingsSaveStep([&] { SaveCustomWms(store); });
     settingsSaveStep([&] { WriteColors(store); });
     writeSettingsSection(store, "Fonts");
-    settingsSaveStep([&] { WriteListColumns(store); });
+    settingsSaveStep([&] { SaveListColumns(store); });
     writeSettingsSection(store, "Network");
     const bool protectedPassword = storeProxyPassword(store.filePath(), ProxyPass);
     settingsSaveStep([&] { store.DeleteKey("Network", "ProxyPass"); });

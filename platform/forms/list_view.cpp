@@ -751,13 +751,20 @@ void ListView::Sorted(bool sorted)
 
 void ListView::sortNow()
 {
-    announcePending();
     int key = sortKey_;
     bool descending = sortOrder_ == lvwDescending;
-    std::stable_sort(items_.begin(), items_.end(), [&](const auto& a, const auto& b) {
-        int c = compareListTexts(cellText(*a, key), cellText(*b, key));
+    reorder([&](const ListItem& a, const ListItem& b) {
+        int c = compareListTexts(cellText(a, key), cellText(b, key));
         return descending ? c > 0 : c < 0;
     });
+}
+
+void ListView::SortRows(const std::function<bool(const ListItem& a, const ListItem& b)>& before) { reorder(before); }
+
+void ListView::reorder(const std::function<bool(const ListItem& a, const ListItem& b)>& before)
+{
+    announcePending();
+    std::stable_sort(items_.begin(), items_.end(), [&](const auto& a, const auto& b) { return before(*a, *b); });
     // The selection follows its rows.
     std::vector<ListItem*> selected;
     for (auto& item : items_)

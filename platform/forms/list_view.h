@@ -220,6 +220,9 @@ public:
     void SortKey(int column) { sortKey_ = column; }
     int SortOrder() const { return sortOrder_; }
     void SortOrder(int order) { sortOrder_ = order; }
+    // Puts the rows once in the order `before` gives (stable; the selection follows its rows),
+    // for keys that are not texts. Sorted, SortKey and SortOrder are left as they are.
+    void SortRows(const std::function<bool(const ListItem& a, const ListItem& b)>& before);
 
     // The focused row (nullptr when the list is empty or none has the focus).
     ListItem* SelectedItem() const;
@@ -260,6 +263,7 @@ private:
     void columnsChanged();
     void renumber(size_t from);
     void sortNow();
+    void reorder(const std::function<bool(const ListItem& a, const ListItem& b)>& before);
     int insertionPoint(const ListItem& item) const;
     bool userSetCheck(ListItem& item, bool checked);
     bool userEdited(ListItem& item, const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 namespace port {
 namespace {
@@ -56,6 +57,19 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix)
 bool containsNoCase(std::string_view text, std::string_view part)
 {
     return std::search(text.begin(), text.end(), part.begin(), part.end(), sameLetter) != text.end();
+}
+
+bool isSpotBoardTarget(std::string_view path)
+{
+    return endsWithNoCase(path, "spot-board.gpx") || endsWithNoCase(path, "spot-board");
+}
+
+bool isExportOnlyTarget(std::string_view path)
+{
+    for (std::string_view ext : {".svg", ".shp", ".csv", ".js"})
+        if (endsWithNoCase(path, ext))
+            return true;
+    return isSpotBoardTarget(path);
 }
 
 } // namespace port

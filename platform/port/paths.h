@@ -21,4 +21,10 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 bool endsWithNoCase(std::string_view text, std::string_view suffix);
 bool containsNoCase(std::string_view text, std::string_view part);
 
+// Save targets written as an export that never become the loaded file's path: the SPOT board
+// feed (a name ending in spot-board or spot-board.gpx) and the .svg, .shp, .csv and .js exports.
+// The engine's save and the program's windows judge a target by these alike.
+bool isSpotBoardTarget(std::string_view path);
+bool isExportOnlyTarget(std::string_view path);
+
 } // namespace port

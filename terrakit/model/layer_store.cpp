@@ -60,10 +60,7 @@ int findExact(const std::vector<Layer>& list, const char* path)
     return -1;
 }
 
-bool isSpotBoardTarget(std::string_view path)
-{
-    return port::endsWithNoCase(path, "spot-board.gpx") || port::endsWithNoCase(path, "spot-board");
-}
+bool isSpotBoardTarget(std::string_view path) { return port::isSpotBoardTarget(path); }
 
 // The spot board is written without the ".gpx" a board's name may carry.
 std::string spotBoardPath(std::string target)

@@ -5,13 +5,13 @@
 #include <QAction>
 #include <gtest/gtest.h>
 
-#include "tests/app/main/main_window_fixture.h"
+#include "tests/app/support/main_window_fixture.h"
 
 namespace {
 
 using apptest::calledMembers;
 using apptest::firstCall;
-using apptest::MainWindowStart;
+using apptest::MainWindowTest;
 using mapwright::frmMainForm;
 using mapwright::MainMenus;
 using testing_support::writeFile;
@@ -27,7 +27,7 @@ int checkedShadeEntry(MainMenus& menus)
     return found;
 }
 
-class MainWindowMenus : public MainWindowStart {
+class MainWindowMenus : public MainWindowTest {
 protected:
     frmMainForm* startWith(const std::string& ini)
     {
@@ -103,7 +103,7 @@ TEST_F(MainWindowMenus, TheColoursReachTheControlByIndex)
     EXPECT_EQ(firstCall("setArrowProps")->args[3], "255") << "the arrows take colour 15";
 }
 
-class MainWindowClosing : public MainWindowStart {
+class MainWindowClosing : public MainWindowTest {
 protected:
     frmMainForm* startWithFiles(int count)
     {

@@ -4,7 +4,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "tests/app/main/main_window_fixture.h"
+#include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/recording_control.h"
+#include "tests/support/temp_dir.h"
 
 #include "app/main/frmMain.h"
 #include "app/shell/proxy_password.h"
@@ -15,10 +17,11 @@ namespace {
 
 using apptest::calledMembers;
 using apptest::firstCall;
-using apptest::MainWindowStart;
 using mapwright::frmMainForm;
 using testing_support::readFile;
 using testing_support::writeFile;
+
+class MainWindowStart : public apptest::MainWindowTest { };
 
 TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
 {

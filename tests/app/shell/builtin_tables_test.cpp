@@ -8,6 +8,7 @@
 
 #include "tests/platform/forms/forms_fixture.h"
 
+#include "app/files/list_columns.h"
 #include "app/shell/color_helpers.h"
 #include "app/shell/form_subclass.h"
 
@@ -37,11 +38,12 @@ TEST(BuiltInTables, NamesColumnsAndColoursHoldTheirEntries)
 
     EXPECT_EQ(ListColumnCaption(1), std::string("Name"));
     EXPECT_EQ(ListColumns[24].Caption, "Path");
-    EXPECT_EQ(DefaultColumnWidths[0], 2820);
-    EXPECT_EQ(DefaultColumnWidths[4], 1065);
-    EXPECT_EQ(DefaultColumnWidths[23], 2000);
-    for (bool shown : DefaultColumnShow)
-        EXPECT_TRUE(shown);
+    EXPECT_EQ(ListColumnDefaultWidth(1), 2820);
+    EXPECT_EQ(ListColumnDefaultWidth(5), 1065);
+    EXPECT_EQ(ListColumnDefaultWidth(24), 2000);
+    ResetListColumns();
+    for (int i = 1; i <= kListColumnCount; ++i)
+        EXPECT_TRUE(ListColumns[i].show) << i;
 
     EXPECT_EQ(DefaultColorTable[0], 0x0000FF);
     EXPECT_EQ(DefaultColorTable[15], 0xFF0000) << "the direction arrows";

@@ -8,6 +8,7 @@
 
 #include "tests/support/temp_dir.h"
 
+#include "app/files/list_columns.h"
 #include "app/shell/app_records.h"
 #include "app/shell/builtin_tables.h"
 #include "app/shell/settings_store.h"
@@ -19,7 +20,7 @@ using namespace mapwright;
 using testing_support::readFile;
 using testing_support::writeFile;
 
-class SettingsLists : public ::testing::Test {
+class SettingsFileLists : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -65,7 +66,7 @@ protected:
     std::string path;
 };
 
-TEST_F(SettingsLists, AnEmptyFileGivesTheBuiltInServersColumnsAndColours)
+TEST_F(SettingsFileLists, AnEmptyFileGivesTheBuiltInServersColumnsAndColours)
 {
     readFrom("");
     EXPECT_EQ(WmsServerCount, 6);
@@ -78,13 +79,13 @@ TEST_F(SettingsLists, AnEmptyFileGivesTheBuiltInServersColumnsAndColours)
         EXPECT_TRUE(ListColumns[i].show) << i;
         EXPECT_EQ(ListColumns[i].pos, i);
         EXPECT_EQ(ListColumns[i].realpos, i);
-        EXPECT_EQ(ListColumns[i].colwidth, DefaultColumnWidths[i - 1]);
+        EXPECT_EQ(ListColumns[i].colwidth, ListColumnDefaultWidth(i));
     }
     for (int n = 0; n < 26; ++n)
         EXPECT_EQ(Colors[n], DefaultColorTable[n]) << n;
 }
 
-TEST_F(SettingsLists, ColumnsComeBackWithTheirDefaultsWhenNoneIsShownOrOneIsMisplaced)
+TEST_F(SettingsFileLists, ColumnsComeBackWithTheirDefaultsWhenNoneIsShownOrOneIsMisplaced)
 {
     std::string allHidden = "[ListViewNew]\r\n";
     for (int i = 1; i <= 24; ++i)
@@ -92,7 +93,7 @@ TEST_F(SettingsLists, ColumnsComeBackWithTheirDefaultsWhenNoneIsShownOrOneIsMisp
     readFrom(allHidden);
     for (int i = 1; i <= 24; ++i) {
         EXPECT_TRUE(ListColumns[i].show) << i;
-        EXPECT_EQ(ListColumns[i].colwidth, DefaultColumnWidths[i - 1]) << i;
+        EXPECT_EQ(ListColumns[i].colwidth, ListColumnDefaultWidth(i)) << i;
     }
 
     for (const char* badPosition : {"0", "30"}) {
@@ -109,7 +110,7 @@ TEST_F(SettingsLists, ColumnsComeBackWithTheirDefaultsWhenNoneIsShownOrOneIsMisp
     }
 }
 
-TEST_F(SettingsLists, CustomServersOverrideTheBuiltInOnesEntryByEntry)
+TEST_F(SettingsFileLists, CustomServersOverrideTheBuiltInOnesEntryByEntry)
 {
     std::string ten = "[CustomWMS]\r\n";
     for (int n = 0; n < 10; ++n)
@@ -139,7 +140,7 @@ TEST_F(SettingsLists, CustomServersOverrideTheBuiltInOnesEntryByEntry)
     EXPECT_EQ(WmsServerCount, 6) << "\"NULL\" ends the list; the built-in count remains";
 }
 
-TEST_F(SettingsLists, ColoursAreReadAndWrittenByIndex)
+TEST_F(SettingsFileLists, ColoursAreReadAndWrittenByIndex)
 {
     readFrom("[Colors]\r\nColor3=65280\r\nColor25=1\r\n");
     EXPECT_EQ(Colors[3], 65280);
@@ -147,7 +148,7 @@ TEST_F(SettingsLists, ColoursAreReadAndWrittenByIndex)
     EXPECT_EQ(Colors[4], DefaultColorTable[4]);
 }
 
-TEST_F(SettingsLists, OpenFilesAreNumberedWithoutGapsAndEndedByADeletedKey)
+TEST_F(SettingsFileLists, OpenFilesAreNumberedWithoutGapsAndEndedByADeletedKey)
 {
     writeFile(path,
         "[Active Tracks]\r\nTrack0=/old/0.gpx\r\nTrack1=/old/1.gpx\r\nTrack2=/old/2.gpx\r\nTrack3=/old/3.gpx\r\n"
@@ -190,7 +191,7 @@ TEST_F(SettingsLists, OpenFilesAreNumberedWithoutGapsAndEndedByADeletedKey)
         "User Maps/UserFilename2=<none>\n");
 }
 
-TEST_F(SettingsLists, EverySectionReachesPythonsReaderAndComesBack)
+TEST_F(SettingsFileLists, EverySectionReachesPythonsReaderAndComesBack)
 {
     readFrom("[CustomWMS]\r\nServer0=a\r\nServer1=b\r\nServer2=c\r\nServer3=d\r\nServer4=e\r\nServer5=f\r\n"
              "Server6=g\r\nServer7=h\r\n");

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "tests/app/main/main_window_fixture.h"
+#include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
 #include "app/windows/frmAbout.h"
@@ -14,13 +14,13 @@
 
 namespace {
 
-using apptest::MainWindowStart;
+using apptest::MainWindowTest;
 using mapwright::frmAbout;
 using mapwright::frmCrashReport;
 using mapwright::frmMainForm;
 using mapwright::frmSplash;
 
-class ShellWindows : public MainWindowStart { };
+class ShellWindows : public MainWindowTest { };
 
 TEST_F(ShellWindows, TheVersionPrintsMinorAndRevisionTogether)
 {

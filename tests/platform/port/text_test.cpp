@@ -45,6 +45,29 @@ TEST(Paths, SplitAndMatch)
     EXPECT_FALSE(port::endsWithNoCase("gpx", ".gpx"));
 }
 
+TEST(Paths, ExportOnlyTargetsAreJudgedByOneRule)
+{
+    const struct {
+        const char* path;
+        bool exportOnly;
+        bool spotBoard;
+    } rows[] = {
+        {"/d/a.svg", true, false},
+        {"/d/a.SHP", true, false},
+        {"/d/a.csv", true, false},
+        {"/d/a.js", true, false},
+        {"/d/Race-SPOT-BOARD", true, true},
+        {"/d/race-spot-board.gpx", true, true},
+        {"/d/spot-board-notes.gpx", false, false},
+        {"/d/a.gpx", false, false},
+        {"/d/asvg", false, false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(port::isExportOnlyTarget(row.path), row.exportOnly) << row.path;
+        EXPECT_EQ(port::isSpotBoardTarget(row.path), row.spotBoard) << row.path;
+    }
+}
+
 TEST(LineEnds, ReadersAcceptBothEndings)
 {
     std::string_view text = "one\r\ntwo\nthree";

@@ -1,7 +1,11 @@
 #pragma once
-// The main window started against the recording control on the offscreen platform, with its
-// settings and documents folders in a fresh folder.
+// A main window started against the recording control in a folder of its own: the per-user data
+// and documents folders, the program folder and the start options point into it, and the
+// settings start from their defaults.
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "tests/app/support/recording_control.h"
 #include "tests/platform/forms/forms_fixture.h"
@@ -14,23 +18,24 @@
 
 namespace apptest {
 
+// The members the control was called with, in call order.
 inline std::vector<std::string> calledMembers()
 {
     std::vector<std::string> names;
-    for (const apptest::RecordedCall& call : recordedCalls())
+    for (const RecordedCall& call : recordedCalls())
         names.push_back(call.member);
     return names;
 }
 
-inline const apptest::RecordedCall* firstCall(const std::string& member)
+inline const RecordedCall* firstCall(const std::string& member)
 {
-    for (const apptest::RecordedCall& call : recordedCalls())
+    for (const RecordedCall& call : recordedCalls())
         if (call.member == member)
             return &call;
     return nullptr;
 }
 
-class MainWindowStart : public forms_test::FormsTest {
+class MainWindowTest : public forms_test::FormsTest {
 protected:
     void SetUp() override
     {
@@ -38,13 +43,13 @@ protected:
         setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
         setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
         std::filesystem::create_directories(dir.file("bin"));
-        ASSERT_TRUE(apptest::registerRecordingControl());
-        apptest::resetRecordingControl();
-        apptest::scriptAnswer("getVersion", 5.8);
+        ASSERT_TRUE(registerRecordingControl());
+        resetRecordingControl();
+        scriptAnswer("getVersion", 5.8);
         mapwright::ResetSettingVariables();
         mapwright::ResetIniMode = false;
         mapwright::startOptions() = {};
-        mapwright::startOptions().controlProgId = apptest::kRecordingControlProgId;
+        mapwright::startOptions().controlProgId = kRecordingControlProgId;
         mapwright::startOptions().programDir = dir.file("bin");
         mapwright::startOptions().workingDir = dir.path();
         iniPath = dir.file("data") + "/Mapwright/Mapwright.ini";
@@ -54,7 +59,7 @@ protected:
         mapwright::LayerCount = 0;
         mapwright::GPSTransferActive = false;
         FormsTest::TearDown();
-        apptest::unregisterRecordingControl();
+        unregisterRecordingControl();
         mapwright::ResetIniMode = false;
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_DOCUMENTS_DIR");

@@ -1,0 +1,210 @@
+// Writing loaded files: in place, under a new name, all at once, the segment selection and
+// merges. A loaded file's identity is its path, held in the record, the list row, the control,
+// the per-file windows and the tool windows' lists; a save under a new name moves all of them.
+#include "platform/port/paths.h"
+
+#include "app/files/dialog_layers.h"
+#include "app/main/frmMain.h"
+#include "app/shell/app_records.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/path_helpers.h"
+
+namespace mapwright {
+namespace {
+
+// The user answered No to the control's own question about power values.
+constexpr double kSaveDeclinedByUser = -100;
+constexpr long kSaveAsFlags = 8194;
+
+struct SaveFilterEntry {
+    const char* description;
+    const char* pattern;
+    const char* ownExtension; // a loaded file with this extension proposes this entry
+};
+const SaveFilterEntry kSaveFilter[] = {
+    {"GPS eXchange Format (*.gpx)", "*.gpx", ".gpx"},
+    {"Google Earth (*.kml)", "*.kml", ".kml"},
+    {"ESRI Shapefile (*.shp)", "*.shp", ".shp"},
+    {"Garmin Course file (*.crs)", "*.crs", ".crs"},
+    {"Garmin Training Center History (*.tcx)", "*.tcx", ".tcx"},
+    {"Comma Separated (Excel) (*.csv)", "*.csv", ".csv"},
+    {"eXplorist Tracks (*.log)", "*.log", ".log"},
+    {"eXplorist Waypoints (*.upt)", "*.upt", ".upt"},
+    {"UTM Text file (*.txt)", "*.txt", ".txt"},
+    {"MapTech TrackFile (*.txf)", "*.txf", ".txf"},
+    {"MapTech Waypoint File (*.mxf)", "*.mxf", ".mxf"},
+    {"SVG XML file (*.svg)", "*.svg", nullptr},
+    {"Pathmark SPOT (*.spot)", "*.spot", ".spot"},
+};
+
+std::string filterOf(std::initializer_list<int> entries, bool closingBar)
+{
+    std::string filter;
+    for (int n : entries) {
+        if (!filter.empty())
+            filter += "|";
+        filter += std::string(kSaveFilter[n - 1].description) + "|" + kSaveFilter[n - 1].pattern;
+    }
+    return closingBar ? filter + "|" : filter;
+}
+
+std::string saveAsFilter() { return filterOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, true); }
+std::string segmentFilter() { return filterOf({1, 2, 4, 5, 7, 8, 9, 10, 11}, false); }
+std::string mergeFilter() { return filterOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false); }
+
+com::Variant saveText(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
+
+void showAlreadyLoaded(const std::string& path)
+{
+    forms::MsgBox("Error: " + path + " is already loaded!", forms::vbCritical);
+}
+void showWriteError(const std::string& path) { forms::MsgBox("Error writing to \"" + path + "\"", forms::vbCritical); }
+
+bool endsWithCase(const std::string& text, const char* end)
+{
+    const size_t n = std::char_traits<char>::length(end);
+    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+} // namespace
+
+void frmMainForm::mnuSaveSel_Click()
+{
+    for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
+        forms::ListItem& row = activeTracks.ListItems(i);
+        if (!row.Selected())
+            continue;
+        const std::string key = row.Key();
+        if (endsWithCase(key, "fit") || endsWithCase(key, "kmz")) {
+            mnuSaveAsSingle_Click();
+            return;
+        }
+        const double r = callGPS("saveLayer", {saveText(key), saveText("")});
+        if (r == kSaveDeclinedByUser)
+            return;
+        if (r != 0) {
+            showWriteError(key);
+            return;
+        }
+        for (int j = 0; j < LayerCount; ++j)
+            if (Layers[static_cast<size_t>(j)].Path == key) {
+                Layers[static_cast<size_t>(j)].Modified = false;
+                updateRow(static_cast<int16_t>(j));
+            }
+    }
+}
+
+void frmMainForm::mnuSaveAsSingle_Click()
+{
+    try {
+        for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
+            forms::ListItem& row = activeTracks.ListItems(i);
+            if (!row.Selected())
+                continue;
+            const std::string key = row.Key();
+            comDlg.CancelError(true);
+            comDlg.FileName(GetFilename(key, 2));
+            comDlg.Filter(saveAsFilter());
+            comDlg.Flags(kSaveAsFlags);
+            comDlg.DialogTitle("Save as...");
+            comDlg.InitDir(GetFilename(key, 0) + GetFilename(key, 1));
+            const std::string extension = GetFilename(key, 3);
+            for (int n = 1; n <= 13; ++n)
+                if (kSaveFilter[n - 1].ownExtension && extension == kSaveFilter[n - 1].ownExtension)
+                    comDlg.FilterIndex(n);
+            comDlg.ShowSave();
+            const std::string renamed = comDlg.FileName();
+            if (renamed != key && FindLayerIndex(renamed) != -1) {
+                showAlreadyLoaded(renamed);
+                return;
+            }
+            const double r = callGPS("saveLayer", {saveText(key), saveText(renamed)});
+            if (r == kSaveDeclinedByUser)
+                return;
+            if (r != 0) {
+                showWriteError(renamed);
+                return;
+            }
+            if (port::isExportOnlyTarget(renamed))
+                return;
+            MoveTrackWindows(key, renamed);
+            for (int j = 0; j < LayerCount; ++j) {
+                LayerRecord& record = Layers[static_cast<size_t>(j)];
+                if (record.Path != key)
+                    continue;
+                record.Path = renamed;
+                row.Key(renamed);
+                record.Name = GetFilename(renamed, 2);
+                record.Modified = false;
+                updateRow(static_cast<int16_t>(j));
+            }
+            updateDialogLayers();
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    RefreshFileView();
+}
+
+void frmMainForm::mnuSaveAll_Click()
+{
+    for (int i = 0; i < LayerCount; ++i) {
+        const std::string path = Layers[static_cast<size_t>(i)].Path;
+        const double r = callGPS("saveLayer", {saveText(path), saveText("")});
+        if (r == 0) {
+            Layers[static_cast<size_t>(i)].Modified = false;
+            updateRow(static_cast<int16_t>(i));
+        } else if (r != kSaveDeclinedByUser) {
+            showWriteError(path);
+        }
+    }
+}
+
+void frmMainForm::mnuSaveSegAs_Click()
+{
+    try {
+        comDlg.CancelError(true);
+        comDlg.FileName("Untitled");
+        comDlg.Filter(segmentFilter());
+        comDlg.Flags(kSaveAsFlags);
+        comDlg.DialogTitle("Save as...");
+        comDlg.InitDir(LastDialogDir);
+        comDlg.ShowSave();
+        const std::string path = comDlg.FileName();
+        if (FindLayerIndex(path) != -1) {
+            showAlreadyLoaded(path);
+            return;
+        }
+        LastDialogDir = GetFilename(path, 1);
+        callGPS("mergeFunc", {com::Variant::fromI2(3), saveText(path)});
+        GPS.SetFocus();
+    } catch (const std::exception&) {
+    }
+}
+
+void frmMainForm::mnuMergeFiles_Click()
+{
+    callGPS("mergeFiles", {saveText(""), com::Variant::fromI2(-1)});
+    for (int i = activeTracks.ListItems.Count(); i >= 1; --i)
+        if (activeTracks.ListItems(i).Selected())
+            callGPS("mergeFiles", {saveText(activeTracks.ListItems(i).Key()), com::Variant::fromI2(0)});
+    try {
+        comDlg.CancelError(true);
+        comDlg.FileName("Merged");
+        comDlg.Filter(mergeFilter());
+        comDlg.Flags(kSaveAsFlags);
+        comDlg.DialogTitle("Save as...");
+        comDlg.InitDir(LastDialogDir);
+        comDlg.ShowSave();
+        const std::string path = comDlg.FileName();
+        if (FindLayerIndex(path) == -1) {
+            LastDialogDir = GetFilename(path, 1);
+            callGPS("mergeFiles", {saveText(path), com::Variant::fromI2(1)});
+        } else {
+            showAlreadyLoaded(path);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace mapwright

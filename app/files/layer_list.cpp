@@ -1,0 +1,315 @@
+// The loaded-file list: one row per record of Layers, keyed by the file's path. Showing and
+// hiding, renaming, sorting, centring and the row menus.
+#include "app/files/layer_list.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "platform/port/paths.h"
+
+#include "app/files/dialog_layers.h"
+#include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
+#include "app/shell/app_records.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/list_sort.h"
+#include "app/text/path_helpers.h"
+#include "app/text/unit_text.h"
+
+namespace mapwright {
+namespace {
+
+com::Variant listText(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
+
+int iconOf(const LayerRecord& r)
+{
+    const std::string ext = std::string(port::extensionOf(r.Path));
+    if (ext == ".tcx")
+        return r.Modified ? 5 : 4;
+    if (ext == ".crs")
+        return r.Modified ? 7 : 6;
+    if (r.IsGraph)
+        return 3;
+    return r.Modified ? 2 : 1;
+}
+
+bool isExactlyMinusOne(double value) { return value == -1.0; }
+
+constexpr double kRenameDeclinedByUser = -100;
+
+// Two paths name the same file when they reach the same device and inode (a case-only rename
+// on a volume that ignores letter case).
+bool sameFileOnDisk(const std::string& a, const std::string& b)
+{
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+        sa.st_ino == sb.st_ino;
+}
+
+// The typed sort of each column caption; nothing for the columns that sort as text.
+std::optional<SortKeyOf> typedSortOf(int id)
+{
+    switch (id) {
+    case colPoints: return SortKeyOf(NumberSortKey);
+    case colLength:
+    case colClimb:
+    case colUpDist:
+    case colDownDist:
+    case colFlatDist:
+    case colDescend: return SortKeyOf([](const std::string& c) { return UnitValueSortKey(c, 3); });
+    case colAvgSpeed:
+    case colMaxSpeed:
+        if (UsePace)
+            return SortKeyOf(PaceSortKey);
+        return SortKeyOf([](const std::string& c) { return UnitValueSortKey(c, 4); });
+    case colUpGrade:
+    case colDownGrade: return SortKeyOf([](const std::string& c) { return UnitValueSortKey(c, 2); });
+    case colToughness:
+    case colEffort: return SortKeyOf([](const std::string& c) { return UnitValueSortKey(c, 0); });
+    case colMovingTime:
+    case colTotalTime:
+    case colStoppedTime:
+    case colUpTime:
+    case colDownTime:
+    case colFlatTime:
+    case colPace: return SortKeyOf(DurationSortKey);
+    case colDate: return SortKeyOf(MonthDayYearSortKey);
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+void frmMainForm::updateRow(int16_t index)
+{
+    forms::ErrorTrap trap("modMain", "updateRow");
+    trap([&] {
+        const LayerRecord& r = Layers.at(static_cast<size_t>(index));
+        forms::ListItem* row = activeTracks.ListItems.Find(r.Path);
+        if (!row)
+            return;
+        row->Text(r.Name);
+        auto cell = [&](int id, const std::function<std::string()>& text) {
+            const ListColumn& c = ListColumns[id];
+            if (c.show && c.realpos > 1)
+                trap([&] { row->SubItems(c.realpos - 1, text()); });
+        };
+        if (r.Length >= 0)
+            cell(colLength, [&] { return FormatDistance(r.Length); });
+        cell(colPoints, [&] { return std::to_string(r.NumPoints); });
+        if (ListColumns[colColor].show && ListColumns[colColor].realpos > 1)
+            trap([&] {
+                forms::ListSubItem& bar = row->ListSubItems(ListColumns[colColor].realpos - 1);
+                bar.Text(ColorBarText);
+                bar.ForeColor(static_cast<uint32_t>(r.Color));
+            });
+        cell(colPath, [&] { return r.Path; });
+        cell(colTotalTime, [&] { return r.TotalTime; });
+        const bool noClimb = isExactlyMinusOne(r.Climb);
+        cell(colClimb, [&] { return noClimb ? std::string(kNoData) : FormatElevation(r.Climb); });
+        cell(colDescend, [&] { return noClimb ? std::string(kNoData) : FormatElevation(r.Descend); });
+        cell(colDate, [&] { return r.Date; });
+        cell(colAvgSpeed,
+            [&] { return isExactlyMinusOne(r.AvgSpeed) ? std::string(kNoData) : FormatSpeed(r.AvgSpeed, UsePace); });
+        cell(colMaxSpeed, [&] { return FormatSpeed(r.MaxSpeed, UsePace); });
+        cell(colMovingTime, [&] { return r.MovingTime; });
+        cell(colPace, [&] { return r.Pace; });
+        cell(colStoppedTime, [&] { return r.StoppedTime; });
+        cell(colFlatTime, [&] { return r.FlatTime; });
+        cell(colDownTime, [&] { return r.DownTime; });
+        cell(colUpTime, [&] { return r.UpTime; });
+        cell(colUpDist, [&] { return FormatDistance(r.UpDist); });
+        cell(colDownDist, [&] { return FormatDistance(r.DownDist); });
+        cell(colFlatDist, [&] { return FormatDistance(r.FlatDist); });
+        cell(colUpGrade, [&] { return FormatPercent(r.UpGrade); });
+        cell(colDownGrade, [&] { return FormatPercent(r.DownGrade); });
+        cell(colToughness, [&] { return FormatAbsNumber(r.Toughness); });
+        cell(colEffort, [&] { return FormatAbsNumber(r.Effort); });
+        row->SmallIcon(iconOf(r));
+        row->Checked(r.Enabled);
+    });
+}
+
+void frmMainForm::sortByColumn(int id, int order)
+{
+    const std::optional<SortKeyOf> keyOf = typedSortOf(id);
+    if (!keyOf) {
+        activeTracks.Sorted(true);
+        activeTracks.Sorted(false);
+        return;
+    }
+    const ListColumn& c = ListColumns[id];
+    SortListByKey(activeTracks, c.realpos - 1, order, *keyOf);
+}
+
+void frmMainForm::activeTracks_ColumnClick(forms::ColumnHeader& column)
+{
+    const int clicked = column.Index();
+    if (clicked == activeTracks.SortKey() + 1) {
+        activeTracks.SortOrder(activeTracks.SortOrder() == 1 ? 0 : 1);
+    } else {
+        activeTracks.SortKey(clicked - 1);
+        activeTracks.SortOrder(0);
+    }
+    const int order = activeTracks.SortOrder();
+    int id = 0;
+    for (int i = 1; i <= kListColumnCount; ++i)
+        if (ListColumns[i].show && ListColumns[i].Caption == column.Text())
+            id = i;
+    sortByColumn(id, order);
+    activeTracks.SortKey(clicked - 1);
+    activeTracks.SortOrder(order);
+}
+
+void frmMainForm::renameRow(forms::ListItem& row, const std::string& newText, int& Cancel, bool& stop)
+{
+    const std::string old = row.Key();
+    const std::string renamed = GetFilename(old, 0) + GetFilename(old, 1) + newText + GetFilename(old, 3);
+    if (FindLayerIndex(renamed) != -1) {
+        forms::MsgBox(
+            "Error, path : " + renamed + ", is already present and loaded in Mapwright.", forms::vbExclamation);
+        Cancel = 1;
+        stop = true;
+        return;
+    }
+    const int i = FindLayerIndex(old);
+    double result = -1;
+    // An export-only name would be written as an export while the file stays under its old
+    // path, so such a file is not renamed.
+    if (i != -1 && !port::isExportOnlyTarget(old) && !port::isExportOnlyTarget(renamed)) {
+        const int answer =
+            forms::MsgBox("Rename " + Layers[static_cast<size_t>(i)].Path + " to " + renamed + "?", forms::vbYesNo);
+        if (answer != forms::vbYes) {
+            Cancel = 1;
+            stop = true;
+            return;
+        }
+        result = callGPS("saveLayer", {listText(old), listText(renamed)});
+        // No to the control's own question about power values is the user's cancel.
+        if (result == kRenameDeclinedByUser) {
+            Cancel = 1;
+            stop = true;
+            return;
+        }
+    }
+    if (result != 0) {
+        forms::MsgBox("Error renaming file: " + old + ", file remains as originally named.", forms::vbExclamation);
+        Cancel = 1;
+        return;
+    }
+    // Only a different file is given up: on a volume that ignores letter case a case-only
+    // rename names the file just written.
+    if (!sameFileOnDisk(old, renamed))
+        std::remove(old.c_str());
+    row.Key(renamed);
+    LayerRecord& record = Layers[static_cast<size_t>(i)];
+    record.Path = renamed;
+    record.Name = newText;
+    MoveTrackWindows(old, renamed);
+    updateDialogLayers();
+}
+
+void frmMainForm::activeTracks_AfterLabelEdit(int& Cancel, std::string& NewString)
+{
+    forms::ListItem* edited = activeTracks.SelectedItem();
+    for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
+        forms::ListItem& row = activeTracks.ListItems(i);
+        if (!row.Selected() && &row != edited)
+            continue;
+        int cancelRow = 0;
+        bool stop = false;
+        renameRow(row, NewString, cancelRow, stop);
+        if (cancelRow && &row == edited)
+            Cancel = 1;
+        if (stop) {
+            Cancel = 1;
+            break;
+        }
+        if (!cancelRow && &row != edited)
+            row.Text(NewString);
+    }
+    ListHasFocus = false;
+}
+
+void frmMainForm::enableSelectedFiles()
+{
+    for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
+        forms::ListItem& row = activeTracks.ListItems(i);
+        if (row.Selected() && !row.Checked())
+            callGPS("toggleTrack", {listText(row.Key())});
+    }
+    callGPS("forcepaint", {com::Variant::fromBool(false)});
+}
+
+void frmMainForm::disableSelectedFiles()
+{
+    for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
+        forms::ListItem& row = activeTracks.ListItems(i);
+        if (row.Selected() && row.Checked())
+            callGPS("toggleTrack", {listText(row.Key())});
+    }
+    callGPS("forcepaint", {com::Variant::fromBool(false)});
+}
+
+void frmMainForm::centerOnSelectedFiles()
+{
+    for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
+        forms::ListItem& row = activeTracks.ListItems(i);
+        if (!row.Selected())
+            continue;
+        const int index = FindLayerIndex(row.Key());
+        if (index >= 0 && !Layers[static_cast<size_t>(index)].Enabled)
+            callGPS("toggleTrack", {listText(row.Key())});
+        callGPS("setMapPos",
+            {com::Variant::fromR8(0), com::Variant::fromR8(0), com::Variant::fromI2(0), listText(row.Key())});
+    }
+    callGPS("setShowWayPoints", {com::Variant::fromBool(true)});
+    callGPS("setShowTracks", {com::Variant::fromBool(true)});
+    forms::IgnoreErrors([&] {
+        menus().ToolbarSelectShow.Buttons("ToggleTrack").Value(forms::tbrPressed);
+        menus().ToolbarSelectShow.Buttons("ToggleWaypoints").Value(forms::tbrPressed);
+        menus().ToolbarSelectShow.Buttons("Toggle3d").Value(forms::tbrUnpressed);
+    });
+    ShowTracks = true;
+    ShowWaypoints = true;
+}
+
+void frmMainForm::activeTracks_KeyDown(int& KeyCode, int Shift)
+{
+    if (KeyCode == 65 && Shift == forms::vbCtrlMask)
+        for (int i = 1; i <= activeTracks.ListItems.Count(); ++i)
+            activeTracks.ListItems(i).Selected(true);
+}
+
+void frmMainForm::activeTracks_MouseDown(int Button, int /*Shift*/, float X, float Y)
+{
+    if (Button != forms::vbRightButton)
+        return;
+    forms::ListItem* hit = activeTracks.HitTest(X, Y);
+    if (!hit)
+        return;
+    int selected = 0;
+    bool found = false;
+    for (int i = 1; i <= activeTracks.ListItems.Count(); ++i) {
+        forms::ListItem& row = activeTracks.ListItems(i);
+        if (row.Selected()) {
+            ++selected;
+            if (row.Text() == hit->Text())
+                found = true;
+        }
+    }
+    if (!found)
+        for (int i = 1; i <= activeTracks.ListItems.Count(); ++i)
+            if (activeTracks.ListItems(i).Text() != hit->Text())
+                activeTracks.ListItems(i).Selected(false);
+    if (found && selected >= 2) {
+        PopupMenu(menus().mnuMultiTrack);
+        return;
+    }
+    hit->Selected(true);
+    SelectedLayerKey = hit->Key();
+    PopupMenu(menus().mnuSingleTrack);
+}
+
+} // namespace mapwright

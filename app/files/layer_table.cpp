@@ -1,0 +1,113 @@
+// The loaded-file table: the control reports each file's summary as the event pair updateLayer,
+// updateLayerP2, back to back; the first finds or appends the file's record, the second
+// completes the same record and refreshes its row.
+#include "app/files/dialog_layers.h"
+#include "app/main/frmMain.h"
+#include "app/shell/app_records.h"
+#include "app/text/path_helpers.h"
+
+namespace mapwright {
+namespace {
+
+void setSummary(LayerRecord& r, const std::string& filename, double length, int32_t numPoints, int32_t color,
+    const std::string& time, double climb, double descend, double avgspeed, const std::string& date, int16_t enabled,
+    int16_t highlighted, int16_t modified)
+{
+    r.Name = GetFilename(filename, 2);
+    r.Length = length;
+    r.NumPoints = numPoints;
+    r.Color = color;
+    r.TotalTime = time;
+    r.Climb = climb;
+    r.Descend = descend;
+    r.AvgSpeed = avgspeed;
+    r.Date = date;
+    r.Enabled = enabled != 0;
+    r.Highlighted = highlighted != 0;
+    r.Modified = modified != 0;
+}
+
+// The table grows before it fills, so a record index stays valid while windows hold it.
+void growLayersWhenNearlyFull()
+{
+    const int bound = static_cast<int>(Layers.size()) - 1;
+    if (LayerCount > bound - 10)
+        Layers.resize(static_cast<size_t>(2 * bound + 1));
+}
+
+} // namespace
+
+void frmMainForm::GPS_updateLayer(const std::string& filename, double length, int32_t numPoints, int32_t color,
+    const std::string& time, double climb, double descend, double avgspeed, const std::string& date, int16_t enabled,
+    int16_t highlighted, int16_t modified)
+{
+    forms::ErrorTrap trap("frmMain", "GPS_updateLayer");
+    trap([&] {
+        const int window = FindTrackWindow(filename);
+        if (window >= 0)
+            if (auto* refresh = dynamic_cast<forms::CommandButton*>(
+                    TrackWindows[static_cast<size_t>(window)].window->ControlByName("cmdRefresh")))
+                refresh->Enabled(true);
+    });
+    bool matched = false;
+    trap([&] {
+        for (int i = 0; i < LayerCount; ++i) {
+            LayerRecord& r = Layers[static_cast<size_t>(i)];
+            if (r.Path != filename)
+                continue;
+            setSummary(r, filename, length, numPoints, color, time, climb, descend, avgspeed, date, enabled,
+                highlighted, modified);
+            LastUpdatedLayer = static_cast<int16_t>(i);
+            matched = true;
+        }
+    });
+    if (matched)
+        return;
+    trap([&] {
+        if (Layers.size() < static_cast<size_t>(LayerCount) + 1)
+            Layers.resize(static_cast<size_t>(LayerCount) + 1);
+        LayerRecord& r = Layers[static_cast<size_t>(LayerCount)];
+        r = LayerRecord{};
+        r.Path = filename;
+        setSummary(r, filename, length, numPoints, color, time, climb, descend, avgspeed, date, enabled, highlighted,
+            modified);
+        LastUpdatedLayer = LayerCount;
+    });
+    trap([&] { activeTracks.ListItems.Add(0, filename, Layers[static_cast<size_t>(LastUpdatedLayer)].Name); });
+    ++LayerCount;
+    trap([&] { growLayersWhenNearlyFull(); });
+    trap([&] { updateDialogLayers(); });
+}
+
+void frmMainForm::GPS_updateLayerP2(int16_t isGraph, const std::string& movingtime, const std::string& stoppedtime,
+    const std::string& uptime, const std::string& downtime, const std::string& flattime, const std::string& pace,
+    double maxspeed, double updist, double downdist, double flatdist, double upgrade, double downgrade,
+    double toughness, double effort)
+{
+    forms::ErrorTrap trap("frmMain", "GPS_updateLayerP2");
+    trap([&] {
+        LayerRecord& r = Layers.at(static_cast<size_t>(LastUpdatedLayer));
+        r.IsGraph = isGraph != 0;
+        r.MovingTime = movingtime;
+        r.StoppedTime = stoppedtime;
+        r.UpTime = uptime;
+        r.DownTime = downtime;
+        r.FlatTime = flattime;
+        r.Pace = pace;
+        r.MaxSpeed = maxspeed;
+        r.UpDist = updist;
+        r.DownDist = downdist;
+        r.FlatDist = flatdist;
+        r.UpGrade = upgrade;
+        r.DownGrade = downgrade;
+        r.Toughness = toughness;
+        r.Effort = effort;
+    });
+    trap([&] { updateRow(LastUpdatedLayer); });
+    if (AddNextLayerToLog) {
+        // The log book keeps its entries once its window exists; the request is consumed here.
+        AddNextLayerToLog = false;
+    }
+}
+
+} // namespace mapwright

@@ -1,0 +1,425 @@
+// The main window's bands: the top strip (toolbars, info bar, tile-set box), the map, and the
+// lower pane with the file browser, its buttons and the loaded-file list above the status bar.
+// Everything is placed in twips for the current client size.
+#include "app/main/main_layout.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <cmath>
+
+#include "app/files/layer_list.h"
+#include "app/files/settings_lists.h"
+#include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
+#include "app/shell/app_records.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/coordinate_text.h"
+
+namespace mapwright {
+namespace {
+
+constexpr int32_t kToolbarFrameHeight = 510;
+constexpr int32_t kInfoBarWidth = 4995;
+constexpr int32_t kTileComboWidth = 1695;
+constexpr int32_t kDriveListWidth = 2175;
+constexpr int32_t kFileViewWidth = 2415;
+constexpr int32_t kButtonColumnWidth = 1050;
+constexpr int32_t kSplitterWidth = 75;
+
+// The seven row icons: a plain file, a modified one, a graph, a training file and a course,
+// each of the last two also modified.
+QPixmap rowIcon(QColor fill, bool modified)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(fill);
+    p.drawRect(2, 1, 11, 13);
+    if (modified) {
+        p.setBrush(QColor(220, 30, 30));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(9, 9, 6, 6);
+    }
+    return picture;
+}
+
+QPixmap arrowPicture(int width, int height, bool up, bool hot)
+{
+    QPixmap picture(width, height);
+    picture.fill(hot ? QColor(180, 200, 230) : QColor(212, 208, 200));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(70, 70, 70));
+    p.setPen(Qt::NoPen);
+    const double cx = width / 2.0, cy = height / 2.0;
+    if (width >= height) {
+        const double d = up ? -1 : 1;
+        const QPointF tri[] = {{cx - 4, cy - 1.5 * d}, {cx + 4, cy - 1.5 * d}, {cx, cy + 1.5 * d}};
+        p.drawPolygon(tri, 3);
+    } else {
+        const double d = up ? -1 : 1; // "up" here points left
+        const QPointF tri[] = {{cx - 1.5 * d, cy - 4}, {cx - 1.5 * d, cy + 4}, {cx + 1.5 * d, cy}};
+        p.drawPolygon(tri, 3);
+    }
+    return picture;
+}
+
+} // namespace
+
+int32_t lowerPaneHeight(int32_t height, bool collapsed, int tppY)
+{
+    if (height < 30 * tppY)
+        height = 200 * tppY;
+    if (collapsed)
+        return 21 * tppY;
+    return height - (height - 9 * tppY) % (15 * tppY);
+}
+
+void frmMainForm::buildLayout()
+{
+    infoScaleX = 3960;
+
+    for (QColor c : {QColor(250, 250, 250), QColor(250, 250, 250), QColor(120, 200, 120), QColor(250, 220, 120),
+             QColor(250, 220, 120), QColor(140, 180, 250), QColor(140, 180, 250)})
+        imgIcons.Add(rowIcon(c, imgIcons.Count() == 1 || imgIcons.Count() == 4 || imgIcons.Count() == 6));
+    activeTracks.SmallIcons(&imgIcons);
+    activeTracks.Checkboxes(true);
+    activeTracks.MultiSelect(true);
+    activeTracks.FullRowSelect(true);
+    activeTracks.LabelEdit(forms::lvwAutomatic);
+    activeTracks.OLEDropMode(forms::vbOLEDropManual);
+    OLEDropMode(true);
+    setSettingsListOwner(this);
+    fileView.ColumnHeaders.Clear();
+    fileView.ColumnHeaders.Add(0, "Filename", "Filename", kFileViewWidth - 330);
+    fileView.MultiSelect(true);
+    fileView.FullRowSelect(true);
+    File1.Visible(false);
+    File1.Pattern("*.fit;*.txt;*.txf;*.tgf;*.gpx;*.mxf;*.kml;*.kmz;*.upt;*.shp;*.crs;*.tcx");
+
+    cmdAddTrack.Caption("Add File >>");
+    cmdAddDir.Caption("Add All >>");
+    cmdRemoveTrack.Caption("Unload File");
+    toggleslabel.Caption("Toggles:");
+    frametoolbar.Caption("");
+    cmbTileSet.FontSize(8.5f);
+    picInfo.FontBold(true);
+    picInfo.FontSize(8.5f);
+    picInfo.Paint = [this] { picInfo_Paint(); };
+    setcmbTileSet(*this, cmbTileSet, SimpleTileSetNames, true);
+
+    wireFileEvents();
+    wireSplitters();
+    connectControlEvents();
+    placeFixedElements();
+}
+
+void frmMainForm::fillListsFromSettings()
+{
+    activeTracks.ColumnHeaders.Clear();
+    for (int position = 1; position <= kListColumnCount; ++position)
+        for (int id = 1; id <= kListColumnCount; ++id)
+            if (ListColumns[id].show && ListColumns[id].realpos == position)
+                activeTracks.ColumnHeaders.Add(
+                    0, "c" + std::to_string(id), ListColumns[id].Caption, static_cast<float>(ListColumns[id].colwidth));
+    bSettingTileCombo = true;
+    setcmbTileSet(*this, cmbTileSet, SimpleTileSetNames, true);
+    bSettingTileCombo = false;
+    forms::IgnoreErrors([&] { Drive1.Drive(DefaultTrackDirectory); });
+    forms::IgnoreErrors([&] { Dir1.Path(DefaultTrackDirectory); });
+    Dir1_Change();
+}
+
+void frmMainForm::wireFileEvents()
+{
+    MainMenus& m = menus();
+    activeTracks.ItemCheck = [this](forms::ListItem& row) {
+        callGPS("toggleTrack", {com::Variant::fromBstr(com::SysAllocString(row.Key()))});
+        callGPS("forcepaint", {com::Variant::fromBool(false)});
+    };
+    activeTracks.BeforeLabelEdit = [this](int&) { ListHasFocus = true; };
+    activeTracks.AfterLabelEdit = [this](int& Cancel, std::string& NewString) {
+        activeTracks_AfterLabelEdit(Cancel, NewString);
+    };
+    activeTracks.ColumnClick = [this](forms::ColumnHeader& column) { activeTracks_ColumnClick(column); };
+    activeTracks.DblClick = [this] { centerOnSelectedFiles(); };
+    activeTracks.KeyDown = [this](int& KeyCode, int Shift) { activeTracks_KeyDown(KeyCode, Shift); };
+    activeTracks.MouseDown = [this](int Button, int Shift, float X, float Y) {
+        activeTracks_MouseDown(Button, Shift, X, Y);
+    };
+    activeTracks.MouseMove = [this](int, int, float, float) { setMinimizeImages(); };
+    activeTracks.GotFocus = [this] { ListHasFocus = true; };
+    activeTracks.LostFocus = [this] { ListHasFocus = false; };
+    activeTracks.OLEDragDrop = [this](forms::DataObject& Data, int&, int, int, float, float) {
+        if (!Data.files.empty())
+            dropFiles(Data.files);
+    };
+    cmdAddTrack.Click = [this] { cmdAddTrack_Click(); };
+    fileView.DblClick = [this] { cmdAddTrack_Click(); };
+    cmdAddDir.Click = [this] { cmdAddDir_Click(); };
+    cmdRemoveTrack.Click = [this] { cmdRemoveTrack_Click(); };
+    Drive1.Change = [this] { Drive1_Change(); };
+    Dir1.Change = [this] { Dir1_Change(); };
+    cmbTileSet.Click = [this] { cmbTileSet_Click(); };
+    m.mnuOpen.Click = [this] { mnuOpen_Click(); };
+    m.mnuNew.Click = [this] { mnuNew_Click(); };
+    m.mnuSaveSel.Click = [this] { mnuSaveSel_Click(); };
+    m.mnuSaveAs.Click = [this] { mnuSaveAsSingle_Click(); };
+    m.mnuSaveAll.Click = [this] { mnuSaveAll_Click(); };
+    m.mnuCenter.Click = [this] { centerOnSelectedFiles(); };
+    m.mnuEnableSingle.Click = [this] { enableSelectedFiles(); };
+    m.mnuDisableSingle.Click = [this] { disableSelectedFiles(); };
+    m.mnuSaveSingle.Click = [this] { mnuSaveSel_Click(); };
+    m.mnuSaveAsSingle.Click = [this] { mnuSaveAsSingle_Click(); };
+    m.mnuRemoveSingle.Click = [this] { cmdRemoveTrack_Click(); };
+    m.mnuExplore.Click = [this] { mnuExplore_Click(); };
+    m.mnuReloadSingle.Click = [this] { mnuReloadSingle_Click(); };
+    m.mnuEnableMultiple.Click = [this] { enableSelectedFiles(); };
+    m.mnuDisableMultiple.Click = [this] { disableSelectedFiles(); };
+    m.mnuMergeFiles.Click = [this] { mnuMergeFiles_Click(); };
+    m.mnuSaveMultiple.Click = [this] { mnuSaveSel_Click(); };
+    m.mnuRemoveMultiple.Click = [this] { cmdRemoveTrack_Click(); };
+    cmdMinimize.Click = [this] { cmdMinimize_Click(); };
+    cmdMinimizeLeft.Click = [this] { cmdMinimizeLeft_Click(); };
+}
+
+void frmMainForm::placeFixedElements()
+{
+    MainMenus& m = menus();
+    const int px = twipsPerPixelX, py = twipsPerPixelY;
+    hsplitter.Left(0);
+    frametoolbar.Move(0, -90, ScaleWidth(), kToolbarFrameHeight);
+    m.Toolbar1.Width(256 * px);
+    m.ToolbarSelectShow.Width(230 * px);
+    picInfo.Move(0, 24, kInfoBarWidth);
+    mapTop_ = static_cast<int32_t>(frametoolbar.Top() + frametoolbar.Height());
+    mapHeight_ = static_cast<int32_t>(ScaleHeight()) - mapTop_ - 200 * py;
+    m.Toolbar1.Move(3 * px, 45, -1, 22 * px);
+    toggleslabel.Move(m.Toolbar1.Left() + m.Toolbar1.Width() + 5 * px, 220);
+    m.ToolbarSelectShow.Move(m.Toolbar1.Left() + m.Toolbar1.Width() + 40 * px, 45, -1, 22 * px);
+    picInfo.Height(static_cast<float>(mapTop_ - 24 - 2 * py));
+    cmbTileSet.Width(kTileComboWidth);
+    Drive1.Width(kDriveListWidth);
+    Dir1.Width(kDriveListWidth);
+    fileView.Width(kFileViewWidth);
+    picAddRemove.Width(kButtonColumnWidth);
+    cmdMinimize.Move(0, 0, 1220, 40);
+    cmdMinimizeLeft.Move(0, 0, 40, 260);
+    cmdMinimize.Stretch(true);
+    cmdMinimizeLeft.Stretch(true);
+    setMinimizeImages();
+    activeListHeight = static_cast<int32_t>(ScaleHeight()) - (mapTop_ + mapHeight_);
+    layOut();
+}
+
+void frmMainForm::layOut()
+{
+    forms::ErrorTrap trap("frmMain", "Form_Resize");
+    MainMenus& m = menus();
+    const int px = twipsPerPixelX, py = twipsPerPixelY;
+    const auto W = static_cast<int32_t>(ScaleWidth());
+    const auto H = static_cast<int32_t>(ScaleHeight());
+    if (W == 0 || H == 0)
+        return;
+    trap([&] { frametoolbar.Width(static_cast<float>(W)); });
+    trap([&] {
+        const float room =
+            m.Toolbar1.Width() + cmbTileSet.Width() + picInfo.Width() + m.ToolbarSelectShow.Width() + 350;
+        if (room < W) {
+            cmbTileSet.Left(W - cmbTileSet.Width() - 5 * px);
+            picInfo.Left(W - cmbTileSet.Width() - picInfo.Width() - 5 * px);
+        } else {
+            picInfo.Left(m.ToolbarSelectShow.Left() + m.ToolbarSelectShow.Width());
+            cmbTileSet.Left(picInfo.Left() + picInfo.Width());
+        }
+        cmbTileSet.Top(24);
+    });
+    activeListHeight = lowerPaneHeight(activeListHeight, bMinimized, py);
+    if (H - activeListHeight - mapTop_ > 0)
+        mapHeight_ = H - activeListHeight - mapTop_;
+    trap([&] {
+        GPS.Move(0, static_cast<float>(mapTop_), static_cast<float>(W - 2 * px), static_cast<float>(mapHeight_));
+    });
+    int32_t P = 0;
+    if (bMinimized) {
+        P = mapTop_ + mapHeight_;
+    } else {
+        P = H - activeListHeight;
+        if (P < 33 * py)
+            P = 34 * py + 1;
+        if (P > 34 * py)
+            trap([&] {
+                const float top = static_cast<float>(P + 4 * py);
+                const float height = H - top - StatusBar1.Height();
+                fileView.Top(top);
+                fileView.Height(height);
+                Drive1.Top(static_cast<float>(P + 5 * py));
+                Dir1.Top(Drive1.Top() + Drive1.Height() + 4 * py);
+                if (height - Drive1.Height() - 5 * py > 0)
+                    Dir1.Height(height - Drive1.Height() - 5 * py);
+                for (forms::Control* c : {static_cast<forms::Control*>(&v1splitter),
+                         static_cast<forms::Control*>(&v2splitter), static_cast<forms::Control*>(&picAddRemove)}) {
+                    c->Top(top);
+                    c->Height(height);
+                }
+                const float inner = height;
+                cmdAddTrack.Top(top + 5 * py);
+                cmdAddDir.Top(activeListHeight > 99 * py ? top + inner / 2 - cmdAddDir.Height() / 2 : -500 * py);
+                cmdRemoveTrack.Top(
+                    activeListHeight > 69 * py ? top + inner - cmdRemoveTrack.Height() - 5 * py : -500 * py);
+                activeTracks.Top(top);
+                activeTracks.Height(height);
+            });
+    }
+    trap([&] {
+        hsplitter.Move(
+            0, static_cast<float>(P < 33 * py ? 33 * py : P), static_cast<float>(W), static_cast<float>(5 * py));
+        cmdMinimize.Move(W / 2.0f - cmdMinimize.Width() / 2, hsplitter.Top());
+        cmdMinimize.ZOrder(0);
+    });
+    if (!bLoading && WindowState() == forms::vbNormal) {
+        PositionHeight = Height();
+        PositionWidth = Width();
+    }
+    if (!bMinimized && !bLeftMinimized)
+        trap([&] {
+            v1splitter.Width(kSplitterWidth);
+            v2splitter.Width(kSplitterWidth);
+            Drive1.Left(0);
+            Dir1.Left(0);
+            v1splitter.Left(Dir1.Width());
+            fileView.Left(v1splitter.Left() + 5 * px);
+            picAddRemove.Left(fileView.Left() + fileView.Width() + 5 * px);
+            for (forms::CommandButton* b : {&cmdAddTrack, &cmdAddDir, &cmdRemoveTrack}) {
+                b->Left(picAddRemove.Left() + 5 * px);
+                b->Width(picAddRemove.Width() - 10 * px);
+            }
+            v2splitter.Left(picAddRemove.Left() + picAddRemove.Width());
+            activeTracks.Left(v2splitter.Left() + v2splitter.Width());
+        });
+    trap([&] {
+        cmdMinimizeLeft.Move(
+            v2splitter.Left(), v2splitter.Top() + v2splitter.Height() / 2 - cmdMinimizeLeft.Height() / 2);
+        cmdMinimizeLeft.ZOrder(0);
+    });
+    if (activeTracks.Left() < W)
+        trap([&] { activeTracks.Width(W - activeTracks.Left() - 15); });
+    if (bFocusMap) {
+        forms::IgnoreErrors([&] { GPS.SetFocus(); });
+        bFocusMap = false;
+    }
+}
+
+void frmMainForm::cmdMinimize_Click()
+{
+    const int py = twipsPerPixelY;
+    if (!bMinimized) {
+        bMinimized = true;
+        for (forms::Control* c : std::initializer_list<forms::Control*>{&Drive1, &Dir1, &fileView, &picAddRemove,
+                 &activeTracks, &v1splitter, &v2splitter, &cmdAddTrack, &cmdAddDir, &cmdRemoveTrack, &cmdMinimizeLeft})
+            c->Visible(false);
+        activeListHeight = 21 * py;
+        setMinimizeImages();
+        layOut();
+        return;
+    }
+    bMinimized = false;
+    activeListHeight = ActiveListTop * py;
+    layOut();
+    setMinimizeImages();
+    for (forms::Control* c : std::initializer_list<forms::Control*>{
+             &Drive1, &Dir1, &fileView, &picAddRemove, &cmdAddTrack, &cmdAddDir, &cmdRemoveTrack})
+        c->Visible(!bLeftMinimized);
+    for (forms::Control* c :
+        std::initializer_list<forms::Control*>{&activeTracks, &v1splitter, &v2splitter, &cmdMinimizeLeft})
+        c->Visible(true);
+}
+
+void frmMainForm::cmdMinimizeLeft_Click()
+{
+    if (!bLeftMinimized) {
+        bLeftMinimized = true;
+        setMinimizeImages();
+        for (forms::Control* c : std::initializer_list<forms::Control*>{
+                 &Drive1, &Dir1, &fileView, &picAddRemove, &cmdAddTrack, &cmdAddDir, &cmdRemoveTrack})
+            c->Visible(false);
+        v2splitter.Left(0);
+        cmdMinimizeLeft.Left(0);
+        activeTracks.Left(v2splitter.Width());
+        if (activeTracks.Left() < ScaleWidth())
+            activeTracks.Width(ScaleWidth() - activeTracks.Left() - 15);
+        return;
+    }
+    bLeftMinimized = false;
+    setMinimizeImages();
+    for (forms::Control* c : std::initializer_list<forms::Control*>{
+             &Drive1, &Dir1, &fileView, &picAddRemove, &cmdAddTrack, &cmdAddDir, &cmdRemoveTrack})
+        c->Visible(true);
+    layOut();
+}
+
+void frmMainForm::setMinimizeImages()
+{
+    cmdMinimize.Picture(arrowPicture(81, 3, bMinimized, false));
+    cmdMinimizeLeft.Picture(arrowPicture(3, 17, !bLeftMinimized, false));
+}
+
+void frmMainForm::GPS_mouseMoved(double x, double y, int16_t zone)
+{
+    setMinimizeImages();
+    if (CoordinateType != 0) {
+        infoCoordX2 = 2100;
+        infoCoordX1 = 500;
+        infoCoordText1 = FormatCoordinate(y, true);
+        infoCoordText2 = FormatCoordinate(x, false);
+    } else {
+        infoZoneX = 300;
+        infoZoneText = "Z = " + std::to_string(zone);
+        infoCoordX1 = 996;
+        infoCoordText1 = forms::Format(x, "0######") + " E";
+        infoCoordX2 = 2424;
+        infoCoordText2 = forms::Format(y, "0######") + " N";
+    }
+    picInfo.Refresh();
+}
+
+void frmMainForm::GPS_updateZoom(double zoom)
+{
+    forms::IgnoreErrors([&] { infoScaleText = "1:" + forms::Format(zoom, zoom > 999 ? "0" : "0.00"); });
+    forms::IgnoreErrors([&] { picInfo.Refresh(); });
+}
+
+void frmMainForm::GPS_updateStatusBar(const std::string& text)
+{
+    StatusBar1.SimpleText(text);
+    if (text.rfind("---", 0) == 0)
+        forms::DoEvents();
+}
+
+void frmMainForm::GPS_setMainWindowSize(int32_t width, int32_t height)
+{
+    forms::IgnoreErrors([&] { Move(Left(), Top(), width * twipsPerPixelX, height * twipsPerPixelY); });
+}
+
+void frmMainForm::picInfo_Paint()
+{
+    const float px = static_cast<float>(twipsPerPixelX);
+    auto draw = [&](const std::string& text, int32_t x) {
+        picInfo.CurrentX(std::round(x / px));
+        picInfo.CurrentY(std::round(75 / px));
+        picInfo.Print(text);
+    };
+    draw(infoCoordText1, infoCoordX1);
+    draw(infoCoordText2, infoCoordX2);
+    draw(infoScaleText, infoScaleX);
+    if (CoordinateType == 0)
+        draw(infoZoneText, infoZoneX);
+    const float h = picInfo.ScaleHeight();
+    for (float x : {0.0f, std::round(infoScaleX / px) - 7, picInfo.ScaleWidth() - 7}) {
+        picInfo.Line(x, 0, x, h, 0x808080);
+        picInfo.Line(x + 1, 0, x + 1, h, 0xFFFFFF);
+    }
+}
+
+} // namespace mapwright

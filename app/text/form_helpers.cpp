@@ -1,0 +1,66 @@
+#include "app/text/form_helpers.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include "platform/forms/app_screen.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/form.h"
+#include "platform/forms/list_controls.h"
+#include "platform/forms/static_controls.h"
+
+namespace mapwright {
+namespace {
+
+int hiddenCursorCount = 0;
+
+bool isFrame(forms::Control& control) { return dynamic_cast<forms::Frame*>(&control) != nullptr; }
+
+} // namespace
+
+void EnableFrame(forms::Control& frame, bool enabled)
+{
+    forms::IgnoreErrors([&] { frame.Enabled(enabled); });
+    for (forms::Control* control : frame.Parent().Controls()) {
+        forms::Control* container = control->Container();
+        if (!container || container->Name() != frame.Name() || control == &frame)
+            continue;
+        if (isFrame(*control) && control->Name() != frame.Name())
+            EnableFrame(*control, enabled);
+        else
+            forms::IgnoreErrors([&] { control->Enabled(enabled); });
+    }
+}
+
+void SetClientSize(forms::Form& form, double width, double height)
+{
+    const double unit = form.twipsPerUnit();
+    const double borderWidth = form.Width() - form.ScaleWidth() * unit;
+    const double borderHeight = form.Height() - form.ScaleHeight() * unit;
+    form.Width(static_cast<forms::Twips>(width * unit + borderWidth));
+    form.Height(static_cast<forms::Twips>(height * unit + borderHeight));
+}
+
+void SetComboDropHeight(forms::Form& /*form*/, forms::ComboBox& combo, int count)
+{
+    combo.VisibleItems(count < 0 ? combo.ListCount() : count);
+}
+
+bool SetCursorMode(int mode)
+{
+    switch (mode) {
+    case 0: forms::Screen.MousePointer(forms::vbDefault); return true;
+    case 1: forms::Screen.MousePointer(forms::vbHourglass); return true;
+    case 2:
+        if (hiddenCursorCount++ == 0)
+            QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+        return true;
+    case 3:
+        if (hiddenCursorCount > 0 && --hiddenCursorCount == 0)
+            QApplication::restoreOverrideCursor();
+        return true;
+    default: return false;
+    }
+}
+
+} // namespace mapwright

@@ -1,0 +1,206 @@
+#include "app/text/list_sort.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/forms/conversions.h"
+#include "platform/forms/list_view.h"
+
+#include "app/text/coordinate_text.h"
+#include "app/text/text_split.h"
+
+namespace mapwright {
+namespace {
+
+std::string trimmedCell(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::optional<int> wholeNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// "h:mm:ss", "mm:ss" or "m:ss", seconds perhaps with a fraction.
+std::optional<double> clockSeconds(const std::string& text)
+{
+    std::vector<std::string> parts = SplitText(text, ':');
+    if (parts.size() < 2 || parts.size() > 3)
+        return std::nullopt;
+    std::string& seconds = parts.back();
+    if (size_t point = seconds.find_first_of(".,"); point != std::string::npos)
+        seconds.resize(point);
+    double total = 0;
+    for (const std::string& part : parts) {
+        std::optional<int> n = wholeNumber(part);
+        if (!n)
+            return std::nullopt;
+        total = total * 60 + *n;
+    }
+    return total;
+}
+
+int monthOf(const std::string& name)
+{
+    static const char* const kMonths[] = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 12; ++i)
+        if (name == kMonths[i])
+            return i + 1;
+    return 0;
+}
+
+} // namespace
+
+std::string ListCellText(const forms::ListItem& row, int column)
+{
+    return column == 0 ? row.Text() : row.SubItems(column);
+}
+
+void SortListByKey(forms::ListView& list, int column, int order, const SortKeyOf& keyOf)
+{
+    std::unordered_map<const forms::ListItem*, std::optional<double>> keys;
+    for (int i = 1; i <= list.ListItems.Count(); ++i) {
+        const forms::ListItem& row = list.ListItems(i);
+        std::optional<double> key;
+        try {
+            key = keyOf(ListCellText(row, column));
+        } catch (const std::exception&) {
+            key.reset();
+        }
+        keys[&row] = key;
+    }
+    const bool descending = order == forms::lvwDescending;
+    list.Sorted(false);
+    list.SortRows([&](const forms::ListItem& a, const forms::ListItem& b) {
+        const std::optional<double>& ka = keys[&a];
+        const std::optional<double>& kb = keys[&b];
+        // Rows without a key come first when ascending, last when descending.
+        const bool less = !ka ? kb.has_value() : (kb && *ka < *kb);
+        const bool greater = !kb ? ka.has_value() : (ka && *ka > *kb);
+        return descending ? greater : less;
+    });
+    list.SortOrder(order);
+    list.SortKey(0);
+}
+
+std::optional<double> NumberSortKey(const std::string& cell) { return forms::ParseUserNumber(cell); }
+
+std::optional<double> UnitValueSortKey(const std::string& cell, int suffixLength)
+{
+    const size_t cut = static_cast<size_t>(suffixLength < 0 ? 0 : suffixLength);
+    const std::string number = cell.size() < cut ? cell : cell.substr(0, cell.size() - cut);
+    return forms::ParseUserNumber(number);
+}
+
+std::optional<double> DurationSortKey(const std::string& cell)
+{
+    std::string text = trimmedCell(cell);
+    bool negative = false;
+    if (!text.empty() && text[0] == '-') {
+        negative = true;
+        text.erase(0, 1);
+    }
+    double days = 0;
+    if (size_t space = text.find(' '); space != std::string::npos) {
+        std::optional<int> n = wholeNumber(text.substr(0, space));
+        const std::string rest = trimmedCell(text.substr(space + 1));
+        const size_t clockAt = rest.find(' ');
+        if (!n || clockAt == std::string::npos)
+            return std::nullopt;
+        const std::string word = rest.substr(0, clockAt);
+        if (word != "day" && word != "days")
+            return std::nullopt;
+        days = *n;
+        text = trimmedCell(rest.substr(clockAt + 1));
+    }
+    std::optional<double> clock = clockSeconds(text);
+    if (!clock)
+        return std::nullopt;
+    const double seconds = days * 86400 + *clock;
+    return negative ? -seconds : seconds;
+}
+
+std::optional<double> PaceSortKey(const std::string& cell)
+{
+    return DurationSortKey(cell.size() < 7 ? cell : cell.substr(0, cell.size() - 7));
+}
+
+std::optional<double> MonthDayYearSortKey(const std::string& cell)
+{
+    const std::string text = trimmedCell(cell);
+    if (text.size() != 10 || text[2] != '-' || text[5] != '-')
+        return std::nullopt;
+    std::optional<int> month = wholeNumber(text.substr(0, 2));
+    std::optional<int> day = wholeNumber(text.substr(3, 2));
+    std::optional<int> year = wholeNumber(text.substr(6, 4));
+    if (!month || !day || !year)
+        return std::nullopt;
+    return *year * 10000.0 + *month * 100.0 + *day;
+}
+
+std::optional<double> EngineTimeSortKey(const std::string& cell)
+{
+    // Day name, month name, day, time, year.
+    const std::vector<std::string> words = SplitText(cell, ' ', true);
+    if (words.size() != 5)
+        return std::nullopt;
+    const int month = monthOf(words[1]);
+    std::optional<int> day = wholeNumber(words[2]);
+    std::optional<double> clock = clockSeconds(words[3]);
+    std::optional<int> year = wholeNumber(words[4]);
+    if (month == 0 || !day || !clock || !year)
+        return std::nullopt;
+    const double h = std::floor(*clock / 3600), m = std::floor((*clock - h * 3600) / 60);
+    const double s = *clock - h * 3600 - m * 60;
+    return ((((*year * 100.0 + month) * 100 + *day) * 100 + h) * 100 + m) * 100 + s;
+}
+
+std::optional<double> CoordinateSortKey(const std::string& cell)
+{
+    if (CoordinateTokens(cell, true).empty())
+        return std::nullopt;
+    return ParseCoordinate(cell);
+}
+
+void SortListByNumber(forms::ListView& list, int column, int order)
+{
+    SortListByKey(list, column, order, NumberSortKey);
+}
+
+void SortListByUnitValue(forms::ListView& list, int column, int order, int suffixLength)
+{
+    SortListByKey(
+        list, column, order, [suffixLength](const std::string& cell) { return UnitValueSortKey(cell, suffixLength); });
+}
+
+void SortListByDate(forms::ListView& list, int column, int order)
+{
+    SortListByKey(list, column, order, EngineTimeSortKey);
+}
+
+void SortListByCoordinate(forms::ListView& list, int column, int order)
+{
+    SortListByKey(list, column, order, CoordinateSortKey);
+}
+
+void SortListByDuration(forms::ListView& list, int column, int order, bool pace)
+{
+    SortListByKey(list, column, order, pace ? PaceSortKey : DurationSortKey);
+}
+
+} // namespace mapwright

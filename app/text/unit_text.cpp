@@ -1,0 +1,191 @@
+#include "app/text/unit_text.h"
+
+#include <cmath>
+
+#include "platform/forms/conversions.h"
+#include "platform/forms/format.h"
+
+#include "app/shell/settings_vars.h"
+
+namespace mapwright {
+namespace {
+
+constexpr double kMilesPerKm = 0.621371192;
+constexpr double kNauticalPerMile = 0.868976242;
+constexpr double kKmPerMile = 1.609344;
+constexpr double kFeetPerMetre = 3.2808;
+constexpr double kSqKmPerSqMile = 2.59;
+constexpr double kAcresPerSqKm = 247;
+constexpr double kSqFeetPerSqMetre = 10.764;
+
+std::string masked(double value, const char* mask) { return forms::Format(value, mask); }
+
+std::string distanceWith(double metres, const char* metricMask, const char* otherMask)
+{
+    if (!(metres > 200))
+        return FormatElevation(metres);
+    if (Units == 1)
+        return masked(metres / 1000, metricMask) + " km";
+    if (Units == 2)
+        return masked(metres * kMilesPerKm / 1000 * kNauticalPerMile, otherMask) + " nm";
+    return masked(metres * kMilesPerKm / 1000, otherMask) + " mi";
+}
+
+std::string dropLast(const std::string& text, size_t n) { return text.substr(0, text.size() - n); }
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+double numberOrThrow(const std::string& text)
+{
+    std::optional<double> n = forms::ParseUserNumber(text);
+    if (!n)
+        throw UnitTextError("Type mismatch: \"" + text + "\"");
+    return *n;
+}
+
+double metresFromDistanceNumber(double n)
+{
+    if (Units == 1)
+        return n * 1000;
+    if (Units == 2)
+        return n / kNauticalPerMile / kMilesPerKm * 1000;
+    return n * kKmPerMile * 1000;
+}
+
+} // namespace
+
+std::string FormatDistance(double metres) { return distanceWith(metres, "0.000", "0.00"); }
+
+std::string FormatDistanceFine(double metres) { return distanceWith(metres, "0.00000", "0.00000"); }
+
+std::string FormatArea(double squareMetres)
+{
+    if (squareMetres > 2000) {
+        if (Units == 1)
+            return masked(squareMetres / 1000000, "0.000") + " km^2";
+        return masked(squareMetres / 1000000 / kSqKmPerSqMile, "0.000") + " miles^2, " +
+            masked(squareMetres / 1000000 * kAcresPerSqKm, "0.000") + " acres";
+    }
+    if (Units == 1)
+        return masked(squareMetres, "0.000") + " m^2";
+    return masked(squareMetres * kSqFeetPerSqMetre, "0.000") + " ft^2";
+}
+
+std::string FormatElevation(double metres)
+{
+    if (metres == -1)
+        return kNoData;
+    if (Units == 1)
+        return masked(metres, "0") + " m ";
+    return masked(metres * kFeetPerMetre, "0") + " ft";
+}
+
+std::string FormatSpeed(double metresPerHour, bool pace)
+{
+    double speed = metresPerHour < 100 || std::isnan(metresPerHour) ? 0 : metresPerHour;
+    if (pace) {
+        if (speed == 0)
+            return Units == 1 ? "0 min/km" : "0 min/mi";
+        if (Units == 1)
+            return FormatDuration(60 / (speed / 1000 / 60)) + " min/km";
+        return FormatDuration(60 / (speed * kMilesPerKm / 1000 / 60)) + " min/mi";
+    }
+    if (Units == 1)
+        return masked(speed / 1000, "0.0") + " kph";
+    if (Units == 2)
+        return masked(speed * kMilesPerKm / 1000 * kNauticalPerMile, "0.0") + " nts";
+    return masked(speed * kMilesPerKm / 1000, "0.0") + " mph";
+}
+
+std::string FormatPace(double minutesPerKm)
+{
+    if (minutesPerKm == 0)
+        return Units == 1 ? "0 min/km" : "0 min/mi";
+    if (Units == 1)
+        return masked(minutesPerKm, "0") + " min/km";
+    return masked(minutesPerKm * kKmPerMile, "0") + " min/mi";
+}
+
+std::string FormatDuration(double t)
+{
+    double s = std::abs(std::floor(t));
+    const double days = std::floor(t / 86400);
+    if (days > 0)
+        s -= days * 86400;
+    const double hours = std::floor(s / 3600);
+    if (hours > 0)
+        s -= hours * 3600;
+    const double minutes = std::floor(s / 60);
+    if (minutes > 0)
+        s -= minutes * 60;
+    auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    const std::string clock = masked(minutes, "00") + ":" + masked(s, "00");
+    if (days == 1)
+        return "1 day " + whole(hours) + ":" + clock;
+    if (days >= 2)
+        return whole(days) + " days " + whole(hours) + ":" + clock;
+    if (hours == 0)
+        return whole(minutes) + ":" + masked(s, "00");
+    return whole(hours) + ":" + clock;
+}
+
+std::string FormatPercent(double fraction) { return fraction < -1 ? kNoData : masked(fraction * 100, "0.0") + " % "; }
+
+std::string FormatHeartRate(double bpm) { return bpm == 255 ? kNoData : masked(bpm, "0") + " BPM"; }
+
+std::string FormatCadence(double rpm) { return rpm == 255 ? kNoData : masked(rpm, "0") + " RPM"; }
+
+std::string FormatPower(double watts) { return watts < 0 ? kNoData : masked(watts, "0") + " W"; }
+
+std::string FormatTemperature(double celsius)
+{
+    if (celsius < -200)
+        return kNoData;
+    if (Units == 1)
+        return masked(celsius, "0.0") + " C";
+    return masked(celsius * 9 / 5 + 32, "0.0") + " F";
+}
+
+std::string FormatAbsNumber(double value) { return value == -1 ? kNoData : masked(std::abs(value), "0.000"); }
+
+double ParseElevationText(const std::string& text)
+{
+    if (text.empty() || text == kNoData)
+        return -1;
+    if (text.size() < 3)
+        throw UnitTextError("Invalid procedure call or argument: \"" + text + "\"");
+    const std::string rest = dropLast(text, 3);
+    if (rest.empty())
+        return 0;
+    const double n = numberOrThrow(rest);
+    return Units == 1 ? n : n / kFeetPerMetre;
+}
+
+double ParseDistanceText(const std::string& text)
+{
+    if (endsWith(text, "ft") || endsWith(text, " m ") || text == kNoData)
+        return ParseElevationText(text);
+    if (text.size() < 3)
+        throw UnitTextError("Invalid procedure call or argument: \"" + text + "\"");
+    return metresFromDistanceNumber(numberOrThrow(dropLast(text, 3)));
+}
+
+double ParseDistanceValue(const std::string& text)
+{
+    std::string rest = text;
+    if (!forms::IsNumeric(rest) && rest.size() > 5)
+        rest = dropLast(rest, 4);
+    std::optional<double> n = forms::ParseUserNumber(rest);
+    if (!n)
+        return 0;
+    if (Units == 1)
+        return *n * 1000;
+    if (Units == 2)
+        return *n / kNauticalPerMile / kMilesPerKm * 1000;
+    return *n * 1000 / kMilesPerKm;
+}
+
+} // namespace mapwright

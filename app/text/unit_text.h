@@ -1,0 +1,41 @@
+#pragma once
+// Measured values as the user reads them: the engine's internal units (metres, square metres,
+// metres per hour, seconds, degrees Celsius, fractions) turned into text in the unit system of
+// the setting Units (0 statute, 1 metric, 2 nautical), and three readers that turn such text
+// back. Numbers use the user's decimal separator.
+#include <stdexcept>
+#include <string>
+
+namespace mapwright {
+
+// The text of every missing value.
+inline constexpr const char* kNoData = "No Data";
+
+std::string FormatDistance(double metres);
+std::string FormatDistanceFine(double metres);
+std::string FormatArea(double squareMetres);
+std::string FormatElevation(double metres);
+std::string FormatSpeed(double metresPerHour, bool pace);
+std::string FormatPace(double minutesPerKm);
+std::string FormatDuration(double seconds);
+std::string FormatPercent(double fraction);
+std::string FormatHeartRate(double bpm);
+std::string FormatCadence(double rpm);
+std::string FormatPower(double watts);
+std::string FormatTemperature(double celsius);
+std::string FormatAbsNumber(double value);
+
+// A text the two raising readers cannot take: no value is returned.
+class UnitTextError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Metres from FormatDistance's text (or an elevation text).
+double ParseDistanceText(const std::string& text);
+// Metres from FormatElevation's text; -1 for "No Data" or an empty text.
+double ParseElevationText(const std::string& text);
+// Metres per hour from FormatSpeed's text (pace flag clear) or a bare number; 0 when unreadable.
+double ParseDistanceValue(const std::string& text);
+
+} // namespace mapwright

@@ -1,0 +1,548 @@
+// The loaded files on the main window against the recording control: the event pairs fill the
+// table and the list; drops, Open, Save As, rename, unload, the tool windows' lists, the typed
+// sorts, the tile-set combo, and the files written at exit that the next start reopens.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/recording_control.h"
+#include "tests/platform/forms/forms_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include "app/files/dialog_layers.h"
+#include "app/files/list_columns.h"
+#include "app/main/frmMain.h"
+#include "app/shell/app_records.h"
+#include "app/shell/settings_store.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/path_helpers.h"
+
+namespace {
+
+using apptest::recordedCalls;
+using mapwright::frmMainForm;
+using mapwright::LayerCount;
+using mapwright::Layers;
+
+std::vector<apptest::RecordedCall> callsTo(const std::string& member)
+{
+    std::vector<apptest::RecordedCall> found;
+    for (const apptest::RecordedCall& call : recordedCalls())
+        if (call.member == member)
+            found.push_back(call);
+    return found;
+}
+
+com::Variant bstr(const std::string& s) { return com::Variant::fromBstr(com::SysAllocString(s)); }
+
+void raise(int dispid, std::vector<com::Variant> args)
+{
+    std::vector<com::Variant> copy = args;
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(dispid, copy));
+    for (com::Variant& v : args)
+        com::VariantClear(v);
+}
+
+struct Summary {
+    double length = 12345.6;
+    int32_t points = 120;
+    std::string total = "1:02:03";
+    double upGrade = 0.05;
+    bool enabled = true;
+    bool modified = false;
+};
+
+// The pair the control fires for one file.
+void reportFile(const std::string& path, const Summary& s = {})
+{
+    raise(3,
+        {bstr(path), com::Variant::fromR8(s.length), com::Variant::fromI4(s.points), com::Variant::fromI4(0xFF),
+            bstr(s.total), com::Variant::fromR8(100), com::Variant::fromR8(90), com::Variant::fromR8(12000),
+            bstr("07-04-2010"), com::Variant::fromI2(s.enabled ? 1 : 0), com::Variant::fromI2(0),
+            com::Variant::fromI2(s.modified ? 1 : 0)});
+    raise(24,
+        {com::Variant::fromI2(0), bstr("0:55:00"), bstr("0:07:03"), bstr("0:30:00"), bstr("0:20:00"), bstr("0:05:00"),
+            bstr("5:00 min/km"), com::Variant::fromR8(30000), com::Variant::fromR8(5000), com::Variant::fromR8(5000),
+            com::Variant::fromR8(2345.6), com::Variant::fromR8(s.upGrade), com::Variant::fromR8(-0.04),
+            com::Variant::fromR8(1.5), com::Variant::fromR8(2.5)});
+}
+
+// A tool window with the two file lists.
+class ToolWindow : public forms::Form {
+public:
+    ToolWindow() : Form("frmLap") { }
+    forms::ComboBox LayerCombo{this, "LayerCombo", -1, forms::vbComboDropdownList};
+    forms::ComboBox hiddenfilenames{this, "hiddenfilenames", -1, forms::vbComboDropdownList};
+};
+
+class PropertyWindow : public forms::Form {
+public:
+    PropertyWindow() : Form("frmTrack") { }
+    forms::Label lblPath{this, "lblPath"};
+    forms::Label lblName{this, "lblName"};
+    forms::CommandButton cmdRefresh{this, "cmdRefresh"};
+};
+
+class LoadedFiles : public apptest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        dialogs = std::make_shared<forms::ScriptedDialogs>();
+        forms::SetDialogService(dialogs);
+        mapwright::TrackWindows.clear();
+        mapwright::LayerCount = 0;
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        forms::SetDialogService(nullptr);
+        mapwright::TrackWindows.clear();
+    }
+
+    frmMainForm* start()
+    {
+        frmMainForm* form = forms::NewForm<frmMainForm>();
+        EXPECT_TRUE(form->IsLoaded());
+        apptest::resetRecordingControl();
+        apptest::scriptAnswer("getVersion", 5.8);
+        return form;
+    }
+    static std::vector<std::string> rowKeys(frmMainForm* form)
+    {
+        std::vector<std::string> keys;
+        for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+            keys.push_back(form->activeTracks.ListItems(i).Key());
+        return keys;
+    }
+    static std::string cell(frmMainForm* form, const std::string& key, int columnId)
+    {
+        return form->activeTracks.ListItems(key).SubItems(mapwright::ListColumns[columnId].realpos - 1);
+    }
+    static void selectOnly(frmMainForm* form, const std::string& key)
+    {
+        for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+            form->activeTracks.ListItems(i).Selected(form->activeTracks.ListItems(i).Key() == key);
+    }
+
+    std::shared_ptr<forms::ScriptedDialogs> dialogs;
+};
+
+TEST_F(LoadedFiles, EventPairsFillRecordsAndRows)
+{
+    frmMainForm* form = start();
+    reportFile("/t/Ride.gpx");
+    ASSERT_EQ(LayerCount, 1);
+    EXPECT_EQ(Layers[0].Path, "/t/Ride.gpx");
+    EXPECT_EQ(Layers[0].Name, "Ride");
+    EXPECT_EQ(Layers[0].Pace, "5:00 min/km");
+    EXPECT_EQ(rowKeys(form), std::vector<std::string>{"/t/Ride.gpx"});
+    forms::ListItem& row = form->activeTracks.ListItems("/t/Ride.gpx");
+    EXPECT_EQ(row.Text(), "Ride");
+    EXPECT_TRUE(row.Checked());
+    EXPECT_EQ(row.SmallIcon(), 1);
+    EXPECT_EQ(cell(form, "/t/Ride.gpx", mapwright::colLength), "7.67 mi");
+    EXPECT_EQ(cell(form, "/t/Ride.gpx", mapwright::colPoints), "120");
+    EXPECT_EQ(cell(form, "/t/Ride.gpx", mapwright::colTotalTime), "1:02:03");
+    EXPECT_EQ(cell(form, "/t/Ride.gpx", mapwright::colUpGrade), "5.0 % ");
+    EXPECT_EQ(cell(form, "/t/Ride.gpx", mapwright::colPath), "/t/Ride.gpx");
+
+    Summary edited;
+    edited.modified = true;
+    edited.enabled = false;
+    reportFile("/t/Ride.gpx", edited);
+    EXPECT_EQ(LayerCount, 1) << "the same path updates its record in place";
+    EXPECT_EQ(form->activeTracks.ListItems.Count(), 1);
+    EXPECT_EQ(row.SmallIcon(), 2);
+    EXPECT_FALSE(row.Checked());
+
+    reportFile("/t/ride.gpx");
+    EXPECT_EQ(LayerCount, 2) << "letter case makes another file";
+    reportFile("/t/Course.tcx");
+    EXPECT_EQ(form->activeTracks.ListItems("/t/Course.tcx").SmallIcon(), 4);
+}
+
+TEST_F(LoadedFiles, TheNinetyFirstFileGrowsTheTable)
+{
+    start();
+    for (int i = 0; i < 90; ++i)
+        reportFile("/t/f" + std::to_string(i) + ".gpx");
+    EXPECT_EQ(Layers.size(), 101u);
+    reportFile("/t/f90.gpx");
+    EXPECT_EQ(Layers.size(), 201u);
+    EXPECT_EQ(LayerCount, 91);
+    for (int i = 0; i < 91; ++i)
+        EXPECT_EQ(Layers[static_cast<size_t>(i)].Path, "/t/f" + std::to_string(i) + ".gpx");
+}
+
+TEST_F(LoadedFiles, AToolWindowKeepsItsFileByPathWhenItsListsAreRefilled)
+{
+    frmMainForm* form = start();
+    reportFile("/t/a.gpx");
+    reportFile("/t/b.gpx");
+    ToolWindow* tool = forms::NewForm<ToolWindow>();
+    tool->Show();
+    reportFile("/t/c.gpx");
+    ASSERT_EQ(tool->hiddenfilenames.ListCount(), 3);
+    tool->hiddenfilenames.ListIndex(1);
+    tool->LayerCombo.ListIndex(1);
+
+    // Unloading a.gpx moves c.gpx into its record; b.gpx stays selected by its path.
+    selectOnly(form, "/t/a.gpx");
+    form->cmdRemoveTrack_Click();
+    ASSERT_EQ(tool->hiddenfilenames.ListCount(), 2);
+    EXPECT_EQ(tool->hiddenfilenames.Text(), "/t/b.gpx");
+    EXPECT_EQ(tool->LayerCombo.Text(), "b");
+
+    // The selected file itself goes: the entry at its place is selected.
+    selectOnly(form, "/t/b.gpx");
+    form->cmdRemoveTrack_Click();
+    EXPECT_EQ(tool->hiddenfilenames.ListIndex(), -1) << "the place is past the end";
+    EXPECT_EQ(callsTo("removeTrack").size(), 2u);
+}
+
+TEST_F(LoadedFiles, DropsOfOneAndOfTwoFiles)
+{
+    frmMainForm* form = start();
+    form->dropFiles({"/t/one.gpx"});
+    ASSERT_EQ(callsTo("addTrack").size(), 1u);
+    EXPECT_EQ(callsTo("addTrack")[0].args, (std::vector<std::string>{"/t/one.gpx", "-1", "0"}));
+    ASSERT_EQ(callsTo("setMapPos").size(), 1u) << "one loaded file is fitted to the view";
+    EXPECT_EQ(callsTo("setMapPos")[0].args.back(), "/t/one.gpx");
+
+    apptest::resetRecordingControl();
+    form->dropFiles({"/t/one.gpx", "/t/two.gpx"});
+    EXPECT_EQ(callsTo("addTrack").size(), 2u);
+    EXPECT_TRUE(callsTo("setMapPos").empty()) << "two files leave the view";
+
+    apptest::scriptAnswer("addTrack", -1);
+    form->dropFiles({"/t/folder", "/t/two.gpx"});
+    ASSERT_EQ(boxes->asked().size(), 2u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error reading file: /t/folder");
+    EXPECT_EQ(boxes->asked()[0].icon(), forms::vbCritical);
+}
+
+TEST_F(LoadedFiles, OpenWithOneAndWithThreeFilesAndItsMessages)
+{
+    frmMainForm* form = start();
+    dialogs->files.push_back(forms::FileAnswer{{"/d/one.gpx"}, 1});
+    form->mnuOpen_Click();
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs->fileRequests[0].title, "Open...");
+    EXPECT_EQ(dialogs->fileRequests[0].filters.size(), 14u);
+    EXPECT_EQ(dialogs->fileRequests[0].filters[0].description, "GPS eXchange Format (*.gpx)");
+    ASSERT_EQ(callsTo("addTrack").size(), 1u);
+    EXPECT_EQ(callsTo("addTrack")[0].args, (std::vector<std::string>{"/d/one.gpx", "0", "0"}));
+    EXPECT_EQ(callsTo("forcepaint").size(), 1u);
+    EXPECT_EQ(callsTo("resetKeys").size(), 1u);
+
+    apptest::resetRecordingControl();
+    apptest::scriptAnswer("addTrack", -1);
+    dialogs->files.push_back(forms::FileAnswer{{"/d/a.gpx", "/d/b.kml", "/d/c.fit"}, 1});
+    form->mnuOpen_Click();
+    ASSERT_EQ(callsTo("addTrack").size(), 3u);
+    std::vector<std::string> prompts;
+    for (const auto& box : boxes->asked())
+        prompts.push_back(box.prompt);
+    EXPECT_EQ(prompts,
+        (std::vector<std::string>{
+            "Error reading file: /d/a.gpx", "Error reading file: /d/b.kml", "Error reading file: /d/c.fit"}));
+    EXPECT_EQ(callsTo("forcepaint").size(), 1u) << "one repaint for the batch";
+
+    boxes->clear();
+    apptest::scriptAnswer("addTrack", -3);
+    dialogs->files.push_back(forms::FileAnswer{{"/d/net.kml"}, 1});
+    form->mnuOpen_Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error downloading KML data from server");
+    EXPECT_EQ(boxes->asked()[0].icon(), forms::vbExclamation);
+
+    apptest::resetRecordingControl();
+    form->mnuOpen_Click(); // cancelled: the queue is empty
+    EXPECT_TRUE(callsTo("addTrack").empty());
+    EXPECT_EQ(callsTo("resetKeys").size(), 1u);
+}
+
+TEST_F(LoadedFiles, SaveAsMovesEveryTraceOfTheFilesIdentity)
+{
+    frmMainForm* form = start();
+    Summary modified;
+    modified.modified = true;
+    reportFile("/d/a.gpx", modified);
+    ToolWindow* tool = forms::NewForm<ToolWindow>();
+    tool->Show();
+    mapwright::updateDialogLayer("frmLap");
+    tool->hiddenfilenames.ListIndex(0);
+    PropertyWindow* props = forms::NewForm<PropertyWindow>();
+    props->Caption("/d/a.gpx");
+    mapwright::AddTrackWindow("/d/a.gpx", props);
+
+    selectOnly(form, "/d/a.gpx");
+    dialogs->files.push_back(forms::FileAnswer{{"/d/b.kml"}, 2});
+    form->mnuSaveAsSingle_Click();
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs->fileRequests[0].fileName, "a");
+    EXPECT_EQ(dialogs->fileRequests[0].initDir, "/d/");
+    EXPECT_EQ(dialogs->fileRequests[0].filterIndex, 1);
+    ASSERT_EQ(callsTo("saveLayer").size(), 1u);
+    EXPECT_EQ(callsTo("saveLayer")[0].args, (std::vector<std::string>{"/d/a.gpx", "/d/b.kml"}));
+
+    EXPECT_EQ(Layers[0].Path, "/d/b.kml");
+    EXPECT_EQ(Layers[0].Name, "b");
+    EXPECT_FALSE(Layers[0].Modified);
+    EXPECT_EQ(rowKeys(form), std::vector<std::string>{"/d/b.kml"});
+    EXPECT_EQ(form->activeTracks.ListItems(1).Text(), "b");
+    EXPECT_EQ(props->Caption(), "/d/b.kml");
+    EXPECT_EQ(props->lblPath.Caption(), "/d/b.kml");
+    EXPECT_EQ(props->lblName.Caption(), "b");
+    EXPECT_NE(mapwright::FindTrackWindow("/d/b.kml"), -1);
+    EXPECT_EQ(tool->hiddenfilenames.Text(), "/d/b.kml");
+    EXPECT_EQ(tool->LayerCombo.Text(), "b");
+
+    // The window and the engine judge export names alike: the loaded file keeps its identity.
+    for (const char* target : {"/d/b.svg", "/d/Spot-Board.gpx", "/d/x.CSV", "/d/y.shp", "/d/z.js"}) {
+        dialogs->files.push_back(forms::FileAnswer{{target}, 1});
+        form->mnuSaveAsSingle_Click();
+        EXPECT_EQ(Layers[0].Path, "/d/b.kml") << target;
+    }
+    // A name that only holds the board's text elsewhere is a normal save under the new path.
+    dialogs->files.push_back(forms::FileAnswer{{"/d/spot-board-notes.gpx"}, 1});
+    form->mnuSaveAsSingle_Click();
+    EXPECT_EQ(Layers[0].Path, "/d/spot-board-notes.gpx");
+
+    // No to the control's own question about power values is a cancel, with no box.
+    apptest::scriptAnswer("saveLayer", -100);
+    dialogs->files.push_back(forms::FileAnswer{{"/d/c.gpx"}, 1});
+    form->mnuSaveAsSingle_Click();
+    EXPECT_EQ(Layers[0].Path, "/d/spot-board-notes.gpx");
+    EXPECT_TRUE(boxes->asked().empty());
+}
+
+TEST_F(LoadedFiles, SaveSelectedSaveAllNewAndUnloadReportAsTheyShould)
+{
+    frmMainForm* form = start();
+    Summary modified;
+    modified.modified = true;
+    reportFile("/d/a.gpx", modified);
+    reportFile("/d/ride.fit", modified);
+
+    // The control cannot write a FIT file: Save Selected hands over to Save As.
+    selectOnly(form, "/d/ride.fit");
+    form->mnuSaveSel_Click();
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs->fileRequests[0].title, "Save as...");
+    EXPECT_TRUE(callsTo("saveLayer").empty()) << "the dialog was cancelled";
+
+    selectOnly(form, "/d/a.gpx");
+    form->mnuSaveSel_Click();
+    ASSERT_EQ(callsTo("saveLayer").size(), 1u);
+    EXPECT_EQ(callsTo("saveLayer")[0].args, (std::vector<std::string>{"/d/a.gpx", ""}));
+    EXPECT_FALSE(Layers[0].Modified);
+
+    // Save All reports each failure with the file's path and goes on.
+    apptest::resetRecordingControl();
+    apptest::scriptAnswer("saveLayer", -1);
+    form->mnuSaveAll_Click();
+    EXPECT_EQ(callsTo("saveLayer").size(), 2u);
+    ASSERT_EQ(boxes->asked().size(), 2u);
+    EXPECT_EQ(boxes->asked()[1].prompt, "Error writing to \"/d/ride.fit\"");
+    EXPECT_TRUE(Layers[1].Modified);
+
+    // New with the path of a loaded file creates nothing.
+    boxes->clear();
+    dialogs->files.push_back(forms::FileAnswer{{"/d/a.gpx"}, 1});
+    form->mnuNew_Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error: /d/a.gpx is already loaded!");
+    EXPECT_TRUE(callsTo("newLayer").empty());
+    dialogs->files.push_back(forms::FileAnswer{{"/d/fresh.gpx"}, 1});
+    form->mnuNew_Click();
+    ASSERT_EQ(callsTo("newLayer").size(), 1u);
+    EXPECT_EQ(mapwright::LastDialogDir, "/d/");
+
+    // Unloading two modified files, Cancel at the second question: only the lower one goes.
+    boxes->clear();
+    reportFile("/d/b.gpx", modified);
+    for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+        form->activeTracks.ListItems(i).Selected(form->activeTracks.ListItems(i).Key() != "/d/a.gpx");
+    boxes->answer(forms::vbNo);
+    boxes->answer(forms::vbCancel);
+    apptest::resetRecordingControl();
+    form->cmdRemoveTrack_Click();
+    EXPECT_EQ(boxes->asked().size(), 2u);
+    EXPECT_EQ(rowKeys(form), (std::vector<std::string>{"/d/a.gpx", "/d/ride.fit"}));
+    EXPECT_TRUE(callsTo("forcepaint").empty()) << "no repaint after Cancel";
+}
+
+TEST_F(LoadedFiles, UnloadTreatsADeclinedPowerQuestionAsCancel)
+{
+    frmMainForm* form = start();
+    Summary modified;
+    modified.modified = true;
+    reportFile("/d/p.gpx", modified);
+    selectOnly(form, "/d/p.gpx");
+    apptest::scriptAnswer("saveLayer", -100);
+    boxes->answer(forms::vbYes);
+    form->cmdRemoveTrack_Click();
+    ASSERT_EQ(boxes->asked().size(), 1u) << "only the question, no error box";
+    EXPECT_EQ(boxes->asked()[0].prompt, "Save changes to /d/p.gpx?");
+    EXPECT_EQ(LayerCount, 1);
+    EXPECT_TRUE(callsTo("removeTrack").empty());
+}
+
+TEST_F(LoadedFiles, ARenameMovesTheIdentityAndNeverDeletesTheFileItWrote)
+{
+    frmMainForm* form = start();
+    const std::string folder = dir.file("tracks");
+    std::filesystem::create_directories(folder);
+    const std::string old = folder + "/Ride.gpx";
+    testing_support::writeFile(old, "<gpx/>");
+    // A volume that ignores letter case: both spellings reach one file.
+    const std::string renamed = folder + "/RIDE.gpx";
+    std::filesystem::create_hard_link(old, renamed);
+    reportFile(old);
+    PropertyWindow* props = forms::NewForm<PropertyWindow>();
+    mapwright::AddTrackWindow(old, props);
+
+    selectOnly(form, old);
+    form->activeTracks.SelectedItem(&form->activeTracks.ListItems(old));
+    boxes->answer(forms::vbYes);
+    int cancel = 0;
+    std::string text = "RIDE";
+    form->activeTracks.AfterLabelEdit(cancel, text);
+    EXPECT_EQ(cancel, 0);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Rename " + old + " to " + renamed + "?");
+    EXPECT_TRUE(std::filesystem::exists(renamed)) << "the file just written is kept";
+    EXPECT_EQ(Layers[0].Path, renamed);
+    EXPECT_EQ(Layers[0].Name, "RIDE");
+    EXPECT_EQ(form->activeTracks.ListItems(1).Key(), renamed);
+    EXPECT_NE(mapwright::FindTrackWindow(renamed), -1) << "the property window follows";
+    EXPECT_EQ(props->lblPath.Caption(), renamed);
+
+    // A different file under the old name is given up.
+    const std::string other = folder + "/Other.gpx";
+    testing_support::writeFile(other, "<gpx/>");
+    testing_support::writeFile(folder + "/Moved.gpx", "<gpx/>");
+    reportFile(other);
+    selectOnly(form, other);
+    form->activeTracks.SelectedItem(&form->activeTracks.ListItems(other));
+    boxes->clear();
+    boxes->answer(forms::vbYes);
+    text = "Moved";
+    form->activeTracks.AfterLabelEdit(cancel, text);
+    EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+TEST_F(LoadedFiles, AShapefileIsNotRenamed)
+{
+    frmMainForm* form = start();
+    reportFile("/d/roads.shp");
+    selectOnly(form, "/d/roads.shp");
+    form->activeTracks.SelectedItem(&form->activeTracks.ListItems("/d/roads.shp"));
+    int cancel = 0;
+    std::string text = "streets";
+    form->activeTracks.AfterLabelEdit(cancel, text);
+    EXPECT_EQ(cancel, 1);
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error renaming file: /d/roads.shp, file remains as originally named.");
+    EXPECT_TRUE(callsTo("saveLayer").empty());
+    EXPECT_EQ(Layers[0].Path, "/d/roads.shp");
+}
+
+TEST_F(LoadedFiles, ColumnsSortByTheirTypedValues)
+{
+    frmMainForm* form = start();
+    const struct {
+        const char* path;
+        double upGrade;
+        const char* total;
+    } files[] = {
+        {"/t/a.gpx", -0.02, "9:59:59"},
+        {"/t/b.gpx", -0.10, "12 days 0:00:00"},
+        {"/t/c.gpx", 0.03, "10:00:00"},
+        {"/t/d.gpx", 0.005, "3 days 1:00:00"},
+    };
+    for (const auto& f : files) {
+        Summary s;
+        s.upGrade = f.upGrade;
+        s.total = f.total;
+        reportFile(f.path, s);
+    }
+    auto header = [&](int id) -> forms::ColumnHeader& {
+        return form->activeTracks.ColumnHeaders(mapwright::ListColumns[id].realpos);
+    };
+    const struct {
+        int column;
+        std::vector<std::string> order;
+    } clicks[] = {
+        {mapwright::colUpGrade, {"/t/b.gpx", "/t/a.gpx", "/t/d.gpx", "/t/c.gpx"}},
+        {mapwright::colUpGrade, {"/t/c.gpx", "/t/d.gpx", "/t/a.gpx", "/t/b.gpx"}},
+        {mapwright::colTotalTime, {"/t/a.gpx", "/t/c.gpx", "/t/d.gpx", "/t/b.gpx"}},
+        {mapwright::colTotalTime, {"/t/b.gpx", "/t/d.gpx", "/t/c.gpx", "/t/a.gpx"}},
+        {mapwright::colName, {"/t/a.gpx", "/t/b.gpx", "/t/c.gpx", "/t/d.gpx"}},
+    };
+    for (const auto& click : clicks) {
+        form->activeTracks_ColumnClick(header(click.column));
+        EXPECT_EQ(rowKeys(form), click.order) << mapwright::ListColumnCaption(click.column);
+        EXPECT_EQ(form->activeTracks.SortKey(), mapwright::ListColumns[click.column].realpos - 1);
+    }
+}
+
+TEST_F(LoadedFiles, TheTileSetComboFollowsTheControl)
+{
+    frmMainForm* form = start();
+    auto tileSet = [&](int id) { raise(5, {com::Variant::fromI4(id)}); };
+    tileSet(2030);
+    EXPECT_EQ(form->cmbTileSet.Text(), "Open Cycle Map");
+    tileSet(2049);
+    EXPECT_EQ(form->cmbTileSet.Text(), "MyTopo");
+    tileSet(41);
+    EXPECT_EQ(form->cmbTileSet.Text(), "Elevation");
+    EXPECT_EQ(mapwright::CurrentTileSet, 38);
+    tileSet(36);
+    EXPECT_EQ(form->cmbTileSet.Text(), "Elevation") << "no map changes nothing";
+    EXPECT_EQ(mapwright::CurrentTileSet, 38);
+    // A hidden set is in no entry: nothing is selected and the set shown is the one kept.
+    tileSet(2070);
+    EXPECT_EQ(form->cmbTileSet.ListIndex(), -1);
+    EXPECT_EQ(mapwright::CurrentTileSet, 2070);
+    EXPECT_TRUE(callsTo("setTileSet").empty()) << "setting the combo from the event asks nothing";
+
+    form->cmbTileSet.Text("Open Street Map");
+    ASSERT_EQ(callsTo("setTileSet").size(), 1u);
+    EXPECT_EQ(callsTo("setTileSet")[0].args, (std::vector<std::string>{"2010", "0"}));
+    EXPECT_EQ(form->getTileSetIndex("Topo 16M"), 3);
+    EXPECT_EQ(form->getTileSetIndex("Color 0.25\u00B0"), 103);
+    EXPECT_EQ(form->getTileSetIndex("USGS Topo"), 2290);
+    EXPECT_EQ(form->getTileSetIndex("nothing"), -1);
+}
+
+TEST_F(LoadedFiles, TheNextStartReopensTheFilesOfTheLast)
+{
+    frmMainForm* form = start();
+    reportFile("/t/a.gpx");
+    Summary hidden;
+    hidden.enabled = false;
+    reportFile("/t/b.gpx", hidden);
+    reportFile("/t/c.gpx");
+    selectOnly(form, "/t/c.gpx");
+    form->cmdRemoveTrack_Click();
+    ASSERT_TRUE(forms::Unload(*form));
+    const std::string ini = testing_support::readFile(dir.file("data") + "/Mapwright/Mapwright.ini");
+    EXPECT_NE(ini.find("Track0=/t/a.gpx"), std::string::npos);
+    EXPECT_NE(ini.find("TrackEnabled1=0"), std::string::npos);
+    EXPECT_EQ(ini.find("Track2="), std::string::npos) << "the key after the last entry is deleted";
+
+    apptest::resetRecordingControl();
+    apptest::scriptAnswer("getVersion", 5.8);
+    frmMainForm* again = forms::NewForm<frmMainForm>();
+    ASSERT_TRUE(again->IsLoaded());
+    std::vector<std::string> reopened;
+    for (const auto& call : callsTo("addTrack"))
+        reopened.push_back(call.args[0] + " " + call.args[1]);
+    EXPECT_EQ(reopened, (std::vector<std::string>{"/t/a.gpx 0", "/t/b.gpx 0"}));
+    ASSERT_EQ(callsTo("toggleTrack").size(), 1u);
+    EXPECT_EQ(callsTo("toggleTrack")[0].args[0], "/t/b.gpx");
+}
+
+} // namespace
