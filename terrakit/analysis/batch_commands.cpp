@@ -14,6 +14,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/core/log.h"
+#include "terrakit/formats/csv_report.h"
 #include "terrakit/formats/gpx_reader.h"
 #include "terrakit/model/file_results.h"
 #include "terrakit/model/format_registry.h"
@@ -73,21 +74,6 @@ bool listedName(std::string& line)
     return !line.empty() && line.find('/') == std::string::npos && line != "." && line != "..";
 }
 
-// A file name as one CSV field (RFC 4180): quoted, inner quotes doubled, when it holds a comma,
-// a quote or a line break.
-std::string batchCsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 // The statistics of one file after its elevations came from the elevation model.
 struct StatsRow {
     std::string fileName;
@@ -131,7 +117,7 @@ int trackStatistics(const std::string& polygon, const std::string& gpxdir)
         if (port::equalsNoCase(path, polygon) || !readGpx(path, layer))
             continue;
         const StatsRow row = statisticsWithModelElevations(std::move(layer));
-        std::fputs(port::cformat("%s,%s,%.0f,%.1f,%.1f\n", batchCsvField(row.fileName).c_str(),
+        std::fputs(port::cformat("%s,%s,%.0f,%.1f,%.1f\n", csvNameField(row.fileName).c_str(),
                        distanceText(row.length).c_str(), row.climb * kFeetPerMetre, row.difficulty, row.effort)
                        .c_str(),
             out.get());

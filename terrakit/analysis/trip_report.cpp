@@ -6,6 +6,7 @@
 #include "platform/port/numbers.h"
 
 #include "terrakit/core/display_settings.h"
+#include "terrakit/formats/csv_report.h"
 #include "terrakit/model/unit_texts.h"
 
 namespace terrakit {
@@ -19,7 +20,7 @@ std::string nameOf(const Layer& polygons, int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= polygons.tracks.size())
         return "Unknown";
-    return polygons.tracks[static_cast<size_t>(index)].name;
+    return csvNameField(polygons.tracks[static_cast<size_t>(index)].name);
 }
 
 std::string durationText(int64_t seconds) { return seconds == 0 ? "0:00:00" : printDuration(seconds); }
@@ -65,12 +66,17 @@ void writeStatoutHeader(FILE* f, const Layer& locations, size_t count)
         const Track& polygon = locations.tracks[p];
         if (!hasPoints(polygon))
             continue;
-        const char* n = polygon.name.c_str();
-        for (int k = 1; k <= kVisitColumns; ++k)
-            writeLine(f,
-                port::cformat(
-                    "%s-duration-%d,%s-mode-%d,%s-dist-%d (miles),%s-stopped time-%d,", n, k, n, k, n, k, n, k));
-        writeLine(f, port::cformat("%s-total duration,%s-total distance,%s-total stopped time,", n, n, n));
+        const std::string& n = polygon.name;
+        auto heading = [&](const std::string& text) { writeLine(f, csvNameField(text) + ","); };
+        for (int k = 1; k <= kVisitColumns; ++k) {
+            const std::string number = std::to_string(k);
+            heading(n + "-duration-" + number);
+            heading(n + "-mode-" + number);
+            heading(n + "-dist-" + number + " (miles)");
+            heading(n + "-stopped time-" + number);
+        }
+        for (const char* total : {"-total duration", "-total distance", "-total stopped time"})
+            heading(n + total);
     }
     writeLine(f, "max speed (mph),stopped time,avg speed (mph),itinerary\n");
 }
@@ -82,7 +88,7 @@ void writeStatoutRow(FILE* f, const TripRecord& r, const std::string& file, cons
     const std::string end = timed ? localTimeText(r.endTime) : "Invalid";
     const std::string tripTime = timed && r.tripTime != 0 ? durationText(r.tripTime) : "Invalid";
     writeLine(f,
-        port::cformat("%s,%.1f,%s,%s,%s,%s,%s,", file.c_str(), r.accuracy,
+        port::cformat("%s,%.1f,%s,%s,%s,%s,%s,", csvNameField(file).c_str(), r.accuracy,
             nameOf(polygons.intercepts, r.origin).c_str(), start.c_str(),
             nameOf(polygons.intercepts, r.exitOrigin).c_str(), end.c_str(), tripTime.c_str()));
     writeLine(f, nameOf(polygons.access, r.access) + ",");
@@ -102,7 +108,7 @@ void writeStatoutRow(FILE* f, const TripRecord& r, const std::string& file, cons
     }
     writeLine(f,
         port::cformat("%s,%s,%s,%s\n", speedText(r.maxSpeed * 3600.0).c_str(), durationText(r.stoppedTime).c_str(),
-            speedText(r.avgSpeed).c_str(), r.itineraryText.c_str()));
+            speedText(r.avgSpeed).c_str(), csvNameField(r.itineraryText).c_str()));
 }
 
 size_t departedEntries(const TripRecord& r)
@@ -124,7 +130,7 @@ void writeTripRoutes(FILE* f, const TripPolygons& polygons, const std::vector<La
     writeLine(f, "\n");
     for (size_t t = 0; t < trips.size(); ++t) {
         const TripRecord& r = trips[t];
-        writeLine(f, recordings[t].fileName + "," + nameOf(polygons.intercepts, r.origin));
+        writeLine(f, csvNameField(recordings[t].fileName) + "," + nameOf(polygons.intercepts, r.origin));
         for (const ItineraryEntry& e : r.entries) {
             if (e.departure == -1)
                 continue;

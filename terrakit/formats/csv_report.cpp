@@ -84,6 +84,19 @@ std::string csvTextField(std::string_view text)
     return out;
 }
 
+std::string csvNameField(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
 int writeTrack_CSV(const std::string& path, const Layer& layer)
 {
     TextModeFile out;

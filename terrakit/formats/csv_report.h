@@ -16,5 +16,8 @@ int writeTrack_CSV(const std::string& path, const Layer& layer);
 // before a leading "=", "+", "-" or "@" so that a spreadsheet shows the text instead of running
 // it as a formula.
 std::string csvTextField(std::string_view text);
+// A name as one CSV field (RFC 4180), as it stands unless it holds a comma, a quote or a line
+// break; then quoted with inner quotes doubled.
+std::string csvNameField(std::string_view text);
 
 } // namespace terrakit

@@ -202,5 +202,17 @@ TEST_F(TripAnalysis, TheTablesAndTheirUnits)
     EXPECT_NE(logText.find("Max # of visits per polygon: 1,\n\n"), std::string::npos) << logText;
 }
 
+TEST_F(TripAnalysis, NamesWithCommasAndQuotesStayOneField)
+{
+    locations.tracks[0].name = "Lake, \"North\"";
+    Walk w(kGate);
+    w.stay(30).go(kLake, 300).stay(200).go(kNorthGate, 400);
+    run({w.layer("a,b.gpx")});
+    EXPECT_NE(statoutText.find("\"Lake, \"\"North\"\"-duration-1\","), std::string::npos) << statoutText;
+    EXPECT_NE(statoutText.find("\n\"a,b.gpx\",-1.0,Gate,"), std::string::npos) << statoutText;
+    EXPECT_NE(statoutText.find(",\"Lake, \"\"North\"\"-\"\n"), std::string::npos) << "the itinerary";
+    EXPECT_NE(routesText.find("\n\"a,b.gpx\",Gate,\"Lake, \"\"North\"\"\","), std::string::npos) << routesText;
+}
+
 } // namespace
 } // namespace terrakit
