@@ -206,6 +206,9 @@ public:
     int16_t m_nimbo(int16_t cmd, const char* polygon, const char* gpxdir, const char* originfile,
         const char* networkfile, int32_t doNetwork, double opt);
     int16_t spotReplay(int16_t cmd, const char* prefix);
+    int16_t m_addUserMap(const char* filename, int16_t alpha, int16_t enabled, int16_t drawOrder, int16_t newMap);
+    int16_t m_setCalibrationPoint(
+        const char* filename, int16_t imagex, int16_t imagey, double lat, double lon, int16_t pointNumber);
     double m_cmdDebug(int16_t command, const char* filename, const char* pfilename, double v1, double v2);
     com::Text m_doMultiPlay(int16_t cmd, double secondsToAdvance);
     int16_t m_getSimStatus(

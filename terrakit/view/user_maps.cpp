@@ -129,12 +129,6 @@ int fitThreePoints(UserMap& map)
     return 0;
 }
 
-void setNewMapCorners(UserMap& map)
-{
-    screenToPoint(map.topLeft, kNewMapInset, kNewMapInset);
-    screenToPoint(map.bottomRight, windowWidth() - kNewMapInset, windowHeight() - kNewMapInset);
-}
-
 int userMapPowerOfTwo(int v) { return static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(v, 1)))); }
 
 int userMapTextureSide(int side, int32_t deviceMax)
@@ -353,6 +347,12 @@ void transformPolyline3(std::array<gfx::Vec2, 3>& points, const gfx::Matrix& m)
         p.x = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
         p.y = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
     }
+}
+
+void setNewMapCorners(UserMap& map)
+{
+    screenToPoint(map.topLeft, kNewMapInset, kNewMapInset);
+    screenToPoint(map.bottomRight, windowWidth() - kNewMapInset, windowHeight() - kNewMapInset);
 }
 
 UserMap& addUserMapEntry(const std::string& path)

@@ -58,6 +58,8 @@ extern CalibrationState calibration;
 // The point-selection mouse mode, in which calibrations take their clicks and the handles show.
 inline constexpr int16_t kPointSelectMode = 4;
 
+// Places the map's corners on the window inset by 50 pixels.
+void setNewMapCorners(UserMap& map);
 // Appends a map of the picture at path covering the window inset by 50 pixels, and fits it.
 UserMap& addUserMapEntry(const std::string& path);
 // The map of that path; null when there is none.

@@ -44,7 +44,7 @@ TEST(DispatchMap, EventDumpEqualsTheEventMap)
 TEST(DispatchMap, EveryBodyMatchesTheKindsOfItsRow)
 {
     EXPECT_TRUE(dispatchMap().bindingMismatches().empty());
-    EXPECT_EQ(dispatchMap().boundCount(), 109);
+    EXPECT_EQ(dispatchMap().boundCount(), 111);
 }
 
 TEST(DispatchMap, NamesAreFoundIgnoringLetterCase)
