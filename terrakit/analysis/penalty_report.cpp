@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -57,19 +56,7 @@ std::string htmlText(std::string_view text)
 }
 
 // ctime's form without its line end; empty for a point without a time.
-std::string timeText(const TrackPoint& p)
-{
-    if (p.time < 0)
-        return {};
-    const auto when = static_cast<time_t>(p.time);
-    char buffer[32] = {};
-    if (!ctime_r(&when, buffer))
-        return {};
-    std::string text = buffer;
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
+std::string timeText(const TrackPoint& p) { return p.time < 0 ? std::string() : timeToText(p.time); }
 
 std::string marker(long index) { return port::cformat(kMarkerLink, index); }
 

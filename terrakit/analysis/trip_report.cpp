@@ -1,7 +1,6 @@
 #include "terrakit/analysis/trip_report.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "platform/port/numbers.h"
 
@@ -28,14 +27,8 @@ std::string durationText(int64_t seconds) { return seconds == 0 ? "0:00:00" : pr
 // The C library's local-time text without its line break.
 std::string localTimeText(int64_t seconds)
 {
-    const auto when = static_cast<time_t>(seconds);
-    char buffer[32] = {};
-    if (!ctime_r(&when, buffer))
-        return "Invalid";
-    std::string text = buffer;
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
+    std::string text = timeToText(seconds);
+    return text.empty() ? "Invalid" : text;
 }
 
 // "hh:mm:ss" of the local-time text.

@@ -2,14 +2,13 @@
 // conversions, tile-cache invalidation, display switches, the GPS-logger import, the race
 // organisers' speed-zone check and a drawing benchmark. All run at once on the UI thread.
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
 
-#include "terrakit/analysis/folder_scan.h"
-#include "terrakit/analysis/penalty_report.h"
 #include "terrakit/analysis/track_repair.h"
 #include "terrakit/analysis/track_simplify.h"
 #include "terrakit/analysis/turns_crossings.h"
@@ -22,18 +21,15 @@
 #include "terrakit/core/log.h"
 #include "terrakit/formats/gpx_writer.h"
 #include "terrakit/model/crash_report.h"
-#include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/tiles/map_settings.h"
 #include "terrakit/tiles/tile_store.h"
-#include "terrakit/view/frame_passes.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
-#include "terrakit/view/status_message.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
@@ -140,6 +136,14 @@ double setArrows(double size, double interval)
     return 0;
 }
 
+// Points of track t of the loaded file; 0 when the file or the track is gone.
+int32_t trackPointCount(const std::string& path, size_t t)
+{
+    int32_t points = 0;
+    withLayer(path, [&](Layer& layer) { points = t < layer.tracks.size() ? layer.tracks[t].list.count() : 0; });
+    return points;
+}
+
 double simplifyWholeFile(const std::string& path, double target)
 {
     const auto count = static_cast<int32_t>(std::floor(target));
@@ -147,9 +151,7 @@ double simplifyWholeFile(const std::string& path, double target)
     if (!withLayer(path, [&](Layer& layer) { tracks = layer.tracks.size(); }))
         return 0;
     for (size_t t = 0; t < tracks; ++t) {
-        int32_t points = 0;
-        withLayer(path, [&](Layer& layer) { points = t < layer.tracks.size() ? layer.tracks[t].list.count() : 0; });
-        if (points <= count)
+        if (trackPointCount(path, t) <= count)
             continue;
         const auto track = static_cast<int32_t>(t);
         simplifyTracks(track, static_cast<int16_t>(SimplifyCommand::simplify), count, 0, path);
@@ -162,9 +164,8 @@ double simplifyWholeFile(const std::string& path, double target)
         }
         // Applying takes the preview down with it; without a shown preview there is nothing to apply.
         simplifyTracks(track, static_cast<int16_t>(SimplifyCommand::applyQuietly), count, 0, path);
-        withLayer(path, [&](Layer& layer) { points = t < layer.tracks.size() ? layer.tracks[t].list.count() : 0; });
         FireUpdateStatusBar(port::cformat("Progress = %d of %d, %d points\n", static_cast<int>(t),
-            static_cast<int>(tracks), static_cast<int>(points)));
+            static_cast<int>(tracks), static_cast<int>(trackPointCount(path, t))));
     }
     withLayer(path, markAndRefresh);
     FireUpdateStatusBar("Full File Simplification complete");
