@@ -29,6 +29,8 @@
 #include "terrakit/view/screen_mapping.h"
 #include "terrakit/view/tile_elevation.h"
 #include "terrakit/view/track_markers.h"
+#include "terrakit/view/user_map_clicks.h"
+#include "terrakit/view/user_maps.h"
 #include "terrakit/view/view_events.h"
 #include "terrakit/view/view_state.h"
 
@@ -148,6 +150,8 @@ bool pressPoint(int x, int y)
 {
     TrackPoint p{};
     screenToPoint(p, x, y);
+    if (pressCalibration(p))
+        return true;
     if (playback.multiPointClickPending) {
         playback.multiPlayStart = p;
         playback.multiPlayStartSet = true;
@@ -159,7 +163,15 @@ bool pressPoint(int x, int y)
     for (Layer& layer : layers)
         layer.selected = 0;
     const MapPick pick = findNearestPoint(p.lat, p.lon, PickUse::PointPress);
-    if (pickAccepted(pick, PickUse::PointPress)) {
+    const UserMapHandlePick handle = nearestUserMapHandle(p.lat, p.lon);
+    if (handle.map && handle.distance < pick.distance) {
+        if (handle.distance < pickTolerance(kPointPickFactor)) {
+            selectUserMapHandle(handle);
+            tellStatus("Move point using mouse, right click cancels movements", kMoveHintMs);
+        } else {
+            selection.numSelected = 0;
+        }
+    } else if (pickAccepted(pick, PickUse::PointPress)) {
         selectPickedPoint(pick, false);
         tellStatus("Move point using mouse, right click cancels movements", kMoveHintMs);
     } else {
@@ -277,8 +289,10 @@ void endMove()
         edits.movedFrom.push_back(edits.savedPoints[i]);
         edits.movedTo.push_back(*p);
     }
-    if (selection.selectionKind == kCalibrationPointSelection || selection.selectionKind == kUserMapSelection)
+    if (selection.selectionKind == kCalibrationPointSelection || selection.selectionKind == kUserMapSelection) {
+        sendCalibrationPoints(calibration.calibrationUserMap);
         return;
+    }
     edits.undoKind = kUndoMove;
     if (box || changed)
         refreshEditedLayers();

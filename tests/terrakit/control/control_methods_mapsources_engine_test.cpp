@@ -22,6 +22,7 @@
 #include "tests/support/control_host.h"
 #include "tests/support/http_test_server.h"
 #include "tests/terrakit/control/control_answers.h"
+#include "tests/terrakit/control/engine_session.h"
 
 using namespace terrakit;
 using com::Variant;
@@ -30,13 +31,12 @@ using shelltest::Bstr;
 namespace mapsource_session_test {
 
 constexpr com::DISPID kSetMapPos = 10, kSetInitZoomAndTile = 19, kSetDownloading = 28, kStartBoxDownload = 35,
-                      kGetBatchProgress = 37, kInitialize = 63, kInitLogFile = 67, kExportView = 83,
-                      kSetCustomWMS = 103;
+                      kGetBatchProgress = 37, kExportView = 83, kSetCustomWMS = 103;
 constexpr int16_t kWmsServer = 1;
 constexpr int16_t kWmsFinestLevel = kFirstCustomWmsTileSet + 6 * kWmsServer;
 constexpr uint32_t kServedColour = 0xFF3070B0u;
 constexpr double kLat = 35.2, kLon = -111.65;
-constexpr auto kPatience = std::chrono::seconds(60);
+using engine_session::kPatience;
 
 TrackPoint pointAt(double lat, double lon)
 {
@@ -49,46 +49,15 @@ TrackPoint pointAt(double lat, double lon)
     return p;
 }
 
-void waitForEmptyRequestQueue()
-{
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        {
-            EngineGuard lock(requestQueueLock);
-            if (!requestQueue)
-                return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-class MapSourceSession : public ::testing::Test {
+class MapSourceSession : public engine_session::EngineSession {
 protected:
-    void SetUp() override
-    {
-        Bstr log(dir.file("Mapwright.log"));
-        ASSERT_EQ(host.call(kInitLogFile, {log.arg()}), com::S_OK);
-        std::filesystem::create_directory(dir.file("maps"));
-        std::filesystem::create_directory(dir.file("dem"));
-        Bstr maps(dir.file("maps")), unused(dir.file("unused.log")), dem(dir.file("dem") + "/");
-        // A negative memory share keeps tiles uncompressed, so the picture shows the served colour.
-        ASSERT_EQ(
-            callI2(kInitialize, {Variant::fromI2(-10), maps.arg(), unused.arg(), dem.arg(), Variant::fromI4(16)}), 2);
-        setExportSleep([](uint32_t) { waitForEmptyRequestQueue(); });
-    }
     void TearDown() override
     {
-        setExportSleep(nullptr);
-        host.close();
+        EngineSession::TearDown();
         customWms.fill(CustomWmsEntry{});
         numCustomWms = 0;
-        setUseDXT1(true);
     }
-    int16_t callI2(com::DISPID id, std::vector<Variant> args) { return shelltest::answerI2(host, id, std::move(args)); }
-    int32_t callI4(com::DISPID id, std::vector<Variant> args) { return shelltest::answerI4(host, id, std::move(args)); }
 
-    shelltest::ScratchDir dir;
-    shelltest::ControlHost host;
     terrakit::testing::HttpTestServer server{[](const terrakit::testing::Request& request) {
         if (request.target.rfind("/wms?LAYERS=test&", 0) != 0)
             return terrakit::testing::Reply::status(404, "Not Found");
