@@ -16,11 +16,15 @@
 #include "terrakit/formats/view_file.h"
 #include "terrakit/model/crash_report.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/terrain/relief_tiles.h"
 #include "terrakit/tiles/batch_download.h"
+#include "terrakit/tiles/custom_wms.h"
 #include "terrakit/tiles/http_client.h"
+#include "terrakit/tiles/map_settings.h"
 #include "terrakit/tiles/network_settings.h"
 #include "terrakit/tiles/place_search.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/user_maps.h"
 
 #include "tests/support/http_test_server.h"
 #include "tests/terrakit/control/engine_session.h"
@@ -77,6 +81,7 @@ protected:
         setNetworkSettings(network);
         setCrashReportSettings({"http", "127.0.0.1", server.port(), {}});
         savedSearch_ = placeSearchSettings;
+        savedRelief_ = reliefSettings();
         placeSearchSettings.service = {false, "127.0.0.1", uint16_t(server.port())};
         setPlaceSearchSleep([](uint32_t) {});
         std::filesystem::create_directories(dir.file("media/GARMIN-SD/Garmin/CustomMaps"));
@@ -91,6 +96,15 @@ protected:
         setCrashReportSettings({});
         setNetworkSettings(savedNetwork_);
         EngineSession::TearDown();
+        {
+            EngineGuard lock(sceneLock);
+            clearUserMaps();
+        }
+        customWms.fill(CustomWmsEntry{});
+        numCustomWms = 0;
+        setReliefSettings(savedRelief_);
+        mapSettings = defaultMapSettings();
+        initTileSetCatalog();
     }
 
     // Calls the row's method; the answer as the host reads it and the events it fired.
@@ -128,6 +142,7 @@ protected:
     terrakit::testing::HttpTestServer server{serve};
     NetworkSettings savedNetwork_;
     PlaceSearchSettings savedSearch_;
+    ReliefSettings savedRelief_;
 };
 
 TEST_F(MapSourceGroup, EveryMethodAnswersAHost)
