@@ -157,10 +157,11 @@ FitLayout layOutFit(std::string_view bytes, const FitRecordLayout& at)
 
 // Fills the points of one piece into the slots the first pass counted for them, then works out
 // their UTM positions (batches give the values of one point at a time, so pieces may start
-// anywhere).
+// anywhere). seen has an entry for each track the piece reaches, from its first.
 void fillFitPiece(FitPieceStart from, std::string_view bytes, const FitRecordLayout& at, Layer& layer,
     std::vector<FitSensorsSeen>& seen)
 {
+    const size_t firstTrack = from.track;
     const TrackPoint blank = noSamplePoint();
     size_t track = from.track;
     size_t first = from.point;
@@ -174,11 +175,11 @@ void fillFitPiece(FitPieceStart from, std::string_view bytes, const FitRecordLay
         [&](const uint8_t* structure) {
             std::vector<TrackPoint>& points = layer.tracks[track].list.points;
             if (hasFitPosition(structure, at) && next < points.size())
-                setRecordPoint(structure, at, blank, points[next++], seen[track]);
+                setRecordPoint(structure, at, blank, points[next++], seen[track - firstTrack]);
         },
         [&] {
             finishTrackPart();
-            if (track + 1 < layer.tracks.size())
+            if (track + 1 < layer.tracks.size() && track + 1 - firstTrack < seen.size())
                 ++track;
             first = next = 0;
         });
@@ -269,17 +270,22 @@ int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer
     // Sizing a list writes all its points once; the lists are sized side by side.
     fillFitPieces(layer.tracks.size(), [&](size_t t) { layer.tracks[t].list.points.resize(layout.points[t]); });
 
-    std::vector<std::vector<FitSensorsSeen>> seen(
-        layout.pieces.size(), std::vector<FitSensorsSeen>(layer.tracks.size()));
-    fillFitPieces(
-        layout.pieces.size(), [&](size_t piece) { fillFitPiece(layout.pieces[piece], bytes, at, layer, seen[piece]); });
-    for (const std::vector<FitSensorsSeen>& pieceSeen : seen) {
-        for (size_t t = 0; t < pieceSeen.size(); ++t) {
-            PointList& list = layer.tracks[t].list;
-            list.hasTemp |= pieceSeen[t].temp;
-            list.hasCad |= pieceSeen[t].cad;
-            list.hasHr |= pieceSeen[t].hr;
-            list.hasPower |= pieceSeen[t].power;
+    // A piece reaches from its own first track to the next piece's: a file of many short tracks
+    // costs an entry a track and a piece, not one for every pair.
+    const size_t pieces = layout.pieces.size();
+    std::vector<std::vector<FitSensorsSeen>> seen(pieces);
+    for (size_t piece = 0; piece < pieces; ++piece) {
+        const size_t last = piece + 1 < pieces ? layout.pieces[piece + 1].track : layer.tracks.size() - 1;
+        seen[piece].resize(last - layout.pieces[piece].track + 1);
+    }
+    fillFitPieces(pieces, [&](size_t piece) { fillFitPiece(layout.pieces[piece], bytes, at, layer, seen[piece]); });
+    for (size_t piece = 0; piece < pieces; ++piece) {
+        for (size_t k = 0; k < seen[piece].size(); ++k) {
+            PointList& list = layer.tracks[layout.pieces[piece].track + k].list;
+            list.hasTemp |= seen[piece][k].temp;
+            list.hasCad |= seen[piece][k].cad;
+            list.hasHr |= seen[piece][k].hr;
+            list.hasPower |= seen[piece][k].power;
         }
     }
     layer.stats.numPoints = layout.records;

@@ -401,7 +401,8 @@ TEST_F(FitReader, LongEventfulFilesReadAsOneWalk)
             }
         }
         EXPECT_EQ(wrong, 0u) << row.name;
-        EXPECT_TRUE(layer.tracks[0].list.hasHr) << row.name;
+        for (const Track& track : layer.tracks)
+            EXPECT_EQ(track.list.hasHr, track.list.points.empty() ? 0 : 1) << row.name;
     }
 }
 
