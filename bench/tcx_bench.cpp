@@ -82,9 +82,15 @@ const GeneratedTracks& tracks()
     return generated;
 }
 
+// The first read of a run is slower whichever reader makes it (the process's memory is fresh
+// then), so each benchmark reads its file once before it is measured.
 template <typename Read>
 void readEach(benchmark::State& state, const std::string& path, Read&& read)
 {
+    {
+        terrakit::Layer unmeasured;
+        read(path, unmeasured);
+    }
     for (auto _ : state) {
         terrakit::Layer layer;
         if (read(path, layer) != 0 || layer.tracks.empty() || layer.tracks[0].list.count() != kTcxPoints) {

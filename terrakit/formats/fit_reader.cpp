@@ -1,15 +1,18 @@
 #include "terrakit/formats/fit_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <future>
-#include <memory>
+#include <sched.h>
+#include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "terrakit/formats/fit_decoder.h"
 #include "terrakit/formats/read_failure.h"
 #include "terrakit/model/format_registry.h"
-#include "terrakit/model/geodesy.h"
 #include "terrakit/model/reader_kit.h"
 
 namespace terrakit {
@@ -45,16 +48,19 @@ Track& startFitTrack(Layer& layer)
     return track;
 }
 
-// blank: a point with no samples. The point is put together here and appended whole, which
-// spares a call and a second write of each fresh point.
-void addRecordPoint(const uint8_t* s, const FitRecordLayout& at, const TrackPoint& blank, PointList& list)
+// The sensors a piece of the fill found in one track, gathered apart so that pieces on several
+// threads never write the same list.
+struct FitSensorsSeen {
+    bool temp = false, cad = false, hr = false, power = false;
+};
+
+// blank: a point with no samples. The point is put together in its slot, which spares a copy of
+// each fresh point.
+void setRecordPoint(
+    const uint8_t* s, const FitRecordLayout& at, const TrackPoint& blank, TrackPoint& p, FitSensorsSeen& seen)
 {
-    const auto latitude = fitFieldValue<int32_t>(s, at.lat);
-    if (latitude == kFitNoLatitude)
-        return;
-    noteReaderAllocation();
-    TrackPoint p = blank;
-    p.lat = latitude * kDegreesPerSemicircle;
+    p = blank;
+    p.lat = fitFieldValue<int32_t>(s, at.lat) * kDegreesPerSemicircle;
     p.lon = fitFieldValue<int32_t>(s, at.lon) * kDegreesPerSemicircle;
     const int elevation = fitFieldValue<uint16_t>(s, at.altitude) / 5 - 500;
     p.ele = elevation > 9000 ? kNoElevation : elevation;
@@ -64,66 +70,183 @@ void addRecordPoint(const uint8_t* s, const FitRecordLayout& at, const TrackPoin
     const auto temperature = static_cast<int8_t>(s[at.temp]);
     p.temp = temperature == 127 ? kNoTemperature : temperature;
     p.power = fitFieldValue<int16_t>(s, at.power);
-    if (temperature != 127)
-        list.hasTemp = 1;
-    if (p.cad != kNoCadence)
-        list.hasCad = 1;
-    if (hasHeartRate(p))
-        list.hasHr = 1;
-    if (p.power != kNoPower)
-        list.hasPower = 1;
-    list.points.push_back(p);
+    seen.temp |= temperature != 127;
+    seen.cad |= p.cad != kNoCadence;
+    seen.hr |= hasHeartRate(p);
+    seen.power |= p.power != kNoPower;
 }
 
-// The UTM positions of the points, in pieces on several threads (a few per million points): each
-// piece starts at a whole batch, so the values are those of one pass.
-void setFitUtmPositions(std::vector<TrackPoint>& points)
+bool hasFitPosition(const uint8_t* s, const FitRecordLayout& at)
 {
-    constexpr size_t kPointsPerPiece = 250'000;
-    constexpr size_t kMaxPieces = 4;
-    const size_t pieces = std::clamp<size_t>(points.size() / kPointsPerPiece, 1, kMaxPieces);
-    size_t pieceSize = (points.size() + pieces - 1) / pieces;
-    pieceSize = (pieceSize + kUtmBatch - 1) / kUtmBatch * kUtmBatch;
-    std::vector<std::future<void>> others;
-    for (size_t start = pieceSize; start < points.size(); start += pieceSize) {
-        TrackPoint* first = points.data() + start;
-        const size_t count = std::min(pieceSize, points.size() - start);
-        others.push_back(
-            std::async(std::launch::async | std::launch::deferred, [first, count] { setUtmPositions(first, count); }));
-    }
-    setUtmPositions(points.data(), std::min(pieceSize, points.size()));
-    for (std::future<void>& piece : others)
-        piece.get();
+    return fitFieldValue<int32_t>(s, at.lat) != kFitNoLatitude;
 }
 
-// Walks the messages of the file: record(structure) for each record message, newTrack() where a
-// start follows a stop-all event. The decoder's last result.
-template <typename Record, typename NewTrack>
-int walkFitMessages(
-    FitDecoder& decoder, std::string_view bytes, uint64_t& stoppedAt, Record&& record, NewTrack&& newTrack)
-{
-    const int eventType = fitFieldOffset(*findFitDefinition(kFitEventMessage), 1);
+// Where a piece of the walk starts: the decoder just before its first message, the track and
+// the point its first record fills, and the event before it.
+struct FitPieceStart {
+    FitDecoder decoder;
+    size_t track = 0;
+    size_t point = 0;
     uint8_t previousEvent = 0;
-    int result = kFitChunkUsed;
+};
+
+// Walks the messages from a piece's start: record(structure) for each record message and
+// newTrack() where a start follows a stop-all event, until records record messages have been
+// walked (0: to the end). The decoder's last result.
+template <typename Record, typename NewTrack>
+int walkFitMessages(FitPieceStart& from, std::string_view bytes, size_t records, Record&& record, NewTrack&& newTrack)
+{
+    static const int eventType = fitFieldOffset(*findFitDefinition(kFitEventMessage), 1);
+    FitDecoder& decoder = from.decoder;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    int result = kFitChunkUsed;
+    size_t walked = 0;
     while ((result = decoder.decode(data, bytes.size())) == kFitMessage) {
         if (decoder.global() == kFitRecordMessage) {
             record(decoder.structure());
+            if (++walked == records)
+                break;
         } else if (decoder.global() == kFitEventMessage) {
             const uint8_t type = decoder.structure()[eventType];
-            if (type == kFitEventStart && previousEvent == kFitEventStopAll)
+            if (type == kFitEventStart && from.previousEvent == kFitEventStopAll)
                 newTrack();
-            previousEvent = type;
+            from.previousEvent = type;
         }
     }
-    stoppedAt = decoder.consumed();
     return result;
 }
 
-// Two passes over the same bytes: the first counts the records of each track, so that the second
-// sizes each track's points once, by its own count. Counting fills only the events, so it costs a
-// small part of the second pass. Neither pass checks the CRC: it needs nothing the decoding finds,
-// so a thread of its own works it out meanwhile.
+// Record messages per piece of the fill: a few dozen pieces per million records, so that the
+// threads finish close together.
+constexpr size_t kFitPieceRecords = 32768;
+
+// What the first pass learns: the points of each track, the starts of the pieces of the fill and
+// the decoder's last result and place, which the fill, walking the same bytes the same way, would
+// come to as well.
+struct FitLayout {
+    std::vector<size_t> points{0};
+    std::vector<FitPieceStart> pieces;
+    int32_t records = 0;
+    int result = kFitChunkUsed;
+    uint64_t stoppedAt = 0;
+};
+
+FitLayout layOutFit(std::string_view bytes, const FitRecordLayout& at)
+{
+    FitLayout layout;
+    FitPieceStart walker;
+    walker.decoder.leaveCrcToCaller();
+    layout.pieces.push_back(walker);
+    layout.result = walkFitMessages(
+        walker, bytes, 0,
+        [&](const uint8_t* structure) {
+            if (hasFitPosition(structure, at)) {
+                noteReaderAllocation();
+                ++layout.points.back();
+            }
+            if (++layout.records % kFitPieceRecords == 0) {
+                walker.track = layout.points.size() - 1;
+                walker.point = layout.points.back();
+                layout.pieces.push_back(walker);
+            }
+        },
+        [&] { layout.points.push_back(0); });
+    layout.stoppedAt = walker.decoder.consumed();
+    return layout;
+}
+
+// Fills the points of one piece into the slots the first pass counted for them, then works out
+// their UTM positions (batches give the values of one point at a time, so pieces may start
+// anywhere). seen has an entry for each track the piece reaches, from its first.
+void fillFitPiece(FitPieceStart from, std::string_view bytes, const FitRecordLayout& at, Layer& layer,
+    std::vector<FitSensorsSeen>& seen)
+{
+    const size_t firstTrack = from.track;
+    const TrackPoint blank = noSamplePoint();
+    size_t track = from.track;
+    size_t first = from.point;
+    size_t next = from.point;
+    auto finishTrackPart = [&] {
+        std::vector<TrackPoint>& points = layer.tracks[track].list.points;
+        setUtmPositions(points.data() + first, next - first);
+    };
+    walkFitMessages(
+        from, bytes, kFitPieceRecords,
+        [&](const uint8_t* structure) {
+            std::vector<TrackPoint>& points = layer.tracks[track].list.points;
+            if (hasFitPosition(structure, at) && next < points.size())
+                setRecordPoint(structure, at, blank, points[next++], seen[track - firstTrack]);
+        },
+        [&] {
+            finishTrackPart();
+            if (track + 1 < layer.tracks.size() && track + 1 - firstTrack < seen.size())
+                ++track;
+            first = next = 0;
+        });
+    finishTrackPart();
+}
+
+// The CPUs this thread may run on.
+size_t fitUsableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return static_cast<size_t>(std::max(CPU_COUNT(&set), 1));
+}
+
+// Runs fill(piece) for every piece, on this thread and, for a long file, helper threads that
+// take the next piece as they finish one.
+template <typename Fill>
+void fillFitPieces(size_t pieces, Fill&& fill)
+{
+    constexpr size_t kMaxHelpers = 7;
+    std::atomic<size_t> nextPiece{0};
+    auto work = [&] {
+        for (size_t piece; (piece = nextPiece.fetch_add(1)) < pieces;)
+            fill(piece);
+    };
+    std::vector<std::thread> helpers;
+    const size_t wanted = std::min({pieces, fitUsableCpus(), kMaxHelpers + 1}) - 1;
+    try {
+        for (size_t i = 0; i < wanted; ++i)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to spare: this thread takes the pieces left.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Has the kernel supply the fresh pages of the tracks' points (clearing new memory is much of
+// the cost of filling it) in parts side by side, before anything is written to them.
+void populateFitPoints(const Layer& layer)
+{
+    constexpr uintptr_t kPage = 4096;
+    constexpr uintptr_t kPartBytes = 4u << 20;
+    std::vector<std::pair<uintptr_t, uintptr_t>> parts;
+    for (const Track& track : layer.tracks) {
+        const auto start = reinterpret_cast<uintptr_t>(track.list.points.data());
+        const uintptr_t end = start + track.list.points.capacity() * sizeof(TrackPoint);
+        for (uintptr_t from = (start + kPage - 1) & ~(kPage - 1); from + kPage <= end; from += kPartBytes)
+            parts.emplace_back(from, std::min(from + kPartBytes, end & ~(kPage - 1)));
+    }
+    if (parts.size() < 2)
+        return;
+    // The call fills in page tables only; a kernel without it answers an error and the pages
+    // come as the points are written.
+    fillFitPieces(parts.size(), [&](size_t part) {
+        ::madvise(
+            reinterpret_cast<void*>(parts[part].first), parts[part].second - parts[part].first, MADV_POPULATE_WRITE);
+    });
+}
+
+// Two passes over the same bytes: the first counts the points of each track and notes where
+// pieces of the second start, so that each track is sized once by its own count and the pieces
+// fill their points side by side. Neither pass checks the CRC: it needs nothing the decoding
+// finds, so a thread of its own works it out meanwhile.
 int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer, uint64_t& stoppedAt)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -135,40 +258,38 @@ int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer
         fitFieldOffset(record, 2), fitFieldOffset(record, 7), fitFieldOffset(record, 3), fitFieldOffset(record, 4),
         fitFieldOffset(record, 13)};
 
-    std::vector<size_t> counts(1, 0);
-    FitDecoder counter;
-    counter.leaveCrcToCaller();
-    counter.fillOnly(kFitEventMessage);
-    walkFitMessages(
-        counter, bytes, stoppedAt, [&](const uint8_t*) { ++counts.back(); }, [&] { counts.push_back(0); });
+    const FitLayout layout = layOutFit(bytes, at);
+    stoppedAt = layout.stoppedAt;
 
     initLayer(layer);
     layer.path = path;
-    layer.tracks.reserve(counts.size());
-    size_t next = 0;
-    Track* track = nullptr;
-    std::vector<std::unique_ptr<PointPagesAhead>> pagesAhead;
-    auto newTrack = [&] {
-        track = &startFitTrack(layer);
-        reservePoints(track->list, next < counts.size() ? counts[next] : 0);
-        pagesAhead.push_back(std::make_unique<PointPagesAhead>(track->list));
-        ++next;
-    };
-    newTrack();
-    int32_t records = 0;
-    const TrackPoint blank = noSamplePoint();
-    FitDecoder decoder;
-    decoder.leaveCrcToCaller();
-    int result = walkFitMessages(
-        decoder, bytes, stoppedAt,
-        [&](const uint8_t* structure) {
-            ++records;
-            addRecordPoint(structure, at, blank, track->list);
-        },
-        newTrack);
-    for (Track& t : layer.tracks)
-        setFitUtmPositions(t.list.points);
-    layer.stats.numPoints = records;
+    layer.tracks.reserve(layout.points.size());
+    for (size_t count : layout.points)
+        reservePoints(startFitTrack(layer).list, count);
+    populateFitPoints(layer);
+    // Sizing a list writes all its points once; the lists are sized side by side.
+    fillFitPieces(layer.tracks.size(), [&](size_t t) { layer.tracks[t].list.points.resize(layout.points[t]); });
+
+    // A piece reaches from its own first track to the next piece's: a file of many short tracks
+    // costs an entry a track and a piece, not one for every pair.
+    const size_t pieces = layout.pieces.size();
+    std::vector<std::vector<FitSensorsSeen>> seen(pieces);
+    for (size_t piece = 0; piece < pieces; ++piece) {
+        const size_t last = piece + 1 < pieces ? layout.pieces[piece + 1].track : layer.tracks.size() - 1;
+        seen[piece].resize(last - layout.pieces[piece].track + 1);
+    }
+    fillFitPieces(pieces, [&](size_t piece) { fillFitPiece(layout.pieces[piece], bytes, at, layer, seen[piece]); });
+    for (size_t piece = 0; piece < pieces; ++piece) {
+        for (size_t k = 0; k < seen[piece].size(); ++k) {
+            PointList& list = layer.tracks[layout.pieces[piece].track + k].list;
+            list.hasTemp |= seen[piece][k].temp;
+            list.hasCad |= seen[piece][k].cad;
+            list.hasHr |= seen[piece][k].hr;
+            list.hasPower |= seen[piece][k].power;
+        }
+    }
+    layer.stats.numPoints = layout.records;
+    int result = layout.result;
     if (!crcMatches.get() && result == kFitEnd)
         result = kFitError;
     return result;

@@ -1,5 +1,8 @@
 #include "terrakit/formats/tcx_reader.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/port/numbers.h"
 #include "platform/port/text_encoding.h"
 
@@ -164,13 +167,42 @@ private:
         segmentPending = false;
     }
 
+    // Room for the points the rest of the document seems to hold, judged from how densely
+    // "<Trackpoint" occurs in the next stretch: a long track then fills its room once instead of
+    // being copied each time its list grows. The stretches looked at add up to at most an eighth
+    // of the document.
+    void reserveCrsPoints(PointList& list)
+    {
+        constexpr size_t kSample = 64 * 1024;
+        constexpr std::string_view kPointTag = "<Trackpoint";
+        const std::string_view rest = x_.document().substr(x_.cursor());
+        size_t count = 0;
+        if (rest.size() >= 4 * kSample && sampled_ + kSample <= x_.document().size() / 8) {
+            sampled_ += kSample;
+            const std::string_view sample = rest.substr(0, kSample);
+            for (size_t at = sample.find(kPointTag); at != std::string_view::npos;
+                 at = sample.find(kPointTag, at + kPointTag.size()))
+                ++count;
+        }
+        const double estimate = static_cast<double>(count) * static_cast<double>(rest.size()) / kSample;
+        reservePoints(list, std::max<size_t>(kCrsFirstRoom, static_cast<size_t>(estimate * 1.05)));
+    }
+
+    // A list far shorter than its room (a track followed by others) gives the room back.
+    static void releaseSpareCrsRoom(PointList& list)
+    {
+        if (list.points.capacity() > list.points.size() + list.points.size() / 4 + 1024)
+            list.points.shrink_to_fit();
+    }
+
     void readTrack(std::string_view closing)
     {
         Track* track = &appendItem(layer_.tracks);
         initTrack(*track);
         track->name = pendingName_;
         PointList& list = track->list;
-        list.points.reserve(kCrsFirstRoom);
+        reserveCrsPoints(list);
+        std::optional<PointPagesAhead> pagesAhead(std::in_place, list);
         bool segmentPending = false;
         walkUntil(closing, [&] {
             if (x_.is("/Track"))
@@ -178,10 +210,12 @@ private:
             else if (x_.is("Trackpoint"))
                 readTrackPoint(list, segmentPending);
         });
+        pagesAhead.reset();
         if (list.points.empty()) {
             layer_.tracks.pop_back();
             return;
         }
+        releaseSpareCrsRoom(list);
         setUtmPositions(list.points);
     }
 
@@ -190,6 +224,7 @@ private:
     std::string pendingName_;
     double lastLat_ = 0;
     double lastLon_ = 0;
+    size_t sampled_ = 0; // bytes looked at to judge the size of tracks
 };
 
 int fillCrsLayer(XmlScanner& scanner, const std::string& path, Layer& layer)

@@ -1,5 +1,6 @@
 #include "terrakit/formats/fit_reader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -271,6 +272,138 @@ TEST_F(FitReader, LongTracksGetThePositionsOfOnePass)
     bytes[bytes.size() / 2] ^= 0x01; // a wrong CRC, found beside the decoding
     Layer damaged;
     EXPECT_EQ(readFitBytes(bytes, "long.fit", damaged), kFailed);
+}
+
+// A long FIT file whose walk has something at every turn: records with compressed timestamps,
+// records without a position, a record definition that changes halfway, and stop-all/start
+// pairs (each starting a track) close to every multiple of 32768 records. Keeps what a reader
+// should make of it and where each record ends.
+struct EventfulFit {
+    struct Point {
+        int64_t time;
+        int32_t lat;
+        uint8_t hr;
+    };
+    std::string bytes;
+    std::vector<std::vector<Point>> tracks{{}};
+    std::vector<size_t> recordEnds; // offset in bytes just after each record message
+    std::vector<int> trackStarts;   // records that a stop-all/start pair comes before
+};
+
+EventfulFit eventfulFit(int records)
+{
+    EventfulFit fit;
+    std::string data;
+    auto put32 = [](std::string& out, uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8)
+            out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    // Local 0: timestamp, latitude, longitude, heart rate. Local 1: the same without timestamp,
+    // for compressed headers. Local 2: events (timestamp, event, event type).
+    const std::string timed("\x40\x00\x00\x14\x00\x04\xFD\x04\x86\x00\x04\x85\x01\x04\x85\x03\x01\x02", 18);
+    data += timed;
+    data += std::string("\x41\x00\x00\x14\x00\x03\x00\x04\x85\x01\x04\x85\x03\x01\x02", 15);
+    data += std::string("\x42\x00\x00\x15\x00\x03\xFD\x04\x86\x00\x01\x00\x01\x01\x00", 15);
+    fit.trackStarts = {32767, 32768, 65536, 100000, 131071, 131072};
+    const uint32_t base = static_cast<uint32_t>(kStart - 631065600);
+    for (int i = 0; i < records; ++i) {
+        const uint32_t time = base + static_cast<uint32_t>(i);
+        if (std::find(fit.trackStarts.begin(), fit.trackStarts.end(), i) != fit.trackStarts.end()) {
+            for (char type : {'\x04', '\x00'}) {
+                data += '\x02';
+                put32(data, time);
+                data += '\x00';
+                data += type;
+            }
+            fit.tracks.emplace_back();
+        }
+        if (i == 98309) // the same local type, now with the heart rate before the position
+            data += std::string("\x40\x00\x00\x14\x00\x04\xFD\x04\x86\x03\x01\x02\x00\x04\x85\x01\x04\x85", 18);
+        const bool compressed = i % 7 == 3;
+        const bool placed = i % 1000 != 999;
+        const int32_t lat =
+            placed ? static_cast<int32_t>((40.0 + 1e-5 * (i % 90000)) * 2147483648.0 / 180) : 0x7FFFFFFF;
+        const auto lon = static_cast<int32_t>((7.0 + 1e-5 * (i % 70000)) * 2147483648.0 / 180);
+        const auto hr = static_cast<uint8_t>(60 + i % 120);
+        if (compressed) {
+            data += static_cast<char>(0xA0 | (time & 0x1F));
+        } else {
+            data += '\x00';
+            if (i < 98309)
+                put32(data, time);
+        }
+        if (!compressed && i >= 98309) {
+            put32(data, time);
+            data += static_cast<char>(hr);
+            put32(data, static_cast<uint32_t>(lat));
+            put32(data, static_cast<uint32_t>(lon));
+        } else {
+            put32(data, static_cast<uint32_t>(lat));
+            put32(data, static_cast<uint32_t>(lon));
+            data += static_cast<char>(hr);
+        }
+        fit.recordEnds.push_back(14 + data.size());
+        if (placed)
+            fit.tracks.back().push_back({kStart + i, lat, hr});
+    }
+    fit.bytes = std::string("\x0E\x10\x54\x08", 4);
+    put32(fit.bytes, static_cast<uint32_t>(data.size()));
+    fit.bytes += ".FIT";
+    const uint16_t headerCrc = fitCrc(0, reinterpret_cast<const uint8_t*>(fit.bytes.data()), 12);
+    fit.bytes += static_cast<char>(headerCrc & 0xFF);
+    fit.bytes += static_cast<char>(headerCrc >> 8);
+    fit.bytes += data;
+    const uint16_t crc = fitCrc(0, reinterpret_cast<const uint8_t*>(fit.bytes.data()), fit.bytes.size());
+    fit.bytes += static_cast<char>(crc & 0xFF);
+    fit.bytes += static_cast<char>(crc >> 8);
+    return fit;
+}
+
+// Records are read in pieces on several threads; every point lands where one walk from the start
+// would put it, whole or cut short.
+TEST_F(FitReader, LongEventfulFilesReadAsOneWalk)
+{
+    constexpr int kRecords = 200'003;
+    const EventfulFit fit = eventfulFit(kRecords);
+    struct Row {
+        const char* name;
+        size_t length;
+        int records; // record messages wholly inside the bytes
+    };
+    const Row rows[] = {
+        {"whole", fit.bytes.size(), kRecords},
+        {"cut short inside a record", fit.recordEnds[150'000] - 3, 150'000},
+        {"cut short after the event of a new track", fit.recordEnds[131'070] + 12, 131'071},
+    };
+    for (const Row& row : rows) {
+        Layer layer;
+        ASSERT_EQ(readFitBytes(std::string_view(fit.bytes).substr(0, row.length), "eventful.fit", layer), kOk)
+            << row.name;
+        EXPECT_EQ(layer.stats.numPoints, row.records) << row.name;
+        const auto started = std::count_if(
+            fit.trackStarts.begin(), fit.trackStarts.end(), [&](int start) { return start < row.records; });
+        ASSERT_EQ(layer.numTracks(), 1 + started) << row.name;
+        size_t tracks = 0, wrong = 0;
+        for (const std::vector<EventfulFit::Point>& expected : fit.tracks) {
+            if (tracks == static_cast<size_t>(layer.numTracks()))
+                break;
+            const std::vector<TrackPoint>& points = layer.tracks[tracks++].list.points;
+            size_t kept = 0;
+            while (kept < expected.size() && expected[kept].time - kStart < row.records)
+                ++kept;
+            EXPECT_EQ(points.size(), kept) << row.name << ", track " << tracks - 1;
+            for (size_t i = 0; i < std::min(kept, points.size()); ++i) {
+                const TrackPoint& p = points[i];
+                TrackPoint single = p;
+                setUtmFromLatLon(single);
+                wrong += p.time != expected[i].time || p.lat != expected[i].lat * (180.0 / 2147483648.0) ||
+                    p.hr != expected[i].hr || single.easting != p.easting || single.northing != p.northing;
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << row.name;
+        for (const Track& track : layer.tracks)
+            EXPECT_EQ(track.list.hasHr, track.list.points.empty() ? 0 : 1) << row.name;
+    }
 }
 
 struct BabelPoint {

@@ -108,6 +108,39 @@ TEST(TcxReader, SensorValues)
     }
 }
 
+// A long track is sized from the points ahead of it; the room it did not need (the document goes
+// on with other tracks) is given back, and every point is read whatever the guess.
+TEST(TcxReader, LongTracksBeforeOthersReadWholeWithoutSpareRoom)
+{
+    struct Row {
+        const char* name;
+        int first, second;
+    };
+    const Row rows[] = {
+        {"a long activity, then a long course", 6000, 6000},
+        {"a long activity, then a short course", 6000, 3},
+        {"a short activity, then a long course", 3, 6000},
+    };
+    for (const Row& row : rows) {
+        std::string document = "<TrainingCenterDatabase><Activities><Activity><Track>";
+        for (int i = 0; i < row.first; ++i)
+            document += trackpoint(47.0 + 1e-5 * i);
+        document += "</Track></Activity></Activities><Courses><Course><Track>";
+        for (int i = 0; i < row.second; ++i)
+            document += trackpoint(46.0 + 1e-5 * i);
+        document += "</Track></Course></Courses></TrainingCenterDatabase>";
+        const Layer layer = readCrs(document);
+        ASSERT_EQ(layer.numTracks(), 2) << row.name;
+        for (int t = 0; t < 2; ++t) {
+            const std::vector<TrackPoint>& points = layer.tracks[static_cast<size_t>(t)].list.points;
+            ASSERT_EQ(points.size(), static_cast<size_t>(t == 0 ? row.first : row.second)) << row.name;
+            EXPECT_LE(points.capacity(), points.size() + points.size() / 4 + 1024) << row.name;
+            EXPECT_NEAR(points.back().lat, (t == 0 ? 47.0 : 46.0) + 1e-5 * static_cast<double>(points.size() - 1), 1e-7)
+                << row.name;
+        }
+    }
+}
+
 TEST(TcxReader, NamesAndCoursePoints)
 {
     const Layer layer =
