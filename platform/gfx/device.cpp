@@ -1,7 +1,9 @@
 #include "platform/gfx/device.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "platform/gfx/bands.h"
 #include "platform/gfx/raster.h"
 #include "platform/gfx/raster3d.h"
 
@@ -44,6 +46,25 @@ Device::Device(DeviceType type, FrameSink* sink, uint32_t behaviour, DisplayMode
 }
 
 Device::~Device() = default;
+
+void Device::deferDraw(DeferredDraw* owner)
+{
+    if (deferred_ != owner)
+        drawDeferred();
+    deferred_ = owner;
+}
+
+void Device::drawDeferred() const
+{
+    if (DeferredDraw* owner = std::exchange(deferred_, nullptr))
+        owner->drawDeferred();
+}
+
+void Device::forgetDeferred(DeferredDraw* owner)
+{
+    if (deferred_ == owner)
+        drawDeferred();
+}
 
 HResult Device::buildSwapChain(const PresentParameters& params)
 {
@@ -104,6 +125,7 @@ bool Device::defaultPoolResourcesAlive()
 
 HResult Device::reset(const PresentParameters& params)
 {
+    drawDeferred();
     if (state_ == DeviceState::Lost)
         return D3DERR_DEVICELOST;
     if (HResult fault = faults_.take(FaultPoint::Reset); failed(fault)) {
@@ -122,6 +144,7 @@ HResult Device::reset(const PresentParameters& params)
 
 HResult Device::present()
 {
+    drawDeferred();
     if (state_ != DeviceState::Operational)
         return D3DERR_DEVICELOST;
     if (HResult fault = faults_.take(FaultPoint::Present); failed(fault))
@@ -219,18 +242,21 @@ HResult Device::createVertexBuffer(size_t count, VertexFormat format, Pool pool,
 
 HResult Device::getBackBuffer(SurfacePtr& out) const
 {
+    drawDeferred();
     out = backBuffer_;
     return out ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HResult Device::getRenderTarget(SurfacePtr& out) const
 {
+    drawDeferred();
     out = renderTarget_;
     return out ? D3D_OK : D3DERR_NOTFOUND;
 }
 
 HResult Device::setRenderTarget(SurfacePtr target)
 {
+    drawDeferred();
     if (!target || !target->isRenderTarget() || target->isDepth())
         return D3DERR_INVALIDCALL;
     renderTarget_ = std::move(target);
@@ -265,6 +291,7 @@ HResult Device::beginScene()
 
 HResult Device::endScene()
 {
+    drawDeferred();
     if (!inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = false;
@@ -273,6 +300,7 @@ HResult Device::endScene()
 
 HResult Device::clear(uint32_t flags, Color color, float z, const Rect* rect)
 {
+    drawDeferred();
     Rect area = viewport();
     if (rect) {
         area.left = std::max(area.left, rect->left);
@@ -282,16 +310,20 @@ HResult Device::clear(uint32_t flags, Color color, float z, const Rect* rect)
     }
     if ((flags & ClearZBuffer) && !depth_)
         return D3DERR_INVALIDCALL;
-    if (flags & ClearTarget)
-        renderTarget_->fill(area, color);
-    if (flags & ClearZBuffer)
-        depth_->fillDepth(area, static_cast<uint16_t>(std::lround(std::clamp(z, 0.0f, 1.0f) * 65535.0f)));
+    const uint16_t depthValue = static_cast<uint16_t>(std::lround(std::clamp(z, 0.0f, 1.0f) * 65535.0f));
+    raster::forEachBand(area, 64, [&](const Rect& band) {
+        if (flags & ClearTarget)
+            renderTarget_->fill(band, color);
+        if (flags & ClearZBuffer)
+            depth_->fillDepth(band, depthValue);
+    });
     return D3D_OK;
 }
 
 HResult Device::stretchRect(
     const Surface& src, const Rect* srcRect, Surface& dst, const Rect* dstRect, TextureFilter filter)
 {
+    drawDeferred();
     if (HResult fault = faults_.take(FaultPoint::StretchRect); failed(fault))
         return fault;
     Rect s = srcRect ? *srcRect : src.bounds();
@@ -307,6 +339,7 @@ HResult Device::stretchRect(
 
 HResult Device::getRenderTargetData(const Surface& renderTarget, Surface& dest)
 {
+    drawDeferred();
     if (renderTarget.width() != dest.width() || renderTarget.height() != dest.height() || renderTarget.isDepth() ||
         dest.isDepth())
         return D3DERR_INVALIDCALL;
@@ -316,6 +349,7 @@ HResult Device::getRenderTargetData(const Surface& renderTarget, Surface& dest)
 
 HResult Device::updateSurface(const Surface& src, const Rect* srcRect, Surface& dst, const Point* dstPoint)
 {
+    drawDeferred();
     Rect s = srcRect ? *srcRect : src.bounds();
     Point at = dstPoint ? *dstPoint : Point{};
     Rect d{at.x, at.y, at.x + s.width(), at.y + s.height()};
@@ -348,6 +382,7 @@ const Matrix& Device::transform(TransformKind kind) const
 HResult Device::drawVertices(PrimitiveType type, const Vertex* vertices, size_t vertexCount, VertexFormat format,
     const uint16_t* indices, int primitiveCount)
 {
+    drawDeferred();
     if (!inScene_ || primitiveCount < 0)
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0 || state_ != DeviceState::Operational)

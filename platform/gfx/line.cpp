@@ -1,9 +1,11 @@
 #include "platform/gfx/line.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
+#include "platform/gfx/bands.h"
 #include "platform/gfx/blend.h"
 #include "platform/port/simd.h"
 
@@ -209,8 +211,8 @@ bool clipSegment(double x1, double y1, double x2, double y2, double xmin, double
 
 } // namespace
 
-void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, double x2, double y2, double width,
-    bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color)
+void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double x1, double y1, double x2, double y2,
+    double width, bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color)
 {
     // Segments reaching far outside the target are cut to it (with a margin wider than the line,
     // so that the cut ends stay outside) before any pixel work.
@@ -243,8 +245,8 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
     if (!clipToSurface(area, target))
         return;
     double ys[4] = {y1 + ny * half, y1 - ny * half, y2 + ny * half, y2 - ny * half};
-    int top = std::max(area.top, pixel::floorPixel(*std::min_element(ys, ys + 4) - reach));
-    int bottom = std::min(area.bottom, pixel::ceilPixel(*std::max_element(ys, ys + 4) + reach) + 1);
+    int top = std::max({area.top, rows.top, pixel::floorPixel(*std::min_element(ys, ys + 4) - reach)});
+    int bottom = std::min({area.bottom, rows.bottom, pixel::ceilPixel(*std::max_element(ys, ys + 4) + reach) + 1});
 
     const bool solid = pattern == 0xFFFFFFFFu;
     LineParams p;
@@ -290,6 +292,8 @@ HResult Line::create(DevicePtr device, std::shared_ptr<Line>& out)
     return D3D_OK;
 }
 
+Line::~Line() { device_->forgetDeferred(this); }
+
 HResult Line::begin()
 {
     if (begun_)
@@ -303,16 +307,60 @@ HResult Line::end()
     if (!begun_)
         return D3DERR_INVALIDCALL;
     begun_ = false;
+    device_->forgetDeferred(this);
     return D3D_OK;
+}
+
+void Line::add(
+    Surface& target, const Rect& clip, double x1, double y1, double x2, double y2, double patternStart, Color color)
+{
+    if (!queued_.empty() && (&target != queuedTarget_ || !(clip == queuedClip_)))
+        drawDeferred();
+    queuedTarget_ = &target;
+    queuedClip_ = clip;
+    // Every pixel a segment touches lies within its width (plus the antialiasing reach) of it.
+    const double reach = std::max<double>(width_, 1.0) + 2;
+    const double top = std::min(y1, y2) - reach, bottom = std::max(y1, y2) + reach;
+    Segment s{x1, y1, x2, y2, patternStart, width_, patternScale_, pattern_, color, antialias_, INT_MIN, INT_MAX};
+    if (top > INT_MIN / 2 && bottom < INT_MAX / 2) {
+        s.firstRow = pixel::floorPixel(top);
+        s.endRow = pixel::ceilPixel(bottom) + 1;
+    }
+    queued_.push_back(s);
+}
+
+void Line::finishDraw()
+{
+    if (queued_.empty())
+        return;
+    device_->deferDraw(this);
+    if (!begun_)
+        device_->forgetDeferred(this);
+}
+
+void Line::drawDeferred()
+{
+    if (queued_.empty())
+        return;
+    Surface& target = *queuedTarget_;
+    const Rect clip = queuedClip_;
+    raster::forEachBand(clip, 8, [&](const Rect& band) {
+        for (const Segment& s : queued_)
+            if (s.endRow > band.top && s.firstRow < band.bottom)
+                raster::drawLineSegment(target, clip, band, s.x1, s.y1, s.x2, s.y2, s.width, s.antialias, s.pattern,
+                    s.patternScale, s.patternStart, s.color);
+    });
+    queued_.clear();
 }
 
 HResult Line::prepare(Surface*& target, Rect& clip)
 {
     if (!device_->inScene())
         return D3DERR_INVALIDCALL;
-    SurfacePtr rt;
-    device_->getRenderTarget(rt);
-    target = rt.get();
+    // The device's own target: asking through getRenderTarget would draw what is held back.
+    target = device_->renderTarget_.get();
+    if (!target)
+        return D3DERR_INVALIDCALL;
     clip = device_->viewport();
     return D3D_OK;
 }
@@ -330,10 +378,10 @@ HResult Line::draw(const Vec2* points, int count, Color color)
     double distance = 0;
     for (int i = 0; i + 1 < count; ++i) {
         double x1 = points[i].x, y1 = points[i].y, x2 = points[i + 1].x, y2 = points[i + 1].y;
-        raster::drawLineSegment(
-            *target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance, color);
+        add(*target, clip, x1, y1, x2, y2, distance, color);
         distance += std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     }
+    finishDraw();
     return D3D_OK;
 }
 
@@ -373,10 +421,10 @@ HResult Line::drawTransform(const Vec3* points, int count, const Matrix& transfo
         double x1, y1, x2, y2;
         toScreen(a, x1, y1);
         toScreen(b, x2, y2);
-        raster::drawLineSegment(
-            *target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance, color);
+        add(*target, clip, x1, y1, x2, y2, distance, color);
         distance += std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     }
+    finishDraw();
     return D3D_OK;
 }
 

@@ -1,9 +1,11 @@
 #include "platform/gfx/raster.h"
 
+#include <climits>
 #include <cmath>
 #include <type_traits>
 #include <vector>
 
+#include "platform/gfx/bands.h"
 #include "platform/port/simd.h"
 
 namespace gfx::raster {
@@ -404,6 +406,17 @@ void drawTexturedQuad(
     }
 }
 
+RowRange quadRows(const TexturedQuad& quad)
+{
+    const Affine& m = quad.toTarget;
+    const double w = quad.source.width(), h = quad.source.height();
+    const double ys[4] = {m.f, m.b * w + m.f, m.b * w + m.d * h + m.f, m.d * h + m.f};
+    const double top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
+    if (!(top > INT_MIN / 2 && bottom < INT_MAX / 2))
+        return {INT_MIN, INT_MAX};
+    return {pixel::floorPixel(top), pixel::ceilPixel(bottom) + 1};
+}
+
 void stretchCopy(const Surface& src, const Rect& srcRect, Surface& dst, const Rect& dstRect, TextureFilter filter)
 {
     if (srcRect.empty() || dstRect.empty())
@@ -415,8 +428,12 @@ void stretchCopy(const Surface& src, const Rect& srcRect, Surface& dst, const Re
     quad.toTarget.d = static_cast<double>(dstRect.height()) / srcRect.height();
     quad.toTarget.e = dstRect.left;
     quad.toTarget.f = dstRect.top;
-    drawTexturedQuad(dst, dstRect, quad, BlendMode{},
-        filter == TextureFilter::Linear ? TextureFilter::Linear : TextureFilter::Point);
+    const TextureFilter sampling = filter == TextureFilter::Linear ? TextureFilter::Linear : TextureFilter::Point;
+    if (&src == &dst) {
+        drawTexturedQuad(dst, dstRect, quad, BlendMode{}, sampling);
+        return;
+    }
+    forEachBand(dstRect, 16, [&](const Rect& band) { drawTexturedQuad(dst, band, quad, BlendMode{}, sampling); });
 }
 
 } // namespace gfx::raster

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/gfx/bands.h"
 #include "platform/gfx/blend.h"
 #include "platform/gfx/raster3d_four.h"
 #include "platform/port/simd.h"
@@ -547,6 +548,14 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
 
 using TriangleFn = void (*)(const TriangleContext&, const ScreenVertex*);
 
+struct ScreenTriangle {
+    ScreenVertex v[3];
+    int firstRow, endRow; // rows [firstRow, endRow) hold every pixel centre it can cover
+};
+
+// Bands of fewer rows would set up the many triangles crossing their edges too often.
+constexpr int kMinBandRows = 16;
+
 template <BlendKind K>
 TriangleFn pickTriangle(bool textured, bool depth)
 {
@@ -633,6 +642,11 @@ void drawTriangles(
         if ((visible[i] = inside(clip[i])))
             screen[i] = toScreen(clip[i]);
 
+    // The call's triangles on the screen, in drawing order, with the rows they may touch; the
+    // bands then draw each one over their own rows.
+    thread_local std::vector<ScreenTriangle> kept;
+    std::vector<ScreenTriangle>& triangles = kept;
+    triangles.clear();
     auto rasterPolygon = [&](const ScreenVertex* s, int n) {
         // Winding on the screen (y down): positive area is clockwise.
         double area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
@@ -642,8 +656,14 @@ void drawTriangles(
         if ((cull == Cull::Clockwise && area > 0) || (cull == Cull::CounterClockwise && area < 0))
             return;
         for (int i = 1; i + 1 < n; ++i) {
-            ScreenVertex t[3] = {s[0], s[i], s[i + 1]};
-            raster(ctx, t);
+            ScreenTriangle& t = triangles.emplace_back(ScreenTriangle{{s[0], s[i], s[i + 1]}, 0, 0});
+            double top = std::min({t.v[0].y, t.v[1].y, t.v[2].y}), bottom = std::max({t.v[0].y, t.v[1].y, t.v[2].y});
+            // NaN positions keep the whole range and are turned away by the rasteriser.
+            t.firstRow = top >= ctx.clip.top ? static_cast<int>(std::min<double>(std::floor(top), ctx.clip.bottom))
+                                             : ctx.clip.top;
+            t.endRow = bottom < ctx.clip.bottom
+                ? static_cast<int>(std::max<double>(std::ceil(bottom), ctx.clip.top)) + 1
+                : ctx.clip.bottom;
         }
     };
 
@@ -681,6 +701,15 @@ void drawTriangles(
             drawOne(index(p + 1), index(p), index(p + 2));
         }
     }
+    if (triangles.empty())
+        return;
+    raster::forEachBand(ctx.clip, kMinBandRows, [&](const Rect& band) {
+        TriangleContext bandContext = ctx;
+        bandContext.clip = band;
+        for (const ScreenTriangle& t : triangles)
+            if (t.endRow > band.top && t.firstRow < band.bottom)
+                raster(bandContext, t.v);
+    });
 }
 
 } // namespace gfx::raster3d
