@@ -1,6 +1,7 @@
 // The raster threads: frames drawn on 1, 2 and 7 threads are the same pixel for pixel, whatever
 // crosses the bands' edges; the bands cover each row once; lines held back between begin and end
-// land in drawing order; the thread count follows its setting and environment switch.
+// land in drawing order; the thread count follows its setting and environment switch. And the
+// AVX2 forms of the loops draw what the four-pixel forms draw.
 #include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/gfx/bands.h"
+#include "platform/gfx/vector_paths.h"
 
 #include "tests/platform/gfx/frame_scenes.h"
 
@@ -154,18 +156,38 @@ void drawBandEdgeFrame(DeviceFixture& f)
 
 std::vector<uint32_t> framePixels(const Surface& s) { return test::pixelsOf(s, s.bounds()); }
 
+// Sets whether the AVX2 forms run for one scope.
+class Avx2Choice {
+public:
+    explicit Avx2Choice(bool allowed) : saved_(avx2Paths()) { allowAvx2Paths(allowed); }
+    ~Avx2Choice() { allowAvx2Paths(saved_); }
+
+private:
+    bool saved_;
+};
+
+const struct PinnedScene {
+    const char* name;
+    int width, height;
+    void (*draw)(DeviceFixture&);
+} kAllScenes[] = {
+    {"map frame", 400, 260, test::drawMapFrame},
+    {"terrain frame", 320, 180, test::drawTerrainFrame},
+    {"band edges", 157, 211, drawBandEdgeFrame},
+};
+
+// The first pixel where two frames differ, or -1.
+int firstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+            return static_cast<int>(i);
+    return a.size() == b.size() ? -1 : static_cast<int>(std::min(a.size(), b.size()));
+}
+
 TEST(RasterThreads, FramesOnSeveralThreadsMatchOneThreadPixelForPixel)
 {
-    struct Scene {
-        const char* name;
-        int width, height;
-        void (*draw)(DeviceFixture&);
-    } scenes[] = {
-        {"map frame", 400, 260, test::drawMapFrame},
-        {"terrain frame", 320, 180, test::drawTerrainFrame},
-        {"band edges", 157, 211, drawBandEdgeFrame},
-    };
-    for (const Scene& scene : scenes) {
+    for (const PinnedScene& scene : kAllScenes) {
         std::vector<uint32_t> one;
         {
             ThreadCount threads(1);
@@ -177,18 +199,43 @@ TEST(RasterThreads, FramesOnSeveralThreadsMatchOneThreadPixelForPixel)
             ThreadCount threads(count);
             DeviceFixture f(scene.width, scene.height);
             scene.draw(f);
-            std::vector<uint32_t> many = framePixels(*f.backBuffer);
-            ASSERT_EQ(many.size(), one.size());
-            int differing = 0, first = -1;
-            for (size_t i = 0; i < one.size(); ++i)
-                if (many[i] != one[i]) {
-                    ++differing;
-                    first = first < 0 ? static_cast<int>(i) : first;
-                }
-            EXPECT_EQ(differing, 0) << scene.name << " on " << count << " threads, first at x = " << first % scene.width
-                                    << ", y = " << first / scene.width;
+            const int first = firstDifference(framePixels(*f.backBuffer), one);
+            EXPECT_EQ(first, -1) << scene.name << " on " << count
+                                 << " threads differs first at x = " << first % scene.width
+                                 << ", y = " << first / scene.width;
         }
     }
+}
+
+TEST(RasterVectorPaths, EightPixelFormsDrawWhatTheFourPixelFormsDraw)
+{
+    if (!processorHasAvx2())
+        GTEST_SKIP() << "no AVX2 here: only the four-pixel forms run";
+    for (const PinnedScene& scene : kAllScenes) {
+        std::vector<uint32_t> frames[2];
+        for (bool avx2 : {false, true}) {
+            Avx2Choice choice(avx2);
+            EXPECT_EQ(avx2Paths(), avx2);
+            DeviceFixture f(scene.width, scene.height);
+            scene.draw(f);
+            frames[avx2] = framePixels(*f.backBuffer);
+        }
+        const int first = firstDifference(frames[0], frames[1]);
+        EXPECT_EQ(first, -1) << scene.name << " differs first at x = " << first % scene.width
+                             << ", y = " << first / scene.width;
+    }
+}
+
+TEST(RasterVectorPaths, PinnedFramesKeepTheirFingerprintWithoutAvx2)
+{
+    Avx2Choice choice(false);
+    EXPECT_FALSE(avx2Paths());
+    DeviceFixture map(400, 260);
+    test::drawMapFrame(map);
+    EXPECT_EQ(test::fingerprint(*map.backBuffer), 5923037047804273068ull);
+    DeviceFixture terrain(320, 180);
+    test::drawTerrainFrame(terrain);
+    EXPECT_EQ(test::fingerprint(*terrain.backBuffer), 9071478992907986175ull);
 }
 
 TEST(RasterThreads, PinnedFramesKeepTheirFingerprintOnSevenThreads)
