@@ -40,8 +40,14 @@ HResult Direct3D::createDevice(
     return D3D_OK;
 }
 
+struct Device::HeldTriangles final : DeferredDraw {
+    raster3d::TriangleBatch batch;
+    void drawDeferred() override { batch.draw(); }
+};
+
 Device::Device(DeviceType type, FrameSink* sink, uint32_t behaviour, DisplayMode mode, Caps caps)
-    : type_(type), sink_(sink), behaviour_(behaviour), mode_(mode), caps_(caps)
+    : type_(type), sink_(sink), behaviour_(behaviour), mode_(mode), caps_(caps),
+      heldTriangles_(std::make_unique<HeldTriangles>())
 {
 }
 
@@ -271,6 +277,7 @@ HResult Device::getDepthStencilSurface(SurfacePtr& out) const
 
 HResult Device::setDepthStencilSurface(SurfacePtr depth)
 {
+    drawDeferred();
     if (depth && !depth->isDepth())
         return D3DERR_INVALIDCALL;
     depth_ = std::move(depth);
@@ -382,7 +389,6 @@ const Matrix& Device::transform(TransformKind kind) const
 HResult Device::drawVertices(PrimitiveType type, const Vertex* vertices, size_t vertexCount, VertexFormat format,
     const uint16_t* indices, int primitiveCount)
 {
-    drawDeferred();
     if (!inScene_ || primitiveCount < 0)
         return D3DERR_INVALIDCALL;
     if (primitiveCount == 0 || state_ != DeviceState::Operational)
@@ -398,7 +404,9 @@ HResult Device::drawVertices(PrimitiveType type, const Vertex* vertices, size_t 
     state.texture = format == VertexFormat::PositionNormalTex1 ? texture_.get() : nullptr;
     raster3d::DrawCall call{vertices, vertexCount, format, indices, type, primitiveCount};
     Surface* depth = states_.zEnable ? depth_.get() : nullptr;
-    raster3d::drawTriangles(*renderTarget_, depth, viewport(), state, call);
+    deferDraw(heldTriangles_.get());
+    heldTriangles_->batch.add(*renderTarget_, depth, viewport(), state, call,
+        format == VertexFormat::PositionNormalTex1 ? texture_ : nullptr);
     return D3D_OK;
 }
 

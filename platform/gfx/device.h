@@ -196,9 +196,11 @@ public:
     // --- held-back drawing ---
     // The owner now holds drawing back; another owner's held-back drawing is drawn first.
     void deferDraw(DeferredDraw* owner);
-    // Draws what is held back. Every call here that reads or writes pixels, hands out the render
-    // target or the back buffer, ends the scene or presents calls it first; code that keeps a
-    // surface and locks it while a line object is begun calls it itself.
+    // Draws what is held back (a line object's segments, 3-D draw calls). Every call here that
+    // reads or writes pixels, hands out the render target or the back buffer, changes the target
+    // or the depth surface, ends the scene or presents calls it first; code that keeps a surface
+    // and locks it, or writes a texture a 3-D draw of this scene samples, before that calls it
+    // itself.
     void drawDeferred() const;
     // The owner is going: what it held back is drawn now.
     void forgetDeferred(DeferredDraw* owner);
@@ -238,6 +240,10 @@ private:
     VertexBufferPtr stream_;
     FaultPlan faults_;
     mutable DeferredDraw* deferred_ = nullptr;
+    // 3-D draw calls held back until something else needs pixels, so that the bands draw many
+    // of them at once.
+    struct HeldTriangles;
+    std::unique_ptr<HeldTriangles> heldTriangles_;
     std::mutex registryMutex_;
     std::vector<std::weak_ptr<Surface>> defaultPool_;
 };

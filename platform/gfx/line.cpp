@@ -61,8 +61,9 @@ inline __m128 overlap4(__m128 c, __m128 half)
 
 // Antialiased solid rows four pixels at a time: across and along still advance one pixel at a
 // time (the same float additions as the one-pixel loop), the coverage, rounding and blend run
-// on four lanes. Stops before a group would reach past the row; returns the first pixel left.
-int lineRowFour(const Span& span, const LineParams& p, float& across, float& along)
+// on four lanes, from pixel x. Stops before a group would reach past the row; returns the first
+// pixel left.
+int lineRowFour(const Span& span, int x, const LineParams& p, float& across, float& along)
 {
     const __m128 step = _mm_setr_ps(p.stepAcross, p.stepAlong, 0, 0), half = _mm_set1_ps(p.half);
     const __m128 halfLength = _mm_set1_ps(p.halfLength), alphaF = _mm_set1_ps(p.alphaF);
@@ -70,7 +71,6 @@ int lineRowFour(const Span& span, const LineParams& p, float& across, float& alo
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3), fill = _mm_set1_epi32(static_cast<int32_t>(p.dstFill));
     const __m128i source = _mm_set1_epi32(static_cast<int32_t>(p.rgb));
     __m128 position = _mm_setr_ps(across, along, 0, 0);
-    int x = span.start;
     for (; x < span.end && x + 4 <= span.rowWidth; x += 4) {
         __m128 p0 = position, p1 = _mm_add_ps(p0, step), p2 = _mm_add_ps(p1, step), p3 = _mm_add_ps(p2, step);
         position = _mm_add_ps(p3, step);
@@ -95,6 +95,78 @@ int lineRowFour(const Span& span, const LineParams& p, float& across, float& alo
     _mm_store_ps(last, position);
     across = last[0];
     along = last[1];
+    return x;
+}
+#endif
+
+#if MW_HAVE_AVX2_PATHS()
+[[gnu::target("avx2")]] inline __m256 lineOverlapEight(__m256 c, __m256 half)
+{
+    const __m256 pointFive = _mm256_set1_ps(0.5f);
+    __m256 hi = _mm256_min_ps(half, _mm256_add_ps(c, pointFive));
+    __m256 lo = _mm256_max_ps(_mm256_xor_ps(half, _mm256_set1_ps(-0.0f)), _mm256_sub_ps(c, pointFive));
+    return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), _mm256_sub_ps(hi, lo)));
+}
+
+[[gnu::target("avx2")]] inline __m256i lineDiv255Eight(__m256i x)
+{
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// pixel::overFour for eight pixels (each 128-bit lane as overFour's register).
+[[gnu::target("avx2")]] inline __m256i lineOverEight(__m256i src, __m256i alpha, __m256i dst)
+{
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    __m256i a16 = _mm256_packs_epi32(alpha, alpha);
+    a16 = _mm256_unpacklo_epi16(a16, a16);
+    const __m256i aLow = _mm256_unpacklo_epi32(a16, a16), aHigh = _mm256_unpackhi_epi32(a16, a16);
+    __m256i low = lineDiv255Eight(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), aLow),
+        _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(full, aLow))));
+    __m256i high = lineDiv255Eight(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(src, zero), aHigh),
+        _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_sub_epi16(full, aHigh))));
+    return _mm256_packus_epi16(low, high);
+}
+
+// lineRowFour eight pixels per step, from the row's first pixel; returns the first pixel left.
+[[gnu::target("avx2")]] int lineRowEight(const Span& span, const LineParams& p, float& across, float& along)
+{
+    const __m256 half = _mm256_set1_ps(p.half), halfLength = _mm256_set1_ps(p.halfLength);
+    const __m256 alphaF = _mm256_set1_ps(p.alphaF);
+    const __m256 nearEnd = _mm256_set1_ps(0.5f), farEnd = _mm256_set1_ps(p.length - 0.5f);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i fill = _mm256_set1_epi32(static_cast<int32_t>(p.dstFill));
+    const __m256i source = _mm256_set1_epi32(static_cast<int32_t>(p.rgb));
+    float a = across, l = along;
+    int x = span.start;
+    for (; x < span.end && x + 8 <= span.rowWidth; x += 8) {
+        // One addition per pixel, as the one-pixel loop steps.
+        alignas(32) float acrossAt[8], alongAt[8];
+        for (int k = 0; k < 8; ++k) {
+            acrossAt[k] = a;
+            alongAt[k] = l;
+            a += p.stepAcross;
+            l += p.stepAlong;
+        }
+        const __m256 c = _mm256_load_ps(acrossAt), d = _mm256_load_ps(alongAt);
+        __m256 coverage = lineOverlapEight(c, half);
+        __m256 atEnd = _mm256_or_ps(_mm256_cmp_ps(d, nearEnd, _CMP_LT_OS), _mm256_cmp_ps(d, farEnd, _CMP_GT_OS));
+        __m256 cut = _mm256_mul_ps(coverage, lineOverlapEight(_mm256_sub_ps(d, halfLength), halfLength));
+        coverage = _mm256_or_ps(_mm256_and_ps(atEnd, cut), _mm256_andnot_ps(atEnd, coverage));
+        __m256i alpha = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(alphaF, coverage), nearEnd));
+        __m256i drawn = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()),
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(span.end - x), lanes));
+        if (_mm256_movemask_epi8(drawn) == 0)
+            continue;
+        __m256i* dst = reinterpret_cast<__m256i*>(span.row + x);
+        __m256i old = _mm256_loadu_si256(dst);
+        __m256i blended =
+            lineOverEight(_mm256_or_si256(source, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, fill));
+        blended = _mm256_or_si256(blended, fill);
+        _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, blended, drawn));
+    }
+    across = a;
+    along = l;
     return x;
 }
 #endif
@@ -155,8 +227,13 @@ void lineRow(const Span& span, const LineParams& p)
     }
     int x = span.start;
 #if MW_USE_SSE2()
-    if constexpr (Antialias && Solid)
-        x = lineRowFour(span, p, across, along);
+    if constexpr (Antialias && Solid) {
+#if MW_HAVE_AVX2_PATHS()
+        if (avx2Paths())
+            x = lineRowEight(span, p, across, along);
+#endif
+        x = lineRowFour(span, x, p, across, along);
+    }
 #endif
     for (; x < span.end; ++x, across += p.stepAcross, along += p.stepAlong) {
         uint32_t a;

@@ -577,11 +577,24 @@ TriangleFn pickTriangle(BlendKind kind, bool textured, bool depth)
 
 } // namespace
 
-void drawTriangles(
-    Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state, const DrawCall& call)
+namespace {
+
+// One call's triangles in a batch, with what they are drawn with.
+struct HeldCall {
+    PipelineState state; // ctx.state points here
+    std::shared_ptr<const Texture> texture;
+    TriangleContext ctx;
+    TriangleFn raster = nullptr;
+    size_t first = 0, end = 0; // of the batch's triangles
+};
+
+// Transforms, lights and clips the call and appends its triangles; false when it draws nothing.
+// call.ctx.clip is the viewport on the target.
+bool prepareCall(Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state,
+    const DrawCall& call, HeldCall& held, std::vector<ScreenTriangle>& triangles)
 {
     if (!call.vertices || call.vertexCount == 0)
-        return;
+        return false;
     DMatrix wvp = multiply(multiply(toDouble(state.world), toDouble(state.view)), toDouble(state.projection));
     Lighting lighting(state);
     const bool textured =
@@ -601,12 +614,12 @@ void drawTriangles(
         out.v = in.v;
     }
 
-    TriangleContext ctx;
+    TriangleContext& ctx = held.ctx;
     ctx.target = &target;
     ctx.depth = depth && depth->width() >= viewport.right && depth->height() >= viewport.bottom ? depth : nullptr;
     ctx.clip = viewport;
     if (!clipToSurface(ctx.clip, target))
-        return;
+        return false;
     ctx.state = &state;
     ctx.blend = BlendMode::from(state.states);
     ctx.blendKind = pixel::classify(ctx.blend);
@@ -614,7 +627,8 @@ void drawTriangles(
     if (textured)
         ctx.fixedTexturing = fixedLevels(*state.texture, state.states.sampler);
     ctx.dstFill = target.alphaFill();
-    TriangleFn raster = pickTriangle(ctx.blendKind, textured, ctx.depth != nullptr);
+    held.raster = pickTriangle(ctx.blendKind, textured, ctx.depth != nullptr);
+    held.first = triangles.size();
 
     const double halfW = viewport.width() * 0.5, halfH = viewport.height() * 0.5;
     // Guard band: vertices far outside the view are clipped so that screen positions stay exact.
@@ -644,9 +658,6 @@ void drawTriangles(
 
     // The call's triangles on the screen, in drawing order, with the rows they may touch; the
     // bands then draw each one over their own rows.
-    thread_local std::vector<ScreenTriangle> kept;
-    std::vector<ScreenTriangle>& triangles = kept;
-    triangles.clear();
     auto rasterPolygon = [&](const ScreenVertex* s, int n) {
         // Winding on the screen (y down): positive area is clockwise.
         double area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
@@ -701,15 +712,72 @@ void drawTriangles(
             drawOne(index(p + 1), index(p), index(p + 2));
         }
     }
-    if (triangles.empty())
+    held.end = triangles.size();
+    return held.end > held.first;
+}
+
+} // namespace
+
+struct TriangleBatch::Held {
+    std::vector<std::unique_ptr<HeldCall>> calls;
+    std::vector<ScreenTriangle> triangles;
+    Surface* target = nullptr;
+    Surface* depth = nullptr;
+    Rect viewport;
+};
+
+TriangleBatch::TriangleBatch() : held_(std::make_unique<Held>()) { }
+
+TriangleBatch::~TriangleBatch() = default;
+
+void TriangleBatch::add(Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state,
+    const DrawCall& call, std::shared_ptr<const Texture> texture)
+{
+    Held& h = *held_;
+    if (!h.calls.empty() && (&target != h.target || depth != h.depth || !(viewport == h.viewport)))
+        draw();
+    h.target = &target;
+    h.depth = depth;
+    h.viewport = viewport;
+    auto held = std::make_unique<HeldCall>();
+    held->first = h.triangles.size();
+    held->state = state;
+    held->state.texture = texture.get();
+    held->texture = std::move(texture);
+    if (prepareCall(target, depth, viewport, held->state, call, *held, h.triangles))
+        h.calls.push_back(std::move(held));
+    else
+        h.triangles.resize(held->first);
+}
+
+void TriangleBatch::draw()
+{
+    Held& h = *held_;
+    if (h.calls.empty())
         return;
-    raster::forEachBand(ctx.clip, kMinBandRows, [&](const Rect& band) {
-        TriangleContext bandContext = ctx;
-        bandContext.clip = band;
-        for (const ScreenTriangle& t : triangles)
-            if (t.endRow > band.top && t.firstRow < band.bottom)
-                raster(bandContext, t.v);
+    raster::forEachBand(h.calls.front()->ctx.clip, kMinBandRows, [&](const Rect& band) {
+        for (const auto& call : h.calls) {
+            TriangleContext bandContext = call->ctx;
+            bandContext.clip.top = band.top;
+            bandContext.clip.bottom = band.bottom;
+            for (size_t i = call->first; i < call->end; ++i) {
+                const ScreenTriangle& t = h.triangles[i];
+                if (t.endRow > band.top && t.firstRow < band.bottom)
+                    call->raster(bandContext, t.v);
+            }
+        }
     });
+    h.calls.clear();
+    h.triangles.clear();
+}
+
+void drawTriangles(
+    Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state, const DrawCall& call)
+{
+    TriangleBatch batch;
+    batch.add(
+        target, depth, viewport, state, call, std::shared_ptr<const Texture>(state.texture, [](const Texture*) {}));
+    batch.draw();
 }
 
 } // namespace gfx::raster3d

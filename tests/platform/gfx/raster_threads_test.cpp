@@ -4,6 +4,7 @@
 // AVX2 forms of the loops draw what the four-pixel forms draw.
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sched.h>
@@ -374,6 +375,74 @@ TEST(RasterThreads, HeldBackLinesLandBeforeWhateverComesNext)
         line->draw(across, 2, test::R);
         EXPECT_EQ(f.pixel(5, 8), test::R);
         f.device->endScene();
+    }
+}
+
+// A textured triangle list covering the whole 32 x 32 frame (identity transforms, no lighting).
+void drawCoveringTriangles(Device& device)
+{
+    device.setTransform(TransformKind::World, Matrix::identity());
+    device.setTransform(TransformKind::View, Matrix::identity());
+    device.setTransform(TransformKind::Projection, Matrix::identity());
+    RenderStates& rs = device.renderStates();
+    rs.lighting = false;
+    rs.cullMode = Cull::None;
+    const Vertex v[6] = {{{-1, 1, 0.5f}, {0, 0, 1}, 0, 0}, {{1, 1, 0.5f}, {0, 0, 1}, 1, 0},
+        {{-1, -1, 0.5f}, {0, 0, 1}, 0, 1}, {{1, 1, 0.5f}, {0, 0, 1}, 1, 0}, {{1, -1, 0.5f}, {0, 0, 1}, 1, 1},
+        {{-1, -1, 0.5f}, {0, 0, 1}, 0, 1}};
+    const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
+    device.drawIndexedPrimitive(PrimitiveType::TriangleList, v, 6, VertexFormat::PositionNormalTex1, indices, 6, 2);
+}
+
+TEST(RasterThreads, HeldBackTrianglesLandBeforeWhateverComesNext)
+{
+    ThreadCount threads(3);
+    {
+        SCOPED_TRACE("a texture released before the scene ends is still what the triangles show");
+        DeviceFixture f;
+        f.device->beginScene();
+        {
+            TexturePtr red = test::makeTexture(*f.device, 2, 2, {test::R, test::R, test::R, test::R});
+            f.device->setTexture(red);
+            drawCoveringTriangles(*f.device);
+            f.device->setTexture(nullptr);
+        }
+        f.device->endScene();
+        EXPECT_EQ(f.pixel(3, 3), test::R);
+        EXPECT_EQ(f.pixel(28, 29), test::R);
+    }
+    // Red triangles over the frame, then next, in one scene.
+    auto redThen = [](DeviceFixture& f, const std::function<void()>& next) {
+        f.device->beginScene();
+        f.device->setTexture(test::makeTexture(*f.device, 1, 1, {test::R}));
+        drawCoveringTriangles(*f.device);
+        next();
+        f.device->endScene();
+    };
+    {
+        SCOPED_TRACE("a clear in the scene wipes the triangles drawn before it");
+        DeviceFixture f;
+        redThen(f, [&] { f.device->clear(ClearTarget, test::B, 1.0f); });
+        EXPECT_EQ(f.pixel(3, 3), test::B);
+    }
+    {
+        SCOPED_TRACE("a line drawn after the triangles lies over them");
+        DeviceFixture f;
+        LinePtr line;
+        ASSERT_EQ(Line::create(f.device, line), D3D_OK);
+        redThen(f, [&] {
+            const Vec2 across[2] = {{0, 8.5f}, {32, 8.5f}};
+            line->draw(across, 2, test::G);
+        });
+        EXPECT_EQ(f.pixel(5, 8), test::G);
+        EXPECT_EQ(f.pixel(5, 12), test::R);
+    }
+    {
+        SCOPED_TRACE("the frame presented holds the triangles");
+        DeviceFixture f;
+        redThen(f, [] {});
+        ASSERT_EQ(f.device->present(), D3D_OK);
+        EXPECT_EQ(f.sink.frame[5 * 32 + 5], test::R);
     }
 }
 
