@@ -3,6 +3,7 @@
 // device and for every peer library: tile pictures, the track, the label texts, the heights.
 // Plain data, no library types, so that each peer program can take them as they are.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -72,5 +73,21 @@ inline constexpr uint32_t kShadowColour = 0xAFCCCCCCu, kLabelColour = 0xFF1A1A1A
 inline constexpr int kTerrainColumns = 267, kTerrainRows = 150;
 inline constexpr int kTerrainTextureWidth = 3840, kTerrainTextureHeight = 2160;
 inline float terrainHeight(int i, int j) { return 60.0f * std::sin(i * 0.09f) * std::cos(j * 0.05f) + 300.0f; }
+
+// The best milliseconds of one draw() over frames draws, after one untimed draw that touches
+// every buffer first.
+template <typename Draw>
+double bestMilliseconds(int frames, Draw draw)
+{
+    draw();
+    double best = 1e30;
+    for (int i = 0; i < frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        draw();
+        best =
+            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
 
 } // namespace peers

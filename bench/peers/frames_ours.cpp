@@ -3,7 +3,6 @@
 // of a frame over the frames drawn and the threads used:
 //   peer_frames_ours 2d|3d <threads> [frames, default 10] [picture.png]
 // The peer programs draw the same frames with their libraries; run_peers.sh compares them.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,13 +23,7 @@ int main(int argc, char** argv)
     const int frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
     double best = 1e30;
     auto timeFrames = [&](auto& frame, auto draw) {
-        draw(frame); // first touch of every buffer outside the timing
-        for (int i = 0; i < frames; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            draw(frame);
-            best = std::min(
-                best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        }
+        best = peers::bestMilliseconds(frames, [&] { draw(frame); });
         if (argc > 4) {
             gfx::SurfacePtr back;
             frame.device->getBackBuffer(back);

@@ -4,7 +4,6 @@
 // Prints the best milliseconds of a frame:
 //   peer_cairo_2d [frames, default 10] [picture.png]
 #include <cairo.h>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,14 +105,7 @@ int main(int argc, char** argv)
         cairo_surface_flush(frame);
     };
 
-    draw();
-    double best = 1e30;
-    for (int i = 0; i < frames; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        draw();
-        best =
-            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
+    const double best = bestMilliseconds(frames, draw);
     if (argc > 2)
         cairo_surface_write_to_png(frame, argv[2]);
     std::printf("%.3f\n", best);

@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,14 +85,7 @@ int main(int argc, char** argv)
         }
     };
 
-    draw();
-    double best = 1e30;
-    for (int i = 0; i < frames; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        draw();
-        best =
-            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
+    const double best = bestMilliseconds(frames, draw);
     if (argc > 2)
         frame.save(QString::fromLocal8Bit(argv[2]));
     std::printf("%.3f\n", best);

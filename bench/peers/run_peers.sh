@@ -25,8 +25,9 @@ runs=${RUNS:-3}
 frames=${FRAMES:-10}
 threads=$(nproc)
 ours=$build/bench/peer_open_layer
-if [[ ! -x $ours ]]; then
-    echo "build $ours first (cmake --build $build --target peer_open_layer)" >&2
+if [[ ! -x $ours && ! -x $build/bench/peer_frames_ours ]]; then
+    echo "build $ours and $build/bench/peer_frames_ours first (cmake --build $build --target" \
+        "peer_open_layer peer_frames_ours ...)" >&2
     exit 1
 fi
 
@@ -54,7 +55,7 @@ if [[ -x $frames_ours ]]; then
         program=$build/bench/peer_${peer}_2d
         [[ -x $program ]] || continue
         name=$([[ $peer == qpainter ]] && echo QPainter || echo cairo)
-        peer_ms=$("$program" "$frames") || continue
+        peer_ms=$("$program" "$frames" 2>/dev/null) || continue
         printf '%-44s %8s ms %7s ms %8.2f\n' "2-D frame, 1 thread / $name" "$ours2d_one" "$peer_ms" \
             "$(echo "$ours2d_one / $peer_ms" | bc -l)"
         printf '%-44s %8s ms %7s ms %8.2f\n' "2-D frame, $threads threads / $name" "$ours2d_all" "$peer_ms" \
@@ -68,6 +69,11 @@ if [[ -x $frames_ours ]]; then
     fi
 else
     echo "(no 2-D and 3-D rows: build $frames_ours first)"
+fi
+
+if [[ ! -x $ours ]]; then
+    echo "(no GPX rows: build $ours first)"
+    exit 0
 fi
 
 scratch=$(mktemp -d)

@@ -10,7 +10,6 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -199,14 +198,7 @@ int main(int argc, char** argv)
         glFinish();
     };
 
-    draw();
-    double best = 1e30;
-    for (int i = 0; i < frames; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        draw();
-        best =
-            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
+    const double best = bestMilliseconds(frames, draw);
     if (argc > 2) {
         std::vector<unsigned char> rgb(static_cast<size_t>(W) * H * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -185,5 +185,13 @@ void forEachBand(const Rect& area, int minRows, const std::function<void(const R
         draw(area);
 }
 
+void forEachIndex(int count, const std::function<void(int)>& work)
+{
+    const int threads = rasterThreads();
+    if (threads <= 1 || count <= 1 || insideBand() || !rasterBandPool().run(threads, count, work))
+        for (int i = 0; i < count; ++i)
+            work(i);
+}
+
 } // namespace raster
 } // namespace gfx

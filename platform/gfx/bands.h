@@ -24,5 +24,9 @@ namespace raster {
 // another is drawing, draw(area) runs here alone.
 void forEachBand(const Rect& area, int minRows, const std::function<void(const Rect&)>& draw);
 
+// Calls work(i) for i in [0, count) on up to rasterThreads() threads, and returns when all are
+// done; the same fallbacks as forEachBand.
+void forEachIndex(int count, const std::function<void(int)>& work);
+
 } // namespace raster
 } // namespace gfx

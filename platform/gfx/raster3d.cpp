@@ -580,21 +580,27 @@ TriangleFn pickTriangle(BlendKind kind, bool textured, bool depth)
 namespace {
 
 // One call's triangles in a batch, with what they are drawn with.
+// One call held in a batch: its own copy of the vertices and indices it draws, its states, and
+// once prepared its triangles on the screen.
 struct HeldCall {
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+    DrawCall call;       // into vertices and indices
     PipelineState state; // ctx.state points here
     std::shared_ptr<const Texture> texture;
     TriangleContext ctx;
     TriangleFn raster = nullptr;
-    size_t first = 0, end = 0; // of the batch's triangles
+    std::vector<ScreenTriangle> triangles;
 };
 
-// Transforms, lights and clips the call and appends its triangles; false when it draws nothing.
-// call.ctx.clip is the viewport on the target.
-bool prepareCall(Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state,
-    const DrawCall& call, HeldCall& held, std::vector<ScreenTriangle>& triangles)
+// Transforms, lights and clips the call into held.triangles (left empty when it draws nothing).
+void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state,
+    const DrawCall& call, HeldCall& held)
 {
+    std::vector<ScreenTriangle>& triangles = held.triangles;
+    triangles.clear();
     if (!call.vertices || call.vertexCount == 0)
-        return false;
+        return;
     DMatrix wvp = multiply(multiply(toDouble(state.world), toDouble(state.view)), toDouble(state.projection));
     Lighting lighting(state);
     const bool textured =
@@ -619,7 +625,7 @@ bool prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
     ctx.depth = depth && depth->width() >= viewport.right && depth->height() >= viewport.bottom ? depth : nullptr;
     ctx.clip = viewport;
     if (!clipToSurface(ctx.clip, target))
-        return false;
+        return;
     ctx.state = &state;
     ctx.blend = BlendMode::from(state.states);
     ctx.blendKind = pixel::classify(ctx.blend);
@@ -628,7 +634,6 @@ bool prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
         ctx.fixedTexturing = fixedLevels(*state.texture, state.states.sampler);
     ctx.dstFill = target.alphaFill();
     held.raster = pickTriangle(ctx.blendKind, textured, ctx.depth != nullptr);
-    held.first = triangles.size();
 
     const double halfW = viewport.width() * 0.5, halfH = viewport.height() * 0.5;
     // Guard band: vertices far outside the view are clipped so that screen positions stay exact.
@@ -712,15 +717,13 @@ bool prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
             drawOne(index(p + 1), index(p), index(p + 2));
         }
     }
-    held.end = triangles.size();
-    return held.end > held.first;
 }
 
 } // namespace
 
 struct TriangleBatch::Held {
     std::vector<std::unique_ptr<HeldCall>> calls;
-    std::vector<ScreenTriangle> triangles;
+    std::vector<std::unique_ptr<HeldCall>> spare; // drawn calls whose buffers the next ones reuse
     Surface* target = nullptr;
     Surface* depth = nullptr;
     Rect viewport;
@@ -734,20 +737,34 @@ void TriangleBatch::add(Surface& target, Surface* depth, const Rect& viewport, c
     const DrawCall& call, std::shared_ptr<const Texture> texture)
 {
     Held& h = *held_;
+    if (!call.vertices || call.vertexCount == 0 || call.primitiveCount <= 0)
+        return;
     if (!h.calls.empty() && (&target != h.target || depth != h.depth || !(viewport == h.viewport)))
         draw();
     h.target = &target;
     h.depth = depth;
     h.viewport = viewport;
-    auto held = std::make_unique<HeldCall>();
-    held->first = h.triangles.size();
+    std::unique_ptr<HeldCall> held;
+    if (h.spare.empty()) {
+        held = std::make_unique<HeldCall>();
+    } else {
+        held = std::move(h.spare.back());
+        h.spare.pop_back();
+    }
+    held->vertices.assign(call.vertices, call.vertices + call.vertexCount);
+    held->call = call;
+    held->call.vertices = held->vertices.data();
+    held->indices.clear();
+    if (call.indices) {
+        const size_t used = call.type == PrimitiveType::TriangleList ? 3 * static_cast<size_t>(call.primitiveCount)
+                                                                     : static_cast<size_t>(call.primitiveCount) + 2;
+        held->indices.assign(call.indices, call.indices + used);
+        held->call.indices = held->indices.data();
+    }
     held->state = state;
     held->state.texture = texture.get();
     held->texture = std::move(texture);
-    if (prepareCall(target, depth, viewport, held->state, call, *held, h.triangles))
-        h.calls.push_back(std::move(held));
-    else
-        h.triangles.resize(held->first);
+    h.calls.push_back(std::move(held));
 }
 
 void TriangleBatch::draw()
@@ -755,20 +772,29 @@ void TriangleBatch::draw()
     Held& h = *held_;
     if (h.calls.empty())
         return;
-    raster::forEachBand(h.calls.front()->ctx.clip, kMinBandRows, [&](const Rect& band) {
-        for (const auto& call : h.calls) {
-            TriangleContext bandContext = call->ctx;
-            bandContext.clip.top = band.top;
-            bandContext.clip.bottom = band.bottom;
-            for (size_t i = call->first; i < call->end; ++i) {
-                const ScreenTriangle& t = h.triangles[i];
-                if (t.endRow > band.top && t.firstRow < band.bottom)
-                    call->raster(bandContext, t.v);
-            }
-        }
+    // The calls are transformed, lit and clipped side by side, then every band draws their
+    // triangles in call order.
+    raster::forEachIndex(static_cast<int>(h.calls.size()), [&](int i) {
+        HeldCall& call = *h.calls[static_cast<size_t>(i)];
+        prepareCall(*h.target, h.depth, h.viewport, call.state, call.call, call);
     });
+    Rect area = h.viewport;
+    if (clipToSurface(area, *h.target))
+        raster::forEachBand(area, kMinBandRows, [&](const Rect& band) {
+            for (const auto& call : h.calls) {
+                TriangleContext bandContext = call->ctx;
+                bandContext.clip.top = band.top;
+                bandContext.clip.bottom = band.bottom;
+                for (const ScreenTriangle& t : call->triangles)
+                    if (t.endRow > band.top && t.firstRow < band.bottom)
+                        call->raster(bandContext, t.v);
+            }
+        });
+    for (auto& call : h.calls) {
+        call->texture.reset();
+        h.spare.push_back(std::move(call));
+    }
     h.calls.clear();
-    h.triangles.clear();
 }
 
 void drawTriangles(
