@@ -186,6 +186,17 @@ int firstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
     return a.size() == b.size() ? -1 : static_cast<int>(std::min(a.size(), b.size()));
 }
 
+// The two frames of the fingerprint test, with the fingerprints it pins.
+void expectPinnedFingerprints()
+{
+    DeviceFixture map(400, 260);
+    test::drawMapFrame(map);
+    EXPECT_EQ(test::fingerprint(*map.backBuffer), 5923037047804273068ull);
+    DeviceFixture terrain(320, 180);
+    test::drawTerrainFrame(terrain);
+    EXPECT_EQ(test::fingerprint(*terrain.backBuffer), 9071478992907986175ull);
+}
+
 TEST(RasterThreads, FramesOnSeveralThreadsMatchOneThreadPixelForPixel)
 {
     for (const PinnedScene& scene : kAllScenes) {
@@ -231,23 +242,13 @@ TEST(RasterVectorPaths, PinnedFramesKeepTheirFingerprintWithoutAvx2)
 {
     Avx2Choice choice(false);
     EXPECT_FALSE(avx2Paths());
-    DeviceFixture map(400, 260);
-    test::drawMapFrame(map);
-    EXPECT_EQ(test::fingerprint(*map.backBuffer), 5923037047804273068ull);
-    DeviceFixture terrain(320, 180);
-    test::drawTerrainFrame(terrain);
-    EXPECT_EQ(test::fingerprint(*terrain.backBuffer), 9071478992907986175ull);
+    expectPinnedFingerprints();
 }
 
 TEST(RasterThreads, PinnedFramesKeepTheirFingerprintOnSevenThreads)
 {
     ThreadCount threads(7);
-    DeviceFixture map(400, 260);
-    test::drawMapFrame(map);
-    EXPECT_EQ(test::fingerprint(*map.backBuffer), 5923037047804273068ull);
-    DeviceFixture terrain(320, 180);
-    test::drawTerrainFrame(terrain);
-    EXPECT_EQ(test::fingerprint(*terrain.backBuffer), 9071478992907986175ull);
+    expectPinnedFingerprints();
 }
 
 TEST(RasterThreads, BandsCoverEveryRowOnceWithTheirMinimumHeight)
