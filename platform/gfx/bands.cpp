@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <sched.h>
 #include <string>
@@ -50,7 +51,9 @@ bool& insideBand()
 }
 
 // Workers that stay for the process; one banded draw at a time uses them, the calling thread
-// drawing bands beside them.
+// drawing bands beside them. A draw ends when its last band is drawn, not when every worker has
+// looked in: on a busy machine a worker may wake long after the others have drawn everything,
+// and then finds the draw's bands all taken.
 class RasterBandPool {
 public:
     ~RasterBandPool() { resize(0); }
@@ -62,29 +65,41 @@ public:
         if (!claim.owns_lock())
             return false;
         resize(threads - 1);
+        auto current = std::make_shared<Draw>(job, count);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            job_ = &job;
-            count_ = count;
-            next_.store(0, std::memory_order_relaxed);
-            finished_ = 0;
+            current_ = current;
             ++generation_;
         }
         wake_.notify_all();
         insideBand() = true;
-        work(job, count);
+        work(*current);
         insideBand() = false;
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return finished_ == static_cast<int>(workers_.size()); });
-        job_ = nullptr;
+        done_.wait(lock, [&] { return current->completed.load() == count; });
+        current_.reset();
         return true;
     }
 
 private:
-    void work(const std::function<void(int)>& job, int count)
+    // One draw's bands: handed out by next, counted off by completed. Workers keep it alive
+    // while they look at it, so that a late one never touches the next draw's bands.
+    struct Draw {
+        Draw(const std::function<void(int)>& j, int c) : job(j), count(c) { }
+        const std::function<void(int)>& job;
+        const int count;
+        std::atomic<int> next{0}, completed{0};
+    };
+
+    void work(Draw& draw)
     {
-        for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;)
-            job(i);
+        for (int i; (i = draw.next.fetch_add(1)) < draw.count;) {
+            draw.job(i);
+            if (draw.completed.fetch_add(1) + 1 == draw.count) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_.notify_all();
+            }
+        }
     }
 
     void resize(int workers)
@@ -108,23 +123,17 @@ private:
     {
         insideBand() = true;
         for (;;) {
-            const std::function<void(int)>* job;
-            int count;
+            std::shared_ptr<Draw> draw;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
                 if (stop_)
                     return;
                 seen = generation_;
-                job = job_;
-                count = count_;
+                draw = current_;
             }
-            work(*job, count);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                ++finished_;
-            }
-            done_.notify_one();
+            if (draw)
+                work(*draw);
         }
     }
 
@@ -132,10 +141,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::vector<std::thread> workers_;
-    const std::function<void(int)>* job_ = nullptr;
-    int count_ = 0;
-    std::atomic<int> next_{0};
-    int finished_ = 0;
+    std::shared_ptr<Draw> current_;
     uint64_t generation_ = 0;
     bool stop_ = false;
 };
