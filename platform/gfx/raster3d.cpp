@@ -591,6 +591,7 @@ struct HeldCall {
     TriangleContext ctx;
     TriangleFn raster = nullptr;
     std::vector<ScreenTriangle> triangles;
+    int firstRow = 0, endRow = 0; // rows [firstRow, endRow) hold all its triangles
 };
 
 // Transforms, lights and clips the call into held.triangles (left empty when it draws nothing).
@@ -599,6 +600,7 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
 {
     std::vector<ScreenTriangle>& triangles = held.triangles;
     triangles.clear();
+    held.firstRow = held.endRow = 0;
     if (!call.vertices || call.vertexCount == 0)
         return;
     DMatrix wvp = multiply(multiply(toDouble(state.world), toDouble(state.view)), toDouble(state.projection));
@@ -717,6 +719,14 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
             drawOne(index(p + 1), index(p), index(p + 2));
         }
     }
+    if (!triangles.empty()) {
+        held.firstRow = triangles.front().firstRow;
+        held.endRow = triangles.front().endRow;
+        for (const ScreenTriangle& t : triangles) {
+            held.firstRow = std::min(held.firstRow, t.firstRow);
+            held.endRow = std::max(held.endRow, t.endRow);
+        }
+    }
 }
 
 } // namespace
@@ -782,6 +792,9 @@ void TriangleBatch::draw()
     if (clipToSurface(area, *h.target))
         raster::forEachBand(area, kMinBandRows, [&](const Rect& band) {
             for (const auto& call : h.calls) {
+                // A strip of terrain reaches a few bands only: the others pass it by whole.
+                if (call->endRow <= band.top || call->firstRow >= band.bottom)
+                    continue;
                 TriangleContext bandContext = call->ctx;
                 bandContext.clip.top = band.top;
                 bandContext.clip.bottom = band.bottom;
