@@ -222,7 +222,7 @@ TEST(RasterThreads, FramesOnSeveralThreadsMatchOneThreadPixelForPixel)
 TEST(RasterVectorPaths, EightPixelFormsDrawWhatTheFourPixelFormsDraw)
 {
     if (!processorHasAvx2())
-        GTEST_SKIP() << "no AVX2 here: only the four-pixel forms run";
+        GTEST_SKIP() << "no AVX2 forms on this processor or in this build";
     for (const PinnedScene& scene : kAllScenes) {
         std::vector<uint32_t> frames[2];
         for (bool avx2 : {false, true}) {
