@@ -9,6 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libimage-exiftool-perl libjpeg-turbo-progs
   locales libxml2-utils openssl python3-minimal python3-pil gdal-bin proj-bin unzip poppler-utils
   gpsbabel nodejs xvfb x11-apps libxcb1-dev
+  # Peer libraries for bench/peers only (the program never links them): cairo, and Mesa's
+  # llvmpipe through EGL.
+  libcairo2-dev libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri
 )
 
 missing=()

@@ -5,17 +5,75 @@
 #
 #   bench/peers/run_peers.sh [build folder, default build/rel]    (RUNS=3 by default)
 #
-# Work measured: opening a 1,000,000-point GPX file (about 100 MB, generated here like the one
-# of gpx_bench) as a layer, against reading it with cat, GPSBabel and GDAL's OGR. Peers are the
-# Debian packages gpsbabel and gdal-bin; a peer that is not installed is left out of the table.
+# Work measured:
+# - the 2-D map frame (1920 x 1080: 60 tiles, a 10,000-segment track, 100 labels; see
+#   frame_inputs.h) drawn by the engine's device on one thread and on all, against Qt's QPainter
+#   and cairo (best milliseconds of FRAMES frames);
+# - the 3-D terrain frame (1920 x 1080, 40,050 lit textured vertices) on one thread and on all,
+#   against Mesa's llvmpipe through EGL on as many threads (LP_NUM_THREADS);
+# - opening a 1,000,000-point GPX file (about 100 MB, generated here like the one of gpx_bench)
+#   as a layer, against reading it with cat, GPSBabel and GDAL's OGR.
+# "All threads" are the cores this script may use (nproc: run it under taskset to narrow them).
+# Peers are the Debian packages gpsbabel, gdal-bin, libcairo2, Qt 6 and Mesa; a peer that is not
+# installed (or whose program was not built) is left out of the table. The frame programs are
+# built with the benchmarks (targets peer_frames_ours, peer_qpainter_2d, peer_cairo_2d,
+# peer_llvmpipe_3d).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/rel}
 runs=${RUNS:-3}
+frames=${FRAMES:-10}
+threads=$(nproc)
 ours=$build/bench/peer_open_layer
-if [[ ! -x $ours ]]; then
-    echo "build $ours first (cmake --build $build --target peer_open_layer)" >&2
+if [[ ! -x $ours && ! -x $build/bench/peer_frames_ours ]]; then
+    echo "build $ours and $build/bench/peer_frames_ours first (cmake --build $build --target" \
+        "peer_open_layer peer_frames_ours ...)" >&2
     exit 1
+fi
+
+printf 'cores %s (%s usable here), load %s\n' "$(grep -c ^processor /proc/cpuinfo)" "$threads" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-44s %10s %10s %8s\n' "work / peer" "ours" "peer" "ratio"
+
+# One frame row: label, our milliseconds, then the peer's command (it prints its milliseconds).
+frame_row() {
+    local label=$1 ours_ms=$2
+    shift 2
+    local peer_ms
+    if ! peer_ms=$("$@" 2>/dev/null); then
+        return 0
+    fi
+    printf '%-44s %8s ms %7s ms %8.2f\n' "$label" "$ours_ms" "$peer_ms" "$(echo "$ours_ms / $peer_ms" | bc -l)"
+}
+frames_ours=$build/bench/peer_frames_ours
+if [[ -x $frames_ours ]]; then
+    ours2d_one=$("$frames_ours" 2d 1 "$frames" | cut -d' ' -f1)
+    ours2d_all=$("$frames_ours" 2d "$threads" "$frames" | cut -d' ' -f1)
+    ours3d_one=$("$frames_ours" 3d 1 "$frames" | cut -d' ' -f1)
+    ours3d_all=$("$frames_ours" 3d "$threads" "$frames" | cut -d' ' -f1)
+    for peer in qpainter cairo; do
+        program=$build/bench/peer_${peer}_2d
+        [[ -x $program ]] || continue
+        name=$([[ $peer == qpainter ]] && echo QPainter || echo cairo)
+        peer_ms=$("$program" "$frames" 2>/dev/null) || continue
+        printf '%-44s %8s ms %7s ms %8.2f\n' "2-D frame, 1 thread / $name" "$ours2d_one" "$peer_ms" \
+            "$(echo "$ours2d_one / $peer_ms" | bc -l)"
+        printf '%-44s %8s ms %7s ms %8.2f\n' "2-D frame, $threads threads / $name" "$ours2d_all" "$peer_ms" \
+            "$(echo "$ours2d_all / $peer_ms" | bc -l)"
+    done
+    if [[ -x $build/bench/peer_llvmpipe_3d ]]; then
+        frame_row "3-D frame, 1 thread / llvmpipe, 1 thread" "$ours3d_one" \
+            env LP_NUM_THREADS=1 "$build/bench/peer_llvmpipe_3d" "$frames"
+        frame_row "3-D frame, $threads threads / llvmpipe, $threads" "$ours3d_all" \
+            env LP_NUM_THREADS="$threads" "$build/bench/peer_llvmpipe_3d" "$frames"
+    fi
+else
+    echo "(no 2-D and 3-D rows: build $frames_ours first)"
+fi
+
+if [[ ! -x $ours ]]; then
+    echo "(no GPX rows: build $ours first)"
+    exit 0
 fi
 
 scratch=$(mktemp -d)
@@ -67,16 +125,14 @@ for ((run = 0; run < runs; ++run)); do
     fi
 done
 
-printf 'cores %s, load %s\n' "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
-printf 'file %s MB; our peak memory %s MB above the start\n' \
+printf 'GPX file %s MB; our peak memory %s MB above the start\n' \
     "$(($(stat -c %s "$gpx") / 1000000))" "$ours_peak"
-printf '%-34s %10s %10s %8s\n' "work / peer" "ours s" "peer s" "ratio"
 row() {
     local label=$1
     shift
     local peer
     peer=$(best_of "$@")
-    printf '%-34s %10s %10s %8.2f\n' "$label" "$ours_best" "$peer" "$(echo "$ours_best / $peer" | bc -l)"
+    printf '%-44s %9s s %8s s %8.2f\n' "$label" "$ours_best" "$peer" "$(echo "$ours_best / $peer" | bc -l)"
 }
 row "open GPX / cat" cat "$gpx"
 if command -v gpsbabel >/dev/null; then

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/gfx/types.h"
+#include "platform/gfx/vector_paths.h"
 #include "platform/port/simd.h"
 
 namespace gfx::pixel {
@@ -104,10 +105,37 @@ inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t w)
 // lerp of a pixel and the one after it in memory (p[0], p[1]) by w in 0..255.
 inline uint32_t lerpAdjacent(const uint32_t* p, uint32_t w) { return lerp(p[0], p[1], w); }
 
-// out[i] = lerp(a[i], b[i], w) for n pixels (w in 0..255), four pixels per step where possible.
+#if MW_HAVE_AVX2_PATHS()
+// lerpRows eight pixels per step; returns the first pixel left.
+[[gnu::target("avx2")]] inline int lerpRowsEight(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wa = _mm256_set1_epi16(static_cast<short>(256 - w)), wb = _mm256_set1_epi16(static_cast<short>(w));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        __m256i low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(x, zero), wa),
+                                            _mm256_mullo_epi16(_mm256_unpacklo_epi8(y, zero), wb)),
+            8);
+        __m256i high = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(x, zero), wa),
+                                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(y, zero), wb)),
+            8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(low, high));
+    }
+    return i;
+}
+#endif
+
+// out[i] = lerp(a[i], b[i], w) for n pixels (w in 0..255), eight or four pixels per step where
+// possible.
 inline void lerpRows(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, int n)
 {
     int i = 0;
+#if MW_HAVE_AVX2_PATHS()
+    if (avx2Paths())
+        i = lerpRowsEight(a, b, w, out, n);
+#endif
 #if MW_USE_SSE2()
     const __m128i zero = _mm_setzero_si128();
     const __m128i wa = _mm_set1_epi16(static_cast<short>(256 - w)), wb = _mm_set1_epi16(static_cast<short>(w));

@@ -1,7 +1,9 @@
 #include "platform/gfx/device.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "platform/gfx/bands.h"
 #include "platform/gfx/raster.h"
 #include "platform/gfx/raster3d.h"
 
@@ -38,12 +40,37 @@ HResult Direct3D::createDevice(
     return D3D_OK;
 }
 
+struct Device::HeldTriangles final : DeferredDraw {
+    raster3d::TriangleBatch batch;
+    void drawDeferred() override { batch.draw(); }
+};
+
 Device::Device(DeviceType type, FrameSink* sink, uint32_t behaviour, DisplayMode mode, Caps caps)
-    : type_(type), sink_(sink), behaviour_(behaviour), mode_(mode), caps_(caps)
+    : type_(type), sink_(sink), behaviour_(behaviour), mode_(mode), caps_(caps),
+      heldTriangles_(std::make_unique<HeldTriangles>())
 {
 }
 
 Device::~Device() = default;
+
+void Device::deferDraw(DeferredDraw* owner)
+{
+    if (deferred_ != owner)
+        drawDeferred();
+    deferred_ = owner;
+}
+
+void Device::drawDeferred() const
+{
+    if (DeferredDraw* owner = std::exchange(deferred_, nullptr))
+        owner->drawDeferred();
+}
+
+void Device::forgetDeferred(DeferredDraw* owner)
+{
+    if (deferred_ == owner)
+        drawDeferred();
+}
 
 HResult Device::buildSwapChain(const PresentParameters& params)
 {
@@ -104,6 +131,7 @@ bool Device::defaultPoolResourcesAlive()
 
 HResult Device::reset(const PresentParameters& params)
 {
+    drawDeferred();
     if (state_ == DeviceState::Lost)
         return D3DERR_DEVICELOST;
     if (HResult fault = faults_.take(FaultPoint::Reset); failed(fault)) {
@@ -122,6 +150,7 @@ HResult Device::reset(const PresentParameters& params)
 
 HResult Device::present()
 {
+    drawDeferred();
     if (state_ != DeviceState::Operational)
         return D3DERR_DEVICELOST;
     if (HResult fault = faults_.take(FaultPoint::Present); failed(fault))
@@ -219,18 +248,21 @@ HResult Device::createVertexBuffer(size_t count, VertexFormat format, Pool pool,
 
 HResult Device::getBackBuffer(SurfacePtr& out) const
 {
+    drawDeferred();
     out = backBuffer_;
     return out ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 HResult Device::getRenderTarget(SurfacePtr& out) const
 {
+    drawDeferred();
     out = renderTarget_;
     return out ? D3D_OK : D3DERR_NOTFOUND;
 }
 
 HResult Device::setRenderTarget(SurfacePtr target)
 {
+    drawDeferred();
     if (!target || !target->isRenderTarget() || target->isDepth())
         return D3DERR_INVALIDCALL;
     renderTarget_ = std::move(target);
@@ -245,6 +277,7 @@ HResult Device::getDepthStencilSurface(SurfacePtr& out) const
 
 HResult Device::setDepthStencilSurface(SurfacePtr depth)
 {
+    drawDeferred();
     if (depth && !depth->isDepth())
         return D3DERR_INVALIDCALL;
     depth_ = std::move(depth);
@@ -265,6 +298,7 @@ HResult Device::beginScene()
 
 HResult Device::endScene()
 {
+    drawDeferred();
     if (!inScene_)
         return D3DERR_INVALIDCALL;
     inScene_ = false;
@@ -273,6 +307,7 @@ HResult Device::endScene()
 
 HResult Device::clear(uint32_t flags, Color color, float z, const Rect* rect)
 {
+    drawDeferred();
     Rect area = viewport();
     if (rect) {
         area.left = std::max(area.left, rect->left);
@@ -282,16 +317,20 @@ HResult Device::clear(uint32_t flags, Color color, float z, const Rect* rect)
     }
     if ((flags & ClearZBuffer) && !depth_)
         return D3DERR_INVALIDCALL;
-    if (flags & ClearTarget)
-        renderTarget_->fill(area, color);
-    if (flags & ClearZBuffer)
-        depth_->fillDepth(area, static_cast<uint16_t>(std::lround(std::clamp(z, 0.0f, 1.0f) * 65535.0f)));
+    const uint16_t depthValue = static_cast<uint16_t>(std::lround(std::clamp(z, 0.0f, 1.0f) * 65535.0f));
+    raster::forEachBand(area, 64, [&](const Rect& band) {
+        if (flags & ClearTarget)
+            renderTarget_->fill(band, color);
+        if (flags & ClearZBuffer)
+            depth_->fillDepth(band, depthValue);
+    });
     return D3D_OK;
 }
 
 HResult Device::stretchRect(
     const Surface& src, const Rect* srcRect, Surface& dst, const Rect* dstRect, TextureFilter filter)
 {
+    drawDeferred();
     if (HResult fault = faults_.take(FaultPoint::StretchRect); failed(fault))
         return fault;
     Rect s = srcRect ? *srcRect : src.bounds();
@@ -307,6 +346,7 @@ HResult Device::stretchRect(
 
 HResult Device::getRenderTargetData(const Surface& renderTarget, Surface& dest)
 {
+    drawDeferred();
     if (renderTarget.width() != dest.width() || renderTarget.height() != dest.height() || renderTarget.isDepth() ||
         dest.isDepth())
         return D3DERR_INVALIDCALL;
@@ -316,6 +356,7 @@ HResult Device::getRenderTargetData(const Surface& renderTarget, Surface& dest)
 
 HResult Device::updateSurface(const Surface& src, const Rect* srcRect, Surface& dst, const Point* dstPoint)
 {
+    drawDeferred();
     Rect s = srcRect ? *srcRect : src.bounds();
     Point at = dstPoint ? *dstPoint : Point{};
     Rect d{at.x, at.y, at.x + s.width(), at.y + s.height()};
@@ -363,7 +404,9 @@ HResult Device::drawVertices(PrimitiveType type, const Vertex* vertices, size_t 
     state.texture = format == VertexFormat::PositionNormalTex1 ? texture_.get() : nullptr;
     raster3d::DrawCall call{vertices, vertexCount, format, indices, type, primitiveCount};
     Surface* depth = states_.zEnable ? depth_.get() : nullptr;
-    raster3d::drawTriangles(*renderTarget_, depth, viewport(), state, call);
+    deferDraw(heldTriangles_.get());
+    heldTriangles_->batch.add(*renderTarget_, depth, viewport(), state, call,
+        format == VertexFormat::PositionNormalTex1 ? texture_ : nullptr);
     return D3D_OK;
 }
 

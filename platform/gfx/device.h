@@ -85,6 +85,16 @@ enum class DeviceState { Operational, Lost, NotReset };
 class Device;
 using DevicePtr = std::shared_ptr<Device>;
 
+// Drawing held back by a line object between its begin and end, so that many small draws go to
+// the raster threads together; the device draws it before anything else reads or writes pixels.
+class DeferredDraw {
+public:
+    virtual void drawDeferred() = 0;
+
+protected:
+    ~DeferredDraw() = default;
+};
+
 // The Direct3D object: adapter queries and device creation.
 class Direct3D {
 public:
@@ -183,6 +193,18 @@ public:
     HResult drawIndexedPrimitive(PrimitiveType type, const Vertex* vertices, size_t vertexCount, VertexFormat format,
         const uint16_t* indices, size_t indexCount, int primitiveCount);
 
+    // --- held-back drawing ---
+    // The owner now holds drawing back; another owner's held-back drawing is drawn first.
+    void deferDraw(DeferredDraw* owner);
+    // Draws what is held back (a line object's segments, 3-D draw calls). Every call here that
+    // reads or writes pixels, hands out the render target or the back buffer, changes the target
+    // or the depth surface, ends the scene or presents calls it first; code that keeps a surface
+    // and locks it, or writes a texture a 3-D draw of this scene samples, before that calls it
+    // itself.
+    void drawDeferred() const;
+    // The owner is going: what it held back is drawn now.
+    void forgetDeferred(DeferredDraw* owner);
+
     // --- test hooks ---
     FaultPlan& faults() { return faults_; }
     void simulateState(DeviceState state) { state_ = state; }
@@ -190,6 +212,7 @@ public:
 
 private:
     friend class Direct3D;
+    friend class Line;
     Device(DeviceType type, FrameSink* sink, uint32_t behaviour, DisplayMode mode, Caps caps);
     HResult buildSwapChain(const PresentParameters& params);
     HResult checkCreate(int width, int height);
@@ -216,6 +239,11 @@ private:
     TexturePtr texture_;
     VertexBufferPtr stream_;
     FaultPlan faults_;
+    mutable DeferredDraw* deferred_ = nullptr;
+    // 3-D draw calls held back until something else needs pixels, so that the bands draw many
+    // of them at once.
+    struct HeldTriangles;
+    std::unique_ptr<HeldTriangles> heldTriangles_;
     std::mutex registryMutex_;
     std::vector<std::weak_ptr<Surface>> defaultPool_;
 };

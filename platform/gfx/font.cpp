@@ -186,6 +186,7 @@ HResult Font::drawTextOnSurface(
 {
     if (surface.isDepth())
         return D3DERR_INVALIDCALL;
+    device_->drawDeferred();
     std::vector<LaidLine> lines = layout(text, false);
     Rect rect{x, y, x, y + static_cast<int>(lines.size()) * lineHeight_};
     for (const LaidLine& l : lines)

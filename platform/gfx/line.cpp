@@ -1,9 +1,11 @@
 #include "platform/gfx/line.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
+#include "platform/gfx/bands.h"
 #include "platform/gfx/blend.h"
 #include "platform/port/simd.h"
 
@@ -59,8 +61,9 @@ inline __m128 overlap4(__m128 c, __m128 half)
 
 // Antialiased solid rows four pixels at a time: across and along still advance one pixel at a
 // time (the same float additions as the one-pixel loop), the coverage, rounding and blend run
-// on four lanes. Stops before a group would reach past the row; returns the first pixel left.
-int lineRowFour(const Span& span, const LineParams& p, float& across, float& along)
+// on four lanes, from pixel x. Stops before a group would reach past the row; returns the first
+// pixel left.
+int lineRowFour(const Span& span, int x, const LineParams& p, float& across, float& along)
 {
     const __m128 step = _mm_setr_ps(p.stepAcross, p.stepAlong, 0, 0), half = _mm_set1_ps(p.half);
     const __m128 halfLength = _mm_set1_ps(p.halfLength), alphaF = _mm_set1_ps(p.alphaF);
@@ -68,7 +71,6 @@ int lineRowFour(const Span& span, const LineParams& p, float& across, float& alo
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3), fill = _mm_set1_epi32(static_cast<int32_t>(p.dstFill));
     const __m128i source = _mm_set1_epi32(static_cast<int32_t>(p.rgb));
     __m128 position = _mm_setr_ps(across, along, 0, 0);
-    int x = span.start;
     for (; x < span.end && x + 4 <= span.rowWidth; x += 4) {
         __m128 p0 = position, p1 = _mm_add_ps(p0, step), p2 = _mm_add_ps(p1, step), p3 = _mm_add_ps(p2, step);
         position = _mm_add_ps(p3, step);
@@ -93,6 +95,78 @@ int lineRowFour(const Span& span, const LineParams& p, float& across, float& alo
     _mm_store_ps(last, position);
     across = last[0];
     along = last[1];
+    return x;
+}
+#endif
+
+#if MW_HAVE_AVX2_PATHS()
+[[gnu::target("avx2")]] inline __m256 lineOverlapEight(__m256 c, __m256 half)
+{
+    const __m256 pointFive = _mm256_set1_ps(0.5f);
+    __m256 hi = _mm256_min_ps(half, _mm256_add_ps(c, pointFive));
+    __m256 lo = _mm256_max_ps(_mm256_xor_ps(half, _mm256_set1_ps(-0.0f)), _mm256_sub_ps(c, pointFive));
+    return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), _mm256_sub_ps(hi, lo)));
+}
+
+[[gnu::target("avx2")]] inline __m256i lineDiv255Eight(__m256i x)
+{
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// pixel::overFour for eight pixels (each 128-bit lane as overFour's register).
+[[gnu::target("avx2")]] inline __m256i lineOverEight(__m256i src, __m256i alpha, __m256i dst)
+{
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    __m256i a16 = _mm256_packs_epi32(alpha, alpha);
+    a16 = _mm256_unpacklo_epi16(a16, a16);
+    const __m256i aLow = _mm256_unpacklo_epi32(a16, a16), aHigh = _mm256_unpackhi_epi32(a16, a16);
+    __m256i low = lineDiv255Eight(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), aLow),
+        _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(full, aLow))));
+    __m256i high = lineDiv255Eight(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(src, zero), aHigh),
+        _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_sub_epi16(full, aHigh))));
+    return _mm256_packus_epi16(low, high);
+}
+
+// lineRowFour eight pixels per step, from the row's first pixel; returns the first pixel left.
+[[gnu::target("avx2")]] int lineRowEight(const Span& span, const LineParams& p, float& across, float& along)
+{
+    const __m256 half = _mm256_set1_ps(p.half), halfLength = _mm256_set1_ps(p.halfLength);
+    const __m256 alphaF = _mm256_set1_ps(p.alphaF);
+    const __m256 nearEnd = _mm256_set1_ps(0.5f), farEnd = _mm256_set1_ps(p.length - 0.5f);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i fill = _mm256_set1_epi32(static_cast<int32_t>(p.dstFill));
+    const __m256i source = _mm256_set1_epi32(static_cast<int32_t>(p.rgb));
+    float a = across, l = along;
+    int x = span.start;
+    for (; x < span.end && x + 8 <= span.rowWidth; x += 8) {
+        // One addition per pixel, as the one-pixel loop steps.
+        alignas(32) float acrossAt[8], alongAt[8];
+        for (int k = 0; k < 8; ++k) {
+            acrossAt[k] = a;
+            alongAt[k] = l;
+            a += p.stepAcross;
+            l += p.stepAlong;
+        }
+        const __m256 c = _mm256_load_ps(acrossAt), d = _mm256_load_ps(alongAt);
+        __m256 coverage = lineOverlapEight(c, half);
+        __m256 atEnd = _mm256_or_ps(_mm256_cmp_ps(d, nearEnd, _CMP_LT_OS), _mm256_cmp_ps(d, farEnd, _CMP_GT_OS));
+        __m256 cut = _mm256_mul_ps(coverage, lineOverlapEight(_mm256_sub_ps(d, halfLength), halfLength));
+        coverage = _mm256_or_ps(_mm256_and_ps(atEnd, cut), _mm256_andnot_ps(atEnd, coverage));
+        __m256i alpha = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(alphaF, coverage), nearEnd));
+        __m256i drawn = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()),
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(span.end - x), lanes));
+        if (_mm256_movemask_epi8(drawn) == 0)
+            continue;
+        __m256i* dst = reinterpret_cast<__m256i*>(span.row + x);
+        __m256i old = _mm256_loadu_si256(dst);
+        __m256i blended =
+            lineOverEight(_mm256_or_si256(source, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, fill));
+        blended = _mm256_or_si256(blended, fill);
+        _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, blended, drawn));
+    }
+    across = a;
+    along = l;
     return x;
 }
 #endif
@@ -153,8 +227,13 @@ void lineRow(const Span& span, const LineParams& p)
     }
     int x = span.start;
 #if MW_USE_SSE2()
-    if constexpr (Antialias && Solid)
-        x = lineRowFour(span, p, across, along);
+    if constexpr (Antialias && Solid) {
+#if MW_HAVE_AVX2_PATHS()
+        if (avx2Paths())
+            x = lineRowEight(span, p, across, along);
+#endif
+        x = lineRowFour(span, x, p, across, along);
+    }
 #endif
     for (; x < span.end; ++x, across += p.stepAcross, along += p.stepAlong) {
         uint32_t a;
@@ -209,8 +288,8 @@ bool clipSegment(double x1, double y1, double x2, double y2, double xmin, double
 
 } // namespace
 
-void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, double x2, double y2, double width,
-    bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color)
+void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double x1, double y1, double x2, double y2,
+    double width, bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color)
 {
     // Segments reaching far outside the target are cut to it (with a margin wider than the line,
     // so that the cut ends stay outside) before any pixel work.
@@ -243,8 +322,8 @@ void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, do
     if (!clipToSurface(area, target))
         return;
     double ys[4] = {y1 + ny * half, y1 - ny * half, y2 + ny * half, y2 - ny * half};
-    int top = std::max(area.top, pixel::floorPixel(*std::min_element(ys, ys + 4) - reach));
-    int bottom = std::min(area.bottom, pixel::ceilPixel(*std::max_element(ys, ys + 4) + reach) + 1);
+    int top = std::max({area.top, rows.top, pixel::floorPixel(*std::min_element(ys, ys + 4) - reach)});
+    int bottom = std::min({area.bottom, rows.bottom, pixel::ceilPixel(*std::max_element(ys, ys + 4) + reach) + 1});
 
     const bool solid = pattern == 0xFFFFFFFFu;
     LineParams p;
@@ -290,6 +369,8 @@ HResult Line::create(DevicePtr device, std::shared_ptr<Line>& out)
     return D3D_OK;
 }
 
+Line::~Line() { device_->forgetDeferred(this); }
+
 HResult Line::begin()
 {
     if (begun_)
@@ -303,16 +384,60 @@ HResult Line::end()
     if (!begun_)
         return D3DERR_INVALIDCALL;
     begun_ = false;
+    device_->forgetDeferred(this);
     return D3D_OK;
+}
+
+void Line::add(
+    Surface& target, const Rect& clip, double x1, double y1, double x2, double y2, double patternStart, Color color)
+{
+    if (!queued_.empty() && (&target != queuedTarget_ || !(clip == queuedClip_)))
+        drawDeferred();
+    queuedTarget_ = &target;
+    queuedClip_ = clip;
+    // Every pixel a segment touches lies within its width (plus the antialiasing reach) of it.
+    const double reach = std::max<double>(width_, 1.0) + 2;
+    const double top = std::min(y1, y2) - reach, bottom = std::max(y1, y2) + reach;
+    Segment s{x1, y1, x2, y2, patternStart, width_, patternScale_, pattern_, color, antialias_, INT_MIN, INT_MAX};
+    if (top > INT_MIN / 2 && bottom < INT_MAX / 2) {
+        s.firstRow = pixel::floorPixel(top);
+        s.endRow = pixel::ceilPixel(bottom) + 1;
+    }
+    queued_.push_back(s);
+}
+
+void Line::finishDraw()
+{
+    if (queued_.empty())
+        return;
+    device_->deferDraw(this);
+    if (!begun_)
+        device_->forgetDeferred(this);
+}
+
+void Line::drawDeferred()
+{
+    if (queued_.empty())
+        return;
+    Surface& target = *queuedTarget_;
+    const Rect clip = queuedClip_;
+    raster::forEachBand(clip, 8, [&](const Rect& band) {
+        for (const Segment& s : queued_)
+            if (s.endRow > band.top && s.firstRow < band.bottom)
+                raster::drawLineSegment(target, clip, band, s.x1, s.y1, s.x2, s.y2, s.width, s.antialias, s.pattern,
+                    s.patternScale, s.patternStart, s.color);
+    });
+    queued_.clear();
 }
 
 HResult Line::prepare(Surface*& target, Rect& clip)
 {
     if (!device_->inScene())
         return D3DERR_INVALIDCALL;
-    SurfacePtr rt;
-    device_->getRenderTarget(rt);
-    target = rt.get();
+    // The device's own target: asking through getRenderTarget would draw what is held back.
+    target = device_->renderTarget_.get();
+    if (!target)
+        return D3DERR_INVALIDCALL;
     clip = device_->viewport();
     return D3D_OK;
 }
@@ -330,10 +455,10 @@ HResult Line::draw(const Vec2* points, int count, Color color)
     double distance = 0;
     for (int i = 0; i + 1 < count; ++i) {
         double x1 = points[i].x, y1 = points[i].y, x2 = points[i + 1].x, y2 = points[i + 1].y;
-        raster::drawLineSegment(
-            *target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance, color);
+        add(*target, clip, x1, y1, x2, y2, distance, color);
         distance += std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     }
+    finishDraw();
     return D3D_OK;
 }
 
@@ -373,10 +498,10 @@ HResult Line::drawTransform(const Vec3* points, int count, const Matrix& transfo
         double x1, y1, x2, y2;
         toScreen(a, x1, y1);
         toScreen(b, x2, y2);
-        raster::drawLineSegment(
-            *target, clip, x1, y1, x2, y2, width_, antialias_, pattern_, patternScale_, distance, color);
+        add(*target, clip, x1, y1, x2, y2, distance, color);
         distance += std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     }
+    finishDraw();
     return D3D_OK;
 }
 

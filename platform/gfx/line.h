@@ -5,15 +5,24 @@
 // pixel by the area the rectangle covers; a 32-bit pattern (bit 0 first, each bit `patternScale`
 // pixels long) runs on along the whole polyline of one draw. One thread at a time, like the
 // device's draws.
+//
+// Between begin and end the segments are held back and drawn together, in bands on the raster
+// threads, at end or as soon as the device does anything else with pixels (see DeferredDraw);
+// the pixels are those of drawing each segment as it came.
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/math.h"
 
 namespace gfx {
 
-class Line {
+class Line final : private DeferredDraw {
 public:
+    ~Line();
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+
     static HResult create(DevicePtr device, std::shared_ptr<Line>& out);
 
     void setWidth(float width) { width_ = width; }
@@ -41,8 +50,23 @@ public:
     HResult onResetDevice() { return D3D_OK; }
 
 private:
+    // One segment as drawn: its own look, and the pattern distance at its start.
+    struct Segment {
+        double x1, y1, x2, y2, patternStart;
+        float width, patternScale;
+        uint32_t pattern;
+        Color color;
+        bool antialias;
+        int firstRow, endRow; // rows it can touch
+    };
+
     explicit Line(DevicePtr device) : device_(std::move(device)) { }
     HResult prepare(Surface*& target, Rect& clip);
+    void add(Surface& target, const Rect& clip, double x1, double y1, double x2, double y2, double patternStart,
+        Color color);
+    // Queued segments drawn at once between begin and end, right away otherwise.
+    void finishDraw();
+    void drawDeferred() override;
 
     DevicePtr device_;
     float width_ = 1.0f;
@@ -51,14 +75,19 @@ private:
     bool antialias_ = false;
     bool glLines_ = false;
     bool begun_ = false;
+    std::vector<Segment> queued_;
+    Surface* queuedTarget_ = nullptr;
+    Rect queuedClip_;
 };
 
 using LinePtr = std::shared_ptr<Line>;
 
 namespace raster {
-// One segment from (x1, y1) to (x2, y2); patternStart is the pattern distance at its start.
-void drawLineSegment(Surface& target, const Rect& clip, double x1, double y1, double x2, double y2, double width,
-    bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color);
+// One segment from (x1, y1) to (x2, y2), drawn in the rows of band only (its left and right are
+// not used), with every pixel as if it were drawn whole; patternStart is the pattern distance
+// at its start.
+void drawLineSegment(Surface& target, const Rect& clip, const Rect& band, double x1, double y1, double x2, double y2,
+    double width, bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color);
 } // namespace raster
 
 } // namespace gfx

@@ -1,9 +1,11 @@
 #include "platform/gfx/raster.h"
 
+#include <climits>
 #include <cmath>
 #include <type_traits>
 #include <vector>
 
+#include "platform/gfx/bands.h"
 #include "platform/port/simd.h"
 
 namespace gfx::raster {
@@ -95,6 +97,53 @@ struct AcrossTable {
 #endif
 };
 
+#if MW_HAVE_AVX2_PATHS()
+// Pixels i .. i + 3 blended across, 16-bit channels: (i, i + 1) in the low lane, (i + 2, i + 3)
+// in the high one; per pixel the arithmetic of AcrossTable::blendPair.
+[[gnu::target("avx2")]] inline __m256i blendAcrossFour(const AcrossTable& t, const uint32_t* column, int i)
+{
+    const int32_t* texel = t.texel.data() + i;
+    const AcrossTable::Weights* w = t.weights.data() + i;
+    __m256i x =
+        _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[0])),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[2]))));
+    __m256i y =
+        _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[1])),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(column + texel[3]))));
+    __m256i wx =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(w[0].lanes))),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(w[2].lanes)), 1);
+    __m256i wy =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(w[1].lanes))),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(w[3].lanes)), 1);
+    x = _mm256_mullo_epi16(x, wx);
+    y = _mm256_mullo_epi16(y, wy);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(x, y), _mm256_unpackhi_epi64(x, y)), 8);
+}
+
+// The axis-aligned bilinear span of the tile blends (add or replace, no modulation), eight
+// pixels per step; returns the first pixel left.
+template <bool Add>
+[[gnu::target("avx2")]] int addOrReplaceEight(const AcrossTable& across, const uint32_t* column, uint32_t* dst,
+    int count, uint32_t texFill, uint32_t dstFill, uint32_t dstEncodeOr)
+{
+    const __m256i texOr = _mm256_set1_epi32(static_cast<int>(texFill));
+    const __m256i dstRead = _mm256_set1_epi32(static_cast<int>(dstFill));
+    const __m256i dstWrite = _mm256_set1_epi32(static_cast<int>(dstEncodeOr));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i packed =
+            _mm256_packus_epi16(blendAcrossFour(across, column, i), blendAcrossFour(across, column, i + 4));
+        __m256i texels = _mm256_or_si256(_mm256_permute4x64_epi64(packed, 0xD8), texOr);
+        __m256i* d = reinterpret_cast<__m256i*>(dst + i);
+        if constexpr (Add)
+            texels = _mm256_adds_epu8(texels, _mm256_or_si256(_mm256_loadu_si256(d), dstRead));
+        _mm256_storeu_si256(d, _mm256_or_si256(texels, dstWrite));
+    }
+    return i;
+}
+#endif
+
 const AcrossTable& acrossTable(int32_t u, int32_t du, int count)
 {
     thread_local AcrossTable table;
@@ -184,6 +233,11 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
                 const __m128i texOr = _mm_set1_epi32(static_cast<int>(texFill));
                 const __m128i dstRead = _mm_set1_epi32(static_cast<int>(dstFill));
                 const __m128i dstWrite = _mm_set1_epi32(static_cast<int>(dstEncodeOr));
+#if MW_HAVE_AVX2_PATHS()
+                if (avx2Paths())
+                    i = addOrReplaceEight<K == BlendKind::Add>(
+                        across, column, s.dst, s.count, texFill, dstFill, dstEncodeOr);
+#endif
                 for (; i + 4 <= s.count; i += 4) {
                     __m128i texels = _mm_or_si128(across.sampleFour(column, i), texOr);
                     __m128i* d = reinterpret_cast<__m128i*>(s.dst + i);
@@ -404,6 +458,17 @@ void drawTexturedQuad(
     }
 }
 
+RowRange quadRows(const TexturedQuad& quad)
+{
+    const Affine& m = quad.toTarget;
+    const double w = quad.source.width(), h = quad.source.height();
+    const double ys[4] = {m.f, m.b * w + m.f, m.b * w + m.d * h + m.f, m.d * h + m.f};
+    const double top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
+    if (!(top > INT_MIN / 2 && bottom < INT_MAX / 2))
+        return {INT_MIN, INT_MAX};
+    return {pixel::floorPixel(top), pixel::ceilPixel(bottom) + 1};
+}
+
 void stretchCopy(const Surface& src, const Rect& srcRect, Surface& dst, const Rect& dstRect, TextureFilter filter)
 {
     if (srcRect.empty() || dstRect.empty())
@@ -415,8 +480,12 @@ void stretchCopy(const Surface& src, const Rect& srcRect, Surface& dst, const Re
     quad.toTarget.d = static_cast<double>(dstRect.height()) / srcRect.height();
     quad.toTarget.e = dstRect.left;
     quad.toTarget.f = dstRect.top;
-    drawTexturedQuad(dst, dstRect, quad, BlendMode{},
-        filter == TextureFilter::Linear ? TextureFilter::Linear : TextureFilter::Point);
+    const TextureFilter sampling = filter == TextureFilter::Linear ? TextureFilter::Linear : TextureFilter::Point;
+    if (&src == &dst) {
+        drawTexturedQuad(dst, dstRect, quad, BlendMode{}, sampling);
+        return;
+    }
+    forEachBand(dstRect, 16, [&](const Rect& band) { drawTexturedQuad(dst, band, quad, BlendMode{}, sampling); });
 }
 
 } // namespace gfx::raster

@@ -24,7 +24,15 @@ struct TexturedQuad {
 void drawTexturedQuad(
     Surface& target, const Rect& clip, const TexturedQuad& quad, const pixel::BlendMode& blend, TextureFilter filter);
 
-// Copies src rectangle onto dst rectangle, scaling with point or bilinear sampling (no blend).
+// Rows [first, end) of the target that the quad can touch (the whole int range when its corners
+// are not finite); lets a band pass over quads outside it without setting them up.
+struct RowRange {
+    int first, end;
+};
+RowRange quadRows(const TexturedQuad& quad);
+
+// Copies src rectangle onto dst rectangle, scaling with point or bilinear sampling (no blend), in
+// bands on the raster threads where the two are different surfaces.
 void stretchCopy(const Surface& src, const Rect& srcRect, Surface& dst, const Rect& dstRect, TextureFilter filter);
 
 } // namespace gfx::raster

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/gfx/bands.h"
 #include "platform/gfx/blend.h"
 #include "platform/gfx/raster3d_four.h"
 #include "platform/port/simd.h"
@@ -547,6 +548,14 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
 
 using TriangleFn = void (*)(const TriangleContext&, const ScreenVertex*);
 
+struct ScreenTriangle {
+    ScreenVertex v[3];
+    int firstRow, endRow; // rows [firstRow, endRow) hold every pixel centre it can cover
+};
+
+// Bands of fewer rows would set up the many triangles crossing their edges too often.
+constexpr int kMinBandRows = 16;
+
 template <BlendKind K>
 TriangleFn pickTriangle(bool textured, bool depth)
 {
@@ -568,9 +577,30 @@ TriangleFn pickTriangle(BlendKind kind, bool textured, bool depth)
 
 } // namespace
 
-void drawTriangles(
-    Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state, const DrawCall& call)
+namespace {
+
+// One call's triangles in a batch, with what they are drawn with.
+// One call held in a batch: its own copy of the vertices and indices it draws, its states, and
+// once prepared its triangles on the screen.
+struct HeldCall {
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+    DrawCall call;       // into vertices and indices
+    PipelineState state; // ctx.state points here
+    std::shared_ptr<const Texture> texture;
+    TriangleContext ctx;
+    TriangleFn raster = nullptr;
+    std::vector<ScreenTriangle> triangles;
+    int firstRow = 0, endRow = 0; // rows [firstRow, endRow) hold all its triangles
+};
+
+// Transforms, lights and clips the call into held.triangles (left empty when it draws nothing).
+void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state,
+    const DrawCall& call, HeldCall& held)
 {
+    std::vector<ScreenTriangle>& triangles = held.triangles;
+    triangles.clear();
+    held.firstRow = held.endRow = 0;
     if (!call.vertices || call.vertexCount == 0)
         return;
     DMatrix wvp = multiply(multiply(toDouble(state.world), toDouble(state.view)), toDouble(state.projection));
@@ -592,7 +622,7 @@ void drawTriangles(
         out.v = in.v;
     }
 
-    TriangleContext ctx;
+    TriangleContext& ctx = held.ctx;
     ctx.target = &target;
     ctx.depth = depth && depth->width() >= viewport.right && depth->height() >= viewport.bottom ? depth : nullptr;
     ctx.clip = viewport;
@@ -605,7 +635,7 @@ void drawTriangles(
     if (textured)
         ctx.fixedTexturing = fixedLevels(*state.texture, state.states.sampler);
     ctx.dstFill = target.alphaFill();
-    TriangleFn raster = pickTriangle(ctx.blendKind, textured, ctx.depth != nullptr);
+    held.raster = pickTriangle(ctx.blendKind, textured, ctx.depth != nullptr);
 
     const double halfW = viewport.width() * 0.5, halfH = viewport.height() * 0.5;
     // Guard band: vertices far outside the view are clipped so that screen positions stay exact.
@@ -633,6 +663,8 @@ void drawTriangles(
         if ((visible[i] = inside(clip[i])))
             screen[i] = toScreen(clip[i]);
 
+    // The call's triangles on the screen, in drawing order, with the rows they may touch; the
+    // bands then draw each one over their own rows.
     auto rasterPolygon = [&](const ScreenVertex* s, int n) {
         // Winding on the screen (y down): positive area is clockwise.
         double area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
@@ -642,8 +674,14 @@ void drawTriangles(
         if ((cull == Cull::Clockwise && area > 0) || (cull == Cull::CounterClockwise && area < 0))
             return;
         for (int i = 1; i + 1 < n; ++i) {
-            ScreenVertex t[3] = {s[0], s[i], s[i + 1]};
-            raster(ctx, t);
+            ScreenTriangle& t = triangles.emplace_back(ScreenTriangle{{s[0], s[i], s[i + 1]}, 0, 0});
+            double top = std::min({t.v[0].y, t.v[1].y, t.v[2].y}), bottom = std::max({t.v[0].y, t.v[1].y, t.v[2].y});
+            // NaN positions keep the whole range and are turned away by the rasteriser.
+            t.firstRow = top >= ctx.clip.top ? static_cast<int>(std::min<double>(std::floor(top), ctx.clip.bottom))
+                                             : ctx.clip.top;
+            t.endRow = bottom < ctx.clip.bottom
+                ? static_cast<int>(std::max<double>(std::ceil(bottom), ctx.clip.top)) + 1
+                : ctx.clip.bottom;
         }
     };
 
@@ -681,6 +719,104 @@ void drawTriangles(
             drawOne(index(p + 1), index(p), index(p + 2));
         }
     }
+    if (!triangles.empty()) {
+        held.firstRow = triangles.front().firstRow;
+        held.endRow = triangles.front().endRow;
+        for (const ScreenTriangle& t : triangles) {
+            held.firstRow = std::min(held.firstRow, t.firstRow);
+            held.endRow = std::max(held.endRow, t.endRow);
+        }
+    }
+}
+
+} // namespace
+
+struct TriangleBatch::Held {
+    std::vector<std::unique_ptr<HeldCall>> calls;
+    std::vector<std::unique_ptr<HeldCall>> spare; // drawn calls whose buffers the next ones reuse
+    Surface* target = nullptr;
+    Surface* depth = nullptr;
+    Rect viewport;
+};
+
+TriangleBatch::TriangleBatch() : held_(std::make_unique<Held>()) { }
+
+TriangleBatch::~TriangleBatch() = default;
+
+void TriangleBatch::add(Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state,
+    const DrawCall& call, std::shared_ptr<const Texture> texture)
+{
+    Held& h = *held_;
+    if (!call.vertices || call.vertexCount == 0 || call.primitiveCount <= 0)
+        return;
+    if (!h.calls.empty() && (&target != h.target || depth != h.depth || !(viewport == h.viewport)))
+        draw();
+    h.target = &target;
+    h.depth = depth;
+    h.viewport = viewport;
+    std::unique_ptr<HeldCall> held;
+    if (h.spare.empty()) {
+        held = std::make_unique<HeldCall>();
+    } else {
+        held = std::move(h.spare.back());
+        h.spare.pop_back();
+    }
+    held->vertices.assign(call.vertices, call.vertices + call.vertexCount);
+    held->call = call;
+    held->call.vertices = held->vertices.data();
+    held->indices.clear();
+    if (call.indices) {
+        const size_t used = call.type == PrimitiveType::TriangleList ? 3 * static_cast<size_t>(call.primitiveCount)
+                                                                     : static_cast<size_t>(call.primitiveCount) + 2;
+        held->indices.assign(call.indices, call.indices + used);
+        held->call.indices = held->indices.data();
+    }
+    held->state = state;
+    held->state.texture = texture.get();
+    held->texture = std::move(texture);
+    h.calls.push_back(std::move(held));
+}
+
+void TriangleBatch::draw()
+{
+    Held& h = *held_;
+    if (h.calls.empty())
+        return;
+    // The calls are transformed, lit and clipped side by side, then every band draws their
+    // triangles in call order.
+    raster::forEachIndex(static_cast<int>(h.calls.size()), [&](int i) {
+        HeldCall& call = *h.calls[static_cast<size_t>(i)];
+        prepareCall(*h.target, h.depth, h.viewport, call.state, call.call, call);
+    });
+    Rect area = h.viewport;
+    if (clipToSurface(area, *h.target))
+        raster::forEachBand(area, kMinBandRows, [&](const Rect& band) {
+            for (const auto& call : h.calls) {
+                // A strip of terrain reaches a few bands only: the others pass it by whole.
+                if (call->endRow <= band.top || call->firstRow >= band.bottom)
+                    continue;
+                TriangleContext bandContext = call->ctx;
+                bandContext.clip.top = band.top;
+                bandContext.clip.bottom = band.bottom;
+                for (const ScreenTriangle& t : call->triangles)
+                    if (t.endRow > band.top && t.firstRow < band.bottom)
+                        call->raster(bandContext, t.v);
+            }
+        });
+    for (auto& call : h.calls) {
+        call->texture.reset();
+        h.spare.push_back(std::move(call));
+    }
+    h.calls.clear();
+}
+
+void drawTriangles(
+    Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state, const DrawCall& call)
+{
+    TriangleBatch batch;
+    batch.add(
+        target, depth, viewport, state, call, std::shared_ptr<const Texture>(state.texture, [](const Texture*) {}));
+    batch.draw();
 }
 
 } // namespace gfx::raster3d

@@ -2,6 +2,8 @@
 // The fixed-function triangle pipeline: transform, per-vertex lighting, clipping, perspective-
 // correct texturing with bilinear and mip filtering, 16-bit depth test, blending. Internal to
 // the device: callers use Device::drawPrimitive.
+#include <memory>
+
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/surface.h"
 #include "platform/gfx/texture.h"
@@ -29,5 +31,27 @@ struct DrawCall {
 // depth may be null (no depth test or write).
 void drawTriangles(
     Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state, const DrawCall& call);
+
+// Draw calls held back and drawn together, in bands on the raster threads: the engine draws its
+// terrain strip by strip, and one strip alone reaches only a band or two. Each call is
+// transformed, lit and clipped when it is added (its vertices are not kept); its states are
+// copied and its texture kept alive. The pixels are those of drawing each call as it came.
+class TriangleBatch {
+public:
+    TriangleBatch();
+    ~TriangleBatch();
+    TriangleBatch(const TriangleBatch&) = delete;
+    TriangleBatch& operator=(const TriangleBatch&) = delete;
+
+    // Calls onto another target, depth surface or viewport draw what is held first.
+    void add(Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state, const DrawCall& call,
+        std::shared_ptr<const Texture> texture);
+    // Draws what is held and forgets it.
+    void draw();
+
+private:
+    struct Held;
+    std::unique_ptr<Held> held_;
+};
 
 } // namespace gfx::raster3d

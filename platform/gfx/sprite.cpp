@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/gfx/bands.h"
+
 namespace gfx {
 
 HResult Sprite::create(DevicePtr device, std::shared_ptr<Sprite>& out)
@@ -112,17 +114,29 @@ HResult Sprite::flush()
     pixel::BlendMode blend = pixel::BlendMode::from(s);
     Rect viewport = device_->viewport();
     if (device_->state() == DeviceState::Operational) {
-        for (const Item& item : items_) {
-            Rect clip = viewport;
-            if (item.clip) {
-                clip.left = std::max(clip.left, item.clip->left);
-                clip.top = std::max(clip.top, item.clip->top);
-                clip.right = std::min(clip.right, item.clip->right);
-                clip.bottom = std::min(clip.bottom, item.clip->bottom);
-            }
-            TextureFilter filter = item.minifying ? s.sampler.minFilter : s.sampler.magFilter;
-            raster::drawTexturedQuad(*target, clip, item.quad, blend, filter);
+        // A quad reading the target itself sees the rows drawn before it: then one thread draws.
+        bool readsTarget = false;
+        rows_.resize(items_.size());
+        for (size_t i = 0; i < items_.size(); ++i) {
+            rows_[i] = raster::quadRows(items_[i].quad);
+            readsTarget = readsTarget || items_[i].level == target.get();
         }
+        raster::forEachBand(viewport, readsTarget ? viewport.height() + 1 : kMinBandRows, [&](const Rect& band) {
+            for (size_t i = 0; i < items_.size(); ++i) {
+                const Item& item = items_[i];
+                if (rows_[i].end <= band.top || rows_[i].first >= band.bottom)
+                    continue;
+                Rect clip = band;
+                if (item.clip) {
+                    clip.left = std::max(clip.left, item.clip->left);
+                    clip.top = std::max(clip.top, item.clip->top);
+                    clip.right = std::min(clip.right, item.clip->right);
+                    clip.bottom = std::min(clip.bottom, item.clip->bottom);
+                }
+                TextureFilter filter = item.minifying ? s.sampler.minFilter : s.sampler.magFilter;
+                raster::drawTexturedQuad(*target, clip, item.quad, blend, filter);
+            }
+        });
     }
     items_.clear();
     return D3D_OK;

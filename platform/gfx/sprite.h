@@ -69,6 +69,9 @@ private:
     RenderStates saved_;
     Matrix transform_;
     std::vector<Item> items_;
+    std::vector<raster::RowRange> rows_; // of items_, made at flush
+    // Bands of fewer rows would set up the quads crossing their edges too often.
+    static constexpr int kMinBandRows = 16;
 };
 
 using SpritePtr = std::shared_ptr<Sprite>;

@@ -12,3 +12,13 @@
 #else
 #define MW_USE_SSE2() 0
 #endif
+
+// AVX2 forms of the busiest loops are compiled beside the SSE2 ones, in functions with the avx2
+// target attribute, and chosen at run time where the processor has AVX2. Use it as
+// `#if MW_HAVE_AVX2_PATHS()`.
+#if MW_USE_SSE2() && defined(__x86_64__) && defined(__GNUC__)
+#define MW_HAVE_AVX2_PATHS() 1
+#include <immintrin.h>
+#else
+#define MW_HAVE_AVX2_PATHS() 0
+#endif

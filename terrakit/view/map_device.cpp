@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/gfx/bands.h"
+
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
@@ -219,6 +221,7 @@ bool InitDirectX()
 {
     return runGuarded("InitDirectX", false, [] {
         logText("Initializing Direct3D\n");
+        gfx::setRasterThreads(0); // one per core, unless MW_GFX_THREADS chooses
         dx.d3dObject = direct3DFactory();
         if (!dx.d3dObject) {
             logText("Direct3DCreate9 Failed\n");

@@ -1,0 +1,20 @@
+#pragma once
+// Whether the rasterisers take their AVX2 forms (eight pixels per step, lane for lane the
+// arithmetic of the four-pixel SSE2 forms, so the pixels do not change): where the processor
+// has AVX2, unless the MW_GFX_NO_AVX2 environment switch is set or allowAvx2Paths(false) was
+// called (the tests compare both).
+#include <atomic>
+
+namespace gfx {
+
+namespace detail {
+extern std::atomic<bool> avx2Chosen;
+} // namespace detail
+
+inline bool avx2Paths() { return detail::avx2Chosen.load(std::memory_order_relaxed); }
+// False: the SSE2 (or portable) forms even where the processor has AVX2. True: AVX2 where it is.
+void allowAvx2Paths(bool allowed);
+// Whether the processor has AVX2 (and AVX2 forms are compiled in).
+bool processorHasAvx2();
+
+} // namespace gfx

@@ -1,0 +1,472 @@
+// The raster threads: frames drawn on 1, 2 and 7 threads are the same pixel for pixel, whatever
+// crosses the bands' edges; the bands cover each row once; lines held back between begin and end
+// land in drawing order; the thread count follows its setting and environment switch. And the
+// AVX2 forms of the loops draw what the four-pixel forms draw.
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sched.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gfx/bands.h"
+#include "platform/gfx/vector_paths.h"
+
+#include "tests/platform/gfx/frame_scenes.h"
+
+namespace gfx {
+namespace {
+
+using test::DeviceFixture;
+
+// Sets the raster threads for one scope.
+class ThreadCount {
+public:
+    explicit ThreadCount(int count) : saved_(rasterThreads()) { setRasterThreads(count); }
+    ~ThreadCount() { setRasterThreads(saved_); }
+
+private:
+    int saved_;
+};
+
+// Sets or clears an environment variable for one scope.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            saved_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvironmentValue()
+    {
+        if (saved_)
+            setenv(name_, saved_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+// 157 x 211 (bands of uneven height): primitives that cross many band edges - a rotated,
+// magnified sprite, a point-filtered tile added over the whole frame, a stretch, thin and thick,
+// plain, patterned and antialiased lines at all angles held back between a begin and an end with
+// a sprite flush in between, depth-tested translucent triangles over the whole frame, and large
+// text.
+void drawBandEdgeFrame(DeviceFixture& f)
+{
+    constexpr int W = 157, H = 211;
+    Device& device = *f.device;
+    SpritePtr sprite;
+    LinePtr line;
+    FontPtr font;
+    ASSERT_EQ(Sprite::create(f.device, sprite), D3D_OK);
+    ASSERT_EQ(Line::create(f.device, line), D3D_OK);
+    ASSERT_EQ(Font::create(f.device, {40, 400, false, "Tahoma"}, font), D3D_OK);
+    TexturePtr picture = test::patterned(device, 32, 32, 5), tile = test::patterned(device, 48, 48, 2);
+    TexturePtr buffer;
+    ASSERT_EQ(device.createTexture(64, 40, 1, UsageRenderTarget, Format::X8R8G8B8, Pool::Default, buffer), D3D_OK);
+
+    device.beginScene();
+    device.setRenderTarget(buffer->surfaceLevel(0));
+    device.clear(ClearTarget, 0xFF304050, 1.0f);
+    device.setRenderTarget(f.backBuffer);
+    device.clear(ClearTarget | ClearZBuffer, 0xFF202020, 1.0f);
+    Rect cleared{10, 37, 120, 141};
+    device.clear(ClearTarget, 0xFF406080, 1.0f, &cleared);
+
+    sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
+    Vec2 scale{3.3f, 4.1f}, centre{16, 16}, move{70, 90};
+    sprite->setTransform(Matrix::transformation2D(nullptr, &scale, &centre, 0.52f, &move));
+    sprite->draw(picture, nullptr, nullptr, nullptr, 0xB0FFFFFF);
+    sprite->flush();
+    RenderStates& rs = device.renderStates();
+    rs.srcBlend = Blend::One;
+    rs.destBlend = Blend::One;
+    rs.sampler.minFilter = rs.sampler.magFilter = TextureFilter::Point;
+    Vec2 stretch{W / 48.0f, H / 48.0f};
+    sprite->setTransform(Matrix::transformation2D(nullptr, &stretch, nullptr, 0, nullptr));
+    sprite->draw(tile, nullptr, nullptr, nullptr, 0x40FFFFFF);
+    sprite->flush();
+    rs.srcBlend = Blend::SrcAlpha;
+    rs.destBlend = Blend::InvSrcAlpha;
+    rs.sampler.minFilter = rs.sampler.magFilter = TextureFilter::Linear;
+    sprite->setTransform(Matrix::identity());
+    Rect into{5, 150, 150, 207};
+    device.stretchRect(*buffer->surfaceLevel(0), nullptr, *f.backBuffer, &into, TextureFilter::Linear);
+
+    line->begin();
+    for (int i = 0; i < 24; ++i) {
+        float a = i * 0.2618f;
+        Vec2 ends[2] = {
+            {78 + 150 * std::cos(a), 105 + 150 * std::sin(a)}, {78 - 20 * std::cos(a), 105 - 30 * std::sin(a)}};
+        line->setWidth(0.5f + (i % 5) * 2.7f);
+        line->setAntialias(i % 2 == 0);
+        line->setPattern(i % 3 == 0 ? 0x0F0F0F0Fu : 0xFFFFFFFFu);
+        line->draw(ends, 2, 0x80000000u | (0x00FF3000u + i * 0x0000000Au));
+        if (i == 12) {
+            // A sprite flushed in the middle of the lines lands over the earlier ones only.
+            Vec3 at{20, 20, 0};
+            sprite->draw(picture, nullptr, nullptr, &at, 0xFFFFFFFF);
+            sprite->flush();
+        }
+    }
+    Vec2 flat[2] = {{-5, 100.5f}, {170, 101.7f}}, upright[2] = {{77.5f, -10}, {78.2f, 230}};
+    line->setWidth(6);
+    line->draw(flat, 2, 0xC000FF00);
+    line->draw(upright, 2, 0xC00000FF);
+    line->end();
+
+    Rect text{3, 60, 150, 120};
+    font->drawText(sprite.get(), "Band 42", text, TextNoClip, 0xE0FFFFFF);
+    sprite->end();
+
+    // Translucent, depth-tested triangles in screen-filling sizes.
+    device.setTransform(TransformKind::World, Matrix::identity());
+    device.setTransform(TransformKind::View, Matrix::identity());
+    device.setTransform(TransformKind::Projection, Matrix::identity());
+    rs.lighting = false;
+    rs.zEnable = true;
+    rs.cullMode = Cull::None;
+    rs.alphaBlendEnable = true;
+    Vertex v[6] = {{{-1.2f, 0.9f, 0.3f}, {0, 0, 1}, 0, 0}, {{1.1f, 0.2f, 0.6f}, {0, 0, 1}, 1, 0},
+        {{-0.3f, -1.3f, 0.2f}, {0, 0, 1}, 0, 1}, {{0.9f, 1.2f, 0.4f}, {0, 0, 1}, 0, 0},
+        {{0.8f, -1.1f, 0.1f}, {0, 0, 1}, 1, 1}, {{-0.9f, -0.2f, 0.7f}, {0, 0, 1}, 1, 0}};
+    Material m;
+    m.diffuse = {1, 0.5f, 0.2f, 0.5f};
+    device.setMaterial(m);
+    rs.lighting = true;
+    rs.ambient = 0xFFFFFFFF;
+    m.ambient = {0.6f, 0.3f, 0.9f, 0.5f};
+    device.setMaterial(m);
+    device.setTexture(picture);
+    const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
+    device.drawIndexedPrimitive(PrimitiveType::TriangleList, v, 6, VertexFormat::PositionNormalTex1, indices, 6, 2);
+    device.setTexture(nullptr);
+    device.endScene();
+}
+
+std::vector<uint32_t> framePixels(const Surface& s) { return test::pixelsOf(s, s.bounds()); }
+
+// Sets whether the AVX2 forms run for one scope.
+class Avx2Choice {
+public:
+    explicit Avx2Choice(bool allowed) : saved_(avx2Paths()) { allowAvx2Paths(allowed); }
+    ~Avx2Choice() { allowAvx2Paths(saved_); }
+
+private:
+    bool saved_;
+};
+
+const struct PinnedScene {
+    const char* name;
+    int width, height;
+    void (*draw)(DeviceFixture&);
+} kAllScenes[] = {
+    {"map frame", 400, 260, test::drawMapFrame},
+    {"terrain frame", 320, 180, test::drawTerrainFrame},
+    {"band edges", 157, 211, drawBandEdgeFrame},
+};
+
+// The first pixel where two frames differ, or -1.
+int firstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+            return static_cast<int>(i);
+    return a.size() == b.size() ? -1 : static_cast<int>(std::min(a.size(), b.size()));
+}
+
+// The two frames of the fingerprint test, with the fingerprints it pins.
+void expectPinnedFingerprints()
+{
+    DeviceFixture map(400, 260);
+    test::drawMapFrame(map);
+    EXPECT_EQ(test::fingerprint(*map.backBuffer), 5923037047804273068ull);
+    DeviceFixture terrain(320, 180);
+    test::drawTerrainFrame(terrain);
+    EXPECT_EQ(test::fingerprint(*terrain.backBuffer), 9071478992907986175ull);
+}
+
+TEST(RasterThreads, FramesOnSeveralThreadsMatchOneThreadPixelForPixel)
+{
+    for (const PinnedScene& scene : kAllScenes) {
+        std::vector<uint32_t> one;
+        {
+            ThreadCount threads(1);
+            DeviceFixture f(scene.width, scene.height);
+            scene.draw(f);
+            one = framePixels(*f.backBuffer);
+        }
+        for (int count : {2, 7}) {
+            ThreadCount threads(count);
+            DeviceFixture f(scene.width, scene.height);
+            scene.draw(f);
+            const int first = firstDifference(framePixels(*f.backBuffer), one);
+            EXPECT_EQ(first, -1) << scene.name << " on " << count
+                                 << " threads differs first at x = " << first % scene.width
+                                 << ", y = " << first / scene.width;
+        }
+    }
+}
+
+TEST(RasterVectorPaths, EightPixelFormsDrawWhatTheFourPixelFormsDraw)
+{
+    if (!processorHasAvx2())
+        GTEST_SKIP() << "no AVX2 forms on this processor or in this build";
+    for (const PinnedScene& scene : kAllScenes) {
+        std::vector<uint32_t> frames[2];
+        for (bool avx2 : {false, true}) {
+            Avx2Choice choice(avx2);
+            EXPECT_EQ(avx2Paths(), avx2);
+            DeviceFixture f(scene.width, scene.height);
+            scene.draw(f);
+            frames[avx2] = framePixels(*f.backBuffer);
+        }
+        const int first = firstDifference(frames[0], frames[1]);
+        EXPECT_EQ(first, -1) << scene.name << " differs first at x = " << first % scene.width
+                             << ", y = " << first / scene.width;
+    }
+}
+
+TEST(RasterVectorPaths, PinnedFramesKeepTheirFingerprintWithoutAvx2)
+{
+    Avx2Choice choice(false);
+    EXPECT_FALSE(avx2Paths());
+    expectPinnedFingerprints();
+}
+
+TEST(RasterThreads, PinnedFramesKeepTheirFingerprintOnSevenThreads)
+{
+    ThreadCount threads(7);
+    expectPinnedFingerprints();
+}
+
+TEST(RasterThreads, BandsCoverEveryRowOnceWithTheirMinimumHeight)
+{
+    struct Case {
+        int threads, top, bottom, minRows;
+    } cases[] = {{1, 0, 100, 8}, {2, 3, 104, 8}, {7, 0, 1080, 16}, {7, 5, 12, 8}, {7, 0, 211, 8}, {3, 10, 10, 8}};
+    for (const Case& c : cases) {
+        ThreadCount threads(c.threads);
+        std::vector<std::atomic<int>> drawn(static_cast<size_t>(c.bottom + 1));
+        std::atomic<int> shortBands{0}, wrongColumns{0};
+        raster::forEachBand({4, c.top, 40, c.bottom}, c.minRows, [&](const Rect& band) {
+            if (band.height() < c.minRows && band.height() != c.bottom - c.top)
+                ++shortBands;
+            if (band.left != 4 || band.right != 40)
+                ++wrongColumns;
+            for (int y = band.top; y < band.bottom; ++y)
+                ++drawn[static_cast<size_t>(y)];
+        });
+        for (int y = 0; y <= c.bottom; ++y)
+            EXPECT_EQ(drawn[static_cast<size_t>(y)], y >= c.top && y < c.bottom ? 1 : 0)
+                << c.threads << " threads, row " << y;
+        EXPECT_EQ(shortBands, 0) << c.threads << " threads";
+        EXPECT_EQ(wrongColumns, 0) << c.threads << " threads";
+    }
+}
+
+// Banded draws from several threads at once (one device each) all finish and draw alike.
+TEST(RasterThreads, DrawsFromSeveralThreadsAtOnceShareThePool)
+{
+    ThreadCount threads(4);
+    std::vector<uint64_t> prints(3);
+    std::vector<std::thread> drawers;
+    for (size_t i = 0; i < prints.size(); ++i)
+        drawers.emplace_back([&prints, i] {
+            DeviceFixture f(320, 180);
+            test::drawTerrainFrame(f);
+            prints[i] = test::fingerprint(*f.backBuffer);
+        });
+    for (std::thread& t : drawers)
+        t.join();
+    for (uint64_t print : prints)
+        EXPECT_EQ(print, 9071478992907986175ull);
+}
+
+TEST(RasterThreads, HeldBackLinesLandBeforeWhateverComesNext)
+{
+    ThreadCount threads(3);
+    const Vec2 across[2] = {{0, 8.5f}, {32, 8.5f}};
+    auto lineThen = [](DeviceFixture& f, const std::function<void(Line&)>& next) {
+        LinePtr line;
+        ASSERT_EQ(Line::create(f.device, line), D3D_OK);
+        f.device->beginScene();
+        line->setWidth(3);
+        line->begin();
+        const Vec2 ends[2] = {{0, 8.5f}, {32, 8.5f}};
+        line->draw(ends, 2, test::R);
+        next(*line);
+        line->end();
+        f.device->endScene();
+    };
+    {
+        SCOPED_TRACE("a sprite flushed before end covers the line");
+        DeviceFixture f;
+        auto white = test::makeTexture(*f.device, 1, 1, {test::W});
+        SpritePtr sprite;
+        ASSERT_EQ(Sprite::create(f.device, sprite), D3D_OK);
+        lineThen(f, [&](Line&) {
+            sprite->begin(0);
+            Vec3 at{4, 8, 0};
+            sprite->draw(white, nullptr, nullptr, &at, 0xFFFFFFFF);
+            sprite->end();
+        });
+        EXPECT_EQ(f.pixel(4, 8), test::W);
+        EXPECT_EQ(f.pixel(5, 8), test::R);
+    }
+    {
+        SCOPED_TRACE("a clear before end wipes the line");
+        DeviceFixture f;
+        lineThen(f, [&](Line&) { f.device->clear(ClearTarget, test::B, 1.0f); });
+        EXPECT_EQ(f.pixel(5, 8), test::B);
+    }
+    {
+        SCOPED_TRACE("the render target asked for before end holds the line");
+        DeviceFixture f;
+        lineThen(f, [&](Line&) {
+            SurfacePtr target;
+            f.device->getRenderTarget(target);
+            EXPECT_EQ(target->row(8)[5], test::R);
+        });
+    }
+    {
+        SCOPED_TRACE("a second line object's draws follow the first's");
+        DeviceFixture f;
+        LinePtr other;
+        ASSERT_EQ(Line::create(f.device, other), D3D_OK);
+        lineThen(f, [&](Line&) {
+            other->setWidth(1);
+            other->begin();
+            other->draw(across, 2, test::G);
+            other->end();
+        });
+        EXPECT_EQ(f.pixel(5, 8), test::G);
+        EXPECT_EQ(f.pixel(5, 7), test::R);
+    }
+    {
+        SCOPED_TRACE("a line dropped while begun still draws");
+        DeviceFixture f;
+        f.device->beginScene();
+        {
+            LinePtr line;
+            ASSERT_EQ(Line::create(f.device, line), D3D_OK);
+            line->begin();
+            line->draw(across, 2, test::R);
+        }
+        EXPECT_EQ(f.pixel(5, 8), test::R);
+        f.device->endScene();
+    }
+    {
+        SCOPED_TRACE("a draw outside begin and end lands at once");
+        DeviceFixture f;
+        LinePtr line;
+        ASSERT_EQ(Line::create(f.device, line), D3D_OK);
+        f.device->beginScene();
+        line->draw(across, 2, test::R);
+        EXPECT_EQ(f.pixel(5, 8), test::R);
+        f.device->endScene();
+    }
+}
+
+// A textured triangle list covering the whole 32 x 32 frame (identity transforms, no lighting).
+void drawCoveringTriangles(Device& device)
+{
+    device.setTransform(TransformKind::World, Matrix::identity());
+    device.setTransform(TransformKind::View, Matrix::identity());
+    device.setTransform(TransformKind::Projection, Matrix::identity());
+    RenderStates& rs = device.renderStates();
+    rs.lighting = false;
+    rs.cullMode = Cull::None;
+    const Vertex v[6] = {{{-1, 1, 0.5f}, {0, 0, 1}, 0, 0}, {{1, 1, 0.5f}, {0, 0, 1}, 1, 0},
+        {{-1, -1, 0.5f}, {0, 0, 1}, 0, 1}, {{1, 1, 0.5f}, {0, 0, 1}, 1, 0}, {{1, -1, 0.5f}, {0, 0, 1}, 1, 1},
+        {{-1, -1, 0.5f}, {0, 0, 1}, 0, 1}};
+    const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
+    device.drawIndexedPrimitive(PrimitiveType::TriangleList, v, 6, VertexFormat::PositionNormalTex1, indices, 6, 2);
+}
+
+TEST(RasterThreads, HeldBackTrianglesLandBeforeWhateverComesNext)
+{
+    ThreadCount threads(3);
+    {
+        SCOPED_TRACE("a texture released before the scene ends is still what the triangles show");
+        DeviceFixture f;
+        f.device->beginScene();
+        {
+            TexturePtr red = test::makeTexture(*f.device, 2, 2, {test::R, test::R, test::R, test::R});
+            f.device->setTexture(red);
+            drawCoveringTriangles(*f.device);
+            f.device->setTexture(nullptr);
+        }
+        f.device->endScene();
+        EXPECT_EQ(f.pixel(3, 3), test::R);
+        EXPECT_EQ(f.pixel(28, 29), test::R);
+    }
+    // Red triangles over the frame, then next, in one scene.
+    auto redThen = [](DeviceFixture& f, const std::function<void()>& next) {
+        f.device->beginScene();
+        f.device->setTexture(test::makeTexture(*f.device, 1, 1, {test::R}));
+        drawCoveringTriangles(*f.device);
+        next();
+        f.device->endScene();
+    };
+    {
+        SCOPED_TRACE("a clear in the scene wipes the triangles drawn before it");
+        DeviceFixture f;
+        redThen(f, [&] { f.device->clear(ClearTarget, test::B, 1.0f); });
+        EXPECT_EQ(f.pixel(3, 3), test::B);
+    }
+    {
+        SCOPED_TRACE("a line drawn after the triangles lies over them");
+        DeviceFixture f;
+        LinePtr line;
+        ASSERT_EQ(Line::create(f.device, line), D3D_OK);
+        redThen(f, [&] {
+            const Vec2 across[2] = {{0, 8.5f}, {32, 8.5f}};
+            line->draw(across, 2, test::G);
+        });
+        EXPECT_EQ(f.pixel(5, 8), test::G);
+        EXPECT_EQ(f.pixel(5, 12), test::R);
+    }
+    {
+        SCOPED_TRACE("the frame presented holds the triangles");
+        DeviceFixture f;
+        redThen(f, [] {});
+        ASSERT_EQ(f.device->present(), D3D_OK);
+        EXPECT_EQ(f.sink.frame[5 * 32 + 5], test::R);
+    }
+}
+
+TEST(RasterThreads, CountFollowsTheSettingAndTheEnvironmentSwitch)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    const int cores = CPU_COUNT(&allowed);
+    struct Case {
+        const char* environment;
+        int fromCores;
+    } cases[] = {{nullptr, cores}, {"3", 3}, {"0", cores}, {"many", cores}, {"-2", cores}, {"", cores}};
+    for (const Case& c : cases) {
+        EnvironmentValue value("MW_GFX_THREADS", c.environment);
+        EXPECT_EQ(rasterThreadsFromCores(), c.fromCores) << (c.environment ? c.environment : "(none)");
+        ThreadCount threads(0);
+        EXPECT_EQ(rasterThreads(), c.fromCores) << (c.environment ? c.environment : "(none)");
+    }
+    ThreadCount five(5);
+    EXPECT_EQ(rasterThreads(), 5);
+    setRasterThreads(-4);
+    EXPECT_EQ(rasterThreads(), rasterThreadsFromCores());
+}
+
+} // namespace
+} // namespace gfx
