@@ -91,9 +91,42 @@ ShadeVector normalised(ShadeVector v)
     return length > 0 ? ShadeVector{v.x / length, v.y / length, v.z / length} : v;
 }
 
-ShadeVector sampleNormal(const ElevationSamples& z, int y, int x)
+// From the height differences across a sample, west to east and north to south.
+ElevationNormal normalFromSlopes(float eastward, float southward)
 {
-    return normalised({z.at(y, x + 1) - z.at(y, x - 1), z.at(y + 1, x) - z.at(y - 1, x), 0.5});
+    const ShadeVector n = normalised({eastward, southward, 0.5});
+    return {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
+}
+
+ElevationNormal sampleNormal(const ElevationSamples& z, int y, int x)
+{
+    return normalFromSlopes(z.at(y, x + 1) - z.at(y, x - 1), z.at(y + 1, x) - z.at(y - 1, x));
+}
+
+const ShadeVector kShadeLight = normalised({0.75, 1, -0.001});
+
+// The light between four sample normals: a and cc on the sample row, b and e below them; gx and
+// gy as the elevation's fractions.
+double lightBetween(const ElevationNormal& a, const ElevationNormal& b, const ElevationNormal& cc,
+    const ElevationNormal& e, double gx, double gy)
+{
+    auto blend = [&](float ElevationNormal::*axis) {
+        return static_cast<float>(
+            (1 - gx) * (gy * a.*axis + (1 - gy) * b.*axis) + gx * (gy * cc.*axis + (1 - gy) * e.*axis));
+    };
+    const ShadeVector n =
+        normalised({blend(&ElevationNormal::x), blend(&ElevationNormal::y), blend(&ElevationNormal::z)});
+    const double v = n.x * kShadeLight.x + n.y * kShadeLight.y + n.z * kShadeLight.z;
+    if (v < 0)
+        return 0;
+    return v > 1 ? 255 : 255 * v;
+}
+
+// a and b on the sample row, d and e below them.
+float elevationBetween(double a, double b, double d, double e, double fx, double fy, bool feet)
+{
+    const auto result = static_cast<float>(((1 - fy) * d + fy * a) * (1 - fx) + fx * ((1 - fy) * e + fy * b));
+    return feet ? static_cast<float>(result / kElevationTileFeetPerMetre) : result;
 }
 
 } // namespace
@@ -263,18 +296,14 @@ float ElevationTileCursor::elevation(const ElevationRowSpot& row, const Elevatio
         return static_cast<float>(slot);
     const ElevationSamples z(terrain_, data_, image_);
     const int r = row.sampleRow, c = column.sampleColumn;
-    const double a = z.at(r, c), b = z.at(r, c + 1), d = z.at(r + 1, c), e = z.at(r + 1, c + 1);
-    const double fy = row.fy, fx = column.fx;
-    const auto result = static_cast<float>(((1 - fy) * d + fy * a) * (1 - fx) + fx * ((1 - fy) * e + fy * b));
-    return isUsElevationTileSet(set_) && image_ ? static_cast<float>(result / kElevationTileFeetPerMetre) : result;
+    return elevationBetween(z.at(r, c), z.at(r, c + 1), z.at(r + 1, c), z.at(r + 1, c + 1), column.fx, row.fy,
+        isUsElevationTileSet(set_) && image_);
 }
 
 ElevationTileCursor::Normal ElevationTileCursor::normalAt(int row, int column)
 {
-    if (row < 0 || row >= edge_ || column < 0 || column >= edge_) {
-        const ShadeVector n = sampleNormal(ElevationSamples(terrain_, data_, image_), row, column);
-        return {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
-    }
+    if (row < 0 || row >= edge_ || column < 0 || column >= edge_)
+        return sampleNormal(ElevationSamples(terrain_, data_, image_), row, column);
     const size_t i = static_cast<size_t>(row) * static_cast<size_t>(edge_) + static_cast<size_t>(column);
     if (!currentNormals_) {
         for (TileNormals& t : tileNormals_)
@@ -291,8 +320,7 @@ ElevationTileCursor::Normal ElevationTileCursor::normalAt(int row, int column)
     }
     TileNormals& t = *currentNormals_;
     if (!t.known[i]) {
-        const ShadeVector n = sampleNormal(ElevationSamples(terrain_, data_, image_), row, column);
-        t.normals[i] = {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
+        t.normals[i] = sampleNormal(ElevationSamples(terrain_, data_, image_), row, column);
         t.known[i] = 1;
     }
     return t.normals[i];
@@ -304,18 +332,160 @@ double ElevationTileCursor::shade(const ElevationRowSpot& row, const ElevationCo
     if (slot < 0)
         return slot;
     const int r = row.shadeRow, c = column.sampleColumn;
-    const Normal a = normalAt(r, c), b = normalAt(r + 1, c), cc = normalAt(r, c + 1), e = normalAt(r + 1, c + 1);
-    const double gx = column.fx, gy = row.fy;
-    auto blend = [&](float Normal::*axis) {
-        return static_cast<float>(
-            (1 - gx) * (gy * a.*axis + (1 - gy) * b.*axis) + gx * (gy * cc.*axis + (1 - gy) * e.*axis));
-    };
-    const ShadeVector n = normalised({blend(&Normal::x), blend(&Normal::y), blend(&Normal::z)});
-    static const ShadeVector light = normalised({0.75, 1, -0.001});
-    const double v = n.x * light.x + n.y * light.y + n.z * light.z;
-    if (v < 0)
-        return 0;
-    return v > 1 ? 255 : 255 * v;
+    return lightBetween(
+        normalAt(r, c), normalAt(r + 1, c), normalAt(r, c + 1), normalAt(r + 1, c + 1), column.fx, row.fy);
+}
+
+namespace {
+
+// The range of sample rows (or columns) one tile row (or column) of a grid reads.
+struct ElevationSampleSpan {
+    int32_t key = 0;
+    int low = INT_MAX, high = INT_MIN;           // of the elevations' sample row or column
+    int shadeLow = INT_MAX, shadeHigh = INT_MIN; // of the shading's
+    void include(int sample, int shadeSample)
+    {
+        low = std::min(low, sample);
+        high = std::max(high, sample);
+        shadeLow = std::min(shadeLow, shadeSample);
+        shadeHigh = std::max(shadeHigh, shadeSample);
+    }
+};
+
+// The index of the span of key, added at the end when new: the order in which the points first
+// reach the tiles is the order in which missing ones are asked for.
+size_t elevationSpanOf(std::vector<ElevationSampleSpan>& spans, int32_t key)
+{
+    for (size_t i = spans.size(); i-- > 0;)
+        if (spans[i].key == key)
+            return i;
+    spans.push_back({key});
+    return spans.size() - 1;
+}
+
+} // namespace
+
+ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
+    const std::vector<ElevationColumnSpot>& columns, bool shading)
+    : rows_(rows), columns_(columns)
+{
+    std::vector<ElevationSampleSpan> tileRows, tileColumns;
+    rowTile_.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rowTile_[i] = elevationSpanOf(tileRows, rows[i].tileRow);
+        tileRows[rowTile_[i]].include(rows[i].sampleRow, rows[i].shadeRow);
+    }
+    for (size_t j = 0; j < columns.size(); ++j) {
+        const size_t tile = elevationSpanOf(tileColumns, columns[j].tileColumn);
+        tileColumns[tile].include(columns[j].sampleColumn, columns[j].sampleColumn);
+        if (runs_.empty() || runs_.back().tile != tile)
+            runs_.push_back({j, j, tile});
+        runs_.back().end = j + 1;
+    }
+    tileColumns_ = tileColumns.size();
+    windows_.resize(tileRows.size() * tileColumns_);
+    if (windows_.empty())
+        return;
+
+    const bool terrain = isTerrainSet(tileSet);
+    const int edge = terrain ? kTerrainTileSamples : kDegreeTileSamples;
+    const bool queue = queueingOn(allowQueueing);
+    {
+        EngineGuard queueGuard(requestQueueLock);
+        EngineGuard poolGuard(poolLock);
+        for (size_t r = 0; r < tileRows.size(); ++r) {
+            for (size_t c = 0; c < tileColumns_; ++c) {
+                Window& w = windows_[r * tileColumns_ + c];
+                const ElevationSampleSpan& across = tileColumns[c];
+                const ElevationSampleSpan& down = tileRows[r];
+                w.answer = findElevationTile(tileSet, across.key, down.key, queue);
+                queuedAny_ = queuedAny_ || w.answer == static_cast<int32_t>(kElevationPending);
+                if (w.answer < 0)
+                    continue;
+                const uint8_t* data = demBuffer(w.answer);
+                if (!data) {
+                    w.answer = static_cast<int32_t>(kElevationPending);
+                    continue;
+                }
+                const bool image = demBufferFlag(w.answer) != 0;
+                w.feet = isUsElevationTileSet(tileSet) && image;
+                // The elevations read a sample and the next ones; a normal reads one more each way.
+                w.top = shading ? std::min(down.low, down.shadeLow - 1) : down.low;
+                const int bottom = shading ? std::max(down.high + 1, down.shadeHigh + 2) : down.high + 1;
+                w.left = shading ? across.low - 1 : across.low;
+                const int right = shading ? across.high + 2 : across.high + 1;
+                w.width = right - w.left + 1;
+                w.heights.resize(static_cast<size_t>(w.width) * static_cast<size_t>(bottom - w.top + 1));
+                const ElevationSamples z(terrain, data, image);
+                float* out = w.heights.data();
+                for (int y = w.top; y <= bottom; ++y) {
+                    const int clampedRow = std::clamp(y, 0, edge - 1);
+                    for (int x = w.left; x <= right; ++x)
+                        *out++ = z.at(clampedRow, x);
+                }
+            }
+        }
+    }
+    if (!shading)
+        return;
+    for (size_t r = 0; r < tileRows.size(); ++r) {
+        for (size_t c = 0; c < tileColumns_; ++c) {
+            Window& w = windows_[r * tileColumns_ + c];
+            if (w.answer < 0)
+                continue;
+            w.normalTop = tileRows[r].shadeLow;
+            w.normalLeft = tileColumns[c].shadeLow;
+            w.normalWidth = tileColumns[c].shadeHigh + 1 - w.normalLeft + 1;
+            const int normalBottom = tileRows[r].shadeHigh + 1;
+            w.normals.resize(static_cast<size_t>(w.normalWidth) * static_cast<size_t>(normalBottom - w.normalTop + 1));
+            ElevationNormal* out = w.normals.data();
+            const auto width = static_cast<ptrdiff_t>(w.width);
+            for (int y = w.normalTop; y <= normalBottom; ++y) {
+                const float* h = w.heights.data() + static_cast<ptrdiff_t>(y - w.top) * width + (w.normalLeft - w.left);
+                for (int x = 0; x < w.normalWidth; ++x, ++h)
+                    *out++ = normalFromSlopes(h[1] - h[-1], h[width] - h[-width]);
+            }
+        }
+    }
+}
+
+void ElevationTileGrid::rowElevations(size_t row, float* out) const
+{
+    const ElevationRowSpot& s = rows_[row];
+    for (const ColumnRun& run : runs_) {
+        const Window& w = window(row, run);
+        if (w.answer < 0) {
+            std::fill(out + run.begin, out + run.end, static_cast<float>(w.answer));
+            continue;
+        }
+        const float* upper = w.heights.data() + static_cast<ptrdiff_t>(s.sampleRow - w.top) * w.width;
+        const float* lower = upper + w.width;
+        for (size_t j = run.begin; j < run.end; ++j) {
+            const ElevationColumnSpot& c = columns_[j];
+            const ptrdiff_t x = c.sampleColumn - w.left;
+            out[j] = elevationBetween(upper[x], upper[x + 1], lower[x], lower[x + 1], c.fx, s.fy, w.feet);
+        }
+    }
+}
+
+void ElevationTileGrid::rowShades(size_t row, double* out) const
+{
+    const ElevationRowSpot& s = rows_[row];
+    for (const ColumnRun& run : runs_) {
+        const Window& w = window(row, run);
+        if (w.answer < 0) {
+            std::fill(out + run.begin, out + run.end, static_cast<double>(w.answer));
+            continue;
+        }
+        const ElevationNormal* upper =
+            w.normals.data() + static_cast<ptrdiff_t>(s.shadeRow - w.normalTop) * w.normalWidth;
+        const ElevationNormal* lower = upper + w.normalWidth;
+        for (size_t j = run.begin; j < run.end; ++j) {
+            const ElevationColumnSpot& c = columns_[j];
+            const ptrdiff_t x = c.sampleColumn - w.normalLeft;
+            out[j] = lightBetween(upper[x], lower[x], upper[x + 1], lower[x + 1], c.fx, s.fy);
+        }
+    }
 }
 
 } // namespace terrakit

@@ -113,6 +113,19 @@ void requeueReliefRequest(const TileRequest& request)
     wakeDownloadThreads();
 }
 
+// A picture of the surface's own size goes in as it is, without the resampling pass a load
+// would make of it; a DXT1 surface then keeps what its blocks hold, as after a load.
+gfx::HResult loadReliefSurface(gfx::Surface& level, const imaging::Image& picture)
+{
+    if (level.width() != picture.width || level.height() != picture.height)
+        return gfx::loadSurfaceFromImage(level, nullptr, picture, nullptr, gfx::ImageFilter::Default, 0);
+    const gfx::HResult result = level.uploadPixels(
+        gfx::SourceFormat::B8G8R8A8, picture.pixels.data(), picture.width * static_cast<int>(sizeof(uint32_t)));
+    if (gfx::succeeded(result))
+        level.compressBlocks(level.bounds());
+    return result;
+}
+
 } // namespace
 
 ReliefSettings reliefSettings()
@@ -144,28 +157,18 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
     std::vector<ElevationColumnSpot> columns(kReliefTilePixels);
     for (int j = 0; j < kReliefTilePixels; ++j)
         columns[static_cast<size_t>(j)] = elevationColumnSpot(source, west + j * pd);
+    std::vector<ElevationRowSpot> rows(kReliefTilePixels);
+    for (int i = 0; i < kReliefTilePixels; ++i)
+        rows[static_cast<size_t>(i)] = elevationRowSpot(source, north - i * pd);
+    const bool shading = settings.shadeElevTiles && !settings.contourElevTiles;
+    const ElevationTileGrid grid(source, allowQueueing, rows, columns, shading);
     bool complete = true;
-    ElevationTileCursor cursor(source, allowQueueing);
     std::vector<float> heights(kReliefTilePixels);
-    std::vector<int> shades(kReliefTilePixels);
+    std::vector<double> lights(kReliefTilePixels);
     for (int i = 0; i < kReliefTilePixels; ++i) {
-        const ElevationRowSpot spot = elevationRowSpot(source, north - i * pd);
-        {
-            // The samples of a row are read under the locks, per row, so that the painter and the
-            // other threads are never held up for a whole tile; the colours need no lock.
-            EngineGuard queueGuard(requestQueueLock);
-            EngineGuard poolGuard(poolLock);
-            for (int j = 0; j < kReliefTilePixels; ++j) {
-                const ElevationColumnSpot& c = columns[static_cast<size_t>(j)];
-                const float h = cursor.elevation(spot, c);
-                heights[static_cast<size_t>(j)] = h;
-                if (h == kElevationPending || !settings.shadeElevTiles || settings.contourElevTiles)
-                    continue;
-                // A point whose tile cannot be read is lit fully rather than darkened by a code.
-                const double light = cursor.shade(spot, c);
-                shades[static_cast<size_t>(j)] = light < 0 ? 255 : static_cast<int>(light) & 0xFF;
-            }
-        }
+        grid.rowElevations(static_cast<size_t>(i), heights.data());
+        if (shading)
+            grid.rowShades(static_cast<size_t>(i), lights.data());
         uint32_t* line = out.pixels.data() + static_cast<size_t>(i) * kReliefTilePixels;
         for (int j = 0; j < kReliefTilePixels; ++j) {
             const float h = heights[static_cast<size_t>(j)];
@@ -174,15 +177,18 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
                 continue;
             }
             const double f = normalisedElevation(h, settings);
-            if (settings.contourElevTiles)
+            if (settings.contourElevTiles) {
                 line[j] = palette.opaque[static_cast<int>(std::floor(f / kBandWidth))];
-            else if (settings.shadeElevTiles)
-                line[j] = palette.colour(f, shades[static_cast<size_t>(j)], true);
-            else
+            } else if (shading) {
+                // A point whose tile cannot be read is lit fully rather than darkened by a code.
+                const double light = lights[static_cast<size_t>(j)];
+                line[j] = palette.colour(f, light < 0 ? 255 : static_cast<int>(light) & 0xFF, true);
+            } else {
                 line[j] = palette.colour(f, 0, false);
+            }
         }
     }
-    if (cursor.queuedAny() && allowQueueing)
+    if (grid.queuedAny() && allowQueueing)
         wakeDownloadThreads();
     return complete;
 }
@@ -207,9 +213,7 @@ int BuildReliefTexture(int32_t column, int32_t row, int32_t reliefSet, uint8_t k
     stampPoolSlot(slot, -1);
     gfx::Texture* texture = poolTexture(slot);
     gfx::SurfacePtr level = texture ? texture->surfaceLevel(0) : nullptr;
-    if (!level ||
-        gfx::failed(logDxResult("dem", __LINE__,
-            gfx::loadSurfaceFromImage(*level, nullptr, picture, nullptr, gfx::ImageFilter::Default, 0)))) {
+    if (!level || gfx::failed(logDxResult("dem", __LINE__, loadReliefSurface(*level, picture)))) {
         freePoolSlot(slot);
         return kReliefNoSlot;
     }
