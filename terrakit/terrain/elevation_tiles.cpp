@@ -107,8 +107,8 @@ const ShadeVector kShadeLight = normalised({0.75, 1, -0.001});
 
 // The light between four sample normals: a and cc on the sample row, b and e below them; gx and
 // gy as the elevation's fractions.
-double lightBetween(const ElevationNormal& a, const ElevationNormal& b, const ElevationNormal& cc,
-    const ElevationNormal& e, double gx, double gy)
+[[gnu::always_inline]] inline double lightBetween(const ElevationNormal& a, const ElevationNormal& b,
+    const ElevationNormal& cc, const ElevationNormal& e, double gx, double gy)
 {
     auto blend = [&](float ElevationNormal::*axis) {
         return static_cast<float>(
@@ -123,7 +123,8 @@ double lightBetween(const ElevationNormal& a, const ElevationNormal& b, const El
 }
 
 // a and b on the sample row, d and e below them.
-float elevationBetween(double a, double b, double d, double e, double fx, double fy, bool feet)
+[[gnu::always_inline]] inline float elevationBetween(
+    double a, double b, double d, double e, double fx, double fy, bool feet)
 {
     const auto result = static_cast<float>(((1 - fy) * d + fy * a) * (1 - fx) + fx * ((1 - fy) * e + fy * b));
     return feet ? static_cast<float>(result / kElevationTileFeetPerMetre) : result;
@@ -436,15 +437,27 @@ ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const 
             w.normalTop = tileRows[r].shadeLow;
             w.normalLeft = tileColumns[c].shadeLow;
             w.normalWidth = tileColumns[c].shadeHigh + 1 - w.normalLeft + 1;
-            const int normalBottom = tileRows[r].shadeHigh + 1;
-            w.normals.resize(static_cast<size_t>(w.normalWidth) * static_cast<size_t>(normalBottom - w.normalTop + 1));
-            ElevationNormal* out = w.normals.data();
-            const auto width = static_cast<ptrdiff_t>(w.width);
-            for (int y = w.normalTop; y <= normalBottom; ++y) {
-                const float* h = w.heights.data() + static_cast<ptrdiff_t>(y - w.top) * width + (w.normalLeft - w.left);
-                for (int x = 0; x < w.normalWidth; ++x, ++h)
-                    *out++ = normalFromSlopes(h[1] - h[-1], h[width] - h[-width]);
-            }
+            w.normalRows = tileRows[r].shadeHigh + 1 - w.normalTop + 1;
+            w.normals.reset(
+                new ElevationNormal[static_cast<size_t>(w.normalWidth) * static_cast<size_t>(w.normalRows)]);
+        }
+    }
+}
+
+void ElevationTileGrid::workOutNormals(size_t part, size_t parts)
+{
+    for (Window& w : windows_) {
+        if (!w.normals)
+            continue;
+        const auto rowCount = static_cast<size_t>(w.normalRows);
+        const size_t first = rowCount * part / parts, end = rowCount * (part + 1) / parts;
+        const auto width = static_cast<ptrdiff_t>(w.width);
+        for (size_t row = first; row < end; ++row) {
+            const int y = w.normalTop + static_cast<int>(row);
+            ElevationNormal* out = w.normals.get() + row * static_cast<size_t>(w.normalWidth);
+            const float* h = w.heights.data() + static_cast<ptrdiff_t>(y - w.top) * width + (w.normalLeft - w.left);
+            for (int x = 0; x < w.normalWidth; ++x, ++h)
+                *out++ = normalFromSlopes(h[1] - h[-1], h[width] - h[-width]);
         }
     }
 }
@@ -478,7 +491,7 @@ void ElevationTileGrid::rowShades(size_t row, double* out) const
             continue;
         }
         const ElevationNormal* upper =
-            w.normals.data() + static_cast<ptrdiff_t>(s.shadeRow - w.normalTop) * w.normalWidth;
+            w.normals.get() + static_cast<ptrdiff_t>(s.shadeRow - w.normalTop) * w.normalWidth;
         const ElevationNormal* lower = upper + w.normalWidth;
         for (size_t j = run.begin; j < run.end; ++j) {
             const ElevationColumnSpot& c = columns_[j];

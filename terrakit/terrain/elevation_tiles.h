@@ -111,16 +111,18 @@ private:
 // The elevations and lights of a grid of points of one tile set, every row of spots by every
 // column, with the answers ElevationTileCursor gives point by point. Each tile the grid touches
 // is looked up once, under the request-queue lock and poolLock taken here, and the samples the
-// points read are copied out of its buffer, with their normals worked out in one pass when
-// shading: the rows are then read without any lock, from any number of threads at once.
+// points read are copied out of its buffer: the rows are then read without any lock, from any
+// number of threads at once.
 class ElevationTileGrid {
 public:
     ElevationTileGrid(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
         const std::vector<ElevationColumnSpot>& columns, bool shading);
+    // With shading, the sample normals are worked out in parts, each by one call, before any
+    // row's lights are read; the parts can run on threads of their own.
+    void workOutNormals(size_t part, size_t parts);
     // One value per column.
     void rowElevations(size_t row, float* out) const;
-    // One value per column: 0 to 255, or the elevation answer of a tile not in a buffer. Only
-    // with shading.
+    // One value per column: 0 to 255, or the elevation answer of a tile not in a buffer.
     void rowShades(size_t row, double* out) const;
     // Some tile was asked for that is not in a buffer yet.
     bool queuedAny() const { return queuedAny_; }
@@ -133,8 +135,8 @@ private:
         bool feet = false;
         int top = 0, left = 0, width = 0;
         std::vector<float> heights;
-        int normalTop = 0, normalLeft = 0, normalWidth = 0;
-        std::vector<ElevationNormal> normals;
+        int normalTop = 0, normalLeft = 0, normalWidth = 0, normalRows = 0;
+        std::unique_ptr<ElevationNormal[]> normals; // left unset until worked out
     };
     // Columns begin..end read the same tile column.
     struct ColumnRun {

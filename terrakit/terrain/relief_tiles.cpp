@@ -1,9 +1,13 @@
 #include "terrakit/terrain/relief_tiles.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform/gfx/image_io.h"
@@ -31,6 +35,7 @@ constexpr int kReliefWaitMs = 100;
 constexpr int kAutoRangeStep = 16;
 constexpr int kReliefNoSlot = -1;
 constexpr int kReliefTilesMissing = -2;
+constexpr size_t kMostReliefBands = 4;
 
 std::mutex reliefSettingsMutex;
 ReliefSettings currentReliefSettings;
@@ -74,6 +79,47 @@ struct ReliefPalette {
     }
 };
 
+// The palette's gradient at 4096 steps of f. Between two stops each channel only grows or only
+// shrinks with f, so a step whose first and last f give one colour gives it for every f in
+// between; the other steps, where some channel changes inside, are worked out per pixel.
+class ReliefGradient {
+public:
+    explicit ReliefGradient(const ReliefPalette& palette) : palette_(palette)
+    {
+        // The quarters begin on step edges, so that each step lies in one of them.
+        static_assert(kSteps % 4 == 0);
+        for (int i = 0; i < kSteps; ++i) {
+            const double first = static_cast<double>(i) / kSteps;
+            const double last = std::nextafter(static_cast<double>(i + 1) / kSteps, 0.0);
+            const uint32_t colour = palette.colour(first, 0, false);
+            steps_[static_cast<size_t>(i)] = colour == palette.colour(last, 0, false) ? colour : kChanging;
+        }
+        steps_[kSteps] = palette.colour(1, 0, false);
+    }
+    uint32_t colour(double f, int shade, bool shaded) const
+    {
+        if (f >= 0 && f <= 1) {
+            const uint32_t colour = steps_[static_cast<size_t>(f * kSteps)];
+            if (colour != kChanging)
+                return shaded ? darkened(colour, 63 - (shade >> 2)) : colour;
+        }
+        return palette_.colour(f, shade, shaded);
+    }
+
+private:
+    static constexpr int kSteps = 4096;
+    static constexpr uint32_t kChanging = 0; // never an opaque colour
+    static uint32_t darkened(uint32_t colour, int darken)
+    {
+        uint32_t pixel = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            pixel |= static_cast<uint32_t>(std::max(static_cast<int>((colour >> shift) & 0xFF) - darken, 0)) << shift;
+        return pixel;
+    }
+    const ReliefPalette& palette_;
+    std::array<uint32_t, kSteps + 1> steps_{};
+};
+
 double normalisedElevation(double h, const ReliefSettings& s)
 {
     const double range = s.maxGenEle - s.minGenEle;
@@ -111,6 +157,32 @@ void requeueReliefRequest(const TileRequest& request)
         tail = &(*tail)->next;
     *tail = again;
     wakeDownloadThreads();
+}
+
+// Bands of rows a relief tile is worked out in at once: the tiles are made one after another on
+// one download thread, so the other cores are otherwise idle meanwhile.
+size_t reliefBandCount()
+{
+    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostReliefBands);
+    return count;
+}
+
+// Runs work(0) .. work(bands - 1), all but the last on threads of their own; a band whose thread
+// cannot be had runs here.
+void runReliefBands(size_t bands, const std::function<void(size_t)>& work)
+{
+    std::vector<std::thread> helpers;
+    helpers.reserve(bands);
+    for (size_t band = 0; band + 1 < bands; ++band) {
+        try {
+            helpers.emplace_back(work, band);
+        } catch (const std::system_error&) {
+            work(band);
+        }
+    }
+    work(bands - 1);
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 // A picture of the surface's own size goes in as it is, without the resampling pass a load
@@ -161,33 +233,45 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
     for (int i = 0; i < kReliefTilePixels; ++i)
         rows[static_cast<size_t>(i)] = elevationRowSpot(source, north - i * pd);
     const bool shading = settings.shadeElevTiles && !settings.contourElevTiles;
-    const ElevationTileGrid grid(source, allowQueueing, rows, columns, shading);
-    bool complete = true;
-    std::vector<float> heights(kReliefTilePixels);
-    std::vector<double> lights(kReliefTilePixels);
-    for (int i = 0; i < kReliefTilePixels; ++i) {
-        grid.rowElevations(static_cast<size_t>(i), heights.data());
-        if (shading)
-            grid.rowShades(static_cast<size_t>(i), lights.data());
-        uint32_t* line = out.pixels.data() + static_cast<size_t>(i) * kReliefTilePixels;
-        for (int j = 0; j < kReliefTilePixels; ++j) {
-            const float h = heights[static_cast<size_t>(j)];
-            if (h == kElevationPending) {
-                complete = false;
-                continue;
-            }
-            const double f = normalisedElevation(h, settings);
-            if (settings.contourElevTiles) {
-                line[j] = palette.opaque[static_cast<int>(std::floor(f / kBandWidth))];
-            } else if (shading) {
-                // A point whose tile cannot be read is lit fully rather than darkened by a code.
-                const double light = lights[static_cast<size_t>(j)];
-                line[j] = palette.colour(f, light < 0 ? 255 : static_cast<int>(light) & 0xFF, true);
-            } else {
-                line[j] = palette.colour(f, 0, false);
+    ElevationTileGrid grid(source, allowQueueing, rows, columns, shading);
+    const size_t bands = reliefBandCount();
+    if (shading)
+        runReliefBands(bands, [&](size_t band) { grid.workOutNormals(band, bands); });
+    std::optional<ReliefGradient> gradient;
+    if (!settings.contourElevTiles)
+        gradient.emplace(palette);
+    std::vector<uint8_t> bandComplete(bands, 1);
+    runReliefBands(bands, [&](size_t band) {
+        std::vector<float> heights(kReliefTilePixels);
+        std::vector<double> lights(kReliefTilePixels);
+        std::vector<double> shares(kReliefTilePixels);
+        const size_t first = kReliefTilePixels * band / bands, end = kReliefTilePixels * (band + 1) / bands;
+        for (size_t i = first; i < end; ++i) {
+            grid.rowElevations(i, heights.data());
+            if (shading)
+                grid.rowShades(i, lights.data());
+            for (size_t j = 0; j < kReliefTilePixels; ++j)
+                shares[j] = normalisedElevation(heights[j], settings);
+            uint32_t* line = out.pixels.data() + i * kReliefTilePixels;
+            for (size_t j = 0; j < kReliefTilePixels; ++j) {
+                if (heights[j] == kElevationPending) {
+                    bandComplete[band] = 0;
+                    continue;
+                }
+                const double f = shares[j];
+                if (settings.contourElevTiles) {
+                    line[j] = palette.opaque[static_cast<int>(std::floor(f / kBandWidth))];
+                } else if (shading) {
+                    // A point whose tile cannot be read is lit fully rather than darkened by a code.
+                    const double light = lights[j];
+                    line[j] = gradient->colour(f, light < 0 ? 255 : static_cast<int>(light) & 0xFF, true);
+                } else {
+                    line[j] = gradient->colour(f, 0, false);
+                }
             }
         }
-    }
+    });
+    const bool complete = std::all_of(bandComplete.begin(), bandComplete.end(), [](uint8_t c) { return c != 0; });
     if (grid.queuedAny() && allowQueueing)
         wakeDownloadThreads();
     return complete;
