@@ -1,8 +1,11 @@
 #include "terrakit/terrain/elevation_tiles.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+
+#include "platform/port/simd.h"
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/terrain/dem_file.h"
@@ -103,6 +106,40 @@ ElevationNormal sampleNormal(const ElevationSamples& z, int y, int x)
     return normalFromSlopes(z.at(y, x + 1) - z.at(y, x - 1), z.at(y + 1, x) - z.at(y - 1, x));
 }
 
+// Whole-unit height differences below this, either way, have their normals looked up: the
+// samples are whole metres (or feet), and most ground is gentle.
+constexpr int kTabledSlope = 64;
+
+const std::array<ElevationNormal, kTabledSlope * kTabledSlope>& tabledNormals()
+{
+    static const auto table = [] {
+        std::array<ElevationNormal, kTabledSlope * kTabledSlope> normals{};
+        for (int y = 0; y < kTabledSlope; ++y)
+            for (int x = 0; x < kTabledSlope; ++x)
+                normals[static_cast<size_t>(y * kTabledSlope + x)] =
+                    normalFromSlopes(static_cast<float>(x), static_cast<float>(y));
+        return normals;
+    }();
+    return table;
+}
+
+// normalFromSlopes, from the table where it holds the slopes: a difference's sign is that of
+// its part of the normal, the rest of the working is the same either way.
+ElevationNormal tabledNormalFromSlopes(const ElevationNormal* table, float eastward, float southward)
+{
+    const float x = std::fabs(eastward), y = std::fabs(southward);
+    if (x < kTabledSlope && y < kTabledSlope) {
+        const int column = static_cast<int>(x), row = static_cast<int>(y);
+        if (static_cast<float>(column) == x && static_cast<float>(row) == y) {
+            ElevationNormal n = table[row * kTabledSlope + column];
+            n.x = std::copysign(n.x, eastward);
+            n.y = std::copysign(n.y, southward);
+            return n;
+        }
+    }
+    return normalFromSlopes(eastward, southward);
+}
+
 const ShadeVector kShadeLight = normalised({0.75, 1, -0.001});
 
 // The light between four sample normals: a and cc on the sample row, b and e below them; gx and
@@ -121,6 +158,48 @@ const ShadeVector kShadeLight = normalised({0.75, 1, -0.001});
         return 0;
     return v > 1 ? 255 : 255 * v;
 }
+
+// The lights of a row are worked out kLightChunk at a time from the four normals of each point,
+// each part of them (a's x, a's y, ...) in an array of its own.
+constexpr size_t kLightChunk = 64;
+enum NormalPart { Ax, Ay, Az, Bx, By, Bz, Cx, Cy, Cz, Ex, Ey, Ez, kNormalParts };
+
+#if MW_USE_SSE2()
+// lightBetween for points k and k + 1, with the same operations in the same order.
+void twoLightsBetween(const float (*parts)[kLightChunk], const double* gx, double gy, size_t k, double* out)
+{
+    const __m128d one = _mm_set1_pd(1), zero = _mm_setzero_pd();
+    const __m128d x = _mm_loadu_pd(gx + k), y = _mm_set1_pd(gy);
+    const __m128d notX = _mm_sub_pd(one, x), notY = _mm_sub_pd(one, y);
+    auto load = [&](int part) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(parts[part] + k))));
+    };
+    auto blend = [&](int a, int b, int c, int e) {
+        const __m128d left = _mm_add_pd(_mm_mul_pd(y, load(a)), _mm_mul_pd(notY, load(b)));
+        const __m128d right = _mm_add_pd(_mm_mul_pd(y, load(c)), _mm_mul_pd(notY, load(e)));
+        return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(notX, left), _mm_mul_pd(x, right))));
+    };
+    __m128d nx = blend(Ax, Bx, Cx, Ex), ny = blend(Ay, By, Cy, Ey), nz = blend(Az, Bz, Cz, Ez);
+    const __m128d length =
+        _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, nx), _mm_mul_pd(ny, ny)), _mm_mul_pd(nz, nz)));
+    const __m128d positive = _mm_cmpgt_pd(length, zero);
+    auto unit = [&](__m128d v) {
+        return _mm_or_pd(_mm_and_pd(positive, _mm_div_pd(v, length)), _mm_andnot_pd(positive, v));
+    };
+    nx = unit(nx);
+    ny = unit(ny);
+    nz = unit(nz);
+    const __m128d v =
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, _mm_set1_pd(kShadeLight.x)), _mm_mul_pd(ny, _mm_set1_pd(kShadeLight.y))),
+            _mm_mul_pd(nz, _mm_set1_pd(kShadeLight.z)));
+    const __m128d full = _mm_set1_pd(255);
+    const __m128d above = _mm_cmpgt_pd(v, one), below = _mm_cmplt_pd(v, zero);
+    __m128d light = _mm_mul_pd(full, v);
+    light = _mm_or_pd(_mm_and_pd(above, full), _mm_andnot_pd(above, light));
+    light = _mm_andnot_pd(below, light);
+    _mm_storeu_pd(out + k, light);
+}
+#endif
 
 // a and b on the sample row, d and e below them.
 [[gnu::always_inline]] inline float elevationBetween(
@@ -446,6 +525,7 @@ ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const 
 
 void ElevationTileGrid::workOutNormals(size_t part, size_t parts)
 {
+    const ElevationNormal* table = tabledNormals().data();
     for (Window& w : windows_) {
         if (!w.normals)
             continue;
@@ -457,7 +537,7 @@ void ElevationTileGrid::workOutNormals(size_t part, size_t parts)
             ElevationNormal* out = w.normals.get() + row * static_cast<size_t>(w.normalWidth);
             const float* h = w.heights.data() + static_cast<ptrdiff_t>(y - w.top) * width + (w.normalLeft - w.left);
             for (int x = 0; x < w.normalWidth; ++x, ++h)
-                *out++ = normalFromSlopes(h[1] - h[-1], h[width] - h[-width]);
+                *out++ = tabledNormalFromSlopes(table, h[1] - h[-1], h[width] - h[-width]);
         }
     }
 }
@@ -484,6 +564,10 @@ void ElevationTileGrid::rowElevations(size_t row, float* out) const
 void ElevationTileGrid::rowShades(size_t row, double* out) const
 {
     const ElevationRowSpot& s = rows_[row];
+    // The four normals of each point are gathered first, a part of them to an array, so that the
+    // lights are then worked out several at a time.
+    float parts[kNormalParts][kLightChunk];
+    double gx[kLightChunk];
     for (const ColumnRun& run : runs_) {
         const Window& w = window(row, run);
         if (w.answer < 0) {
@@ -493,10 +577,29 @@ void ElevationTileGrid::rowShades(size_t row, double* out) const
         const ElevationNormal* upper =
             w.normals.get() + static_cast<ptrdiff_t>(s.shadeRow - w.normalTop) * w.normalWidth;
         const ElevationNormal* lower = upper + w.normalWidth;
-        for (size_t j = run.begin; j < run.end; ++j) {
-            const ElevationColumnSpot& c = columns_[j];
-            const ptrdiff_t x = c.sampleColumn - w.normalLeft;
-            out[j] = lightBetween(upper[x], lower[x], upper[x + 1], lower[x + 1], c.fx, s.fy);
+        for (size_t first = run.begin; first < run.end; first += kLightChunk) {
+            const size_t count = std::min(kLightChunk, run.end - first);
+            for (size_t k = 0; k < count; ++k) {
+                const ElevationColumnSpot& c = columns_[first + k];
+                const ptrdiff_t x = c.sampleColumn - w.normalLeft;
+                const ElevationNormal* at[4] = {upper + x, lower + x, upper + x + 1, lower + x + 1};
+                for (int n = 0; n < 4; ++n) {
+                    parts[3 * n][k] = at[n]->x;
+                    parts[3 * n + 1][k] = at[n]->y;
+                    parts[3 * n + 2][k] = at[n]->z;
+                }
+                gx[k] = c.fx;
+            }
+            double* lights = out + first;
+            size_t k = 0;
+#if MW_USE_SSE2()
+            for (; k + 2 <= count; k += 2)
+                twoLightsBetween(parts, gx, s.fy, k, lights);
+#endif
+            for (; k < count; ++k)
+                lights[k] = lightBetween({parts[Ax][k], parts[Ay][k], parts[Az][k]},
+                    {parts[Bx][k], parts[By][k], parts[Bz][k]}, {parts[Cx][k], parts[Cy][k], parts[Cz][k]},
+                    {parts[Ex][k], parts[Ey][k], parts[Ez][k]}, gx[k], s.fy);
         }
     }
 }
