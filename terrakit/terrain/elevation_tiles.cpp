@@ -511,33 +511,8 @@ ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const 
     for (size_t r = 0; r < tileRows.size(); ++r) {
         for (size_t c = 0; c < tileColumns_; ++c) {
             Window& w = windows_[r * tileColumns_ + c];
-            if (w.answer < 0)
-                continue;
-            w.normalTop = tileRows[r].shadeLow;
             w.normalLeft = tileColumns[c].shadeLow;
             w.normalWidth = tileColumns[c].shadeHigh + 1 - w.normalLeft + 1;
-            w.normalRows = tileRows[r].shadeHigh + 1 - w.normalTop + 1;
-            w.normals.reset(
-                new ElevationNormal[static_cast<size_t>(w.normalWidth) * static_cast<size_t>(w.normalRows)]);
-        }
-    }
-}
-
-void ElevationTileGrid::workOutNormals(size_t part, size_t parts)
-{
-    const ElevationNormal* table = tabledNormals().data();
-    for (Window& w : windows_) {
-        if (!w.normals)
-            continue;
-        const auto rowCount = static_cast<size_t>(w.normalRows);
-        const size_t first = rowCount * part / parts, end = rowCount * (part + 1) / parts;
-        const auto width = static_cast<ptrdiff_t>(w.width);
-        for (size_t row = first; row < end; ++row) {
-            const int y = w.normalTop + static_cast<int>(row);
-            ElevationNormal* out = w.normals.get() + row * static_cast<size_t>(w.normalWidth);
-            const float* h = w.heights.data() + static_cast<ptrdiff_t>(y - w.top) * width + (w.normalLeft - w.left);
-            for (int x = 0; x < w.normalWidth; ++x, ++h)
-                *out++ = tabledNormalFromSlopes(table, h[1] - h[-1], h[width] - h[-width]);
         }
     }
 }
@@ -561,26 +536,55 @@ void ElevationTileGrid::rowElevations(size_t row, float* out) const
     }
 }
 
-void ElevationTileGrid::rowShades(size_t row, double* out) const
+ElevationTileGrid::ShadeReader::ShadeReader(const ElevationTileGrid& grid)
+    : grid_(grid), normalRows_(2 * grid.tileColumns_)
 {
-    const ElevationRowSpot& s = rows_[row];
+}
+
+void ElevationTileGrid::ShadeReader::fill(NormalRow& row, size_t window, int sampleRow) const
+{
+    const ElevationNormal* table = tabledNormals().data();
+    const Window& w = grid_.windows_[window];
+    row.window = window;
+    row.sampleRow = sampleRow;
+    row.normals.resize(static_cast<size_t>(w.normalWidth));
+    const auto width = static_cast<ptrdiff_t>(w.width);
+    const float* h = w.heights.data() + static_cast<ptrdiff_t>(sampleRow - w.top) * width + (w.normalLeft - w.left);
+    for (ElevationNormal& n : row.normals) {
+        n = tabledNormalFromSlopes(table, h[1] - h[-1], h[width] - h[-width]);
+        ++h;
+    }
+}
+
+void ElevationTileGrid::ShadeReader::rowShades(size_t row, double* out)
+{
+    const ElevationRowSpot& s = grid_.rows_[row];
     // The four normals of each point are gathered first, a part of them to an array, so that the
     // lights are then worked out several at a time.
     float parts[kNormalParts][kLightChunk];
     double gx[kLightChunk];
-    for (const ColumnRun& run : runs_) {
-        const Window& w = window(row, run);
+    for (const ColumnRun& run : grid_.runs_) {
+        const size_t index = grid_.windowIndex(row, run);
+        const Window& w = grid_.windows_[index];
         if (w.answer < 0) {
             std::fill(out + run.begin, out + run.end, static_cast<double>(w.answer));
             continue;
         }
-        const ElevationNormal* upper =
-            w.normals.get() + static_cast<ptrdiff_t>(s.shadeRow - w.normalTop) * w.normalWidth;
-        const ElevationNormal* lower = upper + w.normalWidth;
+        NormalRow* kept = &normalRows_[2 * run.tile];
+        if (kept[0].window != index || kept[0].sampleRow != s.shadeRow) {
+            if (kept[1].window == index && kept[1].sampleRow == s.shadeRow)
+                std::swap(kept[0], kept[1]);
+            else
+                fill(kept[0], index, s.shadeRow);
+        }
+        if (kept[1].window != index || kept[1].sampleRow != s.shadeRow + 1)
+            fill(kept[1], index, s.shadeRow + 1);
+        const ElevationNormal* upper = kept[0].normals.data();
+        const ElevationNormal* lower = kept[1].normals.data();
         for (size_t first = run.begin; first < run.end; first += kLightChunk) {
             const size_t count = std::min(kLightChunk, run.end - first);
             for (size_t k = 0; k < count; ++k) {
-                const ElevationColumnSpot& c = columns_[first + k];
+                const ElevationColumnSpot& c = grid_.columns_[first + k];
                 const ptrdiff_t x = c.sampleColumn - w.normalLeft;
                 const ElevationNormal* at[4] = {upper + x, lower + x, upper + x + 1, lower + x + 1};
                 for (int n = 0; n < 4; ++n) {

@@ -4,6 +4,7 @@
 // 2365-2380 (256 x 256 colour-coded pixels), the requests for the tiles of a view, and the
 // light of the relief shading.
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -117,15 +118,31 @@ class ElevationTileGrid {
 public:
     ElevationTileGrid(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
         const std::vector<ElevationColumnSpot>& columns, bool shading);
-    // With shading, the sample normals are worked out in parts, each by one call, before any
-    // row's lights are read; the parts can run on threads of their own.
-    void workOutNormals(size_t part, size_t parts);
     // One value per column.
     void rowElevations(size_t row, float* out) const;
-    // One value per column: 0 to 255, or the elevation answer of a tile not in a buffer.
-    void rowShades(size_t row, double* out) const;
     // Some tile was asked for that is not in a buffer yet.
     bool queuedAny() const { return queuedAny_; }
+
+    // The lights of rows of a grid made with shading, read one row after another by one thread:
+    // the sample normals of the two sample rows a row blends are kept for the next rows, which
+    // mostly blend the same ones.
+    class ShadeReader {
+    public:
+        explicit ShadeReader(const ElevationTileGrid& grid);
+        // One value per column: 0 to 255, or the elevation answer of a tile not in a buffer.
+        void rowShades(size_t row, double* out);
+
+    private:
+        struct NormalRow {
+            size_t window = SIZE_MAX;
+            int sampleRow = 0;
+            std::vector<ElevationNormal> normals;
+        };
+        void fill(NormalRow& row, size_t window, int sampleRow) const;
+
+        const ElevationTileGrid& grid_;
+        std::vector<NormalRow> normalRows_; // per tile column: the upper row, then the lower
+    };
 
 private:
     // The part of one tile the points read: its samples over rows top.. and columns left..,
@@ -135,18 +152,15 @@ private:
         bool feet = false;
         int top = 0, left = 0, width = 0;
         std::vector<float> heights;
-        int normalTop = 0, normalLeft = 0, normalWidth = 0, normalRows = 0;
-        std::unique_ptr<ElevationNormal[]> normals; // left unset until worked out
+        int normalLeft = 0, normalWidth = 0; // the columns whose normals the points blend
     };
     // Columns begin..end read the same tile column.
     struct ColumnRun {
         size_t begin = 0, end = 0;
         size_t tile = 0;
     };
-    const Window& window(size_t row, const ColumnRun& run) const
-    {
-        return windows_[rowTile_[row] * tileColumns_ + run.tile];
-    }
+    size_t windowIndex(size_t row, const ColumnRun& run) const { return rowTile_[row] * tileColumns_ + run.tile; }
+    const Window& window(size_t row, const ColumnRun& run) const { return windows_[windowIndex(row, run)]; }
 
     std::vector<ElevationRowSpot> rows_;
     std::vector<ElevationColumnSpot> columns_;

@@ -233,10 +233,8 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
     for (int i = 0; i < kReliefTilePixels; ++i)
         rows[static_cast<size_t>(i)] = elevationRowSpot(source, north - i * pd);
     const bool shading = settings.shadeElevTiles && !settings.contourElevTiles;
-    ElevationTileGrid grid(source, allowQueueing, rows, columns, shading);
+    const ElevationTileGrid grid(source, allowQueueing, rows, columns, shading);
     const size_t bands = reliefBandCount();
-    if (shading)
-        runReliefBands(bands, [&](size_t band) { grid.workOutNormals(band, bands); });
     std::optional<ReliefGradient> gradient;
     if (!settings.contourElevTiles)
         gradient.emplace(palette);
@@ -245,11 +243,14 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
         std::vector<float> heights(kReliefTilePixels);
         std::vector<double> lights(kReliefTilePixels);
         std::vector<double> shares(kReliefTilePixels);
+        std::optional<ElevationTileGrid::ShadeReader> shades;
+        if (shading)
+            shades.emplace(grid);
         const size_t first = kReliefTilePixels * band / bands, end = kReliefTilePixels * (band + 1) / bands;
         for (size_t i = first; i < end; ++i) {
             grid.rowElevations(i, heights.data());
             if (shading)
-                grid.rowShades(i, lights.data());
+                shades->rowShades(i, lights.data());
             for (size_t j = 0; j < kReliefTilePixels; ++j)
                 shares[j] = normalisedElevation(heights[j], settings);
             uint32_t* line = out.pixels.data() + i * kReliefTilePixels;
@@ -281,7 +282,9 @@ int BuildReliefTexture(int32_t column, int32_t row, int32_t reliefSet, uint8_t k
 {
     if (!isReliefTileSet(reliefSet))
         return kReliefNoSlot;
-    imaging::Image picture;
+    // Kept from tile to tile, so that its megabyte is not taken from the system and cleared each
+    // time; only a complete picture, every pixel written anew, is loaded.
+    thread_local imaging::Image picture;
     bool complete = buildReliefPixels(column, row, reliefSet, true, picture);
     for (int round = 0; !complete && round < kReliefWaitRounds && reliefWaitCanEnd(); ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kReliefWaitMs));
