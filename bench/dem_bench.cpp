@@ -8,6 +8,9 @@
 //   BM_BuildReliefPixels/shaded: the 512 x 512 pixels of one relief tile from terrain tiles in
 //   the buffers, plain and hill-shaded. Goal: under 5 ms.
 //   BM_BuildReliefTexture: the same into a pool slot (X8R8G8B8).
+// A relief tile is worked out in bands of rows on helper threads: the CPU column of the relief
+// benchmarks is the calling thread's alone, that of their /all_threads twins the whole process's
+// (every band's).
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -224,6 +227,13 @@ void BM_BuildReliefPixels(benchmark::State& state)
     terrakit::setReliefSettings({});
 }
 BENCHMARK(BM_BuildReliefPixels)->ArgName("shaded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildReliefPixels)
+    ->Name("BM_BuildReliefPixels/all_threads")
+    ->ArgName("shaded")
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BuildReliefTexture(benchmark::State& state)
 {
@@ -238,5 +248,9 @@ void BM_BuildReliefTexture(benchmark::State& state)
     terrakit::setReliefSettings({});
 }
 BENCHMARK(BM_BuildReliefTexture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildReliefTexture)
+    ->Name("BM_BuildReliefTexture/all_threads")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "terrakit/terrain/elevation_tiles.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+
+#include "platform/port/simd.h"
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/terrain/dem_file.h"
@@ -91,9 +94,119 @@ ShadeVector normalised(ShadeVector v)
     return length > 0 ? ShadeVector{v.x / length, v.y / length, v.z / length} : v;
 }
 
-ShadeVector sampleNormal(const ElevationSamples& z, int y, int x)
+// From the height differences across a sample, west to east and north to south.
+ElevationNormal normalFromSlopes(float eastward, float southward)
 {
-    return normalised({z.at(y, x + 1) - z.at(y, x - 1), z.at(y + 1, x) - z.at(y - 1, x), 0.5});
+    const ShadeVector n = normalised({eastward, southward, 0.5});
+    return {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
+}
+
+ElevationNormal sampleNormal(const ElevationSamples& z, int y, int x)
+{
+    return normalFromSlopes(z.at(y, x + 1) - z.at(y, x - 1), z.at(y + 1, x) - z.at(y - 1, x));
+}
+
+// Whole-unit height differences below this, either way, have their normals looked up: the
+// samples are whole metres (or feet), and most ground is gentle.
+constexpr int kTabledSlope = 64;
+
+const std::array<ElevationNormal, kTabledSlope * kTabledSlope>& tabledNormals()
+{
+    static const auto table = [] {
+        std::array<ElevationNormal, kTabledSlope * kTabledSlope> normals{};
+        for (int y = 0; y < kTabledSlope; ++y)
+            for (int x = 0; x < kTabledSlope; ++x)
+                normals[static_cast<size_t>(y * kTabledSlope + x)] =
+                    normalFromSlopes(static_cast<float>(x), static_cast<float>(y));
+        return normals;
+    }();
+    return table;
+}
+
+// normalFromSlopes, from the table where it holds the slopes: a difference's sign is that of
+// its part of the normal, the rest of the working is the same either way.
+ElevationNormal tabledNormalFromSlopes(const ElevationNormal* table, float eastward, float southward)
+{
+    const float x = std::fabs(eastward), y = std::fabs(southward);
+    if (x < kTabledSlope && y < kTabledSlope) {
+        const int column = static_cast<int>(x), row = static_cast<int>(y);
+        if (static_cast<float>(column) == x && static_cast<float>(row) == y) {
+            ElevationNormal n = table[row * kTabledSlope + column];
+            n.x = std::copysign(n.x, eastward);
+            n.y = std::copysign(n.y, southward);
+            return n;
+        }
+    }
+    return normalFromSlopes(eastward, southward);
+}
+
+const ShadeVector kShadeLight = normalised({0.75, 1, -0.001});
+
+// The light between four sample normals: a and cc on the sample row, b and e below them; gx and
+// gy as the elevation's fractions.
+[[gnu::always_inline]] inline double lightBetween(const ElevationNormal& a, const ElevationNormal& b,
+    const ElevationNormal& cc, const ElevationNormal& e, double gx, double gy)
+{
+    auto blend = [&](float ElevationNormal::*axis) {
+        return static_cast<float>(
+            (1 - gx) * (gy * a.*axis + (1 - gy) * b.*axis) + gx * (gy * cc.*axis + (1 - gy) * e.*axis));
+    };
+    const ShadeVector n =
+        normalised({blend(&ElevationNormal::x), blend(&ElevationNormal::y), blend(&ElevationNormal::z)});
+    const double v = n.x * kShadeLight.x + n.y * kShadeLight.y + n.z * kShadeLight.z;
+    if (v < 0)
+        return 0;
+    return v > 1 ? 255 : 255 * v;
+}
+
+// The lights of a row are worked out kLightChunk at a time from the four normals of each point,
+// each part of them (a's x, a's y, ...) in an array of its own.
+constexpr size_t kLightChunk = 64;
+enum NormalPart { Ax, Ay, Az, Bx, By, Bz, Cx, Cy, Cz, Ex, Ey, Ez, kNormalParts };
+
+#if MW_USE_SSE2()
+// lightBetween for points k and k + 1, with the same operations in the same order.
+void twoLightsBetween(const float (*parts)[kLightChunk], const double* gx, double gy, size_t k, double* out)
+{
+    const __m128d one = _mm_set1_pd(1), zero = _mm_setzero_pd();
+    const __m128d x = _mm_loadu_pd(gx + k), y = _mm_set1_pd(gy);
+    const __m128d notX = _mm_sub_pd(one, x), notY = _mm_sub_pd(one, y);
+    auto load = [&](int part) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(parts[part] + k))));
+    };
+    auto blend = [&](int a, int b, int c, int e) {
+        const __m128d left = _mm_add_pd(_mm_mul_pd(y, load(a)), _mm_mul_pd(notY, load(b)));
+        const __m128d right = _mm_add_pd(_mm_mul_pd(y, load(c)), _mm_mul_pd(notY, load(e)));
+        return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(notX, left), _mm_mul_pd(x, right))));
+    };
+    __m128d nx = blend(Ax, Bx, Cx, Ex), ny = blend(Ay, By, Cy, Ey), nz = blend(Az, Bz, Cz, Ez);
+    const __m128d length =
+        _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, nx), _mm_mul_pd(ny, ny)), _mm_mul_pd(nz, nz)));
+    const __m128d positive = _mm_cmpgt_pd(length, zero);
+    auto unit = [&](__m128d v) {
+        return _mm_or_pd(_mm_and_pd(positive, _mm_div_pd(v, length)), _mm_andnot_pd(positive, v));
+    };
+    nx = unit(nx);
+    ny = unit(ny);
+    nz = unit(nz);
+    const __m128d v =
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, _mm_set1_pd(kShadeLight.x)), _mm_mul_pd(ny, _mm_set1_pd(kShadeLight.y))),
+            _mm_mul_pd(nz, _mm_set1_pd(kShadeLight.z)));
+    const __m128d full = _mm_set1_pd(255);
+    const __m128d above = _mm_cmpgt_pd(v, one), below = _mm_cmplt_pd(v, zero);
+    __m128d light = _mm_mul_pd(full, v);
+    light = _mm_or_pd(_mm_and_pd(above, full), _mm_andnot_pd(above, light));
+    light = _mm_andnot_pd(below, light);
+    _mm_storeu_pd(out + k, light);
+}
+#endif
+
+// a and b on the sample row, d and e below them.
+[[gnu::always_inline]] inline float elevationBetween(
+    double a, double b, double d, double e, double fx, double fy, bool feet)
+{
+    const auto result = static_cast<float>(((1 - fy) * d + fy * a) * (1 - fx) + fx * ((1 - fy) * e + fy * b));
+    return feet ? static_cast<float>(result / kElevationTileFeetPerMetre) : result;
 }
 
 } // namespace
@@ -263,18 +376,14 @@ float ElevationTileCursor::elevation(const ElevationRowSpot& row, const Elevatio
         return static_cast<float>(slot);
     const ElevationSamples z(terrain_, data_, image_);
     const int r = row.sampleRow, c = column.sampleColumn;
-    const double a = z.at(r, c), b = z.at(r, c + 1), d = z.at(r + 1, c), e = z.at(r + 1, c + 1);
-    const double fy = row.fy, fx = column.fx;
-    const auto result = static_cast<float>(((1 - fy) * d + fy * a) * (1 - fx) + fx * ((1 - fy) * e + fy * b));
-    return isUsElevationTileSet(set_) && image_ ? static_cast<float>(result / kElevationTileFeetPerMetre) : result;
+    return elevationBetween(z.at(r, c), z.at(r, c + 1), z.at(r + 1, c), z.at(r + 1, c + 1), column.fx, row.fy,
+        isUsElevationTileSet(set_) && image_);
 }
 
 ElevationTileCursor::Normal ElevationTileCursor::normalAt(int row, int column)
 {
-    if (row < 0 || row >= edge_ || column < 0 || column >= edge_) {
-        const ShadeVector n = sampleNormal(ElevationSamples(terrain_, data_, image_), row, column);
-        return {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
-    }
+    if (row < 0 || row >= edge_ || column < 0 || column >= edge_)
+        return sampleNormal(ElevationSamples(terrain_, data_, image_), row, column);
     const size_t i = static_cast<size_t>(row) * static_cast<size_t>(edge_) + static_cast<size_t>(column);
     if (!currentNormals_) {
         for (TileNormals& t : tileNormals_)
@@ -291,8 +400,7 @@ ElevationTileCursor::Normal ElevationTileCursor::normalAt(int row, int column)
     }
     TileNormals& t = *currentNormals_;
     if (!t.known[i]) {
-        const ShadeVector n = sampleNormal(ElevationSamples(terrain_, data_, image_), row, column);
-        t.normals[i] = {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)};
+        t.normals[i] = sampleNormal(ElevationSamples(terrain_, data_, image_), row, column);
         t.known[i] = 1;
     }
     return t.normals[i];
@@ -304,18 +412,200 @@ double ElevationTileCursor::shade(const ElevationRowSpot& row, const ElevationCo
     if (slot < 0)
         return slot;
     const int r = row.shadeRow, c = column.sampleColumn;
-    const Normal a = normalAt(r, c), b = normalAt(r + 1, c), cc = normalAt(r, c + 1), e = normalAt(r + 1, c + 1);
-    const double gx = column.fx, gy = row.fy;
-    auto blend = [&](float Normal::*axis) {
-        return static_cast<float>(
-            (1 - gx) * (gy * a.*axis + (1 - gy) * b.*axis) + gx * (gy * cc.*axis + (1 - gy) * e.*axis));
-    };
-    const ShadeVector n = normalised({blend(&Normal::x), blend(&Normal::y), blend(&Normal::z)});
-    static const ShadeVector light = normalised({0.75, 1, -0.001});
-    const double v = n.x * light.x + n.y * light.y + n.z * light.z;
-    if (v < 0)
-        return 0;
-    return v > 1 ? 255 : 255 * v;
+    return lightBetween(
+        normalAt(r, c), normalAt(r + 1, c), normalAt(r, c + 1), normalAt(r + 1, c + 1), column.fx, row.fy);
+}
+
+namespace {
+
+// The range of sample rows (or columns) one tile row (or column) of a grid reads.
+struct ElevationSampleSpan {
+    int32_t key = 0;
+    int low = INT_MAX, high = INT_MIN;           // of the elevations' sample row or column
+    int shadeLow = INT_MAX, shadeHigh = INT_MIN; // of the shading's
+    void include(int sample, int shadeSample)
+    {
+        low = std::min(low, sample);
+        high = std::max(high, sample);
+        shadeLow = std::min(shadeLow, shadeSample);
+        shadeHigh = std::max(shadeHigh, shadeSample);
+    }
+};
+
+// The index of the span of key, added at the end when new: the order in which the points first
+// reach the tiles is the order in which missing ones are asked for.
+size_t elevationSpanOf(std::vector<ElevationSampleSpan>& spans, int32_t key)
+{
+    for (size_t i = spans.size(); i-- > 0;)
+        if (spans[i].key == key)
+            return i;
+    spans.push_back({key});
+    return spans.size() - 1;
+}
+
+} // namespace
+
+ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
+    const std::vector<ElevationColumnSpot>& columns, bool shading)
+    : rows_(rows), columns_(columns)
+{
+    std::vector<ElevationSampleSpan> tileRows, tileColumns;
+    rowTile_.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rowTile_[i] = elevationSpanOf(tileRows, rows[i].tileRow);
+        tileRows[rowTile_[i]].include(rows[i].sampleRow, rows[i].shadeRow);
+    }
+    for (size_t j = 0; j < columns.size(); ++j) {
+        const size_t tile = elevationSpanOf(tileColumns, columns[j].tileColumn);
+        tileColumns[tile].include(columns[j].sampleColumn, columns[j].sampleColumn);
+        if (runs_.empty() || runs_.back().tile != tile)
+            runs_.push_back({j, j, tile});
+        runs_.back().end = j + 1;
+    }
+    tileColumns_ = tileColumns.size();
+    windows_.resize(tileRows.size() * tileColumns_);
+    if (windows_.empty())
+        return;
+
+    const bool terrain = isTerrainSet(tileSet);
+    const int edge = terrain ? kTerrainTileSamples : kDegreeTileSamples;
+    const bool queue = queueingOn(allowQueueing);
+    {
+        EngineGuard queueGuard(requestQueueLock);
+        EngineGuard poolGuard(poolLock);
+        for (size_t r = 0; r < tileRows.size(); ++r) {
+            for (size_t c = 0; c < tileColumns_; ++c) {
+                Window& w = windows_[r * tileColumns_ + c];
+                const ElevationSampleSpan& across = tileColumns[c];
+                const ElevationSampleSpan& down = tileRows[r];
+                w.answer = findElevationTile(tileSet, across.key, down.key, queue);
+                queuedAny_ = queuedAny_ || w.answer == static_cast<int32_t>(kElevationPending);
+                if (w.answer < 0)
+                    continue;
+                const uint8_t* data = demBuffer(w.answer);
+                if (!data) {
+                    w.answer = static_cast<int32_t>(kElevationPending);
+                    continue;
+                }
+                const bool image = demBufferFlag(w.answer) != 0;
+                w.feet = isUsElevationTileSet(tileSet) && image;
+                // The elevations read a sample and the next ones; a normal reads one more each way.
+                w.top = shading ? std::min(down.low, down.shadeLow - 1) : down.low;
+                const int bottom = shading ? std::max(down.high + 1, down.shadeHigh + 2) : down.high + 1;
+                w.left = shading ? across.low - 1 : across.low;
+                const int right = shading ? across.high + 2 : across.high + 1;
+                w.width = right - w.left + 1;
+                w.heights.resize(static_cast<size_t>(w.width) * static_cast<size_t>(bottom - w.top + 1));
+                const ElevationSamples z(terrain, data, image);
+                float* out = w.heights.data();
+                for (int y = w.top; y <= bottom; ++y) {
+                    const int clampedRow = std::clamp(y, 0, edge - 1);
+                    for (int x = w.left; x <= right; ++x)
+                        *out++ = z.at(clampedRow, x);
+                }
+            }
+        }
+    }
+    if (!shading)
+        return;
+    for (size_t r = 0; r < tileRows.size(); ++r) {
+        for (size_t c = 0; c < tileColumns_; ++c) {
+            Window& w = windows_[r * tileColumns_ + c];
+            w.normalLeft = tileColumns[c].shadeLow;
+            w.normalWidth = tileColumns[c].shadeHigh + 1 - w.normalLeft + 1;
+        }
+    }
+}
+
+void ElevationTileGrid::rowElevations(size_t row, float* out) const
+{
+    const ElevationRowSpot& s = rows_[row];
+    for (const ColumnRun& run : runs_) {
+        const Window& w = window(row, run);
+        if (w.answer < 0) {
+            std::fill(out + run.begin, out + run.end, static_cast<float>(w.answer));
+            continue;
+        }
+        const float* upper = w.heights.data() + static_cast<ptrdiff_t>(s.sampleRow - w.top) * w.width;
+        const float* lower = upper + w.width;
+        for (size_t j = run.begin; j < run.end; ++j) {
+            const ElevationColumnSpot& c = columns_[j];
+            const ptrdiff_t x = c.sampleColumn - w.left;
+            out[j] = elevationBetween(upper[x], upper[x + 1], lower[x], lower[x + 1], c.fx, s.fy, w.feet);
+        }
+    }
+}
+
+ElevationTileGrid::ShadeReader::ShadeReader(const ElevationTileGrid& grid)
+    : grid_(grid), normalRows_(2 * grid.tileColumns_)
+{
+}
+
+void ElevationTileGrid::ShadeReader::fill(NormalRow& row, size_t window, int sampleRow) const
+{
+    const ElevationNormal* table = tabledNormals().data();
+    const Window& w = grid_.windows_[window];
+    row.window = window;
+    row.sampleRow = sampleRow;
+    row.normals.resize(static_cast<size_t>(w.normalWidth));
+    const auto width = static_cast<ptrdiff_t>(w.width);
+    const float* h = w.heights.data() + static_cast<ptrdiff_t>(sampleRow - w.top) * width + (w.normalLeft - w.left);
+    for (ElevationNormal& n : row.normals) {
+        n = tabledNormalFromSlopes(table, h[1] - h[-1], h[width] - h[-width]);
+        ++h;
+    }
+}
+
+void ElevationTileGrid::ShadeReader::rowShades(size_t row, double* out)
+{
+    const ElevationRowSpot& s = grid_.rows_[row];
+    // The four normals of each point are gathered first, a part of them to an array, so that the
+    // lights are then worked out several at a time.
+    float parts[kNormalParts][kLightChunk];
+    double gx[kLightChunk];
+    for (const ColumnRun& run : grid_.runs_) {
+        const size_t index = grid_.windowIndex(row, run);
+        const Window& w = grid_.windows_[index];
+        if (w.answer < 0) {
+            std::fill(out + run.begin, out + run.end, static_cast<double>(w.answer));
+            continue;
+        }
+        NormalRow* kept = &normalRows_[2 * run.tile];
+        if (kept[0].window != index || kept[0].sampleRow != s.shadeRow) {
+            if (kept[1].window == index && kept[1].sampleRow == s.shadeRow)
+                std::swap(kept[0], kept[1]);
+            else
+                fill(kept[0], index, s.shadeRow);
+        }
+        if (kept[1].window != index || kept[1].sampleRow != s.shadeRow + 1)
+            fill(kept[1], index, s.shadeRow + 1);
+        const ElevationNormal* upper = kept[0].normals.data();
+        const ElevationNormal* lower = kept[1].normals.data();
+        for (size_t first = run.begin; first < run.end; first += kLightChunk) {
+            const size_t count = std::min(kLightChunk, run.end - first);
+            for (size_t k = 0; k < count; ++k) {
+                const ElevationColumnSpot& c = grid_.columns_[first + k];
+                const ptrdiff_t x = c.sampleColumn - w.normalLeft;
+                const ElevationNormal* at[4] = {upper + x, lower + x, upper + x + 1, lower + x + 1};
+                for (int n = 0; n < 4; ++n) {
+                    parts[3 * n][k] = at[n]->x;
+                    parts[3 * n + 1][k] = at[n]->y;
+                    parts[3 * n + 2][k] = at[n]->z;
+                }
+                gx[k] = c.fx;
+            }
+            double* lights = out + first;
+            size_t k = 0;
+#if MW_USE_SSE2()
+            for (; k + 2 <= count; k += 2)
+                twoLightsBetween(parts, gx, s.fy, k, lights);
+#endif
+            for (; k < count; ++k)
+                lights[k] = lightBetween({parts[Ax][k], parts[Ay][k], parts[Az][k]},
+                    {parts[Bx][k], parts[By][k], parts[Bz][k]}, {parts[Cx][k], parts[Cy][k], parts[Cz][k]},
+                    {parts[Ex][k], parts[Ey][k], parts[Ez][k]}, gx[k], s.fy);
+        }
+    }
 }
 
 } // namespace terrakit

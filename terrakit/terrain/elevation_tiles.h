@@ -4,6 +4,7 @@
 // 2365-2380 (256 x 256 colour-coded pixels), the requests for the tiles of a view, and the
 // light of the relief shading.
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -68,6 +69,11 @@ struct ElevationColumnSpot {
 ElevationRowSpot elevationRowSpot(int32_t tileSet, double lat);
 ElevationColumnSpot elevationColumnSpot(int32_t tileSet, double lon);
 
+// The unit normal of the ground at a sample, as the shading blends it.
+struct ElevationNormal {
+    float x, y, z;
+};
+
 // Reads many points of one tile set while the caller holds the request-queue lock and poolLock
 // (in that order): the buffer of the last tile is kept, and with shading the sample normals of
 // that tile are kept too.
@@ -82,9 +88,7 @@ public:
 
 private:
     int32_t slotFor(int32_t tileColumn, int32_t tileRow);
-    struct Normal {
-        float x, y, z;
-    };
+    using Normal = ElevationNormal;
     Normal normalAt(int row, int column);
 
     int32_t set_;
@@ -103,6 +107,68 @@ private:
     };
     std::vector<TileNormals> tileNormals_;
     TileNormals* currentNormals_ = nullptr;
+};
+
+// The elevations and lights of a grid of points of one tile set, every row of spots by every
+// column, with the answers ElevationTileCursor gives point by point. Each tile the grid touches
+// is looked up once, under the request-queue lock and poolLock taken here, and the samples the
+// points read are copied out of its buffer: the rows are then read without any lock, from any
+// number of threads at once.
+class ElevationTileGrid {
+public:
+    ElevationTileGrid(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
+        const std::vector<ElevationColumnSpot>& columns, bool shading);
+    // One value per column.
+    void rowElevations(size_t row, float* out) const;
+    // Some tile was asked for that is not in a buffer yet.
+    bool queuedAny() const { return queuedAny_; }
+
+    // The lights of rows of a grid made with shading, read one row after another by one thread:
+    // the sample normals of the two sample rows a row blends are kept for the next rows, which
+    // mostly blend the same ones.
+    class ShadeReader {
+    public:
+        explicit ShadeReader(const ElevationTileGrid& grid);
+        // One value per column: 0 to 255, or the elevation answer of a tile not in a buffer.
+        void rowShades(size_t row, double* out);
+
+    private:
+        struct NormalRow {
+            size_t window = SIZE_MAX;
+            int sampleRow = 0;
+            std::vector<ElevationNormal> normals;
+        };
+        void fill(NormalRow& row, size_t window, int sampleRow) const;
+
+        const ElevationTileGrid& grid_;
+        std::vector<NormalRow> normalRows_; // per tile column: the upper row, then the lower
+    };
+
+private:
+    // The part of one tile the points read: its samples over rows top.. and columns left..,
+    // taken from the tile's edge where the range reaches past it.
+    struct Window {
+        int32_t answer = 0; // a buffer index, or the elevation answer of a tile not in one
+        bool feet = false;
+        int top = 0, left = 0, width = 0;
+        std::vector<float> heights;
+        int normalLeft = 0, normalWidth = 0; // the columns whose normals the points blend
+    };
+    // Columns begin..end read the same tile column.
+    struct ColumnRun {
+        size_t begin = 0, end = 0;
+        size_t tile = 0;
+    };
+    size_t windowIndex(size_t row, const ColumnRun& run) const { return rowTile_[row] * tileColumns_ + run.tile; }
+    const Window& window(size_t row, const ColumnRun& run) const { return windows_[windowIndex(row, run)]; }
+
+    std::vector<ElevationRowSpot> rows_;
+    std::vector<ElevationColumnSpot> columns_;
+    std::vector<size_t> rowTile_;
+    std::vector<ColumnRun> runs_;
+    size_t tileColumns_ = 0;
+    std::vector<Window> windows_;
+    bool queuedAny_ = false;
 };
 
 } // namespace terrakit

@@ -1,9 +1,13 @@
 #include "terrakit/terrain/relief_tiles.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform/gfx/image_io.h"
@@ -31,6 +35,7 @@ constexpr int kReliefWaitMs = 100;
 constexpr int kAutoRangeStep = 16;
 constexpr int kReliefNoSlot = -1;
 constexpr int kReliefTilesMissing = -2;
+constexpr size_t kMostReliefBands = 4;
 
 std::mutex reliefSettingsMutex;
 ReliefSettings currentReliefSettings;
@@ -74,6 +79,47 @@ struct ReliefPalette {
     }
 };
 
+// The palette's gradient at 4096 steps of f. Between two stops each channel only grows or only
+// shrinks with f, so a step whose first and last f give one colour gives it for every f in
+// between; the other steps, where some channel changes inside, are worked out per pixel.
+class ReliefGradient {
+public:
+    explicit ReliefGradient(const ReliefPalette& palette) : palette_(palette)
+    {
+        // The quarters begin on step edges, so that each step lies in one of them.
+        static_assert(kSteps % 4 == 0);
+        for (int i = 0; i < kSteps; ++i) {
+            const double first = static_cast<double>(i) / kSteps;
+            const double last = std::nextafter(static_cast<double>(i + 1) / kSteps, 0.0);
+            const uint32_t colour = palette.colour(first, 0, false);
+            steps_[static_cast<size_t>(i)] = colour == palette.colour(last, 0, false) ? colour : kChanging;
+        }
+        steps_[kSteps] = palette.colour(1, 0, false);
+    }
+    uint32_t colour(double f, int shade, bool shaded) const
+    {
+        if (f >= 0 && f <= 1) {
+            const uint32_t colour = steps_[static_cast<size_t>(f * kSteps)];
+            if (colour != kChanging)
+                return shaded ? darkened(colour, 63 - (shade >> 2)) : colour;
+        }
+        return palette_.colour(f, shade, shaded);
+    }
+
+private:
+    static constexpr int kSteps = 4096;
+    static constexpr uint32_t kChanging = 0; // never an opaque colour
+    static uint32_t darkened(uint32_t colour, int darken)
+    {
+        uint32_t pixel = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            pixel |= static_cast<uint32_t>(std::max(static_cast<int>((colour >> shift) & 0xFF) - darken, 0)) << shift;
+        return pixel;
+    }
+    const ReliefPalette& palette_;
+    std::array<uint32_t, kSteps + 1> steps_{};
+};
+
 double normalisedElevation(double h, const ReliefSettings& s)
 {
     const double range = s.maxGenEle - s.minGenEle;
@@ -113,6 +159,45 @@ void requeueReliefRequest(const TileRequest& request)
     wakeDownloadThreads();
 }
 
+// Bands of rows a relief tile is worked out in at once: the tiles are made one after another on
+// one download thread, so the other cores are otherwise idle meanwhile.
+size_t reliefBandCount()
+{
+    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostReliefBands);
+    return count;
+}
+
+// Runs work(0) .. work(bands - 1), all but the last on threads of their own; a band whose thread
+// cannot be had runs here.
+void runReliefBands(size_t bands, const std::function<void(size_t)>& work)
+{
+    std::vector<std::thread> helpers;
+    helpers.reserve(bands);
+    for (size_t band = 0; band + 1 < bands; ++band) {
+        try {
+            helpers.emplace_back(work, band);
+        } catch (const std::system_error&) {
+            work(band);
+        }
+    }
+    work(bands - 1);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// A picture of the surface's own size goes in as it is, without the resampling pass a load
+// would make of it; a DXT1 surface then keeps what its blocks hold, as after a load.
+gfx::HResult loadReliefSurface(gfx::Surface& level, const imaging::Image& picture)
+{
+    if (level.width() != picture.width || level.height() != picture.height)
+        return gfx::loadSurfaceFromImage(level, nullptr, picture, nullptr, gfx::ImageFilter::Default, 0);
+    const gfx::HResult result = level.uploadPixels(
+        gfx::SourceFormat::B8G8R8A8, picture.pixels.data(), picture.width * static_cast<int>(sizeof(uint32_t)));
+    if (gfx::succeeded(result))
+        level.compressBlocks(level.bounds());
+    return result;
+}
+
 } // namespace
 
 ReliefSettings reliefSettings()
@@ -144,45 +229,51 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
     std::vector<ElevationColumnSpot> columns(kReliefTilePixels);
     for (int j = 0; j < kReliefTilePixels; ++j)
         columns[static_cast<size_t>(j)] = elevationColumnSpot(source, west + j * pd);
-    bool complete = true;
-    ElevationTileCursor cursor(source, allowQueueing);
-    std::vector<float> heights(kReliefTilePixels);
-    std::vector<int> shades(kReliefTilePixels);
-    for (int i = 0; i < kReliefTilePixels; ++i) {
-        const ElevationRowSpot spot = elevationRowSpot(source, north - i * pd);
-        {
-            // The samples of a row are read under the locks, per row, so that the painter and the
-            // other threads are never held up for a whole tile; the colours need no lock.
-            EngineGuard queueGuard(requestQueueLock);
-            EngineGuard poolGuard(poolLock);
-            for (int j = 0; j < kReliefTilePixels; ++j) {
-                const ElevationColumnSpot& c = columns[static_cast<size_t>(j)];
-                const float h = cursor.elevation(spot, c);
-                heights[static_cast<size_t>(j)] = h;
-                if (h == kElevationPending || !settings.shadeElevTiles || settings.contourElevTiles)
+    std::vector<ElevationRowSpot> rows(kReliefTilePixels);
+    for (int i = 0; i < kReliefTilePixels; ++i)
+        rows[static_cast<size_t>(i)] = elevationRowSpot(source, north - i * pd);
+    const bool shading = settings.shadeElevTiles && !settings.contourElevTiles;
+    const ElevationTileGrid grid(source, allowQueueing, rows, columns, shading);
+    const size_t bands = reliefBandCount();
+    std::optional<ReliefGradient> gradient;
+    if (!settings.contourElevTiles)
+        gradient.emplace(palette);
+    std::vector<uint8_t> bandComplete(bands, 1);
+    runReliefBands(bands, [&](size_t band) {
+        std::vector<float> heights(kReliefTilePixels);
+        std::vector<double> lights(kReliefTilePixels);
+        std::vector<double> shares(kReliefTilePixels);
+        std::optional<ElevationTileGrid::ShadeReader> shades;
+        if (shading)
+            shades.emplace(grid);
+        const size_t first = kReliefTilePixels * band / bands, end = kReliefTilePixels * (band + 1) / bands;
+        for (size_t i = first; i < end; ++i) {
+            grid.rowElevations(i, heights.data());
+            if (shading)
+                shades->rowShades(i, lights.data());
+            for (size_t j = 0; j < kReliefTilePixels; ++j)
+                shares[j] = normalisedElevation(heights[j], settings);
+            uint32_t* line = out.pixels.data() + i * kReliefTilePixels;
+            for (size_t j = 0; j < kReliefTilePixels; ++j) {
+                if (heights[j] == kElevationPending) {
+                    bandComplete[band] = 0;
                     continue;
-                // A point whose tile cannot be read is lit fully rather than darkened by a code.
-                const double light = cursor.shade(spot, c);
-                shades[static_cast<size_t>(j)] = light < 0 ? 255 : static_cast<int>(light) & 0xFF;
+                }
+                const double f = shares[j];
+                if (settings.contourElevTiles) {
+                    line[j] = palette.opaque[static_cast<int>(std::floor(f / kBandWidth))];
+                } else if (shading) {
+                    // A point whose tile cannot be read is lit fully rather than darkened by a code.
+                    const double light = lights[j];
+                    line[j] = gradient->colour(f, light < 0 ? 255 : static_cast<int>(light) & 0xFF, true);
+                } else {
+                    line[j] = gradient->colour(f, 0, false);
+                }
             }
         }
-        uint32_t* line = out.pixels.data() + static_cast<size_t>(i) * kReliefTilePixels;
-        for (int j = 0; j < kReliefTilePixels; ++j) {
-            const float h = heights[static_cast<size_t>(j)];
-            if (h == kElevationPending) {
-                complete = false;
-                continue;
-            }
-            const double f = normalisedElevation(h, settings);
-            if (settings.contourElevTiles)
-                line[j] = palette.opaque[static_cast<int>(std::floor(f / kBandWidth))];
-            else if (settings.shadeElevTiles)
-                line[j] = palette.colour(f, shades[static_cast<size_t>(j)], true);
-            else
-                line[j] = palette.colour(f, 0, false);
-        }
-    }
-    if (cursor.queuedAny() && allowQueueing)
+    });
+    const bool complete = std::all_of(bandComplete.begin(), bandComplete.end(), [](uint8_t c) { return c != 0; });
+    if (grid.queuedAny() && allowQueueing)
         wakeDownloadThreads();
     return complete;
 }
@@ -191,7 +282,9 @@ int BuildReliefTexture(int32_t column, int32_t row, int32_t reliefSet, uint8_t k
 {
     if (!isReliefTileSet(reliefSet))
         return kReliefNoSlot;
-    imaging::Image picture;
+    // Kept from tile to tile, so that its megabyte is not taken from the system and cleared each
+    // time; only a complete picture, every pixel written anew, is loaded.
+    thread_local imaging::Image picture;
     bool complete = buildReliefPixels(column, row, reliefSet, true, picture);
     for (int round = 0; !complete && round < kReliefWaitRounds && reliefWaitCanEnd(); ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kReliefWaitMs));
@@ -207,9 +300,7 @@ int BuildReliefTexture(int32_t column, int32_t row, int32_t reliefSet, uint8_t k
     stampPoolSlot(slot, -1);
     gfx::Texture* texture = poolTexture(slot);
     gfx::SurfacePtr level = texture ? texture->surfaceLevel(0) : nullptr;
-    if (!level ||
-        gfx::failed(logDxResult("dem", __LINE__,
-            gfx::loadSurfaceFromImage(*level, nullptr, picture, nullptr, gfx::ImageFilter::Default, 0)))) {
+    if (!level || gfx::failed(logDxResult("dem", __LINE__, loadReliefSurface(*level, picture)))) {
         freePoolSlot(slot);
         return kReliefNoSlot;
     }

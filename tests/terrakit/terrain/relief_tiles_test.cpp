@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <utility>
 
+#include "platform/gfx/texture.h"
 #include "platform/imaging/image.h"
 
 #include "terrakit/core/engine_locks.h"
@@ -63,29 +65,41 @@ protected:
     {
         MapEngineTest::SetUp();
         startTilePool(false);
+        savedDownloading_ = downloadState().downloadingEnabled.load();
         for (size_t i = 0; i < saved_.size(); ++i) {
             saved_[i] = defaultColors[16 + i].load();
             defaultColors[16 + i] = static_cast<int32_t>(0x00103050u + 0x00241C0Au * i);
         }
-        const TileSetInfo& info = tileSetCatalog[kReliefSixteenth];
+        tilesSpanned_ = fillSourceTiles(kReliefSixteenth, kFingerprintColumn, kFingerprintRow);
+    }
+    // Fills every terrain tile the relief tile reads that is not in a buffer yet; the number of
+    // terrain tiles it reads.
+    size_t fillSourceTiles(int32_t reliefSet, int32_t column, int32_t row)
+    {
+        const TileSetInfo& info = tileSetCatalog[static_cast<size_t>(reliefSet)];
         const int32_t source = reliefSourceSet(info.pixelDegrees);
-        const double north = (kFingerprintRow / 1000.0 + 1) * info.tileDegrees;
-        const double west = kFingerprintColumn / 1000.0 * info.tileDegrees;
+        const double north = (row / 1000.0 + 1) * info.tileDegrees;
+        const double west = column / 1000.0 * info.tileDegrees;
         std::set<std::pair<int32_t, int32_t>> keys;
         for (int i = 0; i < kReliefTilePixels; ++i)
-            for (int j = 0; j < kReliefTilePixels; j += 8)
+            for (int j = 0; j < kReliefTilePixels; ++j)
                 keys.insert({elevationColumnSpot(source, west + j * info.pixelDegrees).tileColumn,
                     elevationRowSpot(source, north - i * info.pixelDegrees).tileRow});
         EngineGuard pool(poolLock);
         for (const auto& [x, y] : keys) {
+            if (findDemBuffer(0, x, y, source) >= 0)
+                continue;
             const int slot = allocDemBuffer(x, y, source, 0);
-            ASSERT_GE(slot, 0);
-            fillUnevenTerrain(slot, x, y);
+            EXPECT_GE(slot, 0);
+            if (slot >= 0)
+                fillUnevenTerrain(slot, x, y);
         }
-        tilesSpanned_ = keys.size();
+        return keys.size();
     }
     void TearDown() override
     {
+        setElevationTileGetter(nullptr);
+        downloadState().downloadingEnabled = savedDownloading_;
         setReliefSettings({});
         for (size_t i = 0; i < saved_.size(); ++i)
             defaultColors[16 + i] = saved_[i];
@@ -94,6 +108,7 @@ protected:
     }
     std::array<int32_t, 6> saved_{};
     size_t tilesSpanned_ = 0;
+    bool savedDownloading_ = false;
 };
 
 TEST_F(ReliefPixelsTest, WholeTilesKeepTheirFingerprint)
@@ -116,6 +131,123 @@ TEST_F(ReliefPixelsTest, WholeTilesKeepTheirFingerprint)
         imaging::Image picture;
         ASSERT_TRUE(buildReliefPixels(kFingerprintColumn, kFingerprintRow, kReliefSixteenth, false, picture));
         EXPECT_EQ(pixelFingerprint(picture), row.fingerprint);
+    }
+}
+
+// Relief tiles of other sizes read their terrain tiles at other ratios: a finer relief tile lies
+// inside part of one terrain tile, a coarser one reads fewer samples than it has pixels.
+TEST_F(ReliefPixelsTest, OtherReliefSetsKeepTheirFingerprint)
+{
+    struct Row {
+        const char* name;
+        int32_t reliefSet;
+        ReliefSettings settings;
+        uint64_t fingerprint;
+    };
+    const Row rows[] = {
+        {"1/256 degree, plain", 38, {-200, 2400, false, false}, 5794120881377519445ull},
+        {"1/256 degree, hill-shaded", 38, {-200, 2400, true, false}, 15157829575543409414ull},
+        {"1 degree, hill-shaded", 42, {-200, 2400, true, false}, 15707598904127747237ull},
+        {"64 degrees, plain", 45, {-200, 2400, false, false}, 2445868599583427538ull},
+        {"64 degrees, hill-shaded", 45, {-200, 2400, true, false}, 3671635314622761708ull},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TileSetInfo& info = tileSetCatalog[static_cast<size_t>(row.reliefSet)];
+        // The relief tile holding 32.25 N, 111.5 W.
+        const auto column = static_cast<int32_t>(std::floor(-111.5 / info.tileDegrees)) * 1000;
+        const auto keyRow = static_cast<int32_t>(std::floor(32.25 / info.tileDegrees)) * 1000;
+        fillSourceTiles(row.reliefSet, column, keyRow);
+        setReliefSettings(row.settings);
+        imaging::Image picture;
+        ASSERT_TRUE(buildReliefPixels(column, keyRow, row.reliefSet, false, picture));
+        EXPECT_EQ(pixelFingerprint(picture), row.fingerprint);
+    }
+}
+
+// The first terrain tile of the relief tile is still being fetched and the last is known to hold
+// no data: the first one's pixels stay as they were, the last one's take the lowest colour, lit
+// fully.
+std::pair<int32_t, int32_t> pendingReliefTile, voidReliefTile;
+int32_t answerWithGaps(int32_t tileSet, int32_t x, int32_t y)
+{
+    if (std::pair{x, y} == pendingReliefTile)
+        return -1;
+    if (std::pair{x, y} == voidReliefTile)
+        return -2;
+    return findDemBuffer(0, x, y, tileSet);
+}
+
+TEST_F(ReliefPixelsTest, TilesMissingOrWithoutDataKeepTheirFingerprint)
+{
+    const TileSetInfo& info = tileSetCatalog[kReliefSixteenth];
+    const int32_t source = reliefSourceSet(info.pixelDegrees);
+    const double north = (kFingerprintRow / 1000.0 + 1) * info.tileDegrees;
+    const double west = kFingerprintColumn / 1000.0 * info.tileDegrees;
+    const ElevationColumnSpot last = elevationColumnSpot(source, west + (kReliefTilePixels - 1) * info.pixelDegrees);
+    pendingReliefTile = {elevationColumnSpot(source, west).tileColumn, elevationRowSpot(source, north).tileRow};
+    voidReliefTile = {
+        last.tileColumn, elevationRowSpot(source, north - (kReliefTilePixels - 1) * info.pixelDegrees).tileRow};
+    ASSERT_NE(pendingReliefTile, voidReliefTile);
+    setElevationTileGetter(answerWithGaps);
+    downloadState().downloadingEnabled = true;
+    struct Row {
+        const char* name;
+        ReliefSettings settings;
+        uint64_t fingerprint;
+    };
+    const Row rows[] = {
+        {"plain", {-200, 2400, false, false}, 14534353900834560032ull},
+        {"hill-shaded", {-200, 2400, true, false}, 3452613634297452044ull},
+        {"banded", {-200, 2400, false, true}, 5125404252540211473ull},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setReliefSettings(row.settings);
+        imaging::Image picture;
+        picture.width = picture.height = kReliefTilePixels;
+        picture.pixels.assign(static_cast<size_t>(kReliefTilePixels) * kReliefTilePixels, 0x12345678u);
+        EXPECT_FALSE(buildReliefPixels(kFingerprintColumn, kFingerprintRow, kReliefSixteenth, true, picture));
+        EXPECT_EQ(picture.pixels.front(), 0x12345678u) << "a pixel of the tile being fetched";
+        EXPECT_EQ(pixelFingerprint(picture), row.fingerprint);
+    }
+}
+
+// The pool's texture holds the built pixels as they are, in either texture format.
+TEST_F(ReliefPixelsTest, TexturesHoldTheBuiltPixels)
+{
+    struct Row {
+        const char* name;
+        bool dxt1;
+        uint64_t fingerprint; // of the texture's pixels as a resampling load made them
+    };
+    const Row rows[] = {
+        {"X8R8G8B8", false, 2175569039551366524ull},
+        {"DXT1", true, 5520547735458476264ull},
+    };
+    setReliefSettings({-200, 2400, true, false});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        stopTilePool();
+        startTilePool(row.dxt1);
+        fillSourceTiles(kReliefSixteenth, kFingerprintColumn, kFingerprintRow);
+        imaging::Image picture;
+        ASSERT_TRUE(buildReliefPixels(kFingerprintColumn, kFingerprintRow, kReliefSixteenth, false, picture));
+        const int slot = BuildReliefTexture(kFingerprintColumn, kFingerprintRow, kReliefSixteenth, 0);
+        ASSERT_GE(slot, 0);
+        gfx::Texture* texture = poolTexture(slot);
+        ASSERT_NE(texture, nullptr);
+        const gfx::SurfacePtr level = texture->surfaceLevel(0);
+        ASSERT_NE(level, nullptr);
+        ASSERT_EQ(level->width(), kReliefTilePixels);
+        imaging::Image held;
+        held.width = held.height = kReliefTilePixels;
+        for (int y = 0; y < kReliefTilePixels; ++y)
+            held.pixels.insert(held.pixels.end(), level->row(y), level->row(y) + kReliefTilePixels);
+        if (!row.dxt1) {
+            EXPECT_EQ(held.pixels, picture.pixels);
+        }
+        EXPECT_EQ(pixelFingerprint(held), row.fingerprint);
     }
 }
 
