@@ -2,7 +2,8 @@
 // placing the photos of tests/fixtures/photos (made by make_photos.sh there) on walk-track.gpx,
 // with the camera offset, the question about photos that carry positions, the URL prefix, and
 // ExifTool writing the positions back: Debian's exiftool, whose result exiftool -n reads again,
-// and a stand-in script that records its argument vector.
+// and a stand-in script that records its argument vector. Below them, the folder scan on its own:
+// which files it reads, and a folder that gains photos while it is being read.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "terrakit/analysis/geotag.h"
 #include "terrakit/analysis/geotag_exiftool.h"
 #include "terrakit/core/engine_locks.h"
+#include "terrakit/core/events.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/model/layer_store.h"
 
@@ -355,6 +357,66 @@ TEST_F(PhotoMethods, ExiftoolWritesTheInterpolatedPositionsThatItReadsBack)
     ASSERT_EQ(l.photos.size(), 3u);
     EXPECT_TRUE(l.photos[0].hasGps) << "read back from the rewritten photo";
     EXPECT_NEAR(l.photos[0].latitude, 47.25, 2e-5);
+}
+
+void copyWalkPhoto(const std::string& fixture, const std::string& target)
+{
+    fs::copy_file(testing_support::sourcePath("tests/fixtures/photos/" + fixture), target);
+}
+
+// Adds a photo to the folder each time the scan reports that it loads one.
+class GrowingFolderSink : public EventSink {
+public:
+    explicit GrowingFolderSink(std::string folder) : folder_(std::move(folder)) { }
+    void fire(const EngineEvent& event) override
+    {
+        if (event.id != EventId::updateStatusBar)
+            return;
+        const std::string text = std::get<std::string>(event.args.at(0));
+        if (text.empty())
+            return;
+        loaded.push_back(text);
+        copyWalkPhoto("walk-2.jpg", folder_ + "/late-" + std::to_string(added++) + ".jpg");
+    }
+    std::vector<std::string> loaded;
+    int added = 0;
+
+private:
+    std::string folder_;
+};
+
+TEST(GeotagScan, ReadsJpegsOfEitherCaseAndSkipsExiftoolsCopies)
+{
+    testing_support::TempDir dir;
+    ScriptedHost host;
+    setHostServices(&host);
+    copyWalkPhoto("walk-1.jpg", dir.file("b.JPG"));
+    copyWalkPhoto("walk-2.jpg", dir.file("a.jpeg"));
+    copyWalkPhoto("walk-3.jpg", dir.file("b.JPG_original"));
+    copyWalkPhoto("walk-3.jpg", dir.file("c.png"));
+    fs::create_directory(dir.file("folder.jpg"));
+    const auto photos = scanPhotoFolder(dir.path());
+    setHostServices(nullptr);
+    ASSERT_TRUE(photos.has_value());
+    ASSERT_EQ(photos->size(), 2u);
+    EXPECT_EQ((*photos)[0].fileName, "b.JPG") << ".jpg files come before .jpeg files";
+    EXPECT_EQ((*photos)[1].fileName, "a.jpeg");
+    EXPECT_EQ((*photos)[1].link, dir.file("a.jpeg"));
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST(GeotagScan, PhotosThatAppearWhileTheFolderIsReadDoNotOverrunTheList)
+{
+    testing_support::TempDir dir;
+    for (int n = 1; n <= 3; ++n)
+        copyWalkPhoto("walk-" + std::to_string(n) + ".jpg", dir.file("walk-" + std::to_string(n) + ".jpg"));
+    GrowingFolderSink sink(dir.path());
+    setEventSink(&sink);
+    const auto photos = scanPhotoFolder(dir.path());
+    setEventSink(nullptr);
+    ASSERT_TRUE(photos.has_value());
+    EXPECT_EQ(sink.added, 3);
+    EXPECT_EQ(photos->size(), 3u) << "the files listed when the scan began";
 }
 
 } // namespace
