@@ -411,6 +411,7 @@ TEST(GeotagScan, PhotosThatAppearWhileTheFolderIsReadDoNotOverrunTheList)
     for (int n = 1; n <= 3; ++n)
         copyWalkPhoto("walk-" + std::to_string(n) + ".jpg", dir.file("walk-" + std::to_string(n) + ".jpg"));
     GrowingFolderSink sink(dir.path());
+    win::SetUiThread(); // events fire at once, inside the scan
     setEventSink(&sink);
     const auto photos = scanPhotoFolder(dir.path());
     setEventSink(nullptr);
