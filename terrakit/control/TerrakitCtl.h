@@ -206,6 +206,10 @@ public:
     int16_t m_nimbo(int16_t cmd, const char* polygon, const char* gpxdir, const char* originfile,
         const char* networkfile, int32_t doNetwork, double opt);
     int16_t spotReplay(int16_t cmd, const char* prefix);
+    // The photo tools (control_methods_photos.cpp):
+    int32_t m_Geosnap(const char* layer, const char* destination, int32_t width, int32_t height);
+    int32_t m_setPicProps(const char* filename, const char* picDirectory, const char* picHTMLDirectory,
+        int32_t picOffset, int16_t placeWaypoints, int16_t removeOld, const char* urlPrefix, int16_t writeExif);
     int16_t m_addUserMap(const char* filename, int16_t alpha, int16_t enabled, int16_t drawOrder, int16_t newMap);
     int16_t m_setCalibrationPoint(
         const char* filename, int16_t imagex, int16_t imagey, double lat, double lon, int16_t pointNumber);

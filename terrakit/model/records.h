@@ -174,11 +174,19 @@ struct Waypoint {
     bool isPhoto() const { return symbol.view() == "Photo"; }
 };
 
-// One photograph of a layer's photo list; the photo tools fill it.
+// One photograph of a layer's photo list: what its Exif block says, and where the photo tools
+// placed it.
 struct PhotoRecord {
-    std::string path;
-    std::string name;
-    int64_t time = kNoTime;
+    FixedText<20> dateText; // DateTimeOriginal, "YYYY:MM:DD hh:mm:ss"
+    std::string link;       // the photo's path, or its address under the page's URL prefix
+    std::string fileName;
+    double easting = 0, northing = 0; // metres, WGS-84 UTM
+    uint8_t zone = 0;
+    double elevation = 0; // metres
+    int64_t time = 0;     // the camera's clock reading counted as UTC; 0 when absent
+    float bearing = 0;    // degrees, direction of travel at the photo
+    double latitude = 0, longitude = 0;
+    uint8_t hasGps = 0; // the file holds a GPS latitude
 };
 
 // A node of a trail-network graph; the network code fills it.

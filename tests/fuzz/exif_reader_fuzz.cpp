@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the Exif reader, as a whole JPEG and as a bare TIFF block: it must
-// answer 0 to 8 and never read outside the bytes.
+// Feeds arbitrary bytes to the Exif reader, as a whole JPEG and as a bare TIFF block: the
+// orientation must be 0 to 8, the photo walk must answer 0 or 1 and end on looping directories,
+// and nothing may be read outside the bytes.
 #include <cstdlib>
 #include <span>
 
@@ -14,5 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto block = terrakit::findExifBlock(bytes))
         if (block->data() < data || block->data() + block->size() > data + size)
             std::abort();
+    terrakit::PhotoRecord record;
+    bool keep = false;
+    const int result = terrakit::processExifBlock(bytes, record, keep);
+    if (result != terrakit::kExifRead && result != terrakit::kExifUnreadable)
+        std::abort();
     return 0;
 }

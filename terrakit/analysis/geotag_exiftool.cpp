@@ -1,0 +1,52 @@
+#include "terrakit/analysis/geotag_exiftool.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/port/numbers.h"
+
+#include "terrakit/analysis/outside_program.h"
+#include "terrakit/core/log.h"
+
+namespace terrakit {
+
+ExiftoolSettings exiftoolSettings;
+
+std::vector<std::string> exiftoolPositionArguments(
+    double latitude, double longitude, double elevation, const std::string& photoPath)
+{
+    // An absolute path: a photo whose name starts with '-' is never read as an option.
+    std::error_code ignored;
+    std::string path = std::filesystem::absolute(photoPath, ignored).string();
+    if (path.empty())
+        path = photoPath;
+    return {
+        "-m",
+        "-GPSLatitude=" + port::cformat("%f", std::fabs(latitude)),
+        "-GPSLongitude=" + port::cformat("%f", std::fabs(longitude)),
+        std::string("-GPSLatitudeRef=") + (latitude < 0 ? "S" : "N"),
+        std::string("-GPSLongitudeRef=") + (longitude < 0 ? "W" : "E"),
+        "-GPSAltitude=" + port::cformat("%f", elevation),
+        "-GPSAltitudeRef=Above Sea Level",
+        path,
+    };
+}
+
+ExiftoolResult writePhotoPosition(double latitude, double longitude, double elevation, const std::string& photoPath)
+{
+    auto process =
+        startProcess(exiftoolSettings.program, exiftoolPositionArguments(latitude, longitude, elevation, photoPath));
+    if (!process) {
+        logPrintf("Geosnap: cannot start %s\n", exiftoolSettings.program.c_str());
+        return ExiftoolResult::NotStarted;
+    }
+    const ProcessEnd end = waitForProcess(*process, exiftoolSettings.limit);
+    if (end.timedOut || end.exitCode != 0) {
+        logPrintf("Geosnap: %s %s for %s\n", exiftoolSettings.program.c_str(),
+            end.timedOut ? "was stopped after its time limit" : "failed", photoPath.c_str());
+        return ExiftoolResult::Failed;
+    }
+    return ExiftoolResult::Written;
+}
+
+} // namespace terrakit

@@ -1,0 +1,203 @@
+#include "terrakit/analysis/photo_page.h"
+
+#include <filesystem>
+
+#include "platform/port/line_ends.h"
+#include "platform/port/safe_file.h"
+
+#include "terrakit/analysis/photo_page_html.h"
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/core/events.h"
+#include "terrakit/core/host_services.h"
+#include "terrakit/core/log.h"
+#include "terrakit/model/layer_store.h"
+
+namespace terrakit {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNoPhotosInView =
+    "No images are displayed in current map view.  Make sure you have first used the 'Place Pictures as Waypoints' "
+    "button to determine photo positions.  Finally, either the photo toggle or waypoint toggle must be on, so that "
+    "camera icons are displayed.\n\n  HTML page will still be generated, just without photos.";
+
+// A photo in view with the link its thumbnail and copy are made from.
+struct PagePhoto {
+    PhotoPageEntry entry;
+    std::string link;
+};
+
+struct PageLayerCopy {
+    PhotoPageContent content;
+    std::vector<PagePhoto> photos;
+    std::string pictureFolder;
+    bool hasTracks = false;
+    Track longestTrack;
+};
+
+bool photoInPageView(const std::array<int32_t, 4>& r, const PhotoPageMap& map)
+{
+    return r[0] > 0 && r[1] > 0 && r[2] < map.viewWidth && r[3] < map.viewHeight;
+}
+
+std::string pageTitleOf(const Layer& layer)
+{
+    if (!layer.name.empty())
+        return layer.name;
+    const size_t cut = layer.path.find_last_of("/\\");
+    return cut == std::string::npos ? layer.path : layer.path.substr(cut + 1);
+}
+
+bool copyPageLayer(const std::string& layerPath, const PhotoPageMap& map, PageLayerCopy& copy)
+{
+    EngineGuard lock(sceneLock);
+    const int index = findLayerByPath(layerPath.c_str());
+    if (index < 0)
+        return false;
+    const Layer& layer = layers[static_cast<size_t>(index)];
+    PhotoPageContent& c = copy.content;
+    c.title = pageTitleOf(layer);
+    c.description = layer.desc;
+    c.author = layer.author;
+    c.email = layer.email;
+    c.link = layer.url;
+    c.linkText = layer.urlname;
+    c.keywords = layer.keywords;
+    c.layerTime = layer.time;
+    c.stats = layer.stats;
+    copy.pictureFolder = layer.picDirectory;
+    const Track* longest = nullptr;
+    for (const Track& track : layer.tracks)
+        if (!longest || track.list.count() > longest->list.count())
+            longest = &track;
+    if (longest) {
+        copy.hasTracks = true;
+        copy.longestTrack = *longest;
+    }
+    for (size_t i = 0; i < layer.waypoints.size(); ++i) {
+        const Waypoint& waypoint = layer.waypoints[i];
+        if (!waypoint.isPhoto() || waypoint.position.isDeleted())
+            continue;
+        const std::array<int32_t, 4> rect = map.photoRect(waypoint);
+        const std::string fileName = photoFileNameOf(waypoint.url.str());
+        if (!photoInPageView(rect, map) || fileName.empty())
+            continue;
+        copy.photos.push_back({{static_cast<int32_t>(i), fileName, rect}, waypoint.url.str()});
+    }
+    return true;
+}
+
+bool saveMapPicture(
+    const std::function<bool(const std::string&)>& save, const std::string& destination, const char* name)
+{
+    if (save(destination + "/" + name))
+        return true;
+    logPrintf("Error writing out %s\n", name);
+    hostMessageBox(
+        std::string("Geosnap: Error writing out ") + name + ", check Mapwright.log for more details.", MB_ICONERROR);
+    return false;
+}
+
+std::string pageInTextMode(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n')
+            out += port::kTextModeLineEnd;
+        else
+            out += c;
+    }
+    return out;
+}
+
+void makePagePhotoFiles(const PagePhoto& photo, const std::string& destination, const PageLayerCopy& copy,
+    int thumbWidth, int thumbHeight, const PhotoPageMap& map)
+{
+    map.makeThumbnail(photo.link, destination + "/th_" + photo.entry.fileName, thumbWidth, thumbHeight);
+    const std::string target = destination + "/" + photo.entry.fileName;
+    std::error_code error;
+    if (fs::exists(target, error) || !mayCopyPagePhoto(photo.link, copy.pictureFolder))
+        return;
+    if (!fs::copy_file(photo.link, target, fs::copy_options::skip_existing, error) && error)
+        logPrintf("Geosnap: cannot copy %s: %s\n", photo.link.c_str(), error.message().c_str());
+}
+
+} // namespace
+
+std::string photoFileNameOf(const std::string& link)
+{
+    const size_t cut = link.find_last_of("/\\");
+    std::string name = cut == std::string::npos ? link : link.substr(cut + 1);
+    if (name == "." || name == ".." || name.find('\0') != std::string::npos)
+        return {};
+    return name;
+}
+
+bool mayCopyPagePhoto(const std::string& link, const std::string& pictureFolder)
+{
+    if (pictureFolder.empty())
+        return false;
+    std::error_code error;
+    const fs::path file = fs::canonical(link, error);
+    if (error || !fs::is_regular_file(file, error))
+        return false;
+    std::string extension = file.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".jpg" && extension != ".jpeg")
+        return false;
+    const fs::path folder = fs::canonical(pictureFolder, error);
+    if (error)
+        return false;
+    const fs::path relative = file.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+int exportGeosnapPage(const std::string& destination, const std::string& layerPath, int thumbWidth, int thumbHeight,
+    const PhotoPageMap& map)
+{
+    if (!saveMapPicture(map.saveTopographic, destination, "topo.jpg") ||
+        !saveMapPicture(map.saveAerial, destination, "aerial.jpg"))
+        return kPhotoPageFailed;
+
+    PageLayerCopy copy;
+    if (!copyPageLayer(layerPath, map, copy))
+        return kPhotoPageFailed;
+    if (copy.hasTracks)
+        map.sendProfile(copy.longestTrack);
+    raise(EventId::exportProfile, destination + "/profile.bmp", map.viewWidth, int32_t(0), int32_t(0));
+
+    if (copy.photos.empty() || (!map.photosShown && !map.waypointsShown)) {
+        copy.photos.clear();
+        hostMessageBox(kNoPhotosInView, MB_ICONWARNING);
+        raise(EventId::geosnapProgress, layerPath, int32_t(-1));
+    }
+    const int inView = static_cast<int>(copy.photos.size());
+    for (int k = 1; k <= inView; ++k) {
+        const PagePhoto& photo = copy.photos[static_cast<size_t>(k - 1)];
+        raise(EventId::updateStatusBar, "Geosnap: Creating thumbnail for " + photo.link);
+        raise(EventId::geosnapProgress, std::string(), int32_t(100 * k / inView));
+        makePagePhotoFiles(photo, destination, copy, thumbWidth, thumbHeight, map);
+    }
+
+    PhotoPageContent& content = copy.content;
+    content.viewWidth = map.viewWidth;
+    content.viewHeight = map.viewHeight;
+    content.thumbWidth = thumbWidth;
+    content.thumbHeight = thumbHeight;
+    for (const PagePhoto& photo : copy.photos)
+        content.photos.push_back(photo.entry);
+    std::string error;
+    if (!port::saveFileSafely(destination + "/index.html", pageInTextMode(geosnapPageHtml(content)), &error)) {
+        logPrintf("Error writing out index.html: %s\n", error.c_str());
+        hostMessageBox("Geosnap: Error writing out index.html, check Mapwright.log for more details.", MB_ICONERROR);
+        return kPhotoPageFailed;
+    }
+    raise(EventId::geosnapProgress, layerPath, int32_t(-1));
+    raise(EventId::updateStatusBar, std::string());
+    return kPhotoPageWritten;
+}
+
+} // namespace terrakit
