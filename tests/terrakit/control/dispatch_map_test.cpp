@@ -44,7 +44,7 @@ TEST(DispatchMap, EventDumpEqualsTheEventMap)
 TEST(DispatchMap, EveryBodyMatchesTheKindsOfItsRow)
 {
     EXPECT_TRUE(dispatchMap().bindingMismatches().empty());
-    EXPECT_EQ(dispatchMap().boundCount(), 111);
+    EXPECT_EQ(dispatchMap().boundCount(), 112);
 }
 
 TEST(DispatchMap, NamesAreFoundIgnoringLetterCase)
