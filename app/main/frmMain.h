@@ -119,6 +119,8 @@ public:
     void mnuSaveAll_Click();
     void mnuMergeFiles_Click();
     void mnuSaveSegAs_Click();
+    // Printing (app/export/print_command.cpp).
+    void mnuPrint_Click();
     // Tile sets (app/files/tile_sets.cpp).
     int16_t getTileSetIndex(const std::string& tileset);
     int16_t getTileSetLVIndex(const std::string& tileset, forms::ComboBox& cmbTile);

@@ -167,6 +167,7 @@ void frmMainForm::wireFileEvents()
     m.mnuSaveSel.Click = [this] { mnuSaveSel_Click(); };
     m.mnuSaveAs.Click = [this] { mnuSaveAsSingle_Click(); };
     m.mnuSaveAll.Click = [this] { mnuSaveAll_Click(); };
+    m.mnuPrint.Click = [this] { mnuPrint_Click(); };
     m.mnuCenter.Click = [this] { centerOnSelectedFiles(); };
     m.mnuEnableSingle.Click = [this] { enableSelectedFiles(); };
     m.mnuDisableSingle.Click = [this] { disableSelectedFiles(); };

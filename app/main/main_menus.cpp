@@ -74,6 +74,7 @@ MainMenus::MainMenus(forms::Form* form)
     mnuMultiTrack.Visible(false);
     mnuOpen.Shortcut("Ctrl+O");
     mnuNew.Shortcut("Ctrl+N");
+    mnuPrint.Shortcut("Ctrl+P");
     for (const ToggleButtonText& button : kToggleButtons)
         ToolbarSelectShow.AddButton(0, button.key, "", forms::tbrCheck).ToolTipText(button.toolTip);
 }

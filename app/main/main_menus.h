@@ -18,6 +18,7 @@ struct MainMenus {
     forms::Menu mnuSaveSel;
     forms::Menu mnuSaveAs;
     forms::Menu mnuSaveAll;
+    forms::Menu mnuPrint{&mnuFile, "mnuPrint", "&Print"};
     forms::Menu mnuExit;
     forms::Menu mnuMap;
     forms::Menu mnuTiger;

@@ -4,6 +4,7 @@
 // its event connection, drawing and the host services it calls back).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/com/com_types.h"
 #include "platform/com/variant.h"
@@ -83,6 +84,17 @@ public:
     // A frame the control presented (0xAARRGGBB rows), to show until the next one. The pixels
     // are the control's and valid for the call only.
     virtual void presentFrame(const uint32_t* /*pixels*/, int /*width*/, int /*height*/, int /*pitchBytes*/) { }
+    // Printing on the page of the printer handle the host passed to the control: the printable
+    // size in printer pixels; false when the handle names no page.
+    virtual bool printablePage(intptr_t /*printer*/, int& /*width*/, int& /*height*/) { return false; }
+    // Draws the picture (0xAARRGGBB rows, pitch width) scaled into the page rectangle.
+    virtual bool printPicture(
+        intptr_t /*printer*/, const uint32_t* /*pixels*/, int /*width*/, int /*height*/, const Rect& /*page*/)
+    {
+        return false;
+    }
+    // The picture on the host's clipboard as 0xAARRGGBB rows; false when it holds none.
+    virtual bool clipboardPicture(std::vector<uint32_t>& /*pixels*/, int& /*width*/, int& /*height*/) { return false; }
 };
 
 // The hosting face of a control: activation (its window), its event connection, drawing.

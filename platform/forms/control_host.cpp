@@ -13,11 +13,13 @@
 #include <QWheelEvent>
 
 #include "platform/com/activation.h"
+#include "platform/forms/clipboard.h"
 #include "platform/forms/colors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/form_window.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/msgbox.h"
+#include "platform/forms/printer.h"
 #include "platform/forms/shell.h"
 
 namespace forms {
@@ -231,6 +233,10 @@ void ControlHost::Surface::paintEvent(QPaintEvent*)
 
 // ---- what the host lends the control ----------------------------------------------------------
 
+namespace {
+bool isOpenPrinterPage(intptr_t printer) { return printer != 0 && Printer.Page() > 0 && printer == Printer.hDC(); }
+} // namespace
+
 class ControlHost::Site : public com::IControlSite {
 public:
     explicit Site(ControlHost& host) : host_(host) { }
@@ -259,6 +265,43 @@ public:
     void presentFrame(const uint32_t* pixels, int width, int height, int pitchBytes) override
     {
         host_.ShowFrame(pixels, width, height, pitchBytes);
+    }
+    // Only the handle of the page the printer has open names a page.
+    bool printablePage(intptr_t printer, int& width, int& height) override
+    {
+        bool open = false;
+        onHostUiThread(host_.widget(), [&] {
+            open = isOpenPrinterPage(printer);
+            if (open) {
+                width = Printer.PageWidthPixels();
+                height = Printer.PageHeightPixels();
+            }
+        });
+        return open;
+    }
+    bool printPicture(intptr_t printer, const uint32_t* pixels, int width, int height, const com::Rect& page) override
+    {
+        bool drawn = false;
+        onHostUiThread(host_.widget(), [&] {
+            if (!isOpenPrinterPage(printer) || !pixels || width <= 0 || height <= 0)
+                return;
+            const QImage picture(
+                reinterpret_cast<const uchar*>(pixels), width, height, width * 4, QImage::Format_RGB32);
+            Printer.PaintPicture(picture, page.left, page.top, page.width(), page.height());
+            drawn = true;
+        });
+        return drawn;
+    }
+    bool clipboardPicture(std::vector<uint32_t>& pixels, int& width, int& height) override
+    {
+        PicturePixels picture;
+        onHostUiThread(host_.widget(), [&] { picture = Clipboard.EnginePicture(); });
+        if (picture.width <= 0 || picture.height <= 0)
+            return false;
+        width = picture.width;
+        height = picture.height;
+        pixels = std::move(picture.pixels);
+        return true;
     }
 
 private:

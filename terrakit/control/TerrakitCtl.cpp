@@ -311,6 +311,24 @@ bool CTerrakitCtrl::SiteServices::clientRect(int& width, int& height)
     return true;
 }
 
+bool CTerrakitCtrl::SiteServices::printablePage(intptr_t printer, int& width, int& height)
+{
+    return site && site->printablePage(printer, width, height);
+}
+
+bool CTerrakitCtrl::SiteServices::printPicture(intptr_t printer, const std::vector<uint32_t>& pixels, int width,
+    int height, int left, int top, int right, int bottom)
+{
+    if (!site || width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
+        return false;
+    return site->printPicture(printer, pixels.data(), width, height, com::Rect{left, top, right, bottom});
+}
+
+bool CTerrakitCtrl::SiteServices::clipboardPicture(std::vector<uint32_t>& pixels, int& width, int& height)
+{
+    return site && site->clipboardPicture(pixels, width, height);
+}
+
 gfx::Point CTerrakitCtrl::Frames::clientSize() const
 {
     int width = 0, height = 0;

@@ -184,6 +184,8 @@ public:
     com::Text m_getCustomMapsDir();
     // The view-parameter file (control_methods_viewfile.cpp):
     int16_t m_exportViewParams(const char* filename, int32_t width, int32_t height);
+    // Printing the view on the host's printer page (control_methods_print.cpp):
+    int16_t m_startprint(int32_t printer);
     // Jobs and tools:
     // Uploads the log with the sender's address and comments.
     int16_t m_sendCrashReport(const char* email, const char* comments);
@@ -242,6 +244,10 @@ private:
         static constexpr int kNoCursor = -1;
         void setFocus() override;
         bool clientRect(int& width, int& height) override;
+        bool printablePage(intptr_t printer, int& width, int& height) override;
+        bool printPicture(intptr_t printer, const std::vector<uint32_t>& pixels, int width, int height, int left,
+            int top, int right, int bottom) override;
+        bool clipboardPicture(std::vector<uint32_t>& pixels, int& width, int& height) override;
     };
 
     // Where the device presents: the size of the host's area, and the last frame, which drawing

@@ -98,7 +98,7 @@ const MethodRow kMethodRows[] = {
     {71, "requestLapAnalysis", "filename BSTR, command I4, export BOOL, expfilename BSTR, mindist R8, interval R8, p1 R8, p2 R8", I4, "m_requestLapAnalysis", -1, BODY(m_requestLapAnalysis)},
     {72, "showTrackInterval", "filename BSTR, track I4, startdist R8, enddist R8, extra R8", I4, "m_showTrackInterval", -1, BODY(m_showTrackInterval)},
     {73, "findTrails", "indir BSTR, outdir BSTR, indir2 BSTR, outdir2 BSTR, tileset I4, b1 I4, b2 I4, b3 I4, b4 I4, d1 R8, d2 R8, d3 R8, t1 I4, t2 I4, t3 I4", I4, nullptr, -1, BODY(m_findTrails)},
-    {74, "startprint", "printer I4", I2, "m_startprint", -1, LATER},
+    {74, "startprint", "printer I4", I2, "m_startprint", -1, BODY(m_startprint)},
     {75, "set3dSettings", "numVertices I4, unitSize R4, invertMouse BOOL, interpolation I2, verticalExag R4, showTracks BOOL, showWayPoints BOOL, forceNasa I2, textureRatio R4, showBall I2, showTransition I2", I2, "m_set3dSettings", -1, BODY(m_set3dSettings)},
     {76, "sendCrashReport", "email BSTR, comments BSTR", I2, nullptr, -1, BODY(m_sendCrashReport)},
     {77, "setMultiPointClick", "setMultiPoint I2", I2, nullptr, -1, BODY(m_setMultiPointClick)},

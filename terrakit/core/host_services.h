@@ -49,6 +49,9 @@ public:
     {
         return false;
     }
+    // The picture on the host's clipboard (rows top first, 0xAARRGGBB pixels); false when it
+    // holds none.
+    virtual bool clipboardPicture(std::vector<uint32_t>& /*pixels*/, int& /*width*/, int& /*height*/) { return false; }
 };
 
 void setHostServices(HostServices* host);

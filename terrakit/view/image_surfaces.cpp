@@ -317,6 +317,20 @@ bool CopyGifToSurfaceCorona(const uint8_t* bytes, size_t length, gfx::Texture* t
         MW_DX_CHECK(gfx::loadSurfaceFromImage(*level, &area, *image, &area, gfx::ImageFilter::None, 0)));
 }
 
+namespace {
+// Without a source of its own the engine takes the picture on the host's clipboard.
+std::optional<imaging::Image> hostClipboardPicture()
+{
+    HostServices* host = hostServices();
+    imaging::Image picture;
+    if (!host || !host->clipboardPicture(picture.pixels, picture.width, picture.height))
+        return std::nullopt;
+    if (picture.pixels.size() < static_cast<size_t>(std::max(picture.width, 0)) * std::max(picture.height, 0))
+        picture.width = picture.height = 0;
+    return picture;
+}
+} // namespace
+
 void setProfilePictureSource(std::function<std::optional<imaging::Image>()> source)
 {
     std::lock_guard<std::mutex> lock(profileSourceMutex);
@@ -330,7 +344,7 @@ int CreateSurfaceFromBMPResource(gfx::SurfacePtr& target, const std::string& pat
         std::lock_guard<std::mutex> lock(profileSourceMutex);
         source = profileSource;
     }
-    std::optional<imaging::Image> picture = source ? source() : std::nullopt;
+    std::optional<imaging::Image> picture = source ? source() : hostClipboardPicture();
     if (!picture)
         return 1;
     if (picture->width <= 0 || picture->height <= 0) {

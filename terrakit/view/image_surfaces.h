@@ -62,7 +62,7 @@ std::optional<imaging::RawPixels> decodePngPixels(const uint8_t* bytes, size_t l
 bool CopyGifToSurfaceCorona(const uint8_t* bytes, size_t length, gfx::Texture* texture);
 
 // The host's elevation-profile picture: where the engine asks for it (the clipboard's bitmap);
-// none when there is none. The control shell installs the source.
+// none when there is none. Without a source installed the host's clipboard is asked.
 void setProfilePictureSource(std::function<std::optional<imaging::Image>()> source);
 // With a path: saves the profile picture there as BMP, PNG or JPEG by the ending. Without one:
 // composes it below the export surface into target. 1 done or no picture; 0 composed by

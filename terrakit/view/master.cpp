@@ -25,6 +25,7 @@
 #include "terrakit/view/scene3d.h"
 #include "terrakit/view/surfaces.h"
 #include "terrakit/view/tile_pass.h"
+#include "terrakit/view/view_export.h"
 #include "terrakit/view/view_grid.h"
 #include "terrakit/view/view_state.h"
 
@@ -198,7 +199,8 @@ bool blendSecondSet()
 {
     if (isGeographicTileSet(paintInputs.comboTileSet1) != isGeographicTileSet(paintInputs.comboTileSet2)) {
         view.geographicTiles = 1;
-        drawReprojectedLayer();
+        // An export composes the first set in its own picture, not in the window's.
+        drawReprojectedLayer(exporting() ? exportState.exportTargetSurface.get() : nullptr);
     }
     makeCurrentWithoutEvent(comboSecondSet());
     updateZoomRatio();

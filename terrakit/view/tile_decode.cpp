@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/gfx/image_io.h"
+#include "platform/imaging/dds_codec.h"
 
 #include "terrakit/core/log.h"
 #include "terrakit/tiles/http_body.h"
@@ -126,6 +127,23 @@ bool copyToTexture(const imaging::Image& image, gfx::Texture* texture, int edge)
             MW_DX_CHECK(gfx::loadSurfaceFromImage(*level, &area, image, &source, gfx::ImageFilter::None, 0)));
 }
 
+// A stored DXT1 picture into a DXT1 pool texture block for block, without decoding it into
+// pixels and encoding them again; false when the two do not fit that way.
+bool copyBlocksToTexture(Bytes image, gfx::Texture* texture, int edge)
+{
+    if (!texture || texture->format() != gfx::Format::DXT1 || imageKind(image) != ImageKind::Dds)
+        return false;
+    const std::optional<imaging::DdsLayout> layout = imaging::readDdsLayout(image.data(), image.size());
+    if (!layout || !layout->dxt1 || layout->width > std::min(edge, texture->width()) ||
+        layout->height > std::min(edge, texture->height()))
+        return false;
+    gfx::SurfacePtr level = texture->surfaceLevel(0);
+    const gfx::Rect area{0, 0, layout->width, layout->height};
+    return level &&
+        gfx::succeeded(gfx::loadSurfaceFromFileInMemory(
+            *level, &area, image.data(), image.size(), nullptr, gfx::ImageFilter::None, 0));
+}
+
 int storedTilePixels(int tileSet)
 {
     if (!isGeographicTileSet(tileSet))
@@ -177,8 +195,12 @@ int32_t decodeTile(const uint8_t* blob, size_t size, int slot, int32_t x, int32_
     if (isElevationTileSet(tileSet)) {
         decoded = decodeElevation(data, slot, tileSet);
     } else if (data.size() > 2 && data[0] == 'D' && data[2] == 'S') {
-        std::optional<imaging::Image> image = decodeBody(imageIn(tileBody(data)));
-        decoded = image && copyToTexture(*image, poolTexture(slot), storedTilePixels(tileSet));
+        const Bytes image = imageIn(tileBody(data));
+        decoded = copyBlocksToTexture(image, poolTexture(slot), storedTilePixels(tileSet));
+        if (!decoded) {
+            std::optional<imaging::Image> pixels = decodeBody(image);
+            decoded = pixels && copyToTexture(*pixels, poolTexture(slot), storedTilePixels(tileSet));
+        }
     } else if (isGifTileSet(tileSet)) {
         if (tilePass.gifFailures > kGifFailureLimit) {
             releasePoolSlotsOfTile(x, y, tileSet, zone);

@@ -25,7 +25,10 @@
 #include "terrakit/view/master.h"
 #include "terrakit/view/navigation.h"
 #include "terrakit/view/overlay_settings.h"
+#include "terrakit/view/scene3d.h"
+#include "terrakit/view/texture_ratio.h"
 #include "terrakit/view/tiled_kmz.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
 #define EXPORT_DX_CHECK(call) ::terrakit::logDxResult("view_export", __LINE__, (call))
@@ -68,6 +71,18 @@ struct SizedExportSavedView {
     gfx::FontPtr font;
     double waypointIconSize = 0;
 };
+
+// The last frame at the window's size and the closing events of a sized export.
+int16_t endSizedExport(int16_t result)
+{
+    paintState.suppressPresent = false;
+    Paint(1);
+    fireExportProgress(100);
+    resetCursor();
+    fireExportStatus(result == 0 ? "Exporting finished." : "Exporting failed.");
+    paintInputs.logoStamp = false;
+    return result;
+}
 
 class SizedExport {
 public:
@@ -199,13 +214,153 @@ int16_t SizedExport::run()
     const int16_t result = savePictures();
     fireExportStatus("Resetting parameters.");
     restoreView();
-    paintState.suppressPresent = false;
-    Paint(1);
-    fireExportProgress(100);
-    resetCursor();
-    fireExportStatus(result == 0 ? "Exporting finished." : "Exporting failed.");
+    return endSizedExport(result);
+}
+
+// The 3-D view at a chosen size. The camera stays where it stands and the picture shows what the
+// window shows in more pixels: the 2-D map is painted again at the picture's resolution (as far
+// as the device's textures reach) and draped over the terrain, then the scene is drawn once into
+// render targets of the picture's size. The terrain model itself is the window's.
+class SizedSceneExport {
+public:
+    explicit SizedSceneExport(const ExportRequest& request) : request_(request) { }
+    int16_t run();
+
+private:
+    bool drapeMapAtExportResolution();
+    int16_t renderAndSaveScene();
+
+    const ExportRequest& request_;
+};
+
+bool SizedSceneExport::drapeMapAtExportResolution()
+{
+    const int w = dx.screenRect.width(), h = dx.screenRect.height();
+    const double ratio = std::max(1.0,
+        std::max(static_cast<double>(request_.width) / std::max(w, 1),
+            static_cast<double>(request_.height) / std::max(h, 1)));
+    const TextureSize size = largerTextureSize(ratio, w, h, dx.maxTextureWidth, dx.maxTextureHeight);
+    const double keptZoom = view.UTMzoom, keptLimit = view.zoomLimit;
+    const bool keptLogo = paintInputs.logoStamp;
+    // The map is drawn flat first; the logo belongs on the picture, not on the ground.
+    view.viewMode = ViewMode::Map2d;
     paintInputs.logoStamp = false;
+    paintState.exporting = true;
+    exportWidth = size.width;
+    exportHeight = size.height;
+    view.UTMzoom *= std::max(static_cast<double>(w) / size.width, static_cast<double>(h) / size.height);
+    if (request_.tileset == 0)
+        view.zoomLimit = 0.2;
+    selectTileLevel(true);
+    const bool made = createExportSurfaces(size.width, size.height, true);
+    if (made) {
+        enterExportView(size.width, size.height);
+        waitForExportTiles("Downloading maps needed for export...", true);
+        if (!exportState.exportCancel) {
+            EngineGuard lock(sceneLock);
+            captureMapTexture(exportState.exportTargetSurface);
+            scene3d.refillRequested = true;
+        }
+    }
+    EngineGuard lock(sceneLock);
+    leaveExportView();
+    releaseExportSurfaces();
+    paintState.exporting = false;
+    exportWidth = exportHeight = 0;
+    view.UTMzoom = keptZoom;
+    view.zoomLimit = keptLimit;
+    selectTileLevel(false);
+    view.viewMode = ViewMode::View3d;
+    paintInputs.logoStamp = keptLogo;
+    if (dx.d3dDevice)
+        dx.d3dDevice->setDepthStencilSurface(dx.depthStencilSurface);
+    return made;
+}
+
+int16_t SizedSceneExport::renderAndSaveScene()
+{
+    gfx::Device& device = *dx.d3dDevice;
+    const int width = request_.width, height = request_.height;
+    gfx::DisplayMode mode;
+    gfx::SurfacePtr target, depth;
+    if (gfx::failed(EXPORT_DX_CHECK(device.displayMode(mode))) ||
+        gfx::failed(EXPORT_DX_CHECK(device.createRenderTarget(width, height, mode.format, false, target))) ||
+        gfx::failed(EXPORT_DX_CHECK(device.createDepthStencilSurface(width, height, gfx::Format::D16, depth)))) {
+        logText("Couldn't create surfaces for export.\n");
+        hostMessageBox(kExportSurfaceFailureMessage, MB_ICONERROR);
+        return 0;
+    }
+    gfx::SurfacePtr windowBackBuffer, windowDepth;
+    gfx::Rect windowScreen, windowView;
+    int32_t windowWidth = 0, windowHeight = 0;
+    {
+        EngineGuard lock(sceneLock);
+        windowBackBuffer = dx.backBuffer;
+        windowDepth = dx.depthStencilSurface;
+        windowScreen = dx.screenRect;
+        windowView = dx.viewRect;
+        windowWidth = view.width;
+        windowHeight = view.height;
+        dx.backBuffer = target;
+        dx.depthStencilSurface = depth;
+        dx.screenRect.right = dx.screenRect.left + width;
+        dx.screenRect.bottom = dx.screenRect.top + height;
+        dx.viewRect = {0, 0, width, height};
+        view.width = width;
+        view.height = height;
+        paintState.exporting = true;
+        paintState.suppressPresent = true;
+        exportWidth = width;
+        exportHeight = height;
+    }
+    Paint(1);
+    gfx::SurfacePtr composed;
+    if (request_.includeProfile)
+        CreateSurfaceFromBMPResource(composed, "", target);
+    fireExportStatus("Exporting image.");
+    int16_t result = 0;
+    if (!saveExportPicture(composed ? *composed : *target, request_.filename))
+        result = kExportPictureNotSaved;
+    composed.reset();
+    EngineGuard lock(sceneLock);
+    dx.backBuffer = windowBackBuffer;
+    dx.depthStencilSurface = windowDepth;
+    dx.screenRect = windowScreen;
+    dx.viewRect = windowView;
+    view.width = windowWidth;
+    view.height = windowHeight;
+    paintState.exporting = false;
+    exportWidth = exportHeight = 0;
+    device.setRenderTarget(dx.backBuffer);
+    device.setDepthStencilSurface(dx.depthStencilSurface);
     return result;
+}
+
+int16_t SizedSceneExport::run()
+{
+    if (!dx.d3dDevice)
+        return 0;
+    // A world file or a ground overlay would place a perspective picture on the map as if it were
+    // the flat one.
+    if (request_.includeWorldFile || isKmzExportName(request_.filename)) {
+        hostMessageBox("Cannot export WorldFiles for 3D views, only 2D.", MB_ICONERROR);
+        fireExportStatus("Exporting failed.");
+        paintInputs.logoStamp = false;
+        return 0;
+    }
+    if (HostServices* host = hostServices())
+        host->setCursor(kWaitCursor);
+    fireExportStatus("Resizing and creating surfaces.");
+    exportState.exportCancel = false;
+    int16_t result = 0;
+    if (!drapeMapAtExportResolution())
+        hostMessageBox(kExportSurfaceFailureMessage, MB_ICONERROR);
+    else if (!exportState.exportCancel)
+        result = renderAndSaveScene();
+    fireExportStatus("Resetting parameters.");
+    // The window's drape again, at the ratio the user chose.
+    regenerateTexture();
+    return endSizedExport(result);
 }
 
 int16_t windowSizeExport(const ExportRequest& request)
@@ -317,10 +472,10 @@ int16_t exportView(const ExportRequest& request)
     paintInputs.logoStamp = request.includeLogo != 0;
     if (request.width == 0 && request.height == 0)
         return windowSizeExport(request);
+    if (view.viewMode == ViewMode::View3d)
+        return SizedSceneExport(request).run();
     if (view.viewMode != ViewMode::Map2d) {
-        // The terrain is not rebuilt at a chosen size yet: the picture would show the flat map.
-        hostMessageBox("Exporting 3D views at a chosen size is not available; export the 2D map or the window's size.",
-            MB_ICONERROR);
+        hostMessageBox("The 3D model is still being built; export again when it shows.", MB_ICONERROR);
         paintInputs.logoStamp = false;
         return kExportNotAvailable;
     }

@@ -44,7 +44,7 @@ TEST(DispatchMap, EventDumpEqualsTheEventMap)
 TEST(DispatchMap, EveryBodyMatchesTheKindsOfItsRow)
 {
     EXPECT_TRUE(dispatchMap().bindingMismatches().empty());
-    EXPECT_EQ(dispatchMap().boundCount(), 113);
+    EXPECT_EQ(dispatchMap().boundCount(), 114);
 }
 
 TEST(DispatchMap, NamesAreFoundIgnoringLetterCase)

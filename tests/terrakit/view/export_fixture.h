@@ -78,6 +78,16 @@ inline bool checkKmzWithOutsideReaders(const std::string& path, const std::strin
     return run.status == 0;
 }
 
+// The export's status texts, in order.
+inline std::vector<std::string> exportStatuses(const testing_support::RecordingSink& events)
+{
+    std::vector<std::string> out;
+    for (const EngineEvent& e : events.events)
+        if (e.id == EventId::returnExportStatus)
+            out.push_back(std::get<std::string>(e.args[0]));
+    return out;
+}
+
 class ExportEngineTest : public MapEngineTest {
 protected:
     void SetUp() override
@@ -157,14 +167,7 @@ protected:
     }
     static void cancelExport() { exportAs("", -1, -1); }
 
-    std::vector<std::string> statuses() const
-    {
-        std::vector<std::string> out;
-        for (const EngineEvent& e : events.events)
-            if (e.id == EventId::returnExportStatus)
-                out.push_back(std::get<std::string>(e.args[0]));
-        return out;
-    }
+    std::vector<std::string> statuses() const { return exportStatuses(events); }
     std::vector<int16_t> progress() const
     {
         std::vector<int16_t> out;

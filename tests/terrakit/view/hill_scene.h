@@ -9,6 +9,8 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/terrain/model_build.h"
 #include "terrakit/terrain/model_grid.h"
+#include "terrakit/terrain/settings3d.h"
+#include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/scene3d.h"
 #include "terrakit/view/view3d.h"
@@ -37,6 +39,22 @@ inline ModelSources hillSources()
     };
     s.requestTiles = [] { return 0; };
     return s;
+}
+
+// The scene and its settings at their start, a 3-D view of twice the exaggeration without the
+// ball, and the view over the plain the hill stands on, without map tiles.
+inline void startHillView()
+{
+    Init3dScene();
+    settings3d = Settings3d{};
+    settings3d.verticalExag = 2;
+    settings3d.showBall = 0;
+    settings3d.showTracks = true;
+    view.UTMzone = 12;
+    view.UTMzoom = 1;
+    view.UTMposX = 500240;
+    view.UTMposY = 4000160;
+    view.TileSet = kNoMapTileSet;
 }
 
 // The 3-D model of the current view over the hill, published as the thread would publish it.

@@ -47,16 +47,7 @@ protected:
     void SetUp() override
     {
         MapEngineTest::SetUp();
-        Init3dScene();
-        settings3d = Settings3d{};
-        settings3d.verticalExag = 2;
-        settings3d.showBall = 0;
-        settings3d.showTracks = true;
-        view.UTMzone = 12;
-        view.UTMzoom = 1;
-        view.UTMposX = 500240;
-        view.UTMposY = 4000160;
-        view.TileSet = kNoMapTileSet;
+        testing::startHillView();
         playback = {};
     }
     void TearDown() override

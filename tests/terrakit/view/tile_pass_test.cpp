@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "platform/gfx/image_io.h"
+#include "platform/imaging/dds_codec.h"
+#include "platform/imaging/dxt1.h"
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/tiles/download_threads.h"
@@ -424,6 +426,34 @@ TEST_F(TilePassTest, DecodeFindsTheImageInEveryWayABlobIsStored)
     }
     const std::string exif(reinterpret_cast<const char*>(cases[0].blob.data()), cases[0].blob.size());
     EXPECT_EQ(exif.find("JFIF"), std::string::npos);
+}
+
+// The disk store keeps map tiles as DXT1 surfaces; a DXT1 pool takes their blocks as they are,
+// so the pool shows exactly what the stored surface holds, with no second encoding's losses.
+TEST_F(TilePassTest, StoredDxt1BlocksReachADxt1PoolUnchanged)
+{
+    stopTilePool();
+    startTilePool(true);
+    imaging::Image picture = solidImage(200, 200, 0);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            picture.pixels[static_cast<size_t>(y * 200 + x)] = 0xFF000000u |
+                static_cast<uint32_t>(x * 255 / 199) << 16 | static_cast<uint32_t>((x * 7 + y * 13) % 256) << 8 |
+                static_cast<uint32_t>(y * 255 / 199);
+    std::vector<uint8_t> dds;
+    ASSERT_TRUE(imaging::encodeDdsDxt1(200, 200, imaging::encodeDxt1(picture.pixels.data(), 200, 200, 200), dds));
+    const std::optional<imaging::Image> stored = imaging::decodeDds(dds.data(), dds.size());
+    ASSERT_TRUE(stored);
+    const int slot = decodeInto(behindStoreHeader(dds), kTopo);
+    ASSERT_GE(slot, 0);
+    ASSERT_EQ(poolTexture(slot)->format(), gfx::Format::DXT1);
+    const imaging::Image pooled = gfx::surfaceToImage(*poolTexture(slot)->surfaceLevel(0));
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            differing += (pooled.pixels[static_cast<size_t>(y * pooled.width + x)] | 0xFF000000u) !=
+                (stored->pixels[static_cast<size_t>(y * 200 + x)] | 0xFF000000u);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(TilePassTest, UndecodableBlobLosesItsSlot)

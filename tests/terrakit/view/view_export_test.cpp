@@ -231,6 +231,59 @@ TEST_F(ViewExport, TheWindowSizeExportSavesTheFrameAsItIs)
     EXPECT_TRUE(std::filesystem::exists(dir.file("window.tfw")));
 }
 
+// A host whose clipboard holds the profile chart: a red top half over a blue bottom half.
+class ClipboardProfileHost : public ScriptedHost {
+public:
+    bool clipboardPicture(std::vector<uint32_t>& pixels, int& width, int& height) override
+    {
+        ++asked;
+        if (!holdsPicture)
+            return false;
+        width = 60;
+        height = 20;
+        pixels.assign(60 * 20, 0xFF0000FFu);
+        std::fill_n(pixels.begin(), 60 * 10, 0xFFFF0000u);
+        return true;
+    }
+    bool holdsPicture = true;
+    int asked = 0;
+};
+
+TEST_F(ViewExport, TheProfileComesFromTheHostsClipboardAloneOrBelowTheMap)
+{
+    ClipboardProfileHost clipboard;
+    setHostServices(&clipboard);
+    ExportRequest request;
+    request.filename = dir.file("profile.png");
+    request.includeProfile = 100;
+    EXPECT_EQ(exportView(request), 1);
+    auto alone = imaging::loadImageFile(request.filename);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->width, 60);
+    EXPECT_EQ(alone->height, 20);
+    EXPECT_EQ(alone->pixels[0] | 0xFF000000u, 0xFFFF0000u);
+    EXPECT_EQ(alone->pixels[60 * 19] | 0xFF000000u, 0xFF0000FFu);
+
+    request.filename = dir.file("below.png");
+    request.includeProfile = 1;
+    request.width = 600;
+    request.height = 400;
+    EXPECT_EQ(exportView(request), 0);
+    auto composed = imaging::loadImageFile(request.filename);
+    ASSERT_TRUE(composed);
+    EXPECT_EQ(composed->width, 600);
+    EXPECT_EQ(composed->height, 420) << "the map with the profile below it";
+    EXPECT_EQ(composed->pixels[600 * 419 + 300] | 0xFF000000u, 0xFF0000FFu);
+
+    clipboard.holdsPicture = false;
+    request.filename = dir.file("nothing.png");
+    request.includeProfile = 100;
+    EXPECT_EQ(exportView(request), 1) << "an empty clipboard saves nothing";
+    EXPECT_FALSE(std::filesystem::exists(request.filename));
+    EXPECT_EQ(clipboard.asked, 3);
+    setHostServices(&host);
+}
+
 TEST_F(ViewExport, ScaledFontsAndSymbolsComeBack)
 {
     ExportRequest request;

@@ -1,0 +1,124 @@
+// The 3-D view exported at a chosen size: the scene drawn once into render targets of the
+// picture's size, the camera where it stands, the map draped again at the picture's resolution.
+// The picture (scene_export.png beside the test, or MW_KEEP_EXPORT_PICTURE) is the window's frame
+// in more pixels.
+#include <cmath>
+#include <filesystem>
+
+#include "platform/imaging/image.h"
+
+#include "terrakit/model/layer_store.h"
+#include "terrakit/terrain/model_grid.h"
+#include "terrakit/terrain/settings3d.h"
+#include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/view_export.h"
+
+#include "tests/terrakit/view/export_fixture.h"
+#include "tests/terrakit/view/hill_scene.h"
+
+namespace terrakit {
+namespace {
+
+bool isSceneSky(uint32_t p) { return (p & 0xFFFFFFu) == 0; }
+bool isSceneTrackRed(uint32_t p) { return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60; }
+
+class SceneExport : public testing::MapEngineTest {
+protected:
+    void configureAdapter() override { sink.size = {480, 320}; }
+    void SetUp() override
+    {
+        MapEngineTest::SetUp();
+        testing::startHillView();
+        exportState.exportWarned = true;
+        testing::publishHillModel(4000);
+        layers.push_back(testing::hillTrackLayer());
+        testing::placeRestingCamera();
+        view.viewMode = ViewMode::View3d;
+        // The drape as the switch to 3-D makes it: the 2-D map with its track.
+        ASSERT_TRUE(regenerateTexture());
+    }
+    void TearDown() override
+    {
+        view.viewMode = ViewMode::Map2d;
+        release3dResources();
+        Init3dScene();
+        discard3dGrid();
+        layers.clear();
+        settings3d = Settings3d{};
+        MapEngineTest::TearDown();
+    }
+    std::vector<std::string> statuses() const { return testing::exportStatuses(events); }
+};
+
+TEST_F(SceneExport, TwiceTheWindowShowsTheWindowsFrameInFourTimesThePixels)
+{
+    Paint(1);
+    ASSERT_EQ(sink.frameWidth, 480);
+    const std::vector<uint32_t> window = sink.frame;
+    const double distance = camera3d.distance;
+
+    ExportRequest request;
+    request.filename = dir.file("scene_export.png");
+    request.width = 960;
+    request.height = 640;
+    ASSERT_EQ(exportView(request), 0);
+    EXPECT_EQ(statuses().back(), "Exporting finished.");
+    auto picture = imaging::loadImageFile(request.filename);
+    ASSERT_TRUE(picture);
+    const char* keep = std::getenv("MW_KEEP_EXPORT_PICTURE");
+    std::filesystem::copy_file(
+        request.filename, keep ? keep : "scene_export.png", std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(picture->width, 960);
+    ASSERT_EQ(picture->height, 640);
+
+    // Sky against ground pixel for pixel, the picture's 2 x 2 blocks against the window's pixels:
+    // only the horizon's edge may differ.
+    int agree = 0, sky = 0, red = 0, windowRed = 0;
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 480; ++x) {
+            int skyInBlock = 0;
+            for (int k = 0; k < 4; ++k)
+                skyInBlock += isSceneSky(picture->pixels[static_cast<size_t>((2 * y + k / 2) * 960 + 2 * x + k % 2)]);
+            const bool windowSky = isSceneSky(window[static_cast<size_t>(y * 480 + x)]);
+            agree += (skyInBlock >= 2) == windowSky;
+            sky += windowSky;
+            windowRed += isSceneTrackRed(window[static_cast<size_t>(y * 480 + x)]);
+        }
+    for (uint32_t p : picture->pixels)
+        red += isSceneTrackRed(p);
+    EXPECT_GT(sky, 480 * 10) << "the frame shows sky above the hill";
+    EXPECT_LT(sky, 480 * 300) << "and ground below it";
+    EXPECT_GT(agree, 480 * 320 * 98 / 100);
+    EXPECT_GT(red, windowRed) << "the track is there, longer in pixels";
+
+    // The window and the scene as they were.
+    EXPECT_EQ(view.viewMode, ViewMode::View3d);
+    EXPECT_EQ(dx.screenRect.width(), 480);
+    EXPECT_EQ(dx.backBuffer->width(), 480);
+    EXPECT_DOUBLE_EQ(camera3d.distance, distance);
+    EXPECT_DOUBLE_EQ(view.UTMzoom, 1);
+    EXPECT_FALSE(paintState.exporting);
+    Paint(1);
+    EXPECT_EQ(sink.frame, window) << "the window's frame comes back";
+}
+
+TEST_F(SceneExport, AWorldFileOrAGroundOverlayOfThe3dViewIsRefused)
+{
+    ExportRequest request;
+    request.filename = dir.file("scene.png");
+    request.width = 960;
+    request.height = 640;
+    request.includeWorldFile = 1;
+    EXPECT_EQ(exportView(request), 0);
+    request.includeWorldFile = 0;
+    request.filename = dir.file("scene.kmz");
+    EXPECT_EQ(exportView(request), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("scene.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("scene.pgw")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("scene.kmz")));
+    ASSERT_EQ(host.boxes.size(), 2u);
+    EXPECT_EQ(host.boxes[0].text, "Cannot export WorldFiles for 3D views, only 2D.");
+}
+
+} // namespace
+} // namespace terrakit
