@@ -180,6 +180,10 @@ void frmMainForm::wireFileEvents()
     m.mnuMergeFiles.Click = [this] { mnuMergeFiles_Click(); };
     m.mnuSaveMultiple.Click = [this] { mnuSaveSel_Click(); };
     m.mnuRemoveMultiple.Click = [this] { cmdRemoveTrack_Click(); };
+    for (forms::Menu* properties : {&m.mnuName, &m.mnuLayer, &m.mnuName2, &m.mnuLayer2})
+        properties->Click = [this] { layerProperties(RightClickLayer, false, 0); };
+    m.mnuHighlightInActive.Click = [this] { highlightInActiveList(); };
+    m.mnuHighlightInActiveWP.Click = [this] { highlightInActiveList(); };
     cmdMinimize.Click = [this] { cmdMinimize_Click(); };
     cmdMinimizeLeft.Click = [this] { cmdMinimizeLeft_Click(); };
 }

@@ -4,6 +4,7 @@
 #include "app/files/settings_lists.h"
 #include "app/main/frmMain.h"
 #include "app/shell/settings_store.h"
+#include "app/shell/settings_vars.h"
 
 namespace mapwright {
 
