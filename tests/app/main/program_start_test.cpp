@@ -56,7 +56,7 @@ QProcessEnvironment freshUser(const testing_support::TempDir& dir)
     return environment;
 }
 
-// The X server's arguments: one 1024x768 screen whose framebuffer the drivers read (see
+// The X server's arguments: one 1024x768 screen whose framebuffer the driver reads (see
 // xvfb_support.h), kept in the folder the environment names.
 QString serverArguments(const testing_support::TempDir& dir, QProcessEnvironment& environment)
 {
@@ -78,11 +78,10 @@ TEST(ProgramUnderXvfb, StartsShowsTheMapAndClosesWithNoEngineThreadLeft)
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
     const std::string png = screenshotFolder(dir) + "/program_under_xvfb.png";
-    QProcessEnvironment environment = freshUser(dir);
-    const QString server = serverArguments(dir, environment);
     QProcess session;
-    session.setProcessEnvironment(environment);
-    session.start("xvfb-run", {"-a", "-s", server, MW_XVFB_SESSION, MW_PROGRAM, QString::fromStdString(png)});
+    session.setProcessEnvironment(freshUser(dir));
+    session.start("xvfb-run",
+        {"-a", "-s", "-screen 0 1024x768x24 -nolisten tcp", MW_XVFB_SESSION, MW_PROGRAM, QString::fromStdString(png)});
     ASSERT_TRUE(session.waitForFinished(300000));
     const std::string output = session.readAllStandardOutput().toStdString();
     const std::string errors = session.readAllStandardError().toStdString();

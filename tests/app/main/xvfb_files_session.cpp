@@ -192,6 +192,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: xvfb_files_session <program> <png folder> <file> <save as>\n");
         return 2;
     }
+    // Each step's line reaches the test even when the session ends abruptly.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string program = argv[1], opened = argv[3], savedAs = argv[4];
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     Session s;
@@ -210,13 +212,15 @@ int main(int argc, char** argv)
     std::printf("step 1-started: %dx%d\n", started.width(), started.height());
 
     s.focus(s.main);
+    // Settled twice: whatever the start-up still drew has been drawn.
+    const QImage beforeOpen = s.settled(s.main);
     if (!keys({"ctrl+o"}) || !answerFileDialog(s, "2-open-dialog", opened))
         return fail(s, "File > Open");
     const QImage afterOpen = s.settled(s.main);
     s.save(afterOpen, "3-opened");
     // The loaded-file list fills the lowest quarter, under the map; its new row is the first
     // change there.
-    const QPoint row = firstChangeBelow(started, afterOpen, afterOpen.height() * 3 / 4);
+    const QPoint row = firstChangeBelow(beforeOpen, afterOpen, afterOpen.height() * 3 / 4);
     std::printf("step 3-opened: new row at %d,%d\n", row.x(), row.y());
     if (row.x() < 0)
         return fail(s, "the opened file shows no row");

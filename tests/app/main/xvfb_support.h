@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -63,21 +64,22 @@ inline xcb_atom_t atomNamed(xcb_connection_t* x, const char* name)
 }
 
 struct Display {
+    std::shared_ptr<xcb_connection_t> connection;
     xcb_connection_t* x = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
     xcb_atom_t pidAtom = XCB_ATOM_NONE;
 };
 
-// The display of $DISPLAY; x is null when there is none. The connection lives for the process.
+// The display of $DISPLAY; x is null when there is none. The last copy closes the connection.
 inline Display openDisplay()
 {
     Display d;
     int screenNumber = 0;
-    xcb_connection_t* x = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(x)) {
-        xcb_disconnect(x);
+    std::shared_ptr<xcb_connection_t> connection(xcb_connect(nullptr, &screenNumber), xcb_disconnect);
+    xcb_connection_t* x = connection.get();
+    if (xcb_connection_has_error(x))
         return d;
-    }
+    d.connection = connection;
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x));
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&screens);
@@ -192,7 +194,8 @@ inline bool run(const std::vector<std::string>& command, pid_t* started = nullpt
 // The whole screen as it shows now. Xvfb's GetImage on the root window answers black wherever
 // one of a client's windows lies over another of its windows (a dialog over its owner), while
 // the framebuffer holds what was drawn; so the framebuffer file is read when the server keeps
-// one (Xvfb -fbdir, named by MW_XVFB_FBDIR), and xwd takes the picture otherwise.
+// one (Xvfb -fbdir, named by MW_XVFB_FBDIR; the pointer shows in it), and xwd takes the picture
+// otherwise.
 inline QImage screenNow(const std::string& scratch)
 {
     if (const char* fbdir = std::getenv("MW_XVFB_FBDIR"))
