@@ -390,6 +390,9 @@ void frmMainForm::GPS_mouseMoved(double x, double y, int16_t zone)
 
 void frmMainForm::GPS_updateZoom(double zoom)
 {
+    // The scale last reported is the one the settings keep for the next start.
+    if (zoom > 0)
+        MapZoom = zoom;
     forms::IgnoreErrors([&] { infoScaleText = "1:" + forms::Format(zoom, zoom > 999 ? "0" : "0.00"); });
     forms::IgnoreErrors([&] { picInfo.Refresh(); });
 }

@@ -142,3 +142,26 @@ TEST_F(MainWindowRestore, TheSavedWindowStateAndCollapsedPanesReturnOnceTheWindo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowRestore, TheScaleTheControlLastReportedIsKeptForTheNextStart)
+{
+    auto* form = forms::NewForm<mapwright::frmMainForm>();
+    ASSERT_TRUE(form->IsLoaded());
+    for (double zoom : {310.0, 0.0, 12.5}) // a scale of 0 is never kept
+        ASSERT_TRUE(apptest::raiseRecordedControlEvent(4, {com::Variant::fromR8(zoom)}));
+    ASSERT_TRUE(forms::Unload(*form));
+    const std::string ini = testing_support::readFile(iniPath);
+    EXPECT_NE(ini.find("\r\nZoom=12.5\r\n"), std::string::npos) << ini;
+
+    apptest::resetRecordingControl();
+    apptest::scriptAnswer("getVersion", 5.8);
+    mapwright::ResetSettingVariables();
+    ASSERT_TRUE(forms::NewForm<mapwright::frmMainForm>()->IsLoaded());
+    const apptest::RecordedCall* init = apptest::firstCall("setInitZoomAndTile");
+    ASSERT_NE(init, nullptr);
+    EXPECT_EQ(init->args[0], "12.5");
+}
+
+} // namespace

@@ -1,7 +1,8 @@
 // The real program with the real engine in an X session of its own: it starts, its window shows
 // the map frame (the screenshot is kept as PNG), and closing the window ends it with every engine
 // thread stopped; and a user's first session with a GPX file: opened from the File menu, saved
-// under a new name, reopened at the next start, with the file dialogs drawn.
+// under a new name, the tile set switched, reopened at the next start, with the file dialogs
+// drawn.
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -137,6 +138,7 @@ TEST(ProgramUnderXvfb, OpensAGpxFromTheFileMenuSavesItUnderANewNameAndReopensItA
     const std::string ini = testing_support::readFile(dir.file("data") + "/Mapwright/Mapwright.ini");
     EXPECT_NE(ini.find("Track0=" + savedAs), std::string::npos) << "the next start reopens the new name:\n" << ini;
     EXPECT_EQ(ini.find(opened), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("\r\nZoom=25000\r\n"), std::string::npos) << "the scale shown is kept:\n" << ini;
 }
 
 } // namespace

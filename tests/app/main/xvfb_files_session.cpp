@@ -1,7 +1,8 @@
 // Runs inside an X session of its own (xvfb-run) and uses the program as a new user would, with
 // the keyboard and the mouse (xdotool): File > Open of a GPX file typed into the file dialog, the
-// file's row clicked, File > Save Selected File as... under a new name, the window closed; then a
-// second start, which reopens the saved file. Each step's screenshot is kept as PNG.
+// file's row clicked, File > Save Selected File as... under a new name, the next tile set chosen
+// in its box, the window closed; then a second start, which reopens the saved file. Each step's
+// screenshot is kept as PNG.
 //     xvfb_files_session <program> <folder for the PNGs> <file to open> <name to save as>
 // Prints one "step <name>: ..." line per step and "exit: <status>" per run; a failed step ends
 // the session with "failed: <why>" and status 1.
@@ -241,6 +242,17 @@ int main(int argc, char** argv)
     const QImage afterSave = s.settled(s.main);
     s.save(afterSave, "5-saved-as");
     std::printf("step 5-saved-as: done\n");
+
+    // The tile-set box closes the top strip at the window's right edge: opened with a click, the
+    // next set chosen with the keyboard.
+    const QPoint combo = s.origin(s.main) + QPoint(afterSave.width() - 30, 32);
+    xcb_window_t list = XCB_WINDOW_NONE;
+    if (!run({"xdotool", "mousemove", std::to_string(combo.x()), std::to_string(combo.y()), "click", "1"}) ||
+        !s.waitUntil([&] { return (list = s.other(50, 50)) != XCB_WINDOW_NONE; }) || !keys({"Down", "Return"}) ||
+        !s.waitUntil([&] { return !s.shows(list); }))
+        return fail(s, "choosing the next tile set");
+    s.save(s.settled(s.main), "5b-tile-set");
+    std::printf("step 5b-tile-set: done\n");
 
     int status = 0;
     if (!closeAndWait(s, status))
