@@ -312,4 +312,17 @@ void frmMainForm::activeTracks_MouseDown(int Button, int /*Shift*/, float X, flo
     PopupMenu(menus().mnuSingleTrack);
 }
 
+void frmMainForm::highlightInActiveList()
+{
+    for (int i = 1; i <= activeTracks.ListItems.Count(); ++i) {
+        forms::ListItem& row = activeTracks.ListItems(i);
+        const bool picked = row.Key() == RightClickLayer;
+        row.Selected(picked);
+        if (picked)
+            row.EnsureVisible();
+    }
+    if (!bMinimized)
+        forms::IgnoreErrors([&] { activeTracks.SetFocus(); });
+}
+
 } // namespace mapwright

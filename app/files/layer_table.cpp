@@ -2,6 +2,7 @@
 // updateLayerP2, back to back; the first finds or appends the file's record, the second
 // completes the same record and refreshes its row.
 #include "app/files/dialog_layers.h"
+#include "app/logbook/log_book.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/text/path_helpers.h"
@@ -105,7 +106,7 @@ void frmMainForm::GPS_updateLayerP2(int16_t isGraph, const std::string& movingti
     });
     trap([&] { updateRow(LastUpdatedLayer); });
     if (AddNextLayerToLog) {
-        // The log book keeps its entries once its window exists; the request is consumed here.
+        trap([] { addLastLayerToLog(); });
         AddNextLayerToLog = false;
     }
 }

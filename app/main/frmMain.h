@@ -101,6 +101,10 @@ public:
     void enableSelectedFiles();
     void disableSelectedFiles();
     void centerOnSelectedFiles();
+    // The map menus' "Highlight File in Active List": selects only the right-clicked file's row.
+    void highlightInActiveList();
+    // Opens or raises the property window of a loaded file (app/files/layer_properties.cpp).
+    void layerProperties(const std::string& path, bool forceFill, int32_t trackNum);
     // Adding and removing files, the file browser (app/files/file_browser.cpp).
     void dropFiles(const std::vector<std::string>& paths);
     void cmdAddTrack_Click();
@@ -139,8 +143,11 @@ public:
     void GPS_updateStatusBar(const std::string& text);
     void GPS_setMainWindowSize(int32_t width, int32_t height);
     void picInfo_Paint();
-    // Restoring the previous run (main_restore.cpp).
+    // Restoring the previous run (main_restore.cpp); the window's state and collapsed panes once
+    // it shows (main_startup.cpp).
     void GetInitState();
+    static constexpr uintptr_t kRestoreWindowTimerId = 2;
+    void RestoreWindowTimer();
 
     int16_t LastUpdatedLayer = 0;
     bool ListHasFocus = false;

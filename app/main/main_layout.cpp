@@ -181,6 +181,10 @@ void frmMainForm::wireFileEvents()
     m.mnuMergeFiles.Click = [this] { mnuMergeFiles_Click(); };
     m.mnuSaveMultiple.Click = [this] { mnuSaveSel_Click(); };
     m.mnuRemoveMultiple.Click = [this] { cmdRemoveTrack_Click(); };
+    for (forms::Menu* properties : {&m.mnuName, &m.mnuLayer, &m.mnuName2, &m.mnuLayer2})
+        properties->Click = [this] { layerProperties(RightClickLayer, false, 0); };
+    m.mnuHighlightInActive.Click = [this] { highlightInActiveList(); };
+    m.mnuHighlightInActiveWP.Click = [this] { highlightInActiveList(); };
     cmdMinimize.Click = [this] { cmdMinimize_Click(); };
     cmdMinimizeLeft.Click = [this] { cmdMinimizeLeft_Click(); };
 }
@@ -387,6 +391,9 @@ void frmMainForm::GPS_mouseMoved(double x, double y, int16_t zone)
 
 void frmMainForm::GPS_updateZoom(double zoom)
 {
+    // The scale last reported is the one the settings keep for the next start.
+    if (zoom > 0)
+        MapZoom = zoom;
     forms::IgnoreErrors([&] { infoScaleText = "1:" + forms::Format(zoom, zoom > 999 ? "0" : "0.00"); });
     forms::IgnoreErrors([&] { picInfo.Refresh(); });
 }

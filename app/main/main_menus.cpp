@@ -1,6 +1,13 @@
 #include "app/main/main_menus.h"
 
+#include <QPixmap>
+#include <QString>
+
 #include "platform/forms/form.h"
+
+// The pictures are compiled into the program's static library, whose unreferenced objects the
+// linker would leave out.
+static void loadToolbarPictureResources() { Q_INIT_RESOURCE(toolbar_pictures); }
 
 namespace mapwright {
 namespace {
@@ -58,7 +65,13 @@ MainMenus::MainMenus(forms::Form* form)
       mnuDisableMultiple(&mnuMultiTrack, "mnuDisableMultiple", "Disable Selected"),
       mnuMergeFiles(&mnuMultiTrack, "mnuMergeFiles", "Merge Files and Save as..."),
       mnuSaveMultiple(&mnuMultiTrack, "mnuSaveMultiple", "Save All Selected Files"),
-      mnuRemoveMultiple(&mnuMultiTrack, "mnuRemoveMultiple", "Unload All Selected Files"), Toolbar1(form, "Toolbar1"),
+      mnuRemoveMultiple(&mnuMultiTrack, "mnuRemoveMultiple", "Unload All Selected Files"),
+      mnuRight(form, "mnuRight", "mnuRight"), mnuName(&mnuRight, "mnuName", "mnuName"),
+      mnuHighlightInActive(&mnuRight, "mnuHighlightInActive", "Highlight File in Active List"),
+      mnuLayer(&mnuRight, "mnuLayer", "File Properties"), mnuRight2(form, "mnuRight2", "mnuRight2"),
+      mnuName2(&mnuRight2, "mnuName2", "mnuName2"),
+      mnuHighlightInActiveWP(&mnuRight2, "mnuHighlightInActiveWP", "Highlight File in Active List"),
+      mnuLayer2(&mnuRight2, "mnuLayer2", "File Properties"), Toolbar1(form, "Toolbar1"),
       ToolbarSelectShow(form, "ToolbarSelectShow")
 {
     // The design-time states: the view entries ticked, downloading and 3-D unticked, shading off.
@@ -72,11 +85,18 @@ MainMenus::MainMenus(forms::Form* form)
     mnuDebug.Visible(false);
     mnuSingleTrack.Visible(false);
     mnuMultiTrack.Visible(false);
+    mnuRight.Visible(false);
+    mnuRight2.Visible(false);
     mnuOpen.Shortcut("Ctrl+O");
     mnuNew.Shortcut("Ctrl+N");
     mnuPrint.Shortcut("Ctrl+P");
-    for (const ToggleButtonText& button : kToggleButtons)
-        ToolbarSelectShow.AddButton(0, button.key, "", forms::tbrCheck).ToolTipText(button.toolTip);
+    loadToolbarPictureResources();
+    for (const ToggleButtonText& button : kToggleButtons) {
+        forms::ToolbarButton& added = ToolbarSelectShow.AddButton(0, button.key, "", forms::tbrCheck);
+        added.ToolTipText(button.toolTip);
+        added.Image(toolbarPictures.Add(QPixmap(QString(":/toolbar/%1.png").arg(button.key)), button.key));
+    }
+    ToolbarSelectShow.ImageList(&toolbarPictures);
 }
 
 void setShadeCheck(MainMenus& menus, int index)

@@ -5,6 +5,7 @@
 // them and are connected there.
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
+#include "platform/forms/image_list.h"
 #include "platform/forms/menus.h"
 
 namespace mapwright {
@@ -54,6 +55,19 @@ struct MainMenus {
     forms::Menu mnuSaveMultiple;
     forms::Menu mnuRemoveMultiple;
 
+    // The map's pop-up menus for a track (mnuRight) and a waypoint (mnuRight2); the first entry
+    // is the clicked object's name. Never in the menu bar.
+    forms::Menu mnuRight;
+    forms::Menu mnuName;
+    forms::Menu mnuHighlightInActive;
+    forms::Menu mnuLayer;
+    forms::Menu mnuRight2;
+    forms::Menu mnuName2;
+    forms::Menu mnuHighlightInActiveWP;
+    forms::Menu mnuLayer2;
+
+    // The view-toggle buttons' pictures, by button key (the program's resources).
+    forms::ImageList toolbarPictures;
     forms::Toolbar Toolbar1;
 
     // Buttons 1 to 10: "ToggleTrack", "ToggleWaypoints", "ToggleTrackNames", "ToggleMap",

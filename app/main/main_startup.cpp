@@ -207,9 +207,23 @@ void frmMainForm::openHandedOverFile(const std::string& text)
 
 void frmMainForm::scheduleRestoreWindow()
 {
+    if (!Maximized && !ActiveListMinimized && !ActiveListLeftMinimized)
+        return;
+    // The window is shown first, in its laid-out size; the timer then maximises it and collapses
+    // the panes on the shown window.
+    forms::SetTimer(hWnd(), kRestoreWindowTimerId, 100, [this] { RestoreWindowTimer(); });
+    Visible(false);
+}
+
+void frmMainForm::RestoreWindowTimer()
+{
+    forms::KillTimer(hWnd(), kRestoreWindowTimerId);
     if (Maximized)
         WindowState(forms::vbMaximized);
-    // Collapsing the panes arrives with the layout room.
+    if (ActiveListMinimized)
+        cmdMinimize_Click();
+    if (ActiveListLeftMinimized)
+        cmdMinimizeLeft_Click();
 }
 
 void frmMainForm::Form_Resize() { layOut(); }

@@ -20,5 +20,8 @@ void SetClientSize(forms::Form& form, double width, double height);
 void SetComboDropHeight(forms::Form& form, forms::ComboBox& combo, int count);
 // 0 arrow, 1 hourglass, 2 hide, 3 show; false for any other mode.
 bool SetCursorMode(int mode);
+// The shading colour at a ratio: the five stops Colors[5] to Colors[9] at 0, 0.25, 0.5, 0.75
+// and 1; the ratio's magnitude counts, capped at 1.
+int32_t ColorRamp(double ratio);
 
 } // namespace mapwright

@@ -1,6 +1,7 @@
 // The loaded files on the main window against the recording control: the event pairs fill the
-// table and the list; drops, Open, Save As, rename, unload, the tool windows' lists, the typed
-// sorts, the tile-set combo, and the files written at exit that the next start reopens.
+// table and the list; drops, Open, Reload, the containing folder, Save As, merges, segments,
+// rename, unload, the tool windows' lists, the typed sorts, the tile-set combo, and the files
+// written at exit that the next start reopens.
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -10,8 +11,10 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/files/dialog_layers.h"
+#include "app/files/layer_list.h"
 #include "app/files/list_columns.h"
 #include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
@@ -543,6 +546,242 @@ TEST_F(LoadedFiles, TheNextStartReopensTheFilesOfTheLast)
     EXPECT_EQ(reopened, (std::vector<std::string>{"/t/a.gpx 0", "/t/b.gpx 0"}));
     ASSERT_EQ(callsTo("toggleTrack").size(), 1u);
     EXPECT_EQ(callsTo("toggleTrack")[0].args[0], "/t/b.gpx");
+}
+
+TEST_F(LoadedFiles, ReloadHandlesTheSelectedRowsFromTheBottomUpAndKeepsTheirRows)
+{
+    frmMainForm* form = start();
+    for (const char* path : {"/r/a.gpx", "/r/b.gpx", "/r/c.gpx", "/r/d.gpx"})
+        reportFile(path);
+    for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+        form->activeTracks.ListItems(i).Selected(form->activeTracks.ListItems(i).Key() != "/r/c.gpx");
+    apptest::resetRecordingControl();
+    apptest::scriptAnswer("addTrack", -1);
+    form->mnuReloadSingle_Click();
+
+    std::vector<std::string> calls;
+    for (const apptest::RecordedCall& call : recordedCalls())
+        if (call.member == "removeTrack" || call.member == "addTrack")
+            calls.push_back(call.member + " " + call.args[0] + (call.member == "addTrack" ? " " + call.args[1] : ""));
+    EXPECT_EQ(calls,
+        (std::vector<std::string>{"removeTrack /r/d.gpx", "addTrack /r/d.gpx -1", "removeTrack /r/b.gpx",
+            "addTrack /r/b.gpx -1", "removeTrack /r/a.gpx", "addTrack /r/a.gpx -1"}));
+    EXPECT_TRUE(boxes->asked().empty()) << "a file that cannot be read again is not reported";
+    EXPECT_EQ(rowKeys(form), (std::vector<std::string>{"/r/a.gpx", "/r/b.gpx", "/r/c.gpx", "/r/d.gpx"}));
+    EXPECT_EQ(LayerCount, 4);
+
+    // The control's report of the reloaded file refreshes its record in place.
+    Summary longer;
+    longer.length = 99999;
+    reportFile("/r/b.gpx", longer);
+    EXPECT_EQ(LayerCount, 4);
+    EXPECT_EQ(Layers[1].Length, 99999);
+}
+
+// Records what the shell services would start, starting nothing.
+class RecordingLauncher : public forms::ShellLauncher {
+public:
+    bool openUrl(const QUrl& url) override
+    {
+        urls.push_back(url.toString().toStdString());
+        return true;
+    }
+    bool run(const std::vector<std::string>& argv, bool) override
+    {
+        runs.push_back(argv);
+        return answer;
+    }
+    std::vector<std::string> urls;
+    std::vector<std::vector<std::string>> runs;
+    bool answer = true;
+};
+
+TEST_F(LoadedFiles, OpenContainingFolderAsksTheFileManagerOncePerSelectedFileWithNoShell)
+{
+    auto launcher = std::make_shared<RecordingLauncher>();
+    forms::SetShellLauncher(launcher);
+    frmMainForm* form = start();
+    const std::string folder = dir.file("my tracks");
+    std::filesystem::create_directories(folder);
+    // A name a shell would take apart: quotes, a semicolon and a command substitution.
+    const std::string odd = folder + "/it's; $(touch pwned) \"x\".gpx";
+    const std::string plain = folder + "/plain.gpx";
+    for (const std::string& path : {odd, plain, folder + "/unselected.gpx"}) {
+        testing_support::writeFile(path, "<gpx/>");
+        reportFile(path);
+    }
+    for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+        form->activeTracks.ListItems(i).Selected(i <= 2);
+    form->mnuExplore_Click();
+    forms::SetShellLauncher(nullptr);
+
+    ASSERT_EQ(launcher->runs.size(), 2u);
+    const std::vector<std::string> expectedFiles = {plain, odd}; // from the last selected row up
+    for (size_t i = 0; i < 2; ++i) {
+        const std::vector<std::string>& argv = launcher->runs[i];
+        ASSERT_FALSE(argv.empty());
+        EXPECT_EQ(argv[0], "gdbus");
+        for (const std::string& arg : argv)
+            EXPECT_TRUE(arg != "sh" && arg != "-c" && arg != "/bin/sh") << "no shell in between";
+        // The file's address as one quoted D-Bus text: its quote escaped, never ending the text.
+        std::string literal;
+        for (char c :
+            QUrl::fromLocalFile(QString::fromStdString(expectedFiles[i])).toString(QUrl::FullyEncoded).toStdString())
+            literal += c == '\'' ? std::string("\\'") : std::string(1, c);
+        EXPECT_NE(std::find(argv.begin(), argv.end(), "['" + literal + "']"), argv.end())
+            << "the file itself is shown: " << literal;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/pwned"));
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+
+    // With no file manager answering, the folder itself is opened.
+    launcher = std::make_shared<RecordingLauncher>();
+    launcher->answer = false;
+    forms::SetShellLauncher(launcher);
+    selectOnly(form, plain);
+    form->mnuExplore_Click();
+    forms::SetShellLauncher(nullptr);
+    ASSERT_EQ(launcher->runs.size(), 2u);
+    EXPECT_EQ(launcher->runs[1], (std::vector<std::string>{"xdg-open", folder}));
+}
+
+TEST_F(LoadedFiles, MergeFlagsTheSelectedFilesAndSavesThemUnderANewName)
+{
+    frmMainForm* form = start();
+    for (const char* path : {"/m/a.gpx", "/m/b.gpx", "/m/c.gpx", "/m/d.gpx"})
+        reportFile(path);
+    for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+        form->activeTracks.ListItems(i).Selected(form->activeTracks.ListItems(i).Key() != "/m/b.gpx");
+    mapwright::LastDialogDir = "/start/";
+    apptest::resetRecordingControl();
+    dialogs->files.push_back(forms::FileAnswer{{"/out/all.gpx"}, 1});
+    form->mnuMergeFiles_Click();
+
+    std::vector<std::string> merges;
+    for (const auto& call : callsTo("mergeFiles"))
+        merges.push_back(call.args[0] + " " + call.args[1]);
+    EXPECT_EQ(merges, (std::vector<std::string>{" -1", "/m/d.gpx 0", "/m/c.gpx 0", "/m/a.gpx 0", "/out/all.gpx 1"}));
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    const forms::FileRequest& request = dialogs->fileRequests[0];
+    EXPECT_EQ(request.fileName, "Merged");
+    EXPECT_EQ(request.title, "Save as...");
+    EXPECT_EQ(request.initDir, "/start/");
+    EXPECT_TRUE(request.save);
+    ASSERT_EQ(request.filters.size(), 12u) << "every save format but the SPOT feed";
+    EXPECT_EQ(request.filters[11].description, "SVG XML file (*.svg)");
+    EXPECT_EQ(mapwright::LastDialogDir, "/out/");
+    // The control loads the merged file; the sources stay as they were.
+    reportFile("/out/all.gpx");
+    EXPECT_EQ(rowKeys(form).size(), 5u);
+    EXPECT_EQ(Layers[4].Name, "all");
+
+    // Onto a loaded file: the message, no merge.
+    apptest::resetRecordingControl();
+    dialogs->files.push_back(forms::FileAnswer{{"/m/b.gpx"}, 1});
+    form->mnuMergeFiles_Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error: /m/b.gpx is already loaded!");
+    EXPECT_EQ(boxes->asked()[0].icon(), forms::vbCritical);
+    for (const auto& call : callsTo("mergeFiles"))
+        EXPECT_NE(call.args[1], "1");
+
+    // Cancelled: the flags are set, nothing is built, nothing is said.
+    boxes->clear();
+    apptest::resetRecordingControl();
+    form->mnuMergeFiles_Click();
+    EXPECT_EQ(callsTo("mergeFiles").size(), 4u) << "the clearing call and the three flags";
+    EXPECT_TRUE(boxes->asked().empty());
+    EXPECT_EQ(mapwright::LastDialogDir, "/out/");
+}
+
+TEST_F(LoadedFiles, SegmentsAreSavedAsANewFileInTheLastFolder)
+{
+    frmMainForm* form = start();
+    reportFile("/s/loaded.gpx");
+    mapwright::LastDialogDir = "/seg/";
+    dialogs->files.push_back(forms::FileAnswer{{"/seg/part.kml"}, 2});
+    form->mnuSaveSegAs_Click();
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    const forms::FileRequest& request = dialogs->fileRequests[0];
+    EXPECT_EQ(request.fileName, "Untitled");
+    EXPECT_EQ(request.initDir, "/seg/");
+    std::vector<std::string> patterns;
+    for (const forms::FileFilter& filter : request.filters)
+        patterns.push_back(filter.patterns);
+    EXPECT_EQ(patterns,
+        (std::vector<std::string>{"*.gpx", "*.kml", "*.crs", "*.tcx", "*.log", "*.upt", "*.txt", "*.txf", "*.mxf"}));
+    ASSERT_EQ(callsTo("mergeFunc").size(), 1u);
+    EXPECT_EQ(callsTo("mergeFunc")[0].args, (std::vector<std::string>{"3", "/seg/part.kml"}));
+    EXPECT_EQ(mapwright::LastDialogDir, "/seg/");
+
+    const struct {
+        const char* answer; // nullptr: the dialog is cancelled
+        const char* message;
+    } cases[] = {
+        {"/s/loaded.gpx", "Error: /s/loaded.gpx is already loaded!"},
+        {nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        apptest::resetRecordingControl();
+        boxes->clear();
+        if (c.answer)
+            dialogs->files.push_back(forms::FileAnswer{{c.answer}, 1});
+        form->mnuSaveSegAs_Click();
+        EXPECT_TRUE(callsTo("mergeFunc").empty()) << (c.answer ? c.answer : "cancel");
+        if (c.message) {
+            ASSERT_EQ(boxes->asked().size(), 1u);
+            EXPECT_EQ(boxes->asked()[0].prompt, c.message);
+        } else {
+            EXPECT_TRUE(boxes->asked().empty());
+        }
+    }
+}
+
+TEST_F(LoadedFiles, TheMapMenusHighlightTheRightClickedFileInTheList)
+{
+    frmMainForm* form = start();
+    for (const char* path : {"/h/a.gpx", "/h/b.gpx", "/h/c.gpx"})
+        reportFile(path);
+    mapwright::MainMenus& m = form->menus();
+    EXPECT_EQ(m.mnuHighlightInActive.Caption(), "Highlight File in Active List");
+    EXPECT_EQ(m.mnuLayer2.Caption(), "File Properties");
+    EXPECT_FALSE(m.mnuRight.Visible()) << "a pop-up menu, not in the menu bar";
+    EXPECT_FALSE(m.mnuRight2.Visible());
+
+    const struct {
+        forms::Menu* entry;
+        const char* picked;
+    } rows[] = {{&m.mnuHighlightInActive, "/h/b.gpx"}, {&m.mnuHighlightInActiveWP, "/h/c.gpx"},
+        {&m.mnuHighlightInActive, "/h/not-loaded.gpx"}};
+    for (const auto& row : rows) {
+        for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+            form->activeTracks.ListItems(i).Selected(true);
+        mapwright::RightClickLayer = row.picked;
+        row.entry->Click();
+        std::vector<std::string> selected;
+        for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+            if (form->activeTracks.ListItems(i).Selected())
+                selected.push_back(form->activeTracks.ListItems(i).Key());
+        EXPECT_EQ(selected,
+            row.picked == std::string("/h/not-loaded.gpx") ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{row.picked});
+    }
+    // The property window is not built yet: its entries change nothing and ask nothing.
+    apptest::resetRecordingControl();
+    m.mnuLayer.Click();
+    m.mnuName2.Click();
+    EXPECT_TRUE(recordedCalls().empty());
+    EXPECT_TRUE(boxes->asked().empty());
+}
+
+TEST_F(LoadedFiles, ARequestToLogTheNextFileIsTakenOnce)
+{
+    start();
+    mapwright::AddNextLayerToLog = true;
+    reportFile("/l/outing.gpx");
+    EXPECT_FALSE(mapwright::AddNextLayerToLog);
+    EXPECT_EQ(LayerCount, 1);
+    EXPECT_TRUE(boxes->asked().empty());
 }
 
 } // namespace

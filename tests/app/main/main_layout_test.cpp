@@ -95,3 +95,73 @@ TEST_F(MainLayoutSplitter, TheLeftBarCollapsesTheFileBrowserOrSharesItsRoom)
 }
 
 } // namespace
+
+namespace {
+
+class MainWindowRestore : public apptest::MainWindowTest { };
+
+TEST_F(MainWindowRestore, TheSavedWindowStateAndCollapsedPanesReturnOnceTheWindowShows)
+{
+    const struct {
+        const char* flags;
+        bool armed, maximized, lowerCollapsed, leftCollapsed;
+    } rows[] = {
+        {"", false, false, false, false},
+        {"Maximized=1\r\nActiveListMinimized=1\r\nActiveListLeftMinimized=1\r\n", true, true, true, true},
+        {"ActiveListLeftMinimized=1\r\n", true, false, false, true},
+        {"ActiveListMinimized=1\r\n", true, false, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.flags);
+        std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+        testing_support::writeFile(iniPath, std::string("[Position]\r\n") + row.flags);
+        mapwright::ResetSettingVariables();
+        auto* form = forms::NewForm<mapwright::frmMainForm>();
+        ASSERT_TRUE(form->IsLoaded());
+        // The load leaves the window to be shown, laid out and not yet collapsed.
+        EXPECT_FALSE(form->bMinimized);
+        EXPECT_FALSE(form->bLeftMinimized);
+        if (row.armed) {
+            EXPECT_FALSE(form->Visible());
+        }
+        form->Show();
+        forms::detail::runWindowTimer(form->hWnd(), mapwright::frmMainForm::kRestoreWindowTimerId);
+        EXPECT_EQ(form->WindowState() == forms::vbMaximized, row.maximized);
+        EXPECT_EQ(form->bMinimized, row.lowerCollapsed);
+        EXPECT_EQ(form->activeTracks.Visible(), !row.lowerCollapsed);
+        EXPECT_EQ(form->bLeftMinimized, row.leftCollapsed);
+        EXPECT_EQ(form->fileView.Visible(), !row.leftCollapsed && !row.lowerCollapsed);
+        // One tick per start: the timer killed itself.
+        forms::detail::runWindowTimer(form->hWnd(), mapwright::frmMainForm::kRestoreWindowTimerId);
+        EXPECT_EQ(form->bMinimized, row.lowerCollapsed);
+        EXPECT_EQ(form->bLeftMinimized, row.leftCollapsed);
+        ASSERT_TRUE(forms::Unload(*form));
+        apptest::resetRecordingControl();
+        apptest::scriptAnswer("getVersion", 5.8);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowRestore, TheScaleTheControlLastReportedIsKeptForTheNextStart)
+{
+    auto* form = forms::NewForm<mapwright::frmMainForm>();
+    ASSERT_TRUE(form->IsLoaded());
+    for (double zoom : {310.0, 0.0, 12.5}) // a scale of 0 is never kept
+        ASSERT_TRUE(apptest::raiseRecordedControlEvent(4, {com::Variant::fromR8(zoom)}));
+    ASSERT_TRUE(forms::Unload(*form));
+    const std::string ini = testing_support::readFile(iniPath);
+    EXPECT_NE(ini.find("\r\nZoom=12.5\r\n"), std::string::npos) << ini;
+
+    apptest::resetRecordingControl();
+    apptest::scriptAnswer("getVersion", 5.8);
+    mapwright::ResetSettingVariables();
+    ASSERT_TRUE(forms::NewForm<mapwright::frmMainForm>()->IsLoaded());
+    const apptest::RecordedCall* init = apptest::firstCall("setInitZoomAndTile");
+    ASSERT_NE(init, nullptr);
+    EXPECT_EQ(init->args[0], "12.5");
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "app/main/main_menus.h"
 
 #include <QAction>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
@@ -86,6 +87,30 @@ TEST_F(MainWindowMenus, ShadingAndReliefOnTickTheirEntries)
     EXPECT_TRUE(form->menus().mnuShadeRelief.Checked());
     EXPECT_EQ(checkedShadeEntry(form->menus()), 4) << "heart rate";
     EXPECT_EQ(pressed(*form, mapwright::kToggleShading), 1);
+}
+
+TEST_F(MainWindowMenus, EveryViewSwitchButtonShowsItsOwnPicture)
+{
+    frmMainForm* form = start();
+    forms::Toolbar& bar = form->menus().ToolbarSelectShow;
+    ASSERT_EQ(bar.ButtonCount(), 10);
+    std::vector<QImage> seen;
+    for (int i = 1; i <= bar.ButtonCount(); ++i) {
+        forms::ToolbarButton& button = bar.Buttons(i);
+        SCOPED_TRACE(button.Key());
+        ASSERT_GE(button.Image(), 1);
+        const QImage picture = form->menus().toolbarPictures.Picture(button.Image()).toImage();
+        ASSERT_FALSE(picture.isNull()) << "the picture is in the program's resources";
+        EXPECT_EQ(picture.size(), QSize(20, 20));
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawn += qAlpha(picture.pixel(x, y)) > 128;
+        EXPECT_GT(drawn, 40) << "a picture, not a blank";
+        for (const QImage& other : seen)
+            EXPECT_NE(picture, other) << "each button has its own";
+        seen.push_back(picture);
+    }
 }
 
 TEST_F(MainWindowMenus, TheColoursReachTheControlByIndex)
