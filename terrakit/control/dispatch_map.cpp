@@ -63,7 +63,7 @@ const MethodRow kMethodRows[] = {
     {36, "setLayerProps", "t1 BSTR, t2 BSTR, t3 BSTR, t4 BSTR, t5 BSTR, t6 BSTR, t7 BSTR, t8 BSTR, filename BSTR", Empty, "m_setLayerProps", -1, BODY(m_setLayerProps)},
     {37, "getBatchProgress", "", I4, nullptr, -1, BODY(m_getBatchProgress)},
     {38, "gpsComm", "typ I2, port I2, GPSType I2, baud I2, filename BSTR, mergeActive BOOL, downloadSaved BOOL, mergeSaved BOOL", I2, "m_gpsComm", -1, BODY(m_gpsComm)},
-    {39, "setSimAnimation", "doPaint I4, speed I4", Empty, nullptr, -1, LATER},
+    {39, "setSimAnimation", "doPaint I4, speed I4", Empty, nullptr, -1, BODY(m_setSimAnimation)},
     {40, "startSimulation", "cmd I2, totalTime I4", I2, "m_startSimulation", -1, BODY(m_startSimulation)},
     {41, "getSimStatus", "simTime R8&, numCount I4&, nTrips I4&, nFreeAgents I4&, tTripTime R8&", I2, nullptr, -1, BODY(m_getSimStatus)},
     {42, "doSpline", "filename BSTR, tracknum I4, cmd I2, numPoints I4, mult R8", I2, "m_doSpline", -1, BODY(m_doSpline)},
