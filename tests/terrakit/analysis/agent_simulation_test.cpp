@@ -243,15 +243,8 @@ TEST_F(SimulationSteps, AFullRiderTableMakesNoRiderButTheGeneratorGoesOn)
 
 TEST_F(SimulationSteps, ARiderArrivingBySlotBeyondTheWeightsTableChoosesAmongTheFirstFifty)
 {
-    HandGraph star({{0, 0}});
     constexpr int kLeaves = 55;
-    for (int i = 0; i < kLeaves; ++i) {
-        const double angle = 6.283185307 * i / kLeaves;
-        star.addFreeSlots(1);
-        star.node(static_cast<size_t>(i + 1)).position =
-            testing::metrePoint(100 * std::cos(angle), 100 * std::sin(angle));
-        star.link(static_cast<size_t>(i + 1), 0);
-    }
+    HandGraph star = testing::starNetwork(kLeaves);
     const NodeTable& nodes = star.graph.nodes;
     for (int arrival = 0; arrival < kLeaves; ++arrival) {
         SCOPED_TRACE(arrival);

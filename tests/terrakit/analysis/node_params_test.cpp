@@ -226,15 +226,8 @@ TEST_F(NodeParamsFile, RowSumsAddTheWeightsOfTheNodesOwnSlots)
 
 TEST(NodeParams, SlotsBeyondTheTableTakeNoWeightAndCauseNoWrite)
 {
-    HandGraph star({{0, 0}});
     constexpr int kLeaves = 55;
-    for (int i = 0; i < kLeaves; ++i) {
-        const double angle = 6.283185307 * i / kLeaves;
-        star.addFreeSlots(1);
-        star.node(static_cast<size_t>(i + 1)).position =
-            testing::metrePoint(100 * std::cos(angle), 100 * std::sin(angle));
-        star.link(0, static_cast<size_t>(i + 1));
-    }
+    HandGraph star = testing::starNetwork(kLeaves);
     const NodeTable& nodes = star.graph.nodes;
     ASSERT_EQ(star.node(0).degree, kLeaves);
     int far = -1;

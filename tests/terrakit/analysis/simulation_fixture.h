@@ -1,5 +1,6 @@
 #pragma once
 // Networks, node parameter files and the log for the simulation tests.
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -34,6 +35,20 @@ inline HandGraph lineNetwork()
     g.link(0, 1, eastwardVia(0, 100));
     g.link(1, 2, eastwardVia(100, 200));
     return g;
+}
+
+// Node 0 with `leaves` dead ends 100 m around it, each edge owned by its dead end: more slots
+// than the weights table has.
+inline HandGraph starNetwork(int leaves)
+{
+    HandGraph star({{0, 0}});
+    for (int i = 0; i < leaves; ++i) {
+        const double angle = 6.283185307 * i / leaves;
+        star.addFreeSlots(1);
+        star.node(static_cast<size_t>(i + 1)).position = metrePoint(100 * std::cos(angle), 100 * std::sin(angle));
+        star.link(static_cast<size_t>(i + 1), 0);
+    }
+    return star;
 }
 
 inline void writeText(const std::string& path, const std::string& text)
