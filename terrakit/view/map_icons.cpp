@@ -40,9 +40,9 @@ constexpr int kRunnerIcon = 9, kRiderIcon = 2;
 constexpr int kRunnerFrames = 6, kRiderFrames = 4;
 constexpr int kFirstRunnerFrame = 11, kFirstRiderFrame = 17;
 constexpr int kHighlightSlot = 4;
-// Riders: the bicycle, the figure at rest while stopped after a meeting, the rider's first
-// frame on the way home. A rider's heading flag turns its icon west; it shrinks as its budget
-// runs out.
+// Simulated riders: icon 2 while riding, icon 9 at rest while stopped after a meeting, the first
+// frame of animated icon 2 on the way home. The heading flag turns the icon west; it shrinks as
+// the rider's budget runs out.
 constexpr int16_t kRidingCell = 1, kStoppedCell = 8, kRidingHomeCell = 17;
 constexpr double kRiderBaseScale = 0.75;
 
