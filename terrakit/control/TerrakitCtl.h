@@ -193,6 +193,7 @@ public:
         int16_t showConstruction, int16_t showReduction);
     int16_t m_getGraphProgress();
     int16_t m_startSimulation(int16_t cmd, int32_t totalTime);
+    void m_setSimAnimation(int32_t doPaint, int32_t speed);
     // Analysis tools:
     int16_t m_doSpline(const char* filename, int32_t tracknum, int16_t cmd, int32_t numPoints, double mult);
     int16_t m_doSnakes(const char* filename, int16_t delta, double beta, double zeta, double omega);

@@ -1,4 +1,8 @@
 // Member bodies that hand work to the worker threads and report on it.
+#include <algorithm>
+#include <limits>
+
+#include "terrakit/analysis/agent_simulation.h"
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/job_requests.h"
 #include "terrakit/control/worker_threads.h"
@@ -69,6 +73,16 @@ int16_t CTerrakitCtrl::m_startSimulation(int16_t cmd, int32_t totalTime)
     case kSimulationStop: jobFlags.simStop = true; return 0;
     default: return 0;
     }
+}
+
+void CTerrakitCtrl::m_setSimAnimation(int32_t doPaint, int32_t speed)
+{
+    simAnimation.simDoPaint = doPaint > 0;
+    // Frames fall at least one simulated second apart: a frame due no later than the one being
+    // handled would come first again and the simulated time would never advance.
+    const int64_t frameSeconds = static_cast<int64_t>(speed) + 1;
+    simAnimation.simSpeed =
+        static_cast<int32_t>(std::clamp<int64_t>(frameSeconds, 1, std::numeric_limits<int32_t>::max()));
 }
 
 int16_t CTerrakitCtrl::m_getSimStatus(

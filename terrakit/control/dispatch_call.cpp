@@ -11,16 +11,6 @@ namespace {
 
 constexpr unsigned kMaxParams = 16;
 
-com::HRESULT notImplemented(const DispatchMethod& method, com::ExcepInfo* excep)
-{
-    if (excep) {
-        excep->source = "Terrakit";
-        excep->description = method.info.name + " is not implemented yet";
-        excep->scode = com::E_NOTIMPL;
-    }
-    return com::DISP_E_EXCEPTION;
-}
-
 void runBody(CTerrakitCtrl& control, const DispatchMethod& method, const com::Variant* args, com::Variant& out)
 {
     if (!method.hasGuard) {
@@ -62,7 +52,7 @@ com::HRESULT CTerrakitCtrl::invoke(
     if (com::FAILED(hr))
         return hr;
     if (!method->body)
-        return notImplemented(*method, excep);
+        return com::DISP_E_MEMBERNOTFOUND;
 
     com::Variant out;
     try {

@@ -20,8 +20,6 @@ struct MethodRow {
 };
 
 #define BODY(member) com::bind<&CTerrakitCtrl::member>()
-#define LATER                                                                                                          \
-    com::Binding<CTerrakitCtrl> { }
 
 // clang-format off
 const MethodRow kMethodRows[] = {
@@ -63,7 +61,7 @@ const MethodRow kMethodRows[] = {
     {36, "setLayerProps", "t1 BSTR, t2 BSTR, t3 BSTR, t4 BSTR, t5 BSTR, t6 BSTR, t7 BSTR, t8 BSTR, filename BSTR", Empty, "m_setLayerProps", -1, BODY(m_setLayerProps)},
     {37, "getBatchProgress", "", I4, nullptr, -1, BODY(m_getBatchProgress)},
     {38, "gpsComm", "typ I2, port I2, GPSType I2, baud I2, filename BSTR, mergeActive BOOL, downloadSaved BOOL, mergeSaved BOOL", I2, "m_gpsComm", -1, BODY(m_gpsComm)},
-    {39, "setSimAnimation", "doPaint I4, speed I4", Empty, nullptr, -1, LATER},
+    {39, "setSimAnimation", "doPaint I4, speed I4", Empty, nullptr, -1, BODY(m_setSimAnimation)},
     {40, "startSimulation", "cmd I2, totalTime I4", I2, "m_startSimulation", -1, BODY(m_startSimulation)},
     {41, "getSimStatus", "simTime R8&, numCount I4&, nTrips I4&, nFreeAgents I4&, tTripTime R8&", I2, nullptr, -1, BODY(m_getSimStatus)},
     {42, "doSpline", "filename BSTR, tracknum I4, cmd I2, numPoints I4, mult R8", I2, "m_doSpline", -1, BODY(m_doSpline)},
@@ -105,7 +103,7 @@ const MethodRow kMethodRows[] = {
     {78, "setAutoZoom", "AutoZoom I2", Empty, nullptr, -1, BODY(m_setAutoZoom)},
     {79, "setNudgeFactor", "xoffset I2, yoffset I2, active I2, tileset I4", I2, nullptr, -1, BODY(m_setNudgeFactor)},
     {80, "setDefaultTracksDir", "directory BSTR", Empty, nullptr, -1, BODY(m_setDefaultTracksDir)},
-    {81, nullptr, "", Empty, nullptr, -1, LATER},  // reserved: "member not found"
+    {81, nullptr, "", Empty, nullptr, -1, com::Binding<CTerrakitCtrl>{}},  // reserved: "member not found"
     {82, "setMouseWheel", "reverseMouseWheel I2", I4, nullptr, -1, BODY(m_setMouseWheel)},
     {83, "exportView", "filename BSTR, width I4, height I4, includeWorldFile I4, includeProfile I4, tileset I2, includeLogo I4, drawOrder I4, exporttileset I4, scaleFont I4", I2, "m_exportView", -1, BODY(m_exportView)},
     {84, "setCoordType", "coordType I2, datumType I2, unitType I2, showScale BOOL, showGrid I2, showLLGrid I2", Empty, "m_setCoordType", -1, BODY(m_setCoordType)},
@@ -145,7 +143,6 @@ const MethodRow kMethodRows[] = {
 // clang-format on
 
 #undef BODY
-#undef LATER
 
 DispatchMethod prepare(const MethodRow& row)
 {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "terrakit/analysis/agent_table.h"
+#include "terrakit/core/job_flags.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/view/builtin_images.h"
@@ -24,7 +26,6 @@ const std::array<int16_t, kSymbolRows> symbolCells = {0, 61, 12, 11, 16, 17, 54,
     76, 10};
 
 LiveIconState liveIcons;
-SimulationState simulation;
 
 namespace {
 
@@ -39,6 +40,11 @@ constexpr int kRunnerIcon = 9, kRiderIcon = 2;
 constexpr int kRunnerFrames = 6, kRiderFrames = 4;
 constexpr int kFirstRunnerFrame = 11, kFirstRiderFrame = 17;
 constexpr int kHighlightSlot = 4;
+// Simulated riders: icon 2 while riding, icon 9 at rest while stopped after a meeting, the first
+// frame of animated icon 2 on the way home. The heading flag turns the icon west; it shrinks as
+// the rider's budget runs out.
+constexpr int16_t kRidingCell = 1, kStoppedCell = 8, kRidingHomeCell = 17;
+constexpr double kRiderBaseScale = 0.75;
 
 } // namespace
 
@@ -144,6 +150,15 @@ void drawProfileIcon()
 
 } // namespace
 
+int16_t riderCell(int16_t state)
+{
+    switch (state) {
+    case kAgentStopped: return kStoppedCell;
+    case kAgentRidingHome: return kRidingHomeCell;
+    default: return kRidingCell;
+    }
+}
+
 void drawLiveIcons()
 {
     const int cell = iconCell(overlaySettings.iconNum);
@@ -151,13 +166,14 @@ void drawLiveIcons()
         drawSpriteIcon(static_cast<int16_t>(cell), liveIcons.livePosition, 1.0, 0);
     if (profileSettings.showProfileMarker && cell >= 0)
         drawProfileIcon();
-    if (simulation.simRunning) {
+    if (jobFlags.simRunning) {
         const size_t count =
-            std::min(simulation.agents.size(), static_cast<size_t>(std::max(0, simulation.simNumAgents)));
+            std::min(simAgents.agents.size(), static_cast<size_t>(std::max(0, simAgents.simNumAgents)));
         for (size_t i = 0; i < count; ++i) {
-            const SimulationAgent& agent = simulation.agents[i];
+            const SimAgent& agent = simAgents.agents[i];
             if (agent.active)
-                drawSpriteIcon(agent.cell, agent.position, agent.size + 0.75, agent.heading);
+                drawSpriteIcon(riderCell(agent.state), agent.position, agent.budgetFraction + kRiderBaseScale,
+                    agent.heading ? kPi : 0.0);
         }
     }
 }

@@ -30,20 +30,8 @@ struct LiveIconState {
 };
 extern LiveIconState liveIcons;
 
-// One walker of the simulation.
-struct SimulationAgent {
-    bool active = false;
-    int16_t cell = 0;
-    TrackPoint position{};
-    double size = 0;
-    int16_t heading = 0; // radians
-};
-// The simulation as the icons see it. Guarded by sceneLock.
-struct SimulationState {
-    bool simRunning = false;
-    int32_t simNumAgents = 0;
-    std::vector<SimulationAgent> agents;
-};
-extern SimulationState simulation;
+// The sprite cell of a simulated rider's state (the riders are simAgents, drawn while
+// jobFlags.simRunning is set).
+int16_t riderCell(int16_t state);
 
 } // namespace terrakit

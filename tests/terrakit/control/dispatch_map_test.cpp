@@ -44,7 +44,7 @@ TEST(DispatchMap, EventDumpEqualsTheEventMap)
 TEST(DispatchMap, EveryBodyMatchesTheKindsOfItsRow)
 {
     EXPECT_TRUE(dispatchMap().bindingMismatches().empty());
-    EXPECT_EQ(dispatchMap().boundCount(), 114);
+    EXPECT_EQ(dispatchMap().boundCount(), 115);
 }
 
 TEST(DispatchMap, NamesAreFoundIgnoringLetterCase)
@@ -90,18 +90,6 @@ TEST_F(ControlCall, ReservedAndUnknownIdentifiersAreNotMembers)
     EXPECT_EQ(host.call(81, {}), com::DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(host.call(0, {}), com::DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(host.call(117, {}), com::DISP_E_MEMBERNOTFOUND);
-}
-
-TEST_F(ControlCall, UnbuiltBodyAnswersNotImplemented)
-{
-    com::ScopedVariant result;
-    com::ExcepInfo excep;
-    EXPECT_EQ(
-        host.call(39, {com::Variant::fromI4(1), com::Variant::fromI4(1)}, result.get(), &excep), com::DISP_E_EXCEPTION);
-    EXPECT_EQ(excep.scode, com::E_NOTIMPL);
-    EXPECT_NE(excep.description.find("setSimAnimation"), std::string::npos);
-    EXPECT_NE(excep.description.find("not implemented"), std::string::npos);
-    EXPECT_EQ(result->kind, com::Kind::Empty);
 }
 
 TEST_F(ControlCall, HostTrueArrivesAsOne)

@@ -18,6 +18,15 @@ TEST(MapIcons, IconNumbersToSpriteCells)
         EXPECT_EQ(iconCell(c.icon), c.cell) << c.icon;
 }
 
+TEST(MapIcons, RiderStatesToSpriteCells)
+{
+    struct Case {
+        int16_t state, cell;
+    };
+    for (Case c : {Case{kAgentRiding, 1}, Case{kAgentStopped, 8}, Case{kAgentRidingHome, 17}, Case{0, 1}})
+        EXPECT_EQ(riderCell(c.state), c.cell) << c.state;
+}
+
 TEST(MapIcons, SymbolTableRowsThatTheOverlayNames)
 {
     EXPECT_EQ(symbolCells[0], 0);
@@ -135,18 +144,43 @@ TEST_F(IconDrawTest, AnimatedProfileIconAdvancesItsPhaseWithSpeed)
     EXPECT_GT(inkedIn(150, 80, 250, 160), 50) << "standing on its position";
 }
 
+SimAgent walkerRecord(const TrackPoint& position, bool active, int16_t state = kAgentRiding, int16_t heading = 0)
+{
+    SimAgent agent;
+    agent.active = active ? 1 : 0;
+    agent.position = position;
+    agent.state = state;
+    agent.heading = heading;
+    agent.budgetFraction = 0.25;
+    return agent;
+}
+
 TEST_F(IconDrawTest, SimulatedWalkersAreDrawnWhileActive)
 {
-    simulation.simRunning = true;
-    simulation.simNumAgents = 2;
-    simulation.agents = {{true, 0, pixelPoint(100, 100), 0.25, 0}, {false, 0, pixelPoint(300, 100), 0.25, 0},
-        {true, 0, pixelPoint(200, 200), 0.25, 0}};
+    jobFlags.simRunning = true;
+    simAgents.simNumAgents = 2;
+    simAgents.agents = {walkerRecord(pixelPoint(100, 100), true), walkerRecord(pixelPoint(300, 100), false),
+        walkerRecord(pixelPoint(200, 200), true)};
     beginFrame();
     drawLiveIcons();
     endFrame();
     EXPECT_GT(inkedIn(80, 80, 120, 120), 100);
     EXPECT_EQ(inkedIn(280, 80, 320, 120), 0) << "inactive";
     EXPECT_EQ(inkedIn(180, 180, 220, 220), 0) << "beyond simNumAgents";
+}
+
+TEST_F(IconDrawTest, ARiderShrinksAsItsBudgetRunsOut)
+{
+    jobFlags.simRunning = true;
+    simAgents.simNumAgents = 2;
+    simAgents.agents = {walkerRecord(pixelPoint(100, 150), true), walkerRecord(pixelPoint(300, 150), true)};
+    simAgents.agents[1].budgetFraction = 1.0;
+    beginFrame();
+    drawLiveIcons();
+    endFrame();
+    const int spent = inkedIn(50, 100, 150, 200), fresh = inkedIn(250, 100, 350, 200);
+    EXPECT_GT(spent, 100);
+    EXPECT_GT(fresh, spent * 3 / 2);
 }
 
 } // namespace

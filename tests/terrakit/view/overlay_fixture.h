@@ -7,6 +7,8 @@
 
 #include "platform/gfx/image_io.h"
 
+#include "terrakit/analysis/agent_table.h"
+#include "terrakit/core/job_flags.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/view/clip_line.h"
@@ -69,7 +71,8 @@ protected:
         playback = {};
         playbackMarkers = {};
         liveIcons = {};
-        simulation = {};
+        simAgents = {};
+        jobFlags.simRunning = false;
         statusFade = {};
         shadeRange = {};
         lineClipRect = {};

@@ -1,0 +1,7 @@
+#include "terrakit/analysis/agent_table.h"
+
+namespace terrakit {
+
+SimAgentTable simAgents;
+
+} // namespace terrakit
