@@ -37,8 +37,8 @@ com::HRESULT CTerrakitCtrl::getIDsOfNames(const char* name, com::DISPID* id)
     return *id == com::DISPID_UNKNOWN ? com::DISP_E_UNKNOWNNAME : com::S_OK;
 }
 
-com::HRESULT CTerrakitCtrl::invoke(
-    com::DISPID id, com::Variant* args, unsigned count, com::Variant* result, com::ExcepInfo* excep, unsigned* argError)
+com::HRESULT CTerrakitCtrl::invoke(com::DISPID id, com::Variant* args, unsigned count, com::Variant* result,
+    com::ExcepInfo* /*excep*/, unsigned* argError)
 {
     const DispatchMethod* method = dispatchMap().find(id);
     if (!method)
