@@ -98,9 +98,14 @@ TEST_F(AnalysisGroup, EveryMethodAnswersAHost)
         {"makeGraph", {i4(30), i4(30), i4(30), text(dir.file("net.mwn")), i2(-1), i2(0)}, int16_t(0), {}},
         {"getGraphProgress", {}, int16_t(0), {}},
         {"doSnakes", {text(ride), i2(3), r8(0.5), r8(0.5), r8(0.5)}, int16_t(0), {}},
+        {"setSimAnimation", {i4(0), i4(4)}, {}, {}},
         {"startSimulation", {i2(2), i4(0)}, int16_t(0), {}},
         {"getSimStatus", {r8ref(), i4ref(), i4ref(), i4ref(), r8ref()}, int16_t(0), {}},
         {"doSpline", {text(ride), i4(0), i2(4), i4(50), r8(1)}, int16_t(0), {}},
+        {"Geosnap", {text(missing), text(dir.file("page")), i4(120), i4(90)}, int32_t(-1), {}},
+        {"setPicProps", {text(ride), text(""), text(""), i4(0), i2(0), i2(0), text(""), i2(0)}, int32_t(0), {}},
+        {"setPicProps", {text(missing), text(dir.path()), text(""), i4(0), i2(0), i2(0), text(""), i2(0)}, int32_t(-1),
+            {}},
         {"doMultiPlay", {i2(0), r8(0)}, std::string(), {}},
         {"requestClimbingStats", {text(ride), i4(0), i2(0), r8(10), r8(0), r8(0), r8(0), i2(0), i2(0)}, int32_t(0),
             {EventId::returnClimbingStats}},
@@ -144,7 +149,7 @@ TEST_F(AnalysisGroup, EveryMethodAnswersAHost)
     std::set<std::string> called;
     for (const Row& row : rows)
         called.insert(row.method);
-    EXPECT_EQ(called.size(), 16u);
+    EXPECT_EQ(called.size(), 19u) << "each method of the group has its row";
 }
 
 } // namespace analysis_group_test
