@@ -6,15 +6,17 @@
 #   bench/peers/run_peers.sh [build folder, default build/rel]    (RUNS=3 by default)
 #
 # Work measured: opening a 1,000,000-point GPX file (about 100 MB, generated here like the one
-# of gpx_bench) as a layer, against reading it with cat, GPSBabel and GDAL's OGR. Peers are the
-# Debian packages gpsbabel and gdal-bin; a peer that is not installed is left out of the table.
+# of gpx_bench) as a layer, against reading it with cat, GPSBabel and GDAL's OGR; saving that
+# layer under a new name, against the GPX writer alone. Peers are the Debian packages gpsbabel and
+# gdal-bin; a peer that is not installed is left out of the table.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/rel}
 runs=${RUNS:-3}
 ours=$build/bench/peer_open_layer
-if [[ ! -x $ours ]]; then
-    echo "build $ours first (cmake --build $build --target peer_open_layer)" >&2
+saver=$build/bench/peer_save_layer
+if [[ ! -x $ours || ! -x $saver ]]; then
+    echo "build $ours and $saver first (cmake --build $build --target peer_open_layer peer_save_layer)" >&2
     exit 1
 fi
 
@@ -67,9 +69,21 @@ for ((run = 0; run < runs; ++run)); do
     fi
 done
 
+# The whole process's peak, as /usr/bin/time counts it, against the file plus its points (72
+# bytes each).
+max_rss=""
+if [[ -x /usr/bin/time ]]; then
+    max_rss=$({ /usr/bin/time -f %M "$ours" "$gpx" >/dev/null; } 2>&1 | tail -1)
+fi
+
 printf 'cores %s, load %s\n' "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'file %s MB; our peak memory %s MB above the start\n' \
     "$(($(stat -c %s "$gpx") / 1000000))" "$ours_peak"
+if [[ -n $max_rss ]]; then
+    printf 'max RSS %s MB; file + points %s MB; ratio %.2f\n' "$((max_rss * 1024 / 1000000))" \
+        "$((($(stat -c %s "$gpx") + 72000000) / 1000000))" \
+        "$(echo "$max_rss * 1024 / ($(stat -c %s "$gpx") + 72000000)" | bc -l)"
+fi
 printf '%-34s %10s %10s %8s\n' "work / peer" "ours s" "peer s" "ratio"
 row() {
     local label=$1
@@ -85,3 +99,14 @@ fi
 if command -v ogr2ogr >/dev/null; then
     row "open GPX / GDAL (ogr2ogr Memory)" ogr2ogr -f Memory "$scratch/none" "$gpx" track_points
 fi
+
+# Save-as of the opened layer against the GPX writer alone on the same layer (best of $runs).
+writer_best=""
+save_best=""
+for ((run = 0; run < runs; ++run)); do
+    read -r writer save < <("$saver" "$gpx" "$scratch")
+    if [[ -z $save_best ]] || (($(echo "$save < $save_best" | bc -l))); then save_best=$save; fi
+    if [[ -z $writer_best ]] || (($(echo "$writer < $writer_best" | bc -l))); then writer_best=$writer; fi
+done
+printf '%-34s %10s %10s %8.2f\n' "save-as GPX / the writer alone" "$save_best" "$writer_best" \
+    "$(echo "$save_best / $writer_best" | bc -l)"
