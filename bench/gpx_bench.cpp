@@ -15,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/fault/translator.h"
 #include "platform/port/numbers.h"
 
 #include "terrakit/formats/gpx_reader.h"
@@ -98,6 +99,8 @@ template <typename Load>
 void measureLoads(benchmark::State& state, Load&& load)
 {
     const GeneratedFile& file = input();
+    // As on the program's UI thread, faults become exceptions (a large file is then mapped).
+    fault::installThreadTranslator();
     double peakMb = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/fault/translator.h"
+
 #include "terrakit/model/layer_store.h"
 
 namespace {
@@ -30,6 +32,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <file>\n", argv[0]);
         return 2;
     }
+    // As on the program's UI thread, faults become exceptions (a large file is then mapped).
+    fault::installThreadTranslator();
     const long before = statusKilobytes("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     const int result = terrakit::AddLayer(argv[1], false, false, true);

@@ -12,7 +12,9 @@
 # - the 3-D terrain frame (1920 x 1080, 40,050 lit textured vertices) on one thread and on all,
 #   against Mesa's llvmpipe through EGL on as many threads (LP_NUM_THREADS);
 # - opening a 1,000,000-point GPX file (about 100 MB, generated here like the one of gpx_bench)
-#   as a layer, against reading it with cat, GPSBabel and GDAL's OGR.
+#   as a layer, against reading it with cat, GPSBabel and GDAL's OGR, with the whole process's
+#   peak memory against the file plus its points;
+# - saving that layer under a new name, against the GPX writer alone.
 # "All threads" are the cores this script may use (nproc: run it under taskset to narrow them).
 # Peers are the Debian packages gpsbabel, gdal-bin, libcairo2, Qt 6 and Mesa; a peer that is not
 # installed (or whose program was not built) is left out of the table. The frame programs are
@@ -25,6 +27,7 @@ runs=${RUNS:-3}
 frames=${FRAMES:-10}
 threads=$(nproc)
 ours=$build/bench/peer_open_layer
+saver=$build/bench/peer_save_layer
 if [[ ! -x $ours && ! -x $build/bench/peer_frames_ours ]]; then
     echo "build $ours and $build/bench/peer_frames_ours first (cmake --build $build --target" \
         "peer_open_layer peer_frames_ours ...)" >&2
@@ -125,8 +128,19 @@ for ((run = 0; run < runs; ++run)); do
     fi
 done
 
+# The whole process's peak, as /usr/bin/time counts it, against the file plus its points (72
+# bytes each).
+max_rss=""
+if [[ -x /usr/bin/time ]]; then
+    max_rss=$({ /usr/bin/time -f %M "$ours" "$gpx" >/dev/null; } 2>&1 | tail -1)
+fi
 printf 'GPX file %s MB; our peak memory %s MB above the start\n' \
     "$(($(stat -c %s "$gpx") / 1000000))" "$ours_peak"
+if [[ -n $max_rss ]]; then
+    printf 'max RSS %s MB; file + points %s MB; ratio %.2f\n' "$((max_rss * 1024 / 1000000))" \
+        "$((($(stat -c %s "$gpx") + 72000000) / 1000000))" \
+        "$(echo "$max_rss * 1024 / ($(stat -c %s "$gpx") + 72000000)" | bc -l)"
+fi
 row() {
     local label=$1
     shift
@@ -140,4 +154,17 @@ if command -v gpsbabel >/dev/null; then
 fi
 if command -v ogr2ogr >/dev/null; then
     row "open GPX / GDAL (ogr2ogr Memory)" ogr2ogr -f Memory "$scratch/none" "$gpx" track_points
+fi
+
+# Save-as of the opened layer against the GPX writer alone on the same layer (best of $runs).
+if [[ -x $saver ]]; then
+    writer_best=""
+    save_best=""
+    for ((run = 0; run < runs; ++run)); do
+        read -r writer save < <("$saver" "$gpx" "$scratch")
+        if [[ -z $save_best ]] || (($(echo "$save < $save_best" | bc -l))); then save_best=$save; fi
+        if [[ -z $writer_best ]] || (($(echo "$writer < $writer_best" | bc -l))); then writer_best=$writer; fi
+    done
+    printf '%-44s %9s s %8s s %8.2f\n' "save-as GPX / the writer alone" "$save_best" "$writer_best" \
+        "$(echo "$save_best / $writer_best" | bc -l)"
 fi

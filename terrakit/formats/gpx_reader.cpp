@@ -256,25 +256,13 @@ private:
         return track;
     }
 
-    // Room for the points the rest of the document seems to hold, judged from how densely
-    // "<trkpt" occurs in the next stretch, so that a long track is not copied each time its list
-    // grows. The stretches looked at add up to at most an eighth of the document.
-    void reservePoints(PointList& list)
+    // Room for the track's points, counted ahead, so that the list is allocated once.
+    void reserveTrackPoints(PointList& list)
     {
-        constexpr size_t kSample = 64 * 1024;
-        constexpr std::string_view kPointTag = "<trkpt";
-        const std::string_view rest = x_.document().substr(x_.cursor());
-        if (rest.size() < 4 * kSample || sampled_ + kSample > x_.document().size() / 8)
+        if (x_.isSelfClosing())
             return;
-        sampled_ += kSample;
-        const std::string_view sample = rest.substr(0, kSample);
-        size_t count = 0;
-        for (size_t at = sample.find(kPointTag); at != std::string_view::npos; at = sample.find(kPointTag, at + 1))
-            ++count;
-        if (count == 0)
-            return;
-        const double estimate = static_cast<double>(count) * static_cast<double>(rest.size()) / kSample;
-        terrakit::reservePoints(list, static_cast<size_t>(estimate * 1.05) + 64);
+        if (const size_t count = x_.countTagsUntil("trkpt", "/trk"))
+            reservePoints(list, count);
     }
 
     // A list that turned out far shorter than its room (a track followed by others) gives the
@@ -289,7 +277,7 @@ private:
     {
         const bool firstOfFile = layer_.tracks.empty();
         Track& track = startTrack();
-        reservePoints(track.list);
+        reserveTrackPoints(track.list);
         const PointPagesAhead pagesAhead(track.list);
         bool segmentPending = false;
         return finishList(track.list, walkUntil("/trk", [&] {
@@ -408,7 +396,6 @@ private:
     XmlScanner& x_;
     Layer& layer_;
     bool layerColorGiven_ = false;
-    size_t sampled_ = 0; // bytes looked at for reservePoints
 };
 
 int fillGpxLayer(XmlScanner& scanner, const std::string& path, Layer& layer)

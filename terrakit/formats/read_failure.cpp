@@ -71,7 +71,9 @@ int loadXmlFile(const char* reader, const std::string& path, XmlScanner& scanner
     return guardReaderMemory(
         reader, path, [] { return ReadPlace{}; },
         [&] {
-            switch (scanner.loadFile(path)) {
+            // Only a thread that turns faults into exceptions can meet a file cut short under
+            // its map as a read failure.
+            switch (scanner.loadFile(path, fault::threadHasTranslator() ? XmlLoadMode::MapLarge : XmlLoadMode::Read)) {
             case XmlLoadResult::CannotOpen:
                 logPrintf("%s: Unable to open '%s'\n", reader, path.c_str());
                 return kFailed;
@@ -112,6 +114,16 @@ bool readLayerMetadataText(XmlScanner& x, Layer& layer)
     else
         return false;
     return true;
+}
+
+int mappedReadFault(
+    const char* reader, const std::string& path, const XmlScanner& scanner, const fault::ExceptionPointers& fault)
+{
+    if (!scanner.mapHolds(fault.record.faultAddress))
+        throw fault::SE_Exception{fault.record.code, &fault};
+    // The text is not shown as lines: reading it again would fault again.
+    logReadStop(reader, "Unable to read", path, ReadPlace{scanner.offsetOf(fault.record.faultAddress), {}});
+    return kFailed;
 }
 
 void logReadStop(const char* reader, const char* what, const std::string& path, const ReadPlace& place)

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fault/translator.h"
+
 #include "terrakit/formats/xml_scanner.h"
 #include "terrakit/model/file_results.h"
 #include "terrakit/model/records.h"
@@ -84,13 +86,41 @@ int fillFromXml(const char* reader, const std::string& path, XmlScanner& scanner
     return result;
 }
 
+// The answer to a fault met while guardMappedRead ran: kFailed with "<reader>: Unable to read
+// '<path>' at byte N" when it hit the scanner's mapped file; any other fault is thrown on to the
+// enclosing guard.
+int mappedReadFault(
+    const char* reader, const std::string& path, const XmlScanner& scanner, const fault::ExceptionPointers& fault);
+
+// Runs body, which loads a file into scanner and reads it, so that a mapped file cut short under
+// the reader (the missing pages fault) ends the read as a read failure, not the process.
+template <typename Body>
+int guardMappedRead(const char* reader, const std::string& path, const XmlScanner& scanner, Body&& body)
+{
+    if (!fault::threadHasTranslator())
+        return body();
+    fault::GuardFrame frame;
+    if (sigsetjmp(frame.jump, 0) != 0) {
+        frame.leave();
+        return mappedReadFault(reader, path, scanner, fault::lastFault());
+    }
+    try {
+        return body();
+    } catch (const fault::SE_Exception& caught) {
+        frame.leave();
+        return mappedReadFault(reader, path, scanner, *caught.pointers);
+    }
+}
+
 // A reader's two entries: the file at path, or a document already in memory named by path.
 template <typename Fill>
 int readXmlFile(const char* reader, const std::string& path, Fill&& fill)
 {
     XmlScanner scanner;
-    const int loaded = loadXmlFile(reader, path, scanner);
-    return loaded != kOk ? loaded : fillFromXml(reader, path, scanner, fill);
+    return guardMappedRead(reader, path, scanner, [&] {
+        const int loaded = loadXmlFile(reader, path, scanner);
+        return loaded != kOk ? loaded : fillFromXml(reader, path, scanner, fill);
+    });
 }
 
 template <typename Fill>

@@ -28,6 +28,13 @@ namespace {
 // allocation wherever they start before the end.
 constexpr size_t kPadding = 64;
 constexpr size_t kNumberLookAhead = 100;
+// Files from this size on are mapped when the caller allows it.
+constexpr size_t kMapFrom = 1u << 20;
+// A mapped document keeps this much behind the cursor resident (more than any tag), handing the
+// pages before it back each time the cursor has gone kForgetEvery further.
+constexpr size_t kKeepBehind = 1u << 20;
+constexpr size_t kForgetEvery = 4u << 20;
+constexpr size_t kMapPage = 4096;
 constexpr std::string_view kCdataStart = "<![CDATA[";
 constexpr std::string_view kCdataEnd = "]]>";
 
@@ -121,6 +128,65 @@ const char* findTagEnds(const char* p, const char* limit, const char*& nameEnd)
 
 bool holdsBracket(std::string_view text) { return text.find_first_of("[]") != std::string_view::npos; }
 #endif
+
+// A name written at p ends there: white space or the end of the tag follows.
+bool nameEndsAt(const char* p) { return kCharClasses[static_cast<unsigned char>(*p)] != 0; }
+
+// At p (a "<"): the tag is a start tag named name, or a tag named closing.
+enum class TagAt { Other, Start, Closing };
+
+TagAt tagAt(const char* p, const char* end, std::string_view name, std::string_view closing)
+{
+    const size_t room = static_cast<size_t>(end - p) - 1;
+    if (room > name.size() && std::memcmp(p + 1, name.data(), name.size()) == 0 && nameEndsAt(p + 1 + name.size()))
+        return TagAt::Start;
+    if (room > closing.size() && std::memcmp(p + 1, closing.data(), closing.size()) == 0 &&
+        nameEndsAt(p + 1 + closing.size()))
+        return TagAt::Closing;
+    return TagAt::Other;
+}
+
+// Counts the start tags named name that open in [p, stop) before a tag named closing, which sets
+// closed. Tags are read up to end, the document's; the text after end is readable (the padding).
+size_t countTagsIn(
+    const char* p, const char* stop, const char* end, std::string_view name, std::string_view closing, bool& closed)
+{
+    size_t count = 0;
+#if MW_USE_SSE2()
+    // Only a "<" followed by the first two characters of either name is looked at closer.
+    if (name.size() >= 2 && closing.size() >= 2) {
+        const __m128i open = _mm_set1_epi8('<'), n0 = _mm_set1_epi8(name[0]), n1 = _mm_set1_epi8(name[1]),
+                      c0 = _mm_set1_epi8(closing[0]), c1 = _mm_set1_epi8(closing[1]);
+        for (; p < stop; p += 16) {
+            const auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+            const __m128i first = load(1), second = load(2);
+            const __m128i named = _mm_and_si128(_mm_cmpeq_epi8(first, n0), _mm_cmpeq_epi8(second, n1));
+            const __m128i closer = _mm_and_si128(_mm_cmpeq_epi8(first, c0), _mm_cmpeq_epi8(second, c1));
+            auto mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(load(0), open), _mm_or_si128(named, closer))));
+            for (; mask != 0; mask &= mask - 1) {
+                const char* at = p + __builtin_ctz(mask);
+                if (at >= stop)
+                    return count;
+                const TagAt tag = tagAt(at, end, name, closing);
+                closed = tag == TagAt::Closing;
+                if (closed)
+                    return count;
+                count += tag == TagAt::Start ? 1 : 0;
+            }
+        }
+        return count;
+    }
+#endif
+    for (p = findByte(p, stop, '<'); p < stop; p = findByte(p + 1, stop, '<')) {
+        const TagAt tag = tagAt(p, end, name, closing);
+        closed = tag == TagAt::Closing;
+        if (closed)
+            break;
+        count += tag == TagAt::Start ? 1 : 0;
+    }
+    return count;
+}
 
 // White space as the C library's number conversions skip it.
 bool isCSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -366,7 +432,13 @@ port::TextEncoding declaredEncoding(std::string_view head)
 
 void appendDecodedXmlText(std::string& out, std::string_view text) { appendDecoded(out, text, false); }
 
-void XmlScanner::FreeDocument::operator()(char* bytes) const { std::free(bytes); }
+void XmlScanner::FreeDocument::operator()(char* bytes) const
+{
+    if (mapped != 0)
+        ::munmap(bytes, mapped);
+    else
+        std::free(bytes);
+}
 
 // Large documents go into memory that may be backed by huge pages: a 100 MB file then costs
 // some fifty page faults instead of twenty-five thousand.
@@ -383,31 +455,89 @@ XmlScanner::DocumentBytes XmlScanner::allocateDocument(size_t length)
     return DocumentBytes(bytes);
 }
 
+// The file's pages followed by at least kPadding zero bytes of their own: the file lies over the
+// start of a zero mapping, so the padding never reads past the file's end. Null when the system
+// refuses either mapping.
+XmlScanner::DocumentBytes XmlScanner::mapDocument(int fd, size_t length)
+{
+    const size_t total = (length + kPadding + kMapPage - 1) / kMapPage * kMapPage;
+    void* area = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED)
+        return DocumentBytes(nullptr, FreeDocument{});
+    if (::mmap(area, length, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        ::munmap(area, total);
+        return DocumentBytes(nullptr, FreeDocument{});
+    }
+    ::madvise(area, length, MADV_SEQUENTIAL);
+    return DocumentBytes(static_cast<char*>(area), FreeDocument{total});
+}
+
+bool XmlScanner::mapHolds(uintptr_t address) const
+{
+    const auto start = reinterpret_cast<uintptr_t>(doc_.get());
+    return mappedSize_ != 0 && address >= start && address - start < mappedSize_;
+}
+
+size_t XmlScanner::offsetOf(uintptr_t address) const
+{
+    return static_cast<size_t>(address - reinterpret_cast<uintptr_t>(doc_.get()));
+}
+
+void XmlScanner::forgetBehind(size_t offset)
+{
+    const size_t from = forgotten_ / kMapPage * kMapPage;
+    const size_t until = offset / kMapPage * kMapPage;
+    if (mappedSize_ == 0 || until <= from)
+        return;
+    // The mapping is private and never written: the pages come back from the file when they are
+    // read again.
+    ::madvise(doc_.get() + from, until - from, MADV_DONTNEED);
+    forgotten_ = until;
+}
+
+// Scanning ends at the first zero byte, as it always has for text read into a C string. A
+// mapped document is looked through in pieces, each handed back after it.
+size_t XmlScanner::documentLength(const char* bytes, size_t length)
+{
+    constexpr size_t kPiece = 8u << 20;
+    for (size_t at = 0; at < length; at += kPiece) {
+        const size_t piece = std::min(kPiece, length - at);
+        if (const void* zero = std::memchr(bytes + at, 0, piece))
+            length = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
+        forgetBehind(at + piece);
+    }
+    forgotten_ = 0;
+    return length;
+}
+
 void XmlScanner::adoptDocument(DocumentBytes bytes, size_t length)
 {
-    // Scanning ends at the first zero byte, as it always has for text read into a C string.
-    const void* zero = std::memchr(bytes.get(), 0, length);
-    if (zero)
-        length = static_cast<size_t>(static_cast<const char*>(zero) - bytes.get());
-    const port::TextEncoding encoding = declaredEncoding(std::string_view(bytes.get(), length));
-    if (encoding != port::TextEncoding::Utf8) {
-        const std::string utf8 = port::toUtf8(std::string_view(bytes.get(), length), encoding);
-        bytes = allocateDocument(utf8.size());
-        if (!bytes)
-            throw std::bad_alloc();
-        std::memcpy(bytes.get(), utf8.data(), utf8.size());
-        length = utf8.size();
-    }
-    std::memset(bytes.get() + length, 0, kPadding);
     doc_ = std::move(bytes);
-    length_ = length;
-    cursor_ = 0;
+    mappedSize_ = doc_.get_deleter().mapped;
+    forgotten_ = 0;
+    forgetNext_ = kForgetEvery;
+    length_ = cursor_ = 0;
     tag_ = name_ = {};
     selfClosing_ = false;
     attributeCount_ = 0;
+    length = documentLength(doc_.get(), length);
+    const port::TextEncoding encoding = declaredEncoding(std::string_view(doc_.get(), length));
+    if (encoding != port::TextEncoding::Utf8) {
+        const std::string utf8 = port::toUtf8(std::string_view(doc_.get(), length), encoding);
+        DocumentBytes copy = allocateDocument(utf8.size());
+        if (!copy)
+            throw std::bad_alloc();
+        std::memcpy(copy.get(), utf8.data(), utf8.size());
+        doc_ = std::move(copy);
+        mappedSize_ = 0;
+        length = utf8.size();
+    }
+    if (mappedSize_ == 0)
+        std::memset(doc_.get() + length, 0, kPadding);
+    length_ = length;
 }
 
-XmlLoadResult XmlScanner::loadFile(const std::string& path)
+XmlLoadResult XmlScanner::loadFile(const std::string& path, XmlLoadMode mode)
 {
     release();
     loaded_ = 0;
@@ -415,6 +545,15 @@ XmlLoadResult XmlScanner::loadFile(const std::string& path)
     const int fd = openRegularFile(path, size);
     if (fd < 0)
         return XmlLoadResult::CannotOpen;
+    if (size >= kMapFrom && mode == XmlLoadMode::MapLarge) {
+        DocumentBytes mapped = mapDocument(fd, size);
+        if (mapped) {
+            ::close(fd);
+            loaded_ = size;
+            adoptDocument(std::move(mapped), size);
+            return XmlLoadResult::Loaded;
+        }
+    }
     DocumentBytes bytes = allocateDocument(size);
     if (!bytes) {
         ::close(fd);
@@ -441,6 +580,7 @@ void XmlScanner::setDocument(std::string_view text)
 void XmlScanner::release()
 {
     doc_.reset();
+    mappedSize_ = forgotten_ = 0;
     length_ = cursor_ = 0;
     tag_ = name_ = {};
     selfClosing_ = false;
@@ -477,7 +617,26 @@ bool XmlScanner::nextTag()
     }
     tag_ = std::string_view(open, tagLength);
     name_ = std::string_view(open + 1, static_cast<size_t>(std::min(nameEnd, open + tagLength) - open - 1));
+    if (mappedSize_ != 0 && cursor_ >= forgetNext_) {
+        forgetBehind(cursor_ - std::min(cursor_, kKeepBehind));
+        forgetNext_ = cursor_ + kForgetEvery;
+    }
     return true;
+}
+
+size_t XmlScanner::countTagsUntil(std::string_view name, std::string_view closing)
+{
+    constexpr size_t kPiece = 8u << 20;
+    const char* const base = doc_.get();
+    size_t count = 0;
+    bool closed = false;
+    for (size_t at = std::min(cursor_, length_); at < length_ && !closed; at += kPiece) {
+        const size_t stop = std::min(length_, at + kPiece);
+        count += countTagsIn(base + at, base + stop, base + length_, name, closing, closed);
+        forgetBehind(stop);
+    }
+    forgotten_ = std::min(forgotten_, cursor_);
+    return count;
 }
 
 int XmlScanner::parseAttributes()

@@ -7,6 +7,7 @@
 // One scanner per read: several threads read files at the same time, so no state is shared.
 // Texts handed out are UTF-8: a document that declares ISO-8859-1 or windows-1252 is transcoded
 // when it is loaded.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@
 namespace terrakit {
 
 enum class XmlLoadResult { Loaded, CannotOpen, CannotRead };
+// How loadFile takes a file in: read whole into memory, or, for a large file, mapped.
+enum class XmlLoadMode { Read, MapLarge };
 
 class XmlScanner {
 public:
@@ -31,8 +34,16 @@ public:
     XmlScanner& operator=(const XmlScanner&) = delete;
 
     // Reads the whole file; the cursor starts at 0. CannotRead when fewer bytes arrive than the
-    // file's size.
-    XmlLoadResult loadFile(const std::string& path);
+    // file's size. MapLarge maps a large file rather than reading it: only the pages near the
+    // cursor stay resident, and a file cut short while it is mapped faults when the missing
+    // bytes are reached (only for a thread whose faults are translated; guardMappedRead turns
+    // that into a read failure).
+    XmlLoadResult loadFile(const std::string& path, XmlLoadMode mode = XmlLoadMode::Read);
+    // The document is a mapped file, and the address lies in the mapping.
+    bool isMapped() const { return mappedSize_ != 0; }
+    bool mapHolds(uintptr_t address) const;
+    // The offset of an address in the document.
+    size_t offsetOf(uintptr_t address) const;
     // Bytes the last loadFile read before it stopped.
     size_t bytesLoaded() const { return loaded_; }
     // Uses a copy of a document already in memory (a KMZ member, a downloaded answer).
@@ -42,8 +53,17 @@ public:
 
     std::string_view document() const { return std::string_view(doc_.get(), length_); }
     size_t cursor() const { return cursor_; }
-    void setCursor(size_t position) { cursor_ = position < length_ ? position : length_; }
-    void rewind() { cursor_ = 0; }
+    void setCursor(size_t position)
+    {
+        cursor_ = position < length_ ? position : length_;
+        forgotten_ = std::min(forgotten_, cursor_);
+    }
+    void rewind() { setCursor(0); }
+
+    // The start tags named name (prefix included) from the cursor up to the first closing tag
+    // named closing ("/trk"), found by their text alone (a commented-out tag counts too); the
+    // cursor does not move.
+    size_t countTagsUntil(std::string_view name, std::string_view closing);
 
     // Moves to the next tag after the cursor and makes it current; false at the end of the
     // document or when the document ends inside a tag. The cursor is left after the ">".
@@ -99,13 +119,22 @@ private:
     int parseAttributesOf(std::string_view text);
 
     struct FreeDocument {
+        FreeDocument() noexcept : mapped(0) { }
+        explicit FreeDocument(size_t mappedSize) noexcept : mapped(mappedSize) { }
         void operator()(char* bytes) const;
+        size_t mapped; // the size of the mapping; 0 for allocated bytes
     };
     using DocumentBytes = std::unique_ptr<char[], FreeDocument>;
     static DocumentBytes allocateDocument(size_t length);
+    static DocumentBytes mapDocument(int fd, size_t length);
     void adoptDocument(DocumentBytes bytes, size_t length);
+    size_t documentLength(const char* bytes, size_t length);
+    void forgetBehind(size_t offset);
 
     DocumentBytes doc_; // the document text, followed by zero bytes
+    size_t mappedSize_ = 0;
+    size_t forgotten_ = 0;  // mapped pages before this offset were handed back
+    size_t forgetNext_ = 0; // where the cursor hands back the pages behind it again
     size_t length_ = 0;
     size_t loaded_ = 0;
     size_t cursor_ = 0;

@@ -13,7 +13,6 @@
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/point_editing.h"
-#include "terrakit/model/reader_kit.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/model/unit_texts.h"
 
@@ -91,42 +90,6 @@ int runWriter(std::string_view extension, const std::string& target, const Layer
         return kFailed;
     }
     return write(target, layer);
-}
-
-// Moves a record's member out for as long as it lives, and back when it goes (also when a copy
-// made meanwhile runs out of memory).
-template <typename T>
-class SetAside {
-public:
-    explicit SetAside(T& member) : member_(member), kept_(std::move(member)) { }
-    ~SetAside() { member_ = std::move(kept_); }
-    SetAside(const SetAside&) = delete;
-    SetAside& operator=(const SetAside&) = delete;
-    T& kept() { return kept_; }
-
-private:
-    T& member_;
-    T kept_;
-};
-
-// The copy a writer works from, taken under sceneLock. Most of what copying a large layer costs
-// is the page faults of its new point arrays, so those lie in huge pages that other threads have
-// the kernel supply while this one copies.
-void takeWriterSnapshot(Layer& source, Layer& snapshot)
-{
-    SetAside<std::vector<Track>> tracks(source.tracks);
-    snapshot = source;
-    snapshot.tracks.reserve(tracks.kept().size());
-    for (Track& track : tracks.kept()) {
-        Track& copy = snapshot.tracks.emplace_back();
-        {
-            const SetAside<std::vector<TrackPoint>> points(track.list.points);
-            copy = track;
-        }
-        reservePoints(copy.list, track.list.points.size());
-        const PointPagesAhead pagesAhead(copy.list);
-        copy.list.points.assign(track.list.points.begin(), track.list.points.end());
-    }
 }
 
 // Runs the reader of one matching extension on the layer; the store's result code.
@@ -287,7 +250,9 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
         int index = findLayerByPath(path.c_str());
         if (index < 0)
             return kFailed;
-        takeWriterSnapshot(layers[static_cast<size_t>(index)], snapshot);
+        // The snapshot shares the point arrays: edits made while the writer runs give the
+        // layer arrays of its own and leave the snapshot's as they were.
+        snapshot = layers[static_cast<size_t>(index)];
     }
 
     if (port::endsWithNoCase(path, ".svg"))

@@ -58,8 +58,10 @@ void compactKept(std::vector<T>& records, PositionOf positionOf)
 
 void purgeLayer(Layer& layer)
 {
+    // Only a list with deleted points is changed: one a save still holds is not copied for nothing.
     for (Track& track : layer.tracks)
-        compactKept(track.list.points, [](TrackPoint& p) -> TrackPoint& { return p; });
+        if (std::ranges::any_of(track.list.points.view(), &TrackPoint::isDeleted))
+            compactKept(track.list.points.edit(), [](TrackPoint& p) -> TrackPoint& { return p; });
     compactKept(layer.waypoints, [](Waypoint& w) -> TrackPoint& { return w.position; });
     std::erase_if(layer.tracks, [](const Track& track) { return track.list.points.empty(); });
 }

@@ -58,6 +58,8 @@ T& appendItem(std::vector<T>& items)
     return items.emplace_back();
 }
 
+inline TrackPoint& appendItem(PointArray& points) { return appendItem(points.edit()); }
+
 // The next free slot of an array that was counted ahead: nullptr once capacity items are in it,
 // so a fill pass that finds more than the count pass did stops instead of writing past the end.
 template <typename T>
@@ -67,6 +69,11 @@ T* nextCountedSlot(std::vector<T>& items, size_t capacity)
         return nullptr;
     noteReaderAllocation();
     return &items.emplace_back();
+}
+
+inline TrackPoint* nextCountedSlot(PointArray& points, size_t capacity)
+{
+    return nextCountedSlot(points.edit(), capacity);
 }
 
 #ifdef MW_TEST_HOOKS

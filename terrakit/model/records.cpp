@@ -1,5 +1,7 @@
 #include "terrakit/model/records.h"
 
+#include "terrakit/model/selection.h"
+
 #ifndef MW_MAKER_WEB_HOST
 #define MW_MAKER_WEB_HOST "www.mapwright.example"
 #endif
@@ -9,6 +11,90 @@ namespace terrakit {
 std::atomic<int32_t> nextLayerId{0};
 std::atomic<int32_t> nextWaypointId{0};
 std::array<std::atomic<int32_t>, 26> defaultColors{};
+
+const PointArray::Vector PointArray::kNoPoints;
+
+PointArray::PointArray(const PointArray& other) noexcept : block_(other.block_)
+{
+    if (block_)
+        block_->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+PointArray::PointArray(PointArray&& other) noexcept : block_(other.block_)
+{
+    other.block_ = nullptr;
+    if (block_ && block_->owner.load(std::memory_order_relaxed) == &other)
+        block_->owner.store(this, std::memory_order_relaxed);
+}
+
+PointArray::PointArray(Vector points) : block_(new Block{std::move(points)})
+{
+    block_->owner.store(this, std::memory_order_relaxed);
+}
+
+PointArray::~PointArray() { release(); }
+
+PointArray& PointArray::operator=(const PointArray& other) noexcept
+{
+    if (other.block_ != block_) {
+        if (other.block_)
+            other.block_->holders.fetch_add(1, std::memory_order_relaxed);
+        release();
+        block_ = other.block_;
+    }
+    return *this;
+}
+
+PointArray& PointArray::operator=(PointArray&& other) noexcept
+{
+    if (&other != this) {
+        release();
+        block_ = other.block_;
+        other.block_ = nullptr;
+        if (block_ && block_->owner.load(std::memory_order_relaxed) == &other)
+            block_->owner.store(this, std::memory_order_relaxed);
+    }
+    return *this;
+}
+
+PointArray& PointArray::operator=(Vector points)
+{
+    letGoIfShared();
+    edit() = std::move(points);
+    return *this;
+}
+
+void PointArray::release() noexcept
+{
+    if (!block_)
+        return;
+    if (block_->owner.load(std::memory_order_relaxed) == this)
+        block_->owner.store(nullptr, std::memory_order_relaxed);
+    if (block_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete block_;
+    block_ = nullptr;
+}
+
+void PointArray::letGoIfShared() noexcept
+{
+    if (shared())
+        release();
+}
+
+void PointArray::makeOwn()
+{
+    if (!block_) {
+        block_ = new Block{};
+    } else if (block_->holders.load(std::memory_order_acquire) != 1) {
+        Block* own = new Block{block_->points};
+        // The selection's pointers belong to the owner's points, wherever they go.
+        if (block_->owner.load(std::memory_order_relaxed) == this)
+            followMovedPoints(block_->points.data(), block_->points.size(), own->points.data());
+        release();
+        block_ = own;
+    }
+    block_->owner.store(this, std::memory_order_relaxed);
+}
 
 Layer gpsLayer;
 Layer searchResultsLayer;

@@ -1,18 +1,21 @@
 #pragma once
 // The engine's data model: track points, point lists, tracks, waypoints and layers.
 //
-// Ownership: a Layer owns its tracks, waypoints and photo list by value. Copies are deep and
-// explicit (duplicateLayer); moving a layer (as the lists do when they grow or shift) keeps every
-// array where it is, so pointers to track points stay valid. No array is ever shared between two
-// owners, so nothing can be freed twice or leak.
+// Ownership: a Layer owns its tracks, waypoints and photo list by value. Copies are whole
+// (duplicateLayer); a copy shares the point arrays read-only and the first change through either
+// side gives that side its own array (PointArray). Moving a layer (as the lists do when they grow
+// or shift) keeps every array where it is, so pointers to track points stay valid. Every array is
+// freed once, by the last of its holders, so nothing can be freed twice or leak.
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/port/text_encoding.h"
@@ -115,10 +118,149 @@ void FixedText<N>::assign(std::string_view text)
 
 using WaypointText = FixedText<255>;
 
+// The points of a track: a std::vector<TrackPoint> that several holders (the layer, a writer's
+// snapshot, an event) can hold read-only at once. Copying shares the array; the first change
+// through a holder whose array is shared gives that holder its own copy first, so the others keep
+// what they were given. Reading never copies; any non-const access counts as a change, and a
+// change may move the holder's points, like a vector that grows: references and pointers taken
+// before it are not valid after it. The holder that made an array, or last changed it, owns it:
+// when the owner moves to a copy, the pointers the selection keeps into the array follow it.
+//
+// Holders of one array may live on different threads; one holder is used by one thread at a
+// time (the layer's under sceneLock).
+class PointArray {
+public:
+    using Vector = std::vector<TrackPoint>;
+    using value_type = TrackPoint;
+    using size_type = size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = TrackPoint&;
+    using const_reference = const TrackPoint&;
+    using iterator = Vector::iterator;
+    using const_iterator = Vector::const_iterator;
+    using reverse_iterator = Vector::reverse_iterator;
+    using const_reverse_iterator = Vector::const_reverse_iterator;
+
+    PointArray() noexcept = default;
+    PointArray(const PointArray& other) noexcept;
+    PointArray(PointArray&& other) noexcept;
+    explicit PointArray(Vector points);
+    PointArray(std::initializer_list<TrackPoint> points) : PointArray(Vector(points)) { }
+    ~PointArray();
+    PointArray& operator=(const PointArray& other) noexcept;
+    PointArray& operator=(PointArray&& other) noexcept;
+    PointArray& operator=(Vector points);
+    PointArray& operator=(std::initializer_list<TrackPoint> points) { return *this = Vector(points); }
+
+    // Reading: the shared points as they stand.
+    const Vector& view() const { return block_ ? block_->points : kNoPoints; }
+    operator const Vector&() const { return view(); } // NOLINT
+    // Changing: this holder's own points (copied first when they are shared).
+    Vector& edit();
+    // Binds only where a changeable vector is asked for; a const one binds to the reading side.
+    template <typename V, std::enable_if_t<std::is_same_v<V, Vector>, int> = 0>
+    operator V&() // NOLINT
+    {
+        return edit();
+    }
+    // True when another holder holds the same array.
+    bool shared() const { return block_ && block_->holders.load(std::memory_order_acquire) > 1; }
+
+    size_t size() const { return view().size(); }
+    bool empty() const { return view().empty(); }
+    size_t capacity() const { return view().capacity(); }
+    const TrackPoint* data() const { return view().data(); }
+    const TrackPoint& operator[](size_t i) const { return view()[i]; }
+    const TrackPoint& at(size_t i) const { return view().at(i); }
+    const TrackPoint& front() const { return view().front(); }
+    const TrackPoint& back() const { return view().back(); }
+    const_iterator begin() const { return view().begin(); }
+    const_iterator end() const { return view().end(); }
+    const_iterator cbegin() const { return view().cbegin(); }
+    const_iterator cend() const { return view().cend(); }
+    const_reverse_iterator rbegin() const { return view().rbegin(); }
+    const_reverse_iterator rend() const { return view().rend(); }
+    const_reverse_iterator crbegin() const { return view().crbegin(); }
+    const_reverse_iterator crend() const { return view().crend(); }
+
+    TrackPoint* data() { return edit().data(); }
+    TrackPoint& operator[](size_t i) { return edit()[i]; }
+    TrackPoint& at(size_t i) { return edit().at(i); }
+    TrackPoint& front() { return edit().front(); }
+    TrackPoint& back() { return edit().back(); }
+    iterator begin() { return edit().begin(); }
+    iterator end() { return edit().end(); }
+    reverse_iterator rbegin() { return edit().rbegin(); }
+    reverse_iterator rend() { return edit().rend(); }
+
+    void push_back(const TrackPoint& p) { edit().push_back(p); }
+    template <typename... Args>
+    TrackPoint& emplace_back(Args&&... args)
+    {
+        return edit().emplace_back(std::forward<Args>(args)...);
+    }
+    void pop_back() { edit().pop_back(); }
+    template <typename... Args>
+    iterator insert(Args&&... args)
+    {
+        return edit().insert(std::forward<Args>(args)...);
+    }
+    template <typename... Args>
+    iterator erase(Args&&... args)
+    {
+        return edit().erase(std::forward<Args>(args)...);
+    }
+    // A shared array is let go of rather than copied and then overwritten.
+    template <typename... Args>
+    void assign(Args&&... args)
+    {
+        letGoIfShared();
+        edit().assign(std::forward<Args>(args)...);
+    }
+    void assign(std::initializer_list<TrackPoint> points)
+    {
+        letGoIfShared();
+        edit().assign(points);
+    }
+    void clear()
+    {
+        letGoIfShared();
+        if (block_)
+            block_->points.clear();
+    }
+    void resize(size_t n) { edit().resize(n); }
+    void resize(size_t n, const TrackPoint& p) { edit().resize(n, p); }
+    void reserve(size_t n) { edit().reserve(n); }
+    void shrink_to_fit() { edit().shrink_to_fit(); }
+
+private:
+    struct Block {
+        Vector points;
+        std::atomic<long> holders{1};
+        std::atomic<const PointArray*> owner{nullptr};
+    };
+
+    static const Vector kNoPoints;
+
+    void release() noexcept;
+    void letGoIfShared() noexcept;
+    void makeOwn();
+
+    Block* block_ = nullptr;
+};
+
+inline PointArray::Vector& PointArray::edit()
+{
+    if (!block_ || block_->holders.load(std::memory_order_acquire) != 1 ||
+        block_->owner.load(std::memory_order_relaxed) != this)
+        makeOwn();
+    return block_->points;
+}
+
 // The point block of a track with its display settings.
 struct PointList {
-    std::vector<TrackPoint> points; // zero-filled when allocated
-    double length = 0;              // metres
+    PointArray points; // zero-filled when allocated
+    double length = 0; // metres
     double minEle = 0;
     double maxEle = 0;
     uint8_t hasEle = 0;
@@ -248,7 +390,8 @@ struct Layer {
     Layer() = default;
     Layer(Layer&&) noexcept = default;
     Layer& operator=(Layer&&) noexcept = default;
-    // Copies are deep; spelled duplicateLayer where the engine means it.
+    // A copy shares the point arrays until one side changes them; spelled duplicateLayer where
+    // the engine means it.
     Layer(const Layer&) = default;
     Layer& operator=(const Layer&) = default;
 
@@ -270,7 +413,8 @@ void initLayer(Layer& layer);
 void initTrack(Track& track);
 // Gives a waypoint its defaults; the name is left as it is (every creator writes it).
 void initWaypoint(Waypoint& waypoint);
-// The deep copy: the target gets its own tracks, points and waypoints.
+// The copy: the target gets its own tracks and waypoints, and points of its own as soon as either
+// side changes them.
 void duplicateLayer(const Layer& source, Layer& target);
 // Releases what the layer holds beyond its texts (points, tracks, waypoints, photos, folders).
 void freeLayer(Layer& layer);

@@ -40,5 +40,8 @@ extern SelectionState selection;
 
 void clearPointSelection();
 void clearCrossings();
+// Points the selection and the crossings list hold among the count points at from now point at
+// the same places in to: a layer's points moved to a copy of their own.
+void followMovedPoints(const TrackPoint* from, size_t count, TrackPoint* to);
 
 } // namespace terrakit

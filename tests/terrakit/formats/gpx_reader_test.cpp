@@ -1,9 +1,14 @@
 #include "terrakit/formats/gpx_reader.h"
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "platform/fault/translator.h"
+
 #include "terrakit/core/log.h"
+#include "terrakit/formats/read_failure.h"
+#include "terrakit/formats/xml_scanner.h"
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
@@ -14,6 +19,7 @@
 #include "tests/support/temp_dir.h"
 
 using namespace terrakit;
+using testing_support::writeFile;
 
 namespace {
 
@@ -235,17 +241,21 @@ TEST_F(GpxReader, CraftedAndBrokenFiles)
 // Long documents reserve room for points ahead from a sample of the text; a short track ahead
 // of a long one (and one after it) must still read whole, every point in place and in its UTM
 // position.
+// A track of points at latitudes wholeLat + i/100000.
+std::string generatedTrack(int points, int wholeLat)
+{
+    std::string text = "<trk><trkseg>\n";
+    for (int i = 0; i < points; ++i) {
+        const std::string fraction = std::to_string(100000 + i).substr(1); // i/100000 in five digits
+        text +=
+            "<trkpt lat=\"" + std::to_string(wholeLat) + "." + fraction + "\" lon=\"8.5\"><ele>400.5</ele></trkpt>\n";
+    }
+    return text + "</trkseg></trk>\n";
+}
+
 TEST_F(GpxReader, ShortAndLongTracksInALargeDocumentReadWhole)
 {
-    auto track = [](int points, int wholeLat) {
-        std::string text = "<trk><trkseg>\n";
-        for (int i = 0; i < points; ++i) {
-            const std::string fraction = std::to_string(100000 + i).substr(1); // i/100000 in five digits
-            text += "<trkpt lat=\"" + std::to_string(wholeLat) + "." + fraction +
-                "\" lon=\"8.5\"><ele>400.5</ele></trkpt>\n";
-        }
-        return text + "</trkseg></trk>\n";
-    };
+    const auto track = generatedTrack;
     const std::string document = "<gpx>" + track(3, 10) + track(12000, 47) + track(2, -20) + "</gpx>";
     ASSERT_GT(document.size(), 512u * 1024);
     Layer layer;
@@ -266,6 +276,67 @@ TEST_F(GpxReader, ShortAndLongTracksInALargeDocumentReadWhole)
         }
     }
     EXPECT_EQ(layer.tracks[1].list.points.back().lat, 47.11999);
+}
+
+// Threads whose faults are translated map a large file instead of reading it whole.
+class GpxMappedFile : public GpxReader {
+protected:
+    void SetUp() override
+    {
+#ifdef __SANITIZE_THREAD__
+        GTEST_SKIP() << "the fault translator is left out under ThreadSanitizer";
+#endif
+        fault::installThreadTranslator();
+        writeFile(path_, document_);
+    }
+
+    const std::string document_ = "<gpx>" + generatedTrack(3, 10) + "<trk />" + generatedTrack(30000, 47) +
+        "<trk><trkseg><!-- <trkpt lat=\"1\" lon=\"2\"> --></trkseg></trk>" + generatedTrack(2, -20) + "</gpx>";
+    testing_support::TempDir dir_;
+    const std::string path_ = dir_.file("long.gpx");
+};
+
+TEST_F(GpxMappedFile, ReadsLikeTheSameDocumentInMemoryWithEachListAllocatedOnce)
+{
+    XmlScanner scanner;
+    ASSERT_EQ(scanner.loadFile(path_, XmlLoadMode::MapLarge), XmlLoadResult::Loaded);
+    ASSERT_TRUE(scanner.isMapped()) << document_.size() << " bytes are mapped";
+    EXPECT_EQ(scanner.document(), document_);
+
+    Layer mapped, inMemory;
+    ASSERT_EQ(readTrack_GPX(path_, mapped), 0);
+    ASSERT_EQ(readGpxDocument(document_, path_, inMemory), 0);
+    ASSERT_EQ(mapped.numTracks(), 5);
+    ASSERT_EQ(inMemory.numTracks(), 5);
+    const size_t counts[] = {3, 0, 30000, 0, 2};
+    for (size_t t = 0; t < 5; ++t) {
+        SCOPED_TRACE(t);
+        const PointArray& points = mapped.tracks[t].list.points;
+        ASSERT_EQ(points.size(), counts[t]);
+        EXPECT_EQ(points.capacity(), t == 3 ? 1u : points.size()) << "room for the counted points only";
+        ASSERT_EQ(inMemory.tracks[t].list.points.size(), counts[t]);
+        EXPECT_EQ(std::memcmp(points.data(), inMemory.tracks[t].list.points.data(), counts[t] * sizeof(TrackPoint)), 0);
+    }
+}
+
+TEST_F(GpxMappedFile, FileCutShortUnderItsMapIsAReadFailure)
+{
+    ASSERT_TRUE(initLogFile(dir_.file("Mapwright.log")));
+    XmlScanner scanner;
+    size_t tags = 0;
+    const int result = guardMappedRead("readTrack_GPX", path_, scanner, [&] {
+        EXPECT_EQ(scanner.loadFile(path_, XmlLoadMode::MapLarge), XmlLoadResult::Loaded);
+        EXPECT_TRUE(scanner.isMapped());
+        std::filesystem::resize_file(path_, 8192);
+        while (scanner.nextTag())
+            ++tags;
+        return kOk;
+    });
+    closeLogFile();
+    EXPECT_EQ(result, kFailed);
+    EXPECT_GT(tags, 100u) << "what is still in the file was read";
+    const std::string log = testing_support::readFile(dir_.file("Mapwright.log"));
+    EXPECT_NE(log.find("readTrack_GPX: Unable to read '" + path_ + "' at byte 8192\n"), std::string::npos) << log;
 }
 
 TEST_F(GpxReader, FailuresAreLogged)

@@ -205,6 +205,39 @@ TEST_F(XmlScannerTest, TimesAtTheCursor)
     EXPECT_EQ(x.readTimeAt(), 1275395445);
 }
 
+TEST_F(XmlScannerTest, CountingStartTagsUpToAClosingTag)
+{
+    struct Row {
+        const char* name;
+        std::string document;
+        size_t expected;
+    };
+    const std::string many = [] {
+        std::string text;
+        for (int i = 0; i < 1000; ++i)
+            text += i % 2 ? "<trkpt lat=\"1\">\n<ele>1</ele></trkpt>" : "<trkpt>\t<time>x</time></trkpt>";
+        return text;
+    }();
+    const Row rows[] = {
+        {"none", "<trk><name>x</name></trk>", 0},
+        {"blank or > after the name", "<trk><trkpt a='1'><trkpt>\n<trkpt\n></trk>", 3},
+        {"other names and closings", "<trk><trkpts><trkpt/></trkpt><trk2><trkseg></trk >", 0},
+        {"stops at the first closing tag", "<trk><trkpt></trk><trkpt></trk>", 1},
+        {"to the end without one", "<trk><trkpt><trkpt>", 2},
+        {"a name cut by the end", "<trk><trkpt", 0},
+        {"across many blocks", "<trk>" + many + "</trk><trkpt>", 1000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        XmlScanner x;
+        x.setDocument(row.document);
+        ASSERT_TRUE(x.nextTag());
+        const size_t at = x.cursor();
+        EXPECT_EQ(x.countTagsUntil("trkpt", "/trk"), row.expected);
+        EXPECT_EQ(x.cursor(), at) << "the cursor stays";
+    }
+}
+
 TEST_F(XmlScannerTest, LoadingFilesAndEncodings)
 {
     testing_support::TempDir dir;

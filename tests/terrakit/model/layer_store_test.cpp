@@ -1,12 +1,14 @@
 #include "terrakit/model/layer_store.h"
 
 #include <algorithm>
+#include <future>
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 #include <thread>
 
 #include "platform/port/safe_file.h"
 
+#include "terrakit/core/engine_locks.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/format_registry.h"
@@ -317,6 +319,51 @@ TEST_F(LayerStore, FailedSaveKeepsTheOldFileAndModified)
     EXPECT_LT(result, 0);
     EXPECT_EQ(layers[0].modified, 1);
     EXPECT_EQ(readFile(p), "3 0");
+}
+
+// A writer that holds its snapshot until the test has edited the layer, then writes the snapshot's
+// latitudes.
+std::promise<void> snapshotHeld, layerEdited;
+
+int writeLatitudesAfterTheEdit(const std::string& path, const Layer& layer)
+{
+    snapshotHeld.set_value();
+    layerEdited.get_future().wait();
+    port::SafeFileWriter out(path);
+    for (const TrackPoint& p : layer.tracks.at(0).list.points)
+        out.printf("%g ", p.lat);
+    return out.commit() ? kOk : kFailed;
+}
+
+TEST_F(LayerStore, EditsWhileASaveHoldsItsSnapshotReachTheLayerOnly)
+{
+    const std::string path = track("ride.upt", "3 0");
+    ASSERT_EQ(AddLayer(path, false, false, true), 0);
+    for (size_t i = 0; i < 3; ++i)
+        layers[0].tracks[0].list.points[i].lat = static_cast<double>(i);
+    snapshotHeld = {};
+    layerEdited = {};
+    replaceFormat(".upt", {.read = readTestTrack, .write = writeLatitudesAfterTheEdit});
+
+    int16_t saved = kFailed;
+    std::thread saver([&] { saved = writeLayerFile(path, ""); });
+    snapshotHeld.get_future().wait();
+    {
+        EngineGuard lock(sceneLock);
+        PointArray& points = layers[0].tracks[0].list.points;
+        EXPECT_TRUE(points.shared()) << "the writer holds the layer's own points";
+        points[1].lat = 9;
+        points.push_back(points[2]);
+    }
+    layerEdited.set_value();
+    saver.join();
+
+    EXPECT_EQ(saved, kOk);
+    EXPECT_EQ(readFile(path), "0 1 2 ") << "the file has the points as they were when the save began";
+    const PointArray& points = layers[0].tracks[0].list.points;
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_EQ(points[1].lat, 9);
+    EXPECT_FALSE(points.shared()) << "the snapshot is gone with the save";
 }
 
 TEST_F(LayerStore, CreateEmptyLayerRefusesALoadedPath)

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <utility>
+
+#include "terrakit/model/selection.h"
 
 using namespace terrakit;
 
@@ -119,6 +122,57 @@ TEST(Records, CopiesAreDeepAndOwnershipIsSingle)
     const TrackPoint* where = copy.tracks[0].list.points.data();
     Layer moved = std::move(copy);
     EXPECT_EQ(moved.tracks[0].list.points.data(), where);
+}
+
+TEST(Records, PointArraysAreSharedUntilOneSideChanges)
+{
+    PointList list;
+    list.allocate(3);
+    list.points[1].lat = 1;
+    const TrackPoint* where = std::as_const(list.points).data();
+
+    PointArray held = list.points; // what a writer's snapshot holds
+    EXPECT_EQ(std::as_const(held).data(), where) << "copying copies no points";
+    EXPECT_TRUE(list.points.shared());
+
+    list.points[1].lat = 2;
+    list.points.push_back(TrackPoint{});
+    EXPECT_NE(std::as_const(list.points).data(), where) << "the changed side has points of its own";
+    EXPECT_FALSE(list.points.shared());
+    EXPECT_FALSE(held.shared());
+    EXPECT_EQ(std::as_const(held).data(), where);
+    EXPECT_EQ(held.size(), 3u);
+    EXPECT_EQ(std::as_const(held)[1].lat, 1) << "the holder keeps the points as they were";
+    EXPECT_EQ(list.points.size(), 4u);
+
+    PointArray again = held;
+    again.clear();
+    EXPECT_EQ(held.size(), 3u) << "clearing a shared array lets go of it";
+    again.assign(2, TrackPoint{});
+    EXPECT_EQ(std::as_const(held)[1].lat, 1);
+}
+
+TEST(Records, TheSelectionFollowsTheOwnersPointsOnly)
+{
+    std::vector<Track> tracks(1);
+    tracks[0].list.allocate(4);
+    selection.selectedPoints = {&tracks[0].list.points[2]};
+    selection.crossings = {&tracks[0].list.points[3]};
+    tracks.reserve(8); // moving the owner keeps it the owner
+
+    Track copy = tracks[0];
+    copy.list.points[0].lat = 5;
+    EXPECT_EQ(selection.selectedPoints[0], std::as_const(tracks[0].list.points).data() + 2)
+        << "a copy's change leaves the selection where it was";
+
+    PointArray held = tracks[0].list.points;
+    tracks[0].list.points[0].lat = 7;
+    const TrackPoint* own = std::as_const(tracks[0].list.points).data();
+    EXPECT_NE(own, std::as_const(held).data());
+    EXPECT_EQ(selection.selectedPoints[0], own + 2) << "the owner's change takes the selection along";
+    EXPECT_EQ(selection.crossings[0], own + 3);
+    clearPointSelection();
+    clearCrossings();
 }
 
 TEST(Records, IdsStrictlyIncrease)
