@@ -2,7 +2,6 @@
 // as one table: each call's answer, the events it fires and the boxes it shows. The session has
 // one real GPS file loaded the way the host loads it.
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -14,30 +13,18 @@
 
 #include "tests/support/source_tree.h"
 #include "tests/terrakit/control/engine_session.h"
+#include "tests/terrakit/control/method_table.h"
 
 using namespace terrakit;
 using com::Variant;
 using shelltest::Bstr;
 using shelltest::Value;
+using namespace method_table;
 
 namespace analysis_group_test {
 
 // A GPS file made by GPSBabel from a recorded loop (see tests/app/files/fixtures/README.md).
 const std::string kRide = testing_support::sourcePath("tests/app/files/fixtures/boulder-loop.gpx");
-
-struct Arg {
-    enum class Kind { I2, I4, R4, R8, R8Ref, I4Ref, Bool, Text } kind;
-    double number = 0;
-    std::string text;
-};
-Arg i2(int v) { return {Arg::Kind::I2, double(v), {}}; }
-Arg i4(int v) { return {Arg::Kind::I4, double(v), {}}; }
-Arg r4(double v) { return {Arg::Kind::R4, v, {}}; }
-Arg r8(double v) { return {Arg::Kind::R8, v, {}}; }
-Arg r8ref() { return {Arg::Kind::R8Ref, 0, {}}; }
-Arg i4ref() { return {Arg::Kind::I4Ref, 0, {}}; }
-Arg yes(bool v) { return {Arg::Kind::Bool, v ? 1.0 : 0.0, {}}; }
-Arg text(std::string v) { return {Arg::Kind::Text, 0, std::move(v)}; }
 
 struct Row {
     const char* method;
@@ -48,40 +35,7 @@ struct Row {
     bool positive = false;         // a measured value: any real above 0 will do
 };
 
-class AnalysisGroup : public engine_session::EngineSession {
-protected:
-    Value call(const Row& row, std::vector<com::DISPID>& fired)
-    {
-        std::deque<Bstr> texts; // a deque never moves what it holds
-        std::deque<double> reals;
-        std::deque<int32_t> integers;
-        std::vector<Variant> args;
-        for (const Arg& a : row.args) {
-            switch (a.kind) {
-            case Arg::Kind::I2: args.push_back(Variant::fromI2(static_cast<int16_t>(a.number))); break;
-            case Arg::Kind::I4: args.push_back(Variant::fromI4(static_cast<int32_t>(a.number))); break;
-            case Arg::Kind::R4: args.push_back(Variant::fromR4(static_cast<float>(a.number))); break;
-            case Arg::Kind::R8: args.push_back(Variant::fromR8(a.number)); break;
-            case Arg::Kind::Bool: args.push_back(Variant::fromBool(a.number != 0)); break;
-            case Arg::Kind::R8Ref: args.push_back(Variant::refTo(&reals.emplace_back(a.number))); break;
-            case Arg::Kind::I4Ref:
-                args.push_back(Variant::refTo(&integers.emplace_back(static_cast<int32_t>(a.number))));
-                break;
-            case Arg::Kind::Text:
-                texts.emplace_back(a.text);
-                args.push_back(texts.back().arg());
-                break;
-            }
-        }
-        host.sink.take();
-        com::ScopedVariant result;
-        EXPECT_EQ(host.call(dispatchMap().idOfName(row.method), std::move(args), result.get()), com::S_OK)
-            << row.method;
-        for (const auto& f : host.sink.take())
-            fired.push_back(f.id);
-        return shelltest::copyOf(*result.get());
-    }
-};
+using AnalysisGroup = engine_session::EngineSession;
 
 TEST_F(AnalysisGroup, EveryMethodAnswersAHost)
 {
@@ -130,7 +84,7 @@ TEST_F(AnalysisGroup, EveryMethodAnswersAHost)
     for (const Row& row : rows) {
         host.site.boxes.clear();
         std::vector<com::DISPID> fired;
-        const Value answer = call(row, fired);
+        const Value answer = method_table::callByName(host, row.method, row.args, fired);
         if (row.positive)
             EXPECT_GT(std::get<double>(answer), 0) << row.method;
         else

@@ -3,7 +3,6 @@
 // (the maker's download host, the crash-report service, the place search) are one server on
 // 127.0.0.1; the receiver's volumes are a scratch mount root.
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -28,11 +27,13 @@
 
 #include "tests/support/http_test_server.h"
 #include "tests/terrakit/control/engine_session.h"
+#include "tests/terrakit/control/method_table.h"
 
 using namespace terrakit;
 using com::Variant;
 using shelltest::Bstr;
 using shelltest::Value;
+using namespace method_table;
 
 namespace mapsource_group_test {
 
@@ -49,19 +50,6 @@ Reply serve(const Request& request)
     xml += "<place place_id=\"1\" lat=\"35.21\" lon=\"-111.64\" display_name=\"Peak\"><city>C</city></place>\n";
     return Reply::ok(xml + "</searchresults>\n", "text/xml");
 }
-
-// A call's arguments: texts are kept alive by the row.
-struct Arg {
-    enum class Kind { I2, I4, R8, R8Ref, Bool, Text } kind;
-    double number = 0;
-    std::string text;
-};
-Arg i2(int v) { return {Arg::Kind::I2, double(v), {}}; }
-Arg i4(int v) { return {Arg::Kind::I4, double(v), {}}; }
-Arg yes(bool v) { return {Arg::Kind::Bool, v ? 1.0 : 0.0, {}}; }
-Arg text(std::string v) { return {Arg::Kind::Text, 0, std::move(v)}; }
-Arg r8(double v) { return {Arg::Kind::R8, v, {}}; }
-Arg r8ref(double v) { return {Arg::Kind::R8Ref, v, {}}; }
 
 struct Row {
     const char* method;
@@ -105,38 +93,6 @@ protected:
         setReliefSettings(savedRelief_);
         mapSettings = defaultMapSettings();
         initTileSetCatalog();
-    }
-
-    // Calls the row's method; the answer as the host reads it and the events it fired.
-    Value call(const Row& row, std::vector<com::DISPID>& fired)
-    {
-        std::deque<Bstr> texts; // a deque never moves what it holds
-        std::vector<double> refs(row.args.size());
-        std::vector<Variant> args;
-        for (size_t i = 0; i < row.args.size(); ++i) {
-            const Arg& a = row.args[i];
-            switch (a.kind) {
-            case Arg::Kind::I2: args.push_back(Variant::fromI2(static_cast<int16_t>(a.number))); break;
-            case Arg::Kind::I4: args.push_back(Variant::fromI4(static_cast<int32_t>(a.number))); break;
-            case Arg::Kind::Bool: args.push_back(Variant::fromBool(a.number != 0)); break;
-            case Arg::Kind::R8: args.push_back(Variant::fromR8(a.number)); break;
-            case Arg::Kind::R8Ref:
-                refs[i] = a.number;
-                args.push_back(Variant::refTo(&refs[i]));
-                break;
-            case Arg::Kind::Text:
-                texts.emplace_back(a.text);
-                args.push_back(texts.back().arg());
-                break;
-            }
-        }
-        host.sink.take();
-        com::ScopedVariant result;
-        EXPECT_EQ(host.call(dispatchMap().idOfName(row.method), std::move(args), result.get()), com::S_OK)
-            << row.method;
-        for (const auto& f : host.sink.take())
-            fired.push_back(f.id);
-        return shelltest::copyOf(*result.get());
     }
 
     terrakit::testing::HttpTestServer server{serve};
@@ -183,7 +139,7 @@ TEST_F(MapSourceGroup, EveryMethodAnswersAHost)
     };
     for (const Row& row : rows) {
         std::vector<com::DISPID> fired;
-        const Value answer = call(row, fired);
+        const Value answer = method_table::callByName(host, row.method, row.args, fired);
         EXPECT_EQ(answer, row.answer) << row.method;
         for (EventId id : row.mustFire)
             EXPECT_NE(std::find(fired.begin(), fired.end(), static_cast<com::DISPID>(id)), fired.end())
