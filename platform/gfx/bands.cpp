@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csetjmp>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/fault/translator.h"
 
 namespace gfx {
 
@@ -75,9 +79,14 @@ public:
         insideBand() = true;
         work(*current);
         insideBand() = false;
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return current->completed.load() == count; });
-        current_.reset();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [&] { return current->completed.load() == count; });
+            current_.reset();
+        }
+        // Only now, with no thread left on its bands, may the draw's failure leave the draw.
+        if (current->failure)
+            std::rethrow_exception(current->failure);
         return true;
     }
 
@@ -89,12 +98,40 @@ private:
         const std::function<void(int)>& job;
         const int count;
         std::atomic<int> next{0}, completed{0};
+        std::mutex failureMutex;
+        std::exception_ptr failure; // the first band's fault or exception
+        void fail(std::exception_ptr caught)
+        {
+            std::lock_guard<std::mutex> lock(failureMutex);
+            if (!failure)
+                failure = std::move(caught);
+        }
     };
+
+    // Every band, the drawing thread's own included, runs under a guard of its own: a fault or an
+    // exception in one is kept for the drawing thread, which hands it to its caller's guard once
+    // every band has finished (the bands use the caller's frame).
+    static void drawBandGuarded(Draw& draw, int i)
+    {
+        fault::GuardFrame frame;
+        if (sigsetjmp(frame.jump, 0) != 0) {
+            frame.leave();
+            draw.fail(
+                std::make_exception_ptr(fault::SE_Exception{fault::lastFault().record.code, &fault::lastFault()}));
+            return;
+        }
+        try {
+            draw.job(i);
+        } catch (...) {
+            frame.leave();
+            draw.fail(std::current_exception());
+        }
+    }
 
     void work(Draw& draw)
     {
         for (int i; (i = draw.next.fetch_add(1)) < draw.count;) {
-            draw.job(i);
+            drawBandGuarded(draw, i);
             if (draw.completed.fetch_add(1) + 1 == draw.count) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 done_.notify_all();
@@ -121,6 +158,7 @@ private:
 
     void serve(uint64_t seen)
     {
+        fault::installThreadTranslator();
         insideBand() = true;
         for (;;) {
             std::shared_ptr<Draw> draw;

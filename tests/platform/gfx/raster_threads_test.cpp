@@ -3,15 +3,19 @@
 // land in drawing order; the thread count follows its setting and environment switch. And the
 // AVX2 forms of the loops draw what the four-pixel forms draw.
 #include <atomic>
+#include <csetjmp>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sched.h>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/fault/exception_codes.h"
+#include "platform/fault/translator.h"
 #include "platform/gfx/bands.h"
 #include "platform/gfx/vector_paths.h"
 
@@ -466,6 +470,68 @@ TEST(RasterThreads, CountFollowsTheSettingAndTheEnvironmentSwitch)
     EXPECT_EQ(rasterThreads(), 5);
     setRasterThreads(-4);
     EXPECT_EQ(rasterThreads(), rasterThreadsFromCores());
+}
+
+int* volatile bandNullTarget = nullptr;
+__attribute__((noinline, no_sanitize("undefined"))) int readThroughNull() { return *bandNullTarget; }
+
+// How a banded draw under a guard ended, as the engine's guards see it.
+struct BandDrawOutcome {
+    bool faulted = false;
+    uint32_t code = 0;
+    std::string error;
+};
+
+BandDrawOutcome drawBandsGuarded(const std::function<void(const Rect&)>& band)
+{
+    BandDrawOutcome outcome;
+    fault::GuardFrame frame;
+    if (sigsetjmp(frame.jump, 0) != 0) {
+        frame.leave();
+        outcome.faulted = true;
+        outcome.code = fault::lastFault().record.code;
+        return outcome;
+    }
+    try {
+        raster::forEachBand(Rect{0, 0, 64, 400}, 1, band);
+    } catch (const fault::SE_Exception& caught) {
+        frame.leave();
+        outcome.faulted = true;
+        outcome.code = caught.code;
+    } catch (const std::exception& caught) {
+        frame.leave();
+        outcome.error = caught.what();
+    }
+    return outcome;
+}
+
+TEST(RasterThreads, AFaultOrAnExceptionInABandReachesTheDrawingThreadsGuard)
+{
+    fault::installThreadTranslator();
+    ThreadCount threads(4);
+    std::atomic<int> rowsDrawn{0};
+    const auto faultAtRow300 = [&](const Rect& r) {
+        if (r.top <= 300 && 300 < r.bottom)
+            rowsDrawn += readThroughNull();
+        rowsDrawn += r.height();
+    };
+    const BandDrawOutcome faulted = drawBandsGuarded(faultAtRow300);
+    EXPECT_TRUE(faulted.faulted);
+    EXPECT_EQ(faulted.code, fault::EXCEPTION_ACCESS_VIOLATION);
+
+    const BandDrawOutcome thrown = drawBandsGuarded([](const Rect& r) {
+        if (r.top <= 100 && 100 < r.bottom)
+            throw std::runtime_error("band failed");
+    });
+    EXPECT_FALSE(thrown.faulted);
+    EXPECT_EQ(thrown.error, "band failed");
+
+    // The pool goes on drawing whole frames afterwards.
+    rowsDrawn = 0;
+    const BandDrawOutcome whole = drawBandsGuarded([&](const Rect& r) { rowsDrawn += r.height(); });
+    EXPECT_FALSE(whole.faulted);
+    EXPECT_TRUE(whole.error.empty());
+    EXPECT_EQ(rowsDrawn.load(), 400);
 }
 
 } // namespace
