@@ -507,6 +507,9 @@ BandDrawOutcome drawBandsGuarded(const std::function<void(const Rect&)>& band)
 
 TEST(RasterThreads, AFaultOrAnExceptionInABandReachesTheDrawingThreadsGuard)
 {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "the fault translator is left out under ThreadSanitizer";
+#endif
     fault::installThreadTranslator();
     ThreadCount threads(4);
     std::atomic<int> rowsDrawn{0};
