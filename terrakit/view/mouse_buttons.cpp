@@ -45,6 +45,7 @@ constexpr double kCtrlZoomAmount = 0.05;
 constexpr int32_t kWorkTrackStartCapacity = 1024;
 constexpr const char* kMovedPointsText =
     "Move points by clicking and dragging.  Right click un-selects.  Delete key deletes points.";
+constexpr const char* kMovePointHint = "Move point using mouse, right click cancels movements";
 constexpr const char* kMovedPointText =
     "Move point by clicking and dragging.  Right click un-selects.  Delete key deletes.";
 constexpr const char* kZoneCrossingText =
@@ -167,13 +168,13 @@ bool pressPoint(int x, int y)
     if (handle.map && handle.distance < pick.distance) {
         if (handle.distance < pickTolerance(kPointPickFactor)) {
             selectUserMapHandle(handle);
-            tellStatus("Move point using mouse, right click cancels movements", kMoveHintMs);
+            tellStatus(kMovePointHint, kMoveHintMs);
         } else {
             selection.numSelected = 0;
         }
     } else if (pickAccepted(pick, PickUse::PointPress)) {
         selectPickedPoint(pick, false);
-        tellStatus("Move point using mouse, right click cancels movements", kMoveHintMs);
+        tellStatus(kMovePointHint, kMoveHintMs);
     } else {
         selection.numSelected = 0;
     }

@@ -1,8 +1,6 @@
 // The calibration clicks and the handles of user maps in the point mode.
 #include "terrakit/view/user_map_clicks.h"
 
-#include "platform/win/messages.h"
-
 #include "terrakit/core/events.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/model/selection.h"
