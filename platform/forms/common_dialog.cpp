@@ -32,14 +32,6 @@ std::vector<std::string> splitAtBar(const std::string& text)
     return parts;
 }
 
-// "desc (*.gpx)" already names its patterns for the user; Qt reads the patterns from the last
-// parenthesis, so they are given there, space-separated.
-QString qtNameFilter(const FileFilter& filter)
-{
-    QString patterns = QString::fromStdString(filter.patterns).replace(';', ' ');
-    return QString::fromStdString(filter.description) + " (" + patterns + ")";
-}
-
 class QtDialogs : public DialogService {
 public:
     std::optional<FileAnswer> chooseFile(const FileRequest& request) override
@@ -59,7 +51,7 @@ public:
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         QStringList filters;
         for (const FileFilter& f : request.filters)
-            filters << qtNameFilter(f);
+            filters << QString::fromStdString(FileDialogNameFilter(f));
         if (!filters.isEmpty()) {
             dialog.setNameFilters(filters);
             int index = std::clamp(request.filterIndex, 1, static_cast<int>(filters.size()));
@@ -204,6 +196,30 @@ std::string DefaultExtensionOf(const std::string& patterns)
             return pattern.substr(1);
     }
     return {};
+}
+
+namespace {
+
+QStringList sortedPatternsOf(const QString& text)
+{
+    QStringList patterns = QString(text).replace(';', ' ').split(' ', Qt::SkipEmptyParts);
+    patterns.sort();
+    return patterns;
+}
+
+} // namespace
+
+std::string FileDialogNameFilter(const FileFilter& filter)
+{
+    // The dialog reads the patterns from the last parenthesis only, space-separated.
+    const QString patterns = QString::fromStdString(filter.patterns).replace(';', ' ');
+    QString description = QString::fromStdString(filter.description).trimmed();
+    const qsizetype open = description.lastIndexOf('(');
+    if (description.endsWith(')') && open >= 0 &&
+        sortedPatternsOf(description.mid(open + 1, description.size() - open - 2)) == sortedPatternsOf(patterns))
+        description.truncate(open);
+    description = description.trimmed();
+    return (description.isEmpty() ? "(" + patterns + ")" : description + " (" + patterns + ")").toStdString();
 }
 
 void SetDialogService(std::shared_ptr<DialogService> service) { dialogServiceSlot() = std::move(service); }

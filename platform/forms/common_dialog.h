@@ -50,6 +50,9 @@ std::vector<FileFilter> ParseFilter(const std::string& filter);
 // The extension (with its dot) a save takes from the patterns: the first "*.ext" that names
 // one; empty for "*.*" and the like.
 std::string DefaultExtensionOf(const std::string& patterns);
+// The entry as the file dialog takes it: the patterns space-separated in the last parenthesis.
+// A description that already ends with its own patterns ("GPX (*.gpx)") shows them once.
+std::string FileDialogNameFilter(const FileFilter& filter);
 
 // What a dialog asks the chooser.
 struct FileRequest {

@@ -79,6 +79,25 @@ TEST_F(CommonDialogs, FiltersParseWithOrWithoutTheTrailingBar)
     }
 }
 
+TEST(FileDialogNameFilters, NameEachPatternOnceInTheLastParenthesis)
+{
+    struct Case {
+        FileFilter filter;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"GPS eXchange Format (*.gpx)", "*.gpx"}, "GPS eXchange Format (*.gpx)"},
+        {{"Fitness (*.gpx;*.fit)", "*.fit;*.gpx"}, "Fitness (*.fit *.gpx)"},
+        {{"Tracks", "*.gpx;*.fit"}, "Tracks (*.gpx *.fit)"},
+        // A parenthesis that does not name the patterns stays part of the description.
+        {{"Maps (old)", "*.map"}, "Maps (old) (*.map)"},
+        {{"Pictures (*.jpg)", "*.jpg;*.png"}, "Pictures (*.jpg) (*.jpg *.png)"},
+        {{"", "*.*"}, "(*.*)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileDialogNameFilter(c.filter), c.shown) << c.filter.description;
+}
+
 TEST_F(CommonDialogs, ASaveTakesTheChosenFiltersExtensionWhenTheNameHasNone)
 {
     struct Case {
