@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/bands.h"
 #include "platform/gfx/faults.h"
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/surface.h"
@@ -213,6 +214,7 @@ public:
 private:
     friend class Direct3D;
     friend class Line;
+    friend class Sprite;
     Device(DeviceType type, FrameSink* sink, uint32_t behaviour, DisplayMode mode, Caps caps);
     HResult buildSwapChain(const PresentParameters& params);
     HResult checkCreate(int width, int height);
@@ -221,6 +223,9 @@ private:
     bool defaultPoolResourcesAlive();
     HResult drawVertices(PrimitiveType type, const Vertex* vertices, size_t vertexCount, VertexFormat format,
         const uint16_t* indices, int primitiveCount);
+    // The clear held back for the render target, if it is the drawing held: a draw onto the
+    // target takes it over and clears each band before drawing it.
+    raster::BandClear takeHeldClear();
 
     DeviceType type_;
     FrameSink* sink_;
@@ -244,6 +249,9 @@ private:
     // of them at once.
     struct HeldTriangles;
     std::unique_ptr<HeldTriangles> heldTriangles_;
+    // A clear held back until the next draw, which clears band by band as it draws.
+    struct HeldClear;
+    std::unique_ptr<HeldClear> heldClear_;
     std::mutex registryMutex_;
     std::vector<std::weak_ptr<Surface>> defaultPool_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/bands.h"
@@ -737,6 +738,7 @@ struct TriangleBatch::Held {
     Surface* target = nullptr;
     Surface* depth = nullptr;
     Rect viewport;
+    raster::BandClear clear;
 };
 
 TriangleBatch::TriangleBatch() : held_(std::make_unique<Held>()) { }
@@ -777,9 +779,38 @@ void TriangleBatch::add(Surface& target, Surface* depth, const Rect& viewport, c
     h.calls.push_back(std::move(held));
 }
 
+void TriangleBatch::clearFirst(const raster::BandClear& clear)
+{
+    draw();
+    held_->clear = clear;
+}
+
+namespace {
+
+// Whether a held call samples a surface the clear writes: then the clear goes first, whole, as
+// bands drawn side by side would otherwise sample rows another band is clearing.
+bool heldCallsSample(const std::vector<std::unique_ptr<HeldCall>>& calls, const raster::BandClear& clear)
+{
+    for (const auto& call : calls)
+        if (const Texture* t = call->texture.get())
+            for (int level = 0; level < t->levelCount(); ++level)
+                if (const Surface* s = t->levelSurface(level); s && (s == clear.target || s == clear.depth))
+                    return true;
+    return false;
+}
+
+} // namespace
+
 void TriangleBatch::draw()
 {
     Held& h = *held_;
+    raster::BandClear clear = std::exchange(h.clear, {});
+    Rect area = h.viewport;
+    const bool anyRows = !h.calls.empty() && clipToSurface(area, *h.target);
+    if (!clear.empty() && (!anyRows || !clear.coveredBy(area) || heldCallsSample(h.calls, clear))) {
+        clear.clearAll();
+        clear = {};
+    }
     if (h.calls.empty())
         return;
     // The calls are transformed, lit and clipped side by side, then every band draws their
@@ -788,9 +819,9 @@ void TriangleBatch::draw()
         HeldCall& call = *h.calls[static_cast<size_t>(i)];
         prepareCall(*h.target, h.depth, h.viewport, call.state, call.call, call);
     });
-    Rect area = h.viewport;
-    if (clipToSurface(area, *h.target))
+    if (anyRows)
         raster::forEachBand(area, kMinBandRows, [&](const Rect& band) {
+            clear.clearRows(band);
             for (const auto& call : h.calls) {
                 // A strip of terrain reaches a few bands only: the others pass it by whole.
                 if (call->endRow <= band.top || call->firstRow >= band.bottom)
