@@ -551,7 +551,12 @@ using TriangleFn = void (*)(const TriangleContext&, const ScreenVertex*);
 
 struct ScreenTriangle {
     ScreenVertex v[3];
-    int firstRow, endRow; // rows [firstRow, endRow) hold every pixel centre it can cover
+};
+
+// Rows [first, end) hold every pixel centre a triangle can cover. Kept apart from the triangles,
+// so that a band passing over the triangles outside its rows reads a few bytes of each.
+struct TriangleRows {
+    int first, end;
 };
 
 // Bands of fewer rows would set up the many triangles crossing their edges too often.
@@ -592,7 +597,12 @@ struct HeldCall {
     TriangleContext ctx;
     TriangleFn raster = nullptr;
     std::vector<ScreenTriangle> triangles;
-    int firstRow = 0, endRow = 0; // rows [firstRow, endRow) hold all its triangles
+    std::vector<TriangleRows> rows; // one per triangle
+    int firstRow = 0, endRow = 0;   // rows [firstRow, endRow) hold all its triangles
+    // Working space of the preparation, kept for the next call drawn with this one's buffers.
+    std::vector<ClipVertex> clip;
+    std::vector<ScreenVertex> screen;
+    std::vector<uint8_t> visible;
 };
 
 // Transforms, lights and clips the call into held.triangles (left empty when it draws nothing).
@@ -600,7 +610,9 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
     const DrawCall& call, HeldCall& held)
 {
     std::vector<ScreenTriangle>& triangles = held.triangles;
+    std::vector<TriangleRows>& rows = held.rows;
     triangles.clear();
+    rows.clear();
     held.firstRow = held.endRow = 0;
     if (!call.vertices || call.vertexCount == 0)
         return;
@@ -609,7 +621,8 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
     const bool textured =
         state.texture && call.format == VertexFormat::PositionNormalTex1 && state.states.colorOp != TextureOp::Disable;
 
-    std::vector<ClipVertex> clip(call.vertexCount);
+    std::vector<ClipVertex>& clip = held.clip;
+    clip.resize(call.vertexCount);
     for (size_t i = 0; i < call.vertexCount; ++i) {
         const Vertex& in = call.vertices[i];
         ClipVertex& out = clip[i];
@@ -658,8 +671,10 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
         return p.w > 0 && p.z >= 0 && p.z <= p.w && std::fabs(p.x) <= kGuard * p.w && std::fabs(p.y) <= kGuard * p.w;
     };
     // Vertices inside the view volume are projected once, whichever triangles share them.
-    std::vector<ScreenVertex> screen(call.vertexCount);
-    std::vector<uint8_t> visible(call.vertexCount);
+    std::vector<ScreenVertex>& screen = held.screen;
+    std::vector<uint8_t>& visible = held.visible;
+    screen.resize(call.vertexCount);
+    visible.resize(call.vertexCount);
     for (size_t i = 0; i < call.vertexCount; ++i)
         if ((visible[i] = inside(clip[i])))
             screen[i] = toScreen(clip[i]);
@@ -675,14 +690,14 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
         if ((cull == Cull::Clockwise && area > 0) || (cull == Cull::CounterClockwise && area < 0))
             return;
         for (int i = 1; i + 1 < n; ++i) {
-            ScreenTriangle& t = triangles.emplace_back(ScreenTriangle{{s[0], s[i], s[i + 1]}, 0, 0});
+            ScreenTriangle& t = triangles.emplace_back(ScreenTriangle{{s[0], s[i], s[i + 1]}});
+            TriangleRows& r = rows.emplace_back();
             double top = std::min({t.v[0].y, t.v[1].y, t.v[2].y}), bottom = std::max({t.v[0].y, t.v[1].y, t.v[2].y});
             // NaN positions keep the whole range and are turned away by the rasteriser.
-            t.firstRow = top >= ctx.clip.top ? static_cast<int>(std::min<double>(std::floor(top), ctx.clip.bottom))
-                                             : ctx.clip.top;
-            t.endRow = bottom < ctx.clip.bottom
-                ? static_cast<int>(std::max<double>(std::ceil(bottom), ctx.clip.top)) + 1
-                : ctx.clip.bottom;
+            r.first = top >= ctx.clip.top ? static_cast<int>(std::min<double>(std::floor(top), ctx.clip.bottom))
+                                          : ctx.clip.top;
+            r.end = bottom < ctx.clip.bottom ? static_cast<int>(std::max<double>(std::ceil(bottom), ctx.clip.top)) + 1
+                                             : ctx.clip.bottom;
         }
     };
 
@@ -720,12 +735,12 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
             drawOne(index(p + 1), index(p), index(p + 2));
         }
     }
-    if (!triangles.empty()) {
-        held.firstRow = triangles.front().firstRow;
-        held.endRow = triangles.front().endRow;
-        for (const ScreenTriangle& t : triangles) {
-            held.firstRow = std::min(held.firstRow, t.firstRow);
-            held.endRow = std::max(held.endRow, t.endRow);
+    if (!rows.empty()) {
+        held.firstRow = rows.front().first;
+        held.endRow = rows.front().end;
+        for (const TriangleRows& r : rows) {
+            held.firstRow = std::min(held.firstRow, r.first);
+            held.endRow = std::max(held.endRow, r.end);
         }
     }
 }
@@ -829,9 +844,10 @@ void TriangleBatch::draw()
                 TriangleContext bandContext = call->ctx;
                 bandContext.clip.top = band.top;
                 bandContext.clip.bottom = band.bottom;
-                for (const ScreenTriangle& t : call->triangles)
-                    if (t.endRow > band.top && t.firstRow < band.bottom)
-                        call->raster(bandContext, t.v);
+                const TriangleRows* rows = call->rows.data();
+                for (size_t i = 0, n = call->rows.size(); i < n; ++i)
+                    if (rows[i].end > band.top && rows[i].first < band.bottom)
+                        call->raster(bandContext, call->triangles[i].v);
             }
         });
     for (auto& call : h.calls) {
