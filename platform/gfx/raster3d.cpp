@@ -549,8 +549,10 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
 
 using TriangleFn = void (*)(const TriangleContext&, const ScreenVertex*);
 
+// A triangle as its corners' places in the call's screen vertices: a few bytes each, where
+// copies of the corners would take some 200 to write and to read back in every band.
 struct ScreenTriangle {
-    ScreenVertex v[3];
+    uint32_t v[3];
 };
 
 // Rows [first, end) hold every pixel centre a triangle can cover. Kept apart from the triangles,
@@ -601,7 +603,7 @@ struct HeldCall {
     int firstRow = 0, endRow = 0;   // rows [firstRow, endRow) hold all its triangles
     // Working space of the preparation, kept for the next call drawn with this one's buffers.
     std::vector<ClipVertex> clip;
-    std::vector<ScreenVertex> screen;
+    std::vector<ScreenVertex> screen; // the vertices projected, then those clipping made
     std::vector<uint8_t> visible;
 };
 
@@ -681,18 +683,20 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
 
     // The call's triangles on the screen, in drawing order, with the rows they may touch; the
     // bands then draw each one over their own rows.
-    auto rasterPolygon = [&](const ScreenVertex* s, int n) {
+    auto rasterPolygon = [&](const uint32_t* at, int n) {
+        auto s = [&](int k) -> const ScreenVertex& { return screen[at[k]]; };
         // Winding on the screen (y down): positive area is clockwise.
-        double area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
+        double area = (s(1).x - s(0).x) * (s(2).y - s(0).y) - (s(2).x - s(0).x) * (s(1).y - s(0).y);
         for (int i = 3; area == 0 && i < n; ++i)
-            area = (s[1].x - s[0].x) * (s[i].y - s[0].y) - (s[i].x - s[0].x) * (s[1].y - s[0].y);
+            area = (s(1).x - s(0).x) * (s(i).y - s(0).y) - (s(i).x - s(0).x) * (s(1).y - s(0).y);
         Cull cull = state.states.cullMode;
         if ((cull == Cull::Clockwise && area > 0) || (cull == Cull::CounterClockwise && area < 0))
             return;
         for (int i = 1; i + 1 < n; ++i) {
-            ScreenTriangle& t = triangles.emplace_back(ScreenTriangle{{s[0], s[i], s[i + 1]}});
+            triangles.push_back(ScreenTriangle{{at[0], at[i], at[i + 1]}});
             TriangleRows& r = rows.emplace_back();
-            double top = std::min({t.v[0].y, t.v[1].y, t.v[2].y}), bottom = std::max({t.v[0].y, t.v[1].y, t.v[2].y});
+            const double y0 = s(0).y, y1 = s(i).y, y2 = s(i + 1).y;
+            double top = std::min({y0, y1, y2}), bottom = std::max({y0, y1, y2});
             // NaN positions keep the whole range and are turned away by the rasteriser.
             r.first = top >= ctx.clip.top ? static_cast<int>(std::min<double>(std::floor(top), ctx.clip.bottom))
                                           : ctx.clip.top;
@@ -703,8 +707,8 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
 
     auto drawOne = [&](size_t i0, size_t i1, size_t i2) {
         if (visible[i0] && visible[i1] && visible[i2]) {
-            ScreenVertex t[3] = {screen[i0], screen[i1], screen[i2]};
-            rasterPolygon(t, 3);
+            const uint32_t at[3] = {static_cast<uint32_t>(i0), static_cast<uint32_t>(i1), static_cast<uint32_t>(i2)};
+            rasterPolygon(at, 3);
             return;
         }
         ClipVertex poly[16], tmp[16];
@@ -718,10 +722,12 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
         n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return kGuard * p.w + p.y; });
         if (n < 3)
             return;
-        ScreenVertex s[16];
-        for (int i = 0; i < n; ++i)
-            s[i] = toScreen(poly[i]);
-        rasterPolygon(s, n);
+        uint32_t at[16];
+        for (int i = 0; i < n; ++i) {
+            at[i] = static_cast<uint32_t>(screen.size());
+            screen.push_back(toScreen(poly[i]));
+        }
+        rasterPolygon(at, n);
     };
 
     auto index = [&](size_t i) -> size_t { return call.indices ? call.indices[i] : i; };
@@ -845,9 +851,13 @@ void TriangleBatch::draw()
                 bandContext.clip.top = band.top;
                 bandContext.clip.bottom = band.bottom;
                 const TriangleRows* rows = call->rows.data();
+                const ScreenVertex* screen = call->screen.data();
                 for (size_t i = 0, n = call->rows.size(); i < n; ++i)
-                    if (rows[i].end > band.top && rows[i].first < band.bottom)
-                        call->raster(bandContext, call->triangles[i].v);
+                    if (rows[i].end > band.top && rows[i].first < band.bottom) {
+                        const uint32_t* at = call->triangles[i].v;
+                        const ScreenVertex corners[3] = {screen[at[0]], screen[at[1]], screen[at[2]]};
+                        call->raster(bandContext, corners);
+                    }
             }
         });
     for (auto& call : h.calls) {
