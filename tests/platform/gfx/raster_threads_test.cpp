@@ -451,6 +451,139 @@ TEST(RasterThreads, HeldBackTrianglesLandBeforeWhateverComesNext)
     }
 }
 
+// Textured triangles through the whole frame of any size (clip space), partly behind the
+// depth of 0.45, some of them crossing every band edge, one of them entirely off the frame.
+void drawTrianglesThroughFrame(Device& device, const TexturePtr& texture)
+{
+    device.setTransform(TransformKind::World, Matrix::identity());
+    device.setTransform(TransformKind::View, Matrix::identity());
+    device.setTransform(TransformKind::Projection, Matrix::identity());
+    RenderStates& rs = device.renderStates();
+    rs.lighting = false;
+    rs.zEnable = true;
+    rs.cullMode = Cull::None;
+    const Vertex v[9] = {{{-1.1f, 1.0f, 0.3f}, {0, 0, 1}, 0, 0}, {{0.9f, 0.7f, 0.6f}, {0, 0, 1}, 1, 0},
+        {{-0.2f, -1.2f, 0.5f}, {0, 0, 1}, 0, 1}, {{0.3f, 0.97f, 0.4f}, {0, 0, 1}, 0.2f, 0.1f},
+        {{1.0f, -0.9f, 0.42f}, {0, 0, 1}, 1, 1}, {{0.31f, 0.93f, 0.48f}, {0, 0, 1}, 0.3f, 0.9f},
+        {{2.0f, 2.0f, 0.5f}, {0, 0, 1}, 0, 0}, {{3.0f, 2.0f, 0.5f}, {0, 0, 1}, 1, 0},
+        {{2.0f, 3.0f, 0.5f}, {0, 0, 1}, 0, 1}};
+    device.setTexture(texture);
+    device.drawPrimitive(PrimitiveType::TriangleList, 0, 0); // nothing to draw: the clear stays held
+    const uint16_t indices[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    device.drawIndexedPrimitive(PrimitiveType::TriangleList, v, 9, VertexFormat::PositionNormalTex1, indices, 9, 3);
+    device.setTexture(nullptr);
+}
+
+// What comes after the clears of a frame: the clears are held back for it.
+using AfterClear = void (*)(DeviceFixture&, Sprite&, const TexturePtr& picture, const TexturePtr& targetTexture);
+
+const struct HeldClearCase {
+    const char* name;
+    AfterClear after;
+} kHeldClearCases[] = {
+    {"triangles",
+        [](DeviceFixture& f, Sprite&, const TexturePtr& picture, const TexturePtr&) {
+            drawTrianglesThroughFrame(*f.device, picture);
+        }},
+    {"a sprite flush",
+        [](DeviceFixture&, Sprite& sprite, const TexturePtr& picture, const TexturePtr&) {
+            sprite.begin(SpriteAlphaBlend | SpriteDoNotSaveState);
+            Vec2 scale{4.3f, 5.1f}, centre{16, 16}, move{60, 80};
+            sprite.setTransform(Matrix::transformation2D(nullptr, &scale, &centre, 0.4f, &move));
+            sprite.draw(picture, nullptr, nullptr, nullptr, 0xB0FFFFFF);
+            sprite.end();
+        }},
+    {"a sprite reading its target",
+        [](DeviceFixture& f, Sprite& sprite, const TexturePtr& picture, const TexturePtr& targetTexture) {
+            f.device->setRenderTarget(targetTexture->surfaceLevel(0));
+            f.device->clear(ClearTarget, 0xFF605040, 1.0f);
+            sprite.begin(SpriteAlphaBlend | SpriteDoNotSaveState);
+            Vec3 at{3, 5, 0};
+            sprite.draw(picture, nullptr, nullptr, &at, 0xFFFFFFFF);
+            sprite.draw(targetTexture, nullptr, nullptr, &at, 0x80FFFFFF);
+            sprite.end();
+            f.device->setRenderTarget(f.backBuffer);
+        }},
+    {"triangles sampling their own target",
+        [](DeviceFixture& f, Sprite&, const TexturePtr&, const TexturePtr& targetTexture) {
+            f.device->setRenderTarget(targetTexture->surfaceLevel(0));
+            f.device->clear(ClearTarget, 0xFF605040, 1.0f);
+            f.device->renderStates().zEnable = false;
+            drawTrianglesThroughFrame(*f.device, targetTexture);
+            f.device->setRenderTarget(f.backBuffer);
+        }},
+    {"a line",
+        [](DeviceFixture& f, Sprite&, const TexturePtr&, const TexturePtr&) {
+            LinePtr line;
+            ASSERT_EQ(Line::create(f.device, line), D3D_OK);
+            const Vec2 ends[2] = {{-3, 4.5f}, {170, 200.5f}};
+            line->setWidth(5);
+            line->draw(ends, 2, test::G);
+        }},
+    {"nothing", [](DeviceFixture&, Sprite&, const TexturePtr&, const TexturePtr&) {}},
+};
+
+// 157 x 211: the target and the depth surface cleared whole, then in part, then what the case
+// draws; at once, the held clears are made to land before anything else.
+std::vector<uint32_t> drawAfterClears(const HeldClearCase& c, bool clearAtOnce)
+{
+    DeviceFixture f(157, 211);
+    Device& device = *f.device;
+    SpritePtr sprite;
+    EXPECT_EQ(Sprite::create(f.device, sprite), D3D_OK);
+    TexturePtr picture = test::patterned(device, 32, 32, 7), targetTexture;
+    EXPECT_EQ(
+        device.createTexture(64, 48, 1, UsageRenderTarget, Format::X8R8G8B8, Pool::Default, targetTexture), D3D_OK);
+    device.beginScene();
+    device.clear(ClearTarget | ClearZBuffer, 0xFF203040, 1.0f);
+    if (clearAtOnce)
+        device.drawDeferred();
+    Rect part{9, 33, 140, 177};
+    device.clear(ClearTarget | ClearZBuffer, 0xFF805020, 0.45f, &part);
+    if (clearAtOnce)
+        device.drawDeferred();
+    c.after(f, *sprite, picture, targetTexture);
+    device.endScene();
+    std::vector<uint32_t> pixels = framePixels(*f.backBuffer);
+    const std::vector<uint32_t> target = framePixels(*targetTexture->surfaceLevel(0));
+    pixels.insert(pixels.end(), target.begin(), target.end());
+    SurfacePtr depth;
+    device.getDepthStencilSurface(depth);
+    for (int y = 0; y < depth->height(); ++y)
+        for (int x = 0; x < depth->width(); ++x)
+            pixels.push_back(depth->depth()[static_cast<size_t>(y) * depth->width() + x]);
+    return pixels;
+}
+
+TEST(RasterThreads, HeldClearsLandAsTheyWouldAtOnceOnAnyThreads)
+{
+    for (const HeldClearCase& c : kHeldClearCases) {
+        std::vector<uint32_t> atOnce;
+        {
+            ThreadCount threads(1);
+            atOnce = drawAfterClears(c, true);
+        }
+        for (int count : {1, 2, 7}) {
+            ThreadCount threads(count);
+            EXPECT_EQ(firstDifference(drawAfterClears(c, false), atOnce), -1)
+                << c.name << " after the clears, on " << count << " threads";
+        }
+    }
+}
+
+TEST(RasterThreads, HeldClearLandsBeforeTheTargetIsHandedOutOrPresented)
+{
+    ThreadCount threads(3);
+    DeviceFixture f;
+    f.device->clear(ClearTarget, test::B, 1.0f);
+    SurfacePtr target;
+    f.device->getRenderTarget(target);
+    EXPECT_EQ(target->row(5)[5], test::B);
+    f.device->clear(ClearTarget, test::G, 1.0f);
+    ASSERT_EQ(f.device->present(), D3D_OK);
+    EXPECT_EQ(f.sink.frame[5 * 32 + 5], test::G);
+}
+
 TEST(RasterThreads, CountFollowsTheSettingAndTheEnvironmentSwitch)
 {
     cpu_set_t allowed;
