@@ -8,7 +8,9 @@
 
 #include "platform/gfx/bands.h"
 #include "platform/gfx/blend.h"
+#include "platform/gfx/raster3d_eight.h"
 #include "platform/gfx/raster3d_four.h"
+#include "platform/gfx/vector_paths.h"
 #include "platform/port/simd.h"
 
 namespace gfx::raster3d {
@@ -454,6 +456,9 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     const int rowLimit = DepthTest ? std::min(ctx.target->width(), ctx.depth->width()) : 0;
     const __m128 attrStep = _mm_setr_ps(iw.dx, uw.dx, vw.dx, 0.0f);
 #endif
+#if MW_HAVE_AVX2_PATHS()
+    const bool eightAtATime = fourAtATime && avx2Paths();
+#endif
     const double ytop = v[0]->y, ymid = v[1]->y, ybot = v[2]->y;
     int yStart = std::max(ctx.clip.top, pixel::ceilPixel(ytop - 0.5));
     int yEnd = std::min(ctx.clip.bottom, pixel::ceilPixel(ybot - 0.5));
@@ -497,6 +502,10 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
                     dst, depthRow, xs, xe, rowLimit, ctx.dstFill, zWrite, specular, modulate, selectTexture, alphaOp};
                 four::Steppers steppers{zv, zStep, _mm_setr_ps(iwv, uv, vv, 0.0f), attrStep, diffuseStep.value,
                     diffuseStep.delta, specularStep.value, specularStep.delta};
+#if MW_HAVE_AVX2_PATHS()
+                if (eightAtATime)
+                    eight::drawReplaceLessEqual(span, steppers, fourTexels);
+#endif
                 four::drawReplaceLessEqual(span, steppers, fourTexels);
                 x = span.x;
                 zv = steppers.z;

@@ -3,6 +3,7 @@
 // land in drawing order; the thread count follows its setting and environment switch. And the
 // AVX2 forms of the loops draw what the four-pixel forms draw.
 #include <atomic>
+#include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <functional>
@@ -159,6 +160,67 @@ void drawBandEdgeFrame(DeviceFixture& f)
     device.endScene();
 }
 
+// 157 x 211: rows of small lit, specular, bilinear-textured, depth-tested triangles of every
+// width from one pixel to twenty, some reaching the right edge, texture coordinates running past
+// the texture's edges, over a frame cleared to an uneven depth: spans shorter and longer than a
+// group of four or eight, groups cut short by the row's end, edge texels clamped.
+void drawTriangleSpansFrame(DeviceFixture& f)
+{
+    constexpr int W = 157, H = 211;
+    Device& device = *f.device;
+    TexturePtr picture = test::patterned(device, 33, 17, 3);
+    device.beginScene();
+    device.clear(ClearTarget | ClearZBuffer, 0xFF102030, 1.0f);
+    Rect nearer{40, 0, 90, H};
+    device.clear(ClearZBuffer, 0, 0.5f, &nearer);
+    device.setTransform(TransformKind::World, Matrix::identity());
+    device.setTransform(TransformKind::View, Matrix::identity());
+    device.setTransform(TransformKind::Projection, Matrix::identity());
+    RenderStates& rs = device.renderStates();
+    rs.lighting = true;
+    rs.specularEnable = true;
+    rs.zEnable = true;
+    rs.cullMode = Cull::None;
+    rs.ambient = 0xFF505050;
+    rs.sampler = {TextureFilter::Linear, TextureFilter::Linear, TextureFilter::None};
+    Light light;
+    light.direction = normalize({0.3f, -0.4f, -0.8f});
+    device.setLight(light);
+    device.enableLight(true);
+    Material m;
+    m.diffuse = {0.9f, 0.8f, 0.7f, 1};
+    m.ambient = {1, 1, 1, 1};
+    m.specular = {0.6f, 0.6f, 0.6f, 1};
+    m.power = 8;
+    device.setMaterial(m);
+    device.setTexture(picture);
+    std::vector<Vertex> v;
+    std::vector<uint16_t> indices;
+    auto at = [&](float x, float y, float z, float u, float tv) {
+        Vec3 normal = normalize({std::sin(x * 0.1f), std::cos(y * 0.07f), 1.5f});
+        v.push_back({{x / W * 2 - 1, 1 - y / H * 2, z}, normal, u, tv});
+        indices.push_back(static_cast<uint16_t>(indices.size()));
+    };
+    for (int row = 0; row < 30; ++row) {
+        float x = 0.3f * row;
+        const float y = 2.3f + row * 6.9f;
+        for (int i = 0; x < W + 10; ++i) {
+            const float width = 1 + (i * 7 + row * 3) % 20 + 0.37f * (row % 3);
+            const float height = 3 + (i + row) % 5;
+            const float z = 0.2f + 0.6f * static_cast<float>((i * 5 + row) % 7) / 7.0f;
+            const float u = -0.3f + 1.7f * x / W, tv = -0.2f + 1.5f * y / H;
+            at(x, y, z, u, tv);
+            at(x + width, y + 0.4f * height, z + 0.05f, u + 0.21f, tv + 0.03f);
+            at(x + 0.2f * width, y + height, z - 0.03f, u + 0.02f, tv + 0.3f);
+            x += width + 0.6f;
+        }
+    }
+    device.drawIndexedPrimitive(PrimitiveType::TriangleList, v.data(), v.size(), VertexFormat::PositionNormalTex1,
+        indices.data(), indices.size(), static_cast<int>(indices.size() / 3));
+    device.setTexture(nullptr);
+    device.endScene();
+}
+
 std::vector<uint32_t> framePixels(const Surface& s) { return test::pixelsOf(s, s.bounds()); }
 
 // Sets whether the AVX2 forms run for one scope.
@@ -179,6 +241,7 @@ const struct PinnedScene {
     {"map frame", 400, 260, test::drawMapFrame},
     {"terrain frame", 320, 180, test::drawTerrainFrame},
     {"band edges", 157, 211, drawBandEdgeFrame},
+    {"triangle spans", 157, 211, drawTriangleSpansFrame},
 };
 
 // The first pixel where two frames differ, or -1.
