@@ -165,6 +165,8 @@ public:
     HResult endScene();
     bool inScene() const { return inScene_; }
     // Clears the render target and/or the depth surface within the viewport (and rect, if given).
+    // Held back like the 3-D draw calls (see drawDeferred): the draw onto the target that follows
+    // clears band by band as it draws.
     HResult clear(uint32_t flags, Color color, float z, const Rect* rect = nullptr);
     // Device copy with optional scaling: point or linear filter; None copies with point sampling.
     HResult stretchRect(
@@ -197,7 +199,7 @@ public:
     // --- held-back drawing ---
     // The owner now holds drawing back; another owner's held-back drawing is drawn first.
     void deferDraw(DeferredDraw* owner);
-    // Draws what is held back (a line object's segments, 3-D draw calls). Every call here that
+    // Draws what is held back (a line object's segments, 3-D draw calls, a clear). Every call here that
     // reads or writes pixels, hands out the render target or the back buffer, changes the target
     // or the depth surface, ends the scene or presents calls it first; code that keeps a surface
     // and locks it, or writes a texture a 3-D draw of this scene samples, before that calls it
