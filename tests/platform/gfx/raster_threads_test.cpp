@@ -160,6 +160,14 @@ void drawBandEdgeFrame(DeviceFixture& f)
     device.endScene();
 }
 
+// Vertices given in clip space: x and y -1..1 across the viewport.
+void useClipSpace(Device& device)
+{
+    device.setTransform(TransformKind::World, Matrix::identity());
+    device.setTransform(TransformKind::View, Matrix::identity());
+    device.setTransform(TransformKind::Projection, Matrix::identity());
+}
+
 // 157 x 211: rows of small lit, specular, bilinear-textured, depth-tested triangles of every
 // width from one pixel to twenty, some reaching the right edge, texture coordinates running past
 // the texture's edges, over a frame cleared to an uneven depth: spans shorter and longer than a
@@ -173,9 +181,7 @@ void drawTriangleSpansFrame(DeviceFixture& f)
     device.clear(ClearTarget | ClearZBuffer, 0xFF102030, 1.0f);
     Rect nearer{40, 0, 90, H};
     device.clear(ClearZBuffer, 0, 0.5f, &nearer);
-    device.setTransform(TransformKind::World, Matrix::identity());
-    device.setTransform(TransformKind::View, Matrix::identity());
-    device.setTransform(TransformKind::Projection, Matrix::identity());
+    useClipSpace(device);
     RenderStates& rs = device.renderStates();
     rs.lighting = true;
     rs.specularEnable = true;
@@ -449,9 +455,7 @@ TEST(RasterThreads, HeldBackLinesLandBeforeWhateverComesNext)
 // A textured triangle list covering the whole 32 x 32 frame (identity transforms, no lighting).
 void drawCoveringTriangles(Device& device)
 {
-    device.setTransform(TransformKind::World, Matrix::identity());
-    device.setTransform(TransformKind::View, Matrix::identity());
-    device.setTransform(TransformKind::Projection, Matrix::identity());
+    useClipSpace(device);
     RenderStates& rs = device.renderStates();
     rs.lighting = false;
     rs.cullMode = Cull::None;
@@ -518,9 +522,7 @@ TEST(RasterThreads, HeldBackTrianglesLandBeforeWhateverComesNext)
 // depth of 0.45, some of them crossing every band edge, one of them entirely off the frame.
 void drawTrianglesThroughFrame(Device& device, const TexturePtr& texture)
 {
-    device.setTransform(TransformKind::World, Matrix::identity());
-    device.setTransform(TransformKind::View, Matrix::identity());
-    device.setTransform(TransformKind::Projection, Matrix::identity());
+    useClipSpace(device);
     RenderStates& rs = device.renderStates();
     rs.lighting = false;
     rs.zEnable = true;
