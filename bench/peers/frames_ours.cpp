@@ -1,16 +1,25 @@
 // The engine's software device drawing the 2-D map frame or the 3-D terrain frame (see
 // frame_inputs.h) on a number of raster threads (0: one per core); prints the best milliseconds
-// of a frame over the frames drawn and the threads used:
+// of a frame over the frames drawn, the threads used and the mean processor milliseconds of a
+// frame (all threads; steadier than the wall clock on a busy machine):
 //   peer_frames_ours 2d|3d <threads> [frames, default 10] [picture.png]
 // The peer programs draw the same frames with their libraries; run_peers.sh compares them.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <time.h>
 
 #include "platform/gfx/bands.h"
 #include "platform/gfx/image_io.h"
 
 #include "bench/peers/gfx_frames.h"
+
+static double processMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 int main(int argc, char** argv)
 {
@@ -21,9 +30,17 @@ int main(int argc, char** argv)
     }
     gfx::setRasterThreads(std::atoi(argv[2]));
     const int frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
-    double best = 1e30;
+    double best = 1e30, processorMs = 0;
     auto timeFrames = [&](auto& frame, auto draw) {
-        best = peers::bestMilliseconds(frames, [&] { draw(frame); });
+        bool warm = false; // the first frame, which takes the memory, is not counted
+        best = peers::bestMilliseconds(frames, [&] {
+            const double start = processMilliseconds();
+            draw(frame);
+            if (warm)
+                processorMs += processMilliseconds() - start;
+            warm = true;
+        });
+        processorMs /= frames;
         if (argc > 4) {
             gfx::SurfacePtr back;
             frame.device->getBackBuffer(back);
@@ -44,6 +61,6 @@ int main(int argc, char** argv)
         gfx::bench::TerrainFrame frame;
         timeFrames(frame, [](gfx::bench::TerrainFrame& f) { f.render(); });
     }
-    std::printf("%.3f %d\n", best, gfx::rasterThreads());
+    std::printf("%.3f %d %.3f\n", best, gfx::rasterThreads(), processorMs);
     return 0;
 }

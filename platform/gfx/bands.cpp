@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/fault/translator.h"
+#include "platform/gfx/surface.h"
 
 namespace gfx {
 
@@ -227,6 +228,30 @@ void forEachBand(const Rect& area, int minRows, const std::function<void(const R
     const std::function<void(int)> job = band;
     if (!rasterBandPool().run(threads, bands, job))
         draw(area);
+}
+
+bool BandClear::coveredBy(const Rect& bands) const
+{
+    return area.empty() || (area.top >= bands.top && area.bottom <= bands.bottom);
+}
+
+void BandClear::clearRows(const Rect& band) const
+{
+    Rect rows = area;
+    rows.top = std::max(rows.top, band.top);
+    rows.bottom = std::min(rows.bottom, band.bottom);
+    if (rows.empty())
+        return;
+    if (target)
+        target->fill(rows, color);
+    if (depth)
+        depth->fillDepth(rows, depthValue);
+}
+
+void BandClear::clearAll() const
+{
+    if (!empty())
+        forEachBand(area, 64, [&](const Rect& band) { clearRows(band); });
 }
 
 void forEachIndex(int count, const std::function<void(int)>& work)

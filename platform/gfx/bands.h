@@ -17,7 +17,28 @@ void setRasterThreads(int count);
 // What setRasterThreads(0) chooses: MW_GFX_THREADS where given, otherwise one per core.
 int rasterThreadsFromCores();
 
+class Surface;
+
 namespace raster {
+
+// A clear of the render target and/or the depth surface held back until the draw after it, so
+// that each band's rows are cleared by the thread that draws them, just before, while they are
+// still in its cache: a frame's clear and the draw onto it then go over the pixels once.
+struct BandClear {
+    Surface* target = nullptr; // null: the target is not cleared
+    Surface* depth = nullptr;  // null: the depth surface is not cleared
+    Rect area;
+    uint32_t color = 0;
+    uint16_t depthValue = 0;
+
+    bool empty() const { return !target && !depth; }
+    // Whether clearing band by band over bands of area's rows clears all it holds.
+    bool coveredBy(const Rect& area) const;
+    // The part of the clear in band's rows.
+    void clearRows(const Rect& band) const;
+    // All of it, in bands on the raster threads.
+    void clearAll() const;
+};
 
 // Calls draw(band) for bands of area's rows (each at least minRows high, the last excepted) on up
 // to rasterThreads() threads, and returns when all are drawn. With one thread, or a call while

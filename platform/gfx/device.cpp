@@ -45,9 +45,22 @@ struct Device::HeldTriangles final : DeferredDraw {
     void drawDeferred() override { batch.draw(); }
 };
 
+struct Device::HeldClear final : DeferredDraw {
+    raster::BandClear clear;
+    SurfacePtr target, depth; // kept alive while held
+
+    void drawDeferred() override { take().clearAll(); }
+    raster::BandClear take()
+    {
+        target.reset();
+        depth.reset();
+        return std::exchange(clear, {});
+    }
+};
+
 Device::Device(DeviceType type, FrameSink* sink, uint32_t behaviour, DisplayMode mode, Caps caps)
     : type_(type), sink_(sink), behaviour_(behaviour), mode_(mode), caps_(caps),
-      heldTriangles_(std::make_unique<HeldTriangles>())
+      heldTriangles_(std::make_unique<HeldTriangles>()), heldClear_(std::make_unique<HeldClear>())
 {
 }
 
@@ -318,12 +331,15 @@ HResult Device::clear(uint32_t flags, Color color, float z, const Rect* rect)
     if ((flags & ClearZBuffer) && !depth_)
         return D3DERR_INVALIDCALL;
     const uint16_t depthValue = static_cast<uint16_t>(std::lround(std::clamp(z, 0.0f, 1.0f) * 65535.0f));
-    raster::forEachBand(area, 64, [&](const Rect& band) {
-        if (flags & ClearTarget)
-            renderTarget_->fill(band, color);
-        if (flags & ClearZBuffer)
-            depth_->fillDepth(band, depthValue);
-    });
+    if (area.empty() || !(flags & (ClearTarget | ClearZBuffer)))
+        return D3D_OK;
+    HeldClear& held = *heldClear_;
+    if (flags & ClearTarget)
+        held.target = renderTarget_;
+    if (flags & ClearZBuffer)
+        held.depth = depth_;
+    held.clear = {held.target.get(), held.depth.get(), area, color, depthValue};
+    deferDraw(&held);
     return D3D_OK;
 }
 
@@ -404,10 +420,20 @@ HResult Device::drawVertices(PrimitiveType type, const Vertex* vertices, size_t 
     state.texture = format == VertexFormat::PositionNormalTex1 ? texture_.get() : nullptr;
     raster3d::DrawCall call{vertices, vertexCount, format, indices, type, primitiveCount};
     Surface* depth = states_.zEnable ? depth_.get() : nullptr;
+    if (raster::BandClear clear = takeHeldClear(); !clear.empty())
+        heldTriangles_->batch.clearFirst(clear);
     deferDraw(heldTriangles_.get());
     heldTriangles_->batch.add(*renderTarget_, depth, viewport(), state, call,
         format == VertexFormat::PositionNormalTex1 ? texture_ : nullptr);
     return D3D_OK;
+}
+
+raster::BandClear Device::takeHeldClear()
+{
+    if (deferred_ != heldClear_.get())
+        return {};
+    deferred_ = nullptr;
+    return heldClear_->take();
 }
 
 HResult Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCount)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/bands.h"
 #include "platform/gfx/faults.h"
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/surface.h"
@@ -164,6 +165,8 @@ public:
     HResult endScene();
     bool inScene() const { return inScene_; }
     // Clears the render target and/or the depth surface within the viewport (and rect, if given).
+    // Held back like the 3-D draw calls (see drawDeferred): the draw onto the target that follows
+    // clears band by band as it draws.
     HResult clear(uint32_t flags, Color color, float z, const Rect* rect = nullptr);
     // Device copy with optional scaling: point or linear filter; None copies with point sampling.
     HResult stretchRect(
@@ -196,7 +199,7 @@ public:
     // --- held-back drawing ---
     // The owner now holds drawing back; another owner's held-back drawing is drawn first.
     void deferDraw(DeferredDraw* owner);
-    // Draws what is held back (a line object's segments, 3-D draw calls). Every call here that
+    // Draws what is held back (a line object's segments, 3-D draw calls, a clear). Every call here that
     // reads or writes pixels, hands out the render target or the back buffer, changes the target
     // or the depth surface, ends the scene or presents calls it first; code that keeps a surface
     // and locks it, or writes a texture a 3-D draw of this scene samples, before that calls it
@@ -213,6 +216,7 @@ public:
 private:
     friend class Direct3D;
     friend class Line;
+    friend class Sprite;
     Device(DeviceType type, FrameSink* sink, uint32_t behaviour, DisplayMode mode, Caps caps);
     HResult buildSwapChain(const PresentParameters& params);
     HResult checkCreate(int width, int height);
@@ -221,6 +225,9 @@ private:
     bool defaultPoolResourcesAlive();
     HResult drawVertices(PrimitiveType type, const Vertex* vertices, size_t vertexCount, VertexFormat format,
         const uint16_t* indices, int primitiveCount);
+    // The clear held back for the render target, if it is the drawing held: a draw onto the
+    // target takes it over and clears each band before drawing it.
+    raster::BandClear takeHeldClear();
 
     DeviceType type_;
     FrameSink* sink_;
@@ -244,6 +251,9 @@ private:
     // of them at once.
     struct HeldTriangles;
     std::unique_ptr<HeldTriangles> heldTriangles_;
+    // A clear held back until the next draw, which clears band by band as it draws.
+    struct HeldClear;
+    std::unique_ptr<HeldClear> heldClear_;
     std::mutex registryMutex_;
     std::vector<std::weak_ptr<Surface>> defaultPool_;
 };

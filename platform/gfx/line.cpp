@@ -398,12 +398,13 @@ void Line::add(
     // Every pixel a segment touches lies within its width (plus the antialiasing reach) of it.
     const double reach = std::max<double>(width_, 1.0) + 2;
     const double top = std::min(y1, y2) - reach, bottom = std::max(y1, y2) + reach;
-    Segment s{x1, y1, x2, y2, patternStart, width_, patternScale_, pattern_, color, antialias_, INT_MIN, INT_MAX};
+    SegmentRows rows{INT_MIN, INT_MAX};
     if (top > INT_MIN / 2 && bottom < INT_MAX / 2) {
-        s.firstRow = pixel::floorPixel(top);
-        s.endRow = pixel::ceilPixel(bottom) + 1;
+        rows.first = pixel::floorPixel(top);
+        rows.end = pixel::ceilPixel(bottom) + 1;
     }
-    queued_.push_back(s);
+    queued_.push_back({x1, y1, x2, y2, patternStart, width_, patternScale_, pattern_, color, antialias_});
+    queuedRows_.push_back(rows);
 }
 
 void Line::finishDraw()
@@ -422,12 +423,16 @@ void Line::drawDeferred()
     Surface& target = *queuedTarget_;
     const Rect clip = queuedClip_;
     raster::forEachBand(clip, 8, [&](const Rect& band) {
-        for (const Segment& s : queued_)
-            if (s.endRow > band.top && s.firstRow < band.bottom)
-                raster::drawLineSegment(target, clip, band, s.x1, s.y1, s.x2, s.y2, s.width, s.antialias, s.pattern,
-                    s.patternScale, s.patternStart, s.color);
+        for (size_t i = 0; i < queued_.size(); ++i) {
+            if (queuedRows_[i].end <= band.top || queuedRows_[i].first >= band.bottom)
+                continue;
+            const Segment& s = queued_[i];
+            raster::drawLineSegment(target, clip, band, s.x1, s.y1, s.x2, s.y2, s.width, s.antialias, s.pattern,
+                s.patternScale, s.patternStart, s.color);
+        }
     });
     queued_.clear();
+    queuedRows_.clear();
 }
 
 HResult Line::prepare(Surface*& target, Rect& clip)

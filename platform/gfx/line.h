@@ -57,7 +57,11 @@ private:
         uint32_t pattern;
         Color color;
         bool antialias;
-        int firstRow, endRow; // rows it can touch
+    };
+    // The rows a queued segment can touch, kept apart so that a band passing over the segments
+    // outside its rows reads a few bytes of each.
+    struct SegmentRows {
+        int first, end;
     };
 
     explicit Line(DevicePtr device) : device_(std::move(device)) { }
@@ -76,6 +80,7 @@ private:
     bool glLines_ = false;
     bool begun_ = false;
     std::vector<Segment> queued_;
+    std::vector<SegmentRows> queuedRows_; // one per queued segment
     Surface* queuedTarget_ = nullptr;
     Rect queuedClip_;
 };

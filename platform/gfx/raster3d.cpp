@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/bands.h"
 #include "platform/gfx/blend.h"
+#include "platform/gfx/raster3d_eight.h"
 #include "platform/gfx/raster3d_four.h"
+#include "platform/gfx/vector_paths.h"
 #include "platform/port/simd.h"
 
 namespace gfx::raster3d {
@@ -453,6 +456,9 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     const int rowLimit = DepthTest ? std::min(ctx.target->width(), ctx.depth->width()) : 0;
     const __m128 attrStep = _mm_setr_ps(iw.dx, uw.dx, vw.dx, 0.0f);
 #endif
+#if MW_HAVE_AVX2_PATHS()
+    const bool eightAtATime = fourAtATime && avx2Paths();
+#endif
     const double ytop = v[0]->y, ymid = v[1]->y, ybot = v[2]->y;
     int yStart = std::max(ctx.clip.top, pixel::ceilPixel(ytop - 0.5));
     int yEnd = std::min(ctx.clip.bottom, pixel::ceilPixel(ybot - 0.5));
@@ -496,6 +502,10 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
                     dst, depthRow, xs, xe, rowLimit, ctx.dstFill, zWrite, specular, modulate, selectTexture, alphaOp};
                 four::Steppers steppers{zv, zStep, _mm_setr_ps(iwv, uv, vv, 0.0f), attrStep, diffuseStep.value,
                     diffuseStep.delta, specularStep.value, specularStep.delta};
+#if MW_HAVE_AVX2_PATHS()
+                if (eightAtATime)
+                    eight::drawReplaceLessEqual(span, steppers, fourTexels);
+#endif
                 four::drawReplaceLessEqual(span, steppers, fourTexels);
                 x = span.x;
                 zv = steppers.z;
@@ -548,9 +558,16 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
 
 using TriangleFn = void (*)(const TriangleContext&, const ScreenVertex*);
 
+// A triangle as its corners' places in the call's screen vertices: a few bytes each, where
+// copies of the corners would take some 200 to write and to read back in every band.
 struct ScreenTriangle {
-    ScreenVertex v[3];
-    int firstRow, endRow; // rows [firstRow, endRow) hold every pixel centre it can cover
+    uint32_t v[3];
+};
+
+// Rows [first, end) hold every pixel centre a triangle can cover. Kept apart from the triangles,
+// so that a band passing over the triangles outside its rows reads a few bytes of each.
+struct TriangleRows {
+    int first, end;
 };
 
 // Bands of fewer rows would set up the many triangles crossing their edges too often.
@@ -591,7 +608,12 @@ struct HeldCall {
     TriangleContext ctx;
     TriangleFn raster = nullptr;
     std::vector<ScreenTriangle> triangles;
-    int firstRow = 0, endRow = 0; // rows [firstRow, endRow) hold all its triangles
+    std::vector<TriangleRows> rows; // one per triangle
+    int firstRow = 0, endRow = 0;   // rows [firstRow, endRow) hold all its triangles
+    // Working space of the preparation, kept for the next call drawn with this one's buffers.
+    std::vector<ClipVertex> clip;
+    std::vector<ScreenVertex> screen; // the vertices projected, then those clipping made
+    std::vector<uint8_t> visible;
 };
 
 // Transforms, lights and clips the call into held.triangles (left empty when it draws nothing).
@@ -599,7 +621,9 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
     const DrawCall& call, HeldCall& held)
 {
     std::vector<ScreenTriangle>& triangles = held.triangles;
+    std::vector<TriangleRows>& rows = held.rows;
     triangles.clear();
+    rows.clear();
     held.firstRow = held.endRow = 0;
     if (!call.vertices || call.vertexCount == 0)
         return;
@@ -608,7 +632,8 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
     const bool textured =
         state.texture && call.format == VertexFormat::PositionNormalTex1 && state.states.colorOp != TextureOp::Disable;
 
-    std::vector<ClipVertex> clip(call.vertexCount);
+    std::vector<ClipVertex>& clip = held.clip;
+    clip.resize(call.vertexCount);
     for (size_t i = 0; i < call.vertexCount; ++i) {
         const Vertex& in = call.vertices[i];
         ClipVertex& out = clip[i];
@@ -657,38 +682,42 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
         return p.w > 0 && p.z >= 0 && p.z <= p.w && std::fabs(p.x) <= kGuard * p.w && std::fabs(p.y) <= kGuard * p.w;
     };
     // Vertices inside the view volume are projected once, whichever triangles share them.
-    std::vector<ScreenVertex> screen(call.vertexCount);
-    std::vector<uint8_t> visible(call.vertexCount);
+    std::vector<ScreenVertex>& screen = held.screen;
+    std::vector<uint8_t>& visible = held.visible;
+    screen.resize(call.vertexCount);
+    visible.resize(call.vertexCount);
     for (size_t i = 0; i < call.vertexCount; ++i)
         if ((visible[i] = inside(clip[i])))
             screen[i] = toScreen(clip[i]);
 
     // The call's triangles on the screen, in drawing order, with the rows they may touch; the
     // bands then draw each one over their own rows.
-    auto rasterPolygon = [&](const ScreenVertex* s, int n) {
+    auto rasterPolygon = [&](const uint32_t* at, int n) {
+        auto s = [&](int k) -> const ScreenVertex& { return screen[at[k]]; };
         // Winding on the screen (y down): positive area is clockwise.
-        double area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
+        double area = (s(1).x - s(0).x) * (s(2).y - s(0).y) - (s(2).x - s(0).x) * (s(1).y - s(0).y);
         for (int i = 3; area == 0 && i < n; ++i)
-            area = (s[1].x - s[0].x) * (s[i].y - s[0].y) - (s[i].x - s[0].x) * (s[1].y - s[0].y);
+            area = (s(1).x - s(0).x) * (s(i).y - s(0).y) - (s(i).x - s(0).x) * (s(1).y - s(0).y);
         Cull cull = state.states.cullMode;
         if ((cull == Cull::Clockwise && area > 0) || (cull == Cull::CounterClockwise && area < 0))
             return;
         for (int i = 1; i + 1 < n; ++i) {
-            ScreenTriangle& t = triangles.emplace_back(ScreenTriangle{{s[0], s[i], s[i + 1]}, 0, 0});
-            double top = std::min({t.v[0].y, t.v[1].y, t.v[2].y}), bottom = std::max({t.v[0].y, t.v[1].y, t.v[2].y});
+            triangles.push_back(ScreenTriangle{{at[0], at[i], at[i + 1]}});
+            TriangleRows& r = rows.emplace_back();
+            const double y0 = s(0).y, y1 = s(i).y, y2 = s(i + 1).y;
+            double top = std::min({y0, y1, y2}), bottom = std::max({y0, y1, y2});
             // NaN positions keep the whole range and are turned away by the rasteriser.
-            t.firstRow = top >= ctx.clip.top ? static_cast<int>(std::min<double>(std::floor(top), ctx.clip.bottom))
-                                             : ctx.clip.top;
-            t.endRow = bottom < ctx.clip.bottom
-                ? static_cast<int>(std::max<double>(std::ceil(bottom), ctx.clip.top)) + 1
-                : ctx.clip.bottom;
+            r.first = top >= ctx.clip.top ? static_cast<int>(std::min<double>(std::floor(top), ctx.clip.bottom))
+                                          : ctx.clip.top;
+            r.end = bottom < ctx.clip.bottom ? static_cast<int>(std::max<double>(std::ceil(bottom), ctx.clip.top)) + 1
+                                             : ctx.clip.bottom;
         }
     };
 
     auto drawOne = [&](size_t i0, size_t i1, size_t i2) {
         if (visible[i0] && visible[i1] && visible[i2]) {
-            ScreenVertex t[3] = {screen[i0], screen[i1], screen[i2]};
-            rasterPolygon(t, 3);
+            const uint32_t at[3] = {static_cast<uint32_t>(i0), static_cast<uint32_t>(i1), static_cast<uint32_t>(i2)};
+            rasterPolygon(at, 3);
             return;
         }
         ClipVertex poly[16], tmp[16];
@@ -702,10 +731,12 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
         n = clipPolygon(tmp, n, poly, [](const ClipVertex& p) { return kGuard * p.w + p.y; });
         if (n < 3)
             return;
-        ScreenVertex s[16];
-        for (int i = 0; i < n; ++i)
-            s[i] = toScreen(poly[i]);
-        rasterPolygon(s, n);
+        uint32_t at[16];
+        for (int i = 0; i < n; ++i) {
+            at[i] = static_cast<uint32_t>(screen.size());
+            screen.push_back(toScreen(poly[i]));
+        }
+        rasterPolygon(at, n);
     };
 
     auto index = [&](size_t i) -> size_t { return call.indices ? call.indices[i] : i; };
@@ -719,12 +750,12 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
             drawOne(index(p + 1), index(p), index(p + 2));
         }
     }
-    if (!triangles.empty()) {
-        held.firstRow = triangles.front().firstRow;
-        held.endRow = triangles.front().endRow;
-        for (const ScreenTriangle& t : triangles) {
-            held.firstRow = std::min(held.firstRow, t.firstRow);
-            held.endRow = std::max(held.endRow, t.endRow);
+    if (!rows.empty()) {
+        held.firstRow = rows.front().first;
+        held.endRow = rows.front().end;
+        for (const TriangleRows& r : rows) {
+            held.firstRow = std::min(held.firstRow, r.first);
+            held.endRow = std::max(held.endRow, r.end);
         }
     }
 }
@@ -737,6 +768,7 @@ struct TriangleBatch::Held {
     Surface* target = nullptr;
     Surface* depth = nullptr;
     Rect viewport;
+    raster::BandClear clear;
 };
 
 TriangleBatch::TriangleBatch() : held_(std::make_unique<Held>()) { }
@@ -777,9 +809,38 @@ void TriangleBatch::add(Surface& target, Surface* depth, const Rect& viewport, c
     h.calls.push_back(std::move(held));
 }
 
+void TriangleBatch::clearFirst(const raster::BandClear& clear)
+{
+    draw();
+    held_->clear = clear;
+}
+
+namespace {
+
+// Whether a held call samples a surface the clear writes: then the clear goes first, whole, as
+// bands drawn side by side would otherwise sample rows another band is clearing.
+bool heldCallsSample(const std::vector<std::unique_ptr<HeldCall>>& calls, const raster::BandClear& clear)
+{
+    for (const auto& call : calls)
+        if (const Texture* t = call->texture.get())
+            for (int level = 0; level < t->levelCount(); ++level)
+                if (const Surface* s = t->levelSurface(level); s && (s == clear.target || s == clear.depth))
+                    return true;
+    return false;
+}
+
+} // namespace
+
 void TriangleBatch::draw()
 {
     Held& h = *held_;
+    raster::BandClear clear = std::exchange(h.clear, {});
+    Rect area = h.viewport;
+    const bool anyRows = !h.calls.empty() && clipToSurface(area, *h.target);
+    if (!clear.empty() && (!anyRows || !clear.coveredBy(area) || heldCallsSample(h.calls, clear))) {
+        clear.clearAll();
+        clear = {};
+    }
     if (h.calls.empty())
         return;
     // The calls are transformed, lit and clipped side by side, then every band draws their
@@ -788,9 +849,9 @@ void TriangleBatch::draw()
         HeldCall& call = *h.calls[static_cast<size_t>(i)];
         prepareCall(*h.target, h.depth, h.viewport, call.state, call.call, call);
     });
-    Rect area = h.viewport;
-    if (clipToSurface(area, *h.target))
+    if (anyRows)
         raster::forEachBand(area, kMinBandRows, [&](const Rect& band) {
+            clear.clearRows(band);
             for (const auto& call : h.calls) {
                 // A strip of terrain reaches a few bands only: the others pass it by whole.
                 if (call->endRow <= band.top || call->firstRow >= band.bottom)
@@ -798,9 +859,14 @@ void TriangleBatch::draw()
                 TriangleContext bandContext = call->ctx;
                 bandContext.clip.top = band.top;
                 bandContext.clip.bottom = band.bottom;
-                for (const ScreenTriangle& t : call->triangles)
-                    if (t.endRow > band.top && t.firstRow < band.bottom)
-                        call->raster(bandContext, t.v);
+                const TriangleRows* rows = call->rows.data();
+                const ScreenVertex* screen = call->screen.data();
+                for (size_t i = 0, n = call->rows.size(); i < n; ++i)
+                    if (rows[i].end > band.top && rows[i].first < band.bottom) {
+                        const uint32_t* at = call->triangles[i].v;
+                        const ScreenVertex corners[3] = {screen[at[0]], screen[at[1]], screen[at[2]]};
+                        call->raster(bandContext, corners);
+                    }
             }
         });
     for (auto& call : h.calls) {

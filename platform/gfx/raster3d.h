@@ -4,6 +4,7 @@
 // the device: callers use Device::drawPrimitive.
 #include <memory>
 
+#include "platform/gfx/bands.h"
 #include "platform/gfx/geometry.h"
 #include "platform/gfx/surface.h"
 #include "platform/gfx/texture.h"
@@ -46,6 +47,8 @@ public:
     // Calls onto another target, depth surface or viewport draw what is held first.
     void add(Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state, const DrawCall& call,
         std::shared_ptr<const Texture> texture);
+    // A clear of the target held before the calls: the bands clear their rows first.
+    void clearFirst(const raster::BandClear& clear);
     // Draws what is held and forgets it.
     void draw();
 

@@ -108,11 +108,17 @@ HResult Sprite::flush()
         items_.clear();
         return D3DERR_INVALIDCALL;
     }
+    // Taken before the target is asked for, which would clear it whole first.
+    raster::BandClear clear = device_->takeHeldClear();
     SurfacePtr target;
     device_->getRenderTarget(target);
     const RenderStates& s = device_->renderStates();
     pixel::BlendMode blend = pixel::BlendMode::from(s);
     Rect viewport = device_->viewport();
+    if (device_->state() != DeviceState::Operational || !clear.coveredBy(viewport)) {
+        clear.clearAll();
+        clear = {};
+    }
     if (device_->state() == DeviceState::Operational) {
         // A quad reading the target itself sees the rows drawn before it: then one thread draws.
         bool readsTarget = false;
@@ -122,6 +128,7 @@ HResult Sprite::flush()
             readsTarget = readsTarget || items_[i].level == target.get();
         }
         raster::forEachBand(viewport, readsTarget ? viewport.height() + 1 : kMinBandRows, [&](const Rect& band) {
+            clear.clearRows(band);
             for (size_t i = 0; i < items_.size(); ++i) {
                 const Item& item = items_[i];
                 if (rows_[i].end <= band.top || rows_[i].first >= band.bottom)

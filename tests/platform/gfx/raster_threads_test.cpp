@@ -3,6 +3,7 @@
 // land in drawing order; the thread count follows its setting and environment switch. And the
 // AVX2 forms of the loops draw what the four-pixel forms draw.
 #include <atomic>
+#include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <functional>
@@ -159,6 +160,73 @@ void drawBandEdgeFrame(DeviceFixture& f)
     device.endScene();
 }
 
+// Vertices given in clip space: x and y -1..1 across the viewport.
+void useClipSpace(Device& device)
+{
+    device.setTransform(TransformKind::World, Matrix::identity());
+    device.setTransform(TransformKind::View, Matrix::identity());
+    device.setTransform(TransformKind::Projection, Matrix::identity());
+}
+
+// 157 x 211: rows of small lit, specular, bilinear-textured, depth-tested triangles of every
+// width from one pixel to twenty, some reaching the right edge, texture coordinates running past
+// the texture's edges, over a frame cleared to an uneven depth: spans shorter and longer than a
+// group of four or eight, groups cut short by the row's end, edge texels clamped.
+void drawTriangleSpansFrame(DeviceFixture& f)
+{
+    constexpr int W = 157, H = 211;
+    Device& device = *f.device;
+    TexturePtr picture = test::patterned(device, 33, 17, 3);
+    device.beginScene();
+    device.clear(ClearTarget | ClearZBuffer, 0xFF102030, 1.0f);
+    Rect nearer{40, 0, 90, H};
+    device.clear(ClearZBuffer, 0, 0.5f, &nearer);
+    useClipSpace(device);
+    RenderStates& rs = device.renderStates();
+    rs.lighting = true;
+    rs.specularEnable = true;
+    rs.zEnable = true;
+    rs.cullMode = Cull::None;
+    rs.ambient = 0xFF505050;
+    rs.sampler = {TextureFilter::Linear, TextureFilter::Linear, TextureFilter::None};
+    Light light;
+    light.direction = normalize({0.3f, -0.4f, -0.8f});
+    device.setLight(light);
+    device.enableLight(true);
+    Material m;
+    m.diffuse = {0.9f, 0.8f, 0.7f, 1};
+    m.ambient = {1, 1, 1, 1};
+    m.specular = {0.6f, 0.6f, 0.6f, 1};
+    m.power = 8;
+    device.setMaterial(m);
+    device.setTexture(picture);
+    std::vector<Vertex> v;
+    std::vector<uint16_t> indices;
+    auto at = [&](float x, float y, float z, float u, float tv) {
+        Vec3 normal = normalize({std::sin(x * 0.1f), std::cos(y * 0.07f), 1.5f});
+        v.push_back({{x / W * 2 - 1, 1 - y / H * 2, z}, normal, u, tv});
+        indices.push_back(static_cast<uint16_t>(indices.size()));
+    };
+    for (int row = 0; row < 30; ++row) {
+        float x = 0.3f * row;
+        const float y = 2.3f + row * 6.9f;
+        for (int i = 0; x < W + 10; ++i) {
+            const float width = 1 + (i * 7 + row * 3) % 20 + 0.37f * (row % 3);
+            const float height = 3 + (i + row) % 5;
+            const float z = 0.2f + 0.6f * static_cast<float>((i * 5 + row) % 7) / 7.0f;
+            const float u = -0.3f + 1.7f * x / W, tv = -0.2f + 1.5f * y / H;
+            at(x, y, z, u, tv);
+            at(x + width, y + 0.4f * height, z + 0.05f, u + 0.21f, tv + 0.03f);
+            at(x + 0.2f * width, y + height, z - 0.03f, u + 0.02f, tv + 0.3f);
+            x += width + 0.6f;
+        }
+    }
+    device.drawIndexedPrimitive(PrimitiveType::TriangleList, v.data(), v.size(), VertexFormat::PositionNormalTex1,
+        indices.data(), indices.size(), static_cast<int>(indices.size() / 3));
+    device.setTexture(nullptr);
+    device.endScene();
+}
+
 std::vector<uint32_t> framePixels(const Surface& s) { return test::pixelsOf(s, s.bounds()); }
 
 // Sets whether the AVX2 forms run for one scope.
@@ -179,6 +247,7 @@ const struct PinnedScene {
     {"map frame", 400, 260, test::drawMapFrame},
     {"terrain frame", 320, 180, test::drawTerrainFrame},
     {"band edges", 157, 211, drawBandEdgeFrame},
+    {"triangle spans", 157, 211, drawTriangleSpansFrame},
 };
 
 // The first pixel where two frames differ, or -1.
@@ -386,9 +455,7 @@ TEST(RasterThreads, HeldBackLinesLandBeforeWhateverComesNext)
 // A textured triangle list covering the whole 32 x 32 frame (identity transforms, no lighting).
 void drawCoveringTriangles(Device& device)
 {
-    device.setTransform(TransformKind::World, Matrix::identity());
-    device.setTransform(TransformKind::View, Matrix::identity());
-    device.setTransform(TransformKind::Projection, Matrix::identity());
+    useClipSpace(device);
     RenderStates& rs = device.renderStates();
     rs.lighting = false;
     rs.cullMode = Cull::None;
@@ -449,6 +516,137 @@ TEST(RasterThreads, HeldBackTrianglesLandBeforeWhateverComesNext)
         ASSERT_EQ(f.device->present(), D3D_OK);
         EXPECT_EQ(f.sink.frame[5 * 32 + 5], test::R);
     }
+}
+
+// Textured triangles through the whole frame of any size (clip space), partly behind the
+// depth of 0.45, some of them crossing every band edge, one of them entirely off the frame.
+void drawTrianglesThroughFrame(Device& device, const TexturePtr& texture)
+{
+    useClipSpace(device);
+    RenderStates& rs = device.renderStates();
+    rs.lighting = false;
+    rs.zEnable = true;
+    rs.cullMode = Cull::None;
+    const Vertex v[9] = {{{-1.1f, 1.0f, 0.3f}, {0, 0, 1}, 0, 0}, {{0.9f, 0.7f, 0.6f}, {0, 0, 1}, 1, 0},
+        {{-0.2f, -1.2f, 0.5f}, {0, 0, 1}, 0, 1}, {{0.3f, 0.97f, 0.4f}, {0, 0, 1}, 0.2f, 0.1f},
+        {{1.0f, -0.9f, 0.42f}, {0, 0, 1}, 1, 1}, {{0.31f, 0.93f, 0.48f}, {0, 0, 1}, 0.3f, 0.9f},
+        {{2.0f, 2.0f, 0.5f}, {0, 0, 1}, 0, 0}, {{3.0f, 2.0f, 0.5f}, {0, 0, 1}, 1, 0},
+        {{2.0f, 3.0f, 0.5f}, {0, 0, 1}, 0, 1}};
+    device.setTexture(texture);
+    device.drawPrimitive(PrimitiveType::TriangleList, 0, 0); // nothing to draw: the clear stays held
+    const uint16_t indices[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    device.drawIndexedPrimitive(PrimitiveType::TriangleList, v, 9, VertexFormat::PositionNormalTex1, indices, 9, 3);
+    device.setTexture(nullptr);
+}
+
+// What comes after the clears of a frame: the clears are held back for it.
+using AfterClear = void (*)(DeviceFixture&, Sprite&, const TexturePtr& picture, const TexturePtr& targetTexture);
+
+const struct HeldClearCase {
+    const char* name;
+    AfterClear after;
+} kHeldClearCases[] = {
+    {"triangles",
+        [](DeviceFixture& f, Sprite&, const TexturePtr& picture, const TexturePtr&) {
+            drawTrianglesThroughFrame(*f.device, picture);
+        }},
+    {"a sprite flush",
+        [](DeviceFixture&, Sprite& sprite, const TexturePtr& picture, const TexturePtr&) {
+            sprite.begin(SpriteAlphaBlend | SpriteDoNotSaveState);
+            Vec2 scale{4.3f, 5.1f}, centre{16, 16}, move{60, 80};
+            sprite.setTransform(Matrix::transformation2D(nullptr, &scale, &centre, 0.4f, &move));
+            sprite.draw(picture, nullptr, nullptr, nullptr, 0xB0FFFFFF);
+            sprite.end();
+        }},
+    {"a sprite reading its target",
+        [](DeviceFixture& f, Sprite& sprite, const TexturePtr& picture, const TexturePtr& targetTexture) {
+            f.device->setRenderTarget(targetTexture->surfaceLevel(0));
+            f.device->clear(ClearTarget, 0xFF605040, 1.0f);
+            sprite.begin(SpriteAlphaBlend | SpriteDoNotSaveState);
+            Vec3 at{3, 5, 0};
+            sprite.draw(picture, nullptr, nullptr, &at, 0xFFFFFFFF);
+            sprite.draw(targetTexture, nullptr, nullptr, &at, 0x80FFFFFF);
+            sprite.end();
+            f.device->setRenderTarget(f.backBuffer);
+        }},
+    {"triangles sampling their own target",
+        [](DeviceFixture& f, Sprite&, const TexturePtr&, const TexturePtr& targetTexture) {
+            f.device->setRenderTarget(targetTexture->surfaceLevel(0));
+            f.device->clear(ClearTarget, 0xFF605040, 1.0f);
+            f.device->renderStates().zEnable = false;
+            drawTrianglesThroughFrame(*f.device, targetTexture);
+            f.device->setRenderTarget(f.backBuffer);
+        }},
+    {"a line",
+        [](DeviceFixture& f, Sprite&, const TexturePtr&, const TexturePtr&) {
+            LinePtr line;
+            ASSERT_EQ(Line::create(f.device, line), D3D_OK);
+            const Vec2 ends[2] = {{-3, 4.5f}, {170, 200.5f}};
+            line->setWidth(5);
+            line->draw(ends, 2, test::G);
+        }},
+    {"nothing", [](DeviceFixture&, Sprite&, const TexturePtr&, const TexturePtr&) {}},
+};
+
+// 157 x 211: the target and the depth surface cleared whole, then in part, then what the case
+// draws; at once, the held clears are made to land before anything else.
+std::vector<uint32_t> drawAfterClears(const HeldClearCase& c, bool clearAtOnce)
+{
+    DeviceFixture f(157, 211);
+    Device& device = *f.device;
+    SpritePtr sprite;
+    EXPECT_EQ(Sprite::create(f.device, sprite), D3D_OK);
+    TexturePtr picture = test::patterned(device, 32, 32, 7), targetTexture;
+    EXPECT_EQ(
+        device.createTexture(64, 48, 1, UsageRenderTarget, Format::X8R8G8B8, Pool::Default, targetTexture), D3D_OK);
+    device.beginScene();
+    device.clear(ClearTarget | ClearZBuffer, 0xFF203040, 1.0f);
+    if (clearAtOnce)
+        device.drawDeferred();
+    Rect part{9, 33, 140, 177};
+    device.clear(ClearTarget | ClearZBuffer, 0xFF805020, 0.45f, &part);
+    if (clearAtOnce)
+        device.drawDeferred();
+    c.after(f, *sprite, picture, targetTexture);
+    device.endScene();
+    std::vector<uint32_t> pixels = framePixels(*f.backBuffer);
+    const std::vector<uint32_t> target = framePixels(*targetTexture->surfaceLevel(0));
+    pixels.insert(pixels.end(), target.begin(), target.end());
+    SurfacePtr depth;
+    device.getDepthStencilSurface(depth);
+    for (int y = 0; y < depth->height(); ++y)
+        for (int x = 0; x < depth->width(); ++x)
+            pixels.push_back(depth->depth()[static_cast<size_t>(y) * depth->width() + x]);
+    return pixels;
+}
+
+TEST(RasterThreads, HeldClearsLandAsTheyWouldAtOnceOnAnyThreads)
+{
+    for (const HeldClearCase& c : kHeldClearCases) {
+        std::vector<uint32_t> atOnce;
+        {
+            ThreadCount threads(1);
+            atOnce = drawAfterClears(c, true);
+        }
+        for (int count : {1, 2, 7}) {
+            ThreadCount threads(count);
+            EXPECT_EQ(firstDifference(drawAfterClears(c, false), atOnce), -1)
+                << c.name << " after the clears, on " << count << " threads";
+        }
+    }
+}
+
+TEST(RasterThreads, HeldClearLandsBeforeTheTargetIsHandedOutOrPresented)
+{
+    ThreadCount threads(3);
+    DeviceFixture f;
+    f.device->clear(ClearTarget, test::B, 1.0f);
+    SurfacePtr target;
+    f.device->getRenderTarget(target);
+    EXPECT_EQ(target->row(5)[5], test::B);
+    f.device->clear(ClearTarget, test::G, 1.0f);
+    ASSERT_EQ(f.device->present(), D3D_OK);
+    EXPECT_EQ(f.sink.frame[5 * 32 + 5], test::G);
 }
 
 TEST(RasterThreads, CountFollowsTheSettingAndTheEnvironmentSwitch)

@@ -1,0 +1,201 @@
+#pragma once
+// Eight pixels at a time of a lit, bilinear-textured, depth-tested span (AVX2). Internal to the
+// triangle rasteriser. Lane for lane the arithmetic of the four-pixel form (raster3d_four.h), which
+// is that of the one-pixel loop: the interpolants advance by one addition per pixel in the same
+// order, the samples, blends and roundings are the same, so the pixels are bit-identical.
+// A triangle's rows are mostly short (six or seven pixels): one group of eight covers what took
+// two groups of four.
+#include "platform/gfx/raster3d_four.h"
+
+#if MW_HAVE_AVX2_PATHS()
+
+namespace gfx::raster3d::eight {
+
+using four::Span;
+using four::Steppers;
+using four::Texels;
+
+[[gnu::target("avx2")]] inline __m256i select(__m256i mask, __m256i a, __m256i b)
+{
+    return _mm256_blendv_epi8(b, a, mask);
+}
+
+[[gnu::target("avx2")]] inline __m256i div255(__m256i x)
+{
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// The next eight pixels' 1/w, u/w and v/w: eight additions one after the other, as one pixel
+// at a time.
+[[gnu::target("avx2")]] inline void nextAttributes(Steppers& s, __m256& iw, __m256& u, __m256& v)
+{
+    __m128 iwLow, uLow, vLow, iwHigh, uHigh, vHigh;
+    four::nextAttributes(s, iwLow, uLow, vLow);
+    four::nextAttributes(s, iwHigh, uHigh, vHigh);
+    iw = _mm256_set_m128(iwHigh, iwLow);
+    u = _mm256_set_m128(uHigh, uLow);
+    v = _mm256_set_m128(vHigh, vLow);
+}
+
+// Four texel pairs (x, x + 1) of each half at the offsets, split into left and right texels.
+[[gnu::target("avx2")]] inline void gatherPairs(const uint32_t* texels, __m256i offsets, __m256i& left, __m256i& right)
+{
+    const auto* base = reinterpret_cast<const long long*>(texels);
+    __m256i low = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(offsets), 4);
+    __m256i high = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(offsets, 1), 4);
+    // Per 128-bit half: the left texels of two pairs of each, then back into pixel order.
+    __m256 l = _mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _MM_SHUFFLE(2, 0, 2, 0));
+    __m256 r = _mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _MM_SHUFFLE(3, 1, 3, 1));
+    left = _mm256_permute4x64_epi64(_mm256_castps_si256(l), _MM_SHUFFLE(3, 1, 2, 0));
+    right = _mm256_permute4x64_epi64(_mm256_castps_si256(r), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Two pixels' bilinear blends per 128-bit half in 16-bit lanes: down first, then across.
+[[gnu::target("avx2")]] inline __m256i bilinearPairs(
+    __m256i p00, __m256i p01, __m256i p10, __m256i p11, __m256i wu, __m256i wv)
+{
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i iwv = _mm256_sub_epi16(full, wv), iwu = _mm256_sub_epi16(full, wu);
+    __m256i left = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(p00, iwv), _mm256_mullo_epi16(p10, wv)), 8);
+    __m256i right = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(p01, iwv), _mm256_mullo_epi16(p11, wv)), 8);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(left, iwu), _mm256_mullo_epi16(right, wu)), 8);
+}
+
+// 8-bit weights (32-bit lanes) spread over each pixel's four 16-bit channel lanes, in the order
+// the byte unpacks put the pixels: 0, 1 | 4, 5 in low, 2, 3 | 6, 7 in high.
+[[gnu::target("avx2")]] inline void spreadWeights(__m256i w, __m256i& low, __m256i& high)
+{
+    __m256i words = _mm256_packs_epi32(w, w);
+    words = _mm256_unpacklo_epi16(words, words);
+    low = _mm256_unpacklo_epi32(words, words);
+    high = _mm256_unpackhi_epi32(words, words);
+}
+
+// Bilinear samples at eight (u, v), as four::sampleBilinear takes four.
+[[gnu::target("avx2")]] inline __m256i sampleBilinear(const Texels& t, __m256 u, __m256 v)
+{
+    const __m256 width = _mm256_set1_ps(t.width), height = _mm256_set1_ps(t.height);
+    const __m256 half = _mm256_set1_ps(0.5f), minusOne = _mm256_set1_ps(-1.0f), scale = _mm256_set1_ps(65536.0f);
+    __m256 fu = _mm256_sub_ps(_mm256_mul_ps(u, width), half), fv = _mm256_sub_ps(_mm256_mul_ps(v, height), half);
+    fu = _mm256_max_ps(_mm256_min_ps(fu, width), minusOne);
+    fv = _mm256_max_ps(_mm256_min_ps(fv, height), minusOne);
+    const __m256i one = _mm256_set1_epi32(65536), oneI = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(0xFF);
+    __m256i fixedU = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fu, scale)), one);
+    __m256i fixedV = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fv, scale)), one);
+    __m256i iu = _mm256_sub_epi32(_mm256_srai_epi32(fixedU, 16), oneI);
+    __m256i iv = _mm256_sub_epi32(_mm256_srai_epi32(fixedV, 16), oneI);
+    __m256i wu = _mm256_and_si256(_mm256_srli_epi32(fixedU, 8), byte);
+    __m256i wv = _mm256_and_si256(_mm256_srli_epi32(fixedV, 8), byte);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i secondLastX = _mm256_set1_epi32(t.maxX - 1), secondLastY = _mm256_set1_epi32(t.maxY - 1);
+    __m256i beforeX = _mm256_cmpgt_epi32(zero, iu), afterX = _mm256_cmpgt_epi32(iu, secondLastX);
+    __m256i beforeY = _mm256_cmpgt_epi32(zero, iv), afterY = _mm256_cmpgt_epi32(iv, secondLastY);
+    __m256i x = iu, y = iv;
+    if (!_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(beforeX, afterX), _mm256_or_si256(beforeY, afterY)),
+            _mm256_set1_epi32(-1))) {
+        // Pairs clamped to one edge texel move inside with the weight pinned to it (four::pairStart).
+        const __m256i full = _mm256_set1_epi32(256);
+        x = select(beforeX, zero, select(afterX, secondLastX, iu));
+        wu = select(beforeX, zero, select(afterX, full, wu));
+        y = select(beforeY, zero, select(afterY, secondLastY, iv));
+        wv = select(beforeY, zero, select(afterY, full, wv));
+    }
+    const __m256i pitch = _mm256_set1_epi32(static_cast<int32_t>(t.pitch));
+    __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), x);
+    __m256i p00, p01, p10, p11;
+    gatherPairs(t.texels, top, p00, p01);
+    gatherPairs(t.texels, _mm256_add_epi32(top, pitch), p10, p11);
+
+    __m256i wuLow, wuHigh, wvLow, wvHigh;
+    spreadWeights(wu, wuLow, wuHigh);
+    spreadWeights(wv, wvLow, wvHigh);
+    __m256i low = bilinearPairs(_mm256_unpacklo_epi8(p00, zero), _mm256_unpacklo_epi8(p01, zero),
+        _mm256_unpacklo_epi8(p10, zero), _mm256_unpacklo_epi8(p11, zero), wuLow, wvLow);
+    __m256i high = bilinearPairs(_mm256_unpackhi_epi8(p00, zero), _mm256_unpackhi_epi8(p01, zero),
+        _mm256_unpackhi_epi8(p10, zero), _mm256_unpackhi_epi8(p11, zero), wuHigh, wvHigh);
+    return _mm256_or_si256(_mm256_packus_epi16(low, high), _mm256_set1_epi32(static_cast<int32_t>(t.fill)));
+}
+
+[[gnu::target("avx2")]] inline __m256i modulate(__m256i a, __m256i b)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low = div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)));
+    __m256i high = div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)));
+    return _mm256_packus_epi16(low, high);
+}
+
+[[gnu::target("avx2")]] inline __m256i combine(const Span& span, __m256i texel, __m256i diffuse)
+{
+    __m256i product = modulate(texel, diffuse);
+    __m256i rgb = span.colorModulate ? product : span.colorSelectTexture ? texel : diffuse;
+    __m256i alpha = span.alphaOp == TextureOp::SelectTexture ? texel
+        : span.alphaOp == TextureOp::Modulate                ? product
+                                                             : diffuse;
+    return select(_mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)), alpha, rgb);
+}
+
+// The next eight pixels of a Gouraud colour as 0xAARRGGBB words.
+[[gnu::target("avx2")]] inline __m256i nextColors(__m128i& value, __m128i delta)
+{
+    __m128i low = four::nextColors(value, delta);
+    __m128i high = four::nextColors(value, delta);
+    return _mm256_set_m128i(high, low);
+}
+
+// Draws groups of eight while more than four pixels of the span are left and the group stays
+// inside the rows; the four-pixel form and the one-pixel loop finish the span. span.x is left at
+// the first pixel not drawn.
+[[gnu::target("avx2")]] inline void drawReplaceLessEqual(Span& spanInOut, Steppers& steppersInOut, const Texels& t)
+{
+    Span span = spanInOut;
+    Steppers s = steppersInOut;
+    const __m128i diffuseStep4 = _mm_slli_epi32(s.diffuseStep, 2), specularStep4 = _mm_slli_epi32(s.specularStep, 2);
+    const __m256i dstFill = _mm256_set1_epi32(static_cast<int32_t>(span.dstFill));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const uint32_t zStep = static_cast<uint32_t>(s.zStep);
+    __m256i zLanes = _mm256_add_epi32(_mm256_set1_epi32(s.z), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(s.zStep)));
+    const __m256i zStep8 = _mm256_set1_epi32(static_cast<int32_t>(8 * zStep));
+    const __m256i maxDepth = _mm256_set1_epi32(65535);
+    for (; span.end - span.x > 4 && span.x + 8 <= span.limit; span.x += 8) {
+        __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(span.end - span.x), lanes);
+        const __m256i zs = zLanes;
+        zLanes = _mm256_add_epi32(zLanes, zStep8);
+        // z >> 14 clamped to 0..65535, as four::nextDepths, packed to eight 16-bit values.
+        __m256i units =
+            _mm256_min_epi32(_mm256_andnot_si256(_mm256_srai_epi32(zs, 31), _mm256_srai_epi32(zs, 14)), maxDepth);
+        __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(units, units), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128i z = _mm256_castsi256_si128(packed);
+        __m128i* depth = reinterpret_cast<__m128i*>(span.depth + span.x);
+        const __m128i stored = _mm_loadu_si128(depth);
+        const __m128i zPass = _mm_cmpeq_epi16(_mm_subs_epu16(z, stored), _mm_setzero_si128());
+        const __m256i pass = _mm256_and_si256(_mm256_cvtepi16_epi32(zPass), inSpan);
+        if (_mm256_testz_si256(pass, pass)) {
+            __m256 iw, u, v;
+            nextAttributes(s, iw, u, v);
+            s.diffuse = _mm_add_epi32(_mm_add_epi32(s.diffuse, diffuseStep4), diffuseStep4);
+            if (span.specular)
+                s.specular = _mm_add_epi32(_mm_add_epi32(s.specular, specularStep4), specularStep4);
+            continue;
+        }
+        __m256 iw, u, v;
+        nextAttributes(s, iw, u, v);
+        const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), iw);
+        const __m256i texel = sampleBilinear(t, _mm256_mul_ps(u, w), _mm256_mul_ps(v, w));
+        __m256i color = combine(span, texel, nextColors(s.diffuse, s.diffuseStep));
+        if (span.specular)
+            color = _mm256_adds_epu8(color, nextColors(s.specular, s.specularStep));
+        __m256i* dst = reinterpret_cast<__m256i*>(span.dst + span.x);
+        _mm256_storeu_si256(dst, select(pass, _mm256_or_si256(color, dstFill), _mm256_loadu_si256(dst)));
+        if (span.zWrite) {
+            const __m128i pass16 = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
+            _mm_storeu_si128(depth, _mm_blendv_epi8(stored, z, pass16));
+        }
+    }
+    s.z = _mm256_cvtsi256_si32(zLanes);
+    spanInOut.x = span.x;
+    steppersInOut = s;
+}
+
+} // namespace gfx::raster3d::eight
+#endif
