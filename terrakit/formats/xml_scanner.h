@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace terrakit {
 
@@ -48,6 +49,13 @@ public:
     size_t bytesLoaded() const { return loaded_; }
     // Uses a copy of a document already in memory (a KMZ member, a downloaded answer).
     void setDocument(std::string_view text);
+    // Reads owner's document, without a copy, from position on: one scanner per thread can then
+    // read a part of it. Owner keeps the document until this scanner is done; a borrowing scanner
+    // never hands pages back.
+    void borrowDocument(const XmlScanner& owner, size_t position);
+    // Hands back the mapped pages wholly inside [from, to) that a reader is done with; they come
+    // back from the file if they are read again. Nothing for a document in memory.
+    void handBack(size_t from, size_t to) const;
     // Frees the document.
     void release();
 
@@ -65,6 +73,21 @@ public:
     // cursor does not move.
     size_t countTagsUntil(std::string_view name, std::string_view closing);
 
+    // A place countTagsUntil noted: where a tag starts and how many start tags came before it.
+    struct TagMark {
+        size_t offset = 0;
+        size_t before = 0;
+        bool boundary = false; // a tag named boundary; otherwise a start tag that begins a piece
+    };
+    // Counts as above the start tags that open in [from, to), up to a closing tag there (closed
+    // tells), and notes in marks every tag named boundary ("/trkseg") and the start tags that cut
+    // the text into pieces of about spacing bytes: the first in the stretch and the first after
+    // each boundary tag begin a piece too; a mark's count starts at from. Neither the cursor nor
+    // the pages change, so that threads can count stretches side by side. A boundary name shares
+    // its first two characters with name or closing, or the count looks at every "<".
+    size_t countTagsBetween(size_t from, size_t to, std::string_view name, std::string_view closing,
+        std::string_view boundary, size_t spacing, std::vector<TagMark>& marks, bool& closed) const;
+
     // Moves to the next tag after the cursor and makes it current; false at the end of the
     // document or when the document ends inside a tag. The cursor is left after the ">".
     bool nextTag();
@@ -76,6 +99,8 @@ public:
     std::string_view elementName() const { return name_; }
     bool is(std::string_view name) const { return name_ == name; }
     bool isSelfClosing() const { return selfClosing_; }
+    // Where the current tag's "<" lies in the document.
+    size_t tagOffset() const { return static_cast<size_t>(tag_.data() - doc_.get()); }
 
     // Fills the attribute table from the current tag: 0 on success (also without attributes),
     // -1 for an unterminated quoted value or more than kMaxAttributes attributes, which leaves
@@ -119,6 +144,7 @@ private:
     int parseAttributesOf(std::string_view text);
 
     struct FreeDocument {
+        static constexpr size_t kBorrowed = SIZE_MAX; // another scanner's document: nothing to free
         FreeDocument() noexcept : mapped(0) { }
         explicit FreeDocument(size_t mappedSize) noexcept : mapped(mappedSize) { }
         void operator()(char* bytes) const;
