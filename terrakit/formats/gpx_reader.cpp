@@ -3,14 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <csetjmp>
 #include <limits>
-#include <sched.h>
-#include <system_error>
-#include <thread>
 #include <vector>
-
-#include "platform/fault/translator.h"
 
 #include "terrakit/core/log.h"
 #include "terrakit/formats/read_failure.h"
@@ -182,82 +176,9 @@ void readGpxPiece(const XmlScanner& document, GpxSegmentPiece& piece)
     document.handBack(piece.start, piece.end);
 }
 
-// Runs task on a thread whose faults are translated: false when it faulted (a mapped file cut
-// short) or threw, for the one-thread reading to meet the same again in file order.
-template <typename Task>
-bool runGpxTaskGuarded(Task& task)
-{
-    if (!fault::threadHasTranslator()) {
-        try {
-            task();
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
-    fault::GuardFrame frame;
-    if (sigsetjmp(frame.jump, 0) != 0) {
-        frame.leave();
-        return false;
-    }
-    try {
-        task();
-        return true;
-    } catch (...) {
-        frame.leave();
-        return false;
-    }
-}
-
 #ifdef MW_TEST_HOOKS
 std::atomic<size_t> segmentsReadInPieces{0};
 #endif
-
-size_t gpxUsableCpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return static_cast<size_t>(std::max(CPU_COUNT(&set), 1));
-}
-
-size_t gpxThreads(size_t asked)
-{
-    constexpr size_t kMaxThreads = 8;
-    return asked != 0 ? asked : std::min(gpxUsableCpus(), kMaxThreads);
-}
-
-// Runs task(i) for every i below count on this thread and helpers that take the next as they
-// finish one; done[i] is false for a task that faulted or threw.
-template <typename Task>
-std::vector<char> runGpxTasks(size_t count, size_t threads, Task&& task)
-{
-    std::vector<char> done(count, 0);
-    const bool translated = fault::threadHasTranslator();
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < count;) {
-            auto one = [&] { task(i); };
-            done[i] = runGpxTaskGuarded(one) ? 1 : 0;
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t i = 1; i < std::min(threads, count); ++i)
-            helpers.emplace_back([&] {
-                if (translated)
-                    fault::installThreadTranslator();
-                work();
-            });
-    } catch (const std::system_error&) {
-        // No thread to spare: this thread takes the tasks left.
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-    return done;
-}
 
 // One stretch of the text counted on a thread of its own.
 struct GpxCountedStretch {
@@ -294,7 +215,7 @@ size_t countGpxTrackPoints(const XmlScanner& x, size_t spacing, size_t threads, 
             s.count = x.countTagsBetween(s.from, s.to, "trkpt", "/trk", "/trkseg", spacing, s.marks, s.closed);
             x.handBack(s.from, s.to);
         };
-        const std::vector<char> done = runGpxTasks(parts, threads, [&](size_t k) { countStretch(stretches[k]); });
+        const std::vector<char> done = runReadParts(parts, threads, [&](size_t k) { countStretch(stretches[k]); });
         for (size_t k = 0; k < parts && !closed; ++k) {
             GpxCountedStretch& s = stretches[k];
             // A stretch that faulted on its thread is counted again here, where the fault is
@@ -521,7 +442,7 @@ private:
             return;
         const size_t count = pieces_.pieceBytes == 0
             ? x_.countTagsUntil("trkpt", "/trk")
-            : countGpxTrackPoints(x_, pieces_.pieceBytes, gpxThreads(pieces_.threads), marks_);
+            : countGpxTrackPoints(x_, pieces_.pieceBytes, readerThreads(pieces_.threads), marks_);
         if (count)
             reservePoints(list, count);
     }
@@ -595,7 +516,7 @@ private:
             slot += piece.count;
         }
         const std::vector<char> done =
-            runGpxTasks(pieces.size(), gpxThreads(pieces_.threads), [&](size_t i) { readGpxPiece(x_, pieces[i]); });
+            runReadParts(pieces.size(), readerThreads(pieces_.threads), [&](size_t i) { readGpxPiece(x_, pieces[i]); });
         for (size_t i = 0; i < pieces.size(); ++i)
             pieces[i].read = pieces[i].read && done[i];
         if (!std::all_of(pieces.begin(), pieces.end(), [](const GpxSegmentPiece& piece) { return piece.read; })) {

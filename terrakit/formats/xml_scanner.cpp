@@ -513,20 +513,31 @@ void XmlScanner::forgetBehind(size_t offset)
 
 // Scanning ends at the first zero byte, as it always has for text read into a C string. A
 // mapped document is looked through in pieces, each handed back after it.
-size_t XmlScanner::documentLength(const char* bytes, size_t length)
+size_t XmlScanner::documentLength(const char* bytes, size_t length, const XmlPartRunner& runner)
 {
     constexpr size_t kPiece = 8u << 20;
-    for (size_t at = 0; at < length; at += kPiece) {
-        const size_t piece = std::min(kPiece, length - at);
-        if (const void* zero = std::memchr(bytes + at, 0, piece))
-            length = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
-        forgetBehind(at + piece);
+    const size_t pieces = (length + kPiece - 1) / kPiece;
+    std::vector<size_t> zeroAt(pieces, length);
+    auto lookThrough = [&](size_t piece) {
+        const size_t at = piece * kPiece;
+        const size_t size = std::min(kPiece, length - at);
+        if (const void* zero = std::memchr(bytes + at, 0, size))
+            zeroAt[piece] = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
+        handBack(at, at + size);
+    };
+    std::vector<char> done;
+    if (runner && pieces > 1)
+        done = runner(pieces, lookThrough);
+    for (size_t piece = 0; piece < pieces; ++piece) {
+        if (piece >= done.size() || !done[piece])
+            lookThrough(piece);
+        if (zeroAt[piece] < length)
+            return zeroAt[piece];
     }
-    forgotten_ = 0;
     return length;
 }
 
-void XmlScanner::adoptDocument(DocumentBytes bytes, size_t length)
+void XmlScanner::adoptDocument(DocumentBytes bytes, size_t length, const XmlPartRunner& runner)
 {
     doc_ = std::move(bytes);
     mappedSize_ = doc_.get_deleter().mapped;
@@ -536,7 +547,7 @@ void XmlScanner::adoptDocument(DocumentBytes bytes, size_t length)
     tag_ = name_ = {};
     selfClosing_ = false;
     attributeCount_ = 0;
-    length = documentLength(doc_.get(), length);
+    length = documentLength(doc_.get(), length, runner);
     const port::TextEncoding encoding = declaredEncoding(std::string_view(doc_.get(), length));
     if (encoding != port::TextEncoding::Utf8) {
         const std::string utf8 = port::toUtf8(std::string_view(doc_.get(), length), encoding);
@@ -553,7 +564,7 @@ void XmlScanner::adoptDocument(DocumentBytes bytes, size_t length)
     length_ = length;
 }
 
-XmlLoadResult XmlScanner::loadFile(const std::string& path, XmlLoadMode mode)
+XmlLoadResult XmlScanner::loadFile(const std::string& path, XmlLoadMode mode, const XmlPartRunner& runner)
 {
     release();
     loaded_ = 0;
@@ -566,7 +577,7 @@ XmlLoadResult XmlScanner::loadFile(const std::string& path, XmlLoadMode mode)
         if (mapped) {
             ::close(fd);
             loaded_ = size;
-            adoptDocument(std::move(mapped), size);
+            adoptDocument(std::move(mapped), size, runner);
             return XmlLoadResult::Loaded;
         }
     }
@@ -579,7 +590,7 @@ XmlLoadResult XmlScanner::loadFile(const std::string& path, XmlLoadMode mode)
     loaded_ = done;
     if (done < size)
         return XmlLoadResult::CannotRead;
-    adoptDocument(std::move(bytes), size);
+    adoptDocument(std::move(bytes), size, runner);
     return XmlLoadResult::Loaded;
 }
 
@@ -695,7 +706,7 @@ void XmlScanner::handBack(size_t from, size_t to) const
     if (mappedSize_ == 0)
         return;
     const size_t first = (from + kMapPage - 1) / kMapPage * kMapPage;
-    const size_t last = std::min(to, length_) / kMapPage * kMapPage;
+    const size_t last = std::min(to, mappedSize_) / kMapPage * kMapPage;
     if (last > first)
         ::madvise(doc_.get() + first, last - first, MADV_DONTNEED);
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ namespace terrakit {
 enum class XmlLoadResult { Loaded, CannotOpen, CannotRead };
 // How loadFile takes a file in: read whole into memory, or, for a large file, mapped.
 enum class XmlLoadMode { Read, MapLarge };
+// Runs part(i) for every i below parts, perhaps on several threads, and answers for each whether
+// it ran to its end: a part on another thread that faults (a mapped file cut short) or throws is
+// run again by the caller on its own thread, where the fault is met as it always was.
+using XmlPartRunner = std::function<std::vector<char>(size_t parts, const std::function<void(size_t)>& part)>;
 
 class XmlScanner {
 public:
@@ -39,7 +44,9 @@ public:
     // cursor stay resident, and a file cut short while it is mapped faults when the missing
     // bytes are reached (only for a thread whose faults are translated; guardMappedRead turns
     // that into a read failure).
-    XmlLoadResult loadFile(const std::string& path, XmlLoadMode mode = XmlLoadMode::Read);
+    // A runner looks for the zero byte that ends the text in parts side by side.
+    XmlLoadResult loadFile(
+        const std::string& path, XmlLoadMode mode = XmlLoadMode::Read, const XmlPartRunner& runner = {});
     // The document is a mapped file, and the address lies in the mapping.
     bool isMapped() const { return mappedSize_ != 0; }
     bool mapHolds(uintptr_t address) const;
@@ -153,8 +160,8 @@ private:
     using DocumentBytes = std::unique_ptr<char[], FreeDocument>;
     static DocumentBytes allocateDocument(size_t length);
     static DocumentBytes mapDocument(int fd, size_t length);
-    void adoptDocument(DocumentBytes bytes, size_t length);
-    size_t documentLength(const char* bytes, size_t length);
+    void adoptDocument(DocumentBytes bytes, size_t length, const XmlPartRunner& runner = {});
+    size_t documentLength(const char* bytes, size_t length, const XmlPartRunner& runner);
     void forgetBehind(size_t offset);
 
     DocumentBytes doc_; // the document text, followed by zero bytes
