@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -173,8 +174,41 @@ void readGpxPiece(const XmlScanner& document, GpxSegmentPiece& piece)
     piece.read = readGpxPieceTags(x, piece);
     if (piece.read)
         setUtmPositions(piece.slots, piece.count);
-    document.handBack(piece.start, piece.end);
 }
+
+// The mapped pages of a segment's pieces are handed back in blocks of several pieces, each by the
+// thread that finishes its last piece: handing pages back stops every thread of the process for a
+// moment, so once a piece would be too often.
+class GpxPieceBlocks {
+public:
+    static constexpr size_t kBlockBytes = 8u << 20;
+
+    explicit GpxPieceBlocks(const std::vector<GpxSegmentPiece>& pieces)
+    {
+        for (const GpxSegmentPiece& piece : pieces) {
+            if (blocks_.empty() || piece.start - blocks_.back().from >= kBlockBytes)
+                blocks_.emplace_back().from = piece.start;
+            blocks_.back().to = piece.end;
+            ++blocks_.back().left;
+            blockOf_.push_back(blocks_.size() - 1);
+        }
+    }
+
+    void pieceDone(const XmlScanner& document, size_t piece)
+    {
+        Block& block = blocks_[blockOf_[piece]];
+        if (block.left.fetch_sub(1) == 1)
+            document.handBack(block.from, block.to);
+    }
+
+private:
+    struct Block {
+        size_t from = 0, to = 0;
+        std::atomic<size_t> left{0};
+    };
+    std::deque<Block> blocks_;
+    std::vector<size_t> blockOf_;
+};
 
 #ifdef MW_TEST_HOOKS
 std::atomic<size_t> segmentsReadInPieces{0};
@@ -515,8 +549,11 @@ private:
             piece.slots = points.data() + slot;
             slot += piece.count;
         }
-        const std::vector<char> done =
-            runReadParts(pieces.size(), readerThreads(pieces_.threads), [&](size_t i) { readGpxPiece(x_, pieces[i]); });
+        GpxPieceBlocks blocks(pieces);
+        const std::vector<char> done = runReadParts(pieces.size(), readerThreads(pieces_.threads), [&](size_t i) {
+            readGpxPiece(x_, pieces[i]);
+            blocks.pieceDone(x_, i);
+        });
         for (size_t i = 0; i < pieces.size(); ++i)
             pieces[i].read = pieces[i].read && done[i];
         if (!std::all_of(pieces.begin(), pieces.end(), [](const GpxSegmentPiece& piece) { return piece.read; })) {
