@@ -1,6 +1,7 @@
 // Loading a large GPX file into a layer with its statistics. The input, 1,000,000 track points
 // in 10 segments (about 100 MB), is generated into a temporary folder on first use.
-//   BM_ReadGpx: the reader alone.
+//   BM_ReadGpx: the reader alone; BM_ReadGpxOneThread the same with every segment read on one
+//   thread.
 //   BM_LoadGpxWithStatistics: reader, bounds, track lengths and statistics, once each.
 //   BM_OpenGpxLayer: the whole of opening the file as a layer (AddLayer, which also works out
 //   the bounds a second time and the shading range), then removing it.
@@ -130,6 +131,15 @@ void BM_ReadGpx(benchmark::State& state)
     });
 }
 
+void BM_ReadGpxOneThread(benchmark::State& state)
+{
+    measureLoads(state, [](const std::string& path) {
+        terrakit::Layer layer;
+        return terrakit::readGpxFile(path, layer, terrakit::GpxPieces{.pieceBytes = 0}) == 0 &&
+            layer.tracks.at(0).list.count() == kPoints;
+    });
+}
+
 void BM_LoadGpxWithStatistics(benchmark::State& state)
 {
     measureLoads(state, [](const std::string& path) {
@@ -156,6 +166,7 @@ void BM_OpenGpxLayer(benchmark::State& state)
 }
 
 BENCHMARK(BM_ReadGpx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReadGpxOneThread)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_LoadGpxWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenGpxLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -1,8 +1,11 @@
 #include "terrakit/formats/gpx_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <vector>
 
 #include "terrakit/core/log.h"
 #include "terrakit/formats/read_failure.h"
@@ -53,9 +56,223 @@ bool setLinePattern(std::string_view name, uint8_t& pattern)
     return false;
 }
 
+long long gpxInteger(const XmlScanner& x)
+{
+    long long value = 0;
+    x.readInt(value);
+    return value;
+}
+
+bool gpxNumber(const XmlScanner& x, double& value) { return !x.isSelfClosing() && x.readDouble(value); }
+
+// Latitude and longitude from the lat and lon attributes (-1 when absent).
+void setGpxLatLon(const XmlScanner& x, TrackPoint& p)
+{
+    p.lat = x.getAttributeNumber("lat");
+    p.lon = x.getAttributeNumber("lon");
+}
+
+// The sensors and samples found in a list's points: the list's own fields, or those of a piece
+// of a segment read on a thread of its own.
+struct GpxPointFlags {
+    uint8_t hasEle = 0, hasTime = 0, hasHr = 0, hasCad = 0, hasTemp = 0;
+};
+
+// One tag inside a point.
+template <typename Flags>
+void readGpxPointValue(const XmlScanner& x, Flags& flags, TrackPoint& p, bool isRoutePoint)
+{
+    double value = 0;
+    if (x.is("ele")) {
+        if (gpxNumber(x, value))
+            p.ele = static_cast<float>(value);
+        flags.hasEle = 1;
+    } else if (x.is("time")) {
+        if (isRoutePoint) {
+            p.time = x.readTimeAt();
+        } else {
+            p.time = x.readIsoTime(p.fraction);
+        }
+        flags.hasTime = 1;
+    } else if (isRoutePoint) {
+        return;
+    } else if (x.is("gpxtpx:hr")) {
+        p.hr = sensorByte(gpxInteger(x), kNoHeartRateAlt);
+        flags.hasHr = 1;
+    } else if (x.is("gpxtpx:cad")) {
+        p.cad = sensorByte(gpxInteger(x), kNoCadence);
+        flags.hasCad = 1;
+    } else if (x.is("gpxx:Temperature") || x.is("gpxtpx:atemp")) {
+        if (gpxNumber(x, value))
+            p.temp = static_cast<float>(value);
+        flags.hasTemp = 1;
+    }
+}
+
+// One piece of a track segment, [start, end) of the document, read on a thread of its own into
+// the slots counted for it. end is where the next piece's first point starts, or the segment's
+// closing tag for the last piece.
+struct GpxSegmentPiece {
+    size_t start = 0;
+    size_t end = 0;
+    bool last = false;
+    TrackPoint* slots = nullptr;
+    size_t count = 0;
+    uint8_t firstStartsSegment = 0;
+    // What reading it found: read is false when the piece cannot be settled apart from the
+    // text before it (the one-thread reading then takes the segment).
+    bool read = false;
+    GpxPointFlags flags;
+    size_t after = 0; // the cursor after the segment's closing tag (last piece)
+};
+
+// Reads the points of a piece as the one-thread walk would from the piece's first point: true
+// when the walk, between points, reaches exactly the piece's end with as many points as counted.
+bool readGpxPieceTags(XmlScanner& x, GpxSegmentPiece& piece)
+{
+    const TrackPoint blank = noSamplePoint();
+    size_t filled = 0;
+    while (x.nextTag()) {
+        const size_t at = x.tagOffset();
+        if (at >= piece.end) {
+            if (at != piece.end || filled != piece.count || (piece.last && !x.is("/trkseg")))
+                return false;
+            piece.after = x.cursor();
+            return true;
+        }
+        if (!x.is("trkpt"))
+            continue;
+        if (filled == piece.count || x.parseAttributes() < 0)
+            return false;
+        TrackPoint& p = piece.slots[filled];
+        p = blank;
+        p.newSegment = filled++ == 0 ? piece.firstStartsSegment : 0;
+        setGpxLatLon(x, p);
+        if (x.isSelfClosing())
+            continue;
+        bool closed = false;
+        while (!closed && x.nextTag()) {
+            if (x.tagOffset() >= piece.end)
+                return false;
+            closed = x.is("/trkpt");
+            if (closed)
+                break;
+            if (x.parseAttributes() < 0)
+                return false;
+            readGpxPointValue(x, piece.flags, p, false);
+        }
+        if (!closed)
+            return false;
+    }
+    return false;
+}
+
+void readGpxPiece(const XmlScanner& document, GpxSegmentPiece& piece)
+{
+    XmlScanner x;
+    x.borrowDocument(document, piece.start);
+    piece.read = readGpxPieceTags(x, piece);
+    if (piece.read)
+        setUtmPositions(piece.slots, piece.count);
+}
+
+// The mapped pages of a segment's pieces are handed back in blocks of several pieces, each by the
+// thread that finishes its last piece: handing pages back stops every thread of the process for a
+// moment, so once a piece would be too often.
+class GpxPieceBlocks {
+public:
+    static constexpr size_t kBlockBytes = 8u << 20;
+
+    explicit GpxPieceBlocks(const std::vector<GpxSegmentPiece>& pieces)
+    {
+        for (const GpxSegmentPiece& piece : pieces) {
+            if (blocks_.empty() || piece.start - blocks_.back().from >= kBlockBytes)
+                blocks_.emplace_back().from = piece.start;
+            blocks_.back().to = piece.end;
+            ++blocks_.back().left;
+            blockOf_.push_back(blocks_.size() - 1);
+        }
+    }
+
+    void pieceDone(const XmlScanner& document, size_t piece)
+    {
+        Block& block = blocks_[blockOf_[piece]];
+        if (block.left.fetch_sub(1) == 1)
+            document.handBack(block.from, block.to);
+    }
+
+private:
+    struct Block {
+        size_t from = 0, to = 0;
+        std::atomic<size_t> left{0};
+    };
+    std::deque<Block> blocks_;
+    std::vector<size_t> blockOf_;
+};
+
+#ifdef MW_TEST_HOOKS
+std::atomic<size_t> segmentsReadInPieces{0};
+#endif
+
+// One stretch of the text counted on a thread of its own.
+struct GpxCountedStretch {
+    size_t from = 0, to = 0;
+    size_t count = 0;
+    bool closed = false;
+    std::vector<XmlScanner::TagMark> marks;
+};
+
+// Counts the track points from the cursor up to the track's closing tag, noting where segments
+// end and where they can be cut, as XmlScanner::countTagsBetween does. The text is counted in
+// rounds, each as long as all before it and shared among the threads, so that a short track
+// costs little more than its own text and a long one is counted side by side.
+size_t countGpxTrackPoints(const XmlScanner& x, size_t spacing, size_t threads, std::vector<XmlScanner::TagMark>& marks)
+{
+    constexpr size_t kFirstRound = 1u << 20;
+    constexpr size_t kLeastStretch = 1u << 20;
+    const size_t length = x.document().size();
+    const size_t start = std::min(x.cursor(), length);
+    size_t count = 0;
+    bool closed = false;
+    std::vector<GpxCountedStretch> stretches;
+    for (size_t at = start; at < length && !closed;) {
+        const size_t round = at == start ? kFirstRound : at - start;
+        const size_t parts = at == start ? 1 : std::max<size_t>(1, std::min(threads, round / kLeastStretch));
+        const size_t part = (round + parts - 1) / parts;
+        stretches.assign(parts, {});
+        for (size_t k = 0; k < parts; ++k) {
+            stretches[k].from = std::min(length, at + k * part);
+            stretches[k].to = std::min(length, at + (k + 1) * part);
+        }
+        auto countStretch = [&](GpxCountedStretch& s) {
+            s.marks.clear();
+            s.count = x.countTagsBetween(s.from, s.to, "trkpt", "/trk", "/trkseg", spacing, s.marks, s.closed);
+            x.handBack(s.from, s.to);
+        };
+        const std::vector<char> done = runReadParts(parts, threads, [&](size_t k) { countStretch(stretches[k]); });
+        for (size_t k = 0; k < parts && !closed; ++k) {
+            GpxCountedStretch& s = stretches[k];
+            // A stretch that faulted on its thread is counted again here, where the fault is
+            // reported.
+            if (!done[k])
+                countStretch(s);
+            for (XmlScanner::TagMark mark : s.marks) {
+                mark.before += count;
+                marks.push_back(mark);
+            }
+            count += s.count;
+            closed = s.closed;
+        }
+        at = stretches.back().to;
+    }
+    return count;
+}
+
 class GpxReader {
 public:
-    GpxReader(XmlScanner& scanner, Layer& layer) : x_(scanner), layer_(layer) { }
+    GpxReader(XmlScanner& scanner, Layer& layer, const GpxPieces& pieces) : x_(scanner), layer_(layer), pieces_(pieces)
+    {
+    }
 
     int run()
     {
@@ -83,6 +300,12 @@ private:
     {
         if (x_.isSelfClosing())
             return kOk;
+        return walkTagsUntil(closing, visit);
+    }
+
+    template <typename Visit>
+    int walkTagsUntil(std::string_view closing, Visit&& visit)
+    {
         while (x_.nextTag()) {
             if (x_.is(closing))
                 return kOk;
@@ -94,12 +317,7 @@ private:
 
     std::string text() { return x_.isSelfClosing() ? std::string() : std::string(x_.readElementText()); }
 
-    long long integer()
-    {
-        long long value = 0;
-        x_.readInt(value);
-        return value;
-    }
+    long long integer() { return gpxInteger(x_); }
 
     long long hex()
     {
@@ -108,7 +326,7 @@ private:
         return value;
     }
 
-    bool number(double& value) { return !x_.isSelfClosing() && x_.readDouble(value); }
+    bool number(double& value) { return gpxNumber(x_, value); }
 
     int readLayerExtension()
     {
@@ -180,17 +398,10 @@ private:
         });
     }
 
-    // Latitude and longitude from the lat and lon attributes (-1 when absent).
-    void setLatLon(TrackPoint& p)
-    {
-        p.lat = x_.getAttributeNumber("lat");
-        p.lon = x_.getAttributeNumber("lon");
-    }
-
     // Position from the attributes, UTM on WGS-84.
     void setPosition(TrackPoint& p)
     {
-        setLatLon(p);
+        setGpxLatLon(x_, p);
         setUtmFromLatLon(p);
     }
 
@@ -257,12 +468,112 @@ private:
     }
 
     // Room for the track's points, counted ahead, so that the list is allocated once.
+    // The same pass notes where the track's segments end and where they can be cut into pieces.
     void reserveTrackPoints(PointList& list)
     {
+        marks_.clear();
         if (x_.isSelfClosing())
             return;
-        if (const size_t count = x_.countTagsUntil("trkpt", "/trk"))
+        const size_t count = pieces_.pieceBytes == 0
+            ? x_.countTagsUntil("trkpt", "/trk")
+            : countGpxTrackPoints(x_, pieces_.pieceBytes, readerThreads(pieces_.threads), marks_);
+        if (count)
             reservePoints(list, count);
+    }
+
+    // The pieces of the segment whose text starts at the cursor, from the marks of the count:
+    // none when the segment is short, has no closing tag the count saw, or did not fit the room
+    // the count made.
+    std::vector<GpxSegmentPiece> cutSegment(const PointList& list, bool segmentPending)
+    {
+        using Mark = XmlScanner::TagMark;
+        const size_t start = x_.cursor();
+        auto mark = std::lower_bound(
+            marks_.begin(), marks_.end(), start, [](const Mark& m, size_t offset) { return m.offset < offset; });
+        auto closing = std::find_if(mark, marks_.end(), [](const Mark& m) { return m.boundary; });
+        if (closing == marks_.end() || closing - mark < 2 || closing->offset - start < pieces_.minSegmentBytes)
+            return {};
+        const size_t first = list.points.size();
+        if (first + closing->before - mark->before > list.points.capacity())
+            return {};
+        std::vector<GpxSegmentPiece> pieces;
+        for (auto m = mark; m != closing; ++m) {
+            GpxSegmentPiece& piece = pieces.emplace_back();
+            piece.start = m->offset;
+            piece.end = std::next(m)->offset;
+            piece.last = std::next(m) == closing;
+            piece.count = std::next(m)->before - m->before;
+        }
+        pieces.front().firstStartsSegment = segmentPending ? 1 : 0;
+        return pieces;
+    }
+
+    // True when the walk from the cursor reaches the tag at offset passing only tags a segment's
+    // walk passes over; the cursor stays.
+    bool onlySkippedTagsBefore(size_t offset)
+    {
+        const size_t start = x_.cursor();
+        bool reached = false;
+        while (x_.nextTag()) {
+            if (x_.tagOffset() >= offset) {
+                reached = x_.tagOffset() == offset;
+                break;
+            }
+            if (x_.is("trkpt") || x_.is("/trkseg"))
+                break;
+        }
+        x_.setCursor(start);
+        return reached;
+    }
+
+    // Reads a long segment in pieces side by side into the room the count made, when every piece
+    // reads exactly as the one-thread walk would; the cursor is then after the segment's closing
+    // tag. False, with nothing changed, otherwise.
+    bool readSegmentInPieces(PointList& list, bool& segmentPending)
+    {
+        if (marks_.empty())
+            return false;
+        std::vector<GpxSegmentPiece> pieces = cutSegment(list, segmentPending);
+        if (pieces.empty() || !onlySkippedTagsBefore(pieces.front().start))
+            return false;
+        std::vector<TrackPoint>& points = list.points.edit();
+        const size_t first = points.size();
+        size_t total = 0;
+        for (const GpxSegmentPiece& piece : pieces)
+            total += piece.count;
+        for (size_t i = 0; i < total; ++i)
+            noteReaderAllocation();
+        points.resize(first + total);
+        size_t slot = first;
+        for (GpxSegmentPiece& piece : pieces) {
+            piece.slots = points.data() + slot;
+            slot += piece.count;
+        }
+        GpxPieceBlocks blocks(pieces);
+        const std::vector<char> done = runReadParts(pieces.size(), readerThreads(pieces_.threads), [&](size_t i) {
+            readGpxPiece(x_, pieces[i]);
+            blocks.pieceDone(x_, i);
+        });
+        for (size_t i = 0; i < pieces.size(); ++i)
+            pieces[i].read = pieces[i].read && done[i];
+        if (!std::all_of(pieces.begin(), pieces.end(), [](const GpxSegmentPiece& piece) { return piece.read; })) {
+            points.resize(first);
+            return false;
+        }
+        for (const GpxSegmentPiece& piece : pieces) {
+            list.hasEle |= piece.flags.hasEle;
+            list.hasTime |= piece.flags.hasTime;
+            list.hasHr |= piece.flags.hasHr;
+            list.hasCad |= piece.flags.hasCad;
+            list.hasTemp |= piece.flags.hasTemp;
+        }
+        utmDone_.emplace_back(first, first + total);
+#ifdef MW_TEST_HOOKS
+        ++segmentsReadInPieces;
+#endif
+        segmentPending = false;
+        x_.setCursor(pieces.back().after);
+        return true;
     }
 
     // A list that turned out far shorter than its room (a track followed by others) gives the
@@ -287,7 +598,9 @@ private:
                 return kFailed;
             if (x_.is("trkseg")) {
                 segmentPending = !track.list.points.empty();
-                return walkUntil("/trkseg",
+                if (x_.isSelfClosing() || readSegmentInPieces(track.list, segmentPending))
+                    return kOk;
+                return walkTagsUntil("/trkseg",
                     [&] { return x_.is("trkpt") ? readPoint(track.list, "/trkpt", segmentPending, false) : 0; });
             }
             return kOk;
@@ -307,11 +620,18 @@ private:
     }
 
     // A list read to its end gives back room it did not need, and its points get their UTM
-    // positions. Passes result on.
-    static int finishList(PointList& list, int result)
+    // positions (those read in pieces have them already). Passes result on.
+    int finishList(PointList& list, int result)
     {
         releaseSpareRoom(list);
-        setUtmPositions(list.points);
+        std::vector<TrackPoint>& points = list.points.edit();
+        size_t from = 0;
+        for (const auto& [doneFrom, doneTo] : utmDone_) {
+            setUtmPositions(points.data() + from, doneFrom - from);
+            from = doneTo;
+        }
+        setUtmPositions(points.data() + from, points.size() - from);
+        utmDone_.clear();
         return result;
     }
 
@@ -322,42 +642,13 @@ private:
         TrackPoint& p = appendNoSamplePoint(list);
         p.newSegment = segmentPending ? 1 : 0;
         segmentPending = false;
-        setLatLon(p);
+        setGpxLatLon(x_, p);
         return walkUntil(closing, [&] {
             if (x_.parseAttributes() < 0)
                 return kFailed;
-            readPointValue(list, p, isRoutePoint);
+            readGpxPointValue(x_, list, p, isRoutePoint);
             return kOk;
         });
-    }
-
-    void readPointValue(PointList& list, TrackPoint& p, bool isRoutePoint)
-    {
-        double value = 0;
-        if (x_.is("ele")) {
-            if (number(value))
-                p.ele = static_cast<float>(value);
-            list.hasEle = 1;
-        } else if (x_.is("time")) {
-            if (isRoutePoint) {
-                p.time = x_.readTimeAt();
-            } else {
-                p.time = x_.readIsoTime(p.fraction);
-            }
-            list.hasTime = 1;
-        } else if (isRoutePoint) {
-            return;
-        } else if (x_.is("gpxtpx:hr")) {
-            p.hr = sensorByte(integer(), kNoHeartRateAlt);
-            list.hasHr = 1;
-        } else if (x_.is("gpxtpx:cad")) {
-            p.cad = sensorByte(integer(), kNoCadence);
-            list.hasCad = 1;
-        } else if (x_.is("gpxx:Temperature") || x_.is("gpxtpx:atemp")) {
-            if (number(value))
-                p.temp = static_cast<float>(value);
-            list.hasTemp = 1;
-        }
     }
 
     void readTrackExtensions(PointList& list, bool firstOfFile)
@@ -395,14 +686,17 @@ private:
 
     XmlScanner& x_;
     Layer& layer_;
+    const GpxPieces& pieces_;
     bool layerColorGiven_ = false;
+    std::vector<XmlScanner::TagMark> marks_;         // of the track being read
+    std::vector<std::pair<size_t, size_t>> utmDone_; // points of the list that have their UTM positions
 };
 
-int fillGpxLayer(XmlScanner& scanner, const std::string& path, Layer& layer)
+int fillGpxLayer(XmlScanner& scanner, const std::string& path, Layer& layer, const GpxPieces& pieces)
 {
     initLayer(layer);
     layer.path = path;
-    GpxReader reader(scanner, layer);
+    GpxReader reader(scanner, layer, pieces);
     return reader.run();
 }
 
@@ -437,15 +731,27 @@ int32_t colorFromDisplayName(std::string_view name)
     return rgb(255, 0, 0);
 }
 
-int readTrack_GPX(const std::string& path, Layer& layer)
+int readTrack_GPX(const std::string& path, Layer& layer) { return readGpxFile(path, layer, GpxPieces{}); }
+
+int readGpxFile(const std::string& path, Layer& layer, const GpxPieces& pieces)
 {
     logPrintf("readTrack_GPX: Reading '%s'\n", path.c_str());
-    return readXmlFile("readTrack_GPX", path, [&](XmlScanner& x) { return fillGpxLayer(x, path, layer); });
+    return readXmlFile("readTrack_GPX", path, [&](XmlScanner& x) { return fillGpxLayer(x, path, layer, pieces); });
 }
 
 int readGpxDocument(std::string_view document, const std::string& path, Layer& layer)
 {
-    return readXmlText("readTrack_GPX", document, path, [&](XmlScanner& x) { return fillGpxLayer(x, path, layer); });
+    return readGpxDocument(document, path, layer, GpxPieces{});
 }
+
+int readGpxDocument(std::string_view document, const std::string& path, Layer& layer, const GpxPieces& pieces)
+{
+    return readXmlText(
+        "readTrack_GPX", document, path, [&](XmlScanner& x) { return fillGpxLayer(x, path, layer, pieces); });
+}
+
+#ifdef MW_TEST_HOOKS
+size_t test_hooks::gpxSegmentsReadInPieces() { return segmentsReadInPieces.load(); }
+#endif
 
 } // namespace terrakit

@@ -1,8 +1,14 @@
 #include "terrakit/formats/read_failure.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdlib>
+#include <sched.h>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "terrakit/core/log.h"
@@ -66,6 +72,72 @@ int loadFileBytes(const char* reader, const std::string& path, FileBytes& bytes)
     return kOk;
 }
 
+size_t readerThreads(size_t asked)
+{
+    constexpr int kMaxThreads = 8;
+    if (asked != 0)
+        return asked;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return static_cast<size_t>(std::clamp(CPU_COUNT(&set), 1, kMaxThreads));
+}
+
+namespace {
+
+bool runReadPartGuarded(const std::function<void(size_t)>& part, size_t i)
+{
+    if (!fault::threadHasTranslator()) {
+        try {
+            part(i);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+    fault::GuardFrame frame;
+    if (sigsetjmp(frame.jump, 0) != 0) {
+        frame.leave();
+        return false;
+    }
+    try {
+        part(i);
+        return true;
+    } catch (...) {
+        frame.leave();
+        return false;
+    }
+}
+
+} // namespace
+
+std::vector<char> runReadParts(size_t parts, size_t threads, const std::function<void(size_t)>& part)
+{
+    std::vector<char> done(parts, 0);
+    const bool translated = fault::threadHasTranslator();
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < parts;)
+            done[i] = runReadPartGuarded(part, i) ? 1 : 0;
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t i = 1; i < std::min(threads, parts); ++i)
+            helpers.emplace_back([&] {
+                if (translated)
+                    fault::installThreadTranslator();
+                work();
+            });
+    } catch (const std::system_error&) {
+        // No thread to spare: this thread takes the parts left.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return done;
+}
+
 int loadXmlFile(const char* reader, const std::string& path, XmlScanner& scanner)
 {
     return guardReaderMemory(
@@ -73,7 +145,11 @@ int loadXmlFile(const char* reader, const std::string& path, XmlScanner& scanner
         [&] {
             // Only a thread that turns faults into exceptions can meet a file cut short under
             // its map as a read failure.
-            switch (scanner.loadFile(path, fault::threadHasTranslator() ? XmlLoadMode::MapLarge : XmlLoadMode::Read)) {
+            const XmlPartRunner sideBySide = [](size_t parts, const std::function<void(size_t)>& part) {
+                return runReadParts(parts, readerThreads(), part);
+            };
+            switch (scanner.loadFile(
+                path, fault::threadHasTranslator() ? XmlLoadMode::MapLarge : XmlLoadMode::Read, sideBySide)) {
             case XmlLoadResult::CannotOpen:
                 logPrintf("%s: Unable to open '%s'\n", reader, path.c_str());
                 return kFailed;

@@ -2,11 +2,13 @@
 // How readers load their files and say why a read stopped: every log line names the reader and
 // the file and, where it can, the byte offset or the line and column where reading stopped.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/fault/translator.h"
 
@@ -111,6 +113,15 @@ int guardMappedRead(const char* reader, const std::string& path, const XmlScanne
         return mappedReadFault(reader, path, scanner, *caught.pointers);
     }
 }
+
+// The threads a reader works parts of a file on: asked, or for 0 one per CPU this thread may run
+// on, at most eight.
+size_t readerThreads(size_t asked = 0);
+
+// Runs part(i) for every i below parts on this thread and on up to threads - 1 helpers that take
+// the next part as they finish one. Helpers translate faults when this thread does, so that a
+// part meeting a mapped file cut short, like one that throws, only answers false in its entry.
+std::vector<char> runReadParts(size_t parts, size_t threads, const std::function<void(size_t)>& part);
 
 // A reader's two entries: the file at path, or a document already in memory named by path.
 template <typename Fill>

@@ -132,29 +132,55 @@ bool holdsBracket(std::string_view text) { return text.find_first_of("[]") != st
 // A name written at p ends there: white space or the end of the tag follows.
 bool nameEndsAt(const char* p) { return kCharClasses[static_cast<unsigned char>(*p)] != 0; }
 
-// At p (a "<"): the tag is a start tag named name, or a tag named closing.
-enum class TagAt { Other, Start, Closing };
+// At p (a "<"): the tag is a start tag named name, a tag named closing or one named boundary.
+enum class TagAt { Other, Start, Closing, Boundary };
 
-TagAt tagAt(const char* p, const char* end, std::string_view name, std::string_view closing)
+// The names a tag scan looks for; boundary may be empty.
+struct ScannedNames {
+    std::string_view name, closing, boundary;
+};
+
+bool namedAt(const char* p, const char* end, std::string_view name)
 {
     const size_t room = static_cast<size_t>(end - p) - 1;
-    if (room > name.size() && std::memcmp(p + 1, name.data(), name.size()) == 0 && nameEndsAt(p + 1 + name.size()))
+    return !name.empty() && room > name.size() && std::memcmp(p + 1, name.data(), name.size()) == 0 &&
+        nameEndsAt(p + 1 + name.size());
+}
+
+TagAt tagAt(const char* p, const char* end, const ScannedNames& names)
+{
+    if (namedAt(p, end, names.name))
         return TagAt::Start;
-    if (room > closing.size() && std::memcmp(p + 1, closing.data(), closing.size()) == 0 &&
-        nameEndsAt(p + 1 + closing.size()))
+    if (namedAt(p, end, names.closing))
         return TagAt::Closing;
+    if (namedAt(p, end, names.boundary))
+        return TagAt::Boundary;
     return TagAt::Other;
 }
 
-// Counts the start tags named name that open in [p, stop) before a tag named closing, which sets
-// closed. Tags are read up to end, the document's; the text after end is readable (the padding).
-size_t countTagsIn(
-    const char* p, const char* stop, const char* end, std::string_view name, std::string_view closing, bool& closed)
+// Counts into count the start tags named name that open in [p, stop) before a tag named closing,
+// which sets closed; note(at, kind, count) hears of each start tag (before it is counted) and each
+// boundary tag. Tags are read up to end, the document's; the text after end is readable (the
+// padding).
+template <typename Note>
+void countTagsIn(const char* p, const char* stop, const char* end, const ScannedNames& names, bool& closed,
+    size_t& count, Note&& note)
 {
-    size_t count = 0;
+    const auto visit = [&](const char* at) {
+        const TagAt tag = tagAt(at, end, names);
+        closed = tag == TagAt::Closing;
+        if (tag == TagAt::Start || tag == TagAt::Boundary)
+            note(at, tag, count);
+        count += tag == TagAt::Start ? 1 : 0;
+        return !closed;
+    };
 #if MW_USE_SSE2()
-    // Only a "<" followed by the first two characters of either name is looked at closer.
-    if (name.size() >= 2 && closing.size() >= 2) {
+    const std::string_view name = names.name, closing = names.closing;
+    const std::string_view boundaryHead = names.boundary.substr(0, 2);
+    // Only a "<" followed by the first two characters of either name is looked at closer (a
+    // boundary tag shares them with one of the two).
+    if (name.size() >= 2 && closing.size() >= 2 &&
+        (boundaryHead.empty() || boundaryHead == name.substr(0, 2) || boundaryHead == closing.substr(0, 2))) {
         const __m128i open = _mm_set1_epi8('<'), n0 = _mm_set1_epi8(name[0]), n1 = _mm_set1_epi8(name[1]),
                       c0 = _mm_set1_epi8(closing[0]), c1 = _mm_set1_epi8(closing[1]);
         for (; p < stop; p += 16) {
@@ -166,26 +192,14 @@ size_t countTagsIn(
                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(load(0), open), _mm_or_si128(named, closer))));
             for (; mask != 0; mask &= mask - 1) {
                 const char* at = p + __builtin_ctz(mask);
-                if (at >= stop)
-                    return count;
-                const TagAt tag = tagAt(at, end, name, closing);
-                closed = tag == TagAt::Closing;
-                if (closed)
-                    return count;
-                count += tag == TagAt::Start ? 1 : 0;
+                if (at >= stop || !visit(at))
+                    return;
             }
         }
-        return count;
+        return;
     }
 #endif
-    for (p = findByte(p, stop, '<'); p < stop; p = findByte(p + 1, stop, '<')) {
-        const TagAt tag = tagAt(p, end, name, closing);
-        closed = tag == TagAt::Closing;
-        if (closed)
-            break;
-        count += tag == TagAt::Start ? 1 : 0;
-    }
-    return count;
+    for (p = findByte(p, stop, '<'); p < stop && visit(p); p = findByte(p + 1, stop, '<')) { }
 }
 
 // White space as the C library's number conversions skip it.
@@ -434,6 +448,8 @@ void appendDecodedXmlText(std::string& out, std::string_view text) { appendDecod
 
 void XmlScanner::FreeDocument::operator()(char* bytes) const
 {
+    if (mapped == kBorrowed)
+        return;
     if (mapped != 0)
         ::munmap(bytes, mapped);
     else
@@ -497,20 +513,31 @@ void XmlScanner::forgetBehind(size_t offset)
 
 // Scanning ends at the first zero byte, as it always has for text read into a C string. A
 // mapped document is looked through in pieces, each handed back after it.
-size_t XmlScanner::documentLength(const char* bytes, size_t length)
+size_t XmlScanner::documentLength(const char* bytes, size_t length, const XmlPartRunner& runner)
 {
     constexpr size_t kPiece = 8u << 20;
-    for (size_t at = 0; at < length; at += kPiece) {
-        const size_t piece = std::min(kPiece, length - at);
-        if (const void* zero = std::memchr(bytes + at, 0, piece))
-            length = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
-        forgetBehind(at + piece);
+    const size_t pieces = (length + kPiece - 1) / kPiece;
+    std::vector<size_t> zeroAt(pieces, length);
+    auto lookThrough = [&](size_t piece) {
+        const size_t at = piece * kPiece;
+        const size_t size = std::min(kPiece, length - at);
+        if (const void* zero = std::memchr(bytes + at, 0, size))
+            zeroAt[piece] = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
+        handBack(at, at + size);
+    };
+    std::vector<char> done;
+    if (runner && pieces > 1)
+        done = runner(pieces, lookThrough);
+    for (size_t piece = 0; piece < pieces; ++piece) {
+        if (piece >= done.size() || !done[piece])
+            lookThrough(piece);
+        if (zeroAt[piece] < length)
+            return zeroAt[piece];
     }
-    forgotten_ = 0;
     return length;
 }
 
-void XmlScanner::adoptDocument(DocumentBytes bytes, size_t length)
+void XmlScanner::adoptDocument(DocumentBytes bytes, size_t length, const XmlPartRunner& runner)
 {
     doc_ = std::move(bytes);
     mappedSize_ = doc_.get_deleter().mapped;
@@ -520,7 +547,7 @@ void XmlScanner::adoptDocument(DocumentBytes bytes, size_t length)
     tag_ = name_ = {};
     selfClosing_ = false;
     attributeCount_ = 0;
-    length = documentLength(doc_.get(), length);
+    length = documentLength(doc_.get(), length, runner);
     const port::TextEncoding encoding = declaredEncoding(std::string_view(doc_.get(), length));
     if (encoding != port::TextEncoding::Utf8) {
         const std::string utf8 = port::toUtf8(std::string_view(doc_.get(), length), encoding);
@@ -537,7 +564,7 @@ void XmlScanner::adoptDocument(DocumentBytes bytes, size_t length)
     length_ = length;
 }
 
-XmlLoadResult XmlScanner::loadFile(const std::string& path, XmlLoadMode mode)
+XmlLoadResult XmlScanner::loadFile(const std::string& path, XmlLoadMode mode, const XmlPartRunner& runner)
 {
     release();
     loaded_ = 0;
@@ -550,7 +577,7 @@ XmlLoadResult XmlScanner::loadFile(const std::string& path, XmlLoadMode mode)
         if (mapped) {
             ::close(fd);
             loaded_ = size;
-            adoptDocument(std::move(mapped), size);
+            adoptDocument(std::move(mapped), size, runner);
             return XmlLoadResult::Loaded;
         }
     }
@@ -563,7 +590,7 @@ XmlLoadResult XmlScanner::loadFile(const std::string& path, XmlLoadMode mode)
     loaded_ = done;
     if (done < size)
         return XmlLoadResult::CannotRead;
-    adoptDocument(std::move(bytes), size);
+    adoptDocument(std::move(bytes), size, runner);
     return XmlLoadResult::Loaded;
 }
 
@@ -628,15 +655,60 @@ size_t XmlScanner::countTagsUntil(std::string_view name, std::string_view closin
 {
     constexpr size_t kPiece = 8u << 20;
     const char* const base = doc_.get();
+    const ScannedNames names{name, closing, {}};
     size_t count = 0;
     bool closed = false;
     for (size_t at = std::min(cursor_, length_); at < length_ && !closed; at += kPiece) {
         const size_t stop = std::min(length_, at + kPiece);
-        count += countTagsIn(base + at, base + stop, base + length_, name, closing, closed);
+        countTagsIn(base + at, base + stop, base + length_, names, closed, count, [](const char*, TagAt, size_t) {});
         forgetBehind(stop);
     }
     forgotten_ = std::min(forgotten_, cursor_);
     return count;
+}
+
+size_t XmlScanner::countTagsBetween(size_t from, size_t to, std::string_view name, std::string_view closing,
+    std::string_view boundary, size_t spacing, std::vector<TagMark>& marks, bool& closed) const
+{
+    const char* const base = doc_.get();
+    to = std::min(to, length_);
+    bool startsPiece = true;
+    size_t nextPiece = 0;
+    size_t count = 0;
+    closed = false;
+    if (from >= to)
+        return 0;
+    countTagsIn(base + from, base + to, base + length_, ScannedNames{name, closing, boundary}, closed, count,
+        [&](const char* at, TagAt kind, size_t before) {
+            const auto offset = static_cast<size_t>(at - base);
+            if (kind == TagAt::Boundary) {
+                marks.push_back({offset, before, true});
+                startsPiece = true;
+            } else if (startsPiece || offset >= nextPiece) {
+                marks.push_back({offset, before, false});
+                startsPiece = false;
+                nextPiece = offset + spacing;
+            }
+        });
+    return count;
+}
+
+void XmlScanner::borrowDocument(const XmlScanner& owner, size_t position)
+{
+    release();
+    doc_ = DocumentBytes(owner.doc_.get(), FreeDocument(FreeDocument::kBorrowed));
+    length_ = owner.length_;
+    cursor_ = std::min(position, length_);
+}
+
+void XmlScanner::handBack(size_t from, size_t to) const
+{
+    if (mappedSize_ == 0)
+        return;
+    const size_t first = (from + kMapPage - 1) / kMapPage * kMapPage;
+    const size_t last = std::min(to, mappedSize_) / kMapPage * kMapPage;
+    if (last > first)
+        ::madvise(doc_.get() + first, last - first, MADV_DONTNEED);
 }
 
 int XmlScanner::parseAttributes()

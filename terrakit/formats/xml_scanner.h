@@ -11,16 +11,22 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace terrakit {
 
 enum class XmlLoadResult { Loaded, CannotOpen, CannotRead };
 // How loadFile takes a file in: read whole into memory, or, for a large file, mapped.
 enum class XmlLoadMode { Read, MapLarge };
+// Runs part(i) for every i below parts, perhaps on several threads, and answers for each whether
+// it ran to its end: a part on another thread that faults (a mapped file cut short) or throws is
+// run again by the caller on its own thread, where the fault is met as it always was.
+using XmlPartRunner = std::function<std::vector<char>(size_t parts, const std::function<void(size_t)>& part)>;
 
 class XmlScanner {
 public:
@@ -38,7 +44,9 @@ public:
     // cursor stay resident, and a file cut short while it is mapped faults when the missing
     // bytes are reached (only for a thread whose faults are translated; guardMappedRead turns
     // that into a read failure).
-    XmlLoadResult loadFile(const std::string& path, XmlLoadMode mode = XmlLoadMode::Read);
+    // A runner looks for the zero byte that ends the text in parts side by side.
+    XmlLoadResult loadFile(
+        const std::string& path, XmlLoadMode mode = XmlLoadMode::Read, const XmlPartRunner& runner = {});
     // The document is a mapped file, and the address lies in the mapping.
     bool isMapped() const { return mappedSize_ != 0; }
     bool mapHolds(uintptr_t address) const;
@@ -48,6 +56,13 @@ public:
     size_t bytesLoaded() const { return loaded_; }
     // Uses a copy of a document already in memory (a KMZ member, a downloaded answer).
     void setDocument(std::string_view text);
+    // Reads owner's document, without a copy, from position on: one scanner per thread can then
+    // read a part of it. Owner keeps the document until this scanner is done; a borrowing scanner
+    // never hands pages back.
+    void borrowDocument(const XmlScanner& owner, size_t position);
+    // Hands back the mapped pages wholly inside [from, to) that a reader is done with; they come
+    // back from the file if they are read again. Nothing for a document in memory.
+    void handBack(size_t from, size_t to) const;
     // Frees the document.
     void release();
 
@@ -65,6 +80,21 @@ public:
     // cursor does not move.
     size_t countTagsUntil(std::string_view name, std::string_view closing);
 
+    // A place countTagsUntil noted: where a tag starts and how many start tags came before it.
+    struct TagMark {
+        size_t offset = 0;
+        size_t before = 0;
+        bool boundary = false; // a tag named boundary; otherwise a start tag that begins a piece
+    };
+    // Counts as above the start tags that open in [from, to), up to a closing tag there (closed
+    // tells), and notes in marks every tag named boundary ("/trkseg") and the start tags that cut
+    // the text into pieces of about spacing bytes: the first in the stretch and the first after
+    // each boundary tag begin a piece too; a mark's count starts at from. Neither the cursor nor
+    // the pages change, so that threads can count stretches side by side. A boundary name shares
+    // its first two characters with name or closing, or the count looks at every "<".
+    size_t countTagsBetween(size_t from, size_t to, std::string_view name, std::string_view closing,
+        std::string_view boundary, size_t spacing, std::vector<TagMark>& marks, bool& closed) const;
+
     // Moves to the next tag after the cursor and makes it current; false at the end of the
     // document or when the document ends inside a tag. The cursor is left after the ">".
     bool nextTag();
@@ -76,6 +106,8 @@ public:
     std::string_view elementName() const { return name_; }
     bool is(std::string_view name) const { return name_ == name; }
     bool isSelfClosing() const { return selfClosing_; }
+    // Where the current tag's "<" lies in the document.
+    size_t tagOffset() const { return static_cast<size_t>(tag_.data() - doc_.get()); }
 
     // Fills the attribute table from the current tag: 0 on success (also without attributes),
     // -1 for an unterminated quoted value or more than kMaxAttributes attributes, which leaves
@@ -119,6 +151,7 @@ private:
     int parseAttributesOf(std::string_view text);
 
     struct FreeDocument {
+        static constexpr size_t kBorrowed = SIZE_MAX; // another scanner's document: nothing to free
         FreeDocument() noexcept : mapped(0) { }
         explicit FreeDocument(size_t mappedSize) noexcept : mapped(mappedSize) { }
         void operator()(char* bytes) const;
@@ -127,8 +160,8 @@ private:
     using DocumentBytes = std::unique_ptr<char[], FreeDocument>;
     static DocumentBytes allocateDocument(size_t length);
     static DocumentBytes mapDocument(int fd, size_t length);
-    void adoptDocument(DocumentBytes bytes, size_t length);
-    size_t documentLength(const char* bytes, size_t length);
+    void adoptDocument(DocumentBytes bytes, size_t length, const XmlPartRunner& runner = {});
+    size_t documentLength(const char* bytes, size_t length, const XmlPartRunner& runner);
     void forgetBehind(size_t offset);
 
     DocumentBytes doc_; // the document text, followed by zero bytes

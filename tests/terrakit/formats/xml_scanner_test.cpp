@@ -1,6 +1,8 @@
 #include "terrakit/formats/xml_scanner.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
+#include <vector>
 
 #include "tests/support/locale_zone.h"
 #include "tests/support/temp_dir.h"
@@ -235,6 +237,50 @@ TEST_F(XmlScannerTest, CountingStartTagsUpToAClosingTag)
         const size_t at = x.cursor();
         EXPECT_EQ(x.countTagsUntil("trkpt", "/trk"), row.expected);
         EXPECT_EQ(x.cursor(), at) << "the cursor stays";
+        // Two stretches counted apart add up to the same, wherever the text is cut.
+        const size_t length = row.document.size();
+        for (size_t cut = at; cut <= length; cut += std::max<size_t>(1, length / 97)) {
+            std::vector<XmlScanner::TagMark> marks;
+            bool closed = false;
+            size_t count = x.countTagsBetween(at, cut, "trkpt", "/trk", "/trkseg", 64, marks, closed);
+            if (!closed)
+                count += x.countTagsBetween(cut, length, "trkpt", "/trk", "/trkseg", 64, marks, closed);
+            EXPECT_EQ(count, row.expected) << "cut at " << cut;
+        }
+        EXPECT_EQ(x.cursor(), at) << "the cursor stays";
+    }
+}
+
+TEST_F(XmlScannerTest, CountingNotesSegmentEndsAndPieceStarts)
+{
+    std::string document = "<trk><trkseg>";
+    for (int i = 0; i < 10; ++i)
+        document += "<trkpt lat='1'><ele>2</ele></trkpt>"; // 35 bytes a point
+    document += "</trkseg><trkseg><trkpt /></trkseg ><trkseg><trksegment></trkseg></trk><trkpt></trkseg>";
+    XmlScanner x;
+    x.setDocument(document);
+    std::vector<XmlScanner::TagMark> marks;
+    bool closed = false;
+    EXPECT_EQ(x.countTagsBetween(5, document.size(), "trkpt", "/trk", "/trkseg", 100, marks, closed), 11u);
+    EXPECT_TRUE(closed);
+    const size_t firstPoint = document.find("<trkpt");
+    const size_t secondSegment = document.find("</trkseg>");
+    const std::vector<std::tuple<size_t, size_t, bool>> expected = {
+        {firstPoint, 0, false},
+        {firstPoint + 3 * 35, 3, false}, // the first start tag 100 bytes after the last piece's
+        {firstPoint + 6 * 35, 6, false},
+        {firstPoint + 9 * 35, 9, false},
+        {secondSegment, 10, true},
+        {document.find("<trkpt />"), 10, false}, // the first after a segment's end
+        {document.find("</trkseg >"), 11, true},
+        {document.find("</trkseg></trk>"), 11, true},
+    };
+    ASSERT_EQ(marks.size(), expected.size());
+    for (size_t i = 0; i < marks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(marks[i].offset, std::get<0>(expected[i]));
+        EXPECT_EQ(marks[i].before, std::get<1>(expected[i]));
+        EXPECT_EQ(marks[i].boundary, std::get<2>(expected[i]));
     }
 }
 
