@@ -3,15 +3,54 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "platform/imaging/dxt1.h"
 
 namespace gfx {
 
-void Surface::FreeMemory::operator()(void* p) const { std::free(p); }
+namespace {
 
-Surface::Surface(int width, int height, Format format, Pool pool, uint32_t usage, void* memory)
-    : width_(width), height_(height), format_(format), pool_(pool), usage_(usage), memory_(memory)
+constexpr size_t kSurfaceHugePageBytes = size_t{2} << 20;
+// From two huge pages on a surface gets a mapping of its own: below that calloc's pages serve.
+constexpr size_t kSurfaceMappedFromBytes = 2 * kSurfaceHugePageBytes;
+
+// Anonymous memory (zero, as the kernel hands it out) aligned to a huge page and marked for
+// huge pages: an 8000 x 6000 surface then faults in 92 steps instead of 47,000. Null when the
+// mapping cannot be had; mappedBytes is what the release unmaps.
+void* mapSurfaceMemory(size_t bytes, size_t& mappedBytes)
+{
+    const size_t length = (bytes + kSurfaceHugePageBytes - 1) & ~(kSurfaceHugePageBytes - 1);
+    void* raw =
+        ::mmap(nullptr, length + kSurfaceHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto rawStart = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t start = (rawStart + kSurfaceHugePageBytes - 1) & ~uintptr_t{kSurfaceHugePageBytes - 1};
+    const size_t head = start - rawStart;
+    if (head > 0)
+        ::munmap(raw, head);
+    if (kSurfaceHugePageBytes - head > 0)
+        ::munmap(reinterpret_cast<void*>(start + length), kSurfaceHugePageBytes - head);
+    // Only advice: where huge pages are off the mapping works with small ones.
+    ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+    mappedBytes = length;
+    return reinterpret_cast<void*>(start);
+}
+
+} // namespace
+
+void Surface::FreeMemory::operator()(void* p) const
+{
+    if (mappedBytes > 0)
+        ::munmap(p, mappedBytes);
+    else
+        std::free(p);
+}
+
+Surface::Surface(int width, int height, Format format, Pool pool, uint32_t usage, void* memory, size_t mappedBytes)
+    : width_(width), height_(height), format_(format), pool_(pool), usage_(usage),
+      memory_(memory, FreeMemory{mappedBytes})
 {
 }
 
@@ -23,11 +62,16 @@ std::shared_ptr<Surface> Surface::create(int width, int height, Format format, P
         return nullptr;
     size_t bytesPerPixel = format == Format::D16 ? 2 : 4;
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    // calloc hands out fresh zero pages for large blocks, so untouched memory costs nothing.
-    void* memory = std::calloc(count, bytesPerPixel);
+    if (count > SIZE_MAX / bytesPerPixel)
+        return nullptr;
+    // Both hand out fresh zero pages for large blocks, so untouched memory costs nothing.
+    size_t mappedBytes = 0;
+    void* memory = count * bytesPerPixel >= kSurfaceMappedFromBytes
+        ? mapSurfaceMemory(count * bytesPerPixel, mappedBytes)
+        : std::calloc(count, bytesPerPixel);
     if (!memory)
         return nullptr;
-    auto surface = std::shared_ptr<Surface>(new Surface(width, height, format, pool, usage, memory));
+    auto surface = std::shared_ptr<Surface>(new Surface(width, height, format, pool, usage, memory, mappedBytes));
     if (format == Format::D16)
         surface->fillDepth(surface->bounds(), 0xFFFF);
     else if (!hasAlpha(format))
