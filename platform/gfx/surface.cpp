@@ -230,14 +230,30 @@ HResult Surface::uploadPixels(SourceFormat layout, const void* data, int sourceP
         const bool onGrid = format_ == Format::DXT1 && r.left % 4 == 0 && r.top % 4 == 0;
         for (int by = 0; by < r.height(); by += 4) {
             const uint8_t* block = src + static_cast<size_t>(by / 4) * sourcePitch;
+            const int blockRows = std::min(4, r.height() - by);
             for (int bx = 0; bx < r.width(); bx += 4, block += 8) {
                 if (onGrid)
                     std::memcpy(keptBlock((r.left + bx) / 4, (r.top + by) / 4), block, 8);
-                uint32_t texels[16];
-                imaging::decodeDxt1Block(block, texels);
-                for (int j = 0; j < 4 && by + j < r.height(); ++j)
-                    for (int i = 0; i < 4 && bx + i < r.width(); ++i)
-                        row(r.top + by + j)[r.left + bx + i] = encode(texels[j * 4 + i]);
+                // Every texel is one of four colours: they are stored in this format once, not per texel.
+                uint32_t palette[4];
+                imaging::dxt1BlockPalette(block, palette);
+                for (uint32_t& colour : palette)
+                    colour = encode(colour);
+                uint32_t* d = row(r.top + by) + r.left + bx;
+                if (bx + 4 <= r.width()) {
+                    for (int j = 0; j < blockRows; ++j, d += width_) {
+                        const unsigned indices = block[4 + j];
+                        d[0] = palette[indices & 3];
+                        d[1] = palette[indices >> 2 & 3];
+                        d[2] = palette[indices >> 4 & 3];
+                        d[3] = palette[indices >> 6];
+                    }
+                } else {
+                    const int blockColumns = r.width() - bx;
+                    for (int j = 0; j < blockRows; ++j, d += width_)
+                        for (int i = 0; i < blockColumns; ++i)
+                            d[i] = palette[block[4 + j] >> (2 * i) & 3];
+                }
             }
         }
         return D3D_OK;
