@@ -30,8 +30,7 @@ void* mapSurfaceMemory(size_t bytes, size_t& mappedBytes)
     const size_t head = start - rawStart;
     if (head > 0)
         ::munmap(raw, head);
-    if (kSurfaceHugePageBytes - head > 0)
-        ::munmap(reinterpret_cast<void*>(start + length), kSurfaceHugePageBytes - head);
+    ::munmap(reinterpret_cast<void*>(start + length), kSurfaceHugePageBytes - head);
     // Only advice: where huge pages are off the mapping works with small ones.
     ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
     mappedBytes = length;
