@@ -4,8 +4,11 @@
 // size, encoding and saving. Goal: under 2 s on one core.
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/imaging/image.h"
@@ -29,6 +32,18 @@ bench::DiscardingSink sink;
 constexpr int kTopo = 3;
 constexpr uint8_t kZone = 12;
 constexpr double kTileMetres = 3200;
+
+// FNV-1a of the saved picture, shown beside the time: builds that differ in speed must not differ here.
+std::string exportedFileDigest(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (auto it = std::istreambuf_iterator<char>(file); it != std::istreambuf_iterator<char>(); ++it)
+        hash = (hash ^ static_cast<unsigned char>(*it)) * 0x100000001B3ull;
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 bool storeTilesAround(double easting, double northing, double halfWidth, double halfHeight)
 {
@@ -95,6 +110,7 @@ void BM_ExportFromStoredTiles(benchmark::State& state)
         if (exportView(request) != 0)
             state.SkipWithError("the export failed");
         state.PauseTiming();
+        state.SetLabel(exportedFileDigest(request.filename));
         // A cancelled export (a tile missing from the store) answers 0 too, but saves nothing.
         const bool saved = std::filesystem::remove(request.filename);
         state.ResumeTiming();

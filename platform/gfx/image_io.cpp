@@ -301,6 +301,15 @@ imaging::Image surfaceToImage(const Surface& surface, const Rect* rect)
     return image;
 }
 
+imaging::ImageRows surfaceRows(const Surface& surface, const Rect* rect)
+{
+    Rect r = rect ? *rect : surface.bounds();
+    if (surface.isDepth() || !clipToSurface(r, surface))
+        return {};
+    return {
+        surface.row(r.top) + r.left, r.width(), r.height(), static_cast<size_t>(surface.width()), surface.alphaFill()};
+}
+
 HResult saveSurfaceToFile(const std::string& path, const Surface& surface, const Rect* rect)
 {
     imaging::FileFormat format = imaging::formatFromFileName(path);
@@ -317,17 +326,21 @@ HResult saveSurfaceToMemory(
 {
     if (format == imaging::FileFormat::Dds && surface.format() == Format::DXT1 && (!rect || *rect == surface.bounds()))
         return imaging::encodeDdsDxt1(surface.width(), surface.height(), surface.dxt1Blocks(), out) ? D3D_OK : E_FAIL;
+    if (format != imaging::FileFormat::Dds) {
+        const imaging::ImageRows rows = surfaceRows(surface, rect);
+        if (!rows.valid())
+            return D3DERR_INVALIDCALL;
+        return imaging::encodeImage(rows, format, out) ? D3D_OK : E_FAIL;
+    }
     imaging::Image image = surfaceToImage(surface, rect);
     if (image.pixels.empty())
         return D3DERR_INVALIDCALL;
-    if (format == imaging::FileFormat::Dds && surface.format() == Format::DXT1)
+    if (surface.format() == Format::DXT1)
         return imaging::encodeDdsDxt1(image.width, image.height,
                    imaging::encodeDxt1(image.pixels.data(), image.width, image.height, image.width), out)
             ? D3D_OK
             : E_FAIL;
-    if (format == imaging::FileFormat::Dds)
-        return imaging::encodeDdsRgb32(image, hasAlpha(surface.format()), out) ? D3D_OK : E_FAIL;
-    return imaging::encodeImage(image, format, out) ? D3D_OK : E_FAIL;
+    return imaging::encodeDdsRgb32(image, hasAlpha(surface.format()), out) ? D3D_OK : E_FAIL;
 }
 
 } // namespace gfx

@@ -61,6 +61,9 @@ HResult createTextureFromFile(Device& device, const std::string& path, const Tex
 
 // The surface (or its rectangle) as a decoded image: alpha 0xFF for formats without alpha.
 imaging::Image surfaceToImage(const Surface& surface, const Rect* rect = nullptr);
+// The surface's rows (or its rectangle's) where they are, for encoding without a copy; no pixels
+// for a depth surface or a rectangle that leaves nothing of it.
+imaging::ImageRows surfaceRows(const Surface& surface, const Rect* rect = nullptr);
 // Saves by the path's ending (.bmp, .png, .jpg, .jpeg; case ignored); E_FAIL when it cannot
 // be written, D3DERR_INVALIDCALL for another ending.
 HResult saveSurfaceToFile(const std::string& path, const Surface& surface, const Rect* rect = nullptr);

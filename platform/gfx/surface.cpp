@@ -3,15 +3,53 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "platform/imaging/dxt1.h"
 
 namespace gfx {
 
-void Surface::FreeMemory::operator()(void* p) const { std::free(p); }
+namespace {
 
-Surface::Surface(int width, int height, Format format, Pool pool, uint32_t usage, void* memory)
-    : width_(width), height_(height), format_(format), pool_(pool), usage_(usage), memory_(memory)
+constexpr size_t kSurfaceHugePageBytes = size_t{2} << 20;
+// From two huge pages on a surface gets a mapping of its own: below that calloc's pages serve.
+constexpr size_t kSurfaceMappedFromBytes = 2 * kSurfaceHugePageBytes;
+
+// Anonymous memory (zero, as the kernel hands it out) aligned to a huge page and marked for
+// huge pages: an 8000 x 6000 surface then faults in 92 steps instead of 47,000. Null when the
+// mapping cannot be had; mappedBytes is what the release unmaps.
+void* mapSurfaceMemory(size_t bytes, size_t& mappedBytes)
+{
+    const size_t length = (bytes + kSurfaceHugePageBytes - 1) & ~(kSurfaceHugePageBytes - 1);
+    void* raw =
+        ::mmap(nullptr, length + kSurfaceHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto rawStart = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t start = (rawStart + kSurfaceHugePageBytes - 1) & ~uintptr_t{kSurfaceHugePageBytes - 1};
+    const size_t head = start - rawStart;
+    if (head > 0)
+        ::munmap(raw, head);
+    ::munmap(reinterpret_cast<void*>(start + length), kSurfaceHugePageBytes - head);
+    // Only advice: where huge pages are off the mapping works with small ones.
+    ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+    mappedBytes = length;
+    return reinterpret_cast<void*>(start);
+}
+
+} // namespace
+
+void Surface::FreeMemory::operator()(void* p) const
+{
+    if (mappedBytes > 0)
+        ::munmap(p, mappedBytes);
+    else
+        std::free(p);
+}
+
+Surface::Surface(int width, int height, Format format, Pool pool, uint32_t usage, void* memory, size_t mappedBytes)
+    : width_(width), height_(height), format_(format), pool_(pool), usage_(usage),
+      memory_(memory, FreeMemory{mappedBytes})
 {
 }
 
@@ -23,11 +61,16 @@ std::shared_ptr<Surface> Surface::create(int width, int height, Format format, P
         return nullptr;
     size_t bytesPerPixel = format == Format::D16 ? 2 : 4;
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    // calloc hands out fresh zero pages for large blocks, so untouched memory costs nothing.
-    void* memory = std::calloc(count, bytesPerPixel);
+    if (count > SIZE_MAX / bytesPerPixel)
+        return nullptr;
+    // Both hand out fresh zero pages for large blocks, so untouched memory costs nothing.
+    size_t mappedBytes = 0;
+    void* memory = count * bytesPerPixel >= kSurfaceMappedFromBytes
+        ? mapSurfaceMemory(count * bytesPerPixel, mappedBytes)
+        : std::calloc(count, bytesPerPixel);
     if (!memory)
         return nullptr;
-    auto surface = std::shared_ptr<Surface>(new Surface(width, height, format, pool, usage, memory));
+    auto surface = std::shared_ptr<Surface>(new Surface(width, height, format, pool, usage, memory, mappedBytes));
     if (format == Format::D16)
         surface->fillDepth(surface->bounds(), 0xFFFF);
     else if (!hasAlpha(format))
@@ -186,14 +229,30 @@ HResult Surface::uploadPixels(SourceFormat layout, const void* data, int sourceP
         const bool onGrid = format_ == Format::DXT1 && r.left % 4 == 0 && r.top % 4 == 0;
         for (int by = 0; by < r.height(); by += 4) {
             const uint8_t* block = src + static_cast<size_t>(by / 4) * sourcePitch;
+            const int blockRows = std::min(4, r.height() - by);
             for (int bx = 0; bx < r.width(); bx += 4, block += 8) {
                 if (onGrid)
                     std::memcpy(keptBlock((r.left + bx) / 4, (r.top + by) / 4), block, 8);
-                uint32_t texels[16];
-                imaging::decodeDxt1Block(block, texels);
-                for (int j = 0; j < 4 && by + j < r.height(); ++j)
-                    for (int i = 0; i < 4 && bx + i < r.width(); ++i)
-                        row(r.top + by + j)[r.left + bx + i] = encode(texels[j * 4 + i]);
+                // Every texel is one of four colours: they are stored in this format once, not per texel.
+                uint32_t palette[4];
+                imaging::dxt1BlockPalette(block, palette);
+                for (uint32_t& colour : palette)
+                    colour = encode(colour);
+                uint32_t* d = row(r.top + by) + r.left + bx;
+                if (bx + 4 <= r.width()) {
+                    for (int j = 0; j < blockRows; ++j, d += width_) {
+                        const unsigned indices = block[4 + j];
+                        d[0] = palette[indices & 3];
+                        d[1] = palette[indices >> 2 & 3];
+                        d[2] = palette[indices >> 4 & 3];
+                        d[3] = palette[indices >> 6];
+                    }
+                } else {
+                    const int blockColumns = r.width() - bx;
+                    for (int j = 0; j < blockRows; ++j, d += width_)
+                        for (int i = 0; i < blockColumns; ++i)
+                            d[i] = palette[block[4 + j] >> (2 * i) & 3];
+                }
             }
         }
         return D3D_OK;

@@ -2,7 +2,8 @@
 // Surfaces: one 2-D array of pixels with its format, memory pool and usage. Colour surfaces hold
 // 32-bit 0xAARRGGBB pixels whatever format was asked for (see hasAlpha); depth surfaces hold
 // 16-bit depths. Pixel memory is taken zeroed and lazily, so a large pool of textures costs
-// address space until it is drawn on.
+// address space until it is drawn on; large surfaces are mapped in huge pages where the system
+// allows them, so that drawing on one does not take a page fault every 4 KB.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -76,9 +77,10 @@ public:
 
 private:
     struct FreeMemory {
+        size_t mappedBytes = 0; // 0: the block came from calloc
         void operator()(void* p) const;
     };
-    Surface(int width, int height, Format format, Pool pool, uint32_t usage, void* memory);
+    Surface(int width, int height, Format format, Pool pool, uint32_t usage, void* memory, size_t mappedBytes);
     // Bytes before the block at block column bx, row by, in rows of (width + 3) / 4 blocks.
     size_t blockOffset(int bx, int by) const;
     // The kept block there (the store taken on first use).

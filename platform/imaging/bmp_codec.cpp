@@ -303,13 +303,12 @@ std::optional<Image> decodeBmp(const uint8_t* data, size_t size, std::string* er
     return image;
 }
 
-bool encodeBmp(const Image& image, std::vector<uint8_t>& out)
+bool encodeBmp(const ImageRows& image, std::vector<uint8_t>& out)
 {
     out.clear();
-    if (image.width <= 0 || image.height <= 0 || image.pixels.size() != size_t(image.width) * image.height)
+    if (!image.valid())
         return false;
-    const bool opaque =
-        std::all_of(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return p >> 24 == 0xFF; });
+    const bool opaque = image.opaque();
     const uint32_t headerSize = opaque ? kInfoHeaderSize : kV4HeaderSize;
     const uint32_t bytesPerPixel = opaque ? 3 : 4;
     const size_t stride = (static_cast<size_t>(image.width) * bytesPerPixel + 3) & ~size_t(3);
@@ -340,9 +339,9 @@ bool encodeBmp(const Image& image, std::vector<uint8_t>& out)
         out.resize(out.size() + 36 + 12, 0); // end points and gamma, unused with sRGB
     }
     for (int line = 0; line < image.height; ++line) {
-        const uint32_t* row = image.pixels.data() + size_t(image.height - 1 - line) * image.width;
+        const uint32_t* row = image.row(image.height - 1 - line);
         for (int x = 0; x < image.width; ++x) {
-            const uint32_t p = row[x];
+            const uint32_t p = row[x] | image.alphaFill;
             for (uint32_t i = 0; i < bytesPerPixel; ++i)
                 out.push_back(static_cast<uint8_t>(p >> (8 * i)));
         }

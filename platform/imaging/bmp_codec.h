@@ -8,6 +8,6 @@ namespace imaging {
 std::optional<Image> decodeBmp(const uint8_t* data, size_t size, std::string* error = nullptr);
 
 // 24-bit when every pixel is opaque; otherwise 32-bit with an alpha mask, so alpha survives.
-bool encodeBmp(const Image& image, std::vector<uint8_t>& out);
+bool encodeBmp(const ImageRows& image, std::vector<uint8_t>& out);
 
 } // namespace imaging

@@ -281,12 +281,17 @@ Fit solidFit(uint32_t colour)
 
 } // namespace
 
-void decodeDxt1Block(const uint8_t block[8], uint32_t out[16])
+void dxt1BlockPalette(const uint8_t block[8], uint32_t palette[4])
 {
     const uint16_t c0 = static_cast<uint16_t>(block[0] | block[1] << 8);
     const uint16_t c1 = static_cast<uint16_t>(block[2] | block[3] << 8);
-    uint32_t palette[4];
     paletteOf(c0, c1, palette);
+}
+
+void decodeDxt1Block(const uint8_t block[8], uint32_t out[16])
+{
+    uint32_t palette[4];
+    dxt1BlockPalette(block, palette);
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col)
             out[row * 4 + col] = palette[block[4 + row] >> (2 * col) & 3];

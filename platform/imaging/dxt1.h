@@ -10,6 +10,8 @@
 namespace imaging {
 
 void decodeDxt1Block(const uint8_t block[8], uint32_t out[16]);
+// The block's four colours: texel (x, y) is palette[block[4 + y] >> 2x & 3].
+void dxt1BlockPalette(const uint8_t block[8], uint32_t palette[4]);
 
 // Texels with alpha below 128 are transparent; a block with one takes the three-colour mode.
 // Opaque blocks take the four-colour mode, except a solid colour that 5:6:5 holds exactly.

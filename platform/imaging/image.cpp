@@ -43,6 +43,26 @@ bool consistentImage(const Image& image)
         image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
 }
 
+} // namespace
+
+ImageRows::ImageRows(const Image& image)
+{
+    if (consistentImage(image))
+        *this = ImageRows(image.pixels.data(), image.width, image.height, static_cast<size_t>(image.width), 0);
+}
+
+bool ImageRows::opaque() const
+{
+    if (alphaFill >= 0xFF000000u)
+        return true;
+    for (int y = 0; y < height; ++y)
+        if (!std::all_of(row(y), row(y) + width, [](uint32_t p) { return p >> 24 == 0xFF; }))
+            return false;
+    return true;
+}
+
+namespace {
+
 const char* formatName(FileFormat format)
 {
     switch (format) {
@@ -130,10 +150,10 @@ std::optional<Image> decodeJpegScaled(const uint8_t* data, size_t size, int scal
     return decodeJpeg(data, size, scale, error);
 }
 
-bool encodeImage(const Image& image, FileFormat format, std::vector<uint8_t>& out, int jpegQuality)
+bool encodeImage(const ImageRows& image, FileFormat format, std::vector<uint8_t>& out, int jpegQuality)
 {
     out.clear();
-    if (!consistentImage(image))
+    if (!image.valid())
         return false;
     switch (format) {
     case FileFormat::Bmp: return encodeBmp(image, out);

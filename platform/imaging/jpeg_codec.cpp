@@ -147,7 +147,7 @@ bool looksLikeJpeg(const uint8_t* data, size_t size)
 }
 
 void writePixels(
-    jpeg_compress_struct& cinfo, const Image& image, int quality, unsigned char** buffer, unsigned long* length)
+    jpeg_compress_struct& cinfo, const ImageRows& image, int quality, unsigned char** buffer, unsigned long* length)
 {
     jpeg_mem_dest(&cinfo, buffer, length);
     cinfo.image_width = static_cast<JDIMENSION>(image.width);
@@ -158,8 +158,8 @@ void writePixels(
     jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        auto row = reinterpret_cast<JSAMPROW>(
-            const_cast<uint32_t*>(image.pixels.data()) + size_t(cinfo.next_scanline) * image.width);
+        // BGRX: the fourth byte is never read, so alphaFill does not matter.
+        auto row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(image.row(static_cast<int>(cinfo.next_scanline))));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -223,9 +223,11 @@ std::optional<Image> decodeJpegTolerant(const uint8_t* data, size_t size, int sc
     return decodeJpegWith(data, size, scale, true, error);
 }
 
-bool encodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out)
+bool encodeJpeg(const ImageRows& image, int quality, std::vector<uint8_t>& out)
 {
     out.clear();
+    if (!image.valid())
+        return false;
     jpeg_compress_struct cinfo;
     ErrorManager err;
     installErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), err);

@@ -22,6 +22,6 @@ std::optional<Image> decodeJpeg(const uint8_t* data, size_t size, int scale = 1,
 std::optional<Image> decodeJpegTolerant(const uint8_t* data, size_t size, int scale = 1, std::string* error = nullptr);
 
 // Alpha is dropped; quality is clamped to 1..100.
-bool encodeJpeg(const Image& image, int quality, std::vector<uint8_t>& out);
+bool encodeJpeg(const ImageRows& image, int quality, std::vector<uint8_t>& out);
 
 } // namespace imaging

@@ -152,16 +152,8 @@ void writeToMemory(png_structp png, png_bytep data, png_size_t length)
 
 void flushMemory(png_structp) { }
 
-bool allOpaque(const Image& image)
-{
-    for (uint32_t p : image.pixels)
-        if (p >> 24 != 0xFF)
-            return false;
-    return true;
-}
-
 bool writeRows(
-    png_structp png, png_infop info, const Image& image, const std::vector<png_bytep>& rowPointers, bool opaque)
+    png_structp png, png_infop info, const ImageRows& image, const std::vector<png_bytep>& rowPointers, bool opaque)
 {
     png_set_IHDR(png, info, image.width, image.height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -178,7 +170,7 @@ bool writeRows(
 }
 
 // The frame that calls setjmp holds nothing that a longjmp could leave half-updated.
-bool writeGuarded(png_structp png, png_infop info, const Image& image, const std::vector<png_bytep>& rowPointers,
+bool writeGuarded(png_structp png, png_infop info, const ImageRows& image, const std::vector<png_bytep>& rowPointers,
     bool opaque, MemorySink& memory)
 {
     if (setjmp(png_jmpbuf(png)))
@@ -211,9 +203,13 @@ std::optional<RawPixels> decodePngRaw(const uint8_t* data, size_t size, std::str
     return raw;
 }
 
-bool encodePng(const Image& image, std::vector<uint8_t>& out)
+bool encodePng(const ImageRows& image, std::vector<uint8_t>& out)
 {
     out.clear();
+    if (!image.valid())
+        return false;
+    // An opaque picture drops every alpha byte as it is written, so alphaFill need not be applied.
+    const bool opaque = image.opaque();
     ErrorSink sink;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onError, onWarning);
     if (!png)
@@ -225,10 +221,9 @@ bool encodePng(const Image& image, std::vector<uint8_t>& out)
     }
     std::vector<png_bytep> rowPointers(image.height);
     for (int y = 0; y < image.height; ++y)
-        rowPointers[y] =
-            reinterpret_cast<png_bytep>(const_cast<uint32_t*>(image.pixels.data()) + size_t(y) * image.width);
+        rowPointers[y] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(image.row(y)));
     MemorySink memory{&out};
-    const bool ok = writeGuarded(png, info, image, rowPointers, allOpaque(image), memory);
+    const bool ok = writeGuarded(png, info, image, rowPointers, opaque, memory);
     png_destroy_write_struct(&png, &info);
     if (!ok)
         out.clear();

@@ -17,6 +17,6 @@ struct RawPixels {
 std::optional<RawPixels> decodePngRaw(const uint8_t* data, size_t size, std::string* error = nullptr);
 
 // RGB when every pixel is opaque, else RGBA.
-bool encodePng(const Image& image, std::vector<uint8_t>& out);
+bool encodePng(const ImageRows& image, std::vector<uint8_t>& out);
 
 } // namespace imaging

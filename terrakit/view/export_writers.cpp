@@ -178,7 +178,7 @@ void buildTileOverlayKml(std::string& text, const std::string& name, int32_t dra
 bool encodeSurfaceJpeg(const gfx::Surface& picture, std::string& out)
 {
     std::vector<uint8_t> bytes;
-    if (!imaging::encodeJpeg(gfx::surfaceToImage(picture), kExportJpegQuality, bytes)) {
+    if (!imaging::encodeJpeg(gfx::surfaceRows(picture), kExportJpegQuality, bytes)) {
         logDxResult("export_writers", __LINE__, gfx::E_FAIL);
         return false;
     }

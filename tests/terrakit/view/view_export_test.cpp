@@ -231,6 +231,36 @@ TEST_F(ViewExport, TheWindowSizeExportSavesTheFrameAsItIs)
     EXPECT_TRUE(std::filesystem::exists(dir.file("window.tfw")));
 }
 
+uint64_t exportFileDigest(const std::string& bytes)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (unsigned char c : bytes)
+        hash = (hash ^ c) * 0x100000001B3ull;
+    return hash;
+}
+
+// The saved files of one export, byte for byte, in every picture format: an odd size, so that
+// the last tile column and row and the last DXT1 blocks are cut, and the frame's overlays on top.
+// A change of these digests is a change of what users get.
+TEST_F(ViewExport, ThePicturesOfAnOddSizedExportKeepTheirBytes)
+{
+    const struct {
+        const char* name;
+        uint64_t digest;
+    } cases[] = {
+        {"odd.bmp", 0xA05B3A9465CC5472ull},
+        {"odd.png", 0x0A1D4FF7573B1AA3ull},
+        {"odd.jpg", 0xA7F8885B00814133ull},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        ASSERT_EQ(exportAs(path, 1003, 757), 0) << c.name;
+        const std::string bytes = testing_support::readFile(path);
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        EXPECT_EQ(exportFileDigest(bytes), c.digest) << c.name << std::hex << " 0x" << exportFileDigest(bytes);
+    }
+}
+
 // A host whose clipboard holds the profile chart: a red top half over a blue bottom half.
 class ClipboardProfileHost : public ScriptedHost {
 public:

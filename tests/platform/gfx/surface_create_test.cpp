@@ -1,0 +1,90 @@
+// Fresh surfaces: what they hold before anything is drawn, small ones from the heap and large
+// ones from mappings of their own, and that all of their memory is theirs to write.
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/gfx/surface.h"
+
+namespace gfx {
+namespace {
+
+bool surfaceHoldsOnly(const Surface& s, uint32_t value)
+{
+    for (int y = 0; y < s.height(); ++y)
+        if (!std::all_of(s.row(y), s.row(y) + s.width(), [value](uint32_t p) { return p == value; }))
+            return false;
+    return true;
+}
+
+bool depthHoldsOnly(Surface& s, uint16_t value)
+{
+    const uint16_t* d = s.depth();
+    return std::all_of(d, d + static_cast<size_t>(s.width()) * s.height(), [value](uint16_t v) { return v == value; });
+}
+
+TEST(SurfaceCreate, FreshSurfacesStartClearedWhateverTheirSize)
+{
+    struct Size {
+        int width, height;
+    };
+    // Below the mapped size, just above it, and mappings that end inside a huge page.
+    const Size sizes[] = {{3, 5}, {1024, 1025}, {2049, 1031}, {4001, 3001}};
+    const struct {
+        Format format;
+        uint32_t usage;
+        uint32_t cleared;
+    } formats[] = {
+        {Format::A8R8G8B8, UsageNone, 0u},
+        {Format::X8R8G8B8, UsageRenderTarget, 0xFF000000u},
+        {Format::DXT1, UsageNone, 0u},
+    };
+    for (const Size& size : sizes) {
+        for (const auto& f : formats) {
+            auto s = Surface::create(size.width, size.height, f.format, Pool::Default, f.usage);
+            ASSERT_TRUE(s) << size.width << "x" << size.height;
+            EXPECT_TRUE(surfaceHoldsOnly(*s, f.cleared)) << size.width << "x" << size.height;
+            // The last pixel is the surface's own to write, and the first keeps what it had.
+            s->row(size.height - 1)[size.width - 1] = 0xFF123456u;
+            EXPECT_EQ(s->row(size.height - 1)[size.width - 1], 0xFF123456u);
+            EXPECT_EQ(s->row(0)[0], f.cleared);
+        }
+        auto depth = Surface::create(size.width, size.height, Format::D16, Pool::Default, UsageDepthStencil);
+        ASSERT_TRUE(depth);
+        EXPECT_TRUE(depthHoldsOnly(*depth, 0xFFFF)) << size.width << "x" << size.height;
+    }
+}
+
+long residentPages()
+{
+    long size = 0, resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> size >> resident;
+    return resident;
+}
+
+TEST(SurfaceCreate, AReleasedSurfaceGivesItsMemoryBack)
+{
+    const long pageBytes = ::sysconf(_SC_PAGESIZE);
+    long held = 0;
+    {
+        auto s = Surface::create(8000, 6000, Format::X8R8G8B8, Pool::Default, UsageRenderTarget);
+        ASSERT_TRUE(s);
+        s->fill(s->bounds(), 0xFF102030u);
+        EXPECT_EQ(s->row(5999)[7999], 0xFF102030u);
+        held = residentPages();
+    }
+    // The 192 MB leave with the surface.
+    EXPECT_GT((held - residentPages()) * pageBytes, 150l << 20);
+}
+
+TEST(SurfaceCreate, RefusesSizesItCannotHold)
+{
+    EXPECT_FALSE(Surface::create(0, 10, Format::A8R8G8B8, Pool::Default, UsageNone));
+    EXPECT_FALSE(Surface::create(10, -1, Format::A8R8G8B8, Pool::Default, UsageNone));
+    EXPECT_FALSE(Surface::create(10, 10, Format::Unknown, Pool::Default, UsageNone));
+}
+
+} // namespace
+} // namespace gfx
