@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/gfx/vector_paths.h"
 #include "platform/port/simd.h"
 
 #include "terrakit/core/engine_locks.h"
@@ -142,64 +143,166 @@ ElevationNormal tabledNormalFromSlopes(const ElevationNormal* table, float eastw
 
 const ShadeVector kShadeLight = normalised({0.75, 1, -0.001});
 
-// The light between four sample normals: a and cc on the sample row, b and e below them; gx and
-// gy as the elevation's fractions.
-[[gnu::always_inline]] inline double lightBetween(const ElevationNormal& a, const ElevationNormal& b,
-    const ElevationNormal& cc, const ElevationNormal& e, double gx, double gy)
+// One part of the normals of two samples, one on the sample row (upper) and one below it,
+// blended with gy as the elevation's fraction: the first step of lightBetween, the same for
+// every point of a row that reads the same two samples.
+[[gnu::always_inline]] inline double verticalBlend(float upper, float lower, double gy)
 {
-    auto blend = [&](float ElevationNormal::*axis) {
-        return static_cast<float>(
-            (1 - gx) * (gy * a.*axis + (1 - gy) * b.*axis) + gx * (gy * cc.*axis + (1 - gy) * e.*axis));
-    };
-    const ShadeVector n =
-        normalised({blend(&ElevationNormal::x), blend(&ElevationNormal::y), blend(&ElevationNormal::z)});
+    return gy * upper + (1 - gy) * lower;
+}
+
+// The light from the vertical blends left and right of a point, gx its fraction between them.
+[[gnu::always_inline]] inline double lightFromBlends(const double (&left)[3], const double (&right)[3], double gx)
+{
+    double part[3];
+    for (int axis = 0; axis < 3; ++axis)
+        part[axis] = static_cast<float>((1 - gx) * left[axis] + gx * right[axis]);
+    const ShadeVector n = normalised({part[0], part[1], part[2]});
     const double v = n.x * kShadeLight.x + n.y * kShadeLight.y + n.z * kShadeLight.z;
     if (v < 0)
         return 0;
     return v > 1 ? 255 : 255 * v;
 }
 
-// The lights of a row are worked out kLightChunk at a time from the four normals of each point,
-// each part of them (a's x, a's y, ...) in an array of its own.
-constexpr size_t kLightChunk = 64;
-enum NormalPart { Ax, Ay, Az, Bx, By, Bz, Cx, Cy, Cz, Ex, Ey, Ez, kNormalParts };
+// The light between four sample normals: a and cc on the sample row, b and e below them; gx and
+// gy as the elevation's fractions.
+double lightBetween(const ElevationNormal& a, const ElevationNormal& b, const ElevationNormal& cc,
+    const ElevationNormal& e, double gx, double gy)
+{
+    const double left[3] = {verticalBlend(a.x, b.x, gy), verticalBlend(a.y, b.y, gy), verticalBlend(a.z, b.z, gy)};
+    const double right[3] = {verticalBlend(cc.x, e.x, gy), verticalBlend(cc.y, e.y, gy), verticalBlend(cc.z, e.z, gy)};
+    return lightFromBlends(left, right, gx);
+}
+
+// The lights of the points of a run of a row: blends holds the vertical blends of the run's
+// sample columns, each part in an array of its own, and point k reads columns at[k] and
+// at[k] + 1 of them with the fraction gx[k]. Every form below gives lightFromBlends's answer,
+// with the same operations in the same order.
+struct ShadeRun {
+    const double* blends[3];
+    const int* at;
+    const double* gx;
+    size_t count;
+    double* out;
+};
+
+void portableLights(const ShadeRun& run, size_t k)
+{
+    for (; k < run.count; ++k) {
+        const auto x = static_cast<size_t>(run.at[k]);
+        const double left[3] = {run.blends[0][x], run.blends[1][x], run.blends[2][x]};
+        const double right[3] = {run.blends[0][x + 1], run.blends[1][x + 1], run.blends[2][x + 1]};
+        run.out[k] = lightFromBlends(left, right, run.gx[k]);
+    }
+}
+
+std::atomic<bool> portableShadingOnly{false};
 
 #if MW_USE_SSE2()
-// lightBetween for points k and k + 1, with the same operations in the same order.
-void twoLightsBetween(const float (*parts)[kLightChunk], const double* gx, double gy, size_t k, double* out)
+void sse2Lights(const ShadeRun& run)
 {
-    const __m128d one = _mm_set1_pd(1), zero = _mm_setzero_pd();
-    const __m128d x = _mm_loadu_pd(gx + k), y = _mm_set1_pd(gy);
-    const __m128d notX = _mm_sub_pd(one, x), notY = _mm_sub_pd(one, y);
-    auto load = [&](int part) {
-        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(parts[part] + k))));
-    };
-    auto blend = [&](int a, int b, int c, int e) {
-        const __m128d left = _mm_add_pd(_mm_mul_pd(y, load(a)), _mm_mul_pd(notY, load(b)));
-        const __m128d right = _mm_add_pd(_mm_mul_pd(y, load(c)), _mm_mul_pd(notY, load(e)));
-        return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(notX, left), _mm_mul_pd(x, right))));
-    };
-    __m128d nx = blend(Ax, Bx, Cx, Ex), ny = blend(Ay, By, Cy, Ey), nz = blend(Az, Bz, Cz, Ez);
-    const __m128d length =
-        _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, nx), _mm_mul_pd(ny, ny)), _mm_mul_pd(nz, nz)));
-    const __m128d positive = _mm_cmpgt_pd(length, zero);
-    auto unit = [&](__m128d v) {
-        return _mm_or_pd(_mm_and_pd(positive, _mm_div_pd(v, length)), _mm_andnot_pd(positive, v));
-    };
-    nx = unit(nx);
-    ny = unit(ny);
-    nz = unit(nz);
-    const __m128d v =
-        _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, _mm_set1_pd(kShadeLight.x)), _mm_mul_pd(ny, _mm_set1_pd(kShadeLight.y))),
-            _mm_mul_pd(nz, _mm_set1_pd(kShadeLight.z)));
-    const __m128d full = _mm_set1_pd(255);
-    const __m128d above = _mm_cmpgt_pd(v, one), below = _mm_cmplt_pd(v, zero);
-    __m128d light = _mm_mul_pd(full, v);
-    light = _mm_or_pd(_mm_and_pd(above, full), _mm_andnot_pd(above, light));
-    light = _mm_andnot_pd(below, light);
-    _mm_storeu_pd(out + k, light);
+    const __m128d one = _mm_set1_pd(1), zero = _mm_setzero_pd(), full = _mm_set1_pd(255);
+    const __m128d lightX = _mm_set1_pd(kShadeLight.x), lightY = _mm_set1_pd(kShadeLight.y),
+                  lightZ = _mm_set1_pd(kShadeLight.z);
+    size_t k = 0;
+    for (; k + 2 <= run.count; k += 2) {
+        const __m128d x = _mm_loadu_pd(run.gx + k);
+        const __m128d notX = _mm_sub_pd(one, x);
+        const auto first = static_cast<size_t>(run.at[k]), second = static_cast<size_t>(run.at[k + 1]);
+        // Each load holds one point's left and right blend.
+        auto part = [&](int axis) {
+            const __m128d p = _mm_loadu_pd(run.blends[axis] + first), q = _mm_loadu_pd(run.blends[axis] + second);
+            const __m128d mixed =
+                _mm_add_pd(_mm_mul_pd(notX, _mm_unpacklo_pd(p, q)), _mm_mul_pd(x, _mm_unpackhi_pd(p, q)));
+            return _mm_cvtps_pd(_mm_cvtpd_ps(mixed));
+        };
+        __m128d nx = part(0), ny = part(1), nz = part(2);
+        const __m128d length =
+            _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, nx), _mm_mul_pd(ny, ny)), _mm_mul_pd(nz, nz)));
+        const __m128d positive = _mm_cmpgt_pd(length, zero);
+        auto unit = [&](__m128d v) {
+            return _mm_or_pd(_mm_and_pd(positive, _mm_div_pd(v, length)), _mm_andnot_pd(positive, v));
+        };
+        nx = unit(nx);
+        ny = unit(ny);
+        nz = unit(nz);
+        const __m128d v =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, lightX), _mm_mul_pd(ny, lightY)), _mm_mul_pd(nz, lightZ));
+        const __m128d above = _mm_cmpgt_pd(v, one), below = _mm_cmplt_pd(v, zero);
+        __m128d light = _mm_mul_pd(full, v);
+        light = _mm_or_pd(_mm_and_pd(above, full), _mm_andnot_pd(above, light));
+        light = _mm_andnot_pd(below, light);
+        _mm_storeu_pd(run.out + k, light);
+    }
+    portableLights(run, k);
 }
 #endif
+
+#if MW_HAVE_AVX2_PATHS()
+// One part of the normals of points k .. k + 3, each blended between its left and right.
+// Points k and k + 2 are loaded into the low lane, k + 1 and k + 3 into the high, each as left,
+// right.
+[[gnu::target("avx2")]] inline __m256d reliefPartFour(const double* b, const int* at, __m256d x, __m256d notX)
+{
+    const __m256d p = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(b + at[0])), _mm_loadu_pd(b + at[2]), 1);
+    const __m256d q = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(b + at[1])), _mm_loadu_pd(b + at[3]), 1);
+    const __m256d mixed =
+        _mm256_add_pd(_mm256_mul_pd(notX, _mm256_unpacklo_pd(p, q)), _mm256_mul_pd(x, _mm256_unpackhi_pd(p, q)));
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(mixed));
+}
+
+[[gnu::target("avx2")]] inline __m256d reliefUnitFour(__m256d v, __m256d length, __m256d positive)
+{
+    return _mm256_or_pd(_mm256_and_pd(positive, _mm256_div_pd(v, length)), _mm256_andnot_pd(positive, v));
+}
+
+// sse2Lights four points at a time. Only AVX2 is asked of the compiler, not FMA, so that no
+// multiply and add are fused into one rounding.
+[[gnu::target("avx2")]] void avx2Lights(const ShadeRun& run)
+{
+    const __m256d one = _mm256_set1_pd(1), zero = _mm256_setzero_pd(), full = _mm256_set1_pd(255);
+    const __m256d lightX = _mm256_set1_pd(kShadeLight.x), lightY = _mm256_set1_pd(kShadeLight.y),
+                  lightZ = _mm256_set1_pd(kShadeLight.z);
+    size_t k = 0;
+    for (; k + 4 <= run.count; k += 4) {
+        const __m256d x = _mm256_loadu_pd(run.gx + k);
+        const __m256d notX = _mm256_sub_pd(one, x);
+        const int* at = run.at + k;
+        __m256d nx = reliefPartFour(run.blends[0], at, x, notX);
+        __m256d ny = reliefPartFour(run.blends[1], at, x, notX);
+        __m256d nz = reliefPartFour(run.blends[2], at, x, notX);
+        const __m256d length = _mm256_sqrt_pd(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, nx), _mm256_mul_pd(ny, ny)), _mm256_mul_pd(nz, nz)));
+        const __m256d positive = _mm256_cmp_pd(length, zero, _CMP_GT_OS);
+        nx = reliefUnitFour(nx, length, positive);
+        ny = reliefUnitFour(ny, length, positive);
+        nz = reliefUnitFour(nz, length, positive);
+        const __m256d v = _mm256_add_pd(
+            _mm256_add_pd(_mm256_mul_pd(nx, lightX), _mm256_mul_pd(ny, lightY)), _mm256_mul_pd(nz, lightZ));
+        const __m256d above = _mm256_cmp_pd(v, one, _CMP_GT_OS), below = _mm256_cmp_pd(v, zero, _CMP_LT_OS);
+        __m256d light = _mm256_mul_pd(full, v);
+        light = _mm256_or_pd(_mm256_and_pd(above, full), _mm256_andnot_pd(above, light));
+        light = _mm256_andnot_pd(below, light);
+        _mm256_storeu_pd(run.out + k, light);
+    }
+    portableLights(run, k);
+}
+#endif
+
+void shadeRunLights(const ShadeRun& run)
+{
+    if (portableShadingOnly.load(std::memory_order_relaxed))
+        return portableLights(run, 0);
+#if MW_HAVE_AVX2_PATHS()
+    if (gfx::avx2Paths())
+        return avx2Lights(run);
+#endif
+#if MW_USE_SSE2()
+    sse2Lights(run);
+#else
+    portableLights(run, 0);
+#endif
+}
 
 // a and b on the sample row, d and e below them.
 [[gnu::always_inline]] inline float elevationBetween(
@@ -515,6 +618,14 @@ ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const 
             w.normalWidth = tileColumns[c].shadeHigh + 1 - w.normalLeft + 1;
         }
     }
+    shadeColumns_.resize(columns.size());
+    fx_.resize(columns.size());
+    for (const ColumnRun& run : runs_) {
+        for (size_t j = run.begin; j < run.end; ++j) {
+            shadeColumns_[j] = columns[j].sampleColumn - tileColumns[run.tile].shadeLow;
+            fx_[j] = columns[j].fx;
+        }
+    }
 }
 
 void ElevationTileGrid::rowElevations(size_t row, float* out) const
@@ -559,10 +670,6 @@ void ElevationTileGrid::ShadeReader::fill(NormalRow& row, size_t window, int sam
 void ElevationTileGrid::ShadeReader::rowShades(size_t row, double* out)
 {
     const ElevationRowSpot& s = grid_.rows_[row];
-    // The four normals of each point are gathered first, a part of them to an array, so that the
-    // lights are then worked out several at a time.
-    float parts[kNormalParts][kLightChunk];
-    double gx[kLightChunk];
     for (const ColumnRun& run : grid_.runs_) {
         const size_t index = grid_.windowIndex(row, run);
         const Window& w = grid_.windows_[index];
@@ -579,33 +686,27 @@ void ElevationTileGrid::ShadeReader::rowShades(size_t row, double* out)
         }
         if (kept[1].window != index || kept[1].sampleRow != s.shadeRow + 1)
             fill(kept[1], index, s.shadeRow + 1);
+        // The vertical half of the blend is the same for every point between two sample
+        // columns, so it is worked out once per column.
+        const auto width = static_cast<size_t>(w.normalWidth);
+        blends_.resize(3 * width);
+        double* blendX = blends_.data();
+        double* blendY = blendX + width;
+        double* blendZ = blendY + width;
         const ElevationNormal* upper = kept[0].normals.data();
         const ElevationNormal* lower = kept[1].normals.data();
-        for (size_t first = run.begin; first < run.end; first += kLightChunk) {
-            const size_t count = std::min(kLightChunk, run.end - first);
-            for (size_t k = 0; k < count; ++k) {
-                const ElevationColumnSpot& c = grid_.columns_[first + k];
-                const ptrdiff_t x = c.sampleColumn - w.normalLeft;
-                const ElevationNormal* at[4] = {upper + x, lower + x, upper + x + 1, lower + x + 1};
-                for (int n = 0; n < 4; ++n) {
-                    parts[3 * n][k] = at[n]->x;
-                    parts[3 * n + 1][k] = at[n]->y;
-                    parts[3 * n + 2][k] = at[n]->z;
-                }
-                gx[k] = c.fx;
-            }
-            double* lights = out + first;
-            size_t k = 0;
-#if MW_USE_SSE2()
-            for (; k + 2 <= count; k += 2)
-                twoLightsBetween(parts, gx, s.fy, k, lights);
-#endif
-            for (; k < count; ++k)
-                lights[k] = lightBetween({parts[Ax][k], parts[Ay][k], parts[Az][k]},
-                    {parts[Bx][k], parts[By][k], parts[Bz][k]}, {parts[Cx][k], parts[Cy][k], parts[Cz][k]},
-                    {parts[Ex][k], parts[Ey][k], parts[Ez][k]}, gx[k], s.fy);
+        for (size_t x = 0; x < width; ++x) {
+            blendX[x] = verticalBlend(upper[x].x, lower[x].x, s.fy);
+            blendY[x] = verticalBlend(upper[x].y, lower[x].y, s.fy);
+            blendZ[x] = verticalBlend(upper[x].z, lower[x].z, s.fy);
         }
+        shadeRunLights({{blendX, blendY, blendZ}, grid_.shadeColumns_.data() + run.begin, grid_.fx_.data() + run.begin,
+            run.end - run.begin, out + run.begin});
     }
 }
+
+#ifdef MW_TEST_HOOKS
+void usePortableShadingOnly(bool portable) { portableShadingOnly = portable; }
+#endif
 
 } // namespace terrakit

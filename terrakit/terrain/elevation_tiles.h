@@ -142,6 +142,7 @@ public:
 
         const ElevationTileGrid& grid_;
         std::vector<NormalRow> normalRows_; // per tile column: the upper row, then the lower
+        std::vector<double> blends_;
     };
 
 private:
@@ -168,7 +169,15 @@ private:
     std::vector<ColumnRun> runs_;
     size_t tileColumns_ = 0;
     std::vector<Window> windows_;
+    // With shading, per column: its sample column from its window's first normal, and fx.
+    std::vector<int> shadeColumns_;
+    std::vector<double> fx_;
     bool queuedAny_ = false;
 };
+
+#ifdef MW_TEST_HOOKS
+// The lights of grid rows worked out by the portable code also where vector forms are compiled.
+void usePortableShadingOnly(bool portable);
+#endif
 
 } // namespace terrakit

@@ -109,12 +109,17 @@ public:
 private:
     static constexpr int kSteps = 4096;
     static constexpr uint32_t kChanging = 0; // never an opaque colour
+    // Each channel less darken (0 to 63), at least 0. The channels are spread to 16-bit lanes
+    // with a guard bit above each byte: the subtraction takes a lane's guard exactly where its
+    // channel is below darken, and never borrows from the next lane.
     static uint32_t darkened(uint32_t colour, int darken)
     {
-        uint32_t pixel = 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8)
-            pixel |= static_cast<uint32_t>(std::max(static_cast<int>((colour >> shift) & 0xFF) - darken, 0)) << shift;
-        return pixel;
+        constexpr uint64_t kLaneOnes = 0x0000'0001'0001'0001ull;
+        const uint64_t lanes =
+            (colour & 0xFFu) | (uint64_t{(colour >> 8) & 0xFFu} << 16) | (uint64_t{(colour >> 16) & 0xFFu} << 32);
+        const uint64_t lowered = (lanes | kLaneOnes << 8) - static_cast<uint64_t>(darken) * kLaneOnes;
+        const uint64_t kept = lowered & ((lowered >> 8) & kLaneOnes) * 0xFF;
+        return 0xFF000000u | static_cast<uint32_t>((kept & 0xFF) | ((kept >> 8) & 0xFF00) | ((kept >> 16) & 0xFF0000));
     }
     const ReliefPalette& palette_;
     std::array<uint32_t, kSteps + 1> steps_{};
