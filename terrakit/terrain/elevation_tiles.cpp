@@ -49,20 +49,48 @@ public:
     {
         row = std::clamp(row, 0, edge() - 1);
         column = std::clamp(column, 0, edge() - 1);
-        const size_t i = static_cast<size_t>(row) * static_cast<size_t>(edge()) + static_cast<size_t>(column);
+        return atIndex(static_cast<size_t>(row) * static_cast<size_t>(edge()) + static_cast<size_t>(column));
+    }
+    // Columns left..right of a row, those past the tile's edges read at the edge.
+    void copyRow(int row, int left, int right, float* out) const
+    {
+        row = std::clamp(row, 0, edge() - 1);
+        int x = left;
+        for (; x <= right && x < 0; ++x)
+            *out++ = at(row, x);
+        // Inside the tile the kind of sample is settled once for the whole stretch.
+        const int inside = std::min(right, edge() - 1);
+        const size_t base = static_cast<size_t>(row) * static_cast<size_t>(edge());
         if (terrain_) {
-            // red x 256 + green + blue / 256 - 32768, truncated toward zero: the blue fraction
-            // moves a negative whole number one up.
-            const uint8_t* p = data_ + i * 3;
-            const int whole = (p[0] << 8 | p[1]) - 32768;
-            return static_cast<float>(whole < 0 && p[2] != 0 ? whole + 1 : whole);
+            for (; x <= inside; ++x)
+                *out++ = terrainSample(data_ + (base + static_cast<size_t>(x)) * 3);
+        } else if (image_) {
+            for (; x <= inside; ++x)
+                *out++ = degreeSample(data_ + (base + static_cast<size_t>(x)) * 2, true);
+        } else {
+            for (; x <= inside; ++x)
+                *out++ = degreeSample(data_ + (base + static_cast<size_t>(x)) * 2, false);
         }
-        const uint8_t* p = data_ + i * 2;
-        const auto v = static_cast<int16_t>(image_ ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
-        return static_cast<float>(v);
+        for (; x <= right; ++x)
+            *out++ = at(row, x);
     }
 
 private:
+    // red x 256 + green + blue / 256 - 32768, truncated toward zero: the blue fraction moves a
+    // negative whole number one up.
+    [[gnu::always_inline]] static float terrainSample(const uint8_t* p)
+    {
+        const int whole = (p[0] << 8 | p[1]) - 32768;
+        return static_cast<float>(whole < 0 && p[2] != 0 ? whole + 1 : whole);
+    }
+    [[gnu::always_inline]] static float degreeSample(const uint8_t* p, bool image)
+    {
+        return static_cast<float>(static_cast<int16_t>(image ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]));
+    }
+    [[gnu::always_inline]] float atIndex(size_t i) const
+    {
+        return terrain_ ? terrainSample(data_ + i * 3) : degreeSample(data_ + i * 2, image_);
+    }
     bool terrain_;
     bool image_;
     const uint8_t* data_;
@@ -550,8 +578,17 @@ size_t elevationSpanOf(std::vector<ElevationSampleSpan>& spans, int32_t key)
 
 ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
     const std::vector<ElevationColumnSpot>& columns, bool shading)
-    : rows_(rows), columns_(columns)
 {
+    assign(tileSet, allowQueueing, rows, columns, shading);
+}
+
+void ElevationTileGrid::assign(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
+    const std::vector<ElevationColumnSpot>& columns, bool shading)
+{
+    rows_ = rows;
+    columns_ = columns;
+    runs_.clear();
+    queuedAny_ = false;
     std::vector<ElevationSampleSpan> tileRows, tileColumns;
     rowTile_.resize(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -571,7 +608,6 @@ ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const 
         return;
 
     const bool terrain = isTerrainSet(tileSet);
-    const int edge = terrain ? kTerrainTileSamples : kDegreeTileSamples;
     const bool queue = queueingOn(allowQueueing);
     {
         EngineGuard queueGuard(requestQueueLock);
@@ -579,6 +615,8 @@ ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const 
         for (size_t r = 0; r < tileRows.size(); ++r) {
             for (size_t c = 0; c < tileColumns_; ++c) {
                 Window& w = windows_[r * tileColumns_ + c];
+                w.feet = false;
+                w.top = w.left = w.width = w.normalLeft = w.normalWidth = 0;
                 const ElevationSampleSpan& across = tileColumns[c];
                 const ElevationSampleSpan& down = tileRows[r];
                 w.answer = findElevationTile(tileSet, across.key, down.key, queue);
@@ -600,12 +638,8 @@ ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const 
                 w.width = right - w.left + 1;
                 w.heights.resize(static_cast<size_t>(w.width) * static_cast<size_t>(bottom - w.top + 1));
                 const ElevationSamples z(terrain, data, image);
-                float* out = w.heights.data();
-                for (int y = w.top; y <= bottom; ++y) {
-                    const int clampedRow = std::clamp(y, 0, edge - 1);
-                    for (int x = w.left; x <= right; ++x)
-                        *out++ = z.at(clampedRow, x);
-                }
+                for (int y = w.top; y <= bottom; ++y)
+                    z.copyRow(y, w.left, right, w.heights.data() + static_cast<ptrdiff_t>(y - w.top) * w.width);
             }
         }
     }
@@ -689,7 +723,8 @@ void ElevationTileGrid::ShadeReader::rowShades(size_t row, double* out)
         // The vertical half of the blend is the same for every point between two sample
         // columns, so it is worked out once per column.
         const auto width = static_cast<size_t>(w.normalWidth);
-        blends_.resize(3 * width);
+        if (blends_.size() < 3 * width)
+            blends_.resize(3 * width);
         double* blendX = blends_.data();
         double* blendY = blendX + width;
         double* blendZ = blendY + width;

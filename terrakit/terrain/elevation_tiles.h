@@ -116,7 +116,12 @@ private:
 // number of threads at once.
 class ElevationTileGrid {
 public:
+    ElevationTileGrid() = default;
     ElevationTileGrid(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
+        const std::vector<ElevationColumnSpot>& columns, bool shading);
+    // Made anew for other points, keeping the storage of the samples copied before: a grid kept
+    // from tile to tile does not take its copies from the system and clear them each time.
+    void assign(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
         const std::vector<ElevationColumnSpot>& columns, bool shading);
     // One value per column.
     void rowElevations(size_t row, float* out) const;

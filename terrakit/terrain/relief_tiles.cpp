@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -35,7 +36,10 @@ constexpr int kReliefWaitMs = 100;
 constexpr int kAutoRangeStep = 16;
 constexpr int kReliefNoSlot = -1;
 constexpr int kReliefTilesMissing = -2;
-constexpr size_t kMostReliefBands = 4;
+constexpr size_t kMostReliefThreads = 6;
+// Rows of a band: enough that a band's set-up is small beside its rows, few enough that the
+// threads share the tile evenly.
+constexpr int kReliefBandRows = 32;
 
 std::mutex reliefSettingsMutex;
 ReliefSettings currentReliefSettings;
@@ -164,28 +168,37 @@ void requeueReliefRequest(const TileRequest& request)
     wakeDownloadThreads();
 }
 
-// Bands of rows a relief tile is worked out in at once: the tiles are made one after another on
-// one download thread, so the other cores are otherwise idle meanwhile.
-size_t reliefBandCount()
+// Threads a relief tile is worked out on at once: the tiles are made one after another on one
+// download thread, so the other cores are otherwise idle meanwhile.
+size_t reliefThreadCount()
 {
-    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostReliefBands);
+    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostReliefThreads);
     return count;
 }
 
-// Runs work(0) .. work(bands - 1), all but the last on threads of their own; a band whose thread
-// cannot be had runs here.
-void runReliefBands(size_t bands, const std::function<void(size_t)>& work)
+std::atomic<int> reliefBandRowsChosen{kReliefBandRows};
+
+// Runs work(0) .. work(bands - 1) on up to threads threads, this one among them, each taking the
+// next band not yet begun: a thread the system holds back leaves its share to the others. Where
+// a thread cannot be had, the others do its share.
+void runReliefBands(size_t bands, size_t threads, const std::function<void(size_t)>& work)
 {
-    std::vector<std::thread> helpers;
-    helpers.reserve(bands);
-    for (size_t band = 0; band + 1 < bands; ++band) {
-        try {
-            helpers.emplace_back(work, band);
-        } catch (const std::system_error&) {
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t band = next++; band < bands; band = next++)
             work(band);
+    };
+    std::vector<std::thread> helpers;
+    const size_t helperCount = std::min(threads, bands) - 1;
+    helpers.reserve(helperCount);
+    for (size_t i = 0; i < helperCount; ++i) {
+        try {
+            helpers.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
         }
     }
-    work(bands - 1);
+    worker();
     for (std::thread& helper : helpers)
         helper.join();
 }
@@ -238,20 +251,25 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
     for (int i = 0; i < kReliefTilePixels; ++i)
         rows[static_cast<size_t>(i)] = elevationRowSpot(source, north - i * pd);
     const bool shading = settings.shadeElevTiles && !settings.contourElevTiles;
-    const ElevationTileGrid grid(source, allowQueueing, rows, columns, shading);
-    const size_t bands = reliefBandCount();
+    // Kept from tile to tile with the samples it copies. The bands' threads reach it through the
+    // reference, not by its name, which would give each its own.
+    thread_local ElevationTileGrid keptGrid;
+    ElevationTileGrid& grid = keptGrid;
+    grid.assign(source, allowQueueing, rows, columns, shading);
+    const auto bandRows = static_cast<size_t>(reliefBandRowsChosen.load(std::memory_order_relaxed));
+    const size_t bands = (kReliefTilePixels + bandRows - 1) / bandRows;
     std::optional<ReliefGradient> gradient;
     if (!settings.contourElevTiles)
         gradient.emplace(palette);
     std::vector<uint8_t> bandComplete(bands, 1);
-    runReliefBands(bands, [&](size_t band) {
+    runReliefBands(bands, reliefThreadCount(), [&](size_t band) {
         std::vector<float> heights(kReliefTilePixels);
         std::vector<double> lights(kReliefTilePixels);
         std::vector<double> shares(kReliefTilePixels);
         std::optional<ElevationTileGrid::ShadeReader> shades;
         if (shading)
             shades.emplace(grid);
-        const size_t first = kReliefTilePixels * band / bands, end = kReliefTilePixels * (band + 1) / bands;
+        const size_t first = band * bandRows, end = std::min<size_t>(first + bandRows, kReliefTilePixels);
         for (size_t i = first; i < end; ++i) {
             grid.rowElevations(i, heights.data());
             if (shading)
@@ -313,6 +331,10 @@ int BuildReliefTexture(int32_t column, int32_t row, int32_t reliefSet, uint8_t k
     stampPoolSlot(slot, frameStamp());
     return slot;
 }
+
+#ifdef MW_TEST_HOOKS
+void setReliefBandRows(int rows) { reliefBandRowsChosen = rows > 0 ? rows : kReliefBandRows; }
+#endif
 
 void buildReliefTile(const TileRequest& request)
 {
