@@ -740,8 +740,10 @@ void ElevationTileGrid::ShadeReader::rowShades(size_t row, double* out)
     }
 }
 
+bool portableReliefPathsOnly() { return portableShadingOnly.load(std::memory_order_relaxed); }
+
 #ifdef MW_TEST_HOOKS
-void usePortableShadingOnly(bool portable) { portableShadingOnly = portable; }
+void usePortableReliefPathsOnly(bool portable) { portableShadingOnly = portable; }
 #endif
 
 } // namespace terrakit

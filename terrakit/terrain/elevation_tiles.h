@@ -180,9 +180,11 @@ private:
     bool queuedAny_ = false;
 };
 
+// Whether the lights of grid rows and the relief colours are worked out by the portable code
+// alone, also where vector forms are compiled (the tests compare the forms).
+bool portableReliefPathsOnly();
 #ifdef MW_TEST_HOOKS
-// The lights of grid rows worked out by the portable code also where vector forms are compiled.
-void usePortableShadingOnly(bool portable);
+void usePortableReliefPathsOnly(bool portable);
 #endif
 
 } // namespace terrakit

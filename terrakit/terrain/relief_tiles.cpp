@@ -13,6 +13,8 @@
 
 #include "platform/gfx/image_io.h"
 #include "platform/gfx/texture.h"
+#include "platform/gfx/vector_paths.h"
+#include "platform/port/simd.h"
 #include "platform/win/sync.h"
 
 #include "terrakit/core/dx_log.h"
@@ -137,6 +139,133 @@ double normalisedElevation(double h, const ReliefSettings& s)
     return std::clamp((h - s.minGenEle) / range, 0.0, 1.0);
 }
 
+// The colours of a row of a relief tile from its elevations and, shaded, its lights. Pixels
+// whose elevation tile is still being fetched are left as they are.
+class ReliefRowPainter {
+public:
+    ReliefRowPainter(const ReliefSettings& settings, const ReliefPalette& palette, bool shading)
+        : settings_(settings), palette_(palette), shading_(shading)
+    {
+        if (!settings.contourElevTiles)
+            gradient_.emplace(palette);
+    }
+    // False when some pixel was left.
+    bool paint(const float* heights, const double* lights, uint32_t* line) const
+    {
+#if MW_HAVE_AVX2_PATHS()
+        if (!settings_.contourElevTiles && gfx::avx2Paths() && !portableReliefPathsOnly())
+            return paintAvx2(heights, lights, line);
+#endif
+        return paintPortable(heights, lights, line, 0, kReliefTilePixels);
+    }
+
+private:
+    bool paintPortable(const float* heights, const double* lights, uint32_t* line, size_t from, size_t to) const
+    {
+        bool complete = true;
+        for (size_t j = from; j < to; ++j) {
+            if (heights[j] == kElevationPending) {
+                complete = false;
+                continue;
+            }
+            const double f = normalisedElevation(heights[j], settings_);
+            if (settings_.contourElevTiles) {
+                line[j] = palette_.opaque[static_cast<int>(std::floor(f / kBandWidth))];
+            } else if (shading_) {
+                // A point whose tile cannot be read is lit fully rather than darkened by a code.
+                const double light = lights[j];
+                line[j] = gradient_->colour(f, light < 0 ? 255 : static_cast<int>(light) & 0xFF, true);
+            } else {
+                line[j] = gradient_->colour(f, 0, false);
+            }
+        }
+        return complete;
+    }
+#if MW_HAVE_AVX2_PATHS()
+    bool paintAvx2(const float* heights, const double* lights, uint32_t* line) const;
+#endif
+
+    const ReliefSettings& settings_;
+    const ReliefPalette& palette_;
+    bool shading_;
+    std::optional<ReliefGradient> gradient_;
+};
+
+#if MW_HAVE_AVX2_PATHS()
+// One channel of four pixels as ReliefPalette::colour works it out: a + t (b - a) of the
+// quarter's two stops, truncated, less darken, at least 0.
+[[gnu::target("avx2")]] inline __m128i reliefChannelFour(
+    __m128 lowStops, __m128 stopSteps, __m128i quarter, __m256d t, __m128i darken)
+{
+    const __m256d a = _mm256_cvtps_pd(_mm_permutevar_ps(lowStops, quarter));
+    const __m256d step = _mm256_cvtps_pd(_mm_permutevar_ps(stopSteps, quarter));
+    const __m128i v = _mm256_cvttpd_epi32(_mm256_add_pd(a, _mm256_mul_pd(t, step)));
+    return _mm_max_epi32(_mm_sub_epi32(v, darken), _mm_setzero_si128());
+}
+
+// paintPortable four pixels at a time, working out each colour from the palette as
+// ReliefPalette::colour does (which the gradient's steps hold) rather than looking it up. Four
+// pixels of which one waits for its tile or has no share between 0 and 1 go to paintPortable.
+// Only AVX2 is asked of the compiler, not FMA, so that no multiply and add are fused.
+[[gnu::target("avx2")]] bool ReliefRowPainter::paintAvx2(
+    const float* heights, const double* lights, uint32_t* line) const
+{
+    bool complete = true;
+    const double range = settings_.maxGenEle - settings_.minGenEle;
+    const bool ranged = range > 0;
+    const __m256d low = _mm256_set1_pd(settings_.minGenEle), width = _mm256_set1_pd(range);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
+    const __m256d quarter1 = _mm256_set1_pd(0.25), quarter2 = _mm256_set1_pd(0.5), quarter3 = _mm256_set1_pd(0.75);
+    const __m256d four = _mm256_set1_pd(4);
+    const __m128 pending = _mm_set1_ps(kElevationPending);
+    __m128 lowStops[3], stopSteps[3];
+    for (int channel = 0; channel < 3; ++channel) {
+        float a[4], step[4];
+        for (int k = 0; k < 4; ++k) {
+            a[k] = static_cast<float>(palette_.channels[k][channel]);
+            step[k] = static_cast<float>(palette_.channels[k + 1][channel] - palette_.channels[k][channel]);
+        }
+        lowStops[channel] = _mm_loadu_ps(a);
+        stopSteps[channel] = _mm_loadu_ps(step);
+    }
+    size_t j = 0;
+    for (; j + 4 <= kReliefTilePixels; j += 4) {
+        const __m128 h = _mm_loadu_ps(heights + j);
+        __m256d f = zero;
+        if (ranged) {
+            f = _mm256_div_pd(_mm256_sub_pd(_mm256_cvtps_pd(h), low), width);
+            f = _mm256_blendv_pd(f, zero, _mm256_cmp_pd(f, zero, _CMP_LT_OQ));
+            f = _mm256_blendv_pd(f, one, _mm256_cmp_pd(one, f, _CMP_LT_OQ));
+        }
+        const bool waiting = _mm_movemask_ps(_mm_cmpeq_ps(h, pending)) != 0;
+        if (waiting || _mm256_movemask_pd(_mm256_cmp_pd(f, f, _CMP_UNORD_Q)) != 0) {
+            complete = paintPortable(heights, lights, line, j, j + 4) && complete;
+            continue;
+        }
+        const __m256d k = _mm256_add_pd(_mm256_add_pd(_mm256_and_pd(_mm256_cmp_pd(f, quarter1, _CMP_GE_OQ), one),
+                                            _mm256_and_pd(_mm256_cmp_pd(f, quarter2, _CMP_GE_OQ), one)),
+            _mm256_and_pd(_mm256_cmp_pd(f, quarter3, _CMP_GE_OQ), one));
+        const __m256d t = _mm256_mul_pd(_mm256_sub_pd(f, _mm256_mul_pd(quarter1, k)), four);
+        const __m128i quarter = _mm256_cvttpd_epi32(k);
+        __m128i darken = _mm_setzero_si128();
+        if (shading_) {
+            const __m256d light = _mm256_loadu_pd(lights + j);
+            const __m256d lit = _mm256_blendv_pd(light, _mm256_set1_pd(255), _mm256_cmp_pd(light, zero, _CMP_LT_OQ));
+            const __m128i shade = _mm_and_si128(_mm256_cvttpd_epi32(lit), _mm_set1_epi32(0xFF));
+            darken = _mm_sub_epi32(_mm_set1_epi32(63), _mm_srli_epi32(shade, 2));
+        }
+        // Red is the low byte of a colour value, and the high byte of the pixel's three.
+        const __m128i red = reliefChannelFour(lowStops[0], stopSteps[0], quarter, t, darken);
+        const __m128i green = reliefChannelFour(lowStops[1], stopSteps[1], quarter, t, darken);
+        const __m128i blue = reliefChannelFour(lowStops[2], stopSteps[2], quarter, t, darken);
+        const __m128i pixels = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), blue),
+            _mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + j), pixels);
+    }
+    return paintPortable(heights, lights, line, j, kReliefTilePixels) && complete;
+}
+#endif
+
 // Another thread can fetch the missing elevation tiles while this one waits.
 bool reliefWaitCanEnd()
 {
@@ -258,14 +387,11 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
     grid.assign(source, allowQueueing, rows, columns, shading);
     const auto bandRows = static_cast<size_t>(reliefBandRowsChosen.load(std::memory_order_relaxed));
     const size_t bands = (kReliefTilePixels + bandRows - 1) / bandRows;
-    std::optional<ReliefGradient> gradient;
-    if (!settings.contourElevTiles)
-        gradient.emplace(palette);
+    const ReliefRowPainter painter(settings, palette, shading);
     std::vector<uint8_t> bandComplete(bands, 1);
     runReliefBands(bands, reliefThreadCount(), [&](size_t band) {
         std::vector<float> heights(kReliefTilePixels);
         std::vector<double> lights(kReliefTilePixels);
-        std::vector<double> shares(kReliefTilePixels);
         std::optional<ElevationTileGrid::ShadeReader> shades;
         if (shading)
             shades.emplace(grid);
@@ -274,25 +400,8 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
             grid.rowElevations(i, heights.data());
             if (shading)
                 shades->rowShades(i, lights.data());
-            for (size_t j = 0; j < kReliefTilePixels; ++j)
-                shares[j] = normalisedElevation(heights[j], settings);
-            uint32_t* line = out.pixels.data() + i * kReliefTilePixels;
-            for (size_t j = 0; j < kReliefTilePixels; ++j) {
-                if (heights[j] == kElevationPending) {
-                    bandComplete[band] = 0;
-                    continue;
-                }
-                const double f = shares[j];
-                if (settings.contourElevTiles) {
-                    line[j] = palette.opaque[static_cast<int>(std::floor(f / kBandWidth))];
-                } else if (shading) {
-                    // A point whose tile cannot be read is lit fully rather than darkened by a code.
-                    const double light = lights[j];
-                    line[j] = gradient->colour(f, light < 0 ? 255 : static_cast<int>(light) & 0xFF, true);
-                } else {
-                    line[j] = gradient->colour(f, 0, false);
-                }
-            }
+            if (!painter.paint(heights.data(), lights.data(), out.pixels.data() + i * kReliefTilePixels))
+                bandComplete[band] = 0;
         }
     });
     const bool complete = std::all_of(bandComplete.begin(), bandComplete.end(), [](uint8_t c) { return c != 0; });
