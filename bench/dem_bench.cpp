@@ -6,7 +6,8 @@
 //   per iteration; items per second). Goal: above 10 million a second.
 //   BM_GetElevationBspline, BM_GetElevationLagrange: the same with the cubic modes.
 //   BM_BuildReliefPixels/shaded: the 512 x 512 pixels of one relief tile from terrain tiles in
-//   the buffers, plain and hill-shaded. Goal: under 5 ms.
+//   the buffers, plain and hill-shaded. Goal: under 5 ms. With portable:1 (in builds with the
+//   test hooks) the portable code stands in for the vector forms, to see what they bring.
 //   BM_BuildReliefTexture: the same into a pool slot (X8R8G8B8).
 // A relief tile is worked out in bands of rows on helper threads: the CPU column of the relief
 // benchmarks is the calling thread's alone, that of their /all_threads twins the whole process's
@@ -218,20 +219,28 @@ void BM_BuildReliefPixels(benchmark::State& state)
         return;
     }
     terrakit::setReliefSettings({700, 1800, state.range(0) != 0, false});
+#ifdef MW_TEST_HOOKS
+    terrakit::usePortableReliefPathsOnly(state.range(1) != 0);
+#endif
     imaging::Image picture;
     for (auto _ : state) {
         if (!terrakit::buildReliefPixels(kReliefColumn, kReliefRow, kReliefSet, false, picture))
             state.SkipWithError("a terrain tile is missing");
         benchmark::DoNotOptimize(picture.pixels.data());
     }
+#ifdef MW_TEST_HOOKS
+    terrakit::usePortableReliefPathsOnly(false);
+#endif
     terrakit::setReliefSettings({});
 }
-BENCHMARK(BM_BuildReliefPixels)->ArgName("shaded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildReliefPixels)
+    ->ArgNames({"shaded", "portable"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildReliefPixels)
     ->Name("BM_BuildReliefPixels/all_threads")
-    ->ArgName("shaded")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"shaded", "portable"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 

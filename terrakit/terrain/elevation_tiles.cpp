@@ -313,6 +313,7 @@ void sse2Lights(const ShadeRun& run)
         light = _mm256_andnot_pd(below, light);
         _mm256_storeu_pd(run.out + k, light);
     }
+    _mm256_zeroupper(); // as at the end of the relief colours
     portableLights(run, k);
 }
 #endif

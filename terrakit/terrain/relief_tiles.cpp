@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -239,6 +241,7 @@ private:
         }
         const bool waiting = _mm_movemask_ps(_mm_cmpeq_ps(h, pending)) != 0;
         if (waiting || _mm256_movemask_pd(_mm256_cmp_pd(f, f, _CMP_UNORD_Q)) != 0) {
+            _mm256_zeroupper();
             complete = paintPortable(heights, lights, line, j, j + 4) && complete;
             continue;
         }
@@ -262,6 +265,9 @@ private:
             _mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(line + j), pixels);
     }
+    // The SSE code after this runs slowly while the upper halves of the registers hold values,
+    // and the compiler does not always clear them on its own here.
+    _mm256_zeroupper();
     return paintPortable(heights, lights, line, j, kReliefTilePixels) && complete;
 }
 #endif
@@ -307,29 +313,101 @@ size_t reliefThreadCount()
 
 std::atomic<int> reliefBandRowsChosen{kReliefBandRows};
 
-// Runs work(0) .. work(bands - 1) on up to threads threads, this one among them, each taking the
-// next band not yet begun: a thread the system holds back leaves its share to the others. Where
-// a thread cannot be had, the others do its share.
-void runReliefBands(size_t bands, size_t threads, const std::function<void(size_t)>& work)
-{
+// One tile's bands, taken one after another by whichever thread asks next.
+struct ReliefBandJob {
+    const std::function<void(size_t)>* work = nullptr;
+    size_t bands = 0;
     std::atomic<size_t> next{0};
-    auto worker = [&] {
-        for (size_t band = next++; band < bands; band = next++)
-            work(band);
-    };
-    std::vector<std::thread> helpers;
-    const size_t helperCount = std::min(threads, bands) - 1;
-    helpers.reserve(helperCount);
-    for (size_t i = 0; i < helperCount; ++i) {
-        try {
-            helpers.emplace_back(worker);
-        } catch (const std::system_error&) {
-            break;
+    std::atomic<size_t> finished{0};
+    std::mutex mutex;
+    std::condition_variable allFinished;
+
+    // Works bands until none is left to begin.
+    void drain()
+    {
+        for (size_t band = next++; band < bands; band = next++) {
+            (*work)(band);
+            if (++finished == bands) {
+                std::lock_guard<std::mutex> lock(mutex);
+                allFinished.notify_all();
+            }
         }
     }
-    worker();
-    for (std::thread& helper : helpers)
-        helper.join();
+};
+
+// Threads kept for the bands of relief tiles: starting threads for every tile costs about as
+// much as a band's work. They sleep between tiles, and end with the program. One tile at a time
+// uses them; a tile begun meanwhile on another thread works its bands alone.
+class ReliefWorkers {
+public:
+    ~ReliefWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    void run(size_t bands, size_t threads, const std::function<void(size_t)>& work)
+    {
+        auto job = std::make_shared<ReliefBandJob>();
+        job->work = &work;
+        job->bands = bands;
+        std::unique_lock<std::mutex> use(useMutex_, std::try_to_lock);
+        if (use.owns_lock() && threads > 1) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            while (threads_.size() + 1 < threads) {
+                try {
+                    threads_.emplace_back([this] { serve(); });
+                } catch (const std::system_error&) {
+                    break; // the others, and this thread, do its share
+                }
+            }
+            current_ = job;
+            ++generation_;
+        }
+        wake_.notify_all();
+        job->drain();
+        std::unique_lock<std::mutex> lock(job->mutex);
+        job->allFinished.wait(lock, [&] { return job->finished.load() == job->bands; });
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        uint64_t seen = generation_;
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_)
+                return;
+            // Held here, a job outlives its tile for a thread that wakes after all its bands
+            // were taken: it then finds none left and touches nothing of the tile.
+            const std::shared_ptr<ReliefBandJob> job = current_;
+            seen = generation_;
+            lock.unlock();
+            job->drain();
+            lock.lock();
+        }
+    }
+
+    std::mutex useMutex_;
+    std::mutex mutex_; // guards the fields below
+    std::condition_variable wake_;
+    std::vector<std::thread> threads_;
+    std::shared_ptr<ReliefBandJob> current_;
+    uint64_t generation_ = 0;
+    bool stopping_ = false;
+};
+
+// Runs work(0) .. work(bands - 1) on up to threads threads, this one among them, each taking the
+// next band not yet begun: a thread the system holds back leaves its share to the others.
+void runReliefBands(size_t bands, size_t threads, const std::function<void(size_t)>& work)
+{
+    static ReliefWorkers workers;
+    workers.run(bands, std::min(threads, bands), work);
 }
 
 // A picture of the surface's own size goes in as it is, without the resampling pass a load
