@@ -368,7 +368,8 @@ public:
             current_ = job;
             ++generation_;
         }
-        wake_.notify_all();
+        if (use.owns_lock())
+            wake_.notify_all();
         job->drain();
         std::unique_lock<std::mutex> lock(job->mutex);
         job->allFinished.wait(lock, [&] { return job->finished.load() == job->bands; });
