@@ -333,12 +333,25 @@ void shadeRunLights(const ShadeRun& run)
 #endif
 }
 
+// Between a sample (upper) and the one below it, fy as the point's fraction: the first step of
+// elevationBetween, the same for every point of a row between two sample columns.
+[[gnu::always_inline]] inline double elevationDown(double upper, double lower, double fy)
+{
+    return (1 - fy) * lower + fy * upper;
+}
+
+// Between the blends down two neighbouring sample columns, fx as the point's fraction.
+[[gnu::always_inline]] inline float elevationAcross(double left, double right, double fx, bool feet)
+{
+    const auto result = static_cast<float>(left * (1 - fx) + fx * right);
+    return feet ? static_cast<float>(result / kElevationTileFeetPerMetre) : result;
+}
+
 // a and b on the sample row, d and e below them.
 [[gnu::always_inline]] inline float elevationBetween(
     double a, double b, double d, double e, double fx, double fy, bool feet)
 {
-    const auto result = static_cast<float>(((1 - fy) * d + fy * a) * (1 - fx) + fx * ((1 - fy) * e + fy * b));
-    return feet ? static_cast<float>(result / kElevationTileFeetPerMetre) : result;
+    return elevationAcross(elevationDown(a, d, fy), elevationDown(b, e, fy), fx, feet);
 }
 
 } // namespace
@@ -674,10 +687,18 @@ void ElevationTileGrid::rowElevations(size_t row, float* out) const
         }
         const float* upper = w.heights.data() + static_cast<ptrdiff_t>(s.sampleRow - w.top) * w.width;
         const float* lower = upper + w.width;
+        // The blends down are shared by the points between two sample columns, so they are
+        // worked out once per column.
+        thread_local std::vector<double> down;
+        const auto width = static_cast<size_t>(w.width);
+        if (down.size() < width)
+            down.resize(width);
+        for (size_t x = 0; x < width; ++x)
+            down[x] = elevationDown(upper[x], lower[x], s.fy);
         for (size_t j = run.begin; j < run.end; ++j) {
             const ElevationColumnSpot& c = columns_[j];
-            const ptrdiff_t x = c.sampleColumn - w.left;
-            out[j] = elevationBetween(upper[x], upper[x + 1], lower[x], lower[x + 1], c.fx, s.fy, w.feet);
+            const auto x = static_cast<size_t>(c.sampleColumn - w.left);
+            out[j] = elevationAcross(down[x], down[x + 1], c.fx, w.feet);
         }
     }
 }
