@@ -370,7 +370,9 @@ public:
         }
         if (use.owns_lock())
             wake_.notify_all();
-        job->drain();
+        // A band that throws ends the program, as on the kept threads: unwinding from here would
+        // leave them working bands of a tile whose state is gone.
+        [&job]() noexcept { job->drain(); }();
         std::unique_lock<std::mutex> lock(job->mutex);
         job->allFinished.wait(lock, [&] { return job->finished.load() == job->bands; });
     }
