@@ -7,6 +7,8 @@
 //   BM_GetElevationBspline, BM_GetElevationLagrange: the same with the cubic modes.
 //   BM_BuildReliefPixels/shaded: the 512 x 512 pixels of one relief tile from terrain tiles in
 //   the buffers, plain and hill-shaded. Goal: under 5 ms.
+//   BM_BuildReliefPixelsPortable: the same with the portable code in place of the vector forms
+//   (in builds with the test hooks), to see what they bring; CPU of the whole process.
 //   BM_BuildReliefTexture: the same into a pool slot (X8R8G8B8).
 // A relief tile is worked out in bands of rows on helper threads: the CPU column of the relief
 // benchmarks is the calling thread's alone, that of their /all_threads twins the whole process's
@@ -210,7 +212,7 @@ struct ReliefBench {
     }
 };
 
-void BM_BuildReliefPixels(benchmark::State& state)
+void reliefPixels(benchmark::State& state, bool portable)
 {
     ReliefBench setup;
     if (!setup.ready) {
@@ -218,17 +220,36 @@ void BM_BuildReliefPixels(benchmark::State& state)
         return;
     }
     terrakit::setReliefSettings({700, 1800, state.range(0) != 0, false});
+#ifdef MW_TEST_HOOKS
+    terrakit::usePortableReliefPathsOnly(portable);
+#else
+    if (portable) {
+        state.SkipWithError("the portable forms are chosen through the test hooks");
+        return;
+    }
+#endif
     imaging::Image picture;
     for (auto _ : state) {
         if (!terrakit::buildReliefPixels(kReliefColumn, kReliefRow, kReliefSet, false, picture))
             state.SkipWithError("a terrain tile is missing");
         benchmark::DoNotOptimize(picture.pixels.data());
     }
+#ifdef MW_TEST_HOOKS
+    terrakit::usePortableReliefPathsOnly(false);
+#endif
     terrakit::setReliefSettings({});
 }
+void BM_BuildReliefPixels(benchmark::State& state) { reliefPixels(state, false); }
+void BM_BuildReliefPixelsPortable(benchmark::State& state) { reliefPixels(state, true); }
 BENCHMARK(BM_BuildReliefPixels)->ArgName("shaded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildReliefPixels)
     ->Name("BM_BuildReliefPixels/all_threads")
+    ->ArgName("shaded")
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildReliefPixelsPortable)
     ->ArgName("shaded")
     ->Arg(0)
     ->Arg(1)

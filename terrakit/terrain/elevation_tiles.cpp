@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/gfx/vector_paths.h"
 #include "platform/port/simd.h"
 
 #include "terrakit/core/engine_locks.h"
@@ -48,20 +49,48 @@ public:
     {
         row = std::clamp(row, 0, edge() - 1);
         column = std::clamp(column, 0, edge() - 1);
-        const size_t i = static_cast<size_t>(row) * static_cast<size_t>(edge()) + static_cast<size_t>(column);
+        return atIndex(static_cast<size_t>(row) * static_cast<size_t>(edge()) + static_cast<size_t>(column));
+    }
+    // Columns left..right of a row, those past the tile's edges read at the edge.
+    void copyRow(int row, int left, int right, float* out) const
+    {
+        row = std::clamp(row, 0, edge() - 1);
+        int x = left;
+        for (; x <= right && x < 0; ++x)
+            *out++ = at(row, x);
+        // Inside the tile the kind of sample is settled once for the whole stretch.
+        const int inside = std::min(right, edge() - 1);
+        const size_t base = static_cast<size_t>(row) * static_cast<size_t>(edge());
         if (terrain_) {
-            // red x 256 + green + blue / 256 - 32768, truncated toward zero: the blue fraction
-            // moves a negative whole number one up.
-            const uint8_t* p = data_ + i * 3;
-            const int whole = (p[0] << 8 | p[1]) - 32768;
-            return static_cast<float>(whole < 0 && p[2] != 0 ? whole + 1 : whole);
+            for (; x <= inside; ++x)
+                *out++ = terrainSample(data_ + (base + static_cast<size_t>(x)) * 3);
+        } else if (image_) {
+            for (; x <= inside; ++x)
+                *out++ = degreeSample(data_ + (base + static_cast<size_t>(x)) * 2, true);
+        } else {
+            for (; x <= inside; ++x)
+                *out++ = degreeSample(data_ + (base + static_cast<size_t>(x)) * 2, false);
         }
-        const uint8_t* p = data_ + i * 2;
-        const auto v = static_cast<int16_t>(image_ ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
-        return static_cast<float>(v);
+        for (; x <= right; ++x)
+            *out++ = at(row, x);
     }
 
 private:
+    // red x 256 + green + blue / 256 - 32768, truncated toward zero: the blue fraction moves a
+    // negative whole number one up.
+    [[gnu::always_inline]] static float terrainSample(const uint8_t* p)
+    {
+        const int whole = (p[0] << 8 | p[1]) - 32768;
+        return static_cast<float>(whole < 0 && p[2] != 0 ? whole + 1 : whole);
+    }
+    [[gnu::always_inline]] static float degreeSample(const uint8_t* p, bool image)
+    {
+        return static_cast<float>(static_cast<int16_t>(image ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]));
+    }
+    [[gnu::always_inline]] float atIndex(size_t i) const
+    {
+        return terrain_ ? terrainSample(data_ + i * 3) : degreeSample(data_ + i * 2, image_);
+    }
     bool terrain_;
     bool image_;
     const uint8_t* data_;
@@ -142,71 +171,187 @@ ElevationNormal tabledNormalFromSlopes(const ElevationNormal* table, float eastw
 
 const ShadeVector kShadeLight = normalised({0.75, 1, -0.001});
 
-// The light between four sample normals: a and cc on the sample row, b and e below them; gx and
-// gy as the elevation's fractions.
-[[gnu::always_inline]] inline double lightBetween(const ElevationNormal& a, const ElevationNormal& b,
-    const ElevationNormal& cc, const ElevationNormal& e, double gx, double gy)
+// One part of the normals of two samples, one on the sample row (upper) and one below it,
+// blended with gy as the elevation's fraction: the first step of lightBetween, the same for
+// every point of a row that reads the same two samples.
+[[gnu::always_inline]] inline double verticalBlend(float upper, float lower, double gy)
 {
-    auto blend = [&](float ElevationNormal::*axis) {
-        return static_cast<float>(
-            (1 - gx) * (gy * a.*axis + (1 - gy) * b.*axis) + gx * (gy * cc.*axis + (1 - gy) * e.*axis));
-    };
-    const ShadeVector n =
-        normalised({blend(&ElevationNormal::x), blend(&ElevationNormal::y), blend(&ElevationNormal::z)});
+    return gy * upper + (1 - gy) * lower;
+}
+
+// The light from the vertical blends left and right of a point, gx its fraction between them.
+[[gnu::always_inline]] inline double lightFromBlends(const double (&left)[3], const double (&right)[3], double gx)
+{
+    double part[3];
+    for (int axis = 0; axis < 3; ++axis)
+        part[axis] = static_cast<float>((1 - gx) * left[axis] + gx * right[axis]);
+    const ShadeVector n = normalised({part[0], part[1], part[2]});
     const double v = n.x * kShadeLight.x + n.y * kShadeLight.y + n.z * kShadeLight.z;
     if (v < 0)
         return 0;
     return v > 1 ? 255 : 255 * v;
 }
 
-// The lights of a row are worked out kLightChunk at a time from the four normals of each point,
-// each part of them (a's x, a's y, ...) in an array of its own.
-constexpr size_t kLightChunk = 64;
-enum NormalPart { Ax, Ay, Az, Bx, By, Bz, Cx, Cy, Cz, Ex, Ey, Ez, kNormalParts };
+// The light between four sample normals: a and cc on the sample row, b and e below them; gx and
+// gy as the elevation's fractions.
+double lightBetween(const ElevationNormal& a, const ElevationNormal& b, const ElevationNormal& cc,
+    const ElevationNormal& e, double gx, double gy)
+{
+    const double left[3] = {verticalBlend(a.x, b.x, gy), verticalBlend(a.y, b.y, gy), verticalBlend(a.z, b.z, gy)};
+    const double right[3] = {verticalBlend(cc.x, e.x, gy), verticalBlend(cc.y, e.y, gy), verticalBlend(cc.z, e.z, gy)};
+    return lightFromBlends(left, right, gx);
+}
+
+// The lights of the points of a run of a row: blends holds the vertical blends of the run's
+// sample columns, each part in an array of its own, and point k reads columns at[k] and
+// at[k] + 1 of them with the fraction gx[k]. Every form below gives lightFromBlends's answer,
+// with the same operations in the same order.
+struct ShadeRun {
+    const double* blends[3];
+    const int* at;
+    const double* gx;
+    size_t count;
+    double* out;
+};
+
+void portableLights(const ShadeRun& run, size_t k)
+{
+    for (; k < run.count; ++k) {
+        const auto x = static_cast<size_t>(run.at[k]);
+        const double left[3] = {run.blends[0][x], run.blends[1][x], run.blends[2][x]};
+        const double right[3] = {run.blends[0][x + 1], run.blends[1][x + 1], run.blends[2][x + 1]};
+        run.out[k] = lightFromBlends(left, right, run.gx[k]);
+    }
+}
+
+std::atomic<bool> portableShadingOnly{false};
 
 #if MW_USE_SSE2()
-// lightBetween for points k and k + 1, with the same operations in the same order.
-void twoLightsBetween(const float (*parts)[kLightChunk], const double* gx, double gy, size_t k, double* out)
+void sse2Lights(const ShadeRun& run)
 {
-    const __m128d one = _mm_set1_pd(1), zero = _mm_setzero_pd();
-    const __m128d x = _mm_loadu_pd(gx + k), y = _mm_set1_pd(gy);
-    const __m128d notX = _mm_sub_pd(one, x), notY = _mm_sub_pd(one, y);
-    auto load = [&](int part) {
-        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(parts[part] + k))));
-    };
-    auto blend = [&](int a, int b, int c, int e) {
-        const __m128d left = _mm_add_pd(_mm_mul_pd(y, load(a)), _mm_mul_pd(notY, load(b)));
-        const __m128d right = _mm_add_pd(_mm_mul_pd(y, load(c)), _mm_mul_pd(notY, load(e)));
-        return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(notX, left), _mm_mul_pd(x, right))));
-    };
-    __m128d nx = blend(Ax, Bx, Cx, Ex), ny = blend(Ay, By, Cy, Ey), nz = blend(Az, Bz, Cz, Ez);
-    const __m128d length =
-        _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, nx), _mm_mul_pd(ny, ny)), _mm_mul_pd(nz, nz)));
-    const __m128d positive = _mm_cmpgt_pd(length, zero);
-    auto unit = [&](__m128d v) {
-        return _mm_or_pd(_mm_and_pd(positive, _mm_div_pd(v, length)), _mm_andnot_pd(positive, v));
-    };
-    nx = unit(nx);
-    ny = unit(ny);
-    nz = unit(nz);
-    const __m128d v =
-        _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, _mm_set1_pd(kShadeLight.x)), _mm_mul_pd(ny, _mm_set1_pd(kShadeLight.y))),
-            _mm_mul_pd(nz, _mm_set1_pd(kShadeLight.z)));
-    const __m128d full = _mm_set1_pd(255);
-    const __m128d above = _mm_cmpgt_pd(v, one), below = _mm_cmplt_pd(v, zero);
-    __m128d light = _mm_mul_pd(full, v);
-    light = _mm_or_pd(_mm_and_pd(above, full), _mm_andnot_pd(above, light));
-    light = _mm_andnot_pd(below, light);
-    _mm_storeu_pd(out + k, light);
+    const __m128d one = _mm_set1_pd(1), zero = _mm_setzero_pd(), full = _mm_set1_pd(255);
+    const __m128d lightX = _mm_set1_pd(kShadeLight.x), lightY = _mm_set1_pd(kShadeLight.y),
+                  lightZ = _mm_set1_pd(kShadeLight.z);
+    size_t k = 0;
+    for (; k + 2 <= run.count; k += 2) {
+        const __m128d x = _mm_loadu_pd(run.gx + k);
+        const __m128d notX = _mm_sub_pd(one, x);
+        const auto first = static_cast<size_t>(run.at[k]), second = static_cast<size_t>(run.at[k + 1]);
+        // Each load holds one point's left and right blend.
+        auto part = [&](int axis) {
+            const __m128d p = _mm_loadu_pd(run.blends[axis] + first), q = _mm_loadu_pd(run.blends[axis] + second);
+            const __m128d mixed =
+                _mm_add_pd(_mm_mul_pd(notX, _mm_unpacklo_pd(p, q)), _mm_mul_pd(x, _mm_unpackhi_pd(p, q)));
+            return _mm_cvtps_pd(_mm_cvtpd_ps(mixed));
+        };
+        __m128d nx = part(0), ny = part(1), nz = part(2);
+        const __m128d length =
+            _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, nx), _mm_mul_pd(ny, ny)), _mm_mul_pd(nz, nz)));
+        const __m128d positive = _mm_cmpgt_pd(length, zero);
+        auto unit = [&](__m128d v) {
+            return _mm_or_pd(_mm_and_pd(positive, _mm_div_pd(v, length)), _mm_andnot_pd(positive, v));
+        };
+        nx = unit(nx);
+        ny = unit(ny);
+        nz = unit(nz);
+        const __m128d v =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, lightX), _mm_mul_pd(ny, lightY)), _mm_mul_pd(nz, lightZ));
+        const __m128d above = _mm_cmpgt_pd(v, one), below = _mm_cmplt_pd(v, zero);
+        __m128d light = _mm_mul_pd(full, v);
+        light = _mm_or_pd(_mm_and_pd(above, full), _mm_andnot_pd(above, light));
+        light = _mm_andnot_pd(below, light);
+        _mm_storeu_pd(run.out + k, light);
+    }
+    portableLights(run, k);
 }
 #endif
+
+#if MW_HAVE_AVX2_PATHS()
+// One part of the normals of points k .. k + 3, each blended between its left and right.
+// Points k and k + 2 are loaded into the low lane, k + 1 and k + 3 into the high, each as left,
+// right.
+[[gnu::target("avx2")]] inline __m256d reliefPartFour(const double* b, const int* at, __m256d x, __m256d notX)
+{
+    const __m256d p = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(b + at[0])), _mm_loadu_pd(b + at[2]), 1);
+    const __m256d q = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(b + at[1])), _mm_loadu_pd(b + at[3]), 1);
+    const __m256d mixed =
+        _mm256_add_pd(_mm256_mul_pd(notX, _mm256_unpacklo_pd(p, q)), _mm256_mul_pd(x, _mm256_unpackhi_pd(p, q)));
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(mixed));
+}
+
+[[gnu::target("avx2")]] inline __m256d reliefUnitFour(__m256d v, __m256d length, __m256d positive)
+{
+    return _mm256_or_pd(_mm256_and_pd(positive, _mm256_div_pd(v, length)), _mm256_andnot_pd(positive, v));
+}
+
+// sse2Lights four points at a time. Only AVX2 is asked of the compiler, not FMA, so that no
+// multiply and add are fused into one rounding.
+[[gnu::target("avx2")]] void avx2Lights(const ShadeRun& run)
+{
+    const __m256d one = _mm256_set1_pd(1), zero = _mm256_setzero_pd(), full = _mm256_set1_pd(255);
+    const __m256d lightX = _mm256_set1_pd(kShadeLight.x), lightY = _mm256_set1_pd(kShadeLight.y),
+                  lightZ = _mm256_set1_pd(kShadeLight.z);
+    size_t k = 0;
+    for (; k + 4 <= run.count; k += 4) {
+        const __m256d x = _mm256_loadu_pd(run.gx + k);
+        const __m256d notX = _mm256_sub_pd(one, x);
+        const int* at = run.at + k;
+        __m256d nx = reliefPartFour(run.blends[0], at, x, notX);
+        __m256d ny = reliefPartFour(run.blends[1], at, x, notX);
+        __m256d nz = reliefPartFour(run.blends[2], at, x, notX);
+        const __m256d length = _mm256_sqrt_pd(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, nx), _mm256_mul_pd(ny, ny)), _mm256_mul_pd(nz, nz)));
+        const __m256d positive = _mm256_cmp_pd(length, zero, _CMP_GT_OS);
+        nx = reliefUnitFour(nx, length, positive);
+        ny = reliefUnitFour(ny, length, positive);
+        nz = reliefUnitFour(nz, length, positive);
+        const __m256d v = _mm256_add_pd(
+            _mm256_add_pd(_mm256_mul_pd(nx, lightX), _mm256_mul_pd(ny, lightY)), _mm256_mul_pd(nz, lightZ));
+        const __m256d above = _mm256_cmp_pd(v, one, _CMP_GT_OS), below = _mm256_cmp_pd(v, zero, _CMP_LT_OS);
+        __m256d light = _mm256_mul_pd(full, v);
+        light = _mm256_or_pd(_mm256_and_pd(above, full), _mm256_andnot_pd(above, light));
+        light = _mm256_andnot_pd(below, light);
+        _mm256_storeu_pd(run.out + k, light);
+    }
+    _mm256_zeroupper(); // as at the end of the relief colours
+    portableLights(run, k);
+}
+#endif
+
+void shadeRunLights(const ShadeRun& run)
+{
+    if (portableShadingOnly.load(std::memory_order_relaxed))
+        return portableLights(run, 0);
+#if MW_HAVE_AVX2_PATHS()
+    if (gfx::avx2Paths())
+        return avx2Lights(run);
+#endif
+#if MW_USE_SSE2()
+    sse2Lights(run);
+#else
+    portableLights(run, 0);
+#endif
+}
+
+// Between a sample (upper) and the one below it, fy as the point's fraction: the first step of
+// elevationBetween, the same for every point of a row between two sample columns.
+[[gnu::always_inline]] inline double elevationDown(double upper, double lower, double fy)
+{
+    return (1 - fy) * lower + fy * upper;
+}
+
+// Between the blends down two neighbouring sample columns, fx as the point's fraction.
+[[gnu::always_inline]] inline float elevationAcross(double left, double right, double fx, bool feet)
+{
+    const auto result = static_cast<float>(left * (1 - fx) + fx * right);
+    return feet ? static_cast<float>(result / kElevationTileFeetPerMetre) : result;
+}
 
 // a and b on the sample row, d and e below them.
 [[gnu::always_inline]] inline float elevationBetween(
     double a, double b, double d, double e, double fx, double fy, bool feet)
 {
-    const auto result = static_cast<float>(((1 - fy) * d + fy * a) * (1 - fx) + fx * ((1 - fy) * e + fy * b));
-    return feet ? static_cast<float>(result / kElevationTileFeetPerMetre) : result;
+    return elevationAcross(elevationDown(a, d, fy), elevationDown(b, e, fy), fx, feet);
 }
 
 } // namespace
@@ -447,8 +592,17 @@ size_t elevationSpanOf(std::vector<ElevationSampleSpan>& spans, int32_t key)
 
 ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
     const std::vector<ElevationColumnSpot>& columns, bool shading)
-    : rows_(rows), columns_(columns)
 {
+    assign(tileSet, allowQueueing, rows, columns, shading);
+}
+
+void ElevationTileGrid::assign(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
+    const std::vector<ElevationColumnSpot>& columns, bool shading)
+{
+    rows_ = rows;
+    columns_ = columns;
+    runs_.clear();
+    queuedAny_ = false;
     std::vector<ElevationSampleSpan> tileRows, tileColumns;
     rowTile_.resize(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -468,7 +622,6 @@ ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const 
         return;
 
     const bool terrain = isTerrainSet(tileSet);
-    const int edge = terrain ? kTerrainTileSamples : kDegreeTileSamples;
     const bool queue = queueingOn(allowQueueing);
     {
         EngineGuard queueGuard(requestQueueLock);
@@ -476,6 +629,8 @@ ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const 
         for (size_t r = 0; r < tileRows.size(); ++r) {
             for (size_t c = 0; c < tileColumns_; ++c) {
                 Window& w = windows_[r * tileColumns_ + c];
+                w.feet = false;
+                w.top = w.left = w.width = w.normalLeft = w.normalWidth = 0;
                 const ElevationSampleSpan& across = tileColumns[c];
                 const ElevationSampleSpan& down = tileRows[r];
                 w.answer = findElevationTile(tileSet, across.key, down.key, queue);
@@ -497,12 +652,8 @@ ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const 
                 w.width = right - w.left + 1;
                 w.heights.resize(static_cast<size_t>(w.width) * static_cast<size_t>(bottom - w.top + 1));
                 const ElevationSamples z(terrain, data, image);
-                float* out = w.heights.data();
-                for (int y = w.top; y <= bottom; ++y) {
-                    const int clampedRow = std::clamp(y, 0, edge - 1);
-                    for (int x = w.left; x <= right; ++x)
-                        *out++ = z.at(clampedRow, x);
-                }
+                for (int y = w.top; y <= bottom; ++y)
+                    z.copyRow(y, w.left, right, w.heights.data() + static_cast<ptrdiff_t>(y - w.top) * w.width);
             }
         }
     }
@@ -513,6 +664,14 @@ ElevationTileGrid::ElevationTileGrid(int32_t tileSet, bool allowQueueing, const 
             Window& w = windows_[r * tileColumns_ + c];
             w.normalLeft = tileColumns[c].shadeLow;
             w.normalWidth = tileColumns[c].shadeHigh + 1 - w.normalLeft + 1;
+        }
+    }
+    shadeColumns_.resize(columns.size());
+    fx_.resize(columns.size());
+    for (const ColumnRun& run : runs_) {
+        for (size_t j = run.begin; j < run.end; ++j) {
+            shadeColumns_[j] = columns[j].sampleColumn - tileColumns[run.tile].shadeLow;
+            fx_[j] = columns[j].fx;
         }
     }
 }
@@ -528,10 +687,18 @@ void ElevationTileGrid::rowElevations(size_t row, float* out) const
         }
         const float* upper = w.heights.data() + static_cast<ptrdiff_t>(s.sampleRow - w.top) * w.width;
         const float* lower = upper + w.width;
+        // The blends down are shared by the points between two sample columns, so they are
+        // worked out once per column.
+        thread_local std::vector<double> down;
+        const auto width = static_cast<size_t>(w.width);
+        if (down.size() < width)
+            down.resize(width);
+        for (size_t x = 0; x < width; ++x)
+            down[x] = elevationDown(upper[x], lower[x], s.fy);
         for (size_t j = run.begin; j < run.end; ++j) {
             const ElevationColumnSpot& c = columns_[j];
-            const ptrdiff_t x = c.sampleColumn - w.left;
-            out[j] = elevationBetween(upper[x], upper[x + 1], lower[x], lower[x + 1], c.fx, s.fy, w.feet);
+            const auto x = static_cast<size_t>(c.sampleColumn - w.left);
+            out[j] = elevationAcross(down[x], down[x + 1], c.fx, w.feet);
         }
     }
 }
@@ -559,10 +726,6 @@ void ElevationTileGrid::ShadeReader::fill(NormalRow& row, size_t window, int sam
 void ElevationTileGrid::ShadeReader::rowShades(size_t row, double* out)
 {
     const ElevationRowSpot& s = grid_.rows_[row];
-    // The four normals of each point are gathered first, a part of them to an array, so that the
-    // lights are then worked out several at a time.
-    float parts[kNormalParts][kLightChunk];
-    double gx[kLightChunk];
     for (const ColumnRun& run : grid_.runs_) {
         const size_t index = grid_.windowIndex(row, run);
         const Window& w = grid_.windows_[index];
@@ -579,33 +742,30 @@ void ElevationTileGrid::ShadeReader::rowShades(size_t row, double* out)
         }
         if (kept[1].window != index || kept[1].sampleRow != s.shadeRow + 1)
             fill(kept[1], index, s.shadeRow + 1);
+        // The vertical half of the blend is the same for every point between two sample
+        // columns, so it is worked out once per column.
+        const auto width = static_cast<size_t>(w.normalWidth);
+        if (blends_.size() < 3 * width)
+            blends_.resize(3 * width);
+        double* blendX = blends_.data();
+        double* blendY = blendX + width;
+        double* blendZ = blendY + width;
         const ElevationNormal* upper = kept[0].normals.data();
         const ElevationNormal* lower = kept[1].normals.data();
-        for (size_t first = run.begin; first < run.end; first += kLightChunk) {
-            const size_t count = std::min(kLightChunk, run.end - first);
-            for (size_t k = 0; k < count; ++k) {
-                const ElevationColumnSpot& c = grid_.columns_[first + k];
-                const ptrdiff_t x = c.sampleColumn - w.normalLeft;
-                const ElevationNormal* at[4] = {upper + x, lower + x, upper + x + 1, lower + x + 1};
-                for (int n = 0; n < 4; ++n) {
-                    parts[3 * n][k] = at[n]->x;
-                    parts[3 * n + 1][k] = at[n]->y;
-                    parts[3 * n + 2][k] = at[n]->z;
-                }
-                gx[k] = c.fx;
-            }
-            double* lights = out + first;
-            size_t k = 0;
-#if MW_USE_SSE2()
-            for (; k + 2 <= count; k += 2)
-                twoLightsBetween(parts, gx, s.fy, k, lights);
-#endif
-            for (; k < count; ++k)
-                lights[k] = lightBetween({parts[Ax][k], parts[Ay][k], parts[Az][k]},
-                    {parts[Bx][k], parts[By][k], parts[Bz][k]}, {parts[Cx][k], parts[Cy][k], parts[Cz][k]},
-                    {parts[Ex][k], parts[Ey][k], parts[Ez][k]}, gx[k], s.fy);
+        for (size_t x = 0; x < width; ++x) {
+            blendX[x] = verticalBlend(upper[x].x, lower[x].x, s.fy);
+            blendY[x] = verticalBlend(upper[x].y, lower[x].y, s.fy);
+            blendZ[x] = verticalBlend(upper[x].z, lower[x].z, s.fy);
         }
+        shadeRunLights({{blendX, blendY, blendZ}, grid_.shadeColumns_.data() + run.begin, grid_.fx_.data() + run.begin,
+            run.end - run.begin, out + run.begin});
     }
 }
+
+bool portableReliefPathsOnly() { return portableShadingOnly.load(std::memory_order_relaxed); }
+
+#ifdef MW_TEST_HOOKS
+void usePortableReliefPathsOnly(bool portable) { portableShadingOnly = portable; }
+#endif
 
 } // namespace terrakit

@@ -116,7 +116,12 @@ private:
 // number of threads at once.
 class ElevationTileGrid {
 public:
+    ElevationTileGrid() = default;
     ElevationTileGrid(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
+        const std::vector<ElevationColumnSpot>& columns, bool shading);
+    // Made anew for other points, keeping the storage of the samples copied before: a grid kept
+    // from tile to tile does not take its copies from the system and clear them each time.
+    void assign(int32_t tileSet, bool allowQueueing, const std::vector<ElevationRowSpot>& rows,
         const std::vector<ElevationColumnSpot>& columns, bool shading);
     // One value per column.
     void rowElevations(size_t row, float* out) const;
@@ -142,6 +147,7 @@ public:
 
         const ElevationTileGrid& grid_;
         std::vector<NormalRow> normalRows_; // per tile column: the upper row, then the lower
+        std::vector<double> blends_;
     };
 
 private:
@@ -168,7 +174,17 @@ private:
     std::vector<ColumnRun> runs_;
     size_t tileColumns_ = 0;
     std::vector<Window> windows_;
+    // With shading, per column: its sample column from its window's first normal, and fx.
+    std::vector<int> shadeColumns_;
+    std::vector<double> fx_;
     bool queuedAny_ = false;
 };
+
+// Whether the lights of grid rows and the relief colours are worked out by the portable code
+// alone, also where vector forms are compiled (the tests compare the forms).
+bool portableReliefPathsOnly();
+#ifdef MW_TEST_HOOKS
+void usePortableReliefPathsOnly(bool portable);
+#endif
 
 } // namespace terrakit

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -12,6 +15,8 @@
 
 #include "platform/gfx/image_io.h"
 #include "platform/gfx/texture.h"
+#include "platform/gfx/vector_paths.h"
+#include "platform/port/simd.h"
 #include "platform/win/sync.h"
 
 #include "terrakit/core/dx_log.h"
@@ -35,7 +40,10 @@ constexpr int kReliefWaitMs = 100;
 constexpr int kAutoRangeStep = 16;
 constexpr int kReliefNoSlot = -1;
 constexpr int kReliefTilesMissing = -2;
-constexpr size_t kMostReliefBands = 4;
+constexpr size_t kMostReliefThreads = 6;
+// Rows of a band: enough that a band's set-up is small beside its rows, few enough that the
+// threads share the tile evenly.
+constexpr int kReliefBandRows = 32;
 
 std::mutex reliefSettingsMutex;
 ReliefSettings currentReliefSettings;
@@ -109,12 +117,17 @@ public:
 private:
     static constexpr int kSteps = 4096;
     static constexpr uint32_t kChanging = 0; // never an opaque colour
+    // Each channel less darken (0 to 63), at least 0. The channels are spread to 16-bit lanes
+    // with a guard bit above each byte: the subtraction takes a lane's guard exactly where its
+    // channel is below darken, and never borrows from the next lane.
     static uint32_t darkened(uint32_t colour, int darken)
     {
-        uint32_t pixel = 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8)
-            pixel |= static_cast<uint32_t>(std::max(static_cast<int>((colour >> shift) & 0xFF) - darken, 0)) << shift;
-        return pixel;
+        constexpr uint64_t kLaneOnes = 0x0000'0001'0001'0001ull;
+        const uint64_t lanes =
+            (colour & 0xFFu) | (uint64_t{(colour >> 8) & 0xFFu} << 16) | (uint64_t{(colour >> 16) & 0xFFu} << 32);
+        const uint64_t lowered = (lanes | kLaneOnes << 8) - static_cast<uint64_t>(darken) * kLaneOnes;
+        const uint64_t kept = lowered & ((lowered >> 8) & kLaneOnes) * 0xFF;
+        return 0xFF000000u | static_cast<uint32_t>((kept & 0xFF) | ((kept >> 8) & 0xFF00) | ((kept >> 16) & 0xFF0000));
     }
     const ReliefPalette& palette_;
     std::array<uint32_t, kSteps + 1> steps_{};
@@ -127,6 +140,137 @@ double normalisedElevation(double h, const ReliefSettings& s)
         return 0;
     return std::clamp((h - s.minGenEle) / range, 0.0, 1.0);
 }
+
+// The colours of a row of a relief tile from its elevations and, shaded, its lights. Pixels
+// whose elevation tile is still being fetched are left as they are.
+class ReliefRowPainter {
+public:
+    ReliefRowPainter(const ReliefSettings& settings, const ReliefPalette& palette, bool shading)
+        : settings_(settings), palette_(palette), shading_(shading)
+    {
+        if (!settings.contourElevTiles)
+            gradient_.emplace(palette);
+    }
+    // False when some pixel was left.
+    bool paint(const float* heights, const double* lights, uint32_t* line) const
+    {
+#if MW_HAVE_AVX2_PATHS()
+        if (!settings_.contourElevTiles && gfx::avx2Paths() && !portableReliefPathsOnly())
+            return paintAvx2(heights, lights, line);
+#endif
+        return paintPortable(heights, lights, line, 0, kReliefTilePixels);
+    }
+
+private:
+    bool paintPortable(const float* heights, const double* lights, uint32_t* line, size_t from, size_t to) const
+    {
+        bool complete = true;
+        for (size_t j = from; j < to; ++j) {
+            if (heights[j] == kElevationPending) {
+                complete = false;
+                continue;
+            }
+            const double f = normalisedElevation(heights[j], settings_);
+            if (settings_.contourElevTiles) {
+                line[j] = palette_.opaque[static_cast<int>(std::floor(f / kBandWidth))];
+            } else if (shading_) {
+                // A point whose tile cannot be read is lit fully rather than darkened by a code.
+                const double light = lights[j];
+                line[j] = gradient_->colour(f, light < 0 ? 255 : static_cast<int>(light) & 0xFF, true);
+            } else {
+                line[j] = gradient_->colour(f, 0, false);
+            }
+        }
+        return complete;
+    }
+#if MW_HAVE_AVX2_PATHS()
+    bool paintAvx2(const float* heights, const double* lights, uint32_t* line) const;
+#endif
+
+    const ReliefSettings& settings_;
+    const ReliefPalette& palette_;
+    bool shading_;
+    std::optional<ReliefGradient> gradient_;
+};
+
+#if MW_HAVE_AVX2_PATHS()
+// One channel of four pixels as ReliefPalette::colour works it out: a + t (b - a) of the
+// quarter's two stops, truncated, less darken, at least 0.
+[[gnu::target("avx2")]] inline __m128i reliefChannelFour(
+    __m128 lowStops, __m128 stopSteps, __m128i quarter, __m256d t, __m128i darken)
+{
+    const __m256d a = _mm256_cvtps_pd(_mm_permutevar_ps(lowStops, quarter));
+    const __m256d step = _mm256_cvtps_pd(_mm_permutevar_ps(stopSteps, quarter));
+    const __m128i v = _mm256_cvttpd_epi32(_mm256_add_pd(a, _mm256_mul_pd(t, step)));
+    return _mm_max_epi32(_mm_sub_epi32(v, darken), _mm_setzero_si128());
+}
+
+// paintPortable four pixels at a time, working out each colour from the palette as
+// ReliefPalette::colour does (which the gradient's steps hold) rather than looking it up. Four
+// pixels of which one waits for its tile or has no share between 0 and 1 go to paintPortable.
+// Only AVX2 is asked of the compiler, not FMA, so that no multiply and add are fused.
+[[gnu::target("avx2")]] bool ReliefRowPainter::paintAvx2(
+    const float* heights, const double* lights, uint32_t* line) const
+{
+    bool complete = true;
+    const double range = settings_.maxGenEle - settings_.minGenEle;
+    const bool ranged = range > 0;
+    const __m256d low = _mm256_set1_pd(settings_.minGenEle), width = _mm256_set1_pd(range);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
+    const __m256d quarter1 = _mm256_set1_pd(0.25), quarter2 = _mm256_set1_pd(0.5), quarter3 = _mm256_set1_pd(0.75);
+    const __m256d four = _mm256_set1_pd(4);
+    const __m128 pending = _mm_set1_ps(kElevationPending);
+    __m128 lowStops[3], stopSteps[3];
+    for (int channel = 0; channel < 3; ++channel) {
+        float a[4], step[4];
+        for (int k = 0; k < 4; ++k) {
+            a[k] = static_cast<float>(palette_.channels[k][channel]);
+            step[k] = static_cast<float>(palette_.channels[k + 1][channel] - palette_.channels[k][channel]);
+        }
+        lowStops[channel] = _mm_loadu_ps(a);
+        stopSteps[channel] = _mm_loadu_ps(step);
+    }
+    size_t j = 0;
+    for (; j + 4 <= kReliefTilePixels; j += 4) {
+        const __m128 h = _mm_loadu_ps(heights + j);
+        __m256d f = zero;
+        if (ranged) {
+            f = _mm256_div_pd(_mm256_sub_pd(_mm256_cvtps_pd(h), low), width);
+            f = _mm256_blendv_pd(f, zero, _mm256_cmp_pd(f, zero, _CMP_LT_OQ));
+            f = _mm256_blendv_pd(f, one, _mm256_cmp_pd(one, f, _CMP_LT_OQ));
+        }
+        const bool waiting = _mm_movemask_ps(_mm_cmpeq_ps(h, pending)) != 0;
+        if (waiting || _mm256_movemask_pd(_mm256_cmp_pd(f, f, _CMP_UNORD_Q)) != 0) {
+            _mm256_zeroupper();
+            complete = paintPortable(heights, lights, line, j, j + 4) && complete;
+            continue;
+        }
+        const __m256d k = _mm256_add_pd(_mm256_add_pd(_mm256_and_pd(_mm256_cmp_pd(f, quarter1, _CMP_GE_OQ), one),
+                                            _mm256_and_pd(_mm256_cmp_pd(f, quarter2, _CMP_GE_OQ), one)),
+            _mm256_and_pd(_mm256_cmp_pd(f, quarter3, _CMP_GE_OQ), one));
+        const __m256d t = _mm256_mul_pd(_mm256_sub_pd(f, _mm256_mul_pd(quarter1, k)), four);
+        const __m128i quarter = _mm256_cvttpd_epi32(k);
+        __m128i darken = _mm_setzero_si128();
+        if (shading_) {
+            const __m256d light = _mm256_loadu_pd(lights + j);
+            const __m256d lit = _mm256_blendv_pd(light, _mm256_set1_pd(255), _mm256_cmp_pd(light, zero, _CMP_LT_OQ));
+            const __m128i shade = _mm_and_si128(_mm256_cvttpd_epi32(lit), _mm_set1_epi32(0xFF));
+            darken = _mm_sub_epi32(_mm_set1_epi32(63), _mm_srli_epi32(shade, 2));
+        }
+        // Red is the low byte of a colour value, and the high byte of the pixel's three.
+        const __m128i red = reliefChannelFour(lowStops[0], stopSteps[0], quarter, t, darken);
+        const __m128i green = reliefChannelFour(lowStops[1], stopSteps[1], quarter, t, darken);
+        const __m128i blue = reliefChannelFour(lowStops[2], stopSteps[2], quarter, t, darken);
+        const __m128i pixels = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), blue),
+            _mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + j), pixels);
+    }
+    // The SSE code after this runs slowly while the upper halves of the registers hold values,
+    // and the compiler does not always clear them on its own here.
+    _mm256_zeroupper();
+    return paintPortable(heights, lights, line, j, kReliefTilePixels) && complete;
+}
+#endif
 
 // Another thread can fetch the missing elevation tiles while this one waits.
 bool reliefWaitCanEnd()
@@ -159,30 +303,114 @@ void requeueReliefRequest(const TileRequest& request)
     wakeDownloadThreads();
 }
 
-// Bands of rows a relief tile is worked out in at once: the tiles are made one after another on
-// one download thread, so the other cores are otherwise idle meanwhile.
-size_t reliefBandCount()
+// Threads a relief tile is worked out on at once: the tiles are made one after another on one
+// download thread, so the other cores are otherwise idle meanwhile.
+size_t reliefThreadCount()
 {
-    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostReliefBands);
+    static const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostReliefThreads);
     return count;
 }
 
-// Runs work(0) .. work(bands - 1), all but the last on threads of their own; a band whose thread
-// cannot be had runs here.
-void runReliefBands(size_t bands, const std::function<void(size_t)>& work)
-{
-    std::vector<std::thread> helpers;
-    helpers.reserve(bands);
-    for (size_t band = 0; band + 1 < bands; ++band) {
-        try {
-            helpers.emplace_back(work, band);
-        } catch (const std::system_error&) {
-            work(band);
+std::atomic<int> reliefBandRowsChosen{kReliefBandRows};
+
+// One tile's bands, taken one after another by whichever thread asks next.
+struct ReliefBandJob {
+    const std::function<void(size_t)>* work = nullptr;
+    size_t bands = 0;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> finished{0};
+    std::mutex mutex;
+    std::condition_variable allFinished;
+
+    // Works bands until none is left to begin.
+    void drain()
+    {
+        for (size_t band = next++; band < bands; band = next++) {
+            (*work)(band);
+            if (++finished == bands) {
+                std::lock_guard<std::mutex> lock(mutex);
+                allFinished.notify_all();
+            }
         }
     }
-    work(bands - 1);
-    for (std::thread& helper : helpers)
-        helper.join();
+};
+
+// Threads kept for the bands of relief tiles: starting threads for every tile costs about as
+// much as a band's work. They sleep between tiles, and end with the program. One tile at a time
+// uses them; a tile begun meanwhile on another thread works its bands alone.
+class ReliefWorkers {
+public:
+    ~ReliefWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    void run(size_t bands, size_t threads, const std::function<void(size_t)>& work)
+    {
+        auto job = std::make_shared<ReliefBandJob>();
+        job->work = &work;
+        job->bands = bands;
+        std::unique_lock<std::mutex> use(useMutex_, std::try_to_lock);
+        if (use.owns_lock() && threads > 1) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            while (threads_.size() + 1 < threads) {
+                try {
+                    threads_.emplace_back([this] { serve(); });
+                } catch (const std::system_error&) {
+                    break; // the others, and this thread, do its share
+                }
+            }
+            current_ = job;
+            ++generation_;
+        }
+        if (use.owns_lock())
+            wake_.notify_all();
+        // A band that throws ends the program, as on the kept threads: unwinding from here would
+        // leave them working bands of a tile whose state is gone.
+        [&job]() noexcept { job->drain(); }();
+        std::unique_lock<std::mutex> lock(job->mutex);
+        job->allFinished.wait(lock, [&] { return job->finished.load() == job->bands; });
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        uint64_t seen = generation_;
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_)
+                return;
+            // Held here, a job outlives its tile for a thread that wakes after all its bands
+            // were taken: it then finds none left and touches nothing of the tile.
+            const std::shared_ptr<ReliefBandJob> job = current_;
+            seen = generation_;
+            lock.unlock();
+            job->drain();
+            lock.lock();
+        }
+    }
+
+    std::mutex useMutex_;
+    std::mutex mutex_; // guards the fields below
+    std::condition_variable wake_;
+    std::vector<std::thread> threads_;
+    std::shared_ptr<ReliefBandJob> current_;
+    uint64_t generation_ = 0;
+    bool stopping_ = false;
+};
+
+// Runs work(0) .. work(bands - 1) on up to threads threads, this one among them, each taking the
+// next band not yet begun: a thread the system holds back leaves its share to the others.
+void runReliefBands(size_t bands, size_t threads, const std::function<void(size_t)>& work)
+{
+    static ReliefWorkers workers;
+    workers.run(bands, std::min(threads, bands), work);
 }
 
 // A picture of the surface's own size goes in as it is, without the resampling pass a load
@@ -233,43 +461,28 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
     for (int i = 0; i < kReliefTilePixels; ++i)
         rows[static_cast<size_t>(i)] = elevationRowSpot(source, north - i * pd);
     const bool shading = settings.shadeElevTiles && !settings.contourElevTiles;
-    const ElevationTileGrid grid(source, allowQueueing, rows, columns, shading);
-    const size_t bands = reliefBandCount();
-    std::optional<ReliefGradient> gradient;
-    if (!settings.contourElevTiles)
-        gradient.emplace(palette);
+    // Kept from tile to tile with the samples it copies. The bands' threads reach it through the
+    // reference, not by its name, which would give each its own.
+    thread_local ElevationTileGrid keptGrid;
+    ElevationTileGrid& grid = keptGrid;
+    grid.assign(source, allowQueueing, rows, columns, shading);
+    const auto bandRows = static_cast<size_t>(reliefBandRowsChosen.load(std::memory_order_relaxed));
+    const size_t bands = (kReliefTilePixels + bandRows - 1) / bandRows;
+    const ReliefRowPainter painter(settings, palette, shading);
     std::vector<uint8_t> bandComplete(bands, 1);
-    runReliefBands(bands, [&](size_t band) {
+    runReliefBands(bands, reliefThreadCount(), [&](size_t band) {
         std::vector<float> heights(kReliefTilePixels);
         std::vector<double> lights(kReliefTilePixels);
-        std::vector<double> shares(kReliefTilePixels);
         std::optional<ElevationTileGrid::ShadeReader> shades;
         if (shading)
             shades.emplace(grid);
-        const size_t first = kReliefTilePixels * band / bands, end = kReliefTilePixels * (band + 1) / bands;
+        const size_t first = band * bandRows, end = std::min<size_t>(first + bandRows, kReliefTilePixels);
         for (size_t i = first; i < end; ++i) {
             grid.rowElevations(i, heights.data());
             if (shading)
                 shades->rowShades(i, lights.data());
-            for (size_t j = 0; j < kReliefTilePixels; ++j)
-                shares[j] = normalisedElevation(heights[j], settings);
-            uint32_t* line = out.pixels.data() + i * kReliefTilePixels;
-            for (size_t j = 0; j < kReliefTilePixels; ++j) {
-                if (heights[j] == kElevationPending) {
-                    bandComplete[band] = 0;
-                    continue;
-                }
-                const double f = shares[j];
-                if (settings.contourElevTiles) {
-                    line[j] = palette.opaque[static_cast<int>(std::floor(f / kBandWidth))];
-                } else if (shading) {
-                    // A point whose tile cannot be read is lit fully rather than darkened by a code.
-                    const double light = lights[j];
-                    line[j] = gradient->colour(f, light < 0 ? 255 : static_cast<int>(light) & 0xFF, true);
-                } else {
-                    line[j] = gradient->colour(f, 0, false);
-                }
-            }
+            if (!painter.paint(heights.data(), lights.data(), out.pixels.data() + i * kReliefTilePixels))
+                bandComplete[band] = 0;
         }
     });
     const bool complete = std::all_of(bandComplete.begin(), bandComplete.end(), [](uint8_t c) { return c != 0; });
@@ -308,6 +521,10 @@ int BuildReliefTexture(int32_t column, int32_t row, int32_t reliefSet, uint8_t k
     stampPoolSlot(slot, frameStamp());
     return slot;
 }
+
+#ifdef MW_TEST_HOOKS
+void setReliefBandRows(int rows) { reliefBandRowsChosen = rows > 0 ? rows : kReliefBandRows; }
+#endif
 
 void buildReliefTile(const TileRequest& request)
 {

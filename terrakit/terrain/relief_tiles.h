@@ -31,6 +31,11 @@ uint32_t ReliefColour(double f, int shade, bool shaded);
 // buffer yet (it is asked for when queueing is allowed); those pixels are then left as they are.
 bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allowQueueing, imaging::Image& out);
 
+#ifdef MW_TEST_HOOKS
+// The rows of each band the pixels are worked out in; 0 for the usual number.
+void setReliefBandRows(int rows);
+#endif
+
 // Makes the relief tile of the key (column and row carry the factor 1000) and stores it in the
 // pool: its slot, -1 when no slot is free, -2 when elevation tiles are still missing after the
 // bounded wait.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/gfx/texture.h"
+#include "platform/gfx/vector_paths.h"
 #include "platform/imaging/image.h"
 
 #include "terrakit/core/engine_locks.h"
@@ -59,6 +60,20 @@ uint64_t pixelFingerprint(const imaging::Image& picture)
     return hash;
 }
 
+struct OtherSetRow {
+    const char* name;
+    int32_t reliefSet;
+    ReliefSettings settings;
+    uint64_t fingerprint;
+};
+const OtherSetRow kOtherSetRows[] = {
+    {"1/256 degree, plain", 38, {-200, 2400, false, false}, 5794120881377519445ull},
+    {"1/256 degree, hill-shaded", 38, {-200, 2400, true, false}, 15157829575543409414ull},
+    {"1 degree, hill-shaded", 42, {-200, 2400, true, false}, 15707598904127747237ull},
+    {"64 degrees, plain", 45, {-200, 2400, false, false}, 2445868599583427538ull},
+    {"64 degrees, hill-shaded", 45, {-200, 2400, true, false}, 3671635314622761708ull},
+};
+
 class ReliefPixelsTest : public testing::MapEngineTest {
 protected:
     void SetUp() override
@@ -96,6 +111,23 @@ protected:
         }
         return keys.size();
     }
+    // Relief tiles of other sizes read their terrain tiles at other ratios: a finer relief tile
+    // lies inside part of one terrain tile, a coarser one reads fewer samples than it has pixels.
+    void expectOtherSetFingerprints()
+    {
+        for (const OtherSetRow& row : kOtherSetRows) {
+            SCOPED_TRACE(row.name);
+            const TileSetInfo& info = tileSetCatalog[static_cast<size_t>(row.reliefSet)];
+            // The relief tile holding 32.25 N, 111.5 W.
+            const auto column = static_cast<int32_t>(std::floor(-111.5 / info.tileDegrees)) * 1000;
+            const auto keyRow = static_cast<int32_t>(std::floor(32.25 / info.tileDegrees)) * 1000;
+            fillSourceTiles(row.reliefSet, column, keyRow);
+            setReliefSettings(row.settings);
+            imaging::Image picture;
+            ASSERT_TRUE(buildReliefPixels(column, keyRow, row.reliefSet, false, picture));
+            EXPECT_EQ(pixelFingerprint(picture), row.fingerprint);
+        }
+    }
     void TearDown() override
     {
         setElevationTileGetter(nullptr);
@@ -111,21 +143,21 @@ protected:
     bool savedDownloading_ = false;
 };
 
-TEST_F(ReliefPixelsTest, WholeTilesKeepTheirFingerprint)
+struct WholeTileRow {
+    const char* name;
+    ReliefSettings settings;
+    uint64_t fingerprint; // of the pixels as the pixel-by-pixel code made them
+};
+const WholeTileRow kWholeTileRows[] = {
+    {"plain", {-200, 2400, false, false}, 1790072217038775136ull},
+    {"hill-shaded", {-200, 2400, true, false}, 2175569039551366524ull},
+    {"banded", {-200, 2400, false, true}, 2349049807637355653ull},
+    {"hill-shaded, range inside the ground's", {300, 900, true, false}, 10179359964935263587ull},
+};
+
+void expectWholeTileFingerprints()
 {
-    ASSERT_GT(tilesSpanned_, 1u) << "the tile must span terrain-tile edges";
-    struct Row {
-        const char* name;
-        ReliefSettings settings;
-        uint64_t fingerprint; // of the pixels as the pixel-by-pixel code made them
-    };
-    const Row rows[] = {
-        {"plain", {-200, 2400, false, false}, 1790072217038775136ull},
-        {"hill-shaded", {-200, 2400, true, false}, 2175569039551366524ull},
-        {"banded", {-200, 2400, false, true}, 2349049807637355653ull},
-        {"hill-shaded, range inside the ground's", {300, 900, true, false}, 10179359964935263587ull},
-    };
-    for (const Row& row : rows) {
+    for (const WholeTileRow& row : kWholeTileRows) {
         SCOPED_TRACE(row.name);
         setReliefSettings(row.settings);
         imaging::Image picture;
@@ -134,36 +166,15 @@ TEST_F(ReliefPixelsTest, WholeTilesKeepTheirFingerprint)
     }
 }
 
+TEST_F(ReliefPixelsTest, WholeTilesKeepTheirFingerprint)
+{
+    ASSERT_GT(tilesSpanned_, 1u) << "the tile must span terrain-tile edges";
+    expectWholeTileFingerprints();
+}
+
 // Relief tiles of other sizes read their terrain tiles at other ratios: a finer relief tile lies
 // inside part of one terrain tile, a coarser one reads fewer samples than it has pixels.
-TEST_F(ReliefPixelsTest, OtherReliefSetsKeepTheirFingerprint)
-{
-    struct Row {
-        const char* name;
-        int32_t reliefSet;
-        ReliefSettings settings;
-        uint64_t fingerprint;
-    };
-    const Row rows[] = {
-        {"1/256 degree, plain", 38, {-200, 2400, false, false}, 5794120881377519445ull},
-        {"1/256 degree, hill-shaded", 38, {-200, 2400, true, false}, 15157829575543409414ull},
-        {"1 degree, hill-shaded", 42, {-200, 2400, true, false}, 15707598904127747237ull},
-        {"64 degrees, plain", 45, {-200, 2400, false, false}, 2445868599583427538ull},
-        {"64 degrees, hill-shaded", 45, {-200, 2400, true, false}, 3671635314622761708ull},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const TileSetInfo& info = tileSetCatalog[static_cast<size_t>(row.reliefSet)];
-        // The relief tile holding 32.25 N, 111.5 W.
-        const auto column = static_cast<int32_t>(std::floor(-111.5 / info.tileDegrees)) * 1000;
-        const auto keyRow = static_cast<int32_t>(std::floor(32.25 / info.tileDegrees)) * 1000;
-        fillSourceTiles(row.reliefSet, column, keyRow);
-        setReliefSettings(row.settings);
-        imaging::Image picture;
-        ASSERT_TRUE(buildReliefPixels(column, keyRow, row.reliefSet, false, picture));
-        EXPECT_EQ(pixelFingerprint(picture), row.fingerprint);
-    }
-}
+TEST_F(ReliefPixelsTest, OtherReliefSetsKeepTheirFingerprint) { expectOtherSetFingerprints(); }
 
 // The first terrain tile of the relief tile is still being fetched and the last is known to hold
 // no data: the first one's pixels stay as they were, the last one's take the lowest colour, lit
@@ -178,7 +189,7 @@ int32_t answerWithGaps(int32_t tileSet, int32_t x, int32_t y)
     return findDemBuffer(0, x, y, tileSet);
 }
 
-TEST_F(ReliefPixelsTest, TilesMissingOrWithoutDataKeepTheirFingerprint)
+void expectMissingTileFingerprints()
 {
     const TileSetInfo& info = tileSetCatalog[kReliefSixteenth];
     const int32_t source = reliefSourceSet(info.pixelDegrees);
@@ -212,6 +223,8 @@ TEST_F(ReliefPixelsTest, TilesMissingOrWithoutDataKeepTheirFingerprint)
         EXPECT_EQ(pixelFingerprint(picture), row.fingerprint);
     }
 }
+
+TEST_F(ReliefPixelsTest, TilesMissingOrWithoutDataKeepTheirFingerprint) { expectMissingTileFingerprints(); }
 
 // The pool's texture holds the built pixels as they are, in either texture format.
 TEST_F(ReliefPixelsTest, TexturesHoldTheBuiltPixels)
@@ -248,6 +261,90 @@ TEST_F(ReliefPixelsTest, TexturesHoldTheBuiltPixels)
             EXPECT_EQ(held.pixels, picture.pixels);
         }
         EXPECT_EQ(pixelFingerprint(held), row.fingerprint);
+    }
+}
+
+// Every way of working a tile out gives the pixels the fingerprints pin: the AVX2 forms, the
+// SSE2 ones and the portable code, in the usual bands, in bands of one row (each band begins
+// without the normal rows a previous row kept) and in bands of seven (the last band is a row).
+// The same tables run in each, over terrain-tile edges and with neighbour tiles missing.
+struct ReliefForm {
+    const char* name;
+    bool avx2;
+    bool portable;
+    int bandRows;
+};
+const ReliefForm kReliefForms[] = {
+    {"AVX2 where the processor has it", true, false, 0},
+    {"SSE2", false, false, 0},
+    {"portable", false, true, 0},
+    {"AVX2 in bands of one row", true, false, 1},
+    {"SSE2 in bands of seven rows", false, false, 7},
+    {"portable in bands of one row", false, true, 1},
+};
+
+class ReliefFormChoice {
+public:
+    explicit ReliefFormChoice(const ReliefForm& form) : savedAvx2_(gfx::avx2Paths())
+    {
+        gfx::allowAvx2Paths(form.avx2);
+        usePortableReliefPathsOnly(form.portable);
+        setReliefBandRows(form.bandRows);
+    }
+    ~ReliefFormChoice()
+    {
+        gfx::allowAvx2Paths(savedAvx2_);
+        usePortableReliefPathsOnly(false);
+        setReliefBandRows(0);
+    }
+
+private:
+    bool savedAvx2_;
+};
+
+TEST_F(ReliefPixelsTest, EveryFormKeepsTheFingerprints)
+{
+    for (const ReliefForm& form : kReliefForms) {
+        SCOPED_TRACE(form.name);
+        const ReliefFormChoice choice(form);
+        expectWholeTileFingerprints();
+        expectOtherSetFingerprints();
+        expectMissingTileFingerprints();
+        setElevationTileGetter(nullptr);
+    }
+}
+
+// Ranges the fingerprints do not reach: none, upside down, and one every elevation lies above or
+// below. The portable code's pixels are the reference.
+TEST_F(ReliefPixelsTest, EveryFormGivesThePortablePixelsForOddRanges)
+{
+    struct Row {
+        const char* name;
+        ReliefSettings settings;
+    };
+    const Row rows[] = {
+        {"no range, plain", {500, 500, false, false}},
+        {"no range, hill-shaded", {500, 500, true, false}},
+        {"upside down, hill-shaded", {2400, -200, true, false}},
+        {"above every elevation", {5000, 6000, true, false}},
+        {"below every elevation", {-9000, -8000, false, false}},
+        {"a metre wide", {600, 601, true, false}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setReliefSettings(row.settings);
+        imaging::Image reference;
+        {
+            const ReliefFormChoice portable(kReliefForms[2]);
+            ASSERT_TRUE(buildReliefPixels(kFingerprintColumn, kFingerprintRow, kReliefSixteenth, false, reference));
+        }
+        for (const ReliefForm& form : kReliefForms) {
+            SCOPED_TRACE(form.name);
+            const ReliefFormChoice choice(form);
+            imaging::Image picture;
+            ASSERT_TRUE(buildReliefPixels(kFingerprintColumn, kFingerprintRow, kReliefSixteenth, false, picture));
+            EXPECT_EQ(picture.pixels, reference.pixels);
+        }
     }
 }
 
