@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/imaging/dxt1.h"
 
@@ -37,6 +38,31 @@ void* mapSurfaceMemory(size_t bytes, size_t& mappedBytes)
     return reinterpret_cast<void*>(start);
 }
 
+// A surface from this size up to the huge-page mappings gets a mapping whose pages are faulted
+// in by the one call that makes it: under virtualisation the trap of every page's first touch
+// costs more than clearing the page, and a texture pool makes hundreds of such surfaces.
+constexpr size_t kSurfacePopulatedFromBytes = size_t{256} << 10;
+
+void* mapPopulatedMemory(size_t bytes, size_t& mappedBytes)
+{
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t length = (bytes + page - 1) & ~(page - 1);
+    void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory == MAP_FAILED)
+        return nullptr;
+    mappedBytes = length;
+    return memory;
+}
+
+void* surfaceMemory(size_t bytes, size_t& mappedBytes)
+{
+    if (bytes >= kSurfaceMappedFromBytes)
+        return mapSurfaceMemory(bytes, mappedBytes);
+    if (bytes >= kSurfacePopulatedFromBytes)
+        return mapPopulatedMemory(bytes, mappedBytes);
+    return std::calloc(bytes, 1);
+}
+
 } // namespace
 
 void Surface::FreeMemory::operator()(void* p) const
@@ -63,11 +89,9 @@ std::shared_ptr<Surface> Surface::create(int width, int height, Format format, P
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (count > SIZE_MAX / bytesPerPixel)
         return nullptr;
-    // Both hand out fresh zero pages for large blocks, so untouched memory costs nothing.
+    // Every form hands out zero memory.
     size_t mappedBytes = 0;
-    void* memory = count * bytesPerPixel >= kSurfaceMappedFromBytes
-        ? mapSurfaceMemory(count * bytesPerPixel, mappedBytes)
-        : std::calloc(count, bytesPerPixel);
+    void* memory = surfaceMemory(count * bytesPerPixel, mappedBytes);
     if (!memory)
         return nullptr;
     auto surface = std::shared_ptr<Surface>(new Surface(width, height, format, pool, usage, memory, mappedBytes));

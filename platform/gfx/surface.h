@@ -77,7 +77,7 @@ public:
 
 private:
     struct FreeMemory {
-        size_t mappedBytes = 0; // 0: the block came from calloc
+        size_t mappedBytes = 0; // 0: the block came from calloc, else from mmap
         void operator()(void* p) const;
     };
     Surface(int width, int height, Format format, Pool pool, uint32_t usage, void* memory, size_t mappedBytes);

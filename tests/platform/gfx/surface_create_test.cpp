@@ -29,8 +29,9 @@ TEST(SurfaceCreate, FreshSurfacesStartClearedWhateverTheirSize)
     struct Size {
         int width, height;
     };
-    // Below the mapped size, just above it, and mappings that end inside a huge page.
-    const Size sizes[] = {{3, 5}, {1024, 1025}, {2049, 1031}, {4001, 3001}};
+    // From calloc, mapped with their pages faulted in (a pool's 512 x 512 texture, one that ends
+    // inside a page), just above the huge-page size, and mappings that end inside a huge page.
+    const Size sizes[] = {{3, 5}, {512, 512}, {301, 299}, {1024, 1025}, {2049, 1031}, {4001, 3001}};
     const struct {
         Format format;
         uint32_t usage;
