@@ -6,10 +6,11 @@
 //   per iteration; items per second). Goal: above 10 million a second.
 //   BM_GetElevationBspline, BM_GetElevationLagrange: the same with the cubic modes.
 //   BM_BuildReliefPixels/shaded: the 512 x 512 pixels of one relief tile from terrain tiles in
-//   the buffers, plain and hill-shaded. Goal: under 5 ms.
+//   the buffers, plain and hill-shaded.
 //   BM_BuildReliefPixelsPortable: the same with the portable code in place of the vector forms
 //   (in builds with the test hooks), to see what they bring; CPU of the whole process.
-//   BM_BuildReliefTexture: the same into a pool slot (X8R8G8B8).
+//   BM_BuildReliefTexture: the whole entry point, hill-shaded, into a pool slot (X8R8G8B8) whose
+//   texture is made on its first claim, as in a session's first minutes. Goal: under 5 ms.
 // A relief tile is worked out in bands of rows on helper threads: the CPU column of the relief
 // benchmarks is the calling thread's alone, that of their /all_threads twins the whole process's
 // (every band's).
