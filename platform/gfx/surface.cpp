@@ -32,8 +32,11 @@ void* mapSurfaceMemory(size_t bytes, size_t& mappedBytes)
     if (head > 0)
         ::munmap(raw, head);
     ::munmap(reinterpret_cast<void*>(start + length), kSurfaceHugePageBytes - head);
-    // Only advice: where huge pages are off the mapping works with small ones.
+    // Only advice: where huge pages are off the mapping works with small ones. The pages are then
+    // faulted in by one call (a kernel without it leaves them to the first touches), since a
+    // surface is made to be drawn on whole.
     ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE);
     mappedBytes = length;
     return reinterpret_cast<void*>(start);
 }
