@@ -86,13 +86,14 @@ using StreamedQueue = std::vector<T, UnwrittenAllocator<T>>;
 
 // Appends item. The queue's memory was last read by the band threads, so an ordinary store
 // would wait for each line to be taken back from their caches; streaming stores write past the
-// caches without asking. Call streamedQueuesReady() before the bands read what was appended.
+// caches without asking. One thread reads its own queue from its cache: there the ordinary store
+// is the quicker. Call streamedQueuesReady() before the bands read what was appended.
 template <typename T>
 inline void streamAppend(StreamedQueue<T>& queue, const T& item)
 {
     static_assert(std::is_trivially_copyable_v<T>);
 #if MW_USE_SSE2()
-    if (queue.size() < queue.capacity()) {
+    if (queue.size() < queue.capacity() && rasterThreads() > 1) {
         queue.emplace_back();
         T* to = &queue.back();
         if constexpr (sizeof(T) % 16 == 0 && alignof(T) >= 16) {
