@@ -91,22 +91,28 @@ int Font::lineWidth(const std::u32string& line)
     return width;
 }
 
-std::vector<Font::LaidLine> Font::layout(std::string_view text, bool singleLine)
+const std::vector<Font::LaidLine>& Font::layout(std::string_view text, bool singleLine)
 {
-    std::vector<LaidLine> lines;
-    std::u32string current;
+    if (laidValid_ && singleLine == laidSingleLine_ && text == laidText_)
+        return laid_;
+    laidValid_ = false;
+    laid_.clear();
+    laid_.push_back({{}, 0});
     for (char32_t c : decodeUtf8(text)) {
         if (c == U'\r')
             continue;
         if (c == U'\n' && !singleLine) {
-            lines.push_back({current, lineWidth(current)});
-            current.clear();
+            laid_.push_back({{}, 0});
             continue;
         }
-        current.push_back(c == U'\n' || c == U'\t' ? U' ' : c);
+        const Glyph& g = glyph(c == U'\n' || c == U'\t' ? U' ' : c);
+        laid_.back().glyphs.push_back(&g);
+        laid_.back().width += g.advance;
     }
-    lines.push_back({current, lineWidth(current)});
-    return lines;
+    laidText_.assign(text);
+    laidSingleLine_ = singleLine;
+    laidValid_ = true;
+    return laid_;
 }
 
 Point Font::textExtent(std::string_view line) { return {lineWidth(decodeUtf8(line)), lineHeight_}; }
@@ -126,8 +132,8 @@ void Font::placeGlyphs(const std::vector<LaidLine>& lines, const Rect& rect, uin
             x = rect.right - line.width;
         else if (format & TextCenter)
             x = rect.left + (rect.width() - line.width) / 2;
-        for (char32_t c : line.text) {
-            const Glyph& g = glyph(c);
+        for (const Glyph* laid : line.glyphs) {
+            const Glyph& g = *laid;
             if (g.texture)
                 place(g, x + g.left, y + ascent_ - g.top);
             x += g.advance;
@@ -140,7 +146,7 @@ int Font::drawText(Sprite* sprite, std::string_view text, Rect& rect, uint32_t f
 {
     if (text.empty())
         return 0;
-    std::vector<LaidLine> lines = layout(text, (format & TextSingleLine) != 0);
+    const std::vector<LaidLine>& lines = layout(text, (format & TextSingleLine) != 0);
     int height = static_cast<int>(lines.size()) * lineHeight_;
     if (format & TextCalcRect) {
         int width = 0;
@@ -187,7 +193,7 @@ HResult Font::drawTextOnSurface(
     if (surface.isDepth())
         return D3DERR_INVALIDCALL;
     device_->drawDeferred();
-    std::vector<LaidLine> lines = layout(text, false);
+    const std::vector<LaidLine>& lines = layout(text, false);
     Rect rect{x, y, x, y + static_cast<int>(lines.size()) * lineHeight_};
     for (const LaidLine& l : lines)
         rect.right = std::max(rect.right, x + l.width);

@@ -72,14 +72,17 @@ private:
         int left = 0, top = 0, advance = 0;
     };
     struct Face;
+    // The glyphs point into glyphs_, whose entries stay where they are for the font's life.
     struct LaidLine {
-        std::u32string text;
+        std::vector<const Glyph*> glyphs;
         int width;
     };
 
     Font(DevicePtr device, const FontDesc& desc);
     const Glyph& glyph(char32_t code);
-    std::vector<LaidLine> layout(std::string_view text, bool singleLine);
+    // Valid until the next call. A label is drawn several times over (measured, shadows, the
+    // text), so the last text's lines are kept and handed out again.
+    const std::vector<LaidLine>& layout(std::string_view text, bool singleLine);
     int lineWidth(const std::u32string& line);
     // Calls place(glyph, x, y) for each visible glyph of the lines placed in rect.
     template <typename Place>
@@ -90,6 +93,9 @@ private:
     std::unique_ptr<Face> face_;
     int lineHeight_ = 0, ascent_ = 0;
     std::unordered_map<char32_t, Glyph> glyphs_;
+    std::vector<LaidLine> laid_; // of laidText_
+    std::string laidText_;
+    bool laidSingleLine_ = false, laidValid_ = false;
     SpritePtr ownSprite_;
 };
 

@@ -403,8 +403,9 @@ void Line::add(
         rows.first = pixel::floorPixel(top);
         rows.end = pixel::ceilPixel(bottom) + 1;
     }
-    queued_.push_back({x1, y1, x2, y2, patternStart, width_, patternScale_, pattern_, color, antialias_});
-    queuedRows_.push_back(rows);
+    raster::streamAppend(
+        queued_, Segment{x1, y1, x2, y2, patternStart, width_, patternScale_, pattern_, color, antialias_});
+    raster::streamAppend(queuedRows_, rows);
 }
 
 void Line::finishDraw()
@@ -422,6 +423,7 @@ void Line::drawDeferred()
         return;
     Surface& target = *queuedTarget_;
     const Rect clip = queuedClip_;
+    raster::streamedQueuesReady();
     raster::forEachBand(clip, 8, [&](const Rect& band) {
         for (size_t i = 0; i < queued_.size(); ++i) {
             if (queuedRows_[i].end <= band.top || queuedRows_[i].first >= band.bottom)

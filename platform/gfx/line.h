@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gfx/bands.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/math.h"
 
@@ -50,8 +51,9 @@ public:
     HResult onResetDevice() { return D3D_OK; }
 
 private:
-    // One segment as drawn: its own look, and the pattern distance at its start.
-    struct Segment {
+    // One segment as drawn: its own look, and the pattern distance at its start. One cache line
+    // each, so that queueing streams whole lines (see raster::streamAppend).
+    struct alignas(64) Segment {
         double x1, y1, x2, y2, patternStart;
         float width, patternScale;
         uint32_t pattern;
@@ -79,8 +81,8 @@ private:
     bool antialias_ = false;
     bool glLines_ = false;
     bool begun_ = false;
-    std::vector<Segment> queued_;
-    std::vector<SegmentRows> queuedRows_; // one per queued segment
+    raster::StreamedQueue<Segment> queued_;
+    raster::StreamedQueue<SegmentRows> queuedRows_; // one per queued segment
     Surface* queuedTarget_ = nullptr;
     Rect queuedClip_;
 };

@@ -53,15 +53,19 @@ HResult Sprite::queue(const std::shared_ptr<const Texture>& texture, const Rect&
     int level = 0;
     if (texture->levelCount() > 1 && scale > 0 && scale < 1)
         level = std::min(texture->levelCount() - 1, static_cast<int>(std::lround(std::log2(1.0 / scale))));
-    Item item{texture, texture->levelSurface(level), {}, clip, scale < 1};
-    item.quad.texture = item.level;
+    Item item{};
+    item.quad.texture = texture->levelSurface(level);
+    item.clipped = clip.has_value();
+    if (clip)
+        item.clip = *clip;
+    item.minifying = scale < 1;
     item.quad.modulate = color;
     if (level == 0) {
         item.quad.source = source;
         item.quad.toTarget = map;
     } else {
-        double fx = static_cast<double>(item.level->width()) / texture->width();
-        double fy = static_cast<double>(item.level->height()) / texture->height();
+        double fx = static_cast<double>(item.quad.texture->width()) / texture->width();
+        double fy = static_cast<double>(item.quad.texture->height()) / texture->height();
         item.quad.source = {static_cast<int>(std::floor(source.left * fx)),
             static_cast<int>(std::floor(source.top * fy)), static_cast<int>(std::ceil(source.right * fx)),
             static_cast<int>(std::ceil(source.bottom * fy))};
@@ -73,8 +77,44 @@ HResult Sprite::queue(const std::shared_ptr<const Texture>& texture, const Rect&
         map.d *= sy;
         item.quad.toTarget = map;
     }
-    items_.push_back(std::move(item));
+    hold(texture);
+    raster::streamAppend(items_, item);
+    raster::streamAppend(rows_, raster::quadRows(item.quad));
     return D3D_OK;
+}
+
+void Sprite::hold(const std::shared_ptr<const Texture>& texture)
+{
+    // A set by address with linear probing; Fibonacci hashing spreads the regular distances at
+    // which textures lie in memory. Kept at most half full: past that it starts afresh, and a
+    // texture may then be held twice, which costs only the second reference.
+    const Texture* t = texture.get();
+    constexpr int kSlotBits = 8;
+    static_assert(sizeof(heldSeen_) / sizeof(heldSeen_[0]) == size_t{1} << kSlotBits);
+    const size_t home =
+        (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t)) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits);
+    size_t slot = home;
+    for (; heldSeen_[slot]; slot = (slot + 1) % heldSeen_.size())
+        if (heldSeen_[slot] == t)
+            return;
+    if (heldSeenCount_ == heldSeen_.size() / 2) {
+        heldSeen_.fill(nullptr);
+        heldSeenCount_ = 0;
+        slot = home;
+    }
+    heldSeen_[slot] = t;
+    ++heldSeenCount_;
+    held_.push_back(texture);
+}
+
+void Sprite::clearQueue()
+{
+    items_.clear();
+    rows_.clear();
+    held_.clear();
+    if (heldSeenCount_ > 0)
+        heldSeen_.fill(nullptr);
+    heldSeenCount_ = 0;
 }
 
 HResult Sprite::draw(const std::shared_ptr<const Texture>& texture, const Rect* source, const Vec3* centre,
@@ -105,7 +145,7 @@ HResult Sprite::flush()
     if (items_.empty())
         return D3D_OK;
     if (!device_->inScene()) {
-        items_.clear();
+        clearQueue();
         return D3DERR_INVALIDCALL;
     }
     // Taken before the target is asked for, which would clear it whole first.
@@ -122,11 +162,10 @@ HResult Sprite::flush()
     if (device_->state() == DeviceState::Operational) {
         // A quad reading the target itself sees the rows drawn before it: then one thread draws.
         bool readsTarget = false;
-        rows_.resize(items_.size());
-        for (size_t i = 0; i < items_.size(); ++i) {
-            rows_[i] = raster::quadRows(items_[i].quad);
-            readsTarget = readsTarget || items_[i].level == target.get();
-        }
+        for (const std::shared_ptr<const Texture>& texture : held_)
+            for (int level = 0; level < texture->levelCount(); ++level)
+                readsTarget = readsTarget || texture->levelSurface(level) == target.get();
+        raster::streamedQueuesReady();
         raster::forEachBand(viewport, readsTarget ? viewport.height() + 1 : kMinBandRows, [&](const Rect& band) {
             clear.clearRows(band);
             for (size_t i = 0; i < items_.size(); ++i) {
@@ -134,18 +173,18 @@ HResult Sprite::flush()
                 if (rows_[i].end <= band.top || rows_[i].first >= band.bottom)
                     continue;
                 Rect clip = band;
-                if (item.clip) {
-                    clip.left = std::max(clip.left, item.clip->left);
-                    clip.top = std::max(clip.top, item.clip->top);
-                    clip.right = std::min(clip.right, item.clip->right);
-                    clip.bottom = std::min(clip.bottom, item.clip->bottom);
+                if (item.clipped) {
+                    clip.left = std::max(clip.left, item.clip.left);
+                    clip.top = std::max(clip.top, item.clip.top);
+                    clip.right = std::min(clip.right, item.clip.right);
+                    clip.bottom = std::min(clip.bottom, item.clip.bottom);
                 }
                 TextureFilter filter = item.minifying ? s.sampler.minFilter : s.sampler.magFilter;
                 raster::drawTexturedQuad(*target, clip, item.quad, blend, filter);
             }
         });
     }
-    items_.clear();
+    clearQueue();
     return D3D_OK;
 }
 

@@ -3,10 +3,12 @@
 // at flush, each through the 2-D affine transform current when it was queued, modulated by its
 // colour, sampled bilinearly (clamped to its source rectangle) and blended with the device's
 // blend states as they stand at the flush. One thread at a time, like the device's draws.
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/gfx/bands.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/math.h"
 #include "platform/gfx/raster.h"
@@ -53,12 +55,12 @@ public:
 
 private:
     explicit Sprite(DevicePtr device) : device_(std::move(device)) { }
-    struct Item {
-        std::shared_ptr<const Texture> texture;
-        const Surface* level;
-        raster::TexturedQuad quad;
-        std::optional<Rect> clip;
-        bool minifying;
+    // Plain bytes, two cache lines, so that queueing streams them (see raster::streamAppend);
+    // the textures are kept alive by held_.
+    struct alignas(64) Item {
+        raster::TexturedQuad quad; // its texture is the level drawn
+        Rect clip;
+        bool clipped, minifying;
     };
     HResult queue(const std::shared_ptr<const Texture>& texture, const Rect& source, double ox, double oy, Color color,
         const std::optional<Rect>& clip);
@@ -68,8 +70,14 @@ private:
     uint32_t flags_ = 0;
     RenderStates saved_;
     Matrix transform_;
-    std::vector<Item> items_;
-    std::vector<raster::RowRange> rows_; // of items_, made at flush
+    raster::StreamedQueue<Item> items_;
+    raster::StreamedQueue<raster::RowRange> rows_; // one per item
+    // The textures of the items, each held once (see hold).
+    std::vector<std::shared_ptr<const Texture>> held_;
+    std::array<const Texture*, 256> heldSeen_{};
+    size_t heldSeenCount_ = 0;
+    void hold(const std::shared_ptr<const Texture>& texture);
+    void clearQueue();
     // Bands of fewer rows would set up the quads crossing their edges too often.
     static constexpr int kMinBandRows = 16;
 };

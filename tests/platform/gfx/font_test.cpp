@@ -95,6 +95,33 @@ TEST(Font, TwoLineBlockMeasuresTwoLinesAndTheWiderWidth)
     EXPECT_EQ(s.inked(), Rect{}) << "measuring draws nothing";
 }
 
+TEST(Font, MeasuresFollowEachTextWhateverWasMeasuredBefore)
+{
+    // One font measuring texts in turn, the same text again, one text as one line and as two:
+    // each must measure as it does on a font that measured nothing before.
+    struct Case {
+        const char* text;
+        uint32_t format;
+    } cases[] = {
+        {"Short\nA longer line", TextCalcRect},
+        {"Short\nA longer line", TextCalcRect | TextSingleLine},
+        {"Short\nA longer line", TextCalcRect},
+        {"Short", TextCalcRect},
+        {"Short\nA longer line", TextCalcRect},
+        {"Short\nA longer line plus", TextCalcRect},
+        {"\n\n", TextCalcRect},
+        {"Short", TextCalcRect | TextSingleLine},
+    };
+    FontScene shared(8, 8, {16, 700, false, "Tahoma"});
+    for (const Case& c : cases) {
+        FontScene fresh(8, 8, {16, 700, false, "Tahoma"});
+        Rect expected{10, 20, 10, 220}, got = expected;
+        const int expectedHeight = fresh.font->drawText(nullptr, c.text, expected, c.format, 0);
+        EXPECT_EQ(shared.font->drawText(nullptr, c.text, got, c.format, 0), expectedHeight) << c.text;
+        EXPECT_EQ(got, expected) << c.text << " format " << c.format;
+    }
+}
+
 TEST(Font, DrawnTextLiesInItsRectangleInItsColour)
 {
     FontScene s(64, 32);

@@ -1,11 +1,13 @@
 // The raster threads: frames drawn on 1, 2 and 7 threads are the same pixel for pixel, whatever
 // crosses the bands' edges; the bands cover each row once; lines held back between begin and end
-// land in drawing order; the thread count follows its setting and environment switch. And the
-// AVX2 forms of the loops draw what the four-pixel forms draw.
+// land in drawing order; queues kept from frame to frame draw what fresh ones draw; the thread
+// count follows its setting and environment switch. And the AVX2 forms of the loops draw what the
+// four-pixel forms draw.
 #include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -365,6 +367,120 @@ TEST(RasterThreads, DrawsFromSeveralThreadsAtOnceShareThePool)
         t.join();
     for (uint64_t print : prints)
         EXPECT_EQ(print, 9071478992907986175ull);
+}
+
+struct alignas(64) StreamedWide {
+    double values[12];
+    int tag;
+};
+struct StreamedPair {
+    int first, end;
+};
+struct StreamedOdd {
+    int a, b, c;
+};
+
+// Refills a queue as the sprite and the line do: cleared, then filled to fewer, then to more
+// items than it holds, with every item read back as appended.
+template <typename T, typename Make>
+void expectStreamedRefills(Make make)
+{
+    raster::StreamedQueue<T> queue;
+    for (int count : {5, 300, 17, 300, 1000, 0, 64}) {
+        queue.clear();
+        for (int i = 0; i < count; ++i)
+            raster::streamAppend(queue, make(count * 7919 + i));
+        raster::streamedQueuesReady();
+        ASSERT_EQ(queue.size(), static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const T expected = make(count * 7919 + i);
+            ASSERT_EQ(std::memcmp(&queue[i], &expected, sizeof(T)), 0) << "item " << i << " of " << count;
+        }
+    }
+}
+
+TEST(RasterThreads, StreamedQueuesHoldWhatWasAppended)
+{
+    expectStreamedRefills<StreamedWide>([](int n) {
+        StreamedWide w{};
+        for (int k = 0; k < 12; ++k)
+            w.values[k] = n * 0.5 + k;
+        w.tag = n;
+        return w;
+    });
+    expectStreamedRefills<StreamedPair>([](int n) { return StreamedPair{n, -n}; });
+    expectStreamedRefills<StreamedOdd>([](int n) { return StreamedOdd{n, n + 1, n * 3}; });
+}
+
+// The objects drawRefillFrame draws with, kept from frame to frame as the engine
+// keeps them, so that later frames queue into the memory earlier frames left.
+struct RefillObjects {
+    SpritePtr sprite;
+    LinePtr line;
+    FontPtr font;
+    explicit RefillObjects(DeviceFixture& f)
+    {
+        EXPECT_EQ(Sprite::create(f.device, sprite), D3D_OK);
+        EXPECT_EQ(Line::create(f.device, line), D3D_OK);
+        EXPECT_EQ(Font::create(f.device, {14, 700, false, "Tahoma"}, font), D3D_OK);
+    }
+};
+
+// 97 x 83: sprites each on a texture of its own that only the sprite holds
+// at the flush (more textures than the sprite's table of held ones takes), text, and a track;
+// `size` scales how many, so that a frame queues more or fewer than the one before it.
+void drawRefillFrame(DeviceFixture& f, RefillObjects& o, int size)
+{
+    Device& device = *f.device;
+    device.beginScene();
+    device.clear(ClearTarget, 0xFF203040, 1.0f);
+    o.sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
+    for (int i = 0; i < 40 * size; ++i) {
+        const uint32_t colour = 0x80000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+        TexturePtr own = test::makeTexture(device, 2, 2, {colour, colour ^ 0xFF, colour ^ 0xFF00, colour});
+        Vec3 at{static_cast<float>(i * 7 % 95), static_cast<float>(i * 13 % 81), 0};
+        o.sprite->draw(own, nullptr, nullptr, &at, 0xFFFFFFFF);
+    }
+    Rect r{3, 5 + size, 0, 0};
+    o.font->drawText(nullptr, "Refill " + std::to_string(size), r, TextCalcRect, 0);
+    o.font->drawText(o.sprite.get(), "Refill " + std::to_string(size), r, TextNoClip, 0xFFF0F0F0);
+    o.sprite->end();
+    o.line->setWidth(1.5f + size);
+    o.line->setAntialias(size % 2 == 1);
+    o.line->begin();
+    for (int i = 0; i < 60 * size; ++i) {
+        const Vec2 segment[2] = {{static_cast<float>(i * 11 % 97), static_cast<float>(i * 5 % 83)},
+            {static_cast<float>(i * 17 % 97), static_cast<float>(i * 3 % 83) + 0.5f}};
+        o.line->draw(segment, 2, 0xC0FF2020u + static_cast<uint32_t>(i));
+    }
+    o.line->end();
+    device.endScene();
+}
+
+TEST(RasterThreads, RefilledQueuesDrawWhatFreshOnesDraw)
+{
+    const int sizes[] = {2, 5, 1, 5, 3};
+    std::vector<std::vector<uint32_t>> fresh;
+    {
+        ThreadCount threads(1);
+        for (int size : sizes) {
+            DeviceFixture f(97, 83);
+            RefillObjects o(f);
+            drawRefillFrame(f, o, size);
+            fresh.push_back(framePixels(*f.backBuffer));
+        }
+    }
+    for (int count : {1, 2, 7}) {
+        ThreadCount threads(count);
+        DeviceFixture f(97, 83);
+        RefillObjects o(f);
+        for (size_t k = 0; k < std::size(sizes); ++k) {
+            drawRefillFrame(f, o, sizes[k]);
+            const int first = firstDifference(framePixels(*f.backBuffer), fresh[k]);
+            EXPECT_EQ(first, -1) << "frame " << k << " on " << count << " threads differs first at x = " << first % 97
+                                 << ", y = " << first / 97;
+        }
+    }
 }
 
 TEST(RasterThreads, HeldBackLinesLandBeforeWhateverComesNext)
