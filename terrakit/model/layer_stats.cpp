@@ -316,14 +316,20 @@ void forEachLatLon(const std::vector<TrackPoint>& points, Visit&& visit)
     forEachLatLon(points.data(), points.data() + points.size(), std::forward<Visit>(visit));
 }
 
+// The extents of a track before its first point is taken in.
+void startTrackBounds(Track& track)
+{
+    track.north = track.east = -180;
+    track.south = track.west = 180;
+    track.list.maxEle = -2000;
+    track.list.minEle = kInfinity;
+}
+
 // Returns whether the track had a point to bound.
 bool boundTrack(Track& track, WrappedBounds& wrapped)
 {
     PointList& list = track.list;
-    track.north = track.east = -180;
-    track.south = track.west = 180;
-    list.maxEle = -2000;
-    list.minEle = kInfinity;
+    startTrackBounds(track);
     bool any = false;
     forEachLatLon(list.points, [&](const TrackPoint& p, double lat, double lon) {
         widen(track, lat, lat, lon, lon);
@@ -517,10 +523,7 @@ bool computeLayerBoundsInPieces(Layer& layer)
     for (size_t t = 0; t < layer.tracks.size(); ++t) {
         Track& track = layer.tracks[t];
         PointList& list = track.list;
-        track.north = track.east = -180;
-        track.south = track.west = 180;
-        list.maxEle = -2000;
-        list.minEle = kInfinity;
+        startTrackBounds(track);
         bool any = false;
         for (; r < runs.size() && runs[r].track == t; ++r) {
             const BoundsRunResult& part = runs[r].result;
