@@ -116,10 +116,15 @@ TEST(LayerBoundsInPieces, SameAsTheWalkInOrder)
                 layer.tracks.push_back(trackOfPoints(wanderingPoints(kRun + 1, -16.5, 179.9), true));
                 layer.tracks.push_back(trackOfPoints(wanderingPoints(kRun + 1, -16.5, -179.9), true));
             }},
-        {"a span just short of and past the side-by-side limit",
+        {"a span of 165 degrees across the prime meridian",
             [](Layer& layer) {
-                layer.tracks.push_back(trackOfPoints(wanderingPoints(kRun + 1, 10, -84), true));
-                layer.tracks.push_back(trackOfPoints(wanderingPoints(kRun + 1, 10, 86), true));
+                layer.tracks.push_back(trackOfPoints(wanderingPoints(kRun + 1, 10, -80), true));
+                layer.tracks.push_back(trackOfPoints(wanderingPoints(kRun + 1, -10, 85), true));
+            }},
+        {"a span a waypoint widens past the side-by-side limit",
+            [](Layer& layer) {
+                layer.tracks.push_back(trackOfPoints(wanderingPoints(kRun + 1, 10, -80), true));
+                layer.tracks.push_back(trackOfPoints(wanderingPoints(kRun + 1, 10, 85), true));
                 Waypoint& w = layer.waypoints.emplace_back();
                 w.position = pointAtDegrees(10, 100, 0);
             }},
