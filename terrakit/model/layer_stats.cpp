@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
-#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "terrakit/core/events.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/model/reader_kit.h"
 #include "terrakit/model/track_analysis.h"
 
 namespace terrakit {
@@ -420,16 +420,6 @@ void boundPointRun(const Track& track, BoundsRun& run)
     });
 }
 
-size_t boundsThreads()
-{
-    constexpr int kMaxThreads = 8;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return static_cast<size_t>(std::clamp(CPU_COUNT(&set), 1, kMaxThreads));
-}
-
 // Runs every run on this thread and helpers that take the next run as they finish one.
 void boundRunsSideBySide(const Layer& layer, std::vector<BoundsRun>& runs)
 {
@@ -439,7 +429,7 @@ void boundRunsSideBySide(const Layer& layer, std::vector<BoundsRun>& runs)
             boundPointRun(layer.tracks[runs[i].track], runs[i]);
     };
     std::vector<std::thread> helpers;
-    const size_t threads = std::min(boundsThreads(), runs.size());
+    const size_t threads = std::min(sideBySideThreads(), runs.size());
     try {
         for (size_t t = 1; t < threads; ++t)
             helpers.emplace_back(work);
