@@ -165,9 +165,48 @@ void BM_OpenGpxLayer(benchmark::State& state)
     });
 }
 
+// The extents of the layer read once: the pass every open makes after reading.
+const terrakit::Layer& readLayer()
+{
+    static const terrakit::Layer layer = [] {
+        fault::installThreadTranslator();
+        terrakit::Layer read;
+        terrakit::readTrack_GPX(input().path(), read);
+        return read;
+    }();
+    return layer;
+}
+
+template <typename Bound>
+void measureBounds(benchmark::State& state, Bound&& bound)
+{
+    terrakit::Layer layer = readLayer();
+    if (layer.tracks.empty()) {
+        state.SkipWithError("the generated file did not load");
+        return;
+    }
+    for (auto _ : state) {
+        bound(layer);
+        benchmark::DoNotOptimize(layer.north);
+    }
+}
+
+void BM_GpxLayerBounds(benchmark::State& state) { measureBounds(state, terrakit::computeLayerBounds); }
+
+#ifdef MW_TEST_HOOKS
+void BM_GpxLayerBoundsInOrder(benchmark::State& state)
+{
+    measureBounds(state, terrakit::test_hooks::computeLayerBoundsInOrder);
+}
+#endif
+
 BENCHMARK(BM_ReadGpx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ReadGpxOneThread)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_LoadGpxWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenGpxLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_GpxLayerBounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef MW_TEST_HOOKS
+BENCHMARK(BM_GpxLayerBoundsInOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 } // namespace

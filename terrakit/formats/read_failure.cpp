@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdlib>
-#include <sched.h>
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "terrakit/core/log.h"
 #include "terrakit/formats/regular_file.h"
 #include "terrakit/formats/xml_scanner.h"
+#include "terrakit/model/reader_kit.h"
 
 namespace terrakit {
 
@@ -72,17 +72,7 @@ int loadFileBytes(const char* reader, const std::string& path, FileBytes& bytes)
     return kOk;
 }
 
-size_t readerThreads(size_t asked)
-{
-    constexpr int kMaxThreads = 8;
-    if (asked != 0)
-        return asked;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return static_cast<size_t>(std::clamp(CPU_COUNT(&set), 1, kMaxThreads));
-}
+size_t readerThreads(size_t asked) { return asked != 0 ? asked : sideBySideThreads(); }
 
 namespace {
 

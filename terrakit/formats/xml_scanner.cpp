@@ -512,7 +512,8 @@ void XmlScanner::forgetBehind(size_t offset)
 }
 
 // Scanning ends at the first zero byte, as it always has for text read into a C string. A
-// mapped document is looked through in pieces, each handed back after it.
+// mapped document is looked through in pieces; their pages stay for the pass that follows, which
+// hands them back behind it: taking every page of the file in twice costs more than holding it.
 size_t XmlScanner::documentLength(const char* bytes, size_t length, const XmlPartRunner& runner)
 {
     constexpr size_t kPiece = 8u << 20;
@@ -523,7 +524,6 @@ size_t XmlScanner::documentLength(const char* bytes, size_t length, const XmlPar
         const size_t size = std::min(kPiece, length - at);
         if (const void* zero = std::memchr(bytes + at, 0, size))
             zeroAt[piece] = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
-        handBack(at, at + size);
     };
     std::vector<char> done;
     if (runner && pieces > 1)

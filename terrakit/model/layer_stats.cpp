@@ -1,8 +1,12 @@
 #include "terrakit/model/layer_stats.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
@@ -12,6 +16,7 @@
 #include "terrakit/core/events.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/model/reader_kit.h"
 #include "terrakit/model/track_analysis.h"
 
 namespace terrakit {
@@ -278,13 +283,14 @@ void widen(Box& box, double north, double south, double east, double west)
 // Calls visit(point, lat, lon) for each point not deleted, in order, with the position from
 // its UTM coordinates; converted in batches, which is quicker and gives the same values.
 template <typename Visit>
-void forEachLatLon(const std::vector<TrackPoint>& points, Visit&& visit)
+void forEachLatLon(const TrackPoint* first, const TrackPoint* last, Visit&& visit)
 {
     const TrackPoint* batch[kUtmBatch];
     double northing[kUtmBatch], easting[kUtmBatch], lat[kUtmBatch], lon[kUtmBatch];
     int zone[kUtmBatch];
     int held = 0;
-    for (const TrackPoint& p : points) {
+    for (; first != last; ++first) {
+        const TrackPoint& p = *first;
         if (p.easting < 0)
             continue;
         batch[held] = &p;
@@ -304,14 +310,26 @@ void forEachLatLon(const std::vector<TrackPoint>& points, Visit&& visit)
     }
 }
 
+template <typename Visit>
+void forEachLatLon(const std::vector<TrackPoint>& points, Visit&& visit)
+{
+    forEachLatLon(points.data(), points.data() + points.size(), std::forward<Visit>(visit));
+}
+
+// The extents of a track before its first point is taken in.
+void startTrackBounds(Track& track)
+{
+    track.north = track.east = -180;
+    track.south = track.west = 180;
+    track.list.maxEle = -2000;
+    track.list.minEle = kInfinity;
+}
+
 // Returns whether the track had a point to bound.
 bool boundTrack(Track& track, WrappedBounds& wrapped)
 {
     PointList& list = track.list;
-    track.north = track.east = -180;
-    track.south = track.west = 180;
-    list.maxEle = -2000;
-    list.minEle = kInfinity;
+    startTrackBounds(track);
     bool any = false;
     forEachLatLon(list.points, [&](const TrackPoint& p, double lat, double lon) {
         widen(track, lat, lat, lon, lon);
@@ -331,21 +349,8 @@ void widenRange(double& minimum, double& maximum, double low, double high)
     maximum = std::max(maximum, high);
 }
 
-} // namespace
-
-void computeLayerStats(Layer& layer)
-{
-    layer.stats = startingStatistics(layer.stats);
-    layer.fileName = std::string(port::fileNameOf(layer.path));
-    if (!layer.tracks.empty() && layer.tracks[0].list.hasTime && !layer.tracks[0].list.points.empty())
-        layer.date = localDateText(layer.tracks[0].list.points[0].time);
-    StatsPass pass{layer.stats};
-    for (Track& track : layer.tracks)
-        pass.track(track.list);
-    pass.finish(layer.numWaypoints());
-}
-
-void computeLayerBounds(Layer& layer)
+// The extents walked in order, one point after another.
+void computeLayerBoundsInOrder(Layer& layer)
 {
     layer.north = layer.east = -200;
     layer.south = layer.west = kInfinity;
@@ -363,6 +368,193 @@ void computeLayerBounds(Layer& layer)
             widen(layer, track.north, track.south, track.east, track.west);
     }
 }
+
+// The extents of a run of points, as the walk in order finds them: each bound is the first of
+// the run's points that no later point passes, so runs joined in order give what one walk gives.
+struct BoundsRunResult {
+    double north = -kInfinity, south = kInfinity, east = -kInfinity, west = kInfinity;
+    double minEle = kInfinity, maxEle = -kInfinity;
+    bool any = false;
+    bool anyEle = false;
+    bool notANumber = false; // the order of a comparison with NaN matters: the walk in order decides
+};
+
+struct BoundsRun {
+    size_t track = 0;
+    size_t from = 0, to = 0;
+    BoundsRunResult result;
+};
+
+constexpr size_t kBoundsRunPoints = size_t{1} << 16;
+
+void boundPointRun(const Track& track, BoundsRun& run)
+{
+    const bool hasEle = track.list.hasEle;
+    BoundsRunResult& r = run.result;
+    const TrackPoint* points = track.list.points.data();
+    // A batch converts as single points do, so a run may start anywhere.
+    forEachLatLon(points + run.from, points + run.to, [&](const TrackPoint& p, double la, double lo) {
+        if (std::isnan(la) || std::isnan(lo))
+            r.notANumber = true;
+        if (!r.any) {
+            r.north = r.south = la;
+            r.east = r.west = lo;
+            r.any = true;
+        } else {
+            r.north = std::max(r.north, la);
+            r.south = std::min(r.south, la);
+            r.east = std::max(r.east, lo);
+            r.west = std::min(r.west, lo);
+        }
+        if (hasEle && p.easting > 0) {
+            if (std::isnan(p.ele))
+                r.notANumber = true;
+            if (!r.anyEle) {
+                r.minEle = r.maxEle = p.ele;
+                r.anyEle = true;
+            } else {
+                r.minEle = std::min(r.minEle, p.ele);
+                r.maxEle = std::max(r.maxEle, p.ele);
+            }
+        }
+    });
+}
+
+// Runs every run on this thread and helpers that take the next run as they finish one.
+void boundRunsSideBySide(const Layer& layer, std::vector<BoundsRun>& runs)
+{
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < runs.size();)
+            boundPointRun(layer.tracks[runs[i].track], runs[i]);
+    };
+    std::vector<std::thread> helpers;
+    const size_t threads = std::min(sideBySideThreads(), runs.size());
+    try {
+        for (size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to spare: the runs left are done here.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// The extents of a layer with many points, its points converted in runs side by side. False,
+// with nothing changed, for a layer the walk in order must settle: few points, a value that is
+// not a number, or an extent wide enough that the wrapped box may differ from the plain one.
+bool computeLayerBoundsInPieces(Layer& layer)
+{
+    size_t total = 0;
+    for (const Track& track : layer.tracks)
+        total += track.list.points.size();
+    if (total < 2 * kBoundsRunPoints)
+        return false;
+    std::vector<BoundsRun> runs;
+    for (size_t t = 0; t < layer.tracks.size(); ++t) {
+        const size_t count = layer.tracks[t].list.points.size();
+        for (size_t from = 0; from < count; from += kBoundsRunPoints)
+            runs.push_back(BoundsRun{t, from, std::min(count, from + kBoundsRunPoints), {}});
+    }
+    boundRunsSideBySide(layer, runs);
+
+    // The wrapped box is fed the waypoints first, then the track points, in order.
+    BoundsRunResult fed;
+    auto join = [](BoundsRunResult& into, const BoundsRunResult& part) {
+        into.notANumber |= part.notANumber;
+        if (!part.any)
+            return;
+        if (!into.any) {
+            into.north = part.north;
+            into.south = part.south;
+            into.east = part.east;
+            into.west = part.west;
+            into.any = true;
+            return;
+        }
+        into.north = std::max(into.north, part.north);
+        into.south = std::min(into.south, part.south);
+        into.east = std::max(into.east, part.east);
+        into.west = std::min(into.west, part.west);
+    };
+    for (const Waypoint& w : layer.waypoints) {
+        if (w.position.easting < 0)
+            continue;
+        BoundsRunResult one;
+        one.north = one.south = w.position.lat;
+        one.east = one.west = w.position.lon;
+        one.any = true;
+        one.notANumber = std::isnan(w.position.lat) || std::isnan(w.position.lon);
+        join(fed, one);
+    }
+    for (const BoundsRun& run : runs)
+        join(fed, run.result);
+    // Within a span under half the world the point nearest the box's centre is always the point
+    // itself, never its copy 360 degrees away: the wrapped box is then the plain one. The margin
+    // keeps rounding out of that question.
+    constexpr double kPlainSpan = 170;
+    if (fed.notANumber || (fed.any && !(fed.east - fed.west < kPlainSpan)))
+        return false;
+
+    layer.north = layer.east = -200;
+    layer.south = layer.west = kInfinity;
+    layer.wrapNorth = layer.wrapSouth = layer.wrapEast = layer.wrapWest = kInfinity;
+    if (fed.any) {
+        layer.wrapNorth = fed.north;
+        layer.wrapSouth = fed.south;
+        layer.wrapEast = fed.east;
+        layer.wrapWest = fed.west;
+    }
+    for (const Waypoint& w : layer.waypoints)
+        if (w.position.easting >= 0)
+            widen(layer, w.position.lat, w.position.lat, w.position.lon, w.position.lon);
+    size_t r = 0;
+    for (size_t t = 0; t < layer.tracks.size(); ++t) {
+        Track& track = layer.tracks[t];
+        PointList& list = track.list;
+        startTrackBounds(track);
+        bool any = false;
+        for (; r < runs.size() && runs[r].track == t; ++r) {
+            const BoundsRunResult& part = runs[r].result;
+            if (part.any) {
+                widen(track, part.north, part.south, part.east, part.west);
+                any = true;
+            }
+            if (part.anyEle) {
+                list.minEle = std::min(list.minEle, part.minEle);
+                list.maxEle = std::max(list.maxEle, part.maxEle);
+            }
+        }
+        if (any)
+            widen(layer, track.north, track.south, track.east, track.west);
+    }
+    return true;
+}
+
+} // namespace
+
+void computeLayerStats(Layer& layer)
+{
+    layer.stats = startingStatistics(layer.stats);
+    layer.fileName = std::string(port::fileNameOf(layer.path));
+    if (!layer.tracks.empty() && layer.tracks[0].list.hasTime && !layer.tracks[0].list.points.empty())
+        layer.date = localDateText(layer.tracks[0].list.points[0].time);
+    StatsPass pass{layer.stats};
+    for (Track& track : layer.tracks)
+        pass.track(track.list);
+    pass.finish(layer.numWaypoints());
+}
+
+void computeLayerBounds(Layer& layer)
+{
+    if (!computeLayerBoundsInPieces(layer))
+        computeLayerBoundsInOrder(layer);
+}
+
+#ifdef MW_TEST_HOOKS
+void test_hooks::computeLayerBoundsInOrder(Layer& layer) { terrakit::computeLayerBoundsInOrder(layer); }
+#endif
 
 double computeTrackLength(PointList& list)
 {

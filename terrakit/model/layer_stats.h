@@ -40,4 +40,11 @@ void computeShadeRange();
 // Fires updateScale with the shading range and a pixel size of 0.
 void updateShadeScale();
 
+#ifdef MW_TEST_HOOKS
+namespace test_hooks {
+// The extents walked one point after another on this thread, whatever the layer's size.
+void computeLayerBoundsInOrder(Layer& layer);
+} // namespace test_hooks
+#endif
+
 } // namespace terrakit

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
+#include <sched.h>
 #include <sys/mman.h>
 #include <system_error>
 
@@ -77,6 +78,16 @@ void setUtmPositions(TrackPoint* points, size_t count)
     }
     for (; i < count; ++i)
         setUtmFromLatLon(points[i]);
+}
+
+size_t sideBySideThreads()
+{
+    constexpr int kMaxThreads = 8;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return static_cast<size_t>(std::clamp(CPU_COUNT(&set), 1, kMaxThreads));
 }
 
 void reservePoints(PointList& list, size_t count)

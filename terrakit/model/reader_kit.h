@@ -29,6 +29,10 @@ void setUtmFromLatLon(TrackPoint& p);
 void setUtmPositions(std::vector<TrackPoint>& points);
 void setUtmPositions(TrackPoint* points, size_t count);
 
+// The threads work on a large file or list is shared among: one per CPU this thread may run on,
+// at most eight.
+size_t sideBySideThreads();
+
 // Makes room for count points at once; a large list asks for huge pages, which spares most of
 // the page faults of filling it.
 void reservePoints(PointList& list, size_t count);
