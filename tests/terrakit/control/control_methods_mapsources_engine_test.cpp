@@ -21,6 +21,7 @@
 
 #include "tests/support/control_host.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/track_points.h"
 #include "tests/terrakit/control/control_answers.h"
 #include "tests/terrakit/control/engine_session.h"
 
@@ -38,16 +39,7 @@ constexpr uint32_t kServedColour = 0xFF3070B0u;
 constexpr double kLat = 35.2, kLon = -111.65;
 using engine_session::kPatience;
 
-TrackPoint pointAt(double lat, double lon)
-{
-    TrackPoint p{};
-    int zone = 0;
-    latLongToUTM(kWgs84Ellipsoid, lat, lon, p.northing, p.easting, zone);
-    p.zone = static_cast<uint8_t>(zone);
-    p.lat = lat;
-    p.lon = lon;
-    return p;
-}
+TrackPoint pointAt(double lat, double lon) { return testing_support::wgs84Point(lat, lon); }
 
 class MapSourceSession : public engine_session::EngineSession {
 protected:

@@ -11,6 +11,7 @@
 #include "terrakit/core/display_settings.h"
 
 #include "tests/support/source_tree.h"
+#include "tests/support/track_points.h"
 
 using namespace terrakit;
 
@@ -91,18 +92,6 @@ public:
 private:
     int16_t coordType_, datum_;
 };
-
-TrackPoint wgs84Point(double lat, double lon, double ele = 100)
-{
-    TrackPoint p{};
-    int zone = 0;
-    latLongToUTM(kWgs84Ellipsoid, lat, lon, p.northing, p.easting, zone);
-    p.zone = static_cast<uint8_t>(zone);
-    p.lat = lat;
-    p.lon = lon;
-    p.ele = ele;
-    return p;
-}
 
 // Within a standard zone both directions agree with PROJ to 1 cm. Two things widen that: the
 // engine's pi of 3.14159265 scales latitudes by 1 - 6e-10, which reaches 1.1 cm of northing
@@ -262,15 +251,15 @@ TEST(Geodesy, EastingsAcrossZoneBordersAndTheAntimeridian)
 {
     // 10 m apart across the border of zones 31 and 32 at 45 degrees north.
     const double metresPerDegree = 111320.0 * std::cos(45 * M_PI / 180);
-    const TrackPoint a = wgs84Point(45, 6 - 5 / metresPerDegree);
-    const TrackPoint b = wgs84Point(45, 6 + 5 / metresPerDegree);
+    const TrackPoint a = testing_support::wgs84Point(45, 6 - 5 / metresPerDegree, 100);
+    const TrackPoint b = testing_support::wgs84Point(45, 6 + 5 / metresPerDegree, 100);
     ASSERT_NE(a.zone, b.zone);
     EXPECT_NEAR(pointDistance(a, b), 10.0, 0.05);
     EXPECT_NEAR(pointDistance(b, a), 10.0, 0.05);
 
     // Zone 60 and zone 1 are neighbours.
-    const TrackPoint east = wgs84Point(10, 179.9999);
-    const TrackPoint west = wgs84Point(10, -179.9999);
+    const TrackPoint east = testing_support::wgs84Point(10, 179.9999, 100);
+    const TrackPoint west = testing_support::wgs84Point(10, -179.9999, 100);
     ASSERT_EQ(east.zone, 60);
     ASSERT_EQ(west.zone, 1);
     const double expected = 0.0002 * 111320.0 * std::cos(10 * M_PI / 180);
@@ -305,7 +294,7 @@ TEST(Geodesy, PlanarDistanceAndPolygonArea)
 // for the datums with the largest shifts.
 TEST(Geodesy, DisplayFormsRoundTripOnEveryDatum)
 {
-    const TrackPoint p = wgs84Point(39.7392, -104.9903, 1600);
+    const TrackPoint p = testing_support::wgs84Point(39.7392, -104.9903, 1600);
     for (int datum = 1; datum < static_cast<int>(datums.size()); ++datum) {
         for (int16_t type : {int16_t{CoordUTM}, int16_t{CoordDegrees}, int16_t{CoordDegMinSec}}) {
             DisplaySettingsGuard guard(type, static_cast<int16_t>(datum));
@@ -326,7 +315,7 @@ TEST(Geodesy, DisplayFormsRoundTripOnEveryDatum)
 
 TEST(Geodesy, DisplayFormOnWgs84AndOddElevations)
 {
-    TrackPoint p = wgs84Point(47.3769, 8.5417, 200000);
+    TrackPoint p = testing_support::wgs84Point(47.3769, 8.5417, 200000);
     {
         DisplaySettingsGuard guard(CoordUTM, kWgs84Datum);
         const TrackPoint shown = wgs84todisplay(p);

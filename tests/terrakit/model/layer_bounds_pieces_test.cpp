@@ -13,23 +13,13 @@
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 
+#include "tests/support/track_points.h"
+
 using namespace terrakit;
 
 namespace {
 
 constexpr size_t kRun = size_t{1} << 16; // the points of one run
-
-TrackPoint pointAtDegrees(double lat, double lon, double ele)
-{
-    TrackPoint p{};
-    int zone = 0;
-    latLongToUTM(kWgs84Ellipsoid, lat, lon, p.northing, p.easting, zone);
-    p.zone = static_cast<uint8_t>(zone);
-    p.lat = lat;
-    p.lon = lon;
-    p.ele = ele;
-    return p;
-}
 
 Track trackOfPoints(std::vector<TrackPoint> points, bool hasEle)
 {
@@ -49,8 +39,8 @@ std::vector<TrackPoint> wanderingPoints(size_t count, double lat, double lon)
     for (size_t i = 0; i < count; ++i) {
         const double step = static_cast<double>(i % 5000) * 1e-5;
         const double ele = (i % 7 == 0) ? 0.0 : (i % 7 == 1) ? -0.0 : static_cast<double>(i % 300) - 100;
-        points.push_back(
-            pointAtDegrees(lat + step + static_cast<double>(i) * 1e-7, lon + ((i / 5000) % 2 ? step : -step), ele));
+        points.push_back(testing_support::wgs84Point(
+            lat + step + static_cast<double>(i) * 1e-7, lon + ((i / 5000) % 2 ? step : -step), ele));
     }
     return points;
 }
@@ -98,9 +88,9 @@ TEST(LayerBoundsInPieces, SameAsTheWalkInOrder)
         {"waypoints, short, empty and deleted tracks, a track without elevations",
             [](Layer& layer) {
                 Waypoint& w = layer.waypoints.emplace_back();
-                w.position = pointAtDegrees(40.25, 3.5, 12);
+                w.position = testing_support::wgs84Point(40.25, 3.5, 12);
                 Waypoint& gone = layer.waypoints.emplace_back();
-                gone.position = pointAtDegrees(80, 60, 12);
+                gone.position = testing_support::wgs84Point(80, 60, 12);
                 gone.position.easting = -1;
                 layer.tracks.push_back(trackOfPoints(wanderingPoints(30, 41, 4), true));
                 layer.tracks.push_back(trackOfPoints({}, true));
@@ -126,7 +116,7 @@ TEST(LayerBoundsInPieces, SameAsTheWalkInOrder)
                 layer.tracks.push_back(trackOfPoints(wanderingPoints(kRun + 1, 10, -80), true));
                 layer.tracks.push_back(trackOfPoints(wanderingPoints(kRun + 1, 10, 85), true));
                 Waypoint& w = layer.waypoints.emplace_back();
-                w.position = pointAtDegrees(10, 100, 0);
+                w.position = testing_support::wgs84Point(10, 100, 0);
             }},
         {"an elevation that is not a number keeps the walk in order",
             [](Layer& layer) {
@@ -166,7 +156,7 @@ TEST(LayerBoundsInPieces, ExtentsOfALargeLayer)
     initLayer(layer);
     std::vector<TrackPoint> points;
     for (size_t i = 0; i < 3 * kRun; ++i)
-        points.push_back(pointAtDegrees(45 + static_cast<double>(i % 1000) * 1e-3,
+        points.push_back(testing_support::wgs84Point(45 + static_cast<double>(i % 1000) * 1e-3,
             6 + static_cast<double>(i % 2000) * 1e-3, 100 + static_cast<double>(i % 50)));
     layer.tracks.push_back(trackOfPoints(std::move(points), true));
     computeLayerBounds(layer);
