@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "terrakit/core/side_by_side.h"
 #include "terrakit/formats/fit_decoder.h"
 #include "terrakit/formats/read_failure.h"
 #include "terrakit/model/format_registry.h"
@@ -207,17 +208,8 @@ void fillFitPieces(size_t pieces, Fill&& fill)
         for (size_t piece; (piece = nextPiece.fetch_add(1)) < pieces;)
             fill(piece);
     };
-    std::vector<std::thread> helpers;
-    const size_t wanted = std::min({pieces, fitUsableCpus(), kMaxHelpers + 1}) - 1;
-    try {
-        for (size_t i = 0; i < wanted; ++i)
-            helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No thread to spare: this thread takes the pieces left.
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    if (pieces > 0)
+        runSideBySide(std::min({pieces, fitUsableCpus(), kMaxHelpers + 1}) - 1, work);
 }
 
 // Has the kernel supply the fresh pages of the tracks' points (clearing new memory is much of

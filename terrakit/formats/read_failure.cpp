@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "terrakit/core/log.h"
+#include "terrakit/core/side_by_side.h"
 #include "terrakit/formats/regular_file.h"
 #include "terrakit/formats/xml_scanner.h"
 #include "terrakit/model/reader_kit.h"
@@ -76,9 +77,11 @@ size_t readerThreads(size_t asked) { return asked != 0 ? asked : sideBySideThrea
 
 namespace {
 
-bool runReadPartGuarded(const std::function<void(size_t)>& part, size_t i)
+// Guarded only where the caller's own thread turns faults into exceptions: elsewhere a fault
+// ends the process, on whichever thread it happens.
+bool runReadPartGuarded(const std::function<void(size_t)>& part, size_t i, bool translated)
 {
-    if (!fault::threadHasTranslator()) {
+    if (!translated) {
         try {
             part(i);
             return true;
@@ -107,24 +110,11 @@ std::vector<char> runReadParts(size_t parts, size_t threads, const std::function
     std::vector<char> done(parts, 0);
     const bool translated = fault::threadHasTranslator();
     std::atomic<size_t> next{0};
-    auto work = [&] {
+    const size_t helpers = std::min(threads, parts) > 0 ? std::min(threads, parts) - 1 : 0;
+    runSideBySide(helpers, [&] {
         for (size_t i; (i = next.fetch_add(1)) < parts;)
-            done[i] = runReadPartGuarded(part, i) ? 1 : 0;
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t i = 1; i < std::min(threads, parts); ++i)
-            helpers.emplace_back([&] {
-                if (translated)
-                    fault::installThreadTranslator();
-                work();
-            });
-    } catch (const std::system_error&) {
-        // No thread to spare: this thread takes the parts left.
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+            done[i] = runReadPartGuarded(part, i, translated) ? 1 : 0;
+    });
     return done;
 }
 

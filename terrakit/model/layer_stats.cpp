@@ -14,6 +14,7 @@
 #include "terrakit/core/display_settings.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
+#include "terrakit/core/side_by_side.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/reader_kit.h"
@@ -428,17 +429,8 @@ void boundRunsSideBySide(const Layer& layer, std::vector<BoundsRun>& runs)
         for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < runs.size();)
             boundPointRun(layer.tracks[runs[i].track], runs[i]);
     };
-    std::vector<std::thread> helpers;
     const size_t threads = std::min(sideBySideThreads(), runs.size());
-    try {
-        for (size_t t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No thread to spare: the runs left are done here.
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    runSideBySide(threads > 0 ? threads - 1 : 0, work);
 }
 
 // The extents of a layer with many points, its points converted in runs side by side. False,
