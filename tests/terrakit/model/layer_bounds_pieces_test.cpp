@@ -30,6 +30,7 @@ Track trackOfPoints(std::vector<TrackPoint> points, bool hasEle)
     return t;
 }
 
+#ifdef MW_TEST_HOOKS
 // A wandering track of count points from (lat, lon); elevations repeat so that equal values,
 // 0 and -0 among them, meet at the edges of runs.
 std::vector<TrackPoint> wanderingPoints(size_t count, double lat, double lon)
@@ -67,7 +68,6 @@ void expectSameBounds(const Layer& pieces, const Layer& walked)
     }
 }
 
-#ifdef MW_TEST_HOOKS
 struct BoundsCase {
     const char* name;
     std::function<void(Layer&)> build;

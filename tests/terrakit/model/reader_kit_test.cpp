@@ -56,8 +56,9 @@ TEST(ReaderKit, CountedSlotsStopAtTheCountedCapacity)
         }
         EXPECT_EQ(items.size(), row.filled) << row.name;
         EXPECT_EQ(refused, row.asked - row.filled) << row.name;
-        if (first)
+        if (first) {
             EXPECT_EQ(first, items.data()) << row.name << ": the array never moved";
+        }
     }
 }
 

@@ -264,6 +264,7 @@ TEST_F(ReliefPixelsTest, TexturesHoldTheBuiltPixels)
     }
 }
 
+#ifdef MW_TEST_HOOKS
 // Every way of working a tile out gives the pixels the fingerprints pin: the AVX2 forms, the
 // SSE2 ones and the portable code, in the usual bands, in bands of one row (each band begins
 // without the normal rows a previous row kept) and in bands of seven (the last band is a row).
@@ -347,6 +348,8 @@ TEST_F(ReliefPixelsTest, EveryFormGivesThePortablePixelsForOddRanges)
         }
     }
 }
+
+#endif
 
 } // namespace
 } // namespace terrakit
