@@ -13,7 +13,7 @@ namespace gfx {
 namespace {
 
 constexpr size_t kSurfaceHugePageBytes = size_t{2} << 20;
-// From two huge pages on a surface gets a mapping of its own: below that calloc's pages serve.
+// From two huge pages on a surface gets a mapping of its own in huge pages.
 constexpr size_t kSurfaceMappedFromBytes = 2 * kSurfaceHugePageBytes;
 
 // Anonymous memory (zero, as the kernel hands it out) aligned to a huge page and marked for
