@@ -817,14 +817,13 @@ void TriangleBatch::clearFirst(const raster::BandClear& clear)
 
 namespace {
 
-// Whether a held call samples a surface the clear writes: then the clear goes first, whole, as
-// bands drawn side by side would otherwise sample rows another band is clearing.
-bool heldCallsSample(const std::vector<std::unique_ptr<HeldCall>>& calls, const raster::BandClear& clear)
+// Whether a held call samples either surface (null for none).
+bool heldCallsSample(const std::vector<std::unique_ptr<HeldCall>>& calls, const Surface* first, const Surface* second)
 {
     for (const auto& call : calls)
         if (const Texture* t = call->texture.get())
             for (int level = 0; level < t->levelCount(); ++level)
-                if (const Surface* s = t->levelSurface(level); s && (s == clear.target || s == clear.depth))
+                if (const Surface* s = t->levelSurface(level); s && (s == first || s == second))
                     return true;
     return false;
 }
@@ -837,7 +836,9 @@ void TriangleBatch::draw()
     raster::BandClear clear = std::exchange(h.clear, {});
     Rect area = h.viewport;
     const bool anyRows = !h.calls.empty() && clipToSurface(area, *h.target);
-    if (!clear.empty() && (!anyRows || !clear.coveredBy(area) || heldCallsSample(h.calls, clear))) {
+    // A call sampling a surface the clear writes gets the clear first, whole: bands drawn side by
+    // side would otherwise sample rows another band is clearing.
+    if (!clear.empty() && (!anyRows || !clear.coveredBy(area) || heldCallsSample(h.calls, clear.target, clear.depth))) {
         clear.clearAll();
         clear = {};
     }
@@ -849,8 +850,13 @@ void TriangleBatch::draw()
         HeldCall& call = *h.calls[static_cast<size_t>(i)];
         prepareCall(*h.target, h.depth, h.viewport, call.state, call.call, call);
     });
+    // A call sampling the target it draws on reads what the triangles before it wrote, anywhere
+    // on the target: its triangles go over the whole area in call order, as on one thread.
+    const auto drawBands = heldCallsSample(h.calls, h.target, nullptr)
+        ? [](const Rect& whole, int, const std::function<void(const Rect&)>& draw) { draw(whole); }
+        : raster::forEachBand;
     if (anyRows)
-        raster::forEachBand(area, kMinBandRows, [&](const Rect& band) {
+        drawBands(area, kMinBandRows, [&](const Rect& band) {
             clear.clearRows(band);
             for (const auto& call : h.calls) {
                 // A strip of terrain reaches a few bands only: the others pass it by whole.
