@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstring>
 #include <future>
-#include <sched.h>
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
@@ -187,29 +186,18 @@ void fillFitPiece(FitPieceStart from, std::string_view bytes, const FitRecordLay
     finishTrackPart();
 }
 
-// The CPUs this thread may run on.
-size_t fitUsableCpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return static_cast<size_t>(std::max(CPU_COUNT(&set), 1));
-}
-
 // Runs fill(piece) for every piece, on this thread and, for a long file, helper threads that
 // take the next piece as they finish one.
 template <typename Fill>
 void fillFitPieces(size_t pieces, Fill&& fill)
 {
-    constexpr size_t kMaxHelpers = 7;
     std::atomic<size_t> nextPiece{0};
     auto work = [&] {
         for (size_t piece; (piece = nextPiece.fetch_add(1)) < pieces;)
             fill(piece);
     };
     if (pieces > 0)
-        runSideBySide(std::min({pieces, fitUsableCpus(), kMaxHelpers + 1}) - 1, work);
+        runSideBySide(std::min(pieces, sideBySideThreads()) - 1, work);
 }
 
 // Has the kernel supply the fresh pages of the tracks' points (clearing new memory is much of
