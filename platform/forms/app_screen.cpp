@@ -83,6 +83,7 @@ QCursor CursorOf(int pointer)
     case vbNoDrop: return Qt::ForbiddenCursor;
     case vbArrowHourglass: return Qt::BusyCursor;
     case vbArrowQuestion: return Qt::WhatsThisCursor;
+    case vbHand: return Qt::PointingHandCursor;
     default: return Qt::ArrowCursor;
     }
 }

@@ -45,8 +45,13 @@ enum MousePointerConstants : int {
     vbArrowHourglass = 13,
     vbArrowQuestion = 14,
     vbSizeAll = 15,
+    // The pointing hand over links.
+    vbHand = 16,
+    // The control's MouseIcon.
+    vbCustom = 99,
 };
-// The Qt cursor of a pointer constant (the arrow for one without its own shape).
+// The Qt cursor of a pointer constant (the arrow for one without its own shape, and for
+// vbCustom, whose picture the control holds).
 QCursor CursorOf(int pointer);
 
 class ScreenObject {

@@ -4,7 +4,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <algorithm>
 
+#include "platform/forms/colors.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 
@@ -12,29 +16,85 @@ namespace forms {
 
 // ---- CommandButton ---------------------------------------------------------------------------
 
+// The push button that draws a graphical button's face itself: Qt puts an icon beside the text,
+// the graphical style puts the picture above the caption.
+class CommandButton::Face : public QPushButton {
+public:
+    // Null for a standard button.
+    QPixmap picture;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (picture.isNull()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButtonBevel, option);
+        QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic;
+        QRect caption = text().isEmpty() ? QRect() : fontMetrics().boundingRect(area, flags, text());
+        int gap = text().isEmpty() ? 0 : kPictureCaptionGap;
+        int block = picture.height() + gap + caption.height();
+        int top = area.top() + std::max(0, (area.height() - block) / 2);
+        painter.drawPixmap(area.left() + (area.width() - picture.width()) / 2, top, picture);
+        QRect below(area.left(), top + picture.height() + gap, area.width(), caption.height());
+        painter.drawItemText(below, flags, palette(), isEnabled(), text(), QPalette::ButtonText);
+    }
+
+private:
+    static constexpr int kPictureCaptionGap = 1;
+};
+
 CommandButton::CommandButton(ControlParent* parent, std::string name, int index)
-    : Control(parent, std::move(name), index, new QPushButton)
+    : Control(parent, std::move(name), index, new Face)
 {
     button()->setAutoDefault(false);
     QObject::connect(button(), &QPushButton::clicked, [this] { fire("Click", Click); });
 }
 
-QPushButton* CommandButton::button() const { return static_cast<QPushButton*>(widget()); }
+CommandButton::Face* CommandButton::button() const { return static_cast<Face*>(widget()); }
 std::string CommandButton::Caption() const { return button()->text().toStdString(); }
 void CommandButton::Caption(const std::string& caption) { button()->setText(QString::fromStdString(caption)); }
 
 void CommandButton::Style(int style)
 {
     style_ = style;
-    button()->setIcon(style_ == vbButtonGraphical && !picture_.isNull() ? QIcon(picture_) : QIcon());
-    if (!picture_.isNull())
-        button()->setIconSize(picture_.size());
+    showPicture();
 }
 
 void CommandButton::Picture(const QPixmap& picture)
 {
     picture_ = picture;
-    Style(style_);
+    showPicture();
+}
+
+void CommandButton::MaskColor(uint32_t color)
+{
+    maskColor_ = color;
+    masked_ = true;
+    showPicture();
+}
+
+void CommandButton::showPicture()
+{
+    QPixmap shown;
+    if (style_ == vbButtonGraphical && !picture_.isNull()) {
+        shown = picture_;
+        if (masked_)
+            shown.setMask(picture_.createMaskFromColor(ToQColor(maskColor_), Qt::MaskInColor));
+    }
+    button()->picture = shown;
+    // The icon is what accessibility tools and the size hint see; the face draws the picture.
+    button()->setIcon(shown.isNull() ? QIcon() : QIcon(shown));
+    if (!shown.isNull())
+        button()->setIconSize(shown.size());
+    button()->update();
 }
 
 void CommandButton::Value(bool press)

@@ -24,10 +24,15 @@ public:
     std::string Caption() const;
     // A caption may hold line breaks ("\n"); they show as separate lines.
     void Caption(const std::string& caption);
-    // vbButtonGraphical shows Picture beside the caption.
+    // vbButtonGraphical shows Picture centred above the caption.
     int Style() const { return style_; }
     void Style(int style);
     void Picture(const QPixmap& picture);
+    const QPixmap& Picture() const { return picture_; }
+    // The colour of the picture that shows as transparent: the button's face shows through it.
+    // No colour is transparent until one is set.
+    uint32_t MaskColor() const { return maskColor_; }
+    void MaskColor(uint32_t color);
     // Value(true) clicks the button from code: Click runs at once.
     void Value(bool press);
     // The default button is clicked by Enter and the cancel button by Escape, wherever the focus
@@ -40,12 +45,16 @@ public:
     std::function<void()> Click;
 
 private:
-    QPushButton* button() const;
+    class Face;
+    Face* button() const;
+    void showPicture();
     QShortcut* keyFor(int key);
     std::vector<CommandButton*> otherButtons();
     void pressedByKey();
     int style_ = vbButtonStandard;
     QPixmap picture_;
+    uint32_t maskColor_ = 0;
+    bool masked_ = false;
     QShortcut* defaultKeys_ = nullptr;
     QShortcut* defaultEnter_ = nullptr;
     QShortcut* cancelKey_ = nullptr;

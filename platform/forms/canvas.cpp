@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <qdrawutil.h>
 #include <QResizeEvent>
 #include <QWidget>
 #include <algorithm>
@@ -17,8 +18,14 @@ namespace forms {
 
 class PictureBox::Surface : public QWidget {
 public:
-    explicit Surface(PictureBox* box) : box_(box) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    explicit Surface(PictureBox* box) : box_(box), inner_(new QWidget(this))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     void detach() { box_ = nullptr; }
+    // Holds the controls inside the box; it paints nothing, so the picture shows around them.
+    QWidget* inner() const { return inner_; }
+    void placeInner(int border) { inner_->setGeometry(rect().adjusted(border, border, -border, -border)); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -26,22 +33,31 @@ protected:
         if (box_)
             box_->onPaint();
         QPainter p(this);
-        if (box_)
-            p.drawImage(0, 0, box_->Image());
+        if (!box_)
+            return;
+        int border = box_->borderPixels();
+        p.drawImage(border, border, box_->Image());
+        if (border > 0)
+            qDrawWinPanel(&p, rect(), palette(), true);
     }
-    void resizeEvent(QResizeEvent* event) override
+    void resizeEvent(QResizeEvent*) override
     {
-        if (box_)
-            box_->onResized(event->size().width(), event->size().height());
+        if (!box_)
+            return;
+        placeInner(box_->borderPixels());
+        QSize inner = box_->innerSize();
+        box_->onResized(inner.width(), inner.height());
     }
 
 private:
     PictureBox* box_;
+    QWidget* inner_;
 };
 
 namespace {
 
-int canvasPixel(float v) { return static_cast<int>(std::lround(v)); }
+// A fixed single border: the sunken edge of two pixels.
+constexpr int kFixedSingleBorderPixels = 2;
 
 // The pixels of a line from (x0, y0) up to, not including, (x1, y1).
 void rasteriseCanvasLine(int x0, int y0, int x1, int y1, std::vector<std::pair<int, int>>& out)
@@ -68,8 +84,37 @@ void rasteriseCanvasLine(int x0, int y0, int x1, int y1, std::vector<std::pair<i
 PictureBox::PictureBox(ControlParent* parent, std::string name, int index)
     : Control(parent, std::move(name), index, new Surface(this))
 {
-    surface_ = QImage(std::max(1, widget()->width()), std::max(1, widget()->height()), QImage::Format_RGB32);
+    surface()->placeInner(0);
+    QSize inner = innerSize();
+    surface_ = QImage(std::max(1, inner.width()), std::max(1, inner.height()), QImage::Format_RGB32);
     surface_.fill(ToQColor(BackColor()));
+}
+
+PictureBox::Surface* PictureBox::surface() const { return static_cast<Surface*>(widget()); }
+QWidget* PictureBox::containerWidget() { return surface()->inner(); }
+
+double PictureBox::unitsPerPixel() const { return scaleMode_ == vbTwips ? Screen.TwipsPerPixelX() : 1.0; }
+double PictureBox::twipsPerUnit() const { return scaleMode_ == vbTwips ? 1.0 : Screen.TwipsPerPixelX(); }
+int PictureBox::pixelOf(float units) const { return static_cast<int>(std::lround(units / unitsPerPixel())); }
+
+void PictureBox::ScaleMode(int mode) { scaleMode_ = mode == vbPixels ? vbPixels : vbTwips; }
+
+int PictureBox::borderPixels() const { return borderStyle_ == vbFixedSingle ? kFixedSingleBorderPixels : 0; }
+
+QSize PictureBox::innerSize() const
+{
+    int border = borderPixels();
+    return widget()->size() - QSize(2 * border, 2 * border);
+}
+
+void PictureBox::BorderStyle(int style)
+{
+    if (style != vbBSNone && style != vbFixedSingle)
+        Raise(vbErrInvalidProperty, Name());
+    borderStyle_ = style;
+    surface()->placeInner(borderPixels());
+    fitSurface();
+    widget()->update();
 }
 
 void PictureBox::AutoRedraw(bool on) { autoRedraw_ = on; }
@@ -88,8 +133,8 @@ void PictureBox::DrawWidth(int pixels)
     drawWidth_ = pixels;
 }
 
-float PictureBox::ScaleWidth() const { return static_cast<float>(widget()->width()); }
-float PictureBox::ScaleHeight() const { return static_cast<float>(widget()->height()); }
+float PictureBox::ScaleWidth() const { return static_cast<float>(innerSize().width() * unitsPerPixel()); }
+float PictureBox::ScaleHeight() const { return static_cast<float>(innerSize().height() * unitsPerPixel()); }
 
 void PictureBox::applyColors()
 {
@@ -100,12 +145,13 @@ void PictureBox::applyColors()
 
 void PictureBox::fitSurface() const
 {
-    QSize size = widget()->size();
+    QSize size = innerSize();
     if (size.isEmpty() || size == surface_.size())
         return;
     QImage grown(size, QImage::Format_RGB32);
     grown.fill(ToQColor(BackColor()));
     QPainter p(&grown);
+    p.drawImage(0, 0, picture_);
     p.drawImage(0, 0, surface_);
     p.end();
     surface_ = std::move(grown);
@@ -124,8 +170,7 @@ void PictureBox::onPaint()
     if (autoRedraw_ || painting_)
         return;
     painting_ = true;
-    fitSurface();
-    surface_.fill(ToQColor(BackColor()));
+    startPicture();
     fire("Paint", Paint);
     painting_ = false;
 }
@@ -137,10 +182,20 @@ void PictureBox::showChanges()
         widget()->update();
 }
 
-void PictureBox::Cls()
+// The back colour with the Picture on it: where Cls and each paint start.
+void PictureBox::startPicture()
 {
     fitSurface();
     surface_.fill(ToQColor(BackColor()));
+    if (picture_.isNull())
+        return;
+    QPainter p(&surface_);
+    p.drawImage(0, 0, picture_);
+}
+
+void PictureBox::Cls()
+{
+    startPicture();
     currentX_ = 0;
     currentY_ = 0;
     showChanges();
@@ -188,7 +243,7 @@ void PictureBox::plotSet(std::vector<std::pair<int, int>>& pixels, uint32_t rgb)
 
 void PictureBox::PSet(float x, float y, int64_t color)
 {
-    std::vector<std::pair<int, int>> pixels{{canvasPixel(x), canvasPixel(y)}};
+    std::vector<std::pair<int, int>> pixels{{pixelOf(x), pixelOf(y)}};
     plotSet(pixels, penColor(color));
     currentX_ = x;
     currentY_ = y;
@@ -196,7 +251,7 @@ void PictureBox::PSet(float x, float y, int64_t color)
 
 void PictureBox::Line(float x1, float y1, float x2, float y2, int64_t color, bool box, bool filled)
 {
-    int ax = canvasPixel(x1), ay = canvasPixel(y1), bx = canvasPixel(x2), by = canvasPixel(y2);
+    int ax = pixelOf(x1), ay = pixelOf(y1), bx = pixelOf(x2), by = pixelOf(y2);
     std::vector<std::pair<int, int>> pixels;
     if (box) {
         int left = std::min(ax, bx), right = std::max(ax, bx);
@@ -221,28 +276,29 @@ void PictureBox::Print(const std::string& text)
     p.setPen(ToQColor(ForeColor()));
     QFontMetrics metrics(widget()->font());
     QString line = QString::fromStdString(text);
-    p.drawText(QPointF(currentX_, currentY_ + metrics.ascent()), line);
+    p.drawText(QPointF(currentX_ / unitsPerPixel(), currentY_ / unitsPerPixel() + metrics.ascent()), line);
     p.end();
-    currentY_ += static_cast<float>(metrics.height());
+    currentY_ += static_cast<float>(metrics.height() * unitsPerPixel());
     currentX_ = 0;
     showChanges();
 }
 
 float PictureBox::TextWidth(const std::string& text) const
 {
-    return static_cast<float>(QFontMetrics(widget()->font()).horizontalAdvance(QString::fromStdString(text)));
+    int pixels = QFontMetrics(widget()->font()).horizontalAdvance(QString::fromStdString(text));
+    return static_cast<float>(pixels * unitsPerPixel());
 }
 
 float PictureBox::TextHeight(const std::string& text) const
 {
     int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    return static_cast<float>(QFontMetrics(widget()->font()).height() * lines);
+    return static_cast<float>(QFontMetrics(widget()->font()).height() * lines * unitsPerPixel());
 }
 
 uint32_t PictureBox::Point(float x, float y) const
 {
     fitSurface();
-    int px = canvasPixel(x), py = canvasPixel(y);
+    int px = pixelOf(x), py = pixelOf(y);
     if (px < 0 || py < 0 || px >= surface_.width() || py >= surface_.height())
         return 0xFFFFFFFFu;
     return FromQColor(QColor(surface_.pixel(px, py)));
@@ -250,11 +306,8 @@ uint32_t PictureBox::Point(float x, float y) const
 
 void PictureBox::Picture(const QImage& picture)
 {
-    fitSurface();
-    surface_.fill(ToQColor(BackColor()));
-    QPainter p(&surface_);
-    p.drawImage(0, 0, picture);
-    p.end();
+    picture_ = picture;
+    startPicture();
     showChanges();
 }
 
@@ -266,9 +319,11 @@ bool PictureBox::SavePicture(const std::string& path) const
     return surface_.save(QString::fromStdString(path), format);
 }
 
+// Mouse positions count from the inner corner, inside the border.
 void PictureBox::onMouse(QEvent::Type type, int button, int shift, double xPixels, double yPixels)
 {
-    Control::onMouse(type, button, shift, xPixels, yPixels);
+    int border = borderPixels();
+    Control::onMouse(type, button, shift, xPixels - border, yPixels - border);
     if (type == QEvent::MouseButtonRelease && button == vbLeftButton &&
         widget()->rect().contains(QPoint(static_cast<int>(xPixels), static_cast<int>(yPixels))))
         fire("Click", Click);

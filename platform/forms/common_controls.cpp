@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QLayout>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabBar>
@@ -120,6 +122,25 @@ ButtonMenu& ToolbarButton::AddButtonMenu(const std::string& key, const std::stri
     return added;
 }
 
+namespace {
+
+// A toolbar whose buttons have a set size: no margin around them and no space between them.
+class TightToolbarStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        switch (metric) {
+        case PM_ToolBarItemSpacing:
+        case PM_ToolBarItemMargin:
+        case PM_ToolBarFrameWidth:
+        case PM_ToolBarSeparatorExtent: return 0;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+} // namespace
+
 Toolbar::Toolbar(ControlParent* parent, std::string name, int index)
     : Control(parent, std::move(name), index, new QToolBar)
 {
@@ -141,6 +162,8 @@ ToolbarButton& Toolbar::AddButton(int index, const std::string& key, const std::
     buttons_.insert(buttons_.begin() + static_cast<ptrdiff_t>(at), std::move(button));
     added.Caption(caption);
     added.Image(image);
+    if (QWidget* shown = bar()->widgetForAction(added.action_); shown && !added.action_->isSeparator())
+        fitButton(shown);
     if (style == tbrDropdown)
         if (auto* tool = qobject_cast<QToolButton*>(bar()->widgetForAction(added.action_)))
             tool->setPopupMode(QToolButton::MenuButtonPopup);
@@ -164,6 +187,64 @@ void Toolbar::ImageList(forms::ImageList* images)
     refreshIcons();
     if (images && images->Count() > 0)
         bar()->setIconSize(images->Picture(1).size());
+}
+
+QWidget* Toolbar::firstButtonWidget() const
+{
+    for (const auto& button : buttons_)
+        if (!button->action_->isSeparator())
+            if (QWidget* shown = bar()->widgetForAction(button->action_))
+                return shown;
+    return nullptr;
+}
+
+float Toolbar::ButtonWidth() const
+{
+    QWidget* first = firstButtonWidget();
+    int pixels = buttonWidth_ > 0 ? buttonWidth_ : first ? first->sizeHint().width() : 0;
+    return static_cast<float>(pixels / pixelsPerUnit());
+}
+
+float Toolbar::ButtonHeight() const
+{
+    QWidget* first = firstButtonWidget();
+    int pixels = buttonHeight_ > 0 ? buttonHeight_ : first ? first->sizeHint().height() : 0;
+    return static_cast<float>(pixels / pixelsPerUnit());
+}
+
+void Toolbar::ButtonWidth(float width)
+{
+    buttonWidth_ = std::max(1, static_cast<int>(std::lround(width * pixelsPerUnit())));
+    fitButtons();
+}
+
+void Toolbar::ButtonHeight(float height)
+{
+    buttonHeight_ = std::max(1, static_cast<int>(std::lround(height * pixelsPerUnit())));
+    fitButtons();
+}
+
+void Toolbar::fitButtons()
+{
+    if (!dynamic_cast<TightToolbarStyle*>(bar()->style())) {
+        auto* style = new TightToolbarStyle;
+        style->setParent(bar());
+        bar()->setStyle(style);
+        bar()->setContentsMargins(0, 0, 0, 0);
+        bar()->layout()->setSpacing(0);
+    }
+    for (const auto& button : buttons_)
+        if (!button->action_->isSeparator())
+            if (QWidget* shown = bar()->widgetForAction(button->action_))
+                fitButton(shown);
+}
+
+void Toolbar::fitButton(QWidget* button) const
+{
+    if (buttonWidth_ > 0)
+        button->setFixedWidth(buttonWidth_);
+    if (buttonHeight_ > 0)
+        button->setFixedHeight(buttonHeight_);
 }
 
 void Toolbar::HotImageList(forms::ImageList* images)

@@ -108,6 +108,13 @@ public:
     ToolbarButton& Buttons(const std::string& key) const;
     void ImageList(forms::ImageList* images);
     void HotImageList(forms::ImageList* images);
+    // The size of every button, in the container's units. Once set, the buttons have exactly
+    // that size and touch each other with no margin, so n buttons fill n times the width; unset,
+    // a button is as large as its picture and caption need.
+    float ButtonWidth() const;
+    void ButtonWidth(float width);
+    float ButtonHeight() const;
+    void ButtonHeight(float height);
 
     std::function<void(ToolbarButton& Button)> ButtonClick;
     std::function<void(ButtonMenu& ButtonMenu)> ButtonMenuClick;
@@ -118,12 +125,18 @@ private:
     friend class ToolbarButton;
     void refreshIcons();
     void refreshIcon(ToolbarButton& button);
+    void fitButtons();
+    void fitButton(QWidget* button) const;
+    QWidget* firstButtonWidget() const;
     void userClicked(ToolbarButton& button);
     void userChoseMenu(ButtonMenu& menu);
 
     std::vector<std::unique_ptr<ToolbarButton>> buttons_;
     forms::ImageList* images_ = nullptr;
     forms::ImageList* hotImages_ = nullptr;
+    // Pixels; 0 leaves the size to the button.
+    int buttonWidth_ = 0;
+    int buttonHeight_ = 0;
 };
 
 class StatusBar : public Control {

@@ -111,10 +111,23 @@ void Control::onMouse(QEvent::Type type, int button, int shift, double xPixels, 
 void Control::MousePointer(int pointer)
 {
     mousePointer_ = pointer;
-    if (pointer == 0)
+    applyPointer();
+}
+
+void Control::MouseIcon(const QPixmap& icon)
+{
+    mouseIcon_ = icon;
+    applyPointer();
+}
+
+void Control::applyPointer()
+{
+    if (mousePointer_ == vbDefault)
         widget_->unsetCursor();
+    else if (mousePointer_ == vbCustom && !mouseIcon_.isNull())
+        widget_->setCursor(QCursor(mouseIcon_));
     else
-        widget_->setCursor(CursorOf(pointer));
+        widget_->setCursor(CursorOf(mousePointer_));
 }
 
 // ---- geometry: container units -> pixels -----------------------------------------------------
@@ -200,6 +213,22 @@ bool Control::FontBold() const { return widget_->font().bold(); }
 void Control::FontBold(bool bold)
 {
     applyFont([&](QFont& f) { f.setBold(bold); });
+}
+
+bool Control::FontItalic() const { return widget_->font().italic(); }
+void Control::FontItalic(bool italic)
+{
+    applyFont([&](QFont& f) { f.setItalic(italic); });
+}
+bool Control::FontUnderline() const { return widget_->font().underline(); }
+void Control::FontUnderline(bool underline)
+{
+    applyFont([&](QFont& f) { f.setUnderline(underline); });
+}
+bool Control::FontStrikethru() const { return widget_->font().strikeOut(); }
+void Control::FontStrikethru(bool strikethru)
+{
+    applyFont([&](QFont& f) { f.setStrikeOut(strikethru); });
 }
 
 void Control::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }

@@ -8,6 +8,7 @@
 //     cmdOK.Click = [this] { cmdOK_Click(); };
 // and control arrays are ControlArray<T> (control_array.h).
 #include <QEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -75,6 +76,12 @@ public:
     void FontSize(float points);
     bool FontBold() const;
     void FontBold(bool bold);
+    bool FontItalic() const;
+    void FontItalic(bool italic);
+    bool FontUnderline() const;
+    void FontUnderline(bool underline);
+    bool FontStrikethru() const;
+    void FontStrikethru(bool strikethru);
 
     void SetFocus();
     void Refresh();
@@ -98,6 +105,9 @@ public:
     // The pointer shown over the control (MousePointerConstants).
     int MousePointer() const { return mousePointer_; }
     void MousePointer(int pointer);
+    // The picture of the vbCustom pointer, its hot spot at the centre.
+    const QPixmap& MouseIcon() const { return mouseIcon_; }
+    void MouseIcon(const QPixmap& icon);
 
     // Runs a handler of this control under the runtime's rules (runtime.h: RunHandler), with
     // "<name>_<event>" as the procedure name for the error box.
@@ -123,6 +133,7 @@ private:
     void onFocusOut();
     void onDoubleClick();
     void applyFont(const std::function<void(QFont&)>& change);
+    void applyPointer();
 
     ControlParent* parent_;
     std::string name_;
@@ -134,6 +145,7 @@ private:
     uint32_t backColor_ = 0x8000000F;
     uint32_t foreColor_ = 0x80000012;
     int mousePointer_ = 0;
+    QPixmap mouseIcon_;
 };
 
 // The control a widget belongs to (the widget itself or one of its parents inside the form),

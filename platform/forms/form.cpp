@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -50,6 +51,7 @@ Form::Form(std::string name) : name_(std::move(name)), life_(std::make_shared<Fo
     window_->setAttribute(Qt::WA_DeleteOnClose, false);
     client_ = new ClientArea(this, window_);
     client_->setAutoFillBackground(true);
+    font_ = client_->font();
     applyWindowFlags();
     window_->winId(); // the platform window exists from here on, so frame margins are known
     window_->resize(TwipsToPixels(4800, twipsPerPixel()), TwipsToPixels(3600, twipsPerPixel()));
@@ -406,6 +408,27 @@ float Form::ScaleHeight() const
 {
     int menuHeight = (menuBar_ && !menuBar_->isHidden()) ? menuBar_->sizeHint().height() : 0;
     return static_cast<float>((window_->height() - menuHeight) * twipsPerPixel() / twipsPerUnit());
+}
+
+std::string Form::FontName() const { return font_.family().toStdString(); }
+void Form::FontName(const std::string& name) { font_.setFamily(QString::fromStdString(name)); }
+float Form::FontSize() const { return static_cast<float>(font_.pointSizeF()); }
+void Form::FontSize(float points) { font_.setPointSizeF(points); }
+bool Form::FontBold() const { return font_.bold(); }
+void Form::FontBold(bool bold) { font_.setBold(bold); }
+bool Form::FontItalic() const { return font_.italic(); }
+void Form::FontItalic(bool italic) { font_.setItalic(italic); }
+
+float Form::TextWidth(const std::string& text) const
+{
+    int pixels = QFontMetrics(font_).horizontalAdvance(QString::fromStdString(text));
+    return static_cast<float>(pixels * twipsPerPixel() / twipsPerUnit());
+}
+
+float Form::TextHeight(const std::string& text) const
+{
+    int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    return static_cast<float>(QFontMetrics(font_).height() * lines * twipsPerPixel() / twipsPerUnit());
 }
 
 void Form::layoutClient()

@@ -18,6 +18,7 @@
 // handler runs; the program ends when the last form unloads. The outer geometry (Left, Top,
 // Width, Height) is in twips; ScaleWidth and ScaleHeight measure the inner area in ScaleMode
 // units, which controls on the form use as well.
+#include <QFont>
 #include <QPixmap>
 #include <memory>
 #include <string>
@@ -125,6 +126,20 @@ public:
     float ScaleWidth() const;
     float ScaleHeight() const;
 
+    // The form's own font, for measuring text; its controls keep their own fonts.
+    std::string FontName() const;
+    void FontName(const std::string& name);
+    float FontSize() const;
+    void FontSize(float points);
+    bool FontBold() const;
+    void FontBold(bool bold);
+    bool FontItalic() const;
+    void FontItalic(bool italic);
+    // The extent of a text in the form's font, in ScaleMode units; each line break adds a line
+    // to the height.
+    float TextWidth(const std::string& text) const;
+    float TextHeight(const std::string& text) const;
+
     void SetFocus();
     // The control that has the focus in this form, or nullptr.
     Control* ActiveControl() const;
@@ -220,6 +235,7 @@ private:
     int scaleMode_ = vbTwips;
     uint32_t backColor_ = 0x8000000F;
     int mousePointer_ = 0;
+    QFont font_;
 };
 
 // Unload frmX / Unload Me. False when QueryUnload or Unload refused.

@@ -242,4 +242,17 @@ void ListBox::Selected(int index, bool selected)
     list()->item(index)->setSelected(selected);
 }
 
+int ListBox::TopIndex() const
+{
+    QListWidgetItem* top = list()->itemAt(QPoint(1, 1));
+    return top ? list()->row(top) : 0;
+}
+
+void ListBox::TopIndex(int index)
+{
+    if (index < 0 || index >= ListCount())
+        Raise(vbErrInvalidProperty, Name());
+    list()->scrollToItem(list()->item(index), QAbstractItemView::PositionAtTop);
+}
+
 } // namespace forms

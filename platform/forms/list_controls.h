@@ -72,6 +72,10 @@ public:
     void MultiSelect(bool on);
     bool Selected(int index) const;
     void Selected(int index, bool selected);
+    // The item shown at the top. Setting it scrolls the list as far as it can towards that
+    // item (the last items stay at the bottom); error 380 outside 0 to ListCount - 1.
+    int TopIndex() const;
+    void TopIndex(int index);
 
     std::function<void()> Click;
 

@@ -9,17 +9,38 @@
 
 #include "platform/forms/colors.h"
 #include "platform/forms/errors.h"
+#include "platform/forms/form.h"
 
 namespace forms {
 
 // ---- Frame -----------------------------------------------------------------------------------
 
-Frame::Frame(ControlParent* parent, std::string name, int index)
-    : Control(parent, std::move(name), index, new QGroupBox)
-{
-}
+class Frame::Box : public QGroupBox {
+public:
+    bool borderless = false;
 
-QGroupBox* Frame::box() const { return static_cast<QGroupBox*>(widget()); }
+protected:
+    // A borderless frame paints only its background (when it has a colour of its own).
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!borderless)
+            QGroupBox::paintEvent(event);
+    }
+};
+
+Frame::Frame(ControlParent* parent, std::string name, int index) : Control(parent, std::move(name), index, new Box) { }
+
+Frame::Box* Frame::box() const { return static_cast<Box*>(widget()); }
+
+int Frame::BorderStyle() const { return box()->borderless ? vbBSNone : vbFixedSingle; }
+
+void Frame::BorderStyle(int style)
+{
+    if (style != vbBSNone && style != vbFixedSingle)
+        Raise(vbErrInvalidProperty, Name());
+    box()->borderless = style == vbBSNone;
+    box()->update();
+}
 std::string Frame::Caption() const { return box()->title().toStdString(); }
 void Frame::Caption(const std::string& caption) { box()->setTitle(QString::fromStdString(caption)); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Controls without a value: Frame (a captioned container; controls made with the frame as
-// parent sit inside it, measure in twips from its corner, and report it as their Container),
+// parent sit inside it, measure in twips from its corner, and report it as their Container;
+// without a border it shows neither border nor caption),
 // Image (a picture, stretched or at its own size) and Line (a straight line between two points
 // of its container).
 #include <QPixmap>
@@ -16,6 +17,9 @@ public:
     Frame(ControlParent* parent, std::string name, int index = -1);
     std::string Caption() const;
     void Caption(const std::string& caption);
+    // vbFixedSingle (the default) or vbBSNone.
+    int BorderStyle() const;
+    void BorderStyle(int style);
 
     Form& parentForm() override { return Parent(); }
     QWidget* containerWidget() override { return widget(); }
@@ -23,7 +27,8 @@ public:
     Control* containerControl() override { return this; }
 
 private:
-    QGroupBox* box() const;
+    class Box;
+    Box* box() const;
 };
 
 class Image : public Control {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QTextBlock>
 
 #include "platform/forms/errors.h"
@@ -178,6 +179,47 @@ void TextBox::Locked(bool readOnly)
         box()->setReadOnly(readOnly);
     else
         line()->setReadOnly(readOnly);
+}
+
+namespace {
+
+// The style of a masked box: its own masking character instead of the platform's.
+class MaskingStyle : public QProxyStyle {
+public:
+    void mask(QChar character) { mask_ = character; }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+        QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return mask_.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    QChar mask_ = QChar('*');
+};
+
+} // namespace
+
+void TextBox::PasswordChar(const std::string& mask)
+{
+    QString first = QString::fromStdString(mask).left(1);
+    passwordChar_ = first.toStdString();
+    if (lines_ == MultiLine)
+        return;
+    if (first.isEmpty()) {
+        line()->setEchoMode(QLineEdit::Normal);
+        return;
+    }
+    auto* style = dynamic_cast<MaskingStyle*>(line()->style());
+    if (!style) {
+        style = new MaskingStyle;
+        style->setParent(line());
+        line()->setStyle(style);
+    }
+    style->mask(first.at(0));
+    line()->setEchoMode(QLineEdit::Password);
+    line()->update();
 }
 
 void TextBox::Alignment(int alignment)

@@ -1,7 +1,7 @@
 #pragma once
 // Text: Label and TextBox. A Label's caption shows "&&" as one ampersand and drops the "&"
 // before an accelerator letter. A TextBox is single-line or, when made with MultiLine, a
-// multi-line box whose Text uses CR LF line ends. Change follows the event rule (event_rule.h).
+// multi-line box whose Text uses CR LF line ends; a single-line box may mask its text. Change follows the event rule (event_rule.h).
 #include "platform/forms/control.h"
 #include "platform/forms/event_rule.h"
 
@@ -50,6 +50,10 @@ public:
     void MaxLength(int length);
     bool Locked() const;
     void Locked(bool readOnly);
+    // A single-line box shows this character for each character of its text; empty shows the
+    // text. Code reads and sets the real text either way.
+    std::string PasswordChar() const { return passwordChar_; }
+    void PasswordChar(const std::string& mask);
     void Alignment(int alignment);
     // Selection in characters from 0 (a line break of a multi-line box counts as one).
     int SelStart() const;
@@ -72,6 +76,7 @@ private:
 
     Lines lines_;
     int maxLength_ = 0;
+    std::string passwordChar_;
     ValueEvent<std::string> changed_;
 };
 
