@@ -121,10 +121,12 @@ TEST_F(ControlAdditions, TenToolbarButtonsOfASetSizeFitTheirStrip)
     for (int i = 0; i < kToggleCount; ++i)
         pictures.Add(solid(QColor::fromHsv(i * 36, 255, 230)));
     bar.ImageList(&pictures);
+    // Sizing reaches the buttons there are and those added after it.
+    for (int i = 1; i < kToggleCount; ++i)
+        bar.AddButton(0, "Toggle" + std::to_string(i), "", tbrCheck, i);
     bar.ButtonWidth(static_cast<float>(kStripPixels / kToggleCount));
     bar.ButtonHeight(22);
-    for (int i = 1; i <= kToggleCount; ++i)
-        bar.AddButton(0, "Toggle" + std::to_string(i), "", tbrCheck, i);
+    bar.AddButton(0, "Toggle" + std::to_string(kToggleCount), "", tbrCheck, kToggleCount);
     form.Show();
     EXPECT_EQ(bar.ButtonWidth(), 23);
 
