@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <algorithm>
 
@@ -45,6 +46,12 @@ protected:
         painter.drawPixmap(area.left() + (area.width() - picture.width()) / 2, top, picture);
         QRect below(area.left(), top + picture.height() + gap, area.width(), caption.height());
         painter.drawItemText(below, flags, palette(), isEnabled(), text(), QPalette::ButtonText);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = area;
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
     }
 
 private:
