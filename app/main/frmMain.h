@@ -77,9 +77,9 @@ public:
     forms::PictureBox v1splitter{this, "v1splitter"};
     forms::ListView fileView{this, "fileView"};
     forms::PictureBox picAddRemove{this, "picAddRemove"};
-    forms::CommandButton cmdAddTrack{this, "cmdAddTrack"};
-    forms::CommandButton cmdAddDir{this, "cmdAddDir"};
-    forms::CommandButton cmdRemoveTrack{this, "cmdRemoveTrack"};
+    forms::CommandButton cmdAddTrack{&picAddRemove, "cmdAddTrack"};
+    forms::CommandButton cmdAddDir{&picAddRemove, "cmdAddDir"};
+    forms::CommandButton cmdRemoveTrack{&picAddRemove, "cmdRemoveTrack"};
     forms::PictureBox v2splitter{this, "v2splitter"};
     forms::Image cmdMinimizeLeft{this, "cmdMinimizeLeft"};
     forms::ListView activeTracks{this, "activeTracks"};

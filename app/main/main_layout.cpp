@@ -25,6 +25,10 @@ constexpr int32_t kDriveListWidth = 2175;
 constexpr int32_t kFileViewWidth = 2415;
 constexpr int32_t kButtonColumnWidth = 1050;
 constexpr int32_t kSplitterWidth = 75;
+// The ten view toggles share the 230 pixels of their strip.
+constexpr int kToggleStripPixels = 230;
+constexpr int kToggleButtonPixels = 23;
+constexpr int kToggleButtonHeightPixels = 22;
 
 // The seven row icons: a plain file, a modified one, a graph, a training file and a course,
 // each of the last two also modified.
@@ -196,7 +200,9 @@ void frmMainForm::placeFixedElements()
     hsplitter.Left(0);
     frametoolbar.Move(0, -90, ScaleWidth(), kToolbarFrameHeight);
     m.Toolbar1.Width(256 * px);
-    m.ToolbarSelectShow.Width(230 * px);
+    m.ToolbarSelectShow.Width(static_cast<float>(kToggleStripPixels * px));
+    m.ToolbarSelectShow.ButtonWidth(static_cast<float>(kToggleButtonPixels * px));
+    m.ToolbarSelectShow.ButtonHeight(static_cast<float>(kToggleButtonHeightPixels * px));
     picInfo.Move(0, 24, kInfoBarWidth);
     mapTop_ = static_cast<int32_t>(frametoolbar.Top() + frametoolbar.Height());
     mapHeight_ = static_cast<int32_t>(ScaleHeight()) - mapTop_ - 200 * py;
@@ -208,6 +214,7 @@ void frmMainForm::placeFixedElements()
     Drive1.Width(kDriveListWidth);
     Dir1.Width(kDriveListWidth);
     fileView.Width(kFileViewWidth);
+    picAddRemove.ScaleMode(forms::vbTwips);
     picAddRemove.Width(kButtonColumnWidth);
     cmdMinimize.Move(0, 0, 1220, 40);
     cmdMinimizeLeft.Move(0, 0, 40, 260);
@@ -268,11 +275,10 @@ void frmMainForm::layOut()
                     c->Top(top);
                     c->Height(height);
                 }
-                const float inner = height;
-                cmdAddTrack.Top(top + 5 * py);
-                cmdAddDir.Top(activeListHeight > 99 * py ? top + inner / 2 - cmdAddDir.Height() / 2 : -500 * py);
-                cmdRemoveTrack.Top(
-                    activeListHeight > 69 * py ? top + inner - cmdRemoveTrack.Height() - 5 * py : -500 * py);
+                const float inner = picAddRemove.ScaleHeight();
+                cmdAddTrack.Top(static_cast<float>(5 * py));
+                cmdAddDir.Top(activeListHeight > 99 * py ? inner / 2 - cmdAddDir.Height() / 2 : -500 * py);
+                cmdRemoveTrack.Top(activeListHeight > 69 * py ? inner - cmdRemoveTrack.Height() - 5 * py : -500 * py);
                 activeTracks.Top(top);
                 activeTracks.Height(height);
             });
@@ -297,8 +303,8 @@ void frmMainForm::layOut()
             fileView.Left(v1splitter.Left() + 5 * px);
             picAddRemove.Left(fileView.Left() + fileView.Width() + 5 * px);
             for (forms::CommandButton* b : {&cmdAddTrack, &cmdAddDir, &cmdRemoveTrack}) {
-                b->Left(picAddRemove.Left() + 5 * px);
-                b->Width(picAddRemove.Width() - 10 * px);
+                b->Left(static_cast<float>(5 * px));
+                b->Width(picAddRemove.ScaleWidth() - 10 * px);
             }
             v2splitter.Left(picAddRemove.Left() + picAddRemove.Width());
             activeTracks.Left(v2splitter.Left() + v2splitter.Width());

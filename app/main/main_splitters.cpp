@@ -110,8 +110,6 @@ void frmMainForm::dropV2Splitter()
     v1splitter.Left(Dir1.Width());
     fileView.Left(v1splitter.Left() + 75);
     picAddRemove.Left(left - picAddRemove.Width());
-    for (forms::CommandButton* b : {&cmdAddTrack, &cmdAddDir, &cmdRemoveTrack})
-        b->Left(picAddRemove.Left() + 5 * twipsPerPixelX);
     if (picAddRemove.Left() - 75 > fileView.Left()) {
         fileView.Width(picAddRemove.Left() - 75 - fileView.Left());
         forms::IgnoreErrors([&] { fileView.ColumnHeaders(1).Width(fileView.Width() - 330); });
