@@ -92,6 +92,13 @@ TEST_F(MainLayoutSplitter, TheLeftBarCollapsesTheFileBrowserOrSharesItsRoom)
     EXPECT_EQ(form->activeTracks.Left(), 6075);
     EXPECT_EQ(form->picAddRemove.Left() + form->picAddRemove.Width(), 6000);
     EXPECT_LT(form->fileView.Left() + form->fileView.Width(), form->picAddRemove.Left());
+    // The file buttons sit in the bar's column and went along with it.
+    const double twipsPerPixel = forms::Screen.TwipsPerPixelX();
+    for (forms::CommandButton* button : {&form->cmdAddTrack, &form->cmdAddDir, &form->cmdRemoveTrack}) {
+        EXPECT_EQ(button->Container(), &form->picAddRemove);
+        QPoint corner = button->widget()->mapTo(form->clientWidget(), QPoint(0, 0));
+        EXPECT_EQ(corner.x(), std::lround(form->picAddRemove.Left() / twipsPerPixel) + 5) << button->Name();
+    }
 }
 
 } // namespace
