@@ -3,12 +3,12 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
-#include <qdrawutil.h>
 #include <QResizeEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <qdrawutil.h>
 
 #include "platform/forms/colors.h"
 #include "platform/forms/errors.h"
@@ -18,10 +18,7 @@ namespace forms {
 
 class PictureBox::Surface : public QWidget {
 public:
-    explicit Surface(PictureBox* box) : box_(box), inner_(new QWidget(this))
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
+    explicit Surface(PictureBox* box) : box_(box), inner_(new QWidget(this)) { setAttribute(Qt::WA_OpaquePaintEvent); }
     void detach() { box_ = nullptr; }
     // Holds the controls inside the box; it paints nothing, so the picture shows around them.
     QWidget* inner() const { return inner_; }

@@ -1,8 +1,8 @@
 #include "platform/forms/common_controls.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QLayout>
+#include <QMenu>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QSlider>

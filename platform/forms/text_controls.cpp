@@ -187,8 +187,8 @@ namespace {
 class MaskingStyle : public QProxyStyle {
 public:
     void mask(QChar character) { mask_ = character; }
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-        QStyleHintReturn* returnData) const override
+    int styleHint(
+        StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const override
     {
         if (hint == SH_LineEdit_PasswordCharacter)
             return mask_.unicode();

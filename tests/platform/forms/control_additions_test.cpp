@@ -267,7 +267,8 @@ TEST_F(ControlAdditions, TextIsMeasuredInTheFormsFontAsQtMeasuresIt)
     };
     for (Case c : {Case{vbPixels, 1.0}, Case{vbTwips, twipsPerPixel}}) {
         form.ScaleMode(c.scaleMode);
-        EXPECT_FLOAT_EQ(form.TextWidth(caption), metrics.horizontalAdvance(QString::fromStdString(caption)) * c.perPixel);
+        EXPECT_FLOAT_EQ(
+            form.TextWidth(caption), metrics.horizontalAdvance(QString::fromStdString(caption)) * c.perPixel);
         EXPECT_FLOAT_EQ(form.TextHeight(caption), metrics.height() * c.perPixel);
         EXPECT_FLOAT_EQ(form.TextHeight("one\ntwo"), 2 * metrics.height() * c.perPixel);
     }
