@@ -132,8 +132,7 @@ public:
         switch (metric) {
         case PM_ToolBarItemSpacing:
         case PM_ToolBarItemMargin:
-        case PM_ToolBarFrameWidth:
-        case PM_ToolBarSeparatorExtent: return 0;
+        case PM_ToolBarFrameWidth: return 0;
         default: return QProxyStyle::pixelMetric(metric, option, widget);
         }
     }
