@@ -184,14 +184,14 @@ void drawSelectPoints(QPainter& p)
 void drawSelectPoint(QPainter& p)
 {
     p.setPen(pen(kTrackRed, 1.6));
-    p.drawPolyline(QPolygonF({{1, 16}, {7, 11}, {12, 14}, {19, 8}}));
+    p.drawPolyline(QPolygonF({{1, 10}, {6, 5}, {12, 9}, {19, 3}}));
     p.setPen(Qt::NoPen);
     p.setBrush(kInk);
-    p.drawRect(QRectF(5.2, 9.2, 3.6, 3.6));
-    // The pointer's arrow, touching the point.
+    p.drawRect(QRectF(4.2, 3.2, 3.6, 3.6));
+    // The pointer's arrow, its tip on the point.
     p.setPen(pen(kInk, 1));
     p.setBrush(Qt::white);
-    p.drawPolygon(QPolygonF({{8, 1}, {8, 11}, {10.3, 8.8}, {12, 12.5}, {13.6, 11.8}, {12, 8.2}, {15, 8}}));
+    p.drawPolygon(QPolygonF({{6, 5}, {6, 17}, {8.6, 14.5}, {10.6, 18.8}, {12.4, 18}, {10.4, 13.8}, {14, 13.8}}));
 }
 
 void drawProfile(QPainter& p)
