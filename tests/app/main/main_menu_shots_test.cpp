@@ -27,7 +27,7 @@ using mapwright::MenuId;
 // Bounds only a hung display reaches.
 constexpr int kMaxEventRounds = 2000;
 
-void settle(QWidget* widget)
+void settleMenu(QWidget* widget)
 {
     for (int round = 0; round < kMaxEventRounds; ++round) {
         QApplication::processEvents();
@@ -40,7 +40,7 @@ void settle(QWidget* widget)
 
 // What the screen shows of the rectangle: the framebuffer under Xvfb, else the widget's own
 // rendering.
-QImage pictureOf(QWidget* widget, const QRect& onScreen)
+QImage shownPictureOf(QWidget* widget, const QRect& onScreen)
 {
     if (std::getenv("MW_XVFB_FBDIR") && QGuiApplication::platformName() == "xcb") {
         QImage screen = xvfbtest::screenNow({});
@@ -50,7 +50,7 @@ QImage pictureOf(QWidget* widget, const QRect& onScreen)
     return widget->grab().toImage();
 }
 
-void save(const QImage& picture, const std::string& name)
+void saveShot(const QImage& picture, const std::string& name)
 {
     if (const char* folder = std::getenv("MW_MENU_SHOTS"))
         picture.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
@@ -64,7 +64,7 @@ protected:
         SCOPED_TRACE(name);
         QMenu* shown = menu.submenu();
         shown->popup(at);
-        settle(shown);
+        settleMenu(shown);
         ASSERT_TRUE(shown->isVisible());
         const QRect screen = shown->screen()->geometry();
         EXPECT_TRUE(screen.contains(shown->geometry())) << "the whole menu on the screen";
@@ -83,7 +83,7 @@ protected:
             }
         }
         EXPECT_GT(laidOut, 0);
-        save(pictureOf(shown, shown->geometry()), name);
+        saveShot(shownPictureOf(shown, shown->geometry()), name);
         shown->hide();
         QApplication::processEvents();
     }
@@ -95,13 +95,13 @@ TEST_F(MainMenuShots, TheBarAndEveryPopUpOpenWhole)
     ASSERT_TRUE(form->IsLoaded());
     form->Show();
     QWidget* window = form->window();
-    settle(window);
+    settleMenu(window);
     MainMenus& menus = form->menus();
 
     auto* bar = window->findChild<QMenuBar*>();
     ASSERT_NE(bar, nullptr);
     const QRect strip(window->mapToGlobal(QPoint(0, 0)), QSize(window->width(), bar->height() + 40));
-    save(pictureOf(window, strip).copy(0, 0, strip.width(), strip.height()), "menu-bar");
+    saveShot(shownPictureOf(window, strip).copy(0, 0, strip.width(), strip.height()), "menu-bar");
 
     // The bar's menus below their titles.
     for (MenuId top : {MenuId::mnuFile, MenuId::mnuEdit, MenuId::mnuMap, MenuId::mnuToggles, MenuId::mnuGoto,

@@ -20,7 +20,7 @@ using mapwright::MenuId;
 
 // "on": shown and enabled; "off": shown, disabled; "hidden": not shown (and disabled); "menu": a
 // menu holding the lines below it; "-": a separator.
-struct Row {
+struct MenuRow {
     int depth;
     const char* name;
     const char* caption;
@@ -29,7 +29,7 @@ struct Row {
 };
 
 // The bar, left to right, then the pop-up menus, after a first start (no settings file).
-const Row kExpected[] = {
+const MenuRow kExpectedMenus[] = {
     {0, "mnuFile", "&File", "", "menu"},
     {1, "mnuNew", "&New", "Ctrl+N", "on"},
     {1, "mnuOpen", "&Open", "Ctrl+O", "on"},
@@ -210,7 +210,7 @@ const Row kExpected[] = {
     {1, "mnuChoice", "", "", "off"},
 };
 
-std::string stateOf(const forms::Menu& entry)
+std::string menuStateOf(const forms::Menu& entry)
 {
     if (entry.Caption() == "-")
         return "-";
@@ -227,7 +227,7 @@ std::string shortcutOf(const forms::Menu& entry)
     return entry.action()->shortcut().toString(QKeySequence::PortableText).toStdString();
 }
 
-void collect(const forms::Menu& entry, int depth, std::vector<Row>& rows, std::vector<std::string>& texts)
+void collectMenuRows(const forms::Menu& entry, int depth, std::vector<MenuRow>& rows, std::vector<std::string>& texts)
 {
     // The texts live in `texts`, reserved ahead, so the rows' pointers stay valid.
     texts.push_back(entry.Caption() == "-" ? "" : entry.Name());
@@ -236,13 +236,13 @@ void collect(const forms::Menu& entry, int depth, std::vector<Row>& rows, std::v
     const char* caption = texts.back().c_str();
     texts.push_back(shortcutOf(entry));
     const char* shortcut = texts.back().c_str();
-    texts.push_back(stateOf(entry));
+    texts.push_back(menuStateOf(entry));
     rows.push_back({depth, name, caption, shortcut, texts.back().c_str()});
     for (const forms::Menu* child : entry.Children())
-        collect(*child, depth + 1, rows, texts);
+        collectMenuRows(*child, depth + 1, rows, texts);
 }
 
-std::string describe(const Row& row)
+std::string describeRow(const MenuRow& row)
 {
     return std::to_string(row.depth) + " " + row.name + " \"" + row.caption + "\" [" + row.shortcut + "] " + row.state;
 }
@@ -254,20 +254,20 @@ TEST_F(MainMenuTree, EveryEntryInOrderWithItsCaptionShortcutAndState)
     frmMainForm* form = start();
     ASSERT_TRUE(form->IsLoaded());
     MainMenus& menus = form->menus();
-    std::vector<Row> rows;
+    std::vector<MenuRow> rows;
     std::vector<std::string> texts;
     texts.reserve(4 * 400);
     for (MenuId top : {MenuId::mnuFile, MenuId::mnuEdit, MenuId::mnuMap, MenuId::mnuToggles, MenuId::mnuGoto,
              MenuId::mnuAnalysis, MenuId::mnuGPS, MenuId::mnuOptions, MenuId::mnuWindow, MenuId::mnuDebug,
              MenuId::mnuHidden, MenuId::mnuHelp, MenuId::mnuSingleTrack, MenuId::mnuMultiTrack, MenuId::mnuRight,
              MenuId::mnuRight2, MenuId::mnuRight3, MenuId::mnuPictureRightClick, MenuId::mnuChoiceClick})
-        collect(menus[top], 0, rows, texts);
+        collectMenuRows(menus[top], 0, rows, texts);
 
     std::vector<std::string> expected, found;
-    for (const Row& row : kExpected)
-        expected.push_back(describe(row));
-    for (const Row& row : rows)
-        found.push_back(describe(row));
+    for (const MenuRow& row : kExpectedMenus)
+        expected.push_back(describeRow(row));
+    for (const MenuRow& row : rows)
+        found.push_back(describeRow(row));
     EXPECT_EQ(found, expected);
 }
 

@@ -35,7 +35,7 @@ std::vector<std::string> modesSent()
     return modes;
 }
 
-int drawnPixels(const QImage& picture)
+int drawnToolPixels(const QImage& picture)
 {
     int drawn = 0;
     for (int y = 0; y < picture.height(); ++y)
@@ -67,8 +67,8 @@ TEST_F(MouseTools, ElevenButtonsInOrderEachWithItsTipAndPictures)
         const QImage hot = form->menus().toolHotPictures.Picture(button.Image()).toImage();
         ASSERT_EQ(normal.size(), QSize(20, 20)) << "the picture is in the program's resources";
         ASSERT_EQ(hot.size(), QSize(20, 20));
-        EXPECT_GT(drawnPixels(normal), 40) << "a picture, not a blank";
-        EXPECT_GT(drawnPixels(hot), drawnPixels(normal)) << "the hot picture lights the button";
+        EXPECT_GT(drawnToolPixels(normal), 40) << "a picture, not a blank";
+        EXPECT_GT(drawnToolPixels(hot), drawnToolPixels(normal)) << "the hot picture lights the button";
         for (const QImage& other : seen)
             EXPECT_NE(normal, other) << "each tool has its own picture";
         seen.push_back(normal);
