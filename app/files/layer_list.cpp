@@ -304,12 +304,12 @@ void frmMainForm::activeTracks_MouseDown(int Button, int /*Shift*/, float X, flo
             if (activeTracks.ListItems(i).Text() != hit->Text())
                 activeTracks.ListItems(i).Selected(false);
     if (found && selected >= 2) {
-        PopupMenu(menus().mnuMultiTrack);
+        PopupMenu(menus()[MenuId::mnuMultiTrack]);
         return;
     }
     hit->Selected(true);
     SelectedLayerKey = hit->Key();
-    PopupMenu(menus().mnuSingleTrack);
+    PopupMenu(menus()[MenuId::mnuSingleTrack]);
 }
 
 void frmMainForm::highlightInActiveList()

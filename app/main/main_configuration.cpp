@@ -4,6 +4,7 @@
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/main/main_mouse_tools.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
 
@@ -35,8 +36,15 @@ void frmMainForm::SendDefaultColors()
 
 void frmMainForm::applySettingsToMenus()
 {
+    MainMenus& m = menus();
     if (ActiveTileSetsA == kFirstStartTileSets)
-        menus().mnuTiger.Visible(false);
+        m[MenuId::mnuTiger].Visible(false);
+    // The deprecated tile sets are offered only to those who asked for them.
+    if (!UseMSRMaps) {
+        m[MenuId::mnuOldTopo].Visible(false);
+        m[MenuId::mnuAerial].Visible(false);
+    }
+    pressStartTool(*this);
 }
 
 void frmMainForm::setViewSwitch(int button, bool pressed, forms::Menu* entry)
@@ -125,7 +133,7 @@ void frmMainForm::configureBlockD()
     trap([&] { callGPS("setInitZoomAndTile", {configR8(MapZoom), configI2(CurrentTileSet)}); });
     if (!ShowTiles)
         trap([&] { callGPS("setInitZoomAndTile", {configR8(MapZoom), configI2(38)}); });
-    setViewSwitch(kToggleMap, ShowTiles, &m.mnuShowTiles);
+    setViewSwitch(kToggleMap, ShowTiles, &m[MenuId::mnuShowTiles]);
     for (int i = 0; i < UserMapCount && i < static_cast<int>(UserMaps.size()); ++i) {
         const UserMapRecord& map = UserMaps[static_cast<size_t>(i)];
         trap([&] {
@@ -157,30 +165,30 @@ void frmMainForm::configureBlockD()
             });
     }
     trap([&] { callGPS("setShowTracks", {configFlag(ShowTracks)}); });
-    setViewSwitch(kToggleTrack, ShowTracks, &m.mnuShowTracks);
+    setViewSwitch(kToggleTrack, ShowTracks, &m[MenuId::mnuShowTracks]);
     trap([&] {
         callGPS("cmdDebug",
             {configI2(10010), configText(""), configText(""), configR8(ShowTrackNames ? -1 : 0), configR8(0)});
     });
-    setViewSwitch(kToggleTrackNames, ShowTrackNames, &m.mnuShowTrackNames);
+    setViewSwitch(kToggleTrackNames, ShowTrackNames, &m[MenuId::mnuShowTrackNames]);
     trap([&] {
         callGPS("setRelief",
             {configI2(ShadeRelief ? -1 : 0), configI2(ReliefDetail), configR4(ReliefAngle), configI2(ReliefStatic),
                 configI2(ReliefAlpha2), configR4(static_cast<float>(ReliefExag))});
     });
-    setViewSwitch(kToggleRelief, ShadeRelief, &m.mnuShadeRelief);
+    setViewSwitch(kToggleRelief, ShadeRelief, &m[MenuId::mnuShadeRelief]);
     trap([&] { callGPS("setShadeTracks", {configFlag(ShadeTracks)}); });
     setShadeCheck(m, ShadeTracks ? ShadeBy + 1 : 0);
     setViewSwitch(kToggleShading, ShadeTracks, nullptr);
     trap([&] { callGPS("setShowWayPoints", {configFlag(ShowWaypoints)}); });
-    setViewSwitch(kToggleWaypoints, ShowWaypoints, &m.mnuShowWaypoints);
+    setViewSwitch(kToggleWaypoints, ShowWaypoints, &m[MenuId::mnuShowWaypoints]);
     trap([&] { callGPS("setShowPhotos", {configI2(ShowPhotos ? -1 : 0)}); });
-    setViewSwitch(kTogglePhotos, ShowPhotos, &m.mnuShowPhotos);
-    setViewSwitch(kToggleArrows, ArrowInterval > 0, &m.mnuShowArrows);
+    setViewSwitch(kTogglePhotos, ShowPhotos, &m[MenuId::mnuShowPhotos]);
+    setViewSwitch(kToggleArrows, ArrowInterval > 0, &m[MenuId::mnuShowArrows]);
     trap([&] { callGPS("setDownloading", {configFlag(Downloading)}); });
-    setViewSwitch(kToggleDownloading, Downloading, &m.mnuTogDownload);
+    setViewSwitch(kToggleDownloading, Downloading, &m[MenuId::mnuTogDownload]);
     if (Downloading)
-        m.mnuTogDownload.Checked(true);
+        m[MenuId::mnuTogDownload].Checked(true);
     trap([&] {
         callGPS("setMapPos", {configR8(UTMPositionX), configR8(UTMPositionY), configI2(MapZone), configText("")});
     });

@@ -2,8 +2,13 @@
 
 #include <QPixmap>
 #include <QString>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "platform/forms/form.h"
+
+#include "app/main/main_mouse_tools.h"
 
 // The pictures are compiled into the program's static library, whose unreferenced objects the
 // linker would leave out.
@@ -11,6 +16,23 @@ static void loadToolbarPictureResources() { Q_INIT_RESOURCE(toolbar_pictures); }
 
 namespace mapwright {
 namespace {
+
+#define MW_MENU_LINE(depth, id, caption, shortcut, flags) {depth, MenuId::id, #id, caption, shortcut, flags, 0, false},
+#define MW_MENU_ARRAY_LINE(depth, id, count, flags) {depth, MenuId::id, #id, "", "", flags, count, false},
+#define MW_SEPARATOR_LINE(depth) {depth, MenuId{}, "", "-", "", 0, 0, true},
+const MenuLine kMenuLines[] = {MAPWRIGHT_MAIN_MENU_TREE(MW_MENU_LINE, MW_MENU_ARRAY_LINE, MW_SEPARATOR_LINE)};
+#undef MW_MENU_LINE
+#undef MW_MENU_ARRAY_LINE
+#undef MW_SEPARATOR_LINE
+
+#define MW_COUNT_ID(...) +1
+#define MW_NO_COUNT(depth)
+constexpr int kMenuIdCount = 0 MAPWRIGHT_MAIN_MENU_TREE(MW_COUNT_ID, MW_COUNT_ID, MW_NO_COUNT);
+#undef MW_COUNT_ID
+#undef MW_NO_COUNT
+
+const char* const kShadeCaptions[] = {
+    "Shading OFF", "Elevation", "Speed", "Grade", "Heart Rate", "Cadence", "Power", "Temperature"};
 
 struct ToggleButtonText {
     const char* key;
@@ -29,80 +51,170 @@ const ToggleButtonText kToggleButtons[] = {
     {"Toggle3d", "Toggle 3D / 2D"},
 };
 
-const char* const kShadeCaptions[] = {
-    "Shading OFF", "Elevation", "Speed", "Grade", "Heart Rate", "Cadence", "Power", "Temperature"};
+QPixmap toolbarPicture(const std::string& name) { return QPixmap(QString(":/toolbar/%1.png").arg(name.c_str())); }
+
+std::vector<RoomMenuWiring>& roomWirings()
+{
+    static std::vector<RoomMenuWiring> wirings;
+    return wirings;
+}
 
 } // namespace
 
-MainMenus::MainMenus(forms::Form* form)
-    : mnuFile(form, "mnuFile", "&File"), mnuNew(&mnuFile, "mnuNew", "&New"), mnuOpen(&mnuFile, "mnuOpen", "&Open"),
-      mnuSaveSel(&mnuFile, "mnuSaveSel", "Save &Selected Files"),
-      mnuSaveAs(&mnuFile, "mnuSaveAs", "Save Selected File &as..."),
-      mnuSaveAll(&mnuFile, "mnuSaveAll", "Save &All Files"), mnuExit(&mnuFile, "mnuExit", "E&xit"),
-      mnuMap(form, "mnuMap", "&Map"), mnuTiger(&mnuMap, "mnuTiger", "Switch to T&IGER [I]"),
-      mnuToggles(form, "mnuToggles", "&Toggles"), mnuShowTracks(&mnuToggles, "mnuShowTracks", "Show Tracks"),
-      mnuShowWaypoints(&mnuToggles, "mnuShowWaypoints", "Show Waypoints"),
-      mnuShowTrackNames(&mnuToggles, "mnuShowTrackNames", "Show Track Names"),
-      mnuShowTiles(&mnuToggles, "mnuShowTiles", "Show Maps"),
-      mnuShowPhotos(&mnuToggles, "mnuShowPhotos", "Show Photos"),
-      mnuShadeTracks(&mnuToggles, "mnuShadeTracks", "Track Shading"), mnuShade(&mnuShadeTracks, "mnuShade", 8),
-      mnuShadeRelief(&mnuToggles, "mnuShadeRelief", "Shaded Relief"),
-      mnuTogDownload(&mnuToggles, "mnuTogDownload", "Toggle Downloading"),
-      mnuShowArrows(&mnuToggles, "mnuShowArrows", "Show Arrows"),
-      mnuToggle3D(&mnuToggles, "mnuToggle3D", "Toggle 2D/&3D [3]"), mnuDebug(form, "mnuDebug", "&Debug"),
-      mnuDebugDialog(&mnuDebug, "mnuDebugDialog", "Debug Dialog"),
-      mnuSingleTrack(form, "mnuSingleTrack", "SingleTrack"),
-      mnuCenter(&mnuSingleTrack, "mnuCenter", "Center Map on File"),
-      mnuEnableSingle(&mnuSingleTrack, "mnuEnableSingle", "&Enable File"),
-      mnuDisableSingle(&mnuSingleTrack, "mnuDisableSingle", "&Disable File"),
-      mnuSaveSingle(&mnuSingleTrack, "mnuSaveSingle", "&Save File"),
-      mnuSaveAsSingle(&mnuSingleTrack, "mnuSaveAsSingle", "Save As..."),
-      mnuRemoveSingle(&mnuSingleTrack, "mnuRemoveSingle", "Unload File"),
-      mnuExplore(&mnuSingleTrack, "mnuExplore", "&Open Containing Folder"),
-      mnuReloadSingle(&mnuSingleTrack, "mnuReloadSingle", "Reload File"),
-      mnuMultiTrack(form, "mnuMultiTrack", "MultiTrack"),
-      mnuEnableMultiple(&mnuMultiTrack, "mnuEnableMultiple", "Enable Selected"),
-      mnuDisableMultiple(&mnuMultiTrack, "mnuDisableMultiple", "Disable Selected"),
-      mnuMergeFiles(&mnuMultiTrack, "mnuMergeFiles", "Merge Files and Save as..."),
-      mnuSaveMultiple(&mnuMultiTrack, "mnuSaveMultiple", "Save All Selected Files"),
-      mnuRemoveMultiple(&mnuMultiTrack, "mnuRemoveMultiple", "Unload All Selected Files"),
-      mnuRight(form, "mnuRight", "mnuRight"), mnuName(&mnuRight, "mnuName", "mnuName"),
-      mnuHighlightInActive(&mnuRight, "mnuHighlightInActive", "Highlight File in Active List"),
-      mnuLayer(&mnuRight, "mnuLayer", "File Properties"), mnuRight2(form, "mnuRight2", "mnuRight2"),
-      mnuName2(&mnuRight2, "mnuName2", "mnuName2"),
-      mnuHighlightInActiveWP(&mnuRight2, "mnuHighlightInActiveWP", "Highlight File in Active List"),
-      mnuLayer2(&mnuRight2, "mnuLayer2", "File Properties"), Toolbar1(form, "Toolbar1"),
-      ToolbarSelectShow(form, "ToolbarSelectShow")
+std::span<const MenuLine> mainMenuLines() { return kMenuLines; }
+
+struct MainMenus::Built {
+    const MenuLine* line = nullptr;
+    std::unique_ptr<forms::Menu> entry;
+    std::unique_ptr<forms::ControlArray<forms::Menu>> array;
+};
+
+MainMenus::MainMenus(forms::Form* form) : Toolbar1(form, "Toolbar1"), ToolbarSelectShow(form, "ToolbarSelectShow")
 {
-    // The design-time states: the view entries ticked, downloading and 3-D unticked, shading off.
-    mnuTiger.Visible(false);
-    for (forms::Menu* entry : {&mnuShowTracks, &mnuShowWaypoints, &mnuShowTrackNames, &mnuShowTiles, &mnuShowPhotos,
-             &mnuShadeRelief, &mnuShowArrows})
-        entry->Checked(true);
-    for (int i = 0; i < 8; ++i)
-        mnuShade(i).Caption(kShadeCaptions[i]);
-    mnuShade(0).Checked(true);
-    mnuDebug.Visible(false);
-    mnuSingleTrack.Visible(false);
-    mnuMultiTrack.Visible(false);
-    mnuRight.Visible(false);
-    mnuRight2.Visible(false);
-    mnuOpen.Shortcut("Ctrl+O");
-    mnuNew.Shortcut("Ctrl+N");
-    mnuPrint.Shortcut("Ctrl+P");
+    build(form);
     loadToolbarPictureResources();
+    addMouseToolButtons();
+    addViewToggleButtons();
+}
+
+MainMenus::~MainMenus()
+{
+    // Children before the menus holding them, as the form's own members would go.
+    while (!lines_.empty())
+        lines_.pop_back();
+}
+
+void MainMenus::build(forms::Form* form)
+{
+    lineOfId_.assign(kMenuIdCount, -1);
+    lines_.reserve(std::size(kMenuLines));
+    // The entry that holds the next line at each depth.
+    std::vector<forms::Menu*> holders;
+    int separators = 0;
+    for (const MenuLine& line : kMenuLines) {
+        Built built;
+        built.line = &line;
+        forms::Menu* holder = line.depth > 0 ? holders.at(static_cast<size_t>(line.depth - 1)) : nullptr;
+        if (line.separator) {
+            const std::string name = holder->Name() + "Sep" + std::to_string(++separators);
+            built.entry = std::make_unique<forms::Menu>(holder, name, "-");
+        } else if (line.count > 0) {
+            built.array = holder ? std::make_unique<forms::ControlArray<forms::Menu>>(holder, line.name, line.count)
+                                 : std::make_unique<forms::ControlArray<forms::Menu>>(form, line.name, line.count);
+        } else {
+            built.entry = holder ? std::make_unique<forms::Menu>(holder, line.name, line.caption)
+                                 : std::make_unique<forms::Menu>(form, line.name, line.caption);
+            holders.resize(static_cast<size_t>(line.depth) + 1);
+            holders[static_cast<size_t>(line.depth)] = built.entry.get();
+        }
+        if (!line.separator)
+            lineOfId_[static_cast<size_t>(line.id)] = static_cast<int>(lines_.size());
+        lines_.push_back(std::move(built));
+    }
+    for (Built& built : lines_) {
+        const MenuLine& line = *built.line;
+        if (built.entry && !line.separator) {
+            forms::Menu& entry = *built.entry;
+            if (*line.shortcut)
+                entry.Shortcut(line.shortcut);
+            if (line.flags & kMenuChecked)
+                entry.Checked(true);
+            if (line.flags & kMenuHidden)
+                entry.Visible(false);
+            if (entry.Children().empty())
+                entry.Enabled(false);
+        }
+        if (built.array)
+            for (int i = 0; i < line.count; ++i)
+                (*built.array)(i).Enabled(false);
+    }
+    for (int i = 0; i < static_cast<int>(std::size(kShadeCaptions)); ++i)
+        (*this)(MenuId::mnuShade, i).Caption(kShadeCaptions[i]);
+    (*this)(MenuId::mnuShade, 0).Checked(true);
+}
+
+int MainMenus::lineOf(MenuId id) const
+{
+    const auto at = static_cast<size_t>(id);
+    if (at >= lineOfId_.size() || lineOfId_[at] < 0)
+        throw std::out_of_range("no such menu entry");
+    return lineOfId_[at];
+}
+
+forms::Menu& MainMenus::operator[](MenuId id) const
+{
+    const Built& built = lines_[static_cast<size_t>(lineOf(id))];
+    if (!built.entry)
+        throw std::logic_error(std::string(built.line->name) + " is a control array");
+    return *built.entry;
+}
+
+forms::ControlArray<forms::Menu>& MainMenus::array(MenuId id) const
+{
+    const Built& built = lines_[static_cast<size_t>(lineOf(id))];
+    if (!built.array)
+        throw std::logic_error(std::string(built.line->name) + " is not a control array");
+    return *built.array;
+}
+
+forms::Menu& MainMenus::operator()(MenuId id, int index) const { return array(id)(index); }
+
+void MainMenus::wire(MenuId id, std::function<void()> click)
+{
+    forms::Menu& entry = (*this)[id];
+    entry.Click = std::move(click);
+    if (!(lines_[static_cast<size_t>(lineOf(id))].line->flags & kMenuTitle))
+        entry.Enabled(true);
+}
+
+void MainMenus::wire(MenuId id, std::function<void(int index)> click)
+{
+    forms::ControlArray<forms::Menu>& entries = array(id);
+    entries.on(&forms::Menu::Click, click);
+    const int count = lines_[static_cast<size_t>(lineOf(id))].line->count;
+    for (int i = 0; i < count; ++i)
+        entries(i).Enabled(true);
+}
+
+void MainMenus::addMouseToolButtons()
+{
+    for (const MouseTool& tool : mouseTools()) {
+        forms::ToolbarButton& added = Toolbar1.AddButton(0, tool.key, "", forms::tbrButtonGroup);
+        added.ToolTipText(tool.toolTip);
+        toolHotPictures.Add(toolbarPicture(std::string(tool.key) + "_hot"), tool.key);
+        added.Image(toolPictures.Add(toolbarPicture(tool.key), tool.key));
+    }
+    Toolbar1.ImageList(&toolPictures);
+    Toolbar1.HotImageList(&toolHotPictures);
+}
+
+void MainMenus::addViewToggleButtons()
+{
     for (const ToggleButtonText& button : kToggleButtons) {
         forms::ToolbarButton& added = ToolbarSelectShow.AddButton(0, button.key, "", forms::tbrCheck);
         added.ToolTipText(button.toolTip);
-        added.Image(toolbarPictures.Add(QPixmap(QString(":/toolbar/%1.png").arg(button.key)), button.key));
+        added.Image(toolbarPictures.Add(toolbarPicture(button.key), button.key));
     }
     ToolbarSelectShow.ImageList(&toolbarPictures);
 }
 
 void setShadeCheck(MainMenus& menus, int index)
 {
-    for (int i = 0; i < 8; ++i)
-        menus.mnuShade(i).Checked(i == index);
+    for (int i = 0; i < static_cast<int>(std::size(kShadeCaptions)); ++i)
+        menus(MenuId::mnuShade, i).Checked(i == index);
+}
+
+void addRoomMenuWiring(RoomMenuWiring wiring)
+{
+    std::vector<RoomMenuWiring>& wirings = roomWirings();
+    if (std::find(wirings.begin(), wirings.end(), wiring) == wirings.end())
+        wirings.push_back(wiring);
+}
+
+void wireRoomMenus(frmMainForm& main, MainMenus& menus)
+{
+    for (RoomMenuWiring wiring : roomWirings())
+        wiring(main, menus);
 }
 
 } // namespace mapwright

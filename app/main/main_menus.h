@@ -1,79 +1,94 @@
 #pragma once
-// The main window's menu entries and toolbars: the menu bar, the loaded files' pop-up menus, the
-// command toolbar and the view-toggle toolbar whose ticks start-up sets from the restored switches.
-// The layout places the toolbars; the commands behind the entries belong to the rooms that own
-// them and are connected there.
+// The main window's menus and toolbars, built from the one declared tree (main_menu_tree.h): the
+// menu bar, the pop-up menus, the mouse-tool toolbar and the view-toggle toolbar. Entries are
+// reached by their typed id, never by caption or name text. Each room connects the commands it
+// carries with wire(); a command entry nobody has wired stays disabled, so a window that is not
+// part of the program yet shows as an entry the user cannot choose.
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
 #include "platform/forms/common_controls.h"
 #include "platform/forms/control_array.h"
 #include "platform/forms/image_list.h"
 #include "platform/forms/menus.h"
 
+#include "app/main/main_menu_tree.h"
+
 namespace mapwright {
+
+class frmMainForm;
+
+enum MenuFlags : unsigned {
+    kMenuHidden = 1u << 0,
+    kMenuChecked = 1u << 1,
+    kMenuTitle = 1u << 2,
+};
+
+enum class MenuId : int {
+#define MW_MENU_ID(depth, id, caption, shortcut, flags) id,
+#define MW_MENU_ARRAY_ID(depth, id, count, flags) id,
+#define MW_NO_MENU_ID(depth)
+    MAPWRIGHT_MAIN_MENU_TREE(MW_MENU_ID, MW_MENU_ARRAY_ID, MW_NO_MENU_ID)
+#undef MW_MENU_ID
+#undef MW_MENU_ARRAY_ID
+#undef MW_NO_MENU_ID
+};
+
+// One declared line of the tree. A separator has no id of its own (it carries the id of its menu).
+struct MenuLine {
+    int depth;
+    MenuId id;
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+    unsigned flags;
+    int count; // entries of a control array; 0 for a single entry
+    bool separator;
+};
+std::span<const MenuLine> mainMenuLines();
 
 struct MainMenus {
     explicit MainMenus(forms::Form* form);
+    ~MainMenus();
+    MainMenus(const MainMenus&) = delete;
+    MainMenus& operator=(const MainMenus&) = delete;
 
-    forms::Menu mnuFile;
-    forms::Menu mnuNew;
-    forms::Menu mnuOpen;
-    forms::Menu mnuSaveSel;
-    forms::Menu mnuSaveAs;
-    forms::Menu mnuSaveAll;
-    forms::Menu mnuPrint{&mnuFile, "mnuPrint", "&Print"};
-    forms::Menu mnuExit;
-    forms::Menu mnuMap;
-    forms::Menu mnuTiger;
-    forms::Menu mnuToggles;
-    forms::Menu mnuShowTracks;
-    forms::Menu mnuShowWaypoints;
-    forms::Menu mnuShowTrackNames;
-    forms::Menu mnuShowTiles;
-    forms::Menu mnuShowPhotos;
-    forms::Menu mnuShadeTracks;
-    forms::ControlArray<forms::Menu> mnuShade;
-    forms::Menu mnuShadeRelief;
-    forms::Menu mnuTogDownload;
-    forms::Menu mnuShowArrows;
-    forms::Menu mnuToggle3D;
-    forms::Menu mnuDebug;
-    forms::Menu mnuDebugDialog;
+    forms::Menu& operator[](MenuId id) const;
+    // Entry `index` of a control array (mnuShade, mnuChoice).
+    forms::Menu& operator()(MenuId id, int index) const;
+    forms::ControlArray<forms::Menu>& array(MenuId id) const;
 
-    // The pop-up menus of the loaded-file list, never in the menu bar.
-    forms::Menu mnuSingleTrack;
-    forms::Menu mnuCenter;
-    forms::Menu mnuEnableSingle;
-    forms::Menu mnuDisableSingle;
-    forms::Menu mnuSaveSingle;
-    forms::Menu mnuSaveAsSingle;
-    forms::Menu mnuRemoveSingle;
-    forms::Menu mnuExplore;
-    forms::Menu mnuReloadSingle;
-    forms::Menu mnuMultiTrack;
-    forms::Menu mnuEnableMultiple;
-    forms::Menu mnuDisableMultiple;
-    forms::Menu mnuMergeFiles;
-    forms::Menu mnuSaveMultiple;
-    forms::Menu mnuRemoveMultiple;
+    // Connects an entry's command and enables it (a title entry stays disabled).
+    void wire(MenuId id, std::function<void()> click);
+    // Connects the command of every entry of a control array, which receives the entry's index.
+    void wire(MenuId id, std::function<void(int index)> click);
 
-    // The map's pop-up menus for a track (mnuRight) and a waypoint (mnuRight2); the first entry
-    // is the clicked object's name. Never in the menu bar.
-    forms::Menu mnuRight;
-    forms::Menu mnuName;
-    forms::Menu mnuHighlightInActive;
-    forms::Menu mnuLayer;
-    forms::Menu mnuRight2;
-    forms::Menu mnuName2;
-    forms::Menu mnuHighlightInActiveWP;
-    forms::Menu mnuLayer2;
-
-    // The view-toggle buttons' pictures, by button key (the program's resources).
+    // The mouse tools' pictures (normal and under the pointer) and the view toggles' pictures,
+    // by button key (the program's resources).
+    forms::ImageList toolPictures;
+    forms::ImageList toolHotPictures;
     forms::ImageList toolbarPictures;
+
+    // The mouse tools, one pressed at a time: "pan", "zoom", "rect", "point", "graph", "markwp",
+    // "draw", "cuttrack", "reload", "merge", "info".
     forms::Toolbar Toolbar1;
 
     // Buttons 1 to 10: "ToggleTrack", "ToggleWaypoints", "ToggleTrackNames", "ToggleMap",
     // "TogglePhotos", "ToggleShading", "ToggleRelief", "ToggleDownloading", "ToggleArrows",
     // "Toggle3d".
     forms::Toolbar ToolbarSelectShow;
+
+private:
+    struct Built;
+    int lineOf(MenuId id) const;
+    void build(forms::Form* form);
+    void addMouseToolButtons();
+    void addViewToggleButtons();
+
+    std::vector<Built> lines_;
+    std::vector<int> lineOfId_;
 };
 
 // The toolbar's buttons by index.
@@ -92,5 +107,12 @@ enum ToggleButton : int {
 
 // Ticks shading entry `index` (0 "Shading OFF", 1 to 7 the quantities) and unticks the others.
 void setShadeCheck(MainMenus& menus, int index);
+
+// A room above the main window connects its entries in a function of this kind; the program adds
+// each room's function once, before the main window is built, and every main window built runs
+// them all (the rooms below the main window are wired by the main window itself).
+using RoomMenuWiring = void (*)(frmMainForm& main, MainMenus& menus);
+void addRoomMenuWiring(RoomMenuWiring wiring);
+void wireRoomMenus(frmMainForm& main, MainMenus& menus);
 
 } // namespace mapwright

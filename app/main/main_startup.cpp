@@ -6,6 +6,7 @@
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/main/main_mouse_tools.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
@@ -33,7 +34,9 @@ std::string logFilePath() { return LocalAppDataDir + "/Mapwright/Mapwright.log";
 frmMainForm::frmMainForm() : Form("frmMain")
 {
     menus_ = std::make_unique<MainMenus>(this);
-    menus_->mnuExit.Click = [this] { forms::Unload(*this); };
+    menus_->wire(MenuId::mnuExit, [this] { forms::Unload(*this); });
+    wireMouseTools(*this);
+    wireRoomMenus(*this, *menus_);
 }
 
 frmMainForm::~frmMainForm() = default;

@@ -48,7 +48,7 @@ void frmAboutForm::Form_KeyDown(int& KeyCode, int Shift)
     if (KeyCode != kKeyD || Shift <= 0)
         return;
     if (frmMainForm* main = mainWindow.get())
-        main->menus().mnuDebug.Visible(true);
+        main->menus()[MenuId::mnuDebug].Visible(true);
     Label1.Caption("Debug Menu Activated - Find on main menu.");
 }
 

@@ -1,5 +1,6 @@
-// Draws the view-toggle toolbar's button pictures at build time, one 20x20 PNG per button key,
-// which the program takes in as resources (":/toolbar/<key>.png").
+// Draws the main window's toolbar pictures at build time, one 20x20 PNG per button key, which the
+// program takes in as resources (":/toolbar/<key>.png"): the view toggles, and the mouse tools
+// with a second picture each for the button under the pointer (":/toolbar/<key>_hot.png").
 //     draw_toolbar_pictures <folder>
 #include <QImage>
 #include <QLinearGradient>
@@ -9,6 +10,8 @@
 #include <QString>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -136,20 +139,173 @@ void draw3d(QPainter& p)
     p.drawPolygon(QPolygonF({{13, 7}, {18, 2}, {18, 13}, {13, 18}}));
 }
 
+// ---- The mouse tools ----
+
+void drawPan(QPainter& p)
+{
+    // An open hand: four fingers and a thumb over a palm.
+    p.setPen(pen(kInk, 1.1));
+    p.setBrush(QColor(250, 220, 185));
+    for (int i = 0; i < 4; ++i)
+        p.drawRoundedRect(QRectF(5 + i * 2.9, 2.5 + (i == 0 || i == 3 ? 1.5 : 0), 2.6, 9), 1.3, 1.3);
+    p.drawRoundedRect(QRectF(4.5, 8.5, 12, 9.5), 3, 3);
+    p.save();
+    p.translate(4.5, 12);
+    p.rotate(-40);
+    p.drawRoundedRect(QRectF(-5.5, -1.3, 6, 2.6), 1.3, 1.3);
+    p.restore();
+}
+
+void drawZoom(QPainter& p)
+{
+    p.setPen(QPen(kInk, 1, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(1.5, 1.5, 11, 9));
+    p.setPen(pen(kInk, 1.6));
+    p.setBrush(QColor(200, 230, 250));
+    p.drawEllipse(QPointF(10, 10), 4.5, 4.5);
+    p.setPen(pen(QColor(120, 80, 30), 2.6));
+    p.drawLine(QPointF(13.3, 13.3), QPointF(18, 18));
+}
+
+void drawSelectPoints(QPainter& p)
+{
+    p.setPen(QPen(QColor(30, 60, 200), 1.2, Qt::DashLine));
+    p.setBrush(QColor(30, 60, 200, 40));
+    p.drawRect(QRectF(1.5, 3.5, 17, 13));
+    p.setPen(pen(kTrackRed, 1.6));
+    p.drawPolyline(QPolygonF({{0, 12}, {6, 8}, {12, 12}, {20, 6}}));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    for (QPointF at : {QPointF(6, 8), QPointF(12, 12)})
+        p.drawRect(QRectF(at.x() - 1.8, at.y() - 1.8, 3.6, 3.6));
+}
+
+void drawSelectPoint(QPainter& p)
+{
+    p.setPen(pen(kTrackRed, 1.6));
+    p.drawPolyline(QPolygonF({{1, 10}, {6, 5}, {12, 9}, {19, 3}}));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    p.drawRect(QRectF(4.2, 3.2, 3.6, 3.6));
+    // The pointer's arrow, its tip on the point.
+    p.setPen(pen(kInk, 1));
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({{6, 5}, {6, 17}, {8.6, 14.5}, {10.6, 18.8}, {12.4, 18}, {10.4, 13.8}, {14, 13.8}}));
+}
+
+void drawProfile(QPainter& p)
+{
+    p.setPen(pen(kInk, 1.2));
+    p.drawPolyline(QPolygonF({{2, 1.5}, {2, 18}, {18.5, 18}}));
+    QPainterPath ground;
+    ground.moveTo(2.5, 17.5);
+    ground.lineTo(2.5, 13);
+    ground.lineTo(6, 9);
+    ground.lineTo(9, 12);
+    ground.lineTo(13, 4);
+    ground.lineTo(18, 10);
+    ground.lineTo(18, 17.5);
+    ground.closeSubpath();
+    p.setPen(pen(QColor(40, 120, 40), 1.3));
+    p.setBrush(QColor(140, 200, 120));
+    p.drawPath(ground);
+}
+
+void drawMarkWaypoint(QPainter& p)
+{
+    drawWaypoints(p);
+    p.setPen(pen(QColor(30, 100, 200), 2));
+    p.drawLine(QPointF(14.5, 11), QPointF(14.5, 19));
+    p.drawLine(QPointF(10.5, 15), QPointF(18.5, 15));
+}
+
+void drawPencil(QPainter& p)
+{
+    p.setPen(pen(kTrackRed, 1.6));
+    p.drawPolyline(QPolygonF({{1, 18}, {4, 15}, {7, 17}}));
+    p.save();
+    p.translate(7, 15);
+    p.rotate(-45);
+    p.setPen(pen(kInk, 1));
+    p.setBrush(QColor(240, 190, 40));
+    p.drawRect(QRectF(3, -2.2, 11, 4.4));
+    p.setBrush(QColor(235, 140, 150));
+    p.drawRect(QRectF(14, -2.2, 2.5, 4.4));
+    p.setBrush(QColor(245, 215, 170));
+    p.drawPolygon(QPolygonF({{3, -2.2}, {0, 0}, {3, 2.2}}));
+    p.restore();
+}
+
+void drawScissors(QPainter& p)
+{
+    p.setPen(pen(QColor(120, 120, 130), 1.8));
+    p.drawLine(QPointF(6.5, 12), QPointF(17, 2));
+    p.drawLine(QPointF(13.5, 12), QPointF(3, 2));
+    p.setPen(pen(kTrackRed, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(5, 15.5), 3, 3);
+    p.drawEllipse(QPointF(15, 15.5), 3, 3);
+}
+
+void drawLoadMaps(QPainter& p)
+{
+    // Four map tiles under a download arrow.
+    p.setPen(pen(kInk, 1));
+    const QColor fills[] = {QColor(170, 215, 150), QColor(150, 200, 235), QColor(150, 200, 235), QColor(170, 215, 150)};
+    for (int i = 0; i < 4; ++i) {
+        p.setBrush(fills[i]);
+        p.drawRect(QRectF(1.5 + (i % 2) * 8.5, 2.5 + (i / 2) * 8, 8.5, 8));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 100, 200));
+    p.drawPolygon(QPolygonF({{11, 5}, {15, 5}, {15, 11}, {18.5, 11}, {13, 18.5}, {7.5, 11}, {11, 11}}));
+}
+
+void drawJoin(QPainter& p)
+{
+    p.setPen(pen(kTrackRed, 2));
+    p.drawPolyline(QPolygonF({{1, 15}, {5, 10}, {9, 11}}));
+    p.setPen(pen(QColor(30, 100, 200), 2));
+    p.drawPolyline(QPolygonF({{11, 9}, {15, 10}, {19, 4}}));
+    p.setPen(QPen(kInk, 1.2, Qt::DotLine));
+    p.drawLine(QPointF(9, 11), QPointF(11, 9));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    p.drawEllipse(QPointF(9, 11), 1.7, 1.7);
+    p.drawEllipse(QPointF(11, 9), 1.7, 1.7);
+}
+
+void drawInfo(QPainter& p)
+{
+    p.setPen(pen(QColor(20, 70, 160), 1.2));
+    p.setBrush(QColor(60, 120, 220));
+    p.drawEllipse(QPointF(10, 10), 8.5, 8.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(10, 5.5), 1.6, 1.6);
+    p.drawRoundedRect(QRectF(8.6, 8.2, 2.8, 7.8), 1, 1);
+}
+
+// Under the pointer a tool's picture sits on a lit square, so the button answers before a click.
+std::function<void(QPainter&)> hot(std::function<void(QPainter&)> draw)
+{
+    return [draw](QPainter& p) {
+        p.setPen(QPen(QColor(70, 130, 210), 1));
+        p.setBrush(QColor(210, 230, 255));
+        p.drawRoundedRect(QRectF(0.5, 0.5, kSide - 1, kSide - 1), 3, 3);
+        draw(p);
+    };
+}
+
 struct Picture {
-    const char* key;
+    std::string key;
     std::function<void(QPainter&)> draw;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+std::vector<Picture> allPictures()
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: draw_toolbar_pictures <folder>\n");
-        return 2;
-    }
-    const Picture pictures[] = {
+    std::vector<Picture> pictures = {
         {"ToggleTrack", drawTrack},
         {"ToggleWaypoints", drawWaypoints},
         {"ToggleTrackNames", drawTrackNames},
@@ -161,15 +317,43 @@ int main(int argc, char** argv)
         {"ToggleArrows", drawArrows},
         {"Toggle3d", draw3d},
     };
+    const Picture tools[] = {
+        {"pan", drawPan},
+        {"zoom", drawZoom},
+        {"rect", drawSelectPoints},
+        {"point", drawSelectPoint},
+        {"graph", drawProfile},
+        {"markwp", drawMarkWaypoint},
+        {"draw", drawPencil},
+        {"cuttrack", drawScissors},
+        {"reload", drawLoadMaps},
+        {"merge", drawJoin},
+        {"info", drawInfo},
+    };
+    for (const Picture& tool : tools) {
+        pictures.push_back(tool);
+        pictures.push_back({tool.key + "_hot", hot(tool.draw)});
+    }
+    return pictures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: draw_toolbar_pictures <folder>\n");
+        return 2;
+    }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    for (const Picture& picture : pictures) {
+    for (const Picture& picture : allPictures()) {
         QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         picture.draw(painter);
         painter.end();
-        const QString path = folder + "/" + picture.key + ".png";
+        const QString path = folder + "/" + QString::fromStdString(picture.key) + ".png";
         if (!image.save(path, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
             return 1;

@@ -126,9 +126,9 @@ TEST_F(PrintCommand, ACancelledDialogPrintsNothingAndCallsNothing)
 TEST_F(PrintCommand, TheMenuEntryPrintsOnePageThroughTheControl)
 {
     frmMainForm* form = startRecorded();
-    EXPECT_EQ(form->menus().mnuPrint.Caption(), "&Print");
+    EXPECT_EQ(form->menus()[mapwright::MenuId::mnuPrint].Caption(), "&Print");
     dialogs->prints.push_back(forms::PrintAnswer{});
-    form->menus().mnuPrint.action()->trigger();
+    form->menus()[mapwright::MenuId::mnuPrint].action()->trigger();
 
     EXPECT_EQ(calledMembers(), (std::vector<std::string>{"startprint", "resetKeys"}));
     const std::string handle = recordedCalls()[0].args.at(0);

@@ -26,6 +26,7 @@ using apptest::recordedCalls;
 using mapwright::frmMainForm;
 using mapwright::LayerCount;
 using mapwright::Layers;
+using mapwright::MenuId;
 
 std::vector<apptest::RecordedCall> callsTo(const std::string& member)
 {
@@ -743,16 +744,16 @@ TEST_F(LoadedFiles, TheMapMenusHighlightTheRightClickedFileInTheList)
     for (const char* path : {"/h/a.gpx", "/h/b.gpx", "/h/c.gpx"})
         reportFile(path);
     mapwright::MainMenus& m = form->menus();
-    EXPECT_EQ(m.mnuHighlightInActive.Caption(), "Highlight File in Active List");
-    EXPECT_EQ(m.mnuLayer2.Caption(), "File Properties");
-    EXPECT_FALSE(m.mnuRight.Visible()) << "a pop-up menu, not in the menu bar";
-    EXPECT_FALSE(m.mnuRight2.Visible());
+    EXPECT_EQ(m[MenuId::mnuHighlightInActive].Caption(), "Highlight File in Active List");
+    EXPECT_EQ(m[MenuId::mnuLayer2].Caption(), "File Properties");
+    EXPECT_FALSE(m[MenuId::mnuRight].Visible()) << "a pop-up menu, not in the menu bar";
+    EXPECT_FALSE(m[MenuId::mnuRight2].Visible());
 
     const struct {
         forms::Menu* entry;
         const char* picked;
-    } rows[] = {{&m.mnuHighlightInActive, "/h/b.gpx"}, {&m.mnuHighlightInActiveWP, "/h/c.gpx"},
-        {&m.mnuHighlightInActive, "/h/not-loaded.gpx"}};
+    } rows[] = {{&m[MenuId::mnuHighlightInActive], "/h/b.gpx"}, {&m[MenuId::mnuHighlightInActiveWP], "/h/c.gpx"},
+        {&m[MenuId::mnuHighlightInActive], "/h/not-loaded.gpx"}};
     for (const auto& row : rows) {
         for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
             form->activeTracks.ListItems(i).Selected(true);
@@ -768,8 +769,8 @@ TEST_F(LoadedFiles, TheMapMenusHighlightTheRightClickedFileInTheList)
     }
     // The property window is not built yet: its entries change nothing and ask nothing.
     apptest::resetRecordingControl();
-    m.mnuLayer.Click();
-    m.mnuName2.Click();
+    m[MenuId::mnuLayer].Click();
+    m[MenuId::mnuName2].Click();
     EXPECT_TRUE(recordedCalls().empty());
     EXPECT_TRUE(boxes->asked().empty());
 }

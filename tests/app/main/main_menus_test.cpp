@@ -15,6 +15,7 @@ using apptest::firstCall;
 using apptest::MainWindowTest;
 using mapwright::frmMainForm;
 using mapwright::MainMenus;
+using mapwright::MenuId;
 using testing_support::writeFile;
 
 int pressed(frmMainForm& form, int button) { return form.menus().ToolbarSelectShow.Buttons(button).Value(); }
@@ -23,7 +24,7 @@ int checkedShadeEntry(MainMenus& menus)
 {
     int found = -1;
     for (int i = 0; i < 8; ++i)
-        if (menus.mnuShade(i).Checked())
+        if (menus(MenuId::mnuShade, i).Checked())
             found = found == -1 ? i : -2;
     return found;
 }
@@ -46,14 +47,14 @@ TEST_F(MainWindowMenus, TheDefaultSwitchesPressTheirButtonsAndKeepTheDesignTicks
     for (int button = mapwright::kToggleTrack; button <= mapwright::kToggleArrows; ++button)
         EXPECT_EQ(pressed(*form, button), button == mapwright::kToggleRelief ? 0 : 1) << button;
     EXPECT_EQ(pressed(*form, mapwright::kToggle3d), 0);
-    EXPECT_TRUE(m.mnuShowTracks.Checked());
-    EXPECT_TRUE(m.mnuShowTiles.Checked());
-    EXPECT_TRUE(m.mnuShowArrows.Checked());
-    EXPECT_FALSE(m.mnuShadeRelief.Checked()) << "relief is off by default";
-    EXPECT_TRUE(m.mnuTogDownload.Checked());
+    EXPECT_TRUE(m[MenuId::mnuShowTracks].Checked());
+    EXPECT_TRUE(m[MenuId::mnuShowTiles].Checked());
+    EXPECT_TRUE(m[MenuId::mnuShowArrows].Checked());
+    EXPECT_FALSE(m[MenuId::mnuShadeRelief].Checked()) << "relief is off by default";
+    EXPECT_TRUE(m[MenuId::mnuTogDownload].Checked());
     EXPECT_EQ(checkedShadeEntry(m), 1) << "shading by elevation";
-    EXPECT_FALSE(m.mnuTiger.Visible()) << "hidden while the first-start tile sets are active";
-    EXPECT_FALSE(m.mnuDebug.Visible());
+    EXPECT_FALSE(m[MenuId::mnuTiger].Visible()) << "hidden while the first-start tile sets are active";
+    EXPECT_FALSE(m[MenuId::mnuDebug].Visible());
     EXPECT_EQ(m.ToolbarSelectShow.Buttons(4).Key(), "ToggleMap");
 }
 
@@ -66,8 +67,9 @@ TEST_F(MainWindowMenus, SwitchesOffReleaseTheirButtonsAndUntickTheirEntries)
     MainMenus& m = form->menus();
     for (int button = mapwright::kToggleTrack; button <= mapwright::kToggle3d; ++button)
         EXPECT_EQ(pressed(*form, button), 0) << button;
-    for (forms::Menu* entry : {&m.mnuShowTracks, &m.mnuShowTrackNames, &m.mnuShowPhotos, &m.mnuShowWaypoints,
-             &m.mnuShowTiles, &m.mnuShowArrows, &m.mnuTogDownload, &m.mnuShadeRelief})
+    for (forms::Menu* entry : {&m[MenuId::mnuShowTracks], &m[MenuId::mnuShowTrackNames], &m[MenuId::mnuShowPhotos],
+             &m[MenuId::mnuShowWaypoints], &m[MenuId::mnuShowTiles], &m[MenuId::mnuShowArrows],
+             &m[MenuId::mnuTogDownload], &m[MenuId::mnuShadeRelief]})
         EXPECT_FALSE(entry->Checked()) << entry->Name();
     EXPECT_EQ(checkedShadeEntry(m), 0) << "\"Shading OFF\" whatever the quantity";
 
@@ -84,7 +86,7 @@ TEST_F(MainWindowMenus, ShadingAndReliefOnTickTheirEntries)
                                   "ActiveTileSetsA=1023\r\n");
     ASSERT_TRUE(form->IsLoaded());
     EXPECT_EQ(pressed(*form, mapwright::kToggleRelief), 1);
-    EXPECT_TRUE(form->menus().mnuShadeRelief.Checked());
+    EXPECT_TRUE(form->menus()[MenuId::mnuShadeRelief].Checked());
     EXPECT_EQ(checkedShadeEntry(form->menus()), 4) << "heart rate";
     EXPECT_EQ(pressed(*form, mapwright::kToggleShading), 1);
 }
@@ -161,7 +163,7 @@ protected:
 TEST_F(MainWindowClosing, NothingModifiedClosesFromTheExitEntryWithoutAQuestion)
 {
     frmMainForm* form = startWithFiles(0);
-    form->menus().mnuExit.action()->trigger();
+    form->menus()[MenuId::mnuExit].action()->trigger();
     EXPECT_FALSE(form->IsLoaded());
     EXPECT_TRUE(boxes->asked().empty());
     EXPECT_TRUE(std::filesystem::exists(iniPath));

@@ -12,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/main/frmMain.h"
+#include "app/room_menus.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
@@ -65,7 +66,11 @@ protected:
         unsetenv("XDG_DOCUMENTS_DIR");
     }
 
-    mapwright::frmMainForm* start() { return forms::NewForm<mapwright::frmMainForm>(); }
+    mapwright::frmMainForm* start()
+    {
+        mapwright::connectRoomMenus();
+        return forms::NewForm<mapwright::frmMainForm>();
+    }
 
     testing_support::TempDir dir;
     std::string iniPath;

@@ -64,7 +64,7 @@ TEST_F(ShellWindows, ShiftCtrlOrAltWithDRevealsTheDebugMenu)
     for (const Row& row : std::vector<Row>{{"D alone", 0, false}, {"Shift+D", forms::vbShiftMask, true},
              {"Ctrl+D", forms::vbCtrlMask, true}, {"Alt+D", forms::vbAltMask, true}}) {
         SCOPED_TRACE(row.name);
-        form->menus().mnuDebug.Visible(false);
+        form->menus()[mapwright::MenuId::mnuDebug].Visible(false);
         frmAbout->mainWindow = forms::FormPtr<frmMainForm>(form);
         EXPECT_EQ(frmAbout->lblVersion.Caption(), "Version 5.80");
         EXPECT_EQ(frmAbout->Caption(), "About Mapwright");
@@ -73,7 +73,7 @@ TEST_F(ShellWindows, ShiftCtrlOrAltWithDRevealsTheDebugMenu)
             (row.shift & forms::vbShiftMask ? Qt::ShiftModifier : Qt::NoModifier) |
                 (row.shift & forms::vbCtrlMask ? Qt::ControlModifier : Qt::NoModifier) |
                 (row.shift & forms::vbAltMask ? Qt::AltModifier : Qt::NoModifier));
-        EXPECT_EQ(form->menus().mnuDebug.Visible(), row.reveals);
+        EXPECT_EQ(form->menus()[mapwright::MenuId::mnuDebug].Visible(), row.reveals);
         EXPECT_EQ(frmAbout->Label1.Caption(),
             row.reveals ? "Debug Menu Activated - Find on main menu." : "Special thanks to the USGS and NASA-JPL");
         frmAbout->cmdOkay.Value(true);
