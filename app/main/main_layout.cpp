@@ -25,8 +25,9 @@ constexpr int32_t kDriveListWidth = 2175;
 constexpr int32_t kFileViewWidth = 2415;
 constexpr int32_t kButtonColumnWidth = 1050;
 constexpr int32_t kSplitterWidth = 75;
-// The ten view toggles share the 230 pixels of their strip.
+// The ten view toggles share the 230 pixels of their strip; the eleven mouse tools share 256.
 constexpr int kToggleStripPixels = 230;
+constexpr int kMouseToolStripPixels = 256;
 constexpr int kToggleButtonPixels = 23;
 constexpr int kToggleButtonHeightPixels = 22;
 
@@ -201,7 +202,9 @@ void frmMainForm::placeFixedElements()
     const int px = twipsPerPixelX, py = twipsPerPixelY;
     hsplitter.Left(0);
     frametoolbar.Move(0, -90, ScaleWidth(), kToolbarFrameHeight);
-    m.Toolbar1.Width(256 * px);
+    m.Toolbar1.Width(static_cast<float>(kMouseToolStripPixels * px));
+    m.Toolbar1.ButtonWidth(static_cast<float>(kToggleButtonPixels * px));
+    m.Toolbar1.ButtonHeight(static_cast<float>(kToggleButtonHeightPixels * px));
     m.ToolbarSelectShow.Width(static_cast<float>(kToggleStripPixels * px));
     m.ToolbarSelectShow.ButtonWidth(static_cast<float>(kToggleButtonPixels * px));
     m.ToolbarSelectShow.ButtonHeight(static_cast<float>(kToggleButtonHeightPixels * px));
