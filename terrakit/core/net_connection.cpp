@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -184,7 +185,9 @@ NetConnection::Status NetConnection::waitFor(Wait what, int timeoutMs)
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
         if (left <= 0)
             return fail(Status::TimedOut, ETIMEDOUT);
-        timeoutMs = static_cast<int>(std::min<long long>(timeoutMs, left));
+        // A negative time-out waits for ever, but not past the deadline.
+        timeoutMs =
+            static_cast<int>(timeoutMs < 0 ? std::min<long long>(left, INT_MAX) : std::min<long long>(timeoutMs, left));
     }
     pollfd waits[2] = {{socket_, static_cast<short>(what == Wait::Readable ? POLLIN : POLLOUT), 0}, {-1, POLLIN, 0}};
     nfds_t count = 1;

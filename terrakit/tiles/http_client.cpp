@@ -295,8 +295,8 @@ int reportForegroundProgress(const RequestContext& context, const Framing& frami
 Clock::time_point requestDeadline(const RequestContext& context, size_t answerBytes)
 {
     size_t beyondTile = answerBytes > size_t(kTileResponseBytes) ? answerBytes - size_t(kTileResponseBytes) : 0;
-    auto allowance = std::chrono::milliseconds(
-        context.settings.httpTimeoutMs + beyondTile * 1000 / kSlowestLongAnswerBytesPerSecond);
+    auto allowance = std::chrono::milliseconds(std::max(context.settings.httpTimeoutMs, 0)) +
+        std::chrono::milliseconds(beyondTile * 1000 / kSlowestLongAnswerBytesPerSecond);
     return context.started + allowance;
 }
 
