@@ -46,7 +46,11 @@ size_t httpHeadEnd(std::string_view message)
     return blank == std::string_view::npos ? blank : blank + kHeadEnd.size();
 }
 
-std::optional<std::string_view> httpHeaderValue(std::string_view head, std::string_view name)
+namespace {
+
+// Calls visit(value) for every complete header line called name, in order, until it answers false.
+template <typename Visit>
+void forEachHeaderValue(std::string_view head, std::string_view name, Visit&& visit)
 {
     size_t end = head.find(kHeadEnd);
     if (end != std::string_view::npos)
@@ -56,14 +60,36 @@ std::optional<std::string_view> httpHeaderValue(std::string_view head, std::stri
         ++lineStart;
         size_t lineEnd = head.find('\n', lineStart);
         if (lineEnd == std::string_view::npos)
-            return std::nullopt;
+            return;
         std::string_view line = head.substr(lineStart, lineEnd - lineStart);
         size_t colon = line.find(':');
-        if (colon != std::string_view::npos && equalsNoCase(line.substr(0, colon), name))
-            return trimmed(line.substr(colon + 1));
+        if (colon != std::string_view::npos && equalsNoCase(line.substr(0, colon), name) &&
+            !visit(trimmed(line.substr(colon + 1))))
+            return;
         lineStart = lineEnd;
     }
-    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string_view> httpHeaderValue(std::string_view head, std::string_view name)
+{
+    std::optional<std::string_view> found;
+    forEachHeaderValue(head, name, [&](std::string_view value) {
+        found = value;
+        return false;
+    });
+    return found;
+}
+
+std::vector<std::string_view> httpHeaderValues(std::string_view head, std::string_view name)
+{
+    std::vector<std::string_view> values;
+    forEachHeaderValue(head, name, [&](std::string_view value) {
+        values.push_back(value);
+        return true;
+    });
+    return values;
 }
 
 bool httpValueListsToken(std::string_view value, std::string_view token)

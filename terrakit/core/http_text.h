@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace terrakit {
 
@@ -21,6 +22,9 @@ int httpStatusCode(std::string_view response);
 // the spaces around it removed; none when the head has no complete line for it. head may run on
 // past the blank line: the search stops there.
 std::optional<std::string_view> httpHeaderValue(std::string_view head, std::string_view name);
+
+// The values of every header field called name, in order, as httpHeaderValue gives each.
+std::vector<std::string_view> httpHeaderValues(std::string_view head, std::string_view name);
 
 // Offset just past the blank line that ends the head; npos while the head is incomplete.
 size_t httpHeadEnd(std::string_view message);

@@ -1,7 +1,9 @@
 #include "terrakit/core/net_connection.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -143,6 +145,23 @@ std::string tlsErrorText(unsigned long code)
     return text;
 }
 
+namespace {
+
+// A refused certificate names its reason through the verification result; anything else through
+// the library's error queue, in words where the library has them.
+std::string tlsFailureReason(long verify, unsigned long queued)
+{
+    if (verify != X509_V_OK)
+        return X509_verify_cert_error_string(verify);
+    if (queued == 0)
+        return {};
+    if (const char* reason = ERR_reason_error_string(queued))
+        return reason;
+    return tlsErrorText(queued);
+}
+
+} // namespace
+
 NetConnection::~NetConnection() { close(); }
 
 NetConnection::Status NetConnection::fail(Status status, long error)
@@ -152,8 +171,24 @@ NetConnection::Status NetConnection::fail(Status status, long error)
     return status;
 }
 
+bool NetConnection::deadlinePassed()
+{
+    if (deadline_ == Clock::time_point{} || Clock::now() < deadline_)
+        return false;
+    fail(Status::TimedOut, ETIMEDOUT);
+    return true;
+}
+
 NetConnection::Status NetConnection::waitFor(Wait what, int timeoutMs)
 {
+    if (deadline_ != Clock::time_point{}) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+        if (left <= 0)
+            return fail(Status::TimedOut, ETIMEDOUT);
+        // A negative time-out waits for ever, but not past the deadline.
+        timeoutMs =
+            static_cast<int>(timeoutMs < 0 ? std::min<long long>(left, INT_MAX) : std::min<long long>(timeoutMs, left));
+    }
     pollfd waits[2] = {{socket_, static_cast<short>(what == Wait::Readable ? POLLIN : POLLOUT), 0}, {-1, POLLIN, 0}};
     nfds_t count = 1;
     if (waits_.abort) {
@@ -235,6 +270,7 @@ NetConnection::Status NetConnection::driveTls(int result, int timeoutMs)
     default: {
         long verify = SSL_get_verify_result(tls_);
         unsigned long queued = ERR_peek_last_error();
+        tlsReason_ = tlsFailureReason(verify, queued);
         return fail(Status::Tls, verify != X509_V_OK ? verify : static_cast<long>(queued));
     }
     }
@@ -242,6 +278,7 @@ NetConnection::Status NetConnection::driveTls(int result, int timeoutMs)
 
 NetConnection::Status NetConnection::startTls(ssl_ctx_st* context, const std::string& serverName)
 {
+    tlsReason_.clear();
     if (!context || socket_ < 0)
         return fail(Status::Tls, 0);
     ERR_clear_error();
@@ -274,6 +311,8 @@ NetConnection::Status NetConnection::writeAll(const char* data, size_t size)
 {
     if (socket_ < 0)
         return fail(Status::Io, EBADF);
+    if (deadlinePassed())
+        return status_;
     if (tls_)
         ERR_clear_error();
     size_t done = 0;
@@ -350,6 +389,8 @@ long NetConnection::read(char* into, size_t capacity)
     }
     if (capacity == 0)
         return 0;
+    if (deadlinePassed())
+        return -1;
     status_ = Status::Ok;
     return tls_ ? readTls(into, capacity) : readPlain(into, capacity);
 }

@@ -2,7 +2,10 @@
 // One TCP connection, plain or TLS, that every network user of the engine goes through: the tile
 // and file downloads and the crash report. Waits are bounded (connect and receive time-outs) and
 // can be cut short from another thread through a NetAbort, so a stopping engine never waits on a
-// silent server. TLS always verifies the server's certificate and that it names the host.
+// silent server; an overall deadline keeps a server that trickles its answer a byte at a time from
+// holding one for longer than that. TLS always verifies the server's certificate and that it names
+// the host.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,12 +42,14 @@ using TlsClientContext = std::unique_ptr<ssl_ctx_st, TlsContextDeleter>;
 // caFile is empty; null when the context or the trust store cannot be set up.
 TlsClientContext makeTlsClientContext(const std::string& caFile);
 
-// The text of the last TLS error of this thread, for log lines.
+// The text of a TLS library error code, for log lines.
 std::string tlsErrorText(unsigned long code);
 
 class NetConnection {
 public:
     enum class Status { Ok, Resolve, Socket, Connect, TimedOut, Tls, Io, Aborted };
+
+    using Clock = std::chrono::steady_clock;
 
     struct Waits {
         int connectTimeoutMs = 10000;
@@ -58,6 +63,10 @@ public:
     NetConnection& operator=(const NetConnection&) = delete;
 
     void setWaits(const Waits& waits) { waits_ = waits; }
+    // Every wait, read and write after this time fails as timed out, however steadily bytes
+    // trickle in; the default time point means none.
+    void setDeadline(Clock::time_point deadline) { deadline_ = deadline; }
+    void clearDeadline() { deadline_ = {}; }
 
     // Resolves host (a name or a numeric address) and connects to the first address that answers.
     Status connect(const std::string& host, uint16_t port);
@@ -83,11 +92,15 @@ public:
     long lastError() const { return error_; }
     // The TLS library's error code (SSL_get_error) of the last failed TLS call.
     int lastTlsCode() const { return tlsCode_; }
+    // Why the last TLS call failed, in words: the certificate check's reason ("hostname
+    // mismatch") or the library's reason text; empty for other failures.
+    const std::string& lastTlsReason() const { return tlsReason_; }
 
 private:
     enum class Wait { Readable, Writable };
     Status fail(Status status, long error);
     Status waitFor(Wait what, int timeoutMs);
+    bool deadlinePassed();
     Status connectTo(const void* address, unsigned length, int family);
     Status driveTls(int result, int timeoutMs);
     long readPlain(char* into, size_t capacity);
@@ -99,6 +112,8 @@ private:
     Status status_ = Status::Ok;
     long error_ = 0;
     int tlsCode_ = 0;
+    std::string tlsReason_;
+    Clock::time_point deadline_{};
 };
 
 } // namespace terrakit

@@ -42,6 +42,35 @@ bool readChunkSize(std::string_view text, size_t& at, size_t& size)
     return digits > 0;
 }
 
+// The decimal length in one Content-Length value, which may list the same length more than once:
+// -1 for a value that is no number, kConflictingContentLength for a list of different ones.
+long lengthListValue(std::string_view value)
+{
+    long length = -1;
+    while (true) {
+        size_t comma = value.find(',');
+        std::string_view member = value.substr(0, comma);
+        while (!member.empty() && (member.front() == ' ' || member.front() == '\t'))
+            member.remove_prefix(1);
+        while (!member.empty() && (member.back() == ' ' || member.back() == '\t'))
+            member.remove_suffix(1);
+        if (member.empty())
+            return -1;
+        long number = 0;
+        for (char c : member) {
+            if (c < '0' || c > '9' || number > (LONG_MAX - 9) / 10)
+                return -1;
+            number = number * 10 + (c - '0');
+        }
+        if (length >= 0 && number != length)
+            return kConflictingContentLength;
+        length = number;
+        if (comma == std::string_view::npos)
+            return length;
+        value.remove_prefix(comma + 1);
+    }
+}
+
 // Where the body starts: after the blank line that ends the head, in either line-end form.
 size_t bodyStart(std::string_view response)
 {
@@ -56,16 +85,39 @@ size_t bodyStart(std::string_view response)
 
 long contentLength(std::string_view response)
 {
-    auto value = httpHeaderValue(response, "Content-Length");
-    if (!value || value->empty())
-        return -1;
-    long length = 0;
-    for (char c : *value) {
-        if (c < '0' || c > '9' || length > (LONG_MAX - 9) / 10)
+    long length = -1;
+    for (std::string_view value : httpHeaderValues(response, "Content-Length")) {
+        // A list of equal lengths ("12, 12") is one length; see lengthListValue.
+        long listed = lengthListValue(value);
+        if (listed == kConflictingContentLength)
+            return kConflictingContentLength;
+        if (listed < 0)
             return -1;
-        length = length * 10 + (c - '0');
+        if (length >= 0 && listed != length)
+            return kConflictingContentLength;
+        length = listed;
     }
     return length;
+}
+
+size_t wholeOkAnswerSize(std::string_view response)
+{
+    if (httpStatusCode(response) != kHttpStatusOk)
+        return 0;
+    size_t headEnd = httpHeadEnd(response);
+    if (headEnd == std::string_view::npos)
+        return 0;
+    std::string_view head = response.substr(0, headEnd);
+    std::string_view body = response.substr(headEnd);
+    auto encoding = httpHeaderValue(head, "Transfer-Encoding");
+    if (encoding && httpValueListsToken(*encoding, "chunked"))
+        return chunkedBodyComplete(body) ? response.size() : 0;
+    long length = contentLength(head);
+    if (length == kConflictingContentLength)
+        return 0;
+    if (length < 0)
+        return response.size();
+    return body.size() >= static_cast<size_t>(length) ? headEnd + static_cast<size_t>(length) : 0;
 }
 
 bool chunkedBodyComplete(std::string_view body)

@@ -6,8 +6,20 @@
 
 namespace terrakit {
 
-// The value of the response's Content-Length (any case) when its line is complete; -1 otherwise.
+inline constexpr int kHttpStatusOk = 200;
+
+// What contentLength answers for a message that names two different lengths, in two header lines
+// or in one list: nobody can tell where its body ends.
+inline constexpr long kConflictingContentLength = -2;
+
+// The value of the response's Content-Length (any case) when its line is complete; -1 otherwise,
+// or kConflictingContentLength.
 long contentLength(std::string_view response);
+
+// The bytes of a whole 200 answer at the start of response (head and body): a Content-Length body
+// that has fully arrived, a chunked body that reached its last chunk, or, without either,
+// everything up to the close. 0 for another status, a body cut short or a conflicting length.
+size_t wholeOkAnswerSize(std::string_view response);
 
 // Whether a chunked body (what follows the head) holds its last chunk and the blank line after.
 bool chunkedBodyComplete(std::string_view body);

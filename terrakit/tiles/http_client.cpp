@@ -29,6 +29,10 @@ namespace {
 constexpr size_t kReadPieceBytes = 64 * 1024;
 constexpr size_t kMaxTunnelAnswer = 8 * 1024;
 constexpr int kTunnelEstablished = 200;
+constexpr size_t kFullPercent = 100;
+// An answer longer than a tile (a data file) gets, beyond the time-out, the time for its length
+// at this rate: slower than that, the user is better served by a failure than by a wait.
+constexpr size_t kSlowestLongAnswerBytesPerSecond = 16 * 1024;
 constexpr const char* kTooLargeText = "Image downloaded is too large.  Decrease resolution or increase compression.";
 
 struct Slot {
@@ -36,8 +40,12 @@ struct Slot {
     NetConnection connection;
     // Where the open connection leads (origin, port, scheme and route): reuse needs all equal.
     std::string routeKey;
+    // Where the last request went, so that a redirect to a relative address can be resolved.
     bool lastTls = false;
     bool lastViaProxy = false;
+    std::string lastHost;
+    uint16_t lastPort = 0;
+    std::string lastPath;
     int opened = 0;
 };
 
@@ -80,9 +88,12 @@ Slot* slotAt(int index)
     return &net.slots[static_cast<size_t>(index)];
 }
 
+using Clock = NetConnection::Clock;
+
 struct RequestContext {
     int slot = 0;
     bool foreground = false;
+    Clock::time_point started;
     NetworkSettings settings;
     ssl_ctx_st* tls = nullptr;
     std::function<bool(size_t)> watch;
@@ -94,6 +105,7 @@ RequestContext contextFor(int slot)
     context.settings = networkSettings();
     context.slot = slot;
     context.foreground = slot == context.settings.numDownloadThreads;
+    context.started = Clock::now();
     Network& net = network();
     std::lock_guard<std::mutex> lock(net.mutex);
     context.tls = net.tls.get();
@@ -120,7 +132,7 @@ void logConnectFailure(const RequestContext& context, const NetConnection& conne
         break;
     case NetConnection::Status::Tls:
         logPrintf("GetHTTP(#%d): Error in SSL_connect(), error=%d, %s\n", context.slot, connection.lastTlsCode(),
-            tlsErrorText(static_cast<unsigned long>(error)).c_str());
+            connection.lastTlsReason().c_str());
         break;
     default: logPrintf("GetHTTP(#%d): Error in connect(), error=%ld\n", context.slot, error); break;
     }
@@ -183,6 +195,26 @@ bool connectSlot(const RequestContext& context, Slot& slot, const HttpTarget& ta
     return true;
 }
 
+// The path of a request's target ("/a/b?c"), from the origin form or the absolute form a proxy
+// gets; "/" when the request line names none.
+std::string requestPath(std::string_view request)
+{
+    std::string_view line = request.substr(0, request.find("\r\n"));
+    size_t start = line.find(' ');
+    if (start == std::string_view::npos)
+        return "/";
+    std::string_view target = line.substr(start + 1);
+    target = target.substr(0, target.find(' '));
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (target.starts_with(scheme)) {
+            target.remove_prefix(scheme.size());
+            size_t slash = target.find('/');
+            target = slash == std::string_view::npos ? std::string_view() : target.substr(slash);
+        }
+    }
+    return target.starts_with('/') ? std::string(target) : "/";
+}
+
 std::string routeKeyOf(const HttpTarget& target, bool viaProxy)
 {
     return target.host + ":" + std::to_string(target.port) + (target.tls ? "s" : "") + (viaProxy ? "p" : "");
@@ -233,10 +265,18 @@ void logReadFailure(const RequestContext& context, const NetConnection& connecti
             static_cast<unsigned long long>(win::GetTickCount64()), context.slot, timeout, connection.lastError());
 }
 
-// The foreground slot's reports while a body arrives: 0 to read on, or the result to end with.
-int reportForegroundProgress(const RequestContext& context, size_t received, size_t bodyBytes)
+// The bytes the whole answer will have: what its head announces, else what the download expects.
+size_t answerBytesToCome(const Framing& framing, long expected)
 {
-    if (context.watch && !context.watch(bodyBytes))
+    if (framing.length >= 0)
+        return framing.headEnd + static_cast<size_t>(framing.length);
+    return static_cast<size_t>(expected);
+}
+
+// The foreground slot's reports while a body arrives: 0 to read on, or the result to end with.
+int reportForegroundProgress(const RequestContext& context, const Framing& framing, size_t received)
+{
+    if (context.watch && !context.watch(received - framing.headEnd))
         return kHttpModelBuildCancelled;
     ForegroundDownload& download = foregroundDownload();
     long expected = download.expectedSize.load();
@@ -244,9 +284,29 @@ int reportForegroundProgress(const RequestContext& context, size_t received, siz
         return 0;
     if (download.cancel.load())
         return kHttpDownloadCancelled;
-    raise(EventId::GISDownloadProgress,
-        static_cast<int16_t>(std::min<size_t>(received * 100 / static_cast<size_t>(expected), INT16_MAX)));
+    // A file larger than expected must not take the bar past its end.
+    size_t whole = std::max<size_t>(answerBytesToCome(framing, expected), 1);
+    raise(EventId::GISDownloadProgress, static_cast<int16_t>(std::min<size_t>(received * 100 / whole, kFullPercent)));
     return 0;
+}
+
+// When a request must have ended, whatever arrives meanwhile: the time-out, and for an answer
+// longer than a tile the time for the rest at the slowest rate worth waiting for.
+Clock::time_point requestDeadline(const RequestContext& context, size_t answerBytes)
+{
+    size_t beyondTile = answerBytes > size_t(kTileResponseBytes) ? answerBytes - size_t(kTileResponseBytes) : 0;
+    auto allowance = std::chrono::milliseconds(std::max(context.settings.httpTimeoutMs, 0)) +
+        std::chrono::milliseconds(beyondTile * 1000 / kSlowestLongAnswerBytesPerSecond);
+    return context.started + allowance;
+}
+
+// The data file under way on the foreground slot, for the deadline of its request.
+size_t expectedForegroundBytes(const RequestContext& context)
+{
+    if (!context.foreground)
+        return 0;
+    long expected = foregroundDownload().expectedSize.load();
+    return expected > 0 ? static_cast<size_t>(expected) : 0;
 }
 
 // A redirect says everything in its head; an empty body is the rule there, not a fault.
@@ -285,12 +345,20 @@ int receiveResponse(
             return static_cast<int>(response.size());
         }
         response.append(piece, static_cast<size_t>(got));
-        if (framing.headEnd == std::string::npos)
+        if (framing.headEnd == std::string::npos) {
             framing = framingOf(response);
+            if (framing.length == kConflictingContentLength) {
+                logPrintf("GetHTTP(#%d): Conflicting Content-Length headers\n", context.slot);
+                return kHttpFailed;
+            }
+            if (framing.length > 0)
+                connection.setDeadline(requestDeadline(
+                    context, std::max(answerBytesToCome(framing, 0), expectedForegroundBytes(context))));
+        }
         if (framing.headEnd == std::string::npos && response.size() < maxBytes)
             continue;
         if (framing.headEnd != std::string::npos && context.foreground) {
-            int stop = reportForegroundProgress(context, response.size(), response.size() - framing.headEnd);
+            int stop = reportForegroundProgress(context, framing, response.size());
             if (stop != 0)
                 return stop;
         }
@@ -429,14 +497,18 @@ int getHttp(const HttpTarget& target, int slotIndex, const std::string& request,
         !context.foreground && slot->routeKey == routeKey && connection.isOpen() && !connection.isStale();
     int result = kHttpFailed;
     bool closeAfter = false;
+    slot->lastHost = target.host;
+    slot->lastPort = target.port;
+    slot->lastPath = requestPath(request);
+    connection.setDeadline(requestDeadline(context, expectedForegroundBytes(context)));
     for (bool reused = canReuse;; reused = false) {
         if (!reused) {
             slot->routeKey.clear();
+            slot->lastTls = target.tls;
+            slot->lastViaProxy = target.viaProxy;
             if (!connectSlot(context, *slot, target, viaProxy))
                 return kHttpFailed;
             slot->routeKey = routeKey;
-            slot->lastTls = target.tls;
-            slot->lastViaProxy = target.viaProxy;
         }
         if (connection.writeAll(request) != NetConnection::Status::Ok) {
             if (reused && closedBeforeAnswering(connection, response))
@@ -453,6 +525,7 @@ int getHttp(const HttpTarget& target, int slotIndex, const std::string& request,
             continue;
         break;
     }
+    connection.clearDeadline();
     // The request asks to keep the connection with the exact word "Keep-Alive"; the browser-like
     // header blocks' "keep-alive" does not count.
     if (result < 0 || closeAfter || request.find("Keep-Alive") == std::string::npos)
@@ -467,10 +540,13 @@ int followRedirects(int result, int slotIndex, std::string& response)
         return kHttpFailed;
     bool fromTls = false;
     bool viaProxy = false;
+    std::string from;
     {
         std::lock_guard<std::mutex> busy(slot->busy);
         fromTls = slot->lastTls;
         viaProxy = slot->lastViaProxy;
+        from = std::string(fromTls ? "https://" : "http://") + hostTextOf(slot->lastHost, slot->lastPort, fromTls) +
+            slot->lastPath;
     }
     for (int followed = 0;; ++followed) {
         int status = httpStatusCode(response);
@@ -482,7 +558,8 @@ int followRedirects(int result, int slotIndex, std::string& response)
         }
         auto location = httpHeaderValue(response, "Location");
         HttpUrl url;
-        if (!location || !parseHttpUrl(std::string(*location), url)) {
+        // A relative address is taken from the address that answered with it.
+        if (!location || !parseHttpUrl(resolveUrlReference(from, std::string(*location)), url)) {
             logPrintf("followRedirects(#%d): No usable Location in the answer\n", slotIndex);
             return kHttpFailed;
         }
@@ -493,6 +570,7 @@ int followRedirects(int result, int slotIndex, std::string& response)
         HttpTarget target{url.host, url.port, url.tls, viaProxy};
         result = getHttp(target, slotIndex, getRequestFor(url, viaProxy, ""), response, kTileResponseBytes);
         fromTls = url.tls;
+        from = std::string(url.tls ? "https://" : "http://") + url.hostText + "/" + url.path;
     }
 }
 

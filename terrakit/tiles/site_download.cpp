@@ -16,9 +16,11 @@
 namespace terrakit {
 namespace {
 
-constexpr int kStatusOk = 200;
 constexpr int16_t kProgressComplete = 100;
 constexpr long kDefaultSiteFileSize = 12000000;
+// The sizes by name only scale the progress shown while the server does not say its length; a
+// file that has grown since is still taken whole, up to this many bytes held in memory.
+constexpr int kLargestSiteFileBytes = 256 * 1024 * 1024;
 
 // Expected sizes of the data files by a word of their names; a later word that also occurs wins.
 struct SizeByWord {
@@ -46,23 +48,16 @@ public:
 
 } // namespace
 
-// The body of a whole 200 answer: a Content-Length body that has fully arrived, a chunked body
-// that reached its last chunk, or, without either, everything up to the close.
 bool wholeOkBody(std::string_view response, std::string& body)
 {
-    if (httpStatusCode(response) != kStatusOk)
+    size_t whole = wholeOkAnswerSize(response);
+    if (whole == 0)
         return false;
     size_t headEnd = httpHeadEnd(response);
-    if (headEnd == std::string_view::npos)
-        return false;
-    std::string_view head = response.substr(0, headEnd);
-    std::string_view rest = response.substr(headEnd);
-    auto encoding = httpHeaderValue(head, "Transfer-Encoding");
+    std::string_view rest = response.substr(headEnd, whole - headEnd);
+    auto encoding = httpHeaderValue(response.substr(0, headEnd), "Transfer-Encoding");
     if (encoding && httpValueListsToken(*encoding, "chunked"))
-        return chunkedBodyComplete(rest) && decodeChunkedBody(rest, body) == 0;
-    long length = contentLength(head);
-    if (length >= 0 && rest.size() != static_cast<size_t>(length))
-        return false;
+        return decodeChunkedBody(rest, body) == 0;
     body.assign(rest);
     return true;
 }
@@ -127,7 +122,7 @@ int downloadSiteFile(const std::string& name, const std::string& localPath)
         ExpectedSize shown(expected);
         HttpTarget target{site.host, site.port, site.tls, true};
         result = getHttp(target, foregroundSlot(), getRequestFor(url, true, programUserAgentLine()), response,
-            static_cast<int>(expected));
+            kLargestSiteFileBytes);
     }
     std::string body;
     if (result > 0 && wholeOkBody(response, body)) {

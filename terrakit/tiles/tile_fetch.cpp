@@ -6,6 +6,7 @@
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/http_text.h"
+#include "terrakit/core/log.h"
 #include "terrakit/tiles/http_body.h"
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/map_settings.h"
@@ -125,6 +126,29 @@ bool aerialHasNoTile(std::string_view answer, int result)
     return !(containsText(answer, "is not available") && !containsText(answer, "No requested images"));
 }
 
+// Nothing but a tile goes to the store: an answer refused here is a failure, and the request is
+// asked again later. A non-image answer has been counted as a failure already.
+int refuseAnswer(const TileRequest& request, const char* why, bool countFailure)
+{
+    logPrintf(
+        "fetchTile: refused the answer for tile x=%d y=%d s=%d: %s\n", request.x, request.y, request.tileSet, why);
+    if (countFailure)
+        countFailures(1);
+    return kFetchFailed;
+}
+
+// Cuts the response to the one whole 200 answer it holds: its byte count, or a failure for
+// another status or a body cut short.
+int keepWholeOkAnswer(const TileRequest& request, std::string& response, bool image)
+{
+    size_t whole = wholeOkAnswerSize(response);
+    if (whole == 0)
+        return refuseAnswer(request,
+            httpStatusCode(response) == kHttpStatusOk ? "its body is cut short" : "its status is not 200 OK", image);
+    response.resize(whole);
+    return static_cast<int>(whole);
+}
+
 } // namespace
 
 TileFetchState& tileFetchState()
@@ -184,20 +208,28 @@ int fetchTile(int slot, const TileRequest& request, const ViewCentre& centre, st
     const int firstResult = result;
     result = followRedirects(result, slot, response);
     answer = response;
+    bool image = false;
     if (result == kHttpFailed) {
         countFailures(1);
     } else {
-        if (isImageResponse(answer, result) < 0 && classifyNonImage(request, built, answer, firstResult, result))
+        image = isImageResponse(answer, result) >= 0;
+        if (!image && classifyNonImage(request, built, answer, firstResult, result))
             return result;
         if (built.builtInAerial && aerialHasNoTile(answer, result)) {
             tileFetchState().downloadFailures = 0;
             return kFetchNoSuchTile;
         }
+        if (result > 0)
+            result = keepWholeOkAnswer(request, response, image);
     }
     if (kind == TileServiceKind::UtmTile || kind == TileServiceKind::Tiger)
         return result;
+    // A chunked answer of no data would decode to the bare lead-in.
+    const bool decoded = containsText(response, "chunked");
     if (result > 0)
         result = handleChunked(response, result);
+    if (decoded && result == static_cast<int>(kTileLeadInBytes))
+        result = refuseAnswer(request, "its body is empty", image);
     if (result <= 0)
         restWmsServices();
     return result;

@@ -148,20 +148,18 @@ std::vector<uint8_t> makeBlob(bool dxt1, const StoredTile& tile, const uint8_t* 
     return blob;
 }
 
-// A blob that names a tile in its header must name this one: an entry pointing at another tile's
-// blob is as bad as one pointing outside the file. Blobs without a header are taken as they are.
+// Every blob starts with the header that names its tile (cut where the blob is shorter): an entry
+// pointing at another tile's blob, or at bytes that are no blob's start, is as bad as one pointing
+// outside the file.
 bool blobNamesTile(const std::vector<uint8_t>& blob, const StoredTile& tile)
 {
-    static constexpr std::string_view kMarker = "BEGIN TILE ";
     std::string_view text(reinterpret_cast<const char*>(blob.data()), std::min<size_t>(blob.size(), 64));
     if (text.starts_with("DDS "))
         text.remove_prefix(4);
-    if (!text.starts_with(kMarker))
-        return true;
     char expected[64];
     int n = std::snprintf(expected, sizeof expected, "BEGIN TILE x=%d y=%d ", tile.x, tile.y);
     const size_t compared = std::min(text.size(), static_cast<size_t>(n));
-    return text.compare(0, compared, std::string_view(expected, compared)) == 0;
+    return compared > 0 && text.compare(0, compared, std::string_view(expected, compared)) == 0;
 }
 
 void sortAndMergeRecent(TileStoreState& store)
@@ -301,7 +299,7 @@ size_t getTileFromDisk(int32_t tileSet, int32_t x, int32_t y, uint8_t zone, std:
                 tile_store::invalidateStoredEntry(store, *entry);
                 rejected = true;
             } else if (!tile_store::blobNamesTile(buffer, *entry)) {
-                tile_store::rejectEntry(store, *entry, "its blob names another tile");
+                tile_store::rejectEntry(store, *entry, "its blob does not name this tile");
                 rejected = true;
             } else {
                 return buffer.size();

@@ -1,5 +1,8 @@
 #include "terrakit/tiles/url_text.h"
 
+#include <string_view>
+#include <vector>
+
 #include "platform/port/numbers.h"
 
 #include "terrakit/core/log.h"
@@ -24,6 +27,53 @@ void appendPercentByte(std::string& out, unsigned char c)
 }
 
 bool isHostNameByte(unsigned char c) { return isUrlUnreserved(c) && c != '~'; }
+
+// The path with its "." and ".." segments taken out, as a browser does before asking.
+std::string withoutDotSegments(std::string_view path)
+{
+    std::vector<std::string_view> segments;
+    const bool directory = path.ends_with("/.") || path.ends_with("/..") || path == "." || path == "..";
+    size_t at = path.starts_with('/') ? 1 : 0;
+    while (at <= path.size()) {
+        size_t slash = path.find('/', at);
+        std::string_view segment =
+            path.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (segment != ".") {
+            segments.push_back(segment);
+        }
+        if (slash == std::string_view::npos)
+            break;
+        at = slash + 1;
+    }
+    std::string out;
+    for (std::string_view segment : segments)
+        out.append("/").append(segment);
+    if (directory || out.empty())
+        out += '/';
+    return out;
+}
+
+// "scheme://authority" and the path with its query of an absolute address.
+bool splitAbsoluteUrl(std::string_view url, std::string_view& origin, std::string_view& pathAndQuery)
+{
+    size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos)
+        return false;
+    size_t pathStart = url.find_first_of("/?", schemeEnd + 3);
+    origin = url.substr(0, pathStart);
+    pathAndQuery = pathStart == std::string_view::npos ? std::string_view("/") : url.substr(pathStart);
+    return true;
+}
+
+// Whether a reference starts with a scheme of its own ("ftp:", "mailto:").
+bool hasScheme(std::string_view reference)
+{
+    size_t colon = reference.find(':');
+    return colon != std::string_view::npos && colon > 0 && reference.find_first_of("/?#") > colon;
+}
 
 } // namespace
 
@@ -151,6 +201,31 @@ bool parseHttpUrl(const std::string& url, HttpUrl& out)
     out.hostText = url.substr(hostStart, slash - hostStart);
     return splitHostText(out.hostText, out.host, out.port, defaultPortFor(out.tls)) &&
         makeSafeUrlPath(url.substr(slash + 1), out.path);
+}
+
+std::string resolveUrlReference(const std::string& base, const std::string& reference)
+{
+    std::string_view ref(reference);
+    ref = ref.substr(0, ref.find('#'));
+    if (ref.starts_with("http://") || ref.starts_with("https://"))
+        return std::string(ref);
+    std::string_view origin;
+    std::string_view basePath;
+    if (hasScheme(ref) || !splitAbsoluteUrl(base, origin, basePath))
+        return {};
+    if (ref.starts_with("//"))
+        return std::string(origin.substr(0, origin.find("://") + 1)) + std::string(ref);
+    std::string_view baseQueryless = basePath.substr(0, basePath.find('?'));
+    if (ref.empty())
+        return std::string(origin) + std::string(basePath);
+    if (ref.starts_with('?'))
+        return std::string(origin) + std::string(baseQueryless) + std::string(ref);
+    std::string_view refPath = ref.substr(0, ref.find('?'));
+    std::string_view query = ref.substr(refPath.size());
+    std::string merged = ref.starts_with('/')
+        ? std::string(refPath)
+        : std::string(baseQueryless.substr(0, baseQueryless.rfind('/') + 1)) + std::string(refPath);
+    return std::string(origin) + withoutDotSegments(merged) + std::string(query);
 }
 
 } // namespace terrakit

@@ -39,4 +39,10 @@ struct HttpUrl {
 // False for another scheme, an address without a host and a path, or unsafe text.
 bool parseHttpUrl(const std::string& url, HttpUrl& out);
 
+// The absolute address that reference (a redirect's Location) names when read from base (an
+// absolute http:// or https:// address): reference itself when it is absolute, else resolved as
+// a network-path ("//host/p"), absolute-path ("/p"), query ("?q") or relative path ("p", "../p")
+// reference; the fragment is dropped. Empty for another scheme.
+std::string resolveUrlReference(const std::string& base, const std::string& reference);
+
 } // namespace terrakit

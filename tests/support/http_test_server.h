@@ -81,6 +81,7 @@ struct Reply {
     bool close = false; // close the connection once the pieces are written
     bool drop = false;  // close the connection without writing anything
     bool hold = false;  // write nothing and keep the connection until the client goes or the server stops
+    std::chrono::milliseconds pause{0}; // between two pieces: a server that trickles its answer
 
     // A whole answer with Content-Length in one piece; headers are complete lines ("Location: /b\r\n").
     static Reply status(int code, std::string_view reason, std::string_view body = {}, std::string_view headers = {})
@@ -115,6 +116,15 @@ struct Reply {
             reply.pieces.push_back(std::string(size, end) + "\r\n" + chunk + "\r\n");
         }
         reply.pieces.push_back("0\r\n\r\n");
+        return reply;
+    }
+    // text a byte at a time, pause after each: a server that is never silent for long but never done.
+    static Reply trickle(std::string_view text, std::chrono::milliseconds pause)
+    {
+        Reply reply;
+        for (char c : text)
+            reply.pieces.emplace_back(1, c);
+        reply.pause = pause;
         return reply;
     }
     static Reply dropConnection()
@@ -564,7 +574,7 @@ private:
                 end = reply.hold ? End::hold : End::close;
                 break;
             }
-            if (!writeAll(channel, reply.pieces)) {
+            if (!writeAll(channel, reply.pieces, reply.pause)) {
                 end = End::writeFailed;
                 break;
             }
@@ -586,11 +596,17 @@ private:
         hub_.release(fd);
     }
 
-    static bool writeAll(const http_detail::Channel& channel, const std::vector<std::string>& pieces)
+    bool writeAll(
+        const http_detail::Channel& channel, const std::vector<std::string>& pieces, std::chrono::milliseconds pause)
     {
         for (const std::string& piece : pieces) {
             if (!piece.empty() && !channel.write(piece))
                 return false;
+            if (pause.count() > 0) {
+                if (hub_.stopping())
+                    return false;
+                std::this_thread::sleep_for(pause);
+            }
         }
         return true;
     }

@@ -39,6 +39,15 @@ TEST(HttpText, HeaderNamesCompareWithoutCaseAndStopAtTheBlankLine)
     EXPECT_EQ(httpHeadEnd("HTTP/1.1 200 OK\r\nA: b\r\n"), std::string::npos);
 }
 
+TEST(HttpText, EveryLineOfAHeaderIsFoundInOrder)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX: y\r\ncontent-length:  7 \r\n\r\n"
+                             "Content-Length: 9\r\n";
+    EXPECT_EQ(httpHeaderValues(head, "Content-Length"), (std::vector<std::string_view>{"5", "7"}));
+    EXPECT_TRUE(httpHeaderValues(head, "Location").empty());
+    EXPECT_EQ(httpHeaderValue(head, "Content-Length").value_or("?"), "5") << "the single value is the first";
+}
+
 TEST(HttpText, Base64HasNoLineBreaks)
 {
     // Reference values: python3 -c "import base64; print(base64.b64encode(b'user:pass'))"

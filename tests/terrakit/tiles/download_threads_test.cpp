@@ -17,8 +17,10 @@
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/map_settings.h"
 #include "terrakit/tiles/network_settings.h"
+#include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_fetch.h"
+#include "terrakit/tiles/tile_store.h"
 
 #include "tests/support/download_start.h"
 #include "tests/support/http_test_server.h"
@@ -234,6 +236,59 @@ TEST_F(DownloadThreadsTest, ACustomWmsServerThatAnswersNoPictureIsReportedOnce)
     EXPECT_TRUE(waitUntil([] { return !tileFetchState().wmsNonImageReported.load(); }))
         << "a Yes lets the notice come again";
     EXPECT_EQ(postedCount(WM_DOWNLOADFAILED), 1);
+}
+
+// An answer that is not a whole tile leaves nothing in the store, and the tile is asked again.
+TEST_F(DownloadThreadsTest, OnlyWholeTilesAreStoredAndTheRestAreAskedAgain)
+{
+    const std::string good = "\x89PNG\r\n\x1A\n good tile" + std::string(600, 'g');
+    const std::string bad = "\x89PNG\r\n\x1A\n error picture" + std::string(600, 'b');
+    const std::string pngHead = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n";
+    struct Row {
+        const char* name;
+        Reply first;
+    } rows[] = {
+        {"a body cut short", Reply::raw({pngHead + "Content-Length: 5000\r\n\r\n" + bad}, true)},
+        {"a chunked body cut in its first chunk",
+            Reply::raw({pngHead + "Transfer-Encoding: chunked\r\n\r\n1000\r\n" + bad}, true)},
+        {"404 with a picture", Reply::status(404, "Not Found", bad, "Content-Type: image/png\r\n")},
+        {"500 with a picture", Reply::status(500, "Internal Server Error", bad, "Content-Type: image/png\r\n")},
+    };
+    // The tiles go to a store in the test's folder, as received (no conversion).
+    struct StoreInFolder {
+        StoreInFolder(const std::string& folder) : savedFolder(mapDataDir()), savedDxt1(useDXT1())
+        {
+            setMapDataDir(folder);
+            setUseDXT1(false);
+        }
+        ~StoreInFolder()
+        {
+            closeIndexFiles();
+            setMapDataDir(savedFolder);
+            setUseDXT1(savedDxt1);
+        }
+        std::string savedFolder;
+        bool savedDxt1;
+    } store(dir_.path());
+    const int tileSet = templateTileSetId(kOsmRow, kZoom);
+    int x = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(initIndexFile());
+        std::atomic<int> asked{0};
+        answerWith([&](const Request&) { return ++asked == 1 ? row.first : Reply::ok(good, "image/png"); });
+        start(1);
+        queue(tileSet, ++x, 9);
+        ASSERT_TRUE(waitUntil(queueEmpty));
+        stopDownloadThreads();
+        EXPECT_EQ(asked.load(), 2);
+        std::vector<uint8_t> blob;
+        ASSERT_GT(getTileFromDisk(tileSet, x, 9, 0, blob), 0u);
+        const std::string stored(blob.begin(), blob.end());
+        EXPECT_NE(stored.find(" good tile"), std::string::npos);
+        EXPECT_EQ(stored.find("error picture"), std::string::npos);
+        closeIndexFiles();
+    }
 }
 
 TEST_F(DownloadThreadsTest, StoppingDoesNotWaitForASilentServer)

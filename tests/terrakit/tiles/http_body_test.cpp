@@ -20,6 +20,49 @@ TEST(HttpBody, ContentLength)
     EXPECT_EQ(contentLength("HTTP/1.1 200 OK\r\n\r\nContent-Length: 5\r\n"), -1);
 }
 
+TEST(HttpBody, DifferingContentLengthsConflict)
+{
+    struct Row {
+        const char* lengths; // the header lines
+        long result;
+    } rows[] = {
+        {"Content-Length: 5\r\nContent-Length: 5\r\n", 5},
+        {"Content-Length: 5, 5\r\n", 5},
+        {"Content-Length: 5\r\nContent-Length: 7\r\n", kConflictingContentLength},
+        {"Content-Length: 5, 7\r\n", kConflictingContentLength},
+        {"Content-Length: 5\r\nContent-Length: 5, 6\r\n", kConflictingContentLength},
+        {"Content-Length: 5,\r\n", -1},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(contentLength(std::string("HTTP/1.1 200 OK\r\n") + row.lengths + "\r\nabcde"), row.result)
+            << row.lengths;
+}
+
+TEST(HttpBody, OnlyAWholeOkAnswerHasASize)
+{
+    const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Row {
+        const char* name;
+        std::string response;
+        size_t whole; // npos: all of it
+    } rows[] = {
+        {"whole", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc", std::string::npos},
+        {"bytes after the body are not the answer's", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef", 41},
+        {"cut short of its length", "HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\nabc", 0},
+        {"chunked to its last chunk", chunkedHead + "3\r\nabc\r\n0\r\n\r\n", std::string::npos},
+        {"chunked cut in its first chunk", chunkedHead + "50\r\nabc", 0},
+        {"chunked without its last chunk", chunkedHead + "3\r\nabc\r\n", 0},
+        {"to the close", "HTTP/1.1 200 OK\r\n\r\nabc", std::string::npos},
+        {"404", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", 0},
+        {"500", "HTTP/1.1 500 Oops\r\nContent-Length: 3\r\n\r\nabc", 0},
+        {"conflicting lengths", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 2\r\n\r\nabc", 0},
+        {"head not ended", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n", 0},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(wholeOkAnswerSize(row.response), row.whole == std::string::npos ? row.response.size() : row.whole)
+            << row.name;
+}
+
 TEST(HttpBody, ChunkedBodyEndsAtTheLastChunkAndItsBlankLine)
 {
     struct Row {

@@ -1,5 +1,8 @@
 #include "terrakit/tiles/http_client.h"
 
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -227,7 +230,59 @@ TEST_F(HttpClientTest, HttpsIsVerifiedAgainstTheTrustStoreAndTheHostName)
     EXPECT_EQ(getHttp(secure(unknownAuthority), kDownloadSlot, keepAliveRequest(), response, kTileResponseBytes),
         kHttpFailed);
     EXPECT_TRUE(unknownAuthority.waitForTlsFailures(1));
-    EXPECT_NE(log().find("GetHTTP(#0): Error in SSL_connect()"), std::string::npos);
+    const std::string text = log();
+    EXPECT_NE(text.find("GetHTTP(#0): Error in SSL_connect()"), std::string::npos);
+    // The reasons in words, as the user reading the log needs them.
+    EXPECT_NE(text.find("hostname mismatch\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("unable to get local issuer certificate\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("reason("), std::string::npos) << text;
+}
+
+// With no trust file of the engine's own, HTTPS trusts the system's roots, and the user names
+// others in the usual way for the system's TLS library.
+TEST_F(HttpClientTest, TheSystemTrustStoreCanBeNamedThroughTheEnvironment)
+{
+    class ScopedVariable {
+    public:
+        ScopedVariable(const char* name, const std::string& value) : name_(name)
+        {
+            if (const char* old = std::getenv(name)) {
+                had_ = true;
+                old_ = old;
+            }
+            setenv(name, value.c_str(), 1);
+        }
+        ~ScopedVariable()
+        {
+            if (had_)
+                setenv(name_, old_.c_str(), 1);
+            else
+                unsetenv(name_);
+        }
+
+    private:
+        const char* name_;
+        bool had_ = false;
+        std::string old_;
+    };
+    HttpTestServer server([](const Request&) { return Reply::ok("trusted"); }, &loopback_);
+    std::string response;
+    NetworkSettings settings = networkSettings();
+    settings.caFile.clear();
+    setNetworkSettings(settings);
+    {
+        ScopedVariable trust("SSL_CERT_FILE", loopback_.caFile);
+        shutdownNetwork();
+        ASSERT_TRUE(initNetwork());
+        ASSERT_GT(getHttp(secure(server), kForeground, closingRequest(), response, kTileResponseBytes), 0);
+        EXPECT_NE(response.find("trusted"), std::string::npos);
+    }
+    {
+        ScopedVariable trust("SSL_CERT_FILE", stranger_.caFile);
+        shutdownNetwork();
+        ASSERT_TRUE(initNetwork());
+        EXPECT_EQ(getHttp(secure(server), kForeground, closingRequest(), response, kTileResponseBytes), kHttpFailed);
+    }
 }
 
 TEST_F(HttpClientTest, KeptHttpsConnectionsAreReused)
@@ -306,7 +361,7 @@ TEST_F(HttpClientTest, RedirectsAreFollowedToTheSameOrAStrongerScheme)
         {"five in a row", false, 302, "", 5, "from http"},
         {"six in a row", false, 302, "", 6, ""},
         {"no Location", false, 302, "-", 1, ""},
-        {"relative Location", false, 302, "/elsewhere", 1, ""},
+        {"relative Location", false, 302, "/elsewhere", 1, "from the chain server"},
     };
     for (Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -314,6 +369,8 @@ TEST_F(HttpClientTest, RedirectsAreFollowedToTheSameOrAStrongerScheme)
         std::unique_ptr<HttpTestServer> chain;
         chain = std::make_unique<HttpTestServer>(
             [&](const Request& request) {
+                if (request.target.size() < 2 || !std::isdigit(static_cast<unsigned char>(request.target[1])))
+                    return Reply::ok("from the chain server");
                 int hop = std::stoi(request.target.substr(1));
                 std::string next = hop + 1 < row.hops
                     ? std::string(row.startSecure ? "https://localhost:" : "http://127.0.0.1:") +
@@ -335,6 +392,76 @@ TEST_F(HttpClientTest, RedirectsAreFollowedToTheSameOrAStrongerScheme)
             EXPECT_EQ(response.substr(response.size() - row.body.size()), row.body);
         }
     }
+}
+
+TEST_F(HttpClientTest, RelativeRedirectsAreReadFromTheAddressThatAnswered)
+{
+    struct Row {
+        const char* location;
+        const char* reached; // the target of the request that follows
+    } rows[] = {
+        {"/other/1.png", "/other/1.png"},
+        {"next.png", "/dir/next.png"},
+        {"../up.png", "/up.png"},
+        {"?v=2", "/dir/start?v=2"},
+    };
+    for (bool tls : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.location) + (tls ? " over https" : ""));
+            HttpTestServer server(
+                [&](const Request& request) {
+                    if (request.target == "/dir/start")
+                        return Reply::status(302, "Found", "", std::string("Location: ") + row.location + "\r\n");
+                    return Reply::ok("at " + request.target);
+                },
+                tls ? &loopback_ : nullptr);
+            std::string response;
+            int result = getHttp(
+                tls ? secure(server) : plain(server), kDownloadSlot, closingRequest("/dir/start"), response, 1000);
+            result = followRedirects(result, kDownloadSlot, response);
+            ASSERT_GT(result, 0);
+            EXPECT_TRUE(response.ends_with(std::string("at ") + row.reached)) << response;
+            EXPECT_EQ(server.connections(), 2) << "the same server, by the same scheme";
+        }
+    }
+}
+
+TEST_F(HttpClientTest, DifferingContentLengthsAreRefused)
+{
+    struct Row {
+        const char* name;
+        std::string answer;
+        bool refused;
+    } rows[] = {
+        {"two lines that differ", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", true},
+        {"a list that differs", "HTTP/1.1 200 OK\r\nContent-Length: 5, 3\r\n\r\nabcde", true},
+        {"two lines that agree", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nabcde", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpTestServer server([&](const Request&) { return Reply::raw({row.answer}); });
+        std::string response;
+        int result = getHttp(plain(server), kDownloadSlot, keepAliveRequest(), response, kTileResponseBytes);
+        if (row.refused)
+            EXPECT_EQ(result, kHttpFailed);
+        else
+            EXPECT_EQ(result, static_cast<int>(row.answer.size()));
+    }
+    EXPECT_NE(log().find("GetHTTP(#0): Conflicting Content-Length headers\n"), std::string::npos);
+}
+
+// The time-out bounds the whole request, not only each wait: a server that sends a byte well
+// within every wait still cannot hold the request. Its answer would take tens of seconds; the
+// request ends at its deadline, long before the server is through.
+TEST_F(HttpClientTest, ATricklingServerIsCutOffAtTheDeadline)
+{
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 300\r\n\r\n" + std::string(300, 'x');
+    HttpTestServer server([&](const Request&) { return Reply::trickle(answer, std::chrono::milliseconds(100)); });
+    setTimeoutMs(500);
+    std::string response;
+    EXPECT_EQ(getHttp(plain(server), kDownloadSlot, keepAliveRequest(), response, kTileResponseBytes), kHttpFailed);
+    EXPECT_LT(response.size(), answer.size());
+    EXPECT_NE(log().find("GetHTTP(#0): Timed Out (timeout=500)\n"), std::string::npos);
 }
 
 class HttpProxyTest : public HttpClientTest {
@@ -490,6 +617,25 @@ TEST_F(SiteDownloadTest, ProgressAndCancel)
     EXPECT_EQ(downloadSiteFile("cancelled-states.zip", target_), kHttpDownloadCancelled);
     EXPECT_EQ(readFile(target_), "abcdef") << "a cancelled download leaves the previous file";
     EXPECT_EQ(downloadSiteFile("states.zip", dir_.file("no/such/folder/states.zip")), kHttpDownloadCancelled);
+}
+
+// The sizes by name are guesses made when the files were named: a file that has grown since is
+// still downloaded whole, and its progress ends at 100.
+TEST_F(SiteDownloadTest, AFileLargerThanItsNameSaysIsDownloadedWhole)
+{
+    testing_support::RecordingSink sink;
+    foregroundDownload().progressActive = true;
+    const std::string data = "PK\x03\x04" + std::string(3 * size_t(expectedSiteFileSize("continent.zip")), 'c');
+    HttpTestServer server([&](const Request&) {
+        return Reply::raw({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(data.size()) + "\r\n\r\n",
+            data.substr(0, data.size() / 2), data.substr(data.size() / 2)});
+    });
+    useSite(server);
+    EXPECT_EQ(downloadSiteFile("continent.zip", target_), 0);
+    EXPECT_EQ(readFile(target_), data);
+    ASSERT_FALSE(sink.events.empty());
+    for (const EngineEvent& event : sink.events)
+        EXPECT_LE(std::get<int16_t>(event.args[0]), 100);
 }
 
 TEST(SiteFileSizes, LaterWordsWin)

@@ -145,7 +145,7 @@ TEST_F(TileFetchTest, AnswersOfATemplateServerAreSorted)
         {"bad gateway after many attempts", page(502, "Bad Gateway", 600), 4, kFetchNoSuchTile, 1},
         {"bad gateway while attempts remain", page(502, "Bad Gateway", 600), 15, kFetchFailed, 1},
         {"a short page", page(200, "OK", 100), 15, kFetchNoSuchTile, 1},
-        {"a short page with an I/O error", page(500, "Input/output error", 100), 15, -3, 1},
+        {"a short page with an I/O error", page(500, "Input/output error", 100), 15, kFetchFailed, 1},
         {"forbidden", page(403, "Forbidden", 600), 15, kFetchFailed, 20},
         {"the server hangs up", Reply::dropConnection(), 15, 0, 1},
     };
@@ -161,6 +161,52 @@ TEST_F(TileFetchTest, AnswersOfATemplateServerAreSorted)
     EXPECT_EQ(server_.requests()[0].target, "/12/5/2.png");
 }
 
+// Only a whole 200 answer is a tile: anything else fails, and the request is asked again later.
+TEST_F(TileFetchTest, AnswersThatAreNotAWholeTileFail)
+{
+    const std::string pngHead = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n";
+    struct Row {
+        const char* name;
+        Reply reply;
+        int retriesLeft;
+    } rows[] = {
+        {"a body cut short of its length", Reply::raw({pngHead + "Content-Length: 2000\r\n\r\n" + kTilePng}, true), 15},
+        {"a chunked body cut in its first chunk",
+            Reply::raw({pngHead + "Transfer-Encoding: chunked\r\n\r\n800\r\n" + kTilePng.substr(0, 100)}, true), 15},
+        {"a chunked body cut after a chunk",
+            Reply::raw(
+                {pngHead + "Transfer-Encoding: chunked\r\n\r\n258\r\n" + kTilePng.substr(0, 600) + "\r\n"}, true),
+            15},
+        {"404 with a picture", Reply::status(404, "Not Found", kTilePng, "Content-Type: image/png\r\n"), 15},
+        {"404 with a picture after many attempts",
+            Reply::status(404, "Not Found", kTilePng, "Content-Type: image/png\r\n"), 4},
+        {"500 with a picture", Reply::status(500, "Internal Server Error", kTilePng, "Content-Type: image/png\r\n"),
+            15},
+        {"500 with a small picture", Reply::status(500, "Oops", kTilePng.substr(0, 60), "Content-Type: image/png\r\n"),
+            15},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        resetFetchState();
+        answerWith(row.reply);
+        EXPECT_EQ(fetch(queuedTemplateTile(0, 12, 5, 2, row.retriesLeft)), kFetchFailed);
+        EXPECT_EQ(tileFetchState().downloadFailures.load(), 1);
+    }
+    closeLogFile();
+    EXPECT_NE(testing_support::readFile(dir_.file("Mapwright.log"))
+                  .find("fetchTile: refused the answer for tile x=5 y=2 s=" + std::to_string(templateTileSetId(0, 12)) +
+                      ": its body is cut short\n"),
+        std::string::npos);
+}
+
+TEST_F(TileFetchTest, AChunkedAnswerWithoutDataIsNoTile)
+{
+    tileFetchState().wmsNonImageReported = true;
+    answerWith(Reply::chunked({}, "image/png"));
+    EXPECT_EQ(fetch(queuedDegreeTile(100, -31232000, 9472000)), kFetchFailed);
+    EXPECT_EQ(tileFetchState().downloadFailures.load(), 1);
+}
+
 TEST_F(TileFetchTest, ChunkedTilesAndRedirectedTiles)
 {
     answerWith(Reply::chunked({kTilePng.substr(0, 100), kTilePng.substr(100)}, "image/png"));
@@ -174,6 +220,12 @@ TEST_F(TileFetchTest, ChunkedTilesAndRedirectedTiles)
     int result = fetch(queuedTemplateTile(0, 12, 5, 2));
     EXPECT_GT(result, 0);
     EXPECT_NE(response_.find("PNG"), std::string::npos);
+
+    answerWith([&](const Request& request) {
+        return request.target == "/12/5/moved.png" ? png() : Reply::status(302, "Found", "", "Location: moved.png\r\n");
+    });
+    EXPECT_GT(fetch(queuedTemplateTile(0, 12, 5, 2)), 0) << "a relative address is read from the tile's";
+    EXPECT_EQ(server_.requests().back().target, "/12/5/moved.png");
 }
 
 TEST_F(TileFetchTest, PartnerChallengesReplaceTheHashAndTheNextRequestCarriesIt)

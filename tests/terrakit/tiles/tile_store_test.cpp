@@ -464,6 +464,7 @@ TEST_F(TileStoreTest, ABadEntryCountsAsNotStoredAndIsInvalidated)
         {"size zero", [](RawRecord& r, uint64_t) { r.size = 0; }, 0, true},
         {"size beyond any tile", [](RawRecord& r, uint64_t) { r.size = 900101; }, 2000000, true},
         {"blob of another tile", [](RawRecord& r, uint64_t) { r.offset = 0; }, 0, false},
+        {"bytes that are no blob's start", [](RawRecord& r, uint64_t) { r.offset = 100; }, 0, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

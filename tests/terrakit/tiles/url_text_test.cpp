@@ -49,5 +49,29 @@ TEST(UrlText, HostTextNamesThePortOnlyWhenItIsNotTheSchemes)
     EXPECT_EQ(programUserAgentLine(), "User-Agent: Mapwright Pro/5.800\r\n");
 }
 
+TEST(UrlText, RedirectsToRelativeAddressesAreReadFromTheAddressThatAnswered)
+{
+    const std::string base = "http://tiles.example:8080/maps/12/5.png?style=topo";
+    struct Row {
+        const char* reference;
+        const char* resolved; // empty: refused
+    } rows[] = {
+        {"https://other.example/x.png", "https://other.example/x.png"},
+        {"//cdn.example/a.png", "http://cdn.example/a.png"},
+        {"/elsewhere/6.png", "http://tiles.example:8080/elsewhere/6.png"},
+        {"6.png", "http://tiles.example:8080/maps/12/6.png"},
+        {"../13/7.png?style=aerial", "http://tiles.example:8080/maps/13/7.png?style=aerial"},
+        {"./../../../../top.png", "http://tiles.example:8080/top.png"},
+        {"?style=aerial", "http://tiles.example:8080/maps/12/5.png?style=aerial"},
+        {"6.png#part", "http://tiles.example:8080/maps/12/6.png"},
+        {"..", "http://tiles.example:8080/maps/"},
+        {"ftp://files.example/x", ""},
+        {"mailto:someone@example.org", ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(resolveUrlReference(base, row.reference), row.resolved) << row.reference;
+    EXPECT_EQ(resolveUrlReference("https://h.example", "a/b"), "https://h.example/a/b");
+}
+
 } // namespace
 } // namespace terrakit
