@@ -97,7 +97,7 @@ bool readWholeFile(const std::string& path, std::string& text)
     return !file.bad();
 }
 
-bool logConnectFailure(ReportConnection::Failure failure, int error)
+bool logConnectFailure(ReportConnection::Failure failure, int error, const std::string& tlsReason)
 {
     switch (failure) {
     case ReportConnection::Failure::None: return false;
@@ -108,7 +108,10 @@ bool logConnectFailure(ReportConnection::Failure failure, int error)
     case ReportConnection::Failure::Socket: logPrintf("sendReport: Error creating socket\n"); break;
     case ReportConnection::Failure::Connect: logPrintf("sendReport: Error in connect(), error=%d\n", error); break;
     case ReportConnection::Failure::Tls:
-        logPrintf("sendReport: Error in the secure connection, error=%d\n", error);
+        if (tlsReason.empty())
+            logPrintf("sendReport: Error in the secure connection, error=%d\n", error);
+        else
+            logPrintf("sendReport: Error in the secure connection: %s\n", tlsReason.c_str());
         break;
     }
     return true;
@@ -219,7 +222,7 @@ int sendReport(const std::string& senderAddress, const std::string& comments)
     }
     ReportConnection connection;
     auto failure = connection.open({settings.scheme, settings.host, settings.port, settings.caFile});
-    if (logConnectFailure(failure, connection.error()))
+    if (logConnectFailure(failure, connection.error(), connection.tlsReason()))
         return -1;
     return uploadLog(connection, settings.host, senderAddress, comments);
 }

@@ -28,6 +28,8 @@ public:
     // handshake. On failure, error() holds the resolver, system or TLS error.
     Failure open(const UploadEndpoint& endpoint);
     int error() const { return error_; }
+    // Why the secure connection failed, in words ("hostname mismatch"); empty when it did not.
+    const std::string& tlsReason() const { return connection_.lastTlsReason(); }
     // Writes all of bytes; false when the connection failed.
     bool write(const std::string& bytes);
     // Reads the response's status line and answers its status code; -1 when none arrives.

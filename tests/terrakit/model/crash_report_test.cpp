@@ -92,8 +92,10 @@ TEST_F(SendReportTest, FailuresAnswerMinusOneAndAreLogged)
         {"server error over https", 500, &certificates_, "https", true,
             "sendReport: The crash-report service answered 500\n"},
         {"redirect is no success", 302, nullptr, "http", false, "sendReport: The crash-report service answered 302\n"},
-        {"untrusted certificate", 200, &certificates_, "https", false, "sendReport: Error in the secure connection"},
-        {"certificate for another host", 200, &otherHost_, "https", true, "sendReport: Error in the secure connection"},
+        {"untrusted certificate", 200, &certificates_, "https", false,
+            "sendReport: Error in the secure connection: unable to get local issuer certificate"},
+        {"certificate for another host", 200, &otherHost_, "https", true,
+            "sendReport: Error in the secure connection: hostname mismatch"},
         {"plain server behind https", 200, nullptr, "https", true, "sendReport: Error in the secure connection"},
     };
     for (const Case& c : cases) {
