@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "app/files/layer_list.h"
-#include "app/files/settings_lists.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/coordinate_text.h"
 
@@ -90,7 +90,6 @@ void frmMainForm::buildLayout()
     activeTracks.LabelEdit(forms::lvwAutomatic);
     activeTracks.OLEDropMode(forms::vbOLEDropManual);
     OLEDropMode(true);
-    setSettingsListOwner(this);
     fileView.ColumnHeaders.Clear();
     fileView.ColumnHeaders.Add(0, "Filename", "Filename", kFileViewWidth - 330);
     fileView.MultiSelect(true);
@@ -135,8 +134,8 @@ void frmMainForm::wireFileEvents()
 {
     MainMenus& m = menus();
     activeTracks.ItemCheck = [this](forms::ListItem& row) {
-        callGPS("toggleTrack", {com::Variant::fromBstr(com::SysAllocString(row.Key()))});
-        callGPS("forcepaint", {com::Variant::fromBool(false)});
+        callGPS("toggleTrack", {TextArg(row.Key())});
+        callGPS("forcepaint", {BoolArg(false)});
     };
     activeTracks.BeforeLabelEdit = [this](int&) { ListHasFocus = true; };
     activeTracks.AfterLabelEdit = [this](int& Cancel, std::string& NewString) {
@@ -167,7 +166,6 @@ void frmMainForm::wireFileEvents()
     m.mnuSaveSel.Click = [this] { mnuSaveSel_Click(); };
     m.mnuSaveAs.Click = [this] { mnuSaveAsSingle_Click(); };
     m.mnuSaveAll.Click = [this] { mnuSaveAll_Click(); };
-    m.mnuPrint.Click = [this] { mnuPrint_Click(); };
     m.mnuCenter.Click = [this] { centerOnSelectedFiles(); };
     m.mnuEnableSingle.Click = [this] { enableSelectedFiles(); };
     m.mnuDisableSingle.Click = [this] { disableSelectedFiles(); };
@@ -187,6 +185,11 @@ void frmMainForm::wireFileEvents()
     m.mnuHighlightInActiveWP.Click = [this] { highlightInActiveList(); };
     cmdMinimize.Click = [this] { cmdMinimize_Click(); };
     cmdMinimizeLeft.Click = [this] { cmdMinimizeLeft_Click(); };
+}
+
+void frmMainForm::showFileRowMenu(bool severalFiles)
+{
+    PopupMenu(severalFiles ? menus().mnuMultiTrack : menus().mnuSingleTrack);
 }
 
 void frmMainForm::placeFixedElements()
