@@ -17,8 +17,11 @@
 #include "app/text/unit_text.h"
 
 namespace mapwright {
-namespace {
 
+std::string SelectedLayerKey;
+std::string RightClickLayer;
+
+namespace {
 
 int iconOf(const LayerRecord& r)
 {

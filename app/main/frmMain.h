@@ -45,8 +45,9 @@ public:
     // Windows whose unloading leaves values in the settings: unloaded before the settings are
     // written at exit. Their rooms add them.
     std::vector<std::function<void()>> unloadBeforeSettings;
-    // Questions the windows of later rooms ask before the program closes; false keeps it open.
-    std::vector<std::function<bool()>> closingQuestions;
+    // The downloaded-tracks window while it is loaded, which the closing questions ask about;
+    // its room sets this.
+    std::function<forms::Form*()> downloadedTracksWindow;
 
 protected:
     void Form_Load() override;

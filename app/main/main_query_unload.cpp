@@ -38,10 +38,14 @@ void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
         forms::MsgBox("You are currently transferring to/from your GPS, are you sure you want to exit?",
             forms::vbYesNo | forms::vbQuestion) == forms::vbNo)
         Cancel = 1;
-    // The windows of later rooms (the downloaded-tracks window among them) ask their own.
-    for (const std::function<bool()>& mayClose : closingQuestions)
-        if (!mayClose())
-            Cancel = 1;
+    forms::Form* downloaded = downloadedTracksWindow ? downloadedTracksWindow() : nullptr;
+    if (downloaded && downloaded->Visible() &&
+        forms::MsgBox("Warning: the Merge/Delete Tracks dialog is still active, data may be displayed on the map that "
+                      "has not been saved.  Are you sure you want to exit?",
+            forms::vbYesNo | forms::vbQuestion) == forms::vbNo) {
+        downloaded->Show();
+        Cancel = 1;
+    }
 }
 
 } // namespace mapwright

@@ -15,6 +15,7 @@
 #include "tests/app/support/recording_control.h"
 #include "tests/support/temp_dir.h"
 
+#include "app/export/print_command.h"
 #include "app/export/print_dialog.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -116,7 +117,7 @@ TEST_F(PrintCommand, ACancelledDialogPrintsNothingAndCallsNothing)
 {
     frmMainForm* form = startRecorded();
     dialogs->prints.push_back(std::nullopt);
-    form->mnuPrint_Click();
+    mapwright::mnuPrint_Click();
     EXPECT_TRUE(calledMembers().empty());
     EXPECT_FALSE(std::filesystem::exists(pdf));
     ASSERT_EQ(dialogs->printRequests.size(), 1u);
@@ -187,7 +188,7 @@ TEST_F(EngineInTheMainWindow, APrintedViewIsAOnePagePdfWithTheTrack)
         0);
     forms::Printer.Orientation(forms::vbPRORLandscape);
     dialogs->prints.push_back(forms::PrintAnswer{});
-    form->mnuPrint_Click();
+    mapwright::mnuPrint_Click();
     EXPECT_TRUE(boxes->asked().empty());
 
     const QByteArray info = runPrintPopplerTool("pdfinfo", {QString::fromStdString(pdf)});

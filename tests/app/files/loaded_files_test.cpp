@@ -10,15 +10,16 @@
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
 
-#include "app/files/dialog_layers.h"
 #include "app/files/layer_list.h"
-#include "app/files/list_columns.h"
+#include "app/files/tool_windows.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/list_columns.h"
 #include "app/text/path_helpers.h"
+#include "app/trackwin/track_windows.h"
 
 namespace {
 
@@ -71,19 +72,44 @@ void reportFile(const std::string& path, const Summary& s = {})
 }
 
 // A tool window with the two file lists.
-class ToolWindow : public forms::Form {
+class ToolWindow : public mapwright::ToolWindowForm {
 public:
-    ToolWindow() : Form("frmLap") { }
-    forms::ComboBox LayerCombo{this, "LayerCombo", -1, forms::vbComboDropdownList};
-    forms::ComboBox hiddenfilenames{this, "hiddenfilenames", -1, forms::vbComboDropdownList};
+    ToolWindow() : ToolWindowForm("frmLap") { }
 };
 
-class PropertyWindow : public forms::Form {
+// A tool window whose lists start with the entry for a new file, filled as its launcher does.
+class NewFileToolWindow : public mapwright::ToolWindowForm {
 public:
-    PropertyWindow() : Form("frmTrack") { }
+    NewFileToolWindow() : ToolWindowForm("GPSDialog") { }
+    void fillAsLauncher()
+    {
+        LayerCombo.Clear();
+        hiddenfilenames.Clear();
+        LayerCombo.AddItem(mapwright::kNewFileEntry);
+        hiddenfilenames.AddItem("");
+        for (int i = 0; i < LayerCount; ++i) {
+            LayerCombo.AddItem(Layers[static_cast<size_t>(i)].Name);
+            hiddenfilenames.AddItem(Layers[static_cast<size_t>(i)].Path);
+        }
+    }
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> all;
+        for (int i = 0; i < LayerCombo.ListCount(); ++i)
+            all.push_back(LayerCombo.List(i));
+        return all;
+    }
+};
+
+class PropertyWindow : public mapwright::TrackWindowBase {
+public:
+    PropertyWindow() : TrackWindowBase("frmTrack") { }
     forms::Label lblPath{this, "lblPath"};
     forms::Label lblName{this, "lblName"};
     forms::CommandButton cmdRefresh{this, "cmdRefresh"};
+    forms::Label& pathLabel() override { return lblPath; }
+    forms::Label& nameLabel() override { return lblName; }
+    forms::CommandButton& refreshButton() override { return cmdRefresh; }
 };
 
 class LoadedFiles : public apptest::MainWindowTest {
@@ -266,6 +292,37 @@ TEST_F(LoadedFiles, OpenWithOneAndWithThreeFilesAndItsMessages)
     EXPECT_EQ(callsTo("resetKeys").size(), 1u);
 }
 
+TEST_F(LoadedFiles, AToolWindowOnTheNewFileEntryKeepsItWhenAFileIsLoaded)
+{
+    start();
+    reportFile("/t/a.gpx");
+    NewFileToolWindow* tool = forms::NewForm<NewFileToolWindow>();
+    tool->fillAsLauncher();
+    tool->Show();
+    tool->hiddenfilenames.ListIndex(0);
+    tool->LayerCombo.ListIndex(0);
+
+    reportFile("/t/b.gpx");
+    EXPECT_EQ(tool->names(), (std::vector<std::string>{"-New File-", "a", "b"}));
+    EXPECT_EQ(tool->LayerCombo.ListIndex(), 0);
+    EXPECT_EQ(tool->LayerCombo.Text(), "-New File-");
+    EXPECT_EQ(tool->hiddenfilenames.Text(), "");
+
+    // A file chosen below the entry stays chosen by its path, one place below its record.
+    tool->hiddenfilenames.ListIndex(2);
+    tool->LayerCombo.ListIndex(2);
+    reportFile("/t/c.gpx");
+    EXPECT_EQ(tool->names(), (std::vector<std::string>{"-New File-", "a", "b", "c"}));
+    EXPECT_EQ(tool->hiddenfilenames.Text(), "/t/b.gpx");
+    EXPECT_EQ(tool->LayerCombo.Text(), "b");
+
+    // A window that gave up the entry (the upload mode) is refilled without it.
+    tool->LayerCombo.RemoveItem(0);
+    tool->hiddenfilenames.RemoveItem(0);
+    reportFile("/t/d.gpx");
+    EXPECT_EQ(tool->names(), (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
 TEST_F(LoadedFiles, SaveAsMovesEveryTraceOfTheFilesIdentity)
 {
     frmMainForm* form = start();
@@ -274,7 +331,7 @@ TEST_F(LoadedFiles, SaveAsMovesEveryTraceOfTheFilesIdentity)
     reportFile("/d/a.gpx", modified);
     ToolWindow* tool = forms::NewForm<ToolWindow>();
     tool->Show();
-    mapwright::updateDialogLayer("frmLap");
+    tool->refillFileLists();
     tool->hiddenfilenames.ListIndex(0);
     PropertyWindow* props = forms::NewForm<PropertyWindow>();
     props->Caption("/d/a.gpx");

@@ -8,7 +8,7 @@
 
 #include "tests/platform/forms/forms_fixture.h"
 
-#include "app/files/list_columns.h"
+#include "app/shell/list_columns.h"
 #include "app/shell/color_helpers.h"
 #include "app/shell/form_subclass.h"
 
