@@ -1,9 +1,10 @@
 // File > Print: the 2-D view on one page of the printer the user chooses.
+#include "app/export/print_command.h"
+
 #include "platform/forms/errors.h"
 #include "platform/forms/printer.h"
 
 #include "app/export/print_dialog.h"
-#include "app/export/print_command.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"

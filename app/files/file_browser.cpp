@@ -22,8 +22,7 @@ void FilesPaneForm::dropFiles(const std::vector<std::string>& paths)
         const double r = CallControl("addTrack", {TextArg(p), FlagArg(true), FlagArg(false)});
         ShowAddTrackResult(r, p);
         if (paths.size() < 2 && r == kAddTrackLoaded)
-            CallControl("setMapPos",
-                {R8Arg(-1), R8Arg(-1), I2Arg(-1), TextArg(p)});
+            CallControl("setMapPos", {R8Arg(-1), R8Arg(-1), I2Arg(-1), TextArg(p)});
     }
 }
 
@@ -47,8 +46,8 @@ void FilesPaneForm::cmdAddDir_Click()
     fileView.Enabled(false);
     for (int i = 0; i < File1.ListCount(); ++i) {
         const std::string name = File1.List(i);
-        const double r = CallControl(
-            "addTrack", {TextArg(port::joinPath(File1.Path(), name)), FlagArg(false), FlagArg(false)});
+        const double r =
+            CallControl("addTrack", {TextArg(port::joinPath(File1.Path(), name)), FlagArg(false), FlagArg(false)});
         ShowAddTrackResult(r, name, true);
     }
     CallControl("forcepaint", {BoolArg(false)});

@@ -264,8 +264,7 @@ void FilesPaneForm::centerOnSelectedFiles()
         const int index = FindLayerIndex(row.Key());
         if (index >= 0 && !Layers[static_cast<size_t>(index)].Enabled)
             CallControl("toggleTrack", {TextArg(row.Key())});
-        CallControl("setMapPos",
-            {R8Arg(0), R8Arg(0), I2Arg(0), TextArg(row.Key())});
+        CallControl("setMapPos", {R8Arg(0), R8Arg(0), I2Arg(0), TextArg(row.Key())});
     }
     CallControl("setShowWayPoints", {BoolArg(true)});
     CallControl("setShowTracks", {BoolArg(true)});

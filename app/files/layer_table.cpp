@@ -4,8 +4,8 @@
 #include "app/files/files_pane.h"
 #include "app/files/tool_windows.h"
 #include "app/shell/app_records.h"
-#include "app/shell/control_events.h"
 #include "app/shell/control_call.h"
+#include "app/shell/control_events.h"
 #include "app/text/path_helpers.h"
 
 namespace mapwright {

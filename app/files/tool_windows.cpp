@@ -19,6 +19,8 @@ ToolWindowForm::ToolWindowForm(std::string name, Refill refill) : forms::Form(st
 {
     toolWindows().push_back(this);
     hiddenfilenames.Visible(false);
+    // A choice in the list, the user's or a refill's, reaches the tool.
+    LayerCombo.Click = [this] { LayerCombo_Click(); };
 }
 
 ToolWindowForm::~ToolWindowForm() { std::erase(toolWindows(), this); }
@@ -29,8 +31,8 @@ bool ToolWindowForm::startsWithNewFile()
 {
     bool starts = false;
     forms::IgnoreErrors([&] {
-        starts = LayerCombo.ListCount() > 0 && hiddenfilenames.ListCount() > 0 &&
-            LayerCombo.List(0) == kNewFileEntry && hiddenfilenames.List(0).empty();
+        starts = LayerCombo.ListCount() > 0 && hiddenfilenames.ListCount() > 0 && LayerCombo.List(0) == kNewFileEntry &&
+            hiddenfilenames.List(0).empty();
     });
     return starts;
 }

@@ -26,7 +26,7 @@ public:
     forms::ComboBox LayerCombo{this, "LayerCombo", -1, forms::vbComboDropdownList};
     forms::ComboBox hiddenfilenames{this, "hiddenfilenames", -1, forms::vbComboDropdownList};
 
-    // The tool takes the file now chosen in LayerCombo.
+    // The tool takes the file now chosen in LayerCombo (run by every change of its choice).
     virtual void LayerCombo_Click() { }
 
     // Both lists start with the new-file entry.

@@ -48,8 +48,8 @@ void frmMainForm::configureBlockA()
     });
     trap([&] {
         callGPS("setCoordType",
-            {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale),
-                I2Arg(GridSetting), I2Arg(LLGridSetting)});
+            {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale), I2Arg(GridSetting),
+                I2Arg(LLGridSetting)});
     });
     trap([&] { callGPS("setGridProps", {R8Arg(GridWidth), I2Arg(GridAlpha)}); });
     trap([&] {
@@ -67,27 +67,23 @@ void frmMainForm::configureBlockA()
     for (int layer : {0, 2})
         trap([&] {
             callGPS("setElevTiles",
-                {I2Arg(layer), I2Arg(ShadeElevTiles), I2Arg(ContourElevTiles), RefArg(&MinGenEle),
-                    RefArg(&MaxGenEle)});
+                {I2Arg(layer), I2Arg(ShadeElevTiles), I2Arg(ContourElevTiles), RefArg(&MinGenEle), RefArg(&MaxGenEle)});
         });
     trap([&] {
         callGPS("set3dSettings",
             {I4Arg(NumberOfVertices), R4Arg(MinUnitSize), BoolArg(InvertMouse), I2Arg(Interpolation3d),
-                R4Arg(VerticalExaggeration), BoolArg(ShowTracks3d), BoolArg(ShowWaypoints3d),
-                I2Arg(ForceDownload), R4Arg(TextureRatio), I2Arg(ShowBall ? -1 : 0),
-                I2Arg(ShowTrans ? -1 : 0)});
+                R4Arg(VerticalExaggeration), BoolArg(ShowTracks3d), BoolArg(ShowWaypoints3d), I2Arg(ForceDownload),
+                R4Arg(TextureRatio), I2Arg(ShowBall ? -1 : 0), I2Arg(ShowTrans ? -1 : 0)});
     });
     trap([&] {
         callGPS("setAthleteStats",
-            {TextArg(AthleteName), R4Arg(AthleteAge), I2Arg(AthleteSex), R4Arg(AthleteHeight),
-                R4Arg(AthleteWeight), I2Arg(ThresholdType), TextArg(ThresholdFile), R4Arg(ThresholdDist),
-                R4Arg(ThresholdSlope), I4Arg(static_cast<int32_t>(std::nearbyint(ThresholdTime))), R4Arg(0),
-                R4Arg(0), R4Arg(0), R4Arg(0), TextArg("")});
+            {TextArg(AthleteName), R4Arg(AthleteAge), I2Arg(AthleteSex), R4Arg(AthleteHeight), R4Arg(AthleteWeight),
+                I2Arg(ThresholdType), TextArg(ThresholdFile), R4Arg(ThresholdDist), R4Arg(ThresholdSlope),
+                I4Arg(static_cast<int32_t>(std::nearbyint(ThresholdTime))), R4Arg(0), R4Arg(0), R4Arg(0), R4Arg(0),
+                TextArg("")});
     });
     if (NudgeActive != 0)
-        trap([&] {
-            callGPS("setNudgeFactor", {I2Arg(NudgeX), I2Arg(NudgeY), I2Arg(0), I4Arg(NudgeTileset)});
-        });
+        trap([&] { callGPS("setNudgeFactor", {I2Arg(NudgeX), I2Arg(NudgeY), I2Arg(0), I4Arg(NudgeTileset)}); });
 }
 
 void frmMainForm::configureBlockB()
@@ -122,15 +118,13 @@ void frmMainForm::configureBlockD()
         const UserMapRecord& map = UserMaps[static_cast<size_t>(i)];
         trap([&] {
             callGPS("addUserMap",
-                {TextArg(map.FileName), I2Arg(map.Alpha), I2Arg(map.Enabled ? -1 : 0), I2Arg(0),
-                    I2Arg(1)});
+                {TextArg(map.FileName), I2Arg(map.Alpha), I2Arg(map.Enabled ? -1 : 0), I2Arg(0), I2Arg(1)});
         });
         for (int j = 0; j < 3; ++j) {
             const CalibrationPoint& p = map.Points[j];
             trap([&] {
                 callGPS("setCalibrationPoint",
-                    {TextArg(map.FileName), I2Arg(p.ImageX), I2Arg(p.ImageY), R8Arg(p.Lat), R8Arg(p.Lon),
-                        I2Arg(j)});
+                    {TextArg(map.FileName), I2Arg(p.ImageX), I2Arg(p.ImageY), R8Arg(p.Lat), R8Arg(p.Lon), I2Arg(j)});
             });
         }
     }
@@ -144,15 +138,14 @@ void frmMainForm::configureBlockD()
         if (wms.Shortcut == 1 || wms.Shortcut == 2)
             trap([&] {
                 callGPS("setCustomWMS",
-                    {I2Arg(wms.InternalNum), TextArg(""), TextArg(""), TextArg(""),
-                        I2Arg(wms.Shortcut == 1 ? -1 : -2), I2Arg(0)});
+                    {I2Arg(wms.InternalNum), TextArg(""), TextArg(""), TextArg(""), I2Arg(wms.Shortcut == 1 ? -1 : -2),
+                        I2Arg(0)});
             });
     }
     trap([&] { callGPS("setShowTracks", {BoolArg(ShowTracks)}); });
     setViewSwitch(kToggleTrack, ShowTracks, &m.mnuShowTracks);
     trap([&] {
-        callGPS("cmdDebug",
-            {I2Arg(10010), TextArg(""), TextArg(""), R8Arg(ShowTrackNames ? -1 : 0), R8Arg(0)});
+        callGPS("cmdDebug", {I2Arg(10010), TextArg(""), TextArg(""), R8Arg(ShowTrackNames ? -1 : 0), R8Arg(0)});
     });
     setViewSwitch(kToggleTrackNames, ShowTrackNames, &m.mnuShowTrackNames);
     trap([&] {
@@ -173,9 +166,7 @@ void frmMainForm::configureBlockD()
     setViewSwitch(kToggleDownloading, Downloading, &m.mnuTogDownload);
     if (Downloading)
         m.mnuTogDownload.Checked(true);
-    trap([&] {
-        callGPS("setMapPos", {R8Arg(UTMPositionX), R8Arg(UTMPositionY), I2Arg(MapZone), TextArg("")});
-    });
+    trap([&] { callGPS("setMapPos", {R8Arg(UTMPositionX), R8Arg(UTMPositionY), I2Arg(MapZone), TextArg("")}); });
 }
 
 void frmMainForm::configureBlockE()

@@ -14,31 +14,29 @@ double ScaleMin = 0, ScaleMax = 0;
 void frmMainForm::connectControlEvents()
 {
     using E = ControlEvent;
-    ControlEvents& on = events_;
-    on.on(E::updateStatusBar, [this](const EventArgs& a) { GPS_updateStatusBar(a.text(0)); });
-    on.on(E::mouseMoved, [this](const EventArgs& a) { GPS_mouseMoved(a.number(0), a.number(1), a.i2(2)); });
-    on.on(E::updateZoom, [this](const EventArgs& a) { GPS_updateZoom(a.number(0)); });
-    on.on(E::updateTileSet, [this](const EventArgs& a) { GPS_updateTileSet(a.i4(0)); });
+    events_.on(E::updateStatusBar, [this](const EventArgs& a) { GPS_updateStatusBar(a.text(0)); });
+    events_.on(E::mouseMoved, [this](const EventArgs& a) { GPS_mouseMoved(a.number(0), a.number(1), a.i2(2)); });
+    events_.on(E::updateZoom, [this](const EventArgs& a) { GPS_updateZoom(a.number(0)); });
+    events_.on(E::updateTileSet, [this](const EventArgs& a) { GPS_updateTileSet(a.i4(0)); });
     // Never raised by the control; its handler does nothing.
-    on.on(E::floaterror, [](const EventArgs&) { });
-    on.on(E::updateScale, [](const EventArgs& a) {
+    events_.on(E::floaterror, [](const EventArgs&) {});
+    events_.on(E::updateScale, [](const EventArgs& a) {
         forms::IgnoreErrors([&] {
             ScaleMin = a.number(0);
             ScaleMax = a.number(1);
         });
     });
-    on.on(E::updateImageProps, [](const EventArgs& a) {
+    events_.on(E::updateImageProps, [](const EventArgs& a) {
         AlphaBlendType = a.i2(0);
         AlphaBlendValue = a.number(1);
         BrightnessPro = a.number(2);
         ContrastPro = a.number(3);
         Sharpness = a.number(4);
     });
-    on.on(E::setViewMode, [this](const EventArgs& a) { GPS_setViewMode(a.flag(0)); });
-    on.on(E::setMainWindowSize, [this](const EventArgs& a) { GPS_setMainWindowSize(a.i4(0), a.i4(1)); });
-    on.on(E::returnRemoveableDrivePath, [](const EventArgs& a) { RemovableDrivePath = a.text(0); });
+    events_.on(E::setViewMode, [this](const EventArgs& a) { GPS_setViewMode(a.flag(0)); });
+    events_.on(E::setMainWindowSize, [this](const EventArgs& a) { GPS_setMainWindowSize(a.i4(0), a.i4(1)); });
+    events_.on(E::returnRemoveableDrivePath, [](const EventArgs& a) { RemovableDrivePath = a.text(0); });
     connectFileEvents(events_);
-    events_.attach(GPS);
 }
 
 } // namespace mapwright

@@ -8,7 +8,6 @@
 
 namespace mapwright {
 
-
 void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
 {
     const int count = std::min<int>(LayerCount, static_cast<int>(Layers.size()));

@@ -9,11 +9,11 @@
 #include "app/main/main_rooms.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/frmSplash.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/user_folders.h"
-#include "app/shell/frmSplash.h"
 
 namespace mapwright {
 namespace {
@@ -93,6 +93,8 @@ void frmMainForm::Form_Load()
     bLoading = true;
     mainWindow() = forms::FormPtr<frmMainForm>(this);
     SetMapControl(&GPS);
+    // Every event is routed from the first call on; one that no room handles yet is noted.
+    events_.attach(GPS);
     ConnectRooms(*this);
     InitUserFolders();
     if (GPS.object() == nullptr && com::FAILED(GPS.CreateControl(startOptions().controlProgId))) {

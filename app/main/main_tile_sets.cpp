@@ -1,10 +1,9 @@
 // The tile-set combo of the main window and the translation between its entries and the ids the
 // control knows. The control is the authority on the set shown: a pick only asks for a change,
 // and the combo follows the control's updateTileSet.
-#include "app/main/tile_sets.h"
-
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/main/tile_sets.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/form_helpers.h"
@@ -219,8 +218,7 @@ void frmMainForm::cmbTileSet_Click()
         return;
     forms::IgnoreErrors([&] { GPS.SetFocus(); });
     const int32_t id = getCurrentTileset(cmbTileSet, SimpleTileSetNames);
-    callGPS("setTileSet",
-        {I2Arg(static_cast<int16_t>(id)), I2Arg(SimpleTileSetNames != 1 ? -1 : 0)});
+    callGPS("setTileSet", {I2Arg(static_cast<int16_t>(id)), I2Arg(SimpleTileSetNames != 1 ? -1 : 0)});
 }
 
 void frmMainForm::GPS_updateTileSet(int32_t tileset)

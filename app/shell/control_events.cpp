@@ -7,16 +7,16 @@
 namespace mapwright {
 namespace {
 
-constexpr const char* kEventNames[kControlEventCount] = {"updateStatusBar", "mouseMoved", "updateLayer",
-    "updateZoom", "updateTileSet", "requestPopup", "floaterror", "returnTrackProp", "ReturnLive", "requestDLDialog",
+constexpr const char* kEventNames[kControlEventCount] = {"updateStatusBar", "mouseMoved", "updateLayer", "updateZoom",
+    "updateTileSet", "requestPopup", "floaterror", "returnTrackProp", "ReturnLive", "requestDLDialog",
     "returnLayerProp", "ReturnProfile", "returnPicProps", "requestPicPopup", "updateScale", "disableInternet",
     "returnTrackPoint", "geosnapProgress", "updateImageProps", "returnWayPoint", "requestWPDialog", "updateLayer2",
     "returnClimbingStats", "updateLayerP2", "returnDLTrack", "setViewMode", "exportProfile", "returnLap",
     "returnFindTrailsStatus", "reportCrash", "multiPointClicked", "exportProgress", "GISDownloadProgress",
     "returnGOVSS", "returnSearchResult", "returnCalibrationPoint", "returnMinMax", "returnMakeNetworkMessage",
-    "returnClickChoice", "returnBatchStatus", "setMainWindowSize", "returnExportStatus",
-    "returnRemoveableDrivePath", "returnSPOTEventString", "returnSPOTRacerString", "returnMakeNimboMessage",
-    "openDLDisableDialog", "requestLayerPropAtPoint", "returnTracks"};
+    "returnClickChoice", "returnBatchStatus", "setMainWindowSize", "returnExportStatus", "returnRemoveableDrivePath",
+    "returnSPOTEventString", "returnSPOTRacerString", "returnMakeNimboMessage", "openDLDisableDialog",
+    "requestLayerPropAtPoint", "returnTracks"};
 
 bool known(ControlEvent event)
 {

@@ -198,7 +198,9 @@ CSetting& SettingsStore();
 void GetSettings();
 void ValidateSettings();
 // Writes every variable back in one whole-file replacement; false when the file could not be
-// replaced (the previous one is then kept).
+// replaced (the previous one is then kept). A window that saves while the main window is open
+// passes what its loaded-file list shows (MainWindow()->shownFileList()), so the files and
+// columns keep the order and widths the user gave them.
 bool SaveSettings(const ShownFileList* shownList = nullptr);
 // Restores every variable to its default (for a fresh start in tests).
 void ResetSettingVariables();

@@ -10,7 +10,6 @@
 #include "platform/forms/list_controls.h"
 #include "platform/forms/static_controls.h"
 
-
 namespace mapwright {
 namespace {
 

@@ -73,8 +73,9 @@ void frmCrashReportForm::cmdSend_Click()
         return;
     }
     double sent = -1;
-    forms::IgnoreErrors(
-        [&] { sent = CallControl("sendCrashReport", {TextArg(txtEmail.Text()), TextArg(txtComments.Text())}); });
+    forms::IgnoreErrors([&] {
+        sent = CallControl("sendCrashReport", {TextArg(txtEmail.Text()), TextArg(txtComments.Text())});
+    });
     if (sent != 0)
         forms::MsgBox(
             std::string("Error sending report, please email ") + kBugReportAddress + " and attach Mapwright.log",

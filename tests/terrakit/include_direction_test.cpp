@@ -111,8 +111,8 @@ std::vector<std::string> findUpwardIncludes(
 const RoomTree kEngineTree{"terrakit", roomRank, {}};
 const RoomTree kProgramTree{"app", programRoomRank, {"main.cpp"}};
 
-bool reaches(const std::map<std::string, std::set<std::string>>& uses, const std::string& from,
-    const std::string& to, std::set<std::string>& seen)
+bool reaches(const std::map<std::string, std::set<std::string>>& uses, const std::string& from, const std::string& to,
+    std::set<std::string>& seen)
 {
     if (from == to)
         return true;

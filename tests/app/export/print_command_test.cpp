@@ -1,5 +1,7 @@
 // File > Print: the print dialog wrapper over the forms layer's printer, the command's calls to
 // the control, and a printed view of the real engine as a one-page PDF read back with poppler.
+#include "app/export/print_command.h"
+
 #include <QAction>
 #include <QImage>
 #include <QProcess>
@@ -15,7 +17,6 @@
 #include "tests/app/support/recording_control.h"
 #include "tests/support/temp_dir.h"
 
-#include "app/export/print_command.h"
 #include "app/export/print_dialog.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"

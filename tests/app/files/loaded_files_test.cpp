@@ -15,9 +15,9 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
+#include "app/shell/list_columns.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
-#include "app/shell/list_columns.h"
 #include "app/text/path_helpers.h"
 #include "app/trackwin/track_windows.h"
 
@@ -92,6 +92,8 @@ public:
             hiddenfilenames.AddItem(Layers[static_cast<size_t>(i)].Path);
         }
     }
+    void LayerCombo_Click() override { chosen.push_back(LayerCombo.Text()); }
+    std::vector<std::string> chosen;
     std::vector<std::string> names()
     {
         std::vector<std::string> all;
@@ -311,6 +313,8 @@ TEST_F(LoadedFiles, AToolWindowOnTheNewFileEntryKeepsItWhenAFileIsLoaded)
     // A file chosen below the entry stays chosen by its path, one place below its record.
     tool->hiddenfilenames.ListIndex(2);
     tool->LayerCombo.ListIndex(2);
+    ASSERT_FALSE(tool->chosen.empty());
+    EXPECT_EQ(tool->chosen.back(), "b") << "a choice reaches the tool";
     reportFile("/t/c.gpx");
     EXPECT_EQ(tool->names(), (std::vector<std::string>{"-New File-", "a", "b", "c"}));
     EXPECT_EQ(tool->hiddenfilenames.Text(), "/t/b.gpx");

@@ -9,6 +9,7 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
 #include "app/shell/control_events.h"
 #include "app/shell/proxy_password.h"
@@ -204,6 +205,7 @@ TEST_F(MainWindowStart, TheMainWindowIsReachedByItsAccessorAndItsRoomsConnectWhe
     // The per-file windows' room, the log book's and the crash report's connected themselves.
     EXPECT_TRUE(form->fileNotices.renamed != nullptr);
     EXPECT_TRUE(form->fileNotices.addLastToLogBook != nullptr);
+    EXPECT_TRUE(form->menus().mnuPrint.Click != nullptr);
     EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::reportCrash));
     EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::updateLayer));
     EXPECT_FALSE(form->events().handled(mapwright::ControlEvent::returnLap)) << "its window is not built yet";

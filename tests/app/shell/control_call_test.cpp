@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/forms/forms_fixture.h"
-
 #include "platform/forms/errors.h"
+
+#include "tests/platform/forms/forms_fixture.h"
 
 namespace {
 

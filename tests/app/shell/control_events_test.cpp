@@ -5,7 +5,6 @@
 #include <QString>
 #include <QtGlobal>
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -7,10 +7,10 @@
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
-#include "app/windows/frmAbout.h"
-#include "app/windows/frmCrashReport.h"
 #include "app/shell/frmSplash.h"
 #include "app/shell/program_version.h"
+#include "app/windows/frmAbout.h"
+#include "app/windows/frmCrashReport.h"
 
 namespace {
 
