@@ -5,6 +5,7 @@
 #include "app/main/main_menus.h"
 #include "app/main/tile_sets.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/form_helpers.h"
 

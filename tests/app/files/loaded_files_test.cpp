@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/platform/forms/forms_fixture.h"
@@ -23,84 +24,21 @@
 
 namespace {
 
+using apptest::bstr;
+using apptest::callsTo;
+using apptest::LoadedFiles;
+using apptest::raise;
 using apptest::recordedCalls;
+using apptest::reportFile;
+using apptest::Summary;
 using mapwright::frmMainForm;
 using mapwright::LayerCount;
 using mapwright::Layers;
-
-std::vector<apptest::RecordedCall> callsTo(const std::string& member)
-{
-    std::vector<apptest::RecordedCall> found;
-    for (const apptest::RecordedCall& call : recordedCalls())
-        if (call.member == member)
-            found.push_back(call);
-    return found;
-}
-
-com::Variant bstr(const std::string& s) { return com::Variant::fromBstr(com::SysAllocString(s)); }
-
-void raise(int dispid, std::vector<com::Variant> args)
-{
-    std::vector<com::Variant> copy = args;
-    ASSERT_TRUE(apptest::raiseRecordedControlEvent(dispid, copy));
-    for (com::Variant& v : args)
-        com::VariantClear(v);
-}
-
-struct Summary {
-    double length = 12345.6;
-    int32_t points = 120;
-    std::string total = "1:02:03";
-    double upGrade = 0.05;
-    bool enabled = true;
-    bool modified = false;
-};
-
-// The pair the control fires for one file.
-void reportFile(const std::string& path, const Summary& s = {})
-{
-    raise(3,
-        {bstr(path), com::Variant::fromR8(s.length), com::Variant::fromI4(s.points), com::Variant::fromI4(0xFF),
-            bstr(s.total), com::Variant::fromR8(100), com::Variant::fromR8(90), com::Variant::fromR8(12000),
-            bstr("07-04-2010"), com::Variant::fromI2(s.enabled ? 1 : 0), com::Variant::fromI2(0),
-            com::Variant::fromI2(s.modified ? 1 : 0)});
-    raise(24,
-        {com::Variant::fromI2(0), bstr("0:55:00"), bstr("0:07:03"), bstr("0:30:00"), bstr("0:20:00"), bstr("0:05:00"),
-            bstr("5:00 min/km"), com::Variant::fromR8(30000), com::Variant::fromR8(5000), com::Variant::fromR8(5000),
-            com::Variant::fromR8(2345.6), com::Variant::fromR8(s.upGrade), com::Variant::fromR8(-0.04),
-            com::Variant::fromR8(1.5), com::Variant::fromR8(2.5)});
-}
 
 // A tool window with the two file lists.
 class ToolWindow : public mapwright::ToolWindowForm {
 public:
     ToolWindow() : ToolWindowForm("frmLap") { }
-};
-
-// A tool window whose lists start with the entry for a new file, filled as its launcher does.
-class NewFileToolWindow : public mapwright::ToolWindowForm {
-public:
-    NewFileToolWindow() : ToolWindowForm("GPSDialog") { }
-    void fillAsLauncher()
-    {
-        LayerCombo.Clear();
-        hiddenfilenames.Clear();
-        LayerCombo.AddItem(mapwright::kNewFileEntry);
-        hiddenfilenames.AddItem("");
-        for (int i = 0; i < LayerCount; ++i) {
-            LayerCombo.AddItem(Layers[static_cast<size_t>(i)].Name);
-            hiddenfilenames.AddItem(Layers[static_cast<size_t>(i)].Path);
-        }
-    }
-    void LayerCombo_Click() override { chosen.push_back(LayerCombo.Text()); }
-    std::vector<std::string> chosen;
-    std::vector<std::string> names()
-    {
-        std::vector<std::string> all;
-        for (int i = 0; i < LayerCombo.ListCount(); ++i)
-            all.push_back(LayerCombo.List(i));
-        return all;
-    }
 };
 
 class PropertyWindow : public mapwright::TrackWindowBase {
@@ -112,51 +50,6 @@ public:
     forms::Label& pathLabel() override { return lblPath; }
     forms::Label& nameLabel() override { return lblName; }
     forms::CommandButton& refreshButton() override { return cmdRefresh; }
-};
-
-class LoadedFiles : public apptest::MainWindowTest {
-protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
-        mapwright::TrackWindows.clear();
-        mapwright::LayerCount = 0;
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        forms::SetDialogService(nullptr);
-        mapwright::TrackWindows.clear();
-    }
-
-    frmMainForm* start()
-    {
-        frmMainForm* form = forms::NewForm<frmMainForm>();
-        EXPECT_TRUE(form->IsLoaded());
-        apptest::resetRecordingControl();
-        apptest::scriptAnswer("getVersion", 5.8);
-        return form;
-    }
-    static std::vector<std::string> rowKeys(frmMainForm* form)
-    {
-        std::vector<std::string> keys;
-        for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
-            keys.push_back(form->activeTracks.ListItems(i).Key());
-        return keys;
-    }
-    static std::string cell(frmMainForm* form, const std::string& key, int columnId)
-    {
-        return form->activeTracks.ListItems(key).SubItems(mapwright::ListColumns[columnId].realpos - 1);
-    }
-    static void selectOnly(frmMainForm* form, const std::string& key)
-    {
-        for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
-            form->activeTracks.ListItems(i).Selected(form->activeTracks.ListItems(i).Key() == key);
-    }
-
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
 };
 
 TEST_F(LoadedFiles, EventPairsFillRecordsAndRows)
@@ -292,39 +185,6 @@ TEST_F(LoadedFiles, OpenWithOneAndWithThreeFilesAndItsMessages)
     form->mnuOpen_Click(); // cancelled: the queue is empty
     EXPECT_TRUE(callsTo("addTrack").empty());
     EXPECT_EQ(callsTo("resetKeys").size(), 1u);
-}
-
-TEST_F(LoadedFiles, AToolWindowOnTheNewFileEntryKeepsItWhenAFileIsLoaded)
-{
-    start();
-    reportFile("/t/a.gpx");
-    NewFileToolWindow* tool = forms::NewForm<NewFileToolWindow>();
-    tool->fillAsLauncher();
-    tool->Show();
-    tool->hiddenfilenames.ListIndex(0);
-    tool->LayerCombo.ListIndex(0);
-
-    reportFile("/t/b.gpx");
-    EXPECT_EQ(tool->names(), (std::vector<std::string>{"-New File-", "a", "b"}));
-    EXPECT_EQ(tool->LayerCombo.ListIndex(), 0);
-    EXPECT_EQ(tool->LayerCombo.Text(), "-New File-");
-    EXPECT_EQ(tool->hiddenfilenames.Text(), "");
-
-    // A file chosen below the entry stays chosen by its path, one place below its record.
-    tool->hiddenfilenames.ListIndex(2);
-    tool->LayerCombo.ListIndex(2);
-    ASSERT_FALSE(tool->chosen.empty());
-    EXPECT_EQ(tool->chosen.back(), "b") << "a choice reaches the tool";
-    reportFile("/t/c.gpx");
-    EXPECT_EQ(tool->names(), (std::vector<std::string>{"-New File-", "a", "b", "c"}));
-    EXPECT_EQ(tool->hiddenfilenames.Text(), "/t/b.gpx");
-    EXPECT_EQ(tool->LayerCombo.Text(), "b");
-
-    // A window that gave up the entry (the upload mode) is refilled without it.
-    tool->LayerCombo.RemoveItem(0);
-    tool->hiddenfilenames.RemoveItem(0);
-    reportFile("/t/d.gpx");
-    EXPECT_EQ(tool->names(), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
 TEST_F(LoadedFiles, SaveAsMovesEveryTraceOfTheFilesIdentity)
