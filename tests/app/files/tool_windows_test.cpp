@@ -39,7 +39,34 @@ public:
     }
 };
 
+// A tool window whose lists only its launcher fills (the advanced track tools, the debug window).
+class LauncherFilledWindow : public mapwright::ToolWindowForm {
+public:
+    LauncherFilledWindow() : ToolWindowForm("frmDebug", Refill::ByLauncherOnly) { }
+};
+
 using ToolWindowLists = LoadedFiles;
+
+TEST_F(ToolWindowLists, AHiddenWindowAndOneFilledOnlyByItsLauncherKeepTheirLists)
+{
+    start();
+    reportFile("/t/a.gpx");
+    NewFileToolWindow* hidden = forms::NewForm<NewFileToolWindow>();
+    hidden->fillAsLauncher();
+    LauncherFilledWindow* debug = forms::NewForm<LauncherFilledWindow>();
+    debug->LayerCombo.AddItem("a");
+    debug->hiddenfilenames.AddItem("/t/a.gpx");
+    debug->Show();
+
+    reportFile("/t/b.gpx");
+    EXPECT_EQ(hidden->names(), (std::vector<std::string>{"-New File-", "a"}));
+    EXPECT_EQ(debug->LayerCombo.ListCount(), 1);
+
+    hidden->Show();
+    reportFile("/t/c.gpx");
+    EXPECT_EQ(hidden->names(), (std::vector<std::string>{"-New File-", "a", "b", "c"})) << "shown, it follows";
+    EXPECT_EQ(debug->LayerCombo.ListCount(), 1);
+}
 
 TEST_F(ToolWindowLists, AToolWindowOnTheNewFileEntryKeepsItWhenAFileIsLoaded)
 {
