@@ -7,7 +7,6 @@
 #include "platform/com/activation.h"
 
 #include "app/main/frmMain.h"
-#include "app/room_menus.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/user_folders.h"
@@ -36,7 +35,6 @@ std::string programFolder()
 int main(int argc, char** argv)
 {
     mapwright::InitUserFolders();
-    mapwright::connectRoomMenus();
     mapwright::StartOptions& options = mapwright::startOptions();
     options.commandLine = commandLineOf(argc, argv);
     options.workingDir = std::filesystem::current_path().string();

@@ -3,75 +3,59 @@
 // table and the list.
 #include "platform/port/paths.h"
 
-#include "app/files/dialog_layers.h"
-#include "app/main/frmMain.h"
+#include "app/files/files_pane.h"
+#include "app/files/tool_windows.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 #include "app/text/path_helpers.h"
 
 namespace mapwright {
 namespace {
 
-constexpr int kAddLoaded = 0;
-constexpr int kAddFailed = -1;
-constexpr int kAddKmlDownloadFailed = -3;
 constexpr double kUnloadSaveDeclined = -100;
-
-com::Variant browserText(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
-com::Variant browserFlag(bool on) { return com::Variant::fromI2(on ? -1 : 0); }
 
 } // namespace
 
-void frmMainForm::showAddTrackResult(
-    double result, const std::string& path, bool critical, const std::string& shownName)
-{
-    if (result == kAddKmlDownloadFailed)
-        forms::MsgBox("Error downloading KML data from server", forms::vbExclamation);
-    else if (result == kAddFailed)
-        forms::MsgBox("Error reading file: " + (critical ? path : shownName),
-            critical ? forms::vbCritical : forms::vbExclamation);
-}
-
-void frmMainForm::dropFiles(const std::vector<std::string>& paths)
+void FilesPaneForm::dropFiles(const std::vector<std::string>& paths)
 {
     for (const std::string& p : paths) {
-        const double r = callGPS("addTrack", {browserText(p), browserFlag(true), browserFlag(false)});
-        showAddTrackResult(r, p, true, p);
-        if (paths.size() < 2 && r == kAddLoaded)
-            callGPS("setMapPos",
-                {com::Variant::fromR8(-1), com::Variant::fromR8(-1), com::Variant::fromI2(-1), browserText(p)});
+        const double r = CallControl("addTrack", {TextArg(p), FlagArg(true), FlagArg(false)});
+        ShowAddTrackResult(r, p);
+        if (paths.size() < 2 && r == kAddTrackLoaded)
+            CallControl("setMapPos", {R8Arg(-1), R8Arg(-1), I2Arg(-1), TextArg(p)});
     }
 }
 
-void frmMainForm::Form_OLEDragDrop(const std::vector<std::string>& files) { dropFiles(files); }
+void FilesPaneForm::Form_OLEDragDrop(const std::vector<std::string>& files) { dropFiles(files); }
 
-void frmMainForm::cmdAddTrack_Click()
+void FilesPaneForm::cmdAddTrack_Click()
 {
     for (int i = 1; i <= fileView.ListItems.Count(); ++i) {
         forms::ListItem& row = fileView.ListItems(i);
         if (!row.Selected())
             continue;
         const std::string full = port::joinPath(File1.Path(), row.Text());
-        const double r = callGPS("addTrack", {browserText(full), browserFlag(false), browserFlag(false)});
-        showAddTrackResult(r, full, false, row.Text());
+        const double r = CallControl("addTrack", {TextArg(full), FlagArg(false), FlagArg(false)});
+        ShowAddTrackResult(r, row.Text(), true);
     }
-    callGPS("forcepaint", {com::Variant::fromBool(false)});
+    CallControl("forcepaint", {BoolArg(false)});
 }
 
-void frmMainForm::cmdAddDir_Click()
+void FilesPaneForm::cmdAddDir_Click()
 {
     fileView.Enabled(false);
     for (int i = 0; i < File1.ListCount(); ++i) {
         const std::string name = File1.List(i);
-        const double r = callGPS(
-            "addTrack", {browserText(port::joinPath(File1.Path(), name)), browserFlag(false), browserFlag(false)});
-        showAddTrackResult(r, name, false, name);
+        const double r =
+            CallControl("addTrack", {TextArg(port::joinPath(File1.Path(), name)), FlagArg(false), FlagArg(false)});
+        ShowAddTrackResult(r, name, true);
     }
-    callGPS("forcepaint", {com::Variant::fromBool(false)});
+    CallControl("forcepaint", {BoolArg(false)});
     fileView.Enabled(true);
     RefreshFileView();
 }
 
-void frmMainForm::cmdRemoveTrack_Click()
+void FilesPaneForm::cmdRemoveTrack_Click()
 {
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = activeTracks.ListItems(i);
@@ -87,7 +71,7 @@ void frmMainForm::cmdRemoveTrack_Click()
             if (answer == forms::vbCancel)
                 return;
             if (answer == forms::vbYes) {
-                const double r = callGPS("saveLayer", {browserText(record.Path), browserText("")});
+                const double r = CallControl("saveLayer", {TextArg(record.Path), TextArg("")});
                 // No to the control's own question about power values is the user's cancel.
                 if (r == kUnloadSaveDeclined)
                     return;
@@ -98,15 +82,15 @@ void frmMainForm::cmdRemoveTrack_Click()
                 record.Modified = false;
             }
         }
-        callGPS("removeTrack", {browserText(key)});
+        CallControl("removeTrack", {TextArg(key)});
         RemoveLayerRecord(key);
         activeTracks.ListItems.Remove(i);
-        updateDialogLayers();
+        RefillToolWindowLists();
     }
-    callGPS("forcepaint", {com::Variant::fromBool(false)});
+    CallControl("forcepaint", {BoolArg(false)});
 }
 
-void frmMainForm::Drive1_Change()
+void FilesPaneForm::Drive1_Change()
 {
     try {
         Dir1.Path(Drive1.Drive());
@@ -118,7 +102,7 @@ void frmMainForm::Drive1_Change()
     }
 }
 
-void frmMainForm::refillFileView(bool reread)
+void FilesPaneForm::refillFileView(bool reread)
 {
     if (reread)
         forms::IgnoreErrors([&] { File1.Refresh(); });
@@ -129,13 +113,13 @@ void frmMainForm::refillFileView(bool reread)
     }
 }
 
-void frmMainForm::Dir1_Change()
+void FilesPaneForm::Dir1_Change()
 {
     forms::IgnoreErrors([&] { File1.Path(Dir1.Path()); });
     refillFileView(false);
 }
 
-void frmMainForm::RefreshFileView()
+void FilesPaneForm::RefreshFileView()
 {
     if (!fileView.Enabled())
         return;

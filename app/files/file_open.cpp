@@ -1,7 +1,9 @@
 // The File menu's Open and New, and the single-file menu's Reload and Open Containing Folder.
 #include "platform/port/paths.h"
 
-#include "app/main/frmMain.h"
+#include "app/files/files_pane.h"
+#include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/path_helpers.h"
 #include "app/text/text_split.h"
@@ -26,15 +28,13 @@ const char* const kNewFilter = "GPS eXchange Format (*.gpx)|*.gpx|Google Earth (
 constexpr long kOpenFlags = 530948; // Explorer, file and path must exist, several files, no read-only box
 constexpr long kSaveFlags = 8194;   // ask before overwriting and before creating
 
-com::Variant openText(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
-
 } // namespace
 
-void frmMainForm::mnuOpen_Click()
+void FilesPaneForm::mnuOpen_Click()
 {
     auto focusMap = [&] {
-        forms::IgnoreErrors([&] { GPS.SetFocus(); });
-        forms::IgnoreErrors([&] { callGPS("resetKeys"); });
+        forms::IgnoreErrors([&] { FocusMapControl(); });
+        forms::IgnoreErrors([&] { CallControl("resetKeys"); });
     };
     comDlg.CancelError(true);
     comDlg.FileName("");
@@ -51,24 +51,20 @@ void frmMainForm::mnuOpen_Click()
     try {
         const std::vector<std::string> parts = SplitText(comDlg.FileName(), '\0');
         auto open = [&](const std::string& path) {
-            const double r = callGPS("addTrack", {openText(path), com::Variant::fromI2(0), com::Variant::fromI2(0)});
-            if (r == -1)
-                forms::MsgBox("Error reading file: " + path, forms::vbCritical);
-            else if (r == -3)
-                forms::MsgBox("Error downloading KML data from server", forms::vbExclamation);
+            ShowAddTrackResult(CallControl("addTrack", {TextArg(path), I2Arg(0), I2Arg(0)}), path);
         };
         if (parts.size() == 1)
             open(parts[0]);
         for (size_t i = 1; i < parts.size(); ++i)
             open(port::joinPath(parts[0], parts[i]));
-        callGPS("forcepaint", {com::Variant::fromBool(false)});
+        CallControl("forcepaint", {BoolArg(false)});
     } catch (const forms::RuntimeError& e) {
         forms::ReportError("frmMain", "mnuOpen_Click", e);
     }
     focusMap();
 }
 
-void frmMainForm::mnuNew_Click()
+void FilesPaneForm::mnuNew_Click()
 {
     try {
         comDlg.CancelError(true);
@@ -84,26 +80,26 @@ void frmMainForm::mnuNew_Click()
             return;
         }
         LastDialogDir = GetFilename(path, 1);
-        callGPS("newLayer", {openText(path)});
+        CallControl("newLayer", {TextArg(path)});
     } catch (const forms::RuntimeError&) {
     }
-    forms::IgnoreErrors([&] { GPS.SetFocus(); });
-    forms::IgnoreErrors([&] { callGPS("resetKeys"); });
+    forms::IgnoreErrors([&] { FocusMapControl(); });
+    forms::IgnoreErrors([&] { CallControl("resetKeys"); });
 }
 
-void frmMainForm::mnuReloadSingle_Click()
+void FilesPaneForm::mnuReloadSingle_Click()
 {
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = activeTracks.ListItems(i);
         if (!row.Selected())
             continue;
         const std::string key = row.Key();
-        callGPS("removeTrack", {openText(key)});
-        callGPS("addTrack", {openText(key), com::Variant::fromI2(-1), com::Variant::fromI2(0)});
+        CallControl("removeTrack", {TextArg(key)});
+        CallControl("addTrack", {TextArg(key), I2Arg(-1), I2Arg(0)});
     }
 }
 
-void frmMainForm::mnuExplore_Click()
+void FilesPaneForm::mnuExplore_Click()
 {
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = activeTracks.ListItems(i);

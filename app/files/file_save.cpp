@@ -3,9 +3,10 @@
 // the per-file windows and the tool windows' lists; a save under a new name moves all of them.
 #include "platform/port/paths.h"
 
-#include "app/files/dialog_layers.h"
-#include "app/main/frmMain.h"
+#include "app/files/files_pane.h"
+#include "app/files/tool_windows.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/path_helpers.h"
 
@@ -52,8 +53,6 @@ std::string saveAsFilter() { return filterOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
 std::string segmentFilter() { return filterOf({1, 2, 4, 5, 7, 8, 9, 10, 11}, false); }
 std::string mergeFilter() { return filterOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false); }
 
-com::Variant saveText(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
-
 void showAlreadyLoaded(const std::string& path)
 {
     forms::MsgBox("Error: " + path + " is already loaded!", forms::vbCritical);
@@ -68,7 +67,7 @@ bool endsWithCase(const std::string& text, const char* end)
 
 } // namespace
 
-void frmMainForm::mnuSaveSel_Click()
+void FilesPaneForm::mnuSaveSel_Click()
 {
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = activeTracks.ListItems(i);
@@ -79,7 +78,7 @@ void frmMainForm::mnuSaveSel_Click()
             mnuSaveAsSingle_Click();
             return;
         }
-        const double r = callGPS("saveLayer", {saveText(key), saveText("")});
+        const double r = CallControl("saveLayer", {TextArg(key), TextArg("")});
         if (r == kSaveDeclinedByUser)
             return;
         if (r != 0) {
@@ -94,7 +93,7 @@ void frmMainForm::mnuSaveSel_Click()
     }
 }
 
-void frmMainForm::mnuSaveAsSingle_Click()
+void FilesPaneForm::mnuSaveAsSingle_Click()
 {
     try {
         for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
@@ -118,7 +117,7 @@ void frmMainForm::mnuSaveAsSingle_Click()
                 showAlreadyLoaded(renamed);
                 return;
             }
-            const double r = callGPS("saveLayer", {saveText(key), saveText(renamed)});
+            const double r = CallControl("saveLayer", {TextArg(key), TextArg(renamed)});
             if (r == kSaveDeclinedByUser)
                 return;
             if (r != 0) {
@@ -127,7 +126,8 @@ void frmMainForm::mnuSaveAsSingle_Click()
             }
             if (port::isExportOnlyTarget(renamed))
                 return;
-            MoveTrackWindows(key, renamed);
+            if (fileNotices.renamed)
+                fileNotices.renamed(key, renamed);
             for (int j = 0; j < LayerCount; ++j) {
                 LayerRecord& record = Layers[static_cast<size_t>(j)];
                 if (record.Path != key)
@@ -138,7 +138,7 @@ void frmMainForm::mnuSaveAsSingle_Click()
                 record.Modified = false;
                 updateRow(static_cast<int16_t>(j));
             }
-            updateDialogLayers();
+            RefillToolWindowLists();
         }
     } catch (const std::exception&) {
         return;
@@ -146,11 +146,11 @@ void frmMainForm::mnuSaveAsSingle_Click()
     RefreshFileView();
 }
 
-void frmMainForm::mnuSaveAll_Click()
+void FilesPaneForm::mnuSaveAll_Click()
 {
     for (int i = 0; i < LayerCount; ++i) {
         const std::string path = Layers[static_cast<size_t>(i)].Path;
-        const double r = callGPS("saveLayer", {saveText(path), saveText("")});
+        const double r = CallControl("saveLayer", {TextArg(path), TextArg("")});
         if (r == 0) {
             Layers[static_cast<size_t>(i)].Modified = false;
             updateRow(static_cast<int16_t>(i));
@@ -160,7 +160,7 @@ void frmMainForm::mnuSaveAll_Click()
     }
 }
 
-void frmMainForm::mnuSaveSegAs_Click()
+void FilesPaneForm::mnuSaveSegAs_Click()
 {
     try {
         comDlg.CancelError(true);
@@ -176,18 +176,18 @@ void frmMainForm::mnuSaveSegAs_Click()
             return;
         }
         LastDialogDir = GetFilename(path, 1);
-        callGPS("mergeFunc", {com::Variant::fromI2(3), saveText(path)});
-        GPS.SetFocus();
+        CallControl("mergeFunc", {I2Arg(3), TextArg(path)});
+        FocusMapControl();
     } catch (const std::exception&) {
     }
 }
 
-void frmMainForm::mnuMergeFiles_Click()
+void FilesPaneForm::mnuMergeFiles_Click()
 {
-    callGPS("mergeFiles", {saveText(""), com::Variant::fromI2(-1)});
+    CallControl("mergeFiles", {TextArg(""), I2Arg(-1)});
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i)
         if (activeTracks.ListItems(i).Selected())
-            callGPS("mergeFiles", {saveText(activeTracks.ListItems(i).Key()), com::Variant::fromI2(0)});
+            CallControl("mergeFiles", {TextArg(activeTracks.ListItems(i).Key()), I2Arg(0)});
     try {
         comDlg.CancelError(true);
         comDlg.FileName("Merged");
@@ -199,7 +199,7 @@ void frmMainForm::mnuMergeFiles_Click()
         const std::string path = comDlg.FileName();
         if (FindLayerIndex(path) == -1) {
             LastDialogDir = GetFilename(path, 1);
-            callGPS("mergeFiles", {saveText(path), com::Variant::fromI2(1)});
+            CallControl("mergeFiles", {TextArg(path), I2Arg(1)});
         } else {
             showAlreadyLoaded(path);
         }

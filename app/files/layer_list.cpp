@@ -7,19 +7,21 @@
 
 #include "platform/port/paths.h"
 
-#include "app/files/dialog_layers.h"
-#include "app/main/frmMain.h"
-#include "app/main/main_menus.h"
+#include "app/files/files_pane.h"
+#include "app/files/tool_windows.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/list_sort.h"
 #include "app/text/path_helpers.h"
 #include "app/text/unit_text.h"
 
 namespace mapwright {
-namespace {
 
-com::Variant listText(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
+std::string SelectedLayerKey;
+std::string RightClickLayer;
+
+namespace {
 
 int iconOf(const LayerRecord& r)
 {
@@ -81,7 +83,7 @@ std::optional<SortKeyOf> typedSortOf(int id)
 
 } // namespace
 
-void frmMainForm::updateRow(int16_t index)
+void FilesPaneForm::updateRow(int16_t index)
 {
     forms::ErrorTrap trap("modMain", "updateRow");
     trap([&] {
@@ -131,7 +133,7 @@ void frmMainForm::updateRow(int16_t index)
     });
 }
 
-void frmMainForm::sortByColumn(int id, int order)
+void FilesPaneForm::sortByColumn(int id, int order)
 {
     const std::optional<SortKeyOf> keyOf = typedSortOf(id);
     if (!keyOf) {
@@ -143,7 +145,7 @@ void frmMainForm::sortByColumn(int id, int order)
     SortListByKey(activeTracks, c.realpos - 1, order, *keyOf);
 }
 
-void frmMainForm::activeTracks_ColumnClick(forms::ColumnHeader& column)
+void FilesPaneForm::activeTracks_ColumnClick(forms::ColumnHeader& column)
 {
     const int clicked = column.Index();
     if (clicked == activeTracks.SortKey() + 1) {
@@ -162,7 +164,7 @@ void frmMainForm::activeTracks_ColumnClick(forms::ColumnHeader& column)
     activeTracks.SortOrder(order);
 }
 
-void frmMainForm::renameRow(forms::ListItem& row, const std::string& newText, int& Cancel, bool& stop)
+void FilesPaneForm::renameRow(forms::ListItem& row, const std::string& newText, int& Cancel, bool& stop)
 {
     const std::string old = row.Key();
     const std::string renamed = GetFilename(old, 0) + GetFilename(old, 1) + newText + GetFilename(old, 3);
@@ -185,7 +187,7 @@ void frmMainForm::renameRow(forms::ListItem& row, const std::string& newText, in
             stop = true;
             return;
         }
-        result = callGPS("saveLayer", {listText(old), listText(renamed)});
+        result = CallControl("saveLayer", {TextArg(old), TextArg(renamed)});
         // No to the control's own question about power values is the user's cancel.
         if (result == kRenameDeclinedByUser) {
             Cancel = 1;
@@ -206,11 +208,12 @@ void frmMainForm::renameRow(forms::ListItem& row, const std::string& newText, in
     LayerRecord& record = Layers[static_cast<size_t>(i)];
     record.Path = renamed;
     record.Name = newText;
-    MoveTrackWindows(old, renamed);
-    updateDialogLayers();
+    if (fileNotices.renamed)
+        fileNotices.renamed(old, renamed);
+    RefillToolWindowLists();
 }
 
-void frmMainForm::activeTracks_AfterLabelEdit(int& Cancel, std::string& NewString)
+void FilesPaneForm::activeTracks_AfterLabelEdit(int& Cancel, std::string& NewString)
 {
     forms::ListItem* edited = activeTracks.SelectedItem();
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
@@ -232,27 +235,27 @@ void frmMainForm::activeTracks_AfterLabelEdit(int& Cancel, std::string& NewStrin
     ListHasFocus = false;
 }
 
-void frmMainForm::enableSelectedFiles()
+void FilesPaneForm::enableSelectedFiles()
 {
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = activeTracks.ListItems(i);
         if (row.Selected() && !row.Checked())
-            callGPS("toggleTrack", {listText(row.Key())});
+            CallControl("toggleTrack", {TextArg(row.Key())});
     }
-    callGPS("forcepaint", {com::Variant::fromBool(false)});
+    CallControl("forcepaint", {BoolArg(false)});
 }
 
-void frmMainForm::disableSelectedFiles()
+void FilesPaneForm::disableSelectedFiles()
 {
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = activeTracks.ListItems(i);
         if (row.Selected() && row.Checked())
-            callGPS("toggleTrack", {listText(row.Key())});
+            CallControl("toggleTrack", {TextArg(row.Key())});
     }
-    callGPS("forcepaint", {com::Variant::fromBool(false)});
+    CallControl("forcepaint", {BoolArg(false)});
 }
 
-void frmMainForm::centerOnSelectedFiles()
+void FilesPaneForm::centerOnSelectedFiles()
 {
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = activeTracks.ListItems(i);
@@ -260,29 +263,28 @@ void frmMainForm::centerOnSelectedFiles()
             continue;
         const int index = FindLayerIndex(row.Key());
         if (index >= 0 && !Layers[static_cast<size_t>(index)].Enabled)
-            callGPS("toggleTrack", {listText(row.Key())});
-        callGPS("setMapPos",
-            {com::Variant::fromR8(0), com::Variant::fromR8(0), com::Variant::fromI2(0), listText(row.Key())});
+            CallControl("toggleTrack", {TextArg(row.Key())});
+        CallControl("setMapPos", {R8Arg(0), R8Arg(0), I2Arg(0), TextArg(row.Key())});
     }
-    callGPS("setShowWayPoints", {com::Variant::fromBool(true)});
-    callGPS("setShowTracks", {com::Variant::fromBool(true)});
+    CallControl("setShowWayPoints", {BoolArg(true)});
+    CallControl("setShowTracks", {BoolArg(true)});
     forms::IgnoreErrors([&] {
-        menus().ToolbarSelectShow.Buttons("ToggleTrack").Value(forms::tbrPressed);
-        menus().ToolbarSelectShow.Buttons("ToggleWaypoints").Value(forms::tbrPressed);
-        menus().ToolbarSelectShow.Buttons("Toggle3d").Value(forms::tbrUnpressed);
+        setViewToggle("ToggleTrack", true);
+        setViewToggle("ToggleWaypoints", true);
+        setViewToggle("Toggle3d", false);
     });
     ShowTracks = true;
     ShowWaypoints = true;
 }
 
-void frmMainForm::activeTracks_KeyDown(int& KeyCode, int Shift)
+void FilesPaneForm::activeTracks_KeyDown(int& KeyCode, int Shift)
 {
     if (KeyCode == 65 && Shift == forms::vbCtrlMask)
         for (int i = 1; i <= activeTracks.ListItems.Count(); ++i)
             activeTracks.ListItems(i).Selected(true);
 }
 
-void frmMainForm::activeTracks_MouseDown(int Button, int /*Shift*/, float X, float Y)
+void FilesPaneForm::activeTracks_MouseDown(int Button, int /*Shift*/, float X, float Y)
 {
     if (Button != forms::vbRightButton)
         return;
@@ -304,15 +306,15 @@ void frmMainForm::activeTracks_MouseDown(int Button, int /*Shift*/, float X, flo
             if (activeTracks.ListItems(i).Text() != hit->Text())
                 activeTracks.ListItems(i).Selected(false);
     if (found && selected >= 2) {
-        PopupMenu(menus()[MenuId::mnuMultiTrack]);
+        showFileRowMenu(true);
         return;
     }
     hit->Selected(true);
     SelectedLayerKey = hit->Key();
-    PopupMenu(menus()[MenuId::mnuSingleTrack]);
+    showFileRowMenu(false);
 }
 
-void frmMainForm::highlightInActiveList()
+void FilesPaneForm::highlightInActiveList()
 {
     for (int i = 1; i <= activeTracks.ListItems.Count(); ++i) {
         forms::ListItem& row = activeTracks.ListItems(i);
@@ -323,6 +325,16 @@ void frmMainForm::highlightInActiveList()
     }
     if (!bMinimized)
         forms::IgnoreErrors([&] { activeTracks.SetFocus(); });
+}
+
+ShownFileList FilesPaneForm::shownFileList()
+{
+    ShownFileList shown;
+    for (int i = 1; i <= activeTracks.ListItems.Count(); ++i)
+        shown.rowKeys.push_back(activeTracks.ListItems(i).Key());
+    for (int i = 1; i <= activeTracks.ColumnHeaders.Count(); ++i)
+        shown.headerWidths.push_back(activeTracks.ColumnHeaders(i).Width());
+    return shown;
 }
 
 } // namespace mapwright

@@ -2,7 +2,7 @@
 // What the loaded-file list shares with the other windows.
 #include <string>
 
-#include "app/files/list_columns.h"
+#include "app/shell/list_columns.h"
 
 namespace mapwright {
 

@@ -1,10 +1,11 @@
 // The loaded-file table: the control reports each file's summary as the event pair updateLayer,
 // updateLayerP2, back to back; the first finds or appends the file's record, the second
 // completes the same record and refreshes its row.
-#include "app/files/dialog_layers.h"
-#include "app/logbook/log_book.h"
-#include "app/main/frmMain.h"
+#include "app/files/files_pane.h"
+#include "app/files/tool_windows.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
+#include "app/shell/control_events.h"
 #include "app/text/path_helpers.h"
 
 namespace mapwright {
@@ -38,17 +39,14 @@ void growLayersWhenNearlyFull()
 
 } // namespace
 
-void frmMainForm::GPS_updateLayer(const std::string& filename, double length, int32_t numPoints, int32_t color,
+void FilesPaneForm::GPS_updateLayer(const std::string& filename, double length, int32_t numPoints, int32_t color,
     const std::string& time, double climb, double descend, double avgspeed, const std::string& date, int16_t enabled,
     int16_t highlighted, int16_t modified)
 {
     forms::ErrorTrap trap("frmMain", "GPS_updateLayer");
     trap([&] {
-        const int window = FindTrackWindow(filename);
-        if (window >= 0)
-            if (auto* refresh = dynamic_cast<forms::CommandButton*>(
-                    TrackWindows[static_cast<size_t>(window)].window->ControlByName("cmdRefresh")))
-                refresh->Enabled(true);
+        if (fileNotices.summaryArrived)
+            fileNotices.summaryArrived(filename);
     });
     bool matched = false;
     trap([&] {
@@ -77,10 +75,10 @@ void frmMainForm::GPS_updateLayer(const std::string& filename, double length, in
     trap([&] { activeTracks.ListItems.Add(0, filename, Layers[static_cast<size_t>(LastUpdatedLayer)].Name); });
     ++LayerCount;
     trap([&] { growLayersWhenNearlyFull(); });
-    trap([&] { updateDialogLayers(); });
+    trap([&] { RefillToolWindowLists(); });
 }
 
-void frmMainForm::GPS_updateLayerP2(int16_t isGraph, const std::string& movingtime, const std::string& stoppedtime,
+void FilesPaneForm::GPS_updateLayerP2(int16_t isGraph, const std::string& movingtime, const std::string& stoppedtime,
     const std::string& uptime, const std::string& downtime, const std::string& flattime, const std::string& pace,
     double maxspeed, double updist, double downdist, double flatdist, double upgrade, double downgrade,
     double toughness, double effort)
@@ -106,9 +104,24 @@ void frmMainForm::GPS_updateLayerP2(int16_t isGraph, const std::string& movingti
     });
     trap([&] { updateRow(LastUpdatedLayer); });
     if (AddNextLayerToLog) {
-        trap([] { addLastLayerToLog(); });
+        trap([&] {
+            if (fileNotices.addLastToLogBook)
+                fileNotices.addLastToLogBook();
+        });
         AddNextLayerToLog = false;
     }
+}
+
+void FilesPaneForm::connectFileEvents(ControlEvents& events)
+{
+    events.on(ControlEvent::updateLayer, [this](const EventArgs& a) {
+        GPS_updateLayer(a.text(0), a.number(1), a.i4(2), a.i4(3), a.text(4), a.number(5), a.number(6), a.number(7),
+            a.text(8), a.i2(9), a.i2(10), a.i2(11));
+    });
+    events.on(ControlEvent::updateLayerP2, [this](const EventArgs& a) {
+        GPS_updateLayerP2(a.i2(0), a.text(1), a.text(2), a.text(3), a.text(4), a.text(5), a.text(6), a.number(7),
+            a.number(8), a.number(9), a.number(10), a.number(11), a.number(12), a.number(13), a.number(14));
+    });
 }
 
 } // namespace mapwright

@@ -4,7 +4,15 @@
 
 #include <QtGlobal>
 
+#include "app/main/frmMain.h"
+#include "app/main/main_rooms.h"
+
 namespace mapwright {
+namespace {
+
+const RoomConnection kLogBookRoom{[](frmMainForm& main) { main.fileNotices.addLastToLogBook = addLastLayerToLog; }};
+
+} // namespace
 
 void addLastLayerToLog() { qInfo("Mapwright: addLastLayerToLog: the log book is not part of this build"); }
 

@@ -1,12 +1,17 @@
 #pragma once
 // The main window: it hosts the engine's map control GPS, starts the program in Form_Load,
-// pushes the settings into the control, routes the control's events to its GPS_ handlers, and
-// writes the settings and stops in Form_Unload.
+// pushes the settings into the control, routes the control's events to the handlers the rooms
+// connect, and writes the settings and stops in Form_Unload. Its lower pane of loaded files is
+// the files room's FilesPaneForm, which it is built on.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/forms/forms.h"
+
+#include "app/files/files_pane.h"
+#include "app/shell/control_events.h"
 
 namespace mapwright {
 
@@ -23,20 +28,26 @@ struct StartOptions {
 };
 StartOptions& startOptions();
 
-class frmMainForm : public forms::Form {
+class frmMainForm : public FilesPaneForm {
 public:
     frmMainForm();
     ~frmMainForm() override;
 
     forms::ControlHost GPS{this, "GPS"};
 
-    // The lower pane is collapsed.
-    bool bMinimized = false;
-    bool bLeftMinimized = false;
     bool loading() const { return bLoading; }
 
-    // Calls a member of the control; the numeric result (0 for none or on failure).
+    // Calls a member of the control (CallControl, app/shell/control_call.h).
     double callGPS(const std::string& member, std::vector<com::Variant> args = {});
+
+    // The control's events; the rooms connect their handlers when the window loads.
+    ControlEvents& events() { return events_; }
+    // Windows whose unloading leaves values in the settings: unloaded before the settings are
+    // written at exit. Their rooms add them.
+    std::vector<std::function<void()>> unloadBeforeSettings;
+    // The downloaded-tracks window while it is loaded, which the closing questions ask about;
+    // its room sets this.
+    std::function<forms::Form*()> downloadedTracksWindow;
 
 protected:
     void Form_Load() override;
@@ -61,9 +72,10 @@ private:
 
     // The control's events (main_events.cpp).
     void connectControlEvents();
+    ControlEvents events_;
 
-    // ---- The lower pane, the loaded files, the file commands, the tile-set combo and the layout
-    // (main_layout.cpp, main_restore.cpp, app/files). ----
+    // ---- The bands around the lower pane, the tile-set combo and the layout (main_layout.cpp,
+    // main_restore.cpp, main_tile_sets.cpp). ----
 public:
     forms::Frame frametoolbar{this, "frametoolbar"};
     forms::Label toggleslabel{&frametoolbar, "toggleslabel"};
@@ -71,61 +83,13 @@ public:
     forms::ComboBox cmbTileSet{this, "cmbTileSet", -1, forms::vbComboDropdownList};
     forms::PictureBox hsplitter{this, "hsplitter"};
     forms::Image cmdMinimize{this, "cmdMinimize"};
-    forms::DriveListBox Drive1{this, "Drive1"};
-    forms::DirListBox Dir1{this, "Dir1"};
-    forms::FileListBox File1{this, "File1"};
     forms::PictureBox v1splitter{this, "v1splitter"};
-    forms::ListView fileView{this, "fileView"};
-    forms::PictureBox picAddRemove{this, "picAddRemove"};
-    forms::CommandButton cmdAddTrack{&picAddRemove, "cmdAddTrack"};
-    forms::CommandButton cmdAddDir{&picAddRemove, "cmdAddDir"};
-    forms::CommandButton cmdRemoveTrack{&picAddRemove, "cmdRemoveTrack"};
     forms::PictureBox v2splitter{this, "v2splitter"};
     forms::Image cmdMinimizeLeft{this, "cmdMinimizeLeft"};
-    forms::ListView activeTracks{this, "activeTracks"};
     forms::StatusBar StatusBar1{this, "StatusBar1"};
-    forms::CommonDialog comDlg{this, "comDlg"};
     forms::ImageList imgIcons;
 
-    // The loaded-file table's handlers (app/files/layer_table.cpp).
-    void GPS_updateLayer(const std::string& filename, double length, int32_t numPoints, int32_t color,
-        const std::string& time, double climb, double descend, double avgspeed, const std::string& date,
-        int16_t enabled, int16_t highlighted, int16_t modified);
-    void GPS_updateLayerP2(int16_t isGraph, const std::string& movingtime, const std::string& stoppedtime,
-        const std::string& uptime, const std::string& downtime, const std::string& flattime, const std::string& pace,
-        double maxspeed, double updist, double downdist, double flatdist, double upgrade, double downgrade,
-        double toughness, double effort);
-    // The loaded-file list (app/files/layer_list.cpp); updateRow refreshes the row of Layers(index).
-    void updateRow(int16_t index);
-    void activeTracks_ColumnClick(forms::ColumnHeader& column);
-    void enableSelectedFiles();
-    void disableSelectedFiles();
-    void centerOnSelectedFiles();
-    // The map menus' "Highlight File in Active List": selects only the right-clicked file's row.
-    void highlightInActiveList();
-    // Opens or raises the property window of a loaded file (app/files/layer_properties.cpp).
-    void layerProperties(const std::string& path, bool forceFill, int32_t trackNum);
-    // Adding and removing files, the file browser (app/files/file_browser.cpp).
-    void dropFiles(const std::vector<std::string>& paths);
-    void cmdAddTrack_Click();
-    void cmdAddDir_Click();
-    void cmdRemoveTrack_Click();
-    void Dir1_Change();
-    void Drive1_Change();
-    void RefreshFileView();
-    // Opening and saving (app/files/file_open.cpp, file_save.cpp).
-    void mnuOpen_Click();
-    void mnuNew_Click();
-    void mnuReloadSingle_Click();
-    void mnuExplore_Click();
-    void mnuSaveSel_Click();
-    void mnuSaveAsSingle_Click();
-    void mnuSaveAll_Click();
-    void mnuMergeFiles_Click();
-    void mnuSaveSegAs_Click();
-    // Printing (app/export/print_command.cpp).
-    void mnuPrint_Click();
-    // Tile sets (app/files/tile_sets.cpp).
+    // Tile sets (main_tile_sets.cpp).
     int16_t getTileSetIndex(const std::string& tileset);
     int16_t getTileSetLVIndex(const std::string& tileset, forms::ComboBox& cmbTile);
     int32_t getCurrentTileset(forms::ComboBox& cmbTile, int simple);
@@ -149,8 +113,6 @@ public:
     static constexpr uintptr_t kRestoreWindowTimerId = 2;
     void RestoreWindowTimer();
 
-    int16_t LastUpdatedLayer = 0;
-    bool ListHasFocus = false;
     std::string infoCoordText1, infoCoordText2, infoZoneText, infoScaleText;
     int32_t infoCoordX1 = 500, infoCoordX2 = 2100, infoZoneX = 300;
 
@@ -160,14 +122,8 @@ private:
     void placeFixedElements();
     void layOut();
     void wireFileEvents();
-    void activeTracks_AfterLabelEdit(int& Cancel, std::string& NewString);
-    void activeTracks_MouseDown(int Button, int Shift, float X, float Y);
-    void activeTracks_KeyDown(int& KeyCode, int Shift);
-    void renameRow(forms::ListItem& row, const std::string& newText, int& Cancel, bool& stop);
-    void showAddTrackResult(double result, const std::string& path, bool critical, const std::string& shownName);
-    void refillFileView(bool reread);
-    void Form_OLEDragDrop(const std::vector<std::string>& files) override;
-    void sortByColumn(int column, int order);
+    void showFileRowMenu(bool severalFiles) override;
+    void setViewToggle(const char* key, bool pressed) override;
     bool threeDPressed() const;
     void wireSplitters();
     void dropHSplitter();
@@ -212,6 +168,10 @@ private:
 };
 
 inline forms::DefaultInstance<frmMainForm> frmMain;
+
+// The main window once its load has begun, for every window and test that needs it; nullptr
+// before that and after it unloads.
+frmMainForm* MainWindow();
 
 // The log file's path: the per-user folder's Mapwright.log.
 std::string logFilePath();

@@ -6,19 +6,11 @@
 #include "app/main/main_menus.h"
 #include "app/main/main_mouse_tools.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
 namespace {
-
-using com::Variant;
-
-Variant configI2(int v) { return Variant::fromI2(static_cast<int16_t>(v)); }
-Variant configI4(int32_t v) { return Variant::fromI4(v); }
-Variant configR8(double v) { return Variant::fromR8(v); }
-Variant configR4(float v) { return Variant::fromR4(v); }
-Variant configFlag(bool v) { return Variant::fromBool(v); }
-Variant configText(const std::string& v) { return Variant::fromBstr(com::SysAllocString(v)); }
 
 // Colour 15 of the colour table: the direction arrows.
 constexpr int kArrowColorIndex = 15;
@@ -31,7 +23,7 @@ void frmMainForm::SendDefaultColors()
 {
     forms::ErrorTrap trap("frmMain", "Load");
     for (int i = 0; i < 26; ++i)
-        trap([&] { callGPS("setDefaultColor", {configI2(i), configI4(Colors[i])}); });
+        trap([&] { callGPS("setDefaultColor", {I2Arg(i), I4Arg(Colors[i])}); });
 }
 
 void frmMainForm::applySettingsToMenus()
@@ -59,60 +51,56 @@ void frmMainForm::configureBlockA()
     forms::ErrorTrap trap("frmMain", "Load");
     trap([&] {
         callGPS("setInternetSettings",
-            {configFlag(UseProxy), configText(Proxy), configI4(ProxyPort), configText(ProxyName), configText(ProxyPass),
-                configI4(NumThreads), configI4(Timeout), configFlag(UsePersistentHTTP)});
+            {BoolArg(UseProxy), TextArg(Proxy), I4Arg(ProxyPort), TextArg(ProxyName), TextArg(ProxyPass),
+                I4Arg(NumThreads), I4Arg(Timeout), BoolArg(UsePersistentHTTP)});
     });
     trap([&] {
         callGPS("setCoordType",
-            {configI2(CoordinateType), configI2(DatumIndex), configI2(Units), configFlag(ShowScale),
-                configI2(GridSetting), configI2(LLGridSetting)});
+            {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale), I2Arg(GridSetting),
+                I2Arg(LLGridSetting)});
     });
-    trap([&] { callGPS("setGridProps", {configR8(GridWidth), configI2(GridAlpha)}); });
+    trap([&] { callGPS("setGridProps", {R8Arg(GridWidth), I2Arg(GridAlpha)}); });
     trap([&] {
         callGPS("setArrowProps",
-            {configI2(ArrowAlpha), configR8(ArrowSize), configR8(ArrowInterval), configI4(Colors[kArrowColorIndex])});
+            {I2Arg(ArrowAlpha), R8Arg(ArrowSize), R8Arg(ArrowInterval), I4Arg(Colors[kArrowColorIndex])});
     });
-    trap([&] { callGPS("setDefaultTracksDir", {configText(DefaultTrackDirectory)}); });
-    trap([&] { callGPS("setIcon", {configI4(mapwright::Icon)}); });
-    trap([&] { callGPS("setShadeType", {configI4(ShadeBy), configR8(SpeedLimit), configR8(MinSpeed)}); });
-    trap([&] { callGPS("setZoomLimit", {configR8(ZoomLimit), configR8(ZoomAmount)}); });
-    trap([&] { callGPS("setMouseWheel", {configI2(ReverseMouseWheel)}); });
-    trap([&] { callGPS("setKey", {configI2(0), configI2(ZoomInKey)}); });
-    trap([&] { callGPS("setKey", {configI2(1), configI2(ZoomOutKey)}); });
-    trap([&] { callGPS("setBreakTrackSegs", {configI2(BreakTrackSegs)}); });
+    trap([&] { callGPS("setDefaultTracksDir", {TextArg(DefaultTrackDirectory)}); });
+    trap([&] { callGPS("setIcon", {I4Arg(mapwright::Icon)}); });
+    trap([&] { callGPS("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)}); });
+    trap([&] { callGPS("setZoomLimit", {R8Arg(ZoomLimit), R8Arg(ZoomAmount)}); });
+    trap([&] { callGPS("setMouseWheel", {I2Arg(ReverseMouseWheel)}); });
+    trap([&] { callGPS("setKey", {I2Arg(0), I2Arg(ZoomInKey)}); });
+    trap([&] { callGPS("setKey", {I2Arg(1), I2Arg(ZoomOutKey)}); });
+    trap([&] { callGPS("setBreakTrackSegs", {I2Arg(BreakTrackSegs)}); });
     for (int layer : {0, 2})
         trap([&] {
             callGPS("setElevTiles",
-                {configI2(layer), configI2(ShadeElevTiles), configI2(ContourElevTiles), Variant::refTo(&MinGenEle),
-                    Variant::refTo(&MaxGenEle)});
+                {I2Arg(layer), I2Arg(ShadeElevTiles), I2Arg(ContourElevTiles), RefArg(&MinGenEle), RefArg(&MaxGenEle)});
         });
     trap([&] {
         callGPS("set3dSettings",
-            {configI4(NumberOfVertices), configR4(MinUnitSize), configFlag(InvertMouse), configI2(Interpolation3d),
-                configR4(VerticalExaggeration), configFlag(ShowTracks3d), configFlag(ShowWaypoints3d),
-                configI2(ForceDownload), configR4(TextureRatio), configI2(ShowBall ? -1 : 0),
-                configI2(ShowTrans ? -1 : 0)});
+            {I4Arg(NumberOfVertices), R4Arg(MinUnitSize), BoolArg(InvertMouse), I2Arg(Interpolation3d),
+                R4Arg(VerticalExaggeration), BoolArg(ShowTracks3d), BoolArg(ShowWaypoints3d), I2Arg(ForceDownload),
+                R4Arg(TextureRatio), I2Arg(ShowBall ? -1 : 0), I2Arg(ShowTrans ? -1 : 0)});
     });
     trap([&] {
         callGPS("setAthleteStats",
-            {configText(AthleteName), configR4(AthleteAge), configI2(AthleteSex), configR4(AthleteHeight),
-                configR4(AthleteWeight), configI2(ThresholdType), configText(ThresholdFile), configR4(ThresholdDist),
-                configR4(ThresholdSlope), configI4(static_cast<int32_t>(std::nearbyint(ThresholdTime))), configR4(0),
-                configR4(0), configR4(0), configR4(0), configText("")});
+            {TextArg(AthleteName), R4Arg(AthleteAge), I2Arg(AthleteSex), R4Arg(AthleteHeight), R4Arg(AthleteWeight),
+                I2Arg(ThresholdType), TextArg(ThresholdFile), R4Arg(ThresholdDist), R4Arg(ThresholdSlope),
+                I4Arg(static_cast<int32_t>(std::nearbyint(ThresholdTime))), R4Arg(0), R4Arg(0), R4Arg(0), R4Arg(0),
+                TextArg("")});
     });
     if (NudgeActive != 0)
-        trap([&] {
-            callGPS("setNudgeFactor", {configI2(NudgeX), configI2(NudgeY), configI2(0), configI4(NudgeTileset)});
-        });
+        trap([&] { callGPS("setNudgeFactor", {I2Arg(NudgeX), I2Arg(NudgeY), I2Arg(0), I4Arg(NudgeTileset)}); });
 }
 
 void frmMainForm::configureBlockB()
 {
     forms::ErrorTrap trap("frmMain", "Load");
-    trap([&] { callGPS("setActiveTileSets", {configI4(ActiveTileSetsA), configI4(ActiveTileSetsA2)}); });
-    trap([&] { callGPS("setMyTopo16", {configI2(UseMyTopo16 ? -1 : 0)}); });
+    trap([&] { callGPS("setActiveTileSets", {I4Arg(ActiveTileSetsA), I4Arg(ActiveTileSetsA2)}); });
+    trap([&] { callGPS("setMyTopo16", {I2Arg(UseMyTopo16 ? -1 : 0)}); });
     if (GMEnabled)
-        trap([&] { callGPS("cmdDebug", {configI2(4012), configText(""), configText(""), configR8(0), configR8(0)}); });
+        trap([&] { callGPS("cmdDebug", {I2Arg(4012), TextArg(""), TextArg(""), R8Arg(0), R8Arg(0)}); });
 }
 
 void frmMainForm::configureBlockC()
@@ -120,33 +108,31 @@ void frmMainForm::configureBlockC()
     forms::ErrorTrap trap("frmMain", "Load");
     trap([&] {
         callGPS("setImageProps",
-            {configI4(NewComboTileset1), configI4(NewComboTileset2), configR8(AlphaBlendValue), configR8(BrightnessPro),
-                configR8(ContrastPro), configR8(Sharpness), configR8(0)});
+            {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue), R8Arg(BrightnessPro),
+                R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
     });
-    trap([&] { callGPS("setNumZoomSteps", {configI4(ZoomSteps)}); });
+    trap([&] { callGPS("setNumZoomSteps", {I4Arg(ZoomSteps)}); });
 }
 
 void frmMainForm::configureBlockD()
 {
     forms::ErrorTrap trap("frmMain", "Load");
     MainMenus& m = menus();
-    trap([&] { callGPS("setInitZoomAndTile", {configR8(MapZoom), configI2(CurrentTileSet)}); });
+    trap([&] { callGPS("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(CurrentTileSet)}); });
     if (!ShowTiles)
-        trap([&] { callGPS("setInitZoomAndTile", {configR8(MapZoom), configI2(38)}); });
+        trap([&] { callGPS("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(38)}); });
     setViewSwitch(kToggleMap, ShowTiles, &m[MenuId::mnuShowTiles]);
     for (int i = 0; i < UserMapCount && i < static_cast<int>(UserMaps.size()); ++i) {
         const UserMapRecord& map = UserMaps[static_cast<size_t>(i)];
         trap([&] {
             callGPS("addUserMap",
-                {configText(map.FileName), configI2(map.Alpha), configI2(map.Enabled ? -1 : 0), configI2(0),
-                    configI2(1)});
+                {TextArg(map.FileName), I2Arg(map.Alpha), I2Arg(map.Enabled ? -1 : 0), I2Arg(0), I2Arg(1)});
         });
         for (int j = 0; j < 3; ++j) {
             const CalibrationPoint& p = map.Points[j];
             trap([&] {
                 callGPS("setCalibrationPoint",
-                    {configText(map.FileName), configI2(p.ImageX), configI2(p.ImageY), configR8(p.Lat), configR8(p.Lon),
-                        configI2(j)});
+                    {TextArg(map.FileName), I2Arg(p.ImageX), I2Arg(p.ImageY), R8Arg(p.Lat), R8Arg(p.Lon), I2Arg(j)});
             });
         }
     }
@@ -154,64 +140,61 @@ void frmMainForm::configureBlockD()
         const WmsServerRecord& wms = WmsServers[static_cast<size_t>(i)];
         trap([&] {
             callGPS("setCustomWMS",
-                {configI2(wms.InternalNum), configText(wms.DispName), configText(wms.Server), configText(wms.Request),
-                    configI2(wms.Active), configI2(wms.Download)});
+                {I2Arg(wms.InternalNum), TextArg(wms.DispName), TextArg(wms.Server), TextArg(wms.Request),
+                    I2Arg(wms.Active), I2Arg(wms.Download)});
         });
         if (wms.Shortcut == 1 || wms.Shortcut == 2)
             trap([&] {
                 callGPS("setCustomWMS",
-                    {configI2(wms.InternalNum), configText(""), configText(""), configText(""),
-                        configI2(wms.Shortcut == 1 ? -1 : -2), configI2(0)});
+                    {I2Arg(wms.InternalNum), TextArg(""), TextArg(""), TextArg(""), I2Arg(wms.Shortcut == 1 ? -1 : -2),
+                        I2Arg(0)});
             });
     }
-    trap([&] { callGPS("setShowTracks", {configFlag(ShowTracks)}); });
+    trap([&] { callGPS("setShowTracks", {BoolArg(ShowTracks)}); });
     setViewSwitch(kToggleTrack, ShowTracks, &m[MenuId::mnuShowTracks]);
     trap([&] {
-        callGPS("cmdDebug",
-            {configI2(10010), configText(""), configText(""), configR8(ShowTrackNames ? -1 : 0), configR8(0)});
+        callGPS("cmdDebug", {I2Arg(10010), TextArg(""), TextArg(""), R8Arg(ShowTrackNames ? -1 : 0), R8Arg(0)});
     });
     setViewSwitch(kToggleTrackNames, ShowTrackNames, &m[MenuId::mnuShowTrackNames]);
     trap([&] {
         callGPS("setRelief",
-            {configI2(ShadeRelief ? -1 : 0), configI2(ReliefDetail), configR4(ReliefAngle), configI2(ReliefStatic),
-                configI2(ReliefAlpha2), configR4(static_cast<float>(ReliefExag))});
+            {I2Arg(ShadeRelief ? -1 : 0), I2Arg(ReliefDetail), R4Arg(ReliefAngle), I2Arg(ReliefStatic),
+                I2Arg(ReliefAlpha2), R4Arg(static_cast<float>(ReliefExag))});
     });
     setViewSwitch(kToggleRelief, ShadeRelief, &m[MenuId::mnuShadeRelief]);
-    trap([&] { callGPS("setShadeTracks", {configFlag(ShadeTracks)}); });
+    trap([&] { callGPS("setShadeTracks", {BoolArg(ShadeTracks)}); });
     setShadeCheck(m, ShadeTracks ? ShadeBy + 1 : 0);
     setViewSwitch(kToggleShading, ShadeTracks, nullptr);
-    trap([&] { callGPS("setShowWayPoints", {configFlag(ShowWaypoints)}); });
+    trap([&] { callGPS("setShowWayPoints", {BoolArg(ShowWaypoints)}); });
     setViewSwitch(kToggleWaypoints, ShowWaypoints, &m[MenuId::mnuShowWaypoints]);
-    trap([&] { callGPS("setShowPhotos", {configI2(ShowPhotos ? -1 : 0)}); });
+    trap([&] { callGPS("setShowPhotos", {I2Arg(ShowPhotos ? -1 : 0)}); });
     setViewSwitch(kTogglePhotos, ShowPhotos, &m[MenuId::mnuShowPhotos]);
     setViewSwitch(kToggleArrows, ArrowInterval > 0, &m[MenuId::mnuShowArrows]);
-    trap([&] { callGPS("setDownloading", {configFlag(Downloading)}); });
+    trap([&] { callGPS("setDownloading", {BoolArg(Downloading)}); });
     setViewSwitch(kToggleDownloading, Downloading, &m[MenuId::mnuTogDownload]);
     if (Downloading)
         m[MenuId::mnuTogDownload].Checked(true);
-    trap([&] {
-        callGPS("setMapPos", {configR8(UTMPositionX), configR8(UTMPositionY), configI2(MapZone), configText("")});
-    });
+    trap([&] { callGPS("setMapPos", {R8Arg(UTMPositionX), R8Arg(UTMPositionY), I2Arg(MapZone), TextArg("")}); });
 }
 
 void frmMainForm::configureBlockE()
 {
     forms::ErrorTrap trap("frmMain", "Load");
-    trap([&] { callGPS("setWaypointTextDisp", {configI4(WaypointDisplayField), configR8(WaypointIconSize)}); });
+    trap([&] { callGPS("setWaypointTextDisp", {I4Arg(WaypointDisplayField), R8Arg(WaypointIconSize)}); });
     // Index -99 hands the control the map service's key instead of a font.
     trap([&] {
         callGPS("setupFont",
-            {configI4(-99), configText(MapQuestKey), configI4(WaypointFontSize), configFlag(WaypointFontBold),
-                configFlag(WaypointFontItalic), configI4(WaypointFontColor)});
+            {I4Arg(-99), TextArg(MapQuestKey), I4Arg(WaypointFontSize), BoolArg(WaypointFontBold),
+                BoolArg(WaypointFontItalic), I4Arg(WaypointFontColor)});
     });
     trap([&] {
         callGPS("setupFont",
-            {configI4(0), configText(WaypointFontName), configI4(WaypointFontSize), configFlag(WaypointFontBold),
-                configFlag(WaypointFontItalic), configI4(WaypointFontColor)});
+            {I4Arg(0), TextArg(WaypointFontName), I4Arg(WaypointFontSize), BoolArg(WaypointFontBold),
+                BoolArg(WaypointFontItalic), I4Arg(WaypointFontColor)});
     });
     trap([&] {
         callGPS("setWaypointFontProps",
-            {configFlag(WaypointFontBackground), configFlag(WaypointFontShadow), configI4(WaypointFontShadowColor)});
+            {BoolArg(WaypointFontBackground), BoolArg(WaypointFontShadow), I4Arg(WaypointFontShadowColor)});
     });
 }
 

@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "app/files/layer_list.h"
-#include "app/files/settings_lists.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/coordinate_text.h"
 
@@ -95,7 +95,6 @@ void frmMainForm::buildLayout()
     activeTracks.LabelEdit(forms::lvwAutomatic);
     activeTracks.OLEDropMode(forms::vbOLEDropManual);
     OLEDropMode(true);
-    setSettingsListOwner(this);
     fileView.ColumnHeaders.Clear();
     fileView.ColumnHeaders.Add(0, "Filename", "Filename", kFileViewWidth - 330);
     fileView.MultiSelect(true);
@@ -140,8 +139,8 @@ void frmMainForm::wireFileEvents()
 {
     MainMenus& m = menus();
     activeTracks.ItemCheck = [this](forms::ListItem& row) {
-        callGPS("toggleTrack", {com::Variant::fromBstr(com::SysAllocString(row.Key()))});
-        callGPS("forcepaint", {com::Variant::fromBool(false)});
+        callGPS("toggleTrack", {TextArg(row.Key())});
+        callGPS("forcepaint", {BoolArg(false)});
     };
     activeTracks.BeforeLabelEdit = [this](int&) { ListHasFocus = true; };
     activeTracks.AfterLabelEdit = [this](int& Cancel, std::string& NewString) {
@@ -172,7 +171,6 @@ void frmMainForm::wireFileEvents()
     m.wire(MenuId::mnuSaveSel, [this] { mnuSaveSel_Click(); });
     m.wire(MenuId::mnuSaveAs, [this] { mnuSaveAsSingle_Click(); });
     m.wire(MenuId::mnuSaveAll, [this] { mnuSaveAll_Click(); });
-    m.wire(MenuId::mnuPrint, [this] { mnuPrint_Click(); });
     m.wire(MenuId::mnuCenter, [this] { centerOnSelectedFiles(); });
     m.wire(MenuId::mnuEnableSingle, [this] { enableSelectedFiles(); });
     m.wire(MenuId::mnuDisableSingle, [this] { disableSelectedFiles(); });
@@ -194,6 +192,11 @@ void frmMainForm::wireFileEvents()
     m.wire(MenuId::mnuHighlightInActiveWP, [this] { highlightInActiveList(); });
     cmdMinimize.Click = [this] { cmdMinimize_Click(); };
     cmdMinimizeLeft.Click = [this] { cmdMinimizeLeft_Click(); };
+}
+
+void frmMainForm::showFileRowMenu(bool severalFiles)
+{
+    PopupMenu(menus()[severalFiles ? MenuId::mnuMultiTrack : MenuId::mnuSingleTrack]);
 }
 
 void frmMainForm::placeFixedElements()

@@ -53,12 +53,6 @@ const ToggleButtonText kToggleButtons[] = {
 
 QPixmap toolbarPicture(const std::string& name) { return QPixmap(QString(":/toolbar/%1.png").arg(name.c_str())); }
 
-std::vector<RoomMenuWiring>& roomWirings()
-{
-    static std::vector<RoomMenuWiring> wirings;
-    return wirings;
-}
-
 } // namespace
 
 std::span<const MenuLine> mainMenuLines() { return kMenuLines; }
@@ -202,19 +196,6 @@ void setShadeCheck(MainMenus& menus, int index)
 {
     for (int i = 0; i < static_cast<int>(std::size(kShadeCaptions)); ++i)
         menus(MenuId::mnuShade, i).Checked(i == index);
-}
-
-void addRoomMenuWiring(RoomMenuWiring wiring)
-{
-    std::vector<RoomMenuWiring>& wirings = roomWirings();
-    if (std::find(wirings.begin(), wirings.end(), wiring) == wirings.end())
-        wirings.push_back(wiring);
-}
-
-void wireRoomMenus(frmMainForm& main, MainMenus& menus)
-{
-    for (RoomMenuWiring wiring : roomWirings())
-        wiring(main, menus);
 }
 
 } // namespace mapwright

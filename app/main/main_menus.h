@@ -108,11 +108,4 @@ enum ToggleButton : int {
 // Ticks shading entry `index` (0 "Shading OFF", 1 to 7 the quantities) and unticks the others.
 void setShadeCheck(MainMenus& menus, int index);
 
-// A room above the main window connects its entries in a function of this kind; the program adds
-// each room's function once, before the main window is built, and every main window built runs
-// them all (the rooms below the main window are wired by the main window itself).
-using RoomMenuWiring = void (*)(frmMainForm& main, MainMenus& menus);
-void addRoomMenuWiring(RoomMenuWiring wiring);
-void wireRoomMenus(frmMainForm& main, MainMenus& menus);
-
 } // namespace mapwright

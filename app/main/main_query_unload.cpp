@@ -4,21 +4,9 @@
 
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 
 namespace mapwright {
-namespace {
-
-forms::Form* loadedFormNamed(const std::string& name)
-{
-    for (forms::Form* form : forms::Forms())
-        if (form->Name() == name && form->IsLoaded())
-            return form;
-    return nullptr;
-}
-
-com::Variant closingText(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
-
-} // namespace
 
 void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
 {
@@ -36,7 +24,7 @@ void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
         if (answer != forms::vbYes)
             continue;
         double saved = -1;
-        forms::IgnoreErrors([&] { saved = callGPS("saveLayer", {closingText(layer.Path), closingText("")}); });
+        forms::IgnoreErrors([&] { saved = callGPS("saveLayer", {TextArg(layer.Path), TextArg("")}); });
         if (saved != 0) {
             forms::MsgBox("Error writing to \"" + layer.Path + "\"", forms::vbCritical);
             Cancel = 1;
@@ -49,7 +37,7 @@ void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
         forms::MsgBox("You are currently transferring to/from your GPS, are you sure you want to exit?",
             forms::vbYesNo | forms::vbQuestion) == forms::vbNo)
         Cancel = 1;
-    forms::Form* downloaded = loadedFormNamed("frmDLtrack");
+    forms::Form* downloaded = downloadedTracksWindow ? downloadedTracksWindow() : nullptr;
     if (downloaded && downloaded->Visible() &&
         forms::MsgBox("Warning: the Merge/Delete Tracks dialog is still active, data may be displayed on the map that "
                       "has not been saved.  Are you sure you want to exit?",

@@ -2,28 +2,18 @@
 // settings are written once start-up has finished, then every other window goes, and the
 // control (and with it the engine) goes with this one.
 #include "app/main/frmMain.h"
+#include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/single_instance.h"
 
 namespace mapwright {
-namespace {
-
-void unloadFormNamed(const std::string& name)
-{
-    for (forms::Form* form : forms::Forms())
-        if (form->Name() == name && form->IsLoaded())
-            forms::IgnoreErrors([&] { forms::Unload(*form); });
-}
-
-} // namespace
-
 void frmMainForm::Form_Unload(int& /*Cancel*/)
 {
     if (handOff_)
         handOff_->close();
     // Their unloading leaves the layer paths and the recent searches in the settings variables.
-    unloadFormNamed("frmLayer");
-    unloadFormNamed("frmSearch");
+    for (const std::function<void()>& unload : unloadBeforeSettings)
+        forms::IgnoreErrors(unload);
     if (!bLoading) {
         forms::IgnoreErrors([&] {
             PositionHeight = PositionHeight > 0 ? PositionHeight : Height();
@@ -32,12 +22,15 @@ void frmMainForm::Form_Unload(int& /*Cancel*/)
             ActiveListLeftMinimized = bLeftMinimized;
             int16_t zone = MapZone;
             double x = UTMPositionX, y = UTMPositionY;
-            callGPS("getUTMPos", {com::Variant::refTo(&x), com::Variant::refTo(&y), com::Variant::refTo(&zone)});
+            callGPS("getUTMPos", {RefArg(&x), RefArg(&y), RefArg(&zone)});
             UTMPositionX = x;
             UTMPositionY = y;
             MapZone = zone;
         });
-        forms::IgnoreErrors([&] { SaveSettings(); });
+        forms::IgnoreErrors([&] {
+            const ShownFileList shown = shownFileList();
+            SaveSettings(&shown);
+        });
     }
     // The most recently loaded first; the splash window of a start that ended early among them.
     const std::vector<forms::Form*> loaded = forms::Forms();

@@ -7,21 +7,29 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_mouse_tools.h"
+#include "app/main/main_rooms.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
+#include "app/shell/frmSplash.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/user_folders.h"
-#include "app/windows/frmSplash.h"
 
 namespace mapwright {
 namespace {
 
 constexpr float kExpectedControlVersion = 5.8f;
 
-com::Variant textArg(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
+forms::FormPtr<frmMainForm>& mainWindow()
+{
+    static forms::FormPtr<frmMainForm> window;
+    return window;
+}
 
 } // namespace
+
+frmMainForm* MainWindow() { return mainWindow().get(); }
 
 StartOptions& startOptions()
 {
@@ -31,41 +39,25 @@ StartOptions& startOptions()
 
 std::string logFilePath() { return LocalAppDataDir + "/Mapwright/Mapwright.log"; }
 
-frmMainForm::frmMainForm() : Form("frmMain")
+frmMainForm::frmMainForm() : FilesPaneForm("frmMain")
 {
     menus_ = std::make_unique<MainMenus>(this);
     menus_->wire(MenuId::mnuExit, [this] { forms::Unload(*this); });
     wireMouseTools(*this);
-    wireRoomMenus(*this, *menus_);
 }
 
-frmMainForm::~frmMainForm() = default;
+frmMainForm::~frmMainForm()
+{
+    if (MapControl() == &GPS)
+        SetMapControl(nullptr);
+}
 
 double frmMainForm::callGPS(const std::string& member, std::vector<com::Variant> args)
 {
-    com::IControl* control = GPS.object();
-    com::DISPID id = com::DISPID_UNKNOWN;
-    com::HRESULT hr = control ? control->getIDsOfNames(member.c_str(), &id) : com::E_POINTER;
-    com::Variant result;
-    com::ExcepInfo excep;
-    if (com::SUCCEEDED(hr))
-        hr = control->invoke(id, args.data(), static_cast<unsigned>(args.size()), &result, &excep, nullptr);
-    for (com::Variant& arg : args)
-        if (arg.kind == com::Kind::Bstr)
-            com::VariantClear(arg);
-    const double value = com::SUCCEEDED(hr) ? com::numericValue(result) : 0;
-    com::VariantClear(result);
-    if (hr == com::DISP_E_EXCEPTION && excep.scode == com::E_NOTIMPL) {
-        // A member the engine does not offer yet: start-up goes on without it.
-        qWarning("Mapwright: %s", excep.description.c_str());
-        return 0;
-    }
-    if (com::FAILED(hr))
-        throw forms::RuntimeError(static_cast<int>(hr & 0xFFFF),
-            excep.description.empty() ? member + " failed" : excep.description, "frmMain");
-    return value;
+    if (MapControl() != &GPS)
+        SetMapControl(&GPS);
+    return CallControl(member, std::move(args));
 }
-
 bool frmMainForm::versionMatches()
 {
     com::Variant result;
@@ -101,6 +93,11 @@ void frmMainForm::Form_Load()
 {
     forms::ErrorTrap trap("frmMain", "Load");
     bLoading = true;
+    mainWindow() = forms::FormPtr<frmMainForm>(this);
+    SetMapControl(&GPS);
+    // Every event is routed from the first call on; one that no room handles yet is noted.
+    events_.attach(GPS);
+    ConnectRooms(*this);
     InitUserFolders();
     if (GPS.object() == nullptr && com::FAILED(GPS.CreateControl(startOptions().controlProgId))) {
         forms::MsgBox("The map control " + startOptions().controlProgId + " could not be created.", forms::vbCritical);
@@ -111,7 +108,7 @@ void frmMainForm::Form_Load()
         forms::Unload(*this);
         return;
     }
-    trap([&] { callGPS("initLogFile", {textArg(logFilePath())}); });
+    trap([&] { callGPS("initLogFile", {TextArg(logFilePath())}); });
     DimensionApplicationTables();
     bSettingTileCombo = bCtrlDown = AddNextLayerToLog = ResetIniMode = false;
 
@@ -148,8 +145,8 @@ void frmMainForm::Form_Load()
     double started = 0;
     trap([&] {
         started = callGPS("initialize",
-            {com::Variant::fromI2(UseDXT1 != 0 ? SystemMemoryUsage : -SystemMemoryUsage), textArg(MapDataDirectory),
-                textArg(logFilePath()), textArg(DEMDirectory + "/"), com::Variant::fromI4(DEMCacheSize)});
+            {I2Arg(UseDXT1 != 0 ? SystemMemoryUsage : -SystemMemoryUsage), TextArg(MapDataDirectory),
+                TextArg(logFilePath()), TextArg(DEMDirectory + "/"), I4Arg(DEMCacheSize)});
     });
     if (started == -1) {
         forms::Unload(*this);
@@ -185,11 +182,7 @@ void frmMainForm::openCommandLineFile()
     if (line.empty() || line == "resetINI")
         return;
     const std::string path = handOffText(line, startOptions().workingDir);
-    const double result = callGPS("addTrack", {textArg(path), com::Variant::fromI2(0), com::Variant::fromI2(0)});
-    if (result == -1)
-        forms::MsgBox("Error reading file: " + path, forms::vbCritical);
-    else if (result == -3)
-        forms::MsgBox("Error downloading KML data from server", forms::vbExclamation);
+    ShowAddTrackResult(callGPS("addTrack", {TextArg(path), I2Arg(0), I2Arg(0)}), path);
 }
 
 void frmMainForm::openHandedOverFile(const std::string& text)
@@ -200,11 +193,7 @@ void frmMainForm::openHandedOverFile(const std::string& text)
         const std::string path = acceptedHandOffPath(text);
         if (path.empty())
             return;
-        const double result = callGPS("addTrack", {textArg(path), com::Variant::fromI2(1), com::Variant::fromI2(0)});
-        if (result == -3)
-            forms::MsgBox("Error downloading KML data from server", forms::vbExclamation);
-        else if (result == -1)
-            forms::MsgBox("Error reading file: " + path, forms::vbCritical);
+        ShowAddTrackResult(callGPS("addTrack", {TextArg(path), I2Arg(1), I2Arg(0)}), path);
     });
 }
 

@@ -23,4 +23,23 @@ void DimensionApplicationTables()
     LogBook.assign(4001, {});
 }
 
+int FindLayerIndex(const std::string& path)
+{
+    for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i)
+        if (Layers[static_cast<size_t>(i)].Path == path)
+            return i;
+    return -1;
+}
+
+void RemoveLayerRecord(const std::string& path)
+{
+    const int count = LayerCount;
+    for (int i = 0; i < count && i < LayerCount; ++i) {
+        if (Layers[static_cast<size_t>(i)].Path == path) {
+            Layers[static_cast<size_t>(i)] = Layers[static_cast<size_t>(LayerCount - 1)];
+            --LayerCount;
+        }
+    }
+}
+
 } // namespace mapwright

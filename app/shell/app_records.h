@@ -62,4 +62,9 @@ extern int SimpleTileSetNames;
 // Empties the tables and gives them their start-up sizes.
 void DimensionApplicationTables();
 
+// The index of the loaded file with that full path (letter case counts), -1 if none.
+int FindLayerIndex(const std::string& path);
+// The last record takes the removed one's place; the count drops by one.
+void RemoveLayerRecord(const std::string& path);
+
 } // namespace mapwright

@@ -1,6 +1,6 @@
 #include "app/shell/builtin_tables.h"
 
-#include "app/files/list_columns.h"
+#include "app/shell/list_columns.h"
 
 namespace mapwright {
 namespace {

@@ -6,9 +6,8 @@
 
 #include "platform/port/numbers.h"
 
-#include "app/files/list_columns.h"
-#include "app/files/settings_lists.h"
 #include "app/shell/builtin_tables.h"
+#include "app/shell/list_columns.h"
 #include "app/shell/proxy_password.h"
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_store.h"
@@ -225,7 +224,7 @@ void writeSettingsSection(CSetting& store, const char* section)
 
 } // namespace
 
-bool SaveSettings()
+bool SaveSettings(const ShownFileList* shownList)
 {
     CSetting& store = SettingsStore();
     store.beginBatch();
@@ -241,12 +240,12 @@ bool SaveSettings()
         settingsSaveStep([&] { store.DeleteKey("Settings", "RecentSearches" + std::to_string(i)); });
     for (const char* section : {"Position", "Map State", "Nudge"})
         writeSettingsSection(store, section);
-    settingsSaveStep([&] { SaveActiveTracks(store); });
+    settingsSaveStep([&] { SaveActiveTracks(store, shownList); });
     settingsSaveStep([&] { SaveUserMaps(store); });
     settingsSaveStep([&] { SaveCustomWms(store); });
     settingsSaveStep([&] { WriteColors(store); });
     writeSettingsSection(store, "Fonts");
-    settingsSaveStep([&] { SaveListColumns(store); });
+    settingsSaveStep([&] { SaveListColumns(store, shownList); });
     writeSettingsSection(store, "Network");
     const bool protectedPassword = storeProxyPassword(store.filePath(), ProxyPass);
     settingsSaveStep([&] { store.DeleteKey("Network", "ProxyPass"); });

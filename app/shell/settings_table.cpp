@@ -5,7 +5,6 @@ namespace mapwright {
 int16_t GPSPort = 1;
 int16_t GPSType = 1;
 int16_t GPSBaud = 2;
-int16_t CoordinateType = 1;
 int16_t DatumIndex = 1;
 std::string DefaultTrackDirectory = "";
 std::string MapDataDirectory = "";
@@ -56,7 +55,6 @@ double MaxGenEle = 2000;
 int16_t BreakTrackSegs = 0;
 int16_t ReverseMouseWheel = 0;
 bool UseMyTopo16 = false;
-int16_t Units = 0;
 bool ShowScale = true;
 int16_t GridSetting = 0;
 int16_t LLGridSetting = 0;

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/text/text_style.h"
+
 namespace mapwright {
 class CSetting;
+struct ShownFileList;
 
 extern int16_t GPSPort;
 extern int16_t GPSType;
 extern int16_t GPSBaud;
-extern int16_t CoordinateType;
 extern int16_t DatumIndex;
 extern std::string DefaultTrackDirectory;
 extern std::string MapDataDirectory;
@@ -63,7 +65,6 @@ extern double MaxGenEle;
 extern int16_t BreakTrackSegs;
 extern int16_t ReverseMouseWheel;
 extern bool UseMyTopo16;
-extern int16_t Units;
 extern bool ShowScale;
 extern int16_t GridSetting;
 extern int16_t LLGridSetting;
@@ -197,8 +198,10 @@ CSetting& SettingsStore();
 void GetSettings();
 void ValidateSettings();
 // Writes every variable back in one whole-file replacement; false when the file could not be
-// replaced (the previous one is then kept).
-bool SaveSettings();
+// replaced (the previous one is then kept). A window that saves while the main window is open
+// passes what its loaded-file list shows (MainWindow()->shownFileList()), so the files and
+// columns keep the order and widths the user gave them.
+bool SaveSettings(const ShownFileList* shownList = nullptr);
 // Restores every variable to its default (for a fresh start in tests).
 void ResetSettingVariables();
 

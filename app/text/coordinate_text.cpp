@@ -5,8 +5,8 @@
 #include "platform/forms/conversions.h"
 #include "platform/forms/format.h"
 
-#include "app/shell/settings_vars.h"
 #include "app/text/text_split.h"
+#include "app/text/text_style.h"
 
 namespace mapwright {
 namespace {

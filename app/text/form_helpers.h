@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers every window uses: enabling a frame with all it holds, sizing a form by its
-// inner area and a combo box's drop-down, the shading colour ramp, and the mouse cursor. The
+// inner area and a combo box's drop-down, and the mouse cursor. The
 // error box itself is forms::ReportError (every trap ends in it).
 #include <cstdint>
 
@@ -20,8 +20,5 @@ void SetClientSize(forms::Form& form, double width, double height);
 void SetComboDropHeight(forms::Form& form, forms::ComboBox& combo, int count);
 // 0 arrow, 1 hourglass, 2 hide, 3 show; false for any other mode.
 bool SetCursorMode(int mode);
-// The shading colour at a ratio: the five stops Colors[5] to Colors[9] at 0, 0.25, 0.5, 0.75
-// and 1; the ratio's magnitude counts, capped at 1.
-int32_t ColorRamp(double ratio);
 
 } // namespace mapwright

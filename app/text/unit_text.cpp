@@ -5,7 +5,7 @@
 #include "platform/forms/conversions.h"
 #include "platform/forms/format.h"
 
-#include "app/shell/settings_vars.h"
+#include "app/text/text_style.h"
 
 namespace mapwright {
 namespace {

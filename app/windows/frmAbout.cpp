@@ -4,9 +4,9 @@
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
-#include "app/windows/label_style.h"
-#include "app/windows/program_pictures.h"
-#include "app/windows/program_version.h"
+#include "app/shell/label_style.h"
+#include "app/shell/program_pictures.h"
+#include "app/shell/program_version.h"
 
 namespace mapwright {
 namespace {
@@ -47,15 +47,11 @@ void frmAboutForm::Form_KeyDown(int& KeyCode, int Shift)
 {
     if (KeyCode != kKeyD || Shift <= 0)
         return;
-    if (frmMainForm* main = mainWindow.get())
+    if (frmMainForm* main = MainWindow())
         main->menus()[MenuId::mnuDebug].Visible(true);
     Label1.Caption("Debug Menu Activated - Find on main menu.");
 }
 
-void ShowAbout(frmMainForm& main)
-{
-    frmAbout->mainWindow = forms::FormPtr<frmMainForm>(&main);
-    frmAbout->Show(forms::vbModal, &main);
-}
+void ShowAbout() { frmAbout->Show(forms::vbModal, MainWindow()); }
 
 } // namespace mapwright

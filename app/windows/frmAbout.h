@@ -5,8 +5,6 @@
 
 namespace mapwright {
 
-class frmMainForm;
-
 class frmAboutForm : public forms::Form {
 public:
     frmAboutForm();
@@ -16,9 +14,6 @@ public:
     forms::Label Label1{this, "Label1"};
     forms::CommandButton cmdOkay{this, "cmdOkay"};
 
-    // The window whose Debug menu the key reveals.
-    forms::FormPtr<frmMainForm> mainWindow;
-
 protected:
     void Form_Load() override;
     void Form_KeyDown(int& KeyCode, int Shift) override;
@@ -27,6 +22,6 @@ protected:
 inline forms::DefaultInstance<frmAboutForm> frmAbout;
 
 // Shows the About box modally over the main window.
-void ShowAbout(frmMainForm& main);
+void ShowAbout();
 
 } // namespace mapwright

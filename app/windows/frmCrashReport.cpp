@@ -5,11 +5,15 @@
 #include <QStyle>
 
 #include "app/main/frmMain.h"
+#include "app/main/main_rooms.h"
+#include "app/shell/control_call.h"
 
 namespace mapwright {
 namespace {
 
-com::Variant crashReportText(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
+const RoomConnection kCrashReportRoom{[](frmMainForm& main) {
+    main.events().on(ControlEvent::reportCrash, [](const EventArgs& a) { ShowCrashReport(a.text(0)); });
+}};
 
 } // namespace
 
@@ -69,11 +73,9 @@ void frmCrashReportForm::cmdSend_Click()
         return;
     }
     double sent = -1;
-    if (frmMainForm* main = mainWindow.get())
-        forms::IgnoreErrors([&] {
-            sent = main->callGPS(
-                "sendCrashReport", {crashReportText(txtEmail.Text()), crashReportText(txtComments.Text())});
-        });
+    forms::IgnoreErrors([&] {
+        sent = CallControl("sendCrashReport", {TextArg(txtEmail.Text()), TextArg(txtComments.Text())});
+    });
     if (sent != 0)
         forms::MsgBox(
             std::string("Error sending report, please email ") + kBugReportAddress + " and attach Mapwright.log",
@@ -81,13 +83,12 @@ void frmCrashReportForm::cmdSend_Click()
     forms::Unload(*this);
 }
 
-void ShowCrashReport(frmMainForm& main, const std::string& exceptionText)
+void ShowCrashReport(const std::string& exceptionText)
 {
-    if (forms::IsFormLoaded(frmCrashReport) && frmCrashReport->Visible())
-        return;
-    frmCrashReport->mainWindow = forms::FormPtr<frmMainForm>(&main);
+    // While the dialog is open a further report only replaces its text.
     frmCrashReport->lblException.Caption(exceptionText);
-    frmCrashReport->Show(forms::vbModal, &main);
+    if (!frmCrashReport->Visible())
+        frmCrashReport->Show(forms::vbModal, MainWindow());
 }
 
 } // namespace mapwright

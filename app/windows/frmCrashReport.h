@@ -6,8 +6,6 @@
 
 namespace mapwright {
 
-class frmMainForm;
-
 // Where a report that could not be sent is to be mailed; a configuration value.
 inline constexpr const char* kBugReportAddress = "bugs@mapwright.example";
 
@@ -26,9 +24,6 @@ public:
     forms::CommandButton cmdSend{this, "cmdSend"};
     forms::CommandButton cmdClose{this, "cmdClose"};
 
-    // The window whose control sends the report.
-    forms::FormPtr<frmMainForm> mainWindow;
-
 protected:
     void Form_Load() override;
 
@@ -38,7 +33,8 @@ private:
 
 inline forms::DefaultInstance<frmCrashReportForm> frmCrashReport;
 
-// Shows the dialog modally with the exception's text, unless it is already showing.
-void ShowCrashReport(frmMainForm& main, const std::string& exceptionText);
+// Shows the exception's text in the dialog, and the dialog modally over the main window unless
+// it is already showing.
+void ShowCrashReport(const std::string& exceptionText);
 
 } // namespace mapwright

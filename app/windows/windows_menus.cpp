@@ -1,13 +1,15 @@
-#include "app/windows/windows_menus.h"
-
+// The main window's entries whose windows live in this room.
+#include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/main/main_rooms.h"
 #include "app/windows/frmAbout.h"
 
 namespace mapwright {
+namespace {
 
-void wireWindowsMenus(frmMainForm& main, MainMenus& menus)
-{
-    menus.wire(MenuId::About, [&main] { ShowAbout(main); });
-}
+const RoomConnection kWindowsMenus{[](frmMainForm& main) {
+    main.menus().wire(MenuId::About, [&main] { ShowAbout(main); });
+}};
 
+} // namespace
 } // namespace mapwright

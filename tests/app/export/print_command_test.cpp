@@ -1,5 +1,7 @@
 // File > Print: the print dialog wrapper over the forms layer's printer, the command's calls to
 // the control, and a printed view of the real engine as a one-page PDF read back with poppler.
+#include "app/export/print_command.h"
+
 #include <QAction>
 #include <QImage>
 #include <QProcess>
@@ -116,7 +118,7 @@ TEST_F(PrintCommand, ACancelledDialogPrintsNothingAndCallsNothing)
 {
     frmMainForm* form = startRecorded();
     dialogs->prints.push_back(std::nullopt);
-    form->mnuPrint_Click();
+    mapwright::mnuPrint_Click();
     EXPECT_TRUE(calledMembers().empty());
     EXPECT_FALSE(std::filesystem::exists(pdf));
     ASSERT_EQ(dialogs->printRequests.size(), 1u);
@@ -187,7 +189,7 @@ TEST_F(EngineInTheMainWindow, APrintedViewIsAOnePagePdfWithTheTrack)
         0);
     forms::Printer.Orientation(forms::vbPRORLandscape);
     dialogs->prints.push_back(forms::PrintAnswer{});
-    form->mnuPrint_Click();
+    mapwright::mnuPrint_Click();
     EXPECT_TRUE(boxes->asked().empty());
 
     const QByteArray info = runPrintPopplerTool("pdfinfo", {QString::fromStdString(pdf)});

@@ -5,131 +5,52 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
 
-#include "app/files/dialog_layers.h"
 #include "app/files/layer_list.h"
-#include "app/files/list_columns.h"
+#include "app/files/tool_windows.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
+#include "app/shell/list_columns.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/path_helpers.h"
+#include "app/trackwin/track_windows.h"
 
 namespace {
 
+using apptest::bstr;
+using apptest::callsTo;
+using apptest::LoadedFiles;
+using apptest::raise;
 using apptest::recordedCalls;
+using apptest::reportFile;
+using apptest::Summary;
 using mapwright::frmMainForm;
 using mapwright::LayerCount;
 using mapwright::Layers;
 using mapwright::MenuId;
 
-std::vector<apptest::RecordedCall> callsTo(const std::string& member)
-{
-    std::vector<apptest::RecordedCall> found;
-    for (const apptest::RecordedCall& call : recordedCalls())
-        if (call.member == member)
-            found.push_back(call);
-    return found;
-}
-
-com::Variant bstr(const std::string& s) { return com::Variant::fromBstr(com::SysAllocString(s)); }
-
-void raise(int dispid, std::vector<com::Variant> args)
-{
-    std::vector<com::Variant> copy = args;
-    ASSERT_TRUE(apptest::raiseRecordedControlEvent(dispid, copy));
-    for (com::Variant& v : args)
-        com::VariantClear(v);
-}
-
-struct Summary {
-    double length = 12345.6;
-    int32_t points = 120;
-    std::string total = "1:02:03";
-    double upGrade = 0.05;
-    bool enabled = true;
-    bool modified = false;
-};
-
-// The pair the control fires for one file.
-void reportFile(const std::string& path, const Summary& s = {})
-{
-    raise(3,
-        {bstr(path), com::Variant::fromR8(s.length), com::Variant::fromI4(s.points), com::Variant::fromI4(0xFF),
-            bstr(s.total), com::Variant::fromR8(100), com::Variant::fromR8(90), com::Variant::fromR8(12000),
-            bstr("07-04-2010"), com::Variant::fromI2(s.enabled ? 1 : 0), com::Variant::fromI2(0),
-            com::Variant::fromI2(s.modified ? 1 : 0)});
-    raise(24,
-        {com::Variant::fromI2(0), bstr("0:55:00"), bstr("0:07:03"), bstr("0:30:00"), bstr("0:20:00"), bstr("0:05:00"),
-            bstr("5:00 min/km"), com::Variant::fromR8(30000), com::Variant::fromR8(5000), com::Variant::fromR8(5000),
-            com::Variant::fromR8(2345.6), com::Variant::fromR8(s.upGrade), com::Variant::fromR8(-0.04),
-            com::Variant::fromR8(1.5), com::Variant::fromR8(2.5)});
-}
-
 // A tool window with the two file lists.
-class ToolWindow : public forms::Form {
+class ToolWindow : public mapwright::ToolWindowForm {
 public:
-    ToolWindow() : Form("frmLap") { }
-    forms::ComboBox LayerCombo{this, "LayerCombo", -1, forms::vbComboDropdownList};
-    forms::ComboBox hiddenfilenames{this, "hiddenfilenames", -1, forms::vbComboDropdownList};
+    ToolWindow() : ToolWindowForm("frmLap") { }
 };
 
-class PropertyWindow : public forms::Form {
+class PropertyWindow : public mapwright::TrackWindowBase {
 public:
-    PropertyWindow() : Form("frmTrack") { }
+    PropertyWindow() : TrackWindowBase("frmTrack") { }
     forms::Label lblPath{this, "lblPath"};
     forms::Label lblName{this, "lblName"};
     forms::CommandButton cmdRefresh{this, "cmdRefresh"};
-};
-
-class LoadedFiles : public apptest::MainWindowTest {
-protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
-        mapwright::TrackWindows.clear();
-        mapwright::LayerCount = 0;
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        forms::SetDialogService(nullptr);
-        mapwright::TrackWindows.clear();
-    }
-
-    frmMainForm* start()
-    {
-        frmMainForm* form = forms::NewForm<frmMainForm>();
-        EXPECT_TRUE(form->IsLoaded());
-        apptest::resetRecordingControl();
-        apptest::scriptAnswer("getVersion", 5.8);
-        return form;
-    }
-    static std::vector<std::string> rowKeys(frmMainForm* form)
-    {
-        std::vector<std::string> keys;
-        for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
-            keys.push_back(form->activeTracks.ListItems(i).Key());
-        return keys;
-    }
-    static std::string cell(frmMainForm* form, const std::string& key, int columnId)
-    {
-        return form->activeTracks.ListItems(key).SubItems(mapwright::ListColumns[columnId].realpos - 1);
-    }
-    static void selectOnly(frmMainForm* form, const std::string& key)
-    {
-        for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
-            form->activeTracks.ListItems(i).Selected(form->activeTracks.ListItems(i).Key() == key);
-    }
-
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
+    forms::Label& pathLabel() override { return lblPath; }
+    forms::Label& nameLabel() override { return lblName; }
+    forms::CommandButton& refreshButton() override { return cmdRefresh; }
 };
 
 TEST_F(LoadedFiles, EventPairsFillRecordsAndRows)
@@ -275,7 +196,7 @@ TEST_F(LoadedFiles, SaveAsMovesEveryTraceOfTheFilesIdentity)
     reportFile("/d/a.gpx", modified);
     ToolWindow* tool = forms::NewForm<ToolWindow>();
     tool->Show();
-    mapwright::updateDialogLayer("frmLap");
+    tool->refillFileLists();
     tool->hiddenfilenames.ListIndex(0);
     PropertyWindow* props = forms::NewForm<PropertyWindow>();
     props->Caption("/d/a.gpx");

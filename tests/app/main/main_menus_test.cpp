@@ -220,6 +220,10 @@ TEST_F(MainWindowClosing, ATransferOrAnOpenDownloadWindowAsksAndMayCancel)
     frmMainForm* form = startWithFiles(0);
     mapwright::GPSTransferActive = true;
     auto* downloaded = forms::NewForm<DownloadedTracksForm>();
+    // As the window's room hands it to the main window.
+    form->downloadedTracksWindow = [window = forms::FormPtr<DownloadedTracksForm>(downloaded)] {
+        return static_cast<forms::Form*>(window.get());
+    };
     downloaded->Show();
     boxes->answer(forms::vbNo);
     boxes->answer(forms::vbYes);

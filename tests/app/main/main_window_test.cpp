@@ -9,6 +9,9 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
+#include "app/shell/control_call.h"
+#include "app/shell/control_events.h"
 #include "app/shell/proxy_password.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
@@ -190,6 +193,25 @@ TEST_F(MainWindowStart, AClearPasswordOfAnOlderFileIsProtectedAtTheNextSave)
     ASSERT_TRUE(forms::Unload(*form));
     EXPECT_EQ(readFile(iniPath).find("older clear"), std::string::npos);
     EXPECT_EQ(mapwright::loadProxyPassword(iniPath), "older clear");
+}
+
+TEST_F(MainWindowStart, TheMainWindowIsReachedByItsAccessorAndItsRoomsConnectWhenItLoads)
+{
+    EXPECT_EQ(mapwright::MainWindow(), nullptr);
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    EXPECT_EQ(mapwright::MainWindow(), form);
+    EXPECT_EQ(mapwright::MapControl(), &form->GPS);
+    // The per-file windows' room, the log book's and the crash report's connected themselves.
+    EXPECT_TRUE(form->fileNotices.renamed != nullptr);
+    EXPECT_TRUE(form->fileNotices.addLastToLogBook != nullptr);
+    EXPECT_TRUE(form->menus()[mapwright::MenuId::mnuPrint].Enabled()) << "the export room wired File > Print";
+    EXPECT_TRUE(form->menus()[mapwright::MenuId::About].Enabled()) << "the windows room wired Help > About";
+    EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::reportCrash));
+    EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::updateLayer));
+    EXPECT_FALSE(form->events().handled(mapwright::ControlEvent::returnLap)) << "its window is not built yet";
+    ASSERT_TRUE(forms::Unload(*form));
+    EXPECT_EQ(mapwright::MainWindow(), nullptr);
 }
 
 } // namespace

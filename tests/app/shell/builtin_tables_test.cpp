@@ -8,9 +8,9 @@
 
 #include "tests/platform/forms/forms_fixture.h"
 
-#include "app/files/list_columns.h"
 #include "app/shell/color_helpers.h"
 #include "app/shell/form_subclass.h"
+#include "app/shell/list_columns.h"
 
 namespace {
 

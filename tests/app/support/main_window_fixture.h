@@ -12,7 +12,6 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/main/frmMain.h"
-#include "app/room_menus.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
@@ -68,7 +67,6 @@ protected:
 
     mapwright::frmMainForm* start()
     {
-        mapwright::connectRoomMenus();
         return forms::NewForm<mapwright::frmMainForm>();
     }
 

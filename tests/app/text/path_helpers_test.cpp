@@ -1,12 +1,9 @@
-// Cutting paths into their parts, finding and removing loaded-file records, and the registry of
-// per-file windows, which holds its windows by path and never by a slot that may be reused.
+// Cutting paths into their parts.
 #include "app/text/path_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/platform/forms/forms_fixture.h"
-
-#include "app/shell/app_records.h"
 
 namespace {
 
@@ -36,27 +33,7 @@ TEST(GetFilename, CutsAPathIntoItsFourParts)
     }
 }
 
-class PathHelpers : public forms_test::FormsTest {
-protected:
-    void SetUp() override
-    {
-        FormsTest::SetUp();
-        DimensionApplicationTables();
-        LayerCount = 0;
-        TrackWindows.clear();
-        CurrentTrackWindow = -1;
-    }
-    void TearDown() override
-    {
-        TrackWindows.clear();
-        FormsTest::TearDown();
-    }
-    static void addRecord(const std::string& path)
-    {
-        Layers[static_cast<size_t>(LayerCount)].Path = path;
-        ++LayerCount;
-    }
-};
+using PathHelpers = forms_test::FormsTest;
 
 TEST_F(PathHelpers, AWrongPartNumberShowsTheErrorBoxAndGivesNothing)
 {
@@ -65,59 +42,6 @@ TEST_F(PathHelpers, AWrongPartNumberShowsTheErrorBoxAndGivesNothing)
     ASSERT_EQ(boxes->asked().size(), 2u);
     EXPECT_EQ(boxes->asked()[0].prompt.substr(0, boxes->asked()[0].prompt.find("\r\nDescription")),
         "Module: modMain\r\nProcedure: GetFilename\r\nLine Number: 0\r\nError Number: 1");
-}
-
-TEST_F(PathHelpers, RecordsAreFoundExactlyAndTheLastTakesARemovedPlace)
-{
-    addRecord("/t/a.gpx");
-    addRecord("/t/b.gpx");
-    addRecord("/t/c.gpx");
-    EXPECT_EQ(FindLayerIndex("/t/b.gpx"), 1);
-    EXPECT_EQ(FindLayerIndex("/t/B.gpx"), -1);
-    RemoveLayerRecord("/t/a.gpx");
-    EXPECT_EQ(LayerCount, 2);
-    EXPECT_EQ(Layers[0].Path, "/t/c.gpx");
-    EXPECT_EQ(Layers[1].Path, "/t/b.gpx");
-    RemoveLayerRecord("/t/b.gpx");
-    EXPECT_EQ(LayerCount, 1);
-    RemoveLayerRecord("/t/none.gpx");
-    EXPECT_EQ(LayerCount, 1);
-}
-
-class TrackWindowForm : public forms::Form {
-public:
-    TrackWindowForm() : Form("frmTrack") { }
-    forms::Label lblPath{this, "lblPath"};
-    forms::Label lblName{this, "lblName"};
-};
-
-TEST_F(PathHelpers, WindowsAreHeldByPathAndAClosedOneIsNeverReused)
-{
-    std::vector<TrackWindowForm*> windows;
-    // More than the hundred slots a fixed table would have wrapped over.
-    for (int i = 0; i < 120; ++i) {
-        windows.push_back(forms::NewForm<TrackWindowForm>());
-        AddTrackWindow("/t/" + std::to_string(i) + ".gpx", windows.back());
-    }
-    EXPECT_EQ(TrackWindowCount(), 120);
-    EXPECT_EQ(TrackWindows[static_cast<size_t>(FindTrackWindow("/t/5.gpx"))].window.get(), windows[5]);
-    EXPECT_EQ(TrackWindows[static_cast<size_t>(FindTrackWindow("/t/119.gpx"))].window.get(), windows[119]);
-
-    forms::Unload(*windows[5]);
-    EXPECT_EQ(FindTrackWindow("/t/5.gpx"), -1) << "a closed window is not found";
-    EXPECT_EQ(TrackWindowCount(), 119);
-
-    RemoveTrackWindow("/t/0.gpx");
-    EXPECT_EQ(FindTrackWindow("/t/0.gpx"), -1);
-    EXPECT_EQ(TrackWindowCount(), 118);
-
-    MoveTrackWindows("/t/7.gpx", "/t/renamed.kml");
-    const int moved = FindTrackWindow("/t/renamed.kml");
-    ASSERT_NE(moved, -1);
-    EXPECT_EQ(FindTrackWindow("/t/7.gpx"), -1);
-    EXPECT_EQ(windows[7]->Caption(), "/t/renamed.kml");
-    EXPECT_EQ(windows[7]->lblPath.Caption(), "/t/renamed.kml");
-    EXPECT_EQ(windows[7]->lblName.Caption(), "renamed");
 }
 
 } // namespace

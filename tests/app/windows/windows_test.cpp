@@ -7,10 +7,10 @@
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
+#include "app/shell/frmSplash.h"
+#include "app/shell/program_version.h"
 #include "app/windows/frmAbout.h"
 #include "app/windows/frmCrashReport.h"
-#include "app/windows/frmSplash.h"
-#include "app/windows/program_version.h"
 
 namespace {
 
@@ -65,7 +65,6 @@ TEST_F(ShellWindows, ShiftCtrlOrAltWithDRevealsTheDebugMenu)
              {"Ctrl+D", forms::vbCtrlMask, true}, {"Alt+D", forms::vbAltMask, true}}) {
         SCOPED_TRACE(row.name);
         form->menus()[mapwright::MenuId::mnuDebug].Visible(false);
-        frmAbout->mainWindow = forms::FormPtr<frmMainForm>(form);
         EXPECT_EQ(frmAbout->lblVersion.Caption(), "Version 5.80");
         EXPECT_EQ(frmAbout->Caption(), "About Mapwright");
         frmAbout->Show(forms::vbModeless, form);
@@ -106,7 +105,6 @@ TEST_F(ShellWindows, ACrashReportNeedsAnAddressAndGoesThroughTheControl)
         apptest::resetRecordingControl();
         apptest::scriptAnswer("sendCrashReport", row.controlAnswer);
         boxes->clear();
-        frmCrashReport->mainWindow = forms::FormPtr<frmMainForm>(form);
         frmCrashReport->lblException.Caption("Access violation, caught in m_addTrack");
         frmCrashReport->txtEmail.Text(row.email);
         frmCrashReport->txtComments.Text("it stopped\nwhile loading");

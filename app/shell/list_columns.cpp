@@ -1,10 +1,8 @@
-#include "app/files/layer_list.h"
+#include "app/shell/list_columns.h"
 
 namespace mapwright {
 
 ListColumn ListColumns[kListColumnCount + 1];
-std::string SelectedLayerKey;
-std::string RightClickLayer;
 
 namespace {
 

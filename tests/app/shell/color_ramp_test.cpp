@@ -6,7 +6,6 @@
 
 #include "app/shell/color_helpers.h"
 #include "app/shell/settings_vars.h"
-#include "app/text/form_helpers.h"
 
 namespace {
 

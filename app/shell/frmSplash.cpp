@@ -1,10 +1,10 @@
-#include "app/windows/frmSplash.h"
+#include "app/shell/frmSplash.h"
 
 #include "platform/forms/colors.h"
 
-#include "app/windows/label_style.h"
-#include "app/windows/program_pictures.h"
-#include "app/windows/program_version.h"
+#include "app/shell/label_style.h"
+#include "app/shell/program_pictures.h"
+#include "app/shell/program_version.h"
 
 namespace mapwright {
 namespace {

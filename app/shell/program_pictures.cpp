@@ -1,4 +1,4 @@
-#include "app/windows/program_pictures.h"
+#include "app/shell/program_pictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,11 +1,11 @@
 // The tile-set combo of the main window and the translation between its entries and the ids the
 // control knows. The control is the authority on the set shown: a pick only asks for a change,
 // and the combo follows the control's updateTileSet.
-#include "app/files/tile_sets.h"
-
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/main/tile_sets.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/form_helpers.h"
 
@@ -78,6 +78,11 @@ int16_t frmMainForm::getTileSetLVIndex(const std::string& tileset, forms::ComboB
         if (cmbTile.List(i) == tileset)
             result = static_cast<int16_t>(i);
     return result;
+}
+
+void frmMainForm::setViewToggle(const char* key, bool pressed)
+{
+    menus().ToolbarSelectShow.Buttons(key).Value(pressed ? forms::tbrPressed : forms::tbrUnpressed);
 }
 
 bool frmMainForm::threeDPressed() const
@@ -214,8 +219,7 @@ void frmMainForm::cmbTileSet_Click()
         return;
     forms::IgnoreErrors([&] { GPS.SetFocus(); });
     const int32_t id = getCurrentTileset(cmbTileSet, SimpleTileSetNames);
-    callGPS("setTileSet",
-        {com::Variant::fromI2(static_cast<int16_t>(id)), com::Variant::fromI2(SimpleTileSetNames != 1 ? -1 : 0)});
+    callGPS("setTileSet", {I2Arg(static_cast<int16_t>(id)), I2Arg(SimpleTileSetNames != 1 ? -1 : 0)});
 }
 
 void frmMainForm::GPS_updateTileSet(int32_t tileset)

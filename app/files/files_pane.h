@@ -1,0 +1,115 @@
+#pragma once
+// The main window's lower pane of loaded files: the file browser, its buttons and the
+// loaded-file list, with the commands that load, list, rename, save and unload files. The main
+// window is built on it; what the pane asks of the window above it (its menus and toolbar) are
+// the pure virtual members, and what the windows of later rooms do when a file changes they set
+// in fileNotices. The files' data lives in the control; the pane keeps Layers and its rows in
+// step with the control's events.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/forms.h"
+
+#include "app/shell/settings_lists.h"
+
+namespace mapwright {
+
+class ControlEvents;
+
+// What the windows of later rooms do when a loaded file changes; each is optional.
+struct LoadedFileNotices {
+    // A file's summary arrived again (its property window may refresh).
+    std::function<void(const std::string& path)> summaryArrived;
+    // A file is known by a new path from now on.
+    std::function<void(const std::string& oldPath, const std::string& newPath)> renamed;
+    // The file loaded last is to go into the training log book.
+    std::function<void()> addLastToLogBook;
+    // Opens or raises a file's property window.
+    std::function<void(const std::string& path, bool forceFill, int32_t trackNum)> openProperties;
+};
+
+class FilesPaneForm : public forms::Form {
+public:
+    explicit FilesPaneForm(std::string name) : forms::Form(std::move(name)) { }
+
+    forms::DriveListBox Drive1{this, "Drive1"};
+    forms::DirListBox Dir1{this, "Dir1"};
+    forms::FileListBox File1{this, "File1"};
+    forms::ListView fileView{this, "fileView"};
+    forms::PictureBox picAddRemove{this, "picAddRemove"};
+    forms::CommandButton cmdAddTrack{&picAddRemove, "cmdAddTrack"};
+    forms::CommandButton cmdAddDir{&picAddRemove, "cmdAddDir"};
+    forms::CommandButton cmdRemoveTrack{&picAddRemove, "cmdRemoveTrack"};
+    forms::ListView activeTracks{this, "activeTracks"};
+    forms::CommonDialog comDlg{this, "comDlg"};
+
+    LoadedFileNotices fileNotices;
+
+    // The lower pane, and its left part, are collapsed.
+    bool bMinimized = false;
+    bool bLeftMinimized = false;
+    int16_t LastUpdatedLayer = 0;
+    bool ListHasFocus = false;
+
+    // Connects the loaded-file table's handlers of the control's events.
+    void connectFileEvents(ControlEvents& events);
+
+    // The loaded-file table's handlers (layer_table.cpp).
+    void GPS_updateLayer(const std::string& filename, double length, int32_t numPoints, int32_t color,
+        const std::string& time, double climb, double descend, double avgspeed, const std::string& date,
+        int16_t enabled, int16_t highlighted, int16_t modified);
+    void GPS_updateLayerP2(int16_t isGraph, const std::string& movingtime, const std::string& stoppedtime,
+        const std::string& uptime, const std::string& downtime, const std::string& flattime, const std::string& pace,
+        double maxspeed, double updist, double downdist, double flatdist, double upgrade, double downgrade,
+        double toughness, double effort);
+    // The loaded-file list (layer_list.cpp); updateRow refreshes the row of Layers(index).
+    void updateRow(int16_t index);
+    void activeTracks_ColumnClick(forms::ColumnHeader& column);
+    void enableSelectedFiles();
+    void disableSelectedFiles();
+    void centerOnSelectedFiles();
+    // The map menus' "Highlight File in Active List": selects only the right-clicked file's row.
+    void highlightInActiveList();
+    // Opens or raises the property window of a loaded file (layer_properties.cpp).
+    void layerProperties(const std::string& path, bool forceFill, int32_t trackNum);
+    // Adding and removing files, the file browser (file_browser.cpp).
+    void dropFiles(const std::vector<std::string>& paths);
+    void cmdAddTrack_Click();
+    void cmdAddDir_Click();
+    void cmdRemoveTrack_Click();
+    void Dir1_Change();
+    void Drive1_Change();
+    void RefreshFileView();
+    // Opening and saving (file_open.cpp, file_save.cpp).
+    void mnuOpen_Click();
+    void mnuNew_Click();
+    void mnuReloadSingle_Click();
+    void mnuExplore_Click();
+    void mnuSaveSel_Click();
+    void mnuSaveAsSingle_Click();
+    void mnuSaveAll_Click();
+    void mnuMergeFiles_Click();
+    void mnuSaveSegAs_Click();
+    // What the list shows, for the settings written at exit.
+    ShownFileList shownFileList();
+
+protected:
+    // The list's row menus: the one of several selected files, or of the one file clicked.
+    virtual void showFileRowMenu(bool severalFiles) = 0;
+    // Presses or releases a button of the view-toggle toolbar by its key.
+    virtual void setViewToggle(const char* key, bool pressed) = 0;
+
+    void activeTracks_AfterLabelEdit(int& Cancel, std::string& NewString);
+    void activeTracks_MouseDown(int Button, int Shift, float X, float Y);
+    void activeTracks_KeyDown(int& KeyCode, int Shift);
+    void Form_OLEDragDrop(const std::vector<std::string>& files) override;
+
+private:
+    void renameRow(forms::ListItem& row, const std::string& newText, int& Cancel, bool& stop);
+    void refillFileView(bool reread);
+    void sortByColumn(int column, int order);
+};
+
+} // namespace mapwright

@@ -1,0 +1,66 @@
+#include "app/shell/control_call.h"
+
+#include <QtGlobal>
+
+#include "platform/forms/control_host.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/msgbox.h"
+
+namespace mapwright {
+namespace {
+
+forms::ControlHost*& currentControl()
+{
+    static forms::ControlHost* control = nullptr;
+    return control;
+}
+
+} // namespace
+
+com::Variant TextArg(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
+
+void SetMapControl(forms::ControlHost* control) { currentControl() = control; }
+
+forms::ControlHost* MapControl() { return currentControl(); }
+
+void FocusMapControl()
+{
+    if (forms::ControlHost* control = currentControl())
+        control->SetFocus();
+}
+
+double CallControl(const std::string& member, std::vector<com::Variant> args)
+{
+    com::IControl* control = currentControl() ? currentControl()->object() : nullptr;
+    com::DISPID id = com::DISPID_UNKNOWN;
+    com::HRESULT hr = control ? control->getIDsOfNames(member.c_str(), &id) : com::E_POINTER;
+    com::Variant result;
+    com::ExcepInfo excep;
+    if (com::SUCCEEDED(hr))
+        hr = control->invoke(id, args.data(), static_cast<unsigned>(args.size()), &result, &excep, nullptr);
+    for (com::Variant& arg : args)
+        if (arg.kind == com::Kind::Bstr)
+            com::VariantClear(arg);
+    const double value = com::SUCCEEDED(hr) ? com::numericValue(result) : 0;
+    com::VariantClear(result);
+    if (hr == com::DISP_E_EXCEPTION && excep.scode == com::E_NOTIMPL) {
+        // A member the engine does not offer yet: the caller goes on without it.
+        qWarning("Mapwright: %s", excep.description.c_str());
+        return 0;
+    }
+    if (com::FAILED(hr))
+        throw forms::RuntimeError(static_cast<int>(hr & 0xFFFF),
+            excep.description.empty() ? member + " failed" : excep.description, "frmMain");
+    return value;
+}
+
+void ShowAddTrackResult(double result, const std::string& shownName, bool unreadableIsWarning)
+{
+    if (result == kAddTrackKmlDownloadFailed)
+        forms::MsgBox("Error downloading KML data from server", forms::vbExclamation);
+    else if (result == kAddTrackUnreadable)
+        forms::MsgBox(
+            "Error reading file: " + shownName, unreadableIsWarning ? forms::vbExclamation : forms::vbCritical);
+}
+
+} // namespace mapwright

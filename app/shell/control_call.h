@@ -1,0 +1,53 @@
+#pragma once
+// Calling the map control by member name from any window, without a pointer to the main window:
+// the main window names its control here when it loads, and every call goes to that control.
+// The argument makers give each value the type the control's member declares for it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/com/variant.h"
+
+namespace forms {
+class ControlHost;
+}
+
+namespace mapwright {
+
+// A text argument; the call releases it.
+com::Variant TextArg(const std::string& text);
+inline com::Variant I2Arg(int v) { return com::Variant::fromI2(static_cast<int16_t>(v)); }
+inline com::Variant I4Arg(int32_t v) { return com::Variant::fromI4(v); }
+inline com::Variant R4Arg(float v) { return com::Variant::fromR4(v); }
+inline com::Variant R8Arg(double v) { return com::Variant::fromR8(v); }
+inline com::Variant BoolArg(bool v) { return com::Variant::fromBool(v); }
+// A flag the control declares as a 16-bit integer: -1 for true, 0 for false.
+inline com::Variant FlagArg(bool v) { return com::Variant::fromI2(v ? -1 : 0); }
+// By reference: the control writes its answer into the caller's variable.
+inline com::Variant RefArg(int16_t* v) { return com::Variant::refTo(v); }
+inline com::Variant RefArg(int32_t* v) { return com::Variant::refTo(v); }
+inline com::Variant RefArg(double* v) { return com::Variant::refTo(v); }
+
+// The control the calls go to; nullptr when no main window holds one.
+void SetMapControl(forms::ControlHost* control);
+forms::ControlHost* MapControl();
+// Gives the control the keyboard focus; nothing without one.
+void FocusMapControl();
+
+// Calls a member of the control; the numeric result (0 for none). A member the engine does not
+// offer yet is noted in the log and answers 0; any other failure raises a run-time error.
+double CallControl(const std::string& member, std::vector<com::Variant> args = {});
+
+// What addTrack answers.
+inline constexpr int kAddTrackLoaded = 0;
+inline constexpr int kAddTrackUnreadable = -1;
+inline constexpr int kAddTrackKmlDownloadFailed = -3;
+inline constexpr int kAddTrackAlreadyLoaded = -33;
+
+// The message for an addTrack result: an unreadable file names `shownName` (the full path or
+// the file name, as the caller shows it) with the critical icon, or the exclamation icon when
+// `unreadableIsWarning`; a KML file whose linked document did not download gets its warning;
+// other results show nothing.
+void ShowAddTrackResult(double result, const std::string& shownName, bool unreadableIsWarning = false);
+
+} // namespace mapwright

@@ -1,0 +1,107 @@
+#pragma once
+// The main window's loaded files against the recording control: the event pair the control fires
+// for one file, and a main window started with the dialogs scripted and no file loaded.
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/recording_control.h"
+
+#include "app/main/frmMain.h"
+#include "app/shell/app_records.h"
+#include "app/shell/list_columns.h"
+#include "app/trackwin/track_windows.h"
+
+namespace apptest {
+
+inline std::vector<apptest::RecordedCall> callsTo(const std::string& member)
+{
+    std::vector<apptest::RecordedCall> found;
+    for (const apptest::RecordedCall& call : recordedCalls())
+        if (call.member == member)
+            found.push_back(call);
+    return found;
+}
+
+inline com::Variant bstr(const std::string& s) { return com::Variant::fromBstr(com::SysAllocString(s)); }
+
+inline void raise(int dispid, std::vector<com::Variant> args)
+{
+    std::vector<com::Variant> copy = args;
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(dispid, copy));
+    for (com::Variant& v : args)
+        com::VariantClear(v);
+}
+
+struct Summary {
+    double length = 12345.6;
+    int32_t points = 120;
+    std::string total = "1:02:03";
+    double upGrade = 0.05;
+    bool enabled = true;
+    bool modified = false;
+};
+
+// The pair the control fires for one file.
+inline void reportFile(const std::string& path, const Summary& s = {})
+{
+    raise(3,
+        {bstr(path), com::Variant::fromR8(s.length), com::Variant::fromI4(s.points), com::Variant::fromI4(0xFF),
+            bstr(s.total), com::Variant::fromR8(100), com::Variant::fromR8(90), com::Variant::fromR8(12000),
+            bstr("07-04-2010"), com::Variant::fromI2(s.enabled ? 1 : 0), com::Variant::fromI2(0),
+            com::Variant::fromI2(s.modified ? 1 : 0)});
+    raise(24,
+        {com::Variant::fromI2(0), bstr("0:55:00"), bstr("0:07:03"), bstr("0:30:00"), bstr("0:20:00"), bstr("0:05:00"),
+            bstr("5:00 min/km"), com::Variant::fromR8(30000), com::Variant::fromR8(5000), com::Variant::fromR8(5000),
+            com::Variant::fromR8(2345.6), com::Variant::fromR8(s.upGrade), com::Variant::fromR8(-0.04),
+            com::Variant::fromR8(1.5), com::Variant::fromR8(2.5)});
+}
+
+class LoadedFiles : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        dialogs = std::make_shared<forms::ScriptedDialogs>();
+        forms::SetDialogService(dialogs);
+        mapwright::TrackWindows.clear();
+        mapwright::LayerCount = 0;
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        forms::SetDialogService(nullptr);
+        mapwright::TrackWindows.clear();
+    }
+
+    mapwright::frmMainForm* start()
+    {
+        mapwright::frmMainForm* form = forms::NewForm<mapwright::frmMainForm>();
+        EXPECT_TRUE(form->IsLoaded());
+        resetRecordingControl();
+        scriptAnswer("getVersion", 5.8);
+        return form;
+    }
+    static std::vector<std::string> rowKeys(mapwright::frmMainForm* form)
+    {
+        std::vector<std::string> keys;
+        for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+            keys.push_back(form->activeTracks.ListItems(i).Key());
+        return keys;
+    }
+    static std::string cell(mapwright::frmMainForm* form, const std::string& key, int columnId)
+    {
+        return form->activeTracks.ListItems(key).SubItems(mapwright::ListColumns[columnId].realpos - 1);
+    }
+    static void selectOnly(mapwright::frmMainForm* form, const std::string& key)
+    {
+        for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+            form->activeTracks.ListItems(i).Selected(form->activeTracks.ListItems(i).Key() == key);
+    }
+
+    std::shared_ptr<forms::ScriptedDialogs> dialogs;
+};
+
+} // namespace apptest
