@@ -19,7 +19,9 @@ int importDeviceFile(const std::string& folder, const std::string& fileName, Lay
 // Imports the TCX, FIT and GPX files of the folder: mode 0 every file, 1 those written within
 // the last day, 2 within the last two weeks; fitWindow applies the day window to FIT files in
 // mode 0 too. -1 when the folder holds none, else the files imported or skipped by age. Sets
-// xferProgress as files are done and 100 at the end.
-int ImportDeviceFolder(const std::string& folder, Layer& layer, int mode, bool fitWindow);
+// xferProgress as files are done and 100 at the end. With a volume root, a file that is a link
+// leading out of that volume is not read (and not counted).
+int ImportDeviceFolder(
+    const std::string& folder, Layer& layer, int mode, bool fitWindow, const std::string& volumeRoot = {});
 
 } // namespace terrakit

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <pwd.h>
 #include <system_error>
 #include <unistd.h>
@@ -86,14 +87,22 @@ bool staysUnder(const fs::path& root, const fs::path& path)
     return true;
 }
 
-int importVolumeFolder(const std::string& root, const std::string& relative, Layer& layer)
+// The folders of one volume already read: the folder the description names is often one of the
+// usual ones, and its files are read once.
+using ReadFolders = std::set<std::string>;
+
+int importVolumeFolder(const std::string& root, const std::string& relative, Layer& layer, ReadFolders& read)
 {
     const std::string folder = volumePath(root, relative);
     if (folder.empty()) {
         logPrintf("Folder '%s' lies outside the volume %s: not read\n", relative.c_str(), root.c_str());
         return -1;
     }
-    return ImportDeviceFolder(folder, layer, 0, true);
+    std::error_code ec;
+    const std::string resolved = fs::weakly_canonical(folder, ec).string();
+    if (!read.insert(ec ? folder : resolved).second)
+        return 0;
+    return ImportDeviceFolder(folder, layer, 0, true, root);
 }
 
 bool isFolder(const std::string& path)
@@ -122,6 +131,7 @@ bool readDescription(const std::string& root, GarminDeviceFolders& folders)
 // one of them gave files.
 bool importVolume(const std::string& root, Layer& layer)
 {
+    ReadFolders read;
     GarminDeviceFolders folders;
     if (readDescription(root, folders) && !folders.fromDevice.empty()) {
         raise(EventId::returnRemoveableDrivePath, volumePath(root, "Garmin"));
@@ -132,20 +142,20 @@ bool importVolume(const std::string& root, Layer& layer)
         }
         int sum = 0;
         if (gpsJob.dataKind == 0)
-            sum += importVolumeFolder(root, "Garmin\\GPX", layer);
-        sum += importVolumeFolder(root, folders.fromDevice, layer);
+            sum += importVolumeFolder(root, "Garmin\\GPX", layer, read);
+        sum += importVolumeFolder(root, folders.fromDevice, layer, read);
         if (sum > 0)
             return true;
         for (const char* activities : {"Garmin\\Activities", "Garmin\\Activity"}) {
-            sum += importVolumeFolder(root, activities, layer);
+            sum += importVolumeFolder(root, activities, layer, read);
             if (sum > 0)
                 return true;
         }
-        if (!folders.both.empty() && importVolumeFolder(root, folders.both, layer) > 0)
+        if (!folders.both.empty() && importVolumeFolder(root, folders.both, layer, read) > 0)
             return true;
     }
     for (const char* usual : {"", "Garmin\\History", "Garmin\\GPX\\Current", "Garmin\\GPX", "GPX"})
-        if (importVolumeFolder(root, usual, layer) > 0)
+        if (importVolumeFolder(root, usual, layer, read) > 0)
             return true;
     return false;
 }

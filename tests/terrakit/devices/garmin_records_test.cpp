@@ -93,12 +93,6 @@ TEST(GarminWaypointRecord, NewerRecordsRead)
         double ele;
         std::string name, comment, symbol;
     };
-    std::vector<uint8_t> optionalFields = {0x51, 0x59, 0x04, 0x69, 0x51, 0x59, 0x04, 0x69, 0x20};
-    std::vector<uint8_t> afterOptional = optionalFields;
-    for (uint8_t b : textBytes("CAMP"))
-        afterOptional.push_back(b);
-    for (uint8_t b : textBytes("by the lake"))
-        afterOptional.push_back(b);
     std::vector<uint8_t> nameAndComment = textBytes("HOME");
     for (uint8_t b : textBytes("front door"))
         nameAndComment.push_back(b);
@@ -110,8 +104,8 @@ TEST(GarminWaypointRecord, NewerRecordsRead)
             "Rest Area"},
         {"name and comment", newerWaypointBytes(10, altitudeBytes, nameAndComment), 1234.5, "HOME", "front door",
             "House"},
-        {"name behind optional fields", newerWaypointBytes(8255, altitudeBytes, afterOptional), 1234.5, "CAMP",
-            "by the lake", "Geocache"},
+        {"a name starting with '-'", newerWaypointBytes(8255, altitudeBytes, textBytes("-CAMP")), 1234.5, "-CAMP", "",
+            "Geocache"},
         {"no terminator before the end", newerWaypointBytes(-1, altitudeBytes, {'A', 'B'}), 1234.5, "AB", "",
             "Waypoint"},
     };
@@ -136,20 +130,21 @@ TEST(GarminWaypointRecord, NewerRecordsStayWithinOnePacket)
         size_t nameLength, commentLength, recordSize;
     };
     const Case cases[] = {
-        {"short texts", 4, 10, 52 + 4 + 10},
+        {"short texts", 4, 10, 54 + 4 + 10},
         {"longest texts the fields hold", 254, 254, 255},
         {"long comment cut", 20, 254, 255},
-        {"no texts", 0, 0, 52},
+        {"no texts", 0, 0, 54},
     };
     for (const Case& c : cases) {
         const std::string name(c.nameLength, 'N'), comment(c.commentLength, 'c');
-        std::vector<uint8_t> record = encodeNewerWaypoint(name, comment, 1, 2, kNoElevation, 18, true);
+        std::vector<uint8_t> record = encodeNewerWaypoint(name, comment, 1, 2, kNoElevation, 18);
         EXPECT_EQ(record.size(), c.recordSize) << c.what;
-        EXPECT_EQ(record[32], 0x00) << c.what;
-        EXPECT_EQ(record[35], 0x85) << c.what;
+        EXPECT_EQ(record[32], 0x51) << c.what << ": the unknown altitude, 1.0e25";
+        EXPECT_EQ(record[35], 0x69) << c.what;
         Waypoint back;
         ASSERT_TRUE(decodeWaypoint(record.data(), static_cast<int>(record.size()), false, back)) << c.what;
-        EXPECT_EQ(back.name.size() + back.cmt.size(), record.size() - 52) << c.what;
+        EXPECT_EQ(back.name.size() + back.cmt.size(), record.size() - 54) << c.what;
+        EXPECT_DOUBLE_EQ(back.position.ele, kNoElevation) << c.what;
         EXPECT_EQ(back.name.str(), name.substr(0, back.name.size())) << c.what;
     }
 }
