@@ -375,6 +375,67 @@ TEST_F(GarminTransfer, WaypointsInBothLayouts)
     }
 }
 
+TEST_F(GarminTransfer, WaypointDownloadsThroughNoiseAndCutShort)
+{
+    struct Case {
+        const char* what;
+        int announced;
+        int sentBeforeTrouble;
+        std::function<void(FakeGarminReceiver&)> trouble;
+        int result;
+        std::vector<std::string> names;
+        std::string box;
+    };
+    auto junk = [](FakeGarminReceiver& u) { u.sendRaw({'$', 'G', 'P', 0x03, 0xFF, 0x00, 'x', '\r', '\n'}); };
+    auto strayPacket = [](FakeGarminReceiver& u) { u.send(114, Bytes(10, 0)); };
+    const Case cases[] = {
+        {"junk bytes between the records are passed over", 7, 3, junk, 0,
+            {"WP0", "WP1", "WP2", "WP3", "WP4", "WP5", "WP6"}, ""},
+        {"a packet of another kind between the records is no record", 7, 3, strayPacket, 0,
+            {"WP0", "WP1", "WP2", "WP3", "WP4", "WP5", "WP6"}, ""},
+        {"the unit goes away after 3 of 7", 7, 3, [](FakeGarminReceiver& u) { u.hangUp(); }, -1, {},
+            "The GPS transfer ended early: 3 of 7 waypoints arrived."},
+        {"the unit ends after 3 of 7", 7, 3, [](FakeGarminReceiver& u) { u.send(12, {7, 0}); }, -1, {},
+            "The GPS transfer ended early: 3 of 7 waypoints arrived."},
+        {"a count of 65,535 and 2 records", 65535, 2, [](FakeGarminReceiver& u) { u.send(12, {7, 0}); }, -1, {},
+            "The GPS transfer ended early: 2 of 65535 waypoints arrived."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renew();
+        host.boxes.clear();
+        unit->answerProductQuery("Test Unit", {"A100", "D108"});
+        unit->expect(10);
+        unit->send(27, {static_cast<uint8_t>(c.announced), static_cast<uint8_t>(c.announced >> 8)});
+        const int total = c.result == 0 ? c.announced : c.sentBeforeTrouble;
+        for (int i = 0; i < total; ++i) {
+            if (i == c.sentBeforeTrouble)
+                c.trouble(*unit);
+            unit->send(35, newerWaypoint("WP" + std::to_string(i), 18));
+        }
+        if (c.result == 0)
+            unit->send(12, {7, 0});
+        else
+            c.trouble(*unit);
+        unit->start();
+        Layer layer;
+        EXPECT_EQ(GarminDownloadWaypoints(1, layer, false), c.result);
+        unit->finish();
+        std::vector<std::string> names;
+        for (const Waypoint& w : layer.waypoints)
+            names.push_back(w.name.str());
+        EXPECT_EQ(names, c.names) << "a failed download leaves an empty layer as it was";
+        if (c.box.empty()) {
+            EXPECT_EQ(xferProgress.load(), 100);
+            EXPECT_TRUE(host.boxes.empty());
+        } else {
+            EXPECT_EQ(xferProgress.load(), kXferNoReply);
+            ASSERT_EQ(host.boxes.size(), 1u);
+            EXPECT_EQ(host.boxes[0].text, c.box);
+        }
+    }
+}
+
 // Positions whose semicircles lie half-way between two whole values, so that the grid round
 // trip of the upload cannot move them across a truncation.
 TrackPoint gridPoint(double latSemicircles, double lonSemicircles, double ele, int64_t time)
