@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/port/numbers.h"
+
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
-#include "terrakit/core/host_services.h"
 #include "terrakit/core/gps_job_state.h"
+#include "terrakit/core/host_services.h"
 #include "terrakit/core/job_flags.h"
 #include "terrakit/core/log.h"
 #include "terrakit/devices/garmin_drive.h"
@@ -15,7 +17,6 @@
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/point_editing.h"
-#include "platform/port/numbers.h"
 
 namespace terrakit {
 namespace {

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/port/numbers.h"
+#include "platform/port/text_encoding.h"
+
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/job_flags.h"
 #include "terrakit/core/log.h"
@@ -11,8 +14,6 @@
 #include "terrakit/devices/gps_state.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/point_editing.h"
-#include "platform/port/numbers.h"
-#include "platform/port/text_encoding.h"
 
 namespace terrakit {
 namespace {
@@ -105,7 +106,7 @@ RouteLayout unitRouteLayout()
 }
 
 // The layer's file name, as route points without a waypoint of their own are named after it.
-std::string_view layerFileName(const Layer& layer)
+std::string_view routeFileName(const Layer& layer)
 {
     std::string_view fileName = layer.path;
     const size_t cut = fileName.find_last_of("\\/");
@@ -137,7 +138,7 @@ std::vector<uint8_t> routePointRecord(
     const std::string suffix = port::cformat(" %d", number);
     const size_t width = waypointNameWidth(waypointLayout, kRouteNameLength);
     const size_t room = width > suffix.size() ? width - suffix.size() : 0;
-    const std::string name = std::string(port::utf8Prefix(layerFileName(layer), room)) + suffix;
+    const std::string name = std::string(port::utf8Prefix(routeFileName(layer), room)) + suffix;
     fields.name = name;
     fields.ele = point.ele;
     fields.symbol = kRoutePointSymbol;

@@ -126,7 +126,7 @@ std::string wptText(const uint8_t* data, int size, int& at)
     return text;
 }
 
-void setPosition(const uint8_t* data, int at, Waypoint& out)
+void wptSetPosition(const uint8_t* data, int at, Waypoint& out)
 {
     out.position.lat = semicirclesToDegrees(static_cast<int32_t>(wptLe32(data + at)));
     out.position.lon = semicirclesToDegrees(static_cast<int32_t>(wptLe32(data + at + 4)));
@@ -139,22 +139,22 @@ int wptSymbol(const uint8_t* data, int at, int width)
     return static_cast<int16_t>(data[at] | data[at + 1] << 8);
 }
 
-bool decodeFixed(const uint8_t* data, int size, const FixedWaypointLayout& layout, Waypoint& out)
+bool wptDecodeFixed(const uint8_t* data, int size, const FixedWaypointLayout& layout, Waypoint& out)
 {
     if (size < layout.size)
         return false;
     out.name = wptFixedText(data, 0, kFixedNameWidth);
     out.cmt = wptFixedText(data, kFixedCommentAt, kFixedCommentWidth);
-    setPosition(data, kFixedPositionAt, out);
+    wptSetPosition(data, kFixedPositionAt, out);
     out.symbol = GarminSymbolName(layout.symbolAt < 0 ? 178 : wptSymbol(data, layout.symbolAt, layout.symbolWidth));
     return true;
 }
 
-bool decodeTexts(const uint8_t* data, int size, const TextWaypointLayout& layout, Waypoint& out)
+bool wptDecodeTexts(const uint8_t* data, int size, const TextWaypointLayout& layout, Waypoint& out)
 {
     if (size < layout.fixedSize)
         return false;
-    setPosition(data, layout.positionAt, out);
+    wptSetPosition(data, layout.positionAt, out);
     out.symbol = GarminSymbolName(wptSymbol(data, layout.symbolAt, 2));
     if (layout.altitudeAt >= 0)
         out.position.ele = wptAltitude(data + layout.altitudeAt);
@@ -170,23 +170,23 @@ bool decodeTexts(const uint8_t* data, int size, const TextWaypointLayout& layout
     return true;
 }
 
-void putText(std::vector<uint8_t>& record, size_t at, std::string_view text, size_t width)
+void wptPutText(std::vector<uint8_t>& record, size_t at, std::string_view text, size_t width)
 {
     std::copy_n(text.begin(), std::min(text.size(), width), record.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-void putPosition(std::vector<uint8_t>& record, size_t at, const WaypointRecordFields& f)
+void wptPutPosition(std::vector<uint8_t>& record, size_t at, const WaypointRecordFields& f)
 {
     wptPutLe(record, at, static_cast<uint32_t>(degreesToSemicircles(f.lat)), 4);
     wptPutLe(record, at + 4, static_cast<uint32_t>(degreesToSemicircles(f.lon)), 4);
 }
 
-std::vector<uint8_t> encodeFixed(const WaypointRecordFields& f, const FixedWaypointLayout& layout)
+std::vector<uint8_t> wptEncodeFixed(const WaypointRecordFields& f, const FixedWaypointLayout& layout)
 {
     std::vector<uint8_t> record(static_cast<size_t>(layout.size), 0);
-    putText(record, 0, f.name, kFixedNameWidth);
-    putPosition(record, kFixedPositionAt, f);
-    putText(record, kFixedCommentAt, f.comment, kFixedCommentWidth);
+    wptPutText(record, 0, f.name, kFixedNameWidth);
+    wptPutPosition(record, kFixedPositionAt, f);
+    wptPutText(record, kFixedCommentAt, f.comment, kFixedCommentWidth);
     if (layout.symbolAt >= 0)
         wptPutLe(record, static_cast<size_t>(layout.symbolAt), static_cast<uint32_t>(f.symbol), layout.symbolWidth);
     return record;
@@ -194,17 +194,17 @@ std::vector<uint8_t> encodeFixed(const WaypointRecordFields& f, const FixedWaypo
 
 // The fixed part of D108, D109 and D110 past the symbol: subclass, position, altitude, depth,
 // distance, state and country.
-void putNewerFixedPart(std::vector<uint8_t>& record, const WaypointRecordFields& f)
+void wptPutNewerFixedPart(std::vector<uint8_t>& record, const WaypointRecordFields& f)
 {
     // An unset subclass: six zero bytes, then twelve of 0xFF.
     constexpr size_t kSubclassAt = 6, kSubclassZeros = 6, kSubclassSize = 18;
     std::fill_n(record.begin() + kSubclassAt + kSubclassZeros, kSubclassSize - kSubclassZeros, 0xFF);
-    putPosition(record, 24, f);
+    wptPutPosition(record, 24, f);
     wptPutFloat(record, 32, f.ele == kNoElevation ? kWaypointUnknownFloat : static_cast<float>(f.ele));
     wptPutFloat(record, 36, kWaypointUnknownFloat); // depth
 }
 
-std::vector<uint8_t> encodeTexts(const WaypointRecordFields& f, const TextWaypointLayout& layout)
+std::vector<uint8_t> wptEncodeTexts(const WaypointRecordFields& f, const TextWaypointLayout& layout)
 {
     const size_t room = static_cast<size_t>(kMaxWaypointRecord - layout.fixedSize - layout.texts);
     const std::string_view name = port::utf8Prefix(f.name, room);
@@ -212,14 +212,14 @@ std::vector<uint8_t> encodeTexts(const WaypointRecordFields& f, const TextWaypoi
         layout.number == 105 || layout.number == 106 ? std::string_view() : port::utf8Prefix(f.comment, room - name.size());
     const size_t fixed = static_cast<size_t>(layout.fixedSize);
     std::vector<uint8_t> record(fixed + name.size() + comment.size() + static_cast<size_t>(layout.texts), 0);
-    putText(record, fixed, name, name.size());
+    wptPutText(record, fixed, name, name.size());
     if (!comment.empty())
-        putText(record, fixed + name.size() + 1, comment, comment.size());
-    putPosition(record, static_cast<size_t>(layout.positionAt), f);
+        wptPutText(record, fixed + name.size() + 1, comment, comment.size());
+    wptPutPosition(record, static_cast<size_t>(layout.positionAt), f);
     wptPutLe(record, static_cast<size_t>(layout.symbolAt), static_cast<uint32_t>(f.symbol), 2);
     if (layout.number < kD108)
         return record;
-    putNewerFixedPart(record, f);
+    wptPutNewerFixedPart(record, f);
     // Display and colour: the symbol alone, in the unit's own colour where the layout has one.
     constexpr uint8_t kDisplaySymbol = 1, kDefaultColour = 0x1F, kDisplayShift = 5;
     constexpr uint8_t kAttributesD108 = 0x60, kAttributesD109 = 0x70, kAttributesD110 = 0x80;
@@ -257,19 +257,19 @@ int namedWaypointLayout(const std::vector<int>& dataTypes, size_t index)
 bool decodeWaypointRecord(const uint8_t* data, int size, int layout, Waypoint& out)
 {
     if (const FixedWaypointLayout* fixed = fixedLayout(layout))
-        return decodeFixed(data, size, *fixed, out);
+        return wptDecodeFixed(data, size, *fixed, out);
     if (const TextWaypointLayout* texts = textLayout(layout))
-        return decodeTexts(data, size, *texts, out);
+        return wptDecodeTexts(data, size, *texts, out);
     return false;
 }
 
 std::vector<uint8_t> encodeWaypointRecord(const WaypointRecordFields& fields, int layout)
 {
     if (const FixedWaypointLayout* fixed = fixedLayout(layout))
-        return encodeFixed(fields, *fixed);
+        return wptEncodeFixed(fields, *fixed);
     if (const TextWaypointLayout* texts = textLayout(layout))
-        return encodeTexts(fields, *texts);
-    return encodeTexts(fields, *textLayout(kD108));
+        return wptEncodeTexts(fields, *texts);
+    return wptEncodeTexts(fields, *textLayout(kD108));
 }
 
 bool decodeWaypoint(const uint8_t* data, int size, bool olderUnit, Waypoint& out)
