@@ -171,6 +171,58 @@ TEST(GarminSemicircles, DegreesBothWays)
     EXPECT_DOUBLE_EQ(semicirclesToDegrees(1073741824), 90.0);
 }
 
+TEST(GarminTrackRecords, PointsInEachLayoutWithTheNewTrackFlagAndUnknownAltitude)
+{
+    struct Case {
+        const char* what;
+        int layout;
+        double ele;
+        bool newTrack;
+        size_t size, flagAt;
+        uint32_t altitudeBits; // 0: the layout has no altitude
+    };
+    const Case cases[] = {
+        {"D300", 300, 1500, true, 13, 12, 0},
+        {"D301 with an altitude", 301, 1500, false, 21, 20, 0x44BB8000},
+        {"D301 without one", 301, kNoElevation, true, 21, 20, 0x69045951},
+        {"D301 with an implausible one", 301, 40000, false, 21, 20, 0x69045951},
+        {"D302", 302, kNoElevation, true, 25, 24, 0x69045951},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> record = encodeTrackPoint(45.0, -111.0, 1'000'000'000, c.ele, c.newTrack, c.layout);
+        ASSERT_EQ(record.size(), c.size) << c.what;
+        EXPECT_EQ(record[c.flagAt], c.newTrack ? 1 : 0) << c.what;
+        uint32_t time = 0, altitude = 0;
+        std::memcpy(&time, &record[8], 4);
+        EXPECT_EQ(time, 1'000'000'000u - kGarminEpoch) << c.what;
+        if (c.altitudeBits != 0) {
+            std::memcpy(&altitude, &record[12], 4);
+            EXPECT_EQ(altitude, c.altitudeBits) << c.what;
+        }
+        // Read back as the unit lays it out: the point kept, an unknown altitude as none.
+        TrackLayout layout;
+        layout.trackFlagOffset = static_cast<int>(c.flagAt);
+        layout.hasAltitude = c.layout != 300;
+        GarminTrackPoint back;
+        ASSERT_TRUE(decodeTrackPoint(record.data(), static_cast<int>(record.size()), layout, back)) << c.what;
+        EXPECT_EQ(back.newTrack, c.newTrack) << c.what;
+        if (c.layout != 300) {
+            EXPECT_DOUBLE_EQ(back.ele, c.altitudeBits == 0x69045951 ? kNoElevation : c.ele) << c.what;
+        }
+    }
+}
+
+TEST(GarminRouteRecords, HeadersInEachLayoutAndTheLink)
+{
+    EXPECT_EQ(encodeRouteHeader(3, "TO LAKE", 200), (std::vector<uint8_t>{3}));
+    std::vector<uint8_t> d201(21, 0);
+    d201[0] = 3;
+    std::memcpy(&d201[1], "A NAME LONGER THAN T", 20);
+    EXPECT_EQ(encodeRouteHeader(3, "A NAME LONGER THAN TWENTY", 201), d201);
+    EXPECT_EQ(encodeRouteHeader(3, "TO LAKE", 202), (std::vector<uint8_t>{'T', 'O', ' ', 'L', 'A', 'K', 'E', 0}));
+    EXPECT_EQ(encodeRouteLink(), std::vector<uint8_t>(21, 0));
+}
+
 TEST(GarminPositionReport, OnlyWholeReportsDecode)
 {
     std::vector<uint8_t> report(64, 0);
