@@ -61,14 +61,15 @@ std::vector<fs::path> deviceFilesWithExtension(const fs::path& folder, std::stri
     return found;
 }
 
-// Whether the file, links followed, lies under the volume root.
-bool insideVolume(const fs::path& file, const std::string& volumeRoot)
+} // namespace
+
+bool staysInsideVolume(const std::string& path, const std::string& volumeRoot)
 {
     std::error_code ec;
     const fs::path root = fs::weakly_canonical(volumeRoot, ec);
     if (ec)
         return false;
-    const fs::path resolved = fs::weakly_canonical(file, ec);
+    const fs::path resolved = fs::weakly_canonical(path, ec);
     if (ec)
         return false;
     auto r = resolved.begin();
@@ -78,8 +79,6 @@ bool insideVolume(const fs::path& file, const std::string& volumeRoot)
     }
     return true;
 }
-
-} // namespace
 
 int importDeviceFile(const std::string& folder, const std::string& fileName, Layer& layer)
 {
@@ -123,7 +122,7 @@ int ImportDeviceFolder(const std::string& folder, Layer& layer, int mode, bool f
     }
     if (!volumeRoot.empty()) {
         std::erase_if(files, [&](const fs::path& file) {
-            if (insideVolume(file, volumeRoot))
+            if (staysInsideVolume(file.string(), volumeRoot))
                 return false;
             logPrintf("File '%s' leads out of the volume %s: not read\n", file.string().c_str(), volumeRoot.c_str());
             return true;

@@ -12,6 +12,9 @@ namespace terrakit {
 inline constexpr int64_t kDeviceWindowDay = 90'000;
 inline constexpr int64_t kDeviceWindowTwoWeeks = 1'209'600;
 
+// Whether path, links followed as far as it exists, lies under the volume root.
+bool staysInsideVolume(const std::string& path, const std::string& volumeRoot);
+
 // Reads folder/fileName into the layer: its tracks in time order among the layer's (dataKind 1)
 // or its waypoints appended (dataKind 0). 0, or the reader's error code.
 int importDeviceFile(const std::string& folder, const std::string& fileName, Layer& layer);

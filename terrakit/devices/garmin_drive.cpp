@@ -69,24 +69,6 @@ std::string entryAnyCase(const fs::path& folder, const std::string& part)
     return matches.empty() ? part : matches.front();
 }
 
-// Under root, symlinks followed as far as the path exists.
-bool staysUnder(const fs::path& root, const fs::path& path)
-{
-    std::error_code ec;
-    const fs::path base = fs::weakly_canonical(root, ec);
-    if (ec)
-        return false;
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    if (ec)
-        return false;
-    auto b = base.begin();
-    auto r = resolved.begin();
-    for (; b != base.end(); ++b, ++r)
-        if (r == resolved.end() || *r != *b)
-            return false;
-    return true;
-}
-
 // The folders of one volume already read: the folder the description names is often one of the
 // usual ones, and its files are read once.
 using ReadFolders = std::set<std::string>;
@@ -229,7 +211,7 @@ std::string volumePath(const std::string& root, const std::string& relative)
         if (fs::is_symlink(fs::symlink_status(path, ec)) && !fs::exists(path, ec))
             return {};
     }
-    if (!staysUnder(root, path))
+    if (!staysInsideVolume(path.string(), root))
         return {};
     return path.string();
 }
