@@ -63,6 +63,23 @@ std::vector<fs::path> deviceFilesWithExtension(const fs::path& folder, std::stri
 
 } // namespace
 
+bool staysInsideVolume(const std::string& path, const std::string& volumeRoot)
+{
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(volumeRoot, ec);
+    if (ec)
+        return false;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    auto r = resolved.begin();
+    for (auto b = root.begin(); b != root.end(); ++b, ++r) {
+        if (r == resolved.end() || *r != *b)
+            return false;
+    }
+    return true;
+}
+
 int importDeviceFile(const std::string& folder, const std::string& fileName, Layer& layer)
 {
     const std::string path = (fs::path(folder) / fileName).string();
@@ -94,7 +111,7 @@ int importDeviceFile(const std::string& folder, const std::string& fileName, Lay
     return 0;
 }
 
-int ImportDeviceFolder(const std::string& folder, Layer& layer, int mode, bool fitWindow)
+int ImportDeviceFolder(const std::string& folder, Layer& layer, int mode, bool fitWindow, const std::string& volumeRoot)
 {
     logPrintf("Looking for TCX/GPX/FIT files in %s\n", folder.c_str());
     static constexpr std::string_view kExtensions[] = {".tcx", ".fit", ".gpx"};
@@ -102,6 +119,14 @@ int ImportDeviceFolder(const std::string& folder, Layer& layer, int mode, bool f
     for (std::string_view extension : kExtensions) {
         std::vector<fs::path> some = deviceFilesWithExtension(folder, extension);
         files.insert(files.end(), some.begin(), some.end());
+    }
+    if (!volumeRoot.empty()) {
+        std::erase_if(files, [&](const fs::path& file) {
+            if (staysInsideVolume(file.string(), volumeRoot))
+                return false;
+            logPrintf("File '%s' leads out of the volume %s: not read\n", file.string().c_str(), volumeRoot.c_str());
+            return true;
+        });
     }
     if (files.empty())
         return -1;

@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/port/numbers.h"
+
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/gps_job_state.h"
+#include "terrakit/core/host_services.h"
 #include "terrakit/core/job_flags.h"
 #include "terrakit/core/log.h"
 #include "terrakit/devices/garmin_drive.h"
@@ -19,9 +22,12 @@ namespace terrakit {
 namespace {
 
 constexpr int kWgs84Ellipsoid = 23;
-// Units end a long log a few records short of the count they announced; a shortfall this small
-// is taken as the whole log.
-constexpr int kTolerableShortfall = 20;
+// Packets of other kinds a unit may slip between the records of a transfer before the transfer
+// is given up as garbled.
+constexpr int kMostStrayPackets = 16;
+// Room made ahead for the records of a transfer; more as they arrive, so that a count the unit
+// announces reserves nothing it does not send.
+constexpr size_t kFirstRecordRoom = 256;
 // Units send these for heart-rate or cadence samples that carry no position.
 constexpr double kBogusCoordinate = 179.5;
 constexpr double kHighestElevation = 50000.0;
@@ -45,6 +51,41 @@ void setPointPosition(TrackPoint& point, double lat, double lon)
     point.easting = easting;
     point.northing = northing;
     point.zone = static_cast<uint8_t>(zone);
+}
+
+// A transfer that ended before the unit sent all it announced and said it was done: the user
+// is told how much arrived.
+void reportShortTransfer(int arrived, int announced, const char* what)
+{
+    logPrintf("Transfer ended early: %d of %d %s arrived\n", arrived, announced, what);
+    hostMessageBox(port::cformat("The GPS transfer ended early: %d of %d %s arrived.", arrived, announced, what),
+        MB_OK | MB_ICONWARNING);
+}
+
+// Waits for the unit's word that the transfer is done; false when anything else comes.
+bool receiveTransferEnd()
+{
+    GarminBuffer data{};
+    int size = 0;
+    for (int stray = 0; stray <= kMostStrayPackets; ++stray) {
+        const int id = GarminReceivePacket(data.data(), size, true);
+        if (id == kPidXferComplete)
+            return true;
+        if (id < 0)
+            return false;
+    }
+    return false;
+}
+
+// The waypoint layout of the unit: the one its protocol array names, else the receiver kind's.
+int unitWaypointLayout(bool olderUnit)
+{
+    const std::vector<int> types = garminDataTypes(100);
+    if (const int named = namedWaypointLayout(types, 0))
+        return named;
+    if (!types.empty())
+        logPrintf("Waypoint layout D%d is not read here; reading D%d\n", types.front(), olderUnit ? kD103 : kD108);
+    return olderUnit ? kD103 : kD108;
 }
 
 // Sends the transfer command and takes the unit's record count; -1 (the link closed, the status
@@ -221,27 +262,34 @@ int GarminDownloadTracks(
     const bool serialLink = !garminLink.garminUsbMode;
     TrackDownload download;
     bool mergedHeaderSeen = false;
-    bool sawComplete = false;
     auto stopDownload = [&](int16_t status) {
         mergeTracks(target, download, description, false);
         failDownload(status);
         return -1;
     };
-    for (int i = 0; i < count; ++i) {
+    int arrived = 0, stray = 0;
+    auto cutShort = [&]() {
+        mergeTracks(target, download, description, false);
+        failDownload(kXferNoReply);
+        reportShortTransfer(arrived, count, "track records");
+        return -1;
+    };
+    while (arrived < count) {
         if (jobFlags.gpsAbort)
             return stopDownload(kXferCancelled);
-        setXferStatus(static_cast<int16_t>(std::min(99, (i + 1) * 100 / count)));
+        setXferStatus(static_cast<int16_t>(std::min(99, (arrived + 1) * 100 / count)));
         const int id = GarminReceivePacket(data.data(), size, true);
         if (id < 0 || id == kPidXferComplete) {
-            sawComplete = id == kPidXferComplete;
-            if (i >= count - kTolerableShortfall) {
-                logPrintf("Not all Points, but going on anyway!!\n");
-                break;
-            }
-            if (sawComplete)
-                logPrintf("Got transfer complete prematurely. (%d/%d)\n", i, count);
-            return stopDownload(kXferNoReply);
+            if (id == kPidXferComplete)
+                logPrintf("Got transfer complete prematurely. (%d/%d)\n", arrived, count);
+            return cutShort();
         }
+        if (id != kPidTrackHeader && id != kPidTrackPoint) {
+            if (++stray > kMostStrayPackets)
+                return cutShort();
+            continue;
+        }
+        ++arrived;
         if (id == kPidTrackHeader) {
             if (downloadSaved && mergeSaved) {
                 if (!mergedHeaderSeen) {
@@ -258,8 +306,6 @@ int GarminDownloadTracks(
                 existingTracks + static_cast<int>(download.finished.size()));
             continue;
         }
-        if (id != kPidTrackPoint)
-            continue;
         GarminTrackPoint record;
         if (!decodeTrackPoint(data.data(), size, layout, record))
             continue;
@@ -313,8 +359,9 @@ int GarminDownloadTracks(
     download.activeLog = 1;
     if (!download.points.empty())
         download.finish();
-    if (!sawComplete && GarminReceivePacket(data.data(), size, true) == kPidXferComplete)
-        logPrintf("Transfer complete!\n");
+    if (!receiveTransferEnd())
+        return cutShort();
+    logPrintf("Transfer complete!\n");
     mergeTracks(target, download, description, true);
     CloseGpsPort();
     setXferStatus(100);
@@ -332,34 +379,51 @@ int GarminDownloadWaypoints(int16_t port, const GarminLayerTarget& target, bool 
     gpsJob.dataKind = 0;
     if (OpenGpsPort(port, 9600) != 0)
         return downloadFromVolume(target);
+    std::string description;
+    if (GarminProductQuery(description) != 0) {
+        failDownload(kXferSendFailed);
+        return -1;
+    }
+    const int layout = unitWaypointLayout(olderUnit);
+    logPrintf("Waypoint layout = D%d\n", layout);
     const int count = requestRecords(kCmdTransferWaypoints);
     if (count < 0)
         return -1;
     GarminBuffer data{};
     int size = 0;
-    std::vector<Waypoint> arrived(static_cast<size_t>(count));
-    for (Waypoint& waypoint : arrived)
-        initWaypoint(waypoint);
-    for (int k = 0; k < count; ++k) {
+    std::vector<Waypoint> arrived;
+    arrived.reserve(std::min(static_cast<size_t>(count), kFirstRecordRoom));
+    int stray = 0;
+    auto cutShort = [&]() {
+        failDownload(kXferNoReply);
+        reportShortTransfer(static_cast<int>(arrived.size()), count, "waypoints");
+        return -1;
+    };
+    while (static_cast<int>(arrived.size()) < count) {
         if (jobFlags.gpsAbort) {
             failDownload(kXferCancelled);
             return -1;
         }
-        setXferStatus(static_cast<int16_t>((k + 1) * 100 / count));
+        const int k = static_cast<int>(arrived.size());
+        setXferStatus(static_cast<int16_t>(std::min(99, (k + 1) * 100 / count)));
         const int id = GarminReceivePacket(data.data(), size, true);
         if (id < 0 || id == kPidXferComplete) {
             if (id == kPidXferComplete)
                 logPrintf("Got transfer complete prematurely. (%d/%d)\n", k, count);
-            failDownload(kXferNoReply);
-            return -1;
+            return cutShort();
         }
-        if (id != kPidWaypoint)
+        Waypoint waypoint;
+        initWaypoint(waypoint);
+        if (id != kPidWaypoint || !decodeWaypointRecord(data.data(), size, layout, waypoint)) {
+            if (++stray > kMostStrayPackets)
+                return cutShort();
             continue;
-        Waypoint& waypoint = arrived[static_cast<size_t>(k)];
-        if (decodeWaypoint(data.data(), size, olderUnit, waypoint))
-            setPointPosition(waypoint.position, waypoint.position.lat, waypoint.position.lon);
+        }
+        setPointPosition(waypoint.position, waypoint.position.lat, waypoint.position.lon);
+        arrived.push_back(std::move(waypoint));
     }
-    GarminReceivePacket(data.data(), size, true);
+    if (!receiveTransferEnd())
+        return cutShort();
     {
         EngineGuard guard(sceneLock);
         if (Layer* layer = target()) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <pwd.h>
 #include <system_error>
 #include <unistd.h>
@@ -68,32 +69,22 @@ std::string entryAnyCase(const fs::path& folder, const std::string& part)
     return matches.empty() ? part : matches.front();
 }
 
-// Under root, symlinks followed as far as the path exists.
-bool staysUnder(const fs::path& root, const fs::path& path)
-{
-    std::error_code ec;
-    const fs::path base = fs::weakly_canonical(root, ec);
-    if (ec)
-        return false;
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    if (ec)
-        return false;
-    auto b = base.begin();
-    auto r = resolved.begin();
-    for (; b != base.end(); ++b, ++r)
-        if (r == resolved.end() || *r != *b)
-            return false;
-    return true;
-}
+// The folders of one volume already read: the folder the description names is often one of the
+// usual ones, and its files are read once.
+using ReadFolders = std::set<std::string>;
 
-int importVolumeFolder(const std::string& root, const std::string& relative, Layer& layer)
+int importVolumeFolder(const std::string& root, const std::string& relative, Layer& layer, ReadFolders& read)
 {
     const std::string folder = volumePath(root, relative);
     if (folder.empty()) {
         logPrintf("Folder '%s' lies outside the volume %s: not read\n", relative.c_str(), root.c_str());
         return -1;
     }
-    return ImportDeviceFolder(folder, layer, 0, true);
+    std::error_code ec;
+    const std::string resolved = fs::weakly_canonical(folder, ec).string();
+    if (!read.insert(ec ? folder : resolved).second)
+        return 0;
+    return ImportDeviceFolder(folder, layer, 0, true, root);
 }
 
 bool isFolder(const std::string& path)
@@ -122,6 +113,7 @@ bool readDescription(const std::string& root, GarminDeviceFolders& folders)
 // one of them gave files.
 bool importVolume(const std::string& root, Layer& layer)
 {
+    ReadFolders read;
     GarminDeviceFolders folders;
     if (readDescription(root, folders) && !folders.fromDevice.empty()) {
         raise(EventId::returnRemoveableDrivePath, volumePath(root, "Garmin"));
@@ -132,20 +124,20 @@ bool importVolume(const std::string& root, Layer& layer)
         }
         int sum = 0;
         if (gpsJob.dataKind == 0)
-            sum += importVolumeFolder(root, "Garmin\\GPX", layer);
-        sum += importVolumeFolder(root, folders.fromDevice, layer);
+            sum += importVolumeFolder(root, "Garmin\\GPX", layer, read);
+        sum += importVolumeFolder(root, folders.fromDevice, layer, read);
         if (sum > 0)
             return true;
         for (const char* activities : {"Garmin\\Activities", "Garmin\\Activity"}) {
-            sum += importVolumeFolder(root, activities, layer);
+            sum += importVolumeFolder(root, activities, layer, read);
             if (sum > 0)
                 return true;
         }
-        if (!folders.both.empty() && importVolumeFolder(root, folders.both, layer) > 0)
+        if (!folders.both.empty() && importVolumeFolder(root, folders.both, layer, read) > 0)
             return true;
     }
     for (const char* usual : {"", "Garmin\\History", "Garmin\\GPX\\Current", "Garmin\\GPX", "GPX"})
-        if (importVolumeFolder(root, usual, layer) > 0)
+        if (importVolumeFolder(root, usual, layer, read) > 0)
             return true;
     return false;
 }
@@ -219,7 +211,7 @@ std::string volumePath(const std::string& root, const std::string& relative)
         if (fs::is_symlink(fs::symlink_status(path, ec)) && !fs::exists(path, ec))
             return {};
     }
-    if (!staysUnder(root, path))
+    if (!staysInsideVolume(path.string(), root))
         return {};
     return path.string();
 }

@@ -68,13 +68,39 @@ int sendSerialPacket(const uint8_t* packet, int length, bool waitAck)
     }
 }
 
+// Skips bytes up to the start of a frame (a DLE followed by an id) and returns the id. Bytes
+// between frames (noise on the line) are passed over, not taken for a frame; no packet of the
+// protocol has the id DLE, so a DLE after a DLE is taken as the lead. -1 when no frame starts
+// within kGarminLongestHunt bytes or a byte fails to arrive.
+int huntFrameStart(serial::SerialPort& port)
+{
+    bool afterDle = false;
+    for (int hunted = 0; hunted < kGarminLongestHunt; ++hunted) {
+        uint8_t byte = 0;
+        if (!port.readByte(byte))
+            return -1;
+        if (!afterDle || byte == kGarminDle) {
+            afterDle = byte == kGarminDle;
+            continue;
+        }
+        if (byte != kGarminEtx)
+            return byte;
+        afterDle = false; // the end of a frame that was not ours to read
+    }
+    logPrintf("No frame start in %d bytes from the unit\n", kGarminLongestHunt);
+    return -1;
+}
+
 int receiveSerialPacket(uint8_t* buffer, int& size, bool sendAck)
 {
     serial::SerialPort& port = garminLink.port;
     for (int copy = 0;; ++copy) {
-        uint8_t lead = 0, id = 0, length = 0, checksum = 0, tail = 0;
-        // The leading DLE is taken on trust; the checksum catches a frame read out of step.
-        if (!port.readByte(lead) || !port.readByte(id) || !port.readByte(length))
+        uint8_t length = 0, checksum = 0, dle = 0, etx = 0;
+        const int start = huntFrameStart(port);
+        if (start < 0)
+            return -1;
+        const uint8_t id = static_cast<uint8_t>(start);
+        if (!port.readByte(length))
             return -1;
         if (length == kGarminDle && !port.readByte(length))
             return -1;
@@ -92,9 +118,11 @@ int receiveSerialPacket(uint8_t* buffer, int& size, bool sendAck)
             return -1;
         if (checksum == kGarminDle && !port.readByte(checksum))
             return -1;
-        if (!port.readByte(tail) || !port.readByte(tail))
+        if (!port.readByte(dle) || !port.readByte(etx))
             return -1;
-        if (((sum + checksum) & 0xFF) == 0) {
+        // A frame that does not end where its size says was read out of step: send for it again.
+        const bool framed = dle == kGarminDle && etx == kGarminEtx;
+        if (framed && ((sum + checksum) & 0xFF) == 0) {
             size = length;
             if (sendAck)
                 GarminSendAck(id);

@@ -27,6 +27,8 @@ using GarminBuffer = std::array<uint8_t, kGarminMaxData>;
 // How often one frame is sent again after a NAK or a missing ACK, and how many bad copies of one
 // incoming packet are answered with a NAK, before the link gives up.
 inline constexpr int kGarminMaxResends = 8;
+// Bytes passed over looking for the start of a frame before a receive gives up.
+inline constexpr int kGarminLongestHunt = 4096;
 // USB: the packet header, the start packet's id and the unit's notice that bulk data waits.
 inline constexpr int kGarminUsbHeader = 12;
 inline constexpr uint16_t kGarminUsbStartSession = 5;

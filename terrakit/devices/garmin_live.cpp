@@ -116,8 +116,10 @@ int GarminLivePosition(int16_t port, bool record)
         // save and clear of the live track must not wait with it.
         int size = 0;
         const int id = GarminReceivePacket(data.data(), size, true);
-        PositionReport report;
-        if (id != kPidPositionReport || !decodePositionReport(data.data(), size, report)) {
+        // Only a failed receive and the satellite record count against the unit; any other
+        // packet is its report, whatever id it came with. One too short to be a report holds
+        // no position to take.
+        if (id <= 0 || id == kPidSatellites) {
             if (jobFlags.gpsAbort)
                 break;
             if (++failures > kMostUnusableReports)
@@ -125,7 +127,9 @@ int GarminLivePosition(int16_t port, bool record)
             continue;
         }
         failures = 0;
-        takeReport(report, record);
+        PositionReport report;
+        if (decodePositionReport(data.data(), size, report))
+            takeReport(report, record);
     }
     garminSendCommand(kCmdStopPvt);
     requestRepaint(0);

@@ -53,15 +53,6 @@ void putRecordFloat(std::vector<uint8_t>& out, size_t at, float value)
     putRecordLe32(out, at, bits);
 }
 
-// Text of at most `width` bytes from a fixed field, up to its first zero.
-std::string fixedField(const uint8_t* data, int size, int at, int width)
-{
-    std::string text;
-    for (int i = at; i < at + width && i < size && data[i] != 0; ++i)
-        text.push_back(static_cast<char>(data[i]));
-    return text;
-}
-
 std::string zeroTerminated(const uint8_t* data, int size, int& at)
 {
     std::string text;
@@ -70,11 +61,6 @@ std::string zeroTerminated(const uint8_t* data, int size, int& at)
     ++at; // past the terminator
     return text;
 }
-
-// The value 1.0e25, which units write for a field they do not fill.
-constexpr uint8_t kUnknownFloat[4] = {0x51, 0x59, 0x04, 0x69};
-// What we write for an unknown altitude.
-constexpr uint8_t kUnknownAltitude[4] = {0x00, 0xCA, 0x9A, 0x85};
 
 } // namespace
 
@@ -122,8 +108,11 @@ bool decodeTrackPoint(const uint8_t* data, int size, const TrackLayout& layout, 
     out.lon = semicirclesToDegrees(static_cast<int32_t>(recordLe32(data, size, 4)));
     const uint32_t time = recordLe32(data, size, 8);
     out.time = (time == 0 || time == 0xFFFFFFFFu) ? kNoTime : static_cast<int64_t>(time) + kGarminEpoch;
-    if (layout.hasAltitude)
-        out.ele = recordFloat(data, size, 12);
+    if (layout.hasAltitude) {
+        const float altitude = recordFloat(data, size, 12);
+        // A point the unit could not place in height is still a point of the track.
+        out.ele = (std::isnan(altitude) || altitude > kGarminUnsetAbove) ? kNoElevation : altitude;
+    }
     if (layout.trackFlagOffset >= 0)
         out.newTrack = recordByte(data, size, layout.trackFlagOffset) == 1;
     if (layout.hasHrCad) {
@@ -138,84 +127,92 @@ bool decodeTrackPoint(const uint8_t* data, int size, const TrackLayout& layout, 
     return true;
 }
 
+std::vector<int> garminDataTypes(int protocol)
+{
+    const std::vector<uint8_t>& entries = garminLink.capabilities;
+    std::vector<int> types;
+    bool inProtocol = false;
+    for (size_t at = 0; at + 3 <= entries.size(); at += 3) {
+        const int number = entries[at + 1] | entries[at + 2] << 8;
+        if (entries[at] == 'D') {
+            if (inProtocol)
+                types.push_back(number);
+            continue;
+        }
+        if (inProtocol)
+            break;
+        inProtocol = entries[at] == 'A' && number == protocol;
+    }
+    return types;
+}
+
+std::vector<uint8_t> encodeTrackPoint(double lat, double lon, int64_t time, double ele, bool newTrack, int layout)
+{
+    // Heights beyond these (metres) are taken for errors and sent as unknown.
+    constexpr double kLowestUpload = -1000.0, kHighestUpload = 30000.0;
+    struct PointLayout {
+        int number;
+        size_t size;
+        size_t flagAt;
+        bool altitude;
+        bool temperature;
+    };
+    constexpr PointLayout kLayouts[] = {{300, 13, 12, false, false}, {301, 21, 20, true, false},
+        {302, 25, 24, true, true}};
+    const PointLayout* chosen = &kLayouts[1];
+    for (const PointLayout& row : kLayouts) {
+        if (row.number == layout)
+            chosen = &row;
+    }
+    std::vector<uint8_t> record(chosen->size, 0);
+    putRecordLe32(record, 0, static_cast<uint32_t>(degreesToSemicircles(lat)));
+    putRecordLe32(record, 4, static_cast<uint32_t>(degreesToSemicircles(lon)));
+    if (time != kNoTime)
+        putRecordLe32(record, 8, static_cast<uint32_t>(time - kGarminEpoch));
+    if (chosen->altitude) {
+        const bool known = ele != kNoElevation && ele > kLowestUpload && ele < kHighestUpload;
+        putRecordFloat(record, 12, known ? static_cast<float>(ele) : kGarminUnknownFloat);
+    }
+    if (chosen->temperature)
+        putRecordFloat(record, 20, kGarminUnknownFloat);
+    record[chosen->flagAt] = newTrack ? 1 : 0;
+    return record;
+}
+
+std::vector<uint8_t> encodeTrackHeader(std::string_view name, uint8_t colourCode)
+{
+    // Display, colour, the name with its terminator, and one zero byte more.
+    std::vector<uint8_t> record(name.size() + 4, 0);
+    record[0] = 1;
+    record[1] = colourCode;
+    std::copy(name.begin(), name.end(), record.begin() + 2);
+    return record;
+}
+
+std::vector<uint8_t> encodeRouteHeader(int number, std::string_view name, int layout)
+{
+    constexpr size_t kD201Comment = 20;
+    if (layout == 200)
+        return {static_cast<uint8_t>(number)};
+    if (layout == 201) {
+        std::vector<uint8_t> record(1 + kD201Comment, 0);
+        record[0] = static_cast<uint8_t>(number);
+        std::copy_n(name.begin(), std::min(name.size(), kD201Comment), record.begin() + 1);
+        return record;
+    }
+    std::vector<uint8_t> record(name.begin(), name.end());
+    record.push_back(0);
+    return record;
+}
+
+std::vector<uint8_t> encodeRouteLink() { return std::vector<uint8_t>(kRouteLinkSize, 0); }
+
 std::string trackHeaderName(const uint8_t* data, int size)
 {
     if (size <= 4)
         return {};
     int at = 2;
     return zeroTerminated(data, size, at);
-}
-
-bool decodeWaypoint(const uint8_t* data, int size, bool olderUnit, Waypoint& out)
-{
-    int32_t lat = 0, lon = 0;
-    if (olderUnit) {
-        if (size < 59)
-            return false;
-        out.name = fixedField(data, size, 0, 6);
-        lat = static_cast<int32_t>(recordLe32(data, size, 6));
-        lon = static_cast<int32_t>(recordLe32(data, size, 10));
-        out.cmt = fixedField(data, size, 18, 40);
-        out.symbol = GarminSymbolName(data[58]);
-    } else {
-        if (size < kNewerWaypointFixed)
-            return false;
-        out.symbol = GarminSymbolName(static_cast<int16_t>(data[4] | data[5] << 8));
-        lat = static_cast<int32_t>(recordLe32(data, size, 24));
-        lon = static_cast<int32_t>(recordLe32(data, size, 28));
-        out.position.ele = std::memcmp(data + 32, kUnknownFloat, 4) == 0 ? kNoElevation : recordFloat(data, size, 32);
-        // Some units put further optional fields (1.0e25 when unset) before the texts.
-        int at = kNewerWaypointFixed;
-        while (at < size) {
-            if (data[at] == kUnknownFloat[0] && at + 2 < size && data[at + 2] == kUnknownFloat[2])
-                at += 4;
-            else if (data[at] < '0' || data[at] > 'z')
-                ++at;
-            else
-                break;
-        }
-        out.name = zeroTerminated(data, size, at);
-        out.cmt = at < size ? zeroTerminated(data, size, at) : std::string();
-    }
-    out.position.lat = semicirclesToDegrees(lat);
-    out.position.lon = semicirclesToDegrees(lon);
-    return true;
-}
-
-std::vector<uint8_t> encodeOlderWaypoint(
-    std::string_view name, std::string_view comment, double lat, double lon, int symbol)
-{
-    std::vector<uint8_t> record(kOlderWaypointSize, 0);
-    std::copy_n(name.begin(), std::min<size_t>(name.size(), 6), record.begin());
-    putRecordLe32(record, 6, static_cast<uint32_t>(degreesToSemicircles(lat)));
-    putRecordLe32(record, 10, static_cast<uint32_t>(degreesToSemicircles(lon)));
-    std::copy_n(comment.begin(), std::min<size_t>(comment.size(), 40), record.begin() + 18);
-    record[58] = static_cast<uint8_t>(symbol);
-    return record;
-}
-
-std::vector<uint8_t> encodeNewerWaypoint(
-    std::string_view name, std::string_view comment, double lat, double lon, double ele, int symbol, bool noneAsUnknown)
-{
-    // The fixed part, both terminators and two zero bytes leave this much for the two texts.
-    constexpr size_t kTextRoom = kMaxWaypointRecord - kNewerWaypointFixed - 4;
-    name = port::utf8Prefix(name, kTextRoom);
-    comment = port::utf8Prefix(comment, kTextRoom - name.size());
-    std::vector<uint8_t> record(kNewerWaypointFixed + name.size() + comment.size() + 4, 0);
-    record[2] = 1;
-    record[3] = 0x60;
-    record[4] = static_cast<uint8_t>(symbol);
-    record[5] = static_cast<uint8_t>(symbol >> 8);
-    putRecordLe32(record, 24, static_cast<uint32_t>(degreesToSemicircles(lat)));
-    putRecordLe32(record, 28, static_cast<uint32_t>(degreesToSemicircles(lon)));
-    if (ele != kNoElevation)
-        putRecordFloat(record, 32, static_cast<float>(ele));
-    else if (noneAsUnknown)
-        std::memcpy(record.data() + 32, kUnknownAltitude, 4);
-    std::copy(name.begin(), name.end(), record.begin() + kNewerWaypointFixed);
-    std::copy(comment.begin(), comment.end(),
-        record.begin() + kNewerWaypointFixed + static_cast<std::ptrdiff_t>(name.size()) + 1);
-    return record;
 }
 
 bool decodePositionReport(const uint8_t* data, int size, PositionReport& out)

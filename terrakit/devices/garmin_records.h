@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "terrakit/devices/garmin_waypoints.h"
 #include "terrakit/model/records.h"
 
 namespace terrakit {
@@ -57,6 +58,11 @@ struct TrackLayout {
 // hasCapabilities: the unit sent a protocol array (held by the link).
 TrackLayout trackLayoutFromCapabilities(bool hasCapabilities);
 
+// The data types the unit names for one of its protocols ("A100" gives the waypoint layout): the
+// 'D' entries that follow the protocol's 'A' entry in the stored protocol array, in order; empty
+// when the unit does not name the protocol.
+std::vector<int> garminDataTypes(int protocol);
+
 // One track point as read. Returns false for a record too short to hold a position.
 struct GarminTrackPoint {
     double lat = 0, lon = 0;
@@ -66,23 +72,25 @@ struct GarminTrackPoint {
     uint8_t hr = 255, cad = 255;
 };
 bool decodeTrackPoint(const uint8_t* data, int size, const TrackLayout& layout, GarminTrackPoint& out);
+// Altitudes and other floats above this are the units' "unknown" (they write 1.0e25).
+inline constexpr float kGarminUnsetAbove = 1.0e24f;
+inline constexpr float kGarminUnknownFloat = 1.0e25f;
+
 // The track header's name: the text from offset 2 when the header is longer than 4 bytes.
 std::string trackHeaderName(const uint8_t* data, int size);
 
-// Waypoints. The older layout (D103) is 62 bytes; the newer (D108) 48 fixed bytes and two texts.
-inline constexpr int kOlderWaypointSize = 62;
-inline constexpr int kNewerWaypointFixed = 48;
-// The newer record must fit the one-byte data size of a packet.
-inline constexpr int kMaxWaypointRecord = 255;
-// Fills the waypoint's symbol, position (latitude and longitude; the caller adds UTM), elevation,
-// name and comment. False for a record too short for its layout.
-bool decodeWaypoint(const uint8_t* data, int size, bool olderUnit, Waypoint& out);
-// The record of a waypoint at (lat, lon) with elevation ele (kNoElevation for none); texts that
-// would not fit are cut so that the record stays within kMaxWaypointRecord bytes.
-std::vector<uint8_t> encodeOlderWaypoint(
-    std::string_view name, std::string_view comment, double lat, double lon, int symbol);
-std::vector<uint8_t> encodeNewerWaypoint(std::string_view name, std::string_view comment, double lat, double lon,
-    double ele, int symbol, bool noneAsUnknown);
+// A track point record in the layout a unit names (300, 301 or 302): the new-track flag set
+// on a track's first point and on each segment's first point, an unknown or implausible
+// altitude as the unknown value. time in seconds since 1970, kNoTime for none.
+std::vector<uint8_t> encodeTrackPoint(double lat, double lon, int64_t time, double ele, bool newTrack, int layout);
+// A track header (D310, D312): display, colour, name.
+std::vector<uint8_t> encodeTrackHeader(std::string_view name, uint8_t colourCode);
+// A route header in the layout a unit names: D200 the route number, D201 the number and a
+// 20-character comment, D202 the name.
+std::vector<uint8_t> encodeRouteHeader(int number, std::string_view name, int layout);
+// The link between two route points (D210): a straight line, no subclass, no name.
+inline constexpr int kRouteLinkSize = 21;
+std::vector<uint8_t> encodeRouteLink();
 
 // A live position report (id 51). Shorter packets are not reports.
 inline constexpr int kPositionReportSize = 64;

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/port/numbers.h"
+#include "platform/port/text_encoding.h"
+
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/job_flags.h"
 #include "terrakit/core/log.h"
@@ -21,6 +24,8 @@ constexpr int kTrackWarningPoints = 500;
 constexpr int64_t kFabricatedCourseStart = 1129898688;
 constexpr double kRouteWaypointReach = 1.0; // metres
 constexpr int kRoutePointSymbol = 169;
+// Names made for route points stay within this many characters.
+constexpr size_t kRouteNameLength = 45;
 
 int failUpload(int16_t status)
 {
@@ -51,6 +56,13 @@ int sendRecordCount(int32_t count)
     return garminSendRecord(kPidRecords, data, 2, true);
 }
 
+// The command a transfer's closing packet names, 16 bits wide as units read it.
+int sendTransferComplete(uint16_t command)
+{
+    const uint8_t data[2] = {static_cast<uint8_t>(command), static_cast<uint8_t>(command >> 8)};
+    return garminSendRecord(kPidXferComplete, data, 2, true);
+}
+
 bool tooManyRecords(int64_t count)
 {
     if (count <= kGarminMaxRecords)
@@ -67,69 +79,107 @@ int16_t progressOf(int64_t done, int64_t total)
 
 bool askToGoOn(const char* question) { return hostMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES; }
 
-std::vector<uint8_t> trackHeaderRecord(const std::string& name, uint8_t colourCode)
+// What a route upload sends, from the unit's protocol array: the header layout, the waypoint
+// layout of its points and whether links go between them. A unit that names no route protocol
+// gets the newer units' D202, D108 and links.
+struct RouteLayout {
+    int header = 202;
+    int waypoint = kD108;
+    bool links = true;
+};
+
+RouteLayout unitRouteLayout()
 {
-    std::vector<uint8_t> record(name.size() + 4, 0);
-    record[0] = 1;
-    record[1] = colourCode;
-    std::copy(name.begin(), name.end(), record.begin() + 2);
-    return record;
+    RouteLayout layout;
+    std::vector<int> types = garminDataTypes(201);
+    const bool linked = !types.empty();
+    if (!linked)
+        types = garminDataTypes(200);
+    if (types.empty())
+        return layout;
+    layout.links = linked;
+    if (types[0] >= 200 && types[0] <= 202)
+        layout.header = types[0];
+    if (const int named = namedWaypointLayout(types, 1))
+        layout.waypoint = named;
+    return layout;
 }
 
-// The route point for a track point: the waypoint of the layer that lies on it, if any.
-std::vector<uint8_t> routePointRecord(const Layer& layer, const TrackPoint& point, double lat, double lon)
+// The layer's file name, as route points without a waypoint of their own are named after it.
+std::string_view routeFileName(const Layer& layer)
+{
+    std::string_view fileName = layer.path;
+    const size_t cut = fileName.find_last_of("\\/");
+    if (cut != std::string_view::npos)
+        fileName.remove_prefix(cut + 1);
+    return fileName;
+}
+
+// The route point for a track point: the waypoint of the layer that lies on it, if any; else a
+// point named after the file and numbered, as a unit takes points of the same name for one.
+std::vector<uint8_t> routePointRecord(
+    const Layer& layer, const TrackPoint& point, double lat, double lon, int number, int waypointLayout)
 {
     const Waypoint* onPoint = nullptr;
     for (const Waypoint& waypoint : layer.waypoints) {
         if (pointDistance(waypoint.position, point) <= kRouteWaypointReach)
             onPoint = &waypoint;
     }
+    WaypointRecordFields fields;
+    fields.lat = lat;
+    fields.lon = lon;
     if (onPoint) {
-        const double ele = onPoint->position.ele == kNoElevation ? 0.0 : onPoint->position.ele;
-        return encodeNewerWaypoint(onPoint->name.view(), onPoint->cmt.view(), lat, lon, ele,
-            GarminSymbolNumber(onPoint->symbol.view()), false);
+        fields.name = onPoint->name.view();
+        fields.comment = onPoint->cmt.view();
+        fields.ele = onPoint->position.ele;
+        fields.symbol = GarminSymbolNumber(onPoint->symbol.view());
+        return encodeWaypointRecord(fields, waypointLayout);
     }
-    std::string_view fileName = layer.path;
-    size_t cut = fileName.find_last_of("\\/");
-    if (cut != std::string_view::npos)
-        fileName.remove_prefix(cut + 1);
-    fileName = fileName.substr(0, 45);
-    std::vector<uint8_t> record = encodeNewerWaypoint(
-        fileName, {}, lat, lon, point.ele == kNoElevation ? 0.0 : point.ele, kRoutePointSymbol, false);
-    record.resize(static_cast<size_t>(kNewerWaypointFixed) + fileName.size() + 2);
-    return record;
+    const std::string suffix = port::cformat(" %d", number);
+    const size_t width = waypointNameWidth(waypointLayout, kRouteNameLength);
+    const size_t room = width > suffix.size() ? width - suffix.size() : 0;
+    const std::string name = std::string(port::utf8Prefix(routeFileName(layer), room)) + suffix;
+    fields.name = name;
+    fields.ele = point.ele;
+    fields.symbol = kRoutePointSymbol;
+    return encodeWaypointRecord(fields, waypointLayout);
 }
 
-struct TrackPointFields {
-    bool firstOfTrack = false;
-    bool course = false;
-    int64_t time = kNoTime; // seconds since 1970
-};
-
-// A track point record: 21 bytes on a serial link, 25 on USB (the D302 flag byte too), 22 for
-// a course point.
-std::vector<uint8_t> trackPointRecord(const TrackPoint& point, double lat, double lon, const TrackPointFields& fields)
+// The track point layout the unit names (D300, D301, D302); without one, D301 on a serial link
+// and D302 on USB.
+int unitTrackPointLayout()
 {
-    std::vector<uint8_t> record(25, 0);
-    auto put32 = [&record](size_t at, uint32_t value) {
-        for (size_t i = 0; i < 4; ++i)
-            record[at + i] = static_cast<uint8_t>(value >> (8 * i));
-    };
-    put32(0, static_cast<uint32_t>(degreesToSemicircles(lat)));
-    put32(4, static_cast<uint32_t>(degreesToSemicircles(lon)));
-    if (fields.time != kNoTime)
-        put32(8, static_cast<uint32_t>(fields.time - kGarminEpoch));
-    if (point.ele != kNoElevation && point.ele > -1000.0 && point.ele < 30000.0) {
-        float ele = static_cast<float>(point.ele);
-        uint32_t bits = 0;
-        std::memcpy(&bits, &ele, sizeof bits);
-        put32(12, bits);
+    for (int protocol : {300, 301, 302}) {
+        for (int type : garminDataTypes(protocol)) {
+            if (type >= 300 && type <= 302)
+                return type;
+        }
     }
-    if (fields.firstOfTrack) {
-        record[20] = 1;
-        record[24] = 1;
+    return garminLink.garminUsbMode ? 302 : 301;
+}
+
+bool unitNumbersTrackHeaders()
+{
+    for (int protocol : {301, 302}) {
+        for (int type : garminDataTypes(protocol)) {
+            if (type == 311)
+                return true;
+        }
     }
-    record.resize(fields.course ? 22 : (garminLink.garminUsbMode ? 25 : 21));
+    return false;
+}
+
+// A course track point: position, time, altitude (0 when unknown), the new-track flag on a
+// course's first point; 22 bytes.
+std::vector<uint8_t> coursePointRecord(const TrackPoint& point, double lat, double lon, int64_t time, bool first)
+{
+    constexpr size_t kCoursePointSize = 22, kCourseFlagAt = 20;
+    std::vector<uint8_t> record = encodeTrackPoint(lat, lon, time, point.ele, first, 302);
+    if (point.ele == kNoElevation || record[12] == 0x51)
+        std::fill_n(record.begin() + 12, 4, 0);
+    std::fill(record.begin() + 16, record.end(), 0);
+    record[kCourseFlagAt] = first ? 1 : 0;
+    record.resize(kCoursePointSize);
     return record;
 }
 
@@ -168,6 +218,51 @@ int sendCourseIntro(const Layer& layer, bool timesValid)
     return garminSendRecord(kPidXferComplete, lapsDone, 2, true);
 }
 
+// Every track of the layer as a route: a header, then its points, with a link between each two
+// where the unit's route protocol has links; the count announced is the count sent.
+int sendRoutes(const Layer& layer, int64_t totalPoints)
+{
+    const RouteLayout layout = unitRouteLayout();
+    int64_t links = 0;
+    if (layout.links) {
+        for (const Track& track : layer.tracks)
+            links += std::max(0, track.list.count() - 1);
+    }
+    const int64_t records = layer.numTracks() + totalPoints + links;
+    if (tooManyRecords(records) || sendRecordCount(static_cast<int32_t>(records)) < 0)
+        return failUpload(kXferSendFailed);
+    const std::vector<uint8_t> link = encodeRouteLink();
+    int64_t sent = 0;
+    int number = 0;
+    for (int32_t t = 0; t < layer.numTracks(); ++t) {
+        const Track& track = layer.tracks[static_cast<size_t>(t)];
+        std::string name;
+        GarminTransferName(layer, t, name);
+        const std::vector<uint8_t> header = encodeRouteHeader(t + 1, name, layout.header);
+        if (garminSendRecord(kPidRouteHeader, header.data(), static_cast<int>(header.size()), true) < 0)
+            return failUpload(kXferSendFailed);
+        for (int32_t p = 0; p < track.list.count(); ++p) {
+            if (jobFlags.gpsAbort)
+                return failUpload(kXferCancelled);
+            setXferStatus(progressOf(++sent + 1, records));
+            if (layout.links && p > 0 &&
+                garminSendRecord(kPidRouteLink, link.data(), static_cast<int>(link.size()), true) < 0)
+                return failUpload(kXferSendFailed);
+            const TrackPoint& point = track.list.points[static_cast<size_t>(p)];
+            double lat = 0, lon = 0;
+            wgs84LatLon(point, lat, lon);
+            const std::vector<uint8_t> record = routePointRecord(layer, point, lat, lon, ++number, layout.waypoint);
+            if (garminSendRecord(kPidRoutePoint, record.data(), static_cast<int>(record.size()), true) < 0)
+                return failUpload(kXferSendFailed);
+        }
+    }
+    if (sendTransferComplete(kCmdTransferRoute) < 0)
+        return failUpload(kXferSendFailed);
+    CloseGpsPort();
+    setXferStatus(100);
+    return 0;
+}
+
 } // namespace
 
 int GarminUploadWaypoints(int16_t port, const Layer& layer, bool olderUnit)
@@ -175,6 +270,11 @@ int GarminUploadWaypoints(int16_t port, const Layer& layer, bool olderUnit)
     gpsJob.dataKind = 0;
     if (OpenGpsPort(port, 9600) != 0)
         return uploadToVolume(layer, false);
+    // The unit takes waypoints only in its own layout: ask which.
+    std::string description;
+    if (GarminProductQuery(description) != 0)
+        return failUpload(kXferSendFailed);
+    const int layout = namedWaypointLayout(garminDataTypes(100), 0);
     const int32_t count = layer.numWaypoints();
     if (tooManyRecords(count) || sendRecordCount(count) < 0)
         return failUpload(kXferSendFailed);
@@ -183,18 +283,25 @@ int GarminUploadWaypoints(int16_t port, const Layer& layer, bool olderUnit)
             return failUpload(kXferCancelled);
         setXferStatus(progressOf(i + 1, count));
         const Waypoint& waypoint = layer.waypoints[static_cast<size_t>(i)];
-        double lat = 0, lon = 0;
-        wgs84LatLon(waypoint.position, lat, lon);
-        const int symbol = GarminSymbolNumber(waypoint.symbol.view());
-        std::vector<uint8_t> record = olderUnit
-            ? encodeOlderWaypoint(waypoint.name.view(), waypoint.cmt.view(), lat, lon, symbol)
-            : encodeNewerWaypoint(
-                  waypoint.name.view(), waypoint.cmt.view(), lat, lon, waypoint.position.ele, symbol, true);
+        WaypointRecordFields fields;
+        wgs84LatLon(waypoint.position, fields.lat, fields.lon);
+        fields.name = waypoint.name.view();
+        fields.comment = waypoint.cmt.view();
+        fields.ele = waypoint.position.ele;
+        fields.symbol = GarminSymbolNumber(waypoint.symbol.view());
+        fields.time = waypoint.position.time;
+        std::vector<uint8_t> record;
+        if (layout != 0)
+            record = encodeWaypointRecord(fields, layout);
+        else if (olderUnit)
+            record = encodeOlderWaypoint(fields.name, fields.comment, fields.lat, fields.lon, fields.symbol);
+        else
+            record = encodeWaypointRecord(fields, kD108);
         if (garminSendRecord(kPidWaypoint, record.data(), static_cast<int>(record.size()), true) < 0)
             return failUpload(kXferSendFailed);
     }
-    const uint8_t done = kCmdTransferWaypoints;
-    garminSendRecord(kPidXferComplete, &done, 1, true);
+    if (sendTransferComplete(kCmdTransferWaypoints) < 0)
+        return failUpload(kXferSendFailed);
     CloseGpsPort();
     setXferStatus(100);
     return 0;
@@ -226,6 +333,8 @@ int GarminUploadTracks(int16_t port, const Layer& layer, bool toActiveLog, bool 
                    "the Simplify/Split function to reduce or split.  Upload anyway?"))
         return failUpload(kXferCancelled);
 
+    if (asRoute)
+        return sendRoutes(layer, totalPoints);
     const int64_t records = layer.numTracks() + totalPoints;
     if (tooManyRecords(records))
         return failUpload(kXferSendFailed);
@@ -240,25 +349,26 @@ int GarminUploadTracks(int16_t port, const Layer& layer, bool toActiveLog, bool 
     }
     if (sendRecordCount(static_cast<int32_t>(records)) < 0)
         return failUpload(kXferSendFailed);
-    const uint16_t headerId = courses ? kPidCourseTrackHeader : (asRoute ? kPidRouteHeader : kPidTrackHeader);
+    const uint16_t headerId = courses ? kPidCourseTrackHeader : kPidTrackHeader;
     if (toActiveLog) {
-        std::vector<uint8_t> header = trackHeaderRecord("ACTIVE LOG", 9);
-        if (garminSendRecord(courses ? kPidCourseTrackHeader : kPidTrackHeader, header.data(),
-                static_cast<int>(header.size()), true) < 0)
+        std::vector<uint8_t> header = encodeTrackHeader("ACTIVE LOG", 9);
+        if (garminSendRecord(headerId, header.data(), static_cast<int>(header.size()), true) < 0)
             return failUpload(kXferSendFailed);
     }
+    const int pointLayout = unitTrackPointLayout();
+    const bool numberedHeaders = unitNumbersTrackHeaders();
     int64_t sent = 0;
     int64_t fabricatedTime = kFabricatedCourseStart;
     for (int32_t t = 0; t < layer.numTracks(); ++t) {
         const Track& track = layer.tracks[static_cast<size_t>(t)];
         if (!toActiveLog) {
             std::vector<uint8_t> header;
-            if (courses) {
+            if (courses || numberedHeaders) {
                 header = {static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8)};
             } else {
                 std::string name;
                 GarminTransferName(layer, t, name);
-                header = trackHeaderRecord(name, garminColourCode(track.list.color));
+                header = encodeTrackHeader(name, garminColourCode(track.list.color));
             }
             if (garminSendRecord(headerId, header.data(), static_cast<int>(header.size()), true) < 0)
                 return failUpload(kXferSendFailed);
@@ -271,27 +381,22 @@ int GarminUploadTracks(int16_t port, const Layer& layer, bool toActiveLog, bool 
             const TrackPoint& point = track.list.points[static_cast<size_t>(p)];
             double lat = 0, lon = 0;
             wgs84LatLon(point, lat, lon);
-            if (asRoute) {
-                std::vector<uint8_t> record = routePointRecord(layer, point, lat, lon);
-                const int size = static_cast<int>(record.size());
-                if (garminSendRecord(kPidRoutePoint, record.data(), size, true) < 0 ||
-                    garminSendRecord(kPidRouteLink, record.data(), size, true) < 0)
-                    return failUpload(kXferSendFailed);
-                continue;
+            std::vector<uint8_t> record;
+            if (courses) {
+                const int64_t time = timesValid ? point.time : fabricatedTime++;
+                record = coursePointRecord(point, lat, lon, time, p == 0);
+            } else {
+                // Each segment starts a new track on the unit, as its first point says.
+                const bool newTrack = p == 0 || point.newSegment != 0;
+                record = encodeTrackPoint(lat, lon, point.time, point.ele, newTrack, pointLayout);
             }
-            TrackPointFields fields;
-            fields.firstOfTrack = p == 0;
-            fields.course = courses;
-            fields.time = (courses && !timesValid) ? fabricatedTime++ : point.time;
-            std::vector<uint8_t> record = trackPointRecord(point, lat, lon, fields);
             if (garminSendRecord(courses ? kPidCourseTrackPoint : kPidTrackPoint, record.data(),
                     static_cast<int>(record.size()), true) < 0)
                 return failUpload(kXferSendFailed);
         }
     }
-    const uint16_t closing = asRoute ? kCmdTransferRoute : (courses ? kCmdTransferCourseTracks : kCmdTransferTracks);
-    const uint8_t done[2] = {static_cast<uint8_t>(closing), static_cast<uint8_t>(closing >> 8)};
-    garminSendRecord(kPidXferComplete, done, 2, true);
+    if (sendTransferComplete(courses ? kCmdTransferCourseTracks : kCmdTransferTracks) < 0)
+        return failUpload(kXferSendFailed);
     CloseGpsPort();
     setXferStatus(100);
     return 0;

@@ -48,8 +48,8 @@ int MagellanUploadWaypoints(int port, int baudRate, const Layer& layer);
 // 0 after a user stop, -1 after five unreadable sentences in a row (status -4).
 int NmeaLivePosition(int port, int baudRate, bool record);
 
-// The live loop's pauses: after an unreadable sentence (1000 ms) and after each fix taken
-// (900 ms, about the rate receivers send at). Tests shorten them.
-void setNmeaLivePauses(int afterFailureMs, int afterFixMs);
+// The live loop's pause after an unreadable sentence (1000 ms); tests shorten it. The loop
+// reads sentences as they arrive and never pauses after a fix: afterFixMs is not used.
+void setNmeaLivePauses(int afterFailureMs, int afterFixMs = 0);
 
 } // namespace terrakit

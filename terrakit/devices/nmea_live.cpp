@@ -24,9 +24,10 @@ constexpr int kNmeaRestartAfter = 4;
 constexpr int kNmeaLoggedSentences = 1000;
 // A coordinate this close to 0 (degrees, or ddmm.mmm as sent) is a unit without a fix.
 constexpr double kNmeaNullCoordinate = 0.000005;
+// The field of GGA and RMC that holds the fix's time of day.
+constexpr size_t kNmeaTimeField = 1;
 
 std::atomic<int> nmeaFailurePauseMs{1000};
-std::atomic<int> nmeaFixPauseMs{900};
 
 // Sleeps in short steps so that a user stop is not kept waiting.
 void nmeaPause(int milliseconds)
@@ -90,10 +91,9 @@ void takeNmeaFix(double lat, double lon, bool record)
 
 } // namespace
 
-void setNmeaLivePauses(int afterFailureMs, int afterFixMs)
+void setNmeaLivePauses(int afterFailureMs, int /*afterFixMs*/)
 {
     nmeaFailurePauseMs = afterFailureMs;
-    nmeaFixPauseMs = afterFixMs;
 }
 
 int NmeaLivePosition(int port, int baudRate, bool record)
@@ -107,6 +107,7 @@ int NmeaLivePosition(int port, int baudRate, bool record)
         return -1;
     }
     int sentences = 0, failures = 0;
+    std::string lastFixTime; // the time of day the last fix was taken for, as the unit wrote it
     while (!jobFlags.gpsAbort) {
         const bool logIt = ++sentences <= kNmeaLoggedSentences;
         std::string sentence;
@@ -129,11 +130,15 @@ int NmeaLivePosition(int port, int baudRate, bool record)
             }
             continue;
         }
-        if (!checksumOk && logIt)
-            logPrintf("invalid checksum on %s\n", sentence.c_str());
+        failures = 0;
+        // A sentence damaged on the line could put the position anywhere: it is not used.
+        if (!checksumOk) {
+            if (logIt)
+                logPrintf("invalid checksum on %s\n", sentence.c_str());
+            continue;
+        }
         if (logIt)
             logPrintf("NMEA: %s\n", sentence.c_str());
-        failures = 0;
 
         const std::vector<std::string_view> f = nmeaFields(sentence);
         size_t latField = 0;
@@ -160,8 +165,12 @@ int NmeaLivePosition(int port, int baudRate, bool record)
         double lat = 0, lon = 0;
         if (!nmeaLivePosition(f, latField, logIt, lat, lon))
             continue;
-        takeNmeaFix(lat, lon, record);
-        nmeaPause(nmeaFixPauseMs);
+        // A unit sends its fix of one second in several sentences (RMC and GGA): they complete
+        // one fix, recorded once.
+        const std::string_view fixTime = kNmeaTimeField < f.size() ? f[kNmeaTimeField] : std::string_view();
+        const bool sameFix = !fixTime.empty() && fixTime == lastFixTime;
+        lastFixTime = fixTime;
+        takeNmeaFix(lat, lon, record && !sameFix);
     }
     gpsJob.livePositionActive = false;
     MagellanClosePort();

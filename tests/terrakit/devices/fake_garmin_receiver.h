@@ -62,7 +62,7 @@ inline std::vector<uint8_t> fakeFrame(uint8_t id, const std::vector<uint8_t>& da
 class FakeGarminReceiver {
 public:
     struct Step {
-        enum Kind { Expect, Send, Run, SendRaw, Refuse } kind = Expect;
+        enum Kind { Expect, Send, Run, SendRaw, Refuse, HangUp } kind = Expect;
         uint8_t id = 0;
         std::vector<uint8_t> data;
         bool badFirstCopy = false; // Send: first copy with a wrong checksum; Expect: answer NAK first
@@ -99,20 +99,28 @@ public:
         steps_.push_back({Step::SendRaw, 0, std::move(bytes), false, {}});
         return *this;
     }
+    // The unit goes away: what the host reads next fails at once.
+    FakeGarminReceiver& hangUp()
+    {
+        steps_.push_back({Step::HangUp, 0, {}, false, {}});
+        return *this;
+    }
     FakeGarminReceiver& then(std::function<void()> action)
     {
         steps_.push_back({Step::Run, 0, {}, false, std::move(action)});
         return *this;
     }
-    // The product data, optional extended data and protocol array of a unit.
-    FakeGarminReceiver& answerProductQuery(const std::string& description, const std::vector<std::string>& protocols)
+    // The product data, extended product data (units that have it) and protocol array of a unit.
+    FakeGarminReceiver& answerProductQuery(
+        const std::string& description, const std::vector<std::string>& protocols, bool extendedData = true)
     {
         expect(254);
         std::vector<uint8_t> product{0x34, 0x01, 0x2C, 0x01};
         product.insert(product.end(), description.begin(), description.end());
         product.push_back(0);
         send(255, product);
-        send(248, {'V', 'E', 'R', 0});
+        if (extendedData)
+            send(248, {'V', 'E', 'R', 0});
         std::vector<uint8_t> array;
         for (const std::string& p : protocols) {
             int number = std::stoi(p.substr(1));
@@ -240,6 +248,11 @@ private:
             if (step.kind == Step::Run) {
                 step.action();
                 continue;
+            }
+            if (step.kind == Step::HangUp) {
+                pty_.hangUp();
+                scriptDone_ = true;
+                return;
             }
             if (step.kind == Step::SendRaw) {
                 write(step.data);

@@ -61,6 +61,8 @@ public:
     bool fill(const std::atomic<bool>& stop)
     {
         for (;;) {
+            if (master_ < 0)
+                return false;
             pollfd pfd{master_, POLLIN, 0};
             // Once stopped, only what is already there is read.
             const int ready = poll(&pfd, 1, stop ? 0 : 20);
@@ -84,6 +86,13 @@ public:
             if (stop)
                 return false;
         }
+    }
+    // The unit goes away (a cable pulled): the host's reads fail at once from here on.
+    void hangUp()
+    {
+        if (master_ >= 0)
+            close(master_);
+        master_ = -1;
     }
     void write(const void* data, size_t n)
     {

@@ -208,6 +208,33 @@ TEST_F(GarminVolume, FoldersLeadingOffTheVolumeAreNotRead)
     }
 }
 
+TEST_F(GarminVolume, WaypointsAreReadOnceAndFilesLeadingOffTheVolumeNotAtAll)
+{
+    // The described folder is the usual waypoint folder: its file is read once.
+    describe("Garmin\\GPX", "Garmin\\NewFiles");
+    gpsJob.dataKind = 0;
+    Layer marks;
+    initLayer(marks);
+    for (const char* name : {"SPRING", "PEAK"}) {
+        Waypoint& w = marks.waypoints.emplace_back();
+        initWaypoint(w);
+        w.name = name;
+        w.position.lat = 45.0;
+        w.position.lon = -111.0;
+    }
+    fs::create_directories(volume + "/Garmin/GPX");
+    ASSERT_EQ(writeTrack_GPX(volume + "/Garmin/GPX/Waypoints.gpx", marks), 0);
+    // A file in the folder that is a link to one outside the volume.
+    ASSERT_EQ(writeTrack_GPX(outside + "/secret.gpx", marks), 0);
+    fs::create_symlink(outside + "/secret.gpx", volume + "/Garmin/GPX/secret.gpx");
+
+    EXPECT_EQ(FindGarminDrive(layer), 0);
+    std::vector<std::string> names;
+    for (const Waypoint& w : layer.waypoints)
+        names.push_back(w.name.str());
+    EXPECT_EQ(names, (std::vector<std::string>{"SPRING", "PEAK"}));
+}
+
 TEST_F(GarminVolume, WithoutVolumesNothingIsFoundAndNothingShown)
 {
     setRemovableMountRoots({dir_.path() + "/no-such-root"});

@@ -105,6 +105,7 @@ TEST_F(GarminJobs, DownloadsIntoALoadedFileAreAnnouncedOnlyWhenTheySucceed)
         loaded().waypoints.clear();
         loaded().modified = 0;
         posted.clear();
+        unit->answerProductQuery("Test Unit", {"A100", c.gpsType == kGpsGarminOlder ? "D103" : "D108"});
         unit->expect(10).send(27, {static_cast<uint8_t>(c.announced), 0});
         for (int i = 0; i < c.sent; ++i)
             unit->send(35, olderWaypointRecord("WP" + std::to_string(i)));
@@ -146,11 +147,12 @@ TEST_F(GarminJobs, UploadsNeedALoadedFileAndOtherKindsAreNotGarmins)
         initWaypoint(loaded().waypoints[0]);
         loaded().waypoints[0].name = "ONE";
     }
+    unit->answerProductQuery("Test Unit", {"A100", "D108"});
     unit->expect(27).expect(35).expect(12).start();
     job.gpsType = kGpsGarmin;
     EXPECT_EQ(runGarminJob(job), 0);
     unit->finish();
-    EXPECT_EQ(unit->receivedIds(), (std::vector<uint16_t>{27, 35, 12}));
+    EXPECT_EQ(unit->receivedIds(), (std::vector<uint16_t>{254, 27, 35, 12}));
 }
 
 } // namespace

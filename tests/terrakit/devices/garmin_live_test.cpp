@@ -104,7 +104,7 @@ private:
 TEST_F(GarminLive, ReportsTheFixesOfAStream)
 {
     script({{114, Bytes(10, 0)}, {51, pvt(-33.9, -70.6)}, {51, pvt(0.00001, -0.00002)}, {114, Bytes(10, 0)},
-        {51, pvt(45.5, 9.2, 7.0f)}, {52, Bytes(70, 0)}, {51, Bytes(40, 0)}});
+        {51, pvt(45.5, 9.2, 7.0f)}, {52, pvt(46.0, 9.3, 7.0f)}, {51, Bytes(40, 0)}});
     EXPECT_EQ(GarminLivePosition(1, false), 0);
     EXPECT_EQ(xferProgress.load(), 100);
     unit.finish();
@@ -116,10 +116,11 @@ TEST_F(GarminLive, ReportsTheFixesOfAStream)
         double lat, lon;
         float epe;
     };
-    // The two usable fixes, then the last one again from the repaint after the stop.
-    const Want wants[] = {{-33.9, -70.6, 3.5f}, {45.5, 9.2, 7.0f}, {45.5, 9.2, 7.0f}};
+    // The usable fixes (a whole report is one whatever id it comes with; one too short holds
+    // none), then the last one again from the repaint after the stop.
+    const Want wants[] = {{-33.9, -70.6, 3.5f}, {45.5, 9.2, 7.0f}, {46.0, 9.3, 7.0f}, {46.0, 9.3, 7.0f}};
     std::vector<terrakit::EngineEvent> events = liveEvents();
-    ASSERT_EQ(events.size(), 3u);
+    ASSERT_EQ(events.size(), 4u);
     for (size_t i = 0; i < events.size(); ++i) {
         const auto& args = events[i].args;
         ASSERT_EQ(args.size(), 13u);
@@ -134,7 +135,7 @@ TEST_F(GarminLive, ReportsTheFixesOfAStream)
         EXPECT_EQ(std::get<std::string>(args[11]), "");
         EXPECT_EQ(std::get<int16_t>(args[12]), -1);
     }
-    EXPECT_EQ(reportsOnRepaint, 3); // two fixes and the last repaint after the stop
+    EXPECT_EQ(reportsOnRepaint, 4); // three fixes and the last repaint after the stop
     EXPECT_TRUE(liveTrack.list.points.empty());
 }
 
@@ -148,6 +149,27 @@ TEST_F(GarminLive, SixUnusableRecordsInARowEndTheLoop)
     EXPECT_EQ(xferProgress.load(), kXferNoRecords);
     EXPECT_FALSE(gpsJob.livePositionActive);
     EXPECT_EQ(liveEvents().size(), 1u);
+}
+
+TEST_F(GarminLive, AnyOtherPacketIsTakenAsAReportAndStartsTheCountAgain)
+{
+    const std::vector<std::pair<uint8_t, Bytes>> fiveSatelliteRecords(5, {114, Bytes(10, 0)});
+    std::vector<std::pair<uint8_t, Bytes>> packets = fiveSatelliteRecords;
+    packets.push_back({99, Bytes(10, 0)}); // too short to hold a position, but no failure
+    packets.insert(packets.end(), fiveSatelliteRecords.begin(), fiveSatelliteRecords.end());
+    packets.push_back({99, pvt(20.0, 30.0)}); // a whole report under another id
+    packets.insert(packets.end(), fiveSatelliteRecords.begin(), fiveSatelliteRecords.end());
+    packets.push_back({114, Bytes(10, 0)});
+    script(packets, false);
+    EXPECT_EQ(GarminLivePosition(1, false), -1);
+    EXPECT_EQ(xferProgress.load(), kXferNoRecords);
+    const std::vector<terrakit::EngineEvent> events = liveEvents();
+    ASSERT_EQ(events.size(), 1u);
+    double lat = 0, lon = 0;
+    const auto& args = events[0].args;
+    utmToWgs84LatLon(std::get<double>(args[0]), std::get<double>(args[1]), std::get<int16_t>(args[2]), lat, lon);
+    EXPECT_NEAR(lat, 20.0, 1e-6);
+    EXPECT_NEAR(lon, 30.0, 1e-6);
 }
 
 TEST_F(GarminLive, RecordingGrowsTheLiveTrackByDoubling)

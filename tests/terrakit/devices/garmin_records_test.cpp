@@ -93,12 +93,6 @@ TEST(GarminWaypointRecord, NewerRecordsRead)
         double ele;
         std::string name, comment, symbol;
     };
-    std::vector<uint8_t> optionalFields = {0x51, 0x59, 0x04, 0x69, 0x51, 0x59, 0x04, 0x69, 0x20};
-    std::vector<uint8_t> afterOptional = optionalFields;
-    for (uint8_t b : textBytes("CAMP"))
-        afterOptional.push_back(b);
-    for (uint8_t b : textBytes("by the lake"))
-        afterOptional.push_back(b);
     std::vector<uint8_t> nameAndComment = textBytes("HOME");
     for (uint8_t b : textBytes("front door"))
         nameAndComment.push_back(b);
@@ -110,8 +104,8 @@ TEST(GarminWaypointRecord, NewerRecordsRead)
             "Rest Area"},
         {"name and comment", newerWaypointBytes(10, altitudeBytes, nameAndComment), 1234.5, "HOME", "front door",
             "House"},
-        {"name behind optional fields", newerWaypointBytes(8255, altitudeBytes, afterOptional), 1234.5, "CAMP",
-            "by the lake", "Geocache"},
+        {"a name starting with '-'", newerWaypointBytes(8255, altitudeBytes, textBytes("-CAMP")), 1234.5, "-CAMP", "",
+            "Geocache"},
         {"no terminator before the end", newerWaypointBytes(-1, altitudeBytes, {'A', 'B'}), 1234.5, "AB", "",
             "Waypoint"},
     };
@@ -136,20 +130,21 @@ TEST(GarminWaypointRecord, NewerRecordsStayWithinOnePacket)
         size_t nameLength, commentLength, recordSize;
     };
     const Case cases[] = {
-        {"short texts", 4, 10, 52 + 4 + 10},
+        {"short texts", 4, 10, 54 + 4 + 10},
         {"longest texts the fields hold", 254, 254, 255},
         {"long comment cut", 20, 254, 255},
-        {"no texts", 0, 0, 52},
+        {"no texts", 0, 0, 54},
     };
     for (const Case& c : cases) {
         const std::string name(c.nameLength, 'N'), comment(c.commentLength, 'c');
-        std::vector<uint8_t> record = encodeNewerWaypoint(name, comment, 1, 2, kNoElevation, 18, true);
+        std::vector<uint8_t> record = encodeNewerWaypoint(name, comment, 1, 2, kNoElevation, 18);
         EXPECT_EQ(record.size(), c.recordSize) << c.what;
-        EXPECT_EQ(record[32], 0x00) << c.what;
-        EXPECT_EQ(record[35], 0x85) << c.what;
+        EXPECT_EQ(record[32], 0x51) << c.what << ": the unknown altitude, 1.0e25";
+        EXPECT_EQ(record[35], 0x69) << c.what;
         Waypoint back;
         ASSERT_TRUE(decodeWaypoint(record.data(), static_cast<int>(record.size()), false, back)) << c.what;
-        EXPECT_EQ(back.name.size() + back.cmt.size(), record.size() - 52) << c.what;
+        EXPECT_EQ(back.name.size() + back.cmt.size(), record.size() - 54) << c.what;
+        EXPECT_DOUBLE_EQ(back.position.ele, kNoElevation) << c.what;
         EXPECT_EQ(back.name.str(), name.substr(0, back.name.size())) << c.what;
     }
 }
@@ -174,6 +169,58 @@ TEST(GarminSemicircles, DegreesBothWays)
     for (const auto& [degrees, semicircles] : cases)
         EXPECT_EQ(degreesToSemicircles(degrees), semicircles) << degrees;
     EXPECT_DOUBLE_EQ(semicirclesToDegrees(1073741824), 90.0);
+}
+
+TEST(GarminTrackRecords, PointsInEachLayoutWithTheNewTrackFlagAndUnknownAltitude)
+{
+    struct Case {
+        const char* what;
+        int layout;
+        double ele;
+        bool newTrack;
+        size_t size, flagAt;
+        uint32_t altitudeBits; // 0: the layout has no altitude
+    };
+    const Case cases[] = {
+        {"D300", 300, 1500, true, 13, 12, 0},
+        {"D301 with an altitude", 301, 1500, false, 21, 20, 0x44BB8000},
+        {"D301 without one", 301, kNoElevation, true, 21, 20, 0x69045951},
+        {"D301 with an implausible one", 301, 40000, false, 21, 20, 0x69045951},
+        {"D302", 302, kNoElevation, true, 25, 24, 0x69045951},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> record = encodeTrackPoint(45.0, -111.0, 1'000'000'000, c.ele, c.newTrack, c.layout);
+        ASSERT_EQ(record.size(), c.size) << c.what;
+        EXPECT_EQ(record[c.flagAt], c.newTrack ? 1 : 0) << c.what;
+        uint32_t time = 0, altitude = 0;
+        std::memcpy(&time, &record[8], 4);
+        EXPECT_EQ(time, 1'000'000'000u - kGarminEpoch) << c.what;
+        if (c.altitudeBits != 0) {
+            std::memcpy(&altitude, &record[12], 4);
+            EXPECT_EQ(altitude, c.altitudeBits) << c.what;
+        }
+        // Read back as the unit lays it out: the point kept, an unknown altitude as none.
+        TrackLayout layout;
+        layout.trackFlagOffset = static_cast<int>(c.flagAt);
+        layout.hasAltitude = c.layout != 300;
+        GarminTrackPoint back;
+        ASSERT_TRUE(decodeTrackPoint(record.data(), static_cast<int>(record.size()), layout, back)) << c.what;
+        EXPECT_EQ(back.newTrack, c.newTrack) << c.what;
+        if (c.layout != 300) {
+            EXPECT_DOUBLE_EQ(back.ele, c.altitudeBits == 0x69045951 ? kNoElevation : c.ele) << c.what;
+        }
+    }
+}
+
+TEST(GarminRouteRecords, HeadersInEachLayoutAndTheLink)
+{
+    EXPECT_EQ(encodeRouteHeader(3, "TO LAKE", 200), (std::vector<uint8_t>{3}));
+    std::vector<uint8_t> d201(21, 0);
+    d201[0] = 3;
+    std::memcpy(&d201[1], "A NAME LONGER THAN T", 20);
+    EXPECT_EQ(encodeRouteHeader(3, "A NAME LONGER THAN TWENTY", 201), d201);
+    EXPECT_EQ(encodeRouteHeader(3, "TO LAKE", 202), (std::vector<uint8_t>{'T', 'O', ' ', 'L', 'A', 'K', 'E', 0}));
+    EXPECT_EQ(encodeRouteLink(), std::vector<uint8_t>(21, 0));
 }
 
 TEST(GarminPositionReport, OnlyWholeReportsDecode)

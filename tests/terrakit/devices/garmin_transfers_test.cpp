@@ -128,6 +128,8 @@ protected:
             unit->send(r.id, r.data);
         if (closing)
             unit->send(12, {6, 0});
+        else
+            unit->hangUp();
         unit->start();
     }
 
@@ -226,15 +228,35 @@ TEST_F(GarminTransfer, TrackLogInEveryPointLayout)
     }
 }
 
-TEST_F(GarminTransfer, EarlyEndWithinTheToleranceKeepsTheLog)
+TEST_F(GarminTransfer, ALogEndedShortOfItsCountFailsAndSaysWhatArrived)
 {
-    std::vector<Record> records(30, point("D301", PointSpec{}));
-    scriptTrackLog({"A301", "D301"}, records, 40);
-    Layer layer;
-    EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), 0);
-    EXPECT_EQ(xferProgress.load(), 100);
-    ASSERT_EQ(layer.tracks.size(), 1u);
-    EXPECT_EQ(layer.tracks[0].list.count(), 30);
+    struct Case {
+        const char* what;
+        int records, announced;
+        bool closing;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"the unit ends 10 records early", 30, 40, true, "The GPS transfer ended early: 30 of 40 track records arrived."},
+        {"the unit goes away after 85 of 100", 85, 100, false,
+            "The GPS transfer ended early: 85 of 100 track records arrived."},
+        {"all records but no word that the transfer is done", 12, 12, false,
+            "The GPS transfer ended early: 12 of 12 track records arrived."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renew();
+        host.boxes.clear();
+        std::vector<Record> records(static_cast<size_t>(c.records), point("D301", PointSpec{}));
+        scriptTrackLog({"A301", "D301"}, records, c.announced, c.closing);
+        Layer layer;
+        EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), -1);
+        EXPECT_EQ(xferProgress.load(), kXferNoReply);
+        EXPECT_TRUE(layer.tracks.empty());
+        ASSERT_EQ(host.boxes.size(), 1u);
+        EXPECT_EQ(host.boxes[0].text, c.box);
+        EXPECT_EQ(host.boxes[0].style, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
+    }
 }
 
 TEST_F(GarminTransfer, EarlyEndBeyondTheToleranceFails)
@@ -321,6 +343,7 @@ TEST_F(GarminTransfer, WaypointsInBothLayouts)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         renew();
+        unit->answerProductQuery("Test Unit", {"A100", c.older ? "D103" : "D108"});
         unit->expect(10);
         unit->send(27, {static_cast<uint8_t>(c.records.size()), 0});
         for (const Bytes& r : c.records)
@@ -332,8 +355,8 @@ TEST_F(GarminTransfer, WaypointsInBothLayouts)
         EXPECT_EQ(xferProgress.load(), 100);
         unit->finish();
         EXPECT_EQ(unit->error(), "");
-        ASSERT_EQ(unit->received.size(), 1u);
-        EXPECT_EQ(unit->received[0].data, (Bytes{7, 0}));
+        ASSERT_EQ(unit->receivedIds(), (std::vector<uint16_t>{254, 10}));
+        EXPECT_EQ(unit->received[1].data, (Bytes{7, 0}));
         std::vector<std::string> names;
         for (const Waypoint& w : layer.waypoints)
             names.push_back(w.name.str());
@@ -349,6 +372,67 @@ TEST_F(GarminTransfer, WaypointsInBothLayouts)
         utmToWgs84LatLon(first.position.northing, first.position.easting, first.position.zone, lat, lon);
         EXPECT_NEAR(lat, -33.9, 1e-6);
         EXPECT_LT(layer.south, 0);
+    }
+}
+
+TEST_F(GarminTransfer, WaypointDownloadsThroughNoiseAndCutShort)
+{
+    struct Case {
+        const char* what;
+        int announced;
+        int sentBeforeTrouble;
+        std::function<void(FakeGarminReceiver&)> trouble;
+        int result;
+        std::vector<std::string> names;
+        std::string box;
+    };
+    auto junk = [](FakeGarminReceiver& u) { u.sendRaw({'$', 'G', 'P', 0x03, 0xFF, 0x00, 'x', '\r', '\n'}); };
+    auto strayPacket = [](FakeGarminReceiver& u) { u.send(114, Bytes(10, 0)); };
+    const Case cases[] = {
+        {"junk bytes between the records are passed over", 7, 3, junk, 0,
+            {"WP0", "WP1", "WP2", "WP3", "WP4", "WP5", "WP6"}, ""},
+        {"a packet of another kind between the records is no record", 7, 3, strayPacket, 0,
+            {"WP0", "WP1", "WP2", "WP3", "WP4", "WP5", "WP6"}, ""},
+        {"the unit goes away after 3 of 7", 7, 3, [](FakeGarminReceiver& u) { u.hangUp(); }, -1, {},
+            "The GPS transfer ended early: 3 of 7 waypoints arrived."},
+        {"the unit ends after 3 of 7", 7, 3, [](FakeGarminReceiver& u) { u.send(12, {7, 0}); }, -1, {},
+            "The GPS transfer ended early: 3 of 7 waypoints arrived."},
+        {"a count of 65,535 and 2 records", 65535, 2, [](FakeGarminReceiver& u) { u.send(12, {7, 0}); }, -1, {},
+            "The GPS transfer ended early: 2 of 65535 waypoints arrived."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renew();
+        host.boxes.clear();
+        unit->answerProductQuery("Test Unit", {"A100", "D108"});
+        unit->expect(10);
+        unit->send(27, {static_cast<uint8_t>(c.announced), static_cast<uint8_t>(c.announced >> 8)});
+        const int total = c.result == 0 ? c.announced : c.sentBeforeTrouble;
+        for (int i = 0; i < total; ++i) {
+            if (i == c.sentBeforeTrouble)
+                c.trouble(*unit);
+            unit->send(35, newerWaypoint("WP" + std::to_string(i), 18));
+        }
+        if (c.result == 0)
+            unit->send(12, {7, 0});
+        else
+            c.trouble(*unit);
+        unit->start();
+        Layer layer;
+        EXPECT_EQ(GarminDownloadWaypoints(1, layer, false), c.result);
+        unit->finish();
+        std::vector<std::string> names;
+        for (const Waypoint& w : layer.waypoints)
+            names.push_back(w.name.str());
+        EXPECT_EQ(names, c.names) << "a failed download leaves an empty layer as it was";
+        if (c.box.empty()) {
+            EXPECT_EQ(xferProgress.load(), 100);
+            EXPECT_TRUE(host.boxes.empty());
+        } else {
+            EXPECT_EQ(xferProgress.load(), kXferNoReply);
+            ASSERT_EQ(host.boxes.size(), 1u);
+            EXPECT_EQ(host.boxes[0].text, c.box);
+        }
     }
 }
 
@@ -380,21 +464,24 @@ TEST_F(GarminTransfer, WaypointUploadSendsTheRecordsAUnitExpects)
     layer.waypoints[1].name = std::string(254, 'n');
     layer.waypoints[1].cmt = std::string(254, 'c');
     layer.waypoints[1].position = gridPoint(0x10101010 + 0.5, -(0x0B000000 + 0.5), 100, -1);
+    unit->answerProductQuery("Test Unit", {"A100", "D108"});
     unit->expect(27).expect(35).expect(35).expect(12).start();
     EXPECT_EQ(GarminUploadWaypoints(1, layer, false), 0);
     EXPECT_EQ(xferProgress.load(), 100);
     unit->finish();
     EXPECT_EQ(unit->error(), "");
-    ASSERT_EQ(unit->receivedIds(), (std::vector<uint16_t>{27, 35, 35, 12}));
-    EXPECT_EQ(unit->received[0].data, (Bytes{2, 0}));
-    const Bytes hut = {0, 0, 1, 0x60, 173, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x10, 0x10,
-        0x10, 0x00, 0x00, 0x00, 0xF5, 0x00, 0xCA, 0x9A, 0x85, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'H', 'U', 'T', 0, 'd',
-        'r', 'y', 0, 0, 0};
-    EXPECT_EQ(unit->received[1].data, hut);
-    EXPECT_EQ(unit->received[2].data.size(), 255u);
-    EXPECT_EQ(unit->received[3].data, (Bytes{7}));
+    ASSERT_EQ(unit->receivedIds(), (std::vector<uint16_t>{254, 27, 35, 35, 12}));
+    EXPECT_EQ(unit->received[1].data, (Bytes{2, 0}));
+    // The subclass unset (six zeros, twelve 0xFF), the altitude and depth unknown (1.0e25), and
+    // the six texts: name, comment and four empty ones.
+    const Bytes hut = {0, 0, 1, 0x60, 173, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0x10, 0x10, 0x10, 0x10, 0x00, 0x00, 0x00, 0xF5, 0x51, 0x59, 0x04, 0x69, 0x51, 0x59, 0x04,
+        0x69, 0, 0, 0, 0, 0, 0, 0, 0, 'H', 'U', 'T', 0, 'd', 'r', 'y', 0, 0, 0, 0, 0};
+    EXPECT_EQ(unit->received[2].data, hut);
+    EXPECT_EQ(unit->received[3].data.size(), 255u);
+    EXPECT_EQ(unit->received[4].data, (Bytes{7, 0})) << "the command id is 16 bits wide";
     // On the wire every DLE of the position goes twice.
-    EXPECT_EQ(unit->received[1].raw, testing::fakeFrame(35, hut));
+    EXPECT_EQ(unit->received[2].raw, testing::fakeFrame(35, hut));
 }
 
 TEST_F(GarminTransfer, OlderWaypointUpload)
@@ -405,17 +492,18 @@ TEST_F(GarminTransfer, OlderWaypointUpload)
     layer.waypoints[0].name = "SADDLE PASS";
     layer.waypoints[0].symbol = "Summit";
     layer.waypoints[0].position = gridPoint(0x10101010 + 0.5, -(0x0B000000 + 0.5), -1, -1);
+    unit->answerProductQuery("Test Unit", {"A100"});
     unit->expect(27).expect(35).expect(12).start();
     EXPECT_EQ(GarminUploadWaypoints(1, layer, true), 0);
     unit->finish();
-    ASSERT_EQ(unit->received.size(), 3u);
+    ASSERT_EQ(unit->receivedIds(), (std::vector<uint16_t>{254, 27, 35, 12}));
     Bytes expected(62, 0);
     const std::string name = "SADDLE";
     std::memcpy(expected.data(), name.data(), 6);
     putLe(expected, 6, 0x10101010);
     putLe(expected, 10, static_cast<uint32_t>(-0x0B000000));
     expected[58] = static_cast<uint8_t>(8246 & 0xFF);
-    EXPECT_EQ(unit->received[1].data, expected);
+    EXPECT_EQ(unit->received[2].data, expected);
 }
 
 TEST_F(GarminTransfer, TrackUploadSendsHeaderPointsAndClosing)
@@ -440,30 +528,83 @@ TEST_F(GarminTransfer, TrackUploadSendsHeaderPointsAndClosing)
     const Bytes first = {
         0x10, 0x10, 0x10, 0x10, 0x00, 0x00, 0x00, 0xF5, 0x00, 0x7E, 0xFD, 0x15, 0x00, 0x80, 0xBB, 0x44, 0, 0, 0, 0, 1};
     EXPECT_EQ(unit->received[3].data, first);
-    const Bytes second = {0x10, 0x10, 0x10, 0x10, 0x00, 0x00, 0x00, 0xF5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // Without elevation or time: the altitude unknown (1.0e25), the time 0.
+    const Bytes second = {
+        0x10, 0x10, 0x10, 0x10, 0x00, 0x00, 0x00, 0xF5, 0, 0, 0, 0, 0x51, 0x59, 0x04, 0x69, 0, 0, 0, 0, 0};
     EXPECT_EQ(unit->received[4].data, second);
     EXPECT_EQ(unit->received[5].data, (Bytes{6, 0}));
 }
 
-TEST_F(GarminTransfer, RouteUploadSendsEachPointTwice)
+// The name in a route point record of the layout.
+std::string routePointName(const Bytes& record, int layout)
 {
-    Layer layer;
-    layer.path = "/tracks/loop.gpx";
-    layer.tracks.resize(1);
-    initTrack(layer.tracks[0]);
-    layer.tracks[0].list.points = {gridPoint(0x10101010 + 0.5, -(0x0B000000 + 0.5), -1, -1)};
-    unit->answerProductQuery("Test Unit", {"A201"});
-    unit->expect(27).expect(29).expect(30).expect(98).expect(12).start();
-    EXPECT_EQ(GarminUploadTracks(1, layer, false, true), 0);
-    unit->finish();
-    EXPECT_EQ(unit->error(), "");
-    ASSERT_EQ(unit->received.size(), 6u);
-    const Bytes& routePoint = unit->received[3].data;
-    EXPECT_EQ(routePoint, unit->received[4].data);
-    ASSERT_EQ(routePoint.size(), 50u + 8);
-    EXPECT_EQ(routePoint[4], 169);
-    EXPECT_EQ(std::string(routePoint.begin() + 48, routePoint.begin() + 56), "loop.gpx");
-    EXPECT_EQ(unit->received[5].data, (Bytes{4, 0}));
+    Waypoint w;
+    initWaypoint(w);
+    EXPECT_TRUE(decodeWaypointRecord(record.data(), static_cast<int>(record.size()), layout, w));
+    return w.name.str();
+}
+
+TEST_F(GarminTransfer, RouteUploadLaysOutHeaderPointsAndLinksAsTheUnitNamesThem)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> protocols;
+        int pointLayout;
+        std::vector<uint16_t> ids;
+        Bytes header;
+        std::vector<std::string> names;
+    };
+    Bytes d201(21, 0);
+    d201[0] = 1;
+    std::memcpy(&d201[1], "loop gpx", 8);
+    const Case cases[] = {
+        {"links between the points (A201)", {"A201", "D202", "D108", "D210"}, 108,
+            {254, 27, 29, 30, 98, 30, 98, 30, 12}, {'l', 'o', 'o', 'p', ' ', 'g', 'p', 'x', 0},
+            {"loop.gpx 1", "SPRING", "loop.gpx 3"}},
+        {"no links (A200), numbered header with a comment", {"A200", "D201", "D110"}, 110,
+            {254, 27, 29, 30, 30, 30, 12}, d201, {"loop.gpx 1", "SPRING", "loop.gpx 3"}},
+        {"six-character names", {"A200", "D200", "D100"}, 100, {254, 27, 29, 30, 30, 30, 12}, {1},
+            {"loop 1", "SPRING", "loop 3"}},
+        {"a unit naming no route protocol", {"A100", "D108"}, 108, {254, 27, 29, 30, 98, 30, 98, 30, 12},
+            {'l', 'o', 'o', 'p', ' ', 'g', 'p', 'x', 0}, {"loop.gpx 1", "SPRING", "loop.gpx 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renew();
+        Layer layer;
+        layer.path = "/tracks/loop.gpx";
+        layer.tracks.resize(1);
+        initTrack(layer.tracks[0]);
+        layer.tracks[0].list.points = {gridPoint(0x10101010 + 0.5, -(0x0B000000 + 0.5), -1, -1),
+            gridPoint(0x10201010 + 0.5, -(0x0B000000 + 0.5), 250, -1),
+            gridPoint(0x10301010 + 0.5, -(0x0B000000 + 0.5), -1, -1)};
+        layer.waypoints.resize(1);
+        initWaypoint(layer.waypoints[0]);
+        layer.waypoints[0].name = "SPRING";
+        layer.waypoints[0].position = layer.tracks[0].list.points[1];
+        unit->answerProductQuery("Test Unit", c.protocols);
+        for (size_t i = 1; i < c.ids.size(); ++i)
+            unit->expect(static_cast<uint8_t>(c.ids[i]));
+        unit->start();
+        EXPECT_EQ(GarminUploadTracks(1, layer, false, true), 0);
+        EXPECT_EQ(xferProgress.load(), 100);
+        unit->finish();
+        EXPECT_EQ(unit->error(), "");
+        ASSERT_EQ(unit->receivedIds(), c.ids);
+        const int announced = unit->received[1].data[0] | unit->received[1].data[1] << 8;
+        EXPECT_EQ(announced, static_cast<int>(c.ids.size()) - 3) << "the count is the records sent";
+        EXPECT_EQ(unit->received[2].data, c.header);
+        std::vector<std::string> names;
+        for (const auto& frame : unit->received) {
+            if (frame.id == 30) {
+                names.push_back(routePointName(frame.data, c.pointLayout));
+            } else if (frame.id == 98) {
+                EXPECT_EQ(frame.data, Bytes(21, 0)) << "a straight link, no subclass, no name";
+            }
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(unit->received.back().data, (Bytes{4, 0}));
+    }
 }
 
 TEST_F(GarminTransfer, SizeWarningsAndLimits)

@@ -351,6 +351,53 @@ TEST_F(NmeaLive, FixesAreCheckedAndUnusableSentencesLeaveThePosition)
     }
 }
 
+// 30 seconds of a receiver at 1 Hz, each second an RMC, a GGA and a GSV, all in the line at
+// once: the loop reads them as they come, takes each second as one fix, and shows the last
+// second's position; a sentence with a wrong checksum after them changes nothing.
+TEST_F(NmeaLive, AtOneHertzTheShownPositionIsTheLastSecondsAndEachSecondIsOneFix)
+{
+    FakeMagellanUnit streamer;
+    serial::setSerialPortPaths({streamer.path()});
+    constexpr int kSeconds = 30;
+    std::string feed;
+    double lastLat = 0, lastLon = 0;
+    for (int second = 0; second < kSeconds; ++second) {
+        const double latMinutes = 17.0 + second * 0.5, lonMinutes = 33.0 + second * 0.25;
+        const std::string time = port::cformat("0935%02d.00", second);
+        const std::string where = port::cformat("47%06.3f,N,008%06.3f,E", latMinutes, lonMinutes);
+        feed += line("$GPRMC," + time + ",A," + where + ",0.0,0.0,050726,,,");
+        feed += line("$GPGGA," + time + "," + where + ",1,08,0.9,500.0,M,48.0,M,,");
+        feed += line("$GPGSV,3,1,11,01,02,03,04");
+        lastLat = 47 + latMinutes / 60;
+        lastLon = 8 + lonMinutes / 60;
+    }
+    std::string damaged = line("$GPRMC,093530.00,A,5000.000,N,01000.000,E,0.0,0.0,050726,,,");
+    char& digit = damaged[damaged.size() - 3];
+    digit = digit == '0' ? '1' : '0';
+    feed += damaged;
+    // A GGA without a fix, which sets the satellite count to 0: when it shows, all is read.
+    feed += line("$GPGGA,093531.00,5000.000,N,01000.000,E,0,00,0.9,500.0,M,,,,");
+    streamer.write(feed);
+    streamer.start();
+
+    int result = 99;
+    std::thread loop([&] { result = NmeaLivePosition(1, 4800, true); });
+    // Waits on the engine's state, not on the clock; the bound only keeps a broken loop from
+    // hanging the suite.
+    for (int i = 0; i < 6000 && satellites() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(satellites(), 0);
+    jobFlags.gpsAbort = true;
+    loop.join();
+    EXPECT_EQ(result, 0);
+    const TrackPoint shown = position();
+    EXPECT_NEAR(shown.lat, lastLat, 1e-9) << "the last second's position, the damaged sentence refused";
+    EXPECT_NEAR(shown.lon, lastLon, 1e-9);
+    EngineGuard live(liveTrackLock);
+    EXPECT_EQ(liveState.liveTrackCount, kSeconds) << "RMC and GGA of one second are one fix";
+    EXPECT_EQ(liveTrack.list.count(), kSeconds);
+}
+
 TEST_F(NmeaLive, AUnitWithoutAFixIsRestartedAfterFourFailures)
 {
     FakeMagellanUnit streamer;
