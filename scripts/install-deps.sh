@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libssl-dev zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev libgif-dev
-  libshp-dev libfreetype-dev fonts-dejavu-core libusb-1.0-0-dev libsecret-1-dev
+  libshp-dev libfreetype-dev fonts-dejavu-core libusb-1.0-0-dev libsecret-1-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev libimage-exiftool-perl libjpeg-turbo-progs
   locales libxml2-utils openssl python3-minimal python3-pil gdal-bin proj-bin unzip poppler-utils
   gpsbabel nodejs xvfb x11-apps libxcb1-dev chromium xdotool

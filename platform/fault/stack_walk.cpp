@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/fault/module_list.h"
+#include "platform/fault/source_lines.h"
 #include "platform/fault/symbols.h"
 #include "platform/port/numbers.h"
 
@@ -33,6 +34,13 @@ std::string formatSymbol(const ModuleEntry* module, const SymbolInfo& symbol, ui
     return text;
 }
 
+std::string formatLine(const SourceLine& line)
+{
+    if (!line.found)
+        return {};
+    return port::cformat("    Line: %s(%lu) %+ld bytes\n", line.file.c_str(), line.line, line.displacement);
+}
+
 std::string formatModule(const ModuleEntry* module, const SymbolInfo& symbol)
 {
     if (!module)
@@ -43,8 +51,8 @@ std::string formatModule(const ModuleEntry* module, const SymbolInfo& symbol)
     return text;
 }
 
-std::string formatFrame(
-    const std::vector<ModuleEntry>& modules, const StackFrame* frames, int count, int index, bool exact)
+std::string formatFrame(const std::vector<ModuleEntry>& modules, const SourceLines& lines, const StackFrame* frames,
+    int count, int index, bool exact)
 {
     const StackFrame& frame = frames[index];
     uintptr_t returnAddress = index + 1 < count ? frames[index + 1].instruction : 0;
@@ -57,6 +65,8 @@ std::string formatFrame(
     const ModuleEntry* module = moduleContaining(modules, lookup);
     SymbolInfo symbol = module ? findSymbol(*module, lookup) : SymbolInfo{};
     text += formatSymbol(module, symbol, lookup);
+    if (module)
+        text += formatLine(lines.find(lookup));
     text += formatModule(module, symbol);
     return text;
 }
@@ -69,8 +79,9 @@ std::string formatStackWalk(const StackFrame* frames, int count, bool firstIsFau
     std::string text = formatModuleList(modules);
     text += "\n--# FV RIP------------- RetAddr--------- FramePtr-------- StackPtr-------- Symbol\n";
     count = std::min(count, kMaxStackFrames);
+    const SourceLines lines;
     for (int i = 0; i < count; ++i)
-        text += formatFrame(modules, frames, count, i, firstIsFaulting && i == 0);
+        text += formatFrame(modules, lines, frames, count, i, firstIsFaulting && i == 0);
     text += "\n-------------------------------------------------\n";
     return text;
 }

@@ -353,7 +353,10 @@ int64_t exifClockTime(const char* text)
     std::tm clock{};
     if (!parseExifDateTime(text, clock))
         return 0;
-    // The machine's zone has nothing to do with the camera's clock.
+    // The machine's zone has nothing to do with the camera's clock: the reading is counted as UTC
+    // directly. Going through the local-time conversion less the zone's standard offset would
+    // give the same, except for photos taken while the reading machine's zone kept summer time,
+    // which would come out an hour early, and the user's camera offset could not mend both.
     const time_t seconds = timegm(&clock);
     return seconds == time_t(-1) ? 0 : int64_t(seconds);
 }

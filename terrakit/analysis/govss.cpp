@@ -138,6 +138,9 @@ double calcGOVSS(const char* path)
             return -1;
         Layer& layer = layers[static_cast<size_t>(index)];
         id = layer.id;
+        // The means are taken over the tracks that have a score: a track without times, or no
+        // longer than one window, has none, and counting it as a zero would lower the score of
+        // every timed run recorded in the same file; neither is it marked as having power.
         int counted = 0;
         for (Track& t : layer.tracks) {
             TrackLoad load;

@@ -171,8 +171,11 @@ void markStops(const std::vector<TrackPoint>& pts, double interval, Boundaries& 
 }
 
 // A turn whose run exceeded the interval confirms the extreme sought so far and starts seeking
-// the opposite one at this very turn, so the first significant turn of a track is a candidate
-// whichever way it goes, and a peak below sea level still counts.
+// the opposite one at this very turn: the turn itself is the first candidate, otherwise a peak
+// reached in one climb with no smaller turn after it would never be marked. The extremes start
+// from the lowest and the highest double rather than from zero or the smallest positive number,
+// so the first significant turn of a track is a candidate whichever way it goes, and a peak below
+// sea level still counts.
 void markPeaksAndValleys(const std::vector<TrackPoint>& pts, double interval, Boundaries& b)
 {
     enum { None, Up, Down } direction = None;

@@ -6,10 +6,13 @@
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/tile_fetch.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/status_message.h"
 #include "terrakit/view/tile_pass.h"
 
 namespace terrakit {
 namespace {
+
+constexpr uint32_t kDownloadingMessageMs = 3000;
 
 // The proxy host the settings keep, in bytes.
 constexpr size_t kMaxProxyHost = 1023;
@@ -49,12 +52,17 @@ int32_t CTerrakitCtrl::m_startBoxDownload(int32_t active1, int32_t active2, int3
 
 int32_t CTerrakitCtrl::m_getBatchProgress() { return computeBatchProgress(); }
 
-// Switching downloading on forgets the failures that switched it off.
+// The switch is confirmed on the map and the view drawn again even when the state did not change,
+// so a user who asks twice still sees the answer. Either way the failures that switched
+// downloading off are forgotten.
 void CTerrakitCtrl::m_setDownloading(com::Bool downloading)
 {
-    if (downloading)
-        tileFetchState().downloadFailures = 0;
-    toggleDownloading(static_cast<bool>(downloading));
+    const bool on = static_cast<bool>(downloading);
+    toggleDownloading(on);
+    tileFetchState().downloadFailures = 0;
+    showStatusMessage(on ? "Internet map downloading enabled." : "Internet map downloading disabled.",
+        kDownloadingMessageMs);
+    Paint(1);
 }
 
 // The host's 100 ms timer: repaints while tiles of the view are still arriving.

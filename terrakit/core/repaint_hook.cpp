@@ -21,4 +21,10 @@ void fitViewToLayer(const std::string& path)
         installedHook.fitToLayer(path);
 }
 
+void pingModelProgress()
+{
+    if (installedHook.pingModelProgress)
+        installedHook.pingModelProgress();
+}
+
 } // namespace terrakit

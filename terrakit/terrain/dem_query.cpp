@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "terrakit/core/repaint_hook.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/terrain/dem_index.h"
 
@@ -81,7 +82,7 @@ void clearDemList()
     demState() = DemState{};
 }
 
-void ping3dModelProgress() { }
+void ping3dModelProgress() { pingModelProgress(); }
 
 bool dem::groundPoint(const DemQuery& q, double& bx, double& by, double& x, double& y) const
 {

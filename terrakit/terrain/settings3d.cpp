@@ -5,7 +5,7 @@
 namespace terrakit {
 namespace {
 
-std::atomic<bool> forcedFromTiles{false};
+std::atomic<bool> forcedFromTiles{Settings3d{}.forceNasa != 0};
 
 } // namespace
 

@@ -7,19 +7,20 @@
 
 namespace terrakit {
 
+// The engine's values until the host first sets its own.
 struct Settings3d {
-    int32_t numVertices = 200;
-    float unitSize = 1.0f;
-    bool invertMouse = false;
+    int32_t numVertices = 40000;
+    float unitSize = 4.0f; // smallest cell height, metres
+    bool invertMouse = true;
     // Elevation interpolation of DEM queries: 0 bilinear, 1 cubic B-spline, 2 Lagrange cubic,
     // 3 inverse distance of the loaded track points.
-    int16_t interpolation = 0;
-    float verticalExag = 1.0f;
-    bool showTracks = true, showWayPoints = true;
+    int16_t interpolation = 2;
+    float verticalExag = 2.0f;
+    bool showTracks = false, showWayPoints = false;
     // Elevations come from the downloaded elevation tiles instead of the local DEM files.
-    int16_t forceNasa = 0;
-    float textureRatio = 1.0f;
-    int16_t showBall = 0, showTransition = 0;
+    int16_t forceNasa = 1;
+    float textureRatio = 2.0f;
+    int16_t showBall = 1, showTransition = 0;
 };
 
 extern Settings3d settings3d;

@@ -53,11 +53,18 @@ std::string searchQueryValue(const std::string& placeText)
     return value;
 }
 
+const std::string& placeSearchKeyToSend()
+{
+    const std::string& hostKey = mapSettings.placeSearchKey;
+    if (hostKey.empty() || hostKey == placeSearchSettings.hostDefaultKey)
+        return placeSearchSettings.engineKey;
+    return hostKey;
+}
+
 std::string placeSearchUrl(const std::string& placeText)
 {
     const ServiceEndpoint& service = placeSearchSettings.service;
-    const std::string& key =
-        mapSettings.placeSearchKey.empty() ? placeSearchSettings.engineKey : mapSettings.placeSearchKey;
+    const std::string& key = placeSearchKeyToSend();
     return std::string(service.tls ? "https://" : "http://") + hostTextOf(service.host, service.port, service.tls) +
         "/nominatim/v1/search.php?key=" + encodeQueryValue(key) + "&format=xml&q=" + searchQueryValue(placeText) +
         "&addressdetails=1&limit=3";

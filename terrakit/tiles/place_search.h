@@ -21,10 +21,16 @@ inline constexpr int kSearchAnswerBytes = 500000;
 struct PlaceSearchSettings {
     // Scheme, host and port of the service.
     ServiceEndpoint service{true, "open.mapquestapi.com", 443};
-    // The engine's own key, sent when the host has given none (mapSettings.placeSearchKey).
-    // Like every key it is never logged.
+    // The engine's own key, sent when the host has given none (mapSettings.placeSearchKey) or
+    // only the one its settings start with. Like every key it is never logged.
     std::string engineKey = "Wk3PzTq8RvLy5NbHd2XcMj7GsFo4Ae9U";
+    // The key the host's settings start with: a user who never entered a key of their own
+    // searches with the engine's.
+    std::string hostDefaultKey = "Hx4PqW8eLr2ZkT6mYc9NvB3aSd7GuJ5f";
 };
+
+// The key a search sends.
+const std::string& placeSearchKeyToSend();
 
 struct PlaceSearchState {
     std::array<TrackPoint, kMaxSearchResults> searchResultPositions{};

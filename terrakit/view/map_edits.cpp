@@ -135,6 +135,9 @@ bool undoSplit()
     return true;
 }
 
+// Both saves answer the writer's result when the file could not be written, where every other
+// merge operation answers 0: the host must be able to tell the user that the drawn or recorded
+// track is not on disk, or the user would close the program believing it saved.
 int saveWorkTrack(const std::string& filename)
 {
     if (findLayerByPath(filename.c_str()) >= 0) {

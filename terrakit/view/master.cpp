@@ -25,6 +25,7 @@
 #include "terrakit/view/scene3d.h"
 #include "terrakit/view/surfaces.h"
 #include "terrakit/view/tile_pass.h"
+#include "terrakit/view/view3d.h"
 #include "terrakit/view/view_export.h"
 #include "terrakit/view/view_grid.h"
 #include "terrakit/view/view_state.h"
@@ -461,6 +462,7 @@ const bool repaintHookInstalled = [] {
     installRepaintHook({
         .repaint = [](uint8_t stampTick) { Paint(stampTick); },
         .fitToLayer = [](const std::string& path) { moveMapTo(0, 0, 0, false, path); },
+        .pingModelProgress = [] { postModelProgress(); },
     });
     return true;
 }();

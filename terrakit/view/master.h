@@ -42,7 +42,7 @@ struct PaintInputs {
     int16_t alphaBlendType = 0;
     double alphaBlendValue = 0.5;
     bool showRelief = false, reliefSkipWhileMoving = false;
-    int32_t reliefDetail = 0;
+    int32_t reliefDetail = 2;
     float reliefAngle = 5.497787f; // light direction, radians (315 degrees)
     int16_t reliefAlpha = 100;     // grey level of the ambient light
     double reliefExaggeration = 1.0;

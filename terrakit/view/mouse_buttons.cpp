@@ -166,7 +166,7 @@ bool pressPoint(int x, int y)
     const MapPick pick = findNearestPoint(p.lat, p.lon, PickUse::PointPress);
     const UserMapHandlePick handle = nearestUserMapHandle(p.lat, p.lon);
     if (handle.map && handle.distance < pick.distance) {
-        if (handle.distance < pickTolerance(kPointPickFactor)) {
+        if (handle.distance / kUserMapHandleReach < pickTolerance(kPointPickFactor)) {
             selectUserMapHandle(handle);
             tellStatus(kMovePointHint, kMoveHintMs);
         } else {

@@ -9,5 +9,8 @@ struct TextureSize {
 // ratio times the window, clamped to the device's largest texture: a width clamp keeps the
 // proportions, a height clamp does not.
 TextureSize largerTextureSize(double ratio, int windowWidth, int windowHeight, int maxWidth, int maxHeight);
+// The drape of an exported picture: the picture's size, scaled down as a whole where it passes
+// the device's largest texture, so the drape keeps the picture's proportions (and so its ground).
+TextureSize pictureDrapeSize(int pictureWidth, int pictureHeight, int maxWidth, int maxHeight);
 
 } // namespace terrakit

@@ -20,6 +20,9 @@ struct UserMapHandlePick {
     int calibrationPoint = -1; // 0-2, or -1 for the picture's centre (all three points move)
     double distance = std::numeric_limits<double>::infinity();
 };
+// A calibration point or centre is grabbed at five times the point tolerance: its handle is small
+// against the picture it moves, and nothing else lies under it that the user could mean.
+inline constexpr double kUserMapHandleReach = 5;
 // The nearest calibration point or centre of the shown maps, by plain map distance.
 UserMapHandlePick nearestUserMapHandle(double lat, double lon);
 // Makes the handle the selection: one calibration point, or the map's three for its centre.

@@ -157,6 +157,16 @@ TextureSize largerTextureSize(double ratio, int windowWidth, int windowHeight, i
     return size;
 }
 
+TextureSize pictureDrapeSize(int pictureWidth, int pictureHeight, int maxWidth, int maxHeight)
+{
+    double scale = 1;
+    if (maxWidth > 0 && pictureWidth > maxWidth)
+        scale = static_cast<double>(maxWidth) / pictureWidth;
+    if (maxHeight > 0 && pictureHeight * scale > maxHeight)
+        scale = static_cast<double>(maxHeight) / pictureHeight;
+    return {std::max(1, static_cast<int>(pictureWidth * scale)), std::max(1, static_cast<int>(pictureHeight * scale))};
+}
+
 void toggle3dView()
 {
     if (view.viewMode == ViewMode::Building3d)

@@ -17,6 +17,8 @@
 #include "terrakit/core/events.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
+#include "terrakit/terrain/dem_index.h"
+#include "terrakit/terrain/model_grid.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/view/export_writers.h"
 #include "terrakit/view/frame_passes.h"
@@ -72,16 +74,38 @@ struct SizedExportSavedView {
     double waypointIconSize = 0;
 };
 
+// Every ordinary ending of an export answers 0, whether or not its files were written; the host
+// learns from the last status which it was. An export that wrote less than it was asked to
+// ends with "Exporting failed." rather than "Exporting finished.", so that nobody takes a picture
+// for saved that is not on disk.
+void fireExportEnd(bool everythingWritten)
+{
+    fireExportStatus(everythingWritten ? "Exporting finished." : "Exporting failed.");
+    paintInputs.logoStamp = false;
+}
+
 // The last frame at the window's size and the closing events of a sized export.
-int16_t endSizedExport(int16_t result)
+int16_t endSizedExport(bool everythingWritten)
 {
     paintState.suppressPresent = false;
     Paint(1);
     fireExportProgress(100);
     resetCursor();
-    fireExportStatus(result == 0 ? "Exporting finished." : "Exporting failed.");
-    paintInputs.logoStamp = false;
-    return result;
+    fireExportEnd(everythingWritten);
+    return 0;
+}
+
+// The picture by its file name's ending, then the world file and the KMZ when asked for; every
+// file is tried even after one failed. The KMZ holds the map alone: its box covers the map, not a
+// profile below it. False when any of them could not be written.
+bool savePictureFiles(const gfx::Surface& picture, const gfx::Surface& map, const ExportRequest& request)
+{
+    bool written = saveExportPicture(picture, request.filename);
+    if (request.includeWorldFile && writeWorldFile(worldFileName(request.filename)) != 0)
+        written = false;
+    if (isKmzExportName(request.filename) && writeKmz(map, request.filename, request.drawOrder) != kKmzWritten)
+        written = false;
+    return written;
 }
 
 class SizedExport {
@@ -92,7 +116,7 @@ public:
 private:
     void prepareView();
     void scaleFonts();
-    int16_t savePictures();
+    bool savePictures();
     void restoreView();
     void failSurfaces();
 
@@ -134,8 +158,9 @@ void SizedExport::scaleFonts()
     overlaySettings.symbolScale = ratio;
 }
 
-// Saves what was drawn while the enlarged view still describes it.
-int16_t SizedExport::savePictures()
+// Saves what was drawn while the enlarged view still describes it; false when a file that was
+// asked for could not be written.
+bool SizedExport::savePictures()
 {
     const gfx::SurfacePtr picture = exportState.exportTargetSurface;
     gfx::SurfacePtr composed;
@@ -143,18 +168,8 @@ int16_t SizedExport::savePictures()
         CreateSurfaceFromBMPResource(composed, "", picture);
     fireExportStatus("Exporting image.");
     if (exportState.exportCancel)
-        return 0;
-    int16_t result = 0;
-    if (!saveExportPicture(composed ? *composed : *picture, request_.filename))
-        result = kExportPictureNotSaved;
-    composed.reset();
-    if (request_.includeWorldFile && writeWorldFile(worldFileName(request_.filename)) != 0 && result == 0)
-        result = kExportWorldFileNotWritten;
-    // The KMZ holds the map alone: its box covers the map, not a profile below it.
-    if (isKmzExportName(request_.filename) &&
-        writeKmz(*picture, request_.filename, request_.drawOrder) != kKmzWritten && result == 0)
-        result = kExportArchiveNotWritten;
-    return result;
+        return true;
+    return savePictureFiles(composed ? *composed : *picture, *picture, request_);
 }
 
 void SizedExport::restoreView()
@@ -211,16 +226,18 @@ int16_t SizedExport::run()
     }
     enterExportView(request_.width, request_.height);
     waitForExportTiles("Downloading maps needed for export...", true);
-    const int16_t result = savePictures();
+    const bool written = savePictures();
     fireExportStatus("Resetting parameters.");
     restoreView();
-    return endSizedExport(result);
+    return endSizedExport(written);
 }
 
-// The 3-D view at a chosen size. The camera stays where it stands and the picture shows what the
-// window shows in more pixels: the 2-D map is painted again at the picture's resolution (as far
-// as the device's textures reach) and draped over the terrain, then the scene is drawn once into
-// render targets of the picture's size. The terrain model itself is the window's.
+// The 3-D view at a chosen size. The 2-D map is painted again over the ground the picture covers
+// (the window's ground, more of it along the axis the picture is wider in) at the picture's
+// resolution as far as the device's textures reach, the terrain model is built anew for that
+// ground, and the scene is drawn once into render targets of the picture's size with the camera
+// where it stands: its distance is in metres, so it frames the same ground whatever the picture's
+// size. The window's model and drape come back afterwards.
 class SizedSceneExport {
 public:
     explicit SizedSceneExport(const ExportRequest& request) : request_(request) { }
@@ -228,18 +245,54 @@ public:
 
 private:
     bool drapeMapAtExportResolution();
-    int16_t renderAndSaveScene();
+    bool buildModelForPicture();
+    bool renderAndSaveScene();
+    void keepWindowModel();
+    void restoreWindowModel();
 
     const ExportRequest& request_;
+    ModelGrid windowGrid_;
+    ModelArea windowArea_;
+    bool windowGridAnswersElevations_ = false;
 };
+
+void SizedSceneExport::keepWindowModel()
+{
+    EngineGuard lock(sceneLock);
+    {
+        std::lock_guard<std::recursive_mutex> gridLock(modelGridLock());
+        windowGrid_ = publishedModelGrid();
+    }
+    windowArea_ = scene3d.area;
+    windowGridAnswersElevations_ = use3dGridForElevation();
+}
+
+void SizedSceneExport::restoreWindowModel()
+{
+    EngineGuard lock(sceneLock);
+    scene3d.area = windowArea_;
+    publishModelGrid(std::move(windowGrid_));
+    setUse3dGridForElevation(windowGridAnswersElevations_);
+}
+
+// Runs while the enlarged flat view is in place, so the model covers the picture's ground. The
+// build runs here on the user-interface thread, which waits for the export anyway; a cancelled
+// export stops it.
+bool SizedSceneExport::buildModelForPicture()
+{
+    const bool built = generate3dModel([] { return exportState.exportCancel.load(); });
+    if (built)
+        return true;
+    logText("Regenerating 3d model failed or quit.\n");
+    if (!exportState.exportCancel)
+        hostMessageBox("Regenerating 3d model failed -- likely unable to connect to Nasa server.", MB_ICONERROR);
+    return false;
+}
 
 bool SizedSceneExport::drapeMapAtExportResolution()
 {
     const int w = dx.screenRect.width(), h = dx.screenRect.height();
-    const double ratio = std::max(1.0,
-        std::max(static_cast<double>(request_.width) / std::max(w, 1),
-            static_cast<double>(request_.height) / std::max(h, 1)));
-    const TextureSize size = largerTextureSize(ratio, w, h, dx.maxTextureWidth, dx.maxTextureHeight);
+    const TextureSize size = pictureDrapeSize(request_.width, request_.height, dx.maxTextureWidth, dx.maxTextureHeight);
     const double keptZoom = view.UTMzoom, keptLimit = view.zoomLimit;
     const bool keptLogo = paintInputs.logoStamp;
     // The map is drawn flat first; the logo belongs on the picture, not on the ground.
@@ -253,13 +306,17 @@ bool SizedSceneExport::drapeMapAtExportResolution()
         view.zoomLimit = 0.2;
     selectTileLevel(true);
     const bool made = createExportSurfaces(size.width, size.height, true);
+    bool built = false;
     if (made) {
         enterExportView(size.width, size.height);
         waitForExportTiles("Downloading maps needed for export...", true);
         if (!exportState.exportCancel) {
-            EngineGuard lock(sceneLock);
-            captureMapTexture(exportState.exportTargetSurface);
-            scene3d.refillRequested = true;
+            {
+                EngineGuard lock(sceneLock);
+                captureMapTexture(exportState.exportTargetSurface);
+                scene3d.refillRequested = true;
+            }
+            built = buildModelForPicture();
         }
     }
     EngineGuard lock(sceneLock);
@@ -274,10 +331,13 @@ bool SizedSceneExport::drapeMapAtExportResolution()
     paintInputs.logoStamp = keptLogo;
     if (dx.d3dDevice)
         dx.d3dDevice->setDepthStencilSurface(dx.depthStencilSurface);
-    return made;
+    if (!made)
+        hostMessageBox(kExportSurfaceFailureMessage, MB_ICONERROR);
+    return made && built;
 }
 
-int16_t SizedSceneExport::renderAndSaveScene()
+// False when the picture could not be made or written.
+bool SizedSceneExport::renderAndSaveScene()
 {
     gfx::Device& device = *dx.d3dDevice;
     const int width = request_.width, height = request_.height;
@@ -288,7 +348,7 @@ int16_t SizedSceneExport::renderAndSaveScene()
         gfx::failed(EXPORT_DX_CHECK(device.createDepthStencilSurface(width, height, gfx::Format::D16, depth)))) {
         logText("Couldn't create surfaces for export.\n");
         hostMessageBox(kExportSurfaceFailureMessage, MB_ICONERROR);
-        return 0;
+        return false;
     }
     gfx::SurfacePtr windowBackBuffer, windowDepth;
     gfx::Rect windowScreen, windowView;
@@ -318,9 +378,7 @@ int16_t SizedSceneExport::renderAndSaveScene()
     if (request_.includeProfile)
         CreateSurfaceFromBMPResource(composed, "", target);
     fireExportStatus("Exporting image.");
-    int16_t result = 0;
-    if (!saveExportPicture(composed ? *composed : *target, request_.filename))
-        result = kExportPictureNotSaved;
+    const bool written = saveExportPicture(composed ? *composed : *target, request_.filename);
     composed.reset();
     EngineGuard lock(sceneLock);
     dx.backBuffer = windowBackBuffer;
@@ -333,7 +391,7 @@ int16_t SizedSceneExport::renderAndSaveScene()
     exportWidth = exportHeight = 0;
     device.setRenderTarget(dx.backBuffer);
     device.setDepthStencilSurface(dx.depthStencilSurface);
-    return result;
+    return written;
 }
 
 int16_t SizedSceneExport::run()
@@ -341,31 +399,31 @@ int16_t SizedSceneExport::run()
     if (!dx.d3dDevice)
         return 0;
     // A world file or a ground overlay would place a perspective picture on the map as if it were
-    // the flat one.
+    // the flat one, so they are refused at any size, as the window-size export refuses the world
+    // file.
     if (request_.includeWorldFile || isKmzExportName(request_.filename)) {
         hostMessageBox("Cannot export WorldFiles for 3D views, only 2D.", MB_ICONERROR);
-        fireExportStatus("Exporting failed.");
-        paintInputs.logoStamp = false;
+        fireExportEnd(true);
         return 0;
     }
     if (HostServices* host = hostServices())
         host->setCursor(kWaitCursor);
     fireExportStatus("Resizing and creating surfaces.");
     exportState.exportCancel = false;
-    int16_t result = 0;
-    if (!drapeMapAtExportResolution())
-        hostMessageBox(kExportSurfaceFailureMessage, MB_ICONERROR);
-    else if (!exportState.exportCancel)
-        result = renderAndSaveScene();
+    keepWindowModel();
+    bool written = true;
+    if (drapeMapAtExportResolution() && !exportState.exportCancel)
+        written = renderAndSaveScene();
     fireExportStatus("Resetting parameters.");
+    restoreWindowModel();
     // The window's drape again, at the ratio the user chose.
     regenerateTexture();
-    return endSizedExport(result);
+    return endSizedExport(written);
 }
 
 int16_t windowSizeExport(const ExportRequest& request)
 {
-    int16_t result = 0;
+    bool written = true;
     if (view.viewMode == ViewMode::View3d && request.includeWorldFile) {
         hostMessageBox("Cannot export WorldFiles for 3D views, only 2D.", MB_ICONERROR);
     } else {
@@ -374,18 +432,10 @@ int16_t windowSizeExport(const ExportRequest& request)
         if (request.includeProfile)
             CreateSurfaceFromBMPResource(composed, "", dx.backBuffer);
         fireExportStatus("Exporting image.");
-        if (!saveExportPicture(composed ? *composed : *dx.backBuffer, request.filename))
-            result = kExportPictureNotSaved;
-        composed.reset();
-        if (request.includeWorldFile && writeWorldFile(worldFileName(request.filename)) != 0 && result == 0)
-            result = kExportWorldFileNotWritten;
-        if (isKmzExportName(request.filename) &&
-            writeKmz(*dx.backBuffer, request.filename, request.drawOrder) != kKmzWritten && result == 0)
-            result = kExportArchiveNotWritten;
+        written = savePictureFiles(composed ? *composed : *dx.backBuffer, *dx.backBuffer, request);
     }
-    fireExportStatus(result == 0 ? "Exporting finished." : "Exporting failed.");
-    paintInputs.logoStamp = false;
-    return result;
+    fireExportEnd(written);
+    return 0;
 }
 
 } // namespace
@@ -474,10 +524,11 @@ int16_t exportView(const ExportRequest& request)
         return windowSizeExport(request);
     if (view.viewMode == ViewMode::View3d)
         return SizedSceneExport(request).run();
+    // While the model is being built nothing is drawn: the picture would be empty.
     if (view.viewMode != ViewMode::Map2d) {
         hostMessageBox("The 3D model is still being built; export again when it shows.", MB_ICONERROR);
-        paintInputs.logoStamp = false;
-        return kExportNotAvailable;
+        fireExportEnd(false);
+        return 0;
     }
     return SizedExport(request).run();
 }

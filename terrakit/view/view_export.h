@@ -37,12 +37,6 @@ struct ExportState {
 
 extern ExportState exportState;
 
-// Results of exportView besides 0 (done, cancelled or refused with a message box).
-inline constexpr int16_t kExportPictureNotSaved = -2;
-inline constexpr int16_t kExportArchiveNotWritten = -3;
-inline constexpr int16_t kExportWorldFileNotWritten = -4;
-inline constexpr int16_t kExportNotAvailable = -5;
-
 inline constexpr int32_t kMaxExportSide = 100000;
 
 struct ExportRequest {

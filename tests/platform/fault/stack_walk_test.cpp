@@ -44,10 +44,14 @@ TEST(ModuleList, HoldsTheExecutableTheLayerAndTheCLibrary)
     EXPECT_EQ(moduleContaining(modules, 0), nullptr);
 }
 
+// The line of walkHere that walks.
+int walkLine = 0;
+
 // A static function: only the file's full symbol table names it.
 __attribute__((noinline)) std::string walkHere()
 {
     StackFrame frames[kMaxStackFrames];
+    walkLine = __LINE__ + 1;
     int count = walkCurrentStack(frames, kMaxStackFrames, 0);
     return formatStackWalk(frames, count, false);
 }
@@ -62,6 +66,11 @@ TEST(StackWalk, NamesFramesWithModuleSymbolAndOffset)
     ASSERT_NE(frame0, std::string::npos);
     EXPECT_NE(block.find("(anonymous namespace)::walkHere +", frame0), std::string::npos) << block;
     EXPECT_NE(block.find("    Decl: fault::(anonymous namespace)::walkHere()"), std::string::npos) << block;
+    // The line of the call inside walkHere, from the test's own line table.
+    const size_t line = block.find("    Line: ", frame0);
+    ASSERT_NE(line, std::string::npos) << block;
+    EXPECT_LT(line, block.find("\n  1    ", frame0)) << "the line belongs to frame 0";
+    EXPECT_NE(block.find("stack_walk_test.cpp(" + std::to_string(walkLine) + ") ", line), std::string::npos) << block;
     EXPECT_NE(block.find("    Mod:  platform_fault_tests["), std::string::npos);
     EXPECT_NE(block.find("    Sym:  type: SYM, file: "), std::string::npos);
     EXPECT_NE(block.find("    Sym:  type: -exported-, file: "), std::string::npos); // libc's exports

@@ -13,6 +13,7 @@
 
 #include "tests/support/source_tree.h"
 #include "tests/terrakit/control/engine_session.h"
+#include "tests/terrakit/terrain/dem_files_answer.h"
 #include "tests/terrakit/control/method_table.h"
 
 using namespace terrakit;
@@ -39,6 +40,8 @@ using AnalysisGroup = engine_session::EngineSession;
 
 TEST_F(AnalysisGroup, EveryMethodAnswersAHost)
 {
+    // Elevations from the (empty) DEM folder: nothing waits for elevation tiles.
+    const terrakit::testing::DemFilesAnswer demFiles;
     const std::string ride = dir.file("boulder-loop.gpx");
     std::filesystem::copy_file(kRide, ride);
     Bstr rideText(ride);

@@ -23,6 +23,9 @@
 #include "terrakit/tiles/network_settings.h"
 #include "terrakit/tiles/place_search.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/tile_fetch.h"
+#include "terrakit/tiles/download_threads.h"
+#include "terrakit/view/master.h"
 #include "terrakit/view/user_maps.h"
 
 #include "tests/support/http_test_server.h"
@@ -166,6 +169,31 @@ TEST_F(MapSourceGroup, EveryMethodAnswersAHost)
         called.insert(row.method);
     EXPECT_EQ(called.size(), rows.size());
     EXPECT_EQ(called.size(), 24u);
+}
+
+// Each switch is confirmed on the map, also when downloading already was as asked, and forgets
+// the failures that had switched it off.
+TEST_F(MapSourceGroup, SwitchingDownloadingAlwaysSaysWhatItIsNow)
+{
+    const com::DISPID setDownloading = dispatchMap().idOfName("setDownloading");
+    struct Step {
+        bool on;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {false, "Internet map downloading disabled."},
+        {false, "Internet map downloading disabled."},
+        {true, "Internet map downloading enabled."},
+        {true, "Internet map downloading enabled."},
+    };
+    for (const Step& step : steps) {
+        paintInputs.statusText.clear();
+        tileFetchState().downloadFailures = 3;
+        ASSERT_EQ(host.call(setDownloading, {com::Variant::fromBool(step.on)}), com::S_OK);
+        EXPECT_EQ(paintInputs.statusText, step.shown);
+        EXPECT_EQ(downloadState().downloadingEnabled.load(), step.on);
+        EXPECT_EQ(tileFetchState().downloadFailures.load(), 0);
+    }
 }
 
 } // namespace mapsource_group_test

@@ -2,6 +2,7 @@
 // running: each point's picture pixel then its ground, the three points reported back, the
 // picture drawn where they put it, its centre dragged, then reset and removed.
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include "terrakit/control/dispatch_map.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/view/map_picks.h"
+#include "terrakit/view/interaction.h"
 
 #include "tests/support/control_host.h"
 #include "tests/terrakit/control/engine_session.h"
@@ -121,33 +124,40 @@ protected:
         return true;
     }
 
+    // Adds the picture and ties its three points to their window pixels, the first after a refused
+    // click outside the picture.
+    void calibrate()
+    {
+        ASSERT_EQ(addUserMap(255, 1, 1), 0);
+        for (int k = 0; k < 3; ++k) {
+            const PixelPair& pair = kCalibration[k];
+            ASSERT_EQ(addUserMap(static_cast<int16_t>(k), 1, 3), 0);
+            if (k == 0) {
+                click(10, 10);
+                ASSERT_EQ(host.site.boxes.size(), 1u) << "a first click outside the picture is refused";
+                EXPECT_EQ(
+                    host.site.boxes[0].text, "Please select a point inside the bounds of the image being calibrated.");
+            }
+            const double scaleX = double(kWindowWidth - 2 * kCalibrationInset) / kPictureWidth;
+            const double scaleY = double(kWindowHeight - 2 * kCalibrationInset) / kPictureHeight;
+            click(kCalibrationInset + static_cast<int>(pair.imageX * scaleX + 0.5),
+                kCalibrationInset + static_cast<int>(pair.imageY * scaleY + 0.5));
+            host.sink.take();
+            click(pair.groundX, pair.groundY);
+            const auto points = reportedPoints();
+            ASSERT_EQ(points.size(), 3u) << "point " << k;
+            EXPECT_EQ(points[static_cast<size_t>(k)][0], k);
+            EXPECT_NEAR(points[static_cast<size_t>(k)][1], pair.imageX, 1);
+            EXPECT_NEAR(points[static_cast<size_t>(k)][2], pair.imageY, 1);
+        }
+    }
+
     const std::string picture = dir.file("park-plan.png");
 };
 
 TEST_F(UserMapSession, CalibratedAtThreePointsDrawnDraggedResetAndRemoved)
 {
-    ASSERT_EQ(addUserMap(255, 1, 1), 0);
-    for (int k = 0; k < 3; ++k) {
-        const PixelPair& pair = kCalibration[k];
-        ASSERT_EQ(addUserMap(static_cast<int16_t>(k), 1, 3), 0);
-        if (k == 0) {
-            click(10, 10);
-            ASSERT_EQ(host.site.boxes.size(), 1u) << "a first click outside the picture is refused";
-            EXPECT_EQ(
-                host.site.boxes[0].text, "Please select a point inside the bounds of the image being calibrated.");
-        }
-        const double scaleX = double(kWindowWidth - 2 * kCalibrationInset) / kPictureWidth;
-        const double scaleY = double(kWindowHeight - 2 * kCalibrationInset) / kPictureHeight;
-        click(kCalibrationInset + static_cast<int>(pair.imageX * scaleX + 0.5),
-            kCalibrationInset + static_cast<int>(pair.imageY * scaleY + 0.5));
-        host.sink.take();
-        click(pair.groundX, pair.groundY);
-        const auto points = reportedPoints();
-        ASSERT_EQ(points.size(), 3u) << "point " << k;
-        EXPECT_EQ(points[static_cast<size_t>(k)][0], k);
-        EXPECT_NEAR(points[static_cast<size_t>(k)][1], pair.imageX, 1);
-        EXPECT_NEAR(points[static_cast<size_t>(k)][2], pair.imageY, 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(calibrate());
 
     const imaging::Image placed = exportWindow("calibrated.png");
     EXPECT_TRUE(showsColour(placed, kPlacedLeft + 50, kPlacedTop + 50, kWestHalf));
@@ -172,6 +182,44 @@ TEST_F(UserMapSession, CalibratedAtThreePointsDrawnDraggedResetAndRemoved)
     const imaging::Image removed = exportWindow("removed.png");
     EXPECT_FALSE(showsColour(removed, kPlacedLeft + 50, kPlacedTop + 140, kWestHalf));
     EXPECT_EQ(addUserMap(255, 1, 2), -1) << "the map is gone";
+}
+
+// The picture's centre is a small handle on a large picture: it is grabbed from farther than a track
+// point would be, yet not from anywhere on the map.
+TEST_F(UserMapSession, TheCentreIsGrabbedFromFiveTimesAsFarAsAPoint)
+{
+    ASSERT_NO_FATAL_FAILURE(calibrate());
+    const int centreX = kPlacedLeft + kPictureWidth / 2, centreY = kPlacedTop + kPictureHeight / 2;
+    // Picks measure in degrees; the view is zoomed so that a track point would be picked from ten
+    // window pixels away (the zoom ratio scales the reach alone, not where things are drawn).
+    TrackPoint top{}, below{};
+    screenToPoint(top, centreX, centreY);
+    screenToPoint(below, centreX, centreY + 100);
+    const double degreesPerPixel = std::hypot(top.lat - below.lat, top.lon - below.lon) / 100;
+    constexpr double kPointReachPixels = 10;
+    const double keptZoomRatio = view.zoomRatio;
+    view.zoomRatio *= pickTolerance(kPointPickFactor) / degreesPerPixel / kPointReachPixels;
+    const double pointReach = pickTolerance(kPointPickFactor) / degreesPerPixel;
+    struct Case {
+        const char* name;
+        double reaches; // a point's reach below the centre, away from the three points
+        bool grabbed;
+    };
+    const Case cases[] = {
+        {"three times a point's reach", 3, true},
+        {"seven times it", 7, false},
+    };
+    for (const Case& c : cases) {
+        const int offset = static_cast<int>(c.reaches * pointReach);
+        ASSERT_LT(centreY + offset + 20, kWindowHeight) << c.name;
+        ASSERT_GT(offset, 2) << c.name;
+        host.sink.take();
+        drag(centreX, centreY + offset, centreX + 40, centreY + offset + 20);
+        EXPECT_EQ(reportedPoints().size(), c.grabbed ? 3u : 0u) << c.name << ", " << offset << " pixels";
+        if (c.grabbed)
+            drag(centreX + 40, centreY + offset + 20, centreX, centreY + offset);
+    }
+    view.zoomRatio = keptZoomRatio;
 }
 
 } // namespace usermap_session_test

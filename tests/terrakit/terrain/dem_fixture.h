@@ -11,6 +11,7 @@
 
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
+#include "tests/terrakit/terrain/dem_files_answer.h"
 
 namespace terrakit::testing {
 
@@ -75,6 +76,7 @@ protected:
         return n;
     }
 
+    DemFilesAnswer demFilesAnswer_;
     testing_support::TempDir dir_;
     std::string folder_;
     int64_t savedBudget_ = 0;

@@ -140,13 +140,31 @@ TEST_F(PlaceSearchTest, QueryValuesAreEncoded)
         EXPECT_EQ(searchQueryValue(row.text), row.value) << row.text;
 }
 
-TEST_F(PlaceSearchTest, WithoutAHostKeyTheEnginesOwnKeyIsSent)
+// A user who never entered a key of their own searches with the engine's; a key the user did
+// enter is sent as it is.
+TEST_F(PlaceSearchTest, TheKeySentIsTheUsersOwnOrElseTheEngines)
 {
-    mapSettings.placeSearchKey.clear();
-    EXPECT_EQ(searchPlaces("Flagstaff", 0), 3);
-    ASSERT_EQ(requests().size(), 1u);
-    EXPECT_NE(requests()[0].target.find("key=" + placeSearchSettings.engineKey + "&"), std::string::npos);
-    EXPECT_EQ(log().find(placeSearchSettings.engineKey), std::string::npos);
+    struct Case {
+        const char* name;
+        std::string hostKey;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"no key from the host", "", placeSearchSettings.engineKey},
+        {"the host settings' starting key", placeSearchSettings.hostDefaultKey, placeSearchSettings.engineKey},
+        {"a key the user entered", "UserKey0123456789abcdefghijklmno", "UserKey0123456789abcdefghijklmno"},
+    };
+    for (const Case& c : cases) {
+        mapSettings.placeSearchKey = c.hostKey;
+        EXPECT_EQ(searchPlaces("Flagstaff", 0), 3) << c.name;
+    }
+    const std::vector<Request> asked = requests();
+    ASSERT_EQ(asked.size(), std::size(cases));
+    const std::string logged = log();
+    for (size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_NE(asked[i].target.find("key=" + cases[i].sent + "&"), std::string::npos) << cases[i].name;
+        EXPECT_EQ(logged.find(cases[i].sent), std::string::npos) << cases[i].name << ": keys are never logged";
+    }
 }
 
 TEST_F(PlaceSearchTest, AFailedFirstFetchIsRetriedOnceAfter200Ms)

@@ -253,6 +253,27 @@ TEST(DrapedTexture, LargerTextureClampsToTheDevice)
     }
 }
 
+// An exported picture's drape keeps the picture's proportions whichever limit it meets.
+TEST(PictureDrapeSize, KeepsThePicturesProportionsWithinTheLargestTexture)
+{
+    const struct {
+        const char* name;
+        int w, h, maxW, maxH;
+        int width, height;
+    } rows[] = {
+        {"within the limits", 960, 640, 4096, 4096, 960, 640},
+        {"too wide", 8000, 2000, 4096, 4096, 4096, 1024},
+        {"too high", 1000, 6000, 4096, 2048, 341, 2048},
+        {"both, the height the tighter", 9000, 9000, 4096, 2048, 2048, 2048},
+        {"no limits known", 5000, 3000, 0, 0, 5000, 3000},
+    };
+    for (const auto& r : rows) {
+        const TextureSize size = pictureDrapeSize(r.w, r.h, r.maxW, r.maxH);
+        EXPECT_EQ(size.width, r.width) << r.name;
+        EXPECT_EQ(size.height, r.height) << r.name;
+    }
+}
+
 TEST_F(Scene3dTest, RotatingKeepsTheElevationAngleWithinTheVertical)
 {
     publishHillModel(2000);

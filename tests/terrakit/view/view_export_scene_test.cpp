@@ -1,7 +1,8 @@
-// The 3-D view exported at a chosen size: the scene drawn once into render targets of the
-// picture's size, the camera where it stands, the map draped again at the picture's resolution.
-// The picture (scene_export.png beside the test, or MW_KEEP_EXPORT_PICTURE) is the window's frame
-// in more pixels.
+// The 3-D view exported at a chosen size: the terrain built anew for the picture's ground, the map
+// draped again at the picture's resolution, the scene drawn once into render targets of the
+// picture's size with the camera where it stands. The picture (scene_export.png beside the test,
+// or MW_KEEP_EXPORT_PICTURE) is the window's frame in more pixels. The terrain comes from the
+// synthetic hill through the model builder's test seam.
 #include <cmath>
 #include <filesystem>
 
@@ -16,11 +17,15 @@
 #include "tests/terrakit/view/export_fixture.h"
 #include "tests/terrakit/view/hill_scene.h"
 
+#ifdef MW_TEST_HOOKS
+
 namespace terrakit {
 namespace {
 
 bool isSceneSky(uint32_t p) { return (p & 0xFFFFFFu) == 0; }
 bool isSceneTrackRed(uint32_t p) { return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60; }
+
+constexpr int kHillVertices = 4000;
 
 class SceneExport : public testing::MapEngineTest {
 protected:
@@ -30,7 +35,18 @@ protected:
         MapEngineTest::SetUp();
         testing::startHillView();
         exportState.exportWarned = true;
-        testing::publishHillModel(4000);
+        testing::publishHillModel(kHillVertices);
+        // A model built for the export samples the same hill with the same budget.
+        settings3d.numVertices = kHillVertices;
+        settings3d.unitSize = 1;
+        settings3d.interpolation = 0;
+        settings3d.forceNasa = 0;
+        setModelSourceHook([](ModelSources& sources) {
+            const ModelSources hill = testing::hillSources();
+            sources.query = hill.query;
+            sources.tileElevation = hill.tileElevation;
+            sources.requestTiles = hill.requestTiles;
+        });
         layers.push_back(testing::hillTrackLayer());
         testing::placeRestingCamera();
         view.viewMode = ViewMode::View3d;
@@ -39,6 +55,7 @@ protected:
     }
     void TearDown() override
     {
+        setModelSourceHook(nullptr);
         view.viewMode = ViewMode::Map2d;
         release3dResources();
         Init3dScene();
@@ -118,7 +135,10 @@ TEST_F(SceneExport, AWorldFileOrAGroundOverlayOfThe3dViewIsRefused)
     EXPECT_FALSE(std::filesystem::exists(dir.file("scene.kmz")));
     ASSERT_EQ(host.boxes.size(), 2u);
     EXPECT_EQ(host.boxes[0].text, "Cannot export WorldFiles for 3D views, only 2D.");
+    EXPECT_EQ(statuses().back(), "Exporting finished.") << "refused with a message, as the window-size export";
 }
 
 } // namespace
 } // namespace terrakit
+
+#endif

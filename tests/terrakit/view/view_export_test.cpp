@@ -201,16 +201,20 @@ TEST_F(ViewExport, TheSlowExportWarningIsShownOnceAndItsCancelStopsTheExport)
     EXPECT_EQ(warnings, 1);
 }
 
+// An export answers 0 whatever became of its files; its last status tells whether they were
+// written.
 TEST_F(ViewExport, AFailedSaveIsReportedAndAFailedArchiveLeavesNoKmz)
 {
-    EXPECT_EQ(exportAs(dir.file("no/such/folder/view.png"), 600, 400), kExportPictureNotSaved);
+    EXPECT_EQ(exportAs(dir.file("no/such/folder/view.png"), 600, 400), 0);
+    EXPECT_EQ(statuses().back(), "Exporting failed.");
+    EXPECT_EQ(exportAs(dir.file("no/such/folder/window.png"), 0, 0), 0);
     EXPECT_EQ(statuses().back(), "Exporting failed.");
 
     const std::string kmz = dir.file("failing.kmz");
     port::SafeFileWriter::injectFailureAfterBytes(100);
     const int16_t result = exportAs(kmz, 600, 400);
     port::SafeFileWriter::injectFailureAfterBytes(-1);
-    EXPECT_EQ(result, kExportArchiveNotWritten);
+    EXPECT_EQ(result, 0);
     EXPECT_FALSE(std::filesystem::exists(kmz));
     EXPECT_EQ(statuses().back(), "Exporting failed.");
 }
