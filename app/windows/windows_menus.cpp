@@ -8,7 +8,7 @@ namespace mapwright {
 namespace {
 
 const RoomConnection kWindowsMenus{[](frmMainForm& main) {
-    main.menus().wire(MenuId::About, [&main] { ShowAbout(main); });
+    main.menus().wire(MenuId::About, [] { ShowAbout(); });
 }};
 
 } // namespace
