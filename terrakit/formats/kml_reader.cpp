@@ -24,10 +24,20 @@ constexpr size_t kKmlPendingText = 254;
 
 std::string cutKmlText(std::string_view text) { return std::string(port::utf8Prefix(text, kKmlPendingText)); }
 
+// The scanner names a tag by what stands before the first blank, so that "<when/>" is "when/":
+// an element that closes itself is that element all the same.
+bool isKmlTag(const XmlScanner& x, std::string_view name)
+{
+    if (x.is(name))
+        return true;
+    const std::string_view tag = x.tagText();
+    return tag.size() == name.size() + 2 && tag.substr(1, name.size()) == name && tag.back() == '/';
+}
+
 // A track of times and positions: gx:Track of KML 2.2's extensions, or Track as KML 2.3 names it.
 bool isTrackTag(const XmlScanner& x) { return x.is("gx:Track") || x.is("Track"); }
 bool isTrackEndTag(const XmlScanner& x) { return x.is("/gx:Track") || x.is("/Track"); }
-bool isCoordTag(const XmlScanner& x) { return x.is("gx:coord") || x.is("coord"); }
+bool isCoordTag(const XmlScanner& x) { return isKmlTag(x, "gx:coord") || isKmlTag(x, "coord"); }
 
 // What the counting pass found; the filling pass never goes beyond it.
 struct KmlCounts {
@@ -42,9 +52,9 @@ KmlCounts countKmlItems(XmlScanner& x)
     size_t* coords = nullptr;
     x.rewind();
     while (x.nextTag()) {
-        if (x.is("Point"))
+        if (isKmlTag(x, "Point"))
             ++counts.waypoints;
-        else if (x.is("LineString") || x.is("Polygon"))
+        else if (isKmlTag(x, "LineString") || isKmlTag(x, "Polygon"))
             ++counts.tracks;
         else if (isTrackTag(x)) {
             ++counts.tracks;
@@ -196,13 +206,13 @@ private:
             if (!x_.isSelfClosing() && x_.readHex(color))
                 styleColor_ = static_cast<uint32_t>(color);
             styleSeen_ = true;
-        } else if (x_.is("Point"))
+        } else if (isKmlTag(x_, "Point"))
             return readPoint() ? Made::Waypoint : Made::Nothing;
         else if (isTrackTag(x_))
             return readGxTrack() ? Made::Track : Made::Nothing;
-        else if (x_.is("LineString"))
+        else if (isKmlTag(x_, "LineString"))
             return readLineTrack("/LineString") ? Made::Track : Made::Nothing;
-        else if (x_.is("Polygon"))
+        else if (isKmlTag(x_, "Polygon"))
             return readLineTrack("/Polygon") ? Made::Track : Made::Nothing;
         return Made::Nothing;
     }
@@ -263,7 +273,7 @@ private:
         std::vector<char> readable(capacity, 0);
         size_t whenIndex = 0, coordIndex = 0;
         while (!empty && x_.nextTag() && !isTrackEndTag(x_)) {
-            if (x_.is("when")) {
+            if (isKmlTag(x_, "when")) {
                 if (whenIndex < capacity && !x_.isSelfClosing()) {
                     list.points[whenIndex].time = x_.readTimeAt();
                     list.hasTime |= list.points[whenIndex].time != kNoTime;

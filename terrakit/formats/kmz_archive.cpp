@@ -58,7 +58,7 @@ bool setReason(std::string* reason, const char* text)
 
 bool fitsInMemory(uint64_t size)
 {
-    const uint64_t available = GlobalMemoryStatus().availPhys;
+    const uint64_t available = win::GlobalMemoryStatus().availPhys;
     // Without a reading of the memory the allocation itself answers.
     return available == 0 || size <= available / kKmzMemoryShare;
 }

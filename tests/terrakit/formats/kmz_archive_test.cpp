@@ -7,15 +7,14 @@
 #include "terrakit/formats/zip_writer.h"
 #include "terrakit/model/layer_store.h"
 
-#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
+#include "tests/terrakit/formats/format_fixtures.h"
 
 using namespace terrakit;
+using testing_support::kReaderFixtures;
 using testing_support::TempDir;
 
 namespace {
-
-const std::filesystem::path kReaderFixtures = testing_support::sourcePath("tests/terrakit/formats/data/readers");
 
 // A KML document of at least `bytes` bytes: one track of as many tuples as that takes.
 std::string largeKml(size_t bytes, size_t& tuples)

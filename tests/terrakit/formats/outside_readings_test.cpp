@@ -9,13 +9,12 @@
 #include "terrakit/formats/nmea_log.h"
 #include "terrakit/model/layer_store.h"
 
-#include "tests/support/source_tree.h"
+#include "tests/terrakit/formats/format_fixtures.h"
 
 using namespace terrakit;
+using testing_support::kReaderFixtures;
 
 namespace {
-
-const std::filesystem::path kReaderFixtures = testing_support::sourcePath("tests/terrakit/formats/data/readers");
 
 int readKmz(const std::string& path, Layer& layer)
 {
@@ -29,6 +28,7 @@ struct OutsideFile {
     const char* file;
     std::function<int(const std::string&, Layer&)> read;
     bool waypointElevations; // KML points' altitudes are not read as elevations
+    const char* expected = nullptr; // GPSBabel's reading, when not FILE.gpsbabel.gpx
 };
 
 TEST(OutsideReadings, FilesOfGpsBabelReadAsGpsBabelReadsThem)
@@ -37,14 +37,18 @@ TEST(OutsideReadings, FilesOfGpsBabelReadAsGpsBabelReadsThem)
         {"short-ride-path.kml", readTrack_KML, false},
         {"short-ride-track.kml", readTrack_KML, false},
         {"partly-timed-track.kml", readTrack_KML, false},
-        {"short-ride.nmea", readTrack_LOG, true},
+        // GPSBabel reads its own NMEA file with each fix's position and elevation one fix late
+        // (it pairs a fix's RMC with the GGA before it): the ride it was written from is the
+        // reading to match.
+        {"short-ride.nmea", readTrack_LOG, true, "short-ride.gpx"},
         {"short-ride.magellan.log", readTrack_LOG, true},
     };
     for (const OutsideFile& f : files) {
         const std::string path = (kReaderFixtures / f.file).string();
         Layer ours, theirs;
         ASSERT_EQ(f.read(path, ours), kOk) << f.file;
-        ASSERT_EQ(readTrack_GPX(path + ".gpsbabel.gpx", theirs), kOk) << f.file;
+        const std::string expected = f.expected ? (kReaderFixtures / f.expected).string() : path + ".gpsbabel.gpx";
+        ASSERT_EQ(readTrack_GPX(expected, theirs), kOk) << f.file;
 
         ASSERT_EQ(ours.numWaypoints(), theirs.numWaypoints()) << f.file;
         for (size_t i = 0; i < ours.waypoints.size(); ++i) {
