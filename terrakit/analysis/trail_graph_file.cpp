@@ -184,8 +184,8 @@ int decodeGraph_TGF(std::string_view bytes, Layer& layer)
     for (int32_t k = 0; k < nodeCount; ++k) {
         GraphNode& node = *table[static_cast<size_t>(k)];
         int32_t nodeColour = 0, degree = 0;
-        if (!in.readInt(nodeColour) || !in.readPoint(node.position) || !isOnEarth(node.position.lat, node.position.lon) ||
-            !in.readInt(degree) || degree < 0 ||
+        if (!in.readInt(nodeColour) || !in.readPoint(node.position) ||
+            !isOnEarth(node.position.lat, node.position.lon) || !in.readInt(degree) || degree < 0 ||
             static_cast<size_t>(degree) > in.left() / kSlotBytes)
             return -1;
         node.color = nodeColour;

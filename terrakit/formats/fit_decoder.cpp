@@ -63,7 +63,8 @@ constexpr FitFieldDef kRecordFields[] = {
     {18, 1, 0x02},
     {30, 1, 0x02},
     {31, 1, 0x02},
-    {78, 4, 0x86}, // enhanced altitude: the altitude of newer devices, on 32 bits
+    // The enhanced altitude: the altitude of newer devices, on 32 bits.
+    {78, 4, 0x86},
 };
 constexpr FitFieldDef kEventFields[] = {
     {253, 4, 0x86},

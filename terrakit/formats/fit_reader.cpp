@@ -262,8 +262,8 @@ int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer
 
     const FitMessageDef& record = *findFitDefinition(kFitRecordMessage);
     const FitRecordLayout at{fitFieldOffset(record, 253), fitFieldOffset(record, 0), fitFieldOffset(record, 1),
-        fitFieldOffset(record, 2), fitFieldOffset(record, 78), fitFieldOffset(record, 7), fitFieldOffset(record, 3), fitFieldOffset(record, 4),
-        fitFieldOffset(record, 13)};
+        fitFieldOffset(record, 2), fitFieldOffset(record, 78), fitFieldOffset(record, 7), fitFieldOffset(record, 3),
+        fitFieldOffset(record, 4), fitFieldOffset(record, 13)};
 
     const FitLayout layout = layOutFit(bytes, at);
     stoppedAt = layout.stoppedAt;

@@ -453,8 +453,8 @@ int reportUnreadGeometry(const KmlReader& reader, const std::string& path, const
         logPrintf("readTrack_KML: %zu coordinates that are no positions left out of '%s'\n", reader.unreadable(),
             path.c_str());
     if (reader.geometries() > 0 && !layerHasPositions(layer)) {
-        logPrintf("readTrack_KML: no position read from the %zu geometries of '%s'\n", reader.geometries(),
-            path.c_str());
+        logPrintf(
+            "readTrack_KML: no position read from the %zu geometries of '%s'\n", reader.geometries(), path.c_str());
         return kFailed;
     }
     return kOk;

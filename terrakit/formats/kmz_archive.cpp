@@ -100,8 +100,8 @@ bool currentMemberName(unzFile zip, std::string& name)
         return false;
     // minizip leaves the name without its terminating zero when the buffer has no room for it.
     std::vector<char> buffer(static_cast<size_t>(info.size_filename) + 1, '\0');
-    if (unzGetCurrentFileInfo64(zip, nullptr, buffer.data(), static_cast<uLong>(buffer.size()), nullptr, 0, nullptr,
-            0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(
+            zip, nullptr, buffer.data(), static_cast<uLong>(buffer.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
     name.assign(buffer.data(), static_cast<size_t>(info.size_filename));
     return true;

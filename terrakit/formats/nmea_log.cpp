@@ -94,8 +94,8 @@ double logAltitude(const std::vector<std::string_view>& f, size_t value, size_t 
 
 // A ddmm.mmm field and its hemisphere letter as degrees; nullopt when either is missing, as in
 // the sentences of a receiver without a fix.
-std::optional<double> logCoordinate(const std::vector<std::string_view>& f, size_t value, size_t hemisphere,
-    char positive, char negative)
+std::optional<double> logCoordinate(
+    const std::vector<std::string_view>& f, size_t value, size_t hemisphere, char positive, char negative)
 {
     const std::optional<double> number = logNumber(f, value);
     const char h = logLetter(f, hemisphere);

@@ -1,8 +1,8 @@
 #include "terrakit/model/reader_kit.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <sched.h>
@@ -74,8 +74,8 @@ size_t dropOffEarthPositions(const char* reader, const std::string& path, Layer&
     size_t dropped = 0;
     for (Track& track : layer.tracks)
         dropped += dropOffEarthPoints(track.list);
-    const auto firstOff = std::remove_if(layer.waypoints.begin(), layer.waypoints.end(),
-        [](const Waypoint& w) { return isOffEarth(w.position); });
+    const auto firstOff = std::remove_if(
+        layer.waypoints.begin(), layer.waypoints.end(), [](const Waypoint& w) { return isOffEarth(w.position); });
     dropped += static_cast<size_t>(layer.waypoints.end() - firstOff);
     layer.waypoints.erase(firstOff, layer.waypoints.end());
     if (dropped > 0)

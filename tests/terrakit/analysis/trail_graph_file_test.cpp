@@ -1,11 +1,11 @@
 #include "terrakit/analysis/trail_graph_file.h"
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 #include "terrakit/analysis/network_layers.h"
 #include "terrakit/model/format_registry.h"

@@ -104,9 +104,9 @@ TEST(KmlReader, PointCoordinates)
 TEST(KmlReader, PointWithoutReadableCoordinatesIsNoWaypoint)
 {
     for (const char* coordinates : {"east,north", "", "8", "8,47,10,11", "inf,47", "1e999,47"}) {
-        const Layer layer = readKml(std::string("<Placemark><Point><coordinates>") + coordinates +
-                "</coordinates></Point></Placemark>",
-            kFailed);
+        const Layer layer =
+            readKml(std::string("<Placemark><Point><coordinates>") + coordinates + "</coordinates></Point></Placemark>",
+                kFailed);
         EXPECT_EQ(layer.numWaypoints(), 0) << coordinates;
     }
     readKml("<Placemark><Point/></Placemark>", kFailed);

@@ -43,8 +43,8 @@ std::string gpxPoint(const char* lat, const char* lon)
 
 std::string tcxPoint(const char* lat, const char* lon)
 {
-    return std::string("<Trackpoint><Position><LatitudeDegrees>") + lat + "</LatitudeDegrees><LongitudeDegrees>" +
-        lon + "</LongitudeDegrees></Position></Trackpoint>";
+    return std::string("<Trackpoint><Position><LatitudeDegrees>") + lat + "</LatitudeDegrees><LongitudeDegrees>" + lon +
+        "</LongitudeDegrees></Position></Trackpoint>";
 }
 
 TEST(OnEarth, LimitsOfLatitudeAndLongitude)
@@ -86,15 +86,15 @@ TEST_F(OffEarthPositions, EveryReaderLeavesThemOutAndSaysHowMany)
         {"readTrack_CRS",
             [](Layer& layer) {
                 return readCrsDocument("<TrainingCenterDatabase><Courses><Course><Track>" + tcxPoint("47", "8") +
-                        tcxPoint("99", "8") + tcxPoint("47.1", "8") + "</Track></Course></Courses>"
+                        tcxPoint("99", "8") + tcxPoint("47.1", "8") +
+                        "</Track></Course></Courses>"
                         "</TrainingCenterDatabase>",
                     "/t/a.tcx", layer);
             },
             1, 2, 0},
         {"readTrack_LOG",
             [](Layer& layer) {
-                return readLogDocument(
-                    nmeaFramed("$GPGGA,060000.00,4722.200,N,00832.400,E,1,08,0.9,410.0,M,48.0,M,,") +
+                return readLogDocument(nmeaFramed("$GPGGA,060000.00,4722.200,N,00832.400,E,1,08,0.9,410.0,M,48.0,M,,") +
                         nmeaFramed("$GPGGA,060001.00,9922.200,N,00832.400,E,1,08,0.9,410.0,M,48.0,M,,") +
                         nmeaFramed("$GPGGA,060002.00,4722.300,N,18132.400,E,1,08,0.9,410.0,M,48.0,M,,") +
                         nmeaFramed("$GPWPL,9100.000,S,00832.400,E,South"),
@@ -140,7 +140,7 @@ TEST_F(OffEarthPositions, SegmentStartMovesToTheNextPointKept)
 {
     Layer layer;
     ASSERT_EQ(readGpxDocument("<gpx><trk><trkseg>" + gpxPoint("47", "8") + "</trkseg><trkseg>" + gpxPoint("95", "8") +
-                                  gpxPoint("47.1", "8") + "</trkseg></trk></gpx>",
+                      gpxPoint("47.1", "8") + "</trkseg></trk></gpx>",
                   "/t/s.gpx", layer),
         kOk);
     ASSERT_EQ(layer.tracks.at(0).list.count(), 2);

@@ -27,7 +27,7 @@ int readKmz(const std::string& path, Layer& layer)
 struct OutsideFile {
     const char* file;
     std::function<int(const std::string&, Layer&)> read;
-    bool waypointElevations; // KML points' altitudes are not read as elevations
+    bool waypointElevations;        // KML points' altitudes are not read as elevations
     const char* expected = nullptr; // GPSBabel's reading, when not FILE.gpsbabel.gpx
 };
 
