@@ -28,8 +28,10 @@ endif()
 if(MW_SANITIZE)
   # -O1 is the sanitizers' own recommendation: reports stay exact and instrumented code
   # compiles in about half the time of -O2. Sources that set their own level keep it.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1 -g1)
-  add_link_options(-fsanitize=address,undefined)
+  # gcc leaves float-to-integer overflow out of "undefined": it is asked for by name.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow -O1 -g1)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 if(MW_TSAN)

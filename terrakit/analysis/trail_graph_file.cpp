@@ -1,7 +1,6 @@
 #include "terrakit/analysis/trail_graph_file.h"
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <unordered_map>
@@ -10,8 +9,10 @@
 
 #include "terrakit/analysis/network_layers.h"
 #include "terrakit/core/log.h"
+#include "terrakit/formats/read_failure.h"
 #include "terrakit/model/file_results.h"
 #include "terrakit/model/format_registry.h"
+#include "terrakit/model/reader_kit.h"
 
 namespace terrakit {
 namespace {
@@ -172,7 +173,8 @@ int decodeGraph_TGF(std::string_view bytes, Layer& layer)
             return -1;
         std::vector<TrackPoint> points(static_cast<size_t>(n));
         for (TrackPoint& p : points)
-            in.readPoint(p);
+            if (!in.readPoint(p) || !isOnEarth(p.lat, p.lon))
+                return -1;
         edges.push_back(makeEdge(std::move(points)));
     }
     if (!in.readInt(nodeCount) || nodeCount <= 0 || static_cast<size_t>(nodeCount) > in.left() / kNodeHeadBytes)
@@ -182,7 +184,8 @@ int decodeGraph_TGF(std::string_view bytes, Layer& layer)
     for (int32_t k = 0; k < nodeCount; ++k) {
         GraphNode& node = *table[static_cast<size_t>(k)];
         int32_t nodeColour = 0, degree = 0;
-        if (!in.readInt(nodeColour) || !in.readPoint(node.position) || !in.readInt(degree) || degree < 0 ||
+        if (!in.readInt(nodeColour) || !in.readPoint(node.position) ||
+            !isOnEarth(node.position.lat, node.position.lon) || !in.readInt(degree) || degree < 0 ||
             static_cast<size_t>(degree) > in.left() / kSlotBytes)
             return -1;
         node.color = nodeColour;
@@ -224,14 +227,14 @@ int decodeGraph_TGF(std::string_view bytes, Layer& layer)
 
 int readGraph_TGF(Layer& layer, const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (path.empty() || !file)
+    // Only a regular file: a named pipe would block the open and a device read for ever.
+    FileBytes bytes;
+    if (path.empty() || loadFileBytes("readGraph_TGF", path, bytes) != kOk)
         return -1;
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
+    if (decodeGraph_TGF(bytes.view(), layer) != 0) {
+        logPrintf("readGraph_TGF: Unable to read '%s'\n", path.c_str());
         return -1;
-    if (decodeGraph_TGF(bytes, layer) != 0)
-        return -1;
+    }
     layer.path = path;
     return 0;
 }

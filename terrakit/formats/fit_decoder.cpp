@@ -8,6 +8,11 @@ namespace {
 
 constexpr uint8_t kFitTimestampField = 253;
 constexpr uint32_t kFitNoTimestamp = 0xFFFFFFFFu;
+// The highest protocol major version read: 2 adds developer fields, which are skipped.
+constexpr uint8_t kFitMaxProtocolMajor = 2;
+// In a normal record header: a definition message, and one that lists developer fields too.
+constexpr uint8_t kFitDefinitionBit = 0x40;
+constexpr uint8_t kFitDeveloperDataBit = 0x20;
 
 // Size and fill value of each base type (index = base type byte AND 0x1F); multi-byte fills are
 // little-endian.
@@ -58,6 +63,8 @@ constexpr FitFieldDef kRecordFields[] = {
     {18, 1, 0x02},
     {30, 1, 0x02},
     {31, 1, 0x02},
+    // The enhanced altitude: the altitude of newer devices, on 32 bits.
+    {78, 4, 0x86},
 };
 constexpr FitFieldDef kEventFields[] = {
     {253, 4, 0x86},
@@ -357,7 +364,7 @@ int FitDecoder::step(uint8_t byte)
         if (headerSize_ < 12 || std::memcmp(structure_.data() + 8, ".FIT", 4) != 0)
             return kFitNotFit;
         bytesLeft_ = uint64_t(fitLittle32(structure_.data() + 4)) + 2;
-        if ((structure_[1] >> 4) > 1)
+        if ((structure_[1] >> 4) > kFitMaxProtocolMajor)
             return kFitUnsupported;
         state_ = State::RecordHeader;
         return -1;
@@ -387,7 +394,7 @@ int FitDecoder::step(uint8_t byte)
     case State::FieldCount:
         fieldCount_ = byte;
         fieldIndex_ = 0;
-        state_ = byte == 0 ? State::RecordHeader : State::FieldNumber;
+        state_ = byte == 0 ? afterFieldDefinitions() : State::FieldNumber;
         return -1;
     case State::FieldNumber: {
         // A definition that repeats field numbers could match more fields than there are
@@ -426,11 +433,42 @@ int FitDecoder::step(uint8_t byte)
                 ++local.matchedCount;
         }
         ++fieldIndex_;
-        state_ = fieldIndex_ == fieldCount_ ? State::RecordHeader : State::FieldNumber;
+        state_ = fieldIndex_ == fieldCount_ ? afterFieldDefinitions() : State::FieldNumber;
         return -1;
+    case State::DeveloperFieldCount:
+    case State::DeveloperFieldNumber:
+    case State::DeveloperFieldSize:
+    case State::DeveloperDataIndex: return developerFieldByte(byte);
     case State::FieldData: return fieldData(byte);
     }
     return kFitError;
+}
+
+FitDecoder::State FitDecoder::afterFieldDefinitions() const
+{
+    return withDeveloperFields_ ? State::DeveloperFieldCount : State::RecordHeader;
+}
+
+// Developer fields (a count, then number, size and developer data index of each) are known only
+// by the file's own descriptions: their bytes are counted into the message and skipped.
+int FitDecoder::developerFieldByte(uint8_t byte)
+{
+    switch (state_) {
+    case State::DeveloperFieldCount:
+        fieldCount_ = byte;
+        fieldIndex_ = 0;
+        state_ = byte == 0 ? State::RecordHeader : State::DeveloperFieldNumber;
+        return -1;
+    case State::DeveloperFieldNumber: state_ = State::DeveloperFieldSize; return -1;
+    case State::DeveloperFieldSize:
+        messageSizes_[local_] += byte;
+        state_ = State::DeveloperDataIndex;
+        return -1;
+    default:
+        ++fieldIndex_;
+        state_ = fieldIndex_ == fieldCount_ ? State::RecordHeader : State::DeveloperFieldNumber;
+        return -1;
+    }
 }
 
 int FitDecoder::recordHeader(uint8_t byte)
@@ -443,7 +481,8 @@ int FitDecoder::recordHeader(uint8_t byte)
         lastTimeOffset_ = offset;
     } else {
         local_ = byte & 0x0F;
-        if (byte & 0x40) {
+        if (byte & kFitDefinitionBit) {
+            withDeveloperFields_ = (byte & kFitDeveloperDataBit) != 0;
             messageSizes_[local_] = 0;
             state_ = State::Reserved;
             return -1;

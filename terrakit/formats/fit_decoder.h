@@ -42,7 +42,7 @@ enum FitResult : int {
     kFitMessage = 1,     // a data message is complete; call again with the same chunk
     kFitError = 2,       // a wrong CRC, an unknown base type, a file ending inside a message
     kFitEnd = 3,         // end of file with a correct CRC
-    kFitUnsupported = 4, // protocol version 2 or later
+    kFitUnsupported = 4, // protocol version 3 or later
     kFitNotFit = 5,      // the header lacks the ".FIT" signature
 };
 
@@ -84,6 +84,10 @@ private:
         FieldNumber,
         FieldSize,
         BaseType,
+        DeveloperFieldCount,
+        DeveloperFieldNumber,
+        DeveloperFieldSize,
+        DeveloperDataIndex,
         FieldData,
     };
 
@@ -108,6 +112,8 @@ private:
     bool skipsFilling() const { return !fillAll_ && locals_[local_].global != onlyFilled_; }
     int step(uint8_t byte);
     int recordHeader(uint8_t byte);
+    int developerFieldByte(uint8_t byte);
+    State afterFieldDefinitions() const;
     int fieldData(uint8_t byte);
     int finishEntry(const Matched& entry);
     int finishDataMessage();
@@ -126,6 +132,7 @@ private:
     uint8_t entryIndex_ = 0;
     uint8_t entryCopied_ = 0;
     uint8_t headerSize_ = 0;
+    bool withDeveloperFields_ = false; // the definition being read lists developer fields
     std::array<LocalDefinition, 16> locals_{};
     std::array<uint32_t, 16> messageSizes_{};
     const FitMessageDef* current_ = nullptr;

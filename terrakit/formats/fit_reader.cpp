@@ -25,10 +25,18 @@ constexpr uint8_t kFitEventStart = 0;
 constexpr uint8_t kFitEventStopAll = 4;
 constexpr int32_t kFitNoLatitude = 0x7FFFFFFF;
 constexpr double kDegreesPerSemicircle = 180.0 / 2147483648.0;
+constexpr uint16_t kFitNoAltitude = 0xFFFF;
+constexpr uint32_t kFitNoEnhancedAltitude = 0xFFFFFFFFu;
+constexpr uint32_t kFitRecordWithoutTimestamp = 0xFFFFFFFFu;
+// Timestamps below this count seconds from the device's power-on, not from the FIT epoch: they
+// give no time of day.
+constexpr uint32_t kFitFirstAbsoluteTimestamp = 0x10000000u;
+// Altitudes are stored as (metres + 500) x 5; a 16-bit altitude above this is taken as none.
+constexpr int64_t kFitHighestAltitude = 9000;
 
 // Offsets of the fields the reader uses in the structures of the record and event messages.
 struct FitRecordLayout {
-    int timestamp, lat, lon, altitude, power, hr, cad, temp;
+    int timestamp, lat, lon, altitude, enhancedAltitude, power, hr, cad, temp;
 };
 
 template <typename T>
@@ -51,8 +59,27 @@ Track& startFitTrack(Layer& layer)
 // The sensors a piece of the fill found in one track, gathered apart so that pieces on several
 // threads never write the same list.
 struct FitSensorsSeen {
-    bool temp = false, cad = false, hr = false, power = false;
+    bool temp = false, cad = false, hr = false, power = false, time = false;
 };
+
+// Whole metres; the 32-bit altitude of newer devices wins over the 16-bit one when it is there.
+double fitElevation(const uint8_t* s, const FitRecordLayout& at)
+{
+    const uint32_t enhanced = fitFieldValue<uint32_t>(s, at.enhancedAltitude);
+    if (enhanced != kFitNoEnhancedAltitude)
+        return static_cast<double>(int64_t(enhanced / 5) - 500);
+    const uint16_t altitude = fitFieldValue<uint16_t>(s, at.altitude);
+    const int64_t elevation = altitude / 5 - 500;
+    return altitude == kFitNoAltitude || elevation > kFitHighestAltitude ? kNoElevation : double(elevation);
+}
+
+int64_t fitTime(const uint8_t* s, const FitRecordLayout& at)
+{
+    const uint32_t timestamp = fitFieldValue<uint32_t>(s, at.timestamp);
+    if (timestamp == kFitRecordWithoutTimestamp || timestamp < kFitFirstAbsoluteTimestamp)
+        return kNoTime;
+    return int64_t(timestamp) + kGarminEpoch;
+}
 
 // blank: a point with no samples. The point is put together in its slot, which spares a copy of
 // each fresh point.
@@ -62,9 +89,8 @@ void setRecordPoint(
     p = blank;
     p.lat = fitFieldValue<int32_t>(s, at.lat) * kDegreesPerSemicircle;
     p.lon = fitFieldValue<int32_t>(s, at.lon) * kDegreesPerSemicircle;
-    const int elevation = fitFieldValue<uint16_t>(s, at.altitude) / 5 - 500;
-    p.ele = elevation > 9000 ? kNoElevation : elevation;
-    p.time = int64_t(fitFieldValue<uint32_t>(s, at.timestamp)) + kGarminEpoch;
+    p.ele = fitElevation(s, at);
+    p.time = fitTime(s, at);
     p.hr = s[at.hr];
     p.cad = s[at.cad];
     const auto temperature = static_cast<int8_t>(s[at.temp]);
@@ -74,6 +100,7 @@ void setRecordPoint(
     seen.cad |= p.cad != kNoCadence;
     seen.hr |= hasHeartRate(p);
     seen.power |= p.power != kNoPower;
+    seen.time |= p.time != kNoTime;
 }
 
 bool hasFitPosition(const uint8_t* s, const FitRecordLayout& at)
@@ -235,8 +262,8 @@ int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer
 
     const FitMessageDef& record = *findFitDefinition(kFitRecordMessage);
     const FitRecordLayout at{fitFieldOffset(record, 253), fitFieldOffset(record, 0), fitFieldOffset(record, 1),
-        fitFieldOffset(record, 2), fitFieldOffset(record, 7), fitFieldOffset(record, 3), fitFieldOffset(record, 4),
-        fitFieldOffset(record, 13)};
+        fitFieldOffset(record, 2), fitFieldOffset(record, 78), fitFieldOffset(record, 7), fitFieldOffset(record, 3),
+        fitFieldOffset(record, 4), fitFieldOffset(record, 13)};
 
     const FitLayout layout = layOutFit(bytes, at);
     stoppedAt = layout.stoppedAt;
@@ -259,6 +286,7 @@ int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer
         seen[piece].resize(last - layout.pieces[piece].track + 1);
     }
     fillFitPieces(pieces, [&](size_t piece) { fillFitPiece(layout.pieces[piece], bytes, at, layer, seen[piece]); });
+    std::vector<char> timed(layer.tracks.size(), 0);
     for (size_t piece = 0; piece < pieces; ++piece) {
         for (size_t k = 0; k < seen[piece].size(); ++k) {
             PointList& list = layer.tracks[layout.pieces[piece].track + k].list;
@@ -266,9 +294,15 @@ int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer
             list.hasCad |= seen[piece][k].cad;
             list.hasHr |= seen[piece][k].hr;
             list.hasPower |= seen[piece][k].power;
+            timed[layout.pieces[piece].track + k] |= seen[piece][k].time;
         }
     }
+    // Points of a device that never learnt the time of day have none.
+    for (size_t t = 0; t < layer.tracks.size(); ++t)
+        if (!timed[t] && !layer.tracks[t].list.points.empty())
+            layer.tracks[t].list.hasTime = 0;
     layer.stats.numPoints = layout.records;
+    dropOffEarthPositions(kFitReaderName, path, layer);
     int result = layout.result;
     if (!crcMatches.get() && result == kFitEnd)
         result = kFitError;

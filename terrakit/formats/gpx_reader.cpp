@@ -697,7 +697,9 @@ int fillGpxLayer(XmlScanner& scanner, const std::string& path, Layer& layer, con
     initLayer(layer);
     layer.path = path;
     GpxReader reader(scanner, layer, pieces);
-    return reader.run();
+    const int result = reader.run();
+    dropOffEarthPositions("readTrack_GPX", path, layer);
+    return result;
 }
 
 const FormatRegistration gpxFormat{".gpx", {.read = readTrack_GPX}};

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
-#include "platform/port/numbers.h"
 #include "platform/port/text_encoding.h"
 
 #include "terrakit/core/log.h"
@@ -24,11 +24,26 @@ constexpr size_t kKmlPendingText = 254;
 
 std::string cutKmlText(std::string_view text) { return std::string(port::utf8Prefix(text, kKmlPendingText)); }
 
+// The scanner names a tag by what stands before the first blank, so that "<when/>" is "when/":
+// an element that closes itself is that element all the same.
+bool isKmlTag(const XmlScanner& x, std::string_view name)
+{
+    if (x.is(name))
+        return true;
+    const std::string_view tag = x.tagText();
+    return tag.size() == name.size() + 2 && tag.substr(1, name.size()) == name && tag.back() == '/';
+}
+
+// A track of times and positions: gx:Track of KML 2.2's extensions, or Track as KML 2.3 names it.
+bool isTrackTag(const XmlScanner& x) { return x.is("gx:Track") || x.is("Track"); }
+bool isTrackEndTag(const XmlScanner& x) { return x.is("/gx:Track") || x.is("/Track"); }
+bool isCoordTag(const XmlScanner& x) { return isKmlTag(x, "gx:coord") || isKmlTag(x, "coord"); }
+
 // What the counting pass found; the filling pass never goes beyond it.
 struct KmlCounts {
     size_t waypoints = 0;
     size_t tracks = 0;
-    std::vector<size_t> trackCoords; // per gx:Track in document order
+    std::vector<size_t> trackCoords; // per track of times and positions, in document order
 };
 
 KmlCounts countKmlItems(XmlScanner& x)
@@ -37,20 +52,88 @@ KmlCounts countKmlItems(XmlScanner& x)
     size_t* coords = nullptr;
     x.rewind();
     while (x.nextTag()) {
-        if (x.is("Point"))
+        if (isKmlTag(x, "Point"))
             ++counts.waypoints;
-        else if (x.is("LineString") || x.is("Polygon"))
+        else if (isKmlTag(x, "LineString") || isKmlTag(x, "Polygon"))
             ++counts.tracks;
-        else if (x.is("gx:Track")) {
+        else if (isTrackTag(x)) {
             ++counts.tracks;
             coords = &counts.trackCoords.emplace_back(0);
-        } else if (x.is("/gx:Track"))
+            if (x.isSelfClosing())
+                coords = nullptr;
+        } else if (isTrackEndTag(x))
             coords = nullptr;
-        else if (x.is("gx:coord") && coords)
+        else if (isCoordTag(x) && coords)
             ++*coords;
     }
     x.rewind();
     return counts;
+}
+
+bool isKmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// One tuple of a coordinates text: longitude, latitude and, when given, the altitude.
+struct KmlTuple {
+    double lon = 0, lat = 0, alt = kNoElevation;
+    bool hasAlt = false;
+};
+
+// Tuples stand apart by white space and the values of one tuple by commas, which writers often
+// set blanks beside ("8.0, 47.0, 10"). Calls each(tuple) for every tuple of two or three
+// numbers; the number of tuples that were not.
+template <typename Each>
+size_t forEachKmlTuple(std::string_view text, Each&& each)
+{
+    constexpr size_t kMostValues = 3;
+    size_t at = 0, unreadable = 0;
+    const auto skipBlanks = [&] {
+        while (at < text.size() && isKmlBlank(text[at]))
+            ++at;
+    };
+    for (skipBlanks(); at < text.size(); skipBlanks()) {
+        double values[kMostValues] = {};
+        size_t count = 0;
+        bool readable = true;
+        for (;;) {
+            const size_t start = at;
+            while (at < text.size() && !isKmlBlank(text[at]) && text[at] != ',')
+                ++at;
+            const std::optional<double> value = numberValue(text.substr(start, at - start));
+            readable = readable && value && count < kMostValues;
+            if (readable)
+                values[count++] = *value;
+            skipBlanks();
+            if (at >= text.size() || text[at] != ',')
+                break;
+            ++at;
+            skipBlanks();
+        }
+        if (!readable || count < 2) {
+            ++unreadable;
+            continue;
+        }
+        KmlTuple tuple{values[0], values[1], count == 3 ? values[2] : kNoElevation, count == 3};
+        each(tuple);
+    }
+    return unreadable;
+}
+
+// A gx:coord's text: longitude, latitude and an optional altitude apart by white space.
+std::optional<KmlTuple> readKmlCoord(std::string_view text)
+{
+    TokenCutter cut(text, " \t\r\n");
+    std::string_view token;
+    double values[3] = {0, 0, kNoElevation};
+    size_t count = 0;
+    while (cut.next(token)) {
+        const std::optional<double> value = numberValue(token);
+        if (!value || count == 3)
+            return std::nullopt;
+        values[count++] = *value;
+    }
+    if (count < 2)
+        return std::nullopt;
+    return KmlTuple{values[0], values[1], values[2], count == 3};
 }
 
 class KmlReader {
@@ -74,6 +157,10 @@ public:
         }
         return kOk;
     }
+
+    // Geometries met, and coordinates in them that could not be read.
+    size_t geometries() const { return geometries_; }
+    size_t unreadable() const { return unreadable_; }
 
 private:
     std::string text() { return x_.isSelfClosing() ? std::string() : std::string(x_.readElementText()); }
@@ -119,38 +206,45 @@ private:
             if (!x_.isSelfClosing() && x_.readHex(color))
                 styleColor_ = static_cast<uint32_t>(color);
             styleSeen_ = true;
-        } else if (x_.is("Point"))
+        } else if (isKmlTag(x_, "Point"))
             return readPoint() ? Made::Waypoint : Made::Nothing;
-        else if (x_.is("gx:Track"))
+        else if (isTrackTag(x_))
             return readGxTrack() ? Made::Track : Made::Nothing;
-        else if (x_.is("LineString"))
+        else if (isKmlTag(x_, "LineString"))
             return readLineTrack("/LineString") ? Made::Track : Made::Nothing;
-        else if (x_.is("Polygon"))
+        else if (isKmlTag(x_, "Polygon"))
             return readLineTrack("/Polygon") ? Made::Track : Made::Nothing;
         return Made::Nothing;
     }
 
+    // A point without readable coordinates is no waypoint: it would stand at 0 N 0 E.
     bool readPoint()
     {
+        ++geometries_;
+        std::optional<KmlTuple> position;
+        if (!x_.isSelfClosing()) {
+            while (x_.nextTag() && !x_.is("/Point")) {
+                if (!x_.is("coordinates") || x_.isSelfClosing() || position)
+                    continue;
+                forEachKmlTuple(x_.readElementText(), [&](const KmlTuple& tuple) {
+                    if (!position)
+                        position = tuple;
+                });
+            }
+        }
+        if (!position) {
+            ++unreadable_;
+            return false;
+        }
         current_ = nextCountedSlot(layer_.waypoints, counts_.waypoints);
         if (!current_)
             return false;
         Waypoint& w = *current_;
         initWaypoint(w);
-        if (x_.isSelfClosing())
-            return true;
-        while (x_.nextTag() && !x_.is("/Point")) {
-            if (!x_.is("coordinates") || x_.isSelfClosing())
-                continue;
-            TokenCutter cut(x_.readElementText(), " ,\t\r\n");
-            std::string_view lonText, latText;
-            if (!cut.next(lonText) || !isNumberText(lonText) || !cut.next(latText) || !isNumberText(latText))
-                continue;
-            setPointPosition(w.position, port::catof(latText), port::catof(lonText));
-            w.position.ele = kNoElevation;
-            w.position.time = kNoTime;
-            w.symbol = "Waypoint";
-        }
+        setPointPosition(w.position, position->lat, position->lon);
+        w.position.ele = kNoElevation;
+        w.position.time = kNoTime;
+        w.symbol = "Waypoint";
         return true;
     }
 
@@ -162,63 +256,73 @@ private:
         return track;
     }
 
+    // Times and positions pair by their order: the n-th when belongs to the n-th coord. A coord
+    // that cannot be read takes its when with it. Elements inside may close themselves (an
+    // untimed point's <when/>) without ending the track.
     bool readGxTrack()
     {
+        ++geometries_;
         const size_t capacity = gxTrackIndex_ < counts_.trackCoords.size() ? counts_.trackCoords[gxTrackIndex_] : 0;
         ++gxTrackIndex_;
+        const bool empty = x_.isSelfClosing();
         Track* track = startTrack();
         if (!track)
             return false;
         PointList& list = track->list;
         list.points.assign(capacity, noSamplePoint());
+        std::vector<char> readable(capacity, 0);
         size_t whenIndex = 0, coordIndex = 0;
-        while (!x_.isSelfClosing() && x_.nextTag() && !x_.is("/gx:Track")) {
-            if (x_.is("when")) {
-                list.hasTime = 1;
-                if (whenIndex < capacity && !x_.isSelfClosing())
+        while (!empty && x_.nextTag() && !isTrackEndTag(x_)) {
+            if (isKmlTag(x_, "when")) {
+                if (whenIndex < capacity && !x_.isSelfClosing()) {
                     list.points[whenIndex].time = x_.readTimeAt();
+                    list.hasTime |= list.points[whenIndex].time != kNoTime;
+                }
                 ++whenIndex;
-            } else if (x_.is("gx:coord") && coordIndex < capacity) {
-                TrackPoint& p = list.points[coordIndex++];
-                readGxCoord(p, list.hasTime != 0);
-                list.hasEle = 1;
+            } else if (isCoordTag(x_) && coordIndex < capacity) {
+                const size_t at = coordIndex++;
+                const std::optional<KmlTuple> coord =
+                    x_.isSelfClosing() ? std::nullopt : readKmlCoord(x_.readElementText());
+                if (!coord)
+                    continue;
+                TrackPoint& p = list.points[at];
+                setPointPosition(p, coord->lat, coord->lon);
+                p.ele = coord->alt;
+                list.hasEle |= coord->hasAlt;
+                readable[at] = 1;
             }
         }
-        list.points.resize(coordIndex);
+        keepReadablePoints(list, readable, coordIndex);
         return true;
     }
 
-    void readGxCoord(TrackPoint& p, bool timed)
+    void keepReadablePoints(PointList& list, const std::vector<char>& readable, size_t read)
     {
-        double value[3] = {0, 0, kNoElevation};
-        if (!x_.isSelfClosing()) {
-            TokenCutter cut(x_.readElementText(), " \t\r\n");
-            std::string_view token;
-            for (double& v : value)
-                if (cut.next(token))
-                    v = port::catof(token);
-        }
-        setPointPosition(p, value[1], value[0]);
-        p.ele = value[2];
-        if (!timed)
-            p.time = kNoTime;
+        std::vector<TrackPoint>& points = list.points.edit();
+        size_t kept = 0;
+        for (size_t i = 0; i < read; ++i)
+            if (readable[i])
+                points[kept++] = points[i];
+        unreadable_ += read - kept;
+        points.resize(kept);
     }
 
-    // Tuples stand apart by white space; the values of one tuple by commas: longitude, latitude
-    // and an optional altitude, which is not kept. The first tuple that is not two numbers ends
-    // the list.
-    static void readCoordinateTuples(std::string_view text, PointList& list)
+    // Altitudes are read as elevations; a list whose altitudes are all 0 has none, since writers
+    // pad every tuple with a 0 where they have no elevation.
+    static void readCoordinateTuples(std::string_view text, PointList& list, size_t& unreadable)
     {
-        TokenCutter tuples(text, " \t\r\n");
-        std::string_view tuple;
-        while (tuples.next(tuple)) {
-            TokenCutter values(tuple, ",");
-            std::string_view lonText, latText;
-            if (!values.next(lonText) || !isNumberText(lonText) || !values.next(latText) || !isNumberText(latText))
-                return;
+        bool anyAltitude = false, allZero = true;
+        unreadable += forEachKmlTuple(text, [&](const KmlTuple& tuple) {
             TrackPoint& p = appendNoSamplePoint(list);
-            setPointPosition(p, port::catof(latText), port::catof(lonText));
-        }
+            setPointPosition(p, tuple.lat, tuple.lon);
+            p.ele = tuple.alt;
+            anyAltitude |= tuple.hasAlt;
+            allZero = allZero && (!tuple.hasAlt || tuple.alt == 0);
+        });
+        if (anyAltitude && allZero)
+            for (TrackPoint& p : list.points.edit())
+                p.ele = kNoElevation;
+        list.hasEle = anyAltitude && !allZero;
     }
 
     bool readLineTrack(std::string_view closing)
@@ -226,15 +330,18 @@ private:
         Track* track = startTrack();
         if (!track)
             return false;
+        ++geometries_;
         PointList& list = track->list;
-        while (!x_.isSelfClosing() && x_.nextTag() && !x_.is(closing)) {
+        const bool empty = x_.isSelfClosing();
+        while (!empty && x_.nextTag() && !x_.is(closing)) {
             if (!x_.is("coordinates"))
                 continue;
             // Each ring starts the list afresh: of a polygon the last ring read is kept.
             list.points.clear();
             list.points.reserve(256);
+            list.hasEle = 0;
             if (!x_.isSelfClosing())
-                readCoordinateTuples(x_.readElementText(), list);
+                readCoordinateTuples(x_.readElementText(), list, unreadable_);
         }
         return true;
     }
@@ -267,6 +374,8 @@ private:
     Layer& layer_;
     KmlCounts counts_;
     size_t gxTrackIndex_ = 0;
+    size_t geometries_ = 0;
+    size_t unreadable_ = 0;
     Waypoint* current_ = nullptr;
     std::string pendingName_ = "Placemark";
     std::string pendingDesc_;
@@ -330,6 +439,27 @@ int followNetworkLink(XmlScanner& x, const std::string& path)
     return kOk;
 }
 
+bool layerHasPositions(const Layer& layer)
+{
+    return !layer.waypoints.empty() ||
+        std::any_of(layer.tracks.begin(), layer.tracks.end(), [](const Track& t) { return !t.list.points.empty(); });
+}
+
+// Coordinates that could not be read are said in the log; a document with geometry of which
+// nothing could be read fails rather than give an empty layer as if the file held none.
+int reportUnreadGeometry(const KmlReader& reader, const std::string& path, const Layer& layer)
+{
+    if (reader.unreadable() > 0)
+        logPrintf("readTrack_KML: %zu coordinates that are no positions left out of '%s'\n", reader.unreadable(),
+            path.c_str());
+    if (reader.geometries() > 0 && !layerHasPositions(layer)) {
+        logPrintf(
+            "readTrack_KML: no position read from the %zu geometries of '%s'\n", reader.geometries(), path.c_str());
+        return kFailed;
+    }
+    return kOk;
+}
+
 int fillKmlLayer(XmlScanner& scanner, const std::string& path, Layer& layer)
 {
     const int linked = followNetworkLink(scanner, path);
@@ -338,7 +468,9 @@ int fillKmlLayer(XmlScanner& scanner, const std::string& path, Layer& layer)
     initLayer(layer);
     layer.path = path;
     KmlReader reader(scanner, layer);
-    return reader.run();
+    const int result = reader.run();
+    dropOffEarthPositions(kKmlReaderName, path, layer);
+    return result == kOk ? reportUnreadGeometry(reader, path, layer) : result;
 }
 
 const FormatRegistration kmlReaderFormat{".kml", {.read = readTrack_KML, .readBuffer = readKmlDocument}};

@@ -22,7 +22,7 @@ constexpr size_t kMagellanTextLength = 20;
 // A longer layer name is cut to this many characters in a track file's name field.
 constexpr size_t kLogNameLength = 23;
 
-enum class LogSentence { kOther, kFix, kRecommended, kMagellanTrack, kMagellanWaypoint };
+enum class LogSentence { kOther, kFix, kRecommended, kMagellanTrack, kMagellanWaypoint, kWaypoint };
 
 LogSentence logSentenceKind(std::string_view first)
 {
@@ -30,11 +30,33 @@ LogSentence logSentenceKind(std::string_view first)
         return LogSentence::kFix;
     if (nmeaHasType(first, "RMC"))
         return LogSentence::kRecommended;
+    if (nmeaHasType(first, "WPL"))
+        return LogSentence::kWaypoint;
     if (first == "$PMGNTRK")
         return LogSentence::kMagellanTrack;
     if (first == "$PMGNWPL")
         return LogSentence::kMagellanWaypoint;
     return LogSentence::kOther;
+}
+
+bool isWaypointSentence(LogSentence kind)
+{
+    return kind == LogSentence::kMagellanWaypoint || kind == LogSentence::kWaypoint;
+}
+
+// The fields a sentence without a checksum must have to count as whole: one cut short loses its
+// checksum, and its last field may have lost digits, so only a sentence that reaches past its
+// last field used is taken.
+size_t wholeSentenceFields(LogSentence kind)
+{
+    switch (kind) {
+    case LogSentence::kFix: return 15;
+    case LogSentence::kRecommended: return 12;
+    case LogSentence::kMagellanTrack: return 10;
+    case LogSentence::kMagellanWaypoint: return 10;
+    case LogSentence::kWaypoint: return 6;
+    default: return 0;
+    }
 }
 
 // Calls each(line) for every line, cut to the longest sentence and without its line end.
@@ -53,22 +75,53 @@ void forEachLogLine(std::string_view text, Each&& each)
     }
 }
 
-// An empty or unreadable field reads as 0, as an empty field of a receiver's sentence means.
-double logNumber(const std::vector<std::string_view>& f, size_t i)
+std::optional<double> logNumber(const std::vector<std::string_view>& f, size_t i)
 {
-    return i < f.size() ? nmeaNumber(f[i]).value_or(0.0) : 0.0;
+    return i < f.size() ? nmeaNumber(f[i]) : std::nullopt;
 }
 
 char logLetter(const std::vector<std::string_view>& f, size_t i)
 {
-    return i < f.size() && !f[i].empty() ? f[i].front() : '\0';
+    return i < f.size() && f[i].size() == 1 ? f[i].front() : '\0';
 }
 
-double logCoordinate(const std::vector<std::string_view>& f, size_t value, size_t hemisphere)
+// An altitude field with its unit; no elevation when the field is empty.
+double logAltitude(const std::vector<std::string_view>& f, size_t value, size_t unit)
 {
-    const double degrees = nmeaDegrees(logNumber(f, value));
+    const std::optional<double> altitude = logNumber(f, value);
+    return altitude ? nmeaAltitudeMetres(*altitude, logLetter(f, unit)) : kNoElevation;
+}
+
+// A ddmm.mmm field and its hemisphere letter as degrees; nullopt when either is missing, as in
+// the sentences of a receiver without a fix.
+std::optional<double> logCoordinate(
+    const std::vector<std::string_view>& f, size_t value, size_t hemisphere, char positive, char negative)
+{
+    const std::optional<double> number = logNumber(f, value);
     const char h = logLetter(f, hemisphere);
-    return h == 'S' || h == 'W' ? -degrees : degrees;
+    if (!number || *number < 0 || (h != positive && h != negative))
+        return std::nullopt;
+    const double degrees = nmeaDegrees(*number);
+    return h == negative ? -degrees : degrees;
+}
+
+struct LogPosition {
+    double lat = 0, lon = 0;
+};
+
+// Latitude and its letter at latField, longitude and its letter after them.
+std::optional<LogPosition> logPosition(const std::vector<std::string_view>& f, size_t latField)
+{
+    const std::optional<double> lat = logCoordinate(f, latField, latField + 1, 'N', 'S');
+    const std::optional<double> lon = logCoordinate(f, latField + 2, latField + 3, 'E', 'W');
+    if (!lat || !lon)
+        return std::nullopt;
+    return LogPosition{*lat, *lon};
+}
+
+std::optional<double> logTimeOfDay(const std::vector<std::string_view>& f, size_t i)
+{
+    return i < f.size() ? nmeaTimeOfDay(f[i]) : std::nullopt;
 }
 
 // A date some loggers append to a sentence that has no date field of its own: the last field
@@ -82,38 +135,50 @@ std::optional<int64_t> trailingDate(const std::vector<std::string_view>& f, size
 }
 
 struct LogFix {
-    double secondsOfDay = 0;
-    double lat = 0, lon = 0;
+    std::optional<double> secondsOfDay; // none when the field is empty or no time
+    LogPosition position;
     double ele = kNoElevation;
     std::optional<int64_t> date;
     bool onlyAltitude = false; // a GGA: may complete the point of the same time
 };
 
-LogFix parseLogFix(LogSentence kind, const std::vector<std::string_view>& f)
+// Whether the receiver says it had a fix: GGA quality above 0, RMC and Magellan status A.
+bool logHasFix(LogSentence kind, const std::vector<std::string_view>& f)
 {
+    switch (kind) {
+    case LogSentence::kFix: return f.size() > 6 && !f[6].empty() && f[6] != "0";
+    case LogSentence::kRecommended: return logLetter(f, 2) == 'A';
+    default: return logLetter(f, 8) != 'V';
+    }
+}
+
+// nullopt for a sentence of a receiver without a fix, or without a position.
+std::optional<LogFix> parseLogFix(LogSentence kind, const std::vector<std::string_view>& f)
+{
+    if (!logHasFix(kind, f))
+        return std::nullopt;
+    const size_t latField = kind == LogSentence::kRecommended ? 3 : (kind == LogSentence::kFix ? 2 : 1);
+    const std::optional<LogPosition> position = logPosition(f, latField);
+    if (!position)
+        return std::nullopt;
     LogFix fix;
+    fix.position = *position;
     switch (kind) {
     case LogSentence::kFix:
-        fix.secondsOfDay = nmeaSecondsOfDay(logNumber(f, 1));
-        fix.lat = logCoordinate(f, 2, 3);
-        fix.lon = logCoordinate(f, 4, 5);
-        fix.ele = nmeaAltitudeMetres(logNumber(f, 9), logLetter(f, 10));
+        fix.secondsOfDay = logTimeOfDay(f, 1);
+        fix.ele = logAltitude(f, 9, 10);
         fix.date = trailingDate(f, 11);
         fix.onlyAltitude = true;
         break;
     case LogSentence::kRecommended:
-        fix.secondsOfDay = nmeaSecondsOfDay(logNumber(f, 1));
-        fix.lat = logCoordinate(f, 3, 4);
-        fix.lon = logCoordinate(f, 5, 6);
+        fix.secondsOfDay = logTimeOfDay(f, 1);
         fix.date = f.size() > 9 ? nmeaDateSeconds(f[9]) : std::nullopt;
         if (!fix.date)
             fix.date = trailingDate(f, 10);
         break;
     default: // a Magellan track point: the date is the last field, after an optional name
-        fix.lat = logCoordinate(f, 1, 2);
-        fix.lon = logCoordinate(f, 3, 4);
-        fix.ele = nmeaAltitudeMetres(logNumber(f, 5), logLetter(f, 6));
-        fix.secondsOfDay = nmeaSecondsOfDay(logNumber(f, 7));
+        fix.ele = logAltitude(f, 5, 6);
+        fix.secondsOfDay = logTimeOfDay(f, 7);
         if (f.size() > 9)
             fix.date = nmeaDateSeconds(f.back());
         break;
@@ -128,24 +193,28 @@ public:
     void add(const LogFix& fix)
     {
         TrackPoint* last = list_.points.empty() ? nullptr : &list_.points.back();
-        if (fix.onlyAltitude && last && fix.secondsOfDay == lastSecondsOfDay_) {
+        // The sentences of one fix: the same time of day, or, without one, the same position.
+        const bool samePosition = last && fix.position.lat == last->lat && fix.position.lon == last->lon;
+        const bool sameTime = last && fix.secondsOfDay && fix.secondsOfDay == lastSecondsOfDay_;
+        const bool sameFix = sameTime || (samePosition && !fix.secondsOfDay && !lastSecondsOfDay_);
+        if (fix.onlyAltitude && sameFix) {
             last->ele = fix.ele;
             return;
         }
         if (fix.date)
             lastDate_ = fix.date;
         int64_t time = kNoTime;
-        if (lastDate_) {
-            time = *lastDate_ + static_cast<int64_t>(std::floor(fix.secondsOfDay));
+        if (lastDate_ && fix.secondsOfDay) {
+            time = *lastDate_ + static_cast<int64_t>(std::floor(*fix.secondsOfDay));
             list_.hasTime = 1;
         }
-        if (last && fix.secondsOfDay == lastSecondsOfDay_ && fix.lat == last->lat && fix.lon == last->lon) {
+        if (sameFix && samePosition) {
             last->time = time;
             return;
         }
         TrackPoint& p = appendNoSamplePoint(list_);
-        p.lat = fix.lat;
-        p.lon = fix.lon;
+        p.lat = fix.position.lat;
+        p.lon = fix.position.lon;
         p.ele = fix.ele;
         p.time = time;
         lastSecondsOfDay_ = fix.secondsOfDay;
@@ -153,22 +222,59 @@ public:
 
 private:
     PointList& list_;
-    double lastSecondsOfDay_ = -1;
+    std::optional<double> lastSecondsOfDay_;
     std::optional<int64_t> lastDate_;
 };
 
-void addLogWaypoint(const std::vector<std::string_view>& f, Layer& layer)
+// A waypoint of a Magellan file (PMGNWPL: elevation, name and comment) or of a receiver (WPL:
+// name only); nothing for one without a position.
+void addLogWaypoint(LogSentence kind, const std::vector<std::string_view>& f, Layer& layer)
 {
+    const std::optional<LogPosition> position = logPosition(f, 1);
+    if (!position)
+        return;
+    const bool magellan = kind == LogSentence::kMagellanWaypoint;
+    const size_t nameField = magellan ? 7 : 5;
     Waypoint& w = appendItem(layer.waypoints);
     initWaypoint(w);
-    w.name = f.size() > 7 ? f[7] : std::string_view("");
-    w.cmt = f.size() > 8 ? f[8] : std::string_view("");
+    w.name = f.size() > nameField ? f[nameField] : std::string_view("");
+    w.cmt = magellan && f.size() > 8 ? f[8] : std::string_view("");
     logPrintf("name = %s, comment = %s\n", w.name.c_str(), w.cmt.c_str());
-    w.position.ele = nmeaAltitudeMetres(logNumber(f, 5), logLetter(f, 6));
-    const double lat = logCoordinate(f, 1, 2), lon = logCoordinate(f, 3, 4);
-    logPrintf("lat = %f,lon = %f\n", lat, lon);
-    setPointPosition(w.position, lat, lon);
+    w.position.ele = magellan ? logAltitude(f, 5, 6) : kNoElevation;
+    logPrintf("lat = %f,lon = %f\n", position->lat, position->lon);
+    setPointPosition(w.position, position->lat, position->lon);
     w.position.time = kNoTime;
+}
+
+// Sentences left out, counted for one log line.
+struct LogSkipped {
+    size_t wrongChecksum = 0, cutShort = 0, noFix = 0;
+};
+
+// The fields of a sentence to read, or nothing for one whose checksum is wrong or that was cut
+// short.
+std::optional<std::vector<std::string_view>> wholeSentence(std::string_view line, LogSentence kind, LogSkipped& skipped)
+{
+    const std::optional<bool> checksum = nmeaChecksumMatches(line);
+    if (checksum && !*checksum) {
+        ++skipped.wrongChecksum;
+        return std::nullopt;
+    }
+    std::vector<std::string_view> fields = nmeaFields(line);
+    if (!checksum && fields.size() < wholeSentenceFields(kind)) {
+        ++skipped.cutShort;
+        return std::nullopt;
+    }
+    return fields;
+}
+
+void logSkippedSentences(const LogSkipped& skipped, const std::string& path)
+{
+    if (skipped.wrongChecksum + skipped.cutShort + skipped.noFix == 0)
+        return;
+    logPrintf("readTrack_LOG: skipped in '%s': %zu sentences with a wrong checksum, %zu cut short, %zu "
+              "without a fix\n",
+        path.c_str(), skipped.wrongChecksum, skipped.cutShort, skipped.noFix);
 }
 
 int fillLogLayer(std::string_view text, const std::string& path, Layer& layer)
@@ -178,7 +284,7 @@ int fillLogLayer(std::string_view text, const std::string& path, Layer& layer)
     size_t trackSentences = 0, waypointSentences = 0;
     forEachLogLine(text, [&](std::string_view line) {
         const LogSentence kind = logSentenceKind(line.substr(0, line.find(',')));
-        if (kind == LogSentence::kMagellanWaypoint)
+        if (isWaypointSentence(kind))
             ++waypointSentences;
         else if (kind != LogSentence::kOther)
             ++trackSentences;
@@ -189,19 +295,32 @@ int fillLogLayer(std::string_view text, const std::string& path, Layer& layer)
     reservePoints(track.list, trackSentences);
     layer.waypoints.reserve(waypointSentences);
     LogTrackBuilder builder(track.list);
+    LogSkipped skipped;
     forEachLogLine(text, [&](std::string_view line) {
-        const std::vector<std::string_view> fields = nmeaFields(line);
-        const LogSentence kind = logSentenceKind(fields.front());
-        if (kind == LogSentence::kMagellanWaypoint)
-            addLogWaypoint(fields, layer);
-        else if (kind != LogSentence::kOther)
-            builder.add(parseLogFix(kind, fields));
+        const LogSentence kind = logSentenceKind(line.substr(0, line.find(',')));
+        if (kind == LogSentence::kOther)
+            return;
+        const std::optional<std::vector<std::string_view>> fields = wholeSentence(line, kind, skipped);
+        if (!fields)
+            return;
+        if (isWaypointSentence(kind)) {
+            addLogWaypoint(kind, *fields, layer);
+        } else if (const std::optional<LogFix> fix = parseLogFix(kind, *fields)) {
+            builder.add(*fix);
+        } else {
+            ++skipped.noFix;
+        }
     });
-    setUtmPositions(track.list.points);
-    const bool hasPoints = !track.list.points.empty();
+    logSkippedSentences(skipped, path);
+    layer.tracks.push_back(std::move(track));
+    dropOffEarthPositions(kLogReaderName, path, layer);
+    PointList& list = layer.tracks.front().list;
+    const bool hasPoints = !list.points.empty();
     if (hasPoints) {
-        layer.stats.numPoints = track.list.count();
-        layer.tracks.push_back(std::move(track));
+        setUtmPositions(list.points);
+        layer.stats.numPoints = list.count();
+    } else {
+        layer.tracks.clear();
     }
     return hasPoints || !layer.waypoints.empty() ? kOk : kFailed;
 }

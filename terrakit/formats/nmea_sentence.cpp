@@ -22,6 +22,35 @@ uint8_t nmeaChecksum(std::string_view sentence)
     return sum;
 }
 
+namespace {
+
+int nmeaHexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+constexpr double kNmeaLastSecond = 61; // a leap second is second 60
+
+} // namespace
+
+std::optional<bool> nmeaChecksumMatches(std::string_view sentence)
+{
+    const size_t star = sentence.find('*');
+    if (star == std::string_view::npos)
+        return std::nullopt;
+    if (sentence.size() < star + 3)
+        return false;
+    const int high = nmeaHexDigit(sentence[star + 1]);
+    const int low = nmeaHexDigit(sentence[star + 2]);
+    return high >= 0 && low >= 0 && (high << 4 | low) == nmeaChecksum(sentence);
+}
+
 std::string nmeaFramed(std::string_view body)
 {
     char tail[8];
@@ -92,6 +121,22 @@ double nmeaSecondsOfDay(double value)
     const double minutes = std::floor((value - hours * 10000) / 100);
     const double seconds = value - hours * 10000 - minutes * 100;
     return hours * 3600 + minutes * 60 + seconds;
+}
+
+std::optional<double> nmeaTimeOfDay(std::string_view field)
+{
+    // Digits and one point only: a number text with a sign or an exponent is no time of day.
+    if (field.empty() || field.find_first_not_of("0123456789.") != std::string_view::npos)
+        return std::nullopt;
+    const std::optional<double> value = nmeaNumber(field);
+    if (!value)
+        return std::nullopt;
+    const double hours = std::floor(*value / 10000);
+    const double minutes = std::floor((*value - hours * 10000) / 100);
+    const double seconds = *value - hours * 10000 - minutes * 100;
+    if (hours >= 24 || minutes >= 60 || seconds >= kNmeaLastSecond)
+        return std::nullopt;
+    return nmeaSecondsOfDay(*value);
 }
 
 double nmeaAltitudeMetres(double value, char unit) { return unit == 'F' ? value / 3.2808 : value; }

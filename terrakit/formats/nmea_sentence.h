@@ -16,6 +16,9 @@ inline constexpr size_t kMaxNmeaSentence = 256;
 
 // The exclusive-or of the characters after a leading "$" up to "*" or the end.
 uint8_t nmeaChecksum(std::string_view sentence);
+// Whether the sentence's own checksum ("*" and two hexadecimal digits after the body) is right;
+// nullopt when it carries none. A "*" without two hexadecimal digits after it is wrong.
+std::optional<bool> nmeaChecksumMatches(std::string_view sentence);
 // The sentence as sent: the body (with its "$"), "*", two upper-case hexadecimal digits, CR LF.
 std::string nmeaFramed(std::string_view body);
 
@@ -40,6 +43,9 @@ struct NmeaCoordinate {
 NmeaCoordinate nmeaCoordinate(double degrees, bool latitude);
 // hhmmss.ss to seconds of the day, fraction kept.
 double nmeaSecondsOfDay(double value);
+// A time-of-day field (hhmmss or hhmmss.ss) as seconds of the day; nullopt when it is empty or
+// no time of day (hours above 23, minutes above 59, seconds above 60, a sign, an exponent).
+std::optional<double> nmeaTimeOfDay(std::string_view field);
 // An altitude in metres; unit F is feet.
 double nmeaAltitudeMetres(double value, char unit);
 

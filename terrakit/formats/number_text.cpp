@@ -1,5 +1,8 @@
 #include "terrakit/formats/number_text.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace terrakit {
 
 bool isNumberText(std::string_view token)
@@ -8,6 +11,18 @@ bool isNumberText(std::string_view token)
         if (!(c >= '0' && c <= '9') && c != '.' && c != '-')
             return false;
     return true;
+}
+
+std::optional<double> numberValue(std::string_view token)
+{
+    // from_chars takes no "+"; a "+" before a sign is not a number.
+    if (!token.empty() && token.front() == '+' && (token.size() < 2 || token[1] != '-'))
+        token.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (token.empty() || error != std::errc() || end != token.data() + token.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 bool TokenCutter::next(std::string_view& token)

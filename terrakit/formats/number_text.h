@@ -1,12 +1,16 @@
 #pragma once
 // Tokens of coordinate and number lists in the text formats.
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace terrakit {
 
 // True when the token consists only of digits, points and minus signs; an empty token counts.
 bool isNumberText(std::string_view token);
+// The whole token as a finite decimal number, with an optional leading "+" or "-" and exponent;
+// nullopt for anything else (an empty token, "inf", trailing characters).
+std::optional<double> numberValue(std::string_view token);
 
 // Cuts text into tokens at any of the delimiters, skipping empty ones, like strtok.
 class TokenCutter {

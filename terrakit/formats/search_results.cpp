@@ -3,6 +3,7 @@
 
 #include "terrakit/formats/xml_scanner.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/model/reader_kit.h"
 
 namespace terrakit {
 
@@ -57,6 +58,7 @@ int ReadSearchResults(std::string_view answer, Layer& layer)
             continue;
         while (scanner.nextTag() && !scanner.is("/place")) { }
     }
+    dropOffEarthPositions("ReadSearchResults", kSearchResultsPath, layer);
     return 0;
 }
 

@@ -217,6 +217,7 @@ int fillShapeLayer(const std::string& path, SHPHandle shp, Layer& layer)
             readShapeTrackFields(i, dbf.get(), t);
         }
     }
+    dropOffEarthPositions(kShapeReaderName, path, layer);
     return kOk;
 }
 

@@ -211,7 +211,9 @@ int readTrack_SPOT(std::optional<std::string_view> feed, const std::string& path
     const auto fill = [&](XmlScanner& x) {
         initLayer(layer);
         layer.path = path;
-        return SpotFeedReader(x, layer).run();
+        const int result = SpotFeedReader(x, layer).run();
+        dropOffEarthPositions(kSpotReaderName, path, layer);
+        return result;
     };
     return feed ? readXmlText(kSpotReaderName, *feed, path, fill) : readXmlFile(kSpotReaderName, path, fill);
 }

@@ -232,7 +232,9 @@ int fillCrsLayer(XmlScanner& scanner, const std::string& path, Layer& layer)
     initLayer(layer);
     layer.path = path;
     CrsReader reader(scanner, layer);
-    return reader.run();
+    const int result = reader.run();
+    dropOffEarthPositions(kCrsReaderName, path, layer);
+    return result;
 }
 
 int writeCourseOrActivity(const std::string& path, const Layer& layer) { return writeTrack_TCX(path, false, layer); }

@@ -257,6 +257,7 @@ int fillTxtLayer(std::string_view text, const std::string& path, Layer& layer)
                 ++at;
         }
     }
+    dropOffEarthPositions(kTxtReaderName, path, layer);
     return layer.tracks.size() == 1 && layer.tracks[0].list.points.empty() ? kNothingInTextFile : kOk;
 }
 
@@ -283,6 +284,7 @@ int fillTxfLayer(std::string_view text, const std::string& path, Layer& layer)
         }
         setPointPosition(appendNoSamplePoint(layer.tracks.back().list), lat, lon);
     }
+    dropOffEarthPositions(kTxfReaderName, path, layer);
     return layer.tracks.empty() ? kNothingInTextFile : kOk;
 }
 
@@ -305,6 +307,7 @@ int fillMxfLayer(std::string_view text, const std::string& path, Layer& layer)
         w.position = noSamplePoint();
         setPointPosition(w.position, lat, lon);
     }
+    dropOffEarthPositions(kMxfReaderName, path, layer);
     return layer.waypoints.empty() ? kNothingInTextFile : kOk;
 }
 

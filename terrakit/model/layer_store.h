@@ -37,10 +37,9 @@ void refreshLayer(Layer& layer);
 int16_t setLayerColor(const std::string& path, int32_t colour);
 void freeAllLayers();
 
-// The largest KML document a KMZ archive may hand to the reader.
-inline constexpr size_t kMaxKmzDocumentBytes = 10'000'000;
-// Extracts the KML document of a KMZ archive: the member named exactly "doc.kml", else the first
-// member whose name contains ".kml". False (with a reason) when there is none or it is too large.
+// Extracts the KML document of a KMZ archive, which must be a regular file: the member named
+// exactly "doc.kml", else the first member whose name contains ".kml". False (with a reason) when
+// there is none, or it is larger than the memory available can hold while it is read.
 bool extractKmzDocument(const std::string& archivePath, std::string& document, std::string* reason = nullptr);
 
 } // namespace terrakit

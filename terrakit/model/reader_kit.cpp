@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
 #include <system_error>
 
+#include "terrakit/core/log.h"
 #include "terrakit/model/geodesy.h"
 
 namespace terrakit {
@@ -29,6 +31,57 @@ void noteReaderAllocation()
 
 void test_hooks::failReaderAllocationsAfter(long long items) { readerItemsBeforeFailure = items; }
 #endif
+
+bool isOnEarth(double lat, double lon)
+{
+    constexpr double kPole = 90, kAntimeridian = 180;
+    return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= kPole && std::fabs(lon) <= kAntimeridian;
+}
+
+namespace {
+
+bool isOffEarth(const TrackPoint& p) { return !isOnEarth(p.lat, p.lon); }
+
+// Points of a track are only written to when one of them is off the earth, so that an array the
+// list shares with another holder is copied only then.
+size_t dropOffEarthPoints(PointList& list)
+{
+    const std::vector<TrackPoint>& read = list.points.view();
+    if (std::none_of(read.begin(), read.end(), isOffEarth))
+        return 0;
+    std::vector<TrackPoint>& points = list.points.edit();
+    size_t kept = 0;
+    bool segmentStarts = false;
+    for (TrackPoint& p : points) {
+        if (isOffEarth(p)) {
+            segmentStarts |= p.newSegment != 0;
+            continue;
+        }
+        if (segmentStarts && kept > 0)
+            p.newSegment = 1;
+        segmentStarts = false;
+        points[kept++] = p;
+    }
+    const size_t dropped = points.size() - kept;
+    points.resize(kept);
+    return dropped;
+}
+
+} // namespace
+
+size_t dropOffEarthPositions(const char* reader, const std::string& path, Layer& layer)
+{
+    size_t dropped = 0;
+    for (Track& track : layer.tracks)
+        dropped += dropOffEarthPoints(track.list);
+    const auto firstOff = std::remove_if(
+        layer.waypoints.begin(), layer.waypoints.end(), [](const Waypoint& w) { return isOffEarth(w.position); });
+    dropped += static_cast<size_t>(layer.waypoints.end() - firstOff);
+    layer.waypoints.erase(firstOff, layer.waypoints.end());
+    if (dropped > 0)
+        logPrintf("%s: %zu positions off the earth left out of '%s'\n", reader, dropped, path.c_str());
+    return dropped;
+}
 
 TrackPoint noSamplePoint()
 {

@@ -2,6 +2,7 @@
 // What every track reader shares: points that start with no samples, and arrays that a fill pass
 // can never write past, whatever a first counting pass made of the same bytes.
 #include <cstddef>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,14 @@ public:
 private:
     std::vector<std::thread> helpers_;
 };
+
+// Whether a position lies on the earth: finite, latitude within 90 degrees of the equator and
+// longitude within 180 of the prime meridian.
+bool isOnEarth(double lat, double lon);
+// Drops the waypoints and track points whose position is off the earth (a point that started a
+// segment hands that on to the next one kept) and logs how many, as
+// "<reader>: N positions off the earth left out of '<path>'". The number dropped.
+size_t dropOffEarthPositions(const char* reader, const std::string& path, Layer& layer);
 
 // Appends a point with no samples and returns it; the list grows as needed.
 TrackPoint& appendNoSamplePoint(PointList& list);

@@ -1,9 +1,11 @@
 #include "terrakit/analysis/trail_graph_file.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 #include "terrakit/analysis/network_layers.h"
 #include "terrakit/model/format_registry.h"
@@ -234,6 +236,38 @@ TEST(TrailGraphFile, AMissingFileIsRefused)
     Layer layer;
     EXPECT_EQ(readGraph_TGF(layer, "/nonexistent/graph.tgf"), -1);
     EXPECT_EQ(readGraph_TGF(layer, ""), -1);
+}
+
+// Only regular files are read: a named pipe would block the open, a device read for ever, and a
+// folder throw out of the stream.
+TEST(TrailGraphFile, OnlyRegularFilesAreRead)
+{
+    testing_support::TempDir dir;
+    const std::string pipe = dir.file("pipe.tgf");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder.tgf"));
+    for (const std::string& path : {pipe, dir.file("folder.tgf"), std::string("/dev/zero")}) {
+        Layer layer;
+        EXPECT_EQ(readGraph_TGF(layer, path), -1) << path;
+        EXPECT_EQ(formatFor(".tgf").read(path, layer), kFailed) << path;
+    }
+}
+
+// A graph cannot lose a point without losing its shape: a position off the earth refuses the file.
+TEST(TrailGraphFile, APositionOffTheEarthIsRefused)
+{
+    HandGraph g({{0, 0}, {100, 0}});
+    g.link(0, 1);
+    const std::string good = encodeGraph_TGF(g.graph.nodes, 0);
+    constexpr size_t kLatitudeInPoint = 56;
+    for (const size_t point : {size_t(12), kNodeCountAt + 8}) {
+        for (const double lat : {91.0, -1e300, std::nan("")}) {
+            std::string bytes = good;
+            std::memcpy(bytes.data() + point + kLatitudeInPoint, &lat, sizeof lat);
+            Layer layer;
+            EXPECT_EQ(decodeGraph_TGF(bytes, layer), -1) << point << " " << lat;
+        }
+    }
 }
 
 // Seeds written by tests/terrakit/analysis/data/make_tgf_seeds.py with Python's struct.

@@ -58,7 +58,11 @@ TEST_F(FitReader, EdgesOfTheProtocol)
         {"repeated-fields.fit", kOk, {1}},
         {"cut-short.fit", kOk, {6}},
         {"bad-crc.fit", kFailed, {}},
-        {"protocol-2.fit", kFailed, {}},
+        {"protocol-2.fit", kOk, {10}},
+        {"developer-fields.fit", kOk, {5}},
+        {"enhanced-altitude.fit", kOk, {4}},
+        {"device-relative-times.fit", kOk, {5}},
+        {"off-the-earth.fit", kOk, {2}},
         {"not-fit.fit", kFailed, {}},
     };
     for (const Row& row : rows) {
@@ -122,6 +126,41 @@ TEST_F(FitReader, ValuesOfRecords)
     EXPECT_EQ(u.ele, 100) << "the extra field before the altitude is skipped";
     EXPECT_EQ(u.hr, 130);
     EXPECT_EQ(u.power, 300);
+}
+
+// Files of newer devices: developer fields between the known ones' data, the 32-bit altitude,
+// and times counted from the device's power-on before it learnt the time of day.
+TEST_F(FitReader, FilesOfNewerDevices)
+{
+    Layer developer;
+    ASSERT_EQ(ReadFitFile(path("developer-fields.fit"), developer), kOk);
+    const auto& d = developer.tracks.at(0).list.points;
+    ASSERT_EQ(d.size(), 5u);
+    for (size_t i = 0; i < d.size(); ++i) {
+        EXPECT_NEAR(d[i].lat, 47.1 + 0.001 * double(i), 1e-7) << i << ": developer bytes skipped";
+        EXPECT_EQ(d[i].ele, 100 + double(i)) << i;
+        EXPECT_EQ(d[i].time, kStart + int64_t(i)) << i;
+        EXPECT_EQ(d[i].power, 250) << i;
+    }
+
+    Layer enhanced;
+    ASSERT_EQ(ReadFitFile(path("enhanced-altitude.fit"), enhanced), kOk);
+    const auto& e = enhanced.tracks.at(0).list.points;
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].ele, 1234);
+    EXPECT_EQ(e[1].ele, 12000) << "above the 16-bit altitude's range";
+    EXPECT_EQ(e[2].ele, 250) << "the 32-bit altitude wins over the 16-bit one";
+    EXPECT_EQ(e[3].ele, kNoElevation);
+
+    Layer relative;
+    ASSERT_EQ(ReadFitFile(path("device-relative-times.fit"), relative), kOk);
+    const auto& r = relative.tracks.at(0).list.points;
+    ASSERT_EQ(r.size(), 5u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(r[i].time, kNoTime) << i << ": seconds from power-on are no time of day";
+    EXPECT_EQ(r[3].time, kStart + 100);
+    EXPECT_EQ(r[4].time, kStart + 105);
+    EXPECT_TRUE(relative.tracks[0].list.hasTime);
 }
 
 TEST_F(FitReader, FailuresSayWhereDecodingStopped)
@@ -461,8 +500,9 @@ bool readBabelCsv(const std::string& path, int& status, std::vector<BabelPoint>&
 }
 
 // Where GPSBabel reads a fixture, it reads the same points with the same values. It refuses a
-// file cut short (we keep its points), reads protocol 2 (we do not), and reads compressed
-// timestamps otherwise.
+// file cut short (we keep its points), reads compressed timestamps otherwise, and takes times
+// counted from the device's power-on as counted from the file's creation (we give them no time:
+// that guess makes the track run backwards).
 TEST_F(FitReader, AnotherProgramReadsTheSamePoints)
 {
     for (const auto& entry : std::filesystem::directory_iterator(testing_support::kFitFixtures)) {
@@ -472,9 +512,12 @@ TEST_F(FitReader, AnotherProgramReadsTheSamePoints)
         int status = -1;
         std::vector<BabelPoint> babel;
         ASSERT_TRUE(readBabelCsv(entry.path().string() + ".gpsbabel.csv", status, babel)) << name;
+        // GPSBabel folds a latitude of 100 N over the pole to 80 S; we leave the point out.
+        if (name == "off-the-earth.fit")
+            babel.erase(babel.begin() + 1);
         Layer layer;
         const int result = ReadFitFile(entry.path().string(), layer);
-        if (status != 0 || name == "protocol-2.fit") {
+        if (status != 0) {
             EXPECT_TRUE(result == kFailed || name == "cut-short.fit") << name;
             continue;
         }
@@ -490,7 +533,9 @@ TEST_F(FitReader, AnotherProgramReadsTheSamePoints)
             EXPECT_NEAR(p.lon, b.lon, 1e-6) << name << " " << i;
             // GPSBabel adds a compressed header's offset to the last timestamp as it stands, where
             // the protocol adds the offset's distance from the last timestamp's low five bits.
-            if (name != "compressed-timestamps.fit") {
+            if (name == "device-relative-times.fit" && i < 3) {
+                EXPECT_EQ(p.time, kNoTime) << name << " " << i;
+            } else if (name != "compressed-timestamps.fit") {
                 EXPECT_EQ(p.time, b.time) << name << " " << i;
             }
             if (b.ele.empty()) {

@@ -81,7 +81,8 @@ TEST(KmlReader, PointCoordinates)
     const Row rows[] = {
         {"longitude, latitude and altitude", "-111.5,33.25,0", 33.25, -111.5, "Waypoint"},
         {"blanks, tabs and line ends around", "\n\t\t-111.5,33.25\n\t", 33.25, -111.5, "Waypoint"},
-        {"not a number: the point keeps a zero position", "east,north", 0, 0, ""},
+        {"blanks after the commas", "-111.5, 33.25, 10", 33.25, -111.5, "Waypoint"},
+        {"plus signs", "+111.5,+33.25", 33.25, 111.5, "Waypoint"},
     };
     for (const Row& row : rows) {
         const Layer layer = readKml(std::string("<Placemark><description>d</description><Point><coordinates>") +
@@ -94,10 +95,26 @@ TEST(KmlReader, PointCoordinates)
         EXPECT_EQ(w.position.time, kNoTime) << row.name;
         EXPECT_EQ(w.symbol.view(), row.symbol) << row.name;
         EXPECT_EQ(w.desc, "d") << row.name;
-        if (row.lat != 0) {
-            EXPECT_GT(w.position.easting, 0) << row.name << ": the UTM position is set";
-        }
+        EXPECT_GT(w.position.easting, 0) << row.name << ": the UTM position is set";
     }
+}
+
+// A point without readable coordinates would stand at 0 N 0 E: it is no waypoint, and a document
+// of which nothing could be read fails instead of giving an empty layer.
+TEST(KmlReader, PointWithoutReadableCoordinatesIsNoWaypoint)
+{
+    for (const char* coordinates : {"east,north", "", "8", "8,47,10,11", "inf,47", "1e999,47"}) {
+        const Layer layer =
+            readKml(std::string("<Placemark><Point><coordinates>") + coordinates + "</coordinates></Point></Placemark>",
+                kFailed);
+        EXPECT_EQ(layer.numWaypoints(), 0) << coordinates;
+    }
+    readKml("<Placemark><Point/></Placemark>", kFailed);
+    const Layer mixed = readKml("<Placemark><name>A</name><Point><coordinates>x,y</coordinates></Point></Placemark>"
+                                "<Placemark><name>B</name><Point><coordinates>8,47</coordinates></Point></Placemark>");
+    ASSERT_EQ(mixed.numWaypoints(), 1);
+    EXPECT_EQ(mixed.waypoints[0].name.view(), "B");
+    readKml("<Document><name>No geometry</name></Document>", kOk);
 }
 
 TEST(KmlReader, LineStringAndPolygonTracks)
@@ -106,25 +123,34 @@ TEST(KmlReader, LineStringAndPolygonTracks)
         const char* name;
         std::string placemark;
         std::vector<int> counts;
+        std::vector<double> eles; // of each track's points
     };
     const Row rows[] = {
         {"1,000 tuples with altitude", "<LineString><coordinates>" + tuples(1000, true) + "</coordinates></LineString>",
-            {1000}},
+            {1000}, {500}},
         {"1,000 tuples without altitude keep every point",
-            "<LineString><coordinates>" + tuples(1000, false) + "</coordinates></LineString>", {1000}},
+            "<LineString><coordinates>" + tuples(1000, false) + "</coordinates></LineString>", {1000}, {kNoElevation}},
         {"a polygon keeps its last ring",
             "<Polygon><outerBoundaryIs><LinearRing><coordinates>" + tuples(5, true) +
                 "</coordinates></LinearRing></outerBoundaryIs><innerBoundaryIs><LinearRing><coordinates>" +
                 tuples(3, true) + "</coordinates></LinearRing></innerBoundaryIs></Polygon>",
-            {3}},
+            {3}, {500}},
         {"a multi-geometry gives a track per line",
             "<MultiGeometry><LineString><coordinates>" + tuples(2, true) +
                 "</coordinates></LineString><LineString><coordinates>" + tuples(4, false) +
                 "</coordinates></LineString></MultiGeometry>",
-            {2, 4}},
-        {"a tuple that is not numbers ends the list",
-            "<LineString><coordinates>8,47 8.1,47.1 x,y 8.2,47.2</coordinates></LineString>", {2}},
-        {"a placemark without geometry commits nothing", "<name>empty</name>", {}},
+            {2, 4}, {500, kNoElevation}},
+        {"a tuple that is not numbers is left out, the rest read",
+            "<LineString><coordinates>8,47 8.1,47.1 x,y 8.2,47.2</coordinates></LineString>", {3}, {kNoElevation}},
+        {"a placemark without geometry commits nothing", "<name>empty</name>", {}, {}},
+        {"self-closing elements before the coordinates",
+            "<LineString><extrude/><tessellate/><coordinates>" + tuples(4, true) + "</coordinates></LineString>", {4},
+            {500}},
+        {"blanks after the commas and plus signs",
+            "<LineString><coordinates>8.0, 47.0, 10 +8.1 , +47.1 ,+10\n8.2,47.2,10</coordinates></LineString>", {3},
+            {10}},
+        {"altitudes that are all 0 are no elevation (writers pad tuples with them)",
+            "<LineString><coordinates>8,47,0 8.1,47.1,0</coordinates></LineString>", {2}, {kNoElevation}},
     };
     for (const Row& row : rows) {
         const Layer layer = readKml("<kml><Placemark><name>Loop</name>" + row.placemark + "</Placemark></kml>");
@@ -133,13 +159,22 @@ TEST(KmlReader, LineStringAndPolygonTracks)
             const Track& track = layer.tracks[i];
             EXPECT_EQ(track.list.count(), row.counts[i]) << row.name;
             EXPECT_EQ(track.name, "Loop") << row.name;
+            EXPECT_EQ(track.list.hasEle, row.eles[i] != kNoElevation ? 1 : 0) << row.name;
             for (const TrackPoint& p : track.list.points) {
-                EXPECT_EQ(p.ele, kNoElevation);
+                EXPECT_EQ(p.ele, row.eles[i]) << row.name;
                 EXPECT_EQ(p.time, kNoTime);
                 EXPECT_FALSE(hasHeartRate(p) || hasCadence(p) || hasPower(p) || hasTemperature(p));
             }
         }
     }
+    const Layer blanks = readKml("<Placemark><LineString><coordinates>8.0, 47.0 +8.1 , +47.1\n-8.2,-47.2"
+                                 "</coordinates></LineString></Placemark>");
+    ASSERT_EQ(blanks.numTracks(), 1);
+    ASSERT_EQ(blanks.tracks[0].list.count(), 3);
+    EXPECT_DOUBLE_EQ(blanks.tracks[0].list.points[1].lat, 47.1);
+    EXPECT_DOUBLE_EQ(blanks.tracks[0].list.points[1].lon, 8.1);
+    EXPECT_DOUBLE_EQ(blanks.tracks[0].list.points[2].lon, -8.2);
+
     const Layer polygon = readKml("<Placemark><Polygon><outerBoundaryIs><coordinates>1,2 3,4</coordinates>"
                                   "</outerBoundaryIs><innerBoundaryIs><coordinates>5,6</coordinates>"
                                   "</innerBoundaryIs></Polygon></Placemark>");
@@ -185,6 +220,56 @@ TEST(KmlReader, GxTracks)
     }
 }
 
+// Elements that close themselves inside a track do not end it: an untimed point's <when/> keeps
+// its place between the others; KML 2.3 names the track and its coordinates without the prefix.
+TEST(KmlReader, TracksKeepEveryPointPastSelfClosingElements)
+{
+    struct Row {
+        const char* name;
+        std::string track;
+        std::vector<int64_t> times;
+        std::vector<double> lats;
+    };
+    const std::string coords = "<gx:coord>8.0 47.0 400</gx:coord><gx:coord>8.1 47.1 401</gx:coord>"
+                               "<gx:coord>8.2 47.2 402</gx:coord>";
+    const Row rows[] = {
+        {"an untimed point's <when/>",
+            "<gx:Track><when>2020-09-13T12:26:40Z</when><when/><when>2020-09-13T12:27:00Z</when>" + coords +
+                "</gx:Track>",
+            {1600000000, kNoTime, 1600000020}, {47.0, 47.1, 47.2}},
+        {"other self-closing elements", "<gx:Track><altitudeMode/><when/><when/><when/>" + coords + "</gx:Track>",
+            {kNoTime, kNoTime, kNoTime}, {47.0, 47.1, 47.2}},
+        {"KML 2.3 without the prefix",
+            "<Track><when>2020-09-13T12:26:40Z</when><when/><when/><coord>8.0 47.0 400</coord><coord/>"
+            "<coord>+8.2 +47.2 +402</coord></Track>",
+            {1600000000, kNoTime}, {47.0, 47.2}},
+        {"an unreadable coord takes its when with it",
+            "<gx:Track><when>2020-09-13T12:26:40Z</when><when>2020-09-13T12:26:50Z</when>"
+            "<when>2020-09-13T12:27:00Z</when><gx:coord>8.0 47.0 400</gx:coord><gx:coord>east north</gx:coord>"
+            "<gx:coord>8.2 47.2 402</gx:coord></gx:Track>",
+            {1600000000, 1600000020}, {47.0, 47.2}},
+    };
+    for (const Row& row : rows) {
+        const Layer layer =
+            readKml("<Placemark>" + row.track + "<Point><coordinates>9,48</coordinates></Point></Placemark>");
+        ASSERT_EQ(layer.numTracks(), 1) << row.name;
+        const PointList& list = layer.tracks[0].list;
+        ASSERT_EQ(list.count(), static_cast<int>(row.lats.size())) << row.name;
+        EXPECT_EQ(list.hasTime, row.times[0] != kNoTime ? 1 : 0) << row.name;
+        for (size_t i = 0; i < row.lats.size(); ++i) {
+            EXPECT_EQ(list.points[i].time, row.times[i]) << row.name << " " << i;
+            EXPECT_NEAR(list.points[i].lat, row.lats[i], 1e-9) << row.name << " " << i;
+            EXPECT_GE(list.points[i].ele, 400) << row.name << " " << i;
+        }
+        EXPECT_EQ(layer.numWaypoints(), 1) << row.name << ": the placemark was read to its end";
+    }
+    const Layer polygon = readKml("<Placemark><Polygon><extrude/><outerBoundaryIs><LinearRing><tessellate/>"
+                                  "<coordinates>1,2 3,4 5,6 1,2</coordinates></LinearRing></outerBoundaryIs>"
+                                  "</Polygon></Placemark>");
+    ASSERT_EQ(polygon.numTracks(), 1);
+    EXPECT_EQ(polygon.tracks[0].list.count(), 4);
+}
+
 // The counting pass and the filling pass read the same tags differently in crafted files; the
 // fill never goes past what was counted.
 TEST(KmlReader, CraftedFilesNeverFillBeyondTheCount)
@@ -197,7 +282,8 @@ TEST(KmlReader, CraftedFilesNeverFillBeyondTheCount)
         "<Placemark><Point/><Point/><LineString/><when>2020-01-01T00:00:00Z</when></Placemark>",
     };
     for (const char* document : documents) {
-        const Layer layer = readKml(document);
+        Layer layer;
+        readKmlDocument(document, "/maps/test.kml", layer);
         for (const Track& track : layer.tracks) {
             EXPECT_LE(track.list.count(), 2) << document;
         }

@@ -40,12 +40,17 @@ const PointList& onlyTrack(const Layer& layer)
 // 1 May 2020 00:00:00 UTC.
 constexpr int64_t kMay1st2020 = 1588291200;
 
+// The sentence with its checksum, on a line of its own.
+std::string framed(const std::string& body) { return nmeaFramed(body); }
+
 TEST(NmeaLogReader, SentencesOfOneFixMakeOnePoint)
 {
-    const std::string rmc1 = "$GPRMC,060000.00,A,4722.200,N,00832.400,E,0.0,0.0,010520,,*00\n";
-    const std::string gga1 = "$GPGGA,060000.00,4722.200,N,00832.400,E,1,08,0.9,410.0,M,,,,*00\n";
-    const std::string rmc2 = "$GPRMC,060001.00,A,4722.300,N,00832.500,E,0.0,0.0,010520,,*00\n";
-    const std::string gga2 = "$GPGGA,060001.00,4722.300,N,00832.500,E,1,08,0.9,411.5,M,,,,*00\n";
+    const std::string rmcBody = "RMC,060000.00,A,4722.200,N,00832.400,E,0.0,0.0,010520,,";
+    const std::string ggaBody = "GGA,060000.00,4722.200,N,00832.400,E,1,08,0.9,410.0,M,,,,";
+    const std::string rmc1 = framed("$GP" + rmcBody);
+    const std::string gga1 = framed("$GP" + ggaBody);
+    const std::string rmc2 = framed("$GPRMC,060001.00,A,4722.300,N,00832.500,E,0.0,0.0,010520,,");
+    const std::string gga2 = framed("$GPGGA,060001.00,4722.300,N,00832.500,E,1,08,0.9,411.5,M,,,,");
     struct Row {
         const char* name;
         std::string text;
@@ -58,12 +63,12 @@ TEST(NmeaLogReader, SentencesOfOneFixMakeOnePoint)
         {"GGA before RMC: the RMC adds the date", gga1 + rmc1 + gga2 + rmc2, {410.0, 411.5},
             {kMay1st2020 + 6 * 3600, kMay1st2020 + 6 * 3600 + 1}},
         {"GGA alone has no date", gga1 + gga2, {410.0, 411.5}, {kNoTime, kNoTime}},
-        {"any talker", "$GNRMC" + rmc1.substr(6) + "$GNGGA" + gga1.substr(6), {410.0}, {kMay1st2020 + 6 * 3600}},
+        {"any talker", framed("$GN" + rmcBody) + framed("$GN" + ggaBody), {410.0}, {kMay1st2020 + 6 * 3600}},
         {"RMC alone: a point without elevation", rmc1, {kNoElevation}, {kMay1st2020 + 6 * 3600}},
         {"a date appended to a GGA", "$GPGGA,060000.00,4722.200,N,00832.400,E,1,08,0.9,410.0,M,,,,010520\n" + gga2,
             {410.0, 411.5}, {kMay1st2020 + 6 * 3600, kMay1st2020 + 6 * 3600 + 1}},
         {"feet become metres", "$GPGGA,060000.00,4722.200,N,00832.400,E,1,08,0.9,3280.8,F,,,,\n", {1000.0}, {kNoTime}},
-        {"a date with day 0 gives no time", "$GPRMC,060000.00,V,4722.200,N,00832.400,E,0.0,0.0,000000,,\n",
+        {"a date with day 0 gives no time", "$GPRMC,060000.00,A,4722.200,N,00832.400,E,0.0,0.0,000000,,\n",
             {kNoElevation}, {kNoTime}},
         {"two-digit year 26 is 2026", "$GPRMC,000000.00,A,4722.200,N,00832.400,E,0.0,0.0,010126,,\n", {kNoElevation},
             {1767225600}},
@@ -83,13 +88,81 @@ TEST(NmeaLogReader, SentencesOfOneFixMakeOnePoint)
     }
 }
 
+// What a receiver sends before and around a fix, and lines damaged on the way, give no point at
+// 0 N 0 E and no time it did not give.
+TEST(NmeaLogReader, OnlyFixesWithTheirOwnTimesBecomePoints)
+{
+    const std::string fix = framed("$GPGGA,060000.00,4722.200,N,00832.400,E,1,08,0.9,410.0,M,48.0,M,,");
+    const std::string dated = framed("$GPRMC,060000.00,A,4722.200,N,00832.400,E,0.0,0.0,010520,,");
+    const int64_t six = kMay1st2020 + 6 * 3600;
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<int64_t> times; // one per point
+        size_t waypoints = 0;
+    };
+    const Row rows[] = {
+        {"cold start: empty fields, RMC status V, GGA quality 0",
+            framed("$GPRMC,,V,,,,,,,,,N") + framed("$GPGGA,,,,,,0,00,99.9,,M,,M,,") +
+                framed("$GPGGA,055959.00,4722.200,N,00832.400,E,0,00,99.9,410.0,M,,M,,") +
+                framed("$GPRMC,055959.00,V,4722.200,N,00832.400,E,,,010520,,,N") + dated + fix,
+            {six}},
+        {"a fix without a position", framed("$GPGGA,060001.00,,,,,1,08,0.9,410.0,M,48.0,M,,") + dated, {six}},
+        {"a hemisphere letter missing", framed("$GPGGA,060001.00,4722.200,,00832.400,E,1,08,0.9,410.0,M,48.0,M,,"), {}},
+        {"a wrong checksum", dated + "$GPGGA,060001.00,4722.300,N,00832.500,E,1,08,0.9,411.0,M,48.0,M,,*00\n", {six}},
+        {"a checksum cut short", dated + "$GPGGA,060001.00,4722.300,N,00832.500,E,1,08,0.9,411.0,M,48.0,M,,*4\n",
+            {six}},
+        {"a sentence cut short", dated + "$GPGGA,060001.00,4722.300,N,0083\n", {six}},
+        {"an empty time of day is no time, not midnight",
+            dated + framed("$GPRMC,,A,4722.300,N,00832.500,E,0.0,0.0,,,") +
+                framed("$GPGGA,,4722.300,N,00832.500,E,1,08,0.9,411.0,M,48.0,M,,"),
+            {six, kNoTime}},
+        {"a time of day that is no time: 1e109, 250000, -1",
+            dated + framed("$GPRMC,1e109,A,4722.300,N,00832.500,E,0.0,0.0,010520,,") +
+                framed("$GPRMC,250000.00,A,4722.400,N,00832.600,E,0.0,0.0,010520,,") +
+                framed("$GPRMC,-1,A,4722.500,N,00832.700,E,0.0,0.0,010520,,"),
+            {six, kNoTime, kNoTime, kNoTime}},
+        {"a Magellan point with an empty time of day",
+            framed("$PMGNTRK,4722.200,N,00832.400,E,00410,M,060000.00,A,,010520") +
+                framed("$PMGNTRK,4722.300,N,00832.500,E,00411,M,,A,,010520") +
+                framed("$PMGNTRK,4722.400,N,00832.600,E,00412,M,060002.00,V,,010520"),
+            {six, kNoTime}},
+        {"waypoints of WPL sentences",
+            framed("$GPWPL,4722.200,N,00832.400,E,Start") + framed("$GNWPL,4722.300,S,00832.500,W,Bridge") +
+                framed("$GPWPL,,,,,Nowhere") + dated,
+            {six}, 2},
+    };
+    for (const Row& row : rows) {
+        Layer layer;
+        const int result = readLogDocument(row.text, "/logs/test.log", layer);
+        EXPECT_EQ(result, row.times.empty() && row.waypoints == 0 ? kFailed : kOk) << row.name;
+        const size_t points = layer.tracks.empty() ? 0 : layer.tracks[0].list.points.size();
+        ASSERT_EQ(points, row.times.size()) << row.name;
+        for (size_t i = 0; i < points; ++i) {
+            const TrackPoint& p = layer.tracks[0].list.points[i];
+            EXPECT_EQ(p.time, row.times[i]) << row.name << " point " << i;
+            EXPECT_GT(p.lat, 47) << row.name << " point " << i;
+        }
+        EXPECT_EQ(layer.waypoints.size(), row.waypoints) << row.name;
+    }
+    Layer places;
+    ASSERT_EQ(readLogDocument(rows[9].text, "/logs/test.log", places), kOk);
+    ASSERT_EQ(places.waypoints.size(), 2u);
+    EXPECT_EQ(places.waypoints[0].name.view(), "Start");
+    EXPECT_NEAR(places.waypoints[0].position.lat, 47.37, 1e-9);
+    EXPECT_EQ(places.waypoints[0].position.ele, kNoElevation);
+    EXPECT_NEAR(places.waypoints[1].position.lat, -47.371666, 1e-5);
+    EXPECT_NEAR(places.waypoints[1].position.lon, -8.541666, 1e-5);
+    EXPECT_GT(places.waypoints[1].position.easting, 0);
+}
+
 TEST(NmeaLogReader, MagellanTrackAndWaypoints)
 {
-    const Layer layer = readLog("$PMGNFMT,%WPL,LAT,HEMI,LON,HEMI,ALT,UNIT,NAME,MSG,ICON,%META,ASCII\r\n"
-                                "$PMGNTRK,3330.000,S,07030.000,W,00120,M,101500.00,A,,150726*00\r\n"
-                                "$PMGNTRK,3330.100,S,07030.100,W,00328,F,101510.00,A,Evening,150726*00\r\n"
-                                "$PMGNWPL,3330.000,S,07030.000,W,-0012,M,Camp,Near the river,e\r\n"
-                                "# not a sentence\r\n");
+    const Layer layer = readLog("$PMGNFMT,%WPL,LAT,HEMI,LON,HEMI,ALT,UNIT,NAME,MSG,ICON,%META,ASCII\r\n" +
+        framed("$PMGNTRK,3330.000,S,07030.000,W,00120,M,101500.00,A,,150726") +
+        framed("$PMGNTRK,3330.100,S,07030.100,W,00328,F,101510.00,A,Evening,150726") +
+        "$PMGNWPL,3330.000,S,07030.000,W,-0012,M,Camp,Near the river,e\r\n"
+        "# not a sentence\r\n");
     const PointList& list = onlyTrack(layer);
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.points[0].time, 1784073600 + 10 * 3600 + 15 * 60) << "an empty name field keeps the date";
@@ -111,14 +184,13 @@ TEST(NmeaLogReader, NothingToReadAndHostileLines)
     Layer missing;
     EXPECT_EQ(readTrack_LOG("/nonexistent/folder/x.log", missing), kFailed);
 
-    // A line far longer than any sentence, fields without values and a sentence cut short give
-    // points with zero fields, never a read past the line.
+    // A line far longer than any sentence is read to the longest sentence; fields without values
+    // and sentences cut short give no point, never a read past the line.
     const Layer layer = readLog("$GPGGA,060000.00,4722.200,N,00832.400,E,1,08,0.9,410.0,M" + std::string(5000, ',') +
         "\n$GPGGA,,,,,,,,,,\n$GPRMC\n$PMGNTRK,4722.2\n");
     const PointList& list = onlyTrack(layer);
-    ASSERT_EQ(list.count(), 3);
+    ASSERT_EQ(list.count(), 1);
     EXPECT_NEAR(list.points[0].lat, 47.37, 1e-9);
-    EXPECT_EQ(list.points[1].lat, 0) << "the empty GGA is a point at zero";
 }
 
 // Layer of points at the given latitudes along 8.5 degrees east, and two waypoints.
@@ -213,13 +285,24 @@ TEST(MagellanWriters, WaypointLinesAndReadBack)
     EXPECT_EQ(writeWaypoints_UPT(layer, dir.file("missing/folder/x.upt")), kFailed);
 }
 
-// GPSBabel's NMEA and Magellan files of a ride give the ride's points.
+// GPSBabel's Magellan file of a ride gives the ride's points. Its NMEA file of the same ride (whose
+// GPX says nothing of a fix) marks every sentence as without a fix (RMC status V, GGA quality 0):
+// like GPSBabel reading it back, that gives no track point, only the waypoints of its WPL sentences.
 TEST(NmeaLogOutside, GpsBabelFilesGiveTheRide)
 {
     Layer ride;
     ASSERT_EQ(readTrack_GPX((kOutsideFixtures / "ride-with-sensors.gpx").string(), ride), kOk);
     const PointList& source = ride.tracks.at(0).list;
-    for (const char* name : {"ride-with-sensors.nmea.log", "ride-with-sensors-track.magellan.log"}) {
+    Layer noFix;
+    ASSERT_EQ(readTrack_LOG((kOutsideFixtures / "ride-with-sensors.nmea.log").string(), noFix), kOk);
+    EXPECT_EQ(noFix.numTracks(), 0);
+    ASSERT_EQ(noFix.waypoints.size(), ride.waypoints.size());
+    for (size_t i = 0; i < noFix.waypoints.size(); ++i) {
+        EXPECT_EQ(noFix.waypoints[i].name, ride.waypoints[i].name);
+        EXPECT_NEAR(noFix.waypoints[i].position.lat, ride.waypoints[i].position.lat, 1e-5);
+        EXPECT_NEAR(noFix.waypoints[i].position.lon, ride.waypoints[i].position.lon, 1e-5);
+    }
+    for (const char* name : {"ride-with-sensors-track.magellan.log"}) {
         Layer layer;
         ASSERT_EQ(readTrack_LOG((kOutsideFixtures / name).string(), layer), kOk) << name;
         const PointList& list = onlyTrack(layer);

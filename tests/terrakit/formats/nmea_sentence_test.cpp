@@ -1,6 +1,7 @@
 #include "terrakit/formats/nmea_sentence.h"
 
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace terrakit;
@@ -116,6 +117,55 @@ TEST(NmeaSentence, FieldTextsCannotBreakTheSentence)
     EXPECT_EQ(nmeaFieldText("abcdefghijklmnopqrstuvwxyz", 20), "abcdefghijklmnopqrst");
     // A cut never splits a character: "é" is two bytes.
     EXPECT_EQ(nmeaFieldText("abcdefghijklmnopqrs\xc3\xa9", 20), "abcdefghijklmnopqrs");
+}
+
+TEST(NmeaSentence, OwnChecksumIsVerified)
+{
+    const std::string body = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+    const std::string sent = nmeaFramed(body);
+    EXPECT_EQ(nmeaChecksumMatches(sent), true);
+    EXPECT_EQ(nmeaChecksumMatches(sent.substr(0, sent.size() - 2)), true) << "without the line end";
+    EXPECT_EQ(nmeaChecksumMatches(body + "*" + sent.substr(body.size() + 1, 2)), true);
+    EXPECT_EQ(nmeaChecksumMatches(body), std::nullopt) << "none given";
+    EXPECT_EQ(nmeaChecksumMatches(body + "*00"), nmeaChecksum(body) == 0);
+    EXPECT_EQ(nmeaChecksumMatches(body + "*"), false) << "cut short";
+    EXPECT_EQ(nmeaChecksumMatches(body + "*4"), false) << "cut short";
+    EXPECT_EQ(nmeaChecksumMatches(body + "*G0"), false);
+    char lower[3];
+    std::snprintf(lower, sizeof lower, "%02x", nmeaChecksum("$GPTXT,hello"));
+    EXPECT_EQ(nmeaChecksumMatches("$GPTXT,hello*" + std::string(lower)), true) << "lower-case digits";
+}
+
+TEST(NmeaSentence, TimeOfDayFields)
+{
+    struct Row {
+        const char* field;
+        std::optional<double> seconds;
+    };
+    const Row rows[] = {
+        {"123519", 12 * 3600 + 35 * 60 + 19},
+        {"123519.25", 12 * 3600 + 35 * 60 + 19.25},
+        {"000000", 0},
+        {"235960.5", 23 * 3600 + 59 * 60 + 60.5},
+        {"", std::nullopt},
+        {"1e109", std::nullopt},
+        {"1E5", std::nullopt},
+        {"-1", std::nullopt},
+        {"+123519", std::nullopt},
+        {"240000", std::nullopt},
+        {"126000", std::nullopt},
+        {"123561", std::nullopt},
+        {"12:35:19", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"99999999999999999999999999999", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const std::optional<double> seconds = nmeaTimeOfDay(row.field);
+        ASSERT_EQ(seconds.has_value(), row.seconds.has_value()) << row.field;
+        if (seconds) {
+            EXPECT_DOUBLE_EQ(*seconds, *row.seconds) << row.field;
+        }
+    }
 }
 
 } // namespace

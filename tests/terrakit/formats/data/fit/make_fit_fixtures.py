@@ -139,6 +139,50 @@ def fixtures():
     out['bad-crc.fit'] = bytes(bad)
     out['protocol-2.fit'] = fit.file(protocol=0x20)
     out['not-fit.fit'] = fit.file(signature=b'.TIF')
+
+    # Protocol 2.0: a developer data id (207), a field description (206) and records whose
+    # definition (header bit 5) lists two developer fields of 2 and 3 bytes after the normal ones.
+    fit = started()
+    fit.define(3, 207, [(3, 1, 0x02, 'B')])
+    fit.message(3, [0])
+    fit.define(4, 206, [(0, 1, 0x02, 'B'), (1, 1, 0x02, 'B'), (2, 1, 0x02, 'B'), (3, 8, 0x07, None)])
+    fit.message(4, [0, 0, 0x84, b'Power2\0\0'])
+    fit.data += bytes([0x40 | 0x20 | 5, 0, 0]) + struct.pack('<H', 20) + bytes([len(RECORD)])
+    for number, size, base, _ in RECORD:
+        fit.data += bytes([number, size, base])
+    fit.data += bytes([2, 0, 2, 0, 1, 3, 0])
+    fit.fields5 = RECORD + [(0, 2, 0x84, 'H'), (1, 3, 0x0D, None)]
+    for i in range(5):
+        fit.message(5, [START_TIME + i, semicircles(47.1 + 0.001 * i), semicircles(8.1), 3000 + 5 * i, 120, 90,
+                        250, 20, 0xBEEF, b'\x01\x02\x03'])
+    out['developer-fields.fit'] = fit.file(protocol=0x20)
+
+    # Enhanced altitude (78) and speed (73) as newer devices write them, without the 16-bit
+    # altitude; one record gives both the old and the new altitude (the new one wins), one neither.
+    fit = started()
+    enhanced = RECORD[:3] + [(78, 4, 0x86, 'I'), (73, 4, 0x86, 'I')]
+    fit.define(3, 20, enhanced)
+    fit.message(3, [START_TIME, semicircles(46.5), semicircles(7.5), (1234 + 500) * 5, 5500])
+    fit.message(3, [START_TIME + 1, semicircles(46.6), semicircles(7.5), (12000 + 500) * 5, 0xFFFFFFFF])
+    fit.define(4, 20, RECORD[:4] + [(78, 4, 0x86, 'I')])
+    fit.message(4, [START_TIME + 2, semicircles(46.7), semicircles(7.5), 3000, (250 + 500) * 5])
+    fit.message(4, [START_TIME + 3, semicircles(46.8), semicircles(7.5), 0xFFFF, 0xFFFFFFFF])
+    out['enhanced-altitude.fit'] = fit.file()
+
+    # A device that has not learnt the time of day counts seconds from its power-on (timestamps
+    # below 0x10000000), then learns it.
+    fit = started()
+    for i in range(3):
+        fit.message(1, [1000 + i, semicircles(45.0 + 0.001 * i), semicircles(7.0), 3000, 100, 80, 150, 10])
+    ride(fit, 2, start=START_TIME + 100)
+    out['device-relative-times.fit'] = fit.file()
+
+    # Semicircles reach 180 degrees of latitude: a record 100 degrees north is off the earth.
+    fit = started()
+    ride(fit, 1)
+    fit.message(1, [START_TIME + 5, semicircles(100.0), semicircles(8.5), 3000, 120, 90, 250, 20])
+    ride(fit, 1, start=START_TIME + 10, lat=47.5)
+    out['off-the-earth.fit'] = fit.file()
     return out
 
 
