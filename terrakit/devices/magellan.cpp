@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/port/numbers.h"
 
@@ -114,7 +115,9 @@ TrackPoint magellanTrackPoint(const std::vector<std::string_view>& f, std::strin
     int64_t date = 0;
     if (rest.size() >= 6)
         date = nmeaDateSeconds(std::string_view(rest).substr(rest.size() - 6)).value_or(0);
-    p.time = date + static_cast<int64_t>(nmeaSecondsOfDay(magellanNumber(f, 7)));
+    // A point whose time of day cannot be read has no time, rather than midnight of its date.
+    const std::optional<double> secondsOfDay = f.size() > 7 ? nmeaTimeOfDay(f[7]) : std::nullopt;
+    p.time = secondsOfDay ? date + static_cast<int64_t>(*secondsOfDay) : -1;
     return p;
 }
 

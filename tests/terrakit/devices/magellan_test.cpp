@@ -114,6 +114,26 @@ TEST_F(MagellanOnAPty, TrackDownloadReadsPointsNameDateAndFeetAndEndsTheExchange
     EXPECT_EQ(unit.count("$PMGNCMD,TRACK,2"), 1);
 }
 
+// A time of day that is empty or no time at all (a float too large for any clock) leaves the point
+// without a time instead of midnight of its date.
+TEST_F(MagellanOnAPty, UnreadableTimesOfDayGiveNoTime)
+{
+    unit.trackLog = {
+        "$PMGNTRK,4717.112,N,00833.912,E,00328.08,F,093512.00,A,,050726",
+        "$PMGNTRK,4717.200,N,00834.000,E,00500,M,1e109,A,,050726",
+        "$PMGNTRK,4717.300,N,00834.100,E,00510,M,,A,,050726",
+    };
+    unit.start();
+    ASSERT_EQ(MagellanDownloadTracks(1, 9600, layer), 0);
+    unit.finish();
+    ASSERT_EQ(layer.numTracks(), 1);
+    const PointList& list = layer.tracks[0].list;
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.points[0].time, kJulyFifth2026At093512);
+    EXPECT_EQ(list.points[1].time, -1) << "1e109";
+    EXPECT_EQ(list.points[2].time, -1) << "empty";
+}
+
 TEST_F(MagellanOnAPty, AboveNineThousandSixHundredBaudTheUnitIsAskedToSwitch)
 {
     unit.waypoints = {"$PMGNWPL,4717.112,N,00833.912,E,00100,M,Hut,Old hut,a"};

@@ -9,6 +9,8 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/records.h"
 #include "terrakit/terrain/settings3d.h"
+#include "terrakit/view/view3d.h"
+#include "terrakit/view/view_state.h"
 
 #include "tests/terrakit/terrain/dem_fixture.h"
 
@@ -196,6 +198,30 @@ TEST_F(DemIndexTest, ABudgetBelowOneGridUnloadsExactlyOneFilePerLoad)
             bytes += d.gridBytes();
         return bytes;
     }());
+}
+
+// Loading a file can take a while: while the 3-D model is being built, each load asks for the
+// progress screen to be drawn again; in the 2-D map nothing is asked.
+TEST_F(DemIndexTest, LoadingAFileWhileTheModelIsBuiltKeepsTheProgressScreenMoving)
+{
+    listFolder();
+    struct Case {
+        const char* name;
+        ViewMode mode;
+        bool asked;
+    };
+    const Case cases[] = {{"the 2-D map", ViewMode::Map2d, false}, {"a model being built", ViewMode::Building3d, true}};
+    for (const Case& c : cases) {
+        clearDemList();
+        listFolder();
+        view.viewMode = c.mode;
+        gen3dRedrawPosted = false;
+        EXPECT_FALSE(isElevationSentinel(GetElevation(405500, 3561000, 12, 0, -1))) << c.name;
+        EXPECT_EQ(loadedCount(), 1) << c.name;
+        EXPECT_EQ(gen3dRedrawPosted.load(), c.asked) << c.name;
+    }
+    view.viewMode = ViewMode::Map2d;
+    gen3dRedrawPosted = false;
 }
 
 TEST_F(DemIndexTest, QueriesFromSeveralThreadsShareTheGridsSafely)
