@@ -84,13 +84,15 @@ bool leadingLatLon(std::string_view& rest, double& lat, double& lon)
     return true;
 }
 
-// The next quoted text of at least one character; nullopt when there is none.
-std::optional<std::string_view> quotedText(std::string_view& rest)
+enum class EmptyQuotes { Refused, Allowed };
+
+// The next quoted text; nullopt when there is none, or when it is empty and empty is refused.
+std::optional<std::string_view> quotedText(std::string_view& rest, EmptyQuotes empty = EmptyQuotes::Refused)
 {
     if (!skipTextChar(rest, ',') || !skipTextChar(rest, '"'))
         return std::nullopt;
     const size_t end = rest.find('"');
-    if (end == 0 || end == std::string_view::npos)
+    if ((end == 0 && empty == EmptyQuotes::Refused) || end == std::string_view::npos)
         return std::nullopt;
     const std::string_view text = rest.substr(0, end);
     rest.remove_prefix(end + 1);
@@ -298,10 +300,12 @@ int fillMxfLayer(std::string_view text, const std::string& path, Layer& layer)
         const std::string index = std::to_string(layer.waypoints.size());
         Waypoint& w = appendItem(layer.waypoints);
         initWaypoint(w);
-        const auto comment = quotedText(rest);
-        const auto name = comment ? quotedText(rest) : std::nullopt;
+        // An empty comment stays empty (the next field is still the name); a waypoint without a
+        // name is named by its place in the file.
+        const auto comment = quotedText(rest, EmptyQuotes::Allowed);
+        const auto name = comment ? quotedText(rest, EmptyQuotes::Allowed) : std::nullopt;
         w.cmt = comment ? *comment : std::string_view(index);
-        w.name = name ? *name : std::string_view(index);
+        w.name = name && !name->empty() ? *name : std::string_view(index);
         w.position = noSamplePoint();
         setPointPosition(w.position, lat, lon);
     }

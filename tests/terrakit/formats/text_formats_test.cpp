@@ -199,6 +199,16 @@ TEST(TextWriters, MxfNamesAndRoundTrip)
     Layer first;
     ASSERT_EQ(readMxfDocument("1,2, \"c\", \"\" ff\n", "/t/w.mxf", first), kOk);
     EXPECT_EQ(first.waypoints.at(0).name.view(), "0");
+
+    // A waypoint without a comment keeps its name, and gets no comment made up.
+    Layer uncommented = textLayer();
+    uncommented.waypoints[0].cmt = "";
+    ASSERT_EQ(writeWaypoints_MXF(dir.file("u.mxf"), uncommented), kOk);
+    Layer named;
+    ASSERT_EQ(readWaypoints_MXF(dir.file("u.mxf"), named), kOk);
+    ASSERT_EQ(named.waypoints.size(), 2u);
+    EXPECT_EQ(named.waypoints[0].name.view(), "Camp 'north'");
+    EXPECT_EQ(named.waypoints[0].cmt.view(), "");
     Layer none;
     EXPECT_EQ(readMxfDocument("x\n", "/t/w.mxf", none), kNothingInTextFile);
     Layer missing;
