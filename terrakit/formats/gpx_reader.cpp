@@ -315,7 +315,9 @@ private:
         return kOk;
     }
 
-    std::string text() { return x_.isSelfClosing() ? std::string() : std::string(x_.readElementText()); }
+    std::string text() { return std::string(textView()); }
+    // Valid until the scanner moves on.
+    std::string_view textView() { return x_.isSelfClosing() ? std::string_view() : x_.readElementText(); }
 
     long long integer() { return gpxInteger(x_); }
 
@@ -405,31 +407,42 @@ private:
         setUtmFromLatLon(p);
     }
 
+    // Room for the waypoints from here to the end, counted ahead at the first one: a file of a
+    // million waypoints is then allocated once, never copied into an array twice its size.
+    void reserveWaypoints()
+    {
+        if (waypointsCounted_)
+            return;
+        waypointsCounted_ = true;
+        layer_.waypoints.reserve(layer_.waypoints.size() + 1 + x_.countTagsUntil("wpt", "/gpx"));
+    }
+
     int readWaypoint()
     {
         if (x_.parseAttributes() < 0)
             return kFailed;
+        reserveWaypoints();
         Waypoint& w = appendItem(layer_.waypoints);
         initWaypoint(w);
         setPosition(w.position);
         w.name = std::to_string(layer_.waypoints.size() - 1);
         return walkUntil("/wpt", [&] {
             if (x_.is("name"))
-                w.name = text();
+                w.name = textView();
             else if (x_.is("desc"))
                 w.desc = text();
             else if (x_.is("cmt"))
-                w.cmt = text();
+                w.cmt = textView();
             else if (x_.is("url"))
-                w.url = text();
+                w.url = textView();
             else if (x_.is("urlname"))
-                w.urlname = text();
+                w.urlname = textView();
             else if (x_.is("link"))
                 return readLink(w.url, w.urlname);
             else if (x_.is("type"))
-                w.type = text();
+                w.type = textView();
             else if (x_.is("sym"))
-                w.symbol = text();
+                w.symbol = textView();
             else if (x_.is("ele")) {
                 double ele = 0;
                 if (number(ele))
@@ -688,6 +701,7 @@ private:
     Layer& layer_;
     const GpxPieces& pieces_;
     bool layerColorGiven_ = false;
+    bool waypointsCounted_ = false;
     std::vector<XmlScanner::TagMark> marks_;         // of the track being read
     std::vector<std::pair<size_t, size_t>> utmDone_; // points of the list that have their UTM positions
 };
