@@ -317,8 +317,8 @@ int writeTrack_LOG(const Layer& layer, const std::string& path)
             if (p.isDeleted())
                 continue;
             logPrintf("Point %d\n", index++);
-            const std::string body = "$PMGNTRK," + magellanPosition(p) + ",M," + magellanTimeFields(p) + name + "," +
-                magellanDateField(p);
+            const std::string body =
+                "$PMGNTRK," + magellanPosition(p) + ",M," + magellanTimeFields(p) + name + "," + magellanDateField(p);
             std::string line = nmeaFramed(body);
             line.resize(line.size() - 2); // the file writes its own line ends
             out.text(line + "\n");

@@ -151,10 +151,11 @@ TEST_F(KmlWriter, TracksAndTheView)
             {"<gx:Track>", "<gx:TimeSpan><begin>2020-09-13T12:26:40Z</begin>", "<end>2020-09-13T12:27:00Z</end>"},
             {"<LineString>", nullptr, nullptr}, 3},
         {"a point without time: an empty when keeps the others in place, no time span", {partlyTimed},
-            {"<gx:Track>", "<when></when>", "<when>2020-09-13T12:27:00Z</when>"}, {"<LineString>", "<gx:TimeSpan>", nullptr},
-            3},
+            {"<gx:Track>", "<when></when>", "<when>2020-09-13T12:27:00Z</when>"},
+            {"<LineString>", "<gx:TimeSpan>", nullptr}, 3},
         {"one untimed point only: still a gx:Track with its empty when", {untimedPoint},
-            {"<gx:Track>", "<when></when>", "<when>2020-09-13T12:26:40Z</when>"}, {"<LineString>", nullptr, nullptr}, 3},
+            {"<gx:Track>", "<when></when>", "<when>2020-09-13T12:26:40Z</when>"}, {"<LineString>", nullptr, nullptr},
+            3},
         {"elevations without times: a line string that keeps them", {kmlTrack(2, false, true)},
             {"<LineString>", "8.001000,47.001000,401.000", nullptr}, {"<LookAt>", "<when>", nullptr}, 0},
         {"neither: plain coordinates", {kmlTrack(2, false, false)}, {"8.001000,47.001000,0\n", nullptr, nullptr},
@@ -290,8 +291,8 @@ TEST_F(KmlWriter, SvgOfALayerAcrossAZoneEdge)
     layer.east = 6.011;
     const std::string text = lines(written(writeTrack_SVG, layer, "edge.svg"));
     double x = 0, y = 0, width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(text.substr(text.find("viewBox=")).c_str(), "viewBox=\"%lf %lf %lf %lf\"", &x, &y, &width,
-                  &height),
+    ASSERT_EQ(
+        std::sscanf(text.substr(text.find("viewBox=")).c_str(), "viewBox=\"%lf %lf %lf %lf\"", &x, &y, &width, &height),
         4);
     // 0.022 degrees of longitude and 0.012 of latitude at 47 degrees north, in metres of one zone.
     EXPECT_NEAR(width, 1670, 60);

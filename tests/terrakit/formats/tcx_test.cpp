@@ -319,16 +319,18 @@ TEST_F(TcxWriter, TimesAreNeverInventedForTimedTracks)
     };
     const Row rows[] = {
         {"course: the 2005 track keeps its times beside an untimed one", {old, timedTrack(2, false)}, true, kOk, 1,
-            {"<Time>2005-05-02T02:13:20Z</Time>", "<Time>2005-05-02T02:13:30Z</Time>", "<Time>2014-04-26T13:00:10Z</Time>",
-                "<TotalTimeSeconds>10</TotalTimeSeconds>"},
+            {"<Time>2005-05-02T02:13:20Z</Time>", "<Time>2005-05-02T02:13:30Z</Time>",
+                "<Time>2014-04-26T13:00:10Z</Time>", "<TotalTimeSeconds>10</TotalTimeSeconds>"},
             {"2014-04-26T13:00:30Z"}},
         {"activity: two timed tracks keep their own times", {old, timedTrack(2, true)}, false, kOk, 0,
-            {"<Id>2005-05-02T02:13:20Z</Id>", "<Lap StartTime=\"2005-05-02T02:13:20Z\">", "<Id>2020-09-13T12:26:40Z</Id>"},
+            {"<Id>2005-05-02T02:13:20Z</Id>", "<Lap StartTime=\"2005-05-02T02:13:20Z\">",
+                "<Id>2020-09-13T12:26:40Z</Id>"},
             {"2014-", "StartTime=\"\""}},
         {"activity: a first point without a time is refused, not written as an empty StartTime", {old, firstUntimed},
             false, kFailed, 1, {}, {}},
-        {"course: a first point without a time gets made-up times on that track only", {old, firstUntimed}, true, kOk, 1,
-            {"<Time>2005-05-02T02:13:20Z</Time>", "<Time>2014-04-26T13:00:10Z</Time>"}, {"StartTime=\"\"", "<Id></Id>"}},
+        {"course: a first point without a time gets made-up times on that track only", {old, firstUntimed}, true, kOk,
+            1, {"<Time>2005-05-02T02:13:20Z</Time>", "<Time>2014-04-26T13:00:10Z</Time>"},
+            {"StartTime=\"\"", "<Id></Id>"}},
     };
     for (const Row& row : rows) {
         Layer layer;

@@ -82,18 +82,18 @@ Layer rideLayer(const std::string& path)
 
 // What a format holds as our reader reads it back.
 struct Holds {
-    bool tracks = true;         // tracks with their points and positions
-    bool trackCount = true;     // each track as a track of its own
+    bool tracks = true;     // tracks with their points and positions
+    bool trackCount = true; // each track as a track of its own
     bool elevations = false;
     bool times = false;
     bool trackNames = false;
     bool segments = false;
-    bool sensors = false;       // heart rate, cadence
+    bool sensors = false; // heart rate, cadence
     bool power = false;
-    bool waypoints = false;     // waypoints with their positions and names
+    bool waypoints = false; // waypoints with their positions and names
     bool waypointElevations = false;
     bool comments = false;
-    double degrees = 1e-6;      // how close positions come back
+    double degrees = 1e-6; // how close positions come back
 };
 
 struct FormatRow {
@@ -104,8 +104,15 @@ struct FormatRow {
 // Each format we both write and read, with what it can hold.
 const FormatRow kFormats[] = {
     {".gpx",
-        {.elevations = true, .times = true, .trackNames = true, .segments = true, .sensors = true,
-            .waypoints = true, .waypointElevations = true, .comments = true, .degrees = 1e-7}},
+        {.elevations = true,
+            .times = true,
+            .trackNames = true,
+            .segments = true,
+            .sensors = true,
+            .waypoints = true,
+            .waypointElevations = true,
+            .comments = true,
+            .degrees = 1e-7}},
     {".kml", {.elevations = true, .times = true, .trackNames = true, .waypoints = true}},
     {".tcx", {.elevations = true, .times = true, .segments = true, .sensors = true, .power = true}},
     {".crs", {.elevations = true, .times = true, .sensors = true, .power = true}},
