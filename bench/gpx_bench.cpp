@@ -1,6 +1,6 @@
 // Loading a large GPX file into a layer with its statistics. The inputs are generated into a
 // temporary folder on first use: 1,000,000 track points in 10 segments (about 100 MB), and
-// 1,000,000 waypoints (about 200 MB) written as other programs write them.
+// 1,000,000 waypoints (about 160 MB) written as other programs write them.
 //   BM_ReadGpx: the reader alone; BM_ReadGpxOneThread the same with every segment read on one
 //   thread.
 //   BM_LoadGpxWithStatistics: reader, bounds, track lengths and statistics, once each.

@@ -635,7 +635,7 @@ private:
     Layer& layer_;
     const GpxPieces& pieces_;
     bool layerColorGiven_ = false;
-    std::optional<GpxWaypointRun> waypointRun_; // from the first waypoint on
+    std::optional<GpxWaypointRun> waypointRun_;      // from the first waypoint on
     std::vector<XmlScanner::TagMark> marks_;         // of the track being read
     std::vector<std::pair<size_t, size_t>> utmDone_; // points of the list that have their UTM positions
 };

@@ -213,14 +213,16 @@ std::string waypoint(int i, const std::string& inside)
 std::string waypoints(int from, int count)
 {
     std::string text;
-    for (int i = from; i < from + count; ++i)
-        text += waypoint(i,
-            "<ele>" + std::to_string(300 + i) + "</ele><time>2021-09-12T05:43:10Z</time><name>WPT" + std::to_string(i) +
-                "</name>" + (i % 3 == 0 ? "<cmt>c &amp; " + std::to_string(i) + "</cmt><desc>a longer description " +
-                                   std::to_string(i) + "</desc>"
-                                             : "") +
-                "<sym>Flag, Blue</sym><link href=\"http://example.org/" + std::to_string(i) +
-                "\"><text>a link text longer than fifteen</text></link>");
+    for (int i = from; i < from + count; ++i) {
+        const std::string n = std::to_string(i);
+        std::string inside =
+            "<ele>" + std::to_string(300 + i) + "</ele><time>2021-09-12T05:43:10Z</time><name>WPT" + n + "</name>";
+        if (i % 3 == 0)
+            inside += "<cmt>c &amp; " + n + "</cmt><desc>a longer description " + n + "</desc>";
+        inside += "<sym>Flag, Blue</sym><link href=\"http://example.org/" + n +
+            "\"><text>a link text longer than fifteen</text></link>";
+        text += waypoint(i, inside);
+    }
     return text;
 }
 
@@ -235,12 +237,13 @@ TEST_F(GpxInPieces, WaypointsReadAsOnOneThread)
     } cases[] = {
         {"waypoints only", head + waypoints(0, 60) + "</gpx>\n"},
         {"then a track", head + waypoints(0, 40) + "<trk><name>t</name>" + segment(0, 30) + "</trk>\n</gpx>\n"},
-        {"a track between", head + waypoints(0, 20) + "<trk>" + segment(0, 5) + "</trk>\n" + waypoints(20, 20) +
+        {"a track between",
+            head + waypoints(0, 20) + "<trk>" + segment(0, 5) + "</trk>\n" + waypoints(20, 20) + "</gpx>\n"},
+        {"a commented waypoint",
+            head + waypoints(0, 20) + "<!-- <wpt lat=\"1\" lon=\"2\"></wpt> -->\n" + waypoints(20, 20) + "</gpx>\n"},
+        {"unnamed and empty ones",
+            head + waypoints(0, 10) + waypoint(10, "") + "<wpt lat=\"1\" lon=\"2\"/>\n" + waypoints(12, 10) +
                 "</gpx>\n"},
-        {"a commented waypoint", head + waypoints(0, 20) + "<!-- <wpt lat=\"1\" lon=\"2\"></wpt> -->\n" +
-                waypoints(20, 20) + "</gpx>\n"},
-        {"unnamed and empty ones", head + waypoints(0, 10) + waypoint(10, "") + "<wpt lat=\"1\" lon=\"2\"/>\n" +
-                waypoints(12, 10) + "</gpx>\n"},
         {"cut short", head + waypoints(0, 30) + "<wpt lat=\"1\" lon=\"2\"><name>cut"},
         {"an unknown element between", head + waypoints(0, 10) + "<foo>bar</foo>\n" + waypoints(10, 10) + "</gpx>\n"},
     };
