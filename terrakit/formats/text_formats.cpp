@@ -398,15 +398,26 @@ int writeTrack_TXF(const std::string& path, const Layer& layer)
     TextModeFile out;
     if (!out.create("writeTrack_TXF", path))
         return kFailed;
-    const std::string name = quotableText(layer.path);
-    for (size_t t = 0; t < layer.tracks.size(); ++t)
+    const std::string layerPath = quotableText(layer.path);
+    std::string previous;
+    for (size_t t = 0; t < layer.tracks.size(); ++t) {
+        // The quoted text names the track: its own name, unless the track before has the same
+        // (the two would be read as one), else the layer's path and the track's index.
+        std::string name = quotableText(layer.tracks[t].name);
+        if (name.empty() || name == previous)
+            name = layerPath + "-" + std::to_string(t);
+        bool written = false;
         for (const TrackPoint& p : layer.tracks[t].list.points) {
             if (!(p.easting > 0))
                 continue;
             double lat = 0, lon = 0;
             wgs84LatLonOf(p, lat, lon);
-            out.printf("%f,%f, \"%s-%zu\", ff\n", lat, lon, name.c_str(), t);
+            out.printf("%f,%f, \"%s\", ff\n", lat, lon, name.c_str());
+            written = true;
         }
+        if (written)
+            previous = name;
+    }
     return out.finish();
 }
 

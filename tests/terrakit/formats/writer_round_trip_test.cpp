@@ -119,7 +119,7 @@ const FormatRow kFormats[] = {
     {".log", {.trackCount = false, .elevations = true, .times = true, .degrees = 2e-5}},
     {".upt", {.tracks = false, .waypoints = true, .waypointElevations = true, .comments = true, .degrees = 2e-5}},
     {".txt", {.degrees = 1e-6}},
-    {".txf", {}},
+    {".txf", {.trackNames = true}},
     {".mxf", {.tracks = false, .waypoints = true, .comments = true}},
 };
 
