@@ -1,10 +1,12 @@
-// Loading a large GPX file into a layer with its statistics. The input, 1,000,000 track points
-// in 10 segments (about 100 MB), is generated into a temporary folder on first use.
+// Loading a large GPX file into a layer with its statistics. The inputs are generated into a
+// temporary folder on first use: 1,000,000 track points in 10 segments (about 100 MB), and
+// 1,000,000 waypoints (about 160 MB) written as other programs write them.
 //   BM_ReadGpx: the reader alone; BM_ReadGpxOneThread the same with every segment read on one
 //   thread.
 //   BM_LoadGpxWithStatistics: reader, bounds, track lengths and statistics, once each.
 //   BM_OpenGpxLayer: the whole of opening the file as a layer (AddLayer, which also works out
 //   the bounds a second time and the shading range), then removing it.
+//   BM_ReadGpxWaypoints, BM_OpenGpxWaypointLayer: the same two for the file of waypoints.
 //
 // Counters: MB_file (file size), MB_peak (highest resident memory during the load above what
 // the process held before it) and peak_per_file (their ratio).
@@ -28,15 +30,21 @@ namespace {
 
 constexpr int kPoints = 1'000'000;
 constexpr int kSegments = 10;
+constexpr int kWaypoints = 1'000'000;
 
 class GeneratedFile {
 public:
-    GeneratedFile()
+    enum class Content { Track, Waypoints };
+
+    explicit GeneratedFile(Content content = Content::Track)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "gpx-bench-XXXXXX").string();
         folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
         path_ = folder_ + "/million.gpx";
-        write();
+        if (content == Content::Track)
+            write();
+        else
+            writeWaypoints();
     }
     ~GeneratedFile()
     {
@@ -71,6 +79,32 @@ private:
         out << chunk << "</trkseg>\n</trk>\n</gpx>\n";
     }
 
+    // Waypoints laid out as converters and receivers' exports write them: position, elevation,
+    // time, name and symbol on each, a comment and a description on every tenth.
+    void writeWaypoints()
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"gpx_bench\">\n";
+        std::string chunk;
+        const int64_t start = 1631425390;
+        static const char* const kSymbols[] = {"Flag, Blue", "Waypoint", "Summit", "Parking Area", "Campground"};
+        for (int i = 0; i < kWaypoints; ++i) {
+            const double lat = 46.0 + 2.0 * (i % 1000) / 1000.0 + 0.0000001 * i;
+            const double lon = 7.0 + 3.0 * (i / 1000) / 1000.0;
+            chunk += port::cformat("<wpt lat=\"%.9f\" lon=\"%.9f\">\n  <ele>%.3f</ele>\n  <time>%s</time>\n"
+                                   "  <name>WPT%07d</name>\n",
+                lat, lon, 300.0 + (i % 2500), terrakit::formatIsoTime(start + i).c_str(), i);
+            if (i % 10 == 0)
+                chunk += port::cformat("  <cmt>Spring %d</cmt>\n  <desc>Spring by the path, %d</desc>\n", i, i);
+            chunk += port::cformat("  <sym>%s</sym>\n</wpt>\n", kSymbols[i % 5]);
+            if (chunk.size() > (1 << 20)) {
+                out << chunk;
+                chunk.clear();
+            }
+        }
+        out << chunk << "</gpx>\n";
+    }
+
     std::string folder_;
     std::string path_;
 };
@@ -78,6 +112,12 @@ private:
 const GeneratedFile& input()
 {
     static const GeneratedFile file;
+    return file;
+}
+
+const GeneratedFile& waypointInput()
+{
+    static const GeneratedFile file(GeneratedFile::Content::Waypoints);
     return file;
 }
 
@@ -97,9 +137,8 @@ void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Runs load once per iteration with the peak resident memory measured around it.
 template <typename Load>
-void measureLoads(benchmark::State& state, Load&& load)
+void measureLoads(benchmark::State& state, Load&& load, const GeneratedFile& file = input())
 {
-    const GeneratedFile& file = input();
     // As on the program's UI thread, faults become exceptions (a large file is then mapped).
     fault::installThreadTranslator();
     double peakMb = 0;
@@ -165,6 +204,30 @@ void BM_OpenGpxLayer(benchmark::State& state)
     });
 }
 
+void BM_ReadGpxWaypoints(benchmark::State& state)
+{
+    measureLoads(
+        state,
+        [](const std::string& path) {
+            terrakit::Layer layer;
+            return terrakit::readTrack_GPX(path, layer) == 0 && layer.numWaypoints() == kWaypoints;
+        },
+        waypointInput());
+}
+
+void BM_OpenGpxWaypointLayer(benchmark::State& state)
+{
+    measureLoads(
+        state,
+        [](const std::string& path) {
+            const bool opened = terrakit::AddLayer(path, false, false, false) == 0 &&
+                terrakit::layers.back().numWaypoints() == kWaypoints;
+            terrakit::removeLayer(path);
+            return opened;
+        },
+        waypointInput());
+}
+
 // The extents of the layer read once: the pass every open makes after reading.
 const terrakit::Layer& readLayer()
 {
@@ -204,6 +267,8 @@ BENCHMARK(BM_ReadGpx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime
 BENCHMARK(BM_ReadGpxOneThread)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_LoadGpxWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenGpxLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReadGpxWaypoints)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenGpxWaypointLayer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_GpxLayerBounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef MW_TEST_HOOKS
 BENCHMARK(BM_GpxLayerBoundsInOrder)->Unit(benchmark::kMillisecond)->UseRealTime();

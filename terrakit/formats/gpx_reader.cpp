@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <deque>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "terrakit/core/log.h"
+#include "terrakit/formats/gpx_piece_blocks.h"
+#include "terrakit/formats/gpx_waypoints.h"
 #include "terrakit/formats/read_failure.h"
 #include "terrakit/formats/xml_scanner.h"
 #include "terrakit/model/format_registry.h"
@@ -175,40 +177,6 @@ void readGpxPiece(const XmlScanner& document, GpxSegmentPiece& piece)
     if (piece.read)
         setUtmPositions(piece.slots, piece.count);
 }
-
-// The mapped pages of a segment's pieces are handed back in blocks of several pieces, each by the
-// thread that finishes its last piece: handing pages back stops every thread of the process for a
-// moment, so once a piece would be too often.
-class GpxPieceBlocks {
-public:
-    static constexpr size_t kBlockBytes = 8u << 20;
-
-    explicit GpxPieceBlocks(const std::vector<GpxSegmentPiece>& pieces)
-    {
-        for (const GpxSegmentPiece& piece : pieces) {
-            if (blocks_.empty() || piece.start - blocks_.back().from >= kBlockBytes)
-                blocks_.emplace_back().from = piece.start;
-            blocks_.back().to = piece.end;
-            ++blocks_.back().left;
-            blockOf_.push_back(blocks_.size() - 1);
-        }
-    }
-
-    void pieceDone(const XmlScanner& document, size_t piece)
-    {
-        Block& block = blocks_[blockOf_[piece]];
-        if (block.left.fetch_sub(1) == 1)
-            document.handBack(block.from, block.to);
-    }
-
-private:
-    struct Block {
-        size_t from = 0, to = 0;
-        std::atomic<size_t> left{0};
-    };
-    std::deque<Block> blocks_;
-    std::vector<size_t> blockOf_;
-};
 
 #ifdef MW_TEST_HOOKS
 std::atomic<size_t> segmentsReadInPieces{0};
@@ -409,35 +377,14 @@ private:
     {
         if (x_.parseAttributes() < 0)
             return kFailed;
+        if (!waypointRun_) {
+            waypointRun_.emplace(x_, layer_.waypoints, pieces_);
+            if (waypointRun_->readAhead())
+                return kOk;
+        }
         Waypoint& w = appendItem(layer_.waypoints);
         initWaypoint(w);
-        setPosition(w.position);
-        w.name = std::to_string(layer_.waypoints.size() - 1);
-        return walkUntil("/wpt", [&] {
-            if (x_.is("name"))
-                w.name = text();
-            else if (x_.is("desc"))
-                w.desc = text();
-            else if (x_.is("cmt"))
-                w.cmt = text();
-            else if (x_.is("url"))
-                w.url = text();
-            else if (x_.is("urlname"))
-                w.urlname = text();
-            else if (x_.is("link"))
-                return readLink(w.url, w.urlname);
-            else if (x_.is("type"))
-                w.type = text();
-            else if (x_.is("sym"))
-                w.symbol = text();
-            else if (x_.is("ele")) {
-                double ele = 0;
-                if (number(ele))
-                    w.position.ele = static_cast<float>(ele);
-            } else if (x_.is("time"))
-                w.position.time = x_.readIsoTime(w.position.fraction);
-            return kOk;
-        });
+        return readGpxWaypointFields(x_, w, layer_.waypoints.size() - 1);
     }
 
     // The six texts tracks and routes share; true when the tag was one of them.
@@ -688,6 +635,7 @@ private:
     Layer& layer_;
     const GpxPieces& pieces_;
     bool layerColorGiven_ = false;
+    std::optional<GpxWaypointRun> waypointRun_;      // from the first waypoint on
     std::vector<XmlScanner::TagMark> marks_;         // of the track being read
     std::vector<std::pair<size_t, size_t>> utmDone_; // points of the list that have their UTM positions
 };

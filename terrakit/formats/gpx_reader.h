@@ -36,6 +36,8 @@ int32_t colorFromDisplayName(std::string_view name);
 namespace test_hooks {
 // How many track segments have been read in pieces since the process started.
 size_t gpxSegmentsReadInPieces();
+// How many runs of waypoints have been read in pieces since the process started.
+size_t gpxWaypointRunsReadInPieces();
 } // namespace test_hooks
 #endif
 

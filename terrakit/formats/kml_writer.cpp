@@ -1,6 +1,8 @@
 #include "terrakit/formats/kml_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "terrakit/formats/text_mode_output.h"
 #include "terrakit/formats/xml_output.h"
@@ -26,6 +28,7 @@ constexpr const char* kKmlHead =
     "<Document>\n";
 
 bool kmlPointWritten(const TrackPoint& p) { return p.easting > 0; }
+bool hasElevation(const TrackPoint& p) { return p.ele != kNoElevation && std::isfinite(p.ele); }
 
 class KmlDocument {
 public:
@@ -100,16 +103,15 @@ private:
         out_.text("<altitude>0</altitude><heading>0</heading><tilt>0</tilt><range>19081.034061</range>\n</LookAt>\n");
     }
 
-    // A gx:Track needs one time for each coordinate; a track with a point lacking one is written
-    // as a LineString.
-    static bool everyPointTimed(const PointList& list)
+    // A gx:Track holds the times and elevations of a track. Every coordinate has its when, so that
+    // the n-th time stays with the n-th point: a point without a time has an empty one, as other
+    // programs write it too.
+    static bool writtenAsGxTrack(const PointList& list)
     {
         if (!list.hasTime)
             return false;
-        for (const TrackPoint& p : list.points)
-            if (kmlPointWritten(p) && formatIsoTime(p.time).empty())
-                return false;
-        return true;
+        return std::any_of(list.points.begin(), list.points.end(),
+            [](const TrackPoint& p) { return kmlPointWritten(p) && !formatIsoTime(p.time).empty(); });
     }
 
     void writeTrack(const Track& track, size_t index)
@@ -127,7 +129,7 @@ private:
             (static_cast<uint32_t>(list.alpha) << 24) | (static_cast<uint32_t>(list.color) & 0xFFFFFFu);
         out_.printf(
             "<color>%08x</color>\n<width>%.2f</width>\n</LineStyle></Style>\n", color, static_cast<double>(list.width));
-        if (everyPointTimed(list)) {
+        if (writtenAsGxTrack(list)) {
             out_.text("<gx:Track>\n");
             for (const TrackPoint& p : list.points)
                 if (kmlPointWritten(p))
@@ -137,12 +139,15 @@ private:
                     continue;
                 double lat = 0, lon = 0;
                 utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
-                out_.printf("<gx:coord>%f %f %.3f</gx:coord>\n", lon, lat, p.ele);
+                if (hasElevation(p))
+                    out_.printf("<gx:coord>%f %f %.3f</gx:coord>\n", lon, lat, p.ele);
+                else
+                    out_.printf("<gx:coord>%f %f</gx:coord>\n", lon, lat);
             }
             out_.text("</gx:Track>\n</Placemark>\n");
             return;
         }
-        // Elevations stand as the third value of each tuple, so that they are not lost.
+        // Without times: elevations stand as the third value of each tuple, so that they are not lost.
         out_.text("<LineString>\n<tessellate>1</tessellate>\n<coordinates>\n");
         for (const TrackPoint& p : list.points) {
             if (!kmlPointWritten(p))
@@ -204,7 +209,10 @@ private:
         double lat = 0, lon = 0;
         const TrackPoint& p = waypoint.position;
         utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
-        out_.printf("%f,%f,0\n</coordinates>\n</Point>\n</Placemark>\n", lon, lat);
+        if (hasElevation(p))
+            out_.printf("%f,%f,%.3f\n</coordinates>\n</Point>\n</Placemark>\n", lon, lat, p.ele);
+        else
+            out_.printf("%f,%f\n</coordinates>\n</Point>\n</Placemark>\n", lon, lat);
     }
 
     TextModeFile& out_;

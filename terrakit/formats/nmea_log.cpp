@@ -1,5 +1,6 @@
 #include "terrakit/formats/nmea_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "terrakit/formats/nmea_sentence.h"
 #include "terrakit/formats/read_failure.h"
 #include "terrakit/formats/text_mode_output.h"
+#include "terrakit/formats/xml_time.h"
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/reader_kit.h"
@@ -333,17 +335,54 @@ const FormatRegistration logFormat{".log", {.read = readLogTrackFile, .write = w
 const FormatRegistration uptFormat{".upt", {.read = readLogTrackFile, .write = writeUptWaypointFile}};
 
 // Latitude, hemisphere, longitude, hemisphere and the elevation as Magellan sentences give them;
-// no elevation is written as 0 and a negative one keeps its sign.
+// a point without an elevation leaves its field empty and a negative one keeps its sign.
 std::string magellanPosition(const TrackPoint& p)
 {
     double lat = 0, lon = 0;
     utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
     const NmeaCoordinate la = nmeaCoordinate(lat, true), lo = nmeaCoordinate(lon, false);
-    const double ele = p.ele == kNoElevation || !std::isfinite(p.ele) ? 0.0 : std::round(p.ele);
     char text[96];
-    std::snprintf(text, sizeof text, "%.3f,%c,%.3f,%c,%05.0f", la.value, la.hemisphere, lo.value, lo.hemisphere,
-        ele == 0 ? 0.0 : ele);
+    std::snprintf(text, sizeof text, "%.3f,%c,%.3f,%c,", la.value, la.hemisphere, lo.value, lo.hemisphere);
+    std::string position = text;
+    if (p.ele != kNoElevation && std::isfinite(p.ele)) {
+        const double ele = std::round(p.ele);
+        std::snprintf(text, sizeof text, "%05.0f", ele == 0 ? 0.0 : ele);
+        position += text;
+    }
+    return position;
+}
+
+// The time of day ("hhmmss.ss") and the date ("ddmmyy") fields of a track sentence; both empty
+// for a point without a time, which the file then does not give one.
+std::string magellanTimeFields(const TrackPoint& p)
+{
+    UtcFields utc;
+    if (p.time == kNoTime || !utcFieldsOf(p.time, utc))
+        return ",A,";
+    constexpr int kHundredths = 100;
+    const int hundredths =
+        std::clamp(static_cast<int>(std::floor(static_cast<double>(p.fraction) * kHundredths)), 0, kHundredths - 1);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d%02d%02d.%02d,A,", utc.hour, utc.minute, utc.second, hundredths);
     return text;
+}
+
+std::string magellanDateField(const TrackPoint& p)
+{
+    UtcFields utc;
+    if (p.time == kNoTime || !utcFieldsOf(p.time, utc))
+        return "";
+    constexpr int kCentury = 100;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", utc.day, utc.month, static_cast<int>(utc.year % kCentury));
+    return text;
+}
+
+// The name field of a track's sentences: the track's own name, else the layer's.
+std::string magellanTrackName(const Layer& layer, const Track& track)
+{
+    const std::string& name = track.name.empty() ? layer.name : track.name;
+    return nmeaFieldText(name, name.size() > kMagellanTextLength ? kLogNameLength : name.size());
 }
 
 } // namespace
@@ -389,15 +428,20 @@ int writeTrack_LOG(const Layer& layer, const std::string& path)
         return kFailed;
     }
     logPrintf("Writing Track\n");
-    const std::string name =
-        nmeaFieldText(layer.name, layer.name.size() > kMagellanTextLength ? kLogNameLength : layer.name.size());
     int index = 0;
-    for (const TrackPoint& p : layer.tracks.front().list.points) {
-        logPrintf("Point %d\n", index++);
-        const std::string body = "$PMGNTRK," + magellanPosition(p) + ",M,000000.00,A," + name + ",010106";
-        std::string line = nmeaFramed(body);
-        line.resize(line.size() - 2); // the file writes its own line ends
-        out.text(line + "\n");
+    // Every track goes into the file, each point with its own time and date.
+    for (const Track& track : layer.tracks) {
+        const std::string name = magellanTrackName(layer, track);
+        for (const TrackPoint& p : track.list.points) {
+            if (p.isDeleted())
+                continue;
+            logPrintf("Point %d\n", index++);
+            const std::string body =
+                "$PMGNTRK," + magellanPosition(p) + ",M," + magellanTimeFields(p) + name + "," + magellanDateField(p);
+            std::string line = nmeaFramed(body);
+            line.resize(line.size() - 2); // the file writes its own line ends
+            out.text(line + "\n");
+        }
     }
     out.text("$PMGNCMD,END*3D\n");
     if (out.finish() != kOk) {

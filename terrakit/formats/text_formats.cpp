@@ -84,13 +84,15 @@ bool leadingLatLon(std::string_view& rest, double& lat, double& lon)
     return true;
 }
 
-// The next quoted text of at least one character; nullopt when there is none.
-std::optional<std::string_view> quotedText(std::string_view& rest)
+enum class EmptyQuotes { Refused, Allowed };
+
+// The next quoted text; nullopt when there is none, or when it is empty and empty is refused.
+std::optional<std::string_view> quotedText(std::string_view& rest, EmptyQuotes empty = EmptyQuotes::Refused)
 {
     if (!skipTextChar(rest, ',') || !skipTextChar(rest, '"'))
         return std::nullopt;
     const size_t end = rest.find('"');
-    if (end == 0 || end == std::string_view::npos)
+    if ((end == 0 && empty == EmptyQuotes::Refused) || end == std::string_view::npos)
         return std::nullopt;
     const std::string_view text = rest.substr(0, end);
     rest.remove_prefix(end + 1);
@@ -300,10 +302,12 @@ int fillMxfLayer(std::string_view text, const std::string& path, Layer& layer)
         const std::string index = std::to_string(layer.waypoints.size());
         Waypoint& w = appendItem(layer.waypoints);
         initWaypoint(w);
-        const auto comment = quotedText(rest);
-        const auto name = comment ? quotedText(rest) : std::nullopt;
+        // An empty comment stays empty (the next field is still the name); a waypoint without a
+        // name is named by its place in the file.
+        const auto comment = quotedText(rest, EmptyQuotes::Allowed);
+        const auto name = comment ? quotedText(rest, EmptyQuotes::Allowed) : std::nullopt;
         w.cmt = comment ? *comment : std::string_view(index);
-        w.name = name ? *name : std::string_view(index);
+        w.name = name && !name->empty() ? *name : std::string_view(index);
         w.position = noSamplePoint();
         setPointPosition(w.position, lat, lon);
     }
@@ -397,15 +401,26 @@ int writeTrack_TXF(const std::string& path, const Layer& layer)
     TextModeFile out;
     if (!out.create("writeTrack_TXF", path))
         return kFailed;
-    const std::string name = quotableText(layer.path);
-    for (size_t t = 0; t < layer.tracks.size(); ++t)
+    const std::string layerPath = quotableText(layer.path);
+    std::string previous;
+    for (size_t t = 0; t < layer.tracks.size(); ++t) {
+        // The quoted text names the track: its own name, unless the track before has the same
+        // (the two would be read as one), else the layer's path and the track's index.
+        std::string name = quotableText(layer.tracks[t].name);
+        if (name.empty() || name == previous)
+            name = layerPath + "-" + std::to_string(t);
+        bool written = false;
         for (const TrackPoint& p : layer.tracks[t].list.points) {
             if (!(p.easting > 0))
                 continue;
             double lat = 0, lon = 0;
             wgs84LatLonOf(p, lat, lon);
-            out.printf("%f,%f, \"%s-%zu\", ff\n", lat, lon, name.c_str(), t);
+            out.printf("%f,%f, \"%s\", ff\n", lat, lon, name.c_str());
+            written = true;
         }
+        if (written)
+            previous = name;
+    }
     return out.finish();
 }
 

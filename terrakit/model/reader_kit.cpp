@@ -146,9 +146,14 @@ size_t sideBySideThreads()
 void reservePoints(PointList& list, size_t count)
 {
     list.points.reserve(count);
+    adviseHugePages(list.points.data(), list.points.capacity() * sizeof(TrackPoint));
+}
+
+void adviseHugePages(const void* data, size_t bytes)
+{
     constexpr uintptr_t kHugePage = 2u << 20;
-    const auto start = reinterpret_cast<uintptr_t>(list.points.data());
-    const uintptr_t end = start + list.points.capacity() * sizeof(TrackPoint);
+    const auto start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t end = start + bytes;
     const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t last = end & ~(kHugePage - 1);
     if (last > first)
@@ -156,12 +161,17 @@ void reservePoints(PointList& list, size_t count)
 }
 
 PointPagesAhead::PointPagesAhead(const PointList& list)
+    : PointPagesAhead(list.points.data(), list.points.capacity() * sizeof(TrackPoint))
+{
+}
+
+PointPagesAhead::PointPagesAhead(const void* data, size_t bytes)
 {
     constexpr size_t kBytesPerHelper = 24u << 20;
     constexpr size_t kMaxHelpers = 3;
     constexpr uintptr_t kPage = 4096;
-    const auto start = reinterpret_cast<uintptr_t>(list.points.data());
-    const uintptr_t end = start + list.points.capacity() * sizeof(TrackPoint);
+    const auto start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t end = start + bytes;
     const uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
     const uintptr_t last = end & ~(kPage - 1);
     if (last <= first)

@@ -37,6 +37,14 @@ size_t sideBySideThreads();
 // Makes room for count points at once; a large list asks for huge pages, which spares most of
 // the page faults of filling it.
 void reservePoints(PointList& list, size_t count);
+// The same for any of a reader's arrays (a file's waypoints).
+void adviseHugePages(const void* data, size_t bytes);
+template <typename T>
+void reserveItems(std::vector<T>& items, size_t count)
+{
+    items.reserve(count);
+    adviseHugePages(items.data(), items.capacity() * sizeof(T));
+}
 
 // While it lives, other threads have the kernel supply the fresh pages of a list's reserved
 // points (the clearing of new memory, a large part of filling it), ahead of the reader that fills
@@ -44,6 +52,8 @@ void reservePoints(PointList& list, size_t count);
 class PointPagesAhead {
 public:
     explicit PointPagesAhead(const PointList& list);
+    // The same for the reserved room of any array: bytes from data on.
+    PointPagesAhead(const void* data, size_t bytes);
     ~PointPagesAhead();
     PointPagesAhead(const PointPagesAhead&) = delete;
     PointPagesAhead& operator=(const PointPagesAhead&) = delete;

@@ -116,7 +116,123 @@ void FixedText<N>::assign(std::string_view text)
     data_[length] = '\0';
 }
 
-using WaypointText = FixedText<255>;
+// A text of at most N-1 bytes of UTF-8 held in as much room as it needs: up to 15 bytes inside the
+// object (most names and symbols), a longer one in a block of its own. Longer texts are cut at
+// the last whole character that fits, as with FixedText, whose interface it keeps; c_str() is
+// always zero-terminated.
+template <size_t N>
+class CompactText {
+public:
+    CompactText() noexcept { setInline(0); }
+    CompactText(std::string_view text) // NOLINT: converts like the old char arrays
+    {
+        setInline(0);
+        assign(text);
+    }
+    CompactText(const CompactText& other) : CompactText(other.view()) { }
+    CompactText(CompactText&& other) noexcept { takeFrom(other); }
+    ~CompactText() { release(); }
+    CompactText& operator=(const CompactText& other)
+    {
+        if (this != &other)
+            assign(other.view());
+        return *this;
+    }
+    CompactText& operator=(CompactText&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            takeFrom(other);
+        }
+        return *this;
+    }
+    CompactText& operator=(std::string_view text)
+    {
+        assign(text);
+        return *this;
+    }
+
+    // The text may be a part of this one's own.
+    void assign(std::string_view text);
+    const char* c_str() const { return onHeap() ? heapBlock() : bytes_; }
+    std::string_view view() const { return std::string_view(c_str(), size()); }
+    std::string str() const { return std::string(view()); }
+    operator std::string_view() const { return view(); } // NOLINT
+    bool empty() const { return size() == 0; }
+    size_t size() const { return onHeap() ? heapSize() : kInlineBytes - static_cast<unsigned char>(bytes_[kTag]); }
+    static constexpr size_t capacity() { return N - 1; }
+    bool operator==(const CompactText& o) const { return view() == o.view(); }
+
+private:
+    // bytes_[kTag] holds kInlineBytes minus the length of an inline text, so that a text of the
+    // full kInlineBytes ends in a zero there; kOnHeap marks a block, whose address and length
+    // stand at the start.
+    static constexpr size_t kInlineBytes = 15;
+    static constexpr size_t kTag = kInlineBytes;
+    static constexpr unsigned char kOnHeap = 0xFF;
+    static_assert(N - 1 <= UINT32_MAX);
+
+    bool onHeap() const { return static_cast<unsigned char>(bytes_[kTag]) == kOnHeap; }
+    const char* heapBlock() const
+    {
+        const char* block = nullptr;
+        std::memcpy(&block, bytes_, sizeof block);
+        return block;
+    }
+    size_t heapSize() const
+    {
+        uint32_t length = 0;
+        std::memcpy(&length, bytes_ + sizeof(char*), sizeof length);
+        return length;
+    }
+    void setInline(size_t length)
+    {
+        bytes_[length] = '\0';
+        bytes_[kTag] = static_cast<char>(kInlineBytes - length);
+    }
+    void release() noexcept
+    {
+        if (onHeap())
+            delete[] heapBlock();
+        setInline(0);
+    }
+    void takeFrom(CompactText& other) noexcept
+    {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.setInline(0);
+    }
+
+    char bytes_[kInlineBytes + 1]{};
+};
+
+template <size_t N>
+void CompactText<N>::assign(std::string_view text)
+{
+    text = port::utf8Prefix(text, N - 1);
+    const size_t length = text.size();
+    if (length <= kInlineBytes) {
+        char copy[kInlineBytes];
+        if (length != 0)
+            std::memcpy(copy, text.data(), length);
+        release();
+        if (length != 0)
+            std::memcpy(bytes_, copy, length);
+        setInline(length);
+        return;
+    }
+    char* block = new char[length + 1];
+    std::memcpy(block, text.data(), length);
+    block[length] = '\0';
+    release();
+    const auto stored = static_cast<uint32_t>(length);
+    std::memcpy(bytes_, &block, sizeof block);
+    std::memcpy(bytes_ + sizeof block, &stored, sizeof stored);
+    bytes_[kTag] = static_cast<char>(kOnHeap);
+}
+
+// The texts of a waypoint: the 254-byte limit is what the formats and receivers rely on.
+using WaypointText = CompactText<255>;
+static_assert(sizeof(WaypointText) == 16);
 
 // The points of a track: a std::vector<TrackPoint> that several holders (the layer, a writer's
 // snapshot, an event) can hold read-only at once. Copying shares the array; the first change

@@ -36,7 +36,24 @@ void expectSameLayer(const Layer& expected, const Layer& actual, const std::stri
 {
     SCOPED_TRACE(what);
     ASSERT_EQ(actual.numTracks(), expected.numTracks());
-    EXPECT_EQ(actual.numWaypoints(), expected.numWaypoints());
+    ASSERT_EQ(actual.numWaypoints(), expected.numWaypoints());
+    for (size_t i = 0; i < expected.waypoints.size(); ++i) {
+        SCOPED_TRACE("waypoint " + std::to_string(i));
+        const Waypoint& a = actual.waypoints[i];
+        const Waypoint& e = expected.waypoints[i];
+        EXPECT_EQ(a.name, e.name);
+        EXPECT_EQ(a.cmt, e.cmt);
+        EXPECT_EQ(a.desc, e.desc);
+        EXPECT_EQ(a.url, e.url);
+        EXPECT_EQ(a.urlname, e.urlname);
+        EXPECT_EQ(a.type, e.type);
+        EXPECT_EQ(a.symbol, e.symbol);
+        ASSERT_EQ(std::memcmp(&a.position, &e.position, sizeof(TrackPoint)), 0);
+        EXPECT_EQ(a.popStep, e.popStep);
+        EXPECT_EQ(a.thumbWidth, e.thumbWidth);
+        if (i > 0)
+            EXPECT_EQ(a.id - actual.waypoints[i - 1].id, e.id - expected.waypoints[i - 1].id) << "ids in file order";
+    }
     EXPECT_EQ(actual.name, expected.name);
     EXPECT_EQ(actual.color, expected.color);
     for (size_t t = 0; t < expected.tracks.size(); ++t) {
@@ -187,6 +204,60 @@ TEST_F(GpxInPieces, LongSegmentsAreReadInPieces)
 }
 #endif
 
+std::string waypoint(int i, const std::string& inside)
+{
+    return "<wpt lat=\"46." + std::to_string(10000 + i) + "\" lon=\"7." + std::to_string(20000 + 7 * i) + "\">" +
+        inside + "</wpt>\n";
+}
+
+std::string waypoints(int from, int count)
+{
+    std::string text;
+    for (int i = from; i < from + count; ++i) {
+        const std::string n = std::to_string(i);
+        std::string inside =
+            "<ele>" + std::to_string(300 + i) + "</ele><time>2021-09-12T05:43:10Z</time><name>WPT" + n + "</name>";
+        if (i % 3 == 0)
+            inside += "<cmt>c &amp; " + n + "</cmt><desc>a longer description " + n + "</desc>";
+        inside += "<sym>Flag, Blue</sym><link href=\"http://example.org/" + n +
+            "\"><text>a link text longer than fifteen</text></link>";
+        text += waypoint(i, inside);
+    }
+    return text;
+}
+
+// A file's waypoints are read in pieces too, each exactly as on one thread, whatever stands
+// around and between them.
+TEST_F(GpxInPieces, WaypointsReadAsOnOneThread)
+{
+    const std::string head = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n<metadata><name>n</name></metadata>\n";
+    const struct {
+        const char* name;
+        std::string document;
+    } cases[] = {
+        {"waypoints only", head + waypoints(0, 60) + "</gpx>\n"},
+        {"then a track", head + waypoints(0, 40) + "<trk><name>t</name>" + segment(0, 30) + "</trk>\n</gpx>\n"},
+        {"a track between",
+            head + waypoints(0, 20) + "<trk>" + segment(0, 5) + "</trk>\n" + waypoints(20, 20) + "</gpx>\n"},
+        {"a commented waypoint",
+            head + waypoints(0, 20) + "<!-- <wpt lat=\"1\" lon=\"2\"></wpt> -->\n" + waypoints(20, 20) + "</gpx>\n"},
+        {"unnamed and empty ones",
+            head + waypoints(0, 10) + waypoint(10, "") + "<wpt lat=\"1\" lon=\"2\"/>\n" + waypoints(12, 10) +
+                "</gpx>\n"},
+        {"cut short", head + waypoints(0, 30) + "<wpt lat=\"1\" lon=\"2\"><name>cut"},
+        {"an unknown element between", head + waypoints(0, 10) + "<foo>bar</foo>\n" + waypoints(10, 10) + "</gpx>\n"},
+    };
+#ifdef MW_TEST_HOOKS
+    const size_t before = test_hooks::gpxWaypointRunsReadInPieces();
+#endif
+    for (const auto& c : cases)
+        expectSameInPieces(c.document, c.name);
+#ifdef MW_TEST_HOOKS
+    EXPECT_GE(test_hooks::gpxWaypointRunsReadInPieces() - before, 3 * smallPieces().size())
+        << "at least the runs of the first three cases are read in pieces at every size";
+#endif
+}
+
 // Files: the zero byte that ends the text, and (with faults translated) a large mapped file.
 TEST_F(GpxInPieces, FilesReadAsOnOneThread)
 {
@@ -222,6 +293,14 @@ TEST_F(GpxInPieces, MappedFileReadsAsOnOneThread)
     expectSameLayer(expected, layer, "small pieces");
     ASSERT_EQ(readGpxFile(path, byDefault, GpxPieces{.pieceBytes = 64u << 10, .minSegmentBytes = 0}), 0);
     expectSameLayer(expected, byDefault, "pieces of 64 KiB");
+
+    const std::string places = dir.file("places.gpx");
+    testing_support::writeFile(places, "<gpx>" + waypoints(0, 6000) + "<trk>" + segment(0, 10) + "</trk></gpx>");
+    Layer expectedPlaces, placesInPieces;
+    ASSERT_EQ(readGpxFile(places, expectedPlaces, kOneThread), 0);
+    ASSERT_EQ(readGpxFile(places, placesInPieces, GpxPieces{.pieceBytes = 64u << 10}), 0);
+    ASSERT_EQ(placesInPieces.numWaypoints(), 6000);
+    expectSameLayer(expectedPlaces, placesInPieces, "waypoints in pieces of 64 KiB");
 }
 #endif
 

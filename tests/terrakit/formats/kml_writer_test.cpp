@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "terrakit/core/log.h"
 #include "terrakit/formats/gpx_writer.h"
@@ -141,14 +142,20 @@ TEST_F(KmlWriter, TracksAndTheView)
     };
     Track partlyTimed = kmlTrack(3, true, true);
     partlyTimed.list.points[1].time = kNoTime;
+    Track untimedPoint = kmlTrack(3, true, false);
+    untimedPoint.list.points[2].time = kNoTime;
     Track withDeleted = kmlTrack(4, true, false);
     withDeleted.list.points[2].easting = -withDeleted.list.points[2].easting;
     const Row rows[] = {
         {"a timed track: one when per coordinate and a time span", {kmlTrack(3, true, true)},
             {"<gx:Track>", "<gx:TimeSpan><begin>2020-09-13T12:26:40Z</begin>", "<end>2020-09-13T12:27:00Z</end>"},
             {"<LineString>", nullptr, nullptr}, 3},
-        {"a point without time: a line string, no time span", {partlyTimed},
-            {"<LineString>", "<LookAt>", "8.001000,47.001000,401.000"}, {"<gx:Track>", "<gx:TimeSpan>", nullptr}, 0},
+        {"a point without time: an empty when keeps the others in place, no time span", {partlyTimed},
+            {"<gx:Track>", "<when></when>", "<when>2020-09-13T12:27:00Z</when>"},
+            {"<LineString>", "<gx:TimeSpan>", nullptr}, 3},
+        {"one untimed point only: still a gx:Track with its empty when", {untimedPoint},
+            {"<gx:Track>", "<when></when>", "<when>2020-09-13T12:26:40Z</when>"}, {"<LineString>", nullptr, nullptr},
+            3},
         {"elevations without times: a line string that keeps them", {kmlTrack(2, false, true)},
             {"<LineString>", "8.001000,47.001000,401.000", nullptr}, {"<LookAt>", "<when>", nullptr}, 0},
         {"neither: plain coordinates", {kmlTrack(2, false, false)}, {"8.001000,47.001000,0\n", nullptr, nullptr},
@@ -264,6 +271,43 @@ TEST_F(KmlWriter, SvgViewBoxAndPolylines)
         EXPECT_EQ(parsed.status, 0) << parsed.output;
         EXPECT_EQ(parsed.output, "{http://www.w3.org/2000/svg}svg 2\n");
     }
+}
+
+// A layer across the edge of UTM zones 31 and 32 (6 degrees east) is drawn in one zone: the box
+// has its size in metres and every point lies inside it.
+TEST_F(KmlWriter, SvgOfALayerAcrossAZoneEdge)
+{
+    Layer layer;
+    initLayer(layer);
+    Track track;
+    initTrack(track);
+    for (int i = 0; i <= 10; ++i)
+        track.list.points.push_back(kmlPoint(47.0 + 0.001 * i, 5.99 + 0.002 * i));
+    ASSERT_NE(track.list.points.front().zone, track.list.points.back().zone);
+    layer.tracks = {track};
+    layer.south = 46.999;
+    layer.north = 47.011;
+    layer.west = 5.989;
+    layer.east = 6.011;
+    const std::string text = lines(written(writeTrack_SVG, layer, "edge.svg"));
+    double x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(
+        std::sscanf(text.substr(text.find("viewBox=")).c_str(), "viewBox=\"%lf %lf %lf %lf\"", &x, &y, &width, &height),
+        4);
+    // 0.022 degrees of longitude and 0.012 of latitude at 47 degrees north, in metres of one zone.
+    EXPECT_NEAR(width, 1670, 60);
+    EXPECT_NEAR(height, 1335, 20);
+    std::istringstream points(text.substr(text.find("points=\"\n") + 9));
+    int count = 0;
+    for (std::string line; std::getline(points, line) && line.find(',') != std::string::npos; ++count) {
+        double px = 0, py = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf", &px, &py), 2) << line;
+        EXPECT_GE(px, x) << line;
+        EXPECT_LE(px, x + width) << line;
+        EXPECT_GE(py, y) << line;
+        EXPECT_LE(py, y + height) << line;
+    }
+    EXPECT_EQ(count, 11);
 }
 
 TEST_F(KmlWriter, MarkerScriptKeepsNamesInsideTheirStrings)

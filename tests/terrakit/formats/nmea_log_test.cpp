@@ -237,11 +237,12 @@ TEST(MagellanWriters, TrackLinesAndReadBack)
     EXPECT_EQ(layer.name, name) << "the layer keeps its full name";
     const std::vector<std::string> lines = fileLines(path);
     ASSERT_EQ(lines.size(), 4u);
-    const std::string expectedElevations[] = {",00413,M,", ",00000,M,", ",-0003,M,"};
+    const std::string expectedElevations[] = {",00413,M,", ",E,,M,", ",-0003,M,"};
     for (size_t i = 0; i < 3; ++i) {
         const std::string& line = lines[i];
         EXPECT_EQ(line.rfind("$PMGNTRK,", 0), 0u) << line;
-        EXPECT_NE(line.find(",A," + name.substr(0, 23) + ",010106*"), std::string::npos) << line;
+        EXPECT_NE(line.find(",M,,A," + name.substr(0, 23) + ",*"), std::string::npos)
+            << line << ": points without a time give no time and no date";
         EXPECT_NE(line.find(expectedElevations[i]), std::string::npos) << line;
         EXPECT_EQ(line.back(), '\r') << "CR LF line ends";
         char digits[3] = {line[line.size() - 3], line[line.size() - 2], 0};
@@ -255,12 +256,45 @@ TEST(MagellanWriters, TrackLinesAndReadBack)
     ASSERT_EQ(list.count(), 3);
     EXPECT_NEAR(list.points[2].lat, 47.02, 2e-5);
     EXPECT_EQ(list.points[2].ele, -3);
-    EXPECT_EQ(list.points[0].time, 1136073600) << "1 January 2006, as the file says";
+    EXPECT_EQ(list.points[0].time, kNoTime) << "no time was written";
 
     Layer empty;
     initLayer(empty);
     EXPECT_EQ(writeTrack_LOG(empty, dir.file("none.log")), kNoTrackToWrite);
     EXPECT_EQ(writeTrack_LOG(layer, dir.file("missing/folder/ride.log")), kFailed);
+}
+
+// Every track is written, each point with its own time of day and date.
+TEST(MagellanWriters, EveryTrackWithItsTimes)
+{
+    TempDir dir;
+    Layer layer = magellanLayer("Two rides", {410, 411, 412});
+    Track second = layer.tracks[0];
+    second.name = "Second";
+    layer.tracks.push_back(second);
+    const int64_t start = 1500000000; // 2017-07-14 02:40:00 UTC
+    int64_t step = 0;
+    for (Track& track : layer.tracks) {
+        track.list.hasTime = 1;
+        for (TrackPoint& p : track.list.points)
+            p.time = start + 3600 * 24 * step++;
+    }
+    layer.tracks[0].list.points[1].fraction = 0.5f;
+    const std::string path = dir.file("rides.log");
+    ASSERT_EQ(writeTrack_LOG(layer, path), kOk);
+    const std::vector<std::string> lines = fileLines(path);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_NE(lines[0].find(",024000.00,A,Two rides,140717*"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(",024000.50,A,Two rides,150717*"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[5].find(",024000.00,A,Second,190717*"), std::string::npos) << lines[5];
+    Layer back;
+    ASSERT_EQ(readTrack_LOG(path, back), kOk);
+    const PointList& list = onlyTrack(back);
+    ASSERT_EQ(list.count(), 6) << "the file has no place to part tracks: they are read as one";
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(list.points[i].time, start + 3600 * 24 * i) << i;
+        EXPECT_EQ(list.points[i].ele, 410 + i % 3) << i;
+    }
 }
 
 TEST(MagellanWriters, WaypointLinesAndReadBack)

@@ -289,9 +289,96 @@ TEST_F(TcxWriter, CoursesAndFabricatedTimes)
     EXPECT_NE(text.find("<Time>2014-04-26T13:00:50Z</Time>"), std::string::npos) << "the clock runs on across tracks";
     EXPECT_EQ(xferProgress.load(), 100);
 
-    const std::string activity = write("ride.tcx", layer);
-    EXPECT_NE(
-        activity.find("<Activities>\n<Activity Sport=\"Biking\">\n<Id>2014-04-26T13:00:10Z</Id>"), std::string::npos);
+    // An activity is a record of a ride: it is not given made-up times but refused, with a message.
+    host_.boxes.clear();
+    const std::string activityPath = dir_.file("ride.tcx");
+    EXPECT_EQ(writeTrack_TCX(activityPath, false, layer), kFailed);
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_NE(host_.boxes[0].text.find("TCX activity needs a time on every point"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(activityPath)) << "nothing is written";
+}
+
+// Each track keeps the times it has; only a course track without usable times of its own is given
+// made-up ones, and no Lap or Id is ever written without a time.
+TEST_F(TcxWriter, TimesAreNeverInventedForTimedTracks)
+{
+    const int64_t year2005 = 1115000000; // 2005-05-02
+    Track old = timedTrack(3, true);
+    for (size_t i = 0; i < 3; ++i)
+        old.list.points[i].time = year2005 + 5 * static_cast<int64_t>(i);
+    Track firstUntimed = timedTrack(3, true);
+    firstUntimed.list.points[0].time = kNoTime;
+
+    struct Row {
+        const char* name;
+        std::vector<Track> tracks;
+        bool course;
+        int result;
+        size_t messages;
+        std::vector<const char*> present, absent;
+    };
+    const Row rows[] = {
+        {"course: the 2005 track keeps its times beside an untimed one", {old, timedTrack(2, false)}, true, kOk, 1,
+            {"<Time>2005-05-02T02:13:20Z</Time>", "<Time>2005-05-02T02:13:30Z</Time>",
+                "<Time>2014-04-26T13:00:10Z</Time>", "<TotalTimeSeconds>10</TotalTimeSeconds>"},
+            {"2014-04-26T13:00:30Z"}},
+        {"activity: two timed tracks keep their own times", {old, timedTrack(2, true)}, false, kOk, 0,
+            {"<Id>2005-05-02T02:13:20Z</Id>", "<Lap StartTime=\"2005-05-02T02:13:20Z\">",
+                "<Id>2020-09-13T12:26:40Z</Id>"},
+            {"2014-", "StartTime=\"\""}},
+        {"activity: a first point without a time is refused, not written as an empty StartTime", {old, firstUntimed},
+            false, kFailed, 1, {}, {}},
+        {"course: a first point without a time gets made-up times on that track only", {old, firstUntimed}, true, kOk,
+            1, {"<Time>2005-05-02T02:13:20Z</Time>", "<Time>2014-04-26T13:00:10Z</Time>"},
+            {"StartTime=\"\"", "<Id></Id>"}},
+    };
+    for (const Row& row : rows) {
+        Layer layer;
+        initLayer(layer);
+        layer.tracks = row.tracks;
+        host_.boxes.clear();
+        path_ = dir_.file(row.course ? "plan.crs" : "ride.tcx");
+        std::filesystem::remove(path_);
+        ASSERT_EQ(writeTrack_TCX(path_, row.course, layer), row.result) << row.name;
+        EXPECT_EQ(host_.boxes.size(), row.messages)
+            << row.name << ": a message only when something could not be written as it is";
+        if (row.result != kOk)
+            continue;
+        std::string text;
+        for (char c : readFile(path_))
+            if (c != '\r')
+                text += c;
+        for (const char* present : row.present)
+            EXPECT_NE(text.find(present), std::string::npos) << row.name << ": " << present << "\n" << text;
+        for (const char* absent : row.absent)
+            EXPECT_EQ(text.find(absent), std::string::npos) << row.name << ": " << absent;
+        Layer back;
+        ASSERT_EQ(readTrack_CRS(path_, back), kOk) << row.name;
+        ASSERT_EQ(back.numTracks(), 2) << row.name;
+        EXPECT_EQ(back.tracks[0].list.points[2].time, year2005 + 10) << row.name;
+    }
+}
+
+// The segments of an activity are the Track elements of its lap; a missing elevation is left out.
+TEST_F(TcxWriter, SegmentsAndMissingElevations)
+{
+    Layer layer;
+    initLayer(layer);
+    Track track = timedTrack(5, true);
+    track.list.points[3].newSegment = 1;
+    track.list.points[1].ele = kNoElevation;
+    layer.tracks = {track};
+    const std::string text = write("ride.tcx", layer);
+    EXPECT_EQ(text.find("<AltitudeMeters>-1"), std::string::npos);
+    EXPECT_NE(text.find("</Track>\n<Track>\n"), std::string::npos);
+    Layer back;
+    ASSERT_EQ(readTrack_CRS(path_, back), kOk);
+    const PointList& list = back.tracks.at(0).list;
+    ASSERT_EQ(list.count(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list.points[i].newSegment, i == 3 ? 1 : 0) << i;
+    EXPECT_EQ(list.points[1].ele, kNoElevation);
+    EXPECT_EQ(list.points[2].ele, 402);
 }
 
 // GPSBabel reads what we write with the same number of points.

@@ -176,6 +176,17 @@ TEST(TextWriters, TxfRunsAndRoundTrip)
     EXPECT_EQ(back.tracks[0].list.count(), 2) << "the deleted point is left out";
     EXPECT_EQ(back.tracks[1].name, "/home/me/ride.txf-1");
     EXPECT_NEAR(back.tracks[1].list.points.at(2).lat, -33.48, 1e-6);
+
+    // Named tracks keep their names; a second track of the same name next to it keeps its own points.
+    layer.tracks[0].name = "Ridge \"top\"";
+    layer.tracks[1].name = layer.tracks[0].name;
+    ASSERT_EQ(writeTrack_TXF(dir.file("named.txf"), layer), kOk);
+    Layer named;
+    ASSERT_EQ(readTrack_TXF(dir.file("named.txf"), named), kOk);
+    ASSERT_EQ(named.tracks.size(), 2u);
+    EXPECT_EQ(named.tracks[0].name, "Ridge 'top'");
+    EXPECT_EQ(named.tracks[1].name, "/home/me/ride.txf-1");
+    EXPECT_EQ(named.tracks[1].list.count(), back.tracks[1].list.count());
 }
 
 TEST(TextWriters, MxfNamesAndRoundTrip)
@@ -199,6 +210,16 @@ TEST(TextWriters, MxfNamesAndRoundTrip)
     Layer first;
     ASSERT_EQ(readMxfDocument("1,2, \"c\", \"\" ff\n", "/t/w.mxf", first), kOk);
     EXPECT_EQ(first.waypoints.at(0).name.view(), "0");
+
+    // A waypoint without a comment keeps its name, and gets no comment made up.
+    Layer uncommented = textLayer();
+    uncommented.waypoints[0].cmt = "";
+    ASSERT_EQ(writeWaypoints_MXF(dir.file("u.mxf"), uncommented), kOk);
+    Layer named;
+    ASSERT_EQ(readWaypoints_MXF(dir.file("u.mxf"), named), kOk);
+    ASSERT_EQ(named.waypoints.size(), 2u);
+    EXPECT_EQ(named.waypoints[0].name.view(), "Camp 'north'");
+    EXPECT_EQ(named.waypoints[0].cmt.view(), "");
     Layer none;
     EXPECT_EQ(readMxfDocument("x\n", "/t/w.mxf", none), kNothingInTextFile);
     Layer missing;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <utility>
+#include <vector>
 
 #include "terrakit/model/selection.h"
 
@@ -96,6 +97,36 @@ TEST(Records, FixedTextKeepsAtMost254Bytes)
     std::string accented = std::string(253, 'c') + "é"; // the two-byte letter would end at byte 255
     wp.cmt = accented;
     EXPECT_EQ(wp.cmt.size(), 253u) << "a letter is never split";
+}
+
+// Waypoint texts take the room they hold: short ones inside the record, long ones in a block of
+// their own; copies, moves and a text made from a part of itself keep what they should.
+TEST(Records, WaypointTextsOfEveryLength)
+{
+    for (size_t length : {size_t{0}, size_t{1}, size_t{14}, size_t{15}, size_t{16}, size_t{100}, size_t{254}}) {
+        const std::string text(length, 'w');
+        Waypoint w;
+        w.name = text;
+        EXPECT_EQ(w.name.view(), text) << length;
+        EXPECT_EQ(std::strlen(w.name.c_str()), length) << length;
+        EXPECT_EQ(w.name.empty(), length == 0) << length;
+        Waypoint copy = w;
+        EXPECT_EQ(copy.name, w.name) << length;
+        Waypoint moved = std::move(copy);
+        EXPECT_EQ(moved.name.view(), text) << length;
+        moved.name = moved.name.view().substr(length / 2);
+        EXPECT_EQ(moved.name.view(), text.substr(length / 2)) << "a part of itself, " << length;
+        moved = w;
+        EXPECT_EQ(moved.name.view(), text) << length;
+    }
+    std::vector<Waypoint> many(3);
+    many[0].symbol = "Flag, Blue";
+    many[2].desc = "a description";
+    many[1].cmt = std::string(40, 'c');
+    many.resize(1000);
+    EXPECT_EQ(many[0].symbol.view(), "Flag, Blue") << "the texts move with their waypoints";
+    EXPECT_EQ(many[1].cmt.size(), 40u);
+    EXPECT_LE(sizeof(Waypoint), 256u) << "no fixed 255-byte texts";
 }
 
 TEST(Records, CopiesAreDeepAndOwnershipIsSingle)
