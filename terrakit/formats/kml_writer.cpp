@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/port/numbers.h"
+
 #include "terrakit/formats/text_mode_output.h"
 #include "terrakit/formats/xml_output.h"
 #include "terrakit/formats/xml_time.h"
@@ -137,7 +139,8 @@ private:
                     continue;
                 double lat = 0, lon = 0;
                 utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
-                out_.printf("<gx:coord>%f %f %.3f</gx:coord>\n", lon, lat, p.ele);
+                out_.printf("<gx:coord>%f %f ", lon, lat);
+                out_.text(port::formatShortestFixed(p.ele) + "</gx:coord>\n");
             }
             out_.text("</gx:Track>\n</Placemark>\n");
             return;
@@ -149,9 +152,10 @@ private:
                 continue;
             double lat = 0, lon = 0;
             utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
-            if (list.hasEle)
-                out_.printf("%f,%f,%.3f\n", lon, lat, p.ele);
-            else
+            if (list.hasEle) {
+                out_.printf("%f,%f,", lon, lat);
+                out_.text(port::formatShortestFixed(p.ele) + "\n");
+            } else
                 out_.printf("%f,%f,0\n", lon, lat);
         }
         out_.text("</coordinates>\n</LineString>\n</Placemark>\n");

@@ -1,6 +1,7 @@
 // Layers saved as Training Center activities or courses.
 #include <atomic>
 
+#include "platform/port/numbers.h"
 #include "platform/port/text_encoding.h"
 
 #include "terrakit/core/gps_job_state.h"
@@ -110,7 +111,7 @@ private:
             out_.printf("<Position>\n<LatitudeDegrees>%f</LatitudeDegrees>\n<LongitudeDegrees>%f</LongitudeDegrees>\n"
                         "</Position>\n",
                 lat, lon);
-            out_.printf("<AltitudeMeters>%f</AltitudeMeters>\n", p.ele);
+            out_.text("<AltitudeMeters>" + port::formatShortestFixed(p.ele) + "</AltitudeMeters>\n");
             if (list.hasHr && hasHeartRate(p))
                 out_.printf("<HeartRateBpm xsi:type=\"HeartRateInBeatsPerMinute_t\">\n<Value>%d</Value>\n"
                             "</HeartRateBpm>\n",
