@@ -3,10 +3,17 @@
 // middle), generated into a temporary folder on first use.
 //   BM_ReadFitFile: the reader with its file read, a layer of two tracks at the end.
 //   BM_ReadFitBytes: the decoding and the points alone, from bytes already in memory.
+//   BM_OpenFitLayer: what the user waits for when the program opens the file (AddLayer, as the
+//   control's addTrack calls it): the reading, then the lengths, bounds, statistics and shading
+//   range over every point, then removing the layer. Timed against the reader alone,
+//   interleaved: the goal is the open at 10 million records a second or more, which with the
+//   reader at 20 million is open_per_read at most 2 (the ratio holds on a busy machine, where
+//   the rates do not).
 // The goal is at least 10 million records a second (items_per_second). The reader works on several
 // threads: the CPU column is the benchmark thread's alone, cpu_ms_all_threads the whole process's
 // per read.
 #include <algorithm>
+#include <chrono>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +22,11 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 #include "terrakit/formats/fit_decoder.h"
 #include "terrakit/formats/fit_reader.h"
+#include "terrakit/model/layer_store.h"
 
 namespace {
 
@@ -153,7 +162,67 @@ void BM_ReadFitBytes(benchmark::State& state)
         state, [&](terrakit::Layer& layer) { return terrakit::readFitBytes(file.bytes(), "million.fit", layer); });
 }
 
+// Wall and CPU (every thread's) seconds that f takes.
+struct Spent {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <typename F>
+Spent timeOf(F&& f)
+{
+    const double cpuBefore = processCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+        (processCpuMs() - cpuBefore) / 1e3};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Each iteration opens the file, then (untimed) reads it with the reader alone, so that the two
+// meet the same load: open_per_read is the ratio of their median wall times, cpu_open_per_read
+// of their CPU times (all threads; on one pinned core the truer of the two on a busy machine).
+// A reader at 20 million records a second and an open at the goal of 10 million make it 2.
+void BM_OpenFitLayer(benchmark::State& state)
+{
+    const GeneratedFit& file = input();
+    std::vector<double> opens, reads, openCpu, readCpu;
+    for (auto _ : state) {
+        bool opened = false;
+        const Spent open = timeOf([&] {
+            opened = terrakit::AddLayer(file.path(), false, false, false) == 0 &&
+                terrakit::layers.back().stats.numPoints == kRecords;
+        });
+        state.PauseTiming();
+        terrakit::removeLayer(file.path());
+        terrakit::Layer layer;
+        const Spent read =
+            timeOf([&] { opened = readWhole(layer, terrakit::ReadFitFile(file.path(), layer)) && opened; });
+        opens.push_back(open.wall);
+        openCpu.push_back(open.cpu);
+        reads.push_back(read.wall);
+        readCpu.push_back(read.cpu);
+        state.ResumeTiming();
+        if (!opened) {
+            state.SkipWithError("the generated file did not open whole");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.counters["open_ms"] = median(opens) * 1e3;
+    state.counters["read_ms"] = median(reads) * 1e3;
+    state.counters["open_per_read"] = median(opens) / std::max(median(reads), 1e-9);
+    state.counters["cpu_open_per_read"] = median(openCpu) / std::max(median(readCpu), 1e-9);
+    state.counters["goal_open_per_read"] = 2;
+}
+
 BENCHMARK(BM_ReadFitFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ReadFitBytes)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenFitLayer)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 
 } // namespace

@@ -8,15 +8,27 @@
 //   the bounds a second time and the shading range), then removing it.
 //   BM_ReadGpxWaypoints, BM_OpenGpxWaypointLayer: the same two for the file of waypoints.
 //
+//   BM_OpenReceiverGpx: the user's open (AddLayer as the control's addTrack calls it) of a file as
+//   a receiver writes it, indented a line an element, each point with elevation, time and heart
+//   rate and cadence extensions, against `cat` of the same file to /dev/null, interleaved: run it
+//   pinned to one core (taskset -c N). Counters: open_ms and cat_ms (medians), open_per_cat
+//   (their ratio) and the goal (at most 8).
+//
 // Counters: MB_file (file size), MB_peak (highest resident memory during the load above what
 // the process held before it) and peak_per_file (their ratio).
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/fault/translator.h"
 #include "platform/port/numbers.h"
@@ -118,6 +130,67 @@ const GeneratedFile& input()
 const GeneratedFile& waypointInput()
 {
     static const GeneratedFile file(GeneratedFile::Content::Waypoints);
+    return file;
+}
+
+// A ride as a receiver records it: one element a line, indented by two spaces a level.
+class ReceiverFile {
+public:
+    ReceiverFile()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gpx-bench-XXXXXX").string();
+        folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
+        path_ = folder_ + "/receiver.gpx";
+        write();
+    }
+    ~ReceiverFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    void write()
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<gpx creator=\"gpx_bench\" version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\"\n"
+               "  xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">\n"
+               "  <metadata>\n    <time>2021-09-12T05:43:10Z</time>\n  </metadata>\n"
+               "  <trk>\n    <name>Morning Ride</name>\n    <type>cycling</type>\n    <trkseg>\n";
+        std::string chunk;
+        const int64_t start = 1631425390;
+        for (int i = 0; i < kPoints; ++i) {
+            const double lat = 47.0 + 0.00001 * (i % 20000) + 0.0000003 * i;
+            const double lon = 8.0 + 0.00002 * ((i / 20000) % 2 == 0 ? i % 20000 : 20000 - i % 20000);
+            const double ele = 400 + 50 * ((i / 500) % 2 == 0 ? (i % 500) / 500.0 : 1 - (i % 500) / 500.0);
+            chunk += port::cformat("      <trkpt lat=\"%.7f\" lon=\"%.7f\">\n"
+                                   "        <ele>%.1f</ele>\n"
+                                   "        <time>%s</time>\n"
+                                   "        <extensions>\n"
+                                   "          <gpxtpx:TrackPointExtension>\n"
+                                   "            <gpxtpx:hr>%d</gpxtpx:hr>\n"
+                                   "            <gpxtpx:cad>%d</gpxtpx:cad>\n"
+                                   "          </gpxtpx:TrackPointExtension>\n"
+                                   "        </extensions>\n"
+                                   "      </trkpt>\n",
+                lat, lon, ele, terrakit::formatIsoTime(start + i).c_str(), 100 + i % 80, 70 + i % 30);
+            if (chunk.size() > (1 << 20)) {
+                out << chunk;
+                chunk.clear();
+            }
+        }
+        out << chunk << "    </trkseg>\n  </trk>\n</gpx>\n";
+    }
+
+    std::string folder_;
+    std::string path_;
+};
+
+const ReceiverFile& receiverFile()
+{
+    static const ReceiverFile file;
     return file;
 }
 
@@ -228,6 +301,69 @@ void BM_OpenGpxWaypointLayer(benchmark::State& state)
         waypointInput());
 }
 
+// Seconds that f takes.
+template <typename F>
+double secondsOf(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// `cat path > /dev/null` as its own process; false when it did not run to the end.
+bool catToNull(const std::string& path)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = "cat";
+    std::string argument = path;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    const bool spawned = posix_spawnp(&child, "cat", &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+constexpr double kOpenPerCatGoal = 8;
+
+void BM_OpenReceiverGpx(benchmark::State& state)
+{
+    const std::string& path = receiverFile().path();
+    fault::installThreadTranslator();
+    catToNull(path); // the file in the page cache for both
+    std::vector<double> opens, cats;
+    for (auto _ : state) {
+        bool opened = false;
+        opens.push_back(secondsOf([&] {
+            opened = terrakit::AddLayer(path, false, false, false) == 0 &&
+                terrakit::layers.back().stats.numPoints == kPoints;
+        }));
+        state.PauseTiming();
+        terrakit::removeLayer(path);
+        bool catted = false;
+        cats.push_back(secondsOf([&] { catted = catToNull(path); }));
+        state.ResumeTiming();
+        if (!opened || !catted) {
+            state.SkipWithError(opened ? "cat did not run" : "the generated file did not open whole");
+            break;
+        }
+    }
+    const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    state.counters["MB_file"] = megabytes;
+    state.counters["open_ms"] = median(opens) * 1e3;
+    state.counters["cat_ms"] = median(cats) * 1e3;
+    state.counters["open_per_cat"] = median(opens) / std::max(median(cats), 1e-9);
+    state.counters["goal_open_per_cat"] = kOpenPerCatGoal;
+}
+
 // The extents of the layer read once: the pass every open makes after reading.
 const terrakit::Layer& readLayer()
 {
@@ -269,6 +405,7 @@ BENCHMARK(BM_LoadGpxWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(BM_OpenGpxLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ReadGpxWaypoints)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OpenGpxWaypointLayer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenReceiverGpx)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 BENCHMARK(BM_GpxLayerBounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef MW_TEST_HOOKS
 BENCHMARK(BM_GpxLayerBoundsInOrder)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,9 @@
 #include "platform/port/numbers.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstring>
 #include <charconv>
 #include <clocale>
 #include <cstdio>
@@ -115,5 +118,26 @@ std::string formatShortest(double value)
 }
 
 std::string formatFixed(double value, int decimals) { return cformat("%.*f", decimals, value); }
+
+char* writeShortestFixed(char* first, char* last, double value)
+{
+    const auto single = static_cast<float>(value);
+    const bool heldByFloat = std::isfinite(value) && static_cast<double>(single) == value;
+    auto result = heldByFloat ? std::to_chars(first, last, single, std::chars_format::fixed)
+                              : std::to_chars(first, last, value, std::chars_format::fixed);
+    if (result.ec != std::errc()) {
+        const std::string text = cformat("%.17g", value);
+        const size_t length = std::min(text.size(), static_cast<size_t>(last - first));
+        std::memcpy(first, text.data(), length);
+        return first + length;
+    }
+    return result.ptr;
+}
+
+std::string formatShortestFixed(double value)
+{
+    char buffer[kShortestFixedChars];
+    return std::string(buffer, writeShortestFixed(buffer, buffer + sizeof buffer, value));
+}
 
 } // namespace port

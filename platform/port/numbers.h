@@ -3,6 +3,7 @@
 // user's locale: Qt switches the process to it, under which printf("%f") writes a decimal comma.
 // Every such formatting and parsing goes through here.
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,5 +30,14 @@ std::optional<long long> parseInteger(std::string_view text);
 std::string formatShortest(double value);
 // Fixed number of decimals ("%.*f" in the "C" locale).
 std::string formatFixed(double value, int decimals);
+
+// The shortest text without an exponent that reads back to value. A value a float holds exactly
+// is written as the shortest text that reads back to that float: values kept at float precision
+// (elevations) then keep the text they were read from, "1411.8" rather than the double's
+// "1411.800048828125" (or "%f"'s "1411.800049").
+std::string formatShortestFixed(double value);
+// The same into [first, last), which kShortestFixedChars always holds; answers the end.
+inline constexpr size_t kShortestFixedChars = 352;
+char* writeShortestFixed(char* first, char* last, double value);
 
 } // namespace port

@@ -1,6 +1,7 @@
 #include "terrakit/formats/gpx_writer.h"
 
 #include "platform/port/safe_file.h"
+#include "platform/port/numbers.h"
 #include "platform/port/text_encoding.h"
 
 #include "terrakit/core/gps_job_state.h"
@@ -105,6 +106,13 @@ public:
         char digits[352];
         auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
         buffer_.append(digits, result.ptr);
+        return *this;
+    }
+    // The shortest text that reads back to the value (see port::writeShortestFixed).
+    Line& shortest(double value)
+    {
+        char digits[port::kShortestFixedChars];
+        buffer_.append(digits, port::writeShortestFixed(digits, digits + sizeof digits, value));
         return *this;
     }
     Line& integer(long long value)
@@ -297,7 +305,7 @@ private:
         utmToWgs84LatLon(at.northing, at.easting, at.zone, lat, lon);
         line_.text("<wpt lat=\"").fixed(lat, 6).text("\" lon=\"").fixed(lon, 6).text("\">\n");
         if (at.ele != kNoElevation)
-            line_.text(" <ele>").fixed(at.ele, 6).text("</ele>\n");
+            line_.text(" <ele>").shortest(at.ele).text("</ele>\n");
         std::string time = timeText(at.time, 0);
         if (!time.empty())
             line_.text("      <time>").text(time).text("</time>\n");
@@ -361,7 +369,7 @@ private:
     void appendElevationAndTime(const TrackPoint& point, bool timed)
     {
         if (point.ele != kNoElevation)
-            line_.text("      <ele>").fixed(point.ele, 6).text("</ele>\n");
+            line_.text("      <ele>").shortest(point.ele).text("</ele>\n");
         if (timed) {
             std::string time = timeText(point.time, point.fraction);
             if (!time.empty())

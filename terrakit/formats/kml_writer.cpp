@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "platform/port/numbers.h"
+
 #include "terrakit/formats/text_mode_output.h"
 #include "terrakit/formats/xml_output.h"
 #include "terrakit/formats/xml_time.h"
@@ -140,7 +142,8 @@ private:
                 double lat = 0, lon = 0;
                 utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
                 if (hasElevation(p))
-                    out_.printf("<gx:coord>%f %f %.3f</gx:coord>\n", lon, lat, p.ele);
+                    out_.text(port::cformat("<gx:coord>%f %f ", lon, lat) + port::formatShortestFixed(p.ele) +
+                        "</gx:coord>\n");
                 else
                     out_.printf("<gx:coord>%f %f</gx:coord>\n", lon, lat);
             }
@@ -154,9 +157,10 @@ private:
                 continue;
             double lat = 0, lon = 0;
             utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
-            if (list.hasEle)
-                out_.printf("%f,%f,%.3f\n", lon, lat, p.ele);
-            else
+            if (list.hasEle) {
+                out_.printf("%f,%f,", lon, lat);
+                out_.text(port::formatShortestFixed(p.ele) + "\n");
+            } else
                 out_.printf("%f,%f,0\n", lon, lat);
         }
         out_.text("</coordinates>\n</LineString>\n</Placemark>\n");
@@ -210,7 +214,8 @@ private:
         const TrackPoint& p = waypoint.position;
         utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);
         if (hasElevation(p))
-            out_.printf("%f,%f,%.3f\n</coordinates>\n</Point>\n</Placemark>\n", lon, lat, p.ele);
+            out_.text(port::cformat("%f,%f,", lon, lat) + port::formatShortestFixed(p.ele) +
+                "\n</coordinates>\n</Point>\n</Placemark>\n");
         else
             out_.printf("%f,%f\n</coordinates>\n</Point>\n</Placemark>\n", lon, lat);
     }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/port/numbers.h"
 #include "platform/port/text_encoding.h"
 
 #include "terrakit/core/gps_job_state.h"
@@ -179,7 +180,7 @@ private:
                         "</Position>\n",
                 lat, lon);
             if (p.ele != kNoElevation && std::isfinite(p.ele))
-                out_.printf("<AltitudeMeters>%f</AltitudeMeters>\n", p.ele);
+                out_.text("<AltitudeMeters>" + port::formatShortestFixed(p.ele) + "</AltitudeMeters>\n");
             if (list.hasHr && hasHeartRate(p))
                 out_.printf("<HeartRateBpm xsi:type=\"HeartRateInBeatsPerMinute_t\">\n<Value>%d</Value>\n"
                             "</HeartRateBpm>\n",

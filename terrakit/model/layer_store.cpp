@@ -135,11 +135,34 @@ void fireLayerEvents(const Layer& layer)
         s.maxSpeed * 3600.0, s.upDist, s.downDist, s.flatDist, s.upGrade, s.downGrade, s.toughness, s.effort);
 }
 
-void computeLengths(Layer& layer)
+bool hasKeptPoint(const PointList& list)
+{
+    for (const TrackPoint& p : list.points)
+        if (!p.isDeleted())
+            return true;
+    return false;
+}
+
+// The statistics pass measures every track with a point it keeps, as computeTrackLength does,
+// so when it follows only the others are measured here.
+void computeLengths(Layer& layer, bool statisticsFollow)
 {
     for (Track& track : layer.tracks)
-        computeTrackLength(track.list);
+        if (!statisticsFollow || !hasKeptPoint(track.list))
+            computeTrackLength(track.list);
 }
+
+// The layer an open on this thread has just refreshed while the map is fitted to it: the fit
+// refreshes it again with nothing changed, so that refresh only reports it.
+thread_local const Layer* freshlyRefreshed = nullptr;
+
+class FreshLayerScope {
+public:
+    explicit FreshLayerScope(const Layer& layer) { freshlyRefreshed = &layer; }
+    ~FreshLayerScope() { freshlyRefreshed = nullptr; }
+    FreshLayerScope(const FreshLayerScope&) = delete;
+    FreshLayerScope& operator=(const FreshLayerScope&) = delete;
+};
 
 int16_t setEnabled(const std::string& path, uint8_t enabled)
 {
@@ -217,7 +240,7 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
     }
 
     layer.path = path; // the key of the layer, whatever the reader set
-    computeLengths(layer);
+    computeLengths(layer, GIS || !quiet);
     // The refresh of a reported layer computes the bounds itself; a second pass over every
     // point would only repeat it.
     if (GIS || quiet)
@@ -232,6 +255,7 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
             computeShadeRange();
             if (!quiet) {
                 refreshLayer(layers.back());
+                FreshLayerScope fresh(layers.back());
                 moveMapToFirstLayer(path);
             }
         }
@@ -365,10 +389,12 @@ int16_t hideLayer(const std::string& path) { return setEnabled(path, 0); }
 
 void refreshLayer(Layer& layer)
 {
-    computeLayerStats(layer);
-    if (displaySettings.unitSystem.load() == UnitsStatute)
-        layer.stats.pace = static_cast<int64_t>(static_cast<double>(layer.stats.pace) * 1.609344);
-    computeLayerBounds(layer);
+    if (&layer != freshlyRefreshed) {
+        computeLayerStats(layer);
+        if (displaySettings.unitSystem.load() == UnitsStatute)
+            layer.stats.pace = static_cast<int64_t>(static_cast<double>(layer.stats.pace) * 1.609344);
+        computeLayerBounds(layer);
+    }
     computeShadeRange();
     updateShadeScale();
     fireLayerEvents(layer);

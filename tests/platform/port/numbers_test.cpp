@@ -1,6 +1,10 @@
 #include "platform/port/numbers.h"
 
 #include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +68,52 @@ TEST(Numbers, StrictParsersRejectTrailingText)
         EXPECT_EQ(port::parseDouble(row.text), row.real) << row.text;
         EXPECT_EQ(port::parseInteger(row.text), row.integer) << row.text;
     }
+}
+
+TEST_F(CommaLocale, ShortestFixedWritesAPoint) { EXPECT_EQ(port::formatShortestFixed(1411.8f), "1411.8"); }
+
+TEST(Numbers, ShortestFixedKeepsTheTextAFloatWasReadFrom)
+{
+    struct Row {
+        double value;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {1411.8f, "1411.8"},
+        {-0.1f, "-0.1"},
+        {400.0, "400"},
+        {0.0, "0"},
+        {8848.86f, "8848.86"},
+        {1e-7f, "0.0000001"},      // no exponent: readers of plain decimals take it
+        {412.3, "412.3"},          // a double no float holds keeps all it needs
+        {1411.812345678, "1411.812345678"},
+        {0.1 + 0.2, "0.30000000000000004"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(port::formatShortestFixed(row.value), row.expected) << row.expected;
+}
+
+// Read back as the readers read elevations (a double, then kept as a float), every float of a
+// sample across the range of heights comes back the same, and every double back to itself.
+TEST(Numbers, ShortestFixedReadsBackToTheSameValue)
+{
+    for (uint32_t bits = 0x3c000000u; bits < 0x47000000u; bits += 997) { // 2^-7 to 32768
+        float height = 0;
+        std::memcpy(&height, &bits, sizeof height);
+        for (const float value : {height, -height}) {
+            const std::string text = port::formatShortestFixed(value);
+            ASSERT_EQ(static_cast<float>(port::catof(text)), value) << text;
+        }
+    }
+    for (const double value : {412.34567891234567, -0.1, 1e-300, 5e-324, 1.7976931348623157e308, 2.0 / 3})
+        EXPECT_EQ(port::catof(port::formatShortestFixed(value)), value) << value;
+}
+
+TEST(Numbers, ShortestFixedOfWhatIsNoNumber)
+{
+    EXPECT_EQ(port::formatShortestFixed(std::numeric_limits<double>::infinity()), "inf");
+    EXPECT_EQ(port::formatShortestFixed(-std::numeric_limits<double>::infinity()), "-inf");
+    EXPECT_EQ(port::formatShortestFixed(std::nan("")), "nan");
 }
 
 TEST(Numbers, LongOutputIsNotCut)

@@ -284,7 +284,7 @@ TEST_F(GpxWriter, PointsSegmentsTimesAndSensorValues)
 
     EXPECT_TRUE(contains(text,
         "  <trkseg>\n  </trkseg>\n  <trkseg>\n    <trkpt lat=\"47.123457\" lon=\"-8.500000\">\n"
-        "      <ele>410.250000</ele>\n      <time>2010-06-01T12:30:45.250Z</time>\n      <extensions>\n"
+        "      <ele>410.25</ele>\n      <time>2010-06-01T12:30:45.250Z</time>\n      <extensions>\n"
         "      <gpxtpx:TrackPointExtension><gpxtpx:hr>140</gpxtpx:hr></gpxtpx:TrackPointExtension>\n"
         "      <gpxtpx:TrackPointExtension><gpxtpx:atemp>21.4</gpxtpx:atemp></gpxtpx:TrackPointExtension>\n"
         "      <gpxtpx:TrackPointExtension><gpxtpx:cad>0</gpxtpx:cad></gpxtpx:TrackPointExtension>\n"
@@ -303,7 +303,7 @@ TEST_F(GpxWriter, PointsSegmentsTimesAndSensorValues)
     EXPECT_EQ(xmllint(dir_.file("out.gpx")), 0);
 }
 
-TEST_F(GpxWriter, NumbersAreWrittenExactlyAsPrintfWritesThem)
+TEST_F(GpxWriter, PositionsAreWrittenExactlyAsPrintfWritesThemAndElevationsShortest)
 {
     std::vector<double> values = {0.0, -0.0, -1e-9, 0.0000005, 0.0000015, 2.5e-7, 1.0000005, 179.9999995, -180,
         47.1234565, 1e12 + 0.5, 123456789.1234565, 0.49999999999999994, 1e300};
@@ -326,7 +326,8 @@ TEST_F(GpxWriter, NumbersAreWrittenExactlyAsPrintfWritesThem)
     std::string text = written(layer);
     size_t at = 0;
     for (double v : values) {
-        std::string expected = port::cformat("    <trkpt lat=\"%f\" lon=\"%f\">\n      <ele>%f</ele>\n", v, -v, v);
+        std::string expected = port::cformat("    <trkpt lat=\"%f\" lon=\"%f\">\n      <ele>", v, -v) +
+            port::formatShortestFixed(v) + "</ele>\n";
         at = text.find("    <trkpt", at);
         ASSERT_EQ(text.compare(at, expected.size(), expected), 0) << expected << "\n"
                                                                   << text.substr(at, expected.size());

@@ -157,7 +157,7 @@ TEST_F(KmlWriter, TracksAndTheView)
             {"<gx:Track>", "<when></when>", "<when>2020-09-13T12:26:40Z</when>"}, {"<LineString>", nullptr, nullptr},
             3},
         {"elevations without times: a line string that keeps them", {kmlTrack(2, false, true)},
-            {"<LineString>", "8.001000,47.001000,401.000", nullptr}, {"<LookAt>", "<when>", nullptr}, 0},
+            {"<LineString>", "8.001000,47.001000,401\n", nullptr}, {"<LookAt>", "<when>", nullptr}, 0},
         {"neither: plain coordinates", {kmlTrack(2, false, false)}, {"8.001000,47.001000,0\n", nullptr, nullptr},
             {"<LookAt>", "<gx:Track>", nullptr}, 0},
         {"a deleted point is left out with its time", {withDeleted}, {"<gx:Track>", nullptr, nullptr},
