@@ -11,7 +11,7 @@
 //   (in builds with the test hooks), to see what they bring; CPU of the whole process.
 //   BM_BuildReliefTexture: the whole entry point, hill-shaded, into a pool slot (X8R8G8B8) whose
 //   texture is made on its first claim, as in a session's first minutes. Goal: under 5 ms on one
-//   core: its /one_core twin holds the whole process on one core and labels whether the median
+//   core: its /one_core twin holds the whole process on one core and labels whether the mean
 //   meets it.
 // A relief tile is worked out in bands of rows on helper threads: the CPU column of the relief
 // benchmarks is the calling thread's alone, that of their /all_threads twins the whole process's
@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -295,11 +296,13 @@ void BM_BuildReliefTextureOneCore(benchmark::State& state)
     }
     terrakit::setReliefSettings({});
     if (!ms.empty()) {
+        // Judged by the mean: the few tiles whose fresh texture comes slowly count with the others.
+        const double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
         std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
         const double median = ms[ms.size() / 2];
-        char goal[96];
-        std::snprintf(goal, sizeof goal, "core %d; median %.2f ms, goal under %.0f ms: %s", oneCore.core(), median,
-            kReliefGoalMs, median < kReliefGoalMs ? "met" : "not met");
+        char goal[128];
+        std::snprintf(goal, sizeof goal, "core %d; median %.2f ms, mean %.2f ms, goal under %.0f ms: %s",
+            oneCore.core(), median, mean, kReliefGoalMs, mean < kReliefGoalMs ? "met" : "not met");
         state.SetLabel(goal);
     }
 }

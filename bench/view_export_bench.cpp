@@ -2,7 +2,7 @@
 // of the export (41 x 31 UTM topo tiles of 200 pixels, each a different solid colour) in the disk
 // tile store as the download threads keep them (DXT1): reading and drawing them at the export
 // size, encoding and saving. Goal: under 2 s on one core; the process is held on one core and the
-// device on one thread while it runs, and the label says whether the median export meets it.
+// device on one thread while it runs, and the label says whether the slowest export meets it.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -131,11 +131,12 @@ void BM_ExportFromStoredTiles(benchmark::State& state)
         }
     }
     if (!seconds.empty()) {
-        std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
-        const double median = seconds[seconds.size() / 2];
-        char goal[96];
-        std::snprintf(goal, sizeof goal, " core %d; median %.2f s, goal under %.0f s on one core: %s", oneCore.core(),
-            median, kGoalSeconds, median < kGoalSeconds ? "met" : "not met");
+        // The slowest export (the first, with every tile read afresh) is the one judged.
+        std::sort(seconds.begin(), seconds.end());
+        const double median = seconds[seconds.size() / 2], slowest = seconds.back();
+        char goal[128];
+        std::snprintf(goal, sizeof goal, " core %d; median %.2f s, slowest %.2f s, goal under %.0f s on one core: %s",
+            oneCore.core(), median, slowest, kGoalSeconds, slowest < kGoalSeconds ? "met" : "not met");
         state.SetLabel(digest + goal);
     }
     if (requestQueue)
