@@ -60,7 +60,8 @@ void* mapPopulated(size_t bytes, size_t& mappedBytes)
 }
 
 // Huge pages cut into pieces of one size; a huge page goes back to the system when its last
-// piece does. Pieces given back are cleared then, so that every free piece is zero.
+// piece does. A piece taken again is cleared then, not when given back: a pool given back whole
+// unmaps its pages without writing them.
 class SharedHugePages {
 public:
     static size_t pieceBytesFor(size_t bytes)
@@ -74,29 +75,39 @@ public:
 
     void* take(size_t pieceBytes)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::set<uintptr_t>& room = withRoom_[pieceBytes];
-        if (room.empty()) {
-            size_t mapped = 0;
-            void* page = mapHugePages(kHugePageBytes, mapped);
-            if (!page)
-                return nullptr;
-            const auto base = reinterpret_cast<uintptr_t>(page);
-            pages_[base] = {pieceBytes, 0, static_cast<int>(kHugePageBytes / pieceBytes)};
-            room.insert(base);
+        void* piece = nullptr;
+        bool written = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::set<uintptr_t>& room = withRoom_[pieceBytes];
+            if (room.empty()) {
+                size_t mapped = 0;
+                void* page = mapHugePages(kHugePageBytes, mapped);
+                if (!page)
+                    return nullptr;
+                const auto base = reinterpret_cast<uintptr_t>(page);
+                pages_[base] = {pieceBytes, 0, 0, static_cast<int>(kHugePageBytes / pieceBytes)};
+                room.insert(base);
+            }
+            const uintptr_t base = *room.begin();
+            HugePage& page = pages_[base];
+            const int index = std::countr_one(page.used);
+            const uint32_t bit = 1u << index;
+            written = (page.handedOut & bit) != 0;
+            page.used |= bit;
+            page.handedOut |= bit;
+            if (std::popcount(page.used) == page.pieces)
+                room.erase(base);
+            piece = reinterpret_cast<void*>(base + static_cast<size_t>(index) * pieceBytes);
         }
-        const uintptr_t base = *room.begin();
-        HugePage& page = pages_[base];
-        const int piece = std::countr_one(page.used);
-        page.used |= 1u << piece;
-        if (std::popcount(page.used) == page.pieces)
-            room.erase(base);
-        return reinterpret_cast<void*>(base + static_cast<size_t>(piece) * pieceBytes);
+        // A piece used before holds its last surface's pixels; a fresh one is the kernel's zero.
+        if (written)
+            std::memset(piece, 0, pieceBytes);
+        return piece;
     }
 
     void give(void* memory, size_t pieceBytes)
     {
-        std::memset(memory, 0, pieceBytes);
         std::lock_guard<std::mutex> lock(mutex_);
         const auto at = reinterpret_cast<uintptr_t>(memory);
         auto found = pages_.upper_bound(at);
@@ -118,7 +129,8 @@ public:
 private:
     struct HugePage {
         size_t pieceBytes;
-        uint32_t used; // a bit for each piece handed out
+        uint32_t used;      // a bit for each piece held by a surface
+        uint32_t handedOut; // a bit for each piece a surface has held
         int pieces;
     };
     std::mutex mutex_;
