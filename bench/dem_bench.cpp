@@ -10,15 +10,20 @@
 //   BM_BuildReliefPixelsPortable: the same with the portable code in place of the vector forms
 //   (in builds with the test hooks), to see what they bring; CPU of the whole process.
 //   BM_BuildReliefTexture: the whole entry point, hill-shaded, into a pool slot (X8R8G8B8) whose
-//   texture is made on its first claim, as in a session's first minutes. Goal: under 5 ms.
+//   texture is made on its first claim, as in a session's first minutes. Goal: under 5 ms on one
+//   core: its /one_core twin holds the whole process on one core and labels whether the mean
+//   meets it.
 // A relief tile is worked out in bands of rows on helper threads: the CPU column of the relief
 // benchmarks is the calling thread's alone, that of their /all_threads twins the whole process's
 // (every band's).
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -35,6 +40,7 @@
 #include "terrakit/tiles/texture_pool.h"
 
 #include "bench/headless_frame.h"
+#include "bench/one_core.h"
 
 namespace {
 
@@ -270,6 +276,37 @@ void BM_BuildReliefTexture(benchmark::State& state)
     terrakit::setReliefSettings({});
 }
 BENCHMARK(BM_BuildReliefTexture)->Unit(benchmark::kMillisecond);
+
+constexpr double kReliefGoalMs = 5;
+
+void BM_BuildReliefTextureOneCore(benchmark::State& state)
+{
+    const bench::OneCore oneCore;
+    ReliefBench setup;
+    if (!setup.ready) {
+        state.SkipWithError("no pool");
+        return;
+    }
+    terrakit::setReliefSettings({700, 1800, true, false});
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(terrakit::BuildReliefTexture(kReliefColumn, kReliefRow, kReliefSet, 0));
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    terrakit::setReliefSettings({});
+    if (!ms.empty()) {
+        // Judged by the mean: the few tiles whose fresh texture comes slowly count with the others.
+        const double mean = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
+        std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+        const double median = ms[ms.size() / 2];
+        char goal[128];
+        std::snprintf(goal, sizeof goal, "core %d; median %.2f ms, mean %.2f ms, goal under %.0f ms: %s",
+            oneCore.core(), median, mean, kReliefGoalMs, mean < kReliefGoalMs ? "met" : "not met");
+        state.SetLabel(goal);
+    }
+}
+BENCHMARK(BM_BuildReliefTextureOneCore)->Name("BM_BuildReliefTexture/one_core")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildReliefTexture)
     ->Name("BM_BuildReliefTexture/all_threads")
     ->MeasureProcessCPUTime()

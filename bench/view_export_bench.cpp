@@ -1,14 +1,18 @@
 // An 8000 x 6000 export of a 1920 x 1080 view, saved as JPEG with its world file, with every tile
 // of the export (41 x 31 UTM topo tiles of 200 pixels, each a different solid colour) in the disk
 // tile store as the download threads keep them (DXT1): reading and drawing them at the export
-// size, encoding and saving. Goal: under 2 s on one core.
+// size, encoding and saving. Goal: under 2 s on one core; the process is held on one core and the
+// device on one thread while it runs, and the label says whether the slowest export meets it.
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/imaging/image.h"
@@ -25,6 +29,7 @@
 #include "terrakit/view/view_state.h"
 
 #include "bench/headless_frame.h"
+#include "bench/one_core.h"
 
 namespace {
 
@@ -32,6 +37,7 @@ bench::DiscardingSink sink;
 constexpr int kTopo = 3;
 constexpr uint8_t kZone = 12;
 constexpr double kTileMetres = 3200;
+constexpr double kGoalSeconds = 2;
 
 // FNV-1a of the saved picture, shown beside the time: builds that differ in speed must not differ here.
 std::string exportedFileDigest(const std::string& path)
@@ -73,6 +79,7 @@ bool storeTilesAround(double easting, double northing, double halfWidth, double 
 void BM_ExportFromStoredTiles(benchmark::State& state)
 {
     using namespace terrakit;
+    const bench::OneCore oneCore;
     if (!bench::startMapDevice(sink)) {
         state.SkipWithError("engine could not be started");
         return;
@@ -106,11 +113,15 @@ void BM_ExportFromStoredTiles(benchmark::State& state)
     request.width = 8000;
     request.height = 6000;
     request.includeWorldFile = 1;
+    std::vector<double> seconds;
+    std::string digest;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (exportView(request) != 0)
             state.SkipWithError("the export failed");
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
-        state.SetLabel(exportedFileDigest(request.filename));
+        digest = exportedFileDigest(request.filename);
         // A cancelled export (a tile missing from the store) answers 0 too, but saves nothing.
         const bool saved = std::filesystem::remove(request.filename);
         state.ResumeTiming();
@@ -118,6 +129,15 @@ void BM_ExportFromStoredTiles(benchmark::State& state)
             state.SkipWithError("no picture was saved");
             break;
         }
+    }
+    if (!seconds.empty()) {
+        // The slowest export (the first, with every tile read afresh) is the one judged.
+        std::sort(seconds.begin(), seconds.end());
+        const double median = seconds[seconds.size() / 2], slowest = seconds.back();
+        char goal[128];
+        std::snprintf(goal, sizeof goal, " core %d; median %.2f s, slowest %.2f s, goal under %.0f s on one core: %s",
+            oneCore.core(), median, slowest, kGoalSeconds, slowest < kGoalSeconds ? "met" : "not met");
+        state.SetLabel(digest + goal);
     }
     if (requestQueue)
         state.SkipWithError("a tile was missing from the store");

@@ -60,8 +60,11 @@ inline std::vector<TrackPoint> trackPoints()
 }
 
 // 100 labels: a boxed background of two wide lines, six shadow copies of the text and the text,
-// in DejaVu Sans Bold 16 pixels high; label i's box starts at labelLeft(i), labelTop(i).
+// in DejaVu Sans Bold whose cell (ascent + descent) is 16 pixels, as the engine asks for its label
+// font (the em is then about 13.7 pixels: every program sizes the font by its cell); label i's box
+// starts at labelLeft(i), labelTop(i).
 inline constexpr int kLabels = 100;
+inline constexpr double kLabelCellPixels = 16;
 inline std::string labelText(int i) { return "Waypoint " + std::to_string(1000 + i * 37); }
 inline int labelLeft(int i) { return 40 + (i % 10) * 180; }
 inline int labelTop(int i) { return 60 + (i / 10) * 100; }
@@ -74,20 +77,21 @@ inline constexpr int kTerrainColumns = 267, kTerrainRows = 150;
 inline constexpr int kTerrainTextureWidth = 3840, kTerrainTextureHeight = 2160;
 inline float terrainHeight(int i, int j) { return 60.0f * std::sin(i * 0.09f) * std::cos(j * 0.05f) + 300.0f; }
 
-// The best milliseconds of one draw() over frames draws, after one untimed draw that touches
-// every buffer first.
+// The median milliseconds of one draw() over frames draws, after one untimed draw that touches
+// every buffer first (the median, not the best: a frame the user waits for is a typical one).
 template <typename Draw>
-double bestMilliseconds(int frames, Draw draw)
+double medianMilliseconds(int frames, Draw draw)
 {
     draw();
-    double best = 1e30;
+    std::vector<double> times;
     for (int i = 0; i < frames; ++i) {
         const auto start = std::chrono::steady_clock::now();
         draw();
-        best =
-            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    const size_t middle = times.size() / 2;
+    return times.size() % 2 != 0 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
 }
 
 } // namespace peers

@@ -1,5 +1,5 @@
 // The engine's software device drawing the 2-D map frame or the 3-D terrain frame (see
-// frame_inputs.h) on a number of raster threads (0: one per core); prints the best milliseconds
+// frame_inputs.h) on a number of raster threads (0: one per core); prints the median milliseconds
 // of a frame over the frames drawn, the threads used and the mean processor milliseconds of a
 // frame (all threads; steadier than the wall clock on a busy machine):
 //   peer_frames_ours 2d|3d <threads> [frames, default 10] [picture.png]
@@ -30,10 +30,10 @@ int main(int argc, char** argv)
     }
     gfx::setRasterThreads(std::atoi(argv[2]));
     const int frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
-    double best = 1e30, processorMs = 0;
+    double median = 0, processorMs = 0;
     auto timeFrames = [&](auto& frame, auto draw) {
         bool warm = false; // the first frame, which takes the memory, is not counted
-        best = peers::bestMilliseconds(frames, [&] {
+        median = peers::medianMilliseconds(frames, [&] {
             const double start = processMilliseconds();
             draw(frame);
             if (warm)
@@ -61,6 +61,6 @@ int main(int argc, char** argv)
         gfx::bench::TerrainFrame frame;
         timeFrames(frame, [](gfx::bench::TerrainFrame& f) { f.render(); });
     }
-    std::printf("%.3f %d %.3f\n", best, gfx::rasterThreads(), processorMs);
+    std::printf("%.3f %d %.3f\n", median, gfx::rasterThreads(), processorMs);
     return 0;
 }

@@ -1,7 +1,7 @@
 // cairo drawing the 2-D map frame of frame_inputs.h: the 60 tiles scaled bilinearly and added
 // onto a tile buffer, the buffer copied onto the frame, the 10,000-segment track stroked segment
 // by segment (antialiased, 4 pixels wide) and the 100 boxed labels with six shadow copies each.
-// Prints the best milliseconds of a frame:
+// Prints the median milliseconds of a frame:
 //   peer_cairo_2d [frames, default 10] [picture.png]
 #include <cairo.h>
 #include <cstdio>
@@ -76,8 +76,11 @@ int main(int argc, char** argv)
         }
 
         cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-        cairo_set_font_size(cr, 13);
         cairo_font_extents_t font;
+        cairo_set_font_size(cr, kLabelCellPixels);
+        cairo_font_extents(cr, &font);
+        // Sized by its cell, as the engine's label font is.
+        cairo_set_font_size(cr, kLabelCellPixels * kLabelCellPixels / (font.ascent + font.descent));
         cairo_font_extents(cr, &font);
         for (int i = 0; i < kLabels; ++i) {
             const std::string text = labelText(i);
@@ -105,10 +108,10 @@ int main(int argc, char** argv)
         cairo_surface_flush(frame);
     };
 
-    const double best = bestMilliseconds(frames, draw);
+    const double median = medianMilliseconds(frames, draw);
     if (argc > 2)
         cairo_surface_write_to_png(frame, argv[2]);
-    std::printf("%.3f\n", best);
+    std::printf("%.3f\n", median);
     for (cairo_surface_t* t : tiles)
         cairo_surface_destroy(t);
     cairo_surface_destroy(buffer);

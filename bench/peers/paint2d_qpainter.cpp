@@ -1,7 +1,7 @@
 // Qt's QPainter drawing the 2-D map frame of frame_inputs.h into QImages: the 60 tiles scaled
 // with smooth transformation and added (Plus) onto a tile buffer, the buffer copied onto the
 // frame, the 10,000-segment track drawn segment by segment (antialiased, 4 pixels wide, flat
-// ends) and the 100 boxed labels with six shadow copies each. Prints the best milliseconds of a
+// ends) and the 100 boxed labels with six shadow copies each. Prints the median milliseconds of a
 // frame:
 //   peer_qpainter_2d [frames, default 10] [picture.png]
 #include <QColor>
@@ -44,8 +44,12 @@ int main(int argc, char** argv)
     QImage frame(kFrameWidth, kFrameHeight, QImage::Format_RGB32);
     QImage buffer(kFrameWidth, kFrameHeight, QImage::Format_RGB32);
     QFont font("DejaVu Sans");
-    font.setPixelSize(13);
     font.setBold(true);
+    // Sized by its cell, as the engine's label font is: the em that makes ascent + descent 16
+    // pixels, given in points at the picture's resolution (a pixel size would be whole pixels).
+    font.setPixelSize(100);
+    const double cellPerEm = (QFontMetricsF(font).ascent() + QFontMetricsF(font).descent()) / 100;
+    font.setPointSizeF(kLabelCellPixels / cellPerEm * 72 / frame.logicalDpiY());
 
     auto draw = [&] {
         {
@@ -68,7 +72,7 @@ int main(int argc, char** argv)
             p.drawLine(QPointF(track[i].x, track[i].y), QPointF(track[i + 1].x, track[i + 1].y));
 
         p.setFont(font);
-        const QFontMetrics metrics(font);
+        const QFontMetrics metrics(font, &frame);
         for (int i = 0; i < kLabels; ++i) {
             const QString text = QString::fromStdString(labelText(i));
             const double left = labelLeft(i), top = labelTop(i), right = left + metrics.horizontalAdvance(text);
@@ -85,9 +89,9 @@ int main(int argc, char** argv)
         }
     };
 
-    const double best = bestMilliseconds(frames, draw);
+    const double median = medianMilliseconds(frames, draw);
     if (argc > 2)
         frame.save(QString::fromLocal8Bit(argv[2]));
-    std::printf("%.3f\n", best);
+    std::printf("%.3f\n", median);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Opens one file as a layer (AddLayer) and saves it twice: with the writer alone on the layer,
 // and through the engine's public entry point for "save as" (writeLayerFile, which takes the
-// layer's snapshot under the scene lock). Prints the seconds of each:
+// layer's snapshot under the scene lock). Prints the seconds of each and of the open:
 //   peer_save_layer <file.gpx> <scratch folder>
+// The open and the save-as together are what a converting peer does from one file to another.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -32,7 +33,8 @@ int main(int argc, char** argv)
     }
     fault::installThreadTranslator();
     const std::string path = argv[1], folder = argv[2];
-    if (terrakit::AddLayer(path, false, false, true) != 0 || terrakit::layers.empty()) {
+    const double open = secondsOf([&] { return terrakit::AddLayer(path, false, false, true) == 0; });
+    if (open < 0 || terrakit::layers.empty()) {
         std::fprintf(stderr, "AddLayer failed\n");
         return 1;
     }
@@ -43,6 +45,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "saving failed\n");
         return 1;
     }
-    std::printf("%.3f %.3f\n", writer, saveAs);
+    std::printf("%.3f %.3f %.3f\n", writer, saveAs, open);
     return 0;
 }

@@ -3,7 +3,7 @@
 // 40,050-vertex terrain in 149 triangle strips, lit by one directional light (ambient, diffuse,
 // specular with the local viewer), draped with the 3840 x 2160 texture (linear filtering, no mip
 // levels), then the translucent lit ball; glFinish ends each frame. llvmpipe's threads follow
-// LP_NUM_THREADS. Prints the best milliseconds of a frame:
+// LP_NUM_THREADS. Prints the median milliseconds of a frame:
 //   peer_llvmpipe_3d [frames, default 10] [picture.ppm]
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
         glFinish();
     };
 
-    const double best = bestMilliseconds(frames, draw);
+    const double median = medianMilliseconds(frames, draw);
     if (argc > 2) {
         std::vector<unsigned char> rgb(static_cast<size_t>(W) * H * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -210,6 +210,6 @@ int main(int argc, char** argv)
             std::fclose(out);
         }
     }
-    std::printf("%.3f\n", best);
+    std::printf("%.3f\n", median);
     return glGetError() == GL_NO_ERROR ? 0 : 1;
 }

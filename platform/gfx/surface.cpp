@@ -3,82 +3,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "platform/imaging/dxt1.h"
 
 namespace gfx {
 
-namespace {
-
-constexpr size_t kSurfaceHugePageBytes = size_t{2} << 20;
-// From two huge pages on a surface gets a mapping of its own in huge pages.
-constexpr size_t kSurfaceMappedFromBytes = 2 * kSurfaceHugePageBytes;
-
-// Anonymous memory (zero, as the kernel hands it out) aligned to a huge page and marked for
-// huge pages: an 8000 x 6000 surface then faults in 92 steps instead of 47,000. Null when the
-// mapping cannot be had; mappedBytes is what the release unmaps.
-void* mapSurfaceMemory(size_t bytes, size_t& mappedBytes)
-{
-    const size_t length = (bytes + kSurfaceHugePageBytes - 1) & ~(kSurfaceHugePageBytes - 1);
-    void* raw =
-        ::mmap(nullptr, length + kSurfaceHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const auto rawStart = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t start = (rawStart + kSurfaceHugePageBytes - 1) & ~uintptr_t{kSurfaceHugePageBytes - 1};
-    const size_t head = start - rawStart;
-    if (head > 0)
-        ::munmap(raw, head);
-    ::munmap(reinterpret_cast<void*>(start + length), kSurfaceHugePageBytes - head);
-    // Only advice: where huge pages are off the mapping works with small ones. The pages are then
-    // faulted in by one call (a kernel without it leaves them to the first touches), since a
-    // surface is made to be drawn on whole.
-    ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
-    ::madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE);
-    mappedBytes = length;
-    return reinterpret_cast<void*>(start);
-}
-
-// A surface from this size up to the huge-page mappings gets a mapping whose pages are faulted
-// in by the one call that makes it: under virtualisation the trap of every page's first touch
-// costs more than clearing the page, and a texture pool makes hundreds of such surfaces.
-constexpr size_t kSurfacePopulatedFromBytes = size_t{256} << 10;
-
-void* mapPopulatedMemory(size_t bytes, size_t& mappedBytes)
-{
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const size_t length = (bytes + page - 1) & ~(page - 1);
-    void* memory = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (memory == MAP_FAILED)
-        return nullptr;
-    mappedBytes = length;
-    return memory;
-}
-
-void* surfaceMemory(size_t bytes, size_t& mappedBytes)
-{
-    if (bytes >= kSurfaceMappedFromBytes)
-        return mapSurfaceMemory(bytes, mappedBytes);
-    if (bytes >= kSurfacePopulatedFromBytes)
-        return mapPopulatedMemory(bytes, mappedBytes);
-    return std::calloc(bytes, 1);
-}
-
-} // namespace
-
 void Surface::FreeMemory::operator()(void* p) const
 {
-    if (mappedBytes > 0)
-        ::munmap(p, mappedBytes);
-    else
-        std::free(p);
+    surface_memory::give({p, bytes, origin});
 }
 
-Surface::Surface(int width, int height, Format format, Pool pool, uint32_t usage, void* memory, size_t mappedBytes)
+Surface::Surface(
+    int width, int height, Format format, Pool pool, uint32_t usage, const surface_memory::Block& memory)
     : width_(width), height_(height), format_(format), pool_(pool), usage_(usage),
-      memory_(memory, FreeMemory{mappedBytes})
+      memory_(memory.memory, FreeMemory{memory.bytes, memory.origin})
 {
 }
 
@@ -92,12 +30,10 @@ std::shared_ptr<Surface> Surface::create(int width, int height, Format format, P
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (count > SIZE_MAX / bytesPerPixel)
         return nullptr;
-    // Every form hands out zero memory.
-    size_t mappedBytes = 0;
-    void* memory = surfaceMemory(count * bytesPerPixel, mappedBytes);
-    if (!memory)
+    const surface_memory::Block memory = surface_memory::take(count * bytesPerPixel);
+    if (!memory.memory)
         return nullptr;
-    auto surface = std::shared_ptr<Surface>(new Surface(width, height, format, pool, usage, memory, mappedBytes));
+    auto surface = std::shared_ptr<Surface>(new Surface(width, height, format, pool, usage, memory));
     if (format == Format::D16)
         surface->fillDepth(surface->bounds(), 0xFFFF);
     else if (!hasAlpha(format))

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gfx/result.h"
+#include "platform/gfx/surface_memory.h"
 #include "platform/gfx/types.h"
 
 namespace gfx {
@@ -77,10 +78,11 @@ public:
 
 private:
     struct FreeMemory {
-        size_t mappedBytes = 0; // 0: the block came from calloc, else from mmap
+        size_t bytes = 0;
+        surface_memory::Origin origin = surface_memory::Origin::Heap;
         void operator()(void* p) const;
     };
-    Surface(int width, int height, Format format, Pool pool, uint32_t usage, void* memory, size_t mappedBytes);
+    Surface(int width, int height, Format format, Pool pool, uint32_t usage, const surface_memory::Block& memory);
     // Bytes before the block at block column bx, row by, in rows of (width + 3) / 4 blocks.
     size_t blockOffset(int bx, int by) const;
     // The kept block there (the store taken on first use).

@@ -2,8 +2,10 @@
 // ones from mappings of their own, and that all of their memory is theirs to write.
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/gfx/surface.h"
 
@@ -78,6 +80,51 @@ TEST(SurfaceCreate, AReleasedSurfaceGivesItsMemoryBack)
     }
     // The 192 MB leave with the surface.
     EXPECT_GT((held - residentPages()) * pageBytes, 150l << 20);
+}
+
+// Pool-sized surfaces share huge pages: each keeps to its own piece, a piece given back comes
+// out cleared to the next surface, and the pages go back to the system with their last piece.
+TEST(SurfaceCreate, SurfacesSharingHugePagesKeepToTheirOwnPieces)
+{
+    std::vector<std::shared_ptr<Surface>> tiles;
+    for (uint32_t i = 0; i < 12; ++i) {
+        tiles.push_back(Surface::create(256, 256, Format::A8R8G8B8, Pool::Managed, UsageNone));
+        ASSERT_TRUE(tiles.back());
+        tiles.back()->fill(tiles.back()->bounds(), 0x80000000u + i);
+    }
+    for (uint32_t i = 0; i < tiles.size(); ++i)
+        EXPECT_TRUE(surfaceHoldsOnly(*tiles[i], 0x80000000u + i)) << i;
+
+    tiles[3].reset();
+    tiles[9].reset();
+    auto again = Surface::create(256, 256, Format::A8R8G8B8, Pool::Managed, UsageNone);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(surfaceHoldsOnly(*again, 0u));
+    auto opaque = Surface::create(256, 256, Format::X8R8G8B8, Pool::Managed, UsageNone);
+    ASSERT_TRUE(opaque);
+    EXPECT_TRUE(surfaceHoldsOnly(*opaque, 0xFF000000u));
+    for (uint32_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i]) {
+            EXPECT_TRUE(surfaceHoldsOnly(*tiles[i], 0x80000000u + i)) << i;
+        }
+    }
+}
+
+TEST(SurfaceCreate, HugePagesSharedBySurfacesGoBackWithTheLast)
+{
+    const long pageBytes = ::sysconf(_SC_PAGESIZE);
+    long held = 0;
+    {
+        std::vector<std::shared_ptr<Surface>> textures;
+        for (int i = 0; i < 64; ++i) {
+            textures.push_back(Surface::create(512, 512, Format::X8R8G8B8, Pool::Managed, UsageNone));
+            ASSERT_TRUE(textures.back());
+            textures.back()->fill(textures.back()->bounds(), 0xFF102030u);
+        }
+        held = residentPages();
+    }
+    // The 64 MB leave with the textures.
+    EXPECT_GT((held - residentPages()) * pageBytes, 48l << 20);
 }
 
 TEST(SurfaceCreate, RefusesSizesItCannotHold)
