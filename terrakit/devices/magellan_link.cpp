@@ -30,17 +30,6 @@ bool magellanReadByte(uint8_t& byte)
     return false;
 }
 
-int hexDigit(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // One line from "$" to its line feed. The text before "*" goes to sentence; matched tells whether
 // the two digits after "*" are the checksum of that text (a line without them never matches).
 int readMagellanLine(std::string& sentence, bool& matched, uint8_t& computed)
@@ -90,7 +79,8 @@ int readMagellanLine(std::string& sentence, bool& matched, uint8_t& computed)
         logPrintf("couldn't read a byte for checksum!\n");
         return -1;
     }
-    matched = hexDigit(high) >= 0 && hexDigit(low) >= 0 && (hexDigit(high) << 4 | hexDigit(low)) == computed;
+    const int highDigit = nmeaHexDigit(static_cast<char>(high)), lowDigit = nmeaHexDigit(static_cast<char>(low));
+    matched = highDigit >= 0 && lowDigit >= 0 && (highDigit << 4 | lowDigit) == computed;
     for (size_t read = 0; c != '\n'; ++read)
         if (read > kMagellanLongestLine || !magellanReadByte(c))
             return -1;

@@ -22,8 +22,6 @@ uint8_t nmeaChecksum(std::string_view sentence)
     return sum;
 }
 
-namespace {
-
 int nmeaHexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -34,6 +32,8 @@ int nmeaHexDigit(char c)
         return c - 'a' + 10;
     return -1;
 }
+
+namespace {
 
 constexpr double kNmeaLastSecond = 61; // a leap second is second 60
 

@@ -16,6 +16,8 @@ inline constexpr size_t kMaxNmeaSentence = 256;
 
 // The exclusive-or of the characters after a leading "$" up to "*" or the end.
 uint8_t nmeaChecksum(std::string_view sentence);
+// The value of one hexadecimal digit of a checksum, -1 for any other character.
+int nmeaHexDigit(char c);
 // Whether the sentence's own checksum ("*" and two hexadecimal digits after the body) is right;
 // nullopt when it carries none. A "*" without two hexadecimal digits after it is wrong.
 std::optional<bool> nmeaChecksumMatches(std::string_view sentence);
