@@ -27,6 +27,8 @@ constexpr int32_t kStartColors[10] = {
     0x0000FF, 0xFEED1D, 0xFF1919, 0xFF1919, 0x00FF00, 0x38538B, 0x1BFAEF, 0x46F222, 0xB01175, 0x00FF00};
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr size_t kMaxEventParams = 16;
+// What a fault in the host's event handler is reported under.
+constexpr const char* kFireEventContext = "CTerrakitCtrl::FireEvent";
 constexpr int kQuietDropCount = 5;
 
 // Positions and sizes travel as two signed 16-bit halves of lParam.
@@ -165,7 +167,11 @@ void CTerrakitCtrl::FireEvent(const EngineEvent& event)
     com::Variant args[kMaxEventParams];
     for (size_t i = 0; i < event.args.size(); ++i)
         args[i] = toHostArgument(event.args[i]);
-    connection_.fire(static_cast<com::DISPID>(event.id), args, static_cast<unsigned>(event.args.size()));
+    // A fault in the host's handler is the host's: it is reported like any other, whether the
+    // event was raised here or posted by a worker, and the engine's method goes on with what it
+    // was doing. The arguments are freed either way.
+    runGuarded(kFireEventContext,
+        [&] { connection_.fire(static_cast<com::DISPID>(event.id), args, static_cast<unsigned>(event.args.size())); });
     for (size_t i = 0; i < event.args.size(); ++i)
         com::VariantClear(args[i]);
 }
@@ -195,6 +201,12 @@ win::LRESULT CTerrakitCtrl::windowProc(win::UINT message, win::WPARAM wParam, wi
             return 0;
         case WM_WORKERCURSOR: siteServices_.applyPostedCursor(); return 1;
         case WM_FRAMEREADY: frames_.showOnSite(); return 1;
+        case WM_WORKERPAINT:
+            guarded("CTerrakitCtrl::OnWorkerPaint", false, [] {
+                paintAskedFrame();
+                return true;
+            });
+            return 1;
         default: return handleWorkerMessage(message, wParam, lParam) ? 1 : 0;
         }
     } catch (const std::exception& e) {
@@ -216,6 +228,7 @@ int CTerrakitCtrl::OnCreate()
     setControlWindow(window_);
     setEventSink(&sink_);
     setFrameSink(&frames_);
+    setFramesOnUiThreadOnly(true);
     paintState.engineReady = false;
     return 0;
 }
@@ -227,6 +240,7 @@ void CTerrakitCtrl::OnDestroy()
     closeLogFile();
     CTerrakitCtrl* self = this;
     if (theControl.compare_exchange_strong(self, nullptr)) {
+        setFramesOnUiThreadOnly(false);
         setEventSink(nullptr);
         setControlWindow(0);
         if (frameSink() == &frames_)
@@ -348,6 +362,7 @@ void CTerrakitCtrl::Frames::present(const uint32_t* pixels, int width, int heigh
     }
     width_ = width;
     height_ = height;
+    fresh_ = true;
     // The host is told on its own thread; a worker's frames wait for the UI thread, and frames
     // presented while one waits are shown as the latest.
     if (win::IsUiThread()) {
@@ -358,14 +373,25 @@ void CTerrakitCtrl::Frames::present(const uint32_t* pixels, int width, int heigh
     }
 }
 
+// The host is called with no lock held: a fault in its presentFrame may leave by a jump that runs
+// no destructor, and a lock held across the call would stay taken for the next frame. The latest
+// frame moves into the one the UI thread shows from, which only the UI thread touches.
 void CTerrakitCtrl::Frames::showOnSite()
 {
     showPending_ = false;
     com::IControlSite* site = services ? services->site : nullptr;
     if (!site)
         return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    site->presentFrame(frame_.data(), width_, height_, width_ * static_cast<int>(sizeof(uint32_t)));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fresh_) {
+            shown_.swap(frame_);
+            shownWidth_ = width_;
+            shownHeight_ = height_;
+            fresh_ = false;
+        }
+    }
+    site->presentFrame(shown_.data(), shownWidth_, shownHeight_, shownWidth_ * static_cast<int>(sizeof(uint32_t)));
 }
 
 // A camera drag ends with the right button unless the left one still turns the 3-D view or the
@@ -375,8 +401,8 @@ void CTerrakitCtrl::OnRButtonUp(int, int)
     EngineGuard lock(sceneLock);
     interaction.rightDragging = false;
     win::ReleaseCapture();
-    bool leftTurns3d = paintInputs.leftDragging && view.viewMode == ViewMode::View3d;
-    if (!leftTurns3d && view.viewMode != ViewMode::Building3d) {
+    bool leftTurns3d = paintInputs.leftDragging && currentViewMode() == ViewMode::View3d;
+    if (!leftTurns3d && currentViewMode() != ViewMode::Building3d) {
         interaction.cameraDragX = -99;
         interaction.cameraDragY = -99;
     }

@@ -176,7 +176,7 @@ bool generate3dModel(const std::function<bool()>& cancelled)
 
 bool postModelProgress()
 {
-    if (view.viewMode != ViewMode::Building3d)
+    if (currentViewMode() != ViewMode::Building3d)
         return false;
     float p = modelProgress.load();
     modelProgress = std::clamp(p, 0.0f, 100.0f);

@@ -456,7 +456,8 @@ void releaseReloadBox(int x, int y)
         reloadTileAt(bottomRight);
         return;
     }
-    setBatchBox(bottomRight, topLeft, static_cast<uint8_t>(view.UTMzone));
+    // The box download counts its tiles from the north-west corner to the south-east one.
+    setBatchBox(topLeft, bottomRight, static_cast<uint8_t>(view.UTMzone));
     int zoneA = 0, zoneB = 0;
     double n = 0, e = 0;
     latLongToUTM(kWgs84Ellipsoid, topLeft.lat, topLeft.lon, n, e, zoneA);
@@ -538,7 +539,7 @@ void handleLeftPress(int x, int y)
 {
     if (HostServices* host = hostServices())
         host->setFocus();
-    if (view.viewMode == ViewMode::Building3d || (view.viewMode == ViewMode::View3d && interaction.rightDragging))
+    if (currentViewMode() == ViewMode::Building3d || (currentViewMode() == ViewMode::View3d && interaction.rightDragging))
         return;
     interaction.pressCenterLat = view.centerLat;
     interaction.pressCenterLon = view.centerLon;
@@ -548,7 +549,7 @@ void handleLeftPress(int x, int y)
     interaction.pressUTMposY = view.UTMposY;
     paintInputs.leftDragging = true;
     computeViewLatLonBounds();
-    if (view.viewMode == ViewMode::View3d) {
+    if (currentViewMode() == ViewMode::View3d) {
         interaction.cameraDragX = x;
         interaction.cameraDragY = y;
         return;
@@ -577,7 +578,7 @@ void handleLeftPress(int x, int y)
 void handleLeftRelease(int x, int y)
 {
     win::ReleaseCapture();
-    if (view.viewMode == ViewMode::Building3d || (view.viewMode == ViewMode::View3d && interaction.rightDragging))
+    if (currentViewMode() == ViewMode::Building3d || (currentViewMode() == ViewMode::View3d && interaction.rightDragging))
         return;
     const int16_t mode = paintInputs.mouseMode;
     if (mode == kPanMode) {

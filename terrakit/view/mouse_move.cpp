@@ -287,10 +287,10 @@ void reportPosition(int x, int y)
 
 void handleMouseMove(int x, int y)
 {
-    if (view.viewMode == ViewMode::Building3d)
+    if (currentViewMode() == ViewMode::Building3d)
         return;
     setMouseCursor(view.currentCursor);
-    if (view.viewMode == ViewMode::View3d && interaction.rightDragging) {
+    if (currentViewMode() == ViewMode::View3d && interaction.rightDragging) {
         if (pick3dPoint(x - interaction.cameraDragX, y - interaction.cameraDragY))
             rebuild3dScene();
         interaction.cameraDragX = x;
@@ -299,7 +299,7 @@ void handleMouseMove(int x, int y)
     }
     const int16_t mode = paintInputs.mouseMode;
     if (paintInputs.leftDragging) {
-        if (view.viewMode == ViewMode::View3d) {
+        if (currentViewMode() == ViewMode::View3d) {
             rotate3dCamera(-(x - interaction.cameraDragX), y - interaction.cameraDragY);
             interaction.cameraDragX = x;
             interaction.cameraDragY = y;
@@ -324,7 +324,7 @@ void handleMouseMove(int x, int y)
             moveRubberBand(x, y);
         edits.skipRubberBand = false;
     }
-    if (view.viewMode != ViewMode::Map2d)
+    if (currentViewMode() != ViewMode::Map2d)
         return;
     if (mode == kPanMode && !paintInputs.profileMarkerPoint && paintInputs.showPhotos)
         photoHover(x, y);

@@ -249,12 +249,12 @@ int setViewZoom(double zoom)
 int zoomBySteps(int delta)
 {
     view.wheelAccumulator = std::clamp(view.wheelAccumulator + delta, -2 * kWheelNotch, 2 * kWheelNotch);
-    if (view.viewMode == ViewMode::View3d) {
+    if (currentViewMode() == ViewMode::View3d) {
         zoom3dCamera();
-        return static_cast<int>(view.viewMode);
+        return static_cast<int>(currentViewMode());
     }
-    if (view.viewMode != ViewMode::Map2d)
-        return static_cast<int>(view.viewMode);
+    if (currentViewMode() != ViewMode::Map2d)
+        return static_cast<int>(currentViewMode());
     showWaitCursor();
     while (std::abs(view.wheelAccumulator) >= kWheelNotch) {
         bool forward = view.wheelAccumulator > 0;
@@ -357,7 +357,7 @@ int centreOnPoint(const std::string& layerPath, int track, int point)
 
 int16_t moveMapTo(double easting, double northing, int zone, bool select, const std::string& layerPath)
 {
-    if (view.viewMode == ViewMode::View3d)
+    if (currentViewMode() == ViewMode::View3d)
         toggle3dView();
     if (layerPath.empty()) {
         EngineGuard lock(sceneLock);

@@ -159,10 +159,10 @@ TextureSize largerTextureSize(double ratio, int windowWidth, int windowHeight, i
 
 void toggle3dView()
 {
-    if (view.viewMode == ViewMode::Building3d)
-        return;
     {
         EngineGuard lock(sceneLock);
+        if (view.viewMode == ViewMode::Building3d)
+            return;
         if (view.viewMode == ViewMode::Map2d) {
             paintInputs.statusText.clear();
             savedShowRelief = paintInputs.showRelief;
@@ -198,9 +198,9 @@ void toggle3dView()
 bool regenerateTexture()
 {
     paintState.lastPaintTick = currentTick();
+    EngineGuard lock(sceneLock);
     if (view.viewMode == ViewMode::Map2d || !dx.d3dDevice)
         return false;
-    EngineGuard lock(sceneLock);
     const ViewMode kept = view.viewMode;
     view.viewMode = ViewMode::Map2d;
     bool largerFailed = false;
@@ -232,9 +232,9 @@ bool regenerateTexture()
 
 void rebuild3dScene()
 {
+    EngineGuard lock(sceneLock);
     if (view.viewMode != ViewMode::View3d)
         return;
-    EngineGuard lock(sceneLock);
     free3dGrid();
     setUse3dGridForElevation(false);
     captureProgressBackground();
