@@ -1,5 +1,7 @@
 #include "terrakit/control/TerrakitCtl.h"
 
+#include "platform/fault/exception_codes.h"
+#include "platform/fault/translator.h"
 #include "platform/port/numbers.h"
 
 #include "terrakit/control/control_module.h"
@@ -10,6 +12,7 @@
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/log.h"
+#include "terrakit/model/crash_report.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/records.h"
 #include "terrakit/view/interaction.h"
@@ -30,6 +33,17 @@ constexpr size_t kMaxEventParams = 16;
 // What a fault in the host's event handler is reported under.
 constexpr const char* kFireEventContext = "CTerrakitCtrl::FireEvent";
 constexpr int kQuietDropCount = 5;
+
+// A host's handler that failed inside the event connection: a fault when the thread recorded a
+// new one meanwhile, else an exception of the handler's own.
+void reportHandlerFailure(const fault::ExceptionRecord& before)
+{
+    const fault::ExceptionPointers& after = fault::lastFault();
+    const fault::ExceptionRecord& now = after.record;
+    const bool faulted = now.code != before.code || now.signal != before.signal ||
+        now.signalCode != before.signalCode || now.faultAddress != before.faultAddress;
+    reportException(faulted ? after.record.code : fault::EXCEPTION_CPP, faulted ? &after : nullptr, kFireEventContext);
+}
 
 // Positions and sizes travel as two signed 16-bit halves of lParam.
 int lowWord(win::LPARAM v) { return static_cast<int16_t>(v & 0xFFFF); }
@@ -169,9 +183,14 @@ void CTerrakitCtrl::FireEvent(const EngineEvent& event)
         args[i] = toHostArgument(event.args[i]);
     // A fault in the host's handler is the host's: it is reported like any other, whether the
     // event was raised here or posted by a worker, and the engine's method goes on with what it
-    // was doing. The arguments are freed either way.
-    runGuarded(kFireEventContext,
-        [&] { connection_.fire(static_cast<com::DISPID>(event.id), args, static_cast<unsigned>(event.args.size())); });
+    // was doing. The arguments are freed either way. A fault the connection could throw comes
+    // back as its failure; one that could only jump back lands in the guard here.
+    const fault::ExceptionRecord faultBefore = fault::lastFault().record;
+    const com::HRESULT fired = runGuarded(kFireEventContext, com::S_OK, [&] {
+        return connection_.fire(static_cast<com::DISPID>(event.id), args, static_cast<unsigned>(event.args.size()));
+    });
+    if (fired == com::DISP_E_EXCEPTION)
+        reportHandlerFailure(faultBefore);
     for (size_t i = 0; i < event.args.size(); ++i)
         com::VariantClear(args[i]);
 }

@@ -387,19 +387,28 @@ int16_t moveMapTo(double easting, double northing, int zone, bool select, const 
     return 0;
 }
 
+// The cursor is set from the mouse handlers and from workers, and put back by every frame.
 void setMouseCursor(int index)
 {
     if (!isCursorIndex(index))
         return;
-    view.currentCursor = index;
+    {
+        EngineGuard lock(sceneLock);
+        view.currentCursor = index;
+    }
     if (HostServices* host = hostServices())
         host->setCursor(index);
 }
 
 int resetCursor()
 {
+    int32_t cursor = 0;
+    {
+        EngineGuard lock(sceneLock);
+        cursor = view.currentCursor;
+    }
     if (HostServices* host = hostServices())
-        host->setCursor(view.currentCursor);
+        host->setCursor(cursor);
     return 1;
 }
 

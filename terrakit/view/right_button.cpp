@@ -229,7 +229,8 @@ void handleRightPress(int x, int y)
 {
     if (HostServices* host = hostServices())
         host->setFocus();
-    if (currentViewMode() == ViewMode::Building3d || (currentViewMode() == ViewMode::View3d && paintInputs.leftDragging))
+    if (currentViewMode() == ViewMode::Building3d ||
+        (currentViewMode() == ViewMode::View3d && paintInputs.leftDragging))
         return;
     interaction.rightDragging = 1;
     if (currentViewMode() == ViewMode::View3d) {

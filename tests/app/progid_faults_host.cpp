@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* kControlProgId = "TERRAKIT.TerrakitCtrl.1";
 // Event identifiers of the control's event map.
-constexpr com::DISPID kUpdateLayer = 3, kUpdateLayerP2 = 24, kReturnTracks = 7;
+constexpr com::DISPID kUpdateLayer = 3, kUpdateLayerP2 = 24, kReturnTracks = 49;
 constexpr int16_t kEngineRunning = 2;
 constexpr int kPaintsAfterAFault = 10;
 // Only a call that hangs comes near this.

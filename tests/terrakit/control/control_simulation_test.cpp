@@ -170,8 +170,7 @@ TEST_F(SimulationMethods, ARunReportsItsTripsThroughGetSimStatus)
 // network layer's points show the counts while the run still goes, not only once it ends.
 TEST_F(SimulationMethods, TheLayersShadingGrowsWhileTheRunAnimates)
 {
-    const std::string path =
-        sim.writeNetwork(dir.path(), "node 0 gen 1 mean 200 dev 0\nnode 2 gen 1 mean 200 dev 0\n");
+    const std::string path = sim.writeNetwork(dir.path(), "node 0 gen 1 mean 200 dev 0\nnode 2 gen 1 mean 200 dev 0\n");
     sim.load(path);
     sim.animate(1, 99);
     auto layerUse = [&] {
@@ -184,17 +183,16 @@ TEST_F(SimulationMethods, TheLayersShadingGrowsWhileTheRunAnimates)
                         most = std::max(most, point.ele);
         return most;
     };
+    jobFlags.simEncounters = 0; // not an earlier run's count
     EXPECT_EQ(sim.start(kSimCmdStart, 2000000000), 0);
-    bool shownWhileRunning = false;
-    const bool met = sim.pumpUntil([&] {
-        shownWhileRunning = jobFlags.simRunning && layerUse() > 0;
-        return shownWhileRunning || (jobFlags.simRunning && jobFlags.simEncounters > 20);
-    });
+    const bool met = sim.pumpUntil([] { return jobFlags.simRunning && jobFlags.simEncounters >= 3; });
+    // The next frame brings the counts to the layer.
+    const bool shown = met && sim.pumpUntil([&] { return layerUse() > 0; });
+    const bool stillRunning = jobFlags.simRunning;
     EXPECT_EQ(sim.start(kSimCmdStop, 0), 0);
     ASSERT_TRUE(sim.pumpUntil([] { return !jobFlags.simRunning; }));
     ASSERT_TRUE(met);
-    EXPECT_TRUE(shownWhileRunning) << "the counts reached the layer only at the end";
-    EXPECT_GT(layerUse(), 0);
+    EXPECT_TRUE(shown && stillRunning) << "the counts reached the layer only at the end";
 }
 
 // The map paints on the user-interface thread (posted redraws) and on a worker while the run
