@@ -212,20 +212,17 @@ TEST_F(OutsideHost, DeleteTrackMarksTheFileModifiedAndFiresBothLayerEvents)
 
     call("requestEditTrack", {text(ride), com::Variant::fromI4(-1)});
     pump();
-    const std::vector<com::DISPID> fired = firedIds();
-    EXPECT_EQ(count(fired, kUpdateLayer), 1);
-    EXPECT_EQ(count(fired, kUpdateLayerP2), 1);
-
-    // The host's list reads the modified flag from the track rows.
-    call("getLayerProps", {text(ride), com::Variant::fromI2(1)});
-    pump();
-    bool rowSeen = false;
-    for (const auto& f : sink.take())
-        if (f.id == kReturnTracks) {
-            rowSeen = true;
+    int updates = 0, secondParts = 0;
+    for (const auto& f : sink.take()) {
+        if (f.id == kUpdateLayer) {
+            ++updates;
+            // The host's list and its question on closing read the modified flag from here.
             EXPECT_EQ(std::get<int16_t>(f.args.back()), 1) << "the file is marked modified";
         }
-    EXPECT_TRUE(rowSeen);
+        secondParts += f.id == kUpdateLayerP2;
+    }
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(secondParts, 1);
 }
 
 TEST_F(OutsideHost, AThreadCountOrTimeOutOutOfRangeIsRefusedAtOnce)
