@@ -81,6 +81,7 @@ protected:
             layers.clear();
         }
         discard3dGrid();
+        jobFlags.graphProgress = 0;
         settings3d = Settings3d{};
         resetViewState();
         MapEngineTest::TearDown();
