@@ -41,8 +41,8 @@ protected:
     {
         // The progress counters as a fresh engine has them: the receiver and network suites
         // leave theirs at the end of a job.
-        jobFlags.graphProgress = 0;
-        xferProgress = 0;
+        terrakit::jobFlags.graphProgress = 0;
+        terrakit::xferProgress = 0;
         shelltest::Bstr log(dir.file("Mapwright.log"));
         ASSERT_EQ(host.call(kInitLogFile, {log.arg()}), com::S_OK);
         std::filesystem::create_directory(dir.file("maps"));
