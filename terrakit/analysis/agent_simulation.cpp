@@ -117,6 +117,8 @@ void AgentSimulation::resetUseCounts()
         }
     shadeRange.rangeMinElevation = 0;
     shadeRange.rangeMaxElevation = 1;
+    if (showUseCounts_)
+        showUseCounts_();
     jobFlags.simEncounters = 0;
     jobFlags.simFinished = 0;
     jobFlags.simFinishedAlone = 0;
@@ -355,6 +357,10 @@ double AgentSimulation::processNextEvent()
     const SimEvent event = events_.takeFirst();
     const double now = event.time;
     if (event.type == SimEventType::Frame) {
+        if (showUseCounts_) {
+            EngineGuard guard(sceneLock);
+            showUseCounts_();
+        }
         postToControl(WM_REDRAW, 0, 0);
         win::Sleep(kFrameSleepMs);
         if (simAnimation.simDoPaint)
@@ -384,6 +390,7 @@ void runAgentSimulation(const std::string& trailPath, const NodeTable& nodes, co
         simAgents.simNumAgents = 0;
     }
     AgentSimulation sim(nodes, settings.seed);
+    sim.setUseCountsShown(settings.showUseCounts);
     sim.prepareNodeParams(nodeParamFileName(trailPath));
     if (!sim.scheduleGenerators()) {
         jobFlags.simTime = -1;

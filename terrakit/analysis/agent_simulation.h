@@ -6,6 +6,7 @@
 // elevation of the edge's points. Discrete-event, on the agent thread.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -27,6 +28,10 @@ extern SimAnimation simAnimation;
 struct SimRunSettings {
     double simTotalTime = 5e9;
     uint32_t seed = 1;
+    // Hands the edges' use counts to what the map draws (the network layer), under sceneLock:
+    // after they are cleared and before each frame is asked for, so that the shading grows while
+    // the run animates. Empty: the counts stay on the edges.
+    std::function<void()> showUseCounts;
 };
 
 // One run, returning when the simulated time reaches simTotalTime or jobFlags.simStop is set;
@@ -62,6 +67,7 @@ public:
     SimEventList& events() { return events_; }
     SimRandom& random() { return random_; }
     bool framePending() const { return framePending_; }
+    void setUseCountsShown(std::function<void()> show) { showUseCounts_ = std::move(show); }
     void setFramePending(bool pending) { framePending_ = pending; }
     int nodeIndex(const GraphNode* node) const;
 
@@ -78,6 +84,7 @@ private:
     SimNodeParamTable params_;
     SimEventList events_;
     SimRandom random_;
+    std::function<void()> showUseCounts_;
     bool framePending_ = false;
 };
 

@@ -1,9 +1,12 @@
 #include "terrakit/analysis/batch_commands.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
-#include <fstream>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
@@ -16,6 +19,7 @@
 #include "terrakit/core/log.h"
 #include "terrakit/formats/csv_report.h"
 #include "terrakit/formats/gpx_reader.h"
+#include "terrakit/formats/regular_file.h"
 #include "terrakit/model/file_results.h"
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/layer_stats.h"
@@ -28,14 +32,46 @@ std::vector<Layer> batchLayers;
 namespace {
 
 constexpr double kFeetPerMetre = 3.28;
+// A list file's line is a file name: no longer than the longest path.
+constexpr size_t kLongestListLine = PATH_MAX;
 // A batch file joins the map's list under this key, never the path of a file the user has open.
 constexpr std::string_view kBatchKey = "batch:";
 
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
+// The reports are written only to regular files: a named pipe of that name in the folder would
+// hold the open until something reads it. The open does not wait; the check is on what opened.
 FilePtr createOutput(const std::string& folder, const char* name)
 {
-    return FilePtr(std::fopen(port::joinPath(folder, name).c_str(), "wb"), std::fclose);
+    const std::string path = port::joinPath(folder, name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0)
+        return FilePtr(nullptr, std::fclose);
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return FilePtr(nullptr, std::fclose);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FilePtr file(::fdopen(fd, "wb"), std::fclose);
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+// One line of a list file into line, without its line end; false at the end of the file or for
+// a line longer than any file name, which ends the list.
+bool readListLine(FILE* file, std::string& line)
+{
+    line.clear();
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        if (c == '\n')
+            return true;
+        if (line.size() >= kLongestListLine)
+            return false;
+        line.push_back(static_cast<char>(c));
+    }
+    return !line.empty();
 }
 
 void freeBatchLayers()
@@ -127,11 +163,17 @@ int trackStatistics(const std::string& polygon, const std::string& gpxdir)
 
 int exportListedShapefiles(const std::string& listFile, const std::string& gpxdir, const std::string& destination)
 {
-    std::ifstream list(listFile, std::ios::binary);
-    if (!list)
+    size_t size = 0;
+    const int fd = openRegularFile(listFile, size);
+    if (fd < 0)
         return -1;
+    FilePtr list(::fdopen(fd, "rb"), std::fclose);
+    if (!list) {
+        ::close(fd);
+        return -1;
+    }
     const TrackWriter writeShapefile = formatFor(".shp").write;
-    for (std::string name; std::getline(list, name);) {
+    for (std::string name; readListLine(list.get(), name);) {
         if (!listedName(name)) {
             if (!name.empty())
                 sendBatchMessage(port::cformat("Error reading %s.", name.c_str()));
@@ -146,6 +188,10 @@ int exportListedShapefiles(const std::string& listFile, const std::string& gpxdi
             sendBatchMessage(port::cformat("Error writing %s.", target.c_str()));
             return -1;
         }
+    }
+    if (!std::feof(list.get())) {
+        sendBatchMessage(port::cformat("Error reading %s.", listFile.c_str()));
+        return -1;
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "terrakit/control/TerrakitCtl.h"
 
+#include "platform/fault/exception_codes.h"
+#include "platform/fault/translator.h"
 #include "platform/port/numbers.h"
 
 #include "terrakit/control/control_module.h"
@@ -10,6 +12,7 @@
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/log.h"
+#include "terrakit/model/crash_report.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/records.h"
 #include "terrakit/view/interaction.h"
@@ -27,7 +30,20 @@ constexpr int32_t kStartColors[10] = {
     0x0000FF, 0xFEED1D, 0xFF1919, 0xFF1919, 0x00FF00, 0x38538B, 0x1BFAEF, 0x46F222, 0xB01175, 0x00FF00};
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr size_t kMaxEventParams = 16;
+// What a fault in the host's event handler is reported under.
+constexpr const char* kFireEventContext = "CTerrakitCtrl::FireEvent";
 constexpr int kQuietDropCount = 5;
+
+// A host's handler that failed inside the event connection: a fault when the thread recorded a
+// new one meanwhile, else an exception of the handler's own.
+void reportHandlerFailure(const fault::ExceptionRecord& before)
+{
+    const fault::ExceptionPointers& after = fault::lastFault();
+    const fault::ExceptionRecord& now = after.record;
+    const bool faulted = now.code != before.code || now.signal != before.signal ||
+        now.signalCode != before.signalCode || now.faultAddress != before.faultAddress;
+    reportException(faulted ? after.record.code : fault::EXCEPTION_CPP, faulted ? &after : nullptr, kFireEventContext);
+}
 
 // Positions and sizes travel as two signed 16-bit halves of lParam.
 int lowWord(win::LPARAM v) { return static_cast<int16_t>(v & 0xFFFF); }
@@ -165,7 +181,16 @@ void CTerrakitCtrl::FireEvent(const EngineEvent& event)
     com::Variant args[kMaxEventParams];
     for (size_t i = 0; i < event.args.size(); ++i)
         args[i] = toHostArgument(event.args[i]);
-    connection_.fire(static_cast<com::DISPID>(event.id), args, static_cast<unsigned>(event.args.size()));
+    // A fault in the host's handler is the host's: it is reported like any other, whether the
+    // event was raised here or posted by a worker, and the engine's method goes on with what it
+    // was doing. The arguments are freed either way. A fault the connection could throw comes
+    // back as its failure; one that could only jump back lands in the guard here.
+    const fault::ExceptionRecord faultBefore = fault::lastFault().record;
+    const com::HRESULT fired = runGuarded(kFireEventContext, com::S_OK, [&] {
+        return connection_.fire(static_cast<com::DISPID>(event.id), args, static_cast<unsigned>(event.args.size()));
+    });
+    if (fired == com::DISP_E_EXCEPTION)
+        reportHandlerFailure(faultBefore);
     for (size_t i = 0; i < event.args.size(); ++i)
         com::VariantClear(args[i]);
 }
@@ -195,6 +220,12 @@ win::LRESULT CTerrakitCtrl::windowProc(win::UINT message, win::WPARAM wParam, wi
             return 0;
         case WM_WORKERCURSOR: siteServices_.applyPostedCursor(); return 1;
         case WM_FRAMEREADY: frames_.showOnSite(); return 1;
+        case WM_WORKERPAINT:
+            guarded("CTerrakitCtrl::OnWorkerPaint", false, [] {
+                paintAskedFrame();
+                return true;
+            });
+            return 1;
         default: return handleWorkerMessage(message, wParam, lParam) ? 1 : 0;
         }
     } catch (const std::exception& e) {
@@ -216,6 +247,7 @@ int CTerrakitCtrl::OnCreate()
     setControlWindow(window_);
     setEventSink(&sink_);
     setFrameSink(&frames_);
+    setFramesOnUiThreadOnly(true);
     paintState.engineReady = false;
     return 0;
 }
@@ -227,6 +259,7 @@ void CTerrakitCtrl::OnDestroy()
     closeLogFile();
     CTerrakitCtrl* self = this;
     if (theControl.compare_exchange_strong(self, nullptr)) {
+        setFramesOnUiThreadOnly(false);
         setEventSink(nullptr);
         setControlWindow(0);
         if (frameSink() == &frames_)
@@ -348,6 +381,7 @@ void CTerrakitCtrl::Frames::present(const uint32_t* pixels, int width, int heigh
     }
     width_ = width;
     height_ = height;
+    fresh_ = true;
     // The host is told on its own thread; a worker's frames wait for the UI thread, and frames
     // presented while one waits are shown as the latest.
     if (win::IsUiThread()) {
@@ -358,14 +392,25 @@ void CTerrakitCtrl::Frames::present(const uint32_t* pixels, int width, int heigh
     }
 }
 
+// The host is called with no lock held: a fault in its presentFrame may leave by a jump that runs
+// no destructor, and a lock held across the call would stay taken for the next frame. The latest
+// frame moves into the one the UI thread shows from, which only the UI thread touches.
 void CTerrakitCtrl::Frames::showOnSite()
 {
     showPending_ = false;
     com::IControlSite* site = services ? services->site : nullptr;
     if (!site)
         return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    site->presentFrame(frame_.data(), width_, height_, width_ * static_cast<int>(sizeof(uint32_t)));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fresh_) {
+            shown_.swap(frame_);
+            shownWidth_ = width_;
+            shownHeight_ = height_;
+            fresh_ = false;
+        }
+    }
+    site->presentFrame(shown_.data(), shownWidth_, shownHeight_, shownWidth_ * static_cast<int>(sizeof(uint32_t)));
 }
 
 // A camera drag ends with the right button unless the left one still turns the 3-D view or the
@@ -375,8 +420,8 @@ void CTerrakitCtrl::OnRButtonUp(int, int)
     EngineGuard lock(sceneLock);
     interaction.rightDragging = false;
     win::ReleaseCapture();
-    bool leftTurns3d = paintInputs.leftDragging && view.viewMode == ViewMode::View3d;
-    if (!leftTurns3d && view.viewMode != ViewMode::Building3d) {
+    bool leftTurns3d = paintInputs.leftDragging && currentViewMode() == ViewMode::View3d;
+    if (!leftTurns3d && currentViewMode() != ViewMode::Building3d) {
         interaction.cameraDragX = -99;
         interaction.cameraDragY = -99;
     }

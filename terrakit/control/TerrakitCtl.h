@@ -263,9 +263,13 @@ private:
 
     private:
         std::atomic<bool> showPending_{false};
-        std::mutex mutex_;
+        std::mutex mutex_; // guards frame_, its size and fresh_
         std::vector<uint32_t> frame_;
         int width_ = 0, height_ = 0;
+        bool fresh_ = false; // frame_ holds a frame not shown yet
+        // The frame the host was last given; the UI thread's alone.
+        std::vector<uint32_t> shown_;
+        int shownWidth_ = 0, shownHeight_ = 0;
     };
 
     // Delivers the engine's events to the advised sinks.

@@ -60,7 +60,7 @@ PlaybackView playbackOnTheMap()
         statusFade.statusAlpha = kPlaybackErrorAlpha;
     };
     frame.showTime = [] {
-        if (view.viewMode == ViewMode::View3d) {
+        if (currentViewMode() == ViewMode::View3d) {
             regeneratePlaybackTexture();
             return;
         }

@@ -36,7 +36,7 @@ int16_t switchDisplay(bool& flag, bool on, const char* onText, const char* offTe
         flag = on;
     }
     showStatusMessage(on ? onText : offText, kSwitchMessageMs);
-    if (view.viewMode == ViewMode::View3d) {
+    if (currentViewMode() == ViewMode::View3d) {
         regenerateTexture();
         Paint(1);
     } else {

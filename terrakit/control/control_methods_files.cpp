@@ -145,7 +145,7 @@ int16_t CTerrakitCtrl::m_toggleTrack(const char* filename)
         hideLayer(filename);
     else
         showLayer(filename);
-    if (view.viewMode == ViewMode::View3d) {
+    if (currentViewMode() == ViewMode::View3d) {
         regenerateTexture();
         Paint(1);
     }

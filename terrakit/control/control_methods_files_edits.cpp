@@ -168,6 +168,9 @@ void CTerrakitCtrl::m_requestEditTrack(const char* filename, int32_t tracknum)
         if (!layer)
             return;
         std::vector<TrackPoint>& points = layer->tracks[static_cast<size_t>(track)].list.points;
+        // The edited flag is what makes the deletion mark the file modified and refresh its
+        // figures in the host's list.
+        layer->selected = 1;
         selection.selectedPoints.clear();
         for (TrackPoint& point : points)
             selection.selectedPoints.push_back(&point);

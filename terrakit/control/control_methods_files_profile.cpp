@@ -44,7 +44,7 @@ int loadedTrackLayer(const char* filename, int32_t track)
 // so the marker is sharp.
 void repaintForMarker()
 {
-    if (view.viewMode != ViewMode::View3d) {
+    if (currentViewMode() != ViewMode::View3d) {
         Paint(profileSettings.autoFollow ? 1 : 0);
         return;
     }

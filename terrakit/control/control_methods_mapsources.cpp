@@ -7,6 +7,7 @@
 #include "platform/port/numbers.h"
 
 #include "terrakit/control/TerrakitCtl.h"
+#include "terrakit/control/guarded.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
@@ -19,6 +20,7 @@
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/map_mouse.h"
+#include "terrakit/view/master.h"
 #include "terrakit/view/screen_mapping.h"
 #include "terrakit/view/search_result_view.h"
 #include "terrakit/view/view_export.h"
@@ -33,6 +35,8 @@ constexpr int16_t kBindWmsKey1 = -1;
 constexpr int16_t kBindWmsKey2 = -2;
 // The relief range samples every 16th pixel of the view.
 constexpr int kElevRangeStep = 16;
+// exportView's answer when the engine has not started.
+constexpr int16_t kExportRefusedBeforeStart = -1;
 
 enum ElevTilesCommand : int16_t {
     kElevColouring = 0,
@@ -150,7 +154,22 @@ int16_t CTerrakitCtrl::m_exportView(const char* filename, int32_t width, int32_t
     request.drawOrder = drawOrder;
     request.exporttileset = exporttileset;
     request.scaleFont = scaleFont;
-    return exportView(request);
+    // An export draws with the engine's device, which only initialize makes.
+    if (!paintState.engineReady) {
+        logPrintf("exportView: refused before the engine is initialised\n");
+        return kExportRefusedBeforeStart;
+    }
+    // A fault part-way through would leave the export's flags set and the map never painted
+    // again: they are cleared on this way out as well.
+    bool faulted = true;
+    const int16_t result = guarded("CTerrakitCtrl::exportView", int16_t{-1}, [&] {
+        const int16_t answer = exportView(request);
+        faulted = false;
+        return answer;
+    });
+    if (faulted)
+        clearExportAfterFault();
+    return result;
 }
 
 int32_t CTerrakitCtrl::m_searchGPX(

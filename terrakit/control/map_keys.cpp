@@ -166,14 +166,14 @@ void moveByHeldArrows()
     const int held = k.arrowLeftHeld + k.arrowUpHeld + k.arrowRightHeld + k.arrowDownHeld;
     if (held == 0 || held > 2)
         return;
-    if (view.viewMode == ViewMode::View3d) {
+    if (currentViewMode() == ViewMode::View3d) {
         const int step = k.shiftDown ? kFineCameraStep : kCameraStep;
         const int dx = (k.arrowLeftHeld - k.arrowRightHeld) * step;
         const int dy = (k.arrowUpHeld - k.arrowDownHeld) * step;
         rotate3dCamera(dx, dy);
         return;
     }
-    if (view.viewMode != ViewMode::Map2d)
+    if (currentViewMode() != ViewMode::Map2d)
         return;
     const int dx = (k.arrowRightHeld - k.arrowLeftHeld) * kArrowPanPixels;
     const int dy = (k.arrowDownHeld - k.arrowUpHeld) * kArrowPanPixels;
@@ -185,7 +185,7 @@ void moveByHeldArrows()
 
 void cancel3dBuild()
 {
-    if (view.viewMode == ViewMode::Building3d)
+    if (currentViewMode() == ViewMode::Building3d)
         raise(EventId::setViewMode, false);
     if (WorkerEvents* events = workerEvents())
         events->gen3dCancelEvent.set();

@@ -37,16 +37,22 @@ void runAgentSimulation(const std::string& layerPath, const AgentJob& job)
         if (index >= 0)
             nodes = networkFromLayer(layers[static_cast<size_t>(index)]);
     }
+    // The network layer is shaded by use while the run goes on: the counts are copied to it
+    // before every frame, and once more at the end.
+    auto showUseCounts = [&nodes, &layerPath] {
+        EngineGuard guard(sceneLock);
+        const int index = findLayerByPath(layerPath.c_str());
+        if (index >= 0)
+            copyUseCounts(nodes, layers[static_cast<size_t>(index)]);
+    };
     SimRunSettings settings;
     settings.simTotalTime = job.simTotalTime;
     settings.seed = static_cast<uint32_t>(std::time(nullptr));
+    settings.showUseCounts = showUseCounts;
     runAgentSimulation(layerPath, nodes, settings);
     if (jobFlags.simTime < 0)
         return;
-    EngineGuard guard(sceneLock);
-    const int index = findLayerByPath(layerPath.c_str());
-    if (index >= 0)
-        copyUseCounts(nodes, layers[static_cast<size_t>(index)]);
+    showUseCounts();
 }
 
 } // namespace terrakit

@@ -1,5 +1,6 @@
 #include "terrakit/control/worker_messages.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/port/numbers.h"
@@ -77,14 +78,23 @@ void onNextBatch()
 void onRedraw(win::LPARAM stamp)
 {
     uint64_t now = currentTick();
-    ViewMode mode = view.viewMode;
+    ViewMode mode = ViewMode::Map2d;
+    {
+        EngineGuard lock(sceneLock);
+        mode = view.viewMode;
+    }
     gen3dRedrawPosted = false;
     if (mode == ViewMode::Building3d) {
         draw3dProgress();
         return;
     }
-    if (mode != ViewMode::View3d && now - paintState.lastPaintTick.load() <= kRedrawIntervalMs)
+    // The limit counts from the later of the last stamped paint and the last redraw painted here:
+    // the simulation's frames are not stamped, and would otherwise all be drawn.
+    const uint64_t last = std::max(paintState.lastPaintTick.load(), paintState.lastRedrawTick);
+    if (mode != ViewMode::View3d && now - last <= kRedrawIntervalMs)
         return;
+    if (mode != ViewMode::View3d)
+        paintState.lastRedrawTick = now;
     Paint(stamp == 1 ? 1 : 0);
 }
 

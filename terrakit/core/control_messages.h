@@ -15,7 +15,8 @@ enum : win::UINT {
     WM_SPOTRACER = 0x806C, // lParam: std::string* owned by the message
     // A cursor asked for off the UI thread; the latest one asked is applied.
     WM_WORKERCURSOR = 0x806E,
-    WM_FRAMEREADY = 0x806F, // a worker presented a frame: the UI thread hands it to the host
+    WM_FRAMEREADY = 0x806F,  // a worker presented a frame: the UI thread hands it to the host
+    WM_WORKERPAINT = 0x8070, // a worker asked for a frame: the UI thread draws it
 };
 
 // Posts to the control window (theControl's window); false when there is none.

@@ -37,4 +37,7 @@ struct DisplaySettings {
 
 extern DisplaySettings displaySettings;
 
+// Every setting back at its start value.
+void resetDisplaySettings();
+
 } // namespace terrakit

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/port/numbers.h"
@@ -39,11 +40,20 @@ void writeLocked(LogState& log, const std::string& text)
     }
 }
 
+// The log is a regular file only: opening a named pipe for writing would wait for a reader, and
+// a device would take the log somewhere it does not belong. The open does not wait; the check
+// comes on what was opened.
 bool openLocked(LogState& log, const std::string& path, int extraFlags)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | extraFlags, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | extraFlags, 0644);
     if (fd < 0)
         return false;
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     log.fd = fd;
     log.path = path;
     return true;

@@ -7,7 +7,12 @@ namespace {
 constinit RepaintHook installedHook{};
 } // namespace
 
-void installRepaintHook(const RepaintHook& hook) { installedHook = hook; }
+RepaintHook installRepaintHook(const RepaintHook& hook)
+{
+    const RepaintHook replaced = installedHook;
+    installedHook = hook;
+    return replaced;
+}
 
 void requestRepaint(uint8_t stampTick)
 {

@@ -17,7 +17,8 @@ struct RepaintHook {
     void (*pingModelProgress)() = nullptr;
 };
 
-void installRepaintHook(const RepaintHook& hook);
+// Answers the hook it replaces, so that a test can put the view's back.
+RepaintHook installRepaintHook(const RepaintHook& hook);
 
 void requestRepaint(uint8_t stampTick);
 void fitViewToLayer(const std::string& path);

@@ -65,12 +65,22 @@ void setDownloadThreadControl(DownloadThreadControl control)
 int applyInternetSettings(int numThreads, const std::string& proxyHost, bool useProxy, int proxyPort,
     const std::string& user, const std::string& password, int timeoutSeconds, bool keepAlive)
 {
+    if (numThreads < kMinDownloadThreads || numThreads > kMaxDownloadThreads) {
+        logPrintf("Internet settings refused: %d download threads (%d to %d)\n", numThreads, kMinDownloadThreads,
+            kMaxDownloadThreads);
+        return -1;
+    }
+    if (timeoutSeconds < kMinHttpTimeoutSeconds || timeoutSeconds > kMaxHttpTimeoutSeconds) {
+        logPrintf("Internet settings refused: a time-out of %d seconds (%d to %d)\n", timeoutSeconds,
+            kMinHttpTimeoutSeconds, kMaxHttpTimeoutSeconds);
+        return -1;
+    }
     DownloadThreadControl threads;
     bool threadsChanged = false;
     {
         std::lock_guard<std::mutex> lock(store().mutex);
         NetworkSettings& settings = store().settings;
-        threadsChanged = numThreads != settings.numDownloadThreads && numThreads > 0;
+        threadsChanged = numThreads != settings.numDownloadThreads;
         if (threadsChanged)
             settings.numDownloadThreads = numThreads;
         threads = store().downloadThreads;

@@ -14,6 +14,11 @@ namespace terrakit {
 inline constexpr int kDefaultDownloadThreads = 2;
 inline constexpr int kDefaultHttpTimeoutMs = 20000;
 inline constexpr int kDefaultConnectTimeoutMs = 10000;
+// What applyInternetSettings accepts: more threads would be made on the caller's thread without
+// end, and a longer time-out would overflow its milliseconds. Out of range, the call is refused
+// (-1) before anything changes.
+inline constexpr int kMinDownloadThreads = 1, kMaxDownloadThreads = 50;
+inline constexpr int kMinHttpTimeoutSeconds = 1, kMaxHttpTimeoutSeconds = 3600;
 
 struct NetworkSettings {
     int numDownloadThreads = kDefaultDownloadThreads;

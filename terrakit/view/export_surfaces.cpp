@@ -82,4 +82,15 @@ void leaveExportView()
     exportState.enlarged = false;
 }
 
+void clearExportAfterFault()
+{
+    EngineGuard lock(sceneLock);
+    leaveExportView();
+    releaseExportSurfaces();
+    paintState.exporting = false;
+    paintState.suppressPresent = false;
+    exportWidth = exportHeight = 0;
+    paintInputs.logoStamp = false;
+}
+
 } // namespace terrakit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "terrakit/core/engine_locks.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
@@ -19,8 +20,10 @@ void resetInteraction()
     view.ctrlDown = 0;
 }
 
+// The view grid is what a frame and the workers that move the view write.
 TrackPoint& screenToPoint(TrackPoint& out, int x, int y)
 {
+    EngineGuard lock(sceneLock);
     if (view.geographicTiles) {
         out.lat = viewGrid.viewTopLat - y * viewGrid.viewDegPerPixel;
         out.lon = x * viewGrid.viewDegPerPixel + viewGrid.viewLeftLon;
@@ -53,16 +56,25 @@ TrackPoint& screenToGeoPoint(TrackPoint& out, int x, int y)
 
 void updateDragRect(int x, int y)
 {
-    paintInputs.dragRect = {std::min(interaction.pressPointX, x), std::min(interaction.pressPointY, y),
-        std::max(interaction.pressPointX, x), std::max(interaction.pressPointY, y)};
-    paintInputs.boxDragging = true;
+    {
+        EngineGuard lock(sceneLock);
+        paintInputs.dragRect = {std::min(interaction.pressPointX, x), std::min(interaction.pressPointY, y),
+            std::max(interaction.pressPointX, x), std::max(interaction.pressPointY, y)};
+        paintInputs.boxDragging = true;
+    }
     Paint(0);
 }
 
-void clearDragRect() { paintInputs.dragRect = {}; }
+void clearDragRect()
+{
+    EngineGuard lock(sceneLock);
+    paintInputs.dragRect = {};
+}
 
+// The layer list grows on the workers (a network published, a file loaded) under sceneLock.
 void clearSelection()
 {
+    EngineGuard lock(sceneLock);
     for (Layer& layer : layers) {
         layer.selected = 0;
         for (Track& track : layer.tracks)
@@ -72,6 +84,7 @@ void clearSelection()
 
 int refreshEditedLayers()
 {
+    EngineGuard lock(sceneLock);
     for (Layer& layer : layers) {
         if (!layer.selected)
             continue;

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "platform/gfx/math.h"
+#include "platform/win/messages.h"
 #include "platform/win/sync.h"
 
+#include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/core/log.h"
@@ -395,6 +397,7 @@ void resetPaintState()
     paintState.tilesNeeded = paintState.tilesMissing = 0;
     paintState.engineReady = false;
     paintState.framesPresented = 0;
+    paintState.lastRedrawTick = 0;
     paintInputs = PaintInputs{};
 }
 
@@ -415,13 +418,21 @@ bool paintFrame(uint8_t stampTick)
         return false;
     if (!restoreDevice())
         return false;
-    if (view.viewMode == ViewMode::Building3d)
-        return false;
-    if (view.viewMode == ViewMode::Build3dFailed) {
-        view.viewMode = ViewMode::Map2d;
-        raise(EventId::setViewMode, false);
+    // The 3-D model thread changes the mode under sceneLock.
+    ViewMode mode = ViewMode::Map2d;
+    bool buildFailed = false;
+    {
+        EngineGuard lock(sceneLock);
+        buildFailed = view.viewMode == ViewMode::Build3dFailed;
+        if (buildFailed)
+            view.viewMode = ViewMode::Map2d;
+        mode = view.viewMode;
     }
-    if (view.viewMode == ViewMode::View3d) {
+    if (mode == ViewMode::Building3d)
+        return false;
+    if (buildFailed)
+        raise(EventId::setViewMode, false);
+    if (mode == ViewMode::View3d) {
         paint3dFrame();
         return false;
     }
@@ -447,8 +458,46 @@ bool paintFrame(uint8_t stampTick)
 
 } // namespace
 
+namespace {
+
+// Workers' frame requests waiting for the UI thread.
+std::atomic<bool> framesOnUiThreadOnly{false};
+std::atomic<bool> askedFramePosted{false};
+std::atomic<uint8_t> askedFrameStamp{0};
+
+// The mouse, the keys and the host's setters change what a frame reads on the UI thread, often
+// without a lock: a frame drawn there cannot meet them half-way.
+bool askUiThreadForFrame(uint8_t stampTick)
+{
+    if (!framesOnUiThreadOnly.load() || win::IsUiThread())
+        return false;
+    askedFrameStamp.fetch_or(stampTick ? 1 : 0);
+    if (!askedFramePosted.exchange(true) && !postToControl(WM_WORKERPAINT)) {
+        askedFramePosted = false;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void setFramesOnUiThreadOnly(bool onUiThreadOnly)
+{
+    framesOnUiThreadOnly = onUiThreadOnly;
+    askedFramePosted = false;
+    askedFrameStamp = 0;
+}
+
+void paintAskedFrame()
+{
+    askedFramePosted = false;
+    Paint(askedFrameStamp.exchange(0));
+}
+
 int32_t Paint(uint8_t stampTick)
 {
+    if (askUiThreadForFrame(stampTick))
+        return 0;
     // Follow-up frames run one after another, never nested: an animation that asks for many
     // frames must not deepen the stack.
     for (bool again = paintFrame(stampTick); again;)

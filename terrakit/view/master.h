@@ -1,8 +1,9 @@
 #pragma once
 // The map window's repaint entry and the state painting keeps between frames.
 //
-// Guarded by sceneLock: Paint holds it for the whole 2-D or 3-D frame, on the UI thread and on
-// the manager, GPS and race-tracking threads alike.
+// Guarded by sceneLock: Paint holds it for the whole 2-D or 3-D frame. Frames are drawn on the UI
+// thread once the control's window is there; without it (tests of the rooms below the control),
+// on whichever thread asks.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,8 @@ struct PaintState {
     std::atomic<bool> engineReady{false};
     // Frames presented since the device was made.
     int32_t framesPresented = 0;
+    // When a posted redraw last painted the 2-D map (the UI thread's).
+    uint64_t lastRedrawTick = 0;
 };
 
 // What painting reads of the host's settings and the interaction state.
@@ -75,7 +78,14 @@ void resetPaintState();
 inline bool exporting() { return paintState.exporting; }
 
 // Draws one frame. With stampTick set the tiles are composed again and the paint time recorded.
+// While the control's window lives, a frame asked for off the UI thread is drawn there instead:
+// the request is posted (WM_WORKERPAINT), and requests that arrive before it is handled become
+// one frame, stamped when any of them was.
 int32_t Paint(uint8_t stampTick);
+// Set by the control while its window can take the requests.
+void setFramesOnUiThreadOnly(bool onUiThreadOnly);
+// The control's handler of WM_WORKERPAINT: draws the frame the workers asked for.
+void paintAskedFrame();
 // The host's 100 ms timer: repaints for arrived tiles (at most every 200 ms), a fading status
 // message and the picked-track marker.
 void pollRedraw();

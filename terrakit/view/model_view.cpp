@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/dx_log.h"
@@ -78,7 +79,10 @@ std::function<void(ModelSources&)> modelSourceHook;
 void setModelSourceHook(std::function<void(ModelSources&)> hook) { modelSourceHook = std::move(hook); }
 #endif
 
-void setModel3dJobSignal(std::function<void()> signal) { model3dJobSignal = std::move(signal); }
+std::function<void()> setModel3dJobSignal(std::function<void()> signal)
+{
+    return std::exchange(model3dJobSignal, std::move(signal));
+}
 
 void signalModel3dJob()
 {
@@ -176,7 +180,7 @@ bool generate3dModel(const std::function<bool()>& cancelled)
 
 bool postModelProgress()
 {
-    if (view.viewMode != ViewMode::Building3d)
+    if (currentViewMode() != ViewMode::Building3d)
         return false;
     float p = modelProgress.load();
     modelProgress = std::clamp(p, 0.0f, 100.0f);

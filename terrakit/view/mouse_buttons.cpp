@@ -1,6 +1,7 @@
 // The left button on the map, mode by mode.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "platform/win/messages.h"
 
@@ -267,28 +268,35 @@ void completePosition(TrackPoint& p)
 
 void endMove()
 {
-    paintInputs.boxDragging = false;
-    clearDragRect();
+    {
+        EngineGuard lock(sceneLock);
+        paintInputs.boxDragging = false;
+        clearDragRect();
+    }
     const bool box = paintInputs.mouseMode == kBoxSelectMode;
     tellStatus(box ? kMovedPointsText : kMovedPointText, kMoveHintMs);
     Paint(0);
-    const size_t count = std::min(static_cast<size_t>(selection.numSelected), selection.selectedPoints.size());
-    edits.movedAddresses.clear();
-    edits.movedFrom.clear();
-    edits.movedTo.clear();
     bool changed = false;
-    for (size_t i = 0; i < count; ++i) {
-        TrackPoint* p = selection.selectedPoints[i];
-        if (!p)
-            continue;
-        completePosition(*p);
-        std::optional<PointAddress> address = locatePoint(p);
-        if (!address || i >= edits.savedPoints.size())
-            continue;
-        changed |= p->easting != edits.savedPoints[i].easting || p->northing != edits.savedPoints[i].northing;
-        edits.movedAddresses.push_back(*address);
-        edits.movedFrom.push_back(edits.savedPoints[i]);
-        edits.movedTo.push_back(*p);
+    {
+        // The moved points are the layers' own.
+        EngineGuard lock(sceneLock);
+        const size_t count = std::min(static_cast<size_t>(selection.numSelected), selection.selectedPoints.size());
+        edits.movedAddresses.clear();
+        edits.movedFrom.clear();
+        edits.movedTo.clear();
+        for (size_t i = 0; i < count; ++i) {
+            TrackPoint* p = selection.selectedPoints[i];
+            if (!p)
+                continue;
+            completePosition(*p);
+            std::optional<PointAddress> address = locatePoint(p);
+            if (!address || i >= edits.savedPoints.size())
+                continue;
+            changed |= p->easting != edits.savedPoints[i].easting || p->northing != edits.savedPoints[i].northing;
+            edits.movedAddresses.push_back(*address);
+            edits.movedFrom.push_back(edits.savedPoints[i]);
+            edits.movedTo.push_back(*p);
+        }
     }
     if (selection.selectionKind == kCalibrationPointSelection || selection.selectionKind == kUserMapSelection) {
         sendCalibrationPoints(calibration.calibrationUserMap);
@@ -456,7 +464,8 @@ void releaseReloadBox(int x, int y)
         reloadTileAt(bottomRight);
         return;
     }
-    setBatchBox(bottomRight, topLeft, static_cast<uint8_t>(view.UTMzone));
+    // The box download counts its tiles from the north-west corner to the south-east one.
+    setBatchBox(topLeft, bottomRight, static_cast<uint8_t>(view.UTMzone));
     int zoneA = 0, zoneB = 0;
     double n = 0, e = 0;
     latLongToUTM(kWgs84Ellipsoid, topLeft.lat, topLeft.lon, n, e, zoneA);
@@ -481,8 +490,11 @@ void releaseReloadBox(int x, int y)
     raise(EventId::requestDLDialog);
 }
 
+// The selection points into the layers' own points: it is made under sceneLock, which the workers
+// that add or replace layers hold.
 void releaseBoxSelect(int x, int y)
 {
+    std::unique_lock<EngineLock> lock(sceneLock);
     paintInputs.boxDragging = false;
     clearDragRect();
     TrackPoint topLeft{}, bottomRight{};
@@ -515,11 +527,15 @@ void releaseBoxSelect(int x, int y)
             }
         }
     }
-    if (selection.numSelected > 0) {
-        tellStatus(kMovedPointsText, kMoveHintMs);
+    const bool selected = selection.numSelected > 0;
+    if (selected) {
         edits.numSavedPoints = selection.numSelected;
-        setMouseCursor(kBoxSelectedCursor);
         selection.selectionKind = kTrackPointSelection;
+    }
+    lock.unlock();
+    if (selected) {
+        tellStatus(kMovedPointsText, kMoveHintMs);
+        setMouseCursor(kBoxSelectedCursor);
     }
     Paint(0);
 }
@@ -538,25 +554,32 @@ void handleLeftPress(int x, int y)
 {
     if (HostServices* host = hostServices())
         host->setFocus();
-    if (view.viewMode == ViewMode::Building3d || (view.viewMode == ViewMode::View3d && interaction.rightDragging))
+    const ViewMode mode = currentViewMode();
+    if (mode == ViewMode::Building3d || (mode == ViewMode::View3d && interaction.rightDragging))
         return;
-    interaction.pressCenterLat = view.centerLat;
-    interaction.pressCenterLon = view.centerLon;
-    interaction.pressPointX = x;
-    interaction.pressPointY = y;
-    interaction.pressUTMposX = view.UTMposX;
-    interaction.pressUTMposY = view.UTMposY;
-    paintInputs.leftDragging = true;
-    computeViewLatLonBounds();
-    if (view.viewMode == ViewMode::View3d) {
-        interaction.cameraDragX = x;
-        interaction.cameraDragY = y;
-        return;
+    {
+        EngineGuard lock(sceneLock);
+        interaction.pressCenterLat = view.centerLat;
+        interaction.pressCenterLon = view.centerLon;
+        interaction.pressPointX = x;
+        interaction.pressPointY = y;
+        interaction.pressUTMposX = view.UTMposX;
+        interaction.pressUTMposY = view.UTMposY;
+        paintInputs.leftDragging = true;
+        computeViewLatLonBounds();
+        if (mode == ViewMode::View3d) {
+            interaction.cameraDragX = x;
+            interaction.cameraDragY = y;
+            return;
+        }
     }
     switch (paintInputs.mouseMode) {
     case kPanMode:
         setMouseCursor(kPanHeldCursor);
-        view.viewMoving = 1;
+        {
+            EngineGuard lock(sceneLock);
+            view.viewMoving = 1;
+        }
         if (pressThumbnail(x, y))
             return;
         break;
@@ -577,18 +600,25 @@ void handleLeftPress(int x, int y)
 void handleLeftRelease(int x, int y)
 {
     win::ReleaseCapture();
-    if (view.viewMode == ViewMode::Building3d || (view.viewMode == ViewMode::View3d && interaction.rightDragging))
+    const ViewMode viewMode = currentViewMode();
+    if (viewMode == ViewMode::Building3d || (viewMode == ViewMode::View3d && interaction.rightDragging))
         return;
     const int16_t mode = paintInputs.mouseMode;
     if (mode == kPanMode) {
-        view.viewMoving = 0;
+        {
+            EngineGuard lock(sceneLock);
+            view.viewMoving = 0;
+        }
         Paint(1);
         setMouseCursor(kPanCursor);
     }
-    interaction.cameraDragX = interaction.cameraDragY = -99;
-    if (!paintInputs.leftDragging)
-        return;
-    paintInputs.leftDragging = false;
+    {
+        EngineGuard lock(sceneLock);
+        interaction.cameraDragX = interaction.cameraDragY = -99;
+        if (!paintInputs.leftDragging)
+            return;
+        paintInputs.leftDragging = false;
+    }
     if ((mode == kBoxSelectMode || mode == kPointMode) && selection.numSelected > 0) {
         endMove();
         return;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/view/interaction.h"
@@ -43,20 +44,28 @@ std::optional<MouseModeInfo> mouseModeInfo(int mode)
     return kModes[static_cast<size_t>(mode - kPanMode)];
 }
 
+// The mode and the selection are what a frame and the workers that edit layers read: they change
+// under sceneLock. The host hears of it with no lock held.
 int selectMouseMode(int16_t mode)
 {
     std::string text(kNoModeText);
-    const bool alreadyCurrent = mode == paintInputs.mouseMode;
-    paintInputs.mouseMode = mode;
-    if (std::optional<MouseModeInfo> info = mouseModeInfo(mode)) {
-        setMouseCursor(info->cursor);
-        text = info->helpText;
-        selection.numSelected = 0;
+    const std::optional<MouseModeInfo> info = mouseModeInfo(mode);
+    bool alreadyCurrent = false;
+    {
+        EngineGuard lock(sceneLock);
+        alreadyCurrent = mode == paintInputs.mouseMode;
+        paintInputs.mouseMode = mode;
+        if (info) {
+            text = info->helpText;
+            selection.numSelected = 0;
+        }
+        clearSelection();
     }
+    if (info)
+        setMouseCursor(info->cursor);
     if (!alreadyCurrent)
         showStatusMessage(text, kModeMessageMs);
     raise(EventId::updateStatusBar, text);
-    clearSelection();
     Paint(0);
     return 0;
 }

@@ -88,22 +88,27 @@ void dragMap(int x, int y)
     Paint(1);
 }
 
+// The selected points are the layers' own: they move under sceneLock, which the workers that read
+// the layers hold.
 void moveSelection(int x, int y)
 {
-    const double dx = interaction.pressPointX - x, dy = interaction.pressPointY - y;
-    const double ex = dx * view.UTMzoom, ey = dy * view.UTMzoom;
-    const double ax = dx * view.zoomDegPerPixel, ay = dy * view.zoomDegPerPixel;
-    const size_t count = std::min({static_cast<size_t>(std::max(selection.numSelected, 0)),
-        selection.selectedPoints.size(), edits.savedPoints.size()});
-    for (size_t i = 0; i < count; ++i) {
-        TrackPoint* p = selection.selectedPoints[i];
-        if (!p)
-            continue;
-        const TrackPoint& saved = edits.savedPoints[i];
-        p->lon = saved.lon - ax;
-        p->lat = saved.lat + ay;
-        p->easting = saved.easting - ex;
-        p->northing = saved.northing + ey;
+    {
+        EngineGuard lock(sceneLock);
+        const double dx = interaction.pressPointX - x, dy = interaction.pressPointY - y;
+        const double ex = dx * view.UTMzoom, ey = dy * view.UTMzoom;
+        const double ax = dx * view.zoomDegPerPixel, ay = dy * view.zoomDegPerPixel;
+        const size_t count = std::min({static_cast<size_t>(std::max(selection.numSelected, 0)),
+            selection.selectedPoints.size(), edits.savedPoints.size()});
+        for (size_t i = 0; i < count; ++i) {
+            TrackPoint* p = selection.selectedPoints[i];
+            if (!p)
+                continue;
+            const TrackPoint& saved = edits.savedPoints[i];
+            p->lon = saved.lon - ax;
+            p->lat = saved.lat + ay;
+            p->easting = saved.easting - ex;
+            p->northing = saved.northing + ey;
+        }
     }
     Paint(0);
 }
@@ -287,10 +292,11 @@ void reportPosition(int x, int y)
 
 void handleMouseMove(int x, int y)
 {
-    if (view.viewMode == ViewMode::Building3d)
+    const ViewMode viewMode = currentViewMode();
+    if (viewMode == ViewMode::Building3d)
         return;
-    setMouseCursor(view.currentCursor);
-    if (view.viewMode == ViewMode::View3d && interaction.rightDragging) {
+    resetCursor();
+    if (viewMode == ViewMode::View3d && interaction.rightDragging) {
         if (pick3dPoint(x - interaction.cameraDragX, y - interaction.cameraDragY))
             rebuild3dScene();
         interaction.cameraDragX = x;
@@ -299,7 +305,7 @@ void handleMouseMove(int x, int y)
     }
     const int16_t mode = paintInputs.mouseMode;
     if (paintInputs.leftDragging) {
-        if (view.viewMode == ViewMode::View3d) {
+        if (viewMode == ViewMode::View3d) {
             rotate3dCamera(-(x - interaction.cameraDragX), y - interaction.cameraDragY);
             interaction.cameraDragX = x;
             interaction.cameraDragY = y;
@@ -324,7 +330,7 @@ void handleMouseMove(int x, int y)
             moveRubberBand(x, y);
         edits.skipRubberBand = false;
     }
-    if (view.viewMode != ViewMode::Map2d)
+    if (currentViewMode() != ViewMode::Map2d)
         return;
     if (mode == kPanMode && !paintInputs.profileMarkerPoint && paintInputs.showPhotos)
         photoHover(x, y);

@@ -249,12 +249,12 @@ int setViewZoom(double zoom)
 int zoomBySteps(int delta)
 {
     view.wheelAccumulator = std::clamp(view.wheelAccumulator + delta, -2 * kWheelNotch, 2 * kWheelNotch);
-    if (view.viewMode == ViewMode::View3d) {
+    if (currentViewMode() == ViewMode::View3d) {
         zoom3dCamera();
-        return static_cast<int>(view.viewMode);
+        return static_cast<int>(currentViewMode());
     }
-    if (view.viewMode != ViewMode::Map2d)
-        return static_cast<int>(view.viewMode);
+    if (currentViewMode() != ViewMode::Map2d)
+        return static_cast<int>(currentViewMode());
     showWaitCursor();
     while (std::abs(view.wheelAccumulator) >= kWheelNotch) {
         bool forward = view.wheelAccumulator > 0;
@@ -357,7 +357,7 @@ int centreOnPoint(const std::string& layerPath, int track, int point)
 
 int16_t moveMapTo(double easting, double northing, int zone, bool select, const std::string& layerPath)
 {
-    if (view.viewMode == ViewMode::View3d)
+    if (currentViewMode() == ViewMode::View3d)
         toggle3dView();
     if (layerPath.empty()) {
         EngineGuard lock(sceneLock);
@@ -387,19 +387,28 @@ int16_t moveMapTo(double easting, double northing, int zone, bool select, const 
     return 0;
 }
 
+// The cursor is set from the mouse handlers and from workers, and put back by every frame.
 void setMouseCursor(int index)
 {
     if (!isCursorIndex(index))
         return;
-    view.currentCursor = index;
+    {
+        EngineGuard lock(sceneLock);
+        view.currentCursor = index;
+    }
     if (HostServices* host = hostServices())
         host->setCursor(index);
 }
 
 int resetCursor()
 {
+    int32_t cursor = 0;
+    {
+        EngineGuard lock(sceneLock);
+        cursor = view.currentCursor;
+    }
     if (HostServices* host = hostServices())
-        host->setCursor(view.currentCursor);
+        host->setCursor(cursor);
     return 1;
 }
 

@@ -34,7 +34,7 @@ gfx::Rect printPageRect(int w, int h, int pageWidth, int pageHeight)
 
 int printView(intptr_t printer)
 {
-    if (view.viewMode != ViewMode::Map2d) {
+    if (currentViewMode() != ViewMode::Map2d) {
         hostMessageBox("Sorry, printing 3D views hasn't been implemented yet.  Try Exporting your view to a jpeg or "
                        "BMP, then printing using an image viewer.  Look for 3D print in future versions!",
             MB_ICONERROR);

@@ -26,7 +26,7 @@ void pollRedraw()
     const uint64_t now = currentTick();
     const uint64_t lastPaint = paintState.lastPaintTick.load();
     const uint64_t elapsed = now >= lastPaint ? now - lastPaint : 0;
-    if (view.viewMode == ViewMode::View3d) {
+    if (currentViewMode() == ViewMode::View3d) {
         if (elapsed > paintInputs.textureRatio * k3dTextureIntervalMs && tilesArrivedForIncompleteView()) {
             regenerateTexture();
             Paint(1);

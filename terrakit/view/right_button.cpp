@@ -229,10 +229,11 @@ void handleRightPress(int x, int y)
 {
     if (HostServices* host = hostServices())
         host->setFocus();
-    if (view.viewMode == ViewMode::Building3d || (view.viewMode == ViewMode::View3d && paintInputs.leftDragging))
+    if (currentViewMode() == ViewMode::Building3d ||
+        (currentViewMode() == ViewMode::View3d && paintInputs.leftDragging))
         return;
     interaction.rightDragging = 1;
-    if (view.viewMode == ViewMode::View3d) {
+    if (currentViewMode() == ViewMode::View3d) {
         interaction.cameraDragX = x;
         interaction.cameraDragY = y;
         return;

@@ -61,9 +61,13 @@ Resize resizeDevice(const char*& fatalText)
     return Resize::Failed;
 }
 
-// The 3-D scene drapes the 2-D map: it is drawn once, unseen, at the new size and captured.
+// The 3-D scene drapes the 2-D map: it is drawn once, unseen, at the new size and captured. The
+// mode, the frame and the capture share sceneLock with every other user of the device.
 void recaptureMapTexture()
 {
+    EngineGuard lock(sceneLock);
+    if (view.viewMode != ViewMode::View3d)
+        return;
     view.viewMode = ViewMode::Map2d;
     paintState.suppressPresent = true;
     Paint(1);
@@ -87,8 +91,7 @@ int SizeChanged()
         hostMessageBox(fatalText, MB_OK | MB_ICONERROR);
     if (outcome != Resize::Restored)
         return 0;
-    if (view.viewMode == ViewMode::View3d)
-        recaptureMapTexture();
+    recaptureMapTexture();
     return Paint(1);
 }
 

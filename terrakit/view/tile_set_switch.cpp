@@ -15,8 +15,8 @@ namespace {
 constexpr int kFirstBlackAndWhiteAerial = 8, kLastBlackAndWhiteAerial = 11;
 constexpr int kFirstUrbanAerial = 12, kLastUrbanAerial = 16;
 
-bool building3d() { return view.viewMode == ViewMode::Building3d; }
-bool in3dView() { return view.viewMode == ViewMode::View3d; }
+bool building3d() { return currentViewMode() == ViewMode::Building3d; }
+bool in3dView() { return currentViewMode() == ViewMode::View3d; }
 
 void reportTileSet() { raise(EventId::updateTileSet, static_cast<int32_t>(view.TileSet)); }
 

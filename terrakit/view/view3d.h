@@ -34,7 +34,8 @@ void setModelSourceHook(std::function<void(ModelSources&)> hook);
 #endif
 
 // How the 3-D model thread is woken for a build; the control installs it with the workers.
-void setModel3dJobSignal(std::function<void()> signal);
+// Answers the signal it replaces, so that a test can put it back.
+std::function<void()> setModel3dJobSignal(std::function<void()> signal);
 // Wakes the model thread for a build of the current view.
 void signalModel3dJob();
 

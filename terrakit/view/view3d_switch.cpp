@@ -169,10 +169,10 @@ TextureSize pictureDrapeSize(int pictureWidth, int pictureHeight, int maxWidth, 
 
 void toggle3dView()
 {
-    if (view.viewMode == ViewMode::Building3d)
-        return;
     {
         EngineGuard lock(sceneLock);
+        if (view.viewMode == ViewMode::Building3d)
+            return;
         if (view.viewMode == ViewMode::Map2d) {
             paintInputs.statusText.clear();
             savedShowRelief = paintInputs.showRelief;
@@ -208,9 +208,9 @@ void toggle3dView()
 bool regenerateTexture()
 {
     paintState.lastPaintTick = currentTick();
+    EngineGuard lock(sceneLock);
     if (view.viewMode == ViewMode::Map2d || !dx.d3dDevice)
         return false;
-    EngineGuard lock(sceneLock);
     const ViewMode kept = view.viewMode;
     view.viewMode = ViewMode::Map2d;
     bool largerFailed = false;
@@ -242,9 +242,9 @@ bool regenerateTexture()
 
 void rebuild3dScene()
 {
+    EngineGuard lock(sceneLock);
     if (view.viewMode != ViewMode::View3d)
         return;
-    EngineGuard lock(sceneLock);
     free3dGrid();
     setUse3dGridForElevation(false);
     captureProgressBackground();

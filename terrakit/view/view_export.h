@@ -63,6 +63,9 @@ void releaseExportSurfaces();
 void enterExportView(int width, int height);
 // The window's surfaces and sizes back (when they were swapped).
 void leaveExportView();
+// After an export that ended by a fault: the window's surfaces back and every export flag
+// cleared, so that the map is painted again.
+void clearExportAfterFault();
 
 // Saves the surface by the file name's last four characters (".bmp", ".png", ".jpg", case
 // ignored); true as well for any other ending, which saves nothing.

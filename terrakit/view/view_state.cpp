@@ -11,6 +11,8 @@ namespace terrakit {
 ViewState view;
 ViewGrid viewGrid;
 
+ViewMode currentViewMode() { return view.viewMode; }
+
 void resetViewState()
 {
     view = ViewState{};

@@ -4,6 +4,7 @@
 //
 // Guarded by sceneLock wherever a frame may be drawing; navigation runs on the UI thread and,
 // for moveMapTo and level selection, on the manager, GPS and replay threads.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,29 @@ enum class ViewMode : int32_t {
     View3d = 2,
     // The 3-D build failed or was cancelled: the next frame goes back to the 2-D map.
     Build3dFailed = 3,
+};
+
+// The mode is read without a lock on the UI thread, by the painter and by the 3-D model thread,
+// which also sets it; each read and write is whole. What depends on the mode staying as read
+// runs under sceneLock.
+class ViewModeCell {
+public:
+    ViewModeCell(ViewMode mode = ViewMode::Map2d) : value_(mode) { }
+    ViewModeCell(const ViewModeCell& other) : value_(other.value_.load()) { }
+    ViewModeCell& operator=(const ViewModeCell& other)
+    {
+        value_ = other.value_.load();
+        return *this;
+    }
+    ViewModeCell& operator=(ViewMode mode)
+    {
+        value_ = mode;
+        return *this;
+    }
+    operator ViewMode() const { return value_.load(); }
+
+private:
+    std::atomic<ViewMode> value_;
 };
 
 struct ViewState {
@@ -47,7 +71,7 @@ struct ViewState {
     // Pixels of the credit line as last drawn: a click within them opens the link.
     int32_t attributionTextWidth = 0;
     int32_t currentCursor = 0;
-    ViewMode viewMode = ViewMode::Map2d;
+    ViewModeCell viewMode = ViewMode::Map2d;
     // The drawing area's size in pixels (the window, or the export during an export).
     int32_t width = 0, height = 0;
 };
@@ -64,6 +88,9 @@ struct ViewGrid {
 };
 
 extern ViewState view;
+
+// The view's mode as it is now.
+ViewMode currentViewMode();
 extern ViewGrid viewGrid;
 
 // Every field at its start value.

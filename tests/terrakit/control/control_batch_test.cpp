@@ -1,5 +1,6 @@
 // The batch tools called through the dispatch interface as the host calls nimbo, over folders of
 // GPX files on disk: the statistics table, the shapefile export of a list file and the trip run.
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -250,6 +251,39 @@ TEST_F(ControlBatch, TripRunStopsWhenStatoutCannotBeCreated)
         messages(), std::vector<std::string>{"Output file statout.csv cannot be opened.  Already open in Excel?\n"});
     EXPECT_FALSE(std::filesystem::exists(file("triproutes.csv")));
     EXPECT_FALSE(std::filesystem::exists(file("logfile.txt")));
+}
+
+// A named pipe or a device where a file is expected would hold the host's thread: every command
+// answers at once, with an error where the file was needed.
+TEST_F(ControlBatch, NamedPipesAndDevicesAreRefusedAtOnce)
+{
+    const std::string pipe = elsewhere.file("pipe.gpx");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    writeText(file("walker.gpx"), gpxTrack("walker", walkNorth()));
+    writeText(file("gates.gpx"), polygonFile(bandTrack("Gate", 32.000, 32.001)));
+    for (const std::string& hostile : {pipe, std::string("/dev/zero")}) {
+        SCOPED_TRACE(hostile);
+        testing_support::TempDir out;
+        EXPECT_EQ(nimbo(1, hostile, folder.path(), out.path()), -1) << "the list file";
+        EXPECT_EQ(nimbo(0, hostile, folder.path(), file("gates.gpx")), -1) << "the location polygons";
+        EXPECT_EQ(nimbo(0, file("gates.gpx"), folder.path(), hostile), -1) << "the intercept polygons";
+        messages();
+    }
+
+    // A list whose line is longer than any path ends the list with an error.
+    testing_support::TempDir out;
+    writeText(elsewhere.file("list.txt"), "walker.gpx\n" + std::string(PATH_MAX + 10, 'x'));
+    EXPECT_EQ(nimbo(1, elsewhere.file("list.txt"), folder.path(), out.path()), -1);
+    EXPECT_TRUE(std::filesystem::exists(out.file("walker.shp")));
+    EXPECT_EQ(messages(), std::vector<std::string>{"Error reading " + elsewhere.file("list.txt") + "."});
+
+    // A report that is a named pipe is not written to.
+    testing_support::TempDir reports;
+    ASSERT_EQ(::mkfifo(reports.file("trackstats.csv").c_str(), 0600), 0);
+    writeText(reports.file("walker.gpx"), gpxTrack("walker", walkNorth()));
+    EXPECT_EQ(nimbo(2, "", reports.path(), ""), -1);
+    EXPECT_EQ(
+        messages(), std::vector<std::string>{"Output file trackstats.csv cannot be opened.  Already open in Excel?\n"});
 }
 
 } // namespace

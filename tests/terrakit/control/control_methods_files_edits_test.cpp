@@ -19,6 +19,8 @@ using shelltest::Bstr;
 
 namespace {
 
+constexpr com::DISPID kUpdateLayer = 3, kUpdateLayerP2 = 24;
+
 class EditMethods : public ::testing::Test {
 protected:
     void SetUp() override
@@ -218,6 +220,8 @@ TEST_F(EditMethods, AddDownloadedTracksStoresTheFolderImportJob)
 TEST_F(EditMethods, DeletingAWholeTrackFlagsEveryPointAndUndoBringsItBack)
 {
     Bstr file(path_);
+    layers[0].modified = 0;
+    host.sink.take();
     host.call(33, {file.arg(), Variant::fromI4(-1)});
     {
         const std::vector<TrackPoint>& points = layers[0].tracks[0].list.points;
@@ -225,6 +229,13 @@ TEST_F(EditMethods, DeletingAWholeTrackFlagsEveryPointAndUndoBringsItBack)
         for (const TrackPoint& p : points)
             EXPECT_TRUE(p.isDeleted());
     }
+    // The host's list shows the new figures and closing offers to save.
+    EXPECT_TRUE(layers[0].modified);
+    std::vector<com::DISPID> layerEvents;
+    for (const auto& f : host.sink.takeWithoutScale())
+        if (f.id == kUpdateLayer || f.id == kUpdateLayerP2)
+            layerEvents.push_back(f.id);
+    EXPECT_EQ(layerEvents, (std::vector<com::DISPID>{kUpdateLayer, kUpdateLayerP2}));
     EXPECT_EQ(call(9, {}).i2, 0) << "undo";
     for (const TrackPoint& p : layers[0].tracks[0].list.points)
         EXPECT_FALSE(p.isDeleted());

@@ -54,6 +54,7 @@ protected:
     void TearDown() override
     {
         host.close();
+        jobFlags.graphProgress = 0;
         EngineGuard guard(sceneLock);
         layers.clear();
     }

@@ -1,5 +1,6 @@
 // The simulation methods driven through the dispatch interface as the host drives them: the run
 // goes on the agent thread, the host polls its counts, and the map paints its riders meanwhile.
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <fstream>
@@ -163,6 +164,35 @@ TEST_F(SimulationMethods, ARunReportsItsTripsThroughGetSimStatus)
     EXPECT_GT(s.tripTime, 9 * 400 / 8.0);
     EngineGuard guard(sceneLock);
     EXPECT_TRUE(simAgents.agents.empty());
+}
+
+// Riders sent from both ends meet on the line, and the trail around each meeting is credited: the
+// network layer's points show the counts while the run still goes, not only once it ends.
+TEST_F(SimulationMethods, TheLayersShadingGrowsWhileTheRunAnimates)
+{
+    const std::string path = sim.writeNetwork(dir.path(), "node 0 gen 1 mean 200 dev 0\nnode 2 gen 1 mean 200 dev 0\n");
+    sim.load(path);
+    sim.animate(1, 99);
+    auto layerUse = [&] {
+        EngineGuard guard(sceneLock);
+        double most = 0;
+        for (const Layer& layer : layers)
+            if (layer.path == path)
+                for (const Track& track : layer.tracks)
+                    for (const TrackPoint& point : track.list.points)
+                        most = std::max(most, point.ele);
+        return most;
+    };
+    jobFlags.simEncounters = 0; // not an earlier run's count
+    EXPECT_EQ(sim.start(kSimCmdStart, 2000000000), 0);
+    const bool met = sim.pumpUntil([] { return jobFlags.simRunning && jobFlags.simEncounters >= 3; });
+    // The next frame brings the counts to the layer.
+    const bool shown = met && sim.pumpUntil([&] { return layerUse() > 0; });
+    const bool stillRunning = jobFlags.simRunning;
+    EXPECT_EQ(sim.start(kSimCmdStop, 0), 0);
+    ASSERT_TRUE(sim.pumpUntil([] { return !jobFlags.simRunning; }));
+    ASSERT_TRUE(met);
+    EXPECT_TRUE(shown && stillRunning) << "the counts reached the layer only at the end";
 }
 
 // The map paints on the user-interface thread (posted redraws) and on a worker while the run

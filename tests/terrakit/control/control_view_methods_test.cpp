@@ -36,13 +36,18 @@ Variant no() { return Variant::fromBool(false); }
 
 void resetSettings()
 {
+    resetDisplaySettings();
     resetViewState();
     resetInteraction();
     resetPaintState();
     overlaySettings = OverlaySettings{};
     profileSettings = ProfileSettings{};
     playback = PlaybackState{};
-    settings3d = Settings3d{};
+    // Through the setter, which also tells the elevation query whether elevations come from tiles.
+    const Settings3d start{};
+    apply3dSettings(start.forceNasa, start.numVertices, start.unitSize, start.invertMouse, start.interpolation,
+        start.verticalExag, start.showTracks, start.showWayPoints, start.textureRatio, start.showBall,
+        start.showTransition);
     for (auto& colour : defaultColors)
         colour = 0;
 }

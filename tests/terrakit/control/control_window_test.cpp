@@ -224,6 +224,23 @@ TEST_F(ControlPaint, PostedRedrawsInTheMapArePaintedAtMostOncePer25Ms)
     }
 }
 
+// The simulation's frames come unstamped, one every 20 ms or faster: they too are limited.
+TEST_F(ControlPaint, UnstampedRedrawsAreLimitedToOnePer25MsToo)
+{
+    struct Step {
+        uint64_t after;
+        bool painted;
+    };
+    const Step steps[] = {{0, true}, {20, false}, {5, false}, {1, true}, {20, false}, {6, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.after);
+        now += step.after;
+        int before = sink.presents;
+        handleWorkerMessage(WM_REDRAW, 0, 0);
+        EXPECT_EQ(sink.presents - before, step.painted ? 1 : 0);
+    }
+}
+
 TEST_F(ControlPaint, APostedRedrawShowsOnlyTheProgressScreenWhileThe3dModelIsBuilt)
 {
     view.viewMode = ViewMode::Building3d;

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "terrakit/core/engine_locks.h"
+#include "terrakit/core/gps_job_state.h"
+#include "terrakit/core/job_flags.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_requests.h"
 #include "terrakit/view/view_export.h"
@@ -37,6 +39,10 @@ class EngineSession : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The progress counters as a fresh engine has them: the receiver and network suites
+        // leave theirs at the end of a job.
+        terrakit::jobFlags.graphProgress = 0;
+        terrakit::xferProgress = 0;
         shelltest::Bstr log(dir.file("Mapwright.log"));
         ASSERT_EQ(host.call(kInitLogFile, {log.arg()}), com::S_OK);
         std::filesystem::create_directory(dir.file("maps"));

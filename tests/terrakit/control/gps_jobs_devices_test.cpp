@@ -71,6 +71,7 @@ protected:
         setNmeaLivePauses(1000, 900);
         mapSettings.defaultTracksDir = savedTracksDir_;
         jobFlags.gpsAbort = false;
+        xferProgress = 0;
     }
 
     int16_t gpsComm(int16_t job, int16_t port, int16_t kind, int16_t baud, const std::string& path, bool merge = false)

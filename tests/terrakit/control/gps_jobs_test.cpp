@@ -93,6 +93,7 @@ protected:
         setControlWindow(0);
         win::DestroyWindow(window_);
         mapSettings.defaultTracksDir = savedTracksDir_;
+        xferProgress = 0;
     }
     void runJob(int16_t job, int16_t port, const std::string& path, int16_t kind)
     {

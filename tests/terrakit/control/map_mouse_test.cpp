@@ -13,7 +13,10 @@
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
+#include "terrakit/tiles/batch_download.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/tile_requests.h"
+#include "terrakit/tiles/tile_store.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/map_edits.h"
@@ -151,6 +154,48 @@ TEST_F(MapMouse, ZoomBoxAndZoomClick)
         EXPECT_EQ(eventsWithId(EventId::updateZoom).size(), 1u);
         EXPECT_FALSE(paintInputs.boxDragging);
     }
+}
+
+// The box for a batch download is the same box whichever corner the drag starts from.
+TEST_F(MapMouse, ADownloadBoxCountsItsTilesWhicheverWayItIsDragged)
+{
+    int tileSet = -1;
+    for (int id = 0; id <= 16 && tileSet < 0; ++id)
+        if (tileSetCatalog[static_cast<size_t>(id)].rowOffset == 0 &&
+            tileSetCatalog[static_cast<size_t>(id)].tileMetres > 200)
+            tileSet = id;
+    ASSERT_GE(tileSet, 0);
+    testing_support::TempDir store;
+    initRequestQueue();
+    setMapDataDir(store.path());
+    ASSERT_TRUE(initIndexFile());
+    selectMouseMode(kReloadMode);
+    struct Drag {
+        const char* name;
+        int x0, y0, x1, y1;
+    };
+    const Drag drags[] = {
+        {"north-west to south-east", 50, 50, 350, 250},
+        {"south-east to north-west", 350, 250, 50, 50},
+        {"south-west to north-east", 50, 250, 350, 50},
+        {"north-east to south-west", 350, 50, 50, 250},
+    };
+    std::vector<int> counts;
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(d.name);
+        press(d.x0, d.y0);
+        move(d.x1, d.y1);
+        release(d.x1, d.y1);
+        EXPECT_EQ(eventsWithId(EventId::requestDLDialog).size(), counts.size() + 1);
+        counts.push_back(startBatchDownload(1 << tileSet, 0, false));
+        startBatchDownload(-1, -1, false);
+    }
+    destroyRequestQueue();
+    closeIndexFiles();
+    initTileSetCatalog();
+    // 3 km by 2 km over tiles of a few hundred metres.
+    EXPECT_GT(counts[0], 4);
+    EXPECT_EQ(counts, std::vector<int>(4, counts[0]));
 }
 
 TEST_F(MapMouse, RightClickInZoomModeZoomsOutOneStep)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -97,6 +98,23 @@ TEST(Log, ALineWrittenBeforeAKillIsOnDisk)
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_NE(readFile(path).find("last words\n"), std::string::npos);
+}
+
+// Neither would let the call come back: a named pipe waits for a reader, a device takes any
+// amount. Both are refused at once, and a log already open is left closed rather than half-moved.
+TEST(Log, ANamedPipeOrADeviceIsRefusedAtOnce)
+{
+    TempDir dir;
+    CloseLog close;
+    const std::string pipe = dir.file("pipe.log");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, std::string("/dev/zero"), std::string("/dev/null")}) {
+        ASSERT_TRUE(initLogFile(dir.file("Mapwright.log")));
+        EXPECT_FALSE(initLogFile(path)) << path;
+        EXPECT_FALSE(logIsOpen()) << path;
+        logPrintf("goes nowhere\n");
+    }
+    EXPECT_EQ(readFile(dir.file("Mapwright.log")).find("goes nowhere"), std::string::npos);
 }
 
 } // namespace

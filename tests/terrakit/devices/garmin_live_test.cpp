@@ -58,7 +58,7 @@ protected:
         setGarminSerialTimeouts(testing::patientTimeouts());
         savedPaths_ = serial::serialPortPaths();
         serial::setSerialPortPaths({unit.path()});
-        installRepaintHook({reportOnRepaint, nullptr});
+        savedHook_ = installRepaintHook({reportOnRepaint, nullptr});
         reportsOnRepaint = 0;
         EngineGuard live(liveTrackLock);
         EngineGuard scene(sceneLock);
@@ -68,12 +68,13 @@ protected:
     void TearDown() override
     {
         unit.finish();
-        installRepaintHook({});
+        installRepaintHook(savedHook_);
         serial::setSerialPortPaths(savedPaths_);
         setGarminSerialTimeouts(serial::Timeouts{});
         jobFlags.gpsAbort = false;
         gpsJob.livePositionActive = false;
     }
+    RepaintHook savedHook_;
     // Starts position reports, sends the records, then stops the loop and takes the stop command.
     void script(const std::vector<std::pair<uint8_t, Bytes>>& packets, bool stop = true)
     {

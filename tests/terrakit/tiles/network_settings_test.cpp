@@ -1,5 +1,6 @@
 #include "terrakit/tiles/network_settings.h"
 
+#include <climits>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -19,6 +20,8 @@ protected:
     void SetUp() override
     {
         saved_ = networkSettings();
+        // Each case starts from the engine's own settings, whatever an earlier suite left.
+        setNetworkSettings(NetworkSettings{});
         ASSERT_TRUE(initLogFile(dir_.file("Mapwright.log")));
         initRequestQueue();
     }
@@ -111,6 +114,48 @@ TEST_F(NetworkSettingsTest, ANewThreadCountRestartsRunningDownloadThreadsWithEve
     EXPECT_EQ(applyInternetSettings(6, "", false, 0, "", "", 20, false), 0);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(networkSettings().numDownloadThreads, 6);
+}
+
+TEST_F(NetworkSettingsTest, ACountOrTimeOutOutOfRangeIsRefusedBeforeAnythingChanges)
+{
+    std::vector<std::string> calls;
+    setDownloadThreadControl({[&] { calls.push_back("stop"); },
+        [&](int count) {
+            calls.push_back("start " + std::to_string(count));
+            return true;
+        }});
+    struct Row {
+        int threads;
+        int timeoutSeconds;
+    } refused[] = {
+        {INT32_MAX, 20},
+        {kMaxDownloadThreads + 1, 20},
+        {0, 20},
+        {-5, 20},
+        {INT32_MIN, 20},
+        {4, INT32_MAX},
+        {4, INT32_MAX / 1000 + 1},
+        {4, kMaxHttpTimeoutSeconds + 1},
+        {4, 0},
+        {4, -1},
+    };
+    for (const Row& row : refused) {
+        EXPECT_EQ(applyInternetSettings(row.threads, "proxy.example", true, 3128, "", "", row.timeoutSeconds, true), -1)
+            << row.threads << " threads, " << row.timeoutSeconds << " s";
+        const NetworkSettings now = networkSettings();
+        EXPECT_EQ(now.numDownloadThreads, kDefaultDownloadThreads);
+        EXPECT_EQ(now.httpTimeoutMs, kDefaultHttpTimeoutMs);
+        EXPECT_FALSE(now.proxyOn);
+    }
+    EXPECT_TRUE(calls.empty()) << "no thread was stopped or started";
+
+    EXPECT_EQ(applyInternetSettings(kMaxDownloadThreads, "", false, 0, "", "", kMaxHttpTimeoutSeconds, false), 0);
+    EXPECT_EQ(networkSettings().numDownloadThreads, kMaxDownloadThreads);
+    EXPECT_EQ(networkSettings().httpTimeoutMs, kMaxHttpTimeoutSeconds * 1000);
+    EXPECT_EQ(applyInternetSettings(kMinDownloadThreads, "", false, 0, "", "", kMinHttpTimeoutSeconds, false), 0);
+    EXPECT_EQ(networkSettings().httpTimeoutMs, kMinHttpTimeoutSeconds * 1000);
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop", "start 50", "stop", "start 1"}));
+    EXPECT_NE(log().find("Internet settings refused: 2147483647 download threads"), std::string::npos);
 }
 
 } // namespace

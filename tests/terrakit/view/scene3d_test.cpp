@@ -49,6 +49,8 @@ protected:
         MapEngineTest::SetUp();
         testing::startHillView();
         playback = {};
+        // The control's signal, which later suites' model builds need, is put back at the end.
+        savedSignal_ = setModel3dJobSignal(nullptr);
     }
     void TearDown() override
     {
@@ -58,9 +60,10 @@ protected:
         layers.clear();
         playback = {};
         settings3d = Settings3d{};
-        setModel3dJobSignal(nullptr);
+        setModel3dJobSignal(savedSignal_);
         MapEngineTest::TearDown();
     }
+    std::function<void()> savedSignal_;
     int trackPixels() const
     {
         int n = 0;
