@@ -50,13 +50,22 @@ double longestStep(const std::vector<TrackPoint>& points)
     return longest;
 }
 
+// A spline never makes a track longer than this: a count from the host that would is refused, and
+// the track is left as it is, rather than asking for memory no machine has.
+constexpr size_t kMaxSplinedPoints = 20'000'000;
+
+bool splineCountUsable(size_t trackPoints, int32_t numPoints)
+{
+    return numPoints >= 1 && static_cast<size_t>(numPoints) < kMaxSplinedPoints / trackPoints;
+}
+
 } // namespace
 
 PointList splineTrack(const PointList& track, int32_t numPoints, double mult, bool nonuniform)
 {
     PointList out = track;
     const std::vector<TrackPoint>& points = track.points;
-    if (points.size() < 3 || numPoints < 1)
+    if (points.size() < 3 || !splineCountUsable(points.size(), numPoints))
         return out;
     const std::vector<size_t> walk = distinctSplinePoints(points);
     const double longest = longestStep(points);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,16 @@ TEST(SplinePreview, RepeatedPositionsAreDroppedAndShortTracksKept)
     PointList two;
     two.points = simplifyTestPoints({{0, 0}, {10, 0}});
     EXPECT_EQ(splineTrack(two, 3, 1.0, true).count(), 2);
+}
+
+// A count no track could hold leaves the track as it is instead of asking for the memory.
+TEST(SplinePreview, CountsBeyondAnyTrackLeaveItAsItIs)
+{
+    PointList track;
+    track.points = simplifyTestPoints({{0, 0}, {10, 0}, {20, 3}, {30, 0}, {40, 2}});
+    for (int32_t count : {0, -5, 20'000'000, std::numeric_limits<int32_t>::max()})
+        EXPECT_EQ(splineTrack(track, count, 1.0, false).count(), 5) << count;
+    EXPECT_GT(splineTrack(track, 1000, 1.0, false).count(), 1000) << "large but sane";
 }
 
 } // namespace
