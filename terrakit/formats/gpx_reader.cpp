@@ -108,6 +108,12 @@ void readGpxPointValue(const XmlScanner& x, Flags& flags, TrackPoint& p, bool is
         if (gpxNumber(x, value))
             p.temp = static_cast<float>(value);
         flags.hasTemp = 1;
+    } else if (x.is("speed") || x.is("Mapwright:speed")) {
+        // GPX 1.0 has the element itself; our GPX 1.1 files carry it as an extension.
+        if (gpxNumber(x, value) && std::isfinite(value)) {
+            p.speed = static_cast<float>(value);
+            p.hasSpeed = 1;
+        }
     }
 }
 
@@ -242,9 +248,17 @@ public:
     {
     }
 
-    int run()
+    int run(const std::string& path)
     {
+        if (x_.document().empty()) {
+            logPrintf("readTrack_GPX: not a GPX document: '%s' is empty\n", path.c_str());
+            return kFailed;
+        }
         while (x_.nextTag()) {
+            if (x_.is("gpx"))
+                sawGpx_ = true;
+            else if (x_.is("/gpx"))
+                sawGpxEnd_ = true;
             if (readLayerExtension() < 0 || readMetadata() < 0)
                 return kFailed;
             if (x_.is("wpt") && readWaypoint() < 0)
@@ -254,6 +268,12 @@ public:
             if (x_.is("rte") && readRoute() < 0)
                 return kFailed;
         }
+        if (!sawGpx_) {
+            logPrintf("readTrack_GPX: not a GPX document: no <gpx> element in '%s'\n", path.c_str());
+            return kFailed;
+        }
+        if (!endedInside_.empty() || !sawGpxEnd_)
+            noteEndedEarly(path);
         if (layerColorGiven_)
             for (Track& track : layer_.tracks)
                 track.list.color = layer_.color;
@@ -261,6 +281,23 @@ public:
     }
 
 private:
+    // A document that ends before its elements are closed was cut short: what was read is kept,
+    // and the layer says where the text ended and how much of it was read.
+    void noteEndedEarly(const std::string& path)
+    {
+        const std::string_view document = x_.document();
+        const LineColumn end = lineColumnAt(document, document.size());
+        size_t points = 0;
+        for (const Track& track : layer_.tracks)
+            points += track.list.points.size();
+        const std::string inside = endedInside_.empty() ? "before </gpx>" : "inside <" + endedInside_ + ">";
+        layer_.readProblem = "the file ends " + inside + " at line " + std::to_string(end.line) + ", column " +
+            std::to_string(end.column) + " (byte " + std::to_string(document.size()) + "); read " +
+            std::to_string(layer_.tracks.size()) + " tracks and routes with " + std::to_string(points) +
+            " points, and " + std::to_string(layer_.waypoints.size()) + " waypoints";
+        logPrintf("readTrack_GPX: '%s' is cut short: %s\n", path.c_str(), layer_.readProblem.c_str());
+    }
+
     // Walks the tags after the current one up to the closing tag, handing each other tag to
     // visit; a self-closing start tag has nothing to walk. kFailed as soon as visit fails.
     template <typename Visit>
@@ -280,6 +317,9 @@ private:
             if (visit() < 0)
                 return kFailed;
         }
+        // The innermost walk to reach the end names the element the document ended in.
+        if (endedInside_.empty())
+            endedInside_ = closing.substr(1);
         return kOk;
     }
 
@@ -636,6 +676,8 @@ private:
     const GpxPieces& pieces_;
     bool layerColorGiven_ = false;
     std::optional<GpxWaypointRun> waypointRun_;      // from the first waypoint on
+    bool sawGpx_ = false, sawGpxEnd_ = false;
+    std::string endedInside_; // the element whose closing tag the document ended before
     std::vector<XmlScanner::TagMark> marks_;         // of the track being read
     std::vector<std::pair<size_t, size_t>> utmDone_; // points of the list that have their UTM positions
 };
@@ -645,7 +687,7 @@ int fillGpxLayer(XmlScanner& scanner, const std::string& path, Layer& layer, con
     initLayer(layer);
     layer.path = path;
     GpxReader reader(scanner, layer, pieces);
-    const int result = reader.run();
+    const int result = reader.run(path);
     dropOffEarthPositions("readTrack_GPX", path, layer);
     return result;
 }

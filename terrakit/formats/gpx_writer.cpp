@@ -383,7 +383,8 @@ private:
         const bool hr = list.hasHr && hasHeartRate(point);
         const bool temp = list.hasTemp && hasTemperature(point);
         const bool cad = list.hasCad && hasCadence(point);
-        if (!hr && !temp && !cad)
+        const bool speed = point.hasSpeed != 0;
+        if (!hr && !temp && !cad && !speed)
             return;
         line_.text("      <extensions>\n");
         if (hr)
@@ -398,6 +399,15 @@ private:
             line_.text("      <gpxtpx:TrackPointExtension><gpxtpx:cad>")
                 .integer(point.cad)
                 .text("</gpxtpx:cad></gpxtpx:TrackPointExtension>\n");
+        // GPX 1.1 has no speed element; the speed a GPX 1.0 file recorded stays in our own
+        // extension, in the shortest text that reads back as the same value.
+        if (speed) {
+            char digits[32];
+            const auto written = std::to_chars(digits, digits + sizeof digits, point.speed);
+            line_.text("      <Mapwright:speed>")
+                .text(std::string_view(digits, static_cast<size_t>(written.ptr - digits)))
+                .text("</Mapwright:speed>\n");
+        }
         line_.text("      </extensions>\n");
     }
 

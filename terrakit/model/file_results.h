@@ -7,6 +7,9 @@
 namespace terrakit {
 
 inline constexpr int kOk = 0;
+// The file was opened and listed, but it ends early (cut short): what was read is shown, the log
+// says where the text ended and how much was read, and saving over the file asks first.
+inline constexpr int kReadWithErrors = 1;
 // The file could not be opened, read, parsed or written, no format serves its extension, or the
 // layer named is not in the list.
 inline constexpr int kFailed = -1;
@@ -17,5 +20,8 @@ inline constexpr int kLinkedDocumentUnavailable = -3;
 inline constexpr int kAlreadyLoaded = -33;
 // The user declined to save power values in a format that would drop them.
 inline constexpr int kPowerWarningDeclined = -100;
+// The user declined a question asked before saving (the same answer to the host as above, so
+// that every host that keeps quiet on it keeps quiet on both).
+inline constexpr int kSaveDeclined = kPowerWarningDeclined;
 
 } // namespace terrakit

@@ -49,6 +49,15 @@ constexpr const char* kExportExtensions[] = {".svg", ".shp", ".csv", ".js"};
 constexpr const char* kPowerWarning =
     "Warning, this file has Power values, which are only saved in .TCX and .CRS formats.  Save anyway?";
 
+// A file read with errors holds more than the layer does: writing the layer over it would lose
+// the rest, so the user decides.
+bool userAcceptsOverwritingDamagedFile(const Layer& layer)
+{
+    const std::string question = "\"" + layer.path + "\" was not read whole (" + layer.readProblem +
+        ").  Saving replaces the file with only what was read.  Save anyway?";
+    return hostMessageBox(question, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 int findExact(const std::vector<Layer>& list, const char* path)
 {
     if (!path)
@@ -240,6 +249,7 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
     }
 
     layer.path = path; // the key of the layer, whatever the reader set
+    const bool readWithErrors = !layer.readProblem.empty();
     computeLengths(layer, GIS || !quiet);
     // The refresh of a reported layer computes the bounds itself; a second pass over every
     // point would only repeat it.
@@ -262,7 +272,7 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
     }
     if (doPaint)
         requestRepaint(1);
-    return kOk;
+    return readWithErrors ? kReadWithErrors : kOk;
 }
 
 int16_t writeLayerFile(const std::string& path, const std::string& newPath)
@@ -291,6 +301,8 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
 
     const bool rename = !newPath.empty() && newPath != path;
     const std::string& target = rename ? newPath : path;
+    if (!rename && !snapshot.readProblem.empty() && !userAcceptsOverwritingDamagedFile(snapshot))
+        return kSaveDeclined;
     if (snapshot.stats.maxPower > 0 && !port::endsWithNoCase(target, ".crs") && !port::endsWithNoCase(target, ".tcx")) {
         if (hostMessageBox(kPowerWarning, MB_YESNO | MB_ICONQUESTION) != IDYES)
             return kPowerWarningDeclined;
@@ -318,6 +330,7 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
             if (rename)
                 saved.path = target;
             saved.modified = 0;
+            saved.readProblem.clear(); // the file on disk now holds the whole layer
         }
     }
     if (removedOther) {

@@ -41,7 +41,9 @@ struct TrackPoint {
     double northing;    // metres, no false northing (south is negative)
     uint8_t zone;       // UTM zone 1-60
     uint8_t newSegment; // 1 = starts a new segment
-    uint8_t reserved1[6];
+    uint8_t hasSpeed;   // 1 = speed holds a speed the file recorded
+    uint8_t reserved1;
+    float speed;    // metres per second, as recorded (not derived from the positions)
     double ele;     // metres; -1 = none
     int64_t time;   // seconds since 1970 UTC; -1 = none
     float fraction; // fractional second, 0 to under 1
@@ -62,7 +64,9 @@ static_assert(offsetof(TrackPoint, easting) == 0);
 static_assert(offsetof(TrackPoint, northing) == 8);
 static_assert(offsetof(TrackPoint, zone) == 16);
 static_assert(offsetof(TrackPoint, newSegment) == 17);
-static_assert(offsetof(TrackPoint, reserved1) == 18);
+static_assert(offsetof(TrackPoint, hasSpeed) == 18);
+static_assert(offsetof(TrackPoint, reserved1) == 19);
+static_assert(offsetof(TrackPoint, speed) == 20);
 static_assert(offsetof(TrackPoint, ele) == 24);
 static_assert(offsetof(TrackPoint, time) == 32);
 static_assert(offsetof(TrackPoint, fraction) == 40);
@@ -496,6 +500,9 @@ struct Layer {
     double wrapNorth = 0, wrapSouth = 0, wrapEast = 0, wrapWest = 0;
     uint8_t enabled = 1;
     uint8_t modified = 0;
+    // Why the file was read only in part (it ended early); empty when it was read whole. Saving
+    // over such a file asks first, since it would replace the file with what was read.
+    std::string readProblem;
     uint8_t mergeFlag = 0;
     std::string picDirectory;
     std::string picHTMLDirectory;

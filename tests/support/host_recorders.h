@@ -38,11 +38,12 @@ public:
     std::vector<std::string> urls;
     std::vector<int> cursors;
     int focusCount = 0;
+    int answer = 1; // what every message box answers (OK)
 
     int messageBox(const std::string& text, const std::string&, unsigned style) override
     {
         boxes.push_back({text, style});
-        return 1;
+        return answer;
     }
     bool openUrl(const std::string& url) override
     {

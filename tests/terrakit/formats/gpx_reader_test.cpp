@@ -238,6 +238,59 @@ TEST_F(GpxReader, CraftedAndBrokenFiles)
     EXPECT_EQ(empty.path, "/x/empty.gpx");
 }
 
+TEST_F(GpxReader, DocumentsThatAreNoGpxAreRefusedAndCutOnesSayWhereTheyEnded)
+{
+    const struct {
+        const char* document;
+        int result;
+        const char* problem; // "" when read whole
+    } cases[] = {
+        {"", kFailed, ""},
+        {"   \n", kFailed, ""},
+        {"Things to pack: a <b>pump</b>\n", kFailed, ""},
+        {"<?xml version='1.0'?><kml><Placemark/></kml>", kFailed, ""},
+        {"<?xml version='1.0'?><gpx></gpx>\n<!-- done -->\n", kOk, ""},
+        {"<gpx><wpt lat='1' lon='2'/>",
+            kOk,
+            "the file ends before </gpx> at line 1, column 28 (byte 27); read 0 tracks and routes with 0 points, "
+            "and 1 waypoints"},
+        {"<gpx>\n<trk><trkseg><trkpt lat='1' lon='2'></trkpt><trkpt lat='1.1' lon='2'><ele>4",
+            kOk,
+            "the file ends inside <trkpt> at line 2, column 76 (byte 81); read 1 tracks and routes with 2 points, and "
+            "0 waypoints"},
+        {"<gpx><rte><rtept lat='1' lon='2'/></rte><trk><name>x</na",
+            kOk,
+            "the file ends inside <trk> at line 1, column 57 (byte 56); read 2 tracks and routes with 1 points, and "
+            "0 waypoints"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        Layer layer;
+        EXPECT_EQ(readGpxDocument(c.document, "/x/a.gpx", layer), c.result);
+        if (c.result == kOk) {
+            EXPECT_EQ(layer.readProblem, c.problem);
+        }
+    }
+}
+
+TEST_F(GpxReader, RecordedSpeedsOfGpx10AndOfOurOwnExtension)
+{
+    Layer layer;
+    ASSERT_EQ(readGpxDocument("<gpx><trk><trkseg><trkpt lat='1' lon='2'><speed>3.25</speed></trkpt>"
+                              "<trkpt lat='1' lon='2'><extensions><Mapwright:speed>0</Mapwright:speed></extensions>"
+                              "</trkpt><trkpt lat='1' lon='2'><speed>fast</speed></trkpt></trkseg></trk></gpx>",
+                  "/x/a.gpx", layer),
+        kOk);
+    ASSERT_EQ(layer.numTracks(), 1);
+    const PointList& list = layer.tracks[0].list;
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.points[0].hasSpeed, 1);
+    EXPECT_EQ(list.points[0].speed, 3.25f);
+    EXPECT_EQ(list.points[1].hasSpeed, 1);
+    EXPECT_EQ(list.points[1].speed, 0.0f);
+    EXPECT_EQ(list.points[2].hasSpeed, 0) << "a text that is no number is no speed";
+}
+
 // Long documents reserve room for points ahead from a sample of the text; a short track ahead
 // of a long one (and one after it) must still read whole, every point in place and in its UTM
 // position.

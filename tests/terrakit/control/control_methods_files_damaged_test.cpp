@@ -1,0 +1,162 @@
+// Files that are not what their name says, and files cut short, opened and saved through the
+// dispatch interface as the host does: the user's bytes stay as they were unless the user agrees.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "terrakit/core/host_services.h"
+#include "terrakit/core/log.h"
+
+#include "tests/terrakit/control/control_methods_files_host.h"
+
+using namespace terrakit;
+using com::Variant;
+using shelltest::Bstr;
+
+namespace {
+
+constexpr com::DISPID kAddTrack = 87, kSaveLayer = 29, kRemoveTrack = 8;
+
+class DamagedFiles : public filetest::FileMethodsHost {
+protected:
+    void SetUp() override
+    {
+        FileMethodsHost::SetUp();
+        ASSERT_TRUE(initLogFile(dir_.file("Mapwright.log")));
+    }
+    void TearDown() override
+    {
+        closeLogFile();
+        FileMethodsHost::TearDown();
+    }
+
+    int16_t callI2(com::DISPID id, std::vector<Variant> args)
+    {
+        com::ScopedVariant result;
+        EXPECT_EQ(host.call(id, std::move(args), result.get()), com::S_OK);
+        return result->i2;
+    }
+    int16_t addTrack(const std::string& path)
+    {
+        Bstr file(path);
+        return callI2(kAddTrack, {file.arg(), Variant::fromI2(0), Variant::fromI2(0)});
+    }
+    // Save Selected Files and Save All Files save a file under its own name; Save As names another.
+    int16_t save(const std::string& path, const std::string& newName = "")
+    {
+        Bstr file(path), target(newName);
+        return callI2(kSaveLayer, {file.arg(), target.arg()});
+    }
+    std::string log()
+    {
+        suspendLogFile();
+        std::string text = shelltest::readFile(dir_.file("Mapwright.log"));
+        EXPECT_TRUE(resumeLogFile());
+        return text;
+    }
+};
+
+TEST_F(DamagedFiles, FilesThatAreNoGpxAreRefusedAndNeverWritten)
+{
+    std::ofstream(dir_.file("empty.gpx")).close();
+    const struct {
+        std::string path;
+        std::string logged;
+    } cases[] = {
+        {fixture("picture-named.gpx"), "not a GPX document: no <gpx> element in '%s'"},
+        {fixture("notes-named.gpx"), "not a GPX document: no <gpx> element in '%s'"},
+        {dir_.file("empty.gpx"), "not a GPX document: '%s' is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string before = shelltest::readFile(c.path);
+        EXPECT_EQ(addTrack(c.path), kFailed);
+        EXPECT_EQ(findLayerByPath(c.path.c_str()), -1) << "nothing is listed";
+        EXPECT_EQ(stream(), "") << "the host hears of no layer";
+        EXPECT_EQ(save(c.path), kFailed) << "there is no layer to save";
+        EXPECT_EQ(save(c.path, c.path), kFailed);
+        EXPECT_EQ(shelltest::readFile(c.path), before);
+        std::string line = c.logged;
+        line.replace(line.find("%s"), 2, c.path);
+        EXPECT_NE(log().find("readTrack_GPX: " + line + "\n"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(layers.empty());
+}
+
+TEST_F(DamagedFiles, FileCutShortIsListedAndSavingOverItAsksFirst)
+{
+    const std::string path = fixture("cut-short.gpx");
+    const std::string before = shelltest::readFile(path);
+    EXPECT_EQ(addTrack(path), kReadWithErrors);
+    ASSERT_NE(findLayerByPath(path.c_str()), -1) << "what was read is shown";
+    const Layer& layer = layers[static_cast<size_t>(findLayerByPath(path.c_str()))];
+    ASSERT_EQ(layer.numTracks(), 1);
+    EXPECT_EQ(layer.tracks[0].list.count(), 2);
+    const std::string problem = "the file ends inside <trkpt> at line 7, column 82 (byte 330); read 1 tracks and "
+                                "routes with 2 points, and 0 waypoints";
+    EXPECT_EQ(layer.readProblem, problem);
+    EXPECT_NE(log().find("readTrack_GPX: '" + path + "' is cut short: " + problem + "\n"), std::string::npos);
+    ASSERT_EQ(host.site.boxes.size(), 1u);
+    EXPECT_EQ(host.site.boxes[0].text, "\"" + path + "\" was not read whole: " + problem + ".");
+    EXPECT_EQ(host.site.boxes[0].style, unsigned(MB_ICONWARNING));
+    host.site.boxes.clear();
+
+    // Declined (the test host answers OK to a yes-or-no question, which is no yes): nothing written.
+    EXPECT_EQ(save(path), kSaveDeclined);
+    EXPECT_EQ(save(path, path), kSaveDeclined) << "Save As onto the file itself asks too";
+    ASSERT_EQ(host.site.boxes.size(), 2u);
+    EXPECT_EQ(host.site.boxes[0].text,
+        "\"" + path + "\" was not read whole (" + problem +
+            ").  Saving replaces the file with only what was read.  Save anyway?");
+    EXPECT_EQ(host.site.boxes[0].style, unsigned(MB_YESNO | MB_ICONWARNING));
+    EXPECT_EQ(shelltest::readFile(path), before);
+
+    // Saved under another name, no question: the layer is now that whole file.
+    const std::string copy = dir_.file("copy.gpx");
+    EXPECT_EQ(save(path, copy), kOk);
+    EXPECT_EQ(host.site.boxes.size(), 2u);
+    EXPECT_EQ(shelltest::readFile(path), before);
+    EXPECT_EQ(save(copy), kOk);
+    EXPECT_EQ(host.site.boxes.size(), 2u) << "the new file holds everything the layer has";
+}
+
+TEST_F(DamagedFiles, SavingOverAFileCutShortWhenTheUserAgrees)
+{
+    const std::string path = fixture("cut-short.gpx");
+    EXPECT_EQ(addTrack(path), kReadWithErrors);
+    host.site.boxes.clear();
+    host.site.answer = IDYES;
+    EXPECT_EQ(save(path), kOk);
+    EXPECT_EQ(host.site.boxes.size(), 1u);
+    EXPECT_EQ(save(path), kOk);
+    EXPECT_EQ(host.site.boxes.size(), 1u) << "asked once: the file is whole now";
+    EXPECT_EQ(callI2(kRemoveTrack, {Bstr(path).arg()}), kOk);
+    EXPECT_EQ(addTrack(path), kOk) << "what was read reads back whole";
+}
+
+TEST_F(DamagedFiles, Gpx10SpeedsSurviveSaveAs)
+{
+    const std::string path = fixture("ride-speeds-gpx10.gpx");
+    const std::string saved = dir_.file("ride-saved.gpx");
+    ASSERT_EQ(addTrack(path), kOk);
+    ASSERT_EQ(save(path, saved), kOk);
+    const std::string text = shelltest::readFile(saved);
+    EXPECT_NE(text.find("<Mapwright:speed>4.25</Mapwright:speed>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<Mapwright:speed>5.5</Mapwright:speed>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<Mapwright:speed>0</Mapwright:speed>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<speed>"), std::string::npos) << "GPX 1.1 has no speed element of its own";
+
+    EXPECT_EQ(callI2(kRemoveTrack, {Bstr(saved).arg()}), kOk);
+    ASSERT_EQ(addTrack(saved), kOk);
+    const Layer& layer = layers[static_cast<size_t>(findLayerByPath(saved.c_str()))];
+    ASSERT_EQ(layer.numTracks(), 1);
+    const PointList& list = layer.tracks[0].list;
+    ASSERT_EQ(list.count(), 3);
+    const float speeds[] = {4.25f, 5.5f, 0.0f};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.points[i].hasSpeed, 1) << i;
+        EXPECT_EQ(list.points[i].speed, speeds[i]) << i;
+    }
+}
+
+} // namespace
