@@ -50,11 +50,16 @@ void FilesPaneForm::mnuOpen_Click()
     }
     try {
         const std::vector<std::string> parts = SplitText(comDlg.FileName(), '\0');
+        double lastOpened = -1;
         auto open = [&](const std::string& path) {
-            ShowAddTrackResult(CallControl("addTrack", {TextArg(path), I2Arg(0), I2Arg(0)}), path);
+            lastOpened = CallControl("addTrack", {TextArg(path), I2Arg(0), I2Arg(0)});
+            ShowAddTrackResult(lastOpened, path);
         };
-        if (parts.size() == 1)
+        if (parts.size() == 1) {
             open(parts[0]);
+            if (lastOpened == kAddTrackLoaded)
+                bringFileIntoView(parts[0]);
+        }
         for (size_t i = 1; i < parts.size(); ++i)
             open(port::joinPath(parts[0], parts[i]));
         CallControl("forcepaint", {BoolArg(false)});

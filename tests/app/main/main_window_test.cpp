@@ -139,6 +139,33 @@ TEST_F(MainWindowStart, TheCommandLinesFileIsOpenedWithItsQuotesRemovedOnlyWhenP
     }
 }
 
+TEST_F(MainWindowStart, TheCommandLinesFileIsShownAfterTheRestoredViewAndAFailedOneLeavesIt)
+{
+    for (double answer : {0.0, -1.0}) {
+        SCOPED_TRACE(answer);
+        apptest::resetRecordingControl();
+        apptest::scriptAnswer("getVersion", 5.8);
+        apptest::scriptAnswer("addTrack", answer);
+        boxes->clear();
+        mapwright::startOptions().commandLine = "ride.gpx";
+        frmMainForm* form = start();
+        ASSERT_TRUE(form->IsLoaded());
+        std::vector<std::vector<std::string>> moves;
+        for (const apptest::RecordedCall& call : apptest::recordedCalls())
+            if (call.member == "setMapPos")
+                moves.push_back(call.args);
+        ASSERT_FALSE(moves.empty());
+        EXPECT_EQ(moves[0][3], "") << "the saved place comes first";
+        if (answer == 0) {
+            ASSERT_EQ(moves.size(), 2u);
+            EXPECT_EQ(moves[1], (std::vector<std::string>{"-1", "-1", "-1", dir.path() + "/ride.gpx"}));
+        } else {
+            EXPECT_EQ(moves.size(), 1u);
+        }
+        forms::Unload(*form);
+    }
+}
+
 TEST_F(MainWindowStart, UnloadWritesSettingsThatPythonsReaderTakesBack)
 {
     frmMainForm* form = start();
