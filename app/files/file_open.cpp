@@ -38,7 +38,8 @@ void FilesPaneForm::mnuOpen_Click()
     };
     comDlg.CancelError(true);
     comDlg.FileName("");
-    comDlg.InitDir("");
+    // The user's own files, not wherever the program happened to be started from.
+    comDlg.InitDir(DefaultTrackDirectory);
     comDlg.DialogTitle("Open...");
     comDlg.Flags(kOpenFlags);
     comDlg.Filter(kOpenFilter);

@@ -154,6 +154,8 @@ TEST_F(LoadedFiles, OpenWithOneAndWithThreeFilesAndItsMessages)
     form->mnuOpen_Click();
     ASSERT_EQ(dialogs->fileRequests.size(), 1u);
     EXPECT_EQ(dialogs->fileRequests[0].title, "Open...");
+    EXPECT_EQ(dialogs->fileRequests[0].initDir, mapwright::DefaultTrackDirectory);
+    EXPECT_FALSE(mapwright::DefaultTrackDirectory.empty());
     EXPECT_EQ(dialogs->fileRequests[0].filters.size(), 14u);
     EXPECT_EQ(dialogs->fileRequests[0].filters[0].description, "GPS eXchange Format (*.gpx)");
     ASSERT_EQ(callsTo("addTrack").size(), 1u);
