@@ -22,8 +22,13 @@ void FilesPaneForm::dropFiles(const std::vector<std::string>& paths)
         const double r = CallControl("addTrack", {TextArg(p), FlagArg(true), FlagArg(false)});
         ShowAddTrackResult(r, p);
         if (paths.size() < 2 && r == kAddTrackLoaded)
-            CallControl("setMapPos", {R8Arg(-1), R8Arg(-1), I2Arg(-1), TextArg(p)});
+            bringFileIntoView(p);
     }
+}
+
+void FilesPaneForm::bringFileIntoView(const std::string& path)
+{
+    CallControl("setMapPos", {R8Arg(-1), R8Arg(-1), I2Arg(-1), TextArg(path)});
 }
 
 void FilesPaneForm::Form_OLEDragDrop(const std::vector<std::string>& files) { dropFiles(files); }

@@ -38,7 +38,8 @@ void FilesPaneForm::mnuOpen_Click()
     };
     comDlg.CancelError(true);
     comDlg.FileName("");
-    comDlg.InitDir("");
+    // The user's own files, not wherever the program happened to be started from.
+    comDlg.InitDir(DefaultTrackDirectory);
     comDlg.DialogTitle("Open...");
     comDlg.Flags(kOpenFlags);
     comDlg.Filter(kOpenFilter);
@@ -50,11 +51,16 @@ void FilesPaneForm::mnuOpen_Click()
     }
     try {
         const std::vector<std::string> parts = SplitText(comDlg.FileName(), '\0');
+        double lastOpened = -1;
         auto open = [&](const std::string& path) {
-            ShowAddTrackResult(CallControl("addTrack", {TextArg(path), I2Arg(0), I2Arg(0)}), path);
+            lastOpened = CallControl("addTrack", {TextArg(path), I2Arg(0), I2Arg(0)});
+            ShowAddTrackResult(lastOpened, path);
         };
-        if (parts.size() == 1)
+        if (parts.size() == 1) {
             open(parts[0]);
+            if (lastOpened == kAddTrackLoaded)
+                bringFileIntoView(parts[0]);
+        }
         for (size_t i = 1; i < parts.size(); ++i)
             open(port::joinPath(parts[0], parts[i]));
         CallControl("forcepaint", {BoolArg(false)});

@@ -76,6 +76,8 @@ public:
     void layerProperties(const std::string& path, bool forceFill, int32_t trackNum);
     // Adding and removing files, the file browser (file_browser.cpp).
     void dropFiles(const std::vector<std::string>& paths);
+    // Moves the map onto one loaded file: a file the user has just opened is what they look for.
+    void bringFileIntoView(const std::string& path);
     void cmdAddTrack_Click();
     void cmdAddDir_Click();
     void cmdRemoveTrack_Click();

@@ -61,6 +61,8 @@ private:
     void initLayerListAndCombo();
     void openCommandLineFile();
     void openHandedOverFile(const std::string& text);
+    // The command line's file once loaded; the view moves onto it after the restored map position.
+    std::string commandLineFileShown_;
     void scheduleRestoreWindow();
 
     // The configuration blocks (main_configuration.cpp).

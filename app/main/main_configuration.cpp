@@ -118,10 +118,6 @@ void frmMainForm::configureBlockD()
 {
     forms::ErrorTrap trap("frmMain", "Load");
     MainMenus& m = menus();
-    trap([&] { callGPS("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(CurrentTileSet)}); });
-    if (!ShowTiles)
-        trap([&] { callGPS("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(38)}); });
-    setViewSwitch(kToggleMap, ShowTiles, &m[MenuId::mnuShowTiles]);
     for (int i = 0; i < UserMapCount && i < static_cast<int>(UserMaps.size()); ++i) {
         const UserMapRecord& map = UserMaps[static_cast<size_t>(i)];
         trap([&] {
@@ -150,6 +146,12 @@ void frmMainForm::configureBlockD()
                         I2Arg(0)});
             });
     }
+    // The saved set is applied once every set it may name is known: a custom server's set given
+    // before its server is registered is not there yet, and the control falls back to another.
+    trap([&] { callGPS("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(CurrentTileSet)}); });
+    if (!ShowTiles)
+        trap([&] { callGPS("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(38)}); });
+    setViewSwitch(kToggleMap, ShowTiles, &m[MenuId::mnuShowTiles]);
     trap([&] { callGPS("setShowTracks", {BoolArg(ShowTracks)}); });
     setViewSwitch(kToggleTrack, ShowTracks, &m[MenuId::mnuShowTracks]);
     trap([&] {

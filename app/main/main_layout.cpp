@@ -102,6 +102,8 @@ void frmMainForm::buildLayout()
     File1.Visible(false);
     File1.Pattern("*.fit;*.txt;*.txf;*.tgf;*.gpx;*.mxf;*.kml;*.kmz;*.upt;*.shp;*.crs;*.tcx");
 
+    // The window bears the application's title: a later start finds and raises the window by it.
+    Caption(forms::App.Title());
     cmdAddTrack.Caption("Add File >>");
     cmdAddDir.Caption("Add All >>");
     cmdRemoveTrack.Caption("Unload File");

@@ -162,6 +162,9 @@ void frmMainForm::Form_Load()
     Height(PositionHeight);
     Width(PositionWidth);
     configureBlockD();
+    // The restored view is the last run's; a file named at this start is what the user asked to see.
+    if (!commandLineFileShown_.empty())
+        trap([&] { bringFileIntoView(commandLineFileShown_); });
     bMinimized = false;
     KeyPreview(true);
     configureBlockE();
@@ -182,7 +185,10 @@ void frmMainForm::openCommandLineFile()
     if (line.empty() || line == "resetINI")
         return;
     const std::string path = handOffText(line, startOptions().workingDir);
-    ShowAddTrackResult(callGPS("addTrack", {TextArg(path), I2Arg(0), I2Arg(0)}), path);
+    const double result = callGPS("addTrack", {TextArg(path), I2Arg(0), I2Arg(0)});
+    ShowAddTrackResult(result, path);
+    if (result == kAddTrackLoaded)
+        commandLineFileShown_ = path;
 }
 
 void frmMainForm::openHandedOverFile(const std::string& text)
@@ -193,7 +199,10 @@ void frmMainForm::openHandedOverFile(const std::string& text)
         const std::string path = acceptedHandOffPath(text);
         if (path.empty())
             return;
-        ShowAddTrackResult(callGPS("addTrack", {TextArg(path), I2Arg(1), I2Arg(0)}), path);
+        const double result = callGPS("addTrack", {TextArg(path), I2Arg(1), I2Arg(0)});
+        ShowAddTrackResult(result, path);
+        if (result == kAddTrackLoaded)
+            bringFileIntoView(path);
     });
 }
 

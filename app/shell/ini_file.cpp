@@ -165,7 +165,8 @@ std::string IniFile::text() const
     std::string out;
     for (const Line& line : lines_) {
         out += line.text;
-        out += "\r\n";
+        // Read with either line end; written with the system's own.
+        out += '\n';
     }
     return out;
 }

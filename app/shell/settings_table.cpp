@@ -21,7 +21,7 @@ bool UsePace = false;
 double SpeedLimit = 80.4672;
 double MinSpeed = 0.36;
 bool WriteExif = false;
-std::string GPSBabelPath = "C:\\Program Files (x86)\\GPSBabel\\GPSBabel.exe";
+std::string GPSBabelPath = "/usr/bin/gpsbabel";
 bool PlaceWaypoints = true;
 int16_t ProfileType = 0;
 double ZoomLimit = 0.36;
@@ -191,7 +191,7 @@ const std::vector<SettingVariable>& settingVariables()
         {"Settings", "MinSpeed", SettingKind::Double, &MinSpeed, 0.36, nullptr},
         {"Settings", "WriteExif", SettingKind::Bool, &WriteExif, 0, nullptr},
         {"Settings", "GPSBabelPath", SettingKind::Text, &GPSBabelPath, 0,
-            "C:\\Program Files (x86)\\GPSBabel\\GPSBabel.exe"},
+            "/usr/bin/gpsbabel"},
         {"Settings", "PlaceWaypoints", SettingKind::Bool, &PlaceWaypoints, 1, nullptr},
         {"Settings", "ProfileType", SettingKind::Int, &ProfileType, 0, nullptr},
         {"Settings", "ZoomLimit", SettingKind::Double, &ZoomLimit, 0.36, nullptr},

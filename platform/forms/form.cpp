@@ -155,6 +155,7 @@ void Form::Show(int modal, Form* owner)
         Raise(400, name_, "Form already displayed; can't show modally");
     if (modal != vbModal) {
         window_->show();
+        placeFrameAfterShowing();
         window_->raise();
         window_->activateWindow();
         return;
@@ -162,6 +163,7 @@ void Form::Show(int modal, Form* owner)
     BusyScope busy;
     window_->setWindowModality(Qt::ApplicationModal);
     window_->show();
+    placeFrameAfterShowing();
     window_->raise();
     window_->activateWindow();
     QEventLoop loop;
@@ -196,8 +198,17 @@ void Form::placeAtStart(Form* owner)
         return;
     QMargins m = frameMarginsOf(window_);
     QSize outer = window_->size().grownBy(m);
-    QPoint topLeft = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
-    window_->move(topLeft + QPoint(m.left(), m.top()));
+    // A window's move() places its frame's corner.
+    window_->move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+}
+
+void Form::placeFrameAfterShowing()
+{
+    if (!framePlacementPending_)
+        return;
+    framePlacementPending_ = false;
+    if (QWindow* handle = window_->windowHandle())
+        handle->setFramePosition(window_->pos());
 }
 
 void Form::onClosedByUser() { unloadWith(vbFormControlMenu); }
@@ -387,16 +398,23 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height)
     // geometry() is the window without its frame; Left and Top place the frame's corner.
     QMargins m = frameMarginsOf(window_);
     double tpp = twipsPerPixel();
-    QRect inner(
-        TwipsToPixels(left, tpp) + m.left(), TwipsToPixels(top, tpp) + m.top(), window_->width(), window_->height());
+    QSize inner = window_->size();
     if (width >= 0)
         inner.setWidth(std::max(1, TwipsToPixels(width, tpp) - m.left() - m.right()));
     if (height >= 0)
         inner.setHeight(std::max(1, TwipsToPixels(height, tpp) - m.top() - m.bottom()));
     bool locked = window_->minimumSize() == window_->maximumSize();
     if (locked)
-        window_->setFixedSize(inner.size());
-    window_->setGeometry(inner);
+        window_->setFixedSize(inner);
+    window_->resize(inner);
+    // Left and Top place the frame's corner. Before the window is first shown its frame is not
+    // known yet; move() leaves the frame to the window manager, which then puts the frame, not
+    // the client area, at that point (so a title bar is never above the screen).
+    const QPoint corner(TwipsToPixels(left, tpp), TwipsToPixels(top, tpp));
+    window_->move(corner);
+    // A native window made before its first showing takes the point as its client area's until
+    // the window manager has framed it; the frame's corner is placed again once shown.
+    framePlacementPending_ = !window_->isVisible();
     layoutClient();
 }
 

@@ -198,6 +198,7 @@ private:
     void raise(const char* event, const std::function<void()>& call);
     void applyWindowFlags();
     void placeAtStart(Form* owner);
+    void placeFrameAfterShowing();
     void layoutClient();
     QMenuBar* menuBar();
     void updateMenuBarVisibility();
@@ -225,6 +226,8 @@ private:
     bool unloading_ = false;
     bool unloaded_ = false;
     bool shownOnce_ = false;
+    // Left and Top were set before the window was first shown (see Move).
+    bool framePlacementPending_ = false;
     bool keyPreview_ = false;
     bool controlBox_ = true;
     bool minButton_ = true;

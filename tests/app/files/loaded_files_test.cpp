@@ -154,12 +154,16 @@ TEST_F(LoadedFiles, OpenWithOneAndWithThreeFilesAndItsMessages)
     form->mnuOpen_Click();
     ASSERT_EQ(dialogs->fileRequests.size(), 1u);
     EXPECT_EQ(dialogs->fileRequests[0].title, "Open...");
+    EXPECT_EQ(dialogs->fileRequests[0].initDir, mapwright::DefaultTrackDirectory);
+    EXPECT_FALSE(mapwright::DefaultTrackDirectory.empty());
     EXPECT_EQ(dialogs->fileRequests[0].filters.size(), 14u);
     EXPECT_EQ(dialogs->fileRequests[0].filters[0].description, "GPS eXchange Format (*.gpx)");
     ASSERT_EQ(callsTo("addTrack").size(), 1u);
     EXPECT_EQ(callsTo("addTrack")[0].args, (std::vector<std::string>{"/d/one.gpx", "0", "0"}));
     EXPECT_EQ(callsTo("forcepaint").size(), 1u);
     EXPECT_EQ(callsTo("resetKeys").size(), 1u);
+    ASSERT_EQ(callsTo("setMapPos").size(), 1u) << "one opened file is brought into view";
+    EXPECT_EQ(callsTo("setMapPos")[0].args, (std::vector<std::string>{"-1", "-1", "-1", "/d/one.gpx"}));
 
     apptest::resetRecordingControl();
     apptest::scriptAnswer("addTrack", -1);
@@ -173,6 +177,7 @@ TEST_F(LoadedFiles, OpenWithOneAndWithThreeFilesAndItsMessages)
         (std::vector<std::string>{
             "Error reading file: /d/a.gpx", "Error reading file: /d/b.kml", "Error reading file: /d/c.fit"}));
     EXPECT_EQ(callsTo("forcepaint").size(), 1u) << "one repaint for the batch";
+    EXPECT_TRUE(callsTo("setMapPos").empty()) << "neither several files nor a failed one move the view";
 
     boxes->clear();
     apptest::scriptAnswer("addTrack", -3);

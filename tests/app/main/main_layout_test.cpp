@@ -160,7 +160,7 @@ TEST_F(MainWindowRestore, TheScaleTheControlLastReportedIsKeptForTheNextStart)
         ASSERT_TRUE(apptest::raiseRecordedControlEvent(4, {com::Variant::fromR8(zoom)}));
     ASSERT_TRUE(forms::Unload(*form));
     const std::string ini = testing_support::readFile(iniPath);
-    EXPECT_NE(ini.find("\r\nZoom=12.5\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("\nZoom=12.5\n"), std::string::npos) << ini;
 
     apptest::resetRecordingControl();
     apptest::scriptAnswer("getVersion", 5.8);

@@ -2,6 +2,7 @@
 // platform: the order in which the settings reach the control, the early ends that write no
 // settings, the reset question, and a settings file that another program's reader takes.
 #include <QProcess>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
@@ -37,10 +38,12 @@ TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
         "setShadeType", "setZoomLimit", "setMouseWheel", "setKey", "setKey", "setBreakTrackSegs", "setElevTiles",
         "setElevTiles", "set3dSettings", "setAthleteStats", "initialize",
         // tile sets, then the image properties, then the restored view
-        "setActiveTileSets", "setMyTopo16", "setImageProps", "setNumZoomSteps", "setInitZoomAndTile",
+        "setActiveTileSets", "setMyTopo16", "setImageProps", "setNumZoomSteps",
         // the six built-in WMS servers, three of them with a shortcut
         "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS", "setCustomWMS",
-        "setCustomWMS", "setCustomWMS", "setShowTracks", "cmdDebug", "setRelief", "setShadeTracks", "setShowWayPoints",
+        "setCustomWMS", "setCustomWMS",
+        // the saved tile set once every set it may name is registered
+        "setInitZoomAndTile", "setShowTracks", "cmdDebug", "setRelief", "setShadeTracks", "setShowWayPoints",
         "setShowPhotos", "setDownloading", "setMapPos",
         // waypoint labels
         "setWaypointTextDisp", "setupFont", "setupFont", "setWaypointFontProps"};
@@ -135,6 +138,83 @@ TEST_F(MainWindowStart, TheCommandLinesFileIsOpenedWithItsQuotesRemovedOnlyWhenP
         EXPECT_EQ(firstCall("addTrack")->args, (std::vector<std::string>{row.opened, "0", "0"}));
         ASSERT_EQ(boxes->asked().size(), 1u);
         EXPECT_EQ(boxes->asked()[0].prompt, "Error reading file: " + row.opened);
+        forms::Unload(*form);
+    }
+}
+
+TEST_F(MainWindowStart, TheCommandLinesFileIsShownAfterTheRestoredViewAndAFailedOneLeavesIt)
+{
+    for (double answer : {0.0, -1.0}) {
+        SCOPED_TRACE(answer);
+        apptest::resetRecordingControl();
+        apptest::scriptAnswer("getVersion", 5.8);
+        apptest::scriptAnswer("addTrack", answer);
+        boxes->clear();
+        mapwright::startOptions().commandLine = "ride.gpx";
+        frmMainForm* form = start();
+        ASSERT_TRUE(form->IsLoaded());
+        std::vector<std::vector<std::string>> moves;
+        for (const apptest::RecordedCall& call : apptest::recordedCalls())
+            if (call.member == "setMapPos")
+                moves.push_back(call.args);
+        ASSERT_FALSE(moves.empty());
+        EXPECT_EQ(moves[0][3], "") << "the saved place comes first";
+        if (answer == 0) {
+            ASSERT_EQ(moves.size(), 2u);
+            EXPECT_EQ(moves[1], (std::vector<std::string>{"-1", "-1", "-1", dir.path() + "/ride.gpx"}));
+        } else {
+            EXPECT_EQ(moves.size(), 1u);
+        }
+        forms::Unload(*form);
+    }
+}
+
+// The set the control last showed is saved and, at the next start, applied after every custom
+// server is registered, so a custom server's set is there to be chosen.
+TEST_F(MainWindowStart, TheShownTileSetComesBackAfterARestart)
+{
+    struct Row {
+        const char* what;
+        int32_t tileset;
+    };
+    const int32_t customWmsSet = 100 + 6 * 6 + 2; // the seventh server, third level
+    for (const Row& row : {Row{"Open Street Map", 2013}, Row{"a custom WMS", customWmsSet}, Row{"Landsat", 21}}) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove(iniPath);
+        mapwright::ResetSettingVariables();
+        apptest::resetRecordingControl();
+        apptest::scriptAnswer("getVersion", 5.8);
+        frmMainForm* form = start();
+        ASSERT_TRUE(form->IsLoaded());
+        mapwright::WmsServerRecord custom;
+        custom.DispName = "Our WMS";
+        custom.Server = "http://127.0.0.1:1/wms";
+        custom.Request = "LAYERS=a";
+        custom.InternalNum = 6;
+        custom.Active = 1;
+        mapwright::WmsServers.resize(std::max<size_t>(mapwright::WmsServers.size(), 7));
+        mapwright::WmsServers[6] = custom;
+        mapwright::WmsServerCount = 7;
+        ASSERT_TRUE(apptest::raiseRecordedControlEvent(5, {com::Variant::fromI4(row.tileset)}));
+        forms::Unload(*form);
+
+        mapwright::ResetSettingVariables();
+        apptest::resetRecordingControl();
+        apptest::scriptAnswer("getVersion", 5.8);
+        form = start();
+        ASSERT_TRUE(form->IsLoaded());
+        const std::vector<std::string> members = calledMembers();
+        const auto applied = std::find(members.begin(), members.end(), "setInitZoomAndTile");
+        ASSERT_NE(applied, members.end());
+        EXPECT_EQ(firstCall("setInitZoomAndTile")->args[1], std::to_string(row.tileset));
+        const auto lastServer = std::find(members.rbegin(), members.rend(), "setCustomWMS");
+        ASSERT_NE(lastServer, members.rend());
+        EXPECT_LT(lastServer.base() - members.begin(), applied - members.begin() + 1)
+            << "every server is registered before the set is applied";
+        bool customRegistered = false;
+        for (const apptest::RecordedCall& call : apptest::recordedCalls())
+            customRegistered = customRegistered || (call.member == "setCustomWMS" && call.args[1] == "Our WMS");
+        EXPECT_TRUE(customRegistered);
         forms::Unload(*form);
     }
 }

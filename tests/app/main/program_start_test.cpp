@@ -138,7 +138,7 @@ TEST(ProgramUnderXvfb, OpensAGpxFromTheFileMenuSavesItUnderANewNameAndReopensItA
     const std::string ini = testing_support::readFile(dir.file("data") + "/Mapwright/Mapwright.ini");
     EXPECT_NE(ini.find("Track0=" + savedAs), std::string::npos) << "the next start reopens the new name:\n" << ini;
     EXPECT_EQ(ini.find(opened), std::string::npos) << ini;
-    EXPECT_EQ(ini.find("\r\nZoom=25000\r\n"), std::string::npos) << "the scale shown is kept:\n" << ini;
+    EXPECT_EQ(ini.find("\nZoom=25000\n"), std::string::npos) << "the scale shown is kept:\n" << ini;
 }
 
 } // namespace

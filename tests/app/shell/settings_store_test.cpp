@@ -2,6 +2,7 @@
 // that touch only their own line, the reset mode, reals that survive a change of locale, and
 // saves that never leave a truncated file.
 #include "app/shell/settings_store.h"
+#include "app/shell/settings_vars.h"
 
 #include <gtest/gtest.h>
 
@@ -79,17 +80,17 @@ TEST_F(SettingsStore, WritesReplaceInPlaceAndAppendAtTheSectionsEnd)
     store.SaveSettingInt("settings", "ICON", 20);
     store.SaveSettingStr("Settings", "New", "x");
     store.SaveSettingBool("Fresh", "On", true);
-    EXPECT_EQ(readFile(path),
-        "; kept comment\r\n"
-        "[Settings]\r\n"
-        "Units=0\r\n"
-        "ICON=20\r\n"
-        "New=x\r\n"
-        "\r\n"
-        "[Colors]\r\n"
-        "Color0=255\r\n"
-        "[Fresh]\r\n"
-        "On=1\r\n");
+    EXPECT_EQ(readFile(path), // a CR LF file is written back with LF
+        "; kept comment\n"
+        "[Settings]\n"
+        "Units=0\n"
+        "ICON=20\n"
+        "New=x\n"
+        "\n"
+        "[Colors]\n"
+        "Color0=255\n"
+        "[Fresh]\n"
+        "On=1\n");
     store.DeleteKey("Settings", "Units");
     EXPECT_EQ(store.GetSettingLong("Settings", "Units", -1), -1);
     EXPECT_EQ(store.GetSectionNames(), (std::vector<std::string>{"Settings", "Colors", "Fresh"}));
@@ -155,8 +156,25 @@ TEST(IniFileText, LinesOfOtherKeysAndLfFilesSurviveARoundTrip)
     file.parse("[A]\nx = 1\n[a]\ny=2\n");
     EXPECT_EQ(file.value("A", "y"), std::optional<std::string>("2")) << "a repeated section is the same section";
     file.set("A", "x", "3");
-    EXPECT_EQ(file.text(), "[A]\r\nx=3\r\n[a]\r\ny=2\r\n");
+    EXPECT_EQ(file.text(), "[A]\nx=3\n[a]\ny=2\n");
     EXPECT_EQ(file.value("A", "missing"), std::nullopt);
+}
+
+TEST(IniFileText, ACrLfFileIsReadWholeAndWrittenBackWithLf)
+{
+    IniFile file;
+    file.parse("[Settings]\r\nUnits=2\r\nName=a b \r\n");
+    EXPECT_EQ(file.value("Settings", "Units"), std::optional<std::string>("2"));
+    EXPECT_EQ(file.value("Settings", "Name"), std::optional<std::string>("a b"));
+    file.set("Settings", "Units", "1");
+    EXPECT_EQ(file.text().find('\r'), std::string::npos) << file.text();
+    EXPECT_EQ(file.value("Settings", "Units"), std::optional<std::string>("1"));
+}
+
+TEST(SettingDefaults, GpsBabelIsLookedForWhereTheSystemInstallsIt)
+{
+    mapwright::ResetSettingVariables();
+    EXPECT_EQ(mapwright::GPSBabelPath, "/usr/bin/gpsbabel");
 }
 
 class SettingsRealsUnderACommaLocale : public testing_support::CommaLocaleAndZone {
@@ -169,7 +187,7 @@ TEST_F(SettingsRealsUnderACommaLocale, RealsAreWrittenWithAPointAndReadWithEithe
     CSetting store;
     store.InitWithFile(dir.file("Mapwright.ini"));
     store.SaveSettingDouble("Settings", "SpeedLimit", 80.4672);
-    EXPECT_NE(readFile(store.filePath()).find("SpeedLimit=80.4672\r\n"), std::string::npos);
+    EXPECT_NE(readFile(store.filePath()).find("\nSpeedLimit=80.4672\n"), std::string::npos);
     EXPECT_DOUBLE_EQ(store.GetSettingDouble("Settings", "SpeedLimit", 0), 80.4672);
 
     struct Row {
