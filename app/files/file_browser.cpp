@@ -21,7 +21,7 @@ void FilesPaneForm::dropFiles(const std::vector<std::string>& paths)
     for (const std::string& p : paths) {
         const double r = CallControl("addTrack", {TextArg(p), FlagArg(true), FlagArg(false)});
         ShowAddTrackResult(r, p);
-        if (paths.size() < 2 && r == kAddTrackLoaded)
+        if (paths.size() < 2 && AddTrackListed(r))
             bringFileIntoView(p);
     }
 }

@@ -58,7 +58,7 @@ void FilesPaneForm::mnuOpen_Click()
         };
         if (parts.size() == 1) {
             open(parts[0]);
-            if (lastOpened == kAddTrackLoaded)
+            if (AddTrackListed(lastOpened))
                 bringFileIntoView(parts[0]);
         }
         for (size_t i = 1; i < parts.size(); ++i)

@@ -187,7 +187,7 @@ void frmMainForm::openCommandLineFile()
     const std::string path = handOffText(line, startOptions().workingDir);
     const double result = callGPS("addTrack", {TextArg(path), I2Arg(0), I2Arg(0)});
     ShowAddTrackResult(result, path);
-    if (result == kAddTrackLoaded)
+    if (AddTrackListed(result))
         commandLineFileShown_ = path;
 }
 
@@ -201,7 +201,7 @@ void frmMainForm::openHandedOverFile(const std::string& text)
             return;
         const double result = callGPS("addTrack", {TextArg(path), I2Arg(1), I2Arg(0)});
         ShowAddTrackResult(result, path);
-        if (result == kAddTrackLoaded)
+        if (AddTrackListed(result))
             bringFileIntoView(path);
     });
 }

@@ -40,9 +40,14 @@ double CallControl(const std::string& member, std::vector<com::Variant> args = {
 
 // What addTrack answers.
 inline constexpr int kAddTrackLoaded = 0;
+// Listed, but the file was cut short: the engine has told the user where it ended.
+inline constexpr int kAddTrackReadWithErrors = 1;
 inline constexpr int kAddTrackUnreadable = -1;
 inline constexpr int kAddTrackKmlDownloadFailed = -3;
 inline constexpr int kAddTrackAlreadyLoaded = -33;
+
+// Whether the file is now listed (whole or as far as it could be read).
+inline bool AddTrackListed(double result) { return result == kAddTrackLoaded || result == kAddTrackReadWithErrors; }
 
 // The message for an addTrack result: an unreadable file names `shownName` (the full path or
 // the file name, as the caller shows it) with the critical icon, or the exclamation icon when

@@ -34,8 +34,13 @@ bool isTerrainSet(int32_t set) { return set >= kFirstTerrainTileSet && set <= kL
 
 const TileSetInfo& setInfo(int32_t set) { return tileSetCatalog[static_cast<size_t>(set)]; }
 
+// The Mercator grid of the terrain tiles ends at this latitude; beyond it (and at the poles, where
+// the projection is infinite) a position is taken at the edge.
+constexpr double kTerrainLastLatitude = 85.0511287798;
+
 double terrainY(double lat)
 {
+    lat = std::clamp(lat, -kTerrainLastLatitude, kTerrainLastLatitude);
     const double phi = lat * kTerrainPi / 180;
     return std::log(std::tan(phi) + 1 / std::cos(phi)) * 180 / kTerrainPi;
 }

@@ -15,6 +15,7 @@
 
 #include "tests/support/control_host.h"
 #include "tests/terrakit/formats/outside_tool.h"
+#include "tests/terrakit/terrain/dem_files_answer.h"
 
 using namespace terrakit;
 using com::Variant;
@@ -88,6 +89,9 @@ std::vector<std::string> lines(const std::string& text)
 
 class ControlBatch : public ::testing::Test {
 protected:
+    // Elevations from the DEM folder, as the host's settings give them.
+    const terrakit::testing::DemFilesAnswer demFiles_;
+
     void SetUp() override
     {
         savedTz_ = std::getenv("TZ") ? std::getenv("TZ") : "";
