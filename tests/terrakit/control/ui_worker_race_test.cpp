@@ -24,7 +24,7 @@
 #include "tests/support/map_engine_fixture.h"
 
 namespace terrakit {
-namespace {
+namespace ui_worker_race_test {
 
 using com::Variant;
 
@@ -157,5 +157,5 @@ TEST_F(UiAndWorkers, MouseResizesAndViewSwitchesWhileAWorkerBuildsAndPaints)
     EXPECT_GE(findLayerByPath(network.c_str()), 0) << "the network was published";
 }
 
-} // namespace
+} // namespace ui_worker_race_test
 } // namespace terrakit
