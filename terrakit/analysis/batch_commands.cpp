@@ -10,6 +10,7 @@
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
+#include "platform/port/regular_file.h"
 
 #include "terrakit/analysis/elevation_assign.h"
 #include "terrakit/analysis/folder_scan.h"
@@ -39,20 +40,15 @@ constexpr std::string_view kBatchKey = "batch:";
 
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-// The reports are written only to regular files: a named pipe of that name in the folder would
-// hold the open until something reads it. The open does not wait; the check is on what opened.
+// The reports are written only to regular files, as a named pipe of that name in the folder would
+// hold them.
 FilePtr createOutput(const std::string& folder, const char* name)
 {
     const std::string path = port::joinPath(folder, name);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
+    struct stat info { };
+    const int fd = port::openRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0644, info);
     if (fd < 0)
         return FilePtr(nullptr, std::fclose);
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return FilePtr(nullptr, std::fclose);
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FilePtr file(::fdopen(fd, "wb"), std::fclose);
     if (!file)
         ::close(fd);

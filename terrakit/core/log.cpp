@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/port/numbers.h"
+#include "platform/port/regular_file.h"
 
 namespace terrakit {
 namespace {
@@ -40,20 +41,13 @@ void writeLocked(LogState& log, const std::string& text)
     }
 }
 
-// The log is a regular file only: opening a named pipe for writing would wait for a reader, and
-// a device would take the log somewhere it does not belong. The open does not wait; the check
-// comes on what was opened.
+// The log is a regular file only: a device would take it somewhere it does not belong.
 bool openLocked(LogState& log, const std::string& path, int extraFlags)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | extraFlags, 0644);
+    struct stat info { };
+    const int fd = port::openRegularFile(path, O_WRONLY | O_CREAT | O_APPEND | extraFlags, 0644, info);
     if (fd < 0)
         return false;
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     log.fd = fd;
     log.path = path;
     return true;

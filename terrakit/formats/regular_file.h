@@ -8,25 +8,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/port/regular_file.h"
+
 namespace terrakit {
 
 // The descriptor of a regular file opened for reading, or -1; size receives the file's size.
 inline int openRegularFile(const std::string& path, size_t& size)
 {
-    // The check comes before the open, which would wait for a writer on a named pipe; the
-    // non-blocking open and the second check close the gap of a file swapped in between.
+    // The check comes first as well, so that nothing but a regular file is ever opened.
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return -1;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    size = static_cast<size_t>(info.st_size);
+    const int fd = port::openRegularFile(path, O_RDONLY, 0, info);
+    if (fd >= 0)
+        size = static_cast<size_t>(info.st_size);
     return fd;
 }
 
