@@ -109,6 +109,11 @@ public:
     void GPS_updateStatusBar(const std::string& text);
     void GPS_setMainWindowSize(int32_t width, int32_t height);
     void picInfo_Paint();
+    // The file buttons' column, wide enough for the widest caption in the window's font.
+    int32_t buttonColumnWidth();
+    // A loaded-file column's width as shown: its stored width, or its caption's when the default
+    // width is too narrow for it in the list's font.
+    float listColumnWidth(int id);
     // Restoring the previous run (main_restore.cpp); the window's state and collapsed panes once
     // it shows (main_startup.cpp).
     void GetInitState();
