@@ -285,6 +285,19 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
     return readWithErrors ? kReadWithErrors : kOk;
 }
 
+void warnReadWithErrors(const std::string& path)
+{
+    std::string problem;
+    {
+        EngineGuard lock(sceneLock);
+        const int index = findLayerByPath(path.c_str());
+        if (index < 0)
+            return;
+        problem = layers[static_cast<size_t>(index)].readProblem;
+    }
+    hostMessageBox("\"" + path + "\" was not read whole: " + problem + ".", MB_ICONWARNING);
+}
+
 int16_t writeLayerFile(const std::string& path, const std::string& newPath)
 {
     purgeDeleted();
