@@ -480,4 +480,61 @@ TEST_F(PerFileWindow, TheMapMenusOpenTheRightClickedFilesWindow)
     }
 }
 
+TEST_F(PerFileWindow, TheFilesToolsSendTheirCommandsAndAFailedAssignmentIsReported)
+{
+    frmMainForm* form = start();
+    reportFile("/p/a.gpx");
+    frmTrackForm* window = openFromRowMenu(form, "/p/a.gpx");
+    ASSERT_NE(window, nullptr);
+    const struct {
+        forms::CommandButton* button;
+        const char* command;
+    } tools[] = {{&window->cmd_strip, "1"}, {&window->Command1, "2"}, {&window->cmdSmooth, "201"}};
+    for (const auto& tool : tools) {
+        apptest::resetRecordingControl();
+        tool.button->Click();
+        ASSERT_EQ(callsTo("cmdDebug").size(), 1u) << tool.command;
+        EXPECT_EQ(args(callsTo("cmdDebug")[0]), (std::vector<std::string>{tool.command, "/p/a.gpx", "", "0", "0"}));
+    }
+    EXPECT_TRUE(boxes->asked().empty());
+
+    for (double result : {0.0, -2.0, -1.0}) {
+        apptest::resetRecordingControl();
+        apptest::scriptAnswer("requestClimbingStats", result);
+        window->cmd_addelevation.Click();
+        ASSERT_EQ(callsTo("requestClimbingStats").size(), 1u);
+        EXPECT_EQ(args(callsTo("requestClimbingStats")[0])[1], "1");
+        EXPECT_TRUE(window->cmd_addelevation.Enabled());
+    }
+    ASSERT_EQ(boxes->asked().size(), 1u) << "only the failure is reported";
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error assigning new elevations to tracks");
+}
+
+TEST_F(PerFileWindow, RefreshOnTheTrackPointsTabShowsTheFirstTrackAndLargeTracksAsk)
+{
+    frmMainForm* form = start();
+    reportFile("/p/a.gpx");
+    frmTrackForm* window = openFromRowMenu(form, "/p/a.gpx");
+    ASSERT_NE(window, nullptr);
+    window->TabStrip1.SelectedItem(window->TabStrip1.Tabs(2));
+    apptest::resetRecordingControl();
+    window->cmdRefresh_Click();
+    // The recording control sends no rows: the track list stays empty and no track is asked for.
+    EXPECT_TRUE(callsTo("GetTrack").empty());
+    sendTrack("Big", 8000, 0);
+    sendTrack("Small", 7999, 1);
+    window->tracks.ListItems(1).Selected(true);
+    boxes->answer(forms::vbNo);
+    window->mnuShowPoints_Click();
+    EXPECT_EQ(boxes->asked().size(), 1u);
+    EXPECT_TRUE(callsTo("GetTrack").empty()) << "No skips the large track";
+    window->tracks.ListItems(1).Selected(false);
+    window->tracks.ListItems(2).Selected(true);
+    window->mnuShowPoints_Click();
+    EXPECT_EQ(boxes->asked().size(), 1u);
+    ASSERT_EQ(callsTo("GetTrack").size(), 1u);
+    EXPECT_EQ(args(callsTo("GetTrack")[0]), (std::vector<std::string>{"/p/a.gpx", "1"}));
+    EXPECT_EQ(window->tracknamelbl.Caption(), "Track #2 - Small");
+}
+
 } // namespace
