@@ -31,7 +31,7 @@ constexpr float kButtonWidth = 1215;
 constexpr float kButtonHeight = 375;
 constexpr float kEdgeGap = 75;
 constexpr float kBottomMargin = 480;
-constexpr int kCtrlA = 1;
+constexpr int kSelectAllKeyAscii = 1;
 // The cancel command of the elevation assignment.
 constexpr int32_t kCancelElevationCommand = 3;
 constexpr int kTabTrackPoints = 1;
@@ -162,14 +162,14 @@ void frmTrackForm::Form_Load()
 
 void frmTrackForm::placeControls()
 {
-    constexpr float kRow = 360;
+    constexpr float kLabelRowStep = 360;
     constexpr float kCaptionLeft = 120;
     lblNameCaption.Move(kCaptionLeft, 240, 1100, 255);
     lblName.Move(kFileLabelLeft, 240, static_cast<float>(kInnerWidth) - kFileLabelLeft, 255);
-    lblPathCaption.Move(kCaptionLeft, 240 + kRow, 1100, 255);
-    lblPath.Move(kFileLabelLeft, 240 + kRow, kFileLabelWidth, 255);
-    lblStatsCaption.Move(kCaptionLeft, 240 + 2 * kRow, 1100, 255);
-    lblStats.Move(kFileLabelLeft, 240 + 2 * kRow, kFileLabelWidth, 255);
+    lblPathCaption.Move(kCaptionLeft, 240 + kLabelRowStep, 1100, 255);
+    lblPath.Move(kFileLabelLeft, 240 + kLabelRowStep, kFileLabelWidth, 255);
+    lblStatsCaption.Move(kCaptionLeft, 240 + 2 * kLabelRowStep, 1100, 255);
+    lblStats.Move(kFileLabelLeft, 240 + 2 * kLabelRowStep, kFileLabelWidth, 255);
     lblColorCaption.Move(kCaptionLeft, 1560, 1100, 255);
     picColor.Move(kFileLabelLeft, 1500, 615, 375);
     lblAllTracks.Move(2040, 1560, 4000, 255);
@@ -242,7 +242,7 @@ void frmTrackForm::Form_Resize()
 
 void frmTrackForm::Form_KeyPress(int& KeyAscii)
 {
-    if (KeyAscii != kCtrlA)
+    if (KeyAscii != kSelectAllKeyAscii)
         return;
     auto* box = dynamic_cast<forms::TextBox*>(ActiveControl());
     if (!box)

@@ -14,9 +14,9 @@ namespace mapwright {
 namespace {
 
 // The control's value for a missing elevation.
-constexpr double kNoElevation = -1;
-constexpr const char* kUtmMask = "0######.00";
-constexpr const char* kZoneMask = "##";
+constexpr double kMissingElevation = -1;
+constexpr const char* kUtmPositionMask = "0######.00";
+constexpr const char* kUtmZoneMask = "##";
 
 struct ColumnSpec {
     const char* caption;
@@ -117,11 +117,11 @@ void frmTrackForm::addPointRow(int32_t trackNum, int32_t pointNum, double x, dou
         row.SubItems(2, FormatCoordinate(y, true));
         row.SubItems(3, FormatCoordinate(x, false));
     } else {
-        row.SubItems(2, forms::Format(x, kUtmMask));
-        row.SubItems(3, forms::Format(y, kUtmMask));
-        row.SubItems(4, forms::Format(zone, kZoneMask));
+        row.SubItems(2, forms::Format(x, kUtmPositionMask));
+        row.SubItems(3, forms::Format(y, kUtmPositionMask));
+        row.SubItems(4, forms::Format(zone, kUtmZoneMask));
     }
-    row.SubItems(TPeleIndex, ele == kNoElevation ? std::string("No Elevation Data") : FormatElevation(ele));
+    row.SubItems(TPeleIndex, ele == kMissingElevation ? std::string("No Elevation Data") : FormatElevation(ele));
     row.SubItems(TPtimeIndex, time.empty() ? std::string("No Time Data") : time);
     row.SubItems(TPeleIndex + 2, FormatHeartRate(hr));
     row.SubItems(TPeleIndex + 3, FormatCadence(cad));
@@ -140,11 +140,11 @@ void frmTrackForm::addWaypointRow(int32_t number, double easting, double northin
         row.SubItems(1, FormatCoordinate(northing, true));
         row.SubItems(2, FormatCoordinate(easting, false));
     } else {
-        row.SubItems(1, forms::Format(easting, kUtmMask));
-        row.SubItems(2, forms::Format(northing, kUtmMask));
-        row.SubItems(3, forms::Format(zone, kZoneMask));
+        row.SubItems(1, forms::Format(easting, kUtmPositionMask));
+        row.SubItems(2, forms::Format(northing, kUtmPositionMask));
+        row.SubItems(3, forms::Format(zone, kUtmZoneMask));
     }
-    row.SubItems(WPeleIndex, ele == kNoElevation ? std::string("No Data") : FormatElevation(ele));
+    row.SubItems(WPeleIndex, ele == kMissingElevation ? std::string("No Data") : FormatElevation(ele));
     const int16_t positions[] = {
         WPcmtIndex, WPdescIndex, WPtypeIndex, WPurlIndex, WPurlnameIndex, WPsymbolIndex, WPtimeIndex};
     for (size_t i = 0; i < std::size(positions) && i < texts.size(); ++i)
