@@ -537,4 +537,31 @@ TEST_F(PerFileWindow, RefreshOnTheTrackPointsTabShowsTheFirstTrackAndLargeTracks
     EXPECT_EQ(window->tracknamelbl.Caption(), "Track #2 - Small");
 }
 
+TEST_F(PerFileWindow, RefreshInTheOlderOfTwoWindowsFillsThatWindow)
+{
+    frmMainForm* form = start();
+    reportFile("/p/a.gpx");
+    reportFile("/p/b.gpx");
+    frmTrackForm* older = openFromRowMenu(form, "/p/a.gpx");
+    frmTrackForm* newer = openFromRowMenu(form, "/p/b.gpx");
+    ASSERT_TRUE(older && newer);
+    EXPECT_EQ(mapwright::CurrentTrackWindow, mapwright::FindTrackWindow("/p/b.gpx"));
+    older->cmdRefresh_Click();
+    EXPECT_EQ(mapwright::CurrentTrackWindow, mapwright::FindTrackWindow("/p/a.gpx"));
+    raise(kReturnLayerProp, {bstr("Older"), bstr(""), bstr(""), bstr(""), bstr(""), bstr(""), bstr(""), bstr("")});
+    sendTrack("Older track", 5, 0);
+    EXPECT_EQ(older->Text1.Text(), "Older");
+    EXPECT_EQ(older->tracks.ListItems.Count(), 1);
+    EXPECT_EQ(newer->Text1.Text(), "");
+    EXPECT_EQ(newer->tracks.ListItems.Count(), 0);
+
+    // Closed, the window leaves the registry; the next request opens a new one.
+    forms::Unload(*older);
+    EXPECT_EQ(mapwright::FindTrackWindow("/p/a.gpx"), -1);
+    EXPECT_EQ(mapwright::CurrentTrackWindow, -1);
+    frmTrackForm* reopened = openFromRowMenu(form, "/p/a.gpx");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->Text1.Text(), "");
+}
+
 } // namespace
