@@ -693,11 +693,13 @@ TEST_F(LoadedFiles, TheMapMenusHighlightTheRightClickedFileInTheList)
             row.picked == std::string("/h/not-loaded.gpx") ? std::vector<std::string>{}
                                                            : std::vector<std::string>{row.picked});
     }
-    // The property window is not built yet: its entries change nothing and ask nothing.
+    // The file entries open the right-clicked file's own window, asking nothing.
     apptest::resetRecordingControl();
+    mapwright::RightClickLayer = "/h/b.gpx";
     m[MenuId::mnuLayer].Click();
     m[MenuId::mnuName2].Click();
-    EXPECT_TRUE(recordedCalls().empty());
+    EXPECT_EQ(mapwright::TrackWindowCount(), 1);
+    EXPECT_GE(mapwright::FindTrackWindow("/h/b.gpx"), 0);
     EXPECT_TRUE(boxes->asked().empty());
 }
 
