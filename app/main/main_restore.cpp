@@ -6,6 +6,7 @@
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/status_line.h"
 
 namespace mapwright {
 
@@ -17,7 +18,7 @@ void frmMainForm::GetInitState()
     for (const SavedTrack& track : tracks) {
         // The splash window's status line shows "Loading " + path once that window exists.
         // A file that cannot be read or is already loaded is skipped without a message.
-        trap([&] { callGPS("addTrack", {TextArg(track.path), I2Arg(0), I2Arg(0)}); });
+        trap([&] { LoadFileSaying(track.path, I2Arg(0), I2Arg(0)); });
         if (!track.enabled)
             trap([&] { callGPS("toggleTrack", {TextArg(track.path)}); });
     }

@@ -140,11 +140,14 @@ TEST_F(LoadedFiles, DropsOfOneAndOfTwoFiles)
     EXPECT_EQ(callsTo("addTrack").size(), 2u);
     EXPECT_TRUE(callsTo("setMapPos").empty()) << "two files leave the view";
 
+    EXPECT_EQ(form->StatusBar1.SimpleText(), "Loaded two.gpx") << "the status line says how the load went";
+
     apptest::scriptAnswer("addTrack", -1);
     form->dropFiles({"/t/folder", "/t/two.gpx"});
     ASSERT_EQ(boxes->asked().size(), 2u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Error reading file: /t/folder");
     EXPECT_EQ(boxes->asked()[0].icon(), forms::vbCritical);
+    EXPECT_EQ(form->StatusBar1.SimpleText(), "Could not read two.gpx");
 }
 
 TEST_F(LoadedFiles, OpenWithOneAndWithThreeFilesAndItsMessages)
@@ -277,6 +280,7 @@ TEST_F(LoadedFiles, SaveSelectedSaveAllNewAndUnloadReportAsTheyShould)
     ASSERT_EQ(boxes->asked().size(), 2u);
     EXPECT_EQ(boxes->asked()[1].prompt, "Error writing to \"/d/ride.fit\"");
     EXPECT_TRUE(Layers[1].Modified);
+    EXPECT_EQ(form->StatusBar1.SimpleText(), "Could not save ride.fit");
 
     // New with the path of a loaded file creates nothing.
     boxes->clear();
