@@ -108,6 +108,10 @@ void frmMainForm::buildLayout()
     cmdAddDir.Caption("Add All >>");
     cmdRemoveTrack.Caption("Unload File");
     toggleslabel.Caption("Toggles:");
+    // A small serif face, which fits the word in the gap before the view toggles.
+    toggleslabel.FontName("MS Serif");
+    toggleslabel.FontSize(5.5f);
+    toggleslabel.AutoSize(true);
     frametoolbar.Caption("");
     cmbTileSet.FontSize(8.5f);
     picInfo.FontBold(true);
@@ -194,6 +198,13 @@ void frmMainForm::wireFileEvents()
     m.wire(MenuId::mnuHighlightInActiveWP, [this] { highlightInActiveList(); });
     cmdMinimize.Click = [this] { cmdMinimize_Click(); };
     cmdMinimizeLeft.Click = [this] { cmdMinimizeLeft_Click(); };
+    // Lit while the pointer is over them; any other move of the pointer puts them back.
+    cmdMinimize.MouseMove = [this](int, int, float, float) {
+        cmdMinimize.Picture(arrowPicture(81, 3, bMinimized, true));
+    };
+    cmdMinimizeLeft.MouseMove = [this](int, int, float, float) {
+        cmdMinimizeLeft.Picture(arrowPicture(3, 17, !bLeftMinimized, true));
+    };
 }
 
 void frmMainForm::showFileRowMenu(bool severalFiles)

@@ -114,9 +114,11 @@ TEST(ProgramViewUnderXvfb, TilesShowAsTheyArriveAndTheViewSwitchesMenusAndAboutW
     const std::string tiles = stepLine(output, "step 4-tiles: ");
     ASSERT_EQ(tiles.rfind("seen at ", 0), 0u) << output;
     ASSERT_GT(tilesServed.load(), 0);
+    const long long firstSeenAt = std::stoll(stepLine(output, "step 4-first-tiles: at "));
     const long long seenAt = std::stoll(tiles.substr(8));
-    std::cout << "the first tile was served " << (seenAt - firstTileAt.load()) / 1000000
-              << " ms before the screen showed the tiles, with no input in between\n";
+    std::cout << "with no input after downloading was switched on, the first tiles showed "
+              << (firstSeenAt - firstTileAt.load()) / 1000000 << " ms after the first was served, half the map "
+              << (seenAt - firstTileAt.load()) / 1000000 << " ms after\n";
     EXPECT_EQ(stepLine(output, "step 5-show-maps: "), "off on") << output;
     EXPECT_NE(stepLine(output, "step 6-shading: ").rfind("0 pixels", 0), 0u) << output;
     EXPECT_NE(stepLine(output, "step 7-track-menu: "), "0x0") << output;

@@ -277,12 +277,18 @@ int main(int argc, char** argv)
     // From here nothing touches the mouse or the keyboard until the tiles show.
     QImage tiles;
     int probes = 0;
+    long long firstSeen = 0;
     const bool seen = s.waitUntil([&] {
         tiles = s.shot();
         if (probes++ == 0)
             s.save(tiles, "4a-first-probe");
+        if (firstSeen == 0 && tileShare(tiles) > 0.02) {
+            firstSeen = nowNs();
+            s.save(tiles, "4b-first-tiles");
+        }
         return tileShare(tiles) > 0.5;
     });
+    std::printf("step 4-first-tiles: at %lld\n", firstSeen);
     std::printf("step 4-tiles: %s at %lld after %d probes, share %.2f\n", seen ? "seen" : "never", nowNs(), probes,
         tileShare(tiles));
     s.save(tiles, "4-tiles");
