@@ -4,6 +4,7 @@
 // the control's event opens.
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
@@ -102,6 +103,53 @@ TEST_F(MainWindowDetails, HelpAboutOpensAboutAndTheCrashEventTheCrashReport)
     com::VariantClear(text);
     EXPECT_TRUE(reportShown);
     EXPECT_NE(reported.find("Access violation in Paint"), std::string::npos);
+}
+
+// A message box that stays open while the event loop runs on, as a modal box does, until every
+// asking thread has called the host, counting how many are open at once.
+class LingeringBoxes : public forms::MsgBoxService {
+public:
+    explicit LingeringBoxes(const apptest::WorkerAsks& threads, int count) : threads_(threads), count_(count) { }
+    int Ask(const forms::MsgBoxRequest& request) override
+    {
+        asked.push_back(request.prompt);
+        ++open;
+        deepest = std::max(deepest, open);
+        while (threads_.entered < count_)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // What the other threads handed to this thread's loop runs now, inside this box.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        --open;
+        return forms::vbOK;
+    }
+    std::vector<std::string> asked;
+    int open = 0;
+    int deepest = 0;
+
+private:
+    const apptest::WorkerAsks& threads_;
+    int count_;
+};
+
+TEST_F(MainWindowDetails, BoxesTheControlsThreadsAskForShowOneAtATime)
+{
+    start();
+    apptest::WorkerAsks asked;
+    auto boxes = std::make_shared<LingeringBoxes>(asked, 6);
+    forms::SetMsgBoxService(boxes);
+    ASSERT_TRUE(apptest::askFromControlThreads("Error downloading from current server.", 6, asked));
+    QElapsedTimer waited;
+    waited.start();
+    while (asked.done < 6 && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (std::thread& thread : asked.threads)
+        thread.join();
+    forms::SetMsgBoxService(nullptr);
+    ASSERT_EQ(asked.done, 6);
+    EXPECT_EQ(boxes->deepest, 1) << "never one box over another";
+    EXPECT_LT(boxes->asked.size(), 6u) << "the threads that waited took the answer given";
+    EXPECT_EQ(asked.answers, std::vector<int>(6, forms::vbOK));
 }
 
 } // namespace main_window_details_test
