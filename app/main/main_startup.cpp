@@ -45,6 +45,10 @@ frmMainForm::frmMainForm() : FilesPaneForm("frmMain")
     menus_ = std::make_unique<MainMenus>(this);
     menus_->wire(MenuId::mnuExit, [this] { forms::Unload(*this); });
     wireMouseTools(*this);
+    wireViewSwitches();
+    wireMapMenu();
+    wireMapPopups();
+    wireMainCommands();
 }
 
 frmMainForm::~frmMainForm()
@@ -184,6 +188,7 @@ void frmMainForm::Form_Load()
             forms::Unload(*frmSplash);
     });
     connectControlEvents();
+    startRedrawTimer();
     scheduleRestoreWindow();
 }
 
