@@ -31,12 +31,16 @@ std::string CallControlText(const std::string& member, std::vector<com::Variant>
     return text;
 }
 
-bool LaunchOnLoadedFile(ToolWindowForm& window, const std::string& refusal)
+bool FileLoadedElse(const std::string& refusal)
 {
-    if (LayerCount <= 0) {
-        forms::MsgBox(refusal, forms::vbCritical);
-        return false;
-    }
+    if (LayerCount > 0)
+        return true;
+    forms::MsgBox(refusal, forms::vbCritical);
+    return false;
+}
+
+void LaunchOnLoadedFile(ToolWindowForm& window)
+{
     // Emptied whether shown or not, so that a second opening never lists a file twice.
     window.hiddenfilenames.Clear();
     window.LayerCombo.Clear();
@@ -55,7 +59,6 @@ bool LaunchOnLoadedFile(ToolWindowForm& window, const std::string& refusal)
                 break;
             }
     window.LayerCombo_Click();
-    return true;
 }
 
 void ChooseSelectedRows(ToolWindowForm& window)

@@ -13,10 +13,12 @@ class ToolWindowForm;
 // Calls a member of the control that answers a text; empty without a control or on failure.
 std::string CallControlText(const std::string& member, std::vector<com::Variant> args = {});
 
-// Opens the tool window on a loaded file: refuses with `refusal` when no file is loaded, fills
-// both file lists from Layers, shows the window, chooses the selected row lowest in the loaded
-// files' list (else the first file) and lets the tool take it. False when refused.
-bool LaunchOnLoadedFile(ToolWindowForm& window, const std::string& refusal);
+// Whether a file is loaded; otherwise shows the refusal, before the tool window is touched.
+bool FileLoadedElse(const std::string& refusal);
+// Opens the tool window on a loaded file: fills both file lists from Layers, shows the window,
+// chooses the selected row lowest in the loaded files' list (else the first file) and lets the
+// tool take it.
+void LaunchOnLoadedFile(ToolWindowForm& window);
 // The file-row menu's twin: chooses every selected row in turn from the bottom up, so the
 // topmost selected one decides.
 void ChooseSelectedRows(ToolWindowForm& window);

@@ -14,8 +14,16 @@
 namespace mapwright {
 namespace {
 
-void cmdClimb_Click() { LaunchOnLoadedFile(*frmClimb, "Please load a file before selecting Climbing Analysis."); }
-void cmdLap_Click() { LaunchOnLoadedFile(*frmLap, "Please load a file before selecting Lap Analysis."); }
+void cmdClimb_Click()
+{
+    if (FileLoadedElse("Please load a file before selecting Climbing Analysis."))
+        LaunchOnLoadedFile(*frmClimb);
+}
+void cmdLap_Click()
+{
+    if (FileLoadedElse("Please load a file before selecting Lap Analysis."))
+        LaunchOnLoadedFile(*frmLap);
+}
 
 // The file-row menu's entries run their launcher, then choose the selected rows again.
 template <typename Form>
