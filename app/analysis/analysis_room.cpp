@@ -5,6 +5,7 @@
 #include "app/analysis/frmClimb.h"
 #include "app/analysis/frmGraph.h"
 #include "app/analysis/frmLap.h"
+#include "app/analysis/frmMultiPlay.h"
 #include "app/analysis/frmNimbo.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -42,6 +43,11 @@ void connectLaunchers(frmMainForm& main)
     menus.wire(MenuId::mnuRClimb, [] { fromFileRow(cmdClimb_Click, frmClimb); });
     menus.wire(MenuId::mnuRLap, [] { fromFileRow(cmdLap_Click, frmLap); });
     menus.wire(MenuId::MakeNetwork, [] { frmGraph->Show(forms::vbModeless, MainWindow()); });
+    menus.wire(MenuId::cmdMultiPlay, [] {
+        frmMultiPlay->Show(forms::vbModeless, MainWindow());
+        if (frmMultiPlay->WindowState() == forms::vbMinimized)
+            frmMultiPlay->WindowState(forms::vbNormal);
+    });
     menus.wire(MenuId::cmdSim, [] { frmAgent->Show(); });
     menus.wire(MenuId::mnuNimbo, [] { frmNimbo->Show(); });
 }
@@ -51,6 +57,10 @@ void connectAnswers(frmMainForm& main)
     ControlEvents& events = main.events();
     events.on(ControlEvent::returnClimbingStats, [](const EventArgs& e) { ReturnClimbingStats(e); });
     events.on(ControlEvent::returnLap, [](const EventArgs& e) { AddLapRow(e); });
+    events.on(ControlEvent::multiPointClicked, [](const EventArgs&) {
+        if (IsFormLoaded(frmMultiPlay))
+            frmMultiPlay->startPointClicked();
+    });
     events.on(ControlEvent::returnMakeNetworkMessage, [](const EventArgs& e) {
         if (IsFormLoaded(frmGraph))
             frmGraph->addStatusLine(e.text(0));

@@ -11,6 +11,7 @@
 #include "app/analysis/frmClimb.h"
 #include "app/analysis/frmGraph.h"
 #include "app/analysis/frmLap.h"
+#include "app/analysis/frmMultiPlay.h"
 #include "app/analysis/frmNimbo.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -345,6 +346,83 @@ TEST_F(AnalysisWindows, StatisticsToolFillsFromTheSettingsAndRunsItsCommands)
     forms::SetShellLauncher(nullptr);
     ASSERT_EQ(desktop->runs.size(), 1u);
     EXPECT_EQ(desktop->runs[0], (std::vector<std::string>{"xdg-open", folder}));
+}
+
+TEST_F(AnalysisWindows, MultiPlaybackStepsByTheElapsedTimeOfItsClock)
+{
+    frmMainForm* form = start();
+    trigger(form, MenuId::cmdMultiPlay);
+    mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
+    uint32_t now = 5000;
+    w.tickCount = [&now] { return now; };
+    apptest::resetRecordingControl();
+    apptest::scriptTextAnswer("doMultiPlay", "0:00:32");
+    w.PlayCmd.Value(true);
+    EXPECT_EQ(w.PlayCmd.Caption(), "Pause Playback");
+    EXPECT_FALSE(w.Option1.Enabled());
+    now += 250;
+    w.Timer1.Tick();
+    EXPECT_EQ(callsTo("doMultiPlay").back().args, (std::vector<std::string>{"1", "8"})) << "32 x 0.25 s";
+    EXPECT_EQ(w.timeBox.Text(), "0:00:32");
+    EXPECT_TRUE(w.Timer1.Enabled());
+
+    // No number: no step, and the next one covers all the time since the last.
+    w.speedBox.Text("");
+    now += 1000;
+    w.Timer1.Tick();
+    EXPECT_EQ(callsTo("doMultiPlay").size(), 1u);
+    w.speedBox.Text("-2");
+    now += 500;
+    w.Timer1.Tick();
+    EXPECT_EQ(callsTo("doMultiPlay").back().args, (std::vector<std::string>{"1", "-3"}));
+
+    // Pausing and resuming adds no jump.
+    w.PlayCmd.Value(true);
+    EXPECT_EQ(w.PlayCmd.Caption(), "Resume Playback");
+    now += 60000;
+    w.PlayCmd.Value(true);
+    now += 100;
+    w.Timer1.Tick();
+    EXPECT_EQ(callsTo("doMultiPlay").back().args, (std::vector<std::string>{"1", "-0.2"}));
+
+    // The control's empty answer ends the playback; the options wait for Stop.
+    apptest::scriptTextAnswer("doMultiPlay", "");
+    now += 10;
+    w.Timer1.Tick();
+    EXPECT_FALSE(w.Timer1.Enabled());
+    EXPECT_EQ(w.PlayCmd.Caption(), "Begin Playback");
+    EXPECT_FALSE(w.Option1.Enabled());
+    w.StopCmd.Value(true);
+    EXPECT_TRUE(w.Option1.Enabled());
+    EXPECT_EQ(callsTo("doMultiPlay").back().args, (std::vector<std::string>{"0", "0"}));
+
+    std::vector<std::string> seen;
+    w.speedBox.Text("32");
+    for (int i = 0; i < 8; ++i) {
+        w.minuscmd.Value(true);
+        seen.push_back(w.speedBox.Text());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"16", "8", "4", "2", "1", "-1", "-2", "-4"}));
+    w.speedBox.Text("-1");
+    w.pluscmd.Value(true);
+    EXPECT_EQ(w.speedBox.Text(), "1");
+    w.revCMD.Value(true);
+    EXPECT_EQ(w.speedBox.Text(), "-1");
+
+    // Real time disables the starting point and the skipping of stops.
+    w.Option1.Value(true);
+    EXPECT_FALSE(w.hud(9).Enabled());
+    EXPECT_FALSE(w.cmdSetStart.Enabled());
+    EXPECT_EQ(callsTo("setMultiOffset").back().args, (std::vector<std::string>{"0"}));
+    w.Option2.Value(true);
+    EXPECT_TRUE(w.hud(9).Enabled());
+    apptest::resetRecordingControl();
+    w.Option4.Value(true);
+    EXPECT_TRUE(callsTo("setMultiPointClick").empty()) << "no point clicked yet";
+    w.Option3.Value(true);
+    raise(31, {com::Variant::fromR8(0)});
+    EXPECT_EQ(w.cmdSetStart.Caption(), "Point Set");
+    EXPECT_EQ(callsTo("setMultiPointClick").back().args, (std::vector<std::string>{"1"}));
 }
 
 } // namespace
