@@ -2,11 +2,13 @@
 // the control's events whose answers go into them.
 #include "app/analysis/analysis_common.h"
 #include "app/analysis/frmAgent.h"
+#include "app/analysis/frmAthlete.h"
 #include "app/analysis/frmClimb.h"
 #include "app/analysis/frmGraph.h"
 #include "app/analysis/frmLap.h"
 #include "app/analysis/frmMultiPlay.h"
 #include "app/analysis/frmNimbo.h"
+#include "app/analysis/frmPower.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
@@ -25,6 +27,16 @@ void cmdLap_Click()
     if (FileLoadedElse("Please load a file before selecting Lap Analysis."))
         LaunchOnLoadedFile(*frmLap);
 }
+void mnuAthlete_Click()
+{
+    if (FileLoadedElse("Please load a file before selecting Run Analysis."))
+        LaunchOnLoadedFile(*frmAthlete);
+}
+void mnuPower_Click()
+{
+    if (FileLoadedElse("Please load a file before selecting Power Analysis."))
+        LaunchOnLoadedFile(*frmPower);
+}
 
 // The file-row menu's entries run their launcher, then choose the selected rows again.
 template <typename Form>
@@ -42,6 +54,10 @@ void connectLaunchers(frmMainForm& main)
     menus.wire(MenuId::cmdLap, [] { cmdLap_Click(); });
     menus.wire(MenuId::mnuRClimb, [] { fromFileRow(cmdClimb_Click, frmClimb); });
     menus.wire(MenuId::mnuRLap, [] { fromFileRow(cmdLap_Click, frmLap); });
+    menus.wire(MenuId::mnuAthlete, [] { mnuAthlete_Click(); });
+    menus.wire(MenuId::mnuPower, [] { mnuPower_Click(); });
+    menus.wire(MenuId::mnuRRun, [] { fromFileRow(mnuAthlete_Click, frmAthlete); });
+    menus.wire(MenuId::mnuRPower, [] { fromFileRow(mnuPower_Click, frmPower); });
     menus.wire(MenuId::MakeNetwork, [] { frmGraph->Show(forms::vbModeless, MainWindow()); });
     menus.wire(MenuId::cmdMultiPlay, [] {
         frmMultiPlay->Show(forms::vbModeless, MainWindow());
@@ -57,6 +73,10 @@ void connectAnswers(frmMainForm& main)
     ControlEvents& events = main.events();
     events.on(ControlEvent::returnClimbingStats, [](const EventArgs& e) { ReturnClimbingStats(e); });
     events.on(ControlEvent::returnLap, [](const EventArgs& e) { AddLapRow(e); });
+    events.on(ControlEvent::returnGOVSS, [](const EventArgs& e) {
+        if (IsFormLoaded(frmAthlete))
+            frmAthlete->results.Text(e.text(0));
+    });
     events.on(ControlEvent::multiPointClicked, [](const EventArgs&) {
         if (IsFormLoaded(frmMultiPlay))
             frmMultiPlay->startPointClicked();

@@ -21,7 +21,7 @@ constexpr int kBuildDone = 100;
 constexpr int kBuildFailed = -1;
 // makeGraph's show-construction value that only cancels a running build.
 constexpr int kCancelBuild = -1;
-constexpr long kSaveFlags = 8194;
+constexpr long kNetworkSaveFlags = 8194;
 
 void setUpStrengthSlider(forms::Slider& slider)
 {
@@ -136,7 +136,7 @@ void frmGraphForm::chooseButton_Click()
         dialog.InitDir(DefaultTrackDirectory);
         dialog.FileName("");
         dialog.Filter("GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx");
-        dialog.Flags(kSaveFlags);
+        dialog.Flags(kNetworkSaveFlags);
         dialog.DialogTitle("Choose file for resulting Network...");
         dialog.ShowSave();
     } catch (const forms::RuntimeError&) {

@@ -27,7 +27,7 @@ constexpr double kLongFileMetres = 800000;
 constexpr double kExportFailed = -1;
 // The control's start-of-analysis row.
 constexpr double kClearingRow = -1.0;
-constexpr long kExportFlags = 8202;
+constexpr long kLapExportFlags = 8202;
 
 struct LapColumn {
     const char* caption;
@@ -175,7 +175,7 @@ void frmLapForm::ExportCMD_Click()
         dialog.CancelError(true);
         dialog.FileName("laps.csv");
         dialog.Filter("Comma Delimited (*.csv)|*.csv|Text file (*.txt)|*.txt");
-        dialog.Flags(kExportFlags);
+        dialog.Flags(kLapExportFlags);
         dialog.ShowSave();
     } catch (const forms::RuntimeError&) {
         return;

@@ -20,12 +20,12 @@ constexpr int kSkipStopIndex = 9;
 constexpr int kToggleCount = 10;
 constexpr const char* kDefaultPlaybackSpeed = "32";
 
-struct Toggle {
+struct PlaybackToggle {
     const char* caption;
     int16_t* setting;
 };
 // In the order of setMultiHUD's arguments.
-const Toggle kToggles[kToggleCount] = {{"Speed", &ToggleSpeed}, {"Elevation", &ToggleElev},
+const PlaybackToggle kToggles[kToggleCount] = {{"Speed", &ToggleSpeed}, {"Elevation", &ToggleElev},
     {"Heart Rate", &ToggleHR}, {"Cadence", &ToggleCad}, {"Power", &TogglePower}, {"Filename", &ToggleFilename},
     {"Date", &ToggleDate}, {"Grade", &ToggleGrade}, {"Man/dog dist", &ToggleDogDist},
     {"Skip stopped time in all tracks", &ToggleSkipStop}};

@@ -10,7 +10,7 @@ namespace {
 constexpr int kTripRun = 0;
 constexpr int kListedFiles = 1;
 constexpr int kTrackStats = 2;
-constexpr long kOpenFlags = 530444;
+constexpr long kNimboOpenFlags = 530444;
 constexpr const char* kTrackFilter =
     "GPS eXchange Format (*.gpx)|*.gpx|Google Earth (*.kml)|*.kml|Explorist Track File (*.log)|*.log|"
     "Explorist Waypoint File (*.upt)|*.upt|NMEA (Timex) file (*.txt)|*.txt|UTM Text file (*.txt)|*.txt|"
@@ -137,7 +137,7 @@ void frmNimboForm::chooseFile(TrackFile which)
         dialog.CancelError(true);
         dialog.FileName("");
         dialog.InitDir("");
-        dialog.Flags(kOpenFlags);
+        dialog.Flags(kNimboOpenFlags);
         dialog.Filter(which == TrackFile::FileList ? kListFilter : kTrackFilter);
         dialog.ShowOpen();
     } catch (const forms::RuntimeError&) {
