@@ -106,16 +106,16 @@ frmAgentForm::frmAgentForm() : Form("frmAgent")
 
 void frmAgentForm::Form_Load()
 {
-    Move(Left(), Top(), 7200, 6600);
+    Move(Left(), Top(), 7800, 6800);
     Heading.Move(240, 120, 6600, 375);
     Label2.Move(240, 660, 2600, 255);
     TotalTime.Move(2900, 620, 1800, 315);
     Label3.Move(4800, 660, 1000, 255);
     Label4.Move(240, 1140, 1600, 255);
-    speedslide.Move(1900, 1080, 3600, 450);
+    speedslide.Move(1900, 1080, 3400, 450);
     Label5.Move(1900, 1540, 600, 255);
-    Label6.Move(5000, 1540, 600, 255);
-    ChkAnim.Move(5600, 1140, 1500, 255);
+    Label6.Move(4800, 1540, 600, 255);
+    ChkAnim.Move(5500, 1140, 2000, 255);
     int y = 1980;
     for (auto [label, result] : {std::pair{&Label7, &TimeLabel}, std::pair{&Label8, &CountLabel},
              std::pair{&Label9, &TripLabel}, std::pair{&Label10, &FreeLabel}, std::pair{&Label11, &AvgLabel}}) {
@@ -123,11 +123,11 @@ void frmAgentForm::Form_Load()
         result->Move(3600, static_cast<float>(y), 3300, 360);
         y += 420;
     }
-    Label1.Move(240, 4180, 6600, 500);
-    errorlabel.Move(240, 4720, 6600, 300);
-    CmdStart.Move(240, 5220, 2000, 450);
-    CmdPause.Move(2500, 5220, 1800, 450);
-    CmdStop.Move(4560, 5220, 2000, 450);
+    Label1.Move(240, 4180, 7200, 750);
+    errorlabel.Move(240, 4980, 7200, 300);
+    CmdStart.Move(240, 5420, 2000, 450);
+    CmdPause.Move(2500, 5420, 1800, 450);
+    CmdStop.Move(4560, 5420, 2000, 450);
 }
 
 std::optional<int32_t> frmAgentForm::totalSeconds()

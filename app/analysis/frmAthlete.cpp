@@ -16,7 +16,8 @@ constexpr int kGovssAssignElevations = 1;
 constexpr long kRaceDayFlags = 8202;
 constexpr double kSecondsPerDay = 86400;
 
-std::string numberText(double value) { return forms::Format(value, "0.##########"); }
+// Settings held in single precision show the digits they were typed with.
+std::string numberText(double value) { return forms::Format(value, "0.#####"); }
 
 } // namespace
 
@@ -89,7 +90,7 @@ frmAthleteForm::frmAthleteForm() : ToolWindowForm("frmAthlete")
 
 void frmAthleteForm::Form_Load()
 {
-    Move(Left(), Top(), 8400, 6600);
+    Move(Left(), Top(), 9400, 6600);
     const std::pair<forms::Label*, forms::Control*> rows[] = {{&Label1, &namebox}, {&Label2, &agebox},
         {&Label3, &sexcombo}, {&Label4, &heightbox}, {&Label5, &weightbox}};
     int y = 240;
@@ -98,25 +99,25 @@ void frmAthleteForm::Form_Load()
         box->Move(1600, static_cast<float>(y - 40), 2200, 315);
         y += 420;
     }
-    Frame1.Move(4000, 120, 4100, 2500);
+    Frame1.Move(4000, 120, 5100, 2500);
     Option1.Move(120, 260, 1400, 300);
     Option2.Move(1700, 260, 1400, 300);
     const std::pair<forms::Label*, forms::TextBox*> tests[] = {
         {&Label6, &distbox}, {&Label7, &slopebox}, {&Label8, &timebox}, {&Label9, &calcbox}};
     y = 680;
     for (const auto& [label, box] : tests) {
-        label->Move(120, static_cast<float>(y), 2300, 255);
-        box->Move(2500, static_cast<float>(y - 40), 1400, 315);
+        label->Move(120, static_cast<float>(y), 3000, 255);
+        box->Move(3300, static_cast<float>(y - 40), 1600, 315);
         y += 420;
     }
     Label10.Move(240, 2760, 1500, 255);
     LayerCombo.Move(1800, 2720, 4000, 315);
-    pathlabel.Move(240, 3080, 7800, 200);
-    results.Move(240, 3340, 7800, 1700);
-    cmdCompute.Move(240, 5200, 1800, 420);
-    assigncmd.Move(2160, 5200, 1900, 420);
-    cmdExport.Move(4180, 5200, 1900, 420);
-    cmdwhatgovss.Move(6200, 5200, 1900, 420);
+    pathlabel.Move(240, 3080, 8800, 200);
+    results.Move(240, 3340, 8800, 1700);
+    cmdCompute.Move(240, 5200, 2000, 420);
+    assigncmd.Move(2400, 5200, 2100, 420);
+    cmdExport.Move(4660, 5200, 2100, 420);
+    cmdwhatgovss.Move(6920, 5200, 2120, 420);
 
     sexcombo.AddItem("Male");
     sexcombo.AddItem("Female");

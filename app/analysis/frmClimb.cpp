@@ -114,33 +114,33 @@ frmClimbForm::frmClimbForm() : ToolWindowForm("frmClimb")
 
 void frmClimbForm::Form_Load()
 {
-    Move(Left(), Top(), 9600, 7300);
+    Move(Left(), Top(), 11000, 7300);
     Label4.Move(120, 120, 1500, 255);
     LayerCombo.Move(1680, 80, 4000, 315);
-    pathlabel.Move(120, 440, 9200, 200);
+    pathlabel.Move(120, 440, 10600, 200);
     statstext.Move(120, 680, 4600, 5900);
-    Frame1.Move(4860, 680, 4500, 3900);
-    Label1.Move(120, 300, 1300, 255);
-    sourceCombo.Move(1500, 260, 2800, 315);
-    Label2.Move(120, 720, 1300, 255);
-    mingainslider.Move(1500, 680, 2000, 375);
-    mingain.Move(3600, 700, 700, 285);
-    distcheck.Move(120, 1160, 4200, 255);
-    distslider.Move(1500, 1460, 2000, 375);
-    dist.Move(3600, 1480, 700, 285);
+    Frame1.Move(4860, 680, 5900, 3900);
+    Label1.Move(120, 300, 1700, 255);
+    sourceCombo.Move(1900, 260, 2800, 315);
+    Label2.Move(120, 720, 1700, 255);
+    mingainslider.Move(1900, 680, 2600, 375);
+    mingain.Move(4700, 700, 900, 285);
+    distcheck.Move(120, 1160, 5000, 255);
+    distslider.Move(1900, 1460, 2600, 375);
+    dist.Move(4700, 1480, 900, 285);
     movingcheck.Move(120, 1940, 4200, 255);
-    Label3.Move(120, 2340, 1300, 255);
-    filterslider.Move(1500, 2300, 2000, 375);
-    filtertext.Move(3600, 2320, 700, 285);
-    Label5.Move(120, 3000, 1300, 255);
-    presetCombo.Move(1500, 2960, 2800, 315);
-    Label6.Move(4860, 4700, 1400, 255);
-    cmbEleSource.Move(6300, 4660, 3060, 315);
-    Label7.Move(4860, 5100, 2000, 255);
-    InterpCombo.Move(6900, 5060, 2460, 315);
-    demButton.Move(4860, 5520, 2200, 400);
-    cmdSmooth.Move(7160, 5520, 2200, 400);
-    cmdHelp.Move(8160, 6100, 1200, 400);
+    Label3.Move(120, 2340, 1700, 255);
+    filterslider.Move(1900, 2300, 2600, 375);
+    filtertext.Move(4700, 2320, 900, 285);
+    Label5.Move(120, 3000, 1700, 255);
+    presetCombo.Move(1900, 2960, 2800, 315);
+    Label6.Move(4860, 4700, 2600, 255);
+    cmbEleSource.Move(7500, 4660, 3260, 315);
+    Label7.Move(4860, 5100, 2600, 255);
+    InterpCombo.Move(7500, 5060, 3260, 315);
+    demButton.Move(4860, 5520, 2900, 400);
+    cmdSmooth.Move(7860, 5520, 2900, 400);
+    cmdHelp.Move(9560, 6100, 1200, 400);
 
     cmbEleSource.AddItem("Use local DEM files if available");
     cmbEleSource.AddItem("Download/Cache");

@@ -85,26 +85,26 @@ frmGraphForm::frmGraphForm() : Form("frmGraph")
 
 void frmGraphForm::Form_Load()
 {
-    Move(Left(), Top(), 6600, 6900);
+    Move(Left(), Top(), 7000, 6900);
     Label1.Move(240, 120, 6000, 300);
-    Label2.Move(240, 600, 1800, 255);
-    RSlider.Move(2100, 540, 4000, 450);
-    Label3.Move(240, 1140, 1800, 255);
-    CSlider.Move(2100, 1080, 4000, 450);
-    defaultbutton.Move(4500, 1620, 1600, 375);
-    Label4.Move(240, 1680, 1600, 255);
-    constcheck.Move(1900, 1680, 255, 255);
-    Label5.Move(2300, 1680, 1400, 255);
-    redcheck.Move(3760, 1680, 255, 255);
-    Label6.Move(240, 2160, 1800, 255);
-    Label7.Move(2100, 2160, 3000, 255);
-    filename.Move(240, 2460, 5400, 315);
-    chooseButton.Move(5760, 2440, 380, 345);
-    statuswindow.Move(240, 2940, 5900, 2400);
-    ProgressBar1.Move(240, 5440, 5900, 255);
+    Label2.Move(240, 600, 2200, 255);
+    RSlider.Move(2500, 540, 4000, 450);
+    Label3.Move(240, 1140, 2200, 255);
+    CSlider.Move(2500, 1080, 4000, 450);
+    defaultbutton.Move(4900, 1620, 1600, 375);
+    Label4.Move(240, 1680, 1900, 255);
+    constcheck.Move(2150, 1680, 255, 255);
+    Label5.Move(2600, 1680, 1700, 255);
+    redcheck.Move(4320, 1680, 255, 255);
+    Label6.Move(240, 2160, 2300, 255);
+    Label7.Move(2600, 2160, 3000, 255);
+    filename.Move(240, 2460, 5800, 315);
+    chooseButton.Move(6160, 2440, 380, 345);
+    statuswindow.Move(240, 2940, 6300, 2400);
+    ProgressBar1.Move(240, 5440, 6300, 255);
     cmdMakeNetwork.Move(240, 5820, 1800, 420);
     cmdCancel.Move(2300, 5820, 1500, 420);
-    Command3.Move(4640, 5820, 1500, 420);
+    Command3.Move(5040, 5820, 1500, 420);
     statustext.Move(240, 7000, 5900, 1200);
 
     RSlider.Value(std::clamp<int>(ReductionStrength, 0, kStrengthMax));

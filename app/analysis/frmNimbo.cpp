@@ -88,7 +88,7 @@ void frmNimboForm::Form_Load()
     int y = 240;
     for (const auto& [label, box] : rows) {
         label->Move(240, static_cast<float>(y), 2200, 255);
-        box->Move(2500, static_cast<float>(y - 40), 4400, 315);
+        box->Move(2500, static_cast<float>(y - 40), box == &networktext ? 3200 : 4400, 315);
         y += 480;
     }
     cmdPolyExplore.Move(7000, 200, 1200, 345);
@@ -97,8 +97,8 @@ void frmNimboForm::Form_Load()
     cmdexplore2.Move(8300, 680, 1500, 345);
     cmdOriginBrowse.Move(7000, 1160, 1200, 345);
     cmdexplore3.Move(8300, 1160, 1500, 345);
-    cmdNetworkBrowse.Move(7000, 1640, 1200, 345);
-    chkaccuracy.Move(8300, 1660, 1650, 300);
+    cmdNetworkBrowse.Move(5800, 1640, 1100, 345);
+    chkaccuracy.Move(7000, 1660, 2800, 300);
     statuswindow.Move(240, 2160, 9500, 2600);
     cmdGo.Move(240, 4860, 3000, 500);
     cmdstats.Move(3400, 4860, 3000, 500);

@@ -56,7 +56,7 @@ frmPowerForm::frmPowerForm() : ToolWindowForm("frmPower")
 
 void frmPowerForm::Form_Load()
 {
-    Move(Left(), Top(), 6600, 4800);
+    Move(Left(), Top(), 7400, 4800);
     Heading.Move(240, 120, 6000, 375);
     Label10.Move(240, 600, 1200, 255);
     LayerCombo.Move(1500, 560, 4700, 315);
@@ -71,9 +71,9 @@ void frmPowerForm::Form_Load()
     Label15.Move(240, 2480, 1700, 255);
     Label14.Move(2000, 2480, 1500, 255);
     timelabel.Move(240, 2820, 5800, 500);
-    cmdInterp.Move(240, 3480, 2800, 420);
-    cmdAttach.Move(3200, 3480, 2000, 420);
-    cmdHelp.Move(5300, 3480, 900, 420);
+    cmdInterp.Move(240, 3480, 3500, 420);
+    cmdAttach.Move(3900, 3480, 2200, 420);
+    cmdHelp.Move(6200, 3480, 900, 420);
 }
 
 void frmPowerForm::LayerCombo_Click()

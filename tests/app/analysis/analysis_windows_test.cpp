@@ -1,5 +1,7 @@
 // The analysis windows against the recording control: what each sends for the user's choices, the
 // rows and lines the control's events put into them, and the faults they no longer have.
+#include <QImage>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -8,11 +10,13 @@
 #include "tests/app/support/recording_control.h"
 
 #include "app/analysis/frmAgent.h"
+#include "app/analysis/frmAthlete.h"
 #include "app/analysis/frmClimb.h"
 #include "app/analysis/frmGraph.h"
 #include "app/analysis/frmLap.h"
 #include "app/analysis/frmMultiPlay.h"
 #include "app/analysis/frmNimbo.h"
+#include "app/analysis/frmPower.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
@@ -423,6 +427,69 @@ TEST_F(AnalysisWindows, MultiPlaybackStepsByTheElapsedTimeOfItsClock)
     raise(31, {com::Variant::fromR8(0)});
     EXPECT_EQ(w.cmdSetStart.Caption(), "Point Set");
     EXPECT_EQ(callsTo("setMultiPointClick").back().args, (std::vector<std::string>{"1"}));
+}
+
+TEST_F(AnalysisWindows, RunAnalysisChecksItsBoxesAndScoresAnyway)
+{
+    frmMainForm* form = startWithTwoFiles();
+    trigger(form, MenuId::mnuAthlete);
+    mapwright::frmAthleteForm& w = *mapwright::frmAthlete;
+    EXPECT_EQ(w.namebox.Text(), "Mapwright User");
+    EXPECT_EQ(w.timebox.Text(), "40:00");
+    EXPECT_TRUE(w.Option1.Value());
+    EXPECT_FALSE(w.calcbox.Enabled());
+
+    w.Option2.Value(true);
+    w.calcbox.Text("280");
+    w.cmdCompute.Value(true);
+    auto stats = callsTo("setAthleteStats");
+    ASSERT_EQ(stats.size(), 1u);
+    EXPECT_EQ(stats[0].args[5], "1");
+    EXPECT_EQ(stats[0].args[6], "280");
+    EXPECT_EQ(stats[0].args[9], "2400");
+    EXPECT_EQ(callsTo("computeGOVSS").back().args[0], "/t/Ride.gpx");
+    raise(34, {bstr("GOVSS: 88"), com::Variant::fromR8(88), com::Variant::fromI2(0)});
+    EXPECT_EQ(w.results.Text(), "GOVSS: 88");
+
+    w.weightbox.Text("heavy");
+    w.cmdCompute.Value(true);
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Weight must be numeric.");
+    EXPECT_EQ(callsTo("setAthleteStats").size(), 1u) << "nothing sent after a failed check";
+    EXPECT_EQ(callsTo("computeGOVSS").size(), 2u) << "scored with what the control holds";
+
+    for (auto [text, seconds] : {std::pair{"40:00", 2400.0}, std::pair{"1:02:05", 3725.0}, std::pair{"1 0:00:10", 86410.0}})
+        EXPECT_EQ(mapwright::ElapsedTextSeconds(text), seconds) << text;
+    EXPECT_FALSE(mapwright::ElapsedTextSeconds("soon"));
+}
+
+// Each window as it opens, saved where MW_SCREENSHOT_DIR says (else in the test's folder).
+TEST_F(AnalysisWindows, EachWindowDrawsItsControls)
+{
+    frmMainForm* form = startWithTwoFiles();
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    const std::string folder = keep ? std::string(keep) : dir.path();
+    const std::pair<MenuId, const char*> windows[] = {{MenuId::cmdClimb, "frmClimb"}, {MenuId::cmdLap, "frmLap"},
+        {MenuId::mnuAthlete, "frmAthlete"}, {MenuId::mnuPower, "frmPower"}, {MenuId::MakeNetwork, "frmGraph"},
+        {MenuId::cmdMultiPlay, "frmMultiPlay"}, {MenuId::cmdSim, "frmAgent"}, {MenuId::mnuNimbo, "frmNimbo"}};
+    for (const auto& [menu, name] : windows) {
+        trigger(form, menu);
+        forms::Form* shown = nullptr;
+        for (forms::Form* f : forms::Forms())
+            if (f->Name() == name)
+                shown = f;
+        ASSERT_NE(shown, nullptr) << name;
+        forms_test::pumpFor(50);
+        const QImage picture = shown->window()->grab().toImage();
+        ASSERT_FALSE(picture.isNull()) << name;
+        EXPECT_TRUE(picture.save(QString::fromStdString(folder + "/" + name + ".png"))) << name;
+        int distinct = 0;
+        const QRgb corner = picture.pixel(0, 0);
+        for (int y = 0; y < picture.height(); y += 4)
+            for (int x = 0; x < picture.width(); x += 4)
+                distinct += picture.pixel(x, y) != corner;
+        EXPECT_GT(distinct, 100) << name << " shows its controls";
+    }
 }
 
 } // namespace
