@@ -39,7 +39,7 @@ TEST(AnalysisUnderXvfb, EveryAnalysisWindowOpensDrawnAndANetworkIsBuilt)
     chmod(runtime.c_str(), 0700);
     testing_support::writeFile(data + "/Mapwright/Mapwright.ini",
         "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n"
-        "[Networks]\r\nNetworkLastFileName=" + dir.file("Trails.gpx") + "\r\nShowConstruction=0\r\nShowReduction=0\r\n"
+        "[Networks]\r\nNetworkLastFileName=" + dir.file("Trails.gpx") + "\r\n"
         "[Active Tracks]\r\nTrack0=" + fixtures + "trail-1.gpx\r\nTrack1=" + fixtures + "trail-2.gpx\r\nTrack2=" +
         fixtures + "trail-3.gpx\r\n");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
