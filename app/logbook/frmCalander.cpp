@@ -2,6 +2,8 @@
 #include "app/logbook/frmCalander.h"
 
 #include <QDate>
+#include <QFontMetrics>
+#include <QWidget>
 
 #include "platform/forms/colors.h"
 #include "platform/win/sync.h"
@@ -38,6 +40,25 @@ constexpr int kPageDown = 34;
 const char* const kMonthNames[] = {"January", "February", "March", "April", "May", "June", "July", "August",
     "September", "October", "November", "December"};
 const char* const kWeekdayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// Below this the text would no longer be read comfortably; a caption is cut there instead.
+constexpr float kSmallestFittedPoints = 6.5f;
+constexpr float kFittingStep = 0.5f;
+// What a button's frame and a text box's margins take from its width, in pixels.
+constexpr int kFramePixels = 12;
+
+// The captions were measured for narrower fonts than this system has: a control whose text does
+// not fit gets a smaller size of its font, so that every caption shows whole.
+void fitFontToWidth(forms::Control& control, const std::string& text, int framePixels = kFramePixels)
+{
+    const QString shown = QString::fromStdString(text);
+    for (float points = control.FontSize(); points > kSmallestFittedPoints; points -= kFittingStep) {
+        const QFontMetrics metrics(control.widget()->font());
+        if (metrics.horizontalAdvance(shown) + framePixels <= control.widget()->width())
+            return;
+        control.FontSize(points - kFittingStep);
+    }
+}
 
 constexpr const char* kEmptyLogText =
     "The log is empty!  Use \"Add all loaded files\" to add all active files to the log.";
@@ -172,6 +193,12 @@ void frmCalanderForm::Form_Load()
     endtext.MaxLength(10);
     starttext.Text("01-01-2000");
     cmdTotal.Caption("Compute Summary");
+    for (forms::CommandButton* button : {&cmdEdit, &loadcmd, &centercmd, &cmdProp, &cmdRemove, &cmdnext, &cmdNew,
+             &cmdAddActive, &cmdSum, &cmdTotal})
+        fitFontToWidth(*button, button->Caption());
+    fitFontToWidth(starttext, "00-00-0000");
+    fitFontToWidth(endtext, "00-00-0000");
+    fitFontToWidth(Label3, Label3.Caption(), 0);
     const QDate today = QDate::currentDate();
     endtext.Text(LogDateText(today.year(), today.month(), today.day()));
     rememberedYear_ = today.year();

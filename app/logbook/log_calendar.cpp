@@ -112,7 +112,10 @@ std::string MakeDayCaption(const std::function<int(const std::string&)>& widthOf
     const QString whole = QString::fromStdString(name);
     const QString first = fittingPart(widthOf, limit, whole);
     const QString second = fittingPart(widthOf, limit, whole.mid(first.size()));
-    return first.toStdString() + "\r\n" + second.toStdString() + "\r\n" + distance + "\r\n" + movingTime;
+    // A name on one line leaves out the empty second line: with the picture above, a day button
+    // has room for three lines only.
+    const std::string nameLines = second.isEmpty() ? first.toStdString() : first.toStdString() + "\r\n" + second.toStdString();
+    return nameLines + "\r\n" + distance + "\r\n" + movingTime;
 }
 
 } // namespace mapwright

@@ -39,7 +39,7 @@ std::string DateKey(const std::string& date);
 // is not a valid date.
 std::string Format_Date(const std::string& yyyyMmDd, char orderFirstLetter);
 
-// The caption of a day with an entry: the name on up to two lines cut to the button's width,
+// The caption of a day with an entry: the name on one or two lines cut to the button's width,
 // then the distance and the moving time. widthOf measures a text in twips.
 std::string MakeDayCaption(const std::function<int(const std::string&)>& widthOf, int buttonWidth,
     const std::string& name, const std::string& distance, const std::string& movingTime);

@@ -98,7 +98,7 @@ TEST(LogCalendar, ADayCaptionCutsTheNameToTheButtonOnTwoLines)
 {
     // Every character 100 twips wide: 1300 - 200 leaves room for 11 characters with one more.
     const auto widthOf = [](const std::string& text) { return static_cast<int>(text.size()) * 100; };
-    EXPECT_EQ(MakeDayCaption(widthOf, 1300, "Short", "5.0 km", "0:45:00"), "Short\r\n\r\n5.0 km\r\n0:45:00");
+    EXPECT_EQ(MakeDayCaption(widthOf, 1300, "Short", "5.0 km", "0:45:00"), "Short\r\n5.0 km\r\n0:45:00");
     EXPECT_EQ(MakeDayCaption(widthOf, 1300, "abcdefghijKLMNOPQRSTuvwxyz", "1 mi", "1:00:00"),
         "abcdefghij\r\nKLMNOPQRST\r\n1 mi\r\n1:00:00");
 }
