@@ -92,6 +92,9 @@ void frmCalendarEditForm::fillBoxes()
     Text7.Text(FormatSpeed(work_.AvgSpeed, false));
     Text8.Text(work_.Pace);
     typecmb.Text(work_.ActivityType);
+    shownDistance_ = Text2.Text();
+    shownClimb_ = Text5.Text();
+    shownSpeed_ = Text7.Text();
     if (!isNew_)
         return;
     Text2.Text(Units == kMetricUnits ? "0.0 km" : "0.0 mi");
@@ -105,12 +108,15 @@ void frmCalendarEditForm::fillBoxes()
 void frmCalendarEditForm::readBoxes()
 {
     work_.Name = Text1.Text();
-    work_.Length = metresOrZero(ParseDistanceText, Text2.Text());
+    if (Text2.Text() != shownDistance_)
+        work_.Length = metresOrZero(ParseDistanceText, Text2.Text());
     work_.MovingTime = Text3.Text();
     work_.TotalTime = Text4.Text();
-    work_.Climb = metresOrZero(ParseElevationText, Text5.Text());
+    if (Text5.Text() != shownClimb_)
+        work_.Climb = metresOrZero(ParseElevationText, Text5.Text());
     work_.Date = Text6.Text();
-    work_.AvgSpeed = ParseDistanceValue(Text7.Text());
+    if (Text7.Text() != shownSpeed_)
+        work_.AvgSpeed = ParseDistanceValue(Text7.Text());
     work_.Pace = Text8.Text();
     work_.ActivityType = typecmb.Text();
 }

@@ -52,6 +52,9 @@ private:
     int32_t currentPositionOfEntry() const;
 
     LayerRecord work_;
+    // The texts the unit boxes were filled with: a box left as it was keeps the exact value, not
+    // the value of its rounded text.
+    std::string shownDistance_, shownClimb_, shownSpeed_;
     LayerRecord original_;
     int32_t loadedIndex_ = -1;
     uint64_t loadedGeneration_ = 0;

@@ -196,6 +196,8 @@ TEST_F(CalendarWindow, AnEditStoresIntoItsEntryEvenAfterAnEarlierOneWasRemoved)
     ASSERT_EQ(LogCount, 1);
     EXPECT_EQ(LogBook[0].Name, "second, renamed");
     EXPECT_EQ(LogBook[0].Path, "/t/second.gpx");
+    // The distance box was left as shown: the exact distance stays, not that of the rounded text.
+    EXPECT_EQ(LogBook[0].Length, 5000);
 }
 
 TEST_F(CalendarWindow, ANewEntryIsAppendedWhenConfirmedAfterTheLogGrew)
