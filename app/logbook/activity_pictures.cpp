@@ -5,9 +5,9 @@
 namespace mapwright {
 namespace {
 
-constexpr int kPictureSide = 20;
+constexpr int kActivityPictureSide = 20;
 
-QPixmap drawnPicture(const char* key)
+QPixmap drawnActivityPicture(const char* key)
 {
     QPixmap picture(QStringLiteral(":/toolbar/%1.png").arg(QLatin1String(key)));
     return picture.isNull() ? BlankActivityPicture() : picture;
@@ -18,23 +18,23 @@ QPixmap drawnPicture(const char* key)
 QPixmap ActivityPicture(const std::string& activityType)
 {
     if (activityType == "Cycling")
-        return drawnPicture("LogBike");
+        return drawnActivityPicture("LogBike");
     if (activityType == "Hiking")
-        return drawnPicture("LogHike");
+        return drawnActivityPicture("LogHike");
     if (activityType == "Running")
-        return drawnPicture("LogRun");
+        return drawnActivityPicture("LogRun");
     if (activityType == "Horse Riding")
-        return drawnPicture("LogHorse");
+        return drawnActivityPicture("LogHorse");
     if (activityType == "Boating")
-        return drawnPicture("LogBoat");
+        return drawnActivityPicture("LogBoat");
     return BlankActivityPicture();
 }
 
-QPixmap SeveralEntriesPicture() { return drawnPicture("LogMore"); }
+QPixmap SeveralEntriesPicture() { return drawnActivityPicture("LogMore"); }
 
 QPixmap BlankActivityPicture()
 {
-    QPixmap blank(kPictureSide, kPictureSide);
+    QPixmap blank(kActivityPictureSide, kActivityPictureSide);
     blank.fill(Qt::transparent);
     return blank;
 }

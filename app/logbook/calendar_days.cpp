@@ -14,13 +14,13 @@
 namespace mapwright {
 namespace {
 
-constexpr double kAddTrackFailed = -1;
+constexpr double kLogAddTrackFailed = -1;
 
-void showReadError(const std::string& path) { forms::MsgBox("Error reading file: " + path, forms::vbCritical); }
+void showLogFileReadError(const std::string& path) { forms::MsgBox("Error reading file: " + path, forms::vbCritical); }
 
-void fitMapTo(const std::string& path) { CallControl("setMapPos", {R8Arg(-1.0), R8Arg(-1.0), I2Arg(-1), TextArg(path)}); }
+void fitMapToLogFile(const std::string& path) { CallControl("setMapPos", {R8Arg(-1.0), R8Arg(-1.0), I2Arg(-1), TextArg(path)}); }
 
-std::string statisticsOf(const LayerRecord& e)
+std::string logStatisticsOf(const LayerRecord& e)
 {
     const std::string end = "\r\n";
     std::string text = FormatDistance(e.Length) + " (" + FormatDistance(e.UpDist) + " uphill, " +
@@ -57,7 +57,7 @@ void frmCalanderForm::showEntryStats(const LayerRecord& entry)
     std::string title = entry.ActivityType.empty() ? std::string() : entry.ActivityType + ": ";
     title += entry.Name + " - " + entry.Date + " (" + std::to_string(entry.NumPoints) + " points)";
     Frame1.Caption(title);
-    LayerStats.Text(statisticsOf(entry));
+    LayerStats.Text(logStatisticsOf(entry));
     dbox.Text(entry.Notes);
 }
 
@@ -160,8 +160,8 @@ void frmCalanderForm::loadcmd_Click()
     if (!entry)
         return;
     const std::string path = entry->Path;
-    if (CallControl("addTrack", {TextArg(path), FlagArg(true), FlagArg(false)}) == kAddTrackFailed)
-        showReadError(path);
+    if (CallControl("addTrack", {TextArg(path), FlagArg(true), FlagArg(false)}) == kLogAddTrackFailed)
+        showLogFileReadError(path);
 }
 
 void frmCalanderForm::centercmd_Click()
@@ -173,15 +173,15 @@ void frmCalanderForm::centercmd_Click()
     bool loaded = false;
     for (int i = 0; i < LayerCount; ++i) {
         if (Layers[static_cast<size_t>(i)].Path == path) {
-            fitMapTo(path);
+            fitMapToLogFile(path);
             loaded = true;
         }
     }
     if (loaded)
         return;
-    if (CallControl("addTrack", {TextArg(path), FlagArg(false), FlagArg(false)}) == kAddTrackFailed)
-        showReadError(path);
-    fitMapTo(path);
+    if (CallControl("addTrack", {TextArg(path), FlagArg(false), FlagArg(false)}) == kLogAddTrackFailed)
+        showLogFileReadError(path);
+    fitMapToLogFile(path);
 }
 
 void frmCalanderForm::cmdProp_Click()

@@ -8,7 +8,7 @@ namespace mapwright {
 namespace {
 
 // A plain day number: the day shows no entry.
-constexpr size_t kDayNumberChars = 2;
+constexpr size_t kPlainDayNumberChars = 2;
 
 } // namespace
 
@@ -23,7 +23,7 @@ void frmCalanderForm::cmdTotal_Click() { computeSummary(); }
 void frmCalanderForm::takeSummaryDate(int index)
 {
     std::string date = pressedDayDate(index);
-    if (Command1(index).Caption().size() <= kDayNumberChars) {
+    if (Command1(index).Caption().size() <= kPlainDayNumberChars) {
         const YearMonth shown = shownMonth();
         date = LogDateText(std::stoi(Comboyear.Text()), shown.month, grid_.day[index]);
     }

@@ -18,45 +18,45 @@
 namespace mapwright {
 namespace {
 
-constexpr int kWindowWidth = 9270;
-constexpr int kWindowHeight = 10740;
-constexpr int kDayWidth = 1300;
-constexpr int kDayHeight = 1000;
+constexpr int kCalendarWindowWidth = 9270;
+constexpr int kCalendarWindowHeight = 10740;
+constexpr int kDayButtonWidth = 1300;
+constexpr int kDayButtonHeight = 1000;
 // Neighbouring day buttons overlap by 10 twips.
-constexpr int kDayStepX = 1290;
-constexpr int kDayStepY = 990;
-constexpr int kGridLeft = 120;
-constexpr int kGridTop = 960;
-constexpr int kHeaderTop = 600;
-constexpr int kHeaderHeight = 375;
-constexpr int kFirstYear = 1989;
-constexpr int kLastYear = 2100;
-constexpr uint32_t kOtherMonthGrey = 0x808080;
+constexpr int kDayButtonStepX = 1290;
+constexpr int kDayButtonStepY = 990;
+constexpr int kDayGridLeft = 120;
+constexpr int kDayGridTop = 960;
+constexpr int kWeekdayHeaderTop = 600;
+constexpr int kWeekdayHeaderHeight = 375;
+constexpr int kFirstListedYear = 1989;
+constexpr int kLastListedYear = 2100;
+constexpr uint32_t kOtherMonthDayGrey = 0x808080;
 constexpr uint32_t kTodayYellow = 0xFFFF;
-constexpr uint32_t kPictureMask = 0xFFFFFF;
-constexpr int kPageUp = 33;
-constexpr int kPageDown = 34;
+constexpr uint32_t kDayPictureMask = 0xFFFFFF;
+constexpr int kCalendarPageUpKey = 33;
+constexpr int kCalendarPageDownKey = 34;
 
-const char* const kMonthNames[] = {"January", "February", "March", "April", "May", "June", "July", "August",
+const char* const kCalendarMonthNames[] = {"January", "February", "March", "April", "May", "June", "July", "August",
     "September", "October", "November", "December"};
-const char* const kWeekdayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kCalendarWeekdayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 // Below this the text would no longer be read comfortably; a caption is cut there instead.
-constexpr float kSmallestFittedPoints = 6.5f;
-constexpr float kFittingStep = 0.5f;
+constexpr float kSmallestFittedFontPoints = 6.5f;
+constexpr float kFontFittingStep = 0.5f;
 // What a button's frame and a text box's margins take from its width, in pixels.
-constexpr int kFramePixels = 12;
+constexpr int kFittedFramePixels = 12;
 
 // The captions were measured for narrower fonts than this system has: a control whose text does
 // not fit gets a smaller size of its font, so that every caption shows whole.
-void fitFontToWidth(forms::Control& control, const std::string& text, int framePixels = kFramePixels)
+void fitFontToWidth(forms::Control& control, const std::string& text, int framePixels = kFittedFramePixels)
 {
     const QString shown = QString::fromStdString(text);
-    for (float points = control.FontSize(); points > kSmallestFittedPoints; points -= kFittingStep) {
+    for (float points = control.FontSize(); points > kSmallestFittedFontPoints; points -= kFontFittingStep) {
         const QFontMetrics metrics(control.widget()->font());
         if (metrics.horizontalAdvance(shown) + framePixels <= control.widget()->width())
             return;
-        control.FontSize(points - kFittingStep);
+        control.FontSize(points - kFontFittingStep);
     }
 }
 
@@ -108,7 +108,7 @@ void frmCalanderForm::connectHandlers()
 
 void frmCalanderForm::placeControls()
 {
-    Move(Left(), Top(), kWindowWidth, kWindowHeight);
+    Move(Left(), Top(), kCalendarWindowWidth, kCalendarWindowHeight);
     lmonthname.Move(480, 120, 2895, 495);
     lmonthname.Alignment(2);
     lmonthname.FontName("Comic Sans MS");
@@ -120,8 +120,8 @@ void frmCalanderForm::placeControls()
     Comboyear.Move(5760, 120, 1095);
     for (int column = 0; column < kDaysPerWeek; ++column) {
         forms::CommandButton& header = csun(column);
-        header.Move(static_cast<float>(kGridLeft + kDayStepX * column), kHeaderTop, kDayWidth, kHeaderHeight);
-        header.Caption(kWeekdayNames[column]);
+        header.Move(static_cast<float>(kDayGridLeft + kDayButtonStepX * column), kWeekdayHeaderTop, kDayButtonWidth, kWeekdayHeaderHeight);
+        header.Caption(kCalendarWeekdayNames[column]);
         header.FontName("MS Sans Serif");
         header.FontSize(8);
         header.FontBold(true);
@@ -129,10 +129,10 @@ void frmCalanderForm::placeControls()
     for (int i = 0; i < kCalendarDays; ++i) {
         forms::CommandButton& day = Command1(i);
         const int row = i / kDaysPerWeek, column = i % kDaysPerWeek;
-        day.Move(static_cast<float>(kGridLeft + kDayStepX * column), static_cast<float>(kGridTop + kDayStepY * row),
-            kDayWidth, kDayHeight);
+        day.Move(static_cast<float>(kDayGridLeft + kDayButtonStepX * column), static_cast<float>(kDayGridTop + kDayButtonStepY * row),
+            kDayButtonWidth, kDayButtonHeight);
         day.Style(forms::vbButtonGraphical);
-        day.MaskColor(kPictureMask);
+        day.MaskColor(kDayPictureMask);
         day.FontName("Tahoma");
         day.FontSize(8.5f);
     }
@@ -161,9 +161,9 @@ void frmCalanderForm::placeControls()
 
 void frmCalanderForm::fillLists()
 {
-    for (const char* name : kMonthNames)
+    for (const char* name : kCalendarMonthNames)
         ComboMonth.AddItem(name);
-    for (int year = kFirstYear; year <= kLastYear; ++year)
+    for (int year = kFirstListedYear; year <= kLastListedYear; ++year)
         Comboyear.AddItem(std::to_string(year));
 }
 
@@ -218,13 +218,13 @@ YearMonth frmCalanderForm::shownMonth() const
 // Beyond the year list's ends the month stays where it is.
 void frmCalanderForm::showMonth(YearMonth month)
 {
-    if (month.year < kFirstYear || month.year > kLastYear)
+    if (month.year < kFirstListedYear || month.year > kLastListedYear)
         return;
     const bool yearChanges = Comboyear.Text() != std::to_string(month.year);
     const bool monthChanges = ComboMonth.ListIndex() != month.month - 1;
     rememberedYear_ = month.year;
     if (yearChanges)
-        Comboyear.ListIndex(month.year - kFirstYear);
+        Comboyear.ListIndex(month.year - kFirstListedYear);
     if (monthChanges)
         ComboMonth.ListIndex(month.month - 1);
     if (!yearChanges && !monthChanges)
@@ -250,11 +250,11 @@ void frmCalanderForm::cmdMinus_Click() { showMonth(PreviousMonth(shownMonth()));
 
 void frmCalanderForm::Form_KeyDown(int& KeyCode, int /*Shift*/)
 {
-    if (KeyCode == kPageDown) {
+    if (KeyCode == kCalendarPageDownKey) {
         forms::IgnoreErrors([&] { cmdPlus.SetFocus(); });
         cmdPlus_Click();
         KeyCode = 0;
-    } else if (KeyCode == kPageUp) {
+    } else if (KeyCode == kCalendarPageUpKey) {
         forms::IgnoreErrors([&] { cmdMinus.SetFocus(); });
         cmdMinus_Click();
         KeyCode = 0;
@@ -288,7 +288,7 @@ void frmCalanderForm::fillOtherMonthDays()
         forms::CommandButton& day = Command1(i);
         day.Caption(std::to_string(grid_.day[i]));
         day.ToolTipText("");
-        day.BackColor(kOtherMonthGrey);
+        day.BackColor(kOtherMonthDayGrey);
     }
     drawLogEntries();
 }
@@ -336,7 +336,7 @@ void frmCalanderForm::drawEntryOnDay(int index, const LayerRecord& entry)
 std::string frmCalanderForm::dayCaptionOf(const LayerRecord& entry)
 {
     const auto widthOf = [this](const std::string& text) { return static_cast<int>(TextWidth(text)); };
-    return MakeDayCaption(widthOf, kDayWidth, entry.Name, FormatDistance(entry.Length), entry.MovingTime);
+    return MakeDayCaption(widthOf, kDayButtonWidth, entry.Name, FormatDistance(entry.Length), entry.MovingTime);
 }
 
 void frmCalanderForm::readLogfile()

@@ -10,16 +10,16 @@
 namespace mapwright {
 namespace {
 
-constexpr int kMetricUnits = 1;
+constexpr int kEditorMetricUnits = 1;
 constexpr const char* kNoNameMessage = "Entry must have a name.";
 constexpr const char* kEntryGoneMessage = "This entry is no longer in the log book; the changes were not stored.";
-constexpr const char* kPresetDuration = "0:00:00";
-constexpr int kLabelLeft = 120, kBoxLeft = 1800, kBoxWidth = 2400, kRowHeight = 400, kFirstRow = 120;
+constexpr const char* kEditorPresetDuration = "0:00:00";
+constexpr int kEditorLabelLeft = 120, kEditorBoxLeft = 1800, kEditorBoxWidth = 2400, kEditorRowHeight = 400, kEditorFirstRow = 120;
 
-const char* const kActivityTypes[] = {"Cycling", "Running", "Hiking", "Horse Riding", "Boating", "Driving"};
+const char* const kEditorActivityTypes[] = {"Cycling", "Running", "Hiking", "Horse Riding", "Boating", "Driving"};
 
 // A distance or climb the parsers cannot read counts 0 rather than ending the dialog.
-double metresOrZero(double (*parse)(const std::string&), const std::string& text)
+double logMetresOrZero(double (*parse)(const std::string&), const std::string& text)
 {
     try {
         return parse(text);
@@ -28,7 +28,7 @@ double metresOrZero(double (*parse)(const std::string&), const std::string& text
     }
 }
 
-bool sameEntry(const LayerRecord& a, const LayerRecord& b)
+bool sameLogEntry(const LayerRecord& a, const LayerRecord& b)
 {
     return a.Path == b.Path && a.Name == b.Name && a.Date == b.Date && a.MovingTime == b.MovingTime &&
         a.TotalTime == b.TotalTime && a.Length == b.Length && a.Notes == b.Notes;
@@ -54,17 +54,17 @@ void frmCalendarEditForm::placeControls()
     const char* captions[] = {"Name", "Distance", "Moving Time", "Total Time", "Total Climbing", "Date",
         "Average Speed", "Pace", "Activity Type:"};
     for (int row = 0; row < 9; ++row) {
-        const float top = static_cast<float>(kFirstRow + row * kRowHeight);
+        const float top = static_cast<float>(kEditorFirstRow + row * kEditorRowHeight);
         labels[row]->Caption(captions[row]);
-        labels[row]->Move(kLabelLeft, top + 30, kBoxLeft - kLabelLeft - 60, 255);
-        boxes[row]->Move(kBoxLeft, top, kBoxWidth, 315);
+        labels[row]->Move(kEditorLabelLeft, top + 30, kEditorBoxLeft - kEditorLabelLeft - 60, 255);
+        boxes[row]->Move(kEditorBoxLeft, top, kEditorBoxWidth, 315);
     }
-    const float buttonsTop = static_cast<float>(kFirstRow + 9 * kRowHeight + 120);
+    const float buttonsTop = static_cast<float>(kEditorFirstRow + 9 * kEditorRowHeight + 120);
     cmdOK.Caption("OK");
-    cmdOK.Move(kBoxLeft, buttonsTop, 1095, 375);
+    cmdOK.Move(kEditorBoxLeft, buttonsTop, 1095, 375);
     cmdCancel.Caption("Cancel");
-    cmdCancel.Move(kBoxLeft + 1305, buttonsTop, 1095, 375);
-    Move(Left(), Top(), kBoxLeft + kBoxWidth + 360, buttonsTop + 375 + 720);
+    cmdCancel.Move(kEditorBoxLeft + 1305, buttonsTop, 1095, 375);
+    Move(Left(), Top(), kEditorBoxLeft + kEditorBoxWidth + 360, buttonsTop + 375 + 720);
 }
 
 void frmCalendarEditForm::Form_Load()
@@ -76,7 +76,7 @@ void frmCalendarEditForm::Form_Load()
     const LayerRecord* entry = isNew_ ? nullptr : LogEntryAt(CurrentLogEntry);
     work_ = entry ? *entry : LayerRecord{};
     original_ = work_;
-    for (const char* type : kActivityTypes)
+    for (const char* type : kEditorActivityTypes)
         typecmb.AddItem(type);
     fillBoxes();
 }
@@ -97,10 +97,10 @@ void frmCalendarEditForm::fillBoxes()
     shownSpeed_ = Text7.Text();
     if (!isNew_)
         return;
-    Text2.Text(Units == kMetricUnits ? "0.0 km" : "0.0 mi");
-    Text3.Text(kPresetDuration);
-    Text4.Text(kPresetDuration);
-    Text8.Text(kPresetDuration);
+    Text2.Text(Units == kEditorMetricUnits ? "0.0 km" : "0.0 mi");
+    Text3.Text(kEditorPresetDuration);
+    Text4.Text(kEditorPresetDuration);
+    Text8.Text(kEditorPresetDuration);
     if (IsFormLoaded(frmCalander))
         Text6.Text(frmCalander->endtext.Text());
 }
@@ -109,11 +109,11 @@ void frmCalendarEditForm::readBoxes()
 {
     work_.Name = Text1.Text();
     if (Text2.Text() != shownDistance_)
-        work_.Length = metresOrZero(ParseDistanceText, Text2.Text());
+        work_.Length = logMetresOrZero(ParseDistanceText, Text2.Text());
     work_.MovingTime = Text3.Text();
     work_.TotalTime = Text4.Text();
     if (Text5.Text() != shownClimb_)
-        work_.Climb = metresOrZero(ParseElevationText, Text5.Text());
+        work_.Climb = logMetresOrZero(ParseElevationText, Text5.Text());
     work_.Date = Text6.Text();
     if (Text7.Text() != shownSpeed_)
         work_.AvgSpeed = ParseDistanceValue(Text7.Text());
@@ -126,7 +126,7 @@ int32_t frmCalendarEditForm::currentPositionOfEntry() const
     if (loadedGeneration_ == LogGeneration)
         return loadedIndex_ < LogCount ? loadedIndex_ : -1;
     for (int32_t i = 0; i < LogCount; ++i)
-        if (sameEntry(LogBook[static_cast<size_t>(i)], original_))
+        if (sameLogEntry(LogBook[static_cast<size_t>(i)], original_))
             return i;
     return -1;
 }

@@ -8,11 +8,11 @@
 namespace mapwright {
 namespace {
 
-constexpr int kMonths = 12;
+constexpr int kCalendarMonthsPerYear = 12;
 // The caption's lines keep this much of the button's width free.
-constexpr int kCaptionMargin = 200;
+constexpr int kDayCaptionMargin = 200;
 
-bool digitsAt(const std::string& text, size_t from, size_t count)
+bool logDigitsAt(const std::string& text, size_t from, size_t count)
 {
     for (size_t i = from; i < from + count; ++i)
         if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i])))
@@ -22,7 +22,7 @@ bool digitsAt(const std::string& text, size_t from, size_t count)
 
 // The longest leading part of `rest` that fits with the character after it; the whole text when
 // it fits with room for one more.
-QString fittingPart(const std::function<int(const std::string&)>& widthOf, int limit, const QString& rest)
+QString captionFittingPart(const std::function<int(const std::string&)>& widthOf, int limit, const QString& rest)
 {
     int taken = 0;
     while (taken < rest.size()) {
@@ -58,12 +58,12 @@ MonthGrid MonthGridOf(int year, int month)
 
 YearMonth NextMonth(YearMonth shown)
 {
-    return shown.month == kMonths ? YearMonth{shown.year + 1, 1} : YearMonth{shown.year, shown.month + 1};
+    return shown.month == kCalendarMonthsPerYear ? YearMonth{shown.year + 1, 1} : YearMonth{shown.year, shown.month + 1};
 }
 
 YearMonth PreviousMonth(YearMonth shown)
 {
-    return shown.month == 1 ? YearMonth{shown.year - 1, kMonths} : YearMonth{shown.year, shown.month - 1};
+    return shown.month == 1 ? YearMonth{shown.year - 1, kCalendarMonthsPerYear} : YearMonth{shown.year, shown.month - 1};
 }
 
 std::string LogDateText(int year, int month, int day)
@@ -75,8 +75,8 @@ std::string LogDateText(int year, int month, int day)
 
 bool SplitLogDate(const std::string& date, int& year, int& month, int& day)
 {
-    if (date.size() != 10 || date[2] != '-' || date[5] != '-' || !digitsAt(date, 0, 2) || !digitsAt(date, 3, 2) ||
-        !digitsAt(date, 6, 4))
+    if (date.size() != 10 || date[2] != '-' || date[5] != '-' || !logDigitsAt(date, 0, 2) || !logDigitsAt(date, 3, 2) ||
+        !logDigitsAt(date, 6, 4))
         return false;
     month = std::stoi(date.substr(0, 2));
     day = std::stoi(date.substr(3, 2));
@@ -93,7 +93,7 @@ std::string DateKey(const std::string& date)
 
 std::string Format_Date(const std::string& yyyyMmDd, char orderFirstLetter)
 {
-    if (yyyyMmDd.size() < 10 || !digitsAt(yyyyMmDd, 0, 4) || !digitsAt(yyyyMmDd, 5, 2) || !digitsAt(yyyyMmDd, 8, 2))
+    if (yyyyMmDd.size() < 10 || !logDigitsAt(yyyyMmDd, 0, 4) || !logDigitsAt(yyyyMmDd, 5, 2) || !logDigitsAt(yyyyMmDd, 8, 2))
         return {};
     const std::string year = yyyyMmDd.substr(0, 4), month = yyyyMmDd.substr(5, 2), day = yyyyMmDd.substr(8, 2);
     if (!QDate(std::stoi(year), std::stoi(month), std::stoi(day)).isValid())
@@ -108,10 +108,10 @@ std::string Format_Date(const std::string& yyyyMmDd, char orderFirstLetter)
 std::string MakeDayCaption(const std::function<int(const std::string&)>& widthOf, int buttonWidth,
     const std::string& name, const std::string& distance, const std::string& movingTime)
 {
-    const int limit = buttonWidth - kCaptionMargin;
+    const int limit = buttonWidth - kDayCaptionMargin;
     const QString whole = QString::fromStdString(name);
-    const QString first = fittingPart(widthOf, limit, whole);
-    const QString second = fittingPart(widthOf, limit, whole.mid(first.size()));
+    const QString first = captionFittingPart(widthOf, limit, whole);
+    const QString second = captionFittingPart(widthOf, limit, whole.mid(first.size()));
     // A name on one line leaves out the empty second line: with the picture above, a day button
     // has room for three lines only.
     const std::string nameLines = second.isEmpty() ? first.toStdString() : first.toStdString() + "\r\n" + second.toStdString();

@@ -11,11 +11,11 @@ bool LogChanged = false;
 
 namespace {
 
-constexpr double kSecondsPerMinute = 60;
-constexpr double kSecondsPerHour = 3600;
-constexpr double kSecondsPerDay = 86400;
+constexpr double kLogSecondsPerMinute = 60;
+constexpr double kLogSecondsPerHour = 3600;
+constexpr double kLogSecondsPerDay = 86400;
 
-bool allDigits(const std::string& text)
+bool logAllDigits(const std::string& text)
 {
     if (text.empty())
         return false;
@@ -99,7 +99,7 @@ double convElapsedToSeconds(const std::string& text)
         const std::string dayCount = text.substr(0, blank);
         const size_t clockStart = text.rfind(' ');
         const std::string word = text.substr(blank + 1, clockStart - blank - 1);
-        if (!allDigits(dayCount) || (word != "day" && word != "days"))
+        if (!logAllDigits(dayCount) || (word != "day" && word != "days"))
             return 0;
         days = std::stod(dayCount);
         clock = text.substr(clockStart + 1);
@@ -115,13 +115,13 @@ double convElapsedToSeconds(const std::string& text)
     if (parts.size() < 2 || parts.size() > 3)
         return 0;
     for (size_t i = 0; i < parts.size(); ++i)
-        if (!allDigits(parts[i]) || (i > 0 && parts[i].size() != 2))
+        if (!logAllDigits(parts[i]) || (i > 0 && parts[i].size() != 2))
             return 0;
     const size_t n = parts.size();
-    double seconds = std::stod(parts[n - 1]) + std::stod(parts[n - 2]) * kSecondsPerMinute;
+    double seconds = std::stod(parts[n - 1]) + std::stod(parts[n - 2]) * kLogSecondsPerMinute;
     if (n == 3)
-        seconds += std::stod(parts[0]) * kSecondsPerHour;
-    return seconds + days * kSecondsPerDay;
+        seconds += std::stod(parts[0]) * kLogSecondsPerHour;
+    return seconds + days * kLogSecondsPerDay;
 }
 
 } // namespace mapwright

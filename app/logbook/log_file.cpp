@@ -23,33 +23,33 @@ struct LogFileState {
     bool damagedTextKnown = false;
 };
 
-LogFileState& fileState()
+LogFileState& logFileState()
 {
     static LogFileState state;
     return state;
 }
 
-enum class Slurp { Ok, Missing, Failed };
+enum class LogSlurp { Ok, Missing, Failed };
 
-Slurp readWholeFile(const std::string& path, std::string& text)
+LogSlurp readWholeLogFile(const std::string& path, std::string& text)
 {
     struct stat info {};
     const int fd = port::openRegularFile(path, O_RDONLY, 0, info);
     if (fd < 0)
-        return errno == ENOENT ? Slurp::Missing : Slurp::Failed;
+        return errno == ENOENT ? LogSlurp::Missing : LogSlurp::Failed;
     text.clear();
     char buffer[65536];
     ssize_t got = 0;
     while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
         text.append(buffer, static_cast<size_t>(got));
     ::close(fd);
-    return got < 0 ? Slurp::Failed : Slurp::Ok;
+    return got < 0 ? LogSlurp::Failed : LogSlurp::Ok;
 }
 
 // Keeps the file as it was read before it is replaced; false when the backup could not be made.
-bool backUpDamagedFile(const std::string& path)
+bool backUpDamagedLogFile(const std::string& path)
 {
-    LogFileState& state = fileState();
+    LogFileState& state = logFileState();
     if (state.readWhole)
         return true;
     if (!state.damagedTextKnown)
@@ -66,14 +66,14 @@ std::string LogFilePath() { return DefaultTrackDirectory + "/MWLog.csv"; }
 
 LogReadResult ReadLogFile()
 {
-    LogFileState& state = fileState();
+    LogFileState& state = logFileState();
     std::string text;
-    const Slurp slurp = readWholeFile(LogFilePath(), text);
-    if (slurp == Slurp::Missing) {
+    const LogSlurp slurp = readWholeLogFile(LogFilePath(), text);
+    if (slurp == LogSlurp::Missing) {
         state = {};
         return LogReadResult::Missing;
     }
-    if (slurp == Slurp::Failed) {
+    if (slurp == LogSlurp::Failed) {
         state.readWhole = false;
         state.damagedTextKnown = false;
         return LogReadResult::Unreadable;
@@ -91,7 +91,7 @@ LogReadResult ReadLogFile()
 bool writeLogfile()
 {
     const std::string path = LogFilePath();
-    if (!backUpDamagedFile(path) || !port::saveFileSafely(path, LogTextOf(LogBook, static_cast<size_t>(LogCount)))) {
+    if (!backUpDamagedLogFile(path) || !port::saveFileSafely(path, LogTextOf(LogBook, static_cast<size_t>(LogCount)))) {
         forms::MsgBox(kLogWriteError, forms::vbCritical);
         return false;
     }
@@ -106,6 +106,6 @@ void RefreshLogFromFile()
     ReadLogFile();
 }
 
-void ForgetLogFileState() { fileState() = {}; }
+void ForgetLogFileState() { logFileState() = {}; }
 
 } // namespace mapwright

@@ -8,58 +8,58 @@
 namespace mapwright {
 namespace {
 
-constexpr size_t kColumns = 25;
-constexpr size_t kOlderColumns = 23;
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr size_t kLogColumns = 25;
+constexpr size_t kOlderLogColumns = 23;
+constexpr std::string_view kLogLineEnd = "\r\n";
 
-const char* const kColumnNames[kColumns] = {"Name", "Dist(m)", "Moving time", "Ascent(m)", "Avg Speed", "Date",
+const char* const kLogColumnNames[kLogColumns] = {"Name", "Dist(m)", "Moving time", "Ascent(m)", "Avg Speed", "Date",
     "Descent", "Downhill dist", "Downhill grade", "Downhill time", "Effort index", "Filename", "Flat distance",
     "Flat time", "Max Speed", "Num points", "Pace", "Stopped time", "Total time", "Difficulty Index",
     "Uphill distance", "Uphill grade", "Uphill time", "Type", "Notes"};
 
-enum class Kind { Text, Real, Integer };
+enum class LogValueKind { Text, Real, Integer };
 
-struct Column {
-    Kind kind;
+struct LogColumn {
+    LogValueKind kind;
     std::string LayerRecord::* text = nullptr;
     double LayerRecord::* real = nullptr;
 };
 
-Column textColumn(std::string LayerRecord::* field) { return {Kind::Text, field, nullptr}; }
-Column realColumn(double LayerRecord::* field) { return {Kind::Real, nullptr, field}; }
+LogColumn logTextColumn(std::string LayerRecord::* field) { return {LogValueKind::Text, field, nullptr}; }
+LogColumn logRealColumn(double LayerRecord::* field) { return {LogValueKind::Real, nullptr, field}; }
 
 // The columns in file order; the point count is the one integer.
-const std::vector<Column>& columns()
+const std::vector<LogColumn>& logColumns()
 {
-    static const std::vector<Column> all = {textColumn(&LayerRecord::Name), realColumn(&LayerRecord::Length),
-        textColumn(&LayerRecord::MovingTime), realColumn(&LayerRecord::Climb), realColumn(&LayerRecord::AvgSpeed),
-        textColumn(&LayerRecord::Date), realColumn(&LayerRecord::Descend), realColumn(&LayerRecord::DownDist),
-        realColumn(&LayerRecord::DownGrade), textColumn(&LayerRecord::DownTime), realColumn(&LayerRecord::Effort),
-        textColumn(&LayerRecord::Path), realColumn(&LayerRecord::FlatDist), textColumn(&LayerRecord::FlatTime),
-        realColumn(&LayerRecord::MaxSpeed), Column{Kind::Integer}, textColumn(&LayerRecord::Pace),
-        textColumn(&LayerRecord::StoppedTime), textColumn(&LayerRecord::TotalTime),
-        realColumn(&LayerRecord::Toughness), realColumn(&LayerRecord::UpDist), realColumn(&LayerRecord::UpGrade),
-        textColumn(&LayerRecord::UpTime), textColumn(&LayerRecord::ActivityType), textColumn(&LayerRecord::Notes)};
+    static const std::vector<LogColumn> all = {logTextColumn(&LayerRecord::Name), logRealColumn(&LayerRecord::Length),
+        logTextColumn(&LayerRecord::MovingTime), logRealColumn(&LayerRecord::Climb), logRealColumn(&LayerRecord::AvgSpeed),
+        logTextColumn(&LayerRecord::Date), logRealColumn(&LayerRecord::Descend), logRealColumn(&LayerRecord::DownDist),
+        logRealColumn(&LayerRecord::DownGrade), logTextColumn(&LayerRecord::DownTime), logRealColumn(&LayerRecord::Effort),
+        logTextColumn(&LayerRecord::Path), logRealColumn(&LayerRecord::FlatDist), logTextColumn(&LayerRecord::FlatTime),
+        logRealColumn(&LayerRecord::MaxSpeed), LogColumn{LogValueKind::Integer}, logTextColumn(&LayerRecord::Pace),
+        logTextColumn(&LayerRecord::StoppedTime), logTextColumn(&LayerRecord::TotalTime),
+        logRealColumn(&LayerRecord::Toughness), logRealColumn(&LayerRecord::UpDist), logRealColumn(&LayerRecord::UpGrade),
+        logTextColumn(&LayerRecord::UpTime), logTextColumn(&LayerRecord::ActivityType), logTextColumn(&LayerRecord::Notes)};
     return all;
 }
 
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool isLogLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-struct Record {
+struct LogRecordText {
     std::vector<std::string> values;
     size_t end = 0; // the first character after the record's line end
 };
 
 // A quoted value: a doubled quote is one quote; a quote that a comma, a line end or the end of
 // the text follows closes it; any other quote is part of the text.
-size_t readQuoted(std::string_view text, size_t at, std::string& value)
+size_t readLogQuoted(std::string_view text, size_t at, std::string& value)
 {
     for (size_t i = at + 1; i < text.size(); ++i) {
         if (text[i] != '"') {
             value += text[i];
             continue;
         }
-        if (i + 1 >= text.size() || text[i + 1] == ',' || isLineEnd(text[i + 1]))
+        if (i + 1 >= text.size() || text[i + 1] == ',' || isLogLineEnd(text[i + 1]))
             return i + 1;
         if (text[i + 1] == '"')
             ++i;
@@ -68,7 +68,7 @@ size_t readQuoted(std::string_view text, size_t at, std::string& value)
     return text.size();
 }
 
-size_t skipLineEnd(std::string_view text, size_t at)
+size_t skipLogLineEnd(std::string_view text, size_t at)
 {
     if (at < text.size() && text[at] == '\r')
         ++at;
@@ -77,15 +77,15 @@ size_t skipLineEnd(std::string_view text, size_t at)
     return at;
 }
 
-Record readRecord(std::string_view text, size_t at)
+LogRecordText readLogRecord(std::string_view text, size_t at)
 {
-    Record record;
+    LogRecordText record;
     for (;;) {
         std::string value;
         if (at < text.size() && text[at] == '"') {
-            at = readQuoted(text, at, value);
+            at = readLogQuoted(text, at, value);
         } else {
-            while (at < text.size() && text[at] != ',' && !isLineEnd(text[at]))
+            while (at < text.size() && text[at] != ',' && !isLogLineEnd(text[at]))
                 value += text[at++];
         }
         record.values.push_back(std::move(value));
@@ -93,21 +93,21 @@ Record readRecord(std::string_view text, size_t at)
             ++at;
             continue;
         }
-        record.end = skipLineEnd(text, at);
+        record.end = skipLogLineEnd(text, at);
         return record;
     }
 }
 
-std::optional<LayerRecord> entryOf(const std::vector<std::string>& values, size_t columnCount)
+std::optional<LayerRecord> logEntryOf(const std::vector<std::string>& values, size_t columnCount)
 {
     if (values.size() != columnCount)
         return std::nullopt;
     LayerRecord entry;
     for (size_t i = 0; i < columnCount; ++i) {
-        const Column& column = columns()[i];
-        if (column.kind == Kind::Text) {
+        const LogColumn& column = logColumns()[i];
+        if (column.kind == LogValueKind::Text) {
             entry.*column.text = values[i];
-        } else if (column.kind == Kind::Real) {
+        } else if (column.kind == LogValueKind::Real) {
             const std::optional<double> number = port::parseDouble(values[i]);
             if (!number)
                 return std::nullopt;
@@ -122,15 +122,15 @@ std::optional<LayerRecord> entryOf(const std::vector<std::string>& values, size_
     return entry;
 }
 
-size_t nextLineStart(std::string_view text, size_t at)
+size_t nextLogLineStart(std::string_view text, size_t at)
 {
     const size_t lineEnd = text.find_first_of("\r\n", at);
-    return lineEnd == std::string_view::npos ? text.size() : skipLineEnd(text, lineEnd);
+    return lineEnd == std::string_view::npos ? text.size() : skipLogLineEnd(text, lineEnd);
 }
 
-bool isBlankLine(std::string_view text, size_t at) { return at < text.size() && isLineEnd(text[at]); }
+bool isBlankLogLine(std::string_view text, size_t at) { return at < text.size() && isLogLineEnd(text[at]); }
 
-void appendQuoted(std::string& out, const std::string& value)
+void appendLogQuoted(std::string& out, const std::string& value)
 {
     out += '"';
     for (const char c : value) {
@@ -142,7 +142,7 @@ void appendQuoted(std::string& out, const std::string& value)
 }
 
 // A value that is not a finite number would not read back: it is kept as 0.
-void appendReal(std::string& out, double value) { out += port::formatShortestFixed(std::isfinite(value) ? value : 0); }
+void appendLogReal(std::string& out, double value) { out += port::formatShortestFixed(std::isfinite(value) ? value : 0); }
 
 } // namespace
 
@@ -152,14 +152,14 @@ ParsedLog ParseLogText(std::string_view text)
     const size_t headerEnd = text.find_first_of("\r\n");
     const std::string_view header = text.substr(0, headerEnd);
     parsed.olderForm = !header.ends_with("Notes\"");
-    const size_t columnCount = parsed.olderForm ? kOlderColumns : kColumns;
-    for (size_t at = nextLineStart(text, 0); at < text.size();) {
-        if (isBlankLine(text, at)) {
-            at = skipLineEnd(text, at);
+    const size_t columnCount = parsed.olderForm ? kOlderLogColumns : kLogColumns;
+    for (size_t at = nextLogLineStart(text, 0); at < text.size();) {
+        if (isBlankLogLine(text, at)) {
+            at = skipLogLineEnd(text, at);
             continue;
         }
-        Record record = readRecord(text, at);
-        if (std::optional<LayerRecord> entry = entryOf(record.values, columnCount)) {
+        LogRecordText record = readLogRecord(text, at);
+        if (std::optional<LayerRecord> entry = logEntryOf(record.values, columnCount)) {
             parsed.entries.push_back(std::move(*entry));
             at = record.end;
             continue;
@@ -167,7 +167,7 @@ ParsedLog ParseLogText(std::string_view text)
         // A damaged record may have run on into the lines after it (a quote never closed): those
         // lines are read again on their own.
         ++parsed.skippedRecords;
-        at = std::min(record.end, nextLineStart(text, at));
+        at = std::min(record.end, nextLogLineStart(text, at));
     }
     return parsed;
 }
@@ -175,26 +175,26 @@ ParsedLog ParseLogText(std::string_view text)
 std::string LogTextOf(const std::vector<LayerRecord>& entries, size_t count)
 {
     std::string out;
-    for (size_t i = 0; i < kColumns; ++i) {
+    for (size_t i = 0; i < kLogColumns; ++i) {
         if (i > 0)
             out += ',';
-        appendQuoted(out, kColumnNames[i]);
+        appendLogQuoted(out, kLogColumnNames[i]);
     }
-    out += kLineEnd;
+    out += kLogLineEnd;
     for (size_t e = 0; e < count && e < entries.size(); ++e) {
         const LayerRecord& entry = entries[e];
-        for (size_t i = 0; i < kColumns; ++i) {
+        for (size_t i = 0; i < kLogColumns; ++i) {
             if (i > 0)
                 out += ',';
-            const Column& column = columns()[i];
-            if (column.kind == Kind::Text)
-                appendQuoted(out, entry.*column.text);
-            else if (column.kind == Kind::Real)
-                appendReal(out, entry.*column.real);
+            const LogColumn& column = logColumns()[i];
+            if (column.kind == LogValueKind::Text)
+                appendLogQuoted(out, entry.*column.text);
+            else if (column.kind == LogValueKind::Real)
+                appendLogReal(out, entry.*column.real);
             else
                 out += std::to_string(entry.NumPoints);
         }
-        out += kLineEnd;
+        out += kLogLineEnd;
     }
     return out;
 }

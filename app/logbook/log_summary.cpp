@@ -9,7 +9,7 @@
 namespace mapwright {
 namespace {
 
-struct DurationSums {
+struct LogDurationSums {
     double moving = 0, total = 0, down = 0, up = 0, stopped = 0, flat = 0, pace = 0;
 
     void add(const LayerRecord& e)
@@ -24,7 +24,7 @@ struct DurationSums {
     }
 };
 
-void addFigures(LayerRecord& sum, const LayerRecord& e)
+void addLogFigures(LayerRecord& sum, const LayerRecord& e)
 {
     sum.Length += e.Length;
     sum.Climb += e.Climb;
@@ -47,14 +47,14 @@ LayerRecord SummaryOfLog(const std::string& startDate, const std::string& endDat
 {
     const std::string from = DateKey(startDate), to = DateKey(endDate);
     LayerRecord sum;
-    DurationSums durations;
+    LogDurationSums durations;
     int count = 0;
     for (int32_t i = 0; i < LogCount; ++i) {
         const LayerRecord& e = LogBook[static_cast<size_t>(i)];
         const std::string key = DateKey(e.Date);
         if (key < from || key > to)
             continue;
-        addFigures(sum, e);
+        addLogFigures(sum, e);
         durations.add(e);
         ++count;
     }
