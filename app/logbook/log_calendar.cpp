@@ -1,6 +1,7 @@
 #include "app/logbook/log_calendar.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <cctype>
 #include <cstdio>
@@ -103,6 +104,12 @@ std::string Format_Date(const std::string& yyyyMmDd, char orderFirstLetter)
     case 'D': return day + "-" + month + "-" + year;
     default: return month + "-" + day + "-" + year;
     }
+}
+
+std::string Format_Date(const std::string& yyyyMmDd)
+{
+    const QString order = QLocale().dateFormat(QLocale::ShortFormat);
+    return Format_Date(yyyyMmDd, order.isEmpty() ? '\0' : order.at(0).toLatin1());
 }
 
 std::string MakeDayCaption(const std::function<int(const std::string&)>& widthOf, int buttonWidth,

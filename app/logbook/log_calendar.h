@@ -38,6 +38,8 @@ std::string DateKey(const std::string& date);
 // ("Y" year-month-day, "D" day-month-year, else month-day-year), joined by hyphens; empty when it
 // is not a valid date.
 std::string Format_Date(const std::string& yyyyMmDd, char orderFirstLetter);
+// The same in the order of the user's short-date format.
+std::string Format_Date(const std::string& yyyyMmDd);
 
 // The caption of a day with an entry: the name on one or two lines cut to the button's width,
 // then the distance and the moving time. widthOf measures a text in twips.

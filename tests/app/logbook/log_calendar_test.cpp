@@ -1,3 +1,4 @@
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -92,6 +93,12 @@ TEST(LogCalendar, FormatDateFollowsTheShortDateOrder)
     EXPECT_EQ(Format_Date("2024/03/01", 'y'), "2024-03-01");
     EXPECT_EQ(Format_Date("2024/03/01", '\0'), "03-01-2024");
     EXPECT_EQ(Format_Date("2023/02/30", 'M'), "");
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(Format_Date("2024/03/01"), "01-03-2024");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(Format_Date("2024/03/01"), "03-01-2024");
+    QLocale::setDefault(saved);
 }
 
 TEST(LogCalendar, ADayCaptionCutsTheNameToTheButtonOnTwoLines)
