@@ -259,3 +259,46 @@ TEST_F(CalendarWindow, TheLaunchersAreWired)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CalendarWindow, FileInfoOnAHandMadeEntryReportsTheFailedLoadAndOpensNothing)
+{
+    LayerRecord typed = entryOn("07-04-2010", "typed");
+    typed.Path = "NULL";
+    AppendLogEntry(typed);
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    press(calendar, kJuly4, 1000);
+    apptest::scriptAnswer("addTrack", -1);
+    calendar.cmdProp_Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error reading file: NULL");
+    EXPECT_TRUE(TrackWindows.empty());
+    EXPECT_EQ(LogCount, 1);
+}
+
+TEST_F(CalendarWindow, ComputeSummaryBeforeTheEndIsPickedKeepsPicking)
+{
+    AppendLogEntry(entryOn("07-04-2010", "first"));
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    calendar.cmdSum_Click();
+    press(calendar, kJuly4, 1000);
+    EXPECT_EQ(calendar.starttext.Text(), "07-04-2010");
+    EXPECT_EQ(calendar.summaryStep(), 2);
+    calendar.cmdTotal_Click();
+    EXPECT_EQ(calendar.summaryStep(), 2);
+    EXPECT_TRUE(calendar.Frame1.Caption().starts_with("Summary Data - 07-04-2010 to "));
+}
+
+TEST_F(CalendarWindow, NotesReachTheFileWhenTheWindowCloses)
+{
+    AppendLogEntry(entryOn("07-04-2010", "first"));
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    press(calendar, kJuly4, 1000);
+    calendar.dbox.Text("windy \"top\"");
+    forms::Unload(calendar);
+    forms_test::pumpFor(20);
+    EXPECT_NE(readFile(tracks + "/MWLog.csv").find("\"windy \"\"top\"\"\""), std::string::npos);
+}
+
+} // namespace
