@@ -18,7 +18,10 @@ constexpr double kLogAddTrackFailed = -1;
 
 void showLogFileReadError(const std::string& path) { forms::MsgBox("Error reading file: " + path, forms::vbCritical); }
 
-void fitMapToLogFile(const std::string& path) { CallControl("setMapPos", {R8Arg(-1.0), R8Arg(-1.0), I2Arg(-1), TextArg(path)}); }
+void fitMapToLogFile(const std::string& path)
+{
+    CallControl("setMapPos", {R8Arg(-1.0), R8Arg(-1.0), I2Arg(-1), TextArg(path)});
+}
 
 std::string logStatisticsOf(const LayerRecord& e)
 {

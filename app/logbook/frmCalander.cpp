@@ -120,7 +120,8 @@ void frmCalanderForm::placeControls()
     Comboyear.Move(5760, 120, 1095);
     for (int column = 0; column < kDaysPerWeek; ++column) {
         forms::CommandButton& header = csun(column);
-        header.Move(static_cast<float>(kDayGridLeft + kDayButtonStepX * column), kWeekdayHeaderTop, kDayButtonWidth, kWeekdayHeaderHeight);
+        header.Move(static_cast<float>(kDayGridLeft + kDayButtonStepX * column), kWeekdayHeaderTop, kDayButtonWidth,
+            kWeekdayHeaderHeight);
         header.Caption(kCalendarWeekdayNames[column]);
         header.FontName("MS Sans Serif");
         header.FontSize(8);
@@ -129,8 +130,8 @@ void frmCalanderForm::placeControls()
     for (int i = 0; i < kCalendarDays; ++i) {
         forms::CommandButton& day = Command1(i);
         const int row = i / kDaysPerWeek, column = i % kDaysPerWeek;
-        day.Move(static_cast<float>(kDayGridLeft + kDayButtonStepX * column), static_cast<float>(kDayGridTop + kDayButtonStepY * row),
-            kDayButtonWidth, kDayButtonHeight);
+        day.Move(static_cast<float>(kDayGridLeft + kDayButtonStepX * column),
+            static_cast<float>(kDayGridTop + kDayButtonStepY * row), kDayButtonWidth, kDayButtonHeight);
         day.Style(forms::vbButtonGraphical);
         day.MaskColor(kDayPictureMask);
         day.FontName("Tahoma");
@@ -193,8 +194,8 @@ void frmCalanderForm::Form_Load()
     endtext.MaxLength(10);
     starttext.Text("01-01-2000");
     cmdTotal.Caption("Compute Summary");
-    for (forms::CommandButton* button : {&cmdEdit, &loadcmd, &centercmd, &cmdProp, &cmdRemove, &cmdnext, &cmdNew,
-             &cmdAddActive, &cmdSum, &cmdTotal})
+    for (forms::CommandButton* button :
+        {&cmdEdit, &loadcmd, &centercmd, &cmdProp, &cmdRemove, &cmdnext, &cmdNew, &cmdAddActive, &cmdSum, &cmdTotal})
         fitFontToWidth(*button, button->Caption());
     fitFontToWidth(starttext, "00-00-0000");
     fitFontToWidth(endtext, "00-00-0000");

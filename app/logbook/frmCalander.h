@@ -3,12 +3,11 @@
 // with an entry shows its name, distance, moving time and activity picture; below it a panel
 // showing one entry with the actions on it, and the buttons that add entries and total a range
 // of dates. The table and its file are log_entries and log_file.
+#include <QPixmap>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <QPixmap>
 
 #include "platform/forms/forms.h"
 

@@ -14,7 +14,8 @@ constexpr int kEditorMetricUnits = 1;
 constexpr const char* kNoNameMessage = "Entry must have a name.";
 constexpr const char* kEntryGoneMessage = "This entry is no longer in the log book; the changes were not stored.";
 constexpr const char* kEditorPresetDuration = "0:00:00";
-constexpr int kEditorLabelLeft = 120, kEditorBoxLeft = 1800, kEditorBoxWidth = 2400, kEditorRowHeight = 400, kEditorFirstRow = 120;
+constexpr int kEditorLabelLeft = 120, kEditorBoxLeft = 1800, kEditorBoxWidth = 2400, kEditorRowHeight = 400,
+              kEditorFirstRow = 120;
 
 const char* const kEditorActivityTypes[] = {"Cycling", "Running", "Hiking", "Horse Riding", "Boating", "Driving"};
 

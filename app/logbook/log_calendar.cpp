@@ -59,12 +59,14 @@ MonthGrid MonthGridOf(int year, int month)
 
 YearMonth NextMonth(YearMonth shown)
 {
-    return shown.month == kCalendarMonthsPerYear ? YearMonth{shown.year + 1, 1} : YearMonth{shown.year, shown.month + 1};
+    return shown.month == kCalendarMonthsPerYear ? YearMonth{shown.year + 1, 1}
+                                                 : YearMonth{shown.year, shown.month + 1};
 }
 
 YearMonth PreviousMonth(YearMonth shown)
 {
-    return shown.month == 1 ? YearMonth{shown.year - 1, kCalendarMonthsPerYear} : YearMonth{shown.year, shown.month - 1};
+    return shown.month == 1 ? YearMonth{shown.year - 1, kCalendarMonthsPerYear}
+                            : YearMonth{shown.year, shown.month - 1};
 }
 
 std::string LogDateText(int year, int month, int day)
@@ -94,7 +96,8 @@ std::string DateKey(const std::string& date)
 
 std::string Format_Date(const std::string& yyyyMmDd, char orderFirstLetter)
 {
-    if (yyyyMmDd.size() < 10 || !logDigitsAt(yyyyMmDd, 0, 4) || !logDigitsAt(yyyyMmDd, 5, 2) || !logDigitsAt(yyyyMmDd, 8, 2))
+    if (yyyyMmDd.size() < 10 || !logDigitsAt(yyyyMmDd, 0, 4) || !logDigitsAt(yyyyMmDd, 5, 2) ||
+        !logDigitsAt(yyyyMmDd, 8, 2))
         return {};
     const std::string year = yyyyMmDd.substr(0, 4), month = yyyyMmDd.substr(5, 2), day = yyyyMmDd.substr(8, 2);
     if (!QDate(std::stoi(year), std::stoi(month), std::stoi(day)).isValid())
@@ -121,7 +124,8 @@ std::string MakeDayCaption(const std::function<int(const std::string&)>& widthOf
     const QString second = captionFittingPart(widthOf, limit, whole.mid(first.size()));
     // A name on one line leaves out the empty second line: with the picture above, a day button
     // has room for three lines only.
-    const std::string nameLines = second.isEmpty() ? first.toStdString() : first.toStdString() + "\r\n" + second.toStdString();
+    const std::string nameLines =
+        second.isEmpty() ? first.toStdString() : first.toStdString() + "\r\n" + second.toStdString();
     return nameLines + "\r\n" + distance + "\r\n" + movingTime;
 }
 

@@ -33,7 +33,7 @@ enum class LogSlurp { Ok, Missing, Failed };
 
 LogSlurp readWholeLogFile(const std::string& path, std::string& text)
 {
-    struct stat info {};
+    struct stat info { };
     const int fd = port::openRegularFile(path, O_RDONLY, 0, info);
     if (fd < 0)
         return errno == ENOENT ? LogSlurp::Missing : LogSlurp::Failed;

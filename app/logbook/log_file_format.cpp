@@ -14,32 +14,34 @@ constexpr std::string_view kLogLineEnd = "\r\n";
 
 const char* const kLogColumnNames[kLogColumns] = {"Name", "Dist(m)", "Moving time", "Ascent(m)", "Avg Speed", "Date",
     "Descent", "Downhill dist", "Downhill grade", "Downhill time", "Effort index", "Filename", "Flat distance",
-    "Flat time", "Max Speed", "Num points", "Pace", "Stopped time", "Total time", "Difficulty Index",
-    "Uphill distance", "Uphill grade", "Uphill time", "Type", "Notes"};
+    "Flat time", "Max Speed", "Num points", "Pace", "Stopped time", "Total time", "Difficulty Index", "Uphill distance",
+    "Uphill grade", "Uphill time", "Type", "Notes"};
 
 enum class LogValueKind { Text, Real, Integer };
 
 struct LogColumn {
     LogValueKind kind;
-    std::string LayerRecord::* text = nullptr;
-    double LayerRecord::* real = nullptr;
+    std::string LayerRecord::*text = nullptr;
+    double LayerRecord::*real = nullptr;
 };
 
-LogColumn logTextColumn(std::string LayerRecord::* field) { return {LogValueKind::Text, field, nullptr}; }
-LogColumn logRealColumn(double LayerRecord::* field) { return {LogValueKind::Real, nullptr, field}; }
+LogColumn logTextColumn(std::string LayerRecord::*field) { return {LogValueKind::Text, field, nullptr}; }
+LogColumn logRealColumn(double LayerRecord::*field) { return {LogValueKind::Real, nullptr, field}; }
 
 // The columns in file order; the point count is the one integer.
 const std::vector<LogColumn>& logColumns()
 {
     static const std::vector<LogColumn> all = {logTextColumn(&LayerRecord::Name), logRealColumn(&LayerRecord::Length),
-        logTextColumn(&LayerRecord::MovingTime), logRealColumn(&LayerRecord::Climb), logRealColumn(&LayerRecord::AvgSpeed),
-        logTextColumn(&LayerRecord::Date), logRealColumn(&LayerRecord::Descend), logRealColumn(&LayerRecord::DownDist),
-        logRealColumn(&LayerRecord::DownGrade), logTextColumn(&LayerRecord::DownTime), logRealColumn(&LayerRecord::Effort),
-        logTextColumn(&LayerRecord::Path), logRealColumn(&LayerRecord::FlatDist), logTextColumn(&LayerRecord::FlatTime),
+        logTextColumn(&LayerRecord::MovingTime), logRealColumn(&LayerRecord::Climb),
+        logRealColumn(&LayerRecord::AvgSpeed), logTextColumn(&LayerRecord::Date), logRealColumn(&LayerRecord::Descend),
+        logRealColumn(&LayerRecord::DownDist), logRealColumn(&LayerRecord::DownGrade),
+        logTextColumn(&LayerRecord::DownTime), logRealColumn(&LayerRecord::Effort), logTextColumn(&LayerRecord::Path),
+        logRealColumn(&LayerRecord::FlatDist), logTextColumn(&LayerRecord::FlatTime),
         logRealColumn(&LayerRecord::MaxSpeed), LogColumn{LogValueKind::Integer}, logTextColumn(&LayerRecord::Pace),
         logTextColumn(&LayerRecord::StoppedTime), logTextColumn(&LayerRecord::TotalTime),
-        logRealColumn(&LayerRecord::Toughness), logRealColumn(&LayerRecord::UpDist), logRealColumn(&LayerRecord::UpGrade),
-        logTextColumn(&LayerRecord::UpTime), logTextColumn(&LayerRecord::ActivityType), logTextColumn(&LayerRecord::Notes)};
+        logRealColumn(&LayerRecord::Toughness), logRealColumn(&LayerRecord::UpDist),
+        logRealColumn(&LayerRecord::UpGrade), logTextColumn(&LayerRecord::UpTime),
+        logTextColumn(&LayerRecord::ActivityType), logTextColumn(&LayerRecord::Notes)};
     return all;
 }
 
@@ -142,7 +144,10 @@ void appendLogQuoted(std::string& out, const std::string& value)
 }
 
 // A value that is not a finite number would not read back: it is kept as 0.
-void appendLogReal(std::string& out, double value) { out += port::formatShortestFixed(std::isfinite(value) ? value : 0); }
+void appendLogReal(std::string& out, double value)
+{
+    out += port::formatShortestFixed(std::isfinite(value) ? value : 0);
+}
 
 } // namespace
 

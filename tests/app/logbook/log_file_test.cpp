@@ -1,10 +1,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "platform/port/safe_file.h"
+
 #include "tests/app/logbook/log_book_fixture.h"
 #include "tests/terrakit/formats/outside_tool.h"
-
-#include "platform/port/safe_file.h"
 
 #include "app/logbook/log_file_format.h"
 
@@ -103,7 +103,8 @@ TEST_F(LogFile, QuotesAreReadDoubledAndAsOlderFilesLeftThemSingle)
     const std::string header = LogTextOf({}, 0);
     for (const Case& c : cases) {
         const std::string row = c.field +
-            ",1,\"0:01:00\",2,3,\"05-17-2004\",4,5,6,\"t\",7,\"/p\",8,\"t\",9,10,\"p\",\"s\",\"t\",11,12,13,\"u\",\"Hiking\","
+            ",1,\"0:01:00\",2,3,\"05-17-2004\",4,5,6,\"t\",7,\"/"
+            "p\",8,\"t\",9,10,\"p\",\"s\",\"t\",11,12,13,\"u\",\"Hiking\","
             "\"n\"\r\n";
         const ParsedLog parsed = ParseLogText(header + row);
         ASSERT_EQ(parsed.entries.size(), 1u) << c.name;

@@ -1,8 +1,9 @@
+#include "app/logbook/log_summary.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/app/logbook/log_book_fixture.h"
 
-#include "app/logbook/log_summary.h"
 #include "app/text/unit_text.h"
 
 using namespace mapwright;

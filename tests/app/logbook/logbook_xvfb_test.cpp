@@ -67,8 +67,8 @@ TEST(LogBookUnderXvfb, ARealTcxIsAddedAndItsMonthShowsItWithItsPicture)
     std::filesystem::create_directories(shots);
 
     QProcessEnvironment environment = logBookUser(dir);
-    const QString server = QString::fromStdString("-screen 0 1024x768x24 -nolisten tcp -fbdir " +
-        environment.value("MW_XVFB_FBDIR").toStdString());
+    const QString server = QString::fromStdString(
+        "-screen 0 1024x768x24 -nolisten tcp -fbdir " + environment.value("MW_XVFB_FBDIR").toStdString());
     QProcess session;
     session.setProcessEnvironment(environment);
     session.start("xvfb-run",

@@ -172,7 +172,8 @@ int main(int argc, char** argv)
         return 2;
     }
     s.deadline = Clock::now() + kGiveUpAfter;
-    if (!run({program}, &s.pid) || !s.waitUntil([&] { return (s.main = mainWindowOf(s.display, s.pid)) != XCB_WINDOW_NONE; }))
+    if (!run({program}, &s.pid) ||
+        !s.waitUntil([&] { return (s.main = mainWindowOf(s.display, s.pid)) != XCB_WINDOW_NONE; }))
         return fail(s, "the program showed no window");
     s.deadline = Clock::now() + 3 * kGiveUpAfter;
     s.settled(s.main);
@@ -183,8 +184,7 @@ int main(int argc, char** argv)
     if (!keys({"ctrl+o"}) || !s.waitUntil([&] { return (dialog = s.other(300, 200)) != XCB_WINDOW_NONE; }))
         return fail(s, "File > Open showed no dialog");
     s.settled(dialog);
-    if (!keys({"ctrl+a"}) || !type(tcx) || !keys({"Return"}) ||
-        !s.waitUntil([&] { return !s.shows(dialog); }))
+    if (!keys({"ctrl+a"}) || !type(tcx) || !keys({"Return"}) || !s.waitUntil([&] { return !s.shows(dialog); }))
         return fail(s, "opening the TCX file");
     s.save(s.settled(s.main), "1-opened");
     std::printf("step 1-opened: done\n");
@@ -199,8 +199,8 @@ int main(int argc, char** argv)
     s.save(opened, "2-log-book");
     const QPoint yellow = yellowCorner(opened);
     const QPoint expected = dayCentre(dayIndex(QDate::currentDate())) - twips(kDayWidth / 2, 500);
-    std::printf("step 2-log-book: %dx%d, today at %d,%d (drawn %d,%d)\n", opened.width(), opened.height(),
-        yellow.x(), yellow.y(), expected.x(), expected.y());
+    std::printf("step 2-log-book: %dx%d, today at %d,%d (drawn %d,%d)\n", opened.width(), opened.height(), yellow.x(),
+        yellow.y(), expected.x(), expected.y());
     if (yellow.x() < 0)
         return fail(s, "the log book shows no today");
     // Where the window's controls are: today's corner against where it is drawn from.
