@@ -62,7 +62,7 @@ frmGotoForm::frmGotoForm() : Form("frmGoto")
 
 void frmGotoForm::layOut()
 {
-    Move(Left(), Top(), 5400, 3900);
+    Move(Left(), Top(), 5760, 3900);
     optUTM.Move(240, 120, 1200, 315);
     optLL.Move(1560, 120, 3000, 315);
     Frame1.Move(120, 480, 5040, 1440);
@@ -74,8 +74,8 @@ void frmGotoForm::layOut()
     Label6.Move(3360, 640, 1600, 285);
     Label3.Move(120, 1040, 1080, 285);
     txtZone.Move(1260, 1010, 600, 315);
-    Label7.Move(120, 1980, 5040, 285);
-    Label4.Move(120, 2280, 5040, 285);
+    Label7.Move(120, 1980, 5520, 285);
+    Label4.Move(120, 2280, 5520, 285);
     OKButton.Move(120, 2700, 1140, 375);
     CancelButton.Move(1380, 2700, 1140, 375);
     cmdHelp.Move(2640, 2700, 1000, 375);

@@ -119,6 +119,7 @@ void frmSplineForm::layOut()
     Frame3.Move(360, 1980, 6000, 780);
     Label1.Move(120, 200, 2400, 285);
     splitbox.Move(2640, 170, 1000, 315);
+    Label5.WordWrap(true);
     Label5.Move(120, 500, 5760, 240);
     optSpline.Move(120, 2820, 6240, 360);
     Frame1.Move(360, 3180, 6000, 1620);

@@ -46,6 +46,7 @@ constexpr double kFeetPerMetre = 3.28;
 constexpr long kChoosePictureFlags = 530444;
 constexpr long kNewFileSaveFlags = 8202;
 constexpr uint32_t kLinkBlue = 0xFF0000;
+constexpr uint32_t kTextBoxWhite = 0xFFFFFF;
 
 constexpr const char* kUnreadableExisting = "Didn't understand coordinate format, see help";
 constexpr const char* kUnreadableNew = "Didn't understand format, see help";
@@ -140,6 +141,8 @@ WPDialogForm::WPDialogForm() : ToolWindowForm("WPDialog", Refill::ByLauncherOnly
     Label5.Caption("Description");
     Label6.Caption("Type");
     Label7.Caption("URL / Photo Path");
+    // Setting one colour sets both: the box keeps a text box's white.
+    URLBox.BackColor(kTextBoxWhite);
     URLBox.ForeColor(kLinkBlue);
     cmdGotoURL.Caption("Open");
     label13.Caption("To add a photo to map use:");
@@ -180,13 +183,15 @@ void WPDialogForm::layOut()
     constexpr float kLeft = 240, kBoxLeft = 1800, kBoxWidth = 3960, kRow = 400;
     SetClientSize(*this, 6240, 8640);
     Label1.Move(kLeft, 120, 5760, 480);
-    Label2.Move(kLeft, 720, 1500, 285);
+    Label2.WordWrap(true);
+    Label2.Move(kLeft, 660, 1500, 480);
     LayerCombo.Move(kBoxLeft, 690, kBoxWidth, 315);
     pathlabel.Move(kBoxLeft, 1020, kBoxWidth, 200);
     float y = 1320;
     Label3.Move(kLeft, y, 1500, 285);
     NameBox.Move(kBoxLeft, y, kBoxWidth, 315);
     y += kRow;
+    Label4.WordWrap(true);
     Label4.Move(kLeft, y, 1500, 480);
     CommentBox.Move(kBoxLeft, y, kBoxWidth - 1440, 600);
     cmdSetStats.Move(kBoxLeft + kBoxWidth - 1320, y, 1320, 375);
@@ -225,6 +230,7 @@ void WPDialogForm::layOut()
     Label8.Move(kLeft, y, 1500, 285);
     EleBox.Move(kBoxLeft, y, 1500, 315);
     y += kRow + 40;
+    Label11.WordWrap(true);
     Label11.Move(kLeft, y, 5760, 480);
     y += 560;
     OKButton.Move(kLeft, y, 1320, 375);
