@@ -117,8 +117,8 @@ void frmSplineForm::layOut()
     numsimplify.Move(120, 560, 5760, 420);
     optsplit.Move(120, 1620, 6240, 360);
     Frame3.Move(360, 1980, 6000, 780);
-    Label1.Move(120, 200, 2400, 285);
-    splitbox.Move(2640, 170, 1000, 315);
+    Label1.Move(120, 200, 2700, 285);
+    splitbox.Move(2880, 170, 1000, 315);
     Label5.WordWrap(true);
     Label5.Move(120, 500, 5760, 240);
     optSpline.Move(120, 2820, 6240, 360);
