@@ -63,11 +63,11 @@ constexpr int kMinTargetPoints = 2;
 // Layout (twips): the table grows with the window above the two frames.
 constexpr float kTableTopMargin = 4045, kMinInnerHeight = 4080, kSideMargin = 200, kMinInnerWidth = 250;
 
-void clearNoiseMarks() { CallControl("cmdDebug", {I2Arg(kClearNoiseCommand), TextArg(""), TextArg(""), R8Arg(0), R8Arg(0)}); }
+void clearTrackNoiseMarks() { CallControl("cmdDebug", {I2Arg(kClearNoiseCommand), TextArg(""), TextArg(""), R8Arg(0), R8Arg(0)}); }
 
-TrackTool toolOfEntry(int index) { return static_cast<TrackTool>(std::clamp(index, 0, 6)); }
+TrackTool trackToolOfEntry(int index) { return static_cast<TrackTool>(std::clamp(index, 0, 6)); }
 
-void selectListedFile(frmAdvancedTrackForm& window, bool everySelectedRow)
+void selectListedTrackFile(frmAdvancedTrackForm& window, bool everySelectedRow)
 {
     frmMainForm* main = MainWindow();
     if (!main)
@@ -201,7 +201,7 @@ void frmAdvancedTrackForm::typecombo_Click()
     if (index < 0)
         return;
     actionDescBox.Text(kTrackTools[index].description);
-    const TrackTool tool = toolOfEntry(index);
+    const TrackTool tool = trackToolOfEntry(index);
     if (tool == TrackTool::Highlight) {
         chkMaxDetail.Caption("Keep Noise updated (don't use with large files)");
         chkMaxDetail.Visible(true);
@@ -220,13 +220,13 @@ void frmAdvancedTrackForm::typecombo_Click()
         cmdCancel.Visible(true);
     }
     if (tool != TrackTool::Highlight)
-        forms::IgnoreErrors([] { clearNoiseMarks(); });
+        forms::IgnoreErrors([] { clearTrackNoiseMarks(); });
 }
 
 bool frmAdvancedTrackForm::performSelectedAction(bool& refresh)
 {
     const std::string path = chosenPath();
-    const TrackTool tool = toolOfEntry(typecombo.ListIndex());
+    const TrackTool tool = trackToolOfEntry(typecombo.ListIndex());
     refresh = tool != TrackTool::Highlight;
     auto debug = [&](int16_t command, double value) {
         CallControl("cmdDebug", {I2Arg(command), TextArg(path), TextArg(""), R8Arg(value), R8Arg(0)});
@@ -307,7 +307,7 @@ void frmAdvancedTrackForm::stopLongActions()
 
 void frmAdvancedTrackForm::Form_Unload(int& /*Cancel*/)
 {
-    forms::IgnoreErrors([] { clearNoiseMarks(); });
+    forms::IgnoreErrors([] { clearTrackNoiseMarks(); });
     forms::IgnoreErrors([&] { stopLongActions(); });
 }
 
@@ -372,11 +372,11 @@ void OpenAdvancedTrackTools(bool everySelectedRow)
     window.Show(forms::vbModeless);
     window.LayerCombo.ListIndex(0);
     // The file picked in the loaded-file list: the selected row lowest in the list.
-    selectListedFile(window, false);
+    selectListedTrackFile(window, false);
     window.LayerCombo_Click();
     // From the file row's own menu every selected row is chosen in turn, the topmost last.
     if (everySelectedRow)
-        selectListedFile(window, true);
+        selectListedTrackFile(window, true);
 }
 
 void AddAdvancedTrackRow(const EventArgs& track)

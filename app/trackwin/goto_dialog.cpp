@@ -15,13 +15,13 @@ constexpr double kHalfCircle = 180;
 // A waypoint placed from here has no elevation until the user types one.
 constexpr double kNoElevation = -1;
 
-void sendCoordinateForm(int16_t form)
+void sendGotoCoordinateForm(int16_t form)
 {
     CallControl("setCoordType",
         {I2Arg(form), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale), I2Arg(GridSetting), I2Arg(LLGridSetting)});
 }
 
-bool fitsZone(const std::string& text)
+bool gotoZoneFits(const std::string& text)
 {
     const std::optional<double> zone = forms::ParseUserNumber(text);
     return zone && *zone >= INT16_MIN && *zone <= INT16_MAX;
@@ -123,7 +123,7 @@ void frmGotoForm::OKButton_Click()
     int16_t zone = 0;
     if (utmTyped) {
         if (!forms::IsNumeric(txtY.Text()) || !forms::IsNumeric(txtX.Text()) || !forms::IsNumeric(txtZone.Text()) ||
-            !fitsZone(txtZone.Text())) {
+            !gotoZoneFits(txtZone.Text())) {
             forms::MsgBox("Didn't understand format, see help", forms::vbCritical);
             return;
         }
@@ -140,10 +140,10 @@ void frmGotoForm::OKButton_Click()
     }
     const bool switchForm = utmTyped != (CoordinateType == 0);
     if (switchForm)
-        sendCoordinateForm(utmTyped ? 0 : kDegreesForm);
+        sendGotoCoordinateForm(utmTyped ? 0 : kDegreesForm);
     CallControl("setMapPos", {R8Arg(posX), R8Arg(posY), I2Arg(zone), TextArg("GOTO")});
     if (switchForm)
-        sendCoordinateForm(CoordinateType);
+        sendGotoCoordinateForm(CoordinateType);
 }
 
 void frmGotoForm::placecmd_Click()

@@ -43,7 +43,7 @@ void showTrackArea()
     forms::MsgBox("Area inside track: " + FormatArea(area), forms::vbOKOnly);
 }
 
-void connectEvents(frmMainForm& main)
+void connectTrackDialogEvents(frmMainForm& main)
 {
     ControlEvents& events = main.events();
     events.on(ControlEvent::requestWPDialog, [](const EventArgs& a) { OpenWaypointDialog(waypointRequestOf(a)); });
@@ -58,7 +58,7 @@ void connectEvents(frmMainForm& main)
         });
 }
 
-void connectMenus(frmMainForm& main)
+void connectTrackDialogMenus(frmMainForm& main)
 {
     MainMenus& m = main.menus();
     m.wire(MenuId::mnuEditWp, [] { RequestWaypointEdit(RightClickLayer, RightClickTrack); });
@@ -75,8 +75,8 @@ void connectMenus(frmMainForm& main)
 }
 
 const RoomConnection kTrackDialogsRoom{[](frmMainForm& main) {
-    connectEvents(main);
-    connectMenus(main);
+    connectTrackDialogEvents(main);
+    connectTrackDialogMenus(main);
 }};
 
 } // namespace

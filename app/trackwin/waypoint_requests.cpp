@@ -17,9 +17,9 @@ constexpr const char* kUtmMask = "0######.00";
 // True only while the host itself asks the control for a waypoint's edit event.
 bool hostAskedForEdit = false;
 
-std::string plainNumberText(double value) { return QLocale().toString(value, 'f', QLocale::FloatingPointShortest).toStdString(); }
+std::string waypointNumberText(double value) { return QLocale().toString(value, 'f', QLocale::FloatingPointShortest).toStdString(); }
 
-void showPosition(WPDialogForm& dialog, const WaypointRequest& r)
+void showWaypointPosition(WPDialogForm& dialog, const WaypointRequest& r)
 {
     if (CoordinateType != 0) {
         dialog.xlabel.Caption("(Latitude Longitude)");
@@ -43,15 +43,15 @@ void showPosition(WPDialogForm& dialog, const WaypointRequest& r)
     dialog.ZoneBox.Text(std::to_string(r.zone));
 }
 
-void showElevation(WPDialogForm& dialog, double ele)
+void showWaypointElevation(WPDialogForm& dialog, double ele)
 {
     if (ele == -1)
         dialog.EleBox.Text("");
     else
-        dialog.EleBox.Text(plainNumberText(Units == 0 ? ele * kWaypointFeetPerMetre : ele));
+        dialog.EleBox.Text(waypointNumberText(Units == 0 ? ele * kWaypointFeetPerMetre : ele));
 }
 
-void fillFileChoice(WPDialogForm& dialog)
+void fillWaypointFileChoice(WPDialogForm& dialog)
 {
     dialog.LayerCombo.Clear();
     dialog.hiddenfilenames.Clear();
@@ -70,7 +70,7 @@ void fillFileChoice(WPDialogForm& dialog)
     }
 }
 
-void fillEditMode(WPDialogForm& dialog, const WaypointRequest& r)
+void fillWaypointEditMode(WPDialogForm& dialog, const WaypointRequest& r)
 {
     dialog.CommentBox.Text(r.comment);
     dialog.NameBox.Text(r.name);
@@ -89,7 +89,7 @@ void fillEditMode(WPDialogForm& dialog, const WaypointRequest& r)
     dialog.LayerCombo.Enabled(false);
 }
 
-void fillAddMode(WPDialogForm& dialog, const WaypointRequest& r)
+void fillWaypointAddMode(WPDialogForm& dialog, const WaypointRequest& r)
 {
     dialog.NameBox.Text("");
     dialog.CommentBox.Text(r.comment);
@@ -111,13 +111,13 @@ void OpenWaypointDialog(const WaypointRequest& request)
         dialog.StaticRightClick_Layer.clear();
         dialog.StaticRightClick_track = kNoWaypointTarget;
     }
-    showPosition(dialog, request);
-    showElevation(dialog, request.ele);
-    fillFileChoice(dialog);
+    showWaypointPosition(dialog, request);
+    showWaypointElevation(dialog, request.ele);
+    fillWaypointFileChoice(dialog);
     if (!request.name.empty())
-        fillEditMode(dialog, request);
+        fillWaypointEditMode(dialog, request);
     else
-        fillAddMode(dialog, request);
+        fillWaypointAddMode(dialog, request);
     if (dialog.symbolCombo.Text().find("PLS") != std::string::npos)
         dialog.Label4.Caption("Ring Radius (feet)");
     dialog.Show(forms::vbModeless);

@@ -58,7 +58,7 @@ constexpr const char* kNewFileFilter =
     "(*.crs)|*.crs|Garmin Training Center History (*.tcx)|*.tcx|eXplorist Tracks (*.log)|*.log|eXplorist Waypoints "
     "(*.upt)|*.upt|UTM Text file (*.txt)|*.txt|MapTech TrackFile (*.txf)|*.txf|MapTech Waypoint File (*.mxf)|*.mxf";
 
-bool containsPls(const std::string& text) { return text.find("PLS") != std::string::npos; }
+bool symbolIsPls(const std::string& text) { return text.find("PLS") != std::string::npos; }
 
 // The typed position as the control takes it: easting and northing with a zone, or longitude
 // and latitude (degrees) with zone 0.
@@ -68,7 +68,7 @@ struct TypedPosition {
     int16_t zone = 0;
 };
 
-bool readUtm(const std::string& first, const std::string& second, const std::string& zoneText, TypedPosition& out)
+bool readUtmPosition(const std::string& first, const std::string& second, const std::string& zoneText, TypedPosition& out)
 {
     if (!forms::IsNumeric(first) || !forms::IsNumeric(second) || !forms::IsNumeric(zoneText))
         return false;
@@ -82,7 +82,7 @@ bool readUtm(const std::string& first, const std::string& second, const std::str
     return true;
 }
 
-bool readLatLon(const std::string& latitude, const std::string& longitude, TypedPosition& out)
+bool readLatLonPosition(const std::string& latitude, const std::string& longitude, TypedPosition& out)
 {
     if (!IsCoordinateValid(latitude) || !IsCoordinateValid(longitude))
         return false;
@@ -100,7 +100,7 @@ double typedElevationMetres(const std::string& text)
     return Units == 0 ? *value / kFeetPerMetre : *value;
 }
 
-LayerRecord* layerByPath(const std::string& path)
+LayerRecord* waypointLayerByPath(const std::string& path)
 {
     for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i)
         if (Layers[static_cast<size_t>(i)].Path == path)
@@ -260,7 +260,7 @@ void WPDialogForm::LayerCombo_Click()
 
 void WPDialogForm::symbolCombo_Click()
 {
-    if (!containsPls(symbolCombo.Text()))
+    if (!symbolIsPls(symbolCombo.Text()))
         return;
     Label4.Caption("Ring Radius (feet)");
     if (CommentBox.Text().empty())
@@ -309,7 +309,7 @@ void WPDialogForm::cmdSetStats_Click()
         forms::MsgBox("Can't add stats for a new file, select an existing files to add statistics for.");
         return;
     }
-    if (const LayerRecord* layer = layerByPath(hiddenfilenames.Text()))
+    if (const LayerRecord* layer = waypointLayerByPath(hiddenfilenames.Text()))
         DescBox.Text("Total Distance: " + FormatDistance(layer->Length) + "\r\nTotal Climbing: " +
             FormatElevation(layer->Climb));
     NameBox.Text("Stats");
@@ -398,18 +398,18 @@ static bool readTypedPosition(WPDialogForm& form, bool allowDelivered, TypedPosi
     std::string secondHalf, firstHalf;
     SplitCoordinatePair(form.YBox.Text(), secondHalf, firstHalf);
     if (form.utmForm())
-        return readUtm(firstHalf, secondHalf, form.ZoneBox.Text(), at);
+        return readUtmPosition(firstHalf, secondHalf, form.ZoneBox.Text(), at);
     if (allowDelivered && form.YBox.Text() == form.origYbox) {
         at = {form.origX, form.origY, 0};
         return true;
     }
-    return readLatLon(firstHalf, secondHalf, at);
+    return readLatLonPosition(firstHalf, secondHalf, at);
 }
 
 bool WPDialogForm::addToLoadedFile()
 {
     const std::string path = hiddenfilenames.Text();
-    LayerRecord* layer = layerByPath(path);
+    LayerRecord* layer = waypointLayerByPath(path);
     TypedPosition at;
     if (layer && !readTypedPosition(*this, true, at)) {
         forms::MsgBox(kUnreadableExisting, forms::vbCritical);

@@ -1,6 +1,8 @@
 // The waypoint, track property, go-to, active-contour, spline and advanced track tool dialogs
 // against the recording control: the exact calls each sends, from its menu or the control's
 // request.
+#include <QImage>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/loaded_files_fixture.h"
@@ -425,6 +427,106 @@ TEST_F(TrackDialogs, TheAdvancedToolsAskForAFileFirst)
     form->menus()[MenuId::mnuAdvancedTracks].action()->trigger();
     EXPECT_EQ(lastPrompt(), "Please load a file before selecting Advanced Track Tools.");
     EXPECT_FALSE(forms::IsFormLoaded(frmAdvancedTrack));
+}
+
+} // namespace
+
+namespace {
+
+// The pictures of the dialogs opened from the map's menus, kept for a look (under
+// MW_SCREENSHOT_DIR when it is set).
+TEST_F(TrackDialogs, TheDialogsFromTheMapsMenusArePainted)
+{
+    frmMainForm* form = startWithFile();
+    RightClickLayer = file;
+    RightClickTrack = 0;
+    RightClickSegment = 180;
+    SelectedLayerKey = file;
+    form->menus()[MenuId::mnuSpline].action()->trigger();
+    form->menus()[MenuId::tmpsnakes].action()->trigger();
+    form->menus()[MenuId::mnuEditTrack].action()->trigger();
+    raise(kReturnTrackPropEvent,
+        {bstr("Morning ride"), bstr("comment"), bstr("description"), bstr("GPS"), bstr("https://example.org/"),
+            bstr("example"), com::Variant::fromR4(3), com::Variant::fromI2(200), com::Variant::fromI2(1),
+            com::Variant::fromI4(0x0000FF)});
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    const std::string folder = keep ? std::string(keep) : dir.path();
+    for (forms::Form* dialog : std::initializer_list<forms::Form*>{&*frmSpline, &*frmSnakes, &*frmEditTrack}) {
+        ASSERT_TRUE(dialog->Visible()) << dialog->Name();
+        const QImage picture = dialog->window()->grab().toImage();
+        EXPECT_FALSE(picture.isNull());
+        EXPECT_TRUE(picture.save(QString::fromStdString(folder + "/" + dialog->Name() + ".png")));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TrackDialogs, TheEasternHemisphereWarningFollowsTheTypedLongitude)
+{
+    startWithFile();
+    useCoordinateType(1);
+    frmGotoForm& go = *frmGoto;
+    go.Show();
+    const std::pair<const char*, bool> longitudes[] = {
+        {"112.5", true}, {"-112.5", false}, {"0", false}, {"180", false}, {"112 33.45 W", false}, {"12 30 E", true}};
+    for (const auto& [text, warned] : longitudes) {
+        go.txtX.Text(text);
+        EXPECT_EQ(go.Label7.Visible(), warned) << text;
+    }
+    go.txtX.Text("112.5");
+    go.optUTM.Value(true);
+    go.txtX.Text("-5");
+    EXPECT_TRUE(go.Label7.Visible()) << "the UTM layout leaves a shown warning";
+}
+
+TEST_F(TrackDialogs, ThePointLastSeenSymbolFillsAnEmptyDialog)
+{
+    startWithFile();
+    requestWaypoint(0, 0, -1, 0);
+    WPDialogForm& dialog = *WPDialog;
+    dialog.CommentBox.Text("");
+    dialog.symbolCombo.ListIndex(3);
+    EXPECT_EQ(dialog.Label4.Caption(), "Ring Radius (feet)");
+    EXPECT_EQ(dialog.NameBox.Text(), "PLS");
+    EXPECT_EQ(dialog.CommentBox.Text(), "100");
+    dialog.symbolCombo.ListIndex(4);
+    EXPECT_EQ(dialog.Label4.Caption(), "Ring Radius (feet)") << "another symbol keeps the caption";
+    EXPECT_EQ(dialog.symbolCombo.ListCount(), kWaypointSymbolCount);
+}
+
+TEST_F(TrackDialogs, TheAdvancedToolsSortTrackNumbersByValueAndTheNoiseSwitchRunsTheHighlight)
+{
+    frmMainForm* form = startWithFile();
+    form->menus()[MenuId::mnuAdvancedTracks].action()->trigger();
+    frmAdvancedTrackForm& tools = *frmAdvancedTrack;
+    for (int track : {9, 0, 8}) {
+        raise(kReturnTracksEvent,
+            {bstr("T" + std::to_string(track)), com::Variant::fromR8(1000), com::Variant::fromI4(10 + track),
+                com::Variant::fromI4(0), bstr(""), com::Variant::fromR8(5), com::Variant::fromR8(0),
+                com::Variant::fromR8(0), bstr(""), com::Variant::fromI2(static_cast<int16_t>(track)),
+                com::Variant::fromI2(0), com::Variant::fromI2(0)});
+    }
+    auto order = [&] {
+        std::vector<std::string> keys;
+        for (int i = 1; i <= tools.trackView.ListItems.Count(); ++i)
+            keys.push_back(tools.trackView.ListItems(i).Key());
+        return keys;
+    };
+    forms::ColumnHeader& number = tools.trackView.ColumnHeaders.Item(6);
+    ASSERT_EQ(number.Text(), "Track #");
+    tools.trackView.ColumnClick(number);
+    EXPECT_EQ(order(), (std::vector<std::string>{"a0", "a8", "a9"})) << "10 after 9";
+    tools.trackView.ColumnClick(number);
+    EXPECT_EQ(order(), (std::vector<std::string>{"a9", "a8", "a0"})) << "the second click reverses";
+
+    // The noise switch runs the highlight at once, with updating on, and lists nothing again.
+    apptest::resetRecordingControl();
+    tools.typecombo.ListIndex(1);
+    tools.chkMaxDetail.Value(forms::vbChecked);
+    EXPECT_EQ(args("cmdDebug"), (std::vector<std::string>{"923", file, "", "1", "0"}));
+    EXPECT_TRUE(callsTo("getLayerProps").empty());
 }
 
 } // namespace
