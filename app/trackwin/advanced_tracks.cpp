@@ -309,6 +309,7 @@ void frmAdvancedTrackForm::Form_Unload(int& /*Cancel*/)
 {
     forms::IgnoreErrors([] { clearTrackNoiseMarks(); });
     forms::IgnoreErrors([&] { stopLongActions(); });
+    UnsubclassForm(*this);
 }
 
 void frmAdvancedTrackForm::Form_Resize()

@@ -124,7 +124,7 @@ void SwitchCoordinateFormForWaypoint(int16_t form)
     SendCoordinateType();
 }
 
-WPDialogForm::WPDialogForm() : ToolWindowForm("WPDialog", Refill::ByLauncherOnly)
+WPDialogForm::WPDialogForm() : ToolWindowForm("WPDialog")
 {
     Caption("Waypoint Dialog");
     BorderStyle(forms::vbFixedDialog);
