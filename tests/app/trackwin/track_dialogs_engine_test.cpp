@@ -2,6 +2,7 @@
 // points has N, a split gives pieces of the chosen size with the remainder last, and a waypoint
 // typed in UTM lands where PROJ's cs2cs puts that position.
 #include <QProcess>
+#include <QTimer>
 #include <QRegularExpression>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -113,6 +114,45 @@ TEST_F(TrackDialogsWithTheEngine, CancelLeavesTheTrackAsItWas)
     dialog.optSpline.Value(true);
     dialog.cmdCancle.Click();
     EXPECT_EQ(trackSizes(form), std::vector<int>{kLoopPoints});
+}
+
+TEST_F(TrackDialogsWithTheEngine, ASliderMovedWhileAPreviewRunsIsPreviewedAfterItNotInsideIt)
+{
+    // A loop of about 2,500 points, so that simplifying it reports progress (every 500 points).
+    QProcess gpsbabel;
+    gpsbabel.start("gpsbabel", {"-i", "gpx", "-f", QString::fromStdString(track), "-x", "interpolate,distance=0.003k",
+                                   "-o", "gpx", "-F", QString::fromStdString(track)});
+    if (!gpsbabel.waitForFinished(60000) || gpsbabel.exitCode() != 0)
+        GTEST_SKIP() << "gpsbabel is not installed";
+    frmMainForm* form = startWithTrack();
+    const std::vector<int> sizes = trackSizes(form);
+    ASSERT_EQ(sizes.size(), 1u);
+    const int points = sizes[0];
+    ASSERT_GT(points, 2000);
+    // Each progress report lets the window answer, as the main window's status handler does; the
+    // user moves the slider during the first one.
+    std::vector<int> totals;
+    form->events().on(ControlEvent::updateStatusBar, [&](const EventArgs& a) {
+        int removed = 0, total = 0;
+        if (std::sscanf(a.text(0).c_str(), "---Simplify: %d of %d removed.", &removed, &total) == 2) {
+            totals.push_back(total);
+            forms::DoEvents();
+        }
+    });
+    QTimer::singleShot(0, [] { frmSpline->numsimplify.Value(1000); });
+    OpenSplineDialog(track, 0, points);
+
+    // The opener's preview to 500 points runs to its end before the one to 1000 starts.
+    ASSERT_FALSE(totals.empty());
+    const int toFiveHundred = points - 500, toOneThousand = points - 1000;
+    std::vector<int> runs;
+    for (int total : totals)
+        if (runs.empty() || runs.back() != total)
+            runs.push_back(total);
+    EXPECT_EQ(runs, (std::vector<int>{toFiveHundred, toOneThousand}));
+    EXPECT_EQ(frmSpline->simpbox.Text(), "1000");
+    frmSpline->cmdCancle.Click();
+    EXPECT_EQ(trackSizes(form), std::vector<int>{points});
 }
 
 // Longitude and latitude of a UTM position on WGS-84, by PROJ's cs2cs.
