@@ -63,7 +63,10 @@ constexpr int kMinTargetPoints = 2;
 // Layout (twips): the table grows with the window above the two frames.
 constexpr float kTableTopMargin = 4045, kMinInnerHeight = 4080, kSideMargin = 200, kMinInnerWidth = 250;
 
-void clearTrackNoiseMarks() { CallControl("cmdDebug", {I2Arg(kClearNoiseCommand), TextArg(""), TextArg(""), R8Arg(0), R8Arg(0)}); }
+void clearTrackNoiseMarks()
+{
+    CallControl("cmdDebug", {I2Arg(kClearNoiseCommand), TextArg(""), TextArg(""), R8Arg(0), R8Arg(0)});
+}
 
 TrackTool trackToolOfEntry(int index) { return static_cast<TrackTool>(std::clamp(index, 0, 6)); }
 
@@ -255,9 +258,9 @@ bool frmAdvancedTrackForm::performSelectedAction(bool& refresh)
     }
     case TrackTool::Reorder: debug(kReorderCommand, 0); break;
     case TrackTool::AddElevation:
-        CallControl("requestClimbingStats", {TextArg(path), I4Arg(kAssignElevation), I2Arg(0), R8Arg(0), R8Arg(0),
-                                                R8Arg(0), R8Arg(0), I2Arg(1),
-                                                I2Arg(chkMaxDetail.Value() == forms::vbChecked ? 0 : 1)});
+        CallControl("requestClimbingStats",
+            {TextArg(path), I4Arg(kAssignElevation), I2Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), I2Arg(1),
+                I2Arg(chkMaxDetail.Value() == forms::vbChecked ? 0 : 1)});
         break;
     case TrackTool::Smooth: debug(kSmoothCommand, 0); break;
     }

@@ -161,14 +161,19 @@ void frmGotoForm::placecmd_Click()
 void frmGotoForm::cmdHelp_Click()
 {
     const std::string q = "\"";
-    forms::MsgBox("Enter coordinates in almost any format you like.\r\n\r\nExamples for UTM:\r\n  northing = 4522232\r\n"
-                  "  easting = 423333\r\n  zone = 12\r\n\r\nExamples for Latitude/Longitude:\r\n"
-                  "  Latitude = 56\xC2\xB0 41' 36" + q + " N\r\n  Longitude = 112\xC2\xB0 33.45' W\r\n\r\n  or\r\n\r\n"
-                  "  Latitude = 42.323\r\n  Longitude = -112 56.77\r\n\r\n"
-                  "Enter Latitude and Longitude as 1, 2 or 3 numbers with an optional direction (N,S,E,W). \xC2\xB0, ', and " +
-            q + " symbols are not required, but are accepted.  Any or all numbers (degrees, minutes, seconds) may be "
-                "decimal. S and W modifiers are the same as specifying negative numbers.  If specifying negative (for "
-                "West or South) only specify that the degrees be negative (e.g. not -112\xC2\xB0 -34' -16" +
+    forms::MsgBox(
+        "Enter coordinates in almost any format you like.\r\n\r\nExamples for UTM:\r\n  northing = 4522232\r\n"
+        "  easting = 423333\r\n  zone = 12\r\n\r\nExamples for Latitude/Longitude:\r\n"
+        "  Latitude = 56\xC2\xB0 41' 36" +
+            q +
+            " N\r\n  Longitude = 112\xC2\xB0 33.45' W\r\n\r\n  or\r\n\r\n"
+            "  Latitude = 42.323\r\n  Longitude = -112 56.77\r\n\r\n"
+            "Enter Latitude and Longitude as 1, 2 or 3 numbers with an optional direction (N,S,E,W). \xC2\xB0, ', "
+            "and " +
+            q +
+            " symbols are not required, but are accepted.  Any or all numbers (degrees, minutes, seconds) may be "
+            "decimal. S and W modifiers are the same as specifying negative numbers.  If specifying negative (for "
+            "West or South) only specify that the degrees be negative (e.g. not -112\xC2\xB0 -34' -16" +
             q + ", but -112\xC2\xB0 34' 16" + q + ")",
         forms::vbInformation | forms::vbOKOnly);
 }

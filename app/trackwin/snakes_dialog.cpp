@@ -61,7 +61,8 @@ void frmSnakesForm::OKButton_Click()
         forms::MsgBox("Beta, Zeta and Omega must be numbers.", forms::vbExclamation);
         return;
     }
-    CallControl("doSnakes", {TextArg(SelectedLayerKey), I2Arg(Slider1.Value()), R8Arg(*beta), R8Arg(*zeta), R8Arg(*omega)});
+    CallControl(
+        "doSnakes", {TextArg(SelectedLayerKey), I2Arg(Slider1.Value()), R8Arg(*beta), R8Arg(*zeta), R8Arg(*omega)});
 }
 
 } // namespace mapwright

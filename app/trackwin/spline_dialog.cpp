@@ -145,12 +145,16 @@ void frmSplineForm::Form_Load()
     updateMode();
 }
 
-void frmSplineForm::Form_Unload(int& /*Cancel*/) { forms::IgnoreErrors([&] { send(kSplineDiscard, 0, 1.0); }); }
+void frmSplineForm::Form_Unload(int& /*Cancel*/)
+{
+    forms::IgnoreErrors([&] { send(kSplineDiscard, 0, 1.0); });
+}
 
 void frmSplineForm::send(int16_t command, int32_t count, double strength)
 {
-    CallControl("doSpline", {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), I2Arg(command),
-                                I4Arg(count), R8Arg(strength)});
+    CallControl("doSpline",
+        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), I2Arg(command), I4Arg(count),
+            R8Arg(strength)});
 }
 
 void frmSplineForm::updateMode()
@@ -202,16 +206,17 @@ bool frmSplineForm::previewFailed(double result)
 {
     if (result == 0)
         return false;
-    forms::MsgBox("Error with file: " + StaticRightClick_Layer + " Close spline dialog and open again.",
-        forms::vbExclamation);
+    forms::MsgBox(
+        "Error with file: " + StaticRightClick_Layer + " Close spline dialog and open again.", forms::vbExclamation);
     forms::Unload(*this);
     return true;
 }
 
 bool frmSplineForm::previewSimplify()
 {
-    const double result = CallControl("doSpline", {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track),
-                                                      I2Arg(kSimplifyPreview), I4Arg(numsimplify.Value()), R8Arg(1.0)});
+    const double result = CallControl("doSpline",
+        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), I2Arg(kSimplifyPreview),
+            I4Arg(numsimplify.Value()), R8Arg(1.0)});
     return !previewFailed(result);
 }
 
@@ -221,8 +226,9 @@ bool frmSplineForm::previewSpline()
     multlabel.Caption("(" + forms::Format(strength, "0.000") + ")");
     multlabel.Refresh();
     const int16_t command = Paramcheck.Value() == forms::vbChecked ? kSplineNonuniformPreview : kSplineUniformPreview;
-    const double result = CallControl("doSpline", {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track),
-                                                      I2Arg(command), I4Arg(numPoints.Value()), R8Arg(strength)});
+    const double result = CallControl("doSpline",
+        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), I2Arg(command), I4Arg(numPoints.Value()),
+            R8Arg(strength)});
     return !previewFailed(result);
 }
 
@@ -233,8 +239,8 @@ void frmSplineForm::applySimplifyBox()
         const double n = *forms::ParseUserNumber(text);
         int taken = kMinSimplify;
         if (n >= kMinSimplify && n > numsimplify.Max()) {
-            forms::MsgBox("Number of points must be less than the total number of points in the track.",
-                forms::vbExclamation);
+            forms::MsgBox(
+                "Number of points must be less than the total number of points in the track.", forms::vbExclamation);
             taken = numsimplify.Max();
         } else if (n >= kMinSimplify) {
             taken = static_cast<int>(n);

@@ -65,7 +65,9 @@ void connectTrackDialogMenus(frmMainForm& main)
     m.wire(MenuId::mnuDelWp, [] { CallControl("deletePressed"); });
     m.wire(MenuId::mnuEditTrack, [] { RequestTrackProperties(RightClickLayer, RightClickTrack); });
     // The control deletes the track it is asked to edit under the bitwise complement of its number.
-    m.wire(MenuId::mnuDeleteSeg, [] { CallControl("requestEditTrack", {TextArg(RightClickLayer), I4Arg(~RightClickTrack)}); });
+    m.wire(MenuId::mnuDeleteSeg, [] {
+        CallControl("requestEditTrack", {TextArg(RightClickLayer), I4Arg(~RightClickTrack)});
+    });
     m.wire(MenuId::mnuArea, [] { showTrackArea(); });
     m.wire(MenuId::mnuSpline, [] { OpenSplineDialog(RightClickLayer, RightClickTrack, RightClickSegment); });
     m.wire(MenuId::tmpsnakes, [] { frmSnakes->Show(forms::vbModeless); });

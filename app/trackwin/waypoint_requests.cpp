@@ -17,7 +17,10 @@ constexpr const char* kUtmMask = "0######.00";
 // True only while the host itself asks the control for a waypoint's edit event.
 bool hostAskedForEdit = false;
 
-std::string waypointNumberText(double value) { return QLocale().toString(value, 'f', QLocale::FloatingPointShortest).toStdString(); }
+std::string waypointNumberText(double value)
+{
+    return QLocale().toString(value, 'f', QLocale::FloatingPointShortest).toStdString();
+}
 
 void showWaypointPosition(WPDialogForm& dialog, const WaypointRequest& r)
 {

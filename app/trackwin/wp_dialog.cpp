@@ -26,10 +26,9 @@ const char* const kWaypointSymbols[kWaypointSymbolCount] = {"Waypoint", "Photo",
     "Fuel", "Geocache", "Geocache Found", "Glider Area", "Golf Course", "Hotel", "Hunting Area", "Information",
     "Live Theatre", "Man Overboard", "Medical Facility", "Mine", "Movie Theatre", "Museum", "Oil Field",
     "Parachute Area", "Park", "Parking Area", "Pharmacy", "Picnic Area", "Pizza", "Police", "Post Office",
-    "Radio Tower", "RV Park", "Residence", "Restaurant", "Restroom", "Scales", "Scenic Area", "School",
-    "Seaplane Base", "Shipwreck", "Shopping Center", "Short Tower", "Shower", "Skiing Area", "Stadium", "Summit",
-    "Swimming Area", "Tall Tower", "Telephone", "Toll Booth", "Trail Head", "Truck Stop", "Tunnel",
-    "Ultralight Area", "Zoo"};
+    "Radio Tower", "RV Park", "Residence", "Restaurant", "Restroom", "Scales", "Scenic Area", "School", "Seaplane Base",
+    "Shipwreck", "Shopping Center", "Short Tower", "Shower", "Skiing Area", "Stadium", "Summit", "Swimming Area",
+    "Tall Tower", "Telephone", "Toll Booth", "Trail Head", "Truck Stop", "Tunnel", "Ultralight Area", "Zoo"};
 
 namespace {
 
@@ -62,13 +61,14 @@ bool symbolIsPls(const std::string& text) { return text.find("PLS") != std::stri
 
 // The typed position as the control takes it: easting and northing with a zone, or longitude
 // and latitude (degrees) with zone 0.
-struct TypedPosition {
+struct WaypointTypedPosition {
     double easting = 0;
     double northing = 0;
     int16_t zone = 0;
 };
 
-bool readUtmPosition(const std::string& first, const std::string& second, const std::string& zoneText, TypedPosition& out)
+bool readUtmPosition(
+    const std::string& first, const std::string& second, const std::string& zoneText, WaypointTypedPosition& out)
 {
     if (!forms::IsNumeric(first) || !forms::IsNumeric(second) || !forms::IsNumeric(zoneText))
         return false;
@@ -82,7 +82,7 @@ bool readUtmPosition(const std::string& first, const std::string& second, const 
     return true;
 }
 
-bool readLatLonPosition(const std::string& latitude, const std::string& longitude, TypedPosition& out)
+bool readLatLonPosition(const std::string& latitude, const std::string& longitude, WaypointTypedPosition& out)
 {
     if (!IsCoordinateValid(latitude) || !IsCoordinateValid(longitude))
         return false;
@@ -112,8 +112,9 @@ LayerRecord* waypointLayerByPath(const std::string& path)
 
 void SendCoordinateType()
 {
-    CallControl("setCoordType", {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale),
-                                    I2Arg(GridSetting), I2Arg(LLGridSetting)});
+    CallControl("setCoordType",
+        {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale), I2Arg(GridSetting),
+            I2Arg(LLGridSetting)});
 }
 
 void SwitchCoordinateFormForWaypoint(int16_t form)
@@ -310,8 +311,8 @@ void WPDialogForm::cmdSetStats_Click()
         return;
     }
     if (const LayerRecord* layer = waypointLayerByPath(hiddenfilenames.Text()))
-        DescBox.Text("Total Distance: " + FormatDistance(layer->Length) + "\r\nTotal Climbing: " +
-            FormatElevation(layer->Climb));
+        DescBox.Text("Total Distance: " + FormatDistance(layer->Length) +
+            "\r\nTotal Climbing: " + FormatElevation(layer->Climb));
     NameBox.Text("Stats");
     symbolCombo.ListIndex(kStatsSymbolIndex);
 }
@@ -376,11 +377,12 @@ void WPDialogForm::OKButton_Click()
 
 namespace {
 
-struct WaypointTexts {
+struct WaypointDialogTexts {
     std::string name, comment, desc, type, url, urlName, symbol;
 };
 
-double sendWaypoint(const TypedPosition& at, double ele, const WaypointTexts& t, const std::string& path, int32_t number)
+double sendDialogWaypoint(
+    const WaypointTypedPosition& at, double ele, const WaypointDialogTexts& t, const std::string& path, int32_t number)
 {
     return CallControl("addWayPoint",
         {R8Arg(at.easting), R8Arg(at.northing), R8Arg(ele), I2Arg(at.zone), TextArg(t.name), TextArg(t.comment),
@@ -393,7 +395,7 @@ double sendWaypoint(const TypedPosition& at, double ele, const WaypointTexts& t,
 // Reads the position from the coordinate box: in the UTM form easting then northing, otherwise
 // latitude then longitude. The unchanged text of a delivered latitude/longitude gives the
 // delivered values, without the rounding of the shown text.
-static bool readTypedPosition(WPDialogForm& form, bool allowDelivered, TypedPosition& at)
+static bool readWaypointTypedPosition(WPDialogForm& form, bool allowDelivered, WaypointTypedPosition& at)
 {
     std::string secondHalf, firstHalf;
     SplitCoordinatePair(form.YBox.Text(), secondHalf, firstHalf);
@@ -410,8 +412,8 @@ bool WPDialogForm::addToLoadedFile()
 {
     const std::string path = hiddenfilenames.Text();
     LayerRecord* layer = waypointLayerByPath(path);
-    TypedPosition at;
-    if (layer && !readTypedPosition(*this, true, at)) {
+    WaypointTypedPosition at;
+    if (layer && !readWaypointTypedPosition(*this, true, at)) {
         forms::MsgBox(kUnreadableExisting, forms::vbCritical);
         return false;
     }
@@ -426,9 +428,9 @@ bool WPDialogForm::addToLoadedFile()
             CallControl("toggleTrack", {TextArg(layer->Path)});
             CallControl("forcepaint", {BoolArg(false)});
         }
-        const WaypointTexts texts{NameBox.Text(), CommentBox.Text(), DescBox.Text(), TypeBox.Text(), URLBox.Text(),
-            URLNameBox.Text(), symbolCombo.Text()};
-        sendWaypoint(at, typedElevationMetres(EleBox.Text()), texts, path,
+        const WaypointDialogTexts texts{NameBox.Text(), CommentBox.Text(), DescBox.Text(), TypeBox.Text(),
+            URLBox.Text(), URLNameBox.Text(), symbolCombo.Text()};
+        sendDialogWaypoint(at, typedElevationMetres(EleBox.Text()), texts, path,
             AddingWaypoint ? kNoWaypointTarget : StaticRightClick_track);
     }
     LastWaypointFile = path;
@@ -438,8 +440,8 @@ bool WPDialogForm::addToLoadedFile()
 bool WPDialogForm::addToNewFile()
 {
     // The position is read before anything is created, so an unreadable one leaves no empty file.
-    TypedPosition at;
-    if (!readTypedPosition(*this, false, at)) {
+    WaypointTypedPosition at;
+    if (!readWaypointTypedPosition(*this, false, at)) {
         forms::MsgBox(kUnreadableNew, forms::vbCritical);
         return false;
     }
@@ -465,9 +467,9 @@ bool WPDialogForm::addToNewFile()
     }
     LastDialogDir = GetFilename(path, 1);
     CallControl("newLayer", {TextArg(path)});
-    const WaypointTexts texts{NameBox.Text(), CommentBox.Text(), DescBox.Text(), TypeBox.Text(), URLBox.Text(),
+    const WaypointDialogTexts texts{NameBox.Text(), CommentBox.Text(), DescBox.Text(), TypeBox.Text(), URLBox.Text(),
         URLNameBox.Text(), symbolCombo.Text()};
-    sendWaypoint(at, typedElevationMetres(EleBox.Text()), texts, path, kNoWaypointTarget);
+    sendDialogWaypoint(at, typedElevationMetres(EleBox.Text()), texts, path, kNoWaypointTarget);
     LastWaypointFile = path;
     main->RefreshFileView();
     return true;

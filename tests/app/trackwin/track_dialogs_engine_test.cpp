@@ -2,8 +2,8 @@
 // points has N, a split gives pieces of the chosen size with the remainder last, and a waypoint
 // typed in UTM lands where PROJ's cs2cs puts that position.
 #include <QProcess>
-#include <QTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -120,8 +120,9 @@ TEST_F(TrackDialogsWithTheEngine, ASliderMovedWhileAPreviewRunsIsPreviewedAfterI
 {
     // A loop of about 2,500 points, so that simplifying it reports progress (every 500 points).
     QProcess gpsbabel;
-    gpsbabel.start("gpsbabel", {"-i", "gpx", "-f", QString::fromStdString(track), "-x", "interpolate,distance=0.003k",
-                                   "-o", "gpx", "-F", QString::fromStdString(track)});
+    gpsbabel.start("gpsbabel",
+        {"-i", "gpx", "-f", QString::fromStdString(track), "-x", "interpolate,distance=0.003k", "-o", "gpx", "-F",
+            QString::fromStdString(track)});
     if (!gpsbabel.waitForFinished(60000) || gpsbabel.exitCode() != 0)
         GTEST_SKIP() << "gpsbabel is not installed";
     frmMainForm* form = startWithTrack();
@@ -159,14 +160,15 @@ TEST_F(TrackDialogsWithTheEngine, ASliderMovedWhileAPreviewRunsIsPreviewedAfterI
 std::pair<double, double> projLongitudeLatitude(double easting, double northing, int zone)
 {
     QProcess cs2cs;
-    cs2cs.start("cs2cs", {"-f", "%.9f", "+proj=utm", "+zone=" + QString::number(zone), "+datum=WGS84", "+to",
-                             "+proj=longlat", "+datum=WGS84"});
+    cs2cs.start("cs2cs",
+        {"-f", "%.9f", "+proj=utm", "+zone=" + QString::number(zone), "+datum=WGS84", "+to", "+proj=longlat",
+            "+datum=WGS84"});
     cs2cs.waitForStarted();
     cs2cs.write(QString("%1 %2\n").arg(easting, 0, 'f', 3).arg(northing, 0, 'f', 3).toUtf8());
     cs2cs.closeWriteChannel();
     cs2cs.waitForFinished(60000);
-    const QStringList parts = QString::fromUtf8(cs2cs.readAllStandardOutput()).split(QRegularExpression("\\s+"),
-        Qt::SkipEmptyParts);
+    const QStringList parts =
+        QString::fromUtf8(cs2cs.readAllStandardOutput()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
     if (parts.size() < 2)
         return {0, 0};
     return {parts[0].toDouble(), parts[1].toDouble()};

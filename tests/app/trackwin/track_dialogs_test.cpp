@@ -227,8 +227,8 @@ TEST_F(TrackDialogs, TheStrengthOfTheInterpolation)
     startWithFile();
     OpenSplineDialog(file, 2, 180);
     frmSplineForm& dialog = *frmSpline;
-    const std::pair<int, std::string> labels[] = {
-        {0, "(1.000)"}, {-1, "(1.000)"}, {-100, "(0.010)"}, {1, "(1.067)"}, {15, "(2.000)"}, {100, "(7.667)"}, {-50, "(0.510)"}};
+    const std::pair<int, std::string> labels[] = {{0, "(1.000)"}, {-1, "(1.000)"}, {-100, "(0.010)"}, {1, "(1.067)"},
+        {15, "(2.000)"}, {100, "(7.667)"}, {-50, "(0.510)"}};
     dialog.optSpline.Value(true);
     for (const auto& [position, label] : labels) {
         dialog.mult.Value(position);
@@ -304,7 +304,8 @@ TEST_F(TrackDialogs, ASplitOfNoPointsOrOfMoreThanTheTrackIsRefused)
 TEST_F(TrackDialogs, TheOpenerStartsTheSimplifySliderByTheTracksSize)
 {
     startWithFile();
-    const std::tuple<int, int, bool> sizes[] = {{180, 180, true}, {5000, 500, true}, {30000, 29999, true}, {2, 2, false}};
+    const std::tuple<int, int, bool> sizes[] = {
+        {180, 180, true}, {5000, 500, true}, {30000, 29999, true}, {2, 2, false}};
     for (const auto& [points, position, enabled] : sizes) {
         OpenSplineDialog(file, 0, points);
         EXPECT_EQ(frmSpline->numsimplify.Value(), position) << points;

@@ -128,8 +128,7 @@ bool chooseFromMenu(Session& s, const std::string& title, int titleX, const std:
     for (const TopWindow& w : windowsOf(s.display, s.pid))
         before.push_back(w.id);
     xcb_window_t menu = XCB_WINDOW_NONE;
-    const bool opened =
-        clickAt(s.origin(s.main) + QPoint(titleX, 8)) &&
+    const bool opened = clickAt(s.origin(s.main) + QPoint(titleX, 8)) &&
         s.waitUntil([&] { return (menu = s.other(60, 40, before)) != XCB_WINDOW_NONE; });
     s.save(screenNow(s.shots + "/screen.xwd"), "menu-" + title);
     return opened && keys(entryKeys) && s.waitUntil([&] { return !s.shows(menu); });
