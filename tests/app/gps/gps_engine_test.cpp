@@ -256,3 +256,88 @@ TEST_F(GpsOnTheEngine, AGpxFileMadeByGpsBabelIsUploadedPointForPoint)
 }
 
 } // namespace
+
+namespace {
+
+// One NMEA fix streamed by a unit on a port of its own; the live window tracks it until its
+// boxes show the fix, then stops.
+// A zoom at which a few hundred metres span many pixels.
+constexpr float kLiveZoom = 5;
+
+class LiveOnTheEngine : public GpsOnTheEngine {
+protected:
+    QImage track(mapwright::frmMainForm* main, const std::string& gga, const std::string& latitudeShown)
+    {
+        FakeMagellanUnit streamer;
+        serial::setSerialPortPaths({streamer.path()});
+        streamer.write(terrakit::nmeaFramed(gga));
+        streamer.start();
+        mapwright::frmLive->StartStop_Click();
+        EXPECT_TRUE(mapwright::frmLive->tracking());
+        EXPECT_TRUE(forms_test::pumpUntil(
+            [&] { return mapwright::frmLive->northing.Text() == latitudeShown; }, kPatientMs))
+            << mapwright::frmLive->northing.Text();
+        // The next poll draws the map with the position.
+        forms_test::pumpFor(1500);
+        const QImage frame = main->GPS.Frame().copy();
+        mapwright::frmLive->StartStop_Click();
+        streamer.finish();
+        EXPECT_EQ(streamer.error(), "");
+        return frame;
+    }
+    // The easternmost pixel of the recorded live track in the rows around the map's centre, where
+    // the first fix put it: the track ends at the latest position. -1 when none is drawn.
+    static int trackEnd(const QImage& frame)
+    {
+        int east = -1;
+        const int middle = frame.height() / 2;
+        for (int y = middle - kCentreBand; y <= middle + kCentreBand; ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor c = frame.pixelColor(x, y);
+                if (c.red() < kDark && c.green() < kDark && c.blue() < kDark)
+                    east = std::max(east, x);
+            }
+        return east;
+    }
+    static constexpr int kCentreBand = 6;
+    static constexpr int kDark = 60;
+};
+
+TEST_F(LiveOnTheEngine, NmeaFixesAt4800BaudMoveTheLivePositionOnTheMap)
+{
+    mapwright::frmMainForm* main = startEngine();
+    mapwright::CoordinateType = 4;
+    mapwright::GPSType = mapwright::kMagellan;
+    mapwright::GPSPort = 1;
+    mapwright::GPSBaud = mapwright::kBaud4800;
+    main->callGPS("SetZoom", {mapwright::R4Arg(kLiveZoom)});
+    mapwright::mnuTrack_Click();
+    EXPECT_EQ(mapwright::frmLive->GPSCombo.Text(), "NMEA/Magellan");
+    EXPECT_EQ(mapwright::frmLive->BaudCombo.Text(), "4800");
+    forms_test::pumpFor(500);
+    const QImage empty = main->GPS.Frame().copy();
+
+    // The first fix centres the map on itself.
+    const QImage first =
+        track(main, "$GPGGA,093512.00,4001.000,N,10518.000,W,1,08,0.9,1650.0,M,0.0,M,,", "40.01667");
+    // The second, with the map left where it is, moves the marker east.
+    mapwright::frmLive->followCheck.Value(forms::vbUnchecked);
+    const QImage second =
+        track(main, "$GPGGA,093612.00,4001.000,N,10517.700,W,1,08,0.9,1652.0,M,0.0,M,,", "40.01667");
+    EXPECT_EQ(mapwright::frmLive->easting.Text(), "-105.29500");
+
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    const std::string out = keep ? keep : dir.path();
+    first.save(QString::fromStdString(out + "/live_first.png"));
+    second.save(QString::fromStdString(out + "/live_second.png"));
+    EXPECT_EQ(trackEnd(empty), -1);
+    const int at = trackEnd(first), moved = trackEnd(second);
+    EXPECT_NEAR(at, first.width() / 2, 3) << "the first fix at the centre";
+    // 0.3 minutes of longitude are about 425 m: at this zoom far more than 50 pixels.
+    EXPECT_GT(moved, at + 50) << "the position moved east";
+    forms::Unload(*mapwright::frmLive);
+    main->callGPS("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
+    mapwright::CoordinateType = 1;
+}
+
+} // namespace
