@@ -69,23 +69,23 @@ frmDLtrackForm::frmDLtrackForm() : Form("frmDLtrack")
     cmdExit.Caption("Exit");
     Frame1.BorderStyle(forms::vbBSNone);
     Label2.Caption("Add more tracks from...");
-    Label2.Move(0, 60, 1900, 255);
+    Label2.Move(0, 60, 2300, 255);
     pathText.Locked(true);
-    pathText.Move(1900, 20, 3600, 315);
+    pathText.Move(2300, 20, 3000, 315);
     browse.Caption("...");
     browse.FontName("Arial");
     browse.FontSize(10);
     browse.FontBold(true);
-    browse.Move(5540, 20, 400, 315);
+    browse.Move(5340, 20, 400, 315);
     cmd24.Caption("Load last 24 hours");
-    cmd24.Move(6050, 0, 1650, 360);
+    cmd24.Move(5820, 0, 1700, 360);
     cmdrecentonly.Caption("Load last 2 weeks");
-    cmdrecentonly.Move(7760, 0, 1650, 360);
+    cmdrecentonly.Move(7560, 0, 1700, 360);
     cmdLoad.Caption("Load All Files");
-    cmdLoad.Move(9470, 0, 1500, 360);
+    cmdLoad.Move(9300, 0, 1450, 360);
     ProgressBar1.Min(0);
     ProgressBar1.Max(100);
-    ProgressBar1.Move(6050, 20, 4900, 300);
+    ProgressBar1.Move(5820, 20, 4900, 300);
     ProgressBar1.Visible(false);
     Timer1.Interval(kDlPollMs);
     Timer1.Enabled(false);
@@ -130,9 +130,12 @@ void frmDLtrackForm::Form_Resize()
     dlTracks.Move(120, kListTop, listWidth, std::max(listHeight - 120, 600.0f));
     const float x = 240 + listWidth;
     float y = kListTop;
-    for (forms::CommandButton* button : {&Command1, &cmdRemove, &cmdMerge, &cmdHighlight, &cmdSave, &cmdDone}) {
-        button->Move(x, y, buttons, button == &Command1 ? 600 : 420);
-        y += button == &Command1 ? 700 : 500;
+    // The log-book command's long caption takes the room right of the list's title.
+    constexpr float kLogBookWidth = 3900;
+    Command1.Move(ScaleWidth() - kLogBookWidth - 120, 60, kLogBookWidth, 400);
+    for (forms::CommandButton* button : {&cmdRemove, &cmdMerge, &cmdHighlight, &cmdSave, &cmdDone}) {
+        button->Move(x, y, buttons, 420);
+        y += 500;
     }
     cmdExit.Move(x, std::max(y + 100, inner - (panel ? kPanelRoom : 0) - 540), buttons, 420);
     Frame1.Visible(panel);

@@ -17,7 +17,7 @@ namespace {
 // The window's outer width with the configuration panel folded and unfolded (twips).
 constexpr int32_t kFoldedWidth = 6090;
 constexpr int32_t kUnfoldedWidth = 10260;
-constexpr int32_t kWindowHeight = 5600;
+constexpr int32_t kWindowHeight = 5900;
 constexpr int kXferPollMs = 500;
 // Prompt before overwriting, create prompt, keep the current folder.
 constexpr long kXferSaveFlags = 8202;
@@ -91,30 +91,30 @@ void GPSDialogForm::placeControls()
     WayPointOpt.Move(240, 2470, 3600, 285);
     UTrackOpt.Caption("Upload Track(s)  (send to GPS)");
     UTrackOpt.Move(240, 2780, 3600, 285);
-    Frame1.Move(600, 3060, 5140, 560);
+    Frame1.Move(600, 3060, 5140, 840);
     savedOpt.Caption("to Saved Tracks / Courses");
-    savedOpt.Move(120, 220, 2300, 255);
+    savedOpt.Move(120, 200, 3000, 255);
     savedOpt.Value(true);
     activeOpt.Caption("to ACTIVE LOG");
-    activeOpt.Move(2450, 220, 1500, 255);
+    activeOpt.Move(3150, 200, 1900, 255);
     routeOpt.Caption("as Route");
-    routeOpt.Move(3980, 220, 1100, 255);
+    routeOpt.Move(120, 500, 1900, 255);
     UWayPointOpt.Caption("Upload Waypoints  (send to GPS)");
-    UWayPointOpt.Move(240, 3700, 3600, 285);
+    UWayPointOpt.Move(240, 3980, 3600, 285);
     ProgressBar1.Min(0);
     ProgressBar1.Max(100);
-    ProgressBar1.Move(240, 4100, 5500, 300);
+    ProgressBar1.Move(240, 4380, 5500, 300);
     ProgressBar1.Visible(false);
     completelabel.Caption("Transfer Complete");
     completelabel.FontSize(13);
-    completelabel.Move(240, 4060, 5500, 380);
+    completelabel.Move(240, 4340, 5500, 380);
     completelabel.Visible(false);
     OKButton.Caption("Begin");
-    OKButton.Move(240, 4600, 1700, 420);
+    OKButton.Move(240, 4880, 1700, 420);
     CancelButton.Caption("Cancel");
-    CancelButton.Move(2080, 4600, 1500, 420);
+    CancelButton.Move(2080, 4880, 1500, 420);
     cmdShowConfig.Caption(kShowConfig);
-    cmdShowConfig.Move(3720, 4600, 2020, 420);
+    cmdShowConfig.Move(3720, 4880, 2020, 420);
 
     Label4.Caption("GPS Config");
     Label4.FontSize(13);

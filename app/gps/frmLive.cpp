@@ -66,7 +66,7 @@ void frmLiveForm::placeControls()
     Caption("Real Time GPS Tracking");
     BorderStyle(forms::vbFixedSingle);
     MaxButton(false);
-    Move(0, 0, 7200, 6300);
+    Move(0, 0, 7200, 5800);
     struct Row {
         forms::Label* label;
         const char* caption;

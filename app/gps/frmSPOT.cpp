@@ -104,7 +104,7 @@ void frmSPOTForm::placeControls()
     Caption("Pathmark SPOT Interface");
     BorderStyle(forms::vbFixedSingle);
     MaxButton(false);
-    Move(0, 0, 10800, 7600);
+    Move(0, 0, 11500, 6900);
     Picture1.Move(120, 120, 2700, 720);
     Picture1.Picture(servicePicture());
     Picture1.MousePointer(forms::vbHand);
@@ -113,15 +113,15 @@ void frmSPOTForm::placeControls()
     timeBox.Text("No Time");
     timeBox.Move(4300, 120, 2600, 315);
     Label8.Caption("Track Playback Speed:   x");
-    Label8.Move(3000, 560, 2200, 255);
+    Label8.Move(3000, 560, 2400, 255);
     speedBox.Text("512");
-    speedBox.Move(5200, 520, 900, 315);
+    speedBox.Move(5420, 520, 900, 315);
     pluscmd.Caption("+");
-    pluscmd.Move(6200, 520, 400, 315);
+    pluscmd.Move(6420, 520, 400, 315);
     minuscmd.Caption("-");
-    minuscmd.Move(6650, 520, 400, 315);
+    minuscmd.Move(6870, 520, 400, 315);
     revCMD.Caption("Reverse");
-    revCMD.Move(7100, 520, 1000, 315);
+    revCMD.Move(7320, 520, 1000, 315);
 
     eventListView.Move(120, 1000, 5200, 3000);
     eventListView.FullRowSelect(true);
@@ -146,8 +146,8 @@ void frmSPOTForm::placeControls()
     weblink.Visible(false);
 
     eventLBL.FontSize(13);
-    eventLBL.Move(5500, 960, 5100, 380);
-    racerListView.Move(5500, 1400, 5100, 2600);
+    eventLBL.Move(5500, 960, 5700, 380);
+    racerListView.Move(5500, 1400, 5700, 2600);
     racerListView.Checkboxes(true);
     racerListView.FullRowSelect(true);
     racerListView.LabelEdit(forms::lvwManual);
@@ -162,7 +162,7 @@ void frmSPOTForm::placeControls()
     helpcmd.Caption("Help");
     helpcmd.Move(9850, 4100, 750, 420);
 
-    Frame2.Move(5500, 4700, 2400, 900);
+    Frame2.Move(5500, 4700, 2100, 900);
     Frame2.Caption("");
     autoFollowCheck.Caption("Auto Follow");
     autoFollowCheck.Value(forms::vbChecked);
@@ -171,10 +171,10 @@ void frmSPOTForm::placeControls()
     zoombox.Value(forms::vbChecked);
     zoombox.Move(120, 520, 2000, 255);
     chkCurPos.Caption("Show most recent positions in map");
-    chkCurPos.Move(8000, 4760, 2700, 255);
+    chkCurPos.Move(7750, 4760, 3600, 255);
     chkRouteCheck.Caption("Show checkpoints");
     chkRouteCheck.Value(forms::vbChecked);
-    chkRouteCheck.Move(8000, 5060, 2700, 255);
+    chkRouteCheck.Move(7750, 5060, 3600, 255);
     Label2.Caption("Replay with:");
     Label2.Move(5500, 5800, 1200, 255);
     Frame3.Move(6700, 5680, 3000, 500);
@@ -186,7 +186,7 @@ void frmSPOTForm::placeControls()
     optnames.Value(true);
     for (int i = 0; i < kHudCount; ++i) {
         hud(i).Caption(kHudCaptions[i]);
-        hud(i).Move(8000, 5360, 2000, 255);
+        hud(i).Move(7750, 5360, 2000, 255);
         hud(i).Visible(i == 0);
     }
     Option1.Caption("Real Time Playback");
