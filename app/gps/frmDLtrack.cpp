@@ -143,8 +143,8 @@ void frmDLtrackForm::Form_Resize()
         Frame1.Move(120, inner - kPanelAboveBottom + 100, ScaleWidth() - 240, 450);
 }
 
-void frmDLtrackForm::addTrackRow(int16_t number, const std::string& startstr, const std::string& endstr,
-    double length, int32_t numPoints, const std::string& source, const std::string& datestr)
+void frmDLtrackForm::addTrackRow(int16_t number, const std::string& startstr, const std::string& endstr, double length,
+    int32_t numPoints, const std::string& source, const std::string& datestr)
 {
     forms::ListItem& row = dlTracks.ListItems.Add(0, "", startstr);
     row.SubItems(1, endstr);
@@ -209,8 +209,8 @@ void frmDLtrackForm::cmdRemove_Click()
     const std::vector<int> rows = selectedRows();
     const int count = dlTracks.ListItems.Count();
     if (count <= 1 || static_cast<int>(rows.size()) == count) {
-        forms::MsgBox("Cannot delete all tracks.  You can cancel the download/save by closing the dialog.",
-            forms::vbCritical);
+        forms::MsgBox(
+            "Cannot delete all tracks.  You can cancel the download/save by closing the dialog.", forms::vbCritical);
         return;
     }
     for (int row : rows)
@@ -235,9 +235,8 @@ void frmDLtrackForm::cmdSave_Click()
     forms::CommonDialog& dialog = MainWindow()->comDlg;
     dialog.CancelError(true);
     dialog.InitDir(LastDialogDir);
-    dialog.Filter(saveToTCX
-            ? "Garmin Training Center History (*.tcx)|*.tcx|GPS eXchange Format (*.gpx)|*.gpx"
-            : "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx");
+    dialog.Filter(saveToTCX ? "Garmin Training Center History (*.tcx)|*.tcx|GPS eXchange Format (*.gpx)|*.gpx"
+                            : "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx");
     dialog.FileName((item.Tag.empty() ? item.Text() : item.Tag) + (saveToTCX ? ".tcx" : ".gpx"));
     dialog.Flags(kDlSaveFlags);
     dialog.DialogTitle("Save downloaded GPS data to...");
@@ -254,8 +253,9 @@ void frmDLtrackForm::cmdSave_Click()
         forms::MsgBox("Error: " + file + " is already loaded!", forms::vbCritical);
         return;
     }
-    CallControl("gpsComm", {I2Arg(kJobSave), I2Arg(-1), I2Arg(row - 1), I2Arg(-1), TextArg(file), BoolArg(false),
-                               BoolArg(false), BoolArg(false)});
+    CallControl("gpsComm",
+        {I2Arg(kJobSave), I2Arg(-1), I2Arg(row - 1), I2Arg(-1), TextArg(file), BoolArg(false), BoolArg(false),
+            BoolArg(false)});
     dialog.InitDir("");
 }
 

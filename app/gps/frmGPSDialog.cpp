@@ -342,8 +342,9 @@ void GPSDialogForm::startJob(int job)
         downloadSaved = routeOpt.Value();
     }
     Timer1.Enabled(true);
-    CallControl("gpsComm", {I2Arg(job), I2Arg(GPSPort), I2Arg(GPSType), I2Arg(GPSBaud), TextArg(path),
-                               BoolArg(mergeActive), BoolArg(downloadSaved), BoolArg(flagOf(mergeSavedBox))});
+    CallControl("gpsComm",
+        {I2Arg(job), I2Arg(GPSPort), I2Arg(GPSType), I2Arg(GPSBaud), TextArg(path), BoolArg(mergeActive),
+            BoolArg(downloadSaved), BoolArg(flagOf(mergeSavedBox))});
 }
 
 void GPSDialogForm::OKButton_Click()
@@ -404,9 +405,10 @@ void GPSDialogForm::Timer1_Timer()
 
 void GPSDialogForm::openMergeDialog()
 {
-    frmDLtrack->savedgsAddNextUpdateLayerToLog = addlogCheck.Value() == forms::vbChecked;
-    if (frmDLtrack->Visible())
-        forms::Unload(*frmDLtrack);
+    // Closing a merge dialog still open would discard the download just made: its rows are
+    // replaced instead.
+    if (forms::IsFormLoaded(frmDLtrack))
+        frmDLtrack->dlTracks.ListItems.Clear();
     frmDLtrack->savedgsAddNextUpdateLayerToLog = addlogCheck.Value() == forms::vbChecked;
     CallControl("requestDLTracks", {I2Arg(0), I4Arg(0)});
     frmDLtrack->Show(forms::vbModeless, MainWindow());
@@ -424,8 +426,7 @@ void GPSDialogForm::endOfTransfer()
         forms::IgnoreErrors([&] { openMergeDialog(); });
     // A Magellan track download into a loaded file is already in that file: only a download
     // meant for a new file is saved.
-    const bool saveNow =
-        newFileTarget && ((WayPointOpt.Value()) || (GPSType == kMagellan && trackDownload));
+    const bool saveNow = newFileTarget && (WayPointOpt.Value() || (GPSType == kMagellan && trackDownload));
     OKButton.Enabled(true);
     if (saveNow)
         doGPSfiledialog();
@@ -458,17 +459,17 @@ void GPSDialogForm::doGPSfiledialog()
     dialog.InitDir("");
     LastDialogDir = GetFilename(file, 1);
     AddNextLayerToLog = addlogCheck.Value() == forms::vbChecked;
-    CallControl("gpsComm", {I2Arg(kJobSave), I2Arg(GPSPort), I2Arg(GPSType), I2Arg(GPSBaud), TextArg(file),
-                               BoolArg(flagOf(mergeActiveBox)), BoolArg(flagOf(downloadSavedBox)),
-                               BoolArg(flagOf(mergeSavedBox))});
+    CallControl("gpsComm",
+        {I2Arg(kJobSave), I2Arg(GPSPort), I2Arg(GPSType), I2Arg(GPSBaud), TextArg(file),
+            BoolArg(flagOf(mergeActiveBox)), BoolArg(flagOf(downloadSavedBox)), BoolArg(flagOf(mergeSavedBox))});
     dialog.InitDir("");
     forms::Unload(*this);
 }
 
 void GPSDialogForm::CancelButton_Click()
 {
-    CallControl("gpsComm", {I2Arg(kJobAbort), I2Arg(0), I2Arg(0), I2Arg(0), TextArg(""), BoolArg(false),
-                               BoolArg(false), BoolArg(false)});
+    CallControl("gpsComm",
+        {I2Arg(kJobAbort), I2Arg(0), I2Arg(0), I2Arg(0), TextArg(""), BoolArg(false), BoolArg(false), BoolArg(false)});
     GPSTransferActive = false;
     forms::Unload(*this);
 }
@@ -481,8 +482,9 @@ void GPSDialogForm::Form_Unload(int& /*Cancel*/)
         forms::IgnoreErrors([&] { progress = static_cast<int>(CallControl("getXferProgress")); });
         if (progress < kTransferDone)
             forms::IgnoreErrors([] {
-                CallControl("gpsComm", {I2Arg(kJobAbort), I2Arg(0), I2Arg(0), I2Arg(0), TextArg(""), BoolArg(false),
-                                           BoolArg(false), BoolArg(false)});
+                CallControl("gpsComm",
+                    {I2Arg(kJobAbort), I2Arg(0), I2Arg(0), I2Arg(0), TextArg(""), BoolArg(false), BoolArg(false),
+                        BoolArg(false)});
             });
     }
     GPSTransferActive = false;

@@ -54,7 +54,7 @@ public:
     void doGPSfiledialog();
     void LayerCombo_Click() override;
 
-    // Filled by the GPS transfer launchers (the main window's menu and the loaded-file list's).
+    // Set by Begin: the download is meant for a new file (no loaded file was chosen).
     bool newFileTarget = false;
 
     // The window's parts a test drives.

@@ -1,9 +1,8 @@
 #include "app/gps/frmLive.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
-
-#include <QLocale>
 
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
@@ -27,12 +26,14 @@ constexpr float kHugeError = 1000;
 // Prompt before overwriting, create prompt, keep the current folder.
 constexpr long kChooseFlags = 8202;
 
-const char* const kLiveKinds[] = {"Garmin Serial", "NMEA/Magellan", "Old Garmin", "Garmin USB", "Garmin Astro (tracks)"};
+const char* const kLiveKinds[] = {
+    "Garmin Serial", "NMEA/Magellan", "Old Garmin", "Garmin USB", "Garmin Astro (tracks)"};
 
 void liveGpsComm(int job, int port, int kind, int baud, bool record)
 {
-    CallControl("gpsComm", {I2Arg(job), I2Arg(port), I2Arg(kind), I2Arg(baud), TextArg(""), BoolArg(record),
-                               BoolArg(false), BoolArg(false)});
+    CallControl("gpsComm",
+        {I2Arg(job), I2Arg(port), I2Arg(kind), I2Arg(baud), TextArg(""), BoolArg(record), BoolArg(false),
+            BoolArg(false)});
 }
 
 // A position number as plain text, up to 15 significant digits.
@@ -348,8 +349,8 @@ void frmLiveForm::chooseButton_Click()
     filename.Text(path);
 }
 
-void frmLiveForm::showFix(double north, double east, int16_t zoneNumber, float elevation, float epe, float ve,
-    float vn, float vu, int16_t numSats)
+void frmLiveForm::showFix(double north, double east, int16_t zoneNumber, float elevation, float epe, float ve, float vn,
+    float vu, int16_t numSats)
 {
     if (north == -1 && east == -1 && zoneNumber == -1) {
         forms::MsgBox("Unable to read from GPS for 5 readings, check connection.", forms::vbCritical);

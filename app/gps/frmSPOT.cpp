@@ -34,8 +34,8 @@ void spotCommand(int command, const std::string& text) { CallControl("spotReplay
 // The label boxes' settings, in the order of hud(0) to hud(8).
 int16_t* const kHudSettings[kHudCount] = {&ToggleSpeed, &ToggleElev, &ToggleHR, &ToggleCad, &TogglePower,
     &ToggleFilename, &ToggleDate, &ToggleGrade, &ToggleDogDist};
-const char* const kHudCaptions[kHudCount] = {"Show Speed", "Elevation", "Heart Rate", "Cadence", "Power", "Filename",
-    "Date", "Grade", "Man/dog dist"};
+const char* const kHudCaptions[kHudCount] = {
+    "Show Speed", "Elevation", "Heart Rate", "Cadence", "Power", "Filename", "Date", "Grade", "Man/dog dist"};
 
 QImage servicePicture()
 {
@@ -304,10 +304,9 @@ void frmSPOTForm::PlayCmd_Click()
         PlayCmd.Caption("Resume Playback");
         return;
     }
-    for (forms::Control* c :
-        {static_cast<forms::Control*>(&Option1), static_cast<forms::Control*>(&Option2),
-            static_cast<forms::Control*>(&Option3), static_cast<forms::Control*>(&Option4),
-            static_cast<forms::Control*>(&cmdSetStart), static_cast<forms::Control*>(&Frame1)})
+    for (forms::Control* c : {static_cast<forms::Control*>(&Option1), static_cast<forms::Control*>(&Option2),
+             static_cast<forms::Control*>(&Option3), static_cast<forms::Control*>(&Option4),
+             static_cast<forms::Control*>(&cmdSetStart), static_cast<forms::Control*>(&Frame1)})
         c->Enabled(false);
     lastTick_ = win::GetTickCount64();
     Timer1.Enabled(true);

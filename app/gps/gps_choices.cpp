@@ -1,10 +1,9 @@
 #include "app/gps/gps_choices.h"
 
-#include <cmath>
-#include <numbers>
-
 #include <QLocale>
 #include <QUrl>
+#include <cmath>
+#include <numbers>
 
 #include "platform/forms/conversions.h"
 
@@ -57,10 +56,7 @@ std::optional<int> ParseBaudText(const std::string& text)
     return std::nullopt;
 }
 
-std::string BaudRefusedMessage()
-{
-    return "Baud Rate must be one of 1200, 4800, 9600, 19200, 38400, 57600 or 115200";
-}
+std::string BaudRefusedMessage() { return "Baud Rate must be one of 1200, 4800, 9600, 19200, 38400, 57600 or 115200"; }
 
 std::string TransferFailureMessage(int code)
 {
@@ -70,10 +66,8 @@ std::string TransferFailureMessage(int code)
                "and turned on.  If you are using a Garmin USB unit you may not have the USB drivers installed.  Get "
                "them here:  " +
             ReceiverUsbDriverPage;
-    case -3:
-        return "Error communicating to GPS, check connection, GPS type and baud rate. (See Options->Preferences)";
-    case -4:
-        return "Error reading from GPS, check connection, GPS type and baud rate.  (See Options->Preferences)";
+    case -3: return "Error communicating to GPS, check connection, GPS type and baud rate. (See Options->Preferences)";
+    case -4: return "Error reading from GPS, check connection, GPS type and baud rate.  (See Options->Preferences)";
     case -5: return "GPS tracklog is empty.  Nothing to download.";
     default: return {};
     }
@@ -105,8 +99,8 @@ std::string CompassWord(double ve, double vn)
     const double eighth = pi / 8;
     if (h < eighth || h > 15 * eighth)
         return "East";
-    static constexpr const char* kWords[] = {"NorthEast", "North", "NorthWest", "West", "SouthWest", "South",
-        "SouthEast"};
+    static constexpr const char* kWords[] = {
+        "NorthEast", "North", "NorthWest", "West", "SouthWest", "South", "SouthEast"};
     for (int i = 0; i < 7; ++i)
         if (h > (2 * i + 1) * eighth && h < (2 * i + 3) * eighth)
             return kWords[i];

@@ -14,8 +14,8 @@ enum GpsReceiverKind : int { kGarminSerial = 0, kMagellan = 1, kOlderGarminSeria
 inline bool IsGarminKind(int kind) { return kind == kGarminSerial || kind == kOlderGarminSerial || kind == kGarminUsb; }
 
 // The baud rates in the order of the control's baud codes (38400 stands before 19200).
-inline constexpr std::array<const char*, 7> kBaudRateTexts = {"1200", "4800", "9600", "38400", "19200", "57600",
-    "115200"};
+inline constexpr std::array<const char*, 7> kBaudRateTexts = {
+    "1200", "4800", "9600", "38400", "19200", "57600", "115200"};
 inline constexpr int kBaud4800 = 1;
 inline constexpr int kBaud9600 = 2;
 

@@ -45,9 +45,8 @@ const RoomConnection kGpsRoom{[](frmMainForm& main) {
     main.menus().wire(MenuId::mnuSPOT, [] { mnuSPOT_Click(); });
     main.events().on(ControlEvent::returnDLTrack, onDownloadedTrack);
     main.events().on(ControlEvent::ReturnLive, onLivePosition);
-    main.events().on(ControlEvent::returnSPOTEventString, [](const EventArgs& a) {
-        forms::IgnoreErrors([&] { frmSPOT->addEvent(a.text(0)); });
-    });
+    main.events().on(ControlEvent::returnSPOTEventString,
+        [](const EventArgs& a) { forms::IgnoreErrors([&] { frmSPOT->addEvent(a.text(0)); }); });
     main.events().on(ControlEvent::returnSPOTRacerString, [](const EventArgs& a) {
         forms::IgnoreErrors([&] { frmSPOT->addRacer(a.text(0)); });
         forms::DoEvents();

@@ -15,8 +15,8 @@ std::string CallControlText(const std::string& member, std::vector<com::Variant>
     if (control && com::SUCCEEDED(control->getIDsOfNames(member.c_str(), &id))) {
         com::Variant result;
         com::ExcepInfo excep;
-        if (com::SUCCEEDED(control->invoke(id, args.data(), static_cast<unsigned>(args.size()), &result, &excep,
-                nullptr)) &&
+        if (com::SUCCEEDED(
+                control->invoke(id, args.data(), static_cast<unsigned>(args.size()), &result, &excep, nullptr)) &&
             result.kind == com::Kind::Bstr)
             text = result.bstr ? std::string(result.bstr, com::SysStringLen(result.bstr)) : std::string();
         com::VariantClear(result);

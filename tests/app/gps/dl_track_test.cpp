@@ -1,12 +1,11 @@
 // The downloaded-track merge dialog against the recording control: its rows from the control's
 // events, the command sequences of merge, removal, highlight and save, the log-book marks and a
 // folder load that ends.
-#include "app/gps/frmDLtrack.h"
-
 #include <gtest/gtest.h>
 
 #include "tests/app/support/loaded_files_fixture.h"
 
+#include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_shared.h"
 #include "app/shell/settings_vars.h"
 
@@ -20,9 +19,10 @@ protected:
     // Rows as the control's returnDLTrack events bring them.
     void row(int number, const std::string& start, const std::string& date = "2010-07-05")
     {
-        apptest::raise(25, {com::Variant::fromI2(static_cast<int16_t>(number)), apptest::bstr(start),
-                               apptest::bstr("1:00:00"), com::Variant::fromR8(1609.344), com::Variant::fromI4(100),
-                               apptest::bstr("Active Log"), apptest::bstr(date)});
+        apptest::raise(25,
+            {com::Variant::fromI2(static_cast<int16_t>(number)), apptest::bstr(start), apptest::bstr("1:00:00"),
+                com::Variant::fromR8(1609.344), com::Variant::fromI4(100), apptest::bstr("Active Log"),
+                apptest::bstr(date)});
     }
     void fiveRows()
     {
@@ -49,8 +49,9 @@ TEST_F(DownloadedTracks, RowsCarryTheirTextsAndTheMergeTargetIsSelected)
     start();
     frmDLtrack->Show();
     frmDLtrack->saveMergePos = 2;
-    apptest::raise(25, {com::Variant::fromI2(-3), apptest::bstr(""), apptest::bstr(""), com::Variant::fromR8(0),
-                           com::Variant::fromI4(0), apptest::bstr(""), apptest::bstr("")});
+    apptest::raise(25,
+        {com::Variant::fromI2(-3), apptest::bstr(""), apptest::bstr(""), com::Variant::fromR8(0),
+            com::Variant::fromI4(0), apptest::bstr(""), apptest::bstr("")});
     row(0, "Mon Jul  5 10:00:00 2010");
     row(1, "Mon Jul  5 14:00:00 2010");
     EXPECT_TRUE(frmDLtrack->saveToTCX);
@@ -93,8 +94,8 @@ TEST_F(DownloadedTracks, RemovalFlagsTheSelectedTracksButNeverAll)
     frmDLtrack->cmdRemove_Click();
     EXPECT_TRUE(commands().empty());
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt,
-        "Cannot delete all tracks.  You can cancel the download/save by closing the dialog.");
+    EXPECT_EQ(
+        boxes->asked()[0].prompt, "Cannot delete all tracks.  You can cancel the download/save by closing the dialog.");
 }
 
 TEST_F(DownloadedTracks, HighlightClearsThenFitsEachSelectedTrack)
@@ -130,8 +131,9 @@ TEST_F(DownloadedTracks, SaveSelectedOffersTheDateAsNameInTheFormatTheTracksCarr
     boxes->clear();
     frmDLtrack->cmdSave_Click();
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt, "Please select a single track to save to a file.  Note that you can merge "
-                                        "tracks first before you save them.");
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Please select a single track to save to a file.  Note that you can merge "
+        "tracks first before you save them.");
     forms::Unload(*frmDLtrack);
     EXPECT_FALSE(mapwright::AddNextLayerToLog) << "closing clears the log-book choice";
 }

@@ -1,13 +1,12 @@
 // The GPS transfer window against the recording control: its lists and options, the end of a
 // transfer (merge dialog, save dialog or neither), a save name that is already loaded, the
 // receiver's configuration, and closing during a transfer.
-#include "app/gps/frmGPSDialog.h"
-
 #include <gtest/gtest.h>
 
 #include "tests/app/support/loaded_files_fixture.h"
 
 #include "app/gps/frmDLtrack.h"
+#include "app/gps/frmGPSDialog.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
 #include "app/main/main_menus.h"
@@ -263,16 +262,16 @@ TEST_F(GpsTransfer, TheTypedPortIsReadInTheUsersSyntaxAndTextIsRefused)
         int16_t stored;
         bool refused;
     };
-    const Case cases[] = {{"12", 12, false}, {" 20 ", 20, false}, {"COM7", 7, false}, {"abc", 7, true},
-        {"", 7, true}, {"2.5", 7, true}, {"0", 7, true}};
+    const Case cases[] = {{"12", 12, false}, {" 20 ", 20, false}, {"COM7", 7, false}, {"abc", 7, true}, {"", 7, true},
+        {"2.5", 7, true}, {"0", 7, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         boxes->clear();
         dialog.PortCombo.Text(c.typed);
         dialog.storeGPSConfig();
         EXPECT_EQ(mapwright::GPSPort, c.stored);
-        EXPECT_EQ(prompts(), c.refused ? std::vector<std::string>{"GPS Port must be a number 1 to 32"}
-                                       : std::vector<std::string>{});
+        EXPECT_EQ(prompts(),
+            c.refused ? std::vector<std::string>{"GPS Port must be a number 1 to 32"} : std::vector<std::string>{});
     }
     dialog.GPSCombo.ListIndex(mapwright::kGarminUsb);
     EXPECT_EQ(dialog.PortCombo.Text(), "USB");

@@ -208,8 +208,7 @@ TEST_F(GpsOnTheEngine, AGarminsWaypointsAndTracksGoIntoNewFilesThatGpsBabelReads
     mapwright::frmDLtrack->cmdDone_Click();
     ASSERT_TRUE(loaded(trackFile));
     EXPECT_TRUE(mapwright::frmDLtrack->Visible()) << "the dialog keeps its tracks";
-    const std::vector<std::string> points =
-        babelRows({"-t", "-i", "gpx", "-f", trackFile, "-o", "unicsv", "-F", "-"});
+    const std::vector<std::string> points = babelRows({"-t", "-i", "gpx", "-f", trackFile, "-o", "unicsv", "-F", "-"});
     ASSERT_EQ(points.size(), 5u);
     EXPECT_NE(points[0].find("40.000000,-105.300000"), std::string::npos) << points[0];
     EXPECT_NE(points[2].find("40.002000,-105.300000"), std::string::npos) << points[2];
@@ -224,8 +223,9 @@ TEST_F(GpsOnTheEngine, AGpxFileMadeByGpsBabelIsUploadedPointForPoint)
     const std::string csv = dir.file("route.csv"), gpx = dir.file("route.gpx");
     testing_support::writeFile(csv, "lat,lon,name\n40.0,-105.3,A\n40.001,-105.301,B\n40.002,-105.302,C\n");
     QProcess babel;
-    babel.start("gpsbabel", {"-i", "unicsv", "-f", QString::fromStdString(csv), "-x", "transform,trk=wpt,del", "-o",
-                                "gpx", "-F", QString::fromStdString(gpx)});
+    babel.start("gpsbabel",
+        {"-i", "unicsv", "-f", QString::fromStdString(csv), "-x", "transform,trk=wpt,del", "-o", "gpx", "-F",
+            QString::fromStdString(gpx)});
     ASSERT_TRUE(babel.waitForFinished(60000) && babel.exitCode() == 0);
     ASSERT_EQ(main->callGPS("addTrack", {mapwright::TextArg(gpx), mapwright::I2Arg(0), mapwright::I2Arg(0)}), 0);
     ASSERT_TRUE(loaded(gpx));
@@ -243,8 +243,8 @@ TEST_F(GpsOnTheEngine, AGpxFileMadeByGpsBabelIsUploadedPointForPoint)
     begin();
     unit->finish();
     EXPECT_EQ(unit->error(), "");
-    ASSERT_EQ(unit->receivedIds(), (std::vector<uint16_t>{254, kRecords, kTrackHeader, kTrackPoint, kTrackPoint,
-                                       kTrackPoint, kTransferDone}));
+    ASSERT_EQ(unit->receivedIds(),
+        (std::vector<uint16_t>{254, kRecords, kTrackHeader, kTrackPoint, kTrackPoint, kTrackPoint, kTransferDone}));
     const Bytes& last = unit->received[5].data;
     int32_t lat = 0, lon = 0;
     std::memcpy(&lat, last.data(), 4);
@@ -274,8 +274,8 @@ protected:
         streamer.start();
         mapwright::frmLive->StartStop_Click();
         EXPECT_TRUE(mapwright::frmLive->tracking());
-        EXPECT_TRUE(forms_test::pumpUntil(
-            [&] { return mapwright::frmLive->northing.Text() == latitudeShown; }, kPatientMs))
+        EXPECT_TRUE(
+            forms_test::pumpUntil([&] { return mapwright::frmLive->northing.Text() == latitudeShown; }, kPatientMs))
             << mapwright::frmLive->northing.Text();
         // The next poll draws the map with the position.
         forms_test::pumpFor(1500);
@@ -318,12 +318,10 @@ TEST_F(LiveOnTheEngine, NmeaFixesAt4800BaudMoveTheLivePositionOnTheMap)
     const QImage empty = main->GPS.Frame().copy();
 
     // The first fix centres the map on itself.
-    const QImage first =
-        track(main, "$GPGGA,093512.00,4001.000,N,10518.000,W,1,08,0.9,1650.0,M,0.0,M,,", "40.01667");
+    const QImage first = track(main, "$GPGGA,093512.00,4001.000,N,10518.000,W,1,08,0.9,1650.0,M,0.0,M,,", "40.01667");
     // The second, with the map left where it is, moves the marker east.
     mapwright::frmLive->followCheck.Value(forms::vbUnchecked);
-    const QImage second =
-        track(main, "$GPGGA,093612.00,4001.000,N,10517.700,W,1,08,0.9,1652.0,M,0.0,M,,", "40.01667");
+    const QImage second = track(main, "$GPGGA,093612.00,4001.000,N,10517.700,W,1,08,0.9,1652.0,M,0.0,M,,", "40.01667");
     EXPECT_EQ(mapwright::frmLive->easting.Text(), "-105.29500");
 
     const char* keep = std::getenv("MW_SCREENSHOT_DIR");

@@ -55,8 +55,10 @@ TEST_F(GpsWindowShots, EachWindowDrawsWithItsControlsInside)
     mapwright::RemovableDrivePath = "/media/user/GARMIN/Garmin";
     mapwright::frmDLtrack->Show();
     mapwright::frmDLtrack->pathText.Text(mapwright::RemovableDrivePath);
-    mapwright::frmDLtrack->addTrackRow(0, "Mon Jul  5 10:00:00 2010", "1:02:03", 21000, 1345, "Active Log", "2010-07-05");
-    mapwright::frmDLtrack->addTrackRow(1, "Mon Jul  5 17:30:00 2010", "0:45:10", 12000, 802, "Saved Tracks", "2010-07-05");
+    mapwright::frmDLtrack->addTrackRow(
+        0, "Mon Jul  5 10:00:00 2010", "1:02:03", 21000, 1345, "Active Log", "2010-07-05");
+    mapwright::frmDLtrack->addTrackRow(
+        1, "Mon Jul  5 17:30:00 2010", "0:45:10", 12000, 802, "Saved Tracks", "2010-07-05");
     expectInside(*mapwright::frmDLtrack);
     keep(*mapwright::frmDLtrack, "gps_merge_dialog");
     mapwright::RemovableDrivePath.clear();

@@ -49,9 +49,9 @@ TEST(GpsWindowsUnderXvfb, TheTransferAndLiveTrackingWindowsOpenFromTheMenusDrawn
 
     QProcess session;
     session.setProcessEnvironment(environment);
-    session.start("xvfb-run", {"-a", "-s",
-                                  QString::fromStdString("-screen 0 1024x768x24 -nolisten tcp -fbdir " + framebuffer),
-                                  MW_XVFB_GPS_SESSION, MW_PROGRAM, QString::fromStdString(shots)});
+    session.start("xvfb-run",
+        {"-a", "-s", QString::fromStdString("-screen 0 1024x768x24 -nolisten tcp -fbdir " + framebuffer),
+            MW_XVFB_GPS_SESSION, MW_PROGRAM, QString::fromStdString(shots)});
     ASSERT_TRUE(session.waitForFinished(600000));
     const std::string output = session.readAllStandardOutput().toStdString();
     ASSERT_EQ(session.exitCode(), 0) << output << session.readAllStandardError().toStdString();

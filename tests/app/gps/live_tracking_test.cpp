@@ -1,13 +1,12 @@
 // The live tracking window against the recording control: a fix in its boxes, the receiver
 // choices it opens with and stores, typed ports and rates, and the download layer at Stop.
-#include "app/gps/frmLive.h"
-
 #include <QLocale>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/loaded_files_fixture.h"
 
 #include "app/gps/frmDLtrack.h"
+#include "app/gps/frmLive.h"
 #include "app/main/main_menus.h"
 #include "app/shell/settings_vars.h"
 
@@ -27,12 +26,11 @@ protected:
     // ReturnLive as the control fires it.
     void fix(double north, double east, int zone, float elev, float epe, float ve, float vn, float vu, int sats)
     {
-        apptest::raise(9, {com::Variant::fromR8(north), com::Variant::fromR8(east),
-                              com::Variant::fromI2(static_cast<int16_t>(zone)), com::Variant::fromR4(elev),
-                              com::Variant::fromI2(3), com::Variant::fromR4(epe), com::Variant::fromR4(0),
-                              com::Variant::fromR4(0), com::Variant::fromR4(ve), com::Variant::fromR4(vn),
-                              com::Variant::fromR4(vu), apptest::bstr(""),
-                              com::Variant::fromI2(static_cast<int16_t>(sats))});
+        apptest::raise(9,
+            {com::Variant::fromR8(north), com::Variant::fromR8(east), com::Variant::fromI2(static_cast<int16_t>(zone)),
+                com::Variant::fromR4(elev), com::Variant::fromI2(3), com::Variant::fromR4(epe), com::Variant::fromR4(0),
+                com::Variant::fromR4(0), com::Variant::fromR4(ve), com::Variant::fromR4(vn), com::Variant::fromR4(vu),
+                apptest::bstr(""), com::Variant::fromI2(static_cast<int16_t>(sats))});
     }
     QLocale savedLocale_;
 };

@@ -1,7 +1,5 @@
 // The race-tracking replay window against the recording control: event and racer rows, the
 // tracking page's link, the speed buttons, and what closing hands back.
-#include "app/gps/frmSPOT.h"
-
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 
 #include "tests/app/support/loaded_files_fixture.h"
 
+#include "app/gps/frmSPOT.h"
 #include "app/main/main_menus.h"
 #include "app/shell/settings_vars.h"
 

@@ -75,7 +75,8 @@ protected:
     }
     void request(int command, int track)
     {
-        ASSERT_EQ(host.call(kDlRequestDLTracks, {Variant::fromI2(static_cast<int16_t>(command)), Variant::fromI4(track)}),
+        ASSERT_EQ(
+            host.call(kDlRequestDLTracks, {Variant::fromI2(static_cast<int16_t>(command)), Variant::fromI4(track)}),
             com::S_OK);
     }
     // Reads the folder into the download layer; the progress the job ends with.
@@ -162,7 +163,8 @@ TEST_F(DownloadLayerThroughTheControl, MergedTracksHoldTheSumOfTheirPointsAndRem
         EngineGuard guard(sceneLock);
         initLayer(gpsLayer);
         for (int i = 0; i < 5; ++i)
-            gpsLayer.tracks.push_back(testing::deviceTestTrack("t" + std::to_string(i), 3 + i, 1'790'000'000 + i * 10'000));
+            gpsLayer.tracks.push_back(
+                testing::deviceTestTrack("t" + std::to_string(i), 3 + i, 1'790'000'000 + i * 10'000));
     }
     // Rows 2, 4 and 5 merged (tracks 1, 3 and 4), then row 1 removed.
     request(2, 1);
@@ -196,9 +198,9 @@ TEST_F(DownloadLayerThroughTheControl, ASaveNamedInCapitalsIsWrittenAsTcx)
     const std::string path = dir_.path() + "/RIDE.TCX";
     loaded.push_back(path);
     shelltest::Bstr file(path);
-    ASSERT_EQ(host.call(kDlGpsComm, {Variant::fromI2(5), Variant::fromI2(-1), Variant::fromI2(0), Variant::fromI2(-1),
-                                        file.arg(), Variant::fromBool(false), Variant::fromBool(false),
-                                        Variant::fromBool(false)}),
+    ASSERT_EQ(host.call(kDlGpsComm,
+                  {Variant::fromI2(5), Variant::fromI2(-1), Variant::fromI2(0), Variant::fromI2(-1), file.arg(),
+                      Variant::fromBool(false), Variant::fromBool(false), Variant::fromBool(false)}),
         com::S_OK);
     ASSERT_TRUE(pumpUntil([&] { return fs::exists(path) && findLayerByPath(path.c_str()) >= 0; }));
     std::ifstream in(path);
