@@ -158,6 +158,10 @@ int16_t ToggleSkipStop = 0;
 int32_t PlaybackSpeed = 32;
 int32_t Colors[26] = {};
 
+std::string RaceHomePage = "https://pathmark.mapwright.example/";
+std::string RaceTrackingPage = "https://pathmark.mapwright.example/spot/?event=";
+std::string MakerHomePage = "https://www.mapwright.example/";
+std::string ReceiverUsbDriverPage = "https://www.garmin.com/en-US/software/";
 std::string ProxyPass;
 std::string LastDialogDir;
 int16_t SavedCoordinateType = 1;
@@ -327,6 +331,12 @@ const std::vector<SettingVariable>& settingVariables()
         {"MultiPlayback", "ToggleDogDist", SettingKind::Int, &ToggleDogDist, 0, nullptr},
         {"MultiPlayback", "ToggleSkipStop", SettingKind::Int, &ToggleSkipStop, 0, nullptr},
         {"MultiPlayback", "Speed", SettingKind::Long, &PlaybackSpeed, 32, nullptr},
+        {"Web", "RaceHomePage", SettingKind::Text, &RaceHomePage, 0, "https://pathmark.mapwright.example/"},
+        {"Web", "RaceTrackingPage", SettingKind::Text, &RaceTrackingPage, 0,
+            "https://pathmark.mapwright.example/spot/?event="},
+        {"Web", "MakerHomePage", SettingKind::Text, &MakerHomePage, 0, "https://www.mapwright.example/"},
+        {"Web", "ReceiverUsbDriverPage", SettingKind::Text, &ReceiverUsbDriverPage, 0,
+            "https://www.garmin.com/en-US/software/"},
     };
     return table;
 }

@@ -166,6 +166,12 @@ extern int16_t TogglePower;
 extern int16_t ToggleDogDist;
 extern int16_t ToggleSkipStop;
 extern int32_t PlaybackSpeed;
+// Web pages the windows open: the race-tracking service's home and tracking pages (the event
+// prefix is appended), the maker's home page, the receiver maker's USB driver page.
+extern std::string RaceHomePage;
+extern std::string RaceTrackingPage;
+extern std::string MakerHomePage;
+extern std::string ReceiverUsbDriverPage;
 // The 26 configurable colours ([Colors] "Color0" to "Color25"), 0x00BBGGRR.
 extern int32_t Colors[26];
 

@@ -1,6 +1,7 @@
 #include "terrakit/control/gps_jobs.h"
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -133,12 +134,21 @@ int runGpsFolderImport(const GpsJobRequest& job)
     }
     gpsJob.dataKind = 1;
     int result = ImportDeviceFolder(job.path, target, job.port, false);
-    EngineGuard guard(sceneLock);
-    gpsLayer = std::move(target);
+    {
+        EngineGuard guard(sceneLock);
+        gpsLayer = std::move(target);
+    }
+    // A folder without track files has nothing to add: the job has ended all the same.
+    if (result < 0)
+        xferProgress.store(100);
     return result < 0 ? -1 : 0;
 }
 
-bool gpsSaveAsTcx(const std::string& path) { return path.size() >= 3 && path[path.size() - 3] == 't'; }
+// "Ride.TCX" is as much a TCX file as "ride.tcx".
+bool gpsSaveAsTcx(const std::string& path)
+{
+    return path.size() >= 3 && std::tolower(static_cast<unsigned char>(path[path.size() - 3])) == 't';
+}
 
 int writeGpsSaveFile(const std::string& path, const Layer& layer)
 {

@@ -1,0 +1,323 @@
+#include "app/gps/frmDLtrack.h"
+
+#include <algorithm>
+
+#include "app/gps/frmGPSDialog.h"
+#include "app/gps/gps_choices.h"
+#include "app/gps/gps_shared.h"
+#include "app/main/frmMain.h"
+#include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/path_helpers.h"
+#include "app/text/unit_text.h"
+
+namespace mapwright {
+namespace {
+
+constexpr int32_t kWindowWidth = 11325;
+constexpr int32_t kLeastHeight = 4650;
+// The list's top, and the room the folder panel takes below it (twips).
+constexpr int32_t kListTop = 525;
+constexpr int32_t kPanelRoom = 700;
+constexpr int32_t kPanelAboveBottom = 750;
+constexpr int kDlPollMs = 500;
+constexpr long kDlSaveFlags = 8202;
+
+enum DownloadListCommand : int {
+    kListTracks = 0,
+    kRemoveTrack = 1,
+    kMergeTarget = 2,
+    kMergeInto = 3,
+    kHighlight = 4,
+    kClearHighlights = 5,
+    kDiscardLayer = 6,
+};
+
+void dlCommand(int command, int32_t track) { CallControl("requestDLTracks", {I2Arg(command), I4Arg(track)}); }
+
+// YYYY-MM-DD as the log book writes its dates (MM-DD-YYYY).
+std::string logBookDate(const std::string& tag)
+{
+    if (tag.size() < 5)
+        return tag;
+    return tag.substr(tag.size() - 5) + "-" + tag.substr(0, 4);
+}
+
+} // namespace
+
+frmDLtrackForm::frmDLtrackForm() : Form("frmDLtrack")
+{
+    Caption("Merge/Delete downloaded tracks");
+    BorderStyle(forms::vbSizable);
+    MinButton(false);
+    MaxButton(false);
+    StartUpPosition(forms::vbStartUpOwner);
+    Move(0, 0, kWindowWidth, 5400);
+    Label1.Caption("Tracks downloaded from GPS:");
+    Label1.Move(120, 120, 4000, 255);
+    dlTracks.MultiSelect(true);
+    dlTracks.FullRowSelect(true);
+    dlTracks.HideSelection(false);
+    dlTracks.LabelEdit(forms::lvwManual);
+    Command1.Caption("Highlight tracks missing from Logbook");
+    cmdRemove.Caption("Remove Selected");
+    cmdMerge.Caption("Merge Selected");
+    cmdHighlight.Caption("Highlight Selected");
+    cmdSave.Caption("Save Selected");
+    cmdDone.Caption("Save all tracks");
+    cmdExit.Caption("Exit");
+    Frame1.BorderStyle(forms::vbBSNone);
+    Label2.Caption("Add more tracks from...");
+    Label2.Move(0, 60, 2300, 255);
+    pathText.Locked(true);
+    pathText.Move(2300, 20, 3000, 315);
+    browse.Caption("...");
+    browse.FontName("Arial");
+    browse.FontSize(10);
+    browse.FontBold(true);
+    browse.Move(5340, 20, 400, 315);
+    cmd24.Caption("Load last 24 hours");
+    cmd24.Move(5820, 0, 1700, 360);
+    cmdrecentonly.Caption("Load last 2 weeks");
+    cmdrecentonly.Move(7560, 0, 1700, 360);
+    cmdLoad.Caption("Load All Files");
+    cmdLoad.Move(9300, 0, 1450, 360);
+    ProgressBar1.Min(0);
+    ProgressBar1.Max(100);
+    ProgressBar1.Move(5820, 20, 4900, 300);
+    ProgressBar1.Visible(false);
+    Timer1.Interval(kDlPollMs);
+    Timer1.Enabled(false);
+
+    cmdHighlight.Click = [this] { cmdHighlight_Click(); };
+    dlTracks.DblClick = [this] { cmdHighlight_Click(); };
+    cmdMerge.Click = [this] { cmdMerge_Click(); };
+    cmdRemove.Click = [this] { cmdRemove_Click(); };
+    cmdSave.Click = [this] { cmdSave_Click(); };
+    cmdDone.Click = [this] { cmdDone_Click(); };
+    Command1.Click = [this] { Command1_Click(); };
+    browse.Click = [this] { browse_Click(); };
+    cmdLoad.Click = [this] { loadFolder(0); };
+    cmd24.Click = [this] { loadFolder(1); };
+    cmdrecentonly.Click = [this] { loadFolder(2); };
+    Timer1.Tick = [this] { Timer1_Timer(); };
+    cmdExit.Click = [this] { forms::Unload(*this); };
+}
+
+void frmDLtrackForm::Form_Load()
+{
+    dlTracks.ColumnHeaders.Add(0, "", "Start Time", 2400);
+    dlTracks.ColumnHeaders.Add(0, "", "Duration", 1200);
+    dlTracks.ColumnHeaders.Add(0, "", "Length", 960);
+    dlTracks.ColumnHeaders.Add(0, "", "# Points", 780);
+    dlTracks.ColumnHeaders.Add(0, "", "Source", 5500);
+    saveToTCX = false;
+    saveMergePos = -1;
+}
+
+void frmDLtrackForm::Form_Resize()
+{
+    if (Width() != kWindowWidth)
+        Width(kWindowWidth);
+    if (Height() < kLeastHeight)
+        Height(kLeastHeight);
+    const float inner = ScaleHeight();
+    const float buttons = 1900;
+    const float listWidth = ScaleWidth() - buttons - 360;
+    const bool panel = !RemovableDrivePath.empty();
+    const float listHeight = inner - kListTop - (panel ? kPanelRoom : 0);
+    dlTracks.Move(120, kListTop, listWidth, std::max(listHeight - 120, 600.0f));
+    const float x = 240 + listWidth;
+    float y = kListTop;
+    // The log-book command's long caption takes the room right of the list's title.
+    constexpr float kLogBookWidth = 3900;
+    Command1.Move(ScaleWidth() - kLogBookWidth - 120, 60, kLogBookWidth, 400);
+    for (forms::CommandButton* button : {&cmdRemove, &cmdMerge, &cmdHighlight, &cmdSave, &cmdDone}) {
+        button->Move(x, y, buttons, 420);
+        y += 500;
+    }
+    cmdExit.Move(x, std::max(y + 100, inner - (panel ? kPanelRoom : 0) - 540), buttons, 420);
+    Frame1.Visible(panel);
+    if (panel)
+        Frame1.Move(120, inner - kPanelAboveBottom + 100, ScaleWidth() - 240, 450);
+}
+
+void frmDLtrackForm::addTrackRow(int16_t number, const std::string& startstr, const std::string& endstr, double length,
+    int32_t numPoints, const std::string& source, const std::string& datestr)
+{
+    forms::ListItem& row = dlTracks.ListItems.Add(0, "", startstr);
+    row.SubItems(1, endstr);
+    row.SubItems(2, FormatDistance(length));
+    row.SubItems(3, std::to_string(numPoints));
+    row.SubItems(4, source);
+    row.Tag = datestr;
+    const bool target = saveMergePos == number + 1;
+    row.Selected(target);
+    if (target)
+        row.EnsureVisible();
+}
+
+std::vector<int> frmDLtrackForm::selectedRows() const
+{
+    std::vector<int> rows;
+    for (int i = 1; i <= dlTracks.ListItems.Count(); ++i)
+        if (dlTracks.ListItems(i).Selected())
+            rows.push_back(i);
+    return rows;
+}
+
+void frmDLtrackForm::refill()
+{
+    dlTracks.ListItems.Clear();
+    dlCommand(kListTracks, 0);
+}
+
+// While a folder load changes the download layer on the GPS thread, the commands that read or
+// change its track list wait: the rows would not name the tracks they show.
+bool frmDLtrackForm::refuseWhileLoading() { return loadingFolder(); }
+
+void frmDLtrackForm::cmdHighlight_Click()
+{
+    if (refuseWhileLoading())
+        return;
+    dlCommand(kClearHighlights, 0);
+    for (int row : selectedRows())
+        dlCommand(kHighlight, row - 1);
+}
+
+void frmDLtrackForm::cmdMerge_Click()
+{
+    if (refuseWhileLoading())
+        return;
+    int command = kMergeTarget;
+    for (int row : selectedRows()) {
+        dlCommand(command, row - 1);
+        if (command == kMergeTarget) {
+            saveMergePos = row;
+            command = kMergeInto;
+        }
+    }
+    refill();
+    forms::IgnoreErrors([this] { dlTracks.SetFocus(); });
+}
+
+void frmDLtrackForm::cmdRemove_Click()
+{
+    if (refuseWhileLoading())
+        return;
+    const std::vector<int> rows = selectedRows();
+    const int count = dlTracks.ListItems.Count();
+    if (count <= 1 || static_cast<int>(rows.size()) == count) {
+        forms::MsgBox(
+            "Cannot delete all tracks.  You can cancel the download/save by closing the dialog.", forms::vbCritical);
+        return;
+    }
+    for (int row : rows)
+        dlCommand(kRemoveTrack, row - 1);
+    refill();
+}
+
+void frmDLtrackForm::cmdSave_Click()
+{
+    if (refuseWhileLoading())
+        return;
+    const std::vector<int> rows = selectedRows();
+    if (rows.size() != 1) {
+        forms::MsgBox("Please select a single track to save to a file.  Note that you can merge tracks first before "
+                      "you save them.",
+            forms::vbCritical);
+        return;
+    }
+    const int row = rows.front();
+    forms::ListItem& item = dlTracks.ListItems(row);
+    AddNextLayerToLog = savedgsAddNextUpdateLayerToLog;
+    forms::CommonDialog& dialog = MainWindow()->comDlg;
+    dialog.CancelError(true);
+    dialog.InitDir(LastDialogDir);
+    dialog.Filter(saveToTCX ? "Garmin Training Center History (*.tcx)|*.tcx|GPS eXchange Format (*.gpx)|*.gpx"
+                            : "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx");
+    dialog.FileName((item.Tag.empty() ? item.Text() : item.Tag) + (saveToTCX ? ".tcx" : ".gpx"));
+    dialog.Flags(kDlSaveFlags);
+    dialog.DialogTitle("Save downloaded GPS data to...");
+    try {
+        dialog.ShowSave();
+    } catch (const forms::RuntimeError&) {
+        dialog.InitDir("");
+        return;
+    }
+    const std::string file = dialog.FileName();
+    LastDialogDir = GetFilename(file, 1);
+    dialog.InitDir("");
+    if (FindLayerIndex(file) != -1) {
+        forms::MsgBox("Error: " + file + " is already loaded!", forms::vbCritical);
+        return;
+    }
+    CallControl("gpsComm",
+        {I2Arg(kJobSave), I2Arg(-1), I2Arg(row - 1), I2Arg(-1), TextArg(file), BoolArg(false), BoolArg(false),
+            BoolArg(false)});
+    dialog.InitDir("");
+}
+
+void frmDLtrackForm::cmdDone_Click()
+{
+    if (refuseWhileLoading())
+        return;
+    GPSDialog->doGPSfiledialog();
+}
+
+void frmDLtrackForm::Command1_Click()
+{
+    for (int i = 1; i <= dlTracks.ListItems.Count(); ++i) {
+        forms::ListItem& row = dlTracks.ListItems(i);
+        row.Bold(true);
+        const std::string date = logBookDate(row.Tag);
+        for (const LayerRecord& entry : LogBook)
+            if (!row.Tag.empty() && entry.Date == date) {
+                row.Bold(false);
+                break;
+            }
+    }
+}
+
+void frmDLtrackForm::browse_Click()
+{
+    const std::string folder = forms::BrowseForFolder(this, "Select Directory", RemovableDrivePath);
+    if (!folder.empty())
+        pathText.Text(folder);
+}
+
+void frmDLtrackForm::loadFolder(int16_t option)
+{
+    if (pathText.Text().empty()) {
+        forms::MsgBox("Please select a directory to load files from first.");
+        return;
+    }
+    Timer1.Enabled(true);
+    CallControl("addDLTracks", {TextArg(pathText.Text()), I2Arg(option)});
+    cmdLoad.Visible(false);
+    cmd24.Visible(false);
+    cmdrecentonly.Visible(false);
+    browse.Visible(false);
+    ProgressBar1.Visible(true);
+}
+
+void frmDLtrackForm::Timer1_Timer()
+{
+    int progress = 0;
+    forms::IgnoreErrors([&] { progress = static_cast<int>(CallControl("getXferProgress")); });
+    ProgressBar1.Value(static_cast<float>(std::clamp(progress, 0, kTransferDone)));
+    if (progress >= kTransferDone || progress < 0) {
+        Timer1.Enabled(false);
+        refill();
+    }
+}
+
+void frmDLtrackForm::Form_Unload(int& /*Cancel*/)
+{
+    Timer1.Enabled(false);
+    forms::IgnoreErrors([] { dlCommand(kDiscardLayer, 0); });
+    AddNextLayerToLog = false;
+}
+
+} // namespace mapwright

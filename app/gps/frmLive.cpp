@@ -1,0 +1,417 @@
+#include "app/gps/frmLive.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+#include "app/gps/frmDLtrack.h"
+#include "app/gps/gps_choices.h"
+#include "app/main/frmMain.h"
+#include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/coordinate_text.h"
+#include "app/text/unit_text.h"
+
+namespace mapwright {
+namespace {
+
+constexpr int kLivePollMs = 1100;
+constexpr int kSaveTickMs = 60000;
+constexpr int kPortCount = 16;
+// The list position of the Astro mode, which is no receiver kind of the control.
+constexpr int kAstroPosition = 4;
+// An estimated error this large says nothing about the position.
+constexpr float kHugeError = 1000;
+// Prompt before overwriting, create prompt, keep the current folder.
+constexpr long kChooseFlags = 8202;
+
+const char* const kLiveKinds[] = {
+    "Garmin Serial", "NMEA/Magellan", "Old Garmin", "Garmin USB", "Garmin Astro (tracks)"};
+
+void liveGpsComm(int job, int port, int kind, int baud, bool record)
+{
+    CallControl("gpsComm",
+        {I2Arg(job), I2Arg(port), I2Arg(kind), I2Arg(baud), TextArg(""), BoolArg(record), BoolArg(false),
+            BoolArg(false)});
+}
+
+// A position number as plain text, up to 15 significant digits.
+std::string plainNumber(double value)
+{
+    QLocale user;
+    user.setNumberOptions(QLocale::OmitGroupSeparator);
+    return user.toString(value, 'g', 15).toStdString();
+}
+
+} // namespace
+
+frmLiveForm::frmLiveForm() : Form("frmLive")
+{
+    placeControls();
+    GPSCombo.Click = [this] { GPSCombo_Click(); };
+    recordcheck.Click = [this] { recordcheck_Click(); };
+    intervalsave.Click = [this] { saveTimer.Enabled(intervalsave.Value() == forms::vbChecked); };
+    interval.Change = [this] { interval_Change(); };
+    followCheck.Click = [this] { CallControl("setAutoFollow", {I2Arg(followCheck.Value() == forms::vbChecked)}); };
+    StartStop.Click = [this] { StartStop_Click(); };
+    Timer1.Tick = [this] { Timer1_Timer(); };
+    saveTimer.Tick = [this] { saveTimer_Timer(); };
+    savecmd.Click = [this] { savecmd_Click(); };
+    cmdClear.Click = [this] { cmdClear_Click(); };
+    chooseButton.Click = [this] { chooseButton_Click(); };
+}
+
+void frmLiveForm::placeControls()
+{
+    Caption("Real Time GPS Tracking");
+    BorderStyle(forms::vbFixedSingle);
+    MaxButton(false);
+    Move(0, 0, 7200, 5800);
+    struct Row {
+        forms::Label* label;
+        const char* caption;
+        forms::TextBox* box;
+    };
+    const Row rows[] = {{&ylabel, "Northing", &northing}, {&xlabel, "Easting", &easting}, {&zlabel, "Zone", &zone},
+        {&Label1, "Elevation", &elev}, {&Label2, "Speed", &speed}, {&Label3, "Est. Error (Sigma 2)", &error},
+        {&Label9, "Number of Sats", &sats}, {&Label7, "Direction", &direction}};
+    float y = 120;
+    for (const Row& row : rows) {
+        const bool large = row.box == &elev || row.box == &speed;
+        row.label->Caption(row.caption);
+        row.label->Move(120, y + 40, 1900, 255);
+        row.box->Move(2100, y, 2400, large ? 420 : 315);
+        if (large)
+            row.box->FontSize(13);
+        if (row.box != &sats)
+            row.box->Locked(true);
+        y += large ? 500 : 390;
+    }
+    Label4.Caption("GPS Type:");
+    Label4.Move(4700, 160, 2200, 255);
+    GPSCombo.Move(4700, 420, 2300, 315);
+    GPSPort.Move(4700, 820, 1200, 315);
+    BaudCombo.Move(4700, 1220, 1200, 315);
+    StartStop.Caption("Start Tracking");
+    StartStop.Move(4700, 1680, 2300, 450);
+    followCheck.Caption("Center Map on Position");
+    followCheck.Value(forms::vbChecked);
+    followCheck.Move(4700, 2230, 2400, 255);
+    recordcheck.Caption("Record Track");
+    recordcheck.Value(forms::vbChecked);
+    recordcheck.Move(4700, 2510, 2400, 255);
+    astroProgress.Min(0);
+    astroProgress.Max(100);
+    astroProgress.Move(4700, 2820, 2300, 255);
+    astroProgress.Visible(false);
+    savecmd.Caption("Save Track");
+    savecmd.Move(4700, 3160, 1100, 400);
+    cmdClear.Caption("Clear Track");
+    cmdClear.Move(5900, 3160, 1100, 400);
+    Label5.Caption("File to save to:");
+    Label5.Move(120, 3900, 1900, 255);
+    filename.Enabled(false);
+    filename.Move(120, 4160, 6300, 315);
+    chooseButton.Caption("...");
+    chooseButton.Move(6500, 4160, 500, 315);
+    Label8.Caption("Warning: will be overwritten.");
+    Label8.FontBold(true);
+    Label8.Move(120, 4540, 4000, 255);
+    intervalsave.Caption("Write to disk every:");
+    intervalsave.Move(120, 4920, 2200, 285);
+    interval.Text("2");
+    interval.Move(2400, 4900, 600, 315);
+    Label6.Caption("Minutes");
+    Label6.Move(3100, 4940, 1200, 255);
+    Timer1.Interval(kLivePollMs);
+    Timer1.Enabled(false);
+    saveTimer.Interval(kSaveTickMs);
+    saveTimer.Enabled(false);
+}
+
+void frmLiveForm::setPositionLabels()
+{
+    const bool utm = CoordinateType == 0;
+    ylabel.Caption(utm ? "Northing" : "Latitude");
+    xlabel.Caption(utm ? "Easting" : "Longitude");
+    zlabel.Visible(utm);
+    zone.Visible(utm);
+}
+
+void frmLiveForm::Form_Load()
+{
+    tracking_ = false;
+    CallControl("setAutoFollow", {I2Arg(1)});
+    for (const char* kind : kLiveKinds)
+        GPSCombo.AddItem(kind);
+    for (int port = 1; port <= kPortCount; ++port)
+        GPSPort.AddItem("COM" + std::to_string(port));
+    for (const char* rate : kBaudRateTexts)
+        BaudCombo.AddItem(rate);
+    filename.Text(DefaultTrackDirectory + "/UntitledLiveTrack.gpx");
+    // The window opens on the receiver kind the transfer window last used.
+    const int kind = mapwright::GPSType == kGarminSerial || mapwright::GPSType == kOlderGarminSerial ? kGarminSerial
+        : mapwright::GPSType == kGarminUsb                                                           ? kGarminUsb
+                                                                                                     : 1;
+    GPSCombo.ListIndex(kind);
+    GPSCombo_Click();
+    if (kind != kGarminUsb) {
+        const int port = mapwright::GPSPort;
+        if (port >= 1 && port <= kPortCount)
+            GPSPort.ListIndex(port - 1);
+        else if (port > kPortCount)
+            GPSPort.Text(std::to_string(port));
+        else
+            GPSPort.ListIndex(-1);
+    }
+    if (mapwright::GPSBaud >= 0 && mapwright::GPSBaud < BaudCombo.ListCount())
+        BaudCombo.ListIndex(mapwright::GPSBaud);
+}
+
+bool frmLiveForm::astroMode() const { return GPSCombo.ListIndex() == kAstroPosition; }
+
+void frmLiveForm::GPSCombo_Click()
+{
+    const int kind = GPSCombo.ListIndex();
+    const bool usb = kind == kGarminUsb || kind == kAstroPosition;
+    GPSPort.Enabled(!usb);
+    if (usb)
+        GPSPort.Text("USB");
+    else
+        GPSPort.ListIndex(0);
+    BaudCombo.Enabled(kind == 1);
+    BaudCombo.ListIndex(kind == 1 ? kBaud4800 : kBaud9600);
+    const bool records = kind != kAstroPosition;
+    recordcheck.Enabled(records);
+    savecmd.Enabled(records);
+    recordcheck.Value(records ? forms::vbChecked : forms::vbUnchecked);
+}
+
+void frmLiveForm::recordcheck_Click()
+{
+    if (recordcheck.Value() == forms::vbChecked) {
+        intervalsave.Enabled(true);
+    } else {
+        intervalsave.Value(forms::vbUnchecked);
+        intervalsave.Enabled(false);
+    }
+}
+
+void frmLiveForm::interval_Change()
+{
+    if (!forms::IsNumeric(interval.Text()))
+        forms::MsgBox("Interval must be a number!", forms::vbCritical);
+}
+
+std::optional<int> frmLiveForm::chosenPort()
+{
+    const int kind = GPSCombo.ListIndex();
+    if (kind == kGarminUsb || kind == kAstroPosition)
+        return 0;
+    if (GPSPort.ListIndex() >= 0)
+        return GPSPort.ListIndex() + 1;
+    const std::optional<int> typed = ParsePortText(GPSPort.Text());
+    if (!typed)
+        forms::MsgBox("GPS Port must be a number 1 to 32", forms::vbExclamation);
+    return typed;
+}
+
+std::optional<int> frmLiveForm::chosenBaud()
+{
+    if (BaudCombo.ListIndex() >= 0)
+        return BaudCombo.ListIndex();
+    const std::optional<int> typed = ParseBaudText(BaudCombo.Text());
+    if (!typed)
+        forms::MsgBox(BaudRefusedMessage(), forms::vbExclamation);
+    return typed;
+}
+
+void frmLiveForm::StartStop_Click()
+{
+    if (tracking_)
+        stop();
+    else
+        start();
+}
+
+void frmLiveForm::start()
+{
+    if (astroMode()) {
+        astroProgress.Value(0);
+        astroProgress.Visible(true);
+        tracking_ = true;
+        Timer1.Enabled(true);
+        StartStop.Caption("Stop Tracking");
+        recordcheck.Enabled(false);
+        liveGpsComm(kJobDownloadTracks, mapwright::GPSPort, kGarminUsb, mapwright::GPSBaud, false);
+        return;
+    }
+    const std::optional<int> port = chosenPort();
+    if (!port)
+        return;
+    const std::optional<int> baud = chosenBaud();
+    if (!baud)
+        return;
+    liveGpsComm(kJobLive, *port, GPSCombo.ListIndex(), *baud, recordcheck.Value() == forms::vbChecked);
+    if (CallControl("getXferProgress") < 0)
+        return;
+    Timer1.Enabled(true);
+    tracking_ = true;
+    StartStop.Caption("Stop Tracking");
+    recordcheck.Enabled(false);
+}
+
+void frmLiveForm::stop()
+{
+    Timer1.Interval(kLivePollMs);
+    Timer1.Enabled(false);
+    StartStop.Caption("Start Tracking");
+    recordcheck.Enabled(true);
+    tracking_ = false;
+    liveGpsComm(kJobAbort, 0, 0, 0, false);
+    // Only the Astro mode fills the download layer here; while the merge dialog shows that layer
+    // it stays, and the dialog discards it when it closes.
+    if (astroMode() && !forms::IsFormLoaded(frmDLtrack))
+        CallControl("requestDLTracks", {I2Arg(6), I4Arg(0)});
+}
+
+void frmLiveForm::Timer1_Timer()
+{
+    const int progress = static_cast<int>(CallControl("getXferProgress"));
+    if (progress < 0) {
+        Timer1.Enabled(false);
+        StartStop.Caption("Start Tracking");
+        tracking_ = false;
+        const std::string message = LiveFailureMessage(progress);
+        if (!message.empty())
+            forms::MsgBox(message, forms::vbCritical);
+        return;
+    }
+    CallControl("requestLivePos");
+    if (!astroMode())
+        return;
+    if (progress >= 1 && progress <= kTransferDone)
+        astroProgress.Value(static_cast<float>(progress));
+    if (progress == kTransferDone) {
+        if (followCheck.Value() == forms::vbChecked)
+            CallControl("requestDLTracks", {I2Arg(7), I4Arg(0)});
+        else
+            CallControl("forcepaint", {BoolArg(false)});
+        liveGpsComm(kJobDownloadTracks, mapwright::GPSPort, kGarminUsb, mapwright::GPSBaud, false);
+    }
+}
+
+void frmLiveForm::savecmd_Click()
+{
+    if (CallControl("mergeFunc", {I2Arg(4), TextArg(filename.Text())}) < 0)
+        forms::MsgBox("Error on saving live tracking, file = " + filename.Text(), forms::vbCritical);
+}
+
+void frmLiveForm::saveTimer_Timer()
+{
+    ++saveTicks_;
+    const std::optional<double> minutes = forms::ParseUserNumber(interval.Text());
+    if (!minutes || *minutes <= 0 || saveTicks_ < *minutes || !tracking_)
+        return;
+    Timer1.Enabled(false);
+    saveTicks_ = 0;
+    if (CallControl("mergeFunc", {I2Arg(4), TextArg(filename.Text())}) < 0)
+        forms::MsgBox("Error on periodic live tracking save, file = " + filename.Text(), forms::vbCritical);
+    Timer1.Enabled(true);
+}
+
+void frmLiveForm::cmdClear_Click()
+{
+    if (forms::MsgBox("Are you sure you want to clear the tracklog?", forms::vbYesNo) == forms::vbYes)
+        CallControl("mergeFunc", {I2Arg(5), TextArg("")});
+}
+
+void frmLiveForm::chooseButton_Click()
+{
+    forms::CommonDialog& dialog = MainWindow()->comDlg;
+    dialog.CancelError(true);
+    dialog.DialogTitle("Choose file for live track...");
+    dialog.Filter("GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx");
+    dialog.InitDir(DefaultTrackDirectory);
+    dialog.Flags(kChooseFlags);
+    try {
+        dialog.ShowSave();
+    } catch (const forms::RuntimeError&) {
+        return;
+    }
+    dialog.InitDir("");
+    const std::string path = dialog.FileName();
+    if (FindLayerIndex(path) != -1) {
+        forms::MsgBox("Error: " + path + " is already loaded!", forms::vbCritical);
+        return;
+    }
+    filename.Text(path);
+}
+
+void frmLiveForm::showFix(double north, double east, int16_t zoneNumber, float elevation, float epe, float ve, float vn,
+    float vu, int16_t numSats)
+{
+    if (north == -1 && east == -1 && zoneNumber == -1) {
+        forms::MsgBox("Unable to read from GPS for 5 readings, check connection.", forms::vbCritical);
+        return;
+    }
+    if (CoordinateType == 0) {
+        northing.Text(plainNumber(north));
+        easting.Text(plainNumber(east));
+        zone.Text(std::to_string(zoneNumber));
+    } else {
+        northing.Text(FormatCoordinate(north, true));
+        easting.Text(FormatCoordinate(east, false));
+    }
+    elev.Text(FormatElevation(elevation));
+    const float squares = ve * ve + vn * vn + vu * vu;
+    speed.Text(FormatDistance(std::sqrt(squares) * 3600.0) + " ph");
+    sats.Text(numSats < 0 ? std::string("N/A") : std::to_string(numSats));
+    if (numSats == 0) {
+        northing.Text("No fix");
+        easting.Text("No fix");
+    }
+    if (epe >= kHugeError)
+        error.Text("Huge");
+    else if (epe > 0)
+        error.Text(FormatElevation(epe));
+    direction.Text(CompassWord(ve, vn));
+}
+
+void frmLiveForm::Form_QueryUnload(int& Cancel, int UnloadMode)
+{
+    if (UnloadMode == forms::vbFormControlMenu && tracking_ &&
+        forms::MsgBox("Really close Live Tracking dialog?  (Tracking will be stopped)", forms::vbYesNo) == forms::vbNo)
+        Cancel = 1;
+}
+
+void frmLiveForm::Form_Unload(int& /*Cancel*/)
+{
+    // What the boxes name is kept; a typed text that names no port or rate keeps the stored one.
+    const int kind = GPSCombo.ListIndex();
+    if (kind != kGarminUsb && kind != kAstroPosition) {
+        if (GPSPort.ListIndex() >= 0)
+            mapwright::GPSPort = static_cast<int16_t>(GPSPort.ListIndex() + 1);
+        else if (const std::optional<int> typed = ParsePortText(GPSPort.Text()))
+            mapwright::GPSPort = static_cast<int16_t>(*typed);
+    }
+    if (BaudCombo.ListIndex() >= 0)
+        mapwright::GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex());
+    else if (const std::optional<int> typed = ParseBaudText(BaudCombo.Text()))
+        mapwright::GPSBaud = static_cast<int16_t>(*typed);
+    if (tracking_)
+        stop();
+    Timer1.Enabled(false);
+    saveTimer.Enabled(false);
+    forms::IgnoreErrors([] { CallControl("setAutoFollow", {I2Arg(0)}); });
+}
+
+void mnuTrack_Click()
+{
+    frmLiveForm& live = *frmLive;
+    live.setPositionLabels();
+    live.Show(forms::vbModeless, MainWindow());
+}
+
+} // namespace mapwright

@@ -1,0 +1,172 @@
+#include "app/gps/gps_choices.h"
+
+#include <QLocale>
+#include <QUrl>
+#include <cmath>
+#include <numbers>
+
+#include "platform/forms/conversions.h"
+
+#include "app/shell/settings_vars.h"
+
+namespace mapwright {
+namespace {
+
+// A whole number the user typed, in the user's own syntax.
+std::optional<long> wholeNumber(const std::string& text)
+{
+    const std::optional<double> value = forms::ParseUserNumber(text);
+    if (!value || *value != std::floor(*value) || std::fabs(*value) > 1e9)
+        return std::nullopt;
+    return static_cast<long>(*value);
+}
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The largest port number a 16-bit setting holds.
+constexpr long kLastPort = 32767;
+
+} // namespace
+
+std::optional<int> ParsePortText(const std::string& text)
+{
+    std::string number = trimmed(text);
+    if (number.size() > 3 && (number.compare(0, 3, "COM") == 0 || number.compare(0, 3, "com") == 0))
+        number = number.substr(3);
+    const std::optional<long> port = wholeNumber(number);
+    if (!port || *port < 1 || *port > kLastPort)
+        return std::nullopt;
+    return static_cast<int>(*port);
+}
+
+std::optional<int> ParseBaudText(const std::string& text)
+{
+    const std::optional<long> rate = wholeNumber(text);
+    if (!rate)
+        return std::nullopt;
+    for (size_t code = 0; code < kBaudRateTexts.size(); ++code)
+        if (std::to_string(*rate) == kBaudRateTexts[code])
+            return static_cast<int>(code);
+    return std::nullopt;
+}
+
+std::string BaudRefusedMessage() { return "Baud Rate must be one of 1200, 4800, 9600, 19200, 38400, 57600 or 115200"; }
+
+std::string TransferFailureMessage(int code)
+{
+    switch (code) {
+    case -2:
+        return "Error initializing COM/USB port, check for other programs using port and that the device is connected "
+               "and turned on.  If you are using a Garmin USB unit you may not have the USB drivers installed.  Get "
+               "them here:  " +
+            ReceiverUsbDriverPage;
+    case -3: return "Error communicating to GPS, check connection, GPS type and baud rate. (See Options->Preferences)";
+    case -4: return "Error reading from GPS, check connection, GPS type and baud rate.  (See Options->Preferences)";
+    case -5: return "GPS tracklog is empty.  Nothing to download.";
+    default: return {};
+    }
+}
+
+std::string LiveFailureMessage(int code)
+{
+    switch (code) {
+    case -2: return "Error initializing COM port, check for other programs using port.";
+    case -3: return "Error writing to GPS, check connection, GPS type and baud rate. (See Options->Preferences)";
+    case -4: return "Error reading from GPS, check connection, GPS type and baud rate.  (See Options->Preferences)";
+    default: return {};
+    }
+}
+
+std::string CompassWord(double ve, double vn)
+{
+    constexpr double pi = std::numbers::pi;
+    double h = 0;
+    if (ve != 0) {
+        h = std::atan(vn / ve);
+        if (ve < 0)
+            h += pi;
+        if (h < 0)
+            h += 2 * pi;
+    } else {
+        h = vn < 0 ? 3 * pi / 2 : pi / 2;
+    }
+    const double eighth = pi / 8;
+    if (h < eighth || h > 15 * eighth)
+        return "East";
+    static constexpr const char* kWords[] = {
+        "NorthEast", "North", "NorthWest", "West", "SouthWest", "South", "SouthEast"};
+    for (int i = 0; i < 7; ++i)
+        if (h > (2 * i + 1) * eighth && h < (2 * i + 3) * eighth)
+            return kWords[i];
+    // Exactly on a boundary between two sectors.
+    return {};
+}
+
+namespace {
+
+std::optional<double> speedValue(const std::string& text) { return forms::ParseUserNumber(text); }
+
+std::string speedText(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<long long>(value));
+    // A fraction in the user's own syntax, which the buttons read back.
+    return QLocale().toString(value, 'g', 15).toStdString();
+}
+
+} // namespace
+
+std::optional<std::string> FasterSpeed(const std::string& text)
+{
+    const std::optional<double> v = speedValue(text);
+    if (!v)
+        return std::nullopt;
+    if (*v == -1)
+        return speedText(1);
+    return speedText(*v >= 0 ? *v * 2 : *v / 2);
+}
+
+std::optional<std::string> SlowerSpeed(const std::string& text)
+{
+    const std::optional<double> v = speedValue(text);
+    if (!v)
+        return std::nullopt;
+    if (*v == 1)
+        return speedText(-1);
+    return speedText(*v >= 0 ? *v / 2 : *v * 2);
+}
+
+std::optional<std::string> ReversedSpeed(const std::string& text)
+{
+    const std::optional<double> v = speedValue(text);
+    if (!v)
+        return std::nullopt;
+    return speedText(*v == 0 ? 0 : -*v);
+}
+
+std::vector<std::string> SplitRaceRow(const std::string& row)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = row.find(',', start);
+        fields.push_back(trimmed(row.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return fields;
+}
+
+std::string TrackingPageAddress(const std::string& prefix)
+{
+    return RaceTrackingPage + QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(prefix))).toStdString();
+}
+
+} // namespace mapwright

@@ -1,0 +1,62 @@
+#pragma once
+// What the GPS windows share: the receiver kinds and baud rates in the control's order, the
+// user's typed port and baud read in the user's own number syntax, the transfer failures'
+// messages, and the web addresses of the race-tracking service.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mapwright {
+
+// The control's receiver kinds (GpsReceiverKind).
+enum GpsReceiverKind : int { kGarminSerial = 0, kMagellan = 1, kOlderGarminSerial = 2, kGarminUsb = 3 };
+inline bool IsGarminKind(int kind) { return kind == kGarminSerial || kind == kOlderGarminSerial || kind == kGarminUsb; }
+
+// The baud rates in the order of the control's baud codes (38400 stands before 19200).
+inline constexpr std::array<const char*, 7> kBaudRateTexts = {
+    "1200", "4800", "9600", "38400", "19200", "57600", "115200"};
+inline constexpr int kBaud4800 = 1;
+inline constexpr int kBaud9600 = 2;
+
+// The GPS jobs of gpsComm.
+enum GpsJobKind : int {
+    kJobAbort = -1,
+    kJobDownloadTracks = 0,
+    kJobDownloadWaypoints = 1,
+    kJobUploadTracks = 2,
+    kJobUploadWaypoints = 3,
+    kJobLive = 4,
+    kJobSave = 5,
+};
+// The progress of a finished job.
+inline constexpr int kTransferDone = 100;
+
+// A typed port: a whole number from 1 up in the user's syntax ("3", "12"), or "COM3" as the
+// port list shows it; nothing for anything else.
+std::optional<int> ParsePortText(const std::string& text);
+// A typed baud rate: the code of a rate the control knows, read in the user's syntax; nothing
+// for anything else.
+std::optional<int> ParseBaudText(const std::string& text);
+// The message refusing a typed baud rate.
+std::string BaudRefusedMessage();
+
+// The message of a transfer's failure code, empty when it shows none.
+std::string TransferFailureMessage(int code);
+// The live tracking's failure messages, empty when it shows none.
+std::string LiveFailureMessage(int code);
+
+// The compass word of the direction of travel (velocity east and north, metres per second).
+std::string CompassWord(double ve, double vn);
+
+// The playback speed buttons; nothing when the text is not a number.
+std::optional<std::string> FasterSpeed(const std::string& text);
+std::optional<std::string> SlowerSpeed(const std::string& text);
+std::optional<std::string> ReversedSpeed(const std::string& text);
+
+// A row of the race-tracking service: its fields, split at "," and trimmed.
+std::vector<std::string> SplitRaceRow(const std::string& row);
+// The event's tracking page: the page's address with the event prefix percent-encoded.
+std::string TrackingPageAddress(const std::string& prefix);
+
+} // namespace mapwright

@@ -1,0 +1,94 @@
+// The GPS windows' shared choices: typed ports and baud rates in the user's own syntax, the
+// compass words, the playback speed buttons and the race service's rows and pages.
+#include "app/gps/gps_choices.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include "app/shell/settings_vars.h"
+
+namespace {
+
+using mapwright::CompassWord;
+using mapwright::ParseBaudText;
+using mapwright::ParsePortText;
+
+class UserLocale : public ::testing::Test {
+protected:
+    void TearDown() override { QLocale::setDefault(saved_); }
+    QLocale saved_;
+};
+
+TEST_F(UserLocale, APortOrBaudRateIsANumberInTheUsersSyntaxOrNothing)
+{
+    struct Case {
+        QLocale locale;
+        std::string port;
+        std::optional<int> number;
+    };
+    const QLocale german(QLocale::German, QLocale::Germany), english(QLocale::English, QLocale::UnitedStates);
+    const Case cases[] = {{english, "3", 3}, {english, "3.0", 3}, {german, "3,0", 3}, {english, "3,0", std::nullopt},
+        {german, "3.5", std::nullopt}, {english, "COM12", 12}, {english, "20", 20}, {english, "0", std::nullopt},
+        {english, "-1", std::nullopt}, {english, "USB", std::nullopt}, {english, "", std::nullopt},
+        {english, "1e1", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.port);
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(ParsePortText(c.port), c.number);
+    }
+    QLocale::setDefault(german);
+    EXPECT_EQ(ParseBaudText("4800"), 1);
+    EXPECT_EQ(ParseBaudText("19200"), 4);
+    EXPECT_EQ(ParseBaudText("38400,0"), 3);
+    EXPECT_EQ(ParseBaudText("4.800"), std::nullopt) << "a group separator is no number";
+    EXPECT_EQ(ParseBaudText("2400"), std::nullopt) << "a rate the receivers never use";
+    EXPECT_EQ(ParseBaudText("fast"), std::nullopt);
+}
+
+TEST(GpsChoices, TheCompassWordOfTheDirectionOfTravel)
+{
+    struct Case {
+        double ve, vn;
+        const char* word;
+    };
+    const Case cases[] = {{0, 0, "North"}, {3, -3, "SouthEast"}, {3, -1, "East"}, {0, -2, "South"}, {-1, 0, "West"},
+        {1, 1, "NorthEast"}, {-1, 1, "NorthWest"}, {-1, -1, "SouthWest"}, {1, 0, "East"}, {0, 5, "North"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CompassWord(c.ve, c.vn), c.word) << c.ve << "," << c.vn;
+}
+
+TEST_F(UserLocale, TheSpeedButtonsDoubleHalveAndTurn)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        const char* from;
+        const char* faster;
+        const char* slower;
+        const char* reversed;
+    };
+    const Case cases[] = {{"512", "1024", "256", "-512"}, {"1", "2", "-1", "-1"}, {"-1", "1", "-2", "1"},
+        {"-2", "-1", "-4", "2"}, {"0", "0", "0", "0"}, {"3", "6", "1.5", "-3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        EXPECT_EQ(mapwright::FasterSpeed(c.from), c.faster);
+        EXPECT_EQ(mapwright::SlowerSpeed(c.from), c.slower);
+        EXPECT_EQ(mapwright::ReversedSpeed(c.from), c.reversed);
+    }
+    EXPECT_EQ(mapwright::FasterSpeed("fast"), std::nullopt);
+    EXPECT_EQ(mapwright::ReversedSpeed(""), std::nullopt);
+}
+
+TEST(GpsChoices, RaceRowsAreTrimmedFieldsAndTheTrackingPageEncodesThePrefix)
+{
+    EXPECT_EQ(mapwright::SplitRaceRow(" tdr14 , Tour Divide 2014 ,2014-06-20 "),
+        (std::vector<std::string>{"tdr14", "Tour Divide 2014", "2014-06-20"}));
+    EXPECT_EQ(mapwright::SplitRaceRow("only"), (std::vector<std::string>{"only"}));
+    const std::string saved = mapwright::RaceTrackingPage;
+    mapwright::RaceTrackingPage = "https://race.example/spot/?event=";
+    EXPECT_EQ(mapwright::TrackingPageAddress("tdr14"), "https://race.example/spot/?event=tdr14");
+    EXPECT_EQ(mapwright::TrackingPageAddress("a b&c=d#e/../x"),
+        "https://race.example/spot/?event=a%20b%26c%3Dd%23e%2F..%2Fx");
+    mapwright::RaceTrackingPage = saved;
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+// The GPS transfer window against the recording control: its lists and options, the end of a
+// transfer (merge dialog, save dialog or neither), a save name that is already loaded, the
+// receiver's configuration, and closing during a transfer.
+#include <gtest/gtest.h>
+
+#include "tests/app/support/loaded_files_fixture.h"
+
+#include "app/gps/frmDLtrack.h"
+#include "app/gps/frmGPSDialog.h"
+#include "app/gps/gps_choices.h"
+#include "app/gps/gps_shared.h"
+#include "app/main/main_menus.h"
+#include "app/shell/settings_vars.h"
+
+namespace {
+
+using apptest::callsTo;
+using apptest::reportFile;
+using mapwright::GPSDialog;
+using mapwright::GPSDialogForm;
+
+class GpsTransfer : public apptest::LoadedFiles {
+protected:
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> all;
+        for (int i = 0; i < GPSDialog->LayerCombo.ListCount(); ++i)
+            all.push_back(GPSDialog->LayerCombo.List(i));
+        return all;
+    }
+    // The transfer's end as the window's poll sees it.
+    void finishWith(int progress)
+    {
+        apptest::scriptAnswer("getXferProgress", progress);
+        GPSDialog->Timer1_Timer();
+    }
+    static forms::FileAnswer saveAs(const std::string& path) { return forms::FileAnswer{{path}, 1}; }
+    std::vector<std::string> prompts()
+    {
+        std::vector<std::string> all;
+        for (const auto& asked : boxes->asked())
+            all.push_back(asked.prompt);
+        return all;
+    }
+};
+
+TEST_F(GpsTransfer, TheMenuEntryListsANewFileThenTheLoadedFilesAndRebuildsThemWhenOpenAgain)
+{
+    mapwright::frmMainForm* main = start();
+    EXPECT_TRUE(main->menus()[mapwright::MenuId::GPSxfer].Enabled());
+    main->menus()[mapwright::MenuId::GPSxfer].action()->trigger();
+    EXPECT_TRUE(GPSDialog->Visible());
+    EXPECT_EQ(names(), (std::vector<std::string>{"-New File-"}));
+    EXPECT_EQ(GPSDialog->Caption(), "GPS Communication");
+
+    reportFile("/t/a.gpx");
+    reportFile("/t/b.gpx");
+    GPSDialog->WayPointOpt.Value(true);
+    mapwright::GPSxfer_Click();
+    EXPECT_EQ(names(), (std::vector<std::string>{"-New File-", "a", "b"}));
+    EXPECT_EQ(GPSDialog->LayerCombo.ListIndex(), 0);
+    EXPECT_EQ(GPSDialog->hiddenfilenames.List(2), "/t/b.gpx");
+}
+
+TEST_F(GpsTransfer, UploadOptionsDropTheNewFileAndRefuseWithoutFiles)
+{
+    start();
+    mapwright::GPSxfer_Click();
+    GPSDialog->UTrackOpt.Value(true);
+    EXPECT_EQ(prompts(), (std::vector<std::string>{"Please load a file before trying to upload GPS data."}));
+    EXPECT_TRUE(GPSDialog->TrackOpt.Value());
+    EXPECT_EQ(names(), (std::vector<std::string>{"-New File-"}));
+
+    reportFile("/t/a.gpx");
+    reportFile("/t/b.gpx");
+    mapwright::GPSxfer_Click();
+    GPSDialog->UWayPointOpt.Value(true);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(GPSDialog->layerlabel.Caption(), "Select File to Upload:");
+    EXPECT_EQ(GPSDialog->pathlabel.Caption(), "Path: /t/a.gpx");
+    GPSDialog->UTrackOpt.Value(true);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"})) << "between uploads the list stays";
+    EXPECT_TRUE(GPSDialog->savedOpt.Enabled() == (mapwright::GPSType != mapwright::kMagellan));
+    GPSDialog->WayPointOpt.Value(true);
+    EXPECT_EQ(names(), (std::vector<std::string>{"-New File-", "a", "b"}));
+    EXPECT_EQ(GPSDialog->LayerCombo.ListIndex(), 0);
+}
+
+TEST_F(GpsTransfer, SendToGpsChoosesTheTopmostSelectedFileInUploadMode)
+{
+    mapwright::frmMainForm* main = start();
+    for (const char* path : {"/t/a.gpx", "/t/b.gpx", "/t/c.gpx"})
+        reportFile(path);
+    main->activeTracks.ListItems(1).Selected(false);
+    main->activeTracks.ListItems(2).Selected(true);
+    main->activeTracks.ListItems(3).Selected(true);
+    mapwright::mnuRSendToGPS_Click();
+    EXPECT_TRUE(GPSDialog->UTrackOpt.Value());
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(GPSDialog->hiddenfilenames.Text(), main->activeTracks.ListItems(2).Key());
+}
+
+TEST_F(GpsTransfer, AGarminTrackDownloadToANewFileOpensTheMergeDialogWithTheDrivesFolder)
+{
+    start();
+    mapwright::GPSType = mapwright::kGarminSerial;
+    mapwright::GPSxfer_Click();
+    GPSDialog->addlogCheck.Value(forms::vbUnchecked);
+    apptest::resetRecordingControl();
+    GPSDialog->OKButton_Click();
+    EXPECT_TRUE(mapwright::GPSTransferActive);
+    const auto begun = callsTo("gpsComm");
+    ASSERT_EQ(begun.size(), 1u);
+    EXPECT_EQ(begun[0].args[0], "0");
+    EXPECT_EQ(begun[0].args[4], "") << "the download layer";
+    mapwright::RemovableDrivePath = "/media/u/GARMIN/Garmin";
+
+    finishWith(100);
+    EXPECT_FALSE(mapwright::GPSTransferActive);
+    EXPECT_TRUE(GPSDialog->completelabel.Visible());
+    EXPECT_TRUE(mapwright::frmDLtrack->Visible());
+    EXPECT_FALSE(mapwright::frmDLtrack->savedgsAddNextUpdateLayerToLog);
+    EXPECT_EQ(mapwright::frmDLtrack->pathText.Text(), "/media/u/GARMIN/Garmin");
+    EXPECT_EQ(callsTo("requestDLTracks").size(), 1u);
+    EXPECT_TRUE(dialogs->fileRequests.empty()) << "no save dialog";
+    EXPECT_TRUE(GPSDialog->OKButton.Enabled());
+    mapwright::RemovableDrivePath.clear();
+}
+
+TEST_F(GpsTransfer, AMagellanTrackDownloadIsSavedOnlyWhenItWasMeantForANewFile)
+{
+    start();
+    reportFile("/t/a.gpx");
+    mapwright::GPSType = mapwright::kMagellan;
+    mapwright::GPSxfer_Click();
+    GPSDialog->LayerCombo.ListIndex(1);
+    GPSDialog->OKButton_Click();
+    finishWith(100);
+    EXPECT_TRUE(dialogs->fileRequests.empty()) << "the tracks are already in a.gpx";
+    EXPECT_FALSE(forms::IsFormLoaded(mapwright::frmDLtrack));
+
+    GPSDialog->LayerCombo.ListIndex(0);
+    mapwright::LastDialogDir = "/t/downloads/";
+    dialogs->files.push_back(saveAs("/t/new.gpx"));
+    apptest::resetRecordingControl();
+    GPSDialog->OKButton_Click();
+    finishWith(100);
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs->fileRequests[0].fileName, "Untitled.gpx");
+    EXPECT_EQ(dialogs->fileRequests[0].initDir, "/t/downloads/");
+    EXPECT_EQ(dialogs->fileRequests[0].title, "Save downloaded GPS data to...");
+    const auto jobs = callsTo("gpsComm");
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].args[0], "5");
+    EXPECT_EQ(jobs[1].args[4], "/t/new.gpx");
+    EXPECT_FALSE(forms::IsFormLoaded(GPSDialog)) << "the save closes the window";
+}
+
+TEST_F(GpsTransfer, ASaveNameAlreadyLoadedIsAskedAgainWithoutRunningTheTransferAgain)
+{
+    start();
+    reportFile("/t/a.gpx");
+    mapwright::GPSType = mapwright::kGarminSerial;
+    mapwright::GPSxfer_Click();
+    GPSDialog->WayPointOpt.Value(true);
+    GPSDialog->OKButton_Click();
+    dialogs->files.push_back(saveAs("/t/a.gpx"));
+    dialogs->files.push_back(saveAs("/t/b.gpx"));
+    apptest::resetRecordingControl();
+    finishWith(100);
+
+    EXPECT_EQ(prompts(), (std::vector<std::string>{"Error: /t/a.gpx is already loaded!"}));
+    EXPECT_EQ(dialogs->fileRequests.size(), 2u);
+    const auto jobs = callsTo("gpsComm");
+    ASSERT_EQ(jobs.size(), 1u) << "only the save job";
+    EXPECT_EQ(jobs[0].args[0], "5");
+    EXPECT_EQ(jobs[0].args[4], "/t/b.gpx");
+    EXPECT_FALSE(mapwright::GPSTransferActive);
+    EXPECT_TRUE(mapwright::AddNextLayerToLog);
+    mapwright::AddNextLayerToLog = false;
+}
+
+TEST_F(GpsTransfer, TheMergeDialogsSaveAllMeetingALoadedNameKeepsItsTracksAndAsksAgain)
+{
+    start();
+    reportFile("/t/a.gpx");
+    mapwright::frmDLtrack->Show();
+    mapwright::frmDLtrack->addTrackRow(0, "Mon Jul  5 10:00:00 2010", "1:00:00", 1000, 10, "Active Log", "2010-07-05");
+    dialogs->files.push_back(saveAs("/t/a.gpx"));
+    dialogs->files.push_back(std::nullopt);
+    apptest::resetRecordingControl();
+    mapwright::frmDLtrack->cmdDone_Click();
+    EXPECT_EQ(dialogs->fileRequests.size(), 2u);
+    EXPECT_TRUE(callsTo("gpsComm").empty());
+    EXPECT_TRUE(callsTo("requestDLTracks").empty()) << "the download layer is kept";
+    EXPECT_TRUE(mapwright::frmDLtrack->Visible());
+    EXPECT_EQ(mapwright::frmDLtrack->dlTracks.ListItems.Count(), 1);
+    EXPECT_FALSE(forms::IsFormLoaded(GPSDialog));
+}
+
+TEST_F(GpsTransfer, FailuresShowTheirMessagesAndAnAbortShowsNone)
+{
+    start();
+    struct Case {
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {-3, "Error communicating to GPS, check connection, GPS type and baud rate. (See Options->Preferences)"},
+        {-5, "GPS tracklog is empty.  Nothing to download."},
+        {-100, ""},
+    };
+    mapwright::GPSxfer_Click();
+    for (const Case& c : cases) {
+        boxes->clear();
+        GPSDialog->OKButton_Click();
+        finishWith(c.code);
+        EXPECT_EQ(prompts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        EXPECT_TRUE(GPSDialog->OKButton.Enabled());
+        EXPECT_FALSE(mapwright::GPSTransferActive);
+        EXPECT_FALSE(GPSDialog->Timer1.Enabled());
+    }
+    boxes->clear();
+    GPSDialog->OKButton_Click();
+    finishWith(-2);
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_NE(boxes->asked()[0].prompt.find("Get them here:  " + mapwright::ReceiverUsbDriverPage), std::string::npos);
+}
+
+TEST_F(GpsTransfer, ClosingAbortsOnlyARunningTransfer)
+{
+    start();
+    mapwright::GPSxfer_Click();
+    GPSDialog->OKButton_Click();
+    apptest::scriptAnswer("getXferProgress", 40);
+    apptest::resetRecordingControl();
+    forms::Unload(*GPSDialog);
+    auto jobs = callsTo("gpsComm");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].args[0], "-1");
+    EXPECT_FALSE(mapwright::GPSTransferActive);
+
+    mapwright::GPSxfer_Click();
+    GPSDialog->OKButton_Click();
+    finishWith(100);
+    apptest::resetRecordingControl();
+    forms::Unload(*GPSDialog);
+    EXPECT_TRUE(callsTo("gpsComm").empty());
+}
+
+TEST_F(GpsTransfer, TheTypedPortIsReadInTheUsersSyntaxAndTextIsRefused)
+{
+    start();
+    mapwright::GPSType = mapwright::kMagellan;
+    mapwright::GPSPort = 3;
+    mapwright::GPSxfer_Click();
+    GPSDialogForm& dialog = *GPSDialog;
+    EXPECT_EQ(dialog.PortCombo.Text(), "3");
+    EXPECT_TRUE(dialog.BaudCombo.Enabled());
+    struct Case {
+        std::string typed;
+        int16_t stored;
+        bool refused;
+    };
+    const Case cases[] = {{"12", 12, false}, {" 20 ", 20, false}, {"COM7", 7, false}, {"abc", 7, true}, {"", 7, true},
+        {"2.5", 7, true}, {"0", 7, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes->clear();
+        dialog.PortCombo.Text(c.typed);
+        dialog.storeGPSConfig();
+        EXPECT_EQ(mapwright::GPSPort, c.stored);
+        EXPECT_EQ(prompts(),
+            c.refused ? std::vector<std::string>{"GPS Port must be a number 1 to 32"} : std::vector<std::string>{});
+    }
+    dialog.GPSCombo.ListIndex(mapwright::kGarminUsb);
+    EXPECT_EQ(dialog.PortCombo.Text(), "USB");
+    EXPECT_FALSE(dialog.PortCombo.Enabled());
+    EXPECT_EQ(dialog.BaudCombo.Text(), "9600");
+    EXPECT_EQ(dialog.followCheck.Value(), forms::vbUnchecked);
+    EXPECT_EQ(mapwright::GPSType, mapwright::kGarminUsb);
+    dialog.GPSCombo.ListIndex(mapwright::kGarminSerial);
+    EXPECT_EQ(dialog.PortCombo.Text(), "7");
+    EXPECT_EQ(dialog.followCheck.Value(), forms::vbChecked);
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+// The GPS windows on the real engine in the main window, against receivers on pseudo-terminals:
+// a Garmin's waypoints and tracks downloaded into new files and read back by GPSBabel, a GPX file
+// made by GPSBabel uploaded, and NMEA fixes at 4800 baud moving the live position on the map.
+#include <QProcess>
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "platform/com/activation.h"
+#include "platform/com/registry.h"
+#include "platform/serial/serial_port.h"
+
+#include "terrakit/devices/garmin_link.h"
+#include "terrakit/devices/garmin_records.h"
+#include "terrakit/devices/magellan.h"
+#include "terrakit/formats/nmea_sentence.h"
+
+#include "tests/app/support/loaded_files_fixture.h"
+#include "tests/terrakit/devices/fake_garmin_receiver.h"
+#include "tests/terrakit/devices/fake_magellan_unit.h"
+
+#include "app/gps/frmDLtrack.h"
+#include "app/gps/frmGPSDialog.h"
+#include "app/gps/frmLive.h"
+#include "app/gps/gps_choices.h"
+#include "app/shell/control_call.h"
+#include "app/shell/settings_vars.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using mapwright::GPSDialog;
+using terrakit::testing::FakeGarminReceiver;
+using terrakit::testing::FakeMagellanUnit;
+
+// Packet ids of the serial link the receivers speak.
+constexpr uint8_t kRecords = 27, kWaypointRecord = 35, kTrackHeader = 99, kTrackPoint = 34, kTransferDone = 12,
+                  kCommand = 10;
+// Seconds from 1970 to the receivers' epoch, 1989-12-31.
+constexpr int64_t kGarminEpoch = 631065600;
+constexpr int kPatientMs = 60000;
+
+void putLe(Bytes& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// An older unit's waypoint record (D103): name, position, symbol.
+Bytes waypointRecord(const std::string& name, double lat, double lon)
+{
+    Bytes r(62, 0);
+    std::memcpy(r.data(), name.data(), name.size());
+    putLe(r, 6, static_cast<uint32_t>(terrakit::degreesToSemicircles(lat)));
+    putLe(r, 10, static_cast<uint32_t>(terrakit::degreesToSemicircles(lon)));
+    r[58] = 18;
+    return r;
+}
+
+// A track point (D301): position, time, altitude, and the flag of a new track.
+Bytes trackPoint(double lat, double lon, int64_t unixTime, float alt, bool first)
+{
+    Bytes r(21, 0);
+    putLe(r, 0, static_cast<uint32_t>(terrakit::degreesToSemicircles(lat)));
+    putLe(r, 4, static_cast<uint32_t>(terrakit::degreesToSemicircles(lon)));
+    putLe(r, 8, static_cast<uint32_t>(unixTime - kGarminEpoch));
+    uint32_t bits = 0;
+    std::memcpy(&bits, &alt, 4);
+    putLe(r, 12, bits);
+    r[20] = first ? 1 : 0;
+    return r;
+}
+
+Bytes trackHeader(const std::string& name)
+{
+    Bytes h{1, 9};
+    h.insert(h.end(), name.begin(), name.end());
+    h.push_back(0);
+    return h;
+}
+
+// GPSBabel's unicsv rows of a file (header dropped); empty when it failed.
+std::vector<std::string> babelRows(const std::vector<std::string>& arguments)
+{
+    QProcess babel;
+    QStringList list;
+    for (const std::string& a : arguments)
+        list << QString::fromStdString(a);
+    babel.start("gpsbabel", list);
+    if (!babel.waitForFinished(60000) || babel.exitCode() != 0)
+        return {};
+    std::vector<std::string> rows;
+    for (const QByteArray& line : babel.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            rows.push_back(line.trimmed().toStdString());
+    if (!rows.empty())
+        rows.erase(rows.begin());
+    return rows;
+}
+
+class GpsOnTheEngine : public apptest::LoadedFiles {
+protected:
+    void SetUp() override
+    {
+        LoadedFiles::SetUp();
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry(), com::S_OK);
+        com::ClassRegistration control;
+        control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
+        control.progId = "TERRAKIT.TerrakitCtrl.1";
+        control.userTypeName = "Terrakit Control";
+        control.libraryPath = MW_TERRAKIT_LIBRARY;
+        control.threadingModel = "Apartment";
+        control.control = true;
+        ASSERT_EQ(com::registerClass(control), com::S_OK);
+        mapwright::startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
+        std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+        testing_support::writeFile(
+            iniPath, "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
+        savedPaths_ = serial::serialPortPaths();
+        terrakit::setGarminSerialTimeouts(terrakit::testing::patientTimeouts());
+        terrakit::setNmeaLivePauses(0, 0);
+    }
+    void TearDown() override
+    {
+        LoadedFiles::TearDown();
+        serial::setSerialPortPaths(savedPaths_);
+        terrakit::setGarminSerialTimeouts(serial::Timeouts{});
+        terrakit::setNmeaLivePauses(1000, 900);
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
+        if (entry)
+            entry();
+    }
+    mapwright::frmMainForm* startEngine()
+    {
+        mapwright::frmMainForm* form = forms::NewForm<mapwright::frmMainForm>();
+        EXPECT_TRUE(form->IsLoaded());
+        form->Show();
+        return form;
+    }
+    void begin()
+    {
+        GPSDialog->OKButton_Click();
+        ASSERT_TRUE(forms_test::pumpUntil([] { return !mapwright::GPSTransferActive; }, kPatientMs));
+    }
+    bool loaded(const std::string& path)
+    {
+        return forms_test::pumpUntil([&] { return mapwright::FindLayerIndex(path) >= 0; }, kPatientMs);
+    }
+    std::vector<std::string> savedPaths_;
+};
+
+TEST_F(GpsOnTheEngine, AGarminsWaypointsAndTracksGoIntoNewFilesThatGpsBabelReadsBack)
+{
+    startEngine();
+    mapwright::GPSType = mapwright::kOlderGarminSerial;
+    mapwright::GPSPort = 1;
+
+    auto waypoints = std::make_unique<FakeGarminReceiver>();
+    serial::setSerialPortPaths({waypoints->path()});
+    waypoints->answerProductQuery("Test Unit", {"A100", "D103"});
+    waypoints->expect(kCommand).send(kRecords, {2, 0});
+    waypoints->send(kWaypointRecord, waypointRecord("SADDLE", 40.0125, -105.25));
+    waypoints->send(kWaypointRecord, waypointRecord("CREEK", 40.02, -105.2625));
+    waypoints->send(kTransferDone, {7, 0});
+    waypoints->start();
+    const std::string waypointFile = dir.file("waypoints.gpx");
+    dialogs->files.push_back(forms::FileAnswer{{waypointFile}, 1});
+    mapwright::GPSxfer_Click();
+    GPSDialog->WayPointOpt.Value(true);
+    begin();
+    ASSERT_TRUE(loaded(waypointFile)) << "saved and loaded as a new file";
+    waypoints->finish();
+    EXPECT_EQ(waypoints->error(), "");
+    const std::vector<std::string> wpts = babelRows({"-i", "gpx", "-f", waypointFile, "-o", "unicsv", "-F", "-"});
+    ASSERT_EQ(wpts.size(), 2u);
+    EXPECT_NE(wpts[0].find("40.012500,-105.250000,\"SADDLE\""), std::string::npos) << wpts[0];
+    EXPECT_NE(wpts[1].find("40.020000,-105.262500,\"CREEK\""), std::string::npos) << wpts[1];
+
+    auto tracks = std::make_unique<FakeGarminReceiver>();
+    serial::setSerialPortPaths({tracks->path()});
+    tracks->answerProductQuery("Test Unit", {"A301", "D301"});
+    tracks->expect(kCommand).send(kRecords, {7, 0});
+    const int64_t start = 1'278'324'000; // 2010-07-05 10:00 UTC
+    tracks->send(kTrackHeader, trackHeader("MORNING"));
+    for (int i = 0; i < 3; ++i)
+        tracks->send(kTrackPoint, trackPoint(40.0 + i * 0.001, -105.3, start + i * 60, 1650 + i, i == 0));
+    tracks->send(kTrackHeader, trackHeader("EVENING"));
+    for (int i = 0; i < 2; ++i)
+        tracks->send(kTrackPoint, trackPoint(40.1, -105.3 + i * 0.002, start + 28800 + i * 60, 1700, i == 0));
+    tracks->send(kTransferDone, {6, 0});
+    tracks->start();
+    mapwright::GPSxfer_Click();
+    GPSDialog->TrackOpt.Value(true);
+    begin();
+    ASSERT_TRUE(forms_test::pumpUntil([] { return mapwright::frmDLtrack->dlTracks.ListItems.Count() == 2; }))
+        << "the merge dialog lists both tracks";
+    tracks->finish();
+    EXPECT_EQ(tracks->error(), "");
+    EXPECT_TRUE(mapwright::frmDLtrack->Visible());
+    EXPECT_EQ(mapwright::frmDLtrack->dlTracks.ListItems(1).SubItems(3), "3");
+    EXPECT_EQ(mapwright::frmDLtrack->dlTracks.ListItems(2).SubItems(3), "2");
+
+    const std::string trackFile = dir.file("tracks.gpx");
+    dialogs->files.push_back(forms::FileAnswer{{trackFile}, 1});
+    mapwright::frmDLtrack->cmdDone_Click();
+    ASSERT_TRUE(loaded(trackFile));
+    EXPECT_TRUE(mapwright::frmDLtrack->Visible()) << "the dialog keeps its tracks";
+    const std::vector<std::string> points = babelRows({"-t", "-i", "gpx", "-f", trackFile, "-o", "unicsv", "-F", "-"});
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_NE(points[0].find("40.000000,-105.300000"), std::string::npos) << points[0];
+    EXPECT_NE(points[2].find("40.002000,-105.300000"), std::string::npos) << points[2];
+    EXPECT_NE(points[4].find("40.100000,-105.298000"), std::string::npos) << points[4];
+    forms::Unload(*mapwright::frmDLtrack);
+}
+
+TEST_F(GpsOnTheEngine, AGpxFileMadeByGpsBabelIsUploadedPointForPoint)
+{
+    mapwright::frmMainForm* main = startEngine();
+    // Made with: gpsbabel -i unicsv -f route.csv -x transform,trk=wpt,del -o gpx -F route.gpx
+    const std::string csv = dir.file("route.csv"), gpx = dir.file("route.gpx");
+    testing_support::writeFile(csv, "lat,lon,name\n40.0,-105.3,A\n40.001,-105.301,B\n40.002,-105.302,C\n");
+    QProcess babel;
+    babel.start("gpsbabel",
+        {"-i", "unicsv", "-f", QString::fromStdString(csv), "-x", "transform,trk=wpt,del", "-o", "gpx", "-F",
+            QString::fromStdString(gpx)});
+    ASSERT_TRUE(babel.waitForFinished(60000) && babel.exitCode() == 0);
+    ASSERT_EQ(main->callGPS("addTrack", {mapwright::TextArg(gpx), mapwright::I2Arg(0), mapwright::I2Arg(0)}), 0);
+    ASSERT_TRUE(loaded(gpx));
+
+    mapwright::GPSType = mapwright::kGarminSerial;
+    mapwright::GPSPort = 1;
+    auto unit = std::make_unique<FakeGarminReceiver>();
+    serial::setSerialPortPaths({unit->path()});
+    unit->answerProductQuery("Test Unit", {"A301", "D301"});
+    unit->expect(kRecords).expect(kTrackHeader).expect(kTrackPoint).expect(kTrackPoint).expect(kTrackPoint);
+    unit->expect(kTransferDone).start();
+    main->activeTracks.ListItems(1).Selected(true);
+    mapwright::mnuRSendToGPS_Click();
+    ASSERT_EQ(GPSDialog->hiddenfilenames.Text(), gpx);
+    begin();
+    unit->finish();
+    EXPECT_EQ(unit->error(), "");
+    ASSERT_EQ(unit->receivedIds(),
+        (std::vector<uint16_t>{254, kRecords, kTrackHeader, kTrackPoint, kTrackPoint, kTrackPoint, kTransferDone}));
+    const Bytes& last = unit->received[5].data;
+    int32_t lat = 0, lon = 0;
+    std::memcpy(&lat, last.data(), 4);
+    std::memcpy(&lon, last.data() + 4, 4);
+    EXPECT_EQ(lat, terrakit::degreesToSemicircles(40.002));
+    EXPECT_EQ(lon, terrakit::degreesToSemicircles(-105.302));
+    EXPECT_TRUE(GPSDialog->completelabel.Visible());
+    EXPECT_TRUE(boxes->asked().empty());
+}
+
+} // namespace
+
+namespace {
+
+// One NMEA fix streamed by a unit on a port of its own; the live window tracks it until its
+// boxes show the fix, then stops.
+// A zoom at which a few hundred metres span many pixels.
+constexpr float kLiveZoom = 5;
+
+class LiveOnTheEngine : public GpsOnTheEngine {
+protected:
+    QImage track(mapwright::frmMainForm* main, const std::string& gga, const std::string& latitudeShown)
+    {
+        FakeMagellanUnit streamer;
+        serial::setSerialPortPaths({streamer.path()});
+        streamer.write(terrakit::nmeaFramed(gga));
+        streamer.start();
+        mapwright::frmLive->StartStop_Click();
+        EXPECT_TRUE(mapwright::frmLive->tracking());
+        EXPECT_TRUE(
+            forms_test::pumpUntil([&] { return mapwright::frmLive->northing.Text() == latitudeShown; }, kPatientMs))
+            << mapwright::frmLive->northing.Text();
+        // The next poll draws the map with the position.
+        forms_test::pumpFor(1500);
+        const QImage frame = main->GPS.Frame().copy();
+        mapwright::frmLive->StartStop_Click();
+        streamer.finish();
+        EXPECT_EQ(streamer.error(), "");
+        return frame;
+    }
+    // The easternmost pixel of the recorded live track in the rows around the map's centre, where
+    // the first fix put it: the track ends at the latest position. -1 when none is drawn.
+    static int trackEnd(const QImage& frame)
+    {
+        int east = -1;
+        const int middle = frame.height() / 2;
+        for (int y = middle - kCentreBand; y <= middle + kCentreBand; ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor c = frame.pixelColor(x, y);
+                if (c.red() < kDark && c.green() < kDark && c.blue() < kDark)
+                    east = std::max(east, x);
+            }
+        return east;
+    }
+    static constexpr int kCentreBand = 6;
+    static constexpr int kDark = 60;
+};
+
+TEST_F(LiveOnTheEngine, NmeaFixesAt4800BaudMoveTheLivePositionOnTheMap)
+{
+    mapwright::frmMainForm* main = startEngine();
+    mapwright::CoordinateType = 4;
+    mapwright::GPSType = mapwright::kMagellan;
+    mapwright::GPSPort = 1;
+    mapwright::GPSBaud = mapwright::kBaud4800;
+    main->callGPS("SetZoom", {mapwright::R4Arg(kLiveZoom)});
+    mapwright::mnuTrack_Click();
+    EXPECT_EQ(mapwright::frmLive->GPSCombo.Text(), "NMEA/Magellan");
+    EXPECT_EQ(mapwright::frmLive->BaudCombo.Text(), "4800");
+    forms_test::pumpFor(500);
+    const QImage empty = main->GPS.Frame().copy();
+
+    // The first fix centres the map on itself.
+    const QImage first = track(main, "$GPGGA,093512.00,4001.000,N,10518.000,W,1,08,0.9,1650.0,M,0.0,M,,", "40.01667");
+    // The second, with the map left where it is, moves the marker east.
+    mapwright::frmLive->followCheck.Value(forms::vbUnchecked);
+    const QImage second = track(main, "$GPGGA,093612.00,4001.000,N,10517.700,W,1,08,0.9,1652.0,M,0.0,M,,", "40.01667");
+    EXPECT_EQ(mapwright::frmLive->easting.Text(), "-105.29500");
+
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    const std::string out = keep ? keep : dir.path();
+    first.save(QString::fromStdString(out + "/live_first.png"));
+    second.save(QString::fromStdString(out + "/live_second.png"));
+    EXPECT_EQ(trackEnd(empty), -1);
+    const int at = trackEnd(first), moved = trackEnd(second);
+    EXPECT_NEAR(at, first.width() / 2, 3) << "the first fix at the centre";
+    // 0.3 minutes of longitude are about 425 m: at this zoom far more than 50 pixels.
+    EXPECT_GT(moved, at + 50) << "the position moved east";
+    forms::Unload(*mapwright::frmLive);
+    main->callGPS("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
+    mapwright::CoordinateType = 1;
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// The live tracking window against the recording control: a fix in its boxes, the receiver
+// choices it opens with and stores, typed ports and rates, and the download layer at Stop.
+#include <QLocale>
+#include <gtest/gtest.h>
+
+#include "tests/app/support/loaded_files_fixture.h"
+
+#include "app/gps/frmDLtrack.h"
+#include "app/gps/frmLive.h"
+#include "app/main/main_menus.h"
+#include "app/shell/settings_vars.h"
+
+namespace {
+
+using apptest::callsTo;
+using mapwright::frmLive;
+
+class LiveTracking : public apptest::LoadedFiles {
+protected:
+    void TearDown() override
+    {
+        QLocale::setDefault(savedLocale_);
+        mapwright::CoordinateType = 1;
+        LoadedFiles::TearDown();
+    }
+    // ReturnLive as the control fires it.
+    void fix(double north, double east, int zone, float elev, float epe, float ve, float vn, float vu, int sats)
+    {
+        apptest::raise(9,
+            {com::Variant::fromR8(north), com::Variant::fromR8(east), com::Variant::fromI2(static_cast<int16_t>(zone)),
+                com::Variant::fromR4(elev), com::Variant::fromI2(3), com::Variant::fromR4(epe), com::Variant::fromR4(0),
+                com::Variant::fromR4(0), com::Variant::fromR4(ve), com::Variant::fromR4(vn), com::Variant::fromR4(vu),
+                apptest::bstr(""), com::Variant::fromI2(static_cast<int16_t>(sats))});
+    }
+    QLocale savedLocale_;
+};
+
+TEST_F(LiveTracking, AFixFillsTheBoxesAndTheSpecialValuesShowAsWords)
+{
+    mapwright::frmMainForm* main = start();
+    mapwright::CoordinateType = 0;
+    main->menus()[mapwright::MenuId::mnuTrack].action()->trigger();
+    EXPECT_EQ(frmLive->Caption(), "Real Time GPS Tracking");
+    EXPECT_EQ(frmLive->ylabel.Caption(), "Northing");
+    EXPECT_TRUE(frmLive->zone.Visible());
+    fix(4429384.5, 482131.25, 13, 1650, 12, 0, 0, 0, 7);
+    EXPECT_EQ(frmLive->northing.Text(), "4429384.5");
+    EXPECT_EQ(frmLive->easting.Text(), "482131.25");
+    EXPECT_EQ(frmLive->zone.Text(), "13");
+    EXPECT_EQ(frmLive->sats.Text(), "7");
+    EXPECT_EQ(frmLive->direction.Text(), "North");
+    const std::string firstError = frmLive->error.Text();
+    EXPECT_FALSE(firstError.empty());
+
+    fix(4429390, 482140, 13, 1650, 0, 3, -3, 0, -1);
+    EXPECT_EQ(frmLive->sats.Text(), "N/A");
+    EXPECT_EQ(frmLive->northing.Text(), "4429390");
+    EXPECT_EQ(frmLive->error.Text(), firstError) << "no estimate keeps the last one";
+    EXPECT_EQ(frmLive->direction.Text(), "SouthEast");
+    EXPECT_NE(frmLive->speed.Text().find(" ph"), std::string::npos);
+
+    fix(4429390, 482140, 13, 1650, 1000, 0, -2, 0, 0);
+    EXPECT_EQ(frmLive->northing.Text(), "No fix");
+    EXPECT_EQ(frmLive->easting.Text(), "No fix");
+    EXPECT_EQ(frmLive->error.Text(), "Huge");
+    EXPECT_EQ(frmLive->direction.Text(), "South");
+
+    fix(-1, -1, -1, 0, 0, 0, 0, 0, 5);
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Unable to read from GPS for 5 readings, check connection.");
+    EXPECT_EQ(frmLive->sats.Text(), "0") << "the boxes keep the last fix";
+}
+
+TEST_F(LiveTracking, LatitudeAndLongitudeLeaveTheZoneAlone)
+{
+    start();
+    mapwright::CoordinateType = 1;
+    mapwright::mnuTrack_Click();
+    EXPECT_EQ(frmLive->ylabel.Caption(), "Latitude");
+    EXPECT_FALSE(frmLive->zone.Visible());
+    frmLive->zone.Text("untouched");
+    fix(40.0125, -105.25, -1, 1650, 5, 1, 0, 0, 8);
+    EXPECT_EQ(frmLive->zone.Text(), "untouched");
+    EXPECT_NE(frmLive->northing.Text().find("N"), std::string::npos);
+    EXPECT_NE(frmLive->easting.Text().find("W"), std::string::npos);
+}
+
+TEST_F(LiveTracking, StoredPortAndBaudAreShownAndTypedOnesReadInTheUsersSyntax)
+{
+    start();
+    mapwright::GPSType = 1;
+    mapwright::GPSPort = 20;
+    mapwright::GPSBaud = 6;
+    mapwright::mnuTrack_Click();
+    EXPECT_EQ(frmLive->GPSCombo.Text(), "NMEA/Magellan");
+    EXPECT_EQ(frmLive->GPSPort.Text(), "20");
+    EXPECT_EQ(frmLive->BaudCombo.Text(), "115200");
+
+    apptest::resetRecordingControl();
+    frmLive->StartStop_Click();
+    auto jobs = callsTo("gpsComm");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].args, (std::vector<std::string>{"4", "20", "1", "6", "", "-1", "0", "0"}));
+    EXPECT_TRUE(frmLive->tracking());
+    frmLive->StartStop_Click();
+    EXPECT_FALSE(frmLive->tracking());
+
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    frmLive->GPSPort.Text("12,0");
+    frmLive->BaudCombo.Text("19200");
+    apptest::resetRecordingControl();
+    frmLive->StartStop_Click();
+    jobs = callsTo("gpsComm");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].args[1], "12");
+    EXPECT_EQ(jobs[0].args[3], "4");
+    frmLive->StartStop_Click();
+
+    frmLive->GPSPort.Text("serial");
+    apptest::resetRecordingControl();
+    boxes->clear();
+    frmLive->StartStop_Click();
+    EXPECT_TRUE(callsTo("gpsComm").empty()) << "no port 0 for a text";
+    EXPECT_FALSE(frmLive->tracking());
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "GPS Port must be a number 1 to 32");
+
+    frmLive->GPSPort.ListIndex(3);
+    frmLive->BaudCombo.Text("fast");
+    boxes->clear();
+    frmLive->StartStop_Click();
+    EXPECT_TRUE(callsTo("gpsComm").empty()) << "no baud code -1";
+    ASSERT_EQ(boxes->asked().size(), 1u);
+
+    frmLive->GPSPort.Text("serial");
+    forms::Unload(*frmLive);
+    EXPECT_EQ(mapwright::GPSPort, 20) << "a text is not stored as port 0";
+    EXPECT_EQ(mapwright::GPSBaud, 6) << "nor as baud code -1";
+}
+
+TEST_F(LiveTracking, StoppingLeavesTheDownloadLayerWhileTheMergeDialogShowsIt)
+{
+    start();
+    mapwright::mnuTrack_Click();
+    frmLive->GPSCombo.ListIndex(4);
+    EXPECT_EQ(frmLive->recordcheck.Value(), forms::vbUnchecked);
+    EXPECT_FALSE(frmLive->recordcheck.Enabled());
+    frmLive->StartStop_Click();
+    EXPECT_TRUE(frmLive->astroProgress.Visible());
+    mapwright::frmDLtrack->Show();
+    apptest::resetRecordingControl();
+    frmLive->StartStop_Click();
+    EXPECT_TRUE(callsTo("requestDLTracks").empty());
+
+    forms::Unload(*mapwright::frmDLtrack);
+    frmLive->StartStop_Click();
+    apptest::resetRecordingControl();
+    frmLive->StartStop_Click();
+    const auto discards = callsTo("requestDLTracks");
+    ASSERT_EQ(discards.size(), 1u);
+    EXPECT_EQ(discards[0].args[0], "6");
+}
+
+TEST_F(LiveTracking, ThePollStopsOnAFailureWithItsMessage)
+{
+    start();
+    mapwright::mnuTrack_Click();
+    frmLive->StartStop_Click();
+    apptest::scriptAnswer("getXferProgress", 50);
+    apptest::resetRecordingControl();
+    frmLive->Timer1_Timer();
+    EXPECT_EQ(callsTo("requestLivePos").size(), 1u);
+    apptest::scriptAnswer("getXferProgress", -2);
+    frmLive->Timer1_Timer();
+    EXPECT_FALSE(frmLive->tracking());
+    EXPECT_EQ(frmLive->StartStop.Caption(), "Start Tracking");
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error initializing COM port, check for other programs using port.");
+}
+
+} // namespace
