@@ -10,8 +10,6 @@ namespace mapwright {
 
 class ToolWindowForm;
 
-// Calls a member of the control that answers a text; empty without a control or on failure.
-std::string CallControlText(const std::string& member, std::vector<com::Variant> args = {});
 
 // Whether a file is loaded; otherwise shows the refusal, before the tool window is touched.
 bool FileLoadedElse(const std::string& refusal);

@@ -11,8 +11,5 @@ namespace mapwright {
 // window keeps it from the control's event).
 extern std::string RemovableDrivePath;
 
-// Calls a member of the control that answers with text; empty when there is no control or the
-// call fails.
-std::string CallControlText(const std::string& member, std::vector<com::Variant> args);
 
 } // namespace mapwright

@@ -29,6 +29,26 @@ void FocusMapControl()
         control->SetFocus();
 }
 
+std::string CallControlText(const std::string& member, std::vector<com::Variant> args)
+{
+    com::IControl* control = currentControl() ? currentControl()->object() : nullptr;
+    std::string text;
+    com::DISPID id = com::DISPID_UNKNOWN;
+    if (control && com::SUCCEEDED(control->getIDsOfNames(member.c_str(), &id))) {
+        com::Variant result;
+        com::ExcepInfo excep;
+        if (com::SUCCEEDED(
+                control->invoke(id, args.data(), static_cast<unsigned>(args.size()), &result, &excep, nullptr)) &&
+            result.kind == com::Kind::Bstr)
+            text = com::variantText(result);
+        com::VariantClear(result);
+    }
+    for (com::Variant& arg : args)
+        if (arg.kind == com::Kind::Bstr)
+            com::VariantClear(arg);
+    return text;
+}
+
 double CallControl(const std::string& member, std::vector<com::Variant> args)
 {
     com::IControl* control = currentControl() ? currentControl()->object() : nullptr;

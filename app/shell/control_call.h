@@ -38,6 +38,10 @@ void FocusMapControl();
 // offer yet is noted in the log and answers 0; any other failure raises a run-time error.
 double CallControl(const std::string& member, std::vector<com::Variant> args = {});
 
+// Calls a member of the control that answers with text; empty when there is no control or the
+// call fails.
+std::string CallControlText(const std::string& member, std::vector<com::Variant> args = {});
+
 // What addTrack answers.
 inline constexpr int kAddTrackLoaded = 0;
 // Listed, but the file was cut short: the engine has told the user where it ended.

@@ -84,9 +84,13 @@ void fireRemovalProgress(int removed, int total)
 }
 
 // The greedy removal: the point that lies closest to the chord of its neighbours goes first, one
-// at a time, until the wanted count remains. False when a cancel stopped it.
-bool removeCheapestPoints(std::vector<TrackPoint>& points, int toRemove)
+// at a time, until the wanted count remains, in the current preview. False when a cancel stopped
+// it; true too when a newer preview replaced this one while the host ran its messages (the
+// points worked on are gone then and are not touched again).
+bool removeCheapestPoints(int toRemove)
 {
+    const unsigned generation = simplifyState.previewGeneration;
+    std::vector<TrackPoint>& points = simplifyState.simplifyPreview.points;
     const int first = liveSimplifyNeighbour(points, -1, 1);
     const int last = liveSimplifyNeighbour(points, static_cast<int>(points.size()), -1);
     if (first < 0 || last <= first)
@@ -96,14 +100,13 @@ bool removeCheapestPoints(std::vector<TrackPoint>& points, int toRemove)
         if (!points[static_cast<size_t>(i)].isDeleted())
             cost[static_cast<size_t>(i)] = removalCost(points, i);
 
-    const size_t count = points.size();
     for (int r = 0; r < toRemove; ++r) {
         if (r % kRemovalsPerStatusLine == 0) {
             fireRemovalProgress(r, toRemove);
             if (simplifyState.simplifyDone)
                 return false;
             // The host ran its pending messages: a newer command may have replaced the preview.
-            if (points.size() != count)
+            if (simplifyState.previewGeneration != generation)
                 return true;
         }
         EngineGuard lock(sceneLock);
@@ -146,11 +149,12 @@ int16_t simplifyPreviewTo(int32_t trackIndex, int32_t numPoints, const std::stri
         track->list.selected = 0;
         simplifyState.showSimplifyPreview = true;
         simplifyState.simplifyPreview = track->list;
+        ++simplifyState.previewGeneration;
         if (numPoints >= track->list.count())
             return 0;
         toRemove = track->list.count() - numPoints;
     }
-    if (!removeCheapestPoints(simplifyState.simplifyPreview.points, toRemove)) {
+    if (!removeCheapestPoints(toRemove)) {
         discardSimplifyPreview();
         requestRepaint(0);
         return 0;
@@ -174,6 +178,7 @@ void applySimplifyPreview(int32_t trackIndex, const std::string& layerPath, bool
         return;
     track->list = std::move(simplifyState.simplifyPreview);
     simplifyState.simplifyPreview = PointList{};
+    ++simplifyState.previewGeneration;
     simplifyState.showSimplifyPreview = false;
     layer->modified = 1;
     if (refresh)
@@ -234,6 +239,7 @@ int16_t showSplinePreview(int32_t trackIndex, int32_t numPoints, double mult, bo
             return 0;
         track->list.selected = 0;
         simplifyState.simplifyPreview = splineTrack(track->list, numPoints, mult, nonuniform);
+        ++simplifyState.previewGeneration;
         simplifyState.showSimplifyPreview = true;
     }
     requestRepaint(0);
@@ -256,6 +262,7 @@ void discardSimplifyPreview()
     EngineGuard lock(sceneLock);
     simplifyState.showSimplifyPreview = false;
     simplifyState.simplifyPreview = PointList{};
+    ++simplifyState.previewGeneration;
 }
 
 int16_t simplifyTracks(

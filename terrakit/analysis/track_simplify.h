@@ -22,6 +22,9 @@ struct SimplifyState {
     // Set by a cancel; a running simplification stops when it sees it, and the preview is then
     // no longer applied.
     bool simplifyDone = false;
+    // Counts the previews made: a simplification that lets the host run its messages stops when a
+    // newer preview took the place of the points it works on.
+    unsigned previewGeneration = 0;
 };
 extern SimplifyState simplifyState;
 

@@ -1,13 +1,16 @@
 // The removal cost of the simplification and the shape of the spline preview.
 #include "terrakit/analysis/track_simplify.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <utility>
 #include <vector>
 
+#include "terrakit/core/host_services.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_store.h"
 
 using namespace terrakit;
 
@@ -128,3 +131,53 @@ TEST(SplinePreview, CountsBeyondAnyTrackLeaveItAsItIs)
 }
 
 } // namespace
+
+namespace simplify_nesting {
+
+// A host that, the first time the simplification lets it run its messages, starts a newer
+// simplification of the same track, as a second click in the host's dialog does.
+class NestingHost : public HostServices {
+public:
+    int messageBox(const std::string&, const std::string&, unsigned) override { return IDOK; }
+    bool openUrl(const std::string&) override { return false; }
+    void setCursor(int) override
+    {
+        if (nested_)
+            return;
+        nested_ = true;
+        simplifyPreviewTo(0, kInnerCount, kPath);
+    }
+
+    static constexpr int kInnerCount = 300;
+    static constexpr const char* kPath = "/tracks/long.gpx";
+
+private:
+    bool nested_ = false;
+};
+
+TEST(SimplifyPreview, ANewerPreviewStartedWhileOneRunsReplacesIt)
+{
+    constexpr int kPoints = 2000;
+    std::vector<std::pair<double, double>> offsets;
+    for (int i = 0; i < kPoints; ++i)
+        offsets.emplace_back(i * 10.0, 50.0 * std::sin(i / 20.0));
+    Layer layer;
+    initLayer(layer);
+    layer.path = NestingHost::kPath;
+    Track& track = layer.tracks.emplace_back();
+    initTrack(track);
+    track.list.points = simplifyTestPoints(offsets);
+    layers.push_back(std::move(layer));
+    NestingHost host;
+    setHostServices(&host);
+
+    EXPECT_EQ(simplifyPreviewTo(0, 1000, NestingHost::kPath), 0);
+    setHostServices(nullptr);
+    const auto& points = simplifyState.simplifyPreview.points;
+    const auto live = std::count_if(points.begin(), points.end(), [](const TrackPoint& p) { return !p.isDeleted(); });
+    EXPECT_EQ(live, NestingHost::kInnerCount) << "the newer preview stands, untouched by the older run";
+    discardSimplifyPreview();
+    layers.clear();
+}
+
+} // namespace simplify_nesting
