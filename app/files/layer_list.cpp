@@ -20,6 +20,8 @@ namespace mapwright {
 
 std::string SelectedLayerKey;
 std::string RightClickLayer;
+int32_t RightClickTrack = -1;
+int32_t RightClickSegment = -1;
 
 namespace {
 

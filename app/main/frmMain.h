@@ -48,6 +48,9 @@ public:
     // The downloaded-tracks window while it is loaded, which the closing questions ask about;
     // its room sets this.
     std::function<forms::Form*()> downloadedTracksWindow;
+    // Repaints the shading-scale window when it is loaded (a new range or map scale); its room
+    // sets this.
+    std::function<void()> repaintShadingScale;
 
 protected:
     void Form_Load() override;
@@ -170,6 +173,9 @@ private:
 };
 
 inline forms::DefaultInstance<frmMainForm> frmMain;
+
+// The control's current shading range (updateScale), in the shading quantity's unit.
+extern double ScaleMin, ScaleMax;
 
 // The main window once its load has begun, for every window and test that needs it; nullptr
 // before that and after it unloads.

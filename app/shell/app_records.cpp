@@ -9,6 +9,8 @@ int16_t UserMapCount = 0;
 std::vector<WmsServerRecord> WmsServers;
 int16_t WmsServerCount = 0;
 std::vector<LayerRecord> LogBook;
+std::vector<ProfilePoint> ProfilePoints;
+int32_t ProfilePointCount = 0;
 
 bool AddNextLayerToLog = false;
 bool GPSTransferActive = false;
