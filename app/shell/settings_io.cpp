@@ -118,6 +118,7 @@ void ResetSettingVariables()
     for (auto& s : RecentSearches)
         s.clear();
     RecentSearchCount = 0;
+    ProfileXAxis = ProfileYAxis = 0;
 }
 
 void GetSettings()
