@@ -82,6 +82,9 @@ PictureBox::PictureBox(ControlParent* parent, std::string name, int index)
     : Control(parent, std::move(name), index, new Surface(this))
 {
     surface()->placeInner(0);
+    // MouseMove comes with no button held too, as a chart's cursor needs it.
+    surface()->setMouseTracking(true);
+    surface()->inner()->setMouseTracking(true);
     QSize inner = innerSize();
     surface_ = QImage(std::max(1, inner.width()), std::max(1, inner.height()), QImage::Format_RGB32);
     surface_.fill(ToQColor(BackColor()));
