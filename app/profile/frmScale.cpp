@@ -98,7 +98,7 @@ void frmScaleForm::Form_Paint()
     forms::ErrorTrap trap("frmScale", "Paint");
     trap([&] { writeEndLabels(); });
     trap([&] { scalelabel.Caption(FormatDistance((ScaleWidth() - kScaleBarInset) * MapZoom)); });
-    trap([&] { escale.Refresh(); });
+    // The colour bar repaints with the window: its own paint draws it.
 }
 
 void frmScaleForm::escale_Paint()

@@ -191,7 +191,9 @@ void frmProfileForm::picProfile_MouseMove(int, int, float X, float)
         drawProfileLines(ProfileCursor);
     ProfileCursor = X * ProfileXScale + ProfileOffset;
     const double r = drawProfileLines(ProfileCursor);
-    CallControl("showProfilePosition", {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), R8Arg(r)});
+    // The control places its marker by metres along the track.
+    CallControl("showProfilePosition",
+        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), R8Arg(MetresAtPointIndex(r))});
     Refresh();
 }
 

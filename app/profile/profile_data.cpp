@@ -1,5 +1,6 @@
 #include "app/profile/profile_data.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "app/profile/profile_units.h"
@@ -102,6 +103,18 @@ void ScanProfileRanges(ProfileValidity& valid)
     ProfilePaceMax = ProfileSpeedMin > 0 ? kMinutesPerHourMetresPerKm / ProfileSpeedMin : kNoPaceLimit;
     if (ProfilePaceMax > kSlowestPace)
         ProfilePaceMax = kNoPaceLimit;
+}
+
+double MetresAtPointIndex(double index)
+{
+    if (ProfilePointCount <= 0 || !(index > 0))
+        return 0;
+    const int32_t last = ProfilePointCount - 1;
+    const int32_t i = std::min(static_cast<int32_t>(index), last);
+    const double share = index - i;
+    if (i >= last || share <= 0)
+        return point(i).Dist;
+    return point(i).Dist + share * (point(i + 1).Dist - point(i).Dist);
 }
 
 QuantityRange HeightRange(int16_t quantity)

@@ -28,6 +28,10 @@ QuantityRange ColourRange(int16_t quantity);
 double QuantityValue(int16_t quantity, int32_t i);
 bool QuantityAvailable(int16_t quantity, const ProfileValidity& valid);
 
+// The metres along the track at a fractional point index (the point's distance and the share of
+// the step to the next one), as the control places its marker.
+double MetresAtPointIndex(double index);
+
 // 0 for the top row of the chart, 1 for the bottom; pos above the count is moved to it.
 double getHeightRatio(int32_t& pos, int16_t quantity, const ProfileValidity& valid);
 // At most 1, negative below the colour range: the shading ramp takes its magnitude.

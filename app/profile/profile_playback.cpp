@@ -7,6 +7,7 @@
 #include "platform/forms/format.h"
 
 #include "app/profile/frmProfile.h"
+#include "app/profile/profile_data.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
@@ -130,7 +131,8 @@ void frmProfileForm::showPlaybackPosition(bool updateBar)
         const double before = pointTime(i - 1), at = pointTime(i);
         m = at == before ? i - 1 : (i - 1) + (PlaybackTime - before) / (at - before);
     }
-    CallControl("showProfilePosition", {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), R8Arg(m)});
+    CallControl("showProfilePosition",
+        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), R8Arg(MetresAtPointIndex(m))});
 }
 
 void frmProfileForm::stopbutton_Click()

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWidget>
@@ -37,6 +38,10 @@ protected:
         if (border > 0)
             qDrawWinPanel(&p, rect(), palette(), true);
     }
+    // The box's own mouse events stay with it; its form does not hear them as well.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
     void resizeEvent(QResizeEvent*) override
     {
         if (!box_)

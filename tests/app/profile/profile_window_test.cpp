@@ -114,7 +114,8 @@ TEST_F(ProfileWindow, TheMouseOnTheChartMovesTheMarkerOnTheMap)
     EXPECT_EQ(calls[0].args[0], "/tracks/ride.gpx");
     EXPECT_EQ(calls[0].args[1], "2");
     const double x = column * mapwright::ProfileXScale;
-    EXPECT_NEAR(std::stod(calls[0].args[2]), x / 10, 1e-6);
+    // The control places the marker by metres along the track.
+    EXPECT_NEAR(std::stod(calls[0].args[2]), x, 1e-6);
     EXPECT_EQ(mapwright::ProfileCursor, x);
     EXPECT_EQ(frmProfile->distlabel.Caption(), mapwright::FormatDistance(x));
 
@@ -161,7 +162,7 @@ TEST_F(ProfileWindow, PlaybackStepsWithTheClockAndEndsPastTheLastPoint)
     EXPECT_DOUBLE_EQ(frmProfile->PlaybackTime, 2200000000.0 + 32);
     EXPECT_DOUBLE_EQ(mapwright::ProfileCursor, 160);
     EXPECT_EQ(frmProfile->playbar.Value(), 16); // 32 of 198 s
-    EXPECT_EQ(apptest::callsTo("showProfilePosition").back().args[2], "16");
+    EXPECT_EQ(apptest::callsTo("showProfilePosition").back().args[2], "160");
 
     // Paused for a minute, then on: the pause does not count.
     frmProfile->playbutton_Click();

@@ -1,5 +1,5 @@
 // A picture box hears the mouse move over it with no button held, as a chart's cursor follows
-// the pointer, also over the controls it holds.
+// the pointer, also over the controls it holds; and the form under it does not hear them too.
 #include <QMouseEvent>
 #include <QTest>
 
@@ -12,6 +12,7 @@ using namespace forms;
 
 class TrackedCanvasForm : public Form {
 public:
+    int formMoves = 0;
     TrackedCanvasForm() : Form("frmTrackedCanvas")
     {
         ScaleMode(vbPixels);
@@ -19,6 +20,9 @@ public:
         picChart.Move(10, 10, 200, 100);
     }
     PictureBox picChart{this, "picChart"};
+
+protected:
+    void Form_MouseMove(int, int, float, float) override { ++formMoves; }
 };
 inline DefaultInstance<TrackedCanvasForm> frmTrackedCanvas;
 
@@ -39,6 +43,7 @@ TEST_F(CanvasMouseTracking, MovesWithoutAButtonReachTheBox)
         QApplication::sendEvent(frmTrackedCanvas->picChart.containerWidget(), &move);
     }
     ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(frmTrackedCanvas->formMoves, 0);
     EXPECT_EQ(moves.back().first, 0);
     EXPECT_FLOAT_EQ(moves.back().second, 60);
     Unload(*frmTrackedCanvas);
