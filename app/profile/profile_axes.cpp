@@ -131,7 +131,9 @@ std::vector<AxisLabel> YAxisLabels(const AxisInputs& in, const TextMeasure& meas
     const double f = yFactor(in);
     const double spanY = in.H * in.hRatio;
     const double density = spanY / (in.H / kPixelsPerYLabel) / f;
-    const double step = bracketStep(density, f, kYSteps, density);
+    // Outside the table the step is the density itself, in the units shown, so that labels stay
+    // 45 pixels apart (a constant speed would otherwise print thousands over each other).
+    const double step = bracketStep(density, f, kYSteps, density * f);
     // A reversed or empty range (no readings at all) has no step to count labels by.
     if (!(step > 0))
         return labels;

@@ -127,6 +127,23 @@ TEST_F(AxisLabels, AQuantityWithoutReadingsHasNoYLabelsInsteadOfEndlessOnes)
     EXPECT_TRUE(mapwright::YAxisLabels(in, measure).empty());
 }
 
+TEST_F(AxisLabels, AConstantSpeedKeepsItsLabelsApart)
+{
+    // Every step at 18 km/h: the chart's scale falls back to one metre per hour a row.
+    mapwright::Units = 0;
+    mapwright::ProfileSpeedMin = mapwright::ProfileSpeedMax = 18000;
+    AxisInputs in;
+    in.W = 500;
+    in.H = 400;
+    in.hRatio = 1;
+    in.yAxis = mapwright::kQuantitySpeed;
+    in.valid.timevalid = true;
+    const std::vector<AxisLabel> labels = mapwright::YAxisLabels(in, measure);
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_LE(labels.size(), 20u);
+    EXPECT_NEAR(labels[0].tickY1 - labels[1].tickY1, 45, 1);
+}
+
 TEST_F(AxisLabels, ATimeAxisWithoutTimesAndAnElevationWithoutElevationsHaveNoLabels)
 {
     AxisInputs in;

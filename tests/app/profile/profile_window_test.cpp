@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <gtest/gtest.h>
 
 #include "tests/app/profile/profile_fixture.h"
@@ -190,6 +191,28 @@ TEST_F(ProfileWindow, PlaybackStepsWithTheClockAndEndsPastTheLastPoint)
     EXPECT_EQ(frmProfile->playbutton.Caption(), "Begin Playback");
     EXPECT_DOUBLE_EQ(frmProfile->PlaybackTime, 2200000000.0);
     EXPECT_EQ(frmProfile->playbar.Value(), 0);
+}
+
+TEST_F(ProfileWindow, EveryShadingAndQuantityDrawsTheRide)
+{
+    start();
+    sendProfile(ride(300), {true, true, true});
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    for (int shading = 0; shading < 5; ++shading) {
+        for (int quantity : {0, 1, 2, 3, 4}) {
+            frmProfile->TypeCombo.ListIndex(shading);
+            frmProfile->YCombo.ListIndex(quantity);
+            const QImage chart = frmProfile->picProfile.Image();
+            std::set<QRgb> colours;
+            for (int y = 0; y < chart.height(); y += 2)
+                for (int x = 0; x < chart.width(); x += 2)
+                    colours.insert(chart.pixel(x, y));
+            EXPECT_GT(colours.size(), 3u) << "shading " << shading << " quantity " << quantity;
+            if (keep)
+                chart.save(QString::fromStdString(std::string(keep) + "/profile_shading" + std::to_string(shading) +
+                                                  "_quantity" + std::to_string(quantity) + ".png"));
+        }
+    }
 }
 
 TEST_F(ProfileWindow, TheSpeedButtonsDoubleAndHalveThroughOne)
