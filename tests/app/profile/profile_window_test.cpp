@@ -281,6 +281,8 @@ TEST_F(ProfileWindow, TheLegendShowsTheShadingRangeAndTheMapScale)
     EXPECT_EQ(mapwright::frmScale->minLabel.Caption(), mapwright::FormatElevation(120));
     EXPECT_EQ(mapwright::frmScale->scalelabel.Caption(),
         mapwright::FormatDistance((mapwright::frmScale->ScaleWidth() - 10) * 10));
+    if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"))
+        mapwright::frmScale->window()->grab().save(QString::fromStdString(std::string(keep) + "/shading_scale.png"));
     // The bar runs from the top colour down to the bottom one.
     const QImage bar = mapwright::frmScale->escale.Image();
     if (bar.height() > 4) {
