@@ -1,6 +1,5 @@
 #pragma once
 // What the loaded-file list shares with the other windows.
-#include <cstdint>
 #include <string>
 
 #include "app/shell/list_columns.h"
@@ -11,8 +10,5 @@ namespace mapwright {
 extern std::string SelectedLayerKey;
 // The path of the file that the map's last right-click picked.
 extern std::string RightClickLayer;
-// The track (or waypoint) index and the segment value of that right-click.
-extern int32_t RightClickTrack;
-extern int32_t RightClickSegment;
 
 } // namespace mapwright

@@ -168,24 +168,14 @@ const RoomConnection kProfileRoom{[](frmMainForm& main) {
     main.events().on(ControlEvent::ReturnProfile, [](const EventArgs& a) { GPS_ReturnProfile(a); });
     main.events().on(ControlEvent::exportProfile,
         [](const EventArgs& a) { GPS_exportProfile(a.text(0), a.i4(1), a.i4(2), a.i4(3)); });
-    main.menus().wire(MenuId::mnuRight_Profile, [] { ShowTrackProfile(RightClickLayer, RightClickTrack, RightClickSegment); });
+    main.menus().wire(MenuId::mnuRight_Profile,
+        [&main] { ShowTrackProfile(RightClickLayer, main.RightClickTrack, main.RightClickSegment); });
     main.menus().wire(MenuId::mnuScale, [] { mnuScale_Click(); });
     main.repaintShadingScale = [] { RepaintShadingScale(); };
     main.profileTrackChosen = [](const std::string& layer, int32_t track) {
         frmProfile->StaticRightClick_Layer = layer;
         frmProfile->StaticRightClick_track = track;
     };
-    // Until the map's pop-up menus are connected, the request of menu 0 (which track a profile
-    // names) is taken here; the menus' own handler replaces this one.
-    if (!main.events().handled(ControlEvent::requestPopup)) {
-        main.events().on(ControlEvent::requestPopup, [&main](const EventArgs& a) {
-            RightClickLayer = a.text(1);
-            RightClickTrack = a.i4(3);
-            RightClickSegment = a.i4(4);
-            if (a.i2(0) == 0 && main.profileTrackChosen)
-                main.profileTrackChosen(a.text(1), a.i4(3));
-        });
-    }
 }};
 
 } // namespace
