@@ -20,11 +20,13 @@ void frmMainForm::connectControlEvents()
     events_.on(E::updateTileSet, [this](const EventArgs& a) { GPS_updateTileSet(a.i4(0)); });
     // Never raised by the control; its handler does nothing.
     events_.on(E::floaterror, [](const EventArgs&) {});
-    events_.on(E::updateScale, [](const EventArgs& a) {
+    events_.on(E::updateScale, [this](const EventArgs& a) {
         forms::IgnoreErrors([&] {
             ScaleMin = a.number(0);
             ScaleMax = a.number(1);
         });
+        if (repaintShadingScale)
+            forms::IgnoreErrors([&] { repaintShadingScale(); });
     });
     events_.on(E::updateImageProps, [](const EventArgs& a) {
         AlphaBlendType = a.i2(0);

@@ -459,6 +459,8 @@ void frmMainForm::GPS_updateZoom(double zoom)
         MapZoom = zoom;
     forms::IgnoreErrors([&] { infoScaleText = "1:" + forms::Format(zoom, zoom > 999 ? "0" : "0.00"); });
     forms::IgnoreErrors([&] { picInfo.Refresh(); });
+    if (repaintShadingScale)
+        forms::IgnoreErrors([&] { repaintShadingScale(); });
 }
 
 void frmMainForm::GPS_updateStatusBar(const std::string& text)

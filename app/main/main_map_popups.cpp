@@ -45,8 +45,11 @@ void frmMainForm::connectMapPopupEvents()
         RightClickTrack = a.i4(3);
         RightClickSegment = a.i4(4);
         // Kind 0 only retargets the profile chart, whose window keeps its own right-click target.
-        if (kind == kPopupProfileTarget)
+        if (kind == kPopupProfileTarget) {
+            if (profileTrackChosen)
+                profileTrackChosen(a.text(1), a.i4(3));
             return;
+        }
         switch (kind) {
         case kPopupTrack:
         case kPopupWaypoint: PopupMenuCaption = a.text(2); break;

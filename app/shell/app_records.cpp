@@ -10,6 +10,8 @@ std::vector<WmsServerRecord> WmsServers;
 int16_t WmsServerCount = 0;
 std::vector<LayerRecord> LogBook;
 int32_t LogCount = 0;
+std::vector<ProfilePoint> ProfilePoints;
+int32_t ProfilePointCount = 0;
 
 bool AddNextLayerToLog = false;
 bool GPSTransferActive = false;

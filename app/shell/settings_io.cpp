@@ -118,6 +118,7 @@ void ResetSettingVariables()
     for (auto& s : RecentSearches)
         s.clear();
     RecentSearchCount = 0;
+    ProfileXAxis = ProfileYAxis = 0;
 }
 
 void GetSettings()
@@ -162,6 +163,8 @@ void ValidateSettings()
     keepWithin<int16_t>(DatumIndex, 1, 14, 1);
     keepWithin<int16_t>(SystemMemoryUsage, 1, 90, 15);
     keepWithin<int16_t>(ProfileType, 0, 4, 0);
+    keepWithin<int16_t>(ProfileXAxis, 0, 1, 0);
+    keepWithin<int16_t>(ProfileYAxis, 0, 7, 0);
     keepWithin(ZoomLimit, 0.0, 1.0, 0.36);
     keepWithin(ZoomAmount, 0.1, 2.0, 0.5);
     if (ActiveTileSetsA <= 0)

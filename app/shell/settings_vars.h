@@ -34,6 +34,10 @@ extern bool WriteExif;
 extern std::string GPSBabelPath;
 extern bool PlaceWaypoints;
 extern int16_t ProfileType;
+// The profile chart's axes (0 distance, 1 time; 0 elevation to 7 temperature): not kept in the
+// settings file, 0 at every start.
+extern int16_t ProfileXAxis;
+extern int16_t ProfileYAxis;
 extern double ZoomLimit;
 extern double ZoomAmount;
 extern int32_t ActiveTileSetsA;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWidget>
@@ -37,6 +38,10 @@ protected:
         if (border > 0)
             qDrawWinPanel(&p, rect(), palette(), true);
     }
+    // The box's own mouse events stay with it; its form does not hear them as well.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
     void resizeEvent(QResizeEvent*) override
     {
         if (!box_)
@@ -82,6 +87,9 @@ PictureBox::PictureBox(ControlParent* parent, std::string name, int index)
     : Control(parent, std::move(name), index, new Surface(this))
 {
     surface()->placeInner(0);
+    // MouseMove comes with no button held too, as a chart's cursor needs it.
+    surface()->setMouseTracking(true);
+    surface()->inner()->setMouseTracking(true);
     QSize inner = innerSize();
     surface_ = QImage(std::max(1, inner.width()), std::max(1, inner.height()), QImage::Format_RGB32);
     surface_.fill(ToQColor(BackColor()));

@@ -1,0 +1,39 @@
+#pragma once
+// The shading-scale legend: the colour bar the map's tracks are shaded with, labelled with the
+// values at its ends, and a map scale bar with the ground distance it covers. It keeps nothing
+// of its own; every paint reads the current range and map scale.
+#include "platform/forms/forms.h"
+
+namespace mapwright {
+
+class frmScaleForm : public forms::Form {
+public:
+    frmScaleForm();
+
+    forms::PictureBox escale{this, "escale"};
+    forms::Label maxLabel{this, "maxLabel"};
+    forms::Label minLabel{this, "minLabel"};
+    forms::Line Line1{this, "Line1"};
+    forms::Line Line2{this, "Line2"};
+    forms::Line Line3{this, "Line3"};
+    forms::Label scalelabel{this, "scalelabel"};
+
+    void escale_Paint();
+
+protected:
+    void Form_Load() override;
+    void Form_Resize() override;
+    void Form_Paint() override;
+
+private:
+    void writeEndLabels();
+};
+
+inline forms::DefaultInstance<frmScaleForm> frmScale;
+
+// Window > Shading Scale: the legend beside the main window's top-left corner.
+void mnuScale_Click();
+// Repaints the legend when it is loaded (a new shading range or map scale).
+void RepaintShadingScale();
+
+} // namespace mapwright

@@ -1,0 +1,306 @@
+// The profile window's overview strip with its window bars, the cursor cross that follows the
+// mouse and its marker on the map, zooming and scrolling the chart.
+#include <QImage>
+#include <cmath>
+
+#include "app/profile/frmProfile.h"
+#include "app/profile/profile_chart.h"
+#include "app/profile/profile_data.h"
+#include "app/profile/profile_units.h"
+#include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/unit_text.h"
+
+namespace mapwright {
+namespace {
+
+constexpr uint32_t kStripColumnColor = 0x00606060;
+constexpr uint32_t kBarColor = 0x00FF00FF;
+constexpr double kZoomLimit = 500000;
+constexpr int kBarGrip = 3; // pixels either side of a bar that grab it
+constexpr const char* kNoTimeData = "No Time Data";
+
+
+void hideMapMarker() { CallControl("showProfilePosition", {TextArg("-1"), I4Arg(-1), R8Arg(-1.0)}); }
+
+// The strip's columns: the mean elevation of the points each column passes, in grey.
+void drawStripColumns(QImage& image, int MW, int MH)
+{
+    image.fill(PixelOf(kProfileBackColor));
+    const double T = ProfileTotalDistance;
+    const double mx = T / MW;
+    double my = (PointsMaxElevation - PointsMinElevation) / MH;
+    if (my == 0)
+        my = 1;
+    const uint32_t grey = PixelOf(kStripColumnColor);
+    const int32_t n = ProfilePointCount;
+    double rem = 0;
+    int32_t idx = 0;
+    for (int c = 1; c <= MW; ++c) {
+        rem += mx;
+        int count = 1;
+        double sum = ProfilePoints[static_cast<size_t>(idx)].Ele;
+        while (rem > 0 && idx < n) {
+            if (idx == n - 1) {
+                idx = n;
+            } else {
+                rem -= ProfilePoints[static_cast<size_t>(idx) + 1].Dist - ProfilePoints[static_cast<size_t>(idx)].Dist;
+                ++idx;
+                ++count;
+                sum += ProfilePoints[static_cast<size_t>(idx)].Ele;
+            }
+        }
+        if (idx >= n)
+            break;
+        if (c >= image.width())
+            continue;
+        const int top = std::max(0, RoundPixel(MH - (sum / count - PointsMinElevation) / my));
+        for (int row = std::min(MH, image.height()) - 1; row >= top; --row)
+            reinterpret_cast<uint32_t*>(image.scanLine(row))[c] = grey;
+    }
+}
+
+} // namespace
+
+void frmProfileForm::ShowMasterProfile()
+{
+    if (ProfilePointCount == 0)
+        return;
+    const double T = ProfilePoints[static_cast<size_t>(ProfilePointCount) - 1].Dist;
+    ProfileTotalDistance = T;
+    if (T == 0)
+        return;
+    const int inner = masterInnerWidth();
+    if (MasterWindowLeft == -1) {
+        MasterWindowStart = 0;
+        MasterWindowEnd = T;
+        MasterWindowLeft = RoundPixel(0 / T * (inner - 2) + 1);
+        MasterWindowRight = RoundPixel(T / T * (inner - 2) + 1);
+    }
+    const int MW = std::max(1, inner);
+    const int MH = std::max(1, RoundPixel(picMasterProfile.ScaleHeight()));
+    QImage image(MW, MH, QImage::Format_RGB32);
+    drawStripColumns(image, MW, MH);
+    picMasterProfile.DrawMode(forms::vbCopyPen);
+    picMasterProfile.Picture(image);
+    picMasterProfile.DrawMode(forms::vbXorPen);
+    for (int column : {MasterWindowLeft, MasterWindowRight})
+        for (int dx = -1; dx <= 1; ++dx)
+            picMasterProfile.Line(static_cast<float>(column + dx), 0, static_cast<float>(column + dx),
+                picMasterProfile.ScaleHeight(), kBarColor);
+}
+
+double frmProfileForm::drawProfileLines(double dist)
+{
+    const int W = plotWidth(), H = plotHeight();
+    const int32_t n = ProfilePointCount;
+    if (n <= 0)
+        return 0;
+    auto X = [&](int32_t i) { return ChartX(i, ProfileXAxis); };
+    int32_t lo = 0, hi = n, cur = n - 1;
+    bool found = false;
+    while (!found && lo <= hi) {
+        const int32_t mid = static_cast<int32_t>(std::nearbyint((lo + hi) / 2.0));
+        if (mid >= n)
+            break;
+        const double next = mid + 1 < n ? X(mid + 1) : dist + 1;
+        if (next >= dist && X(mid) <= dist) {
+            found = true;
+            cur = mid;
+        }
+        if (X(mid) >= dist)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    double r = cur;
+    if (cur < n - 1 && X(cur + 1) != X(cur))
+        r = cur + (dist - X(cur)) / (X(cur + 1) - X(cur));
+    if (ProfileXScale <= 0)
+        return r;
+    const int px = RoundPixel((dist - ProfileOffset) / ProfileXScale);
+    if (px > W)
+        return r;
+    const int32_t k = std::min(cur + 1, n - 1);
+    writeStatistics(k, px);
+    int32_t at = k;
+    const double hr = getHeightRatio(at, ProfileYAxis, *this);
+    picProfile.DrawMode(forms::vbInvert);
+    picProfile.Line(static_cast<float>(px), static_cast<float>(H), static_cast<float>(px), 0);
+    picProfile.Line(static_cast<float>(W), static_cast<float>(H * hr), 0, static_cast<float>(H * hr));
+    picProfile.DrawMode(forms::vbCopyPen);
+    return r;
+}
+
+void frmProfileForm::writeStatistics(int32_t k, int px)
+{
+    const ProfilePoint& p = ProfilePoints[static_cast<size_t>(k)];
+    const ProfilePoint& first = ProfilePoints[0];
+    const double cursorX = px * ProfileXScale + ProfileOffset;
+    const bool hasTime = p.Time != 0;
+    const double speed = computeSpeed(k);
+    distlabel.Caption(FormatDistance(ProfileXAxis == kAxisTime ? p.Dist : cursorX));
+    elevlabel.Caption(FormatElevation(p.Ele));
+    movelabel.Caption(hasTime ? FormatDuration(p.MovingTimeSoFar) : kNoTimeData);
+    stoplabel.Caption(hasTime ? FormatDuration(static_cast<double>(p.Time - first.Time) - p.MovingTimeSoFar) : kNoTimeData);
+    timelabel.Text(hasTime ? p.TimeText : kNoTimeData);
+    speedlabel.Caption(hasTime ? FormatSpeed(speed, UsePace) : kNoTimeData);
+    pacelabel.Caption(hasTime ? FormatSpeed(speed, true) : kNoTimeData);
+    std::string elapsed = kNoTimeData;
+    if (hasTime) {
+        if (PlaybackActive)
+            elapsed = FormatDuration(PlaybackTime - static_cast<double>(first.Time));
+        else if (p.Time < first.Time)
+            elapsed = "Time before start of track";
+        else if (ProfileXAxis == kAxisTime)
+            elapsed = FormatDuration(cursorX);
+        else
+            elapsed = FormatDuration(static_cast<double>(p.Time - first.Time));
+    }
+    etimelabel.Caption(elapsed);
+    climblabel.Caption(FormatElevation(p.ClimbSoFar));
+    deslabel.Caption(FormatElevation(p.DescentSoFar));
+    gradelabel.Caption(FormatPercent(computeGrade(k)));
+    hrlabel.Caption(FormatHeartRate(p.HeartRate));
+    avhrlabel.Caption(FormatHeartRate(p.AvgHeartRate));
+    maxhrlabel.Caption(FormatHeartRate(p.MaxHeartRate));
+    powerlabel.Caption(FormatPower(p.Power));
+    cadlabel.Caption(FormatCadence(p.Cadence));
+    avcalabel.Caption(FormatTemperature(p.Temperature));
+}
+
+void frmProfileForm::clearProfileCursor()
+{
+    if (PlaybackActive || ProfilePointCount <= 0)
+        return;
+    if (ProfileCursor != -1)
+        drawProfileLines(ProfileCursor);
+    ProfileCursor = -1;
+    const double end = ChartX(ProfilePointCount - 1, ProfileXAxis);
+    drawProfileLines(end);
+    drawProfileLines(end);
+    forms::IgnoreErrors([] { hideMapMarker(); });
+}
+
+void frmProfileForm::picProfile_MouseMove(int, int, float X, float)
+{
+    if (PlaybackActive || ProfilePointCount <= 0)
+        return;
+    if (ProfileCursor != -1)
+        drawProfileLines(ProfileCursor);
+    ProfileCursor = X * ProfileXScale + ProfileOffset;
+    const double r = drawProfileLines(ProfileCursor);
+    // The control places its marker by metres along the track.
+    CallControl("showProfilePosition",
+        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), R8Arg(MetresAtPointIndex(r))});
+    Refresh();
+}
+
+void frmProfileForm::picProfile_MouseUp(int Button, int, float X, float)
+{
+    const double W = plotWidth();
+    if (Button == forms::vbLeftButton) {
+        if (ProfileZoom < kZoomLimit) {
+            ProfileZoom = 2 * ProfileZoom;
+            ProfileOffset = ProfileOffset + X * ProfileXScale - W * ProfileXScale / 4;
+        }
+    } else {
+        ProfileZoom = std::max(1.0, ProfileZoom / 2);
+        ProfileOffset = ProfileOffset - W * ProfileXScale / 2;
+    }
+    ShowProfile();
+    syncMasterWindow();
+}
+
+void frmProfileForm::PScroll_Change()
+{
+    if (settingScroll_)
+        return;
+    if (ProfileZoom != 1.0) {
+        ProfileOffset = (ProfileTotalDistance - plotWidth() * ProfileXScale) * PScroll.Value() / PScroll.Max();
+    } else if (PScroll.Value() != 0) {
+        settingScroll_ = true;
+        PScroll.Value(0);
+        settingScroll_ = false;
+    }
+    ShowProfile();
+    syncMasterWindow();
+}
+
+void frmProfileForm::moveMasterBar(int oldX, int newX)
+{
+    picMasterProfile.DrawMode(forms::vbXorPen);
+    for (int column : {oldX, newX})
+        for (int dx = -1; dx <= 1; ++dx)
+            picMasterProfile.Line(static_cast<float>(column + dx), 0, static_cast<float>(column + dx),
+                picMasterProfile.ScaleHeight(), kBarColor);
+}
+
+void frmProfileForm::picMasterProfile_MouseDown(int, int, float X, float)
+{
+    if (MasterWindowLeft == -1)
+        return;
+    if (MasterWindowLeft - kBarGrip < X && X < MasterWindowLeft + kBarGrip)
+        MasterDragLeft = true;
+    if (MasterWindowRight - kBarGrip < X && X < MasterWindowRight + kBarGrip)
+        MasterDragRight = true;
+}
+
+void frmProfileForm::picMasterProfile_MouseMove(int, int, float X, float)
+{
+    const bool nearBar = (MasterWindowLeft - kBarGrip < X && X < MasterWindowLeft + kBarGrip) ||
+                         (MasterWindowRight - kBarGrip < X && X < MasterWindowRight + kBarGrip);
+    if (nearBar) {
+        picMasterProfile.MousePointer(forms::vbSizeWE);
+    } else if (MasterDragLeft) {
+        const int c = RoundPixel(std::max(1.0f, X));
+        if (c >= MasterWindowRight)
+            return;
+        moveMasterBar(MasterWindowLeft, c);
+        MasterWindowLeft = c;
+    } else if (MasterDragRight) {
+        const int c = RoundPixel(std::min(static_cast<float>(masterInnerWidth() - 1), X));
+        if (c <= MasterWindowLeft)
+            return;
+        moveMasterBar(MasterWindowRight, c);
+        MasterWindowRight = c;
+    } else {
+        picMasterProfile.MousePointer(forms::vbDefault);
+    }
+    clearProfileCursor();
+}
+
+void frmProfileForm::picMasterProfile_MouseUp(int, int, float, float)
+{
+    if ((MasterDragLeft || MasterDragRight) && ProfileTotalDistance != 0) {
+        const double inner = masterInnerWidth() - 2;
+        MasterWindowStart = (MasterWindowLeft - 1) / inner * ProfileTotalDistance;
+        MasterWindowEnd = (MasterWindowRight - 1) / inner * ProfileTotalDistance;
+        applyMasterWindow();
+    }
+    MasterDragLeft = MasterDragRight = false;
+}
+
+void frmProfileForm::applyMasterWindow()
+{
+    const double inner = masterInnerWidth() - 1;
+    ProfileOffset = MasterWindowLeft / inner * ProfileTotalDistance;
+    ProfileZoom = inner / (MasterWindowRight - MasterWindowLeft);
+    ShowProfile();
+}
+
+void frmProfileForm::syncMasterWindow()
+{
+    if (ProfileTotalDistance == 0 || MasterWindowLeft == -1)
+        return;
+    const double inner = masterInnerWidth() - 2;
+    int c = RoundPixel(ProfileOffset / ProfileTotalDistance * inner + 1);
+    moveMasterBar(MasterWindowLeft, c);
+    MasterWindowLeft = c;
+    c = RoundPixel((ProfileOffset + plotWidth() * ProfileXScale) / ProfileTotalDistance * inner + 1);
+    moveMasterBar(MasterWindowRight, c);
+    MasterWindowRight = c;
+}
+
+} // namespace mapwright

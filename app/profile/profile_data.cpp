@@ -1,0 +1,204 @@
+#include "app/profile/profile_data.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "app/profile/profile_units.h"
+#include "app/shell/app_records.h"
+#include "app/shell/settings_vars.h"
+
+namespace mapwright {
+namespace {
+
+constexpr double kRangeStartHigh = 10000000;
+constexpr double kNoHeartRate = 255;
+// A flat profile still needs a grade range to divide by.
+constexpr double kFlatGradeSpan = 0.0001;
+
+const ProfilePoint& point(int32_t i) { return ProfilePoints[static_cast<size_t>(i)]; }
+
+bool pointStored(int32_t i) { return i >= 0 && static_cast<size_t>(i) < ProfilePoints.size(); }
+
+double paceOf(double metresPerHour)
+{
+    if (metresPerHour == 0)
+        return std::numeric_limits<double>::infinity();
+    return kMinutesPerHourMetresPerKm / metresPerHour;
+}
+
+// The ratio of a value in a range, for pace tested on the speed range.
+double rangeRatio(int16_t quantity, double value, QuantityRange range, double speedSpan, const ProfileValidity& valid)
+{
+    const double span = quantity == kQuantityPace ? speedSpan : range.max - range.min;
+    if (span == 0 || !QuantityAvailable(quantity, valid))
+        return 0;
+    double r = (value - range.min) / (range.max - range.min);
+    if (quantity == kQuantityPace && r > 1)
+        r = 1;
+    return r;
+}
+
+} // namespace
+
+double computeSpeed(int32_t cur)
+{
+    if (cur <= 0 || cur > ProfilePointCount || !pointStored(cur))
+        return 0;
+    const ProfilePoint& p = point(cur);
+    const ProfilePoint& q = point(cur - 1);
+    if (p.Time == q.Time)
+        return 0;
+    return kSecondsPerHour * (p.Dist - q.Dist) / static_cast<double>(p.Time - q.Time);
+}
+
+double computeGrade(int32_t cur)
+{
+    double sum = 0;
+    int n = 0;
+    for (int32_t i = cur - 1; i <= cur + 1; ++i) {
+        if (i < 1 || i > ProfilePointCount - 1 || !pointStored(i))
+            continue;
+        const double d = point(i).Dist - point(i - 1).Dist;
+        if (!(d > 0))
+            continue;
+        ++n;
+        const double g = (point(i).Ele - point(i - 1).Ele) / d;
+        if (g > -1 && g < 1)
+            sum += g;
+    }
+    return n > 0 ? sum / n : 0;
+}
+
+void ScanProfileRanges(ProfileValidity& valid)
+{
+    RangeHRMax = 0;
+    RangeHRMin = kNoHeartRate;
+    double gradeMin = kRangeStartHigh, gradeMax = -kRangeStartHigh;
+    double speedMin = kRangeStartHigh, speedMax = 0;
+    valid.timevalid = false;
+    for (int32_t i = 1; i < ProfilePointCount; ++i) {
+        const ProfilePoint& p = point(i);
+        if (p.Time > 0)
+            valid.timevalid = true;
+        if (p.HeartRate != kNoHeartRate && p.HeartRate > RangeHRMax)
+            RangeHRMax = p.HeartRate;
+        if (p.HeartRate != 0 && p.HeartRate < RangeHRMin)
+            RangeHRMin = p.HeartRate;
+        const double s = computeSpeed(i);
+        const double g = computeGrade(i);
+        if (g < gradeMin)
+            gradeMin = g;
+        if (g > gradeMax)
+            gradeMax = g;
+        if (s < speedMin)
+            speedMin = s;
+        if (s > speedMax && (SpeedLimit < 0 || s < SpeedLimit * 1000))
+            speedMax = s;
+    }
+    ProfileGradeMin = gradeMin;
+    ProfileGradeMax = gradeMax == gradeMin ? gradeMin + kFlatGradeSpan : gradeMax;
+    ProfileSpeedMin = speedMin;
+    ProfileSpeedMax = speedMax;
+    ProfilePaceMin = 0;
+    ProfilePaceMax = ProfileSpeedMin > 0 ? kMinutesPerHourMetresPerKm / ProfileSpeedMin : kNoPaceLimit;
+    if (ProfilePaceMax > kSlowestPace)
+        ProfilePaceMax = kNoPaceLimit;
+}
+
+double MetresAtPointIndex(double index)
+{
+    if (ProfilePointCount <= 0 || !(index > 0))
+        return 0;
+    const int32_t last = ProfilePointCount - 1;
+    const int32_t i = std::min(static_cast<int32_t>(index), last);
+    const double share = index - i;
+    if (i >= last || share <= 0)
+        return point(i).Dist;
+    return point(i).Dist + share * (point(i + 1).Dist - point(i).Dist);
+}
+
+QuantityRange HeightRange(int16_t quantity)
+{
+    switch (quantity) {
+    case kQuantityElevation: return {PointsMinElevation, PointsMaxElevation};
+    case kQuantityGrade: return {ProfileGradeMin, ProfileGradeMax};
+    case kQuantitySpeed: return {ProfileSpeedMin, ProfileSpeedMax};
+    case kQuantityPace: return {ProfilePaceMin, ProfilePaceMax};
+    case kQuantityHeartRate: return {RangeHRMin, RangeHRMax};
+    case kQuantityCadence: return {RangeCadMin, RangeCadMax};
+    case kQuantityPower: return {RangePowerMin, RangePowerMax};
+    case kQuantityTemperature: return {RangeTempMin, RangeTempMax};
+    default: return {};
+    }
+}
+
+QuantityRange ColourRange(int16_t quantity)
+{
+    switch (quantity) {
+    case kQuantityElevation: return {RangeElevMin, RangeElevMax};
+    case kQuantityGrade: return {RangeGradeMin, RangeGradeMax};
+    case kQuantitySpeed: return {RangeSpeedMin, RangeSpeedMax};
+    case kQuantityPace: return {RangePaceMin, RangePaceMax};
+    default: return HeightRange(quantity);
+    }
+}
+
+double QuantityValue(int16_t quantity, int32_t i)
+{
+    if (!pointStored(i))
+        return 0;
+    const ProfilePoint& p = point(i);
+    switch (quantity) {
+    case kQuantityElevation: return p.Ele;
+    case kQuantityGrade: return computeGrade(i);
+    case kQuantitySpeed: return computeSpeed(i);
+    case kQuantityPace: return paceOf(computeSpeed(i));
+    case kQuantityHeartRate: return p.HeartRate;
+    case kQuantityCadence: return p.Cadence;
+    case kQuantityPower: return p.Power;
+    case kQuantityTemperature: return p.Temperature;
+    default: return 0;
+    }
+}
+
+bool QuantityAvailable(int16_t quantity, const ProfileValidity& valid)
+{
+    switch (quantity) {
+    case kQuantityElevation:
+    case kQuantityGrade: return valid.elevvalid;
+    case kQuantitySpeed:
+    case kQuantityPace: return valid.timevalid;
+    case kQuantityHeartRate: return valid.hrvalid;
+    case kQuantityCadence: return valid.cadvalid;
+    case kQuantityPower: return valid.powervalid;
+    case kQuantityTemperature: return valid.tempvalid;
+    default: return false;
+    }
+}
+
+double getHeightRatio(int32_t& pos, int16_t quantity, const ProfileValidity& valid)
+{
+    if (pos > ProfilePointCount)
+        pos = ProfilePointCount;
+    const double r = rangeRatio(quantity, QuantityValue(quantity, pos), HeightRange(quantity),
+        ProfileSpeedMax - ProfileSpeedMin, valid);
+    double a = 1 - r;
+    if (a > 1)
+        a = 1;
+    if (!(a >= 0))
+        a = 0;
+    return a;
+}
+
+double getColorRatio(int32_t& pos, int16_t quantity, const ProfileValidity& valid)
+{
+    if (pos > ProfilePointCount)
+        pos = ProfilePointCount;
+    double r = rangeRatio(quantity, QuantityValue(quantity, pos), ColourRange(quantity),
+        RangeSpeedMax - RangeSpeedMin, valid);
+    if (r > 1)
+        r = 1;
+    return r;
+}
+
+} // namespace mapwright

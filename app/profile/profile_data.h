@@ -1,0 +1,40 @@
+#pragma once
+// What the profile window derives from the samples in ProfilePoints: the speed and grade at a
+// point, the profile's own ranges, and the ratios that place a point's value on the chart
+// (its row) and on the shading ramp (its colour).
+#include <cstdint>
+
+#include "app/profile/profile_state.h"
+
+namespace mapwright {
+
+// Metres per hour over the step that ends at point cur; 0 without a step or without time.
+double computeSpeed(int32_t cur);
+// The mean grade of the up to three steps around point cur (steep steps count as 0).
+double computeGrade(int32_t cur);
+
+// Scans the samples once: timevalid from their times, the heart-rate range and the profile's
+// speed, grade and pace ranges. elevvalid stays as the control reported it (a track below sea
+// level has elevations all the same).
+void ScanProfileRanges(ProfileValidity& valid);
+
+struct QuantityRange {
+    double min = 0, max = 0;
+};
+// The range that scales the height, and the one that scales the colour, of a quantity.
+QuantityRange HeightRange(int16_t quantity);
+QuantityRange ColourRange(int16_t quantity);
+// The quantity's value at point i, in its stored unit.
+double QuantityValue(int16_t quantity, int32_t i);
+bool QuantityAvailable(int16_t quantity, const ProfileValidity& valid);
+
+// The metres along the track at a fractional point index (the point's distance and the share of
+// the step to the next one), as the control places its marker.
+double MetresAtPointIndex(double index);
+
+// 0 for the top row of the chart, 1 for the bottom; pos above the count is moved to it.
+double getHeightRatio(int32_t& pos, int16_t quantity, const ProfileValidity& valid);
+// At most 1, negative below the colour range: the shading ramp takes its magnitude.
+double getColorRatio(int32_t& pos, int16_t quantity, const ProfileValidity& valid);
+
+} // namespace mapwright

@@ -1,0 +1,219 @@
+// The main window's side of a profile: the control's ranges and samples arrive as events while
+// GetProfile runs; the last sample opens the profile window. Also the photo page's request for
+// a picture of the chart, and the commands that open the profile and the shading scale.
+#include "app/profile/profile_reception.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/files/layer_list.h"
+#include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
+#include "app/main/main_rooms.h"
+#include "app/profile/frmProfile.h"
+#include "app/profile/frmScale.h"
+#include "app/profile/profile_units.h"
+#include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
+#include "app/shell/settings_vars.h"
+
+namespace mapwright {
+namespace {
+
+constexpr double kFlagsMarker = -999999;
+constexpr int kNoReading = 255;
+constexpr double kKmhToMetresPerSecond = 1000.0 / 3600.0;
+
+struct ProfileRunningTotals {
+    double HeartRateSum = 0, CadenceSum = 0;
+    int32_t HeartRateCount = 0, CadenceCount = 0;
+    double HeartRateMax = 0;
+};
+ProfileRunningTotals ProfileTotals;
+
+// The control sends unsigned seconds in a signed 32-bit value; read past 2038 they stay positive.
+int64_t secondsOf(int32_t sent) { return static_cast<int64_t>(static_cast<uint32_t>(sent)); }
+
+void fillRunningValues(ProfilePoint& p, const ProfilePoint& q, int hr, int cad)
+{
+    const double dt = std::abs(static_cast<double>(p.Time - q.Time));
+    const bool moving = !frmProfile->timevalid || dt == 0 || (p.Dist - q.Dist) / dt > MinSpeed * kKmhToMetresPerSecond;
+    p.ClimbSoFar = q.ClimbSoFar;
+    p.DescentSoFar = q.DescentSoFar;
+    if (moving && p.Ele > q.Ele)
+        p.ClimbSoFar = q.ClimbSoFar + (p.Ele - q.Ele);
+    else if (moving)
+        p.DescentSoFar = q.DescentSoFar + (q.Ele - p.Ele);
+    if (hr > ProfileTotals.HeartRateMax) {
+        p.MaxHeartRate = hr;
+        ProfileTotals.HeartRateMax = hr;
+    } else {
+        p.MaxHeartRate = ProfileTotals.HeartRateMax;
+    }
+    if (hr == kNoReading) {
+        p.AvgHeartRate = q.AvgHeartRate;
+    } else {
+        ProfileTotals.HeartRateSum += hr;
+        ProfileTotals.HeartRateCount += 1;
+        p.AvgHeartRate = ProfileTotals.HeartRateSum / ProfileTotals.HeartRateCount;
+    }
+    if (cad == kNoReading || cad < 1) {
+        p.AvgCadence = q.AvgCadence;
+    } else {
+        ProfileTotals.CadenceSum += cad;
+        ProfileTotals.CadenceCount += 1;
+        p.AvgCadence = ProfileTotals.CadenceSum / ProfileTotals.CadenceCount;
+    }
+    p.MovingTimeSoFar = moving ? q.MovingTimeSoFar + static_cast<double>(p.Time - q.Time) : q.MovingTimeSoFar;
+}
+
+void startProfile(const EventArgs& a)
+{
+    ProfileReady = false;
+    const int32_t n = -a.i4(0);
+    ProfilePoints.assign(static_cast<size_t>(n) + 1, ProfilePoint{});
+    ProfilePointCount = n;
+    ProfilePoints[0].Ele = a.number(1);
+    ProfilePoints[0].Time = secondsOf(a.i4(3));
+    ProfilePoints[0].TimeText = a.text(4);
+    frmProfile->playbutton.Enabled(a.i4(3) != 0);
+    frmProfile->stopbutton.Enabled(a.i4(3) != 0);
+    if (!a.text(4).empty())
+        frmProfile->Caption("Profile - " + a.text(4));
+    PointsMinElevation = PointsMaxElevation = a.number(1);
+    ProfileTotals = {};
+}
+
+void showFinishedProfile(double dist)
+{
+    ProfileTotalDistance = dist;
+    ProfileZoom = 1.0;
+    frmProfile->findMinMaxProfile();
+    frmProfile->ShowProfile();
+    frmProfile->ShowMasterProfile();
+    frmProfile->Show(forms::vbModeless, MainWindow());
+    frmProfile->WindowState(forms::vbNormal);
+}
+
+void storePoint(const EventArgs& a)
+{
+    const int32_t num = a.i4(0);
+    if (num >= ProfilePointCount)
+        return;
+    ProfileReady = true;
+    ProfilePoint& p = ProfilePoints[static_cast<size_t>(num)];
+    const int hr = a.i2(5), cad = a.i2(6);
+    p.Ele = a.number(1);
+    p.Dist = a.number(2);
+    p.Time = secondsOf(a.i4(3));
+    p.TimeText = a.text(4);
+    p.Temperature = a.r4(8);
+    p.HeartRate = hr == kNoReading ? 0 : hr;
+    p.Cadence = cad;
+    p.Power = a.r4(7);
+    if (num == 0) {
+        p.ClimbSoFar = p.DescentSoFar = p.MovingTimeSoFar = 0;
+        p.AvgHeartRate = hr;
+        p.MaxHeartRate = hr;
+    } else {
+        fillRunningValues(p, ProfilePoints[static_cast<size_t>(num) - 1], hr, cad);
+    }
+    PointsMinElevation = std::min(PointsMinElevation, p.Ele);
+    PointsMaxElevation = std::max(PointsMaxElevation, p.Ele);
+    if (num == ProfilePointCount - 1)
+        showFinishedProfile(p.Dist);
+}
+
+void storeRanges(const EventArgs& a)
+{
+    RangeSpeedMin = a.number(2) * kSecondsPerHour;
+    RangeSpeedMax = a.number(3) * kSecondsPerHour;
+    RangeElevMin = a.number(0);
+    RangeElevMax = a.number(1);
+    RangeGradeMin = a.number(4);
+    RangeGradeMax = a.number(5);
+    RangeHRMin = a.i2(6);
+    RangeHRMax = a.i2(7);
+    RangeCadMin = a.i2(8);
+    RangeCadMax = a.i2(9);
+    RangePowerMin = a.number(10);
+    RangePowerMax = a.number(11);
+    RangeTempMin = a.r4(12);
+    RangeTempMax = a.r4(13);
+    const int pairs[][3] = {{0, 0, 1}, {1, 4, 5}, {2, 2, 3}, {4, 6, 7}, {5, 8, 9}, {6, 10, 11}, {7, 12, 13}};
+    for (const auto& pair : pairs) {
+        RangeMinima[pair[0]] = a.number(static_cast<unsigned>(pair[1]));
+        RangeMaxima[pair[0]] = a.number(static_cast<unsigned>(pair[2]));
+    }
+    RangePaceMin = 0;
+    RangePaceMax = RangeSpeedMin > 0 ? kMinutesPerHourMetresPerKm / RangeSpeedMin : kNoPaceLimit;
+    if (RangePaceMax > kSlowestPace)
+        RangePaceMax = kNoPaceLimit;
+}
+
+void storeValidity(const EventArgs& a)
+{
+    frmProfileForm& profile = *frmProfile;
+    profile.elevvalid = a.number(1) > 0;
+    profile.timevalid = a.number(2) > 0;
+    profile.hrvalid = a.number(3) > 0;
+    profile.cadvalid = a.number(4) > 0;
+    profile.powervalid = a.number(5) > 0;
+    profile.tempvalid = a.number(6) > 0;
+    profile.XCombo.Enabled(profile.timevalid);
+}
+
+const RoomConnection kProfileRoom{[](frmMainForm& main) {
+    main.events().on(ControlEvent::returnMinMax, [](const EventArgs& a) { GPS_returnMinMax(a); });
+    main.events().on(ControlEvent::ReturnProfile, [](const EventArgs& a) { GPS_ReturnProfile(a); });
+    main.events().on(ControlEvent::exportProfile,
+        [](const EventArgs& a) { GPS_exportProfile(a.text(0), a.i4(1), a.i4(2), a.i4(3)); });
+    main.menus().wire(MenuId::mnuRight_Profile,
+        [&main] { ShowTrackProfile(RightClickLayer, main.RightClickTrack, main.RightClickSegment); });
+    main.menus().wire(MenuId::mnuScale, [] { mnuScale_Click(); });
+    main.repaintShadingScale = [] { RepaintShadingScale(); };
+    main.profileTrackChosen = [](const std::string& layer, int32_t track) {
+        frmProfile->StaticRightClick_Layer = layer;
+        frmProfile->StaticRightClick_track = track;
+    };
+}};
+
+} // namespace
+
+void GPS_returnMinMax(const EventArgs& a)
+{
+    if (a.number(0) == kFlagsMarker)
+        storeValidity(a);
+    else
+        storeRanges(a);
+}
+
+void GPS_ReturnProfile(const EventArgs& a)
+{
+    if (a.i4(0) < 0)
+        startProfile(a);
+    else
+        storePoint(a);
+}
+
+void GPS_exportProfile(const std::string& filename, int32_t width, int32_t /*height*/, int32_t /*options*/)
+{
+    if (frmProfile->Visible()) {
+        frmProfile->Width(static_cast<float>((width + 10) * forms::Screen.TwipsPerPixelX()));
+        frmProfile->Refresh();
+    }
+    frmProfile->picProfile.SavePicture(filename);
+    frmProfile->Hide();
+}
+
+void ShowTrackProfile(const std::string& layer, int32_t track, int32_t segment)
+{
+    frmProfile->StaticRightClick_Layer = layer;
+    frmProfile->StaticRightClick_track = track;
+    for (int i = 0; i < LayerCount; ++i)
+        if (Layers[static_cast<size_t>(i)].Path == layer)
+            frmProfile->Caption("Profile - " + Layers[static_cast<size_t>(i)].Name);
+    CallControl("GetProfile", {TextArg(layer), I4Arg(track), I4Arg(segment)});
+}
+
+} // namespace mapwright

@@ -1,0 +1,36 @@
+#include "app/profile/profile_state.h"
+
+#include <algorithm>
+
+namespace mapwright {
+
+bool ProfileReady = false;
+double PointsMinElevation = 0, PointsMaxElevation = 0;
+double ProfileTotalDistance = 0;
+double ProfileZoom = 1.0, ProfileOffset = 0, ProfileXScale = 0, ProfileCursor = -1;
+
+double RangeElevMin = 0, RangeElevMax = 0, RangeSpeedMin = 0, RangeSpeedMax = 0, RangeGradeMin = 0, RangeGradeMax = 0;
+double RangeHRMin = 0, RangeHRMax = 0, RangeCadMin = 0, RangeCadMax = 0, RangePowerMin = 0, RangePowerMax = 0;
+double RangeTempMin = 0, RangeTempMax = 0, RangePaceMin = 0, RangePaceMax = 0;
+double RangeMinima[11] = {}, RangeMaxima[11] = {};
+
+double ProfileSpeedMin = 0, ProfileSpeedMax = 0, ProfileGradeMin = 0, ProfileGradeMax = 0;
+double ProfilePaceMin = 0, ProfilePaceMax = 0;
+
+void ResetProfileState()
+{
+    ProfileReady = false;
+    PointsMinElevation = PointsMaxElevation = ProfileTotalDistance = 0;
+    ProfileZoom = 1.0;
+    ProfileOffset = ProfileXScale = 0;
+    ProfileCursor = -1;
+    for (double* v : {&RangeElevMin, &RangeElevMax, &RangeSpeedMin, &RangeSpeedMax, &RangeGradeMin, &RangeGradeMax,
+             &RangeHRMin, &RangeHRMax, &RangeCadMin, &RangeCadMax, &RangePowerMin, &RangePowerMax, &RangeTempMin,
+             &RangeTempMax, &RangePaceMin, &RangePaceMax, &ProfileSpeedMin, &ProfileSpeedMax, &ProfileGradeMin,
+             &ProfileGradeMax, &ProfilePaceMin, &ProfilePaceMax})
+        *v = 0;
+    std::fill(std::begin(RangeMinima), std::end(RangeMinima), 0.0);
+    std::fill(std::begin(RangeMaxima), std::end(RangeMaxima), 0.0);
+}
+
+} // namespace mapwright

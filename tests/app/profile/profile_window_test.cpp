@@ -1,0 +1,294 @@
+// The profile window on the recording control: a profile arriving as the control sends it, the
+// cursor cross and the map marker, zooming, playback under a clock the test moves, export to
+// picture files, and the shading-scale legend.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <gtest/gtest.h>
+
+#include "tests/app/profile/profile_fixture.h"
+
+#include "app/main/main_menus.h"
+#include "app/profile/frmScale.h"
+#include "app/profile/profile_data.h"
+#include "app/text/unit_text.h"
+
+namespace {
+
+using apptest::ProfileWindowTest;
+using mapwright::frmProfile;
+using mapwright::ProfilePointCount;
+using mapwright::ProfilePoints;
+
+// What `file` says of a file.
+std::string fileKind(const std::string& path)
+{
+    std::string command = "file -b '" + path + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+class ProfileWindow : public ProfileWindowTest {
+protected:
+    void SetUp() override
+    {
+        ProfileWindowTest::SetUp();
+        dialogs = std::make_shared<forms::ScriptedDialogs>();
+        forms::SetDialogService(dialogs);
+    }
+    void TearDown() override
+    {
+        ProfileWindowTest::TearDown();
+        forms::SetDialogService(nullptr);
+    }
+    std::shared_ptr<forms::ScriptedDialogs> dialogs;
+};
+
+TEST_F(ProfileWindow, AProfileArrivesAndOpensTheWindowWithItsRunningValues)
+{
+    start();
+    std::vector<apptest::Sample> samples = ride(50);
+    samples[3].hr = 255;
+    sendProfile(samples, {true, true, true}, "Morning ride");
+    ASSERT_EQ(ProfilePointCount, 50);
+    ASSERT_EQ(ProfilePoints.size(), 51u);
+    EXPECT_TRUE(frmProfile->Visible());
+    EXPECT_EQ(frmProfile->Caption(), "Profile - Morning ride");
+    EXPECT_TRUE(mapwright::ProfileReady);
+    EXPECT_DOUBLE_EQ(ProfilePoints[49].Dist, 490);
+    EXPECT_EQ(ProfilePoints[3].HeartRate, 0); // no reading
+    EXPECT_EQ(ProfilePoints[3].AvgHeartRate, ProfilePoints[2].AvgHeartRate);
+    EXPECT_GT(ProfilePoints[49].ClimbSoFar, 0);
+    EXPECT_DOUBLE_EQ(ProfilePoints[49].MovingTimeSoFar, 98);
+    EXPECT_TRUE(frmProfile->timevalid);
+    EXPECT_TRUE(frmProfile->hrvalid);
+    EXPECT_TRUE(frmProfile->playbutton.Enabled());
+    EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 1.0);
+}
+
+TEST_F(ProfileWindow, ATrackBelowSeaLevelKeepsItsElevationAndAFlatOneAGradeRange)
+{
+    start();
+    std::vector<apptest::Sample> samples = ride(20);
+    for (apptest::Sample& s : samples)
+        s.ele = -30; // a flat walk by the Dead Sea
+    frmProfile->YCombo.ListIndex(mapwright::kQuantityGrade);
+    sendProfile(samples);
+    EXPECT_TRUE(frmProfile->elevvalid);
+    EXPECT_EQ(mapwright::ProfileYAxis, mapwright::kQuantityGrade);
+    EXPECT_DOUBLE_EQ(mapwright::ProfileGradeMin, 0);
+    EXPECT_GT(mapwright::ProfileGradeMax, mapwright::ProfileGradeMin);
+}
+
+TEST_F(ProfileWindow, TheCursorCrossDrawnTwiceRestoresEveryPixel)
+{
+    start();
+    sendProfile(ride(200), {true, true, true});
+    const QImage before = frmProfile->picProfile.Image().copy();
+    const double at = 700;
+    frmProfile->drawProfileLines(at);
+    EXPECT_NE(frmProfile->picProfile.Image(), before);
+    frmProfile->drawProfileLines(at);
+    EXPECT_EQ(frmProfile->picProfile.Image(), before);
+}
+
+TEST_F(ProfileWindow, TheMouseOnTheChartMovesTheMarkerOnTheMap)
+{
+    start();
+    frmProfile->StaticRightClick_Layer = "/tracks/ride.gpx";
+    frmProfile->StaticRightClick_track = 2;
+    sendProfile(ride(100));
+    apptest::resetRecordingControl();
+    const double column = 50;
+    frmProfile->picProfile_MouseMove(0, 0, static_cast<float>(column), 10);
+    const auto calls = apptest::callsTo("showProfilePosition");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args[0], "/tracks/ride.gpx");
+    EXPECT_EQ(calls[0].args[1], "2");
+    const double x = column * mapwright::ProfileXScale;
+    // The control places the marker by metres along the track.
+    EXPECT_NEAR(std::stod(calls[0].args[2]), x, 1e-6);
+    EXPECT_EQ(mapwright::ProfileCursor, x);
+    EXPECT_EQ(frmProfile->distlabel.Caption(), mapwright::FormatDistance(x));
+
+    // Over the frame the cross goes and the marker is hidden.
+    frmProfile->Frame1.MouseMove(0, 0, 10, 10);
+    EXPECT_EQ(mapwright::ProfileCursor, -1);
+    EXPECT_EQ(apptest::callsTo("showProfilePosition").back().args[2], "-1");
+}
+
+TEST_F(ProfileWindow, NineteenLeftClicksReachTheDeepestZoom)
+{
+    start();
+    sendProfile(ride(500));
+    const float middle = static_cast<float>(frmProfile->plotWidth()) / 2;
+    frmProfile->picProfile_MouseUp(forms::vbRightButton, 0, middle, 10);
+    EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 1.0);
+    for (int click = 0; click < 19; ++click)
+        frmProfile->picProfile_MouseUp(forms::vbLeftButton, 0, middle, 10);
+    EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 524288);
+    frmProfile->picProfile_MouseUp(forms::vbLeftButton, 0, middle, 10);
+    EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 524288);
+    frmProfile->picProfile_MouseUp(forms::vbRightButton, 0, middle, 10);
+    EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 262144);
+    EXPECT_GE(mapwright::ProfileOffset, 0);
+}
+
+TEST_F(ProfileWindow, PlaybackStepsWithTheClockAndEndsPastTheLastPoint)
+{
+    start();
+    // Times past 2038 arrive as negative 32-bit values and stay in order.
+    const int32_t after2038 = static_cast<int32_t>(2200000000u);
+    sendProfile(ride(100, after2038));
+    ASSERT_EQ(ProfilePoints[0].Time, 2200000000);
+    int64_t now = 5000;
+    frmProfile->tickCount = [&now] { return now; };
+    frmProfile->speedBox.Text("32");
+    frmProfile->playbutton_Click();
+    EXPECT_EQ(frmProfile->playbutton.Caption(), "Pause");
+    EXPECT_TRUE(frmProfile->Timer1.Enabled());
+
+    apptest::resetRecordingControl();
+    now += 1000; // one second: 32 s of track time, the 16th step
+    frmProfile->Timer1_Timer();
+    EXPECT_DOUBLE_EQ(frmProfile->PlaybackTime, 2200000000.0 + 32);
+    EXPECT_DOUBLE_EQ(mapwright::ProfileCursor, 160);
+    EXPECT_EQ(frmProfile->playbar.Value(), 16); // 32 of 198 s
+    EXPECT_EQ(apptest::callsTo("showProfilePosition").back().args[2], "160");
+
+    // Paused for a minute, then on: the pause does not count.
+    frmProfile->playbutton_Click();
+    EXPECT_EQ(frmProfile->playbutton.Caption(), "Begin Playback");
+    now += 60000;
+    frmProfile->playbutton_Click();
+    now += 500;
+    frmProfile->Timer1_Timer();
+    EXPECT_DOUBLE_EQ(frmProfile->PlaybackTime, 2200000000.0 + 48);
+
+    // No number for a while, then 10: the whole wait is applied at once.
+    frmProfile->speedBox.Text("fast");
+    now += 5000;
+    frmProfile->Timer1_Timer();
+    EXPECT_DOUBLE_EQ(frmProfile->PlaybackTime, 2200000000.0 + 48);
+    frmProfile->speedBox.Text("10");
+    frmProfile->Timer1_Timer();
+    EXPECT_DOUBLE_EQ(frmProfile->PlaybackTime, 2200000000.0 + 98);
+
+    // Past the last point: stopped and rewound.
+    now += 100000;
+    frmProfile->Timer1_Timer();
+    EXPECT_FALSE(frmProfile->PlaybackActive);
+    EXPECT_FALSE(frmProfile->Timer1.Enabled());
+    EXPECT_EQ(frmProfile->playbutton.Caption(), "Begin Playback");
+    EXPECT_DOUBLE_EQ(frmProfile->PlaybackTime, 2200000000.0);
+    EXPECT_EQ(frmProfile->playbar.Value(), 0);
+}
+
+TEST_F(ProfileWindow, EveryShadingAndQuantityDrawsTheRide)
+{
+    start();
+    sendProfile(ride(300), {true, true, true});
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    for (int shading = 0; shading < 5; ++shading) {
+        for (int quantity : {0, 1, 2, 3, 4}) {
+            frmProfile->TypeCombo.ListIndex(shading);
+            frmProfile->YCombo.ListIndex(quantity);
+            const QImage chart = frmProfile->picProfile.Image();
+            std::set<QRgb> colours;
+            for (int y = 0; y < chart.height(); y += 2)
+                for (int x = 0; x < chart.width(); x += 2)
+                    colours.insert(chart.pixel(x, y));
+            EXPECT_GT(colours.size(), 3u) << "shading " << shading << " quantity " << quantity;
+            if (keep)
+                chart.save(QString::fromStdString(std::string(keep) + "/profile_shading" + std::to_string(shading) +
+                                                  "_quantity" + std::to_string(quantity) + ".png"));
+        }
+    }
+}
+
+TEST_F(ProfileWindow, TheSpeedButtonsDoubleAndHalveThroughOne)
+{
+    const std::vector<std::pair<std::string, std::string>> doubled = {
+        {"32", "64"}, {"-1", "1"}, {"-4", "-2"}, {"0.5", "1"}, {"0", "0"}, {"x", "x"}};
+    for (const auto& [from, to] : doubled)
+        EXPECT_EQ(mapwright::DoubledSpeed(from), to) << from;
+    const std::vector<std::pair<std::string, std::string>> halved = {
+        {"32", "16"}, {"1", "-1"}, {"-1", "-2"}, {"-2", "-4"}, {"1.5", "0.75"}, {"0", "0"}};
+    for (const auto& [from, to] : halved)
+        EXPECT_EQ(mapwright::HalvedSpeed(from), to) << from;
+}
+
+TEST_F(ProfileWindow, ExportWritesThePictureInTheChosenFormatAndLeavesTheClipboard)
+{
+    start();
+    sendProfile(ride(100));
+    QGuiApplication::clipboard()->setText("kept");
+    struct Case {
+        std::string typed;
+        int filter;
+        std::string written;
+        std::string kind;
+    };
+    const std::vector<Case> cases = {
+        {"chart.png", 1, "chart.png", "PNG image data"},
+        {"chart.bmp", 2, "chart.bmp", "PC bitmap"},
+        {"chart.jpg", 3, "chart.jpg", "JPEG image data"},
+        {"chart", 2, "chart.bmp", "PC bitmap"},
+        {"chart.gif", 1, "chart.gif.png", "PNG image data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs->files.push_back(forms::FileAnswer{{dir.file(c.typed)}, c.filter});
+        frmProfile->cmdExport_Click();
+        EXPECT_NE(fileKind(dir.file(c.written)).find(c.kind), std::string::npos) << fileKind(dir.file(c.written));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("chart.gif")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "kept");
+    ASSERT_FALSE(dialogs->fileRequests.empty());
+    EXPECT_EQ(dialogs->fileRequests[0].title, "Save current map view to...");
+}
+
+TEST_F(ProfileWindow, ThePhotoPageGetsABitmapOfTheChart)
+{
+    start();
+    sendProfile(ride(100));
+    apptest::raise(apptest::kExportProfile, {apptest::bstr(dir.file("profile.bmp")), com::Variant::fromI4(400),
+                                                com::Variant::fromI4(0), com::Variant::fromI4(0)});
+    EXPECT_NE(fileKind(dir.file("profile.bmp")).find("PC bitmap"), std::string::npos);
+    EXPECT_FALSE(frmProfile->Visible());
+}
+
+TEST_F(ProfileWindow, TheLegendShowsTheShadingRangeAndTheMapScale)
+{
+    mapwright::frmMainForm* main = start();
+    main->menus()[mapwright::MenuId::mnuScale].Click();
+    ASSERT_TRUE(forms::IsFormLoaded(mapwright::frmScale));
+    EXPECT_EQ(mapwright::frmScale->Caption(), "Scale");
+    mapwright::ShadeBy = 0;
+    apptest::raise(apptest::kUpdateScale, {com::Variant::fromR8(120), com::Variant::fromR8(840)});
+    apptest::raise(apptest::kUpdateZoom, {com::Variant::fromR8(10)});
+    ASSERT_TRUE(forms_test::pumpUntil(
+        [] { return mapwright::frmScale->maxLabel.Caption() == mapwright::FormatElevation(840); }));
+    EXPECT_EQ(mapwright::frmScale->minLabel.Caption(), mapwright::FormatElevation(120));
+    EXPECT_EQ(mapwright::frmScale->scalelabel.Caption(),
+        mapwright::FormatDistance((mapwright::frmScale->ScaleWidth() - 10) * 10));
+    if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"))
+        mapwright::frmScale->window()->grab().save(QString::fromStdString(std::string(keep) + "/shading_scale.png"));
+    // The bar runs from the top colour down to the bottom one.
+    const QImage bar = mapwright::frmScale->escale.Image();
+    if (bar.height() > 4) {
+        EXPECT_EQ(bar.pixel(5, 1) & 0xFFFFFFu,
+            mapwright::PixelOf(static_cast<uint32_t>(mapwright::ColorRamp(1.0 - 1.0 / bar.height()))) & 0xFFFFFFu);
+    }
+}
+
+} // namespace

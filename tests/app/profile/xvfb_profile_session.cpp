@@ -1,0 +1,212 @@
+// Runs inside an X session of its own (xvfb-run) and uses the profile as a user would: the
+// program starts with a ride on its command line, the profile tool is chosen from the Analysis
+// menu, the ride is clicked on the map, the profile window opens, and the mouse moves over the
+// chart at two places while the map's marker follows. Each step's screenshot is kept as PNG.
+//     xvfb_profile_session <program> <folder for the PNGs> <track file>
+// Prints one "step <name>: ..." line per step and "exit: <status>" at the end; a failed step
+// ends the session with "failed: <why>" and status 1.
+#include <QString>
+#include <algorithm>
+#include <csignal>
+#include <functional>
+
+#include "tests/app/main/xvfb_support.h"
+
+using namespace xvfbtest;
+
+namespace {
+
+struct Session {
+    Display display;
+    std::string shots;
+    pid_t pid = 0;
+    xcb_window_t main = XCB_WINDOW_NONE;
+    Clock::time_point deadline;
+
+    bool waitUntil(const std::function<bool()>& condition)
+    {
+        while (Clock::now() < deadline) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    QImage shot(xcb_window_t window) { return shotOf(display, window, shots + "/screen.xwd"); }
+    void save(const QImage& image, const std::string& name) const
+    {
+        image.save(QString::fromStdString(shots + "/" + name + ".png"));
+    }
+    QImage settled(xcb_window_t window)
+    {
+        QImage last = shot(window), result;
+        waitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const QImage next = shot(window);
+            if (!next.isNull() && next == last) {
+                result = next;
+                return true;
+            }
+            last = next;
+            return false;
+        });
+        return result;
+    }
+    xcb_window_t other(int minWidth, int minHeight)
+    {
+        for (const TopWindow& w : windowsOf(display, pid))
+            if (w.id != main && w.width >= minWidth && w.height >= minHeight)
+                return w.id;
+        return XCB_WINDOW_NONE;
+    }
+    QPoint origin(xcb_window_t window) const
+    {
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
+        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
+        free(at);
+        return point;
+    }
+};
+
+int fail(Session& s, const std::string& why)
+{
+    std::printf("failed: %s\n", why.c_str());
+    if (s.pid != 0) {
+        kill(s.pid, SIGKILL);
+        int status = 0;
+        waitpid(s.pid, &status, 0);
+    }
+    return 1;
+}
+
+bool mouseTo(const QPoint& at)
+{
+    return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())});
+}
+
+// A pixel of the shaded track: strongly coloured, in the map, away from the black and white
+// boxes of the map's notices and the file's name. The middle one from left to right, so that
+// a stray notice letter is not taken.
+QPoint trackPixel(const QImage& window)
+{
+    auto strong = [&](int x, int y) {
+        const QColor c = window.pixelColor(x, y);
+        return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 150;
+    };
+    auto plain = [&](int x, int y) {
+        const QColor c = window.pixelColor(x, y);
+        const int low = std::min({c.red(), c.green(), c.blue()}), high = std::max({c.red(), c.green(), c.blue()});
+        return high < 40 || low > 250;
+    };
+    std::vector<QPoint> found;
+    for (int y = 60; y < window.height() * 3 / 5; ++y)
+        for (int x = 160; x < window.width() - 160; ++x) {
+            if (!strong(x, y))
+                continue;
+            bool nearBox = false;
+            for (int dy = -4; dy <= 4 && !nearBox; ++dy)
+                for (int dx = -4; dx <= 4 && !nearBox; ++dx)
+                    nearBox = plain(std::clamp(x + dx, 0, window.width() - 1), std::clamp(y + dy, 0, window.height() - 1));
+            if (!nearBox)
+                found.push_back(QPoint(x, y));
+        }
+    if (found.empty())
+        return QPoint(-1, -1);
+    std::sort(found.begin(), found.end(), [](const QPoint& a, const QPoint& b) { return a.x() < b.x(); });
+    return found[found.size() / 2];
+}
+
+int differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: xvfb_profile_session <program> <png folder> <track file>\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::string program = argv[1], track = argv[3];
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    Session s;
+    s.shots = argv[2];
+    s.display = openDisplay();
+    if (!s.display.x) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    s.deadline = Clock::now() + 2 * kGiveUpAfter;
+
+    if (!run({program, track}, &s.pid))
+        return fail(s, "the program did not start");
+    QImage started;
+    if (!s.waitUntil([&] {
+            if (s.main == XCB_WINDOW_NONE)
+                s.main = mainWindowOf(s.display, s.pid);
+            return s.main != XCB_WINDOW_NONE && trackPixel(s.shot(s.main)).x() >= 0;
+        }))
+        return fail(s, "the ride never showed on the map");
+    started = s.settled(s.main);
+    s.save(started, "1-ride-on-map");
+    const QPoint onTrack = trackPixel(started);
+    std::printf("step 1-ride-on-map: track at %d,%d\n", onTrack.x(), onTrack.y());
+
+    // Analysis > Elevation Profile, then a click on the ride.
+    xcb_set_input_focus(s.display.x, XCB_INPUT_FOCUS_POINTER_ROOT, s.main, XCB_CURRENT_TIME);
+    xcb_flush(s.display.x);
+    xcb_window_t menu = XCB_WINDOW_NONE;
+    if (!run({"xdotool", "key", "--delay", "60", "alt+a"}) ||
+        !s.waitUntil([&] { return (menu = s.other(100, 50)) != XCB_WINDOW_NONE; }) ||
+        !run({"xdotool", "key", "--delay", "60", "e"}) || !s.waitUntil([&] { return s.other(100, 50) == XCB_WINDOW_NONE; }))
+        return fail(s, "choosing the profile tool");
+    const QPoint click = s.origin(s.main) + onTrack;
+    if (!run({"xdotool", "mousemove", std::to_string(click.x()), std::to_string(click.y()), "click", "1"}))
+        return fail(s, "clicking the ride");
+    xcb_window_t profile = XCB_WINDOW_NONE;
+    if (!s.waitUntil([&] { return (profile = s.other(300, 200)) != XCB_WINDOW_NONE; }))
+        return fail(s, "the profile window did not open");
+    // Beside the main window, so that the map stays in view.
+    const QPoint mainOrigin = s.origin(s.main);
+    if (!run({"xdotool", "windowmove", std::to_string(profile), std::to_string(mainOrigin.x() + started.width() + 10),
+            std::to_string(mainOrigin.y())}) ||
+        !s.waitUntil([&] { return s.origin(profile).x() > mainOrigin.x() + started.width(); }))
+        return fail(s, "moving the profile window beside the map");
+    const QImage opened = s.settled(profile);
+    s.save(opened, "2-profile");
+    std::printf("step 2-profile: %dx%d colours %d\n", opened.width(), opened.height(), colourCount(opened));
+
+    // The chart's plot area starts a few pixels in from the window's inner corner.
+    const QPoint chart = s.origin(profile) + QPoint(4, 8);
+    const QImage mapBefore = s.settled(s.main);
+    if (!mouseTo(chart + QPoint(60, 40)))
+        return fail(s, "moving over the chart");
+    const QImage chartA = s.settled(profile), mapA = s.settled(s.main);
+    s.save(chartA, "3-cursor-early");
+    s.save(mapA, "3-map-early");
+    if (!mouseTo(chart + QPoint(opened.width() * 2 / 3, 40)))
+        return fail(s, "moving along the chart");
+    const QImage chartB = s.settled(profile), mapB = s.settled(s.main);
+    s.save(chartB, "4-cursor-late");
+    s.save(mapB, "4-map-late");
+    std::printf("step 3-chart-cursor: %d pixels changed\n", differing(chartA, chartB));
+    std::printf("step 3-map-marker: %d pixels appeared, %d moved\n", differing(mapBefore, mapA), differing(mapA, mapB));
+
+    askToClose(s.display, s.main);
+    int status = 0;
+    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
+        return fail(s, "the program did not end");
+    s.pid = 0;
+    std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    return 0;
+}
