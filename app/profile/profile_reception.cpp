@@ -169,7 +169,7 @@ const RoomConnection kProfileRoom{[](frmMainForm& main) {
     main.events().on(ControlEvent::exportProfile,
         [](const EventArgs& a) { GPS_exportProfile(a.text(0), a.i4(1), a.i4(2), a.i4(3)); });
     main.menus().wire(MenuId::mnuRight_Profile,
-        [&main] { ShowTrackProfile(RightClickLayer, main.RightClickTrack, main.RightClickSegment); });
+        [] { ShowTrackProfile(RightClickLayer, RightClickTrack, RightClickSegment); });
     main.menus().wire(MenuId::mnuScale, [] { mnuScale_Click(); });
     main.repaintShadingScale = [] { RepaintShadingScale(); };
     main.profileTrackChosen = [](const std::string& layer, int32_t track) {
