@@ -145,7 +145,7 @@ public:
         if (nested_)
             return;
         nested_ = true;
-        simplifyPreviewTo(0, kInnerCount, kPath);
+        simplifyTracks(0, static_cast<int16_t>(SimplifyCommand::simplify), kInnerCount, 0, kPath);
     }
 
     static constexpr int kInnerCount = 300;
@@ -171,7 +171,7 @@ TEST(SimplifyPreview, ANewerPreviewStartedWhileOneRunsReplacesIt)
     NestingHost host;
     setHostServices(&host);
 
-    EXPECT_EQ(simplifyPreviewTo(0, 1000, NestingHost::kPath), 0);
+    EXPECT_EQ(simplifyTracks(0, static_cast<int16_t>(SimplifyCommand::simplify), 1000, 0, NestingHost::kPath), 0);
     setHostServices(nullptr);
     const auto& points = simplifyState.simplifyPreview.points;
     const auto live = std::count_if(points.begin(), points.end(), [](const TrackPoint& p) { return !p.isDeleted(); });
