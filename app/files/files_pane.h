@@ -66,6 +66,9 @@ public:
         double toughness, double effort);
     // The loaded-file list (layer_list.cpp); updateRow refreshes the row of Layers(index).
     void updateRow(int16_t index);
+    // Builds the list again from nothing: the shown columns of ListColumns in the order of their
+    // realpos, then one row per loaded file with its texts in the units now chosen.
+    void RebuildFileList();
     void activeTracks_ColumnClick(forms::ColumnHeader& column);
     void enableSelectedFiles();
     void disableSelectedFiles();
