@@ -142,8 +142,11 @@ void frmOptionsForm::arrowIntervalText_Change()
     const std::optional<int> interval = intervalOf(arrowIntervalText.Text());
     if (!interval || *interval < arrowIntervalSlider.Min() || *interval > arrowIntervalSlider.Max())
         return;
-    arrowIntervalSlider.Value(*interval);
-    ApplyArrowSettings();
+    // Moving the slider runs the live update through its own handler.
+    if (arrowIntervalSlider.Value() != *interval)
+        arrowIntervalSlider.Value(*interval);
+    else
+        ApplyArrowSettings();
 }
 
 void frmOptionsForm::arrowIntervalText_LostFocus()
