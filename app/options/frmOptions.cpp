@@ -87,7 +87,10 @@ frmOptionsForm::frmOptionsForm() : Form("frmOptions")
 
 void frmOptionsForm::buildTabs()
 {
-    tbsOptions.Move(60, 60, kDialogWidth - 240, 420);
+    tbsOptions.Move(30, 60, kDialogWidth - 60, 420);
+    // Eight captions on a dialog this narrow: a little tighter than the style's own tabs, so that
+    // every one shows whole.
+    tbsOptions.tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 3px; font-size: 8pt; }"));
     for (const TabText& tab : kTabs) {
         const forms::Tab& added = tbsOptions.AddTab(0, tab.key, tab.caption);
         tbsOptions.tabBar()->setTabToolTip(added.Index() - 1, QString::fromUtf8(tab.toolTip));

@@ -60,32 +60,32 @@ void frmOptionsForm::placeGeneralPage()
 {
     for (int i = 0; i < kOptionsPageCount; ++i)
         PicOptions(i).Move(0, 0, kPageWidth, kPageHeight);
-    label(lblMemory, "Percent of Free Physical Memory to use : ", 120, 120, 3600);
-    slider(sldMemory, kMemoryScale, 120, 380, 3600);
-    readOnlyBox(txtMemory, 3840, 420, 700);
-    check(dxt1check, "Use texture (DXT1) compression", 120, 860, 3600);
-    label(lblDiskCache, "Disk cache size:", 3840, 890, 1300);
-    readOnlyBox(Text1, 5160, 860, 1400);
+    label(lblMemory, "Percent of Free Physical Memory to use : ", 120, 80, 3600);
+    slider(sldMemory, kMemoryScale, 120, 320, 3600);
+    readOnlyBox(txtMemory, 3840, 360, 700);
+    check(dxt1check, "Use texture (DXT1) compression", 120, 740, 4400);
+    label(lblDiskCache, "Disk cache size:", 120, 1110, 1500);
+    readOnlyBox(Text1, 1680, 1080, 2000);
     Text1.Text("Always Unlimited   ");
-    label(lblMapData, "Directory for Map Data :", 120, 1280, 6400);
-    readOnlyBox(txtMapData, 120, 1520, 5900);
-    button(cmdChooseMapData, "...", 6100, 1490, 420);
-    label(lblTracksDir, "Default Tracks Directory :", 120, 1920, 6400);
-    readOnlyBox(txtTracksDir, 120, 2160, 5900);
-    button(cmdChooseTracksDir, "...", 6100, 2130, 420);
-    label(lblDEMDir, "Directory for DEM Data : ", 120, 2560, 6400);
-    readOnlyBox(txtDEMDir, 120, 2800, 5900);
-    button(cmdChooseDEMDir, "...", 6100, 2770, 420);
-    label(lblDEMCacheSize, "DEM cache limit : ", 120, 3240, 3600);
-    slider(sldDEMCache, kDEMCacheScale, 120, 3500, 3600);
-    label(lblIcon, "User Type (for profiles, playback)", 3840, 3240, 2700);
-    IconCombo.Move(3840, 3500, 2600, kComboHeight);
-    check(trksegCheck, "Show Trackseg Breaks", 120, 4020, 3600);
-    label(lblZoomIn, "Zoom In Key Shortcut", 120, 4470, 2400);
-    readOnlyBox(zoomInText, 2640, 4440, 1800);
+    label(lblMapData, "Directory for Map Data :", 120, 1420, 6400);
+    readOnlyBox(txtMapData, 120, 1660, 5900);
+    button(cmdChooseMapData, "...", 6100, 1630, 420);
+    label(lblTracksDir, "Default Tracks Directory :", 120, 2020, 6400);
+    readOnlyBox(txtTracksDir, 120, 2260, 5900);
+    button(cmdChooseTracksDir, "...", 6100, 2230, 420);
+    label(lblDEMDir, "Directory for DEM Data : ", 120, 2620, 6400);
+    readOnlyBox(txtDEMDir, 120, 2860, 5900);
+    button(cmdChooseDEMDir, "...", 6100, 2830, 420);
+    label(lblDEMCacheSize, "DEM cache limit : ", 120, 3240, 4400);
+    slider(sldDEMCache, kDEMCacheScale, 120, 3480, 3600);
+    label(lblIcon, "User Type (for profiles, playback)", 120, 3940, 3500);
+    IconCombo.Move(3700, 3910, 2600, kComboHeight);
+    check(trksegCheck, "Show Trackseg Breaks", 120, 4320, 3600);
+    label(lblZoomIn, "Zoom In Key Shortcut", 120, 4680, 2400);
+    readOnlyBox(zoomInText, 2640, 4650, 1800);
     zoomInText.Alignment(forms::vbCenter);
-    label(lblZoomOut, "Zoom Out Key Shortcut", 120, 4870, 2400);
-    readOnlyBox(zoomOutText, 2640, 4840, 1800);
+    label(lblZoomOut, "Zoom Out Key Shortcut", 120, 5040, 2400);
+    readOnlyBox(zoomOutText, 2640, 5010, 1800);
     zoomOutText.Alignment(forms::vbCenter);
 }
 
@@ -258,40 +258,44 @@ void frmOptionsForm::placeInternetPage()
 
 void frmOptionsForm::placeTileSetsPage()
 {
-    label(Label27, "Show/Download Tilesets:", 120, 60, 2900);
+    // The list on the left, the sliders and switches on the right.
+    constexpr int kRight = 2700;
+    constexpr int kRightWidth = 3960;
+    constexpr int kHalf = kRightWidth / 2;
+    label(Label27, "Show/Download Tilesets:", 120, 60, 2460);
     tilesetLV.Checkboxes(true);
     tilesetLV.HideColumnHeaders(true);
-    tilesetLV.ColumnHeaders.Add(0, {}, "", 2600);
-    tilesetLV.Move(120, 320, 2900, 3300);
-    label(lblZoomLimit, "Tileset Preference:", 3200, 60, 3300);
-    slider(sldZoomLimit, kZoomLimitScale, 3200, 300, 3300);
-    label(lblShrink, "Shrink lower tilesets (slower)", 3200, 700, 1600, 420);
+    tilesetLV.ColumnHeaders.Add(0, {}, "", 2100);
+    tilesetLV.Move(120, 320, 2460, 3300);
+    label(lblZoomLimit, "Tileset Preference:", kRight, 60, kRightWidth);
+    slider(sldZoomLimit, kZoomLimitScale, kRight, 300, kRightWidth);
+    label(lblShrink, "Shrink lower tilesets (slower)", kRight, 720, kHalf, 420);
     lblShrink.WordWrap(true);
-    label(lblExpand, "Expand higher tilesets (faster)", 4900, 700, 1600, 420);
+    label(lblExpand, "Expand higher tilesets (faster)", kRight + kHalf, 720, kHalf, 420);
     lblExpand.WordWrap(true);
     lblExpand.Alignment(forms::vbRightJustify);
-    label(lblZoomSteps, "Zooming Smoothness:", 3200, 1180, 3300);
-    slider(zoomStepSlider, kZoomStepsScale, 3200, 1420, 3300);
-    label(lblLessSmooth, "Less smooth (faster)", 3200, 1820, 1600, 420);
+    label(lblZoomSteps, "Zooming Smoothness:", kRight, 1200, kRightWidth);
+    slider(zoomStepSlider, kZoomStepsScale, kRight, 1440, kRightWidth);
+    label(lblLessSmooth, "Less smooth (faster)", kRight, 1860, kHalf, 420);
     lblLessSmooth.WordWrap(true);
-    label(lblMoreSmooth, "More smooth (slower)", 4900, 1820, 1600, 420);
+    label(lblMoreSmooth, "More smooth (slower)", kRight + kHalf, 1860, kHalf, 420);
     lblMoreSmooth.WordWrap(true);
     lblMoreSmooth.Alignment(forms::vbRightJustify);
-    label(lblZoomAmount, "Mousewheel speed (zoom amount)", 3200, 2300, 3300);
-    slider(sldZoomAmount, kZoomAmountScale, 3200, 2540, 3300);
-    label(lblSlow, "Slow", 3200, 2940, 1600);
-    label(lblFast, "Fast", 4900, 2940, 1600);
+    label(lblZoomAmount, "Mousewheel speed (zoom amount)", kRight, 2340, kRightWidth);
+    slider(sldZoomAmount, kZoomAmountScale, kRight, 2580, kRightWidth);
+    label(lblSlow, "Slow", kRight, 3000, kHalf);
+    label(lblFast, "Fast", kRight + kHalf, 3000, kHalf);
     lblFast.Alignment(forms::vbRightJustify);
-    check(myTopo16_check, "Enable MyTopo Zoom 16 (highest detail)", 3200, 3300, 3400);
-    check(revMouseWheelcheck, "Reverse mouse wheel direction", 3200, 3640, 3400);
-    frame(fraExpire, "Expire maps", 120, 3760, 2900, 1300);
-    cmbExpire.Move(120, 300, 2640, kComboHeight);
-    button(cmd_invalidateOSM, "Expire all maps in tileset", 120, 760, 2640);
-    label(lblMapquestKey, "Mapquest API Key", 3200, 4120, 3300);
-    mapquestkeybox.Move(3200, 4400, 2160, kBoxHeight);
+    check(myTopo16_check, "Enable MyTopo Zoom 16 (highest detail)", kRight, 3360, kRightWidth);
+    check(revMouseWheelcheck, "Reverse mouse wheel direction", kRight, 3700, kRightWidth);
+    frame(fraExpire, "Expire maps", 60, 3760, 2580, 1300);
+    cmbExpire.Move(90, 300, 2400, kComboHeight);
+    button(cmd_invalidateOSM, "Expire all maps in tileset", 90, 760, 2400);
+    label(lblMapquestKey, "Mapquest API Key", kRight, 4160, kRightWidth);
+    mapquestkeybox.Move(kRight, 4420, 2460, kBoxHeight);
     mapquestkeybox.PasswordChar(kMask);
-    check(chkShowMapquestKey, "Show", 5420, 4400, 800);
-    button(mapquestinfo, "?", 6240, 4380, 300);
+    check(chkShowMapquestKey, "Show", kRight + 2540, 4420, 860);
+    button(mapquestinfo, "?", kRight + 3540, 4400, 360);
 }
 
 } // namespace mapwright
