@@ -105,8 +105,8 @@ void frmOptionsForm::placeUnitsPage()
     gridcombo.Move(2760, 670, 3400, kComboHeight);
     label(lblLLGrid, "Show Lat/Lon Grid on Map:", 120, 1060, 2600);
     llgridcombo.Move(2760, 1030, 3400, kComboHeight);
-    label(lblGridWidth, "Grid line width:", 120, 1480, 1300);
-    slider(gridWidthSlider, kGridWidthScale, 1440, 1420, 1700);
+    label(lblGridWidth, "Grid line width:", 120, 1480, 1440);
+    slider(gridWidthSlider, kGridWidthScale, 1580, 1420, 1560);
     readOnlyBox(gridwidthtext, 3180, 1460, 500);
     label(lblGridAlpha, "Opacity:", 3800, 1480, 760);
     slider(gridalphaslider, kGridAlphaScale, 4560, 1420, 1260);
@@ -191,13 +191,13 @@ void frmOptionsForm::placeColorsPage()
     label(lblArrows, "Direction Arrows", 120, 3040, 3000);
     lblArrows.FontBold(true);
     label(lblArrowAlpha, "Opacity:", 120, 3400, 2400);
-    slider(arrowAlphaSlider, kArrowAlphaScale, 2520, 3340, 2600);
+    slider(arrowAlphaSlider, kArrowAlphaScale, 2640, 3340, 2480);
     readOnlyBox(arrowAlphaText, 5200, 3380, 900);
     label(lblArrowSize, "Size:", 120, 3840, 2400);
-    slider(arrowSizeSlider, kArrowSizeScale, 2520, 3780, 2600);
+    slider(arrowSizeSlider, kArrowSizeScale, 2640, 3780, 2480);
     readOnlyBox(arrowSizeText, 5200, 3820, 900);
-    label(lblArrowInterval, "Arrow frequency: (in pixels)", 120, 4280, 2400);
-    slider(arrowIntervalSlider, kArrowIntervalScale, 2520, 4220, 2600);
+    label(lblArrowInterval, "Arrow frequency: (in pixels)", 120, 4280, 2500);
+    slider(arrowIntervalSlider, kArrowIntervalScale, 2640, 4220, 2480);
     arrowIntervalSlider.TickFrequency(kArrowIntervalTicks);
     arrowIntervalText.Move(5200, 4260, 900, kBoxHeight);
 }
