@@ -2,6 +2,7 @@
 // ends. The first shows the main window, whose load starts everything, and lives until the last
 // window unloads.
 #include <QApplication>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/com/activation.h"
@@ -43,9 +44,12 @@ int main(int argc, char** argv)
     if (const char* progId = std::getenv("MAPWRIGHT_CONTROL_PROGID"))
         options.controlProgId = progId;
 
-    switch (mapwright::claimOrHandOff(options.handOffFolder, options.commandLine, options.workingDir)) {
-    case mapwright::StartRole::HandedOver:
-    case mapwright::StartRole::NotReached: return 0;
+    const mapwright::StartClaim claim =
+        mapwright::claimOrHandOff(options.handOffFolder, options.commandLine, options.workingDir);
+    switch (claim.role) {
+    case mapwright::StartRole::HandedOver: return 0;
+    case mapwright::StartRole::NotReached:
+    case mapwright::StartRole::Refused: std::fprintf(stderr, "Mapwright: %s\n", claim.message.c_str()); return 1;
     case mapwright::StartRole::First: break;
     }
 

@@ -20,6 +20,11 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# GCC 12 warns about an overlapping copy inside the standard library's string concatenation when
+# it inlines it at -O2 (a false report, gone in GCC 13); every "text" + std::string hits it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 
 if(MW_PORTABLE_ONLY)
   add_compile_definitions(MW_PORTABLE_ONLY)

@@ -10,7 +10,8 @@ source scripts/ccache-env.sh
 jobs=$(nproc)
 
 build=build/test
-cmake -S . -B "$build" -G Ninja -DMW_SANITIZE=ON -DMW_TEST_HOOKS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks are built in the default configuration below, not here: they run on demand only.
+cmake -S . -B "$build" -G Ninja -DMW_SANITIZE=ON -DMW_TEST_HOOKS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_BENCH=OFF
 cmake --build "$build" -j "$jobs"
 
 (
@@ -25,8 +26,9 @@ cmake --build "$build" -j "$jobs"
 # The portable code beside every vector path, on its own.
 scripts/test-portable.sh
 
-# The configuration a developer gets with no options (no sanitizers, no test hooks): the engine
-# and the program must build there too.
+# The configuration a developer gets with no options (no sanitizers, no test hooks): the engine,
+# the program and the benchmarks must build there too. Only the building is checked, so it compiles
+# without optimisation or debug information (a build type with no flags of its own).
 default=build/default
-cmake -S . -B "$default" -G Ninja >/dev/null
-cmake --build "$default" -j "$jobs" --target terrakit mapwright
+cmake -S . -B "$default" -G Ninja -DCMAKE_BUILD_TYPE=BuildCheck >/dev/null
+cmake --build "$default" -j "$jobs" --target terrakit mapwright benchmarks

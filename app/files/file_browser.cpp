@@ -7,19 +7,18 @@
 #include "app/files/tool_windows.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/status_line.h"
 #include "app/text/path_helpers.h"
 
 namespace mapwright {
 namespace {
-
-constexpr double kUnloadSaveDeclined = -100;
 
 } // namespace
 
 void FilesPaneForm::dropFiles(const std::vector<std::string>& paths)
 {
     for (const std::string& p : paths) {
-        const double r = CallControl("addTrack", {TextArg(p), FlagArg(true), FlagArg(false)});
+        const double r = LoadFileSaying(p, FlagArg(true), FlagArg(false));
         ShowAddTrackResult(r, p);
         if (paths.size() < 2 && AddTrackListed(r))
             bringFileIntoView(p);
@@ -40,7 +39,7 @@ void FilesPaneForm::cmdAddTrack_Click()
         if (!row.Selected())
             continue;
         const std::string full = port::joinPath(File1.Path(), row.Text());
-        const double r = CallControl("addTrack", {TextArg(full), FlagArg(false), FlagArg(false)});
+        const double r = LoadFileSaying(full, FlagArg(false), FlagArg(false));
         ShowAddTrackResult(r, row.Text(), true);
     }
     CallControl("forcepaint", {BoolArg(false)});
@@ -51,8 +50,7 @@ void FilesPaneForm::cmdAddDir_Click()
     fileView.Enabled(false);
     for (int i = 0; i < File1.ListCount(); ++i) {
         const std::string name = File1.List(i);
-        const double r =
-            CallControl("addTrack", {TextArg(port::joinPath(File1.Path(), name)), FlagArg(false), FlagArg(false)});
+        const double r = LoadFileSaying(port::joinPath(File1.Path(), name), FlagArg(false), FlagArg(false));
         ShowAddTrackResult(r, name, true);
     }
     CallControl("forcepaint", {BoolArg(false)});
@@ -76,9 +74,9 @@ void FilesPaneForm::cmdRemoveTrack_Click()
             if (answer == forms::vbCancel)
                 return;
             if (answer == forms::vbYes) {
-                const double r = CallControl("saveLayer", {TextArg(record.Path), TextArg("")});
+                const double r = SaveFileSaying(record.Path);
                 // No to the control's own question about power values is the user's cancel.
-                if (r == kUnloadSaveDeclined)
+                if (r == kSaveLayerDeclined)
                     return;
                 if (r != 0) {
                     forms::MsgBox("Error writing to \"" + key + "\"", forms::vbCritical);

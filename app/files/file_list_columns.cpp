@@ -6,6 +6,8 @@
 
 namespace mapwright {
 
+float FilesPaneForm::shownColumnWidth(int id) { return static_cast<float>(ListColumns[id].colwidth); }
+
 void FilesPaneForm::RebuildFileList()
 {
     forms::ErrorTrap trap("modMain", "RebuildFileList");
@@ -15,8 +17,8 @@ void FilesPaneForm::RebuildFileList()
         for (int id = 1; id <= kListColumnCount; ++id)
             if (ListColumns[id].show && ListColumns[id].realpos == position)
                 trap([&] {
-                    activeTracks.ColumnHeaders.Add(0, "c" + std::to_string(id), ListColumns[id].Caption,
-                        static_cast<float>(ListColumns[id].colwidth));
+                    activeTracks.ColumnHeaders.Add(
+                        0, "c" + std::to_string(id), ListColumns[id].Caption, shownColumnWidth(id));
                 });
     for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i) {
         const LayerRecord& layer = Layers[static_cast<size_t>(i)];

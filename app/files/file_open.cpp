@@ -5,6 +5,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/status_line.h"
 #include "app/text/path_helpers.h"
 #include "app/text/text_split.h"
 
@@ -53,7 +54,7 @@ void FilesPaneForm::mnuOpen_Click()
         const std::vector<std::string> parts = SplitText(comDlg.FileName(), '\0');
         double lastOpened = -1;
         auto open = [&](const std::string& path) {
-            lastOpened = CallControl("addTrack", {TextArg(path), I2Arg(0), I2Arg(0)});
+            lastOpened = LoadFileSaying(path, I2Arg(0), I2Arg(0));
             ShowAddTrackResult(lastOpened, path);
         };
         if (parts.size() == 1) {
@@ -101,7 +102,7 @@ void FilesPaneForm::mnuReloadSingle_Click()
             continue;
         const std::string key = row.Key();
         CallControl("removeTrack", {TextArg(key)});
-        CallControl("addTrack", {TextArg(key), I2Arg(-1), I2Arg(0)});
+        LoadFileSaying(key, I2Arg(-1), I2Arg(0));
     }
 }
 

@@ -8,13 +8,13 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/status_line.h"
 #include "app/text/path_helpers.h"
 
 namespace mapwright {
 namespace {
 
 // The user answered No to the control's own question about power values.
-constexpr double kSaveDeclinedByUser = -100;
 constexpr long kSaveAsFlags = 8194;
 
 struct SaveFilterEntry {
@@ -78,8 +78,8 @@ void FilesPaneForm::mnuSaveSel_Click()
             mnuSaveAsSingle_Click();
             return;
         }
-        const double r = CallControl("saveLayer", {TextArg(key), TextArg("")});
-        if (r == kSaveDeclinedByUser)
+        const double r = SaveFileSaying(key);
+        if (r == kSaveLayerDeclined)
             return;
         if (r != 0) {
             showWriteError(key);
@@ -117,8 +117,8 @@ void FilesPaneForm::mnuSaveAsSingle_Click()
                 showAlreadyLoaded(renamed);
                 return;
             }
-            const double r = CallControl("saveLayer", {TextArg(key), TextArg(renamed)});
-            if (r == kSaveDeclinedByUser)
+            const double r = SaveFileSaying(key, renamed);
+            if (r == kSaveLayerDeclined)
                 return;
             if (r != 0) {
                 showWriteError(renamed);
@@ -150,11 +150,11 @@ void FilesPaneForm::mnuSaveAll_Click()
 {
     for (int i = 0; i < LayerCount; ++i) {
         const std::string path = Layers[static_cast<size_t>(i)].Path;
-        const double r = CallControl("saveLayer", {TextArg(path), TextArg("")});
+        const double r = SaveFileSaying(path);
         if (r == 0) {
             Layers[static_cast<size_t>(i)].Modified = false;
             updateRow(static_cast<int16_t>(i));
-        } else if (r != kSaveDeclinedByUser) {
+        } else if (r != kSaveLayerDeclined) {
             showWriteError(path);
         }
     }

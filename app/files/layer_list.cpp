@@ -12,6 +12,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/status_line.h"
 #include "app/text/list_sort.h"
 #include "app/text/path_helpers.h"
 #include "app/text/unit_text.h"
@@ -36,8 +37,6 @@ int iconOf(const LayerRecord& r)
 }
 
 bool isExactlyMinusOne(double value) { return value == -1.0; }
-
-constexpr double kRenameDeclinedByUser = -100;
 
 // Two paths name the same file when they reach the same device and inode (a case-only rename
 // on a volume that ignores letter case).
@@ -187,9 +186,9 @@ void FilesPaneForm::renameRow(forms::ListItem& row, const std::string& newText, 
             stop = true;
             return;
         }
-        result = CallControl("saveLayer", {TextArg(old), TextArg(renamed)});
+        result = SaveFileSaying(old, renamed);
         // No to the control's own question about power values is the user's cancel.
-        if (result == kRenameDeclinedByUser) {
+        if (result == kSaveLayerDeclined) {
             Cancel = 1;
             stop = true;
             return;

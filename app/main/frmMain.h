@@ -109,6 +109,12 @@ public:
     void GPS_updateStatusBar(const std::string& text);
     void GPS_setMainWindowSize(int32_t width, int32_t height);
     void picInfo_Paint();
+    // The file buttons' column, wide enough for the widest caption in the window's font.
+    int32_t buttonColumnWidth();
+    // A loaded-file column's width as shown: its stored width, or its caption's when the default
+    // width is too narrow for it in the list's font.
+    float listColumnWidth(int id);
+    float shownColumnWidth(int id) override { return listColumnWidth(id); }
     // Restoring the previous run (main_restore.cpp); the window's state and collapsed panes once
     // it shows (main_startup.cpp).
     void GetInitState();
@@ -167,6 +173,47 @@ private:
     void applySettingsToMenus();
     void setViewSwitch(int button, bool pressed, forms::Menu* entry);
     std::unique_ptr<MainMenus> menus_;
+    // ---- The view switches and track shading, the keys and the redraw timer, the map's pop-up
+    // menus and the Map menu's tile sets (main_view_switches.cpp, main_keys.cpp,
+    // main_map_popups.cpp, main_map_menu.cpp, main_commands.cpp). ----
+public:
+    // Button 1 to 10 of ToolbarSelectShow, after its pressed state was set; the menu entries and
+    // other windows press or release a button and call this.
+    void ToolbarSelectShow_ButtonClick(int button);
+    void mnuShade_Click(int index);
+    void ToolbarSelectShow_ButtonMenuClick(int entry);
+    // The key-sending object: the keys reach the map whatever has the focus.
+    void Sendkeys(const std::string& keys, bool wait);
+    void toggleLandOwnership();
+    void mnuLandOwner_Click();
+    int32_t oldLandTileset = 0;
+    // Lets the control show tiles, elevation and relief as they arrive.
+    forms::Timer TimerReDraw{this, "TimerReDraw"};
+    // What the control asked a map pop-up menu for, until the pop-up timer shows it.
+    int32_t RightClickTrack = -1;
+    int32_t RightClickSegment = 0;
+    int16_t PopupMenuKind = 0;
+    std::string PopupMenuCaption;
+    int16_t PopupChoiceCount = 0;
+    static constexpr uintptr_t kPopupMenuTimerId = 1;
+    void PopupMenuTimer();
+
+protected:
+    void Form_KeyDown(int& KeyCode, int Shift) override;
+    void Form_KeyUp(int& KeyCode, int Shift) override;
+
+private:
+    void wireViewSwitches();
+    void wireMapMenu();
+    void wireMapPopups();
+    void wireMainCommands();
+    void connectViewAndPopupEvents();
+    void connectMapPopupEvents();
+    void startRedrawTimer();
+    void sendKeyToMap(const char* key, bool resetFirst);
+    void send3dSettings();
+    void armPopupMenuTimer();
+    void mnuExportParams_Click();
 };
 
 inline forms::DefaultInstance<frmMainForm> frmMain;

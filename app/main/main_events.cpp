@@ -37,6 +37,7 @@ void frmMainForm::connectControlEvents()
     events_.on(E::setMainWindowSize, [this](const EventArgs& a) { GPS_setMainWindowSize(a.i4(0), a.i4(1)); });
     events_.on(E::returnRemoveableDrivePath, [](const EventArgs& a) { RemovableDrivePath = a.text(0); });
     connectFileEvents(events_);
+    connectViewAndPopupEvents();
 }
 
 } // namespace mapwright

@@ -3,8 +3,10 @@
 // Everything is placed in twips for the current client size.
 #include "app/main/main_layout.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 #include "app/files/layer_list.h"
@@ -12,6 +14,7 @@
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/list_columns.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/coordinate_text.h"
 
@@ -24,6 +27,13 @@ constexpr int32_t kTileComboWidth = 1695;
 constexpr int32_t kDriveListWidth = 2175;
 constexpr int32_t kFileViewWidth = 2415;
 constexpr int32_t kButtonColumnWidth = 1050;
+// Room around a button's caption (its frame and padding) and around a column header's (the sort
+// mark and the separator), in pixels.
+constexpr int kButtonCaptionPaddingPixels = 16;
+constexpr int kHeaderCaptionPaddingPixels = 18;
+// The info bar gives way to the tile-set box on a narrow window, down to this share of its width;
+// its texts move closer together in step.
+constexpr float kInfoBarNarrowestShare = 0.7f;
 constexpr int32_t kSplitterWidth = 75;
 // The ten view toggles share the 230 pixels of their strip; the eleven mouse tools share 256.
 constexpr int kToggleStripPixels = 230;
@@ -47,6 +57,11 @@ QPixmap rowIcon(QColor fill, bool modified)
         p.drawEllipse(9, 9, 6, 6);
     }
     return picture;
+}
+
+int captionPixels(const forms::Control& control, const std::string& caption)
+{
+    return QFontMetrics(control.widget()->font()).horizontalAdvance(QString::fromStdString(caption));
 }
 
 QPixmap arrowPicture(int width, int height, bool up, bool hot)
@@ -108,6 +123,10 @@ void frmMainForm::buildLayout()
     cmdAddDir.Caption("Add All >>");
     cmdRemoveTrack.Caption("Unload File");
     toggleslabel.Caption("Toggles:");
+    // A small serif face, so the label fits the gap between the two toolbars.
+    toggleslabel.FontName("serif");
+    toggleslabel.FontSize(5.5f);
+    toggleslabel.AutoSize(true);
     frametoolbar.Caption("");
     cmbTileSet.FontSize(8.5f);
     picInfo.FontBold(true);
@@ -189,11 +208,35 @@ void frmMainForm::wireFileEvents()
     m.wire(MenuId::mnuHighlightInActiveWP, [this] { highlightInActiveList(); });
     cmdMinimize.Click = [this] { cmdMinimize_Click(); };
     cmdMinimizeLeft.Click = [this] { cmdMinimizeLeft_Click(); };
+    // Lit while the pointer is over them; any other move of the pointer puts them back.
+    cmdMinimize.MouseMove = [this](int, int, float, float) {
+        cmdMinimize.Picture(arrowPicture(81, 3, bMinimized, true));
+    };
+    cmdMinimizeLeft.MouseMove = [this](int, int, float, float) {
+        cmdMinimizeLeft.Picture(arrowPicture(3, 17, !bLeftMinimized, true));
+    };
 }
 
 void frmMainForm::showFileRowMenu(bool severalFiles)
 {
     PopupMenu(menus()[severalFiles ? MenuId::mnuMultiTrack : MenuId::mnuSingleTrack]);
+}
+
+int32_t frmMainForm::buttonColumnWidth()
+{
+    int widest = 0;
+    for (forms::CommandButton* b : {&cmdAddTrack, &cmdAddDir, &cmdRemoveTrack})
+        widest = std::max(widest, captionPixels(*b, b->Caption()));
+    // The buttons sit 5 pixels in from each side of the column.
+    const int32_t needed = (widest + kButtonCaptionPaddingPixels + 10) * twipsPerPixelX;
+    return std::max(kButtonColumnWidth, needed);
+}
+
+float frmMainForm::listColumnWidth(int id)
+{
+    const float minimum = static_cast<float>(
+        (captionPixels(activeTracks, ListColumns[id].Caption) + kHeaderCaptionPaddingPixels) * twipsPerPixelX);
+    return ListColumnWidthToShow(id, minimum);
 }
 
 void frmMainForm::placeFixedElements()
@@ -220,7 +263,7 @@ void frmMainForm::placeFixedElements()
     Dir1.Width(kDriveListWidth);
     fileView.Width(kFileViewWidth);
     picAddRemove.ScaleMode(forms::vbTwips);
-    picAddRemove.Width(kButtonColumnWidth);
+    picAddRemove.Width(static_cast<float>(buttonColumnWidth()));
     cmdMinimize.Move(0, 0, 1220, 40);
     cmdMinimizeLeft.Move(0, 0, 40, 260);
     cmdMinimize.Stretch(true);
@@ -244,11 +287,15 @@ void frmMainForm::layOut()
         const float room =
             m.Toolbar1.Width() + cmbTileSet.Width() + picInfo.Width() + m.ToolbarSelectShow.Width() + 350;
         if (room < W) {
+            picInfo.Width(kInfoBarWidth);
             cmbTileSet.Left(W - cmbTileSet.Width() - 5 * px);
             picInfo.Left(W - cmbTileSet.Width() - picInfo.Width() - 5 * px);
         } else {
+            // The tile-set box stays whole on the window; the info bar takes what is left.
             picInfo.Left(m.ToolbarSelectShow.Left() + m.ToolbarSelectShow.Width());
-            cmbTileSet.Left(picInfo.Left() + picInfo.Width());
+            const float left = W - cmbTileSet.Width() - 5 * px - picInfo.Left() - 2 * px;
+            picInfo.Width(std::clamp(left, kInfoBarWidth * kInfoBarNarrowestShare, static_cast<float>(kInfoBarWidth)));
+            cmbTileSet.Left(picInfo.Left() + picInfo.Width() + 2 * px);
         }
         cmbTileSet.Top(24);
     });
@@ -423,7 +470,8 @@ void frmMainForm::GPS_setMainWindowSize(int32_t width, int32_t height)
 
 void frmMainForm::picInfo_Paint()
 {
-    const float px = static_cast<float>(twipsPerPixelX);
+    // On a narrow window the bar is narrower than its texts' places were set for.
+    const float px = static_cast<float>(twipsPerPixelX) * kInfoBarWidth / std::max(picInfo.Width(), 1.0f);
     auto draw = [&](const std::string& text, int32_t x) {
         picInfo.CurrentX(std::round(x / px));
         picInfo.CurrentY(std::round(75 / px));

@@ -5,6 +5,7 @@
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/status_line.h"
 
 namespace mapwright {
 
@@ -24,7 +25,7 @@ void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
         if (answer != forms::vbYes)
             continue;
         double saved = -1;
-        forms::IgnoreErrors([&] { saved = callGPS("saveLayer", {TextArg(layer.Path), TextArg("")}); });
+        forms::IgnoreErrors([&] { saved = SaveFileSaying(layer.Path); });
         if (saved != 0) {
             forms::MsgBox("Error writing to \"" + layer.Path + "\"", forms::vbCritical);
             Cancel = 1;

@@ -3,9 +3,11 @@
 
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
+#include "app/shell/frmSplash.h"
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/status_line.h"
 
 namespace mapwright {
 
@@ -15,9 +17,15 @@ void frmMainForm::GetInitState()
     std::vector<SavedTrack> tracks;
     trap([&] { tracks = ReadActiveTracks(SettingsStore()); });
     for (const SavedTrack& track : tracks) {
-        // The splash window's status line shows "Loading " + path once that window exists.
+        // The splash says which file is being read, painted before the reading starts.
+        forms::IgnoreErrors([&] {
+            if (forms::IsFormLoaded(frmSplash)) {
+                frmSplash->Label1.Caption("Loading " + track.path);
+                forms::DoEvents();
+            }
+        });
         // A file that cannot be read or is already loaded is skipped without a message.
-        trap([&] { callGPS("addTrack", {TextArg(track.path), I2Arg(0), I2Arg(0)}); });
+        trap([&] { LoadFileSaying(track.path, I2Arg(0), I2Arg(0)); });
         if (!track.enabled)
             trap([&] { callGPS("toggleTrack", {TextArg(track.path)}); });
     }

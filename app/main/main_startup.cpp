@@ -14,6 +14,7 @@
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/single_instance.h"
+#include "app/shell/status_line.h"
 #include "app/shell/user_folders.h"
 
 namespace mapwright {
@@ -44,12 +45,18 @@ frmMainForm::frmMainForm() : FilesPaneForm("frmMain")
     menus_ = std::make_unique<MainMenus>(this);
     menus_->wire(MenuId::mnuExit, [this] { forms::Unload(*this); });
     wireMouseTools(*this);
+    wireViewSwitches();
+    wireMapMenu();
+    wireMapPopups();
+    wireMainCommands();
 }
 
 frmMainForm::~frmMainForm()
 {
-    if (MapControl() == &GPS)
+    if (MapControl() == &GPS) {
         SetMapControl(nullptr);
+        SetStatusLine(nullptr);
+    }
 }
 
 double frmMainForm::callGPS(const std::string& member, std::vector<com::Variant> args)
@@ -95,6 +102,11 @@ void frmMainForm::Form_Load()
     bLoading = true;
     mainWindow() = forms::FormPtr<frmMainForm>(this);
     SetMapControl(&GPS);
+    SetStatusLine([this](const std::string& text) {
+        StatusBar1.SimpleText(text);
+        // Shown before a long load or save starts, not once it has ended.
+        StatusBar1.widget()->repaint();
+    });
     // Every event is routed from the first call on; one that no room handles yet is noted.
     events_.attach(GPS);
     ConnectRooms(*this);
@@ -176,6 +188,7 @@ void frmMainForm::Form_Load()
             forms::Unload(*frmSplash);
     });
     connectControlEvents();
+    startRedrawTimer();
     scheduleRestoreWindow();
 }
 
@@ -185,7 +198,7 @@ void frmMainForm::openCommandLineFile()
     if (line.empty() || line == "resetINI")
         return;
     const std::string path = handOffText(line, startOptions().workingDir);
-    const double result = callGPS("addTrack", {TextArg(path), I2Arg(0), I2Arg(0)});
+    const double result = LoadFileSaying(path, I2Arg(0), I2Arg(0));
     ShowAddTrackResult(result, path);
     if (AddTrackListed(result))
         commandLineFileShown_ = path;
@@ -199,7 +212,7 @@ void frmMainForm::openHandedOverFile(const std::string& text)
         const std::string path = acceptedHandOffPath(text);
         if (path.empty())
             return;
-        const double result = callGPS("addTrack", {TextArg(path), I2Arg(1), I2Arg(0)});
+        const double result = LoadFileSaying(path, I2Arg(1), I2Arg(0));
         ShowAddTrackResult(result, path);
         if (AddTrackListed(result))
             bringFileIntoView(path);

@@ -46,6 +46,10 @@ inline constexpr int kAddTrackUnreadable = -1;
 inline constexpr int kAddTrackKmlDownloadFailed = -3;
 inline constexpr int kAddTrackAlreadyLoaded = -33;
 
+// What saveLayer answers when the user said no to a question it asked (power values, a file not
+// read whole): nothing was written, and the user knows why.
+inline constexpr int kSaveLayerDeclined = -100;
+
 // Whether the file is now listed (whole or as far as it could be read).
 inline bool AddTrackListed(double result) { return result == kAddTrackLoaded || result == kAddTrackReadWithErrors; }
 

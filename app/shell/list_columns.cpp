@@ -23,6 +23,12 @@ const char* ListColumnCaption(int id) { return id >= 1 && id <= kListColumnCount
 
 int32_t ListColumnDefaultWidth(int id) { return id >= 1 && id <= kListColumnCount ? kColumnDefaults[id].width : 0; }
 
+float ListColumnWidthToShow(int id, float captionWidth)
+{
+    const float stored = static_cast<float>(ListColumns[id].colwidth);
+    return ListColumns[id].colwidth == ListColumnDefaultWidth(id) && captionWidth > stored ? captionWidth : stored;
+}
+
 void ResetListColumn(int id)
 {
     ListColumn& c = ListColumns[id];

@@ -48,6 +48,10 @@ enum ListColumnId : int {
 
 const char* ListColumnCaption(int id);
 int32_t ListColumnDefaultWidth(int id);
+// The width a column is shown at: the stored one, but a column still at its default width gets at
+// least the room its caption needs (the defaults fit a smaller font than many desktops use). A
+// width the user chose stands as it is.
+float ListColumnWidthToShow(int id, float captionWidth);
 // Column id at its defaults.
 void ResetListColumn(int id);
 void ResetListColumns();

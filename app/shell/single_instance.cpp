@@ -1,8 +1,10 @@
 #include "app/shell/single_instance.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -74,7 +76,7 @@ bool WeAreAlone(const std::string& folder, const std::string& name)
     return !held;
 }
 
-bool SendString(const std::string& folder, const std::string& text)
+bool SendString(const std::string& folder, const std::string& text, int answerWaitMs)
 {
     sockaddr_un address;
     if (text.size() > kHandOffMaxBytes || !handOffAddress(folder + "/" + kHandOffName, address))
@@ -92,9 +94,10 @@ bool SendString(const std::string& folder, const std::string& text)
             sent += static_cast<size_t>(n);
         }
         shutdown(fd, SHUT_WR);
-        // The receiver answers one byte once its handler has finished.
+        // The receiver answers one byte once it has the message.
         char answer = 0;
-        delivered = sent == text.size() && read(fd, &answer, 1) == 1;
+        pollfd wait{fd, POLLIN, 0};
+        delivered = sent == text.size() && poll(&wait, 1, answerWaitMs) == 1 && read(fd, &answer, 1) == 1;
     }
     ::close(fd);
     return delivered;
@@ -110,6 +113,23 @@ std::string handOffText(const std::string& commandLine, const std::string& worki
     if (text.front() != '/')
         text = (std::filesystem::path(workingDir) / text).lexically_normal().string();
     return text;
+}
+
+std::string handOffPathProblem(const std::string& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "no such file";
+    if (status.type() == std::filesystem::file_type::directory)
+        return "is a folder, not a file";
+    if (error)
+        return "cannot be read: " + error.message();
+    if (status.type() != std::filesystem::file_type::regular)
+        return "is not a regular file";
+    if (access(path.c_str(), R_OK) != 0)
+        return std::string("cannot be read: ") + std::strerror(errno);
+    return {};
 }
 
 std::string acceptedHandOffPath(const std::string& text)
@@ -174,10 +194,10 @@ void HandOffReceiver::acceptOne()
     std::string text;
     if (getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == getuid() &&
         readHandOffMessage(peer, text)) {
+        const char taken = '1';
+        (void)!write(peer, &taken, 1);
         if (handler_)
-            handler_(text);
-        const char done = '1';
-        (void)!write(peer, &done, 1);
+            QTimer::singleShot(0, notifier_.get(), [handler = handler_, text] { handler(text); });
     }
     ::close(peer);
 }
@@ -186,11 +206,20 @@ void HandOffReceiver::acceptOne()
 
 namespace mapwright {
 
-StartRole claimOrHandOff(const std::string& folder, const std::string& commandLine, const std::string& workingDir)
+StartClaim claimOrHandOff(const std::string& folder, const std::string& commandLine, const std::string& workingDir)
 {
     if (WeAreAlone(folder, kAppMutexName))
-        return StartRole::First;
-    return SendString(folder, handOffText(commandLine, workingDir)) ? StartRole::HandedOver : StartRole::NotReached;
+        return {StartRole::First, {}};
+    const std::string path = handOffText(commandLine, workingDir);
+    if (!path.empty()) {
+        if (const std::string problem = handOffPathProblem(path); !problem.empty())
+            return {StartRole::Refused, path + ": " + problem + "; Mapwright is running and opened nothing."};
+    }
+    if (SendString(folder, path))
+        return {StartRole::HandedOver, {}};
+    return {StartRole::NotReached,
+        "Mapwright is running but did not take the file within " + std::to_string(kHandOffAnswerWaitMs / 1000) +
+            " s; nothing was opened. Try again once it is free."};
 }
 
 } // namespace mapwright

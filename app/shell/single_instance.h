@@ -27,15 +27,25 @@ std::string singleInstanceDir(const std::string& localAppDataDir);
 // another process holds it. Any other failure counts as alone.
 bool WeAreAlone(const std::string& folder, const std::string& name);
 
-// Sends the text to the running instance and waits for its handler to finish. False when no
-// instance listens.
-bool SendString(const std::string& folder, const std::string& text);
+// How long a later start waits for the running instance to take its message. The instance takes
+// it at once, before opening the file, unless it is busy or hung.
+inline constexpr int kHandOffAnswerWaitMs = 10000;
+
+// Sends the text to the running instance and waits until it has taken it. False when no instance
+// listens or none answers in time.
+bool SendString(const std::string& folder, const std::string& text, int answerWaitMs = kHandOffAnswerWaitMs);
 
 // The path a second start hands over: quotes are removed only when they enclose the text, and a
 // relative path is made absolute against the sender's working folder. Empty for an empty text.
 std::string handOffText(const std::string& commandLine, const std::string& workingDir);
 
-// The running instance's end: calls the handler on the UI thread with each accepted text.
+// What keeps a later start from handing the path over, in words ("no such file", "is a folder, not
+// a file", "cannot be read: <reason>"); empty when it names a readable regular file.
+std::string handOffPathProblem(const std::string& path);
+
+// The running instance's end: takes each message, answers that it has it, and then calls the
+// handler on the UI thread with the text (so a message box the handler shows never holds the
+// sender).
 class HandOffReceiver {
 public:
     explicit HandOffReceiver(std::function<void(const std::string&)> handler);
@@ -64,9 +74,14 @@ std::string acceptedHandOffPath(const std::string& text);
 
 namespace mapwright {
 
-enum class StartRole { First, HandedOver, NotReached };
+enum class StartRole { First, HandedOver, NotReached, Refused };
+struct StartClaim {
+    StartRole role = StartRole::First;
+    std::string message; // for a later start that handed nothing over: what happened, in words
+};
 // Claims the instance lock in the folder; a later start hands its command line (as a path) to the
-// running instance and answers HandedOver, or NotReached when that instance does not listen yet.
-StartRole claimOrHandOff(const std::string& folder, const std::string& commandLine, const std::string& workingDir);
+// running instance and answers HandedOver; Refused when the path is no readable file (nothing is
+// sent), NotReached when the instance does not listen or does not answer in time.
+StartClaim claimOrHandOff(const std::string& folder, const std::string& commandLine, const std::string& workingDir);
 
 } // namespace mapwright

@@ -155,10 +155,11 @@ std::shared_ptr<DialogService>& dialogServiceSlot()
 template <class T>
 std::optional<T> nextScripted(std::deque<std::optional<T>>& queue)
 {
-    if (queue.empty())
-        return std::nullopt;
-    std::optional<T> answer = std::move(queue.front());
-    queue.pop_front();
+    std::optional<T> answer;
+    if (!queue.empty()) {
+        answer.swap(queue.front());
+        queue.pop_front();
+    }
     return answer;
 }
 

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QWheelEvent>
+#include <mutex>
 
 #include "platform/com/activation.h"
 #include "platform/forms/clipboard.h"
@@ -235,16 +236,53 @@ void ControlHost::Surface::paintEvent(QPaintEvent*)
 
 namespace {
 bool isOpenPrinterPage(intptr_t printer) { return printer != 0 && Printer.Page() > 0 && printer == Printer.hDC(); }
+
+// The message boxes the control's worker threads ask for: whose turn it is, and the last answer.
+struct WorkerBoxes {
+    std::mutex turn;
+    std::mutex state;
+    uint64_t answered = 0;
+    std::string lastText;
+    unsigned lastStyle = 0;
+    int lastAnswer = 0;
+};
+WorkerBoxes& workerBoxes()
+{
+    static WorkerBoxes boxes;
+    return boxes;
+}
 } // namespace
 
 class ControlHost::Site : public com::IControlSite {
 public:
     explicit Site(ControlHost& host) : host_(host) { }
 
+    // The control's worker threads (downloads, a live receiver) may each ask at once: their
+    // boxes show one at a time, and a thread that waited while the same box was answered takes
+    // that answer rather than showing it again.
     int messageBox(const std::string& text, const std::string& title, unsigned style) override
     {
+        if (QThread::currentThread() == host_.widget()->thread())
+            return MsgBox(text, static_cast<int>(style), title);
+        WorkerBoxes& boxes = workerBoxes();
+        uint64_t answeredBefore = 0;
+        {
+            std::lock_guard state(boxes.state);
+            answeredBefore = boxes.answered;
+        }
+        std::lock_guard turn(boxes.turn);
+        {
+            std::lock_guard state(boxes.state);
+            if (boxes.answered > answeredBefore && boxes.lastText == text && boxes.lastStyle == style)
+                return boxes.lastAnswer;
+        }
         int answer = vbCancel;
         onHostUiThread(host_.widget(), [&] { answer = MsgBox(text, static_cast<int>(style), title); });
+        std::lock_guard state(boxes.state);
+        ++boxes.answered;
+        boxes.lastText = text;
+        boxes.lastStyle = style;
+        boxes.lastAnswer = answer;
         return answer;
     }
     // Only http and https reach the browser, whatever the control passes.

@@ -142,6 +142,14 @@ bool RevealInFolder(const std::string& path)
     return launcher().run({"xdg-open", folder.toStdString()}, false);
 }
 
+bool OpenFolder(const std::string& folder)
+{
+    QFileInfo info(QString::fromStdString(folder));
+    if (folder.empty() || !info.isDir())
+        return false;
+    return launcher().run({"xdg-open", info.absoluteFilePath().toStdString()}, false);
+}
+
 void KeySender::Target(QWidget* widget) { keyTarget() = widget; }
 QWidget* KeySender::Target() { return keyTarget(); }
 

@@ -37,6 +37,8 @@ bool OpenPhotoFile(const std::string& path);
 // Shows the file selected in its folder in the file manager; opens the folder when no file
 // manager answers. False when neither could be started or the file's folder does not exist.
 bool RevealInFolder(const std::string& path);
+// Opens an existing folder in the file manager; false for anything that is not a folder.
+bool OpenFolder(const std::string& folder);
 
 // The key-sending shell object ("wscript.shell"'s SendKeys): keys in the shell's notation
 // ("g", "3", "{ENTER}", "{ESC}", "{TAB}", "{PGUP}", "{PGDN}", "{LEFT}" ...). With wait the keys

@@ -520,7 +520,7 @@ int buildTrailNetwork(const NetworkBuildParams& params, NodeTable& result)
     if (combined.count < 1) {
         // Nothing to walk: no enabled layer holds a track of two points or more.
         logPrintf("Network: no tracks to build from\n");
-        jobFlags.graphProgress = 100;
+        sendNetworkMessage("Network: no enabled track to build from.");
         return -1;
     }
     sendNetworkMessage(formatText("Combined Tracks (%d GPS points).  Finding intersections...", combined.count));

@@ -65,6 +65,8 @@ void reportDropFailure(const std::string& path, int16_t result)
 {
     if (result == kFailed)
         hostMessageBox(port::cformat("Error reading \"%s\".", path.c_str()), MB_ICONERROR);
+    else if (result == kReadWithErrors)
+        warnReadWithErrors(path);
     else if (result == kLinkedDocumentUnavailable)
         hostMessageBox("Error reading KML data from server.  Note that newer google maps network links are not "
                        "supported yet, since change to https:// was made.",

@@ -29,21 +29,6 @@ int enabledFlagOf(const char* path)
     return index >= 0 ? gisLayers[static_cast<size_t>(index)].enabled : -1;
 }
 
-// Tells the user that the file just listed was not read whole, and where it ended: saving over it
-// later asks first.
-void warnReadWithErrors(const std::string& path)
-{
-    std::string problem;
-    {
-        EngineGuard lock(sceneLock);
-        const int index = findLayerByPath(path.c_str());
-        if (index < 0)
-            return;
-        problem = layers[static_cast<size_t>(index)].readProblem;
-    }
-    hostMessageBox("\"" + path + "\" was not read whole: " + problem + ".", MB_ICONWARNING);
-}
-
 // The mergeFiles values that clear every merge flag and that build the merged file; any other
 // value flags the named file.
 constexpr int16_t kMergeClear = -1;

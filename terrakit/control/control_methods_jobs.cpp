@@ -40,6 +40,8 @@ int16_t CTerrakitCtrl::m_makeGraph(int32_t pthresh, int32_t fthresh, int32_t cth
         return kEngineNotRunning;
     }
     jobFlags.graphCancel = false;
+    // The host polls from now on: it must not read the previous build's end.
+    jobFlags.graphProgress = 0;
     purgeDeleted();
     NetworkJob job;
     job.graphFilePath = std::string(filename).substr(0, kMaxGraphPath);

@@ -32,6 +32,8 @@ void runNetworkBuild(const NetworkJob& job)
     const int built = buildTrailNetwork(params, layer.nodes);
     jobFlags.graphBuilding = false;
     if (built < 0 || jobFlags.graphCancel) {
+        if (!jobFlags.graphCancel)
+            jobFlags.graphProgress = kGraphBuildFailed;
         // Nothing is published; the frame that showed the growing network is drawn again.
         Paint(0);
         return;

@@ -24,6 +24,9 @@ struct JobFlags {
     std::atomic<double> simTotalTripTime{0};
 };
 
+// The build's progress when it ended without a network (its status lines said why).
+inline constexpr int16_t kGraphBuildFailed = -1;
+
 extern JobFlags jobFlags;
 
 } // namespace terrakit

@@ -10,6 +10,7 @@
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
 #include "terrakit/core/repaint_hook.h"
+#include "terrakit/model/damaged_file_backup.h"
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/point_editing.h"
@@ -51,11 +52,20 @@ constexpr const char* kPowerWarning =
 
 // A file read with errors holds more than the layer does: writing the layer over it would lose
 // the rest, so the user decides.
+// A copy of the file is kept first; without one nothing is written.
 bool userAcceptsOverwritingDamagedFile(const Layer& layer)
 {
     const std::string question = "\"" + layer.path + "\" was not read whole (" + layer.readProblem +
-        ").  Saving replaces the file with only what was read.  Save anyway?";
-    return hostMessageBox(question, MB_YESNO | MB_ICONWARNING) == IDYES;
+        ").  Saving replaces the file with only what was read; a copy of it is kept in \"" +
+        damagedFileBackupFolder(layer.path) + "\".  Save anyway?";
+    if (hostMessageBox(question, MB_YESNO | MB_ICONWARNING) != IDYES)
+        return false;
+    if (!backUpDamagedFile(layer.path).empty())
+        return true;
+    hostMessageBox("No copy of \"" + layer.path + "\" could be made in \"" + damagedFileBackupFolder(layer.path) +
+            "\", so it was not saved over.",
+        MB_ICONERROR);
+    return false;
 }
 
 int findExact(const std::vector<Layer>& list, const char* path)
@@ -273,6 +283,19 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
     if (doPaint)
         requestRepaint(1);
     return readWithErrors ? kReadWithErrors : kOk;
+}
+
+void warnReadWithErrors(const std::string& path)
+{
+    std::string problem;
+    {
+        EngineGuard lock(sceneLock);
+        const int index = findLayerByPath(path.c_str());
+        if (index < 0)
+            return;
+        problem = layers[static_cast<size_t>(index)].readProblem;
+    }
+    hostMessageBox("\"" + path + "\" was not read whole: " + problem + ".", MB_ICONWARNING);
 }
 
 int16_t writeLayerFile(const std::string& path, const std::string& newPath)

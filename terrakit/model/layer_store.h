@@ -25,6 +25,9 @@ int findGisLayer(const char* path);
 
 int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet);
 int16_t writeLayerFile(const std::string& path, const std::string& newPath);
+// Tells the user that the file just listed was not read whole, and where it ended: saving over it
+// later asks first.
+void warnReadWithErrors(const std::string& path);
 int16_t createEmptyLayer(const std::string& path);
 int16_t removeLayer(const std::string& path);
 // Drops the reference overlay opened from path, if one is; true when one was.

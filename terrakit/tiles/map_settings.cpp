@@ -1,5 +1,7 @@
 #include "terrakit/tiles/map_settings.h"
 
+#include "terrakit/model/damaged_file_backup.h"
+
 namespace terrakit {
 
 MapSettings defaultMapSettings()
@@ -48,6 +50,10 @@ void setTileServerSecrets(
 
 void setNoDataTileReference(const std::string& reference) { mapSettings.noDataTileReference = reference; }
 
-void setDefaultTracksDir(const std::string& folder) { mapSettings.defaultTracksDir = folder; }
+void setDefaultTracksDir(const std::string& folder)
+{
+    mapSettings.defaultTracksDir = folder;
+    setDamagedFileBackupFolder(folder.empty() ? std::string() : folder + "/backup");
+}
 
 } // namespace terrakit

@@ -140,11 +140,14 @@ TEST_F(LoadedFiles, DropsOfOneAndOfTwoFiles)
     EXPECT_EQ(callsTo("addTrack").size(), 2u);
     EXPECT_TRUE(callsTo("setMapPos").empty()) << "two files leave the view";
 
+    EXPECT_EQ(form->StatusBar1.SimpleText(), "Loaded two.gpx") << "the status line says how the load went";
+
     apptest::scriptAnswer("addTrack", -1);
     form->dropFiles({"/t/folder", "/t/two.gpx"});
     ASSERT_EQ(boxes->asked().size(), 2u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Error reading file: /t/folder");
     EXPECT_EQ(boxes->asked()[0].icon(), forms::vbCritical);
+    EXPECT_EQ(form->StatusBar1.SimpleText(), "Could not read two.gpx");
 }
 
 TEST_F(LoadedFiles, OpenWithOneAndWithThreeFilesAndItsMessages)
@@ -277,6 +280,7 @@ TEST_F(LoadedFiles, SaveSelectedSaveAllNewAndUnloadReportAsTheyShould)
     ASSERT_EQ(boxes->asked().size(), 2u);
     EXPECT_EQ(boxes->asked()[1].prompt, "Error writing to \"/d/ride.fit\"");
     EXPECT_TRUE(Layers[1].Modified);
+    EXPECT_EQ(form->StatusBar1.SimpleText(), "Could not save ride.fit");
 
     // New with the path of a loaded file creates nothing.
     boxes->clear();
@@ -693,11 +697,13 @@ TEST_F(LoadedFiles, TheMapMenusHighlightTheRightClickedFileInTheList)
             row.picked == std::string("/h/not-loaded.gpx") ? std::vector<std::string>{}
                                                            : std::vector<std::string>{row.picked});
     }
-    // The property window is not built yet: its entries change nothing and ask nothing.
+    // The file entries open the right-clicked file's own window, asking nothing.
     apptest::resetRecordingControl();
+    mapwright::RightClickLayer = "/h/b.gpx";
     m[MenuId::mnuLayer].Click();
     m[MenuId::mnuName2].Click();
-    EXPECT_TRUE(recordedCalls().empty());
+    EXPECT_EQ(mapwright::TrackWindowCount(), 1);
+    EXPECT_GE(mapwright::FindTrackWindow("/h/b.gpx"), 0);
     EXPECT_TRUE(boxes->asked().empty());
 }
 

@@ -1,6 +1,10 @@
 // The lower pane's height rules of the main window's layout.
 #include "app/main/main_layout.h"
 
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
@@ -169,6 +173,68 @@ TEST_F(MainWindowRestore, TheScaleTheControlLastReportedIsKeptForTheNextStart)
     const apptest::RecordedCall* init = apptest::firstCall("setInitZoomAndTile");
     ASSERT_NE(init, nullptr);
     EXPECT_EQ(init->args[0], "12.5");
+}
+
+} // namespace
+
+namespace {
+
+class MainWindowCaptions : public apptest::MainWindowTest { };
+
+// Every text the window shows at its default size fits its control and the control fits the
+// window. The default outer size is made smaller by a window manager's frame and title bar.
+TEST_F(MainWindowCaptions, EveryCaptionIsWholeAtTheDefaultSize)
+{
+    constexpr int kFrameAllowancePixels = 8;
+    constexpr int kTitleAllowancePixels = 30;
+    auto* form = forms::NewForm<mapwright::frmMainForm>();
+    ASSERT_TRUE(form->IsLoaded());
+    form->Show();
+    const int tpp = static_cast<int>(forms::Screen.TwipsPerPixelX());
+    form->Move(0, 0, static_cast<float>(mapwright::PositionWidth - kFrameAllowancePixels * tpp),
+        static_cast<float>(mapwright::PositionHeight - kTitleAllowancePixels * tpp));
+    QWidget* client = form->clientWidget();
+    QCoreApplication::processEvents();
+    const QRect window = client->rect();
+
+    auto fitsWindow = [&](QWidget* w) {
+        const QRect onWindow(w->mapTo(client, QPoint(0, 0)), w->size());
+        return window.contains(onWindow);
+    };
+    int checked = 0;
+    for (QWidget* w : client->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(client) || w->width() <= 1)
+            continue;
+        QString text;
+        int room = w->contentsRect().width();
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            text = button->text();
+            room -= 8; // the button's own frame
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            EXPECT_TRUE(fitsWindow(w)) << "a box lies outside the window: " << combo->currentText().toStdString();
+            ++checked;
+            continue;
+        }
+        if (text.isEmpty())
+            continue;
+        ++checked;
+        EXPECT_TRUE(fitsWindow(w)) << text.toStdString() << " lies outside the window";
+        EXPECT_LE(w->fontMetrics().horizontalAdvance(text), room) << text.toStdString() << " is clipped";
+    }
+    for (QHeaderView* header : client->findChildren<QHeaderView*>()) {
+        if (!header->isVisibleTo(client) || header->orientation() != Qt::Horizontal)
+            continue;
+        for (int section = 0; section < header->count(); ++section) {
+            const QString caption = header->model()->headerData(section, Qt::Horizontal).toString();
+            ++checked;
+            EXPECT_LE(header->fontMetrics().horizontalAdvance(caption) + 12, header->sectionSize(section))
+                << "column " << caption.toStdString() << " is clipped";
+        }
+    }
+    EXPECT_GT(checked, 10) << "the window's texts were found";
+    form->Hide();
 }
 
 } // namespace

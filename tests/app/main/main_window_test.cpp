@@ -289,7 +289,8 @@ TEST_F(MainWindowStart, TheMainWindowIsReachedByItsAccessorAndItsRoomsConnectWhe
     EXPECT_TRUE(form->menus()[mapwright::MenuId::About].Enabled()) << "the windows room wired Help > About";
     EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::reportCrash));
     EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::updateLayer));
-    EXPECT_FALSE(form->events().handled(mapwright::ControlEvent::returnLap)) << "its window is not built yet";
+    EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::returnLap)) << "the analysis room's lap rows";
+    EXPECT_FALSE(form->events().handled(mapwright::ControlEvent::returnDLTrack)) << "its window is not built yet";
     ASSERT_TRUE(forms::Unload(*form));
     EXPECT_EQ(mapwright::MainWindow(), nullptr);
 }

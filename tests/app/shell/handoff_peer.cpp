@@ -2,7 +2,8 @@
 //   handoff_peer <folder> <command line> <report file>
 // The first start listens and writes each accepted path to the report file, ending after the
 // first; it says "ready" on stdout once it listens. A later start hands its command line over
-// and ends with 3 (handed over) or 4 (no one listened).
+// and ends with 3 (handed over), 4 (no one listened or answered) or 6 (refused before sending;
+// the message on stderr).
 #include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
@@ -15,9 +16,14 @@ int main(int argc, char** argv)
     if (argc != 4)
         return 2;
     const std::string folder = argv[1], commandLine = argv[2], report = argv[3];
-    switch (mapwright::claimOrHandOff(folder, commandLine, std::filesystem::current_path().string())) {
+    const mapwright::StartClaim claim =
+        mapwright::claimOrHandOff(folder, commandLine, std::filesystem::current_path().string());
+    if (!claim.message.empty())
+        std::fprintf(stderr, "%s\n", claim.message.c_str());
+    switch (claim.role) {
     case mapwright::StartRole::HandedOver: return 3;
     case mapwright::StartRole::NotReached: return 4;
+    case mapwright::StartRole::Refused: return 6;
     case mapwright::StartRole::First: break;
     }
     QCoreApplication app(argc, argv);

@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 #include "tests/platform/forms/forms_fixture.h"
@@ -85,7 +87,7 @@ TEST_F(SingleInstanceProcesses, ASecondStartHandsItsFileToTheFirstAndEnds)
         startFirst();
         EXPECT_EQ(runSecond(row.commandLine, row.workingDir), 3) << "the second start ends after the hand-off";
         ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
-        EXPECT_EQ(readFile(report), "[" + track + "]\n") << "the handler ran before the second start ended";
+        EXPECT_EQ(readFile(report), "[" + track + "]\n");
     }
 }
 
@@ -99,6 +101,10 @@ TEST_F(SingleInstanceProcesses, TheProgramsSecondStartHandsOverAndEndsWithoutAWi
     // No display at all: a second start that tried to show a window would fail.
     environment.insert("QT_QPA_PLATFORM", "none-such");
     program.setProcessEnvironment(environment);
+    program.start(MW_PROGRAM, {"/no/such/file.gpx"});
+    ASSERT_TRUE(program.waitForFinished(kProcessBoundMs));
+    EXPECT_EQ(program.exitCode(), 1) << "a file that is not there is said, not passed over";
+    EXPECT_NE(program.readAllStandardError().toStdString().find("/no/such/file.gpx: no such file"), std::string::npos);
     program.start(MW_PROGRAM, {QString::fromStdString(track)});
     ASSERT_TRUE(program.waitForFinished(kProcessBoundMs));
     EXPECT_EQ(program.exitCode(), 0);
@@ -106,14 +112,47 @@ TEST_F(SingleInstanceProcesses, TheProgramsSecondStartHandsOverAndEndsWithoutAWi
     EXPECT_EQ(readFile(report), "[" + track + "]\n");
 }
 
-TEST_F(SingleInstanceProcesses, TextsThatAreNotAnExistingFileOpenNothing)
+TEST_F(SingleInstanceProcesses, ASecondStartNamingNoReadableFileSaysSoAndSendsNothing)
 {
+    const std::string fifo = dir.file("a pipe.gpx");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        std::string commandLine, said;
+    };
+    std::vector<Row> rows = {
+        {"/no/such/file.gpx", "/no/such/file.gpx: no such file"},
+        {dir.path(), dir.path() + ": is a folder, not a file"},
+        {fifo, fifo + ": is not a regular file"},
+        {track + "\nrm -rf ~", "no such file"},
+    };
+    // Permissions do not bind the superuser, so the unreadable file is tried only for others.
+    const std::string locked = dir.file("locked.gpx");
+    writeFile(locked, "<gpx/>");
+    chmod(locked.c_str(), 0);
+    if (geteuid() != 0)
+        rows.push_back({locked, locked + ": cannot be read: Permission denied"});
+    startFirst();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.commandLine);
+        QProcess second;
+        second.start(MW_HANDOFF_PEER,
+            {QString::fromStdString(runtime), QString::fromStdString(row.commandLine), QString::fromStdString(report)});
+        ASSERT_TRUE(second.waitForFinished(kProcessBoundMs));
+        EXPECT_EQ(second.exitCode(), 6) << "refused before anything is sent";
+        EXPECT_NE(second.readAllStandardError().toStdString().find(row.said), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(report)) << "the running instance was never reached";
+}
+
+TEST_F(SingleInstanceProcesses, TheRunningInstanceOpensOnlyAnExistingFile)
+{
+    // What reaches the socket without a later start's checks: the receiver checks again.
     const std::vector<std::string> texts = {"", "/no/such/file.gpx", dir.path(), track + "\nrm -rf ~"};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         std::filesystem::remove(report);
         startFirst();
-        EXPECT_EQ(runSecond(text), 3);
+        EXPECT_TRUE(mapwright::SendString(runtime, text));
         ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
         EXPECT_EQ(readFile(report), "[]\n");
     }
@@ -156,6 +195,46 @@ TEST(SingleInstanceLock, OnlyOneHolderAtATimeAndNoListenerMeansNotReached)
     EXPECT_FALSE(mapwright::WeAreAlone(dir.path(), "Lock_A"));
     EXPECT_TRUE(mapwright::WeAreAlone(dir.path(), "Lock_B"));
     EXPECT_FALSE(mapwright::SendString(dir.path(), "x")) << "nobody listens";
+}
+
+TEST(SingleInstanceHandOff, ASenderWaitsBoundedForAnInstanceThatNeverAnswers)
+{
+    testing_support::TempDir dir;
+    const std::string path = dir.path() + "/" + mapwright::kHandOffName;
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    // Connected by the backlog, read by no one: a hung instance.
+    EXPECT_FALSE(mapwright::SendString(dir.path(), "/data/a.gpx", 50));
+    close(listener);
+}
+
+TEST(SingleInstanceHandOff, TheSenderIsFreeBeforeTheHandlerEnds)
+{
+    forms_test::application();
+    testing_support::TempDir dir;
+    std::atomic<bool> senderDone{false};
+    bool delivered = false;
+    std::string handled;
+    mapwright::HandOffReceiver receiver([&](const std::string& text) {
+        // A handler that shows a message box waits for the user; the sender must not.
+        while (!senderDone)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        handled = text;
+    });
+    ASSERT_TRUE(receiver.listen(dir.path()));
+    std::thread sender([&] {
+        delivered = mapwright::SendString(dir.path(), "/data/a.gpx");
+        senderDone = true;
+    });
+    while (handled.empty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    sender.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(handled, "/data/a.gpx");
 }
 
 TEST(SingleInstanceText, QuotesAreRemovedOnlyWhenTheyEncloseTheText)

@@ -80,6 +80,8 @@ protected:
     {
         mapwright::frmMainForm* form = forms::NewForm<mapwright::frmMainForm>();
         EXPECT_TRUE(form->IsLoaded());
+        // The redraw timer's calls come with time, not with what a test does.
+        form->TimerReDraw.Enabled(false);
         resetRecordingControl();
         scriptAnswer("getVersion", 5.8);
         return form;

@@ -65,9 +65,13 @@ protected:
         unsetenv("XDG_DOCUMENTS_DIR");
     }
 
+    // The redraw timer's calls come with time, not with what a test does; a test of the timer
+    // switches it back on.
     mapwright::frmMainForm* start()
     {
-        return forms::NewForm<mapwright::frmMainForm>();
+        mapwright::frmMainForm* form = forms::NewForm<mapwright::frmMainForm>();
+        form->TimerReDraw.Enabled(false);
+        return form;
     }
 
     testing_support::TempDir dir;

@@ -161,6 +161,19 @@ public:
         return com::S_OK;
     }
 
+    // Asks the host for a message box from `count` threads of the control's own at once, as its
+    // download threads do; the answers come back through `asked` once every thread is done.
+    void askFromThreads(const std::string& text, int count, WorkerAsks& asked)
+    {
+        asked.answers.assign(static_cast<size_t>(count), 0);
+        for (int i = 0; i < count; ++i)
+            asked.threads.emplace_back([this, text, i, &asked] {
+                ++asked.entered;
+                asked.answers[static_cast<size_t>(i)] = site_->messageBox(text, "Mapwright", 0);
+                ++asked.done;
+            });
+    }
+
     bool raise(int dispid, std::vector<com::Variant>& args)
     {
         if (!sink_)
@@ -263,4 +276,12 @@ RECORDING_EXPORT void RecordingControlReset()
 RECORDING_EXPORT bool RecordingControlRaise(int dispid, std::vector<com::Variant>* args)
 {
     return liveRecordingControl && liveRecordingControl->raise(dispid, *args);
+}
+
+RECORDING_EXPORT bool RecordingControlAskFromThreads(const std::string* text, int count, WorkerAsks* asked)
+{
+    if (!liveRecordingControl)
+        return false;
+    liveRecordingControl->askFromThreads(*text, count, *asked);
+    return true;
 }

@@ -4,7 +4,9 @@
 // name and arguments as text), answers each with a scripted value or a zero of the member's
 // result kind, and lets a test raise any event at the host. Tests reach it through the
 // library's exported functions, loaded by path (MW_RECORDING_CONTROL_LIBRARY).
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/com/activation.h"
@@ -13,6 +15,15 @@
 namespace apptest {
 
 inline constexpr const char* kRecordingControlProgId = "MAPWRIGHT.RecordingCtrl.1";
+
+// Message boxes asked for from threads of the control's own: each thread's answer, how many are
+// done; the threads are joined by whoever owns this.
+struct WorkerAsks {
+    std::vector<std::thread> threads;
+    std::vector<int> answers;
+    std::atomic<int> entered{0}; // threads that have called the host
+    std::atomic<int> done{0};
+};
 
 struct RecordedCall {
     std::string member;
@@ -47,6 +58,12 @@ inline bool registerRecordingControl()
     return recordingControlEntry<com::HRESULT (*)()>("DllRegisterServer")() == com::S_OK;
 }
 inline void unregisterRecordingControl() { recordingControlEntry<com::HRESULT (*)()>("DllUnregisterServer")(); }
+// Starts `count` threads of the live control that each ask the host for the message box.
+inline bool askFromControlThreads(const std::string& text, int count, WorkerAsks& asked)
+{
+    return recordingControlEntry<bool (*)(const std::string*, int, WorkerAsks*)>("RecordingControlAskFromThreads")(
+        &text, count, &asked);
+}
 // Raises the event with that identifier at the live control's host, on the calling (UI) thread.
 inline bool raiseRecordedControlEvent(int dispid, std::vector<com::Variant> args)
 {

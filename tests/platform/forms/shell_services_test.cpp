@@ -1,6 +1,7 @@
 // The shell services in their safe form: which addresses the URL opener passes on, the photo
 // opener, showing a file in its folder through an argument vector, and the key sender's target.
 #include <QLineEdit>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/platform/forms/forms_fixture.h"
@@ -112,6 +113,21 @@ TEST_F(ShellServices, RevealInFolderRunsProgramsWithArgumentVectors)
     desktop->runs.clear();
     EXPECT_FALSE(RevealInFolder("/no/such/folder/file.gpx"));
     EXPECT_TRUE(desktop->runs.empty());
+}
+
+TEST_F(ShellServices, OpenFolderOpensOnlyFoldersThroughAnArgumentVector)
+{
+    const std::string named = folder.file("it's; $(touch pwned)");
+    std::filesystem::create_directories(named);
+    ASSERT_TRUE(OpenFolder(named));
+    ASSERT_EQ(desktop->runs.size(), 1u);
+    EXPECT_EQ(desktop->runs[0], std::vector<std::string>({"xdg-open", named}));
+
+    const std::string file = folder.file("track.gpx");
+    std::ofstream(file) << "x";
+    for (const std::string& refused : {file, std::string("/no/such/folder"), std::string()})
+        EXPECT_FALSE(OpenFolder(refused)) << refused;
+    EXPECT_EQ(desktop->runs.size(), 1u);
 }
 
 class KeyTargetForm : public Form {

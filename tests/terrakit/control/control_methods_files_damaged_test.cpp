@@ -6,6 +6,7 @@
 
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
+#include "terrakit/model/damaged_file_backup.h"
 
 #include "tests/terrakit/control/control_methods_files_host.h"
 
@@ -22,6 +23,8 @@ protected:
     void SetUp() override
     {
         FileMethodsHost::SetUp();
+        // No tracks folder is set: copies go beside the file.
+        setDamagedFileBackupFolder("");
         ASSERT_TRUE(initLogFile(dir_.file("Mapwright.log")));
     }
     void TearDown() override
@@ -107,9 +110,11 @@ TEST_F(DamagedFiles, FileCutShortIsListedAndSavingOverItAsksFirst)
     ASSERT_EQ(host.site.boxes.size(), 2u);
     EXPECT_EQ(host.site.boxes[0].text,
         "\"" + path + "\" was not read whole (" + problem +
-            ").  Saving replaces the file with only what was read.  Save anyway?");
+            ").  Saving replaces the file with only what was read; a copy of it is kept in \"" + dir_.file("backup") +
+            "\".  Save anyway?");
     EXPECT_EQ(host.site.boxes[0].style, unsigned(MB_YESNO | MB_ICONWARNING));
     EXPECT_EQ(shelltest::readFile(path), before);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("backup"))) << "declined: no copy either";
 
     // Saved under another name, no question: the layer is now that whole file.
     const std::string copy = dir_.file("copy.gpx");
@@ -123,15 +128,38 @@ TEST_F(DamagedFiles, FileCutShortIsListedAndSavingOverItAsksFirst)
 TEST_F(DamagedFiles, SavingOverAFileCutShortWhenTheUserAgrees)
 {
     const std::string path = fixture("cut-short.gpx");
+    const std::string before = shelltest::readFile(path);
+    // A copy made earlier keeps its name; this one takes the next.
+    std::filesystem::create_directories(dir_.file("backup"));
+    testing_support::writeFile(dir_.file("backup/cut-short.gpx"), "an older copy");
     EXPECT_EQ(addTrack(path), kReadWithErrors);
     host.site.boxes.clear();
     host.site.answer = IDYES;
     EXPECT_EQ(save(path), kOk);
     EXPECT_EQ(host.site.boxes.size(), 1u);
+    EXPECT_EQ(shelltest::readFile(dir_.file("backup/cut-short-1.gpx")), before) << "the whole file is kept";
+    EXPECT_EQ(shelltest::readFile(dir_.file("backup/cut-short.gpx")), "an older copy");
     EXPECT_EQ(save(path), kOk);
     EXPECT_EQ(host.site.boxes.size(), 1u) << "asked once: the file is whole now";
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("backup/cut-short-2.gpx"))) << "and copied once";
     EXPECT_EQ(callI2(kRemoveTrack, {Bstr(path).arg()}), kOk);
     EXPECT_EQ(addTrack(path), kOk) << "what was read reads back whole";
+}
+
+TEST_F(DamagedFiles, NoCopyNoSave)
+{
+    const std::string path = fixture("cut-short.gpx");
+    const std::string before = shelltest::readFile(path);
+    // A file where the backup folder should be: no copy can be made there.
+    testing_support::writeFile(dir_.file("backup"), "");
+    EXPECT_EQ(addTrack(path), kReadWithErrors);
+    host.site.boxes.clear();
+    host.site.answer = IDYES;
+    EXPECT_EQ(save(path), kSaveDeclined);
+    ASSERT_EQ(host.site.boxes.size(), 2u);
+    EXPECT_EQ(host.site.boxes[1].text,
+        "No copy of \"" + path + "\" could be made in \"" + dir_.file("backup") + "\", so it was not saved over.");
+    EXPECT_EQ(shelltest::readFile(path), before);
 }
 
 TEST_F(DamagedFiles, Gpx10SpeedsSurviveSaveAs)

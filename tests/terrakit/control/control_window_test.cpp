@@ -18,6 +18,7 @@
 #include "terrakit/view/view_state.h"
 
 #include "tests/support/control_host.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/map_engine_fixture.h"
 
 using namespace terrakit;
@@ -111,6 +112,20 @@ TEST(ControlWindow, OnlyAFewUnreadableDropsAreReported)
         six.paths.push_back("/nowhere/" + std::to_string(i) + ".xyz");
     win::SendMessage(host.window, win::WM_DROPFILES, reinterpret_cast<win::WPARAM>(&six), 0);
     EXPECT_EQ(host.site.boxes.size(), 1u);
+}
+
+TEST(ControlWindow, ADroppedFileCutShortIsListedWithItsWarning)
+{
+    shelltest::ControlHost host;
+    const std::string path = testing_support::sourcePath("tests/terrakit/control/data/cut-short.gpx");
+    DropFiles one{{path}};
+    win::SendMessage(host.window, win::WM_DROPFILES, reinterpret_cast<win::WPARAM>(&one), 0);
+    ASSERT_EQ(host.site.boxes.size(), 1u);
+    EXPECT_EQ(host.site.boxes[0].text.rfind("\"" + path + "\" was not read whole: the file ends inside <trkpt>", 0), 0u)
+        << host.site.boxes[0].text;
+    EXPECT_EQ(host.site.boxes[0].style, unsigned(MB_ICONWARNING));
+    EXPECT_GE(findLayerByPath(path.c_str()), 0);
+    removeLayer(path);
 }
 
 TEST(ControlWindow, TheEngineReachesTheHostThroughItsSite)

@@ -1,0 +1,34 @@
+#pragma once
+// What the analysis windows share: the control's text answers, the launchers that open a tool
+// window on the chosen loaded file, and the help pages they point to.
+#include <string>
+#include <vector>
+
+#include "platform/com/variant.h"
+
+namespace mapwright {
+
+class ToolWindowForm;
+
+// Calls a member of the control that answers a text; empty without a control or on failure.
+std::string CallControlText(const std::string& member, std::vector<com::Variant> args = {});
+
+// Whether a file is loaded; otherwise shows the refusal, before the tool window is touched.
+bool FileLoadedElse(const std::string& refusal);
+// Opens the tool window on a loaded file: fills both file lists from Layers, shows the window,
+// chooses the selected row lowest in the loaded files' list (else the first file) and lets the
+// tool take it.
+void LaunchOnLoadedFile(ToolWindowForm& window);
+// The file-row menu's twin: chooses every selected row in turn from the bottom up, so the
+// topmost selected one decides.
+void ChooseSelectedRows(ToolWindowForm& window);
+
+// The maker's help pages the windows open in the browser.
+inline constexpr const char* kHelpSite = "https://www.mapwright.org/";
+inline constexpr const char* kClimbingHelpPage = "https://www.mapwright.org/manual.php#climbing";
+inline constexpr const char* kNetworkHelpPage = "https://www.mapwright.org/manual.php#networks";
+inline constexpr const char* kSimulationHelpPage = "https://www.mapwright.org/manual.php#simulation";
+inline constexpr const char* kGovssHelpPage = "https://www.mapwright.org/manual.php#govss";
+inline constexpr const char* kPowerHelpPage = "https://www.mapwright.org/manual.php#power";
+
+} // namespace mapwright

@@ -1,0 +1,228 @@
+#include "app/analysis/frmAthlete.h"
+
+#include <sstream>
+
+#include "app/analysis/analysis_common.h"
+#include "app/main/frmMain.h"
+#include "app/shell/control_call.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/path_helpers.h"
+#include "app/text/unit_text.h"
+
+namespace mapwright {
+namespace {
+
+constexpr int kGovssAssignElevations = 1;
+constexpr long kRaceDayFlags = 8202;
+constexpr double kSecondsPerDay = 86400;
+
+// Settings held in single precision show the digits they were typed with.
+std::string numberText(double value) { return forms::Format(value, "0.#####"); }
+
+} // namespace
+
+std::optional<double> ElapsedTextSeconds(const std::string& text)
+{
+    std::string rest = text;
+    double days = 0;
+    const size_t space = rest.find(' ');
+    if (space != std::string::npos) {
+        const std::optional<double> d = forms::ParseUserNumber(rest.substr(0, space));
+        if (!d || *d < 0)
+            return std::nullopt;
+        days = *d;
+        rest = rest.substr(space + 1);
+    }
+    std::vector<std::string> parts;
+    std::stringstream in(rest);
+    for (std::string part; std::getline(in, part, ':');)
+        parts.push_back(part);
+    if (parts.size() < 2 || parts.size() > 3)
+        return std::nullopt;
+    double seconds = 0;
+    for (const std::string& part : parts) {
+        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        seconds = seconds * 60 + std::stod(part);
+    }
+    return days * kSecondsPerDay + seconds;
+}
+
+frmAthleteForm::frmAthleteForm() : ToolWindowForm("frmAthlete")
+{
+    Caption("Run Analysis");
+    BorderStyle(forms::vbFixedSingle);
+    MinButton(false);
+    MaxButton(false);
+    Label1.Caption("Name:");
+    Label2.Caption("Age:");
+    Label3.Caption("Sex:");
+    Label4.Caption("Height (m):");
+    Label5.Caption("Weight (kg):");
+    Frame1.Caption("Threshold Power");
+    Option1.Caption("Estimate");
+    Option2.Caption("Input:");
+    Label6.Caption("Test Distance (km):");
+    Label7.Caption("Test Avg Slope (0-0.5):");
+    Label8.Caption("Time:");
+    Label9.Caption("Calculated Average Power:");
+    Label10.Caption("File for analysis");
+    pathlabel.FontName("Tahoma");
+    pathlabel.FontSize(7);
+    results.FontName("Verdana");
+    results.FontSize(8.5f);
+    cmdCompute.Caption("Compute GOVSS");
+    assigncmd.Caption("Correct Elevations");
+    cmdExport.Caption("Export to RaceDay");
+    cmdwhatgovss.Caption("What's GOVSS? (Help)");
+
+    Option1.Click = [this] { UpdateThresholdMode(); };
+    Option2.Click = [this] { UpdateThresholdMode(); };
+    cmdCompute.Click = [this] { cmdCompute_Click(); };
+    assigncmd.Click = [this] {
+        CallControl("requestClimbingStats", {TextArg(hiddenfilenames.Text()), I4Arg(kGovssAssignElevations), I2Arg(0),
+                                                R8Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), I2Arg(0), I2Arg(1)});
+        cmdCompute_Click();
+    };
+    cmdExport.Click = [this] { cmdExport_Click(); };
+    cmdwhatgovss.Click = [] { forms::OpenWebAddress(kGovssHelpPage); };
+}
+
+void frmAthleteForm::Form_Load()
+{
+    Move(Left(), Top(), 9400, 6600);
+    const std::pair<forms::Label*, forms::Control*> rows[] = {{&Label1, &namebox}, {&Label2, &agebox},
+        {&Label3, &sexcombo}, {&Label4, &heightbox}, {&Label5, &weightbox}};
+    int y = 240;
+    for (const auto& [label, box] : rows) {
+        label->Move(240, static_cast<float>(y), 1300, 255);
+        box->Move(1600, static_cast<float>(y - 40), 2200, 315);
+        y += 420;
+    }
+    Frame1.Move(4000, 120, 5100, 2500);
+    Option1.Move(120, 260, 1400, 300);
+    Option2.Move(1700, 260, 1400, 300);
+    const std::pair<forms::Label*, forms::TextBox*> tests[] = {
+        {&Label6, &distbox}, {&Label7, &slopebox}, {&Label8, &timebox}, {&Label9, &calcbox}};
+    y = 680;
+    for (const auto& [label, box] : tests) {
+        label->Move(120, static_cast<float>(y), 3000, 255);
+        box->Move(3300, static_cast<float>(y - 40), 1600, 315);
+        y += 420;
+    }
+    Label10.Move(240, 2760, 1500, 255);
+    LayerCombo.Move(1800, 2720, 4000, 315);
+    pathlabel.Move(240, 3080, 8800, 200);
+    results.Move(240, 3340, 8800, 1700);
+    cmdCompute.Move(240, 5200, 2000, 420);
+    assigncmd.Move(2400, 5200, 2100, 420);
+    cmdExport.Move(4660, 5200, 2100, 420);
+    cmdwhatgovss.Move(6920, 5200, 2120, 420);
+
+    sexcombo.AddItem("Male");
+    sexcombo.AddItem("Female");
+    namebox.Text(AthleteName);
+    agebox.Text(numberText(AthleteAge));
+    heightbox.Text(numberText(AthleteHeight));
+    weightbox.Text(numberText(AthleteWeight));
+    distbox.Text(numberText(ThresholdDist));
+    slopebox.Text(numberText(ThresholdSlope));
+    sexcombo.ListIndex(AthleteSex == 1 ? 1 : 0);
+    timebox.Text(FormatDuration(ThresholdTime));
+    calcbox.Text(ThresholdFile);
+    if (ThresholdType != 0)
+        Option2.Value(true);
+    else
+        Option1.Value(true);
+    UpdateThresholdMode();
+}
+
+void frmAthleteForm::LayerCombo_Click()
+{
+    if (!IsLoaded())
+        return;
+    const int index = LayerCombo.ListIndex();
+    if (index < hiddenfilenames.ListCount())
+        hiddenfilenames.ListIndex(index);
+    pathlabel.Caption(index < 0 ? "" : "Path: " + hiddenfilenames.Text());
+}
+
+void frmAthleteForm::UpdateThresholdMode()
+{
+    const bool estimate = Option1.Value();
+    ThresholdType = static_cast<int16_t>(estimate ? 0 : 1);
+    distbox.Enabled(estimate);
+    slopebox.Enabled(estimate);
+    timebox.Enabled(estimate);
+    calcbox.Enabled(!estimate);
+}
+
+bool frmAthleteForm::SendAthleteStats()
+{
+    const std::pair<forms::TextBox*, const char*> checks[] = {{&agebox, "Age must be numeric."},
+        {&heightbox, "Height must be numeric."}, {&weightbox, "Weight must be numeric."},
+        {&distbox, "Test distance must be numeric."}, {&slopebox, "Test slope must be numeric."}};
+    for (const auto& [box, message] : checks)
+        if (!forms::IsNumeric(box->Text())) {
+            forms::MsgBox(message, forms::vbOKOnly);
+            return false;
+        }
+    if (Option2.Value() && !forms::IsNumeric(calcbox.Text())) {
+        forms::MsgBox("LT Power must be numeric, or choose \"estimate\" option.", forms::vbOKOnly);
+        return false;
+    }
+    const std::optional<double> testTime = ElapsedTextSeconds(timebox.Text());
+    if (!testTime) {
+        forms::MsgBox("Time must be an elapsed time (h:mm:ss).", forms::vbOKOnly);
+        return false;
+    }
+    AthleteName = namebox.Text();
+    AthleteAge = static_cast<float>(*forms::ParseUserNumber(agebox.Text()));
+    AthleteHeight = static_cast<float>(*forms::ParseUserNumber(heightbox.Text()));
+    AthleteWeight = static_cast<float>(*forms::ParseUserNumber(weightbox.Text()));
+    ThresholdDist = static_cast<float>(*forms::ParseUserNumber(distbox.Text()));
+    ThresholdSlope = static_cast<float>(*forms::ParseUserNumber(slopebox.Text()));
+    AthleteSex = static_cast<int16_t>(sexcombo.ListIndex() < 0 ? 0 : sexcombo.ListIndex());
+    ThresholdFile = calcbox.Text();
+    ThresholdTime = *testTime;
+    UpdateThresholdMode();
+    CallControl("setAthleteStats",
+        {TextArg(AthleteName), R4Arg(AthleteAge), I2Arg(AthleteSex), R4Arg(AthleteHeight), R4Arg(AthleteWeight),
+            I2Arg(ThresholdType), TextArg(ThresholdFile), R4Arg(ThresholdDist), R4Arg(ThresholdSlope),
+            I4Arg(static_cast<int32_t>(std::lround(ThresholdTime))), R4Arg(0), R4Arg(0), R4Arg(0), R4Arg(0),
+            TextArg("")});
+    return true;
+}
+
+void frmAthleteForm::cmdCompute_Click()
+{
+    SendAthleteStats();
+    CallControl("computeGOVSS", {TextArg(hiddenfilenames.Text()), R8Arg(0), TextArg("")});
+}
+
+void frmAthleteForm::cmdExport_Click()
+{
+    frmMainForm* main = MainWindow();
+    if (!main)
+        return;
+    forms::CommonDialog& dialog = main->comDlg;
+    try {
+        dialog.CancelError(true);
+        dialog.FileName(GetFilename(hiddenfilenames.Text(), 2));
+        dialog.Filter("RaceDay Comma Separated (*.csv)|*.csv");
+        dialog.Flags(kRaceDayFlags);
+        dialog.ShowSave();
+    } catch (const forms::RuntimeError&) {
+        return;
+    }
+    const std::string chosen = dialog.FileName();
+    if (CallControl("saveLayer", {TextArg(hiddenfilenames.Text()), TextArg(chosen)}) != 0)
+        forms::MsgBox("Error writing to \"" + chosen + "\"", forms::vbCritical);
+}
+
+void frmAthleteForm::Form_Unload(int& /*Cancel*/)
+{
+    forms::IgnoreErrors([this] { SendAthleteStats(); });
+}
+
+} // namespace mapwright

@@ -1,0 +1,58 @@
+// The main window's commands that need no window of their own: the view's parameters written to
+// a file, the printed-map order page, and the program's web pages.
+#include <cmath>
+
+#include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
+#include "app/shell/control_call.h"
+
+namespace mapwright {
+namespace {
+
+// The maker's web site; its pages open in the user's browser.
+constexpr const char* kManualPage = "https://mapwright.org/manual.php";
+constexpr const char* kDownloadPage = "https://mapwright.org/download.php";
+
+constexpr long kAskOverwriteAndCreate = 0x2002;
+constexpr int16_t kOrderAtViewCentre = 0;
+
+// Twips to whole pixels, halves to the even neighbour.
+int32_t wholePixels(float twips, int twipsPerPixel)
+{
+    return static_cast<int32_t>(std::nearbyint(twips / static_cast<float>(twipsPerPixel)));
+}
+
+} // namespace
+
+void frmMainForm::wireMainCommands()
+{
+    MainMenus& m = menus();
+    m.wire(MenuId::mnuExportParams, [this] { mnuExportParams_Click(); });
+    m.wire(MenuId::mnuOrder, [this] { callGPS("orderMap", {I2Arg(kOrderAtViewCentre)}); });
+    m.wire(MenuId::Help2, [] { forms::OpenWebAddress(kManualPage); });
+    m.wire(MenuId::mnuCheckUpdate, [] { forms::OpenWebAddress(kDownloadPage); });
+}
+
+void frmMainForm::mnuExportParams_Click()
+{
+    try {
+        comDlg.CancelError(true);
+        comDlg.FileName("view.mwv");
+        comDlg.Filter("Mapwright View Format (*.mwv)|*.mwv");
+        comDlg.Flags(kAskOverwriteAndCreate);
+        comDlg.DialogTitle("Export View Parameters to...");
+        comDlg.ShowSave();
+    } catch (const forms::RuntimeError&) {
+        return;
+    }
+    const std::string path = comDlg.FileName();
+    double written = -1;
+    forms::IgnoreErrors([&] {
+        written = callGPS("exportViewParams",
+            {TextArg(path), I4Arg(wholePixels(Width(), twipsPerPixelX)), I4Arg(wholePixels(Height(), twipsPerPixelY))});
+    });
+    if (written != 0)
+        forms::MsgBox("Error writing to \"" + path + "\"", forms::vbCritical);
+}
+
+} // namespace mapwright

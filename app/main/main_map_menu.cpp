@@ -1,0 +1,87 @@
+// The Map menu's tile sets. Most entries hand the map the same key the user could press on it, so
+// a menu choice and a key on the map do the same thing; a few name their tile set directly. Also
+// the land-ownership blend and its toggle.
+#include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
+#include "app/shell/control_call.h"
+#include "app/shell/settings_vars.h"
+
+namespace mapwright {
+namespace {
+
+constexpr int16_t kBlendTileSet = 37;
+constexpr int32_t kLandOwnershipTileSet = 2190;
+constexpr int16_t kNzTopoTileSet = 2210;
+constexpr int16_t kOpenTopoMapTileSet = 2170;
+// The deprecated topographic family, which the map has no key for.
+constexpr int16_t kOldTopoTileSet = 0;
+
+struct KeyEntry {
+    MenuId entry;
+    const char* key;
+    bool resetFirst; // the control forgets its held keys before this one
+};
+const KeyEntry kKeyEntries[] = {
+    {MenuId::mnuMyTopo, "m", false},
+    {MenuId::mnuUSGStopomap, "g", false},
+    {MenuId::mnuTopo, "t", false},
+    {MenuId::mnuGterrain, "9", true},
+    {MenuId::mnuCanTopo, "n", false},
+    {MenuId::mnuGaerials, "7", true},
+    {MenuId::mnuColorSpecial, "c", true},
+    {MenuId::mnuUSGSImage, "u", false},
+    {MenuId::mnuLandsat, "l", false},
+    {MenuId::mnuAerial, "B", false},
+    {MenuId::mnuGstreet, "8", true},
+    {MenuId::mnuStreet, "s", false},
+    {MenuId::mnuTiger, "i", false},
+    {MenuId::mnuElevation, "e", false},
+    {MenuId::mnuCombo2, "o", false},
+};
+
+} // namespace
+
+void frmMainForm::wireMapMenu()
+{
+    MainMenus& m = menus();
+    for (const KeyEntry& entry : kKeyEntries)
+        m.wire(entry.entry, [this, entry] { sendKeyToMap(entry.key, entry.resetFirst); });
+    m.wire(MenuId::mnuNZtopo, [this] { callGPS("setTileSet", {I2Arg(kNzTopoTileSet), BoolArg(true)}); });
+    m.wire(MenuId::mnuOpenTopo, [this] { callGPS("setTileSet", {I2Arg(kOpenTopoMapTileSet), BoolArg(true)}); });
+    // Its key would reach this window too, which takes "d" for the drawing tool.
+    m.wire(MenuId::mnuOldTopo, [this] { callGPS("setTileSet", {I2Arg(kOldTopoTileSet), BoolArg(false)}); });
+    // The combo's own click asks the control for the set; a combo not offering it does nothing.
+    m.wire(MenuId::mnuOpenCycle, [this] { forms::IgnoreErrors([&] { cmbTileSet.Text("Open Cycle Map"); }); });
+    m.wire(MenuId::mnuLandOwner, [this] { mnuLandOwner_Click(); });
+    m.wire(MenuId::mnToggleLandOwner, [this] { toggleLandOwnership(); });
+}
+
+void frmMainForm::mnuLandOwner_Click()
+{
+    if (CurrentTileSet != kBlendTileSet && CurrentTileSet != kLandOwnershipTileSet)
+        NewComboTileset1 = CurrentTileSet;
+    NewComboTileset2 = kLandOwnershipTileSet;
+    forms::IgnoreErrors([] { FocusMapControl(); });
+    if (AlphaBlendValue == 1.0 || AlphaBlendValue == 0.0)
+        AlphaBlendValue = 0.5;
+    callGPS("setImageProps", {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue),
+                                 R8Arg(BrightnessPro), R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
+    forms::IgnoreErrors([] { FocusMapControl(); });
+    callGPS("setTileSet", {I2Arg(kBlendTileSet), BoolArg(false)});
+}
+
+void frmMainForm::toggleLandOwnership()
+{
+    forms::Menu& toggle = menus()[MenuId::mnToggleLandOwner];
+    if (CurrentTileSet == kBlendTileSet) {
+        CurrentTileSet = static_cast<int16_t>(oldLandTileset);
+        callGPS("setTileSet", {I2Arg(static_cast<int>(oldLandTileset)), BoolArg(false)});
+        toggle.Checked(false);
+    } else {
+        oldLandTileset = CurrentTileSet;
+        mnuLandOwner_Click();
+        toggle.Checked(true);
+    }
+}
+
+} // namespace mapwright

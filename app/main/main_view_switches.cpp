@@ -1,0 +1,190 @@
+// The view switches: the ten buttons of ToolbarSelectShow and their entries of the Toggles menu,
+// kept in step both ways; the track shading submenu and its drop-down on button 6; and the
+// control's word that downloading has been switched off.
+#include <cstdlib>
+
+#include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
+#include "app/main/tile_sets.h"
+#include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
+#include "app/shell/settings_vars.h"
+
+namespace mapwright {
+namespace {
+
+constexpr int kArrowColor = 15;
+constexpr int kTrackNamesDebugCommand = 10010;
+
+// The Toggles entries that mirror a button, by button.
+struct SwitchEntry {
+    int button;
+    MenuId entry;
+};
+const SwitchEntry kSwitchEntries[] = {
+    {kToggleTrack, MenuId::mnuShowTracks},
+    {kToggleWaypoints, MenuId::mnuShowWaypoints},
+    {kToggleTrackNames, MenuId::mnuShowTrackNames},
+    {kToggleMap, MenuId::mnuShowTiles},
+    {kTogglePhotos, MenuId::mnuShowPhotos},
+    {kToggleRelief, MenuId::mnuShadeRelief},
+    {kToggleDownloading, MenuId::mnuTogDownload},
+    {kToggleArrows, MenuId::mnuShowArrows},
+};
+
+// Button 6's drop-down: the caption and the quantity it shades by (-1: shading off).
+struct ShadeDropDown {
+    const char* caption;
+    int16_t shadeBy;
+};
+const ShadeDropDown kShadeDropDown[] = {
+    {"No Track Shading", -1},
+    {"Elevation", 0},
+    {"Speed", 1},
+    {"Heart Rate", 3},
+};
+
+} // namespace
+
+void frmMainForm::wireViewSwitches()
+{
+    MainMenus& m = menus();
+    m.ToolbarSelectShow.ButtonClick = [this](forms::ToolbarButton& button) {
+        ToolbarSelectShow_ButtonClick(button.Index());
+    };
+    // A menu entry presses its button when the entry is unticked and releases it when ticked.
+    for (const SwitchEntry& sw : kSwitchEntries)
+        m.wire(sw.entry, [this, sw] {
+            forms::ToolbarButton& button = menus().ToolbarSelectShow.Buttons(sw.button);
+            button.Value(menus()[sw.entry].Checked() ? forms::tbrUnpressed : forms::tbrPressed);
+            ToolbarSelectShow_ButtonClick(sw.button);
+        });
+    m.wire(MenuId::mnuToggle3D, [this] { ToolbarSelectShow_ButtonClick(kToggle3d); });
+    m.wire(MenuId::mnuShade, [this](int index) { mnuShade_Click(index); });
+    forms::ToolbarButton& shading = m.ToolbarSelectShow.Buttons(kToggleShading);
+    for (const ShadeDropDown& entry : kShadeDropDown)
+        shading.AddButtonMenu(entry.caption, entry.caption);
+    m.ToolbarSelectShow.ButtonMenuClick = [this](forms::ButtonMenu& entry) {
+        ToolbarSelectShow_ButtonMenuClick(entry.Index());
+    };
+}
+
+void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
+{
+    MainMenus& m = menus();
+    const bool pressed = m.ToolbarSelectShow.Buttons(button).Value() != forms::tbrUnpressed;
+    switch (button) {
+    case kToggleTrack:
+        ShowTracks = pressed;
+        m[MenuId::mnuShowTracks].Checked(pressed);
+        callGPS("setShowTracks", {BoolArg(ShowTracks)});
+        break;
+    case kToggleWaypoints:
+        ShowWaypoints = pressed;
+        m[MenuId::mnuShowWaypoints].Checked(pressed);
+        callGPS("setShowWayPoints", {BoolArg(ShowWaypoints)});
+        break;
+    case kToggleTrackNames:
+        ShowTrackNames = pressed;
+        m[MenuId::mnuShowTrackNames].Checked(pressed);
+        callGPS("cmdDebug", {I2Arg(kTrackNamesDebugCommand), TextArg(""), TextArg(""),
+                                R8Arg(ShowTrackNames ? -1.0 : 0.0), R8Arg(0.0)});
+        break;
+    case kToggleMap:
+        if (pressed) {
+            const int32_t shown = getCurrentTileset(cmbTileSet, SimpleTileSetNames);
+            callGPS("setTileSet", {I2Arg(shown), BoolArg(true)});
+        } else {
+            callGPS("setTileSet", {I2Arg(kNoMapTileSet), I2Arg(SimpleTileSetNames)});
+        }
+        ShowTiles = pressed;
+        m[MenuId::mnuShowTiles].Checked(pressed);
+        break;
+    case kTogglePhotos:
+        ShowPhotos = pressed;
+        m[MenuId::mnuShowPhotos].Checked(pressed);
+        callGPS("setShowPhotos", {FlagArg(ShowPhotos)});
+        break;
+    case kToggleShading:
+        if (pressed) {
+            setShadeCheck(m, ShadeBy + 1);
+            ShadeTracks = true;
+        } else {
+            ShadeTracks = false;
+            setShadeCheck(m, 0);
+        }
+        callGPS("setShadeTracks", {BoolArg(ShadeTracks)});
+        break;
+    case kToggleRelief:
+        ShadeRelief = pressed;
+        m[MenuId::mnuShadeRelief].Checked(pressed);
+        callGPS("setRelief", {FlagArg(ShadeRelief), I2Arg(ReliefDetail), R4Arg(ReliefAngle), I2Arg(ReliefStatic),
+                                 I2Arg(ReliefAlpha2), R4Arg(static_cast<float>(ReliefExag))});
+        break;
+    case kToggleDownloading:
+        Downloading = pressed;
+        m[MenuId::mnuTogDownload].Checked(pressed);
+        callGPS("setDownloading", {BoolArg(Downloading)});
+        break;
+    case kToggleArrows:
+        m[MenuId::mnuShowArrows].Checked(pressed);
+        // The spacing keeps its size while hidden; its sign says whether arrows show.
+        ArrowInterval = -ArrowInterval;
+        callGPS("setArrowProps",
+            {I2Arg(ArrowAlpha), R8Arg(ArrowSize), R8Arg(ArrowInterval), I4Arg(Colors[kArrowColor])});
+        callGPS("forcepaint", {BoolArg(false)});
+        break;
+    case kToggle3d:
+        // The control switches between the flat and the 3-D view on its own key.
+        sendKeyToMap("3", false);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMainForm::mnuShade_Click(int index)
+{
+    MainMenus& m = menus();
+    setShadeCheck(m, index);
+    forms::ToolbarButton& button = m.ToolbarSelectShow.Buttons(kToggleShading);
+    if (index != 0) {
+        button.Value(forms::tbrPressed);
+        ShadeBy = static_cast<int16_t>(index - 1);
+        callGPS("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)});
+    } else {
+        button.Value(forms::tbrUnpressed);
+    }
+    ToolbarSelectShow_ButtonClick(kToggleShading);
+}
+
+void frmMainForm::ToolbarSelectShow_ButtonMenuClick(int entry)
+{
+    if (entry < 1 || entry > static_cast<int>(std::size(kShadeDropDown)))
+        return;
+    const ShadeDropDown& chosen = kShadeDropDown[entry - 1];
+    if (chosen.shadeBy < 0) {
+        mnuShade_Click(0);
+        return;
+    }
+    ShadeBy = chosen.shadeBy;
+    callGPS("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)});
+    callGPS("forcepaint", {BoolArg(false)});
+    // While shading is on the submenu's tick names the quantity the map now shows.
+    if (ShadeTracks)
+        setShadeCheck(menus(), ShadeBy + 1);
+}
+
+void frmMainForm::connectViewAndPopupEvents()
+{
+    // Downloads failed again and again and the control stopped downloading for this run: the
+    // toggle and its tick say so and switch it back on. The setting stays, so the next start
+    // tries again.
+    events_.on(ControlEvent::disableInternet, [this](const EventArgs&) {
+        menus().ToolbarSelectShow.Buttons(kToggleDownloading).Value(forms::tbrUnpressed);
+        menus()[MenuId::mnuTogDownload].Checked(false);
+    });
+    connectMapPopupEvents();
+}
+
+} // namespace mapwright

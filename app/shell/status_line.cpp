@@ -1,0 +1,69 @@
+#include "app/shell/status_line.h"
+
+#include <filesystem>
+
+#include "app/shell/control_call.h"
+
+namespace mapwright {
+namespace {
+
+std::function<void(const std::string&)>& statusLine()
+{
+    static std::function<void(const std::string&)> show;
+    return show;
+}
+
+std::string shownName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+} // namespace
+
+void SetStatusLine(std::function<void(const std::string&)> show) { statusLine() = std::move(show); }
+
+void ShowStatus(const std::string& text)
+{
+    if (statusLine())
+        statusLine()(text);
+}
+
+std::string LoadedStatus(double result, const std::string& path)
+{
+    const std::string name = shownName(path);
+    if (result == kAddTrackLoaded)
+        return "Loaded " + name;
+    if (result == kAddTrackReadWithErrors)
+        return "Loaded " + name + " as far as it could be read";
+    if (result == kAddTrackAlreadyLoaded)
+        return name + " is already loaded";
+    if (result == kAddTrackKmlDownloadFailed)
+        return "Could not download the data " + name + " links to";
+    return "Could not read " + name;
+}
+
+std::string SavedStatus(double result, const std::string& path)
+{
+    const std::string name = shownName(path);
+    if (result == 0)
+        return "Saved " + name;
+    if (result == kSaveLayerDeclined)
+        return name + " was not saved";
+    return "Could not save " + name;
+}
+
+double LoadFileSaying(const std::string& path, com::Variant paint, com::Variant gis)
+{
+    ShowStatus("Loading " + shownName(path) + "...");
+    const double result = CallControl("addTrack", {TextArg(path), paint, gis});
+    ShowStatus(LoadedStatus(result, path));
+    return result;
+}
+
+double SaveFileSaying(const std::string& path, const std::string& newPath)
+{
+    const std::string& target = newPath.empty() ? path : newPath;
+    ShowStatus("Saving " + shownName(target) + "...");
+    const double result = CallControl("saveLayer", {TextArg(path), TextArg(newPath)});
+    ShowStatus(SavedStatus(result, target));
+    return result;
+}
+
+} // namespace mapwright

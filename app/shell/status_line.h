@@ -1,0 +1,27 @@
+#pragma once
+// The main window's status line, reachable from every window: the main window names what shows a
+// text there when it loads. Loading and saving files say there what they do and how it ended.
+#include <functional>
+#include <string>
+
+#include "platform/com/variant.h"
+
+namespace mapwright {
+
+// What shows a text on the status line at once (nothing until the main window sets it).
+void SetStatusLine(std::function<void(const std::string&)> show);
+void ShowStatus(const std::string& text);
+
+// Loads a file through the control's addTrack with the caller's two flags, saying on the status
+// line that it is loading and then how it went. addTrack's answer.
+double LoadFileSaying(const std::string& path, com::Variant paint, com::Variant gis);
+
+// Saves a loaded file through the control's saveLayer (under `newPath` when not empty), saying so
+// before and after. saveLayer's answer.
+double SaveFileSaying(const std::string& path, const std::string& newPath = {});
+
+// The status texts for a load's and a save's answers.
+std::string LoadedStatus(double result, const std::string& path);
+std::string SavedStatus(double result, const std::string& path);
+
+} // namespace mapwright

@@ -1,0 +1,184 @@
+// The per-file window's list columns in the two coordinate layouts, and the rows the control's
+// events write into them. The control sends positions in the layout of the coordinate setting
+// at the time it sends them, so a list whose columns were built for the other layout is rebuilt
+// (and emptied) before such a row goes in: a row never shows a latitude under "Easting".
+#include <string>
+
+#include "app/trackwin/frmTrack.h"
+
+#include "app/text/coordinate_text.h"
+#include "app/text/text_style.h"
+#include "app/text/unit_text.h"
+
+namespace mapwright {
+namespace {
+
+// The control's value for a missing elevation.
+constexpr double kMissingElevation = -1;
+constexpr const char* kUtmPositionMask = "0######.00";
+constexpr const char* kUtmZoneMask = "##";
+
+struct ColumnSpec {
+    const char* caption;
+    float width;
+};
+
+void addColumns(forms::ListView& list, std::initializer_list<ColumnSpec> columns)
+{
+    list.ColumnHeaders.Clear();
+    for (const ColumnSpec& c : columns)
+        list.ColumnHeaders.Add(0, c.caption, c.caption, c.width);
+}
+
+std::string rowKey(int32_t index) { return "a" + std::to_string(index); }
+
+// A row keyed by the control's index; a key already taken (the control sent an index twice)
+// gives a row without one, which the commands pass over.
+forms::ListItem& addKeyedRow(forms::ListView& list, int32_t index, const std::string& text)
+{
+    const std::string key = rowKey(index);
+    return list.ListItems.Add(0, list.ListItems.Find(key) ? std::string() : key, text);
+}
+
+} // namespace
+
+void frmTrackForm::buildTrackColumns()
+{
+    addColumns(tracks, {{"Name", 5250}, {"Length", 2250}, {"Num Points", 2250}, {"Track #", 2250}});
+}
+
+void frmTrackForm::buildPointColumns(CoordinateLayout layout)
+{
+    pointLayout_ = layout;
+    points.ListItems.Clear();
+    if (layout == CoordinateLayout::Utm) {
+        addColumns(points, {{"Track#", 750}, {"Pt#", 750}, {"Easting", 1050}, {"Northing", 1050}, {"Zone", 600},
+                               {"Elevation", 900}, {"Time", 2250}, {"Heart Rate", 900}, {"Cadence", 900},
+                               {"Power", 900}, {"Temperature", 900}});
+        TPeleIndex = 5;
+    } else {
+        addColumns(points, {{"Track#", 750}, {"Pt#", 750}, {"Latitude", 1500}, {"Longitude", 1500},
+                               {"Elevation", 900}, {"Time", 2250}, {"Heart Rate", 900}, {"Cadence", 900},
+                               {"Power", 900}, {"Temperature", 900}});
+        TPeleIndex = 4;
+    }
+    TPtimeIndex = static_cast<int16_t>(TPeleIndex + 1);
+    pointSort_ = {};
+}
+
+void frmTrackForm::buildWaypointColumns(CoordinateLayout layout)
+{
+    waypointLayout_ = layout;
+    wpoints.ListItems.Clear();
+    if (layout == CoordinateLayout::Utm) {
+        addColumns(wpoints, {{"Name", 1500}, {"Easting", 1050}, {"Northing", 1050}, {"Zone", 600}, {"Elevation", 900},
+                                {"Comment", 2250}, {"Description", 3000}, {"Type", 1500}, {"URL", 1500},
+                                {"URL Name", 1500}, {"Symbol", 1500}, {"Time", 2250}});
+        WPeleIndex = 4;
+    } else {
+        addColumns(wpoints, {{"Name", 1500}, {"Latitude", 1500}, {"Longitude", 1500}, {"Elevation", 900},
+                                {"Comment", 2250}, {"Description", 3000}, {"Type", 1500}, {"URL", 1500},
+                                {"URL Name", 1500}, {"Symbol", 1500}, {"Time", 2250}});
+        WPeleIndex = 3;
+    }
+    WPcmtIndex = static_cast<int16_t>(WPeleIndex + 1);
+    WPdescIndex = static_cast<int16_t>(WPeleIndex + 2);
+    WPtypeIndex = static_cast<int16_t>(WPeleIndex + 3);
+    WPurlIndex = static_cast<int16_t>(WPeleIndex + 4);
+    WPurlnameIndex = static_cast<int16_t>(WPeleIndex + 5);
+    WPsymbolIndex = static_cast<int16_t>(WPeleIndex + 6);
+    WPtimeIndex = static_cast<int16_t>(WPeleIndex + 7);
+    waypointSort_ = {};
+}
+
+void frmTrackForm::addTrackRow(const std::string& name, double length, int32_t numPoints, int16_t trackNum)
+{
+    forms::ListItem& row = addKeyedRow(tracks, trackNum, name);
+    if (trackNum == 0)
+        tracknamelbl.Caption("Track #" + std::to_string(1) + " - " + name);
+    row.SubItems(1, FormatDistance(length));
+    row.SubItems(2, std::to_string(numPoints));
+    row.SubItems(3, std::to_string(trackNum + 1));
+}
+
+void frmTrackForm::pointFillStarts() { points.Visible(false); }
+
+void frmTrackForm::pointFillEnds() { points.Visible(true); }
+
+void frmTrackForm::addPointRow(int32_t trackNum, int32_t pointNum, double x, double y, double ele, int16_t zone,
+    const std::string& time, double hr, double cad, double power, double temp)
+{
+    const CoordinateLayout layout = LayoutOfCoordinateType(CoordinateType);
+    if (layout != pointLayout_)
+        buildPointColumns(layout);
+    forms::ListItem& row = points.ListItems.Add(0, {}, std::to_string(trackNum));
+    row.SubItems(1, std::to_string(pointNum));
+    if (layout == CoordinateLayout::LatLong) {
+        row.SubItems(2, FormatCoordinate(y, true));
+        row.SubItems(3, FormatCoordinate(x, false));
+    } else {
+        row.SubItems(2, forms::Format(x, kUtmPositionMask));
+        row.SubItems(3, forms::Format(y, kUtmPositionMask));
+        row.SubItems(4, forms::Format(zone, kUtmZoneMask));
+    }
+    row.SubItems(TPeleIndex, ele == kMissingElevation ? std::string("No Elevation Data") : FormatElevation(ele));
+    row.SubItems(TPtimeIndex, time.empty() ? std::string("No Time Data") : time);
+    row.SubItems(TPeleIndex + 2, FormatHeartRate(hr));
+    row.SubItems(TPeleIndex + 3, FormatCadence(cad));
+    row.SubItems(TPeleIndex + 4, FormatPower(power));
+    row.SubItems(TPeleIndex + 5, FormatTemperature(temp));
+}
+
+void frmTrackForm::addWaypointRow(int32_t number, double easting, double northing, double ele, int16_t zone,
+    const std::string& name, const std::vector<std::string>& texts)
+{
+    const CoordinateLayout layout = LayoutOfCoordinateType(CoordinateType);
+    if (layout != waypointLayout_)
+        buildWaypointColumns(layout);
+    forms::ListItem& row = addKeyedRow(wpoints, number, name);
+    if (layout == CoordinateLayout::LatLong) {
+        row.SubItems(1, FormatCoordinate(northing, true));
+        row.SubItems(2, FormatCoordinate(easting, false));
+    } else {
+        row.SubItems(1, forms::Format(easting, kUtmPositionMask));
+        row.SubItems(2, forms::Format(northing, kUtmPositionMask));
+        row.SubItems(3, forms::Format(zone, kUtmZoneMask));
+    }
+    row.SubItems(WPeleIndex, ele == kMissingElevation ? std::string("No Data") : FormatElevation(ele));
+    const int16_t positions[] = {
+        WPcmtIndex, WPdescIndex, WPtypeIndex, WPurlIndex, WPurlnameIndex, WPsymbolIndex, WPtimeIndex};
+    for (size_t i = 0; i < std::size(positions) && i < texts.size(); ++i)
+        row.SubItems(positions[i], texts[i]);
+}
+
+void frmTrackForm::showFileInformation(const std::vector<std::string>& texts)
+{
+    forms::TextBox* boxes[8] = {&Text1, &Text2, &Text3, &Text4, &Text5, &Text6, &Text7, &Text8};
+    for (size_t i = 0; i < 8; ++i)
+        boxes[i]->Text(i < texts.size() ? texts[i] : std::string());
+}
+
+void frmTrackForm::selectPointRow(int32_t track, int32_t point)
+{
+    forms::ListItem* found = nullptr;
+    for (int i = 1; i <= points.ListItems.Count(); ++i) {
+        forms::ListItem& row = points.ListItems(i);
+        row.Selected(false);
+        if (!found && std::atol(row.Text().c_str()) == track + 1 && std::atol(row.SubItems(1).c_str()) == point + 1)
+            found = &row;
+    }
+    if (found) {
+        found->Selected(true);
+        found->EnsureVisible();
+        forms::IgnoreErrors([this] { points.SetFocus(); });
+    }
+    TabStrip1.SelectedItem(TabStrip1.Tabs(2));
+}
+
+int32_t RowKeyIndex(const forms::ListItem& row)
+{
+    const std::string& key = row.Key();
+    return key.size() > 1 ? static_cast<int32_t>(std::atol(key.c_str() + 1)) : -1;
+}
+
+} // namespace mapwright

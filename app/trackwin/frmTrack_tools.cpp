@@ -1,0 +1,98 @@
+// The per-file window's Properties and File Information pages: the file's colour, the four
+// tools that change every track of the file at once, the file's link, and OK.
+#include <filesystem>
+#include <string>
+
+#include "app/trackwin/frmTrack.h"
+
+#include "app/shell/control_call.h"
+
+namespace mapwright {
+namespace {
+
+// cmdDebug's whole-file commands.
+constexpr int kStripTimeAndSensors = 1;
+constexpr int kStripSensors = 2;
+constexpr int kSmoothElevation = 201;
+// requestClimbingStats' command that gives every point the elevation model's height.
+constexpr int32_t kAssignElevations = 1;
+constexpr int32_t kAssignmentFailed = -1;
+
+void wholeFileCommand(int command, const std::string& file)
+{
+    CallControl("cmdDebug", {I2Arg(command), TextArg(file), TextArg(""), R8Arg(0), R8Arg(0)});
+}
+
+} // namespace
+
+bool OpenFileLink(const std::string& link)
+{
+    if (forms::IsWebAddress(link))
+        return forms::OpenWebAddress(link);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(link, error))
+        return false;
+    return forms::OpenPhotoFile(link);
+}
+
+void frmTrackForm::showFileColor(uint32_t color)
+{
+    originalColor_ = color;
+    picColor.BackColor(color);
+}
+
+bool frmTrackForm::colorChanged() const { return picColor.BackColor() != originalColor_; }
+
+void frmTrackForm::picColor_Click()
+{
+    ComDlg.CancelError(true);
+    ComDlg.Color(picColor.BackColor());
+    try {
+        ComDlg.ShowColor();
+    } catch (const forms::RuntimeError& error) {
+        if (error.Number() == forms::cdlCancel)
+            return;
+        throw;
+    }
+    picColor.BackColor(ComDlg.Color());
+}
+
+void frmTrackForm::cmd_strip_Click() { wholeFileCommand(kStripTimeAndSensors, lblPath.Caption()); }
+
+void frmTrackForm::Command1_Click() { wholeFileCommand(kStripSensors, lblPath.Caption()); }
+
+void frmTrackForm::cmdSmooth_Click() { wholeFileCommand(kSmoothElevation, lblPath.Caption()); }
+
+void frmTrackForm::cmd_addelevation_Click()
+{
+    // The assignment lets messages run while it works, and the window may close meanwhile.
+    forms::FormPtr<frmTrackForm> self(this);
+    cmd_addelevation.Enabled(false);
+    const double result = CallControl("requestClimbingStats",
+        {TextArg(lblPath.Caption()), I4Arg(kAssignElevations), I2Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), R8Arg(0),
+            I2Arg(0), I2Arg(1)});
+    if (self)
+        self->cmd_addelevation.Enabled(true);
+    if (result == kAssignmentFailed)
+        forms::MsgBox("Error assigning new elevations to tracks", forms::vbCritical);
+}
+
+void frmTrackForm::cmdGotoURL_Click()
+{
+    if (!Text5.Text().empty())
+        OpenFileLink(Text5.Text());
+}
+
+void frmTrackForm::cmdOK_Click()
+{
+    const std::string file = lblPath.Caption();
+    if (colorChanged())
+        CallControl("setColor", {TextArg(file), I4Arg(static_cast<int32_t>(picColor.BackColor()))});
+    CallControl("setLayerProps",
+        {TextArg(Text1.Text()), TextArg(Text2.Text()), TextArg(Text3.Text()), TextArg(Text4.Text()),
+            TextArg(Text5.Text()), TextArg(Text6.Text()), TextArg(Text7.Text()), TextArg(Text8.Text()),
+            TextArg(file)});
+    forms::Unload(*this);
+}
+
+} // namespace mapwright

@@ -1,0 +1,248 @@
+// The analysis windows driving the real engine: laps of a three-lap ride and their CSV, a power
+// file found 140 s late, the statistics tool's rows and shapefiles, a trail network built from
+// three recordings and a simulation run on it to its end.
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "tests/app/support/loaded_files_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include "platform/com/activation.h"
+#include "platform/com/registry.h"
+
+#include "app/analysis/frmAgent.h"
+#include "app/analysis/frmGraph.h"
+#include "app/analysis/frmLap.h"
+#include "app/analysis/frmNimbo.h"
+#include "app/analysis/frmPower.h"
+#include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
+#include "app/shell/app_records.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/text_style.h"
+
+namespace {
+
+using mapwright::frmMainForm;
+using mapwright::MenuId;
+
+const std::string kFixtures = std::string(MW_SOURCE_DIR) + "/tests/app/analysis/fixtures/";
+
+std::vector<std::string> fileLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+class AnalysisEngine : public apptest::LoadedFiles {
+protected:
+    void SetUp() override
+    {
+        LoadedFiles::SetUp();
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry(), com::S_OK);
+        // Registered again at the engine's own path, whichever library brought the engine in first.
+        com::ClassRegistration control;
+        control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
+        control.progId = "TERRAKIT.TerrakitCtrl.1";
+        control.userTypeName = "Terrakit Control";
+        control.libraryPath = MW_TERRAKIT_LIBRARY;
+        control.threadingModel = "Apartment";
+        control.control = true;
+        ASSERT_EQ(com::registerClass(control), com::S_OK);
+        mapwright::startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
+        // Tiles and elevations come from nowhere: any request would go to a closed local port.
+        std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+        testing_support::writeFile(
+            iniPath, "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
+    }
+    void TearDown() override
+    {
+        LoadedFiles::TearDown();
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
+        if (entry)
+            entry();
+    }
+    frmMainForm* startEngine()
+    {
+        frmMainForm* form = forms::NewForm<frmMainForm>();
+        EXPECT_TRUE(form->IsLoaded());
+        form->Show();
+        return form;
+    }
+    static void load(frmMainForm* form, const std::string& path)
+    {
+        ASSERT_EQ(form->callGPS("addTrack", {com::Variant::fromBstr(com::SysAllocString(path)),
+                                                com::Variant::fromI2(-1), com::Variant::fromI2(0)}),
+            0)
+            << path;
+    }
+    static void trigger(frmMainForm* form, MenuId id) { form->menus()[id].action()->trigger(); }
+};
+
+TEST_F(AnalysisEngine, AThreeLapRideGivesThreeRowsAndItsCsv)
+{
+    frmMainForm* form = startEngine();
+    load(form, kFixtures + "three-laps.gpx");
+    trigger(form, MenuId::cmdLap);
+    mapwright::frmLapForm& w = *mapwright::frmLap;
+    w.typecombo.ListIndex(1); // laps by returns to the start
+    w.distbox.Text("0.5");
+    ASSERT_EQ(w.laps.ListItems.Count(), 3);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(w.laps.ListItems(i).Text(), std::to_string(i));
+        EXPECT_EQ(w.laps.ListItems(i).SubItems(15), "1");
+        EXPECT_EQ(w.laps.ListItems(i).SubItems(13), "No Data") << "no power in the file";
+    }
+
+    // Intervals a little longer than a lap: two full ones and the rest of the ride.
+    w.typecombo.ListIndex(0);
+    w.unitcombo.ListIndex(1);
+    w.distbox.Text("0.95");
+    ASSERT_EQ(w.laps.ListItems.Count(), 3);
+    const std::string csv = dir.file("laps.csv");
+    dialogs->files.push_back(forms::FileAnswer{{csv}});
+    w.ExportCMD.Value(true);
+    EXPECT_TRUE(boxes->asked().empty());
+    EXPECT_EQ(w.laps.ListItems.Count(), 3);
+    const std::vector<std::string> lines = fileLines(csv);
+    ASSERT_EQ(lines.size(), 4u) << "a header and a line per lap";
+    EXPECT_EQ(lines[0], "Lap,Distance,Moving Time,Climb,Loss,Stopped Time,Elevation");
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(lines[static_cast<size_t>(i)].substr(0, 2), std::to_string(i) + ",");
+
+    // The export refused by the file system: the message, and the rows stay.
+    dialogs->files.push_back(forms::FileAnswer{{dir.file("no/such/folder/laps.csv")}});
+    w.ExportCMD.Value(true);
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Could not open file for export.  Check that it is not open (e.g. in Excel)");
+}
+
+TEST_F(AnalysisEngine, APowerFileStartedLateIsFoundAt140Seconds)
+{
+    frmMainForm* form = startEngine();
+    load(form, kFixtures + "power-ride.gpx");
+    trigger(form, MenuId::mnuPower);
+    mapwright::frmPowerForm& w = *mapwright::frmPower;
+    dialogs->files.push_back(forms::FileAnswer{{kFixtures + "power-ride-powertap.csv"}});
+    w.cmdBrowse.Value(true);
+    EXPECT_EQ(w.pfilename.Text(), kFixtures + "power-ride-powertap.csv");
+    w.cmdAuto.Value(true);
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    EXPECT_EQ(w.offsettext.Text(), "140");
+    EXPECT_LT(forms::Val(w.Label14.Caption()), 0.5) << w.Label14.Caption();
+    EXPECT_NE(w.timelabel.Caption().find("GPS elapsed time = 25:00"), std::string::npos) << w.timelabel.Caption();
+
+    w.offsettext.Text("soon");
+    w.cmdAttach.Value(true);
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Offset must be numeric!");
+}
+
+TEST_F(AnalysisEngine, TheStatisticsToolWritesItsRowsAndShapefiles)
+{
+    frmMainForm* form = startEngine();
+    const std::string gpx = dir.file("gpx");
+    const std::string out = dir.file("out");
+    std::filesystem::create_directories(gpx);
+    std::filesystem::create_directories(out);
+    for (const char* name : {"trail-1.gpx", "trail-2.gpx", "trail-3.gpx"})
+        std::filesystem::copy_file(kFixtures + name, gpx + "/" + name);
+    testing_support::writeFile(dir.file("list.txt"), "trail-1.gpx\n../trail-2.gpx\ntrail-3.gpx\n");
+    mapwright::PolyDir = gpx;
+    trigger(form, MenuId::mnuNimbo);
+    mapwright::frmNimboForm& w = *mapwright::frmNimbo;
+    w.polygontext.Text("");
+    w.cmdstats.Value(true);
+    const std::vector<std::string> rows = fileLines(gpx + "/trackstats.csv");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "name,distance (miles),elevation gain (feet),difficulty index,effort index");
+
+    w.filelisttext.Text(dir.file("list.txt"));
+    w.filesgpxdir.Text(gpx);
+    w.desttext.Text(out);
+    w.cmdSelectFiles.Value(true);
+    bool refused = false;
+    for (int i = 0; i < w.statuswindow.ListCount(); ++i)
+        refused = refused || w.statuswindow.List(i) == "Error reading ../trail-2.gpx.";
+    EXPECT_TRUE(refused) << "a listed name never leaves the source folder";
+    std::vector<std::string> shapefiles;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        if (entry.path().extension() == ".shp")
+            shapefiles.push_back(entry.path().string());
+    ASSERT_EQ(shapefiles.size(), 2u);
+    for (const std::string& shp : shapefiles) {
+        QProcess ogrinfo;
+        ogrinfo.start("ogrinfo", {"-so", "-al", QString::fromStdString(shp)});
+        ASSERT_TRUE(ogrinfo.waitForFinished(30000));
+        const std::string text = ogrinfo.readAllStandardOutput().toStdString();
+        EXPECT_EQ(ogrinfo.exitCode(), 0) << text;
+        EXPECT_NE(text.find("Feature Count: "), std::string::npos) << text;
+    }
+}
+
+TEST_F(AnalysisEngine, ANetworkOfThreeRecordingsAndASimulationRunToItsEnd)
+{
+    frmMainForm* form = startEngine();
+    for (const char* name : {"trail-1.gpx", "trail-2.gpx", "trail-3.gpx"})
+        load(form, kFixtures + name);
+    mapwright::NetworkLastFileName = dir.file("Trails");
+    trigger(form, MenuId::MakeNetwork);
+    mapwright::frmGraphForm& w = *mapwright::frmGraph;
+    w.constcheck.Value(forms::vbUnchecked);
+    w.redcheck.Value(forms::vbUnchecked);
+    w.cmdMakeNetwork.Value(true);
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return !w.building(); }, 120000));
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    EXPECT_TRUE(w.cmdMakeNetwork.Enabled());
+    ASSERT_GT(w.statuswindow.ListCount(), 0);
+    EXPECT_EQ(w.statuswindow.List(w.statuswindow.ListCount() - 1).substr(0, 24), "Graph Reduction Complete");
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return mapwright::FindLayerIndex(dir.file("Trails.gpx")) >= 0; }, 10000));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Trails.gpx")));
+    EXPECT_TRUE(mapwright::Layers[static_cast<size_t>(mapwright::FindLayerIndex(dir.file("Trails.gpx")))].IsGraph);
+
+    trigger(form, MenuId::cmdSim);
+    mapwright::frmAgentForm& sim = *mapwright::frmAgent;
+    sim.ChkAnim.Value(forms::vbUnchecked);
+    sim.TotalTime.Text("36000");
+    sim.CmdStart.Value(true);
+    double t = 0, T = 0;
+    int32_t e = 0, n = 0, f = 0;
+    auto status = [&] {
+        form->callGPS("getSimStatus", {com::Variant::refTo(&t), com::Variant::refTo(&e), com::Variant::refTo(&n),
+                                          com::Variant::refTo(&f), com::Variant::refTo(&T)});
+        return t;
+    };
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return status() >= 36000 || t == -1; }, 120000)) << t;
+    forms_test::pumpFor(600);
+    EXPECT_FALSE(sim.errorlabel.Visible());
+    EXPECT_GE(t, 36000);
+    EXPECT_NE(sim.TimeLabel.Caption(), "0");
+    EXPECT_EQ(sim.TripLabel.Caption(), std::to_string(n));
+    sim.CmdStop.Value(true);
+}
+
+TEST_F(AnalysisEngine, ABuildWithNoTrackEndsWithTheReason)
+{
+    frmMainForm* form = startEngine();
+    mapwright::NetworkLastFileName = dir.file("Empty.gpx");
+    trigger(form, MenuId::MakeNetwork);
+    mapwright::frmGraphForm& w = *mapwright::frmGraph;
+    w.cmdMakeNetwork.Value(true);
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return !w.building(); }, 30000));
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_NE(boxes->asked()[0].prompt.find("no enabled track"), std::string::npos) << boxes->asked()[0].prompt;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Empty.gpx")));
+}
+
+} // namespace

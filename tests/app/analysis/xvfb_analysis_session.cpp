@@ -1,0 +1,184 @@
+// Runs inside an X session of its own (xvfb-run) with three recordings of one trail loaded: opens
+// each analysis window from the Analysis menu with the keyboard (xdotool), keeps its picture and
+// closes it; in the network window it presses "Make Network" and keeps the map with the network.
+//     xvfb_analysis_session <program> <folder for the PNGs>
+// Prints one "step <name>: ..." line per step; a failed step ends the session with
+// "failed: <why>" and status 1.
+#include <QString>
+#include <csignal>
+#include <functional>
+
+#include "tests/app/main/xvfb_support.h"
+
+using namespace xvfbtest;
+
+namespace {
+
+struct Session {
+    Display display;
+    std::string shots;
+    pid_t pid = 0;
+    xcb_window_t main = XCB_WINDOW_NONE;
+    Clock::time_point deadline;
+
+    std::string scratch() const { return shots + "/screen.xwd"; }
+    bool waitUntil(const std::function<bool()>& condition)
+    {
+        while (Clock::now() < deadline) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    QImage shot(xcb_window_t window) { return shotOf(display, window, scratch()); }
+    void save(const QImage& image, const std::string& name) const
+    {
+        image.save(QString::fromStdString(shots + "/" + name + ".png"));
+    }
+    QImage settled(xcb_window_t window)
+    {
+        QImage last = shot(window);
+        QImage settledImage;
+        waitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const QImage next = shot(window);
+            if (!next.isNull() && next == last) {
+                settledImage = next;
+                return true;
+            }
+            last = next;
+            return false;
+        });
+        return settledImage;
+    }
+    xcb_window_t other(int minWidth, int minHeight)
+    {
+        for (const TopWindow& w : windowsOf(display, pid))
+            if (w.id != main && w.width >= minWidth && w.height >= minHeight)
+                return w.id;
+        return XCB_WINDOW_NONE;
+    }
+    bool shows(xcb_window_t window)
+    {
+        for (const TopWindow& w : windowsOf(display, pid))
+            if (w.id == window)
+                return true;
+        return false;
+    }
+    QPoint origin(xcb_window_t window) const
+    {
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
+        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
+        free(at);
+        return point;
+    }
+    void focus(xcb_window_t window) const
+    {
+        xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_flush(display.x);
+    }
+};
+
+bool keys(const std::vector<std::string>& names)
+{
+    std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
+    command.insert(command.end(), names.begin(), names.end());
+    return run(command);
+}
+
+int fail(Session& s, const std::string& why)
+{
+    std::printf("failed: %s\n", why.c_str());
+    std::fflush(stdout);
+    if (s.pid != 0) {
+        kill(s.pid, SIGKILL);
+        int status = 0;
+        waitpid(s.pid, &status, 0);
+    }
+    return 1;
+}
+
+// Analysis > the entry of that accelerator; the window it opens.
+xcb_window_t openFromAnalysisMenu(Session& s, const std::string& letter)
+{
+    s.focus(s.main);
+    s.settled(s.main);
+    xcb_window_t menu = XCB_WINDOW_NONE;
+    if (!keys({"alt+a"}) || !s.waitUntil([&] { return (menu = s.other(100, 50)) != XCB_WINDOW_NONE; }) ||
+        !keys({letter}) || !s.waitUntil([&] { return !s.shows(menu); }))
+        return XCB_WINDOW_NONE;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    s.waitUntil([&] { return (window = s.other(250, 150)) != XCB_WINDOW_NONE; });
+    return window;
+}
+
+bool closeWindow(Session& s, xcb_window_t window)
+{
+    askToClose(s.display, window);
+    return s.waitUntil([&] { return !s.shows(window); });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: xvfb_analysis_session <program> <png folder>\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::string program = argv[1];
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    Session s;
+    s.shots = argv[2];
+    s.display = openDisplay();
+    if (!s.display.x) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    s.deadline = Clock::now() + 3 * kGiveUpAfter;
+    if (!run({program}, &s.pid))
+        return fail(s, "the program did not start");
+    if (!s.waitUntil([&] { return (s.main = mainWindowOf(s.display, s.pid)) != XCB_WINDOW_NONE; }))
+        return fail(s, "no main window");
+    s.save(s.settled(s.main), "0-started");
+
+    const std::pair<const char*, const char*> windows[] = {{"c", "1-climbing"}, {"a", "2-laps"},
+        {"r", "3-run-analysis"}, {"p", "4-power"}, {"m", "5-multi-playback"}};
+    for (const auto& [letter, name] : windows) {
+        const xcb_window_t window = openFromAnalysisMenu(s, letter);
+        if (window == XCB_WINDOW_NONE)
+            return fail(s, std::string("Analysis menu entry ") + letter);
+        const QImage face = s.settled(window);
+        s.save(face, name);
+        std::printf("step %s: %dx%d, %d colours\n", name, face.width(), face.height(), colourCount(face));
+        if (!closeWindow(s, window))
+            return fail(s, std::string("closing ") + name);
+    }
+
+    const xcb_window_t network = openFromAnalysisMenu(s, "n");
+    if (network == XCB_WINDOW_NONE)
+        return fail(s, "Analysis > Make Network");
+    s.save(s.settled(network), "6-network");
+    // "Make Network" sits at the window's lower left (240, 5820 twips: 16, 388 pixels).
+    const QPoint button = s.origin(network) + QPoint(16 + 60, 388 + 14);
+    if (!run({"xdotool", "mousemove", std::to_string(button.x()), std::to_string(button.y()), "click", "1"}))
+        return fail(s, "pressing Make Network");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const QImage built = s.settled(network);
+    s.save(built, "7-network-built");
+    s.save(s.settled(s.main), "8-map-with-network");
+    std::printf("step 7-network-built: %dx%d\n", built.width(), built.height());
+    if (!closeWindow(s, network))
+        return fail(s, "closing the network window");
+
+    askToClose(s.display, s.main);
+    int status = 0;
+    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
+        return fail(s, "the program did not end");
+    s.pid = 0;
+    std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    return 0;
+}

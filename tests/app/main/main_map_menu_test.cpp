@@ -1,0 +1,233 @@
+// The Map menu's tile sets, the land-ownership blend, Export View Parameters and the web pages
+// against the recording control: each entry's exact calls, the keys reaching the map as keys.
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "tests/app/support/main_window_fixture.h"
+
+#include "app/main/main_menus.h"
+#include "app/shell/settings_vars.h"
+
+namespace main_map_menu_test {
+
+using apptest::MainWindowTest;
+using mapwright::frmMainForm;
+using mapwright::MenuId;
+
+std::vector<std::string> callTexts()
+{
+    std::vector<std::string> texts;
+    for (const apptest::RecordedCall& call : apptest::recordedCalls()) {
+        std::string text = call.member + "(";
+        for (size_t i = 0; i < call.args.size(); ++i)
+            text += (i ? "," : "") + call.args[i];
+        texts.push_back(text + ")");
+    }
+    return texts;
+}
+
+std::string pressedTool(frmMainForm& form)
+{
+    std::string keys;
+    forms::Toolbar& bar = form.menus().Toolbar1;
+    for (int i = 1; i <= bar.ButtonCount(); ++i)
+        if (bar.Buttons(i).Value() == forms::tbrPressed)
+            keys += bar.Buttons(i).Key();
+    return keys;
+}
+
+// Opens the web pages into a list instead of a browser.
+class RecordingLauncher : public forms::ShellLauncher {
+public:
+    bool openUrl(const QUrl& url) override
+    {
+        opened.push_back(url.toString().toStdString());
+        return true;
+    }
+    bool run(const std::vector<std::string>&, bool) override { return false; }
+    std::vector<std::string> opened;
+};
+
+class MapMenu : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        dialogs = std::make_shared<forms::ScriptedDialogs>();
+        forms::SetDialogService(dialogs);
+    }
+    void TearDown() override
+    {
+        forms::SetShellLauncher(nullptr);
+        forms::SetDialogService(nullptr);
+        MainWindowTest::TearDown();
+    }
+    frmMainForm* startShown()
+    {
+        frmMainForm* form = start();
+        form->Show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form->window()));
+        return form;
+    }
+    std::shared_ptr<forms::ScriptedDialogs> dialogs;
+};
+
+struct DirectCase {
+    MenuId entry;
+    std::vector<std::string> calls;
+};
+
+TEST_F(MapMenu, TheEntriesNamingTheirSetCallTheControlDirectly)
+{
+    frmMainForm* form = start();
+    const DirectCase cases[] = {
+        {MenuId::mnuNZtopo, {"setTileSet(2210,-1)"}},
+        {MenuId::mnuOpenTopo, {"setTileSet(2170,-1)"}},
+        // The deprecated topo's key is the drawing tool's in this window: no key is sent.
+        {MenuId::mnuOldTopo, {"setTileSet(0,0)"}},
+    };
+    for (const DirectCase& row : cases) {
+        SCOPED_TRACE(static_cast<int>(row.entry));
+        apptest::resetRecordingControl();
+        form->menus()[row.entry].action()->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(callTexts(), row.calls);
+        EXPECT_EQ(pressedTool(*form), "pan") << "no tool changed";
+    }
+}
+
+TEST_F(MapMenu, KeyEntriesHandTheMapTheirKeyAfterTheCommandReturns)
+{
+    frmMainForm* form = start();
+    struct Row {
+        MenuId entry;
+        std::vector<std::string> calls; // made by the entry itself
+    };
+    // The key goes to the map: "h" would have pressed the pan tool; these reach the control's own
+    // key handling, which the recording control does not record, so only resetKeys shows.
+    const Row rows[] = {
+        {MenuId::mnuGterrain, {"resetKeys()"}},
+        {MenuId::mnuGaerials, {"resetKeys()"}},
+        {MenuId::mnuColorSpecial, {"resetKeys()"}},
+        {MenuId::mnuGstreet, {"resetKeys()"}},
+        {MenuId::mnuTopo, {}},
+        {MenuId::mnuStreet, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.entry));
+        apptest::resetRecordingControl();
+        form->menus()[row.entry].action()->trigger();
+        std::vector<std::string> made = callTexts();
+        // Giving the map the focus may also reset its keys.
+        std::erase_if(made, [&](const std::string& c) { return c == "resetKeys()" && row.calls.empty(); });
+        if (!row.calls.empty()) {
+            ASSERT_FALSE(made.empty());
+            EXPECT_EQ(made.back(), row.calls.back());
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(MapMenu, TheElevationKeyPassesThisWindowLikeAKeyOnTheMapWhateverHadTheFocus)
+{
+    frmMainForm* form = startShown();
+    form->cmbTileSet.SetFocus();
+    apptest::resetRecordingControl();
+    form->menus()[MenuId::mnuElevation].action()->trigger();
+    const auto during = callTexts();
+    EXPECT_EQ(std::find(during.begin(), during.end(), "mergeFunc(1,)"), during.end())
+        << "queued, not delivered inside the command";
+    QCoreApplication::processEvents();
+    const auto calls = callTexts();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "mergeFunc(1,)"), calls.end());
+}
+
+TEST_F(MapMenu, TheLandOwnershipToggleBlendsAndGoesBack)
+{
+    frmMainForm* form = start();
+    mapwright::CurrentTileSet = 2050;
+    mapwright::AlphaBlendValue = 1;
+    mapwright::BrightnessPro = 0;
+    mapwright::ContrastPro = 0;
+    mapwright::Sharpness = 0;
+    forms::Menu& toggle = form->menus()[MenuId::mnToggleLandOwner];
+    apptest::resetRecordingControl();
+    toggle.action()->trigger();
+    std::vector<std::string> calls = callTexts();
+    std::erase(calls, "resetKeys()");
+    EXPECT_EQ(calls, (std::vector<std::string>{"setImageProps(2050,2190,0.5,0,0,0,0)", "setTileSet(37,0)"}));
+    EXPECT_TRUE(toggle.Checked());
+    EXPECT_EQ(form->oldLandTileset, 2050);
+    mapwright::CurrentTileSet = 37; // the control's answer
+    apptest::resetRecordingControl();
+    toggle.action()->trigger();
+    EXPECT_EQ(callTexts(), std::vector<std::string>{"setTileSet(2050,0)"});
+    EXPECT_FALSE(toggle.Checked());
+    EXPECT_EQ(mapwright::CurrentTileSet, 2050);
+}
+
+TEST_F(MapMenu, TheMapEntryBlendsWithoutTheToggleWhoseNextUseGoesToItsOwnSet)
+{
+    frmMainForm* form = start();
+    mapwright::CurrentTileSet = 2190;
+    mapwright::NewComboTileset1 = 55;
+    mapwright::AlphaBlendValue = 0.3;
+    form->menus()[MenuId::mnuLandOwner].action()->trigger();
+    EXPECT_EQ(mapwright::NewComboTileset1, 55) << "the overlay shown keeps the previous base";
+    EXPECT_DOUBLE_EQ(mapwright::AlphaBlendValue, 0.3);
+    EXPECT_FALSE(form->menus()[MenuId::mnToggleLandOwner].Checked());
+    mapwright::CurrentTileSet = 37;
+    apptest::resetRecordingControl();
+    form->menus()[MenuId::mnToggleLandOwner].action()->trigger();
+    EXPECT_EQ(callTexts(), std::vector<std::string>{"setTileSet(0,0)"});
+}
+
+TEST_F(MapMenu, ExportViewParametersWritesWhereTheUserChoseWithTheWindowsSize)
+{
+    frmMainForm* form = start();
+    dialogs->files.push_back(forms::FileAnswer{{dir.file("here.mwv")}, 1});
+    form->Move(form->Left(), form->Top(), 15 * 800, 15 * 600);
+    apptest::resetRecordingControl();
+    form->menus()[MenuId::mnuExportParams].action()->trigger();
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs->fileRequests[0].title, "Export View Parameters to...");
+    EXPECT_EQ(dialogs->fileRequests[0].fileName, "view.mwv");
+    const std::string w = std::to_string(static_cast<int>(form->Width() / 15));
+    const std::string h = std::to_string(static_cast<int>(form->Height() / 15));
+    EXPECT_EQ(callTexts(), std::vector<std::string>{"exportViewParams(" + dir.file("here.mwv") + "," + w + "," + h + ")"});
+    EXPECT_TRUE(boxes->asked().empty());
+}
+
+TEST_F(MapMenu, ExportViewParametersCancelledWritesNothingAndAFailureSaysWhere)
+{
+    frmMainForm* form = start();
+    dialogs->files.push_back(std::nullopt);
+    apptest::resetRecordingControl();
+    form->menus()[MenuId::mnuExportParams].action()->trigger();
+    EXPECT_TRUE(callTexts().empty());
+    EXPECT_TRUE(boxes->asked().empty());
+
+    dialogs->files.push_back(forms::FileAnswer{{"/nonexistent/dir/v.mwv"}, 1});
+    apptest::scriptAnswer("exportViewParams", -1);
+    form->menus()[MenuId::mnuExportParams].action()->trigger();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error writing to \"/nonexistent/dir/v.mwv\"");
+}
+
+TEST_F(MapMenu, HelpAndUpdatesOpenTheirWebPages)
+{
+    frmMainForm* form = start();
+    auto launcher = std::make_shared<RecordingLauncher>();
+    forms::SetShellLauncher(launcher);
+    form->menus()[MenuId::Help2].action()->trigger();
+    form->menus()[MenuId::mnuCheckUpdate].action()->trigger();
+    ASSERT_EQ(launcher->opened.size(), 2u);
+    EXPECT_EQ(launcher->opened[0].rfind("https://", 0), 0u);
+    EXPECT_NE(launcher->opened[0].find("/manual.php"), std::string::npos);
+    EXPECT_EQ(launcher->opened[1].rfind("https://", 0), 0u);
+}
+
+} // namespace main_map_menu_test

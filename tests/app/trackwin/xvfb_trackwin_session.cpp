@@ -1,0 +1,249 @@
+// Runs inside an X session of its own (xvfb-run) and opens a file's own window as a user would
+// (xdotool): File > Open of a GPX file typed into the file dialog, a right click on the file's
+// row, "Properties" from its menu; then each tab of the window is clicked and its page kept as
+// PNG, and both windows are closed.
+//     xvfb_trackwin_session <program> <folder for the PNGs> <file to open>
+// Prints one "step <name>: ..." line per step and "exit: <status>" at the end; a failed step
+// ends the session with "failed: <why>" and status 1.
+#include <QString>
+#include <csignal>
+#include <functional>
+
+#include "tests/app/main/xvfb_support.h"
+
+using namespace xvfbtest;
+
+namespace {
+
+// The per-file window opens at 793 by 375 pixels inside; the row menu is far smaller.
+constexpr int kWindowMinWidth = 600;
+constexpr int kWindowMinHeight = 300;
+// The tab strip's row, from the window's inner top left corner.
+constexpr int kTabRowY = 20;
+constexpr int kTabSearchStep = 20;
+
+struct Session {
+    Display display;
+    std::string shots;
+    pid_t pid = 0;
+    xcb_window_t main = XCB_WINDOW_NONE;
+    Clock::time_point deadline;
+
+    std::string scratch() const { return shots + "/screen.xwd"; }
+    bool waitUntil(const std::function<bool()>& condition)
+    {
+        while (Clock::now() < deadline) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    QImage shot(xcb_window_t window) { return shotOf(display, window, scratch()); }
+    void save(const QImage& image, const std::string& name) const
+    {
+        image.save(QString::fromStdString(shots + "/" + name + ".png"));
+    }
+    QImage settled(xcb_window_t window)
+    {
+        QImage last = shot(window);
+        QImage settledImage;
+        waitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const QImage next = shot(window);
+            if (!next.isNull() && next == last) {
+                settledImage = next;
+                return true;
+            }
+            last = next;
+            return false;
+        });
+        return settledImage;
+    }
+    xcb_window_t other(int minWidth, int minHeight)
+    {
+        for (const TopWindow& w : windowsOf(display, pid))
+            if (w.id != main && w.width >= minWidth && w.height >= minHeight)
+                return w.id;
+        return XCB_WINDOW_NONE;
+    }
+    bool shows(xcb_window_t window)
+    {
+        for (const TopWindow& w : windowsOf(display, pid))
+            if (w.id == window)
+                return true;
+        return false;
+    }
+    QPoint origin(xcb_window_t window) const
+    {
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
+        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
+        free(at);
+        return point;
+    }
+    void focus(xcb_window_t window) const
+    {
+        xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_flush(display.x);
+    }
+};
+
+bool keys(const std::vector<std::string>& names)
+{
+    std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
+    command.insert(command.end(), names.begin(), names.end());
+    return run(command);
+}
+
+bool type(const std::string& text) { return run({"xdotool", "type", "--delay", "15", text}); }
+
+bool click(const QPoint& at, int button)
+{
+    return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click",
+        std::to_string(button)});
+}
+
+QPoint firstChangeBelow(const QImage& before, const QImage& after, int fromY)
+{
+    QPoint corner(-1, -1);
+    if (before.size() != after.size())
+        return corner;
+    for (int y = fromY; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                corner.setY(corner.y() < 0 ? y : corner.y());
+                corner.setX(corner.x() < 0 ? x : std::min(corner.x(), x));
+            }
+    return corner;
+}
+
+// The page under the tab strip, where one tab's page differs from another's.
+QImage pageOf(const QImage& window) { return window.copy(0, kTabRowY + 20, window.width(), window.height() / 2); }
+
+int fail(Session& s, const std::string& why)
+{
+    std::printf("failed: %s\n", why.c_str());
+    std::fflush(stdout);
+    if (s.pid != 0) {
+        kill(s.pid, SIGKILL);
+        int status = 0;
+        waitpid(s.pid, &status, 0);
+    }
+    return 1;
+}
+
+bool start(Session& s, const std::string& program)
+{
+    if (!run({program}, &s.pid))
+        return false;
+    return s.waitUntil([&] {
+        if (s.main == XCB_WINDOW_NONE)
+            s.main = mainWindowOf(s.display, s.pid);
+        if (s.main == XCB_WINDOW_NONE)
+            return false;
+        const QImage shot = s.shot(s.main);
+        return !shot.isNull() &&
+            colourCount(shot.copy(shot.width() / 4, shot.height() / 4, shot.width() / 2, shot.height() / 2)) > 4;
+    });
+}
+
+bool openFile(Session& s, const std::string& path)
+{
+    if (!keys({"ctrl+o"}))
+        return false;
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    if (!s.waitUntil([&] { return (dialog = s.other(300, 200)) != XCB_WINDOW_NONE; }))
+        return false;
+    s.settled(dialog);
+    return keys({"ctrl+a"}) && type(path) && keys({"Return"}) &&
+        s.waitUntil([&] { return s.other(300, 200) == XCB_WINDOW_NONE; });
+}
+
+// Clicks along the tab row right of the last tab until the page changes: the next tab.
+bool nextTab(Session& s, xcb_window_t window, int& x, QImage& page)
+{
+    const QImage before = pageOf(page);
+    for (int tries = 0; tries < 20; ++tries) {
+        x += kTabSearchStep;
+        if (!click(s.origin(window) + QPoint(x, kTabRowY), 1))
+            return false;
+        const QImage now = s.settled(window);
+        if (!now.isNull() && pageOf(now) != before) {
+            page = now;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: xvfb_trackwin_session <program> <png folder> <file>\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::string program = argv[1], opened = argv[3];
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    Session s;
+    s.shots = argv[2];
+    s.display = openDisplay();
+    if (!s.display.x) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    s.deadline = Clock::now() + 3 * kGiveUpAfter;
+
+    if (!start(s, program))
+        return fail(s, "the start showed no drawn window");
+    s.focus(s.main);
+    const QImage beforeOpen = s.settled(s.main);
+    if (!openFile(s, opened))
+        return fail(s, "File > Open");
+    const QImage afterOpen = s.settled(s.main);
+    const QPoint row = firstChangeBelow(beforeOpen, afterOpen, afterOpen.height() * 3 / 4);
+    std::printf("step opened: new row at %d,%d\n", row.x(), row.y());
+    if (row.x() < 0)
+        return fail(s, "the opened file shows no row");
+
+    // The row menu's last entry is "Properties".
+    const QPoint onName = s.origin(s.main) + row + QPoint(80, 6);
+    xcb_window_t menu = XCB_WINDOW_NONE;
+    if (!click(onName, 1) || !click(onName, 3) ||
+        !s.waitUntil([&] { return (menu = s.other(100, 50)) != XCB_WINDOW_NONE; }))
+        return fail(s, "the row menu did not open");
+    QImage menuShot = s.settled(menu);
+    s.save(menuShot, "0-row-menu");
+    if (!keys({"Up", "Return"}) || !s.waitUntil([&] { return !s.shows(menu); }))
+        return fail(s, "choosing Properties");
+    xcb_window_t window = XCB_WINDOW_NONE;
+    if (!s.waitUntil([&] { return (window = s.other(kWindowMinWidth, kWindowMinHeight)) != XCB_WINDOW_NONE; }))
+        return fail(s, "no per-file window opened");
+    QImage page = s.settled(window);
+    s.save(page, "1-properties");
+    std::printf("step 1-properties: %dx%d\n", page.width(), page.height());
+
+    const char* tabs[] = {"2-track-points", "3-waypoints", "4-file-information"};
+    int x = 10;
+    for (const char* tab : tabs) {
+        if (!nextTab(s, window, x, page))
+            return fail(s, std::string("no tab page for ") + tab);
+        s.save(page, tab);
+        std::printf("step %s: at %d\n", tab, x);
+    }
+
+    askToClose(s.display, window);
+    if (!s.waitUntil([&] { return !s.shows(window); }))
+        return fail(s, "the per-file window did not close");
+    std::printf("step closed: done\n");
+    int status = 0;
+    askToClose(s.display, s.main);
+    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
+        return fail(s, "the program did not end");
+    s.pid = 0;
+    std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    return 0;
+}
