@@ -21,6 +21,8 @@ namespace mapwright {
 
 std::string SelectedLayerKey;
 std::string RightClickLayer;
+int32_t RightClickTrack = 0;
+int32_t RightClickSegment = 0;
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 // What the loaded-file list shares with the other windows.
+#include <cstdint>
 #include <string>
 
 #include "app/shell/list_columns.h"
@@ -10,5 +11,9 @@ namespace mapwright {
 extern std::string SelectedLayerKey;
 // The path of the file that the map's last right-click picked.
 extern std::string RightClickLayer;
+// The track (or waypoint) of that file, and the request's segment value: for a track's menu its
+// number of points.
+extern int32_t RightClickTrack;
+extern int32_t RightClickSegment;
 
 } // namespace mapwright

@@ -1,19 +1,47 @@
-// The log book's window and file are not part of this build yet: a request to log the file
-// loaded last is noted in the log and adds nothing.
+// The log book's place in the program: the main window's "Log Book" entry, the file list's "Add
+// to Log Book", and the automatic add of the next file loaded.
 #include "app/logbook/log_book.h"
 
-#include <QtGlobal>
+#include "platform/forms/msgbox.h"
 
+#include "app/logbook/frmCalander.h"
 #include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
+#include "app/shell/app_records.h"
 
 namespace mapwright {
 namespace {
 
-const RoomConnection kLogBookRoom{[](frmMainForm& main) { main.fileNotices.addLastToLogBook = addLastLayerToLog; }};
+void cmdCalender_Click() { frmCalander->Show(); }
+
+// Each selected file of the loaded-file list, from the last row up, after a question.
+void mnuRightAddLog_Click(frmMainForm& main)
+{
+    for (int i = main.activeTracks.ListItems.Count(); i >= 1; --i) {
+        forms::ListItem& row = main.activeTracks.ListItems(i);
+        if (!row.Selected())
+            continue;
+        const std::string key = row.Key();
+        const int index = FindLayerIndex(key);
+        if (index < 0)
+            continue;
+        const std::string question = "Add " + Layers[static_cast<size_t>(index)].Path + " to Log Book?";
+        if (forms::MsgBox(question, forms::vbYesNo) == forms::vbYes)
+            addLayerToLog(static_cast<int16_t>(FindLayerIndex(key)));
+    }
+}
+
+const RoomConnection kLogBookRoom{[](frmMainForm& main) {
+    main.fileNotices.addLastToLogBook = addLastLayerToLog;
+    main.menus().wire(MenuId::cmdCalender, [] { cmdCalender_Click(); });
+    main.menus().wire(MenuId::mnuRightAddLog, [&main] { mnuRightAddLog_Click(main); });
+}};
 
 } // namespace
 
-void addLastLayerToLog() { qInfo("Mapwright: addLastLayerToLog: the log book is not part of this build"); }
+void addLastLayerToLog() { frmCalander->addLastLayerToLog(); }
+
+void addLayerToLog(int16_t layerIndex) { frmCalander->addLayerToLog(layerIndex); }
 
 } // namespace mapwright

@@ -189,9 +189,8 @@ public:
     int32_t oldLandTileset = 0;
     // Lets the control show tiles, elevation and relief as they arrive.
     forms::Timer TimerReDraw{this, "TimerReDraw"};
-    // What the control asked a map pop-up menu for, until the pop-up timer shows it.
-    int32_t RightClickTrack = -1;
-    int32_t RightClickSegment = 0;
+    // What the control asked a map pop-up menu for, until the pop-up timer shows it (the file,
+    // track and segment are the files pane's RightClickLayer, RightClickTrack, RightClickSegment).
     int16_t PopupMenuKind = 0;
     std::string PopupMenuCaption;
     int16_t PopupChoiceCount = 0;

@@ -126,13 +126,7 @@ void frmMainForm::wireMapPopups()
         callGPS("mergeFunc", {I2Arg(kind), TextArg("")});
         forms::IgnoreErrors([] { FocusMapControl(); });
     };
-    // The control deletes the track whose index comes complemented.
-    m.wire(MenuId::mnuDeleteSeg, [this] { callGPS("requestEditTrack", {TextArg(RightClickLayer), I4Arg(~RightClickTrack)}); });
-    m.wire(MenuId::mnuArea, [this] {
-        const double area = callGPS("computeArea", {TextArg(RightClickLayer), I4Arg(RightClickTrack)});
-        forms::MsgBox("Area inside track: " + FormatArea(area), forms::vbOKOnly);
-    });
-    m.wire(MenuId::mnuDelWp, [this] { callGPS("deletePressed"); });
+    // Delete Track, Compute Area and Delete Waypoint are wired with the track dialogs.
     // A negative index asks for the waypoint's photo or link rather than its dialog.
     m.wire(MenuId::mnuOpenPhoto, [this] {
         if (callGPS("requestWPDialog", {TextArg(RightClickLayer), I4Arg(-RightClickTrack)}) == -1)

@@ -9,6 +9,7 @@ int16_t UserMapCount = 0;
 std::vector<WmsServerRecord> WmsServers;
 int16_t WmsServerCount = 0;
 std::vector<LayerRecord> LogBook;
+int32_t LogCount = 0;
 
 bool AddNextLayerToLog = false;
 bool GPSTransferActive = false;
@@ -21,6 +22,7 @@ void DimensionApplicationTables()
     UserMaps.assign(1001, {});
     WmsServers.assign(257, {});
     LogBook.assign(4001, {});
+    LogCount = 0;
 }
 
 int FindLayerIndex(const std::string& path)

@@ -23,7 +23,8 @@ struct LayerRecord {
     bool Highlighted = false;
     bool IsGraph = false;
     std::string Notes;
-    int16_t ActivityType = 0;
+    // A log book entry's activity ("Hiking", "Cycling", ...), or what the user typed; empty in Layers.
+    std::string ActivityType;
 };
 
 struct CalibrationPoint {
@@ -53,6 +54,8 @@ extern int16_t UserMapCount;
 extern std::vector<WmsServerRecord> WmsServers;
 extern int16_t WmsServerCount;
 extern std::vector<LayerRecord> LogBook;
+// The entries of LogBook: positions 0 to LogCount - 1.
+extern int32_t LogCount;
 
 extern bool AddNextLayerToLog;
 extern bool GPSTransferActive;

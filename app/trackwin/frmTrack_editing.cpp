@@ -8,7 +8,8 @@
 #include <string>
 
 #include "app/trackwin/frmTrack.h"
-#include "app/trackwin/frmTrack_neighbours.h"
+#include "app/trackwin/track_property_editor.h"
+#include "app/trackwin/wp_dialog.h"
 
 #include "app/shell/control_call.h"
 #include "app/text/form_helpers.h"
@@ -60,12 +61,6 @@ private:
 };
 
 } // namespace
-
-TrackWindowNeighbours& trackWindowNeighbours()
-{
-    static TrackWindowNeighbours neighbours;
-    return neighbours;
-}
 
 void frmTrackForm::refillTracksKeepingLabel()
 {
@@ -165,9 +160,7 @@ void frmTrackForm::mnuEdWp_Click()
         const int32_t index = RowKeyIndex(row);
         if (!row.Selected() || index < 0)
             continue;
-        if (trackWindowNeighbours().aimWaypointDialog)
-            trackWindowNeighbours().aimWaypointDialog(fileArgument(), index);
-        CallControl("requestWPDialog", {TextArg(fileArgument()), I4Arg(index)});
+        RequestWaypointEdit(fileArgument(), index);
     }
 }
 
@@ -190,9 +183,7 @@ void frmTrackForm::mnuTrackProps_Click()
         const int32_t index = RowKeyIndex(row);
         if (!row.Selected() || index < 0)
             continue;
-        if (trackWindowNeighbours().aimTrackEditor)
-            trackWindowNeighbours().aimTrackEditor(lblPath.Caption(), index);
-        CallControl("requestEditTrack", {TextArg(lblPath.Caption()), I4Arg(index)});
+        RequestTrackProperties(lblPath.Caption(), index);
         return;
     }
 }

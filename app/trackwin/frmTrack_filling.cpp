@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/trackwin/frmTrack.h"
-#include "app/trackwin/frmTrack_neighbours.h"
+#include "app/trackwin/advanced_tracks.h"
 
 #include "app/main/frmMain.h"
 #include "app/main/main_rooms.h"
@@ -60,8 +60,7 @@ void returnLayerProp(const EventArgs& a)
 void returnTracks(const EventArgs& a)
 {
     if (CurrentTrackWindow < 0) {
-        if (trackWindowNeighbours().untargetedTrackRow)
-            trackWindowNeighbours().untargetedTrackRow(a);
+        AddAdvancedTrackRow(a);
         return;
     }
     if (frmTrackForm* w = currentTarget())

@@ -1,6 +1,7 @@
 // Draws the main window's toolbar pictures at build time, one 20x20 PNG per button key, which the
 // program takes in as resources (":/toolbar/<key>.png"): the view toggles, and the mouse tools
-// with a second picture each for the button under the pointer (":/toolbar/<key>_hot.png").
+// with a second picture each for the button under the pointer (":/toolbar/<key>_hot.png"); and
+// the log book's activity pictures (":/toolbar/Log<activity>.png").
 //     draw_toolbar_pictures <folder>
 #include <QImage>
 #include <QLinearGradient>
@@ -287,6 +288,92 @@ void drawInfo(QPainter& p)
     p.drawRoundedRect(QRectF(8.6, 8.2, 2.8, 7.8), 1, 1);
 }
 
+// The log book's activity pictures: a figure in one ink on white, which the calendar's day
+// buttons show as transparent.
+const QColor kActivityInk(20, 60, 150);
+
+void drawFigureHead(QPainter& p, QPointF at)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kActivityInk);
+    p.drawEllipse(at, 1.9, 1.9);
+    p.setBrush(Qt::NoBrush);
+}
+
+void drawBike(QPainter& p)
+{
+    p.setPen(pen(kActivityInk, 1.4));
+    p.drawEllipse(QPointF(5, 14), 3.6, 3.6);
+    p.drawEllipse(QPointF(15, 14), 3.6, 3.6);
+    p.drawPolyline(QPolygonF({{5, 14}, {8.5, 8}, {14, 8}, {15, 14}}));
+    p.drawPolyline(QPolygonF({{8.5, 8}, {10, 14}, {14, 8}}));
+    p.drawLine(QPointF(7.5, 6.5), QPointF(10, 6.5));
+    p.drawLine(QPointF(14, 8), QPointF(13.2, 5.5));
+}
+
+void drawHiker(QPainter& p)
+{
+    drawFigureHead(p, QPointF(9, 3));
+    p.setPen(pen(kActivityInk, 1.8));
+    p.drawLine(QPointF(9, 5.5), QPointF(8.5, 11.5));
+    p.drawPolyline(QPolygonF({{8.5, 11.5}, {6, 15}, {5.5, 18.5}}));
+    p.drawPolyline(QPolygonF({{8.5, 11.5}, {10.5, 15}, {11, 18.5}}));
+    p.drawPolyline(QPolygonF({{9, 7}, {12, 9.5}, {13.5, 9}}));
+    p.setPen(pen(kActivityInk, 1.2));
+    p.drawLine(QPointF(14, 5.5), QPointF(15, 18.5));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kActivityInk);
+    p.drawRoundedRect(QRectF(5.2, 6, 3, 5), 1, 1);
+}
+
+void drawRunner(QPainter& p)
+{
+    drawFigureHead(p, QPointF(12, 3));
+    p.setPen(pen(kActivityInk, 1.8));
+    p.drawLine(QPointF(11.2, 5.8), QPointF(9, 11));
+    p.drawPolyline(QPolygonF({{9, 11}, {12.5, 13.5}, {11.5, 18}}));
+    p.drawPolyline(QPolygonF({{9, 11}, {6.5, 14.5}, {3, 14.5}}));
+    p.drawPolyline(QPolygonF({{10.8, 7}, {14.5, 8.5}, {16.5, 6.5}}));
+    p.drawPolyline(QPolygonF({{10.8, 7}, {7.5, 8}, {5.5, 10.5}}));
+}
+
+void drawHorse(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kActivityInk);
+    p.drawEllipse(QRectF(4, 8, 10, 5));
+    p.drawPolygon(QPolygonF({{12, 9}, {14.5, 3.5}, {17.8, 5.2}, {17, 6.8}, {15, 6.5}, {14, 10}}));
+    p.setPen(pen(kActivityInk, 1.5));
+    p.drawLine(QPointF(5.5, 12), QPointF(4.5, 18));
+    p.drawLine(QPointF(7.5, 12), QPointF(7.5, 18));
+    p.drawLine(QPointF(11, 12), QPointF(11.5, 18));
+    p.drawLine(QPointF(13, 12), QPointF(14, 18));
+    p.drawPolyline(QPolygonF({{4.5, 9.5}, {2.5, 11}, {2.2, 14}}));
+}
+
+void drawBoat(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kActivityInk);
+    p.drawPolygon(QPolygonF({{2, 13}, {18, 13}, {15, 17}, {5, 17}}));
+    p.drawPolygon(QPolygonF({{10.5, 2}, {10.5, 11.5}, {16, 11.5}}));
+    p.drawPolygon(QPolygonF({{9.5, 4}, {9.5, 11.5}, {4.5, 11.5}}));
+    p.setPen(pen(QColor(60, 140, 210), 1.2));
+    p.drawLine(QPointF(1, 18.8), QPointF(19, 18.8));
+}
+
+// A day with several entries: sheets stacked with a plus.
+void drawSeveralEntries(QPainter& p)
+{
+    p.setPen(pen(kActivityInk, 1.2));
+    p.setBrush(QColor(235, 240, 250));
+    p.drawRect(QRectF(6.5, 2.5, 10, 12));
+    p.drawRect(QRectF(3.5, 5.5, 10, 12));
+    p.setPen(pen(kActivityInk, 2));
+    p.drawLine(QPointF(8.5, 8.5), QPointF(8.5, 14.5));
+    p.drawLine(QPointF(5.5, 11.5), QPointF(11.5, 11.5));
+}
+
 // Under the pointer a tool's picture sits on a lit square, so the button answers before a click.
 std::function<void(QPainter&)> hot(std::function<void(QPainter&)> draw)
 {
@@ -334,6 +421,15 @@ std::vector<Picture> allPictures()
         pictures.push_back(tool);
         pictures.push_back({tool.key + "_hot", hot(tool.draw)});
     }
+    const Picture activities[] = {
+        {"LogBike", drawBike},
+        {"LogHike", drawHiker},
+        {"LogRun", drawRunner},
+        {"LogHorse", drawHorse},
+        {"LogBoat", drawBoat},
+        {"LogMore", drawSeveralEntries},
+    };
+    pictures.insert(pictures.end(), std::begin(activities), std::end(activities));
     return pictures;
 }
 

@@ -129,8 +129,8 @@ TEST_F(MapPopups, EachKindShowsItsMenuWithItsCaptionAndEntries)
         EXPECT_EQ(menuShownFor([&] { requestPopup(row.kind, "/d/walk.gpx", row.caption, 1, 40); }), row.shown);
     }
     EXPECT_EQ(mapwright::RightClickLayer, "/d/walk.gpx");
-    EXPECT_EQ(form->RightClickTrack, 1);
-    EXPECT_EQ(form->RightClickSegment, 40);
+    EXPECT_EQ(mapwright::RightClickTrack, 1);
+    EXPECT_EQ(mapwright::RightClickSegment, 40);
 }
 
 TEST_F(MapPopups, KindZeroOnlyKeepsTheTargetAndShowsNothing)
@@ -143,8 +143,8 @@ TEST_F(MapPopups, KindZeroOnlyKeepsTheTargetAndShowsNothing)
     EXPECT_EQ(form->PopupMenuKind, 2);
     EXPECT_EQ(form->PopupMenuCaption, "before");
     EXPECT_EQ(mapwright::RightClickLayer, "/d/other.gpx");
-    EXPECT_EQ(form->RightClickTrack, 5);
-    EXPECT_EQ(form->RightClickSegment, 9);
+    EXPECT_EQ(mapwright::RightClickTrack, 5);
+    EXPECT_EQ(mapwright::RightClickSegment, 9);
 }
 
 TEST_F(MapPopups, TwoQuickRequestsShowOnlyTheSecond)
@@ -215,7 +215,7 @@ TEST_F(MapPopups, TheEntriesWithoutADialogMakeTheirCalls)
     for (const EntryCase& row : cases) {
         SCOPED_TRACE(static_cast<int>(row.entry));
         mapwright::RightClickLayer = "/d/walk.gpx";
-        form->RightClickTrack = row.track;
+        mapwright::RightClickTrack = row.track;
         apptest::resetRecordingControl();
         form->menus()[row.entry].action()->trigger();
         EXPECT_EQ(callTexts(), row.calls);
@@ -227,7 +227,7 @@ TEST_F(MapPopups, OpenPhotoReportsAFileNoLongerLoaded)
     frmMainForm* form = start();
     apptest::scriptAnswer("requestWPDialog", -1);
     mapwright::RightClickLayer = "/d/gone.gpx";
-    form->RightClickTrack = 2;
+    mapwright::RightClickTrack = 2;
     form->menus()[MenuId::mnuOpenPhoto].action()->trigger();
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Error opening URL / Photo for this waypoint.");
@@ -237,7 +237,7 @@ TEST_F(MapPopups, ComputeAreaShowsTheAreaInTheUsersUnits)
 {
     frmMainForm* form = start();
     mapwright::RightClickLayer = "/d/walk.gpx";
-    form->RightClickTrack = 1;
+    mapwright::RightClickTrack = 1;
     apptest::resetRecordingControl();
     apptest::scriptAnswer("computeArea", 20000);
     form->menus()[MenuId::mnuArea].action()->trigger();

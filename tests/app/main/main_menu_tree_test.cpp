@@ -102,19 +102,19 @@ const MenuRow kExpectedMenus[] = {
     {1, "mnToggleLandOwner", "Land Ownership Blend", "", "on"},
     {1, "mnuGoogle", "Open Google Maps Mode", "", "hidden"},
     {0, "mnuGoto", "Go&to", "", "menu"},
-    {1, "mnuGo", "&Goto Coordinate..", "", "off"},
+    {1, "mnuGo", "&Goto Coordinate..", "", "on"},
     {1, "mnuCity", "&Find Address/City..", "Ctrl+F", "off"},
     {0, "mnuAnalysis", "&Analysis", "", "menu"},
     {1, "mnuProfileTool", "&Elevation Profile", "", "on"},
     {1, "", "", "", "-"},
-    {1, "mnuAdvancedTracks", "Advanced Track Tools", "", "off"},
+    {1, "mnuAdvancedTracks", "Advanced Track Tools", "", "on"},
     {1, "cmdClimb", "&Climbing Analysis", "", "on"},
     {1, "cmdLap", "L&ap Analysis", "", "on"},
     {1, "mnuAthlete", "&Run Analysis", "", "on"},
     {1, "mnuPower", "&Power Analysis", "", "on"},
     {1, "mnuGeosnap", "&Geosnap", "", "off"},
     {1, "", "", "", "-"},
-    {1, "cmdCalender", "&Log Book", "", "off"},
+    {1, "cmdCalender", "&Log Book", "", "on"},
     {1, "MakeNetwork", "Make &Network", "", "on"},
     {1, "cmdMultiPlay", "&Multi-Playback", "", "on"},
     {1, "cmdSim", "&Trail Simulation", "", "hidden on"},
@@ -152,18 +152,18 @@ const MenuRow kExpectedMenus[] = {
     {1, "mnuSaveAsSingle", "Save As...", "", "on"},
     {1, "mnuRemoveSingle", "Unload File", "", "on"},
     {1, "mnuSingleAnalysis", "Analysis", "", "menu"},
-    {2, "mnuRAdvanced", "Advanced Track Tools", "", "off"},
+    {2, "mnuRAdvanced", "Advanced Track Tools", "", "on"},
     {2, "mnuRClimb", "&Climbing Analysis", "", "on"},
     {2, "mnuRGeosnap", "G&eosnap", "", "off"},
     {2, "mnuRLap", "L&ap Analysis", "", "on"},
     {2, "mnuRPower", "&Power Analysis", "", "on"},
     {2, "mnuRRun", "&Run Analysis", "", "on"},
-    {2, "mnuRightAddLog", "&Add to Log Book", "", "off"},
+    {2, "mnuRightAddLog", "&Add to Log Book", "", "on"},
     {1, "mnuExplore", "&Open Containing Folder", "", "on"},
     {1, "mnuReloadSingle", "Reload File", "", "on"},
     {1, "mnuRSendToGPS", "Send to &GPS...", "", "off"},
     {1, "mnuPropertiesSingle", "Properties", "", "on"},
-    {1, "tmpsnakes", "Snakes", "", "hidden"},
+    {1, "tmpsnakes", "Snakes", "", "hidden on"},
     {0, "mnuMultiTrack", "MultiTrack", "", "hidden menu"},
     {1, "mnuEnableMultiple", "Enable Selected", "", "on"},
     {1, "mnuDisableMultiple", "Disable Selected", "", "on"},
@@ -174,16 +174,16 @@ const MenuRow kExpectedMenus[] = {
     {1, "mnuName", "mnuName", "", "on"},
     {1, "", "", "", "-"},
     {1, "mnuRight_Profile", "Profile (plus Playback)", "", "off"},
-    {1, "mnuSpline", "Simplify/Split/Spline Track", "", "off"},
+    {1, "mnuSpline", "Simplify/Split/Spline Track", "", "on"},
     {1, "mnuDeleteSeg", "Delete Track", "", "on"},
     {1, "mnuArea", "Compute Area", "", "on"},
     {1, "mnuHighlightInActive", "Highlight File in Active List", "", "on"},
-    {1, "mnuEditTrack", "Track Properties", "", "off"},
+    {1, "mnuEditTrack", "Track Properties", "", "on"},
     {1, "mnuLayer", "File Properties", "", "on"},
     {0, "mnuRight2", "mnuRight2", "", "hidden menu"},
     {1, "mnuName2", "mnuName2", "", "on"},
     {1, "", "", "", "-"},
-    {1, "mnuEditWp", "Edit Waypoint", "", "off"},
+    {1, "mnuEditWp", "Edit Waypoint", "", "on"},
     {1, "mnuDelWp", "Delete Waypoint", "", "on"},
     {1, "mnuHighlightInActiveWP", "Highlight File in Active List", "", "on"},
     {1, "mnuOpenPhoto", "Open Photo/URL", "", "on"},
@@ -303,10 +303,10 @@ TEST_F(MainMenuTree, WiringAnEntryEnablesItAndATitleStaysDisabled)
     frmMainForm* form = start();
     MainMenus& menus = form->menus();
     int clicks = 0;
-    ASSERT_FALSE(menus[MenuId::mnuGo].Enabled());
-    menus.wire(MenuId::mnuGo, [&] { ++clicks; });
-    EXPECT_TRUE(menus[MenuId::mnuGo].Enabled());
-    menus[MenuId::mnuGo].action()->trigger();
+    ASSERT_FALSE(menus[MenuId::mnuCity].Enabled());
+    menus.wire(MenuId::mnuCity, [&] { ++clicks; });
+    EXPECT_TRUE(menus[MenuId::mnuCity].Enabled());
+    menus[MenuId::mnuCity].action()->trigger();
     EXPECT_EQ(clicks, 1);
 
     menus.wire(MenuId::mnuName3, [&] { ++clicks; });

@@ -57,6 +57,7 @@ protected:
     void TearDown() override
     {
         mapwright::LayerCount = 0;
+        mapwright::LogCount = 0;
         mapwright::GPSTransferActive = false;
         FormsTest::TearDown();
         unregisterRecordingControl();

@@ -1,0 +1,169 @@
+#include "app/logbook/frmCalendarEdit.h"
+
+#include "platform/forms/msgbox.h"
+
+#include "app/logbook/frmCalander.h"
+#include "app/logbook/log_entries.h"
+#include "app/text/text_style.h"
+#include "app/text/unit_text.h"
+
+namespace mapwright {
+namespace {
+
+constexpr int kEditorMetricUnits = 1;
+constexpr const char* kNoNameMessage = "Entry must have a name.";
+constexpr const char* kEntryGoneMessage = "This entry is no longer in the log book; the changes were not stored.";
+constexpr const char* kEditorPresetDuration = "0:00:00";
+constexpr int kEditorLabelLeft = 120, kEditorBoxLeft = 1800, kEditorBoxWidth = 2400, kEditorRowHeight = 400,
+              kEditorFirstRow = 120;
+
+const char* const kEditorActivityTypes[] = {"Cycling", "Running", "Hiking", "Horse Riding", "Boating", "Driving"};
+
+// A distance or climb the parsers cannot read counts 0 rather than ending the dialog.
+double logMetresOrZero(double (*parse)(const std::string&), const std::string& text)
+{
+    try {
+        return parse(text);
+    } catch (const UnitTextError&) {
+        return 0;
+    }
+}
+
+bool sameLogEntry(const LayerRecord& a, const LayerRecord& b)
+{
+    return a.Path == b.Path && a.Name == b.Name && a.Date == b.Date && a.MovingTime == b.MovingTime &&
+        a.TotalTime == b.TotalTime && a.Length == b.Length && a.Notes == b.Notes;
+}
+
+} // namespace
+
+frmCalendarEditForm::frmCalendarEditForm() : Form("frmCalendarEdit")
+{
+    BorderStyle(forms::vbFixedDialog);
+    MinButton(false);
+    MaxButton(false);
+    ShowInTaskbar(false);
+    StartUpPosition(forms::vbStartUpScreen);
+    cmdOK.Click = [this] { cmdOK_Click(); };
+    cmdCancel.Click = [this] { cmdCancel_Click(); };
+}
+
+void frmCalendarEditForm::placeControls()
+{
+    forms::Label* labels[] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9};
+    forms::Control* boxes[] = {&Text1, &Text2, &Text3, &Text4, &Text5, &Text6, &Text7, &Text8, &typecmb};
+    const char* captions[] = {"Name", "Distance", "Moving Time", "Total Time", "Total Climbing", "Date",
+        "Average Speed", "Pace", "Activity Type:"};
+    for (int row = 0; row < 9; ++row) {
+        const float top = static_cast<float>(kEditorFirstRow + row * kEditorRowHeight);
+        labels[row]->Caption(captions[row]);
+        labels[row]->Move(kEditorLabelLeft, top + 30, kEditorBoxLeft - kEditorLabelLeft - 60, 255);
+        boxes[row]->Move(kEditorBoxLeft, top, kEditorBoxWidth, 315);
+    }
+    const float buttonsTop = static_cast<float>(kEditorFirstRow + 9 * kEditorRowHeight + 120);
+    cmdOK.Caption("OK");
+    cmdOK.Move(kEditorBoxLeft, buttonsTop, 1095, 375);
+    cmdCancel.Caption("Cancel");
+    cmdCancel.Move(kEditorBoxLeft + 1305, buttonsTop, 1095, 375);
+    Move(Left(), Top(), kEditorBoxLeft + kEditorBoxWidth + 360, buttonsTop + 375 + 720);
+}
+
+void frmCalendarEditForm::Form_Load()
+{
+    placeControls();
+    isNew_ = CurrentLogEntry == LogCount;
+    loadedIndex_ = CurrentLogEntry;
+    loadedGeneration_ = LogGeneration;
+    const LayerRecord* entry = isNew_ ? nullptr : LogEntryAt(CurrentLogEntry);
+    work_ = entry ? *entry : LayerRecord{};
+    original_ = work_;
+    for (const char* type : kEditorActivityTypes)
+        typecmb.AddItem(type);
+    fillBoxes();
+}
+
+void frmCalendarEditForm::fillBoxes()
+{
+    Text1.Text(work_.Name);
+    Text2.Text(FormatDistance(work_.Length));
+    Text3.Text(work_.MovingTime);
+    Text4.Text(work_.TotalTime);
+    Text5.Text(FormatElevation(work_.Climb));
+    Text6.Text(work_.Date);
+    Text7.Text(FormatSpeed(work_.AvgSpeed, false));
+    Text8.Text(work_.Pace);
+    typecmb.Text(work_.ActivityType);
+    shownDistance_ = Text2.Text();
+    shownClimb_ = Text5.Text();
+    shownSpeed_ = Text7.Text();
+    if (!isNew_)
+        return;
+    Text2.Text(Units == kEditorMetricUnits ? "0.0 km" : "0.0 mi");
+    Text3.Text(kEditorPresetDuration);
+    Text4.Text(kEditorPresetDuration);
+    Text8.Text(kEditorPresetDuration);
+    if (IsFormLoaded(frmCalander))
+        Text6.Text(frmCalander->endtext.Text());
+}
+
+void frmCalendarEditForm::readBoxes()
+{
+    work_.Name = Text1.Text();
+    if (Text2.Text() != shownDistance_)
+        work_.Length = logMetresOrZero(ParseDistanceText, Text2.Text());
+    work_.MovingTime = Text3.Text();
+    work_.TotalTime = Text4.Text();
+    if (Text5.Text() != shownClimb_)
+        work_.Climb = logMetresOrZero(ParseElevationText, Text5.Text());
+    work_.Date = Text6.Text();
+    if (Text7.Text() != shownSpeed_)
+        work_.AvgSpeed = ParseDistanceValue(Text7.Text());
+    work_.Pace = Text8.Text();
+    work_.ActivityType = typecmb.Text();
+}
+
+int32_t frmCalendarEditForm::currentPositionOfEntry() const
+{
+    if (loadedGeneration_ == LogGeneration)
+        return loadedIndex_ < LogCount ? loadedIndex_ : -1;
+    for (int32_t i = 0; i < LogCount; ++i)
+        if (sameLogEntry(LogBook[static_cast<size_t>(i)], original_))
+            return i;
+    return -1;
+}
+
+void frmCalendarEditForm::cmdOK_Click()
+{
+    if (Text1.Text().empty()) {
+        forms::MsgBox(kNoNameMessage, forms::vbExclamation);
+        return;
+    }
+    readBoxes();
+    if (isNew_) {
+        work_.Path = kHandMadePath;
+        const int32_t position = AppendLogEntry(work_);
+        if (CurrentLogEntry == loadedIndex_)
+            CurrentLogEntry = position;
+    } else if (LayerRecord* entry = LogEntryAt(currentPositionOfEntry())) {
+        *entry = work_;
+        LogChanged = true;
+    } else {
+        forms::MsgBox(kEntryGoneMessage, forms::vbExclamation);
+    }
+    if (IsFormLoaded(frmCalander))
+        frmCalander->ComboMonth_Click();
+    forms::Unload(*this);
+}
+
+void frmCalendarEditForm::cmdCancel_Click() { forms::Unload(*this); }
+
+void OpenLogEntryEditor(const std::string& caption, const std::string& presetDate)
+{
+    frmCalendarEditForm& editor = *frmCalendarEdit;
+    editor.Caption(caption);
+    if (editor.editsNewEntry() && !presetDate.empty())
+        editor.Text6.Text(presetDate);
+    editor.Show(forms::vbModeless);
+}
+
+} // namespace mapwright

@@ -1,0 +1,78 @@
+#include "app/logbook/log_summary.h"
+
+#include <algorithm>
+
+#include "app/logbook/log_calendar.h"
+#include "app/logbook/log_entries.h"
+#include "app/text/unit_text.h"
+
+namespace mapwright {
+namespace {
+
+struct LogDurationSums {
+    double moving = 0, total = 0, down = 0, up = 0, stopped = 0, flat = 0, pace = 0;
+
+    void add(const LayerRecord& e)
+    {
+        moving += convElapsedToSeconds(e.MovingTime);
+        total += convElapsedToSeconds(e.TotalTime);
+        down += convElapsedToSeconds(e.DownTime);
+        up += convElapsedToSeconds(e.UpTime);
+        stopped += convElapsedToSeconds(e.StoppedTime);
+        flat += convElapsedToSeconds(e.FlatTime);
+        pace += convElapsedToSeconds(e.Pace);
+    }
+};
+
+void addLogFigures(LayerRecord& sum, const LayerRecord& e)
+{
+    sum.Length += e.Length;
+    sum.Climb += e.Climb;
+    sum.Descend += e.Descend;
+    sum.AvgSpeed += e.AvgSpeed;
+    sum.UpDist += e.UpDist;
+    sum.DownDist += e.DownDist;
+    sum.FlatDist += e.FlatDist;
+    sum.UpGrade += e.UpGrade;
+    sum.DownGrade += e.DownGrade;
+    sum.Toughness += e.Toughness;
+    sum.Effort += e.Effort;
+    sum.NumPoints += e.NumPoints;
+    sum.MaxSpeed = std::max(sum.MaxSpeed, e.MaxSpeed);
+}
+
+} // namespace
+
+LayerRecord SummaryOfLog(const std::string& startDate, const std::string& endDate)
+{
+    const std::string from = DateKey(startDate), to = DateKey(endDate);
+    LayerRecord sum;
+    LogDurationSums durations;
+    int count = 0;
+    for (int32_t i = 0; i < LogCount; ++i) {
+        const LayerRecord& e = LogBook[static_cast<size_t>(i)];
+        const std::string key = DateKey(e.Date);
+        if (key < from || key > to)
+            continue;
+        addLogFigures(sum, e);
+        durations.add(e);
+        ++count;
+    }
+    if (count > 0) {
+        sum.AvgSpeed /= count;
+        sum.UpGrade /= count;
+        sum.DownGrade /= count;
+        sum.MovingTime = FormatDuration(durations.moving);
+        sum.TotalTime = FormatDuration(durations.total);
+        sum.DownTime = FormatDuration(durations.down);
+        sum.UpTime = FormatDuration(durations.up);
+        sum.StoppedTime = FormatDuration(durations.stopped);
+        sum.FlatTime = FormatDuration(durations.flat);
+        sum.Pace = FormatDuration(durations.pace / count);
+    }
+    sum.Name = "Summary Data - " + startDate + " to " + endDate;
+    sum.Enabled = false;
+    return sum;
+}
+
+} // namespace mapwright

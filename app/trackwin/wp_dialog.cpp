@@ -1,0 +1,478 @@
+#include "app/trackwin/wp_dialog.h"
+
+#include <QLocale>
+
+#include "app/files/files_pane.h"
+#include "app/main/frmMain.h"
+#include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/coordinate_text.h"
+#include "app/text/form_helpers.h"
+#include "app/text/path_helpers.h"
+#include "app/text/text_style.h"
+#include "app/text/unit_text.h"
+
+namespace mapwright {
+
+bool AddingWaypoint = false;
+std::string LastWaypointFile;
+
+const char* const kWaypointSymbols[kWaypointSymbolCount] = {"Waypoint", "Photo", "Text Label (No Dot)",
+    "PLS (Point Last Seen)", "Airport", "Amusement Park", "Anchor", "Ball Park", "Bank", "Bar", "Bike Trail",
+    "Boat Ramp", "Bowling", "Bridge", "Building", "Bus", "Campground", "Car", "Car Rental", "Car Repair", "Cemetery",
+    "Church", "City (Large)", "City (Medium)", "City (Small)", "Convenience Store", "Crossing", "Dam", "Danger Area",
+    "Dangerous Area", "Department Store", "Drinking Water", "Fast Food", "Fishing Area", "Fitness Centre", "Forest",
+    "Fuel", "Geocache", "Geocache Found", "Glider Area", "Golf Course", "Hotel", "Hunting Area", "Information",
+    "Live Theatre", "Man Overboard", "Medical Facility", "Mine", "Movie Theatre", "Museum", "Oil Field",
+    "Parachute Area", "Park", "Parking Area", "Pharmacy", "Picnic Area", "Pizza", "Police", "Post Office",
+    "Radio Tower", "RV Park", "Residence", "Restaurant", "Restroom", "Scales", "Scenic Area", "School", "Seaplane Base",
+    "Shipwreck", "Shopping Center", "Short Tower", "Shower", "Skiing Area", "Stadium", "Summit", "Swimming Area",
+    "Tall Tower", "Telephone", "Toll Booth", "Trail Head", "Truck Stop", "Tunnel", "Ultralight Area", "Zoo"};
+
+namespace {
+
+// Set while the go-to dialog's coordinate form is in force for the waypoint dialog.
+bool coordinateFormSwitched = false;
+
+constexpr int kStatsSymbolIndex = 2;
+constexpr int kSymbolDropRows = 12;
+constexpr int kTextLimit = 255;
+constexpr int kKeyEscape = 27;
+constexpr int kCtrlA = 1;
+// The dialog's elevations are in feet with statute units; the control's in metres.
+constexpr double kFeetPerMetre = 3.28;
+constexpr long kChoosePictureFlags = 530444;
+constexpr long kNewFileSaveFlags = 8202;
+constexpr uint32_t kLinkBlue = 0xFF0000;
+constexpr uint32_t kTextBoxWhite = 0xFFFFFF;
+
+constexpr const char* kUnreadableExisting = "Didn't understand coordinate format, see help";
+constexpr const char* kUnreadableNew = "Didn't understand format, see help";
+constexpr const char* kNoTarget =
+    "This waypoint was not opened from its file, so it cannot be changed here. Open it from the map's waypoint "
+    "menu or from its file's waypoint list.";
+constexpr const char* kNewFileFilter =
+    "GPS eXchange Format (*.gpx)|*.gpx|Google Earth (*.kml)|*.kml|ESRI Shapefile (*.shp)|*.shp|Garmin Course file "
+    "(*.crs)|*.crs|Garmin Training Center History (*.tcx)|*.tcx|eXplorist Tracks (*.log)|*.log|eXplorist Waypoints "
+    "(*.upt)|*.upt|UTM Text file (*.txt)|*.txt|MapTech TrackFile (*.txf)|*.txf|MapTech Waypoint File (*.mxf)|*.mxf";
+
+bool symbolIsPls(const std::string& text) { return text.find("PLS") != std::string::npos; }
+
+// The typed position as the control takes it: easting and northing with a zone, or longitude
+// and latitude (degrees) with zone 0.
+struct WaypointTypedPosition {
+    double easting = 0;
+    double northing = 0;
+    int16_t zone = 0;
+};
+
+bool readUtmPosition(
+    const std::string& first, const std::string& second, const std::string& zoneText, WaypointTypedPosition& out)
+{
+    if (!forms::IsNumeric(first) || !forms::IsNumeric(second) || !forms::IsNumeric(zoneText))
+        return false;
+    const std::optional<double> zone = forms::ParseUserNumber(zoneText);
+    // A zone that does not fit the control's 16 bits cannot be a zone.
+    if (!zone || *zone < INT16_MIN || *zone > INT16_MAX)
+        return false;
+    out.easting = *forms::ParseUserNumber(first);
+    out.northing = *forms::ParseUserNumber(second);
+    out.zone = forms::CInt(*zone);
+    return true;
+}
+
+bool readLatLonPosition(const std::string& latitude, const std::string& longitude, WaypointTypedPosition& out)
+{
+    if (!IsCoordinateValid(latitude) || !IsCoordinateValid(longitude))
+        return false;
+    out.easting = ParseCoordinate(longitude);
+    out.northing = ParseCoordinate(latitude);
+    out.zone = 0;
+    return true;
+}
+
+double typedElevationMetres(const std::string& text)
+{
+    const std::optional<double> value = forms::IsNumeric(text) ? forms::ParseUserNumber(text) : std::nullopt;
+    if (!value)
+        return -1;
+    return Units == 0 ? *value / kFeetPerMetre : *value;
+}
+
+LayerRecord* waypointLayerByPath(const std::string& path)
+{
+    for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i)
+        if (Layers[static_cast<size_t>(i)].Path == path)
+            return &Layers[static_cast<size_t>(i)];
+    return nullptr;
+}
+
+} // namespace
+
+void SendCoordinateType()
+{
+    CallControl("setCoordType",
+        {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale), I2Arg(GridSetting),
+            I2Arg(LLGridSetting)});
+}
+
+void SwitchCoordinateFormForWaypoint(int16_t form)
+{
+    SavedCoordinateType = CoordinateType;
+    CoordinateType = form;
+    coordinateFormSwitched = true;
+    SendCoordinateType();
+}
+
+WPDialogForm::WPDialogForm() : ToolWindowForm("WPDialog")
+{
+    Caption("Waypoint Dialog");
+    BorderStyle(forms::vbFixedDialog);
+    MinButton(false);
+    MaxButton(false);
+    KeyPreview(true);
+    Label1.Caption("Waypoint Dialog");
+    Label1.FontSize(18);
+    Label2.Caption("File of Waypoint");
+    pathlabel.FontSize(7);
+    Label3.Caption("Name");
+    Label4.Caption("Comment");
+    cmdSetStats.Caption("Set as stats");
+    Label5.Caption("Description");
+    Label6.Caption("Type");
+    Label7.Caption("URL / Photo Path");
+    // Setting one colour sets both: the box keeps a text box's white.
+    URLBox.BackColor(kTextBoxWhite);
+    URLBox.ForeColor(kLinkBlue);
+    cmdGotoURL.Caption("Open");
+    label13.Caption("To add a photo to map use:");
+    cmdChoosePic.Caption("Choose...");
+    Label9.Caption("URL Name");
+    Label10.Caption("Symbol");
+    symbolCombo.Text("Waypoint");
+    Label12.Caption("Time");
+    TimeBox.Locked(true);
+    TimeBox.BackColor(0xC0C0C0);
+    ylabel.Caption("UTM Coordinates");
+    xlabel.Caption("(Easting Northing)");
+    XBox.Visible(false);
+    zlabel.Caption("UTM Zone");
+    ZoneBox.MaxLength(2);
+    Label8.Caption("Elevation");
+    Label11.Caption(
+        "Note: Coordinates entered will be interpreted using the datum selected in the preferences dialog.");
+    OKButton.Caption("OK");
+    CancelButton.Caption("Cancel");
+    cmdHelp.Caption("Help");
+    for (forms::TextBox* box : {&NameBox, &CommentBox, &TypeBox, &URLBox, &URLNameBox})
+        box->MaxLength(kTextLimit);
+    layOut();
+
+    symbolCombo.Click = [this] { symbolCombo_Click(); };
+    URLBox.DblClick = [this] { openLink(); };
+    cmdGotoURL.Click = [this] { openLink(); };
+    cmdChoosePic.Click = [this] { cmdChoosePic_Click(); };
+    cmdSetStats.Click = [this] { cmdSetStats_Click(); };
+    cmdHelp.Click = [this] { cmdHelp_Click(); };
+    OKButton.Click = [this] { OKButton_Click(); };
+    CancelButton.Click = [this] { forms::Unload(*this); };
+}
+
+void WPDialogForm::layOut()
+{
+    constexpr float kLeft = 240, kBoxLeft = 1800, kBoxWidth = 3960, kRow = 400;
+    SetClientSize(*this, 6240, 8640);
+    Label1.Move(kLeft, 120, 5760, 480);
+    Label2.WordWrap(true);
+    Label2.Move(kLeft, 660, 1500, 480);
+    LayerCombo.Move(kBoxLeft, 690, kBoxWidth, 315);
+    pathlabel.Move(kBoxLeft, 1020, kBoxWidth, 200);
+    float y = 1320;
+    Label3.Move(kLeft, y, 1500, 285);
+    NameBox.Move(kBoxLeft, y, kBoxWidth, 315);
+    y += kRow;
+    Label4.WordWrap(true);
+    Label4.Move(kLeft, y, 1500, 480);
+    CommentBox.Move(kBoxLeft, y, kBoxWidth - 1440, 600);
+    cmdSetStats.Move(kBoxLeft + kBoxWidth - 1320, y, 1320, 375);
+    y += 680;
+    Label5.Move(kLeft, y, 1500, 285);
+    DescBox.Move(kBoxLeft, y, kBoxWidth, 600);
+    y += 680;
+    Label6.Move(kLeft, y, 1500, 285);
+    TypeBox.Move(kBoxLeft, y, kBoxWidth, 315);
+    y += kRow;
+    Label7.Move(kLeft, y, 1500, 285);
+    URLBox.Move(kBoxLeft, y, kBoxWidth - 960, 315);
+    cmdGotoURL.Move(kBoxLeft + kBoxWidth - 900, y, 900, 315);
+    y += kRow;
+    label13.Move(kBoxLeft, y, 2400, 285);
+    cmdChoosePic.Move(kBoxLeft + kBoxWidth - 1320, y, 1320, 315);
+    y += kRow;
+    Label9.Move(kLeft, y, 1500, 285);
+    URLNameBox.Move(kBoxLeft, y, kBoxWidth, 315);
+    y += kRow;
+    Label10.Move(kLeft, y, 1500, 285);
+    symbolCombo.Move(kBoxLeft, y, kBoxWidth, 315);
+    y += kRow;
+    Label12.Move(kLeft, y, 1500, 285);
+    TimeBox.Move(kBoxLeft, y, kBoxWidth, 315);
+    y += kRow;
+    ylabel.Move(kLeft, y, 1500, 285);
+    YBox.Move(kBoxLeft, y, kBoxWidth, 315);
+    y += 330;
+    xlabel.Move(kBoxLeft, y, kBoxWidth, 285);
+    XBox.Move(kBoxLeft, y, 100, 285);
+    y += kRow;
+    zlabel.Move(kLeft, y, 1500, 285);
+    ZoneBox.Move(kBoxLeft, y, 600, 315);
+    y += kRow;
+    Label8.Move(kLeft, y, 1500, 285);
+    EleBox.Move(kBoxLeft, y, 1500, 315);
+    y += kRow + 40;
+    Label11.WordWrap(true);
+    Label11.Move(kLeft, y, 5760, 480);
+    y += 560;
+    OKButton.Move(kLeft, y, 1320, 375);
+    CancelButton.Move(2460, y, 1320, 375);
+    cmdHelp.Move(4680, y, 1320, 375);
+}
+
+bool WPDialogForm::utmForm() { return ylabel.Caption() == "UTM Coordinates"; }
+
+void WPDialogForm::Form_Load()
+{
+    KeyPreview(true);
+    for (const char* symbol : kWaypointSymbols)
+        symbolCombo.AddItem(symbol);
+    SetComboDropHeight(*this, symbolCombo, kSymbolDropRows);
+}
+
+void WPDialogForm::LayerCombo_Click()
+{
+    const int index = LayerCombo.ListIndex();
+    forms::IgnoreErrors([&] { hiddenfilenames.ListIndex(index); });
+    if (index <= 0)
+        pathlabel.Caption("");
+    else
+        forms::IgnoreErrors([&] { pathlabel.Caption("Path: " + hiddenfilenames.List(index)); });
+}
+
+void WPDialogForm::symbolCombo_Click()
+{
+    if (!symbolIsPls(symbolCombo.Text()))
+        return;
+    Label4.Caption("Ring Radius (feet)");
+    if (CommentBox.Text().empty())
+        CommentBox.Text("100");
+    if (NameBox.Text().empty())
+        NameBox.Text("PLS");
+}
+
+void WPDialogForm::openLink()
+{
+    const std::string link = URLBox.Text();
+    if (link.empty())
+        return;
+    // A photograph is a file on disk; anything else must be a web address.
+    if (link.rfind("http://", 0) == 0 || link.rfind("https://", 0) == 0)
+        forms::OpenWebAddress(link);
+    else
+        forms::OpenPhotoFile(link);
+}
+
+void WPDialogForm::cmdChoosePic_Click()
+{
+    frmMainForm* main = MainWindow();
+    if (!main)
+        return;
+    forms::CommonDialog& dialog = main->comDlg;
+    try {
+        dialog.CancelError(true);
+        dialog.FileName("");
+        dialog.InitDir("");
+        dialog.Filter("Jpeg Image (*.jpg)|*.jpg");
+        dialog.Flags(kChoosePictureFlags);
+        dialog.DialogTitle("Choose image to display for this photo...");
+        dialog.ShowOpen();
+    } catch (const forms::RuntimeError&) {
+        return;
+    }
+    URLBox.Text(dialog.FileName());
+    symbolCombo.Text("Photo");
+    NameBox.Text(GetFilename(dialog.FileName(), 2));
+}
+
+void WPDialogForm::cmdSetStats_Click()
+{
+    if (newFileChosen()) {
+        forms::MsgBox("Can't add stats for a new file, select an existing files to add statistics for.");
+        return;
+    }
+    if (const LayerRecord* layer = waypointLayerByPath(hiddenfilenames.Text()))
+        DescBox.Text("Total Distance: " + FormatDistance(layer->Length) +
+            "\r\nTotal Climbing: " + FormatElevation(layer->Climb));
+    NameBox.Text("Stats");
+    symbolCombo.ListIndex(kStatsSymbolIndex);
+}
+
+void WPDialogForm::cmdHelp_Click()
+{
+    forms::MsgBox(
+        "With UTM Coordinates, type the easting and then the northing in the coordinates box, separated by a space, "
+        "and the zone number in the zone box.\r\n\r\n"
+        "Otherwise type the latitude and then the longitude in the same box. Each is 1, 2 or 3 numbers (degrees, "
+        "minutes, seconds; any of them may be decimal) with an optional direction letter N, S, E or W; the degree, "
+        "minute and second signs are optional. S and W are the same as a negative value, and only the degrees carry "
+        "the minus sign. Write both coordinates with the same number of words, for example both with a direction "
+        "letter:\r\n  42 19.38 N 112 33.45 W",
+        forms::vbInformation | forms::vbOKOnly);
+}
+
+void WPDialogForm::Form_KeyDown(int& KeyCode, int /*Shift*/)
+{
+    if (KeyCode == kKeyEscape)
+        forms::Unload(*this);
+}
+
+void WPDialogForm::Form_KeyPress(int& KeyAscii)
+{
+    if (KeyAscii != kCtrlA)
+        return;
+    if (auto* box = dynamic_cast<forms::TextBox*>(ActiveControl())) {
+        box->SelStart(0);
+        box->SelLength(static_cast<int>(box->Text().size()));
+        KeyAscii = 0;
+    }
+}
+
+void WPDialogForm::Form_Unload(int& /*Cancel*/)
+{
+    // The go-to dialog's "Place Waypoint" switches the coordinate form for this dialog only: every
+    // way of closing puts the user's own form back.
+    if (!coordinateFormSwitched)
+        return;
+    coordinateFormSwitched = false;
+    CoordinateType = SavedCoordinateType;
+    forms::IgnoreErrors([] { SendCoordinateType(); });
+}
+
+bool WPDialogForm::newFileChosen() { return LayerCombo.Text() == kNewFileEntry; }
+
+void WPDialogForm::OKButton_Click()
+{
+    if (NameBox.Text().empty()) {
+        forms::MsgBox("Waypoint must have a name", forms::vbExclamation);
+        return;
+    }
+    const bool done = newFileChosen() ? addToNewFile() : addToLoadedFile();
+    if (!done)
+        return;
+    coordinateFormSwitched = false;
+    CoordinateType = SavedCoordinateType;
+    SendCoordinateType();
+    forms::Unload(*this);
+}
+
+namespace {
+
+struct WaypointDialogTexts {
+    std::string name, comment, desc, type, url, urlName, symbol;
+};
+
+double sendDialogWaypoint(
+    const WaypointTypedPosition& at, double ele, const WaypointDialogTexts& t, const std::string& path, int32_t number)
+{
+    return CallControl("addWayPoint",
+        {R8Arg(at.easting), R8Arg(at.northing), R8Arg(ele), I2Arg(at.zone), TextArg(t.name), TextArg(t.comment),
+            TextArg(t.desc), TextArg(t.type), TextArg(t.url), TextArg(t.urlName), TextArg(t.symbol), TextArg(path),
+            I4Arg(number)});
+}
+
+} // namespace
+
+// Reads the position from the coordinate box: in the UTM form easting then northing, otherwise
+// latitude then longitude. The unchanged text of a delivered latitude/longitude gives the
+// delivered values, without the rounding of the shown text.
+static bool readWaypointTypedPosition(WPDialogForm& form, bool allowDelivered, WaypointTypedPosition& at)
+{
+    std::string secondHalf, firstHalf;
+    SplitCoordinatePair(form.YBox.Text(), secondHalf, firstHalf);
+    if (form.utmForm())
+        return readUtmPosition(firstHalf, secondHalf, form.ZoneBox.Text(), at);
+    if (allowDelivered && form.YBox.Text() == form.origYbox) {
+        at = {form.origX, form.origY, 0};
+        return true;
+    }
+    return readLatLonPosition(firstHalf, secondHalf, at);
+}
+
+bool WPDialogForm::addToLoadedFile()
+{
+    const std::string path = hiddenfilenames.Text();
+    LayerRecord* layer = waypointLayerByPath(path);
+    WaypointTypedPosition at;
+    if (layer && !readWaypointTypedPosition(*this, true, at)) {
+        forms::MsgBox(kUnreadableExisting, forms::vbCritical);
+        return false;
+    }
+    // An edit the control opened on its own names no waypoint: replacing "some" waypoint of the
+    // file would overwrite another one.
+    if (layer && !AddingWaypoint && StaticRightClick_track < 0) {
+        forms::MsgBox(kNoTarget, forms::vbExclamation);
+        return false;
+    }
+    if (layer) {
+        if (!layer->Enabled) {
+            CallControl("toggleTrack", {TextArg(layer->Path)});
+            CallControl("forcepaint", {BoolArg(false)});
+        }
+        const WaypointDialogTexts texts{NameBox.Text(), CommentBox.Text(), DescBox.Text(), TypeBox.Text(),
+            URLBox.Text(), URLNameBox.Text(), symbolCombo.Text()};
+        sendDialogWaypoint(at, typedElevationMetres(EleBox.Text()), texts, path,
+            AddingWaypoint ? kNoWaypointTarget : StaticRightClick_track);
+    }
+    LastWaypointFile = path;
+    return true;
+}
+
+bool WPDialogForm::addToNewFile()
+{
+    // The position is read before anything is created, so an unreadable one leaves no empty file.
+    WaypointTypedPosition at;
+    if (!readWaypointTypedPosition(*this, false, at)) {
+        forms::MsgBox(kUnreadableNew, forms::vbCritical);
+        return false;
+    }
+    frmMainForm* main = MainWindow();
+    if (!main)
+        return false;
+    forms::CommonDialog& dialog = main->comDlg;
+    try {
+        dialog.CancelError(true);
+        dialog.FileName("Untitled.gpx");
+        dialog.Filter(kNewFileFilter);
+        dialog.Flags(kNewFileSaveFlags);
+        dialog.DialogTitle("Choose file for new waypoint...");
+        dialog.InitDir(LastDialogDir);
+        dialog.ShowSave();
+    } catch (const forms::RuntimeError&) {
+        return false;
+    }
+    const std::string path = dialog.FileName();
+    if (FindLayerIndex(path) >= 0) {
+        forms::MsgBox("Error: " + path + " is already loaded!", forms::vbCritical);
+        return false;
+    }
+    LastDialogDir = GetFilename(path, 1);
+    CallControl("newLayer", {TextArg(path)});
+    const WaypointDialogTexts texts{NameBox.Text(), CommentBox.Text(), DescBox.Text(), TypeBox.Text(), URLBox.Text(),
+        URLNameBox.Text(), symbolCombo.Text()};
+    sendDialogWaypoint(at, typedElevationMetres(EleBox.Text()), texts, path, kNoWaypointTarget);
+    LastWaypointFile = path;
+    main->RefreshFileView();
+    return true;
+}
+
+} // namespace mapwright

@@ -1,0 +1,304 @@
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+#include "tests/app/logbook/log_book_fixture.h"
+#include "tests/app/support/loaded_files_fixture.h"
+
+#include "app/logbook/activity_pictures.h"
+#include "app/logbook/frmCalander.h"
+#include "app/logbook/frmCalendarEdit.h"
+#include "app/logbook/log_book.h"
+#include "app/main/main_menus.h"
+#include "app/text/unit_text.h"
+
+using namespace mapwright;
+using logbooktest::readFile;
+
+namespace {
+
+// The fixture's file is dated 07-04-2010: a Sunday, button 4 of July 2010 (the 1st is a Thursday).
+constexpr int kJuly4 = 7;
+constexpr int kJuly5 = 8;
+
+class CalendarWindow : public apptest::LoadedFiles {
+protected:
+    void SetUp() override
+    {
+        LoadedFiles::SetUp();
+        savedClock_ = LogBookPressClock();
+        LogBookPressClock() = [this] { return now; };
+        logbooktest::clearLogBook();
+        main = start();
+        tracks = dir.file("tracks");
+        std::filesystem::create_directories(tracks);
+        DefaultTrackDirectory = tracks;
+    }
+    void TearDown() override
+    {
+        LoadedFiles::TearDown();
+        LogBookPressClock() = savedClock_;
+        logbooktest::clearLogBook();
+        Icon = 0;
+    }
+
+    LayerRecord entryOn(const std::string& date, const std::string& name, const std::string& type = "Hiking")
+    {
+        LayerRecord e;
+        e.Name = name;
+        e.Date = date;
+        e.Path = "/t/" + name + ".gpx";
+        e.MovingTime = name + " moving";
+        e.TotalTime = "1:00:00";
+        e.ActivityType = type;
+        e.Length = 5000;
+        return e;
+    }
+    frmCalanderForm& calendarOnJuly2010()
+    {
+        frmCalanderForm& calendar = *frmCalander;
+        calendar.showMonth({2010, 7});
+        return calendar;
+    }
+    void press(frmCalanderForm& calendar, int index, uint64_t at)
+    {
+        now = at;
+        calendar.Command1_MouseDown(index, forms::vbLeftButton);
+        calendar.Command1_Click(index);
+    }
+    static size_t centredCount() { return apptest::callsTo("setMapPos").size(); }
+    static bool samePicture(const QPixmap& a, const QPixmap& b) { return a.toImage() == b.toImage(); }
+
+    uint64_t now = 10000;
+    frmMainForm* main = nullptr;
+    std::string tracks;
+
+private:
+    std::function<uint64_t()> savedClock_;
+};
+
+TEST_F(CalendarWindow, ADoublePressCentresTheMapBelow300MsOnly)
+{
+    apptest::reportFile("/t/a.gpx");
+    AppendLogEntry(Layers[0]);
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    apptest::resetRecordingControl();
+    press(calendar, kJuly4, 10000);
+    EXPECT_EQ(CurrentLogEntry, 0);
+    press(calendar, kJuly4, 10299);
+    EXPECT_EQ(centredCount(), 1u);
+    // A third quick press starts a new pair.
+    press(calendar, kJuly4, 10400);
+    EXPECT_EQ(centredCount(), 1u);
+    press(calendar, kJuly4, 20000);
+    press(calendar, kJuly4, 20300);
+    EXPECT_EQ(centredCount(), 1u);
+    // Two different days never make a pair.
+    press(calendar, kJuly5, 30000);
+    press(calendar, kJuly4, 30100);
+    EXPECT_EQ(centredCount(), 1u);
+    // The loaded file is only fitted, never loaded again.
+    EXPECT_TRUE(apptest::callsTo("addTrack").empty());
+}
+
+TEST_F(CalendarWindow, TheMonthShowsEntriesWithTheirPictures)
+{
+    AppendLogEntry(entryOn("07-04-2010", "first", "Cycling"));
+    AppendLogEntry(entryOn("07-04-2010", "second"));
+    LayerRecord typed = entryOn("07-10-2010", "typed", "Running");
+    typed.Path = "NULL";
+    AppendLogEntry(typed);
+    AppendLogEntry(entryOn("07-20-2010", "car", "Driving"));
+    AppendLogEntry(entryOn("07-21-2010", "ride", "Cycling"));
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    EXPECT_EQ(calendar.lmonthname.Caption(), "July 2010");
+    EXPECT_TRUE(calendar.Command1(kJuly4).Caption().starts_with("first\r\n"));
+    EXPECT_TRUE(samePicture(calendar.Command1(kJuly4).Picture(), SeveralEntriesPicture()));
+    EXPECT_TRUE(calendar.showsSeveralEntries(kJuly4));
+    const int july10 = 4 + 9, july20 = 4 + 19, july21 = 4 + 20;
+    EXPECT_TRUE(calendar.Command1(july10).FontUnderline());
+    EXPECT_FALSE(calendar.Command1(kJuly4).FontUnderline());
+    EXPECT_TRUE(samePicture(calendar.Command1(july10).Picture(), ActivityPicture("Running")));
+    EXPECT_TRUE(samePicture(calendar.Command1(july20).Picture(), BlankActivityPicture()));
+    EXPECT_TRUE(samePicture(calendar.Command1(july21).Picture(), ActivityPicture("Cycling")));
+    EXPECT_FALSE(samePicture(ActivityPicture("Cycling"), BlankActivityPicture()));
+    EXPECT_EQ(calendar.Command1(0).Caption(), "27");
+    EXPECT_EQ(calendar.Command1(0).BackColor(), 0x808080u);
+    EXPECT_EQ(calendar.Command1(july21).ToolTipText(), "07-21-2010");
+    // A press on a day with two entries steps through them and enables "Next Entry".
+    press(calendar, kJuly4, 1000);
+    EXPECT_EQ(CurrentLogEntry, 1);
+    EXPECT_TRUE(calendar.cmdnext.Enabled());
+    press(calendar, kJuly4, 5000);
+    EXPECT_EQ(CurrentLogEntry, 0);
+    EXPECT_EQ(calendar.Frame1.Caption(), "Cycling: first - 07-04-2010 (0 points)");
+    calendar.cmdnext_Click();
+    EXPECT_EQ(CurrentLogEntry, 1);
+    // A grey day switches the month and keeps the selection.
+    press(calendar, 0, 9000);
+    EXPECT_EQ(calendar.shownMonth().month, 6);
+    EXPECT_EQ(CurrentLogEntry, 1);
+    if (const char* shots = std::getenv("MW_LOGBOOK_SHOTS")) {
+        calendar.showMonth({2010, 7});
+        calendar.Show();
+        forms_test::pumpFor(200);
+        calendar.window()->grab().save(QString::fromUtf8(shots) + "/calendar_offscreen.png");
+    }
+}
+
+TEST_F(CalendarWindow, TheFileLoadedLastIsCopiedWithTheActivityOfTheSetting)
+{
+    apptest::reportFile("/t/a.gpx");
+    apptest::reportFile("/t/b.gpx");
+    Icon = 2;
+    AddNextLayerToLog = true;
+    // The first file's summary arrives again: it, not the last record of the table, is logged.
+    apptest::reportFile("/t/a.gpx");
+    ASSERT_EQ(LogCount, 1);
+    EXPECT_EQ(LogBook[0].Path, "/t/a.gpx");
+    EXPECT_EQ(LogBook[0].ActivityType, "Cycling");
+    EXPECT_NE(readFile(tracks + "/MWLog.csv").find("\"/t/a.gpx\""), std::string::npos);
+}
+
+TEST_F(CalendarWindow, NotesTypedBeforeAnAddAreNotLostByTheReRead)
+{
+    AppendLogEntry(entryOn("07-04-2010", "first"));
+    ASSERT_TRUE(writeLogfile());
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    press(calendar, kJuly4, 1000);
+    ASSERT_EQ(CurrentLogEntry, 0);
+    calendar.dbox.Text("felt strong");
+    apptest::reportFile("/t/a.gpx");
+    addLayerToLog(0);
+    ASSERT_EQ(LogCount, 2);
+    EXPECT_EQ(LogBook[0].Notes, "felt strong");
+    EXPECT_NE(readFile(tracks + "/MWLog.csv").find("felt strong"), std::string::npos);
+    // Adding the same file again adds nothing.
+    addLayerToLog(0);
+    EXPECT_EQ(LogCount, 2);
+}
+
+TEST_F(CalendarWindow, AnEditStoresIntoItsEntryEvenAfterAnEarlierOneWasRemoved)
+{
+    AppendLogEntry(entryOn("07-04-2010", "first"));
+    AppendLogEntry(entryOn("07-05-2010", "second"));
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    press(calendar, kJuly5, 1000);
+    ASSERT_EQ(CurrentLogEntry, 1);
+    calendar.cmdEdit_Click();
+    frmCalendarEditForm& editor = *frmCalendarEdit;
+    EXPECT_EQ(editor.Caption(), "Edit Log Entry");
+    EXPECT_EQ(editor.Text1.Text(), "second");
+    press(calendar, kJuly4, 5000);
+    calendar.cmdRemove_Click();
+    ASSERT_EQ(LogCount, 1);
+    editor.Text1.Text("second, renamed");
+    editor.cmdOK_Click();
+    ASSERT_EQ(LogCount, 1);
+    EXPECT_EQ(LogBook[0].Name, "second, renamed");
+    EXPECT_EQ(LogBook[0].Path, "/t/second.gpx");
+    // The distance box was left as shown: the exact distance stays, not that of the rounded text.
+    EXPECT_EQ(LogBook[0].Length, 5000);
+}
+
+TEST_F(CalendarWindow, ANewEntryIsAppendedWhenConfirmedAfterTheLogGrew)
+{
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    press(calendar, kJuly5, 1000);
+    calendar.cmdNew_Click();
+    frmCalendarEditForm& editor = *frmCalendarEdit;
+    EXPECT_EQ(editor.Caption(), "Add new entry to logbook");
+    EXPECT_EQ(editor.Text6.Text(), "07-05-2010");
+    EXPECT_EQ(editor.Text3.Text(), "0:00:00");
+    apptest::reportFile("/t/a.gpx");
+    addLayerToLog(0);
+    ASSERT_EQ(LogCount, 1);
+    editor.cmdOK_Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Entry must have a name.");
+    editor.Text1.Text("swim");
+    editor.cmdOK_Click();
+    ASSERT_EQ(LogCount, 2);
+    EXPECT_EQ(LogBook[0].Path, "/t/a.gpx");
+    EXPECT_EQ(LogBook[1].Name, "swim");
+    EXPECT_EQ(LogBook[1].Path, "NULL");
+    EXPECT_EQ(LogBook[1].Date, "07-05-2010");
+    EXPECT_EQ(LogBook[1].Length, 0);
+    EXPECT_TRUE(calendar.Command1(kJuly5).FontUnderline());
+}
+
+TEST_F(CalendarWindow, TheSummaryPicksTwoDaysAndShowsTheTotals)
+{
+    AppendLogEntry(entryOn("07-04-2010", "first"));
+    AppendLogEntry(entryOn("07-05-2010", "second"));
+    AppendLogEntry(entryOn("08-01-2010", "later"));
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    calendar.cmdSum_Click();
+    EXPECT_EQ(calendar.LayerStats.Text(), "Select starting date for summary");
+    press(calendar, 4, 1000);
+    EXPECT_EQ(calendar.starttext.Text(), "07-01-2010");
+    press(calendar, kJuly5, 2000);
+    EXPECT_EQ(calendar.endtext.Text(), "07-05-2010");
+    EXPECT_EQ(calendar.summaryStep(), 0);
+    EXPECT_EQ(CurrentLogEntry, -1);
+    EXPECT_EQ(calendar.Frame1.Caption(), "Summary Data - 07-01-2010 to 07-05-2010 -  (0 points)");
+    EXPECT_TRUE(calendar.LayerStats.Text().starts_with(FormatDistance(10000)));
+}
+
+TEST_F(CalendarWindow, TheLaunchersAreWired)
+{
+    EXPECT_TRUE(main->menus()[MenuId::cmdCalender].Enabled());
+    EXPECT_TRUE(main->menus()[MenuId::mnuRightAddLog].Enabled());
+    apptest::reportFile("/t/a.gpx");
+    selectOnly(main, "/t/a.gpx");
+    boxes->answer(forms::vbYes);
+    main->menus()[MenuId::mnuRightAddLog].Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Add /t/a.gpx to Log Book?");
+    EXPECT_EQ(LogCount, 1);
+    EXPECT_FALSE(IsFormLoaded(frmCalander) && frmCalander->Visible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CalendarWindow, FileInfoOnAHandMadeEntryReportsTheFailedLoadAndOpensNothing)
+{
+    LayerRecord typed = entryOn("07-04-2010", "typed");
+    typed.Path = "NULL";
+    AppendLogEntry(typed);
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    press(calendar, kJuly4, 1000);
+    apptest::scriptAnswer("addTrack", -1);
+    calendar.cmdProp_Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error reading file: NULL");
+    EXPECT_TRUE(TrackWindows.empty());
+    EXPECT_EQ(LogCount, 1);
+}
+
+TEST_F(CalendarWindow, ComputeSummaryBeforeTheEndIsPickedKeepsPicking)
+{
+    AppendLogEntry(entryOn("07-04-2010", "first"));
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    calendar.cmdSum_Click();
+    press(calendar, kJuly4, 1000);
+    EXPECT_EQ(calendar.starttext.Text(), "07-04-2010");
+    EXPECT_EQ(calendar.summaryStep(), 2);
+    calendar.cmdTotal_Click();
+    EXPECT_EQ(calendar.summaryStep(), 2);
+    EXPECT_TRUE(calendar.Frame1.Caption().starts_with("Summary Data - 07-04-2010 to "));
+}
+
+TEST_F(CalendarWindow, NotesReachTheFileWhenTheWindowCloses)
+{
+    AppendLogEntry(entryOn("07-04-2010", "first"));
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    press(calendar, kJuly4, 1000);
+    calendar.dbox.Text("windy \"top\"");
+    forms::Unload(calendar);
+    forms_test::pumpFor(20);
+    EXPECT_NE(readFile(tracks + "/MWLog.csv").find("\"windy \"\"top\"\"\""), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+// Runs inside an X session of its own (xvfb-run) and uses the log book as a person would, with the
+// keyboard and the mouse (xdotool): a TCX file opened from the File menu, Analysis > Log Book,
+// "Add all loaded files to Log", the calendar paged back to the ride's month with PageUp, the
+// ride's day pressed, "Edit Stats" with the activity typed in, OK; then the month shows the ride
+// with its picture. Each step's screenshot is kept as PNG.
+//     xvfb_logbook_session <program> <folder for the PNGs> <tcx file> <yyyy> <mm> <dd>
+// Prints one "step <name>: ..." line per step and "exit: <status>" at the end; a failed step ends
+// the session with "failed: <why>" and status 1.
+#include <QDate>
+#include <QPoint>
+#include <QString>
+#include <csignal>
+#include <functional>
+
+#include "tests/app/main/xvfb_support.h"
+
+using namespace xvfbtest;
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+// The calendar's day grid, in twips from the window's inner corner.
+constexpr int kGridLeft = 120, kGridTop = 960, kDayStepX = 1290, kDayStepY = 990, kDayWidth = 1300;
+
+struct LogSession {
+    Display display;
+    std::string shots;
+    pid_t pid = 0;
+    xcb_window_t main = XCB_WINDOW_NONE;
+    Clock::time_point deadline;
+
+    bool waitUntil(const std::function<bool()>& condition)
+    {
+        while (Clock::now() < deadline) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    QImage shot(xcb_window_t window) { return shotOf(display, window, shots + "/screen.xwd"); }
+    void save(const QImage& image, const std::string& name) const
+    {
+        image.save(QString::fromStdString(shots + "/" + name + ".png"));
+    }
+    QImage settled(xcb_window_t window)
+    {
+        QImage last = shot(window);
+        QImage settledImage;
+        waitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const QImage next = shot(window);
+            if (!next.isNull() && next == last) {
+                settledImage = next;
+                return true;
+            }
+            last = next;
+            return false;
+        });
+        return settledImage;
+    }
+    // A window of the program other than the ones named, at least that large.
+    xcb_window_t other(int minWidth, int minHeight, xcb_window_t besides = XCB_WINDOW_NONE)
+    {
+        for (const TopWindow& w : windowsOf(display, pid))
+            if (w.id != main && w.id != besides && w.width >= minWidth && w.height >= minHeight)
+                return w.id;
+        return XCB_WINDOW_NONE;
+    }
+    bool shows(xcb_window_t window)
+    {
+        for (const TopWindow& w : windowsOf(display, pid))
+            if (w.id == window)
+                return true;
+        return false;
+    }
+    QPoint origin(xcb_window_t window) const
+    {
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
+        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
+        free(at);
+        return point;
+    }
+    // With no window manager, a window gets the keys only when told.
+    void focus(xcb_window_t window) const
+    {
+        xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_flush(display.x);
+    }
+    bool click(xcb_window_t window, QPoint inside)
+    {
+        const QPoint at = origin(window) + inside;
+        return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+    }
+};
+
+bool keys(const std::vector<std::string>& names)
+{
+    std::vector<std::string> command = {"xdotool", "key", "--delay", "40"};
+    command.insert(command.end(), names.begin(), names.end());
+    return run(command);
+}
+
+bool type(const std::string& text) { return run({"xdotool", "type", "--delay", "15", text}); }
+
+int fail(LogSession& s, const std::string& why)
+{
+    std::printf("failed: %s\n", why.c_str());
+    std::fflush(stdout);
+    s.save(screenNow(s.shots + "/screen.xwd"), "failed");
+    if (s.pid != 0) {
+        kill(s.pid, SIGKILL);
+        int status = 0;
+        waitpid(s.pid, &status, 0);
+    }
+    return 1;
+}
+
+QPoint twips(int x, int y) { return QPoint(x / kTwipsPerPixel, y / kTwipsPerPixel); }
+
+// The centre of day button `index` of the calendar.
+QPoint dayCentre(int index)
+{
+    const int row = index / 7, column = index % 7;
+    return twips(kGridLeft + kDayStepX * column + kDayWidth / 2, kGridTop + kDayStepY * row + 500);
+}
+
+int dayIndex(const QDate& date) { return QDate(date.year(), date.month(), 1).dayOfWeek() % 7 + date.day() - 1; }
+
+// Today's day button is yellow: the first such pixel is its inner corner.
+QPoint yellowCorner(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 230 && c.green() > 230 && c.blue() < 80)
+                return {x, y};
+        }
+    return {-1, -1};
+}
+
+// The activity pictures are drawn in one dark blue ink.
+int inkPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.blue() > 110 && c.red() < 90 && c.green() < 120;
+        }
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 7) {
+        std::fprintf(stderr, "usage: xvfb_logbook_session <program> <png folder> <tcx> <yyyy> <mm> <dd>\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::string program = argv[1], tcx = argv[3];
+    const QDate ride(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    LogSession s;
+    s.shots = argv[2];
+    s.display = openDisplay();
+    if (!s.display.x) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    s.deadline = Clock::now() + kGiveUpAfter;
+    if (!run({program}, &s.pid) ||
+        !s.waitUntil([&] { return (s.main = mainWindowOf(s.display, s.pid)) != XCB_WINDOW_NONE; }))
+        return fail(s, "the program showed no window");
+    s.deadline = Clock::now() + 3 * kGiveUpAfter;
+    s.settled(s.main);
+    s.focus(s.main);
+
+    // File > Open with the path typed into the dialog.
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    if (!keys({"ctrl+o"}) || !s.waitUntil([&] { return (dialog = s.other(300, 200)) != XCB_WINDOW_NONE; }))
+        return fail(s, "File > Open showed no dialog");
+    s.settled(dialog);
+    if (!keys({"ctrl+a"}) || !type(tcx) || !keys({"Return"}) || !s.waitUntil([&] { return !s.shows(dialog); }))
+        return fail(s, "opening the TCX file");
+    s.save(s.settled(s.main), "1-opened");
+    std::printf("step 1-opened: done\n");
+
+    // Analysis > Log Book.
+    s.focus(s.main);
+    xcb_window_t calendar = XCB_WINDOW_NONE;
+    if (!keys({"alt+a"}) || !s.waitUntil([&] { return s.other(100, 50) != XCB_WINDOW_NONE; }) || !keys({"l"}) ||
+        !s.waitUntil([&] { return (calendar = s.other(500, 600)) != XCB_WINDOW_NONE; }))
+        return fail(s, "Analysis > Log Book showed no window");
+    const QImage opened = s.settled(calendar);
+    s.save(opened, "2-log-book");
+    const QPoint yellow = yellowCorner(opened);
+    const QPoint expected = dayCentre(dayIndex(QDate::currentDate())) - twips(kDayWidth / 2, 500);
+    std::printf("step 2-log-book: %dx%d, today at %d,%d (drawn %d,%d)\n", opened.width(), opened.height(), yellow.x(),
+        yellow.y(), expected.x(), expected.y());
+    if (yellow.x() < 0)
+        return fail(s, "the log book shows no today");
+    // Where the window's controls are: today's corner against where it is drawn from.
+    const QPoint inner = yellow - expected - QPoint(1, 1);
+
+    if (!s.click(calendar, inner + twips(1560 + 1935 / 2, 9960 + 495 / 2)))
+        return fail(s, "pressing \"Add all loaded files to Log\"");
+    s.settled(calendar);
+    const QDate today = QDate::currentDate();
+    const int monthsBack = (today.year() - ride.year()) * 12 + today.month() - ride.month();
+    std::vector<std::string> pageUps(static_cast<size_t>(monthsBack), "Prior");
+    if (monthsBack > 0 && !keys(pageUps))
+        return fail(s, "paging back to the ride's month");
+    const QImage month = s.settled(calendar);
+    s.save(month, "3-ride-month");
+    std::printf("step 3-ride-month: %d months back\n", monthsBack);
+
+    // The ride's day selects it; "Edit Stats" opens the editor, where Tab reaches the activity.
+    const int rideDay = dayIndex(ride);
+    xcb_window_t editor = XCB_WINDOW_NONE;
+    if (!s.click(calendar, inner + dayCentre(rideDay)) ||
+        !s.click(calendar, inner + twips(120 + 240 + 1215 / 2, 6960 + 2400 + 375 / 2)) ||
+        !s.waitUntil([&] { return (editor = s.other(150, 150, calendar)) != XCB_WINDOW_NONE; }))
+        return fail(s, "\"Edit Stats\" showed no editor");
+    s.save(s.settled(editor), "4-editor");
+    std::vector<std::string> tabs(8, "Tab");
+    if (!keys(tabs) || !keys({"ctrl+a"}) || !type("Cycling") || !keys({"Tab", "space"}) ||
+        !s.waitUntil([&] { return !s.shows(editor); }))
+        return fail(s, "typing the activity and pressing OK");
+    const QImage shown = s.settled(calendar);
+    s.save(shown, "5-ride-with-picture");
+    const QPoint centre = inner + dayCentre(rideDay);
+    const int ink = inkPixels(shown, QRect(centre.x() - 20, centre.y() - 34, 40, 30));
+    std::printf("step 5-ride-with-picture: %d ink pixels\n", ink);
+
+    // The log book writes its file as it closes; then the program ends with its main window.
+    askToClose(s.display, calendar);
+    if (!s.waitUntil([&] { return !s.shows(calendar); }))
+        return fail(s, "the log book did not close");
+    askToClose(s.display, s.main);
+    int status = 0;
+    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
+        return fail(s, "the program did not end");
+    s.pid = 0;
+    std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    return 0;
+}

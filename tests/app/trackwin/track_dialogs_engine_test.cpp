@@ -1,0 +1,208 @@
+// The spline dialog and the waypoint dialog driving the real engine: a track simplified to N
+// points has N, a split gives pieces of the chosen size with the remainder last, and a waypoint
+// typed in UTM lands where PROJ's cs2cs puts that position.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "platform/com/activation.h"
+#include "platform/com/registry.h"
+
+#include "tests/app/support/loaded_files_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include "app/shell/control_call.h"
+#include "app/shell/control_events.h"
+#include "app/text/text_style.h"
+#include "app/trackwin/spline_dialog.h"
+#include "app/trackwin/wp_dialog.h"
+
+namespace {
+
+using namespace mapwright;
+
+// The fixture loop has one track of 120 points.
+constexpr int kLoopPoints = 120;
+
+class TrackDialogsWithTheEngine : public apptest::LoadedFiles {
+protected:
+    void SetUp() override
+    {
+        LoadedFiles::SetUp();
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry(), com::S_OK);
+        // The recording control's library, loaded first, would stand in the engine's own
+        // registration: the class is registered again at the engine's path.
+        com::ClassRegistration control;
+        control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
+        control.progId = "TERRAKIT.TerrakitCtrl.1";
+        control.userTypeName = "Terrakit Control";
+        control.libraryPath = MW_TERRAKIT_LIBRARY;
+        control.threadingModel = "Apartment";
+        control.control = true;
+        ASSERT_EQ(com::registerClass(control), com::S_OK);
+        startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
+        // No tile is fetched: downloading is off and any request would go to a closed port.
+        std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+        testing_support::writeFile(
+            iniPath, "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
+        std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", track);
+    }
+    void TearDown() override
+    {
+        LoadedFiles::TearDown();
+        LastWaypointFile.clear();
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
+        if (entry)
+            entry();
+    }
+
+    frmMainForm* startWithTrack()
+    {
+        frmMainForm* form = forms::NewForm<frmMainForm>();
+        EXPECT_TRUE(form->IsLoaded());
+        EXPECT_EQ(form->callGPS("addTrack", {TextArg(track), I2Arg(0), I2Arg(0)}), 0);
+        return form;
+    }
+
+    // The point count of every track of the file, in file order.
+    std::vector<int> trackSizes(frmMainForm* form)
+    {
+        std::vector<int> sizes;
+        form->events().on(ControlEvent::returnTracks, [&](const EventArgs& a) { sizes.push_back(a.i4(2)); });
+        form->callGPS("getLayerProps", {TextArg(track), I2Arg(1)});
+        return sizes;
+    }
+
+    std::string track = dir.file("loop.gpx");
+};
+
+TEST_F(TrackDialogsWithTheEngine, SimplifyingToNPointsLeavesNPoints)
+{
+    frmMainForm* form = startWithTrack();
+    ASSERT_EQ(trackSizes(form), std::vector<int>{kLoopPoints});
+    OpenSplineDialog(track, 0, kLoopPoints);
+    frmSplineForm& dialog = *frmSpline;
+    dialog.simpbox.Text("37");
+    dialog.cmdOK_Click();
+    EXPECT_FALSE(forms::IsFormLoaded(frmSpline));
+    EXPECT_EQ(trackSizes(form), std::vector<int>{37});
+    EXPECT_TRUE(boxes->asked().empty());
+}
+
+TEST_F(TrackDialogsWithTheEngine, ASplitGivesPiecesOfTheChosenSizeWithTheRemainderLast)
+{
+    frmMainForm* form = startWithTrack();
+    OpenSplineDialog(track, 0, kLoopPoints);
+    frmSplineForm& dialog = *frmSpline;
+    dialog.optsplit.Value(true);
+    dialog.splitbox.Text("50");
+    dialog.cmdOK_Click();
+    EXPECT_EQ(trackSizes(form), (std::vector<int>{50, 50, 20}));
+}
+
+TEST_F(TrackDialogsWithTheEngine, CancelLeavesTheTrackAsItWas)
+{
+    frmMainForm* form = startWithTrack();
+    OpenSplineDialog(track, 0, kLoopPoints);
+    frmSplineForm& dialog = *frmSpline;
+    dialog.optSpline.Value(true);
+    dialog.cmdCancle.Click();
+    EXPECT_EQ(trackSizes(form), std::vector<int>{kLoopPoints});
+}
+
+TEST_F(TrackDialogsWithTheEngine, ASliderMovedWhileAPreviewRunsIsPreviewedAfterItNotInsideIt)
+{
+    // A loop of about 2,500 points, so that simplifying it reports progress (every 500 points).
+    QProcess gpsbabel;
+    gpsbabel.start("gpsbabel",
+        {"-i", "gpx", "-f", QString::fromStdString(track), "-x", "interpolate,distance=0.003k", "-o", "gpx", "-F",
+            QString::fromStdString(track)});
+    if (!gpsbabel.waitForFinished(60000) || gpsbabel.exitCode() != 0)
+        GTEST_SKIP() << "gpsbabel is not installed";
+    frmMainForm* form = startWithTrack();
+    const std::vector<int> sizes = trackSizes(form);
+    ASSERT_EQ(sizes.size(), 1u);
+    const int points = sizes[0];
+    ASSERT_GT(points, 2000);
+    // Each progress report lets the window answer, as the main window's status handler does; the
+    // user moves the slider during the first one.
+    std::vector<int> totals;
+    form->events().on(ControlEvent::updateStatusBar, [&](const EventArgs& a) {
+        int removed = 0, total = 0;
+        if (std::sscanf(a.text(0).c_str(), "---Simplify: %d of %d removed.", &removed, &total) == 2) {
+            totals.push_back(total);
+            forms::DoEvents();
+        }
+    });
+    QTimer::singleShot(0, [] { frmSpline->numsimplify.Value(1000); });
+    OpenSplineDialog(track, 0, points);
+
+    // The opener's preview to 500 points runs to its end before the one to 1000 starts.
+    ASSERT_FALSE(totals.empty());
+    const int toFiveHundred = points - 500, toOneThousand = points - 1000;
+    std::vector<int> runs;
+    for (int total : totals)
+        if (runs.empty() || runs.back() != total)
+            runs.push_back(total);
+    EXPECT_EQ(runs, (std::vector<int>{toFiveHundred, toOneThousand}));
+    EXPECT_EQ(frmSpline->simpbox.Text(), "1000");
+    frmSpline->cmdCancle.Click();
+    EXPECT_EQ(trackSizes(form), std::vector<int>{points});
+}
+
+// Longitude and latitude of a UTM position on WGS-84, by PROJ's cs2cs.
+std::pair<double, double> projLongitudeLatitude(double easting, double northing, int zone)
+{
+    QProcess cs2cs;
+    cs2cs.start("cs2cs",
+        {"-f", "%.9f", "+proj=utm", "+zone=" + QString::number(zone), "+datum=WGS84", "+to", "+proj=longlat",
+            "+datum=WGS84"});
+    cs2cs.waitForStarted();
+    cs2cs.write(QString("%1 %2\n").arg(easting, 0, 'f', 3).arg(northing, 0, 'f', 3).toUtf8());
+    cs2cs.closeWriteChannel();
+    cs2cs.waitForFinished(60000);
+    const QStringList parts =
+        QString::fromUtf8(cs2cs.readAllStandardOutput()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    if (parts.size() < 2)
+        return {0, 0};
+    return {parts[0].toDouble(), parts[1].toDouble()};
+}
+
+TEST_F(TrackDialogsWithTheEngine, AWaypointTypedInUtmLandsWhereProjPutsIt)
+{
+    frmMainForm* form = startWithTrack();
+    CoordinateType = 0;
+    SavedCoordinateType = 0;
+    SendCoordinateType();
+    OpenWaypointDialog(WaypointRequest{});
+    WPDialogForm& dialog = *WPDialog;
+    dialog.LayerCombo.ListIndex(1);
+    dialog.NameBox.Text("Typed");
+    dialog.YBox.Text("476543.21 4429876.54");
+    dialog.ZoneBox.Text("13");
+    dialog.OKButton.Click();
+    ASSERT_FALSE(forms::IsFormLoaded(WPDialog)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+
+    const std::string saved = dir.file("saved.gpx");
+    form->callGPS("saveLayer", {TextArg(track), TextArg(saved)});
+    const std::string gpx = testing_support::readFile(saved);
+    const QRegularExpression wpt("<wpt lat=\"([-0-9.]+)\" lon=\"([-0-9.]+)\">\\s*(?:<ele>[^<]*</ele>\\s*)?"
+                                 "(?:<time>[^<]*</time>\\s*)?<name>Typed</name>");
+    const QRegularExpressionMatch m = wpt.match(QString::fromStdString(gpx));
+    ASSERT_TRUE(m.hasMatch()) << gpx.substr(0, 2000);
+    const auto [lon, lat] = projLongitudeLatitude(476543.21, 4429876.54, 13);
+    ASSERT_NE(lon, 0) << "cs2cs answered";
+    // The file keeps six decimals (half of 1e-6 degrees is about 5 cm here); the conversion itself
+    // adds no more than a centimetre.
+    constexpr double kSavedPrecision = 6e-7;
+    EXPECT_NEAR(m.captured(1).toDouble(), lat, kSavedPrecision);
+    EXPECT_NEAR(m.captured(2).toDouble(), lon, kSavedPrecision);
+}
+
+} // namespace
