@@ -66,6 +66,9 @@ public:
         double toughness, double effort);
     // The loaded-file list (layer_list.cpp); updateRow refreshes the row of Layers(index).
     void updateRow(int16_t index);
+    // Builds the list again from nothing: the shown columns of ListColumns in the order of their
+    // realpos, then one row per loaded file with its texts in the units now chosen.
+    void RebuildFileList();
     void activeTracks_ColumnClick(forms::ColumnHeader& column);
     void enableSelectedFiles();
     void disableSelectedFiles();
@@ -98,6 +101,9 @@ public:
     ShownFileList shownFileList();
 
 protected:
+    // The width a shown column's header gets when the list is rebuilt (twips); the window above
+    // may widen it to fit its caption.
+    virtual float shownColumnWidth(int id);
     // The list's row menus: the one of several selected files, or of the one file clicked.
     virtual void showFileRowMenu(bool severalFiles) = 0;
     // Presses or releases a button of the view-toggle toolbar by its key.

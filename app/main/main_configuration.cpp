@@ -2,6 +2,7 @@
 // settings of its own. A failing call is reported by the load's trap and the next one runs.
 #include <cmath>
 
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_mouse_tools.h"
@@ -12,8 +13,6 @@
 namespace mapwright {
 namespace {
 
-// Colour 15 of the colour table: the direction arrows.
-constexpr int kArrowColorIndex = 15;
 // The tile sets of a first start; the TIGER entry stays hidden while they are active.
 constexpr int32_t kFirstStartTileSets = 0x3FE0000;
 
@@ -49,29 +48,17 @@ void frmMainForm::setViewSwitch(int button, bool pressed, forms::Menu* entry)
 void frmMainForm::configureBlockA()
 {
     forms::ErrorTrap trap("frmMain", "Load");
-    trap([&] {
-        callGPS("setInternetSettings",
-            {BoolArg(UseProxy), TextArg(Proxy), I4Arg(ProxyPort), TextArg(ProxyName), TextArg(ProxyPass),
-                I4Arg(NumThreads), I4Arg(Timeout), BoolArg(UsePersistentHTTP)});
-    });
-    trap([&] {
-        callGPS("setCoordType",
-            {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale), I2Arg(GridSetting),
-                I2Arg(LLGridSetting)});
-    });
-    trap([&] { callGPS("setGridProps", {R8Arg(GridWidth), I2Arg(GridAlpha)}); });
-    trap([&] {
-        callGPS("setArrowProps",
-            {I2Arg(ArrowAlpha), R8Arg(ArrowSize), R8Arg(ArrowInterval), I4Arg(Colors[kArrowColorIndex])});
-    });
+    SendInternetSettings(trap);
+    SendCoordType(trap);
+    SendGridProps(trap);
+    SendArrowProps(trap);
     trap([&] { callGPS("setDefaultTracksDir", {TextArg(DefaultTrackDirectory)}); });
-    trap([&] { callGPS("setIcon", {I4Arg(mapwright::Icon)}); });
-    trap([&] { callGPS("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)}); });
-    trap([&] { callGPS("setZoomLimit", {R8Arg(ZoomLimit), R8Arg(ZoomAmount)}); });
-    trap([&] { callGPS("setMouseWheel", {I2Arg(ReverseMouseWheel)}); });
-    trap([&] { callGPS("setKey", {I2Arg(0), I2Arg(ZoomInKey)}); });
-    trap([&] { callGPS("setKey", {I2Arg(1), I2Arg(ZoomOutKey)}); });
-    trap([&] { callGPS("setBreakTrackSegs", {I2Arg(BreakTrackSegs)}); });
+    SendIcon(trap);
+    SendShadeType(trap);
+    SendZoomLimit(trap);
+    SendMouseWheel(trap);
+    SendZoomKeys(trap);
+    SendBreakTrackSegs(trap);
     for (int layer : {0, 2})
         trap([&] {
             callGPS("setElevTiles",
@@ -97,8 +84,8 @@ void frmMainForm::configureBlockA()
 void frmMainForm::configureBlockB()
 {
     forms::ErrorTrap trap("frmMain", "Load");
-    trap([&] { callGPS("setActiveTileSets", {I4Arg(ActiveTileSetsA), I4Arg(ActiveTileSetsA2)}); });
-    trap([&] { callGPS("setMyTopo16", {I2Arg(UseMyTopo16 ? -1 : 0)}); });
+    SendActiveTileSets(trap);
+    SendMyTopo16(trap);
     if (GMEnabled)
         trap([&] { callGPS("cmdDebug", {I2Arg(4012), TextArg(""), TextArg(""), R8Arg(0), R8Arg(0)}); });
 }
@@ -111,7 +98,7 @@ void frmMainForm::configureBlockC()
             {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue), R8Arg(BrightnessPro),
                 R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
     });
-    trap([&] { callGPS("setNumZoomSteps", {I4Arg(ZoomSteps)}); });
+    SendNumZoomSteps(trap);
 }
 
 void frmMainForm::configureBlockD()
@@ -182,22 +169,7 @@ void frmMainForm::configureBlockD()
 void frmMainForm::configureBlockE()
 {
     forms::ErrorTrap trap("frmMain", "Load");
-    trap([&] { callGPS("setWaypointTextDisp", {I4Arg(WaypointDisplayField), R8Arg(WaypointIconSize)}); });
-    // Index -99 hands the control the map service's key instead of a font.
-    trap([&] {
-        callGPS("setupFont",
-            {I4Arg(-99), TextArg(MapQuestKey), I4Arg(WaypointFontSize), BoolArg(WaypointFontBold),
-                BoolArg(WaypointFontItalic), I4Arg(WaypointFontColor)});
-    });
-    trap([&] {
-        callGPS("setupFont",
-            {I4Arg(0), TextArg(WaypointFontName), I4Arg(WaypointFontSize), BoolArg(WaypointFontBold),
-                BoolArg(WaypointFontItalic), I4Arg(WaypointFontColor)});
-    });
-    trap([&] {
-        callGPS("setWaypointFontProps",
-            {BoolArg(WaypointFontBackground), BoolArg(WaypointFontShadow), I4Arg(WaypointFontShadowColor)});
-    });
+    SendWaypointLabels(trap);
 }
 
 } // namespace mapwright

@@ -142,12 +142,7 @@ void frmMainForm::buildLayout()
 
 void frmMainForm::fillListsFromSettings()
 {
-    activeTracks.ColumnHeaders.Clear();
-    for (int position = 1; position <= kListColumnCount; ++position)
-        for (int id = 1; id <= kListColumnCount; ++id)
-            if (ListColumns[id].show && ListColumns[id].realpos == position)
-                activeTracks.ColumnHeaders.Add(
-                    0, "c" + std::to_string(id), ListColumns[id].Caption, listColumnWidth(id));
+    RebuildFileList();
     bSettingTileCombo = true;
     setcmbTileSet(*this, cmbTileSet, SimpleTileSetNames, true);
     bSettingTileCombo = false;

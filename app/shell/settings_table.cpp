@@ -10,6 +10,8 @@ std::string DefaultTrackDirectory = "";
 std::string MapDataDirectory = "";
 std::string DEMDirectory = "";
 std::string MapQuestKey = "Hx4PqW8eLr2ZkT6mYc9NvB3aSd7GuJ5f";
+std::string ProductWebSite = "https://www.mapwright.example";
+std::string MapQuestSignupPage = "https://developer.mapquest.com/";
 int16_t ZoomInKey = 33;
 int16_t ZoomOutKey = 34;
 int16_t SystemMemoryUsage = 15;
@@ -185,6 +187,9 @@ const std::vector<SettingVariable>& settingVariables()
         {"Settings", "MapDataDirectory", SettingKind::Text, &MapDataDirectory, 0, "@docs"},
         {"Settings", "DEMDirectory", SettingKind::Text, &DEMDirectory, 0, "@docs"},
         {"Settings", "MapQuestKey", SettingKind::Text, &MapQuestKey, 0, "Hx4PqW8eLr2ZkT6mYc9NvB3aSd7GuJ5f"},
+        {"Settings", "ProductWebSite", SettingKind::Text, &ProductWebSite, 0, "https://www.mapwright.example"},
+        {"Settings", "MapQuestSignupPage", SettingKind::Text, &MapQuestSignupPage, 0,
+            "https://developer.mapquest.com/"},
         {"Settings", "ZoomInKey", SettingKind::Int, &ZoomInKey, 33, nullptr},
         {"Settings", "ZoomOutKey", SettingKind::Int, &ZoomOutKey, 34, nullptr},
         {"Settings", "SystemMemoryUsage", SettingKind::Int, &SystemMemoryUsage, 15, nullptr},

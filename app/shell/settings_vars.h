@@ -20,6 +20,10 @@ extern std::string DefaultTrackDirectory;
 extern std::string MapDataDirectory;
 extern std::string DEMDirectory;
 extern std::string MapQuestKey;
+// The product's web site (scheme and host; its pages such as the manual lie under it) and the
+// map service's page where a user signs up for a key of their own.
+extern std::string ProductWebSite;
+extern std::string MapQuestSignupPage;
 extern int16_t ZoomInKey;
 extern int16_t ZoomOutKey;
 extern int16_t SystemMemoryUsage;

@@ -123,7 +123,7 @@ const MenuRow kExpectedMenus[] = {
     {1, "GPSxfer", "&GPS Transfer", "Ctrl+G", "on"},
     {1, "mnuTrack", "&Live Tracking", "", "on"},
     {0, "mnuOptions", "&Options", "", "menu"},
-    {1, "mnuPreferences", "&Preferences", "Ctrl+R", "off"},
+    {1, "mnuPreferences", "&Preferences", "Ctrl+R", "on"},
     {1, "mnu3D", "&3d Settings", "", "off"},
     {1, "mnuImageProps", "&Combo Blending", "", "off"},
     {1, "mnuElevTiles", "Shaded Relief / &Elevation Tiles", "", "off"},

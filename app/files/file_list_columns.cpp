@@ -1,0 +1,30 @@
+// The loaded-file list built whole from the column table and the loaded files: at start-up and
+// whenever the user changes the columns or the unit system.
+#include "app/files/files_pane.h"
+#include "app/shell/app_records.h"
+#include "app/shell/list_columns.h"
+
+namespace mapwright {
+
+float FilesPaneForm::shownColumnWidth(int id) { return static_cast<float>(ListColumns[id].colwidth); }
+
+void FilesPaneForm::RebuildFileList()
+{
+    forms::ErrorTrap trap("modMain", "RebuildFileList");
+    trap([&] { activeTracks.ListItems.Clear(); });
+    trap([&] { activeTracks.ColumnHeaders.Clear(); });
+    for (int position = 1; position <= kListColumnCount; ++position)
+        for (int id = 1; id <= kListColumnCount; ++id)
+            if (ListColumns[id].show && ListColumns[id].realpos == position)
+                trap([&] {
+                    activeTracks.ColumnHeaders.Add(
+                        0, "c" + std::to_string(id), ListColumns[id].Caption, shownColumnWidth(id));
+                });
+    for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i) {
+        const LayerRecord& layer = Layers[static_cast<size_t>(i)];
+        trap([&] { activeTracks.ListItems.Add(0, layer.Path, layer.Name); });
+        updateRow(static_cast<int16_t>(i));
+    }
+}
+
+} // namespace mapwright

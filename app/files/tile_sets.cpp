@@ -1,0 +1,70 @@
+#include "app/files/tile_sets.h"
+
+#include <algorithm>
+
+#include "app/shell/app_records.h"
+#include "app/shell/builtin_tables.h"
+#include "app/shell/settings_vars.h"
+
+namespace mapwright {
+namespace {
+
+// Without the deprecated sets the list starts at the first set still served.
+constexpr int kFirstCurrentTileSet = 17;
+
+int32_t tileListBit(int n) { return static_cast<int32_t>(uint32_t{1} << n); }
+
+// The mask and its bit that carry built-in set `id`.
+int32_t& tileListMaskOf(int id, int32_t& mask1, int32_t& mask2) { return id < kFirstMaskSetCount ? mask1 : mask2; }
+int32_t tileListSetBit(int id) { return tileListBit(id < kFirstMaskSetCount ? id : id - kFirstMaskSetCount); }
+
+int tileListRowOfSet(int id) { return id - FirstListedTileSet() + 1; }
+int tileListFirstWmsRow() { return kLastListedTileSet + 2 - FirstListedTileSet(); }
+int tileListRowOfWmsStep(int server, int step) { return tileListFirstWmsRow() + kWmsStepRows * server + step; }
+
+int tileListServerCount() { return std::min<int>(WmsServerCount, static_cast<int>(WmsServers.size())); }
+
+template <typename Mask>
+void tileListSetBitTo(Mask& mask, int32_t bit, bool on)
+{
+    mask = static_cast<Mask>(on ? (mask | bit) : (mask & ~bit));
+}
+
+} // namespace
+
+int FirstListedTileSet() { return UseMSRMaps ? 0 : kFirstCurrentTileSet; }
+
+void FillTilesetList(forms::ListView& list, int32_t mask1, int32_t mask2, bool elevation, bool includeWms)
+{
+    for (int id = FirstListedTileSet(); id <= kLastListedTileSet; ++id)
+        list.ListItems.Add(0, {}, TileSetNames[static_cast<size_t>(id)]);
+    if (includeWms) {
+        for (int j = 0; j < tileListServerCount(); ++j) {
+            const WmsServerRecord& server = WmsServers[static_cast<size_t>(j)];
+            for (int k = 0; k < kWmsStepRows; ++k)
+                list.ListItems.Add(0, {}, server.DispName + " " + WmsStepNames[static_cast<size_t>(k)])
+                    .Checked((server.Download & tileListBit(k)) != 0);
+        }
+        list.ListItems.Add(0, {}, "Elevation (ALL)").Checked(elevation);
+    }
+    for (int id = FirstListedTileSet(); id <= kLastListedTileSet; ++id)
+        list.ListItems(tileListRowOfSet(id)).Checked((tileListMaskOf(id, mask1, mask2) & tileListSetBit(id)) != 0);
+}
+
+void ReadTilesetList(
+    forms::ListView& list, int32_t& mask1, int32_t& mask2, int32_t& wmsMask, bool& elevation, bool includeWms)
+{
+    wmsMask = 0;
+    for (int id = FirstListedTileSet(); id <= kLastListedTileSet; ++id)
+        tileListSetBitTo(tileListMaskOf(id, mask1, mask2), tileListSetBit(id), list.ListItems(tileListRowOfSet(id)).Checked());
+    if (!includeWms)
+        return;
+    for (int j = 0; j < tileListServerCount(); ++j) {
+        WmsServerRecord& server = WmsServers[static_cast<size_t>(j)];
+        for (int k = 0; k < kWmsStepRows; ++k)
+            tileListSetBitTo(server.Download, tileListBit(k), list.ListItems(tileListRowOfWmsStep(j, k)).Checked());
+    }
+    elevation = list.ListItems(list.ListItems.Count()).Checked();
+}
+
+} // namespace mapwright

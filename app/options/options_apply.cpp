@@ -1,0 +1,215 @@
+// Applying the Options dialog: the pages back into the settings, the settings the control keeps
+// handed to it (through the same functions start-up uses), the main window's file list and
+// tile-set list rebuilt, and OK's save.
+#include <cstdlib>
+
+#include "app/files/tile_sets.h"
+#include "app/main/control_settings.h"
+#include "app/main/frmMain.h"
+#include "app/options/frmOptions.h"
+#include "app/options/options_scales.h"
+#include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
+#include "app/shell/list_columns.h"
+#include "app/shell/settings_lists.h"
+#include "app/shell/settings_vars.h"
+
+namespace mapwright {
+namespace {
+
+// Sets 0 to 25: at least one of them must stay offered.
+constexpr int32_t kFirstMaskSets = (int32_t{1} << kFirstMaskSetCount) - 1;
+// Makes the control choose its current set again under the new masks.
+constexpr int32_t kReselectTileSet = -2;
+
+bool checked(const forms::CheckBox& box) { return box.Value() == forms::vbChecked; }
+int16_t checkNumber(const forms::CheckBox& box) { return checked(box) ? 1 : 0; }
+
+} // namespace
+
+bool frmOptionsForm::portTextAccepted() const
+{
+    if (GPSCombo.ListIndex() == kOptionsGarminUsbEntry)
+        return true;
+    const std::optional<double> port = forms::ParseUserNumber(PortCombo.Text());
+    return port && *port > INT16_MIN - 0.5 && *port < INT16_MAX + 0.5;
+}
+
+bool frmOptionsForm::chosenTileSets(int32_t& mask1, int32_t& mask2)
+{
+    mask1 = ActiveTileSetsA;
+    mask2 = ActiveTileSetsA2;
+    if (UseMSRMaps) {
+        int32_t wmsMask = 0;
+        bool elevation = false;
+        ReadTilesetList(tilesetLV, mask1, mask2, wmsMask, elevation, false);
+    }
+    return (mask1 & kFirstMaskSets) != 0;
+}
+
+void frmOptionsForm::warnWhenRestartNeeded()
+{
+    const bool changed = sldMemory.Value() != SystemMemoryUsage || sldDEMCache.Value() != DEMCacheSize ||
+        txtDEMDir.Text() != DEMDirectory || txtTracksDir.Text() != DefaultTrackDirectory ||
+        txtMapData.Text() != MapDataDirectory || dxt1check.Value() != UseDXT1;
+    if (changed)
+        forms::MsgBox("Memory and Directory settings will not take effect until Mapwright is restarted",
+            forms::vbOKOnly | forms::vbExclamation);
+}
+
+int16_t frmOptionsForm::cmdApply_Click()
+{
+    forms::ErrorTrap trap("frmOptions", "cmdApply_Click");
+    // Both refusals come before anything is stored: a refused apply leaves every setting as it
+    // was, so nothing half-applied reaches the settings file when the program later saves it.
+    if (!portTextAccepted()) {
+        forms::MsgBox("GPS Port must be a number 1 to 32", forms::vbExclamation);
+        return -1;
+    }
+    int32_t mask1 = 0;
+    int32_t mask2 = 0;
+    if (!chosenTileSets(mask1, mask2)) {
+        forms::MsgBox("At least one tileset must be active!  Re-enable one of the tilesets.", forms::vbCritical);
+        return -1;
+    }
+    trap([&] { warnWhenRestartNeeded(); });
+
+    trap([&] {
+        ShowScale = checked(chkShowScale);
+        GridSetting = static_cast<int16_t>(gridcombo.ListIndex());
+        LLGridSetting = static_cast<int16_t>(llgridcombo.ListIndex());
+        GridWidth = SettingAt(kGridWidthScale, gridWidthSlider.Value());
+        GridAlpha = static_cast<int16_t>(RoundHalfEven(SettingAt(kGridAlphaScale, gridalphaslider.Value())));
+        ArrowAlpha = static_cast<int16_t>(RoundHalfEven(SettingAt(kArrowAlphaScale, arrowAlphaSlider.Value())));
+        ArrowSize = SettingAt(kArrowSizeScale, arrowSizeSlider.Value());
+    });
+    trap([&] {
+        const int32_t interval = forms::CLng(arrowIntervalText.Text());
+        ArrowInterval = ArrowInterval < 0 ? -std::abs(interval) : interval;
+    });
+    trap([&] { GPSType = static_cast<int16_t>(GPSCombo.ListIndex()); });
+    if (GPSType != kOptionsGarminUsbEntry)
+        trap([&] { GPSPort = forms::CInt(PortCombo.Text()); });
+    trap([&] {
+        CoordinateType = static_cast<int16_t>(coordcombo.ListIndex());
+        SavedCoordinateType = CoordinateType;
+        DatumIndex = static_cast<int16_t>(datumcombo.ListIndex() + 1);
+        GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex());
+        mapwright::Icon = static_cast<int16_t>(IconCodeOfEntry(IconCombo.ListIndex()));
+        ShadeBy = static_cast<int16_t>(ShadeOnCombo.ListIndex());
+    });
+    trap([&] {
+        SpeedLimit = speedLimitSlider.Value();
+        MinSpeed = MinSpeedAt(minSpeedSlider.Value(), Units);
+        if (!checked(speedlimitcheck))
+            SpeedLimit = -SpeedLimit;
+    });
+    trap([&] {
+        BreakTrackSegs = checkNumber(trksegCheck);
+        ReverseMouseWheel = checkNumber(revMouseWheelcheck);
+        UseMyTopo16 = checked(myTopo16_check);
+    });
+    SendMyTopo16(trap);
+    SendBreakTrackSegs(trap);
+    SendMouseWheel(trap);
+    SendIcon(trap);
+    SendShadeType(trap);
+    trap([&] {
+        DefaultTrackDirectory = txtTracksDir.Text();
+        MapDataDirectory = txtMapData.Text();
+        DEMDirectory = txtDEMDir.Text();
+        SystemMemoryUsage = static_cast<int16_t>(sldMemory.Value());
+        UseDXT1 = checkNumber(dxt1check);
+        ZoomLimit = SettingAt(kZoomLimitScale, sldZoomLimit.Value());
+        ZoomAmount = SettingAt(kZoomAmountScale, sldZoomAmount.Value());
+        ZoomSteps = static_cast<int16_t>(zoomStepSlider.Value());
+    });
+    SendZoomKeys(trap);
+    SendNumZoomSteps(trap);
+    SendZoomLimit(trap);
+    trap([&] {
+        for (int i = 0; i < kOptionsColorTableBoxes; ++i)
+            Colors[i] = static_cast<int32_t>(picColor(i).BackColor());
+        Colors[kOptionsArrowColorIndex] = static_cast<int32_t>(picColor(kOptionsArrowColorBox).BackColor());
+    });
+    frmMainForm* main = MainWindow();
+    if (main)
+        main->SendDefaultColors();
+    trap([&] {
+        ActiveTileSetsA = mask1;
+        ActiveTileSetsA2 = mask2;
+        if (main)
+            main->setcmbTileSet(*main, main->cmbTileSet, SimpleTileSetNames, true);
+    });
+    SendActiveTileSets(trap);
+    trap([] { CallControl("setActiveTileSets", {I4Arg(kReselectTileSet), I4Arg(kReselectTileSet)}); });
+    trap([&] {
+        WaypointFontBackground = checked(chkBackground);
+        WaypointFontShadow = checked(chkShadow);
+        WaypointFontColor = static_cast<int32_t>(picWPFontColor.BackColor());
+        WaypointFontShadowColor = static_cast<int32_t>(picWPFontShadowColor.BackColor());
+        WaypointFontName = ComDlg.FontName();
+        WaypointFontSize = static_cast<int16_t>(RoundHalfEven(ComDlg.FontSize()));
+        WaypointFontBold = ComDlg.FontBold();
+        WaypointFontItalic = ComDlg.FontItalic();
+        WaypointIconSize = SettingAt(kWaypointSizeScale, wpSizeSlider.Value());
+    });
+    trap([&] {
+        UsePace = checked(pacecheck);
+        WaypointDisplayField = WPTextCombo.ListIndex();
+        MapQuestKey = mapquestkeybox.Text();
+    });
+    SendWaypointLabels(trap);
+    trap([&] { applyFileList(); });
+    SendCoordType(trap);
+    SendGridProps(trap);
+    SendArrowProps(trap);
+    trap([&] {
+        UseProxy = checked(chkProxy);
+        UsePersistentHTTP = checked(chkUsePersistentHTTP);
+        Proxy = txtProxy.Text();
+        if (const std::optional<double> port = forms::ParseUserNumber(txtProxyPort.Text()))
+            ProxyPort = forms::CLng(*port);
+        ProxyPass = txtProxyPass.Text();
+        ProxyName = txtProxyName.Text();
+        NumThreads = sldNumThreads.Value();
+        Timeout = sldTimeout.Value();
+    });
+    SendInternetSettings(trap);
+    trap([&] { DEMCacheSize = sldDEMCache.Value(); });
+    return 0;
+}
+
+void frmOptionsForm::applyFileList()
+{
+    if (units.ListIndex() == Units && !columnsChanged)
+        return;
+    Units = static_cast<int16_t>(units.ListIndex());
+    int shown = 0;
+    for (int r = 1; r <= listCols.ListItems.Count(); ++r) {
+        ListColumn& column = ListColumns[colOrder[static_cast<size_t>(r)]];
+        column.show = listCols.ListItems(r).Checked();
+        column.colwidth = colWidths[static_cast<size_t>(colOrder[static_cast<size_t>(r)])];
+        column.pos = static_cast<int16_t>(r);
+        if (column.show)
+            column.realpos = static_cast<int16_t>(++shown);
+    }
+    if (frmMainForm* main = MainWindow())
+        main->RebuildFileList();
+}
+
+void frmOptionsForm::cmdOK_Click()
+{
+    if (cmdApply_Click() == -1)
+        return;
+    ValidateSettings();
+    if (frmMainForm* main = MainWindow()) {
+        const ShownFileList shown = main->shownFileList();
+        SaveSettings(&shown);
+    } else {
+        SaveSettings();
+    }
+    forms::Unload(*this);
+}
+
+} // namespace mapwright

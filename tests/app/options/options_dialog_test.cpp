@@ -1,0 +1,407 @@
+// The Options dialog against the recording control on the offscreen platform: what loading a
+// settings file shows on every page, the control calls OK makes and their order, a refused apply
+// that stores nothing, the live handlers, and the font sample's pixels.
+#include <QImage>
+#include <QLineEdit>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/recording_control.h"
+#include "tests/support/temp_dir.h"
+
+#include "app/files/tile_sets.h"
+#include "app/main/frmMain.h"
+#include "app/options/frmOptions.h"
+#include "app/shell/builtin_tables.h"
+#include "app/shell/control_call.h"
+#include "app/shell/list_columns.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/unit_text.h"
+
+namespace {
+
+using apptest::calledMembers;
+using apptest::firstCall;
+using mapwright::frmMainForm;
+using mapwright::frmOptions;
+using mapwright::frmOptionsForm;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+// Settings a user could have: metric, a hidden speed limit and hidden arrows, a Garmin USB
+// receiver, the deprecated tile sets offered, a proxy.
+constexpr char kFixtureIni[] = R"([Settings]
+GPSPort=3
+GPSType=3
+GPSBaud=4
+CoordinateType=2
+SystemMemoryUsage=60
+UseDXT1=0
+Icon=2
+ShadeBy=3
+SpeedLimit=-80.4672
+MinSpeed=0.36
+Units=1
+Show Scale=0
+Grid Setting=2
+LL Grid Setting=3
+Grid Width=2.5
+Grid Alpha=128
+Arrow Size=0.6
+Arrow Interval=-170
+Arrow Alpha=128
+ZoomSteps=4
+ZoomLimit=0.36
+ZoomAmount=0.5
+BreakTrackSegs=1
+ReverseMouseWheel=1
+UseMyTopo16=-1
+UseMSRMaps=-1
+ActiveTileSetsA=66977792
+ActiveTileSetsA2=1023
+[Fonts]
+Waypoint Display Field=2
+Waypoint FontName=DejaVu Sans
+Waypoint FontSize=14
+Waypoint FontBold=0
+Waypoint FontShadow=0
+Waypoint FontBackground=-1
+Waypoint IconSize=2
+[Network]
+UseProxy=-1
+Proxy=proxy.test
+Proxy Port=3128
+ProxyName=walker
+NumThreads=6
+Timeout=12
+[3d]
+DEM Cache Size=40
+)";
+
+class OptionsDialog : public apptest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        dialogs = std::make_shared<forms::ScriptedDialogs>();
+        forms::SetDialogService(dialogs);
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        forms::SetDialogService(nullptr);
+    }
+
+    // The main window started on the fixture's settings, then the dialog loaded (not shown).
+    frmOptionsForm& openOnFixture()
+    {
+        std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+        writeFile(iniPath, kFixtureIni);
+        main = start();
+        EXPECT_TRUE(main->IsLoaded());
+        mapwright::ProxyPass = "s3cret-pass";
+        apptest::resetRecordingControl();
+        return *frmOptions;
+    }
+
+    void expectRefusalStoresNothing(const std::function<void(frmOptionsForm&)>& spoil, const char* message);
+
+    frmMainForm* main = nullptr;
+    std::shared_ptr<forms::ScriptedDialogs> dialogs;
+};
+
+struct WidgetState {
+    const char* name;
+    std::function<std::string(frmOptionsForm&)> shown;
+    std::string expected;
+};
+
+std::string n(int value) { return std::to_string(value); }
+std::string onOff(bool value) { return value ? "on" : "off"; }
+
+TEST_F(OptionsDialog, LoadingShowsEverySettingOnItsPage)
+{
+    frmOptionsForm& o = openOnFixture();
+    const std::vector<WidgetState> table = {
+        // General
+        {"sldMemory", [](auto& f) { return n(f.sldMemory.Value()); }, "60"},
+        {"sldMemory range", [](auto& f) { return n(f.sldMemory.Min()) + "-" + n(f.sldMemory.Max()); }, "1-90"},
+        {"txtMemory", [](auto& f) { return f.txtMemory.Text(); }, "60%"},
+        {"lblMemory", [](auto& f) { return f.lblMemory.Caption(); }, "Percent of Free Physical Memory to use : "},
+        {"dxt1check", [](auto& f) { return n(f.dxt1check.Value()); }, "0"},
+        {"Text1", [](auto& f) { return f.Text1.Text(); }, "Always Unlimited   "},
+        {"IconCombo", [](auto& f) { return f.IconCombo.Text(); }, "Cyclist"},
+        {"trksegCheck", [](auto& f) { return n(f.trksegCheck.Value()); }, "1"},
+        {"zoomInText", [](auto& f) { return f.zoomInText.Text(); }, "Pg Up"},
+        {"zoomOutText", [](auto& f) { return f.zoomOutText.Text(); }, "Pg Dn"},
+        {"sldDEMCache", [](auto& f) { return n(f.sldDEMCache.Value()); }, "40"},
+        {"lblDEMCacheSize", [](auto& f) { return f.lblDEMCacheSize.Caption(); }, "DEM cache limit : (Currently 40 MB)"},
+        // Units
+        {"units", [](auto& f) { return f.units.Text(); }, "Metric"},
+        {"coordcombo", [](auto& f) { return f.coordcombo.Text(); }, "Latitude / Longitude Deg, Min"},
+        {"datumcombo", [](auto& f) { return f.datumcombo.Text(); }, "WGS 84"},
+        {"chkShowScale", [](auto& f) { return n(f.chkShowScale.Value()); }, "0"},
+        {"gridcombo (reset by the lat/lon grid)", [](auto& f) { return n(f.gridcombo.ListIndex()); }, "0"},
+        {"llgridcombo", [](auto& f) { return f.llgridcombo.Text(); }, "0.5\u00b0 spacing"},
+        {"gridWidthSlider", [](auto& f) { return n(f.gridWidthSlider.Value()); }, "5"},
+        {"gridwidthtext", [](auto& f) { return f.gridwidthtext.Text(); }, "2.5"},
+        {"gridalphaslider", [](auto& f) { return n(f.gridalphaslider.Value()); }, "5"},
+        {"gridalphatext", [](auto& f) { return f.gridalphatext.Text(); }, "127.5"},
+        {"pacecheck", [](auto& f) { return n(f.pacecheck.Value()); }, "0"},
+        {"speedlimitcheck", [](auto& f) { return n(f.speedlimitcheck.Value()); }, "0"},
+        {"speedLimitSlider", [](auto& f) { return n(f.speedLimitSlider.Value()); }, "80"},
+        {"speedLimitText", [](auto& f) { return f.speedLimitText.Text(); }, mapwright::FormatSpeed(80000, false)},
+        {"minSpeedSlider", [](auto& f) { return n(f.minSpeedSlider.Value()); }, "4"},
+        {"minSpeedText", [](auto& f) { return f.minSpeedText.Text(); }, mapwright::FormatSpeed(400, false)},
+        // Fonts
+        {"font", [](auto& f) { return f.ComDlg.FontName() + " " + n(static_cast<int>(f.ComDlg.FontSize())); },
+            "DejaVu Sans 14"},
+        {"bold, italic", [](auto& f) { return onOff(f.ComDlg.FontBold()) + onOff(f.ComDlg.FontItalic()); }, "offoff"},
+        {"chkShadow", [](auto& f) { return n(f.chkShadow.Value()); }, "0"},
+        {"chkBackground", [](auto& f) { return n(f.chkBackground.Value()); }, "1"},
+        {"picWPFontColor", [](auto& f) { return n(static_cast<int>(f.picWPFontColor.BackColor())); }, "16777215"},
+        {"WPTextCombo", [](auto& f) { return f.WPTextCombo.Text(); }, "Description"},
+        {"wpSizeSlider", [](auto& f) { return n(f.wpSizeSlider.Value()); }, "4"},
+        // Colours and arrows
+        {"picColor(10) is Colors(15)",
+            [](auto& f) { return n(static_cast<int>(f.picColor(10).BackColor()) == mapwright::Colors[15]); }, "1"},
+        {"picColor(7) is Colors(7)",
+            [](auto& f) { return n(static_cast<int>(f.picColor(7).BackColor()) == mapwright::Colors[7]); }, "1"},
+        {"ShadeCombo", [](auto& f) { return n(f.ShadeCombo.ListIndex()); }, "-1"},
+        {"ShadeOnCombo", [](auto& f) { return f.ShadeOnCombo.Text(); }, "Heart Rate"},
+        {"arrowAlphaSlider", [](auto& f) { return n(f.arrowAlphaSlider.Value()); }, "5"},
+        {"arrowAlphaText", [](auto& f) { return f.arrowAlphaText.Text(); }, "127.5"},
+        {"arrowSizeSlider", [](auto& f) { return n(f.arrowSizeSlider.Value()); }, "6"},
+        {"arrowSizeText", [](auto& f) { return f.arrowSizeText.Text(); }, "0.6"},
+        {"arrowIntervalText", [](auto& f) { return f.arrowIntervalText.Text(); }, "170"},
+        {"arrowIntervalSlider", [](auto& f) { return n(f.arrowIntervalSlider.Value()); }, "170"},
+        // File list
+        {"listCols rows", [](auto& f) { return n(f.listCols.ListItems.Count()); }, "24"},
+        {"listCols row 1", [](auto& f) { return f.listCols.ListItems(1).Text() + onOff(f.listCols.ListItems(1).Checked()); },
+            "Nameon"},
+        {"columnsChanged", [](auto& f) { return onOff(f.columnsChanged); }, "off"},
+        // GPS
+        {"GPSCombo", [](auto& f) { return f.GPSCombo.Text(); }, "Garmin USB"},
+        {"PortCombo", [](auto& f) { return f.PortCombo.Text() + onOff(f.PortCombo.Enabled()); }, "USBoff"},
+        {"BaudCombo", [](auto& f) { return f.BaudCombo.Text() + onOff(f.BaudCombo.Enabled()); }, "9600off"},
+        // Internet
+        {"chkProxy", [](auto& f) { return n(f.chkProxy.Value()); }, "1"},
+        {"txtProxy", [](auto& f) { return f.txtProxy.Text() + onOff(f.txtProxy.Enabled()); }, "proxy.teston"},
+        {"txtProxyPort", [](auto& f) { return f.txtProxyPort.Text(); }, "3128"},
+        {"txtProxyName", [](auto& f) { return f.txtProxyName.Text(); }, "walker"},
+        {"txtProxyPass shown",
+            [](auto& f) { return qobject_cast<QLineEdit*>(f.txtProxyPass.widget())->displayText().toStdString(); },
+            "***********"},
+        {"sldNumThreads", [](auto& f) { return f.lblNumThreads.Caption(); }, "Number of Connections: 6"},
+        {"sldTimeout", [](auto& f) { return f.lblTimeout.Caption(); }, "Restart inactive connections after 12 seconds"},
+        // Tile sets
+        {"tilesetLV", [](auto& f) { return onOff(f.tilesetLV.Visible()) + n(f.tilesetLV.ListItems.Count()); }, "on32"},
+        {"tilesetLV set 17", [](auto& f) { return onOff(f.tilesetLV.ListItems(18).Checked()); }, "on"},
+        {"tilesetLV set 16", [](auto& f) { return onOff(f.tilesetLV.ListItems(17).Checked()); }, "off"},
+        {"Label27", [](auto& f) { return f.Label27.Caption(); }, "Show/Download Tilesets:"},
+        {"sldZoomLimit", [](auto& f) { return n(f.sldZoomLimit.Value()); }, "18"},
+        {"zoomStepSlider", [](auto& f) { return n(f.zoomStepSlider.Value()); }, "4"},
+        {"sldZoomAmount", [](auto& f) { return n(f.sldZoomAmount.Value()); }, "5"},
+        {"myTopo16_check", [](auto& f) { return n(f.myTopo16_check.Value()); }, "1"},
+        {"revMouseWheelcheck", [](auto& f) { return n(f.revMouseWheelcheck.Value()); }, "1"},
+        {"cmbExpire", [](auto& f) { return n(f.cmbExpire.ListCount()) + onOff(f.cmd_invalidateOSM.Enabled()); },
+            n(mapwright::OnlineTileSetCount) + "off"},
+        {"service key shown",
+            [](auto& f) { return qobject_cast<QLineEdit*>(f.mapquestkeybox.widget())->displayText().toStdString(); },
+            std::string(32, '*')},
+        // Pages
+        {"page 1", [](auto& f) { return n(static_cast<int>(f.PicOptions(0).Left())); }, "210"},
+        {"page 8 out of sight", [](auto& f) { return onOff(f.PicOptions(7).Left() < -19000); }, "on"},
+        {"caption", [](auto& f) { return f.Caption(); }, "Options"},
+    };
+    for (const WidgetState& row : table)
+        EXPECT_EQ(row.shown(o), row.expected) << row.name;
+    EXPECT_EQ(o.mapquestkeybox.Text(), mapwright::MapQuestKey);
+    EXPECT_EQ(o.txtProxyPass.Text(), "s3cret-pass");
+    EXPECT_TRUE(apptest::recordedCalls().empty()) << "loading sends nothing";
+    EXPECT_TRUE(boxes->asked().empty());
+}
+
+TEST_F(OptionsDialog, OkSendsTheSettingsInOrderAndSavesThem)
+{
+    frmOptionsForm& o = openOnFixture();
+    o.coordcombo.ListIndex(0);
+    o.chkShowScale.Value(forms::vbChecked);
+    o.cmdOK.Click();
+    std::vector<std::string> expected = {"setMyTopo16", "setBreakTrackSegs", "setMouseWheel", "setIcon",
+        "setShadeType", "setKey", "setKey", "setNumZoomSteps", "setZoomLimit"};
+    expected.insert(expected.end(), 26, "setDefaultColor");
+    for (const char* member : {"setActiveTileSets", "setActiveTileSets", "setWaypointTextDisp", "setupFont",
+             "setupFont", "setWaypointFontProps", "setCoordType", "setGridProps", "setArrowProps",
+             "setInternetSettings"})
+        expected.push_back(member);
+    EXPECT_EQ(calledMembers(), expected);
+    EXPECT_FALSE(forms::IsFormLoaded(frmOptions));
+    EXPECT_TRUE(boxes->asked().empty()) << "nothing needs a restart";
+    EXPECT_EQ(firstCall("setCoordType")->args, (std::vector<std::string>{"0", "1", "1", "-1", "0", "3"}));
+    EXPECT_EQ(firstCall("setArrowProps")->args[2], "-170") << "hidden arrows stay hidden";
+    EXPECT_EQ(firstCall("setShadeType")->args[1], "-80") << "the limit stays off";
+    EXPECT_EQ(firstCall("setActiveTileSets")->args, (std::vector<std::string>{"66977792", "1023"}));
+    const std::string ini = readFile(iniPath);
+    EXPECT_NE(ini.find("CoordinateType=0"), std::string::npos);
+    EXPECT_EQ(ini.find("s3cret-pass"), std::string::npos) << "the password never lands in the settings file";
+}
+
+// Whatever the user changed before the refusal stays unstored, and the save at exit writes the
+// file as it was.
+void OptionsDialog::expectRefusalStoresNothing(const std::function<void(frmOptionsForm&)>& spoil, const char* message)
+{
+    frmOptionsForm& o = openOnFixture();
+    ASSERT_TRUE(mapwright::SaveSettings());
+    const std::string before = readFile(iniPath);
+    o.chkShowScale.Value(forms::vbChecked);
+    o.coordcombo.ListIndex(4);
+    o.txtMapData.Text(dir.file("elsewhere"));
+    spoil(o);
+    o.cmdOK.Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, message);
+    EXPECT_TRUE(forms::IsFormLoaded(frmOptions)) << "the dialog stays open";
+    EXPECT_TRUE(apptest::recordedCalls().empty());
+    EXPECT_FALSE(mapwright::ShowScale);
+    EXPECT_EQ(mapwright::GPSType, 3);
+    EXPECT_EQ(mapwright::CoordinateType, 2);
+    o.cmdCancel.Click();
+    ASSERT_TRUE(mapwright::SaveSettings()) << "the save at exit";
+    EXPECT_EQ(readFile(iniPath), before);
+}
+
+TEST_F(OptionsDialog, APortTextThatIsNoNumberStoresNothing)
+{
+    expectRefusalStoresNothing(
+        [](frmOptionsForm& o) {
+            o.GPSCombo.ListIndex(0);
+            o.PortCombo.Text("COM3");
+        },
+        "GPS Port must be a number 1 to 32");
+}
+
+TEST_F(OptionsDialog, NoTileSetAmongTheFirst26StoresNothing)
+{
+    expectRefusalStoresNothing(
+        [](frmOptionsForm& o) {
+            for (int row = 1; row <= 26; ++row)
+                o.tilesetLV.ListItems(row).Checked(false);
+        },
+        "At least one tileset must be active!  Re-enable one of the tilesets.");
+}
+
+TEST_F(OptionsDialog, ArrowIntervalIsCheckedWhenEditingEnds)
+{
+    frmOptionsForm& o = openOnFixture();
+    for (const char* typed : {"", "1", "15", "150"})
+        o.arrowIntervalText.Text(typed);
+    EXPECT_TRUE(boxes->asked().empty()) << "no message while typing";
+    EXPECT_EQ(o.arrowIntervalSlider.Value(), 150);
+    EXPECT_EQ(mapwright::ArrowInterval, -150);
+    EXPECT_EQ(calledMembers(), (std::vector<std::string>{"setArrowProps", "forcepaint"}));
+    o.arrowIntervalText.Text("500");
+    o.arrowIntervalText.LostFocus();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Invalid arrow interval value");
+    EXPECT_EQ(o.arrowIntervalSlider.Value(), 150);
+    o.arrowIntervalText.Text("abc");
+    o.arrowIntervalText.LostFocus();
+    EXPECT_EQ(boxes->asked().size(), 1u) << "letters do nothing";
+}
+
+TEST_F(OptionsDialog, ExpiryWaitsForAChosenSet)
+{
+    frmOptionsForm& o = openOnFixture();
+    EXPECT_FALSE(o.cmd_invalidateOSM.Enabled());
+    o.cmbExpire.ListIndex(2);
+    EXPECT_TRUE(o.cmd_invalidateOSM.Enabled());
+    boxes->answer(forms::vbYes);
+    o.cmd_invalidateOSM.Click();
+    ASSERT_NE(firstCall("cmdDebug"), nullptr);
+    EXPECT_EQ(firstCall("cmdDebug")->args, (std::vector<std::string>{"4013", "", "", "2", "0"}));
+}
+
+TEST_F(OptionsDialog, ServiceKeyShowsOnlyWhenAsked)
+{
+    frmOptionsForm& o = openOnFixture();
+    auto shown = [&] { return qobject_cast<QLineEdit*>(o.mapquestkeybox.widget())->displayText().toStdString(); };
+    o.chkShowMapquestKey.Value(forms::vbChecked);
+    EXPECT_EQ(shown(), mapwright::MapQuestKey);
+    o.chkShowMapquestKey.Value(forms::vbUnchecked);
+    EXPECT_EQ(shown(), std::string(mapwright::MapQuestKey.size(), '*'));
+}
+
+TEST_F(OptionsDialog, ChangedUnitsRebuildTheFileList)
+{
+    frmOptionsForm& o = openOnFixture();
+    main->GPS_updateLayer("/tmp/one.gpx", 5000, 10, 255, "0:10:00", 10, 10, 3000, "01/02/2024", 1, 0, 0);
+    ASSERT_EQ(main->activeTracks.ListItems.Count(), 1);
+    o.units.ListIndex(0);
+    o.cmdMoveDown.Click(); // row 1 stays: no move, but the list is rebuilt all the same
+    o.cmdOK.Click();
+    EXPECT_EQ(mapwright::Units, 0);
+    ASSERT_EQ(main->activeTracks.ListItems.Count(), 1);
+    const forms::ListItem& row = main->activeTracks.ListItems(1);
+    EXPECT_EQ(row.Key(), "/tmp/one.gpx");
+    const int lengthColumn = mapwright::ListColumns[mapwright::colLength].realpos;
+    ASSERT_GT(lengthColumn, 1);
+    EXPECT_EQ(row.SubItems(lengthColumn - 1), mapwright::FormatDistance(5000));
+}
+
+QColor pixel(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
+
+TEST_F(OptionsDialog, FontSampleDrawsShadowBackgroundAndText)
+{
+    frmOptionsForm& o = openOnFixture();
+    o.ComDlg.FontName("DejaVu Sans");
+    o.ComDlg.FontSize(14);
+    o.ComDlg.FontBold(true);
+    o.picWPFontColor.BackColor(0x0000FF);       // red text
+    o.picWPFontShadowColor.BackColor(0x00FF00); // green shadow
+    o.chkShadow.Value(forms::vbChecked);
+    o.chkBackground.Value(forms::vbChecked);
+    o.picSample_Paint();
+    const QImage image = o.picSample.Image();
+    const std::string png = dir.file("sample.png");
+    image.save(QString::fromStdString(png));
+    if (const char* keep = getenv("MW_KEEP_SAMPLE_PNG"))
+        image.save(QString::fromUtf8(keep));
+    const int right = 15 + 4 + static_cast<int>(o.picSample.TextWidth("Sample"));
+    const int bottom = 15 + 2 + static_cast<int>(o.picSample.TextHeight("Sample"));
+    EXPECT_EQ(pixel(image, 11, 11), QColor(Qt::black)) << "the outline's corner";
+    EXPECT_EQ(pixel(image, 12, 12), QColor(Qt::white)) << "the white fill";
+    EXPECT_EQ(pixel(image, right + 3, bottom + 3), QColor(0x80, 0x80, 0x80)) << "outside the box";
+    int red = 0;
+    int green = 0;
+    for (int y = 11; y < bottom; ++y)
+        for (int x = 11; x < right; ++x) {
+            const QColor c = pixel(image, x, y);
+            red += c == QColor(255, 0, 0);
+            green += c == QColor(0, 255, 0);
+        }
+    EXPECT_GT(red, 20);
+    EXPECT_GT(green, 20) << "the shadow outlines the text";
+
+    o.chkBackground.Value(forms::vbUnchecked);
+    o.chkShadow.Value(forms::vbUnchecked);
+    const QImage plain = o.picSample.Image();
+    EXPECT_EQ(pixel(plain, 12, 12), QColor(0x80, 0x80, 0x80));
+    int plainGreen = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            plainGreen += pixel(plain, x, y) == QColor(0, 255, 0);
+    EXPECT_EQ(plainGreen, 0);
+}
+
+TEST(OptionsKeyNames, KeyStrNamesTheCodes)
+{
+    const std::vector<std::pair<int, std::string>> cases = {{33, "Pg Up"}, {116, "F5"}, {101, "!"}, {65, "A"},
+        {48, "0"}, {220, "\\"}, {107, "+ [Num Pad]"}, {9, "Tab"}, {123, "F12"}};
+    for (const auto& [code, name] : cases)
+        EXPECT_EQ(frmOptionsForm::KeyStr(code), name) << code;
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+// Runs inside an X session of its own (xvfb-run) and changes the preferences as a user would:
+// the program started on a GPX file, Ctrl+R, every page of the Options dialog photographed
+// (Ctrl+Tab to the next), the unit system set to metric and the "Blue" shading preset chosen
+// with the mouse and keyboard (xdotool), OK; then the window closed and the program started
+// again. Each step's screenshot is kept as PNG.
+//     xvfb_options_session <program> <folder for the PNGs> <GPX file>
+// Prints one "step <name>: ..." line per step and "exit: <status>" per run; a failed step ends
+// the session with "failed: <why>" and status 1.
+#include <QPoint>
+#include <QString>
+#include <algorithm>
+#include <csignal>
+#include <functional>
+
+#include "tests/app/main/xvfb_support.h"
+
+using namespace xvfbtest;
+
+namespace {
+
+constexpr int kPages = 8;
+constexpr int kTwipsPerPixel = 15;
+// The rows of the dialog that show which tab is selected (the pointer never rests there).
+constexpr int kTabStripHeight = 28;
+
+// Where the dialog's controls stand, in twips from its inner corner: a page's corner, a frame's
+// inside a page and the controls inside those.
+const QPoint kPageCorner(210, 480);
+const QPoint kUnitsCombo = kPageCorner + QPoint(120, 60) + QPoint(2100, 300) + QPoint(600, 150);
+const QPoint kShadeCombo = kPageCorner + QPoint(4400, 1800) + QPoint(600, 150);
+const QPoint kOkButton(4440 + 540, 5980 + 180);
+
+QPoint pixels(const QPoint& twips) { return twips / kTwipsPerPixel; }
+
+struct Session {
+    Display display;
+    std::string shots;
+    pid_t pid = 0;
+    xcb_window_t main = XCB_WINDOW_NONE;
+    Clock::time_point deadline;
+
+    std::string scratch() const { return shots + "/screen.xwd"; }
+    bool ended()
+    {
+        int status = 0;
+        return pid == 0 || waitpid(pid, &status, WNOHANG) == pid;
+    }
+    bool waitUntil(const std::function<bool()>& condition)
+    {
+        while (Clock::now() < deadline) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    QImage shot(xcb_window_t window) { return shotOf(display, window, scratch()); }
+    void save(const QImage& image, const std::string& name) const
+    {
+        image.save(QString::fromStdString(shots + "/" + name + ".png"));
+    }
+    QImage settled(xcb_window_t window)
+    {
+        QImage last = shot(window);
+        QImage settledImage;
+        waitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const QImage next = shot(window);
+            if (!next.isNull() && next == last) {
+                settledImage = next;
+                return true;
+            }
+            last = next;
+            return false;
+        });
+        return settledImage;
+    }
+    xcb_window_t other(int minWidth, int minHeight)
+    {
+        for (const TopWindow& w : windowsOf(display, pid))
+            if (w.id != main && w.width >= minWidth && w.height >= minHeight)
+                return w.id;
+        return XCB_WINDOW_NONE;
+    }
+    bool shows(xcb_window_t window)
+    {
+        for (const TopWindow& w : windowsOf(display, pid))
+            if (w.id == window)
+                return true;
+        return false;
+    }
+    QPoint origin(xcb_window_t window) const
+    {
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
+        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
+        free(at);
+        return point;
+    }
+    void focus(xcb_window_t window) const
+    {
+        xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_flush(display.x);
+    }
+};
+
+bool keys(const std::vector<std::string>& names)
+{
+    std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
+    command.insert(command.end(), names.begin(), names.end());
+    return run(command);
+}
+
+bool click(const QPoint& at)
+{
+    return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+}
+
+int fail(Session& s, const std::string& why)
+{
+    std::printf("failed: %s\n", why.c_str());
+    std::fflush(stdout);
+    if (!s.ended()) {
+        kill(s.pid, SIGKILL);
+        int status = 0;
+        waitpid(s.pid, &status, 0);
+    }
+    return 1;
+}
+
+bool start(Session& s, const std::vector<std::string>& command)
+{
+    if (!run(command, &s.pid))
+        return false;
+    return s.waitUntil([&] {
+        if (s.main == XCB_WINDOW_NONE)
+            s.main = mainWindowOf(s.display, s.pid);
+        if (s.main == XCB_WINDOW_NONE)
+            return false;
+        const QImage shot = s.shot(s.main);
+        return !shot.isNull() &&
+            colourCount(shot.copy(shot.width() / 4, shot.height() / 4, shot.width() / 2, shot.height() / 2)) > 4;
+    });
+}
+
+bool closeAndWait(Session& s, int& status)
+{
+    askToClose(s.display, s.main);
+    const bool ended = s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; });
+    if (ended)
+        std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    s.pid = 0;
+    s.main = XCB_WINDOW_NONE;
+    return ended;
+}
+
+// Pure red pixels in the map (the upper two thirds of the window): the high end of the default
+// shading ramp, which the "Blue" preset has no trace of. The map's labels are yellow, orange or
+// a pale red and do not count.
+int redPixels(const QImage& window)
+{
+    int count = 0;
+    for (int y = window.height() / 10; y < window.height() * 2 / 3; ++y)
+        for (int x = 0; x < window.width(); ++x) {
+            const QRgb p = window.pixel(x, y);
+            count += qRed(p) >= 200 && qGreen(p) <= 60 && qBlue(p) <= 60;
+        }
+    return count;
+}
+
+// Whether anything differs in the lowest quarter, where the loaded-file list stands.
+bool listChanged(const QImage& before, const QImage& after)
+{
+    if (before.size() != after.size())
+        return true;
+    for (int y = after.height() * 3 / 4; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y))
+                return true;
+    return false;
+}
+
+// Opens a drop-down list of the dialog, types the start of an entry and takes it; answers what
+// went wrong, or nothing.
+std::string choose(Session& s, xcb_window_t dialog, const QPoint& comboTwips, const std::string& firstLetter)
+{
+    xcb_window_t list = XCB_WINDOW_NONE;
+    auto popup = [&] {
+        for (const TopWindow& w : windowsOf(s.display, s.pid))
+            if (w.id != s.main && w.id != dialog && w.height >= 30)
+                return w.id;
+        return xcb_window_t{XCB_WINDOW_NONE};
+    };
+    if (!click(s.origin(dialog) + pixels(comboTwips)))
+        return "the click";
+    if (!s.waitUntil([&] { return (list = popup()) != XCB_WINDOW_NONE; }))
+        return "no list opened";
+    s.save(s.settled(list), "list-" + firstLetter);
+    if (!keys({firstLetter, "Return"}))
+        return "the keys";
+    if (!s.waitUntil([&] { return !s.shows(list); }))
+        return "the list stayed open";
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: xvfb_options_session <program> <png folder> <gpx file>\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::string program = argv[1], gpx = argv[3];
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    Session s;
+    s.shots = argv[2];
+    s.display = openDisplay();
+    if (!s.display.x) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    s.deadline = Clock::now() + 3 * kGiveUpAfter;
+
+    if (!start(s, {program, gpx}))
+        return fail(s, "the first start showed no drawn window");
+    s.settled(s.main);
+    const QImage before = s.settled(s.main);
+    s.save(before, "1-started");
+    std::printf("step 1-started: red=%d\n", redPixels(before));
+
+    s.focus(s.main);
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    if (!keys({"ctrl+r"}) || !s.waitUntil([&] { return (dialog = s.other(300, 300)) != XCB_WINDOW_NONE; }))
+        return fail(s, "Ctrl+R showed no dialog");
+    std::vector<QImage> tabStrips;
+    for (int page = 1; page <= kPages; ++page) {
+        if (page > 1 && !keys({"ctrl+Tab"}))
+            return fail(s, "Ctrl+Tab");
+        const QImage shot = s.settled(dialog);
+        s.save(shot, "page-" + std::to_string(page));
+        tabStrips.push_back(shot.copy(0, 0, shot.width(), kTabStripHeight));
+        std::printf("step page-%d: %dx%d colours=%d\n", page, shot.width(), shot.height(), colourCount(shot));
+    }
+    // Ctrl+Tab until the tab strip shows the page selected as it did when it was photographed.
+    auto turnTo = [&](int page) {
+        for (int tries = 0; tries < kPages; ++tries) {
+            if (s.settled(dialog).copy(0, 0, tabStrips[0].width(), kTabStripHeight) == tabStrips[page - 1])
+                return true;
+            if (!keys({"ctrl+Tab"}))
+                return false;
+        }
+        return false;
+    };
+    if (!turnTo(2))
+        return fail(s, "back to the units page");
+    if (const std::string why = choose(s, dialog, kUnitsCombo, "M"); !why.empty())
+        return fail(s, "choosing metric units: " + why);
+    if (!turnTo(4))
+        return fail(s, "on to the colours page");
+    if (const std::string why = choose(s, dialog, kShadeCombo, "B"); !why.empty())
+        return fail(s, "choosing the Blue preset: " + why);
+    s.save(s.settled(dialog), "options-changed");
+    if (!click(s.origin(dialog) + pixels(kOkButton)) || !s.waitUntil([&] { return !s.shows(dialog); }))
+        return fail(s, "OK did not close the dialog");
+    s.settled(s.main);
+    const QImage applied = s.settled(s.main);
+    s.save(applied, "2-applied");
+    std::printf("step 2-applied: red=%d list-changed=%d\n", redPixels(applied),
+        listChanged(before, applied) ? 1 : 0);
+
+    int status = 0;
+    if (!closeAndWait(s, status))
+        return fail(s, "the first run did not end");
+    if (!start(s, {program}))
+        return fail(s, "the second start showed no drawn window");
+    s.settled(s.main);
+    const QImage restarted = s.settled(s.main);
+    s.save(restarted, "3-restarted");
+    std::printf("step 3-restarted: red=%d\n", redPixels(restarted));
+    if (!closeAndWait(s, status))
+        return fail(s, "the second run did not end");
+    return 0;
+}
