@@ -290,7 +290,7 @@ TEST_F(MainWindowStart, TheMainWindowIsReachedByItsAccessorAndItsRoomsConnectWhe
     EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::reportCrash));
     EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::updateLayer));
     EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::returnLap)) << "the analysis room's lap rows";
-    EXPECT_FALSE(form->events().handled(mapwright::ControlEvent::returnDLTrack)) << "its window is not built yet";
+    EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::returnDLTrack)) << "the GPS room's downloaded tracks";
     ASSERT_TRUE(forms::Unload(*form));
     EXPECT_EQ(mapwright::MainWindow(), nullptr);
 }
