@@ -12,7 +12,7 @@
 #include "app/mapsources/frmDownloadDisabled.h"
 #include "app/shell/builtin_tables.h"
 
-namespace {
+namespace batch_download_test {
 
 using apptest::MainWindowTest;
 using apptest::recordedCalls;
@@ -240,4 +240,4 @@ TEST_F(BatchDownload, TheFailureNoticeOpensOnTheEventAndReenablesDownloading)
     EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(), forms::tbrPressed);
 }
 
-} // namespace
+} // namespace batch_download_test
