@@ -4,6 +4,7 @@
 #include "app/main/main_rooms.h"
 #include "app/mapsources/frmDownload.h"
 #include "app/mapsources/frmDownloadDisabled.h"
+#include "app/mapsources/frmUserMaps.h"
 #include "app/mapsources/frmWMS.h"
 #include "app/mapsources/user_map_calibration.h"
 
@@ -22,6 +23,7 @@ void wireMenus(frmMainForm& main)
 {
     main.menus().wire(MenuId::mnuBatchDownload, [] { frmDownload->Show(forms::vbModeless); });
     main.menus().wire(MenuId::mnuWMS, [&main] { showOwnedRestored(frmWMS, main); });
+    main.menus().wire(MenuId::mnuUserMap, [&main] { showOwnedRestored(frmUserMaps, main); });
 }
 
 void wireEvents(frmMainForm& main)
@@ -41,6 +43,8 @@ void wireEvents(frmMainForm& main)
     });
     main.events().on(ControlEvent::openDLDisableDialog, [](const EventArgs&) { OpenDownloadDisabledNotice(); });
     main.events().on(ControlEvent::returnCalibrationPoint, [](const EventArgs& e) {
+        if (frmUserMapsForm* library = frmUserMaps.loaded())
+            library->resetCalibrateButtons();
         StoreCalibrationPoint(e.text(0), e.i2(1), e.i2(2), e.i2(3), e.number(4), e.number(5));
     });
 }
