@@ -4,6 +4,7 @@
 #include "app/main/main_rooms.h"
 #include "app/mapsources/frmDownload.h"
 #include "app/mapsources/frmDownloadDisabled.h"
+#include "app/mapsources/frmSearch.h"
 #include "app/mapsources/frmUserMaps.h"
 #include "app/mapsources/frmWMS.h"
 #include "app/mapsources/user_map_calibration.h"
@@ -24,6 +25,7 @@ void wireMenus(frmMainForm& main)
     main.menus().wire(MenuId::mnuBatchDownload, [] { frmDownload->Show(forms::vbModeless); });
     main.menus().wire(MenuId::mnuWMS, [&main] { showOwnedRestored(frmWMS, main); });
     main.menus().wire(MenuId::mnuUserMap, [&main] { showOwnedRestored(frmUserMaps, main); });
+    main.menus().wire(MenuId::mnuCity, [] { frmSearch->Show(forms::vbModeless); });
 }
 
 void wireEvents(frmMainForm& main)
@@ -41,6 +43,10 @@ void wireEvents(frmMainForm& main)
         else
             dialog->progressText.Text(e.text(0));
     });
+    main.events().on(ControlEvent::returnSearchResult, [](const EventArgs& e) {
+        if (frmSearchForm* search = frmSearch.loaded())
+            search->addResult(e.text(0), e.number(1), e.number(2));
+    });
     main.events().on(ControlEvent::openDLDisableDialog, [](const EventArgs&) { OpenDownloadDisabledNotice(); });
     main.events().on(ControlEvent::returnCalibrationPoint, [](const EventArgs& e) {
         if (frmUserMapsForm* library = frmUserMaps.loaded())
@@ -50,6 +56,11 @@ void wireEvents(frmMainForm& main)
 }
 
 const RoomConnection kMapSourcesRoom{[](frmMainForm& main) {
+    // The search window keeps its recent searches in the settings when it unloads.
+    main.unloadBeforeSettings.push_back([] {
+        if (frmSearchForm* search = frmSearch.loaded())
+            forms::Unload(*search);
+    });
     wireMenus(main);
     wireEvents(main);
 }};
