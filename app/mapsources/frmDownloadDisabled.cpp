@@ -73,22 +73,22 @@ frmDownloadDisabledForm::frmDownloadDisabledForm() : Form("frmDownloadDisabled")
 
 void frmDownloadDisabledForm::Form_Load()
 {
-    Move(Left(), Top(), 6600, 6600);
+    Move(Left(), Top(), 6600, 7800);
     lblIntro.Move(240, 180, 6000, 480);
     // Both hints share one place; when both apply the quota hint goes below the other.
-    MSRlabel.Move(240, 720, 6000, 720);
-    mapquestlabel.Move(240, 1440, 6000, 720);
-    lblHiccup.Move(240, 2220, 6000, 720);
-    lblFirewall.Move(240, 3000, 6000, 480);
-    lblProxy.Move(240, 3540, 6000, 480);
-    lblArea.Move(240, 4080, 6000, 480);
-    lblVersion.Move(240, 4620, 6000, 480);
-    lblToggle.Move(240, 5220, 4800, 300);
-    imgToggle.Move(5160, 5160, 360, 360);
+    MSRlabel.Move(240, 720, 6000, 900);
+    mapquestlabel.Move(240, 1680, 6000, 720);
+    lblHiccup.Move(240, 2460, 6000, 720);
+    lblFirewall.Move(240, 3240, 6000, 480);
+    lblProxy.Move(240, 3780, 6000, 480);
+    lblArea.Move(240, 4320, 6000, 720);
+    lblVersion.Move(240, 5100, 6000, 720);
+    lblToggle.Move(240, 5940, 5200, 540);
+    imgToggle.Move(5520, 5940, 360, 360);
     imgToggle.Picture(QPixmap(":/toolbar/ToggleDownloading.png"));
-    lblOr.Move(240, 5820, 1200, 300);
-    cmdenable.Move(1560, 5700, 1800, 420);
-    cmdOK.Move(3480, 5700, 1800, 420);
+    lblOr.Move(240, 6900, 1200, 300);
+    cmdenable.Move(1560, 6780, 1800, 420);
+    cmdOK.Move(3480, 6780, 1800, 420);
 }
 
 void frmDownloadDisabledForm::Form_Activate()
@@ -100,7 +100,7 @@ void frmDownloadDisabledForm::Form_Activate()
     const std::string shown = main->cmbTileSet.Text();
     const bool quota = shown == "Mapquest OSM" || shown == "Open Aerial";
     mapquestlabel.Visible(quota);
-    mapquestlabel.Top(MSRlabel.Visible() ? 1440 : 720);
+    mapquestlabel.Top(MSRlabel.Visible() ? 1680 : 720);
 }
 
 void OpenDownloadDisabledNotice()

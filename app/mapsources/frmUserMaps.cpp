@@ -137,7 +137,7 @@ frmUserMapsForm::frmUserMapsForm() : Form("frmUserMaps")
 
 void frmUserMapsForm::Form_Load()
 {
-    Move(Left(), Top(), 9000, 6000);
+    Move(Left(), Top(), 9000, 6500);
     userMapsLV.Move(120, 120, 8640, 2400);
     cmdAdd.Move(120, 2640, 1800, 400);
     cmdRemove.Move(2040, 2640, 1800, 400);
@@ -148,7 +148,7 @@ void frmUserMapsForm::Form_Load()
         cmdP(i).Move(240 + i * 2160, 360, 2040, 400);
     cmdByHand.Move(6720, 360, 1800, 400);
     cmdReset.Move(240, 900, 2040, 400);
-    cmdHelp.Move(6720, 900, 1800, 400);
+    cmdHelp.Move(6840, 5520, 1800, 400);
     lblTransparent.Move(240, 1560, 1200, 255);
     alphaSlider.Move(1440, 1440, 5160, 500);
     lblOpaque.Move(6720, 1560, 1200, 255);

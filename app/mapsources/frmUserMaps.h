@@ -22,7 +22,7 @@ public:
     forms::ControlArray<forms::CommandButton> cmdP{&Frame1, "cmdP", 3};
     forms::CommandButton cmdByHand{&Frame1, "cmdByHand"};
     forms::CommandButton cmdReset{&Frame1, "cmdReset"};
-    forms::CommandButton cmdHelp{&Frame1, "cmdHelp"};
+    forms::CommandButton cmdHelp{this, "cmdHelp"};
     forms::Label lblTransparent{&Frame1, "lblTransparent"};
     forms::Slider alphaSlider{&Frame1, "alphaSlider"};
     forms::Label lblOpaque{&Frame1, "lblOpaque"};
