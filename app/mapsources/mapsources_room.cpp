@@ -4,6 +4,7 @@
 #include "app/main/main_rooms.h"
 #include "app/mapsources/frmDownload.h"
 #include "app/mapsources/frmDownloadDisabled.h"
+#include "app/mapsources/frmNudge.h"
 #include "app/mapsources/frmSearch.h"
 #include "app/mapsources/frmUserMaps.h"
 #include "app/mapsources/frmWMS.h"
@@ -25,6 +26,7 @@ void wireMenus(frmMainForm& main)
     main.menus().wire(MenuId::mnuBatchDownload, [] { frmDownload->Show(forms::vbModeless); });
     main.menus().wire(MenuId::mnuWMS, [&main] { showOwnedRestored(frmWMS, main); });
     main.menus().wire(MenuId::mnuUserMap, [&main] { showOwnedRestored(frmUserMaps, main); });
+    main.menus().wire(MenuId::mnuNudge, [] { frmNudge->Show(forms::vbModeless); });
     main.menus().wire(MenuId::mnuCity, [] { frmSearch->Show(forms::vbModeless); });
 }
 

@@ -132,7 +132,7 @@ const MenuRow kExpectedMenus[] = {
     {1, "mnuUserMap", "&User Map Library", "Ctrl+U", "on"},
     {1, "mnuWMS", "&WMS Custom Servers", "", "on"},
     {1, "mnuScale", "&Shading Scale", "", "off"},
-    {1, "mnuNudge", "&Correct Map Offset", "", "off"},
+    {1, "mnuNudge", "&Correct Map Offset", "", "on"},
     {1, "mnuBatchDownload", "&Batch Download Tool", "", "on"},
     {0, "mnuDebug", "&Debug", "", "hidden menu"},
     {1, "mnuDebugDialog", "Debug Dialog", "", "off"},

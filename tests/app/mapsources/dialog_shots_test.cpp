@@ -9,6 +9,7 @@
 
 #include "app/mapsources/frmDownload.h"
 #include "app/mapsources/frmDownloadDisabled.h"
+#include "app/mapsources/frmNudge.h"
 #include "app/mapsources/frmSearch.h"
 #include "app/mapsources/frmUserMaps.h"
 #include "app/mapsources/frmWMS.h"
@@ -32,7 +33,8 @@ TEST_F(MapSourceShots, EachWindowShowsItsControls)
     ASSERT_TRUE(main && main->IsLoaded());
     const std::vector<std::pair<std::string, forms::Form*>> windows = {
         {"download", &*mapwright::frmDownload}, {"download_disabled", &*mapwright::frmDownloadDisabled},
-        {"wms", &*mapwright::frmWMS}, {"user_maps", &*mapwright::frmUserMaps}, {"search", &*mapwright::frmSearch}};
+        {"wms", &*mapwright::frmWMS}, {"user_maps", &*mapwright::frmUserMaps}, {"search", &*mapwright::frmSearch},
+        {"map_offset", &*mapwright::frmNudge}};
     const char* folder = std::getenv("MW_DIALOG_SHOTS");
     for (const auto& [name, form] : windows) {
         form->Show(forms::vbModeless);
