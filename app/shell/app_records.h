@@ -33,8 +33,9 @@ struct CalibrationPoint {
 };
 
 struct UserMapRecord {
+    std::string Name; // the file name without folder and extension; not kept in the settings file
     std::string FileName;
-    int16_t Alpha = 255;
+    int16_t Alpha = 200;
     bool Enabled = true;
     CalibrationPoint Points[3];
 };
@@ -56,9 +57,9 @@ struct ProfilePoint {
 struct WmsServerRecord {
     std::string DispName, Server, Request;
     int16_t InternalNum = 0;
-    int16_t Active = 0;
+    int16_t Active = 1;
     int16_t Shortcut = 0;
-    int16_t Download = 0;
+    int16_t Download = 255;
 };
 
 extern std::vector<LayerRecord> Layers;

@@ -337,7 +337,7 @@ TEST_F(SettingsLists, WrittenListsEndWhereTheyEndNow)
     ASSERT_EQ(UserMapCount, 2);
     EXPECT_EQ(UserMaps[1].Points[2].ImageY, 20);
     EXPECT_EQ(UserMaps[1].Points[2].Lon, -111.25);
-    EXPECT_EQ(UserMaps[0].Alpha, 255);
+    EXPECT_EQ(UserMaps[0].Alpha, 200);
 }
 
 TEST_F(SettingsLists, AListEndsAtItsFirstAbsentOrNullKey)

@@ -1,0 +1,263 @@
+#include "app/mapsources/frmWMS.h"
+
+#include <algorithm>
+
+#include "platform/forms/errors.h"
+#include "platform/forms/shell.h"
+
+#include "app/main/frmMain.h"
+#include "app/mapsources/wms_numbers.h"
+#include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
+
+namespace mapwright {
+namespace {
+
+constexpr int kMaxWmsServers = 255;
+constexpr int kNameLength = 10;
+constexpr int kServerLength = 300;
+constexpr int kRequestLength = 7000;
+// setCustomWMS with these as its active value binds the entry to map key 1 or 2.
+constexpr int16_t kBindKey1 = -1;
+constexpr int16_t kBindKey2 = -2;
+// setActiveTileSets: choose the current set again among the active ones.
+constexpr int32_t kChooseAgain = -2;
+const char* const kSpecialRequest = "special";
+const char* const kWmsHelpPage = "https://mapwright.example.org/wms.php";
+
+const char* const kTooManyServers =
+    "Sorry, no more than 255 servers are allowed.  Email us to request that we add support for more than 255 "
+    "servers!  (it can be done, but would require converting your Mapindex.dat file).";
+const char* const kFillFields = "Please fill out the server and request fields first!";
+
+WmsServerRecord& server(int record) { return WmsServers[static_cast<size_t>(record)]; }
+
+} // namespace
+
+frmWMSForm::frmWMSForm() : Form("frmWMS")
+{
+    Caption("Custom WMS Servers");
+    BorderStyle(forms::vbFixedSingle);
+    MaxButton(false);
+    ShowInTaskbar(false);
+    cmdAddClick.Caption("Add new server");
+    cmdRemove.Caption("Remove Selected Server");
+    Label3.Caption("Name");
+    Label1.Caption("Server");
+    Label2.Caption("Request");
+    nametext.MaxLength(kNameLength);
+    serverText.MaxLength(kServerLength);
+    requestText.MaxLength(kRequestLength);
+    numText.Visible(false);
+    Label6.WordWrap(true);
+    Label6.Caption("Automatically added to request: BBOX=x,x,x,x&&WIDTH=512&&HEIGHT=512&&service=WMS&&"
+                   "request=getmap&&SRS=EPSG:4326");
+    Label6.Visible(false);
+    cmdUpdate.Caption("Save Changes");
+    cmdHelp.Caption("Help!");
+    cmdshort1.Caption("Set as shortcut key 1");
+    cmdshort2.Caption("Set as shortcut key 2");
+    wmsLV.Checkboxes(true);
+    wmsLV.FullRowSelect(true);
+
+    wmsLV.ItemClick = [this](forms::ListItem&) { wmsLV_Click(); };
+    wmsLV.ItemCheck = [this](forms::ListItem& item) { wmsLV_ItemCheck(item); };
+    cmdAddClick.Click = [this] { cmdAddClick_Click(); };
+    cmdUpdate.Click = [this] { cmdUpdate_Click(); };
+    cmdRemove.Click = [this] { cmdRemove_Click(); };
+    cmdshort1.Click = [this] { setShortcut(1); };
+    cmdshort2.Click = [this] { setShortcut(2); };
+    cmdHelp.Click = [] { forms::OpenWebAddress(kWmsHelpPage); };
+    requestText.GotFocus = [this] { Label6.Visible(true); };
+}
+
+void frmWMSForm::Form_Load()
+{
+    Move(Left(), Top(), 7200, 7400);
+    wmsLV.Move(120, 120, 6840, 2400);
+    cmdAddClick.Move(120, 2640, 2400, 400);
+    cmdRemove.Move(2640, 2640, 2400, 400);
+    Frame1.Move(120, 3180, 6840, 3720);
+    Label3.Move(120, 300, 900, 255);
+    nametext.Move(1080, 260, 1800, 315);
+    Label1.Move(120, 700, 900, 255);
+    serverText.Move(1080, 660, 5520, 315);
+    Label2.Move(120, 1100, 900, 255);
+    requestText.Move(1080, 1060, 5520, 1200);
+    Label6.Move(1080, 2300, 5520, 480);
+    numText.Move(6000, 260, 600, 315);
+    cmdUpdate.Move(1080, 3000, 1500, 400);
+    cmdHelp.Move(2700, 3000, 1000, 400);
+    cmdshort1.Move(3820, 2860, 2780, 360);
+    cmdshort2.Move(3820, 3260, 2780, 360);
+    wmsLV.ColumnHeaders.Add(0, "name", "Tileset Name", 1600);
+    wmsLV.ColumnHeaders.Add(0, "server", "Server", 4000);
+    enableEditing(false);
+    for (int n = 0; n < WmsServerCount; ++n)
+        if (server(n).Request != kSpecialRequest)
+            addServerRow(n);
+}
+
+void frmWMSForm::enableEditing(bool on)
+{
+    for (forms::Control* c : std::initializer_list<forms::Control*>{&Frame1, &cmdHelp, &cmdUpdate, &nametext,
+             &serverText, &requestText, &Label3, &Label1, &Label2, &cmdshort1, &cmdshort2})
+        c->Enabled(on);
+}
+
+void frmWMSForm::addServerRow(int record)
+{
+    forms::IgnoreErrors([&] {
+        forms::ListItem& row = wmsLV.ListItems.Add(0, {}, server(record).DispName);
+        row.SubItems(1, server(record).Server);
+        row.Checked(server(record).Active != 0);
+        rowRecords_.push_back(record);
+    });
+}
+
+int frmWMSForm::recordOfRow(int row) const
+{
+    if (row < 1 || row > static_cast<int>(rowRecords_.size()))
+        return -1;
+    return rowRecords_[static_cast<size_t>(row - 1)];
+}
+
+void frmWMSForm::sendServer(int record, int16_t active)
+{
+    const WmsServerRecord& s = server(record);
+    CallControl("setCustomWMS", {I2Arg(s.InternalNum), TextArg(s.DispName), TextArg(s.Server), TextArg(s.Request),
+                                    I2Arg(active), I2Arg(s.Download)});
+}
+
+void frmWMSForm::setupTilesets()
+{
+    if (frmMainForm* main = MainWindow())
+        main->setcmbTileSet(*main, main->cmbTileSet, SimpleTileSetNames, true);
+    CallControl("setActiveTileSets", {I4Arg(kChooseAgain), I4Arg(kChooseAgain)});
+}
+
+void frmWMSForm::wmsLV_Click()
+{
+    forms::ListItem* row = wmsLV.SelectedItem();
+    const int record = row ? recordOfRow(row->Index()) : -1;
+    if (record < 0)
+        return;
+    editIndex_ = record;
+    enteringNew_ = false;
+    requestText.Text(server(record).Request);
+    serverText.Text(server(record).Server);
+    numText.Text(std::to_string(server(record).InternalNum));
+    nametext.Text(server(record).DispName);
+    enableEditing(true);
+}
+
+void frmWMSForm::wmsLV_ItemCheck(forms::ListItem& item)
+{
+    const int record = recordOfRow(item.Index());
+    if (record < 0)
+        return;
+    server(record).Active = item.Checked() ? 1 : 0;
+    sendServer(record, server(record).Active);
+    item.Selected(true);
+    setupTilesets();
+    CallControl("forcepaint", {BoolArg(false)});
+}
+
+void frmWMSForm::cmdAddClick_Click()
+{
+    const std::optional<int16_t> number = WmsServerCount >= kMaxWmsServers ? std::nullopt : FreeWmsInternalNumber();
+    if (!number) {
+        forms::MsgBox(kTooManyServers, forms::vbOKOnly);
+        return;
+    }
+    enteringNew_ = true;
+    editIndex_ = WmsServerCount;
+    numText.Text(std::to_string(*number));
+    requestText.Text("");
+    serverText.Text("");
+    nametext.Text("NewWMS");
+    enableEditing(true);
+}
+
+void frmWMSForm::cmdUpdate_Click()
+{
+    if (numText.Text().empty() || nametext.Text().empty() || requestText.Text().empty() || serverText.Text().empty()) {
+        forms::MsgBox(kFillFields, forms::vbOKOnly);
+        return;
+    }
+    int record = editIndex_;
+    if (enteringNew_) {
+        record = WmsServerCount;
+        if (static_cast<size_t>(record) >= WmsServers.size())
+            WmsServers.resize(static_cast<size_t>(record) + 1);
+    } else if (record < 0 || record >= WmsServerCount) {
+        return;
+    }
+    WmsServerRecord& s = server(record);
+    s.Server = serverText.Text();
+    s.Request = requestText.Text();
+    s.DispName = nametext.Text();
+    s.InternalNum = static_cast<int16_t>(std::stoi(numText.Text()));
+    s.Active = 1;
+    if (enteringNew_) {
+        ++WmsServerCount;
+        addServerRow(record);
+        enteringNew_ = false;
+        enableEditing(false);
+    } else {
+        auto row = std::find(rowRecords_.begin(), rowRecords_.end(), record);
+        if (row != rowRecords_.end()) {
+            forms::ListItem& item = wmsLV.ListItems(static_cast<int>(row - rowRecords_.begin()) + 1);
+            item.Text(s.DispName);
+            item.SubItems(1, s.Server);
+        }
+    }
+    sendServer(record, 1);
+    setupTilesets();
+}
+
+void frmWMSForm::cmdRemove_Click()
+{
+    int row = 0;
+    for (int r = 1; r <= wmsLV.ListItems.Count() && row == 0; ++r)
+        if (wmsLV.ListItems(r).Selected())
+            row = r;
+    const int record = recordOfRow(row);
+    if (record < 0)
+        return;
+    // The question names the server that goes, whatever the Name box holds.
+    const std::string question = "Are you sure you wish to remove WMS Server " + server(record).DispName +
+                                 "?  (If you have downloaded significant tilesets this is not recommended.  Better "
+                                 "to just disable and add a new server)";
+    if (forms::MsgBox(question, forms::vbQuestion | forms::vbYesNo) != forms::vbYes)
+        return;
+    WmsServers.erase(WmsServers.begin() + record);
+    WmsServers.emplace_back();
+    --WmsServerCount;
+    CallControl("forcepaint", {BoolArg(false)});
+    wmsLV.ListItems.Remove(row);
+    rowRecords_.erase(rowRecords_.begin() + (row - 1));
+    for (int& r : rowRecords_)
+        if (r > record)
+            --r;
+    enteringNew_ = false;
+    editIndex_ = -1;
+    enableEditing(false);
+    setupTilesets();
+}
+
+void frmWMSForm::setShortcut(int16_t key)
+{
+    // A server still being entered has no record to bind yet.
+    if (enteringNew_ || editIndex_ < 0 || editIndex_ >= WmsServerCount)
+        return;
+    for (int n = 0; n < WmsServerCount; ++n)
+        if (server(n).Shortcut == key)
+            server(n).Shortcut = 0;
+    server(editIndex_).Shortcut = key;
+    CallControl("setCustomWMS", {I2Arg(server(editIndex_).InternalNum), TextArg(""), TextArg(""), TextArg(""),
+                                    I2Arg(key == 1 ? kBindKey1 : kBindKey2), I2Arg(0)});
+    setupTilesets();
+}
+
+} // namespace mapwright

@@ -1,0 +1,152 @@
+// The batch download window driving the real engine against a WMS server on 127.0.0.1: a box of
+// tiles is fetched tile by tile to "Finished", then fetched again without a request.
+#include <set>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "platform/com/activation.h"
+#include "platform/com/registry.h"
+#include "platform/imaging/image.h"
+
+#include "tests/app/support/main_window_fixture.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/track_points.h"
+
+#include "terrakit/tiles/batch_download.h"
+
+#include "app/main/main_menus.h"
+#include "app/mapsources/frmDownload.h"
+
+namespace batch_download_engine_test {
+
+using apptest::MainWindowTest;
+using mapwright::frmDownload;
+
+constexpr int16_t kLocalServer = 200;
+constexpr double kLat = 35.2, kLon = -111.65;
+constexpr int kPatienceMs = 120000;
+
+std::string servedTile()
+{
+    imaging::Image image;
+    image.width = image.height = 512;
+    image.pixels.assign(512 * 512, 0xFF3070B0u);
+    std::vector<uint8_t> png;
+    imaging::encodeImage(image, imaging::FileFormat::Png, png);
+    return std::string(png.begin(), png.end());
+}
+
+class EngineBatchDownload : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry(), com::S_OK);
+        com::ClassRegistration control;
+        control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
+        control.progId = "TERRAKIT.TerrakitCtrl.1";
+        control.userTypeName = "Terrakit Control";
+        control.libraryPath = MW_TERRAKIT_LIBRARY;
+        control.threadingModel = "Apartment";
+        control.control = true;
+        ASSERT_EQ(com::registerClass(control), com::S_OK);
+        mapwright::startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
+        std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+        testing_support::writeFile(iniPath, "[Map State]\r\nDownloading=1\r\n");
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
+        if (entry)
+            entry();
+    }
+
+    // The local server as the last custom server, its finest step alone ticked for download.
+    void addLocalServer()
+    {
+        mapwright::WmsServerRecord local;
+        local.DispName = "Local";
+        local.Server = "127.0.0.1:" + std::to_string(server.port());
+        local.Request = "/wms?LAYERS=test";
+        local.InternalNum = kLocalServer;
+        local.Active = 1;
+        local.Download = 1;
+        const size_t at = static_cast<size_t>(mapwright::WmsServerCount);
+        if (mapwright::WmsServers.size() <= at)
+            mapwright::WmsServers.resize(at + 1);
+        mapwright::WmsServers[at] = local;
+        ++mapwright::WmsServerCount;
+        main->callGPS("setCustomWMS", {mapwright::I2Arg(local.InternalNum), mapwright::TextArg(local.DispName),
+                                          mapwright::TextArg(local.Server), mapwright::TextArg(local.Request),
+                                          mapwright::I2Arg(1), mapwright::I2Arg(1)});
+    }
+    // What the control does when the user drags a box with the tile-loading tool: about 2 x 2
+    // tiles of the finest step.
+    void drawBox()
+    {
+        const double tile = 1.0 / 256;
+        const terrakit::TrackPoint centre = testing_support::wgs84Point(kLat, kLon);
+        terrakit::setBatchBox(testing_support::wgs84Point(kLat + 1.5 * tile, kLon + 0.5 * tile),
+            testing_support::wgs84Point(kLat + 0.5 * tile, kLon + 1.5 * tile), centre.zone);
+        frmDownload->enableAreaButtons();
+    }
+    void tickOnlyTheLocalServer()
+    {
+        forms::ListView& list = frmDownload->tilesetLV;
+        for (int row = 1; row <= list.ListItems.Count(); ++row)
+            list.ListItems(row).Checked(list.ListItems(row).Text() == "Local 0.003");
+    }
+
+    terrakit::testing::HttpTestServer server{[](const terrakit::testing::Request& request) {
+        if (request.target.rfind("/wms?LAYERS=test&", 0) != 0)
+            return terrakit::testing::Reply::status(403, "Forbidden");
+        return terrakit::testing::Reply::ok(servedTile(), "image/png");
+    }};
+    mapwright::frmMainForm* main = nullptr;
+};
+
+TEST_F(EngineBatchDownload, EveryMissingTileIsFetchedOnceAndTheJobEndsFinished)
+{
+    main = start();
+    ASSERT_TRUE(main && main->IsLoaded());
+    addLocalServer();
+    main->menus()[mapwright::MenuId::mnuBatchDownload].action()->trigger();
+    drawBox();
+    tickOnlyTheLocalServer();
+    frmDownload->OKButton_Click();
+    ASSERT_TRUE(frmDownload->Timer1.Enabled());
+    ASSERT_TRUE(forms_test::pumpUntil([] { return !frmDownload->Timer1.Enabled(); }, kPatienceMs));
+    EXPECT_EQ(frmDownload->lblprogress.Caption(), "Finished");
+    const size_t fetched = server.requestCount();
+    EXPECT_GT(fetched, 0u);
+    std::set<std::string> distinct;
+    for (const auto& request : server.requests())
+        distinct.insert(request.target);
+    EXPECT_EQ(distinct.size(), fetched) << "no tile is fetched twice";
+
+    // The same box again: every tile is in the store now.
+    frmDownload->OKButton_Click();
+    ASSERT_TRUE(forms_test::pumpUntil([] { return !frmDownload->Timer1.Enabled(); }, kPatienceMs));
+    EXPECT_EQ(frmDownload->lblprogress.Caption(), "Finished");
+    EXPECT_EQ(server.requestCount(), fetched);
+    const std::string present = std::to_string(fetched) + " tiles already present, 0 downloaded";
+    const bool allPresent = forms_test::pumpUntil(
+        [&] {
+            for (int i = 0; i < frmDownload->status.ListCount(); ++i)
+                if (frmDownload->status.List(i).rfind(present, 0) == 0)
+                    return true;
+            return false;
+        },
+        kPatienceMs);
+    std::string lines;
+    for (int i = 0; i < frmDownload->status.ListCount(); ++i)
+        lines += frmDownload->status.List(i) + "|";
+    EXPECT_TRUE(allPresent) << lines << " fetched " << fetched;
+}
+
+} // namespace batch_download_engine_test

@@ -1,0 +1,89 @@
+// The map offset window against the recording control: presets, unticking, text that is no
+// number, and offsets the control cannot take.
+#include "app/mapsources/frmNudge.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/app/support/main_window_fixture.h"
+
+#include "app/main/main_menus.h"
+
+namespace map_offset_test {
+
+using mapwright::frmNudge;
+
+std::vector<std::vector<std::string>> nudgesSent()
+{
+    std::vector<std::vector<std::string>> found;
+    for (const apptest::RecordedCall& call : apptest::recordedCalls())
+        if (call.member == "setNudgeFactor")
+            found.push_back(call.args);
+    return found;
+}
+
+class MapOffset : public apptest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        main = start();
+        ASSERT_TRUE(main && main->IsLoaded());
+        main->menus()[mapwright::MenuId::mnuNudge].action()->trigger();
+        ASSERT_TRUE(frmNudge.loaded());
+        apptest::resetRecordingControl();
+    }
+    mapwright::frmMainForm* main = nullptr;
+};
+
+TEST_F(MapOffset, APresetIsStoredAndSentAndUntickingSendsNoOffset)
+{
+    EXPECT_TRUE(nudgesSent().empty()) << "opening sends nothing";
+    frmNudge->choosePreset(1);
+    EXPECT_EQ(frmNudge->xoffset.Text(), "-49");
+    EXPECT_EQ(frmNudge->cmbTileSet.Text(), "All Urban");
+    EXPECT_EQ(mapwright::NudgeX, -49);
+    EXPECT_EQ(mapwright::NudgeY, -152);
+    EXPECT_EQ(mapwright::NudgeTileset, 28);
+    EXPECT_EQ(mapwright::NudgeActive, 1);
+    ASSERT_EQ(nudgesSent().size(), 1u);
+    EXPECT_EQ(nudgesSent()[0], (std::vector<std::string>{"-49", "-152", "1", "28"}));
+
+    frmNudge->nudgeactive.Value(forms::vbUnchecked);
+    frmNudge->applyNudge();
+    EXPECT_EQ(nudgesSent().back(), (std::vector<std::string>{"0", "0", "1", "28"}));
+    EXPECT_EQ(mapwright::NudgeX, -49) << "kept for the next time";
+    EXPECT_EQ(mapwright::NudgeActive, 0);
+}
+
+TEST_F(MapOffset, TextThatIsNoNumberOrOutsideSixteenBitsIsRefused)
+{
+    frmNudge->choosePreset(2);
+    apptest::resetRecordingControl();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "Offsets must be numeric values."}, {"-", "Offsets must be numeric values."},
+        {"32768", "Offsets must lie between -32768 and 32767 meters."},
+        {"-40000", "Offsets must lie between -32768 and 32767 meters."}};
+    for (const auto& [text, message] : cases) {
+        boxes->clear();
+        frmNudge->xoffset.Text(text);
+        ASSERT_FALSE(boxes->asked().empty()) << text;
+        EXPECT_EQ(boxes->asked().back().prompt, message) << text;
+        EXPECT_EQ(mapwright::NudgeX, 10) << text;
+    }
+    EXPECT_TRUE(nudgesSent().empty());
+    frmNudge->xoffset.Text("32767");
+    ASSERT_EQ(nudgesSent().size(), 1u);
+    EXPECT_EQ(nudgesSent()[0][0], "32767");
+}
+
+TEST_F(MapOffset, TheStepButtonsKeepAFraction)
+{
+    frmNudge->xoffset.Text("2.5");
+    frmNudge->Command1.Click();
+    EXPECT_EQ(frmNudge->xoffset.Text(), "1.5");
+    frmNudge->Command2.Click();
+    frmNudge->Command2.Click();
+    EXPECT_EQ(frmNudge->xoffset.Text(), "3.5");
+}
+
+} // namespace map_offset_test

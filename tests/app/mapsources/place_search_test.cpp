@@ -1,0 +1,166 @@
+// The place search window: rows from the control's hits, the recent searches kept and offered
+// again, going to a hit; and the real engine answering from a fixture served on 127.0.0.1.
+#include "app/mapsources/frmSearch.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "platform/com/activation.h"
+#include "platform/com/registry.h"
+
+#include "tests/app/support/main_window_fixture.h"
+#include "tests/support/http_test_server.h"
+
+#include "terrakit/tiles/place_search.h"
+
+#include "app/main/main_menus.h"
+
+namespace place_search_test {
+
+using apptest::MainWindowTest;
+using mapwright::frmSearch;
+
+constexpr int kReturnSearchResult = 35;
+
+std::vector<std::vector<std::string>> callsTo(const std::string& member)
+{
+    std::vector<std::vector<std::string>> found;
+    for (const apptest::RecordedCall& call : apptest::recordedCalls())
+        if (call.member == member)
+            found.push_back(call.args);
+    return found;
+}
+
+std::vector<std::string> rows()
+{
+    std::vector<std::string> shown;
+    for (int i = 0; i < frmSearch->searchResults.ListCount(); ++i)
+        shown.push_back(frmSearch->searchResults.List(i));
+    return shown;
+}
+
+class PlaceSearch : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        main = start();
+        ASSERT_TRUE(main && main->IsLoaded());
+        main->menus()[mapwright::MenuId::mnuCity].action()->trigger();
+        ASSERT_TRUE(frmSearch.loaded());
+    }
+    mapwright::frmMainForm* main = nullptr;
+};
+
+TEST_F(PlaceSearch, HitsBecomeRowsAndTheTextJoinsTheRecentSearches)
+{
+    frmSearch->addResult("Flagstaff", -111.6513, 35.1981);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Flagstaff (-111.65,35.20)"}));
+
+    const std::vector<std::pair<double, std::string>> answers = {
+        {-3, "Error contacting server, or bad request.  Try again."}, {0, "No matches found."}};
+    for (const auto& [answer, row] : answers) {
+        apptest::scriptAnswer("searchGPX", answer);
+        frmSearch->searchCombo.Text("Nowhere");
+        frmSearch->search();
+        EXPECT_EQ(rows(), (std::vector<std::string>{row}));
+        EXPECT_EQ(frmSearch->searchCombo.ListCount(), 0);
+    }
+    apptest::scriptAnswer("searchGPX", 2);
+    for (int n = 1; n <= 8; ++n) {
+        frmSearch->searchCombo.Text("Place " + std::to_string(n));
+        frmSearch->search();
+    }
+    ASSERT_EQ(frmSearch->searchCombo.ListCount(), 7);
+    EXPECT_EQ(frmSearch->searchCombo.List(0), "Place 2");
+    EXPECT_EQ(frmSearch->searchCombo.List(6), "Place 8");
+
+    apptest::resetRecordingControl();
+    frmSearch->cmdCancel.Click();
+    EXPECT_FALSE(frmSearch.loaded());
+    ASSERT_EQ(callsTo("searchGPX").size(), 1u);
+    EXPECT_EQ(callsTo("searchGPX")[0], (std::vector<std::string>{"", "", "-1", ""}));
+    EXPECT_EQ(mapwright::RecentSearchCount, 7);
+    EXPECT_EQ(mapwright::RecentSearches[0], "Place 2");
+    main->menus()[mapwright::MenuId::mnuCity].action()->trigger();
+    ASSERT_EQ(frmSearch->searchCombo.ListCount(), 7);
+    EXPECT_EQ(frmSearch->searchCombo.List(6), "Place 8");
+    EXPECT_EQ(frmSearch->searchCombo.Text(), "");
+}
+
+TEST_F(PlaceSearch, AnEmptyTextSearchesNothingAndGotoWithoutASelectionTakesTheFirstHit)
+{
+    frmSearch->addResult("kept", 1, 2);
+    apptest::resetRecordingControl();
+    frmSearch->search();
+    EXPECT_TRUE(callsTo("searchGPX").empty());
+    EXPECT_EQ(rows().size(), 1u);
+    frmSearch->searchResults.ListIndex(-1);
+    frmSearch->gotoSelected();
+    ASSERT_EQ(callsTo("gotoSearchResult").size(), 1u);
+    EXPECT_EQ(callsTo("gotoSearchResult")[0], (std::vector<std::string>{"0", "0"}));
+}
+
+std::string fixtureText()
+{
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "fixtures" / "place_search_answer.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The real engine in the main window, its place search pointed at a server on 127.0.0.1.
+class PlaceSearchWithTheEngine : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry(), com::S_OK);
+        com::ClassRegistration control;
+        control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
+        control.progId = "TERRAKIT.TerrakitCtrl.1";
+        control.userTypeName = "Terrakit Control";
+        control.libraryPath = MW_TERRAKIT_LIBRARY;
+        control.threadingModel = "Apartment";
+        control.control = true;
+        ASSERT_EQ(com::registerClass(control), com::S_OK);
+        mapwright::startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
+        std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+        testing_support::writeFile(iniPath, "[Map State]\r\nDownloading=0\r\n");
+        saved_ = terrakit::placeSearchSettings;
+        terrakit::placeSearchSettings.service = {false, "127.0.0.1", uint16_t(server.port())};
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        terrakit::placeSearchSettings = saved_;
+        terrakit::placeSearchState = {};
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
+        if (entry)
+            entry();
+    }
+    terrakit::testing::HttpTestServer server{
+        [](const terrakit::testing::Request&) { return terrakit::testing::Reply::ok(fixtureText(), "text/xml"); }};
+    terrakit::PlaceSearchSettings saved_;
+};
+
+TEST_F(PlaceSearchWithTheEngine, TheServedAnswerFillsTheRows)
+{
+    mapwright::frmMainForm* main = start();
+    ASSERT_TRUE(main && main->IsLoaded());
+    main->menus()[mapwright::MenuId::mnuCity].action()->trigger();
+    frmSearch->searchCombo.Text("Flagstaff");
+    frmSearch->search();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Flagstaff, Coconino County, Arizona (-111.65,35.20)",
+                          "Flagstaff Mall, Arizona (-111.66,35.20)", "Flagstaff Lake, Maine (-70.33,45.32)"}));
+    ASSERT_GT(server.requestCount(), 0u);
+    EXPECT_EQ(frmSearch->searchCombo.List(0), "Flagstaff");
+}
+
+} // namespace place_search_test

@@ -1,0 +1,135 @@
+// The user-map library window against the recording control: maps added, switched, faded and
+// removed reach the control and the library together; a full library refuses a map before the
+// control takes it; calibration points from the control land in the map's record.
+#include "app/mapsources/frmUserMaps.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/app/support/main_window_fixture.h"
+
+#include "app/main/main_menus.h"
+
+namespace user_maps_test {
+
+using apptest::MainWindowTest;
+using mapwright::frmUserMaps;
+using mapwright::UserMapCount;
+using mapwright::UserMaps;
+
+constexpr int kReturnCalibrationPoint = 36;
+
+std::vector<std::vector<std::string>> userMapCommands()
+{
+    std::vector<std::vector<std::string>> found;
+    for (const apptest::RecordedCall& call : apptest::recordedCalls())
+        if (call.member == "addUserMap")
+            found.push_back(call.args);
+    return found;
+}
+
+class UserMapLibrary : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        main = start();
+        ASSERT_TRUE(main && main->IsLoaded());
+        UserMapCount = 0;
+        main->menus()[mapwright::MenuId::mnuUserMap].action()->trigger();
+        ASSERT_TRUE(frmUserMaps.loaded());
+        apptest::resetRecordingControl();
+    }
+    void TearDown() override
+    {
+        UserMapCount = 0;
+        MainWindowTest::TearDown();
+    }
+    mapwright::frmMainForm* main = nullptr;
+};
+
+TEST_F(UserMapLibrary, AnAddedMapIsInTheControlTheLibraryAndTheList)
+{
+    frmUserMaps->addPickedImage("/maps/Park Plan.jpg");
+    ASSERT_EQ(UserMapCount, 1);
+    EXPECT_EQ(UserMaps[0].Name, "Park Plan");
+    EXPECT_EQ(UserMaps[0].Alpha, 200);
+    EXPECT_TRUE(UserMaps[0].Enabled);
+    ASSERT_EQ(userMapCommands().size(), 1u);
+    EXPECT_EQ(userMapCommands()[0], (std::vector<std::string>{"/maps/Park Plan.jpg", "200", "1", "0", "1"}));
+    ASSERT_EQ(frmUserMaps->userMapsLV.ListItems.Count(), 1);
+    EXPECT_EQ(frmUserMaps->userMapsLV.ListItems(1).Text(), "Park Plan");
+    EXPECT_EQ(frmUserMaps->Frame1.Caption(), "/maps/Park Plan.jpg");
+    EXPECT_TRUE(frmUserMaps->alphaSlider.Enabled());
+
+    frmUserMaps->alphaSlider.Value(90);
+    EXPECT_EQ(UserMaps[0].Alpha, 90);
+    frmUserMaps->setAllEnabled(false);
+    EXPECT_FALSE(UserMaps[0].Enabled);
+    EXPECT_EQ(userMapCommands().back(), (std::vector<std::string>{"/maps/Park Plan.jpg", "90", "0", "0", "0"}));
+}
+
+TEST_F(UserMapLibrary, AMapTheControlRefusesIsNotAdded)
+{
+    apptest::scriptAnswer("addUserMap", -2);
+    frmUserMaps->addPickedImage("/maps/twice.png");
+    EXPECT_EQ(UserMapCount, 0);
+    EXPECT_EQ(frmUserMaps->userMapsLV.ListItems.Count(), 0);
+}
+
+TEST_F(UserMapLibrary, AFullLibraryRefusesTheThousandAndSecondMapWithAMessage)
+{
+    for (int n = 0; n < 1001; ++n)
+        ASSERT_TRUE(mapwright::addUserMap("/maps/m" + std::to_string(n) + ".png", 200));
+    EXPECT_FALSE(mapwright::addUserMap("/maps/extra.png", 200));
+    frmUserMaps->addPickedImage("/maps/extra.png");
+    EXPECT_EQ(UserMapCount, 1001);
+    EXPECT_TRUE(userMapCommands().empty()) << "the control never took the image";
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_NE(boxes->asked()[0].prompt.find("full"), std::string::npos);
+}
+
+TEST_F(UserMapLibrary, RemovalTakesTheSelectedMapOutOfBoth)
+{
+    frmUserMaps->addPickedImage("/maps/a.png");
+    frmUserMaps->addPickedImage("/maps/b.png");
+    frmUserMaps->addPickedImage("/maps/c.png");
+    forms::ListView& list = frmUserMaps->userMapsLV;
+    for (int r = 1; r <= list.ListItems.Count(); ++r)
+        list.ListItems(r).Selected(list.ListItems(r).Key() == "/maps/b.png");
+    boxes->answer(forms::vbYes);
+    frmUserMaps->cmdRemove_Click();
+    ASSERT_EQ(UserMapCount, 2);
+    EXPECT_EQ(UserMaps[0].FileName, "/maps/a.png");
+    EXPECT_EQ(UserMaps[1].FileName, "/maps/c.png");
+    EXPECT_EQ(list.ListItems.Find("/maps/b.png"), nullptr);
+    EXPECT_EQ(userMapCommands().back(), (std::vector<std::string>{"/maps/b.png", "0", "0", "0", "5"}));
+    EXPECT_FALSE(frmUserMaps->alphaSlider.Enabled());
+}
+
+TEST_F(UserMapLibrary, CalibrationStartsOnThePointToolAndItsResultLandsInTheRecord)
+{
+    frmUserMaps->addPickedImage("/maps/cal.png");
+    UserMaps[0].Enabled = false;
+    frmUserMaps->userMapsLV.ListItems(1).Checked(false);
+    apptest::resetRecordingControl();
+    frmUserMaps->cmdP_Click(1);
+    EXPECT_EQ(frmUserMaps->cmdP(1).Caption(), "Cancel Calibration");
+    EXPECT_TRUE(UserMaps[0].Enabled);
+    EXPECT_TRUE(frmUserMaps->userMapsLV.ListItems(1).Checked());
+    ASSERT_EQ(userMapCommands().size(), 2u);
+    EXPECT_EQ(userMapCommands()[1], (std::vector<std::string>{"/maps/cal.png", "1", "1", "0", "3"}));
+    EXPECT_NE(apptest::firstCall("setMouseMode"), nullptr);
+
+    com::BSTR file = com::SysAllocString("/maps/cal.png");
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kReturnCalibrationPoint,
+        {com::Variant::fromBstr(file), com::Variant::fromI2(1), com::Variant::fromI2(120), com::Variant::fromI2(340),
+            com::Variant::fromR8(35.25), com::Variant::fromR8(-111.5)}));
+    com::SysFreeString(file);
+    EXPECT_EQ(frmUserMaps->cmdP(1).Caption(), "Calibrate Point 2");
+    EXPECT_EQ(UserMaps[0].Points[1].ImageX, 120);
+    EXPECT_EQ(UserMaps[0].Points[1].ImageY, 340);
+    EXPECT_DOUBLE_EQ(UserMaps[0].Points[1].Lat, 35.25);
+    EXPECT_DOUBLE_EQ(UserMaps[0].Points[1].Lon, -111.5);
+}
+
+} // namespace user_maps_test

@@ -1,0 +1,209 @@
+// The custom WMS server window against the recording control: servers added, edited and removed
+// reach the control at once and survive a round trip through the settings file; a new server
+// never takes a remaining server's number; removal asks about the server it removes.
+#include "app/mapsources/frmWMS.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/app/support/main_window_fixture.h"
+
+#include "app/main/main_menus.h"
+#include "app/mapsources/wms_numbers.h"
+#include "app/shell/settings_lists.h"
+
+namespace wms_servers_test {
+
+using apptest::MainWindowTest;
+using mapwright::frmWMS;
+using mapwright::WmsServerCount;
+using mapwright::WmsServers;
+
+std::vector<std::vector<std::string>> callsTo(const std::string& member)
+{
+    std::vector<std::vector<std::string>> found;
+    for (const apptest::RecordedCall& call : apptest::recordedCalls())
+        if (call.member == member)
+            found.push_back(call.args);
+    return found;
+}
+
+class WmsServersWindow : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        main = start();
+        ASSERT_TRUE(main && main->IsLoaded());
+        main->menus()[mapwright::MenuId::mnuWMS].action()->trigger();
+        ASSERT_TRUE(frmWMS.loaded());
+    }
+    int rowOf(const std::string& name)
+    {
+        for (int row = 1; row <= frmWMS->wmsLV.ListItems.Count(); ++row)
+            if (frmWMS->wmsLV.ListItems(row).Text() == name)
+                return row;
+        return 0;
+    }
+    void addServer(const std::string& name, const std::string& host)
+    {
+        frmWMS->cmdAddClick_Click();
+        frmWMS->nametext.Text(name);
+        frmWMS->serverText.Text(host);
+        frmWMS->requestText.Text("/wms?LAYERS=" + name);
+        frmWMS->cmdUpdate_Click();
+    }
+    void selectRow(int row)
+    {
+        for (int r = 1; r <= frmWMS->wmsLV.ListItems.Count(); ++r)
+            frmWMS->wmsLV.ListItems(r).Selected(r == row);
+        frmWMS->wmsLV.SelectedItem(&frmWMS->wmsLV.ListItems(row));
+        frmWMS->wmsLV_Click();
+    }
+    int recordNamed(const std::string& name)
+    {
+        for (int n = 0; n < WmsServerCount; ++n)
+            if (WmsServers[static_cast<size_t>(n)].DispName == name)
+                return n;
+        return -1;
+    }
+    mapwright::frmMainForm* main = nullptr;
+};
+
+TEST_F(WmsServersWindow, AddedEditedAndRemovedServersRoundTripThroughTheSettingsFile)
+{
+    const int builtIn = WmsServerCount;
+    ASSERT_EQ(frmWMS->wmsLV.ListItems.Count(), builtIn - 1) << "the special entry is not listed";
+    apptest::resetRecordingControl();
+    addServer("Alpha", "alpha.example");
+    addServer("Beta", "beta.example");
+    addServer("Gamma", "gamma.example");
+    ASSERT_EQ(WmsServerCount, builtIn + 3);
+    ASSERT_EQ(callsTo("setCustomWMS").size(), 3u);
+    EXPECT_EQ(callsTo("setCustomWMS")[1],
+        (std::vector<std::string>{std::to_string(builtIn + 1), "Beta", "beta.example", "/wms?LAYERS=Beta", "1",
+            std::to_string(WmsServers[static_cast<size_t>(builtIn + 1)].Download)}));
+
+    selectRow(rowOf("Beta"));
+    frmWMS->serverText.Text("beta2.example");
+    frmWMS->cmdUpdate_Click();
+    EXPECT_EQ(frmWMS->wmsLV.ListItems(rowOf("Beta")).SubItems(1), "beta2.example");
+
+    selectRow(rowOf("Alpha"));
+    boxes->answer(forms::vbYes);
+    frmWMS->cmdRemove_Click();
+    EXPECT_EQ(rowOf("Alpha"), 0);
+    ASSERT_EQ(WmsServerCount, builtIn + 2);
+
+    mapwright::CSetting store;
+    store.InitWithFile(dir.file("wms.ini"));
+    store.beginBatch();
+    mapwright::SaveCustomWms(store);
+    ASSERT_TRUE(store.commitBatch());
+    const std::vector<mapwright::WmsServerRecord> saved(WmsServers.begin(), WmsServers.begin() + WmsServerCount);
+    WmsServers.assign(WmsServers.size(), {});
+    WmsServerCount = 0;
+    mapwright::CSetting again;
+    again.InitWithFile(dir.file("wms.ini"));
+    mapwright::GetSettingsLists(again);
+    ASSERT_EQ(WmsServerCount, builtIn + 2);
+    for (int n = 0; n < WmsServerCount; ++n) {
+        const auto& a = saved[static_cast<size_t>(n)];
+        const auto& b = WmsServers[static_cast<size_t>(n)];
+        EXPECT_EQ(std::tie(a.DispName, a.Server, a.Request, a.InternalNum, a.Active, a.Shortcut, a.Download),
+            std::tie(b.DispName, b.Server, b.Request, b.InternalNum, b.Active, b.Shortcut, b.Download))
+            << "record " << n;
+    }
+    EXPECT_EQ(WmsServers[static_cast<size_t>(recordNamed("Beta"))].Server, "beta2.example");
+    EXPECT_EQ(WmsServers[static_cast<size_t>(recordNamed("Gamma"))].InternalNum, builtIn + 2);
+}
+
+TEST_F(WmsServersWindow, ANewServerNeverTakesTheNumberOfARemainingOne)
+{
+    const int builtIn = WmsServerCount;
+    addServer("One", "one.example");
+    addServer("Two", "two.example");
+    selectRow(rowOf("One"));
+    boxes->answer(forms::vbYes);
+    frmWMS->cmdRemove_Click();
+    // The count is now that of Two's number.
+    ASSERT_EQ(WmsServerCount, builtIn + 1);
+    addServer("Three", "three.example");
+    const int16_t two = WmsServers[static_cast<size_t>(recordNamed("Two"))].InternalNum;
+    const int16_t three = WmsServers[static_cast<size_t>(recordNamed("Three"))].InternalNum;
+    EXPECT_EQ(two, builtIn + 1);
+    EXPECT_NE(three, two);
+    EXPECT_EQ(three, builtIn) << "One's number is free again";
+    for (int a = 0; a < WmsServerCount; ++a)
+        for (int b = a + 1; b < WmsServerCount; ++b)
+            EXPECT_NE(WmsServers[static_cast<size_t>(a)].InternalNum, WmsServers[static_cast<size_t>(b)].InternalNum);
+}
+
+TEST_F(WmsServersWindow, RemovalAsksAboutTheServerItRemoves)
+{
+    addServer("Keep", "keep.example");
+    addServer("Drop", "drop.example");
+    selectRow(rowOf("Drop"));
+    frmWMS->nametext.Text("Keep");
+    boxes->answer(forms::vbNo);
+    frmWMS->cmdRemove_Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_NE(boxes->asked()[0].prompt.find("remove WMS Server Drop?"), std::string::npos) << boxes->asked()[0].prompt;
+    EXPECT_NE(rowOf("Drop"), 0);
+    boxes->answer(forms::vbYes);
+    frmWMS->cmdRemove_Click();
+    EXPECT_EQ(rowOf("Drop"), 0);
+    EXPECT_NE(rowOf("Keep"), 0);
+    EXPECT_EQ(recordNamed("Drop"), -1);
+    EXPECT_NE(recordNamed("Keep"), -1);
+}
+
+TEST_F(WmsServersWindow, EmptyFieldsAndAFullTableAreRefused)
+{
+    const int before = WmsServerCount;
+    frmWMS->cmdAddClick_Click();
+    frmWMS->serverText.Text("");
+    frmWMS->cmdUpdate_Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Please fill out the server and request fields first!");
+    EXPECT_EQ(WmsServerCount, before);
+
+    WmsServerCount = 255;
+    frmWMS->cmdAddClick_Click();
+    ASSERT_EQ(boxes->asked().size(), 2u);
+    EXPECT_EQ(boxes->asked()[1].prompt.rfind("Sorry, no more than 255 servers are allowed.", 0), 0u);
+    WmsServerCount = static_cast<int16_t>(before);
+}
+
+TEST_F(WmsServersWindow, ShortcutKeysMoveToTheLastServerGivenThem)
+{
+    addServer("First", "first.example");
+    addServer("Second", "second.example");
+    selectRow(rowOf("First"));
+    frmWMS->setShortcut(2);
+    selectRow(rowOf("Second"));
+    apptest::resetRecordingControl();
+    frmWMS->setShortcut(2);
+    int withKey2 = 0;
+    for (int n = 0; n < WmsServerCount; ++n)
+        withKey2 += WmsServers[static_cast<size_t>(n)].Shortcut == 2;
+    EXPECT_EQ(withKey2, 1);
+    EXPECT_EQ(WmsServers[static_cast<size_t>(recordNamed("Second"))].Shortcut, 2);
+    ASSERT_FALSE(callsTo("setCustomWMS").empty());
+    EXPECT_EQ(callsTo("setCustomWMS")[0][4], "-2");
+}
+
+TEST_F(WmsServersWindow, UntickingARowSwitchesTheServerOff)
+{
+    addServer("Toggle", "toggle.example");
+    forms::ListItem& row = frmWMS->wmsLV.ListItems(rowOf("Toggle"));
+    apptest::resetRecordingControl();
+    row.Checked(false);
+    frmWMS->wmsLV_ItemCheck(row);
+    EXPECT_EQ(WmsServers[static_cast<size_t>(recordNamed("Toggle"))].Active, 0);
+    ASSERT_EQ(callsTo("setCustomWMS").size(), 1u);
+    EXPECT_EQ(callsTo("setCustomWMS")[0][4], "0");
+    EXPECT_EQ(callsTo("setActiveTileSets").size(), 1u);
+    EXPECT_EQ(callsTo("forcepaint").size(), 1u);
+}
+
+} // namespace wms_servers_test
