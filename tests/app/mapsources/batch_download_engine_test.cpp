@@ -1,13 +1,14 @@
 // The batch download window driving the real engine against a WMS server on 127.0.0.1: a box of
 // tiles is fetched tile by tile to "Finished", then fetched again without a request.
-#include <set>
 #include <filesystem>
+#include <set>
 #include <gtest/gtest.h>
 
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
 #include "platform/imaging/image.h"
 
+#include "app/shell/control_call.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/track_points.h"
