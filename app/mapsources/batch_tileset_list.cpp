@@ -17,8 +17,12 @@ void FillBatchTilesetList(forms::ListView& list)
     FillTilesetList(list, BatchTileSets, BatchTileSets2, BatchElevation, kWithWmsRows);
 }
 
+// A batch fetches only what its list shows: sets without a row (the retired ones, unless offered)
+// are cleared, not kept as the shared list keeps them.
 void ReadBatchTilesetList(forms::ListView& list)
 {
+    BatchTileSets = 0;
+    BatchTileSets2 = 0;
     bool elevation = BatchElevation;
     ReadTilesetList(list, BatchTileSets, BatchTileSets2, BatchWMS, elevation, kWithWmsRows);
     BatchElevation = elevation;
