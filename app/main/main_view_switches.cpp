@@ -8,6 +8,7 @@
 #include "app/main/tile_sets.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/status_line.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -183,6 +184,7 @@ void frmMainForm::connectViewAndPopupEvents()
     events_.on(ControlEvent::disableInternet, [this](const EventArgs&) {
         menus().ToolbarSelectShow.Buttons(kToggleDownloading).Value(forms::tbrUnpressed);
         menus()[MenuId::mnuTogDownload].Checked(false);
+        ShowStatus("Map downloading switched off after repeated failures");
     });
     connectMapPopupEvents();
 }

@@ -9,6 +9,7 @@
 #include "app/mapsources/download_toggle.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/status_line.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -154,6 +155,7 @@ void frmDownloadForm::OKButton_Click()
     if (!alive)
         return;
     totalTiles = static_cast<int32_t>(total);
+    ShowStatus("Downloading the maps of the box: " + std::to_string(totalTiles) + " tiles...");
     Timer1.Enabled(true);
     OKButton.Enabled(false);
 }
@@ -176,6 +178,7 @@ void frmDownloadForm::Timer1_Timer()
         Timer1.Enabled(false);
         ProgressBar1.Value(100);
         lblprogress.Caption("Finished");
+        ShowStatus("Map download of the box finished");
         OKButton.Enabled(true);
         return;
     }

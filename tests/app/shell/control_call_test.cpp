@@ -64,8 +64,9 @@ TEST_F(ControlCall, AddTrackResultsShowTheirMessageOnce)
         for (const forms::MsgBoxRequest& request : boxes->asked())
             prompts.push_back(request.prompt);
         EXPECT_EQ(prompts, row.prompts);
-        if (!prompts.empty())
+        if (!prompts.empty()) {
             EXPECT_EQ(boxes->asked()[0].icon(), row.icon);
+        }
     }
 }
 

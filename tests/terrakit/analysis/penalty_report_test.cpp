@@ -97,8 +97,9 @@ TEST_F(PenaltyReport, OffRouteStretchesLongerThanThreePoints)
         EXPECT_EQ(count(status, "<tr><td>Off route</td>"), row.rows);
         // The marker is the point after the stretch's start; rows number from the first timed
         // checked point (index 5).
-        if (row.rows)
+        if (row.rows) {
             EXPECT_NE(status.find("imarker101,\"click\");}'>97</td>"), std::string::npos) << status;
+        }
     }
 }
 

@@ -144,8 +144,9 @@ TEST_F(TripAnalysis, WhereTripsStartAndEnd)
         ASSERT_EQ(trips.size(), 1u);
         const TripRecord& r = trips[0];
         EXPECT_EQ(r.startTime ? r.startTime - kT0 : 0, row.start);
-        if (row.exit >= 0)
+        if (row.exit >= 0) {
             EXPECT_LT(r.endTime, row.walk.now() - 10) << "the end is before the recording's last point";
+        }
         EXPECT_EQ(r.exitOrigin, row.exit);
         EXPECT_NE(logText.find(row.logged), std::string::npos) << logText;
     }
