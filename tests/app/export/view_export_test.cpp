@@ -17,6 +17,8 @@
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/shell/control_call.h"
+#include "app/windows/frmRelief.h"
 
 namespace {
 
@@ -349,6 +351,51 @@ TEST_F(ViewExportWithEngine, AKmzPassesUnzipAndOpensInGdal)
     const auto [lon, lat] = centreOf(info);
     EXPECT_NEAR(lat, 40.015, 0.02) << info.toStdString();
     EXPECT_NEAR(lon, -105.27, 0.03) << info.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// What a window's settings change in the map: the same view exported before and after.
+class SettingsInThePicture : public ViewExportWithEngine {
+protected:
+    QImage exportedView(const std::string& name)
+    {
+        const std::string path = dir.file(name + ".png");
+        const double status = mapwright::CallControl("exportView",
+            {mapwright::TextArg(path), mapwright::I4Arg(0), mapwright::I4Arg(0), mapwright::I4Arg(0),
+                mapwright::I4Arg(0), mapwright::I2Arg(-1), mapwright::I4Arg(0), mapwright::I4Arg(0),
+                mapwright::I4Arg(-1), mapwright::I4Arg(0)});
+        EXPECT_EQ(status, 0);
+        const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+        if (keep)
+            std::filesystem::copy_file(path, std::string(keep) + "/" + name + ".png",
+                std::filesystem::copy_options::overwrite_existing);
+        return QImage(QString::fromStdString(path));
+    }
+    static int differingPixels(const QImage& a, const QImage& b)
+    {
+        int differing = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+                differing += a.pixel(x, y) != b.pixel(x, y);
+        return differing;
+    }
+};
+
+TEST_F(SettingsInThePicture, TheReliefWindowsDarknessReachesTheMap)
+{
+    startWithTrack();
+    mapwright::frmRelief->Show();
+    mapwright::frmRelief->cmdReliefOn.Click();
+    const QImage before = exportedView("relief_light");
+    mapwright::frmRelief->alphaSlider.Value(60);
+    const QImage after = exportedView("relief_dark");
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_GT(differingPixels(before, after), before.width() * before.height() / 4);
+    forms::Unload(*mapwright::frmRelief);
 }
 
 } // namespace
