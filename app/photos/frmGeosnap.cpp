@@ -387,26 +387,33 @@ void ShowGeosnap(bool fromFileMenu)
     frmGeosnapForm& window = *frmGeosnap;
     window.LayerCombo.Clear();
     window.hiddenfilenames.Clear();
-    for (const LayerRecord& layer : Layers) {
-        window.hiddenfilenames.AddItem(layer.Path);
-        window.LayerCombo.AddItem(layer.Name);
+    for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i) {
+        window.hiddenfilenames.AddItem(Layers[static_cast<size_t>(i)].Path);
+        window.LayerCombo.AddItem(Layers[static_cast<size_t>(i)].Name);
     }
     window.Show(forms::vbModeless, MainWindow());
+    // Choosing the first entry runs LayerCombo_Click; a selected row of the file list may choose again.
+    const bool firstChosen = window.LayerCombo.ListCount() > 0 && window.LayerCombo.ListIndex() != 0;
     if (window.LayerCombo.ListCount() > 0)
         window.LayerCombo.ListIndex(0);
+    bool chosenAgain = false;
     if (frmMainForm* main = MainWindow()) {
         forms::ListItems& rows = main->activeTracks.ListItems;
         for (int i = rows.Count(); i >= 1; --i) {
             if (!rows(i).Selected())
                 continue;
             const int index = FindLayerIndex(rows(i).Key());
-            if (index >= 0)
+            if (index >= 0 && index != window.LayerCombo.ListIndex()) {
                 window.LayerCombo.ListIndex(index);
+                chosenAgain = true;
+            }
             if (!fromFileMenu)
                 break;
         }
     }
-    window.LayerCombo_Click();
+    // Each choice above already took the file; the first entry chosen before is taken here.
+    if (!firstChosen && !chosenAgain)
+        window.LayerCombo_Click();
 }
 
 } // namespace mapwright
