@@ -104,7 +104,7 @@ frmExportForm::frmExportForm() : Form("frmExport")
 
 void frmExportForm::placeControls()
 {
-    Move(Left(), Top(), 6600, 7320);
+    Move(Left(), Top(), 6600, 6720);
     Label1.Move(240, 240, 720, 285);
     boxWidth.Move(1020, 200, 1000, 315);
     Label2.Move(2100, 240, 600, 285);
@@ -125,11 +125,11 @@ void frmExportForm::placeControls()
     gridcombo.Move(1300, 2760, 2400, 315);
     chkKMZ.Move(240, 3240, 5800, 285);
     Frame1.Move(480, 3560, 5800, 700);
-    Label8.Move(0, 40, 1000, 285);
-    draworderbox.Move(1000, 0, 700, 315);
+    Label8.Move(0, 40, 1300, 285);
+    draworderbox.Move(1400, 0, 700, 315);
     numTilesLabel.Move(0, 380, 5000, 285);
-    chkExportTileSet.Move(480, 4300, 3100, 285);
-    cmbExportTile.Move(3600, 4260, 2600, 315);
+    chkExportTileSet.Move(480, 4300, 3500, 285);
+    cmbExportTile.Move(4000, 4260, 2240, 315);
     ProgressBar1.Move(240, 4800, 6000, 300);
     exportStatus.Move(240, 5180, 6000, 315);
     cmdExplore.Move(240, 5680, 3400, 375);

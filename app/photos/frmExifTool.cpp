@@ -28,12 +28,12 @@ frmExifToolForm::frmExifToolForm() : Form("frmExifTool")
 
 void frmExifToolForm::Form_Load()
 {
-    Move(Left(), Top(), 6000, 2600);
+    Move(Left(), Top(), 6000, 2900);
     Label1.Move(240, 240, 5400, 285);
     Label3.Move(240, 560, 5400, 285);
     Label3.Caption(kExifToolProgram);
     Label2.Move(240, 960, 5400, 900);
-    OKButton.Move(4440, 1740, 1200, 375);
+    OKButton.Move(4440, 2040, 1200, 375);
 }
 
 } // namespace mapwright

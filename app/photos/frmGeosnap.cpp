@@ -159,7 +159,7 @@ frmGeosnapForm::frmGeosnapForm() : ToolWindowForm("frmGeosnap")
 
 void frmGeosnapForm::placeControls()
 {
-    Move(Left(), Top(), 7800, 7000);
+    Move(Left(), Top(), 8900, 7000);
     Label1.Move(240, 240, 1500, 285);
     LayerCombo.Move(1800, 200, 5700, 315);
     hiddenfilenames.Visible(false);
@@ -169,7 +169,7 @@ void frmGeosnapForm::placeControls()
     txtPicDir.Move(1800, 920, 4000, 315);
     cmdSetPicDir.Move(5880, 920, 400, 315);
     cmdExplore.Move(6360, 920, 1140, 315);
-    Label17.Move(240, 1400, 1500, 285);
+    Label17.Move(240, 1400, 1560, 285);
     cmbTimeZone.Move(1800, 1360, 5700, 315);
     Label14.Move(240, 1800, 1500, 285);
     txtOffset.Move(1800, 1760, 1400, 315);
@@ -178,7 +178,7 @@ void frmGeosnapForm::placeControls()
     URLbox.Move(4100, 2160, 3400, 315);
     placeWaypointsCheck.Move(240, 2560, 7200, 285);
     removeCheck.Move(600, 2860, 6800, 285);
-    writeEXIFCheck.Move(240, 3160, 7300, 285);
+    writeEXIFCheck.Move(240, 3160, 8500, 285);
     cmdPlacePics.Move(240, 3540, 2000, 375);
     progressText.Move(2400, 3560, 5100, 315);
     frameGeosnap.Move(240, 4060, 7260, 1660);

@@ -138,7 +138,7 @@ void frmReliefForm::wireHandlers()
 
 void frmReliefForm::placeControls()
 {
-    Move(Left(), Top(), 5600, 8200);
+    Move(Left(), Top(), 7000, 8200);
     lblElevHeading.Move(240, 120, 5000, 360);
     cmdSwitch.Move(240, 540, 2600, 375);
     lblLow.Move(240, 1080, 500, 285);
@@ -148,26 +148,26 @@ void frmReliefForm::placeControls()
     setcustomcmd.Move(3780, 1020, 1500, 375);
     lblPresets.Move(240, 1600, 1500, 285);
     ShadeCombo.Move(1800, 1560, 2000, 315);
-    chkContour.Move(3900, 1580, 1500, 285);
-    chkEleShade.Move(3900, 1900, 1500, 285);
+    chkContour.Move(4000, 1580, 2400, 285);
+    chkEleShade.Move(4000, 1900, 2400, 285);
     lblRange.Move(240, 2040, 2000, 285);
     minbox.Move(240, 2360, 1000, 315);
     lblTo.Move(1340, 2400, 300, 285);
     maxbox.Move(1700, 2360, 1000, 315);
-    Command1.Move(2800, 2330, 2500, 375);
+    Command1.Move(2900, 2330, 3700, 375);
     cmdApply.Move(240, 2820, 2600, 375);
     errorlabel.Move(240, 3260, 5000, 285);
-    lineHalves.Points(120, 3640, 5360, 3640);
+    lineHalves.Points(120, 3640, 6760, 3640);
     lblReliefHeading.Move(240, 3760, 5000, 360);
     cmdReliefOn.Move(240, 4200, 2600, 375);
-    lblDarkness.Move(240, 4720, 1800, 285);
-    alphaSlider.Move(2100, 4660, 3200, 400);
-    lblLight.Move(240, 5220, 1800, 285);
-    lightSlider.Move(2100, 5160, 3200, 400);
-    lblDetail.Move(240, 5720, 1800, 285);
-    detailSlider.Move(2100, 5660, 3200, 450);
-    lblExag.Move(240, 6220, 1800, 285);
-    exagSlider.Move(2100, 6160, 3200, 450);
+    lblDarkness.Move(240, 4720, 2400, 285);
+    alphaSlider.Move(2700, 4660, 3900, 400);
+    lblLight.Move(240, 5220, 2400, 285);
+    lightSlider.Move(2700, 5160, 3900, 400);
+    lblDetail.Move(240, 5720, 2400, 285);
+    detailSlider.Move(2700, 5660, 3900, 450);
+    lblExag.Move(240, 6220, 2400, 285);
+    exagSlider.Move(2700, 6160, 3900, 450);
     staticcheck.Move(240, 6760, 4800, 285);
     cmdResetRelief.Move(240, 7200, 2000, 375);
 }

@@ -1,5 +1,6 @@
 // The 3-D options and the relief/elevation-colour windows against the recording control: what
 // each change stores and sends.
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
@@ -11,6 +12,10 @@
 #include "app/text/text_style.h"
 #include "app/windows/frm3d.h"
 #include "app/windows/frmRelief.h"
+#include "app/export/frmExport.h"
+#include "app/photos/frmExifTool.h"
+#include "app/photos/frmGeosnap.h"
+#include "app/shell/app_records.h"
 
 namespace {
 
@@ -168,6 +173,43 @@ TEST_F(OptionWindows, APickedSwatchColourGoesWithTheNextApplication)
     EXPECT_EQ(mapwright::ContourElevTiles, 1);
     frmRelief->setcustomcmd.Click();
     EXPECT_EQ(mapwright::Colors[23], 0x123456);
+}
+
+} // namespace
+
+namespace {
+
+// The windows of the export, photo and option rooms drawn as the user sees them, saved for a look.
+TEST_F(OptionWindows, TheWindowsDrawTheirControls)
+{
+    startShown();
+    const std::string out = std::getenv("MW_SCREENSHOT_DIR") ? std::getenv("MW_SCREENSHOT_DIR") : dir.path();
+    auto save = [&](forms::Form& window, const char* name) {
+        const QImage picture = window.window()->grab().toImage();
+        EXPECT_GT(picture.width(), 300) << name;
+        EXPECT_TRUE(picture.save(QString::fromStdString(out + "/" + name + ".png"))) << name;
+    };
+    frm3d->Show();
+    save(*frm3d, "options_3d");
+    frmRelief->Show();
+    save(*frmRelief, "relief");
+    mapwright::mnuExport_Click();
+    save(*mapwright::frmExport, "export");
+    forms::Unload(*mapwright::frmExport);
+    mapwright::frmExifTool->Show();
+    save(*mapwright::frmExifTool, "exiftool_notice");
+    forms::Unload(*mapwright::frmExifTool);
+    mapwright::LayerRecord walk;
+    walk.Path = "/tracks/walk.gpx";
+    walk.Name = "walk.gpx";
+    if (mapwright::Layers.empty())
+        mapwright::Layers.resize(1);
+    mapwright::Layers[0] = walk;
+    mapwright::LayerCount = 1;
+    mapwright::ShowGeosnap(false);
+    save(*mapwright::frmGeosnap, "geosnap");
+    forms::Unload(*mapwright::frmGeosnap);
+    mapwright::Layers[0] = {};
 }
 
 } // namespace
