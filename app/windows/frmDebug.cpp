@@ -99,7 +99,7 @@ frmDebugForm::frmDebugForm() : ToolWindowForm("frmDebug", Refill::ByLauncherOnly
 
 void frmDebugForm::placeControls()
 {
-    Move(Left(), Top(), 10400, 7600);
+    Move(Left(), Top(), 12000, 7600);
     cmd_google.Move(240, 120, 9800, 400);
     Label10.Move(240, 640, 1000, 285);
     LayerCombo.Move(1300, 600, 5000, 315);
@@ -109,24 +109,24 @@ void frmDebugForm::placeControls()
     int row = 0;
     for (const MaintenanceCommand& c : kCommands) {
         const int column = row % 2, line = row / 2;
-        Command(c.button).Move(static_cast<float>(240 + column * 3300), static_cast<float>(1320 + line * 440), 3200, 375);
+        Command(c.button).Move(static_cast<float>(240 + column * 3900), static_cast<float>(1320 + line * 440), 3800, 375);
         ++row;
     }
-    Label1.Move(6900, 1360, 800, 285);
-    Text2.Move(7800, 1320, 800, 315);
-    Label2.Move(6900, 1760, 800, 285);
-    Text3.Move(7800, 1720, 800, 315);
-    Lab.Move(6900, 2240, 3300, 285);
-    Text5.Move(6900, 2560, 2200, 315);
-    Command14.Move(9150, 2560, 1000, 315);
-    Label3.Move(6900, 3000, 1000, 285);
-    Text4.Move(7900, 2960, 700, 315);
-    Label7.Move(6900, 3440, 3300, 450);
-    Label4.Move(6900, 3960, 1000, 285);
-    penaltytext.Move(6900, 4280, 2200, 315);
-    Command13.Move(9150, 4280, 1000, 315);
-    Label5.Move(6900, 4700, 3300, 800);
-    Label6.Move(240, 4960, 6400, 800);
+    Label1.Move(8300, 1360, 800, 285);
+    Text2.Move(9200, 1320, 800, 315);
+    Label2.Move(8300, 1760, 800, 285);
+    Text3.Move(9200, 1720, 800, 315);
+    Lab.Move(8300, 2240, 3600, 285);
+    Text5.Move(8300, 2560, 2200, 315);
+    Command14.Move(10550, 2560, 1000, 315);
+    Label3.Move(8300, 3000, 1000, 285);
+    Text4.Move(9300, 2960, 700, 315);
+    Label7.Move(8300, 3440, 3300, 450);
+    Label4.Move(8300, 3960, 1000, 285);
+    penaltytext.Move(8300, 4280, 2200, 315);
+    Command13.Move(10550, 4280, 1000, 315);
+    Label5.Move(8300, 4700, 3300, 800);
+    Label6.Move(240, 4960, 7800, 800);
     cmdDLTracks.Move(240, 5900, 2000, 375);
 }
 
