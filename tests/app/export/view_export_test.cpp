@@ -345,6 +345,9 @@ TEST_F(ViewExportWithEngine, AKmzPassesUnzipAndOpensInGdal)
     const QString listing = runExportTool("unzip", {"-t", kmz}, &unzipStatus);
     EXPECT_EQ(unzipStatus, 0) << listing.toStdString();
     EXPECT_TRUE(listing.contains("No errors detected")) << listing.toStdString();
+    // The picture's member sits in the folder the overlay's link names, with a "/" separator.
+    EXPECT_TRUE(listing.contains("files/MWmap.jpg")) << listing.toStdString();
+    EXPECT_FALSE(listing.contains("\\")) << listing.toStdString();
     int gdalStatus = -1;
     const QString info = runExportTool("gdalinfo", {kmz}, &gdalStatus);
     EXPECT_EQ(gdalStatus, 0) << info.toStdString();
