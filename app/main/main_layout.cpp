@@ -12,6 +12,7 @@
 #include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/main/view_hooks.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/list_columns.h"
@@ -372,6 +373,8 @@ void frmMainForm::layOut()
         forms::IgnoreErrors([&] { GPS.SetFocus(); });
         bFocusMap = false;
     }
+    if (!bLoading)
+        RunViewHooks(viewHooks().mapResized);
 }
 
 void frmMainForm::cmdMinimize_Click()
@@ -456,6 +459,7 @@ void frmMainForm::GPS_updateZoom(double zoom)
     forms::IgnoreErrors([&] { picInfo.Refresh(); });
     if (repaintShadingScale)
         forms::IgnoreErrors([&] { repaintShadingScale(); });
+    RunViewHooks(viewHooks().zoomChanged);
 }
 
 void frmMainForm::GPS_updateStatusBar(const std::string& text)

@@ -3,6 +3,7 @@
 // and the combo follows the control's updateTileSet.
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/main/view_hooks.h"
 #include "app/main/tile_sets.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -249,7 +250,7 @@ void frmMainForm::GPS_setViewMode(bool mode3d)
         });
         bSettingTileCombo = false;
     }
-    // The export window adapts its options to the view once it exists.
+    RunViewHooks(viewHooks().viewModeChanged);
 }
 
 } // namespace mapwright

@@ -6,10 +6,11 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/tile_sets.h"
+#include "app/main/view_hooks.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
-#include "app/shell/status_line.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/status_line.h"
 
 namespace mapwright {
 namespace {
@@ -138,6 +139,7 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
     case kToggle3d:
         // The control switches between the flat and the 3-D view on its own key.
         sendKeyToMap("3", false);
+        RunViewHooks(viewHooks().viewModeChanged);
         break;
     default:
         break;

@@ -39,6 +39,7 @@ bool BatchElevation = true;
 int32_t ShowLayerBits = 11;
 std::string LastPicDirectory = "";
 std::string LastTimeOffset = "-7:00:00";
+std::string WebMapAddress = "https://maps.google.com/";
 int16_t ZoomSteps = 3;
 double AlphaBlendValue = 0.5;
 int32_t NewComboTileset1 = 2050;
@@ -216,6 +217,7 @@ const std::vector<SettingVariable>& settingVariables()
         {"Settings", "ShowLayerBits", SettingKind::Long, &ShowLayerBits, 11, nullptr},
         {"Settings", "Last Pic Directory", SettingKind::Text, &LastPicDirectory, 0, "@pics"},
         {"Settings", "Last Time Offset", SettingKind::Text, &LastTimeOffset, 0, "-7:00:00"},
+        {"Settings", "WebMapAddress", SettingKind::Text, &WebMapAddress, 0, "https://maps.google.com/"},
         {"Settings", "ZoomSteps", SettingKind::Int, &ZoomSteps, 3, nullptr},
         {"Settings", "AlphaBlendValue", SettingKind::Double, &AlphaBlendValue, 0.5, nullptr},
         {"Settings", "NewComboTileset1", SettingKind::Long, &NewComboTileset1, 2050, nullptr},

@@ -53,6 +53,8 @@ extern bool BatchElevation;
 extern int32_t ShowLayerBits;
 extern std::string LastPicDirectory;
 extern std::string LastTimeOffset;
+// The web map window's start page (http or https).
+extern std::string WebMapAddress;
 extern int16_t ZoomSteps;
 extern double AlphaBlendValue;
 extern int32_t NewComboTileset1;

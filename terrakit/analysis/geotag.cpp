@@ -92,7 +92,8 @@ bool placeByTrackTime(
             const double f = double(trueTime - a.time) / double(b.time - a.time);
             photo.easting = a.easting + f * (b.easting - a.easting);
             photo.northing = a.northing + f * (b.northing - a.northing);
-            photo.elevation = a.ele + f * (b.ele - a.ele);
+            photo.elevation =
+                a.ele == kNoElevation || b.ele == kNoElevation ? kNoElevation : a.ele + f * (b.ele - a.ele);
             photo.zone = a.zone;
             double bearing = computeBearing(a, b);
             photo.bearing = static_cast<float>(bearing < 0 ? bearing + 360 : bearing);

@@ -7,6 +7,7 @@
 
 #include "terrakit/analysis/outside_program.h"
 #include "terrakit/core/log.h"
+#include "terrakit/model/records.h"
 
 namespace terrakit {
 
@@ -20,16 +21,20 @@ std::vector<std::string> exiftoolPositionArguments(
     std::string path = std::filesystem::absolute(photoPath, ignored).string();
     if (path.empty())
         path = photoPath;
-    return {
+    std::vector<std::string> arguments{
         "-m",
         "-GPSLatitude=" + port::cformat("%f", std::fabs(latitude)),
         "-GPSLongitude=" + port::cformat("%f", std::fabs(longitude)),
         std::string("-GPSLatitudeRef=") + (latitude < 0 ? "S" : "N"),
         std::string("-GPSLongitudeRef=") + (longitude < 0 ? "W" : "E"),
-        "-GPSAltitude=" + port::cformat("%f", elevation),
-        "-GPSAltitudeRef=Above Sea Level",
-        path,
     };
+    // Exif keeps the altitude unsigned beside its reference; an unknown one is not written at all.
+    if (elevation != kNoElevation && std::isfinite(elevation)) {
+        arguments.push_back("-GPSAltitude=" + port::cformat("%f", std::fabs(elevation)));
+        arguments.push_back(elevation < 0 ? "-GPSAltitudeRef=Below Sea Level" : "-GPSAltitudeRef=Above Sea Level");
+    }
+    arguments.push_back(path);
+    return arguments;
 }
 
 ExiftoolResult writePhotoPosition(double latitude, double longitude, double elevation, const std::string& photoPath)

@@ -21,7 +21,8 @@ extern ExiftoolSettings exiftoolSettings;
 
 inline constexpr const char* kExiftoolPackage = "libimage-exiftool-perl";
 
-// The argument vector that writes this position (degrees, south and west negative; metres).
+// The argument vector that writes this position (degrees, south and west negative; metres,
+// kNoElevation when unknown).
 std::vector<std::string> exiftoolPositionArguments(
     double latitude, double longitude, double elevation, const std::string& photoPath);
 

@@ -197,8 +197,10 @@ void shiftFirstTrackTimes(Layer& layer, int64_t seconds)
 {
     if (layer.tracks.empty())
         return;
+    // A point without a time keeps none.
     for (TrackPoint& p : layer.tracks.front().list.points)
-        p.time += seconds;
+        if (p.time != kNoTime)
+            p.time += seconds;
 }
 
 void smoothTrackElevations(Layer& layer)

@@ -40,7 +40,8 @@ namespace {
 
 // Where the track mover puts every track's first point.
 constexpr double kMovedStartLat = 32.23283, kMovedStartLon = -111.00003;
-constexpr int64_t kShiftedSeconds = 7 * 3600;
+// The maintenance panel's "Subtract 7 hours" moves the file's first track seven hours earlier.
+constexpr int64_t kShiftedSeconds = -7 * 3600;
 // The tile sets of the old aerial photo servers, dropped together.
 constexpr int32_t kFirstAerialSet = 22, kLastAerialSet = 27;
 constexpr int32_t kFirstTemplateSet = 2000, kTemplateSetsPerServer = 20;

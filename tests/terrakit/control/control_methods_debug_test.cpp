@@ -114,8 +114,10 @@ TEST_F(MaintenanceCommands, LayerRepairsAndTheirAnswers)
     host.sink.take();
     EXPECT_EQ(debug(202, kRidePath), 0);
     EXPECT_EQ(loaded(0).tracks[0].list.points[1].ele, 0) << "negative elevations become 0";
+    EXPECT_EQ(debug(12, kRidePath), 0);
+    EXPECT_EQ(loaded(0).tracks[0].list.points[3].time, 1700000030 - 7 * 3600) << "seven hours earlier";
     EXPECT_EQ(debug(2, kRidePath), 0);
-    EXPECT_EQ(loaded(0).tracks[0].list.points[3].time, 1700000030) << "times stay";
+    EXPECT_EQ(loaded(0).tracks[0].list.points[3].time, 1700000030 - 7 * 3600) << "times stay";
     EXPECT_EQ(loaded(0).tracks[0].list.points[3].power, kNoPower);
     EXPECT_EQ(debug(1, kRidePath), 0);
     EXPECT_EQ(loaded(0).tracks[0].list.points[3].time, kNoTime);

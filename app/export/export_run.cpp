@@ -1,0 +1,191 @@
+// The Export button: checks the typed values, asks for the file and makes the one exportView call.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include <QFileInfo>
+
+#include "app/export/frmExport.h"
+#include "app/main/frmMain.h"
+#include "app/shell/control_call.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/text_style.h"
+
+namespace mapwright {
+namespace {
+
+constexpr const char* kExportKmzFilter = "KMZ overlay (*.kmz)|*.kmz";
+constexpr const char* kExportPictureFilter =
+    "Jpeg (*.jpg)|*.jpg|PNG File (*.png)|*.png|Bitmap (*.bmp)|*.bmp|KMZ overlay (*.kmz)|*.kmz";
+// Ask before overwriting, ask before creating.
+constexpr long kExportSaveFlags = 8194;
+// The file kinds the control writes; a name ending otherwise gets the chosen filter's extension.
+constexpr std::array<const char*, 5> kExportSuffixes{"jpg", "jpeg", "png", "bmp", "kmz"};
+// The profile window's frame around its chart.
+constexpr int kExportProfileFramePixels = 22;
+constexpr int kExportTileCountWarning = 100;
+
+bool hasExportSuffix(const std::string& path)
+{
+    const std::string suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower().toStdString();
+    return std::find(kExportSuffixes.begin(), kExportSuffixes.end(), suffix) != kExportSuffixes.end();
+}
+
+// The first extension of the chosen filter entry ("*.png" gives ".png").
+std::string filterExtension(const std::string& filter, int index)
+{
+    const std::vector<forms::FileFilter> filters = forms::ParseFilter(filter);
+    if (index < 1 || index > static_cast<int>(filters.size()))
+        return {};
+    return forms::DefaultExtensionOf(filters[static_cast<size_t>(index - 1)].patterns);
+}
+
+forms::Form* visibleProfileWindow()
+{
+    for (forms::Form* form : forms::Forms())
+        if (form->Name() == "frmProfile" && form->Visible())
+            return form;
+    return nullptr;
+}
+
+// The profile window redraws its chart at about the export width; the control takes the chart
+// from the clipboard and appends it below the map.
+void putProfileOnClipboard(forms::Form& profile, int exportWidthPixels)
+{
+    const float width = profile.Width();
+    profile.Width(static_cast<float>((exportWidthPixels + kExportProfileFramePixels) * forms::Screen.TwipsPerPixelX()));
+    forms::DoEvents();
+    forms::Clipboard.Clear();
+    if (auto* chart = dynamic_cast<forms::PictureBox*>(profile.ControlByName("picProfile")))
+        forms::Clipboard.SetData(chart->Image());
+    profile.Width(width);
+}
+
+// The custom-map folder of an attached receiver; empty after the control has said why not.
+std::string customMapsFolder()
+{
+    forms::ControlHost* map = MapControl();
+    if (!map)
+        return {};
+    com::Variant result;
+    std::string folder;
+    if (com::SUCCEEDED(map->Invoke("getCustomMapsDir", {}, &result)) && result.kind == com::Kind::Bstr)
+        folder = std::string(com::variantText(result));
+    com::VariantClear(result);
+    return folder;
+}
+
+} // namespace
+
+bool frmExportForm::chooseExportFile()
+{
+    frmMainForm* main = MainWindow();
+    if (!main)
+        return false;
+    forms::CommonDialog& dialog = main->comDlg;
+    dialog.InitDir("");
+    if (chkKMZ.Value() == forms::vbChecked) {
+        customMapsDir.clear();
+        forms::IgnoreErrors([&] { customMapsDir = customMapsFolder(); });
+        if (!customMapsDir.empty())
+            dialog.InitDir(customMapsDir);
+        dialog.Filter(kExportKmzFilter);
+    } else {
+        dialog.Filter(kExportPictureFilter);
+    }
+    dialog.FileName("Export");
+    dialog.DialogTitle("Save current map view to...");
+    dialog.Flags(kExportSaveFlags);
+    dialog.CancelError(true);
+    try {
+        dialog.ShowSave();
+    } catch (...) {
+        return false;
+    }
+    std::string chosen = dialog.FileName();
+    if (!hasExportSuffix(chosen))
+        chosen += filterExtension(dialog.Filter(), dialog.FilterIndex());
+    lastExportFile = chosen;
+    cmdExplore.Enabled(true);
+    ZOrder(0);
+    return true;
+}
+
+void frmExportForm::OKButton_Click()
+{
+    // A second export must not start inside the first, whose progress lets input through.
+    if (exporting_)
+        return;
+    if (!forms::IsNumeric(draworderbox.Text())) {
+        forms::MsgBox("Draw Order must be numeric!");
+        return;
+    }
+    const bool viewSizeByText = boxHeight.Text() == "Current";
+    if (!viewSizeByText && (!forms::IsNumeric(boxWidth.Text()) || !forms::IsNumeric(boxHeight.Text()))) {
+        forms::MsgBox("Height and Width must be numeric values.");
+        return;
+    }
+    double width = 0, height = 0;
+    if (!viewSizeByText) {
+        width = forms::Val(boxWidth.Text());
+        height = forms::Val(boxHeight.Text());
+        if (width == origWidth && height == origheight)
+            width = height = 0;
+    }
+    forms::Form* profile = nullptr;
+    if (profileCheck.Value() == forms::vbChecked) {
+        profile = visibleProfileWindow();
+        if (!profile) {
+            forms::MsgBox("Please select and profile a track to include with the exported image first.");
+            return;
+        }
+        profile->WindowState(forms::vbNormal);
+    }
+    const double drawOrder = forms::Val(draworderbox.Text());
+    if (drawOrder < std::numeric_limits<int16_t>::min() || drawOrder > std::numeric_limits<int16_t>::max())
+        return;
+    KMZdraworder = static_cast<int16_t>(std::nearbyint(drawOrder));
+
+    int16_t tileSet = -1;
+    if (chkKMZ.Value() == forms::vbChecked && chkExportTileSet.Value() == forms::vbChecked) {
+        KMZtileset = exportTileSetId();
+        if (tileCount(static_cast<int16_t>(KMZtileset)) > kExportTileCountWarning)
+            forms::MsgBox("Warning: resulting map will be over 100 tiles (sized maximally at 1000x1000).  100 tiles is "
+                          "the current maximum for Oregon/Dakota/Colorado units.");
+        tileSet = static_cast<int16_t>(KMZtileset);
+    }
+    if (!chooseExportFile())
+        return;
+    if (profile)
+        putProfileOnClipboard(*profile, width == 0 ? origWidth : static_cast<int>(std::nearbyint(width)));
+
+    const int grid = gridcombo.ListIndex();
+    const bool ownGrid = grid >= 0 && grid != GridSetting;
+    auto setGrid = [](int gridSetting) {
+        CallControl("setCoordType", {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale),
+                                        I2Arg(gridSetting), I2Arg(LLGridSetting)});
+    };
+    if (ownGrid)
+        setGrid(grid);
+    double status = -1;
+    exporting_ = true;
+    OKButton.Enabled(false);
+    forms::IgnoreErrors([&] {
+        status = CallControl("exportView",
+            {TextArg(lastExportFile), I4Arg(static_cast<int32_t>(std::nearbyint(width))),
+                I4Arg(static_cast<int32_t>(std::nearbyint(height))), I4Arg(chkWorld.Value()), I4Arg(profileCheck.Value()),
+                I2Arg(Option1.Value() ? -1 : 0), I4Arg(logocheck.Value()), I4Arg(KMZdraworder), I4Arg(tileSet),
+                I4Arg(scalecheck.Value())});
+    });
+    exporting_ = false;
+    // A Cancel during the export unloaded the window; its controls are gone with it.
+    if (forms::IsFormLoaded(this))
+        OKButton.Enabled(true);
+    if (ownGrid)
+        forms::IgnoreErrors([&] { setGrid(GridSetting); });
+    if (status != 0)
+        forms::MsgBox("Error writing to \"" + lastExportFile + "\"", forms::vbCritical);
+}
+
+} // namespace mapwright

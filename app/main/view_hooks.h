@@ -1,0 +1,24 @@
+#pragma once
+// What windows above the main window follow of the view: a resize of the map, a new zoom and a
+// switch between the 2-D and the 3-D view. A room adds its handlers in its RoomConnection; the
+// main window runs them after its own handling.
+#include <functional>
+#include <map>
+#include <string>
+
+namespace mapwright {
+
+// Each list is keyed by the room's own name, so that a later load of the main window replaces
+// what an earlier one added.
+using ViewHookList = std::map<std::string, std::function<void()>>;
+
+struct ViewHooks {
+    ViewHookList mapResized;
+    ViewHookList zoomChanged;
+    ViewHookList viewModeChanged;
+};
+
+ViewHooks& viewHooks();
+void RunViewHooks(const ViewHookList& hooks);
+
+} // namespace mapwright

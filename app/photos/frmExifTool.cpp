@@ -1,0 +1,39 @@
+#include "app/photos/frmExifTool.h"
+
+#include <QFileInfo>
+
+namespace mapwright {
+
+bool ExifToolInstalled()
+{
+    const QFileInfo program(kExifToolProgram);
+    return program.isFile() && program.isExecutable();
+}
+
+frmExifToolForm::frmExifToolForm() : Form("frmExifTool")
+{
+    Caption("Exiftool required");
+    BorderStyle(forms::vbFixedDialog);
+    Label1.FontBold(true);
+    Label1.Caption("exiftool was not found:");
+    Label2.WordWrap(true);
+    Label2.Caption(std::string("Writing positions into JPEG EXIF headers needs ExifTool, which Debian provides in the "
+                               "package ") +
+        kExifToolPackage + ". Install it (for example: sudo apt-get install " + kExifToolPackage +
+        "), then begin Geosnap again.");
+    OKButton.Caption("OK");
+    OKButton.Default(true);
+    OKButton.Click = [this] { forms::Unload(*this); };
+}
+
+void frmExifToolForm::Form_Load()
+{
+    Move(Left(), Top(), 6000, 2900);
+    Label1.Move(240, 240, 5400, 285);
+    Label3.Move(240, 560, 5400, 285);
+    Label3.Caption(kExifToolProgram);
+    Label2.Move(240, 960, 5400, 900);
+    OKButton.Move(4440, 2040, 1200, 375);
+}
+
+} // namespace mapwright

@@ -1,0 +1,226 @@
+#include "app/windows/frmDebug.h"
+
+#include <array>
+
+#include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
+#include "app/main/main_rooms.h"
+#include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
+#include "app/shell/settings_vars.h"
+
+namespace mapwright {
+namespace {
+
+// What each button sends: its command, and which file and numbers go with it.
+enum class FileArg { None, Chosen, Program, PenaltyFolder };
+enum class Numbers { None, Arrows, Port };
+struct MaintenanceCommand {
+    int button;
+    const char* caption;
+    int command;
+    FileArg file;
+    Numbers numbers;
+};
+constexpr std::array<MaintenanceCommand, 15> kCommands{{
+    {1, "Benchmark", 0, FileArg::None, Numbers::None},
+    {3, "Strip Time Stamps from Selected File", 1, FileArg::Chosen, Numbers::None},
+    {4, "Subtract 7 hours", 12, FileArg::Chosen, Numbers::None},
+    {5, "set arrow params", 44, FileArg::None, Numbers::Arrows},
+    {6, "Invalidate Candian Topos", 45, FileArg::None, Numbers::Arrows},
+    {2, "Force Crash (Div by Zero)", 99, FileArg::None, Numbers::None},
+    {9, "Smooth Elevation", 201, FileArg::Chosen, Numbers::None},
+    {18, "Remove negative elevations", 202, FileArg::Chosen, Numbers::None},
+    {11, "Download MiniHomer", 701, FileArg::Program, Numbers::Port},
+    {12, "Run Penalty Scoring", 702, FileArg::PenaltyFolder, Numbers::None},
+    {16, "reorder waypoints for pathmark tracker based on track", 908, FileArg::Chosen, Numbers::None},
+    {17, "AUTO MERGE", 909, FileArg::Chosen, Numbers::None},
+    {10, "full file simplify", 922, FileArg::Chosen, Numbers::None},
+    {15, "interpolate segs based on min dist", 2201, FileArg::Chosen, Numbers::None},
+    {8, "Load Spot Replay", 2222, FileArg::None, Numbers::Arrows},
+}};
+constexpr int kHiddenMapsCommand = 4012;
+constexpr const char* kPenaltyFolder = "/srv/penalty-scoring";
+
+double numberIn(const forms::TextBox& box) { return forms::IsNumeric(box.Text()) ? forms::Val(box.Text()) : 0; }
+
+const RoomConnection kDebugRoom{
+    [](frmMainForm& main) { main.menus().wire(MenuId::mnuDebugDialog, [] { ShowDebugDialog(); }); }};
+
+} // namespace
+
+frmDebugForm::frmDebugForm() : ToolWindowForm("frmDebug", Refill::ByLauncherOnly)
+{
+    Caption("Mapwright DEBUG Form USE AT YOUR OWN RISK");
+    BorderStyle(forms::vbSizable);
+    cmd_google.Caption("Enable hidden maps: arcgis topo/google sat/maps/terrain (keys 6,7,8,9)");
+    cmd_google.FontSize(12);
+    Label10.Caption("GPS File");
+    Label1.Caption("size");
+    Text2.Text("40");
+    Label2.Caption("interval");
+    Text3.Text("100");
+    Lab.Caption("Minihomer.  Path to GPSBabel program:");
+    Command14.Caption("Browse...");
+    Label3.Caption("Com Port#");
+    Label7.Caption("Penalty Scoring");
+    Label7.FontSize(18);
+    Label4.Caption("Directory:");
+    penaltytext.Text(kPenaltyFolder);
+    Command13.Caption("Browse...");
+    Label5.WordWrap(true);
+    Label5.Caption("Directory must contain: route.kml, speedzones.gpx, vcp.gpx, and all named GPX files desired to be "
+                   "scored.");
+    Label6.WordWrap(true);
+    Label6.Caption("AUTO MERGE of track segments into continuous track.  1) all tracks must be in one file, selected "
+                   "above.  2) use merge tool to select and highlight the track you wish to be the start of the overall "
+                   "merged track");
+    cmdDLTracks.Caption("Load DL Tracks");
+    // The downloaded-track merge dialog is not part of the program yet.
+    cmdDLTracks.Enabled(false);
+    for (const MaintenanceCommand& c : kCommands) {
+        Command(c.button).Caption(c.caption);
+        Command(c.button).Click = [this, button = c.button] { runCommand(button); };
+    }
+    LayerCombo.Click = [this] { LayerCombo_Click(); };
+    cmd_google.Click = [this] {
+        forms::IgnoreErrors([] {
+            CallControl("cmdDebug", {I2Arg(kHiddenMapsCommand), TextArg(""), TextArg(""), R8Arg(0), R8Arg(0)});
+        });
+        GMEnabled = cmd_google.Value() == forms::vbChecked;
+    };
+    Command14.Click = [this] { chooseProgram(); };
+    Command13.Click = [this] {
+        const std::string chosen = forms::BrowseForFolder(this, "Select Directory", penaltytext.Text());
+        if (!chosen.empty())
+            penaltytext.Text(chosen);
+    };
+}
+
+void frmDebugForm::placeControls()
+{
+    Move(Left(), Top(), 12000, 7600);
+    cmd_google.Move(240, 120, 9800, 400);
+    Label10.Move(240, 640, 1000, 285);
+    LayerCombo.Move(1300, 600, 5000, 315);
+    hiddenfilenames.Visible(false);
+    pathlabel.Move(240, 960, 6000, 285);
+    pathlabel.FontSize(7);
+    int row = 0;
+    for (const MaintenanceCommand& c : kCommands) {
+        const int column = row % 2, line = row / 2;
+        Command(c.button).Move(static_cast<float>(240 + column * 3900), static_cast<float>(1320 + line * 440), 3800, 375);
+        ++row;
+    }
+    Label1.Move(8300, 1360, 800, 285);
+    Text2.Move(9200, 1320, 800, 315);
+    Label2.Move(8300, 1760, 800, 285);
+    Text3.Move(9200, 1720, 800, 315);
+    Lab.Move(8300, 2240, 3600, 285);
+    Text5.Move(8300, 2560, 2200, 315);
+    Command14.Move(10550, 2560, 1000, 315);
+    Label3.Move(8300, 3000, 1000, 285);
+    Text4.Move(9300, 2960, 700, 315);
+    Label7.Move(8300, 3440, 3300, 450);
+    Label4.Move(8300, 3960, 1000, 285);
+    penaltytext.Move(8300, 4280, 2200, 315);
+    Command13.Move(10550, 4280, 1000, 315);
+    Label5.Move(8300, 4700, 3300, 800);
+    Label6.Move(240, 4960, 7800, 800);
+    cmdDLTracks.Move(240, 5900, 2000, 375);
+}
+
+void frmDebugForm::Form_Load()
+{
+    placeControls();
+    Text4.Text(std::to_string(GPSPort));
+    Text5.Text(GPSBabelPath);
+    cmd_google.Value(GMEnabled ? forms::vbChecked : forms::vbUnchecked);
+}
+
+void frmDebugForm::Form_Unload(int& /*Cancel*/)
+{
+    if (forms::IsNumeric(Text4.Text()))
+        GPSPort = static_cast<int16_t>(forms::Val(Text4.Text()));
+    GPSBabelPath = Text5.Text();
+}
+
+std::string frmDebugForm::chosenPath() const
+{
+    const int index = LayerCombo.ListIndex();
+    return index >= 0 && index < hiddenfilenames.ListCount() ? hiddenfilenames.List(index) : std::string();
+}
+
+void frmDebugForm::LayerCombo_Click()
+{
+    forms::IgnoreErrors([&] { hiddenfilenames.ListIndex(LayerCombo.ListIndex()); });
+    pathlabel.Caption(LayerCombo.ListIndex() < 0 ? std::string() : "Path: " + chosenPath());
+}
+
+// The program is a file: it is chosen as one, and started later by its path with arguments.
+void frmDebugForm::chooseProgram()
+{
+    frmMainForm* main = MainWindow();
+    if (!main)
+        return;
+    forms::CommonDialog& dialog = main->comDlg;
+    dialog.DialogTitle("Select the GPSBabel program");
+    dialog.Filter("Programs|*");
+    dialog.FileName(Text5.Text());
+    dialog.Flags(forms::cdlOFNFileMustExist);
+    dialog.CancelError(true);
+    try {
+        dialog.ShowOpen();
+    } catch (...) {
+        return;
+    }
+    Text5.Text(dialog.FileName());
+    GPSBabelPath = dialog.FileName();
+}
+
+void frmDebugForm::runCommand(int button)
+{
+    for (const MaintenanceCommand& c : kCommands) {
+        if (c.button != button)
+            continue;
+        std::string file;
+        if (c.file == FileArg::Chosen)
+            file = chosenPath();
+        else if (c.file == FileArg::Program)
+            file = Text5.Text();
+        else if (c.file == FileArg::PenaltyFolder)
+            file = penaltytext.Text();
+        double v1 = 0, v2 = 0;
+        if (c.numbers == Numbers::Arrows) {
+            v1 = numberIn(Text2);
+            v2 = numberIn(Text3);
+        } else if (c.numbers == Numbers::Port) {
+            v1 = numberIn(Text4);
+        }
+        forms::IgnoreErrors([&] {
+            CallControl("cmdDebug", {I2Arg(c.command), TextArg(file), TextArg(""), R8Arg(v1), R8Arg(v2)});
+        });
+        return;
+    }
+}
+
+void ShowDebugDialog()
+{
+    if (LayerCount == 0) {
+        forms::MsgBox("Please load a file before selecting Debug Analysis.", forms::vbCritical);
+        return;
+    }
+    frmDebugForm& window = *frmDebug;
+    window.LayerCombo.Clear();
+    window.hiddenfilenames.Clear();
+    for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i) {
+        window.hiddenfilenames.AddItem(Layers[static_cast<size_t>(i)].Path);
+        window.LayerCombo.AddItem(Layers[static_cast<size_t>(i)].Name);
+    }
+    window.Show(forms::vbModeless);
+    if (window.LayerCombo.ListCount() > 0)
+        window.LayerCombo.ListIndex(0);
+    window.LayerCombo_Click();
+}
+
+} // namespace mapwright

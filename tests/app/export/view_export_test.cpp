@@ -1,0 +1,404 @@
+// The view export window against the recording control (the calls it makes, its size boxes and
+// options) and against the real engine: a PNG with its world and projection files that gdalinfo
+// places on the loaded track, and a KMZ that unzip and GDAL read.
+#include "app/export/frmExport.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "platform/com/activation.h"
+#include "platform/com/registry.h"
+
+#include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/recording_control.h"
+#include "tests/support/temp_dir.h"
+
+#include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
+#include "app/shell/control_call.h"
+#include "app/windows/frmRelief.h"
+
+namespace {
+
+using apptest::recordedCalls;
+using mapwright::frmExport;
+using mapwright::frmMainForm;
+
+std::vector<apptest::RecordedCall> callsOf(const std::string& member)
+{
+    std::vector<apptest::RecordedCall> found;
+    for (const apptest::RecordedCall& call : recordedCalls())
+        if (call.member == member)
+            found.push_back(call);
+    return found;
+}
+
+QString runExportTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    tool.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = tool.exitCode();
+    return QString::fromUtf8(tool.readAll());
+}
+
+class ViewExport : public apptest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        dialogs = std::make_shared<forms::ScriptedDialogs>();
+        forms::SetDialogService(dialogs);
+    }
+    void TearDown() override
+    {
+        if (forms::IsFormLoaded(frmExport))
+            forms::Unload(*frmExport);
+        MainWindowTest::TearDown();
+        forms::SetDialogService(nullptr);
+    }
+    frmMainForm* startShown()
+    {
+        frmMainForm* form = start();
+        EXPECT_TRUE(form->IsLoaded());
+        form->Show();
+        apptest::resetRecordingControl();
+        return form;
+    }
+    void chooseFile(const std::string& path, int filterIndex)
+    {
+        forms::FileAnswer answer;
+        answer.files = {path};
+        answer.filterIndex = filterIndex;
+        dialogs->files.push_back(answer);
+    }
+    std::shared_ptr<forms::ScriptedDialogs> dialogs;
+};
+
+TEST_F(ViewExport, OpensWithTheViewSizeAndKeepsTheProportionOfTypedSizes)
+{
+    startShown();
+    mapwright::mnuExport_Click();
+    ASSERT_TRUE(frmExport->Visible());
+    EXPECT_EQ(frmExport->Caption(), "Export Current View");
+    EXPECT_EQ(frmExport->origWidth, mapwright::ViewWidthPixels());
+    EXPECT_GT(frmExport->origWidth, 0);
+    EXPECT_EQ(frmExport->boxWidth.Text(), std::to_string(frmExport->origWidth));
+    EXPECT_EQ(frmExport->boxHeight.Text(), std::to_string(frmExport->origheight));
+    EXPECT_EQ(frmExport->chkLock.Value(), forms::vbChecked);
+
+    frmExport->origWidth = 800;
+    frmExport->origheight = 600;
+    frmExport->boxWidth.Text("1000");
+    EXPECT_EQ(frmExport->boxHeight.Text(), "750");
+    frmExport->boxHeight.Text("301");
+    EXPECT_EQ(frmExport->boxWidth.Text(), "401") << "whole part of 401.33";
+    frmExport->sizecombo.ListIndex(3);
+    EXPECT_EQ(frmExport->chkLock.Value(), forms::vbUnchecked) << "a preset frees the proportion";
+    EXPECT_EQ(frmExport->boxWidth.Text(), "1024");
+    EXPECT_EQ(frmExport->boxHeight.Text(), "768");
+}
+
+TEST_F(ViewExport, TheViewsOwnSizeIsSentAsZeroAndTheChosenFiltersExtensionIsAdded)
+{
+    startShown();
+    mapwright::mnuExport_Click();
+    struct Case {
+        std::string typedName;
+        int filterIndex;
+        std::string expected;
+    };
+    const std::vector<Case> cases{{dir.file("view"), 2, dir.file("view.png")},
+        {dir.file("view.v1"), 1, dir.file("view.v1.jpg")}, {dir.file("shot.bmp"), 2, dir.file("shot.bmp")}};
+    for (const Case& c : cases) {
+        apptest::resetRecordingControl();
+        chooseFile(c.typedName, c.filterIndex);
+        frmExport->OKButton.Click();
+        const auto exports = callsOf("exportView");
+        ASSERT_EQ(exports.size(), 1u) << c.typedName;
+        EXPECT_EQ(exports[0].args[0], c.expected);
+        EXPECT_EQ(exports[0].args[1], "0");
+        EXPECT_EQ(exports[0].args[2], "0");
+        EXPECT_EQ(exports[0].args[5], "-1") << "use the current tile set";
+        EXPECT_EQ(exports[0].args[8], "-1") << "no tiled KMZ";
+    }
+    ASSERT_FALSE(dialogs->fileRequests.empty());
+    EXPECT_EQ(dialogs->fileRequests[0].title, "Save current map view to...");
+    EXPECT_EQ(dialogs->fileRequests[0].fileName, "Export");
+    EXPECT_EQ(dialogs->fileRequests[0].filters.size(), 4u);
+}
+
+TEST_F(ViewExport, ChecksTheTypedValuesAndReportsAFailedExport)
+{
+    startShown();
+    mapwright::mnuExport_Click();
+    frmExport->draworderbox.Text("x");
+    frmExport->OKButton.Click();
+    frmExport->draworderbox.Text("50");
+    frmExport->boxWidth.Text("wide");
+    frmExport->OKButton.Click();
+    ASSERT_EQ(boxes->asked().size(), 2u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Draw Order must be numeric!");
+    EXPECT_EQ(boxes->asked()[1].prompt, "Height and Width must be numeric values.");
+    EXPECT_TRUE(callsOf("exportView").empty());
+
+    frmExport->chkLock.Value(forms::vbUnchecked);
+    frmExport->boxWidth.Text("640");
+    frmExport->boxHeight.Text("480");
+    apptest::scriptAnswer("exportView", -1);
+    chooseFile(dir.file("out.png"), 2);
+    frmExport->OKButton.Click();
+    const auto exports = callsOf("exportView");
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(exports[0].args[1], "640");
+    EXPECT_EQ(exports[0].args[2], "480");
+    ASSERT_EQ(boxes->asked().size(), 3u);
+    EXPECT_EQ(boxes->asked()[2].prompt, "Error writing to \"" + dir.file("out.png") + "\"");
+    EXPECT_TRUE(boxes->asked()[2].style & forms::vbCritical);
+
+    // A cancelled save dialog ends the export silently.
+    apptest::resetRecordingControl();
+    frmExport->OKButton.Click();
+    EXPECT_TRUE(callsOf("exportView").empty());
+    EXPECT_EQ(boxes->asked().size(), 3u);
+}
+
+TEST_F(ViewExport, AGridChoiceAppliesToTheExportOnly)
+{
+    startShown();
+    mapwright::GridSetting = 0;
+    mapwright::mnuExport_Click();
+    frmExport->gridcombo.ListIndex(3);
+    chooseFile(dir.file("grid.png"), 2);
+    frmExport->OKButton.Click();
+    const auto grids = callsOf("setCoordType");
+    ASSERT_EQ(grids.size(), 2u);
+    EXPECT_EQ(grids[0].args[4], "3");
+    EXPECT_EQ(grids[1].args[4], "0");
+    EXPECT_EQ(mapwright::GridSetting, 0);
+}
+
+TEST_F(ViewExport, TheThreeDViewClearsAndDisablesTheWorldFileAndKmz)
+{
+    frmMainForm* form = startShown();
+    mapwright::mnuExport_Click();
+    frmExport->chkWorld.Value(forms::vbChecked);
+    frmExport->chkKMZ.Value(forms::vbChecked);
+    frmExport->chkKMZ.Click();
+    EXPECT_TRUE(frmExport->draworderbox.Enabled());
+    form->GPS_setViewMode(true);
+    EXPECT_EQ(frmExport->chkWorld.Value(), forms::vbUnchecked);
+    EXPECT_FALSE(frmExport->chkWorld.Enabled());
+    EXPECT_EQ(frmExport->chkKMZ.Value(), forms::vbUnchecked);
+    EXPECT_FALSE(frmExport->chkKMZ.Enabled());
+    EXPECT_FALSE(frmExport->draworderbox.Enabled());
+    form->GPS_setViewMode(false);
+    EXPECT_TRUE(frmExport->chkWorld.Enabled());
+    EXPECT_TRUE(frmExport->chkKMZ.Enabled());
+    EXPECT_EQ(frmExport->chkWorld.Value(), forms::vbUnchecked);
+}
+
+TEST_F(ViewExport, TheTiledKmzCountFollowsTheZoom)
+{
+    frmMainForm* form = startShown();
+    mapwright::mnuExport_Click();
+    ASSERT_GE(frmExport->cmbExportTile.ListCount(), 2);
+    for (int i = 0; i < frmExport->cmbExportTile.ListCount(); ++i) {
+        EXPECT_NE(frmExport->cmbExportTile.List(i).rfind("Topo", 0), 0u);
+        EXPECT_NE(frmExport->cmbExportTile.List(i), "Combo");
+    }
+    frmExport->chkKMZ.Value(forms::vbChecked);
+    frmExport->chkKMZ.Click();
+    apptest::scriptAnswer("exportView", 12);
+    frmExport->chkExportTileSet.Value(forms::vbChecked);
+    frmExport->chkExportTileSet.Click();
+    EXPECT_EQ(frmExport->numTilesLabel.Caption(), "Number of 1000x1000 maps = 12");
+    EXPECT_FALSE(frmExport->boxWidth.Enabled());
+    apptest::scriptAnswer("exportView", 101);
+    form->GPS_updateZoom(5000);
+    EXPECT_EQ(frmExport->numTilesLabel.Caption(), "Number of 1000x1000 maps = 101");
+    const auto counts = callsOf("exportView");
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back().args[5], "-99");
+
+    // Over 100 maps: one warning, and the export goes on with the tile set.
+    apptest::resetRecordingControl();
+    apptest::scriptAnswer("exportView", 101);
+    apptest::scriptTextAnswer("getCustomMapsDir", "");
+    chooseFile(dir.file("tiles"), 1);
+    frmExport->OKButton.Click();
+    ASSERT_EQ(boxes->asked().size(), 2u) << "the warning, then the failed status";
+    EXPECT_NE(boxes->asked()[0].prompt.find("over 100 tiles"), std::string::npos);
+    const auto exports = callsOf("exportView");
+    ASSERT_EQ(exports.size(), 2u);
+    EXPECT_EQ(exports[1].args[0], dir.file("tiles.kmz"));
+    EXPECT_NE(exports[1].args[8], "-1");
+}
+
+// The real engine renders and writes what the window asks for.
+class ViewExportWithEngine : public ViewExport {
+protected:
+    void SetUp() override
+    {
+        ViewExport::SetUp();
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry(), com::S_OK);
+        com::ClassRegistration control;
+        control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
+        control.progId = "TERRAKIT.TerrakitCtrl.1";
+        control.userTypeName = "Terrakit Control";
+        control.libraryPath = MW_TERRAKIT_LIBRARY;
+        control.threadingModel = "Apartment";
+        control.control = true;
+        ASSERT_EQ(com::registerClass(control), com::S_OK);
+        mapwright::startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
+        // Tiles come from nowhere but the empty disk cache; any request would go to a closed port.
+        std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+        testing_support::writeFile(
+            iniPath, "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
+    }
+    void TearDown() override
+    {
+        ViewExport::TearDown();
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
+        if (entry)
+            entry();
+    }
+    frmMainForm* startWithTrack()
+    {
+        frmMainForm* form = start();
+        EXPECT_TRUE(form->IsLoaded()) << (boxes->asked().empty() ? std::string("no box") : boxes->asked()[0].prompt);
+        form->Show();
+        const std::string track = std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx";
+        EXPECT_EQ(form->callGPS("addTrack",
+                      {com::Variant::fromBstr(com::SysAllocString(track)), com::Variant::fromI2(-1),
+                          com::Variant::fromI2(0)}),
+            0);
+        return form;
+    }
+};
+
+// The centre's longitude and latitude in degrees, from gdalinfo's "Center (-105.27, 40.015)" of
+// a geographic picture or "Center (476894.0, 4429316.1) (105d16'12.00"W, 40d 1' 2.00"N)".
+std::pair<double, double> centreOf(const QString& info)
+{
+    QRegularExpression plain(R"re(Center\s+\(\s*(-?[\d.]+),\s*(-?[\d.]+)\)\s*\n)re");
+    const QRegularExpressionMatch p = plain.match(info);
+    if (p.hasMatch())
+        return {p.captured(1).toDouble(), p.captured(2).toDouble()};
+    QRegularExpression centre(
+        R"re(Center\s+\([^)]*\)\s+\(\s*(\d+)d\s*(\d+)'\s*([\d.]+)"([EW]),\s*(\d+)d\s*(\d+)'\s*([\d.]+)"([NS])\))re");
+    const QRegularExpressionMatch m = centre.match(info);
+    if (!m.hasMatch())
+        return {999, 999};
+    auto degrees = [&](int at) {
+        const double value = m.captured(at).toDouble() + m.captured(at + 1).toDouble() / 60 +
+            m.captured(at + 2).toDouble() / 3600;
+        const QString hemisphere = m.captured(at + 3);
+        return hemisphere == "W" || hemisphere == "S" ? -value : value;
+    };
+    return {degrees(1), degrees(5)};
+}
+
+TEST_F(ViewExportWithEngine, APngWithWorldAndProjectionFilesSitsWhereTheMapWas)
+{
+    startWithTrack();
+    mapwright::mnuExport_Click();
+    frmExport->chkWorld.Value(forms::vbChecked);
+    chooseFile(dir.file("view"), 2);
+    frmExport->OKButton.Click();
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    const std::string png = dir.file("view.png");
+    QImage picture(QString::fromStdString(png));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), frmExport->origWidth);
+    EXPECT_EQ(picture.height(), frmExport->origheight);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("view.prj")));
+    EXPECT_TRUE(frmExport->ProgressBar1.Enabled());
+    const std::string projection = testing_support::readFile(dir.file("view.prj"));
+    EXPECT_NE(projection.find("WGS"), std::string::npos) << projection;
+    EXPECT_TRUE(frmExport->cmdExplore.Enabled());
+
+    const QString info = runExportTool("gdalinfo", {QString::fromStdString(png)});
+    const auto [lon, lat] = centreOf(info);
+    // The view opened on the loaded loop (40.005 to 40.025 N, 105.285 to 105.255 W).
+    EXPECT_NEAR(lat, 40.015, 0.02) << info.toStdString();
+    EXPECT_NEAR(lon, -105.27, 0.03) << info.toStdString();
+}
+
+TEST_F(ViewExportWithEngine, AKmzPassesUnzipAndOpensInGdal)
+{
+    startWithTrack();
+    mapwright::mnuExport_Click();
+    chooseFile(dir.file("overlay.kmz"), 4);
+    frmExport->OKButton.Click();
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    const QString kmz = QString::fromStdString(dir.file("overlay.kmz"));
+    int unzipStatus = -1;
+    const QString listing = runExportTool("unzip", {"-t", kmz}, &unzipStatus);
+    EXPECT_EQ(unzipStatus, 0) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("No errors detected")) << listing.toStdString();
+    // The picture's member sits in the folder the overlay's link names, with a "/" separator.
+    EXPECT_TRUE(listing.contains("files/MWmap.jpg")) << listing.toStdString();
+    EXPECT_FALSE(listing.contains("\\")) << listing.toStdString();
+    int gdalStatus = -1;
+    const QString info = runExportTool("gdalinfo", {kmz}, &gdalStatus);
+    EXPECT_EQ(gdalStatus, 0) << info.toStdString();
+    const auto [lon, lat] = centreOf(info);
+    EXPECT_NEAR(lat, 40.015, 0.02) << info.toStdString();
+    EXPECT_NEAR(lon, -105.27, 0.03) << info.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// What a window's settings change in the map: the same view exported before and after.
+class SettingsInThePicture : public ViewExportWithEngine {
+protected:
+    QImage exportedView(const std::string& name)
+    {
+        const std::string path = dir.file(name + ".png");
+        const double status = mapwright::CallControl("exportView",
+            {mapwright::TextArg(path), mapwright::I4Arg(0), mapwright::I4Arg(0), mapwright::I4Arg(0),
+                mapwright::I4Arg(0), mapwright::I2Arg(-1), mapwright::I4Arg(0), mapwright::I4Arg(0),
+                mapwright::I4Arg(-1), mapwright::I4Arg(0)});
+        EXPECT_EQ(status, 0);
+        const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+        if (keep)
+            std::filesystem::copy_file(path, std::string(keep) + "/" + name + ".png",
+                std::filesystem::copy_options::overwrite_existing);
+        return QImage(QString::fromStdString(path));
+    }
+    static int differingPixels(const QImage& a, const QImage& b)
+    {
+        int differing = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+                differing += a.pixel(x, y) != b.pixel(x, y);
+        return differing;
+    }
+};
+
+TEST_F(SettingsInThePicture, TheReliefWindowsDarknessReachesTheMap)
+{
+    startWithTrack();
+    mapwright::frmRelief->Show();
+    mapwright::frmRelief->cmdReliefOn.Click();
+    const QImage before = exportedView("relief_light");
+    mapwright::frmRelief->alphaSlider.Value(60);
+    const QImage after = exportedView("relief_dark");
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_GT(differingPixels(before, after), before.width() * before.height() / 4);
+    forms::Unload(*mapwright::frmRelief);
+}
+
+} // namespace

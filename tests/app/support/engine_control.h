@@ -1,0 +1,47 @@
+#pragma once
+// The real engine registered as the map control the main window creates, with tiles from nowhere
+// but the empty disk cache (any request would go to a closed loopback port).
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "platform/com/activation.h"
+#include "platform/com/registry.h"
+
+#include "tests/support/temp_dir.h"
+
+#include "app/main/frmMain.h"
+
+namespace apptest {
+
+inline void registerEngineControl(const std::string& iniPath)
+{
+    auto entry =
+        reinterpret_cast<com::DllRegisterServerProc>(com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry(), com::S_OK);
+    // Where the recording control's library was loaded first, the engine's own registration names
+    // that library: the class is registered again at the engine's path.
+    com::ClassRegistration control;
+    control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
+    control.progId = "TERRAKIT.TerrakitCtrl.1";
+    control.userTypeName = "Terrakit Control";
+    control.libraryPath = MW_TERRAKIT_LIBRARY;
+    control.threadingModel = "Apartment";
+    control.control = true;
+    ASSERT_EQ(com::registerClass(control), com::S_OK);
+    mapwright::startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
+    std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
+    testing_support::writeFile(
+        iniPath, "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
+}
+
+inline void unregisterEngineControl()
+{
+    auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+        com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
+    if (entry)
+        entry();
+}
+
+} // namespace apptest

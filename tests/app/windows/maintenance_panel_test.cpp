@@ -1,0 +1,96 @@
+// The maintenance panel against the recording control: the commands it sends and what it keeps.
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/recording_control.h"
+
+#include "app/shell/app_records.h"
+#include "app/shell/settings_vars.h"
+#include "app/windows/frmDebug.h"
+
+namespace {
+
+using mapwright::frmDebug;
+
+class MaintenancePanel : public apptest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        dialogs = std::make_shared<forms::ScriptedDialogs>();
+        forms::SetDialogService(dialogs);
+    }
+    void TearDown() override
+    {
+        if (forms::IsFormLoaded(frmDebug))
+            forms::Unload(*frmDebug);
+        if (!mapwright::Layers.empty())
+            mapwright::Layers[0] = {};
+        MainWindowTest::TearDown();
+        forms::SetDialogService(nullptr);
+    }
+    void openWithOneFile()
+    {
+        start()->Show();
+        mapwright::LayerRecord walk;
+        walk.Path = "/tracks/walk.gpx";
+        walk.Name = "walk.gpx";
+        if (mapwright::Layers.empty())
+            mapwright::Layers.resize(1);
+        mapwright::Layers[0] = walk;
+        mapwright::LayerCount = 1;
+        apptest::resetRecordingControl();
+        mapwright::ShowDebugDialog();
+        ASSERT_TRUE(frmDebug->Visible());
+    }
+    std::vector<apptest::RecordedCall> debugCalls()
+    {
+        std::vector<apptest::RecordedCall> found;
+        for (const apptest::RecordedCall& call : apptest::recordedCalls())
+            if (call.member == "cmdDebug")
+                found.push_back(call);
+        return found;
+    }
+    std::shared_ptr<forms::ScriptedDialogs> dialogs;
+};
+
+TEST_F(MaintenancePanel, CommandsGoWithTheChosenFileOrTheirBoxes)
+{
+    openWithOneFile();
+    EXPECT_EQ(frmDebug->pathlabel.Caption(), "Path: /tracks/walk.gpx");
+    apptest::resetRecordingControl();
+    frmDebug->Command(4).Click();
+    frmDebug->Text2.Text("12");
+    frmDebug->Text3.Text("250");
+    frmDebug->Command(5).Click();
+    const auto sent = debugCalls();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(frmDebug->Command(4).Caption(), "Subtract 7 hours");
+    EXPECT_EQ(sent[0].args[0], "12");
+    EXPECT_EQ(sent[0].args[1], "/tracks/walk.gpx");
+    EXPECT_EQ(sent[1].args[0], "44");
+    EXPECT_EQ(sent[1].args[1], "");
+    EXPECT_EQ(sent[1].args[3], "12");
+    EXPECT_EQ(sent[1].args[4], "250");
+}
+
+TEST_F(MaintenancePanel, TheProgramIsChosenAsAFileAndKeptWithThePort)
+{
+    openWithOneFile();
+    forms::FileAnswer answer;
+    answer.files = {"/usr/bin/gpsbabel"};
+    dialogs->files.push_back(answer);
+    frmDebug->Command14.Click();
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    EXPECT_FALSE(dialogs->fileRequests[0].save);
+    EXPECT_EQ(frmDebug->Text5.Text(), "/usr/bin/gpsbabel");
+    frmDebug->Text4.Text("3");
+    if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"))
+        frmDebug->window()->grab().toImage().save(QString(keep) + "/maintenance.png");
+    forms::Unload(*frmDebug);
+    EXPECT_EQ(mapwright::GPSBabelPath, "/usr/bin/gpsbabel");
+    EXPECT_EQ(mapwright::GPSPort, 3);
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+// The 3-D options and the relief/elevation-colour windows against the recording control: what
+// each change stores and sends.
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/recording_control.h"
+
+#include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
+#include "app/shell/settings_vars.h"
+#include "app/text/text_style.h"
+#include "app/windows/frm3d.h"
+#include "app/windows/frmRelief.h"
+#include "app/export/frmExport.h"
+#include "app/photos/frmExifTool.h"
+#include "app/photos/frmGeosnap.h"
+#include "app/shell/app_records.h"
+
+namespace {
+
+using apptest::recordedCalls;
+using mapwright::frm3d;
+using mapwright::frmRelief;
+
+std::vector<apptest::RecordedCall> optionCallsTo(const std::string& member)
+{
+    std::vector<apptest::RecordedCall> found;
+    for (const apptest::RecordedCall& call : recordedCalls())
+        if (call.member == member)
+            found.push_back(call);
+    return found;
+}
+
+class OptionWindows : public apptest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        dialogs = std::make_shared<forms::ScriptedDialogs>();
+        forms::SetDialogService(dialogs);
+        savedUnits = mapwright::Units;
+    }
+    void TearDown() override
+    {
+        if (forms::IsFormLoaded(frm3d))
+            forms::Unload(*frm3d);
+        if (forms::IsFormLoaded(frmRelief))
+            forms::Unload(*frmRelief);
+        mapwright::Units = savedUnits;
+        MainWindowTest::TearDown();
+        forms::SetDialogService(nullptr);
+    }
+    mapwright::frmMainForm* startShown()
+    {
+        mapwright::frmMainForm* form = start();
+        EXPECT_TRUE(form->IsLoaded());
+        form->Show();
+        apptest::resetRecordingControl();
+        return form;
+    }
+    std::shared_ptr<forms::ScriptedDialogs> dialogs;
+    int16_t savedUnits = 0;
+};
+
+TEST_F(OptionWindows, ThreeDOptionsRoundOnOpeningAndSendAllElevenValues)
+{
+    mapwright::frmMainForm* form = startShown();
+    mapwright::VerticalExaggeration = 2.1f;
+    mapwright::TextureRatio = 1.7f;
+    form->menus()[mapwright::MenuId::mnu3D].Click();
+    ASSERT_TRUE(frm3d->Visible());
+    EXPECT_EQ(frm3d->Caption(), "3d Options");
+    EXPECT_FLOAT_EQ(mapwright::VerticalExaggeration, 2.0f);
+    EXPECT_FLOAT_EQ(mapwright::TextureRatio, 1.5f);
+    EXPECT_EQ(frm3d->lblVerticalexag.Caption(), "Vertical Exaggeration: 2.00");
+    ASSERT_FALSE(optionCallsTo("set3dSettings").empty());
+
+    apptest::resetRecordingControl();
+    frm3d->sldVerticalExag.Value(1);
+    EXPECT_EQ(frm3d->lblVerticalexag.Caption(), "Vertical Exaggeration: .25");
+    frm3d->chk3dTracks.Value(forms::vbChecked);
+    frm3d->cmb3dSource.ListIndex(0);
+    const auto sent = optionCallsTo("set3dSettings");
+    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.back().args.size(), 11u);
+    EXPECT_EQ(sent.back().args[4], "0.25");
+    EXPECT_TRUE(mapwright::ShowTracks3d);
+    EXPECT_EQ(mapwright::ForceDownload, 0);
+    EXPECT_EQ(sent.back().args[7], "0");
+
+    frm3d->cmdOk.Click();
+    EXPECT_FALSE(forms::IsFormLoaded(frm3d));
+}
+
+TEST_F(OptionWindows, ThreeDOptionsOpenWithValuesTheirSlidersCannotShow)
+{
+    startShown();
+    mapwright::NumberOfVertices = 500000;
+    mapwright::Interpolation3d = 3;
+    mapwright::ForceDownload = 7;
+    frm3d->Show();
+    EXPECT_EQ(frm3d->sldNumVertices.Value(), 300000);
+    EXPECT_EQ(frm3d->cmbInterpolation.ListIndex(), -1);
+    EXPECT_EQ(frm3d->cmb3dSource.ListIndex(), -1);
+}
+
+TEST_F(OptionWindows, ReliefRangeInFeetIsStoredInWholeMetres)
+{
+    startShown();
+    mapwright::Units = 0;
+    frmRelief->Show();
+    EXPECT_TRUE(optionCallsTo("setElevTiles").empty()) << "nothing is sent while loading";
+    frmRelief->minbox.Text("0");
+    frmRelief->maxbox.Text("1000");
+    frmRelief->cmdApply.Click();
+    EXPECT_DOUBLE_EQ(mapwright::MaxGenEle, 304);
+    const auto sent = optionCallsTo("setElevTiles");
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].args[0], "0");
+    EXPECT_EQ(sent[1].args[0], "2");
+    EXPECT_EQ(sent[2].args[0], "10");
+    EXPECT_FALSE(frmRelief->errorlabel.Visible());
+    forms::Unload(*frmRelief);
+    frmRelief->Show();
+    EXPECT_EQ(frmRelief->maxbox.Text(), "997");
+}
+
+TEST_F(OptionWindows, AWordInTheRangeSendsTheColoursButNotTheRange)
+{
+    startShown();
+    mapwright::Units = 1;
+    frmRelief->Show();
+    frmRelief->maxbox.Text("abc");
+    frmRelief->ShadeCombo.ListIndex(1);
+    EXPECT_TRUE(frmRelief->errorlabel.Visible());
+    EXPECT_EQ(mapwright::Colors[16], 0xFF0000);
+    EXPECT_EQ(mapwright::Colors[20], 0x0000FF);
+    EXPECT_FALSE(optionCallsTo("setDefaultColor").empty());
+    EXPECT_TRUE(optionCallsTo("setElevTiles").empty());
+}
+
+TEST_F(OptionWindows, ReliefSlidersStoreAndSendWithTheOverlayAsItIs)
+{
+    startShown();
+    mapwright::ShadeRelief = false;
+    frmRelief->Show();
+    frmRelief->cmdResetRelief.Click();
+    const auto sent = optionCallsTo("setRelief");
+    ASSERT_EQ(sent.size(), 1u) << "one call for the whole reset";
+    EXPECT_EQ(sent[0].args[0], "0") << "the overlay stays off";
+    EXPECT_EQ(mapwright::ReliefAlpha2, 140);
+    EXPECT_EQ(mapwright::ReliefDetail, 2);
+    EXPECT_NEAR(mapwright::ReliefAngle, 7 * 3.14159265 / 4, 1e-5);
+    EXPECT_EQ(mapwright::ReliefStatic, 1);
+
+    frmRelief->cmdReliefOn.Click();
+    EXPECT_TRUE(mapwright::ShadeRelief);
+    EXPECT_EQ(optionCallsTo("setRelief").back().args[0], "-1");
+}
+
+TEST_F(OptionWindows, APickedSwatchColourGoesWithTheNextApplication)
+{
+    startShown();
+    mapwright::Units = 1;
+    frmRelief->Show();
+    dialogs->colors.push_back(0x123456);
+    frmRelief->picColor(7).Click();
+    EXPECT_EQ(frmRelief->picColor(7).BackColor(), 0x123456u);
+    EXPECT_NE(mapwright::Colors[18], 0x123456);
+    frmRelief->chkContour.Value(forms::vbChecked);
+    EXPECT_EQ(mapwright::Colors[18], 0x123456);
+    EXPECT_EQ(mapwright::ContourElevTiles, 1);
+    frmRelief->setcustomcmd.Click();
+    EXPECT_EQ(mapwright::Colors[23], 0x123456);
+}
+
+} // namespace
+
+namespace {
+
+// The windows of the export, photo and option rooms drawn as the user sees them, saved for a look.
+TEST_F(OptionWindows, TheWindowsDrawTheirControls)
+{
+    startShown();
+    const std::string out = std::getenv("MW_SCREENSHOT_DIR") ? std::getenv("MW_SCREENSHOT_DIR") : dir.path();
+    auto save = [&](forms::Form& window, const char* name) {
+        const QImage picture = window.window()->grab().toImage();
+        EXPECT_GT(picture.width(), 300) << name;
+        EXPECT_TRUE(picture.save(QString::fromStdString(out + "/" + name + ".png"))) << name;
+    };
+    frm3d->Show();
+    save(*frm3d, "options_3d");
+    frmRelief->Show();
+    save(*frmRelief, "relief");
+    mapwright::mnuExport_Click();
+    save(*mapwright::frmExport, "export");
+    forms::Unload(*mapwright::frmExport);
+    mapwright::frmExifTool->Show();
+    save(*mapwright::frmExifTool, "exiftool_notice");
+    forms::Unload(*mapwright::frmExifTool);
+    mapwright::LayerRecord walk;
+    walk.Path = "/tracks/walk.gpx";
+    walk.Name = "walk.gpx";
+    if (mapwright::Layers.empty())
+        mapwright::Layers.resize(1);
+    mapwright::Layers[0] = walk;
+    mapwright::LayerCount = 1;
+    mapwright::ShowGeosnap(false);
+    save(*mapwright::frmGeosnap, "geosnap");
+    forms::Unload(*mapwright::frmGeosnap);
+    mapwright::Layers[0] = {};
+}
+
+} // namespace

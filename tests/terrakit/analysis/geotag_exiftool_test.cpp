@@ -1,0 +1,43 @@
+// The argument vector a photo's position is written with: the altitude is unsigned beside its
+// reference, and an unknown altitude leaves both out.
+#include "terrakit/analysis/geotag_exiftool.h"
+
+#include <gtest/gtest.h>
+
+#include "terrakit/model/records.h"
+
+namespace {
+
+using terrakit::exiftoolPositionArguments;
+
+TEST(ExiftoolArguments, TheAltitudeIsWrittenWithItsSideOfSeaLevelOrNotAtAll)
+{
+    struct Case {
+        double elevation;
+        std::vector<std::string> altitude;
+    };
+    const std::vector<Case> cases{
+        {505, {"-GPSAltitude=505.000000", "-GPSAltitudeRef=Above Sea Level"}},
+        {-28.5, {"-GPSAltitude=28.500000", "-GPSAltitudeRef=Below Sea Level"}},
+        {0, {"-GPSAltitude=0.000000", "-GPSAltitudeRef=Above Sea Level"}},
+        {terrakit::kNoElevation, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> expected{"-m", "-GPSLatitude=31.500000", "-GPSLongitude=35.400000",
+            "-GPSLatitudeRef=N", "-GPSLongitudeRef=E"};
+        expected.insert(expected.end(), c.altitude.begin(), c.altitude.end());
+        expected.push_back("/photos/dead-sea.jpg");
+        EXPECT_EQ(exiftoolPositionArguments(31.5, 35.4, c.elevation, "/photos/dead-sea.jpg"), expected) << c.elevation;
+    }
+}
+
+TEST(ExiftoolArguments, ARelativePhotoPathIsMadeAbsolute)
+{
+    const std::vector<std::string> arguments = exiftoolPositionArguments(-33.9, -70.6, 600, "-x.jpg");
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_EQ(arguments.back().front(), '/');
+    EXPECT_EQ(arguments[3], "-GPSLatitudeRef=S");
+    EXPECT_EQ(arguments[4], "-GPSLongitudeRef=W");
+}
+
+} // namespace
