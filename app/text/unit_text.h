@@ -8,6 +8,10 @@
 
 namespace mapwright {
 
+// The feet in a metre as the waypoint and relief dialogs convert the heights typed into them
+// (rounded to 3.28, as those texts have always been read).
+inline constexpr double kDialogFeetPerMetre = 3.28;
+
 // The text of every missing value.
 inline constexpr const char* kNoData = "No Data";
 

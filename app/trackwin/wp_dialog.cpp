@@ -40,8 +40,6 @@ constexpr int kSymbolDropRows = 12;
 constexpr int kTextLimit = 255;
 constexpr int kKeyEscape = 27;
 constexpr int kCtrlA = 1;
-// The dialog's elevations are in feet with statute units; the control's in metres.
-constexpr double kFeetPerMetre = 3.28;
 constexpr long kChoosePictureFlags = 530444;
 constexpr long kNewFileSaveFlags = 8202;
 constexpr uint32_t kLinkBlue = 0xFF0000;
@@ -97,7 +95,7 @@ double typedElevationMetres(const std::string& text)
     const std::optional<double> value = forms::IsNumeric(text) ? forms::ParseUserNumber(text) : std::nullopt;
     if (!value)
         return -1;
-    return Units == 0 ? *value / kFeetPerMetre : *value;
+    return Units == 0 ? *value / kDialogFeetPerMetre : *value;
 }
 
 LayerRecord* waypointLayerByPath(const std::string& path)

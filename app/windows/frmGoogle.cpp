@@ -22,8 +22,8 @@ constexpr int kWindowWidth = 10880, kWindowHeight = 7780;
 const RoomConnection kWebMapRoom{
     [](frmMainForm& main) { main.menus().wire(MenuId::mnuGoogle, [] { frmGoogle->Show(forms::vbModeless); }); }};
 
-int pixelsX(int twips) { return static_cast<int>(twips / forms::Screen.TwipsPerPixelX()); }
-int pixelsY(int twips) { return static_cast<int>(twips / forms::Screen.TwipsPerPixelY()); }
+[[maybe_unused]] int pixelsX(int twips) { return static_cast<int>(twips / forms::Screen.TwipsPerPixelX()); }
+[[maybe_unused]] int pixelsY(int twips) { return static_cast<int>(twips / forms::Screen.TwipsPerPixelY()); }
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/text_style.h"
+#include "app/text/unit_text.h"
 
 namespace mapwright {
 namespace {
@@ -22,8 +23,6 @@ constexpr int kFirstCustomColor = 21;
 constexpr int kSwatchCount = 5;
 constexpr int kFirstSwatch = 5;
 constexpr int kCustomPreset = 8;
-// Feet per metre as the range boxes convert.
-constexpr double kFeetPerMetre = 3.28;
 constexpr int kLightSliderMax = 360;
 constexpr double kFullTurn = 6.28318530717958;
 constexpr double kPi = 3.14159265358979;
@@ -176,7 +175,7 @@ void frmReliefForm::showRange(double lowest, double highest, bool wholeMetres)
 {
     auto shown = [&](double metres) {
         if (Units == 0)
-            return numberText(std::floor(metres * kFeetPerMetre));
+            return numberText(std::floor(metres * kDialogFeetPerMetre));
         return numberText(wholeMetres ? std::trunc(metres) : metres);
     };
     minbox.Text(shown(lowest));
@@ -221,7 +220,7 @@ void frmReliefForm::applyElevTileOptions()
     }
     auto metres = [](const std::string& text) {
         const double value = forms::Val(text);
-        return Units != 0 ? value : std::trunc(value / kFeetPerMetre);
+        return Units != 0 ? value : std::trunc(value / kDialogFeetPerMetre);
     };
     MinGenEle = metres(minbox.Text());
     MaxGenEle = metres(maxbox.Text());

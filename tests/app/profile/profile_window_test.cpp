@@ -13,7 +13,9 @@
 
 #include "app/main/main_menus.h"
 #include "app/profile/frmScale.h"
+#include "app/profile/profile_chart.h"
 #include "app/profile/profile_data.h"
+#include "app/shell/color_helpers.h"
 #include "app/text/unit_text.h"
 
 namespace {

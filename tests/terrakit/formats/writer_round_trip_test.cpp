@@ -137,8 +137,9 @@ void expectTracksBack(const Layer& source, const Layer& back, const Holds& holds
         ASSERT_EQ(back.numTracks(), source.numTracks()) << format;
         for (size_t t = 0; t < source.tracks.size(); ++t) {
             EXPECT_EQ(back.tracks[t].list.count(), source.tracks[t].list.count()) << format;
-            if (holds.trackNames)
+            if (holds.trackNames) {
                 EXPECT_EQ(back.tracks[t].name, source.tracks[t].name) << format;
+            }
         }
     }
     for (size_t i = 0; i < sourcePoints.size(); ++i) {
@@ -146,18 +147,22 @@ void expectTracksBack(const Layer& source, const Layer& back, const Holds& holds
         const std::string where = format + " point " + std::to_string(i);
         EXPECT_NEAR(q.lat, p.lat, holds.degrees) << where;
         EXPECT_NEAR(q.lon, p.lon, holds.degrees) << where;
-        if (holds.elevations)
+        if (holds.elevations) {
             EXPECT_NEAR(q.ele, p.ele, 1e-3) << where;
-        if (holds.times)
+        }
+        if (holds.times) {
             EXPECT_EQ(q.time, p.time) << where;
-        if (holds.segments && holds.trackCount)
+        }
+        if (holds.segments && holds.trackCount) {
             EXPECT_EQ(q.newSegment, p.newSegment) << where;
+        }
         if (holds.sensors) {
             EXPECT_EQ(q.hr, p.hr) << where;
             EXPECT_EQ(q.cad, p.cad) << where;
         }
-        if (holds.power)
+        if (holds.power) {
             EXPECT_EQ(q.power, p.power) << where;
+        }
     }
 }
 
@@ -170,10 +175,12 @@ void expectWaypointsBack(const Layer& source, const Layer& back, const Holds& ho
         EXPECT_EQ(v.name.view(), w.name.view()) << where;
         EXPECT_NEAR(v.position.lat, w.position.lat, holds.degrees) << where;
         EXPECT_NEAR(v.position.lon, w.position.lon, holds.degrees) << where;
-        if (holds.waypointElevations)
+        if (holds.waypointElevations) {
             EXPECT_NEAR(v.position.ele, w.position.ele, 1e-3) << where;
-        if (holds.comments)
+        }
+        if (holds.comments) {
             EXPECT_EQ(v.cmt.view(), w.cmt.view()) << where;
+        }
     }
 }
 
@@ -205,10 +212,12 @@ TEST_F(WriterRoundTrip, NothingAFormatHoldsIsLost)
         // Nothing is made up: a format without times gives none, one without sensors no samples.
         for (const Track& t : back.tracks)
             for (const TrackPoint& p : t.list.points) {
-                if (!row.holds.times)
+                if (!row.holds.times) {
                     EXPECT_TRUE(p.time == kNoTime || p.time == 0) << row.extension;
-                if (!row.holds.sensors)
+                }
+                if (!row.holds.sensors) {
                     EXPECT_FALSE(hasHeartRate(p)) << row.extension;
+                }
             }
     }
 }
