@@ -40,6 +40,14 @@ void LaunchOnLoadedFile(ToolWindowForm& window)
     window.LayerCombo_Click();
 }
 
+int FollowChosenLayer(ToolWindowForm& window)
+{
+    const int index = window.LayerCombo.ListIndex();
+    if (index < window.hiddenfilenames.ListCount())
+        window.hiddenfilenames.ListIndex(index);
+    return index;
+}
+
 void ChooseSelectedRows(ToolWindowForm& window)
 {
     frmMainForm* main = MainWindow();

@@ -17,6 +17,9 @@ bool FileLoadedElse(const std::string& refusal);
 // chooses the selected row lowest in the loaded files' list (else the first file) and lets the
 // tool take it.
 void LaunchOnLoadedFile(ToolWindowForm& window);
+// Lets the hidden path list follow the file chosen in LayerCombo; returns the chosen row, or -1
+// when none is chosen.
+int FollowChosenLayer(ToolWindowForm& window);
 // The file-row menu's twin: chooses every selected row in turn from the bottom up, so the
 // topmost selected one decides.
 void ChooseSelectedRows(ToolWindowForm& window);

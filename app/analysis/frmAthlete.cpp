@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "app/analysis/analysis_common.h"
+#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
@@ -141,9 +142,7 @@ void frmAthleteForm::LayerCombo_Click()
 {
     if (!IsLoaded())
         return;
-    const int index = LayerCombo.ListIndex();
-    if (index < hiddenfilenames.ListCount())
-        hiddenfilenames.ListIndex(index);
+    const int index = FollowChosenLayer(*this);
     pathlabel.Caption(index < 0 ? "" : "Path: " + hiddenfilenames.Text());
 }
 
@@ -202,22 +201,14 @@ void frmAthleteForm::cmdCompute_Click()
 
 void frmAthleteForm::cmdExport_Click()
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
+        .fileName = GetFilename(hiddenfilenames.Text(), 2),
+        .filter = "RaceDay Comma Separated (*.csv)|*.csv",
+        .flags = kRaceDayFlags});
+    if (!chosen)
         return;
-    forms::CommonDialog& dialog = main->comDlg;
-    try {
-        dialog.CancelError(true);
-        dialog.FileName(GetFilename(hiddenfilenames.Text(), 2));
-        dialog.Filter("RaceDay Comma Separated (*.csv)|*.csv");
-        dialog.Flags(kRaceDayFlags);
-        dialog.ShowSave();
-    } catch (const forms::RuntimeError&) {
-        return;
-    }
-    const std::string chosen = dialog.FileName();
-    if (CallControl("saveLayer", {TextArg(hiddenfilenames.Text()), TextArg(chosen)}) != 0)
-        forms::MsgBox("Error writing to \"" + chosen + "\"", forms::vbCritical);
+    if (CallControl("saveLayer", {TextArg(hiddenfilenames.Text()), TextArg(*chosen)}) != 0)
+        forms::MsgBox("Error writing to \"" + *chosen + "\"", forms::vbCritical);
 }
 
 void frmAthleteForm::Form_Unload(int& /*Cancel*/)

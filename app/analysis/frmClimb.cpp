@@ -170,9 +170,7 @@ void frmClimbForm::LayerCombo_Click()
 {
     if (!IsLoaded())
         return;
-    const int index = LayerCombo.ListIndex();
-    if (index < hiddenfilenames.ListCount())
-        hiddenfilenames.ListIndex(index);
+    const int index = FollowChosenLayer(*this);
     pathlabel.Caption(index < 0 ? "" : "Path: " + chosenPath());
     updateStats();
 }

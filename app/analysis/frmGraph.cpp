@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/analysis/analysis_common.h"
+#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -127,22 +128,14 @@ void frmGraphForm::setIdle()
 
 void frmGraphForm::chooseButton_Click()
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
+        .filter = "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx",
+        .flags = kNetworkSaveFlags,
+        .initDir = DefaultTrackDirectory,
+        .title = "Choose file for resulting Network..."});
+    if (!chosen)
         return;
-    forms::CommonDialog& dialog = main->comDlg;
-    try {
-        dialog.CancelError(true);
-        dialog.InitDir(DefaultTrackDirectory);
-        dialog.FileName("");
-        dialog.Filter("GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx");
-        dialog.Flags(kNetworkSaveFlags);
-        dialog.DialogTitle("Choose file for resulting Network...");
-        dialog.ShowSave();
-    } catch (const forms::RuntimeError&) {
-        return;
-    }
-    const std::string path = dialog.FileName();
+    const std::string& path = *chosen;
     if (FindLayerIndex(path) != -1) {
         forms::MsgBox(alreadyLoadedText(path), forms::vbCritical);
         return;

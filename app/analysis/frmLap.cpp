@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "app/analysis/analysis_common.h"
+#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -118,9 +120,7 @@ void frmLapForm::LayerCombo_Click()
 {
     if (!IsLoaded())
         return;
-    const int index = LayerCombo.ListIndex();
-    if (index < hiddenfilenames.ListCount())
-        hiddenfilenames.ListIndex(index);
+    const int index = FollowChosenLayer(*this);
     const std::string path = chosenPath();
     pathlabel.Caption(index >= 0 && !path.empty() ? "Path: " + path : "");
     const int layer = FindLayerIndex(path);
@@ -167,20 +167,12 @@ void frmLapForm::typecombo_Click()
 
 void frmLapForm::ExportCMD_Click()
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
-        return;
-    forms::CommonDialog& dialog = main->comDlg;
-    try {
-        dialog.CancelError(true);
-        dialog.FileName("laps.csv");
-        dialog.Filter("Comma Delimited (*.csv)|*.csv|Text file (*.txt)|*.txt");
-        dialog.Flags(kLapExportFlags);
-        dialog.ShowSave();
-    } catch (const forms::RuntimeError&) {
-        return;
-    }
-    RunLapAnalysis(true, dialog.FileName(), false);
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
+        .fileName = "laps.csv",
+        .filter = "Comma Delimited (*.csv)|*.csv|Text file (*.txt)|*.txt",
+        .flags = kLapExportFlags});
+    if (chosen)
+        RunLapAnalysis(true, *chosen, false);
 }
 
 void frmLapForm::ShowSelectedLaps(bool centre)

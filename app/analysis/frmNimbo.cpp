@@ -1,5 +1,6 @@
 #include "app/analysis/frmNimbo.h"
 
+#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
@@ -129,21 +130,13 @@ void frmNimboForm::Form_Load()
 
 void frmNimboForm::chooseFile(TrackFile which)
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Open,
+        .filter = which == TrackFile::FileList ? kListFilter : kTrackFilter,
+        .flags = kNimboOpenFlags,
+        .initDir = ""});
+    if (!chosen)
         return;
-    forms::CommonDialog& dialog = main->comDlg;
-    try {
-        dialog.CancelError(true);
-        dialog.FileName("");
-        dialog.InitDir("");
-        dialog.Flags(kNimboOpenFlags);
-        dialog.Filter(which == TrackFile::FileList ? kListFilter : kTrackFilter);
-        dialog.ShowOpen();
-    } catch (const forms::RuntimeError&) {
-        return;
-    }
-    const std::string path = dialog.FileName();
+    const std::string& path = *chosen;
     switch (which) {
     case TrackFile::Polygon:
         PolyFile = path;

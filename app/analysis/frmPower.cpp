@@ -1,6 +1,7 @@
 #include "app/analysis/frmPower.h"
 
 #include "app/analysis/analysis_common.h"
+#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/text/unit_text.h"
@@ -80,9 +81,7 @@ void frmPowerForm::LayerCombo_Click()
 {
     if (!IsLoaded())
         return;
-    const int index = LayerCombo.ListIndex();
-    if (index < hiddenfilenames.ListCount())
-        hiddenfilenames.ListIndex(index);
+    const int index = FollowChosenLayer(*this);
     pathlabel.Caption(index < 0 ? "" : "Path: " + hiddenfilenames.Text());
 }
 
@@ -104,21 +103,12 @@ void frmPowerForm::showElapsedTimes(double offset)
 
 void frmPowerForm::cmdBrowse_Click()
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
-        return;
-    forms::CommonDialog& dialog = main->comDlg;
-    try {
-        dialog.CancelError(true);
-        dialog.FileName("");
-        dialog.InitDir("");
-        dialog.Filter("Powertap Export (*.csv)|*.csv");
-        dialog.Flags(kPowerOpenFlags);
-        dialog.ShowOpen();
-    } catch (const forms::RuntimeError&) {
-        return;
-    }
-    pfilename.Text(dialog.FileName());
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Open,
+        .filter = "Powertap Export (*.csv)|*.csv",
+        .flags = kPowerOpenFlags,
+        .initDir = ""});
+    if (chosen)
+        pfilename.Text(*chosen);
 }
 
 void frmPowerForm::cmdAttach_Click()

@@ -4,6 +4,7 @@
 
 #include "app/main/frmMain.h"
 #include "app/mapsources/download_toggle.h"
+#include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
 #include "app/windows/frmAbout.h"
 #include "app/windows/frmCrashReport.h"

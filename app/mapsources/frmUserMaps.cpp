@@ -3,6 +3,7 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/shell.h"
 
+#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_mouse_tools.h"
 #include "app/shell/app_records.h"
@@ -241,20 +242,10 @@ void frmUserMapsForm::setAllEnabled(bool on)
 
 void frmUserMapsForm::cmdAdd_Click()
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
-        return;
-    forms::CommonDialog& dialog = main->comDlg;
-    dialog.CancelError(true);
-    dialog.FileName("");
-    dialog.Filter(kImageFilter);
-    dialog.Flags(kOpenFlags);
-    try {
-        dialog.ShowOpen();
-    } catch (const forms::RuntimeError&) {
-        return;
-    }
-    forms::IgnoreErrors([&] { addPickedImage(dialog.FileName()); });
+    const std::optional<std::string> chosen =
+        AskFileName({.kind = FileQuestion::Kind::Open, .filter = kImageFilter, .flags = kOpenFlags});
+    if (chosen)
+        forms::IgnoreErrors([&] { addPickedImage(*chosen); });
 }
 
 void frmUserMapsForm::addPickedImage(const std::string& path)

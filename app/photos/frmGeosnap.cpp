@@ -31,7 +31,7 @@ constexpr std::array<TimeZonePreset, 6> kTimeZones{{
 
 // setPicProps' placement modes.
 constexpr int kStoreOnly = 0;
-constexpr int kSecondsPerHour = 3600;
+constexpr int kZoneSecondsPerHour = 3600;
 constexpr int kLastMinute = 59;
 constexpr uint32_t kGreyBox = 0xE0E0E0;
 constexpr uint32_t kDarkRed = 0x000080;
@@ -69,7 +69,7 @@ int32_t ParseTimeOffset(const std::string& text)
     const int64_t seconds = wholeField(fields[2]);
     if (minutes < 0 || minutes > kLastMinute || seconds < 0 || seconds > kLastMinute)
         return kInvalidTimeOffset;
-    const int64_t total = hours * kSecondsPerHour + (negative ? -1 : 1) * (minutes * 60 + seconds);
+    const int64_t total = hours * kZoneSecondsPerHour + (negative ? -1 : 1) * (minutes * 60 + seconds);
     // An offset past the 32-bit range is no offset at all.
     if (total < std::numeric_limits<int32_t>::min() || total > std::numeric_limits<int32_t>::max())
         return kInvalidTimeOffset;
@@ -79,8 +79,8 @@ int32_t ParseTimeOffset(const std::string& text)
 std::string TimeOffsetText(int32_t seconds)
 {
     const int64_t magnitude = std::llabs(static_cast<int64_t>(seconds));
-    const int64_t hours = magnitude / kSecondsPerHour;
-    const int64_t minutes = magnitude % kSecondsPerHour / 60;
+    const int64_t hours = magnitude / kZoneSecondsPerHour;
+    const int64_t minutes = magnitude % kZoneSecondsPerHour / 60;
     const int64_t rest = magnitude % 60;
     char text[32];
     std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld", seconds < 0 ? "-" : "", static_cast<long long>(hours),

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "app/files/files_pane.h"
+#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -282,24 +283,16 @@ void WPDialogForm::openLink()
 
 void WPDialogForm::cmdChoosePic_Click()
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Open,
+        .filter = "Jpeg Image (*.jpg)|*.jpg",
+        .flags = kChoosePictureFlags,
+        .initDir = "",
+        .title = "Choose image to display for this photo..."});
+    if (!chosen)
         return;
-    forms::CommonDialog& dialog = main->comDlg;
-    try {
-        dialog.CancelError(true);
-        dialog.FileName("");
-        dialog.InitDir("");
-        dialog.Filter("Jpeg Image (*.jpg)|*.jpg");
-        dialog.Flags(kChoosePictureFlags);
-        dialog.DialogTitle("Choose image to display for this photo...");
-        dialog.ShowOpen();
-    } catch (const forms::RuntimeError&) {
-        return;
-    }
-    URLBox.Text(dialog.FileName());
+    URLBox.Text(*chosen);
     symbolCombo.Text("Photo");
-    NameBox.Text(GetFilename(dialog.FileName(), 2));
+    NameBox.Text(GetFilename(*chosen, 2));
 }
 
 void WPDialogForm::cmdSetStats_Click()
@@ -443,22 +436,15 @@ bool WPDialogForm::addToNewFile()
         forms::MsgBox(kUnreadableNew, forms::vbCritical);
         return false;
     }
-    frmMainForm* main = MainWindow();
-    if (!main)
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
+        .fileName = "Untitled.gpx",
+        .filter = kNewFileFilter,
+        .flags = kNewFileSaveFlags,
+        .initDir = LastDialogDir,
+        .title = "Choose file for new waypoint..."});
+    if (!chosen)
         return false;
-    forms::CommonDialog& dialog = main->comDlg;
-    try {
-        dialog.CancelError(true);
-        dialog.FileName("Untitled.gpx");
-        dialog.Filter(kNewFileFilter);
-        dialog.Flags(kNewFileSaveFlags);
-        dialog.DialogTitle("Choose file for new waypoint...");
-        dialog.InitDir(LastDialogDir);
-        dialog.ShowSave();
-    } catch (const forms::RuntimeError&) {
-        return false;
-    }
-    const std::string path = dialog.FileName();
+    const std::string& path = *chosen;
     if (FindLayerIndex(path) >= 0) {
         forms::MsgBox("Error: " + path + " is already loaded!", forms::vbCritical);
         return false;
@@ -469,7 +455,8 @@ bool WPDialogForm::addToNewFile()
         URLNameBox.Text(), symbolCombo.Text()};
     sendDialogWaypoint(at, typedElevationMetres(EleBox.Text()), texts, path, kNoWaypointTarget);
     LastWaypointFile = path;
-    main->RefreshFileView();
+    if (frmMainForm* main = MainWindow())
+        main->RefreshFileView();
     return true;
 }
 

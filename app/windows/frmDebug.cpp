@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
@@ -160,22 +161,15 @@ void frmDebugForm::LayerCombo_Click()
 // The program is a file: it is chosen as one, and started later by its path with arguments.
 void frmDebugForm::chooseProgram()
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Open,
+        .fileName = Text5.Text(),
+        .filter = "Programs|*",
+        .flags = forms::cdlOFNFileMustExist,
+        .title = "Select the GPSBabel program"});
+    if (!chosen)
         return;
-    forms::CommonDialog& dialog = main->comDlg;
-    dialog.DialogTitle("Select the GPSBabel program");
-    dialog.Filter("Programs|*");
-    dialog.FileName(Text5.Text());
-    dialog.Flags(forms::cdlOFNFileMustExist);
-    dialog.CancelError(true);
-    try {
-        dialog.ShowOpen();
-    } catch (...) {
-        return;
-    }
-    Text5.Text(dialog.FileName());
-    GPSBabelPath = dialog.FileName();
+    Text5.Text(*chosen);
+    GPSBabelPath = *chosen;
 }
 
 void frmDebugForm::runCommand(int button)

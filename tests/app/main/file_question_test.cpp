@@ -1,0 +1,81 @@
+// The windows' one way to ask for a file name through the main window's common dialog: the
+// question as the chooser sees it, what an unnamed folder or title keeps from the last question,
+// and nothing back on cancel or without a main window.
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "tests/app/support/main_window_fixture.h"
+
+#include "app/main/file_question.h"
+#include "platform/forms/common_dialog.h"
+
+namespace file_question_test {
+
+using mapwright::AskFileName;
+using mapwright::FileQuestion;
+
+class FileQuestionTest : public apptest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        dialogs = std::make_shared<forms::ScriptedDialogs>();
+        forms::SetDialogService(dialogs);
+    }
+    void TearDown() override
+    {
+        forms::SetDialogService(nullptr);
+        MainWindowTest::TearDown();
+    }
+    std::shared_ptr<forms::ScriptedDialogs> dialogs;
+};
+
+TEST_F(FileQuestionTest, WithoutAMainWindowNothingIsAsked)
+{
+    dialogs->files.push_back(forms::FileAnswer{{dir.file("never.gpx")}, 1});
+    EXPECT_EQ(AskFileName({.kind = FileQuestion::Kind::Save, .filter = "GPX (*.gpx)|*.gpx"}), std::nullopt);
+    EXPECT_TRUE(dialogs->fileRequests.empty());
+}
+
+TEST_F(FileQuestionTest, TheChooserSeesTheQuestionAndTheChosenNameComesBack)
+{
+    ASSERT_TRUE(start()->IsLoaded());
+    const std::string chosen = dir.file("laps.csv");
+    dialogs->files.push_back(forms::FileAnswer{{chosen}, 2});
+    EXPECT_EQ(AskFileName({.kind = FileQuestion::Kind::Save,
+                  .fileName = "laps.csv",
+                  .filter = "Comma Delimited (*.csv)|*.csv|Text file (*.txt)|*.txt",
+                  .flags = 8202,
+                  .initDir = dir.path(),
+                  .title = "Choose file..."}),
+        chosen);
+    ASSERT_EQ(dialogs->fileRequests.size(), 1u);
+    const forms::FileRequest& asked = dialogs->fileRequests[0];
+    EXPECT_TRUE(asked.save);
+    EXPECT_EQ(asked.fileName, "laps.csv");
+    EXPECT_EQ(asked.flags, 8202);
+    EXPECT_EQ(asked.initDir, dir.path());
+    EXPECT_EQ(asked.title, "Choose file...");
+    ASSERT_EQ(asked.filters.size(), 2u);
+    EXPECT_EQ(asked.filters[1].patterns, "*.txt");
+}
+
+TEST_F(FileQuestionTest, AQuestionWithoutFolderOrTitleKeepsTheLastOnesAndCancelGivesNothing)
+{
+    ASSERT_TRUE(start()->IsLoaded());
+    dialogs->files.push_back(forms::FileAnswer{{dir.file("first.gpx")}, 1});
+    ASSERT_TRUE(AskFileName({.kind = FileQuestion::Kind::Open,
+        .filter = "GPX (*.gpx)|*.gpx",
+        .initDir = dir.path(),
+        .title = "First question"}));
+    // The queue is empty now: the chooser cancels.
+    EXPECT_EQ(AskFileName({.kind = FileQuestion::Kind::Open, .filter = "Jpeg Image (*.jpg)|*.jpg"}), std::nullopt);
+    ASSERT_EQ(dialogs->fileRequests.size(), 2u);
+    const forms::FileRequest& second = dialogs->fileRequests[1];
+    EXPECT_FALSE(second.save);
+    EXPECT_EQ(second.initDir, dir.path());
+    EXPECT_EQ(second.title, "First question");
+    EXPECT_EQ(second.fileName, "");
+}
+
+} // namespace file_question_test
