@@ -8,85 +8,13 @@
 #include <csignal>
 #include <functional>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_driver.h"
 
 using namespace xvfbtest;
 
 namespace {
 
-struct Session {
-    Display display;
-    std::string shots;
-    pid_t pid = 0;
-    xcb_window_t main = XCB_WINDOW_NONE;
-    Clock::time_point deadline;
-
-    std::string scratch() const { return shots + "/screen.xwd"; }
-    bool waitUntil(const std::function<bool()>& condition)
-    {
-        while (Clock::now() < deadline) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    QImage shot(xcb_window_t window) { return shotOf(display, window, scratch()); }
-    void save(const QImage& image, const std::string& name) const
-    {
-        image.save(QString::fromStdString(shots + "/" + name + ".png"));
-    }
-    QImage settled(xcb_window_t window)
-    {
-        QImage last = shot(window);
-        QImage settledImage;
-        waitUntil([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            const QImage next = shot(window);
-            if (!next.isNull() && next == last) {
-                settledImage = next;
-                return true;
-            }
-            last = next;
-            return false;
-        });
-        return settledImage;
-    }
-    xcb_window_t other(int minWidth, int minHeight)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id != main && w.width >= minWidth && w.height >= minHeight)
-                return w.id;
-        return XCB_WINDOW_NONE;
-    }
-    bool shows(xcb_window_t window)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id == window)
-                return true;
-        return false;
-    }
-    QPoint origin(xcb_window_t window) const
-    {
-        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
-        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
-        free(at);
-        return point;
-    }
-    void focus(xcb_window_t window) const
-    {
-        xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        xcb_flush(display.x);
-    }
-};
-
-bool keys(const std::vector<std::string>& names)
-{
-    std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
-    command.insert(command.end(), names.begin(), names.end());
-    return run(command);
-}
+using Session = DriverSession;
 
 int fail(Session& s, const std::string& why)
 {
@@ -106,8 +34,8 @@ xcb_window_t openFromAnalysisMenu(Session& s, const std::string& letter)
     s.focus(s.main);
     s.settled(s.main);
     xcb_window_t menu = XCB_WINDOW_NONE;
-    if (!keys({"alt+a"}) || !s.waitUntil([&] { return (menu = s.other(100, 50)) != XCB_WINDOW_NONE; }) ||
-        !keys({letter}) || !s.waitUntil([&] { return !s.shows(menu); }))
+    if (!pressKeys({"alt+a"}) || !s.waitUntil([&] { return (menu = s.other(100, 50)) != XCB_WINDOW_NONE; }) ||
+        !pressKeys({letter}) || !s.waitUntil([&] { return !s.shows(menu); }))
         return XCB_WINDOW_NONE;
     xcb_window_t window = XCB_WINDOW_NONE;
     s.waitUntil([&] { return (window = s.other(250, 150)) != XCB_WINDOW_NONE; });

@@ -10,11 +10,14 @@
 #include <csignal>
 #include <functional>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_driver.h"
 
 using namespace xvfbtest;
 
 namespace {
+
+// The pause between keys this session gives the program, in milliseconds.
+constexpr int kKeyDelay = 80;
 
 // The window's pid property, 0 when it has none.
 uint32_t pidOf(const Display& d, xcb_window_t window)
@@ -63,24 +66,9 @@ std::vector<TopWindow> clientWindowsOf(const Display& d, pid_t pid)
     return found;
 }
 
-struct GpsSession {
-    Display display;
-    std::string shots;
-    pid_t pid = 0;
+struct GpsSession : DriverSession {
     pid_t windowManager = 0;
-    xcb_window_t main = XCB_WINDOW_NONE;
-    Clock::time_point deadline;
 
-    bool waitUntil(const std::function<bool()>& condition)
-    {
-        while (Clock::now() < deadline) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    QImage shot(xcb_window_t window) { return shotOf(display, window, shots + "/screen.xwd"); }
     // The program's window that is neither the main window nor smaller than a dialog.
     xcb_window_t dialog()
     {
@@ -133,17 +121,6 @@ bool onScreen(const Display& d, xcb_window_t window)
     return inside;
 }
 
-bool drawnImage(const QImage& image)
-{
-    if (image.isNull() || colourCount(image) <= 4)
-        return false;
-    int black = 0, all = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2, ++all)
-            black += (image.pixel(x, y) & 0xFFFFFF) == 0;
-    return black * 2 < all;
-}
-
 int fail(GpsSession& s, const std::string& why)
 {
     std::printf("failed: %s\n", why.c_str());
@@ -151,17 +128,10 @@ int fail(GpsSession& s, const std::string& why)
     return 1;
 }
 
-bool keys(const std::vector<std::string>& names)
-{
-    std::vector<std::string> command = {"xdotool", "key", "--delay", "80"};
-    command.insert(command.end(), names.begin(), names.end());
-    return run(command);
-}
-
 // Waits for the window the keys open, keeps its picture once two in a row agree, and closes it.
 bool shootWindow(GpsSession& s, const std::vector<std::string>& opening, const std::string& name)
 {
-    if (!keys(opening))
+    if (!pressKeys(opening, kKeyDelay))
         return false;
     xcb_window_t window = XCB_WINDOW_NONE;
     if (!s.waitUntil([&] { return (window = s.dialog()) != XCB_WINDOW_NONE; }))
@@ -171,7 +141,7 @@ bool shootWindow(GpsSession& s, const std::vector<std::string>& opening, const s
     const bool painted = s.waitUntil([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         face = s.shot(frame);
-        const bool same = drawnImage(face) && face == last;
+        const bool same = drawnWindow(face) && face == last;
         last = face;
         return same;
     });

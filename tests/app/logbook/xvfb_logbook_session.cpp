@@ -12,97 +12,22 @@
 #include <csignal>
 #include <functional>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_driver.h"
 
 using namespace xvfbtest;
 
 namespace {
 
+// The pause between keys this session gives the program, in milliseconds.
+constexpr int kKeyDelay = 40;
+
 constexpr int kTwipsPerPixel = 15;
 // The calendar's day grid, in twips from the window's inner corner.
 constexpr int kGridLeft = 120, kGridTop = 960, kDayStepX = 1290, kDayStepY = 990, kDayWidth = 1300;
 
-struct LogSession {
-    Display display;
-    std::string shots;
-    pid_t pid = 0;
-    xcb_window_t main = XCB_WINDOW_NONE;
-    Clock::time_point deadline;
-
-    bool waitUntil(const std::function<bool()>& condition)
-    {
-        while (Clock::now() < deadline) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    QImage shot(xcb_window_t window) { return shotOf(display, window, shots + "/screen.xwd"); }
-    void save(const QImage& image, const std::string& name) const
-    {
-        image.save(QString::fromStdString(shots + "/" + name + ".png"));
-    }
-    QImage settled(xcb_window_t window)
-    {
-        QImage last = shot(window);
-        QImage settledImage;
-        waitUntil([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            const QImage next = shot(window);
-            if (!next.isNull() && next == last) {
-                settledImage = next;
-                return true;
-            }
-            last = next;
-            return false;
-        });
-        return settledImage;
-    }
-    // A window of the program other than the ones named, at least that large.
-    xcb_window_t other(int minWidth, int minHeight, xcb_window_t besides = XCB_WINDOW_NONE)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id != main && w.id != besides && w.width >= minWidth && w.height >= minHeight)
-                return w.id;
-        return XCB_WINDOW_NONE;
-    }
-    bool shows(xcb_window_t window)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id == window)
-                return true;
-        return false;
-    }
-    QPoint origin(xcb_window_t window) const
-    {
-        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
-        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
-        free(at);
-        return point;
-    }
-    // With no window manager, a window gets the keys only when told.
-    void focus(xcb_window_t window) const
-    {
-        xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        xcb_flush(display.x);
-    }
-    bool click(xcb_window_t window, QPoint inside)
-    {
-        const QPoint at = origin(window) + inside;
-        return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
-    }
+struct LogSession : DriverSession {
+    bool click(xcb_window_t window, QPoint inside) { return clickAt(origin(window) + inside); }
 };
-
-bool keys(const std::vector<std::string>& names)
-{
-    std::vector<std::string> command = {"xdotool", "key", "--delay", "40"};
-    command.insert(command.end(), names.begin(), names.end());
-    return run(command);
-}
-
-bool type(const std::string& text) { return run({"xdotool", "type", "--delay", "15", text}); }
 
 int fail(LogSession& s, const std::string& why)
 {
@@ -181,10 +106,12 @@ int main(int argc, char** argv)
 
     // File > Open with the path typed into the dialog.
     xcb_window_t dialog = XCB_WINDOW_NONE;
-    if (!keys({"ctrl+o"}) || !s.waitUntil([&] { return (dialog = s.other(300, 200)) != XCB_WINDOW_NONE; }))
+    if (!pressKeys({"ctrl+o"}, kKeyDelay) ||
+        !s.waitUntil([&] { return (dialog = s.other(300, 200)) != XCB_WINDOW_NONE; }))
         return fail(s, "File > Open showed no dialog");
     s.settled(dialog);
-    if (!keys({"ctrl+a"}) || !type(tcx) || !keys({"Return"}) || !s.waitUntil([&] { return !s.shows(dialog); }))
+    if (!pressKeys({"ctrl+a"}, kKeyDelay) || !typeText(tcx) || !pressKeys({"Return"}, kKeyDelay) ||
+        !s.waitUntil([&] { return !s.shows(dialog); }))
         return fail(s, "opening the TCX file");
     s.save(s.settled(s.main), "1-opened");
     std::printf("step 1-opened: done\n");
@@ -192,8 +119,8 @@ int main(int argc, char** argv)
     // Analysis > Log Book.
     s.focus(s.main);
     xcb_window_t calendar = XCB_WINDOW_NONE;
-    if (!keys({"alt+a"}) || !s.waitUntil([&] { return s.other(100, 50) != XCB_WINDOW_NONE; }) || !keys({"l"}) ||
-        !s.waitUntil([&] { return (calendar = s.other(500, 600)) != XCB_WINDOW_NONE; }))
+    if (!pressKeys({"alt+a"}, kKeyDelay) || !s.waitUntil([&] { return s.other(100, 50) != XCB_WINDOW_NONE; }) ||
+        !pressKeys({"l"}, kKeyDelay) || !s.waitUntil([&] { return (calendar = s.other(500, 600)) != XCB_WINDOW_NONE; }))
         return fail(s, "Analysis > Log Book showed no window");
     const QImage opened = s.settled(calendar);
     s.save(opened, "2-log-book");
@@ -212,7 +139,7 @@ int main(int argc, char** argv)
     const QDate today = QDate::currentDate();
     const int monthsBack = (today.year() - ride.year()) * 12 + today.month() - ride.month();
     std::vector<std::string> pageUps(static_cast<size_t>(monthsBack), "Prior");
-    if (monthsBack > 0 && !keys(pageUps))
+    if (monthsBack > 0 && !pressKeys(pageUps, kKeyDelay))
         return fail(s, "paging back to the ride's month");
     const QImage month = s.settled(calendar);
     s.save(month, "3-ride-month");
@@ -227,8 +154,8 @@ int main(int argc, char** argv)
         return fail(s, "\"Edit Stats\" showed no editor");
     s.save(s.settled(editor), "4-editor");
     std::vector<std::string> tabs(8, "Tab");
-    if (!keys(tabs) || !keys({"ctrl+a"}) || !type("Cycling") || !keys({"Tab", "space"}) ||
-        !s.waitUntil([&] { return !s.shows(editor); }))
+    if (!pressKeys(tabs, kKeyDelay) || !pressKeys({"ctrl+a"}, kKeyDelay) || !typeText("Cycling") ||
+        !pressKeys({"Tab", "space"}, kKeyDelay) || !s.waitUntil([&] { return !s.shows(editor); }))
         return fail(s, "typing the activity and pressing OK");
     const QImage shown = s.settled(calendar);
     s.save(shown, "5-ride-with-picture");

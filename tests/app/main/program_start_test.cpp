@@ -3,36 +3,14 @@
 // thread stopped; and a user's first session with a GPX file: opened from the File menu, saved
 // under a new name, the tile set switched, reopened at the next start, with the file dialogs
 // drawn.
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/app/support/xvfb_run.h"
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string lineStartingWith(const std::string& output, const std::string& prefix)
-{
-    size_t at = output.find(prefix);
-    if (at == std::string::npos)
-        return "<missing>";
-    at += prefix.size();
-    return output.substr(at, output.find('\n', at) - at);
-}
-
-// Why the X session cannot run here, or empty when it can.
-std::string sessionMissing(const std::string& driver)
-{
-    forms_test::application();
-    if (driver.empty())
-        return "the session drivers need libxcb";
-    for (const char* tool : {"xvfb-run", "xwd"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            return std::string(tool) + " is not installed (Debian packages xvfb and x11-apps)";
-    return {};
-}
 
 // A fresh user of the program in the folder: tiles come from nowhere but the disk cache, and any
 // request would go to a closed local port.
@@ -42,19 +20,8 @@ QProcessEnvironment freshUser(const testing_support::TempDir& dir)
     std::filesystem::create_directories(data + "/Mapwright");
     std::filesystem::create_directories(runtime);
     chmod(runtime.c_str(), 0700);
-    testing_support::writeFile(data + "/Mapwright/Mapwright.ini",
-        "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", QString::fromStdString(data));
-    environment.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(dir.file("docs")));
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-    environment.remove("QT_QPA_PLATFORM");
-    environment.remove("MAPWRIGHT_CONTROL_PROGID");
-    // The X keyboard library reads fixed-length atom names with strndup, which the strict string
-    // check takes for an overflow; the program's own strings stay checked by the other tests.
-    if (environment.contains("ASAN_OPTIONS"))
-        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
-    return environment;
+    testing_support::writeFile(data + "/Mapwright/Mapwright.ini", xvfb_run::kOfflineIni);
+    return xvfb_run::programEnvironment(data, dir.file("docs"), runtime, "");
 }
 
 // The X server's arguments: one 1024x768 screen whose framebuffer the driver reads (see
@@ -64,7 +31,7 @@ QString serverArguments(const testing_support::TempDir& dir, QProcessEnvironment
     const std::string framebuffer = dir.file("framebuffer");
     std::filesystem::create_directories(framebuffer);
     environment.insert("MW_XVFB_FBDIR", QString::fromStdString(framebuffer));
-    return QString::fromStdString("-screen 0 1024x768x24 -nolisten tcp -fbdir " + framebuffer);
+    return xvfb_run::serverLine(framebuffer);
 }
 
 std::string screenshotFolder(const testing_support::TempDir& dir)
@@ -75,23 +42,23 @@ std::string screenshotFolder(const testing_support::TempDir& dir)
 
 TEST(ProgramUnderXvfb, StartsShowsTheMapAndClosesWithNoEngineThreadLeft)
 {
-    if (const std::string missing = sessionMissing(MW_XVFB_SESSION); !missing.empty())
+    forms_test::application();
+    if (const std::string missing = xvfb_run::missingFor(MW_XVFB_SESSION, {"xvfb-run", "xwd"}); !missing.empty())
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
     const std::string png = screenshotFolder(dir) + "/program_under_xvfb.png";
-    QProcess session;
-    session.setProcessEnvironment(freshUser(dir));
-    session.start("xvfb-run",
-        {"-a", "-s", "-screen 0 1024x768x24 -nolisten tcp", MW_XVFB_SESSION, MW_PROGRAM, QString::fromStdString(png)});
-    ASSERT_TRUE(session.waitForFinished(300000));
-    const std::string output = session.readAllStandardOutput().toStdString();
-    const std::string errors = session.readAllStandardError().toStdString();
-    ASSERT_EQ(session.exitCode(), 0) << output << errors;
+    // Without a framebuffer folder the driver photographs the screen with xwd.
+    const xvfb_run::Finished session = xvfb_run::runSession(freshUser(dir), "-screen 0 1024x768x24 -nolisten tcp",
+        {MW_XVFB_SESSION, MW_PROGRAM, QString::fromStdString(png)}, 300000);
+    ASSERT_TRUE(session.finished);
+    const std::string& output = session.output;
+    const std::string& errors = session.errors;
+    ASSERT_EQ(session.exitCode, 0) << output << errors;
 
-    EXPECT_EQ(lineStartingWith(output, "exit: "), "0") << output << errors;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "exit: "), "0") << output << errors;
     EXPECT_TRUE(std::filesystem::exists(png));
-    const std::string running = "," + lineStartingWith(output, "running: ") + ",";
-    const std::string afterClose = "," + lineStartingWith(output, "after-close: ") + ",";
+    const std::string running = "," + xvfb_run::lineAfter(output, "running: ") + ",";
+    const std::string afterClose = "," + xvfb_run::lineAfter(output, "after-close: ") + ",";
     EXPECT_NE(running.find(",ManagerThread,"), std::string::npos) << "the engine ran: " << running;
     for (const char* engineThread :
         {"ManagerThread", "SPOTThread", "GPSThread", "AgentThread", "IdleThread", "gen3dThread", "DownloaderThread"})
@@ -101,10 +68,9 @@ TEST(ProgramUnderXvfb, StartsShowsTheMapAndClosesWithNoEngineThreadLeft)
 
 TEST(ProgramUnderXvfb, OpensAGpxFromTheFileMenuSavesItUnderANewNameAndReopensItAtTheNextStart)
 {
-    if (const std::string missing = sessionMissing(MW_XVFB_FILES_SESSION); !missing.empty())
+    forms_test::application();
+    if (const std::string missing = xvfb_run::missingFor(MW_XVFB_FILES_SESSION); !missing.empty())
         GTEST_SKIP() << missing;
-    if (QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     testing_support::TempDir dir;
     const std::string tracks = dir.file("tracks");
     std::filesystem::create_directories(tracks);
@@ -115,18 +81,15 @@ TEST(ProgramUnderXvfb, OpensAGpxFromTheFileMenuSavesItUnderANewNameAndReopensItA
 
     QProcessEnvironment environment = freshUser(dir);
     const QString server = serverArguments(dir, environment);
-    QProcess session;
-    session.setProcessEnvironment(environment);
-    session.start("xvfb-run",
-        {"-a", "-s", server, MW_XVFB_FILES_SESSION, MW_PROGRAM, QString::fromStdString(shots),
-            QString::fromStdString(opened), QString::fromStdString(savedAs)});
-    ASSERT_TRUE(session.waitForFinished(600000));
-    const std::string output = session.readAllStandardOutput().toStdString();
-    const std::string errors = session.readAllStandardError().toStdString();
-    ASSERT_EQ(session.exitCode(), 0) << output << errors;
+    const xvfb_run::Finished session = xvfb_run::runSession(environment, server,
+        {MW_XVFB_FILES_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(opened),
+            QString::fromStdString(savedAs)});
+    ASSERT_TRUE(session.finished);
+    const std::string& output = session.output;
+    ASSERT_EQ(session.exitCode, 0) << output << session.errors;
 
-    EXPECT_EQ(lineStartingWith(output, "step 2-open-dialog: "), "drawn") << output;
-    EXPECT_EQ(lineStartingWith(output, "step 4-save-as-dialog: "), "drawn") << output;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "step 2-open-dialog: "), "drawn") << output;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "step 4-save-as-dialog: "), "drawn") << output;
     size_t normalEnds = 0;
     for (size_t at = output.find("exit: 0\n"); at != std::string::npos; at = output.find("exit: 0\n", at + 1))
         ++normalEnds;

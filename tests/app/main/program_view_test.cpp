@@ -7,14 +7,13 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sys/stat.h>
 
+#include "tests/app/support/xvfb_run.h"
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_dir.h"
@@ -24,15 +23,6 @@ namespace view_session_test {
 using terrakit::testing::HttpTestServer;
 using terrakit::testing::Reply;
 using terrakit::testing::Request;
-
-std::string stepLine(const std::string& output, const std::string& prefix)
-{
-    size_t at = output.find(prefix);
-    if (at == std::string::npos)
-        return "<missing>";
-    at += prefix.size();
-    return output.substr(at, output.find('\n', at) - at);
-}
 
 std::string tilePng()
 {
@@ -54,11 +44,8 @@ long long steadyNs()
 TEST(ProgramViewUnderXvfb, TilesShowAsTheyArriveAndTheViewSwitchesMenusAndAboutWork)
 {
     forms_test::application();
-    if (std::string(MW_XVFB_VIEW_SESSION).empty())
-        GTEST_SKIP() << "the session drivers need libxcb";
-    for (const char* tool : {"xvfb-run", "xwd", "xdotool"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, x11-apps, xdotool)";
+    if (const std::string missing = xvfb_run::missingFor(MW_XVFB_VIEW_SESSION); !missing.empty())
+        GTEST_SKIP() << missing;
 
     // Every plain request gets a tile of one colour; tunnels (TLS sets) are refused.
     const std::string png = tilePng();
@@ -90,43 +77,30 @@ TEST(ProgramViewUnderXvfb, TilesShowAsTheyArriveAndTheViewSwitchesMenusAndAboutW
     const std::string shots = (keep ? std::string(keep) : dir.path()) + "/view_under_xvfb";
     std::filesystem::create_directories(shots);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", QString::fromStdString(data));
-    environment.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(dir.file("docs")));
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-    environment.insert("MW_XVFB_FBDIR", QString::fromStdString(framebuffer));
-    environment.remove("QT_QPA_PLATFORM");
-    environment.remove("MAPWRIGHT_CONTROL_PROGID");
-    // The X keyboard library reads fixed-length atom names with strndup, which the strict string
-    // check takes for an overflow.
-    if (environment.contains("ASAN_OPTIONS"))
-        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
-    QProcess session;
-    session.setProcessEnvironment(environment);
-    session.start("xvfb-run",
-        {"-a", "-s", QString::fromStdString("-screen 0 1024x768x24 -nolisten tcp -fbdir " + framebuffer),
-            MW_XVFB_VIEW_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(gpx)});
-    ASSERT_TRUE(session.waitForFinished(600000));
-    const std::string output = session.readAllStandardOutput().toStdString();
-    const std::string errors = session.readAllStandardError().toStdString();
-    ASSERT_EQ(session.exitCode(), 0) << output << errors;
+    const QProcessEnvironment environment = xvfb_run::programEnvironment(data, dir.file("docs"), runtime, framebuffer);
+    const xvfb_run::Finished session = xvfb_run::runSession(environment, xvfb_run::serverLine(framebuffer),
+        {MW_XVFB_VIEW_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(gpx)});
+    ASSERT_TRUE(session.finished);
+    const std::string& output = session.output;
+    const std::string& errors = session.errors;
+    ASSERT_EQ(session.exitCode, 0) << output << errors;
 
-    const std::string tiles = stepLine(output, "step 4-tiles: ");
+    const std::string tiles = xvfb_run::lineAfter(output, "step 4-tiles: ");
     ASSERT_EQ(tiles.rfind("seen at ", 0), 0u) << output;
     ASSERT_GT(tilesServed.load(), 0);
-    const long long firstSeenAt = std::stoll(stepLine(output, "step 4-first-tiles: at "));
+    const long long firstSeenAt = std::stoll(xvfb_run::lineAfter(output, "step 4-first-tiles: at "));
     const long long seenAt = std::stoll(tiles.substr(8));
     std::cout << "with no input after downloading was switched on, the first tiles showed "
               << (firstSeenAt - firstTileAt.load()) / 1000000 << " ms after the first was served, half the map "
               << (seenAt - firstTileAt.load()) / 1000000 << " ms after\n";
-    EXPECT_EQ(stepLine(output, "step 5-show-maps: "), "off on") << output;
-    EXPECT_NE(stepLine(output, "step 6-shading: ").rfind("0 pixels", 0), 0u) << output;
-    EXPECT_NE(stepLine(output, "step 7-track-menu: "), "0x0") << output;
-    EXPECT_EQ(stepLine(output, "step 8-tile-set: "), "switched") << output;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "step 5-show-maps: "), "off on") << output;
+    EXPECT_NE(xvfb_run::lineAfter(output, "step 6-shading: ").rfind("0 pixels", 0), 0u) << output;
+    EXPECT_NE(xvfb_run::lineAfter(output, "step 7-track-menu: "), "0x0") << output;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "step 8-tile-set: "), "switched") << output;
     EXPECT_GT(tunnelsRefused.load(), 0);
-    EXPECT_EQ(stepLine(output, "step 8-download-toggle: "), "released") << output;
-    EXPECT_EQ(stepLine(output, "step 9-about: "), "shown") << output;
-    EXPECT_EQ(stepLine(output, "exit: "), "0") << output << errors;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "step 8-download-toggle: "), "released") << output;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "step 9-about: "), "shown") << output;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "exit: "), "0") << output << errors;
     std::cout << output;
 }
 

@@ -10,108 +10,15 @@
 #include <csignal>
 #include <functional>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_driver.h"
 
 using namespace xvfbtest;
 
 namespace {
 
-struct Session {
-    Display display;
-    std::string shots;
-    pid_t pid = 0;
-    xcb_window_t main = XCB_WINDOW_NONE;
-    Clock::time_point deadline;
-
-    std::string scratch() const { return shots + "/screen.xwd"; }
-    bool ended()
-    {
-        int status = 0;
-        return pid == 0 || waitpid(pid, &status, WNOHANG) == pid;
-    }
-    bool waitUntil(const std::function<bool()>& condition)
-    {
-        while (Clock::now() < deadline) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    QImage shot(xcb_window_t window) { return shotOf(display, window, scratch()); }
-    void save(const QImage& image, const std::string& name) const
-    {
-        image.save(QString::fromStdString(shots + "/" + name + ".png"));
-    }
-    // The window once two screenshots in a row agree (the program has finished drawing).
-    QImage settled(xcb_window_t window)
-    {
-        QImage last = shot(window);
-        QImage settledImage;
-        waitUntil([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            const QImage next = shot(window);
-            if (!next.isNull() && next == last) {
-                settledImage = next;
-                return true;
-            }
-            last = next;
-            return false;
-        });
-        return settledImage;
-    }
-    // A window of the program other than its main window at least that large: a pop-up menu, a
-    // dialog.
-    xcb_window_t other(int minWidth, int minHeight)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id != main && w.width >= minWidth && w.height >= minHeight)
-                return w.id;
-        return XCB_WINDOW_NONE;
-    }
+struct Session : DriverSession {
     xcb_window_t dialog() { return other(300, 200); }
-    bool shows(xcb_window_t window)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id == window)
-                return true;
-        return false;
-    }
-    QPoint origin(xcb_window_t window) const
-    {
-        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
-        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
-        free(at);
-        return point;
-    }
-    void focus(xcb_window_t window) const
-    {
-        xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        xcb_flush(display.x);
-    }
 };
-
-bool keys(const std::vector<std::string>& names)
-{
-    std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
-    command.insert(command.end(), names.begin(), names.end());
-    return run(command);
-}
-
-bool type(const std::string& text) { return run({"xdotool", "type", "--delay", "15", text}); }
-
-// A drawn window rather than a black or empty one: many colours, and mostly not black.
-bool drawn(const QImage& image)
-{
-    if (image.isNull() || colourCount(image) <= 4)
-        return false;
-    int black = 0, all = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2, ++all)
-            black += (image.pixel(x, y) & 0xFFFFFF) == 0;
-    return black * 2 < all;
-}
 
 // The top left corner of the area where `after` differs from `before` below the given row: the
 // row the list gained.
@@ -175,13 +82,13 @@ bool answerFileDialog(Session& s, const std::string& png, const std::string& pat
     if (!s.waitUntil([&] { return (dialog = s.dialog()) != XCB_WINDOW_NONE; }))
         return false;
     QImage face;
-    const bool painted = s.waitUntil([&] { return drawn(face = s.shot(dialog)); });
+    const bool painted = s.waitUntil([&] { return drawnWindow(face = s.shot(dialog)); });
     s.save(face, png);
     std::printf("step %s: %s\n", png.c_str(), painted ? "drawn" : "black");
     if (!painted)
         return false;
     // The name field has the focus; whatever it proposes is replaced by the full path.
-    return keys({"ctrl+a"}) && type(path) && keys({"Return"}) &&
+    return pressKeys({"ctrl+a"}) && typeText(path) && pressKeys({"Return"}) &&
         s.waitUntil([&] { return s.dialog() == XCB_WINDOW_NONE; });
 }
 
@@ -215,7 +122,7 @@ int main(int argc, char** argv)
     s.focus(s.main);
     // Settled twice: whatever the start-up still drew has been drawn.
     const QImage beforeOpen = s.settled(s.main);
-    if (!keys({"ctrl+o"}) || !answerFileDialog(s, "2-open-dialog", opened))
+    if (!pressKeys({"ctrl+o"}) || !answerFileDialog(s, "2-open-dialog", opened))
         return fail(s, "File > Open");
     const QImage afterOpen = s.settled(s.main);
     s.save(afterOpen, "3-opened");
@@ -235,8 +142,8 @@ int main(int argc, char** argv)
     // "Save Selected File as...", Return chooses it. The dialog is looked for once the menu has
     // gone, so that the menu is never taken for it.
     xcb_window_t menu = XCB_WINDOW_NONE;
-    if (!keys({"alt+f"}) || !s.waitUntil([&] { return (menu = s.other(100, 50)) != XCB_WINDOW_NONE; }) ||
-        !keys({"a", "Return"}) || !s.waitUntil([&] { return !s.shows(menu); }) ||
+    if (!pressKeys({"alt+f"}) || !s.waitUntil([&] { return (menu = s.other(100, 50)) != XCB_WINDOW_NONE; }) ||
+        !pressKeys({"a", "Return"}) || !s.waitUntil([&] { return !s.shows(menu); }) ||
         !answerFileDialog(s, "4-save-as-dialog", savedAs))
         return fail(s, "File > Save Selected File as...");
     const QImage afterSave = s.settled(s.main);
@@ -248,7 +155,7 @@ int main(int argc, char** argv)
     const QPoint combo = s.origin(s.main) + QPoint(afterSave.width() - 30, 32);
     xcb_window_t list = XCB_WINDOW_NONE;
     if (!run({"xdotool", "mousemove", std::to_string(combo.x()), std::to_string(combo.y()), "click", "1"}) ||
-        !s.waitUntil([&] { return (list = s.other(50, 50)) != XCB_WINDOW_NONE; }) || !keys({"Down", "Return"}) ||
+        !s.waitUntil([&] { return (list = s.other(50, 50)) != XCB_WINDOW_NONE; }) || !pressKeys({"Down", "Return"}) ||
         !s.waitUntil([&] { return !s.shows(list); }))
         return fail(s, "choosing the next tile set");
     s.save(s.settled(s.main), "5b-tile-set");

@@ -12,62 +12,25 @@
 #include <csignal>
 #include <functional>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_driver.h"
 
 using namespace xvfbtest;
 
 namespace {
 
+// The pause between keys this session gives the program, in milliseconds.
+constexpr int kKeyDelay = 80;
+
 // The colour of every tile the test's server sends.
 constexpr int kTileRed = 200, kTileGreen = 60, kTileBlue = 160;
 constexpr int kTileTolerance = 28;
 
-struct Session {
-    Display display;
-    std::string shots;
-    pid_t pid = 0;
-    xcb_window_t main = XCB_WINDOW_NONE;
-    Clock::time_point deadline;
-
-    std::string scratch() const { return shots + "/screen.xwd"; }
-    bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds within = std::chrono::seconds(60))
-    {
-        const Clock::time_point until = std::min(deadline, Clock::now() + within);
-        while (Clock::now() < until) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    QImage shot() { return shotOf(display, main, scratch()); }
-    void save(const QImage& image, const std::string& name) const
-    {
-        image.save(QString::fromStdString(shots + "/" + name + ".png"));
-    }
-    QImage settled()
-    {
-        QImage last = shot();
-        QImage settledImage;
-        waitUntil([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            const QImage next = shot();
-            if (!next.isNull() && next == last) {
-                settledImage = next;
-                return true;
-            }
-            last = next;
-            return false;
-        });
-        return settledImage;
-    }
-    xcb_window_t other(int minWidth, int minHeight)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id != main && w.width >= minWidth && w.height >= minHeight)
-                return w.id;
-        return XCB_WINDOW_NONE;
-    }
+struct Session : DriverSession {
+    // A wait gives up after a minute unless told otherwise.
+    Session() { eachWait = std::chrono::seconds(60); }
+    // The main window: what this session photographs.
+    QImage shot() { return DriverSession::shot(main); }
+    QImage settled() { return DriverSession::settled(main); }
     std::set<xcb_window_t> shown()
     {
         std::set<xcb_window_t> ids;
@@ -83,34 +46,7 @@ struct Session {
                 return w.id;
         return XCB_WINDOW_NONE;
     }
-    bool shows(xcb_window_t window)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id == window)
-                return true;
-        return false;
-    }
-    QPoint origin(xcb_window_t window) const
-    {
-        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
-        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
-        free(at);
-        return point;
-    }
-    void focus(xcb_window_t window) const
-    {
-        xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        xcb_flush(display.x);
-    }
 };
-
-bool keys(const std::vector<std::string>& names)
-{
-    std::vector<std::string> command = {"xdotool", "key", "--delay", "80"};
-    command.insert(command.end(), names.begin(), names.end());
-    return run(command);
-}
 
 long long nowNs()
 {
@@ -185,14 +121,15 @@ bool throughMenu(Session& s, const std::string& menuKey, const std::vector<std::
 {
     xcb_window_t menu = XCB_WINDOW_NONE;
     const std::set<xcb_window_t> before = s.shown();
-    if (!keys({menuKey}) || !s.waitUntil([&] { return (menu = s.newWindow(before, 80, 40)) != XCB_WINDOW_NONE; }))
+    if (!pressKeys({menuKey}, kKeyDelay) ||
+        !s.waitUntil([&] { return (menu = s.newWindow(before, 80, 40)) != XCB_WINDOW_NONE; }))
         return false;
-    if (!moves.empty() && !keys(moves))
+    if (!moves.empty() && !pressKeys(moves, kKeyDelay))
         return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (!png.empty())
         s.save(screenNow(s.scratch()), png);
-    return keys({last}) && s.waitUntil([&] { return !s.shows(menu); });
+    return pressKeys({last}, kKeyDelay) && s.waitUntil([&] { return !s.shows(menu); });
 }
 
 // "Go&to" and "&Toggles" share their access key, so the Toggles menu is opened with a click on its
@@ -211,12 +148,12 @@ bool throughToggles(Session& s, int index, const std::vector<std::string>& more,
         return false;
     std::vector<std::string> moves(static_cast<size_t>(index), "Down");
     moves.insert(moves.end(), more.begin(), more.end());
-    if (!moves.empty() && !keys(moves))
+    if (!moves.empty() && !pressKeys(moves, kKeyDelay))
         return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (!png.empty())
         s.save(screenNow(s.scratch()), png);
-    return keys({last}) && s.waitUntil([&] { return !s.shows(menu); });
+    return pressKeys({last}, kKeyDelay) && s.waitUntil([&] { return !s.shows(menu); });
 }
 
 // A right click at the point; answers the pop-up menu's size, or an empty size when none came.
@@ -237,7 +174,7 @@ QSize rightClickMenu(Session& s, QPoint at, const std::string& png, std::chrono:
     for (const TopWindow& w : windowsOf(s.display, s.pid))
         if (w.id == menu)
             size = QSize(w.width, w.height);
-    keys({"Escape"});
+    pressKeys({"Escape"}, kKeyDelay);
     s.waitUntil([&] { return !s.shows(menu); });
     return size;
 }
@@ -349,7 +286,7 @@ int main(int argc, char** argv)
     // Help > About, closed with its button's key.
     xcb_window_t about = XCB_WINDOW_NONE;
     const std::set<xcb_window_t> beforeAbout = s.shown();
-    if (!keys({"alt+h"}) || !keys({"a"}) ||
+    if (!pressKeys({"alt+h"}, kKeyDelay) || !pressKeys({"a"}, kKeyDelay) ||
         !s.waitUntil([&] { return (about = s.newWindow(beforeAbout, 250, 150)) != XCB_WINDOW_NONE; }))
         return fail(s, "Help > About");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -12,7 +12,7 @@
 #include <csignal>
 #include <functional>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_driver.h"
 
 using namespace xvfbtest;
 
@@ -32,89 +32,7 @@ const QPoint kOkButton(4440 + 540, 5980 + 180);
 
 QPoint pixels(const QPoint& twips) { return twips / kTwipsPerPixel; }
 
-struct Session {
-    Display display;
-    std::string shots;
-    pid_t pid = 0;
-    xcb_window_t main = XCB_WINDOW_NONE;
-    Clock::time_point deadline;
-
-    std::string scratch() const { return shots + "/screen.xwd"; }
-    bool ended()
-    {
-        int status = 0;
-        return pid == 0 || waitpid(pid, &status, WNOHANG) == pid;
-    }
-    bool waitUntil(const std::function<bool()>& condition)
-    {
-        while (Clock::now() < deadline) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    QImage shot(xcb_window_t window) { return shotOf(display, window, scratch()); }
-    void save(const QImage& image, const std::string& name) const
-    {
-        image.save(QString::fromStdString(shots + "/" + name + ".png"));
-    }
-    QImage settled(xcb_window_t window)
-    {
-        QImage last = shot(window);
-        QImage settledImage;
-        waitUntil([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            const QImage next = shot(window);
-            if (!next.isNull() && next == last) {
-                settledImage = next;
-                return true;
-            }
-            last = next;
-            return false;
-        });
-        return settledImage;
-    }
-    xcb_window_t other(int minWidth, int minHeight)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id != main && w.width >= minWidth && w.height >= minHeight)
-                return w.id;
-        return XCB_WINDOW_NONE;
-    }
-    bool shows(xcb_window_t window)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id == window)
-                return true;
-        return false;
-    }
-    QPoint origin(xcb_window_t window) const
-    {
-        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
-        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
-        free(at);
-        return point;
-    }
-    void focus(xcb_window_t window) const
-    {
-        xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        xcb_flush(display.x);
-    }
-};
-
-bool keys(const std::vector<std::string>& names)
-{
-    std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
-    command.insert(command.end(), names.begin(), names.end());
-    return run(command);
-}
-
-bool click(const QPoint& at)
-{
-    return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
-}
+using Session = DriverSession;
 
 int fail(Session& s, const std::string& why)
 {
@@ -191,12 +109,12 @@ std::string choose(Session& s, xcb_window_t dialog, const QPoint& comboTwips, co
                 return w.id;
         return xcb_window_t{XCB_WINDOW_NONE};
     };
-    if (!click(s.origin(dialog) + pixels(comboTwips)))
+    if (!clickAt(s.origin(dialog) + pixels(comboTwips)))
         return "the click";
     if (!s.waitUntil([&] { return (list = popup()) != XCB_WINDOW_NONE; }))
         return "no list opened";
     s.save(s.settled(list), "list-" + firstLetter);
-    if (!keys({firstLetter, "Return"}))
+    if (!pressKeys({firstLetter, "Return"}))
         return "the keys";
     if (!s.waitUntil([&] { return !s.shows(list); }))
         return "the list stayed open";
@@ -232,11 +150,11 @@ int main(int argc, char** argv)
 
     s.focus(s.main);
     xcb_window_t dialog = XCB_WINDOW_NONE;
-    if (!keys({"ctrl+r"}) || !s.waitUntil([&] { return (dialog = s.other(300, 300)) != XCB_WINDOW_NONE; }))
+    if (!pressKeys({"ctrl+r"}) || !s.waitUntil([&] { return (dialog = s.other(300, 300)) != XCB_WINDOW_NONE; }))
         return fail(s, "Ctrl+R showed no dialog");
     std::vector<QImage> tabStrips;
     for (int page = 1; page <= kPages; ++page) {
-        if (page > 1 && !keys({"ctrl+Tab"}))
+        if (page > 1 && !pressKeys({"ctrl+Tab"}))
             return fail(s, "Ctrl+Tab");
         const QImage shot = s.settled(dialog);
         s.save(shot, "page-" + std::to_string(page));
@@ -248,7 +166,7 @@ int main(int argc, char** argv)
         for (int tries = 0; tries < kPages; ++tries) {
             if (s.settled(dialog).copy(0, 0, tabStrips[0].width(), kTabStripHeight) == tabStrips[page - 1])
                 return true;
-            if (!keys({"ctrl+Tab"}))
+            if (!pressKeys({"ctrl+Tab"}))
                 return false;
         }
         return false;
@@ -262,7 +180,7 @@ int main(int argc, char** argv)
     if (const std::string why = choose(s, dialog, kShadeCombo, "B"); !why.empty())
         return fail(s, "choosing the Blue preset: " + why);
     s.save(s.settled(dialog), "options-changed");
-    if (!click(s.origin(dialog) + pixels(kOkButton)) || !s.waitUntil([&] { return !s.shows(dialog); }))
+    if (!clickAt(s.origin(dialog) + pixels(kOkButton)) || !s.waitUntil([&] { return !s.shows(dialog); }))
         return fail(s, "OK did not close the dialog");
     s.settled(s.main);
     const QImage applied = s.settled(s.main);

@@ -1,12 +1,11 @@
 // The real program with the real engine in an X session of its own: a ride with elevations and
 // heart rates (valley-ride.gpx, below) profiled from the map, the profile window photographed,
 // and the map's marker following the mouse along the chart.
-#include <QProcess>
-#include <QStandardPaths>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/app/support/xvfb_run.h"
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,18 +21,14 @@ long numberAfter(const std::string& output, const std::string& prefix)
 TEST(ProfileUnderXvfb, TheProfileOpensFromTheMapAndItsCursorMovesTheMarker)
 {
     forms_test::application();
-    if (std::string(MW_XVFB_PROFILE_SESSION).empty())
-        GTEST_SKIP() << "the session drivers need libxcb";
-    for (const char* tool : {"xvfb-run", "xwd", "xdotool"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, x11-apps, xdotool)";
+    if (const std::string missing = xvfb_run::missingFor(MW_XVFB_PROFILE_SESSION); !missing.empty())
+        GTEST_SKIP() << missing;
     testing_support::TempDir dir;
     const std::string data = dir.file("data"), runtime = dir.file("runtime");
     std::filesystem::create_directories(data + "/Mapwright");
     std::filesystem::create_directories(runtime);
     chmod(runtime.c_str(), 0700);
-    testing_support::writeFile(data + "/Mapwright/Mapwright.ini",
-        "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
+    testing_support::writeFile(data + "/Mapwright/Mapwright.ini", xvfb_run::kOfflineIni);
     // Made by GPSBabel 1.8 from the CSV beside it:
     //   gpsbabel -t -i unicsv -f valley-ride.csv -x transform,trk=wpt,del -o gpx,garminextensions -F valley-ride.gpx
     const std::string ride = dir.file("valley-ride.gpx");
@@ -42,27 +37,16 @@ TEST(ProfileUnderXvfb, TheProfileOpensFromTheMapAndItsCursorMovesTheMarker)
     const std::string shots = (keep ? std::string(keep) : dir.path()) + "/profile_under_xvfb";
     std::filesystem::create_directories(shots);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", QString::fromStdString(data));
-    environment.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(dir.file("docs")));
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-    environment.remove("QT_QPA_PLATFORM");
-    environment.remove("MAPWRIGHT_CONTROL_PROGID");
-    if (environment.contains("ASAN_OPTIONS"))
-        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
     // Room for the profile window beside the main one; the driver reads the server's framebuffer.
     const std::string framebuffer = dir.file("framebuffer");
     std::filesystem::create_directories(framebuffer);
-    environment.insert("MW_XVFB_FBDIR", QString::fromStdString(framebuffer));
-    const QString server = QString::fromStdString("-screen 0 1600x900x24 -nolisten tcp -fbdir " + framebuffer);
-    QProcess session;
-    session.setProcessEnvironment(environment);
-    session.start("xvfb-run", {"-a", "-s", server, MW_XVFB_PROFILE_SESSION,
-                                  MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(ride)});
-    ASSERT_TRUE(session.waitForFinished(600000));
-    const std::string output = session.readAllStandardOutput().toStdString();
-    const std::string errors = session.readAllStandardError().toStdString();
-    ASSERT_EQ(session.exitCode(), 0) << output << errors;
+    const QProcessEnvironment environment = xvfb_run::programEnvironment(data, dir.file("docs"), runtime, framebuffer);
+    const xvfb_run::Finished session =
+        xvfb_run::runSession(environment, xvfb_run::serverLine(framebuffer, "1600x900x24"),
+            {MW_XVFB_PROFILE_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(ride)});
+    ASSERT_TRUE(session.finished);
+    const std::string& output = session.output;
+    ASSERT_EQ(session.exitCode, 0) << output << session.errors;
     EXPECT_EQ(numberAfter(output, "exit: "), 0) << output;
     EXPECT_GT(numberAfter(output, "colours "), 20) << "a shaded chart: " << output;
     EXPECT_GT(numberAfter(output, "step 3-chart-cursor: "), 0) << output;

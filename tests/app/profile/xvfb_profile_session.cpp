@@ -10,64 +10,13 @@
 #include <csignal>
 #include <functional>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_driver.h"
 
 using namespace xvfbtest;
 
 namespace {
 
-struct Session {
-    Display display;
-    std::string shots;
-    pid_t pid = 0;
-    xcb_window_t main = XCB_WINDOW_NONE;
-    Clock::time_point deadline;
-
-    bool waitUntil(const std::function<bool()>& condition)
-    {
-        while (Clock::now() < deadline) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    QImage shot(xcb_window_t window) { return shotOf(display, window, shots + "/screen.xwd"); }
-    void save(const QImage& image, const std::string& name) const
-    {
-        image.save(QString::fromStdString(shots + "/" + name + ".png"));
-    }
-    QImage settled(xcb_window_t window)
-    {
-        QImage last = shot(window), result;
-        waitUntil([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            const QImage next = shot(window);
-            if (!next.isNull() && next == last) {
-                result = next;
-                return true;
-            }
-            last = next;
-            return false;
-        });
-        return result;
-    }
-    xcb_window_t other(int minWidth, int minHeight)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id != main && w.width >= minWidth && w.height >= minHeight)
-                return w.id;
-        return XCB_WINDOW_NONE;
-    }
-    QPoint origin(xcb_window_t window) const
-    {
-        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
-        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
-        free(at);
-        return point;
-    }
-};
+using Session = DriverSession;
 
 int fail(Session& s, const std::string& why)
 {

@@ -1,35 +1,14 @@
 // The real program in an X session of its own: a loaded file's own window opened from the file
 // list's row menu, each of its tab pages clicked and kept as PNG, and the window closed.
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/app/support/xvfb_run.h"
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string lineStartingWith(const std::string& output, const std::string& prefix)
-{
-    size_t at = output.find(prefix);
-    if (at == std::string::npos)
-        return "<missing>";
-    at += prefix.size();
-    return output.substr(at, output.find('\n', at) - at);
-}
-
-std::string sessionMissing(const std::string& driver)
-{
-    forms_test::application();
-    if (driver.empty())
-        return "the session drivers need libxcb";
-    for (const char* tool : {"xvfb-run", "xwd", "xdotool"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            return std::string(tool) + " is not installed (Debian packages xvfb, x11-apps and xdotool)";
-    return {};
-}
 
 // A fresh user whose tiles come from nowhere but the disk cache.
 QProcessEnvironment freshUser(const testing_support::TempDir& dir)
@@ -38,23 +17,14 @@ QProcessEnvironment freshUser(const testing_support::TempDir& dir)
     std::filesystem::create_directories(data + "/Mapwright");
     std::filesystem::create_directories(runtime);
     chmod(runtime.c_str(), 0700);
-    testing_support::writeFile(data + "/Mapwright/Mapwright.ini",
-        "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", QString::fromStdString(data));
-    environment.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(dir.file("docs")));
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-    environment.remove("QT_QPA_PLATFORM");
-    environment.remove("MAPWRIGHT_CONTROL_PROGID");
-    // The X keyboard library's fixed-length atom names trip the strict string check.
-    if (environment.contains("ASAN_OPTIONS"))
-        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
-    return environment;
+    testing_support::writeFile(data + "/Mapwright/Mapwright.ini", xvfb_run::kOfflineIni);
+    return xvfb_run::programEnvironment(data, dir.file("docs"), runtime, "");
 }
 
 TEST(PerFileWindowUnderXvfb, OpensFromTheRowMenuAndShowsEachTab)
 {
-    if (const std::string missing = sessionMissing(MW_XVFB_TRACKWIN_SESSION); !missing.empty())
+    forms_test::application();
+    if (const std::string missing = xvfb_run::missingFor(MW_XVFB_TRACKWIN_SESSION); !missing.empty())
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
     const std::string opened = dir.file("loop-and-huts.gpx");
@@ -68,17 +38,13 @@ TEST(PerFileWindowUnderXvfb, OpensFromTheRowMenuAndShowsEachTab)
     const std::string framebuffer = dir.file("framebuffer");
     std::filesystem::create_directories(framebuffer);
     environment.insert("MW_XVFB_FBDIR", QString::fromStdString(framebuffer));
-    QProcess session;
-    session.setProcessEnvironment(environment);
-    session.start("xvfb-run",
-        {"-a", "-s", QString::fromStdString("-screen 0 1024x768x24 -nolisten tcp -fbdir " + framebuffer),
-            MW_XVFB_TRACKWIN_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(opened)});
-    ASSERT_TRUE(session.waitForFinished(600000));
-    const std::string output = session.readAllStandardOutput().toStdString();
-    const std::string errors = session.readAllStandardError().toStdString();
-    ASSERT_EQ(session.exitCode(), 0) << output << errors;
-    EXPECT_EQ(lineStartingWith(output, "exit: "), "0") << output;
-    EXPECT_EQ(lineStartingWith(output, "step closed: "), "done") << output;
+    const xvfb_run::Finished session = xvfb_run::runSession(environment, xvfb_run::serverLine(framebuffer),
+        {MW_XVFB_TRACKWIN_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(opened)});
+    ASSERT_TRUE(session.finished);
+    const std::string& output = session.output;
+    ASSERT_EQ(session.exitCode, 0) << output << session.errors;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "exit: "), "0") << output;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "step closed: "), "done") << output;
     // Each page is a drawn window of its own look.
     std::vector<QImage> pages;
     for (const char* page : {"1-properties", "2-track-points", "3-waypoints", "4-file-information"}) {

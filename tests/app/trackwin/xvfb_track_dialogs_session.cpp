@@ -9,94 +9,19 @@
 #include <csignal>
 #include <functional>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_driver.h"
 
 using namespace xvfbtest;
 
 namespace {
 
-struct Session {
-    Display display;
-    std::string shots;
-    pid_t pid = 0;
-    xcb_window_t main = XCB_WINDOW_NONE;
-    Clock::time_point deadline;
+// The pause between keys this session gives the program, in milliseconds.
+constexpr int kKeyDelay = 80;
 
-    // Each wait gives up after half a minute, and the session after its deadline.
-    bool waitUntil(const std::function<bool()>& condition)
-    {
-        const Clock::time_point giveUp = std::min(deadline, Clock::now() + std::chrono::seconds(30));
-        while (Clock::now() < giveUp) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    QImage shot(xcb_window_t window) { return shotOf(display, window, shots + "/screen.xwd"); }
-    // The window once two screenshots in a row agree.
-    QImage settled(xcb_window_t window)
-    {
-        QImage last = shot(window), result;
-        waitUntil([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            const QImage next = shot(window);
-            if (!next.isNull() && next == last) {
-                result = next;
-                return true;
-            }
-            last = next;
-            return false;
-        });
-        return result;
-    }
-    // A window of the program, other than the main window and the ones named, at least that large.
-    xcb_window_t other(int minWidth, int minHeight, std::vector<xcb_window_t> besides = {})
-    {
-        besides.push_back(main);
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (std::find(besides.begin(), besides.end(), w.id) == besides.end() && w.width >= minWidth &&
-                w.height >= minHeight)
-                return w.id;
-        return XCB_WINDOW_NONE;
-    }
-    bool shows(xcb_window_t window)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id == window)
-                return true;
-        return false;
-    }
-    QPoint origin(xcb_window_t window) const
-    {
-        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
-        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
-        free(at);
-        return point;
-    }
-    void focus(xcb_window_t window) const
-    {
-        xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        xcb_flush(display.x);
-    }
-    void save(const QImage& image, const std::string& name) const
-    {
-        image.save(QString::fromStdString(shots + "/" + name + ".png"));
-    }
+// Each wait gives up after half a minute, and the session after its deadline.
+struct Session : DriverSession {
+    Session() { eachWait = std::chrono::seconds(30); }
 };
-
-bool keys(const std::vector<std::string>& names)
-{
-    std::vector<std::string> command = {"xdotool", "key", "--delay", "80"};
-    command.insert(command.end(), names.begin(), names.end());
-    return run(command);
-}
-
-bool clickAt(const QPoint& at)
-{
-    return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
-}
 
 bool drawn(const QImage& image) { return !image.isNull() && colourCount(image) > 4; }
 
@@ -131,7 +56,7 @@ bool chooseFromMenu(Session& s, const std::string& title, int titleX, const std:
     const bool opened = clickAt(s.origin(s.main) + QPoint(titleX, 8)) &&
         s.waitUntil([&] { return (menu = s.other(60, 40, before)) != XCB_WINDOW_NONE; });
     s.save(screenNow(s.shots + "/screen.xwd"), "menu-" + title);
-    return opened && keys(entryKeys) && s.waitUntil([&] { return !s.shows(menu); });
+    return opened && pressKeys(entryKeys, kKeyDelay) && s.waitUntil([&] { return !s.shows(menu); });
 }
 
 } // namespace
@@ -172,7 +97,7 @@ int main(int argc, char** argv)
         return fail(s, "Place Waypoint");
     keep(s, waypoint, "2-waypoint-dialog");
     s.focus(waypoint);
-    if (!keys({"Escape"}) || !s.waitUntil([&] { return !s.shows(waypoint); }))
+    if (!pressKeys({"Escape"}, kKeyDelay) || !s.waitUntil([&] { return !s.shows(waypoint); }))
         return fail(s, "Escape closes the waypoint dialog");
     std::printf("step 2b-waypoint-closed: done\n");
     askToClose(s.display, go);

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <functional>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_driver.h"
 
 using namespace xvfbtest;
 
@@ -22,87 +22,7 @@ constexpr int kWindowMinHeight = 300;
 constexpr int kTabRowY = 20;
 constexpr int kTabSearchStep = 20;
 
-struct Session {
-    Display display;
-    std::string shots;
-    pid_t pid = 0;
-    xcb_window_t main = XCB_WINDOW_NONE;
-    Clock::time_point deadline;
-
-    std::string scratch() const { return shots + "/screen.xwd"; }
-    bool waitUntil(const std::function<bool()>& condition)
-    {
-        while (Clock::now() < deadline) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    QImage shot(xcb_window_t window) { return shotOf(display, window, scratch()); }
-    void save(const QImage& image, const std::string& name) const
-    {
-        image.save(QString::fromStdString(shots + "/" + name + ".png"));
-    }
-    QImage settled(xcb_window_t window)
-    {
-        QImage last = shot(window);
-        QImage settledImage;
-        waitUntil([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            const QImage next = shot(window);
-            if (!next.isNull() && next == last) {
-                settledImage = next;
-                return true;
-            }
-            last = next;
-            return false;
-        });
-        return settledImage;
-    }
-    xcb_window_t other(int minWidth, int minHeight)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id != main && w.width >= minWidth && w.height >= minHeight)
-                return w.id;
-        return XCB_WINDOW_NONE;
-    }
-    bool shows(xcb_window_t window)
-    {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id == window)
-                return true;
-        return false;
-    }
-    QPoint origin(xcb_window_t window) const
-    {
-        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
-        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
-        free(at);
-        return point;
-    }
-    void focus(xcb_window_t window) const
-    {
-        xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        xcb_flush(display.x);
-    }
-};
-
-bool keys(const std::vector<std::string>& names)
-{
-    std::vector<std::string> command = {"xdotool", "key", "--delay", "60"};
-    command.insert(command.end(), names.begin(), names.end());
-    return run(command);
-}
-
-bool type(const std::string& text) { return run({"xdotool", "type", "--delay", "15", text}); }
-
-bool click(const QPoint& at, int button)
-{
-    return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click",
-        std::to_string(button)});
-}
+using Session = DriverSession;
 
 QPoint firstChangeBelow(const QImage& before, const QImage& after, int fromY)
 {
@@ -150,13 +70,13 @@ bool start(Session& s, const std::string& program)
 
 bool openFile(Session& s, const std::string& path)
 {
-    if (!keys({"ctrl+o"}))
+    if (!pressKeys({"ctrl+o"}))
         return false;
     xcb_window_t dialog = XCB_WINDOW_NONE;
     if (!s.waitUntil([&] { return (dialog = s.other(300, 200)) != XCB_WINDOW_NONE; }))
         return false;
     s.settled(dialog);
-    return keys({"ctrl+a"}) && type(path) && keys({"Return"}) &&
+    return pressKeys({"ctrl+a"}) && typeText(path) && pressKeys({"Return"}) &&
         s.waitUntil([&] { return s.other(300, 200) == XCB_WINDOW_NONE; });
 }
 
@@ -166,7 +86,7 @@ bool nextTab(Session& s, xcb_window_t window, int& x, QImage& page)
     const QImage before = pageOf(page);
     for (int tries = 0; tries < 20; ++tries) {
         x += kTabSearchStep;
-        if (!click(s.origin(window) + QPoint(x, kTabRowY), 1))
+        if (!clickAt(s.origin(window) + QPoint(x, kTabRowY), 1))
             return false;
         const QImage now = s.settled(window);
         if (!now.isNull() && pageOf(now) != before) {
@@ -212,12 +132,12 @@ int main(int argc, char** argv)
     // The row menu's last entry is "Properties".
     const QPoint onName = s.origin(s.main) + row + QPoint(80, 6);
     xcb_window_t menu = XCB_WINDOW_NONE;
-    if (!click(onName, 1) || !click(onName, 3) ||
+    if (!clickAt(onName, 1) || !clickAt(onName, 3) ||
         !s.waitUntil([&] { return (menu = s.other(100, 50)) != XCB_WINDOW_NONE; }))
         return fail(s, "the row menu did not open");
     QImage menuShot = s.settled(menu);
     s.save(menuShot, "0-row-menu");
-    if (!keys({"Up", "Return"}) || !s.waitUntil([&] { return !s.shows(menu); }))
+    if (!pressKeys({"Up", "Return"}) || !s.waitUntil([&] { return !s.shows(menu); }))
         return fail(s, "choosing Properties");
     xcb_window_t window = XCB_WINDOW_NONE;
     if (!s.waitUntil([&] { return (window = s.other(kWindowMinWidth, kWindowMinHeight)) != XCB_WINDOW_NONE; }))

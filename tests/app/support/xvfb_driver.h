@@ -1,0 +1,134 @@
+#pragma once
+// What every session driver holds about the program it drives: the display, the program's
+// process and main window, where its screenshots go and when the whole session gives up; and
+// the keyboard and mouse as xdotool works them.
+#include <QPoint>
+#include <QString>
+#include <algorithm>
+#include <functional>
+
+#include "tests/app/main/xvfb_support.h"
+
+namespace xvfbtest {
+
+// The pause xdotool leaves between keys and between typed characters, in milliseconds.
+constexpr int kKeyDelayMs = 60;
+constexpr int kTypeDelayMs = 15;
+
+struct DriverSession {
+    Display display;
+    std::string shots;
+    pid_t pid = 0;
+    xcb_window_t main = XCB_WINDOW_NONE;
+    Clock::time_point deadline;
+    // How long one wait may take at most, inside the session's deadline.
+    Clock::duration eachWait = std::chrono::hours(24);
+
+    std::string scratch() const { return shots + "/screen.xwd"; }
+    bool ended()
+    {
+        int status = 0;
+        return pid == 0 || waitpid(pid, &status, WNOHANG) == pid;
+    }
+    bool waitUntil(const std::function<bool()>& condition) { return waitUntil(condition, eachWait); }
+    bool waitUntil(const std::function<bool()>& condition, Clock::duration within)
+    {
+        const Clock::time_point until = std::min(deadline, Clock::now() + within);
+        while (Clock::now() < until) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    QImage shot(xcb_window_t window) { return shotOf(display, window, scratch()); }
+    void save(const QImage& image, const std::string& name) const
+    {
+        image.save(QString::fromStdString(shots + "/" + name + ".png"));
+    }
+    // The window once two screenshots in a row agree (the program has finished drawing).
+    QImage settled(xcb_window_t window)
+    {
+        QImage last = shot(window);
+        QImage settledImage;
+        waitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const QImage next = shot(window);
+            if (!next.isNull() && next == last) {
+                settledImage = next;
+                return true;
+            }
+            last = next;
+            return false;
+        });
+        return settledImage;
+    }
+    // A window of the program, other than the main window and the ones named, at least that large:
+    // a pop-up menu, a dialog.
+    xcb_window_t other(int minWidth, int minHeight, std::vector<xcb_window_t> besides = {})
+    {
+        besides.push_back(main);
+        for (const TopWindow& w : windowsOf(display, pid))
+            if (std::find(besides.begin(), besides.end(), w.id) == besides.end() && w.width >= minWidth &&
+                w.height >= minHeight)
+                return w.id;
+        return XCB_WINDOW_NONE;
+    }
+    xcb_window_t other(int minWidth, int minHeight, xcb_window_t besides)
+    {
+        return other(minWidth, minHeight, std::vector<xcb_window_t>{besides});
+    }
+    bool shows(xcb_window_t window)
+    {
+        for (const TopWindow& w : windowsOf(display, pid))
+            if (w.id == window)
+                return true;
+        return false;
+    }
+    QPoint origin(xcb_window_t window) const
+    {
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            display.x, xcb_translate_coordinates(display.x, window, display.root, 0, 0), nullptr);
+        const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
+        free(at);
+        return point;
+    }
+    // With no window manager, a window gets the keys only when told.
+    void focus(xcb_window_t window) const
+    {
+        xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_flush(display.x);
+    }
+};
+
+inline bool pressKeys(const std::vector<std::string>& names, int delayMs = kKeyDelayMs)
+{
+    std::vector<std::string> command = {"xdotool", "key", "--delay", std::to_string(delayMs)};
+    command.insert(command.end(), names.begin(), names.end());
+    return run(command);
+}
+
+inline bool typeText(const std::string& text)
+{
+    return run({"xdotool", "type", "--delay", std::to_string(kTypeDelayMs), text});
+}
+
+inline bool clickAt(const QPoint& at, int button = 1)
+{
+    return run(
+        {"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", std::to_string(button)});
+}
+
+// A drawn window rather than a black or empty one: many colours, and mostly not black.
+inline bool drawnWindow(const QImage& image)
+{
+    if (image.isNull() || colourCount(image) <= 4)
+        return false;
+    int black = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2, ++all)
+            black += (image.pixel(x, y) & 0xFFFFFF) == 0;
+    return black * 2 < all;
+}
+
+} // namespace xvfbtest

@@ -1,0 +1,90 @@
+#pragma once
+// How a test runs the program in an X session of its own: whether the driver and the X tools are
+// there, the environment that keeps the program's files in the test's folders, xvfb-run with a
+// server line, and the driver's "step ..." lines read back.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QStringList>
+#include <initializer_list>
+#include <string>
+
+namespace xvfb_run {
+
+// Preferences that keep the program offline: no tile is fetched, every request would go to a
+// closed local port.
+inline constexpr const char* kOfflineIni =
+    "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n";
+
+// Bounds that only a hung session reaches.
+constexpr int kSessionMs = 600000;
+
+// Why the session cannot run here (no driver built, a tool missing), or empty when it can.
+inline std::string missingFor(
+    const std::string& driver, std::initializer_list<const char*> tools = {"xvfb-run", "xwd", "xdotool"})
+{
+    if (driver.empty())
+        return "the session drivers need libxcb";
+    for (const char* tool : tools)
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return std::string(tool) + " is not installed (Debian packages xvfb, x11-apps, xdotool, openbox)";
+    return {};
+}
+
+// The rest of the first line that starts with prefix, or "<missing>".
+inline std::string lineAfter(const std::string& output, const std::string& prefix)
+{
+    size_t at = output.find(prefix);
+    if (at == std::string::npos)
+        return "<missing>";
+    at += prefix.size();
+    return output.substr(at, output.find('\n', at) - at);
+}
+
+// The program's environment with its data, documents and runtime folders the test's own, and
+// the server's framebuffer folder for the driver (when one is given).
+inline QProcessEnvironment programEnvironment(
+    const std::string& data, const std::string& documents, const std::string& runtime, const std::string& framebuffer)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(data));
+    environment.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(documents));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    if (!framebuffer.empty())
+        environment.insert("MW_XVFB_FBDIR", QString::fromStdString(framebuffer));
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("MAPWRIGHT_CONTROL_PROGID");
+    // The X keyboard library's fixed-length atom names trip the strict string check.
+    if (environment.contains("ASAN_OPTIONS"))
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+    return environment;
+}
+
+// The X server's options: one screen of that size, no TCP, its framebuffer written to a folder.
+inline QString serverLine(const std::string& framebuffer, const std::string& screen = "1024x768x24")
+{
+    return QString::fromStdString("-screen 0 " + screen + " -nolisten tcp -fbdir " + framebuffer);
+}
+
+struct Finished {
+    bool finished = false;
+    int exitCode = -1;
+    std::string output, errors;
+};
+
+// Runs the driver with its arguments under xvfb-run and collects what it printed.
+inline Finished runSession(
+    const QProcessEnvironment& environment, const QString& server, const QStringList& driver, int withinMs = kSessionMs)
+{
+    QProcess session;
+    session.setProcessEnvironment(environment);
+    session.start("xvfb-run", QStringList{"-a", "-s", server} + driver);
+    Finished result;
+    result.finished = session.waitForFinished(withinMs);
+    result.exitCode = session.exitCode();
+    result.output = session.readAllStandardOutput().toStdString();
+    result.errors = session.readAllStandardError().toStdString();
+    return result;
+}
+
+} // namespace xvfb_run
