@@ -106,7 +106,7 @@ protected:
 
 TEST_F(MapPopups, EachKindShowsItsMenuWithItsCaptionAndEntries)
 {
-    frmMainForm* form = startShown();
+    startShown();
     struct Row {
         int kind;
         const char* caption;
