@@ -149,7 +149,6 @@ void Form::Show(int modal, Form* owner)
     }
     if (!shownOnce_) {
         shownOnce_ = true;
-        titleBarCheckPending_ = true;
         placeAtStart(owner ? owner : owner_);
     }
     if (modal == vbModal && window_->isVisible())
@@ -210,21 +209,6 @@ void Form::placeFrameAfterShowing()
     framePlacementPending_ = false;
     if (QWindow* handle = window_->windowHandle())
         handle->setFramePosition(window_->pos());
-}
-
-void Form::keepTitleBarOnScreen()
-{
-    if (!titleBarCheckPending_ || !window_->isVisible())
-        return;
-    const QMargins m = frameMarginsOf(window_);
-    QWindow* handle = window_->windowHandle();
-    if (m.top() <= 0 || !handle || !handle->screen())
-        return; // not framed yet
-    titleBarCheckPending_ = false;
-    const QRect usable = handle->screen()->availableGeometry();
-    const QPoint frameCorner(window_->geometry().x() - m.left(), window_->geometry().y() - m.top());
-    if (frameCorner.y() < usable.top())
-        handle->setFramePosition(QPoint(frameCorner.x(), usable.top()));
 }
 
 void Form::onClosedByUser() { unloadWith(vbFormControlMenu); }

@@ -199,9 +199,6 @@ private:
     void applyWindowFlags();
     void placeAtStart(Form* owner);
     void placeFrameAfterShowing();
-    // Once the window manager has framed the window after its first showing: a title bar it put
-    // above the screen's usable area comes down to its top edge.
-    void keepTitleBarOnScreen();
     void layoutClient();
     QMenuBar* menuBar();
     void updateMenuBarVisibility();
@@ -231,7 +228,6 @@ private:
     bool shownOnce_ = false;
     // Left and Top were set before the window was first shown (see Move).
     bool framePlacementPending_ = false;
-    bool titleBarCheckPending_ = false;
     bool keyPreview_ = false;
     bool controlBox_ = true;
     bool minButton_ = true;

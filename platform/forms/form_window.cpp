@@ -41,9 +41,6 @@ bool FormWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && form_)
         form_->onActivated();
-    // The window manager's framing moves the window (and tells its frame) after the first showing.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::WindowActivate) && form_)
-        form_->keepTitleBarOnScreen();
     return QWidget::event(event);
 }
 
