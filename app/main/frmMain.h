@@ -48,9 +48,6 @@ public:
     // The downloaded-tracks window while it is loaded, which the closing questions ask about;
     // its room sets this.
     std::function<forms::Form*()> downloadedTracksWindow;
-    // Repaints the shading-scale window when it is loaded (a new range or map scale); its room
-    // sets this.
-    std::function<void()> repaintShadingScale;
     // The track a profile's later requests name (the control's pop-up request of menu 0); the
     // profile room sets this.
     std::function<void(const std::string& layer, int32_t track)> profileTrackChosen;

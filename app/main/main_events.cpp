@@ -2,6 +2,7 @@
 // the other rooms connect theirs when the window loads (main_rooms.h); an event no room handles
 // yet is noted in the log once (ControlEvents).
 #include "app/main/frmMain.h"
+#include "app/main/view_hooks.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
 
@@ -25,8 +26,7 @@ void frmMainForm::connectControlEvents()
             ScaleMin = a.number(0);
             ScaleMax = a.number(1);
         });
-        if (repaintShadingScale)
-            forms::IgnoreErrors([&] { repaintShadingScale(); });
+        RunViewHooks(viewHooks().shadingRangeChanged);
     });
     events_.on(E::updateImageProps, [](const EventArgs& a) {
         AlphaBlendType = a.i2(0);

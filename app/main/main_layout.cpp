@@ -457,8 +457,6 @@ void frmMainForm::GPS_updateZoom(double zoom)
         MapZoom = zoom;
     forms::IgnoreErrors([&] { infoScaleText = "1:" + forms::Format(zoom, zoom > 999 ? "0" : "0.00"); });
     forms::IgnoreErrors([&] { picInfo.Refresh(); });
-    if (repaintShadingScale)
-        forms::IgnoreErrors([&] { repaintShadingScale(); });
     RunViewHooks(viewHooks().zoomChanged);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What windows above the main window follow of the view: a resize of the map, a new zoom and a
-// switch between the 2-D and the 3-D view. A room adds its handlers in its RoomConnection; the
+// What windows above the main window follow of the view: a resize of the map, a new zoom, a new
+// range of the track shading and a switch between the 2-D and the 3-D view. A room adds its handlers in its RoomConnection; the
 // main window runs them after its own handling.
 #include <functional>
 #include <map>
@@ -15,6 +15,7 @@ using ViewHookList = std::map<std::string, std::function<void()>>;
 struct ViewHooks {
     ViewHookList mapResized;
     ViewHookList zoomChanged;
+    ViewHookList shadingRangeChanged;
     ViewHookList viewModeChanged;
 };
 

@@ -9,6 +9,7 @@
 #include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/main/view_hooks.h"
 #include "app/main/main_rooms.h"
 #include "app/profile/frmProfile.h"
 #include "app/profile/frmScale.h"
@@ -171,7 +172,9 @@ const RoomConnection kProfileRoom{[](frmMainForm& main) {
     main.menus().wire(MenuId::mnuRight_Profile,
         [] { ShowTrackProfile(RightClickLayer, RightClickTrack, RightClickSegment); });
     main.menus().wire(MenuId::mnuScale, [] { mnuScale_Click(); });
-    main.repaintShadingScale = [] { RepaintShadingScale(); };
+    // The shading-scale window shows the range and the map scale.
+    viewHooks().zoomChanged["profile"] = [] { RepaintShadingScale(); };
+    viewHooks().shadingRangeChanged["profile"] = [] { RepaintShadingScale(); };
     main.profileTrackChosen = [](const std::string& layer, int32_t track) {
         frmProfile->StaticRightClick_Layer = layer;
         frmProfile->StaticRightClick_track = track;
