@@ -1,12 +1,27 @@
 // The loaded-file list built whole from the column table and the loaded files: at start-up and
 // whenever the user changes the columns or the unit system.
+#include <QFontMetrics>
+
 #include "app/files/files_pane.h"
 #include "app/shell/app_records.h"
 #include "app/shell/list_columns.h"
 
 namespace mapwright {
 
-float FilesPaneForm::shownColumnWidth(int id) { return static_cast<float>(ListColumns[id].colwidth); }
+namespace {
+
+// Room around a column header's caption (the sort mark and the separator), in pixels.
+constexpr int kHeaderCaptionPaddingPixels = 18;
+
+} // namespace
+
+float FilesPaneForm::shownColumnWidth(int id)
+{
+    const int caption = QFontMetrics(activeTracks.widget()->font())
+                            .horizontalAdvance(QString::fromStdString(ListColumns[id].Caption));
+    const double twipsPerPixel = forms::Screen.TwipsPerPixelX();
+    return ListColumnWidthToShow(id, static_cast<float>((caption + kHeaderCaptionPaddingPixels) * twipsPerPixel));
+}
 
 void FilesPaneForm::RebuildFileList()
 {

@@ -101,9 +101,9 @@ public:
     ShownFileList shownFileList();
 
 protected:
-    // The width a shown column's header gets when the list is rebuilt (twips); the window above
-    // may widen it to fit its caption.
-    virtual float shownColumnWidth(int id);
+    // The width a shown column's header gets when the list is rebuilt (twips): its stored width,
+    // or its caption's in the list's font when the default width is too narrow for it.
+    float shownColumnWidth(int id);
     // The list's row menus: the one of several selected files, or of the one file clicked.
     virtual void showFileRowMenu(bool severalFiles) = 0;
     // Presses or releases a button of the view-toggle toolbar by its key.

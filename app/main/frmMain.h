@@ -114,10 +114,6 @@ public:
     void picInfo_Paint();
     // The file buttons' column, wide enough for the widest caption in the window's font.
     int32_t buttonColumnWidth();
-    // A loaded-file column's width as shown: its stored width, or its caption's when the default
-    // width is too narrow for it in the list's font.
-    float listColumnWidth(int id);
-    float shownColumnWidth(int id) override { return listColumnWidth(id); }
     // Restoring the previous run (main_restore.cpp); the window's state and collapsed panes once
     // it shows (main_startup.cpp).
     void GetInitState();

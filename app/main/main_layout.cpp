@@ -28,10 +28,8 @@ constexpr int32_t kTileComboWidth = 1695;
 constexpr int32_t kDriveListWidth = 2175;
 constexpr int32_t kFileViewWidth = 2415;
 constexpr int32_t kButtonColumnWidth = 1050;
-// Room around a button's caption (its frame and padding) and around a column header's (the sort
-// mark and the separator), in pixels.
+// Room around a button's caption (its frame and padding), in pixels.
 constexpr int kButtonCaptionPaddingPixels = 16;
-constexpr int kHeaderCaptionPaddingPixels = 18;
 // The info bar gives way to the tile-set box on a narrow window, down to this share of its width;
 // its texts move closer together in step.
 constexpr float kInfoBarNarrowestShare = 0.7f;
@@ -231,13 +229,6 @@ int32_t frmMainForm::buttonColumnWidth()
     // The buttons sit 5 pixels in from each side of the column.
     const int32_t needed = (widest + kButtonCaptionPaddingPixels + 10) * twipsPerPixelX;
     return std::max(kButtonColumnWidth, needed);
-}
-
-float frmMainForm::listColumnWidth(int id)
-{
-    const float minimum = static_cast<float>(
-        (captionPixels(activeTracks, ListColumns[id].Caption) + kHeaderCaptionPaddingPixels) * twipsPerPixelX);
-    return ListColumnWidthToShow(id, minimum);
 }
 
 void frmMainForm::placeFixedElements()
