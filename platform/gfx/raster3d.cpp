@@ -402,8 +402,9 @@ struct ColorStep {
 #endif
 };
 
-template <BlendKind K, bool Textured, bool DepthTest>
-void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
+// Eight: the eight-pixel spans of the AVX2 form, inlined (the caller is compiled for AVX2).
+template <BlendKind K, bool Textured, bool DepthTest, bool Eight = false>
+[[gnu::always_inline]] inline void rasterTriangleRows(const TriangleContext& ctx, const ScreenVertex* tri)
 {
     // Sort by y for the scanline walk; attribute planes do not depend on the order.
     const ScreenVertex* v[3] = {&tri[0], &tri[1], &tri[2]};
@@ -456,9 +457,6 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     const int rowLimit = DepthTest ? std::min(ctx.target->width(), ctx.depth->width()) : 0;
     const __m128 attrStep = _mm_setr_ps(iw.dx, uw.dx, vw.dx, 0.0f);
 #endif
-#if MW_HAVE_AVX2_PATHS()
-    const bool eightAtATime = fourAtATime && avx2Paths();
-#endif
     const double ytop = v[0]->y, ymid = v[1]->y, ybot = v[2]->y;
     int yStart = std::max(ctx.clip.top, pixel::ceilPixel(ytop - 0.5));
     int yEnd = std::min(ctx.clip.bottom, pixel::ceilPixel(ybot - 0.5));
@@ -503,10 +501,11 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
                 four::Steppers steppers{zv, zStep, _mm_setr_ps(iwv, uv, vv, 0.0f), attrStep, diffuseStep.value,
                     diffuseStep.delta, specularStep.value, specularStep.delta};
 #if MW_HAVE_AVX2_PATHS()
-                if (eightAtATime)
+                if constexpr (Eight)
                     eight::drawReplaceLessEqual(span, steppers, fourTexels);
 #endif
-                four::drawReplaceLessEqual(span, steppers, fourTexels);
+                if (span.x < span.end)
+                    four::drawReplaceLessEqual(span, steppers, fourTexels);
                 x = span.x;
                 zv = steppers.z;
                 alignas(16) float attrs[4];
@@ -556,6 +555,22 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
     }
 }
 
+template <BlendKind K, bool Textured, bool DepthTest>
+void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
+{
+    rasterTriangleRows<K, Textured, DepthTest>(ctx, tri);
+}
+
+#if MW_HAVE_AVX2_PATHS()
+// The terrain's triangles (replaced, textured, depth-tested) compiled whole for AVX2, so that the
+// eight-pixel span is inlined into the row walk and its interpolants stay in registers.
+[[gnu::target("avx2"), gnu::flatten]] void rasterTexturedDepthTestedEight(
+    const TriangleContext& ctx, const ScreenVertex* tri)
+{
+    rasterTriangleRows<BlendKind::Replace, true, true, true>(ctx, tri);
+}
+#endif
+
 using TriangleFn = void (*)(const TriangleContext&, const ScreenVertex*);
 
 // A triangle as its corners' places in the call's screen vertices: a few bytes each, where
@@ -583,6 +598,10 @@ TriangleFn pickTriangle(bool textured, bool depth)
 
 TriangleFn pickTriangle(BlendKind kind, bool textured, bool depth)
 {
+#if MW_HAVE_AVX2_PATHS()
+    if (kind == BlendKind::Replace && textured && depth && avx2Paths())
+        return rasterTexturedDepthTestedEight;
+#endif
     switch (kind) {
     case BlendKind::Replace: return pickTriangle<BlendKind::Replace>(textured, depth);
     case BlendKind::Over: return pickTriangle<BlendKind::Over>(textured, depth);
@@ -615,6 +634,15 @@ struct HeldCall {
     std::vector<ScreenVertex> screen; // the vertices projected, then those clipping made
     std::vector<uint8_t> visible;
 };
+
+// Whether a triangle's bounding box misses every pixel centre of the clip rectangle. The centres
+// lie half a pixel inside its edges, far more than the rounding of the corners' positions; a
+// NaN corner compares false and leaves the triangle to the rasteriser.
+bool outsideClip(double x0, double x1, double x2, double top, double bottom, const Rect& clip)
+{
+    const double left = std::min({x0, x1, x2}), right = std::max({x0, x1, x2});
+    return right < clip.left || left > clip.right || bottom < clip.top || top > clip.bottom;
+}
 
 // Transforms, lights and clips the call into held.triangles (left empty when it draws nothing).
 void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const PipelineState& state,
@@ -702,10 +730,14 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
         if ((cull == Cull::Clockwise && area > 0) || (cull == Cull::CounterClockwise && area < 0))
             return;
         for (int i = 1; i + 1 < n; ++i) {
-            triangles.push_back(ScreenTriangle{{at[0], at[i], at[i + 1]}});
-            TriangleRows& r = rows.emplace_back();
             const double y0 = s(0).y, y1 = s(i).y, y2 = s(i + 1).y;
             double top = std::min({y0, y1, y2}), bottom = std::max({y0, y1, y2});
+            // Much of a terrain seen obliquely lies beside or above the view, inside the guard
+            // band: such triangles are passed by here, not set up only to find no pixel centre.
+            if (outsideClip(s(0).x, s(i).x, s(i + 1).x, top, bottom, ctx.clip))
+                continue;
+            triangles.push_back(ScreenTriangle{{at[0], at[i], at[i + 1]}});
+            TriangleRows& r = rows.emplace_back();
             // NaN positions keep the whole range and are turned away by the rasteriser.
             r.first = top >= ctx.clip.top ? static_cast<int>(std::min<double>(std::floor(top), ctx.clip.bottom))
                                           : ctx.clip.top;
