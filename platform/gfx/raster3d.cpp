@@ -862,6 +862,30 @@ bool heldCallsSample(const std::vector<std::unique_ptr<HeldCall>>& calls, const 
 
 } // namespace
 
+namespace {
+
+// A band's target and depth rows together: small enough to stay in a core's own cache between
+// being cleared and being drawn over.
+constexpr size_t kCachedBandBytes = 256 * 1024;
+constexpr int kBytesPerPixel = sizeof(uint32_t) + sizeof(uint16_t);
+
+// On one thread, bands one after the other, each of the rows the cache holds: a frame's clear
+// and its triangles then go over each row while it is still cached, where clearing the whole
+// frame first would leave every row to be fetched again from memory for the triangles.
+void cachedBandsOneAfterAnother(const Rect& area, int minRows, const std::function<void(const Rect&)>& draw)
+{
+    const size_t rowBytes = static_cast<size_t>(std::max(1, area.width())) * kBytesPerPixel;
+    const int rows = std::max(minRows, static_cast<int>(kCachedBandBytes / rowBytes));
+    for (int top = area.top; top < area.bottom; top += rows) {
+        Rect band = area;
+        band.top = top;
+        band.bottom = std::min(area.bottom, top + rows);
+        draw(band);
+    }
+}
+
+} // namespace
+
 void TriangleBatch::draw()
 {
     Held& h = *held_;
@@ -884,9 +908,11 @@ void TriangleBatch::draw()
     });
     // A call sampling the target it draws on reads what the triangles before it wrote, anywhere
     // on the target: its triangles go over the whole area in call order, as on one thread.
-    const auto drawBands = heldCallsSample(h.calls, h.target, nullptr)
+    const bool inCallOrder = heldCallsSample(h.calls, h.target, nullptr);
+    const auto drawBands = inCallOrder
         ? [](const Rect& whole, int, const std::function<void(const Rect&)>& draw) { draw(whole); }
-        : raster::forEachBand;
+        : !clear.empty() && rasterThreads() <= 1 ? cachedBandsOneAfterAnother
+                                                 : raster::forEachBand;
     if (anyRows)
         drawBands(area, kMinBandRows, [&](const Rect& band) {
             clear.clearRows(band);
