@@ -3,7 +3,8 @@
 // 40,050-vertex terrain in 149 triangle strips, lit by one directional light (ambient, diffuse,
 // specular with the local viewer), draped with the 3840 x 2160 texture (linear filtering, no mip
 // levels), then the translucent lit ball; glFinish ends each frame. llvmpipe's threads follow
-// LP_NUM_THREADS. Prints the median milliseconds of a frame:
+// LP_NUM_THREADS. Prints the median milliseconds of a frame and the mean processor milliseconds
+// of a frame (all threads):
 //   peer_llvmpipe_3d [frames, default 10] [picture.ppm]
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <time.h>
 #include <vector>
 
 #include "platform/gfx/math.h"
@@ -22,6 +24,13 @@
 #include "bench/peers/frame_inputs.h"
 
 namespace {
+
+double processMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 bool makeContext()
 {
@@ -198,7 +207,17 @@ int main(int argc, char** argv)
         glFinish();
     };
 
-    const double median = medianMilliseconds(frames, draw);
+    // The processor time of the frames (every thread of the process) beside the wall clock:
+    // steadier on a busy machine, where the wall clock also counts the waits for a core.
+    bool warm = false;
+    double processorMs = 0;
+    const double median = medianMilliseconds(frames, [&] {
+        const double start = processMilliseconds();
+        draw();
+        if (warm)
+            processorMs += processMilliseconds() - start;
+        warm = true;
+    });
     if (argc > 2) {
         std::vector<unsigned char> rgb(static_cast<size_t>(W) * H * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -210,6 +229,6 @@ int main(int argc, char** argv)
             std::fclose(out);
         }
     }
-    std::printf("%.3f\n", median);
+    std::printf("%.3f %.3f\n", median, processorMs / frames);
     return glGetError() == GL_NO_ERROR ? 0 : 1;
 }
