@@ -149,6 +149,13 @@ struct ScreenVertex {
     float r, g, b, a, sr, sg, sb;
 };
 
+// A triangle's corners where they lie among its call's screen vertices: the bands read them
+// there, not from copies.
+struct Corners {
+    const ScreenVertex* at[3];
+    const ScreenVertex& operator[](int i) const { return *at[i]; }
+};
+
 // One texture level prepared for sampling: addressing clamps at the edges.
 struct Level {
     const uint32_t* texels = nullptr;
@@ -237,6 +244,8 @@ struct TriangleContext {
     // The levels every triangle samples when the level of detail cannot change them; made
     // once per draw call.
     std::optional<Texturing> fixedTexturing;
+    // Whether specular highlights are on and some vertex of the call has one.
+    bool specularLit = false;
 };
 
 // Plane equation of one attribute over the triangle: value = dx * x + dy * y + c.
@@ -247,7 +256,7 @@ struct Plane {
 // The triangle's edge vectors from vertex 0, shared by all its attribute planes.
 struct PlaneSetup {
     double x0, y0, x1, y1, x2, y2, invArea;
-    PlaneSetup(const ScreenVertex* v, double invArea_)
+    PlaneSetup(const Corners& v, double invArea_)
         : x0(v[0].x), y0(v[0].y), x1(v[1].x - v[0].x), y1(v[1].y - v[0].y), x2(v[2].x - v[0].x), y2(v[2].y - v[0].y),
           invArea(invArea_)
     {
@@ -262,7 +271,7 @@ struct PlaneSetup {
 #if MW_USE_SSE2()
     // Two attributes' planes at once, lane for lane the arithmetic of the one-plane form.
     [[gnu::always_inline]] void operator()(
-        const ScreenVertex* v, float ScreenVertex::*a, float ScreenVertex::*b, Plane& pa, Plane& pb) const
+        const Corners& v, float ScreenVertex::*a, float ScreenVertex::*b, Plane& pa, Plane& pb) const
     {
         const __m128d v0 = _mm_cvtps_pd(_mm_setr_ps(v[0].*a, v[0].*b, 0, 0));
         const __m128d d1 = _mm_sub_pd(_mm_cvtps_pd(_mm_setr_ps(v[1].*a, v[1].*b, 0, 0)), v0);
@@ -279,7 +288,7 @@ struct PlaneSetup {
         pb = {out[0][1], out[1][1], out[2][1]};
     }
 #else
-    void operator()(const ScreenVertex* v, float ScreenVertex::*a, float ScreenVertex::*b, Plane& pa, Plane& pb) const
+    void operator()(const Corners& v, float ScreenVertex::*a, float ScreenVertex::*b, Plane& pa, Plane& pb) const
     {
         pa = (*this)(v[0].*a, v[1].*a, v[2].*a);
         pb = (*this)(v[0].*b, v[1].*b, v[2].*b);
@@ -298,7 +307,7 @@ std::optional<Texturing> fixedLevels(const Texture& tex, const SamplerState& sam
     return t;
 }
 
-Texturing chooseLevels(const TriangleContext& ctx, const ScreenVertex* v, double screenArea)
+Texturing chooseLevels(const TriangleContext& ctx, const Corners& v, double screenArea)
 {
     if (ctx.fixedTexturing)
         return *ctx.fixedTexturing;
@@ -404,7 +413,7 @@ struct ColorStep {
 
 // Eight: the eight-pixel spans of the AVX2 form, inlined (the caller is compiled for AVX2).
 template <BlendKind K, bool Textured, bool DepthTest, bool Eight = false>
-[[gnu::always_inline]] inline void rasterTriangleRows(const TriangleContext& ctx, const ScreenVertex* tri)
+[[gnu::always_inline]] inline void rasterTriangleRows(const TriangleContext& ctx, const Corners& tri)
 {
     // Sort by y for the scanline walk; attribute planes do not depend on the order.
     const ScreenVertex* v[3] = {&tri[0], &tri[1], &tri[2]};
@@ -427,7 +436,7 @@ template <BlendKind K, bool Textured, bool DepthTest, bool Eight = false>
     Plane diffusePlanes[4];
     planes(tri, &ScreenVertex::b, &ScreenVertex::g, diffusePlanes[0], diffusePlanes[1]);
     planes(tri, &ScreenVertex::r, &ScreenVertex::a, diffusePlanes[2], diffusePlanes[3]);
-    bool specular = ctx.state->states.specularEnable &&
+    bool specular = ctx.specularLit &&
         (tri[0].sr + tri[0].sg + tri[0].sb + tri[1].sr + tri[1].sg + tri[1].sb + tri[2].sr + tri[2].sg + tri[2].sb) > 0;
     Plane specularPlanes[4] = {};
     if (specular) {
@@ -440,9 +449,11 @@ template <BlendKind K, bool Textured, bool DepthTest, bool Eight = false>
     const bool selectTexture = states.colorOp == TextureOp::SelectTexture;
     const TextureOp alphaOp = states.alphaOp;
     const bool lessEqual = states.zFunc == CompareFunc::LessEqual;
-    Texturing tex;
+    Texturing chosen;
     if constexpr (Textured)
-        tex = chooseLevels(ctx, tri, std::fabs(area2) * 0.5);
+        if (!ctx.fixedTexturing)
+            chosen = chooseLevels(ctx, tri, std::fabs(area2) * 0.5);
+    const Texturing& tex = Textured && ctx.fixedTexturing ? *ctx.fixedTexturing : chosen;
     const RenderStates& st = ctx.state->states;
     const bool zWrite = st.zWriteEnable;
     const CompareFunc zFunc = st.zFunc;
@@ -556,7 +567,7 @@ template <BlendKind K, bool Textured, bool DepthTest, bool Eight = false>
 }
 
 template <BlendKind K, bool Textured, bool DepthTest>
-void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
+void rasterTriangle(const TriangleContext& ctx, const Corners& tri)
 {
     rasterTriangleRows<K, Textured, DepthTest>(ctx, tri);
 }
@@ -565,13 +576,13 @@ void rasterTriangle(const TriangleContext& ctx, const ScreenVertex* tri)
 // The terrain's triangles (replaced, textured, depth-tested) compiled whole for AVX2, so that the
 // eight-pixel span is inlined into the row walk and its interpolants stay in registers.
 [[gnu::target("avx2"), gnu::flatten]] void rasterTexturedDepthTestedEight(
-    const TriangleContext& ctx, const ScreenVertex* tri)
+    const TriangleContext& ctx, const Corners& tri)
 {
     rasterTriangleRows<BlendKind::Replace, true, true, true>(ctx, tri);
 }
 #endif
 
-using TriangleFn = void (*)(const TriangleContext&, const ScreenVertex*);
+using TriangleFn = void (*)(const TriangleContext&, const Corners&);
 
 // A triangle as its corners' places in the call's screen vertices: a few bytes each, where
 // copies of the corners would take some 200 to write and to read back in every band.
@@ -662,6 +673,8 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
 
     std::vector<ClipVertex>& clip = held.clip;
     clip.resize(call.vertexCount);
+    // Clipping only mixes the vertices' highlights: without one among them no triangle has one.
+    bool anySpecular = false;
     for (size_t i = 0; i < call.vertexCount; ++i) {
         const Vertex& in = call.vertices[i];
         ClipVertex& out = clip[i];
@@ -673,6 +686,7 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
         lighting.apply(in, out);
         out.u = in.u;
         out.v = in.v;
+        anySpecular = anySpecular || out.sr > 0 || out.sg > 0 || out.sb > 0;
     }
 
     TriangleContext& ctx = held.ctx;
@@ -688,6 +702,7 @@ void prepareCall(Surface& target, Surface* depth, const Rect& viewport, const Pi
     if (textured)
         ctx.fixedTexturing = fixedLevels(*state.texture, state.states.sampler);
     ctx.dstFill = target.alphaFill();
+    ctx.specularLit = state.states.specularEnable && anySpecular;
     held.raster = pickTriangle(ctx.blendKind, textured, ctx.depth != nullptr);
 
     const double halfW = viewport.width() * 0.5, halfH = viewport.height() * 0.5;
@@ -928,7 +943,7 @@ void TriangleBatch::draw()
                 for (size_t i = 0, n = call->rows.size(); i < n; ++i)
                     if (rows[i].end > band.top && rows[i].first < band.bottom) {
                         const uint32_t* at = call->triangles[i].v;
-                        const ScreenVertex corners[3] = {screen[at[0]], screen[at[1]], screen[at[2]]};
+                        const Corners corners{{&screen[at[0]], &screen[at[1]], &screen[at[2]]}};
                         call->raster(bandContext, corners);
                     }
             }
