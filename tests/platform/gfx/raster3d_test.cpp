@@ -142,6 +142,41 @@ TEST(Render3d, NearerOfTwoQuadsWinsTheDepthTestInEitherOrder)
     }
 }
 
+TEST(Render3d, TrianglesReachingPastTheViewDrawOnlyThePixelCentresTheyCover)
+{
+    // 8 x 8 pixels over -1..1: a pixel centre lies at screen x + 0.5, screen x = (x + 1) * 4.
+    // Each quad reaches from well outside one side (inside the guard band) to 0.4 or 0.6 pixel
+    // inside it, or stops short of it: only the reach past the first centres covers a line.
+    struct Case {
+        const char* side;
+        float x0, y0, x1, y1;
+        int covered;
+    };
+    const Case cases[] = {
+        {"left, past the centres", -2, -1, -0.85f, 1, 8},
+        {"left, short of the centres", -2, -1, -0.9f, 1, 0},
+        {"left, outside", -2, -1, -1.2f, 1, 0},
+        {"right, past the centres", 0.85f, -1, 2, 1, 8},
+        {"right, short of the centres", 0.9f, -1, 2, 1, 0},
+        {"right, outside", 1.2f, -1, 2, 1, 0},
+        {"top, past the centres", -1, 0.85f, 1, 2, 8},
+        {"top, short of the centres", -1, 0.9f, 1, 2, 0},
+        {"top, outside", -1, 1.2f, 1, 2, 0},
+        {"bottom, past the centres", -1, -2, 1, -0.85f, 8},
+        {"bottom, short of the centres", -1, -2, 1, -0.9f, 0},
+        {"bottom, outside", -1, -2, 1, -1.2f, 0},
+    };
+    for (const Case& c : cases) {
+        Scene3d s;
+        s.flat();
+        s.device->beginScene();
+        s.quad(c.x0, c.y0, c.x1, c.y1, 0);
+        s.device->endScene();
+        const std::vector<uint32_t> pixels = test::pixelsOf(*s.backBuffer, {0, 0, 8, 8});
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), test::W), c.covered) << c.side;
+    }
+}
+
 TEST(Render3d, TextureTimesDiffuseWithLinearFilter)
 {
     Scene3d s(4);
