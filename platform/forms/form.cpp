@@ -53,7 +53,9 @@ Form::Form(std::string name) : name_(std::move(name)), life_(std::make_shared<Fo
     client_->setAutoFillBackground(true);
     font_ = client_->font();
     applyWindowFlags();
-    window_->winId(); // the platform window exists from here on, so frame margins are known
+    // The platform window is made when the window is first shown: a move before then places the
+    // frame's corner, where a platform window made earlier takes it as its client area's and a
+    // window manager framing it puts the title bar above that point.
     window_->resize(TwipsToPixels(4800, twipsPerPixel()), TwipsToPixels(3600, twipsPerPixel()));
     layoutClient();
 }
@@ -198,8 +200,16 @@ void Form::placeAtStart(Form* owner)
         return;
     QMargins m = frameMarginsOf(window_);
     QSize outer = window_->size().grownBy(m);
-    // A window's move() places its frame's corner.
-    window_->move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+    placeFrameCorner(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+}
+
+void Form::placeFrameCorner(QPoint corner)
+{
+    window_->move(corner);
+    // The platform window exists from construction, so before the window manager has framed it a
+    // move places its client area at the point; the frame's corner is placed again once shown.
+    framePlacementPending_ = !window_->isVisible();
+    pendingFrameCorner_ = corner;
 }
 
 void Form::placeFrameAfterShowing()
@@ -207,8 +217,10 @@ void Form::placeFrameAfterShowing()
     if (!framePlacementPending_)
         return;
     framePlacementPending_ = false;
+    // The corner asked for, not pos(): a window manager that framed the window while it was being
+    // shown has made pos() the frame of a client area already at the corner.
     if (QWindow* handle = window_->windowHandle())
-        handle->setFramePosition(window_->pos());
+        handle->setFramePosition(pendingFrameCorner_);
 }
 
 void Form::onClosedByUser() { unloadWith(vbFormControlMenu); }
@@ -407,14 +419,8 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height)
     if (locked)
         window_->setFixedSize(inner);
     window_->resize(inner);
-    // Left and Top place the frame's corner. Before the window is first shown its frame is not
-    // known yet; move() leaves the frame to the window manager, which then puts the frame, not
-    // the client area, at that point (so a title bar is never above the screen).
-    const QPoint corner(TwipsToPixels(left, tpp), TwipsToPixels(top, tpp));
-    window_->move(corner);
-    // A native window made before its first showing takes the point as its client area's until
-    // the window manager has framed it; the frame's corner is placed again once shown.
-    framePlacementPending_ = !window_->isVisible();
+    // Left and Top place the frame's corner (so a title bar is never above the screen).
+    placeFrameCorner(QPoint(TwipsToPixels(left, tpp), TwipsToPixels(top, tpp)));
     layoutClient();
 }
 

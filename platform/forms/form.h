@@ -20,6 +20,7 @@
 // units, which controls on the form use as well.
 #include <QFont>
 #include <QPixmap>
+#include <QPoint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,7 @@ private:
     void raise(const char* event, const std::function<void()>& call);
     void applyWindowFlags();
     void placeAtStart(Form* owner);
+    void placeFrameCorner(QPoint corner);
     void placeFrameAfterShowing();
     void layoutClient();
     QMenuBar* menuBar();
@@ -228,6 +230,7 @@ private:
     bool shownOnce_ = false;
     // Left and Top were set before the window was first shown (see Move).
     bool framePlacementPending_ = false;
+    QPoint pendingFrameCorner_;
     bool keyPreview_ = false;
     bool controlBox_ = true;
     bool minButton_ = true;
