@@ -8,7 +8,7 @@ packages=(
   libshp-dev libfreetype-dev fonts-dejavu-core libusb-1.0-0-dev libsecret-1-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev libimage-exiftool-perl libjpeg-turbo-progs
   locales libxml2-utils openssl python3-minimal python3-pil gdal-bin proj-bin unzip poppler-utils
-  gpsbabel nodejs xvfb x11-apps libxcb1-dev chromium xdotool strace qt6-webengine-dev
+  gpsbabel nodejs xvfb x11-apps libxcb1-dev chromium xdotool strace qt6-webengine-dev openbox
   # Peer libraries for bench/peers only (the program never links them): cairo, and Mesa's
   # llvmpipe through EGL.
   libcairo2-dev libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri

@@ -32,3 +32,14 @@ scripts/test-portable.sh
 default=build/default
 cmake -S . -B "$default" -G Ninja -DCMAKE_BUILD_TYPE=BuildCheck >/dev/null
 cmake --build "$default" -j "$jobs" --target terrakit mapwright benchmarks
+
+# The web map window's embedded browser, which only builds without sanitizers link: a page served
+# on 127.0.0.1 shown under Xvfb with a window manager (about ten seconds, and as long again to
+# build the check once the program is built). Chromium refuses to start its sandbox as root, as
+# CI runs; a user's own account keeps it. Nothing else is needed: Mesa draws its pictures.
+cmake --build "$default" -j "$jobs" --target web_map_window_check
+webmap_fb=$(mktemp -d)
+[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -fbdir $webmap_fb" \
+  env MW_XVFB_FBDIR="$webmap_fb" "$default/tests/app/web_map_window_check"
+rm -rf "$webmap_fb"

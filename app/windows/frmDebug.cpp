@@ -1,5 +1,6 @@
 #include "app/windows/frmDebug.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app/main/file_question.h"
@@ -98,9 +99,25 @@ frmDebugForm::frmDebugForm() : ToolWindowForm("frmDebug", Refill::ByLauncherOnly
     };
 }
 
+// The command buttons' least width, and the room a caption needs on either side (twips).
+constexpr float kDebugLeastButtonWidth = 3800, kDebugCaptionMargin = 240;
+constexpr float kDebugButtonGap = 100;
+
+// Wide enough for the longest caption in the window's font, so that none is cut.
+float frmDebugForm::commandButtonWidth() const
+{
+    float widest = kDebugLeastButtonWidth;
+    for (const MaintenanceCommand& c : kCommands)
+        widest = std::max(widest, TextWidth(c.caption) + 2 * kDebugCaptionMargin);
+    return widest;
+}
+
 void frmDebugForm::placeControls()
 {
-    Move(Left(), Top(), 12000, 7600);
+    const float buttonWidth = commandButtonWidth();
+    // The settings column stands right of the two columns of buttons.
+    const float right = 240 + 2 * (buttonWidth + kDebugButtonGap) + 160;
+    Move(Left(), Top(), right + 3700, 7600);
     cmd_google.Move(240, 120, 9800, 400);
     Label10.Move(240, 640, 1000, 285);
     LayerCombo.Move(1300, 600, 5000, 315);
@@ -110,24 +127,25 @@ void frmDebugForm::placeControls()
     int row = 0;
     for (const MaintenanceCommand& c : kCommands) {
         const int column = row % 2, line = row / 2;
-        Command(c.button).Move(static_cast<float>(240 + column * 3900), static_cast<float>(1320 + line * 440), 3800, 375);
+        Command(c.button).Move(240 + column * (buttonWidth + kDebugButtonGap), static_cast<float>(1320 + line * 440),
+            buttonWidth, 375);
         ++row;
     }
-    Label1.Move(8300, 1360, 800, 285);
-    Text2.Move(9200, 1320, 800, 315);
-    Label2.Move(8300, 1760, 800, 285);
-    Text3.Move(9200, 1720, 800, 315);
-    Lab.Move(8300, 2240, 3600, 285);
-    Text5.Move(8300, 2560, 2200, 315);
-    Command14.Move(10550, 2560, 1000, 315);
-    Label3.Move(8300, 3000, 1000, 285);
-    Text4.Move(9300, 2960, 700, 315);
-    Label7.Move(8300, 3440, 3300, 450);
-    Label4.Move(8300, 3960, 1000, 285);
-    penaltytext.Move(8300, 4280, 2200, 315);
-    Command13.Move(10550, 4280, 1000, 315);
-    Label5.Move(8300, 4700, 3300, 800);
-    Label6.Move(240, 4960, 7800, 800);
+    Label1.Move(right, 1360, 800, 285);
+    Text2.Move(right + 900, 1320, 800, 315);
+    Label2.Move(right, 1760, 800, 285);
+    Text3.Move(right + 900, 1720, 800, 315);
+    Lab.Move(right, 2240, 3600, 285);
+    Text5.Move(right, 2560, 2200, 315);
+    Command14.Move(right + 2250, 2560, 1000, 315);
+    Label3.Move(right, 3000, 1000, 285);
+    Text4.Move(right + 1000, 2960, 700, 315);
+    Label7.Move(right, 3440, 3300, 450);
+    Label4.Move(right, 3960, 1000, 285);
+    penaltytext.Move(right, 4280, 2200, 315);
+    Command13.Move(right + 2250, 4280, 1000, 315);
+    Label5.Move(right, 4700, 3300, 800);
+    Label6.Move(240, 4960, right - 500, 800);
     cmdDLTracks.Move(240, 5900, 2000, 375);
 }
 

@@ -44,6 +44,7 @@ protected:
 
 private:
     void placeControls();
+    float commandButtonWidth() const;
     void runCommand(int button);
     std::string chosenPath() const;
     void chooseProgram();
