@@ -44,7 +44,7 @@ forms::Twips wrappedHeight(const forms::Label& label)
     const auto* shown = static_cast<const QLabel*>(label.widget());
     const int widthPixels = forms::TwipsToPixels(label.Width(), forms::Screen.TwipsPerPixelX());
     const int heightPixels = shown->wordWrap() ? shown->heightForWidth(widthPixels) : shown->sizeHint().height();
-    return forms::PixelsToTwips(std::max(heightPixels, shown->sizeHint().height()), forms::Screen.TwipsPerPixelY());
+    return forms::PixelsToTwips(heightPixels, forms::Screen.TwipsPerPixelY());
 }
 
 // Places the label at the top, as wide as given and as high as its text; answers its bottom.
