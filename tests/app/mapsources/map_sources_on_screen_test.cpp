@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +32,8 @@ using mapwright::MenuId;
 constexpr int kOpenDLDisableDialog = 47;
 // What a push button's own frame takes of its width, each side together.
 constexpr int kButtonFrame = 8;
+// What a column header keeps free beside its caption.
+constexpr int kHeaderPadding = 12;
 
 // The window's picture as the screen shows it under Xvfb, else its own rendering.
 QImage shownPicture(forms::Form& form)
@@ -80,6 +83,15 @@ std::vector<std::string> cutTexts(forms::Form& form)
             const QString title = frame->title().remove('&');
             if (!title.isEmpty() && metrics.horizontalAdvance(title) + 2 * kButtonFrame > frame->width())
                 cut.push_back(name + " \"" + title.toStdString() + "\"");
+        }
+    }
+    for (QHeaderView* header : window->findChildren<QHeaderView*>()) {
+        if (!header->isVisibleTo(window) || header->orientation() != Qt::Horizontal)
+            continue;
+        for (int section = 0; section < header->count(); ++section) {
+            const QString caption = header->model()->headerData(section, Qt::Horizontal).toString();
+            if (header->fontMetrics().horizontalAdvance(caption) + kHeaderPadding > header->sectionSize(section))
+                cut.push_back("column \"" + caption.toStdString() + "\"");
         }
     }
     return cut;
