@@ -1,14 +1,13 @@
 // The download-disabled notice against the recording control: every paragraph whole at the
 // font it is shown in, whichever hints apply, none over another; and the windows it must not
 // cover keep it away while downloading stays off.
-#include "app/mapsources/frmDownloadDisabled.h"
-
 #include <QLabel>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
+#include "app/mapsources/frmDownloadDisabled.h"
 #include "app/options/frmOptions.h"
 #include "app/windows/frmAbout.h"
 
@@ -126,8 +125,7 @@ TEST_F(DownloadDisabledNotice, TheOptionsOrAboutWindowOpenKeepsTheNoticeAwayAndD
         forms_test::pumpFor(20);
         EXPECT_FALSE(frmDownloadDisabled.loaded());
         EXPECT_FALSE(mapwright::Downloading);
-        EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(),
-            forms::tbrUnpressed);
+        EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(), forms::tbrUnpressed);
         forms::Unload(*window);
     }
     // With them closed again the same event shows it.

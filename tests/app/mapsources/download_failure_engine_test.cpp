@@ -8,11 +8,11 @@
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
 
+#include "terrakit/tiles/map_settings.h"
+
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/support/http_test_server.h"
-
-#include "terrakit/tiles/map_settings.h"
 
 #include "app/main/main_menus.h"
 #include "app/mapsources/frmDownloadDisabled.h"

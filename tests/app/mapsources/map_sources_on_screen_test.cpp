@@ -58,7 +58,8 @@ std::vector<std::string> cutTexts(forms::Form& form)
         QWidget* w = control->widget();
         if (!w || !w->isVisibleTo(window))
             continue;
-        const std::string name = control->Name() + (control->Index() >= 0 ? "(" + std::to_string(control->Index()) + ")" : "");
+        const std::string name =
+            control->Name() + (control->Index() >= 0 ? "(" + std::to_string(control->Index()) + ")" : "");
         const QRect onWindow(w->mapTo(window, QPoint(0, 0)), w->size());
         if (!inside.contains(onWindow))
             cut.push_back(name + " lies outside the window");
@@ -68,8 +69,7 @@ std::vector<std::string> cutTexts(forms::Form& form)
                 continue;
             const int needed = label->wordWrap() ? label->heightForWidth(label->contentsRect().width())
                                                  : metrics.horizontalAdvance(label->text());
-            if (label->wordWrap() ? needed > label->contentsRect().height()
-                                  : needed > label->contentsRect().width())
+            if (label->wordWrap() ? needed > label->contentsRect().height() : needed > label->contentsRect().width())
                 cut.push_back(name + " \"" + label->text().toStdString() + "\"");
         } else if (auto* check = qobject_cast<QCheckBox*>(w); check || qobject_cast<QRadioButton*>(w)) {
             auto* button = static_cast<QAbstractButton*>(w);

@@ -25,8 +25,7 @@ std::string thisProgram()
 TEST(MapSourcesUnderXvfb, EachWindowAndTheUserMapUnderATrackAreDrawnWhole)
 {
     forms_test::application();
-    if (const std::string missing =
-            xvfb_run::missingFor(MW_XVFB_MAPSOURCES_SESSION, {"xvfb-run", "openbox"});
+    if (const std::string missing = xvfb_run::missingFor(MW_XVFB_MAPSOURCES_SESSION, {"xvfb-run", "openbox"});
         !missing.empty())
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;

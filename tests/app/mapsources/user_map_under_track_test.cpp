@@ -28,7 +28,10 @@ constexpr int kMapWidth = 600, kMapHeight = 400;
 const QColor kMapColour(200, 40, 200);
 
 // A pixel of the user map as drawn: its magenta, whatever it is blended with.
-bool mapColoured(QRgb p) { return qRed(p) > 120 && qBlue(p) > 120 && qGreen(p) + 60 < qRed(p) && std::abs(qRed(p) - qBlue(p)) < 50; }
+bool mapColoured(QRgb p)
+{
+    return qRed(p) > 120 && qBlue(p) > 120 && qGreen(p) + 60 < qRed(p) && std::abs(qRed(p) - qBlue(p)) < 50;
+}
 
 std::string trackGpx()
 {
@@ -39,8 +42,8 @@ std::string trackGpx()
     for (int i = 0; i <= kSteps; ++i) {
         const double lon = kTrackWest + (kTrackEast - kTrackWest) * i / kSteps;
         gpx += "<trkpt lat=\"" + std::to_string(kTrackLat) + "\" lon=\"" + std::to_string(lon) +
-               "\"><ele>2100</ele><time>2020-06-01T10:" + (i < 10 ? "0" : "") + std::to_string(i) +
-               ":00Z</time></trkpt>\n";
+            "\"><ele>2100</ele><time>2020-06-01T10:" + (i < 10 ? "0" : "") + std::to_string(i) +
+            ":00Z</time></trkpt>\n";
     }
     return gpx + "</trkseg></trk>\n</gpx>\n";
 }

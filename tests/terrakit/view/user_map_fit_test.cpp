@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "tests/terrakit/formats/outside_tool.h"
-
 #include "terrakit/view/user_maps.h"
+
+#include "tests/terrakit/formats/outside_tool.h"
 
 namespace user_map_fit_test {
 
@@ -30,19 +30,13 @@ struct FitCase {
 };
 
 const FitCase kCases[] = {
-    {"north-up trail map",
-        2400,
-        1800,
+    {"north-up trail map", 2400, 1800,
         {{{"120", "80", "40.0312", "-105.2981"}, {"2280", "95", "40.0309", "-105.2402"},
             {"1190", "1710", "39.9931", "-105.2695"}}}},
-    {"turned park plan south of the equator",
-        1600,
-        2000,
+    {"turned park plan south of the equator", 1600, 2000,
         {{{"50", "40", "-33.8512", "151.1931"}, {"1500", "300", "-33.8601", "151.231"},
             {"400", "1900", "-33.8988", "151.185"}}}},
-    {"sheared small-scale scan",
-        3200,
-        2900,
+    {"sheared small-scale scan", 3200, 2900,
         {{{"10", "10", "64.9", "-147.9"}, {"3000", "60", "64.7", "-146.2"}, {"200", "2800", "63.85", "-148.05"}}}},
 };
 
