@@ -1,10 +1,13 @@
 #include "app/mapsources/frmDownloadDisabled.h"
 
+#include <QLabel>
 #include <QPixmap>
+#include <algorithm>
 
 #include "app/main/frmMain.h"
 #include "app/mapsources/download_toggle.h"
 #include "app/shell/app_records.h"
+#include "app/options/frmOptions.h"
 #include "app/shell/settings_vars.h"
 #include "app/windows/frmAbout.h"
 #include "app/windows/frmCrashReport.h"
@@ -22,6 +25,43 @@ std::string retiredServerHint()
     return std::string("You are using one of the old ") + kRetiredServerName +
            " (Terraserver) map tiles. That server has been deprecated and is no longer up. Access is read-only. "
            "Please try MyTopo or USTopo as a more reliable alternative.";
+}
+
+// The notice's layout, in twips: the text column, the gaps, the picture and the buttons.
+constexpr forms::Twips kMargin = 240;
+constexpr forms::Twips kTextWidth = 6000;
+constexpr forms::Twips kParagraphGap = 120;
+constexpr forms::Twips kToggleTextWidth = 5200;
+constexpr forms::Twips kPictureSide = 360;
+constexpr forms::Twips kButtonWidth = 1800;
+constexpr forms::Twips kButtonHeight = 420;
+constexpr forms::Twips kButtonGap = 120;
+
+// The height the label needs to show its whole caption, wrapped at its width in its own font:
+// the desktop's font decides it, so it is measured rather than assumed.
+forms::Twips wrappedHeight(const forms::Label& label)
+{
+    const auto* shown = static_cast<const QLabel*>(label.widget());
+    const int widthPixels = forms::TwipsToPixels(label.Width(), forms::Screen.TwipsPerPixelX());
+    const int heightPixels = shown->wordWrap() ? shown->heightForWidth(widthPixels) : shown->sizeHint().height();
+    return forms::PixelsToTwips(heightPixels, forms::Screen.TwipsPerPixelY());
+}
+
+// Places the label at the top, as wide as given and as high as its text; answers its bottom.
+forms::Twips placeParagraph(forms::Label& label, forms::Twips top, forms::Twips width = kTextWidth)
+{
+    label.Move(kMargin, top, width, label.Height());
+    const forms::Twips height = wrappedHeight(label);
+    label.Height(height);
+    return top + height;
+}
+
+// The window's inner area made that large (its frame, once there is one, added around it).
+void resizeInnerArea(forms::Form& form, forms::Twips width, forms::Twips height)
+{
+    const auto frameWidth = static_cast<forms::Twips>(form.Width() - form.ScaleWidth());
+    const auto frameHeight = static_cast<forms::Twips>(form.Height() - form.ScaleHeight());
+    form.Move(form.Left(), form.Top(), width + frameWidth, height + frameHeight);
 }
 
 void styleText(forms::Label& label, const std::string& text, bool bold = false)
@@ -74,22 +114,8 @@ frmDownloadDisabledForm::frmDownloadDisabledForm() : Form("frmDownloadDisabled")
 
 void frmDownloadDisabledForm::Form_Load()
 {
-    Move(Left(), Top(), 6600, 7800);
-    lblIntro.Move(240, 180, 6000, 480);
-    // Both hints share one place; when both apply the quota hint goes below the other.
-    MSRlabel.Move(240, 720, 6000, 900);
-    mapquestlabel.Move(240, 1680, 6000, 720);
-    lblHiccup.Move(240, 2460, 6000, 720);
-    lblFirewall.Move(240, 3240, 6000, 480);
-    lblProxy.Move(240, 3780, 6000, 480);
-    lblArea.Move(240, 4320, 6000, 720);
-    lblVersion.Move(240, 5100, 6000, 720);
-    lblToggle.Move(240, 5940, 5200, 540);
-    imgToggle.Move(5520, 5940, 360, 360);
     imgToggle.Picture(QPixmap(":/toolbar/ToggleDownloading.png"));
-    lblOr.Move(240, 6900, 1200, 300);
-    cmdenable.Move(1560, 6780, 1800, 420);
-    cmdOK.Move(3480, 6780, 1800, 420);
+    layOut();
 }
 
 void frmDownloadDisabledForm::Form_Activate()
@@ -99,9 +125,34 @@ void frmDownloadDisabledForm::Form_Activate()
         return;
     MSRlabel.Visible(main->getCurrentTileset(main->cmbTileSet, SimpleTileSetNames) < kFirstCurrentTileSet);
     const std::string shown = main->cmbTileSet.Text();
-    const bool quota = shown == "Mapquest OSM" || shown == "Open Aerial";
-    mapquestlabel.Visible(quota);
-    mapquestlabel.Top(MSRlabel.Visible() ? 1680 : 720);
+    mapquestlabel.Visible(shown == "Mapquest OSM" || shown == "Open Aerial");
+    layOut();
+}
+
+// The paragraphs one below the other, each as high as its text; the hints share one place
+// (the quota hint below the other when both apply), which closes up when neither applies.
+void frmDownloadDisabledForm::layOut()
+{
+    forms::Twips top = placeParagraph(lblIntro, kMargin) + kParagraphGap;
+    for (forms::Label* hint : {&MSRlabel, &mapquestlabel})
+        if (hint->Visible())
+            top = placeParagraph(*hint, top) + kParagraphGap;
+    for (forms::Label* paragraph : {&lblHiccup, &lblFirewall, &lblProxy, &lblArea, &lblVersion})
+        top = placeParagraph(*paragraph, top) + kParagraphGap;
+    const forms::Twips toggleBottom = placeParagraph(lblToggle, top, kToggleTextWidth);
+    imgToggle.Move(kMargin + kToggleTextWidth + kParagraphGap, top, kPictureSide, kPictureSide);
+    top = std::max(toggleBottom, top + kPictureSide) + 2 * kParagraphGap;
+
+    lblOr.Move(kMargin, top, kMargin + kTextWidth - 2 * (kButtonWidth + kButtonGap) - kMargin, lblOr.Height());
+    const forms::Twips orHeight = wrappedHeight(lblOr);
+    const forms::Twips rowHeight = std::max(orHeight, kButtonHeight);
+    lblOr.Move(kMargin, top + (rowHeight - orHeight) / 2, lblOr.Width(), orHeight);
+    const forms::Twips buttonsLeft = kMargin + kTextWidth - 2 * kButtonWidth - kButtonGap;
+    cmdenable.Move(buttonsLeft, top + (rowHeight - kButtonHeight) / 2, kButtonWidth, kButtonHeight);
+    cmdOK.Move(buttonsLeft + kButtonWidth + kButtonGap, cmdenable.Top(), kButtonWidth, kButtonHeight);
+    top += rowHeight + kMargin;
+
+    resizeInnerArea(*this, 2 * kMargin + kTextWidth, top);
 }
 
 void OpenDownloadDisabledNotice()
@@ -110,7 +161,7 @@ void OpenDownloadDisabledNotice()
     if (!main)
         return;
     auto visible = [](forms::Form* form) { return form && form->Visible(); };
-    if (visible(frmAbout.loaded()) || visible(frmCrashReport.loaded()))
+    if (visible(frmAbout.loaded()) || visible(frmOptions.loaded()) || visible(frmCrashReport.loaded()))
         return;
     frmDownloadDisabled->Show(forms::vbModeless, main);
 }

@@ -26,6 +26,9 @@ public:
 protected:
     void Form_Load() override;
     void Form_Activate() override;
+
+private:
+    void layOut();
 };
 
 inline forms::DefaultInstance<frmDownloadDisabledForm> frmDownloadDisabled;

@@ -1,0 +1,151 @@
+// The download-disabled notice against the recording control: every paragraph whole at the
+// font it is shown in, whichever hints apply, none over another; and the windows it must not
+// cover keep it away while downloading stays off.
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include "tests/app/support/main_window_fixture.h"
+
+#include "app/main/main_menus.h"
+#include "app/mapsources/frmDownloadDisabled.h"
+#include "app/options/frmOptions.h"
+#include "app/windows/frmAbout.h"
+
+namespace download_disabled_test {
+
+using apptest::MainWindowTest;
+using mapwright::frmDownloadDisabled;
+
+constexpr int kOpenDLDisableDialog = 47;
+
+struct HintCase {
+    const char* name;
+    const char* shownTileSet; // the tile-set combo's text
+    bool oldServerHint;
+    bool quotaHint;
+};
+
+// "Local" is a custom WMS server (id 100 and up); a name the main window does not know reads
+// as the old topographic set.
+const HintCase kHintCases[] = {
+    {"neither", "Local", false, false},
+    {"old_server", "Retired Topo", true, false},
+    {"both", "Open Aerial", true, true},
+};
+
+class DownloadDisabledNotice : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        main = start();
+        ASSERT_TRUE(main && main->IsLoaded());
+        mapwright::WmsServerRecord local;
+        local.DispName = "Local";
+        local.InternalNum = 200;
+        mapwright::WmsServers.assign(1, local);
+        mapwright::WmsServerCount = 1;
+    }
+    void TearDown() override
+    {
+        mapwright::WmsServers.clear();
+        mapwright::WmsServerCount = 0;
+        MainWindowTest::TearDown();
+    }
+    void showTileSet(const std::string& text)
+    {
+        main->cmbTileSet.Clear();
+        main->cmbTileSet.AddItem(text);
+        main->cmbTileSet.ListIndex(0);
+        ASSERT_EQ(main->cmbTileSet.Text(), text);
+    }
+    void releaseToggle()
+    {
+        main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(forms::tbrUnpressed);
+        mapwright::Downloading = false;
+    }
+    mapwright::frmMainForm* main = nullptr;
+};
+
+// The visible controls of the notice, in their places on its inner area.
+std::vector<std::pair<std::string, QRect>> shownPlaces(forms::Form& form)
+{
+    std::vector<std::pair<std::string, QRect>> places;
+    for (forms::Control* control : form.Controls())
+        if (control->Visible())
+            places.emplace_back(control->Name(), control->widget()->geometry());
+    return places;
+}
+
+TEST_F(DownloadDisabledNotice, EveryParagraphIsWholeAndNoneCoversAnother)
+{
+    for (const HintCase& c : kHintCases) {
+        SCOPED_TRACE(c.name);
+        showTileSet(c.shownTileSet);
+        releaseToggle();
+        ASSERT_TRUE(apptest::raiseRecordedControlEvent(kOpenDLDisableDialog, {}));
+        ASSERT_TRUE(frmDownloadDisabled.loaded());
+        // The hints are chosen as the window comes to the front.
+        ASSERT_TRUE(forms_test::pumpUntil([] { return forms::ActiveForm() == &*frmDownloadDisabled; }));
+        EXPECT_EQ(frmDownloadDisabled->MSRlabel.Visible(), c.oldServerHint);
+        EXPECT_EQ(frmDownloadDisabled->mapquestlabel.Visible(), c.quotaHint);
+
+        const QRect inner = frmDownloadDisabled->window()->rect();
+        for (forms::Control* control : frmDownloadDisabled->Controls()) {
+            auto* label = dynamic_cast<forms::Label*>(control);
+            if (!label || !label->Visible())
+                continue;
+            const auto* shown = static_cast<const QLabel*>(label->widget());
+            const int needed = shown->wordWrap() ? shown->heightForWidth(shown->width()) : shown->sizeHint().height();
+            EXPECT_LE(needed, shown->height()) << label->Name() << " cuts its text off";
+            EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text().section(' ', 0, 0)), shown->width())
+                << label->Name();
+        }
+        const auto places = shownPlaces(*frmDownloadDisabled);
+        for (size_t i = 0; i < places.size(); ++i) {
+            EXPECT_TRUE(inner.contains(places[i].second)) << places[i].first << " outside the window";
+            for (size_t j = i + 1; j < places.size(); ++j)
+                EXPECT_FALSE(places[i].second.intersects(places[j].second))
+                    << places[i].first << " over " << places[j].first;
+        }
+        forms::Unload(*frmDownloadDisabled);
+    }
+}
+
+TEST_F(DownloadDisabledNotice, TheOptionsOrAboutWindowOpenKeepsTheNoticeAwayAndDownloadingOff)
+{
+    const std::vector<std::pair<std::string, forms::Form*>> covering = {
+        {"options", &*mapwright::frmOptions}, {"about", &*mapwright::frmAbout}};
+    for (const auto& [name, window] : covering) {
+        SCOPED_TRACE(name);
+        releaseToggle();
+        window->Show(forms::vbModeless, main);
+        ASSERT_TRUE(window->Visible());
+        ASSERT_TRUE(apptest::raiseRecordedControlEvent(kOpenDLDisableDialog, {}));
+        forms_test::pumpFor(20);
+        EXPECT_FALSE(frmDownloadDisabled.loaded());
+        EXPECT_FALSE(mapwright::Downloading);
+        EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(), forms::tbrUnpressed);
+        forms::Unload(*window);
+    }
+    // With them closed again the same event shows it.
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kOpenDLDisableDialog, {}));
+    ASSERT_TRUE(frmDownloadDisabled.loaded());
+    EXPECT_TRUE(frmDownloadDisabled->Visible());
+}
+
+TEST_F(DownloadDisabledNotice, DismissLeavesDownloadingOff)
+{
+    releaseToggle();
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kOpenDLDisableDialog, {}));
+    ASSERT_TRUE(frmDownloadDisabled.loaded());
+    apptest::resetRecordingControl();
+    frmDownloadDisabled->cmdOK.Click();
+    EXPECT_FALSE(frmDownloadDisabled.loaded());
+    EXPECT_FALSE(mapwright::Downloading);
+    EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(), forms::tbrUnpressed);
+    for (const apptest::RecordedCall& call : apptest::recordedCalls())
+        EXPECT_NE(call.member, "setDownloading");
+}
+
+} // namespace download_disabled_test
