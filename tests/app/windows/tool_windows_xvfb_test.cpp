@@ -36,16 +36,14 @@ TEST(ToolWindowsUnderXvfb, EachOpensFromTheMenusDrawnWholeOnTheScreen)
     ASSERT_TRUE(session.finished);
     const std::string& output = session.output;
     ASSERT_EQ(session.exitCode, 0) << output << session.errors;
-    for (const char* step : {"1-view-export", "2-3d-options", "3-relief", "4-geotagging"}) {
+    // The maintenance panel opens without an owner: its frame, title bar and all, must be on the
+    // screen like the others'.
+    for (const char* step : {"1-view-export", "2-3d-options", "3-relief", "4-geotagging", "5-maintenance"}) {
         EXPECT_NE(xvfb_run::lineAfter(output, std::string("step ") + step + ": ").find(" drawn on-screen"),
             std::string::npos)
             << step << "\n" << output;
         EXPECT_TRUE(std::filesystem::exists(shots + "/" + step + ".png")) << step;
     }
-    // The maintenance panel opens without an owner where the forms layer places such windows,
-    // which under openbox may leave its title bar above the screen: only its drawing is checked.
-    EXPECT_NE(xvfb_run::lineAfter(output, "step 5-maintenance: ").find(" drawn "), std::string::npos) << output;
-    EXPECT_TRUE(std::filesystem::exists(shots + "/5-maintenance.png"));
     EXPECT_EQ(xvfb_run::lineAfter(output, "exit: "), "0") << output;
 }
 
