@@ -17,6 +17,8 @@ constexpr std::string_view kCrsPointStart = "<Trackpoint";
 // threads, so that a short activity costs little more than its own text.
 constexpr size_t kCrsFirstSearch = 64u << 10;
 constexpr size_t kCrsLeastSearchPart = 1u << 20;
+// Fewer bytes than the shortest point kept: a start tag, a position and a closing tag.
+constexpr size_t kCrsLeastPointBytes = 32;
 
 #ifdef MW_TEST_HOOKS
 std::atomic<size_t> crsTracksInPieces{0};
@@ -116,6 +118,9 @@ void readCrsPiece(const XmlScanner& document, std::string_view closing, CrsPiece
 {
     XmlScanner x;
     x.borrowDocument(document, piece.start);
+    // Room for more points than the piece can hold, so that its list never moves: only the
+    // pages written are ever taken in.
+    piece.list.points.edit().reserve((piece.end - piece.start) / kCrsLeastPointBytes + 1);
     CrsTrackWalk walk(x, piece.end, false);
     bool segmentPending = false;
     while (x.nextTag()) {
