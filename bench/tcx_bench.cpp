@@ -3,19 +3,31 @@
 // files are generated into a temporary folder on first use.
 //   BM_ReadTcx: readTrack_CRS on the TCX file.
 //   BM_ReadGpxOfTheSamePoints: readTrack_GPX on the GPX file.
+//   BM_OpenTcxAndGpx/one_core, /every_core: the user's open of each file (AddLayer, as the
+//   control's addTrack calls it, with faults translated as on the program's threads), TCX and
+//   GPX taken in turns so that both meet the same load. Counters: tcx_MBps and gpx_MBps (bytes
+//   of the file per second, medians) and tcx_per_gpx (their ratio; goal at least 1).
 // Compare bytes_per_second: the goal is the TCX reader at least as fast as the GPX reader.
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "platform/fault/translator.h"
 #include "platform/port/numbers.h"
 
 #include "terrakit/formats/gpx_reader.h"
 #include "terrakit/formats/tcx_reader.h"
 #include "terrakit/formats/xml_time.h"
+#include "terrakit/model/layer_store.h"
+
+#include "bench/one_core.h"
 
 namespace {
 
@@ -106,7 +118,64 @@ void BM_ReadTcx(benchmark::State& state) { readEach(state, tracks().tcx(), terra
 
 void BM_ReadGpxOfTheSamePoints(benchmark::State& state) { readEach(state, tracks().gpx(), terrakit::readTrack_GPX); }
 
+// Seconds the user's open of path takes; negative when it did not open whole.
+double openSeconds(const std::string& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const bool opened =
+        terrakit::AddLayer(path, false, false, false) == 0 && terrakit::layers.back().stats.numPoints == kTcxPoints;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    terrakit::removeLayer(path);
+    return opened ? seconds : -1;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void measureOpens(benchmark::State& state, bool oneCore)
+{
+    std::optional<bench::OneCore> pinned;
+    if (oneCore)
+        pinned.emplace();
+    fault::installThreadTranslator();
+    const std::string tcx = tracks().tcx(), gpx = tracks().gpx();
+    openSeconds(tcx);
+    openSeconds(gpx);
+    std::vector<double> tcxSeconds, gpxSeconds;
+    for (auto _ : state) {
+        tcxSeconds.push_back(openSeconds(tcx));
+        gpxSeconds.push_back(openSeconds(gpx));
+        if (tcxSeconds.back() < 0 || gpxSeconds.back() < 0) {
+            state.SkipWithError("a generated file did not open whole");
+            return;
+        }
+    }
+    const double tcxMb = static_cast<double>(std::filesystem::file_size(tcx)) / 1e6;
+    const double gpxMb = static_cast<double>(std::filesystem::file_size(gpx)) / 1e6;
+    const double tcxRate = tcxMb / std::max(medianOf(tcxSeconds), 1e-9);
+    const double gpxRate = gpxMb / std::max(medianOf(gpxSeconds), 1e-9);
+    state.counters["tcx_MBps"] = tcxRate;
+    state.counters["gpx_MBps"] = gpxRate;
+    state.counters["tcx_per_gpx"] = tcxRate / gpxRate;
+}
+
+void BM_OpenTcxAndGpxOneCore(benchmark::State& state) { measureOpens(state, true); }
+void BM_OpenTcxAndGpxEveryCore(benchmark::State& state) { measureOpens(state, false); }
+
 BENCHMARK(BM_ReadTcx)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ReadGpxOfTheSamePoints)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenTcxAndGpxOneCore)
+    ->Name("BM_OpenTcxAndGpx/one_core")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7)
+    ->UseRealTime();
+BENCHMARK(BM_OpenTcxAndGpxEveryCore)
+    ->Name("BM_OpenTcxAndGpx/every_core")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7)
+    ->UseRealTime();
 
 } // namespace

@@ -63,8 +63,9 @@ constexpr FitFieldDef kRecordFields[] = {
     {18, 1, 0x02},
     {30, 1, 0x02},
     {31, 1, 0x02},
-    // The enhanced altitude: the altitude of newer devices, on 32 bits.
+    // The enhanced altitude and speed: those of newer devices, on 32 bits.
     {78, 4, 0x86},
+    {73, 4, 0x86},
 };
 constexpr FitFieldDef kEventFields[] = {
     {253, 4, 0x86},

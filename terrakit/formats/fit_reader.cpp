@@ -27,6 +27,10 @@ constexpr int32_t kFitNoLatitude = 0x7FFFFFFF;
 constexpr double kDegreesPerSemicircle = 180.0 / 2147483648.0;
 constexpr uint16_t kFitNoAltitude = 0xFFFF;
 constexpr uint32_t kFitNoEnhancedAltitude = 0xFFFFFFFFu;
+constexpr uint16_t kFitNoSpeed = 0xFFFF;
+constexpr uint32_t kFitNoEnhancedSpeed = 0xFFFFFFFFu;
+// Speeds are stored in millimetres per second.
+constexpr double kFitSpeedScale = 1000.0;
 constexpr uint32_t kFitRecordWithoutTimestamp = 0xFFFFFFFFu;
 // Timestamps below this count seconds from the device's power-on, not from the FIT epoch: they
 // give no time of day.
@@ -36,7 +40,7 @@ constexpr int64_t kFitHighestAltitude = 9000;
 
 // Offsets of the fields the reader uses in the structures of the record and event messages.
 struct FitRecordLayout {
-    int timestamp, lat, lon, altitude, enhancedAltitude, power, hr, cad, temp;
+    int timestamp, lat, lon, altitude, enhancedAltitude, power, hr, cad, temp, speed, enhancedSpeed;
 };
 
 template <typename T>
@@ -73,6 +77,20 @@ double fitElevation(const uint8_t* s, const FitRecordLayout& at)
     return altitude == kFitNoAltitude || elevation > kFitHighestAltitude ? kNoElevation : double(elevation);
 }
 
+// The recorded speed: the 16-bit one, or where a newer device left it out, the 32-bit one.
+void setFitSpeed(const uint8_t* s, const FitRecordLayout& at, TrackPoint& p)
+{
+    const uint16_t speed = fitFieldValue<uint16_t>(s, at.speed);
+    const uint32_t enhanced = fitFieldValue<uint32_t>(s, at.enhancedSpeed);
+    if (speed != kFitNoSpeed)
+        p.speed = static_cast<float>(speed / kFitSpeedScale);
+    else if (enhanced != kFitNoEnhancedSpeed)
+        p.speed = static_cast<float>(enhanced / kFitSpeedScale);
+    else
+        return;
+    p.hasSpeed = 1;
+}
+
 int64_t fitTime(const uint8_t* s, const FitRecordLayout& at)
 {
     const uint32_t timestamp = fitFieldValue<uint32_t>(s, at.timestamp);
@@ -91,6 +109,7 @@ void setRecordPoint(
     p.lon = fitFieldValue<int32_t>(s, at.lon) * kDegreesPerSemicircle;
     p.ele = fitElevation(s, at);
     p.time = fitTime(s, at);
+    setFitSpeed(s, at, p);
     p.hr = s[at.hr];
     p.cad = s[at.cad];
     const auto temperature = static_cast<int8_t>(s[at.temp]);
@@ -263,7 +282,7 @@ int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer
     const FitMessageDef& record = *findFitDefinition(kFitRecordMessage);
     const FitRecordLayout at{fitFieldOffset(record, 253), fitFieldOffset(record, 0), fitFieldOffset(record, 1),
         fitFieldOffset(record, 2), fitFieldOffset(record, 78), fitFieldOffset(record, 7), fitFieldOffset(record, 3),
-        fitFieldOffset(record, 4), fitFieldOffset(record, 13)};
+        fitFieldOffset(record, 4), fitFieldOffset(record, 13), fitFieldOffset(record, 6), fitFieldOffset(record, 73)};
 
     const FitLayout layout = layOutFit(bytes, at);
     stoppedAt = layout.stoppedAt;

@@ -1,13 +1,14 @@
 #include "terrakit/formats/tcx_reader.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "platform/port/numbers.h"
 #include "platform/port/text_encoding.h"
 
 #include "terrakit/formats/number_text.h"
 #include "terrakit/formats/read_failure.h"
+#include "terrakit/formats/tcx_pieces.h"
+#include "terrakit/formats/tcx_track_walk.h"
 #include "terrakit/formats/xml_scanner.h"
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/reader_kit.h"
@@ -19,12 +20,12 @@ constexpr const char* kCrsReaderName = "readTrack_CRS";
 constexpr size_t kCrsPendingName = 254;
 constexpr size_t kCrsFirstRoom = 256;
 
-// A sensor value outside 0-254 is no sample rather than its value modulo 256.
-uint8_t crsSensorByte(long long value, uint8_t none) { return value >= 0 && value < 255 ? uint8_t(value) : none; }
-
 class CrsReader {
 public:
-    CrsReader(XmlScanner& scanner, Layer& layer) : x_(scanner), layer_(layer) { }
+    CrsReader(XmlScanner& scanner, Layer& layer, const TcxPieces& pieces)
+        : x_(scanner), layer_(layer), pieces_(pieces), points_(scanner)
+    {
+    }
 
     int run()
     {
@@ -46,14 +47,6 @@ public:
 
 private:
     std::string text() { return x_.isSelfClosing() ? std::string() : std::string(x_.readElementText()); }
-
-    long long integer()
-    {
-        long long value = 0;
-        if (!x_.isSelfClosing())
-            x_.readInt(value);
-        return value;
-    }
 
     bool readLayerText()
     {
@@ -86,7 +79,7 @@ private:
                 stopped = true;
                 return;
             }
-            (isLat ? lastLat_ : lastLon_) = port::catof(token);
+            (isLat ? points_.lat : points_.lon) = port::catof(token);
         });
     }
 
@@ -105,66 +98,10 @@ private:
             else if (x_.is("Position"))
                 readCoursePointPosition();
         });
-        setPointPosition(w->position, lastLat_, lastLon_);
+        setPointPosition(w->position, points_.lat, points_.lon);
         w->position.ele = kNoElevation;
         w->position.time = kNoTime;
         w->position.fraction = 0;
-    }
-
-    void readPointValue(PointList& list, TrackPoint& p, bool& positionSeen)
-    {
-        double value = 0;
-        if (x_.is("AltitudeMeters")) {
-            if (!x_.isSelfClosing() && x_.readDouble(value))
-                p.ele = static_cast<float>(value);
-            list.hasEle = 1;
-        } else if (x_.is("Time")) {
-            if (!x_.isSelfClosing())
-                p.time = x_.readTimeAt();
-            list.hasTime = 1;
-        } else if (x_.is("HeartRateBpm")) {
-            walkUntil("/HeartRateBpm", [&] {
-                if (x_.is("Value")) {
-                    p.hr = crsSensorByte(integer(), kNoHeartRateAlt);
-                    list.hasHr = 1;
-                }
-            });
-        } else if (x_.is("Cadence")) {
-            p.cad = crsSensorByte(integer(), kNoCadence);
-            list.hasCad = 1;
-        } else if (x_.is("Extensions")) {
-            walkUntil("/Extensions", [&] {
-                if (x_.is("Watts") || x_.is("ns3:Watts")) {
-                    const long long watts = integer();
-                    p.power = watts >= 0 && watts <= 32767 ? static_cast<int16_t>(watts) : kNoPower;
-                    list.hasPower = 1;
-                }
-            });
-        } else if (x_.is("Position")) {
-            positionSeen = true;
-            walkUntil("/Position", [&] {
-                if (x_.is("LatitudeDegrees") && !x_.isSelfClosing())
-                    x_.readDouble(lastLat_);
-                else if (x_.is("LongitudeDegrees") && !x_.isSelfClosing())
-                    x_.readDouble(lastLon_);
-            });
-        }
-    }
-
-    void readTrackPoint(PointList& list, bool& segmentPending)
-    {
-        TrackPoint& p = appendNoSamplePoint(list);
-        bool positionSeen = false;
-        walkUntil("/Trackpoint", [&] { readPointValue(list, p, positionSeen); });
-        // A track point without a position (a pause marker) is dropped.
-        if (!positionSeen) {
-            list.points.pop_back();
-            return;
-        }
-        p.lat = lastLat_;
-        p.lon = lastLon_;
-        p.newSegment = segmentPending ? 1 : 0;
-        segmentPending = false;
     }
 
     // Room for the points the rest of the document seems to hold, judged from how densely
@@ -195,43 +132,54 @@ private:
             list.points.shrink_to_fit();
     }
 
+    // Reads the points of the activity or course on this thread into the room judged for them;
+    // false when the walk ended the document before the closing tag.
+    void walkTrackPoints(std::string_view closing, PointList& list)
+    {
+        reserveCrsPoints(list);
+        const PointPagesAhead pagesAhead(list);
+        bool segmentPending = false;
+        walkUntil(closing, [&] {
+            if (x_.is("/Track"))
+                segmentPending = !list.points.empty();
+            else if (x_.is("Trackpoint"))
+                points_.readTrackPoint(list, segmentPending);
+        });
+    }
+
     void readTrack(std::string_view closing)
     {
         Track* track = &appendItem(layer_.tracks);
         initTrack(*track);
         track->name = pendingName_;
         PointList& list = track->list;
-        reserveCrsPoints(list);
-        std::optional<PointPagesAhead> pagesAhead(std::in_place, list);
-        bool segmentPending = false;
-        walkUntil(closing, [&] {
-            if (x_.is("/Track"))
-                segmentPending = !list.points.empty();
-            else if (x_.is("Trackpoint"))
-                readTrackPoint(list, segmentPending);
-        });
-        pagesAhead.reset();
+        // Points read in pieces have their UTM positions already.
+        const bool inPieces = readCrsTrackInPieces(x_, closing, list, points_, pieces_);
+        if (!inPieces)
+            walkTrackPoints(closing, list);
         if (list.points.empty()) {
             layer_.tracks.pop_back();
             return;
         }
+        if (inPieces)
+            return;
         releaseSpareCrsRoom(list);
         setUtmPositions(list.points);
     }
 
     XmlScanner& x_;
     Layer& layer_;
+    const TcxPieces& pieces_;
+    CrsTrackWalk points_; // also gives a course point without coordinates the last ones read
     std::string pendingName_;
-    double lastLat_ = 0;
-    double lastLon_ = 0;
     size_t sampled_ = 0; // bytes looked at to judge the size of tracks
 };
 
-int fillCrsLayer(XmlScanner& scanner, const std::string& path, Layer& layer)
+int fillCrsLayer(XmlScanner& scanner, const std::string& path, Layer& layer, const TcxPieces& pieces)
 {
     initLayer(layer);
     layer.path = path;
-    CrsReader reader(scanner, layer);
+    CrsReader reader(scanner, layer, pieces);
     const int result = reader.run();
     dropOffEarthPositions(kCrsReaderName, path, layer);
     return result;
@@ -244,14 +192,22 @@ const FormatRegistration tcxFormat{".tcx", {.read = readTrack_CRS, .write = writ
 
 } // namespace
 
-int readTrack_CRS(const std::string& path, Layer& layer)
+int readTrack_CRS(const std::string& path, Layer& layer) { return readCrsFile(path, layer, TcxPieces{}); }
+
+int readCrsFile(const std::string& path, Layer& layer, const TcxPieces& pieces)
 {
-    return readXmlFile(kCrsReaderName, path, [&](XmlScanner& x) { return fillCrsLayer(x, path, layer); });
+    return readXmlFile(kCrsReaderName, path, [&](XmlScanner& x) { return fillCrsLayer(x, path, layer, pieces); });
 }
 
 int readCrsDocument(std::string_view document, const std::string& path, Layer& layer)
 {
-    return readXmlText(kCrsReaderName, document, path, [&](XmlScanner& x) { return fillCrsLayer(x, path, layer); });
+    return readCrsDocument(document, path, layer, TcxPieces{});
+}
+
+int readCrsDocument(std::string_view document, const std::string& path, Layer& layer, const TcxPieces& pieces)
+{
+    return readXmlText(
+        kCrsReaderName, document, path, [&](XmlScanner& x) { return fillCrsLayer(x, path, layer, pieces); });
 }
 
 } // namespace terrakit

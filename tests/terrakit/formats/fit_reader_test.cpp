@@ -9,6 +9,7 @@
 #include "terrakit/core/log.h"
 #include "terrakit/formats/fit_decoder.h"
 #include "terrakit/formats/gpx_reader.h"
+#include "terrakit/formats/gpx_writer.h"
 #include "terrakit/formats/xml_time.h"
 #include "terrakit/model/reader_kit.h"
 
@@ -61,6 +62,7 @@ TEST_F(FitReader, EdgesOfTheProtocol)
         {"protocol-2.fit", kOk, {10}},
         {"developer-fields.fit", kOk, {5}},
         {"enhanced-altitude.fit", kOk, {4}},
+        {"speeds.fit", kOk, {5}},
         {"device-relative-times.fit", kOk, {5}},
         {"off-the-earth.fit", kOk, {2}},
         {"not-fit.fit", kFailed, {}},
@@ -161,6 +163,52 @@ TEST_F(FitReader, FilesOfNewerDevices)
     EXPECT_EQ(r[3].time, kStart + 100);
     EXPECT_EQ(r[4].time, kStart + 105);
     EXPECT_TRUE(relative.tracks[0].list.hasTime);
+}
+
+// Speeds in metres per second, from the 16-bit field or, where a newer device wrote only the
+// 32-bit one, from that. GPSBabel (speeds.fit.gpsbabel.csv) agrees on the 32-bit speed within the
+// 16-bit range and where both are given; it drops a 16-bit speed written beside an unset 32-bit
+// one and cuts 70 m/s to 16 bits (4.46).
+TEST_F(FitReader, SpeedsOfOldAndNewDevices)
+{
+    struct Row {
+        const char* file;
+        size_t point;
+        bool has;
+        float speed;
+    };
+    const Row rows[] = {
+        {"speeds.fit", 0, true, 4.25f},
+        {"speeds.fit", 1, true, 7.125f},
+        {"speeds.fit", 2, true, 70.0f},
+        {"speeds.fit", 3, true, 3.0f},
+        {"speeds.fit", 4, false, 0.0f},
+        {"enhanced-altitude.fit", 0, true, 5.5f},
+        {"enhanced-altitude.fit", 1, false, 0.0f},
+        {"enhanced-altitude.fit", 2, false, 0.0f},
+        {"ten-records-14-byte-header.fit", 0, false, 0.0f},
+    };
+    for (const Row& row : rows) {
+        Layer layer;
+        ASSERT_EQ(ReadFitFile(path(row.file), layer), kOk) << row.file;
+        const TrackPoint& p = layer.tracks.at(0).list.points.at(row.point);
+        EXPECT_EQ(p.hasSpeed, row.has ? 1 : 0) << row.file << " " << row.point;
+        EXPECT_FLOAT_EQ(p.speed, row.speed) << row.file << " " << row.point;
+    }
+}
+
+// A speed read from FIT is kept when the track is saved as GPX and read back.
+TEST_F(FitReader, SpeedsSurviveASaveAsGpx)
+{
+    Layer fit, again;
+    ASSERT_EQ(ReadFitFile(path("speeds.fit"), fit), kOk);
+    ASSERT_EQ(writeTrack_GPX(dir_.file("speeds.gpx"), fit), kOk);
+    ASSERT_EQ(readTrack_GPX(dir_.file("speeds.gpx"), again), kOk);
+    const auto& points = again.tracks.at(0).list.points;
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_FLOAT_EQ(points[2].speed, 70.0f);
+    EXPECT_EQ(points[2].hasSpeed, 1);
+    EXPECT_EQ(points[4].hasSpeed, 0);
 }
 
 TEST_F(FitReader, FailuresSayWhereDecodingStopped)

@@ -169,6 +169,18 @@ def fixtures():
     fit.message(4, [START_TIME + 3, semicircles(46.8), semicircles(7.5), 0xFFFF, 0xFFFFFFFF])
     out['enhanced-altitude.fit'] = fit.file()
 
+    # Speeds in millimetres per second: the 16-bit speed (6), the 32-bit one (73) of newer
+    # devices alone and beyond the 16-bit range, both (the same value, as devices write them),
+    # and neither.
+    fit = started()
+    fit.define(3, 20, RECORD[:3] + [(6, 2, 0x84, 'H'), (73, 4, 0x86, 'I')])
+    fit.message(3, [START_TIME, semicircles(46.5), semicircles(7.5), 4250, 0xFFFFFFFF])
+    fit.message(3, [START_TIME + 1, semicircles(46.6), semicircles(7.5), 0xFFFF, 7125])
+    fit.message(3, [START_TIME + 2, semicircles(46.7), semicircles(7.5), 0xFFFF, 70000])
+    fit.message(3, [START_TIME + 3, semicircles(46.8), semicircles(7.5), 3000, 3000])
+    fit.message(3, [START_TIME + 4, semicircles(46.9), semicircles(7.5), 0xFFFF, 0xFFFFFFFF])
+    out['speeds.fit'] = fit.file()
+
     # A device that has not learnt the time of day counts seconds from its power-on (timestamps
     # below 0x10000000), then learns it.
     fit = started()

@@ -1,0 +1,92 @@
+#include "terrakit/formats/tcx_track_walk.h"
+
+#include "terrakit/model/reader_kit.h"
+
+namespace terrakit {
+namespace {
+
+// A sensor value outside 0-254 is no sample rather than its value modulo 256.
+uint8_t crsSensorByte(long long value, uint8_t none) { return value >= 0 && value < 255 ? uint8_t(value) : none; }
+
+constexpr long long kCrsMostWatts = 32767;
+
+} // namespace
+
+long long CrsTrackWalk::integer()
+{
+    long long value = 0;
+    if (!x_.isSelfClosing())
+        x_.readInt(value);
+    return value;
+}
+
+void CrsTrackWalk::readPosition()
+{
+    walkUntil("/Position", [&] {
+        if (x_.isSelfClosing())
+            return;
+        if (x_.is("LatitudeDegrees"))
+            latRead_ |= x_.readDouble(lat);
+        else if (x_.is("LongitudeDegrees"))
+            lonRead_ |= x_.readDouble(lon);
+    });
+}
+
+void CrsTrackWalk::readPointValue(PointList& list, TrackPoint& p, bool& positionSeen)
+{
+    double value = 0;
+    if (x_.is("AltitudeMeters")) {
+        if (!x_.isSelfClosing() && x_.readDouble(value))
+            p.ele = static_cast<float>(value);
+        list.hasEle = 1;
+    } else if (x_.is("Time")) {
+        if (!x_.isSelfClosing())
+            p.time = x_.readTimeAt();
+        list.hasTime = 1;
+    } else if (x_.is("HeartRateBpm")) {
+        walkUntil("/HeartRateBpm", [&] {
+            if (x_.is("Value")) {
+                p.hr = crsSensorByte(integer(), kNoHeartRateAlt);
+                list.hasHr = 1;
+            }
+        });
+    } else if (x_.is("Cadence")) {
+        p.cad = crsSensorByte(integer(), kNoCadence);
+        list.hasCad = 1;
+    } else if (x_.is("Extensions")) {
+        walkUntil("/Extensions", [&] {
+            if (x_.is("Watts") || x_.is("ns3:Watts")) {
+                const long long watts = integer();
+                p.power = watts >= 0 && watts <= kCrsMostWatts ? static_cast<int16_t>(watts) : kNoPower;
+                list.hasPower = 1;
+            }
+        });
+    } else if (x_.is("Position")) {
+        positionSeen = true;
+        readPosition();
+    }
+}
+
+void CrsTrackWalk::readTrackPoint(PointList& list, bool& segmentPending)
+{
+    if (countAllocations_)
+        noteReaderAllocation();
+    TrackPoint& p = list.points.edit().emplace_back(noSamplePoint());
+    bool positionSeen = false;
+    walkUntil("/Trackpoint", [&] { readPointValue(list, p, positionSeen); });
+    if (!positionSeen) {
+        list.points.edit().pop_back();
+        return;
+    }
+    p.lat = lat;
+    p.lon = lon;
+    p.newSegment = segmentPending ? 1 : 0;
+    segmentPending = false;
+    const size_t index = list.points.size() - 1;
+    if (latRead_ && latReadFrom == kNone)
+        latReadFrom = index;
+    if (lonRead_ && lonReadFrom == kNone)
+        lonReadFrom = index;
+}
+
+} // namespace terrakit

@@ -1,0 +1,70 @@
+#pragma once
+// The track points of a TCX activity or course, read tag by tag from a scanner's cursor: by the
+// reader as it walks the whole document, or on a thread of its own for one piece of a long
+// activity, which must not walk past the piece's end.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "terrakit/formats/xml_scanner.h"
+#include "terrakit/model/records.h"
+
+namespace terrakit {
+
+class CrsTrackWalk {
+public:
+    static constexpr size_t kNoLimit = SIZE_MAX;
+    static constexpr size_t kNone = SIZE_MAX;
+
+    // limit: the offset no tag of a point may reach. countAllocations: whether each point
+    // appended counts as one of the reader's allocations (a piece's points are counted when
+    // they join the track, on the reading thread).
+    CrsTrackWalk(XmlScanner& scanner, size_t limit = kNoLimit, bool countAllocations = true)
+        : x_(scanner), limit_(limit), countAllocations_(countAllocations)
+    {
+    }
+
+    // Reads the point whose start tag is current into list: a point without a position (a
+    // pause marker) is dropped; a position that lacks a coordinate keeps the last one read.
+    void readTrackPoint(PointList& list, bool& segmentPending);
+
+    // Walks the tags after the current one up to closing, handing each to visit; a self-closing
+    // start tag has nothing to walk. Stops, marking the walk overrun, at a tag on the limit.
+    template <typename Visit>
+    void walkUntil(std::string_view closing, Visit&& visit)
+    {
+        if (x_.isSelfClosing())
+            return;
+        while (!overran_ && x_.nextTag() && !x_.is(closing)) {
+            if (x_.tagOffset() >= limit_) {
+                overran_ = true;
+                return;
+            }
+            visit();
+        }
+    }
+
+    bool overran() const { return overran_; }
+
+    // The coordinates a point whose position lacks them takes: the last ones read.
+    double lat = 0;
+    double lon = 0;
+    // The first point of the list that got a latitude (longitude) from a tag this walk read;
+    // the points before it took theirs from before the walk. kNone when no tag gave one.
+    size_t latReadFrom = kNone;
+    size_t lonReadFrom = kNone;
+
+private:
+    void readPointValue(PointList& list, TrackPoint& p, bool& positionSeen);
+    void readPosition();
+    long long integer();
+
+    XmlScanner& x_;
+    size_t limit_;
+    bool countAllocations_;
+    bool overran_ = false;
+    bool latRead_ = false;
+    bool lonRead_ = false;
+};
+
+} // namespace terrakit
