@@ -99,7 +99,7 @@ frmImageForm::frmImageForm() : Form("frmImage")
 
 void frmImageForm::layOut()
 {
-    Move(Left(), Top(), 4860, 4200);
+    Move(Left(), Top(), 4860, 4020);
     lblCombo.Move(120, 120, 4500, 255);
     comboSlider.Move(120, 380, 4500, 450);
     tile1combo.Move(120, 900, 2200, 315);

@@ -98,16 +98,18 @@ void frmLayerForm::layOut()
 {
     constexpr int kRowHeight = 400;
     constexpr int kFirstRow = 360;
-    Move(Left(), Top(), 9000, kFirstRow + kGisLayerRows * kRowHeight + 600);
+    constexpr int kPathLeft = 3720;
+    constexpr int kPathWidth = 3900;
+    Move(Left(), Top(), 9900, kFirstRow + kGisLayerRows * kRowHeight + 480);
     lblShow.Move(120, 60, 800, 255);
     for (int i = 0; i < kGisLayerRows; ++i) {
         const int top = kFirstRow + i * kRowHeight;
-        layercheck(i).Move(120, top, 2900, 315);
-        pathbox(i).Move(3060, top, 3900, 315);
-        download(i).Move(7020, top - 20, 1100, 355);
-        findbutton(i).Move(8160, top - 20, 600, 355);
+        layercheck(i).Move(120, top, 3540, 315);
+        pathbox(i).Move(kPathLeft, top, kPathWidth, 315);
+        download(i).Move(kPathLeft + kPathWidth + 60, top - 20, 1100, 355);
+        findbutton(i).Move(kPathLeft + kPathWidth + 1220, top - 20, 600, 355);
     }
-    progressbar.Move(3060, kFirstRow, 3900, 315);
+    progressbar.Move(kPathLeft, kFirstRow, kPathWidth, 315);
 }
 
 void frmLayerForm::Form_Load()
