@@ -4,15 +4,19 @@
 // say what failed.
 #include "app/mapsources/frmLayer.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
+#include "platform/imaging/image.h"
 
+#include "app/shell/control_call.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/support/http_test_server.h"
 
@@ -174,6 +178,51 @@ TEST_F(GisLayerDownload, AFailedDownloadKeepsTheFileThereAndSaysWhatFailed)
         EXPECT_EQ(plain.requestCount(), plainAsked) << "nothing is asked in clear";
     }
     EXPECT_EQ(gisFiles(), (std::set<std::string>{"wilderness.gpx", "city-large.gpx", "roads-small.gpx"}));
+}
+
+// The view over the downloaded roads, drawn by the engine into a picture: with the row ticked the
+// road is among the pixels, with it unticked it is gone.
+TEST_F(GisLayerDownload, TheDownloadedLayerIsDrawnOnTheMapUntilItsRowIsUnticked)
+{
+    const int kRoadsRow = 5;
+    frmLayer->download(kRoadsRow).Click();
+    ASSERT_EQ(frmLayer->layercheck(kRoadsRow).Value(), forms::vbChecked);
+    // The blank map: no tile is needed, so the picture holds only what is drawn over the map.
+    constexpr int kNoMapTileSet = 36;
+    mapwright::CallControl("setTileSet", {mapwright::I2Arg(kNoMapTileSet), mapwright::BoolArg(true)});
+    mapwright::CallControl("setMapPos", {mapwright::R8Arg(-110.95), mapwright::R8Arg(32.25), mapwright::I2Arg(0),
+                                            mapwright::TextArg("GOTO")});
+    // About 16 km across the picture, so that the 10 km of road cross it.
+    mapwright::CallControl("SetZoom", {mapwright::R4Arg(50)});
+    auto render = [&](const std::string& name) {
+        const std::string path = dir.file(name);
+        // A device drawing in system memory warns once that an export may be slow.
+        boxes->answer(forms::vbOK);
+        EXPECT_EQ(mapwright::CallControl("exportView",
+                      {mapwright::TextArg(path), mapwright::I4Arg(320), mapwright::I4Arg(240), mapwright::I4Arg(0),
+                          mapwright::I4Arg(0), mapwright::I2Arg(0), mapwright::I4Arg(0), mapwright::I4Arg(0),
+                          mapwright::I4Arg(-1), mapwright::I4Arg(0)}),
+            0);
+        if (const char* folder = std::getenv("MW_DIALOG_SHOTS"))
+            std::filesystem::copy_file(path, std::string(folder) + "/gis_layer_" + name,
+                std::filesystem::copy_options::overwrite_existing);
+        std::optional<imaging::Image> image = imaging::loadImageFile(path);
+        std::string asked;
+        for (const auto& box : boxes->asked())
+            asked += box.prompt + "|";
+        EXPECT_TRUE(image) << path << " " << asked;
+        return image ? *image : imaging::Image{};
+    };
+    const imaging::Image shown = render("shown.png");
+    frmLayer->layercheck(kRoadsRow).Value(forms::vbUnchecked);
+    const imaging::Image hidden = render("hidden.png");
+    ASSERT_EQ(shown.pixels.size(), hidden.pixels.size());
+    ASSERT_FALSE(shown.pixels.empty());
+    size_t differing = 0;
+    for (size_t i = 0; i < shown.pixels.size(); ++i)
+        if (shown.pixels[i] != hidden.pixels[i])
+            ++differing;
+    EXPECT_GT(differing, 200u) << "the road crosses the picture";
 }
 
 } // namespace gis_layer_download_test
