@@ -182,4 +182,22 @@ TEST_F(Blending, TheMapsKeysMoveTheSlidersWithoutSendingBack)
     EXPECT_TRUE(blendsSent().empty());
 }
 
+TEST_F(Blending, TheLandOwnershipCommandOpensAVisibleWindowAnew)
+{
+    open();
+    frmImage->Show(forms::vbModeless);
+    frmImage->presetCombo.ListIndex(2);
+    main->menus()[mapwright::MenuId::mnuLandOwner].action()->trigger();
+    ASSERT_TRUE(frmImage.loaded());
+    EXPECT_TRUE(frmImage->Visible());
+    EXPECT_EQ(frmImage->presetCombo.ListIndex(), 0) << "loaded again";
+    EXPECT_EQ(mapwright::NewComboTileset2, 2190);
+
+    // A hidden window stays as it is.
+    frmImage->presetCombo.ListIndex(2);
+    frmImage->Hide();
+    main->menus()[mapwright::MenuId::mnuLandOwner].action()->trigger();
+    EXPECT_EQ(frmImage->presetCombo.ListIndex(), 2);
+}
+
 } // namespace blending_test
