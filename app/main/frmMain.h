@@ -45,6 +45,9 @@ public:
     // Windows whose unloading leaves values in the settings: unloaded before the settings are
     // written at exit. Their rooms add them.
     std::vector<std::function<void()>> unloadBeforeSettings;
+    // Windows loaded hidden once the previous run's files are back, while the splash still shows;
+    // their rooms add them.
+    std::vector<std::function<void()>> loadAfterRestore;
     // The downloaded-tracks window while it is loaded, which the closing questions ask about;
     // its room sets this.
     std::function<forms::Form*()> downloadedTracksWindow;

@@ -34,6 +34,7 @@ void frmMainForm::connectControlEvents()
         BrightnessPro = a.number(2);
         ContrastPro = a.number(3);
         Sharpness = a.number(4);
+        RunViewHooks(viewHooks().blendChanged);
     });
     events_.on(E::setViewMode, [this](const EventArgs& a) { GPS_setViewMode(a.flag(0)); });
     events_.on(E::setMainWindowSize, [this](const EventArgs& a) { GPS_setMainWindowSize(a.i4(0), a.i4(1)); });

@@ -3,6 +3,7 @@
 // the land-ownership blend and its toggle.
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/main/view_hooks.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 
@@ -68,6 +69,7 @@ void frmMainForm::mnuLandOwner_Click()
                                  R8Arg(BrightnessPro), R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
     forms::IgnoreErrors([] { FocusMapControl(); });
     callGPS("setTileSet", {I2Arg(kBlendTileSet), BoolArg(false)});
+    RunViewHooks(viewHooks().blendTileSetsChanged);
 }
 
 void frmMainForm::toggleLandOwnership()

@@ -30,7 +30,8 @@ void frmMainForm::GetInitState()
             trap([&] { callGPS("toggleTrack", {TextArg(track.path)}); });
     }
     trap([&] { ReadUserMaps(SettingsStore()); });
-    // The GIS layers window, loaded hidden, reopens the chosen reference layers once it exists.
+    for (const std::function<void()>& load : loadAfterRestore)
+        trap([&] { load(); });
 }
 
 } // namespace mapwright

@@ -17,6 +17,10 @@ struct ViewHooks {
     ViewHookList zoomChanged;
     ViewHookList shadingRangeChanged;
     ViewHookList viewModeChanged;
+    // The blend values changed from the map's keys (already in the settings variables), and the
+    // blend's tile sets changed by a command of the main window.
+    ViewHookList blendChanged;
+    ViewHookList blendTileSetsChanged;
 };
 
 ViewHooks& viewHooks();

@@ -2,8 +2,11 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
+#include "app/main/view_hooks.h"
 #include "app/mapsources/frmDownload.h"
 #include "app/mapsources/frmDownloadDisabled.h"
+#include "app/mapsources/frmImage.h"
+#include "app/mapsources/frmLayer.h"
 #include "app/mapsources/frmNudge.h"
 #include "app/mapsources/frmSearch.h"
 #include "app/mapsources/frmUserMaps.h"
@@ -28,6 +31,25 @@ void wireMenus(frmMainForm& main)
     main.menus().wire(MenuId::mnuUserMap, [&main] { showOwnedRestored(frmUserMaps, main); });
     main.menus().wire(MenuId::mnuNudge, [] { frmNudge->Show(forms::vbModeless); });
     main.menus().wire(MenuId::mnuCity, [] { frmSearch->Show(forms::vbModeless); });
+    main.menus().wire(MenuId::mnuImageProps, [&main] { frmImage->Show(forms::vbModeless, &main); });
+    main.menus().wire(MenuId::mnuComboOpts, [&main] { frmImage->Show(forms::vbModeless, &main); });
+    main.menus().wire(MenuId::mnuLayers, [&main] { showOwnedRestored(frmLayer, main); });
+}
+
+void followBlend(frmMainForm& main)
+{
+    viewHooks().blendChanged["mapsources"] = [] {
+        if (frmImageForm* blending = frmImage.loaded())
+            blending->setImageSliders();
+    };
+    // A visible blending window is opened anew, so that its lists show the new tile sets.
+    viewHooks().blendTileSetsChanged["mapsources"] = [&main] {
+        frmImageForm* blending = frmImage.loaded();
+        if (!blending || !blending->Visible())
+            return;
+        forms::Unload(*blending);
+        frmImage->Show(forms::vbModeless, &main);
+    };
 }
 
 void wireEvents(frmMainForm& main)
@@ -49,6 +71,10 @@ void wireEvents(frmMainForm& main)
         if (frmSearchForm* search = frmSearch.loaded())
             search->addResult(e.text(0), e.number(1), e.number(2));
     });
+    main.events().on(ControlEvent::GISDownloadProgress, [](const EventArgs& e) {
+        if (frmLayerForm* layers = frmLayer.loaded())
+            layers->showDownloadProgress(e.i2(0));
+    });
     main.events().on(ControlEvent::openDLDisableDialog, [](const EventArgs&) { OpenDownloadDisabledNotice(); });
     main.events().on(ControlEvent::returnCalibrationPoint, [](const EventArgs& e) {
         if (frmUserMapsForm* library = frmUserMaps.loaded())
@@ -63,7 +89,15 @@ const RoomConnection kMapSourcesRoom{[](frmMainForm& main) {
         if (frmSearchForm* search = frmSearch.loaded())
             forms::Unload(*search);
     });
+    // The layers window keeps its rows and ticks in the settings when it unloads.
+    main.unloadBeforeSettings.push_back([] {
+        if (frmLayerForm* layers = frmLayer.loaded())
+            forms::Unload(*layers);
+    });
+    // Loading the layers window reopens the reference layers the user left ticked.
+    main.loadAfterRestore.push_back([] { frmLayer.get(); });
     wireMenus(main);
+    followBlend(main);
     wireEvents(main);
 }};
 

@@ -35,8 +35,8 @@ struct NetworkSettings {
     bool keepAliveRequests = false;
     // PEM file of the authorities HTTPS servers are checked against; empty: the system's.
     std::string caFile;
-    // Where data files are downloaded from.
-    ServiceEndpoint downloadHost{false, "download.mapwright.example", 80};
+    // Where data files are downloaded from; only over https.
+    ServiceEndpoint downloadHost{true, "download.mapwright.example", 443};
 };
 
 NetworkSettings networkSettings();

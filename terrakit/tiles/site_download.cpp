@@ -110,6 +110,13 @@ int downloadSiteFile(const std::string& name, const std::string& localPath)
         logPrintf("downloadSiteFile: Refused the file name \"%s\"\n", name.c_str());
         return kHttpFailed;
     }
+    // Data files become the user's files and feed the map: they come only over a verified
+    // connection, never in clear where anyone on the way could change them.
+    const std::string address = std::string(site.tls ? "https://" : "http://") + url.hostText + "/" + url.path;
+    if (!site.tls) {
+        logPrintf("downloadSiteFile: Refused %s: data files are downloaded over https only\n", address.c_str());
+        return kHttpFailed;
+    }
     port::SafeFileWriter file;
     if (!file.open(localPath)) {
         logPrintf("downloadSiteFile: Can't write %s: %s\n", localPath.c_str(), file.error().c_str());
@@ -135,7 +142,8 @@ int downloadSiteFile(const std::string& name, const std::string& localPath)
         return 0;
     }
     if (result > 0)
-        logPrintf("downloadSiteFile: The download host did not send %s\n", name.c_str());
+        logPrintf("downloadSiteFile: %s did not send the whole file; %s is unchanged\n", address.c_str(),
+            localPath.c_str());
     return result == kHttpDownloadCancelled ? kHttpDownloadCancelled : kHttpFailed;
 }
 

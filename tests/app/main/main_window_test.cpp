@@ -25,6 +25,15 @@ using mapwright::frmMainForm;
 using testing_support::readFile;
 using testing_support::writeFile;
 
+// The first file the start opens as the user's own, not as a reference layer.
+const apptest::RecordedCall* firstFileOpened()
+{
+    for (const apptest::RecordedCall& call : apptest::recordedCalls())
+        if (call.member == "addTrack" && call.args.size() == 3 && call.args[2] == "0")
+            return &call;
+    return nullptr;
+}
+
 class MainWindowStart : public apptest::MainWindowTest { };
 
 TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
@@ -37,6 +46,9 @@ TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
         "setInternetSettings", "setCoordType", "setGridProps", "setArrowProps", "setDefaultTracksDir", "setIcon",
         "setShadeType", "setZoomLimit", "setMouseWheel", "setKey", "setKey", "setBreakTrackSegs", "setElevTiles",
         "setElevTiles", "set3dSettings", "setAthleteStats", "initialize",
+        // the previous run restored: the reference layers ticked by default (states, cities,
+        // continents)
+        "addTrack", "addTrack", "addTrack",
         // tile sets, then the image properties, then the restored view
         "setActiveTileSets", "setMyTopo16", "setImageProps", "setNumZoomSteps",
         // the six built-in WMS servers, three of them with a shortcut
@@ -103,7 +115,7 @@ TEST_F(MainWindowStart, TheResetQuestionEndsOrStartsWithDefaults)
     ASSERT_NE(firstCall("setCoordType"), nullptr);
     EXPECT_EQ(firstCall("setCoordType")->args[0], "1") << "the defaults, not the file's values";
     EXPECT_EQ(firstCall("setCoordType")->args[2], "0");
-    EXPECT_EQ(firstCall("addTrack"), nullptr) << "the option is not a file";
+    EXPECT_EQ(firstFileOpened(), nullptr) << "the option is not a file";
 }
 
 TEST_F(MainWindowStart, AnEngineThatDoesNotStartEndsWithoutWritingSettings)
@@ -134,8 +146,8 @@ TEST_F(MainWindowStart, TheCommandLinesFileIsOpenedWithItsQuotesRemovedOnlyWhenP
         boxes->clear();
         mapwright::startOptions().commandLine = row.commandLine;
         frmMainForm* form = start();
-        ASSERT_NE(firstCall("addTrack"), nullptr);
-        EXPECT_EQ(firstCall("addTrack")->args, (std::vector<std::string>{row.opened, "0", "0"}));
+        ASSERT_NE(firstFileOpened(), nullptr);
+        EXPECT_EQ(firstFileOpened()->args, (std::vector<std::string>{row.opened, "0", "0"}));
         ASSERT_EQ(boxes->asked().size(), 1u);
         EXPECT_EQ(boxes->asked()[0].prompt, "Error reading file: " + row.opened);
         forms::Unload(*form);

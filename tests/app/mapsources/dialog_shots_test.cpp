@@ -9,6 +9,8 @@
 
 #include "app/mapsources/frmDownload.h"
 #include "app/mapsources/frmDownloadDisabled.h"
+#include "app/mapsources/frmImage.h"
+#include "app/mapsources/frmLayer.h"
 #include "app/mapsources/frmNudge.h"
 #include "app/mapsources/frmSearch.h"
 #include "app/mapsources/frmUserMaps.h"
@@ -34,7 +36,8 @@ TEST_F(MapSourceShots, EachWindowShowsItsControls)
     const std::vector<std::pair<std::string, forms::Form*>> windows = {
         {"download", &*mapwright::frmDownload}, {"download_disabled", &*mapwright::frmDownloadDisabled},
         {"wms", &*mapwright::frmWMS}, {"user_maps", &*mapwright::frmUserMaps}, {"search", &*mapwright::frmSearch},
-        {"map_offset", &*mapwright::frmNudge}};
+        {"map_offset", &*mapwright::frmNudge}, {"blending", &*mapwright::frmImage},
+        {"gis_layers", &*mapwright::frmLayer}};
     const char* folder = std::getenv("MW_DIALOG_SHOTS");
     for (const auto& [name, form] : windows) {
         form->Show(forms::vbModeless);

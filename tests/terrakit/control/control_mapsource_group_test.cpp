@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,8 +69,21 @@ protected:
         EngineSession::SetUp();
         NetworkSettings network = networkSettings();
         savedNetwork_ = network;
-        network.downloadHost = {false, "127.0.0.1", uint16_t(server.port())};
+        // The maker's site answers only over https: the same answers from a server with a
+        // certificate of a test authority.
+        const std::string certificates = dir.file("certificates");
+        std::filesystem::create_directories(certificates);
+        terrakit::testing::TestCertificates loopback;
+        ASSERT_TRUE(terrakit::testing::makeTestCa(certificates) &&
+            terrakit::testing::makeServerCertificate(certificates, "loopback", "IP:127.0.0.1", loopback))
+            << "the openssl program could not make the test certificates";
+        site_ = std::make_unique<terrakit::testing::HttpTestServer>(serve, &loopback);
+        network.caFile = loopback.caFile;
+        network.downloadHost = {true, "127.0.0.1", uint16_t(site_->port())};
         setNetworkSettings(network);
+        // The trust store is read when the network starts.
+        shutdownNetwork();
+        ASSERT_TRUE(initNetwork());
         setCrashReportSettings({"http", "127.0.0.1", server.port(), {}});
         savedSearch_ = placeSearchSettings;
         savedRelief_ = reliefSettings();
@@ -99,6 +113,7 @@ protected:
     }
 
     terrakit::testing::HttpTestServer server{serve};
+    std::unique_ptr<terrakit::testing::HttpTestServer> site_;
     NetworkSettings savedNetwork_;
     PlaceSearchSettings savedSearch_;
     ReliefSettings savedRelief_;

@@ -1,5 +1,6 @@
 // The control's network methods called through the dispatch interface as the host calls them,
 // against a download host on 127.0.0.1.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "terrakit/tiles/http_client.h"
@@ -70,14 +71,26 @@ TEST_F(ControlNetwork, InternetSettingsReachTheClient)
 
 TEST_F(ControlNetwork, DownloadFromTheMakersSiteReportsProgressToTheHost)
 {
-    terrakit::testing::HttpTestServer site([](const terrakit::testing::Request& request) {
-        if (request.target != "/exiftool.zip")
-            return terrakit::testing::Reply::status(404, "Not Found");
-        return terrakit::testing::Reply::raw({"HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n", "zip", "-data"});
-    });
+    const std::string certificates = dir.file("certificates");
+    std::filesystem::create_directories(certificates);
+    terrakit::testing::TestCertificates loopback;
+    ASSERT_TRUE(terrakit::testing::makeTestCa(certificates) &&
+        terrakit::testing::makeServerCertificate(certificates, "loopback", "IP:127.0.0.1", loopback))
+        << "the openssl program could not make the test certificates";
+    terrakit::testing::HttpTestServer site(
+        [](const terrakit::testing::Request& request) {
+            if (request.target != "/exiftool.zip")
+                return terrakit::testing::Reply::status(404, "Not Found");
+            return terrakit::testing::Reply::raw({"HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n", "zip", "-data"});
+        },
+        &loopback);
     NetworkSettings settings = networkSettings();
-    settings.downloadHost = {false, "127.0.0.1", uint16_t(site.port())};
+    settings.caFile = loopback.caFile;
+    settings.downloadHost = {true, "127.0.0.1", uint16_t(site.port())};
     setNetworkSettings(settings);
+    // The trust store is read when the network starts.
+    shutdownNetwork();
+    ASSERT_TRUE(initNetwork());
 
     Bstr name("exiftool.zip"), target(dir.file("exiftool.zip"));
     com::ScopedVariant result;

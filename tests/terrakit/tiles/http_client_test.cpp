@@ -553,7 +553,7 @@ protected:
     void useSite(const HttpTestServer& server)
     {
         NetworkSettings settings = networkSettings();
-        settings.downloadHost = {false, "127.0.0.1", uint16_t(server.port())};
+        settings.downloadHost = {true, "127.0.0.1", uint16_t(server.port())};
         setNetworkSettings(settings);
     }
     std::string target_ = dir_.file("states.zip");
@@ -586,7 +586,7 @@ TEST_F(SiteDownloadTest, OnlyAWholeOkAnswerReplacesTheFile)
             std::ofstream previous(target_, std::ios::binary | std::ios::trunc);
             previous << "previous file";
         }
-        HttpTestServer server([&](const Request&) { return row.reply; });
+        HttpTestServer server([&](const Request&) { return row.reply; }, &loopback_);
         useSite(server);
         EXPECT_EQ(downloadSiteFile("data/states.zip", target_), row.result);
         EXPECT_EQ(readFile(target_), row.replaced ? data : "previous file");
@@ -605,7 +605,7 @@ TEST_F(SiteDownloadTest, ProgressAndCancel)
         if (request.target.find("cancelled") != std::string::npos)
             downloadSiteFile("cancel", "");
         return Reply::raw({"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n", "abc", "def"});
-    });
+    }, &loopback_);
     useSite(server);
     EXPECT_EQ(downloadSiteFile("exiftool.zip", target_), 0);
     ASSERT_FALSE(sink.events.empty());
@@ -629,13 +629,33 @@ TEST_F(SiteDownloadTest, AFileLargerThanItsNameSaysIsDownloadedWhole)
     HttpTestServer server([&](const Request&) {
         return Reply::raw({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(data.size()) + "\r\n\r\n",
             data.substr(0, data.size() / 2), data.substr(data.size() / 2)});
-    });
+    }, &loopback_);
     useSite(server);
     EXPECT_EQ(downloadSiteFile("continent.zip", target_), 0);
     EXPECT_EQ(readFile(target_), data);
     ASSERT_FALSE(sink.events.empty());
     for (const EngineEvent& event : sink.events)
         EXPECT_LE(std::get<int16_t>(event.args[0]), 100);
+}
+
+// Data files come only over a verified connection: a site named in clear is never asked, and the
+// file already there stays as it was.
+TEST_F(SiteDownloadTest, APlainHttpSiteIsRefused)
+{
+    {
+        std::ofstream previous(target_, std::ios::binary | std::ios::trunc);
+        previous << "previous file";
+    }
+    HttpTestServer server([](const Request&) { return Reply::ok("forged data"); });
+    NetworkSettings settings = networkSettings();
+    settings.downloadHost = {false, "127.0.0.1", uint16_t(server.port())};
+    setNetworkSettings(settings);
+    EXPECT_EQ(downloadSiteFile("GIS/states.gpx", target_), kHttpFailed);
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(readFile(target_), "previous file");
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/GIS/states.gpx";
+    const std::string text = log();
+    EXPECT_NE(text.find("Refused " + address), std::string::npos) << text;
 }
 
 TEST(SiteFileSizes, LaterWordsWin)

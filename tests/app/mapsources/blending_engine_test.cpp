@@ -1,0 +1,99 @@
+// The blending window driving the real engine: what the window sets is what the control draws the
+// blended view with, and the map's blend key comes back to the window's slider.
+#include "app/mapsources/frmImage.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "platform/com/activation.h"
+#include "platform/com/registry.h"
+
+#include "tests/app/support/main_window_fixture.h"
+
+#include "terrakit/view/master.h"
+
+#include "app/main/main_menus.h"
+
+namespace blending_engine_test {
+
+using mapwright::frmImage;
+
+class BlendingOnTheEngine : public apptest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry(), com::S_OK);
+        com::ClassRegistration control;
+        control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
+        control.progId = "TERRAKIT.TerrakitCtrl.1";
+        control.userTypeName = "Terrakit Control";
+        control.libraryPath = MW_TERRAKIT_LIBRARY;
+        control.threadingModel = "Apartment";
+        control.control = true;
+        ASSERT_EQ(com::registerClass(control), com::S_OK);
+        mapwright::startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
+        std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+        testing_support::writeFile(iniPath, "[Map State]\r\nDownloading=0\r\n");
+        main = start();
+        ASSERT_TRUE(main && main->IsLoaded());
+        main->menus()[mapwright::MenuId::mnuImageProps].action()->trigger();
+        ASSERT_TRUE(frmImage.loaded());
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
+            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
+        if (entry)
+            entry();
+    }
+    mapwright::frmMainForm* main = nullptr;
+};
+
+TEST_F(BlendingOnTheEngine, ThePresetAndTheSliderAreWhatTheControlDrawsWith)
+{
+    frmImage->presetCombo.ListIndex(2);
+    const terrakit::PaintInputs& drawn = terrakit::paintInputs;
+    EXPECT_EQ(drawn.comboTileSet1, 2050);
+    EXPECT_EQ(drawn.comboTileSet2, 2010);
+    EXPECT_DOUBLE_EQ(drawn.alphaBlendValue, 0.58);
+    EXPECT_DOUBLE_EQ(drawn.imageBrightness, 1.1);
+    EXPECT_DOUBLE_EQ(drawn.imageContrast, 1.3);
+    EXPECT_DOUBLE_EQ(drawn.imageSharpness, 1.0);
+
+    frmImage->comboSlider.Value(0);
+    EXPECT_DOUBLE_EQ(drawn.alphaBlendValue, 0.0) << "only the second set shows";
+    frmImage->comboSlider.Value(100);
+    EXPECT_DOUBLE_EQ(drawn.alphaBlendValue, 1.0) << "only the first set shows";
+    frmImage->brightSlider.Value(0);
+    EXPECT_DOUBLE_EQ(drawn.imageBrightness, 0.5);
+    frmImage->contrastcheck.Value(forms::vbUnchecked);
+    EXPECT_DOUBLE_EQ(drawn.imageContrast, 1.0);
+}
+
+TEST_F(BlendingOnTheEngine, TheMapsBlendKeyMovesTheSlider)
+{
+    frmImage->comboSlider.Value(40);
+    ASSERT_DOUBLE_EQ(terrakit::paintInputs.alphaBlendValue, 0.4);
+    QWidget* map = main->GPS.widget();
+    ASSERT_NE(map, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_BracketRight, Qt::NoModifier, "]");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_BracketRight, Qt::NoModifier, "]");
+    QCoreApplication::sendEvent(map, &press);
+    QCoreApplication::sendEvent(map, &release);
+    const double stepped = terrakit::paintInputs.alphaBlendValue;
+    EXPECT_GT(stepped, 0.4);
+    ASSERT_TRUE(forms_test::pumpUntil([] { return frmImage->comboSlider.Value() != 40; }));
+    EXPECT_DOUBLE_EQ(mapwright::AlphaBlendValue, frmImage->comboSlider.Value() / 100.0);
+    EXPECT_EQ(frmImage->comboSlider.Value(), static_cast<int>(std::nearbyint(stepped * 100)));
+}
+
+} // namespace blending_engine_test
