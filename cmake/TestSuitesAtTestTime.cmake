@@ -1,6 +1,8 @@
 # Run by CTest as it starts, once per test program (see TestSuites.cmake): asks the program for
 # its suites and adds one test per suite.
 set(mw_suite_timeout 900)
+# The longest suites' measured seconds (mw_suite_cost_<suite>), so that CTest starts them first.
+include("${CMAKE_CURRENT_LIST_DIR}/SuiteCosts.cmake")
 
 if(NOT EXISTS "${MW_SUITE_PROGRAM}")
   add_test("${MW_SUITE_TARGET}_NOT_BUILT" "${MW_SUITE_PROGRAM}")
@@ -31,5 +33,8 @@ foreach(mw_line IN LISTS mw_lines)
       WORKING_DIRECTORY "${MW_SUITE_WORKING_DIRECTORY}"
       TIMEOUT ${mw_suite_timeout}
       LABELS "${MW_SUITE_TARGET}")
+    if(DEFINED mw_suite_cost_${mw_suite})
+      set_tests_properties("${mw_suite}" PROPERTIES COST ${mw_suite_cost_${mw_suite}})
+    endif()
   endif()
 endforeach()

@@ -16,6 +16,10 @@ build=build/portable
 cmake -S . -B "$build" -G Ninja -DMW_PORTABLE_ONLY=ON -DMW_BUILD_APP=OFF -DMW_BUILD_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
 cmake --build "$build" -j "$(nproc)" --target xml_scanner_portable_tests platform_gfx_tests
+# --build-only: the tests are run by a later call (scripts/test.sh builds beside its suites).
+if [ "${1:-}" = --build-only ]; then
+    exit 0
+fi
 
 export QT_QPA_PLATFORM=offscreen
 cd "$build"

@@ -12,8 +12,27 @@ jobs=$(nproc)
 build=build/test
 # The benchmarks are built in the default configuration below, not here: they run on demand only.
 cmake -S . -B "$build" -G Ninja -DMW_SANITIZE=ON -DMW_TEST_HOOKS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_BENCH=OFF
+# The portable paths and the default configuration (both below) need nothing of the sanitizer
+# build: they are built beside it and beside the suites at the lowest priority, in the time those
+# leave the processors idle (the last links, suites waiting for X servers, child programs and
+# pseudo-terminals). The sanitizer build and the suites keep the processors whenever they want
+# them; tests are run only after the suites, never starved beside them. The builds' output is
+# shown after the suites'.
+beside_log=$(mktemp)
+# In a process group of its own (job control on while it starts), so that a failed run ends it.
+set -m
+(
+  set -e
+  nice -n 19 scripts/test-portable.sh --build-only
+  nice -n 19 cmake -S . -B build/default -G Ninja -DCMAKE_BUILD_TYPE=BuildCheck >/dev/null
+  nice -n 19 cmake --build build/default -j "$jobs" --target terrakit mapwright benchmarks
+) >"$beside_log" 2>&1 &
+beside=$!
+set +m
+trap 'kill -TERM -- "-$beside" 2>/dev/null || true' EXIT
 cmake --build "$build" -j "$jobs"
 
+suites=0
 (
   export QT_QPA_PLATFORM=offscreen
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
@@ -21,14 +40,24 @@ cmake --build "$build" -j "$jobs"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   cd "$build"
   ctest --output-on-failure -j "$jobs" --timeout 900
-)
+) || suites=$?
 
-# The portable code beside every vector path, on its own.
+beside_status=0
+wait "$beside" || beside_status=$?
+trap - EXIT
+cat "$beside_log"
+rm -f "$beside_log"
+if [ "$suites" -ne 0 ] || [ "$beside_status" -ne 0 ]; then
+  exit 1
+fi
+
+# The portable code beside every vector path, on its own (built above).
 scripts/test-portable.sh
 
 # The configuration a developer gets with no options (no sanitizers, no test hooks): the engine,
 # the program and the benchmarks must build there too. Only the building is checked, so it compiles
-# without optimisation or debug information (a build type with no flags of its own).
+# without optimisation or debug information (a build type with no flags of its own). Built beside
+# the suites above, so here ninja finds nothing left to do.
 default=build/default
 cmake -S . -B "$default" -G Ninja -DCMAKE_BUILD_TYPE=BuildCheck >/dev/null
 cmake --build "$default" -j "$jobs" --target terrakit mapwright benchmarks

@@ -7,11 +7,10 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/support/temp_dir.h"
 
-#include "platform/com/activation.h"
-#include "platform/com/registry.h"
 
 #include "app/analysis/frmAgent.h"
 #include "app/analysis/frmGraph.h"
@@ -46,32 +45,12 @@ protected:
     void SetUp() override
     {
         LoadedFiles::SetUp();
-        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
-            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
-        ASSERT_NE(entry, nullptr);
-        ASSERT_EQ(entry(), com::S_OK);
-        // Registered again at the engine's own path, whichever library brought the engine in first.
-        com::ClassRegistration control;
-        control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
-        control.progId = "TERRAKIT.TerrakitCtrl.1";
-        control.userTypeName = "Terrakit Control";
-        control.libraryPath = MW_TERRAKIT_LIBRARY;
-        control.threadingModel = "Apartment";
-        control.control = true;
-        ASSERT_EQ(com::registerClass(control), com::S_OK);
-        mapwright::startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
-        // Tiles and elevations come from nowhere: any request would go to a closed local port.
-        std::filesystem::create_directories(dir.file("data") + "/Mapwright");
-        testing_support::writeFile(
-            iniPath, "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
+        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineControl(iniPath));
     }
     void TearDown() override
     {
         LoadedFiles::TearDown();
-        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
-            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
-        if (entry)
-            entry();
+        apptest::unregisterEngineControl();
     }
     frmMainForm* startEngine()
     {

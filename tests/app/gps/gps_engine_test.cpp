@@ -5,8 +5,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "platform/com/activation.h"
-#include "platform/com/registry.h"
 #include "platform/serial/serial_port.h"
 
 #include "terrakit/devices/garmin_link.h"
@@ -14,6 +12,7 @@
 #include "terrakit/devices/magellan.h"
 #include "terrakit/formats/nmea_sentence.h"
 
+#include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
 #include "tests/terrakit/devices/fake_magellan_unit.h"
@@ -102,22 +101,7 @@ protected:
     void SetUp() override
     {
         LoadedFiles::SetUp();
-        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
-            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
-        ASSERT_NE(entry, nullptr);
-        ASSERT_EQ(entry(), com::S_OK);
-        com::ClassRegistration control;
-        control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
-        control.progId = "TERRAKIT.TerrakitCtrl.1";
-        control.userTypeName = "Terrakit Control";
-        control.libraryPath = MW_TERRAKIT_LIBRARY;
-        control.threadingModel = "Apartment";
-        control.control = true;
-        ASSERT_EQ(com::registerClass(control), com::S_OK);
-        mapwright::startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
-        std::filesystem::create_directories(dir.file("data") + "/Mapwright");
-        testing_support::writeFile(
-            iniPath, "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
+        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineControl(iniPath));
         savedPaths_ = serial::serialPortPaths();
         terrakit::setGarminSerialTimeouts(terrakit::testing::patientTimeouts());
         terrakit::setNmeaLivePauses(0, 0);
@@ -128,10 +112,7 @@ protected:
         serial::setSerialPortPaths(savedPaths_);
         terrakit::setGarminSerialTimeouts(serial::Timeouts{});
         terrakit::setNmeaLivePauses(1000, 900);
-        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
-            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
-        if (entry)
-            entry();
+        apptest::unregisterEngineControl();
     }
     mapwright::frmMainForm* startEngine()
     {

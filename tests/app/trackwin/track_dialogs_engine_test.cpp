@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "platform/com/activation.h"
-#include "platform/com/registry.h"
 
+#include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,35 +30,14 @@ protected:
     void SetUp() override
     {
         LoadedFiles::SetUp();
-        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
-            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
-        ASSERT_NE(entry, nullptr);
-        ASSERT_EQ(entry(), com::S_OK);
-        // The recording control's library, loaded first, would stand in the engine's own
-        // registration: the class is registered again at the engine's path.
-        com::ClassRegistration control;
-        control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
-        control.progId = "TERRAKIT.TerrakitCtrl.1";
-        control.userTypeName = "Terrakit Control";
-        control.libraryPath = MW_TERRAKIT_LIBRARY;
-        control.threadingModel = "Apartment";
-        control.control = true;
-        ASSERT_EQ(com::registerClass(control), com::S_OK);
-        startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
-        // No tile is fetched: downloading is off and any request would go to a closed port.
-        std::filesystem::create_directories(dir.file("data") + "/Mapwright");
-        testing_support::writeFile(
-            iniPath, "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
+        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineControl(iniPath));
         std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", track);
     }
     void TearDown() override
     {
         LoadedFiles::TearDown();
         LastWaypointFile.clear();
-        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
-            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
-        if (entry)
-            entry();
+        apptest::unregisterEngineControl();
     }
 
     frmMainForm* startWithTrack()
