@@ -170,7 +170,7 @@ struct EightConstants {
         __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(q1), q5, 1);
         __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(q2), q6, 1);
         __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(q3), q7, 1);
-        // Per 128-bit lane: r0..r3 hold pixels k, k+1, k+2, k+3 as (across, along, 0, 0).
+        // In each 128-bit half, r0..r3 hold four pixels in a row as (across, along, 0, 0).
         __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
         const __m256 c = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
         __m256 coverage = lineOverlapEight(c, k.half);
