@@ -128,45 +128,88 @@ int lineRowFour(const Span& span, int x, const LineParams& p, float& across, flo
     return _mm256_packus_epi16(low, high);
 }
 
-// lineRowFour eight pixels per step, from the row's first pixel; returns the first pixel left.
-[[gnu::target("avx2")]] int lineRowEight(const Span& span, const LineParams& p, float& across, float& along)
+// What the eight-pixel rows of one segment share, set up once per segment.
+struct EightConstants {
+    __m256 half, halfLength, alphaF, nearEnd, farEnd;
+    __m256i lanes, fill, source;
+    __m128 step;
+    float nearEndScalar, farEndScalar;
+};
+
+[[gnu::target("avx2")]] inline EightConstants eightConstants(const LineParams& p)
 {
-    const __m256 half = _mm256_set1_ps(p.half), halfLength = _mm256_set1_ps(p.halfLength);
-    const __m256 alphaF = _mm256_set1_ps(p.alphaF);
-    const __m256 nearEnd = _mm256_set1_ps(0.5f), farEnd = _mm256_set1_ps(p.length - 0.5f);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i fill = _mm256_set1_epi32(static_cast<int32_t>(p.dstFill));
-    const __m256i source = _mm256_set1_epi32(static_cast<int32_t>(p.rgb));
-    float a = across, l = along;
+    EightConstants k;
+    k.half = _mm256_set1_ps(p.half);
+    k.halfLength = _mm256_set1_ps(p.halfLength);
+    k.alphaF = _mm256_set1_ps(p.alphaF);
+    k.nearEndScalar = 0.5f;
+    k.farEndScalar = p.length - 0.5f;
+    k.nearEnd = _mm256_set1_ps(k.nearEndScalar);
+    k.farEnd = _mm256_set1_ps(k.farEndScalar);
+    k.lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    k.fill = _mm256_set1_epi32(static_cast<int32_t>(p.dstFill));
+    k.source = _mm256_set1_epi32(static_cast<int32_t>(p.rgb));
+    k.step = _mm_setr_ps(p.stepAcross, p.stepAlong, 0, 0);
+    return k;
+}
+
+// lineRowFour eight pixels per step, from the row's first pixel, with the segment's constants;
+// position holds (across, along) of the first pixel and is left at the first pixel not drawn,
+// which is returned.
+[[gnu::target("avx2")]] inline int lineRowEightWith(const Span& span, const EightConstants& k, __m128& position)
+{
     int x = span.start;
     for (; x < span.end && x + 8 <= span.rowWidth; x += 8) {
-        // One addition per pixel, as the one-pixel loop steps.
-        alignas(32) float acrossAt[8], alongAt[8];
-        for (int k = 0; k < 8; ++k) {
-            acrossAt[k] = a;
-            alongAt[k] = l;
-            a += p.stepAcross;
-            l += p.stepAlong;
+        // One addition per pixel, as the one-pixel loop steps; (across, along) pairs advance
+        // together in one register and are gathered into lanes without a trip through memory.
+        __m128 q0 = position, q1 = _mm_add_ps(q0, k.step), q2 = _mm_add_ps(q1, k.step), q3 = _mm_add_ps(q2, k.step);
+        __m128 q4 = _mm_add_ps(q3, k.step), q5 = _mm_add_ps(q4, k.step), q6 = _mm_add_ps(q5, k.step),
+               q7 = _mm_add_ps(q6, k.step);
+        position = _mm_add_ps(q7, k.step);
+        __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(q0), q4, 1);
+        __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(q1), q5, 1);
+        __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(q2), q6, 1);
+        __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(q3), q7, 1);
+        // In each 128-bit half, r0..r3 hold four pixels in a row as (across, along, 0, 0).
+        __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+        const __m256 c = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+        __m256 coverage = lineOverlapEight(c, k.half);
+        // Along steps by one constant, so the group's first and last pixels bound it: away from
+        // the two flat ends no pixel of the group is cut along the line.
+        const float alongFirst = _mm_cvtss_f32(_mm_shuffle_ps(q0, q0, 1));
+        const float alongLast = _mm_cvtss_f32(_mm_shuffle_ps(q7, q7, 1));
+        if (!(std::min(alongFirst, alongLast) >= k.nearEndScalar && std::max(alongFirst, alongLast) <= k.farEndScalar)) {
+            const __m256 d = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+            __m256 atEnd =
+                _mm256_or_ps(_mm256_cmp_ps(d, k.nearEnd, _CMP_LT_OS), _mm256_cmp_ps(d, k.farEnd, _CMP_GT_OS));
+            __m256 cut = _mm256_mul_ps(coverage, lineOverlapEight(_mm256_sub_ps(d, k.halfLength), k.halfLength));
+            coverage = _mm256_or_ps(_mm256_and_ps(atEnd, cut), _mm256_andnot_ps(atEnd, coverage));
         }
-        const __m256 c = _mm256_load_ps(acrossAt), d = _mm256_load_ps(alongAt);
-        __m256 coverage = lineOverlapEight(c, half);
-        __m256 atEnd = _mm256_or_ps(_mm256_cmp_ps(d, nearEnd, _CMP_LT_OS), _mm256_cmp_ps(d, farEnd, _CMP_GT_OS));
-        __m256 cut = _mm256_mul_ps(coverage, lineOverlapEight(_mm256_sub_ps(d, halfLength), halfLength));
-        coverage = _mm256_or_ps(_mm256_and_ps(atEnd, cut), _mm256_andnot_ps(atEnd, coverage));
-        __m256i alpha = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(alphaF, coverage), nearEnd));
+        __m256i alpha = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(k.alphaF, coverage), k.nearEnd));
         __m256i drawn = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()),
-            _mm256_cmpgt_epi32(_mm256_set1_epi32(span.end - x), lanes));
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(span.end - x), k.lanes));
         if (_mm256_movemask_epi8(drawn) == 0)
             continue;
         __m256i* dst = reinterpret_cast<__m256i*>(span.row + x);
         __m256i old = _mm256_loadu_si256(dst);
         __m256i blended =
-            lineOverEight(_mm256_or_si256(source, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, fill));
-        blended = _mm256_or_si256(blended, fill);
+            lineOverEight(_mm256_or_si256(k.source, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, k.fill));
+        blended = _mm256_or_si256(blended, k.fill);
         _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, blended, drawn));
     }
-    across = a;
-    along = l;
+    return x;
+}
+
+// lineRowFour eight pixels per step, from the row's first pixel; returns the first pixel left.
+[[gnu::target("avx2")]] int lineRowEight(const Span& span, const LineParams& p, float& across, float& along)
+{
+    const EightConstants k = eightConstants(p);
+    __m128 position = _mm_setr_ps(across, along, 0, 0);
+    const int x = lineRowEightWith(span, k, position);
+    alignas(16) float last[4];
+    _mm_store_ps(last, position);
+    across = last[0];
+    along = last[1];
     return x;
 }
 #endif
@@ -186,6 +229,11 @@ void fillRun(uint32_t* d, int n, uint32_t alpha, const LineParams& p)
     for (int i = 0; i < n; ++i)
         d[i] = pixel::over(src, d[i] | p.dstFill) | p.dstFill;
 }
+
+// From pixel x on, with across and along at its centre: the four-pixel steps where they apply,
+// then one pixel at a time.
+template <bool Antialias, bool Solid>
+void lineRowRest(const Span& span, int x, const LineParams& p, float across, float along);
 
 template <bool Antialias, bool Solid>
 void lineRow(const Span& span, const LineParams& p)
@@ -226,14 +274,20 @@ void lineRow(const Span& span, const LineParams& p)
         }
     }
     int x = span.start;
-#if MW_USE_SSE2()
-    if constexpr (Antialias && Solid) {
-#if MW_HAVE_AVX2_PATHS()
+#if MW_USE_SSE2() && MW_HAVE_AVX2_PATHS()
+    if constexpr (Antialias && Solid)
         if (avx2Paths())
             x = lineRowEight(span, p, across, along);
 #endif
+    lineRowRest<Antialias, Solid>(span, x, p, across, along);
+}
+
+template <bool Antialias, bool Solid>
+void lineRowRest(const Span& span, int x, const LineParams& p, float across, float along)
+{
+#if MW_USE_SSE2()
+    if constexpr (Antialias && Solid)
         x = lineRowFour(span, x, p, across, along);
-    }
 #endif
     for (; x < span.end; ++x, across += p.stepAcross, along += p.stepAlong) {
         uint32_t a;
@@ -285,6 +339,63 @@ bool clipSegment(double x1, double y1, double x2, double y2, double xmin, double
     }
     return true;
 }
+
+// A segment's direction and extent, as its rows are worked out from them.
+struct SegmentGeometry {
+    double x1, y1, nx, ny, ux, uy, invNx, invUx, half, reach, length;
+};
+
+// Row y's pixels that the segment can touch, with across and along at the first one's centre;
+// false when there are none.
+[[gnu::always_inline]] inline bool rowSpan(Surface& target, const Rect& area, int y, const SegmentGeometry& g, Span& span)
+{
+    double yc = y + 0.5 - g.y1;
+    // across(x) = (xc - x1) * nx + yc * ny, along(x) = (xc - x1) * ux + yc * uy, xc = x + 0.5.
+    double qAcross = -g.x1 * g.nx + yc * g.ny, qAlong = -g.x1 * g.ux + yc * g.uy;
+    int start = area.left, end = area.right;
+    narrow(g.nx, g.invNx, qAcross, -g.half - g.reach, g.half + g.reach, start, end);
+    narrow(g.ux, g.invUx, qAlong, -g.reach, g.length + g.reach, start, end);
+    if (start >= end)
+        return false;
+    double xc = start + 0.5;
+    span = Span{target.row(y), start, end, static_cast<float>(xc * g.nx + qAcross),
+        static_cast<float>(xc * g.ux + qAlong), target.width()};
+    return true;
+}
+
+#if MW_USE_SSE2() && MW_HAVE_AVX2_PATHS()
+// The rows of an antialiased solid segment with the eight-pixel steps, their constants set up
+// once for the segment rather than once a row; the pixels are those of lineRow's.
+[[gnu::target("avx2")]] void antialiasedSolidRowsEight(
+    Surface& target, const Rect& area, int top, int bottom, const SegmentGeometry& g, const LineParams& p)
+{
+    const EightConstants k = eightConstants(p);
+    // The rows' spans are worked out a batch ahead of their pixels: each row's arithmetic is a
+    // long chain of its own, and apart from the pixel work the chains of several rows overlap.
+    constexpr int kBatch = 32;
+    Span spans[kBatch];
+    for (int first = top; first < bottom; first += kBatch) {
+        const int last = std::min(bottom, first + kBatch);
+        int count = 0;
+        for (int y = first; y < last; ++y)
+            count += rowSpan(target, area, y, g, spans[count]) ? 1 : 0;
+        for (int i = 0; i < count; ++i) {
+            const Span& span = spans[i];
+            if (p.stepAcross == 0) {
+                lineRow<true, true>(span, p); // horizontal rows have a form of their own
+                continue;
+            }
+            __m128 position = _mm_setr_ps(span.across, span.along, 0, 0);
+            const int x = lineRowEightWith(span, k, position);
+            if (x < span.end) {
+                alignas(16) float end[4];
+                _mm_store_ps(end, position);
+                lineRowRest<true, true>(span, x, p, end[0], end[1]);
+            }
+        }
+    }
+}
+#endif
 
 } // namespace
 
@@ -339,18 +450,17 @@ void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double
     p.pattern = pattern;
     p.patternStart = static_cast<float>(patternStart);
     p.invScale = static_cast<float>(1.0 / (patternScale > 0 ? patternScale : 1.0));
+    const SegmentGeometry g{x1, y1, nx, ny, ux, uy, invNx, invUx, half, reach, length};
+#if MW_USE_SSE2() && MW_HAVE_AVX2_PATHS()
+    if (antialias && solid && avx2Paths()) {
+        antialiasedSolidRowsEight(target, area, top, bottom, g, p);
+        return;
+    }
+#endif
     for (int y = top; y < bottom; ++y) {
-        double yc = y + 0.5 - y1;
-        // across(x) = (xc - x1) * nx + yc * ny, along(x) = (xc - x1) * ux + yc * uy, xc = x + 0.5.
-        double qAcross = -x1 * nx + yc * ny, qAlong = -x1 * ux + yc * uy;
-        int start = area.left, end = area.right;
-        narrow(nx, invNx, qAcross, -half - reach, half + reach, start, end);
-        narrow(ux, invUx, qAlong, -reach, length + reach, start, end);
-        if (start >= end)
+        Span span;
+        if (!rowSpan(target, area, y, g, span))
             continue;
-        double xc = start + 0.5;
-        Span span{target.row(y), start, end, static_cast<float>(xc * nx + qAcross),
-            static_cast<float>(xc * ux + qAlong), target.width()};
         if (antialias)
             solid ? lineRow<true, true>(span, p) : lineRow<true, false>(span, p);
         else

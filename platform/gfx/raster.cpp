@@ -405,6 +405,15 @@ void drawTexturedQuad(
     if (!clipToSurface(src, tex))
         return;
     const Affine& m = quad.toTarget;
+    uint32_t texFill = tex.alphaFill(), dstFill = target.alphaFill();
+    uint32_t dstOr = target.format() == Format::DXT1 ? 0 : dstFill;
+    if (mapsTexelsOntoPixels(m)) {
+        // Glyphs and unscaled pictures: no inverse map and no sampling to set up.
+        Rect area = clip;
+        if (clipToSurface(area, target))
+            copyAligned(target, area, quad, src, blend, texFill, dstFill, dstOr);
+        return;
+    }
     double det = m.a * m.d - m.b * m.c;
     if (det == 0 || !std::isfinite(det))
         return;
@@ -425,12 +434,6 @@ void drawTexturedQuad(
     int top = std::max(area.top, pixel::floorPixel(*std::min_element(ys, ys + 4)));
     int bottom = std::min(area.bottom, pixel::ceilPixel(*std::max_element(ys, ys + 4)) + 1);
 
-    uint32_t texFill = tex.alphaFill(), dstFill = target.alphaFill();
-    uint32_t dstOr = target.format() == Format::DXT1 ? 0 : dstFill;
-    if (mapsTexelsOntoPixels(m)) {
-        copyAligned(target, area, quad, src, blend, texFill, dstFill, dstOr);
-        return;
-    }
     bool bilinear = filter == TextureFilter::Linear;
     SpanFn span = pickSpan(pixel::classify(blend), bilinear, quad.modulate != 0xFFFFFFFFu);
     double offset = bilinear ? 0.5 : 0.0;

@@ -166,7 +166,7 @@ HResult Sprite::flush()
             for (int level = 0; level < texture->levelCount(); ++level)
                 readsTarget = readsTarget || texture->levelSurface(level) == target.get();
         raster::streamedQueuesReady();
-        raster::forEachBand(viewport, readsTarget ? viewport.height() + 1 : kMinBandRows, [&](const Rect& band) {
+        auto drawBand = [&](const Rect& band) {
             clear.clearRows(band);
             for (size_t i = 0; i < items_.size(); ++i) {
                 const Item& item = items_[i];
@@ -182,7 +182,20 @@ HResult Sprite::flush()
                 TextureFilter filter = item.minifying ? s.sampler.minFilter : s.sampler.magFilter;
                 raster::drawTexturedQuad(*target, clip, item.quad, blend, filter);
             }
-        });
+        };
+        if (!clear.empty() && !readsTarget && rasterThreads() <= 1) {
+            // One thread still takes a held clear band by band: the rows it clears are still
+            // in its cache when the quads blend onto them, instead of the whole target being
+            // written out and read back.
+            for (int top = viewport.top; top < viewport.bottom; top += kClearBandRows) {
+                Rect band = viewport;
+                band.top = top;
+                band.bottom = std::min(viewport.bottom, top + kClearBandRows);
+                drawBand(band);
+            }
+        } else {
+            raster::forEachBand(viewport, readsTarget ? viewport.height() + 1 : kMinBandRows, drawBand);
+        }
     }
     clearQueue();
     return D3D_OK;

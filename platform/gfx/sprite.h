@@ -80,6 +80,9 @@ private:
     void clearQueue();
     // Bands of fewer rows would set up the quads crossing their edges too often.
     static constexpr int kMinBandRows = 16;
+    // Rows of a band that clears and draws on one thread: 32 rows of a 1920-pixel target are
+    // 240 KB, which stay in a core's own cache beside the texture rows read.
+    static constexpr int kClearBandRows = 32;
 };
 
 using SpritePtr = std::shared_ptr<Sprite>;

@@ -241,6 +241,39 @@ private:
     bool saved_;
 };
 
+// Antialiased segments from the centre out at every 7.5 degrees, in both directions, short
+// (their ends meet inside one group of pixels) and long (a group lies wholly between the ends),
+// thin and wide, translucent over a mid grey: where rows start and stop and where the flat ends
+// cut the coverage.
+void drawLineFanFrame(DeviceFixture& f)
+{
+    LinePtr line;
+    ASSERT_EQ(Line::create(f.device, line), D3D_OK);
+    Device& device = *f.device;
+    device.beginScene();
+    device.clear(ClearTarget, 0xFF808080, 1.0f);
+    line->setAntialias(true);
+    line->begin();
+    constexpr double kPi = 3.14159265358979;
+    int cell = 0;
+    for (float width : {1.0f, 2.5f, 4.0f, 7.0f})
+        for (float length : {3.3f, 11.7f, 31.0f}) {
+            const float cx = 40.5f + (cell % 4) * 76.25f, cy = 36.25f + (cell / 4) * 68.5f;
+            ++cell;
+            for (int step = 0; step < 48; ++step) {
+                const double angle = step * kPi / 24;
+                Vec2 ends[2] = {{cx, cy},
+                    {cx + length * static_cast<float>(std::cos(angle)), cy + length * static_cast<float>(std::sin(angle))}};
+                if (step % 2)
+                    std::swap(ends[0], ends[1]);
+                line->setWidth(width);
+                line->draw(ends, 2, 0x90000000u | (0x50A03u * static_cast<uint32_t>(step + 1) & 0xFFFFFFu));
+            }
+        }
+    line->end();
+    device.endScene();
+}
+
 const struct PinnedScene {
     const char* name;
     int width, height;
@@ -250,6 +283,7 @@ const struct PinnedScene {
     {"terrain frame", 320, 180, test::drawTerrainFrame},
     {"band edges", 157, 211, drawBandEdgeFrame},
     {"triangle spans", 157, 211, drawTriangleSpansFrame},
+    {"line fan", 320, 210, drawLineFanFrame},
 };
 
 // The first pixel where two frames differ, or -1.
