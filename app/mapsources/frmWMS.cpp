@@ -30,6 +30,14 @@ const char* const kTooManyServers =
     "servers!  (it can be done, but would require converting your Mapindex.dat file).";
 const char* const kFillFields = "Please fill out the server and request fields first!";
 
+// The list's columns: the names take what their widest needs beside the check box, the servers
+// the rest of the list less room for its scroll bar, each never below its own least width.
+constexpr forms::Twips kListWidth = 6840;
+constexpr forms::Twips kNameColumnLeast = 1600;
+constexpr forms::Twips kServerColumnLeast = 2400;
+constexpr forms::Twips kCheckBoxAndPadding = 720;
+constexpr forms::Twips kScrollBarRoom = 420;
+
 WmsServerRecord& server(int record) { return WmsServers[static_cast<size_t>(record)]; }
 
 } // namespace
@@ -74,7 +82,7 @@ frmWMSForm::frmWMSForm() : Form("frmWMS")
 void frmWMSForm::Form_Load()
 {
     Move(Left(), Top(), 7200, 7400);
-    wmsLV.Move(120, 120, 6840, 2400);
+    wmsLV.Move(120, 120, kListWidth, 2400);
     cmdAddClick.Move(120, 2640, 2400, 400);
     cmdRemove.Move(2640, 2640, 2400, 400);
     Frame1.Move(120, 3180, 6840, 3720);
@@ -96,6 +104,17 @@ void frmWMSForm::Form_Load()
     for (int n = 0; n < WmsServerCount; ++n)
         if (server(n).Request != kSpecialRequest)
             addServerRow(n);
+    fitColumns();
+}
+
+void frmWMSForm::fitColumns()
+{
+    float widestName = 0;
+    for (int row = 1; row <= wmsLV.ListItems.Count(); ++row)
+        widestName = std::max(widestName, TextWidth(wmsLV.ListItems(row).Text()));
+    const float name = std::max<float>(kNameColumnLeast, widestName + kCheckBoxAndPadding);
+    wmsLV.ColumnHeaders(1).Width(name);
+    wmsLV.ColumnHeaders(2).Width(std::max<float>(kServerColumnLeast, kListWidth - name - kScrollBarRoom));
 }
 
 void frmWMSForm::enableEditing(bool on)
@@ -212,6 +231,7 @@ void frmWMSForm::cmdUpdate_Click()
             item.SubItems(1, s.Server);
         }
     }
+    fitColumns();
     sendServer(record, 1);
     setupTilesets();
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -93,6 +94,17 @@ std::vector<std::string> cutTexts(forms::Form& form)
             if (header->fontMetrics().horizontalAdvance(caption) + kHeaderPadding > header->sectionSize(section))
                 cut.push_back("column \"" + caption.toStdString() + "\"");
         }
+    }
+    for (QTreeView* list : window->findChildren<QTreeView*>()) {
+        if (!list->isVisibleTo(window))
+            continue;
+        const QAbstractItemModel* rows = list->model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            for (int column = 0; column < rows->columnCount(); ++column) {
+                const QModelIndex cell = rows->index(row, column);
+                if (list->sizeHintForIndex(cell).width() > list->header()->sectionSize(column))
+                    cut.push_back("row text \"" + cell.data().toString().toStdString() + "\"");
+            }
     }
     return cut;
 }
