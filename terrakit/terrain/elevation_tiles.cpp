@@ -103,11 +103,13 @@ private:
 
 // The buffer holding the tile: its index, or -32766 / -32765. Expects the request-queue lock and
 // poolLock held.
-int32_t findElevationTile(int32_t set, int32_t column, int32_t row, bool queue)
+// The getter also reads tiles kept in the disk store, and asks for a download only while
+// downloading is on: offline, the stored terrain must still reach the relief and the elevations.
+int32_t findElevationTile(int32_t set, int32_t column, int32_t row, bool fetch)
 {
     int32_t slot = -1;
     const ElevationTileGetter getter = tileGetter.load();
-    if (queue && getter)
+    if (fetch && getter)
         slot = getter(set, column, row);
     else
         slot = findDemBuffer(0, column, row, set);
@@ -412,7 +414,7 @@ int32_t requestViewElevationTiles(const ElevationViewBox& box)
         EngineGuard poolGuard(poolLock);
         auto ensure = [&](int32_t column, int32_t row) {
             ++count;
-            present += findElevationTile(set, column, row, queue) >= 0;
+            present += findElevationTile(set, column, row, true) >= 0;
         };
         const auto west = static_cast<int64_t>(std::floor((box.west + 180) / d));
         const auto east = static_cast<int64_t>(std::floor((box.east + 180) / d));
@@ -494,7 +496,7 @@ ElevationColumnSpot elevationColumnSpot(int32_t tileSet, double lon)
 }
 
 ElevationTileCursor::ElevationTileCursor(int32_t tileSet, bool allowQueueing)
-    : set_(tileSet), queue_(queueingOn(allowQueueing)), terrain_(isTerrainSet(tileSet)),
+    : set_(tileSet), fetch_(allowQueueing), terrain_(isTerrainSet(tileSet)),
       edge_(terrain_ ? kTerrainTileSamples : kDegreeTileSamples)
 {
 }
@@ -503,7 +505,7 @@ int32_t ElevationTileCursor::slotFor(int32_t tileColumn, int32_t tileRow)
 {
     if (tileColumn == lastColumn_ && tileRow == lastRow_)
         return lastSlot_;
-    const int32_t slot = findElevationTile(set_, tileColumn, tileRow, queue_);
+    const int32_t slot = findElevationTile(set_, tileColumn, tileRow, fetch_);
     queuedAny_ = queuedAny_ || slot == static_cast<int32_t>(kElevationPending);
     if (slot != lastSlot_)
         currentNormals_ = nullptr;
@@ -627,7 +629,6 @@ void ElevationTileGrid::assign(int32_t tileSet, bool allowQueueing, const std::v
         return;
 
     const bool terrain = isTerrainSet(tileSet);
-    const bool queue = queueingOn(allowQueueing);
     {
         EngineGuard queueGuard(requestQueueLock);
         EngineGuard poolGuard(poolLock);
@@ -638,7 +639,7 @@ void ElevationTileGrid::assign(int32_t tileSet, bool allowQueueing, const std::v
                 w.top = w.left = w.width = w.normalLeft = w.normalWidth = 0;
                 const ElevationSampleSpan& across = tileColumns[c];
                 const ElevationSampleSpan& down = tileRows[r];
-                w.answer = findElevationTile(tileSet, across.key, down.key, queue);
+                w.answer = findElevationTile(tileSet, across.key, down.key, allowQueueing);
                 queuedAny_ = queuedAny_ || w.answer == static_cast<int32_t>(kElevationPending);
                 if (w.answer < 0)
                     continue;

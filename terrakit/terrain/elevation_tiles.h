@@ -28,8 +28,9 @@ int32_t elevationTileSet();
 void setElevationTileSet(int32_t tileSet);
 
 // Metres at a point; -32766 when the tile is known to hold no data, -32765 when it is not (yet)
-// in a buffer. With allowQueueing set and downloading on, a missing tile is asked for and the
-// download threads are woken; otherwise only the buffers are searched.
+// in a buffer. With allowQueueing set, a tile not in a buffer is read from the disk store, and
+// while downloading is on a missing one is asked for and the download threads are woken;
+// otherwise only the buffers are searched.
 float getTileElevation(int32_t tileSet, bool allowQueueing, double lat, double lon);
 float getViewTileElevation(bool allowQueueing, double lat, double lon);
 
@@ -92,7 +93,7 @@ private:
     Normal normalAt(int row, int column);
 
     int32_t set_;
-    bool queue_;
+    bool fetch_; // tiles not in a buffer are read from the store (and asked for while downloading)
     bool terrain_;
     int edge_;
     int32_t lastColumn_ = INT32_MIN, lastRow_ = INT32_MIN, lastSlot_ = -1;

@@ -138,7 +138,9 @@ TEST_F(ElevationBuffersTest, MissingTilesAnswerPendingOrNoData)
     EXPECT_EQ(getTileElevation(kTerrainZoom13, true, lat, lon), kElevationPending);
     downloadState().downloadingEnabled = false;
     setElevationTileGetter(answerNoData);
-    EXPECT_EQ(getTileElevation(kTerrainZoom13, true, lat, lon), kElevationPending) << "downloading off: buffers only";
+    // Offline the getter still reads the disk store (it asks for no download then).
+    EXPECT_EQ(getTileElevation(kTerrainZoom13, true, lat, lon), kElevationVoid) << "downloading off: the store is read";
+    EXPECT_EQ(getTileElevation(kTerrainZoom13, false, lat, lon), kElevationPending) << "queueing off: buffers only";
 }
 
 std::set<std::pair<int32_t, int32_t>> presentTiles;

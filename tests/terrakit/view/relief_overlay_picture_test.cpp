@@ -1,0 +1,223 @@
+// The shaded relief over the 2-D map, the whole way a user meets it: Web Mercator terrain tiles
+// of a hill lie in the disk tile store as the downloads leave them (PNGs made here, elevation =
+// red x 256 + green + blue / 256 - 32768 m), and a painted frame with the relief on must be darker
+// where the hill is than without it, and change with the light's direction.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/gfx/image_io.h"
+#include "platform/imaging/image.h"
+
+#include "terrakit/model/geodesy.h"
+#include "terrakit/terrain/elevation_tiles.h"
+#include "terrakit/terrain/model_grid.h"
+#include "terrakit/tiles/download_threads.h"
+#include "terrakit/tiles/texture_pool.h"
+#include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/tiles/tile_store.h"
+#include "terrakit/view/master.h"
+#include "terrakit/view/scene3d.h"
+#include "terrakit/view/tile_pass.h"
+#include "terrakit/view/view3d.h"
+#include "terrakit/view/view_state.h"
+
+#include "tests/support/map_engine_fixture.h"
+
+namespace terrakit {
+namespace {
+
+// The hill: a bell 900 m high over a plain at 1600 m, centred on the view.
+constexpr double kHillLat = 40.0, kHillLon = -105.3;
+constexpr double kPlainMetres = 1600, kHillMetres = 900, kHillSpreadDegrees = 0.012;
+constexpr int kTerrainEdge = 256;
+constexpr double kViewMetresPerPixel = 20;
+// Terrain tiles of every zoom the view might read, over a box well beyond the view.
+constexpr int kFirstZoom = 9, kLastZoom = 13;
+constexpr double kStoredHalfWidthDegrees = 0.08;
+constexpr int32_t kTerrainSetOfZoomZero = 2380;
+
+double hillMetres(double lat, double lon)
+{
+    const double dLat = lat - kHillLat, dLon = (lon - kHillLon) * std::cos(kHillLat * M_PI / 180);
+    return kPlainMetres +
+        kHillMetres * std::exp(-(dLat * dLat + dLon * dLon) / (2 * kHillSpreadDegrees * kHillSpreadDegrees));
+}
+
+double tileLon(double x, int zoom) { return x / (1 << zoom) * 360 - 180; }
+double tileLat(double y, int zoom)
+{
+    const double n = M_PI - 2 * M_PI * y / (1 << zoom);
+    return std::atan(std::sinh(n)) * 180 / M_PI;
+}
+int tileColumnOf(double lon, int zoom) { return static_cast<int>(std::floor((lon + 180) / 360 * (1 << zoom))); }
+int tileRowOf(double lat, int zoom)
+{
+    const double phi = lat * M_PI / 180;
+    return static_cast<int>(std::floor((1 - std::log(std::tan(phi) + 1 / std::cos(phi)) / M_PI) / 2 * (1 << zoom)));
+}
+
+std::vector<uint8_t> terrainPng(int x, int y, int zoom)
+{
+    imaging::Image image;
+    image.width = image.height = kTerrainEdge;
+    image.pixels.resize(kTerrainEdge * kTerrainEdge);
+    for (int r = 0; r < kTerrainEdge; ++r)
+        for (int c = 0; c < kTerrainEdge; ++c) {
+            const double lat = tileLat(y + (r + 0.5) / kTerrainEdge, zoom);
+            const double lon = tileLon(x + (c + 0.5) / kTerrainEdge, zoom);
+            const double coded = (hillMetres(lat, lon) + 32768) * 256;
+            const auto v = static_cast<uint32_t>(coded);
+            image.pixels[static_cast<size_t>(r) * kTerrainEdge + static_cast<size_t>(c)] = 0xFF000000u | v;
+        }
+    std::vector<uint8_t> png;
+    EXPECT_TRUE(imaging::encodeImage(image, imaging::FileFormat::Png, png));
+    // The downloads keep the whole answer of the server, its head included; the store writes its
+    // own header over the head's first bytes.
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+        std::to_string(png.size()) + "\r\nCache-Control: max-age=86400\r\n\r\n";
+    std::vector<uint8_t> answer(head.begin(), head.end());
+    answer.insert(answer.end(), png.begin(), png.end());
+    return answer;
+}
+
+class ReliefOverlayPicture : public testing::MapEngineTest {
+protected:
+    void SetUp() override
+    {
+        MapEngineTest::SetUp();
+        savedDownloading_ = downloadState().downloadingEnabled;
+        // Offline: what is drawn comes from the store alone.
+        downloadState().downloadingEnabled = false;
+        startTilePool(false);
+        setMapDataDir(dir.path());
+        ASSERT_TRUE(initIndexFile());
+        storeHillTiles();
+        // As the engine start installs it.
+        setElevationTileGetter(getDemTile);
+        Init3dScene();
+        view.TileSet = kNoMapTileSet;
+        view.geographicTiles = 0;
+        double northing = 0, easting = 0;
+        int zone = 0;
+        latLongToUTM(kWgs84Ellipsoid, kHillLat, kHillLon, northing, easting, zone);
+        view.UTMzone = zone;
+        view.UTMposX = easting;
+        view.UTMposY = northing;
+        view.UTMzoom = kViewMetresPerPixel;
+        paintInputs.reliefDetail = 2;
+        paintInputs.reliefAngle = kDefaultLight;
+        paintInputs.reliefAlpha = 100;
+        paintInputs.reliefExaggeration = 1.0;
+        paintInputs.reliefSkipWhileMoving = false;
+    }
+    void TearDown() override
+    {
+        paintInputs.showRelief = false;
+        release3dResources();
+        Init3dScene();
+        discard3dGrid();
+        setElevationTileSet(kFirstTerrainTileSet);
+        setElevationTileGetter(nullptr);
+        closeIndexFiles();
+        stopTilePool();
+        downloadState().downloadingEnabled = savedDownloading_;
+        MapEngineTest::TearDown();
+    }
+    void storeHillTiles()
+    {
+        for (int zoom = kFirstZoom; zoom <= kLastZoom; ++zoom) {
+            const int west = tileColumnOf(kHillLon - kStoredHalfWidthDegrees, zoom);
+            const int east = tileColumnOf(kHillLon + kStoredHalfWidthDegrees, zoom);
+            const int north = tileRowOf(kHillLat + kStoredHalfWidthDegrees, zoom);
+            const int south = tileRowOf(kHillLat - kStoredHalfWidthDegrees, zoom);
+            for (int x = west; x <= east; ++x)
+                for (int y = north; y <= south; ++y) {
+                    const std::vector<uint8_t> png = terrainPng(x, y, zoom);
+                    ASSERT_GE(appendTile(kTerrainSetOfZoomZero - zoom, x, y, 0, png.data(), png.size()), 0);
+                }
+        }
+        mergeNewEntries();
+    }
+    // A full frame (the tiles and the relief made again), as the sink received it.
+    std::vector<uint32_t> paintFrame(const std::string& name)
+    {
+        Paint(1);
+        // A second frame finds every tile the first one read from the store.
+        Paint(1);
+        if (const char* keep = std::getenv("MW_SCREENSHOT_DIR")) {
+            imaging::Image image;
+            image.width = sink.frameWidth;
+            image.height = sink.frameHeight;
+            image.pixels = sink.frame;
+            std::vector<uint8_t> png;
+            if (imaging::encodeImage(image, imaging::FileFormat::Png, png))
+                testing_support::writeFile(std::string(keep) + "/" + name + ".png",
+                    std::string(png.begin(), png.end()));
+        }
+        return sink.frame;
+    }
+    // Pixels that differ by more than a rounding step, in a window around the frame's centre (the
+    // hill) away from the corners where texts are drawn.
+    int differingNearCentre(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) const
+    {
+        int count = 0;
+        const int w = sink.frameWidth, h = sink.frameHeight;
+        for (int y = h / 4; y < 3 * h / 4; ++y)
+            for (int x = w / 4; x < 3 * w / 4; ++x) {
+                const uint32_t p = a[static_cast<size_t>(y * w + x)], q = b[static_cast<size_t>(y * w + x)];
+                int most = 0;
+                for (int shift = 0; shift < 24; shift += 8)
+                    most = std::max(most, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)));
+                count += most > 2;
+            }
+        return count;
+    }
+    int centreQuarterPixels() const { return sink.frameWidth / 2 * (sink.frameHeight / 2); }
+    // The grey level's spread over the centre window: a lit hill has bright and dark slopes.
+    int greySpreadNearCentre(const std::vector<uint32_t>& frame) const
+    {
+        int lowest = 255, highest = 0;
+        const int w = sink.frameWidth, h = sink.frameHeight;
+        for (int y = h / 4; y < 3 * h / 4; ++y)
+            for (int x = w / 4; x < 3 * w / 4; ++x) {
+                const int g = static_cast<int>((frame[static_cast<size_t>(y * w + x)] >> 8) & 0xFF);
+                lowest = std::min(lowest, g);
+                highest = std::max(highest, g);
+            }
+        return highest - lowest;
+    }
+
+    static constexpr double kDefaultLight = 5.497787; // from the north-west
+    static constexpr double kLightFromSouthEast = 2.356194;
+    bool savedDownloading_ = false;
+};
+
+TEST_F(ReliefOverlayPicture, TheReliefShadesTheHillOfTheStoredTerrainTiles)
+{
+    paintInputs.showRelief = false;
+    const std::vector<uint32_t> off = paintFrame("relief_off");
+    paintInputs.showRelief = true;
+    const std::vector<uint32_t> on = paintFrame("relief_on");
+    ASSERT_EQ(off.size(), on.size());
+    EXPECT_GT(differingNearCentre(off, on), centreQuarterPixels() / 2) << "the relief darkens the map";
+    EXPECT_GT(greySpreadNearCentre(on), 40) << "the hill's slopes are lit differently";
+    paintInputs.showRelief = false;
+    EXPECT_EQ(differingNearCentre(off, paintFrame("relief_off_again")), 0) << "switched off, the map is as before";
+}
+
+TEST_F(ReliefOverlayPicture, TheLightsDirectionChangesTheShadingAndTheSameSettingGivesTheSamePicture)
+{
+    paintInputs.showRelief = true;
+    const std::vector<uint32_t> northWest = paintFrame("relief_light_north_west");
+    paintInputs.reliefAngle = kLightFromSouthEast;
+    const std::vector<uint32_t> southEast = paintFrame("relief_light_south_east");
+    paintInputs.reliefAngle = kDefaultLight;
+    const std::vector<uint32_t> northWestAgain = paintFrame("relief_light_north_west_again");
+    EXPECT_GT(differingNearCentre(northWest, southEast), centreQuarterPixels() / 10);
+    EXPECT_EQ(differingNearCentre(northWest, northWestAgain), 0);
+}
+
+} // namespace
+} // namespace terrakit
