@@ -10,6 +10,7 @@
 
 #include "app/shell/control_call.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/engine_control.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/track_points.h"
 
@@ -42,29 +43,14 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
-            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
-        ASSERT_NE(entry, nullptr);
-        ASSERT_EQ(entry(), com::S_OK);
-        com::ClassRegistration control;
-        control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
-        control.progId = "TERRAKIT.TerrakitCtrl.1";
-        control.userTypeName = "Terrakit Control";
-        control.libraryPath = MW_TERRAKIT_LIBRARY;
-        control.threadingModel = "Apartment";
-        control.control = true;
-        ASSERT_EQ(com::registerClass(control), com::S_OK);
-        mapwright::startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
+        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineClass());
         std::filesystem::create_directories(dir.file("data") + "/Mapwright");
         testing_support::writeFile(iniPath, "[Map State]\r\nDownloading=1\r\n");
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
-            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
-        if (entry)
-            entry();
+        apptest::unregisterEngineControl();
     }
 
     // The local server as the last custom server, its finest step alone ticked for download.

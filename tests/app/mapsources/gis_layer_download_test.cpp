@@ -18,6 +18,7 @@
 
 #include "app/shell/control_call.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/engine_control.h"
 #include "tests/support/http_test_server.h"
 
 #include "terrakit/model/layer_store.h"
@@ -59,19 +60,7 @@ protected:
             terrakit::testing::makeServerCertificate(certificates, "loopback", "IP:127.0.0.1", certs))
             << "the openssl program could not make the test certificates";
         site = std::make_unique<HttpTestServer>(serveSite, &certs);
-        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
-            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
-        ASSERT_NE(entry, nullptr);
-        ASSERT_EQ(entry(), com::S_OK);
-        com::ClassRegistration control;
-        control.clsid = *com::parseGuid("{8A51B180-B4AE-4B25-A267-B7E7093D2C5D}");
-        control.progId = "TERRAKIT.TerrakitCtrl.1";
-        control.userTypeName = "Terrakit Control";
-        control.libraryPath = MW_TERRAKIT_LIBRARY;
-        control.threadingModel = "Apartment";
-        control.control = true;
-        ASSERT_EQ(com::registerClass(control), com::S_OK);
-        mapwright::startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
+        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineClass());
         std::filesystem::create_directories(dir.file("data") + "/Mapwright");
         testing_support::writeFile(iniPath, "[Map State]\r\nDownloading=0\r\n");
         savedNetwork = terrakit::networkSettings();
@@ -84,10 +73,7 @@ protected:
     {
         MainWindowTest::TearDown();
         terrakit::setNetworkSettings(savedNetwork);
-        auto entry = reinterpret_cast<com::DllRegisterServerProc>(
-            com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
-        if (entry)
-            entry();
+        apptest::unregisterEngineControl();
     }
     void useSite(bool tls, int port)
     {

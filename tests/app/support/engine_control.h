@@ -14,7 +14,9 @@
 
 namespace apptest {
 
-inline void registerEngineControl(const std::string& iniPath)
+// The engine's class registered as the control the main window creates; the settings are the
+// caller's.
+inline void registerEngineClass()
 {
     auto entry =
         reinterpret_cast<com::DllRegisterServerProc>(com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer"));
@@ -31,6 +33,11 @@ inline void registerEngineControl(const std::string& iniPath)
     control.control = true;
     ASSERT_EQ(com::registerClass(control), com::S_OK);
     mapwright::startOptions().controlProgId = "TERRAKIT.TerrakitCtrl.1";
+}
+
+inline void registerEngineControl(const std::string& iniPath)
+{
+    ASSERT_NO_FATAL_FAILURE(registerEngineClass());
     std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
     testing_support::writeFile(
         iniPath, "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
