@@ -23,7 +23,9 @@ protected:
         EXPECT_NEAR(form.Top(), 750, twipsPerPixel / 2);
         EXPECT_NEAR(form.Width(), 6000, twipsPerPixel / 2);
         EXPECT_NEAR(form.Height(), 4500, twipsPerPixel / 2);
-        QMargins m = form.window()->windowHandle()->frameMargins();
+        // A form not shown yet has no platform window, so no frame either.
+        const QWindow* handle = form.window()->windowHandle();
+        const QMargins m = handle ? handle->frameMargins() : QMargins();
         EXPECT_EQ(form.window()->width() + m.left() + m.right(), TwipsToPixels(6000, twipsPerPixel));
         // The inner area is the outer size less the border and the menu bar.
         float borderWidth = static_cast<float>((m.left() + m.right()) * twipsPerPixel);
