@@ -511,6 +511,19 @@ void XmlScanner::forgetBehind(size_t offset)
     forgotten_ = until;
 }
 
+// Maps a piece of a mapped document's pages in one call: met one fault at a time, they cost more
+// than the look through them. A file cut short fails here quietly and faults when it is read.
+void XmlScanner::populatePiece(const char* at, size_t size) const
+{
+#ifdef MADV_POPULATE_READ
+    if (mappedSize_ != 0)
+        ::madvise(const_cast<char*>(at), size, MADV_POPULATE_READ);
+#else
+    (void)at;
+    (void)size;
+#endif
+}
+
 // Scanning ends at the first zero byte, as it always has for text read into a C string. A
 // mapped document is looked through in pieces; their pages stay for the pass that follows, which
 // hands them back behind it: taking every page of the file in twice costs more than holding it.
@@ -522,6 +535,7 @@ size_t XmlScanner::documentLength(const char* bytes, size_t length, const XmlPar
     auto lookThrough = [&](size_t piece) {
         const size_t at = piece * kPiece;
         const size_t size = std::min(kPiece, length - at);
+        populatePiece(bytes + at, size);
         if (const void* zero = std::memchr(bytes + at, 0, size))
             zeroAt[piece] = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
     };

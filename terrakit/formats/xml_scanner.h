@@ -162,6 +162,7 @@ private:
     static DocumentBytes mapDocument(int fd, size_t length);
     void adoptDocument(DocumentBytes bytes, size_t length, const XmlPartRunner& runner = {});
     size_t documentLength(const char* bytes, size_t length, const XmlPartRunner& runner);
+    void populatePiece(const char* at, size_t size) const;
     void forgetBehind(size_t offset);
 
     DocumentBytes doc_; // the document text, followed by zero bytes
