@@ -28,9 +28,7 @@ TEST(OptionsUnderXvfb, PreferencesReachTheMapAndTheFileListAndSurviveARestart)
     testing_support::TempDir dir;
     const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "options_under_xvfb");
     const std::string& shots = user.shots;
-    std::filesystem::create_directories(dir.file("tracks"));
-    const std::string gpx = dir.file("tracks") + "/boulder-loop.gpx";
-    std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", gpx);
+    const std::string gpx = xvfb_run::copyIntoFolder("tests/app/files/fixtures/boulder-loop.gpx", dir.file("tracks"));
 
     const xvfb_run::Finished session = xvfb_run::runSession(user.environment(), user.server(),
         {MW_XVFB_OPTIONS_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(gpx)});

@@ -114,8 +114,9 @@ struct DriverSession {
 };
 
 // What every driver does first: checks its arguments (the program, the PNG folder and the rest
-// the usage names), keeps its output line by line for the test that reads it, has the program
-// draw on X, connects to the display and gives the session giveUps times the common bound.
+// the usage names), writes its output line by line (each step's line reaches the test even when
+// the session ends abruptly), has the program draw on X, connects to the display and gives the
+// session giveUps times the common bound.
 // Answers 0 when the session can go on, else the status to end with.
 inline int beginDriver(DriverSession& s, int argc, char** argv, int arguments, const char* usage, int giveUps)
 {

@@ -104,6 +104,16 @@ inline FreshUser freshUser(
     return user;
 }
 
+// A copy of a file of the source tree (a path below it) in the folder, made when missing: the
+// user's own file, which the session may change.
+inline std::string copyIntoFolder(const std::string& sourceFile, const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    const std::string copy = folder + "/" + std::filesystem::path(sourceFile).filename().string();
+    std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/" + sourceFile, copy);
+    return copy;
+}
+
 struct Finished {
     bool finished = false;
     int exitCode = -1;

@@ -20,9 +20,7 @@ TEST(ToolWindowsUnderXvfb, EachOpensFromTheMenusDrawnWholeOnTheScreen)
     testing_support::TempDir dir;
     const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "tool_windows_under_xvfb");
     const std::string& shots = user.shots;
-    std::filesystem::create_directories(dir.file("tracks"));
-    const std::string gpx = dir.file("tracks") + "/boulder-loop.gpx";
-    std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", gpx);
+    const std::string gpx = xvfb_run::copyIntoFolder("tests/app/files/fixtures/boulder-loop.gpx", dir.file("tracks"));
 
     const xvfb_run::Finished session = xvfb_run::runSession(user.environment(), user.server(),
         {MW_XVFB_TOOL_WINDOWS_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(gpx)});
