@@ -104,8 +104,8 @@ inline FreshUser freshUser(
     return user;
 }
 
-// A copy of a file of the source tree (a path below it) in the folder, made when missing: the
-// user's own file, which the session may change.
+// A copy of a file of the source tree (a path below it) in the folder (made when missing): the
+// user's own file, which the session may change without touching the tree.
 inline std::string copyIntoFolder(const std::string& sourceFile, const std::string& folder)
 {
     std::filesystem::create_directories(folder);
