@@ -3,7 +3,6 @@
 // pictures are kept as PNG).
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "tests/app/support/xvfb_run.h"
 #include "tests/platform/forms/forms_fixture.h"
@@ -24,22 +23,14 @@ TEST(AnalysisUnderXvfb, EveryAnalysisWindowOpensDrawnAndANetworkIsBuilt)
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
     const std::string fixtures = std::string(MW_SOURCE_DIR) + "/tests/app/analysis/fixtures/";
-    const std::string data = dir.file("data"), runtime = dir.file("runtime"), framebuffer = dir.file("framebuffer");
-    for (const std::string& folder : {data + "/Mapwright", runtime, framebuffer})
-        std::filesystem::create_directories(folder);
-    chmod(runtime.c_str(), 0700);
-    testing_support::writeFile(data + "/Mapwright/Mapwright.ini",
+    const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "analysis_under_xvfb",
         std::string(xvfb_run::kOfflineIni) + "[Networks]\r\nNetworkLastFileName=" + dir.file("Trails.gpx") +
             "\r\n"
             "[Active Tracks]\r\nTrack0=" +
             fixtures + "trail-1.gpx\r\nTrack1=" + fixtures + "trail-2.gpx\r\nTrack2=" + fixtures + "trail-3.gpx\r\n");
-    const QProcessEnvironment environment = xvfb_run::programEnvironment(data, dir.file("docs"), runtime, framebuffer);
-    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
-    const std::string shots = (keep ? std::string(keep) : dir.path()) + "/analysis_under_xvfb";
-    std::filesystem::create_directories(shots);
 
-    const xvfb_run::Finished session = xvfb_run::runSession(environment, xvfb_run::serverLine(framebuffer),
-        {MW_XVFB_ANALYSIS_SESSION, MW_PROGRAM, QString::fromStdString(shots)});
+    const xvfb_run::Finished session = xvfb_run::runSession(
+        user.environment(), user.server(), {MW_XVFB_ANALYSIS_SESSION, MW_PROGRAM, QString::fromStdString(user.shots)});
     ASSERT_TRUE(session.finished);
     const std::string& output = session.output;
     ASSERT_EQ(session.exitCode, 0) << output << session.errors;

@@ -52,21 +52,10 @@ bool closeWindow(Session& s, xcb_window_t window)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: xvfb_analysis_session <program> <png folder>\n");
-        return 2;
-    }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::string program = argv[1];
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     Session s;
-    s.shots = argv[2];
-    s.display = openDisplay();
-    if (!s.display.x) {
-        std::fprintf(stderr, "no X display\n");
-        return 2;
-    }
-    s.deadline = Clock::now() + 3 * kGiveUpAfter;
+    if (const int status = beginDriver(s, argc, argv, 2, "xvfb_analysis_session <program> <png folder>", 3))
+        return status;
+    const std::string program = argv[1];
     if (!run({program}, &s.pid))
         return fail(s, "the program did not start");
     if (!s.waitUntil([&] { return (s.main = mainWindowOf(s.display, s.pid)) != XCB_WINDOW_NONE; }))
@@ -102,11 +91,7 @@ int main(int argc, char** argv)
     if (!closeWindow(s, network))
         return fail(s, "closing the network window");
 
-    askToClose(s.display, s.main);
-    int status = 0;
-    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
+    if (!s.closeProgram())
         return fail(s, "the program did not end");
-    s.pid = 0;
-    std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     return 0;
 }

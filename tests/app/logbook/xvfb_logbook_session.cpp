@@ -81,22 +81,12 @@ int inkPixels(const QImage& image, const QRect& area)
 
 int main(int argc, char** argv)
 {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: xvfb_logbook_session <program> <png folder> <tcx> <yyyy> <mm> <dd>\n");
-        return 2;
-    }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    LogSession s;
+    if (const int status =
+            beginDriver(s, argc, argv, 6, "xvfb_logbook_session <program> <png folder> <tcx> <yyyy> <mm> <dd>", 1))
+        return status;
     const std::string program = argv[1], tcx = argv[3];
     const QDate ride(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    LogSession s;
-    s.shots = argv[2];
-    s.display = openDisplay();
-    if (!s.display.x) {
-        std::fprintf(stderr, "no X display\n");
-        return 2;
-    }
-    s.deadline = Clock::now() + kGiveUpAfter;
     if (!run({program}, &s.pid) ||
         !s.waitUntil([&] { return (s.main = mainWindowOf(s.display, s.pid)) != XCB_WINDOW_NONE; }))
         return fail(s, "the program showed no window");
@@ -167,11 +157,7 @@ int main(int argc, char** argv)
     askToClose(s.display, calendar);
     if (!s.waitUntil([&] { return !s.shows(calendar); }))
         return fail(s, "the log book did not close");
-    askToClose(s.display, s.main);
-    int status = 0;
-    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
+    if (!s.closeProgram())
         return fail(s, "the program did not end");
-    s.pid = 0;
-    std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     return 0;
 }

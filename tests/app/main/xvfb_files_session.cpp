@@ -96,22 +96,11 @@ bool answerFileDialog(Session& s, const std::string& png, const std::string& pat
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: xvfb_files_session <program> <png folder> <file> <save as>\n");
-        return 2;
-    }
-    // Each step's line reaches the test even when the session ends abruptly.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::string program = argv[1], opened = argv[3], savedAs = argv[4];
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     Session s;
-    s.shots = argv[2];
-    s.display = openDisplay();
-    if (!s.display.x) {
-        std::fprintf(stderr, "no X display\n");
-        return 2;
-    }
-    s.deadline = Clock::now() + 3 * kGiveUpAfter;
+    if (const int status =
+            beginDriver(s, argc, argv, 4, "xvfb_files_session <program> <png folder> <file> <save as>", 3))
+        return status;
+    const std::string program = argv[1], opened = argv[3], savedAs = argv[4];
 
     if (!start(s, program))
         return fail(s, "the first start showed no drawn window");

@@ -183,20 +183,9 @@ QSize rightClickMenu(Session& s, QPoint at, const std::string& png, std::chrono:
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: xvfb_view_session <program> <png folder> <gpx>\n");
-        return 2;
-    }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     Session s;
-    s.shots = argv[2];
-    s.display = openDisplay();
-    if (!s.display.x) {
-        std::fprintf(stderr, "no X display\n");
-        return 2;
-    }
-    s.deadline = Clock::now() + 3 * kGiveUpAfter;
+    if (const int status = beginDriver(s, argc, argv, 3, "xvfb_view_session <program> <png folder> <gpx>", 3))
+        return status;
     if (!start(s, argv[1], argv[3]))
         return fail(s, "the start showed no drawn window");
     s.focus(s.main);
@@ -302,10 +291,7 @@ int main(int argc, char** argv)
     if (!s.waitUntil([&] { return !s.shows(about); }))
         return fail(s, "closing About");
 
-    askToClose(s.display, s.main);
-    int status = 0;
-    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
+    if (!s.closeProgram())
         return fail(s, "the program did not end");
-    std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     return 0;
 }

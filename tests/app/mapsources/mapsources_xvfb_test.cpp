@@ -4,7 +4,6 @@
 // keeps them after the test).
 #include <QImage>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/app/support/xvfb_run.h"
@@ -29,16 +28,11 @@ TEST(MapSourcesUnderXvfb, EachWindowAndTheUserMapUnderATrackAreDrawnWhole)
         !missing.empty())
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
-    const std::string data = dir.file("data"), runtime = dir.file("runtime"), framebuffer = dir.file("fb");
-    for (const std::string& folder : {data, runtime, framebuffer})
-        std::filesystem::create_directories(folder);
-    chmod(runtime.c_str(), 0700);
-    QProcessEnvironment environment = xvfb_run::programEnvironment(data, dir.file("docs"), runtime, framebuffer);
-    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
-    const std::string shots = (keep ? std::string(keep) : dir.path()) + "/mapsources_under_xvfb";
-    std::filesystem::create_directories(shots);
+    // A user with no preferences file yet.
+    const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "mapsources_under_xvfb", "");
+    const std::string& shots = user.shots;
 
-    const xvfb_run::Finished session = xvfb_run::runSession(environment, xvfb_run::serverLine(framebuffer),
+    const xvfb_run::Finished session = xvfb_run::runSession(user.environment(), user.server(),
         {MW_XVFB_MAPSOURCES_SESSION, QString::fromStdString(shots), QString::fromStdString(thisProgram()),
             kOnScreenTests});
     ASSERT_TRUE(session.finished);

@@ -3,7 +3,6 @@
 // list and the map, and both come back at the next start.
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "tests/app/support/xvfb_run.h"
 #include "tests/platform/forms/forms_fixture.h"
@@ -27,19 +26,11 @@ TEST(OptionsUnderXvfb, PreferencesReachTheMapAndTheFileListAndSurviveARestart)
     if (const std::string missing = xvfb_run::missingFor(MW_XVFB_OPTIONS_SESSION); !missing.empty())
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
-    const std::string data = dir.file("data"), runtime = dir.file("runtime"), framebuffer = dir.file("fb");
-    for (const std::string& folder : {data + "/Mapwright", runtime, framebuffer, dir.file("tracks")})
-        std::filesystem::create_directories(folder);
-    chmod(runtime.c_str(), 0700);
-    testing_support::writeFile(data + "/Mapwright/Mapwright.ini", xvfb_run::kOfflineIni);
-    const std::string gpx = dir.file("tracks") + "/boulder-loop.gpx";
-    std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", gpx);
-    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
-    const std::string shots = (keep ? std::string(keep) : dir.path()) + "/options_under_xvfb";
-    std::filesystem::create_directories(shots);
+    const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "options_under_xvfb");
+    const std::string& shots = user.shots;
+    const std::string gpx = xvfb_run::copyIntoFolder("tests/app/files/fixtures/boulder-loop.gpx", dir.file("tracks"));
 
-    const QProcessEnvironment environment = xvfb_run::programEnvironment(data, dir.file("docs"), runtime, framebuffer);
-    const xvfb_run::Finished session = xvfb_run::runSession(environment, xvfb_run::serverLine(framebuffer),
+    const xvfb_run::Finished session = xvfb_run::runSession(user.environment(), user.server(),
         {MW_XVFB_OPTIONS_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(gpx)});
     ASSERT_TRUE(session.finished);
     const std::string& output = session.output;
@@ -57,7 +48,7 @@ TEST(OptionsUnderXvfb, PreferencesReachTheMapAndTheFileListAndSurviveARestart)
     EXPECT_LT(restarted * 4, started) << "and does again after a restart: " << output;
     EXPECT_EQ(valueAfter(output, "list-changed="), "1") << "the file list shows the new units: " << output;
 
-    const std::string ini = testing_support::readFile(data + "/Mapwright/Mapwright.ini");
+    const std::string ini = testing_support::readFile(user.preferencesFile());
     EXPECT_NE(ini.find("\nUnits=1"), std::string::npos) << ini;
     // "Blue" from low to high (0x00BBGGRR).
     for (const char* color : {"Color5=8388608", "Color6=8404992", "Color7=16711680", "Color8=12615680",

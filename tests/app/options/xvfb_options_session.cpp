@@ -125,21 +125,10 @@ std::string choose(Session& s, xcb_window_t dialog, const QPoint& comboTwips, co
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: xvfb_options_session <program> <png folder> <gpx file>\n");
-        return 2;
-    }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::string program = argv[1], gpx = argv[3];
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     Session s;
-    s.shots = argv[2];
-    s.display = openDisplay();
-    if (!s.display.x) {
-        std::fprintf(stderr, "no X display\n");
-        return 2;
-    }
-    s.deadline = Clock::now() + 3 * kGiveUpAfter;
+    if (const int status = beginDriver(s, argc, argv, 3, "xvfb_options_session <program> <png folder> <gpx file>", 3))
+        return status;
+    const std::string program = argv[1], gpx = argv[3];
 
     if (!start(s, {program, gpx}))
         return fail(s, "the first start showed no drawn window");

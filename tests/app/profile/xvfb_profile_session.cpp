@@ -81,21 +81,10 @@ int differing(const QImage& a, const QImage& b)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: xvfb_profile_session <program> <png folder> <track file>\n");
-        return 2;
-    }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::string program = argv[1], track = argv[3];
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     Session s;
-    s.shots = argv[2];
-    s.display = openDisplay();
-    if (!s.display.x) {
-        std::fprintf(stderr, "no X display\n");
-        return 2;
-    }
-    s.deadline = Clock::now() + 2 * kGiveUpAfter;
+    if (const int status = beginDriver(s, argc, argv, 3, "xvfb_profile_session <program> <png folder> <track file>", 2))
+        return status;
+    const std::string program = argv[1], track = argv[3];
 
     if (!run({program, track}, &s.pid))
         return fail(s, "the program did not start");
@@ -151,11 +140,7 @@ int main(int argc, char** argv)
     std::printf("step 3-chart-cursor: %d pixels changed\n", differing(chartA, chartB));
     std::printf("step 3-map-marker: %d pixels appeared, %d moved\n", differing(mapBefore, mapA), differing(mapA, mapB));
 
-    askToClose(s.display, s.main);
-    int status = 0;
-    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
+    if (!s.closeProgram())
         return fail(s, "the program did not end");
-    s.pid = 0;
-    std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     return 0;
 }

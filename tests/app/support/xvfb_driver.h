@@ -99,7 +99,42 @@ struct DriverSession {
         xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
         xcb_flush(display.x);
     }
+    // Closes the main window by its close box and waits for the program to end, then prints
+    // "exit: <status>". False when it did not end in time (the program is left to the caller).
+    bool closeProgram()
+    {
+        askToClose(display, main);
+        int status = 0;
+        if (!waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
+            return false;
+        pid = 0;
+        std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        return true;
+    }
 };
+
+// What every driver does first: checks its arguments (the program, the PNG folder and the rest
+// the usage names), writes its output line by line (each step's line reaches the test even when
+// the session ends abruptly), has the program draw on X, connects to the display and gives the
+// session giveUps times the common bound.
+// Answers 0 when the session can go on, else the status to end with.
+inline int beginDriver(DriverSession& s, int argc, char** argv, int arguments, const char* usage, int giveUps)
+{
+    if (argc != arguments + 1) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    s.shots = argv[2];
+    s.display = openDisplay();
+    if (!s.display.x) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    s.deadline = Clock::now() + giveUps * kGiveUpAfter;
+    return 0;
+}
 
 inline bool pressKeys(const std::vector<std::string>& names, int delayMs = kKeyDelayMs)
 {

@@ -1,13 +1,17 @@
 #pragma once
 // How a test runs the program in an X session of its own: whether the driver and the X tools are
-// there, the environment that keeps the program's files in the test's folders, xvfb-run with a
-// server line, and the driver's "step ..." lines read back.
+// there, a fresh user's folders and the environment that keeps the program's files in them,
+// xvfb-run with a server line, and the driver's "step ..." lines read back.
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
+#include <sys/stat.h>
 
 namespace xvfb_run {
 
@@ -64,6 +68,50 @@ inline QProcessEnvironment programEnvironment(
 inline QString serverLine(const std::string& framebuffer, const std::string& screen = "1024x768x24")
 {
     return QString::fromStdString("-screen 0 " + screen + " -nolisten tcp -fbdir " + framebuffer);
+}
+
+// Whether the driver reported the step's window drawn and wholly on the screen.
+inline bool drawnOnScreen(const std::string& output, const std::string& step)
+{
+    return lineAfter(output, "step " + step + ": ").find(" drawn on-screen") != std::string::npos;
+}
+
+// A fresh user of the program in a test's folder: its data, documents and runtime folders, the
+// X server's framebuffer folder, and where the session's screenshots go.
+struct FreshUser {
+    std::string data, documents, runtime, framebuffer, shots;
+
+    std::string preferencesFile() const { return data + "/Mapwright/Mapwright.ini"; }
+    QProcessEnvironment environment() const { return programEnvironment(data, documents, runtime, framebuffer); }
+    QString server(const std::string& screen = "1024x768x24") const { return serverLine(framebuffer, screen); }
+};
+
+// Makes the folders of a fresh user under root (the runtime folder private, as the X and Qt
+// libraries want it) with these preferences (none when empty), and the screenshot folder named
+// shotsName, under MW_SCREENSHOT_DIR when that is set so that the pictures outlive the test.
+inline FreshUser freshUser(
+    const std::string& root, const std::string& shotsName, const std::string& preferences = kOfflineIni)
+{
+    FreshUser user{root + "/data", root + "/docs", root + "/runtime", root + "/fb", {}};
+    for (const std::string& folder : {user.data + "/Mapwright", user.runtime, user.framebuffer})
+        std::filesystem::create_directories(folder);
+    chmod(user.runtime.c_str(), 0700);
+    if (!preferences.empty())
+        std::ofstream(user.preferencesFile(), std::ios::binary | std::ios::trunc) << preferences;
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    user.shots = (keep ? std::string(keep) : root) + "/" + shotsName;
+    std::filesystem::create_directories(user.shots);
+    return user;
+}
+
+// A copy of a file of the source tree (a path below it) in the folder (made when missing): the
+// user's own file, which the session may change without touching the tree.
+inline std::string copyIntoFolder(const std::string& sourceFile, const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    const std::string copy = folder + "/" + std::filesystem::path(sourceFile).filename().string();
+    std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/" + sourceFile, copy);
+    return copy;
 }
 
 struct Finished {

@@ -2,7 +2,6 @@
 // dialog from its "Place Waypoint" button and the advanced track tools from the Analysis menu,
 // each photographed (kept as PNG under MW_SCREENSHOT_DIR when it is set).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "tests/app/support/xvfb_run.h"
 #include "tests/platform/forms/forms_fixture.h"
@@ -16,20 +15,12 @@ TEST(TrackDialogsUnderXvfb, TheGotoWaypointAndAdvancedToolDialogsOpenFromTheirMe
     if (const std::string missing = xvfb_run::missingFor(MW_XVFB_TRACK_DIALOGS_SESSION); !missing.empty())
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
-    const std::string data = dir.file("data"), runtime = dir.file("runtime"), framebuffer = dir.file("framebuffer");
-    for (const std::string& folder : {data + "/Mapwright", runtime, framebuffer})
-        std::filesystem::create_directories(folder);
-    chmod(runtime.c_str(), 0700);
-    testing_support::writeFile(data + "/Mapwright/Mapwright.ini", xvfb_run::kOfflineIni);
+    const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "track_dialogs_under_xvfb");
     const std::string gpx = dir.file("loop.gpx");
     std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", gpx);
-    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
-    const std::string shots = (keep ? std::string(keep) : dir.path()) + "/track_dialogs_under_xvfb";
-    std::filesystem::create_directories(shots);
 
-    const QProcessEnvironment environment = xvfb_run::programEnvironment(data, dir.file("docs"), runtime, framebuffer);
-    const xvfb_run::Finished session = xvfb_run::runSession(environment, xvfb_run::serverLine(framebuffer),
-        {MW_XVFB_TRACK_DIALOGS_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(gpx)});
+    const xvfb_run::Finished session = xvfb_run::runSession(user.environment(), user.server(),
+        {MW_XVFB_TRACK_DIALOGS_SESSION, MW_PROGRAM, QString::fromStdString(user.shots), QString::fromStdString(gpx)});
     ASSERT_TRUE(session.finished);
     const std::string& output = session.output;
     ASSERT_EQ(session.exitCode, 0) << output << session.errors;

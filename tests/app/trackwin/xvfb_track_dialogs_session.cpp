@@ -63,18 +63,9 @@ bool chooseFromMenu(Session& s, const std::string& title, int titleX, const std:
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: xvfb_track_dialogs_session <program> <png folder> <file>\n");
-        return 2;
-    }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     Session s;
-    s.shots = argv[2];
-    s.display = openDisplay();
-    if (!s.display.x)
-        return 2;
-    s.deadline = Clock::now() + 2 * kGiveUpAfter;
+    if (const int status = beginDriver(s, argc, argv, 3, "xvfb_track_dialogs_session <program> <png folder> <file>", 2))
+        return status;
     if (!run({argv[1], argv[3]}, &s.pid) ||
         !s.waitUntil([&] { return (s.main = mainWindowOf(s.display, s.pid)) != XCB_WINDOW_NONE; }))
         return fail(s, "the program showed no main window");
@@ -113,11 +104,7 @@ int main(int argc, char** argv)
     askToClose(s.display, tools);
     s.waitUntil([&] { return !s.shows(tools); });
 
-    askToClose(s.display, s.main);
-    int status = 0;
-    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
+    if (!s.closeProgram())
         return fail(s, "the program did not end");
-    s.pid = 0;
-    std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     return 0;
 }

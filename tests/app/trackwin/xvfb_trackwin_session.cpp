@@ -101,21 +101,10 @@ bool nextTab(Session& s, xcb_window_t window, int& x, QImage& page)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: xvfb_trackwin_session <program> <png folder> <file>\n");
-        return 2;
-    }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const std::string program = argv[1], opened = argv[3];
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     Session s;
-    s.shots = argv[2];
-    s.display = openDisplay();
-    if (!s.display.x) {
-        std::fprintf(stderr, "no X display\n");
-        return 2;
-    }
-    s.deadline = Clock::now() + 3 * kGiveUpAfter;
+    if (const int status = beginDriver(s, argc, argv, 3, "xvfb_trackwin_session <program> <png folder> <file>", 3))
+        return status;
+    const std::string program = argv[1], opened = argv[3];
 
     if (!start(s, program))
         return fail(s, "the start showed no drawn window");
@@ -159,11 +148,7 @@ int main(int argc, char** argv)
     if (!s.waitUntil([&] { return !s.shows(window); }))
         return fail(s, "the per-file window did not close");
     std::printf("step closed: done\n");
-    int status = 0;
-    askToClose(s.display, s.main);
-    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
+    if (!s.closeProgram())
         return fail(s, "the program did not end");
-    s.pid = 0;
-    std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     return 0;
 }
