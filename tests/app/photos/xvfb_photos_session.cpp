@@ -43,7 +43,7 @@ constexpr QPoint kPhotoFolderButton(6080, 1077);
 constexpr QPoint kWriteExifBox(330, 3300);
 constexpr QPoint kBeginButton(1240, 3720);
 // The middle of the notice's OK button.
-constexpr QPoint kOkButton(5040, 2227);
+constexpr QPoint kOkButton(5040, 2887);
 
 // The notice's captions, in twips of its client area.
 struct CaptionPlace {
@@ -51,8 +51,8 @@ struct CaptionPlace {
     QRect twips;
 };
 constexpr CaptionPlace kNoticeCaptions[] = {{"heading", QRect(240, 240, 5400, 285)},
-    {"program", QRect(240, 560, 5400, 285)}, {"package", QRect(240, 960, 5400, 900)},
-    {"ok", QRect(4440, 2040, 1200, 375)}};
+    {"program", QRect(240, 560, 5400, 285)}, {"package", QRect(240, 960, 5400, 1620)},
+    {"ok", QRect(4440, 2700, 1200, 375)}};
 
 struct PhotoSession : DriverSession {
     pid_t windowManager = 0;
