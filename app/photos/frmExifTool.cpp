@@ -17,10 +17,12 @@ frmExifToolForm::frmExifToolForm() : Form("frmExifTool")
     Label1.FontBold(true);
     Label1.Caption("exiftool was not found:");
     Label2.WordWrap(true);
+    // The package name and the command each stand on a line of their own: wrapped at a hyphen,
+    // they would read as something else to type.
     Label2.Caption(std::string("Writing positions into JPEG EXIF headers needs ExifTool, which Debian provides in the "
-                               "package ") +
-        kExifToolPackage + ". Install it (for example: sudo apt-get install " + kExifToolPackage +
-        "), then begin Geosnap again.");
+                               "package\n") +
+        kExifToolPackage + "\nInstall it, for example with:\nsudo apt-get install " + kExifToolPackage +
+        "\nthen begin Geosnap again.");
     OKButton.Caption("OK");
     OKButton.Default(true);
     OKButton.Click = [this] { forms::Unload(*this); };
@@ -28,12 +30,12 @@ frmExifToolForm::frmExifToolForm() : Form("frmExifTool")
 
 void frmExifToolForm::Form_Load()
 {
-    Move(Left(), Top(), 6000, 2900);
+    Move(Left(), Top(), 6000, 3560);
     Label1.Move(240, 240, 5400, 285);
     Label3.Move(240, 560, 5400, 285);
     Label3.Caption(kExifToolProgram);
-    Label2.Move(240, 960, 5400, 900);
-    OKButton.Move(4440, 2040, 1200, 375);
+    Label2.Move(240, 960, 5400, 1620);
+    OKButton.Move(4440, 2700, 1200, 375);
 }
 
 } // namespace mapwright

@@ -1,0 +1,285 @@
+// Runs inside an X session of its own (xvfb-run) with a standard window manager (openbox), in a
+// mount namespace of its own (unshare --mount) where /usr/bin/exiftool is hidden under /dev/null,
+// as on a machine without the package. On a loaded GPX file it opens geotagging as a user would
+// (Alt+A, G), picks the photo folder, ticks the writing of Exif headers and begins: the ExifTool
+// notice must come up. The notice is photographed frame and all (kept as PNG), each of its
+// captions looked at in the picture, then closed with its OK button; the geotagging window and
+// the program are closed last.
+//     xvfb_photos_session <program> <folder for the PNGs> <GPX file>
+// Prints "exiftool: hidden|absent", "step <name>: <width>x<height> drawn|black on-screen|off-screen",
+// "caption <name>: whole|cut at the right|cut at the bottom|empty", "notice closed by OK" and
+// "exit: <status>"; a failed step ends the session with "failed: <why>" and status 1.
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include "tests/app/support/xvfb_driver.h"
+#include "tests/app/support/xvfb_frames.h"
+
+using namespace xvfbtest;
+
+namespace {
+
+// Where the program looks for ExifTool, and what hides it.
+constexpr const char* kExifToolPath = "/usr/bin/exiftool";
+constexpr const char* kNothing = "/dev/null";
+// The pause between keys this session gives the program, in milliseconds.
+constexpr int kKeyDelay = 80;
+// The least size of a window the keys open (the tooltips and menus are smaller or are not ours).
+constexpr int kLeastWindowWidth = 200, kLeastWindowHeight = 100;
+// How long the folder chooser is given to answer a key before the key is pressed again.
+constexpr auto kChooserAnswer = std::chrono::seconds(10);
+// The forms lay their controls out in twips; the X server's screen has 96 dots per inch.
+constexpr double kTwipsPerPixel = 15.0;
+// A pixel this much darker than the window's face, in the sum of its channels, is text.
+constexpr int kInkContrast = 150;
+
+// Where the geotagging window's controls are, in twips from its client area's corner: a point
+// inside each that a click reaches.
+constexpr QPoint kPhotoFolderButton(6080, 1077);
+constexpr QPoint kWriteExifBox(330, 3300);
+constexpr QPoint kBeginButton(1240, 3720);
+// The middle of the notice's OK button.
+constexpr QPoint kOkButton(5040, 2887);
+
+// The notice's captions, in twips of its client area.
+struct CaptionPlace {
+    const char* name;
+    QRect twips;
+};
+constexpr CaptionPlace kNoticeCaptions[] = {{"heading", QRect(240, 240, 5400, 285)},
+    {"program", QRect(240, 560, 5400, 285)}, {"package", QRect(240, 960, 5400, 1620)},
+    {"ok", QRect(4440, 2700, 1200, 375)}};
+
+struct PhotoSession : DriverSession {
+    pid_t windowManager = 0;
+
+    // The program's framed window besides the ones named, at least a small dialog's size.
+    xcb_window_t windowBesides(const std::vector<xcb_window_t>& besides)
+    {
+        for (const TopWindow& w : framedClientsOf(display, pid))
+            if (std::find(besides.begin(), besides.end(), w.id) == besides.end() && w.width >= kLeastWindowWidth &&
+                w.height >= kLeastWindowHeight)
+                return w.id;
+        return XCB_WINDOW_NONE;
+    }
+    bool showing(xcb_window_t window)
+    {
+        for (const TopWindow& w : framedClientsOf(display, pid))
+            if (w.id == window)
+                return true;
+        return false;
+    }
+    void endAll()
+    {
+        for (pid_t* p : {&pid, &windowManager})
+            if (*p > 0) {
+                kill(*p, SIGTERM);
+                int status = 0;
+                waitpid(*p, &status, 0);
+                *p = 0;
+            }
+    }
+};
+
+int fail(PhotoSession& s, const std::string& why)
+{
+    std::printf("failed: %s\n", why.c_str());
+    s.endAll();
+    return 1;
+}
+
+// Hides ExifTool in this mount namespace; answers what was done, or empty when it could not be.
+std::string hideExifTool()
+{
+    struct stat found {};
+    if (stat(kExifToolPath, &found) != 0)
+        return "absent";
+    if (mount(kNothing, kExifToolPath, nullptr, MS_BIND, nullptr) != 0)
+        return {};
+    struct stat now {};
+    return stat(kExifToolPath, &now) == 0 && !S_ISREG(now.st_mode) ? "hidden" : std::string();
+}
+
+// The window once two pictures in a row agree and show a drawn window.
+QImage settledFrame(PhotoSession& s, xcb_window_t window, bool& painted)
+{
+    QImage last, face;
+    painted = s.waitUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        face = s.shot(window);
+        const bool same = drawnWindow(face) && face == last;
+        last = face;
+        return same;
+    });
+    return face;
+}
+
+QPoint onScreen(PhotoSession& s, xcb_window_t window, QPoint twips)
+{
+    return s.origin(window) + QPoint(int(twips.x() / kTwipsPerPixel), int(twips.y() / kTwipsPerPixel));
+}
+
+QRect inPixels(const QRect& twips)
+{
+    return QRect(int(twips.x() / kTwipsPerPixel), int(twips.y() / kTwipsPerPixel),
+        int(twips.width() / kTwipsPerPixel), int(twips.height() / kTwipsPerPixel));
+}
+
+bool isInk(QRgb pixel, QRgb face)
+{
+    const int lightness = qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+    return qRed(face) + qGreen(face) + qBlue(face) - lightness >= kInkContrast;
+}
+
+// A caption cut by its control leaves its text's ink on the control's last column or row.
+std::string captionState(const QImage& client, const QRect& place)
+{
+    const QRect area = place.intersected(client.rect());
+    const QRgb face = client.pixel(area.right() - 1, area.top());
+    bool any = false, right = false, bottom = false;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (isInk(client.pixel(x, y), face)) {
+                any = true;
+                right |= x == area.right();
+                bottom |= y == area.bottom();
+            }
+    if (!any)
+        return "empty";
+    return right ? "cut at the right" : bottom ? "cut at the bottom" : "whole";
+}
+
+// The push button's face is ink-free at its edge only inside its border: its text is looked at
+// within the border.
+QRect captionArea(const CaptionPlace& caption)
+{
+    constexpr int kButtonBorder = 3;
+    const QRect pixels = inPixels(caption.twips);
+    return std::string(caption.name) == "ok" ? pixels.adjusted(kButtonBorder, kButtonBorder, -kButtonBorder,
+                                                   -kButtonBorder)
+                                             : pixels;
+}
+
+// The photo folder as a user picks it: the "..." button's folder chooser, which opens on the
+// folder last used, taken as it stands.
+bool choosePhotoFolder(PhotoSession& s, xcb_window_t geotagging)
+{
+    s.focus(geotagging);
+    if (!clickAt(onScreen(s, geotagging, kPhotoFolderButton)))
+        return false;
+    xcb_window_t chooser = XCB_WINDOW_NONE;
+    if (!s.waitUntil([&] { return (chooser = s.windowBesides({s.main, geotagging})) != XCB_WINDOW_NONE; }))
+        return false;
+    bool painted = false;
+    settledFrame(s, frameAround(s.display, chooser), painted);
+    std::printf("folder chooser open\n");
+    // The chooser takes its keys once it has the focus; a key that came before is asked again.
+    return s.waitUntil([&] {
+        if (!s.showing(chooser))
+            return true;
+        s.focus(chooser);
+        pressKeys({"Return"}, kKeyDelay);
+        return s.waitUntil([&] { return !s.showing(chooser); }, kChooserAnswer);
+    });
+}
+
+// Geotagging as a user without ExifTool begins it: Exif writing ticked, then Begin Geosnap.
+bool beginWritingExif(PhotoSession& s, xcb_window_t geotagging)
+{
+    s.focus(geotagging);
+    return clickAt(onScreen(s, geotagging, kWriteExifBox)) && clickAt(onScreen(s, geotagging, kBeginButton));
+}
+
+bool closeAndWait(PhotoSession& s, xcb_window_t window)
+{
+    askToClose(s.display, window);
+    return s.waitUntil([&] { return !s.showing(window); });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: xvfb_photos_session <program> <png folder> <gpx file>\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    PhotoSession s;
+    s.shots = argv[2];
+    const std::string hidden = hideExifTool();
+    if (hidden.empty())
+        return fail(s, std::string("could not hide ") + kExifToolPath);
+    std::printf("exiftool: %s\n", hidden.c_str());
+    s.display = openDisplay();
+    if (!s.display.x) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    s.deadline = Clock::now() + 3 * kGiveUpAfter;
+    if (!run({"openbox"}, &s.windowManager))
+        return fail(s, "openbox did not start");
+    if (!run({argv[1], argv[3]}, &s.pid))
+        return fail(s, "the program did not start");
+    if (!s.waitUntil([&] {
+            for (const TopWindow& w : framedClientsOf(s.display, s.pid))
+                if (w.width > 500)
+                    s.main = w.id;
+            return s.main != XCB_WINDOW_NONE;
+        }))
+        return fail(s, "no main window");
+    // The file is loaded once the main window's picture stops changing.
+    bool painted = false;
+    settledFrame(s, s.main, painted);
+
+    s.focus(s.main);
+    if (!pressKeys({"alt+a", "g"}, kKeyDelay))
+        return fail(s, "xdotool");
+    xcb_window_t geotagging = XCB_WINDOW_NONE;
+    if (!s.waitUntil([&] { return (geotagging = s.windowBesides({s.main})) != XCB_WINDOW_NONE; }))
+        return fail(s, "Analysis > Geosnap opened no window");
+    settledFrame(s, geotagging, painted);
+    std::printf("geotagging open\n");
+    if (!choosePhotoFolder(s, geotagging))
+        return fail(s, "the photo folder chooser");
+    const QImage chosen = settledFrame(s, frameAround(s.display, geotagging), painted);
+    s.save(chosen, "geotagging-folder-chosen");
+    if (!beginWritingExif(s, geotagging))
+        return fail(s, "xdotool");
+    xcb_window_t notice = XCB_WINDOW_NONE;
+    if (!s.waitUntil([&] { return (notice = s.windowBesides({s.main, geotagging})) != XCB_WINDOW_NONE; })) {
+        s.save(s.shot(frameAround(s.display, geotagging)), "geotagging-without-notice");
+        return fail(s, "Begin Geosnap brought no notice");
+    }
+
+    const xcb_window_t frame = frameAround(s.display, notice);
+    const QImage framed = settledFrame(s, frame, painted);
+    s.save(framed, "exiftool-notice");
+    std::printf("step notice: %dx%d %s %s\n", framed.width(), framed.height(), painted ? "drawn" : "black",
+        wholeOnScreen(s.display, frame) ? "on-screen" : "off-screen");
+    const QImage client = s.shot(notice);
+    for (const CaptionPlace& caption : kNoticeCaptions)
+        std::printf("caption %s: %s\n", caption.name, captionState(client, captionArea(caption)).c_str());
+
+    if (!clickAt(onScreen(s, notice, kOkButton)))
+        return fail(s, "xdotool");
+    if (!s.waitUntil([&] { return !s.showing(notice); }))
+        return fail(s, "the notice stayed after OK");
+    std::printf("notice closed by OK\n");
+    if (!closeAndWait(s, geotagging))
+        return fail(s, "the geotagging window did not close");
+
+    askToClose(s.display, s.main);
+    int status = 0;
+    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
+        return fail(s, "the program did not end");
+    s.pid = 0;
+    std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    s.endAll();
+    return 0;
+}
