@@ -101,6 +101,10 @@ void drawReliefMesh()
 void generate3dModel_fast()
 {
     const ModelArea area = currentModelArea();
+    // The mesh's fineness follows the elevation set's pixels: the set is chosen for this view
+    // first, or the first frame after the relief is turned on (or the view zoomed far) is meshed
+    // for the set of an earlier view and shows the hills flattened.
+    RequestViewElevationTiles();
     ReliefMeshSettings settings;
     settings.detail = paintInputs.reliefDetail;
     settings.unitSize = settings3d.unitSize;

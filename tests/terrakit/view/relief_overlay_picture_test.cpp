@@ -1,7 +1,7 @@
 // The shaded relief over the 2-D map, the whole way a user meets it: Web Mercator terrain tiles
-// of a hill lie in the disk tile store as the downloads leave them (PNGs made here, elevation =
-// red x 256 + green + blue / 256 - 32768 m), and a painted frame with the relief on must be darker
-// where the hill is than without it, and change with the light's direction.
+// of a hill lie in the disk tile store as the downloads leave them, and a painted frame with the
+// relief on must be darker where the hill is than without it, and change with the light's
+// direction.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -24,63 +24,15 @@
 #include "terrakit/view/view_state.h"
 
 #include "tests/support/map_engine_fixture.h"
+#include "tests/terrakit/support/hill_terrain_store.h"
 
 namespace terrakit {
 namespace {
 
-// The hill: a bell 900 m high over a plain at 1600 m, centred on the view.
-constexpr double kHillLat = 40.0, kHillLon = -105.3;
-constexpr double kPlainMetres = 1600, kHillMetres = 900, kHillSpreadDegrees = 0.012;
-constexpr int kTerrainEdge = 256;
+using testing::kHillLat;
+using testing::kHillLon;
+
 constexpr double kViewMetresPerPixel = 20;
-// Terrain tiles of every zoom the view might read, over a box well beyond the view.
-constexpr int kFirstZoom = 9, kLastZoom = 13;
-constexpr double kStoredHalfWidthDegrees = 0.08;
-constexpr int32_t kTerrainSetOfZoomZero = 2380;
-
-double hillMetres(double lat, double lon)
-{
-    const double dLat = lat - kHillLat, dLon = (lon - kHillLon) * std::cos(kHillLat * M_PI / 180);
-    return kPlainMetres +
-        kHillMetres * std::exp(-(dLat * dLat + dLon * dLon) / (2 * kHillSpreadDegrees * kHillSpreadDegrees));
-}
-
-double tileLon(double x, int zoom) { return x / (1 << zoom) * 360 - 180; }
-double tileLat(double y, int zoom)
-{
-    const double n = M_PI - 2 * M_PI * y / (1 << zoom);
-    return std::atan(std::sinh(n)) * 180 / M_PI;
-}
-int tileColumnOf(double lon, int zoom) { return static_cast<int>(std::floor((lon + 180) / 360 * (1 << zoom))); }
-int tileRowOf(double lat, int zoom)
-{
-    const double phi = lat * M_PI / 180;
-    return static_cast<int>(std::floor((1 - std::log(std::tan(phi) + 1 / std::cos(phi)) / M_PI) / 2 * (1 << zoom)));
-}
-
-std::vector<uint8_t> terrainPng(int x, int y, int zoom)
-{
-    imaging::Image image;
-    image.width = image.height = kTerrainEdge;
-    image.pixels.resize(kTerrainEdge * kTerrainEdge);
-    for (int r = 0; r < kTerrainEdge; ++r)
-        for (int c = 0; c < kTerrainEdge; ++c) {
-            const double lat = tileLat(y + (r + 0.5) / kTerrainEdge, zoom);
-            const double lon = tileLon(x + (c + 0.5) / kTerrainEdge, zoom);
-            const double coded = (hillMetres(lat, lon) + 32768) * 256;
-            const auto v = static_cast<uint32_t>(coded);
-            image.pixels[static_cast<size_t>(r) * kTerrainEdge + static_cast<size_t>(c)] = 0xFF000000u | v;
-        }
-    std::vector<uint8_t> png;
-    EXPECT_TRUE(imaging::encodeImage(image, imaging::FileFormat::Png, png));
-    // The downloads keep the whole answer of the server, its head included; the store writes its
-    // own header over the head's first bytes.
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-        std::to_string(png.size()) + "\r\nCache-Control: max-age=86400\r\n\r\n";
-    std::vector<uint8_t> answer(head.begin(), head.end());
-    answer.insert(answer.end(), png.begin(), png.end());
-    return answer;
-}
 
 class ReliefOverlayPicture : public testing::MapEngineTest {
 protected:
@@ -93,7 +45,7 @@ protected:
         startTilePool(false);
         setMapDataDir(dir.path());
         ASSERT_TRUE(initIndexFile());
-        storeHillTiles();
+        testing::storeHillTiles();
         // As the engine start installs it.
         setElevationTileGetter(getDemTile);
         Init3dScene();
@@ -125,26 +77,15 @@ protected:
         downloadState().downloadingEnabled = savedDownloading_;
         MapEngineTest::TearDown();
     }
-    void storeHillTiles()
-    {
-        for (int zoom = kFirstZoom; zoom <= kLastZoom; ++zoom) {
-            const int west = tileColumnOf(kHillLon - kStoredHalfWidthDegrees, zoom);
-            const int east = tileColumnOf(kHillLon + kStoredHalfWidthDegrees, zoom);
-            const int north = tileRowOf(kHillLat + kStoredHalfWidthDegrees, zoom);
-            const int south = tileRowOf(kHillLat - kStoredHalfWidthDegrees, zoom);
-            for (int x = west; x <= east; ++x)
-                for (int y = north; y <= south; ++y) {
-                    const std::vector<uint8_t> png = terrainPng(x, y, zoom);
-                    ASSERT_GE(appendTile(kTerrainSetOfZoomZero - zoom, x, y, 0, png.data(), png.size()), 0);
-                }
-        }
-        mergeNewEntries();
-    }
     // A full frame (the tiles and the relief made again), as the sink received it.
     std::vector<uint32_t> paintFrame(const std::string& name)
     {
         Paint(1);
         // A second frame finds every tile the first one read from the store.
+        return paintOneFrame(name);
+    }
+    std::vector<uint32_t> paintOneFrame(const std::string& name)
+    {
         Paint(1);
         if (const char* keep = std::getenv("MW_SCREENSHOT_DIR")) {
             imaging::Image image;
@@ -217,6 +158,19 @@ TEST_F(ReliefOverlayPicture, TheLightsDirectionChangesTheShadingAndTheSameSettin
     const std::vector<uint32_t> northWestAgain = paintFrame("relief_light_north_west_again");
     EXPECT_GT(differingNearCentre(northWest, southEast), centreQuarterPixels() / 10);
     EXPECT_EQ(differingNearCentre(northWest, northWestAgain), 0);
+}
+
+TEST_F(ReliefOverlayPicture, TheFirstFrameWithTheReliefIsAsFineAsTheNext)
+{
+    // The elevation set last chosen for a view far out: the relief's first frame here must not
+    // be meshed for its coarse pixels.
+    setElevationTileSet(kFirstTerrainTileSet);
+    paintInputs.showRelief = true;
+    const std::vector<uint32_t> first = paintOneFrame("relief_first_frame");
+    const std::vector<uint32_t> next = paintOneFrame("relief_next_frame");
+    ASSERT_EQ(first.size(), next.size());
+    EXPECT_EQ(differingNearCentre(first, next), 0);
+    EXPECT_GT(greySpreadNearCentre(first), 40) << "the hill's slopes are lit differently";
 }
 
 } // namespace

@@ -1,0 +1,143 @@
+// The relief window's settings reaching the picture through the real engine: the map data folder
+// holds a hill's terrain tiles (tests/terrakit/support/hill_terrain_store.h) and nothing else, the
+// user turns the relief on with the window's button and moves its sliders, and the program
+// exports the view centred on the hill.
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "tests/app/support/engine_control.h"
+#include "tests/app/support/main_window_fixture.h"
+#include "tests/terrakit/support/hill_terrain_store.h"
+
+#include "terrakit/model/geodesy.h"
+
+#include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
+#include "app/shell/control_call.h"
+#include "app/windows/frmRelief.h"
+
+namespace relief_on_hilly_ground_test {
+
+using mapwright::frmMainForm;
+using mapwright::frmRelief;
+
+constexpr int kPictureWidth = 400, kPictureHeight = 300;
+// Metres per pixel: the hill's slopes fill the middle of the picture.
+constexpr int kViewMetresPerPixel = 20;
+// The light slider's degrees: from the north-west, then from the south-east.
+constexpr int kLightNorthWest = 315, kLightSouthEast = 135;
+// The darkness slider's ends.
+constexpr int kLightestRelief = 60, kDarkestRelief = 200;
+// Two channels closer than this count as the same colour.
+constexpr int kRoundingStep = 2;
+
+class ReliefOnHillyGround : public apptest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineClass());
+        const std::string maps = dir.file("maps");
+        std::filesystem::create_directories(maps);
+        ASSERT_NO_FATAL_FAILURE(terrakit::testing::writeHillStore(maps));
+        double northing = 0, easting = 0;
+        int zone = 0;
+        terrakit::latLongToUTM(terrakit::kWgs84Ellipsoid, terrakit::testing::kHillLat, terrakit::testing::kHillLon,
+            northing, easting, zone);
+        std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
+        // Offline over the stored tiles alone (any request would go to a closed loopback port),
+        // the view on the hill.
+        testing_support::writeFile(iniPath,
+            "[Map State]\r\nDownloading=0\r\nUTM Position X=" + std::to_string(easting) +
+                "\r\nUTM Position Y=" + std::to_string(northing) + "\r\nZone=" + std::to_string(zone) +
+                "\r\nZoom=" + std::to_string(kViewMetresPerPixel) +
+                "\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n[Settings]\r\nMapDataDirectory=" +
+                maps + "\r\n");
+    }
+    void TearDown() override
+    {
+        if (forms::IsFormLoaded(frmRelief))
+            forms::Unload(*frmRelief);
+        MainWindowTest::TearDown();
+        apptest::unregisterEngineControl();
+    }
+    frmMainForm* startOnTheHill()
+    {
+        frmMainForm* form = start();
+        EXPECT_TRUE(form->IsLoaded()) << (boxes->asked().empty() ? std::string("no box") : boxes->asked()[0].prompt);
+        form->Show();
+        // The relief alone, without map tiles (none are stored), which an export would wait for.
+        form->menus()[mapwright::MenuId::mnuShowTiles].Click();
+        return form;
+    }
+    QImage exported(const std::string& name)
+    {
+        const std::string path = dir.file(name + ".png");
+        const double status = mapwright::CallControl("exportView",
+            {mapwright::TextArg(path), mapwright::I4Arg(kPictureWidth), mapwright::I4Arg(kPictureHeight),
+                mapwright::I4Arg(0), mapwright::I4Arg(0), mapwright::I2Arg(-1), mapwright::I4Arg(0),
+                mapwright::I4Arg(0), mapwright::I4Arg(-1), mapwright::I4Arg(0)});
+        EXPECT_EQ(status, 0) << name;
+        EXPECT_TRUE(boxes->asked().empty()) << name << ": " << boxes->asked()[0].prompt;
+        if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"); keep && std::filesystem::exists(path))
+            std::filesystem::copy_file(path, std::string(keep) + "/" + name + ".png",
+                std::filesystem::copy_options::overwrite_existing);
+        return QImage(QString::fromStdString(path));
+    }
+    // Pixels differing by more than a rounding step in the middle of the picture, over the hill
+    // and away from the corners where texts are drawn.
+    static int differingOverTheHill(const QImage& a, const QImage& b)
+    {
+        int count = 0;
+        for (int y = a.height() / 4; y < 3 * a.height() / 4; ++y)
+            for (int x = a.width() / 4; x < 3 * a.width() / 4; ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                    std::abs(qBlue(p) - qBlue(q))});
+                count += most > kRoundingStep;
+            }
+        return count;
+    }
+    static int middlePixels() { return kPictureWidth / 2 * (kPictureHeight / 2); }
+};
+
+TEST_F(ReliefOnHillyGround, TheButtonTurnsTheReliefOnOverTheStoredHill)
+{
+    startOnTheHill();
+    const QImage off = exported("program_relief_off");
+    frmRelief->Show();
+    frmRelief->cmdReliefOn.Click();
+    EXPECT_TRUE(mapwright::ShadeRelief);
+    const QImage on = exported("program_relief_on");
+    ASSERT_FALSE(off.isNull());
+    ASSERT_EQ(on.size(), off.size());
+    EXPECT_GT(differingOverTheHill(off, on), middlePixels() / 4) << "the relief shades the hill";
+}
+
+TEST_F(ReliefOnHillyGround, TheLightAndTheDarknessSlidersChangeTheHillAndTheSameSettingGivesTheSamePicture)
+{
+    startOnTheHill();
+    frmRelief->Show();
+    frmRelief->cmdReliefOn.Click();
+    frmRelief->lightSlider.Value(kLightNorthWest);
+    const QImage northWest = exported("program_relief_light_north_west");
+    frmRelief->lightSlider.Value(kLightSouthEast);
+    const QImage southEast = exported("program_relief_light_south_east");
+    frmRelief->lightSlider.Value(kLightNorthWest);
+    const QImage northWestAgain = exported("program_relief_light_north_west_again");
+    frmRelief->alphaSlider.Value(kLightestRelief);
+    const QImage light = exported("program_relief_lightest");
+    frmRelief->alphaSlider.Value(kDarkestRelief);
+    const QImage dark = exported("program_relief_darkest");
+    ASSERT_FALSE(northWest.isNull());
+    for (const QImage* picture : {&southEast, &northWestAgain, &light, &dark})
+        ASSERT_EQ(picture->size(), northWest.size());
+    EXPECT_GT(differingOverTheHill(northWest, southEast), middlePixels() / 10) << "the lit slopes change sides";
+    EXPECT_EQ(differingOverTheHill(northWest, northWestAgain), 0) << "the same light, the same picture";
+    EXPECT_GT(differingOverTheHill(light, dark), middlePixels() / 2) << "the darkness reaches the whole hill";
+}
+
+} // namespace relief_on_hilly_ground_test
