@@ -94,6 +94,23 @@ protected:
                 std::filesystem::copy_options::overwrite_existing);
         return QImage(QString::fromStdString(path));
     }
+    // The view once two pictures in a row agree. Offline, the download threads' late notice that
+    // downloading failed makes the ground's texture again after the model is built; a picture
+    // taken before it differs from one taken after for that reason alone.
+    QImage settled(const std::string& name, int width, int height)
+    {
+        QImage last = exported(name, width, height);
+        QImage picture = last;
+        forms_test::pumpUntil(
+            [&] {
+                picture = exported(name, width, height);
+                const bool same = picture == last;
+                last = picture;
+                return same;
+            },
+            kSwitchBoundMs);
+        return picture;
+    }
     // Pixels of the shaded ground: grey, neither the white of the lit plain nor black sky.
     static int greyPixels(const QImage& picture)
     {
@@ -132,9 +149,9 @@ TEST_F(SettingsOnHillyGround, TheVerticalExaggerationRaisesTheHillAndTheMouseSet
             frm3d->chkInvertMouse.Value() == forms::vbChecked ? forms::vbUnchecked : forms::vbChecked);
     };
     turnMouse();
-    const QImage plain = exported("hill_3d_exaggeration_1", kPictureWidth, kPictureHeight);
+    const QImage plain = settled("hill_3d_exaggeration_1", kPictureWidth, kPictureHeight);
     turnMouse();
-    const QImage mouseTurned = exported("hill_3d_mouse_inverted", kPictureWidth, kPictureHeight);
+    const QImage mouseTurned = settled("hill_3d_mouse_inverted", kPictureWidth, kPictureHeight);
     frm3d->sldVerticalExag.Value(12);
     const QImage raised = exported("hill_3d_exaggeration_3", kPictureWidth, kPictureHeight);
     ASSERT_FALSE(plain.isNull());
