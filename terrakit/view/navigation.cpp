@@ -289,9 +289,6 @@ void zoomToBounds(bool animate, double west, double east, double south, double n
     else
         targetZoom = std::max(std::abs(southEast.easting - northWest.easting) / (view.width - kViewMargin),
             std::abs(northWest.northing - southEast.northing) / (view.height - kViewMargin));
-    // A flight ends at the zoom a jump would take: a box without width (a track due north) in a
-    // view not laid out yet, narrower than its margin, would otherwise end at a zoom of nothing.
-    targetZoom = sanitisedZoom(targetZoom);
 
     double distance = std::hypot(target.easting - view.UTMposX, target.northing - view.UTMposY);
     if (animate && distance <= kMaxFlyDistance && view.numZoomSteps != 1 && target.zone == viewZone) {

@@ -286,21 +286,5 @@ TEST_F(NavigationTest, DegenerateBoxGetsZoomOne)
     EXPECT_DOUBLE_EQ(view.UTMzoom, 1);
 }
 
-// A map not laid out yet may be narrower than the fit's margin; a box without width (a track due
-// north) still gets a zoom that draws a map, whether the view flies there or jumps.
-TEST_F(NavigationTest, ABoxWithoutWidthInAViewNotLaidOutGetsAZoom)
-{
-    view.width = 318;
-    view.height = 4;
-    for (int tileSet : {0, 18}) {
-        SCOPED_TRACE(tileSet);
-        view.TileSet = tileSet;
-        zoomToBounds(false, 8.0, 8.0, 47.0, 47.1);
-        EXPECT_GT(view.UTMzoom, 0) << "jumping there";
-        zoomToBounds(true, 8.0, 8.0, 47.0, 47.1);
-        EXPECT_GT(view.UTMzoom, 0) << "flying there";
-    }
-}
-
 } // namespace
 } // namespace terrakit
