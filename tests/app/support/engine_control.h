@@ -43,6 +43,18 @@ inline void registerEngineControl(const std::string& iniPath)
         iniPath, "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
 }
 
+// The started main window shown, with the Boulder loop opened on the engine as a user's file.
+inline mapwright::frmMainForm* showWithBoulderLoop(mapwright::frmMainForm* form)
+{
+    form->Show();
+    const std::string track = std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx";
+    EXPECT_EQ(form->callGPS("addTrack",
+                  {com::Variant::fromBstr(com::SysAllocString(track)), com::Variant::fromI2(-1),
+                      com::Variant::fromI2(0)}),
+        0);
+    return form;
+}
+
 inline void unregisterEngineControl()
 {
     auto entry = reinterpret_cast<com::DllRegisterServerProc>(

@@ -50,13 +50,7 @@ protected:
     {
         frmMainForm* form = start();
         EXPECT_TRUE(form->IsLoaded()) << (boxes->asked().empty() ? std::string("no box") : boxes->asked()[0].prompt);
-        form->Show();
-        const std::string track = std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx";
-        EXPECT_EQ(form->callGPS("addTrack",
-                      {com::Variant::fromBstr(com::SysAllocString(track)), com::Variant::fromI2(-1),
-                          com::Variant::fromI2(0)}),
-            0);
-        return form;
+        return apptest::showWithBoulderLoop(form);
     }
     // The user's Toggle 2D/3D, then the control's word that the view is 3-D.
     bool switchTo3d(frmMainForm& form)
