@@ -143,9 +143,20 @@ TEST_F(SettingsOnHillyGround, TheVerticalExaggerationRaisesTheHillAndTheMouseSet
             frm3d->chkInvertMouse.Value() == forms::vbChecked ? forms::vbUnchecked : forms::vbChecked);
     };
     turnMouse();
-    const QImage plain = settled("hill_3d_exaggeration_1", kPictureWidth, kPictureHeight);
+    // The ground's texture may still be made again late (see settled()): the mouse setting is
+    // judged between two pictures with the same setting that agree, so that nothing else changed
+    // while it was turned.
+    QImage plain, mouseTurned;
+    forms_test::pumpUntil(
+        [&] {
+            plain = settled("hill_3d_exaggeration_1", kPictureWidth, kPictureHeight);
+            turnMouse();
+            mouseTurned = settled("hill_3d_mouse_inverted", kPictureWidth, kPictureHeight);
+            turnMouse();
+            return settled("hill_3d_exaggeration_1", kPictureWidth, kPictureHeight) == plain;
+        },
+        kSwitchBoundMs);
     turnMouse();
-    const QImage mouseTurned = settled("hill_3d_mouse_inverted", kPictureWidth, kPictureHeight);
     frm3d->sldVerticalExag.Value(12);
     const QImage raised = exported("hill_3d_exaggeration_3", kPictureWidth, kPictureHeight);
     ASSERT_FALSE(plain.isNull());
