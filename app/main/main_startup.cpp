@@ -164,6 +164,9 @@ void frmMainForm::Form_Load()
         forms::Unload(*this);
         return;
     }
+    // The user's choice of downloading holds from the first frame: the map is drawn at its
+    // shown size while the window loads, and with downloading off nothing may be fetched for it.
+    trap([&] { callGPS("setDownloading", {BoolArg(Downloading)}); });
     ValidateSettings();
     fillListsFromSettings();
     GetInitState();

@@ -149,7 +149,10 @@ void Control::Move(float left, float top, float width, float height)
     auto px = [ppu](float v) { return static_cast<int>(std::lround(v * ppu)); };
     int w = width >= 0 ? px(width) : widget_->width();
     int h = height >= 0 ? px(height) : widget_->height();
+    const QSize before = widget_->size();
     widget_->setGeometry(px(left), px(top), w, h);
+    if (widget_->size() != before && !widget_->isVisible())
+        resizedWhileHidden();
 }
 
 // ---- state ---------------------------------------------------------------------------------

@@ -126,6 +126,9 @@ protected:
     virtual double mouseUnitsPerPixel() const;
     // A mouse event of a watched widget; the control's mouse events run from here.
     virtual void onMouse(QEvent::Type type, int button, int shift, double xPixels, double yPixels);
+    // The widget's size was set to another while it is not shown: Qt holds its resize event back
+    // until it is shown, where a window that is not shown yet is told its size at once.
+    virtual void resizedWhileHidden() { }
 
 private:
     class EventWatcher;

@@ -413,6 +413,12 @@ com::HRESULT ControlHost::CreateControl(const std::string& progId)
     return com::S_OK;
 }
 
+void ControlHost::resizedWhileHidden()
+{
+    if (control_)
+        send(win::WM_SIZE, 0, pointParam(widget()->width(), widget()->height()));
+}
+
 void ControlHost::DestroyControl()
 {
     if (!control_)

@@ -50,6 +50,11 @@ public:
     // Sees every message the host sends the control's window (for tracing).
     std::function<void(win::UINT message, win::WPARAM wParam, win::LPARAM lParam)> MessageTap;
 
+protected:
+    // The control's window learns its new size at once, shown or not, so that what it lays out
+    // before the form is first shown (a fit into view) uses the size it will be shown at.
+    void resizedWhileHidden() override;
+
 private:
     class Surface;
     class Site;

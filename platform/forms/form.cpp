@@ -418,10 +418,16 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height)
     bool locked = window_->minimumSize() == window_->maximumSize();
     if (locked)
         window_->setFixedSize(inner);
+    const QSize before = window_->size();
     window_->resize(inner);
     // Left and Top place the frame's corner (so a title bar is never above the screen).
     placeFrameCorner(QPoint(TwipsToPixels(left, tpp), TwipsToPixels(top, tpp)));
-    layoutClient();
+    // Qt holds a hidden window's resize event back until it is shown; a form is told of its new
+    // size at once, shown or not, so that it lays its controls out at the size it will show.
+    if (window_->size() != before && !window_->isVisible())
+        onResized();
+    else
+        layoutClient();
 }
 
 void Form::ScaleMode(int mode) { scaleMode_ = mode == vbPixels ? vbPixels : vbTwips; }

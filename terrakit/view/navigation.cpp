@@ -22,6 +22,8 @@ namespace terrakit {
 namespace {
 
 constexpr int kViewMargin = 50;
+// A view no wider or higher than the margin still fits the box into one pixel, never a negative one.
+constexpr int kLeastFitPixels = 1;
 constexpr double kMaxFlyDistance = 50000.0;
 constexpr int kMaxSelectablePoints = 99999;
 constexpr int kMaxSelectableWaypoints = 9999;
@@ -281,14 +283,15 @@ void zoomToBounds(bool animate, double west, double east, double south, double n
     UtmPosition northWest = cornerInZone(north, west, viewZone);
     UtmPosition southEast = cornerInZone(south, east, viewZone);
 
+    const double fitWidth = std::max(view.width - kViewMargin, kLeastFitPixels);
+    const double fitHeight = std::max(view.height - kViewMargin, kLeastFitPixels);
     double targetZoom;
-    double degreesPerPixel =
-        std::max((east - west) / (view.width - kViewMargin), (north - south) / (view.height - kViewMargin));
+    double degreesPerPixel = std::max((east - west) / fitWidth, (north - south) / fitHeight);
     if (isGeographicTileSet(view.TileSet))
         targetZoom = degreesPerPixel * kMetresPerSixDegrees / 6;
     else
-        targetZoom = std::max(std::abs(southEast.easting - northWest.easting) / (view.width - kViewMargin),
-            std::abs(northWest.northing - southEast.northing) / (view.height - kViewMargin));
+        targetZoom = std::max(std::abs(southEast.easting - northWest.easting) / fitWidth,
+            std::abs(northWest.northing - southEast.northing) / fitHeight);
 
     double distance = std::hypot(target.easting - view.UTMposX, target.northing - view.UTMposY);
     if (animate && distance <= kMaxFlyDistance && view.numZoomSteps != 1 && target.zone == viewZone) {

@@ -46,6 +46,9 @@ TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
         "setInternetSettings", "setCoordType", "setGridProps", "setArrowProps", "setDefaultTracksDir", "setIcon",
         "setShadeType", "setZoomLimit", "setMouseWheel", "setKey", "setKey", "setBreakTrackSegs", "setElevTiles",
         "setElevTiles", "set3dSettings", "setAthleteStats", "initialize",
+        // the user's downloading choice before anything is drawn at the map's size (nothing is
+        // fetched while the window loads with downloading off)
+        "setDownloading",
         // the previous run restored: the reference layers ticked by default (states, cities,
         // continents)
         "addTrack", "addTrack", "addTrack",
@@ -72,6 +75,25 @@ TEST_F(MainWindowStart, ADefaultStartReachesTheControlInItsOrder)
     EXPECT_EQ(firstCall("setupFont")->args[1], "Hx4PqW8eLr2ZkT6mYc9NvB3aSd7GuJ5f") << "the service key's default";
     EXPECT_TRUE(std::filesystem::is_directory(files + "/backup"));
     EXPECT_TRUE(boxes->asked().empty());
+}
+
+// Downloading switched off in the settings is what the control knows before it draws the restored
+// files, the saved tile set or the saved place at the map's size.
+TEST_F(MainWindowStart, DownloadingOffHoldsBeforeTheFirstDrawing)
+{
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    writeFile(iniPath, "[Map State]\r\nDownloading=0\r\n");
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    const std::vector<std::string> called = calledMembers();
+    const auto at = [&](const std::string& member) {
+        return std::find(called.begin(), called.end(), member) - called.begin();
+    };
+    ASSERT_LT(at("setDownloading"), static_cast<long>(called.size()));
+    EXPECT_EQ(firstCall("setDownloading")->args, std::vector<std::string>{"0"});
+    for (const char* drawing : {"addTrack", "setInitZoomAndTile", "setMapPos"})
+        EXPECT_LT(at("setDownloading"), at(drawing)) << drawing;
+    forms::Unload(*form);
 }
 
 TEST_F(MainWindowStart, AWrongControlVersionEndsWithItsMessageAndWritesNoSettings)

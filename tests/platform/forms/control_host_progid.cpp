@@ -92,6 +92,30 @@ TEST_F(ControlHostByProgId, AResizeReachesTheControlsWindow)
     EXPECT_TRUE(win::IsWindow(form->ctlMap.controlWindow())) << "sent to the control's live window";
 }
 
+// A form that lays the control out before it is first shown (as the program's main window does
+// while it loads) tells the control's window each new size at once, not at the showing.
+TEST_F(ControlHostByProgId, AResizeBeforeTheFormIsShownReachesTheControlsWindowAtOnce)
+{
+    MapHostForm* hidden = forms::NewForm<MapHostForm>();
+    std::vector<SentMessage> hiddenSent;
+    hidden->ctlMap.MessageTap = [&](win::UINT m, win::WPARAM w, win::LPARAM l) { hiddenSent.push_back({m, w, l}); };
+    ASSERT_EQ(hidden->ctlMap.CreateControl(kMapControlProgId), com::S_OK);
+    ASSERT_FALSE(hidden->ctlMap.widget()->isVisible());
+    hidden->ctlMap.Move(0, 0, 7500, 5250);
+    auto lastSize = [&] {
+        for (auto it = hiddenSent.rbegin(); it != hiddenSent.rend(); ++it)
+            if (it->message == win::WM_SIZE)
+                return std::pair<long, long>{it->lParam & 0xFFFF, (it->lParam >> 16) & 0xFFFF};
+        return std::pair<long, long>{-1, -1};
+    };
+    EXPECT_EQ(lastSize(), (std::pair<long, long>{500, 350}));
+    hidden->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hidden->window()));
+    EXPECT_EQ(lastSize(), (std::pair<long, long>{500, 350})) << "shown at the size it was told";
+    hidden->ctlMap.DestroyControl();
+    forms::Unload(*hidden);
+}
+
 TEST_F(ControlHostByProgId, WhatTheControlDrawsAndPresentsShowsInTheWidget)
 {
     QWidget* widget = form->ctlMap.widget();

@@ -52,6 +52,24 @@ TEST_F(FormEvents, ResizeAndPaintFollowTheWindow)
     EXPECT_GT(form.painted, paintedBefore);
 }
 
+// A form loaded but not shown yet is told of a new size at once, as its own code sets it while
+// it loads, and lays its controls out at that size; showing it later changes nothing.
+TEST_F(FormEvents, AResizeBeforeTheFirstShowingIsReportedAtOnce)
+{
+    frmCanvasForm& form = *frmCanvas;
+    ASSERT_FALSE(form.window()->isVisible());
+    const int before = form.resized;
+    form.Move(form.Left(), form.Top(), 9000, 7000);
+    EXPECT_EQ(form.resized, before + 1) << "reported while hidden";
+    const int width = form.clientWidget()->width();
+    form.Move(form.Left(), form.Top(), 9000, 7000);
+    EXPECT_EQ(form.resized, before + 1) << "the same size again is no resize";
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.window()));
+    pumpFor(20);
+    EXPECT_EQ(form.clientWidget()->width(), width);
+}
+
 TEST_F(FormEvents, MouseMoveReportsScaleUnits)
 {
     frmCanvasForm& form = *frmCanvas;

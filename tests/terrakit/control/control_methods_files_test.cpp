@@ -29,6 +29,8 @@ TEST_F(FileMethods, AddTrackReportsTheNewFile)
     const std::string path = fixture("three-points-with-time.gpx");
     Bstr file(path);
     EXPECT_EQ(callI2(87, {file.arg(), Variant::fromI2(0), Variant::fromI2(0)}), 0);
+    // This host shows no map: the new file's box is fitted into a single pixel, never into a
+    // negative size.
     EXPECT_EQ(stream(), R"(updateScale(400, 430, 0)
 updateLayer("<dir>/three-points-with-time.gpx", 222.2686, 3, 255, "0:02:00", 0, 0, 6668.057, "09-12-2021", 1, 0, 0)
 updateLayerP2(0, "0:02:00", "No time data", "No time data", "No time data", "0:02:00", "0:14:27", 6668.058, 0, 0, 222.2686, 0, 0, 0.02222686, 0.06339629)
@@ -36,7 +38,7 @@ updateTileSet(3)
 updateScale(400, 430, 0)
 updateLayer("<dir>/three-points-with-time.gpx", 222.2686, 3, 255, "0:02:00", 0, 0, 6668.057, "09-12-2021", 1, 0, 0)
 updateLayerP2(0, "0:02:00", "No time data", "No time data", "No time data", "0:02:00", "0:14:27", 6668.058, 0, 0, 222.2686, 0, 0, 0.02222686, 0.06339629)
-updateZoom(1)
+updateZoom(721.9074)
 updateTileSet(3)
 )");
 }
