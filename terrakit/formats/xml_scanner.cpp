@@ -817,9 +817,8 @@ std::string_view XmlScanner::readElementText()
     const std::string_view doc = document();
     size_t p = cursor_;
     while (p < doc.size()) {
-        size_t open = doc.find('<', p);
-        if (open == std::string_view::npos)
-            open = doc.size();
+        // Element texts are short: the block search inline costs less than a call per text.
+        const size_t open = static_cast<size_t>(findByte(doc.data() + p, doc.data() + doc.size(), '<') - doc.data());
         appendDecoded(text_, doc.substr(p, open - p), false);
         p = open;
         if (!startsWith(doc, p, kCdataStart))
