@@ -1,7 +1,7 @@
 # Seconds the longest suites took in a cold run on two processors under load (what counts is their
 # order): CTest starts the longest first, so that the two jobs end together instead of one long suite
 # running alone at the end. A suite not named here runs after these, in the order it was added.
-set(mw_suite_cost_PerFileWindowUnderXvfb 78)
+set(mw_suite_cost_PerFileWindowUnderXvfb 27)
 set(mw_suite_cost_OptionsUnderXvfb 61)
 set(mw_suite_cost_AnalysisUnderXvfb 58)
 set(mw_suite_cost_ProgramViewUnderXvfb 55)

@@ -5,9 +5,12 @@
 //     xvfb_trackwin_session <program> <folder for the PNGs> <file to open>
 // Prints one "step <name>: ..." line per step and "exit: <status>" at the end; a failed step
 // ends the session with "failed: <why>" and status 1.
+#include <QColor>
 #include <QString>
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <vector>
 
 #include "tests/app/support/xvfb_driver.h"
 
@@ -21,6 +24,8 @@ constexpr int kWindowMinHeight = 300;
 // The tab strip's row, from the window's inner top left corner.
 constexpr int kTabRowY = 20;
 constexpr int kTabSearchStep = 20;
+// A tab's border is a dark line down the strip; a letter's stroke is shorter than it.
+constexpr int kStripTop = 8, kStripBottom = 32, kBorderLeastRows = 14, kBorderContrast = 30;
 
 using Session = DriverSession;
 
@@ -80,19 +85,53 @@ bool openFile(Session& s, const std::string& path)
         s.waitUntil([&] { return s.other(300, 200) == XCB_WINDOW_NONE; });
 }
 
-// Clicks along the tab row right of the last tab until the page changes: the next tab.
-bool nextTab(Session& s, xcb_window_t window, int& x, QImage& page)
+// The columns where the tab strip has a border: darker than both neighbours in most of its rows.
+std::vector<int> tabBorders(const QImage& window)
+{
+    std::vector<int> borders;
+    for (int x = 1; x + 1 < window.width(); ++x) {
+        int rows = 0;
+        for (int y = kStripTop; y < std::min(kStripBottom, window.height()); ++y) {
+            const int here = qGray(window.pixel(x, y));
+            rows += here + kBorderContrast < qGray(window.pixel(x - 1, y)) &&
+                here + kBorderContrast < qGray(window.pixel(x + 1, y));
+        }
+        if (rows >= kBorderLeastRows)
+            borders.push_back(x);
+    }
+    return borders;
+}
+
+// Whether a click at x on the tab row shows another page; page is then the window with it.
+bool clickShowsAnotherPage(Session& s, xcb_window_t window, int x, QImage& page)
 {
     const QImage before = pageOf(page);
-    for (int tries = 0; tries < 20; ++tries) {
-        x += kTabSearchStep;
-        if (!clickAt(s.origin(window) + QPoint(x, kTabRowY), 1))
-            return false;
-        const QImage now = s.settled(window);
-        if (!now.isNull() && pageOf(now) != before) {
-            page = now;
+    if (!clickAt(s.origin(window) + QPoint(x, kTabRowY), 1))
+        return false;
+    const QImage now = s.settled(window);
+    if (now.isNull() || pageOf(now) == before)
+        return false;
+    page = now;
+    return true;
+}
+
+// The next tab right of x: the middle between the next two borders of the strip where they are
+// seen, else clicks along the row every few pixels until the page changes.
+bool nextTab(Session& s, xcb_window_t window, int& x, QImage& page)
+{
+    const std::vector<int> borders = tabBorders(page);
+    const auto next = std::upper_bound(borders.begin(), borders.end(), x);
+    if (next != borders.end() && next + 1 != borders.end()) {
+        const int middle = (*next + *(next + 1)) / 2;
+        if (clickShowsAnotherPage(s, window, middle, page)) {
+            x = middle;
             return true;
         }
+    }
+    for (int tries = 0; tries < 20; ++tries) {
+        x += kTabSearchStep;
+        if (clickShowsAnotherPage(s, window, x, page))
+            return true;
     }
     return false;
 }
