@@ -167,7 +167,8 @@ void frmLayerForm::download_Click(int Index)
         const std::string fileName = kGisRows[static_cast<size_t>(Index)].fileName;
         const std::string target = gisLocalTarget(fileName);
         const int result = runDownload(Index, fileName);
-        if (result == kGisDownloadCancelled)
+        // Closed while the file came: the window's rows were saved as it unloaded.
+        if (result == kGisDownloadCancelled || !IsLoaded())
             return;
         if (result != 0) {
             showGisDownloadFailed(result, kGisSiteFolder + fileName, target);

@@ -18,12 +18,17 @@ constexpr uint32_t kDownloadingMessageMs = 3000;
 constexpr size_t kMaxProxyHost = 1023;
 
 // Progress of the foreground download is shown to the host while this lives.
+// A call made while a download runs (the host's cancel, from its progress handler) leaves that
+// download's reports on: they are where the cancel is seen.
 class ProgressShown {
 public:
-    ProgressShown() { foregroundDownload().progressActive = true; }
-    ~ProgressShown() { foregroundDownload().progressActive = false; }
+    ProgressShown() : before_(foregroundDownload().progressActive.exchange(true)) { }
+    ~ProgressShown() { foregroundDownload().progressActive = before_; }
     ProgressShown(const ProgressShown&) = delete;
     ProgressShown& operator=(const ProgressShown&) = delete;
+
+private:
+    bool before_;
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 // say what failed.
 #include "app/mapsources/frmLayer.h"
 
+#include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -164,6 +166,55 @@ TEST_F(GisLayerDownload, AFailedDownloadKeepsTheFileThereAndSaysWhatFailed)
         EXPECT_EQ(plain.requestCount(), plainAsked) << "nothing is asked in clear";
     }
     EXPECT_EQ(gisFiles(), (std::set<std::string>{"wilderness.gpx", "city-large.gpx", "roads-small.gpx"}));
+}
+
+// A download ended while it is under way (the site sends the file a byte at a time and would take
+// minutes), by "Cancel" or by the window's close box: it ends there, nothing is asked, the file
+// already there is kept and no part of the new one is left beside it.
+TEST_F(GisLayerDownload, ADownloadEndedUnderWayKeepsTheFileThere)
+{
+    constexpr int kWildernessRow = 6;
+    constexpr size_t kBodyBytes = 200000;
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodyBytes) + "\r\n\r\n";
+    HttpTestServer slow(
+        [&](const Request&) { return Reply::trickle(head + std::string(kBodyBytes, ' '), std::chrono::milliseconds(1)); },
+        &certs);
+    useSite(true, slow.port());
+    std::filesystem::create_directories(gisFolder);
+    const std::string target = gisFolder + "/wilderness.gpx";
+    for (const bool byCloseBox : {false, true}) {
+        SCOPED_TRACE(byCloseBox ? "the close box" : "Cancel");
+        testing_support::writeFile(target, "previous file");
+        boxes->clear();
+        const size_t asked = slow.requestCount();
+        // Ended as the user ends it, once the download shows that it has begun.
+        bool ended = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (ended || !frmLayer.loaded() || !frmLayer->progressbar.Visible() || slow.requestCount() == asked)
+                return;
+            ended = true;
+            if (byCloseBox)
+                frmLayer->window()->close();
+            else
+                frmLayer->download(kWildernessRow).Click();
+        });
+        user.start(10);
+        frmLayer->download(kWildernessRow).Click();
+        user.stop();
+
+        EXPECT_TRUE(ended) << "the download ended before the user could end it";
+        EXPECT_EQ(frmLayer.loaded() != nullptr, !byCloseBox);
+        EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+        EXPECT_EQ(testing_support::readFile(target), "previous file");
+        EXPECT_EQ(gisFiles(), std::set<std::string>{"wilderness.gpx"});
+        EXPECT_EQ(slow.requestCount(), asked + 1);
+        if (!byCloseBox) {
+            EXPECT_FALSE(frmLayer->progressbar.Visible());
+            EXPECT_EQ(frmLayer->download(kWildernessRow).Caption(), "Download");
+            EXPECT_EQ(frmLayer->layercheck(kWildernessRow).Value(), forms::vbUnchecked);
+        }
+    }
 }
 
 // The view over the downloaded roads, drawn by the engine into a picture: with the row ticked the
