@@ -11,13 +11,10 @@
 // "exit: <status>"; a failed step ends the session with "failed: <why>" and status 1.
 #include <QImage>
 #include <QRect>
-#include <QString>
-#include <csignal>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include "tests/app/support/xvfb_driver.h"
-#include "tests/app/support/xvfb_frames.h"
+#include "tests/app/support/xvfb_shots.h"
 
 using namespace xvfbtest;
 
@@ -26,8 +23,6 @@ namespace {
 // Where the program looks for ExifTool, and what hides it.
 constexpr const char* kExifToolPath = "/usr/bin/exiftool";
 constexpr const char* kNothing = "/dev/null";
-// The pause between keys this session gives the program, in milliseconds.
-constexpr int kKeyDelay = 80;
 // The least size of a window the keys open (the tooltips and menus are smaller or are not ours).
 constexpr int kLeastWindowWidth = 200, kLeastWindowHeight = 100;
 // How long the folder chooser is given to answer a key before the key is pressed again.
@@ -54,9 +49,7 @@ constexpr CaptionPlace kNoticeCaptions[] = {{"heading", QRect(240, 240, 5400, 28
     {"program", QRect(240, 560, 5400, 285)}, {"package", QRect(240, 960, 5400, 1620)},
     {"ok", QRect(4440, 2700, 1200, 375)}};
 
-struct PhotoSession : DriverSession {
-    pid_t windowManager = 0;
-
+struct PhotoSession : FramedSession {
     // The program's framed window besides the ones named, at least a small dialog's size.
     xcb_window_t windowBesides(const std::vector<xcb_window_t>& besides)
     {
@@ -73,24 +66,7 @@ struct PhotoSession : DriverSession {
                 return true;
         return false;
     }
-    void endAll()
-    {
-        for (pid_t* p : {&pid, &windowManager})
-            if (*p > 0) {
-                kill(*p, SIGTERM);
-                int status = 0;
-                waitpid(*p, &status, 0);
-                *p = 0;
-            }
-    }
 };
-
-int fail(PhotoSession& s, const std::string& why)
-{
-    std::printf("failed: %s\n", why.c_str());
-    s.endAll();
-    return 1;
-}
 
 // Hides ExifTool in this mount namespace; answers what was done, or empty when it could not be.
 std::string hideExifTool()
@@ -102,20 +78,6 @@ std::string hideExifTool()
         return {};
     struct stat now {};
     return stat(kExifToolPath, &now) == 0 && !S_ISREG(now.st_mode) ? "hidden" : std::string();
-}
-
-// The window once two pictures in a row agree and show a drawn window.
-QImage settledFrame(PhotoSession& s, xcb_window_t window, bool& painted)
-{
-    QImage last, face;
-    painted = s.waitUntil([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        face = s.shot(window);
-        const bool same = drawnWindow(face) && face == last;
-        last = face;
-        return same;
-    });
-    return face;
 }
 
 QPoint onScreen(PhotoSession& s, xcb_window_t window, QPoint twips)
@@ -175,14 +137,14 @@ bool choosePhotoFolder(PhotoSession& s, xcb_window_t geotagging)
     if (!s.waitUntil([&] { return (chooser = s.windowBesides({s.main, geotagging})) != XCB_WINDOW_NONE; }))
         return false;
     bool painted = false;
-    settledFrame(s, frameAround(s.display, chooser), painted);
+    settledFrame(s, chooser, painted);
     std::printf("folder chooser open\n");
     // The chooser takes its keys once it has the focus; a key that came before is asked again.
     return s.waitUntil([&] {
         if (!s.showing(chooser))
             return true;
         s.focus(chooser);
-        pressKeys({"Return"}, kKeyDelay);
+        pressKeys({"Return"}, kFramedKeyDelayMs);
         return s.waitUntil([&] { return !s.showing(chooser); }, kChooserAnswer);
     });
 }
@@ -204,82 +166,54 @@ bool closeAndWait(PhotoSession& s, xcb_window_t window)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: xvfb_photos_session <program> <png folder> <gpx file>\n");
-        return 2;
-    }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     PhotoSession s;
-    s.shots = argv[2];
+    if (const int status = beginDriver(s, argc, argv, 3, "xvfb_photos_session <program> <png folder> <gpx file>", 3))
+        return status;
     const std::string hidden = hideExifTool();
     if (hidden.empty())
-        return fail(s, std::string("could not hide ") + kExifToolPath);
+        return failFramed(s, std::string("could not hide ") + kExifToolPath);
     std::printf("exiftool: %s\n", hidden.c_str());
-    s.display = openDisplay();
-    if (!s.display.x) {
-        std::fprintf(stderr, "no X display\n");
-        return 2;
-    }
-    s.deadline = Clock::now() + 3 * kGiveUpAfter;
-    if (!run({"openbox"}, &s.windowManager))
-        return fail(s, "openbox did not start");
-    if (!run({argv[1], argv[3]}, &s.pid))
-        return fail(s, "the program did not start");
-    if (!s.waitUntil([&] {
-            for (const TopWindow& w : framedClientsOf(s.display, s.pid))
-                if (w.width > 500)
-                    s.main = w.id;
-            return s.main != XCB_WINDOW_NONE;
-        }))
-        return fail(s, "no main window");
+    if (const std::string why = startFramed(s, {argv[1], argv[3]}); !why.empty())
+        return failFramed(s, why);
     // The file is loaded once the main window's picture stops changing.
     bool painted = false;
     settledFrame(s, s.main, painted);
 
     s.focus(s.main);
-    if (!pressKeys({"alt+a", "g"}, kKeyDelay))
-        return fail(s, "xdotool");
+    if (!pressKeys({"alt+a", "g"}, kFramedKeyDelayMs))
+        return failFramed(s, "xdotool");
     xcb_window_t geotagging = XCB_WINDOW_NONE;
     if (!s.waitUntil([&] { return (geotagging = s.windowBesides({s.main})) != XCB_WINDOW_NONE; }))
-        return fail(s, "Analysis > Geosnap opened no window");
+        return failFramed(s, "Analysis > Geosnap opened no window");
     settledFrame(s, geotagging, painted);
     std::printf("geotagging open\n");
     if (!choosePhotoFolder(s, geotagging))
-        return fail(s, "the photo folder chooser");
-    const QImage chosen = settledFrame(s, frameAround(s.display, geotagging), painted);
+        return failFramed(s, "the photo folder chooser");
+    const QImage chosen = settledFrame(s, geotagging, painted);
     s.save(chosen, "geotagging-folder-chosen");
     if (!beginWritingExif(s, geotagging))
-        return fail(s, "xdotool");
+        return failFramed(s, "xdotool");
     xcb_window_t notice = XCB_WINDOW_NONE;
     if (!s.waitUntil([&] { return (notice = s.windowBesides({s.main, geotagging})) != XCB_WINDOW_NONE; })) {
         s.save(s.shot(frameAround(s.display, geotagging)), "geotagging-without-notice");
-        return fail(s, "Begin Geosnap brought no notice");
+        return failFramed(s, "Begin Geosnap brought no notice");
     }
 
-    const xcb_window_t frame = frameAround(s.display, notice);
-    const QImage framed = settledFrame(s, frame, painted);
+    const QImage framed = settledFrame(s, notice, painted);
     s.save(framed, "exiftool-notice");
     std::printf("step notice: %dx%d %s %s\n", framed.width(), framed.height(), painted ? "drawn" : "black",
-        wholeOnScreen(s.display, frame) ? "on-screen" : "off-screen");
+        wholeOnScreen(s.display, frameAround(s.display, notice)) ? "on-screen" : "off-screen");
     const QImage client = s.shot(notice);
     for (const CaptionPlace& caption : kNoticeCaptions)
         std::printf("caption %s: %s\n", caption.name, captionState(client, captionArea(caption)).c_str());
 
     if (!clickAt(onScreen(s, notice, kOkButton)))
-        return fail(s, "xdotool");
+        return failFramed(s, "xdotool");
     if (!s.waitUntil([&] { return !s.showing(notice); }))
-        return fail(s, "the notice stayed after OK");
+        return failFramed(s, "the notice stayed after OK");
     std::printf("notice closed by OK\n");
     if (!closeAndWait(s, geotagging))
-        return fail(s, "the geotagging window did not close");
+        return failFramed(s, "the geotagging window did not close");
 
-    askToClose(s.display, s.main);
-    int status = 0;
-    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
-        return fail(s, "the program did not end");
-    s.pid = 0;
-    std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    s.endAll();
-    return 0;
+    return finishFramed(s);
 }
