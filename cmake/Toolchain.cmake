@@ -14,6 +14,12 @@ endif()
 option(MW_UNITY_BUILD "Compile targets as unity builds" ON)
 set(CMAKE_UNITY_BUILD ${MW_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+# The build check (a build type without flags of its own: no optimisation, no debug information)
+# spends most of its time parsing headers, so it takes four times as many sources a unit: its
+# engine and program compile in about 60 % of the processor time.
+if(CMAKE_BUILD_TYPE STREQUAL "BuildCheck")
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 32)
+endif()
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)

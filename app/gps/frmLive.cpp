@@ -37,7 +37,7 @@ void liveGpsComm(int job, int port, int kind, int baud, bool record)
 }
 
 // A position number as plain text, up to 15 significant digits.
-std::string plainNumber(double value)
+std::string positionText(double value)
 {
     QLocale user;
     user.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -357,8 +357,8 @@ void frmLiveForm::showFix(double north, double east, int16_t zoneNumber, float e
         return;
     }
     if (CoordinateType == 0) {
-        northing.Text(plainNumber(north));
-        easting.Text(plainNumber(east));
+        northing.Text(positionText(north));
+        easting.Text(positionText(east));
         zone.Text(std::to_string(zoneNumber));
     } else {
         northing.Text(FormatCoordinate(north, true));

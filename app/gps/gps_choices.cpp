@@ -112,7 +112,7 @@ namespace {
 
 std::optional<double> speedValue(const std::string& text) { return forms::ParseUserNumber(text); }
 
-std::string speedText(double value)
+std::string userSpeedText(double value)
 {
     if (value == std::floor(value) && std::fabs(value) < 1e15)
         return std::to_string(static_cast<long long>(value));
@@ -128,8 +128,8 @@ std::optional<std::string> FasterSpeed(const std::string& text)
     if (!v)
         return std::nullopt;
     if (*v == -1)
-        return speedText(1);
-    return speedText(*v >= 0 ? *v * 2 : *v / 2);
+        return userSpeedText(1);
+    return userSpeedText(*v >= 0 ? *v * 2 : *v / 2);
 }
 
 std::optional<std::string> SlowerSpeed(const std::string& text)
@@ -138,8 +138,8 @@ std::optional<std::string> SlowerSpeed(const std::string& text)
     if (!v)
         return std::nullopt;
     if (*v == 1)
-        return speedText(-1);
-    return speedText(*v >= 0 ? *v / 2 : *v * 2);
+        return userSpeedText(-1);
+    return userSpeedText(*v >= 0 ? *v / 2 : *v * 2);
 }
 
 std::optional<std::string> ReversedSpeed(const std::string& text)
@@ -147,7 +147,7 @@ std::optional<std::string> ReversedSpeed(const std::string& text)
     const std::optional<double> v = speedValue(text);
     if (!v)
         return std::nullopt;
-    return speedText(*v == 0 ? 0 : -*v);
+    return userSpeedText(*v == 0 ? 0 : -*v);
 }
 
 std::vector<std::string> SplitRaceRow(const std::string& row)

@@ -11,7 +11,7 @@ constexpr int kPageHeight = 5400;
 constexpr int kLabelHeight = 255;
 constexpr int kBoxHeight = 300;
 constexpr int kComboHeight = 315;
-constexpr int kButtonHeight = 375;
+constexpr int kPageButtonHeight = 375;
 constexpr int kSliderHeight = 400;
 constexpr int kColorBoxWidth = 400;
 constexpr int kColorBoxHeight = 285;
@@ -32,7 +32,7 @@ void check(forms::CheckBox& c, const std::string& caption, int left, int top, in
 void button(forms::CommandButton& b, const std::string& caption, int left, int top, int width)
 {
     b.Caption(caption);
-    b.Move(left, top, width, kButtonHeight);
+    b.Move(left, top, width, kPageButtonHeight);
 }
 
 void slider(forms::Slider& s, const SliderScale& scale, int left, int top, int width)

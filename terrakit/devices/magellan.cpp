@@ -22,7 +22,6 @@ constexpr int kMagellanWgs84 = 23;
 // The point and waypoint counts the unit's progress is measured against.
 constexpr int kMagellanTrackProgressSpan = 2020;
 constexpr int kMagellanWaypointProgressSpan = 505;
-constexpr size_t kMagellanTextLength = 20;
 
 int failMagellan(int16_t status, const char* line = nullptr)
 {

@@ -20,7 +20,6 @@ namespace terrakit {
 namespace {
 
 constexpr const char* kLogReaderName = "readTrack_LOG";
-constexpr size_t kMagellanTextLength = 20;
 // A longer layer name is cut to this many characters in a track file's name field.
 constexpr size_t kLogNameLength = 23;
 

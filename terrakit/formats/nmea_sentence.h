@@ -60,4 +60,7 @@ std::optional<int64_t> nmeaDateSeconds(std::string_view ddmmyy);
 // "," and "*" (which would end the field or the sentence) and line ends replaced by spaces.
 std::string nmeaFieldText(std::string_view text, size_t maxLength);
 
+// How long a name or comment a Magellan unit keeps in a sentence's text field.
+inline constexpr size_t kMagellanTextLength = 20;
+
 } // namespace terrakit
