@@ -9,6 +9,7 @@
 #include "platform/gfx/bands.h"
 #include "platform/gfx/blend.h"
 #include "platform/gfx/raster3d_eight.h"
+#include "platform/gfx/raster3d_masked.h"
 #include "platform/gfx/raster3d_four.h"
 #include "platform/gfx/vector_paths.h"
 #include "platform/port/simd.h"
@@ -411,8 +412,12 @@ struct ColorStep {
 #endif
 };
 
-// Eight: the eight-pixel spans of the AVX2 form, inlined (the caller is compiled for AVX2).
-template <BlendKind K, bool Textured, bool DepthTest, bool Eight = false>
+// Which vector form draws the replaced, textured, depth-tested spans: the four-pixel SSE2 form
+// alone, or before it the eight-pixel AVX2 form or the masked AVX-512 form, inlined (the caller
+// is then compiled for that instruction set).
+enum class SpanForm { Four, Eight, Masked };
+
+template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::Four>
 [[gnu::always_inline]] inline void rasterTriangleRows(const TriangleContext& ctx, const Corners& tri)
 {
     // Sort by y for the scanline walk; attribute planes do not depend on the order.
@@ -512,8 +517,10 @@ template <BlendKind K, bool Textured, bool DepthTest, bool Eight = false>
                 four::Steppers steppers{zv, zStep, _mm_setr_ps(iwv, uv, vv, 0.0f), attrStep, diffuseStep.value,
                     diffuseStep.delta, specularStep.value, specularStep.delta};
 #if MW_HAVE_AVX2_PATHS()
-                if constexpr (Eight)
+                if constexpr (Form == SpanForm::Eight)
                     eight::drawReplaceLessEqual(span, steppers, fourTexels);
+                if constexpr (Form == SpanForm::Masked)
+                    masked::drawReplaceLessEqual(span, steppers, fourTexels);
 #endif
                 if (span.x < span.end)
                     four::drawReplaceLessEqual(span, steppers, fourTexels);
@@ -578,7 +585,14 @@ void rasterTriangle(const TriangleContext& ctx, const Corners& tri)
 [[gnu::target("avx2"), gnu::flatten]] void rasterTexturedDepthTestedEight(
     const TriangleContext& ctx, const Corners& tri)
 {
-    rasterTriangleRows<BlendKind::Replace, true, true, true>(ctx, tri);
+    rasterTriangleRows<BlendKind::Replace, true, true, SpanForm::Eight>(ctx, tri);
+}
+
+// The same with the masked AVX-512 spans.
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::flatten]] void rasterTexturedDepthTestedMasked(
+    const TriangleContext& ctx, const Corners& tri)
+{
+    rasterTriangleRows<BlendKind::Replace, true, true, SpanForm::Masked>(ctx, tri);
 }
 #endif
 
@@ -610,6 +624,8 @@ TriangleFn pickTriangle(bool textured, bool depth)
 TriangleFn pickTriangle(BlendKind kind, bool textured, bool depth)
 {
 #if MW_HAVE_AVX2_PATHS()
+    if (kind == BlendKind::Replace && textured && depth && avx512Paths())
+        return rasterTexturedDepthTestedMasked;
     if (kind == BlendKind::Replace && textured && depth && avx2Paths())
         return rasterTexturedDepthTestedEight;
 #endif
