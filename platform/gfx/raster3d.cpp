@@ -487,6 +487,9 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
     // Depth steps in fixed point: 16-bit depth units with 14 fractional bits (room to spare).
     constexpr float kDepthScale = 65535.0f * 16384.0f;
     const int32_t zStep = static_cast<int32_t>(std::clamp(z.dx, -1.0f, 1.0f) * kDepthScale);
+#if MW_HAVE_AVX2_PATHS()
+    masked::TexelPrefetch texelPrefetch;
+#endif
     for (int y = yStart; y < yEnd; ++y) {
         double yc = y + 0.5;
         double xLong = v[0]->x + (yc - v[0]->y) * slopeLong;
@@ -520,7 +523,7 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
                 if constexpr (Form == SpanForm::Eight)
                     eight::drawReplaceLessEqual(span, steppers, fourTexels);
                 if constexpr (Form == SpanForm::Masked)
-                    masked::drawReplaceLessEqual(span, steppers, fourTexels);
+                    masked::drawReplaceLessEqual(span, steppers, fourTexels, texelPrefetch);
 #endif
                 if (span.x < span.end)
                     four::drawReplaceLessEqual(span, steppers, fourTexels);

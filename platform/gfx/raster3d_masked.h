@@ -72,7 +72,7 @@ using four::Texels;
 }
 
 // Bilinear samples at eight (u, v), as four::sampleBilinear takes four.
-[[MW_GFX_MASKED_TARGET]] inline __m256i sampleBilinear(const Texels& t, __m256 u, __m256 v)
+[[MW_GFX_MASKED_TARGET]] inline __m256i sampleBilinear(const Texels& t, __m256 u, __m256 v, __m256i& offsetsOut)
 {
     const __m256 width = _mm256_set1_ps(t.width), height = _mm256_set1_ps(t.height);
     const __m256 half = _mm256_set1_ps(0.5f), minusOne = _mm256_set1_ps(-1.0f), scale = _mm256_set1_ps(65536.0f);
@@ -100,6 +100,7 @@ using four::Texels;
     }
     const __m256i pitch = _mm256_set1_epi32(static_cast<int32_t>(t.pitch));
     const __m256i topOffsets = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), x);
+    offsetsOut = topOffsets;
     const __m512i top = loadPairs(t.texels, topOffsets);
     const __m512i bottom = loadPairs(t.texels + t.pitch, topOffsets);
 
@@ -176,12 +177,43 @@ struct ColorRamp {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
+// Fetches the texture's lines for a triangle's rows ahead of them. The texture is far larger than
+// the caches, and a row's texels lie about as far from the previous row's as those from the row
+// before: so from each row's first group on, the lines that group's pairs would have two rows
+// further down are fetched (its first and last pixel's, both texel rows), while this row and the
+// next are drawn. Only a hint: what is drawn does not depend on it.
+class TexelPrefetch {
+public:
+    [[MW_GFX_MASKED_TARGET]] void nextRows(const Texels& t, __m256i topOffsets)
+    {
+        const int32_t first = _mm256_cvtsi256_si32(topOffsets), last = _mm256_extract_epi32(topOffsets, 7);
+        if (rowStarts_ > 0) {
+            const intptr_t ahead = kRowsAhead * (static_cast<intptr_t>(first) - previousFirst_);
+            const intptr_t pitch = static_cast<intptr_t>(t.pitch);
+            // As addresses, not pointers into the level: a guess may lie outside it.
+            const uintptr_t base = reinterpret_cast<uintptr_t>(t.texels);
+            for (intptr_t at : {first + ahead, last + ahead, first + ahead + pitch, last + ahead + pitch})
+                _mm_prefetch(reinterpret_cast<const char*>(base + static_cast<uintptr_t>(at) * sizeof(uint32_t)),
+                    _MM_HINT_T0);
+        }
+        previousFirst_ = first;
+        ++rowStarts_;
+    }
+
+private:
+    static constexpr intptr_t kRowsAhead = 2;
+    int32_t previousFirst_ = 0;
+    int rowStarts_ = 0;
+};
+
 // Draws the whole span in groups of eight, the lanes past its end masked off (the depth and
 // target rows are neither read nor written there), and leaves span.x at its end. Should the span
 // pass the rows' limit, only whole groups are drawn, and span.x and the steppers are left at the
 // first pixel not drawn for the other forms to finish.
-[[MW_GFX_MASKED_TARGET]] inline void drawReplaceLessEqual(Span& spanInOut, Steppers& steppersInOut, const Texels& t)
+[[MW_GFX_MASKED_TARGET]] inline void drawReplaceLessEqual(
+    Span& spanInOut, Steppers& steppersInOut, const Texels& t, TexelPrefetch& prefetch)
 {
+    const int first = spanInOut.x;
     Span span = spanInOut;
     Steppers s = steppersInOut;
     const bool wholeSpan = span.end <= span.limit;
@@ -215,7 +247,10 @@ struct ColorRamp {
             continue;
         }
         const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), iw);
-        const __m256i texel = sampleBilinear(t, _mm256_mul_ps(u, w), _mm256_mul_ps(v, w));
+        __m256i offsets;
+        const __m256i texel = sampleBilinear(t, _mm256_mul_ps(u, w), _mm256_mul_ps(v, w), offsets);
+        if (span.x == first)
+            prefetch.nextRows(t, offsets);
         __m256i color = combine(span, texel, nextColors(s.diffuse, diffuseRamp, diffuseStep8));
         if (span.specular)
             color = _mm256_adds_epu8(color, nextColors(s.specular, specularRamp, specularStep8));
