@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -417,6 +418,14 @@ struct ColorStep {
 // is then compiled for that instruction set).
 enum class SpanForm { Four, Eight, Masked };
 
+// What the forms other than the masked one keep per triangle: nothing.
+struct NoTriangleSpans {
+    template <typename... Steps>
+    explicit NoTriangleSpans(const Steps&...)
+    {
+    }
+};
+
 template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::Four>
 [[gnu::always_inline]] inline void rasterTriangleRows(const TriangleContext& ctx, const Corners& tri)
 {
@@ -488,7 +497,8 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
     constexpr float kDepthScale = 65535.0f * 16384.0f;
     const int32_t zStep = static_cast<int32_t>(std::clamp(z.dx, -1.0f, 1.0f) * kDepthScale);
 #if MW_HAVE_AVX2_PATHS()
-    masked::TexelPrefetch texelPrefetch;
+    using MaskedSpans = std::conditional_t<Form == SpanForm::Masked, masked::TriangleSpans, NoTriangleSpans>;
+    MaskedSpans maskedSpans(diffuseColor.delta, specularColor.delta, zStep, specular);
 #endif
     for (int y = yStart; y < yEnd; ++y) {
         double yc = y + 0.5;
@@ -523,7 +533,7 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
                 if constexpr (Form == SpanForm::Eight)
                     eight::drawReplaceLessEqual(span, steppers, fourTexels);
                 if constexpr (Form == SpanForm::Masked)
-                    masked::drawReplaceLessEqual(span, steppers, fourTexels, texelPrefetch);
+                    masked::drawReplaceLessEqual(span, steppers, fourTexels, maskedSpans);
 #endif
                 if (span.x < span.end)
                     four::drawReplaceLessEqual(span, steppers, fourTexels);

@@ -206,28 +206,41 @@ private:
     int rowStarts_ = 0;
 };
 
+// What a triangle's rows share: the steps of eight pixels and to each of a group's lanes (worked
+// out once, not per row: the rows are few pixels long), and where the texture is fetched ahead.
+struct TriangleSpans {
+    __m256i zRamp, zStep8; // 0..7 steps of depth, eight steps
+    ColorRamp diffuseRamp, specularRamp;
+    __m128i diffuseStep8, specularStep8;
+    TexelPrefetch prefetch;
+
+    [[MW_GFX_MASKED_TARGET]] TriangleSpans(__m128i diffuseStep, __m128i specularStep, int32_t zStep, bool specular)
+        : zRamp(_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(zStep))),
+          zStep8(_mm256_set1_epi32(static_cast<int32_t>(8 * static_cast<uint32_t>(zStep)))),
+          diffuseRamp(colorRamp(diffuseStep)),
+          specularRamp(specular ? colorRamp(specularStep) : ColorRamp{}),
+          diffuseStep8(_mm_slli_epi32(diffuseStep, 3)),
+          specularStep8(_mm_slli_epi32(specularStep, 3))
+    {
+    }
+};
+
 // Draws the whole span in groups of eight, the lanes past its end masked off (the depth and
 // target rows are neither read nor written there), and leaves span.x at its end. Should the span
 // pass the rows' limit, only whole groups are drawn, and span.x and the steppers are left at the
 // first pixel not drawn for the other forms to finish.
 [[MW_GFX_MASKED_TARGET]] inline void drawReplaceLessEqual(
-    Span& spanInOut, Steppers& steppersInOut, const Texels& t, TexelPrefetch& prefetch)
+    Span& spanInOut, Steppers& steppersInOut, const Texels& t, TriangleSpans& triangle)
 {
     const int first = spanInOut.x;
     Span span = spanInOut;
     Steppers s = steppersInOut;
     const bool wholeSpan = span.end <= span.limit;
     const int end = wholeSpan ? span.end : span.x + std::max(0, span.limit - span.x) / 8 * 8;
-    const __m128i diffuseStep8 = _mm_slli_epi32(s.diffuseStep, 3), specularStep8 = _mm_slli_epi32(s.specularStep, 3);
-    const ColorRamp diffuseRamp = colorRamp(s.diffuseStep);
-    ColorRamp specularRamp{};
-    if (span.specular)
-        specularRamp = colorRamp(s.specularStep);
+    const __m128i diffuseStep8 = triangle.diffuseStep8, specularStep8 = triangle.specularStep8;
     const __m256i dstFill = _mm256_set1_epi32(static_cast<int32_t>(span.dstFill));
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const uint32_t zStep = static_cast<uint32_t>(s.zStep);
-    __m256i zLanes = _mm256_add_epi32(_mm256_set1_epi32(s.z), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(s.zStep)));
-    const __m256i zStep8 = _mm256_set1_epi32(static_cast<int32_t>(8 * zStep));
+    __m256i zLanes = _mm256_add_epi32(_mm256_set1_epi32(s.z), triangle.zRamp);
+    const __m256i zStep8 = triangle.zStep8;
     for (; span.x < end; span.x += 8) {
         const int left = end - span.x;
         const __mmask8 inSpan = left >= 8 ? 0xFF : static_cast<__mmask8>((1u << left) - 1);
@@ -250,10 +263,10 @@ private:
         __m256i offsets;
         const __m256i texel = sampleBilinear(t, _mm256_mul_ps(u, w), _mm256_mul_ps(v, w), offsets);
         if (span.x == first)
-            prefetch.nextRows(t, offsets);
-        __m256i color = combine(span, texel, nextColors(s.diffuse, diffuseRamp, diffuseStep8));
+            triangle.prefetch.nextRows(t, offsets);
+        __m256i color = combine(span, texel, nextColors(s.diffuse, triangle.diffuseRamp, diffuseStep8));
         if (span.specular)
-            color = _mm256_adds_epu8(color, nextColors(s.specular, specularRamp, specularStep8));
+            color = _mm256_adds_epu8(color, nextColors(s.specular, triangle.specularRamp, specularStep8));
         _mm256_mask_storeu_epi32(span.dst + span.x, pass, _mm256_or_si256(color, dstFill));
         if (span.zWrite)
             _mm_mask_storeu_epi16(depth, pass, z);
