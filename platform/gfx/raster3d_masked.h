@@ -48,9 +48,10 @@ using four::Texels;
 {
     alignas(32) int32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), offsets);
+    // The second pair is loaded straight into the upper half.
     auto pairs = [&](int i) {
-        const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[i]));
-        return _mm_unpacklo_epi64(first, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[i + 1])));
+        const __m128d first = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[i])));
+        return _mm_castpd_si128(_mm_loadh_pd(first, reinterpret_cast<const double*>(texels + at[i + 1])));
     };
     const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(0)), pairs(2), 1);
     const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(4)), pairs(6), 1);
@@ -88,9 +89,10 @@ using four::Texels;
     __m256i wv = _mm256_and_si256(_mm256_srli_epi32(fixedV, 8), byte);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i secondLastX = _mm256_set1_epi32(t.maxX - 1), secondLastY = _mm256_set1_epi32(t.maxY - 1);
-    const __mmask8 beforeX = _mm256_cmpgt_epi32_mask(zero, x), afterX = _mm256_cmpgt_epi32_mask(x, secondLastX);
-    const __mmask8 beforeY = _mm256_cmpgt_epi32_mask(zero, y), afterY = _mm256_cmpgt_epi32_mask(y, secondLastY);
-    if ((beforeX | afterX | beforeY | afterY) != 0) {
+    // Unsigned, an index before the first pair is past the last one as well: one comparison finds both.
+    if ((_mm256_cmpgt_epu32_mask(x, secondLastX) | _mm256_cmpgt_epu32_mask(y, secondLastY)) != 0) {
+        const __mmask8 beforeX = _mm256_cmpgt_epi32_mask(zero, x), afterX = _mm256_cmpgt_epi32_mask(x, secondLastX);
+        const __mmask8 beforeY = _mm256_cmpgt_epi32_mask(zero, y), afterY = _mm256_cmpgt_epi32_mask(y, secondLastY);
         // Pairs clamped to one edge texel move inside with the weight pinned to it (four::pairStart).
         const __m256i full = _mm256_set1_epi32(256);
         x = _mm256_mask_mov_epi32(_mm256_mask_mov_epi32(x, afterX, secondLastX), beforeX, zero);
