@@ -418,6 +418,9 @@ struct ColorStep {
 // is then compiled for that instruction set).
 enum class SpanForm { Four, Eight, Masked };
 
+// The shortest row the masked form draws (shorter ones go one pixel at a time).
+constexpr int kFewestMaskedPixels = 3;
+
 // What the forms other than the masked one keep per triangle: nothing.
 struct NoTriangleSpans {
     template <typename... Steps>
@@ -532,10 +535,13 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
 #if MW_HAVE_AVX2_PATHS()
                 if constexpr (Form == SpanForm::Eight)
                     eight::drawReplaceLessEqual(span, steppers, fourTexels);
+                // Rows of one or two pixels (a fifth of the terrain's) cost less one pixel at a
+                // time than as a group of eight; the masked form leaves nothing else to the others.
                 if constexpr (Form == SpanForm::Masked)
-                    masked::drawReplaceLessEqual(span, steppers, fourTexels, maskedSpans);
+                    if (span.end - span.x > kFewestMaskedPixels - 1)
+                        masked::drawReplaceLessEqual(span, steppers, fourTexels, maskedSpans);
 #endif
-                if (span.x < span.end)
+                if (Form != SpanForm::Masked && span.x < span.end)
                     four::drawReplaceLessEqual(span, steppers, fourTexels);
                 x = span.x;
                 zv = steppers.z;
