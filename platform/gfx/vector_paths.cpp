@@ -54,4 +54,6 @@ void allowAvx512Paths(bool allowed)
     chooseAvx512();
 }
 
+bool avx512PathsAllowed() { return avx512Allowed.load(); }
+
 } // namespace gfx

@@ -26,6 +26,8 @@ inline bool avx512Paths() { return detail::avx512Chosen.load(std::memory_order_r
 // False: the AVX2 forms (or older) even where the processor has AVX-512. True: AVX-512 where it is
 // and the AVX2 forms are allowed.
 void allowAvx512Paths(bool allowed);
+// What allowAvx512Paths last said (at start: whether the switch is unset), whatever the AVX2 choice.
+bool avx512PathsAllowed();
 bool processorHasAvx512();
 
 } // namespace gfx

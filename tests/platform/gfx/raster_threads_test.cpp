@@ -241,10 +241,10 @@ private:
     bool saved_;
 };
 
-// Sets whether the AVX-512 forms run for one scope.
+// Sets whether the AVX-512 forms may run for one scope (they run only where the AVX2 forms do).
 class Avx512Choice {
 public:
-    explicit Avx512Choice(bool allowed) : saved_(avx512Paths())
+    explicit Avx512Choice(bool allowed) : saved_(avx512PathsAllowed())
     {
         allowAvx512Paths(allowed);
     }
@@ -390,6 +390,7 @@ TEST(RasterVectorPaths, AllowingAvx2AgainBringsBackTheAvx512Choice)
 {
     if (!processorHasAvx512())
         GTEST_SKIP() << "no AVX-512 forms on this processor or in this build";
+    Avx2Choice avx2On(true);
     Avx512Choice avx512(true);
     {
         Avx2Choice avx2(false);
@@ -399,6 +400,18 @@ TEST(RasterVectorPaths, AllowingAvx2AgainBringsBackTheAvx512Choice)
     allowAvx512Paths(false);
     EXPECT_FALSE(avx512Paths());
     EXPECT_TRUE(avx2Paths());
+}
+
+TEST(RasterVectorPaths, ComparingTheFormsLeavesTheChoiceAsItWas)
+{
+    const bool avx2 = avx2Paths(), avx512 = avx512Paths(), allowed = avx512PathsAllowed();
+    {
+        Avx2Choice noAvx2(false);
+        Avx512Choice noAvx512(false);
+    }
+    EXPECT_EQ(avx2Paths(), avx2);
+    EXPECT_EQ(avx512Paths(), avx512);
+    EXPECT_EQ(avx512PathsAllowed(), allowed);
 }
 
 TEST(RasterVectorPaths, PinnedFramesKeepTheirFingerprintWithoutAvx2)
