@@ -10,8 +10,8 @@
 #include "platform/gfx/bands.h"
 #include "platform/gfx/blend.h"
 #include "platform/gfx/raster3d_eight.h"
-#include "platform/gfx/raster3d_masked.h"
 #include "platform/gfx/raster3d_four.h"
+#include "platform/gfx/raster3d_masked.h"
 #include "platform/gfx/vector_paths.h"
 #include "platform/port/simd.h"
 

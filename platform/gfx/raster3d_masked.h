@@ -110,11 +110,12 @@ using four::Texels;
     // across) hold pixel i's. Each pixel's 128-bit lane takes its own: the weight down in every
     // word, 256 - wu for the left texel's words and wu for the right's.
     const __m512i down = _mm512_castsi256_si512(wv);
-    const __m512i across = _mm512_inserti64x4(_mm512_castsi256_si512(wu), _mm256_sub_epi32(_mm256_set1_epi32(256), wu), 1);
-    const __m512i downPick = _mm512_set_epi16(6, 6, 6, 6, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2,
-        0, 0, 0, 0, 0, 0, 0, 0);
-    const __m512i acrossPick = _mm512_set_epi16(6, 6, 6, 6, 22, 22, 22, 22, 4, 4, 4, 4, 20, 20, 20, 20, 2, 2, 2, 2,
-        18, 18, 18, 18, 0, 0, 0, 0, 16, 16, 16, 16);
+    const __m512i across =
+        _mm512_inserti64x4(_mm512_castsi256_si512(wu), _mm256_sub_epi32(_mm256_set1_epi32(256), wu), 1);
+    const __m512i downPick = _mm512_set_epi16(
+        6, 6, 6, 6, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i acrossPick = _mm512_set_epi16(
+        6, 6, 6, 6, 22, 22, 22, 22, 4, 4, 4, 4, 20, 20, 20, 20, 2, 2, 2, 2, 18, 18, 18, 18, 0, 0, 0, 0, 16, 16, 16, 16);
     const __m512i eight = _mm512_set1_epi16(8);
     const __m512i downLow = _mm512_permutexvar_epi16(downPick, down);
     const __m512i downHigh = _mm512_permutexvar_epi16(_mm512_add_epi16(downPick, eight), down);
@@ -230,10 +231,8 @@ struct TriangleSpans {
     [[MW_GFX_MASKED_TARGET]] TriangleSpans(__m128i diffuseStep, __m128i specularStep, int32_t zStep, bool specular)
         : zRamp(_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(zStep))),
           zStep8(_mm256_set1_epi32(static_cast<int32_t>(8 * static_cast<uint32_t>(zStep)))),
-          diffuseRamp(colorRamp(diffuseStep)),
-          specularRamp(specular ? colorRamp(specularStep) : ColorRamp{}),
-          diffuseStep8(_mm_slli_epi32(diffuseStep, 3)),
-          specularStep8(_mm_slli_epi32(specularStep, 3))
+          diffuseRamp(colorRamp(diffuseStep)), specularRamp(specular ? colorRamp(specularStep) : ColorRamp{}),
+          diffuseStep8(_mm_slli_epi32(diffuseStep, 3)), specularStep8(_mm_slli_epi32(specularStep, 3))
     {
     }
 };

@@ -20,9 +20,9 @@ bool processorHasAvx2()
 bool processorHasAvx512()
 {
 #if MW_HAVE_AVX2_PATHS()
-    static const bool has = (__builtin_cpu_init(), processorHasAvx2() && __builtin_cpu_supports("avx512f") &&
-        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-        __builtin_cpu_supports("avx512vl"));
+    static const bool has = (__builtin_cpu_init(),
+        processorHasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"));
     return has;
 #else
     return false;

@@ -244,10 +244,7 @@ private:
 // Sets whether the AVX-512 forms may run for one scope (they run only where the AVX2 forms do).
 class Avx512Choice {
 public:
-    explicit Avx512Choice(bool allowed) : saved_(avx512PathsAllowed())
-    {
-        allowAvx512Paths(allowed);
-    }
+    explicit Avx512Choice(bool allowed) : saved_(avx512PathsAllowed()) { allowAvx512Paths(allowed); }
     ~Avx512Choice() { allowAvx512Paths(saved_); }
 
 private:
@@ -379,9 +376,8 @@ TEST(RasterVectorPaths, MaskedFormsDrawWhatTheFourAndEightPixelFormsDraw)
             const int first = firstDifference(frames[form], frames[2]);
             EXPECT_EQ(first, -1) << scene.name << " differs from the " << (form ? "eight" : "four")
                                  << "-pixel forms first at x = " << first % scene.width
-                                 << ", y = " << first / scene.width << ": "
-                                 << (first >= 0 ? frames[form][first] : 0) << " against "
-                                 << (first >= 0 ? frames[2][first] : 0);
+                                 << ", y = " << first / scene.width << ": " << (first >= 0 ? frames[form][first] : 0)
+                                 << " against " << (first >= 0 ? frames[2][first] : 0);
         }
     }
 }
