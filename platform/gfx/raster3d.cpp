@@ -78,29 +78,40 @@ public:
         toLight_ = normalize(s.light.direction * -1.0f);
         const RenderStates& st = s.states;
         ambient_ = {redOf(st.ambient) / 255.0f, greenOf(st.ambient) / 255.0f, blueOf(st.ambient) / 255.0f, 1};
+        // What every vertex of the call shares, worked out once (the same operations in the same
+        // order as per vertex: the products below are the left-hand ones of the vertex's).
+        const Material& m = s.material;
+        unlit_ = {m.emissive.r + m.ambient.r * (ambient_.r + s.light.ambient.r),
+            m.emissive.g + m.ambient.g * (ambient_.g + s.light.ambient.g),
+            m.emissive.b + m.ambient.b * (ambient_.b + s.light.ambient.b), 0};
+        diffuse_ = {
+            m.diffuse.r * s.light.diffuse.r, m.diffuse.g * s.light.diffuse.g, m.diffuse.b * s.light.diffuse.b, 0};
+        alpha_ = clamp01(m.diffuse.a) * 255;
+        lit_ = st.lighting;
+        normalize_ = st.normalizeNormals;
+        lightEnabled_ = s.lightEnabled;
+        highlights_ = st.specularEnable && m.power > 0;
     }
 
     void apply(const Vertex& v, ClipVertex& out) const
     {
-        const Material& m = s_.material;
-        if (!s_.states.lighting) {
+        if (!lit_) {
             out.r = out.g = out.b = out.a = 255;
             out.sr = out.sg = out.sb = 0;
             return;
         }
         Vec3 n = transformNormal(v.normal, normalMatrix_);
-        if (s_.states.normalizeNormals)
+        if (normalize_)
             n = normalize(n);
-        float r = m.emissive.r + m.ambient.r * (ambient_.r + s_.light.ambient.r);
-        float g = m.emissive.g + m.ambient.g * (ambient_.g + s_.light.ambient.g);
-        float b = m.emissive.b + m.ambient.b * (ambient_.b + s_.light.ambient.b);
+        float r = unlit_.r, g = unlit_.g, b = unlit_.b;
         float sr = 0, sg = 0, sb = 0;
-        if (s_.lightEnabled) {
+        if (lightEnabled_) {
             float ndotl = std::max(0.0f, dot(n, toLight_));
-            r += m.diffuse.r * s_.light.diffuse.r * ndotl;
-            g += m.diffuse.g * s_.light.diffuse.g * ndotl;
-            b += m.diffuse.b * s_.light.diffuse.b * ndotl;
-            if (s_.states.specularEnable && ndotl > 0 && m.power > 0) {
+            r += diffuse_.r * ndotl;
+            g += diffuse_.g * ndotl;
+            b += diffuse_.b * ndotl;
+            if (highlights_ && ndotl > 0) {
+                const Material& m = s_.material;
                 Vec3 world = transformCoord(v.position, s_.world);
                 Vec3 h = normalize(normalize(eye_ - world) + toLight_);
                 float ndoth = std::max(0.0f, dot(n, h));
@@ -113,7 +124,7 @@ public:
         out.r = clamp01(r) * 255;
         out.g = clamp01(g) * 255;
         out.b = clamp01(b) * 255;
-        out.a = clamp01(m.diffuse.a) * 255;
+        out.a = alpha_;
         out.sr = clamp01(sr) * 255;
         out.sg = clamp01(sg) * 255;
         out.sb = clamp01(sb) * 255;
@@ -125,6 +136,9 @@ private:
     Vec3 eye_{};
     Vec3 toLight_{};
     ColorValue ambient_;
+    ColorValue unlit_, diffuse_; // emissive and ambient light; diffuse material times light
+    float alpha_ = 0;
+    bool lit_ = false, normalize_ = false, lightEnabled_ = false, highlights_ = false;
 };
 
 // Sutherland-Hodgman against one plane given as a distance function (inside where >= 0).
