@@ -514,8 +514,9 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
     constexpr float kDepthScale = 65535.0f * 16384.0f;
     const int32_t zStep = static_cast<int32_t>(std::clamp(z.dx, -1.0f, 1.0f) * kDepthScale);
 #if MW_HAVE_AVX2_PATHS()
-    using MaskedSpans = std::conditional_t<Form == SpanForm::Masked, masked::TriangleSpans, NoTriangleSpans>;
-    MaskedSpans maskedSpans(diffuseColor.delta, specularColor.delta, zStep, specular);
+    using TriangleSpans = std::conditional_t<Form == SpanForm::Masked, masked::TriangleSpans,
+        std::conditional_t<Form == SpanForm::Eight, eight::TexelPrefetch, NoTriangleSpans>>;
+    TriangleSpans triangleSpans(diffuseColor.delta, specularColor.delta, zStep, specular);
 #endif
     for (int y = yStart; y < yEnd; ++y) {
         double yc = y + 0.5;
@@ -548,12 +549,12 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
                     diffuseStep.delta, specularStep.value, specularStep.delta};
 #if MW_HAVE_AVX2_PATHS()
                 if constexpr (Form == SpanForm::Eight)
-                    eight::drawReplaceLessEqual(span, steppers, fourTexels);
+                    eight::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
                 // Rows of one or two pixels (a fifth of the terrain's) cost less one pixel at a
                 // time than as a group of eight; the masked form leaves nothing else to the others.
                 if constexpr (Form == SpanForm::Masked)
                     if (span.end - span.x > kFewestMaskedPixels - 1)
-                        masked::drawReplaceLessEqual(span, steppers, fourTexels, maskedSpans);
+                        masked::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
 #endif
                 if (Form != SpanForm::Masked && span.x < span.end)
                     four::drawReplaceLessEqual(span, steppers, fourTexels);

@@ -6,6 +6,7 @@
 // a mask, and the loads and stores of the depth and target rows take that mask, so that a
 // group may end anywhere. A triangle's rows are mostly short (six or seven pixels), so the whole
 // row goes in groups of eight, the last one masked, with no four-pixel or one-pixel tail.
+#include "platform/gfx/raster3d_eight.h"
 #include "platform/gfx/raster3d_four.h"
 
 #if MW_HAVE_AVX2_PATHS()
@@ -180,53 +181,13 @@ struct ColorRamp {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
-// Fetches the texture's lines ahead of the rows that will read them. The texture is far larger
-// than the caches, and its lines otherwise come from memory when a row first reaches them. A
-// row's texels lie about as far from the previous row's as those from the row before, so from each
-// row's first group on, the lines that group's pairs would have two rows further down are fetched
-// (at its first and last pixel, both texel rows); and the line just past its last pixel, which
-// the next triangle of the strip, beside this one, mostly reads. Only a hint: what is drawn does
-// not depend on it (the terrain frame on one core some 5 per cent faster, more on a busy machine).
-class TexelPrefetch {
-public:
-    [[MW_GFX_MASKED_TARGET]] void nextRows(const Texels& t, __m256i topOffsets)
-    {
-        const intptr_t first = _mm256_cvtsi256_si32(topOffsets), last = _mm256_extract_epi32(topOffsets, 7);
-        const intptr_t pitch = static_cast<intptr_t>(t.pitch);
-        constexpr intptr_t kLine = 64 / sizeof(uint32_t);
-        fetch(t, last + kLine);
-        fetch(t, last + kLine + pitch);
-        if (rowStarts_ > 0) {
-            const intptr_t ahead = kRowsAhead * (first - previousFirst_);
-            fetch(t, first + ahead);
-            fetch(t, last + ahead);
-            fetch(t, first + ahead + pitch);
-            fetch(t, last + ahead + pitch);
-        }
-        previousFirst_ = first;
-        ++rowStarts_;
-    }
-
-private:
-    static constexpr intptr_t kRowsAhead = 2;
-    intptr_t previousFirst_ = 0;
-    int rowStarts_ = 0;
-
-    // As an address, not a pointer into the level: a guess may lie outside it.
-    [[MW_GFX_MASKED_TARGET]] static void fetch(const Texels& t, intptr_t texel)
-    {
-        const uintptr_t at = reinterpret_cast<uintptr_t>(t.texels) + static_cast<uintptr_t>(texel) * sizeof(uint32_t);
-        _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
-    }
-};
-
 // What a triangle's rows share: the steps of eight pixels and to each of a group's lanes (worked
 // out once, not per row: the rows are few pixels long), and where the texture is fetched ahead.
 struct TriangleSpans {
     __m256i zRamp, zStep8; // 0..7 steps of depth, eight steps
     ColorRamp diffuseRamp, specularRamp;
     __m128i diffuseStep8, specularStep8;
-    TexelPrefetch prefetch;
+    eight::TexelPrefetch prefetch;
 
     [[MW_GFX_MASKED_TARGET]] TriangleSpans(__m128i diffuseStep, __m128i specularStep, int32_t zStep, bool specular)
         : zRamp(_mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(zStep))),
