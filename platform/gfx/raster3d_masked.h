@@ -5,7 +5,8 @@
 // it one instruction does: a group's channels in 16 bits fill one register, the lanes drawn are
 // a mask, and the loads and stores of the depth and target rows take that mask, so that a
 // group may end anywhere. A triangle's rows are mostly short (six or seven pixels), so the whole
-// row goes in groups of eight, the last one masked, with no four-pixel or one-pixel tail.
+// row goes in groups of eight, the last one masked, with no four-pixel or one-pixel tail (the
+// rasteriser leaves rows of one or two pixels to its one-pixel loop, where they cost less).
 #include "platform/gfx/raster3d_eight.h"
 #include "platform/gfx/raster3d_four.h"
 
