@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/gfx/blend.h"
 #include "platform/gfx/raster3d_eight.h"
 #include "platform/gfx/raster3d_four.h"
+#include "platform/gfx/raster3d_masked.h"
 #include "platform/gfx/vector_paths.h"
 #include "platform/port/simd.h"
 
@@ -76,29 +78,40 @@ public:
         toLight_ = normalize(s.light.direction * -1.0f);
         const RenderStates& st = s.states;
         ambient_ = {redOf(st.ambient) / 255.0f, greenOf(st.ambient) / 255.0f, blueOf(st.ambient) / 255.0f, 1};
+        // What every vertex of the call shares, worked out once (the same operations in the same
+        // order as per vertex: the products below are the left-hand ones of the vertex's).
+        const Material& m = s.material;
+        unlit_ = {m.emissive.r + m.ambient.r * (ambient_.r + s.light.ambient.r),
+            m.emissive.g + m.ambient.g * (ambient_.g + s.light.ambient.g),
+            m.emissive.b + m.ambient.b * (ambient_.b + s.light.ambient.b), 0};
+        diffuse_ = {
+            m.diffuse.r * s.light.diffuse.r, m.diffuse.g * s.light.diffuse.g, m.diffuse.b * s.light.diffuse.b, 0};
+        alpha_ = clamp01(m.diffuse.a) * 255;
+        lit_ = st.lighting;
+        normalize_ = st.normalizeNormals;
+        lightEnabled_ = s.lightEnabled;
+        highlights_ = st.specularEnable && m.power > 0;
     }
 
     void apply(const Vertex& v, ClipVertex& out) const
     {
-        const Material& m = s_.material;
-        if (!s_.states.lighting) {
+        if (!lit_) {
             out.r = out.g = out.b = out.a = 255;
             out.sr = out.sg = out.sb = 0;
             return;
         }
         Vec3 n = transformNormal(v.normal, normalMatrix_);
-        if (s_.states.normalizeNormals)
+        if (normalize_)
             n = normalize(n);
-        float r = m.emissive.r + m.ambient.r * (ambient_.r + s_.light.ambient.r);
-        float g = m.emissive.g + m.ambient.g * (ambient_.g + s_.light.ambient.g);
-        float b = m.emissive.b + m.ambient.b * (ambient_.b + s_.light.ambient.b);
+        float r = unlit_.r, g = unlit_.g, b = unlit_.b;
         float sr = 0, sg = 0, sb = 0;
-        if (s_.lightEnabled) {
+        if (lightEnabled_) {
             float ndotl = std::max(0.0f, dot(n, toLight_));
-            r += m.diffuse.r * s_.light.diffuse.r * ndotl;
-            g += m.diffuse.g * s_.light.diffuse.g * ndotl;
-            b += m.diffuse.b * s_.light.diffuse.b * ndotl;
-            if (s_.states.specularEnable && ndotl > 0 && m.power > 0) {
+            r += diffuse_.r * ndotl;
+            g += diffuse_.g * ndotl;
+            b += diffuse_.b * ndotl;
+            if (highlights_ && ndotl > 0) {
+                const Material& m = s_.material;
                 Vec3 world = transformCoord(v.position, s_.world);
                 Vec3 h = normalize(normalize(eye_ - world) + toLight_);
                 float ndoth = std::max(0.0f, dot(n, h));
@@ -111,7 +124,7 @@ public:
         out.r = clamp01(r) * 255;
         out.g = clamp01(g) * 255;
         out.b = clamp01(b) * 255;
-        out.a = clamp01(m.diffuse.a) * 255;
+        out.a = alpha_;
         out.sr = clamp01(sr) * 255;
         out.sg = clamp01(sg) * 255;
         out.sb = clamp01(sb) * 255;
@@ -123,6 +136,9 @@ private:
     Vec3 eye_{};
     Vec3 toLight_{};
     ColorValue ambient_;
+    ColorValue unlit_, diffuse_; // emissive and ambient light; diffuse material times light
+    float alpha_ = 0;
+    bool lit_ = false, normalize_ = false, lightEnabled_ = false, highlights_ = false;
 };
 
 // Sutherland-Hodgman against one plane given as a distance function (inside where >= 0).
@@ -411,8 +427,23 @@ struct ColorStep {
 #endif
 };
 
-// Eight: the eight-pixel spans of the AVX2 form, inlined (the caller is compiled for AVX2).
-template <BlendKind K, bool Textured, bool DepthTest, bool Eight = false>
+// Which vector form draws the replaced, textured, depth-tested spans: the four-pixel SSE2 form
+// alone, or before it the eight-pixel AVX2 form or the masked AVX-512 form, inlined (the caller
+// is then compiled for that instruction set).
+enum class SpanForm { Four, Eight, Masked };
+
+// The shortest row the masked form draws (shorter ones go one pixel at a time).
+constexpr int kFewestMaskedPixels = 3;
+
+// What the forms other than the masked one keep per triangle: nothing.
+struct NoTriangleSpans {
+    template <typename... Steps>
+    explicit NoTriangleSpans(const Steps&...)
+    {
+    }
+};
+
+template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::Four>
 [[gnu::always_inline]] inline void rasterTriangleRows(const TriangleContext& ctx, const Corners& tri)
 {
     // Sort by y for the scanline walk; attribute planes do not depend on the order.
@@ -482,6 +513,11 @@ template <BlendKind K, bool Textured, bool DepthTest, bool Eight = false>
     // Depth steps in fixed point: 16-bit depth units with 14 fractional bits (room to spare).
     constexpr float kDepthScale = 65535.0f * 16384.0f;
     const int32_t zStep = static_cast<int32_t>(std::clamp(z.dx, -1.0f, 1.0f) * kDepthScale);
+#if MW_HAVE_AVX2_PATHS()
+    using TriangleSpans = std::conditional_t<Form == SpanForm::Masked, masked::TriangleSpans,
+        std::conditional_t<Form == SpanForm::Eight, eight::TexelPrefetch, NoTriangleSpans>>;
+    TriangleSpans triangleSpans(diffuseColor.delta, specularColor.delta, zStep, specular);
+#endif
     for (int y = yStart; y < yEnd; ++y) {
         double yc = y + 0.5;
         double xLong = v[0]->x + (yc - v[0]->y) * slopeLong;
@@ -512,10 +548,15 @@ template <BlendKind K, bool Textured, bool DepthTest, bool Eight = false>
                 four::Steppers steppers{zv, zStep, _mm_setr_ps(iwv, uv, vv, 0.0f), attrStep, diffuseStep.value,
                     diffuseStep.delta, specularStep.value, specularStep.delta};
 #if MW_HAVE_AVX2_PATHS()
-                if constexpr (Eight)
-                    eight::drawReplaceLessEqual(span, steppers, fourTexels);
+                if constexpr (Form == SpanForm::Eight)
+                    eight::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
+                // Rows of one or two pixels (a fifth of the terrain's) cost less one pixel at a
+                // time than as a group of eight; the masked form leaves nothing else to the others.
+                if constexpr (Form == SpanForm::Masked)
+                    if (span.end - span.x > kFewestMaskedPixels - 1)
+                        masked::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
 #endif
-                if (span.x < span.end)
+                if (Form != SpanForm::Masked && span.x < span.end)
                     four::drawReplaceLessEqual(span, steppers, fourTexels);
                 x = span.x;
                 zv = steppers.z;
@@ -578,7 +619,14 @@ void rasterTriangle(const TriangleContext& ctx, const Corners& tri)
 [[gnu::target("avx2"), gnu::flatten]] void rasterTexturedDepthTestedEight(
     const TriangleContext& ctx, const Corners& tri)
 {
-    rasterTriangleRows<BlendKind::Replace, true, true, true>(ctx, tri);
+    rasterTriangleRows<BlendKind::Replace, true, true, SpanForm::Eight>(ctx, tri);
+}
+
+// The same with the masked AVX-512 spans.
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::flatten]] void rasterTexturedDepthTestedMasked(
+    const TriangleContext& ctx, const Corners& tri)
+{
+    rasterTriangleRows<BlendKind::Replace, true, true, SpanForm::Masked>(ctx, tri);
 }
 #endif
 
@@ -610,6 +658,8 @@ TriangleFn pickTriangle(bool textured, bool depth)
 TriangleFn pickTriangle(BlendKind kind, bool textured, bool depth)
 {
 #if MW_HAVE_AVX2_PATHS()
+    if (kind == BlendKind::Replace && textured && depth && avx512Paths())
+        return rasterTexturedDepthTestedMasked;
     if (kind == BlendKind::Replace && textured && depth && avx2Paths())
         return rasterTexturedDepthTestedEight;
 #endif

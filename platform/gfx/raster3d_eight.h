@@ -38,17 +38,21 @@ using four::Texels;
     v = _mm256_set_m128(vHigh, vLow);
 }
 
-// Four texel pairs (x, x + 1) of each half at the offsets, split into left and right texels.
+// The texel pairs (x, x + 1) at eight offsets, split into the eight left and the eight right
+// texels. Eight loads of 64 bits each: the AVX2 gather instructions took longer on the processors
+// measured (AMD Zen 5: the terrain frame 9 per cent slower than with these loads).
 [[gnu::target("avx2")]] inline void gatherPairs(const uint32_t* texels, __m256i offsets, __m256i& left, __m256i& right)
 {
-    const auto* base = reinterpret_cast<const long long*>(texels);
-    __m256i low = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(offsets), 4);
-    __m256i high = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(offsets, 1), 4);
-    // Per 128-bit half: the left texels of two pairs of each, then back into pixel order.
-    __m256 l = _mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _MM_SHUFFLE(2, 0, 2, 0));
-    __m256 r = _mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _MM_SHUFFLE(3, 1, 3, 1));
-    left = _mm256_permute4x64_epi64(_mm256_castps_si256(l), _MM_SHUFFLE(3, 1, 2, 0));
-    right = _mm256_permute4x64_epi64(_mm256_castps_si256(r), _MM_SHUFFLE(3, 1, 2, 0));
+    __m128i lo = _mm256_castsi256_si128(offsets), hi = _mm256_extracti128_si256(offsets, 1);
+    auto pair = [&](int at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at)); };
+    __m128i a0 = pair(_mm_cvtsi128_si32(lo)), a1 = pair(_mm_extract_epi32(lo, 1));
+    __m128i a2 = pair(_mm_extract_epi32(lo, 2)), a3 = pair(_mm_extract_epi32(lo, 3));
+    __m128i b0 = pair(_mm_cvtsi128_si32(hi)), b1 = pair(_mm_extract_epi32(hi, 1));
+    __m128i b2 = pair(_mm_extract_epi32(hi, 2)), b3 = pair(_mm_extract_epi32(hi, 3));
+    __m256i p01 = _mm256_set_m128i(_mm_unpacklo_epi32(b0, b1), _mm_unpacklo_epi32(a0, a1));
+    __m256i p23 = _mm256_set_m128i(_mm_unpacklo_epi32(b2, b3), _mm_unpacklo_epi32(a2, a3));
+    left = _mm256_unpacklo_epi64(p01, p23);
+    right = _mm256_unpackhi_epi64(p01, p23);
 }
 
 // Two pixels' bilinear blends per 128-bit half in 16-bit lanes: down first, then across.
@@ -73,7 +77,7 @@ using four::Texels;
 }
 
 // Bilinear samples at eight (u, v), as four::sampleBilinear takes four.
-[[gnu::target("avx2")]] inline __m256i sampleBilinear(const Texels& t, __m256 u, __m256 v)
+[[gnu::target("avx2")]] inline __m256i sampleBilinear(const Texels& t, __m256 u, __m256 v, __m256i& topOut)
 {
     const __m256 width = _mm256_set1_ps(t.width), height = _mm256_set1_ps(t.height);
     const __m256 half = _mm256_set1_ps(0.5f), minusOne = _mm256_set1_ps(-1.0f), scale = _mm256_set1_ps(65536.0f);
@@ -104,6 +108,7 @@ using four::Texels;
     const __m256i pitch = _mm256_set1_epi32(static_cast<int32_t>(t.pitch));
     __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), x);
     __m256i p00, p01, p10, p11;
+    topOut = top;
     gatherPairs(t.texels, top, p00, p01);
     gatherPairs(t.texels, _mm256_add_epi32(top, pitch), p10, p11);
 
@@ -143,11 +148,60 @@ using four::Texels;
     return _mm256_set_m128i(high, low);
 }
 
+// Fetches the texture's lines ahead of the rows that will read them. The texture is far larger
+// than the caches, and its lines otherwise come from memory when a row first reaches them. A
+// row's texels lie about as far from the previous row's as those from the row before, so from each
+// row's first group on, the lines that group's pairs would have two rows further down are fetched
+// (at its first and last pixel, both texel rows); and the line just past its last pixel, which
+// the next triangle of the strip, beside this one, mostly reads. Only a hint: what is drawn does
+// not depend on it (the terrain frame on one core some 5 per cent faster, more on a busy machine).
+// Used by both eight-pixel forms; it keeps nothing but a triangle's last row start, and takes the
+// triangle's steps only to be made where the masked form's constants are.
+class TexelPrefetch {
+public:
+    template <typename... Steps>
+    explicit TexelPrefetch(const Steps&...)
+    {
+    }
+
+    [[gnu::target("avx2")]] void nextRows(const Texels& t, __m256i topOffsets)
+    {
+        const intptr_t first = _mm256_cvtsi256_si32(topOffsets), last = _mm256_extract_epi32(topOffsets, 7);
+        const intptr_t pitch = static_cast<intptr_t>(t.pitch);
+        constexpr intptr_t kLine = 64 / sizeof(uint32_t);
+        fetch(t, last + kLine);
+        fetch(t, last + kLine + pitch);
+        if (rowStarts_ > 0) {
+            const intptr_t ahead = kRowsAhead * (first - previousFirst_);
+            fetch(t, first + ahead);
+            fetch(t, last + ahead);
+            fetch(t, first + ahead + pitch);
+            fetch(t, last + ahead + pitch);
+        }
+        previousFirst_ = first;
+        ++rowStarts_;
+    }
+
+private:
+    static constexpr intptr_t kRowsAhead = 2;
+    intptr_t previousFirst_ = 0;
+    int rowStarts_ = 0;
+
+    // As an address, not a pointer into the level: a guess may lie outside it.
+    [[gnu::target("avx2")]] static void fetch(const Texels& t, intptr_t texel)
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(t.texels) + static_cast<uintptr_t>(texel) * sizeof(uint32_t);
+        _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+    }
+};
+
 // Draws groups of eight while more than four pixels of the span are left and the group stays
 // inside the rows; the four-pixel form and the one-pixel loop finish the span. span.x is left at
 // the first pixel not drawn.
-[[gnu::target("avx2")]] inline void drawReplaceLessEqual(Span& spanInOut, Steppers& steppersInOut, const Texels& t)
+[[gnu::target("avx2")]] inline void drawReplaceLessEqual(
+    Span& spanInOut, Steppers& steppersInOut, const Texels& t, TexelPrefetch& prefetch)
 {
+    const int first = spanInOut.x;
     Span span = spanInOut;
     Steppers s = steppersInOut;
     const __m128i diffuseStep4 = _mm_slli_epi32(s.diffuseStep, 2), specularStep4 = _mm_slli_epi32(s.specularStep, 2);
@@ -181,7 +235,10 @@ using four::Texels;
         __m256 iw, u, v;
         nextAttributes(s, iw, u, v);
         const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), iw);
-        const __m256i texel = sampleBilinear(t, _mm256_mul_ps(u, w), _mm256_mul_ps(v, w));
+        __m256i top;
+        const __m256i texel = sampleBilinear(t, _mm256_mul_ps(u, w), _mm256_mul_ps(v, w), top);
+        if (span.x == first)
+            prefetch.nextRows(t, top);
         __m256i color = combine(span, texel, nextColors(s.diffuse, s.diffuseStep));
         if (span.specular)
             color = _mm256_adds_epu8(color, nextColors(s.specular, s.specularStep));

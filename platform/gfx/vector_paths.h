@@ -9,6 +9,7 @@ namespace gfx {
 
 namespace detail {
 extern std::atomic<bool> avx2Chosen;
+extern std::atomic<bool> avx512Chosen;
 } // namespace detail
 
 inline bool avx2Paths() { return detail::avx2Chosen.load(std::memory_order_relaxed); }
@@ -16,5 +17,17 @@ inline bool avx2Paths() { return detail::avx2Chosen.load(std::memory_order_relax
 void allowAvx2Paths(bool allowed);
 // Whether the processor has AVX2 (and AVX2 forms are compiled in).
 bool processorHasAvx2();
+
+// Whether the AVX-512 forms run (the textured, depth-tested triangle rows, eight pixels per step
+// with the lanes past a row's end masked off; the same pixels again): where the processor has
+// AVX-512 F, BW, DQ and VL and the AVX2 forms run, unless the MW_GFX_NO_AVX512 environment switch
+// is set or allowAvx512Paths(false) was called.
+inline bool avx512Paths() { return detail::avx512Chosen.load(std::memory_order_relaxed); }
+// False: the AVX2 forms (or older) even where the processor has AVX-512. True: AVX-512 where it is
+// and the AVX2 forms are allowed.
+void allowAvx512Paths(bool allowed);
+// What allowAvx512Paths last said (at start: whether the switch is unset), whatever the AVX2 choice.
+bool avx512PathsAllowed();
+bool processorHasAvx512();
 
 } // namespace gfx

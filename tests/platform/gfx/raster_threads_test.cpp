@@ -241,6 +241,16 @@ private:
     bool saved_;
 };
 
+// Sets whether the AVX-512 forms may run for one scope (they run only where the AVX2 forms do).
+class Avx512Choice {
+public:
+    explicit Avx512Choice(bool allowed) : saved_(avx512PathsAllowed()) { allowAvx512Paths(allowed); }
+    ~Avx512Choice() { allowAvx512Paths(saved_); }
+
+private:
+    bool saved_;
+};
+
 // Antialiased segments from the centre out at every 7.5 degrees, in both directions, short
 // (their ends meet inside one group of pixels) and long (a group lies wholly between the ends),
 // thin and wide, translucent over a mid grey: where rows start and stop and where the flat ends
@@ -332,6 +342,7 @@ TEST(RasterVectorPaths, EightPixelFormsDrawWhatTheFourPixelFormsDraw)
 {
     if (!processorHasAvx2())
         GTEST_SKIP() << "no AVX2 forms on this processor or in this build";
+    Avx512Choice eightNotMasked(false);
     for (const PinnedScene& scene : kAllScenes) {
         std::vector<uint32_t> frames[2];
         for (bool avx2 : {false, true}) {
@@ -345,6 +356,58 @@ TEST(RasterVectorPaths, EightPixelFormsDrawWhatTheFourPixelFormsDraw)
         EXPECT_EQ(first, -1) << scene.name << " differs first at x = " << first % scene.width
                              << ", y = " << first / scene.width;
     }
+}
+
+TEST(RasterVectorPaths, MaskedFormsDrawWhatTheFourAndEightPixelFormsDraw)
+{
+    if (!processorHasAvx512())
+        GTEST_SKIP() << "no AVX-512 forms on this processor or in this build";
+    for (const PinnedScene& scene : kAllScenes) {
+        std::vector<uint32_t> frames[3];
+        for (int form = 0; form < 3; ++form) {
+            Avx2Choice avx2(form > 0);
+            Avx512Choice avx512(form > 1);
+            EXPECT_EQ(avx512Paths(), form > 1);
+            DeviceFixture f(scene.width, scene.height);
+            scene.draw(f);
+            frames[form] = framePixels(*f.backBuffer);
+        }
+        for (int form : {0, 1}) {
+            const int first = firstDifference(frames[form], frames[2]);
+            EXPECT_EQ(first, -1) << scene.name << " differs from the " << (form ? "eight" : "four")
+                                 << "-pixel forms first at x = " << first % scene.width
+                                 << ", y = " << first / scene.width << ": " << (first >= 0 ? frames[form][first] : 0)
+                                 << " against " << (first >= 0 ? frames[2][first] : 0);
+        }
+    }
+}
+
+TEST(RasterVectorPaths, AllowingAvx2AgainBringsBackTheAvx512Choice)
+{
+    if (!processorHasAvx512())
+        GTEST_SKIP() << "no AVX-512 forms on this processor or in this build";
+    Avx2Choice avx2On(true);
+    Avx512Choice avx512(true);
+    {
+        Avx2Choice avx2(false);
+        EXPECT_FALSE(avx512Paths()); // AVX-512 only where the AVX2 forms run
+    }
+    EXPECT_TRUE(avx512Paths());
+    allowAvx512Paths(false);
+    EXPECT_FALSE(avx512Paths());
+    EXPECT_TRUE(avx2Paths());
+}
+
+TEST(RasterVectorPaths, ComparingTheFormsLeavesTheChoiceAsItWas)
+{
+    const bool avx2 = avx2Paths(), avx512 = avx512Paths(), allowed = avx512PathsAllowed();
+    {
+        Avx2Choice noAvx2(false);
+        Avx512Choice noAvx512(false);
+    }
+    EXPECT_EQ(avx2Paths(), avx2);
+    EXPECT_EQ(avx512Paths(), avx512);
+    EXPECT_EQ(avx512PathsAllowed(), allowed);
 }
 
 TEST(RasterVectorPaths, PinnedFramesKeepTheirFingerprintWithoutAvx2)
