@@ -399,6 +399,31 @@ struct SegmentGeometry {
 
 } // namespace
 
+void prefetchSegmentPixels(const Surface& target, const Rect& rows, double x1, double y1, double x2, double y2,
+    double width)
+{
+    constexpr int kCacheLinePixels = 16;
+    constexpr int kMostCacheLines = 256; // long segments cover more than a prefetch can keep
+    const double reach = width + 2;
+    const double left = std::min(x1, x2) - reach, right = std::max(x1, x2) + reach;
+    const double top = std::min(y1, y2) - reach, bottom = std::max(y1, y2) + reach;
+    if (!(left > -1e6 && right < 1e6 && top > -1e6 && bottom < 1e6))
+        return;
+    Rect box{std::max(pixel::floorPixel(left), 0), std::max({pixel::floorPixel(top), rows.top, 0}),
+        std::min(pixel::ceilPixel(right) + 1, target.width()),
+        std::min({pixel::ceilPixel(bottom) + 1, rows.bottom, target.height()})};
+    if (box.empty())
+        return;
+    const int firstLine = box.left / kCacheLinePixels, lastLine = (box.right - 1) / kCacheLinePixels;
+    if ((lastLine - firstLine + 1) * box.height() > kMostCacheLines)
+        return;
+    for (int y = box.top; y < box.bottom; ++y) {
+        const uint32_t* row = target.row(y);
+        for (int line = firstLine; line <= lastLine; ++line)
+            __builtin_prefetch(row + line * kCacheLinePixels, 1);
+    }
+}
+
 void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double x1, double y1, double x2, double y2,
     double width, bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color)
 {
@@ -527,6 +552,11 @@ void Line::finishDraw()
         device_->forgetDeferred(this);
 }
 
+// How many queued segments ahead the pixels a segment blends onto are asked for. A track wanders
+// over the whole frame, which the caches do not hold: its segments waited on those pixels for a
+// third of their time, and the pixels of the segment eight ahead arrive in time.
+constexpr size_t kSegmentsAhead = 8;
+
 void Line::drawDeferred()
 {
     if (queued_.empty())
@@ -536,6 +566,10 @@ void Line::drawDeferred()
     raster::streamedQueuesReady();
     raster::forEachBand(clip, 8, [&](const Rect& band) {
         for (size_t i = 0; i < queued_.size(); ++i) {
+            if (i + kSegmentsAhead < queued_.size()) {
+                const Segment& next = queued_[i + kSegmentsAhead];
+                raster::prefetchSegmentPixels(target, band, next.x1, next.y1, next.x2, next.y2, next.width);
+            }
             if (queuedRows_[i].end <= band.top || queuedRows_[i].first >= band.bottom)
                 continue;
             const Segment& s = queued_[i];
