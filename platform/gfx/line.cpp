@@ -399,28 +399,23 @@ struct SegmentGeometry {
 
 } // namespace
 
-void prefetchSegmentPixels(const Surface& target, const Rect& rows, double x1, double y1, double x2, double y2,
-    double width)
+void prefetchAround(const Surface& target, const Rect& rows, double x, double y, double width)
 {
     constexpr int kCacheLinePixels = 16;
-    constexpr int kMostCacheLines = 256; // long segments cover more than a prefetch can keep
-    const double reach = width + 2;
-    const double left = std::min(x1, x2) - reach, right = std::max(x1, x2) + reach;
-    const double top = std::min(y1, y2) - reach, bottom = std::max(y1, y2) + reach;
-    if (!(left > -1e6 && right < 1e6 && top > -1e6 && bottom < 1e6))
+    const double reach = width * 0.5 + 2;
+    if (!(std::fabs(x) < 1e6 && std::fabs(y) < 1e6 && reach < kCacheLinePixels))
         return;
-    Rect box{std::max(pixel::floorPixel(left), 0), std::max({pixel::floorPixel(top), rows.top, 0}),
-        std::min(pixel::ceilPixel(right) + 1, target.width()),
-        std::min({pixel::ceilPixel(bottom) + 1, rows.bottom, target.height()})};
-    if (box.empty())
+    // The box's two sides lie at most one cache line apart: its rows are asked for there.
+    const int left = std::max(static_cast<int>(x - reach), 0);
+    const int right = std::min(static_cast<int>(x + reach), target.width() - 1);
+    const int top = std::max({static_cast<int>(y - reach), rows.top, 0});
+    const int bottom = std::min({static_cast<int>(y + reach) + 1, rows.bottom, target.height()});
+    if (left > right)
         return;
-    const int firstLine = box.left / kCacheLinePixels, lastLine = (box.right - 1) / kCacheLinePixels;
-    if ((lastLine - firstLine + 1) * box.height() > kMostCacheLines)
-        return;
-    for (int y = box.top; y < box.bottom; ++y) {
+    for (int y = top; y < bottom; ++y) {
         const uint32_t* row = target.row(y);
-        for (int line = firstLine; line <= lastLine; ++line)
-            __builtin_prefetch(row + line * kCacheLinePixels, 1);
+        __builtin_prefetch(row + left, 1);
+        __builtin_prefetch(row + right, 1);
     }
 }
 
@@ -554,7 +549,9 @@ void Line::finishDraw()
 
 // How many queued segments ahead the pixels a segment blends onto are asked for. A track wanders
 // over the whole frame, which the caches do not hold: its segments waited on those pixels for a
-// third of their time, and the pixels of the segment eight ahead arrive in time.
+// third of their time. Each segment of a track starts where the one before it ended, whose pixels
+// are cached by then, so only those around its far end are asked for; the segment eight ahead
+// gained as much as four or sixteen ahead did.
 constexpr size_t kSegmentsAhead = 8;
 
 void Line::drawDeferred()
@@ -568,7 +565,7 @@ void Line::drawDeferred()
         for (size_t i = 0; i < queued_.size(); ++i) {
             if (i + kSegmentsAhead < queued_.size()) {
                 const Segment& next = queued_[i + kSegmentsAhead];
-                raster::prefetchSegmentPixels(target, band, next.x1, next.y1, next.x2, next.y2, next.width);
+                raster::prefetchAround(target, band, next.x2, next.y2, next.width);
             }
             if (queuedRows_[i].end <= band.top || queuedRows_[i].first >= band.bottom)
                 continue;
