@@ -110,9 +110,104 @@ struct AcrossTable {
     std::vector<uint32_t> weights;
     uint32_t sample(const uint32_t* column, int i) const { return pixel::lerpAdjacent(column + texel[i], weights[i]); }
 #endif
+#if MW_HAVE_AVX2_PATHS()
+    // For the eight-pixel steps: the texel pairs of a group of eight pixels lie among the
+    // sixteen texels from first on, and are picked out of two loads by lane permutes (left[k]
+    // and right[k]: where pixel k's two texels lie among them), instead of being loaded pair
+    // by pair. The weights are laid out as the channels of the pairs are after unpacking:
+    // pixels 0, 1 | 4, 5 in low, 2, 3 | 6, 7 in high, each as 256 - w for the left texel and w
+    // for the right one. Empty where a group's texels spread wider (a picture shrunk to less
+    // than about half).
+    struct alignas(32) Group {
+        int32_t left[8], right[8];
+        int16_t lowLeft[16], lowRight[16], highLeft[16], highRight[16];
+        int32_t first;
+    };
+    std::vector<Group> groups;
+    void makeGroups(int count);
+#endif
 };
 
+// Sixteen texels hold a group's pairs.
+constexpr int kGroupTexels = 16;
+
 #if MW_HAVE_AVX2_PATHS()
+void AcrossTable::makeGroups(int count)
+{
+    groups.clear();
+    const int groupCount = count / 8;
+    for (int g = 0; g < groupCount; ++g) {
+        const int32_t* t = texel.data() + g * 8;
+        const int32_t first = *std::min_element(t, t + 8), last = *std::max_element(t, t + 8);
+        if (last + 1 - first >= kGroupTexels) {
+            groups.clear();
+            return;
+        }
+        Group group{};
+        group.first = first;
+        for (int k = 0; k < 8; ++k) {
+            group.left[k] = t[k] - first;
+            group.right[k] = t[k] + 1 - first;
+            // Pixel k's channels sit at word (k % 2) * 4 of its 128-bit half: halves 0 and 1
+            // hold pixels 0, 1 and 4, 5 in the low unpacking, 2, 3 and 6, 7 in the high one.
+            const int word = (k >= 4 ? 8 : 0) + (k % 2) * 4;
+            int16_t* leftWeights = (k % 4) < 2 ? group.lowLeft : group.highLeft;
+            int16_t* rightWeights = (k % 4) < 2 ? group.lowRight : group.highRight;
+            for (int channel = 0; channel < 4; ++channel) {
+                leftWeights[word + channel] = weights[g * 8 + k].lanes[0];
+                rightWeights[word + channel] = weights[g * 8 + k].lanes[4];
+            }
+        }
+        groups.push_back(group);
+    }
+}
+
+[[gnu::target("avx2")]] inline __m256i loadLanes(const void* p)
+{
+    return _mm256_load_si256(static_cast<const __m256i*>(p));
+}
+
+// The texels at the lanes' positions among the sixteen of lo and hi.
+[[gnu::target("avx2")]] inline __m256i pickTexels(__m256i lo, __m256i hi, __m256i at)
+{
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, at), _mm256_permutevar8x32_epi32(hi, at),
+        _mm256_cmpgt_epi32(at, _mm256_set1_epi32(7)));
+}
+
+// addOrReplaceEight with each group's texel pairs picked out of two loads of the scratch row by
+// lane permutes (see AcrossTable::Group); per pixel the same products, sums and shifts.
+template <bool Add>
+[[gnu::target("avx2")]] int addOrReplaceEightPicked(const AcrossTable& across, const uint32_t* column, uint32_t* dst,
+    int count, uint32_t texFill, uint32_t dstFill, uint32_t dstEncodeOr)
+{
+    const __m256i texOr = _mm256_set1_epi32(static_cast<int>(texFill));
+    const __m256i dstRead = _mm256_set1_epi32(static_cast<int>(dstFill));
+    const __m256i dstWrite = _mm256_set1_epi32(static_cast<int>(dstEncodeOr));
+    const __m256i zero = _mm256_setzero_si256();
+    const int groups = std::min(static_cast<int>(across.groups.size()), count / 8);
+    for (int group = 0; group < groups; ++group) {
+        const AcrossTable::Group& g = across.groups[group];
+        const uint32_t* base = column + g.first;
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 8));
+        const __m256i left = pickTexels(lo, hi, loadLanes(g.left)), right = pickTexels(lo, hi, loadLanes(g.right));
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(left, zero), loadLanes(g.lowLeft)),
+                _mm256_mullo_epi16(_mm256_unpacklo_epi8(right, zero), loadLanes(g.lowRight))),
+            8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(left, zero), loadLanes(g.highLeft)),
+                _mm256_mullo_epi16(_mm256_unpackhi_epi8(right, zero), loadLanes(g.highRight))),
+            8);
+        __m256i texels = _mm256_or_si256(_mm256_packus_epi16(low, high), texOr);
+        __m256i* d = reinterpret_cast<__m256i*>(dst + group * 8);
+        if constexpr (Add)
+            texels = _mm256_adds_epu8(texels, _mm256_or_si256(_mm256_loadu_si256(d), dstRead));
+        _mm256_storeu_si256(d, _mm256_or_si256(texels, dstWrite));
+    }
+    return groups * 8;
+}
+
 // Pixels i .. i + 3 blended across, 16-bit channels: (i, i + 1) in the low lane, (i + 2, i + 3)
 // in the high one; per pixel the arithmetic of AcrossTable::blendPair.
 [[gnu::target("avx2")]] inline __m256i blendAcrossFour(const AcrossTable& t, const uint32_t* column, int i)
@@ -181,6 +276,12 @@ const AcrossTable& acrossTable(int32_t u, int32_t du, int count)
         table.weights[i] = w;
 #endif
     }
+#if MW_HAVE_AVX2_PATHS()
+    if (avx2Paths())
+        table.makeGroups(count);
+    else
+        table.groups.clear();
+#endif
     return table;
 }
 
@@ -222,7 +323,8 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
             const int first = (std::min(u, uLast) >> kFracBits), last = (std::max(u, uLast) >> kFracBits) + 1;
             const int inFirst = std::max(first, minX), inLast = std::min(last, maxX);
             thread_local std::vector<uint32_t> scratch;
-            scratch.resize(static_cast<size_t>(last - first + 2));
+            // The eight-pixel steps load a group's sixteen texels whole, past the last one read.
+            scratch.resize(static_cast<size_t>(last - first + 2 + kGroupTexels));
             uint32_t* column = scratch.data() - first;
             if (inFirst <= inLast) {
                 const int ahead = static_cast<int>((int64_t{v} + int64_t{kTexelRowsAhead} * s.dvRow) >> kFracBits);
@@ -255,8 +357,11 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
                 const __m128i dstWrite = _mm_set1_epi32(static_cast<int>(dstEncodeOr));
 #if MW_HAVE_AVX2_PATHS()
                 if (avx2Paths())
-                    i = addOrReplaceEight<K == BlendKind::Add>(
-                        across, column, s.dst, s.count, texFill, dstFill, dstEncodeOr);
+                    i = across.groups.empty()
+                        ? addOrReplaceEight<K == BlendKind::Add>(
+                              across, column, s.dst, s.count, texFill, dstFill, dstEncodeOr)
+                        : addOrReplaceEightPicked<K == BlendKind::Add>(
+                              across, column, s.dst, s.count, texFill, dstFill, dstEncodeOr);
 #endif
                 for (; i + 4 <= s.count; i += 4) {
                     __m128i texels = _mm_or_si128(across.sampleFour(column, i), texOr);
