@@ -364,6 +364,62 @@ struct SegmentGeometry {
 }
 
 #if MW_USE_SSE2() && MW_HAVE_AVX2_PATHS()
+// pixel::toPixel for four values: kept within int's range, then cut toward zero. The values
+// here are finite (a segment is cut to its target before its rows are worked out).
+[[gnu::target("avx2")]] inline __m128i toPixelFour(__m256d v)
+{
+    return _mm256_cvttpd_epi32(_mm256_max_pd(_mm256_min_pd(v, _mm256_set1_pd(1e9)), _mm256_set1_pd(-1e9)));
+}
+
+// narrow() for four rows side by side in double lanes, lane for lane its arithmetic, for a p
+// that is not zero.
+[[gnu::target("avx2")]] inline void narrowFour(
+    double invP, __m256d q, double lo, double hi, __m128i& start, __m128i& end)
+{
+    const __m256d a = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(lo), q), _mm256_set1_pd(invP));
+    const __m256d b = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(hi), q), _mm256_set1_pd(invP));
+    const __m256d swapped = _mm256_cmp_pd(a, b, _CMP_GT_OQ);
+    const __m256d low = _mm256_blendv_pd(a, b, swapped), high = _mm256_blendv_pd(b, a, swapped);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d startAt = _mm256_sub_pd(low, half), endAt = _mm256_sub_pd(high, half);
+    const __m128i startInt = toPixelFour(startAt), endInt = toPixelFour(endAt);
+    // ceilPixel adds one where the bound lies above its integer, floorPixel takes one where below.
+    const __m128i up = _mm256_cvtpd_epi32(_mm256_and_pd(
+        _mm256_cmp_pd(startAt, _mm256_cvtepi32_pd(startInt), _CMP_GT_OQ), _mm256_set1_pd(1.0)));
+    const __m128i down = _mm256_cvtpd_epi32(_mm256_and_pd(
+        _mm256_cmp_pd(endAt, _mm256_cvtepi32_pd(endInt), _CMP_LT_OQ), _mm256_set1_pd(1.0)));
+    start = _mm_max_epi32(start, _mm_add_epi32(startInt, up));
+    end = _mm_min_epi32(end, _mm_add_epi32(_mm_sub_epi32(endInt, down), _mm_set1_epi32(1)));
+}
+
+// rowSpan for rows y .. y + 3 at once, for a segment neither horizontal nor vertical; writes the
+// spans of the rows that have pixels from spans on and returns how many.
+[[gnu::target("avx2")]] inline int rowSpansFour(
+    Surface& target, const Rect& area, int y, const SegmentGeometry& g, Span* spans)
+{
+    const __m256d yc = _mm256_sub_pd(
+        _mm256_add_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(y), _mm_setr_epi32(0, 1, 2, 3))),
+            _mm256_set1_pd(0.5)),
+        _mm256_set1_pd(g.y1));
+    const __m256d qAcross = _mm256_add_pd(_mm256_set1_pd(-g.x1 * g.nx), _mm256_mul_pd(yc, _mm256_set1_pd(g.ny)));
+    const __m256d qAlong = _mm256_add_pd(_mm256_set1_pd(-g.x1 * g.ux), _mm256_mul_pd(yc, _mm256_set1_pd(g.uy)));
+    __m128i start = _mm_set1_epi32(area.left), end = _mm_set1_epi32(area.right);
+    narrowFour(g.invNx, qAcross, -g.half - g.reach, g.half + g.reach, start, end);
+    narrowFour(g.invUx, qAlong, -g.reach, g.length + g.reach, start, end);
+    const __m256d xc = _mm256_add_pd(_mm256_cvtepi32_pd(start), _mm256_set1_pd(0.5));
+    alignas(16) int starts[4], ends[4];
+    alignas(16) float across[4], along[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(starts), start);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
+    _mm_store_ps(across, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(xc, _mm256_set1_pd(g.nx)), qAcross)));
+    _mm_store_ps(along, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(xc, _mm256_set1_pd(g.ux)), qAlong)));
+    int count = 0;
+    for (int k = 0; k < 4; ++k)
+        if (starts[k] < ends[k])
+            spans[count++] = Span{target.row(y + k), starts[k], ends[k], across[k], along[k], target.width()};
+    return count;
+}
+
 // The rows of an antialiased solid segment with the eight-pixel steps, their constants set up
 // once for the segment rather than once a row; the pixels are those of lineRow's.
 [[gnu::target("avx2")]] void antialiasedSolidRowsEight(
@@ -376,8 +432,11 @@ struct SegmentGeometry {
     Span spans[kBatch];
     for (int first = top; first < bottom; first += kBatch) {
         const int last = std::min(bottom, first + kBatch);
-        int count = 0;
-        for (int y = first; y < last; ++y)
+        int count = 0, y = first;
+        if (g.nx != 0 && g.ux != 0)
+            for (; y + 4 <= last; y += 4)
+                count += rowSpansFour(target, area, y, g, spans + count);
+        for (; y < last; ++y)
             count += rowSpan(target, area, y, g, spans[count]) ? 1 : 0;
         for (int i = 0; i < count; ++i) {
             const Span& span = spans[i];

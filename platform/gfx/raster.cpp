@@ -327,11 +327,15 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
             scratch.resize(static_cast<size_t>(last - first + 2 + kGroupTexels));
             uint32_t* column = scratch.data() - first;
             if (inFirst <= inLast) {
+                // The two rows the span kTexelRowsAhead rows down reads, less those the span a
+                // row less far down reads, which were asked for a row ago.
                 const int ahead = static_cast<int>((int64_t{v} + int64_t{kTexelRowsAhead} * s.dvRow) >> kFracBits);
-                if (ahead != iv) {
-                    prefetchTexels(texels + std::clamp(ahead, minY, maxY) * pitch, inFirst, inLast);
-                    prefetchTexels(texels + std::clamp(ahead + 1, minY, maxY) * pitch, inFirst, inLast);
-                }
+                const int before =
+                    static_cast<int>((int64_t{v} + int64_t{kTexelRowsAhead - 1} * s.dvRow) >> kFracBits);
+                const int from = s.dvRow >= 0 ? std::max(ahead, before + 2) : ahead;
+                const int to = s.dvRow >= 0 ? ahead + 1 : std::min(ahead + 1, before - 1);
+                for (int row = from; row <= to; ++row)
+                    prefetchTexels(texels + std::clamp(row, minY, maxY) * pitch, inFirst, inLast);
                 if (wv)
                     pixel::lerpRows(r0 + inFirst, r1 + inFirst, wv, column + inFirst, inLast - inFirst + 1);
                 else
