@@ -392,10 +392,10 @@ struct SegmentGeometry {
     end = _mm_min_epi32(end, _mm_add_epi32(_mm_sub_epi32(endInt, down), _mm_set1_epi32(1)));
 }
 
-// rowSpan for rows y .. y + 3 at once, for a segment neither horizontal nor vertical; writes the
-// spans of the rows that have pixels from spans on and returns how many.
+// rowSpan for rows y .. y + rows - 1 (up to four) at once, for a segment neither horizontal nor
+// vertical; writes the spans of the rows that have pixels from spans on and returns how many.
 [[gnu::target("avx2")]] inline int rowSpansFour(
-    Surface& target, const Rect& area, int y, const SegmentGeometry& g, Span* spans)
+    Surface& target, const Rect& area, int y, int rows, const SegmentGeometry& g, Span* spans)
 {
     const __m256d yc = _mm256_sub_pd(
         _mm256_add_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(y), _mm_setr_epi32(0, 1, 2, 3))),
@@ -414,7 +414,7 @@ struct SegmentGeometry {
     _mm_store_ps(across, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(xc, _mm256_set1_pd(g.nx)), qAcross)));
     _mm_store_ps(along, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(xc, _mm256_set1_pd(g.ux)), qAlong)));
     int count = 0;
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < rows; ++k)
         if (starts[k] < ends[k])
             spans[count++] = Span{target.row(y + k), starts[k], ends[k], across[k], along[k], target.width()};
     return count;
@@ -434,8 +434,8 @@ struct SegmentGeometry {
         const int last = std::min(bottom, first + kBatch);
         int count = 0, y = first;
         if (g.nx != 0 && g.ux != 0)
-            for (; y + 4 <= last; y += 4)
-                count += rowSpansFour(target, area, y, g, spans + count);
+            for (; y < last; y += 4)
+                count += rowSpansFour(target, area, y, std::min(4, last - y), g, spans + count);
         for (; y < last; ++y)
             count += rowSpan(target, area, y, g, spans[count]) ? 1 : 0;
         for (int i = 0; i < count; ++i) {
