@@ -108,26 +108,6 @@ int lineRowFour(const Span& span, int x, const LineParams& p, float& across, flo
     return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), _mm256_sub_ps(hi, lo)));
 }
 
-[[gnu::target("avx2")]] inline __m256i lineDiv255Eight(__m256i x)
-{
-    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
-}
-
-// pixel::overFour for eight pixels (each 128-bit lane as overFour's register).
-[[gnu::target("avx2")]] inline __m256i lineOverEight(__m256i src, __m256i alpha, __m256i dst)
-{
-    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
-    __m256i a16 = _mm256_packs_epi32(alpha, alpha);
-    a16 = _mm256_unpacklo_epi16(a16, a16);
-    const __m256i aLow = _mm256_unpacklo_epi32(a16, a16), aHigh = _mm256_unpackhi_epi32(a16, a16);
-    __m256i low = lineDiv255Eight(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), aLow),
-        _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(full, aLow))));
-    __m256i high = lineDiv255Eight(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(src, zero), aHigh),
-        _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_sub_epi16(full, aHigh))));
-    return _mm256_packus_epi16(low, high);
-}
-
 // What the eight-pixel rows of one segment share, set up once per segment.
 struct EightConstants {
     __m256 half, halfLength, alphaF, nearEnd, farEnd;
@@ -193,7 +173,7 @@ struct EightConstants {
         __m256i* dst = reinterpret_cast<__m256i*>(span.row + x);
         __m256i old = _mm256_loadu_si256(dst);
         __m256i blended =
-            lineOverEight(_mm256_or_si256(k.source, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, k.fill));
+            pixel::overEight(_mm256_or_si256(k.source, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, k.fill));
         blended = _mm256_or_si256(blended, k.fill);
         _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, blended, drawn));
     }

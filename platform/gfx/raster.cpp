@@ -471,6 +471,42 @@ int overWhiteRun(
 }
 #endif
 
+#if MW_HAVE_AVX2_PATHS()
+// overWhiteRun eight pixels per step, lane for lane its arithmetic, while eight are left and
+// their texels white; returns the first pixel left to the four-pixel steps. (A glyph's rows are
+// mostly nine to twelve pixels long: one step here, then one or two pixels; masked or permuted
+// steps for those last few were slower.)
+[[gnu::target("avx2")]] int overWhiteRunEight(
+    uint32_t* dst, const uint32_t* src, int n, Color color, uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
+{
+    const __m256i zero = _mm256_setzero_si256(), white = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i rgb = _mm256_set1_epi32(static_cast<int32_t>(color & 0x00FFFFFFu));
+    const __m256i colorAlpha = _mm256_set1_epi32(static_cast<int32_t>(color >> 24));
+    const __m256i texOr = _mm256_set1_epi32(static_cast<int32_t>(texFill)),
+                  dstRead = _mm256_set1_epi32(static_cast<int32_t>(dstFill));
+    const __m256i dstWrite = _mm256_set1_epi32(static_cast<int32_t>(dstOr));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i texel = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), texOr);
+        __m256i texAlpha = _mm256_srli_epi32(texel, 24);
+        __m256i drawn = _mm256_cmpeq_epi32(_mm256_cmpeq_epi32(texAlpha, zero), zero);
+        if (_mm256_movemask_epi8(drawn) == 0)
+            continue;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(texel, white), white)) != -1)
+            break; // the four-pixel steps and put() take it from here
+        // Products of two bytes fit the low 16 bits of each lane; the high halves stay zero.
+        __m256i alpha = pixel::div255Eight(_mm256_mullo_epi16(texAlpha, colorAlpha));
+        __m256i* d = reinterpret_cast<__m256i*>(dst + i);
+        __m256i old = _mm256_loadu_si256(d);
+        __m256i out = pixel::overEight(
+            _mm256_or_si256(rgb, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, dstRead));
+        out = _mm256_or_si256(out, dstWrite);
+        _mm256_storeu_si256(d, _mm256_blendv_epi8(old, out, drawn));
+    }
+    return i;
+}
+#endif
+
 template <BlendKind K, bool Modulate>
 void copyRows(Surface& target, const Rect& area, const Surface& tex, int dx, int dy, Color color, const BlendMode& mode,
     uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
@@ -486,8 +522,13 @@ void copyRows(Surface& target, const Rect& area, const Surface& tex, int dx, int
         } else {
             int i = 0;
 #if MW_USE_SSE2()
-            if constexpr (K == BlendKind::Over && Modulate)
-                i = overWhiteRun(dst, src, n, color, texFill, dstFill, dstOr);
+            if constexpr (K == BlendKind::Over && Modulate) {
+#if MW_HAVE_AVX2_PATHS()
+                if (avx2Paths() && n >= 8)
+                    i = overWhiteRunEight(dst, src, n, color, texFill, dstFill, dstOr);
+#endif
+                i += overWhiteRun(dst + i, src + i, n - i, color, texFill, dstFill, dstOr);
+            }
 #endif
             for (; i < n; ++i)
                 put<K, Modulate>(dst + i, src[i] | texFill, color, mode, dstFill, dstOr);
