@@ -442,17 +442,17 @@ void prefetchAround(const Surface& target, const Rect& rows, double x, double y,
 {
     constexpr int kCacheLinePixels = 16;
     const double reach = width * 0.5 + 2;
-    if (!(std::fabs(x) < 1e6 && std::fabs(y) < 1e6 && reach < kCacheLinePixels))
+    if (!(std::fabs(x) < 1e6 && std::fabs(y) < 1e6 && 2 * reach < kCacheLinePixels))
         return;
-    // The box's two sides lie at most one cache line apart: its rows are asked for there.
+    // The box is narrower than a cache line, so the lines at its two sides hold all of its rows.
     const int left = std::max(static_cast<int>(x - reach), 0);
     const int right = std::min(static_cast<int>(x + reach), target.width() - 1);
     const int top = std::max({static_cast<int>(y - reach), rows.top, 0});
     const int bottom = std::min({static_cast<int>(y + reach) + 1, rows.bottom, target.height()});
     if (left > right)
         return;
-    for (int y = top; y < bottom; ++y) {
-        const uint32_t* row = target.row(y);
+    for (int rowIndex = top; rowIndex < bottom; ++rowIndex) {
+        const uint32_t* row = target.row(rowIndex);
         __builtin_prefetch(row + left, 1);
         __builtin_prefetch(row + right, 1);
     }
