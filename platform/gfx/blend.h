@@ -196,6 +196,29 @@ inline __m128i overFour(__m128i src, __m128i alpha, __m128i dst)
 }
 #endif
 
+#if MW_HAVE_AVX2_PATHS()
+// div255 on sixteen 16-bit lanes.
+[[gnu::target("avx2")]] inline __m256i div255Eight(__m256i x)
+{
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// overFour for eight pixels (each 128-bit lane as overFour's register).
+[[gnu::target("avx2")]] inline __m256i overEight(__m256i src, __m256i alpha, __m256i dst)
+{
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+    __m256i a16 = _mm256_packs_epi32(alpha, alpha);
+    a16 = _mm256_unpacklo_epi16(a16, a16);
+    const __m256i aLow = _mm256_unpacklo_epi32(a16, a16), aHigh = _mm256_unpackhi_epi32(a16, a16);
+    __m256i low = div255Eight(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), aLow),
+        _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(full, aLow))));
+    __m256i high = div255Eight(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(src, zero), aHigh),
+        _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_sub_epi16(full, aHigh))));
+    return _mm256_packus_epi16(low, high);
+}
+#endif
+
 // Channel-wise saturating sum, all four bytes at once: add the low seven bits, then repair the
 // top bit and turn every byte that overflowed into 0xFF.
 inline uint32_t addSaturate(uint32_t s, uint32_t d)

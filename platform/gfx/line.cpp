@@ -108,26 +108,6 @@ int lineRowFour(const Span& span, int x, const LineParams& p, float& across, flo
     return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), _mm256_sub_ps(hi, lo)));
 }
 
-[[gnu::target("avx2")]] inline __m256i lineDiv255Eight(__m256i x)
-{
-    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
-}
-
-// pixel::overFour for eight pixels (each 128-bit lane as overFour's register).
-[[gnu::target("avx2")]] inline __m256i lineOverEight(__m256i src, __m256i alpha, __m256i dst)
-{
-    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
-    __m256i a16 = _mm256_packs_epi32(alpha, alpha);
-    a16 = _mm256_unpacklo_epi16(a16, a16);
-    const __m256i aLow = _mm256_unpacklo_epi32(a16, a16), aHigh = _mm256_unpackhi_epi32(a16, a16);
-    __m256i low = lineDiv255Eight(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), aLow),
-        _mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(full, aLow))));
-    __m256i high = lineDiv255Eight(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(src, zero), aHigh),
-        _mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_sub_epi16(full, aHigh))));
-    return _mm256_packus_epi16(low, high);
-}
-
 // What the eight-pixel rows of one segment share, set up once per segment.
 struct EightConstants {
     __m256 half, halfLength, alphaF, nearEnd, farEnd;
@@ -193,7 +173,7 @@ struct EightConstants {
         __m256i* dst = reinterpret_cast<__m256i*>(span.row + x);
         __m256i old = _mm256_loadu_si256(dst);
         __m256i blended =
-            lineOverEight(_mm256_or_si256(k.source, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, k.fill));
+            pixel::overEight(_mm256_or_si256(k.source, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, k.fill));
         blended = _mm256_or_si256(blended, k.fill);
         _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, blended, drawn));
     }
@@ -364,6 +344,62 @@ struct SegmentGeometry {
 }
 
 #if MW_USE_SSE2() && MW_HAVE_AVX2_PATHS()
+// pixel::toPixel for four values: kept within int's range, then cut toward zero. The values
+// here are finite (a segment is cut to its target before its rows are worked out).
+[[gnu::target("avx2")]] inline __m128i toPixelFour(__m256d v)
+{
+    return _mm256_cvttpd_epi32(_mm256_max_pd(_mm256_min_pd(v, _mm256_set1_pd(1e9)), _mm256_set1_pd(-1e9)));
+}
+
+// narrow() for four rows side by side in double lanes, lane for lane its arithmetic, for a p
+// that is not zero.
+[[gnu::target("avx2")]] inline void narrowFour(
+    double invP, __m256d q, double lo, double hi, __m128i& start, __m128i& end)
+{
+    const __m256d a = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(lo), q), _mm256_set1_pd(invP));
+    const __m256d b = _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(hi), q), _mm256_set1_pd(invP));
+    const __m256d swapped = _mm256_cmp_pd(a, b, _CMP_GT_OQ);
+    const __m256d low = _mm256_blendv_pd(a, b, swapped), high = _mm256_blendv_pd(b, a, swapped);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d startAt = _mm256_sub_pd(low, half), endAt = _mm256_sub_pd(high, half);
+    const __m128i startInt = toPixelFour(startAt), endInt = toPixelFour(endAt);
+    // ceilPixel adds one where the bound lies above its integer, floorPixel takes one where below.
+    const __m128i up = _mm256_cvtpd_epi32(_mm256_and_pd(
+        _mm256_cmp_pd(startAt, _mm256_cvtepi32_pd(startInt), _CMP_GT_OQ), _mm256_set1_pd(1.0)));
+    const __m128i down = _mm256_cvtpd_epi32(_mm256_and_pd(
+        _mm256_cmp_pd(endAt, _mm256_cvtepi32_pd(endInt), _CMP_LT_OQ), _mm256_set1_pd(1.0)));
+    start = _mm_max_epi32(start, _mm_add_epi32(startInt, up));
+    end = _mm_min_epi32(end, _mm_add_epi32(_mm_sub_epi32(endInt, down), _mm_set1_epi32(1)));
+}
+
+// rowSpan for rows y .. y + rows - 1 (up to four) at once, for a segment neither horizontal nor
+// vertical; writes the spans of the rows that have pixels from spans on and returns how many.
+[[gnu::target("avx2")]] inline int rowSpansFour(
+    Surface& target, const Rect& area, int y, int rows, const SegmentGeometry& g, Span* spans)
+{
+    const __m256d yc = _mm256_sub_pd(
+        _mm256_add_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(y), _mm_setr_epi32(0, 1, 2, 3))),
+            _mm256_set1_pd(0.5)),
+        _mm256_set1_pd(g.y1));
+    const __m256d qAcross = _mm256_add_pd(_mm256_set1_pd(-g.x1 * g.nx), _mm256_mul_pd(yc, _mm256_set1_pd(g.ny)));
+    const __m256d qAlong = _mm256_add_pd(_mm256_set1_pd(-g.x1 * g.ux), _mm256_mul_pd(yc, _mm256_set1_pd(g.uy)));
+    __m128i start = _mm_set1_epi32(area.left), end = _mm_set1_epi32(area.right);
+    narrowFour(g.invNx, qAcross, -g.half - g.reach, g.half + g.reach, start, end);
+    narrowFour(g.invUx, qAlong, -g.reach, g.length + g.reach, start, end);
+    const __m256d xc = _mm256_add_pd(_mm256_cvtepi32_pd(start), _mm256_set1_pd(0.5));
+    alignas(16) int starts[4], ends[4];
+    alignas(16) float across[4], along[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(starts), start);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ends), end);
+    _mm_store_ps(across, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(xc, _mm256_set1_pd(g.nx)), qAcross)));
+    _mm_store_ps(along, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(xc, _mm256_set1_pd(g.ux)), qAlong)));
+    int count = 0;
+    for (int k = 0; k < rows; ++k)
+        if (starts[k] < ends[k])
+            spans[count++] = Span{target.row(y + k), starts[k], ends[k], across[k], along[k], target.width()};
+    return count;
+}
+
 // The rows of an antialiased solid segment with the eight-pixel steps, their constants set up
 // once for the segment rather than once a row; the pixels are those of lineRow's.
 [[gnu::target("avx2")]] void antialiasedSolidRowsEight(
@@ -376,8 +412,11 @@ struct SegmentGeometry {
     Span spans[kBatch];
     for (int first = top; first < bottom; first += kBatch) {
         const int last = std::min(bottom, first + kBatch);
-        int count = 0;
-        for (int y = first; y < last; ++y)
+        int count = 0, y = first;
+        if (g.nx != 0 && g.ux != 0)
+            for (; y < last; y += 4)
+                count += rowSpansFour(target, area, y, std::min(4, last - y), g, spans + count);
+        for (; y < last; ++y)
             count += rowSpan(target, area, y, g, spans[count]) ? 1 : 0;
         for (int i = 0; i < count; ++i) {
             const Span& span = spans[i];
@@ -398,6 +437,26 @@ struct SegmentGeometry {
 #endif
 
 } // namespace
+
+void prefetchAround(const Surface& target, const Rect& rows, double x, double y, double width)
+{
+    constexpr int kCacheLinePixels = 16;
+    const double reach = width * 0.5 + 2;
+    if (!(std::fabs(x) < 1e6 && std::fabs(y) < 1e6 && 2 * reach < kCacheLinePixels))
+        return;
+    // The box is narrower than a cache line, so the lines at its two sides hold all of its rows.
+    const int left = std::max(static_cast<int>(x - reach), 0);
+    const int right = std::min(static_cast<int>(x + reach), target.width() - 1);
+    const int top = std::max({static_cast<int>(y - reach), rows.top, 0});
+    const int bottom = std::min({static_cast<int>(y + reach) + 1, rows.bottom, target.height()});
+    if (left > right)
+        return;
+    for (int rowIndex = top; rowIndex < bottom; ++rowIndex) {
+        const uint32_t* row = target.row(rowIndex);
+        __builtin_prefetch(row + left, 1);
+        __builtin_prefetch(row + right, 1);
+    }
+}
 
 void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double x1, double y1, double x2, double y2,
     double width, bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color)
@@ -527,6 +586,13 @@ void Line::finishDraw()
         device_->forgetDeferred(this);
 }
 
+// How many queued segments ahead the pixels a segment blends onto are asked for. A track wanders
+// over the whole frame, which the caches do not hold: its segments waited on those pixels for a
+// third of their time. Each segment of a track starts where the one before it ended, whose pixels
+// are cached by then, so only those around its far end are asked for; the segment eight ahead
+// gained as much as four or sixteen ahead did.
+constexpr size_t kSegmentsAhead = 8;
+
 void Line::drawDeferred()
 {
     if (queued_.empty())
@@ -536,6 +602,10 @@ void Line::drawDeferred()
     raster::streamedQueuesReady();
     raster::forEachBand(clip, 8, [&](const Rect& band) {
         for (size_t i = 0; i < queued_.size(); ++i) {
+            if (i + kSegmentsAhead < queued_.size()) {
+                const Segment& next = queued_[i + kSegmentsAhead];
+                raster::prefetchAround(target, band, next.x2, next.y2, next.width);
+            }
             if (queuedRows_[i].end <= band.top || queuedRows_[i].first >= band.bottom)
                 continue;
             const Segment& s = queued_[i];

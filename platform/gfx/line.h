@@ -95,6 +95,10 @@ namespace raster {
 // at its start.
 void drawLineSegment(Surface& target, const Rect& clip, const Rect& band, double x1, double y1, double x2, double y2,
     double width, bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color);
+// Asks for the target pixels around (x, y) that a line of that width can touch, in the rows of
+// band, to be brought into the cache ahead of drawing there; nothing for lines whose reach is
+// wider than a cache line.
+void prefetchAround(const Surface& target, const Rect& band, double x, double y, double width);
 } // namespace raster
 
 } // namespace gfx

@@ -48,7 +48,22 @@ struct SpanSetup {
     uint32_t* dst;
     int count;
     int32_t u, v, du, dv; // fixed point, already offset by -0.5 for bilinear
+    int32_t dvRow;        // how far v moves from one target row to the next
 };
+
+// How many target rows ahead an unrotated bilinear span asks for the texel rows it will read.
+// A tile's rows come from memory (sixty 256 x 256 tiles are more than the caches hold) in short
+// runs the hardware prefetchers pick up late; asked for two rows ahead they arrive in time (the
+// 2-D frame's tile pass a quarter faster on one core), and more rows ahead gained nothing more.
+constexpr int kTexelRowsAhead = 2;
+constexpr int kCacheLinePixels = 16;
+
+// Asks for the texels [first, last] of a row to be brought into the cache.
+inline void prefetchTexels(const uint32_t* row, int first, int last)
+{
+    for (int x = first; x < last + kCacheLinePixels; x += kCacheLinePixels)
+        __builtin_prefetch(row + std::min(x, last));
+}
 
 // The across half of an axis-aligned bilinear span: for each pixel the texel it starts from
 // and its weight. Every row of a quad shares them, so the last table is kept.
@@ -95,9 +110,104 @@ struct AcrossTable {
     std::vector<uint32_t> weights;
     uint32_t sample(const uint32_t* column, int i) const { return pixel::lerpAdjacent(column + texel[i], weights[i]); }
 #endif
+#if MW_HAVE_AVX2_PATHS()
+    // For the eight-pixel steps: the texel pairs of a group of eight pixels lie among the
+    // sixteen texels from first on, and are picked out of two loads by lane permutes (left[k]
+    // and right[k]: where pixel k's two texels lie among them), instead of being loaded pair
+    // by pair. The weights are laid out as the channels of the pairs are after unpacking:
+    // pixels 0, 1 | 4, 5 in low, 2, 3 | 6, 7 in high, each as 256 - w for the left texel and w
+    // for the right one. Empty where a group's texels spread wider (a picture shrunk to less
+    // than about half).
+    struct alignas(32) Group {
+        int32_t left[8], right[8];
+        int16_t lowLeft[16], lowRight[16], highLeft[16], highRight[16];
+        int32_t first;
+    };
+    std::vector<Group> groups;
+    void makeGroups(int count);
+#endif
 };
 
+// Sixteen texels hold a group's pairs.
+constexpr int kGroupTexels = 16;
+
 #if MW_HAVE_AVX2_PATHS()
+void AcrossTable::makeGroups(int count)
+{
+    groups.clear();
+    const int groupCount = count / 8;
+    for (int g = 0; g < groupCount; ++g) {
+        const int32_t* t = texel.data() + g * 8;
+        const int32_t first = *std::min_element(t, t + 8), last = *std::max_element(t, t + 8);
+        if (last + 1 - first >= kGroupTexels) {
+            groups.clear();
+            return;
+        }
+        Group group{};
+        group.first = first;
+        for (int k = 0; k < 8; ++k) {
+            group.left[k] = t[k] - first;
+            group.right[k] = t[k] + 1 - first;
+            // Pixel k's channels sit at word (k % 2) * 4 of its 128-bit half: halves 0 and 1
+            // hold pixels 0, 1 and 4, 5 in the low unpacking, 2, 3 and 6, 7 in the high one.
+            const int word = (k >= 4 ? 8 : 0) + (k % 2) * 4;
+            int16_t* leftWeights = (k % 4) < 2 ? group.lowLeft : group.highLeft;
+            int16_t* rightWeights = (k % 4) < 2 ? group.lowRight : group.highRight;
+            for (int channel = 0; channel < 4; ++channel) {
+                leftWeights[word + channel] = weights[g * 8 + k].lanes[0];
+                rightWeights[word + channel] = weights[g * 8 + k].lanes[4];
+            }
+        }
+        groups.push_back(group);
+    }
+}
+
+[[gnu::target("avx2")]] inline __m256i loadLanes(const void* p)
+{
+    return _mm256_load_si256(static_cast<const __m256i*>(p));
+}
+
+// The texels at the lanes' positions among the sixteen of lo and hi.
+[[gnu::target("avx2")]] inline __m256i pickTexels(__m256i lo, __m256i hi, __m256i at)
+{
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, at), _mm256_permutevar8x32_epi32(hi, at),
+        _mm256_cmpgt_epi32(at, _mm256_set1_epi32(7)));
+}
+
+// addOrReplaceEight with each group's texel pairs picked out of two loads of the scratch row by
+// lane permutes (see AcrossTable::Group); per pixel the same products, sums and shifts.
+template <bool Add>
+[[gnu::target("avx2")]] int addOrReplaceEightPicked(const AcrossTable& across, const uint32_t* column, uint32_t* dst,
+    int count, uint32_t texFill, uint32_t dstFill, uint32_t dstEncodeOr)
+{
+    const __m256i texOr = _mm256_set1_epi32(static_cast<int>(texFill));
+    const __m256i dstRead = _mm256_set1_epi32(static_cast<int>(dstFill));
+    const __m256i dstWrite = _mm256_set1_epi32(static_cast<int>(dstEncodeOr));
+    const __m256i zero = _mm256_setzero_si256();
+    const int groups = std::min(static_cast<int>(across.groups.size()), count / 8);
+    for (int group = 0; group < groups; ++group) {
+        const AcrossTable::Group& g = across.groups[group];
+        const uint32_t* base = column + g.first;
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + 8));
+        const __m256i left = pickTexels(lo, hi, loadLanes(g.left)), right = pickTexels(lo, hi, loadLanes(g.right));
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(left, zero), loadLanes(g.lowLeft)),
+                _mm256_mullo_epi16(_mm256_unpacklo_epi8(right, zero), loadLanes(g.lowRight))),
+            8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(left, zero), loadLanes(g.highLeft)),
+                _mm256_mullo_epi16(_mm256_unpackhi_epi8(right, zero), loadLanes(g.highRight))),
+            8);
+        __m256i texels = _mm256_or_si256(_mm256_packus_epi16(low, high), texOr);
+        __m256i* d = reinterpret_cast<__m256i*>(dst + group * 8);
+        if constexpr (Add)
+            texels = _mm256_adds_epu8(texels, _mm256_or_si256(_mm256_loadu_si256(d), dstRead));
+        _mm256_storeu_si256(d, _mm256_or_si256(texels, dstWrite));
+    }
+    return groups * 8;
+}
+
 // Pixels i .. i + 3 blended across, 16-bit channels: (i, i + 1) in the low lane, (i + 2, i + 3)
 // in the high one; per pixel the arithmetic of AcrossTable::blendPair.
 [[gnu::target("avx2")]] inline __m256i blendAcrossFour(const AcrossTable& t, const uint32_t* column, int i)
@@ -166,6 +276,12 @@ const AcrossTable& acrossTable(int32_t u, int32_t du, int count)
         table.weights[i] = w;
 #endif
     }
+#if MW_HAVE_AVX2_PATHS()
+    if (avx2Paths())
+        table.makeGroups(count);
+    else
+        table.groups.clear();
+#endif
     return table;
 }
 
@@ -207,9 +323,19 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
             const int first = (std::min(u, uLast) >> kFracBits), last = (std::max(u, uLast) >> kFracBits) + 1;
             const int inFirst = std::max(first, minX), inLast = std::min(last, maxX);
             thread_local std::vector<uint32_t> scratch;
-            scratch.resize(static_cast<size_t>(last - first + 2));
+            // The eight-pixel steps load a group's sixteen texels whole, past the last one read.
+            scratch.resize(static_cast<size_t>(last - first + 2 + kGroupTexels));
             uint32_t* column = scratch.data() - first;
             if (inFirst <= inLast) {
+                // The two rows the span kTexelRowsAhead rows down reads, less those the span a
+                // row less far down reads, which were asked for a row ago.
+                const int ahead = static_cast<int>((int64_t{v} + int64_t{kTexelRowsAhead} * s.dvRow) >> kFracBits);
+                const int before =
+                    static_cast<int>((int64_t{v} + int64_t{kTexelRowsAhead - 1} * s.dvRow) >> kFracBits);
+                const int from = s.dvRow >= 0 ? std::max(ahead, before + 2) : ahead;
+                const int to = s.dvRow >= 0 ? ahead + 1 : std::min(ahead + 1, before - 1);
+                for (int row = from; row <= to; ++row)
+                    prefetchTexels(texels + std::clamp(row, minY, maxY) * pitch, inFirst, inLast);
                 if (wv)
                     pixel::lerpRows(r0 + inFirst, r1 + inFirst, wv, column + inFirst, inLast - inFirst + 1);
                 else
@@ -235,8 +361,11 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
                 const __m128i dstWrite = _mm_set1_epi32(static_cast<int>(dstEncodeOr));
 #if MW_HAVE_AVX2_PATHS()
                 if (avx2Paths())
-                    i = addOrReplaceEight<K == BlendKind::Add>(
-                        across, column, s.dst, s.count, texFill, dstFill, dstEncodeOr);
+                    i = across.groups.empty()
+                        ? addOrReplaceEight<K == BlendKind::Add>(
+                              across, column, s.dst, s.count, texFill, dstFill, dstEncodeOr)
+                        : addOrReplaceEightPicked<K == BlendKind::Add>(
+                              across, column, s.dst, s.count, texFill, dstFill, dstEncodeOr);
 #endif
                 for (; i + 4 <= s.count; i += 4) {
                     __m128i texels = _mm_or_si128(across.sampleFour(column, i), texOr);
@@ -342,6 +471,42 @@ int overWhiteRun(
 }
 #endif
 
+#if MW_HAVE_AVX2_PATHS()
+// overWhiteRun eight pixels per step, lane for lane its arithmetic, while eight are left and
+// their texels white; returns the first pixel left to the four-pixel steps. (A glyph's rows are
+// mostly nine to twelve pixels long: one step here, then one or two pixels; masked or permuted
+// steps for those last few were slower.)
+[[gnu::target("avx2")]] int overWhiteRunEight(
+    uint32_t* dst, const uint32_t* src, int n, Color color, uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
+{
+    const __m256i zero = _mm256_setzero_si256(), white = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i rgb = _mm256_set1_epi32(static_cast<int32_t>(color & 0x00FFFFFFu));
+    const __m256i colorAlpha = _mm256_set1_epi32(static_cast<int32_t>(color >> 24));
+    const __m256i texOr = _mm256_set1_epi32(static_cast<int32_t>(texFill)),
+                  dstRead = _mm256_set1_epi32(static_cast<int32_t>(dstFill));
+    const __m256i dstWrite = _mm256_set1_epi32(static_cast<int32_t>(dstOr));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i texel = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), texOr);
+        __m256i texAlpha = _mm256_srli_epi32(texel, 24);
+        __m256i drawn = _mm256_cmpeq_epi32(_mm256_cmpeq_epi32(texAlpha, zero), zero);
+        if (_mm256_movemask_epi8(drawn) == 0)
+            continue;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(texel, white), white)) != -1)
+            break; // the four-pixel steps and put() take it from here
+        // Products of two bytes fit the low 16 bits of each lane; the high halves stay zero.
+        __m256i alpha = pixel::div255Eight(_mm256_mullo_epi16(texAlpha, colorAlpha));
+        __m256i* d = reinterpret_cast<__m256i*>(dst + i);
+        __m256i old = _mm256_loadu_si256(d);
+        __m256i out = pixel::overEight(
+            _mm256_or_si256(rgb, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, dstRead));
+        out = _mm256_or_si256(out, dstWrite);
+        _mm256_storeu_si256(d, _mm256_blendv_epi8(old, out, drawn));
+    }
+    return i;
+}
+#endif
+
 template <BlendKind K, bool Modulate>
 void copyRows(Surface& target, const Rect& area, const Surface& tex, int dx, int dy, Color color, const BlendMode& mode,
     uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
@@ -357,8 +522,13 @@ void copyRows(Surface& target, const Rect& area, const Surface& tex, int dx, int
         } else {
             int i = 0;
 #if MW_USE_SSE2()
-            if constexpr (K == BlendKind::Over && Modulate)
-                i = overWhiteRun(dst, src, n, color, texFill, dstFill, dstOr);
+            if constexpr (K == BlendKind::Over && Modulate) {
+#if MW_HAVE_AVX2_PATHS()
+                if (avx2Paths() && n >= 8)
+                    i = overWhiteRunEight(dst, src, n, color, texFill, dstFill, dstOr);
+#endif
+                i += overWhiteRun(dst + i, src + i, n - i, color, texFill, dstFill, dstOr);
+            }
 #endif
             for (; i < n; ++i)
                 put<K, Modulate>(dst + i, src[i] | texFill, color, mode, dstFill, dstOr);
@@ -439,6 +609,9 @@ void drawTexturedQuad(
     double offset = bilinear ? 0.5 : 0.0;
     const int32_t du = static_cast<int32_t>(std::lround(inv.a * kOne));
     const int32_t dv = static_cast<int32_t>(std::lround(inv.b * kOne));
+    // Only a hint for prefetching: a step far larger than any texture is cut to one that fits.
+    constexpr double kLongestRowStep = 1 << 30;
+    const int32_t dvRow = static_cast<int32_t>(std::clamp(inv.d * kOne, -kLongestRowStep, kLongestRowStep));
 
     for (int y = top; y < bottom; ++y) {
         double yc = y + 0.5;
@@ -457,6 +630,7 @@ void drawTexturedQuad(
         s.v = static_cast<int32_t>(std::floor((inv.b * xc + qy + local.top - offset) * kOne + 0.5));
         s.du = du;
         s.dv = dv;
+        s.dvRow = dvRow;
         span(s, tex, src, quad.modulate, blend, texFill, dstFill, dstOr);
     }
 }

@@ -284,6 +284,46 @@ void drawLineFanFrame(DeviceFixture& f)
     device.endScene();
 }
 
+// Pictures shrunk and enlarged by a range of factors, some mirrored, at fractional places,
+// overlapping, added onto a cleared target (as tiles are) and then drawn over it unblended: the
+// unrotated bilinear spans, whose eight-pixel form picks texel pairs by lane permutes while a
+// group's pairs fit in sixteen texels (shrunk to about half) and loads them pair by pair beyond.
+void drawScaledPicturesFrame(DeviceFixture& f)
+{
+    Device& device = *f.device;
+    SpritePtr sprite;
+    ASSERT_EQ(Sprite::create(f.device, sprite), D3D_OK);
+    const TexturePtr picture = test::patterned(device, 64, 48, 11);
+    const struct {
+        float scaleX, scaleY, x, y;
+    } placed[] = {{0.3f, 0.3f, 3.25f, 2.5f}, {0.45f, 0.6f, 30.5f, 4.75f}, {0.5f, 0.5f, 62.0f, 3.0f},
+        {0.55f, 0.7f, 100.3f, 2.2f}, {0.703f, 0.75f, 140.6f, 1.1f}, {1.0f, 1.0f, 190.5f, 0.5f},
+        {-0.75f, 0.703f, 300.25f, 60.0f}, {-1.6f, 1.3f, 150.5f, 56.75f}, {2.1f, 1.9f, 160.0f, 100.0f},
+        {0.999f, 1.5f, 4.0f, 70.0f}, {1.37f, 0.4f, 70.0f, 60.0f}};
+    device.beginScene();
+    device.clear(ClearTarget, 0xFF102030, 1.0f);
+    for (bool added : {true, false}) {
+        sprite->begin(added ? SpriteAlphaBlend | SpriteDoNotSaveState : 0);
+        if (added) {
+            RenderStates& rs = device.renderStates();
+            rs.blendOp = BlendOp::Add;
+            rs.srcBlend = Blend::One;
+            rs.destBlend = Blend::One;
+        }
+        for (size_t i = added ? 0 : 8; i < std::size(placed); ++i) {
+            Vec2 scale{placed[i].scaleX, placed[i].scaleY};
+            sprite->setTransform(Matrix::transformation2D(nullptr, &scale, nullptr, 0, nullptr));
+            Vec3 at{placed[i].x / placed[i].scaleX, (placed[i].y + (added ? 0 : 40)) / placed[i].scaleY, 0};
+            sprite->draw(picture, nullptr, nullptr, &at, 0xFFFFFFFF);
+        }
+        sprite->end();
+    }
+    RenderStates& rs = device.renderStates();
+    rs.srcBlend = Blend::SrcAlpha;
+    rs.destBlend = Blend::InvSrcAlpha;
+    device.endScene();
+}
+
 const struct PinnedScene {
     const char* name;
     int width, height;
@@ -294,6 +334,7 @@ const struct PinnedScene {
     {"band edges", 157, 211, drawBandEdgeFrame},
     {"triangle spans", 157, 211, drawTriangleSpansFrame},
     {"line fan", 320, 210, drawLineFanFrame},
+    {"scaled pictures", 310, 200, drawScaledPicturesFrame},
 };
 
 // The first pixel where two frames differ, or -1.
