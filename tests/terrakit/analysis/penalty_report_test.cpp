@@ -19,7 +19,7 @@ using testing::trackOf;
 
 constexpr double kCourseLon = -111.0;
 constexpr double kStartLat = 32.0;
-constexpr double kStep = 0.0005;   // degrees of latitude between the rider's points, about 55 m
+constexpr double kRiderStep = 0.0005;   // degrees of latitude between the rider's points, about 55 m
 constexpr double kFarEast = 0.007; // about 660 m east of the course
 constexpr double kLoopEast = 0.01; // the return leg of a loop, about 940 m east
 constexpr int64_t kStart = 1700000000;
@@ -63,7 +63,7 @@ protected:
     {
         std::vector<TrackPoint> pts;
         for (int i = 0; i < n; ++i)
-            pts.push_back(pointAt(kStartLat + kStep * i, kCourseLon + east(i), firstTime + 10 * i));
+            pts.push_back(pointAt(kStartLat + kRiderStep * i, kCourseLon + east(i), firstTime + 10 * i));
         return pts;
     }
     void report(std::vector<TrackPoint> pts)
@@ -127,12 +127,12 @@ TEST_F(PenaltyReport, ThreeFullLapsCompleteTheCourse)
         int64_t time = kStart;
         for (int lap = 0; lap < n; ++lap) {
             for (int i = 0; i <= 80; ++i, time += 10)
-                pts.push_back(pointAt(kStartLat + kStep * i, kCourseLon, time));
+                pts.push_back(pointAt(kStartLat + kRiderStep * i, kCourseLon, time));
             for (int i = 80; i >= 0; --i, time += 10)
-                pts.push_back(pointAt(kStartLat + kStep * i, kCourseLon + kLoopEast, time));
+                pts.push_back(pointAt(kStartLat + kRiderStep * i, kCourseLon + kLoopEast, time));
         }
         for (int i = 0; i < 10; ++i, time += 10)
-            pts.push_back(pointAt(kStartLat - kStep * i, kCourseLon, time));
+            pts.push_back(pointAt(kStartLat - kRiderStep * i, kCourseLon, time));
         return pts;
     };
     report(laps(3));
