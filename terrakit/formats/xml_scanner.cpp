@@ -525,8 +525,9 @@ void XmlScanner::populatePiece(const char* at, size_t size) const
 }
 
 // Scanning ends at the first zero byte, as it always has for text read into a C string. A
-// mapped document is looked through in pieces; their pages stay for the pass that follows, which
-// hands them back behind it: taking every page of the file in twice costs more than holding it.
+// mapped document is looked through in pieces; their pages stay for the passes that follow, the
+// last of which hands them back behind it: taking every page of the file in twice costs more than
+// holding it.
 size_t XmlScanner::documentLength(const char* bytes, size_t length, const XmlPartRunner& runner)
 {
     constexpr size_t kPiece = 8u << 20;
@@ -725,12 +726,8 @@ void XmlScanner::handBack(size_t from, size_t to) const
         ::madvise(doc_.get() + first, last - first, MADV_DONTNEED);
 }
 
-int XmlScanner::parseAttributes()
+int XmlScanner::parseAttributesAfterName()
 {
-    attributeCount_ = 0;
-    // Nothing follows the name: no attributes (closing tags, plain elements).
-    if (name_.size() + 1 >= tag_.size())
-        return 0;
     if (holdsBracket(tag_) &&
         (tag_.find(kCdataStart) != std::string_view::npos || tag_.find("]]") != std::string_view::npos)) {
         rewrittenTag_ = withCdataQuotesPlain(tag_);
