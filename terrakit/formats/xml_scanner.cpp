@@ -477,15 +477,36 @@ XmlScanner::DocumentBytes XmlScanner::allocateDocument(size_t length)
 XmlScanner::DocumentBytes XmlScanner::mapDocument(int fd, size_t length)
 {
     const size_t total = (length + kPadding + kMapPage - 1) / kMapPage * kMapPage;
-    void* area = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (area == MAP_FAILED)
+    char* const area = reserveOnHugePage(total);
+    if (!area)
         return DocumentBytes(nullptr, FreeDocument{});
     if (::mmap(area, length, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
         ::munmap(area, total);
         return DocumentBytes(nullptr, FreeDocument{});
     }
+    // A file read from the disk through this mapping comes in as huge pages, and a file that is
+    // held so already is mapped so: each page a thread meets first costs about as much as
+    // reading it, and a huge page is one of them for 512.
+    ::madvise(area, length, MADV_HUGEPAGE);
     ::madvise(area, length, MADV_SEQUENTIAL);
-    return DocumentBytes(static_cast<char*>(area), FreeDocument{total});
+    return DocumentBytes(area, FreeDocument{total});
+}
+
+// Address room for size bytes starting on a huge-page boundary, or null.
+char* XmlScanner::reserveOnHugePage(size_t size)
+{
+    constexpr size_t kHugePage = 2u << 20;
+    const size_t slack = kHugePage - kMapPage;
+    void* room = ::mmap(nullptr, size + slack, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(room);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+    if (aligned > start)
+        ::munmap(room, aligned - start);
+    if (const size_t after = start + size + slack - (aligned + size))
+        ::munmap(reinterpret_cast<void*>(aligned + size), after);
+    return reinterpret_cast<char*>(aligned);
 }
 
 bool XmlScanner::mapHolds(uintptr_t address) const

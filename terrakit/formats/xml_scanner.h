@@ -174,6 +174,7 @@ private:
     using DocumentBytes = std::unique_ptr<char[], FreeDocument>;
     static DocumentBytes allocateDocument(size_t length);
     static DocumentBytes mapDocument(int fd, size_t length);
+    static char* reserveOnHugePage(size_t size);
     void adoptDocument(DocumentBytes bytes, size_t length, const XmlPartRunner& runner = {});
     size_t documentLength(const char* bytes, size_t length, const XmlPartRunner& runner);
     void populatePiece(const char* at, size_t size) const;

@@ -33,6 +33,21 @@ TEST_F(XmlScannerTest, ElementNamesAsWritten)
     EXPECT_EQ(names(std::string_view("<a>\0<b>", 7)), std::vector<std::string>{"a"}) << "a zero byte ends it";
 }
 
+TEST_F(XmlScannerTest, NamesWrittenOutAndHeldCompareAlike)
+{
+    XmlScanner x;
+    x.setDocument("<ele><elevation></ele><el><gpxtpx:hr a='1'><trkseg/>");
+    const std::string_view asked[] = {"ele", "elevation", "/ele", "el", "gpxtpx:hr", "trkseg/", "e"};
+    while (x.nextTag()) {
+        for (std::string_view name : asked)
+            EXPECT_EQ(x.is(name), x.elementName() == name) << x.elementName() << " as " << name;
+        EXPECT_EQ(x.is("ele"), x.elementName() == "ele") << x.elementName();
+        EXPECT_EQ(x.is("/ele"), x.elementName() == "/ele") << x.elementName();
+        EXPECT_EQ(x.is("gpxtpx:hr"), x.elementName() == "gpxtpx:hr") << x.elementName();
+        EXPECT_FALSE(x.is("")) << x.elementName();
+    }
+}
+
 TEST_F(XmlScannerTest, OverlongTagIsCutAndScanningGoesOn)
 {
     std::string doc = "<big " + std::string(70000, 'x') + "><next>";
