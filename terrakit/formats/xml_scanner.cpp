@@ -140,11 +140,17 @@ struct ScannedNames {
     std::string_view name, closing, boundary;
 };
 
+// Names are a few characters and most tags differ from them by the third: compared here a
+// character at a time, they cost less than a library call each.
 bool namedAt(const char* p, const char* end, std::string_view name)
 {
     const size_t room = static_cast<size_t>(end - p) - 1;
-    return !name.empty() && room > name.size() && std::memcmp(p + 1, name.data(), name.size()) == 0 &&
-        nameEndsAt(p + 1 + name.size());
+    if (name.empty() || room <= name.size())
+        return false;
+    for (size_t k = 0; k < name.size(); ++k)
+        if (p[1 + k] != name[k])
+            return false;
+    return nameEndsAt(p + 1 + name.size());
 }
 
 TagAt tagAt(const char* p, const char* end, const ScannedNames& names)
