@@ -102,6 +102,42 @@ const char* findTagEnds(const char* p, const char* limit, const char*& nameEnd)
     return limit;
 }
 
+// The usual tag, short and near the cursor: from p, its "<" (open), the end of its name (nameEnd)
+// and its ">" (close) as findByte and findTagEnds find them, when all three lie in the next 32
+// bytes of the document, which ends at end; false otherwise. One load of each half serves all
+// three searches.
+bool findShortTag(const char* p, const char* end, const char*& open, const char*& nameEnd, const char*& close)
+{
+    constexpr ptrdiff_t kWindow = 32;
+    if (end - p < kWindow)
+        return false;
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto maskOf = [&](auto&& match) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(match(low))) |
+            static_cast<uint32_t>(_mm_movemask_epi8(match(high))) << 16;
+    };
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+    const uint32_t opens = maskOf([&](__m128i b) { return _mm_cmpeq_epi8(b, lt); });
+    if (opens == 0)
+        return false;
+    const auto at = static_cast<unsigned>(__builtin_ctz(opens));
+    const uint32_t after = at == 31 ? 0 : ~uint32_t{0} << (at + 1);
+    const uint32_t closes = maskOf([&](__m128i b) { return _mm_cmpeq_epi8(b, gt); }) & after;
+    if (closes == 0)
+        return false;
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
+                  lf = _mm_set1_epi8('\n');
+    const uint32_t blanks = maskOf([&](__m128i b) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, space), _mm_cmpeq_epi8(b, tab)),
+            _mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
+    }) & after;
+    open = p + at;
+    nameEnd = p + __builtin_ctz(blanks | closes);
+    close = p + __builtin_ctz(closes);
+    return true;
+}
+
 bool holdsBracket(std::string_view text)
 {
     const __m128i open = _mm_set1_epi8('['), close = _mm_set1_epi8(']');
@@ -127,6 +163,8 @@ const char* findTagEnds(const char* p, const char* limit, const char*& nameEnd)
 }
 
 bool holdsBracket(std::string_view text) { return text.find_first_of("[]") != std::string_view::npos; }
+
+bool findShortTag(const char*, const char*, const char*&, const char*&, const char*&) { return false; }
 #endif
 
 // A name written at p ends there: white space or the end of the tag follows.
@@ -663,14 +701,20 @@ bool XmlScanner::nextTag()
     attributeCount_ = 0;
     const char* const base = doc_.get();
     const char* const end = base + length_;
-    const char* open = findByte(base + std::min(cursor_, length_), end, '<');
+    const char* const from = base + std::min(cursor_, length_);
+    const char* open = nullptr;
+    const char* nameEnd = nullptr;
+    const char* close = nullptr;
+    const bool isShort = findShortTag(from, end, open, nameEnd, close);
+    if (!isShort)
+        open = findByte(from, end, '<');
     if (open == end) {
         cursor_ = length_;
         return false;
     }
     const char* const limit = open + std::min<size_t>(static_cast<size_t>(end - open), kMaxTagText + 1);
-    const char* nameEnd = nullptr;
-    const char* close = findTagEnds(open + 1, limit, nameEnd);
+    if (!isShort)
+        close = findTagEnds(open + 1, limit, nameEnd);
     const size_t start = static_cast<size_t>(open - base);
     size_t tagLength = 0;
     if (close < limit) {
