@@ -199,7 +199,9 @@ struct GpxCountedStretch {
 // Counts the track points from the cursor up to the track's closing tag, noting where segments
 // end and where they can be cut, as XmlScanner::countTagsBetween does. The text is counted in
 // rounds, each as long as all before it and shared among the threads, so that a short track
-// costs little more than its own text and a long one is counted side by side.
+// costs little more than its own text and a long one is counted side by side. The pages counted
+// stay for the pieces that read them next: handed back here, each would be faulted in a second
+// time, which costs more than the count itself.
 size_t countGpxTrackPoints(const XmlScanner& x, size_t spacing, size_t threads, std::vector<XmlScanner::TagMark>& marks)
 {
     constexpr size_t kFirstRound = 1u << 20;
@@ -221,7 +223,6 @@ size_t countGpxTrackPoints(const XmlScanner& x, size_t spacing, size_t threads, 
         auto countStretch = [&](GpxCountedStretch& s) {
             s.marks.clear();
             s.count = x.countTagsBetween(s.from, s.to, "trkpt", "/trk", "/trkseg", spacing, s.marks, s.closed);
-            x.handBack(s.from, s.to);
         };
         const std::vector<char> done = runReadParts(parts, threads, [&](size_t k) { countStretch(stretches[k]); });
         for (size_t k = 0; k < parts && !closed; ++k) {

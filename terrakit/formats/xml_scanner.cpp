@@ -102,6 +102,42 @@ const char* findTagEnds(const char* p, const char* limit, const char*& nameEnd)
     return limit;
 }
 
+// The usual tag, short and near the cursor: from p, its "<" (open), the end of its name (nameEnd)
+// and its ">" (close) as findByte and findTagEnds find them, when all three lie in the next 32
+// bytes of the document, which ends at end; false otherwise. One load of each half serves all
+// three searches.
+bool findShortTag(const char* p, const char* end, const char*& open, const char*& nameEnd, const char*& close)
+{
+    constexpr ptrdiff_t kWindow = 32;
+    if (end - p < kWindow)
+        return false;
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto maskOf = [&](auto&& match) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(match(low))) |
+            static_cast<uint32_t>(_mm_movemask_epi8(match(high))) << 16;
+    };
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+    const uint32_t opens = maskOf([&](__m128i b) { return _mm_cmpeq_epi8(b, lt); });
+    if (opens == 0)
+        return false;
+    const auto at = static_cast<unsigned>(__builtin_ctz(opens));
+    const uint32_t after = at == 31 ? 0 : ~uint32_t{0} << (at + 1);
+    const uint32_t closes = maskOf([&](__m128i b) { return _mm_cmpeq_epi8(b, gt); }) & after;
+    if (closes == 0)
+        return false;
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
+                  lf = _mm_set1_epi8('\n');
+    const uint32_t blanks = maskOf([&](__m128i b) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, space), _mm_cmpeq_epi8(b, tab)),
+            _mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, lf)));
+    }) & after;
+    open = p + at;
+    nameEnd = p + __builtin_ctz(blanks | closes);
+    close = p + __builtin_ctz(closes);
+    return true;
+}
+
 bool holdsBracket(std::string_view text)
 {
     const __m128i open = _mm_set1_epi8('['), close = _mm_set1_epi8(']');
@@ -127,6 +163,8 @@ const char* findTagEnds(const char* p, const char* limit, const char*& nameEnd)
 }
 
 bool holdsBracket(std::string_view text) { return text.find_first_of("[]") != std::string_view::npos; }
+
+bool findShortTag(const char*, const char*, const char*&, const char*&, const char*&) { return false; }
 #endif
 
 // A name written at p ends there: white space or the end of the tag follows.
@@ -140,11 +178,17 @@ struct ScannedNames {
     std::string_view name, closing, boundary;
 };
 
+// Names are a few characters and most tags differ from them by the third: compared here a
+// character at a time, they cost less than a library call each.
 bool namedAt(const char* p, const char* end, std::string_view name)
 {
     const size_t room = static_cast<size_t>(end - p) - 1;
-    return !name.empty() && room > name.size() && std::memcmp(p + 1, name.data(), name.size()) == 0 &&
-        nameEndsAt(p + 1 + name.size());
+    if (name.empty() || room <= name.size())
+        return false;
+    for (size_t k = 0; k < name.size(); ++k)
+        if (p[1 + k] != name[k])
+            return false;
+    return nameEndsAt(p + 1 + name.size());
 }
 
 TagAt tagAt(const char* p, const char* end, const ScannedNames& names)
@@ -477,15 +521,36 @@ XmlScanner::DocumentBytes XmlScanner::allocateDocument(size_t length)
 XmlScanner::DocumentBytes XmlScanner::mapDocument(int fd, size_t length)
 {
     const size_t total = (length + kPadding + kMapPage - 1) / kMapPage * kMapPage;
-    void* area = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (area == MAP_FAILED)
+    char* const area = reserveOnHugePage(total);
+    if (!area)
         return DocumentBytes(nullptr, FreeDocument{});
     if (::mmap(area, length, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
         ::munmap(area, total);
         return DocumentBytes(nullptr, FreeDocument{});
     }
+    // A file read from the disk through this mapping comes in as huge pages, and a file that is
+    // held so already is mapped so: each page a thread meets first costs about as much as
+    // reading it, and a huge page is one of them for 512.
+    ::madvise(area, length, MADV_HUGEPAGE);
     ::madvise(area, length, MADV_SEQUENTIAL);
-    return DocumentBytes(static_cast<char*>(area), FreeDocument{total});
+    return DocumentBytes(area, FreeDocument{total});
+}
+
+// Address room for size bytes starting on a huge-page boundary, or null.
+char* XmlScanner::reserveOnHugePage(size_t size)
+{
+    constexpr size_t kHugePage = 2u << 20;
+    const size_t slack = kHugePage - kMapPage;
+    void* room = ::mmap(nullptr, size + slack, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(room);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+    if (aligned > start)
+        ::munmap(room, aligned - start);
+    if (const size_t after = start + size + slack - (aligned + size))
+        ::munmap(reinterpret_cast<void*>(aligned + size), after);
+    return reinterpret_cast<char*>(aligned);
 }
 
 bool XmlScanner::mapHolds(uintptr_t address) const
@@ -525,8 +590,9 @@ void XmlScanner::populatePiece(const char* at, size_t size) const
 }
 
 // Scanning ends at the first zero byte, as it always has for text read into a C string. A
-// mapped document is looked through in pieces; their pages stay for the pass that follows, which
-// hands them back behind it: taking every page of the file in twice costs more than holding it.
+// mapped document is looked through in pieces; their pages stay for the passes that follow, the
+// last of which hands them back behind it: taking every page of the file in twice costs more than
+// holding it.
 size_t XmlScanner::documentLength(const char* bytes, size_t length, const XmlPartRunner& runner)
 {
     constexpr size_t kPiece = 8u << 20;
@@ -635,14 +701,20 @@ bool XmlScanner::nextTag()
     attributeCount_ = 0;
     const char* const base = doc_.get();
     const char* const end = base + length_;
-    const char* open = findByte(base + std::min(cursor_, length_), end, '<');
+    const char* const from = base + std::min(cursor_, length_);
+    const char* open = nullptr;
+    const char* nameEnd = nullptr;
+    const char* close = nullptr;
+    const bool isShort = findShortTag(from, end, open, nameEnd, close);
+    if (!isShort)
+        open = findByte(from, end, '<');
     if (open == end) {
         cursor_ = length_;
         return false;
     }
     const char* const limit = open + std::min<size_t>(static_cast<size_t>(end - open), kMaxTagText + 1);
-    const char* nameEnd = nullptr;
-    const char* close = findTagEnds(open + 1, limit, nameEnd);
+    if (!isShort)
+        close = findTagEnds(open + 1, limit, nameEnd);
     const size_t start = static_cast<size_t>(open - base);
     size_t tagLength = 0;
     if (close < limit) {
@@ -725,12 +797,8 @@ void XmlScanner::handBack(size_t from, size_t to) const
         ::madvise(doc_.get() + first, last - first, MADV_DONTNEED);
 }
 
-int XmlScanner::parseAttributes()
+int XmlScanner::parseAttributesAfterName()
 {
-    attributeCount_ = 0;
-    // Nothing follows the name: no attributes (closing tags, plain elements).
-    if (name_.size() + 1 >= tag_.size())
-        return 0;
     if (holdsBracket(tag_) &&
         (tag_.find(kCdataStart) != std::string_view::npos || tag_.find("]]") != std::string_view::npos)) {
         rewrittenTag_ = withCdataQuotesPlain(tag_);

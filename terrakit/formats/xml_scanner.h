@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -105,6 +106,13 @@ public:
     // blank before its slash.
     std::string_view elementName() const { return name_; }
     bool is(std::string_view name) const { return name_ == name; }
+    // The same for a name written out: compared in one step of its known length, as readers ask
+    // it of every tag.
+    template <size_t N>
+    bool is(const char (&name)[N]) const
+    {
+        return name_.size() == N - 1 && std::memcmp(name_.data(), name, N - 1) == 0;
+    }
     bool isSelfClosing() const { return selfClosing_; }
     // Where the current tag's "<" lies in the document.
     size_t tagOffset() const { return static_cast<size_t>(tag_.data() - doc_.get()); }
@@ -112,7 +120,12 @@ public:
     // Fills the attribute table from the current tag: 0 on success (also without attributes),
     // -1 for an unterminated quoted value or more than kMaxAttributes attributes, which leaves
     // none available. A value written as a CDATA section reads as an ordinary value.
-    int parseAttributes();
+    int parseAttributes()
+    {
+        attributeCount_ = 0;
+        // Nothing follows the name: no attributes (closing tags, plain elements).
+        return name_.size() + 1 >= tag_.size() ? 0 : parseAttributesAfterName();
+    }
     int attributeCount() const { return attributeCount_; }
     // The value as written (no entity decoding); nullopt when the tag has no such attribute.
     std::optional<std::string_view> getAttribute(std::string_view name) const;
@@ -148,6 +161,7 @@ private:
     };
 
     std::string_view lookAhead(size_t limit) const;
+    int parseAttributesAfterName();
     int parseAttributesOf(std::string_view text);
 
     struct FreeDocument {
@@ -160,6 +174,7 @@ private:
     using DocumentBytes = std::unique_ptr<char[], FreeDocument>;
     static DocumentBytes allocateDocument(size_t length);
     static DocumentBytes mapDocument(int fd, size_t length);
+    static char* reserveOnHugePage(size_t size);
     void adoptDocument(DocumentBytes bytes, size_t length, const XmlPartRunner& runner = {});
     size_t documentLength(const char* bytes, size_t length, const XmlPartRunner& runner);
     void populatePiece(const char* at, size_t size) const;

@@ -372,6 +372,18 @@ TEST_F(GpxMappedFile, ReadsLikeTheSameDocumentInMemoryWithEachListAllocatedOnce)
     }
 }
 
+// A file the system holds in huge pages is then mapped in them, each met once rather than 512
+// small ones.
+TEST_F(GpxMappedFile, StartsOnAHugePageBoundary)
+{
+    constexpr uintptr_t kHugePage = 2u << 20;
+    XmlScanner scanner;
+    ASSERT_EQ(scanner.loadFile(path_, XmlLoadMode::MapLarge), XmlLoadResult::Loaded);
+    ASSERT_TRUE(scanner.isMapped());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(scanner.document().data()) % kHugePage, 0u);
+    EXPECT_EQ(scanner.document(), document_);
+}
+
 TEST_F(GpxMappedFile, FileCutShortUnderItsMapIsAReadFailure)
 {
     ASSERT_TRUE(initLogFile(dir_.file("Mapwright.log")));

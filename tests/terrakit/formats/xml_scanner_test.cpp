@@ -1,6 +1,7 @@
 #include "terrakit/formats/xml_scanner.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -31,6 +32,81 @@ TEST_F(XmlScannerTest, ElementNamesAsWritten)
     EXPECT_EQ(names("text only"), std::vector<std::string>{});
     EXPECT_EQ(names("<a><b"), std::vector<std::string>{"a"}) << "a document ending inside a tag";
     EXPECT_EQ(names(std::string_view("<a>\0<b>", 7)), std::vector<std::string>{"a"}) << "a zero byte ends it";
+}
+
+TEST_F(XmlScannerTest, NamesWrittenOutAndHeldCompareAlike)
+{
+    XmlScanner x;
+    x.setDocument("<ele><elevation></ele><el><gpxtpx:hr a='1'><trkseg/>");
+    const std::string_view asked[] = {"ele", "elevation", "/ele", "el", "gpxtpx:hr", "trkseg/", "e"};
+    while (x.nextTag()) {
+        for (std::string_view name : asked)
+            EXPECT_EQ(x.is(name), x.elementName() == name) << x.elementName() << " as " << name;
+        EXPECT_EQ(x.is("ele"), x.elementName() == "ele") << x.elementName();
+        EXPECT_EQ(x.is("/ele"), x.elementName() == "/ele") << x.elementName();
+        EXPECT_EQ(x.is("gpxtpx:hr"), x.elementName() == "gpxtpx:hr") << x.elementName();
+        EXPECT_FALSE(x.is("")) << x.elementName();
+    }
+}
+
+// What nextTag finds, written out plainly: the next "<", the first ">" after it and the first
+// white space or ">" that ends its name, as offset, tag text, name, self-closing and cursor after.
+struct PlainTag {
+    size_t offset, cursor;
+    std::string text, name;
+    bool selfClosing;
+    bool operator==(const PlainTag&) const = default;
+};
+
+std::vector<PlainTag> plainTags(std::string_view doc)
+{
+    std::vector<PlainTag> tags;
+    size_t cursor = 0;
+    while (true) {
+        const size_t open = doc.find('<', cursor);
+        if (open == std::string_view::npos)
+            break;
+        const size_t close = doc.find('>', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        const std::string_view text = doc.substr(open, close - open);
+        const size_t nameEnd = std::min(text.find_first_of(" \t\r\n", 1), text.size());
+        tags.push_back({open, close + 1, std::string(text), std::string(text.substr(1, nameEnd - 1)),
+            text.size() > 1 && text.back() == '/'});
+        cursor = close + 1;
+    }
+    return tags;
+}
+
+std::vector<PlainTag> scannedTags(std::string_view doc)
+{
+    XmlScanner x;
+    x.setDocument(doc);
+    std::vector<PlainTag> tags;
+    while (x.nextTag())
+        tags.push_back({x.tagOffset(), x.cursor(), std::string(x.tagText()), std::string(x.elementName()),
+            x.isSelfClosing()});
+    return tags;
+}
+
+// Tags short and long, near the cursor and far from it, their ends on either side of each block
+// the scan reads at once: every way finds them as the plain walk does.
+TEST_F(XmlScannerTest, TagsAreFoundAsAPlainWalkFindsThem)
+{
+    std::mt19937 random(61);
+    const std::string_view letters = "<<>>  \t\n\r/aaaaaabbbbbb";
+    for (int round = 0; round < 2000; ++round) {
+        std::string doc(std::uniform_int_distribution<size_t>(0, 120)(random), 'a');
+        for (char& c : doc)
+            c = letters[std::uniform_int_distribution<size_t>(0, letters.size() - 1)(random)];
+        EXPECT_EQ(scannedTags(doc), plainTags(doc)) << doc;
+    }
+    for (size_t at = 0; at < 40; ++at) {
+        for (size_t length = 0; length < 40; ++length) {
+            const std::string doc = std::string(at, ' ') + "<" + std::string(length, 'n') + " a='1'>" + "text<b>";
+            EXPECT_EQ(scannedTags(doc), plainTags(doc)) << doc;
+        }
+    }
 }
 
 TEST_F(XmlScannerTest, OverlongTagIsCutAndScanningGoesOn)
