@@ -75,10 +75,10 @@ function(mw_add_tests name)
   # undefined behaviour nearly doubles its build. The code under test keeps its own flags and both
   # sanitizers; the glue keeps AddressSanitizer.
   target_compile_options(${name} PRIVATE -O0 -g1)
-  # Unoptimised, every source emits its own copy of each inline function and template it uses (the
-  # assertion templates above all), and AddressSanitizer instruments every copy: twice the sources
-  # a unit emit those once for twice as many, a fifth less to compile.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
+  # Unoptimised, every unit emits its own copy of each inline function and template it uses (the
+  # assertion templates above all), and AddressSanitizer instruments every copy: units of 32 test
+  # sources compile in about two thirds of the processor time that units of 8 take.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 32)
   if(MW_SANITIZE)
     target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
   endif()

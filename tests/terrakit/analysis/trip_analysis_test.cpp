@@ -20,10 +20,10 @@ namespace {
 using testing::pointAt;
 using testing::trackOf;
 
-constexpr double kLon = -111.0005;
+constexpr double kMeridianLon = -111.0005;
 constexpr int64_t kT0 = 1700000000;
 
-// Along the meridian kLon: the gate (32.000-32.001), a road (32.002-32.003), the lake
+// Along the meridian kMeridianLon: the gate (32.000-32.001), a road (32.002-32.003), the lake
 // (32.004-32.005) and the north gate (32.010-32.011).
 Track band(const char* name, double south, double north, const char* comment = "")
 {
@@ -69,7 +69,7 @@ public:
 private:
     void add()
     {
-        points_.push_back(pointAt(lat_, kLon, time_));
+        points_.push_back(pointAt(lat_, kMeridianLon, time_));
         time_ += 10;
     }
     double lat_;

@@ -15,7 +15,6 @@
 #include "tests/terrakit/formats/format_fixtures.h"
 
 using namespace terrakit;
-using terrakit::testing::HttpTestServer;
 using terrakit::testing::Reply;
 using terrakit::testing::Request;
 using testing_support::TempDir;
@@ -375,13 +374,13 @@ protected:
 
 TEST_F(KmlNetworkLink, FollowsOnlyAddressesOfTheService)
 {
-    HttpTestServer service([](const Request& request) {
+    terrakit::testing::HttpTestServer service([](const Request& request) {
         if (request.target.find("redirected") != std::string::npos)
             return Reply::ok("<html><body>302 Found</body></html>");
         return Reply::ok("<kml><Document><name>Linked</name><Placemark><Point><coordinates>8,47</coordinates>"
                          "</Point></Placemark></Document></kml>");
     });
-    HttpTestServer elsewhere([](const Request&) { return Reply::ok("<kml><name>Elsewhere</name></kml>"); });
+    terrakit::testing::HttpTestServer elsewhere([](const Request&) { return Reply::ok("<kml><name>Elsewhere</name></kml>"); });
     const std::string serviceUrl = "http://127.0.0.1:" + std::to_string(service.port()) + "/maps/";
     const std::string otherUrl = "http://127.0.0.1:" + std::to_string(elsewhere.port()) + "/steal";
     setNetworkLinkPrefixes({serviceUrl});

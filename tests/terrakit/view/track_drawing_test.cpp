@@ -12,7 +12,7 @@ namespace {
 
 using namespace testing;
 
-constexpr uint32_t kRed = 0x0000FF; // COLORREF
+constexpr uint32_t kTrackRed = 0x0000FF; // COLORREF
 
 bool reddish(uint32_t pixel)
 {
@@ -51,7 +51,7 @@ protected:
         paintInputs.profileMarkerPoint = nullptr;
         OverlayTest::TearDown();
     }
-    void draw(const PointList& list, TrackLook look = {kRed, 3, 255, 0, false}, int layer = -1, int track = -1,
+    void draw(const PointList& list, TrackLook look = {kTrackRed, 3, 255, 0, false}, int layer = -1, int track = -1,
         bool force = false)
     {
         beginFrame();
@@ -143,7 +143,7 @@ TEST_F(TrackDrawTest, ArrowsEveryHundredPixelsAfterHalfAnInterval)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         overlaySettings.ArrowInterval = c.interval;
-        draw(row(100, 20, 380, 10), {kRed, 3, 255, 0, false}, -1, -1, c.force);
+        draw(row(100, 20, 380, 10), {kTrackRed, 3, 255, 0, false}, -1, -1, c.force);
         // The middle of each run of columns holding dark arrow pixels.
         std::vector<double> arrows;
         int start = -1;
@@ -166,7 +166,7 @@ TEST_F(TrackDrawTest, ArrowsEveryHundredPixelsAfterHalfAnInterval)
 
 TEST_F(TrackDrawTest, DashesFourPixelsOnAndOff)
 {
-    draw(pixelTrack({{40, 100}, {360, 100}}), {kRed, 3, 255, 1, false});
+    draw(pixelTrack({{40, 100}, {360, 100}}), {kTrackRed, 3, 255, 1, false});
     const std::vector<int> starts = runStarts(*this, 100, 30, 370, reddish);
     ASSERT_GE(starts.size(), 38u);
     ASSERT_LE(starts.size(), 41u);
@@ -177,7 +177,7 @@ TEST_F(TrackDrawTest, DashesFourPixelsOnAndOff)
 TEST_F(TrackDrawTest, DotsKeepTheirSpacingAcrossSegments)
 {
     // Width 6: dots 11.4 pixels apart; the bend at x 97 falls between two dots.
-    draw(pixelTrack({{20, 100}, {97, 100}, {300, 100}}), {kRed, 6, 255, 3, false});
+    draw(pixelTrack({{20, 100}, {97, 100}, {300, 100}}), {kTrackRed, 6, 255, 3, false});
     const std::vector<int> starts = runStarts(*this, 100, 0, width(), [](uint32_t p) { return p != 0xFFFFFFFFu; });
     ASSERT_GE(starts.size(), 24u);
     for (size_t k = 2; k < starts.size(); ++k)
@@ -209,7 +209,7 @@ TEST_F(TrackDrawTest, ShadedSegmentsTakeTheirRampColour)
     list.hasEle = 1;
     shadeRange.rangeMinElevation = 0;
     shadeRange.rangeMaxElevation = 100;
-    draw(list, {kRed, 3, 255, 0, true});
+    draw(list, {kTrackRed, 3, 255, 0, true});
     EXPECT_EQ(at(100, 100), 0xFFFF0000u) << "elevation 0: the ramp's first stop (slot 5)";
     EXPECT_EQ(at(300, 100), 0xFF00FF00u) << "elevation 50: the middle stop (slot 7)";
 }
@@ -271,7 +271,7 @@ TEST_F(TrackDrawTest, ProfileMarkerAtAFractionalPointIndexCutsTheTrack)
     profileSettings.profileTrackIndex = 0;
     profileSettings.profilePosition = 1.5;
     PointList list = pixelTrack({{20, 100}, {120, 100}, {220, 100}, {320, 100}});
-    draw(list, {kRed, 3, 255, 0, false}, 0, 0);
+    draw(list, {kTrackRed, 3, 255, 0, false}, 0, 0);
     EXPECT_NEAR(profileMarker.profileMarkerPos.easting, kViewLeftX + 170, 1e-6);
     EXPECT_NEAR(profileMarker.profileMarkerPos.northing, kViewTopY - 100, 1e-6);
     EXPECT_NEAR(profileMarker.profileMarkerHeading, 0, 1e-9) << "due east";
@@ -292,7 +292,7 @@ TEST_F(TrackDrawTest, ProfileMarkerFindsTheWaypointJustPassed)
     PointList list = pixelTrack({{20, 100}, {120, 100}});
     list.points[0].time = 1000;
     list.points[1].time = 2000;
-    draw(list, {kRed, 3, 255, 0, false}, 0, 0);
+    draw(list, {kTrackRed, 3, 255, 0, false}, 0, 0);
     EXPECT_EQ(paintInputs.profileMarkerPoint, &layers[0].waypoints[1].position);
     EXPECT_EQ(profileMarker.highlightAnimStep, 4);
     EXPECT_EQ(profileMarker.hoverPhotoSlot, -1);
@@ -308,10 +308,10 @@ TEST_F(TrackDrawTest, PlaybackDrawsUpToThePositionAndRecordsIt)
     list.hasTime = 1;
     playback.multiPlayActive = true;
     playback.multiPlayTime = 15;
-    draw(list, {kRed, 3, 255, 0, false}, 0, 0);
+    draw(list, {kTrackRed, 3, 255, 0, false}, 0, 0);
     ASSERT_EQ(playbackMarkers.playbackMarkerCount, 1);
     EXPECT_NEAR(playbackMarkers.playbackMarkers[0].easting, kViewLeftX + 170, 1e-6);
-    EXPECT_EQ(playbackMarkers.playbackMarkers[0].time, static_cast<int64_t>(kRed)) << "the track colour";
+    EXPECT_EQ(playbackMarkers.playbackMarkers[0].time, static_cast<int64_t>(kTrackRed)) << "the track colour";
     EXPECT_NEAR(playbackMarkers.playbackMarkerSpeeds[0], 10, 0.05);
     EXPECT_EQ(playbackMarkers.playbackMarkerLayers[0], &layers[0]);
     EXPECT_EQ(playbackMarkers.playbackMarkerTracks[0], &layers[0].tracks[0]);
@@ -320,7 +320,7 @@ TEST_F(TrackDrawTest, PlaybackDrawsUpToThePositionAndRecordsIt)
 
     playbackMarkers.playbackMarkerCount = 0;
     playback.multiPlayTime = 100;
-    draw(list, {kRed, 3, 255, 0, false}, 0, 0);
+    draw(list, {kTrackRed, 3, 255, 0, false}, 0, 0);
     EXPECT_EQ(playbackMarkers.playbackMarkerCount, 0);
     EXPECT_EQ(inkedIn(0, 0, width(), height()), 0) << "finished before the playback time: not drawn";
 }
@@ -331,7 +331,7 @@ TEST_F(TrackDrawTest, SwitchedOffTracksDrawOnlyWhenForced)
     const PointList list = row(100, 20, 380, 20);
     draw(list);
     EXPECT_FALSE(reddish(at(200, 100)));
-    draw(list, {kRed, 3, 255, 0, false}, -1, -1, true);
+    draw(list, {kTrackRed, 3, 255, 0, false}, -1, -1, true);
     EXPECT_TRUE(reddish(at(200, 100)));
 }
 
