@@ -76,8 +76,10 @@ using four::Texels;
     high = _mm256_unpackhi_epi32(words, words);
 }
 
-// Bilinear samples at eight (u, v), as four::sampleBilinear takes four.
-[[gnu::target("avx2")]] inline __m256i sampleBilinear(const Texels& t, __m256 u, __m256 v, __m256i& topOut)
+// Where eight (u, v) fall among the texels: each pair's first column and row (one before the
+// first texel at the edge) and the weights of the second column and row, in 1/256.
+[[gnu::target("avx2"), gnu::always_inline]] inline void texelSpots(
+    const Texels& t, __m256 u, __m256 v, __m256i& column, __m256i& row, __m256i& acrossWeight, __m256i& downWeight)
 {
     const __m256 width = _mm256_set1_ps(t.width), height = _mm256_set1_ps(t.height);
     const __m256 half = _mm256_set1_ps(0.5f), minusOne = _mm256_set1_ps(-1.0f), scale = _mm256_set1_ps(65536.0f);
@@ -85,12 +87,19 @@ using four::Texels;
     fu = _mm256_max_ps(_mm256_min_ps(fu, width), minusOne);
     fv = _mm256_max_ps(_mm256_min_ps(fv, height), minusOne);
     const __m256i one = _mm256_set1_epi32(65536), oneI = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(0xFF);
-    __m256i fixedU = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fu, scale)), one);
-    __m256i fixedV = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fv, scale)), one);
-    __m256i iu = _mm256_sub_epi32(_mm256_srai_epi32(fixedU, 16), oneI);
-    __m256i iv = _mm256_sub_epi32(_mm256_srai_epi32(fixedV, 16), oneI);
-    __m256i wu = _mm256_and_si256(_mm256_srli_epi32(fixedU, 8), byte);
-    __m256i wv = _mm256_and_si256(_mm256_srli_epi32(fixedV, 8), byte);
+    const __m256i fixedU = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fu, scale)), one);
+    const __m256i fixedV = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fv, scale)), one);
+    column = _mm256_sub_epi32(_mm256_srai_epi32(fixedU, 16), oneI);
+    row = _mm256_sub_epi32(_mm256_srai_epi32(fixedV, 16), oneI);
+    acrossWeight = _mm256_and_si256(_mm256_srli_epi32(fixedU, 8), byte);
+    downWeight = _mm256_and_si256(_mm256_srli_epi32(fixedV, 8), byte);
+}
+
+// Bilinear samples at eight (u, v), as four::sampleBilinear takes four.
+[[gnu::target("avx2")]] inline __m256i sampleBilinear(const Texels& t, __m256 u, __m256 v, __m256i& topOut)
+{
+    __m256i iu, iv, wu, wv;
+    texelSpots(t, u, v, iu, iv, wu, wv);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i secondLastX = _mm256_set1_epi32(t.maxX - 1), secondLastY = _mm256_set1_epi32(t.maxY - 1);
     __m256i beforeX = _mm256_cmpgt_epi32(zero, iu), afterX = _mm256_cmpgt_epi32(iu, secondLastX);

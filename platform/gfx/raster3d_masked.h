@@ -77,18 +77,8 @@ using four::Texels;
 // Bilinear samples at eight (u, v), as four::sampleBilinear takes four.
 [[MW_GFX_MASKED_TARGET]] inline __m256i sampleBilinear(const Texels& t, __m256 u, __m256 v, __m256i& offsetsOut)
 {
-    const __m256 width = _mm256_set1_ps(t.width), height = _mm256_set1_ps(t.height);
-    const __m256 half = _mm256_set1_ps(0.5f), minusOne = _mm256_set1_ps(-1.0f), scale = _mm256_set1_ps(65536.0f);
-    __m256 fu = _mm256_sub_ps(_mm256_mul_ps(u, width), half), fv = _mm256_sub_ps(_mm256_mul_ps(v, height), half);
-    fu = _mm256_max_ps(_mm256_min_ps(fu, width), minusOne);
-    fv = _mm256_max_ps(_mm256_min_ps(fv, height), minusOne);
-    const __m256i one = _mm256_set1_epi32(65536), oneI = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(0xFF);
-    const __m256i fixedU = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fu, scale)), one);
-    const __m256i fixedV = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(fv, scale)), one);
-    __m256i x = _mm256_sub_epi32(_mm256_srai_epi32(fixedU, 16), oneI);
-    __m256i y = _mm256_sub_epi32(_mm256_srai_epi32(fixedV, 16), oneI);
-    __m256i wu = _mm256_and_si256(_mm256_srli_epi32(fixedU, 8), byte);
-    __m256i wv = _mm256_and_si256(_mm256_srli_epi32(fixedV, 8), byte);
+    __m256i x, y, wu, wv;
+    eight::texelSpots(t, u, v, x, y, wu, wv);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i secondLastX = _mm256_set1_epi32(t.maxX - 1), secondLastY = _mm256_set1_epi32(t.maxY - 1);
     // Unsigned, an index before the first pair is past the last one as well: one comparison finds both.
