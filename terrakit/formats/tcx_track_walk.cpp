@@ -15,8 +15,10 @@ constexpr long long kCrsMostWatts = 32767;
 long long CrsTrackWalk::integer()
 {
     long long value = 0;
-    if (!x_.isSelfClosing())
+    if (!x_.isSelfClosing()) {
         x_.readInt(value);
+        x_.skipOwnClosingTag();
+    }
     return value;
 }
 
@@ -25,10 +27,13 @@ void CrsTrackWalk::readPosition()
     walkUntil("/Position", [&] {
         if (x_.isSelfClosing())
             return;
-        if (x_.is("LatitudeDegrees"))
+        if (x_.is("LatitudeDegrees")) {
             latRead_ |= x_.readDouble(lat);
-        else if (x_.is("LongitudeDegrees"))
+            x_.skipOwnClosingTag();
+        } else if (x_.is("LongitudeDegrees")) {
             lonRead_ |= x_.readDouble(lon);
+            x_.skipOwnClosingTag();
+        }
     });
 }
 
@@ -38,10 +43,14 @@ void CrsTrackWalk::readPointValue(PointList& list, TrackPoint& p, bool& position
     if (x_.is("AltitudeMeters")) {
         if (!x_.isSelfClosing() && x_.readDouble(value))
             p.ele = static_cast<float>(value);
+        if (!x_.isSelfClosing())
+            x_.skipOwnClosingTag();
         list.hasEle = 1;
     } else if (x_.is("Time")) {
-        if (!x_.isSelfClosing())
+        if (!x_.isSelfClosing()) {
             p.time = x_.readTimeAt();
+            x_.skipOwnClosingTag();
+        }
         list.hasTime = 1;
     } else if (x_.is("HeartRateBpm")) {
         walkUntil("/HeartRateBpm", [&] {

@@ -30,8 +30,8 @@ public:
 
     // Walks the tags after the current one up to closing, handing each to visit; a self-closing
     // start tag has nothing to walk. Stops, marking the walk overrun, at a tag on the limit.
-    template <typename Visit>
-    void walkUntil(std::string_view closing, Visit&& visit)
+    template <size_t N, typename Visit>
+    void walkUntil(const char (&closing)[N], Visit&& visit)
     {
         if (x_.isSelfClosing())
             return;

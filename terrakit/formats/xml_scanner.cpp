@@ -737,6 +737,22 @@ bool XmlScanner::nextTag()
     return true;
 }
 
+bool XmlScanner::skipOwnClosingTag()
+{
+    const char* const base = doc_.get();
+    const char* const end = base + length_;
+    const char* const open = findByte(base + std::min(cursor_, length_), end, '<');
+    const size_t size = name_.size();
+    if (static_cast<size_t>(end - open) < size + 3 || open[1] != '/' || open[size + 2] != '>')
+        return false;
+    // Names are a few characters: compared in place rather than by a library call.
+    for (size_t i = 0; i < size; ++i)
+        if (open[2 + i] != name_[i])
+            return false;
+    cursor_ = static_cast<size_t>(open - base) + size + 3;
+    return true;
+}
+
 size_t XmlScanner::countTagsUntil(std::string_view name, std::string_view closing)
 {
     constexpr size_t kPiece = 8u << 20;

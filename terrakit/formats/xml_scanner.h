@@ -114,6 +114,10 @@ public:
         return name_.size() == N - 1 && std::memcmp(name_.data(), name, N - 1) == 0;
     }
     bool isSelfClosing() const { return selfClosing_; }
+    // Moves the cursor past the current element's closing tag when the text at the cursor runs
+    // straight into it, written "</name>": a reader done with a value then spares the walk a tag
+    // it would only pass over. False, with the cursor unmoved, otherwise.
+    bool skipOwnClosingTag();
     // Where the current tag's "<" lies in the document.
     size_t tagOffset() const { return static_cast<size_t>(tag_.data() - doc_.get()); }
 

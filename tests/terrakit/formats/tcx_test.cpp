@@ -108,6 +108,54 @@ TEST(TcxReader, SensorValues)
     }
 }
 
+// A value's closing tag is passed over only as "</name>" straight after its text; written any
+// other way it is walked as a tag, and the values after it are read all the same.
+TEST(TcxReader, ValuesWhoseClosingTagsAreWrittenOtherwise)
+{
+    const std::string watts = "<Extensions><TPX><Watts>250</Watts></TPX></Extensions>";
+    struct Row {
+        const char* name;
+        std::string extra;
+        uint8_t hr, cad;
+        int16_t power;
+    };
+    const Row rows[] = {
+        {"a blank before the closing bracket",
+            "<Cadence>88</Cadence ><HeartRateBpm><Value>142</Value ></HeartRateBpm>" + watts, 142, 88, 250},
+        {"a comment between text and closing tag",
+            "<Cadence>88<!-- x --></Cadence><HeartRateBpm><Value>142<!-- y --></Value></HeartRateBpm>" + watts, 142, 88,
+            250},
+        {"values without closing tags",
+            "<Cadence>88<HeartRateBpm><Value>142</HeartRateBpm><Extensions><TPX><Watts>250</TPX></Extensions>", 142, 88,
+            250},
+        {"another element's closing tag",
+            "<Cadence>88</Value><HeartRateBpm><Value>142</Cadence></HeartRateBpm>" + watts, 142, 88, 250},
+        {"a longer name's closing tag",
+            "<Cadence>88</CadenceX><HeartRateBpm><Value>142</Values></HeartRateBpm>" + watts, 142, 88, 250},
+        {"a self-closing element", "<Cadence /><HeartRateBpm><Value>142</Value></HeartRateBpm>" + watts, 142, 0, 250},
+        {"white space around the value",
+            "<Cadence> 88 </Cadence><HeartRateBpm><Value>\n142\n</Value></HeartRateBpm>" + watts, 142, 88, 250},
+    };
+    for (const Row& row : rows) {
+        const std::string point = "<Trackpoint><Time>2020-01-01T00:00:00Z</Time ><Position><LatitudeDegrees>47.5"
+                                  "<!-- c --></LatitudeDegrees><LongitudeDegrees>8.5</LongitudeDegrees ></Position>"
+                                  "<AltitudeMeters>410.5</AltitudeMetersX>" +
+            row.extra + "</Trackpoint>";
+        const Layer layer = readCrs("<Activity><Track>" + point + trackpoint(47.6) + "</Track></Activity>");
+        ASSERT_EQ(layer.numTracks(), 1) << row.name;
+        ASSERT_EQ(layer.tracks[0].list.count(), 2) << row.name;
+        const TrackPoint& p = layer.tracks[0].list.points[0];
+        EXPECT_EQ(p.hr, row.hr) << row.name;
+        EXPECT_EQ(p.cad, row.cad) << row.name;
+        EXPECT_EQ(p.power, row.power) << row.name;
+        EXPECT_DOUBLE_EQ(p.lat, 47.5) << row.name;
+        EXPECT_DOUBLE_EQ(p.lon, 8.5) << row.name;
+        EXPECT_FLOAT_EQ(static_cast<float>(p.ele), 410.5f) << row.name;
+        EXPECT_EQ(p.time, 1577836800) << row.name;
+        EXPECT_DOUBLE_EQ(layer.tracks[0].list.points[1].lat, 47.6) << row.name;
+    }
+}
+
 // A long track is sized from the points ahead of it; the room it did not need (the document goes
 // on with other tracks) is given back, and every point is read whatever the guess.
 TEST(TcxReader, LongTracksBeforeOthersReadWholeWithoutSpareRoom)

@@ -218,6 +218,39 @@ TEST_F(XmlScannerTest, LargeTextGrows)
     EXPECT_EQ(x.readElementText(), big);
 }
 
+TEST_F(XmlScannerTest, OwnClosingTagIsPassedOnlyWhenTheTextRunsIntoIt)
+{
+    struct Case {
+        const char* document;
+        bool skipped;
+        const char* next; // the tag nextTag finds afterwards; "" for none
+    };
+    const Case cases[] = {
+        {"<a>12</a><b>", true, "b"},
+        {"<a></a><b>", true, "b"},
+        {"<ns:a> 12 </ns:a><b>", true, "b"},
+        {"<a>12</a ><b>", false, "/a"},
+        {"<a>12</ab><b>", false, "/ab"},
+        {"<a>12</b><c>", false, "/b"},
+        {"<ab>12</a><b>", false, "/a"},
+        {"<a>12<!-- c --></a>", false, "!--"},
+        {"<a>12<b></a>", false, "b"},
+        {"<a>12</A><b>", false, "/A"},
+        {"<a>12</a", false, ""},
+        {"<a>12", false, ""},
+    };
+    for (const Case& c : cases) {
+        XmlScanner x;
+        x.setDocument(c.document);
+        ASSERT_TRUE(x.nextTag()) << c.document;
+        const size_t before = x.cursor();
+        EXPECT_EQ(x.skipOwnClosingTag(), c.skipped) << c.document;
+        if (!c.skipped)
+            EXPECT_EQ(x.cursor(), before) << c.document;
+        EXPECT_EQ(x.nextTag() ? std::string(x.elementName()) : std::string(), c.next) << c.document;
+    }
+}
+
 TEST_F(XmlScannerTest, NumbersAtTheCursorIgnoreTheLocale)
 {
     struct Case {
