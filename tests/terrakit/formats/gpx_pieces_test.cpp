@@ -51,8 +51,9 @@ void expectSameLayer(const Layer& expected, const Layer& actual, const std::stri
         ASSERT_EQ(std::memcmp(&a.position, &e.position, sizeof(TrackPoint)), 0);
         EXPECT_EQ(a.popStep, e.popStep);
         EXPECT_EQ(a.thumbWidth, e.thumbWidth);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(a.id - actual.waypoints[i - 1].id, e.id - expected.waypoints[i - 1].id) << "ids in file order";
+        }
     }
     EXPECT_EQ(actual.name, expected.name);
     EXPECT_EQ(actual.color, expected.color);

@@ -245,8 +245,9 @@ TEST_F(XmlScannerTest, OwnClosingTagIsPassedOnlyWhenTheTextRunsIntoIt)
         ASSERT_TRUE(x.nextTag()) << c.document;
         const size_t before = x.cursor();
         EXPECT_EQ(x.skipOwnClosingTag(), c.skipped) << c.document;
-        if (!c.skipped)
+        if (!c.skipped) {
             EXPECT_EQ(x.cursor(), before) << c.document;
+        }
         EXPECT_EQ(x.nextTag() ? std::string(x.elementName()) : std::string(), c.next) << c.document;
     }
 }
