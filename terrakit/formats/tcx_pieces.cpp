@@ -17,20 +17,22 @@ constexpr std::string_view kCrsPointStart = "<Trackpoint";
 // threads, so that a short activity costs little more than its own text.
 constexpr size_t kCrsFirstSearch = 64u << 10;
 constexpr size_t kCrsLeastSearchPart = 1u << 20;
-// Fewer bytes than the shortest point kept: a start tag, a position and a closing tag.
-constexpr size_t kCrsLeastPointBytes = 32;
 
 #ifdef MW_TEST_HOOKS
 std::atomic<size_t> crsTracksInPieces{0};
 #endif
 
-// One piece of the activity's text, [start, end), read on a thread of its own into points of its
-// own; what it leaves to the pieces after it is gathered for the pass in document order.
+// One piece of the activity's text, [start, end), read on a thread of its own straight into the
+// room of the track counted for it; what it leaves to the pieces after it is gathered for the
+// pass in document order.
 struct CrsPiece {
     size_t start = 0;
     size_t end = 0;
     bool last = false;
-    PointList list;
+    size_t room = 0;              // its start tags of points: no more points than these are kept
+    TrackPoint* slots = nullptr;  // where its room in the track starts
+    size_t kept = 0;              // the points kept, from slots on
+    PointList list;               // the samples its points hold
     bool read = false;  // the walk reached exactly end, as the one walk would
     size_t after = 0;   // the cursor after the closing tag (last piece)
     double lat = 0;     // the last coordinates read in the piece
@@ -42,7 +44,7 @@ struct CrsPiece {
     // Handed on by the pieces before it.
     double lastLat = 0;
     double lastLon = 0;
-    size_t slot = 0; // where its points go in the track
+    size_t slot = 0; // where its points go in the track once the gaps are closed
 };
 
 bool endsCrsName(char c) { return c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -112,15 +114,28 @@ std::vector<CrsPiece> cutCrsPieces(std::string_view document, size_t start, size
     return pieces;
 }
 
+// The start tags of points in the piece, found by text alone: no fewer than the points its walk
+// keeps (a point without a position is dropped, one in a comment is counted too).
+void countCrsPieceRoom(std::string_view document, CrsPiece& piece)
+{
+    const char* const end = document.data() + piece.end;
+    size_t room = 0;
+    for (const char* at = document.data() + piece.start;;) {
+        const void* hit = ::memmem(at, static_cast<size_t>(end - at), kCrsPointStart.data(), kCrsPointStart.size());
+        if (!hit)
+            break;
+        ++room;
+        at = static_cast<const char*>(hit) + kCrsPointStart.size();
+    }
+    piece.room = room;
+}
+
 // Reads a piece's points as the one walk over the activity would from the piece's start, with
-// nothing known from before it.
+// nothing known from before it, into its room; a point past the room leaves the piece unread.
 void readCrsPiece(const XmlScanner& document, std::string_view closing, CrsPiece& piece)
 {
     XmlScanner x;
     x.borrowDocument(document, piece.start);
-    // Room for more points than the piece can hold, so that its list never moves: only the
-    // pages written are ever taken in.
-    piece.list.points.edit().reserve((piece.end - piece.start) / kCrsLeastPointBytes + 1);
     CrsTrackWalk walk(x, piece.end, false);
     bool segmentPending = false;
     while (x.nextTag()) {
@@ -133,12 +148,17 @@ void readCrsPiece(const XmlScanner& document, std::string_view closing, CrsPiece
         if (x.is(closing))
             break;
         if (x.is("/Track")) {
-            if (piece.list.points.empty())
+            if (piece.kept == 0)
                 piece.closedBeforeFirst = true;
             else
                 segmentPending = true;
         } else if (x.is("Trackpoint")) {
-            walk.readTrackPoint(piece.list, segmentPending);
+            if (piece.kept == piece.room)
+                return;
+            TrackPoint& slot = piece.slots[piece.kept];
+            slot = noSamplePoint();
+            if (walk.readTrackPointInto(slot, piece.kept, piece.list, segmentPending))
+                ++piece.kept;
             if (walk.overran())
                 break;
         }
@@ -149,9 +169,8 @@ void readCrsPiece(const XmlScanner& document, std::string_view closing, CrsPiece
     piece.latReadFrom = walk.latReadFrom;
     piece.lonReadFrom = walk.lonReadFrom;
     // The points from which both coordinates were read here are settled already.
-    const std::vector<TrackPoint>& points = piece.list.points;
-    const size_t settled = std::min(points.size(), std::max(piece.latReadFrom, piece.lonReadFrom));
-    setUtmPositions(piece.list.points.edit().data() + settled, points.size() - settled);
+    const size_t settled = std::min(piece.kept, std::max(piece.latReadFrom, piece.lonReadFrom));
+    setUtmPositions(piece.slots + settled, piece.kept - settled);
 }
 
 // Hands each piece, in document order, the coordinates and the open segment the pieces before it
@@ -169,30 +188,49 @@ size_t chainCrsPieces(std::vector<CrsPiece>& pieces, double lat, double lon)
             lon = piece.lon;
         const bool pointsBefore = total > 0;
         piece.slot = total;
-        if (piece.list.points.empty()) {
+        if (piece.kept == 0) {
             segmentPending = segmentPending || (piece.closedBeforeFirst && pointsBefore);
             continue;
         }
-        piece.list.points.edit().front().newSegment = segmentPending || (piece.closedBeforeFirst && pointsBefore);
+        piece.slots[0].newSegment = segmentPending || (piece.closedBeforeFirst && pointsBefore);
         segmentPending = piece.closedAfterLast;
-        total += piece.list.points.size();
+        total += piece.kept;
     }
     return total;
 }
 
-// The piece's first points take the coordinates handed on, and its points join the track.
-void placeCrsPiece(CrsPiece& piece, TrackPoint* track)
+// The piece's first points take the coordinates handed on.
+void settleCrsPiece(CrsPiece& piece)
 {
-    std::vector<TrackPoint>& points = piece.list.points.edit();
-    const size_t latFrom = std::min(points.size(), piece.latReadFrom);
-    const size_t lonFrom = std::min(points.size(), piece.lonReadFrom);
+    TrackPoint* points = piece.slots;
+    const size_t latFrom = std::min(piece.kept, piece.latReadFrom);
+    const size_t lonFrom = std::min(piece.kept, piece.lonReadFrom);
     for (size_t i = 0; i < latFrom; ++i)
         points[i].lat = piece.lastLat;
     for (size_t i = 0; i < lonFrom; ++i)
         points[i].lon = piece.lastLon;
-    setUtmPositions(points.data(), std::max(latFrom, lonFrom));
-    std::copy(points.begin(), points.end(), track + piece.slot);
-    std::vector<TrackPoint>().swap(points);
+    setUtmPositions(points, std::max(latFrom, lonFrom));
+}
+
+// Moves the pieces' points down over the room left by points dropped before them, in document
+// order, so that no piece's points are overwritten before they have moved.
+void closeCrsGaps(const std::vector<CrsPiece>& pieces, TrackPoint* track)
+{
+    for (const CrsPiece& piece : pieces)
+        if (piece.slots != track + piece.slot)
+            std::copy(piece.slots, piece.slots + piece.kept, track + piece.slot);
+}
+
+// Gives each piece its room in the track, one after the other: the upper bound of the track's
+// points.
+size_t placeCrsRooms(std::vector<CrsPiece>& pieces, TrackPoint* track)
+{
+    size_t room = 0;
+    for (CrsPiece& piece : pieces) {
+        piece.slots = track + room;
+        room += piece.room;
+    }
+    return room;
 }
 
 void addCrsSamples(PointList& list, const PointList& piece)
@@ -222,26 +260,37 @@ bool readCrsTrackInPieces(
     std::vector<CrsPiece> cut = cutCrsPieces(document, start, closingAt, pieces.pieceBytes);
     if (cut.size() < 2)
         return false;
+    const std::vector<char> counted =
+        runReadParts(cut.size(), threads, [&](size_t i) { countCrsPieceRoom(document, cut[i]); });
+    if (std::find(counted.begin(), counted.end(), 0) != counted.end())
+        return false;
+    size_t room = 0;
+    for (const CrsPiece& piece : cut)
+        room += piece.room;
+    reservePoints(list, room);
+    std::vector<TrackPoint>& points = list.points.edit();
+    points.resize(room);
+    placeCrsRooms(cut, points.data());
     GpxPieceBlocks blocks(cut);
     const std::vector<char> done = runReadParts(cut.size(), threads, [&](size_t i) {
         readCrsPiece(x, closing, cut[i]);
         blocks.pieceDone(x, i);
     });
     for (size_t i = 0; i < cut.size(); ++i)
-        if (!done[i] || !cut[i].read)
+        if (!done[i] || !cut[i].read) {
+            points.clear();
             return false;
+        }
 
     const size_t total = chainCrsPieces(cut, walk.lat, walk.lon);
     for (size_t i = 0; i < total; ++i)
         noteReaderAllocation();
-    reservePoints(list, total);
-    std::vector<TrackPoint>& points = list.points.edit();
-    points.resize(total);
-    const std::vector<char> placed =
-        runReadParts(cut.size(), threads, [&](size_t i) { placeCrsPiece(cut[i], points.data()); });
+    const std::vector<char> settled = runReadParts(cut.size(), threads, [&](size_t i) { settleCrsPiece(cut[i]); });
     for (size_t i = 0; i < cut.size(); ++i)
-        if (!placed[i])
-            placeCrsPiece(cut[i], points.data());
+        if (!settled[i])
+            settleCrsPiece(cut[i]);
+    closeCrsGaps(cut, points.data());
+    points.resize(total);
     for (const CrsPiece& piece : cut)
         addCrsSamples(list, piece.list);
     const CrsPiece& last = cut.back();

@@ -80,22 +80,28 @@ void CrsTrackWalk::readTrackPoint(PointList& list, bool& segmentPending)
 {
     if (countAllocations_)
         noteReaderAllocation();
-    TrackPoint& p = list.points.edit().emplace_back(noSamplePoint());
+    std::vector<TrackPoint>& points = list.points.edit();
+    const size_t index = points.size();
+    if (!readTrackPointInto(points.emplace_back(noSamplePoint()), index, list, segmentPending))
+        points.pop_back();
+}
+
+bool CrsTrackWalk::readTrackPointInto(TrackPoint& slot, size_t index, PointList& flags, bool& segmentPending)
+{
+    TrackPoint& p = slot;
     bool positionSeen = false;
-    walkUntil("/Trackpoint", [&] { readPointValue(list, p, positionSeen); });
-    if (!positionSeen) {
-        list.points.edit().pop_back();
-        return;
-    }
+    walkUntil("/Trackpoint", [&] { readPointValue(flags, p, positionSeen); });
+    if (!positionSeen)
+        return false;
     p.lat = lat;
     p.lon = lon;
     p.newSegment = segmentPending ? 1 : 0;
     segmentPending = false;
-    const size_t index = list.points.size() - 1;
     if (latRead_ && latReadFrom == kNone)
         latReadFrom = index;
     if (lonRead_ && lonReadFrom == kNone)
         lonReadFrom = index;
+    return true;
 }
 
 } // namespace terrakit

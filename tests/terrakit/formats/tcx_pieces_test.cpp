@@ -155,6 +155,36 @@ TEST(TcxInPieces, PointsWithoutPositionsLapsActivitiesAndCoursesReadAsOnOneThrea
         expectSameInPieces(document(row.body), row.what);
 }
 
+// Each piece writes straight into room counted for it from its start tags; the points it drops
+// leave gaps that must close up with the points after them in document order.
+TEST(TcxInPieces, PointsDroppedInPiecesLeaveNoGapsAndKeepTheirOrder)
+{
+    std::string body = "<Activities><Activity><Lap><Track>\n";
+    int kept = 0;
+    for (int i = 0; i < 600; ++i) {
+        // Runs of positionless points longer than a piece, single ones and kept points between.
+        const bool dropped = (i / 40) % 3 == 1 || i % 7 == 3;
+        body += dropped ? "<Trackpoint><Time>2021-09-12T05:43:10Z</Time></Trackpoint>\n"
+                        : "<Trackpoint><Position>" + latitude(i) + longitude(i) + "</Position></Trackpoint>\n";
+        kept += dropped ? 0 : 1;
+    }
+    const std::string text = document(body + "</Track></Lap></Activity></Activities>");
+    const size_t before = test_hooks::crsTracksReadInPieces();
+    Layer layer;
+    ASSERT_EQ(readCrsDocument(text, "/x/a.tcx", layer, {.pieceBytes = 1000, .minTrackBytes = 0, .threads = 4}), kOk);
+    EXPECT_EQ(test_hooks::crsTracksReadInPieces() - before, 1u);
+    ASSERT_EQ(layer.numTracks(), 1);
+    const auto& points = layer.tracks[0].list.points;
+    ASSERT_EQ(points.size(), static_cast<size_t>(kept));
+    EXPECT_TRUE(std::is_sorted(points.begin(), points.end(), [](const TrackPoint& a, const TrackPoint& b) {
+        return a.lat < b.lat;
+    })) << "points keep their order";
+    EXPECT_TRUE(std::adjacent_find(points.begin(), points.end(), [](const TrackPoint& a, const TrackPoint& b) {
+        return a.lat == b.lat;
+    }) == points.end()) << "no point is left twice where a gap closed";
+    expectSameInPieces(text, "dropped runs");
+}
+
 TEST(TcxInPieces, LongActivitiesAreReadInPiecesFromTheFile)
 {
     std::string body = "<Activities>";
