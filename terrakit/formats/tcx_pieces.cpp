@@ -221,16 +221,13 @@ void closeCrsGaps(const std::vector<CrsPiece>& pieces, TrackPoint* track)
             std::copy(piece.slots, piece.slots + piece.kept, track + piece.slot);
 }
 
-// Gives each piece its room in the track, one after the other: the upper bound of the track's
-// points.
-size_t placeCrsRooms(std::vector<CrsPiece>& pieces, TrackPoint* track)
+// Gives each piece its room in the track, one after the other.
+void placeCrsRooms(std::vector<CrsPiece>& pieces, TrackPoint* track)
 {
-    size_t room = 0;
     for (CrsPiece& piece : pieces) {
-        piece.slots = track + room;
-        room += piece.room;
+        piece.slots = track;
+        track += piece.room;
     }
-    return room;
 }
 
 void addCrsSamples(PointList& list, const PointList& piece)

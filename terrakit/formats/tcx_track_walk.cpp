@@ -41,10 +41,11 @@ void CrsTrackWalk::readPointValue(PointList& list, TrackPoint& p, bool& position
 {
     double value = 0;
     if (x_.is("AltitudeMeters")) {
-        if (!x_.isSelfClosing() && x_.readDouble(value))
-            p.ele = static_cast<float>(value);
-        if (!x_.isSelfClosing())
+        if (!x_.isSelfClosing()) {
+            if (x_.readDouble(value))
+                p.ele = static_cast<float>(value);
             x_.skipOwnClosingTag();
+        }
         list.hasEle = 1;
     } else if (x_.is("Time")) {
         if (!x_.isSelfClosing()) {
@@ -86,9 +87,8 @@ void CrsTrackWalk::readTrackPoint(PointList& list, bool& segmentPending)
         points.pop_back();
 }
 
-bool CrsTrackWalk::readTrackPointInto(TrackPoint& slot, size_t index, PointList& flags, bool& segmentPending)
+bool CrsTrackWalk::readTrackPointInto(TrackPoint& p, size_t index, PointList& flags, bool& segmentPending)
 {
-    TrackPoint& p = slot;
     bool positionSeen = false;
     walkUntil("/Trackpoint", [&] { readPointValue(flags, p, positionSeen); });
     if (!positionSeen)

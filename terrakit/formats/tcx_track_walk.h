@@ -28,9 +28,9 @@ public:
     // pause marker) is dropped; a position that lacks a coordinate keeps the last one read.
     void readTrackPoint(PointList& list, bool& segmentPending);
 
-    // The same into slot, a point without samples, which becomes the point at index of the
-    // points kept: true when it is kept; flags notes the samples met.
-    bool readTrackPointInto(TrackPoint& slot, size_t index, PointList& flags, bool& segmentPending);
+    // The same into p, a point without samples, which becomes the point at index of the points
+    // kept: true when it is kept; flags notes the samples met.
+    bool readTrackPointInto(TrackPoint& p, size_t index, PointList& flags, bool& segmentPending);
 
     // Walks the tags after the current one up to closing, handing each to visit; a self-closing
     // start tag has nothing to walk. Stops, marking the walk overrun, at a tag on the limit.

@@ -178,17 +178,20 @@ struct ScannedNames {
     std::string_view name, closing, boundary;
 };
 
-// Names are a few characters and most tags differ from them by the third: compared here a
-// character at a time, they cost less than a library call each.
+// Whether the text at p spells name. Names are a few characters and most tags differ from them by
+// the third: compared a character at a time, they cost less than a library call each.
+bool spells(const char* p, std::string_view name)
+{
+    for (size_t k = 0; k < name.size(); ++k)
+        if (p[k] != name[k])
+            return false;
+    return true;
+}
+
 bool namedAt(const char* p, const char* end, std::string_view name)
 {
     const size_t room = static_cast<size_t>(end - p) - 1;
-    if (name.empty() || room <= name.size())
-        return false;
-    for (size_t k = 0; k < name.size(); ++k)
-        if (p[1 + k] != name[k])
-            return false;
-    return nameEndsAt(p + 1 + name.size());
+    return !name.empty() && room > name.size() && spells(p + 1, name) && nameEndsAt(p + 1 + name.size());
 }
 
 TagAt tagAt(const char* p, const char* end, const ScannedNames& names)
@@ -743,12 +746,9 @@ bool XmlScanner::skipOwnClosingTag()
     const char* const end = base + length_;
     const char* const open = findByte(base + std::min(cursor_, length_), end, '<');
     const size_t size = name_.size();
-    if (static_cast<size_t>(end - open) < size + 3 || open[1] != '/' || open[size + 2] != '>')
+    if (static_cast<size_t>(end - open) < size + 3 || open[1] != '/' || open[size + 2] != '>' ||
+        !spells(open + 2, name_))
         return false;
-    // Names are a few characters: compared in place rather than by a library call.
-    for (size_t i = 0; i < size; ++i)
-        if (open[2 + i] != name_[i])
-            return false;
     cursor_ = static_cast<size_t>(open - base) + size + 3;
     return true;
 }
