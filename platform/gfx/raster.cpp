@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gfx/bands.h"
+#include "platform/gfx/tile_spans_wide.h"
 #include "platform/port/simd.h"
 
 namespace gfx::raster {
@@ -125,7 +126,12 @@ struct AcrossTable {
     };
     std::vector<Group> groups;
     void makeGroups(int count);
+    // For the sixteen-pixel steps (tile_spans_wide.h): empty where a group of sixteen spreads
+    // over more than two loads.
+    std::vector<wide::Group> wideGroups;
 #endif
+    // Which forms the groups were laid out for (the forms may be switched between two draws).
+    bool eightForm = false, wideForm = false;
 };
 
 // Sixteen texels hold a group's pairs.
@@ -257,8 +263,16 @@ template <bool Add>
 const AcrossTable& acrossTable(int32_t u, int32_t du, int count)
 {
     thread_local AcrossTable table;
-    if (table.u == u && table.du == du && table.count == count)
+    bool eightForm = false, wideForm = false;
+#if MW_HAVE_AVX2_PATHS()
+    eightForm = avx2Paths();
+    wideForm = avx512Paths();
+#endif
+    if (table.u == u && table.du == du && table.count == count && table.eightForm == eightForm &&
+        table.wideForm == wideForm)
         return table;
+    table.eightForm = eightForm;
+    table.wideForm = wideForm;
     table.u = u;
     table.du = du;
     table.count = count;
@@ -277,10 +291,14 @@ const AcrossTable& acrossTable(int32_t u, int32_t du, int count)
 #endif
     }
 #if MW_HAVE_AVX2_PATHS()
-    if (avx2Paths())
+    if (eightForm)
         table.makeGroups(count);
     else
         table.groups.clear();
+    if (wideForm)
+        wide::makeGroups(table.u, du, count, kFracBits, table.wideGroups);
+    else
+        table.wideGroups.clear();
 #endif
     return table;
 }
@@ -323,8 +341,8 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
             const int first = (std::min(u, uLast) >> kFracBits), last = (std::max(u, uLast) >> kFracBits) + 1;
             const int inFirst = std::max(first, minX), inLast = std::min(last, maxX);
             thread_local std::vector<uint32_t> scratch;
-            // The eight-pixel steps load a group's sixteen texels whole, past the last one read.
-            scratch.resize(static_cast<size_t>(last - first + 2 + kGroupTexels));
+            // The eight- and sixteen-pixel steps load a group's texels whole, past the last one read.
+            scratch.resize(static_cast<size_t>(last - first + 2 + std::max(kGroupTexels, wide::kGroupTexels)));
             uint32_t* column = scratch.data() - first;
             if (inFirst <= inLast) {
                 // The two rows the span kTexelRowsAhead rows down reads, less those the span a
@@ -336,8 +354,14 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
                 const int to = s.dvRow >= 0 ? ahead + 1 : std::min(ahead + 1, before - 1);
                 for (int row = from; row <= to; ++row)
                     prefetchTexels(texels + std::clamp(row, minY, maxY) * pitch, inFirst, inLast);
-                if (wv)
-                    pixel::lerpRows(r0 + inFirst, r1 + inFirst, wv, column + inFirst, inLast - inFirst + 1);
+                if (wv) {
+#if MW_HAVE_AVX2_PATHS()
+                    if (avx512Paths())
+                        wide::lerpRows(r0 + inFirst, r1 + inFirst, wv, column + inFirst, inLast - inFirst + 1);
+                    else
+#endif
+                        pixel::lerpRows(r0 + inFirst, r1 + inFirst, wv, column + inFirst, inLast - inFirst + 1);
+                }
                 else
                     std::copy(r0 + inFirst, r0 + inLast + 1, column + inFirst);
             }
@@ -360,7 +384,11 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
                 const __m128i dstRead = _mm_set1_epi32(static_cast<int>(dstFill));
                 const __m128i dstWrite = _mm_set1_epi32(static_cast<int>(dstEncodeOr));
 #if MW_HAVE_AVX2_PATHS()
-                if (avx2Paths())
+                if (avx512Paths() && !across.wideGroups.empty()) {
+                    wide::addOrReplaceSpan<K == BlendKind::Add>(
+                        across.wideGroups.data(), column, s.dst, s.count, texFill, dstFill, dstEncodeOr);
+                    i = s.count;
+                } else if (avx2Paths())
                     i = across.groups.empty()
                         ? addOrReplaceEight<K == BlendKind::Add>(
                               across, column, s.dst, s.count, texFill, dstFill, dstEncodeOr)
