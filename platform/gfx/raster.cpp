@@ -1,5 +1,6 @@
 #include "platform/gfx/raster.h"
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <type_traits>
@@ -592,6 +593,25 @@ void copyAligned(Surface& target, const Rect& clip, const TexturedQuad& quad, co
     }
 }
 
+// The x range a row's qx allows and the u of the pixel the row starts from, kept for the next
+// rows with the same qx (every row of an unrotated quad).
+struct AcrossStart {
+    uint64_t qxBits = 0;
+    bool kept = false;
+    int start = 0, end = 0;
+    int uStart = INT_MIN;
+    int32_t u = 0;
+    bool holds(double qx) const { return kept && std::bit_cast<uint64_t>(qx) == qxBits; }
+    void keep(double qx, int left, int right)
+    {
+        qxBits = std::bit_cast<uint64_t>(qx);
+        kept = true;
+        start = left;
+        end = right;
+        uStart = INT_MIN;
+    }
+};
+
 } // namespace
 
 void drawTexturedQuad(
@@ -641,12 +661,18 @@ void drawTexturedQuad(
     constexpr double kLongestRowStep = 1 << 30;
     const int32_t dvRow = static_cast<int32_t>(std::clamp(inv.d * kOne, -kLongestRowStep, kLongestRowStep));
 
+    // An unrotated quad's rows share qx, so the pixels its x range allows and the u its rows start
+    // from are worked out once and kept (the same arithmetic on the same values), not row by row.
+    AcrossStart across;
     for (int y = top; y < bottom; ++y) {
         double yc = y + 0.5;
         // Local x = inv.a * xc + (inv.c * yc + inv.e), local y = inv.b * xc + (inv.d * yc + inv.f).
         double qx = inv.c * yc + inv.e, qy = inv.d * yc + inv.f;
-        int start = area.left, end = area.right;
-        solveSpan(inv.a, qx, w, start, end);
+        if (!across.holds(qx)) {
+            across.keep(qx, area.left, area.right);
+            solveSpan(inv.a, qx, w, across.start, across.end);
+        }
+        int start = across.start, end = across.end;
         solveSpan(inv.b, qy, h, start, end);
         if (start >= end)
             continue;
@@ -654,7 +680,11 @@ void drawTexturedQuad(
         SpanSetup s;
         s.dst = target.row(y) + start;
         s.count = end - start;
-        s.u = static_cast<int32_t>(std::floor((inv.a * xc + qx + local.left - offset) * kOne + 0.5));
+        if (start != across.uStart) {
+            across.uStart = start;
+            across.u = static_cast<int32_t>(std::floor((inv.a * xc + qx + local.left - offset) * kOne + 0.5));
+        }
+        s.u = across.u;
         s.v = static_cast<int32_t>(std::floor((inv.b * xc + qy + local.top - offset) * kOne + 0.5));
         s.du = du;
         s.dv = dv;
