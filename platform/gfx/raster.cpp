@@ -60,11 +60,14 @@ struct SpanSetup {
 constexpr int kTexelRowsAhead = 2;
 constexpr int kCacheLinePixels = 16;
 
-// Asks for the texels [first, last] of a row to be brought into the cache.
+// Asks for the texels [first, last] of a row to be brought into the cache: a line apart, then
+// the last one (a pointer walk, as the per-texel index and its bound cost more than the asking).
 inline void prefetchTexels(const uint32_t* row, int first, int last)
 {
-    for (int x = first; x < last + kCacheLinePixels; x += kCacheLinePixels)
-        __builtin_prefetch(row + std::min(x, last));
+    const uint32_t* end = row + last;
+    for (const uint32_t* p = row + first; p < end; p += kCacheLinePixels)
+        __builtin_prefetch(p);
+    __builtin_prefetch(end);
 }
 
 // The across half of an axis-aligned bilinear span: for each pixel the texel it starts from
