@@ -14,16 +14,20 @@
 
 #include "platform/port/simd.h"
 
-#if MW_HAVE_AVX2_PATHS()
-
-#define MW_GFX_WIDE_TARGET gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
-
 namespace gfx::raster::wide {
 
 constexpr int kGroupPixels = 16;
 // Two loads of sixteen texels: a group of sixteen pixels shrunk to 0.75 spans about 22 texels,
 // to half 32 (the texel after the last pixel's left one included).
 constexpr int kGroupTexels = 32;
+
+} // namespace gfx::raster::wide
+
+#if MW_HAVE_AVX2_PATHS()
+
+#define MW_GFX_WIDE_TARGET gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
+
+namespace gfx::raster::wide {
 constexpr int kWeightBits = 8;
 constexpr uint32_t kWeightOne = 1u << kWeightBits;
 
