@@ -7,6 +7,7 @@
 
 #include "platform/gfx/bands.h"
 #include "platform/gfx/blend.h"
+#include "platform/gfx/line_rows_masked.h"
 #include "platform/port/simd.h"
 
 namespace gfx {
@@ -434,6 +435,40 @@ struct SegmentGeometry {
         }
     }
 }
+
+// antialiasedSolidRowsEight with sixteen-pixel masked groups: each row in one group where it is
+// up to sixteen pixels long, whatever room the surface has past its end.
+[[MW_GFX_LINE_MASKED_TARGET]] void antialiasedSolidRowsMasked(
+    Surface& target, const Rect& area, int top, int bottom, const SegmentGeometry& g, const LineParams& p)
+{
+    const lineMasked::Constants k = lineMasked::constants(
+        p.half, p.halfLength, p.length, p.alphaF, p.stepAcross, p.stepAlong, p.rgb, p.dstFill);
+    constexpr int kBatch = 32;
+    Span spans[kBatch];
+    for (int first = top; first < bottom; first += kBatch) {
+        const int last = std::min(bottom, first + kBatch);
+        int count = 0, y = first;
+        if (g.nx != 0 && g.ux != 0)
+            for (; y < last; y += 4)
+                count += rowSpansFour(target, area, y, std::min(4, last - y), g, spans + count);
+        for (; y < last; ++y)
+            count += rowSpan(target, area, y, g, spans[count]) ? 1 : 0;
+        if (p.stepAcross == 0) {
+            for (int i = 0; i < count; ++i)
+                lineRow<true, true>(spans[i], p); // horizontal rows have a form of their own
+            continue;
+        }
+        // The rows' chains of additions are worked out ahead of their pixels too: each is a long
+        // chain of its own, and the chains of several rows overlap.
+        lineMasked::Group groups[kBatch];
+        for (int i = 0; i < count; ++i)
+            groups[i] = lineMasked::firstGroup(spans[i].across, spans[i].along, k);
+        for (int i = 0; i < count; ++i) {
+            const Span& span = spans[i];
+            lineMasked::drawRow(span.row, span.start, span.end, span.rowWidth, groups[i], k);
+        }
+    }
+}
 #endif
 
 } // namespace
@@ -511,6 +546,10 @@ void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double
     p.invScale = static_cast<float>(1.0 / (patternScale > 0 ? patternScale : 1.0));
     const SegmentGeometry g{x1, y1, nx, ny, ux, uy, invNx, invUx, half, reach, length};
 #if MW_USE_SSE2() && MW_HAVE_AVX2_PATHS()
+    if (antialias && solid && avx512Paths()) {
+        antialiasedSolidRowsMasked(target, area, top, bottom, g, p);
+        return;
+    }
     if (antialias && solid && avx2Paths()) {
         antialiasedSolidRowsEight(target, area, top, bottom, g, p);
         return;
