@@ -437,36 +437,37 @@ struct SegmentGeometry {
 }
 
 // antialiasedSolidRowsEight with sixteen-pixel masked groups: each row in one group where it is
-// up to sixteen pixels long, whatever room the surface has past its end.
+// up to sixteen pixels long, whatever room the surface has past its end; the spans of eight
+// rows at a time.
 [[MW_GFX_LINE_MASKED_TARGET]] void antialiasedSolidRowsMasked(
     Surface& target, const Rect& area, int top, int bottom, const SegmentGeometry& g, const LineParams& p)
 {
+    if (p.stepAcross == 0) {
+        antialiasedSolidRowsEight(target, area, top, bottom, g, p); // horizontal rows have a form of their own
+        return;
+    }
     const lineMasked::Constants k = lineMasked::constants(
         p.half, p.halfLength, p.length, p.alphaF, p.stepAcross, p.stepAlong, p.rgb, p.dstFill);
-    constexpr int kBatch = 32;
-    Span spans[kBatch];
+    const lineMasked::SegmentRows rows{g.x1, g.y1, g.nx, g.ny, g.ux, g.uy, g.invNx, g.invUx, g.half, g.reach, g.length};
+    constexpr int kBatch = lineMasked::kBatchRows, kSpansAtOnce = 8;
+    lineMasked::RowBatch batch;
+    lineMasked::Group groups[kBatch];
     for (int first = top; first < bottom; first += kBatch) {
         const int last = std::min(bottom, first + kBatch);
-        int count = 0, y = first;
+        batch.count = 0;
+        int y = first;
         if (g.nx != 0 && g.ux != 0)
-            for (; y < last; y += 4)
-                count += rowSpansFour(target, area, y, std::min(4, last - y), g, spans + count);
-        for (; y < last; ++y)
-            count += rowSpan(target, area, y, g, spans[count]) ? 1 : 0;
-        if (p.stepAcross == 0) {
-            for (int i = 0; i < count; ++i)
-                lineRow<true, true>(spans[i], p); // horizontal rows have a form of their own
-            continue;
-        }
+            for (; y < last; y += kSpansAtOnce)
+                lineMasked::rowSpansEight(area.left, area.right, y, std::min(kSpansAtOnce, last - y), rows, batch);
+        for (Span span; y < last; ++y)
+            if (rowSpan(target, area, y, g, span))
+                batch.add(y, span.start, span.end, span.across, span.along);
         // The rows' chains of additions are worked out ahead of their pixels too: each is a long
         // chain of its own, and the chains of several rows overlap.
-        lineMasked::Group groups[kBatch];
-        for (int i = 0; i < count; ++i)
-            groups[i] = lineMasked::firstGroup(spans[i].across, spans[i].along, k);
-        for (int i = 0; i < count; ++i) {
-            const Span& span = spans[i];
-            lineMasked::drawRow(span.row, span.start, span.end, span.rowWidth, groups[i], k);
-        }
+        for (int i = 0; i < batch.count; ++i)
+            groups[i] = lineMasked::firstGroup(batch.across[i], batch.along[i], k);
+        for (int i = 0; i < batch.count; ++i)
+            lineMasked::drawRow(target.row(batch.y[i]), batch.start[i], batch.end[i], target.width(), groups[i], k);
     }
 }
 #endif

@@ -182,6 +182,90 @@ struct Group {
     }
 }
 
+// A batch of a segment's rows that have pixels: each one's row number, its first and end pixel
+// and the across and along values at its first pixel's centre. Room for a group of eight past
+// the batch, which rowSpansEight stores whole.
+constexpr int kBatchRows = 32;
+struct RowBatch {
+    int count = 0;
+    alignas(64) int y[kBatchRows + 8];
+    alignas(64) int start[kBatchRows + 8];
+    alignas(64) int end[kBatchRows + 8];
+    alignas(64) float across[kBatchRows + 8];
+    alignas(64) float along[kBatchRows + 8];
+    void add(int row, int first, int past, float acrossAt, float alongAt)
+    {
+        y[count] = row;
+        start[count] = first;
+        end[count] = past;
+        across[count] = acrossAt;
+        along[count] = alongAt;
+        ++count;
+    }
+};
+
+// pixel::toPixel for eight values: kept within int's range, then cut toward zero. The values here
+// are finite (a segment is cut to its target before its rows are worked out).
+[[MW_GFX_LINE_MASKED_TARGET]] inline __m256i toPixelEight(__m512d v)
+{
+    return _mm512_cvttpd_epi32(_mm512_max_pd(_mm512_min_pd(v, _mm512_set1_pd(1e9)), _mm512_set1_pd(-1e9)));
+}
+
+// Narrows [start, end) of eight rows side by side to the pixels whose centres satisfy
+// lo <= p * xc + q <= hi, for a p that is not zero (invP = 1 / p), lane for lane the one-row
+// arithmetic with its floor and ceiling.
+[[MW_GFX_LINE_MASKED_TARGET]] inline void narrowEight(
+    double invP, __m512d q, double lo, double hi, __m256i& start, __m256i& end)
+{
+    const __m512d a = _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(lo), q), _mm512_set1_pd(invP));
+    const __m512d b = _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(hi), q), _mm512_set1_pd(invP));
+    const __mmask8 swapped = _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ);
+    const __m512d low = _mm512_mask_blend_pd(swapped, a, b), high = _mm512_mask_blend_pd(swapped, b, a);
+    const __m512d half = _mm512_set1_pd(0.5);
+    const __m512d startAt = _mm512_sub_pd(low, half), endAt = _mm512_sub_pd(high, half);
+    const __m256i startInt = toPixelEight(startAt), endInt = toPixelEight(endAt);
+    // ceilPixel adds one where the bound lies above its integer, floorPixel takes one where below.
+    const __mmask8 up = _mm512_cmp_pd_mask(startAt, _mm512_cvtepi32_pd(startInt), _CMP_GT_OQ);
+    const __mmask8 down = _mm512_cmp_pd_mask(endAt, _mm512_cvtepi32_pd(endInt), _CMP_LT_OQ);
+    const __m256i one = _mm256_set1_epi32(1);
+    start = _mm256_max_epi32(start, _mm256_mask_add_epi32(startInt, up, startInt, one));
+    end = _mm256_min_epi32(end, _mm256_add_epi32(_mm256_mask_sub_epi32(endInt, down, endInt, one), one));
+}
+
+// A segment as its rows are worked out: first point, across (nx, ny) and along (ux, uy) unit
+// vectors with the reciprocals of their x parts, half width, antialiasing reach and length.
+struct SegmentRows {
+    double x1, y1, nx, ny, ux, uy, invNx, invUx, half, reach, length;
+};
+
+// The spans of rows y .. y + rows - 1 (up to eight) between columns left and right, for a
+// segment neither horizontal nor vertical, added to the batch where they have pixels; lane for
+// lane the one-row arithmetic.
+[[MW_GFX_LINE_MASKED_TARGET]] inline void rowSpansEight(
+    int left, int right, int y, int rows, const SegmentRows& g, RowBatch& batch)
+{
+    const __m256i ys = _mm256_add_epi32(_mm256_set1_epi32(y), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m512d yc =
+        _mm512_sub_pd(_mm512_add_pd(_mm512_cvtepi32_pd(ys), _mm512_set1_pd(0.5)), _mm512_set1_pd(g.y1));
+    const __m512d qAcross = _mm512_add_pd(_mm512_set1_pd(-g.x1 * g.nx), _mm512_mul_pd(yc, _mm512_set1_pd(g.ny)));
+    const __m512d qAlong = _mm512_add_pd(_mm512_set1_pd(-g.x1 * g.ux), _mm512_mul_pd(yc, _mm512_set1_pd(g.uy)));
+    __m256i start = _mm256_set1_epi32(left), end = _mm256_set1_epi32(right);
+    narrowEight(g.invNx, qAcross, -g.half - g.reach, g.half + g.reach, start, end);
+    narrowEight(g.invUx, qAlong, -g.reach, g.length + g.reach, start, end);
+    const __m512d xc = _mm512_add_pd(_mm512_cvtepi32_pd(start), _mm512_set1_pd(0.5));
+    const __m256 across = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(xc, _mm512_set1_pd(g.nx)), qAcross));
+    const __m256 along = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(xc, _mm512_set1_pd(g.ux)), qAlong));
+    const __mmask8 kept = _mm256_cmplt_epi32_mask(start, end) & static_cast<__mmask8>((1u << rows) - 1);
+    // The kept rows packed to the front of each register, stored whole (the batch has room).
+    const int at = batch.count;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.y + at), _mm256_maskz_compress_epi32(kept, ys));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.start + at), _mm256_maskz_compress_epi32(kept, start));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.end + at), _mm256_maskz_compress_epi32(kept, end));
+    _mm256_storeu_ps(batch.across + at, _mm256_maskz_compress_ps(kept, across));
+    _mm256_storeu_ps(batch.along + at, _mm256_maskz_compress_ps(kept, along));
+    batch.count = at + __builtin_popcount(kept);
+}
+
 } // namespace gfx::raster::lineMasked
 
 #pragma GCC diagnostic pop
