@@ -467,7 +467,7 @@ struct SegmentGeometry {
         for (int i = 0; i < batch.count; ++i)
             groups[i] = lineMasked::firstGroup(batch.across[i], batch.along[i], k);
         for (int i = 0; i < batch.count; ++i)
-            lineMasked::drawRow(target.row(batch.y[i]), batch.start[i], batch.end[i], target.width(), groups[i], k);
+            lineMasked::drawRow(target.row(batch.y[i]), batch.start[i], batch.end[i], groups[i], k);
     }
 }
 #endif

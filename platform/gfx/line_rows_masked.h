@@ -6,7 +6,9 @@
 // them in two groups, the second mostly masked; here one group of sixteen holds the whole row,
 // the lanes past its end masked off, and the target row is loaded and stored with the mask of
 // the lanes drawn, so a group may end anywhere (at the surface's right edge too) and no
-// four-pixel or one-pixel tail finishes it.
+// four-pixel or one-pixel tail finishes it. The rows' spans are worked out eight rows at a time
+// in double lanes, and each row's chain of across and along additions before any row's pixels:
+// a row's work is one long chain of dependent steps, and so the chains of a batch overlap.
 #include <cstdint>
 
 #include "platform/port/simd.h"
@@ -34,9 +36,8 @@ struct Constants {
     __m512i rgb16, fill, spreadLow, spreadHigh;
 };
 
-[[MW_GFX_LINE_MASKED_TARGET]] inline Constants constants(
-    float half, float halfLength, float length, float alphaF, float stepAcross, float stepAlong, uint32_t rgb,
-    uint32_t fill)
+[[MW_GFX_LINE_MASKED_TARGET]] inline Constants constants(float half, float halfLength, float length, float alphaF,
+    float stepAcross, float stepAlong, uint32_t rgb, uint32_t fill)
 {
     Constants k;
     k.half = _mm512_set1_ps(half);
@@ -62,8 +63,7 @@ struct Constants {
 }
 
 // overlap() of line.cpp on sixteen lanes, the operands of min and max in the same order.
-[[MW_GFX_LINE_MASKED_TARGET]] inline __m512 overlapSixteen(
-    __m512 c, __m512 half, __m512 negHalf, const Constants& k)
+[[MW_GFX_LINE_MASKED_TARGET]] inline __m512 overlapSixteen(__m512 c, __m512 half, __m512 negHalf, const Constants& k)
 {
     const __m512 hi = _mm512_min_ps(half, _mm512_add_ps(c, k.pointFive));
     const __m512 lo = _mm512_max_ps(negHalf, _mm512_sub_ps(c, k.pointFive));
@@ -144,12 +144,10 @@ struct Group {
     return groupOf(third, eightOn(third, k));
 }
 
-// Blends the first n pixels from at (all sixteen when n is larger) with the values of g; room:
-// the row holds sixteen pixels from at.
-[[MW_GFX_LINE_MASKED_TARGET]] inline void drawGroup(uint32_t* at, int n, bool room, const Group& g, const Constants& k)
+// Blends the first n pixels from at (all sixteen when n is larger) with the values of g.
+[[MW_GFX_LINE_MASKED_TARGET]] inline void drawGroup(uint32_t* at, int n, const Group& g, const Constants& k)
 {
-    const __mmask16 inRow =
-        n >= kGroupPixels ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << n) - 1);
+    const __mmask16 inRow = n >= kGroupPixels ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << n) - 1);
     __m512 coverage = overlapSixteen(g.across, k.half, k.negHalf, k);
     // Only the pixels at the two flat ends are cut along the line.
     const __mmask16 atEnd =
@@ -158,23 +156,18 @@ struct Group {
         overlapSixteen(_mm512_sub_ps(g.along, k.halfLength), k.halfLength, k.negHalfLength, k));
     const __m512i alpha = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(k.alphaF, coverage), k.pointFive));
     const __mmask16 drawn = _mm512_mask_cmpneq_epi32_mask(inRow, alpha, _mm512_setzero_si512());
-    if (room) {
-        const __m512i old = _mm512_loadu_si512(at);
-        const __m512i blended = _mm512_or_si512(overSixteen(alpha, _mm512_or_si512(old, k.fill), k), k.fill);
-        _mm512_storeu_si512(at, _mm512_mask_mov_epi32(old, drawn, blended));
-    } else {
-        const __m512i old = _mm512_maskz_loadu_epi32(drawn, at);
-        const __m512i blended = _mm512_or_si512(overSixteen(alpha, _mm512_or_si512(old, k.fill), k), k.fill);
-        _mm512_mask_storeu_epi32(at, drawn, blended);
-    }
+    // Only the lanes drawn are loaded and stored: the group may reach past the row's end, and
+    // past the surface's.
+    const __m512i old = _mm512_maskz_loadu_epi32(drawn, at);
+    const __m512i blended = _mm512_or_si512(overSixteen(alpha, _mm512_or_si512(old, k.fill), k), k.fill);
+    _mm512_mask_storeu_epi32(at, drawn, blended);
 }
 
-// Pixels start .. end - 1 of a row rowWidth pixels wide, g the first group's values.
-[[MW_GFX_LINE_MASKED_TARGET]] inline void drawRow(
-    uint32_t* row, int start, int end, int rowWidth, Group g, const Constants& k)
+// Pixels start .. end - 1 of a row, g the first group's values.
+[[MW_GFX_LINE_MASKED_TARGET]] inline void drawRow(uint32_t* row, int start, int end, Group g, const Constants& k)
 {
     for (int x = start;;) {
-        drawGroup(row + x, end - x, x + kGroupPixels <= rowWidth, g, k);
+        drawGroup(row + x, end - x, g, k);
         x += kGroupPixels;
         if (x >= end)
             return;
@@ -245,8 +238,7 @@ struct SegmentRows {
     int left, int right, int y, int rows, const SegmentRows& g, RowBatch& batch)
 {
     const __m256i ys = _mm256_add_epi32(_mm256_set1_epi32(y), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m512d yc =
-        _mm512_sub_pd(_mm512_add_pd(_mm512_cvtepi32_pd(ys), _mm512_set1_pd(0.5)), _mm512_set1_pd(g.y1));
+    const __m512d yc = _mm512_sub_pd(_mm512_add_pd(_mm512_cvtepi32_pd(ys), _mm512_set1_pd(0.5)), _mm512_set1_pd(g.y1));
     const __m512d qAcross = _mm512_add_pd(_mm512_set1_pd(-g.x1 * g.nx), _mm512_mul_pd(yc, _mm512_set1_pd(g.ny)));
     const __m512d qAlong = _mm512_add_pd(_mm512_set1_pd(-g.x1 * g.ux), _mm512_mul_pd(yc, _mm512_set1_pd(g.uy)));
     __m256i start = _mm256_set1_epi32(left), end = _mm256_set1_epi32(right);
