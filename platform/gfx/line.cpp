@@ -449,7 +449,7 @@ struct SegmentGeometry {
     const lineMasked::Constants k = lineMasked::constants(
         p.half, p.halfLength, p.length, p.alphaF, p.stepAcross, p.stepAlong, p.rgb, p.dstFill);
     const lineMasked::SegmentRows rows{g.x1, g.y1, g.nx, g.ny, g.ux, g.uy, g.invNx, g.invUx, g.half, g.reach, g.length};
-    constexpr int kBatch = lineMasked::kBatchRows, kSpansAtOnce = 8;
+    constexpr int kBatch = lineMasked::kBatchRows, kSpansAtOnce = lineMasked::kSpanLanes;
     lineMasked::RowBatch batch;
     lineMasked::Group groups[kBatch];
     for (int first = top; first < bottom; first += kBatch) {

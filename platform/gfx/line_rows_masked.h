@@ -176,16 +176,17 @@ struct Group {
 }
 
 // A batch of a segment's rows that have pixels: each one's row number, its first and end pixel
-// and the across and along values at its first pixel's centre. Room for a group of eight past
+// and the across and along values at its first pixel's centre. Room for a group of spans past
 // the batch, which rowSpansEight stores whole.
 constexpr int kBatchRows = 32;
+constexpr int kSpanLanes = 8; // rows whose spans are worked out side by side
 struct RowBatch {
     int count = 0;
-    alignas(64) int y[kBatchRows + 8];
-    alignas(64) int start[kBatchRows + 8];
-    alignas(64) int end[kBatchRows + 8];
-    alignas(64) float across[kBatchRows + 8];
-    alignas(64) float along[kBatchRows + 8];
+    alignas(64) int y[kBatchRows + kSpanLanes];
+    alignas(64) int start[kBatchRows + kSpanLanes];
+    alignas(64) int end[kBatchRows + kSpanLanes];
+    alignas(64) float across[kBatchRows + kSpanLanes];
+    alignas(64) float along[kBatchRows + kSpanLanes];
     void add(int row, int first, int past, float acrossAt, float alongAt)
     {
         y[count] = row;

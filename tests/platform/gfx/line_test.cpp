@@ -180,10 +180,12 @@ private:
 // the surface's left edge and the others up to its right edge (61 pixels, so groups of eight or
 // sixteen end anywhere there), steep ones of one to three pixels a row over more rows than a
 // batch, a vertical one, a wide diagonal one and one across the whole surface.
+constexpr int kRowLengthsWidth = 61, kRowLengthsHeight = 200;
+
 std::vector<uint32_t> drawRowLengths(int form)
 {
     LineForm chosen(form);
-    constexpr int kWidth = 61, kHeight = 200;
+    constexpr int kWidth = kRowLengthsWidth, kHeight = kRowLengthsHeight;
     LineScene s(kWidth, kHeight);
     s.device->clear(ClearTarget, 0xFF808080, 1.0f);
     s.line->setAntialias(true);
@@ -221,8 +223,8 @@ TEST(Line, EveryFormDrawsRowsOfAnyLengthAlike)
         const std::vector<uint32_t> other = drawRowLengths(form);
         const auto differs = std::mismatch(four.begin(), four.end(), other.begin());
         const int at = static_cast<int>(differs.first - four.begin());
-        EXPECT_EQ(differs.first, four.end()) << "form " << form << " differs first at x = " << at % 61
-                                             << ", y = " << at / 61;
+        EXPECT_EQ(differs.first, four.end()) << "form " << form << " differs first at x = "
+                                             << at % kRowLengthsWidth << ", y = " << at / kRowLengthsWidth;
     }
 }
 
