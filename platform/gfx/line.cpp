@@ -7,6 +7,7 @@
 
 #include "platform/gfx/bands.h"
 #include "platform/gfx/blend.h"
+#include "platform/gfx/line_rows_masked.h"
 #include "platform/port/simd.h"
 
 namespace gfx {
@@ -434,6 +435,41 @@ struct SegmentGeometry {
         }
     }
 }
+
+// antialiasedSolidRowsEight with sixteen-pixel masked groups: each row in one group where it is
+// up to sixteen pixels long, whatever room the surface has past its end; the spans of eight
+// rows at a time.
+[[MW_GFX_LINE_MASKED_TARGET]] void antialiasedSolidRowsMasked(
+    Surface& target, const Rect& area, int top, int bottom, const SegmentGeometry& g, const LineParams& p)
+{
+    if (p.stepAcross == 0) {
+        antialiasedSolidRowsEight(target, area, top, bottom, g, p); // horizontal rows have a form of their own
+        return;
+    }
+    const lineMasked::Constants k = lineMasked::constants(
+        p.half, p.halfLength, p.length, p.alphaF, p.stepAcross, p.stepAlong, p.rgb, p.dstFill);
+    const lineMasked::SegmentRows rows{g.x1, g.y1, g.nx, g.ny, g.ux, g.uy, g.invNx, g.invUx, g.half, g.reach, g.length};
+    constexpr int kBatch = lineMasked::kBatchRows, kSpansAtOnce = lineMasked::kSpanLanes;
+    lineMasked::RowBatch batch;
+    lineMasked::Group groups[kBatch];
+    for (int first = top; first < bottom; first += kBatch) {
+        const int last = std::min(bottom, first + kBatch);
+        batch.count = 0;
+        int y = first;
+        if (g.nx != 0 && g.ux != 0)
+            for (; y < last; y += kSpansAtOnce)
+                lineMasked::rowSpansEight(area.left, area.right, y, std::min(kSpansAtOnce, last - y), rows, batch);
+        for (Span span; y < last; ++y)
+            if (rowSpan(target, area, y, g, span))
+                batch.add(y, span.start, span.end, span.across, span.along);
+        // The rows' chains of additions are worked out ahead of their pixels too: each is a long
+        // chain of its own, and the chains of several rows overlap.
+        for (int i = 0; i < batch.count; ++i)
+            groups[i] = lineMasked::firstGroup(batch.across[i], batch.along[i], k);
+        for (int i = 0; i < batch.count; ++i)
+            lineMasked::drawRow(target.row(batch.y[i]), batch.start[i], batch.end[i], groups[i], k);
+    }
+}
 #endif
 
 } // namespace
@@ -511,6 +547,10 @@ void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double
     p.invScale = static_cast<float>(1.0 / (patternScale > 0 ? patternScale : 1.0));
     const SegmentGeometry g{x1, y1, nx, ny, ux, uy, invNx, invUx, half, reach, length};
 #if MW_USE_SSE2() && MW_HAVE_AVX2_PATHS()
+    if (antialias && solid && avx512Paths()) {
+        antialiasedSolidRowsMasked(target, area, top, bottom, g, p);
+        return;
+    }
     if (antialias && solid && avx2Paths()) {
         antialiasedSolidRowsEight(target, area, top, bottom, g, p);
         return;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/gfx/vector_paths.h"
 #include "tests/platform/gfx/gfx_test_support.h"
 
 namespace gfx {
@@ -150,6 +154,78 @@ TEST(Line, DrawTransformMapsThroughTheMatrixToTheViewport)
     EXPECT_EQ(r.top, 3);
     EXPECT_EQ(r.bottom, 5);
     EXPECT_LE(r.right, 2);
+}
+
+// Which forms draw, for one scope: 0 the four-pixel (or portable) forms, 1 the eight-pixel AVX2
+// forms, 2 the sixteen-pixel masked AVX-512 forms.
+class LineForm {
+public:
+    explicit LineForm(int form) : avx2_(avx2Paths()), avx512_(avx512PathsAllowed())
+    {
+        allowAvx2Paths(form > 0);
+        allowAvx512Paths(form > 1);
+    }
+    ~LineForm()
+    {
+        allowAvx512Paths(avx512_);
+        allowAvx2Paths(avx2_);
+    }
+
+private:
+    bool avx2_, avx512_;
+};
+
+// Antialiased translucent segments, overlapping one another, whose rows run from one pixel to
+// forty and past: near-flat ones of every length from 1 to 40 pixels, those of odd length from
+// the surface's left edge and the others up to its right edge (61 pixels, so groups of eight or
+// sixteen end anywhere there), steep ones of one to three pixels a row over more rows than a
+// batch, a vertical one, a wide diagonal one and one across the whole surface.
+constexpr int kRowLengthsWidth = 61, kRowLengthsHeight = 200;
+
+std::vector<uint32_t> drawRowLengths(int form)
+{
+    LineForm chosen(form);
+    constexpr int kWidth = kRowLengthsWidth, kHeight = kRowLengthsHeight;
+    LineScene s(kWidth, kHeight);
+    s.device->clear(ClearTarget, 0xFF808080, 1.0f);
+    s.line->setAntialias(true);
+    s.line->begin();
+    auto segment = [&](Vec2 from, Vec2 to, float width, uint32_t color) {
+        s.line->setWidth(width);
+        Vec2 ends[2] = {from, to};
+        ASSERT_EQ(s.line->draw(ends, 2, color), D3D_OK);
+    };
+    for (int length = 1; length <= 40; ++length) {
+        const float y = 3.25f + 4.5f * static_cast<float>(length);
+        const float x = length % 2 ? 0.3f : kWidth + 0.4f - static_cast<float>(length);
+        segment({x, y}, {x + static_cast<float>(length) - 0.5f, y + 0.6f}, 1.2f + 0.1f * static_cast<float>(length % 7),
+            0x90000000u | (0x3050A7u * static_cast<uint32_t>(length) & 0xFFFFFFu));
+    }
+    segment({10.0f, 2.0f}, {14.0f, 190.0f}, 3.0f, 0xC0FF2040u);
+    segment({50.5f, 190.0f}, {47.0f, 3.0f}, 6.0f, 0xA040FF20u);
+    segment({30.5f, 5.0f}, {30.5f, 150.0f}, 2.5f, 0xB02020FFu);
+    segment({-5.0f, 100.0f}, {70.0f, 160.0f}, 25.0f, 0x70FFFF00u);
+    segment({-10.0f, 170.0f}, {80.0f, 175.0f}, 4.0f, 0xFF00A0A0u);
+    segment({kWidth - 0.5f, 20.0f}, {kWidth + 3.0f, 60.0f}, 3.5f, 0xE0FF00FFu);
+    s.line->end();
+    return test::pixelsOf(*s.backBuffer, s.backBuffer->bounds());
+}
+
+TEST(Line, EveryFormDrawsRowsOfAnyLengthAlike)
+{
+    const std::vector<uint32_t> four = drawRowLengths(0);
+    EXPECT_GT(std::count_if(four.begin(), four.end(), [](uint32_t p) { return p != 0xFF808080u; }), 3000);
+    for (int form : {1, 2}) {
+        if (form == 1 && !processorHasAvx2())
+            continue;
+        if (form == 2 && !processorHasAvx512())
+            continue;
+        const std::vector<uint32_t> other = drawRowLengths(form);
+        const auto differs = std::mismatch(four.begin(), four.end(), other.begin());
+        const int at = static_cast<int>(differs.first - four.begin());
+        EXPECT_EQ(differs.first, four.end()) << "form " << form << " differs first at x = "
+                                             << at % kRowLengthsWidth << ", y = " << at / kRowLengthsWidth;
+    }
 }
 
 } // namespace
