@@ -23,6 +23,7 @@
 #include "platform/gfx/vector_paths.h"
 
 #include "tests/platform/gfx/frame_scenes.h"
+#include "tests/platform/gfx/glyph_runs_scene.h"
 
 namespace gfx {
 namespace {
@@ -335,6 +336,7 @@ const struct PinnedScene {
     {"triangle spans", 157, 211, drawTriangleSpansFrame},
     {"line fan", 320, 210, drawLineFanFrame},
     {"scaled pictures", 310, 200, drawScaledPicturesFrame},
+    {"glyph runs", 160, 400, test::drawGlyphRunsFrame},
 };
 
 // The first pixel where two frames differ, or -1.
