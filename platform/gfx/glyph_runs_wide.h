@@ -18,6 +18,10 @@
 
 #define MW_GFX_WIDE_TARGET gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
 
+// GCC 12 takes the undefined upper lanes some AVX-512 intrinsics start from for uninitialised values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace gfx::raster::wide {
 
 constexpr int kGroupPixels = 16;
@@ -77,11 +81,43 @@ struct OverModulated {
     _mm512_mask_storeu_epi32(dst, drawn, _mm512_or_si512(_mm512_packus_epi16(low, high), k.dstWrite));
 }
 
+// Two rows of up to eight pixels in one group, the first in the low eight lanes; `lanes` holds
+// the same eight-lane mask twice.
+[[MW_GFX_WIDE_TARGET]] inline void overRowPair(
+    uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, __mmask16 lanes, const OverModulated& k)
+{
+    const __mmask8 row = static_cast<__mmask8>(lanes);
+    const __m512i texels = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_maskz_loadu_epi32(row, src)),
+        _mm256_maskz_loadu_epi32(row, src + srcPitch), 1);
+    const __m512i texel = _mm512_or_si512(texels, k.texOr);
+    const __mmask16 drawn = _mm512_mask_test_epi32_mask(lanes, texel, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+    const __mmask8 drawnFirst = static_cast<__mmask8>(drawn), drawnSecond = static_cast<__mmask8>(drawn >> 8);
+    const __m512i olds = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_maskz_loadu_epi32(drawnFirst, dst)),
+        _mm256_maskz_loadu_epi32(drawnSecond, dst + dstPitch), 1);
+    const __m512i old = _mm512_or_si512(olds, k.dstRead);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i low = overHalf(_mm512_unpacklo_epi8(texel, zero), _mm512_unpacklo_epi8(old, zero), k);
+    const __m512i high = overHalf(_mm512_unpackhi_epi8(texel, zero), _mm512_unpackhi_epi8(old, zero), k);
+    const __m512i out = _mm512_or_si512(_mm512_packus_epi16(low, high), k.dstWrite);
+    _mm256_mask_storeu_epi32(dst, drawnFirst, _mm512_castsi512_si256(out));
+    _mm256_mask_storeu_epi32(dst + dstPitch, drawnSecond, _mm512_extracti64x4_epi64(out, 1));
+}
+
 // Rows of `width` texels from src (rows srcPitch pixels apart) blended onto dst (dstPitch apart).
 [[MW_GFX_WIDE_TARGET]] inline void overModulatedRows(uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src,
     ptrdiff_t srcPitch, int width, int rows, Color color, uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
 {
     const OverModulated k = overModulated(color, texFill, dstFill, dstOr);
+    if (width <= kGroupPixels / 2) {
+        const uint32_t row = (1u << width) - 1;
+        const __mmask16 lanes = static_cast<__mmask16>(row | row << 8);
+        int y = 0;
+        for (; y + 2 <= rows; y += 2, dst += 2 * dstPitch, src += 2 * srcPitch)
+            overRowPair(dst, dstPitch, src, srcPitch, lanes, k);
+        if (y < rows)
+            overGroup(dst, src, static_cast<__mmask16>(row), k);
+        return;
+    }
     const int whole = width / kGroupPixels * kGroupPixels;
     const __mmask16 tail = static_cast<__mmask16>((1u << (width - whole)) - 1);
     for (int y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) {
@@ -93,5 +129,7 @@ struct OverModulated {
 }
 
 } // namespace gfx::raster::wide
+
+#pragma GCC diagnostic pop
 
 #endif
