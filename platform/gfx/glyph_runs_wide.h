@@ -69,16 +69,30 @@ struct OverModulated {
     return div255(_mm512_add_epi16(_mm512_mullo_epi16(source, alpha), _mm512_mullo_epi16(target, rest)));
 }
 
-// The pixels of lanes in `lanes` whose texel is not transparent; the others stay as they are.
-[[MW_GFX_WIDE_TARGET]] inline void overGroup(uint32_t* dst, const uint32_t* src, __mmask16 lanes, const OverModulated& k)
+// A group's texels (alpha forced where the texture has none) over the target's pixels as read
+// (likewise), as they are written back.
+[[MW_GFX_WIDE_TARGET]] inline __m512i overPixels(__m512i texel, __m512i old, const OverModulated& k)
 {
-    const __m512i texel = _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, src), k.texOr);
-    const __mmask16 drawn = _mm512_mask_test_epi32_mask(lanes, texel, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
-    const __m512i old = _mm512_or_si512(_mm512_maskz_loadu_epi32(drawn, dst), k.dstRead);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i low = overHalf(_mm512_unpacklo_epi8(texel, zero), _mm512_unpacklo_epi8(old, zero), k);
     const __m512i high = overHalf(_mm512_unpackhi_epi8(texel, zero), _mm512_unpackhi_epi8(old, zero), k);
-    _mm512_mask_storeu_epi32(dst, drawn, _mm512_or_si512(_mm512_packus_epi16(low, high), k.dstWrite));
+    return _mm512_or_si512(_mm512_packus_epi16(low, high), k.dstWrite);
+}
+
+// Lanes whose texel is not transparent: the others leave the target as it is.
+[[MW_GFX_WIDE_TARGET]] inline __mmask16 drawnLanes(__mmask16 lanes, __m512i texel)
+{
+    return _mm512_mask_test_epi32_mask(lanes, texel, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// One row's pixels in `lanes`.
+[[MW_GFX_WIDE_TARGET]] inline void overGroup(
+    uint32_t* dst, const uint32_t* src, __mmask16 lanes, const OverModulated& k)
+{
+    const __m512i texel = _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, src), k.texOr);
+    const __mmask16 drawn = drawnLanes(lanes, texel);
+    const __m512i old = _mm512_or_si512(_mm512_maskz_loadu_epi32(drawn, dst), k.dstRead);
+    _mm512_mask_storeu_epi32(dst, drawn, overPixels(texel, old, k));
 }
 
 // Two rows of up to eight pixels in one group, the first in the low eight lanes; `lanes` holds
@@ -87,18 +101,14 @@ struct OverModulated {
     uint32_t* dst, ptrdiff_t dstPitch, const uint32_t* src, ptrdiff_t srcPitch, __mmask16 lanes, const OverModulated& k)
 {
     const __mmask8 row = static_cast<__mmask8>(lanes);
-    const __m512i texels = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_maskz_loadu_epi32(row, src)),
-        _mm256_maskz_loadu_epi32(row, src + srcPitch), 1);
+    const __m512i texels = _mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm256_maskz_loadu_epi32(row, src)), _mm256_maskz_loadu_epi32(row, src + srcPitch), 1);
     const __m512i texel = _mm512_or_si512(texels, k.texOr);
-    const __mmask16 drawn = _mm512_mask_test_epi32_mask(lanes, texel, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+    const __mmask16 drawn = drawnLanes(lanes, texel);
     const __mmask8 drawnFirst = static_cast<__mmask8>(drawn), drawnSecond = static_cast<__mmask8>(drawn >> 8);
     const __m512i olds = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_maskz_loadu_epi32(drawnFirst, dst)),
         _mm256_maskz_loadu_epi32(drawnSecond, dst + dstPitch), 1);
-    const __m512i old = _mm512_or_si512(olds, k.dstRead);
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i low = overHalf(_mm512_unpacklo_epi8(texel, zero), _mm512_unpacklo_epi8(old, zero), k);
-    const __m512i high = overHalf(_mm512_unpackhi_epi8(texel, zero), _mm512_unpackhi_epi8(old, zero), k);
-    const __m512i out = _mm512_or_si512(_mm512_packus_epi16(low, high), k.dstWrite);
+    const __m512i out = overPixels(texel, _mm512_or_si512(olds, k.dstRead), k);
     _mm256_mask_storeu_epi32(dst, drawnFirst, _mm512_castsi512_si256(out));
     _mm256_mask_storeu_epi32(dst + dstPitch, drawnSecond, _mm512_extracti64x4_epi64(out, 1));
 }

@@ -67,8 +67,8 @@ inline void drawGlyphRuns(Device& device, Sprite& sprite, int targetWidth, uint3
         }
         // Clipped to a rectangle that cuts the row on both sides and drops its first row.
         const int left = 5 + width % 17;
-        const Rect clip{left + width / 5, static_cast<int>(y) + 129, left + width - width / 4,
-            static_cast<int>(y) + 131};
+        const Rect clip{
+            left + width / 5, static_cast<int>(y) + 129, left + width - width / 4, static_cast<int>(y) + 131};
         sprite.drawClipped(texture, Rect{0, 0, width, 3}, static_cast<float>(left), y + 128, colour, clip);
     }
     sprite.end();
@@ -86,8 +86,8 @@ inline void drawGlyphRunsFrame(DeviceFixture& f)
     device.clear(ClearTarget, 0xFF5080A0, 1.0f);
     drawGlyphRuns(device, *sprite, width, 1);
     TexturePtr translucent;
-    ASSERT_EQ(device.createTexture(width, half, 1, UsageRenderTarget, Format::A8R8G8B8, Pool::Default, translucent),
-        D3D_OK);
+    ASSERT_EQ(
+        device.createTexture(width, half, 1, UsageRenderTarget, Format::A8R8G8B8, Pool::Default, translucent), D3D_OK);
     device.setRenderTarget(translucent->surfaceLevel(0));
     device.clear(ClearTarget, 0x40306090, 1.0f);
     drawGlyphRuns(device, *sprite, width, 2);
