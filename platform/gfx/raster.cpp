@@ -8,6 +8,7 @@
 
 #include "platform/gfx/bands.h"
 #include "platform/gfx/tile_spans_wide.h"
+#include "platform/gfx/glyph_runs_wide.h"
 #include "platform/port/simd.h"
 
 namespace gfx::raster {
@@ -543,6 +544,15 @@ template <BlendKind K, bool Modulate>
 void copyRows(Surface& target, const Rect& area, const Surface& tex, int dx, int dy, Color color, const BlendMode& mode,
     uint32_t texFill, uint32_t dstFill, uint32_t dstOr)
 {
+#if MW_HAVE_AVX2_PATHS()
+    if constexpr (K == BlendKind::Over && Modulate)
+        if (avx512Paths()) {
+            wide::overModulatedRows(target.row(area.top) + area.left, target.width(),
+                tex.row(area.top - dy) + (area.left - dx), tex.width(), area.width(), area.height(), color, texFill,
+                dstFill, dstOr);
+            return;
+        }
+#endif
     for (int y = area.top; y < area.bottom; ++y) {
         const uint32_t* src = tex.row(y - dy) + (area.left - dx);
         uint32_t* dst = target.row(y) + area.left;

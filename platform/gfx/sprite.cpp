@@ -53,31 +53,43 @@ HResult Sprite::queue(const std::shared_ptr<const Texture>& texture, const Rect&
     int level = 0;
     if (texture->levelCount() > 1 && scale > 0 && scale < 1)
         level = std::min(texture->levelCount() - 1, static_cast<int>(std::lround(std::log2(1.0 / scale))));
-    Item item{};
-    item.quad.texture = texture->levelSurface(level);
-    item.clipped = clip.has_value();
-    if (clip)
-        item.clip = *clip;
-    item.minifying = scale < 1;
-    item.quad.modulate = color;
-    if (level == 0) {
-        item.quad.source = source;
-        item.quad.toTarget = map;
-    } else {
-        double fx = static_cast<double>(item.quad.texture->width()) / texture->width();
-        double fy = static_cast<double>(item.quad.texture->height()) / texture->height();
-        item.quad.source = {static_cast<int>(std::floor(source.left * fx)),
-            static_cast<int>(std::floor(source.top * fy)), static_cast<int>(std::ceil(source.right * fx)),
-            static_cast<int>(std::ceil(source.bottom * fy))};
-        double sx = source.width() / std::max(1.0, static_cast<double>(item.quad.source.width()));
-        double sy = source.height() / std::max(1.0, static_cast<double>(item.quad.source.height()));
-        map.a *= sx;
-        map.b *= sx;
-        map.c *= sy;
-        map.d *= sy;
-        item.quad.toTarget = map;
-    }
+    auto make = [&](Item& item) {
+        item.quad.texture = texture->levelSurface(level);
+        item.clipped = clip.has_value();
+        if (clip)
+            item.clip = *clip;
+        item.minifying = scale < 1;
+        item.quad.modulate = color;
+        if (level == 0) {
+            item.quad.source = source;
+            item.quad.toTarget = map;
+        } else {
+            double fx = static_cast<double>(item.quad.texture->width()) / texture->width();
+            double fy = static_cast<double>(item.quad.texture->height()) / texture->height();
+            item.quad.source = {static_cast<int>(std::floor(source.left * fx)),
+                static_cast<int>(std::floor(source.top * fy)), static_cast<int>(std::ceil(source.right * fx)),
+                static_cast<int>(std::ceil(source.bottom * fy))};
+            double sx = source.width() / std::max(1.0, static_cast<double>(item.quad.source.width()));
+            double sy = source.height() / std::max(1.0, static_cast<double>(item.quad.source.height()));
+            map.a *= sx;
+            map.b *= sx;
+            map.c *= sy;
+            map.d *= sy;
+            item.quad.toTarget = map;
+        }
+    };
     hold(texture);
+    if (rasterThreads() <= 1) {
+        // Made where it lies in the queue: made on the stack and copied there, the copy's 16-byte
+        // loads waited for the narrower stores that had just made it, a good part of a glyph's
+        // queueing.
+        Item& item = items_.emplace_back();
+        make(item);
+        rows_.push_back(raster::quadRows(item.quad));
+        return D3D_OK;
+    }
+    Item item{};
+    make(item);
     raster::streamAppend(items_, item);
     raster::streamAppend(rows_, raster::quadRows(item.quad));
     return D3D_OK;

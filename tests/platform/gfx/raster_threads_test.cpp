@@ -24,6 +24,7 @@
 
 #include "tests/platform/gfx/frame_scenes.h"
 #include "tests/platform/gfx/span_lengths_scene.h"
+#include "tests/platform/gfx/glyph_runs_scene.h"
 
 namespace gfx {
 namespace {
@@ -337,6 +338,7 @@ const struct PinnedScene {
     {"line fan", 320, 210, drawLineFanFrame},
     {"scaled pictures", 310, 200, drawScaledPicturesFrame},
     {"span lengths", test::kSpanLengthsWidth, test::kSpanLengthsHeight, test::drawSpanLengthsFrame},
+    {"glyph runs", 160, 400, test::drawGlyphRunsFrame},
 };
 
 // The first pixel where two frames differ, or -1.
