@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/gfx/bands.h"
-#include "platform/gfx/tile_spans_wide.h"
 #include "platform/gfx/glyph_runs_wide.h"
+#include "platform/gfx/tile_spans_wide.h"
 #include "platform/port/simd.h"
 
 namespace gfx::raster {

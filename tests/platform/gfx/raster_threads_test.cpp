@@ -23,8 +23,8 @@
 #include "platform/gfx/vector_paths.h"
 
 #include "tests/platform/gfx/frame_scenes.h"
-#include "tests/platform/gfx/span_lengths_scene.h"
 #include "tests/platform/gfx/glyph_runs_scene.h"
+#include "tests/platform/gfx/span_lengths_scene.h"
 
 namespace gfx {
 namespace {
