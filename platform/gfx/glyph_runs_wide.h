@@ -12,27 +12,16 @@
 #include <cstdint>
 
 #include "platform/gfx/types.h"
+#include "platform/gfx/wide_groups.h"
 #include "platform/port/simd.h"
 
 #if MW_HAVE_AVX2_PATHS()
-
-#define MW_GFX_WIDE_TARGET gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
 
 // GCC 12 takes the undefined upper lanes some AVX-512 intrinsics start from for uninitialised values.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 namespace gfx::raster::wide {
-
-constexpr int kGroupPixels = 16;
-
-// round(x / 255) on 16-bit lanes for x + 128 < 65536 (products of two bytes, and the blend's sum
-// of two products whose weights add up to 255): (y + (y >> 8)) >> 8 with y = x + 128, as
-// pixel::div255 works it out, is the high half of y * 257, one multiply for two shifts and an add.
-[[MW_GFX_WIDE_TARGET]] inline __m512i div255(__m512i x)
-{
-    return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
-}
 
 // What every group of one quad shares.
 struct OverModulated {

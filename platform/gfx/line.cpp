@@ -439,7 +439,7 @@ struct SegmentGeometry {
 // antialiasedSolidRowsEight with sixteen-pixel masked groups: each row in one group where it is
 // up to sixteen pixels long, whatever room the surface has past its end; the spans of eight
 // rows at a time.
-[[MW_GFX_LINE_MASKED_TARGET]] void antialiasedSolidRowsMasked(
+[[MW_GFX_WIDE_TARGET]] void antialiasedSolidRowsMasked(
     Surface& target, const Rect& area, int top, int bottom, const SegmentGeometry& g, const LineParams& p)
 {
     if (p.stepAcross == 0) {

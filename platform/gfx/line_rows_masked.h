@@ -11,11 +11,10 @@
 // a row's work is one long chain of dependent steps, and so the chains of a batch overlap.
 #include <cstdint>
 
+#include "platform/gfx/wide_groups.h"
 #include "platform/port/simd.h"
 
 #if MW_HAVE_AVX2_PATHS()
-
-#define MW_GFX_LINE_MASKED_TARGET gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
 
 // GCC 12 takes the undefined upper lanes some AVX-512 intrinsics start from for uninitialised values.
 #pragma GCC diagnostic push
@@ -25,7 +24,7 @@
 namespace gfx::raster::lineMasked {
 
 // Pixels in one group; the across and along values advance eight pixels per register.
-constexpr int kGroupPixels = 16;
+using wide::kGroupPixels;
 constexpr int kHalfGroup = 8;
 
 // What the rows of one segment share, set up once per segment.
@@ -36,7 +35,7 @@ struct Constants {
     __m512i rgb16, fill, spreadLow, spreadHigh;
 };
 
-[[MW_GFX_LINE_MASKED_TARGET]] inline Constants constants(float half, float halfLength, float length, float alphaF,
+[[MW_GFX_WIDE_TARGET]] inline Constants constants(float half, float halfLength, float length, float alphaF,
     float stepAcross, float stepAlong, uint32_t rgb, uint32_t fill)
 {
     Constants k;
@@ -63,34 +62,27 @@ struct Constants {
 }
 
 // overlap() of line.cpp on sixteen lanes, the operands of min and max in the same order.
-[[MW_GFX_LINE_MASKED_TARGET]] inline __m512 overlapSixteen(__m512 c, __m512 half, __m512 negHalf, const Constants& k)
+[[MW_GFX_WIDE_TARGET]] inline __m512 overlapSixteen(__m512 c, __m512 half, __m512 negHalf, const Constants& k)
 {
     const __m512 hi = _mm512_min_ps(half, _mm512_add_ps(c, k.pointFive));
     const __m512 lo = _mm512_max_ps(negHalf, _mm512_sub_ps(c, k.pointFive));
     return _mm512_min_ps(k.one, _mm512_max_ps(_mm512_setzero_ps(), _mm512_sub_ps(hi, lo)));
 }
 
-// x / 255 rounded, as pixel::div255 computes it: ((x + 128) + ((x + 128) >> 8)) >> 8 equals
-// ((x + 128) * 257) >> 16 for every x up to 255 * 255, in one multiply instead of two shifts and an add.
-[[MW_GFX_LINE_MASKED_TARGET]] inline __m512i div255Sixteen(__m512i x)
-{
-    return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
-}
-
 // Half of overSixteen: the pixels whose alpha the byte picks spread, channels in 16 bits.
-[[MW_GFX_LINE_MASKED_TARGET]] inline __m512i overSixteenHalf(
+[[MW_GFX_WIDE_TARGET]] inline __m512i overSixteenHalf(
     __m512i alpha, __m512i spread, __m512i dst16, const Constants& k)
 {
     constexpr __mmask32 kAlphaChannels = 0x88888888u;
     const __m512i a = _mm512_shuffle_epi8(alpha, spread);
     const __m512i s = _mm512_mask_blend_epi16(kAlphaChannels, k.rgb16, a);
-    return div255Sixteen(_mm512_add_epi16(
+    return wide::div255(_mm512_add_epi16(
         _mm512_mullo_epi16(s, a), _mm512_mullo_epi16(dst16, _mm512_sub_epi16(_mm512_set1_epi16(255), a))));
 }
 
 // pixel::overFour for sixteen pixels of the segment's colour, alpha in the 32-bit lanes (0 to
 // 255), over dst: each 128-bit lane as overFour's register.
-[[MW_GFX_LINE_MASKED_TARGET]] inline __m512i overSixteen(__m512i alpha, __m512i dst, const Constants& k)
+[[MW_GFX_WIDE_TARGET]] inline __m512i overSixteen(__m512i alpha, __m512i dst, const Constants& k)
 {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i low = overSixteenHalf(alpha, k.spreadLow, _mm512_unpacklo_epi8(dst, zero), k);
@@ -103,7 +95,7 @@ struct Constants {
 // one starts with every lane at the row's first pixel and adds the step to the lanes of pixels
 // 1..7, then 2..7, ... so that lane i has had i additions one after the other; each later
 // register is the one before plus the step eight times.
-[[MW_GFX_LINE_MASKED_TARGET]] inline __m512 startChain(float across, float along, const Constants& k)
+[[MW_GFX_WIDE_TARGET]] inline __m512 startChain(float across, float along, const Constants& k)
 {
     __m512 v = _mm512_mask_mov_ps(_mm512_set1_ps(across), 0xFF00, _mm512_set1_ps(along));
     for (int j = 1; j < kHalfGroup; ++j) {
@@ -113,7 +105,7 @@ struct Constants {
     return v;
 }
 
-[[MW_GFX_LINE_MASKED_TARGET]] inline __m512 eightOn(__m512 v, const Constants& k)
+[[MW_GFX_WIDE_TARGET]] inline __m512 eightOn(__m512 v, const Constants& k)
 {
     for (int j = 0; j < kHalfGroup; ++j)
         v = _mm512_add_ps(v, k.step);
@@ -125,29 +117,29 @@ struct Group {
     __m512 across, along;
 };
 
-[[MW_GFX_LINE_MASKED_TARGET]] inline Group groupOf(__m512 first, __m512 second)
+[[MW_GFX_WIDE_TARGET]] inline Group groupOf(__m512 first, __m512 second)
 {
     return Group{_mm512_shuffle_f32x4(first, second, 0x44), _mm512_shuffle_f32x4(first, second, 0xEE)};
 }
 
 // The first group of a row whose first pixel has these across and along values.
-[[MW_GFX_LINE_MASKED_TARGET]] inline Group firstGroup(float across, float along, const Constants& k)
+[[MW_GFX_WIDE_TARGET]] inline Group firstGroup(float across, float along, const Constants& k)
 {
     const __m512 first = startChain(across, along, k);
     return groupOf(first, eightOn(first, k));
 }
 
 // The group after g.
-[[MW_GFX_LINE_MASKED_TARGET]] inline Group nextGroup(const Group& g, const Constants& k)
+[[MW_GFX_WIDE_TARGET]] inline Group nextGroup(const Group& g, const Constants& k)
 {
     const __m512 third = eightOn(_mm512_shuffle_f32x4(g.across, g.along, 0xEE), k);
     return groupOf(third, eightOn(third, k));
 }
 
 // Blends the first n pixels from at (all sixteen when n is larger) with the values of g.
-[[MW_GFX_LINE_MASKED_TARGET]] inline void drawGroup(uint32_t* at, int n, const Group& g, const Constants& k)
+[[MW_GFX_WIDE_TARGET]] inline void drawGroup(uint32_t* at, int n, const Group& g, const Constants& k)
 {
-    const __mmask16 inRow = n >= kGroupPixels ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << n) - 1);
+    const __mmask16 inRow = wide::leadingLanes(n);
     __m512 coverage = overlapSixteen(g.across, k.half, k.negHalf, k);
     // Only the pixels at the two flat ends are cut along the line.
     const __mmask16 atEnd =
@@ -164,7 +156,7 @@ struct Group {
 }
 
 // Pixels start .. end - 1 of a row, g the first group's values.
-[[MW_GFX_LINE_MASKED_TARGET]] inline void drawRow(uint32_t* row, int start, int end, Group g, const Constants& k)
+[[MW_GFX_WIDE_TARGET]] inline void drawRow(uint32_t* row, int start, int end, Group g, const Constants& k)
 {
     for (int x = start;;) {
         drawGroup(row + x, end - x, g, k);
@@ -200,7 +192,7 @@ struct RowBatch {
 
 // pixel::toPixel for eight values: kept within int's range, then cut toward zero. The values here
 // are finite (a segment is cut to its target before its rows are worked out).
-[[MW_GFX_LINE_MASKED_TARGET]] inline __m256i toPixelEight(__m512d v)
+[[MW_GFX_WIDE_TARGET]] inline __m256i toPixelEight(__m512d v)
 {
     return _mm512_cvttpd_epi32(_mm512_max_pd(_mm512_min_pd(v, _mm512_set1_pd(1e9)), _mm512_set1_pd(-1e9)));
 }
@@ -208,7 +200,7 @@ struct RowBatch {
 // Narrows [start, end) of eight rows side by side to the pixels whose centres satisfy
 // lo <= p * xc + q <= hi, for a p that is not zero (invP = 1 / p), lane for lane the one-row
 // arithmetic with its floor and ceiling.
-[[MW_GFX_LINE_MASKED_TARGET]] inline void narrowEight(
+[[MW_GFX_WIDE_TARGET]] inline void narrowEight(
     double invP, __m512d q, double lo, double hi, __m256i& start, __m256i& end)
 {
     const __m512d a = _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(lo), q), _mm512_set1_pd(invP));
@@ -235,7 +227,7 @@ struct SegmentRows {
 // The spans of rows y .. y + rows - 1 (up to eight) between columns left and right, for a
 // segment neither horizontal nor vertical, added to the batch where they have pixels; lane for
 // lane the one-row arithmetic.
-[[MW_GFX_LINE_MASKED_TARGET]] inline void rowSpansEight(
+[[MW_GFX_WIDE_TARGET]] inline void rowSpansEight(
     int left, int right, int y, int rows, const SegmentRows& g, RowBatch& batch)
 {
     const __m256i ys = _mm256_add_epi32(_mm256_set1_epi32(y), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));

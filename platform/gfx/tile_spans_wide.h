@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gfx/wide_groups.h"
 #include "platform/port/simd.h"
 
 namespace gfx::raster::wide {
 
-constexpr int kGroupPixels = 16;
 // Two loads of sixteen texels: a group of sixteen pixels shrunk to 0.75 spans about 22 texels,
 // to half 32 (the texel after the last pixel's left one included).
 constexpr int kGroupTexels = 32;
@@ -24,8 +24,6 @@ constexpr int kGroupTexels = 32;
 } // namespace gfx::raster::wide
 
 #if MW_HAVE_AVX2_PATHS()
-
-#define MW_GFX_WIDE_TARGET gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
 
 namespace gfx::raster::wide {
 constexpr int kWeightBits = 8;
@@ -87,12 +85,6 @@ inline void makeGroups(int32_t u, int32_t du, int count, int fracBits, std::vect
     // The odd channels' sums have their result in the high byte already: (odd & 0xFF00) | even.
     constexpr int kOddMaskedOrEven = 0xEC; // (odd & mask) | even
     return _mm512_ternarylogic_epi32(odd, even, _mm512_set1_epi32(static_cast<int>(0xFF00FF00u)), kOddMaskedOrEven);
-}
-
-// The lanes of a group of sixteen that a span's last `left` pixels fill.
-[[MW_GFX_WIDE_TARGET]] inline __mmask16 leadingLanes(int left)
-{
-    return left >= kGroupPixels ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << left) - 1);
 }
 
 // out[i] = lerp(a[i], b[i], w) for n pixels (w in 0..255), sixteen per step, the last step masked.
