@@ -18,8 +18,9 @@ void allowAvx2Paths(bool allowed);
 // Whether the processor has AVX2 (and AVX2 forms are compiled in).
 bool processorHasAvx2();
 
-// Whether the AVX-512 forms run (the textured, depth-tested triangle rows, eight pixels per step
-// with the lanes past a row's end masked off; the same pixels again): where the processor has
+// Whether the AVX-512 forms run (the textured, depth-tested triangle rows eight pixels per step,
+// the antialiased line rows, the unrotated bilinear tile spans and the glyph rows sixteen per
+// step, each with the lanes past a row's end masked off; the same pixels again): where the processor has
 // AVX-512 F, BW, DQ and VL and the AVX2 forms run, unless the MW_GFX_NO_AVX512 environment switch
 // is set or allowAvx512Paths(false) was called.
 inline bool avx512Paths() { return detail::avx512Chosen.load(std::memory_order_relaxed); }
