@@ -56,6 +56,18 @@ inline TexturePtr patterned(Device& device, int width, int height, uint32_t seed
 
 // 400 x 260: bilinear tiles at a non-integer scale, a long antialiased polyline, labels with
 // shadows.
+// Begins a sprite batch; added: in the tile blend (add, one, one), as the map's tiles are drawn.
+inline void beginSprites(Device& device, Sprite& sprite, bool added)
+{
+    sprite.begin(added ? SpriteAlphaBlend | SpriteDoNotSaveState : 0);
+    if (!added)
+        return;
+    RenderStates& rs = device.renderStates();
+    rs.blendOp = BlendOp::Add;
+    rs.srcBlend = Blend::One;
+    rs.destBlend = Blend::One;
+}
+
 inline void drawMapFrame(DeviceFixture& f)
 {
     constexpr int W = 400, H = 260;
@@ -75,11 +87,8 @@ inline void drawMapFrame(DeviceFixture& f)
     device.beginScene();
     device.setRenderTarget(buffer->surfaceLevel(0));
     device.clear(ClearTarget, 0xFF000000, 1.0f);
-    sprite->begin(SpriteAlphaBlend | SpriteDoNotSaveState);
+    beginSprites(device, *sprite, true);
     RenderStates& rs = device.renderStates();
-    rs.blendOp = BlendOp::Add;
-    rs.srcBlend = Blend::One;
-    rs.destBlend = Blend::One;
     Vec2 scale{150.0f / 64, 125.0f / 64};
     sprite->setTransform(Matrix::transformation2D(nullptr, &scale, nullptr, 0, nullptr));
     for (int i = 0; i < 6; ++i) {

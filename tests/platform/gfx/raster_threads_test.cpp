@@ -305,13 +305,7 @@ void drawScaledPicturesFrame(DeviceFixture& f)
     device.beginScene();
     device.clear(ClearTarget, 0xFF102030, 1.0f);
     for (bool added : {true, false}) {
-        sprite->begin(added ? SpriteAlphaBlend | SpriteDoNotSaveState : 0);
-        if (added) {
-            RenderStates& rs = device.renderStates();
-            rs.blendOp = BlendOp::Add;
-            rs.srcBlend = Blend::One;
-            rs.destBlend = Blend::One;
-        }
+        test::beginSprites(device, *sprite, added);
         for (size_t i = added ? 0 : 8; i < std::size(placed); ++i) {
             Vec2 scale{placed[i].scaleX, placed[i].scaleY};
             sprite->setTransform(Matrix::transformation2D(nullptr, &scale, nullptr, 0, nullptr));

@@ -27,13 +27,7 @@ inline void drawSpanLengthsFrame(DeviceFixture& f)
     device.beginScene();
     device.clear(ClearTarget, 0xFF203040, 1.0f);
     for (bool added : {true, false}) {
-        sprite->begin(added ? SpriteAlphaBlend | SpriteDoNotSaveState : 0);
-        if (added) {
-            RenderStates& rs = device.renderStates();
-            rs.blendOp = BlendOp::Add;
-            rs.srcBlend = Blend::One;
-            rs.destBlend = Blend::One;
-        }
+        beginSprites(device, *sprite, added);
         for (int length = 1; length <= 40; ++length) {
             if (!added && length % 2)
                 continue;
