@@ -4,6 +4,7 @@
 // 16-bit depths. Pixel memory is taken zeroed and lazily, so a large pool of textures costs
 // address space until it is drawn on; large surfaces are mapped in huge pages where the system
 // allows them, so that drawing on one does not take a page fault every 4 KB.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -101,7 +102,15 @@ private:
 
 using SurfacePtr = std::shared_ptr<Surface>;
 
-// Clips r to the surface; false when nothing is left.
-bool clipToSurface(Rect& r, const Surface& s);
+// Clips r to the surface; false when nothing is left. Inline: every glyph of a label clips
+// twice, and as a call its rectangle went through memory.
+inline bool clipToSurface(Rect& r, const Surface& s)
+{
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, s.width());
+    r.bottom = std::min(r.bottom, s.height());
+    return !r.empty();
+}
 
 } // namespace gfx

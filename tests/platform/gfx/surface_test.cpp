@@ -102,6 +102,40 @@ TEST(Surface, UploadDecodesDxt1Blocks)
     EXPECT_EQ(s->row(2)[5], 0x00000000u);
 }
 
+TEST(Surface, FillWritesExactlyItsRectangle)
+{
+    // Whole rows (one run end to end), rows cut on either side, a rectangle reaching past the
+    // surface, on an odd width; every pixel outside keeps its value.
+    struct Case {
+        const char* name;
+        Rect rect;
+        Rect filled;
+    } cases[] = {
+        {"whole surface", {0, 0, 13, 7}, {0, 0, 13, 7}},
+        {"whole rows in the middle", {0, 2, 13, 5}, {0, 2, 13, 5}},
+        {"one whole row at the bottom", {0, 6, 13, 7}, {0, 6, 13, 7}},
+        {"rows cut at the left", {1, 1, 13, 3}, {1, 1, 13, 3}},
+        {"rows cut at the right", {0, 1, 12, 3}, {0, 1, 12, 3}},
+        {"past every edge", {-3, -2, 20, 3}, {0, 0, 13, 3}},
+        {"one pixel", {12, 6, 13, 7}, {12, 6, 13, 7}},
+    };
+    constexpr uint32_t kBefore = 0xFF5A5A5A;
+    for (const Case& c : cases) {
+        for (Format format : {Format::A8R8G8B8, Format::X8R8G8B8}) {
+            auto s = Surface::create(13, 7, format, Pool::Managed, UsageNone);
+            s->fill(s->bounds(), kBefore);
+            s->fill(c.rect, 0x40123456);
+            const uint32_t expected = format == Format::A8R8G8B8 ? 0x40123456u : 0xFF123456u;
+            for (int y = 0; y < s->height(); ++y)
+                for (int x = 0; x < s->width(); ++x) {
+                    const bool inside =
+                        x >= c.filled.left && x < c.filled.right && y >= c.filled.top && y < c.filled.bottom;
+                    ASSERT_EQ(s->row(y)[x], inside ? expected : kBefore) << c.name << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST(Surface, Dxt1BlocksComeAsUploadedUntilTheirPixelsChange)
 {
     // Blocks our encoder would not write: four colours with the indices in a rotating pattern,
