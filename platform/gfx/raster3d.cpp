@@ -11,7 +11,7 @@
 #include "platform/gfx/blend.h"
 #include "platform/gfx/raster3d_eight.h"
 #include "platform/gfx/raster3d_four.h"
-#include "platform/gfx/raster3d_masked.h"
+#include "platform/gfx/raster3d_sixteen.h"
 #include "platform/gfx/vector_paths.h"
 #include "platform/port/simd.h"
 
@@ -514,7 +514,7 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
     constexpr float kDepthScale = 65535.0f * 16384.0f;
     const int32_t zStep = static_cast<int32_t>(std::clamp(z.dx, -1.0f, 1.0f) * kDepthScale);
 #if MW_HAVE_AVX2_PATHS()
-    using TriangleSpans = std::conditional_t<Form == SpanForm::Masked, masked::TriangleSpans,
+    using TriangleSpans = std::conditional_t<Form == SpanForm::Masked, sixteen::TriangleSpans,
         std::conditional_t<Form == SpanForm::Eight, eight::TexelPrefetch, NoTriangleSpans>>;
     TriangleSpans triangleSpans(diffuseColor.delta, specularColor.delta, zStep, specular);
 #endif
@@ -554,7 +554,7 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
                 // time than as a group of eight; the masked form leaves nothing else to the others.
                 if constexpr (Form == SpanForm::Masked)
                     if (span.end - span.x > kFewestMaskedPixels - 1)
-                        masked::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
+                        sixteen::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
 #endif
                 if (Form != SpanForm::Masked && span.x < span.end)
                     four::drawReplaceLessEqual(span, steppers, fourTexels);
