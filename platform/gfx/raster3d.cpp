@@ -517,6 +517,9 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
     using TriangleSpans = std::conditional_t<Form == SpanForm::Masked, sixteen::TriangleSpans,
         std::conditional_t<Form == SpanForm::Eight, eight::TexelPrefetch, NoTriangleSpans>>;
     TriangleSpans triangleSpans(diffuseColor.delta, specularColor.delta, zStep, specular);
+    four::Span heldSpan{};
+    four::Steppers heldSteppers{};
+    bool holdingRow = false;
 #endif
     for (int y = yStart; y < yEnd; ++y) {
         double yc = y + 0.5;
@@ -552,9 +555,21 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
                     eight::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
                 // Rows of one or two pixels (a fifth of the terrain's) cost less one pixel at a
                 // time than as a group of eight; the masked form leaves nothing else to the others.
-                if constexpr (Form == SpanForm::Masked)
+                if constexpr (Form == SpanForm::Masked) {
+                    // Rows of up to eight pixels go two to a group of sixteen: the first waits
+                    // for the next; the triangle's last one left over goes alone.
+                    if (sixteen::pairable(span)) {
+                        if (holdingRow)
+                            sixteen::drawPairReplaceLessEqual(
+                                heldSpan, heldSteppers, span, steppers, fourTexels, triangleSpans);
+                        else
+                            heldSpan = span, heldSteppers = steppers;
+                        holdingRow = !holdingRow;
+                        continue;
+                    }
                     if (span.end - span.x > kFewestMaskedPixels - 1)
                         sixteen::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
+                }
 #endif
                 if (Form != SpanForm::Masked && span.x < span.end)
                     four::drawReplaceLessEqual(span, steppers, fourTexels);
@@ -605,6 +620,11 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
                 specularStep.step();
         }
     }
+#if MW_HAVE_AVX2_PATHS()
+    if constexpr (Form == SpanForm::Masked)
+        if (holdingRow)
+            masked::drawReplaceLessEqual(heldSpan, heldSteppers, fourTexels, triangleSpans.eight);
+#endif
 }
 
 template <BlendKind K, bool Textured, bool DepthTest>

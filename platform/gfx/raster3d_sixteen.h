@@ -40,15 +40,10 @@ constexpr int kLongestEightGroup = 8;
     return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
 }
 
-// The next sixteen pixels' 1/w, u/w and v/w: sixteen additions one after the other, as one pixel
-// at a time, then each attribute's sixteen values gathered into one register.
-[[MW_GFX_SIXTEEN_TARGET]] inline void nextAttributes(Steppers& s, __m512& iw, __m512& u, __m512& v)
+// Sixteen pixels' (1/w, u/w, v/w, 0), one a register, as each attribute's sixteen values in one
+// register.
+[[MW_GFX_SIXTEEN_TARGET]] inline void attributeLanes(const __m128 (&a)[kGroupPixels], __m512& iw, __m512& u, __m512& v)
 {
-    __m128 a[kGroupPixels];
-    a[0] = s.attrs;
-    for (int i = 1; i < kGroupPixels; ++i)
-        a[i] = _mm_add_ps(a[i - 1], s.attrStep);
-    s.attrs = _mm_add_ps(a[kGroupPixels - 1], s.attrStep);
     // Pixels 4k..4k+3 in register k, each pixel's (1/w, u/w, v/w, 0) in a lane.
     __m512 quads[4];
     for (int k = 0; k < 4; ++k) {
@@ -66,6 +61,34 @@ constexpr int kLongestEightGroup = 8;
     iw = _mm512_shuffle_f32x4(iwAndULow, iwAndUHigh, _MM_SHUFFLE(1, 0, 1, 0));
     u = _mm512_shuffle_f32x4(iwAndULow, iwAndUHigh, _MM_SHUFFLE(3, 2, 3, 2));
     v = _mm512_shuffle_f32x4(vLow, vHigh, _MM_SHUFFLE(1, 0, 1, 0));
+}
+
+// The next sixteen pixels' 1/w, u/w and v/w: sixteen additions one after the other, as one pixel
+// at a time.
+[[MW_GFX_SIXTEEN_TARGET]] inline void nextAttributes(Steppers& s, __m512& iw, __m512& u, __m512& v)
+{
+    __m128 a[kGroupPixels];
+    a[0] = s.attrs;
+    for (int i = 1; i < kGroupPixels; ++i)
+        a[i] = _mm_add_ps(a[i - 1], s.attrStep);
+    s.attrs = _mm_add_ps(a[kGroupPixels - 1], s.attrStep);
+    attributeLanes(a, iw, u, v);
+}
+
+// Two rows' first eight pixels' 1/w, u/w and v/w, the first row's in lanes 0..7: each row's eight
+// additions one after the other, the two rows' side by side.
+[[MW_GFX_SIXTEEN_TARGET]] inline void pairAttributes(
+    const Steppers& first, const Steppers& second, __m512& iw, __m512& u, __m512& v)
+{
+    constexpr int kHalf = kGroupPixels / 2;
+    __m128 a[kGroupPixels];
+    a[0] = first.attrs;
+    a[kHalf] = second.attrs;
+    for (int i = 1; i < kHalf; ++i) {
+        a[i] = _mm_add_ps(a[i - 1], first.attrStep);
+        a[kHalf + i] = _mm_add_ps(a[kHalf + i - 1], second.attrStep);
+    }
+    attributeLanes(a, iw, u, v);
 }
 
 // Where sixteen (u, v) fall among the texels, as eight::texelSpots finds eight.
@@ -153,22 +176,33 @@ struct ColorRamp {
     return {{first, second, third, _mm512_add_epi32(third, four)}};
 }
 
-[[MW_GFX_SIXTEEN_TARGET]] inline __m512i channelsAbove16(__m512i start, __m512i steps)
+// Sixteen pixels' colours from their channels in 16.16, pixel 4m + k's in lane k of sums[m]:
+// >> 16 and saturated to 0..255, as the one-pixel word() and four::nextColors saturate them. The
+// packs leave pixel 4m + k in word 4k + m; the last permute puts them in order.
+[[MW_GFX_SIXTEEN_TARGET]] inline __m512i packColors(__m512i sums0, __m512i sums1, __m512i sums2, __m512i sums3)
 {
-    return _mm512_srai_epi32(_mm512_add_epi32(start, steps), 16);
+    const __m512i words = _mm512_packus_epi16(
+        _mm512_packs_epi32(_mm512_srai_epi32(sums0, 16), _mm512_srai_epi32(sums1, 16)),
+        _mm512_packs_epi32(_mm512_srai_epi32(sums2, 16), _mm512_srai_epi32(sums3, 16)));
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm512_permutexvar_epi32(order, words);
 }
 
-// The channels >> 16 saturated to 0..255, as the one-pixel word() and four::nextColors saturate
-// them. The packs leave pixel 4m + k in word 4k + m; the last permute puts them in order.
 [[MW_GFX_SIXTEEN_TARGET]] inline __m512i nextColors(__m128i& value, const ColorRamp& ramp, __m128i step16)
 {
     const __m512i start = _mm512_broadcast_i32x4(value);
     value = _mm_add_epi32(value, step16);
-    const __m512i words = _mm512_packus_epi16(
-        _mm512_packs_epi32(channelsAbove16(start, ramp.quarter[0]), channelsAbove16(start, ramp.quarter[1])),
-        _mm512_packs_epi32(channelsAbove16(start, ramp.quarter[2]), channelsAbove16(start, ramp.quarter[3])));
-    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    return _mm512_permutexvar_epi32(order, words);
+    return packColors(_mm512_add_epi32(start, ramp.quarter[0]), _mm512_add_epi32(start, ramp.quarter[1]),
+        _mm512_add_epi32(start, ramp.quarter[2]), _mm512_add_epi32(start, ramp.quarter[3]));
+}
+
+// Two rows' first eight pixels of a Gouraud colour: the first row's in lanes 0..7, the second's
+// in 8..15.
+[[MW_GFX_SIXTEEN_TARGET]] inline __m512i pairColors(__m128i first, __m128i second, const ColorRamp& ramp)
+{
+    const __m512i firstStart = _mm512_broadcast_i32x4(first), secondStart = _mm512_broadcast_i32x4(second);
+    return packColors(_mm512_add_epi32(firstStart, ramp.quarter[0]), _mm512_add_epi32(firstStart, ramp.quarter[1]),
+        _mm512_add_epi32(secondStart, ramp.quarter[0]), _mm512_add_epi32(secondStart, ramp.quarter[1]));
 }
 
 // What a triangle's rows share: the eight-pixel form's steps and texture fetching ahead, and
@@ -250,6 +284,61 @@ struct TriangleSpans {
     s.z = _mm_cvtsi128_si32(_mm512_castsi512_si128(zLanes));
     spanInOut.x = end;
     steppersInOut = s;
+}
+
+// Whether a span is one the pair form takes: at most eight pixels, all inside the rows.
+inline bool pairable(const Span& span)
+{
+    return span.end - span.x <= kLongestEightGroup && span.end <= span.limit;
+}
+
+// Draws two spans of at most eight pixels each (pairable) in one group of sixteen: the first
+// span's pixels in lanes 0..7, the second's in 8..15, the lanes past each span's end masked off.
+// Every lane's arithmetic is what the eight-pixel form does for it, so which spans are paired
+// does not change a pixel; the spans are left drawn whole (span.x at their end; the steppers
+// are not advanced, as nothing of the spans is left to draw).
+[[MW_GFX_SIXTEEN_TARGET]] inline void drawPairReplaceLessEqual(
+    Span& first, const Steppers& firstSteppers, Span& second, const Steppers& secondSteppers, const Texels& t,
+    TriangleSpans& triangle)
+{
+    constexpr int kHalf = kGroupPixels / 2;
+    const __mmask8 inFirst = static_cast<__mmask8>(leadingLanes(first.end - first.x));
+    const __mmask8 inSecond = static_cast<__mmask8>(leadingLanes(second.end - second.x));
+    uint16_t* firstDepth = first.depth + first.x;
+    uint16_t* secondDepth = second.depth + second.x;
+    uint32_t* firstDst = first.dst + first.x;
+    uint32_t* secondDst = second.dst + second.x;
+    first.x = first.end;
+    second.x = second.end;
+    const __m256i zRamp = triangle.eight.zRamp;
+    const __m512i zs = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_add_epi32(_mm256_set1_epi32(firstSteppers.z), zRamp)),
+        _mm256_add_epi32(_mm256_set1_epi32(secondSteppers.z), zRamp), 1);
+    // z >> 14 clamped to 0..65535, as four::nextDepths.
+    const __m256i z = _mm512_cvtusepi32_epi16(_mm512_max_epi32(_mm512_srai_epi32(zs, 14), _mm512_setzero_si512()));
+    const __m256i stored = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_maskz_loadu_epi16(inFirst, firstDepth)), _mm_maskz_loadu_epi16(inSecond, secondDepth), 1);
+    const __mmask16 inSpans = static_cast<__mmask16>(inFirst | static_cast<unsigned>(inSecond) << kHalf);
+    const __mmask16 pass = _mm256_mask_cmple_epu16_mask(inSpans, z, stored);
+    if (pass == 0)
+        return;
+    __m512 iw, u, v;
+    pairAttributes(firstSteppers, secondSteppers, iw, u, v);
+    const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), iw);
+    __m512i offsets;
+    const __m512i texel = sampleBilinear(t, _mm512_mul_ps(u, w), _mm512_mul_ps(v, w), offsets);
+    triangle.eight.prefetch.nextRows(t, _mm512_castsi512_si256(offsets));
+    triangle.eight.prefetch.nextRows(t, _mm512_extracti64x4_epi64(offsets, 1));
+    __m512i color = combine(first, texel, pairColors(firstSteppers.diffuse, secondSteppers.diffuse, triangle.diffuseRamp));
+    if (first.specular)
+        color = _mm512_adds_epu8(color, pairColors(firstSteppers.specular, secondSteppers.specular, triangle.specularRamp));
+    color = _mm512_or_si512(color, _mm512_set1_epi32(static_cast<int32_t>(first.dstFill)));
+    const __mmask8 firstPass = static_cast<__mmask8>(pass), secondPass = static_cast<__mmask8>(pass >> kHalf);
+    _mm256_mask_storeu_epi32(firstDst, firstPass, _mm512_castsi512_si256(color));
+    _mm256_mask_storeu_epi32(secondDst, secondPass, _mm512_extracti64x4_epi64(color, 1));
+    if (first.zWrite) {
+        _mm_mask_storeu_epi16(firstDepth, firstPass, _mm256_castsi256_si128(z));
+        _mm_mask_storeu_epi16(secondDepth, secondPass, _mm256_extracti128_si256(z, 1));
+    }
 }
 
 } // namespace gfx::raster3d::sixteen
