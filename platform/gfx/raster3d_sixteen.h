@@ -181,9 +181,9 @@ struct ColorRamp {
 // packs leave pixel 4m + k in word 4k + m; the last permute puts them in order.
 [[MW_GFX_SIXTEEN_TARGET]] inline __m512i packColors(__m512i sums0, __m512i sums1, __m512i sums2, __m512i sums3)
 {
-    const __m512i words = _mm512_packus_epi16(
-        _mm512_packs_epi32(_mm512_srai_epi32(sums0, 16), _mm512_srai_epi32(sums1, 16)),
-        _mm512_packs_epi32(_mm512_srai_epi32(sums2, 16), _mm512_srai_epi32(sums3, 16)));
+    const __m512i words =
+        _mm512_packus_epi16(_mm512_packs_epi32(_mm512_srai_epi32(sums0, 16), _mm512_srai_epi32(sums1, 16)),
+            _mm512_packs_epi32(_mm512_srai_epi32(sums2, 16), _mm512_srai_epi32(sums3, 16)));
     const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     return _mm512_permutexvar_epi32(order, words);
 }
@@ -245,8 +245,7 @@ struct TriangleSpans {
     Span span = spanInOut;
     Steppers s = steppersInOut;
     const bool wholeSpan = span.end <= span.limit;
-    const int end =
-        wholeSpan ? span.end : span.x + std::max(0, span.limit - span.x) / kGroupPixels * kGroupPixels;
+    const int end = wholeSpan ? span.end : span.x + std::max(0, span.limit - span.x) / kGroupPixels * kGroupPixels;
     const __m128i diffuseStep16 = triangle.diffuseStep16, specularStep16 = triangle.specularStep16;
     const __m512i dstFill = _mm512_set1_epi32(static_cast<int32_t>(span.dstFill));
     __m512i zLanes = _mm512_add_epi32(_mm512_set1_epi32(s.z), triangle.zRamp);
@@ -287,19 +286,15 @@ struct TriangleSpans {
 }
 
 // Whether a span is one the pair form takes: at most eight pixels, all inside the rows.
-inline bool pairable(const Span& span)
-{
-    return span.end - span.x <= kLongestEightGroup && span.end <= span.limit;
-}
+inline bool pairable(const Span& span) { return span.end - span.x <= kLongestEightGroup && span.end <= span.limit; }
 
 // Draws two spans of at most eight pixels each (pairable) in one group of sixteen: the first
 // span's pixels in lanes 0..7, the second's in 8..15, the lanes past each span's end masked off.
 // Every lane's arithmetic is what the eight-pixel form does for it, so which spans are paired
 // does not change a pixel; the spans are left drawn whole (span.x at their end; the steppers
 // are not advanced, as nothing of the spans is left to draw).
-[[MW_GFX_SIXTEEN_TARGET]] inline void drawPairReplaceLessEqual(
-    Span& first, const Steppers& firstSteppers, Span& second, const Steppers& secondSteppers, const Texels& t,
-    TriangleSpans& triangle)
+[[MW_GFX_SIXTEEN_TARGET]] inline void drawPairReplaceLessEqual(Span& first, const Steppers& firstSteppers, Span& second,
+    const Steppers& secondSteppers, const Texels& t, TriangleSpans& triangle)
 {
     constexpr int kHalf = kGroupPixels / 2;
     const __mmask8 inFirst = static_cast<__mmask8>(leadingLanes(first.end - first.x));
@@ -311,12 +306,13 @@ inline bool pairable(const Span& span)
     first.x = first.end;
     second.x = second.end;
     const __m256i zRamp = triangle.eight.zRamp;
-    const __m512i zs = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_add_epi32(_mm256_set1_epi32(firstSteppers.z), zRamp)),
-        _mm256_add_epi32(_mm256_set1_epi32(secondSteppers.z), zRamp), 1);
+    const __m512i zs =
+        _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_add_epi32(_mm256_set1_epi32(firstSteppers.z), zRamp)),
+            _mm256_add_epi32(_mm256_set1_epi32(secondSteppers.z), zRamp), 1);
     // z >> 14 clamped to 0..65535, as four::nextDepths.
     const __m256i z = _mm512_cvtusepi32_epi16(_mm512_max_epi32(_mm512_srai_epi32(zs, 14), _mm512_setzero_si512()));
-    const __m256i stored = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_maskz_loadu_epi16(inFirst, firstDepth)), _mm_maskz_loadu_epi16(inSecond, secondDepth), 1);
+    const __m256i stored = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_maskz_loadu_epi16(inFirst, firstDepth)),
+        _mm_maskz_loadu_epi16(inSecond, secondDepth), 1);
     const __mmask16 inSpans = static_cast<__mmask16>(inFirst | static_cast<unsigned>(inSecond) << kHalf);
     const __mmask16 pass = _mm256_mask_cmple_epu16_mask(inSpans, z, stored);
     if (pass == 0)
@@ -328,9 +324,11 @@ inline bool pairable(const Span& span)
     const __m512i texel = sampleBilinear(t, _mm512_mul_ps(u, w), _mm512_mul_ps(v, w), offsets);
     triangle.eight.prefetch.nextRows(t, _mm512_castsi512_si256(offsets));
     triangle.eight.prefetch.nextRows(t, _mm512_extracti64x4_epi64(offsets, 1));
-    __m512i color = combine(first, texel, pairColors(firstSteppers.diffuse, secondSteppers.diffuse, triangle.diffuseRamp));
+    __m512i color =
+        combine(first, texel, pairColors(firstSteppers.diffuse, secondSteppers.diffuse, triangle.diffuseRamp));
     if (first.specular)
-        color = _mm512_adds_epu8(color, pairColors(firstSteppers.specular, secondSteppers.specular, triangle.specularRamp));
+        color =
+            _mm512_adds_epu8(color, pairColors(firstSteppers.specular, secondSteppers.specular, triangle.specularRamp));
     color = _mm512_or_si512(color, _mm512_set1_epi32(static_cast<int32_t>(first.dstFill)));
     const __mmask8 firstPass = static_cast<__mmask8>(pass), secondPass = static_cast<__mmask8>(pass >> kHalf);
     _mm256_mask_storeu_epi32(firstDst, firstPass, _mm512_castsi512_si256(color));
