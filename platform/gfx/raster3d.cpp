@@ -520,6 +520,9 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
     four::Span heldSpan{};
     four::Steppers heldSteppers{};
     bool holdingRow = false;
+    four::Span heldLongSpan{};
+    four::Steppers heldLongSteppers{};
+    bool holdingLong = false;
 #endif
     for (int y = yStart; y < yEnd; ++y) {
         double yc = y + 0.5;
@@ -557,7 +560,8 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
                 // time than as a group of eight; the masked form leaves nothing else to the others.
                 if constexpr (Form == SpanForm::Masked) {
                     // Rows of up to eight pixels go two to a group of sixteen: the first waits
-                    // for the next; the triangle's last one left over goes alone.
+                    // for the next; the triangle's last one left over goes alone (so do longer
+                    // rows, below).
                     if (sixteen::pairable(span)) {
                         if (holdingRow)
                             sixteen::drawPairReplaceLessEqual(
@@ -565,6 +569,16 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
                         else
                             heldSpan = span, heldSteppers = steppers;
                         holdingRow = !holdingRow;
+                        continue;
+                    }
+                    // Longer rows go two by two as well, their first groups' additions together.
+                    if (span.end <= span.limit) {
+                        if (holdingLong)
+                            sixteen::drawLongPair(
+                                heldLongSpan, heldLongSteppers, span, steppers, fourTexels, triangleSpans);
+                        else
+                            heldLongSpan = span, heldLongSteppers = steppers;
+                        holdingLong = !holdingLong;
                         continue;
                     }
                     if (span.end - span.x > kFewestMaskedPixels - 1)
@@ -621,9 +635,12 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
         }
     }
 #if MW_HAVE_AVX2_PATHS()
-    if constexpr (Form == SpanForm::Masked)
+    if constexpr (Form == SpanForm::Masked) {
         if (holdingRow)
             masked::drawReplaceLessEqual(heldSpan, heldSteppers, fourTexels, triangleSpans.eight);
+        if (holdingLong)
+            sixteen::drawReplaceLessEqual(heldLongSpan, heldLongSteppers, fourTexels, triangleSpans);
+    }
 #endif
 }
 

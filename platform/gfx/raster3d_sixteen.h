@@ -91,6 +91,21 @@ constexpr int kLongestEightGroup = 8;
     attributeLanes(a, iw, u, v);
 }
 
+// A group's 1/w, u/w and v/w worked out ahead of its pixels, and the next group's first (1/w,
+// u/w, v/w, 0).
+struct AttributeLanes {
+    __m512 iw, u, v;
+    __m128 next;
+};
+
+[[MW_GFX_SIXTEEN_TARGET]] inline AttributeLanes firstAttributes(Steppers s)
+{
+    AttributeLanes lanes;
+    nextAttributes(s, lanes.iw, lanes.u, lanes.v);
+    lanes.next = s.attrs;
+    return lanes;
+}
+
 // Where sixteen (u, v) fall among the texels, as eight::texelSpots finds eight.
 [[MW_GFX_SIXTEEN_TARGET, gnu::always_inline]] inline void texelSpots(
     const Texels& t, __m512 u, __m512 v, __m512i& column, __m512i& row, __m512i& acrossWeight, __m512i& downWeight)
@@ -233,11 +248,12 @@ struct TriangleSpans {
 
 // Draws a span longer than eight pixels in groups of sixteen, the lanes past its end masked off,
 // as masked::drawReplaceLessEqual draws groups of eight (and leaves span.x and the steppers as it
-// does, also where the span passes the rows' limit); shorter spans go to that form.
-[[MW_GFX_SIXTEEN_TARGET]] inline void drawReplaceLessEqual(
-    Span& spanInOut, Steppers& steppersInOut, const Texels& t, TriangleSpans& triangle)
+// does, also where the span passes the rows' limit); shorter spans go to that form, unless the
+// first group's attributes come worked out already (firstLanes).
+[[MW_GFX_SIXTEEN_TARGET]] inline void drawReplaceLessEqual(Span& spanInOut, Steppers& steppersInOut, const Texels& t,
+    TriangleSpans& triangle, const AttributeLanes* firstLanes = nullptr)
 {
-    if (spanInOut.end - spanInOut.x <= kLongestEightGroup) {
+    if (!firstLanes && spanInOut.end - spanInOut.x <= kLongestEightGroup) {
         masked::drawReplaceLessEqual(spanInOut, steppersInOut, t, triangle.eight);
         return;
     }
@@ -260,7 +276,12 @@ struct TriangleSpans {
         const __m256i stored = _mm256_maskz_loadu_epi16(inSpan, depth);
         const __mmask16 pass = _mm256_mask_cmple_epu16_mask(inSpan, z, stored);
         __m512 iw, u, v;
-        nextAttributes(s, iw, u, v);
+        if (firstLanes && span.x == first) {
+            iw = firstLanes->iw, u = firstLanes->u, v = firstLanes->v;
+            s.attrs = firstLanes->next;
+        } else {
+            nextAttributes(s, iw, u, v);
+        }
         if (pass == 0) {
             s.diffuse = _mm_add_epi32(s.diffuse, diffuseStep16);
             if (span.specular)
@@ -283,6 +304,17 @@ struct TriangleSpans {
     s.z = _mm_cvtsi128_si32(_mm512_castsi512_si128(zLanes));
     spanInOut.x = end;
     steppersInOut = s;
+}
+
+// Draws two spans longer than eight pixels, both inside the rows, one after the other, the
+// additions of both first groups worked out before either's pixels: each row's sixteen additions
+// one after the other are a long chain, and the two chains overlap.
+[[MW_GFX_SIXTEEN_TARGET]] inline void drawLongPair(Span& first, Steppers& firstSteppers, Span& second,
+    Steppers& secondSteppers, const Texels& t, TriangleSpans& triangle)
+{
+    const AttributeLanes firstLanes = firstAttributes(firstSteppers), secondLanes = firstAttributes(secondSteppers);
+    drawReplaceLessEqual(first, firstSteppers, t, triangle, &firstLanes);
+    drawReplaceLessEqual(second, secondSteppers, t, triangle, &secondLanes);
 }
 
 // Whether a span is one the pair form takes: at most eight pixels, all inside the rows.
