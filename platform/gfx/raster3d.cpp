@@ -517,12 +517,7 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
     using TriangleSpans = std::conditional_t<Form == SpanForm::Masked, sixteen::TriangleSpans,
         std::conditional_t<Form == SpanForm::Eight, eight::TexelPrefetch, NoTriangleSpans>>;
     TriangleSpans triangleSpans(diffuseColor.delta, specularColor.delta, zStep, specular);
-    four::Span heldSpan{};
-    four::Steppers heldSteppers{};
-    bool holdingRow = false;
-    four::Span heldLongSpan{};
-    four::Steppers heldLongSteppers{};
-    bool holdingLong = false;
+    std::conditional_t<Form == SpanForm::Masked, sixteen::HeldRows, NoTriangleSpans> heldRows;
 #endif
     for (int y = yStart; y < yEnd; ++y) {
         double yc = y + 0.5;
@@ -556,31 +551,12 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
 #if MW_HAVE_AVX2_PATHS()
                 if constexpr (Form == SpanForm::Eight)
                     eight::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
-                // Rows of one or two pixels (a fifth of the terrain's) cost less one pixel at a
-                // time than as a group of eight; the masked form leaves nothing else to the others.
+                // Rows inside the depth and target rows wait to be drawn in groups with others
+                // (sixteen::HeldRows). Of the others, those of one or two pixels cost less one
+                // pixel at a time than as a group; the masked form leaves nothing else to the others.
                 if constexpr (Form == SpanForm::Masked) {
-                    // Rows of up to eight pixels go two to a group of sixteen: the first waits
-                    // for the next; the triangle's last one left over goes alone (so do longer
-                    // rows, below).
-                    if (sixteen::pairable(span)) {
-                        if (holdingRow)
-                            sixteen::drawPairReplaceLessEqual(
-                                heldSpan, heldSteppers, span, steppers, fourTexels, triangleSpans);
-                        else
-                            heldSpan = span, heldSteppers = steppers;
-                        holdingRow = !holdingRow;
+                    if (heldRows.take(span, steppers, fourTexels, triangleSpans))
                         continue;
-                    }
-                    // Longer rows go two by two as well, their first groups' additions together.
-                    if (span.end <= span.limit) {
-                        if (holdingLong)
-                            sixteen::drawLongPair(
-                                heldLongSpan, heldLongSteppers, span, steppers, fourTexels, triangleSpans);
-                        else
-                            heldLongSpan = span, heldLongSteppers = steppers;
-                        holdingLong = !holdingLong;
-                        continue;
-                    }
                     if (span.end - span.x > kFewestMaskedPixels - 1)
                         sixteen::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
                 }
@@ -635,12 +611,8 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
         }
     }
 #if MW_HAVE_AVX2_PATHS()
-    if constexpr (Form == SpanForm::Masked) {
-        if (holdingRow)
-            masked::drawReplaceLessEqual(heldSpan, heldSteppers, fourTexels, triangleSpans.eight);
-        if (holdingLong)
-            sixteen::drawReplaceLessEqual(heldLongSpan, heldLongSteppers, fourTexels, triangleSpans);
-    }
+    if constexpr (Form == SpanForm::Masked)
+        heldRows.finish(fourTexels, triangleSpans);
 #endif
 }
 

@@ -317,16 +317,14 @@ struct TriangleSpans {
     drawReplaceLessEqual(second, secondSteppers, t, triangle, &secondLanes);
 }
 
-// Whether a span is one the pair form takes: at most eight pixels, all inside the rows.
-inline bool pairable(const Span& span) { return span.end - span.x <= kLongestEightGroup && span.end <= span.limit; }
-
-// Draws two spans of at most eight pixels each (pairable) in one group of sixteen: the first
+// Draws two spans of at most eight pixels each, all inside the rows, in one group of sixteen: the first
 // span's pixels in lanes 0..7, the second's in 8..15, the lanes past each span's end masked off.
 // Every lane's arithmetic is what the eight-pixel form does for it, so which spans are paired
 // does not change a pixel; the spans are left drawn whole (span.x at their end; the steppers
-// are not advanced, as nothing of the spans is left to draw).
+// are not advanced, as nothing of the spans is left to draw). lanes: the group's attributes,
+// where they were worked out ahead (pairAttributes).
 [[MW_GFX_SIXTEEN_TARGET]] inline void drawPairReplaceLessEqual(Span& first, const Steppers& firstSteppers, Span& second,
-    const Steppers& secondSteppers, const Texels& t, TriangleSpans& triangle)
+    const Steppers& secondSteppers, const Texels& t, TriangleSpans& triangle, const AttributeLanes* lanes = nullptr)
 {
     constexpr int kHalf = kGroupPixels / 2;
     const __mmask8 inFirst = static_cast<__mmask8>(leadingLanes(first.end - first.x));
@@ -350,7 +348,10 @@ inline bool pairable(const Span& span) { return span.end - span.x <= kLongestEig
     if (pass == 0)
         return;
     __m512 iw, u, v;
-    pairAttributes(firstSteppers, secondSteppers, iw, u, v);
+    if (lanes)
+        iw = lanes->iw, u = lanes->u, v = lanes->v;
+    else
+        pairAttributes(firstSteppers, secondSteppers, iw, u, v);
     const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), iw);
     __m512i offsets;
     const __m512i texel = sampleBilinear(t, _mm512_mul_ps(u, w), _mm512_mul_ps(v, w), offsets);
@@ -370,6 +371,93 @@ inline bool pairable(const Span& span) { return span.end - span.x <= kLongestEig
         _mm_mask_storeu_epi16(secondDepth, secondPass, _mm256_extracti128_si256(z, 1));
     }
 }
+
+// Two short spans that go in one group, waiting for the next two.
+struct PairedRows {
+    Span first, second;
+    Steppers firstSteppers, secondSteppers;
+};
+
+// Draws two groups of two short spans one after the other, the additions of both worked out
+// before either's pixels, so that their chains overlap.
+[[MW_GFX_SIXTEEN_TARGET]] inline void drawTwoPairs(
+    PairedRows& a, PairedRows& b, const Texels& t, TriangleSpans& triangle)
+{
+    AttributeLanes first, second;
+    pairAttributes(a.firstSteppers, a.secondSteppers, first.iw, first.u, first.v);
+    pairAttributes(b.firstSteppers, b.secondSteppers, second.iw, second.u, second.v);
+    drawPairReplaceLessEqual(a.first, a.firstSteppers, a.second, a.secondSteppers, t, triangle, &first);
+    drawPairReplaceLessEqual(b.first, b.firstSteppers, b.second, b.secondSteppers, t, triangle, &second);
+}
+
+// A triangle's rows, handed over one by one, drawn as they make groups: spans of up to eight
+// pixels two to a group of sixteen, the first waiting for the next, and each such group for the
+// next group; longer spans two by two. The groups waiting together have their additions worked
+// out together, before either's pixels: each chain of additions is long, and two chains
+// overlap. A triangle's rows never share a pixel, so the order they are drawn in changes none.
+class HeldRows {
+public:
+    // Takes a span lying wholly inside the rows (drawn now or by finish()); false for any other.
+    [[MW_GFX_SIXTEEN_TARGET]] bool take(const Span& span, const Steppers& s, const Texels& t, TriangleSpans& triangle)
+    {
+        if (span.end > span.limit)
+            return false;
+        if (span.end - span.x <= kLongestEightGroup)
+            takeShort(span, s, t, triangle);
+        else
+            takeLong(span, s, t, triangle);
+        return true;
+    }
+
+    // Draws what still waits: at most a group of two short spans, one short span and one long.
+    [[MW_GFX_SIXTEEN_TARGET]] void finish(const Texels& t, TriangleSpans& triangle)
+    {
+        if (holdingShort_)
+            masked::drawReplaceLessEqual(short_.span, short_.steppers, t, triangle.eight);
+        if (holdingPair_)
+            drawPairReplaceLessEqual(pair_.first, pair_.firstSteppers, pair_.second, pair_.secondSteppers, t, triangle);
+        if (holdingLong_)
+            drawReplaceLessEqual(long_.span, long_.steppers, t, triangle);
+    }
+
+private:
+    struct Row {
+        Span span;
+        Steppers steppers;
+    };
+    Row short_{}, long_{};
+    PairedRows pair_{};
+    bool holdingShort_ = false, holdingPair_ = false, holdingLong_ = false;
+
+    [[MW_GFX_SIXTEEN_TARGET]] void takeShort(
+        const Span& span, const Steppers& s, const Texels& t, TriangleSpans& triangle)
+    {
+        holdingShort_ = !holdingShort_;
+        if (holdingShort_) {
+            short_ = Row{span, s};
+            return;
+        }
+        PairedRows pair{short_.span, span, short_.steppers, s};
+        holdingPair_ = !holdingPair_;
+        if (holdingPair_)
+            pair_ = pair;
+        else
+            drawTwoPairs(pair_, pair, t, triangle);
+    }
+
+    [[MW_GFX_SIXTEEN_TARGET]] void takeLong(
+        const Span& span, const Steppers& s, const Texels& t, TriangleSpans& triangle)
+    {
+        holdingLong_ = !holdingLong_;
+        if (holdingLong_) {
+            long_ = Row{span, s};
+            return;
+        }
+        Span second = span;
+        Steppers secondSteppers = s;
+        drawLongPair(long_.span, long_.steppers, second, secondSteppers, t, triangle);
+    }
+};
 
 } // namespace gfx::raster3d::sixteen
 
