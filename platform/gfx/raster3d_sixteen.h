@@ -317,12 +317,12 @@ struct TriangleSpans {
     drawReplaceLessEqual(second, secondSteppers, t, triangle, &secondLanes);
 }
 
-// Draws two spans of at most eight pixels each, all inside the rows, in one group of sixteen: the first
-// span's pixels in lanes 0..7, the second's in 8..15, the lanes past each span's end masked off.
-// Every lane's arithmetic is what the eight-pixel form does for it, so which spans are paired
-// does not change a pixel; the spans are left drawn whole (span.x at their end; the steppers
-// are not advanced, as nothing of the spans is left to draw). lanes: the group's attributes,
-// where they were worked out ahead (pairAttributes).
+// Draws two spans of at most eight pixels each, all inside the rows, in one group of sixteen:
+// the first span's pixels in lanes 0..7, the second's in 8..15, the lanes past each span's end
+// masked off. Every lane's arithmetic is what the eight-pixel form does for it, so which spans
+// are paired does not change a pixel; the spans are left drawn whole (span.x at their end; the
+// steppers are not advanced, as nothing of the spans is left to draw). lanes: the group's
+// attributes, where they were worked out ahead (pairAttributes).
 [[MW_GFX_SIXTEEN_TARGET]] inline void drawPairReplaceLessEqual(Span& first, const Steppers& firstSteppers, Span& second,
     const Steppers& secondSteppers, const Texels& t, TriangleSpans& triangle, const AttributeLanes* lanes = nullptr)
 {
