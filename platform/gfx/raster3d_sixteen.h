@@ -1,11 +1,12 @@
 #pragma once
 // Sixteen pixels at a time of a lit, bilinear-textured, depth-tested span with AVX-512 (F, BW,
-// DQ, VL), for rows longer than one group of eight. Internal to the triangle rasteriser. Lane for
-// lane the arithmetic of the four-pixel form (raster3d_four.h), as the masked eight-pixel form
-// (raster3d_masked.h) is, so the pixels are bit-identical to both; a row of nine to sixteen
-// pixels takes one group where it took two, with the lanes past its end masked off. The texel
-// pairs are still loaded eight to a register, one load each, and blended as the eight-pixel form
-// blends them.
+// DQ, VL). Internal to the triangle rasteriser. Lane for lane the arithmetic of the four-pixel
+// form (raster3d_four.h), as the masked eight-pixel form (raster3d_masked.h) is, so the pixels are
+// bit-identical to both. A row of nine to sixteen pixels takes one group where it took two, with
+// the lanes past its end masked off; rows of up to eight pixels go two to a group (HeldRows). The
+// texel pairs are still loaded eight to a register, one load each, and blended as the eight-pixel
+// form blends them. The group size, lane mask and rounding division are those of the 2-D
+// rasterisers' sixteen-pixel forms (wide_groups.h), kept here so that the two can change apart.
 #include "platform/gfx/raster3d_masked.h"
 
 #if MW_HAVE_AVX2_PATHS()
