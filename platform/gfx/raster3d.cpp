@@ -11,7 +11,7 @@
 #include "platform/gfx/blend.h"
 #include "platform/gfx/raster3d_eight.h"
 #include "platform/gfx/raster3d_four.h"
-#include "platform/gfx/raster3d_masked.h"
+#include "platform/gfx/raster3d_sixteen.h"
 #include "platform/gfx/vector_paths.h"
 #include "platform/port/simd.h"
 
@@ -514,9 +514,10 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
     constexpr float kDepthScale = 65535.0f * 16384.0f;
     const int32_t zStep = static_cast<int32_t>(std::clamp(z.dx, -1.0f, 1.0f) * kDepthScale);
 #if MW_HAVE_AVX2_PATHS()
-    using TriangleSpans = std::conditional_t<Form == SpanForm::Masked, masked::TriangleSpans,
+    using TriangleSpans = std::conditional_t<Form == SpanForm::Masked, sixteen::TriangleSpans,
         std::conditional_t<Form == SpanForm::Eight, eight::TexelPrefetch, NoTriangleSpans>>;
     TriangleSpans triangleSpans(diffuseColor.delta, specularColor.delta, zStep, specular);
+    std::conditional_t<Form == SpanForm::Masked, sixteen::HeldRows, NoTriangleSpans> heldRows;
 #endif
     for (int y = yStart; y < yEnd; ++y) {
         double yc = y + 0.5;
@@ -550,11 +551,15 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
 #if MW_HAVE_AVX2_PATHS()
                 if constexpr (Form == SpanForm::Eight)
                     eight::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
-                // Rows of one or two pixels (a fifth of the terrain's) cost less one pixel at a
-                // time than as a group of eight; the masked form leaves nothing else to the others.
-                if constexpr (Form == SpanForm::Masked)
+                // Rows inside the depth and target rows wait to be drawn in groups with others
+                // (sixteen::HeldRows). Of the others, those of one or two pixels cost less one
+                // pixel at a time than as a group; the masked form leaves nothing else to the others.
+                if constexpr (Form == SpanForm::Masked) {
+                    if (heldRows.take(span, steppers, fourTexels, triangleSpans))
+                        continue;
                     if (span.end - span.x > kFewestMaskedPixels - 1)
-                        masked::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
+                        sixteen::drawReplaceLessEqual(span, steppers, fourTexels, triangleSpans);
+                }
 #endif
                 if (Form != SpanForm::Masked && span.x < span.end)
                     four::drawReplaceLessEqual(span, steppers, fourTexels);
@@ -605,6 +610,10 @@ template <BlendKind K, bool Textured, bool DepthTest, SpanForm Form = SpanForm::
                 specularStep.step();
         }
     }
+#if MW_HAVE_AVX2_PATHS()
+    if constexpr (Form == SpanForm::Masked)
+        heldRows.finish(fourTexels, triangleSpans);
+#endif
 }
 
 template <BlendKind K, bool Textured, bool DepthTest>

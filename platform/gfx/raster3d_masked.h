@@ -74,6 +74,35 @@ using four::Texels;
     return _mm512_srli_epi16(_mm512_add_epi16(parts, _mm512_shuffle_epi32(parts, _MM_PERM_BADC)), 8);
 }
 
+// Eight pixels' bilinear blends from their texel pairs (loadPairs) in the rows above and below,
+// with the weights across and down in 1/256, one 32-bit lane a pixel.
+[[MW_GFX_MASKED_TARGET]] inline __m256i blendPairs(__m512i top, __m512i bottom, __m256i wu, __m256i wv)
+{
+    // The weights as 16-bit words: word 2i of wv, of wu and of 256 - wu (the upper half of
+    // across) hold pixel i's. Each pixel's 128-bit lane takes its own: the weight down in every
+    // word, 256 - wu for the left texel's words and wu for the right's.
+    const __m512i down = _mm512_castsi256_si512(wv);
+    const __m512i across =
+        _mm512_inserti64x4(_mm512_castsi256_si512(wu), _mm256_sub_epi32(_mm256_set1_epi32(256), wu), 1);
+    const __m512i downPick = _mm512_set_epi16(
+        6, 6, 6, 6, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i acrossPick = _mm512_set_epi16(
+        6, 6, 6, 6, 22, 22, 22, 22, 4, 4, 4, 4, 20, 20, 20, 20, 2, 2, 2, 2, 18, 18, 18, 18, 0, 0, 0, 0, 16, 16, 16, 16);
+    const __m512i eight = _mm512_set1_epi16(8);
+    const __m512i downLow = _mm512_permutexvar_epi16(downPick, down);
+    const __m512i downHigh = _mm512_permutexvar_epi16(_mm512_add_epi16(downPick, eight), down);
+    const __m512i acrossLow = _mm512_permutexvar_epi16(acrossPick, across);
+    const __m512i acrossHigh = _mm512_permutexvar_epi16(_mm512_add_epi16(acrossPick, eight), across);
+    const __m512i low = bilinearFour(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(top)),
+        _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bottom)), downLow, acrossLow);
+    const __m512i high = bilinearFour(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(top, 1)),
+        _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bottom, 1)), downHigh, acrossHigh);
+    // Per 128-bit lane i: pixel i twice, then pixel i + 4 twice.
+    const __m512i packed = _mm512_packus_epi16(low, high);
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 2, 6, 10, 14, 0, 0, 0, 0, 0, 0, 0, 0);
+    return _mm512_castsi512_si256(_mm512_permutexvar_epi32(order, packed));
+}
+
 // Bilinear samples at eight (u, v), as four::sampleBilinear takes four.
 [[MW_GFX_MASKED_TARGET]] inline __m256i sampleBilinear(const Texels& t, __m256 u, __m256 v, __m256i& offsetsOut)
 {
@@ -98,29 +127,7 @@ using four::Texels;
     const __m512i top = loadPairs(t.texels, topOffsets);
     const __m512i bottom = loadPairs(t.texels + t.pitch, topOffsets);
 
-    // The weights as 16-bit words: word 2i of wv, of wu and of 256 - wu (the upper half of
-    // across) hold pixel i's. Each pixel's 128-bit lane takes its own: the weight down in every
-    // word, 256 - wu for the left texel's words and wu for the right's.
-    const __m512i down = _mm512_castsi256_si512(wv);
-    const __m512i across =
-        _mm512_inserti64x4(_mm512_castsi256_si512(wu), _mm256_sub_epi32(_mm256_set1_epi32(256), wu), 1);
-    const __m512i downPick = _mm512_set_epi16(
-        6, 6, 6, 6, 6, 6, 6, 6, 4, 4, 4, 4, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m512i acrossPick = _mm512_set_epi16(
-        6, 6, 6, 6, 22, 22, 22, 22, 4, 4, 4, 4, 20, 20, 20, 20, 2, 2, 2, 2, 18, 18, 18, 18, 0, 0, 0, 0, 16, 16, 16, 16);
-    const __m512i eight = _mm512_set1_epi16(8);
-    const __m512i downLow = _mm512_permutexvar_epi16(downPick, down);
-    const __m512i downHigh = _mm512_permutexvar_epi16(_mm512_add_epi16(downPick, eight), down);
-    const __m512i acrossLow = _mm512_permutexvar_epi16(acrossPick, across);
-    const __m512i acrossHigh = _mm512_permutexvar_epi16(_mm512_add_epi16(acrossPick, eight), across);
-    const __m512i low = bilinearFour(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(top)),
-        _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bottom)), downLow, acrossLow);
-    const __m512i high = bilinearFour(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(top, 1)),
-        _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bottom, 1)), downHigh, acrossHigh);
-    // Per 128-bit lane i: pixel i twice, then pixel i + 4 twice.
-    const __m512i packed = _mm512_packus_epi16(low, high);
-    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 2, 6, 10, 14, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m256i samples = _mm512_castsi512_si256(_mm512_permutexvar_epi32(order, packed));
+    const __m256i samples = blendPairs(top, bottom, wu, wv);
     return _mm256_or_si256(samples, _mm256_set1_epi32(static_cast<int32_t>(t.fill)));
 }
 

@@ -172,13 +172,13 @@ void useClipSpace(Device& device)
     device.setTransform(TransformKind::Projection, Matrix::identity());
 }
 
-// 157 x 211: rows of small lit, specular, bilinear-textured, depth-tested triangles of every
-// width from one pixel to twenty, some reaching the right edge, texture coordinates running past
-// the texture's edges, over a frame cleared to an uneven depth: spans shorter and longer than a
-// group of four or eight, groups cut short by the row's end, edge texels clamped.
-void drawTriangleSpansFrame(DeviceFixture& f)
+// W x H: rows of small lit, specular, bilinear-textured, depth-tested triangles of every width
+// from one pixel to `widths`, some reaching the right edge, texture coordinates running past the
+// texture's edges, over a frame cleared to an uneven depth: spans shorter and longer than a group
+// of four, eight or sixteen, groups cut short by the row's end, short rows paired with rows of
+// every other length, edge texels clamped.
+void drawTriangleSpans(DeviceFixture& f, int W, int H, int widths)
 {
-    constexpr int W = 157, H = 211;
     Device& device = *f.device;
     TexturePtr picture = test::patterned(device, 33, 17, 3);
     device.beginScene();
@@ -206,19 +206,20 @@ void drawTriangleSpansFrame(DeviceFixture& f)
     device.setTexture(picture);
     std::vector<Vertex> v;
     std::vector<uint16_t> indices;
+    const float fw = static_cast<float>(W), fh = static_cast<float>(H);
     auto at = [&](float x, float y, float z, float u, float tv) {
         Vec3 normal = normalize({std::sin(x * 0.1f), std::cos(y * 0.07f), 1.5f});
-        v.push_back({{x / W * 2 - 1, 1 - y / H * 2, z}, normal, u, tv});
+        v.push_back({{x / fw * 2 - 1, 1 - y / fh * 2, z}, normal, u, tv});
         indices.push_back(static_cast<uint16_t>(indices.size()));
     };
     for (int row = 0; row < 30; ++row) {
         float x = 0.3f * row;
         const float y = 2.3f + row * 6.9f;
         for (int i = 0; x < W + 10; ++i) {
-            const float width = 1 + (i * 7 + row * 3) % 20 + 0.37f * (row % 3);
+            const float width = 1 + (i * 7 + row * 3) % widths + 0.37f * (row % 3);
             const float height = 3 + (i + row) % 5;
             const float z = 0.2f + 0.6f * static_cast<float>((i * 5 + row) % 7) / 7.0f;
-            const float u = -0.3f + 1.7f * x / W, tv = -0.2f + 1.5f * y / H;
+            const float u = -0.3f + 1.7f * x / fw, tv = -0.2f + 1.5f * y / fh;
             at(x, y, z, u, tv);
             at(x + width, y + 0.4f * height, z + 0.05f, u + 0.21f, tv + 0.03f);
             at(x + 0.2f * width, y + height, z - 0.03f, u + 0.02f, tv + 0.3f);
@@ -252,6 +253,11 @@ public:
 private:
     bool saved_;
 };
+
+void drawTriangleSpansFrame(DeviceFixture& f) { drawTriangleSpans(f, 157, 211, 20); }
+
+// Rows of one to forty pixels: one, two and three groups of sixteen, the last cut anywhere.
+void drawLongTriangleSpansFrame(DeviceFixture& f) { drawTriangleSpans(f, 263, 211, 40); }
 
 // Antialiased segments from the centre out at every 7.5 degrees, in both directions, short
 // (their ends meet inside one group of pixels) and long (a group lies wholly between the ends),
@@ -329,6 +335,7 @@ const struct PinnedScene {
     {"terrain frame", 320, 180, test::drawTerrainFrame},
     {"band edges", 157, 211, drawBandEdgeFrame},
     {"triangle spans", 157, 211, drawTriangleSpansFrame},
+    {"long triangle spans", 263, 211, drawLongTriangleSpansFrame},
     {"line fan", 320, 210, drawLineFanFrame},
     {"scaled pictures", 310, 200, drawScaledPicturesFrame},
     {"span lengths", test::kSpanLengthsWidth, test::kSpanLengthsHeight, test::drawSpanLengthsFrame},
