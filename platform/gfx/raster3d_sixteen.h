@@ -5,13 +5,12 @@
 // bit-identical to both. A row of nine to sixteen pixels takes one group where it took two, with
 // the lanes past its end masked off; rows of up to eight pixels go two to a group (HeldRows). The
 // texel pairs are still loaded eight to a register, one load each, and blended as the eight-pixel
-// form blends them. The group size, lane mask and rounding division are those of the 2-D
-// rasterisers' sixteen-pixel forms (wide_groups.h), kept here so that the two can change apart.
+// form blends them. The group size, lane mask and rounding division are the 2-D rasterisers'
+// (wide_groups.h).
 #include "platform/gfx/raster3d_masked.h"
+#include "platform/gfx/wide_groups.h"
 
 #if MW_HAVE_AVX2_PATHS()
-
-#define MW_GFX_SIXTEEN_TARGET gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
 
 // GCC 12 takes the undefined upper lanes some AVX-512 intrinsics start from for uninitialised values.
 #pragma GCC diagnostic push
@@ -23,27 +22,16 @@ using four::Span;
 using four::Steppers;
 using four::Texels;
 
-constexpr int kGroupPixels = 16;
+using raster::wide::div255;
+using raster::wide::kGroupPixels;
+using raster::wide::leadingLanes;
 
 // Rows longer than this go in groups of sixteen; shorter ones in one group of eight.
 constexpr int kLongestEightGroup = 8;
 
-// The first `pixels` lanes of a group (all sixteen from sixteen on).
-[[MW_GFX_SIXTEEN_TARGET]] inline __mmask16 leadingLanes(int pixels)
-{
-    return pixels >= kGroupPixels ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << pixels) - 1);
-}
-
-// x / 255 rounded on 16-bit lanes for x + 128 < 65536 (products of two bytes): the high half of
-// (x + 128) * 257 is the same integer as ((x + 128) + ((x + 128) >> 8)) >> 8.
-[[MW_GFX_SIXTEEN_TARGET]] inline __m512i div255(__m512i x)
-{
-    return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
-}
-
 // Sixteen pixels' (1/w, u/w, v/w, 0), one a register, as each attribute's sixteen values in one
 // register.
-[[MW_GFX_SIXTEEN_TARGET]] inline void attributeLanes(const __m128 (&a)[kGroupPixels], __m512& iw, __m512& u, __m512& v)
+[[MW_GFX_WIDE_TARGET]] inline void attributeLanes(const __m128 (&a)[kGroupPixels], __m512& iw, __m512& u, __m512& v)
 {
     // Pixels 4k..4k+3 in register k, each pixel's (1/w, u/w, v/w, 0) in a lane.
     __m512 quads[4];
@@ -66,7 +54,7 @@ constexpr int kLongestEightGroup = 8;
 
 // The next sixteen pixels' 1/w, u/w and v/w: sixteen additions one after the other, as one pixel
 // at a time.
-[[MW_GFX_SIXTEEN_TARGET]] inline void nextAttributes(Steppers& s, __m512& iw, __m512& u, __m512& v)
+[[MW_GFX_WIDE_TARGET]] inline void nextAttributes(Steppers& s, __m512& iw, __m512& u, __m512& v)
 {
     __m128 a[kGroupPixels];
     a[0] = s.attrs;
@@ -78,7 +66,7 @@ constexpr int kLongestEightGroup = 8;
 
 // Two rows' first eight pixels' 1/w, u/w and v/w, the first row's in lanes 0..7: each row's eight
 // additions one after the other, the two rows' side by side.
-[[MW_GFX_SIXTEEN_TARGET]] inline void pairAttributes(
+[[MW_GFX_WIDE_TARGET]] inline void pairAttributes(
     const Steppers& first, const Steppers& second, __m512& iw, __m512& u, __m512& v)
 {
     constexpr int kHalf = kGroupPixels / 2;
@@ -99,7 +87,7 @@ struct AttributeLanes {
     __m128 next;
 };
 
-[[MW_GFX_SIXTEEN_TARGET]] inline AttributeLanes firstAttributes(Steppers s)
+[[MW_GFX_WIDE_TARGET]] inline AttributeLanes firstAttributes(Steppers s)
 {
     AttributeLanes lanes;
     nextAttributes(s, lanes.iw, lanes.u, lanes.v);
@@ -108,7 +96,7 @@ struct AttributeLanes {
 }
 
 // Where sixteen (u, v) fall among the texels, as eight::texelSpots finds eight.
-[[MW_GFX_SIXTEEN_TARGET, gnu::always_inline]] inline void texelSpots(
+[[MW_GFX_WIDE_TARGET, gnu::always_inline]] inline void texelSpots(
     const Texels& t, __m512 u, __m512 v, __m512i& column, __m512i& row, __m512i& acrossWeight, __m512i& downWeight)
 {
     const __m512 width = _mm512_set1_ps(t.width), height = _mm512_set1_ps(t.height);
@@ -126,7 +114,7 @@ struct AttributeLanes {
 }
 
 // Bilinear samples at sixteen (u, v), as four::sampleBilinear takes four.
-[[MW_GFX_SIXTEEN_TARGET]] inline __m512i sampleBilinear(const Texels& t, __m512 u, __m512 v, __m512i& offsetsOut)
+[[MW_GFX_WIDE_TARGET]] inline __m512i sampleBilinear(const Texels& t, __m512 u, __m512 v, __m512i& offsetsOut)
 {
     __m512i x, y, wu, wv;
     texelSpots(t, u, v, x, y, wu, wv);
@@ -158,7 +146,7 @@ struct AttributeLanes {
 }
 
 // Channel-wise div255 of a * b for sixteen pixels.
-[[MW_GFX_SIXTEEN_TARGET]] inline __m512i modulate(__m512i a, __m512i b)
+[[MW_GFX_WIDE_TARGET]] inline __m512i modulate(__m512i a, __m512i b)
 {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i low = div255(_mm512_mullo_epi16(_mm512_unpacklo_epi8(a, zero), _mm512_unpacklo_epi8(b, zero)));
@@ -166,7 +154,7 @@ struct AttributeLanes {
     return _mm512_packus_epi16(low, high);
 }
 
-[[MW_GFX_SIXTEEN_TARGET]] inline __m512i combine(const Span& span, __m512i texel, __m512i diffuse)
+[[MW_GFX_WIDE_TARGET]] inline __m512i combine(const Span& span, __m512i texel, __m512i diffuse)
 {
     const __m512i product = modulate(texel, diffuse);
     const __m512i rgb = span.colorModulate ? product : span.colorSelectTexture ? texel : diffuse;
@@ -183,7 +171,7 @@ struct ColorRamp {
     __m512i quarter[4];
 };
 
-[[MW_GFX_SIXTEEN_TARGET]] inline ColorRamp colorRamp(__m128i step)
+[[MW_GFX_WIDE_TARGET]] inline ColorRamp colorRamp(__m128i step)
 {
     const __m512i steps = _mm512_broadcast_i32x4(step);
     const __m512i counts = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
@@ -195,7 +183,7 @@ struct ColorRamp {
 // Sixteen pixels' colours from their channels in 16.16, pixel 4m + k's in lane k of sums[m]:
 // >> 16 and saturated to 0..255, as the one-pixel word() and four::nextColors saturate them. The
 // packs leave pixel 4m + k in word 4k + m; the last permute puts them in order.
-[[MW_GFX_SIXTEEN_TARGET]] inline __m512i packColors(__m512i sums0, __m512i sums1, __m512i sums2, __m512i sums3)
+[[MW_GFX_WIDE_TARGET]] inline __m512i packColors(__m512i sums0, __m512i sums1, __m512i sums2, __m512i sums3)
 {
     const __m512i words =
         _mm512_packus_epi16(_mm512_packs_epi32(_mm512_srai_epi32(sums0, 16), _mm512_srai_epi32(sums1, 16)),
@@ -204,7 +192,7 @@ struct ColorRamp {
     return _mm512_permutexvar_epi32(order, words);
 }
 
-[[MW_GFX_SIXTEEN_TARGET]] inline __m512i nextColors(__m128i& value, const ColorRamp& ramp, __m128i step16)
+[[MW_GFX_WIDE_TARGET]] inline __m512i nextColors(__m128i& value, const ColorRamp& ramp, __m128i step16)
 {
     const __m512i start = _mm512_broadcast_i32x4(value);
     value = _mm_add_epi32(value, step16);
@@ -214,7 +202,7 @@ struct ColorRamp {
 
 // Two rows' first eight pixels of a Gouraud colour: the first row's in lanes 0..7, the second's
 // in 8..15.
-[[MW_GFX_SIXTEEN_TARGET]] inline __m512i pairColors(__m128i first, __m128i second, const ColorRamp& ramp)
+[[MW_GFX_WIDE_TARGET]] inline __m512i pairColors(__m128i first, __m128i second, const ColorRamp& ramp)
 {
     const __m512i firstStart = _mm512_broadcast_i32x4(first), secondStart = _mm512_broadcast_i32x4(second);
     return packColors(_mm512_add_epi32(firstStart, ramp.quarter[0]), _mm512_add_epi32(firstStart, ramp.quarter[1]),
@@ -229,7 +217,7 @@ struct TriangleSpans {
     ColorRamp diffuseRamp, specularRamp;
     __m128i diffuseStep16, specularStep16;
 
-    [[MW_GFX_SIXTEEN_TARGET]] TriangleSpans(__m128i diffuseStep, __m128i specularStep, int32_t zStep, bool specular)
+    [[MW_GFX_WIDE_TARGET]] TriangleSpans(__m128i diffuseStep, __m128i specularStep, int32_t zStep, bool specular)
         : eight(diffuseStep, specularStep, zStep, specular),
           zRamp(_mm512_mullo_epi32(
               _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm512_set1_epi32(zStep))),
@@ -241,7 +229,7 @@ struct TriangleSpans {
 };
 
 // The texture fetching ahead takes a group's first and last pixels' offsets in lanes 0 and 7.
-[[MW_GFX_SIXTEEN_TARGET]] inline __m256i firstAndLastOffsets(__m512i offsets)
+[[MW_GFX_WIDE_TARGET]] inline __m256i firstAndLastOffsets(__m512i offsets)
 {
     const __m512i ends = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0);
     return _mm512_castsi512_si256(_mm512_permutexvar_epi32(ends, offsets));
@@ -251,7 +239,7 @@ struct TriangleSpans {
 // as masked::drawReplaceLessEqual draws groups of eight (and leaves span.x and the steppers as it
 // does, also where the span passes the rows' limit); shorter spans go to that form, unless the
 // first group's attributes come worked out already (firstLanes).
-[[MW_GFX_SIXTEEN_TARGET]] inline void drawReplaceLessEqual(Span& spanInOut, Steppers& steppersInOut, const Texels& t,
+[[MW_GFX_WIDE_TARGET]] inline void drawReplaceLessEqual(Span& spanInOut, Steppers& steppersInOut, const Texels& t,
     TriangleSpans& triangle, const AttributeLanes* firstLanes = nullptr)
 {
     if (!firstLanes && spanInOut.end - spanInOut.x <= kLongestEightGroup) {
@@ -310,7 +298,7 @@ struct TriangleSpans {
 // Draws two spans longer than eight pixels, both inside the rows, one after the other, the
 // additions of both first groups worked out before either's pixels: each row's sixteen additions
 // one after the other are a long chain, and the two chains overlap.
-[[MW_GFX_SIXTEEN_TARGET]] inline void drawLongPair(Span& first, Steppers& firstSteppers, Span& second,
+[[MW_GFX_WIDE_TARGET]] inline void drawLongPair(Span& first, Steppers& firstSteppers, Span& second,
     Steppers& secondSteppers, const Texels& t, TriangleSpans& triangle)
 {
     const AttributeLanes firstLanes = firstAttributes(firstSteppers), secondLanes = firstAttributes(secondSteppers);
@@ -324,7 +312,7 @@ struct TriangleSpans {
 // are paired does not change a pixel; the spans are left drawn whole (span.x at their end; the
 // steppers are not advanced, as nothing of the spans is left to draw). lanes: the group's
 // attributes, where they were worked out ahead (pairAttributes).
-[[MW_GFX_SIXTEEN_TARGET]] inline void drawPairReplaceLessEqual(Span& first, const Steppers& firstSteppers, Span& second,
+[[MW_GFX_WIDE_TARGET]] inline void drawPairReplaceLessEqual(Span& first, const Steppers& firstSteppers, Span& second,
     const Steppers& secondSteppers, const Texels& t, TriangleSpans& triangle, const AttributeLanes* lanes = nullptr)
 {
     constexpr int kHalf = kGroupPixels / 2;
@@ -381,7 +369,7 @@ struct PairedRows {
 
 // Draws two groups of two short spans one after the other, the additions of both worked out
 // before either's pixels, so that their chains overlap.
-[[MW_GFX_SIXTEEN_TARGET]] inline void drawTwoPairs(
+[[MW_GFX_WIDE_TARGET]] inline void drawTwoPairs(
     PairedRows& a, PairedRows& b, const Texels& t, TriangleSpans& triangle)
 {
     AttributeLanes first, second;
@@ -399,7 +387,7 @@ struct PairedRows {
 class HeldRows {
 public:
     // Takes a span lying wholly inside the rows (drawn now or by finish()); false for any other.
-    [[MW_GFX_SIXTEEN_TARGET]] bool take(const Span& span, const Steppers& s, const Texels& t, TriangleSpans& triangle)
+    [[MW_GFX_WIDE_TARGET]] bool take(const Span& span, const Steppers& s, const Texels& t, TriangleSpans& triangle)
     {
         if (span.end > span.limit)
             return false;
@@ -411,7 +399,7 @@ public:
     }
 
     // Draws what still waits: at most a group of two short spans, one short span and one long.
-    [[MW_GFX_SIXTEEN_TARGET]] void finish(const Texels& t, TriangleSpans& triangle)
+    [[MW_GFX_WIDE_TARGET]] void finish(const Texels& t, TriangleSpans& triangle)
     {
         if (holdingShort_)
             masked::drawReplaceLessEqual(short_.span, short_.steppers, t, triangle.eight);
@@ -430,7 +418,7 @@ private:
     PairedRows pair_{};
     bool holdingShort_ = false, holdingPair_ = false, holdingLong_ = false;
 
-    [[MW_GFX_SIXTEEN_TARGET]] void takeShort(
+    [[MW_GFX_WIDE_TARGET]] void takeShort(
         const Span& span, const Steppers& s, const Texels& t, TriangleSpans& triangle)
     {
         holdingShort_ = !holdingShort_;
@@ -446,7 +434,7 @@ private:
             drawTwoPairs(pair_, pair, t, triangle);
     }
 
-    [[MW_GFX_SIXTEEN_TARGET]] void takeLong(
+    [[MW_GFX_WIDE_TARGET]] void takeLong(
         const Span& span, const Steppers& s, const Texels& t, TriangleSpans& triangle)
     {
         holdingLong_ = !holdingLong_;
@@ -464,5 +452,5 @@ private:
 
 #pragma GCC diagnostic pop
 
-#undef MW_GFX_SIXTEEN_TARGET
+#undef MW_GFX_WIDE_TARGET
 #endif
