@@ -701,6 +701,7 @@ constexpr size_t kSegmentsAhead = 8;
 // runs beside the rows of the segments before.
 constexpr size_t kSetUpAhead = 2;
 constexpr size_t kSetUpSlots = 4; // a power of two above kSetUpAhead
+static_assert(kSetUpSlots > kSetUpAhead && (kSetUpSlots & (kSetUpSlots - 1)) == 0);
 
 void Line::drawDeferred()
 {
