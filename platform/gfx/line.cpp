@@ -494,8 +494,22 @@ void prefetchAround(const Surface& target, const Rect& rows, double x, double y,
     }
 }
 
-void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double x1, double y1, double x2, double y2,
-    double width, bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color)
+namespace {
+
+// A segment cut to its target with everything its rows are worked out from, made ahead of its
+// pixels (see Line::drawDeferred).
+struct PreparedSegment {
+    SegmentGeometry g;
+    LineParams p;
+    int top, bottom; // the rows it can touch, before a band's cut
+    bool antialias, solid;
+};
+
+// Sets up a segment for drawing into area (the clip cut to the target's surface); false when it
+// draws nothing.
+bool prepareSegment(const Rect& clip, const Rect& area, uint32_t dstFill, double x1, double y1, double x2, double y2,
+    double width, bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color,
+    PreparedSegment& out)
 {
     // Segments reaching far outside the target are cut to it (with a margin wider than the line,
     // so that the cut ends stay outside) before any pixel work.
@@ -503,7 +517,7 @@ void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double
     double t0, t1;
     if (!clipSegment(
             x1, y1, x2, y2, clip.left - margin, clip.top - margin, clip.right + margin, clip.bottom + margin, t0, t1))
-        return;
+        return false;
     if (t0 > 0 || t1 < 1) {
         double fullLength = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
         double nx1 = x1 + (x2 - x1) * t0, ny1 = y1 + (y2 - y1) * t0;
@@ -513,8 +527,8 @@ void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double
     }
     double dx = x2 - x1, dy = y2 - y1;
     double length = std::sqrt(dx * dx + dy * dy);
-    if (length <= 0 || !std::isfinite(length) || (color >> 24) == 0 || pattern == 0)
-        return;
+    if (length <= 0 || !std::isfinite(length) || (color >> 24) == 0 || pattern == 0 || area.empty())
+        return false;
     double ux = dx / length, uy = dy / length; // along
     double nx = -uy, ny = ux;                  // across
     const double invNx = nx != 0 ? 1.0 / nx : 0.0, invUx = ux != 0 ? 1.0 / ux : 0.0;
@@ -524,19 +538,16 @@ void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double
     // covered pixels lie less than half a pixel outside the rectangle.
     double reach = antialias ? 0.5 : 0.0;
 
-    Rect area = clip;
-    if (!clipToSurface(area, target))
-        return;
     double ys[4] = {y1 + ny * half, y1 - ny * half, y2 + ny * half, y2 - ny * half};
-    int top = std::max({area.top, rows.top, pixel::floorPixel(*std::min_element(ys, ys + 4) - reach)});
-    int bottom = std::min({area.bottom, rows.bottom, pixel::ceilPixel(*std::max_element(ys, ys + 4) + reach) + 1});
-
-    const bool solid = pattern == 0xFFFFFFFFu;
-    LineParams p;
+    out.top = std::max(area.top, pixel::floorPixel(*std::min_element(ys, ys + 4) - reach));
+    out.bottom = std::min(area.bottom, pixel::ceilPixel(*std::max_element(ys, ys + 4) + reach) + 1);
+    out.antialias = antialias;
+    out.solid = pattern == 0xFFFFFFFFu;
+    LineParams& p = out.p;
     p.rgb = color & 0x00FFFFFFu;
     p.alpha = color >> 24;
     p.alphaF = static_cast<float>(p.alpha);
-    p.dstFill = target.alphaFill();
+    p.dstFill = dstFill;
     p.half = static_cast<float>(half);
     p.length = static_cast<float>(length);
     p.halfLength = static_cast<float>(length * 0.5);
@@ -545,13 +556,22 @@ void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double
     p.pattern = pattern;
     p.patternStart = static_cast<float>(patternStart);
     p.invScale = static_cast<float>(1.0 / (patternScale > 0 ? patternScale : 1.0));
-    const SegmentGeometry g{x1, y1, nx, ny, ux, uy, invNx, invUx, half, reach, length};
+    out.g = SegmentGeometry{x1, y1, nx, ny, ux, uy, invNx, invUx, half, reach, length};
+    return true;
+}
+
+// A prepared segment's pixels in the rows of band.
+void drawPrepared(Surface& target, const Rect& area, const Rect& band, const PreparedSegment& s)
+{
+    const int top = std::max(s.top, band.top), bottom = std::min(s.bottom, band.bottom);
+    const SegmentGeometry& g = s.g;
+    const LineParams& p = s.p;
 #if MW_USE_SSE2() && MW_HAVE_AVX2_PATHS()
-    if (antialias && solid && avx512Paths()) {
+    if (s.antialias && s.solid && avx512Paths()) {
         antialiasedSolidRowsMasked(target, area, top, bottom, g, p);
         return;
     }
-    if (antialias && solid && avx2Paths()) {
+    if (s.antialias && s.solid && avx2Paths()) {
         antialiasedSolidRowsEight(target, area, top, bottom, g, p);
         return;
     }
@@ -560,50 +580,47 @@ void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double
         Span span;
         if (!rowSpan(target, area, y, g, span))
             continue;
-        if (antialias)
-            solid ? lineRow<true, true>(span, p) : lineRow<true, false>(span, p);
+        if (s.antialias)
+            s.solid ? lineRow<true, true>(span, p) : lineRow<true, false>(span, p);
         else
-            solid ? lineRow<false, true>(span, p) : lineRow<false, false>(span, p);
+            s.solid ? lineRow<false, true>(span, p) : lineRow<false, false>(span, p);
     }
 }
 
+// The clip cut to the target's surface (empty when they do not meet).
+Rect surfaceArea(const Surface& target, const Rect& clip)
+{
+    Rect area = clip;
+    if (!clipToSurface(area, target))
+        return Rect{0, 0, 0, 0};
+    return area;
+}
+
+} // namespace
+
+void drawLineSegment(Surface& target, const Rect& clip, const Rect& rows, double x1, double y1, double x2, double y2,
+    double width, bool antialias, uint32_t pattern, double patternScale, double patternStart, Color color)
+{
+    const Rect area = surfaceArea(target, clip);
+    PreparedSegment segment;
+    if (prepareSegment(clip, area, target.alphaFill(), x1, y1, x2, y2, width, antialias, pattern, patternScale,
+            patternStart, color, segment))
+        drawPrepared(target, area, rows, segment);
+}
+
 } // namespace raster
-
-HResult Line::create(DevicePtr device, std::shared_ptr<Line>& out)
-{
-    out.reset();
-    if (!device)
-        return D3DERR_INVALIDCALL;
-    out.reset(new Line(std::move(device)));
-    return D3D_OK;
-}
-
-Line::~Line() { device_->forgetDeferred(this); }
-
-HResult Line::begin()
-{
-    if (begun_)
-        return D3DERR_INVALIDCALL;
-    begun_ = true;
-    return D3D_OK;
-}
-
-HResult Line::end()
-{
-    if (!begun_)
-        return D3DERR_INVALIDCALL;
-    begun_ = false;
-    device_->forgetDeferred(this);
-    return D3D_OK;
-}
 
 void Line::add(
     Surface& target, const Rect& clip, double x1, double y1, double x2, double y2, double patternStart, Color color)
 {
     if (!queued_.empty() && (&target != queuedTarget_ || !(clip == queuedClip_)))
         drawDeferred();
-    queuedTarget_ = &target;
-    queuedClip_ = clip;
+    // Taken only for a new queue: clip has just been made by narrower stores, which a copy's
+    // 16-byte load would wait for, segment after segment.
+    if (queued_.empty()) {
+        queuedTarget_ = &target;
+        queuedClip_ = clip;
+    }
     // Every pixel a segment touches lies within its width (plus the antialiasing reach) of it.
     const double reach = std::max<double>(width_, 1.0) + 2;
     const double top = std::min(y1, y2) - reach, bottom = std::max(y1, y2) + reach;
@@ -611,6 +628,23 @@ void Line::add(
     if (top > INT_MIN / 2 && bottom < INT_MAX / 2) {
         rows.first = pixel::floorPixel(top);
         rows.end = pixel::ceilPixel(bottom) + 1;
+    }
+    if (rasterThreads() <= 1) {
+        // Made where it lies in the queue: made on the stack and copied there, the copy's 16-byte
+        // loads waited for the narrower stores that had just made it.
+        Segment& segment = queued_.emplace_back();
+        segment.x1 = x1;
+        segment.y1 = y1;
+        segment.x2 = x2;
+        segment.y2 = y2;
+        segment.patternStart = patternStart;
+        segment.width = width_;
+        segment.patternScale = patternScale_;
+        segment.pattern = pattern_;
+        segment.color = color;
+        segment.antialias = antialias_;
+        queuedRows_.push_back(rows);
+        return;
     }
     raster::streamAppend(
         queued_, Segment{x1, y1, x2, y2, patternStart, width_, patternScale_, pattern_, color, antialias_});
@@ -632,6 +666,14 @@ void Line::finishDraw()
 // are cached by then, so only those around its far end are asked for; the segment eight ahead
 // gained as much as four or sixteen ahead did.
 constexpr size_t kSegmentsAhead = 8;
+// How many queued segments ahead a segment is set up. Its set-up is one long chain (the cut, a
+// square root, two divisions after one another, the rows' bounds) that its rows wait for; a
+// segment's rows are too many instructions for the processor to reach the next set-up while they
+// run, so each chain's length was spent in full, segment after segment. Set up ahead, the chain
+// runs beside the rows of the segments before.
+constexpr size_t kSetUpAhead = 2;
+constexpr size_t kSetUpSlots = 4; // a power of two above kSetUpAhead
+static_assert(kSetUpSlots > kSetUpAhead && (kSetUpSlots & (kSetUpSlots - 1)) == 0);
 
 void Line::drawDeferred()
 {
@@ -639,18 +681,35 @@ void Line::drawDeferred()
         return;
     Surface& target = *queuedTarget_;
     const Rect clip = queuedClip_;
+    const Rect area = raster::surfaceArea(target, clip);
+    const uint32_t dstFill = target.alphaFill();
     raster::streamedQueuesReady();
     raster::forEachBand(clip, 8, [&](const Rect& band) {
-        for (size_t i = 0; i < queued_.size(); ++i) {
-            if (i + kSegmentsAhead < queued_.size()) {
+        // Segments are set up kSetUpAhead ahead of their pixels, in a ring of slots.
+        raster::PreparedSegment prepared[kSetUpSlots];
+        bool drawn[kSetUpSlots];
+        const size_t count = queued_.size();
+        auto setUp = [&](size_t i) {
+            const size_t slot = i % kSetUpSlots;
+            drawn[slot] = false;
+            if (queuedRows_[i].end <= band.top || queuedRows_[i].first >= band.bottom)
+                return;
+            const Segment& s = queued_[i];
+            drawn[slot] = raster::prepareSegment(clip, area, dstFill, s.x1, s.y1, s.x2, s.y2, s.width, s.antialias,
+                s.pattern, s.patternScale, s.patternStart, s.color, prepared[slot]);
+        };
+        for (size_t i = 0; i < std::min(count, kSetUpAhead); ++i)
+            setUp(i);
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kSegmentsAhead < count) {
                 const Segment& next = queued_[i + kSegmentsAhead];
                 raster::prefetchAround(target, band, next.x2, next.y2, next.width);
             }
-            if (queuedRows_[i].end <= band.top || queuedRows_[i].first >= band.bottom)
-                continue;
-            const Segment& s = queued_[i];
-            raster::drawLineSegment(target, clip, band, s.x1, s.y1, s.x2, s.y2, s.width, s.antialias, s.pattern,
-                s.patternScale, s.patternStart, s.color);
+            if (i + kSetUpAhead < count)
+                setUp(i + kSetUpAhead);
+            const size_t slot = i % kSetUpSlots;
+            if (drawn[slot])
+                raster::drawPrepared(target, area, band, prepared[slot]);
         }
     });
     queued_.clear();
@@ -682,49 +741,6 @@ HResult Line::draw(const Vec2* points, int count, Color color)
     double distance = 0;
     for (int i = 0; i + 1 < count; ++i) {
         double x1 = points[i].x, y1 = points[i].y, x2 = points[i + 1].x, y2 = points[i + 1].y;
-        add(*target, clip, x1, y1, x2, y2, distance, color);
-        distance += std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
-    }
-    finishDraw();
-    return D3D_OK;
-}
-
-HResult Line::drawTransform(const Vec3* points, int count, const Matrix& transform, Color color)
-{
-    if (!points || count < 2)
-        return D3DERR_INVALIDCALL;
-    Surface* target;
-    Rect clip;
-    if (HResult r = prepare(target, clip); failed(r))
-        return r;
-    if (device_->state() != DeviceState::Operational)
-        return D3D_OK;
-    const double halfW = clip.width() * 0.5, halfH = clip.height() * 0.5;
-    constexpr double kNearW = 1e-6;
-    auto toScreen = [&](const Vec4& c, double& x, double& y) {
-        x = clip.left + (c.x / c.w + 1.0) * halfW;
-        y = clip.top + (1.0 - c.y / c.w) * halfH;
-    };
-    double distance = 0;
-    Vec4 prev = gfx::transform(points[0], transform);
-    for (int i = 1; i < count; ++i) {
-        Vec4 a = prev, b = gfx::transform(points[i], transform);
-        prev = b;
-        if (a.w < kNearW && b.w < kNearW)
-            continue;
-        // Cut the segment where it passes behind the eye.
-        auto cut = [&](Vec4& p, const Vec4& q) {
-            double t = (kNearW - p.w) / (q.w - p.w);
-            p = {static_cast<float>(p.x + (q.x - p.x) * t), static_cast<float>(p.y + (q.y - p.y) * t),
-                static_cast<float>(p.z + (q.z - p.z) * t), static_cast<float>(kNearW)};
-        };
-        if (a.w < kNearW)
-            cut(a, b);
-        if (b.w < kNearW)
-            cut(b, a);
-        double x1, y1, x2, y2;
-        toScreen(a, x1, y1);
-        toScreen(b, x2, y2);
         add(*target, clip, x1, y1, x2, y2, distance, color);
         distance += std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     }

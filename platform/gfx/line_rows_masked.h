@@ -148,9 +148,10 @@ struct Group {
         overlapSixteen(_mm512_sub_ps(g.along, k.halfLength), k.halfLength, k.negHalfLength, k));
     const __m512i alpha = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(k.alphaF, coverage), k.pointFive));
     const __mmask16 drawn = _mm512_mask_cmpneq_epi32_mask(inRow, alpha, _mm512_setzero_si512());
-    // Only the lanes drawn are loaded and stored: the group may reach past the row's end, and
-    // past the surface's.
-    const __m512i old = _mm512_maskz_loadu_epi32(drawn, at);
+    // Only the row's lanes are loaded and only those drawn stored: the group may reach past the
+    // row's end, and past the surface's. The row's mask is known from the start, so the load goes
+    // out while the coverage is worked out (with the mask of the lanes drawn it waited for it).
+    const __m512i old = _mm512_maskz_loadu_epi32(inRow, at);
     const __m512i blended = _mm512_or_si512(overSixteen(alpha, _mm512_or_si512(old, k.fill), k), k.fill);
     _mm512_mask_storeu_epi32(at, drawn, blended);
 }

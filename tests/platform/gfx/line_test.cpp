@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gfx/bands.h"
 #include "platform/gfx/vector_paths.h"
 #include "tests/platform/gfx/gfx_test_support.h"
 
@@ -226,6 +227,84 @@ TEST(Line, EveryFormDrawsRowsOfAnyLengthAlike)
         EXPECT_EQ(differs.first, four.end()) << "form " << form << " differs first at x = "
                                              << at % kRowLengthsWidth << ", y = " << at / kRowLengthsWidth;
     }
+}
+
+// One segment of a mixed run: where it goes and how it looks.
+struct MixedSegment {
+    Vec2 from, to;
+    float width;
+    bool antialias;
+    uint32_t pattern, color;
+};
+
+// Segments that draw and segments that draw nothing (outside the target, of no length,
+// transparent, with an empty pattern) in turn, in looks that change from one to the next.
+const std::vector<MixedSegment>& mixedSegments()
+{
+    static const std::vector<MixedSegment> segments = {
+        {{3.5f, 4.0f}, {40.0f, 30.0f}, 4.0f, true, 0xFFFFFFFFu, 0xC0FF2020u},
+        {{-300.0f, -50.0f}, {-200.0f, -40.0f}, 3.0f, true, 0xFFFFFFFFu, 0xFF00FF00u},
+        {{40.0f, 30.0f}, {12.0f, 55.5f}, 2.5f, true, 0xFFFFFFFFu, 0x80FFFFFFu},
+        {{12.0f, 55.5f}, {12.0f, 55.5f}, 4.0f, true, 0xFFFFFFFFu, 0xFF0000FFu},
+        {{12.0f, 55.5f}, {58.0f, 57.0f}, 1.5f, false, 0xFFFFFFFFu, 0xFF2040C0u},
+        {{58.0f, 57.0f}, {30.0f, 2.0f}, 6.0f, true, 0x0F0F0F0Fu, 0xA0A0FF40u},
+        {{30.0f, 2.0f}, {5.0f, 40.0f}, 3.0f, true, 0xFFFFFFFFu, 0x00FFFFFFu},
+        {{5.0f, 40.0f}, {70.0f, 20.0f}, 3.0f, true, 0u, 0xFFFFFFFFu},
+        {{-5.0f, 20.0f}, {61.0f, 45.0f}, 4.0f, true, 0xFFFFFFFFu, 0xE02080FFu},
+        {{50.5f, 63.0f}, {50.5f, 1.0f}, 2.0f, true, 0xFFFFFFFFu, 0x90FF8000u},
+        {{1.0f, 60.0f}, {59.0f, 61.0f}, 5.0f, true, 0xFFFFFFFFu, 0xB0004080u},
+    };
+    return segments;
+}
+
+// The first count mixed segments drawn onto a 61 x 64 target by the given form, one draw at a
+// time or held back together between begin and end, on the given raster threads.
+std::vector<uint32_t> drawMixed(int form, size_t count, bool heldBack, int threads)
+{
+    LineForm chosen(form);
+    const int savedThreads = rasterThreads();
+    setRasterThreads(threads);
+    std::vector<uint32_t> pixels;
+    {
+        LineScene s(61, 64);
+        s.device->clear(ClearTarget, 0xFF808080, 1.0f);
+        if (heldBack)
+            s.line->begin();
+        for (size_t i = 0; i < count; ++i) {
+            const MixedSegment& m = mixedSegments()[i];
+            s.line->setWidth(m.width);
+            s.line->setAntialias(m.antialias);
+            s.line->setPattern(m.pattern);
+            Vec2 ends[2] = {m.from, m.to};
+            EXPECT_EQ(s.line->draw(ends, 2, m.color), D3D_OK);
+        }
+        if (heldBack)
+            s.line->end();
+        pixels = test::pixelsOf(*s.backBuffer, s.backBuffer->bounds());
+    }
+    setRasterThreads(savedThreads);
+    return pixels;
+}
+
+// Held-back segments are set up a few ahead of their pixels: every run length (shorter than
+// that distance, up to past it), with segments that draw nothing among them and looks that change
+// between them, must give the pixels of drawing each segment at once, with every form, on one
+// raster thread and on several.
+TEST(Line, HeldBackSegmentsDrawAsOneAtATime)
+{
+    for (int form : {0, 1, 2}) {
+        if ((form == 1 && !processorHasAvx2()) || (form == 2 && !processorHasAvx512()))
+            continue;
+        for (size_t count = 1; count <= mixedSegments().size(); ++count) {
+            const std::vector<uint32_t> atOnce = drawMixed(form, count, false, 1);
+            for (int threads : {1, 3}) {
+                const std::vector<uint32_t> held = drawMixed(form, count, true, threads);
+                EXPECT_TRUE(held == atOnce) << "form " << form << ", " << count << " segments, " << threads << " threads";
+            }
+        }
+    }
+    const std::vector<uint32_t> all = drawMixed(0, mixedSegments().size(), false, 1);
+    EXPECT_GT(std::count_if(all.begin(), all.end(), [](uint32_t p) { return p != 0xFF808080u; }), 500);
 }
 
 } // namespace
