@@ -716,28 +716,27 @@ void Line::drawDeferred()
     queuedRows_.clear();
 }
 
-HResult Line::prepare(Surface*& target, Rect& clip)
+HResult Line::prepare(bool pointsGiven, Surface*& target, Rect& clip)
 {
-    if (!device_->inScene())
+    target = nullptr;
+    if (!pointsGiven || !device_->inScene())
         return D3DERR_INVALIDCALL;
     // The device's own target: asking through getRenderTarget would draw what is held back.
-    target = device_->renderTarget_.get();
-    if (!target)
+    Surface* own = device_->renderTarget_.get();
+    if (!own)
         return D3DERR_INVALIDCALL;
     clip = device_->viewport();
+    if (device_->state() == DeviceState::Operational)
+        target = own;
     return D3D_OK;
 }
 
 HResult Line::draw(const Vec2* points, int count, Color color)
 {
-    if (!points || count < 2)
-        return D3DERR_INVALIDCALL;
     Surface* target;
     Rect clip;
-    if (HResult r = prepare(target, clip); failed(r))
+    if (HResult r = prepare(points && count >= 2, target, clip); failed(r) || !target)
         return r;
-    if (device_->state() != DeviceState::Operational)
-        return D3D_OK;
     double distance = 0;
     for (int i = 0; i + 1 < count; ++i) {
         double x1 = points[i].x, y1 = points[i].y, x2 = points[i + 1].x, y2 = points[i + 1].y;

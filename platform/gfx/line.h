@@ -67,7 +67,9 @@ private:
     };
 
     explicit Line(DevicePtr device) : device_(std::move(device)) { }
-    HResult prepare(Surface*& target, Rect& clip);
+    // Checks a draw call (pointsGiven: at least two points) and finds its target and clip;
+    // target is left null where nothing is drawn (a lost device).
+    HResult prepare(bool pointsGiven, Surface*& target, Rect& clip);
     void add(Surface& target, const Rect& clip, double x1, double y1, double x2, double y2, double patternStart,
         Color color);
     // Queued segments drawn at once between begin and end, right away otherwise.

@@ -36,14 +36,10 @@ HResult Line::end()
 
 HResult Line::drawTransform(const Vec3* points, int count, const Matrix& transform, Color color)
 {
-    if (!points || count < 2)
-        return D3DERR_INVALIDCALL;
     Surface* target;
     Rect clip;
-    if (HResult r = prepare(target, clip); failed(r))
+    if (HResult r = prepare(points && count >= 2, target, clip); failed(r) || !target)
         return r;
-    if (device_->state() != DeviceState::Operational)
-        return D3D_OK;
     const double halfW = clip.width() * 0.5, halfH = clip.height() * 0.5;
     constexpr double kNearW = 1e-6;
     auto toScreen = [&](const Vec4& c, double& x, double& y) {
