@@ -474,11 +474,18 @@ void frmMainForm::picInfo_Paint()
     };
     draw(infoCoordText1, infoCoordX1);
     draw(infoCoordText2, infoCoordX2);
-    draw(infoScaleText, infoScaleX);
+    // The scale keeps its whole text on a narrowed bar: it moves left of its place where the
+    // place leaves too little room before the bar's end.
+    const float end = picInfo.ScaleWidth() - 7;
+    const float scaleLeft =
+        std::max(0.0f, std::min(std::round(infoScaleX / px), std::floor(end - picInfo.TextWidth(infoScaleText) - 4)));
+    picInfo.CurrentX(scaleLeft);
+    picInfo.CurrentY(std::round(75 / px));
+    picInfo.Print(infoScaleText);
     if (CoordinateType == 0)
         draw(infoZoneText, infoZoneX);
     const float h = picInfo.ScaleHeight();
-    for (float x : {0.0f, std::round(infoScaleX / px) - 7, picInfo.ScaleWidth() - 7}) {
+    for (float x : {0.0f, scaleLeft - 7, end}) {
         picInfo.Line(x, 0, x, h, 0x808080);
         picInfo.Line(x + 1, 0, x + 1, h, 0xFFFFFF);
     }

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -234,6 +235,36 @@ TEST_F(MainWindowCaptions, EveryCaptionIsWholeAtTheDefaultSize)
         }
     }
     EXPECT_GT(checked, 10) << "the window's texts were found";
+    form->Hide();
+}
+
+// The scale on the info bar keeps its whole text where a narrow window narrows the bar (under
+// a window manager the default size is one): no text is drawn past the separator at its end.
+TEST_F(MainWindowCaptions, TheScaleOnTheInfoBarStaysWholeOnANarrowedBar)
+{
+    constexpr int kBarEndMarginPixels = 7; // where the bar's end separator is drawn
+    constexpr int kDarkestBackground = 100;
+    auto* form = forms::NewForm<mapwright::frmMainForm>();
+    ASSERT_TRUE(form->IsLoaded());
+    form->Show();
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(4, {com::Variant::fromR8(25000.0)})); // the scale changed
+    const int tpp = static_cast<int>(forms::Screen.TwipsPerPixelX());
+    for (int widthPixels : {mapwright::PositionWidth / tpp, 900, 800, 700}) {
+        form->Move(0, 0, static_cast<float>(widthPixels * tpp), static_cast<float>(mapwright::PositionHeight));
+        QCoreApplication::processEvents();
+        const QImage bar = form->picInfo.widget()->grab().toImage();
+        ASSERT_GT(bar.width(), kBarEndMarginPixels);
+        int textPixels = 0, pastTheEnd = 0;
+        for (int y = 0; y < bar.height(); ++y)
+            for (int x = 0; x < bar.width(); ++x) {
+                if (qGray(bar.pixel(x, y)) >= kDarkestBackground)
+                    continue;
+                ++textPixels;
+                pastTheEnd += x > bar.width() - kBarEndMarginPixels + 1 ? 1 : 0;
+            }
+        EXPECT_GT(textPixels, 20) << "the scale was drawn, window " << widthPixels << " pixels wide";
+        EXPECT_EQ(pastTheEnd, 0) << "the scale runs past the bar's end, window " << widthPixels << " pixels wide";
+    }
     form->Hide();
 }
 
