@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/forms/colors.h"
+#include "platform/forms/control_map.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/form_window.h"
 #include "platform/forms/keys.h"
@@ -137,6 +138,7 @@ bool Form::unloadWith(int unloadMode)
 
 void Form::Show(int modal, Form* owner)
 {
+    detail::keepControlMaps();
     if (unloaded_)
         return;
     loadNow();

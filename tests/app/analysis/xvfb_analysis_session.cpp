@@ -1,11 +1,13 @@
 // Runs inside an X session of its own (xvfb-run) with three recordings of one trail loaded: opens
 // each analysis window from the Analysis menu with the keyboard (xdotool), keeps its picture and
-// closes it; in the network window it presses "Make Network" and keeps the map with the network.
-//     xvfb_analysis_session <program> <folder for the PNGs>
+// closes it; in the network window it presses "Make Network", waits for the network's file and
+// keeps the map with the network.
+//     xvfb_analysis_session <program> <folder for the PNGs> <the network's file>
 // Prints one "step <name>: ..." line per step; a failed step ends the session with
 // "failed: <why>" and status 1.
 #include <QString>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 
 #include "tests/app/support/xvfb_driver.h"
@@ -53,9 +55,9 @@ bool closeWindow(Session& s, xcb_window_t window)
 int main(int argc, char** argv)
 {
     Session s;
-    if (const int status = beginDriver(s, argc, argv, 2, "xvfb_analysis_session <program> <png folder>", 3))
+    if (const int status = beginDriver(s, argc, argv, 3, "xvfb_analysis_session <program> <png folder> <network file>", 3))
         return status;
-    const std::string program = argv[1];
+    const std::string program = argv[1], networkFile = argv[3];
     if (!run({program}, &s.pid))
         return fail(s, "the program did not start");
     if (!s.waitUntil([&] { return (s.main = mainWindowOf(s.display, s.pid)) != XCB_WINDOW_NONE; }))
@@ -79,11 +81,11 @@ int main(int argc, char** argv)
     if (network == XCB_WINDOW_NONE)
         return fail(s, "Analysis > Make Network");
     s.save(s.settled(network), "6-network");
-    // "Make Network" sits at the window's lower left (240, 5820 twips: 16, 388 pixels).
-    const QPoint button = s.origin(network) + QPoint(16 + 60, 388 + 14);
-    if (!run({"xdotool", "mousemove", std::to_string(button.x()), std::to_string(button.y()), "click", "1"}))
+    if (!clickControl(s, network, "cmdMakeNetwork"))
         return fail(s, "pressing Make Network");
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The network is saved once it is built.
+    if (!s.waitUntil([&] { return std::filesystem::exists(networkFile); }))
+        return fail(s, "the network was never saved");
     const QImage built = s.settled(network);
     s.save(built, "7-network-built");
     s.save(s.settled(s.main), "8-map-with-network");

@@ -12,14 +12,15 @@ TEST(GpsWindowsUnderXvfb, TheTransferAndLiveTrackingWindowsOpenFromTheMenusDrawn
 {
     forms_test::application();
     if (const std::string missing =
-            xvfb_run::missingFor(MW_XVFB_GPS_SESSION, {"xvfb-run", "xwd", "xdotool", "openbox"});
+            xvfb_run::missingFor(MW_XVFB_WINDOWS_SESSION, {"xvfb-run", "xwd", "xdotool", "openbox"});
         !missing.empty())
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
     const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "gps_under_xvfb");
 
-    const xvfb_run::Finished session = xvfb_run::runSession(
-        user.environment(), user.server(), {MW_XVFB_GPS_SESSION, MW_PROGRAM, QString::fromStdString(user.shots)});
+    const xvfb_run::Finished session = xvfb_run::runSession(user.environment(), user.server(),
+        {MW_XVFB_WINDOWS_SESSION, MW_PROGRAM, QString::fromStdString(user.shots), "1-gps-transfer:ctrl+g",
+            "2-live-tracking:alt+g,l"});
     ASSERT_TRUE(session.finished);
     const std::string& output = session.output;
     ASSERT_EQ(session.exitCode, 0) << output << session.errors;

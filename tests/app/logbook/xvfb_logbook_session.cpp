@@ -21,13 +21,7 @@ namespace {
 // The pause between keys this session gives the program, in milliseconds.
 constexpr int kKeyDelay = 40;
 
-constexpr int kTwipsPerPixel = 15;
-// The calendar's day grid, in twips from the window's inner corner.
-constexpr int kGridLeft = 120, kGridTop = 960, kDayStepX = 1290, kDayStepY = 990, kDayWidth = 1300;
-
-struct LogSession : DriverSession {
-    bool click(xcb_window_t window, QPoint inside) { return clickAt(origin(window) + inside); }
-};
+using LogSession = DriverSession;
 
 int fail(LogSession& s, const std::string& why)
 {
@@ -42,28 +36,7 @@ int fail(LogSession& s, const std::string& why)
     return 1;
 }
 
-QPoint twips(int x, int y) { return QPoint(x / kTwipsPerPixel, y / kTwipsPerPixel); }
-
-// The centre of day button `index` of the calendar.
-QPoint dayCentre(int index)
-{
-    const int row = index / 7, column = index % 7;
-    return twips(kGridLeft + kDayStepX * column + kDayWidth / 2, kGridTop + kDayStepY * row + 500);
-}
-
 int dayIndex(const QDate& date) { return QDate(date.year(), date.month(), 1).dayOfWeek() % 7 + date.day() - 1; }
-
-// Today's day button is yellow: the first such pixel is its inner corner.
-QPoint yellowCorner(const QImage& image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.red() > 230 && c.green() > 230 && c.blue() < 80)
-                return {x, y};
-        }
-    return {-1, -1};
-}
 
 // The activity pictures are drawn in one dark blue ink.
 int inkPixels(const QImage& image, const QRect& area)
@@ -114,16 +87,9 @@ int main(int argc, char** argv)
         return fail(s, "Analysis > Log Book showed no window");
     const QImage opened = s.settled(calendar);
     s.save(opened, "2-log-book");
-    const QPoint yellow = yellowCorner(opened);
-    const QPoint expected = dayCentre(dayIndex(QDate::currentDate())) - twips(kDayWidth / 2, 500);
-    std::printf("step 2-log-book: %dx%d, today at %d,%d (drawn %d,%d)\n", opened.width(), opened.height(), yellow.x(),
-        yellow.y(), expected.x(), expected.y());
-    if (yellow.x() < 0)
-        return fail(s, "the log book shows no today");
-    // Where the window's controls are: today's corner against where it is drawn from.
-    const QPoint inner = yellow - expected - QPoint(1, 1);
+    std::printf("step 2-log-book: %dx%d\n", opened.width(), opened.height());
 
-    if (!s.click(calendar, inner + twips(1560 + 1935 / 2, 9960 + 495 / 2)))
+    if (!clickControl(s, calendar, "cmdAddActive"))
         return fail(s, "pressing \"Add all loaded files to Log\"");
     s.settled(calendar);
     const QDate today = QDate::currentDate();
@@ -138,8 +104,7 @@ int main(int argc, char** argv)
     // The ride's day selects it; "Edit Stats" opens the editor, where Tab reaches the activity.
     const int rideDay = dayIndex(ride);
     xcb_window_t editor = XCB_WINDOW_NONE;
-    if (!s.click(calendar, inner + dayCentre(rideDay)) ||
-        !s.click(calendar, inner + twips(120 + 240 + 1215 / 2, 6960 + 2400 + 375 / 2)) ||
+    if (!clickControl(s, calendar, "Command1", rideDay) || !clickControl(s, calendar, "cmdEdit") ||
         !s.waitUntil([&] { return (editor = s.other(150, 150, calendar)) != XCB_WINDOW_NONE; }))
         return fail(s, "\"Edit Stats\" showed no editor");
     s.save(s.settled(editor), "4-editor");
@@ -149,7 +114,7 @@ int main(int argc, char** argv)
         return fail(s, "typing the activity and pressing OK");
     const QImage shown = s.settled(calendar);
     s.save(shown, "5-ride-with-picture");
-    const QPoint centre = inner + dayCentre(rideDay);
+    const QPoint centre = s.placeOf(calendar, "Command1", rideDay).center() - s.origin(calendar);
     const int ink = inkPixels(shown, QRect(centre.x() - 20, centre.y() - 34, 40, 30));
     std::printf("step 5-ride-with-picture: %d ink pixels\n", ink);
 

@@ -12,7 +12,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_support.h"
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"

@@ -139,11 +139,9 @@ int main(int argc, char** argv)
     s.save(afterSave, "5-saved-as");
     std::printf("step 5-saved-as: done\n");
 
-    // The tile-set box closes the top strip at the window's right edge: opened with a click, the
-    // next set chosen with the keyboard.
-    const QPoint combo = s.origin(s.main) + QPoint(afterSave.width() - 30, 32);
+    // The tile-set box, opened with a click, the next set chosen with the keyboard.
     xcb_window_t list = XCB_WINDOW_NONE;
-    if (!run({"xdotool", "mousemove", std::to_string(combo.x()), std::to_string(combo.y()), "click", "1"}) ||
+    if (!clickControl(s, s.main, "cmbTileSet") ||
         !s.waitUntil([&] { return (list = s.other(50, 50)) != XCB_WINDOW_NONE; }) || !pressKeys({"Down", "Return"}) ||
         !s.waitUntil([&] { return !s.shows(list); }))
         return fail(s, "choosing the next tile set");

@@ -7,7 +7,7 @@
 #include <QString>
 #include <csignal>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_support.h"
 
 using namespace xvfbtest;
 

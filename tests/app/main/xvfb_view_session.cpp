@@ -114,6 +114,14 @@ bool start(Session& s, const std::string& program, const std::string& gpx)
     });
 }
 
+// Keeps the whole screen as <png> (when named) once the window just opened has finished drawing.
+void keepScreen(Session& s, xcb_window_t window, const std::string& png)
+{
+    s.DriverSession::settled(window);
+    if (!png.empty())
+        s.save(screenNow(s.scratch()), png);
+}
+
 // Opens a menu of the bar with its key, moves in it, keeps the screen (when named), and ends it
 // with the last key.
 bool throughMenu(Session& s, const std::string& menuKey, const std::vector<std::string>& moves,
@@ -126,33 +134,28 @@ bool throughMenu(Session& s, const std::string& menuKey, const std::vector<std::
         return false;
     if (!moves.empty() && !pressKeys(moves, kKeyDelay))
         return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (!png.empty())
-        s.save(screenNow(s.scratch()), png);
+    keepScreen(s, menu, png);
     return pressKeys({last}, kKeyDelay) && s.waitUntil([&] { return !s.shows(menu); });
 }
 
 // "Go&to" and "&Toggles" share their access key, so the Toggles menu is opened with a click on its
 // title in the menu bar; then the entry at `index` (from 1) is reached with the arrow key.
-constexpr int kTogglesTitleX = 145, kMenuBarY = 8;
 // Where the view toggles' toolbar lies in the window.
 constexpr int kTogglesBarLeft = 280, kTogglesBarWidth = 260, kToolbarTop = 22, kToolbarHeight = 22;
 bool throughToggles(Session& s, int index, const std::vector<std::string>& more, const std::string& last,
     const std::string& png)
 {
-    const QPoint title = s.origin(s.main) + QPoint(kTogglesTitleX, kMenuBarY);
+    const QRect title = s.menuTitle(s.main, "Toggles");
     xcb_window_t menu = XCB_WINDOW_NONE;
     const std::set<xcb_window_t> before = s.shown();
-    if (!run({"xdotool", "mousemove", std::to_string(title.x()), std::to_string(title.y()), "click", "1"}) ||
+    if (title.isEmpty() || !clickAt(title.center()) ||
         !s.waitUntil([&] { return (menu = s.newWindow(before, 80, 40)) != XCB_WINDOW_NONE; }))
         return false;
     std::vector<std::string> moves(static_cast<size_t>(index), "Down");
     moves.insert(moves.end(), more.begin(), more.end());
     if (!moves.empty() && !pressKeys(moves, kKeyDelay))
         return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (!png.empty())
-        s.save(screenNow(s.scratch()), png);
+    keepScreen(s, menu, png);
     return pressKeys({last}, kKeyDelay) && s.waitUntil([&] { return !s.shows(menu); });
 }
 
@@ -168,8 +171,7 @@ QSize rightClickMenu(Session& s, QPoint at, const std::string& png, std::chrono:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (menu == XCB_WINDOW_NONE)
         return {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    s.save(screenNow(s.scratch()), png);
+    keepScreen(s, menu, png);
     QSize size;
     for (const TopWindow& w : windowsOf(s.display, s.pid))
         if (w.id == menu)
@@ -278,17 +280,9 @@ int main(int argc, char** argv)
     if (!pressKeys({"alt+h"}, kKeyDelay) || !pressKeys({"a"}, kKeyDelay) ||
         !s.waitUntil([&] { return (about = s.newWindow(beforeAbout, 250, 150)) != XCB_WINDOW_NONE; }))
         return fail(s, "Help > About");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    s.save(screenNow(s.scratch()), "9-about");
+    keepScreen(s, about, "9-about");
     std::printf("step 9-about: shown\n");
-    // Its one button, at the lower right.
-    QSize aboutSize;
-    for (const TopWindow& w : windowsOf(s.display, s.pid))
-        if (w.id == about)
-            aboutSize = QSize(w.width, w.height);
-    const QPoint okay = s.origin(about) + QPoint(aboutSize.width() - 48, aboutSize.height() - 22);
-    run({"xdotool", "mousemove", std::to_string(okay.x()), std::to_string(okay.y()), "click", "1"});
-    if (!s.waitUntil([&] { return !s.shows(about); }))
+    if (!clickControl(s, about, "cmdOkay") || !s.waitUntil([&] { return !s.shows(about); }))
         return fail(s, "closing About");
 
     if (!s.closeProgram())

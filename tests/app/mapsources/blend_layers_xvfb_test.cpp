@@ -13,14 +13,15 @@ TEST(MapSourceWindowsUnderXvfb, TheGisLayersAndBlendingWindowsOpenFromTheMenusDr
 {
     forms_test::application();
     if (const std::string missing =
-            xvfb_run::missingFor(MW_XVFB_BLEND_LAYERS_SESSION, {"xvfb-run", "xwd", "xdotool", "openbox"});
+            xvfb_run::missingFor(MW_XVFB_WINDOWS_SESSION, {"xvfb-run", "xwd", "xdotool", "openbox"});
         !missing.empty())
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
     const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "blend_layers_under_xvfb");
 
     const xvfb_run::Finished session = xvfb_run::runSession(user.environment(), user.server(),
-        {MW_XVFB_BLEND_LAYERS_SESSION, MW_PROGRAM, QString::fromStdString(user.shots)});
+        {MW_XVFB_WINDOWS_SESSION, MW_PROGRAM, QString::fromStdString(user.shots), "1-gis-layers:ctrl+i",
+            "2-combo-blending:alt+o,c"});
     ASSERT_TRUE(session.finished);
     const std::string& output = session.output;
     ASSERT_EQ(session.exitCode, 0) << output << session.errors;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_support.h"
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
 

@@ -19,18 +19,8 @@ using namespace xvfbtest;
 namespace {
 
 constexpr int kPages = 8;
-constexpr int kTwipsPerPixel = 15;
 // The rows of the dialog that show which tab is selected (the pointer never rests there).
 constexpr int kTabStripHeight = 28;
-
-// Where the dialog's controls stand, in twips from its inner corner: a page's corner, a frame's
-// inside a page and the controls inside those.
-const QPoint kPageCorner(210, 480);
-const QPoint kUnitsCombo = kPageCorner + QPoint(120, 60) + QPoint(2100, 300) + QPoint(600, 150);
-const QPoint kShadeCombo = kPageCorner + QPoint(4400, 1800) + QPoint(600, 150);
-const QPoint kOkButton(4440 + 540, 5980 + 180);
-
-QPoint pixels(const QPoint& twips) { return twips / kTwipsPerPixel; }
 
 using Session = DriverSession;
 
@@ -100,7 +90,7 @@ bool listChanged(const QImage& before, const QImage& after)
 
 // Opens a drop-down list of the dialog, types the start of an entry and takes it; answers what
 // went wrong, or nothing.
-std::string choose(Session& s, xcb_window_t dialog, const QPoint& comboTwips, const std::string& firstLetter)
+std::string choose(Session& s, xcb_window_t dialog, const std::string& combo, const std::string& firstLetter)
 {
     xcb_window_t list = XCB_WINDOW_NONE;
     auto popup = [&] {
@@ -109,7 +99,7 @@ std::string choose(Session& s, xcb_window_t dialog, const QPoint& comboTwips, co
                 return w.id;
         return xcb_window_t{XCB_WINDOW_NONE};
     };
-    if (!clickAt(s.origin(dialog) + pixels(comboTwips)))
+    if (!clickControl(s, dialog, combo))
         return "the click";
     if (!s.waitUntil([&] { return (list = popup()) != XCB_WINDOW_NONE; }))
         return "no list opened";
@@ -162,14 +152,14 @@ int main(int argc, char** argv)
     };
     if (!turnTo(2))
         return fail(s, "back to the units page");
-    if (const std::string why = choose(s, dialog, kUnitsCombo, "M"); !why.empty())
+    if (const std::string why = choose(s, dialog, "units", "M"); !why.empty())
         return fail(s, "choosing metric units: " + why);
     if (!turnTo(4))
         return fail(s, "on to the colours page");
-    if (const std::string why = choose(s, dialog, kShadeCombo, "B"); !why.empty())
+    if (const std::string why = choose(s, dialog, "ShadeCombo", "B"); !why.empty())
         return fail(s, "choosing the Blue preset: " + why);
     s.save(s.settled(dialog), "options-changed");
-    if (!clickAt(s.origin(dialog) + pixels(kOkButton)) || !s.waitUntil([&] { return !s.shows(dialog); }))
+    if (!clickControl(s, dialog, "cmdOK") || !s.waitUntil([&] { return !s.shows(dialog); }))
         return fail(s, "OK did not close the dialog");
     s.settled(s.main);
     const QImage applied = s.settled(s.main);

@@ -27,27 +27,19 @@ constexpr const char* kNothing = "/dev/null";
 constexpr int kLeastWindowWidth = 200, kLeastWindowHeight = 100;
 // How long the folder chooser is given to answer a key before the key is pressed again.
 constexpr auto kChooserAnswer = std::chrono::seconds(10);
-// The forms lay their controls out in twips; the X server's screen has 96 dots per inch.
-constexpr double kTwipsPerPixel = 15.0;
 // A pixel this much darker than the window's face, in the sum of its channels, is text.
 constexpr int kInkContrast = 150;
 
-// Where the geotagging window's controls are, in twips from its client area's corner: a point
-// inside each that a click reaches.
-constexpr QPoint kPhotoFolderButton(6080, 1077);
-constexpr QPoint kWriteExifBox(330, 3300);
-constexpr QPoint kBeginButton(1240, 3720);
-// The middle of the notice's OK button.
-constexpr QPoint kOkButton(5040, 2887);
+// A check box takes a click on its box, at its left.
+constexpr int kCheckBoxInset = 8;
 
-// The notice's captions, in twips of its client area.
+// The notice's captions: what the test calls them and the notice's control that shows them.
 struct CaptionPlace {
     const char* name;
-    QRect twips;
+    const char* control;
 };
-constexpr CaptionPlace kNoticeCaptions[] = {{"heading", QRect(240, 240, 5400, 285)},
-    {"program", QRect(240, 560, 5400, 285)}, {"package", QRect(240, 960, 5400, 1620)},
-    {"ok", QRect(4440, 2700, 1200, 375)}};
+constexpr CaptionPlace kNoticeCaptions[] = {
+    {"heading", "Label1"}, {"program", "Label3"}, {"package", "Label2"}, {"ok", "OKButton"}};
 
 struct PhotoSession : FramedSession {
     // The program's framed window besides the ones named, at least a small dialog's size.
@@ -80,17 +72,6 @@ std::string hideExifTool()
     return stat(kExifToolPath, &now) == 0 && !S_ISREG(now.st_mode) ? "hidden" : std::string();
 }
 
-QPoint onScreen(PhotoSession& s, xcb_window_t window, QPoint twips)
-{
-    return s.origin(window) + QPoint(int(twips.x() / kTwipsPerPixel), int(twips.y() / kTwipsPerPixel));
-}
-
-QRect inPixels(const QRect& twips)
-{
-    return QRect(int(twips.x() / kTwipsPerPixel), int(twips.y() / kTwipsPerPixel),
-        int(twips.width() / kTwipsPerPixel), int(twips.height() / kTwipsPerPixel));
-}
-
 bool isInk(QRgb pixel, QRgb face)
 {
     const int lightness = qRed(pixel) + qGreen(pixel) + qBlue(pixel);
@@ -117,10 +98,10 @@ std::string captionState(const QImage& client, const QRect& place)
 
 // The push button's face is ink-free at its edge only inside its border: its text is looked at
 // within the border.
-QRect captionArea(const CaptionPlace& caption)
+QRect captionArea(PhotoSession& s, xcb_window_t notice, const CaptionPlace& caption)
 {
     constexpr int kButtonBorder = 3;
-    const QRect pixels = inPixels(caption.twips);
+    const QRect pixels = s.placeOf(notice, caption.control).translated(-s.origin(notice));
     return std::string(caption.name) == "ok" ? pixels.adjusted(kButtonBorder, kButtonBorder, -kButtonBorder,
                                                    -kButtonBorder)
                                              : pixels;
@@ -131,7 +112,7 @@ QRect captionArea(const CaptionPlace& caption)
 bool choosePhotoFolder(PhotoSession& s, xcb_window_t geotagging)
 {
     s.focus(geotagging);
-    if (!clickAt(onScreen(s, geotagging, kPhotoFolderButton)))
+    if (!clickControl(s, geotagging, "cmdSetPicDir"))
         return false;
     xcb_window_t chooser = XCB_WINDOW_NONE;
     if (!s.waitUntil([&] { return (chooser = s.windowBesides({s.main, geotagging})) != XCB_WINDOW_NONE; }))
@@ -153,7 +134,9 @@ bool choosePhotoFolder(PhotoSession& s, xcb_window_t geotagging)
 bool beginWritingExif(PhotoSession& s, xcb_window_t geotagging)
 {
     s.focus(geotagging);
-    return clickAt(onScreen(s, geotagging, kWriteExifBox)) && clickAt(onScreen(s, geotagging, kBeginButton));
+    const QRect box = s.placeOf(geotagging, "writeEXIFCheck");
+    return !box.isEmpty() && clickAt(QPoint(box.left() + kCheckBoxInset, box.center().y())) &&
+        clickControl(s, geotagging, "cmdPlacePics");
 }
 
 bool closeAndWait(PhotoSession& s, xcb_window_t window)
@@ -205,9 +188,9 @@ int main(int argc, char** argv)
         wholeOnScreen(s.display, frameAround(s.display, notice)) ? "on-screen" : "off-screen");
     const QImage client = s.shot(notice);
     for (const CaptionPlace& caption : kNoticeCaptions)
-        std::printf("caption %s: %s\n", caption.name, captionState(client, captionArea(caption)).c_str());
+        std::printf("caption %s: %s\n", caption.name, captionState(client, captionArea(s, notice, caption)).c_str());
 
-    if (!clickAt(onScreen(s, notice, kOkButton)))
+    if (!clickControl(s, notice, "OKButton"))
         return failFramed(s, "xdotool");
     if (!s.waitUntil([&] { return !s.showing(notice); }))
         return failFramed(s, "the notice stayed after OK");

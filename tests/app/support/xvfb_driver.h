@@ -3,11 +3,14 @@
 // process and main window, where its screenshots go and when the whole session gives up; and
 // the keyboard and mouse as xdotool works them.
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_support.h"
 
 namespace xvfbtest {
 
@@ -85,6 +88,27 @@ struct DriverSession {
                 return true;
         return false;
     }
+    // Where the window's control (index -1 for one of its own) or menu title lies on the screen, as
+    // the program reports it while it runs under the test hooks; waits until the program names it.
+    // An empty rectangle when it never does.
+    QRect placeOf(xcb_window_t window, const std::string& name, int index = -1, const std::string& kind = "control")
+    {
+        QRect place;
+        waitUntil([&] {
+            place = reportedPlace(window, name, index, kind);
+            return !place.isEmpty();
+        });
+        return place.isEmpty() ? place : place.translated(origin(window));
+    }
+    QRect menuTitle(xcb_window_t window, const std::string& title) { return placeOf(window, title, -1, "menu"); }
+    // The form a window of the program shows, by the name the program gives it ("" before it says).
+    std::string formOf(xcb_window_t window) const
+    {
+        std::ifstream map(mapFile(window));
+        std::string kind, form;
+        map >> kind >> form;
+        return kind == "form" ? form : std::string();
+    }
     QPoint origin(xcb_window_t window) const
     {
         xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
@@ -92,6 +116,27 @@ struct DriverSession {
         const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint();
         free(at);
         return point;
+    }
+    static std::string mapFile(xcb_window_t window)
+    {
+        const char* folder = std::getenv("MW_CONTROL_MAP_DIR");
+        return std::string(folder ? folder : ".") + "/" + std::to_string(window);
+    }
+    static QRect reportedPlace(xcb_window_t window, const std::string& name, int index, const std::string& kind)
+    {
+        std::ifstream map(mapFile(window));
+        std::string line;
+        while (std::getline(map, line)) {
+            std::istringstream fields(line);
+            std::string lineKind, lineName;
+            int lineIndex = 0, x = 0, y = 0, width = 0, height = 0;
+            if (!(fields >> lineKind >> lineIndex >> x >> y >> width >> height))
+                continue;
+            std::getline(fields >> std::ws, lineName);
+            if (lineKind == kind && lineName == name && lineIndex == index)
+                return QRect(x, y, width, height);
+        }
+        return {};
     }
     // With no window manager, a window gets the keys only when told.
     void focus(xcb_window_t window) const
@@ -152,6 +197,13 @@ inline bool clickAt(const QPoint& at, int button = 1)
 {
     return run(
         {"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", std::to_string(button)});
+}
+
+// A click in the middle of the window's control (or menu title) where the program says it lies.
+inline bool clickControl(DriverSession& s, xcb_window_t window, const std::string& name, int index = -1)
+{
+    const QRect place = s.placeOf(window, name, index);
+    return !place.isEmpty() && clickAt(place.center());
 }
 
 // A drawn window rather than a black or empty one: many colours, and mostly not black.

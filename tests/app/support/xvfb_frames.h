@@ -1,7 +1,7 @@
 #pragma once
 // The program's windows under a standard window manager, which puts each in a frame of its own:
 // the clients inside the frames, a client's frame, and whether a frame lies wholly on the screen.
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_support.h"
 
 namespace xvfbtest {
 

@@ -45,8 +45,9 @@ inline std::string lineAfter(const std::string& output, const std::string& prefi
     return output.substr(at, output.find('\n', at) - at);
 }
 
-// The program's environment with its data, documents and runtime folders the test's own, and
-// the server's framebuffer folder for the driver (when one is given).
+// The program's environment with its data, documents and runtime folders the test's own, the
+// server's framebuffer folder for the driver (when one is given), and the folder where the
+// program tells a driver where its controls lie (in the runtime folder).
 inline QProcessEnvironment programEnvironment(
     const std::string& data, const std::string& documents, const std::string& runtime, const std::string& framebuffer)
 {
@@ -56,6 +57,7 @@ inline QProcessEnvironment programEnvironment(
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
     if (!framebuffer.empty())
         environment.insert("MW_XVFB_FBDIR", QString::fromStdString(framebuffer));
+    environment.insert("MW_CONTROL_MAP_DIR", QString::fromStdString(runtime + "/controls"));
     environment.remove("QT_QPA_PLATFORM");
     environment.remove("MAPWRIGHT_CONTROL_PROGID");
     // The X keyboard library's fixed-length atom names trip the strict string check.

@@ -105,15 +105,23 @@ inline bool closeOpened(FramedSession& s, xcb_window_t window)
 }
 
 // Photographs the window the keys open, keeps it as <name>.png, prints
-// "step <name>: <width>x<height> drawn|black on-screen|off-screen" and closes it. True when the
-// window was drawn and went away.
-inline bool shootWindow(FramedSession& s, const std::vector<std::string>& keys, const std::string& name)
+// "step <name>: <width>x<height> drawn|black on-screen|off-screen" and closes it. Keys meant for
+// inside the window are pressed there once it is drawn, before its picture is taken. True when
+// the window was drawn and went away.
+inline bool shootWindow(FramedSession& s, const std::vector<std::string>& keys, const std::string& name,
+    const std::vector<std::string>& inside = {})
 {
     const xcb_window_t window = openWith(s, keys);
     if (window == XCB_WINDOW_NONE)
         return false;
     bool painted = false;
-    const QImage face = settledFrame(s, window, painted);
+    QImage face = settledFrame(s, window, painted);
+    if (!inside.empty()) {
+        s.focus(window);
+        if (!pressKeys(inside, kFramedKeyDelayMs))
+            return false;
+        face = settledFrame(s, window, painted);
+    }
     s.save(face, name);
     std::printf("step %s: %dx%d %s %s\n", name.c_str(), face.width(), face.height(), painted ? "drawn" : "black",
         wholeOnScreen(s.display, frameAround(s.display, window)) ? "on-screen" : "off-screen");

@@ -46,16 +46,17 @@ void keep(Session& s, xcb_window_t window, const std::string& name)
 
 // Opens a menu of the menu bar by a click on its title (two titles share the letter T) and
 // chooses an entry with the keys given.
-bool chooseFromMenu(Session& s, const std::string& title, int titleX, const std::vector<std::string>& entryKeys)
+bool chooseFromMenu(Session& s, const std::string& title, const std::vector<std::string>& entryKeys)
 {
     s.focus(s.main);
     std::vector<xcb_window_t> before;
     for (const TopWindow& w : windowsOf(s.display, s.pid))
         before.push_back(w.id);
     xcb_window_t menu = XCB_WINDOW_NONE;
-    const bool opened = clickAt(s.origin(s.main) + QPoint(titleX, 8)) &&
+    const QRect titlePlace = s.menuTitle(s.main, title);
+    const bool opened = !titlePlace.isEmpty() && clickAt(titlePlace.center()) &&
         s.waitUntil([&] { return (menu = s.other(60, 40, before)) != XCB_WINDOW_NONE; });
-    s.save(screenNow(s.shots + "/screen.xwd"), "menu-" + title);
+    s.save(screenNow(s.shots + "/screen.xwd"), "menu-" + QString::fromStdString(title).toLower().toStdString());
     return opened && pressKeys(entryKeys, kKeyDelay) && s.waitUntil([&] { return !s.shows(menu); });
 }
 
@@ -75,16 +76,14 @@ int main(int argc, char** argv)
 
     // Goto > Goto Coordinate.., the menu's first entry.
     xcb_window_t go = XCB_WINDOW_NONE;
-    if (!chooseFromMenu(s, "goto", 196, {"Down", "Return"}) ||
+    if (!chooseFromMenu(s, "Goto", {"Down", "Return"}) ||
         !s.waitUntil([&] { return (go = s.other(300, 150)) != XCB_WINDOW_NONE; }))
         return fail(s, "Goto > Goto Coordinate..");
     keep(s, go, "1-goto");
 
-    // "Place Waypoint", the right-most button of the bottom row.
-    constexpr int kTwipsPerPixel = 15;
-    const QPoint place = s.origin(go) + QPoint((3760 + 700) / kTwipsPerPixel, (2700 + 180) / kTwipsPerPixel);
+    // "Place Waypoint".
     xcb_window_t waypoint = XCB_WINDOW_NONE;
-    if (!clickAt(place) || !s.waitUntil([&] { return (waypoint = s.other(300, 400, {go})) != XCB_WINDOW_NONE; }))
+    if (!clickControl(s, go, "placecmd") || !s.waitUntil([&] { return (waypoint = s.other(300, 400, {go})) != XCB_WINDOW_NONE; }))
         return fail(s, "Place Waypoint");
     keep(s, waypoint, "2-waypoint-dialog");
     s.focus(waypoint);
@@ -97,7 +96,7 @@ int main(int argc, char** argv)
 
     // Analysis > Advanced Track Tools, the entry under Elevation Profile.
     xcb_window_t tools = XCB_WINDOW_NONE;
-    if (!chooseFromMenu(s, "analysis", 249, {"Down", "Down", "Return"}) ||
+    if (!chooseFromMenu(s, "Analysis", {"Down", "Down", "Return"}) ||
         !s.waitUntil([&] { return (tools = s.other(500, 300)) != XCB_WINDOW_NONE; }))
         return fail(s, "Analysis > Advanced Track Tools");
     keep(s, tools, "3-advanced-track-tools");

@@ -14,7 +14,7 @@ TEST(ToolWindowsUnderXvfb, EachOpensFromTheMenusDrawnWholeOnTheScreen)
 {
     forms_test::application();
     if (const std::string missing =
-            xvfb_run::missingFor(MW_XVFB_TOOL_WINDOWS_SESSION, {"xvfb-run", "xwd", "xdotool", "openbox"});
+            xvfb_run::missingFor(MW_XVFB_WINDOWS_SESSION, {"xvfb-run", "xwd", "xdotool", "openbox"});
         !missing.empty())
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
@@ -23,7 +23,11 @@ TEST(ToolWindowsUnderXvfb, EachOpensFromTheMenusDrawnWholeOnTheScreen)
     const std::string gpx = xvfb_run::copyIntoFolder("tests/app/files/fixtures/boulder-loop.gpx", dir.file("tracks"));
 
     const xvfb_run::Finished session = xvfb_run::runSession(user.environment(), user.server(),
-        {MW_XVFB_TOOL_WINDOWS_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(gpx)});
+        {MW_XVFB_WINDOWS_SESSION, MW_PROGRAM, QString::fromStdString(shots), "--least", "200x120", "--open",
+            QString::fromStdString(gpx), "1-view-export:ctrl+e", "2-3d-options:alt+o,3", "3-relief:alt+o,e",
+            "4-geotagging:alt+a,g",
+            // The About box's Shift+D puts the Debug menu on the menu bar.
+            "about-debug-revealed:alt+h,a;shift+d", "5-maintenance:alt+d,Down,Return"});
     ASSERT_TRUE(session.finished);
     const std::string& output = session.output;
     ASSERT_EQ(session.exitCode, 0) << output << session.errors;

@@ -24,7 +24,7 @@
 #include "platform/forms/forms.h"
 #include "platform/forms/runtime.h"
 
-#include "tests/app/main/xvfb_support.h"
+#include "tests/app/support/xvfb_support.h"
 #include "tests/support/http_test_server.h"
 
 #include "app/shell/settings_store.h"
