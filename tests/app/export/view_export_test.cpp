@@ -27,15 +27,6 @@ using apptest::recordedCalls;
 using mapwright::frmExport;
 using mapwright::frmMainForm;
 
-std::vector<apptest::RecordedCall> callsOf(const std::string& member)
-{
-    std::vector<apptest::RecordedCall> found;
-    for (const apptest::RecordedCall& call : recordedCalls())
-        if (call.member == member)
-            found.push_back(call);
-    return found;
-}
-
 QString runExportTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
 {
     QProcess tool;
@@ -119,7 +110,7 @@ TEST_F(ViewExport, TheViewsOwnSizeIsSentAsZeroAndTheChosenFiltersExtensionIsAdde
         apptest::resetRecordingControl();
         chooseFile(c.typedName, c.filterIndex);
         frmExport->OKButton.Click();
-        const auto exports = callsOf("exportView");
+        const auto exports = apptest::callsTo("exportView");
         ASSERT_EQ(exports.size(), 1u) << c.typedName;
         EXPECT_EQ(exports[0].args[0], c.expected);
         EXPECT_EQ(exports[0].args[1], "0");
@@ -145,7 +136,7 @@ TEST_F(ViewExport, ChecksTheTypedValuesAndReportsAFailedExport)
     ASSERT_EQ(boxes->asked().size(), 2u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Draw Order must be numeric!");
     EXPECT_EQ(boxes->asked()[1].prompt, "Height and Width must be numeric values.");
-    EXPECT_TRUE(callsOf("exportView").empty());
+    EXPECT_TRUE(apptest::callsTo("exportView").empty());
 
     frmExport->chkLock.Value(forms::vbUnchecked);
     frmExport->boxWidth.Text("640");
@@ -153,7 +144,7 @@ TEST_F(ViewExport, ChecksTheTypedValuesAndReportsAFailedExport)
     apptest::scriptAnswer("exportView", -1);
     chooseFile(dir.file("out.png"), 2);
     frmExport->OKButton.Click();
-    const auto exports = callsOf("exportView");
+    const auto exports = apptest::callsTo("exportView");
     ASSERT_EQ(exports.size(), 1u);
     EXPECT_EQ(exports[0].args[1], "640");
     EXPECT_EQ(exports[0].args[2], "480");
@@ -164,7 +155,7 @@ TEST_F(ViewExport, ChecksTheTypedValuesAndReportsAFailedExport)
     // A cancelled save dialog ends the export silently.
     apptest::resetRecordingControl();
     frmExport->OKButton.Click();
-    EXPECT_TRUE(callsOf("exportView").empty());
+    EXPECT_TRUE(apptest::callsTo("exportView").empty());
     EXPECT_EQ(boxes->asked().size(), 3u);
 }
 
@@ -176,7 +167,7 @@ TEST_F(ViewExport, AGridChoiceAppliesToTheExportOnly)
     frmExport->gridcombo.ListIndex(3);
     chooseFile(dir.file("grid.png"), 2);
     frmExport->OKButton.Click();
-    const auto grids = callsOf("setCoordType");
+    const auto grids = apptest::callsTo("setCoordType");
     ASSERT_EQ(grids.size(), 2u);
     EXPECT_EQ(grids[0].args[4], "3");
     EXPECT_EQ(grids[1].args[4], "0");
@@ -222,7 +213,7 @@ TEST_F(ViewExport, TheTiledKmzCountFollowsTheZoom)
     apptest::scriptAnswer("exportView", 101);
     form->GPS_updateZoom(5000);
     EXPECT_EQ(frmExport->numTilesLabel.Caption(), "Number of 1000x1000 maps = 101");
-    const auto counts = callsOf("exportView");
+    const auto counts = apptest::callsTo("exportView");
     ASSERT_FALSE(counts.empty());
     EXPECT_EQ(counts.back().args[5], "-99");
 
@@ -234,7 +225,7 @@ TEST_F(ViewExport, TheTiledKmzCountFollowsTheZoom)
     frmExport->OKButton.Click();
     ASSERT_EQ(boxes->asked().size(), 2u) << "the warning, then the failed status";
     EXPECT_NE(boxes->asked()[0].prompt.find("over 100 tiles"), std::string::npos);
-    const auto exports = callsOf("exportView");
+    const auto exports = apptest::callsTo("exportView");
     ASSERT_EQ(exports.size(), 2u);
     EXPECT_EQ(exports[1].args[0], dir.file("tiles.kmz"));
     EXPECT_NE(exports[1].args[8], "-1");

@@ -13,31 +13,11 @@
 
 namespace main_map_menu_test {
 
+using apptest::callTexts;
+using apptest::pressedTool;
 using apptest::MainWindowTest;
 using mapwright::frmMainForm;
 using mapwright::MenuId;
-
-std::vector<std::string> callTexts()
-{
-    std::vector<std::string> texts;
-    for (const apptest::RecordedCall& call : apptest::recordedCalls()) {
-        std::string text = call.member + "(";
-        for (size_t i = 0; i < call.args.size(); ++i)
-            text += (i ? "," : "") + call.args[i];
-        texts.push_back(text + ")");
-    }
-    return texts;
-}
-
-std::string pressedTool(frmMainForm& form)
-{
-    std::string keys;
-    forms::Toolbar& bar = form.menus().Toolbar1;
-    for (int i = 1; i <= bar.ButtonCount(); ++i)
-        if (bar.Buttons(i).Value() == forms::tbrPressed)
-            keys += bar.Buttons(i).Key();
-    return keys;
-}
 
 // Opens the web pages into a list instead of a browser.
 class RecordingLauncher : public forms::ShellLauncher {

@@ -19,22 +19,11 @@
 
 namespace main_map_popups_test {
 
+using apptest::callTexts;
 using apptest::MainWindowTest;
 using mapwright::ControlEvent;
 using mapwright::frmMainForm;
 using mapwright::MenuId;
-
-std::vector<std::string> callTexts()
-{
-    std::vector<std::string> texts;
-    for (const apptest::RecordedCall& call : apptest::recordedCalls()) {
-        std::string text = call.member + "(";
-        for (size_t i = 0; i < call.args.size(); ++i)
-            text += (i ? "," : "") + call.args[i];
-        texts.push_back(text + ")");
-    }
-    return texts;
-}
 
 constexpr int kWaitForMenuMs = 20000;
 

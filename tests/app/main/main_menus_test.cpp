@@ -119,10 +119,7 @@ TEST_F(MainWindowMenus, TheColoursReachTheControlByIndex)
 {
     frmMainForm* form = startWith("[Colors]\r\nColor15=255\r\n");
     ASSERT_TRUE(form->IsLoaded());
-    std::vector<std::vector<std::string>> colours;
-    for (const apptest::RecordedCall& call : apptest::recordedCalls())
-        if (call.member == "setDefaultColor")
-            colours.push_back(call.args);
+    const std::vector<std::vector<std::string>> colours = apptest::argumentsOfCalls("setDefaultColor");
     ASSERT_EQ(colours.size(), 26u);
     EXPECT_EQ(colours[0], (std::vector<std::string>{"0", "255"}));
     EXPECT_EQ(colours[15], (std::vector<std::string>{"15", "255"}));

@@ -13,25 +13,15 @@
 namespace {
 
 using apptest::MainWindowTest;
+using apptest::pressedTool;
 using mapwright::frmMainForm;
 using mapwright::MenuId;
-
-std::vector<std::string> pressedTools(frmMainForm& form)
-{
-    std::vector<std::string> keys;
-    forms::Toolbar& bar = form.menus().Toolbar1;
-    for (int i = 1; i <= bar.ButtonCount(); ++i)
-        if (bar.Buttons(i).Value() == forms::tbrPressed)
-            keys.push_back(bar.Buttons(i).Key());
-    return keys;
-}
 
 std::vector<std::string> modesSent()
 {
     std::vector<std::string> modes;
-    for (const apptest::RecordedCall& call : apptest::recordedCalls())
-        if (call.member == "setMouseMode")
-            modes.push_back(call.args.at(0));
+    for (const std::vector<std::string>& args : apptest::argumentsOfCalls("setMouseMode"))
+        modes.push_back(args.at(0));
     return modes;
 }
 
@@ -79,7 +69,7 @@ TEST_F(MouseTools, PanIsPressedAtStartWithoutTellingTheControl)
 {
     frmMainForm* form = start();
     ASSERT_TRUE(form->IsLoaded());
-    EXPECT_EQ(pressedTools(*form), std::vector<std::string>{"pan"});
+    EXPECT_EQ(pressedTool(*form), "pan");
     EXPECT_TRUE(modesSent().empty());
 }
 
@@ -98,7 +88,7 @@ TEST_F(MouseTools, EachToolEntryPressesItsButtonAloneAndSendsItsMode)
         SCOPED_TRACE(row.tool);
         apptest::resetRecordingControl();
         form->menus()[row.entry].action()->trigger();
-        EXPECT_EQ(pressedTools(*form), std::vector<std::string>{row.tool});
+        EXPECT_EQ(pressedTool(*form), row.tool);
         EXPECT_EQ(modesSent(), std::vector<std::string>{row.mode});
     }
 }
@@ -109,9 +99,9 @@ TEST_F(MouseTools, AClickOnAButtonChoosesItsToolEvenWhenPressedAlready)
     forms::Toolbar& bar = form->menus().Toolbar1;
     apptest::resetRecordingControl();
     bar.Buttons("info").action()->trigger();
-    EXPECT_EQ(pressedTools(*form), std::vector<std::string>{"info"});
+    EXPECT_EQ(pressedTool(*form), "info");
     bar.Buttons("info").action()->trigger();
-    EXPECT_EQ(pressedTools(*form), std::vector<std::string>{"info"}) << "a second click keeps it pressed";
+    EXPECT_EQ(pressedTool(*form), "info") << "a second click keeps it pressed";
     EXPECT_EQ(modesSent(), (std::vector<std::string>{"11", "11"}));
 }
 
@@ -120,7 +110,7 @@ TEST_F(MouseTools, AnUnknownToolReleasesEveryButtonAndSendsNothing)
     frmMainForm* form = start();
     apptest::resetRecordingControl();
     mapwright::SetMouseTool(*form, "Pan");
-    EXPECT_TRUE(pressedTools(*form).empty()) << "keys are case-sensitive";
+    EXPECT_TRUE(pressedTool(*form).empty()) << "keys are case-sensitive";
     EXPECT_TRUE(modesSent().empty());
 }
 

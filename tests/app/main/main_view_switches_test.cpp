@@ -15,23 +15,12 @@
 
 namespace main_view_switches_test {
 
+using apptest::callTexts;
 using apptest::MainWindowTest;
 using mapwright::frmMainForm;
 using mapwright::MenuId;
 
 // Every call since the last reset as "member(arg,arg)".
-std::vector<std::string> callTexts()
-{
-    std::vector<std::string> texts;
-    for (const apptest::RecordedCall& call : apptest::recordedCalls()) {
-        std::string text = call.member + "(";
-        for (size_t i = 0; i < call.args.size(); ++i)
-            text += (i ? "," : "") + call.args[i];
-        texts.push_back(text + ")");
-    }
-    return texts;
-}
-
 bool pressed(frmMainForm& form, int button)
 {
     return form.menus().ToolbarSelectShow.Buttons(button).Value() == forms::tbrPressed;

@@ -187,10 +187,7 @@ TEST_F(MainWindowStart, TheCommandLinesFileIsShownAfterTheRestoredViewAndAFailed
         mapwright::startOptions().commandLine = "ride.gpx";
         frmMainForm* form = start();
         ASSERT_TRUE(form->IsLoaded());
-        std::vector<std::vector<std::string>> moves;
-        for (const apptest::RecordedCall& call : apptest::recordedCalls())
-            if (call.member == "setMapPos")
-                moves.push_back(call.args);
+        const std::vector<std::vector<std::string>> moves = apptest::argumentsOfCalls("setMapPos");
         ASSERT_FALSE(moves.empty());
         EXPECT_EQ(moves[0][3], "") << "the saved place comes first";
         if (answer == 0) {

@@ -14,6 +14,7 @@
 
 namespace batch_download_test {
 
+using apptest::argumentsOfCalls;
 using apptest::MainWindowTest;
 using apptest::recordedCalls;
 using mapwright::frmDownload;
@@ -43,15 +44,6 @@ public:
 private:
     std::vector<com::BSTR> held_;
 };
-
-std::vector<std::vector<std::string>> callsTo(const std::string& member)
-{
-    std::vector<std::vector<std::string>> found;
-    for (const apptest::RecordedCall& call : recordedCalls())
-        if (call.member == member)
-            found.push_back(call.args);
-    return found;
-}
 
 class BatchDownload : public MainWindowTest {
 protected:
@@ -142,9 +134,9 @@ TEST_F(BatchDownload, AJobIsStartedFollowedAndEndsFinished)
     apptest::resetRecordingControl();
     apptest::scriptAnswer("startBoxDownload", 200);
     frmDownload->OKButton_Click();
-    EXPECT_EQ(callsTo("setDownloading").size(), 1u);
-    EXPECT_EQ(static_cast<int>(callsTo("setCustomWMS").size()), mapwright::WmsServerCount);
-    ASSERT_EQ(callsTo("startBoxDownload").size(), 1u);
+    EXPECT_EQ(argumentsOfCalls("setDownloading").size(), 1u);
+    EXPECT_EQ(static_cast<int>(argumentsOfCalls("setCustomWMS").size()), mapwright::WmsServerCount);
+    ASSERT_EQ(argumentsOfCalls("startBoxDownload").size(), 1u);
     EXPECT_TRUE(frmDownload->Timer1.Enabled());
     EXPECT_FALSE(frmDownload->OKButton.Enabled());
 
@@ -193,9 +185,9 @@ TEST_F(BatchDownload, TheToggleComesBackOnTheSixtyFirstReleasedTick)
     apptest::scriptAnswer("getBatchProgress", 5);
     for (int tick = 0; tick < 60; ++tick)
         frmDownload->Timer1_Timer();
-    EXPECT_TRUE(callsTo("setDownloading").empty());
+    EXPECT_TRUE(argumentsOfCalls("setDownloading").empty());
     frmDownload->Timer1_Timer();
-    EXPECT_EQ(callsTo("setDownloading").size(), 1u);
+    EXPECT_EQ(argumentsOfCalls("setDownloading").size(), 1u);
     EXPECT_EQ(frmDownload->status.List(frmDownload->status.ListCount() - 1), "Re-enabling downloading..");
     EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(), forms::tbrPressed);
 }
@@ -215,14 +207,14 @@ TEST_F(BatchDownload, ClosingDuringAJobAsksAndNoKeepsItWhileCancelDoesNot)
     ASSERT_TRUE(frmDownload.loaded());
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Batch downloading is in progress, are you sure you want to exit?");
-    EXPECT_TRUE(callsTo("startBoxDownload").empty());
+    EXPECT_TRUE(argumentsOfCalls("startBoxDownload").empty());
     EXPECT_EQ(mapwright::BatchTileSets, 1 << 17); // the ticks are kept though the close was refused
 
     frmDownload->CancelButton.Click();
     EXPECT_FALSE(frmDownload.loaded());
     EXPECT_EQ(boxes->asked().size(), 1u);
-    ASSERT_EQ(callsTo("startBoxDownload").size(), 1u);
-    EXPECT_EQ(callsTo("startBoxDownload")[0], (std::vector<std::string>{"-1", "-1", "-1", "-1"}));
+    ASSERT_EQ(argumentsOfCalls("startBoxDownload").size(), 1u);
+    EXPECT_EQ(argumentsOfCalls("startBoxDownload")[0], (std::vector<std::string>{"-1", "-1", "-1", "-1"}));
 }
 
 TEST_F(BatchDownload, TheFailureNoticeOpensOnTheEventAndReenablesDownloading)
@@ -236,7 +228,7 @@ TEST_F(BatchDownload, TheFailureNoticeOpensOnTheEventAndReenablesDownloading)
     mapwright::frmDownloadDisabled->cmdenable.Click();
     EXPECT_FALSE(mapwright::frmDownloadDisabled.loaded());
     EXPECT_TRUE(mapwright::Downloading);
-    ASSERT_EQ(callsTo("setDownloading").size(), 1u);
+    ASSERT_EQ(argumentsOfCalls("setDownloading").size(), 1u);
     EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(), forms::tbrPressed);
 }
 

@@ -144,8 +144,7 @@ TEST_F(DownloadDisabledNotice, DismissLeavesDownloadingOff)
     EXPECT_FALSE(frmDownloadDisabled.loaded());
     EXPECT_FALSE(mapwright::Downloading);
     EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(), forms::tbrUnpressed);
-    for (const apptest::RecordedCall& call : apptest::recordedCalls())
-        EXPECT_NE(call.member, "setDownloading");
+    EXPECT_TRUE(apptest::callsTo("setDownloading").empty());
 }
 
 } // namespace download_disabled_test

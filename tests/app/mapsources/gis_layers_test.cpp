@@ -18,15 +18,6 @@ using mapwright::frmLayer;
 
 const char* const kNoFile = "Not present, use Download";
 
-std::vector<std::vector<std::string>> callsTo(const std::string& member)
-{
-    std::vector<std::vector<std::string>> found;
-    for (const apptest::RecordedCall& call : apptest::recordedCalls())
-        if (call.member == member)
-            found.push_back(call.args);
-    return found;
-}
-
 class GisLayers : public apptest::MainWindowTest {
 protected:
     void SetUp() override
@@ -49,7 +40,7 @@ TEST_F(GisLayers, AFirstStartOpensTheTickedRowsQuietlyAndStoresThemAgain)
     ASSERT_TRUE(frmLayer.loaded()) << "loaded at start";
     EXPECT_FALSE(frmLayer->Visible());
     EXPECT_TRUE(boxes->asked().empty()) << "no message for a file missing at start";
-    const std::vector<std::vector<std::string>> opened = callsTo("addTrack");
+    const std::vector<std::vector<std::string>> opened = apptest::argumentsOfCalls("addTrack");
     ASSERT_EQ(opened.size(), 3u);
     const char* const ticked[] = {"states.gpx", "city-small.gpx", "continents.gpx"};
     for (size_t i = 0; i < 3; ++i) {
@@ -84,17 +75,17 @@ TEST_F(GisLayers, TickingAfterTheLoadSaysWhatCannotBeReadAndUntickingHides)
     apptest::resetRecordingControl();
     apptest::scriptAnswer("addTrack", -1);
     frmLayer->layercheck(0).Value(forms::vbUnchecked);
-    ASSERT_EQ(callsTo("toggleTrack").size(), 1u);
-    EXPECT_EQ(callsTo("toggleTrack")[0][0], defaultPath("states.gpx"));
-    EXPECT_EQ(callsTo("forcepaint").size(), 1u);
+    ASSERT_EQ(apptest::argumentsOfCalls("toggleTrack").size(), 1u);
+    EXPECT_EQ(apptest::argumentsOfCalls("toggleTrack")[0][0], defaultPath("states.gpx"));
+    EXPECT_EQ(apptest::argumentsOfCalls("forcepaint").size(), 1u);
 
     frmLayer->layercheck(0).Value(forms::vbChecked);
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Error reading file: " + defaultPath("states.gpx") +
                                             "\r\nMake sure the file exists, or use Download button.");
     EXPECT_EQ(frmLayer->layercheck(0).Value(), forms::vbChecked) << "the box stays ticked";
-    ASSERT_EQ(callsTo("addTrack").size(), 1u);
-    EXPECT_NE(callsTo("addTrack")[0][1], "0") << "repainted once the load is over";
+    ASSERT_EQ(apptest::argumentsOfCalls("addTrack").size(), 1u);
+    EXPECT_NE(apptest::argumentsOfCalls("addTrack")[0][1], "0") << "repainted once the load is over";
 }
 
 TEST_F(GisLayers, ACancelledDownloadSaysNothingAndLeavesTheRowUnticked)
@@ -103,7 +94,7 @@ TEST_F(GisLayers, ACancelledDownloadSaysNothingAndLeavesTheRowUnticked)
     apptest::scriptAnswer("downloadFromMW", -5);
     frmLayer->download(0).Click();
     EXPECT_TRUE(boxes->asked().empty());
-    const std::vector<std::vector<std::string>> downloads = callsTo("downloadFromMW");
+    const std::vector<std::vector<std::string>> downloads = apptest::argumentsOfCalls("downloadFromMW");
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_EQ(downloads[0][0], "GIS/states.gpx");
     EXPECT_EQ(downloads[0][1], defaultPath("states.gpx"));
@@ -128,10 +119,10 @@ TEST_F(GisLayers, ALocalFileForAShownRowReplacesItsOverlay)
     forms::SetDialogService(nullptr);
 
     ASSERT_EQ(dialogs->fileRequests.size(), 1u);
-    ASSERT_EQ(callsTo("toggleTrack").size(), 1u);
-    EXPECT_EQ(callsTo("toggleTrack")[0][0], defaultPath("city-small.gpx")) << "the old overlay is hidden";
-    ASSERT_EQ(callsTo("addTrack").size(), 1u);
-    EXPECT_EQ(callsTo("addTrack")[0][0], chosen);
+    ASSERT_EQ(apptest::argumentsOfCalls("toggleTrack").size(), 1u);
+    EXPECT_EQ(apptest::argumentsOfCalls("toggleTrack")[0][0], defaultPath("city-small.gpx")) << "the old overlay is hidden";
+    ASSERT_EQ(apptest::argumentsOfCalls("addTrack").size(), 1u);
+    EXPECT_EQ(apptest::argumentsOfCalls("addTrack")[0][0], chosen);
     EXPECT_EQ(frmLayer->pathbox(1).Text(), chosen);
     EXPECT_EQ(mapwright::LayerPaths[1], chosen);
 

@@ -12,14 +12,7 @@ namespace map_offset_test {
 
 using mapwright::frmNudge;
 
-std::vector<std::vector<std::string>> nudgesSent()
-{
-    std::vector<std::vector<std::string>> found;
-    for (const apptest::RecordedCall& call : apptest::recordedCalls())
-        if (call.member == "setNudgeFactor")
-            found.push_back(call.args);
-    return found;
-}
+std::vector<std::vector<std::string>> nudgesSent() { return apptest::argumentsOfCalls("setNudgeFactor"); }
 
 class MapOffset : public apptest::MainWindowTest {
 protected:

@@ -20,19 +20,11 @@
 
 namespace place_search_test {
 
+using apptest::argumentsOfCalls;
 using apptest::MainWindowTest;
 using mapwright::frmSearch;
 
 constexpr int kReturnSearchResult = 35;
-
-std::vector<std::vector<std::string>> callsTo(const std::string& member)
-{
-    std::vector<std::vector<std::string>> found;
-    for (const apptest::RecordedCall& call : apptest::recordedCalls())
-        if (call.member == member)
-            found.push_back(call.args);
-    return found;
-}
 
 std::vector<std::string> rows()
 {
@@ -81,8 +73,8 @@ TEST_F(PlaceSearch, HitsBecomeRowsAndTheTextJoinsTheRecentSearches)
     apptest::resetRecordingControl();
     frmSearch->cmdCancel.Click();
     EXPECT_FALSE(frmSearch.loaded());
-    ASSERT_EQ(callsTo("searchGPX").size(), 1u);
-    EXPECT_EQ(callsTo("searchGPX")[0], (std::vector<std::string>{"", "", "-1", ""}));
+    ASSERT_EQ(argumentsOfCalls("searchGPX").size(), 1u);
+    EXPECT_EQ(argumentsOfCalls("searchGPX")[0], (std::vector<std::string>{"", "", "-1", ""}));
     EXPECT_EQ(mapwright::RecentSearchCount, 7);
     EXPECT_EQ(mapwright::RecentSearches[0], "Place 2");
     main->menus()[mapwright::MenuId::mnuCity].action()->trigger();
@@ -96,12 +88,12 @@ TEST_F(PlaceSearch, AnEmptyTextSearchesNothingAndGotoWithoutASelectionTakesTheFi
     frmSearch->addResult("kept", 1, 2);
     apptest::resetRecordingControl();
     frmSearch->search();
-    EXPECT_TRUE(callsTo("searchGPX").empty());
+    EXPECT_TRUE(argumentsOfCalls("searchGPX").empty());
     EXPECT_EQ(rows().size(), 1u);
     frmSearch->searchResults.ListIndex(-1);
     frmSearch->gotoSelected();
-    ASSERT_EQ(callsTo("gotoSearchResult").size(), 1u);
-    EXPECT_EQ(callsTo("gotoSearchResult")[0], (std::vector<std::string>{"0", "0"}));
+    ASSERT_EQ(argumentsOfCalls("gotoSearchResult").size(), 1u);
+    EXPECT_EQ(argumentsOfCalls("gotoSearchResult")[0], (std::vector<std::string>{"0", "0"}));
 }
 
 std::string fixtureText()

@@ -18,14 +18,7 @@ using mapwright::UserMaps;
 
 constexpr int kReturnCalibrationPoint = 36;
 
-std::vector<std::vector<std::string>> userMapCommands()
-{
-    std::vector<std::vector<std::string>> found;
-    for (const apptest::RecordedCall& call : apptest::recordedCalls())
-        if (call.member == "addUserMap")
-            found.push_back(call.args);
-    return found;
-}
+std::vector<std::vector<std::string>> userMapCommands() { return apptest::argumentsOfCalls("addUserMap"); }
 
 class UserMapLibrary : public MainWindowTest {
 protected:

@@ -13,19 +13,11 @@
 
 namespace wms_servers_test {
 
+using apptest::argumentsOfCalls;
 using apptest::MainWindowTest;
 using mapwright::frmWMS;
 using mapwright::WmsServerCount;
 using mapwright::WmsServers;
-
-std::vector<std::vector<std::string>> callsTo(const std::string& member)
-{
-    std::vector<std::vector<std::string>> found;
-    for (const apptest::RecordedCall& call : apptest::recordedCalls())
-        if (call.member == member)
-            found.push_back(call.args);
-    return found;
-}
 
 class WmsServersWindow : public MainWindowTest {
 protected:
@@ -78,8 +70,8 @@ TEST_F(WmsServersWindow, AddedEditedAndRemovedServersRoundTripThroughTheSettings
     addServer("Beta", "beta.example");
     addServer("Gamma", "gamma.example");
     ASSERT_EQ(WmsServerCount, builtIn + 3);
-    ASSERT_EQ(callsTo("setCustomWMS").size(), 3u);
-    EXPECT_EQ(callsTo("setCustomWMS")[1],
+    ASSERT_EQ(argumentsOfCalls("setCustomWMS").size(), 3u);
+    EXPECT_EQ(argumentsOfCalls("setCustomWMS")[1],
         (std::vector<std::string>{std::to_string(builtIn + 1), "Beta", "beta.example", "/wms?LAYERS=Beta", "1",
             std::to_string(WmsServers[static_cast<size_t>(builtIn + 1)].Download)}));
 
@@ -188,8 +180,8 @@ TEST_F(WmsServersWindow, ShortcutKeysMoveToTheLastServerGivenThem)
         withKey2 += WmsServers[static_cast<size_t>(n)].Shortcut == 2;
     EXPECT_EQ(withKey2, 1);
     EXPECT_EQ(WmsServers[static_cast<size_t>(recordNamed("Second"))].Shortcut, 2);
-    ASSERT_FALSE(callsTo("setCustomWMS").empty());
-    EXPECT_EQ(callsTo("setCustomWMS")[0][4], "-2");
+    ASSERT_FALSE(argumentsOfCalls("setCustomWMS").empty());
+    EXPECT_EQ(argumentsOfCalls("setCustomWMS")[0][4], "-2");
 }
 
 TEST_F(WmsServersWindow, UntickingARowSwitchesTheServerOff)
@@ -200,10 +192,10 @@ TEST_F(WmsServersWindow, UntickingARowSwitchesTheServerOff)
     row.Checked(false);
     frmWMS->wmsLV_ItemCheck(row);
     EXPECT_EQ(WmsServers[static_cast<size_t>(recordNamed("Toggle"))].Active, 0);
-    ASSERT_EQ(callsTo("setCustomWMS").size(), 1u);
-    EXPECT_EQ(callsTo("setCustomWMS")[0][4], "0");
-    EXPECT_EQ(callsTo("setActiveTileSets").size(), 1u);
-    EXPECT_EQ(callsTo("forcepaint").size(), 1u);
+    ASSERT_EQ(argumentsOfCalls("setCustomWMS").size(), 1u);
+    EXPECT_EQ(argumentsOfCalls("setCustomWMS")[0][4], "0");
+    EXPECT_EQ(argumentsOfCalls("setActiveTileSets").size(), 1u);
+    EXPECT_EQ(argumentsOfCalls("forcepaint").size(), 1u);
 }
 
 } // namespace wms_servers_test

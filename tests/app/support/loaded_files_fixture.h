@@ -16,15 +16,6 @@
 
 namespace apptest {
 
-inline std::vector<apptest::RecordedCall> callsTo(const std::string& member)
-{
-    std::vector<apptest::RecordedCall> found;
-    for (const apptest::RecordedCall& call : recordedCalls())
-        if (call.member == member)
-            found.push_back(call);
-    return found;
-}
-
 inline com::Variant bstr(const std::string& s) { return com::Variant::fromBstr(com::SysAllocString(s)); }
 
 inline void raise(int dispid, std::vector<com::Variant> args)

@@ -12,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
@@ -33,6 +34,17 @@ inline const RecordedCall* firstCall(const std::string& member)
         if (call.member == member)
             return &call;
     return nullptr;
+}
+
+// The keys of the mouse tools shown pressed, one after the other (one key when all is well).
+inline std::string pressedTool(mapwright::frmMainForm& form)
+{
+    std::string keys;
+    forms::Toolbar& bar = form.menus().Toolbar1;
+    for (int i = 1; i <= bar.ButtonCount(); ++i)
+        if (bar.Buttons(i).Value() == forms::tbrPressed)
+            keys += bar.Buttons(i).Key();
+    return keys;
 }
 
 class MainWindowTest : public forms_test::FormsTest {

@@ -41,6 +41,35 @@ inline std::vector<RecordedCall>& recordedCalls()
 {
     return *recordingControlEntry<std::vector<RecordedCall>* (*)()>("RecordingControlCalls")();
 }
+// The recorded calls of one member, in order.
+inline std::vector<RecordedCall> callsTo(const std::string& member)
+{
+    std::vector<RecordedCall> found;
+    for (const RecordedCall& call : recordedCalls())
+        if (call.member == member)
+            found.push_back(call);
+    return found;
+}
+// The arguments of each recorded call of one member, in order.
+inline std::vector<std::vector<std::string>> argumentsOfCalls(const std::string& member)
+{
+    std::vector<std::vector<std::string>> found;
+    for (const RecordedCall& call : callsTo(member))
+        found.push_back(call.args);
+    return found;
+}
+// Every recorded call as "member(argument,argument)", in order.
+inline std::vector<std::string> callTexts()
+{
+    std::vector<std::string> texts;
+    for (const RecordedCall& call : recordedCalls()) {
+        std::string text = call.member + "(";
+        for (size_t i = 0; i < call.args.size(); ++i)
+            text += (i ? "," : "") + call.args[i];
+        texts.push_back(text + ")");
+    }
+    return texts;
+}
 // The answer a member gives from now on (its name ignoring case).
 inline void scriptAnswer(const std::string& member, double value)
 {

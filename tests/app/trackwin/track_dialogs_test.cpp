@@ -416,10 +416,7 @@ TEST_F(TrackDialogs, TheAdvancedToolsRunOneActionAndListTheTracksAgain)
 
     apptest::resetRecordingControl();
     forms::Unload(tools);
-    std::vector<std::string> members;
-    for (const apptest::RecordedCall& call : recordedCalls())
-        members.push_back(call.member);
-    EXPECT_EQ(members, (std::vector<std::string>{"cmdDebug", "requestClimbingStats", "doSpline"}));
+    EXPECT_EQ(apptest::calledMembers(), (std::vector<std::string>{"cmdDebug", "requestClimbingStats", "doSpline"}));
 }
 
 TEST_F(TrackDialogs, TheAdvancedToolsAskForAFileFirst)

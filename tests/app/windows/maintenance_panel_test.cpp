@@ -44,14 +44,7 @@ protected:
         mapwright::ShowDebugDialog();
         ASSERT_TRUE(frmDebug->Visible());
     }
-    std::vector<apptest::RecordedCall> debugCalls()
-    {
-        std::vector<apptest::RecordedCall> found;
-        for (const apptest::RecordedCall& call : apptest::recordedCalls())
-            if (call.member == "cmdDebug")
-                found.push_back(call);
-        return found;
-    }
+    std::vector<apptest::RecordedCall> debugCalls() { return apptest::callsTo("cmdDebug"); }
     std::shared_ptr<forms::ScriptedDialogs> dialogs;
 };
 

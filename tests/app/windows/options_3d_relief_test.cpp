@@ -23,15 +23,6 @@ using apptest::recordedCalls;
 using mapwright::frm3d;
 using mapwright::frmRelief;
 
-std::vector<apptest::RecordedCall> optionCallsTo(const std::string& member)
-{
-    std::vector<apptest::RecordedCall> found;
-    for (const apptest::RecordedCall& call : recordedCalls())
-        if (call.member == member)
-            found.push_back(call);
-    return found;
-}
-
 class OptionWindows : public apptest::MainWindowTest {
 protected:
     void SetUp() override
@@ -74,14 +65,14 @@ TEST_F(OptionWindows, ThreeDOptionsRoundOnOpeningAndSendAllElevenValues)
     EXPECT_FLOAT_EQ(mapwright::VerticalExaggeration, 2.0f);
     EXPECT_FLOAT_EQ(mapwright::TextureRatio, 1.5f);
     EXPECT_EQ(frm3d->lblVerticalexag.Caption(), "Vertical Exaggeration: 2.00");
-    ASSERT_FALSE(optionCallsTo("set3dSettings").empty());
+    ASSERT_FALSE(apptest::callsTo("set3dSettings").empty());
 
     apptest::resetRecordingControl();
     frm3d->sldVerticalExag.Value(1);
     EXPECT_EQ(frm3d->lblVerticalexag.Caption(), "Vertical Exaggeration: .25");
     frm3d->chk3dTracks.Value(forms::vbChecked);
     frm3d->cmb3dSource.ListIndex(0);
-    const auto sent = optionCallsTo("set3dSettings");
+    const auto sent = apptest::callsTo("set3dSettings");
     ASSERT_EQ(sent.size(), 3u);
     ASSERT_EQ(sent.back().args.size(), 11u);
     EXPECT_EQ(sent.back().args[4], "0.25");
@@ -110,12 +101,12 @@ TEST_F(OptionWindows, ReliefRangeInFeetIsStoredInWholeMetres)
     startShown();
     mapwright::Units = 0;
     frmRelief->Show();
-    EXPECT_TRUE(optionCallsTo("setElevTiles").empty()) << "nothing is sent while loading";
+    EXPECT_TRUE(apptest::callsTo("setElevTiles").empty()) << "nothing is sent while loading";
     frmRelief->minbox.Text("0");
     frmRelief->maxbox.Text("1000");
     frmRelief->cmdApply.Click();
     EXPECT_DOUBLE_EQ(mapwright::MaxGenEle, 304);
-    const auto sent = optionCallsTo("setElevTiles");
+    const auto sent = apptest::callsTo("setElevTiles");
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].args[0], "0");
     EXPECT_EQ(sent[1].args[0], "2");
@@ -136,8 +127,8 @@ TEST_F(OptionWindows, AWordInTheRangeSendsTheColoursButNotTheRange)
     EXPECT_TRUE(frmRelief->errorlabel.Visible());
     EXPECT_EQ(mapwright::Colors[16], 0xFF0000);
     EXPECT_EQ(mapwright::Colors[20], 0x0000FF);
-    EXPECT_FALSE(optionCallsTo("setDefaultColor").empty());
-    EXPECT_TRUE(optionCallsTo("setElevTiles").empty());
+    EXPECT_FALSE(apptest::callsTo("setDefaultColor").empty());
+    EXPECT_TRUE(apptest::callsTo("setElevTiles").empty());
 }
 
 TEST_F(OptionWindows, ReliefSlidersStoreAndSendWithTheOverlayAsItIs)
@@ -146,7 +137,7 @@ TEST_F(OptionWindows, ReliefSlidersStoreAndSendWithTheOverlayAsItIs)
     mapwright::ShadeRelief = false;
     frmRelief->Show();
     frmRelief->cmdResetRelief.Click();
-    const auto sent = optionCallsTo("setRelief");
+    const auto sent = apptest::callsTo("setRelief");
     ASSERT_EQ(sent.size(), 1u) << "one call for the whole reset";
     EXPECT_EQ(sent[0].args[0], "0") << "the overlay stays off";
     EXPECT_EQ(mapwright::ReliefAlpha2, 140);
@@ -156,7 +147,7 @@ TEST_F(OptionWindows, ReliefSlidersStoreAndSendWithTheOverlayAsItIs)
 
     frmRelief->cmdReliefOn.Click();
     EXPECT_TRUE(mapwright::ShadeRelief);
-    EXPECT_EQ(optionCallsTo("setRelief").back().args[0], "-1");
+    EXPECT_EQ(apptest::callsTo("setRelief").back().args[0], "-1");
 }
 
 TEST_F(OptionWindows, APickedSwatchColourGoesWithTheNextApplication)
