@@ -102,7 +102,9 @@ int64_t fitTime(const uint8_t* s, const FitRecordLayout& at, std::optional<int64
         return kNoTime;
     if (timestamp >= kFitFirstAbsoluteTimestamp)
         return int64_t(timestamp) + kGarminEpoch;
-    return powerOn ? *powerOn + timestamp + kGarminEpoch : kNoTime;
+    // A correlation that dates the power-on before the FIT epoch gives no time a device can hold.
+    const int64_t dated = powerOn ? *powerOn + timestamp : -1;
+    return dated >= 0 ? dated + kGarminEpoch : kNoTime;
 }
 
 // The FIT time of the power-on that a timestamp_correlation message gives: the time of day it
