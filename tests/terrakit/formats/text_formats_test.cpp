@@ -5,6 +5,7 @@
 
 #include "terrakit/formats/gpx_reader.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_store.h"
 #include "terrakit/model/reader_kit.h"
 
 #include "tests/support/temp_dir.h"
@@ -86,21 +87,27 @@ TEST(TxtReader, PointValues)
     EXPECT_EQ(p.time, kNoTime);
 }
 
-// short-ride-waypoints.csv: gpsbabel -i gpx -f short-ride.gpx -o csv -F short-ride-waypoints.csv
-// (lines "lat, lon, name" with a blank after each comma): every line a point of the one track, at
-// the positions of the GPX it came from, the waypoints' names kept.
+// short-ride-waypoints.txt: gpsbabel -i gpx -f short-ride.gpx -o csv -F short-ride-waypoints.txt
+// (lines "lat, lon, name" with a blank after each comma), opened as the user opens it: every line
+// a point of the one track, at the positions of the GPX it came from.
 TEST(TxtReader, CsvOfGpsBabelReadsEveryLine)
 {
-    Layer csv, gpx;
-    ASSERT_EQ(readTextFile((testing_support::kReaderFixtures / "short-ride-waypoints.csv").string(), csv), kOk);
+    Layer gpx;
     ASSERT_EQ(readTrack_GPX((testing_support::kReaderFixtures / "short-ride.gpx").string(), gpx), kOk);
     std::vector<TrackPoint> source;
     for (const Waypoint& w : gpx.waypoints)
         source.push_back(w.position);
     for (const TrackPoint& p : gpx.tracks.at(0).list.points)
         source.push_back(p);
-    ASSERT_EQ(csv.tracks.size(), 1u);
-    const auto& points = csv.tracks[0].list.points;
+    const int opened =
+        AddLayer((testing_support::kReaderFixtures / "short-ride-waypoints.txt").string(), false, false, true);
+    const size_t tracks = layers.empty() ? 0 : layers[0].tracks.size();
+    std::vector<TrackPoint> points;
+    if (tracks > 0)
+        points.assign(layers[0].tracks[0].list.points.begin(), layers[0].tracks[0].list.points.end());
+    freeAllLayers();
+    ASSERT_EQ(opened, kOk);
+    ASSERT_EQ(tracks, 1u);
     ASSERT_EQ(points.size(), source.size());
     for (size_t i = 0; i < points.size(); ++i) {
         EXPECT_NEAR(points[i].lat, source[i].lat, 1e-5) << i;
