@@ -6,7 +6,8 @@
 //   BM_LoadGpxWithStatistics: reader, bounds, track lengths and statistics, once each.
 //   BM_OpenGpxLayer: the whole of opening the file as a layer (AddLayer, which also works out
 //   the bounds a second time and the shading range), then removing it.
-//   BM_ReadGpxWaypoints, BM_OpenGpxWaypointLayer: the same two for the file of waypoints.
+//   BM_ReadGpxWaypoints, BM_OpenGpxWaypointLayer: the same two for the file of waypoints; the
+//   open's goal is under a second and 300 MB (open_ms, MB_peak).
 //
 //   BM_OpenReceiverGpx: the user's open (AddLayer as the control's addTrack calls it) of a file as
 //   a receiver writes it, indented a line an element, each point with elevation, time and heart
@@ -26,6 +27,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -208,6 +210,31 @@ long statusKb(const char* key)
 
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// Seconds that f takes.
+template <typename F>
+double secondsOf(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The processor time of all the process's threads so far: on a busy machine, what the open asks
+// for where its wall time says more about the other work.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 // Runs load once per iteration with the peak resident memory measured around it.
 template <typename Load>
 void measureLoads(benchmark::State& state, Load&& load, const GeneratedFile& file = input())
@@ -288,32 +315,33 @@ void BM_ReadGpxWaypoints(benchmark::State& state)
         waypointInput());
 }
 
+// The user's open of a million waypoints: under a second and under 300 MB above what the process
+// held before it (the counters open_ms, the median, and MB_peak against goal_ms and goal_MB;
+// cpu_ms, the processor time of all its threads).
+constexpr double kWaypointOpenGoalMs = 1000;
+constexpr double kWaypointOpenGoalMb = 300;
+
 void BM_OpenGpxWaypointLayer(benchmark::State& state)
 {
+    std::vector<double> opens, cpus;
     measureLoads(
         state,
-        [](const std::string& path) {
-            const bool opened = terrakit::AddLayer(path, false, false, false) == 0 &&
-                terrakit::layers.back().numWaypoints() == kWaypoints;
+        [&](const std::string& path) {
+            bool opened = false;
+            const double cpuBefore = processCpuSeconds();
+            opens.push_back(secondsOf([&] {
+                opened = terrakit::AddLayer(path, false, false, false) == 0 &&
+                    terrakit::layers.back().numWaypoints() == kWaypoints;
+            }));
+            cpus.push_back(processCpuSeconds() - cpuBefore);
             terrakit::removeLayer(path);
             return opened;
         },
         waypointInput());
-}
-
-// Seconds that f takes.
-template <typename F>
-double secondsOf(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    state.counters["open_ms"] = median(opens) * 1e3;
+    state.counters["cpu_ms"] = median(cpus) * 1e3;
+    state.counters["goal_ms"] = kWaypointOpenGoalMs;
+    state.counters["goal_MB"] = kWaypointOpenGoalMb;
 }
 
 // `cat path > /dev/null` as its own process; false when it did not run to the end.

@@ -1,5 +1,6 @@
 #include "terrakit/analysis/trail_graph_file.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -72,6 +73,13 @@ private:
     std::string_view bytes_;
     size_t at_ = 0;
 };
+
+// A point the graph can use: on the earth, with finite grid coordinates and elevation (no
+// elevation is -1, never a NaN that every climb summed over the edge would carry).
+bool isSoundTgfPoint(const TrackPoint& p)
+{
+    return isOnEarth(p.lat, p.lon) && std::isfinite(p.easting) && std::isfinite(p.northing) && std::isfinite(p.ele);
+}
 
 // The two slots naming one edge, as read.
 struct EdgeUse {
@@ -173,7 +181,7 @@ int decodeGraph_TGF(std::string_view bytes, Layer& layer)
             return -1;
         std::vector<TrackPoint> points(static_cast<size_t>(n));
         for (TrackPoint& p : points)
-            if (!in.readPoint(p) || !isOnEarth(p.lat, p.lon))
+            if (!in.readPoint(p) || !isSoundTgfPoint(p))
                 return -1;
         edges.push_back(makeEdge(std::move(points)));
     }
@@ -184,9 +192,8 @@ int decodeGraph_TGF(std::string_view bytes, Layer& layer)
     for (int32_t k = 0; k < nodeCount; ++k) {
         GraphNode& node = *table[static_cast<size_t>(k)];
         int32_t nodeColour = 0, degree = 0;
-        if (!in.readInt(nodeColour) || !in.readPoint(node.position) ||
-            !isOnEarth(node.position.lat, node.position.lon) || !in.readInt(degree) || degree < 0 ||
-            static_cast<size_t>(degree) > in.left() / kSlotBytes)
+        if (!in.readInt(nodeColour) || !in.readPoint(node.position) || !isSoundTgfPoint(node.position) ||
+            !in.readInt(degree) || degree < 0 || static_cast<size_t>(degree) > in.left() / kSlotBytes)
             return -1;
         node.color = nodeColour;
         for (int32_t s = 0; s < degree; ++s) {

@@ -75,6 +75,12 @@ constexpr FitFieldDef kEventFields[] = {
     {1, 1, 0x00},
     {4, 1, 0x02},
 };
+// The time of day (253) that a second of the device's own clock (1) fell on: it dates the
+// timestamps counted from the device's power-on.
+constexpr FitFieldDef kTimestampCorrelationFields[] = {
+    {253, 4, 0x86},
+    {1, 4, 0x86},
+};
 // The other messages are consumed only for their timestamp, which feeds the base of compressed
 // timestamps; their other fields are skipped.
 constexpr FitFieldDef kTimestampOnly[] = {{253, 4, 0x86}};
@@ -121,8 +127,9 @@ constexpr FitMessageDef kFitDefinitions[] = {
     fitTimed(51),
     fitTimed(103),
     fitTimed(55),
+    {162, kTimestampCorrelationFields, static_cast<uint8_t>(std::size(kTimestampCorrelationFields))},
 };
-static_assert(std::size(kFitDefinitions) == 37);
+static_assert(std::size(kFitDefinitions) == 38);
 
 // CRC-16/ARC eight bytes at a time ("slicing by 8"): table k gives the CRC of a byte followed by
 // k zero bytes, so that eight lookups replace eight dependent steps.

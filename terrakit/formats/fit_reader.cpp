@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* kFitReaderName = "ReadFitFile";
 constexpr uint16_t kFitRecordMessage = 20;
 constexpr uint16_t kFitEventMessage = 21;
+constexpr uint16_t kFitTimestampCorrelationMessage = 162;
 constexpr uint8_t kFitEventStart = 0;
 constexpr uint8_t kFitEventStopAll = 4;
 constexpr int32_t kFitNoLatitude = 0x7FFFFFFF;
@@ -33,8 +35,9 @@ constexpr uint32_t kFitNoEnhancedSpeed = 0xFFFFFFFFu;
 constexpr double kFitSpeedScale = 1000.0;
 constexpr uint32_t kFitRecordWithoutTimestamp = 0xFFFFFFFFu;
 // Timestamps below this count seconds from the device's power-on, not from the FIT epoch: they
-// give no time of day.
+// give a time of day only where a timestamp_correlation message dates the power-on.
 constexpr uint32_t kFitFirstAbsoluteTimestamp = 0x10000000u;
+constexpr uint32_t kFitNoSystemTimestamp = 0xFFFFFFFFu;
 // Altitudes are stored as (metres + 500) x 5; a 16-bit altitude above this is taken as none.
 constexpr int64_t kFitHighestAltitude = 9000;
 
@@ -91,24 +94,42 @@ void setFitSpeed(const uint8_t* s, const FitRecordLayout& at, TrackPoint& p)
     p.hasSpeed = 1;
 }
 
-int64_t fitTime(const uint8_t* s, const FitRecordLayout& at)
+// powerOn: the FIT time of the device's power-on, when the file dates it.
+int64_t fitTime(const uint8_t* s, const FitRecordLayout& at, std::optional<int64_t> powerOn)
 {
     const uint32_t timestamp = fitFieldValue<uint32_t>(s, at.timestamp);
-    if (timestamp == kFitRecordWithoutTimestamp || timestamp < kFitFirstAbsoluteTimestamp)
+    if (timestamp == kFitRecordWithoutTimestamp)
         return kNoTime;
-    return int64_t(timestamp) + kGarminEpoch;
+    if (timestamp >= kFitFirstAbsoluteTimestamp)
+        return int64_t(timestamp) + kGarminEpoch;
+    // A correlation that dates the power-on before the FIT epoch gives no time a device can hold.
+    const int64_t dated = powerOn ? *powerOn + timestamp : -1;
+    return dated >= 0 ? dated + kGarminEpoch : kNoTime;
+}
+
+// The FIT time of the power-on that a timestamp_correlation message gives: the time of day it
+// names less the seconds the device's clock had counted then; nullopt when either is unset.
+std::optional<int64_t> fitPowerOn(const uint8_t* s)
+{
+    static const FitMessageDef& def = *findFitDefinition(kFitTimestampCorrelationMessage);
+    static const int timeOfDay = fitFieldOffset(def, 253), deviceClock = fitFieldOffset(def, 1);
+    const uint32_t time = fitFieldValue<uint32_t>(s, timeOfDay);
+    const uint32_t system = fitFieldValue<uint32_t>(s, deviceClock);
+    if (time == kFitRecordWithoutTimestamp || time < kFitFirstAbsoluteTimestamp || system == kFitNoSystemTimestamp)
+        return std::nullopt;
+    return int64_t(time) - int64_t(system);
 }
 
 // blank: a point with no samples. The point is put together in its slot, which spares a copy of
 // each fresh point.
-void setRecordPoint(
-    const uint8_t* s, const FitRecordLayout& at, const TrackPoint& blank, TrackPoint& p, FitSensorsSeen& seen)
+void setRecordPoint(const uint8_t* s, const FitRecordLayout& at, std::optional<int64_t> powerOn,
+    const TrackPoint& blank, TrackPoint& p, FitSensorsSeen& seen)
 {
     p = blank;
     p.lat = fitFieldValue<int32_t>(s, at.lat) * kDegreesPerSemicircle;
     p.lon = fitFieldValue<int32_t>(s, at.lon) * kDegreesPerSemicircle;
     p.ele = fitElevation(s, at);
-    p.time = fitTime(s, at);
+    p.time = fitTime(s, at, powerOn);
     setFitSpeed(s, at, p);
     p.hr = s[at.hr];
     p.cad = s[at.cad];
@@ -136,11 +157,13 @@ struct FitPieceStart {
     uint8_t previousEvent = 0;
 };
 
-// Walks the messages from a piece's start: record(structure) for each record message and
-// newTrack() where a start follows a stop-all event, until records record messages have been
-// walked (0: to the end). The decoder's last result.
-template <typename Record, typename NewTrack>
-int walkFitMessages(FitPieceStart& from, std::string_view bytes, size_t records, Record&& record, NewTrack&& newTrack)
+// Walks the messages from a piece's start: record(structure) for each record message,
+// newTrack() where a start follows a stop-all event and correlation(structure) for each
+// timestamp_correlation message, until records record messages have been walked (0: to the
+// end). The decoder's last result.
+template <typename Record, typename NewTrack, typename Correlation>
+int walkFitMessages(FitPieceStart& from, std::string_view bytes, size_t records, Record&& record, NewTrack&& newTrack,
+    Correlation&& correlation)
 {
     static const int eventType = fitFieldOffset(*findFitDefinition(kFitEventMessage), 1);
     FitDecoder& decoder = from.decoder;
@@ -157,6 +180,8 @@ int walkFitMessages(FitPieceStart& from, std::string_view bytes, size_t records,
             if (type == kFitEventStart && from.previousEvent == kFitEventStopAll)
                 newTrack();
             from.previousEvent = type;
+        } else if (decoder.global() == kFitTimestampCorrelationMessage) {
+            correlation(decoder.structure());
         }
     }
     return result;
@@ -175,6 +200,9 @@ struct FitLayout {
     int32_t records = 0;
     int result = kFitChunkUsed;
     uint64_t stoppedAt = 0;
+    // The device's power-on as the file's first timestamp_correlation dates it, wherever it
+    // stands: a camera may write it only once it has learnt the time.
+    std::optional<int64_t> powerOn;
 };
 
 FitLayout layOutFit(std::string_view bytes, const FitRecordLayout& at)
@@ -196,7 +224,11 @@ FitLayout layOutFit(std::string_view bytes, const FitRecordLayout& at)
                 layout.pieces.push_back(walker);
             }
         },
-        [&] { layout.points.push_back(0); });
+        [&] { layout.points.push_back(0); },
+        [&](const uint8_t* structure) {
+            if (!layout.powerOn)
+                layout.powerOn = fitPowerOn(structure);
+        });
     layout.stoppedAt = walker.decoder.consumed();
     return layout;
 }
@@ -204,8 +236,8 @@ FitLayout layOutFit(std::string_view bytes, const FitRecordLayout& at)
 // Fills the points of one piece into the slots the first pass counted for them, then works out
 // their UTM positions (batches give the values of one point at a time, so pieces may start
 // anywhere). seen has an entry for each track the piece reaches, from its first.
-void fillFitPiece(FitPieceStart from, std::string_view bytes, const FitRecordLayout& at, Layer& layer,
-    std::vector<FitSensorsSeen>& seen)
+void fillFitPiece(FitPieceStart from, std::string_view bytes, const FitRecordLayout& at, std::optional<int64_t> powerOn,
+    Layer& layer, std::vector<FitSensorsSeen>& seen)
 {
     const size_t firstTrack = from.track;
     const TrackPoint blank = noSamplePoint();
@@ -221,14 +253,15 @@ void fillFitPiece(FitPieceStart from, std::string_view bytes, const FitRecordLay
         [&](const uint8_t* structure) {
             std::vector<TrackPoint>& points = layer.tracks[track].list.points;
             if (hasFitPosition(structure, at) && next < points.size())
-                setRecordPoint(structure, at, blank, points[next++], seen[track - firstTrack]);
+                setRecordPoint(structure, at, powerOn, blank, points[next++], seen[track - firstTrack]);
         },
         [&] {
             finishTrackPart();
             if (track + 1 < layer.tracks.size() && track + 1 - firstTrack < seen.size())
                 ++track;
             first = next = 0;
-        });
+        },
+        [](const uint8_t*) {});
     finishTrackPart();
 }
 
@@ -304,7 +337,8 @@ int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer
         const size_t last = piece + 1 < pieces ? layout.pieces[piece + 1].track : layer.tracks.size() - 1;
         seen[piece].resize(last - layout.pieces[piece].track + 1);
     }
-    fillFitPieces(pieces, [&](size_t piece) { fillFitPiece(layout.pieces[piece], bytes, at, layer, seen[piece]); });
+    fillFitPieces(pieces,
+        [&](size_t piece) { fillFitPiece(layout.pieces[piece], bytes, at, layout.powerOn, layer, seen[piece]); });
     std::vector<char> timed(layer.tracks.size(), 0);
     for (size_t piece = 0; piece < pieces; ++piece) {
         for (size_t k = 0; k < seen[piece].size(); ++k) {
@@ -316,7 +350,7 @@ int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer
             timed[layout.pieces[piece].track + k] |= seen[piece][k].time;
         }
     }
-    // Points of a device that never learnt the time of day have none.
+    // Points of a device that never learnt the time of day, nor dated its power-on, have none.
     for (size_t t = 0; t < layer.tracks.size(); ++t)
         if (!timed[t] && !layer.tracks[t].list.points.empty())
             layer.tracks[t].list.hasTime = 0;

@@ -45,6 +45,11 @@ public:
         out_.text("<name>");
         escaped(name_);
         out_.text("</name>\n<open>1</open>\n");
+        // The schema's order: the document's view, then its styles, then its placemarks.
+        const auto firstTrack = std::find_if(
+            layer_.tracks.begin(), layer_.tracks.end(), [](const Track& track) { return !track.list.points.empty(); });
+        if (firstTrack != layer_.tracks.end() && firstTrack->list.hasTime)
+            writeView(*firstTrack);
         const uint32_t layerColor = static_cast<uint32_t>(layer_.color) & 0xFFFFFFu;
         out_.printf("<Style id=\"sn_ylw-pushpin_copy0\"><LineStyle><color>ff%06x</color><width>2</width></LineStyle>"
                     "</Style>\n",
@@ -55,16 +60,11 @@ public:
         out_.printf("<Style id=\"sh_ylw-pushpin_copy0\"><IconStyle><scale>1.2</scale></IconStyle><LineStyle><color>"
                     "ff%06x</color><width>2</width></LineStyle></Style>\n",
             layerColor);
-        bool first = true;
-        for (size_t i = 0; i < layer_.tracks.size(); ++i) {
-            const Track& track = layer_.tracks[i];
-            if (track.list.points.empty())
-                continue;
-            if (first && track.list.hasTime)
-                writeView(track);
-            first = false;
-            writeTrack(track, i);
-        }
+        for (const Waypoint& waypoint : layer_.waypoints)
+            writeSymbolStyle(waypoint);
+        for (size_t i = 0; i < layer_.tracks.size(); ++i)
+            if (!layer_.tracks[i].list.points.empty())
+                writeTrack(layer_.tracks[i], i);
         for (const Waypoint& waypoint : layer_.waypoints)
             writeWaypoint(waypoint);
         out_.text("</Document>\n</kml>\n");
@@ -166,34 +166,37 @@ private:
         out_.text("</coordinates>\n</LineString>\n</Placemark>\n");
     }
 
-    std::string styleUrlOf(const Waypoint& waypoint)
+    // The icon style of the waypoint's symbol, once per document.
+    void writeSymbolStyle(const Waypoint& waypoint)
+    {
+        const int row = symbolRow(waypoint.symbol.view());
+        if (row < 0 || styleWritten_[static_cast<size_t>(row)])
+            return;
+        styleWritten_[static_cast<size_t>(row)] = true;
+        const char* name = GarminSymbolTable[static_cast<size_t>(row)].name;
+        std::string style = "<Style id=\"";
+        appendEscapedText(style, name);
+        style += "\"><IconStyle><Icon><href><![CDATA[http://" MW_MAKER_WEB_HOST "/images/sym/";
+        appendUrlText(style, name);
+        style += ".png]]></href></Icon></IconStyle></Style>";
+        out_.text(style);
+    }
+
+    static std::string styleUrlOf(const Waypoint& waypoint)
     {
         const int row = symbolRow(waypoint.symbol.view());
         if (row < 0)
             return "#m_ylw-pushpin_copy1";
-        const char* name = GarminSymbolTable[static_cast<size_t>(row)].name;
-        if (!styleWritten_[static_cast<size_t>(row)]) {
-            styleWritten_[static_cast<size_t>(row)] = true;
-            std::string style = "<Style id=\"";
-            appendEscapedText(style, name);
-            style += "\"><IconStyle><Icon><href><![CDATA[http://" MW_MAKER_WEB_HOST "/images/sym/";
-            appendUrlText(style, name);
-            style += ".png]]></href></Icon></IconStyle></Style>";
-            out_.text(style);
-        }
         std::string url = "#";
-        url += name;
+        url += GarminSymbolTable[static_cast<size_t>(row)].name;
         return url;
     }
 
     void writeWaypoint(const Waypoint& waypoint)
     {
-        const std::string styleUrl = styleUrlOf(waypoint);
         out_.text("<Placemark>\n<name>");
         escaped(waypoint.name.view());
-        out_.text("</name>\n<styleUrl>");
-        escaped(styleUrl);
-        out_.text("</styleUrl>\n<description>");
+        out_.text("</name>\n<description>");
         if (!waypoint.desc.empty()) {
             cdata(waypoint.desc);
         } else {
@@ -209,7 +212,9 @@ private:
             html += "\" /></a>";
             cdata(html);
         }
-        out_.text("</description>\n<Point>\n<coordinates>\n");
+        out_.text("</description>\n<styleUrl>");
+        escaped(styleUrlOf(waypoint));
+        out_.text("</styleUrl>\n<Point>\n<coordinates>\n");
         double lat = 0, lon = 0;
         const TrackPoint& p = waypoint.position;
         utmToWgs84LatLon(p.northing, p.easting, p.zone, lat, lon);

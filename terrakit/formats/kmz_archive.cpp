@@ -1,4 +1,5 @@
 // Extraction of the KML document from a KMZ (zip) archive.
+#include <cinttypes>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -20,6 +21,13 @@ namespace {
 // layer it becomes needs room too: a member is extracted only when it takes at most this share of
 // the memory available.
 constexpr uint64_t kKmzMemoryShare = 3;
+// A KML track of a million points with times and elevations is about 100 MB: a member that
+// inflates to more than this is no track file, whatever memory there is.
+constexpr uint64_t kKmzLargestMember = 512ull << 20;
+// KML deflates to a tenth or so of its size; a member that inflates beyond this ratio, once it is
+// large enough to matter, is a zip bomb (deflate reaches about 1,000).
+constexpr uint64_t kKmzBombRatio = 100;
+constexpr uint64_t kKmzRatioCheckedFrom = 16ull << 20;
 
 struct ZipCloser {
     void operator()(void* zip) const { unzClose(zip); }
@@ -63,12 +71,53 @@ bool fitsInMemory(uint64_t size)
     return available == 0 || size <= available / kKmzMemoryShare;
 }
 
+// The current member's name, however long the archive says it is.
+bool currentMemberName(unzFile zip, std::string& name)
+{
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    // minizip leaves the name without its terminating zero when the buffer has no room for it.
+    std::vector<char> buffer(static_cast<size_t>(info.size_filename) + 1, '\0');
+    if (unzGetCurrentFileInfo64(
+            zip, nullptr, buffer.data(), static_cast<uLong>(buffer.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    name.assign(buffer.data(), static_cast<size_t>(info.size_filename));
+    return true;
+}
+
+// Refuses, naming it, a member whose entry says it inflates beyond any track file or as a zip
+// bomb does, before a byte of it is inflated. Inflating stops at the size the entry gives, so a
+// member that says less than it holds is caught as damaged.
+bool inflatesWithinBounds(unzFile zip, const unz_file_info64& info, std::string* reason)
+{
+    const uint64_t inflated = info.uncompressed_size;
+    const uint64_t stored = info.compressed_size;
+    const bool tooLarge = inflated > kKmzLargestMember;
+    const bool bomb = inflated >= kKmzRatioCheckedFrom && inflated / kKmzBombRatio > stored;
+    if (!tooLarge && !bomb)
+        return true;
+    std::string name;
+    currentMemberName(zip, name);
+    char text[160];
+    if (tooLarge)
+        std::snprintf(text, sizeof text, "would inflate to %" PRIu64 " bytes, more than a track file holds", inflated);
+    else
+        std::snprintf(text, sizeof text, "would inflate from %" PRIu64 " to %" PRIu64 " bytes, as a zip bomb does",
+            stored, inflated);
+    if (reason)
+        *reason = "member '" + name + "' " + text;
+    return false;
+}
+
 // Extracts the current member; false when it is too large or cannot be read whole.
 bool extractCurrentMember(unzFile zip, std::string& document, std::string* reason)
 {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return setReason(reason, "unreadable member");
+    if (!inflatesWithinBounds(zip, info, reason))
+        return false;
     // One read call takes at most an unsigned count of bytes.
     if (info.uncompressed_size >= std::numeric_limits<unsigned>::max() || !fitsInMemory(info.uncompressed_size))
         return setReason(reason, "document too large for the memory available");
@@ -89,21 +138,6 @@ bool extractCurrentMember(unzFile zip, std::string& document, std::string* reaso
         document.clear();
         return setReason(reason, "member is damaged");
     }
-    return true;
-}
-
-// The current member's name, however long the archive says it is.
-bool currentMemberName(unzFile zip, std::string& name)
-{
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
-    // minizip leaves the name without its terminating zero when the buffer has no room for it.
-    std::vector<char> buffer(static_cast<size_t>(info.size_filename) + 1, '\0');
-    if (unzGetCurrentFileInfo64(
-            zip, nullptr, buffer.data(), static_cast<uLong>(buffer.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
-    name.assign(buffer.data(), static_cast<size_t>(info.size_filename));
     return true;
 }
 

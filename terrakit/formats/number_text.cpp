@@ -13,6 +13,16 @@ bool isNumberText(std::string_view token)
     return true;
 }
 
+std::string_view trimBlanks(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 std::optional<double> numberValue(std::string_view token)
 {
     // from_chars takes no "+"; a "+" before a sign is not a number.

@@ -11,6 +11,8 @@ bool isNumberText(std::string_view token);
 // The whole token as a finite decimal number, with an optional leading "+" or "-" and exponent;
 // nullopt for anything else (an empty token, "inf", trailing characters).
 std::optional<double> numberValue(std::string_view token);
+// The text without the blanks, tabs and carriage returns at either end.
+std::string_view trimBlanks(std::string_view text);
 
 // Cuts text into tokens at any of the delimiters, skipping empty ones, like strtok.
 class TokenCutter {

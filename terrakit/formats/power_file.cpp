@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "terrakit/formats/number_text.h"
 #include "terrakit/formats/read_failure.h"
 
 namespace terrakit {
@@ -11,19 +12,10 @@ namespace {
 
 constexpr const char* kPowerReaderName = "readPowerFile";
 
-std::string_view trimPowerField(std::string_view field)
-{
-    while (!field.empty() && (field.front() == ' ' || field.front() == '\t'))
-        field.remove_prefix(1);
-    while (!field.empty() && (field.back() == ' ' || field.back() == '\t' || field.back() == '\r'))
-        field.remove_suffix(1);
-    return field;
-}
-
 template <typename T>
 std::optional<T> powerNumber(std::string_view field)
 {
-    field = trimPowerField(field);
+    field = trimBlanks(field);
     if (!field.empty() && field.front() == '+')
         field.remove_prefix(1);
     T value{};
@@ -70,7 +62,7 @@ public:
     }
     bool skip()
     {
-        stopped_ = stopped_ || done_ || trimPowerField(next()).empty();
+        stopped_ = stopped_ || done_ || trimBlanks(next()).empty();
         return !stopped_;
     }
 
@@ -87,7 +79,7 @@ void forEachPowerLine(std::string_view text, Each&& each)
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!trimPowerField(line).empty())
+        if (!trimBlanks(line).empty())
             each(line);
     }
 }

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "platform/port/safe_file.h"
 
@@ -60,6 +61,7 @@ public:
         list.allocate(count);
         list.hasEle = list.hasTime = list.hasHr = list.hasCad = list.hasPower = list.hasTemp = 0;
         size_t filled = 0;
+        std::vector<char> positioned(count, 0);
         while (x_.nextTag()) {
             if (x_.is("color")) {
                 long long colour = 0;
@@ -70,36 +72,43 @@ public:
             } else if (x_.is("message")) {
                 if (filled >= count)
                     break;
-                TrackPoint& p = list.points[count - 1 - filled++];
-                if (readMessage(p, list) != kOk)
+                const size_t slot = count - 1 - filled++;
+                if (readMessage(list.points[slot], list, positioned[slot]) != kOk)
                     return kFailed;
             }
         }
-        // A message counted by its closing tag but never opened leaves no point at 0, 0.
-        list.points.erase(list.points.begin(), list.points.begin() + static_cast<std::ptrdiff_t>(count - filled));
+        // A message without a position, or counted by its closing tag but never opened, is no
+        // point: it would stand at 0 N 0 E.
+        size_t kept = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (positioned[i])
+                list.points[kept++] = list.points[i];
+        list.points.resize(kept);
         return kOk;
     }
 
 private:
     std::string text() { return x_.isSelfClosing() ? std::string() : std::string(x_.readElementText()); }
 
-    int readMessage(TrackPoint& p, PointList& list)
+    // positioned: the message gave both coordinates.
+    int readMessage(TrackPoint& p, PointList& list, char& positioned)
     {
         p = noSamplePoint(); // its power -1 is the code of an unknown message type
+        bool latRead = false, lonRead = false;
         if (!x_.isSelfClosing()) {
             while (x_.nextTag() && !x_.is("/message")) {
                 if (x_.parseAttributes() != 0)
                     return kFailed;
-                readMessageField(p, list);
+                readMessageField(p, list, latRead, lonRead);
             }
         }
-        p.lat = lat_;
-        p.lon = lon_;
-        setUtmFromLatLon(p);
+        positioned = latRead && lonRead;
+        if (positioned)
+            setUtmFromLatLon(p);
         return kOk;
     }
 
-    void readMessageField(TrackPoint& p, PointList& list)
+    void readMessageField(TrackPoint& p, PointList& list, bool& latRead, bool& lonRead)
     {
         if (x_.isSelfClosing())
             return;
@@ -115,9 +124,9 @@ private:
             p.time = x_.readTimeAt();
             list.hasTime = 1;
         } else if (x_.is("latitude")) {
-            x_.readDouble(lat_);
+            latRead = x_.readDouble(p.lat);
         } else if (x_.is("longitude")) {
-            x_.readDouble(lon_);
+            lonRead = x_.readDouble(p.lon);
         } else if (x_.is("messageType")) {
             p.power = spotMessageType(text());
         }
@@ -125,8 +134,6 @@ private:
 
     XmlScanner& x_;
     Layer& layer_;
-    // The position carries over to a message that has none.
-    double lat_ = 0, lon_ = 0;
 };
 
 const char* spotTypeText(int16_t code)

@@ -22,19 +22,23 @@ long long CrsTrackWalk::integer()
     return value;
 }
 
-void CrsTrackWalk::readPosition()
+bool CrsTrackWalk::readPosition()
 {
+    bool latHere = false, lonHere = false;
     walkUntil("/Position", [&] {
         if (x_.isSelfClosing())
             return;
         if (x_.is("LatitudeDegrees")) {
-            latRead_ |= x_.readDouble(lat);
+            latHere |= x_.readDouble(lat);
             x_.skipOwnClosingTag();
         } else if (x_.is("LongitudeDegrees")) {
-            lonRead_ |= x_.readDouble(lon);
+            lonHere |= x_.readDouble(lon);
             x_.skipOwnClosingTag();
         }
     });
+    latRead_ |= latHere;
+    lonRead_ |= lonHere;
+    return latHere && lonHere;
 }
 
 void CrsTrackWalk::readPointValue(PointList& list, TrackPoint& p, bool& positionSeen)
@@ -72,8 +76,8 @@ void CrsTrackWalk::readPointValue(PointList& list, TrackPoint& p, bool& position
             }
         });
     } else if (x_.is("Position")) {
-        positionSeen = true;
-        readPosition();
+        // A coordinate taken from the point before would put this one where it never was.
+        positionSeen = readPosition();
     }
 }
 
@@ -91,16 +95,17 @@ bool CrsTrackWalk::readTrackPointInto(TrackPoint& p, size_t index, PointList& fl
 {
     bool positionSeen = false;
     walkUntil("/Trackpoint", [&] { readPointValue(flags, p, positionSeen); });
+    // A coordinate read counts for the walk's last one even when its point is dropped.
+    if (latRead_ && latReadFrom == kNone)
+        latReadFrom = index;
+    if (lonRead_ && lonReadFrom == kNone)
+        lonReadFrom = index;
     if (!positionSeen)
         return false;
     p.lat = lat;
     p.lon = lon;
     p.newSegment = segmentPending ? 1 : 0;
     segmentPending = false;
-    if (latRead_ && latReadFrom == kNone)
-        latReadFrom = index;
-    if (lonRead_ && lonReadFrom == kNone)
-        lonReadFrom = index;
     return true;
 }
 

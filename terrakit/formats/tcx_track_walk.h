@@ -25,7 +25,7 @@ public:
     }
 
     // Reads the point whose start tag is current into list: a point without a position (a
-    // pause marker) is dropped; a position that lacks a coordinate keeps the last one read.
+    // pause marker) or whose position lacks a coordinate is dropped.
     void readTrackPoint(PointList& list, bool& segmentPending);
 
     // The same into p, a point without samples, which becomes the point at index of the points
@@ -50,17 +50,18 @@ public:
 
     bool overran() const { return overran_; }
 
-    // The coordinates a point whose position lacks them takes: the last ones read.
+    // The last coordinates read: a course point without its own takes them.
     double lat = 0;
     double lon = 0;
-    // The first point of the list that got a latitude (longitude) from a tag this walk read;
-    // the points before it took theirs from before the walk. kNone when no tag gave one.
+    // Where in the list this walk first read a latitude (longitude), in a point kept there or
+    // dropped before it: from there on lat (lon) is the walk's own. kNone when no tag gave one.
     size_t latReadFrom = kNone;
     size_t lonReadFrom = kNone;
 
 private:
     void readPointValue(PointList& list, TrackPoint& p, bool& positionSeen);
-    void readPosition();
+    // True when the position gave both coordinates.
+    bool readPosition();
     long long integer();
 
     XmlScanner& x_;

@@ -172,8 +172,10 @@ std::vector<TextPoint> readLatLonLine(std::string_view line)
         line = line.substr(at + 13);
     std::vector<std::string_view> tokens;
     TokenCutter cutter(line, ",>");
+    // GPSBabel's own csv puts a blank after each comma; a token of blanks alone is no number.
     for (std::string_view token; cutter.next(token);)
-        tokens.push_back(token);
+        if (const std::string_view trimmed = trimBlanks(token); !trimmed.empty() || token.empty())
+            tokens.push_back(trimmed);
     std::vector<TextPoint> points;
     std::vector<double> pending;
     for (size_t i = 0; i < tokens.size(); ++i) {

@@ -37,6 +37,8 @@ constexpr size_t kForgetEvery = 4u << 20;
 constexpr size_t kMapPage = 4096;
 constexpr std::string_view kCdataStart = "<![CDATA[";
 constexpr std::string_view kCdataEnd = "]]>";
+constexpr std::string_view kCommentStart = "<!--";
+constexpr std::string_view kCommentEnd = "-->";
 
 // Character classes looked up in one step: the scanner's inner loops run over every byte.
 enum CharClass : uint8_t { kSpace = 1, kTagEnd = 2 }; // a name ends at either
@@ -905,6 +907,12 @@ std::string_view XmlScanner::readElementText()
         const size_t open = static_cast<size_t>(findByte(doc.data() + p, doc.data() + doc.size(), '<') - doc.data());
         appendDecoded(text_, doc.substr(p, open - p), false);
         p = open;
+        // A comment is no part of the text: the text goes on after it.
+        if (startsWith(doc, p, kCommentStart)) {
+            const size_t end = doc.find(kCommentEnd, p + kCommentStart.size());
+            p = end == std::string_view::npos ? doc.size() : end + kCommentEnd.size();
+            continue;
+        }
         if (!startsWith(doc, p, kCdataStart))
             break;
         const size_t contentStart = p + kCdataStart.size();

@@ -140,9 +140,10 @@ public:
     // The value read as a decimal number (0 for text that is not one), -1 when absent.
     double getAttributeNumber(std::string_view name) const;
 
-    // Gathers the text from the cursor to the next tag, taking CDATA sections as they stand and
-    // decoding entities (numeric references included) once, left to right, everywhere else. The
-    // cursor is left on the "<" of the next tag. Valid until the next call.
+    // Gathers the text from the cursor to the next tag, taking CDATA sections as they stand, passing
+    // over comments (the text goes on after them) and decoding entities (numeric references
+    // included) once, left to right, everywhere else. The cursor is left on the "<" of the next
+    // tag. Valid until the next call.
     std::string_view readElementText();
 
     // Numbers at the cursor as "%lf", "%x" and "%d" read them (leading white space skipped),

@@ -1,6 +1,7 @@
 #include "terrakit/analysis/trail_graph_file.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -266,6 +267,28 @@ TEST(TrailGraphFile, APositionOffTheEarthIsRefused)
             std::memcpy(bytes.data() + point + kLatitudeInPoint, &lat, sizeof lat);
             Layer layer;
             EXPECT_EQ(decodeGraph_TGF(bytes, layer), -1) << point << " " << lat;
+        }
+    }
+}
+
+// An elevation, easting or northing that is no finite number refuses the file as well: a NaN
+// elevation is no missing one, and would carry into every climb summed over its edge.
+TEST(TrailGraphFile, NumbersThatAreNotFiniteAreRefused)
+{
+    HandGraph g({{0, 0}, {100, 0}});
+    g.link(0, 1);
+    const std::string good = encodeGraph_TGF(g.graph.nodes, 0);
+    Layer sound;
+    ASSERT_EQ(decodeGraph_TGF(good, sound), 0);
+    for (const size_t point : {size_t(12), kNodeCountAt + 8}) {
+        for (const size_t field :
+            {offsetof(TrackPoint, ele), offsetof(TrackPoint, easting), offsetof(TrackPoint, northing)}) {
+            for (const double value : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+                std::string bytes = good;
+                std::memcpy(bytes.data() + point + field, &value, sizeof value);
+                Layer layer;
+                EXPECT_EQ(decodeGraph_TGF(bytes, layer), -1) << point << " " << field << " " << value;
+            }
         }
     }
 }

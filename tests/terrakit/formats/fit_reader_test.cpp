@@ -64,6 +64,7 @@ TEST_F(FitReader, EdgesOfTheProtocol)
         {"enhanced-altitude.fit", kOk, {4}},
         {"speeds.fit", kOk, {5}},
         {"device-relative-times.fit", kOk, {5}},
+        {"camera-timestamp-correlation.fit", kOk, {3}},
         {"off-the-earth.fit", kOk, {2}},
         {"not-fit.fit", kFailed, {}},
     };
@@ -163,6 +164,16 @@ TEST_F(FitReader, FilesOfNewerDevices)
     EXPECT_EQ(r[3].time, kStart + 100);
     EXPECT_EQ(r[4].time, kStart + 105);
     EXPECT_TRUE(relative.tracks[0].list.hasTime);
+
+    // A camera dates its power-on by a timestamp_correlation message after the records: second
+    // 1,500 of its clock fell on kStart + 500, so its seconds 1,000, 1,005 and 1,010 are kStart on.
+    Layer camera;
+    ASSERT_EQ(ReadFitFile(path("camera-timestamp-correlation.fit"), camera), kOk);
+    const auto& c = camera.tracks.at(0).list.points;
+    ASSERT_EQ(c.size(), 3u);
+    for (size_t i = 0; i < c.size(); ++i)
+        EXPECT_EQ(c[i].time, kStart + 5 * int64_t(i)) << i;
+    EXPECT_TRUE(camera.tracks[0].list.hasTime);
 }
 
 // Speeds in metres per second, from the 16-bit field or, where a newer device wrote only the
@@ -550,7 +561,8 @@ bool readBabelCsv(const std::string& path, int& status, std::vector<BabelPoint>&
 // Where GPSBabel reads a fixture, it reads the same points with the same values. It refuses a
 // file cut short (we keep its points), reads compressed timestamps otherwise, and takes times
 // counted from the device's power-on as counted from the file's creation (we give them no time:
-// that guess makes the track run backwards).
+// that guess makes the track run backwards), also where a timestamp_correlation message dates the
+// power-on (we take that date).
 TEST_F(FitReader, AnotherProgramReadsTheSamePoints)
 {
     for (const auto& entry : std::filesystem::directory_iterator(testing_support::kFitFixtures)) {
@@ -583,6 +595,9 @@ TEST_F(FitReader, AnotherProgramReadsTheSamePoints)
             // the protocol adds the offset's distance from the last timestamp's low five bits.
             if (name == "device-relative-times.fit" && i < 3) {
                 EXPECT_EQ(p.time, kNoTime) << name << " " << i;
+            } else if (name == "camera-timestamp-correlation.fit") {
+                // The power-on is dated 1,000 s before the file's creation.
+                EXPECT_EQ(p.time, b.time - 1000) << name << " " << i;
             } else if (name != "compressed-timestamps.fit") {
                 EXPECT_EQ(p.time, b.time) << name << " " << i;
             }

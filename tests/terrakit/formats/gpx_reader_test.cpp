@@ -94,6 +94,23 @@ TEST_F(GpxReader, WaypointsWithEveryField)
     EXPECT_EQ(layer.waypoints[3].urlname.view(), "Last page");
 }
 
+// Text around a comment is joined, as XML reads it; the comment's own text is no part of it.
+TEST_F(GpxReader, CommentsInsideTextsAreSkipped)
+{
+    Layer layer;
+    ASSERT_EQ(
+        readGpxDocument("<gpx><wpt lat=\"47\" lon=\"8\"><name>Summit <!-- x --> Hut</name>"
+                        "<desc><!-- a -->Mid<!-- b --></desc></wpt>"
+                        "<trk><name>Ri<!-- c -->dge</name><trkseg><trkpt lat=\"47\" lon=\"8\"/></trkseg></trk></gpx>",
+            "/t/c.gpx", layer),
+        kOk);
+    ASSERT_EQ(layer.numWaypoints(), 1);
+    EXPECT_EQ(layer.waypoints[0].name.view(), "Summit  Hut");
+    EXPECT_EQ(layer.waypoints[0].desc, "Mid");
+    ASSERT_EQ(layer.numTracks(), 1);
+    EXPECT_EQ(layer.tracks[0].name, "Ridge");
+}
+
 TEST_F(GpxReader, SegmentsAndSensorValues)
 {
     const Layer layer = read("two-segments-with-sensors.gpx");

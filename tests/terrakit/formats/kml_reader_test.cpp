@@ -181,6 +181,19 @@ TEST(KmlReader, LineStringAndPolygonTracks)
     EXPECT_DOUBLE_EQ(polygon.tracks[0].list.points[0].lat, 6) << "the inner ring";
 }
 
+// A comment inside a text ends nothing, as a vario's track writes them amid its coordinates.
+TEST(KmlReader, CommentsInsideTextsAreSkipped)
+{
+    const Layer layer = readKml("<kml><Placemark><name>Flight <!-- pilot -->one</name><LineString><coordinates>"
+                                "8,47,500 8.1,47.1,510 <!-- thermal at 14:02 -->\n8.2,47.2,520 <!---->8.3,47.3,530"
+                                "</coordinates></LineString></Placemark></kml>");
+    ASSERT_EQ(layer.numTracks(), 1);
+    EXPECT_EQ(layer.tracks[0].name, "Flight one");
+    ASSERT_EQ(layer.tracks[0].list.count(), 4);
+    EXPECT_DOUBLE_EQ(layer.tracks[0].list.points[3].lat, 47.3);
+    EXPECT_EQ(layer.tracks[0].list.points[3].ele, 530);
+}
+
 TEST(KmlReader, GxTracks)
 {
     std::string whens, coords;

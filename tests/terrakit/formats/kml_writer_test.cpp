@@ -237,6 +237,80 @@ TEST_F(KmlWriter, OtherProgramsReadOurKml)
     EXPECT_NE(ogr.output.find("Feature Count: 4"), std::string::npos) << ogr.output;
 }
 
+// The order of the children of each element the writer writes, as the KML 2.2 schema
+// (ogckml22.xsd, with kml22gx.xsd for the gx elements) lays its sequences out; "a|b" share a
+// place. Python's XML parser reads the file and checks each element against it.
+constexpr const char* kKmlSchemaOrder = R"(
+import sys
+import xml.etree.ElementTree as ET
+PREFIX = {'http://www.opengis.net/kml/2.2': '', 'http://www.google.com/kml/ext/2.2': 'gx:',
+          'http://www.w3.org/2005/Atom': 'atom:'}
+FEATURE = ['name', 'visibility', 'open', 'atom:author', 'atom:link', 'address', 'xal:AddressDetails', 'phoneNumber',
+           'Snippet', 'description', 'Camera|LookAt', 'TimeStamp|TimeSpan', 'styleUrl', 'Style|StyleMap', 'Region',
+           'Metadata|ExtendedData']
+FEATURES = 'Document|Folder|Placemark|NetworkLink|GroundOverlay|ScreenOverlay|PhotoOverlay'
+GEOMETRY = 'Point|LineString|LinearRing|Polygon|MultiGeometry|Model|gx:Track|gx:MultiTrack'
+ALTITUDE = 'altitudeMode|gx:altitudeMode'
+ORDER = {
+    'kml': ['NetworkLinkControl', FEATURES],
+    'Document': FEATURE + ['Schema', FEATURES],
+    'Placemark': FEATURE + [GEOMETRY],
+    'Style': ['IconStyle', 'LabelStyle', 'LineStyle', 'PolyStyle', 'BalloonStyle', 'ListStyle'],
+    'IconStyle': ['color', 'colorMode', 'scale', 'heading', 'Icon', 'hotSpot'],
+    'LineStyle': ['color', 'colorMode', 'width'],
+    'Icon': ['href', 'refreshMode', 'refreshInterval', 'viewRefreshMode', 'viewRefreshTime', 'viewBoundScale',
+             'viewFormat', 'httpQuery'],
+    'StyleMap': ['Pair'],
+    'Pair': ['key', 'styleUrl', 'Style|StyleMap'],
+    'LookAt': ['gx:TimeStamp|gx:TimeSpan', 'longitude', 'latitude', 'altitude', 'heading', 'tilt', 'range', ALTITUDE],
+    'gx:TimeSpan': ['begin', 'end'],
+    'LineString': ['extrude', 'tessellate', ALTITUDE, 'coordinates'],
+    'Point': ['extrude', ALTITUDE, 'coordinates'],
+    'gx:Track': [ALTITUDE, 'when', 'gx:coord', 'gx:angles', 'Model', 'ExtendedData'],
+}
+def name(element):
+    space, _, local = element.tag[1:].partition('}')
+    return PREFIX.get(space, '?:') + local
+faults = []
+def check(element):
+    order = ORDER.get(name(element))
+    place = -1
+    for child in element:
+        if order is not None:
+            places = [i for i, names in enumerate(order) if name(child) in names.split('|')]
+            if not places:
+                faults.append('%s holds %s' % (name(element), name(child)))
+            elif places[0] < place:
+                faults.append('%s: %s after an element that follows it' % (name(element), name(child)))
+            else:
+                place = places[0]
+        check(child)
+check(ET.parse(sys.argv[1]).getroot())
+print('\n'.join(faults))
+sys.exit(1 if faults else 0)
+)";
+
+// Every element written stands where the KML 2.2 schema puts it: the document's view before its
+// styles, the waypoints' icon styles before the placemarks, a placemark's description before its
+// style link.
+TEST_F(KmlWriter, ElementsInTheSchemasOrder)
+{
+    const std::string python = findTool("python3");
+    if (python.empty())
+        GTEST_SKIP() << "Python is not installed";
+    Layer layer;
+    initLayer(layer);
+    layer.tracks = {Track{}, kmlTrack(4, true, true, "Timed"), kmlTrack(3, false, true, "Plain")};
+    initTrack(layer.tracks[0]);
+    layer.waypoints = {kmlWaypoint("A", "Summit"), kmlWaypoint("B", "Flag", "x ]]> y"),
+        kmlWaypoint("C", "No Such Symbol", "", "http://example.org/c.jpg"), kmlWaypoint("D", "summit")};
+    const std::string text = lines(written(writeTrack_KML, layer));
+    const auto checked = runTool({python, "-c", kKmlSchemaOrder, path_});
+    EXPECT_EQ(checked.status, 0) << checked.output << text;
+    EXPECT_NE(text.find("<LookAt>"), std::string::npos) << "the first track with points is timed";
+    EXPECT_EQ(occurrences(text, "<Style id=\"Summit\">"), 1u);
+}
+
 TEST_F(KmlWriter, SvgViewBoxAndPolylines)
 {
     Layer layer;

@@ -76,4 +76,62 @@ TEST(KmzArchive, DocumentLargerThanTenMegabytes)
     freeAllLayers();
 }
 
+// Writes a KMZ of one member, doc.kml, holding kml.
+void writeKmz(const std::string& path, const std::string& kml)
+{
+    ZipWriterPtr zip = zipCreate(path);
+    ASSERT_TRUE(zip);
+    ASSERT_EQ(zipAddFromMemory(zip.get(), "doc.kml", kml.data(), kml.size()), 0u);
+    ASSERT_EQ(zipClose(std::move(zip)), 0u);
+}
+
+// Sets the sizes a zip's one member declares, in its local header and its central directory entry
+// (PKWARE APPNOTE 4.3.7 and 4.3.12).
+void declareMemberSizes(std::string& zip, uint32_t compressed, uint32_t inflated)
+{
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            zip[at + static_cast<size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    const size_t local = zip.find("PK\x03\x04");
+    const size_t central = zip.find("PK\x01\x02");
+    ASSERT_NE(local, std::string::npos);
+    ASSERT_NE(central, std::string::npos);
+    put32(local + 18, compressed);
+    put32(local + 22, inflated);
+    put32(central + 20, compressed);
+    put32(central + 24, inflated);
+}
+
+// A member that would inflate as a zip bomb does (64 MiB of blank lines deflate to some 64 kB),
+// or to far more than any track file (an entry saying 20 MB inflate to 1 GiB), is refused before
+// it is inflated, by a reason that names it; the store opens nothing.
+TEST(KmzArchive, BombsAndHugeMembersAreRefusedBeforeInflating)
+{
+    TempDir dir;
+    const std::string bomb = dir.file("bomb.kmz");
+    writeKmz(bomb, "<kml>" + std::string(64u << 20, '\n') + "</kml>");
+    ASSERT_LT(std::filesystem::file_size(bomb), 1u << 20);
+
+    const std::string huge = dir.file("huge.kmz");
+    writeKmz(huge, "<kml><Placemark><Point><coordinates>8,47</coordinates></Point></Placemark></kml>");
+    std::string bytes = testing_support::readFile(huge);
+    declareMemberSizes(bytes, 20u << 20, 1u << 30);
+    testing_support::writeFile(huge, bytes);
+
+    struct Row {
+        std::string path;
+        const char* says;
+    };
+    for (const Row& row : {Row{bomb, "as a zip bomb does"}, Row{huge, "to 1073741824 bytes"}}) {
+        std::string document, reason;
+        EXPECT_FALSE(extractKmzDocument(row.path, document, &reason)) << row.path;
+        EXPECT_TRUE(document.empty()) << row.path;
+        EXPECT_NE(reason.find("member 'doc.kml' would inflate"), std::string::npos) << reason;
+        EXPECT_NE(reason.find(row.says), std::string::npos) << reason;
+        EXPECT_EQ(AddLayer(row.path, false, false, true), kFailed) << row.path;
+    }
+    EXPECT_TRUE(layers.empty());
+}
+
 } // namespace

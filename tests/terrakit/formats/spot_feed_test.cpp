@@ -47,19 +47,18 @@ TEST(SpotFeedReader, NewestFirstFeedGivesOneTrackInTimeOrder)
     EXPECT_EQ(layer.color, 0x0080FF);
     EXPECT_EQ(list.hasTime, 1);
     EXPECT_EQ(list.hasEle, 1);
-    ASSERT_EQ(list.count(), 3);
+    ASSERT_EQ(list.count(), 2);
     struct Expected {
         int64_t time;
         int16_t type;
         double lat, lon, ele;
     };
-    // The oldest message, listed last, has no position: it keeps the one of the message before it.
+    // The oldest message, listed last, has no position: it is no point.
     const Expected expected[] = {
-        {1767225600, kSpotHelp, 33.51, -111.24, kNoElevation},
         {1767225660, kSpotOther, 33.51, -111.24, 431.5},
         {1767225720, kSpotTrack, 33.52, -111.23, kNoElevation},
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const TrackPoint& p = list.points[i];
         EXPECT_EQ(p.time, expected[i].time) << i;
         EXPECT_EQ(p.power, expected[i].type) << i;
@@ -73,22 +72,28 @@ TEST(SpotFeedReader, NewestFirstFeedGivesOneTrackInTimeOrder)
     double northing = 0, easting = 0;
     int zone = 0;
     latLongToUTM(kWgs84Ellipsoid, 33.52, -111.23, northing, easting, zone);
-    EXPECT_NEAR(list.points[2].easting, easting, 1e-6);
-    EXPECT_NEAR(list.points[2].northing, northing, 1e-6);
-    EXPECT_EQ(list.points[2].zone, zone);
+    EXPECT_NEAR(list.points[1].easting, easting, 1e-6);
+    EXPECT_NEAR(list.points[1].northing, northing, 1e-6);
+    EXPECT_EQ(list.points[1].zone, zone);
 }
 
-TEST(SpotFeedReader, PositionCarriesOverToAMessageWithout)
+// A message without a position (or without one of its coordinates) is no point: neither at 0 N
+// 0 E nor where the message before it was.
+TEST(SpotFeedReader, MessageWithoutAPositionIsNoPoint)
 {
-    const std::string feed = "<message><latitude>10</latitude><longitude>20</longitude></message>"
-                             "<message><messageType>TEST</messageType></message>";
+    const std::string feed = "<message><messageType>TEST</messageType></message>"
+                             "<message><latitude>10</latitude><longitude>20</longitude></message>"
+                             "<message><latitude>11</latitude><messageType>HELP</messageType></message>"
+                             "<message><messageType>CUSTOM</messageType></message>"
+                             "<message><latitude>12</latitude><longitude>22</longitude></message>";
     Layer layer;
     ASSERT_EQ(readTrack_SPOT(std::string_view(feed), "x.spot", layer), kOk);
     const PointList& list = layer.tracks.at(0).list;
     ASSERT_EQ(list.count(), 2);
-    EXPECT_DOUBLE_EQ(list.points[0].lat, 10);
-    EXPECT_DOUBLE_EQ(list.points[0].lon, 20);
-    EXPECT_EQ(list.points[0].power, kSpotTest);
+    EXPECT_DOUBLE_EQ(list.points[0].lat, 12) << "the oldest, listed last";
+    EXPECT_DOUBLE_EQ(list.points[0].lon, 22);
+    EXPECT_DOUBLE_EQ(list.points[1].lat, 10);
+    EXPECT_DOUBLE_EQ(list.points[1].lon, 20);
     EXPECT_EQ(list.points[1].power, kSpotOther);
 }
 
@@ -126,7 +131,8 @@ TEST(SpotFeedReader, Failures)
     };
     const Row rows[] = {
         {"an attribute list that never ends", "<message><latitude a=\"1>10</latitude></message>", kFailed, 0},
-        {"more closing tags than messages: no points at 0, 0", "</message></message><message></message>", kOk, 1},
+        {"more closing tags than messages, and a message without a position: no points at 0, 0",
+            "</message></message><message></message>", kOk, 0},
         {"no messages", "<response/>", kOk, 0},
         {"empty text", "", kOk, 0},
     };
@@ -150,7 +156,7 @@ TEST(SpotFeedReader, ReadsAFileThroughTheRegistry)
     ASSERT_NE(spot.read, nullptr);
     Layer layer;
     ASSERT_EQ(spot.read(dir.file("race.spot"), layer), kOk);
-    EXPECT_EQ(layer.tracks.at(0).list.count(), 3);
+    EXPECT_EQ(layer.tracks.at(0).list.count(), 2) << "the message without a position is no point";
     EXPECT_EQ(spot.write, &writeTrack_SPOT);
 }
 

@@ -203,7 +203,7 @@ TEST(TcxInPieces, LongActivitiesAreReadInPiecesFromTheFile)
     EXPECT_EQ(test_hooks::crsTracksReadInPieces() - before, 3u);
     expectSameLayer(expected, layer, "long.tcx");
     ASSERT_EQ(layer.numTracks(), 3);
-    EXPECT_EQ(layer.tracks[0].list.count(), 3000 - 2 * 3000 / 9) << "points without a position are dropped";
+    EXPECT_EQ(layer.tracks[0].list.count(), 1334) << "points without both coordinates (5 kinds in 9) are dropped";
     const auto& points = layer.tracks[0].list.points;
     EXPECT_EQ(std::count_if(points.begin(), points.end(), [](const TrackPoint& p) { return p.newSegment != 0; }), 1)
         << "the second lap starts a segment";

@@ -50,6 +50,13 @@ TEST(TcxReader, TracksSegmentsAndDroppedPoints)
             "<Activity><Track>" + trackpoint(47.0) + "<Trackpoint><Time>2020-01-01T00:00:00Z</Time></Trackpoint>" +
                 trackpoint(47.1) + "</Track></Activity>",
             {2}, {}},
+        {"a position without one of its coordinates is dropped, not put at 0 or at the point before",
+            "<Activity><Track><Trackpoint><Position><LongitudeDegrees>9</LongitudeDegrees></Position></Trackpoint>" +
+                trackpoint(47.0) +
+                "<Trackpoint><Position><LongitudeDegrees>9</LongitudeDegrees></Position></Trackpoint>"
+                "<Trackpoint><Position><LatitudeDegrees>46</LatitudeDegrees></Position></Trackpoint>" +
+                trackpoint(47.1) + "</Track></Activity>",
+            {2}, {}},
         {"an activity without points is no track",
             "<Activity><Track></Track></Activity><Course><Track>" + three + "</Track></Course>", {3}, {}},
         {"courses and activities, each a track",
@@ -69,6 +76,10 @@ TEST(TcxReader, TracksSegmentsAndDroppedPoints)
                 starts.push_back(i);
         EXPECT_EQ(starts, row.segmentStarts) << row.name;
         EXPECT_GT(layer.tracks[0].list.points[0].easting, 0) << row.name;
+        for (const TrackPoint& p : layer.tracks[0].list.points) {
+            EXPECT_EQ(p.lon, 8.5) << row.name;
+            EXPECT_GE(p.lat, 47.0) << row.name;
+        }
     }
 }
 

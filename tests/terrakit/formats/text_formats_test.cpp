@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "terrakit/formats/gpx_reader.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_store.h"
 #include "terrakit/model/reader_kit.h"
 
 #include "tests/support/temp_dir.h"
+#include "tests/terrakit/formats/format_fixtures.h"
 
 using namespace terrakit;
 using testing_support::readFile;
@@ -82,6 +85,41 @@ TEST(TxtReader, PointValues)
     EXPECT_EQ(p.lon, -122.25);
     EXPECT_EQ(p.zone, 10);
     EXPECT_EQ(p.time, kNoTime);
+}
+
+// short-ride-waypoints.txt: gpsbabel -i gpx -f short-ride.gpx -o csv -F short-ride-waypoints.txt
+// (lines "lat, lon, name" with a blank after each comma), opened as the user opens it: every line
+// a point of the one track, at the positions of the GPX it came from.
+TEST(TxtReader, CsvOfGpsBabelReadsEveryLine)
+{
+    Layer gpx;
+    ASSERT_EQ(readTrack_GPX((testing_support::kReaderFixtures / "short-ride.gpx").string(), gpx), kOk);
+    std::vector<TrackPoint> source;
+    for (const Waypoint& w : gpx.waypoints)
+        source.push_back(w.position);
+    for (const TrackPoint& p : gpx.tracks.at(0).list.points)
+        source.push_back(p);
+    const int opened =
+        AddLayer((testing_support::kReaderFixtures / "short-ride-waypoints.txt").string(), false, false, true);
+    const size_t tracks = layers.empty() ? 0 : layers[0].tracks.size();
+    std::vector<TrackPoint> points;
+    if (tracks > 0)
+        points.assign(layers[0].tracks[0].list.points.begin(), layers[0].tracks[0].list.points.end());
+    freeAllLayers();
+    ASSERT_EQ(opened, kOk);
+    ASSERT_EQ(tracks, 1u);
+    ASSERT_EQ(points.size(), source.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(points[i].lat, source[i].lat, 1e-5) << i;
+        EXPECT_NEAR(points[i].lon, source[i].lon, 1e-5) << i;
+    }
+
+    Layer named;
+    ASSERT_EQ(
+        readTxtDocument("BEGIN SYMBOL\n-33.45000, -70.66000, Plaza\n-33.44200, -70.65100, \n", "/t/c.txt", named), kOk);
+    ASSERT_EQ(named.waypoints.size(), 2u);
+    EXPECT_EQ(named.waypoints[0].name.view(), "Plaza");
+    EXPECT_NEAR(named.waypoints[1].position.lon, -70.651, 1e-9);
 }
 
 TEST(TxtDispatcher, NmeaBeforeAnyBeginLine)

@@ -195,6 +195,12 @@ TEST_F(XmlScannerTest, ElementTextDecodesOnceAndKeepsCdata)
         {"<n>x<![CDATA[&amp;]] ]>]]>&amp;</n>", "x&amp;]] ]>&"},
         {"<n>open<![CDATA[never closed", "opennever closed"},
         {"<n>to the end", "to the end"},
+        // A comment ends nothing: the text around it is joined, a comment's own "<", ">" and
+        // "--" included; one never closed ends the text.
+        {"<n>Summit <!-- x --> Hut</n>", "Summit  Hut"},
+        {"<n>a<!-- <b> -- > -->&amp;<!---->c</n>", "a&c"},
+        {"<n>a<![CDATA[<!--b-->]]><!--c-->d</n>", "a<!--b-->d"},
+        {"<n>kept<!-- never closed", "kept"},
         {"<n></n>", ""},
     };
     for (const Case& c : cases) {

@@ -189,6 +189,15 @@ def fixtures():
     ride(fit, 2, start=START_TIME + 100)
     out['device-relative-times.fit'] = fit.file()
 
+    # A camera counts seconds from its power-on and dates them by a timestamp_correlation message
+    # (162): the time of day (253) that a second of its clock (1) fell on, here after the records.
+    fit = started()
+    for i in range(3):
+        fit.message(1, [1000 + 5 * i, semicircles(45.0 + 0.001 * i), semicircles(7.0), 3000, 100, 80, 150, 10])
+    fit.define(3, 162, [(253, 4, 0x86, 'I'), (0, 2, 0x84, 'H'), (1, 4, 0x86, 'I'), (2, 2, 0x84, 'H')])
+    fit.message(3, [START_TIME + 500, 0, 1500, 0])
+    out['camera-timestamp-correlation.fit'] = fit.file()
+
     # Semicircles reach 180 degrees of latitude: a record 100 degrees north is off the earth.
     fit = started()
     ride(fit, 1)
