@@ -146,6 +146,7 @@ TEST_F(PerFileWindowOnTheEngine, TheWaypointListShowsAConvertedAndAnEditedWaypoi
     window->points.ListItems(10).Selected(true);
     window->mnuConvWaypoint_Click();
     ASSERT_TRUE(forms::IsFormLoaded(mapwright::WPDialog));
+    mapwright::WPDialog->LayerCombo.ListIndex(1); // the loop, after "-New File-"
     mapwright::WPDialog->NameBox.Text("Gate");
     mapwright::WPDialog->OKButton.Click();
     ASSERT_FALSE(forms::IsFormLoaded(mapwright::WPDialog)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
