@@ -62,6 +62,14 @@ protected:
         return i < 0 ? nullptr
                      : dynamic_cast<frmTrackForm*>(mapwright::TrackWindows[static_cast<size_t>(i)].window.get());
     }
+    // The main window started with the file loaded, and the file's window opened from its row.
+    frmTrackForm* openWindowOf(const std::string& path)
+    {
+        frmMainForm* form = start();
+        EXPECT_EQ(mapwright::CallControl("addTrack", {mapwright::TextArg(path), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
+            0);
+        return openFromRowMenu(form, path);
+    }
     static std::vector<std::string> names(forms::ListView& list)
     {
         std::vector<std::string> found;
@@ -130,11 +138,8 @@ TEST_F(PerFileWindowOnTheEngine, DeletedAndCopiedWaypointsAreInTheSavedFiles)
 
 TEST_F(PerFileWindowOnTheEngine, TheWaypointListShowsAConvertedAndAnEditedWaypointAtOnce)
 {
-    frmMainForm* form = start();
-    ASSERT_TRUE(form->IsLoaded());
     const std::string loop = copyFixture("files/fixtures/boulder-loop.gpx");
-    ASSERT_EQ(mapwright::CallControl("addTrack", {mapwright::TextArg(loop), mapwright::I2Arg(-1), mapwright::I2Arg(0)}), 0);
-    frmTrackForm* window = openFromRowMenu(form, loop);
+    frmTrackForm* window = openWindowOf(loop);
     ASSERT_TRUE(window);
     ASSERT_EQ(window->points.ListItems.Count(), 120);
     // The waypoint list was seen (and filled) before the user went to the points.
@@ -167,11 +172,8 @@ TEST_F(PerFileWindowOnTheEngine, TheWaypointListShowsAConvertedAndAnEditedWaypoi
 
 TEST_F(PerFileWindowOnTheEngine, CtrlASelectsABoxsTextSoThatTypingReplacesIt)
 {
-    frmMainForm* form = start();
-    ASSERT_TRUE(form->IsLoaded());
     const std::string loop = copyFixture("files/fixtures/boulder-loop.gpx");
-    ASSERT_EQ(mapwright::CallControl("addTrack", {mapwright::TextArg(loop), mapwright::I2Arg(-1), mapwright::I2Arg(0)}), 0);
-    frmTrackForm* window = openFromRowMenu(form, loop);
+    frmTrackForm* window = openWindowOf(loop);
     ASSERT_TRUE(window);
     window->TabStrip1.SelectedItem(window->TabStrip1.Tabs(4));
     mapwright::OpenSplineDialog(loop, 0, 120);
