@@ -6,6 +6,7 @@
 #include "platform/forms/conversions.h"
 #include "platform/forms/format.h"
 
+#include "app/text/text_split.h"
 #include "app/text/text_style.h"
 
 namespace mapwright {
@@ -68,22 +69,14 @@ const TypedUnit kTypedUnits[] = {
     {"ft", 1 / kFeetPerMetre},
 };
 
-std::string trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Metres of a typed number, its unit named after it or, without one, the one given.
 std::optional<double> readTypedMetres(const std::string& text, double metresOfBareNumber)
 {
-    const std::string typed = trimmed(text);
+    const std::string typed = TrimSpaces(text);
     size_t unitStart = typed.size();
     while (unitStart > 0 && std::isalpha(static_cast<unsigned char>(typed[unitStart - 1])))
         --unitStart;
-    const std::optional<double> n = forms::ParseUserNumber(trimmed(typed.substr(0, unitStart)));
+    const std::optional<double> n = forms::ParseUserNumber(TrimSpaces(typed.substr(0, unitStart)));
     if (!n || !std::isfinite(*n))
         return std::nullopt;
     std::string unit = typed.substr(unitStart);
@@ -106,7 +99,7 @@ std::optional<double> ReadTypedDistance(const std::string& text)
 
 std::optional<double> ReadTypedClimb(const std::string& text)
 {
-    if (trimmed(text).empty() || text == kNoData)
+    if (TrimSpaces(text).empty() || text == kNoData)
         return -1;
     return readTypedMetres(text, Units == 1 ? 1 : 1 / kFeetPerMetre);
 }
