@@ -101,6 +101,12 @@ void FilesPaneForm::mnuReloadSingle_Click()
         if (!row.Selected())
             continue;
         const std::string key = row.Key();
+        // Reading the file again throws away what was changed since it was saved.
+        const int index = FindLayerIndex(key);
+        if (index != -1 && Layers[static_cast<size_t>(index)].Modified &&
+            forms::MsgBox("Reload " + key + "?  The changes made to it since it was last saved will be lost.",
+                forms::vbYesNo | forms::vbExclamation) != forms::vbYes)
+            continue;
         CallControl("removeTrack", {TextArg(key)});
         LoadFileSaying(key, I2Arg(-1), I2Arg(0));
     }

@@ -3,9 +3,11 @@
 #include "app/files/layer_list.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "platform/port/paths.h"
+#include "platform/port/safe_file.h"
 
 #include "app/files/files_pane.h"
 #include "app/files/tool_windows.h"
@@ -48,6 +50,26 @@ bool sameFileOnDisk(const std::string& a, const std::string& b)
     }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
         sa.st_ino == sb.st_ino;
+}
+
+// A rename onto another file that exists on disk (not loaded) would destroy it: the user is asked,
+// naming it, and the file is copied into the backup folder before it is written over.
+bool mayReplaceUnloadedFile(const std::string& old, const std::string& renamed)
+{
+    if (!std::filesystem::exists(renamed) || sameFileOnDisk(old, renamed))
+        return true;
+    const std::string name = std::filesystem::path(renamed).filename().string();
+    if (forms::MsgBox(name + " already exists.\r\nDo you want to replace it?", forms::vbYesNo | forms::vbExclamation) !=
+        forms::vbYes)
+        return false;
+    const std::string tracks =
+        DefaultTrackDirectory.empty() ? std::filesystem::path(renamed).parent_path().string() : DefaultTrackDirectory;
+    const std::string folder = tracks + "/backup";
+    if (!port::keepCopyIn(folder, renamed).empty())
+        return true;
+    forms::MsgBox("No copy of " + renamed + " could be made in " + folder + ", so it was not replaced.",
+        forms::vbExclamation);
+    return false;
 }
 
 // The typed sort of each column caption; nothing for the columns that sort as text.
@@ -183,7 +205,7 @@ void FilesPaneForm::renameRow(forms::ListItem& row, const std::string& newText, 
     if (i != -1 && !port::isExportOnlyTarget(old) && !port::isExportOnlyTarget(renamed)) {
         const int answer =
             forms::MsgBox("Rename " + Layers[static_cast<size_t>(i)].Path + " to " + renamed + "?", forms::vbYesNo);
-        if (answer != forms::vbYes) {
+        if (answer != forms::vbYes || !mayReplaceUnloadedFile(old, renamed)) {
             Cancel = 1;
             stop = true;
             return;

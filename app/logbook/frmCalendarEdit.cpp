@@ -19,14 +19,11 @@ constexpr int kEditorLabelLeft = 120, kEditorBoxLeft = 1800, kEditorBoxWidth = 2
 
 const char* const kEditorActivityTypes[] = {"Cycling", "Running", "Hiking", "Horse Riding", "Boating", "Driving"};
 
-// A distance or climb the parsers cannot read counts 0 rather than ending the dialog.
-double logMetresOrZero(double (*parse)(const std::string&), const std::string& text)
+// What the OK button says of a distance or climbing box it cannot read.
+std::string unreadableMessage(const char* label, const std::string& text, const char* units)
 {
-    try {
-        return parse(text);
-    } catch (const UnitTextError&) {
-        return 0;
-    }
+    return std::string(label) + " \"" + text + "\" cannot be read: type a number, with or without its unit (" + units +
+        ").";
 }
 
 bool sameLogEntry(const LayerRecord& a, const LayerRecord& b)
@@ -106,20 +103,35 @@ void frmCalendarEditForm::fillBoxes()
         Text6.Text(frmCalander->endtext.Text());
 }
 
-void frmCalendarEditForm::readBoxes()
+bool frmCalendarEditForm::readBoxes()
 {
-    work_.Name = Text1.Text();
+    // A box left as shown keeps the stored value exactly; a typed one is read with its unit, or
+    // in the shown unit without one. What cannot be read is refused, never stored as another
+    // number.
+    std::optional<double> length = work_.Length, climb = work_.Climb;
     if (Text2.Text() != shownDistance_)
-        work_.Length = logMetresOrZero(ParseDistanceText, Text2.Text());
+        length = ReadTypedDistance(Text2.Text());
+    if (!length) {
+        forms::MsgBox(unreadableMessage("Distance", Text2.Text(), "km, mi, nm, m or ft"), forms::vbExclamation);
+        return false;
+    }
+    if (Text5.Text() != shownClimb_)
+        climb = ReadTypedClimb(Text5.Text());
+    if (!climb) {
+        forms::MsgBox(unreadableMessage("Total Climbing", Text5.Text(), "m or ft"), forms::vbExclamation);
+        return false;
+    }
+    work_.Name = Text1.Text();
+    work_.Length = *length;
     work_.MovingTime = Text3.Text();
     work_.TotalTime = Text4.Text();
-    if (Text5.Text() != shownClimb_)
-        work_.Climb = logMetresOrZero(ParseElevationText, Text5.Text());
+    work_.Climb = *climb;
     work_.Date = Text6.Text();
     if (Text7.Text() != shownSpeed_)
         work_.AvgSpeed = ParseDistanceValue(Text7.Text());
     work_.Pace = Text8.Text();
     work_.ActivityType = typecmb.Text();
+    return true;
 }
 
 int32_t frmCalendarEditForm::currentPositionOfEntry() const
@@ -138,7 +150,8 @@ void frmCalendarEditForm::cmdOK_Click()
         forms::MsgBox(kNoNameMessage, forms::vbExclamation);
         return;
     }
-    readBoxes();
+    if (!readBoxes())
+        return;
     if (isNew_) {
         work_.Path = kHandMadePath;
         const int32_t position = AppendLogEntry(work_);

@@ -47,7 +47,8 @@ protected:
 private:
     void placeControls();
     void fillBoxes();
-    void readBoxes();
+    // False, with its message, when a distance or climbing box cannot be read.
+    bool readBoxes();
     // Where the entry the dialog opened on stands now; -1 when it is no longer in the log.
     int32_t currentPositionOfEntry() const;
 

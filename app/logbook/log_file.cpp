@@ -60,6 +60,52 @@ bool backUpDamagedLogFile(const std::string& path)
     return true;
 }
 
+// The entries left out, named by their dates, and where the file as it was is kept. A line that
+// shows no date is told apart: it is often the rest of a damaged entry that ran on.
+std::string skippedEntriesMessage(const std::vector<std::string>& dates, const std::string& backup, bool kept)
+{
+    std::string named;
+    size_t dated = 0;
+    for (const std::string& date : dates) {
+        if (date.empty())
+            continue;
+        named += (dated++ == 0 ? "" : ", ") + date;
+    }
+    const size_t undated = dates.size() - dated;
+    std::string what;
+    if (dated == 1)
+        what = "The log book entry of " + named;
+    else if (dated > 1)
+        what = std::to_string(dated) + " log book entries (" + named + ")";
+    if (undated > 0)
+        what += (dated > 0 ? " and " : "") + std::to_string(undated) + (undated == 1 ? " line" : " lines") +
+            " of the log book without a date";
+    std::string message = what + (dates.size() == 1 ? " could not be read and was left out."
+                                                    : " could not be read and were left out.");
+    if (kept)
+        return message + "  The log book file as it was is kept as \"" + backup + "\".";
+    return message + "  No copy of the file as it was could be made as \"" + backup +
+        "\", so the log book will not be saved over it.";
+}
+
+// The damaged file the user was last told of: each later read of the same file is silent.
+std::string& toldOfDamagedText()
+{
+    static std::string text;
+    return text;
+}
+
+void tellOfSkippedEntries(const ParsedLog& parsed, const std::string& text, const std::string& path)
+{
+    std::string& toldOf = toldOfDamagedText();
+    if (parsed.skippedRecords == 0 || text == toldOf)
+        return;
+    toldOf = text;
+    // The copy is made now, so that the message can name it.
+    const bool kept = backUpDamagedLogFile(path);
+    forms::MsgBox(skippedEntriesMessage(parsed.skippedDates, path + ".bak", kept), forms::vbExclamation);
+}
+
 } // namespace
 
 std::string LogFilePath() { return DefaultTrackDirectory + "/MWLog.csv"; }
@@ -85,6 +131,7 @@ LogReadResult ReadLogFile()
     state.readWhole = parsed.skippedRecords == 0;
     state.damagedTextKnown = !state.readWhole;
     state.damagedText = state.readWhole ? std::string() : text;
+    tellOfSkippedEntries(parsed, text, LogFilePath());
     return LogReadResult::Read;
 }
 
@@ -106,6 +153,10 @@ void RefreshLogFromFile()
     ReadLogFile();
 }
 
-void ForgetLogFileState() { logFileState() = {}; }
+void ForgetLogFileState()
+{
+    logFileState() = {};
+    toldOfDamagedText().clear();
+}
 
 } // namespace mapwright

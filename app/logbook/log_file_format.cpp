@@ -1,5 +1,6 @@
 #include "app/logbook/log_file_format.h"
 
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -130,6 +131,21 @@ size_t nextLogLineStart(std::string_view text, size_t at)
     return lineEnd == std::string_view::npos ? text.size() : skipLogLineEnd(text, lineEnd);
 }
 
+// The first text of the log book's date form (mm-dd-yyyy) in the line, so that a record whose
+// values cannot be read can still be named to the user.
+std::string dateShownIn(std::string_view line)
+{
+    constexpr std::string_view kForm = "00-00-0000";
+    for (size_t at = 0; at + kForm.size() <= line.size(); ++at) {
+        bool matches = true;
+        for (size_t i = 0; i < kForm.size() && matches; ++i)
+            matches = kForm[i] == '-' ? line[at + i] == '-' : std::isdigit(static_cast<unsigned char>(line[at + i])) != 0;
+        if (matches)
+            return std::string(line.substr(at, kForm.size()));
+    }
+    return {};
+}
+
 bool isBlankLogLine(std::string_view text, size_t at) { return at < text.size() && isLogLineEnd(text[at]); }
 
 void appendLogQuoted(std::string& out, const std::string& value)
@@ -172,7 +188,9 @@ ParsedLog ParseLogText(std::string_view text)
         // A damaged record may have run on into the lines after it (a quote never closed): those
         // lines are read again on their own.
         ++parsed.skippedRecords;
-        at = std::min(record.end, nextLogLineStart(text, at));
+        const size_t next = nextLogLineStart(text, at);
+        parsed.skippedDates.push_back(dateShownIn(text.substr(at, next - at)));
+        at = std::min(record.end, next);
     }
     return parsed;
 }

@@ -17,6 +17,8 @@ struct ParsedLog {
     // Records that could not be read (a wrong number of values, a number that is not one) and
     // were left out.
     int skippedRecords = 0;
+    // The date each left-out record's line shows ("" where it shows none), in file order.
+    std::vector<std::string> skippedDates;
     // The file had the 23 columns of the older form.
     bool olderForm = false;
 };

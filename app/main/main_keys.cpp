@@ -73,8 +73,12 @@ void frmMainForm::send3dSettings()
             R4Arg(TextureRatio), I2Arg(ShowBall ? -1 : 0), I2Arg(ShowTrans ? -1 : 0)});
 }
 
-void frmMainForm::Form_KeyDown(int& KeyCode, int /*Shift*/)
+void frmMainForm::Form_KeyDown(int& KeyCode, int Shift)
 {
+    // A Ctrl released while another window had the keys (a dialog its shortcut opened) sent this
+    // window no key-up: a key that comes without Ctrl says that it is up.
+    if (bCtrlDown && KeyCode != kKeyCtrl && (Shift & forms::vbCtrlMask) == 0)
+        bCtrlDown = false;
     if (bCtrlDown || ListHasFocus)
         return;
     auto segmentWork = [this](int kind) {

@@ -390,7 +390,9 @@ void frmProfileForm::cmdExport_Click()
             name += std::string(".") + kExportExtensions[chosen];
         }
         const std::string format = imageFormatOf(name);
-        if (!picProfile.Image().save(QString::fromStdString(name), format.c_str()))
+        bool saved = false;
+        withCursorHidden([&] { saved = picProfile.Image().save(QString::fromStdString(name), format.c_str()); });
+        if (!saved)
             forms::MsgBox("Error: the profile could not be written to " + name, forms::vbCritical);
     });
 }

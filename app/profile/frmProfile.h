@@ -90,6 +90,9 @@ public:
     // Toggles the cursor cross at an x value and fills the statistics; the fractional point index.
     double drawProfileLines(double dist);
     void clearProfileCursor();
+    // Runs `save` with the cursor cross (the mouse's or the playback's) taken off the chart, so
+    // that a picture of it shows the profile alone; the cross is back afterwards.
+    void withCursorHidden(const std::function<void()>& save);
     void LabelAxes(double wRatio, double hRatio, int16_t Width, int16_t height);
 
     // The handlers, public so that the tests can act as the user.

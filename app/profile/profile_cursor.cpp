@@ -162,7 +162,8 @@ void frmProfileForm::writeStatistics(int32_t k, int px)
     climblabel.Caption(FormatElevation(p.ClimbSoFar));
     deslabel.Caption(FormatElevation(p.DescentSoFar));
     gradelabel.Caption(FormatPercent(computeGrade(k)));
-    hrlabel.Caption(FormatHeartRate(p.HeartRate));
+    // A point without a reading holds 0, never a heart rate anyone had.
+    hrlabel.Caption(p.HeartRate == 0 ? std::string(kNoData) : FormatHeartRate(p.HeartRate));
     avhrlabel.Caption(FormatHeartRate(p.AvgHeartRate));
     maxhrlabel.Caption(FormatHeartRate(p.MaxHeartRate));
     powerlabel.Caption(FormatPower(p.Power));
@@ -181,6 +182,17 @@ void frmProfileForm::clearProfileCursor()
     drawProfileLines(end);
     drawProfileLines(end);
     forms::IgnoreErrors([] { hideMapMarker(); });
+}
+
+void frmProfileForm::withCursorHidden(const std::function<void()>& save)
+{
+    // The cross is inverted over the chart: drawing it again takes it away.
+    const bool crossed = ProfileCursor != -1 && ProfilePointCount > 0;
+    if (crossed)
+        drawProfileLines(ProfileCursor);
+    save();
+    if (crossed)
+        drawProfileLines(ProfileCursor);
 }
 
 void frmProfileForm::picProfile_MouseMove(int, int, float X, float)

@@ -201,11 +201,13 @@ void GPS_ReturnProfile(const EventArgs& a)
 
 void GPS_exportProfile(const std::string& filename, int32_t width, int32_t /*height*/, int32_t /*options*/)
 {
-    if (frmProfile->Visible()) {
-        frmProfile->Width(static_cast<float>((width + 10) * forms::Screen.TwipsPerPixelX()));
-        frmProfile->Refresh();
-    }
-    frmProfile->picProfile.SavePicture(filename);
+    // Only a chart on the screen holds a profile to picture; asking a window that is not loaded
+    // would load an empty one.
+    if (!forms::IsFormLoaded(frmProfile) || !frmProfile->Visible())
+        return;
+    frmProfile->Width(static_cast<float>((width + 10) * forms::Screen.TwipsPerPixelX()));
+    frmProfile->Refresh();
+    frmProfile->withCursorHidden([&] { frmProfile->picProfile.SavePicture(filename); });
     frmProfile->Hide();
 }
 

@@ -14,14 +14,6 @@
 namespace mapwright {
 namespace {
 
-std::string trimmedCell(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::optional<int> wholeNumber(const std::string& text)
 {
     if (text.empty() || text.size() > 9)
@@ -109,7 +101,7 @@ std::optional<double> UnitValueSortKey(const std::string& cell, int suffixLength
 
 std::optional<double> DurationSortKey(const std::string& cell)
 {
-    std::string text = trimmedCell(cell);
+    std::string text = TrimSpaces(cell);
     bool negative = false;
     if (!text.empty() && text[0] == '-') {
         negative = true;
@@ -118,7 +110,7 @@ std::optional<double> DurationSortKey(const std::string& cell)
     double days = 0;
     if (size_t space = text.find(' '); space != std::string::npos) {
         std::optional<int> n = wholeNumber(text.substr(0, space));
-        const std::string rest = trimmedCell(text.substr(space + 1));
+        const std::string rest = TrimSpaces(text.substr(space + 1));
         const size_t clockAt = rest.find(' ');
         if (!n || clockAt == std::string::npos)
             return std::nullopt;
@@ -126,7 +118,7 @@ std::optional<double> DurationSortKey(const std::string& cell)
         if (word != "day" && word != "days")
             return std::nullopt;
         days = *n;
-        text = trimmedCell(rest.substr(clockAt + 1));
+        text = TrimSpaces(rest.substr(clockAt + 1));
     }
     std::optional<double> clock = clockSeconds(text);
     if (!clock)
@@ -142,7 +134,7 @@ std::optional<double> PaceSortKey(const std::string& cell)
 
 std::optional<double> MonthDayYearSortKey(const std::string& cell)
 {
-    const std::string text = trimmedCell(cell);
+    const std::string text = TrimSpaces(cell);
     if (text.size() != 10 || text[2] != '-' || text[5] != '-')
         return std::nullopt;
     std::optional<int> month = wholeNumber(text.substr(0, 2));

@@ -17,4 +17,12 @@ std::vector<std::string> SplitText(const std::string& text, char separator, bool
     }
 }
 
+std::string TrimSpaces(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 } // namespace mapwright

@@ -1,10 +1,12 @@
 #include "app/text/unit_text.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "platform/forms/conversions.h"
 #include "platform/forms/format.h"
 
+#include "app/text/text_split.h"
 #include "app/text/text_style.h"
 
 namespace mapwright {
@@ -55,7 +57,52 @@ double metresFromDistanceNumber(double n)
     return n * kKmPerMile * 1000;
 }
 
+struct TypedUnit {
+    const char* name;
+    double metres;
+};
+const TypedUnit kTypedUnits[] = {
+    {"km", 1000},
+    {"m", 1},
+    {"mi", kKmPerMile * 1000},
+    {"nm", 1000 / kNauticalPerMile / kMilesPerKm},
+    {"ft", 1 / kFeetPerMetre},
+};
+
+// Metres of a typed number, its unit named after it or, without one, the one given.
+std::optional<double> readTypedMetres(const std::string& text, double metresOfBareNumber)
+{
+    const std::string typed = TrimSpaces(text);
+    size_t unitStart = typed.size();
+    while (unitStart > 0 && std::isalpha(static_cast<unsigned char>(typed[unitStart - 1])))
+        --unitStart;
+    const std::optional<double> n = forms::ParseUserNumber(TrimSpaces(typed.substr(0, unitStart)));
+    if (!n || !std::isfinite(*n))
+        return std::nullopt;
+    std::string unit = typed.substr(unitStart);
+    if (unit.empty())
+        return *n * metresOfBareNumber;
+    for (char& c : unit)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const TypedUnit& known : kTypedUnits)
+        if (unit == known.name)
+            return *n * known.metres;
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<double> ReadTypedDistance(const std::string& text)
+{
+    return readTypedMetres(text, metresFromDistanceNumber(1));
+}
+
+std::optional<double> ReadTypedClimb(const std::string& text)
+{
+    if (TrimSpaces(text).empty() || text == kNoData)
+        return -1;
+    return readTypedMetres(text, Units == 1 ? 1 : 1 / kFeetPerMetre);
+}
 
 std::string FormatDistance(double metres) { return distanceWith(metres, "0.000", "0.00"); }
 

@@ -3,6 +3,7 @@
 // metres per hour, seconds, degrees Celsius, fractions) turned into text in the unit system of
 // the setting Units (0 statute, 1 metric, 2 nautical), and three readers that turn such text
 // back. Numbers use the user's decimal separator.
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -41,5 +42,12 @@ double ParseDistanceText(const std::string& text);
 double ParseElevationText(const std::string& text);
 // Metres per hour from FormatSpeed's text (pace flag clear) or a bare number; 0 when unreadable.
 double ParseDistanceValue(const std::string& text);
+
+// Metres from a distance or a climb as a user types it: a number alone counts in the unit the
+// setting Units shows (km, mi or nm for a distance; m or ft for a climb); a number followed by
+// "km", "mi", "nm", "m" or "ft" (any letter case, with or without a space) counts in that unit.
+// Nothing for any other text. A climb that is empty or "No Data" is -1.
+std::optional<double> ReadTypedDistance(const std::string& text);
+std::optional<double> ReadTypedClimb(const std::string& text);
 
 } // namespace mapwright

@@ -161,6 +161,8 @@ public:
     void cmdSmooth_Click();
     void cmd_addelevation_Click();
     void cmdGotoURL_Click();
+    // The waypoint list filled again from the control, after a waypoint was added or changed.
+    void waypointsChanged() { refillWaypoints(); }
 
 protected:
     void Form_Load() override;

@@ -16,6 +16,8 @@ constexpr int kMinStrength = -100, kMaxStrength = 100, kStrengthTick = 20;
 constexpr double kStrengthStepsPerUnit = 15;
 constexpr int kMinInserted = 1, kMaxInserted = 30, kDesignInserted = 10, kInsertedTick = 5;
 constexpr int kSplineEnter = 13, kSplineBackspace = 8;
+// The characters of Ctrl+A and Ctrl+C.
+constexpr int kCtrlASelectAll = 1, kCtrlCCopy = 3;
 constexpr const char* kDesignSplitSize = "500";
 // The opener's start position: the whole track when small, else a reduction to this many points.
 constexpr int kWholeTrackLimit = 250, kStartReduction = 500, kReductionLimit = 20000;
@@ -135,6 +137,9 @@ void frmSplineForm::layOut()
 
 void frmSplineForm::digitsOnly(int& KeyAscii)
 {
+    // Ctrl+A and Ctrl+C type nothing: the box selects or copies its text.
+    if (KeyAscii == kCtrlASelectAll || KeyAscii == kCtrlCCopy)
+        return;
     if (KeyAscii != kSplineBackspace && (KeyAscii < '0' || KeyAscii > '9'))
         KeyAscii = 0;
 }
@@ -293,10 +298,14 @@ void frmSplineForm::cmdOK_Click()
 
 void OpenSplineDialog(const std::string& path, int32_t track, int32_t points)
 {
-    ShadeTracks = false;
-    CallControl("setShadeTracks", {BoolArg(false)});
-    if (frmMainForm* main = MainWindow())
+    // Through the toolbar's own switch, so that the Toggles menu's ticks follow.
+    if (frmMainForm* main = MainWindow()) {
         main->menus().ToolbarSelectShow.Buttons(kToggleShading).Value(forms::tbrUnpressed);
+        main->ToolbarSelectShow_ButtonClick(kToggleShading);
+    } else {
+        ShadeTracks = false;
+        CallControl("setShadeTracks", {BoolArg(false)});
+    }
     frmSplineForm& dialog = *frmSpline;
     dialog.StaticRightClick_Layer = path;
     dialog.StaticRightClick_track = track;

@@ -13,6 +13,8 @@
 #include "app/text/path_helpers.h"
 #include "app/text/text_style.h"
 #include "app/text/unit_text.h"
+#include "app/trackwin/frmTrack.h"
+#include "app/trackwin/track_windows.h"
 
 namespace mapwright {
 
@@ -423,6 +425,10 @@ bool WPDialogForm::addToLoadedFile()
             URLBox.Text(), URLNameBox.Text(), symbolCombo.Text()};
         sendDialogWaypoint(at, typedElevationMetres(EleBox.Text()), texts, path,
             AddingWaypoint ? kNoWaypointTarget : StaticRightClick_track);
+        // The file's own window lists its waypoints: it shows the one just written.
+        if (const int window = FindTrackWindow(path); window >= 0)
+            if (auto* shown = dynamic_cast<frmTrackForm*>(TrackWindows[static_cast<size_t>(window)].window.get()))
+                shown->waypointsChanged();
     }
     LastWaypointFile = path;
     return true;

@@ -1,5 +1,6 @@
 #include "platform/forms/control.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFont>
 #include <QMouseEvent>
@@ -26,7 +27,12 @@ protected:
     {
         switch (event->type()) {
         case QEvent::FocusIn: owner_->onFocusIn(); break;
-        case QEvent::FocusOut: owner_->onFocusOut(); break;
+        case QEvent::FocusOut:
+            // The focus moving into a part of the control itself (a list's label editor) stays
+            // with the control, as the user sees it.
+            if (QWidget* self = owner_->widget(); !self || !self->isAncestorOf(QApplication::focusWidget()))
+                owner_->onFocusOut();
+            break;
         case QEvent::MouseButtonDblClick: owner_->onDoubleClick(); break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:

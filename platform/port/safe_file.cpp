@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,6 +163,32 @@ bool saveFileSafely(const std::string& target, std::string_view bytes, std::stri
     if (!good && error)
         *error = out.error();
     return good;
+}
+
+namespace {
+
+// Names tried before giving up: far more copies of one file than anyone keeps.
+constexpr int kMaxCopyNumber = 9999;
+
+std::filesystem::path freeNameIn(const std::filesystem::path& folder, const std::filesystem::path& file)
+{
+    std::error_code ec;
+    std::filesystem::path candidate = folder / file.filename();
+    for (int n = 1; std::filesystem::exists(candidate, ec) && n <= kMaxCopyNumber; ++n)
+        candidate = folder / (file.stem().string() + "-" + std::to_string(n) + file.extension().string());
+    return std::filesystem::exists(candidate, ec) ? std::filesystem::path() : candidate;
+}
+
+} // namespace
+
+std::string keepCopyIn(const std::string& folder, const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path copy = freeNameIn(folder, path);
+    if (copy.empty() || !std::filesystem::copy_file(path, copy, ec))
+        return {};
+    return copy.string();
 }
 
 } // namespace port

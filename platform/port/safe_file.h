@@ -52,4 +52,9 @@ private:
 // Writes the whole text through a SafeFileWriter.
 bool saveFileSafely(const std::string& target, std::string_view bytes, std::string* error = nullptr);
 
+// Copies the file into the folder (made when missing) under its own name, or with "-1", "-2"...
+// before its extension when that name is taken, so that no earlier copy is lost. The copy's
+// path; empty when it could not be made.
+std::string keepCopyIn(const std::string& folder, const std::string& path);
+
 } // namespace port

@@ -181,6 +181,13 @@ void CTerrakitCtrl::m_setTrackProps(const char* t1, const char* t2, const char* 
         if (tracknum < 0 || tracknum >= layer.numTracks())
             return;
         Track& track = layer.tracks[static_cast<size_t>(tracknum)];
+        // The property dialog's OK sends what it shows even when nothing was changed: an
+        // untouched file is not marked modified.
+        if (track.name == t1 && track.cmt == t2 && track.desc == t3 && track.src == t4 && track.url == t5 &&
+            track.urlname == t6 && track.list.width == static_cast<int8_t>(width) &&
+            track.list.alpha == static_cast<uint8_t>(alpha) && track.list.pattern == static_cast<uint8_t>(pattern) &&
+            track.list.color == color)
+            return;
         track.name = t1;
         track.cmt = t2;
         track.desc = t3;

@@ -1,8 +1,10 @@
 #include <QPixmap>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "tests/app/logbook/log_book_fixture.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/support/csv_rows.h"
 
 #include "app/logbook/activity_pictures.h"
 #include "app/logbook/frmCalander.h"
@@ -224,6 +226,94 @@ TEST_F(CalendarWindow, ANewEntryIsAppendedWhenConfirmedAfterTheLogGrew)
     EXPECT_EQ(LogBook[1].Date, "07-05-2010");
     EXPECT_EQ(LogBook[1].Length, 0);
     EXPECT_TRUE(calendar.Command1(kJuly5).FontUnderline());
+}
+
+// A box emptied and typed into as the user does, every key through the box.
+void typeInto(forms::TextBox& box, const std::string& text)
+{
+    box.SetFocus();
+    QTest::keyClick(box.widget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box.widget(), Qt::Key_Delete);
+    QTest::keyClicks(box.widget(), QString::fromStdString(text));
+}
+
+TEST_F(CalendarWindow, ANewEntrysDistanceAndClimbAreReadWithOrWithoutTheirUnits)
+{
+    const int16_t savedUnits = Units;
+    constexpr double kMile = 1609.344, kFoot = 1 / 3.2808;
+    const struct {
+        int16_t units;
+        const char* distance;
+        const char* climb;
+        double metres, climbed;
+    } cases[] = {
+        {1, "12.5", "1500", 12500, 1500},
+        {1, "450", "450", 450000, 450},
+        {1, "12.5 km", "1500 m", 12500, 1500},
+        {1, "8 mi", "300 ft", 8 * kMile, 300 * kFoot},
+        {0, "12.5 km", "450 m", 12500, 450},
+        {0, "12.5", "450", 12.5 * kMile, 450 * kFoot},
+        {0, "3.5MI", "120ft", 3.5 * kMile, 120 * kFoot},
+    };
+    int written = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.distance) + " / " + c.climb);
+        Units = c.units;
+        frmCalanderForm& calendar = calendarOnJuly2010();
+        press(calendar, kJuly5, now + 1000);
+        calendar.cmdNew_Click();
+        frmCalendarEditForm& editor = *frmCalendarEdit;
+        forms_test::pumpFor(10);
+        typeInto(editor.Text1, "typed " + std::to_string(written));
+        typeInto(editor.Text2, c.distance);
+        typeInto(editor.Text5, c.climb);
+        editor.cmdOK.Click();
+        ASSERT_FALSE(forms::IsFormLoaded(frmCalendarEdit)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+        ++written;
+        forms::Unload(calendar);
+        forms_test::pumpFor(10);
+    }
+    Units = savedUnits;
+    // The log book's file as a CSV reader sees it: distance and ascent in metres.
+    const auto rows = testing_support::csvRows(tracks + "/MWLog.csv");
+    ASSERT_EQ(rows.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].distance);
+        EXPECT_NEAR(std::stod(rows[i + 1].at(1)), cases[i].metres, 1e-6);
+        EXPECT_NEAR(std::stod(rows[i + 1].at(3)), cases[i].climbed, 1e-6);
+    }
+}
+
+TEST_F(CalendarWindow, ADistanceOrClimbThatCannotBeReadIsRefusedAndNothingStored)
+{
+    const char* const distances[] = {"ten km", "12.5 furlongs", "km", "1.2.3 km"};
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    press(calendar, kJuly5, 1000);
+    calendar.cmdNew_Click();
+    frmCalendarEditForm& editor = *frmCalendarEdit;
+    typeInto(editor.Text1, "walk");
+    for (const char* typed : distances) {
+        boxes->clear();
+        typeInto(editor.Text2, typed);
+        editor.cmdOK.Click();
+        ASSERT_EQ(boxes->asked().size(), 1u) << typed;
+        EXPECT_EQ(boxes->asked()[0].prompt, std::string("Distance \"") + typed +
+                "\" cannot be read: type a number, with or without its unit (km, mi, nm, m or ft).");
+        EXPECT_TRUE(forms::IsFormLoaded(frmCalendarEdit));
+        EXPECT_EQ(LogCount, 0);
+    }
+    typeInto(editor.Text2, "5");
+    typeInto(editor.Text5, "lots");
+    boxes->clear();
+    editor.cmdOK.Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Total Climbing \"lots\" cannot be read: type a number, with or without its unit (m or ft).");
+    EXPECT_EQ(LogCount, 0);
+    typeInto(editor.Text5, "No Data");
+    editor.cmdOK.Click();
+    ASSERT_EQ(LogCount, 1);
+    EXPECT_EQ(LogBook[0].Climb, -1);
 }
 
 TEST_F(CalendarWindow, TheSummaryPicksTwoDaysAndShowsTheTotals)

@@ -139,6 +139,35 @@ TEST_F(LogFile, ADamagedRowIsSkippedEveryOtherRowSurvivesASaveAndTheFileIsKeptAs
     EXPECT_EQ(readFile(logPath() + ".bak"), damaged);
 }
 
+TEST_F(LogFile, ADamagedRowIsToldOfOnceByItsDateWithTheBackupMadeAsItIsNamed)
+{
+    std::string damaged = fixture("log-five-entries.csv");
+    // The third record (07-04-2010) gets a distance that is no number (its notes' second line is
+    // then read on its own), the fourth (12-31-2010) a quote that never closes.
+    damaged.replace(damaged.find("\"Lake loop\",8000"), 16, "\"Lake loop\",8km!");
+    damaged.replace(damaged.find("\"Typed\","), 8, "\"Typed,");
+    writeFile(logPath(), damaged);
+    ASSERT_EQ(ReadLogFile(), LogReadResult::Read);
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "2 log book entries (07-04-2010, 12-31-2010) and 1 line of the log book without a date could not be read "
+        "and were left out.  The log book file as it was is kept as \"" +
+            logPath() + ".bak\".");
+    EXPECT_EQ(readFile(logPath() + ".bak"), damaged) << "the copy the message names exists";
+    // The calendar reads the file each time it opens: the user is not told again.
+    ASSERT_EQ(ReadLogFile(), LogReadResult::Read);
+    EXPECT_EQ(boxes->asked().size(), 1u);
+
+    std::string one = fixture("log-five-entries.csv");
+    one.replace(one.find("\"Jan ride\",20000"), 16, "\"Jan ride\",x2");
+    writeFile(logPath(), one);
+    ASSERT_EQ(ReadLogFile(), LogReadResult::Read);
+    ASSERT_EQ(boxes->asked().size(), 2u) << "another damaged file is told of";
+    EXPECT_EQ(boxes->asked()[1].prompt.substr(0, 71),
+        "The log book entry of 01-01-2011 could not be read and was left out.  T");
+    EXPECT_EQ(LogCount, 4);
+}
+
 TEST_F(LogFile, AFileThatCannotBeReadIsNeverReplaced)
 {
     if (::geteuid() == 0)

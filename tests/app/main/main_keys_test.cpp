@@ -87,6 +87,24 @@ TEST_F(MainKeys, CtrlHeldSilencesTheShortcutsUntilReleased)
     EXPECT_EQ(callTexts(), std::vector<std::string>{"setMouseMode(7)"});
 }
 
+TEST_F(MainKeys, ACtrlReleasedOverAnotherWindowLeavesTheLettersWorking)
+{
+    frmMainForm* form = start();
+    // Ctrl goes down over the map; its shortcut opens a window, which then has the keys when Ctrl
+    // comes up.
+    QTest::keyPress(form->GPS.widget(), Qt::Key_Control);
+    QWidget other;
+    other.show();
+    QTest::keyRelease(&other, Qt::Key_Control);
+    other.close();
+    apptest::resetRecordingControl();
+    press(*form, Qt::Key_D);
+    EXPECT_EQ(callTexts(), std::vector<std::string>{"setMouseMode(7)"});
+    EXPECT_EQ(pressedTool(*form), "draw");
+    press(*form, Qt::Key_W);
+    EXPECT_EQ(pressedTool(*form), "markwp");
+}
+
 TEST_F(MainKeys, TheListHavingTheFocusKeepsTheLettersForItsEdit)
 {
     frmMainForm* form = start();

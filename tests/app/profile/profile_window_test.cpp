@@ -128,6 +128,26 @@ TEST_F(ProfileWindow, TheMouseOnTheChartMovesTheMarkerOnTheMap)
     EXPECT_EQ(apptest::callsTo("showProfilePosition").back().args[2], "-1");
 }
 
+TEST_F(ProfileWindow, ARideWithoutHeartRateShowsNoDataForItsHeartRate)
+{
+    start();
+    std::vector<apptest::Sample> noReadings = ride(100);
+    for (apptest::Sample& sample : noReadings)
+        sample.hr = 255; // the control's "no reading"
+    sendProfile(noReadings);
+    frmProfile->picProfile_MouseMove(0, 0, 50, 10);
+    EXPECT_EQ(frmProfile->hrlabel.Caption(), mapwright::kNoData);
+    EXPECT_EQ(frmProfile->avhrlabel.Caption(), mapwright::kNoData);
+    EXPECT_EQ(frmProfile->maxhrlabel.Caption(), mapwright::kNoData);
+
+    std::vector<apptest::Sample> samples = ride(100);
+    for (apptest::Sample& sample : samples)
+        sample.hr = 140;
+    sendProfile(samples, {true, true, true});
+    frmProfile->picProfile_MouseMove(0, 0, 50, 10);
+    EXPECT_EQ(frmProfile->hrlabel.Caption(), "140 BPM");
+}
+
 TEST_F(ProfileWindow, NineteenLeftClicksReachTheDeepestZoom)
 {
     start();
@@ -267,6 +287,46 @@ TEST_F(ProfileWindow, ThePhotoPageGetsABitmapOfTheChart)
                                                 com::Variant::fromI4(0), com::Variant::fromI4(0)});
     EXPECT_NE(fileKind(dir.file("profile.bmp")).find("PC bitmap"), std::string::npos);
     EXPECT_FALSE(frmProfile->Visible());
+}
+
+TEST_F(ProfileWindow, ThePhotoPageGetsNoPictureOfAChartThatIsHiddenOrNotLoaded)
+{
+    start();
+    auto askForPicture = [&](const std::string& name) {
+        apptest::raise(apptest::kExportProfile, {apptest::bstr(dir.file(name)), com::Variant::fromI4(400),
+                                                    com::Variant::fromI4(0), com::Variant::fromI4(0)});
+    };
+    askForPicture("never-loaded.bmp");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("never-loaded.bmp")));
+    EXPECT_FALSE(forms::IsFormLoaded(frmProfile)) << "the request loads no chart window";
+
+    sendProfile(ride(100));
+    frmProfile->Hide();
+    askForPicture("hidden.bmp");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("hidden.bmp")));
+}
+
+TEST_F(ProfileWindow, ExportedPicturesShowTheChartWithoutThePlaybackCursor)
+{
+    start();
+    sendProfile(ride(100));
+    const QImage chart = frmProfile->picProfile.Image().copy();
+    int64_t now = 5000;
+    frmProfile->tickCount = [&now] { return now; };
+    frmProfile->speedBox.Text("32");
+    frmProfile->playbutton_Click();
+    now += 1000;
+    frmProfile->Timer1_Timer();
+    ASSERT_NE(mapwright::ProfileCursor, -1);
+    ASSERT_NE(frmProfile->picProfile.Image(), chart) << "the playback cursor is on the chart";
+    const QImage withCursor = frmProfile->picProfile.Image().copy();
+
+    dialogs->files.push_back(forms::FileAnswer{{dir.file("chart.png")}, 1});
+    frmProfile->cmdExport_Click();
+    const QImage exported = QImage(QString::fromStdString(dir.file("chart.png"))).convertToFormat(chart.format());
+    EXPECT_EQ(exported, chart);
+    EXPECT_EQ(frmProfile->picProfile.Image(), withCursor) << "the cursor is back on the screen";
+    frmProfile->playbutton_Click();
 }
 
 TEST_F(ProfileWindow, TheLegendShowsTheShadingRangeAndTheMapScale)

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProcess>
+#include <QTest>
 #include <QTreeView>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/saved_gpx.h"
 #include "tests/support/temp_dir.h"
 
 #include "app/files/layer_list.h"
@@ -21,6 +23,8 @@
 #include "app/shell/settings_store.h"
 #include "app/trackwin/frmTrack.h"
 #include "app/trackwin/track_windows.h"
+#include "app/trackwin/spline_dialog.h"
+#include "app/trackwin/wp_dialog.h"
 
 namespace {
 
@@ -57,6 +61,14 @@ protected:
         const int i = mapwright::FindTrackWindow(path);
         return i < 0 ? nullptr
                      : dynamic_cast<frmTrackForm*>(mapwright::TrackWindows[static_cast<size_t>(i)].window.get());
+    }
+    // The main window started with the file loaded, and the file's window opened from its row.
+    frmTrackForm* openWindowOf(const std::string& path)
+    {
+        frmMainForm* form = start();
+        EXPECT_EQ(mapwright::CallControl("addTrack", {mapwright::TextArg(path), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
+            0);
+        return openFromRowMenu(form, path);
     }
     static std::vector<std::string> names(forms::ListView& list)
     {
@@ -122,6 +134,66 @@ TEST_F(PerFileWindowOnTheEngine, DeletedAndCopiedWaypointsAreInTheSavedFiles)
         EXPECT_EQ(mapwright::CallControl("saveLayer", {mapwright::TextArg(path), mapwright::TextArg("")}), 0) << path;
     EXPECT_EQ(waypointNamesByGpsBabel(huts), (std::vector<std::string>{"Upper Hut", "Summit Hut"}));
     EXPECT_EQ(waypointNamesByGpsBabel(loop), std::vector<std::string>{"Summit Hut"});
+}
+
+TEST_F(PerFileWindowOnTheEngine, TheWaypointListShowsAConvertedAndAnEditedWaypointAtOnce)
+{
+    const std::string loop = copyFixture("files/fixtures/boulder-loop.gpx");
+    frmTrackForm* window = openWindowOf(loop);
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->points.ListItems.Count(), 120);
+    // The waypoint list was seen (and filled) before the user went to the points.
+    window->TabStrip1.SelectedItem(window->TabStrip1.Tabs(3));
+    ASSERT_EQ(window->wpoints.ListItems.Count(), 0);
+    window->TabStrip1.SelectedItem(window->TabStrip1.Tabs(2));
+
+    // Convert to waypoint opens the waypoint dialog on the point; its OK adds the waypoint.
+    window->points.ListItems(10).Selected(true);
+    window->mnuConvWaypoint_Click();
+    ASSERT_TRUE(forms::IsFormLoaded(mapwright::WPDialog));
+    mapwright::WPDialog->LayerCombo.ListIndex(1); // the loop, after "-New File-"
+    mapwright::WPDialog->NameBox.Text("Gate");
+    mapwright::WPDialog->OKButton.Click();
+    ASSERT_FALSE(forms::IsFormLoaded(mapwright::WPDialog)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+    window->TabStrip1.SelectedItem(window->TabStrip1.Tabs(3));
+    ASSERT_EQ(names(window->wpoints), std::vector<std::string>{"Gate"}) << "the new waypoint is listed without Refresh";
+
+    window->wpoints.ListItems(1).Selected(true);
+    window->mnuEdWp_Click();
+    ASSERT_TRUE(forms::IsFormLoaded(mapwright::WPDialog));
+    mapwright::WPDialog->NameBox.Text("Spring");
+    mapwright::WPDialog->OKButton.Click();
+    ASSERT_FALSE(forms::IsFormLoaded(mapwright::WPDialog)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+    EXPECT_EQ(names(window->wpoints), std::vector<std::string>{"Spring"}) << "the edit is listed without Refresh";
+
+    ASSERT_EQ(mapwright::CallControl("saveLayer", {mapwright::TextArg(loop), mapwright::TextArg("")}), 0);
+    EXPECT_EQ(apptest::readSavedGpx(loop).waypoints, std::vector<std::string>{"Spring"});
+}
+
+TEST_F(PerFileWindowOnTheEngine, CtrlASelectsABoxsTextSoThatTypingReplacesIt)
+{
+    const std::string loop = copyFixture("files/fixtures/boulder-loop.gpx");
+    frmTrackForm* window = openWindowOf(loop);
+    ASSERT_TRUE(window);
+    window->TabStrip1.SelectedItem(window->TabStrip1.Tabs(4));
+    mapwright::OpenSplineDialog(loop, 0, 120);
+    mapwright::frmSpline->optsplit.Value(true);
+    const struct {
+        const char* box;
+        forms::TextBox* text;
+    } typedInto[] = {{"file name", &window->Text1}, {"split into", &mapwright::frmSpline->splitbox}};
+    for (const auto& b : typedInto) {
+        SCOPED_TRACE(b.box);
+        QWidget* top = b.text->widget()->window();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+        b.text->SetFocus();
+        b.text->Text("60");
+        QTest::keyClick(b.text->widget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(b.text->widget(), "25");
+        EXPECT_EQ(b.text->Text(), "25");
+    }
+    mapwright::frmSpline->cmdCancle.Click();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // typed in UTM lands where PROJ's cs2cs puts that position.
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,12 +11,16 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/saved_gpx.h"
 #include "tests/support/temp_dir.h"
 
+#include "app/main/main_menus.h"
+#include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/control_events.h"
 #include "app/text/text_style.h"
 #include "app/trackwin/spline_dialog.h"
+#include "app/trackwin/track_property_editor.h"
 #include "app/trackwin/wp_dialog.h"
 
 namespace {
@@ -82,6 +87,62 @@ TEST_F(TrackDialogsWithTheEngine, ASplitGivesPiecesOfTheChosenSizeWithTheRemaind
     dialog.splitbox.Text("50");
     dialog.cmdOK_Click();
     EXPECT_EQ(trackSizes(form), (std::vector<int>{50, 50, 20}));
+}
+
+TEST_F(TrackDialogsWithTheEngine, SplitPiecesCarryTheElevationsAndTimesOfTheirPoints)
+{
+    frmMainForm* form = startWithTrack();
+    OpenSplineDialog(track, 0, kLoopPoints);
+    frmSpline->optsplit.Value(true);
+    frmSpline->splitbox.Text("50");
+    frmSpline->cmdOK_Click();
+
+    struct Listed {
+        double climb;
+        std::string time;
+    };
+    std::vector<Listed> listed;
+    form->events().on(ControlEvent::returnTracks, [&](const EventArgs& a) { listed.push_back({a.number(5), a.text(8)}); });
+    form->callGPS("getLayerProps", {TextArg(track), I2Arg(1)});
+    ASSERT_EQ(listed.size(), 3u);
+    for (const Listed& piece : listed) {
+        EXPECT_GT(piece.climb, 0) << "the advanced track tools list the piece with elevation data";
+        EXPECT_FALSE(piece.time.empty());
+    }
+    const std::string saved = dir.file("pieces.gpx");
+    ASSERT_EQ(form->callGPS("saveLayer", {TextArg(track), TextArg(saved)}), 0);
+    EXPECT_EQ(apptest::readSavedGpx(saved).tracks, (std::vector<apptest::SavedTrack>{{50, 50, 50}, {50, 50, 50}, {20, 20, 20}}));
+}
+
+// Dialogs closed without a change leave the file as loaded: Exit has nothing to ask about.
+TEST_F(TrackDialogsWithTheEngine, DialogsClosedWithoutAChangeLeaveTheFileUnmodified)
+{
+    frmMainForm* form = startWithTrack();
+    const int record = FindLayerIndex(track);
+    ASSERT_NE(record, -1);
+    ASSERT_FALSE(Layers[static_cast<size_t>(record)].Modified);
+
+    RequestTrackProperties(track, 0);
+    ASSERT_TRUE(forms::IsFormLoaded(frmEditTrack));
+    frmEditTrack->OKButton.Click();
+    EXPECT_FALSE(Layers[static_cast<size_t>(record)].Modified) << "Track Properties > OK with nothing changed";
+
+    // The opener's preview runs at once; Cancel throws it away.
+    OpenSplineDialog(track, 0, kLoopPoints);
+    frmSpline->simpbox.Text("37");
+    QTest::keyClick(frmSpline->simpbox.widget(), Qt::Key_Return);
+    frmSpline->cmdCancle.Click();
+    EXPECT_FALSE(Layers[static_cast<size_t>(record)].Modified) << "a simplify preview, then Cancel";
+
+    const std::string saved = dir.file("untouched.gpx");
+    ASSERT_EQ(form->callGPS("saveLayer", {TextArg(track), TextArg(saved)}), 0);
+    EXPECT_EQ(apptest::readSavedGpx(saved).tracks, (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
+
+    // The dialog switched track shading off: the Toggles menu says so too.
+    MainMenus& menus = form->menus();
+    EXPECT_EQ(menus.ToolbarSelectShow.Buttons(kToggleShading).Value(), forms::tbrUnpressed);
+    EXPECT_TRUE(menus(MenuId::mnuShade, 0).Checked()) << "\"Shading OFF\" is ticked";
+    EXPECT_FALSE(menus(MenuId::mnuShade, 1).Checked());
 }
 
 TEST_F(TrackDialogsWithTheEngine, CancelLeavesTheTrackAsItWas)

@@ -1,0 +1,53 @@
+#pragma once
+// A GPX file as an XML reader sees it: per track, its points and how many of them carry an
+// elevation and a time; and the names of its waypoints.
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace apptest {
+
+struct SavedTrack {
+    int points = 0, withElevation = 0, withTime = 0;
+    bool operator==(const SavedTrack&) const = default;
+};
+
+struct SavedGpx {
+    std::vector<SavedTrack> tracks;
+    std::vector<std::string> waypoints;
+};
+
+inline SavedGpx readSavedGpx(const std::string& path)
+{
+    SavedGpx gpx;
+    QXmlStreamReader xml(QByteArray::fromStdString(testing_support::readFile(path)));
+    bool inPoint = false, inWaypoint = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"trkpt")
+            inPoint = false;
+        if (xml.isEndElement() && xml.name() == u"wpt")
+            inWaypoint = false;
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"trk")
+            gpx.tracks.emplace_back();
+        else if (xml.name() == u"trkpt" && !gpx.tracks.empty())
+            inPoint = true, ++gpx.tracks.back().points;
+        else if (inPoint && xml.name() == u"ele")
+            ++gpx.tracks.back().withElevation;
+        else if (inPoint && xml.name() == u"time")
+            ++gpx.tracks.back().withTime;
+        else if (xml.name() == u"wpt")
+            inWaypoint = true, gpx.waypoints.emplace_back();
+        else if (inWaypoint && xml.name() == u"name")
+            gpx.waypoints.back() = xml.readElementText().toStdString();
+    }
+    EXPECT_FALSE(xml.hasError()) << path << ": " << xml.errorString().toStdString();
+    return gpx;
+}
+
+} // namespace apptest
