@@ -10,6 +10,7 @@
 #include "app/main/frmMain.h"
 #include "app/main/view_hooks.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/text_style.h"
 
@@ -61,20 +62,6 @@ void putProfileOnClipboard(const ShownProfile& profile, int exportWidthPixels)
     profile.window->Width(width);
 }
 
-// The custom-map folder of an attached receiver; empty after the control has said why not.
-std::string customMapsFolder()
-{
-    forms::ControlHost* map = MapControl();
-    if (!map)
-        return {};
-    com::Variant result;
-    std::string folder;
-    if (com::SUCCEEDED(map->Invoke("getCustomMapsDir", {}, &result)) && result.kind == com::Kind::Bstr)
-        folder = std::string(com::variantText(result));
-    com::VariantClear(result);
-    return folder;
-}
-
 } // namespace
 
 bool frmExportForm::chooseExportFile()
@@ -86,7 +73,7 @@ bool frmExportForm::chooseExportFile()
     dialog.InitDir("");
     if (chkKMZ.Value() == forms::vbChecked) {
         customMapsDir.clear();
-        forms::IgnoreErrors([&] { customMapsDir = customMapsFolder(); });
+        forms::IgnoreErrors([&] { customMapsDir = CustomMapsFolder(); });
         if (!customMapsDir.empty())
             dialog.InitDir(customMapsDir);
         dialog.Filter(kExportKmzFilter);

@@ -191,7 +191,7 @@ TEST_F(GeosnapWithEngine, PositionsWrittenIntoThePhotosAreReadBackByExiftool)
     mapwright::frmMainForm* form = start();
     ASSERT_TRUE(form->IsLoaded());
     form->Show();
-    ASSERT_EQ(form->callGPS("addTrack",
+    ASSERT_EQ(mapwright::CallControl("addTrack",
                   {com::Variant::fromBstr(com::SysAllocString(track)), com::Variant::fromI2(-1),
                       com::Variant::fromI2(0)}),
         0);

@@ -48,7 +48,7 @@ inline mapwright::frmMainForm* showWithBoulderLoop(mapwright::frmMainForm* form)
 {
     form->Show();
     const std::string track = std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx";
-    EXPECT_EQ(form->callGPS("addTrack",
+    EXPECT_EQ(mapwright::CallControl("addTrack",
                   {com::Variant::fromBstr(com::SysAllocString(track)), com::Variant::fromI2(-1),
                       com::Variant::fromI2(0)}),
         0);

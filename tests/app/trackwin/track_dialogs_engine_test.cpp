@@ -44,7 +44,7 @@ protected:
     {
         frmMainForm* form = forms::NewForm<frmMainForm>();
         EXPECT_TRUE(form->IsLoaded());
-        EXPECT_EQ(form->callGPS("addTrack", {TextArg(track), I2Arg(0), I2Arg(0)}), 0);
+        EXPECT_EQ(mapwright::CallControl("addTrack", {TextArg(track), I2Arg(0), I2Arg(0)}), 0);
         return form;
     }
 
@@ -53,7 +53,7 @@ protected:
     {
         std::vector<int> sizes;
         form->events().on(ControlEvent::returnTracks, [&](const EventArgs& a) { sizes.push_back(a.i4(2)); });
-        form->callGPS("getLayerProps", {TextArg(track), I2Arg(1)});
+        mapwright::CallControl("getLayerProps", {TextArg(track), I2Arg(1)});
         return sizes;
     }
 
@@ -168,7 +168,7 @@ TEST_F(TrackDialogsWithTheEngine, AWaypointTypedInUtmLandsWhereProjPutsIt)
     ASSERT_FALSE(forms::IsFormLoaded(WPDialog)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
 
     const std::string saved = dir.file("saved.gpx");
-    form->callGPS("saveLayer", {TextArg(track), TextArg(saved)});
+    mapwright::CallControl("saveLayer", {TextArg(track), TextArg(saved)});
     const std::string gpx = testing_support::readFile(saved);
     const QRegularExpression wpt("<wpt lat=\"([-0-9.]+)\" lon=\"([-0-9.]+)\">\\s*(?:<ele>[^<]*</ele>\\s*)?"
                                  "(?:<time>[^<]*</time>\\s*)?<name>Typed</name>");

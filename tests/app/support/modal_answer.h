@@ -1,0 +1,35 @@
+#pragma once
+// Answers the next modal dialog of one kind as a user would, from inside its own event loop: the
+// dialog is looked for as the event loop turns (no fixed delay), handed to `answer`, and left
+// alone after that.
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+
+namespace apptest {
+
+template <typename Dialog>
+class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<void(Dialog&)> answer) : answer_(std::move(answer))
+    {
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll_.stop();
+            answered_ = true;
+            answer_(*dialog);
+        });
+        poll_.start();
+    }
+    bool answered() const { return answered_; }
+
+private:
+    std::function<void(Dialog&)> answer_;
+    QTimer poll_;
+    bool answered_ = false;
+};
+
+} // namespace apptest
