@@ -52,7 +52,7 @@ protected:
     std::vector<int> trackSizes(frmMainForm* form)
     {
         std::vector<int> sizes;
-        form->events().on(ControlEvent::returnTracks, [&](const EventArgs& a) { sizes.push_back(a.i4(2)); });
+        form->events().replace(ControlEvent::returnTracks, [&](const EventArgs& a) { sizes.push_back(a.i4(2)); });
         mapwright::CallControl("getLayerProps", {TextArg(track), I2Arg(1)});
         return sizes;
     }
@@ -111,7 +111,7 @@ TEST_F(TrackDialogsWithTheEngine, ASliderMovedWhileAPreviewRunsIsPreviewedAfterI
     // Each progress report lets the window answer, as the main window's status handler does; the
     // user moves the slider during the first one.
     std::vector<int> totals;
-    form->events().on(ControlEvent::updateStatusBar, [&](const EventArgs& a) {
+    form->events().replace(ControlEvent::updateStatusBar, [&](const EventArgs& a) {
         int removed = 0, total = 0;
         if (std::sscanf(a.text(0).c_str(), "---Simplify: %d of %d removed.", &removed, &total) == 2) {
             totals.push_back(total);
