@@ -184,7 +184,6 @@ void frmMainForm::Form_Load()
         if (forms::IsFormLoaded(frmSplash))
             forms::Unload(*frmSplash);
     });
-    connectControlEvents();
     startRedrawTimer();
     scheduleRestoreWindow();
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/forms/app_screen.h"
+#include "platform/forms/canvas.h"
 #include "platform/forms/common_dialog.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"

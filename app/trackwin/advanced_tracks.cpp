@@ -231,7 +231,9 @@ bool frmAdvancedTrackForm::performSelectedAction(bool& refresh)
     auto debug = [&](DebugCommand command, double value) { SendDebugCommand(command, path, value); };
     switch (tool) {
     case TrackTool::Strip: debug(DebugCommand::StripTimeAndSensors, 0); break;
-    case TrackTool::Highlight: debug(DebugCommand::HighlightNoise, chkMaxDetail.Value() == forms::vbChecked ? 1 : 0); break;
+    case TrackTool::Highlight:
+        debug(DebugCommand::HighlightNoise, chkMaxDetail.Value() == forms::vbChecked ? 1 : 0);
+        break;
     case TrackTool::Simplify:
     case TrackTool::Interpolate: {
         if (!forms::IsNumeric(distbox.Text())) {

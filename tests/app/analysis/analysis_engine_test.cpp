@@ -22,6 +22,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/text_style.h"
+#include "app/shell/control_call.h"
 
 namespace {
 

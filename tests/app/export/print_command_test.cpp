@@ -21,6 +21,7 @@
 #include "app/export/print_dialog.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/shell/control_call.h"
 
 namespace {
 

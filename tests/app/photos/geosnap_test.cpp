@@ -12,6 +12,7 @@
 
 #include "app/photos/frmExifTool.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/main/frmMain.h"
+#include "app/shell/control_call.h"
 
 namespace apptest {
 
