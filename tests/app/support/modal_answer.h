@@ -3,8 +3,11 @@
 // dialog is looked for as the event loop turns (no fixed delay), handed to `answer`, and left
 // alone after that.
 #include <QApplication>
+#include <QColorDialog>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace apptest {
 
@@ -31,5 +34,20 @@ private:
     QTimer poll_;
     bool answered_ = false;
 };
+
+// Answers the next colour dialog: notes in `opened` the colour it opened at, then chooses
+// `chosen` with OK, or cancels without one.
+inline std::unique_ptr<ModalAnswer<QColorDialog>> answerColourDialog(QColor& opened, std::optional<QColor> chosen)
+{
+    return std::make_unique<ModalAnswer<QColorDialog>>([&opened, chosen](QColorDialog& dialog) {
+        opened = dialog.currentColor();
+        if (chosen) {
+            dialog.setCurrentColor(*chosen);
+            dialog.accept();
+        } else {
+            dialog.reject();
+        }
+    });
+}
 
 } // namespace apptest

@@ -2,7 +2,6 @@
 // the map, filled from the control's events, its lists' sorting and menus, the editing commands
 // with the calls they make, copies dragged between two windows, and the file's own tools.
 #include <QApplication>
-#include <QColorDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -373,17 +372,9 @@ TEST_F(PerFileWindow, TheColourDialogOpensAtTheFilesColour)
         ASSERT_NE(window, nullptr) << c.name;
         ASSERT_EQ(window->picColor.BackColor(), kFileColour) << c.name;
         QColor opened;
-        apptest::ModalAnswer<QColorDialog> answer([&](QColorDialog& dialog) {
-            opened = dialog.currentColor();
-            if (c.accept) {
-                dialog.setCurrentColor(kGreen);
-                dialog.accept();
-            } else {
-                dialog.reject();
-            }
-        });
+        const auto answer = apptest::answerColourDialog(opened, c.accept ? std::optional(kGreen) : std::nullopt);
         window->picColor_Click();
-        EXPECT_TRUE(answer.answered()) << c.name;
+        EXPECT_TRUE(answer->answered()) << c.name;
         EXPECT_EQ(forms::FromQColor(opened), kFileColour) << c.name;
         EXPECT_EQ(window->picColor.BackColor(), c.kept) << c.name;
         forms::Unload(*window);

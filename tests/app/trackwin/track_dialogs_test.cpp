@@ -1,7 +1,6 @@
 // The waypoint, track property, go-to, active-contour, spline and advanced track tool dialogs
 // against the recording control: the exact calls each sends, from its menu or the control's
 // request.
-#include <QColorDialog>
 #include <QImage>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -376,17 +375,9 @@ TEST_F(TrackDialogs, TheTrackEditorsColourDialogOpensAtTheTracksColour)
                 com::Variant::fromI2(120), com::Variant::fromI2(3), com::Variant::fromI4(kTrackColour)});
         frmEditTrackForm& editor = *frmEditTrack;
         QColor opened;
-        apptest::ModalAnswer<QColorDialog> answer([&](QColorDialog& dialog) {
-            opened = dialog.currentColor();
-            if (c.accept) {
-                dialog.setCurrentColor(kBlue);
-                dialog.accept();
-            } else {
-                dialog.reject();
-            }
-        });
+        const auto answer = apptest::answerColourDialog(opened, c.accept ? std::optional(kBlue) : std::nullopt);
         editor.picColor.Click();
-        EXPECT_TRUE(answer.answered()) << c.name;
+        EXPECT_TRUE(answer->answered()) << c.name;
         EXPECT_EQ(forms::FromQColor(opened), kTrackColour) << c.name;
         ASSERT_EQ(callsTo("setTrackProps").size(), c.previews) << c.name;
         if (c.previews > 0)
