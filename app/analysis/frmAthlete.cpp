@@ -6,6 +6,7 @@
 #include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/path_helpers.h"
 #include "app/text/unit_text.h"
@@ -13,7 +14,6 @@
 namespace mapwright {
 namespace {
 
-constexpr int kGovssAssignElevations = 1;
 constexpr long kRaceDayFlags = 8202;
 constexpr double kSecondsPerDay = 86400;
 
@@ -81,8 +81,7 @@ frmAthleteForm::frmAthleteForm() : ToolWindowForm("frmAthlete")
     Option2.Click = [this] { UpdateThresholdMode(); };
     cmdCompute.Click = [this] { cmdCompute_Click(); };
     assigncmd.Click = [this] {
-        CallControl("requestClimbingStats", {TextArg(hiddenfilenames.Text()), I4Arg(kGovssAssignElevations), I2Arg(0),
-                                                R8Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), I2Arg(0), I2Arg(1)});
+        AssignElevations(hiddenfilenames.Text(), 0, true);
         cmdCompute_Click();
     };
     cmdExport.Click = [this] { cmdExport_Click(); };

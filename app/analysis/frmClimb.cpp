@@ -3,6 +3,7 @@
 #include "app/analysis/analysis_common.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/control_events.h"
 #include "app/shell/settings_vars.h"
 
@@ -10,9 +11,6 @@ namespace mapwright {
 namespace {
 
 constexpr int kClimbingStats = 0;
-constexpr int kAssignElevations = 1;
-constexpr int kCancelAssignment = 3;
-constexpr int kSmoothElevations = 201;
 constexpr int kDemPollMs = 4000;
 constexpr int kGpsSource = 0;
 constexpr int kDemSource = 1;
@@ -254,9 +252,7 @@ void frmClimbForm::demButton_Click()
         forms::vbYesNo | forms::vbQuestion);
     if (answer == forms::vbYes) {
         demButton.Enabled(false);
-        CallControl("requestClimbingStats",
-            {TextArg(chosenPath()), I4Arg(kAssignElevations), I2Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), R8Arg(0),
-                I2Arg(InterpCombo.ListIndex()), I2Arg(1)});
+        AssignElevations(chosenPath(), InterpCombo.ListIndex(), true);
         demButton.Enabled(true);
     }
     updateStats();
@@ -264,18 +260,14 @@ void frmClimbForm::demButton_Click()
 
 void frmClimbForm::cmdSmooth_Click()
 {
-    CallControl("cmdDebug", {I2Arg(kSmoothElevations), TextArg(chosenPath()), TextArg(""), R8Arg(0), R8Arg(0)});
+    SendDebugCommand(DebugCommand::SmoothElevation, chosenPath());
     updateStats();
 }
 
 void frmClimbForm::Form_Unload(int& /*Cancel*/)
 {
     Timer1.Enabled(false);
-    forms::IgnoreErrors([] {
-        CallControl("requestClimbingStats",
-            {TextArg(""), I4Arg(kCancelAssignment), I2Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), I2Arg(0),
-                I2Arg(0)});
-    });
+    forms::IgnoreErrors([] { CancelElevationAssignment(); });
 }
 
 void ReturnClimbingStats(const EventArgs& e)

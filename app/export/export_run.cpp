@@ -8,7 +8,9 @@
 
 #include "app/export/frmExport.h"
 #include "app/main/frmMain.h"
+#include "app/main/view_hooks.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/text_style.h"
 
@@ -41,39 +43,23 @@ std::string filterExtension(const std::string& filter, int index)
     return forms::DefaultExtensionOf(filters[static_cast<size_t>(index - 1)].patterns);
 }
 
-forms::Form* visibleProfileWindow()
+ShownProfile shownProfile()
 {
-    for (forms::Form* form : forms::Forms())
-        if (form->Name() == "frmProfile" && form->Visible())
-            return form;
-    return nullptr;
+    const auto& answer = viewHooks().shownProfile;
+    return answer ? answer() : ShownProfile{};
 }
 
 // The profile window redraws its chart at about the export width; the control takes the chart
 // from the clipboard and appends it below the map.
-void putProfileOnClipboard(forms::Form& profile, int exportWidthPixels)
+void putProfileOnClipboard(const ShownProfile& profile, int exportWidthPixels)
 {
-    const float width = profile.Width();
-    profile.Width(static_cast<float>((exportWidthPixels + kExportProfileFramePixels) * forms::Screen.TwipsPerPixelX()));
+    const float width = profile.window->Width();
+    profile.window->Width(
+        static_cast<float>((exportWidthPixels + kExportProfileFramePixels) * forms::Screen.TwipsPerPixelX()));
     forms::DoEvents();
     forms::Clipboard.Clear();
-    if (auto* chart = dynamic_cast<forms::PictureBox*>(profile.ControlByName("picProfile")))
-        forms::Clipboard.SetData(chart->Image());
-    profile.Width(width);
-}
-
-// The custom-map folder of an attached receiver; empty after the control has said why not.
-std::string customMapsFolder()
-{
-    forms::ControlHost* map = MapControl();
-    if (!map)
-        return {};
-    com::Variant result;
-    std::string folder;
-    if (com::SUCCEEDED(map->Invoke("getCustomMapsDir", {}, &result)) && result.kind == com::Kind::Bstr)
-        folder = std::string(com::variantText(result));
-    com::VariantClear(result);
-    return folder;
+    forms::Clipboard.SetData(profile.chart->Image());
+    profile.window->Width(width);
 }
 
 } // namespace
@@ -87,7 +73,7 @@ bool frmExportForm::chooseExportFile()
     dialog.InitDir("");
     if (chkKMZ.Value() == forms::vbChecked) {
         customMapsDir.clear();
-        forms::IgnoreErrors([&] { customMapsDir = customMapsFolder(); });
+        forms::IgnoreErrors([&] { customMapsDir = CustomMapsFolder(); });
         if (!customMapsDir.empty())
             dialog.InitDir(customMapsDir);
         dialog.Filter(kExportKmzFilter);
@@ -133,14 +119,14 @@ void frmExportForm::OKButton_Click()
         if (width == origWidth && height == origheight)
             width = height = 0;
     }
-    forms::Form* profile = nullptr;
+    ShownProfile profile;
     if (profileCheck.Value() == forms::vbChecked) {
-        profile = visibleProfileWindow();
-        if (!profile) {
+        profile = shownProfile();
+        if (!profile.window) {
             forms::MsgBox("Please select and profile a track to include with the exported image first.");
             return;
         }
-        profile->WindowState(forms::vbNormal);
+        profile.window->WindowState(forms::vbNormal);
     }
     const double drawOrder = forms::Val(draworderbox.Text());
     if (drawOrder < std::numeric_limits<int16_t>::min() || drawOrder > std::numeric_limits<int16_t>::max())
@@ -157,8 +143,8 @@ void frmExportForm::OKButton_Click()
     }
     if (!chooseExportFile())
         return;
-    if (profile)
-        putProfileOnClipboard(*profile, width == 0 ? origWidth : static_cast<int>(std::nearbyint(width)));
+    if (profile.window)
+        putProfileOnClipboard(profile, width == 0 ? origWidth : static_cast<int>(std::nearbyint(width)));
 
     const int grid = gridcombo.ListIndex();
     const bool ownGrid = grid >= 0 && grid != GridSetting;

@@ -37,9 +37,6 @@ public:
 
     bool loading() const { return bLoading; }
 
-    // Calls a member of the control (CallControl, app/shell/control_call.h).
-    double callGPS(const std::string& member, std::vector<com::Variant> args = {});
-
     // The control's events; the rooms connect their handlers when the window loads.
     ControlEvents& events() { return events_; }
     // Windows whose unloading leaves values in the settings: unloaded before the settings are

@@ -28,7 +28,7 @@ void frmMainForm::wireMainCommands()
 {
     MainMenus& m = menus();
     m.wire(MenuId::mnuExportParams, [this] { mnuExportParams_Click(); });
-    m.wire(MenuId::mnuOrder, [this] { callGPS("orderMap", {I2Arg(kOrderAtViewCentre)}); });
+    m.wire(MenuId::mnuOrder, [this] { CallControl("orderMap", {I2Arg(kOrderAtViewCentre)}); });
     m.wire(MenuId::Help2, [] { forms::OpenWebAddress(kManualPage); });
     m.wire(MenuId::mnuCheckUpdate, [] { forms::OpenWebAddress(kDownloadPage); });
 }
@@ -48,7 +48,7 @@ void frmMainForm::mnuExportParams_Click()
     const std::string path = comDlg.FileName();
     double written = -1;
     forms::IgnoreErrors([&] {
-        written = callGPS("exportViewParams",
+        written = CallControl("exportViewParams",
             {TextArg(path), I4Arg(wholePixels(Width(), twipsPerPixelX)), I4Arg(wholePixels(Height(), twipsPerPixelY))});
     });
     if (written != 0)

@@ -8,6 +8,7 @@
 #include "app/main/main_mouse_tools.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -22,7 +23,7 @@ void frmMainForm::SendDefaultColors()
 {
     forms::ErrorTrap trap("frmMain", "Load");
     for (int i = 0; i < 26; ++i)
-        trap([&] { callGPS("setDefaultColor", {I2Arg(i), I4Arg(Colors[i])}); });
+        trap([&] { CallControl("setDefaultColor", {I2Arg(i), I4Arg(Colors[i])}); });
 }
 
 void frmMainForm::applySettingsToMenus()
@@ -52,7 +53,7 @@ void frmMainForm::configureBlockA()
     SendCoordType(trap);
     SendGridProps(trap);
     SendArrowProps(trap);
-    trap([&] { callGPS("setDefaultTracksDir", {TextArg(DefaultTrackDirectory)}); });
+    trap([&] { CallControl("setDefaultTracksDir", {TextArg(DefaultTrackDirectory)}); });
     SendIcon(trap);
     SendShadeType(trap);
     SendZoomLimit(trap);
@@ -61,24 +62,24 @@ void frmMainForm::configureBlockA()
     SendBreakTrackSegs(trap);
     for (int layer : {0, 2})
         trap([&] {
-            callGPS("setElevTiles",
+            CallControl("setElevTiles",
                 {I2Arg(layer), I2Arg(ShadeElevTiles), I2Arg(ContourElevTiles), RefArg(&MinGenEle), RefArg(&MaxGenEle)});
         });
     trap([&] {
-        callGPS("set3dSettings",
+        CallControl("set3dSettings",
             {I4Arg(NumberOfVertices), R4Arg(MinUnitSize), BoolArg(InvertMouse), I2Arg(Interpolation3d),
                 R4Arg(VerticalExaggeration), BoolArg(ShowTracks3d), BoolArg(ShowWaypoints3d), I2Arg(ForceDownload),
                 R4Arg(TextureRatio), I2Arg(ShowBall ? -1 : 0), I2Arg(ShowTrans ? -1 : 0)});
     });
     trap([&] {
-        callGPS("setAthleteStats",
+        CallControl("setAthleteStats",
             {TextArg(AthleteName), R4Arg(AthleteAge), I2Arg(AthleteSex), R4Arg(AthleteHeight), R4Arg(AthleteWeight),
                 I2Arg(ThresholdType), TextArg(ThresholdFile), R4Arg(ThresholdDist), R4Arg(ThresholdSlope),
                 I4Arg(static_cast<int32_t>(std::nearbyint(ThresholdTime))), R4Arg(0), R4Arg(0), R4Arg(0), R4Arg(0),
                 TextArg("")});
     });
     if (NudgeActive != 0)
-        trap([&] { callGPS("setNudgeFactor", {I2Arg(NudgeX), I2Arg(NudgeY), I2Arg(0), I4Arg(NudgeTileset)}); });
+        trap([&] { CallControl("setNudgeFactor", {I2Arg(NudgeX), I2Arg(NudgeY), I2Arg(0), I4Arg(NudgeTileset)}); });
 }
 
 void frmMainForm::configureBlockB()
@@ -87,14 +88,14 @@ void frmMainForm::configureBlockB()
     SendActiveTileSets(trap);
     SendMyTopo16(trap);
     if (GMEnabled)
-        trap([&] { callGPS("cmdDebug", {I2Arg(4012), TextArg(""), TextArg(""), R8Arg(0), R8Arg(0)}); });
+        trap([&] { SendDebugCommand(DebugCommand::EnableHiddenMaps); });
 }
 
 void frmMainForm::configureBlockC()
 {
     forms::ErrorTrap trap("frmMain", "Load");
     trap([&] {
-        callGPS("setImageProps",
+        CallControl("setImageProps",
             {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue), R8Arg(BrightnessPro),
                 R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
     });
@@ -108,13 +109,13 @@ void frmMainForm::configureBlockD()
     for (int i = 0; i < UserMapCount && i < static_cast<int>(UserMaps.size()); ++i) {
         const UserMapRecord& map = UserMaps[static_cast<size_t>(i)];
         trap([&] {
-            callGPS("addUserMap",
+            CallControl("addUserMap",
                 {TextArg(map.FileName), I2Arg(map.Alpha), I2Arg(map.Enabled ? -1 : 0), I2Arg(0), I2Arg(1)});
         });
         for (int j = 0; j < 3; ++j) {
             const CalibrationPoint& p = map.Points[j];
             trap([&] {
-                callGPS("setCalibrationPoint",
+                CallControl("setCalibrationPoint",
                     {TextArg(map.FileName), I2Arg(p.ImageX), I2Arg(p.ImageY), R8Arg(p.Lat), R8Arg(p.Lon), I2Arg(j)});
             });
         }
@@ -122,48 +123,48 @@ void frmMainForm::configureBlockD()
     for (int i = 0; i < WmsServerCount && i < static_cast<int>(WmsServers.size()); ++i) {
         const WmsServerRecord& wms = WmsServers[static_cast<size_t>(i)];
         trap([&] {
-            callGPS("setCustomWMS",
+            CallControl("setCustomWMS",
                 {I2Arg(wms.InternalNum), TextArg(wms.DispName), TextArg(wms.Server), TextArg(wms.Request),
                     I2Arg(wms.Active), I2Arg(wms.Download)});
         });
         if (wms.Shortcut == 1 || wms.Shortcut == 2)
             trap([&] {
-                callGPS("setCustomWMS",
+                CallControl("setCustomWMS",
                     {I2Arg(wms.InternalNum), TextArg(""), TextArg(""), TextArg(""), I2Arg(wms.Shortcut == 1 ? -1 : -2),
                         I2Arg(0)});
             });
     }
     // The saved set is applied once every set it may name is known: a custom server's set given
     // before its server is registered is not there yet, and the control falls back to another.
-    trap([&] { callGPS("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(CurrentTileSet)}); });
+    trap([&] { CallControl("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(CurrentTileSet)}); });
     if (!ShowTiles)
-        trap([&] { callGPS("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(38)}); });
+        trap([&] { CallControl("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(38)}); });
     setViewSwitch(kToggleMap, ShowTiles, &m[MenuId::mnuShowTiles]);
-    trap([&] { callGPS("setShowTracks", {BoolArg(ShowTracks)}); });
+    trap([&] { CallControl("setShowTracks", {BoolArg(ShowTracks)}); });
     setViewSwitch(kToggleTrack, ShowTracks, &m[MenuId::mnuShowTracks]);
     trap([&] {
-        callGPS("cmdDebug", {I2Arg(10010), TextArg(""), TextArg(""), R8Arg(ShowTrackNames ? -1 : 0), R8Arg(0)});
+        SendDebugCommand(DebugCommand::ShowTrackNames, "", ShowTrackNames ? -1 : 0);
     });
     setViewSwitch(kToggleTrackNames, ShowTrackNames, &m[MenuId::mnuShowTrackNames]);
     trap([&] {
-        callGPS("setRelief",
+        CallControl("setRelief",
             {I2Arg(ShadeRelief ? -1 : 0), I2Arg(ReliefDetail), R4Arg(ReliefAngle), I2Arg(ReliefStatic),
                 I2Arg(ReliefAlpha2), R4Arg(static_cast<float>(ReliefExag))});
     });
     setViewSwitch(kToggleRelief, ShadeRelief, &m[MenuId::mnuShadeRelief]);
-    trap([&] { callGPS("setShadeTracks", {BoolArg(ShadeTracks)}); });
+    trap([&] { CallControl("setShadeTracks", {BoolArg(ShadeTracks)}); });
     setShadeCheck(m, ShadeTracks ? ShadeBy + 1 : 0);
     setViewSwitch(kToggleShading, ShadeTracks, nullptr);
-    trap([&] { callGPS("setShowWayPoints", {BoolArg(ShowWaypoints)}); });
+    trap([&] { CallControl("setShowWayPoints", {BoolArg(ShowWaypoints)}); });
     setViewSwitch(kToggleWaypoints, ShowWaypoints, &m[MenuId::mnuShowWaypoints]);
-    trap([&] { callGPS("setShowPhotos", {I2Arg(ShowPhotos ? -1 : 0)}); });
+    trap([&] { CallControl("setShowPhotos", {I2Arg(ShowPhotos ? -1 : 0)}); });
     setViewSwitch(kTogglePhotos, ShowPhotos, &m[MenuId::mnuShowPhotos]);
     setViewSwitch(kToggleArrows, ArrowInterval > 0, &m[MenuId::mnuShowArrows]);
-    trap([&] { callGPS("setDownloading", {BoolArg(Downloading)}); });
+    trap([&] { CallControl("setDownloading", {BoolArg(Downloading)}); });
     setViewSwitch(kToggleDownloading, Downloading, &m[MenuId::mnuTogDownload]);
     if (Downloading)
         m[MenuId::mnuTogDownload].Checked(true);
-    trap([&] { callGPS("setMapPos", {R8Arg(UTMPositionX), R8Arg(UTMPositionY), I2Arg(MapZone), TextArg("")}); });
+    trap([&] { CallControl("setMapPos", {R8Arg(UTMPositionX), R8Arg(UTMPositionY), I2Arg(MapZone), TextArg("")}); });
 }
 
 void frmMainForm::configureBlockE()

@@ -42,12 +42,12 @@ constexpr int kRemoveLastSegment = 1;
 
 void frmMainForm::startRedrawTimer()
 {
-    TimerReDraw.Tick = [this] { forms::IgnoreErrors([&] { callGPS("checkDownloads"); }); };
+    TimerReDraw.Tick = [this] { forms::IgnoreErrors([&] { CallControl("checkDownloads"); }); };
     TimerReDraw.Interval(kRedrawIntervalMs);
     // The map's own focus: the control forgets a Ctrl it saw go down, and the list's edit is over.
     GPS.GotFocus = [this] {
         ListHasFocus = false;
-        forms::IgnoreErrors([&] { callGPS("resetKeys"); });
+        forms::IgnoreErrors([&] { CallControl("resetKeys"); });
     };
 }
 
@@ -61,13 +61,13 @@ void frmMainForm::sendKeyToMap(const char* key, bool resetFirst)
 {
     forms::IgnoreErrors([] { FocusMapControl(); });
     if (resetFirst)
-        callGPS("resetKeys");
+        CallControl("resetKeys");
     Sendkeys(key, false);
 }
 
 void frmMainForm::send3dSettings()
 {
-    callGPS("set3dSettings",
+    CallControl("set3dSettings",
         {I4Arg(NumberOfVertices), R4Arg(MinUnitSize), BoolArg(InvertMouse), I2Arg(Interpolation3d),
             R4Arg(VerticalExaggeration), BoolArg(ShowTracks3d), BoolArg(ShowWaypoints3d), I2Arg(ForceDownload),
             R4Arg(TextureRatio), I2Arg(ShowBall ? -1 : 0), I2Arg(ShowTrans ? -1 : 0)});
@@ -82,14 +82,14 @@ void frmMainForm::Form_KeyDown(int& KeyCode, int Shift)
     if (bCtrlDown || ListHasFocus)
         return;
     auto segmentWork = [this](int kind) {
-        callGPS("mergeFunc", {I2Arg(kind), TextArg("")});
+        CallControl("mergeFunc", {I2Arg(kind), TextArg("")});
         forms::IgnoreErrors([] { FocusMapControl(); });
     };
     switch (KeyCode) {
     case kKeyCtrl: bCtrlDown = true; break;
     case kKeySpace: cmdMinimize_Click(); break;
-    case kKeyInsert: callGPS("insertPressed"); break;
-    case kKeyDelete: callGPS("deletePressed"); break;
+    case kKeyInsert: CallControl("insertPressed"); break;
+    case kKeyDelete: CallControl("deletePressed"); break;
     case kKeyA: toggleLandOwnership(); break;
     case kKeyD: SetMouseTool(*this, "draw"); break;
     case kKeyE: segmentWork(kRemoveLastSegment); break;

@@ -154,8 +154,8 @@ void frmMainForm::wireFileEvents()
 {
     MainMenus& m = menus();
     activeTracks.ItemCheck = [this](forms::ListItem& row) {
-        callGPS("toggleTrack", {TextArg(row.Key())});
-        callGPS("forcepaint", {BoolArg(false)});
+        CallControl("toggleTrack", {TextArg(row.Key())});
+        CallControl("forcepaint", {BoolArg(false)});
     };
     activeTracks.BeforeLabelEdit = [this](int&) { ListHasFocus = true; };
     activeTracks.AfterLabelEdit = [this](int& Cancel, std::string& NewString) {

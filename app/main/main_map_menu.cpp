@@ -47,10 +47,10 @@ void frmMainForm::wireMapMenu()
     MainMenus& m = menus();
     for (const KeyEntry& entry : kKeyEntries)
         m.wire(entry.entry, [this, entry] { sendKeyToMap(entry.key, entry.resetFirst); });
-    m.wire(MenuId::mnuNZtopo, [this] { callGPS("setTileSet", {I2Arg(kNzTopoTileSet), BoolArg(true)}); });
-    m.wire(MenuId::mnuOpenTopo, [this] { callGPS("setTileSet", {I2Arg(kOpenTopoMapTileSet), BoolArg(true)}); });
+    m.wire(MenuId::mnuNZtopo, [this] { CallControl("setTileSet", {I2Arg(kNzTopoTileSet), BoolArg(true)}); });
+    m.wire(MenuId::mnuOpenTopo, [this] { CallControl("setTileSet", {I2Arg(kOpenTopoMapTileSet), BoolArg(true)}); });
     // Its key would reach this window too, which takes "d" for the drawing tool.
-    m.wire(MenuId::mnuOldTopo, [this] { callGPS("setTileSet", {I2Arg(kOldTopoTileSet), BoolArg(false)}); });
+    m.wire(MenuId::mnuOldTopo, [this] { CallControl("setTileSet", {I2Arg(kOldTopoTileSet), BoolArg(false)}); });
     // The combo's own click asks the control for the set; a combo not offering it does nothing.
     m.wire(MenuId::mnuOpenCycle, [this] { forms::IgnoreErrors([&] { cmbTileSet.Text("Open Cycle Map"); }); });
     m.wire(MenuId::mnuLandOwner, [this] { mnuLandOwner_Click(); });
@@ -65,10 +65,10 @@ void frmMainForm::mnuLandOwner_Click()
     forms::IgnoreErrors([] { FocusMapControl(); });
     if (AlphaBlendValue == 1.0 || AlphaBlendValue == 0.0)
         AlphaBlendValue = 0.5;
-    callGPS("setImageProps", {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue),
+    CallControl("setImageProps", {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue),
                                  R8Arg(BrightnessPro), R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
     forms::IgnoreErrors([] { FocusMapControl(); });
-    callGPS("setTileSet", {I2Arg(kBlendTileSet), BoolArg(false)});
+    CallControl("setTileSet", {I2Arg(kBlendTileSet), BoolArg(false)});
     RunViewHooks(viewHooks().blendTileSetsChanged);
 }
 
@@ -77,7 +77,7 @@ void frmMainForm::toggleLandOwnership()
     forms::Menu& toggle = menus()[MenuId::mnToggleLandOwner];
     if (CurrentTileSet == kBlendTileSet) {
         CurrentTileSet = static_cast<int16_t>(oldLandTileset);
-        callGPS("setTileSet", {I2Arg(static_cast<int>(oldLandTileset)), BoolArg(false)});
+        CallControl("setTileSet", {I2Arg(static_cast<int>(oldLandTileset)), BoolArg(false)});
         toggle.Checked(false);
     } else {
         oldLandTileset = CurrentTileSet;

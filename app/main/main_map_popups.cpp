@@ -126,13 +126,13 @@ void frmMainForm::wireMapPopups()
 {
     MainMenus& m = menus();
     auto segmentWork = [this](int kind) {
-        callGPS("mergeFunc", {I2Arg(kind), TextArg("")});
+        CallControl("mergeFunc", {I2Arg(kind), TextArg("")});
         forms::IgnoreErrors([] { FocusMapControl(); });
     };
     // Delete Track, Compute Area and Delete Waypoint are wired with the track dialogs.
     // A negative index asks for the waypoint's photo or link rather than its dialog.
     m.wire(MenuId::mnuOpenPhoto, [this] {
-        if (callGPS("requestWPDialog", {TextArg(RightClickLayer), I4Arg(-RightClickTrack)}) == -1)
+        if (CallControl("requestWPDialog", {TextArg(RightClickLayer), I4Arg(-RightClickTrack)}) == -1)
             forms::MsgBox("Error opening URL / Photo for this waypoint.", forms::vbCritical);
     });
     m.wire(MenuId::mnuReverse, [segmentWork] { segmentWork(kReverseLast); });
@@ -144,7 +144,7 @@ void frmMainForm::wireMapPopups()
         if (caption.size() > kViewPrefixLength)
             forms::OpenPhotoFile(caption.substr(kViewPrefixLength));
     });
-    m.wire(MenuId::mnuChoice, [this](int index) { callGPS("makeChoice", {I2Arg(index)}); });
+    m.wire(MenuId::mnuChoice, [this](int index) { CallControl("makeChoice", {I2Arg(index)}); });
 }
 
 } // namespace mapwright

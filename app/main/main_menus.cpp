@@ -153,8 +153,18 @@ forms::ControlArray<forms::Menu>& MainMenus::array(MenuId id) const
 
 forms::Menu& MainMenus::operator()(MenuId id, int index) const { return array(id)(index); }
 
+void MainMenus::markWired(MenuId id)
+{
+    const auto line = static_cast<size_t>(lineOf(id));
+    wired_.resize(lines_.size());
+    if (wired_[line])
+        throw std::logic_error(std::string("the menu entry ") + lines_[line].line->name + " is connected twice");
+    wired_[line] = true;
+}
+
 void MainMenus::wire(MenuId id, std::function<void()> click)
 {
+    markWired(id);
     forms::Menu& entry = (*this)[id];
     entry.Click = std::move(click);
     if (!(lines_[static_cast<size_t>(lineOf(id))].line->flags & kMenuTitle))
@@ -163,6 +173,7 @@ void MainMenus::wire(MenuId id, std::function<void()> click)
 
 void MainMenus::wire(MenuId id, std::function<void(int index)> click)
 {
+    markWired(id);
     forms::ControlArray<forms::Menu>& entries = array(id);
     entries.on(&forms::Menu::Click, click);
     const int count = lines_[static_cast<size_t>(lineOf(id))].line->count;

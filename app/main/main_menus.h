@@ -60,7 +60,9 @@ struct MainMenus {
     forms::Menu& operator()(MenuId id, int index) const;
     forms::ControlArray<forms::Menu>& array(MenuId id) const;
 
-    // Connects an entry's command and enables it (a title entry stays disabled).
+    // Connects an entry's command and enables it (a title entry stays disabled). An entry is
+    // connected once: a second connection is a fault of the program and throws std::logic_error
+    // naming the entry.
     void wire(MenuId id, std::function<void()> click);
     // Connects the command of every entry of a control array, which receives the entry's index.
     void wire(MenuId id, std::function<void(int index)> click);
@@ -83,12 +85,14 @@ struct MainMenus {
 private:
     struct Built;
     int lineOf(MenuId id) const;
+    void markWired(MenuId id);
     void build(forms::Form* form);
     void addMouseToolButtons();
     void addViewToggleButtons();
 
     std::vector<Built> lines_;
     std::vector<int> lineOfId_;
+    std::vector<bool> wired_;
 };
 
 // The toolbar's buttons by index.

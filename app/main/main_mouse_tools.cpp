@@ -46,7 +46,7 @@ void SetMouseTool(frmMainForm& main, const std::string& tool)
         bar.Buttons(i).Value(bar.Buttons(i).Key() == tool ? forms::tbrPressed : forms::tbrUnpressed);
     for (const MouseTool& known : kMouseTools)
         if (tool == known.key)
-            main.callGPS("setMouseMode", {com::Variant::fromI2(known.mode)});
+            CallControl("setMouseMode", {com::Variant::fromI2(known.mode)});
 }
 
 void wireMouseTools(frmMainForm& main)
@@ -55,7 +55,7 @@ void wireMouseTools(frmMainForm& main)
     menus.Toolbar1.ButtonClick = [&main](forms::ToolbarButton& button) { SetMouseTool(main, button.Key()); };
     for (const ToolEntry& entry : kToolEntries)
         menus.wire(entry.entry, [&main, tool = std::string(entry.tool)] { SetMouseTool(main, tool); });
-    menus.wire(MenuId::mnuUndo, [&main] { main.callGPS("doUndo"); });
+    menus.wire(MenuId::mnuUndo, [&main] { CallControl("doUndo"); });
 }
 
 void pressStartTool(frmMainForm& main) { main.menus().Toolbar1.Buttons("pan").Value(forms::tbrPressed); }

@@ -27,7 +27,7 @@ void frmMainForm::GetInitState()
         // A file that cannot be read or is already loaded is skipped without a message.
         trap([&] { LoadFileSaying(track.path, I2Arg(0), I2Arg(0)); });
         if (!track.enabled)
-            trap([&] { callGPS("toggleTrack", {TextArg(track.path)}); });
+            trap([&] { CallControl("toggleTrack", {TextArg(track.path)}); });
     }
     trap([&] { ReadUserMaps(SettingsStore()); });
     for (const std::function<void()>& load : loadAfterRestore)

@@ -22,7 +22,7 @@ void frmMainForm::Form_Unload(int& /*Cancel*/)
             ActiveListLeftMinimized = bLeftMinimized;
             int16_t zone = MapZone;
             double x = UTMPositionX, y = UTMPositionY;
-            callGPS("getUTMPos", {RefArg(&x), RefArg(&y), RefArg(&zone)});
+            CallControl("getUTMPos", {RefArg(&x), RefArg(&y), RefArg(&zone)});
             UTMPositionX = x;
             UTMPositionY = y;
             MapZone = zone;

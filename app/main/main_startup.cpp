@@ -59,12 +59,6 @@ frmMainForm::~frmMainForm()
     }
 }
 
-double frmMainForm::callGPS(const std::string& member, std::vector<com::Variant> args)
-{
-    if (MapControl() != &GPS)
-        SetMapControl(&GPS);
-    return CallControl(member, std::move(args));
-}
 bool frmMainForm::versionMatches()
 {
     com::Variant result;
@@ -120,7 +114,7 @@ void frmMainForm::Form_Load()
         forms::Unload(*this);
         return;
     }
-    trap([&] { callGPS("initLogFile", {TextArg(logFilePath())}); });
+    trap([&] { CallControl("initLogFile", {TextArg(logFilePath())}); });
     DimensionApplicationTables();
     bSettingTileCombo = bCtrlDown = AddNextLayerToLog = ResetIniMode = false;
 
@@ -156,7 +150,7 @@ void frmMainForm::Form_Load()
 
     double started = 0;
     trap([&] {
-        started = callGPS("initialize",
+        started = CallControl("initialize",
             {I2Arg(UseDXT1 != 0 ? SystemMemoryUsage : -SystemMemoryUsage), TextArg(MapDataDirectory),
                 TextArg(logFilePath()), TextArg(DEMDirectory + "/"), I4Arg(DEMCacheSize)});
     });
@@ -166,7 +160,7 @@ void frmMainForm::Form_Load()
     }
     // The user's choice of downloading holds from the first frame: the map is drawn at its
     // shown size while the window loads, and with downloading off nothing may be fetched for it.
-    trap([&] { callGPS("setDownloading", {BoolArg(Downloading)}); });
+    trap([&] { CallControl("setDownloading", {BoolArg(Downloading)}); });
     ValidateSettings();
     fillListsFromSettings();
     GetInitState();
@@ -190,7 +184,6 @@ void frmMainForm::Form_Load()
         if (forms::IsFormLoaded(frmSplash))
             forms::Unload(*frmSplash);
     });
-    connectControlEvents();
     startRedrawTimer();
     scheduleRestoreWindow();
 }

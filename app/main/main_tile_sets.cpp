@@ -220,7 +220,7 @@ void frmMainForm::cmbTileSet_Click()
         return;
     forms::IgnoreErrors([&] { GPS.SetFocus(); });
     const int32_t id = getCurrentTileset(cmbTileSet, SimpleTileSetNames);
-    callGPS("setTileSet", {I2Arg(static_cast<int16_t>(id)), I2Arg(SimpleTileSetNames != 1 ? -1 : 0)});
+    CallControl("setTileSet", {I2Arg(static_cast<int16_t>(id)), I2Arg(SimpleTileSetNames != 1 ? -1 : 0)});
 }
 
 void frmMainForm::GPS_updateTileSet(int32_t tileset)

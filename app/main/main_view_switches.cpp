@@ -9,6 +9,7 @@
 #include "app/main/view_hooks.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/status_line.h"
 
@@ -16,7 +17,6 @@ namespace mapwright {
 namespace {
 
 constexpr int kArrowColor = 15;
-constexpr int kTrackNamesDebugCommand = 10010;
 
 // The Toggles entries that mirror a button, by button.
 struct SwitchEntry {
@@ -79,25 +79,24 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
     case kToggleTrack:
         ShowTracks = pressed;
         m[MenuId::mnuShowTracks].Checked(pressed);
-        callGPS("setShowTracks", {BoolArg(ShowTracks)});
+        CallControl("setShowTracks", {BoolArg(ShowTracks)});
         break;
     case kToggleWaypoints:
         ShowWaypoints = pressed;
         m[MenuId::mnuShowWaypoints].Checked(pressed);
-        callGPS("setShowWayPoints", {BoolArg(ShowWaypoints)});
+        CallControl("setShowWayPoints", {BoolArg(ShowWaypoints)});
         break;
     case kToggleTrackNames:
         ShowTrackNames = pressed;
         m[MenuId::mnuShowTrackNames].Checked(pressed);
-        callGPS("cmdDebug", {I2Arg(kTrackNamesDebugCommand), TextArg(""), TextArg(""),
-                                R8Arg(ShowTrackNames ? -1.0 : 0.0), R8Arg(0.0)});
+        SendDebugCommand(DebugCommand::ShowTrackNames, "", ShowTrackNames ? -1 : 0);
         break;
     case kToggleMap:
         if (pressed) {
             const int32_t shown = getCurrentTileset(cmbTileSet, SimpleTileSetNames);
-            callGPS("setTileSet", {I2Arg(shown), BoolArg(true)});
+            CallControl("setTileSet", {I2Arg(shown), BoolArg(true)});
         } else {
-            callGPS("setTileSet", {I2Arg(kNoMapTileSet), I2Arg(SimpleTileSetNames)});
+            CallControl("setTileSet", {I2Arg(kNoMapTileSet), I2Arg(SimpleTileSetNames)});
         }
         ShowTiles = pressed;
         m[MenuId::mnuShowTiles].Checked(pressed);
@@ -105,7 +104,7 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
     case kTogglePhotos:
         ShowPhotos = pressed;
         m[MenuId::mnuShowPhotos].Checked(pressed);
-        callGPS("setShowPhotos", {FlagArg(ShowPhotos)});
+        CallControl("setShowPhotos", {FlagArg(ShowPhotos)});
         break;
     case kToggleShading:
         if (pressed) {
@@ -115,26 +114,26 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
             ShadeTracks = false;
             setShadeCheck(m, 0);
         }
-        callGPS("setShadeTracks", {BoolArg(ShadeTracks)});
+        CallControl("setShadeTracks", {BoolArg(ShadeTracks)});
         break;
     case kToggleRelief:
         ShadeRelief = pressed;
         m[MenuId::mnuShadeRelief].Checked(pressed);
-        callGPS("setRelief", {FlagArg(ShadeRelief), I2Arg(ReliefDetail), R4Arg(ReliefAngle), I2Arg(ReliefStatic),
+        CallControl("setRelief", {FlagArg(ShadeRelief), I2Arg(ReliefDetail), R4Arg(ReliefAngle), I2Arg(ReliefStatic),
                                  I2Arg(ReliefAlpha2), R4Arg(static_cast<float>(ReliefExag))});
         break;
     case kToggleDownloading:
         Downloading = pressed;
         m[MenuId::mnuTogDownload].Checked(pressed);
-        callGPS("setDownloading", {BoolArg(Downloading)});
+        CallControl("setDownloading", {BoolArg(Downloading)});
         break;
     case kToggleArrows:
         m[MenuId::mnuShowArrows].Checked(pressed);
         // The spacing keeps its size while hidden; its sign says whether arrows show.
         ArrowInterval = -ArrowInterval;
-        callGPS("setArrowProps",
+        CallControl("setArrowProps",
             {I2Arg(ArrowAlpha), R8Arg(ArrowSize), R8Arg(ArrowInterval), I4Arg(Colors[kArrowColor])});
-        callGPS("forcepaint", {BoolArg(false)});
+        CallControl("forcepaint", {BoolArg(false)});
         break;
     case kToggle3d:
         // The control switches between the flat and the 3-D view on its own key.
@@ -154,7 +153,7 @@ void frmMainForm::mnuShade_Click(int index)
     if (index != 0) {
         button.Value(forms::tbrPressed);
         ShadeBy = static_cast<int16_t>(index - 1);
-        callGPS("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)});
+        CallControl("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)});
     } else {
         button.Value(forms::tbrUnpressed);
     }
@@ -171,8 +170,8 @@ void frmMainForm::ToolbarSelectShow_ButtonMenuClick(int entry)
         return;
     }
     ShadeBy = chosen.shadeBy;
-    callGPS("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)});
-    callGPS("forcepaint", {BoolArg(false)});
+    CallControl("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)});
+    CallControl("forcepaint", {BoolArg(false)});
     // While shading is on the submenu's tick names the quantity the map now shows.
     if (ShadeTracks)
         setShadeCheck(menus(), ShadeBy + 1);

@@ -6,7 +6,18 @@
 #include <map>
 #include <string>
 
+namespace forms {
+class Form;
+class PictureBox;
+}
+
 namespace mapwright {
+
+// The profile window while it is showing, and its chart; both null while none shows.
+struct ShownProfile {
+    forms::Form* window = nullptr;
+    forms::PictureBox* chart = nullptr;
+};
 
 // Each list is keyed by the room's own name, so that a later load of the main window replaces
 // what an earlier one added.
@@ -21,6 +32,8 @@ struct ViewHooks {
     // blend's tile sets changed by a command of the main window.
     ViewHookList blendChanged;
     ViewHookList blendTileSetsChanged;
+    // The view export appends the profile's chart below the map; the profile room answers it.
+    std::function<ShownProfile()> shownProfile;
 };
 
 ViewHooks& viewHooks();

@@ -5,12 +5,10 @@
 #include <algorithm>
 
 #include "app/main/frmMain.h"
+#include "app/main/held_notices.h"
 #include "app/mapsources/download_toggle.h"
 #include "app/shell/app_records.h"
-#include "app/options/frmOptions.h"
 #include "app/shell/settings_vars.h"
-#include "app/windows/frmAbout.h"
-#include "app/windows/frmCrashReport.h"
 
 namespace mapwright {
 namespace {
@@ -160,8 +158,7 @@ void OpenDownloadDisabledNotice()
     frmMainForm* main = MainWindow();
     if (!main)
         return;
-    auto visible = [](forms::Form* form) { return form && form->Visible(); };
-    if (visible(frmAbout.loaded()) || visible(frmOptions.loaded()) || visible(frmCrashReport.loaded()))
+    if (NoticesHeldBack())
         return;
     frmDownloadDisabled->Show(forms::vbModeless, main);
 }

@@ -114,10 +114,14 @@ void frmOptionsForm::connectHandlers()
     connectListHandlers();
 }
 
-void frmOptionsForm::fillLists()
+void frmOptionsForm::fillShadingLists()
 {
     fillCombo(ShadeCombo, {"Classic MW", "Hot/Cold", "Warm", "Cool", "Fire", "Weird", "Green", "Blue", "Custom"});
     fillCombo(ShadeOnCombo, {"Elevation", "Speed", "Grade", "Heart Rate", "Cadence", "Power", "Temperature"});
+}
+
+void frmOptionsForm::fillGridLists()
+{
     fillCombo(gridcombo,
         {"Off", "AUTO grid spacing", "5000m spacing", "1000m spacing", "100m spacing", "50m spacing", "25m spacing"});
     fillCombo(llgridcombo,
@@ -132,101 +136,95 @@ void frmOptionsForm::Form_Load()
         Move(Left(), Top(), kDialogWidth, kDialogHeight);
         isLoading = true;
         loadedUnits_ = Units;
-        lblMemory.Caption(kMemoryCaption);
     });
-    trap([&] { chkShowScale.Value(checkValue(ShowScale)); });
-    trap([&] {
-        fillLists();
-        selectEntry(gridcombo, GridSetting);
-        selectEntry(llgridcombo, LLGridSetting);
-    });
-    trap([&] {
-        setSlider(gridWidthSlider, kGridWidthScale, PositionOf(kGridWidthScale, GridWidth));
-        setSlider(gridalphaslider, kGridAlphaScale, PositionOf(kGridAlphaScale, GridAlpha));
-        setSlider(arrowAlphaSlider, kArrowAlphaScale, PositionOf(kArrowAlphaScale, ArrowAlpha));
-        setSlider(arrowSizeSlider, kArrowSizeScale, PositionOf(kArrowSizeScale, ArrowSize));
-        arrowIntervalText.Text(std::to_string(std::abs(ArrowInterval)));
-    });
-    trap([&] {
-        fillCombo(IconCombo, {"No Icon", "Hiker", "Cyclist", "Equestrian", "Runner", "Car", "Boat", "Plane", "Crosshair"});
-        selectEntry(IconCombo, IconEntryOfCode(mapwright::Icon));
-        selectEntry(ShadeOnCombo, ShadeBy);
-        fillCombo(units, {"Standard", "Metric", "Nautical"});
-        selectEntry(units, Units);
-        fillCombo(WPTextCombo, {"Name", "Comment", "Description", "Symbol"});
-        selectEntry(WPTextCombo, WaypointDisplayField);
-        PortCombo.Clear();
-        for (int port = 1; port <= 16; ++port)
-            PortCombo.AddItem(std::to_string(port));
-        fillCombo(GPSCombo, {"Garmin Serial", "NMEA/Magellan", "Older Garmin Serial", "Garmin USB"});
-        fillCombo(BaudCombo, {"1200", "4800", "9600", "38400", "19200", "57600", "115200"});
-        fillCombo(coordcombo,
-            {"UTM", "Latitude / Longitude Deg", "Latitude / Longitude Deg, Min", "Latitude / Longitude Deg, Min, Sec",
-                "Latitude / Longitude Raw"});
-        fillCombo(datumcombo,
-            {"WGS 84", "WGS 72", "NAD 27 United States", "NAD 27 Mexico", "NAD 27 Canada", "Ordnance Survey 1936",
-                "Australian Geodetic 1966", "Australian Geodetic 1984", "Old Hawaiian", "NAD 1983", "European 1950",
-                "European 1979", "Tokyo", "Indian"});
-    });
-    trap([&] {
-        tilesetLV.ListItems.Clear();
-        tilesetLV.Visible(UseMSRMaps);
-        if (UseMSRMaps)
-            FillTilesetList(tilesetLV, ActiveTileSetsA, ActiveTileSetsA2, false, false);
-        else
-            Label27.Caption("Tile Options");
-    });
+    loadGeneralPage(trap);
+    loadUnitsPage(trap);
+    loadFontsPage(trap);
+    loadColorsPage(trap);
+    trap([&] { loadColumnList(); });
+    loadGpsPage(trap);
+    loadInternetPage(trap);
+    loadTileSetsPage(trap);
     trap([&] {
         for (int i = 0; i < kOptionsPageCount; ++i)
             PicOptions(i).Move(i == 0 ? kPageLeft : kPageOutOfSight, kPageTop);
         PicOptions(0).Enabled(true);
         tbsOptions.SelectedItem(tbsOptions.Tabs(1));
     });
+    columnsChanged = false;
+    isLoading = false;
+}
+
+void frmOptionsForm::loadGeneralPage(forms::ErrorTrap& trap)
+{
+    trap([&] {
+        lblMemory.Caption(kMemoryCaption);
+        txtMemory.Text(std::to_string(SystemMemoryUsage) + "%");
+        setSlider(sldMemory, kMemoryScale, SystemMemoryUsage);
+        dxt1check.Value(UseDXT1 != 0 ? forms::vbChecked : forms::vbUnchecked);
+    });
     trap([&] {
         txtMapData.Text(MapDataDirectory);
         txtTracksDir.Text(DefaultTrackDirectory);
         txtDEMDir.Text(DEMDirectory);
-        txtMemory.Text(std::to_string(SystemMemoryUsage) + "%");
-        setSlider(sldMemory, kMemoryScale, SystemMemoryUsage);
-        dxt1check.Value(UseDXT1 != 0 ? forms::vbChecked : forms::vbUnchecked);
-        setSlider(sldZoomLimit, kZoomLimitScale, PositionOf(kZoomLimitScale, ZoomLimit));
-        setSlider(sldZoomAmount, kZoomAmountScale, PositionOf(kZoomAmountScale, ZoomAmount));
     });
     trap([&] {
-        PortCombo.Text(std::to_string(GPSPort));
-        selectEntry(GPSCombo, GPSType);
-        selectEntry(BaudCombo, GPSBaud);
+        setSlider(sldDEMCache, kDEMCacheScale, DEMCacheSize);
+        showDEMCache();
+    });
+    trap([&] {
+        fillCombo(IconCombo, {"No Icon", "Hiker", "Cyclist", "Equestrian", "Runner", "Car", "Boat", "Plane", "Crosshair"});
+        selectEntry(IconCombo, IconEntryOfCode(mapwright::Icon));
+    });
+    trap([&] { trksegCheck.Value(BreakTrackSegs != 0 ? forms::vbChecked : forms::vbUnchecked); });
+    trap([&] {
+        zoomInText.Text(KeyStr(ZoomInKey));
+        zoomOutText.Text(KeyStr(ZoomOutKey));
+    });
+}
+
+void frmOptionsForm::loadUnitsPage(forms::ErrorTrap& trap)
+{
+    trap([&] {
+        fillCombo(units, {"Standard", "Metric", "Nautical"});
+        selectEntry(units, Units);
+        fillCombo(coordcombo,
+            {"UTM", "Latitude / Longitude Deg", "Latitude / Longitude Deg, Min", "Latitude / Longitude Deg, Min, Sec",
+                "Latitude / Longitude Raw"});
         selectEntry(coordcombo, CoordinateType);
-        setSlider(zoomStepSlider, kZoomStepsScale, ZoomSteps);
+        fillCombo(datumcombo,
+            {"WGS 84", "WGS 72", "NAD 27 United States", "NAD 27 Mexico", "NAD 27 Canada", "Ordnance Survey 1936",
+                "Australian Geodetic 1966", "Australian Geodetic 1984", "Old Hawaiian", "NAD 1983", "European 1950",
+                "European 1979", "Tokyo", "Indian"});
         selectEntry(datumcombo, DatumIndex - 1);
-        mapquestkeybox.Text(MapQuestKey);
+    });
+    trap([&] { chkShowScale.Value(checkValue(ShowScale)); });
+    trap([&] {
+        fillGridLists();
+        selectEntry(gridcombo, GridSetting);
+        selectEntry(llgridcombo, LLGridSetting);
     });
     trap([&] {
-        cmbExpire.Clear();
-        for (int i = 0; i < OnlineTileSetCount && i < kOnlineTileSetTotal; ++i)
-            cmbExpire.AddItem(OnlineTileSetNames[static_cast<size_t>(i)]);
-        cmd_invalidateOSM.Enabled(false);
-    });
-    trap([&] {
-        myTopo16_check.Value(checkValue(UseMyTopo16));
-        speedlimitcheck.Value(checkValue(SpeedLimit > 0));
-        setSlider(speedLimitSlider, kSpeedLimitScale, RoundHalfEven(std::abs(SpeedLimit)));
-        minSpeedSlider.Value(MinSpeedPosition(MinSpeed, Units));
-        speedLimitSlider_Change();
-        minSpeedSlider_Change();
+        setSlider(gridWidthSlider, kGridWidthScale, PositionOf(kGridWidthScale, GridWidth));
+        setSlider(gridalphaslider, kGridAlphaScale, PositionOf(kGridAlphaScale, GridAlpha));
         gridWidthSlider_Change();
         gridalphaslider_Change();
     });
     trap([&] {
         pacecheck.Value(checkValue(UsePace));
-        trksegCheck.Value(BreakTrackSegs != 0 ? forms::vbChecked : forms::vbUnchecked);
-        revMouseWheelcheck.Value(ReverseMouseWheel != 0 ? forms::vbChecked : forms::vbUnchecked);
-        GPSCombo_Click();
+        speedlimitcheck.Value(checkValue(SpeedLimit > 0));
+        setSlider(speedLimitSlider, kSpeedLimitScale, RoundHalfEven(std::abs(SpeedLimit)));
+        minSpeedSlider.Value(MinSpeedPosition(MinSpeed, Units));
+        speedLimitSlider_Change();
+        minSpeedSlider_Change();
     });
+}
+
+void frmOptionsForm::loadFontsPage(forms::ErrorTrap& trap)
+{
     trap([&] {
-        for (int i = 0; i < kOptionsColorTableBoxes; ++i)
-            picColor(i).BackColor(static_cast<uint32_t>(Colors[i]));
-        picColor(kOptionsArrowColorBox).BackColor(static_cast<uint32_t>(Colors[kOptionsArrowColorIndex]));
+        fillCombo(WPTextCombo, {"Name", "Comment", "Description", "Symbol"});
+        selectEntry(WPTextCombo, WaypointDisplayField);
     });
     trap([&] {
         chkBackground.Value(checkValue(WaypointFontBackground));
@@ -240,21 +238,88 @@ void frmOptionsForm::Form_Load()
         setSlider(wpSizeSlider, kWaypointSizeScale, PositionOf(kWaypointSizeScale, WaypointIconSize));
         picSample_Paint();
     });
-    trap([&] { loadColumnList(); });
-    trap([&] { loadProxy(); });
+}
+
+void frmOptionsForm::loadColorsPage(forms::ErrorTrap& trap)
+{
+    trap([&] {
+        for (int i = 0; i < kOptionsColorTableBoxes; ++i)
+            picColor(i).BackColor(static_cast<uint32_t>(Colors[i]));
+        picColor(kOptionsArrowColorBox).BackColor(static_cast<uint32_t>(Colors[kOptionsArrowColorIndex]));
+    });
+    trap([&] {
+        fillShadingLists();
+        selectEntry(ShadeOnCombo, ShadeBy);
+    });
+    trap([&] {
+        setSlider(arrowAlphaSlider, kArrowAlphaScale, PositionOf(kArrowAlphaScale, ArrowAlpha));
+        setSlider(arrowSizeSlider, kArrowSizeScale, PositionOf(kArrowSizeScale, ArrowSize));
+        arrowIntervalText.Text(std::to_string(std::abs(ArrowInterval)));
+    });
+}
+
+void frmOptionsForm::loadGpsPage(forms::ErrorTrap& trap)
+{
+    trap([&] {
+        PortCombo.Clear();
+        for (int port = 1; port <= 16; ++port)
+            PortCombo.AddItem(std::to_string(port));
+        fillCombo(GPSCombo, {"Garmin Serial", "NMEA/Magellan", "Older Garmin Serial", "Garmin USB"});
+        fillCombo(BaudCombo, {"1200", "4800", "9600", "38400", "19200", "57600", "115200"});
+    });
+    trap([&] {
+        PortCombo.Text(std::to_string(GPSPort));
+        selectEntry(GPSCombo, GPSType);
+        selectEntry(BaudCombo, GPSBaud);
+    });
+    trap([&] { GPSCombo_Click(); });
+}
+
+void frmOptionsForm::loadInternetPage(forms::ErrorTrap& trap)
+{
+    trap([&] {
+        chkProxy.Value(checkValue(UseProxy));
+        chkProxy_Click();
+        chkUsePersistentHTTP.Value(checkValue(UsePersistentHTTP));
+        txtProxy.Text(Proxy);
+        txtProxyPort.Text(std::to_string(ProxyPort));
+        txtProxyPass.Text(ProxyPass);
+        txtProxyName.Text(ProxyName);
+    });
     trap([&] {
         setSlider(sldNumThreads, kNumThreadsScale, NumThreads);
         showNumThreads();
         setSlider(sldTimeout, kTimeoutScale, Timeout);
         showTimeout();
     });
+}
+
+void frmOptionsForm::loadTileSetsPage(forms::ErrorTrap& trap)
+{
     trap([&] {
-        lblMemory.Caption(kMemoryCaption);
-        setSlider(sldDEMCache, kDEMCacheScale, DEMCacheSize);
-        showDEMCache();
+        tilesetLV.ListItems.Clear();
+        tilesetLV.Visible(UseMSRMaps);
+        if (UseMSRMaps)
+            FillTilesetList(tilesetLV, ActiveTileSetsA, ActiveTileSetsA2, false, false);
+        else
+            Label27.Caption("Tile Options");
     });
-    columnsChanged = false;
-    isLoading = false;
+    trap([&] {
+        setSlider(sldZoomLimit, kZoomLimitScale, PositionOf(kZoomLimitScale, ZoomLimit));
+        setSlider(sldZoomAmount, kZoomAmountScale, PositionOf(kZoomAmountScale, ZoomAmount));
+        setSlider(zoomStepSlider, kZoomStepsScale, ZoomSteps);
+    });
+    trap([&] {
+        myTopo16_check.Value(checkValue(UseMyTopo16));
+        revMouseWheelcheck.Value(ReverseMouseWheel != 0 ? forms::vbChecked : forms::vbUnchecked);
+        mapquestkeybox.Text(MapQuestKey);
+    });
+    trap([&] {
+        cmbExpire.Clear();
+        for (int i = 0; i < OnlineTileSetCount && i < kOnlineTileSetTotal; ++i)
+            cmbExpire.AddItem(OnlineTileSetNames[static_cast<size_t>(i)]);
+        cmd_invalidateOSM.Enabled(false);
+    });
 }
 
 void frmOptionsForm::loadColumnList()
@@ -282,19 +347,6 @@ void frmOptionsForm::loadColumnList()
         listCols.SelectedItem(&listCols.ListItems(1));
     }
     txtColWidth.Text(std::to_string(colWidths[1]));
-}
-
-void frmOptionsForm::loadProxy()
-{
-    chkProxy.Value(checkValue(UseProxy));
-    chkProxy_Click();
-    zoomInText.Text(KeyStr(ZoomInKey));
-    zoomOutText.Text(KeyStr(ZoomOutKey));
-    chkUsePersistentHTTP.Value(checkValue(UsePersistentHTTP));
-    txtProxy.Text(Proxy);
-    txtProxyPort.Text(std::to_string(ProxyPort));
-    txtProxyPass.Text(ProxyPass);
-    txtProxyName.Text(ProxyName);
 }
 
 void frmOptionsForm::tbsOptions_Click()

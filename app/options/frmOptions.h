@@ -227,15 +227,33 @@ private:
     void connectHandlers();
     void connectDisplayHandlers();
     void connectListHandlers();
-    void fillLists();
+    void fillShadingLists();
+    void fillGridLists();
+
+    // Loading the settings onto the pages, one function per page (frmOptions.cpp).
+    void loadGeneralPage(forms::ErrorTrap& trap);
+    void loadUnitsPage(forms::ErrorTrap& trap);
+    void loadFontsPage(forms::ErrorTrap& trap);
+    void loadColorsPage(forms::ErrorTrap& trap);
     void loadColumnList();
-    void loadProxy();
+    void loadGpsPage(forms::ErrorTrap& trap);
+    void loadInternetPage(forms::ErrorTrap& trap);
+    void loadTileSetsPage(forms::ErrorTrap& trap);
 
     // Applying (options_apply.cpp).
     bool portTextAccepted() const;
     bool chosenTileSets(int32_t& mask1, int32_t& mask2);
     void warnWhenRestartNeeded();
+    // Each page back into the settings; then the settings handed on.
+    void applyGeneralPage(forms::ErrorTrap& trap);
+    void applyUnitsPage(forms::ErrorTrap& trap);
+    void applyFontsPage(forms::ErrorTrap& trap);
+    void applyColorsPage(forms::ErrorTrap& trap);
+    void applyGpsPage(forms::ErrorTrap& trap);
+    void applyInternetPage(forms::ErrorTrap& trap);
+    void applyTileSetsPage(forms::ErrorTrap& trap, int32_t mask1, int32_t mask2);
     void applyFileList();
+    void sendAppliedSettings(forms::ErrorTrap& trap);
     void cmdOK_Click();
 
     // Display handlers (options_display.cpp).

@@ -73,76 +73,60 @@ int16_t frmOptionsForm::cmdApply_Click()
         return -1;
     }
     trap([&] { warnWhenRestartNeeded(); });
+    // Every page is stored before anything is handed on, so that each setting the control is
+    // given is already the new one. The units themselves are the file list's to store: changing
+    // them rebuilds that list.
+    applyGeneralPage(trap);
+    applyUnitsPage(trap);
+    applyFontsPage(trap);
+    applyColorsPage(trap);
+    applyGpsPage(trap);
+    applyInternetPage(trap);
+    applyTileSetsPage(trap, mask1, mask2);
+    sendAppliedSettings(trap);
+    return 0;
+}
 
-    trap([&] {
-        ShowScale = checked(chkShowScale);
-        GridSetting = static_cast<int16_t>(gridcombo.ListIndex());
-        LLGridSetting = static_cast<int16_t>(llgridcombo.ListIndex());
-        GridWidth = SettingAt(kGridWidthScale, gridWidthSlider.Value());
-        GridAlpha = static_cast<int16_t>(RoundHalfEven(SettingAt(kGridAlphaScale, gridalphaslider.Value())));
-        ArrowAlpha = static_cast<int16_t>(RoundHalfEven(SettingAt(kArrowAlphaScale, arrowAlphaSlider.Value())));
-        ArrowSize = SettingAt(kArrowSizeScale, arrowSizeSlider.Value());
-    });
-    trap([&] {
-        const int32_t interval = forms::CLng(arrowIntervalText.Text());
-        ArrowInterval = ArrowInterval < 0 ? -std::abs(interval) : interval;
-    });
-    trap([&] { GPSType = static_cast<int16_t>(GPSCombo.ListIndex()); });
-    if (GPSType != kOptionsGarminUsbEntry)
-        trap([&] { GPSPort = forms::CInt(PortCombo.Text()); });
-    trap([&] {
-        CoordinateType = static_cast<int16_t>(coordcombo.ListIndex());
-        SavedCoordinateType = CoordinateType;
-        DatumIndex = static_cast<int16_t>(datumcombo.ListIndex() + 1);
-        GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex());
-        mapwright::Icon = static_cast<int16_t>(IconCodeOfEntry(IconCombo.ListIndex()));
-        ShadeBy = static_cast<int16_t>(ShadeOnCombo.ListIndex());
-    });
-    trap([&] {
-        SpeedLimit = speedLimitSlider.Value();
-        MinSpeed = MinSpeedAt(minSpeedSlider.Value(), Units);
-        if (!checked(speedlimitcheck))
-            SpeedLimit = -SpeedLimit;
-    });
-    trap([&] {
-        BreakTrackSegs = checkNumber(trksegCheck);
-        ReverseMouseWheel = checkNumber(revMouseWheelcheck);
-        UseMyTopo16 = checked(myTopo16_check);
-    });
-    SendMyTopo16(trap);
-    SendBreakTrackSegs(trap);
-    SendMouseWheel(trap);
-    SendIcon(trap);
-    SendShadeType(trap);
+void frmOptionsForm::applyGeneralPage(forms::ErrorTrap& trap)
+{
     trap([&] {
         DefaultTrackDirectory = txtTracksDir.Text();
         MapDataDirectory = txtMapData.Text();
         DEMDirectory = txtDEMDir.Text();
         SystemMemoryUsage = static_cast<int16_t>(sldMemory.Value());
         UseDXT1 = checkNumber(dxt1check);
-        ZoomLimit = SettingAt(kZoomLimitScale, sldZoomLimit.Value());
-        ZoomAmount = SettingAt(kZoomAmountScale, sldZoomAmount.Value());
-        ZoomSteps = static_cast<int16_t>(zoomStepSlider.Value());
     });
-    SendZoomKeys(trap);
-    SendNumZoomSteps(trap);
-    SendZoomLimit(trap);
+    trap([&] { mapwright::Icon = static_cast<int16_t>(IconCodeOfEntry(IconCombo.ListIndex())); });
+    trap([&] { BreakTrackSegs = checkNumber(trksegCheck); });
+    trap([&] { DEMCacheSize = sldDEMCache.Value(); });
+}
+
+void frmOptionsForm::applyUnitsPage(forms::ErrorTrap& trap)
+{
     trap([&] {
-        for (int i = 0; i < kOptionsColorTableBoxes; ++i)
-            Colors[i] = static_cast<int32_t>(picColor(i).BackColor());
-        Colors[kOptionsArrowColorIndex] = static_cast<int32_t>(picColor(kOptionsArrowColorBox).BackColor());
+        ShowScale = checked(chkShowScale);
+        GridSetting = static_cast<int16_t>(gridcombo.ListIndex());
+        LLGridSetting = static_cast<int16_t>(llgridcombo.ListIndex());
+        GridWidth = SettingAt(kGridWidthScale, gridWidthSlider.Value());
+        GridAlpha = static_cast<int16_t>(RoundHalfEven(SettingAt(kGridAlphaScale, gridalphaslider.Value())));
     });
-    frmMainForm* main = MainWindow();
-    if (main)
-        main->SendDefaultColors();
     trap([&] {
-        ActiveTileSetsA = mask1;
-        ActiveTileSetsA2 = mask2;
-        if (main)
-            main->setcmbTileSet(*main, main->cmbTileSet, SimpleTileSetNames, true);
+        CoordinateType = static_cast<int16_t>(coordcombo.ListIndex());
+        SavedCoordinateType = CoordinateType;
+        DatumIndex = static_cast<int16_t>(datumcombo.ListIndex() + 1);
     });
-    SendActiveTileSets(trap);
-    trap([] { CallControl("setActiveTileSets", {I4Arg(kReselectTileSet), I4Arg(kReselectTileSet)}); });
+    // The speeds are read in the units the page was filled in, which the file list changes later.
+    trap([&] {
+        SpeedLimit = speedLimitSlider.Value();
+        MinSpeed = MinSpeedAt(minSpeedSlider.Value(), Units);
+        if (!checked(speedlimitcheck))
+            SpeedLimit = -SpeedLimit;
+    });
+    trap([&] { UsePace = checked(pacecheck); });
+}
+
+void frmOptionsForm::applyFontsPage(forms::ErrorTrap& trap)
+{
     trap([&] {
         WaypointFontBackground = checked(chkBackground);
         WaypointFontShadow = checked(chkShadow);
@@ -154,16 +138,37 @@ int16_t frmOptionsForm::cmdApply_Click()
         WaypointFontItalic = ComDlg.FontItalic();
         WaypointIconSize = SettingAt(kWaypointSizeScale, wpSizeSlider.Value());
     });
+    trap([&] { WaypointDisplayField = WPTextCombo.ListIndex(); });
+}
+
+void frmOptionsForm::applyColorsPage(forms::ErrorTrap& trap)
+{
     trap([&] {
-        UsePace = checked(pacecheck);
-        WaypointDisplayField = WPTextCombo.ListIndex();
-        MapQuestKey = mapquestkeybox.Text();
+        for (int i = 0; i < kOptionsColorTableBoxes; ++i)
+            Colors[i] = static_cast<int32_t>(picColor(i).BackColor());
+        Colors[kOptionsArrowColorIndex] = static_cast<int32_t>(picColor(kOptionsArrowColorBox).BackColor());
     });
-    SendWaypointLabels(trap);
-    trap([&] { applyFileList(); });
-    SendCoordType(trap);
-    SendGridProps(trap);
-    SendArrowProps(trap);
+    trap([&] {
+        ArrowAlpha = static_cast<int16_t>(RoundHalfEven(SettingAt(kArrowAlphaScale, arrowAlphaSlider.Value())));
+        ArrowSize = SettingAt(kArrowSizeScale, arrowSizeSlider.Value());
+    });
+    trap([&] {
+        const int32_t interval = forms::CLng(arrowIntervalText.Text());
+        ArrowInterval = ArrowInterval < 0 ? -std::abs(interval) : interval;
+    });
+    trap([&] { ShadeBy = static_cast<int16_t>(ShadeOnCombo.ListIndex()); });
+}
+
+void frmOptionsForm::applyGpsPage(forms::ErrorTrap& trap)
+{
+    trap([&] { GPSType = static_cast<int16_t>(GPSCombo.ListIndex()); });
+    if (GPSType != kOptionsGarminUsbEntry)
+        trap([&] { GPSPort = forms::CInt(PortCombo.Text()); });
+    trap([&] { GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex()); });
+}
+
+void frmOptionsForm::applyInternetPage(forms::ErrorTrap& trap)
+{
     trap([&] {
         UseProxy = checked(chkProxy);
         UsePersistentHTTP = checked(chkUsePersistentHTTP);
@@ -175,9 +180,50 @@ int16_t frmOptionsForm::cmdApply_Click()
         NumThreads = sldNumThreads.Value();
         Timeout = sldTimeout.Value();
     });
+}
+
+void frmOptionsForm::applyTileSetsPage(forms::ErrorTrap& trap, int32_t mask1, int32_t mask2)
+{
+    trap([&] {
+        ReverseMouseWheel = checkNumber(revMouseWheelcheck);
+        UseMyTopo16 = checked(myTopo16_check);
+    });
+    trap([&] {
+        ZoomLimit = SettingAt(kZoomLimitScale, sldZoomLimit.Value());
+        ZoomAmount = SettingAt(kZoomAmountScale, sldZoomAmount.Value());
+        ZoomSteps = static_cast<int16_t>(zoomStepSlider.Value());
+    });
+    trap([&] { MapQuestKey = mapquestkeybox.Text(); });
+    trap([&] {
+        ActiveTileSetsA = mask1;
+        ActiveTileSetsA2 = mask2;
+    });
+}
+
+// The stored settings handed to the control (through the functions start-up uses), and the main
+// window's tile-set combo and file list rebuilt, in the order the control has always taken them.
+void frmOptionsForm::sendAppliedSettings(forms::ErrorTrap& trap)
+{
+    SendMyTopo16(trap);
+    SendBreakTrackSegs(trap);
+    SendMouseWheel(trap);
+    SendIcon(trap);
+    SendShadeType(trap);
+    SendZoomKeys(trap);
+    SendNumZoomSteps(trap);
+    SendZoomLimit(trap);
+    if (frmMainForm* main = MainWindow()) {
+        main->SendDefaultColors();
+        trap([&] { main->setcmbTileSet(*main, main->cmbTileSet, SimpleTileSetNames, true); });
+    }
+    SendActiveTileSets(trap);
+    trap([] { CallControl("setActiveTileSets", {I4Arg(kReselectTileSet), I4Arg(kReselectTileSet)}); });
+    SendWaypointLabels(trap);
+    trap([&] { applyFileList(); });
+    SendCoordType(trap);
+    SendGridProps(trap);
+    SendArrowProps(trap);
     SendInternetSettings(trap);
-    trap([&] { DEMCacheSize = sldDEMCache.Value(); });
-    return 0;
 }
 
 void frmOptionsForm::applyFileList()

@@ -8,6 +8,7 @@
 #include "app/options/options_scales.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
+#include "app/text/form_helpers.h"
 #include "app/text/unit_text.h"
 
 namespace mapwright {
@@ -217,14 +218,7 @@ void frmOptionsForm::chkProxy_Click()
 
 void frmOptionsForm::picColor_Click(int Index)
 {
-    forms::PictureBox& box = picColor(Index);
-    ComDlg.Color(box.BackColor());
-    ComDlg.CancelError(false);
-    ComDlg.Flags(forms::cdlCCRGBInit);
-    const uint32_t before = ComDlg.Color();
-    ComDlg.ShowColor();
-    if (ComDlg.Color() != before)
-        box.BackColor(ComDlg.Color());
+    AskSwatchColor(ComDlg, picColor(Index));
 }
 
 void frmOptionsForm::ShadeCombo_Click()
@@ -247,13 +241,7 @@ void frmOptionsForm::setcustomcmd_Click()
 
 void frmOptionsForm::pickFontColor(forms::PictureBox& box)
 {
-    ComDlg.Color(box.BackColor());
-    ComDlg.CancelError(false);
-    ComDlg.Flags(forms::cdlCCRGBInit);
-    const uint32_t before = ComDlg.Color();
-    ComDlg.ShowColor();
-    if (ComDlg.Color() != before)
-        box.BackColor(ComDlg.Color());
+    AskSwatchColor(ComDlg, box);
     picSample_Paint();
 }
 

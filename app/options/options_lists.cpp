@@ -5,6 +5,7 @@
 #include "app/options/frmOptions.h"
 #include "app/options/options_scales.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -14,8 +15,6 @@ constexpr int kNmeaEntry = 1;
 constexpr int kBaud4800Entry = 1;
 constexpr int kBaud9600Entry = 2;
 constexpr int kLastColumnRow = 24;
-// Expires every cached tile of one online set, at all zoom levels.
-constexpr int kExpireTileSetCommand = 4013;
 constexpr char kNameColumnCaption[] = "Name";
 
 struct KeyName {
@@ -171,8 +170,8 @@ void frmOptionsForm::cmd_invalidateOSM_Click()
         forms::vbYesNo | forms::vbQuestion);
     if (answer != forms::vbYes)
         return;
-    CallControl(
-        "cmdDebug", {I2Arg(kExpireTileSetCommand), TextArg(""), TextArg(""), R8Arg(entry), R8Arg(0)});
+    // Expires every cached tile of that online set, at all zoom levels.
+    SendDebugCommand(DebugCommand::ExpireTileSet, "", entry);
 }
 
 void frmOptionsForm::cmdHelp_Click() { forms::OpenWebAddress(ProductWebSite + "/manual.php#preferences"); }

@@ -1,5 +1,6 @@
 // The main window's entry that opens the Options dialog.
 #include "app/main/frmMain.h"
+#include "app/main/held_notices.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
 #include "app/options/frmOptions.h"
@@ -9,6 +10,7 @@ namespace {
 
 const RoomConnection kOptionsMenu{[](frmMainForm& main) {
     main.menus().wire(MenuId::mnuPreferences, [] { ShowOptions(); });
+    HoldNoticesWhileShowing([]() -> forms::Form* { return frmOptions.loaded(); });
 }};
 
 } // namespace

@@ -175,6 +175,10 @@ const RoomConnection kProfileRoom{[](frmMainForm& main) {
     // The shading-scale window shows the range and the map scale.
     viewHooks().zoomChanged["profile"] = [] { RepaintShadingScale(); };
     viewHooks().shadingRangeChanged["profile"] = [] { RepaintShadingScale(); };
+    viewHooks().shownProfile = [] {
+        frmProfileForm* profile = frmProfile.loaded();
+        return profile && profile->Visible() ? ShownProfile{profile, &profile->picProfile} : ShownProfile{};
+    };
     main.profileTrackChosen = [](const std::string& layer, int32_t track) {
         frmProfile->StaticRightClick_Layer = layer;
         frmProfile->StaticRightClick_track = track;

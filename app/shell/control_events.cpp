@@ -1,6 +1,7 @@
 #include "app/shell/control_events.h"
 
 #include <QtGlobal>
+#include <stdexcept>
 
 #include "platform/forms/control_host.h"
 
@@ -39,6 +40,13 @@ std::string EventArgs::text(unsigned i) const
 double EventArgs::number(unsigned i) const { return i < count ? com::numericValue(args[i]) : 0; }
 
 void ControlEvents::on(ControlEvent event, EventHandler handler)
+{
+    if (handled(event))
+        throw std::logic_error(std::string("the control's event ") + ControlEventName(event) + " is connected twice");
+    replace(event, std::move(handler));
+}
+
+void ControlEvents::replace(ControlEvent event, EventHandler handler)
 {
     if (known(event))
         handlers_[slot(event)] = std::move(handler);

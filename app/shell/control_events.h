@@ -88,8 +88,13 @@ using EventHandler = std::function<void(const EventArgs&)>;
 
 class ControlEvents {
 public:
-    // Connects the handler of an event; one handler per event, a later one replaces it.
+    // Connects the handler of an event. One handler per event: a second connection of the same
+    // event is a fault of the program and throws std::logic_error naming the event, so that two
+    // rooms never silently take one event from each other.
     void on(ControlEvent event, EventHandler handler);
+    // Puts a handler in place of the one connected, on purpose: a host (a test) that watches an
+    // event the program handles.
+    void replace(ControlEvent event, EventHandler handler);
     bool handled(ControlEvent event) const;
     // Routes every event of the control through this table.
     void attach(forms::ControlHost& control);

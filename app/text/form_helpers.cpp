@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "platform/forms/app_screen.h"
+#include "platform/forms/canvas.h"
+#include "platform/forms/common_dialog.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 #include "platform/forms/list_controls.h"
@@ -62,6 +64,28 @@ bool SetCursorMode(int mode)
         return true;
     default: return false;
     }
+}
+
+bool AskSwatchColor(forms::CommonDialog& dialog, forms::PictureBox& swatch)
+{
+    const long flags = dialog.Flags();
+    const bool cancelError = dialog.CancelError();
+    dialog.Color(swatch.BackColor());
+    dialog.Flags(forms::cdlCCRGBInit);
+    dialog.CancelError(true);
+    bool chosen = true;
+    try {
+        dialog.ShowColor();
+    } catch (const forms::RuntimeError& error) {
+        if (error.Number() != forms::cdlCancel)
+            throw;
+        chosen = false;
+    }
+    dialog.Flags(flags);
+    dialog.CancelError(cancelError);
+    if (chosen)
+        swatch.BackColor(dialog.Color());
+    return chosen;
 }
 
 } // namespace mapwright

@@ -1,13 +1,15 @@
 #pragma once
 // Small helpers every window uses: enabling a frame with all it holds, sizing a form by its
-// inner area and a combo box's drop-down, and the mouse cursor. The
+// inner area and a combo box's drop-down, the mouse cursor, and asking for a swatch's colour. The
 // error box itself is forms::ReportError (every trap ends in it).
 #include <cstdint>
 
 namespace forms {
 class Control;
 class ComboBox;
+class CommonDialog;
 class Form;
+class PictureBox;
 } // namespace forms
 
 namespace mapwright {
@@ -20,5 +22,8 @@ void SetClientSize(forms::Form& form, double width, double height);
 void SetComboDropHeight(forms::Form& form, forms::ComboBox& combo, int count);
 // 0 arrow, 1 hourglass, 2 hide, 3 show; false for any other mode.
 bool SetCursorMode(int mode);
+// Asks for a colour in the dialog, opened at the swatch's colour; the swatch takes the chosen
+// one. Cancel leaves the swatch as it was and answers false. The dialog's own settings are kept.
+bool AskSwatchColor(forms::CommonDialog& dialog, forms::PictureBox& swatch);
 
 } // namespace mapwright

@@ -3,6 +3,7 @@
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/control_events.h"
 #include "app/shell/form_subclass.h"
 #include "app/text/list_sort.h"
@@ -51,10 +52,6 @@ constexpr TrackToolEntry kTrackTools[] = {
         "applications of this function for any downloaded elevation data."},
 };
 
-// The control's cmdDebug commands of the actions.
-constexpr int16_t kStripCommand = 1, kNoiseCommand = 923, kSimplifyCommand = 922, kInterpolateCommand = 2201,
-                  kReorderCommand = 908, kSmoothCommand = 201, kClearNoiseCommand = 9231;
-constexpr int32_t kAssignElevation = 1, kStopElevation = 3;
 constexpr int16_t kStopSimplify = 3;
 constexpr const char* kDefaultTargetPoints = "10000";
 constexpr const char* kDefaultSpacing = "100";
@@ -65,7 +62,7 @@ constexpr float kTableTopMargin = 4045, kMinInnerHeight = 4080, kSideMargin = 20
 
 void clearTrackNoiseMarks()
 {
-    CallControl("cmdDebug", {I2Arg(kClearNoiseCommand), TextArg(""), TextArg(""), R8Arg(0), R8Arg(0)});
+    SendDebugCommand(DebugCommand::ClearNoiseMarks);
 }
 
 TrackTool trackToolOfEntry(int index) { return static_cast<TrackTool>(std::clamp(index, 0, 6)); }
@@ -231,12 +228,12 @@ bool frmAdvancedTrackForm::performSelectedAction(bool& refresh)
     const std::string path = chosenPath();
     const TrackTool tool = trackToolOfEntry(typecombo.ListIndex());
     refresh = tool != TrackTool::Highlight;
-    auto debug = [&](int16_t command, double value) {
-        CallControl("cmdDebug", {I2Arg(command), TextArg(path), TextArg(""), R8Arg(value), R8Arg(0)});
-    };
+    auto debug = [&](DebugCommand command, double value) { SendDebugCommand(command, path, value); };
     switch (tool) {
-    case TrackTool::Strip: debug(kStripCommand, 0); break;
-    case TrackTool::Highlight: debug(kNoiseCommand, chkMaxDetail.Value() == forms::vbChecked ? 1 : 0); break;
+    case TrackTool::Strip: debug(DebugCommand::StripTimeAndSensors, 0); break;
+    case TrackTool::Highlight:
+        debug(DebugCommand::HighlightNoise, chkMaxDetail.Value() == forms::vbChecked ? 1 : 0);
+        break;
     case TrackTool::Simplify:
     case TrackTool::Interpolate: {
         if (!forms::IsNumeric(distbox.Text())) {
@@ -253,16 +250,14 @@ bool frmAdvancedTrackForm::performSelectedAction(bool& refresh)
             forms::MsgBox("Minimum distance between points must be greater than 0.", forms::vbCritical);
             return false;
         }
-        debug(tool == TrackTool::Simplify ? kSimplifyCommand : kInterpolateCommand, value);
+        debug(tool == TrackTool::Simplify ? DebugCommand::SimplifyFile : DebugCommand::InterpolateSegments, value);
         break;
     }
-    case TrackTool::Reorder: debug(kReorderCommand, 0); break;
+    case TrackTool::Reorder: debug(DebugCommand::ReorderWaypoints, 0); break;
     case TrackTool::AddElevation:
-        CallControl("requestClimbingStats",
-            {TextArg(path), I4Arg(kAssignElevation), I2Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), I2Arg(1),
-                I2Arg(chkMaxDetail.Value() == forms::vbChecked ? 0 : 1)});
+        AssignElevations(path, 1, chkMaxDetail.Value() != forms::vbChecked);
         break;
-    case TrackTool::Smooth: debug(kSmoothCommand, 0); break;
+    case TrackTool::Smooth: debug(DebugCommand::SmoothElevation, 0); break;
     }
     return true;
 }
@@ -303,8 +298,7 @@ void frmAdvancedTrackForm::cmdProceed_Click()
 
 void frmAdvancedTrackForm::stopLongActions()
 {
-    CallControl("requestClimbingStats",
-        {TextArg(""), I4Arg(kStopElevation), I2Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), I2Arg(0), I2Arg(0)});
+    CancelElevationAssignment();
     CallControl("doSpline", {TextArg(""), I4Arg(0), I2Arg(kStopSimplify), I4Arg(0), R8Arg(0)});
 }
 

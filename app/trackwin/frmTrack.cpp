@@ -4,6 +4,7 @@
 
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/text/form_helpers.h"
 #include "app/text/text_style.h"
 
@@ -32,8 +33,6 @@ constexpr float kButtonHeight = 375;
 constexpr float kEdgeGap = 75;
 constexpr float kBottomMargin = 480;
 constexpr int kSelectAllKeyAscii = 1;
-// The cancel command of the elevation assignment.
-constexpr int32_t kCancelElevationCommand = 3;
 constexpr int kTabTrackPoints = 1;
 constexpr int kTabWayPoints = 2;
 
@@ -44,13 +43,6 @@ struct InformationField {
 };
 constexpr InformationField kInformationFields[8] = {{"Name", 255}, {"Description", 0}, {"Author", 255},
     {"Author's Email", 255}, {"URL", 255}, {"URL Name", 255}, {"Time/Date", 255}, {"Keywords", 255}};
-
-void cancelElevationAssignment()
-{
-    CallControl("requestClimbingStats",
-        {TextArg(""), I4Arg(kCancelElevationCommand), I2Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), I2Arg(0),
-            I2Arg(0)});
-}
 
 } // namespace
 
@@ -254,7 +246,7 @@ void frmTrackForm::Form_KeyPress(int& KeyAscii)
 
 void frmTrackForm::Form_Unload(int& /*Cancel*/)
 {
-    forms::IgnoreErrors([] { cancelElevationAssignment(); });
+    forms::IgnoreErrors([] { CancelElevationAssignment(); });
     RemoveTrackWindow(Caption());
 }
 
@@ -320,7 +312,7 @@ void frmTrackForm::cmdRefresh_Click()
 
 void frmTrackForm::cmdCancel_Click()
 {
-    forms::IgnoreErrors([] { cancelElevationAssignment(); });
+    forms::IgnoreErrors([] { CancelElevationAssignment(); });
     forms::Unload(*this);
 }
 

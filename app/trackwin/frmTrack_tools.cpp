@@ -6,22 +6,11 @@
 #include "app/trackwin/frmTrack.h"
 
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
+#include "app/text/form_helpers.h"
 
 namespace mapwright {
 namespace {
-
-// cmdDebug's whole-file commands.
-constexpr int kStripTimeAndSensors = 1;
-constexpr int kStripSensors = 2;
-constexpr int kSmoothElevation = 201;
-// requestClimbingStats' command that gives every point the elevation model's height.
-constexpr int32_t kAssignElevations = 1;
-constexpr int32_t kAssignmentFailed = -1;
-
-void wholeFileCommand(int command, const std::string& file)
-{
-    CallControl("cmdDebug", {I2Arg(command), TextArg(file), TextArg(""), R8Arg(0), R8Arg(0)});
-}
 
 } // namespace
 
@@ -45,35 +34,24 @@ bool frmTrackForm::colorChanged() const { return picColor.BackColor() != origina
 
 void frmTrackForm::picColor_Click()
 {
-    ComDlg.CancelError(true);
-    ComDlg.Color(picColor.BackColor());
-    try {
-        ComDlg.ShowColor();
-    } catch (const forms::RuntimeError& error) {
-        if (error.Number() == forms::cdlCancel)
-            return;
-        throw;
-    }
-    picColor.BackColor(ComDlg.Color());
+    AskSwatchColor(ComDlg, picColor);
 }
 
-void frmTrackForm::cmd_strip_Click() { wholeFileCommand(kStripTimeAndSensors, lblPath.Caption()); }
+void frmTrackForm::cmd_strip_Click() { SendDebugCommand(DebugCommand::StripTimeAndSensors, lblPath.Caption()); }
 
-void frmTrackForm::Command1_Click() { wholeFileCommand(kStripSensors, lblPath.Caption()); }
+void frmTrackForm::Command1_Click() { SendDebugCommand(DebugCommand::StripSensors, lblPath.Caption()); }
 
-void frmTrackForm::cmdSmooth_Click() { wholeFileCommand(kSmoothElevation, lblPath.Caption()); }
+void frmTrackForm::cmdSmooth_Click() { SendDebugCommand(DebugCommand::SmoothElevation, lblPath.Caption()); }
 
 void frmTrackForm::cmd_addelevation_Click()
 {
     // The assignment lets messages run while it works, and the window may close meanwhile.
     forms::FormPtr<frmTrackForm> self(this);
     cmd_addelevation.Enabled(false);
-    const double result = CallControl("requestClimbingStats",
-        {TextArg(lblPath.Caption()), I4Arg(kAssignElevations), I2Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), R8Arg(0),
-            I2Arg(0), I2Arg(1)});
+    const double result = AssignElevations(lblPath.Caption(), 0, true);
     if (self)
         self->cmd_addelevation.Enabled(true);
-    if (result == kAssignmentFailed)
+    if (result == kElevationAssignmentFailed)
         forms::MsgBox("Error assigning new elevations to tracks", forms::vbCritical);
 }
 

@@ -191,14 +191,8 @@ void frmEditTrackForm::previewTrackProps()
 
 void frmEditTrackForm::picColor_Click()
 {
-    try {
-        ComDlg.CancelError(true);
-        ComDlg.ShowColor();
-    } catch (const forms::RuntimeError&) {
-        return;
-    }
-    picColor.BackColor(ComDlg.Color());
-    previewTrackProps();
+    if (AskSwatchColor(ComDlg, picColor))
+        previewTrackProps();
 }
 
 void frmEditTrackForm::openLink()

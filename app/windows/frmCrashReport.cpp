@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "app/main/frmMain.h"
+#include "app/main/held_notices.h"
 #include "app/main/main_rooms.h"
 #include "app/shell/control_call.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 const RoomConnection kCrashReportRoom{[](frmMainForm& main) {
     main.events().on(ControlEvent::reportCrash, [](const EventArgs& a) { ShowCrashReport(a.text(0)); });
+    HoldNoticesWhileShowing([]() -> forms::Form* { return frmCrashReport.loaded(); });
 }};
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/main/main_rooms.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -20,28 +21,28 @@ enum class Numbers { None, Arrows, Port };
 struct MaintenanceCommand {
     int button;
     const char* caption;
-    int command;
+    DebugCommand command;
     FileArg file;
     Numbers numbers;
 };
 constexpr std::array<MaintenanceCommand, 15> kCommands{{
-    {1, "Benchmark", 0, FileArg::None, Numbers::None},
-    {3, "Strip Time Stamps from Selected File", 1, FileArg::Chosen, Numbers::None},
-    {4, "Subtract 7 hours", 12, FileArg::Chosen, Numbers::None},
-    {5, "set arrow params", 44, FileArg::None, Numbers::Arrows},
-    {6, "Invalidate Candian Topos", 45, FileArg::None, Numbers::Arrows},
-    {2, "Force Crash (Div by Zero)", 99, FileArg::None, Numbers::None},
-    {9, "Smooth Elevation", 201, FileArg::Chosen, Numbers::None},
-    {18, "Remove negative elevations", 202, FileArg::Chosen, Numbers::None},
-    {11, "Download MiniHomer", 701, FileArg::Program, Numbers::Port},
-    {12, "Run Penalty Scoring", 702, FileArg::PenaltyFolder, Numbers::None},
-    {16, "reorder waypoints for pathmark tracker based on track", 908, FileArg::Chosen, Numbers::None},
-    {17, "AUTO MERGE", 909, FileArg::Chosen, Numbers::None},
-    {10, "full file simplify", 922, FileArg::Chosen, Numbers::None},
-    {15, "interpolate segs based on min dist", 2201, FileArg::Chosen, Numbers::None},
-    {8, "Load Spot Replay", 2222, FileArg::None, Numbers::Arrows},
+    {1, "Benchmark", DebugCommand::Benchmark, FileArg::None, Numbers::None},
+    {3, "Strip Time Stamps from Selected File", DebugCommand::StripTimeAndSensors, FileArg::Chosen, Numbers::None},
+    {4, "Subtract 7 hours", DebugCommand::SubtractSevenHours, FileArg::Chosen, Numbers::None},
+    {5, "set arrow params", DebugCommand::SetArrowParams, FileArg::None, Numbers::Arrows},
+    {6, "Invalidate Candian Topos", DebugCommand::InvalidateCanadianTopos, FileArg::None, Numbers::Arrows},
+    {2, "Force Crash (Div by Zero)", DebugCommand::ForceCrash, FileArg::None, Numbers::None},
+    {9, "Smooth Elevation", DebugCommand::SmoothElevation, FileArg::Chosen, Numbers::None},
+    {18, "Remove negative elevations", DebugCommand::RemoveNegativeElevations, FileArg::Chosen, Numbers::None},
+    {11, "Download MiniHomer", DebugCommand::DownloadMiniHomer, FileArg::Program, Numbers::Port},
+    {12, "Run Penalty Scoring", DebugCommand::RunPenaltyScoring, FileArg::PenaltyFolder, Numbers::None},
+    {16, "reorder waypoints for pathmark tracker based on track", DebugCommand::ReorderWaypoints, FileArg::Chosen,
+        Numbers::None},
+    {17, "AUTO MERGE", DebugCommand::AutoMerge, FileArg::Chosen, Numbers::None},
+    {10, "full file simplify", DebugCommand::SimplifyFile, FileArg::Chosen, Numbers::None},
+    {15, "interpolate segs based on min dist", DebugCommand::InterpolateSegments, FileArg::Chosen, Numbers::None},
+    {8, "Load Spot Replay", DebugCommand::LoadSpotReplay, FileArg::None, Numbers::Arrows},
 }};
-constexpr int kHiddenMapsCommand = 4012;
 constexpr const char* kPenaltyFolder = "/srv/penalty-scoring";
 
 double numberIn(const forms::TextBox& box) { return forms::IsNumeric(box.Text()) ? forms::Val(box.Text()) : 0; }
@@ -86,9 +87,7 @@ frmDebugForm::frmDebugForm() : ToolWindowForm("frmDebug", Refill::ByLauncherOnly
     }
     LayerCombo.Click = [this] { LayerCombo_Click(); };
     cmd_google.Click = [this] {
-        forms::IgnoreErrors([] {
-            CallControl("cmdDebug", {I2Arg(kHiddenMapsCommand), TextArg(""), TextArg(""), R8Arg(0), R8Arg(0)});
-        });
+        forms::IgnoreErrors([] { SendDebugCommand(DebugCommand::EnableHiddenMaps); });
         GMEnabled = cmd_google.Value() == forms::vbChecked;
     };
     Command14.Click = [this] { chooseProgram(); };
@@ -209,9 +208,7 @@ void frmDebugForm::runCommand(int button)
         } else if (c.numbers == Numbers::Port) {
             v1 = numberIn(Text4);
         }
-        forms::IgnoreErrors([&] {
-            CallControl("cmdDebug", {I2Arg(c.command), TextArg(file), TextArg(""), R8Arg(v1), R8Arg(v2)});
-        });
+        forms::IgnoreErrors([&] { SendDebugCommand(c.command, file, v1, v2); });
         return;
     }
 }

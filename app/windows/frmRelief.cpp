@@ -12,6 +12,7 @@
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/text_style.h"
+#include "app/text/form_helpers.h"
 #include "app/text/unit_text.h"
 
 namespace mapwright {
@@ -251,16 +252,7 @@ void frmReliefForm::picColor_Click(int index)
     frmMainForm* main = MainWindow();
     if (!main)
         return;
-    forms::CommonDialog& dialog = main->comDlg;
-    dialog.Color(picColor(index).BackColor());
-    dialog.Flags(forms::cdlCCRGBInit);
-    dialog.CancelError(true);
-    try {
-        dialog.ShowColor();
-    } catch (...) {
-        return;
-    }
-    picColor(index).BackColor(dialog.Color());
+    AskSwatchColor(main->comDlg, picColor(index));
 }
 
 void frmReliefForm::setcustomcmd_Click()

@@ -22,6 +22,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/text_style.h"
+#include "app/shell/control_call.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
     }
     static void load(frmMainForm* form, const std::string& path)
     {
-        ASSERT_EQ(form->callGPS("addTrack", {com::Variant::fromBstr(com::SysAllocString(path)),
+        ASSERT_EQ(mapwright::CallControl("addTrack", {com::Variant::fromBstr(com::SysAllocString(path)),
                                                 com::Variant::fromI2(-1), com::Variant::fromI2(0)}),
             0)
             << path;
@@ -198,7 +199,7 @@ TEST_F(AnalysisEngine, ANetworkOfThreeRecordingsAndASimulationRunToItsEnd)
     double t = 0, T = 0;
     int32_t e = 0, n = 0, f = 0;
     auto status = [&] {
-        form->callGPS("getSimStatus", {com::Variant::refTo(&t), com::Variant::refTo(&e), com::Variant::refTo(&n),
+        mapwright::CallControl("getSimStatus", {com::Variant::refTo(&t), com::Variant::refTo(&e), com::Variant::refTo(&n),
                                           com::Variant::refTo(&f), com::Variant::refTo(&T)});
         return t;
     };

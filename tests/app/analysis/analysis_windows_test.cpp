@@ -469,15 +469,22 @@ TEST_F(AnalysisWindows, EachWindowDrawsItsControls)
     frmMainForm* form = startWithTwoFiles();
     const char* keep = std::getenv("MW_SCREENSHOT_DIR");
     const std::string folder = keep ? std::string(keep) : dir.path();
-    const std::pair<MenuId, const char*> windows[] = {{MenuId::cmdClimb, "frmClimb"}, {MenuId::cmdLap, "frmLap"},
-        {MenuId::mnuAthlete, "frmAthlete"}, {MenuId::mnuPower, "frmPower"}, {MenuId::MakeNetwork, "frmGraph"},
-        {MenuId::cmdMultiPlay, "frmMultiPlay"}, {MenuId::cmdSim, "frmAgent"}, {MenuId::mnuNimbo, "frmNimbo"}};
-    for (const auto& [menu, name] : windows) {
+    struct Opened {
+        MenuId menu;
+        const char* name;
+        forms::Form* (*loaded)();
+    };
+    const Opened windows[] = {{MenuId::cmdClimb, "frmClimb", []() -> forms::Form* { return mapwright::frmClimb.loaded(); }},
+        {MenuId::cmdLap, "frmLap", []() -> forms::Form* { return mapwright::frmLap.loaded(); }},
+        {MenuId::mnuAthlete, "frmAthlete", []() -> forms::Form* { return mapwright::frmAthlete.loaded(); }},
+        {MenuId::mnuPower, "frmPower", []() -> forms::Form* { return mapwright::frmPower.loaded(); }},
+        {MenuId::MakeNetwork, "frmGraph", []() -> forms::Form* { return mapwright::frmGraph.loaded(); }},
+        {MenuId::cmdMultiPlay, "frmMultiPlay", []() -> forms::Form* { return mapwright::frmMultiPlay.loaded(); }},
+        {MenuId::cmdSim, "frmAgent", []() -> forms::Form* { return mapwright::frmAgent.loaded(); }},
+        {MenuId::mnuNimbo, "frmNimbo", []() -> forms::Form* { return mapwright::frmNimbo.loaded(); }}};
+    for (const auto& [menu, name, loaded] : windows) {
         trigger(form, menu);
-        forms::Form* shown = nullptr;
-        for (forms::Form* f : forms::Forms())
-            if (f->Name() == name)
-                shown = f;
+        forms::Form* shown = loaded();
         ASSERT_NE(shown, nullptr) << name;
         forms_test::pumpFor(50);
         const QImage picture = shown->window()->grab().toImage();

@@ -21,6 +21,7 @@
 #include "app/export/print_dialog.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/shell/control_call.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(EngineInTheMainWindow, APrintedViewIsAOnePagePdfWithTheTrack)
     form->Show();
     const std::string track = std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx";
     ASSERT_EQ(
-        form->callGPS("addTrack",
+        mapwright::CallControl("addTrack",
             {com::Variant::fromBstr(com::SysAllocString(track)), com::Variant::fromI2(-1), com::Variant::fromI2(0)}),
         0);
     forms::Printer.Orientation(forms::vbPRORLandscape);
@@ -208,7 +209,7 @@ TEST_F(EngineInTheMainWindow, TheProfilePictureAloneIsTheClipboardsPicture)
     forms::Clipboard.SetData(chart);
     const std::string path = dir.file("profile.png");
     auto text = [](const std::string& value) { return com::Variant::fromBstr(com::SysAllocString(value)); };
-    const double result = form->callGPS("exportView",
+    const double result = mapwright::CallControl("exportView",
         {text(path), com::Variant::fromI4(0), com::Variant::fromI4(0), com::Variant::fromI4(0),
             com::Variant::fromI4(100), com::Variant::fromI2(1), com::Variant::fromI4(0), com::Variant::fromI4(0),
             com::Variant::fromI4(-1), com::Variant::fromI4(0)});

@@ -208,7 +208,7 @@ TEST_F(GpsOnTheEngine, AGpxFileMadeByGpsBabelIsUploadedPointForPoint)
         {"-i", "unicsv", "-f", QString::fromStdString(csv), "-x", "transform,trk=wpt,del", "-o", "gpx", "-F",
             QString::fromStdString(gpx)});
     ASSERT_TRUE(babel.waitForFinished(60000) && babel.exitCode() == 0);
-    ASSERT_EQ(main->callGPS("addTrack", {mapwright::TextArg(gpx), mapwright::I2Arg(0), mapwright::I2Arg(0)}), 0);
+    ASSERT_EQ(mapwright::CallControl("addTrack", {mapwright::TextArg(gpx), mapwright::I2Arg(0), mapwright::I2Arg(0)}), 0);
     ASSERT_TRUE(loaded(gpx));
 
     mapwright::GPSType = mapwright::kGarminSerial;
@@ -291,7 +291,7 @@ TEST_F(LiveOnTheEngine, NmeaFixesAt4800BaudMoveTheLivePositionOnTheMap)
     mapwright::GPSType = mapwright::kMagellan;
     mapwright::GPSPort = 1;
     mapwright::GPSBaud = mapwright::kBaud4800;
-    main->callGPS("SetZoom", {mapwright::R4Arg(kLiveZoom)});
+    mapwright::CallControl("SetZoom", {mapwright::R4Arg(kLiveZoom)});
     mapwright::mnuTrack_Click();
     EXPECT_EQ(mapwright::frmLive->GPSCombo.Text(), "NMEA/Magellan");
     EXPECT_EQ(mapwright::frmLive->BaudCombo.Text(), "4800");
@@ -315,7 +315,7 @@ TEST_F(LiveOnTheEngine, NmeaFixesAt4800BaudMoveTheLivePositionOnTheMap)
     // 0.3 minutes of longitude are about 425 m: at this zoom far more than 50 pixels.
     EXPECT_GT(moved, at + 50) << "the position moved east";
     forms::Unload(*mapwright::frmLive);
-    main->callGPS("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
+    mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
     mapwright::CoordinateType = 1;
 }
 

@@ -94,7 +94,7 @@ TEST_F(CommandLineFit, TheWholeTrackFillsTheShownMap)
         forms_test::pumpFor(20);
         // The map as shown, with the track and without it.
         const QImage withTrack = exported(dir.file(std::string(row.what) + " with track.png"));
-        main->callGPS("setShowTracks", {mapwright::BoolArg(false)});
+        mapwright::CallControl("setShowTracks", {mapwright::BoolArg(false)});
         const QImage without = exported(dir.file(std::string(row.what) + " without.png"));
         ASSERT_EQ(withTrack.size(), QSize(main->GPS.widget()->width(), main->GPS.widget()->height()));
         const QRect box = differingBox(withTrack, without);

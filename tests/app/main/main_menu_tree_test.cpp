@@ -5,6 +5,9 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
@@ -298,13 +301,13 @@ TEST_F(MainMenuTree, TheDeprecatedTileSetsShowWhenAskedFor)
     EXPECT_FALSE(menus[MenuId::mnuTiger].Visible()) << "hidden in the form whatever the tile sets";
 }
 
+// On a menu tree of its own, which no room has connected.
 TEST_F(MainMenuTree, WiringAnEntryEnablesItAndATitleStaysDisabled)
 {
-    frmMainForm* form = start();
-    MainMenus& menus = form->menus();
+    forms::Form bare("frmMenus");
+    MainMenus menus(&bare);
     int clicks = 0;
-    // Whichever room wires the entry in the program, it starts disabled here.
-    menus[MenuId::mnuCity].Enabled(false);
+    EXPECT_FALSE(menus[MenuId::mnuCity].Enabled()) << "nobody has wired it yet";
     menus.wire(MenuId::mnuCity, [&] { ++clicks; });
     EXPECT_TRUE(menus[MenuId::mnuCity].Enabled());
     menus[MenuId::mnuCity].action()->trigger();
@@ -318,6 +321,28 @@ TEST_F(MainMenuTree, WiringAnEntryEnablesItAndATitleStaysDisabled)
     EXPECT_TRUE(menus(MenuId::mnuChoice, 9).Enabled());
     menus(MenuId::mnuChoice, 3).action()->trigger();
     EXPECT_EQ(chosen, 3);
+}
+
+// A second connection of one entry, or of one event, is an error that names it: two rooms never
+// silently take an entry or an event from each other.
+TEST_F(MainMenuTree, EveryRoomConnectsOnceAndASecondConnectionIsAnError)
+{
+    frmMainForm* form = nullptr;
+    ASSERT_NO_THROW(form = start()) << "the load connects every room";
+    ASSERT_TRUE(form->IsLoaded());
+    const auto message = [](const std::function<void()>& connect) {
+        try {
+            connect();
+        } catch (const std::logic_error& error) {
+            return std::string(error.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message([&] { form->menus().wire(MenuId::mnuCity, [] {}); }), "the menu entry mnuCity is connected twice");
+    EXPECT_EQ(message([&] { form->menus().wire(MenuId::mnuChoice, [](int) {}); }),
+        "the menu entry mnuChoice is connected twice");
+    EXPECT_EQ(message([&] { form->events().on(mapwright::ControlEvent::returnTracks, [](const auto&) {}); }),
+        "the control's event returnTracks is connected twice");
 }
 
 TEST_F(MainMenuTree, AnEntryIsReachedOnlyAsWhatItIs)

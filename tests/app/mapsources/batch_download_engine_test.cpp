@@ -68,7 +68,7 @@ protected:
             mapwright::WmsServers.resize(at + 1);
         mapwright::WmsServers[at] = local;
         ++mapwright::WmsServerCount;
-        main->callGPS("setCustomWMS", {mapwright::I2Arg(local.InternalNum), mapwright::TextArg(local.DispName),
+        mapwright::CallControl("setCustomWMS", {mapwright::I2Arg(local.InternalNum), mapwright::TextArg(local.DispName),
                                           mapwright::TextArg(local.Server), mapwright::TextArg(local.Request),
                                           mapwright::I2Arg(1), mapwright::I2Arg(1)});
     }

@@ -11,6 +11,7 @@
 #include "app/mapsources/batch_tileset_list.h"
 #include "app/mapsources/frmDownloadDisabled.h"
 #include "app/shell/builtin_tables.h"
+#include "app/shell/control_call.h"
 
 namespace batch_download_test {
 

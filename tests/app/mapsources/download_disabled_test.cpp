@@ -10,6 +10,7 @@
 #include "app/mapsources/frmDownloadDisabled.h"
 #include "app/options/frmOptions.h"
 #include "app/windows/frmAbout.h"
+#include "app/windows/frmCrashReport.h"
 
 namespace download_disabled_test {
 
@@ -115,7 +116,8 @@ TEST_F(DownloadDisabledNotice, EveryParagraphIsWholeAndNoneCoversAnother)
 TEST_F(DownloadDisabledNotice, TheOptionsOrAboutWindowOpenKeepsTheNoticeAwayAndDownloadingOff)
 {
     const std::vector<std::pair<std::string, forms::Form*>> covering = {
-        {"options", &*mapwright::frmOptions}, {"about", &*mapwright::frmAbout}};
+        {"options", &*mapwright::frmOptions}, {"about", &*mapwright::frmAbout},
+        {"crash report", &*mapwright::frmCrashReport}};
     for (const auto& [name, window] : covering) {
         SCOPED_TRACE(name);
         releaseToggle();

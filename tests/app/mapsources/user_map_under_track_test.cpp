@@ -122,11 +122,11 @@ TEST_F(UserMapUnderTrack, TheCalibratedMapLiesUnderTheTrack)
         {0, kMapHeight, kTrackLat - kMapHalfHeight, (kTrackWest + kTrackEast) / 2 - kMapHalfWidth},
     };
     for (int16_t k = 0; k < 3; ++k)
-        EXPECT_EQ(main->callGPS("setCalibrationPoint",
+        EXPECT_EQ(mapwright::CallControl("setCalibrationPoint",
                       {mapwright::TextArg(scanPath), mapwright::I2Arg(ties[k].x), mapwright::I2Arg(ties[k].y),
                           mapwright::R8Arg(ties[k].lat), mapwright::R8Arg(ties[k].lon), mapwright::I2Arg(k)}),
             0);
-    main->callGPS("forcepaint", {mapwright::BoolArg(true)});
+    mapwright::CallControl("forcepaint", {mapwright::BoolArg(true)});
 
     QWidget* map = main->GPS.widget();
     const int column = map->width() / 2;

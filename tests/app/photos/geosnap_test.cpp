@@ -12,6 +12,7 @@
 
 #include "app/photos/frmExifTool.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ TEST_F(GeosnapWithEngine, PositionsWrittenIntoThePhotosAreReadBackByExiftool)
     mapwright::frmMainForm* form = start();
     ASSERT_TRUE(form->IsLoaded());
     form->Show();
-    ASSERT_EQ(form->callGPS("addTrack",
+    ASSERT_EQ(mapwright::CallControl("addTrack",
                   {com::Variant::fromBstr(com::SysAllocString(track)), com::Variant::fromI2(-1),
                       com::Variant::fromI2(0)}),
         0);

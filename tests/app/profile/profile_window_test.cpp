@@ -11,6 +11,7 @@
 
 #include "tests/app/profile/profile_fixture.h"
 
+#include "app/export/frmExport.h"
 #include "app/main/main_menus.h"
 #include "app/profile/frmScale.h"
 #include "app/profile/profile_chart.h"
@@ -75,6 +76,36 @@ TEST_F(ProfileWindow, AProfileArrivesAndOpensTheWindowWithItsRunningValues)
     EXPECT_TRUE(frmProfile->hrvalid);
     EXPECT_TRUE(frmProfile->playbutton.Enabled());
     EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 1.0);
+}
+
+// File > Export View with "include profile" finds the profile window the profile room shows (no
+// window looked up by name) and puts its chart on the clipboard, below which the control draws
+// the map; without a profile showing it asks for one and exports nothing.
+TEST_F(ProfileWindow, TheViewExportTakesTheShownProfilesChart)
+{
+    mapwright::frmMainForm* form = start();
+    form->Show();
+    form->menus()[mapwright::MenuId::mnuExport].Click();
+    mapwright::frmExportForm& exporter = *mapwright::frmExport;
+    exporter.profileCheck.Value(forms::vbChecked);
+    exporter.OKButton.Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Please select and profile a track to include with the exported image first.");
+    EXPECT_TRUE(apptest::callsTo("exportView").empty());
+
+    sendProfile(ride(200), {true, true, true});
+    ASSERT_TRUE(frmProfile->Visible());
+    forms::Clipboard.Clear();
+    forms::FileAnswer answer;
+    answer.files = {dir.file("with-profile.png")};
+    answer.filterIndex = 2;
+    dialogs->files.push_back(answer);
+    exporter.OKButton.Click();
+    ASSERT_EQ(apptest::callsTo("exportView").size(), 1u);
+    const QImage chart = QGuiApplication::clipboard()->image();
+    EXPECT_FALSE(chart.isNull()) << "the chart waits on the clipboard for the control";
+    EXPECT_GT(chart.width(), 0);
+    forms::Unload(exporter);
 }
 
 TEST_F(ProfileWindow, ATrackBelowSeaLevelKeepsItsElevationAndAFlatOneAGradeRange)

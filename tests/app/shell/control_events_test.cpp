@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,14 @@ TEST_F(ControlEventsTest, AnEventReachesItsOneHandlerWithItsArguments)
     ControlEvents events;
     std::vector<std::string> seen;
     events.on(ControlEvent::updateZoom, [&](const EventArgs& a) { seen.push_back("first " + a.text(0)); });
-    events.on(ControlEvent::updateZoom, [&](const EventArgs& a) { seen.push_back("zoom " + std::to_string(a.i4(0))); });
+    EXPECT_THROW(events.on(ControlEvent::updateZoom, [&](const EventArgs&) { seen.push_back("second"); }),
+        std::logic_error)
+        << "a second connection is an error";
+    events.replace(
+        ControlEvent::updateZoom, [&](const EventArgs& a) { seen.push_back("zoom " + std::to_string(a.i4(0))); });
     com::Variant args[] = {com::Variant::fromR8(12)};
     events.raise(ControlEvent::updateZoom, args, 1);
-    EXPECT_EQ(seen, std::vector<std::string>{"zoom 12"}) << "a later handler replaces the earlier one";
+    EXPECT_EQ(seen, std::vector<std::string>{"zoom 12"}) << "a handler put in place replaces the earlier one";
     EXPECT_TRUE(events.handled(ControlEvent::updateZoom));
     EXPECT_FALSE(events.handled(ControlEvent::returnLap));
     EXPECT_TRUE(logged().empty());

@@ -11,6 +11,7 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/main/frmMain.h"
+#include "app/shell/control_call.h"
 
 namespace apptest {
 
@@ -48,7 +49,7 @@ inline mapwright::frmMainForm* showWithBoulderLoop(mapwright::frmMainForm* form)
 {
     form->Show();
     const std::string track = std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx";
-    EXPECT_EQ(form->callGPS("addTrack",
+    EXPECT_EQ(mapwright::CallControl("addTrack",
                   {com::Variant::fromBstr(com::SysAllocString(track)), com::Variant::fromI2(-1),
                       com::Variant::fromI2(0)}),
         0);

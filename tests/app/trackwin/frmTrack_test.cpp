@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/modal_answer.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/support/temp_dir.h"
 
@@ -350,6 +351,35 @@ TEST_F(PerFileWindow, ACancelledColourDialogLeavesTheChosenColourToBeSent)
         ASSERT_FALSE(callsTo("requestClimbingStats").empty()) << "closing stops an elevation assignment";
         EXPECT_EQ(args(callsTo("requestClimbingStats")[0])[1], "3");
     }
+}
+
+// Qt's own colour dialog opens at the file's colour (not at black); a chosen colour replaces the
+// swatch's and Cancel keeps it.
+TEST_F(PerFileWindow, TheColourDialogOpensAtTheFilesColour)
+{
+    frmMainForm* form = start();
+    reportFile("/p/a.gpx");
+    constexpr uint32_t kFileColour = 0xFF;
+    const QColor kGreen(0, 200, 0);
+    const struct {
+        const char* name;
+        bool accept;
+        uint32_t kept;
+    } cases[] = {{"cancelled", false, kFileColour}, {"chosen", true, forms::FromQColor(kGreen)}};
+    forms::SetDialogService(nullptr);
+    for (const auto& c : cases) {
+        frmTrackForm* window = openFromRowMenu(form, "/p/a.gpx");
+        ASSERT_NE(window, nullptr) << c.name;
+        ASSERT_EQ(window->picColor.BackColor(), kFileColour) << c.name;
+        QColor opened;
+        const auto answer = apptest::answerColourDialog(opened, c.accept ? std::optional(kGreen) : std::nullopt);
+        window->picColor_Click();
+        EXPECT_TRUE(answer->answered()) << c.name;
+        EXPECT_EQ(forms::FromQColor(opened), kFileColour) << c.name;
+        EXPECT_EQ(window->picColor.BackColor(), c.kept) << c.name;
+        forms::Unload(*window);
+    }
+    forms::SetDialogService(dialogs);
 }
 
 class RecordingLauncher : public forms::ShellLauncher {

@@ -49,7 +49,7 @@ protected:
     {
         frmMainForm* form = forms::NewForm<frmMainForm>();
         EXPECT_TRUE(form->IsLoaded());
-        EXPECT_EQ(form->callGPS("addTrack", {TextArg(track), I2Arg(0), I2Arg(0)}), 0);
+        EXPECT_EQ(mapwright::CallControl("addTrack", {TextArg(track), I2Arg(0), I2Arg(0)}), 0);
         return form;
     }
 
@@ -57,8 +57,8 @@ protected:
     std::vector<int> trackSizes(frmMainForm* form)
     {
         std::vector<int> sizes;
-        form->events().on(ControlEvent::returnTracks, [&](const EventArgs& a) { sizes.push_back(a.i4(2)); });
-        form->callGPS("getLayerProps", {TextArg(track), I2Arg(1)});
+        form->events().replace(ControlEvent::returnTracks, [&](const EventArgs& a) { sizes.push_back(a.i4(2)); });
+        mapwright::CallControl("getLayerProps", {TextArg(track), I2Arg(1)});
         return sizes;
     }
 
@@ -172,7 +172,7 @@ TEST_F(TrackDialogsWithTheEngine, ASliderMovedWhileAPreviewRunsIsPreviewedAfterI
     // Each progress report lets the window answer, as the main window's status handler does; the
     // user moves the slider during the first one.
     std::vector<int> totals;
-    form->events().on(ControlEvent::updateStatusBar, [&](const EventArgs& a) {
+    form->events().replace(ControlEvent::updateStatusBar, [&](const EventArgs& a) {
         int removed = 0, total = 0;
         if (std::sscanf(a.text(0).c_str(), "---Simplify: %d of %d removed.", &removed, &total) == 2) {
             totals.push_back(total);
@@ -229,7 +229,7 @@ TEST_F(TrackDialogsWithTheEngine, AWaypointTypedInUtmLandsWhereProjPutsIt)
     ASSERT_FALSE(forms::IsFormLoaded(WPDialog)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
 
     const std::string saved = dir.file("saved.gpx");
-    form->callGPS("saveLayer", {TextArg(track), TextArg(saved)});
+    mapwright::CallControl("saveLayer", {TextArg(track), TextArg(saved)});
     const std::string gpx = testing_support::readFile(saved);
     const QRegularExpression wpt("<wpt lat=\"([-0-9.]+)\" lon=\"([-0-9.]+)\">\\s*(?:<ele>[^<]*</ele>\\s*)?"
                                  "(?:<time>[^<]*</time>\\s*)?<name>Typed</name>");

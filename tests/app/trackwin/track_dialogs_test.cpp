@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/modal_answer.h"
 
 #include "app/files/layer_list.h"
 #include "app/main/main_menus.h"
@@ -349,6 +350,41 @@ TEST_F(TrackDialogs, TheTrackEditorPreviewsOnlyWhatTheUserChangesAndCancelPutsOn
     again.CancelButton.Click();
     EXPECT_EQ(args("setTrackProps", 1),
         (std::vector<std::string>{"Morning", "c", "d", "s", "u", "un", file, "1", "5", "120", "3", "65280"}));
+}
+
+// Qt's own colour dialog opens at the track's colour (not at black); a chosen colour is previewed
+// on the map and Cancel previews nothing.
+TEST_F(TrackDialogs, TheTrackEditorsColourDialogOpensAtTheTracksColour)
+{
+    frmMainForm* form = startWithFile();
+    RightClickLayer = file;
+    RightClickTrack = 1;
+    constexpr uint32_t kTrackColour = 0x00FF00;
+    const QColor kBlue(0, 0, 200);
+    const struct {
+        const char* name;
+        bool accept;
+        size_t previews;
+    } cases[] = {{"cancelled", false, 0}, {"chosen", true, 1}};
+    forms::SetDialogService(nullptr);
+    for (const auto& c : cases) {
+        apptest::resetRecordingControl();
+        form->menus()[MenuId::mnuEditTrack].action()->trigger();
+        raise(kReturnTrackPropEvent,
+            {bstr("Morning"), bstr("c"), bstr("d"), bstr("s"), bstr("u"), bstr("un"), com::Variant::fromR4(5.4f),
+                com::Variant::fromI2(120), com::Variant::fromI2(3), com::Variant::fromI4(kTrackColour)});
+        frmEditTrackForm& editor = *frmEditTrack;
+        QColor opened;
+        const auto answer = apptest::answerColourDialog(opened, c.accept ? std::optional(kBlue) : std::nullopt);
+        editor.picColor.Click();
+        EXPECT_TRUE(answer->answered()) << c.name;
+        EXPECT_EQ(forms::FromQColor(opened), kTrackColour) << c.name;
+        ASSERT_EQ(callsTo("setTrackProps").size(), c.previews) << c.name;
+        if (c.previews > 0)
+            EXPECT_EQ(args("setTrackProps").back(), std::to_string(forms::FromQColor(kBlue))) << c.name;
+        editor.CancelButton.Click();
+    }
+    forms::SetDialogService(dialogs);
 }
 
 TEST_F(TrackDialogs, TheTrackMenusDeleteMeasureAndTheWaypointMenuDeletes)
