@@ -153,12 +153,12 @@ void GPSDialogForm::Form_Load()
         setMergeBoxes(false);
     CallControl("setAutoFollow", {I2Arg(flagOf(followCheck))});
     for (int port = 1; port <= 8; ++port)
-        PortCombo.AddItem(std::to_string(port));
+        PortCombo.AddItem(PortCaption(port));
     for (const char* kind : kReceiverKinds)
         GPSCombo.AddItem(kind);
     for (const char* rate : kBaudRateTexts)
         BaudCombo.AddItem(rate);
-    PortCombo.Text(std::to_string(GPSPort));
+    PortCombo.Text(PortCaption(GPSPort));
     if (GPSBaud >= 0 && GPSBaud < BaudCombo.ListCount())
         BaudCombo.ListIndex(GPSBaud);
     if (GPSType >= 0 && GPSType < GPSCombo.ListCount())
@@ -187,7 +187,7 @@ void GPSDialogForm::GPSCombo_Click()
         followCheck.Enabled(true);
         followCheck.Value(forms::vbChecked);
         if (PortCombo.Text() == "USB")
-            PortCombo.Text(std::to_string(GPSPort));
+            PortCombo.Text(PortCaption(GPSPort));
     }
     storeGPSConfig();
 }

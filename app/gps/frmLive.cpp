@@ -146,7 +146,7 @@ void frmLiveForm::Form_Load()
     for (const char* kind : kLiveKinds)
         GPSCombo.AddItem(kind);
     for (int port = 1; port <= kPortCount; ++port)
-        GPSPort.AddItem("COM" + std::to_string(port));
+        GPSPort.AddItem(PortCaption(port, "COM"));
     for (const char* rate : kBaudRateTexts)
         BaudCombo.AddItem(rate);
     filename.Text(DefaultTrackDirectory + "/UntitledLiveTrack.gpx");

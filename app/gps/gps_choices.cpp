@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/forms/conversions.h"
+#include "platform/serial/serial_port.h"
 
 #include "app/shell/settings_vars.h"
 
@@ -37,12 +38,20 @@ constexpr long kLastPort = 32767;
 std::optional<int> ParsePortText(const std::string& text)
 {
     std::string number = trimmed(text);
+    if (const size_t device = number.find(" ("); device != std::string::npos && number.back() == ')')
+        number = trimmed(number.substr(0, device));
     if (number.size() > 3 && (number.compare(0, 3, "COM") == 0 || number.compare(0, 3, "com") == 0))
         number = number.substr(3);
     const std::optional<long> port = wholeNumber(number);
     if (!port || *port < 1 || *port > kLastPort)
         return std::nullopt;
     return static_cast<int>(*port);
+}
+
+std::string PortCaption(int port, const std::string& prefix)
+{
+    const std::string device = serial::serialDevicePath(port);
+    return prefix + std::to_string(port) + (device.empty() ? "" : " (" + device + ")");
 }
 
 std::optional<int> ParseBaudText(const std::string& text)

@@ -33,8 +33,13 @@ enum GpsJobKind : int {
 inline constexpr int kTransferDone = 100;
 
 // A typed port: a whole number from 1 up in the user's syntax ("3", "12"), or "COM3" as the
-// port list shows it; nothing for anything else.
+// port list shows it, either followed by the device in brackets as PortCaption writes it;
+// nothing for anything else.
 std::optional<int> ParsePortText(const std::string& text);
+// A port number as the port lists show it: the prefix and the number, and the device the
+// number stands for now (the n-th device of the search list) in brackets when there is one:
+// "2 (/dev/ttyUSB0)".
+std::string PortCaption(int port, const std::string& prefix = {});
 // A typed baud rate: the code of a rate the control knows, read in the user's syntax; nothing
 // for anything else.
 std::optional<int> ParseBaudText(const std::string& text);

@@ -5,6 +5,7 @@
 #include "app/options/frmOptions.h"
 #include "app/options/options_scales.h"
 #include "app/shell/control_call.h"
+#include "app/shell/web_pages.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -175,7 +176,7 @@ void frmOptionsForm::cmd_invalidateOSM_Click()
         "cmdDebug", {I2Arg(kExpireTileSetCommand), TextArg(""), TextArg(""), R8Arg(entry), R8Arg(0)});
 }
 
-void frmOptionsForm::cmdHelp_Click() { forms::OpenWebAddress(ProductWebSite + "/manual.php#preferences"); }
+void frmOptionsForm::cmdHelp_Click() { ShowWebPage(ProductPage("/manual.php#preferences")); }
 
 void frmOptionsForm::mapquestinfo_Click()
 {
