@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include "platform/serial/serial_port.h"
+
 #include "app/shell/settings_vars.h"
 
 namespace {
@@ -12,12 +14,27 @@ namespace {
 using mapwright::CompassWord;
 using mapwright::ParseBaudText;
 using mapwright::ParsePortText;
+using mapwright::PortCaption;
 
 class UserLocale : public ::testing::Test {
 protected:
     void TearDown() override { QLocale::setDefault(saved_); }
     QLocale saved_;
 };
+
+// Port n is the n-th device of the search list: the lists say which one, and what they show
+// reads back as the number.
+TEST(PortCaptions, EachNumberNamesTheDeviceItStandsFor)
+{
+    const std::vector<std::string> saved = serial::serialPortPaths();
+    serial::setSerialPortPaths({"/dev/ttyUSB7", "/dev/serial/by-id/usb-Prolific-if00"});
+    EXPECT_EQ(PortCaption(1), "1 (/dev/ttyUSB7)");
+    EXPECT_EQ(PortCaption(2, "COM"), "COM2 (/dev/serial/by-id/usb-Prolific-if00)");
+    EXPECT_EQ(PortCaption(3), "3") << "a number past the devices found names none";
+    for (int port = 1; port <= 3; ++port)
+        EXPECT_EQ(ParsePortText(PortCaption(port, "COM")), port);
+    serial::setSerialPortPaths(saved);
+}
 
 TEST_F(UserLocale, APortOrBaudRateIsANumberInTheUsersSyntaxOrNothing)
 {
@@ -30,7 +47,8 @@ TEST_F(UserLocale, APortOrBaudRateIsANumberInTheUsersSyntaxOrNothing)
     const Case cases[] = {{english, "3", 3}, {english, "3.0", 3}, {german, "3,0", 3}, {english, "3,0", std::nullopt},
         {german, "3.5", std::nullopt}, {english, "COM12", 12}, {english, "20", 20}, {english, "0", std::nullopt},
         {english, "-1", std::nullopt}, {english, "USB", std::nullopt}, {english, "", std::nullopt},
-        {english, "1e1", 10}};
+        {english, "1e1", 10}, {english, "2 (/dev/ttyUSB0)", 2}, {english, "COM3 (/dev/serial/by-id/usb-a (1))", 3},
+        {english, "(/dev/ttyS0)", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString() + " " + c.port);
         QLocale::setDefault(c.locale);

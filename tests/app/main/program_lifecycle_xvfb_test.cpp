@@ -83,7 +83,7 @@ TEST_F(ProgramLifecycle, AMissingTracksFolderIsMadeAndEveryFileOfBothCommandLine
     // The files open at the end are the files the next start reopens.
     const std::string settings = readFile(user.preferencesFile());
     for (const std::string& file : files)
-        EXPECT_NE(settings.find("=" + file + "\r\n"), std::string::npos) << file << " was not open:\n" << settings;
+        EXPECT_NE(settings.find("=" + file + "\n"), std::string::npos) << file << " was not open:\n" << settings;
     EXPECT_FALSE(sanitizerReported(session.errors)) << session.errors;
 }
 
@@ -92,10 +92,10 @@ TEST_F(ProgramLifecycle, ItEndsWithinSecondsWhenItsDisplayGoesAndTheNextStartOff
     xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "display_loss");
     const xvfb_run::Finished lost = runStartSession(user, {"display-loss"});
     ASSERT_TRUE(lost.finished);
-    ASSERT_EQ(lost.exitCode, 0) << lost.output << lost.errors;
     const std::string endedAfter = xvfb_run::lineAfter(lost.output, "ended-after-ms: ");
     ASSERT_NE(endedAfter, "<missing>") << lost.output;
     EXPECT_LT(std::stol(endedAfter), kDisplayLossEndMs) << lost.output;
+    EXPECT_EQ(xvfb_run::lineAfter(lost.output, "exit: "), "1") << "it says it ended without saving: " << lost.errors;
     EXPECT_FALSE(sanitizerReported(lost.errors)) << lost.errors;
 
     // The same user on a new server, with downloading on and every server out of reach: the
@@ -116,14 +116,16 @@ TEST_F(ProgramLifecycle, ItEndsWithinSecondsWhenItsDisplayGoesAndTheNextStartOff
     EXPECT_EQ(xvfb_run::lineAfter(output, "exit: "), "0") << output << next.errors;
     const std::string settings = readFile(user.preferencesFile());
     for (const std::string& file : files)
-        EXPECT_NE(settings.find("=" + file + "\r\n"), std::string::npos) << file << " was not open:\n" << settings;
+        EXPECT_NE(settings.find("=" + file + "\n"), std::string::npos) << file << " was not open:\n" << settings;
 }
 
 TEST_F(ProgramLifecycle, AStartTheEngineCannotGoOnWithEndsCleanlyOnceItsBoxIsAnswered)
 {
     const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "fatal_start");
-    // The tile store's index cannot be opened for writing where a folder takes its name.
-    std::filesystem::create_directories(user.documents + "/My Mapwright Files/MapIndex.dat");
+    // The tile store's index cannot be made where its name leads into a folder that is not there.
+    std::filesystem::create_directories(user.documents + "/My Mapwright Files");
+    std::filesystem::create_symlink(
+        dir.file("gone/MapIndex.dat"), user.documents + "/My Mapwright Files/MapIndex.dat");
 
     const xvfb_run::Finished session = runStartSession(user, {"fatal"});
     ASSERT_TRUE(session.finished);

@@ -147,17 +147,30 @@ int fatal(FramedSession& s, const std::string& program)
         return failFramed(s, "openbox did not start");
     if (!run({program}, &s.pid))
         return failFramed(s, "the program did not start");
+    // The box comes over the splash window, on top of it.
+    auto topmost = [&] {
+        const std::vector<TopWindow> shown = framedClientsOf(s.display, s.pid);
+        return shown.size() >= 2 ? shown.back().id : xcb_window_t{XCB_WINDOW_NONE};
+    };
     xcb_window_t box = XCB_WINDOW_NONE;
-    s.leastWidth = s.leastHeight = 50;
-    if (!s.waitUntil([&] { return (box = s.opened()) != XCB_WINDOW_NONE; }))
+    if (!s.waitUntil([&] { return (box = topmost()) != XCB_WINDOW_NONE; }))
         return failFramed(s, "no box");
     bool painted = false;
     s.save(settledFrame(s, box, painted), "1-fatal-box");
     std::printf("box: shown\n");
-    s.focus(box);
-    pressKeys({"Return"}, kFramedKeyDelayMs);
     int status = 0;
-    if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
+    const bool ended = s.waitUntil([&] {
+        if (waitpid(s.pid, &status, WNOHANG) == s.pid)
+            return true;
+        // Return answers the box once it has the keys; until then it reaches nothing else.
+        if ((box = topmost()) != XCB_WINDOW_NONE) {
+            s.focus(box);
+            pressKeys({"Return"}, kFramedKeyDelayMs);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return false;
+    });
+    if (!ended)
         return failFramed(s, "the program did not end");
     s.pid = 0;
     printExit(status);
