@@ -19,6 +19,8 @@ constexpr int32_t kFoldedWidth = 6090;
 constexpr int32_t kUnfoldedWidth = 10260;
 constexpr int32_t kWindowHeight = 5900;
 constexpr int kXferPollMs = 500;
+// The ports the list offers; a larger number is typed.
+constexpr int kListedPorts = 8;
 // Prompt before overwriting, create prompt, keep the current folder.
 constexpr long kXferSaveFlags = 8202;
 
@@ -39,7 +41,10 @@ GPSDialogForm::GPSDialogForm() : ToolWindowForm("GPSDialog")
     UWayPointOpt.Click = [this] { UWayPointOpt_Click(); };
     LayerCombo.Click = [this] { LayerCombo_Click(); };
     GPSCombo.Click = [this] { GPSCombo_Click(); };
-    PortCombo.Click = [this] { storeGPSConfig(); };
+    PortCombo.Click = [this] {
+        ShowChosenPortNumber(PortCombo);
+        storeGPSConfig();
+    };
     // A typed port counts once the user leaves the box.
     PortCombo.LostFocus = [this] { storeGPSConfig(); };
     BaudCombo.Click = [this] { storeGPSConfig(); };
@@ -152,13 +157,12 @@ void GPSDialogForm::Form_Load()
     if (GPSType == kMagellan)
         setMergeBoxes(false);
     CallControl("setAutoFollow", {I2Arg(flagOf(followCheck))});
-    for (int port = 1; port <= 8; ++port)
-        PortCombo.AddItem(PortCaption(port));
+    FillPortList(PortCombo, kListedPorts);
     for (const char* kind : kReceiverKinds)
         GPSCombo.AddItem(kind);
     for (const char* rate : kBaudRateTexts)
         BaudCombo.AddItem(rate);
-    PortCombo.Text(PortCaption(GPSPort));
+    PortCombo.Text(std::to_string(GPSPort));
     if (GPSBaud >= 0 && GPSBaud < BaudCombo.ListCount())
         BaudCombo.ListIndex(GPSBaud);
     if (GPSType >= 0 && GPSType < GPSCombo.ListCount())
@@ -187,7 +191,7 @@ void GPSDialogForm::GPSCombo_Click()
         followCheck.Enabled(true);
         followCheck.Value(forms::vbChecked);
         if (PortCombo.Text() == "USB")
-            PortCombo.Text(PortCaption(GPSPort));
+            PortCombo.Text(std::to_string(GPSPort));
     }
     storeGPSConfig();
 }
