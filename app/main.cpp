@@ -2,7 +2,9 @@
 // ends. The first shows the main window, whose load starts everything, and lives until the last
 // window unloads.
 #include <QApplication>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/com/activation.h"
@@ -14,15 +16,30 @@
 
 namespace {
 
-std::string commandLineOf(int argc, char** argv)
+std::vector<std::string> argumentsOf(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+std::string commandLineOf(const std::vector<std::string>& arguments)
 {
     std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            line += ' ';
-        line += argv[i];
-    }
+    for (const std::string& argument : arguments)
+        line += (line.empty() ? "" : " ") + argument;
     return line;
+}
+
+// Set once the program ends by its own rule, the last window unloaded.
+std::atomic<bool> endingByOwnRule{false};
+constexpr int kDisplayLostStatus = 1;
+
+// Qt ends the process with exit() when the display's connection breaks (the X server ended, a
+// remote session dropped). The exit handlers would then tear down live windows and a running
+// engine under threads that still use them, which hangs or crashes; the process ends here at once
+// instead. The system releases the instance lock with it, so the next start is a first one.
+void endAtOnceUnlessOwnEnd()
+{
+    if (endingByOwnRule)
+        return;
+    std::fputs("Mapwright: the display went away; ending without saving.\n", stderr);
+    std::_Exit(kDisplayLostStatus);
 }
 
 std::string programFolder()
@@ -37,7 +54,8 @@ int main(int argc, char** argv)
 {
     mapwright::InitUserFolders();
     mapwright::StartOptions& options = mapwright::startOptions();
-    options.commandLine = commandLineOf(argc, argv);
+    options.arguments = argumentsOf(argc, argv);
+    options.commandLine = commandLineOf(options.arguments);
     options.workingDir = std::filesystem::current_path().string();
     options.programDir = programFolder();
     options.handOffFolder = mapwright::singleInstanceDir(mapwright::LocalAppDataDir);
@@ -45,9 +63,12 @@ int main(int argc, char** argv)
         options.controlProgId = progId;
 
     const mapwright::StartClaim claim =
-        mapwright::claimOrHandOff(options.handOffFolder, options.commandLine, options.workingDir);
+        mapwright::claimOrHandOff(options.handOffFolder, options.arguments, options.workingDir);
     switch (claim.role) {
-    case mapwright::StartRole::HandedOver: return 0;
+    case mapwright::StartRole::HandedOver:
+        if (!claim.message.empty())
+            std::fprintf(stderr, "Mapwright: %s\n", claim.message.c_str());
+        return 0;
     case mapwright::StartRole::NotReached:
     case mapwright::StartRole::Refused: std::fprintf(stderr, "Mapwright: %s\n", claim.message.c_str()); return 1;
     case mapwright::StartRole::First: break;
@@ -58,8 +79,17 @@ int main(int argc, char** argv)
     if (auto registerServer = reinterpret_cast<com::DllRegisterServerProc>(
             com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer")))
         registerServer();
-    if (!mapwright::frmMain->IsLoaded())
+    if (!mapwright::frmMain->IsLoaded()) {
+        // A start that ended in the window's load (a fatal error, the reset declined) leaves the
+        // unloaded window to the event loop to delete; that must happen while Qt still stands.
+        forms::DoEvents();
+        endingByOwnRule = true;
         return 0;
+    }
     mapwright::frmMain->Show();
-    return forms::Run();
+    // Registered once the engine runs, so it comes before the exit handlers of what start-up made.
+    std::atexit(endAtOnceUnlessOwnEnd);
+    const int status = forms::Run();
+    endingByOwnRule = true;
+    return status;
 }

@@ -6,6 +6,8 @@
 
 #include "platform/com/variant.h"
 
+#include "app/shell/web_pages.h"
+
 namespace mapwright {
 
 class ToolWindowForm;
@@ -24,12 +26,11 @@ int FollowChosenLayer(ToolWindowForm& window);
 // topmost selected one decides.
 void ChooseSelectedRows(ToolWindowForm& window);
 
-// The maker's help pages the windows open in the browser.
-inline constexpr const char* kHelpSite = "https://www.mapwright.org/";
-inline constexpr const char* kClimbingHelpPage = "https://www.mapwright.org/manual.php#climbing";
-inline constexpr const char* kNetworkHelpPage = "https://www.mapwright.org/manual.php#networks";
-inline constexpr const char* kSimulationHelpPage = "https://www.mapwright.org/manual.php#simulation";
-inline constexpr const char* kGovssHelpPage = "https://www.mapwright.org/manual.php#govss";
-inline constexpr const char* kPowerHelpPage = "https://www.mapwright.org/manual.php#power";
+// The manual's sections the windows open in the browser (pages of ProductPage).
+inline constexpr const char* kClimbingHelpPage = "/manual.php#climbing";
+inline constexpr const char* kNetworkHelpPage = "/manual.php#networks";
+inline constexpr const char* kSimulationHelpPage = "/manual.php#simulation";
+inline constexpr const char* kGovssHelpPage = "/manual.php#govss";
+inline constexpr const char* kPowerHelpPage = "/manual.php#power";
 
 } // namespace mapwright

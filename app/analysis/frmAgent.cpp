@@ -79,7 +79,7 @@ frmAgentForm::frmAgentForm() : Form("frmAgent")
         resultFont(*result, 12);
     }
     Label1.Caption(std::string("NOTE: You must have a trail network loaded (in GPX format).  See ") +
-        kSimulationHelpPage + " for running simulations.");
+        ProductPage(kSimulationHelpPage) + " for running simulations.");
     Label1.WordWrap(true);
     errorlabel.Caption("Error in Network setup, please see web page for help!");
     resultFont(errorlabel, 10);

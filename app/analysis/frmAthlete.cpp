@@ -85,7 +85,7 @@ frmAthleteForm::frmAthleteForm() : ToolWindowForm("frmAthlete")
         cmdCompute_Click();
     };
     cmdExport.Click = [this] { cmdExport_Click(); };
-    cmdwhatgovss.Click = [] { forms::OpenWebAddress(kGovssHelpPage); };
+    cmdwhatgovss.Click = [] { ShowWebPage(ProductPage(kGovssHelpPage)); };
 }
 
 void frmAthleteForm::Form_Load()

@@ -106,7 +106,7 @@ frmClimbForm::frmClimbForm() : ToolWindowForm("frmClimb")
     cmbEleSource.Click = [this] { cmbEleSource_Click(); };
     demButton.Click = [this] { demButton_Click(); };
     cmdSmooth.Click = [this] { cmdSmooth_Click(); };
-    cmdHelp.Click = [] { forms::OpenWebAddress(kClimbingHelpPage); };
+    cmdHelp.Click = [] { ShowWebPage(ProductPage(kClimbingHelpPage)); };
     Timer1.Tick = [this] { updateStats(); };
 }
 

@@ -80,7 +80,7 @@ frmGraphForm::frmGraphForm() : Form("frmGraph")
     chooseButton.Click = [this] { chooseButton_Click(); };
     cmdMakeNetwork.Click = [this] { cmdMakeNetwork_Click(); };
     cmdCancel.Click = [this] { forms::Unload(*this); };
-    Command3.Click = [] { forms::OpenWebAddress(kNetworkHelpPage); };
+    Command3.Click = [] { ShowWebPage(ProductPage(kNetworkHelpPage)); };
     timerGraphCreate.Tick = [this] { timerGraphCreate_Timer(); };
 }
 

@@ -52,7 +52,7 @@ frmPowerForm::frmPowerForm() : ToolWindowForm("frmPower")
     cmdAuto.Click = [this] { cmdAuto_Click(); };
     // The offset plays no part in the interpolation: a box that holds no number sends 0.
     cmdInterp.Click = [this] { attachPower(kResample, typedOffset().value_or(0)); };
-    cmdHelp.Click = [] { forms::OpenWebAddress(kPowerHelpPage); };
+    cmdHelp.Click = [] { ShowWebPage(ProductPage(kPowerHelpPage)); };
 }
 
 void frmPowerForm::Form_Load()

@@ -19,6 +19,8 @@ constexpr int32_t kFoldedWidth = 6090;
 constexpr int32_t kUnfoldedWidth = 10260;
 constexpr int32_t kWindowHeight = 5900;
 constexpr int kXferPollMs = 500;
+// The ports the list offers; a larger number is typed.
+constexpr int kListedPorts = 8;
 // Prompt before overwriting, create prompt, keep the current folder.
 constexpr long kXferSaveFlags = 8202;
 
@@ -39,7 +41,10 @@ GPSDialogForm::GPSDialogForm() : ToolWindowForm("GPSDialog")
     UWayPointOpt.Click = [this] { UWayPointOpt_Click(); };
     LayerCombo.Click = [this] { LayerCombo_Click(); };
     GPSCombo.Click = [this] { GPSCombo_Click(); };
-    PortCombo.Click = [this] { storeGPSConfig(); };
+    PortCombo.Click = [this] {
+        ShowChosenPortNumber(PortCombo);
+        storeGPSConfig();
+    };
     // A typed port counts once the user leaves the box.
     PortCombo.LostFocus = [this] { storeGPSConfig(); };
     BaudCombo.Click = [this] { storeGPSConfig(); };
@@ -152,8 +157,7 @@ void GPSDialogForm::Form_Load()
     if (GPSType == kMagellan)
         setMergeBoxes(false);
     CallControl("setAutoFollow", {I2Arg(flagOf(followCheck))});
-    for (int port = 1; port <= 8; ++port)
-        PortCombo.AddItem(std::to_string(port));
+    FillPortList(PortCombo, kListedPorts);
     for (const char* kind : kReceiverKinds)
         GPSCombo.AddItem(kind);
     for (const char* rate : kBaudRateTexts)

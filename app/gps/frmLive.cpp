@@ -19,6 +19,7 @@ namespace {
 constexpr int kLivePollMs = 1100;
 constexpr int kSaveTickMs = 60000;
 constexpr int kPortCount = 16;
+constexpr const char* kPortPrefix = "COM";
 // The list position of the Astro mode, which is no receiver kind of the control.
 constexpr int kAstroPosition = 4;
 // An estimated error this large says nothing about the position.
@@ -50,6 +51,7 @@ frmLiveForm::frmLiveForm() : Form("frmLive")
 {
     placeControls();
     GPSCombo.Click = [this] { GPSCombo_Click(); };
+    GPSPort.Click = [this] { ShowChosenPortNumber(GPSPort, kPortPrefix); };
     recordcheck.Click = [this] { recordcheck_Click(); };
     intervalsave.Click = [this] { saveTimer.Enabled(intervalsave.Value() == forms::vbChecked); };
     interval.Change = [this] { interval_Change(); };
@@ -145,8 +147,7 @@ void frmLiveForm::Form_Load()
     CallControl("setAutoFollow", {I2Arg(1)});
     for (const char* kind : kLiveKinds)
         GPSCombo.AddItem(kind);
-    for (int port = 1; port <= kPortCount; ++port)
-        GPSPort.AddItem("COM" + std::to_string(port));
+    FillPortList(GPSPort, kPortCount, kPortPrefix);
     for (const char* rate : kBaudRateTexts)
         BaudCombo.AddItem(rate);
     filename.Text(DefaultTrackDirectory + "/UntitledLiveTrack.gpx");

@@ -10,6 +10,7 @@
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/web_pages.h"
 
 namespace mapwright {
 namespace {
@@ -56,8 +57,8 @@ QImage servicePicture()
 frmSPOTForm::frmSPOTForm() : Form("frmSPOT")
 {
     placeControls();
-    Picture1.Click = [] { forms::OpenWebAddress(RaceHomePage); };
-    Label2.Click = [] { forms::OpenWebAddress(MakerHomePage); };
+    Picture1.Click = [] { ShowWebPage(RaceHomePage); };
+    Label2.Click = [] { ShowWebPage(MakerHomePage); };
     weblink.Click = [this] { weblink_Click(); };
     pluscmd.Click = [this] { applySpeed(FasterSpeed(speedBox.Text())); };
     minuscmd.Click = [this] { applySpeed(SlowerSpeed(speedBox.Text())); };

@@ -1,11 +1,16 @@
 #include "app/gps/gps_choices.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QScrollBar>
 #include <QLocale>
 #include <QUrl>
 #include <cmath>
 #include <numbers>
 
 #include "platform/forms/conversions.h"
+#include "platform/forms/list_controls.h"
+#include "platform/serial/serial_port.h"
 
 #include "app/shell/settings_vars.h"
 
@@ -37,12 +42,35 @@ constexpr long kLastPort = 32767;
 std::optional<int> ParsePortText(const std::string& text)
 {
     std::string number = trimmed(text);
+    if (const size_t device = number.find(" ("); device != std::string::npos && number.back() == ')')
+        number = trimmed(number.substr(0, device));
     if (number.size() > 3 && (number.compare(0, 3, "COM") == 0 || number.compare(0, 3, "com") == 0))
         number = number.substr(3);
     const std::optional<long> port = wholeNumber(number);
     if (!port || *port < 1 || *port > kLastPort)
         return std::nullopt;
     return static_cast<int>(*port);
+}
+
+std::string PortCaption(int port, const std::string& prefix)
+{
+    const std::string device = serial::serialDevicePath(port);
+    return prefix + std::to_string(port) + (device.empty() ? "" : " (" + device + ")");
+}
+
+void FillPortList(forms::ComboBox& list, int count, const std::string& prefix)
+{
+    for (int port = 1; port <= count; ++port)
+        list.AddItem(PortCaption(port, prefix));
+    auto* shown = static_cast<QComboBox*>(list.widget());
+    QAbstractItemView* rows = shown->view();
+    rows->setMinimumWidth(rows->sizeHintForColumn(0) + rows->verticalScrollBar()->sizeHint().width());
+}
+
+void ShowChosenPortNumber(forms::ComboBox& list, const std::string& prefix)
+{
+    if (const std::optional<int> port = ParsePortText(list.Text()))
+        list.Text(prefix + std::to_string(*port));
 }
 
 std::optional<int> ParseBaudText(const std::string& text)

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace forms {
+class ComboBox;
+}
+
 namespace mapwright {
 
 // The control's receiver kinds (GpsReceiverKind).
@@ -33,8 +37,18 @@ enum GpsJobKind : int {
 inline constexpr int kTransferDone = 100;
 
 // A typed port: a whole number from 1 up in the user's syntax ("3", "12"), or "COM3" as the
-// port list shows it; nothing for anything else.
+// port list shows it, either followed by the device in brackets as PortCaption writes it;
+// nothing for anything else.
 std::optional<int> ParsePortText(const std::string& text);
+// A port number as the port lists show it: the prefix and the number, and the device the
+// number stands for now (the n-th device of the search list) in brackets when there is one:
+// "2 (/dev/ttyUSB0)".
+std::string PortCaption(int port, const std::string& prefix = {});
+// Fills a port list with the ports 1 to count as PortCaption names them, its drop-down as wide as
+// its longest row. The box itself shows the chosen number alone (ShowChosenPortNumber): it is
+// too narrow for a device's path.
+void FillPortList(forms::ComboBox& list, int count, const std::string& prefix = {});
+void ShowChosenPortNumber(forms::ComboBox& list, const std::string& prefix = {});
 // A typed baud rate: the code of a rate the control knows, read in the user's syntax; nothing
 // for anything else.
 std::optional<int> ParseBaudText(const std::string& text);

@@ -22,6 +22,7 @@ struct MainMenus;
 struct StartOptions {
     std::string controlProgId = "TERRAKIT.TerrakitCtrl.1";
     std::string commandLine;   // the text after the program path
+    std::vector<std::string> arguments; // the same, one argument each
     std::string programDir;    // a Mapwright.ini here wins over the per-user one
     std::string handOffFolder; // where a later start reaches us; empty: no hand-off
     std::string workingDir;
@@ -45,6 +46,9 @@ public:
     // Windows loaded hidden once the previous run's files are back, while the splash still shows;
     // their rooms add them.
     std::vector<std::function<void()>> loadAfterRestore;
+    // What follows the user switching map downloading on (the toolbar toggle or its menu entry);
+    // the rooms add to it.
+    std::vector<std::function<void()>> downloadingSwitchedOn;
     // The downloaded-tracks window while it is loaded, which the closing questions ask about;
     // its room sets this.
     std::function<forms::Form*()> downloadedTracksWindow;
@@ -62,9 +66,10 @@ private:
     bool versionMatches();
     bool confirmReset();
     void initLayerListAndCombo();
-    void openCommandLineFile();
-    void openHandedOverFile(const std::string& text);
-    // The command line's file once loaded; the view moves onto it after the restored map position.
+    void openCommandLineFiles();
+    void openHandedOverFiles(const std::string& text);
+    // The command line's first file once loaded; the view moves onto it after the restored map
+    // position.
     std::string commandLineFileShown_;
     void scheduleRestoreWindow();
 

@@ -5,13 +5,10 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
+#include "app/shell/web_pages.h"
 
 namespace mapwright {
 namespace {
-
-// The maker's web site; its pages open in the user's browser.
-constexpr const char* kManualPage = "https://mapwright.org/manual.php";
-constexpr const char* kDownloadPage = "https://mapwright.org/download.php";
 
 constexpr long kAskOverwriteAndCreate = 0x2002;
 constexpr int16_t kOrderAtViewCentre = 0;
@@ -29,8 +26,8 @@ void frmMainForm::wireMainCommands()
     MainMenus& m = menus();
     m.wire(MenuId::mnuExportParams, [this] { mnuExportParams_Click(); });
     m.wire(MenuId::mnuOrder, [this] { CallControl("orderMap", {I2Arg(kOrderAtViewCentre)}); });
-    m.wire(MenuId::Help2, [] { forms::OpenWebAddress(kManualPage); });
-    m.wire(MenuId::mnuCheckUpdate, [] { forms::OpenWebAddress(kDownloadPage); });
+    m.wire(MenuId::Help2, [] { ShowWebPage(ProductPage("/manual.php")); });
+    m.wire(MenuId::mnuCheckUpdate, [] { ShowWebPage(ProductPage("/download.php")); });
 }
 
 void frmMainForm::mnuExportParams_Click()

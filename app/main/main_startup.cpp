@@ -120,7 +120,7 @@ void frmMainForm::Form_Load()
 
     // From here a later start can hand its file over.
     if (!startOptions().handOffFolder.empty()) {
-        handOff_ = std::make_unique<HandOffReceiver>([this](const std::string& text) { openHandedOverFile(text); });
+        handOff_ = std::make_unique<HandOffReceiver>([this](const std::string& text) { openHandedOverFiles(text); });
         handOff_->listen(startOptions().handOffFolder);
     }
     if (!confirmReset()) {
@@ -165,7 +165,7 @@ void frmMainForm::Form_Load()
     fillListsFromSettings();
     GetInitState();
     configureBlockB();
-    trap([&] { openCommandLineFile(); });
+    trap([&] { openCommandLineFiles(); });
     configureBlockC();
     ValidateSettings();
     Height(PositionHeight);
@@ -188,30 +188,30 @@ void frmMainForm::Form_Load()
     scheduleRestoreWindow();
 }
 
-void frmMainForm::openCommandLineFile()
+void frmMainForm::openCommandLineFiles()
 {
-    const std::string& line = startOptions().commandLine;
-    if (line.empty() || line == "resetINI")
-        return;
-    const std::string path = handOffText(line, startOptions().workingDir);
-    const double result = LoadFileSaying(path, I2Arg(0), I2Arg(0));
-    ShowAddTrackResult(result, path);
-    if (AddTrackListed(result))
-        commandLineFileShown_ = path;
+    for (const std::string& path : commandLineFiles(startOptions().arguments, startOptions().workingDir)) {
+        const double result = LoadFileSaying(path, I2Arg(0), I2Arg(0));
+        ShowAddTrackResult(result, path);
+        if (AddTrackListed(result) && commandLineFileShown_.empty())
+            commandLineFileShown_ = path;
+    }
 }
 
-void frmMainForm::openHandedOverFile(const std::string& text)
+void frmMainForm::openHandedOverFiles(const std::string& text)
 {
     forms::ErrorTrap trap("frmInvisible", "Text1_Change");
     trap([&] {
         forms::IgnoreErrors([&] { Show(); });
-        const std::string path = acceptedHandOffPath(text);
-        if (path.empty())
-            return;
-        const double result = LoadFileSaying(path, I2Arg(1), I2Arg(0));
-        ShowAddTrackResult(result, path);
-        if (AddTrackListed(result))
-            bringFileIntoView(path);
+        std::string firstListed;
+        for (const std::string& path : acceptedHandOffPaths(text)) {
+            const double result = LoadFileSaying(path, I2Arg(1), I2Arg(0));
+            ShowAddTrackResult(result, path);
+            if (AddTrackListed(result) && firstListed.empty())
+                firstListed = path;
+        }
+        if (!firstListed.empty())
+            bringFileIntoView(firstListed);
     });
 }
 

@@ -126,6 +126,9 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
         Downloading = pressed;
         m[MenuId::mnuTogDownload].Checked(pressed);
         CallControl("setDownloading", {BoolArg(Downloading)});
+        if (pressed)
+            for (const auto& follow : downloadingSwitchedOn)
+                follow();
         break;
     case kToggleArrows:
         m[MenuId::mnuShowArrows].Checked(pressed);

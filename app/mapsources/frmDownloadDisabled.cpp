@@ -16,7 +16,6 @@ namespace {
 // The retired sets: the old topographic and aerial tiles.
 constexpr int32_t kFirstCurrentTileSet = 12;
 const char* const kRetiredServerName = "Microsoft Research Maps";
-const char* const kMakersSite = "https://mapwright.example.org";
 
 std::string retiredServerHint()
 {
@@ -70,6 +69,10 @@ void styleText(forms::Label& label, const std::string& text, bool bold = false)
         label.FontBold(true);
 }
 
+// Dismissed, the notice is not said again this session unless the user switches downloading
+// back on: offline, every new file and every move of the map would otherwise bring it back.
+bool dismissedThisSession = false;
+
 } // namespace
 
 frmDownloadDisabledForm::frmDownloadDisabledForm() : Form("frmDownloadDisabled")
@@ -96,7 +99,7 @@ frmDownloadDisabledForm::frmDownloadDisabledForm() : Form("frmDownloadDisabled")
         "If you use a proxy server you need to set Mapwright to use it in Options->Preferences->Internet.");
     styleText(lblArea, "The map type you are accessing may not be valid in the area where you have the map "
                        "centered.  Try switching to a different map type.");
-    styleText(lblVersion, std::string("Check ") + kMakersSite +
+    styleText(lblVersion, "Check " + ProductWebSite +
                               " for a newer version.  Server configuration changes periodically and sometimes we "
                               "need to issue a new version to account.");
     styleText(lblToggle, "The download toggle is located on the toolbar and looks like this:", true);
@@ -107,7 +110,16 @@ frmDownloadDisabledForm::frmDownloadDisabledForm() : Form("frmDownloadDisabled")
         ReenableDownloadingAsAClick();
         forms::Unload(*this);
     };
-    cmdOK.Click = [this] { forms::Unload(*this); };
+    cmdOK.Click = [this] {
+        dismissedThisSession = true;
+        forms::Unload(*this);
+    };
+}
+
+void frmDownloadDisabledForm::Form_QueryUnload(int& /*Cancel*/, int UnloadMode)
+{
+    if (UnloadMode == forms::vbFormControlMenu)
+        dismissedThisSession = true;
 }
 
 void frmDownloadDisabledForm::Form_Load()
@@ -153,10 +165,12 @@ void frmDownloadDisabledForm::layOut()
     resizeInnerArea(*this, 2 * kMargin + kTextWidth, top);
 }
 
+void RearmDownloadDisabledNotice() { dismissedThisSession = false; }
+
 void OpenDownloadDisabledNotice()
 {
     frmMainForm* main = MainWindow();
-    if (!main)
+    if (!main || dismissedThisSession)
         return;
     if (NoticesHeldBack())
         return;

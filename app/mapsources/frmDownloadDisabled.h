@@ -26,6 +26,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_Activate() override;
+    void Form_QueryUnload(int& Cancel, int UnloadMode) override;
 
 private:
     void layOut();
@@ -33,7 +34,10 @@ private:
 
 inline forms::DefaultInstance<frmDownloadDisabledForm> frmDownloadDisabled;
 
-// Shows the notice over the main window unless one of the windows that must not be covered is up.
+// Shows the notice over the main window unless one of the windows that must not be covered is up,
+// or the user dismissed it this session.
 void OpenDownloadDisabledNotice();
+// The user switched downloading back on (or a new session began): the next failure is said again.
+void RearmDownloadDisabledNotice();
 
 } // namespace mapwright

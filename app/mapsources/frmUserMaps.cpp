@@ -8,6 +8,7 @@
 #include "app/main/main_mouse_tools.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/web_pages.h"
 #include "app/text/path_helpers.h"
 
 namespace mapwright {
@@ -31,7 +32,7 @@ const char* const kNoMapSelected = "No Map Selected";
 const char* const kCancelCaption = "Cancel Calibration";
 const char* const kImageFilter = "Jpeg Images (*.jpg)|*.jpg|PNG Images (*.png)|*.png|BMP Images (*.bmp)|*.bmp|";
 constexpr int32_t kOpenFlags = 530444;
-const char* const kUserMapsHelpPage = "https://mapwright.example.org/usermaps.php";
+const char* const kUserMapsHelpPage = "/usermaps.php";
 const char* const kLibraryFull = "The user map library is full (1,001 maps).  Remove a map before adding another.";
 
 double sendUserMap(const std::string& file, int16_t alpha, bool enabled, int16_t command)
@@ -131,7 +132,7 @@ frmUserMapsForm::frmUserMapsForm() : Form("frmUserMaps")
         selectPointTool();
     };
     cmdReset.Click = [this] { cmdReset_Click(); };
-    cmdHelp.Click = [] { forms::OpenWebAddress(kUserMapsHelpPage); };
+    cmdHelp.Click = [] { ShowWebPage(ProductPage(kUserMapsHelpPage)); };
     alphaSlider.Change = [this] { alphaSlider_Change(); };
     alphaSlider.Scroll = [this] { alphaSlider_Change(); };
 }

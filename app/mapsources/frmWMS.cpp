@@ -9,6 +9,7 @@
 #include "app/mapsources/wms_numbers.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/web_pages.h"
 
 namespace mapwright {
 namespace {
@@ -23,7 +24,7 @@ constexpr int16_t kBindKey2 = -2;
 // setActiveTileSets: choose the current set again among the active ones.
 constexpr int32_t kChooseAgain = -2;
 const char* const kSpecialRequest = "special";
-const char* const kWmsHelpPage = "https://mapwright.example.org/wms.php";
+const char* const kWmsHelpPage = "/wms.php";
 
 const char* const kTooManyServers =
     "Sorry, no more than 255 servers are allowed.  Email us to request that we add support for more than 255 "
@@ -75,7 +76,7 @@ frmWMSForm::frmWMSForm() : Form("frmWMS")
     cmdRemove.Click = [this] { cmdRemove_Click(); };
     cmdshort1.Click = [this] { setShortcut(1); };
     cmdshort2.Click = [this] { setShortcut(2); };
-    cmdHelp.Click = [] { forms::OpenWebAddress(kWmsHelpPage); };
+    cmdHelp.Click = [] { ShowWebPage(ProductPage(kWmsHelpPage)); };
     requestText.GotFocus = [this] { Label6.Visible(true); };
 }
 

@@ -75,6 +75,8 @@ void wireEvents(frmMainForm& main)
         if (frmLayerForm* layers = frmLayer.loaded())
             layers->showDownloadProgress(e.i2(0));
     });
+    RearmDownloadDisabledNotice();
+    main.downloadingSwitchedOn.push_back(RearmDownloadDisabledNotice);
     main.events().on(ControlEvent::openDLDisableDialog, [](const EventArgs&) { OpenDownloadDisabledNotice(); });
     main.events().on(ControlEvent::returnCalibrationPoint, [](const EventArgs& e) {
         if (frmUserMapsForm* library = frmUserMaps.loaded())

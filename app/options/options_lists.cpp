@@ -7,6 +7,7 @@
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/web_pages.h"
 
 namespace mapwright {
 namespace {
@@ -174,7 +175,7 @@ void frmOptionsForm::cmd_invalidateOSM_Click()
     SendDebugCommand(DebugCommand::ExpireTileSet, "", entry);
 }
 
-void frmOptionsForm::cmdHelp_Click() { forms::OpenWebAddress(ProductWebSite + "/manual.php#preferences"); }
+void frmOptionsForm::cmdHelp_Click() { ShowWebPage(ProductPage("/manual.php#preferences")); }
 
 void frmOptionsForm::mapquestinfo_Click()
 {

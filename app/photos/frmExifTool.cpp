@@ -1,14 +1,10 @@
 #include "app/photos/frmExifTool.h"
 
-#include <QFileInfo>
+#include "platform/port/paths.h"
 
 namespace mapwright {
 
-bool ExifToolInstalled()
-{
-    const QFileInfo program(kExifToolProgram);
-    return program.isFile() && program.isExecutable();
-}
+bool ExifToolInstalled() { return !port::findProgram(kExifToolProgram, "exiftool").empty(); }
 
 frmExifToolForm::frmExifToolForm() : Form("frmExifTool")
 {

@@ -24,7 +24,8 @@ protected:
 
 inline forms::DefaultInstance<frmExifToolForm> frmExifTool;
 
-// Whether the program that writes Exif headers can be started.
+// Whether the program that writes Exif headers can be started: Debian's, or one on PATH (the
+// engine runs the same one).
 bool ExifToolInstalled();
 
 } // namespace mapwright

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/forms/msgbox.h"
 #include "platform/port/numbers.h"
 
 #include "app/shell/builtin_tables.h"
@@ -98,6 +99,34 @@ void clampTo(T& value, T low, T high)
     value = value < low ? low : (value > high ? high : value);
 }
 
+bool folderMade(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return !folder.empty() && std::filesystem::is_directory(folder, error);
+}
+
+// Every folder the program writes into is made when it is missing: a settings file may name one
+// that was never made (a restored backup, a package's defaults). One that cannot be made gives
+// way to the data folder under the documents folder.
+void makeDataFolders()
+{
+    for (std::string* folder : {&MapDataDirectory, &DEMDirectory})
+        if (!folderMade(*folder)) {
+            *folder = dataFolderDefault();
+            folderMade(*folder);
+        }
+    if (!folderMade(DefaultTrackDirectory)) {
+        DefaultTrackDirectory = dataFolderDefault();
+        if (!folderMade(DefaultTrackDirectory))
+            forms::MsgBox("Warning: Default tracks directory was invalid or does not exist.  Could not create one "
+                          "either (trying to create " +
+                    DefaultTrackDirectory + ") Check permissions or change to admin.",
+                forms::vbCritical);
+    }
+    folderMade(DefaultTrackDirectory + "/backup");
+}
+
 } // namespace
 
 CSetting& SettingsStore()
@@ -151,8 +180,7 @@ void GetSettings()
     ProxyPass = store.GetSettingStr("Network", "ProxyPass", "");
     if (ProxyPass.empty() && !ResetIniMode)
         ProxyPass = loadProxyPassword(store.filePath());
-    std::error_code ignored;
-    std::filesystem::create_directories(DefaultTrackDirectory + "/backup", ignored);
+    makeDataFolders();
 }
 
 void ValidateSettings()

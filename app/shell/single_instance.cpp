@@ -115,6 +115,44 @@ std::string handOffText(const std::string& commandLine, const std::string& worki
     return text;
 }
 
+std::vector<std::string> commandLineFiles(const std::vector<std::string>& arguments, const std::string& workingDir)
+{
+    std::vector<std::string> files;
+    for (const std::string& argument : arguments) {
+        if (argument == "resetINI")
+            continue;
+        if (std::string path = handOffText(argument, workingDir); !path.empty())
+            files.push_back(std::move(path));
+    }
+    return files;
+}
+
+std::string handOffMessage(const std::vector<std::string>& paths)
+{
+    std::string text;
+    for (const std::string& path : paths) {
+        if (!text.empty())
+            text += '\n';
+        text += path;
+    }
+    return text;
+}
+
+std::vector<std::string> acceptedHandOffPaths(const std::string& text)
+{
+    std::vector<std::string> paths;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (std::string path = acceptedHandOffPath(text.substr(start, end - start)); !path.empty())
+            paths.push_back(std::move(path));
+        start = end + 1;
+    }
+    return paths;
+}
+
 std::string handOffPathProblem(const std::string& path)
 {
     std::error_code error;
@@ -206,17 +244,24 @@ void HandOffReceiver::acceptOne()
 
 namespace mapwright {
 
-StartClaim claimOrHandOff(const std::string& folder, const std::string& commandLine, const std::string& workingDir)
+StartClaim claimOrHandOff(
+    const std::string& folder, const std::vector<std::string>& arguments, const std::string& workingDir)
 {
     if (WeAreAlone(folder, kAppMutexName))
         return {StartRole::First, {}};
-    const std::string path = handOffText(commandLine, workingDir);
-    if (!path.empty()) {
+    const std::vector<std::string> named = commandLineFiles(arguments, workingDir);
+    std::vector<std::string> readable;
+    std::string leftOut;
+    for (const std::string& path : named) {
         if (const std::string problem = handOffPathProblem(path); !problem.empty())
-            return {StartRole::Refused, path + ": " + problem + "; Mapwright is running and opened nothing."};
+            leftOut += (leftOut.empty() ? "" : "\n") + path + ": " + problem;
+        else
+            readable.push_back(path);
     }
-    if (SendString(folder, path))
-        return {StartRole::HandedOver, {}};
+    if (!named.empty() && readable.empty())
+        return {StartRole::Refused, leftOut + "; Mapwright is running and opened nothing."};
+    if (SendString(folder, handOffMessage(readable)))
+        return {StartRole::HandedOver, leftOut.empty() ? leftOut : leftOut + "; Mapwright opened the other files."};
     return {StartRole::NotReached,
         "Mapwright is running but did not take the file within " + std::to_string(kHandOffAnswerWaitMs / 1000) +
             " s; nothing was opened. Try again once it is free."};

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -32,12 +33,22 @@ bool WeAreAlone(const std::string& folder, const std::string& name);
 inline constexpr int kHandOffAnswerWaitMs = 10000;
 
 // Sends the text to the running instance and waits until it has taken it. False when no instance
-// listens or none answers in time.
+// listens or none answers in time. Several paths travel as one text, a line each
+// (handOffMessage).
 bool SendString(const std::string& folder, const std::string& text, int answerWaitMs = kHandOffAnswerWaitMs);
 
 // The path a second start hands over: quotes are removed only when they enclose the text, and a
 // relative path is made absolute against the sender's working folder. Empty for an empty text.
 std::string handOffText(const std::string& commandLine, const std::string& workingDir);
+
+// The files a command line names: every argument but the word "resetINI", each through
+// handOffText. A shell's "mapwright *.gpx" gives one argument per file.
+std::vector<std::string> commandLineFiles(const std::vector<std::string>& arguments, const std::string& workingDir);
+
+// The paths as the one text a later start sends, and back: a path holds no line end (the receiver
+// takes no path with a control character).
+std::string handOffMessage(const std::vector<std::string>& paths);
+std::vector<std::string> acceptedHandOffPaths(const std::string& text);
 
 // What keeps a later start from handing the path over, in words ("no such file", "is a folder, not
 // a file", "cannot be read: <reason>"); empty when it names a readable regular file.
@@ -79,9 +90,12 @@ struct StartClaim {
     StartRole role = StartRole::First;
     std::string message; // for a later start that handed nothing over: what happened, in words
 };
-// Claims the instance lock in the folder; a later start hands its command line (as a path) to the
-// running instance and answers HandedOver; Refused when the path is no readable file (nothing is
-// sent), NotReached when the instance does not listen or does not answer in time.
-StartClaim claimOrHandOff(const std::string& folder, const std::string& commandLine, const std::string& workingDir);
+// Claims the instance lock in the folder; a later start hands the files of its command line
+// (commandLineFiles) to the running instance and answers HandedOver, with a message naming any
+// file it left out because it is no readable file; Refused when none of the files named is
+// readable (nothing is sent), NotReached when the instance does not listen or does not answer in
+// time.
+StartClaim claimOrHandOff(
+    const std::string& folder, const std::vector<std::string>& arguments, const std::string& workingDir);
 
 } // namespace mapwright

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/gps/frmDLtrack.h"
 #include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -79,8 +80,7 @@ frmDebugForm::frmDebugForm() : ToolWindowForm("frmDebug", Refill::ByLauncherOnly
                    "above.  2) use merge tool to select and highlight the track you wish to be the start of the overall "
                    "merged track");
     cmdDLTracks.Caption("Load DL Tracks");
-    // The downloaded-track merge dialog is not part of the program yet.
-    cmdDLTracks.Enabled(false);
+    cmdDLTracks.Click = [] { frmDLtrack->Show(forms::vbModeless); };
     for (const MaintenanceCommand& c : kCommands) {
         Command(c.button).Caption(c.caption);
         Command(c.button).Click = [this, button = c.button] { runCommand(button); };

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <initializer_list>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace port {
 namespace {
@@ -10,6 +13,13 @@ namespace {
 bool sameLetter(char a, char b)
 {
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+bool executableFile(const std::string& path)
+{
+    struct stat info { };
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::access(path.c_str(), X_OK) == 0;
 }
 
 } // namespace
@@ -70,6 +80,24 @@ bool isExportOnlyTarget(std::string_view path)
         if (endsWithNoCase(path, ext))
             return true;
     return isSpotBoardTarget(path);
+}
+
+std::string findProgram(std::string_view preferred, std::string_view name)
+{
+    if (executableFile(std::string(preferred)))
+        return std::string(preferred);
+    const char* searched = std::getenv("PATH");
+    std::string_view folders = searched ? searched : "";
+    while (!folders.empty()) {
+        const size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        if (folder.empty() || folder.front() != kPathSeparator)
+            continue;
+        if (std::string candidate = joinPath(folder, name); executableFile(candidate))
+            return candidate;
+    }
+    return {};
 }
 
 } // namespace port

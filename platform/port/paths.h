@@ -27,4 +27,9 @@ bool containsNoCase(std::string_view text, std::string_view part);
 bool isSpotBoardTarget(std::string_view path);
 bool isExportOnlyTarget(std::string_view path);
 
+// An outside program to start: the preferred path when an executable file is there, else the
+// first executable file of that name in a folder of PATH (relative entries skipped, so the
+// working folder never supplies one); empty when there is none.
+std::string findProgram(std::string_view preferred, std::string_view name);
+
 } // namespace port

@@ -12,16 +12,19 @@ namespace {
 
 // One lock and condition for all events keeps WaitForAny simple and correct; events are set a
 // few times a second at most, so the shared wake-ups cost nothing that matters.
+// Both live as long as the process: an exit that does not stop the threads first (the display
+// lost, a library calling exit) runs the static destructors while threads still wait here, and
+// destroying a condition with waiters blocks for ever.
 std::mutex& eventMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::condition_variable& eventChanged()
 {
-    static std::condition_variable c;
-    return c;
+    static auto* c = new std::condition_variable;
+    return *c;
 }
 
 } // namespace

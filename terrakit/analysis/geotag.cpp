@@ -136,7 +136,7 @@ void writeBackPosition(const PhotoRecord& photo, const std::string& localPath, G
         run.exiftoolErrorShown)
         return;
     run.exiftoolErrorShown = true;
-    hostMessageBox("Error starting exittool process.  Make sure " + exiftoolSettings.program +
+    hostMessageBox("Error starting exittool process.  Make sure " + exiftoolProgram() +
             " exists (Debian package " + kExiftoolPackage + ").",
         MB_ICONERROR);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/port/numbers.h"
+#include "platform/port/paths.h"
 
 #include "terrakit/analysis/outside_program.h"
 #include "terrakit/core/log.h"
@@ -12,6 +13,14 @@
 namespace terrakit {
 
 ExiftoolSettings exiftoolSettings;
+
+std::string exiftoolProgram()
+{
+    if (!exiftoolSettings.program.empty())
+        return exiftoolSettings.program;
+    const std::string found = port::findProgram(kDebianExiftool, "exiftool");
+    return found.empty() ? kDebianExiftool : found;
+}
 
 std::vector<std::string> exiftoolPositionArguments(
     double latitude, double longitude, double elevation, const std::string& photoPath)
@@ -39,15 +48,15 @@ std::vector<std::string> exiftoolPositionArguments(
 
 ExiftoolResult writePhotoPosition(double latitude, double longitude, double elevation, const std::string& photoPath)
 {
-    auto process =
-        startProcess(exiftoolSettings.program, exiftoolPositionArguments(latitude, longitude, elevation, photoPath));
+    const std::string program = exiftoolProgram();
+    auto process = startProcess(program, exiftoolPositionArguments(latitude, longitude, elevation, photoPath));
     if (!process) {
-        logPrintf("Geosnap: cannot start %s\n", exiftoolSettings.program.c_str());
+        logPrintf("Geosnap: cannot start %s\n", program.c_str());
         return ExiftoolResult::NotStarted;
     }
     const ProcessEnd end = waitForProcess(*process, exiftoolSettings.limit);
     if (end.timedOut || end.exitCode != 0) {
-        logPrintf("Geosnap: %s %s for %s\n", exiftoolSettings.program.c_str(),
+        logPrintf("Geosnap: %s %s for %s\n", program.c_str(),
             end.timedOut ? "was stopped after its time limit" : "failed", photoPath.c_str());
         return ExiftoolResult::Failed;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Writing a placed photo's position into its Exif header with ExifTool: Debian's
-// /usr/bin/exiftool (package libimage-exiftool-perl), never a downloaded copy, started with an
+// /usr/bin/exiftool (package libimage-exiftool-perl), else one installed elsewhere on PATH, never
+// a downloaded copy, started with an
 // argument vector and waited for within a bound. ExifTool keeps the photo as it was under its
 // name followed by "_original".
 #include <chrono>
@@ -9,9 +10,12 @@
 
 namespace terrakit {
 
+inline constexpr const char* kDebianExiftool = "/usr/bin/exiftool";
+
 struct ExiftoolSettings {
-    // An absolute path; tests put a recording stand-in there.
-    std::string program = "/usr/bin/exiftool";
+    // An absolute path, used as it is; tests put a recording stand-in there. Empty: Debian's
+    // program, else the first "exiftool" on PATH.
+    std::string program;
     // A run that takes longer is killed and counts as failed.
     std::chrono::milliseconds limit{60000};
 };
@@ -20,6 +24,10 @@ struct ExiftoolSettings {
 extern ExiftoolSettings exiftoolSettings;
 
 inline constexpr const char* kExiftoolPackage = "libimage-exiftool-perl";
+
+// The program that runs: the setting's, else the one found (Debian's path when none is found,
+// for the messages that name it).
+std::string exiftoolProgram();
 
 // The argument vector that writes this position (degrees, south and west negative; metres,
 // kNoElevation when unknown).

@@ -2,8 +2,15 @@
 // compass words, the playback speed buttons and the race service's rows and pages.
 #include "app/gps/gps_choices.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLocale>
 #include <gtest/gtest.h>
+
+#include "platform/forms/forms.h"
+#include "platform/serial/serial_port.h"
+
+#include "tests/platform/forms/forms_fixture.h"
 
 #include "app/shell/settings_vars.h"
 
@@ -12,12 +19,62 @@ namespace {
 using mapwright::CompassWord;
 using mapwright::ParseBaudText;
 using mapwright::ParsePortText;
+using mapwright::PortCaption;
 
 class UserLocale : public ::testing::Test {
 protected:
     void TearDown() override { QLocale::setDefault(saved_); }
     QLocale saved_;
 };
+
+// Port n is the n-th device of the search list: the lists say which one, and what they show
+// reads back as the number.
+TEST(PortCaptions, EachNumberNamesTheDeviceItStandsFor)
+{
+    const std::vector<std::string> saved = serial::serialPortPaths();
+    serial::setSerialPortPaths({"/dev/ttyUSB7", "/dev/serial/by-id/usb-Prolific-if00"});
+    EXPECT_EQ(PortCaption(1), "1 (/dev/ttyUSB7)");
+    EXPECT_EQ(PortCaption(2, "COM"), "COM2 (/dev/serial/by-id/usb-Prolific-if00)");
+    EXPECT_EQ(PortCaption(3), "3") << "a number past the devices found names none";
+    for (int port = 1; port <= 3; ++port)
+        EXPECT_EQ(ParsePortText(PortCaption(port, "COM")), port);
+    serial::setSerialPortPaths(saved);
+}
+
+class PortListForm : public forms::Form {
+public:
+    PortListForm() : Form("PortListForm") { }
+    forms::ComboBox ports{this, "ports", -1, forms::vbComboDropdown};
+};
+
+// The box is as narrow as a number; its drop-down shows every device's path whole, and a choice
+// leaves the number alone in the box.
+TEST(PortCaptions, TheDropDownShowsEveryDeviceWholeAndTheBoxTheChosenNumber)
+{
+    forms_test::application();
+    const std::vector<std::string> saved = serial::serialPortPaths();
+    serial::setSerialPortPaths({"/dev/ttyUSB7", "/dev/serial/by-id/usb-Prolific-Technology-Inc-USB-Serial-if00"});
+    auto* form = forms::NewForm<PortListForm>();
+    form->Show();
+    form->ports.Move(120, 120, 1000, 315);
+    mapwright::FillPortList(form->ports, 3, "COM");
+    form->ports.Click = [form] { mapwright::ShowChosenPortNumber(form->ports, "COM"); };
+    auto* box = static_cast<QComboBox*>(form->ports.widget());
+    box->showPopup();
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return box->view()->isVisible(); }));
+    QAbstractItemView* rows = box->view();
+    EXPECT_GE(rows->viewport()->width(), rows->sizeHintForColumn(0));
+    if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"))
+        rows->window()->grab().save(QString(keep) + "/port_list.png");
+    box->hidePopup();
+    form->ports.ListIndex(1);
+    EXPECT_EQ(form->ports.Text(), "COM2");
+    EXPECT_EQ(ParsePortText(form->ports.Text()), 2);
+    forms::Unload(*form);
+    // The unloaded form is deleted by the event loop, while Qt still stands.
+    forms::DoEvents();
+    serial::setSerialPortPaths(saved);
+}
 
 TEST_F(UserLocale, APortOrBaudRateIsANumberInTheUsersSyntaxOrNothing)
 {
@@ -30,7 +87,8 @@ TEST_F(UserLocale, APortOrBaudRateIsANumberInTheUsersSyntaxOrNothing)
     const Case cases[] = {{english, "3", 3}, {english, "3.0", 3}, {german, "3,0", 3}, {english, "3,0", std::nullopt},
         {german, "3.5", std::nullopt}, {english, "COM12", 12}, {english, "20", 20}, {english, "0", std::nullopt},
         {english, "-1", std::nullopt}, {english, "USB", std::nullopt}, {english, "", std::nullopt},
-        {english, "1e1", 10}};
+        {english, "1e1", 10}, {english, "2 (/dev/ttyUSB0)", 2}, {english, "COM3 (/dev/serial/by-id/usb-a (1))", 3},
+        {english, "(/dev/ttyS0)", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString() + " " + c.port);
         QLocale::setDefault(c.locale);

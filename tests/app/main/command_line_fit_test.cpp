@@ -86,7 +86,7 @@ TEST_F(CommandLineFit, TheWholeTrackFillsTheShownMap)
         SCOPED_TRACE(row.what);
         const std::string path = dir.file(std::string(row.what) + ".gpx");
         testing_support::writeFile(path, straightTrack(row.lat0, row.lon0, row.lat1, row.lon1));
-        mapwright::startOptions().commandLine = path;
+        mapwright::startOptions().arguments = {path};
 
         mapwright::frmMainForm* main = forms::NewForm<mapwright::frmMainForm>();
         ASSERT_TRUE(main->IsLoaded());

@@ -9,6 +9,8 @@
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
+#include "app/mapsources/frmDownloadDisabled.h"
+#include "app/options/frmOptions.h"
 #include "app/shell/settings_vars.h"
 
 namespace main_map_menu_test {
@@ -25,10 +27,11 @@ public:
     bool openUrl(const QUrl& url) override
     {
         opened.push_back(url.toString().toStdString());
-        return true;
+        return browserStarts;
     }
     bool run(const std::vector<std::string>&, bool) override { return false; }
     std::vector<std::string> opened;
+    bool browserStarts = true;
 };
 
 class MapMenu : public MainWindowTest {
@@ -208,6 +211,37 @@ TEST_F(MapMenu, HelpAndUpdatesOpenTheirWebPages)
     EXPECT_EQ(launcher->opened[0].rfind("https://", 0), 0u);
     EXPECT_NE(launcher->opened[0].find("/manual.php"), std::string::npos);
     EXPECT_EQ(launcher->opened[1].rfind("https://", 0), 0u);
+}
+
+// One setting names the product's site: the menus' pages, the Options dialog's help and the
+// download notice all lead there; and a page no browser could be started for is said.
+TEST_F(MapMenu, EveryHelpLinkLeadsToTheOneProductSiteAndAFailedBrowserIsSaid)
+{
+    frmMainForm* form = start();
+    const std::string saved = mapwright::ProductWebSite;
+    mapwright::ProductWebSite = "https://maps.example.net/";
+    auto launcher = std::make_shared<RecordingLauncher>();
+    forms::SetShellLauncher(launcher);
+    form->menus()[MenuId::Help2].action()->trigger();
+    form->menus()[MenuId::mnuCheckUpdate].action()->trigger();
+    mapwright::frmOptions->cmdHelp.Click();
+    EXPECT_EQ(launcher->opened,
+        (std::vector<std::string>{"https://maps.example.net/manual.php", "https://maps.example.net/download.php",
+            "https://maps.example.net/manual.php#preferences"}));
+    EXPECT_NE(mapwright::frmDownloadDisabled->lblVersion.Caption().find("https://maps.example.net/"),
+        std::string::npos);
+    EXPECT_TRUE(boxes->asked().empty());
+
+    launcher->browserStarts = false;
+    form->menus()[MenuId::Help2].action()->trigger();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_NE(boxes->asked()[0].prompt.find("No web browser could be started to show "
+                                            "https://maps.example.net/manual.php"),
+        std::string::npos)
+        << boxes->asked()[0].prompt;
+    forms::Unload(*mapwright::frmOptions);
+    forms::Unload(*mapwright::frmDownloadDisabled);
+    mapwright::ProductWebSite = saved;
 }
 
 } // namespace main_map_menu_test

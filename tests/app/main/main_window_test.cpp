@@ -166,7 +166,7 @@ TEST_F(MainWindowStart, TheCommandLinesFileIsOpenedWithItsQuotesRemovedOnlyWhenP
         apptest::scriptAnswer("getVersion", 5.8);
         apptest::scriptAnswer("addTrack", -1);
         boxes->clear();
-        mapwright::startOptions().commandLine = row.commandLine;
+        mapwright::startOptions().arguments = {row.commandLine};
         frmMainForm* form = start();
         ASSERT_NE(firstFileOpened(), nullptr);
         EXPECT_EQ(firstFileOpened()->args, (std::vector<std::string>{row.opened, "0", "0"}));
@@ -174,6 +174,29 @@ TEST_F(MainWindowStart, TheCommandLinesFileIsOpenedWithItsQuotesRemovedOnlyWhenP
         EXPECT_EQ(boxes->asked()[0].prompt, "Error reading file: " + row.opened);
         forms::Unload(*form);
     }
+}
+
+TEST_F(MainWindowStart, EveryFileOfTheCommandLineIsOpenedInItsOrder)
+{
+    apptest::scriptAnswer("addTrack", -1);
+    // What a shell's "mapwright *.gpx" passes: one argument per file, names with blanks whole.
+    mapwright::startOptions().arguments = {"a one.gpx", "/data/b.gpx", "resetINI"};
+    mapwright::startOptions().commandLine = "a one.gpx /data/b.gpx resetINI";
+    boxes->answer(forms::vbYes);
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    std::vector<std::string> opened;
+    for (const apptest::RecordedCall& call : apptest::recordedCalls())
+        if (call.member == "addTrack" && call.args.size() == 3 && call.args[2] == "0")
+            opened.push_back(call.args[0]);
+    EXPECT_EQ(opened, (std::vector<std::string>{dir.path() + "/a one.gpx", "/data/b.gpx"}));
+    std::vector<std::string> said;
+    for (const auto& box : boxes->asked())
+        said.push_back(box.prompt);
+    ASSERT_EQ(said.size(), 3u) << "the reset question, then one message per file";
+    EXPECT_EQ(said[1], "Error reading file: " + dir.path() + "/a one.gpx");
+    EXPECT_EQ(said[2], "Error reading file: /data/b.gpx");
+    forms::Unload(*form);
 }
 
 TEST_F(MainWindowStart, TheCommandLinesFileIsShownAfterTheRestoredViewAndAFailedOneLeavesIt)
@@ -184,7 +207,7 @@ TEST_F(MainWindowStart, TheCommandLinesFileIsShownAfterTheRestoredViewAndAFailed
         apptest::scriptAnswer("getVersion", 5.8);
         apptest::scriptAnswer("addTrack", answer);
         boxes->clear();
-        mapwright::startOptions().commandLine = "ride.gpx";
+        mapwright::startOptions().arguments = {"ride.gpx"};
         frmMainForm* form = start();
         ASSERT_TRUE(form->IsLoaded());
         const std::vector<std::vector<std::string>> moves = apptest::argumentsOfCalls("setMapPos");

@@ -149,4 +149,38 @@ TEST_F(DownloadDisabledNotice, DismissLeavesDownloadingOff)
     EXPECT_TRUE(apptest::callsTo("setDownloading").empty());
 }
 
+// Offline, every new file and every move of the map fails again: once dismissed, the notice
+// keeps away for the session until the user switches downloading back on.
+TEST_F(DownloadDisabledNotice, OnceDismissedItIsSaidAgainOnlyAfterTheUserSwitchesDownloadingOn)
+{
+    releaseToggle();
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kOpenDLDisableDialog, {}));
+    ASSERT_TRUE(frmDownloadDisabled.loaded());
+    frmDownloadDisabled->cmdOK.Click();
+    ASSERT_FALSE(frmDownloadDisabled.loaded());
+    for (int again = 0; again < 3; ++again) {
+        ASSERT_TRUE(apptest::raiseRecordedControlEvent(kOpenDLDisableDialog, {}));
+        forms_test::pumpFor(20);
+        EXPECT_FALSE(frmDownloadDisabled.loaded()) << "said again after Dismiss, time " << again;
+    }
+
+    // The toolbar's toggle pressed by the user, exactly as a click.
+    forms::Toolbar& bar = main->menus().ToolbarSelectShow;
+    forms::ToolbarButton& toggle = bar.Buttons(mapwright::kToggleDownloading);
+    toggle.Value(forms::tbrPressed);
+    bar.ButtonClick(toggle);
+    ASSERT_TRUE(mapwright::Downloading);
+    releaseToggle();
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kOpenDLDisableDialog, {}));
+    EXPECT_TRUE(frmDownloadDisabled.loaded()) << "downloading switched on and failing again is said again";
+
+    // "Re-enable now" is no dismissal: the next failure is said too.
+    frmDownloadDisabled->cmdenable.Click();
+    ASSERT_FALSE(frmDownloadDisabled.loaded());
+    releaseToggle();
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kOpenDLDisableDialog, {}));
+    EXPECT_TRUE(frmDownloadDisabled.loaded());
+    forms::Unload(*frmDownloadDisabled);
+}
+
 } // namespace download_disabled_test

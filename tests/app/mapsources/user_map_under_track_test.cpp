@@ -101,7 +101,7 @@ TEST_F(UserMapUnderTrack, TheCalibratedMapLiesUnderTheTrack)
     ASSERT_TRUE(scan.save(QString::fromStdString(scanPath)));
     const std::string gpxPath = dir.file("along the map.gpx");
     testing_support::writeFile(gpxPath, trackGpx());
-    mapwright::startOptions().commandLine = gpxPath;
+    mapwright::startOptions().arguments = {gpxPath};
 
     mapwright::frmMainForm* main = forms::NewForm<mapwright::frmMainForm>();
     ASSERT_TRUE(main->IsLoaded());

@@ -1,7 +1,7 @@
 // One end of the single-instance hand-off, run as its own process by the tests:
-//   handoff_peer <folder> <command line> <report file>
-// The first start listens and writes each accepted path to the report file, ending after the
-// first; it says "ready" on stdout once it listens. A later start hands its command line over
+//   handoff_peer <folder> <command line> <report file> [further arguments...]
+// The first start listens and writes each accepted path of the first message to the report file
+// ("[]" when it accepts none), then ends; it says "ready" on stdout once it listens. A later start hands its command line over
 // and ends with 3 (handed over), 4 (no one listened or answered) or 6 (refused before sending;
 // the message on stderr).
 #include <QCoreApplication>
@@ -13,11 +13,13 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc < 4)
         return 2;
-    const std::string folder = argv[1], commandLine = argv[2], report = argv[3];
+    const std::string folder = argv[1], report = argv[3];
+    std::vector<std::string> arguments = {argv[2]};
+    arguments.insert(arguments.end(), argv + 4, argv + argc);
     const mapwright::StartClaim claim =
-        mapwright::claimOrHandOff(folder, commandLine, std::filesystem::current_path().string());
+        mapwright::claimOrHandOff(folder, arguments, std::filesystem::current_path().string());
     if (!claim.message.empty())
         std::fprintf(stderr, "%s\n", claim.message.c_str());
     switch (claim.role) {
@@ -28,7 +30,12 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv);
     mapwright::HandOffReceiver receiver([&](const std::string& text) {
-        std::ofstream(report, std::ios::app) << "[" << mapwright::acceptedHandOffPath(text) << "]\n";
+        std::ofstream written(report, std::ios::app);
+        const std::vector<std::string> paths = mapwright::acceptedHandOffPaths(text);
+        if (paths.empty())
+            written << "[]\n";
+        for (const std::string& path : paths)
+            written << "[" << path << "]\n";
         QCoreApplication::quit();
     });
     if (!receiver.listen(folder))

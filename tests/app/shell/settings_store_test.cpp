@@ -177,6 +177,30 @@ TEST(SettingDefaults, GpsBabelIsLookedForWhereTheSystemInstallsIt)
     EXPECT_EQ(mapwright::GPSBabelPath, "/usr/bin/gpsbabel");
 }
 
+// A settings file from a backup or a package names folders not made yet on this machine: each is
+// made, and one that cannot be (under a file) gives way to the data folder under the documents.
+TEST(SettingsFolders, EveryFolderThatIsWrittenIntoIsMadeOrGivesWayToTheDataFolder)
+{
+    testing_support::TempDir dir;
+    const std::string savedDocuments = mapwright::MyDocumentsDir;
+    mapwright::MyDocumentsDir = dir.file("docs");
+    writeFile(dir.file("a file"), "not a folder");
+    const std::string tracks = dir.file("restored/tracks"), dem = dir.file("restored/dem");
+    writeFile(dir.file("Mapwright.ini"), "[Settings]\nDefaultTrackDirectory=" + tracks +
+                                             "\nMapDataDirectory=" + dir.file("a file/maps") +
+                                             "\nDEMDirectory=" + dem + "\n");
+    mapwright::SettingsStore().InitWithFile(dir.file("Mapwright.ini"));
+    mapwright::GetSettings();
+    EXPECT_EQ(mapwright::DefaultTrackDirectory, tracks);
+    EXPECT_TRUE(std::filesystem::is_directory(tracks + "/backup"));
+    EXPECT_EQ(mapwright::DEMDirectory, dem);
+    EXPECT_TRUE(std::filesystem::is_directory(dem));
+    EXPECT_EQ(mapwright::MapDataDirectory, dir.file("docs/My Mapwright Files"));
+    EXPECT_TRUE(std::filesystem::is_directory(mapwright::MapDataDirectory));
+    mapwright::MyDocumentsDir = savedDocuments;
+    mapwright::ResetSettingVariables();
+}
+
 class SettingsRealsUnderACommaLocale : public testing_support::CommaLocaleAndZone {
 protected:
     testing_support::TempDir dir;

@@ -91,6 +91,23 @@ TEST_F(SingleInstanceProcesses, ASecondStartHandsItsFileToTheFirstAndEnds)
     }
 }
 
+TEST_F(SingleInstanceProcesses, ASecondStartHandsOverEveryFileItNamesAndSaysWhichItLeftOut)
+{
+    const std::string other = dir.file("b.gpx");
+    writeFile(other, "<gpx/>");
+    startFirst();
+    QProcess second;
+    second.setWorkingDirectory(QString::fromStdString(dir.path()));
+    second.start(MW_HANDOFF_PEER, {QString::fromStdString(runtime), QString::fromStdString(track),
+                                      QString::fromStdString(report), "b.gpx", "missing.gpx", "resetINI"});
+    ASSERT_TRUE(second.waitForFinished(kProcessBoundMs));
+    EXPECT_EQ(second.exitCode(), 3);
+    EXPECT_NE(second.readAllStandardError().toStdString().find(dir.file("missing.gpx") + ": no such file"),
+        std::string::npos);
+    ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
+    EXPECT_EQ(readFile(report), "[" + track + "]\n[" + other + "]\n");
+}
+
 TEST_F(SingleInstanceProcesses, TheProgramsSecondStartHandsOverAndEndsWithoutAWindow)
 {
     startFirst();
@@ -146,15 +163,24 @@ TEST_F(SingleInstanceProcesses, ASecondStartNamingNoReadableFileSaysSoAndSendsNo
 
 TEST_F(SingleInstanceProcesses, TheRunningInstanceOpensOnlyAnExistingFile)
 {
-    // What reaches the socket without a later start's checks: the receiver checks again.
-    const std::vector<std::string> texts = {"", "/no/such/file.gpx", dir.path(), track + "\nrm -rf ~"};
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
+    // What reaches the socket without a later start's checks: the receiver checks each line again.
+    struct Row {
+        std::string text, opened;
+    };
+    const std::vector<Row> rows = {
+        {"", "[]\n"},
+        {"/no/such/file.gpx", "[]\n"},
+        {dir.path(), "[]\n"},
+        {track + "\nrm -rf ~", "[" + track + "]\n"},
+        {"relative.gpx\n" + track + "\r", "[]\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
         std::filesystem::remove(report);
         startFirst();
-        EXPECT_TRUE(mapwright::SendString(runtime, text));
+        EXPECT_TRUE(mapwright::SendString(runtime, row.text));
         ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
-        EXPECT_EQ(readFile(report), "[]\n");
+        EXPECT_EQ(readFile(report), row.opened);
     }
 }
 
@@ -235,6 +261,14 @@ TEST(SingleInstanceHandOff, TheSenderIsFreeBeforeTheHandlerEnds)
     sender.join();
     EXPECT_TRUE(delivered);
     EXPECT_EQ(handled, "/data/a.gpx");
+}
+
+TEST(SingleInstanceText, EveryArgumentButTheResetWordIsAFileAndTheirMessageSplitsBack)
+{
+    EXPECT_EQ(mapwright::commandLineFiles({"a.gpx", "resetINI", "\"/x/b c.gpx\"", ""}, "/data"),
+        (std::vector<std::string>{"/data/a.gpx", "/x/b c.gpx"}));
+    EXPECT_EQ(mapwright::handOffMessage({"/data/a.gpx", "/x/b c.gpx"}), "/data/a.gpx\n/x/b c.gpx");
+    EXPECT_EQ(mapwright::handOffMessage({}), "");
 }
 
 TEST(SingleInstanceText, QuotesAreRemovedOnlyWhenTheyEncloseTheText)

@@ -7,6 +7,7 @@
 
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
+#include "app/gps/frmDLtrack.h"
 #include "app/windows/frmDebug.h"
 
 namespace {
@@ -84,6 +85,16 @@ TEST_F(MaintenancePanel, TheProgramIsChosenAsAFileAndKeptWithThePort)
     forms::Unload(*frmDebug);
     EXPECT_EQ(mapwright::GPSBabelPath, "/usr/bin/gpsbabel");
     EXPECT_EQ(mapwright::GPSPort, 3);
+}
+
+TEST_F(MaintenancePanel, LoadDlTracksShowsTheDownloadedTrackMergeDialog)
+{
+    openWithOneFile();
+    ASSERT_TRUE(frmDebug->cmdDLTracks.Enabled());
+    frmDebug->cmdDLTracks.Click();
+    ASSERT_TRUE(forms::IsFormLoaded(mapwright::frmDLtrack));
+    EXPECT_TRUE(mapwright::frmDLtrack->Visible());
+    forms::Unload(*mapwright::frmDLtrack);
 }
 
 } // namespace

@@ -1,9 +1,14 @@
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/port/line_ends.h"
 #include "platform/port/paths.h"
 #include "platform/port/text_encoding.h"
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -66,6 +71,46 @@ TEST(Paths, ExportOnlyTargetsAreJudgedByOneRule)
         EXPECT_EQ(port::isExportOnlyTarget(row.path), row.exportOnly) << row.path;
         EXPECT_EQ(port::isSpotBoardTarget(row.path), row.spotBoard) << row.path;
     }
+}
+
+// ExifTool installed under /usr/local/bin, or in the user's own bin folder, is found as a shell
+// finds it; a relative PATH entry (the working folder) and a file that cannot run never count.
+TEST(Paths, AProgramIsTheOneGivenElseTheFirstRunnableOneOnPath)
+{
+    testing_support::TempDir dir;
+    const std::string local = dir.file("local-bin"), own = dir.file("own-bin"), plain = dir.file("plain");
+    for (const std::string& folder : {local, own, plain})
+        std::filesystem::create_directories(folder);
+    auto program = [](const std::string& path, mode_t mode) {
+        testing_support::writeFile(path, "#!/bin/sh\n");
+        chmod(path.c_str(), mode);
+    };
+    program(plain + "/exiftool", 0644);
+    program(own + "/exiftool", 0755);
+    program(local + "/exiftool", 0755);
+    program(dir.file("given"), 0755);
+    const char* saved = std::getenv("PATH");
+    const std::string kept = saved ? saved : "";
+    struct Row {
+        const char* name;
+        std::string path, preferred, found;
+    };
+    const std::vector<Row> rows = {
+        {"the given one first", local, dir.file("given"), dir.file("given")},
+        {"on PATH when the given one is missing", plain + ":relative:" + own + ":" + local, "/no/such/exiftool",
+            own + "/exiftool"},
+        {"nowhere", plain + ":.", "/no/such/exiftool", ""},
+        {"an empty PATH", "", "/no/such/exiftool", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setenv("PATH", row.path.c_str(), 1);
+        EXPECT_EQ(port::findProgram(row.preferred, "exiftool"), row.found);
+    }
+    if (saved)
+        setenv("PATH", kept.c_str(), 1);
+    else
+        unsetenv("PATH");
 }
 
 TEST(LineEnds, ReadersAcceptBothEndings)

@@ -328,8 +328,8 @@ TEST_F(PhotoMethods, AMissingExiftoolIsNamedOnceAndThePhotosStillCount)
 
 TEST_F(PhotoMethods, ExiftoolWritesTheInterpolatedPositionsThatItReadsBack)
 {
-    if (!fs::exists(exiftoolSettings.program))
-        GTEST_SKIP() << exiftoolSettings.program << " is not installed (Debian package libimage-exiftool-perl)";
+    if (!fs::exists(exiftoolProgram()))
+        GTEST_SKIP() << exiftoolProgram() << " is not installed (Debian package libimage-exiftool-perl)";
     for (int n = 1; n <= 3; ++n)
         addPhoto("walk-" + std::to_string(n) + ".jpg");
     const std::string layer = openedWalk();
@@ -339,7 +339,7 @@ TEST_F(PhotoMethods, ExiftoolWritesTheInterpolatedPositionsThatItReadsBack)
         SCOPED_TRACE(n);
         const std::string photo = photos + "/walk-" + std::to_string(n) + ".jpg";
         const auto run = testing_support::runTool(
-            {exiftoolSettings.program, "-n", "-s3", "-GPSLatitude", "-GPSLongitude", "-GPSAltitude", photo});
+            {exiftoolProgram(), "-n", "-s3", "-GPSLatitude", "-GPSLongitude", "-GPSAltitude", photo});
         ASSERT_EQ(run.status, 0) << run.output;
         double lat = 0, lon = 0, ele = 0;
         ASSERT_EQ(std::sscanf(run.output.c_str(), "%lf %lf %lf", &lat, &lon, &ele), 3) << run.output;
