@@ -14,7 +14,8 @@
 //     chart (goal: 0.3 s).
 //   BM_ProfileCursorMove: the mouse moved one step across the chart: the cross, its statistics
 //     and the map's marker redrawn (goal: 16 ms).
-// Run it pinned (taskset -c N,M) beside what it is compared with.
+// Run it pinned (taskset -c N,M) beside what it is compared with. MW_BENCH_SHOTS=<folder> saves a
+// picture of each window as its benchmark leaves it.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -189,6 +190,13 @@ const std::string& openedFile()
     return path;
 }
 
+// A picture of the window into the folder MW_BENCH_SHOTS names, if it names one.
+void saveShot(forms::Form& form, const std::string& name)
+{
+    if (const char* folder = std::getenv("MW_BENCH_SHOTS"))
+        form.window()->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
 bool startedWithFile(benchmark::State& state)
 {
     if (!program().started()) {
@@ -319,6 +327,7 @@ void BM_SortPointColumn(benchmark::State& state)
         window->points.view()->viewport()->repaint();
     }
     state.SetLabel(std::to_string(window->points.ListItems.Count()) + " rows");
+    saveShot(*window, "per_file_window_sorted");
     forms::Unload(*window);
     settle();
 }
@@ -363,6 +372,7 @@ void BM_ProfileCursorMove(benchmark::State& state)
         window.picProfile.Refresh();
         x += 7;
     }
+    saveShot(window, "profile_window");
     forms::Unload(window);
     settle();
 }

@@ -95,6 +95,10 @@ void frmTrackForm::mnuShowPoints_Click()
 void frmTrackForm::refillShownPoints(int32_t track)
 {
     points.ListItems.Clear();
+    forgetPointRows();
+    // The track's points arrive one by one: their room is made once.
+    if (const forms::ListItem* row = tracks.ListItems.Find("a" + std::to_string(track)))
+        pointRows_.reserve(static_cast<int32_t>(std::atol(row->SubItems(2).c_str())));
     shownTrack_ = track;
     makeCurrentTarget();
     CallControl("GetTrack", {TextArg(fileArgument()), I4Arg(track)});

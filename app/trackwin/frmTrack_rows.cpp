@@ -46,7 +46,7 @@ void frmTrackForm::buildPointColumns(CoordinateLayout layout)
 {
     pointLayout_ = layout;
     points.ListItems.Clear();
-    pointRows_.clear(layout);
+    forgetPointRows();
     points.RowSource(&pointRows_);
     if (layout == CoordinateLayout::Utm) {
         addColumns(points, {{"Track#", 750}, {"Pt#", 750}, {"Easting", 1050}, {"Northing", 1050}, {"Zone", 600},
@@ -98,9 +98,33 @@ void frmTrackForm::addTrackRow(const std::string& name, double length, int32_t n
     row.SubItems(3, std::to_string(trackNum + 1));
 }
 
-void frmTrackForm::pointFillStarts() { points.Visible(false); }
+void frmTrackForm::pointFillStarts()
+{
+    points.Visible(false);
+    pointFillOpen_ = true;
+    // A fill into an emptied list starts the kept points afresh.
+    if (points.ListItems.Count() == 0 && pointRows_.count() > 0)
+        forgetPointRows();
+}
 
-void frmTrackForm::pointFillEnds() { points.Visible(true); }
+void frmTrackForm::pointFillEnds()
+{
+    pointFillOpen_ = false;
+    listNewPointRows();
+    points.Visible(true);
+}
+
+void frmTrackForm::forgetPointRows()
+{
+    pointRows_.clear(pointLayout_);
+    pointRowsListed_ = 0;
+}
+
+void frmTrackForm::listNewPointRows()
+{
+    points.AddSourceRows(pointRowsListed_, pointRows_.count() - pointRowsListed_);
+    pointRowsListed_ = pointRows_.count();
+}
 
 void frmTrackForm::addPointRow(int32_t trackNum, int32_t pointNum, double x, double y, double ele, int16_t zone,
     const std::string& time, double hr, double cad, double power, double temp)
@@ -109,7 +133,9 @@ void frmTrackForm::addPointRow(int32_t trackNum, int32_t pointNum, double x, dou
     if (layout != pointLayout_)
         buildPointColumns(layout);
     // The row's texts are made when the list shows it.
-    points.AddSourceRows(pointRows_.add({trackNum, pointNum, x, y, ele, zone, hr, cad, power, temp}, time), 1);
+    pointRows_.add({trackNum, pointNum, x, y, ele, zone, hr, cad, power, temp}, time);
+    if (!pointFillOpen_)
+        listNewPointRows();
 }
 
 void frmTrackForm::addWaypointRow(int32_t number, double easting, double northing, double ele, int16_t zone,

@@ -12,6 +12,8 @@ namespace {
 // Column positions of the two layouts: the elevation's, the others follow it.
 constexpr int kUtmElevationAt = 5;
 constexpr int kLatLongElevationAt = 4;
+// The engine's time text, "Sun Sep 12 05:43:10 2021".
+constexpr size_t kTypicalTimeLength = 24;
 
 // The unit and coordinate settings of a fill, put back as they were afterwards.
 class SettingsOfFill {
@@ -42,6 +44,14 @@ void PointRows::clear(CoordinateLayout layout)
     rows_.shrink_to_fit();
     times_.clear();
     times_.shrink_to_fit();
+}
+
+void PointRows::reserve(int32_t points)
+{
+    if (points <= 0)
+        return;
+    rows_.reserve(static_cast<size_t>(points));
+    times_.reserve(static_cast<size_t>(points) * kTypicalTimeLength);
 }
 
 int32_t PointRows::add(const PointValues& values, const std::string& time)

@@ -30,8 +30,11 @@ class PointRows : public forms::RowSource {
 public:
     // Empties the rows; the next ones read in this layout.
     void clear(CoordinateLayout layout);
+    // Room for this many points in all.
+    void reserve(int32_t points);
     // Keeps one point; answers its row number in the source.
     int32_t add(const PointValues& values, const std::string& time);
+    int32_t count() const { return static_cast<int32_t>(rows_.size()); }
     // The cell of column position `subItem` as the row was written when filled: the unit and
     // coordinate settings of the moment the row came, whatever they are when it shows.
     std::string cellText(int32_t row, int subItem) const override;

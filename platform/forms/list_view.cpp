@@ -907,10 +907,12 @@ void ListView::AddSourceRows(int32_t first, int32_t count)
         return;
     if (first < 0 || sorted_)
         Raise(vbErrInvalidCall, Name());
-    items_.resize(items_.size() + static_cast<size_t>(count));
-    sourceRows_.reserve(sourceRows_.size() + static_cast<size_t>(count));
+    // Grown by resize, which keeps the vectors' geometric growth for rows added one at a time.
+    const size_t at = items_.size();
+    items_.resize(at + static_cast<size_t>(count));
+    sourceRows_.resize(at + static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
-        sourceRows_.push_back(first + i);
+        sourceRows_[at + static_cast<size_t>(i)] = first + i;
     // The view hears of them now only when it shows.
     if (view()->isVisible())
         announcePending();
