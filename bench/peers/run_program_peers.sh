@@ -45,6 +45,8 @@ for _ in $(seq 100); do xwininfo -display "$display" -root >/dev/null 2>&1 && br
 DISPLAY=$display openbox >/dev/null 2>&1 &
 wm_pid=$!
 export DISPLAY=$display
+# The programs draw on that display, whatever platform the caller's environment names.
+export QT_QPA_PLATFORM=xcb
 
 gpx=$scratch/receiver.gpx
 python3 - "$gpx" <<'PY'
