@@ -6,7 +6,7 @@
 # of wall and processor time, ours against each peer, and the ratios.
 #
 #   bench/peers/run_program_peers.sh [build folder, default build/rel]
-#   RUNS=5 CORES=4,5 bench/peers/run_program_peers.sh build/rel
+#   RUNS=5 CORES=4,5 PEERS="viking qmapshack" bench/peers/run_program_peers.sh build/rel
 #
 # - Each program runs RUNS times (5 by default), interleaved with the others, the first to go
 #   taking turns, all pinned with taskset to CORES (default: the last two cores this script may
@@ -95,7 +95,7 @@ time_start() {
     local title=$1
     shift
     local home=$scratch/home.$RANDOM
-    mkdir -p "$home/.local/share/Mapwright"
+    mkdir -p "$home/.local/share/Mapwright" "$home/.config"
     printf '[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n' \
         >"$home/.local/share/Mapwright/Mapwright.ini"
     local start now pid last_cpu cpu quiet_since=""
@@ -135,8 +135,9 @@ median() {
 declare -A programs=(
     [mapwright]="Mapwright|$mapwright"
 )
-command -v viking >/dev/null && programs[viking]="Viking|viking"
-command -v qmapshack >/dev/null && programs[qmapshack]="QMapShack|qmapshack"
+peers=${PEERS:-viking qmapshack}
+[[ " $peers " == *" viking "* ]] && command -v viking >/dev/null && programs[viking]="Viking|viking"
+[[ " $peers " == *" qmapshack "* ]] && command -v qmapshack >/dev/null && programs[qmapshack]="QMapShack|qmapshack"
 
 printf 'cores %s, load %s, %s runs interleaved, medians; wall = start to idle with the window shown\n' \
     "$cores" "$(cut -d' ' -f1-3 /proc/loadavg)" "$runs"
