@@ -1,8 +1,8 @@
 #include "app/text/list_sort.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/forms/conversions.h"
@@ -65,27 +65,30 @@ std::string ListCellText(const forms::ListItem& row, int column)
 
 void SortListByKey(forms::ListView& list, int column, int order, const SortKeyOf& keyOf)
 {
-    std::unordered_map<const forms::ListItem*, std::optional<double>> keys;
-    for (int i = 1; i <= list.ListItems.Count(); ++i) {
-        const forms::ListItem& row = list.ListItems(i);
-        std::optional<double> key;
+    // Each cell read once, by position: a list whose rows live in a source keeps them there.
+    const int count = list.ListItems.Count();
+    std::vector<std::optional<double>> keys(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
         try {
-            key = keyOf(ListCellText(row, column));
+            keys[static_cast<size_t>(i)] = keyOf(list.CellText(i + 1, column));
         } catch (const std::exception&) {
-            key.reset();
+            keys[static_cast<size_t>(i)].reset();
         }
-        keys[&row] = key;
     }
     const bool descending = order == forms::lvwDescending;
-    list.Sorted(false);
-    list.SortRows([&](const forms::ListItem& a, const forms::ListItem& b) {
-        const std::optional<double>& ka = keys[&a];
-        const std::optional<double>& kb = keys[&b];
+    std::vector<int32_t> rows(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        rows[static_cast<size_t>(i)] = i;
+    std::stable_sort(rows.begin(), rows.end(), [&](int32_t a, int32_t b) {
+        const std::optional<double>& ka = keys[static_cast<size_t>(a)];
+        const std::optional<double>& kb = keys[static_cast<size_t>(b)];
         // Rows without a key come first when ascending, last when descending.
         const bool less = !ka ? kb.has_value() : (kb && *ka < *kb);
         const bool greater = !kb ? ka.has_value() : (ka && *ka > *kb);
         return descending ? greater : less;
     });
+    list.Sorted(false);
+    list.Reorder(rows);
     list.SortOrder(order);
     list.SortKey(0);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/forms/forms.h"
 
+#include "app/trackwin/point_rows.h"
 #include "app/trackwin/track_windows.h"
 
 namespace mapwright {
@@ -196,6 +197,13 @@ private:
     // The track whose points the point list shows (0-based); -1 none.
     int32_t shownTrack_ = -1;
     SortState trackSort_, pointSort_, waypointSort_;
+    // The point list's rows, which the list reads as it shows them; those of a fill reach the list
+    // in one step at its end.
+    PointRows pointRows_;
+    int32_t pointRowsListed_ = 0;
+    bool pointFillOpen_ = false;
+    void listNewPointRows();
+    void forgetPointRows();
 };
 
 // Opens the per-file window of a loaded file and fills it, or brings up the one already open.

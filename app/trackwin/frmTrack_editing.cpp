@@ -6,6 +6,7 @@
 // when it next compacts it; from then on a row kept from before would name another object. So
 // every deleting command refills the lists it changed, which also compacts the file at once.
 #include <string>
+#include <vector>
 
 #include "app/trackwin/frmTrack.h"
 #include "app/trackwin/track_property_editor.h"
@@ -24,15 +25,22 @@ constexpr int32_t kCloseDeletionTrack = 0;
 constexpr int32_t kCloseDeletionPoint = -1;
 constexpr int32_t kWaypointTrack = -1;
 
-int32_t pointTrackIndex(const forms::ListItem& row) { return static_cast<int32_t>(std::atol(row.Text().c_str()) - 1); }
+// The cells of a point row (1-based), read where the row lives.
+int32_t pointTrackIndex(const forms::ListView& points, int row)
+{
+    return static_cast<int32_t>(std::atol(points.CellText(row, 0).c_str()) - 1);
+}
 
-int32_t pointIndex(const forms::ListItem& row) { return static_cast<int32_t>(std::atol(row.SubItems(1).c_str()) - 1); }
+int32_t pointIndex(const forms::ListView& points, int row)
+{
+    return static_cast<int32_t>(std::atol(points.CellText(row, 1).c_str()) - 1);
+}
 
 void removeSelectedRows(forms::ListView& list)
 {
-    for (int i = list.ListItems.Count(); i >= 1; --i)
-        if (list.ListItems(i).Selected())
-            list.ListItems.Remove(i);
+    const std::vector<int> selected = list.SelectedIndexes();
+    for (auto i = selected.rbegin(); i != selected.rend(); ++i)
+        list.ListItems.Remove(*i);
 }
 
 void deleteCall(const std::string& file, int32_t track, int32_t point)
@@ -80,14 +88,12 @@ void frmTrackForm::refillWaypoints()
 
 void frmTrackForm::mnuDelPoints_Click()
 {
-    const int32_t shown = points.ListItems.Count() > 0 ? pointTrackIndex(points.ListItems(1)) : -1;
+    const int32_t shown = points.ListItems.Count() > 0 ? pointTrackIndex(points, 1) : -1;
     {
         DeletionScope scope(points);
-        for (int i = points.ListItems.Count(); i >= 1; --i) {
-            forms::ListItem& row = points.ListItems(i);
-            if (row.Selected())
-                deleteCall(fileArgument(), pointTrackIndex(row), pointIndex(row));
-        }
+        const std::vector<int> selected = points.SelectedIndexes();
+        for (auto i = selected.rbegin(); i != selected.rend(); ++i)
+            deleteCall(fileArgument(), pointTrackIndex(points, *i), pointIndex(points, *i));
         deleteCall(fileArgument(), kCloseDeletionTrack, kCloseDeletionPoint);
         removeSelectedRows(points);
     }
@@ -115,7 +121,7 @@ void frmTrackForm::mnuDelWp_Click()
 
 void frmTrackForm::mnuDeleteTrack_Click()
 {
-    const int32_t shown = points.ListItems.Count() > 0 ? pointTrackIndex(points.ListItems(1)) : shownTrack_;
+    const int32_t shown = points.ListItems.Count() > 0 ? pointTrackIndex(points, 1) : shownTrack_;
     int32_t shownAfter = shown;
     for (int i = tracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = tracks.ListItems(i);
@@ -145,12 +151,9 @@ void frmTrackForm::mnuDeleteTrack_Click()
 
 void frmTrackForm::mnuConvWaypoint_Click()
 {
-    for (int i = 1; i <= points.ListItems.Count(); ++i) {
-        forms::ListItem& row = points.ListItems(i);
-        if (row.Selected())
-            CallControl("convertTrackPointToWaypoint",
-                {TextArg(fileArgument()), I4Arg(pointTrackIndex(row)), I4Arg(pointIndex(row))});
-    }
+    for (int i : points.SelectedIndexes())
+        CallControl("convertTrackPointToWaypoint",
+            {TextArg(fileArgument()), I4Arg(pointTrackIndex(points, i)), I4Arg(pointIndex(points, i))});
 }
 
 void frmTrackForm::mnuEdWp_Click()

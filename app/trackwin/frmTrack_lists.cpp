@@ -63,13 +63,7 @@ ColumnSort sortOfColumn(int listKind, const std::string& caption)
     return {};
 }
 
-int selectedCount(forms::ListView& list)
-{
-    int n = 0;
-    for (int i = 1; i <= list.ListItems.Count(); ++i)
-        n += list.ListItems(i).Selected() ? 1 : 0;
-    return n;
-}
+int selectedCount(forms::ListView& list) { return static_cast<int>(list.SelectedIndexes().size()); }
 
 void selectAll(forms::ListView& list)
 {
@@ -101,6 +95,10 @@ void frmTrackForm::mnuShowPoints_Click()
 void frmTrackForm::refillShownPoints(int32_t track)
 {
     points.ListItems.Clear();
+    forgetPointRows();
+    // The track's points arrive one by one: their room is made once.
+    if (const forms::ListItem* row = tracks.ListItems.Find("a" + std::to_string(track)))
+        pointRows_.reserve(static_cast<int32_t>(std::atol(row->SubItems(2).c_str())));
     shownTrack_ = track;
     makeCurrentTarget();
     CallControl("GetTrack", {TextArg(fileArgument()), I4Arg(track)});
@@ -156,12 +154,9 @@ void frmTrackForm::tracks_DblClick()
 
 void frmTrackForm::points_DblClick()
 {
-    for (int i = 1; i <= points.ListItems.Count(); ++i) {
-        forms::ListItem& row = points.ListItems(i);
-        if (!row.Selected())
-            continue;
-        const auto track = static_cast<int32_t>(std::atol(row.Text().c_str()) - 1);
-        const auto point = static_cast<int32_t>(std::atol(row.SubItems(1).c_str()) - 1);
+    for (int i : points.SelectedIndexes()) {
+        const auto track = static_cast<int32_t>(std::atol(points.CellText(i, 0).c_str()) - 1);
+        const auto point = static_cast<int32_t>(std::atol(points.CellText(i, 1).c_str()) - 1);
         CallControl("setMapPosToPoint", {TextArg(fileArgument()), I4Arg(track), I4Arg(point)});
     }
 }

@@ -13,11 +13,6 @@
 namespace mapwright {
 namespace {
 
-// The control's value for a missing elevation.
-constexpr double kMissingElevation = -1;
-constexpr const char* kUtmPositionMask = "0######.00";
-constexpr const char* kUtmZoneMask = "##";
-
 struct ColumnSpec {
     const char* caption;
     float width;
@@ -51,6 +46,8 @@ void frmTrackForm::buildPointColumns(CoordinateLayout layout)
 {
     pointLayout_ = layout;
     points.ListItems.Clear();
+    forgetPointRows();
+    points.RowSource(&pointRows_);
     if (layout == CoordinateLayout::Utm) {
         addColumns(points, {{"Track#", 750}, {"Pt#", 750}, {"Easting", 1050}, {"Northing", 1050}, {"Zone", 600},
                                {"Elevation", 900}, {"Time", 2250}, {"Heart Rate", 900}, {"Cadence", 900},
@@ -101,9 +98,33 @@ void frmTrackForm::addTrackRow(const std::string& name, double length, int32_t n
     row.SubItems(3, std::to_string(trackNum + 1));
 }
 
-void frmTrackForm::pointFillStarts() { points.Visible(false); }
+void frmTrackForm::pointFillStarts()
+{
+    points.Visible(false);
+    pointFillOpen_ = true;
+    // A fill into an emptied list starts the kept points afresh.
+    if (points.ListItems.Count() == 0 && pointRows_.count() > 0)
+        forgetPointRows();
+}
 
-void frmTrackForm::pointFillEnds() { points.Visible(true); }
+void frmTrackForm::pointFillEnds()
+{
+    pointFillOpen_ = false;
+    listNewPointRows();
+    points.Visible(true);
+}
+
+void frmTrackForm::forgetPointRows()
+{
+    pointRows_.clear(pointLayout_);
+    pointRowsListed_ = 0;
+}
+
+void frmTrackForm::listNewPointRows()
+{
+    points.AddSourceRows(pointRowsListed_, pointRows_.count() - pointRowsListed_);
+    pointRowsListed_ = pointRows_.count();
+}
 
 void frmTrackForm::addPointRow(int32_t trackNum, int32_t pointNum, double x, double y, double ele, int16_t zone,
     const std::string& time, double hr, double cad, double power, double temp)
@@ -111,22 +132,10 @@ void frmTrackForm::addPointRow(int32_t trackNum, int32_t pointNum, double x, dou
     const CoordinateLayout layout = LayoutOfCoordinateType(CoordinateType);
     if (layout != pointLayout_)
         buildPointColumns(layout);
-    forms::ListItem& row = points.ListItems.Add(0, {}, std::to_string(trackNum));
-    row.SubItems(1, std::to_string(pointNum));
-    if (layout == CoordinateLayout::LatLong) {
-        row.SubItems(2, FormatCoordinate(y, true));
-        row.SubItems(3, FormatCoordinate(x, false));
-    } else {
-        row.SubItems(2, forms::Format(x, kUtmPositionMask));
-        row.SubItems(3, forms::Format(y, kUtmPositionMask));
-        row.SubItems(4, forms::Format(zone, kUtmZoneMask));
-    }
-    row.SubItems(TPeleIndex, ele == kMissingElevation ? std::string("No Elevation Data") : FormatElevation(ele));
-    row.SubItems(TPtimeIndex, time.empty() ? std::string("No Time Data") : time);
-    row.SubItems(TPeleIndex + 2, FormatHeartRate(hr));
-    row.SubItems(TPeleIndex + 3, FormatCadence(cad));
-    row.SubItems(TPeleIndex + 4, FormatPower(power));
-    row.SubItems(TPeleIndex + 5, FormatTemperature(temp));
+    // The row's texts are made when the list shows it.
+    pointRows_.add({trackNum, pointNum, x, y, ele, zone, hr, cad, power, temp}, time);
+    if (!pointFillOpen_)
+        listNewPointRows();
 }
 
 void frmTrackForm::addWaypointRow(int32_t number, double easting, double northing, double ele, int16_t zone,
@@ -160,13 +169,12 @@ void frmTrackForm::showFileInformation(const std::vector<std::string>& texts)
 
 void frmTrackForm::selectPointRow(int32_t track, int32_t point)
 {
+    // The cells are read where they are, so a long list does not become a million items.
+    points.SelectedItem(nullptr);
     forms::ListItem* found = nullptr;
-    for (int i = 1; i <= points.ListItems.Count(); ++i) {
-        forms::ListItem& row = points.ListItems(i);
-        row.Selected(false);
-        if (!found && std::atol(row.Text().c_str()) == track + 1 && std::atol(row.SubItems(1).c_str()) == point + 1)
-            found = &row;
-    }
+    for (int i = 1; i <= points.ListItems.Count() && !found; ++i)
+        if (std::atol(points.CellText(i, 0).c_str()) == track + 1 && std::atol(points.CellText(i, 1).c_str()) == point + 1)
+            found = &points.ListItems(i);
     if (found) {
         found->Selected(true);
         found->EnsureVisible();

@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QFont>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMimeData>
 #include <QTreeView>
 #include <QUrl>
@@ -22,6 +23,9 @@ namespace {
 // The drag format of rows: the source list's address and the keys, one a line. Only lists of
 // this process read it; a drop from elsewhere carries text or files.
 const char* const kListRowsMime = "application/x-mapwright-list-rows";
+
+// The window-text system colour, a new row's and sub-item's colour.
+constexpr uint32_t kDefaultRowColor = 0x80000008;
 
 int listTwipsToPixels(float twips) { return static_cast<int>(std::lround(twips / Screen.TwipsPerPixelX())); }
 
@@ -58,9 +62,12 @@ public:
     {
         if (!index.isValid() || index.row() >= announced_)
             return {};
-        const ListItem& item = *list_.items_[static_cast<size_t>(index.row())];
         const ColumnHeader& column = *list_.columns_[static_cast<size_t>(index.column())];
         int sub = column.subItemIndex_;
+        const auto row = static_cast<size_t>(index.row());
+        if (!list_.items_[row])
+            return sourceRowData(row, index.column(), column, role);
+        const ListItem& item = *list_.items_[row];
         const ListSubItem* cell = sub > 0 && static_cast<size_t>(sub) <= item.subItems_.size()
             ? item.subItems_[static_cast<size_t>(sub - 1)].get()
             : nullptr;
@@ -87,6 +94,22 @@ public:
         case Qt::CheckStateRole:
             if (index.column() == 0 && list_.checkboxes_)
                 return item.checked_ ? Qt::Checked : Qt::Unchecked;
+            return {};
+        case Qt::TextAlignmentRole: return static_cast<int>(qtAlignmentOf(column.alignment_));
+        default: return {};
+        }
+    }
+
+    // A row still in its source has only its texts; the rest is as a new item's.
+    QVariant sourceRowData(size_t row, int columnAt, const ColumnHeader& column, int role) const
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: return QString::fromStdString(list_.cellTextAt(row, column.subItemIndex_));
+        case Qt::ForegroundRole: return ToQColor(kDefaultRowColor);
+        case Qt::CheckStateRole:
+            if (columnAt == 0 && list_.checkboxes_)
+                return Qt::Unchecked;
             return {};
         case Qt::TextAlignmentRole: return static_cast<int>(qtAlignmentOf(column.alignment_));
         default: return {};
@@ -127,7 +150,7 @@ public:
     {
         if (!index.isValid() || index.row() >= announced_)
             return false;
-        ListItem& item = *list_.items_[static_cast<size_t>(index.row())];
+        ListItem& item = list_.itemAt(static_cast<size_t>(index.row()));
         if (role == Qt::CheckStateRole)
             return list_.userSetCheck(item, value.toInt() == Qt::Checked);
         if (role == Qt::EditRole && index.column() == 0)
@@ -558,6 +581,7 @@ ListItem& ListItems::Add(int index, const std::string& key, const std::string& t
         // Appending: the view hears of it now only when it shows.
         added.index_ = static_cast<int>(items.size());
         items.push_back(std::move(item));
+        list_.sourceRows_.push_back(-1);
         if (list_.view()->isVisible())
             list_.announcePending();
         return added;
@@ -565,6 +589,7 @@ ListItem& ListItems::Add(int index, const std::string& key, const std::string& t
     list_.announcePending();
     size_t at = list_.sorted_ ? static_cast<size_t>(list_.insertionPoint(added)) : static_cast<size_t>(index - 1);
     items.insert(items.begin() + static_cast<ptrdiff_t>(at), std::move(item));
+    list_.sourceRows_.insert(list_.sourceRows_.begin() + static_cast<ptrdiff_t>(at), -1);
     list_.renumber(at);
     list_.model_->insertOne(static_cast<int>(at));
     return added;
@@ -577,10 +602,11 @@ void ListItems::Remove(int index)
         Raise(vbErrIndexOutOfBounds, list_.Name());
     list_.announcePending();
     size_t at = static_cast<size_t>(index - 1);
-    if (!items[at]->key_.empty())
+    if (items[at] && !items[at]->key_.empty())
         list_.keys_.erase(items[at]->key_);
     list_.model_->removeOne(static_cast<int>(at));
     items.erase(items.begin() + static_cast<ptrdiff_t>(at));
+    list_.sourceRows_.erase(list_.sourceRows_.begin() + static_cast<ptrdiff_t>(at));
     list_.renumber(at);
 }
 
@@ -589,6 +615,7 @@ void ListItems::Remove(const std::string& key) { Remove(Item(key).Index()); }
 void ListItems::Clear()
 {
     list_.items_.clear();
+    list_.sourceRows_.clear();
     list_.keys_.clear();
     list_.model_->resetTo(0);
 }
@@ -599,7 +626,7 @@ ListItem& ListItems::Item(int index) const
 {
     if (index < 1 || index > Count())
         Raise(vbErrIndexOutOfBounds, list_.Name());
-    return *list_.items_[static_cast<size_t>(index - 1)];
+    return list_.itemAt(static_cast<size_t>(index - 1));
 }
 
 ListItem& ListItems::Item(const std::string& key) const
@@ -647,7 +674,7 @@ ListView::ListView(ControlParent* parent, std::string name, int index)
     });
     QObject::connect(tree, &QTreeView::clicked, [this](const QModelIndex& at) {
         if (at.isValid() && static_cast<size_t>(at.row()) < items_.size()) {
-            ListItem& item = *items_[static_cast<size_t>(at.row())];
+            ListItem& item = itemAt(static_cast<size_t>(at.row()));
             fire("ItemClick", [&] {
                 if (ItemClick)
                     ItemClick(item);
@@ -673,7 +700,8 @@ void ListView::rowChanged(const ListItem& item) { model_->rowChanged(item.index_
 void ListView::renumber(size_t from)
 {
     for (size_t i = from; i < items_.size(); ++i)
-        items_[i]->index_ = static_cast<int>(i);
+        if (items_[i])
+            items_[i]->index_ = static_cast<int>(i);
 }
 
 void ListView::columnsChanged()
@@ -751,45 +779,153 @@ void ListView::Sorted(bool sorted)
 
 void ListView::sortNow()
 {
-    int key = sortKey_;
-    bool descending = sortOrder_ == lvwDescending;
-    reorder([&](const ListItem& a, const ListItem& b) {
-        int c = compareListTexts(cellText(a, key), cellText(b, key));
+    // Each cell's text once, not twice a comparison.
+    std::vector<QString> texts(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i)
+        texts[i] = QString::fromStdString(cellTextAt(i, sortKey_));
+    const bool descending = sortOrder_ == lvwDescending;
+    std::vector<int32_t> order(items_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        int c = QString::compare(texts[static_cast<size_t>(a)], texts[static_cast<size_t>(b)], Qt::CaseInsensitive);
         return descending ? c > 0 : c < 0;
     });
+    Reorder(order);
 }
 
-void ListView::SortRows(const std::function<bool(const ListItem& a, const ListItem& b)>& before) { reorder(before); }
-
-void ListView::reorder(const std::function<bool(const ListItem& a, const ListItem& b)>& before)
+void ListView::SortRows(const std::function<bool(const ListItem& a, const ListItem& b)>& before)
 {
+    std::vector<int32_t> order(items_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return before(itemAt(static_cast<size_t>(a)), itemAt(static_cast<size_t>(b)));
+    });
+    Reorder(order);
+}
+
+void ListView::Reorder(const std::vector<int32_t>& order)
+{
+    std::vector<char> placed(items_.size());
+    for (int32_t from : order) {
+        if (from < 0 || static_cast<size_t>(from) >= items_.size() || placed[static_cast<size_t>(from)])
+            Raise(vbErrInvalidCall, Name());
+        placed[static_cast<size_t>(from)] = 1;
+    }
+    if (order.size() != items_.size())
+        Raise(vbErrInvalidCall, Name());
     announcePending();
-    std::stable_sort(items_.begin(), items_.end(), [&](const auto& a, const auto& b) { return before(*a, *b); });
-    // The selection follows its rows.
-    std::vector<ListItem*> selected;
-    for (auto& item : items_)
-        if (view()->selectionModel()->isRowSelected(item->index_, {}))
-            selected.push_back(item.get());
-    ListItem* current = SelectedItem();
+    QItemSelectionModel* selection = view()->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    std::vector<std::unique_ptr<ListItem>> items(items_.size());
+    std::vector<int32_t> sourceRows(items_.size());
+    std::vector<char> selected(items_.size());
+    int newCurrent = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const auto from = static_cast<size_t>(order[i]);
+        items[i] = std::move(items_[from]);
+        sourceRows[i] = sourceRows_[from];
+        selected[i] = selection->isRowSelected(static_cast<int>(from), {}) ? 1 : 0;
+        if (current.isValid() && current.row() == static_cast<int>(from))
+            newCurrent = static_cast<int>(i);
+    }
+    items_ = std::move(items);
+    sourceRows_ = std::move(sourceRows);
     renumber(0);
     model_->resetTo(static_cast<int>(items_.size()));
-    for (ListItem* item : selected)
-        view()->selectionModel()->select(
-            model_->index(item->index_, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    if (current)
-        view()->selectionModel()->setCurrentIndex(model_->index(current->index_, 0), QItemSelectionModel::NoUpdate);
+    // The selection follows its rows, given back as whole runs in one step.
+    QItemSelection runs;
+    const int lastColumn = std::max(0, model_->columnCount() - 1);
+    for (size_t i = 0; i < selected.size();) {
+        if (!selected[i]) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end + 1 < selected.size() && selected[end + 1])
+            ++end;
+        runs.select(model_->index(static_cast<int>(i), 0), model_->index(static_cast<int>(end), lastColumn));
+        i = end + 1;
+    }
+    if (!runs.isEmpty())
+        selection->select(runs, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (newCurrent >= 0)
+        selection->setCurrentIndex(model_->index(newCurrent, 0), QItemSelectionModel::NoUpdate);
 }
 
 int ListView::insertionPoint(const ListItem& item) const
 {
-    int key = sortKey_;
-    bool descending = sortOrder_ == lvwDescending;
-    std::string text = cellText(item, key);
-    auto at = std::upper_bound(items_.begin(), items_.end(), text, [&](const std::string& t, const auto& other) {
-        int c = compareListTexts(t, cellText(*other, key));
-        return descending ? c > 0 : c < 0;
-    });
-    return static_cast<int>(at - items_.begin());
+    const int key = sortKey_;
+    const bool descending = sortOrder_ == lvwDescending;
+    const std::string text = cellText(item, key);
+    size_t low = 0, high = items_.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        const int c = compareListTexts(text, cellTextAt(middle, key));
+        if (descending ? c > 0 : c < 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return static_cast<int>(low);
+}
+
+ListItem& ListView::itemAt(size_t position) const
+{
+    std::unique_ptr<ListItem>& slot = items_[position];
+    if (!slot) {
+        // A row of the source becomes an item with the texts its columns show.
+        const int32_t row = sourceRows_[position];
+        auto& self = const_cast<ListView&>(*this);
+        slot.reset(new ListItem(self, {}, source_ ? source_->cellText(row, 0) : std::string()));
+        slot->index_ = static_cast<int>(position);
+        for (const auto& column : columns_)
+            if (column->subItemIndex_ > 0 && source_)
+                slot->ListSubItems(column->subItemIndex_).text_ = source_->cellText(row, column->subItemIndex_);
+    }
+    return *slot;
+}
+
+std::string ListView::cellTextAt(size_t position, int subItem) const
+{
+    if (const ListItem* item = items_[position].get())
+        return cellText(*item, subItem);
+    return source_ ? source_->cellText(sourceRows_[position], subItem) : std::string();
+}
+
+std::string ListView::CellText(int index, int subItem) const
+{
+    if (index < 1 || index > static_cast<int>(items_.size()) || subItem < 0)
+        Raise(vbErrIndexOutOfBounds, Name());
+    return cellTextAt(static_cast<size_t>(index - 1), subItem);
+}
+
+void ListView::AddSourceRows(int32_t first, int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (first < 0 || sorted_)
+        Raise(vbErrInvalidCall, Name());
+    // Grown by resize, which keeps the vectors' geometric growth for rows added one at a time.
+    const size_t at = items_.size();
+    items_.resize(at + static_cast<size_t>(count));
+    sourceRows_.resize(at + static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        sourceRows_[at + static_cast<size_t>(i)] = first + i;
+    // The view hears of them now only when it shows.
+    if (view()->isVisible())
+        announcePending();
+}
+
+std::vector<int> ListView::SelectedIndexes() const
+{
+    announcePending();
+    std::vector<int> rows;
+    for (const QModelIndex& at : view()->selectionModel()->selectedRows())
+        rows.push_back(at.row() + 1);
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 ListItem* ListView::SelectedItem() const
@@ -798,7 +934,7 @@ ListItem* ListView::SelectedItem() const
     QModelIndex current = view()->selectionModel()->currentIndex();
     if (!current.isValid() || static_cast<size_t>(current.row()) >= items_.size())
         return nullptr;
-    return items_[static_cast<size_t>(current.row())].get();
+    return &itemAt(static_cast<size_t>(current.row()));
 }
 
 void ListView::SelectedItem(ListItem* item)
@@ -816,7 +952,7 @@ ListItem* ListView::HitTest(float x, float y) const
     QModelIndex at = view()->indexAt(view()->viewport()->mapFrom(view(), inList));
     if (!at.isValid() || static_cast<size_t>(at.row()) >= items_.size())
         return nullptr;
-    return items_[static_cast<size_t>(at.row())].get();
+    return &itemAt(static_cast<size_t>(at.row()));
 }
 
 void ListView::StartLabelEdit()
@@ -888,13 +1024,14 @@ DataObject ListView::dragData() const
     announcePending();
     DataObject data;
     data.source = const_cast<ListView*>(this);
-    for (const auto& item : items_) {
-        if (!view()->selectionModel()->isRowSelected(item->index_, {}))
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (!view()->selectionModel()->isRowSelected(static_cast<int>(i), {}))
             continue;
-        data.keys.push_back(item->key_);
+        const ListItem& item = itemAt(i);
+        data.keys.push_back(item.key_);
         if (!data.text.empty())
             data.text += '\n';
-        data.text += item->text_;
+        data.text += item.text_;
     }
     return data;
 }

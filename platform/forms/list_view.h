@@ -13,6 +13,10 @@
 // may refuse. Sorted(true) sorts the rows by the text of column SortKey (0 is the rows' own
 // text) in SortOrder, ignoring case; rows added later are placed in order only while Sorted
 // stays true.
+// Rows may also be kept outside the list, in a RowSource: the list then holds a number a row and
+// asks the source for a cell's text when it paints or sorts it; such a row becomes a ListItem
+// only when code asks for it (ListItems(i), SelectedItem, HitTest), so a list of a million rows
+// fills, shows and sorts without building a million items.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +48,14 @@ struct DataObject {
     std::vector<std::string> keys;
     std::string text;
     std::vector<std::string> files;
+};
+
+// Rows kept outside a list: the text of cell `subItem` (0 the row's own text, n its sub-item n)
+// of the source's row `row`.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual std::string cellText(int32_t row, int subItem) const = 0;
 };
 
 class ColumnHeader {
@@ -223,6 +235,20 @@ public:
     // Puts the rows once in the order `before` gives (stable; the selection follows its rows),
     // for keys that are not texts. Sorted, SortKey and SortOrder are left as they are.
     void SortRows(const std::function<bool(const ListItem& a, const ListItem& b)>& before);
+    // Puts the rows in a new order: row i (0-based) is the one at position order[i] before,
+    // `order` naming every position once. The selection follows its rows.
+    void Reorder(const std::vector<int32_t>& order);
+
+    // The source of the rows added by AddSourceRows (it must outlive them; nullptr: none).
+    void RowSource(const forms::RowSource* source) { source_ = source; }
+    // Appends the source's rows `first` to `first + count - 1`, as ListItems.Add(0) would append
+    // them one by one.
+    void AddSourceRows(int32_t first, int32_t count);
+    // The text of cell `subItem` (0 the row's own text) of row `index` (1-based), without making
+    // the row a ListItem.
+    std::string CellText(int index, int subItem) const;
+    // The 1-based positions of the selected rows, in list order.
+    std::vector<int> SelectedIndexes() const;
 
     // The focused row (nullptr when the list is empty or none has the focus).
     ListItem* SelectedItem() const;
@@ -263,8 +289,10 @@ private:
     void columnsChanged();
     void renumber(size_t from);
     void sortNow();
-    void reorder(const std::function<bool(const ListItem& a, const ListItem& b)>& before);
     int insertionPoint(const ListItem& item) const;
+    // The row at a 0-based position, made a ListItem from its source if it is not one yet.
+    ListItem& itemAt(size_t position) const;
+    std::string cellTextAt(size_t position, int subItem) const;
     bool userSetCheck(ListItem& item, bool checked);
     bool userEdited(ListItem& item, const std::string& text);
     bool askBeforeLabelEdit();
@@ -273,7 +301,11 @@ private:
 
     Model* model_;
     std::vector<std::unique_ptr<ColumnHeader>> columns_;
-    std::vector<std::unique_ptr<ListItem>> items_;
+    // A row of the source is nullptr here until code asks for it; sourceRows_ holds, position by
+    // position, the source's row (-1 for a row added as an item).
+    mutable std::vector<std::unique_ptr<ListItem>> items_;
+    std::vector<int32_t> sourceRows_;
+    const forms::RowSource* source_ = nullptr;
     std::unordered_map<std::string, ListItem*> keys_;
     ImageList* smallIcons_ = nullptr;
     bool checkboxes_ = false;

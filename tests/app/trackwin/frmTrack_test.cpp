@@ -191,6 +191,28 @@ TEST_F(PerFileWindow, RowsAreWrittenInTheWindowsLayoutEvenAfterTheSettingChanged
     EXPECT_EQ(window->wpoints.ListItems(1).SubItems(4), "No Data");
 }
 
+// A point row's texts are made when the list first shows it, yet they read as the row was filled.
+TEST_F(PerFileWindow, PointRowsShownLaterKeepTheUnitsAndCoordinatesOfTheirFill)
+{
+    frmMainForm* form = start();
+    reportFile("/p/a.gpx");
+    frmTrackForm* window = openFromRowMenu(form, "/p/a.gpx");
+    ASSERT_NE(window, nullptr);
+    const int16_t units = mapwright::Units;
+    mapwright::Units = 1;
+    mapwright::CoordinateType = 4;
+    sendPoint(1, 1, 8.5, 47.25, 100, "");
+    mapwright::Units = 0;
+    mapwright::CoordinateType = 1;
+    // Read as the list paints it, before the row is ever made an item.
+    EXPECT_EQ(window->points.CellText(1, 4), "100 m ");
+    EXPECT_EQ(window->points.CellText(1, 2), "47.25000");
+    EXPECT_EQ(window->points.ListItems(1).SubItems(4), "100 m ");
+    EXPECT_EQ(mapwright::Units, 0) << "the settings are the user's again afterwards";
+    EXPECT_EQ(mapwright::CoordinateType, 1);
+    mapwright::Units = units;
+}
+
 TEST_F(PerFileWindow, TrackRowsInformationTextsAndSortingByTypedColumns)
 {
     frmMainForm* form = start();

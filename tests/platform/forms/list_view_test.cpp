@@ -248,6 +248,88 @@ TEST_F(ListViews, RowsAppendedWhileHiddenShowAtOnceAndSelectionWorks)
         list.view()->viewport()->rect().intersects(list.view()->visualRect(list.view()->model()->index(3999, 0))));
 }
 
+// Rows of a source that counts its reads: "r<n>" as the text, "<n % 7>" and "c<column>/<n>" as
+// the sub-items.
+class CountingRows : public RowSource {
+public:
+    std::string cellText(int32_t row, int subItem) const override
+    {
+        ++reads;
+        if (subItem == 0)
+            return "r" + std::to_string(row);
+        if (subItem == 1)
+            return std::to_string(row % 7);
+        return "c" + std::to_string(subItem) + "/" + std::to_string(row);
+    }
+    mutable long reads = 0;
+};
+
+TEST_F(ListViews, SourceRowsShowSortAndBecomeItemsOnlyWhenAskedFor)
+{
+    ListView& list = frmCommon->lvwTracks;
+    list.MultiSelect(true);
+    addThreeColumns(list);
+    CountingRows source;
+    list.RowSource(&source);
+    frmCommon->Show();
+    const int rows = 50000;
+    list.AddSourceRows(0, rows);
+    list.ListItems.Add(0, "own", "own row").SubItems(1, "3");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmCommon->window()));
+
+    EXPECT_EQ(list.ListItems.Count(), rows + 1);
+    EXPECT_EQ(list.view()->model()->rowCount(), rows + 1);
+    EXPECT_EQ(shownText(list, 5, 2), "c2/5");
+    EXPECT_EQ(shownText(list, rows, 0), "own row");
+    EXPECT_LT(source.reads, 10000) << "painting reads the rows on the screen, not every row";
+
+    // An item asked for carries its source's texts and can be changed like any other.
+    ListItem& item = list.ListItems(8);
+    EXPECT_EQ(item.Text(), "r7");
+    EXPECT_EQ(item.SubItems(2), "c2/7");
+    item.SubItems(2, "changed");
+    EXPECT_EQ(shownText(list, 7, 2), "changed");
+    EXPECT_EQ(list.CellText(8, 2), "changed");
+
+    // Sorting by column 1 (row % 7, then stable) keeps the selection on its rows.
+    list.ListItems(15).Selected(true); // source row 14, key 0
+    list.ListItems(9).Selected(true);  // source row 8, key 1
+    list.SortKey(1);
+    list.SortOrder(lvwAscending);
+    list.Sorted(true);
+    list.Sorted(false);
+    EXPECT_EQ(list.CellText(1, 0), "r0");
+    EXPECT_EQ(list.CellText(2, 0), "r7");
+    EXPECT_EQ(list.CellText(3, 0), "r14");
+    std::vector<std::string> selected;
+    for (int i : list.SelectedIndexes())
+        selected.push_back(list.CellText(i, 0));
+    EXPECT_EQ(selected, (std::vector<std::string>{"r14", "r8"}));
+    EXPECT_EQ(list.ListItems.Find("own")->SubItems(1), "3");
+
+    const std::vector<int> chosen = list.SelectedIndexes();
+    list.ListItems.Remove(chosen[1]);
+    list.ListItems.Remove(chosen[0]);
+    EXPECT_EQ(list.ListItems.Count(), rows - 1);
+    EXPECT_EQ(list.view()->model()->rowCount(), rows - 1);
+    list.ListItems.Clear();
+    EXPECT_EQ(list.ListItems.Count(), 0);
+    list.RowSource(nullptr);
+}
+
+TEST_F(ListViews, ReorderRefusesAnOrderThatIsNotOneOfEachRow)
+{
+    ListView& list = frmCommon->lvwTracks;
+    addThreeColumns(list);
+    addRow(list, "a", "first", "", "");
+    addRow(list, "b", "second", "", "");
+    for (const std::vector<int32_t>& order : {std::vector<int32_t>{0}, {0, 0}, {0, 2}, {1, -1}})
+        EXPECT_THROW(list.Reorder(order), RuntimeError);
+    list.Reorder({1, 0});
+    EXPECT_EQ(list.ListItems(1).Key(), "b");
+    EXPECT_EQ(list.ListItems(2).Index(), 2);
+}
+
 TEST_F(ListViews, MouseDownAndColumnClickCarryTheirArguments)
 {
     ListView& list = frmCommon->lvwTracks;

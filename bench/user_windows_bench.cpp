@@ -1,0 +1,381 @@
+// The program's windows as a user meets them with a receiver's GPX of 1,000,000 points: the main
+// window started on the real engine (the control created by its ProgID, as the program does),
+// driven through its own commands and controls on the offscreen platform (QT_QPA_PLATFORM
+// chooses another).
+//   BM_OpenFileInProgram: File > Open's work for one file (the engine's addTrack, the row listed
+//     with its statistics, the map painted) against the engine's own open of it (AddLayer),
+//     interleaved; counters program_ms, engine_ms, program_per_engine (goal: at most 2).
+//   BM_ShowPointsFirstScreen: the per-file window's "Show Points (Fill Table)" (Yes to the
+//     large-table question) until the point list has painted its first screen of rows (goal:
+//     0.3 s); longest_hold_ms is the longest stretch the event loop did not run (goal: 50 ms).
+//   BM_SortPointColumn: a click on the Elevation, then the Time header of the filled list
+//     (goal: 1 s a click).
+//   BM_OpenProfile: the track menu's "Profile (plus Playback)" until the window shows its drawn
+//     chart (goal: 0.3 s).
+//   BM_ProfileCursorMove: the mouse moved one step across the chart: the cross, its statistics
+//     and the map's marker redrawn (goal: 16 ms).
+// Run it pinned (taskset -c N,M) beside what it is compared with. MW_BENCH_SHOTS=<folder> saves a
+// picture of each window as its benchmark leaves it.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/com/activation.h"
+#include "platform/fault/translator.h"
+#include "platform/forms/forms.h"
+
+#include "terrakit/model/layer_store.h"
+
+#include "app/main/frmMain.h"
+#include "app/profile/frmProfile.h"
+#include "app/shell/control_call.h"
+#include "app/shell/settings_vars.h"
+#include "app/shell/status_line.h"
+#include "app/shell/user_folders.h"
+#include "app/trackwin/frmTrack.h"
+#include "app/trackwin/track_windows.h"
+
+#include "bench/receiver_gpx.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The longest stretch the user-interface thread went without looking at its events, from the
+// event dispatcher's own signals: a fill that holds the thread shows here whole.
+class HoldWatch {
+public:
+    HoldWatch()
+    {
+        auto* dispatcher = QAbstractEventDispatcher::instance();
+        awake_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { mark(); });
+        asleep_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { mark(); });
+        last_ = Clock::now();
+    }
+    ~HoldWatch()
+    {
+        QObject::disconnect(awake_);
+        QObject::disconnect(asleep_);
+    }
+    HoldWatch(const HoldWatch&) = delete;
+    HoldWatch& operator=(const HoldWatch&) = delete;
+    // Also counts the stretch up to now.
+    double longestSeconds()
+    {
+        mark();
+        return longest_;
+    }
+
+private:
+    void mark()
+    {
+        const Clock::time_point now = Clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double>(now - last_).count());
+        last_ = now;
+    }
+    QMetaObject::Connection awake_, asleep_;
+    Clock::time_point last_;
+    double longest_ = 0;
+};
+
+// Lets the event loop run its pending work (the posted fills, paints and timers) and returns.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The program as a user starts it, with its per-user folders in a scratch folder, no tiles
+// downloaded and any proxied request sent to a closed loopback port.
+class Program {
+public:
+    Program()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        std::string pattern = (std::filesystem::temp_directory_path() / "windows-bench-XXXXXX").string();
+        folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
+        setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", (folder_ + "/docs").c_str(), 1);
+        std::filesystem::create_directories(folder_ + "/data/Mapwright");
+        std::ofstream(folder_ + "/data/Mapwright/Mapwright.ini")
+            << "[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n";
+        static int argc = 1;
+        static char name[] = "user_windows_bench";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+        mapwright::InitUserFolders();
+        mapwright::startOptions().programDir = folder_;
+        mapwright::startOptions().workingDir = folder_;
+        if (auto registerServer = reinterpret_cast<com::DllRegisterServerProc>(
+                com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer")))
+            registerServer();
+        started_ = mapwright::frmMain->IsLoaded();
+        if (started_) {
+            mapwright::frmMain->Show();
+            settle();
+        }
+    }
+    ~Program()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    bool started() const { return started_; }
+
+    // File > Open's work once the dialog has answered: the engine reads the file, the row is
+    // listed with its statistics, the map paints it.
+    bool open(const std::string& path)
+    {
+        const double result = mapwright::LoadFileSaying(path, mapwright::I2Arg(0), mapwright::I2Arg(0));
+        mapwright::ShowAddTrackResult(result, path);
+        mapwright::CallControl("forcepaint", {mapwright::BoolArg(false)});
+        settle();
+        return mapwright::AddTrackListed(result);
+    }
+    void close(const std::string& path)
+    {
+        mapwright::CallControl("removeTrack", {mapwright::TextArg(path)});
+        settle();
+    }
+
+private:
+    std::string folder_;
+    std::unique_ptr<QApplication> app_;
+    bool started_ = false;
+};
+
+Program& program()
+{
+    static Program* started = new Program;
+    return *started;
+}
+
+const benchsupport::ReceiverFile& receiverFile()
+{
+    static const benchsupport::ReceiverFile file;
+    return file;
+}
+
+// The receiver's file open in the program, once.
+const std::string& openedFile()
+{
+    static const std::string path = [] {
+        const std::string p = receiverFile().path();
+        program().open(p);
+        return p;
+    }();
+    return path;
+}
+
+// A picture of the window into the folder MW_BENCH_SHOTS names, if it names one.
+void saveShot(forms::Form& form, const std::string& name)
+{
+    if (const char* folder = std::getenv("MW_BENCH_SHOTS"))
+        form.window()->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+bool startedWithFile(benchmark::State& state)
+{
+    if (!program().started()) {
+        state.SkipWithError("the main window did not load");
+        return false;
+    }
+    openedFile();
+    return true;
+}
+
+void BM_OpenFileInProgram(benchmark::State& state)
+{
+    if (!program().started()) {
+        state.SkipWithError("the main window did not load");
+        return;
+    }
+    fault::installThreadTranslator();
+    const std::string& path = receiverFile().path();
+    std::vector<double> programTimes, engineTimes;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        const bool opened = program().open(path);
+        programTimes.push_back(secondsSince(start));
+        state.PauseTiming();
+        program().close(path);
+        start = Clock::now();
+        const bool read = terrakit::AddLayer(path, false, false, false) == 0;
+        engineTimes.push_back(secondsSince(start));
+        terrakit::removeLayer(path);
+        state.ResumeTiming();
+        if (!opened || !read) {
+            state.SkipWithError("the file did not open");
+            break;
+        }
+    }
+    state.counters["program_ms"] = median(programTimes) * 1e3;
+    state.counters["engine_ms"] = median(engineTimes) * 1e3;
+    state.counters["program_per_engine"] = median(programTimes) / std::max(median(engineTimes), 1e-9);
+}
+BENCHMARK(BM_OpenFileInProgram)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+mapwright::frmTrackForm* perFileWindow()
+{
+    const std::string& path = openedFile();
+    mapwright::OpenTrackWindow(path, false, 0);
+    settle();
+    const int i = mapwright::FindTrackWindow(path);
+    return i < 0 ? nullptr
+                 : dynamic_cast<mapwright::frmTrackForm*>(mapwright::TrackWindows[static_cast<size_t>(i)].window.get());
+}
+
+// The Track Points tab chosen and its "Show Points (Fill Table)" pressed, the large-table
+// question answered Yes (once a window).
+void showPoints(mapwright::frmTrackForm& window)
+{
+    window.TabStrip1.SelectedItem(window.TabStrip1.Tabs(2));
+    window.tracks.ListItems(1).Selected(true);
+    window.cmdRefresh.Value(true);
+}
+
+// The point list's first screen painted: its rows are in the model and the viewport has drawn
+// them.
+bool firstScreenPainted(mapwright::frmTrackForm& window)
+{
+    QTreeView* view = window.points.view();
+    settle();
+    if (view->model()->rowCount() == 0 || !view->isVisible())
+        return false;
+    view->viewport()->repaint();
+    return true;
+}
+
+void BM_ShowPointsFirstScreen(benchmark::State& state)
+{
+    if (!startedWithFile(state))
+        return;
+    auto boxes = std::make_shared<forms::ScriptedMsgBoxes>();
+    forms::SetMsgBoxService(boxes);
+    std::vector<double> holds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mapwright::frmTrackForm* window = perFileWindow();
+        if (!window) {
+            state.SkipWithError("the per-file window did not open");
+            break;
+        }
+        boxes->answer(forms::vbYes);
+        state.ResumeTiming();
+        HoldWatch watch;
+        showPoints(*window);
+        bool painted = false;
+        for (int tries = 0; tries < 100000 && !painted; ++tries)
+            painted = firstScreenPainted(*window);
+        holds.push_back(watch.longestSeconds());
+        state.PauseTiming();
+        const int rows = window->points.view()->model()->rowCount();
+        forms::Unload(*window);
+        settle();
+        state.ResumeTiming();
+        if (!painted || rows == 0) {
+            state.SkipWithError("the point list showed no rows");
+            break;
+        }
+    }
+    state.counters["longest_hold_ms"] = median(holds) * 1e3;
+}
+BENCHMARK(BM_ShowPointsFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_SortPointColumn(benchmark::State& state)
+{
+    if (!startedWithFile(state))
+        return;
+    auto boxes = std::make_shared<forms::ScriptedMsgBoxes>();
+    forms::SetMsgBoxService(boxes);
+    boxes->answer(forms::vbYes);
+    mapwright::frmTrackForm* window = perFileWindow();
+    if (!window) {
+        state.SkipWithError("the per-file window did not open");
+        return;
+    }
+    showPoints(*window);
+    while (!firstScreenPainted(*window)) { }
+    QHeaderView* header = window->points.view()->header();
+    const int sections[] = {window->TPeleIndex, window->TPtimeIndex};
+    int turn = 0;
+    for (auto _ : state) {
+        emit header->sectionClicked(sections[turn++ % 2]);
+        window->points.view()->viewport()->repaint();
+    }
+    state.SetLabel(std::to_string(window->points.ListItems.Count()) + " rows");
+    saveShot(*window, "per_file_window_sorted");
+    forms::Unload(*window);
+    settle();
+}
+BENCHMARK(BM_SortPointColumn)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+void showProfile()
+{
+    mapwright::ShowTrackProfile(openedFile(), 0, -1);
+    settle();
+    mapwright::frmProfile->picProfile.Refresh();
+}
+
+void BM_OpenProfile(benchmark::State& state)
+{
+    if (!startedWithFile(state))
+        return;
+    for (auto _ : state) {
+        showProfile();
+        state.PauseTiming();
+        const bool shown = mapwright::frmProfile->Visible();
+        forms::Unload(*mapwright::frmProfile);
+        settle();
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("the profile window did not show");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_OpenProfile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ProfileCursorMove(benchmark::State& state)
+{
+    if (!startedWithFile(state))
+        return;
+    showProfile();
+    mapwright::frmProfileForm& window = *mapwright::frmProfile;
+    const int width = std::max(2, static_cast<int>(window.picProfile.ScaleWidth()) - 80);
+    int x = 0;
+    for (auto _ : state) {
+        window.picProfile_MouseMove(0, 0, static_cast<float>(x % width), 20);
+        window.picProfile.Refresh();
+        x += 7;
+    }
+    saveShot(window, "profile_window");
+    forms::Unload(window);
+    settle();
+}
+BENCHMARK(BM_ProfileCursorMove)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+
+} // namespace
