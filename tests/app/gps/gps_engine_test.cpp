@@ -328,6 +328,8 @@ TEST_F(LiveOnTheEngine, NmeaFixesAt4800BaudMoveTheLivePositionOnTheMap)
 TEST_F(LiveOnTheEngine, ATrackRecordedUntilTheUnitFallsSilentIsSavedWithTimesAndAltitudes)
 {
     startEngine();
+    // A silent unit is given up after five reads that each wait a receiver's usual two seconds.
+    terrakit::setGarminSerialTimeouts(serial::Timeouts{});
     mapwright::GPSType = mapwright::kMagellan;
     mapwright::GPSPort = 1;
     mapwright::GPSBaud = mapwright::kBaud4800;
@@ -373,7 +375,7 @@ TEST_F(LiveOnTheEngine, ATrackRecordedUntilTheUnitFallsSilentIsSavedWithTimesAnd
     std::vector<double> elevations;
     std::vector<int64_t> times;
     while (!xml.atEnd()) {
-        if (!xml.readNextStartElement())
+        if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"trkpt") {
             elevations.push_back(-1);
@@ -385,7 +387,7 @@ TEST_F(LiveOnTheEngine, ATrackRecordedUntilTheUnitFallsSilentIsSavedWithTimesAnd
             times.back() = t.isValid() ? t.toSecsSinceEpoch() : -1;
         }
     }
-    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << "\n" << testing_support::readFile(saved);
     ASSERT_EQ(elevations.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(elevations[i], altitudes[i], 0.05) << i;
