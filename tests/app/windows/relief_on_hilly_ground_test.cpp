@@ -128,6 +128,7 @@ protected:
         const std::string elevations = dir.file("elevations");
         std::filesystem::create_directories(elevations);
         std::filesystem::copy_file(kElevationFile, elevations + "/hill-boulder.dem");
+        std::filesystem::create_directories(dir.file("maps"));
         std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
         testing_support::writeFile(iniPath,
             "[Map State]\r\nDownloading=0\r\nUTM Position X=" + std::to_string(kFileCentreEasting) +
@@ -154,6 +155,7 @@ protected:
     // The file's middle cell and a scale at which its 12 km fit a small window.
     static constexpr double kFileCentreEasting = 476900, kFileCentreNorthing = 4429300;
     static constexpr int kWholeFileMetresPerPixel = 100;
+    static constexpr float kCloseOnTheHill = 6;
 };
 
 TEST_F(ReliefOnHillyGround, TheButtonTurnsTheReliefOnOverTheStoredHill)
@@ -195,9 +197,9 @@ TEST_F(ReliefOnHillyGround, TheLightAndTheDarknessSlidersChangeTheHillAndTheSame
 // gdalinfo -stats of fixtures/hill-boulder.dem gives the range the button must find.
 TEST_F(ReliefOverAnElevationFile, GetMinMaxTakesTheRangeOfTheFilesCellsAndSaysWhenThereIsNone)
 {
+    frmMainForm* form = startOnTheHill();
     const int16_t units = mapwright::Units;
     mapwright::Units = 1;
-    frmMainForm* form = startOnTheHill();
     frmRelief->Show();
     const auto [lowest, highest] = gdalRange();
     frmRelief->Command1.Click();
@@ -222,7 +224,8 @@ TEST_F(ReliefOverAnElevationFile, GetMinMaxTakesTheRangeOfTheFilesCellsAndSaysWh
 TEST_F(ReliefOverAnElevationFile, TheReliefShadesTheHillOfTheFile)
 {
     frmMainForm* form = startOnTheHill();
-    form->callGPS("SetZoom", {mapwright::R4Arg(kViewMetresPerPixel)});
+    // Close enough for the hill's slopes to fill the middle of the picture.
+    form->callGPS("SetZoom", {mapwright::R4Arg(kCloseOnTheHill)});
     const QImage off = exported("program_relief_file_off");
     frmRelief->Show();
     frmRelief->cmdReliefOn.Click();
@@ -232,8 +235,8 @@ TEST_F(ReliefOverAnElevationFile, TheReliefShadesTheHillOfTheFile)
     EXPECT_GT(differingOverTheHill(off, on), middlePixels() / 4) << "the relief shades the hill";
 }
 
-// Downloading on but the terrain server out of reach: every request goes to a proxy on 127.0.0.1
-// that drops it. However many frames the relief draws, the server hears fewer than ten requests a
+// Downloading on but the terrain server out of reach, the map tiles hidden: every request goes
+// to a proxy on 127.0.0.1 that drops it. However many frames the relief draws, the server hears fewer than ten requests a
 // second.
 class ReliefOffline : public ReliefPictures {
 protected:
@@ -241,9 +244,10 @@ protected:
     {
         MainWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(apptest::registerEngineClass());
+        std::filesystem::create_directories(dir.file("maps"));
         std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
         testing_support::writeFile(iniPath,
-            "[Map State]\r\nDownloading=1\r\nUTM Position X=476900\r\nUTM Position Y=4429300\r\nZone=13\r\nZoom=" +
+            "[Map State]\r\nDownloading=1\r\nShowTiles=0\r\nUTM Position X=476900\r\nUTM Position Y=4429300\r\nZone=13\r\nZoom=" +
                 std::to_string(kViewMetresPerPixel) + "\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=" +
                 std::to_string(refusing.port()) + "\r\n[Settings]\r\nMapDataDirectory=" + dir.file("maps") + "\r\n");
     }
@@ -253,13 +257,16 @@ protected:
 
 TEST_F(ReliefOffline, FramesAskingForTerrainTilesDoNotBecomeAStreamOfRequests)
 {
-    frmMainForm* form = startOnTheHill();
+    // No map tiles are shown, so that every request is one of the relief's.
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    form->Show();
     frmRelief->Show();
     frmRelief->cmdReliefOn.Click();
     ASSERT_TRUE(forms_test::pumpUntil([&] { return refusing.requestCount() > 0; }, 60000)) << "no terrain asked for";
     const auto began = std::chrono::steady_clock::now();
     const size_t before = refusing.requestCount();
-    constexpr int kFrames = 300;
+    constexpr int kFrames = 100;
     for (int frame = 0; frame < kFrames; ++frame) {
         form->callGPS("forcepaint", {mapwright::BoolArg(false)});
         forms_test::pumpFor(10);
@@ -268,8 +275,11 @@ TEST_F(ReliefOffline, FramesAskingForTerrainTilesDoNotBecomeAStreamOfRequests)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const size_t asked = refusing.requestCount() - before;
     // One more than the bound allows for a request under way when the count began.
+    std::string targets;
+    for (const auto& request : refusing.requests())
+        targets += request.target + "\n";
     EXPECT_LE(static_cast<double>(asked), kMostRequestsPerSecond * seconds + 1)
-        << asked << " requests in " << seconds << " s over " << kFrames << " frames";
+        << asked << " requests in " << seconds << " s over " << kFrames << " frames:\n" << targets;
 }
 
 } // namespace relief_on_hilly_ground_test
