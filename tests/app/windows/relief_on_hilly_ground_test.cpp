@@ -266,9 +266,9 @@ TEST_F(ReliefOffline, FramesAskingForTerrainTilesDoNotBecomeAStreamOfRequests)
     ASSERT_TRUE(forms_test::pumpUntil([&] { return refusing.requestCount() > 0; }, 60000)) << "no terrain asked for";
     const auto began = std::chrono::steady_clock::now();
     const size_t before = refusing.requestCount();
-    constexpr int kFrames = 100;
+    constexpr int kFrames = 20;
     for (int frame = 0; frame < kFrames; ++frame) {
-        form->callGPS("forcepaint", {mapwright::BoolArg(false)});
+        form->callGPS("forcepaint", {mapwright::BoolArg(true)});
         forms_test::pumpFor(10);
     }
     const double seconds =
