@@ -251,21 +251,31 @@ protected:
                 std::to_string(kViewMetresPerPixel) + "\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=" +
                 std::to_string(refusing.port()) + "\r\n[Settings]\r\nMapDataDirectory=" + dir.file("maps") + "\r\n");
     }
+    // The requests for the terrain tiles' server (the catalogue's "S3 Terrain Elev" row); the
+    // view's map tiles asked for at the start go to another.
+    size_t terrainRequests() const
+    {
+        size_t count = 0;
+        for (const auto& request : refusing.requests())
+            count += request.target.find(kTerrainServer) != std::string::npos;
+        return count;
+    }
+    static constexpr const char* kTerrainServer = "s3.amazonaws.com";
     terrakit::testing::HttpTestServer refusing{
         [](const terrakit::testing::Request&) { return terrakit::testing::Reply::dropConnection(); }};
 };
 
 TEST_F(ReliefOffline, FramesAskingForTerrainTilesDoNotBecomeAStreamOfRequests)
 {
-    // No map tiles are shown, so that every request is one of the relief's.
+    // The map tiles hidden: past the first frame only the relief asks for tiles.
     frmMainForm* form = start();
     ASSERT_TRUE(form->IsLoaded());
     form->Show();
     frmRelief->Show();
     frmRelief->cmdReliefOn.Click();
-    ASSERT_TRUE(forms_test::pumpUntil([&] { return refusing.requestCount() > 0; }, 60000)) << "no terrain asked for";
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return terrainRequests() > 0; }, 60000)) << "no terrain asked for";
     const auto began = std::chrono::steady_clock::now();
-    const size_t before = refusing.requestCount();
+    const size_t before = terrainRequests();
     constexpr int kFrames = 20;
     for (int frame = 0; frame < kFrames; ++frame) {
         form->callGPS("forcepaint", {mapwright::BoolArg(true)});
@@ -273,7 +283,7 @@ TEST_F(ReliefOffline, FramesAskingForTerrainTilesDoNotBecomeAStreamOfRequests)
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    const size_t asked = refusing.requestCount() - before;
+    const size_t asked = terrainRequests() - before;
     // One more than the bound allows for a request under way when the count began.
     std::string targets;
     for (const auto& request : refusing.requests())
