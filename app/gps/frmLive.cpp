@@ -367,7 +367,7 @@ void frmLiveForm::showFix(double north, double east, int16_t zoneNumber, float e
     }
     elev.Text(FormatElevation(elevation));
     const float squares = ve * ve + vn * vn + vu * vu;
-    speed.Text(FormatDistance(std::sqrt(squares) * 3600.0) + " ph");
+    speed.Text(FormatSpeed(std::sqrt(squares) * 3600.0, false));
     sats.Text(numSats < 0 ? std::string("N/A") : std::to_string(numSats));
     if (numSats == 0) {
         northing.Text("No fix");

@@ -18,8 +18,8 @@ std::optional<std::string> AskFileName(const FileQuestion& question)
             dialog.InitDir(*question.initDir);
         dialog.Filter(question.filter);
         dialog.Flags(question.flags);
-        if (question.title)
-            dialog.DialogTitle(*question.title);
+        // The window's one dialog keeps the title an earlier question gave it.
+        dialog.DialogTitle(question.title.value_or(""));
         if (question.kind == FileQuestion::Kind::Save)
             dialog.ShowSave();
         else

@@ -203,6 +203,9 @@ void frmDownloadForm::Form_QueryUnload(int& Cancel, int UnloadMode)
             Cancel = 1;
     }
     ReadBatchTilesetList(tilesetLV);
+    // The box was drawn for this dialog: it leaves the map with it.
+    if (!Cancel && cmdClear.Enabled())
+        forms::IgnoreErrors([] { CallControl("mergeFunc", {I2Arg(kMergeClearSegment), TextArg("")}); });
 }
 
 } // namespace mapwright

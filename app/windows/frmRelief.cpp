@@ -34,6 +34,8 @@ constexpr int kDefaultDarkness = 115;
 constexpr int kDefaultDetail = 2;
 constexpr double kDefaultLightAngle = 21.99114857512853 / 4;
 constexpr int kDefaultExag = 1;
+constexpr const char* kNoElevationInView =
+    "No elevation data in the current scene: the elevation range was not changed.";
 // setElevTiles' commands.
 constexpr int kElevStoreFlags = 0, kElevSampleView = 1, kElevStoreRange = 2, kElevRegenerate = 10;
 
@@ -263,10 +265,16 @@ void frmReliefForm::setcustomcmd_Click()
 
 void frmReliefForm::Command1_Click()
 {
-    double lowest = 0, highest = 0;
+    double lowest = 0, highest = 0, answer = 0;
     forms::IgnoreErrors([&] {
-        CallControl("setElevTiles", {I2Arg(kElevSampleView), I2Arg(0), I2Arg(0), RefArg(&lowest), RefArg(&highest)});
+        answer = CallControl(
+            "setElevTiles", {I2Arg(kElevSampleView), I2Arg(0), I2Arg(0), RefArg(&lowest), RefArg(&highest)});
     });
+    // A view without elevation data has no range: the one in the boxes stays.
+    if (answer < 0 || lowest > highest) {
+        forms::MsgBox(kNoElevationInView, forms::vbExclamation);
+        return;
+    }
     MinGenEle = lowest;
     MaxGenEle = highest;
     showRange(lowest, highest, true);

@@ -15,6 +15,10 @@ namespace {
 constexpr int kWgs84Row = 23;
 // A longer pause between two samples means the meter recorded nothing in between.
 constexpr double kPowerGapSeconds = 31;
+// A searched offset counts only when the two recordings then share at least this part of the
+// shorter one: over a short sliver a steady stretch of one can match a steady stretch of the
+// other better than the whole rides match at the true offset.
+constexpr double kLeastTrustedOverlap = 0.5;
 
 double sampleTime(const PowerSamples& s, size_t j) { return s[j].ele; }
 
@@ -153,6 +157,14 @@ const TrackPoint* lastPointOf(const Layer& layer)
     return nullptr;
 }
 
+// Seconds the ride (0 .. gpsSpan after its first point) and the power file moved by offset share.
+double sharedSeconds(const PowerSamples& s, double gpsSpan, double offset)
+{
+    const double from = std::max(0.0, offset + sampleTime(s, 0));
+    const double to = std::min(gpsSpan, offset + sampleTime(s, s.size() - 1));
+    return std::max(0.0, to - from);
+}
+
 } // namespace
 
 double attachPowerData(int command, Layer& layer, const PowerSamples& samples, double offset)
@@ -174,8 +186,14 @@ double attachPowerData(int command, Layer& layer, const PowerSamples& samples, d
     double range = command == kPowerWideSearch ? 1800 : 120;
     double step = command == kPowerWideSearch ? 20 : 2;
     double best = DBL_MAX;
+    const double gpsSpan = static_cast<double>(lastPointOf(layer)->time - start);
+    const double leastShared =
+        kLeastTrustedOverlap * std::min(gpsSpan, sampleTime(samples, samples.size() - 1) - sampleTime(samples, 0));
+    const bool searching = command != kPowerAttach;
     auto tryOffset = [&](double a) {
         PowerPass pass = attachPass(layer, samples, a, pmax, start);
+        if (searching && sharedSeconds(samples, gpsSpan, a) < leastShared)
+            return;
         if (pass.count > 0 && pass.sum / pass.count < best) {
             best = pass.sum / pass.count;
             powerBestOffset = a;

@@ -1,6 +1,7 @@
 // The control's map-source methods: active tile sets, custom WMS servers, the partner set's
 // zoom-16 level, elevation-tile colouring, the view export, place search, the vendor's order
 // page, the default tracks folder and the receiver's custom-maps folder.
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -35,6 +36,8 @@ constexpr int16_t kBindWmsKey1 = -1;
 constexpr int16_t kBindWmsKey2 = -2;
 // The relief range samples every 16th pixel of the view.
 constexpr int kElevRangeStep = 16;
+// setElevTiles' answer when the view holds no elevation to take a range from.
+constexpr int16_t kElevNoRangeFound = -1;
 // exportView's answer when the engine has not started.
 constexpr int16_t kExportRefusedBeforeStart = -1;
 
@@ -107,6 +110,7 @@ int16_t CTerrakitCtrl::m_setElevTiles(int16_t cmd, int16_t relief, int16_t conto
         // downloads, run without it.
         std::vector<ReliefLatLon> samples;
         int width = 0, height = 0;
+        ReliefLatLonBox box{90, 180, -90, -180};
         {
             EngineGuard lock(sceneLock);
             width = windowWidth();
@@ -117,14 +121,27 @@ int16_t CTerrakitCtrl::m_setElevTiles(int16_t cmd, int16_t relief, int16_t conto
                     screenToGeoPoint(p, x, y);
                     samples.push_back({p.northing, p.easting});
                 }
+            for (const int x : {0, width})
+                for (const int y : {0, height}) {
+                    TrackPoint p;
+                    screenToGeoPoint(p, x, y);
+                    box = {std::min(box.south, p.northing), std::min(box.west, p.easting),
+                        std::max(box.north, p.northing), std::max(box.east, p.easting)};
+                }
         }
         const int columns = (height + kElevRangeStep - 1) / kElevRangeStep;
-        autoElevationRange(width, height, [&](int x, int y) {
-            return samples[static_cast<size_t>(x / kElevRangeStep * columns + y / kElevRangeStep)];
-        });
+        const bool found = autoElevationRange(
+            width, height,
+            [&](int x, int y) {
+                return samples[static_cast<size_t>(x / kElevRangeStep * columns + y / kElevRangeStep)];
+            },
+            box);
         settings = reliefSettings();
         *minEle = settings.minGenEle;
         *maxEle = settings.maxGenEle;
+        // With no elevation in the view the range stays, and so do the tiles made with it.
+        if (!found)
+            return kElevNoRangeFound;
         flushReliefTiles();
         break;
     }

@@ -75,7 +75,17 @@ void appendLiveFix(const TrackPoint& fix)
         liveState.liveTrackCapacity *= 2;
     list.points.reserve(static_cast<size_t>(liveState.liveTrackCapacity));
     list.points.push_back(fix);
+    // Every fix is stamped when it arrives: the saved track keeps the times the user saw.
+    if (fix.time != kNoTime)
+        list.hasTime = 1;
     liveState.liveTrackCount = list.count();
+}
+
+void setLastLiveFixElevation(float metres)
+{
+    EngineGuard scene(sceneLock);
+    if (liveState.liveTrackRecording && !liveTrack.list.points.empty())
+        liveTrack.list.points.back().ele = metres;
 }
 
 bool takeLivePosition(bool record)

@@ -15,6 +15,9 @@ int GarminLivePosition(int16_t port, bool record);
 // records through here. Called under liveTrackLock; the track's array and count change under
 // sceneLock as well, so the map never draws an array being reallocated.
 void appendLiveFix(const TrackPoint& fix);
+// Gives the last recorded fix the altitude a later sentence of the same fix brought. Called under
+// liveTrackLock.
+void setLastLiveFixElevation(float metres);
 // Completes livePosition from its latitude and longitude (WGS-84) and the fix's altitude, moves
 // the map with it when the map follows, records it with record, and marks the live loop as
 // having a fix. Called under liveTrackLock. True when the map follows (the caller repaints).

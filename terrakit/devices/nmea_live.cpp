@@ -26,6 +26,8 @@ constexpr int kNmeaLoggedSentences = 1000;
 constexpr double kNmeaNullCoordinate = 0.000005;
 // The field of GGA and RMC that holds the fix's time of day.
 constexpr size_t kNmeaTimeField = 1;
+// The field of the latitude in a GGA and in an RMC.
+constexpr size_t kGgaLatField = 2, kRmcLatField = 3;
 
 std::atomic<int> nmeaFailurePauseMs{1000};
 
@@ -152,13 +154,13 @@ int NmeaLivePosition(int port, int baudRate, bool record)
                 setLiveSatellites(0);
                 continue;
             }
-            latField = 2;
+            latField = kGgaLatField;
         } else if (nmeaHasType(f[0], "RMC")) {
             if (nmeaLetter(f, 2) != 'A') {
                 setLiveSatellites(0);
                 continue;
             }
-            latField = 3;
+            latField = kRmcLatField;
         } else {
             continue;
         }
@@ -171,6 +173,11 @@ int NmeaLivePosition(int port, int baudRate, bool record)
         const bool sameFix = !fixTime.empty() && fixTime == lastFixTime;
         lastFixTime = fixTime;
         takeNmeaFix(lat, lon, record && !sameFix);
+        // A unit that sends the RMC first brings the fix's altitude only with its GGA.
+        if (record && sameFix && latField == kGgaLatField) {
+            EngineGuard live(liveTrackLock);
+            setLastLiveFixElevation(liveState.liveFix.alt);
+        }
     }
     gpsJob.livePositionActive = false;
     MagellanClosePort();

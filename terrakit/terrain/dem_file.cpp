@@ -29,7 +29,7 @@ constexpr int kFirstSampleColumn = 145;
 constexpr double kArcSecondsPerDegree = 3600.0;
 constexpr double kMetresPerFoot = 0.3048;
 constexpr int32_t kNad27Datum = 1;
-constexpr int kMargin = 2;
+constexpr int kMargin = kDemMargin;
 
 // The records of one file, read whole into memory.
 class DemRecordReader {

@@ -24,6 +24,8 @@ inline bool isElevationSentinel(float v) { return v == kNoElevationData || v == 
 inline constexpr int32_t kMaxDemProfiles = 20000;
 inline constexpr int32_t kMaxDemRows = 20000;
 inline constexpr int64_t kMaxDemCells = 100'000'000;
+// Cells around a grid's own samples, filled from neighbouring files.
+inline constexpr int32_t kDemMargin = 2;
 
 struct DemQuery {
     int zone = 0;
@@ -90,6 +92,9 @@ public:
     float lagrange(int zone, int ownIndex, bool noFill, double x, double y);
     float fillVoid(int zone, double x, double y, int ownIndex);
     float groundElevation(double x, double y, int zone, int ownIndex);
+    // Widens low and high by the file's own cells (not its margin) that lie within the box of
+    // ground positions; false when none does. Loads the grid as a query would.
+    bool widenByCellsWithin(double west, double south, double east, double north, float& low, float& high);
 
     float& cell(int32_t row, int32_t column)
     {

@@ -2,8 +2,10 @@
 // the three interpolators and the filling of margins and voids from neighbouring files.
 #include "terrakit/terrain/dem_query.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 #include "terrakit/core/repaint_hook.h"
 #include "terrakit/model/geodesy.h"
@@ -129,6 +131,33 @@ bool dem::ensureLoaded()
     }
     s.demLoadedBytes += gridBytes();
     return true;
+}
+
+bool dem::widenByCellsWithin(double west, double south, double east, double north, float& low, float& high)
+{
+    const auto& c = corners; // SW x y, NW x y, NE x y, SE x y
+    if (east < std::min(c[0], c[2]) || west > std::max(c[4], c[6]) || north < std::min(c[1], c[7]) ||
+        south > std::max(c[3], c[5]))
+        return false;
+    if (!ensureLoaded())
+        return false;
+    lastUse = demTick();
+    bool any = false;
+    for (int32_t r = kDemMargin; r < gridRows - kDemMargin; ++r) {
+        const double y = cellY(r);
+        if (y < south || y > north)
+            continue;
+        for (int32_t c = kDemMargin; c < gridColumns - kDemMargin; ++c) {
+            const double x = cellX(c);
+            const float v = cell(r, c);
+            if (x < west || x > east || isElevationSentinel(v))
+                continue;
+            low = any ? std::min(low, v) : v;
+            high = any ? std::max(high, v) : v;
+            any = true;
+        }
+    }
+    return any;
 }
 
 float dem::elevationAt(const DemQuery& q)
@@ -342,6 +371,55 @@ float demNeighbourValue(int zone, int ownIndex, CornerKind corner, double eastin
             return out;
     }
     return kNoElevationData;
+}
+
+float demElevationAtLatLon(double lat, double lon)
+{
+    std::lock_guard<std::recursive_mutex> lock(demLock());
+    if (demState().demList.empty())
+        return kElevationVoid;
+    double northing = 0, easting = 0;
+    int zone = 0;
+    latLongToUTM(kWgs84Ellipsoid, lat, lon, northing, easting, zone);
+    return demListElevation(easting, northing, zone, 0, -1);
+}
+
+bool demFilesListed()
+{
+    std::lock_guard<std::recursive_mutex> lock(demLock());
+    return !demState().demList.empty();
+}
+
+bool demCellRange(double south, double west, double north, double east, float& low, float& high)
+{
+    std::lock_guard<std::recursive_mutex> lock(demLock());
+    bool any = false;
+    float fileLow = 0, fileHigh = 0;
+    for (dem& d : demState().demList) {
+        double x0 = west * kArcSeconds, y0 = south * kArcSeconds, x1 = east * kArcSeconds, y1 = north * kArcSeconds;
+        if (!isGeographic(d)) {
+            // The box's corners in the file's zone; its edges there bound the view's.
+            x0 = y0 = std::numeric_limits<double>::max();
+            x1 = y1 = std::numeric_limits<double>::lowest();
+            for (const double lat : {south, north})
+                for (const double lon : {west, east}) {
+                    double n = 0, e = 0;
+                    int zone = 0;
+                    latLongToUTM(kWgs84Ellipsoid, lat, lon, n, e, zone);
+                    e = eastingInZone(lat, lon, zone, d.zone);
+                    x0 = std::min(x0, e);
+                    x1 = std::max(x1, e);
+                    y0 = std::min(y0, n);
+                    y1 = std::max(y1, n);
+                }
+        }
+        if (!d.widenByCellsWithin(x0, y0, x1, y1, fileLow, fileHigh))
+            continue;
+        low = any ? std::min(low, fileLow) : fileLow;
+        high = any ? std::max(high, fileHigh) : fileHigh;
+        any = true;
+    }
+    return any;
 }
 
 float demListElevation(double easting, double northing, int zone, int mode, int fill)

@@ -31,6 +31,18 @@ float demNeighbourValue(int zone, int ownIndex, CornerKind corner, double eastin
 // with the bounds point 15 m north-east. -32766 when none answers. Expects demLock held.
 float demListElevation(double easting, double northing, int zone, int mode, int fill);
 
+// The elevation the files give at a WGS-84 position (bilinear), or -32766 when none has one.
+// Takes demLock; unlike GetElevation it never answers from the 3-D model grid, which may have
+// been built from these very files or from elevation tiles.
+float demElevationAtLatLon(double lat, double lon);
+
+// Whether any file is listed. Takes demLock.
+bool demFilesListed();
+
+// The lowest and highest cell of all files within a box of latitude and longitude; false when no
+// file has a cell there. Takes demLock.
+bool demCellRange(double south, double west, double north, double east, float& low, float& high);
+
 // Frees all grids and empties the list (engine stop, tests).
 void clearDemList();
 

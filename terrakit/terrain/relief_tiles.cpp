@@ -23,6 +23,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/records.h"
 #include "terrakit/terrain/dem_file.h"
+#include "terrakit/terrain/dem_query.h"
 #include "terrakit/terrain/elevation_tiles.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/network_settings.h"
@@ -272,6 +273,16 @@ private:
 }
 #endif
 
+// The user's own elevation files, where they reach, give a row's heights in place of the tiles.
+void takeFileElevations(double lat, double west, double pixelDegrees, float* heights)
+{
+    for (int j = 0; j < kReliefTilePixels; ++j) {
+        const float h = demElevationAtLatLon(lat, west + j * pixelDegrees);
+        if (!isElevationSentinel(h))
+            heights[j] = h;
+    }
+}
+
 // Another thread can fetch the missing elevation tiles while this one waits.
 bool reliefWaitCanEnd()
 {
@@ -469,6 +480,7 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
     const auto bandRows = static_cast<size_t>(reliefBandRowsChosen.load(std::memory_order_relaxed));
     const size_t bands = (kReliefTilePixels + bandRows - 1) / bandRows;
     const ReliefRowPainter painter(settings, palette, shading);
+    const bool fromFiles = demFilesListed();
     std::vector<uint8_t> bandComplete(bands, 1);
     runReliefBands(bands, reliefThreadCount(), [&](size_t band) {
         std::vector<float> heights(kReliefTilePixels);
@@ -479,6 +491,8 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
         const size_t first = band * bandRows, end = std::min<size_t>(first + bandRows, kReliefTilePixels);
         for (size_t i = first; i < end; ++i) {
             grid.rowElevations(i, heights.data());
+            if (fromFiles)
+                takeFileElevations(north - static_cast<double>(i) * pd, west, pd, heights.data());
             if (shading)
                 shades->rowShades(i, lights.data());
             if (!painter.paint(heights.data(), lights.data(), out.pixels.data() + i * kReliefTilePixels))
@@ -532,23 +546,32 @@ void buildReliefTile(const TileRequest& request)
         requeueReliefRequest(request);
 }
 
-void autoElevationRange(int width, int height, const std::function<ReliefLatLon(int x, int y)>& pixelPosition)
+bool autoElevationRange(int width, int height, const std::function<ReliefLatLon(int x, int y)>& pixelPosition,
+    const ReliefLatLonBox& view)
 {
-    double low = 1'000'000, high = -200'000;
+    float low = 0, high = 0;
+    bool found = demCellRange(view.south, view.west, view.north, view.east, low, high);
     const int32_t set = elevationTileSet();
     for (int x = 0; x < width; x += kAutoRangeStep) {
         for (int y = 0; y < height; y += kAutoRangeStep) {
             const ReliefLatLon p = pixelPosition(x, y);
-            const float h = getTileElevation(set, false, p.lat, p.lon);
-            if (h == kElevationPending || h == kElevationVoid)
+            // Where the elevation files reach, their cells have given the range already.
+            if (!isElevationSentinel(demElevationAtLatLon(p.lat, p.lon)))
                 continue;
-            low = std::min<double>(low, h);
-            high = std::max<double>(high, h);
+            const float h = getTileElevation(set, false, p.lat, p.lon);
+            if (h == kElevationPending || isElevationSentinel(h))
+                continue;
+            low = found ? std::min(low, h) : h;
+            high = found ? std::max(high, h) : h;
+            found = true;
         }
     }
+    if (!found)
+        return false;
     std::lock_guard<std::mutex> lock(reliefSettingsMutex);
     currentReliefSettings.minGenEle = low;
     currentReliefSettings.maxGenEle = high;
+    return true;
 }
 
 } // namespace terrakit

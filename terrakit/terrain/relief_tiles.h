@@ -45,11 +45,17 @@ int BuildReliefTexture(int32_t column, int32_t row, int32_t reliefSet, uint8_t k
 // puts the request back behind them so that a thread fetches them first.
 void buildReliefTile(const TileRequest& request);
 
-// The relief range from the view: the elevation of every 16th pixel along each axis of a view of
-// width x height pixels whose positions pixelPosition gives (latitude, longitude).
+// The relief range from the view: the lowest and highest cell of the elevation files within the
+// view's box, and where no file reaches, the elevation tiles at every 16th pixel along each axis
+// of a view of width x height pixels whose positions pixelPosition gives (latitude, longitude).
+// False, the range left as it was, when the view holds no elevation at all.
 struct ReliefLatLon {
     double lat = 0, lon = 0;
 };
-void autoElevationRange(int width, int height, const std::function<ReliefLatLon(int x, int y)>& pixelPosition);
+struct ReliefLatLonBox {
+    double south = 0, west = 0, north = 0, east = 0;
+};
+bool autoElevationRange(int width, int height, const std::function<ReliefLatLon(int x, int y)>& pixelPosition,
+    const ReliefLatLonBox& view);
 
 } // namespace terrakit

@@ -1,5 +1,6 @@
 #include "terrakit/tiles/download_threads.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "terrakit/core/log.h"
 #include "terrakit/model/exception_guard.h"
 #include "terrakit/tiles/batch_download.h"
+#include "terrakit/tiles/fetch_pacing.h"
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/network_settings.h"
 #include "terrakit/tiles/no_data_tile.h"
@@ -326,7 +328,12 @@ void fetchFailed(TileRequest* request)
         delete request;
         return;
     }
-    if (--request->retriesLeft <= 0) {
+    if (isPacedTileSet(request->tileSet)) {
+        // Dropped, the tile would be asked for again by the next frame; kept, it waits longer
+        // after each failure.
+        request->retriesLeft = std::max(1, request->retriesLeft - 1);
+        request->notBefore = win::GetTickCount64() + retryDelayAfter(kTileRequestRetries - request->retriesLeft);
+    } else if (--request->retriesLeft <= 0) {
         delete request;
         return;
     }
@@ -388,8 +395,12 @@ void DownloaderThread(int thread, int count)
     std::string response;
     Threads& t = threads();
     for (;;) {
-        int signalled = win::WaitForAny({&t.stop, &t.wake}, win::kInfinite);
-        if (signalled != 1)
+        // A request that waits for its time is taken once it is due, even when nothing else
+        // wakes the threads meanwhile.
+        const uint64_t dueIn = nextRequestDueIn();
+        const int timeout = dueIn == 0 ? win::kInfinite : static_cast<int>(std::min<uint64_t>(dueIn, kIdlePauseMs));
+        const int signalled = win::WaitForAny({&t.stop, &t.wake}, timeout);
+        if (signalled != 1 && !(signalled == win::kWaitTimeout && dueIn != 0))
             return;
         runGuarded("DownloaderThread", [&] { serveOnce(thread, count, response); });
     }

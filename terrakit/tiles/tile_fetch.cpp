@@ -7,6 +7,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/http_text.h"
 #include "terrakit/core/log.h"
+#include "terrakit/tiles/fetch_pacing.h"
 #include "terrakit/tiles/http_body.h"
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/map_settings.h"
@@ -188,6 +189,10 @@ int fetchTile(int slot, const TileRequest& request, const ViewCentre& centre, st
         return made;
 
     HttpTarget target{built.connectHost, built.port, built.tls, true};
+    if (isPacedTileSet(request.tileSet)) {
+        if (const uint64_t wait = takeHostTurn(built.connectHost + ":" + std::to_string(built.port)))
+            networkPause(static_cast<int>(wait));
+    }
     int result = getHttp(target, slot, text, response, kTileResponseBytes);
     std::string_view answer(response);
     if (containsText(answer, "Forbidden")) {

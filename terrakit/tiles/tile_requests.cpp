@@ -1,6 +1,9 @@
 #include "terrakit/tiles/tile_requests.h"
 
+#include <algorithm>
 #include <cassert>
+
+#include "platform/win/sync.h"
 
 #include "terrakit/model/geodesy.h"
 #include "terrakit/tiles/tile_catalog.h"
@@ -68,6 +71,8 @@ void deleteLinkedRequests()
         delete request;
     }
 }
+
+bool isDue(const TileRequest& request, uint64_t now) { return request.notBefore <= now; }
 
 } // namespace
 
@@ -153,8 +158,9 @@ bool createRequest(int32_t x, int32_t y, uint8_t zone, int32_t tileSet, bool isB
 TileRequest* takeRequest()
 {
     EngineGuard guard(requestQueueLock);
+    const uint64_t now = win::GetTickCount64();
     for (TileRequest* request = requestQueue; request; request = request->next) {
-        if (!request->taken) {
+        if (!request->taken && isDue(*request, now)) {
             request->taken = 1;
             return request;
         }
@@ -165,16 +171,31 @@ TileRequest* takeRequest()
 TileRequest* takeRequestOfOtherSet(int32_t lastFailedTileSet)
 {
     EngineGuard guard(requestQueueLock);
+    const uint64_t now = win::GetTickCount64();
     TileRequest* chosen = nullptr;
     for (TileRequest* request = requestQueue; request && !chosen; request = request->next) {
-        if (!request->taken && request->tileSet != lastFailedTileSet)
+        if (!request->taken && isDue(*request, now) && request->tileSet != lastFailedTileSet)
             chosen = request;
     }
-    if (!chosen && requestQueue && !requestQueue->taken)
+    if (!chosen && requestQueue && !requestQueue->taken && isDue(*requestQueue, now))
         chosen = requestQueue;
     if (chosen)
         chosen->taken = 1;
     return chosen;
+}
+
+uint64_t nextRequestDueIn()
+{
+    EngineGuard guard(requestQueueLock);
+    const uint64_t now = win::GetTickCount64();
+    uint64_t soonest = 0;
+    for (const TileRequest* request = requestQueue; request; request = request->next) {
+        if (request->taken || isDue(*request, now))
+            continue;
+        const uint64_t wait = request->notBefore - now;
+        soonest = soonest == 0 ? wait : std::min(soonest, wait);
+    }
+    return soonest;
 }
 
 bool removeRequest(TileRequest* request)

@@ -33,6 +33,9 @@ struct TileRequest {
     uint8_t isPhoto = 0;
     std::string photoPath; // file path or "http://" address; empty for none
     uint8_t isBatch = 0;   // counted by batch download when done
+    // Millisecond tick before which no download thread takes it (0: at once): a tile whose
+    // server failed waits before it is asked again.
+    uint64_t notBefore = 0;
 };
 
 // Guards requestQueue and every field of a linked request, `taken` included. Lock order:
@@ -79,11 +82,13 @@ void requeueAfterRun(TileRequest* request);
 // an export waits for every tile of its picture.
 bool createRequest(int32_t x, int32_t y, uint8_t zone, int32_t tileSet, bool isBatch, bool exportRunning);
 
-// The first request not taken, now marked taken; null when every request is taken.
+// The first request not taken and due, now marked taken; null when none is.
 TileRequest* takeRequest();
-// The first request not taken whose tile set is not the one that failed last; failing that the
-// head when it is not taken; else null.
+// The first request not taken and due whose tile set is not the one that failed last; failing
+// that the head when it is not taken and due; else null.
 TileRequest* takeRequestOfOtherSet(int32_t lastFailedTileSet);
+// Milliseconds until the next request that waits for its time is due; 0 when none waits.
+uint64_t nextRequestDueIn();
 // Unlinks the request, and deletes other untaken requests of its key (a taken one is left to
 // its thread). False when the request was no longer linked because the queue was cleared; then
 // nothing else changes.

@@ -419,7 +419,7 @@ void releaseWaypoint(int x, int y)
     TrackPoint p{};
     screenToPoint(p, x, y);
     const TrackPoint shown = wgs84todisplay(p);
-    const double ele = std::trunc(mapPointElevation(p.lat, p.lon, true));
+    const double ele = std::trunc(waypointElevationAt(p.lat, p.lon));
     selection.pendingWaypointTime = -1;
     const std::string none;
     raise(EventId::requestWPDialog, shown.easting, shown.northing, ele, static_cast<int16_t>(shown.zone), none, none,

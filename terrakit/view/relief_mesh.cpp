@@ -6,6 +6,7 @@
 #include "terrakit/core/log.h"
 #include "terrakit/model/exception_guard.h"
 #include "terrakit/terrain/dem_index.h"
+#include "terrakit/terrain/dem_query.h"
 #include "terrakit/terrain/elevation_tiles.h"
 #include "terrakit/terrain/model_grid.h"
 #include "terrakit/terrain/settings3d.h"
@@ -110,7 +111,11 @@ void generate3dModel_fast()
     settings.unitSize = settings3d.unitSize;
     settings.tilePixelDegrees = elevationSetPixelDegrees();
     ModelSources sources;
-    sources.tileElevation = [](double lat, double lon) { return getViewTileElevation(true, lat, lon); };
+    // The user's own elevation files, where they reach, before the tiles.
+    sources.tileElevation = [](double lat, double lon) {
+        const float own = demElevationAtLatLon(lat, lon);
+        return isElevationSentinel(own) ? getViewTileElevation(true, lat, lon) : own;
+    };
     sources.requestTiles = [] { return RequestViewElevationTiles(); };
     ModelGrid grid;
     // A fault leaves the mesh as far as it was built; it is drawn all the same.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "terrakit/terrain/dem_query.h"
 #include "terrakit/terrain/elevation_tiles.h"
 
 namespace terrakit {
@@ -29,6 +30,15 @@ double bufferedPointElevation(double lat, double lon)
 {
     const ElevationSource& source = elevationSource();
     return source ? source(lat, lon, false) : getViewTileElevation(false, lat, lon);
+}
+
+double waypointElevationAt(double lat, double lon)
+{
+    const float own = demElevationAtLatLon(lat, lon);
+    if (!isElevationSentinel(own))
+        return own;
+    const double tiles = mapPointElevation(lat, lon, true);
+    return tiles <= kElevationPending ? kNoPointElevation : tiles;
 }
 
 } // namespace terrakit

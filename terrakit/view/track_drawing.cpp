@@ -166,6 +166,10 @@ private:
     bool placeProfileMarker(TrackPoint& end);
     // False when the track ends before this segment (nothing more to draw).
     bool placePlaybackMarker(TrackPoint& end, bool& stopAfter);
+    // The layer and track being drawn, from the list the playback replays; null for a track of
+    // no layer.
+    const Layer* playedLayer() const;
+    const Track* playedTrack() const;
     void recordReachedWaypoint(const TrackPoint& end);
     void markAndJoin(TrackPixel a, TrackPixel b, uint32_t colour, bool lastSegment);
     void drawDots(TrackPixel a, TrackPixel b, uint32_t colour);
@@ -262,12 +266,30 @@ bool TrackPainter::placeProfileMarker(TrackPoint& end)
     return true;
 }
 
+const Layer* TrackPainter::playedLayer() const
+{
+    const std::vector<Layer>& list = playback.multiPlaySpotMode ? spotLayers : layers;
+    return layerIndex_ >= 0 && layerIndex_ < static_cast<int>(list.size()) ? &list[static_cast<size_t>(layerIndex_)]
+                                                                          : nullptr;
+}
+
+const Track* TrackPainter::playedTrack() const
+{
+    const Layer* layer = playedLayer();
+    return layer && trackIndex_ >= 0 && trackIndex_ < static_cast<int>(layer->tracks.size())
+        ? &layer->tracks[static_cast<size_t>(trackIndex_)]
+        : nullptr;
+}
+
 bool TrackPainter::placePlaybackMarker(TrackPoint& end, bool& stopAfter)
 {
     const TrackPoint& start = points_[static_cast<size_t>(segStart_)];
     double offset = 0, origin = 0;
     if (playback.multiOffset) {
-        offset = stoppedTime_;
+        // Started together, each track runs on its own clock: the time elapsed since the start
+        // counts from the track's own playback start.
+        const Track* track = playedTrack();
+        offset = stoppedTime_ + (track ? track->playbackStartTime : timeOf(points_.front()));
         origin = playback.multiPlayStartTime;
     }
     if (playback.skipStoppedTime && start.time > 0 && !isMoving(start, end))
@@ -298,13 +320,8 @@ bool TrackPainter::placePlaybackMarker(TrackPoint& end, bool& stopAfter)
     if (d1 == 0 || d2 == 0)
         g1 = g2 = 0;
     TrackPoint marker = interpolated(end, start, r, true);
-    const std::vector<Layer>& list = playback.multiPlaySpotMode ? spotLayers : layers;
-    const Layer* layer = layerIndex_ >= 0 && layerIndex_ < static_cast<int>(list.size())
-        ? &list[static_cast<size_t>(layerIndex_)]
-        : nullptr;
-    const Track* track = layer && trackIndex_ >= 0 && trackIndex_ < static_cast<int>(layer->tracks.size())
-        ? &layer->tracks[static_cast<size_t>(trackIndex_)]
-        : nullptr;
+    const Layer* layer = playedLayer();
+    const Track* track = playedTrack();
     PlaybackMarkers& m = playbackMarkers;
     const auto at = static_cast<size_t>(m.playbackMarkerCount);
     if (m.playbackMarkers.size() <= at) {

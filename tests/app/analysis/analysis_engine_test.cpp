@@ -15,6 +15,7 @@
 #include "app/analysis/frmAgent.h"
 #include "app/analysis/frmGraph.h"
 #include "app/analysis/frmLap.h"
+#include "app/analysis/frmMultiPlay.h"
 #include "app/analysis/frmNimbo.h"
 #include "app/analysis/frmPower.h"
 #include "app/main/frmMain.h"
@@ -114,8 +115,12 @@ TEST_F(AnalysisEngine, APowerFileStartedLateIsFoundAt140Seconds)
     load(form, kFixtures + "power-ride.gpx");
     trigger(form, MenuId::mnuPower);
     mapwright::frmPowerForm& w = *mapwright::frmPower;
+    // The title the view export gives the window's one file dialog is not the power file's.
+    form->comDlg.DialogTitle("Save current map view to...");
     dialogs->files.push_back(forms::FileAnswer{{kFixtures + "power-ride-powertap.csv"}});
     w.cmdBrowse.Value(true);
+    ASSERT_FALSE(dialogs->fileRequests.empty());
+    EXPECT_EQ(dialogs->fileRequests.back().title, "");
     EXPECT_EQ(w.pfilename.Text(), kFixtures + "power-ride-powertap.csv");
     w.cmdAuto.Value(true);
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
@@ -127,6 +132,53 @@ TEST_F(AnalysisEngine, APowerFileStartedLateIsFoundAt140Seconds)
     w.cmdAttach.Value(true);
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Offset must be numeric!");
+}
+
+// boulder-loop-next-day.gpx: gpsbabel -i gpx -f tests/app/files/fixtures/boulder-loop.gpx -x track,move=+1d -o gpx -F boulder-loop-next-day.gpx
+TEST_F(AnalysisEngine, PlaybackOfALoopAndItsNextDayCopyMovesTheClockToTheEnd)
+{
+    frmMainForm* form = startEngine();
+    load(form, std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx");
+    load(form, kFixtures + "boulder-loop-next-day.gpx");
+    trigger(form, MenuId::cmdMultiPlay);
+    mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
+    uint32_t now = 1000;
+    w.tickCount = [&now] { return now; };
+    w.PlayCmd.Value(true);
+    // Each tick covers one second of the clock: 32 s of the recordings at the window's speed.
+    std::vector<std::string> shown;
+    for (int tick = 0; tick < 400 && w.playing(); ++tick) {
+        now += 1000;
+        w.Timer1.Tick();
+        shown.push_back(w.timeBox.Text());
+    }
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    ASSERT_GE(shown.size(), 3u) << "the playback ended at once";
+    EXPECT_EQ(shown[0], "0:00:00") << "the first step starts the clock";
+    EXPECT_EQ(shown[1], "0:00:32");
+    EXPECT_EQ(shown[2], "0:01:04");
+    // The loop takes about an hour: the clock runs through it and stops by itself after its end.
+    EXPECT_FALSE(w.playing());
+    EXPECT_EQ(w.PlayCmd.Caption(), "Begin Playback");
+    ASSERT_GE(shown.size(), 4u);
+    const std::string last = shown[shown.size() - 2];
+    EXPECT_EQ(last, "0:59:12") << "the last step inside the loop's 59:30";
+    EXPECT_TRUE(shown.back().empty());
+}
+
+// Where only a sliver of the rides overlaps, the speeds can agree better than over the whole
+// rides at the true offset; such a sliver is no answer.
+TEST_F(AnalysisEngine, AutoOffsetFindsTheTrueStartOverASliverThatAgreesBetter)
+{
+    frmMainForm* form = startEngine();
+    load(form, kFixtures + "steady-ends.gpx");
+    trigger(form, MenuId::mnuPower);
+    mapwright::frmPowerForm& w = *mapwright::frmPower;
+    dialogs->files.push_back(forms::FileAnswer{{kFixtures + "steady-ends-powertap.csv"}});
+    w.cmdBrowse.Value(true);
+    w.cmdAuto.Value(true);
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    EXPECT_NEAR(forms::Val(w.offsettext.Text()), 40, 2) << w.offsettext.Text();
 }
 
 TEST_F(AnalysisEngine, TheStatisticsToolWritesItsRowsAndShapefiles)

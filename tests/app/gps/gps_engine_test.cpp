@@ -1,7 +1,10 @@
 // The GPS windows on the real engine in the main window, against receivers on pseudo-terminals:
 // a Garmin's waypoints and tracks downloaded into new files and read back by GPSBabel, a GPX file
 // made by GPSBabel uploaded, and NMEA fixes at 4800 baud moving the live position on the map.
+#include <QFile>
 #include <QProcess>
+#include <QXmlStreamReader>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -317,6 +320,82 @@ TEST_F(LiveOnTheEngine, NmeaFixesAt4800BaudMoveTheLivePositionOnTheMap)
     forms::Unload(*mapwright::frmLive);
     mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
     mapwright::CoordinateType = 1;
+}
+
+// Three fixes, each sent as an RMC before its GGA (the altitude comes second), then the unit falls
+// silent as in a tunnel: the window says the reading failed and offers to start again, and the
+// track saved afterwards holds every fix with its time and altitude.
+TEST_F(LiveOnTheEngine, ATrackRecordedUntilTheUnitFallsSilentIsSavedWithTimesAndAltitudes)
+{
+    startEngine();
+    // A silent unit is given up after five reads that each wait a receiver's usual two seconds.
+    terrakit::setGarminSerialTimeouts(serial::Timeouts{});
+    mapwright::GPSType = mapwright::kMagellan;
+    mapwright::GPSPort = 1;
+    mapwright::GPSBaud = mapwright::kBaud4800;
+    mapwright::mnuTrack_Click();
+    mapwright::frmLiveForm& w = *mapwright::frmLive;
+    w.followCheck.Value(forms::vbUnchecked);
+    const std::string saved = dir.file("live.gpx");
+    w.filename.Text(saved);
+    const float altitudes[] = {403, 411.5, 420};
+    FakeMagellanUnit streamer;
+    serial::setSerialPortPaths({streamer.path()});
+    for (int i = 0; i < 3; ++i) {
+        const std::string time = "09351" + std::to_string(i) + ".00";
+        const std::string lon = "10518." + std::to_string(100 * (i + 1));
+        streamer.write(terrakit::nmeaFramed("$GPRMC," + time + ",A,4001.000,N," + lon + ",W,3.0,90.0,151226,,,A"));
+        char gga[160];
+        std::snprintf(gga, sizeof gga, "$GPGGA,%s,4001.000,N,%s,W,1,08,0.9,%.1f,M,0.0,M,,", time.c_str(),
+            lon.c_str(), static_cast<double>(altitudes[i]));
+        streamer.write(terrakit::nmeaFramed(gga));
+    }
+    streamer.start();
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const int64_t started = now();
+    w.StartStop_Click();
+    ASSERT_TRUE(w.tracking());
+    EXPECT_EQ(w.StartStop.Caption(), "Stop Tracking");
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return !w.tracking(); }, kPatientMs)) << "the loop never ended";
+    const int64_t ended = now();
+    EXPECT_EQ(w.StartStop.Caption(), "Start Tracking");
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Error reading from GPS, check connection, GPS type and baud rate.  (See Options->Preferences)");
+    streamer.finish();
+
+    w.savecmd_Click();
+    EXPECT_EQ(boxes->asked().size(), 1u) << boxes->asked().back().prompt;
+    QFile file(QString::fromStdString(saved));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    std::vector<double> elevations;
+    std::vector<int64_t> times;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"trkpt") {
+            elevations.push_back(-1);
+            times.push_back(-1);
+        } else if (xml.name() == u"ele" && !elevations.empty()) {
+            elevations.back() = xml.readElementText().toDouble();
+        } else if (xml.name() == u"time" && !times.empty()) {
+            const QDateTime t = QDateTime::fromString(xml.readElementText(), Qt::ISODate);
+            times.back() = t.isValid() ? t.toSecsSinceEpoch() : -1;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << "\n" << testing_support::readFile(saved);
+    ASSERT_EQ(elevations.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(elevations[i], altitudes[i], 0.05) << i;
+        EXPECT_GE(times[i], started) << i;
+        EXPECT_LE(times[i], ended) << i;
+    }
+    forms::Unload(w);
+    mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
 }
 
 } // namespace

@@ -57,7 +57,8 @@ TEST_F(LiveTracking, AFixFillsTheBoxesAndTheSpecialValuesShowAsWords)
     EXPECT_EQ(frmLive->northing.Text(), "4429390");
     EXPECT_EQ(frmLive->error.Text(), firstError) << "no estimate keeps the last one";
     EXPECT_EQ(frmLive->direction.Text(), "SouthEast");
-    EXPECT_NE(frmLive->speed.Text().find(" ph"), std::string::npos);
+    // 3 m/s east and 3 m/s south: 4.24 m/s.
+    EXPECT_EQ(frmLive->speed.Text(), "9.5 mph");
 
     fix(4429390, 482140, 13, 1650, 1000, 0, -2, 0, 0);
     EXPECT_EQ(frmLive->northing.Text(), "No fix");

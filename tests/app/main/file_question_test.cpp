@@ -60,7 +60,7 @@ TEST_F(FileQuestionTest, TheChooserSeesTheQuestionAndTheChosenNameComesBack)
     EXPECT_EQ(asked.filters[1].patterns, "*.txt");
 }
 
-TEST_F(FileQuestionTest, AQuestionWithoutFolderOrTitleKeepsTheLastOnesAndCancelGivesNothing)
+TEST_F(FileQuestionTest, AQuestionWithoutFolderKeepsTheLastButNotItsTitleAndCancelGivesNothing)
 {
     ASSERT_TRUE(start()->IsLoaded());
     dialogs->files.push_back(forms::FileAnswer{{dir.file("first.gpx")}, 1});
@@ -74,7 +74,7 @@ TEST_F(FileQuestionTest, AQuestionWithoutFolderOrTitleKeepsTheLastOnesAndCancelG
     const forms::FileRequest& second = dialogs->fileRequests[1];
     EXPECT_FALSE(second.save);
     EXPECT_EQ(second.initDir, dir.path());
-    EXPECT_EQ(second.title, "First question");
+    EXPECT_EQ(second.title, "") << "a title that named the first question would misname the second";
     EXPECT_EQ(second.fileName, "");
 }
 

@@ -209,6 +209,7 @@ TEST_F(BatchDownload, ClosingDuringAJobAsksAndNoKeepsItWhileCancelDoesNot)
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Batch downloading is in progress, are you sure you want to exit?");
     EXPECT_TRUE(argumentsOfCalls("startBoxDownload").empty());
+    EXPECT_TRUE(argumentsOfCalls("mergeFunc").empty()) << "the box stays with the dialog";
     EXPECT_EQ(mapwright::BatchTileSets, 1 << 17); // the ticks are kept though the close was refused
 
     frmDownload->CancelButton.Click();
@@ -216,6 +217,9 @@ TEST_F(BatchDownload, ClosingDuringAJobAsksAndNoKeepsItWhileCancelDoesNot)
     EXPECT_EQ(boxes->asked().size(), 1u);
     ASSERT_EQ(argumentsOfCalls("startBoxDownload").size(), 1u);
     EXPECT_EQ(argumentsOfCalls("startBoxDownload")[0], (std::vector<std::string>{"-1", "-1", "-1", "-1"}));
+    // The box drawn for the download leaves the map with the dialog.
+    ASSERT_EQ(argumentsOfCalls("mergeFunc").size(), 1u);
+    EXPECT_EQ(argumentsOfCalls("mergeFunc")[0], (std::vector<std::string>{"2", ""}));
 }
 
 TEST_F(BatchDownload, TheFailureNoticeOpensOnTheEventAndReenablesDownloading)

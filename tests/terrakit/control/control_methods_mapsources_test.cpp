@@ -159,15 +159,18 @@ TEST_F(MapSourceMethods, ElevationTileColouringAndRange)
     EXPECT_EQ(setElevTiles(7, 0, 0), 0);
     EXPECT_TRUE(reliefSettings().shadeElevTiles);
 
-    // A range taken from the view comes back through the references.
+    // A view without any elevation gives no range: the one set stays and comes back through
+    // the references, and the answer says none was found.
     ReliefSettings other = reliefSettings();
     other.minGenEle = 5;
     other.maxGenEle = 6;
     setReliefSettings(other);
     low = high = -1;
-    EXPECT_EQ(setElevTiles(1, 0, 0), 0);
-    EXPECT_DOUBLE_EQ(low, reliefSettings().minGenEle);
-    EXPECT_DOUBLE_EQ(high, reliefSettings().maxGenEle);
+    EXPECT_EQ(setElevTiles(1, 0, 0), -1);
+    EXPECT_DOUBLE_EQ(low, 5);
+    EXPECT_DOUBLE_EQ(high, 6);
+    EXPECT_DOUBLE_EQ(reliefSettings().minGenEle, 5);
+    EXPECT_DOUBLE_EQ(reliefSettings().maxGenEle, 6);
 }
 
 TEST_F(MapSourceMethods, OverLongFoldersAreRefusedNotCut)
