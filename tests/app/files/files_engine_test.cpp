@@ -53,7 +53,7 @@ protected:
         DefaultTrackDirectory = dir.file("tracks-home");
         form->Show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form->window()));
-        EXPECT_EQ(form->callGPS("addTrack", {TextArg(track), I2Arg(-1), I2Arg(0)}), 0);
+        EXPECT_EQ(mapwright::CallControl("addTrack", {TextArg(track), I2Arg(-1), I2Arg(0)}), 0);
         return form;
     }
 
@@ -152,7 +152,7 @@ TEST_F(LoadedFilesOnTheEngine, ReloadAsksBeforeItThrowsAwayUnsavedChanges)
     form->events().on(ControlEvent::returnTracks, [&](const EventArgs&) { ++listed; });
     auto trackCount = [&] {
         listed = 0;
-        form->callGPS("getLayerProps", {TextArg(track), I2Arg(1)});
+        mapwright::CallControl("getLayerProps", {TextArg(track), I2Arg(1)});
         return listed;
     };
     ASSERT_EQ(trackCount(), 3);

@@ -103,14 +103,14 @@ TEST_F(TrackDialogsWithTheEngine, SplitPiecesCarryTheElevationsAndTimesOfTheirPo
     };
     std::vector<Listed> listed;
     form->events().on(ControlEvent::returnTracks, [&](const EventArgs& a) { listed.push_back({a.number(5), a.text(8)}); });
-    form->callGPS("getLayerProps", {TextArg(track), I2Arg(1)});
+    mapwright::CallControl("getLayerProps", {TextArg(track), I2Arg(1)});
     ASSERT_EQ(listed.size(), 3u);
     for (const Listed& piece : listed) {
         EXPECT_GT(piece.climb, 0) << "the advanced track tools list the piece with elevation data";
         EXPECT_FALSE(piece.time.empty());
     }
     const std::string saved = dir.file("pieces.gpx");
-    ASSERT_EQ(form->callGPS("saveLayer", {TextArg(track), TextArg(saved)}), 0);
+    ASSERT_EQ(mapwright::CallControl("saveLayer", {TextArg(track), TextArg(saved)}), 0);
     EXPECT_EQ(apptest::readSavedGpx(saved).tracks, (std::vector<apptest::SavedTrack>{{50, 50, 50}, {50, 50, 50}, {20, 20, 20}}));
 }
 
@@ -135,7 +135,7 @@ TEST_F(TrackDialogsWithTheEngine, DialogsClosedWithoutAChangeLeaveTheFileUnmodif
     EXPECT_FALSE(Layers[static_cast<size_t>(record)].Modified) << "a simplify preview, then Cancel";
 
     const std::string saved = dir.file("untouched.gpx");
-    ASSERT_EQ(form->callGPS("saveLayer", {TextArg(track), TextArg(saved)}), 0);
+    ASSERT_EQ(mapwright::CallControl("saveLayer", {TextArg(track), TextArg(saved)}), 0);
     EXPECT_EQ(apptest::readSavedGpx(saved).tracks, (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
 
     // The dialog switched track shading off: the Toggles menu says so too.

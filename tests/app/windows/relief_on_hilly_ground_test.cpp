@@ -210,7 +210,7 @@ TEST_F(ReliefOverAnElevationFile, GetMinMaxTakesTheRangeOfTheFilesCellsAndSaysWh
     EXPECT_EQ(frmRelief->maxbox.Text(), std::to_string(static_cast<int>(highest)));
 
     // Far from the file, with no tile stored: no range, and the one found stays.
-    form->callGPS("setMapPos",
+    mapwright::CallControl("setMapPos",
         {mapwright::R8Arg(300000), mapwright::R8Arg(3500000), mapwright::I2Arg(13), mapwright::TextArg("")});
     frmRelief->Command1.Click();
     ASSERT_EQ(boxes->asked().size(), 1u);
@@ -225,7 +225,7 @@ TEST_F(ReliefOverAnElevationFile, TheReliefShadesTheHillOfTheFile)
 {
     frmMainForm* form = startOnTheHill();
     // Close enough for the hill's slopes to fill the middle of the picture.
-    form->callGPS("SetZoom", {mapwright::R4Arg(kCloseOnTheHill)});
+    mapwright::CallControl("SetZoom", {mapwright::R4Arg(kCloseOnTheHill)});
     const QImage off = exported("program_relief_file_off");
     frmRelief->Show();
     frmRelief->cmdReliefOn.Click();
@@ -278,7 +278,7 @@ TEST_F(ReliefOffline, FramesAskingForTerrainTilesDoNotBecomeAStreamOfRequests)
     const size_t before = terrainRequests();
     constexpr int kFrames = 20;
     for (int frame = 0; frame < kFrames; ++frame) {
-        form->callGPS("forcepaint", {mapwright::BoolArg(true)});
+        mapwright::CallControl("forcepaint", {mapwright::BoolArg(true)});
         forms_test::pumpFor(10);
     }
     const double seconds =
