@@ -211,7 +211,8 @@ void frmOptionsForm::Form_Load()
         myTopo16_check.Value(checkValue(UseMyTopo16));
         speedlimitcheck.Value(checkValue(SpeedLimit > 0));
         setSlider(speedLimitSlider, kSpeedLimitScale, RoundHalfEven(std::abs(SpeedLimit)));
-        minSpeedSlider.Value(MinSpeedPosition(MinSpeed, Units));
+        loadedMinSpeedPosition_ = MinSpeedPosition(MinSpeed, Units);
+        minSpeedSlider.Value(loadedMinSpeedPosition_);
         speedLimitSlider_Change();
         minSpeedSlider_Change();
         gridWidthSlider_Change();

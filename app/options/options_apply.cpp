@@ -100,7 +100,7 @@ int16_t frmOptionsForm::cmdApply_Click()
     });
     trap([&] {
         SpeedLimit = speedLimitSlider.Value();
-        MinSpeed = MinSpeedAt(minSpeedSlider.Value(), Units);
+        MinSpeed = minSpeedShown();
         if (!checked(speedlimitcheck))
             SpeedLimit = -SpeedLimit;
     });

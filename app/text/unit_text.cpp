@@ -1,9 +1,11 @@
 #include "app/text/unit_text.h"
 
+#include <QLocale>
 #include <cmath>
 
 #include "platform/forms/conversions.h"
 #include "platform/forms/format.h"
+#include "platform/port/numbers.h"
 
 #include "app/text/text_style.h"
 
@@ -56,6 +58,16 @@ double metresFromDistanceNumber(double n)
 }
 
 } // namespace
+
+std::string FormatStoredNumber(double value)
+{
+    std::string text = port::formatShortestFixed(value);
+    const QString point = QLocale().decimalPoint();
+    if (point != ".")
+        if (const size_t at = text.find('.'); at != std::string::npos)
+            text.replace(at, 1, point.toStdString());
+    return text;
+}
 
 std::string FormatDistance(double metres) { return distanceWith(metres, "0.000", "0.00"); }
 

@@ -1,11 +1,10 @@
 // Filling and showing the waypoint dialog for the control's requestWPDialog event, and the one way
 // the host opens a waypoint for editing so that the dialog knows which waypoint it is.
-#include <QLocale>
-
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/text/coordinate_text.h"
 #include "app/text/text_style.h"
+#include "app/text/unit_text.h"
 #include "app/trackwin/wp_dialog.h"
 
 namespace mapwright {
@@ -16,11 +15,6 @@ constexpr const char* kUtmMask = "0######.00";
 
 // True only while the host itself asks the control for a waypoint's edit event.
 bool hostAskedForEdit = false;
-
-std::string waypointNumberText(double value)
-{
-    return QLocale().toString(value, 'f', QLocale::FloatingPointShortest).toStdString();
-}
 
 void showWaypointPosition(WPDialogForm& dialog, const WaypointRequest& r)
 {
@@ -51,7 +45,8 @@ void showWaypointElevation(WPDialogForm& dialog, double ele)
     if (ele == -1)
         dialog.EleBox.Text("");
     else
-        dialog.EleBox.Text(waypointNumberText(Units == 0 ? ele * kWaypointFeetPerMetre : ele));
+        // The engine keeps an elevation as a float: feet are shown at the precision of the metres.
+        dialog.EleBox.Text(FormatStoredNumber(Units == 0 ? static_cast<float>(ele * kWaypointFeetPerMetre) : ele));
 }
 
 void fillWaypointFileChoice(WPDialogForm& dialog)

@@ -2,6 +2,8 @@
 #include "terrakit/view/export_writers.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
+#include <vector>
 
 #include "terrakit/view/print_view.h"
 #include "terrakit/view/view_state.h"
@@ -127,6 +129,44 @@ TEST_F(ExportWriters, GdalPlacesAPictureByItsWorldFile)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Upper Left  (-111.5000000,  32.2500000)"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Lower Right (-111.4000000,  32.1700000)"), std::string::npos) << run.output;
+}
+
+// Each number of the world file reads back to the value the view holds: six decimals where they
+// hold it (metres), as many as it takes where they do not (degrees at street zooms, where six
+// decimals moved a picture's right edge by ten pixels).
+TEST_F(ExportWriters, EveryWorldFileNumberReadsBackToTheViewsValue)
+{
+    const struct {
+        const char* name;
+        bool degrees;
+        double size, left, top;
+        const char* firstLine;
+    } rows[] = {
+        {"metres keep six decimals", false, 16, 486704, 3567248, "16.000000"},
+        {"a fraction of a metre", false, 0.298582141738970, 486704.123456789, 3567248.5, "0.29858214173897"},
+        {"degrees at street zoom", true, 1.1843872070312500e-05, -105.27099609375, 40.01500000001, "0.0000118438720703125"},
+    };
+    for (const auto& row : rows) {
+        view.geographicTiles = row.degrees ? 1 : 0;
+        (row.degrees ? viewGrid.viewDegPerPixel : viewGrid.viewMetersPerPixel) = row.size;
+        (row.degrees ? viewGrid.viewLeftLon : viewGrid.viewLeftX) = row.left;
+        (row.degrees ? viewGrid.viewTopLat : viewGrid.viewTopY) = row.top;
+        ASSERT_EQ(writeWorldFile(dir.file("map.jgw")), 0);
+        std::vector<double> lines;
+        std::istringstream in(testing_support::readFile(dir.file("map.jgw")));
+        for (std::string line; std::getline(in, line);) {
+            ASSERT_FALSE(line.empty() || line.back() != '\r') << row.name;
+            line.pop_back();
+            if (lines.empty())
+                EXPECT_EQ(line, row.firstLine) << row.name;
+            lines.push_back(std::stod(line));
+        }
+        ASSERT_EQ(lines.size(), 6u) << row.name;
+        EXPECT_EQ(lines[0], row.size) << row.name;
+        EXPECT_EQ(lines[3], -row.size) << row.name;
+        EXPECT_EQ(lines[4], row.left + row.size / 2) << row.name;
+        EXPECT_EQ(lines[5], row.top - row.size / 2) << row.name;
+    }
 }
 
 TEST_F(ExportWriters, AWorldFileThatCannotBeWrittenIsReported)
