@@ -60,7 +60,7 @@ void frmOptionsForm::placeGeneralPage()
 {
     for (int i = 0; i < kOptionsPageCount; ++i)
         PicOptions(i).Move(0, 0, kPageWidth, kPageHeight);
-    label(lblMemory, "Percent of Free Physical Memory to use : ", 120, 80, 3600);
+    label(lblMemory, "Percent of Free Physical Memory to use : ", 120, 80, 3960);
     slider(sldMemory, kMemoryScale, 120, 320, 3600);
     readOnlyBox(txtMemory, 3840, 360, 700);
     check(dxt1check, "Use texture (DXT1) compression", 120, 740, 4400);

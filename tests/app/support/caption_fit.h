@@ -63,7 +63,8 @@ inline void lookAtList(QTreeView* list, CaptionFaults& found)
         for (int row = 0; row < rows; ++row) {
             const QModelIndex index = model->index(row, column);
             const QString text = model->data(index, Qt::DisplayRole).toString();
-            if (text.isEmpty())
+            // A cell of block characters is a colour bar that fills its cell, not a text.
+            if (text.isEmpty() || text.count(QChar(0x2588)) == text.size())
                 continue;
             const bool iconed = column == 0 && !model->data(index, Qt::DecorationRole).isNull();
             const int iconRoom = iconed ? list->iconSize().width() + kCellPadding : 0;
@@ -97,6 +98,11 @@ inline CaptionFaults cutTexts(QWidget* window)
     for (QWidget* child : window->findChildren<QWidget*>()) {
         if (!child->isVisibleTo(window) || child->width() <= 1 || child->height() <= 1)
             continue;
+        // A page parked wholly beside the window, as tabbed windows keep the pages not shown, is no
+        // control the user sees; one partly in the window is cut.
+        const QRect inWindow(child->mapTo(window, QPoint(0, 0)), child->size());
+        if (!window->rect().intersects(inWindow))
+            continue;
         // A list's own parts (its header, scroll bars, viewport) are looked at with the list.
         if (qobject_cast<QAbstractItemView*>(child->parentWidget()) || qobject_cast<QHeaderView*>(child))
             continue;
@@ -129,7 +135,6 @@ inline CaptionFaults cutTexts(QWidget* window)
         }
         if (!text.isEmpty())
             name += " " + quoted(text);
-        const QRect inWindow(child->mapTo(window, QPoint(0, 0)), child->size());
         if (!window->rect().contains(inWindow))
             found.faults.push_back(name + ": outside the window");
         if (text.isEmpty() || child->parentWidget() == nullptr)

@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/support/caption_fit.h"
+#include "tests/app/profile/profile_fixture.h"
 #include "tests/app/support/loaded_files_fixture.h"
 
 #include "app/analysis/frmAgent.h"
+#include "app/main/main_menus.h"
+#include "app/trackwin/frmTrack.h"
+#include "app/trackwin/track_windows.h"
 #include "app/analysis/frmAthlete.h"
 #include "app/analysis/frmClimb.h"
 #include "app/analysis/frmGraph.h"
@@ -63,12 +67,32 @@ struct Window {
     std::function<forms::Form*()> form;
 };
 
-class EveryWindow : public apptest::LoadedFiles {
+// A ride of 1,000,000 points 10 m and 2 s apart: 10,000 km over 23 days, the numbers such a
+// file shows.
+constexpr int32_t kMillionPoints = 1000000;
+constexpr double kMillionPointMetres = 10.0 * kMillionPoints;
+constexpr int kProfileSamples = 2000;
+constexpr int kReturnTrackPoint = 17;
+constexpr int kReturnTracks = 49;
+constexpr int kRequestWPDialog = 21;
+constexpr int kReturnClimbingStats = 23;
+
+class EveryWindow : public apptest::ProfileWindowTest {
 protected:
+    void SetUp() override
+    {
+        ProfileWindowTest::SetUp();
+        dialogs = std::make_shared<forms::ScriptedDialogs>();
+        forms::SetDialogService(dialogs);
+        TrackWindows.clear();
+    }
     void TearDown() override
     {
         Units = statute;
-        LoadedFiles::TearDown();
+        TrackWindows.clear();
+        CurrentTrackWindow = -1;
+        ProfileWindowTest::TearDown();
+        forms::SetDialogService(nullptr);
     }
     static std::string shotsFolder()
     {
@@ -100,6 +124,67 @@ protected:
         EXPECT_TRUE(found.faults.empty()) << name << ":\n" << found.listed();
         keep(form, name);
     }
+
+    static void reportMillionPointFile(const std::string& path)
+    {
+        apptest::Summary big;
+        big.length = kMillionPointMetres;
+        big.points = kMillionPoints;
+        big.total = "555:33:18";
+        apptest::reportFile(path, big);
+    }
+    // The profile of the million-point ride, its samples spread so that its totals are the ride's.
+    static void sendMillionPointProfile()
+    {
+        std::vector<apptest::Sample> samples;
+        const int spread = kMillionPoints / kProfileSamples;
+        for (int i = 0; i < kProfileSamples; ++i)
+            samples.push_back({100 + 450 * std::sin(i * 6.28318 / kProfileSamples), 10.0 * spread * i,
+                1700000000 + 2 * spread * i, 120 + i % 60});
+        sendProfile(samples, {true, true, true}, "Million");
+        frmProfile->picProfile_MouseMove(0, 0, static_cast<float>(frmProfile->picProfile.ScaleWidth() - 2), 10);
+    }
+    static frmTrackForm* openMillionPointFileWindow(frmMainForm* main, const std::string& path)
+    {
+        SelectedLayerKey = path;
+        main->menus()[MenuId::mnuPropertiesSingle].Click();
+        const int i = FindTrackWindow(path);
+        auto* window = i < 0 ? nullptr : dynamic_cast<frmTrackForm*>(TrackWindows[static_cast<size_t>(i)].window.get());
+        if (!window)
+            return nullptr;
+        CurrentTrackWindow = i;
+        using V = com::Variant;
+        apptest::raise(kReturnTracks,
+            {apptest::bstr("Million"), V::fromR8(kMillionPointMetres), V::fromI4(kMillionPoints), V::fromI4(0xFF),
+                apptest::bstr("555:33:18"), V::fromR8(0), V::fromR8(0), V::fromR8(0), apptest::bstr("07-04-2010"),
+                V::fromI2(0), V::fromI2(0), V::fromI2(0)});
+        for (int32_t point = 0; point < 40; ++point)
+            apptest::raise(kReturnTrackPoint,
+                {V::fromI4(0), V::fromI4(kMillionPoints - 40 + point), V::fromR8(-112.123456789),
+                    V::fromR8(42.987654321), V::fromR8(static_cast<double>(1411.8f)), V::fromI2(12),
+                    apptest::bstr("Wed Dec 30 23:59:58 2026"), V::fromI2(188), V::fromI2(110), V::fromR8(1234.5),
+                    V::fromR4(-12.5f)});
+        return window;
+    }
+    static void requestMillionPointWaypoint()
+    {
+        using V = com::Variant;
+        apptest::raise(kRequestWPDialog,
+            {V::fromR8(423333.12), V::fromR8(4522232.5), V::fromR8(static_cast<double>(78.6f)), V::fromI2(12),
+                apptest::bstr("Summit"), apptest::bstr("a comment"), apptest::bstr("a description"),
+                apptest::bstr("a type"), apptest::bstr("http://example.org/"), apptest::bstr("link"),
+                apptest::bstr("Waypoint"), apptest::bstr("2026-12-30 23:59:58"), apptest::bstr("/t/million.gpx")});
+    }
+    static void answerClimbing()
+    {
+        using V = com::Variant;
+        apptest::raise(kReturnClimbingStats,
+            {apptest::bstr("WARNING: Track covers missing DEM files!\r\nMapwright: \t  981234 ft\r\n"
+                           "Custom Algorithm: \t 1012345 ft\r\n"),
+                V::fromI2(1), V::fromR8(0), V::fromR8(0)});
+    }
+
+    std::shared_ptr<forms::ScriptedDialogs> dialogs;
 
     static std::vector<Window> everyWindow()
     {
@@ -149,12 +234,14 @@ protected:
 
 TEST_F(EveryWindow, ShowsEveryTextWholeAtItsDefaultSizeInBothUnitSystems)
 {
+    const std::string path = "/t/million.gpx";
     for (int16_t units : {statute, metric}) {
         Units = units;
+        const std::string suffix = units == metric ? "-metric" : "-statute";
         frmMainForm* main = start();
         ASSERT_TRUE(main && main->IsLoaded());
         main->Show();
-        const std::string suffix = units == metric ? "-metric" : "-statute";
+        reportMillionPointFile(path);
         expectWhole(*main, "main" + suffix);
         for (const Window& w : everyWindow()) {
             forms::Form* form = w.form();
@@ -162,6 +249,24 @@ TEST_F(EveryWindow, ShowsEveryTextWholeAtItsDefaultSizeInBothUnitSystems)
             expectWhole(*form, w.name + suffix);
             forms::Unload(*form);
         }
+
+        // The windows that show a file's numbers, with those of the million-point file.
+        sendMillionPointProfile();
+        expectWhole(*frmProfile, "profile-filled" + suffix);
+        forms::Unload(*frmProfile);
+        frmTrackForm* perFile = openMillionPointFileWindow(main, path);
+        ASSERT_NE(perFile, nullptr);
+        expectWhole(*perFile, "per-file" + suffix);
+        forms::Unload(*perFile);
+        requestMillionPointWaypoint();
+        expectWhole(*WPDialog, "waypoint-filled" + suffix);
+        EXPECT_EQ(WPDialog->EleBox.Text(), units == metric ? "78.6" : "257.808");
+        forms::Unload(*WPDialog);
+        main->menus()[MenuId::cmdClimb].action()->trigger();
+        answerClimbing();
+        expectWhole(*frmClimb, "climbing-filled" + suffix);
+        forms::Unload(*frmClimb);
+
         forms::Unload(*main);
         forms_test::pumpFor(20);
     }
