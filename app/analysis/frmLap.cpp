@@ -35,10 +35,10 @@ struct LapColumn {
     const char* caption;
     int width;
 };
-constexpr LapColumn kLapColumns[] = {{"Lap", 600}, {"Distance", 1000}, {"Moving Time", 1300}, {"Speed", 1000},
-    {"Total Time", 1100}, {"Gain", 900}, {"Loss", 900}, {"Stopped Time", 1340}, {"Transition Time", 1600},
+constexpr LapColumn kLapColumns[] = {{"Lap", 600}, {"Distance", 1000}, {"Moving Time", 1440}, {"Speed", 1000},
+    {"Total Time", 1100}, {"Gain", 900}, {"Loss", 900}, {"Stopped Time", 1500}, {"Transition Time", 1600},
     {"Avg HR", 900}, {"Max HR", 900}, {"Avg Cad", 1000}, {"Max Cad", 1040}, {"Avg Power", 1200}, {"Max Power", 1240},
-    {"Track#", 780}};
+    {"Track#", 900}};
 
 // The running values of the lap rows between the control's events.
 struct LapRowState {
@@ -90,7 +90,7 @@ void frmLapForm::Form_Load()
     typecombo.Move(1440, 260, 1940, 315);
     Label2.Move(3480, 300, 1800, 255);
     distbox.Move(5300, 260, 900, 315);
-    unitcombo.Move(6300, 260, 1500, 315);
+    unitcombo.Move(6300, 260, 1680, 315);
     secondsbox.Move(6300, 260, 1500, 315);
     ExportCMD.Move(8200, 220, 1800, 400);
     wpcmd.Move(10200, 220, 1800, 400);

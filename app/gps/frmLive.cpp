@@ -88,7 +88,7 @@ void frmLiveForm::placeControls()
     StartStop.Move(4700, 1680, 2300, 450);
     followCheck.Caption("Center Map on Position");
     followCheck.Value(forms::vbChecked);
-    followCheck.Move(4700, 2230, 2700, 255);
+    followCheck.Move(4560, 2230, 2560, 255);
     recordcheck.Caption("Record Track");
     recordcheck.Value(forms::vbChecked);
     recordcheck.Move(4700, 2510, 2400, 255);

@@ -144,7 +144,7 @@ void frmAdvancedTrackForm::Form_Load()
     trackView.ColumnHeaders.Add(0, "", "Track Name", 3600);
     trackView.ColumnHeaders.Add(0, "", "Num Points", 1200);
     trackView.ColumnHeaders.Add(0, "", "Time Data?", 1200);
-    trackView.ColumnHeaders.Add(0, "", "Elevation Data?", 1560);
+    trackView.ColumnHeaders.Add(0, "", "Elevation Data?", 1720);
     trackView.ColumnHeaders.Add(0, "", "Climbing", 1100);
     trackView.ColumnHeaders.Add(0, "", "Track #", 960);
     SubclassForm(*this);

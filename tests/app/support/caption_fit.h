@@ -136,7 +136,10 @@ inline CaptionFaults cutTexts(QWidget* window)
         if (!text.isEmpty())
             name += " " + quoted(text);
         if (!window->rect().contains(inWindow))
-            found.faults.push_back(name + ": outside the window");
+            found.faults.push_back(name + " " + child->objectName().toStdString() + " at (" +
+                                   std::to_string(inWindow.x()) + ", " + std::to_string(inWindow.y()) + ") " +
+                                   std::to_string(inWindow.width()) + " x " + std::to_string(inWindow.height()) +
+                                   ": outside the window");
         if (text.isEmpty() || child->parentWidget() == nullptr)
             continue;
         ++found.looked;

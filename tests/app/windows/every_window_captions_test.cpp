@@ -4,7 +4,10 @@
 // every control inside its window. MW_SCREENSHOT_DIR keeps a picture of each window.
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabBar>
 #include <QWidget>
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -113,10 +116,29 @@ protected:
         } else {
             shot = window->grab().toImage();
         }
-        shot.save(QString::fromStdString(folder + "/" + name + ".png"));
+        std::string file = name;
+        std::replace_if(file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '-'; }, '-');
+        shot.save(QString::fromStdString(folder + "/" + file + ".png"));
     }
 
+    // The window as it opens, then each page of its tab strips as the user picks it.
     void expectWhole(forms::Form& form, const std::string& name)
+    {
+        expectPageWhole(form, name);
+        for (QTabBar* tabs : form.window()->findChildren<QTabBar*>()) {
+            if (!tabs->isVisibleTo(form.window()))
+                continue;
+            const int opened = tabs->currentIndex();
+            for (int page = 0; page < tabs->count(); ++page) {
+                if (page == opened)
+                    continue;
+                tabs->setCurrentIndex(page);
+                expectPageWhole(form, name + "-" + tabs->tabText(page).toStdString());
+            }
+            tabs->setCurrentIndex(opened);
+        }
+    }
+    void expectPageWhole(forms::Form& form, const std::string& name)
     {
         forms_test::pumpFor(50);
         const apptest::CaptionFaults found = apptest::cutTexts(form.window());
@@ -236,10 +258,10 @@ TEST_F(EveryWindow, ShowsEveryTextWholeAtItsDefaultSizeInBothUnitSystems)
 {
     const std::string path = "/t/million.gpx";
     for (int16_t units : {statute, metric}) {
-        Units = units;
         const std::string suffix = units == metric ? "-metric" : "-statute";
         frmMainForm* main = start();
         ASSERT_TRUE(main && main->IsLoaded());
+        Units = units; // after the start, which reads the settings
         main->Show();
         reportMillionPointFile(path);
         expectWhole(*main, "main" + suffix);
