@@ -286,7 +286,7 @@ void frmOptionsForm::placeTileSetsPage()
     label(lblSlow, "Slow", kRight, 3000, kHalf);
     label(lblFast, "Fast", kRight + kHalf, 3000, kHalf);
     lblFast.Alignment(forms::vbRightJustify);
-    check(myTopo16_check, "Enable MyTopo Zoom 16 (highest detail)", kRight, 3360, kRightWidth + 240);
+    check(myTopo16_check, "Enable MyTopo Zoom 16 (highest detail)", kRight - 120, 3360, kRightWidth + 120);
     check(revMouseWheelcheck, "Reverse mouse wheel direction", kRight, 3700, kRightWidth);
     frame(fraExpire, "Expire maps", 60, 3760, 2580, 1300);
     cmbExpire.Move(90, 300, 2400, kComboHeight);

@@ -367,9 +367,11 @@ TEST_F(OptionsDialog, TheMinimumSpeedStaysAsStoredUnlessTheSliderMoves)
         {"metric, one tenth up", true, 1, "0.5"},
         {"statute, one tenth down", false, -1, "0.1609344"},
     };
+    forms::Unload(openOnFixture());
     for (const auto& row : rows) {
-        forms::Unload(openOnFixture());
+        mapwright::MinSpeed = 0.36;
         mapwright::Units = row.metric ? 1 : 0;
+        apptest::resetRecordingControl();
         frmOptionsForm& dialog = *frmOptions;
         const int shown = dialog.minSpeedSlider.Value();
         if (row.step != 0)
@@ -380,8 +382,6 @@ TEST_F(OptionsDialog, TheMinimumSpeedStaysAsStoredUnlessTheSliderMoves)
         EXPECT_EQ(shade->args[2].substr(0, 6), std::string(row.stored).substr(0, 6)) << row.name;
         const std::string ini = readFile(iniPath);
         EXPECT_NE(ini.find(std::string("\nMinSpeed=") + row.stored), std::string::npos) << row.name << "\n" << ini;
-        forms::Unload(*main);
-        forms_test::pumpFor(10);
     }
 }
 
