@@ -195,7 +195,13 @@ void Form::placeAtStart(Form* owner)
     const QRect screen = (window_->screen() ? window_->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     // A window the system places itself opens over the window the user works in, not in the
     // screen's corner over that window's menu bar; one the program placed stays where it put it.
-    Form* over = owner ? owner : activeForm();
+    Form* over = owner;
+    if (!over || !over->window_->isVisible())
+        over = activeForm();
+    // Without an active window (none has had the focus yet) the first shown form is the program's.
+    for (Form* loaded : Forms())
+        if (!over || over == this || !over->window_->isVisible())
+            over = loaded;
     const bool overShown = over && over != this && over->window_->isVisible();
     if (startUpPosition_ == vbStartUpOwner && owner && owner->window_->isVisible())
         area = owner->window_->frameGeometry();

@@ -79,6 +79,8 @@ constexpr int kReturnTrackPoint = 17;
 constexpr int kReturnTracks = 49;
 constexpr int kRequestWPDialog = 21;
 constexpr int kReturnClimbingStats = 23;
+// Only for the pictures taken under a window manager: time for it to frame and draw the window.
+constexpr int kWindowManagerSettlesMs = 400;
 
 class EveryWindow : public apptest::ProfileWindowTest {
 protected:
@@ -111,6 +113,7 @@ protected:
         QWidget* window = form.window();
         QImage shot;
         if (QGuiApplication::platformName() == "xcb" && window->screen()) {
+            forms_test::pumpFor(kWindowManagerSettlesMs);
             const QRect frame = window->frameGeometry();
             shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
         } else {
