@@ -110,17 +110,19 @@ protected:
         const std::string folder = shotsFolder();
         if (folder.empty())
             return;
+        std::string file = name;
+        std::replace_if(
+            file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '-'; }, '-');
         QWidget* window = form.window();
         QImage shot;
         if (QGuiApplication::platformName() == "xcb" && window->screen()) {
             forms_test::pumpFor(kWindowManagerSettlesMs);
-            const QRect frame = window->frameGeometry();
-            shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+            const QImage screen = window->screen()->grabWindow(0).toImage();
+            screen.save(QString::fromStdString(folder + "/screen-" + file + ".png"));
+            shot = screen.copy(window->frameGeometry());
         } else {
             shot = window->grab().toImage();
         }
-        std::string file = name;
-        std::replace_if(file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '-'; }, '-');
         shot.save(QString::fromStdString(folder + "/" + file + ".png"));
     }
 
