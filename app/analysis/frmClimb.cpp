@@ -1,5 +1,9 @@
 #include "app/analysis/frmClimb.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/analysis/analysis_common.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -38,6 +42,32 @@ constexpr ClimbPreset kPresets[] = {
 
 std::string filterWidthText(int halfWidth) { return halfWidth > 0 ? std::to_string(2 * halfWidth + 1) : "0"; }
 
+// The answer's rows are "method: <tab> total unit" with the totals right-aligned in a fixed width;
+// in a fixed-pitch font with every label padded to the longest the totals stand in one column.
+constexpr const char* kAnswerFont = "DejaVu Sans Mono";
+
+std::string withTotalsInOneColumn(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    size_t widest = 0;
+    for (const std::string& line : lines)
+        if (const size_t tab = line.find('\t'); tab != std::string::npos)
+            widest = std::max(widest, tab);
+    std::string aligned;
+    for (const std::string& line : lines) {
+        const size_t tab = line.find('\t');
+        aligned += tab == std::string::npos ? line : line.substr(0, tab) + std::string(widest - tab, ' ') + line.substr(tab + 1);
+    }
+    return aligned;
+}
+
 } // namespace
 
 frmClimbForm::frmClimbForm() : ToolWindowForm("frmClimb")
@@ -48,6 +78,7 @@ frmClimbForm::frmClimbForm() : ToolWindowForm("frmClimb")
     Label4.Caption("File for analysis");
     pathlabel.FontSize(7);
     statstext.Locked(true);
+    statstext.FontName(kAnswerFont);
     Frame1.Caption("Custom Algorithm Settings");
     Label1.Caption("Data Source");
     Label2.Caption("Minimum Gain");
@@ -188,7 +219,7 @@ void frmClimbForm::showAnswer(const std::string& text, bool demComplete)
 {
     if (!Visible())
         return;
-    statstext.Text(text);
+    statstext.Text(withTotalsInOneColumn(text));
     Refresh();
     Timer1.Enabled(cmbEleSource.ListIndex() >= kDownloadCache && !demComplete);
 }

@@ -35,10 +35,10 @@ struct LapColumn {
     const char* caption;
     int width;
 };
-constexpr LapColumn kLapColumns[] = {{"Lap", 600}, {"Distance", 1000}, {"Moving Time", 1100}, {"Speed", 1000},
-    {"Total Time", 1100}, {"Gain", 900}, {"Loss", 900}, {"Stopped Time", 800}, {"Transition Time", 800},
-    {"Avg HR", 900}, {"Max HR", 900}, {"Avg Cad", 900}, {"Max Cad", 900}, {"Avg Power", 900}, {"Max Power", 900},
-    {"Track#", 600}};
+constexpr LapColumn kLapColumns[] = {{"Lap", 600}, {"Distance", 1000}, {"Moving Time", 1440}, {"Speed", 1000},
+    {"Total Time", 1100}, {"Gain", 900}, {"Loss", 900}, {"Stopped Time", 1500}, {"Transition Time", 1600},
+    {"Avg HR", 900}, {"Max HR", 900}, {"Avg Cad", 1000}, {"Max Cad", 1040}, {"Avg Power", 1200}, {"Max Power", 1240},
+    {"Track#", 900}};
 
 // The running values of the lap rows between the control's events.
 struct LapRowState {
@@ -86,11 +86,11 @@ void frmLapForm::Form_Load()
     pathlabel.Move(6800, 140, 7000, 255);
     laps.Move(120, 480, 13800, 3700);
     Frame1.Move(120, 4200, 13800, 1000);
-    Label1.Move(120, 300, 1200, 255);
-    typecombo.Move(1320, 260, 2000, 315);
+    Label1.Move(120, 300, 1320, 255);
+    typecombo.Move(1440, 260, 1940, 315);
     Label2.Move(3480, 300, 1800, 255);
     distbox.Move(5300, 260, 900, 315);
-    unitcombo.Move(6300, 260, 1500, 315);
+    unitcombo.Move(6300, 260, 1680, 315);
     secondsbox.Move(6300, 260, 1500, 315);
     ExportCMD.Move(8200, 220, 1800, 400);
     wpcmd.Move(10200, 220, 1800, 400);

@@ -137,8 +137,8 @@ void frmMultiPlayForm::Form_Load()
     Move(Left(), Top(), 7400, 6000);
     Label1.Move(240, 240, 1300, 255);
     timeBox.Move(1600, 200, 3000, 315);
-    Label2.Move(240, 660, 2200, 255);
-    speedBox.Move(2500, 620, 800, 315);
+    Label2.Move(240, 660, 2300, 255);
+    speedBox.Move(2580, 620, 760, 315);
     pluscmd.Move(3400, 600, 400, 345);
     minuscmd.Move(3850, 600, 400, 345);
     revCMD.Move(4400, 600, 1000, 345);

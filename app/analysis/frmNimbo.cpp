@@ -103,7 +103,7 @@ void frmNimboForm::Form_Load()
     statuswindow.Move(240, 2160, 9500, 2600);
     cmdGo.Move(240, 4860, 3000, 500);
     cmdstats.Move(3400, 4860, 3000, 500);
-    Line1.Move(0, 5560, 10070, 5560);
+    Line1.Points(15, 5560, ScaleWidth() - 15, 5560);
     Label6.Move(240, 5680, 6000, 480);
     Label7.Move(240, 6300, 3600, 255);
     filelisttext.Move(3900, 6260, 4400, 315);

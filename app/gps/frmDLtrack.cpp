@@ -110,7 +110,7 @@ void frmDLtrackForm::Form_Load()
     dlTracks.ColumnHeaders.Add(0, "", "Start Time", 2400);
     dlTracks.ColumnHeaders.Add(0, "", "Duration", 1200);
     dlTracks.ColumnHeaders.Add(0, "", "Length", 960);
-    dlTracks.ColumnHeaders.Add(0, "", "# Points", 780);
+    dlTracks.ColumnHeaders.Add(0, "", "# Points", 1000);
     dlTracks.ColumnHeaders.Add(0, "", "Source", 5500);
     saveToTCX = false;
     saveMergePos = -1;

@@ -1,6 +1,5 @@
 #include "app/gps/frmLive.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -35,14 +34,6 @@ void liveGpsComm(int job, int port, int kind, int baud, bool record)
     CallControl("gpsComm",
         {I2Arg(job), I2Arg(port), I2Arg(kind), I2Arg(baud), TextArg(""), BoolArg(record), BoolArg(false),
             BoolArg(false)});
-}
-
-// A position number as plain text, up to 15 significant digits.
-std::string positionText(double value)
-{
-    QLocale user;
-    user.setNumberOptions(QLocale::OmitGroupSeparator);
-    return user.toString(value, 'g', 15).toStdString();
 }
 
 } // namespace
@@ -99,7 +90,7 @@ void frmLiveForm::placeControls()
     StartStop.Move(4700, 1680, 2300, 450);
     followCheck.Caption("Center Map on Position");
     followCheck.Value(forms::vbChecked);
-    followCheck.Move(4700, 2230, 2400, 255);
+    followCheck.Move(4560, 2230, 2560, 255);
     recordcheck.Caption("Record Track");
     recordcheck.Value(forms::vbChecked);
     recordcheck.Move(4700, 2510, 2400, 255);
@@ -358,8 +349,8 @@ void frmLiveForm::showFix(double north, double east, int16_t zoneNumber, float e
         return;
     }
     if (CoordinateType == 0) {
-        northing.Text(positionText(north));
-        easting.Text(positionText(east));
+        northing.Text(FormatStoredNumber(north));
+        easting.Text(FormatStoredNumber(east));
         zone.Text(std::to_string(zoneNumber));
     } else {
         northing.Text(FormatCoordinate(north, true));

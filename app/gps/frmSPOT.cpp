@@ -131,9 +131,9 @@ void frmSPOTForm::placeControls()
     Frame4.Move(120, 4080, 3300, 600);
     Frame4.Caption("");
     Option5.Caption("Active Events");
-    Option5.Move(120, 240, 1500, 255);
+    Option5.Move(120, 240, 1620, 255);
     Option6.Caption("All Events");
-    Option6.Move(1700, 240, 1400, 255);
+    Option6.Move(1800, 240, 1400, 255);
     Option6.Value(true);
     cmdRefreshEvents.Caption("Refresh Event List");
     cmdRefreshEvents.Move(3550, 4200, 1770, 420);

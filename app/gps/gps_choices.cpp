@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QScrollBar>
-#include <QLocale>
 #include <QUrl>
 #include <cmath>
 #include <numbers>
@@ -13,6 +12,7 @@
 #include "platform/serial/serial_port.h"
 
 #include "app/shell/settings_vars.h"
+#include "app/text/unit_text.h"
 
 namespace mapwright {
 namespace {
@@ -140,14 +140,6 @@ namespace {
 
 std::optional<double> speedValue(const std::string& text) { return forms::ParseUserNumber(text); }
 
-std::string userSpeedText(double value)
-{
-    if (value == std::floor(value) && std::fabs(value) < 1e15)
-        return std::to_string(static_cast<long long>(value));
-    // A fraction in the user's own syntax, which the buttons read back.
-    return QLocale().toString(value, 'g', 15).toStdString();
-}
-
 } // namespace
 
 std::optional<std::string> FasterSpeed(const std::string& text)
@@ -156,8 +148,8 @@ std::optional<std::string> FasterSpeed(const std::string& text)
     if (!v)
         return std::nullopt;
     if (*v == -1)
-        return userSpeedText(1);
-    return userSpeedText(*v >= 0 ? *v * 2 : *v / 2);
+        return FormatStoredNumber(1);
+    return FormatStoredNumber(*v >= 0 ? *v * 2 : *v / 2);
 }
 
 std::optional<std::string> SlowerSpeed(const std::string& text)
@@ -166,8 +158,8 @@ std::optional<std::string> SlowerSpeed(const std::string& text)
     if (!v)
         return std::nullopt;
     if (*v == 1)
-        return userSpeedText(-1);
-    return userSpeedText(*v >= 0 ? *v / 2 : *v * 2);
+        return FormatStoredNumber(-1);
+    return FormatStoredNumber(*v >= 0 ? *v / 2 : *v * 2);
 }
 
 std::optional<std::string> ReversedSpeed(const std::string& text)
@@ -175,7 +167,7 @@ std::optional<std::string> ReversedSpeed(const std::string& text)
     const std::optional<double> v = speedValue(text);
     if (!v)
         return std::nullopt;
-    return userSpeedText(*v == 0 ? 0 : -*v);
+    return FormatStoredNumber(*v == 0 ? 0 : -*v);
 }
 
 std::vector<std::string> SplitRaceRow(const std::string& row)

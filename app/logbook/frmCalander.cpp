@@ -150,13 +150,13 @@ void frmCalanderForm::placeControls()
     cmdProp.Move(4440, 2400, 975, 375);
     cmdRemove.Move(5520, 2400, 1815, 375);
     cmdnext.Move(7440, 2400, 1335, 375);
-    cmdNew.Move(240, 9960, 1215, 495);
-    cmdAddActive.Move(1560, 9960, 1935, 495);
-    cmdSum.Move(3600, 9960, 1815, 495);
-    Label1.Move(5520, 9960, 900, 255);
-    starttext.Move(6480, 9960, 975, 285);
-    Label2.Move(5520, 10320, 900, 255);
-    endtext.Move(6480, 10320, 975, 285);
+    cmdNew.Move(240, 9960, 1560, 495);
+    cmdAddActive.Move(1860, 9960, 1860, 495);
+    cmdSum.Move(3780, 9960, 1680, 495);
+    Label1.Move(5520, 9960, 960, 255);
+    starttext.Move(6540, 9960, 960, 285);
+    Label2.Move(5520, 10320, 960, 255);
+    endtext.Move(6540, 10320, 960, 285);
     cmdTotal.Move(7560, 9960, 1575, 495);
 }
 

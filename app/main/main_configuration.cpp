@@ -7,6 +7,7 @@
 #include "app/main/main_menus.h"
 #include "app/main/main_mouse_tools.h"
 #include "app/shell/app_records.h"
+#include "app/shell/builtin_tables.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
@@ -79,7 +80,7 @@ void frmMainForm::configureBlockA()
                 TextArg("")});
     });
     if (NudgeActive != 0)
-        trap([&] { CallControl("setNudgeFactor", {I2Arg(NudgeX), I2Arg(NudgeY), I2Arg(0), I4Arg(NudgeTileset)}); });
+        trap([&] { CallControl("setNudgeFactor", {I2Arg(NudgeX), I2Arg(NudgeY), I2Arg(0), I4Arg(NudgeTileSetCode(NudgeTileset))}); });
 }
 
 void frmMainForm::configureBlockB()

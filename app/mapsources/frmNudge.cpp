@@ -7,6 +7,7 @@
 #include "platform/forms/conversions.h"
 #include "platform/forms/format.h"
 
+#include "app/shell/builtin_tables.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/form_helpers.h"
@@ -135,9 +136,9 @@ void frmNudgeForm::applyNudge()
             return;
         }
         CallControl("setNudgeFactor", {I2Arg(static_cast<int16_t>(NudgeX)), I2Arg(static_cast<int16_t>(NudgeY)),
-                                          I2Arg(1), I4Arg(NudgeTileset)});
+                                          I2Arg(1), I4Arg(NudgeTileSetCode(NudgeTileset))});
     } else {
-        CallControl("setNudgeFactor", {I2Arg(0), I2Arg(0), I2Arg(1), I4Arg(NudgeTileset)});
+        CallControl("setNudgeFactor", {I2Arg(0), I2Arg(0), I2Arg(1), I4Arg(NudgeTileSetCode(NudgeTileset))});
     }
     CallControl("forcepaint", {BoolArg(true)});
 }

@@ -214,7 +214,8 @@ void frmOptionsForm::loadUnitsPage(forms::ErrorTrap& trap)
         pacecheck.Value(checkValue(UsePace));
         speedlimitcheck.Value(checkValue(SpeedLimit > 0));
         setSlider(speedLimitSlider, kSpeedLimitScale, RoundHalfEven(std::abs(SpeedLimit)));
-        minSpeedSlider.Value(MinSpeedPosition(MinSpeed, Units));
+        loadedMinSpeedPosition_ = MinSpeedPosition(MinSpeed, Units);
+        minSpeedSlider.Value(loadedMinSpeedPosition_);
         speedLimitSlider_Change();
         minSpeedSlider_Change();
     });

@@ -302,6 +302,10 @@ private:
 
     // The unit system in force when the page was loaded: the minimum-speed slider keeps it.
     int16_t loadedUnits_ = 0;
+    // The slider's position at load, which stands for the stored minimum speed: the slider moves
+    // in tenths of the unit shown, and the stored speed stays as it is until the user moves it.
+    int loadedMinSpeedPosition_ = -1;
+    double minSpeedShown() const;
 };
 
 inline forms::DefaultInstance<frmOptionsForm> frmOptions;

@@ -118,7 +118,7 @@ void frmOptionsForm::applyUnitsPage(forms::ErrorTrap& trap)
     // The speeds are read in the units the page was filled in, which the file list changes later.
     trap([&] {
         SpeedLimit = speedLimitSlider.Value();
-        MinSpeed = MinSpeedAt(minSpeedSlider.Value(), Units);
+        MinSpeed = minSpeedShown();
         if (!checked(speedlimitcheck))
             SpeedLimit = -SpeedLimit;
     });

@@ -1,7 +1,6 @@
 // The Options dialog's handlers that keep the value texts beside the sliders, pick colours and
 // the label font, draw the font sample, offer the shading presets and move the direction arrows
 // on the map while the dialog is open.
-#include <QLocale>
 #include <cmath>
 
 #include "app/options/frmOptions.h"
@@ -42,14 +41,6 @@ constexpr Rgb kShadePresets[kCustomPresetEntry][kShadeBoxes] = {
     {{0, 64, 64}, {0, 64, 0}, {0, 128, 0}, {6, 198, 12}, {0, 255, 0}},
     {{0, 0, 128}, {0, 64, 128}, {0, 0, 255}, {0, 128, 192}, {0, 255, 255}},
 };
-
-// A number as the user reads it: the shortest form, the locale's decimal separator.
-std::string shownNumber(double value)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', QLocale::FloatingPointShortest).toStdString();
-}
 
 // The interval text as a whole number, when it is a number.
 std::optional<int> intervalOf(const std::string& text)
@@ -116,7 +107,7 @@ void frmOptionsForm::ApplyArrowSettings()
 
 void frmOptionsForm::arrowAlphaSlider_Change()
 {
-    const std::string text = shownNumber(arrowAlphaSlider.Value() * kArrowAlphaScale.settingAtMax / arrowAlphaSlider.Max());
+    const std::string text = FormatStoredNumber(arrowAlphaSlider.Value() * kArrowAlphaScale.settingAtMax / arrowAlphaSlider.Max());
     arrowAlphaText.Text(text);
     arrowAlphaSlider.ToolTipText(text);
     ApplyArrowSettings();
@@ -124,7 +115,7 @@ void frmOptionsForm::arrowAlphaSlider_Change()
 
 void frmOptionsForm::arrowSizeSlider_Change()
 {
-    const std::string text = shownNumber(arrowSizeSlider.Value() * kArrowSizeScale.settingAtMax / arrowSizeSlider.Max());
+    const std::string text = FormatStoredNumber(arrowSizeSlider.Value() * kArrowSizeScale.settingAtMax / arrowSizeSlider.Max());
     arrowSizeText.Text(text);
     arrowSizeSlider.ToolTipText(text);
     ApplyArrowSettings();
@@ -159,12 +150,12 @@ void frmOptionsForm::arrowIntervalText_LostFocus()
 
 void frmOptionsForm::gridWidthSlider_Change()
 {
-    gridwidthtext.Text(shownNumber(gridWidthSlider.Value() * kGridWidthScale.settingAtMax / gridWidthSlider.Max()));
+    gridwidthtext.Text(FormatStoredNumber(gridWidthSlider.Value() * kGridWidthScale.settingAtMax / gridWidthSlider.Max()));
 }
 
 void frmOptionsForm::gridalphaslider_Change()
 {
-    gridalphatext.Text(shownNumber(gridalphaslider.Value() * kGridAlphaScale.settingAtMax / gridalphaslider.Max()));
+    gridalphatext.Text(FormatStoredNumber(gridalphaslider.Value() * kGridAlphaScale.settingAtMax / gridalphaslider.Max()));
 }
 
 void frmOptionsForm::gridcombo_Click()
@@ -184,9 +175,15 @@ void frmOptionsForm::speedLimitSlider_Change()
     speedLimitText.Text(FormatSpeed(speedLimitSlider.Value() * kMetresPerKilometre, UsePace));
 }
 
+double frmOptionsForm::minSpeedShown() const
+{
+    const int position = minSpeedSlider.Value();
+    return position == loadedMinSpeedPosition_ ? MinSpeed : MinSpeedAt(position, Units);
+}
+
 void frmOptionsForm::minSpeedSlider_Change()
 {
-    minSpeedText.Text(FormatSpeed(MinSpeedAt(minSpeedSlider.Value(), Units) * kMetresPerKilometre, UsePace));
+    minSpeedText.Text(FormatSpeed(minSpeedShown() * kMetresPerKilometre, UsePace));
 }
 
 void frmOptionsForm::showMemory() { txtMemory.Text(std::to_string(sldMemory.Value()) + "%"); }

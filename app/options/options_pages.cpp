@@ -60,7 +60,7 @@ void frmOptionsForm::placeGeneralPage()
 {
     for (int i = 0; i < kOptionsPageCount; ++i)
         PicOptions(i).Move(0, 0, kPageWidth, kPageHeight);
-    label(lblMemory, "Percent of Free Physical Memory to use : ", 120, 80, 3600);
+    label(lblMemory, "Percent of Free Physical Memory to use : ", 120, 80, 3960);
     slider(sldMemory, kMemoryScale, 120, 320, 3600);
     readOnlyBox(txtMemory, 3840, 360, 700);
     check(dxt1check, "Use texture (DXT1) compression", 120, 740, 4400);
@@ -114,8 +114,8 @@ void frmOptionsForm::placeUnitsPage()
 
     frame(fraSpeed, "Speed", 120, 3580, 6420, 1760);
     check(pacecheck, "Show running pace instead of speed", 120, 300, 4200);
-    check(speedlimitcheck, "Limit speed to: ", 120, 720, 1700);
-    slider(speedLimitSlider, kSpeedLimitScale, 1860, 670, 3000);
+    check(speedlimitcheck, "Limit speed to: ", 120, 720, 1860);
+    slider(speedLimitSlider, kSpeedLimitScale, 1980, 670, 2880);
     readOnlyBox(speedLimitText, 4980, 710, 1300);
     label(lblMinSpeed, "Minimum moving speed:", 120, 1160, 1700, 480);
     lblMinSpeed.WordWrap(true);
@@ -248,7 +248,7 @@ void frmOptionsForm::placeInternetPage()
     label(lblNumThreads, "Number of Connections: ", 120, 300, 4000);
     slider(sldNumThreads, kNumThreadsScale, 120, 560, 4000);
     label(lblDialup, "Dialup", 120, 980, 1000);
-    label(lblHighSpeed, "High Speed", 3120, 980, 1000);
+    label(lblHighSpeed, "High Speed", 3000, 980, 1120);
     lblHighSpeed.Alignment(forms::vbRightJustify);
     label(lblSetLow, "(Set low for Dialup)", 4300, 620, 1900);
     label(lblTimeout, "Restart inactive connections after ", 120, 1380, 5000);
@@ -286,15 +286,15 @@ void frmOptionsForm::placeTileSetsPage()
     label(lblSlow, "Slow", kRight, 3000, kHalf);
     label(lblFast, "Fast", kRight + kHalf, 3000, kHalf);
     lblFast.Alignment(forms::vbRightJustify);
-    check(myTopo16_check, "Enable MyTopo Zoom 16 (highest detail)", kRight, 3360, kRightWidth);
+    check(myTopo16_check, "Enable MyTopo Zoom 16 (highest detail)", kRight - 120, 3360, kRightWidth + 120);
     check(revMouseWheelcheck, "Reverse mouse wheel direction", kRight, 3700, kRightWidth);
     frame(fraExpire, "Expire maps", 60, 3760, 2580, 1300);
     cmbExpire.Move(90, 300, 2400, kComboHeight);
     button(cmd_invalidateOSM, "Expire all maps in tileset", 90, 760, 2400);
     label(lblMapquestKey, "Mapquest API Key", kRight, 4160, kRightWidth);
-    mapquestkeybox.Move(kRight, 4420, 2460, kBoxHeight);
+    mapquestkeybox.Move(kRight, 4420, 2400, kBoxHeight);
     mapquestkeybox.PasswordChar(kMask);
-    check(chkShowMapquestKey, "Show", kRight + 2540, 4420, 860);
+    check(chkShowMapquestKey, "Show", kRight + 2460, 4420, 1000);
     button(mapquestinfo, "?", kRight + 3540, 4400, 360);
 }
 

@@ -182,7 +182,7 @@ void frmGeosnapForm::placeControls()
     cmdPlacePics.Move(240, 3540, 2000, 375);
     progressText.Move(2400, 3560, 5100, 315);
     frameGeosnap.Move(240, 4060, 7260, 1660);
-    Label20.Move(120, 320, 1400, 285);
+    Label20.Move(120, 320, 1480, 285);
     Label21.Move(1600, 320, 600, 285);
     txtThumbWidth.Move(2200, 280, 700, 315);
     Label22.Move(3000, 320, 600, 285);

@@ -1,7 +1,9 @@
 // The profile window's layout, choices, chart drawing and export.
 #include "app/profile/frmProfile.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -18,7 +20,7 @@
 namespace mapwright {
 namespace {
 
-constexpr float kInitialWidth = 8640, kInitialHeight = 6180; // twips
+constexpr float kInitialWidth = 10200, kInitialHeight = 6180; // twips
 constexpr uint32_t kChartForeColor = 0x00FF0000;
 constexpr uint32_t kStripForeColor = 0x00FF00FF;
 constexpr uint32_t kShadowColor = 0x00808080, kHighlightColor = 0x00FFFFFF;
@@ -30,6 +32,11 @@ constexpr int kMinOuterWidth = 480; // pixels
 constexpr int kLabelHeightMargin = 2, kLabelWidthMargin = 5;
 constexpr const char* kWidestAxisLabel = "30 min/mi";
 constexpr uint32_t kLabelColor = 0;
+
+// The widest values the statistics show: a slow pace, and the time and distance of a file of a
+// million points (23 days, 10,000 km).
+const char* const kWidestStatistics[] = {"55:54:30 min/km", "555:33:20", "10000.000 km", "2,147,483 ft"};
+constexpr float kStatisticsLeft = 240, kStatisticsGap = 120, kStatisticsRowHeight = 240; // twips
 
 const char* const kXItems[] = {"Distance", "Time"};
 const char* const kYItems[] = {
@@ -151,14 +158,28 @@ void frmProfileForm::placeFrameControls()
         "Power", "Temperature"};
     forms::Label* values[15] = {&distlabel, &etimelabel, &movelabel, &stoplabel, &speedlabel, &climblabel, &deslabel,
         &elevlabel, &gradelabel, &pacelabel, &hrlabel, &avhrlabel, &cadlabel, &powerlabel, &avcalabel};
-    const float captionX[3] = {240, 2880, 5520}, valueX[3] = {1440, 4200, 6960};
+    // Each column as wide as its widest bold caption and the widest value any file gives.
     for (int i = 0; i < 15; ++i) {
-        const int column = i / 5;
-        const float y = 240.0f * static_cast<float>(i % 5 + 1);
-        lblCaption(i).Move(captionX[column], y, valueX[column] - captionX[column], 240);
         lblCaption(i).Caption(captions[i]);
         lblCaption(i).FontBold(true);
-        values[i]->Move(valueX[column], y, 1300, 240);
+    }
+    const QFontMetrics valueFont(distlabel.widget()->font());
+    int valuePixels = 0;
+    for (const char* widest : kWidestStatistics)
+        valuePixels = std::max(valuePixels, valueFont.horizontalAdvance(QString::fromUtf8(widest)));
+    float x = kStatisticsLeft;
+    for (int column = 0; column < 3; ++column) {
+        int captionPixels = 0;
+        for (int i = column * 5; i < column * 5 + 5; ++i)
+            captionPixels = std::max(captionPixels,
+                QFontMetrics(lblCaption(i).widget()->font()).horizontalAdvance(QString::fromUtf8(captions[i])));
+        const float captionWidth = captionPixels * tpp + kStatisticsGap, valueWidth = valuePixels * tpp + kStatisticsGap;
+        for (int i = column * 5; i < column * 5 + 5; ++i) {
+            const float y = kStatisticsRowHeight * static_cast<float>(i % 5 + 1);
+            lblCaption(i).Move(x, y, captionWidth, kStatisticsRowHeight);
+            values[i]->Move(x + captionWidth, y, valueWidth, kStatisticsRowHeight);
+        }
+        x += captionWidth + valueWidth;
     }
     maxhrlabel.Visible(false);
     Line5.Points(120, 1440, 8280, 1440);
@@ -170,22 +191,22 @@ void frmProfileForm::placeFrameControls()
     Line2.Points(120, 1935, 8280, 1935);
     Line2.BorderColor(kHighlightColor);
 
-    lblXAxis.Move(240, 1560, 700, 255);
+    lblXAxis.Move(240, 1560, 720, 255);
     lblXAxis.Caption("X Axis:");
-    XCombo.Move(960, 1530, 1300, 315);
-    lblYAxis.Move(2400, 1560, 700, 255);
+    XCombo.Move(960, 1530, 1440, 315);
+    lblYAxis.Move(2520, 1560, 720, 255);
     lblYAxis.Caption("Y Axis:");
-    YCombo.Move(3120, 1530, 1400, 315);
-    lblShading.Move(4560, 1560, 700, 255);
+    YCombo.Move(3240, 1530, 1560, 315);
+    lblShading.Move(4920, 1560, 900, 255);
     lblShading.Caption("Shading:");
-    TypeCombo.Move(5280, 1530, 1700, 315);
-    cmdExport.Move(7080, 1500, 1300, 360);
+    TypeCombo.Move(5820, 1530, 2280, 315);
+    cmdExport.Move(8220, 1500, 1500, 360);
     cmdExport.Caption("Export Profile");
 
     timelabel.Move(240, 2020, 2175, 315);
-    lblSpeed.Move(2520, 2070, 800, 255);
+    lblSpeed.Move(2520, 2070, 960, 255);
     lblSpeed.Caption("Speed:   x");
-    speedBox.Move(3330, 2020, 600, 315);
+    speedBox.Move(3490, 2020, 440, 315);
     speedBox.Text("32");
     pluscmd.Move(3960, 2010, 330, 330);
     pluscmd.Caption("+");
@@ -193,11 +214,11 @@ void frmProfileForm::placeFrameControls()
     minuscmd.Move(4300, 2010, 330, 330);
     minuscmd.Caption("-");
     minuscmd.FontSize(12);
-    playbutton.Move(4700, 2000, 1400, 360);
+    playbutton.Move(4700, 2000, 1620, 360);
     playbutton.Caption("Begin Playback");
-    stopbutton.Move(6150, 2000, 800, 360);
+    stopbutton.Move(6420, 2000, 800, 360);
     stopbutton.Caption("Stop");
-    followCheck.Move(7050, 2040, 1000, 285);
+    followCheck.Move(7320, 2040, 1000, 285);
     followCheck.Caption("Follow");
     playbar.Move(240, 2430, 6375, 240);
     playbar.Max(kPlaybarMax);

@@ -57,7 +57,7 @@ void frmScaleForm::Form_Load()
         Line1.Points(px(50), px(1120), px(960), px(1120));
         Line2.Points(px(40), px(1040), px(40), px(1200));
         Line3.Points(px(960), px(1040), px(960), px(1200));
-        scalelabel.Move(px(360), px(1800), px(855), px(255));
+        scalelabel.Move(px(240), px(1800), px(1380), px(255));
     });
     trap([&] { Form_Resize(); });
 }

@@ -149,6 +149,9 @@ std::vector<AxisLabel> YAxisLabels(const AxisInputs& in, const TextMeasure& meas
         const auto [tw, th] = measure(out.text);
         out.left = in.W + 2;
         out.top = RoundPixel(y - th / 2);
+        // The label of a tick at the chart's top edge stays whole below the edge, beside its tick.
+        if (y >= 0 && out.top < 0)
+            out.top = 0;
         out.tickX1 = in.W + 1;
         out.tickX2 = in.W - kTickLength;
         out.tickY1 = out.tickY2 = y;

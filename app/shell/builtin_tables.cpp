@@ -70,6 +70,12 @@ const std::array<WmsServerRecord, kBuiltInWmsCount>& BuiltInWmsServers()
     return servers;
 }
 
+int32_t NudgeTileSetCode(int32_t entry)
+{
+    constexpr int32_t kFirstComboEntry = 22, kLastComboEntry = 25, kFirstComboSet = 32;
+    return entry >= kFirstComboEntry && entry <= kLastComboEntry ? kFirstComboSet + entry - kFirstComboEntry : entry;
+}
+
 void BuildSettingsTables()
 {
     WmsStepNames = {"0.003", "0.015", "0.06", "0.25", "1", "4"};

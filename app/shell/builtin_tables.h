@@ -30,6 +30,13 @@ extern std::array<int32_t, kColorCount> DefaultColorTable;
 // read at index 8 when the file's entry 7 holds the topographic server.
 const std::array<WmsServerRecord, kBuiltInWmsCount>& BuiltInWmsServers();
 
+// The tile-set code the control shifts for an entry of the map offset list. The entries name the
+// sets whose ids they are, except "Combo 1M" to "Combo 64M" (entries 22 to 25), which name the
+// combination sets 32 to 35: a user who picks "Combo 4M" means the map of that name, not the
+// Canadian set that happens to have the entry's number as its id. The stored setting stays the
+// entry's number.
+int32_t NudgeTileSetCode(int32_t entry);
+
 // Fills every table above and the captions of ListColumns 1 to 24.
 void BuildSettingsTables();
 

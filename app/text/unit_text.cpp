@@ -1,10 +1,12 @@
 #include "app/text/unit_text.h"
 
 #include <cctype>
+#include <QLocale>
 #include <cmath>
 
 #include "platform/forms/conversions.h"
 #include "platform/forms/format.h"
+#include "platform/port/numbers.h"
 
 #include "app/text/text_split.h"
 #include "app/text/text_style.h"
@@ -102,6 +104,16 @@ std::optional<double> ReadTypedClimb(const std::string& text)
     if (TrimSpaces(text).empty() || text == kNoData)
         return -1;
     return readTypedMetres(text, Units == 1 ? 1 : 1 / kFeetPerMetre);
+}
+
+std::string FormatStoredNumber(double value)
+{
+    std::string text = port::formatShortestFixed(value);
+    const QString point = QLocale().decimalPoint();
+    if (point != ".")
+        if (const size_t at = text.find('.'); at != std::string::npos)
+            text.replace(at, 1, point.toStdString());
+    return text;
 }
 
 std::string FormatDistance(double metres) { return distanceWith(metres, "0.000", "0.00"); }

@@ -29,6 +29,10 @@ std::string FormatCadence(double rpm);
 std::string FormatPower(double watts);
 std::string FormatTemperature(double celsius);
 std::string FormatAbsNumber(double value);
+// A stored number as the user reads and types it back: the shortest text in the user's syntax
+// (no group separators, never an exponent) that reads back to the value; a value a float holds
+// exactly, as engines keep elevations, reads back to that float ("78.6", never "78.5999984741211").
+std::string FormatStoredNumber(double value);
 
 // A text the two raising readers cannot take: no value is returned.
 class UnitTextError : public std::runtime_error {

@@ -115,10 +115,10 @@ frmAdvancedTrackForm::frmAdvancedTrackForm() : ToolWindowForm("frmAdvancedTrack"
     trackView.Move(120, 480, 10920, 2000);
     Frame1.Move(120, 2520, 10920, 900);
     Label1.Move(120, 200, 1600, 285);
-    typecombo.Move(1800, 160, 4000, 360);
-    Label2.Move(6000, 200, 2400, 285);
+    typecombo.Move(1800, 160, 4560, 360);
+    Label2.Move(6420, 200, 2040, 285);
     distbox.Move(8500, 160, 1000, 315);
-    chkMaxDetail.Move(6000, 520, 4800, 285);
+    chkMaxDetail.Move(6420, 520, 4380, 285);
     cmdProceed.Move(1800, 500, 1600, 375);
     cmdCancel.Move(3600, 500, 1200, 375);
     Frame2.Move(120, 3440, 10920, 1800);
@@ -138,12 +138,12 @@ void frmAdvancedTrackForm::Form_Load()
         typecombo.AddItem(tool.caption);
     CurrentTrackWindow = -1;
     typecombo.ListIndex(0);
-    trackView.ColumnHeaders.Add(0, "", "Track Name", 4000);
-    trackView.ColumnHeaders.Add(0, "", "Num Points", 1000);
-    trackView.ColumnHeaders.Add(0, "", "Time Data?", 1000);
-    trackView.ColumnHeaders.Add(0, "", "Elevation Data?", 1100);
+    trackView.ColumnHeaders.Add(0, "", "Track Name", 3600);
+    trackView.ColumnHeaders.Add(0, "", "Num Points", 1200);
+    trackView.ColumnHeaders.Add(0, "", "Time Data?", 1200);
+    trackView.ColumnHeaders.Add(0, "", "Elevation Data?", 1720);
     trackView.ColumnHeaders.Add(0, "", "Climbing", 1100);
-    trackView.ColumnHeaders.Add(0, "", "Track #", 800);
+    trackView.ColumnHeaders.Add(0, "", "Track #", 960);
     SubclassForm(*this);
     LayerCombo_Click();
 }

@@ -49,14 +49,14 @@ void frmTrackForm::buildPointColumns(CoordinateLayout layout)
     forgetPointRows();
     points.RowSource(&pointRows_);
     if (layout == CoordinateLayout::Utm) {
-        addColumns(points, {{"Track#", 750}, {"Pt#", 750}, {"Easting", 1050}, {"Northing", 1050}, {"Zone", 600},
-                               {"Elevation", 900}, {"Time", 2250}, {"Heart Rate", 900}, {"Cadence", 900},
-                               {"Power", 900}, {"Temperature", 900}});
+        addColumns(points, {{"Track#", 900}, {"Pt#", 900}, {"Easting", 1050}, {"Northing", 1050}, {"Zone", 600},
+                               {"Elevation", 1080}, {"Time", 2700}, {"Heart Rate", 1200}, {"Cadence", 1020},
+                               {"Power", 900}, {"Temperature", 1380}});
         TPeleIndex = 5;
     } else {
-        addColumns(points, {{"Track#", 750}, {"Pt#", 750}, {"Latitude", 1500}, {"Longitude", 1500},
-                               {"Elevation", 900}, {"Time", 2250}, {"Heart Rate", 900}, {"Cadence", 900},
-                               {"Power", 900}, {"Temperature", 900}});
+        addColumns(points, {{"Track#", 900}, {"Pt#", 900}, {"Latitude", 1500}, {"Longitude", 1500},
+                               {"Elevation", 1080}, {"Time", 2700}, {"Heart Rate", 1200}, {"Cadence", 1020},
+                               {"Power", 900}, {"Temperature", 1380}});
         TPeleIndex = 4;
     }
     TPtimeIndex = static_cast<int16_t>(TPeleIndex + 1);
@@ -68,14 +68,14 @@ void frmTrackForm::buildWaypointColumns(CoordinateLayout layout)
     waypointLayout_ = layout;
     wpoints.ListItems.Clear();
     if (layout == CoordinateLayout::Utm) {
-        addColumns(wpoints, {{"Name", 1500}, {"Easting", 1050}, {"Northing", 1050}, {"Zone", 600}, {"Elevation", 900},
+        addColumns(wpoints, {{"Name", 1500}, {"Easting", 1050}, {"Northing", 1050}, {"Zone", 600}, {"Elevation", 1080},
                                 {"Comment", 2250}, {"Description", 3000}, {"Type", 1500}, {"URL", 1500},
-                                {"URL Name", 1500}, {"Symbol", 1500}, {"Time", 2250}});
+                                {"URL Name", 1500}, {"Symbol", 1500}, {"Time", 2700}});
         WPeleIndex = 4;
     } else {
-        addColumns(wpoints, {{"Name", 1500}, {"Latitude", 1500}, {"Longitude", 1500}, {"Elevation", 900},
+        addColumns(wpoints, {{"Name", 1500}, {"Latitude", 1500}, {"Longitude", 1500}, {"Elevation", 1080},
                                 {"Comment", 2250}, {"Description", 3000}, {"Type", 1500}, {"URL", 1500},
-                                {"URL Name", 1500}, {"Symbol", 1500}, {"Time", 2250}});
+                                {"URL Name", 1500}, {"Symbol", 1500}, {"Time", 2700}});
         WPeleIndex = 3;
     }
     WPcmtIndex = static_cast<int16_t>(WPeleIndex + 1);

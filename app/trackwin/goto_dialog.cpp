@@ -76,10 +76,10 @@ void frmGotoForm::layOut()
     txtZone.Move(1260, 1010, 600, 315);
     Label7.Move(120, 1980, 5520, 285);
     Label4.Move(120, 2280, 5520, 285);
-    OKButton.Move(120, 2700, 1140, 375);
-    CancelButton.Move(1380, 2700, 1140, 375);
-    cmdHelp.Move(2640, 2700, 1000, 375);
-    placecmd.Move(3760, 2700, 1400, 375);
+    OKButton.Move(120, 2700, 1080, 375);
+    CancelButton.Move(1320, 2700, 1080, 375);
+    cmdHelp.Move(2520, 2700, 1000, 375);
+    placecmd.Move(3640, 2700, 1560, 375);
 }
 
 void frmGotoForm::Form_Load()

@@ -1,26 +1,21 @@
 // Filling and showing the waypoint dialog for the control's requestWPDialog event, and the one way
 // the host opens a waypoint for editing so that the dialog knows which waypoint it is.
-#include <QLocale>
+#include "platform/port/numbers.h"
 
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/text/coordinate_text.h"
 #include "app/text/text_style.h"
+#include "app/text/unit_text.h"
 #include "app/trackwin/wp_dialog.h"
 
 namespace mapwright {
 namespace {
 
-constexpr double kWaypointFeetPerMetre = 3.28;
 constexpr const char* kUtmMask = "0######.00";
 
 // True only while the host itself asks the control for a waypoint's edit event.
 bool hostAskedForEdit = false;
-
-std::string waypointNumberText(double value)
-{
-    return QLocale().toString(value, 'f', QLocale::FloatingPointShortest).toStdString();
-}
 
 void showWaypointPosition(WPDialogForm& dialog, const WaypointRequest& r)
 {
@@ -46,12 +41,26 @@ void showWaypointPosition(WPDialogForm& dialog, const WaypointRequest& r)
     dialog.ZoneBox.Text(std::to_string(r.zone));
 }
 
+// The engine keeps an elevation as a float of metres. Feet are shown with the fewest digits that
+// the dialog reads back (through its own factor) to that same float: "257.808", not "257.80798".
+std::string elevationText(double metres)
+{
+    if (Units != 0)
+        return FormatStoredNumber(metres);
+    constexpr int kMostSignificantDigits = 17;
+    const auto stored = static_cast<float>(metres);
+    const double feet = metres * kDialogFeetPerMetre;
+    for (int digits = 1; digits < kMostSignificantDigits; ++digits) {
+        const double shorter = port::catof(port::cformat("%.*g", digits, feet));
+        if (static_cast<float>(shorter / kDialogFeetPerMetre) == stored)
+            return FormatStoredNumber(shorter);
+    }
+    return FormatStoredNumber(feet);
+}
+
 void showWaypointElevation(WPDialogForm& dialog, double ele)
 {
-    if (ele == -1)
-        dialog.EleBox.Text("");
-    else
-        dialog.EleBox.Text(waypointNumberText(Units == 0 ? ele * kWaypointFeetPerMetre : ele));
+    dialog.EleBox.Text(ele == -1 ? std::string() : elevationText(ele));
 }
 
 void fillWaypointFileChoice(WPDialogForm& dialog)

@@ -23,7 +23,7 @@ frmAboutForm::frmAboutForm() : Form("frmAbout")
     MaxButton(false);
     StartUpPosition(forms::vbStartUpOwner);
     KeyPreview(true);
-    StyleLabelOverPicture(lblVersion, "Verdana", 11.5f, 0x000000);
+    StyleLabelOverPicture(lblVersion, "Verdana", 11.5f, forms::vb3DHighlight);
     StyleLabelOverPicture(Label1, "Arial", 10, forms::vb3DHighlight);
     Label1.WordWrap(true);
     Label1.Caption("Special thanks to the USGS and NASA-JPL");
@@ -35,7 +35,7 @@ void frmAboutForm::Form_Load()
 {
     Move(Left(), Top(), 6000, 4500);
     lblVersion.Move(3360, 720, 2175, 285);
-    Label1.Move(3840, 2400, 2415, 720);
+    Label1.Move(3480, 2400, 2415, 720);
     cmdOkay.Move(4800, 3975, 975, 375);
     Image1.Stretch(true);
     Image1.Move(0, 0, ScaleWidth(), ScaleHeight());

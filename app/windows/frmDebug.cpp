@@ -143,7 +143,7 @@ void frmDebugForm::placeControls()
     Label4.Move(right, 3960, 1000, 285);
     penaltytext.Move(right, 4280, 2200, 315);
     Command13.Move(right + 2250, 4280, 1000, 315);
-    Label5.Move(right, 4700, 3300, 800);
+    Label5.Move(right, 4640, 3300, 1000);
     Label6.Move(240, 4960, right - 500, 800);
     cmdDLTracks.Move(240, 5900, 2000, 375);
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QLocale>
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -51,12 +50,6 @@ constexpr std::array<std::array<uint32_t, kSwatchCount>, 8> kPresetColors{{
     {0x404000, 0x004000, 0x008000, 0x0CC606, 0x00FF00},
     {0x800000, 0x804000, 0xFF0000, 0xC08000, 0xFFFF00},
 }};
-
-// In the user's number format, as the boxes are read back.
-std::string numberText(double value)
-{
-    return QLocale().toString(value, 'g', 15).remove(QLocale().groupSeparator()).toStdString();
-}
 
 const RoomConnection kReliefRoom{[](frmMainForm& main) {
     main.menus().wire(MenuId::mnuElevTiles, [] { frmRelief->Show(forms::vbModeless); });
@@ -178,8 +171,8 @@ void frmReliefForm::showRange(double lowest, double highest, bool wholeMetres)
 {
     auto shown = [&](double metres) {
         if (Units == 0)
-            return numberText(std::floor(metres * kDialogFeetPerMetre));
-        return numberText(wholeMetres ? std::trunc(metres) : metres);
+            return FormatStoredNumber(std::floor(metres * kDialogFeetPerMetre));
+        return FormatStoredNumber(wholeMetres ? std::trunc(metres) : metres);
     };
     minbox.Text(shown(lowest));
     maxbox.Text(shown(highest));

@@ -194,15 +194,32 @@ void Form::endModalLoop()
 void Form::placeAtStart(Form* owner)
 {
     QRect area;
+    const QRect screen = (window_->screen() ? window_->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    // A window the system places itself opens over the window the user works in, not in the
+    // screen's corner over that window's menu bar; one the program placed stays where it put it.
+    Form* over = owner;
+    if (!over || !over->window_->isVisible())
+        over = activeForm();
+    // Without an active window (none has had the focus yet) the first shown form is the program's.
+    for (Form* loaded : Forms())
+        if (!over || over == this || !over->window_->isVisible())
+            over = loaded;
+    const bool overShown = over && over != this && over->window_->isVisible();
     if (startUpPosition_ == vbStartUpOwner && owner && owner->window_->isVisible())
         area = owner->window_->frameGeometry();
     else if (startUpPosition_ == vbStartUpOwner || startUpPosition_ == vbStartUpScreen)
-        area = (window_->screen() ? window_->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+        area = screen;
+    else if (startUpPosition_ == vbStartUpWindowsDefault && !placedByCode_ && overShown)
+        area = over->window_->frameGeometry();
     else
         return;
     QMargins m = frameMarginsOf(window_);
     QSize outer = window_->size().grownBy(m);
-    placeFrameCorner(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+    QPoint corner = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    // Over a window near the screen's edge the frame still lies on the screen, its title bar first.
+    corner.setX(std::max(screen.left(), std::min(corner.x(), screen.right() + 1 - outer.width())));
+    corner.setY(std::max(screen.top(), std::min(corner.y(), screen.bottom() + 1 - outer.height())));
+    placeFrameCorner(corner);
 }
 
 void Form::placeFrameCorner(QPoint corner)
@@ -423,7 +440,9 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height)
     const QSize before = window_->size();
     window_->resize(inner);
     // Left and Top place the frame's corner (so a title bar is never above the screen).
-    placeFrameCorner(QPoint(TwipsToPixels(left, tpp), TwipsToPixels(top, tpp)));
+    const QPoint corner(TwipsToPixels(left, tpp), TwipsToPixels(top, tpp));
+    placedByCode_ = placedByCode_ || corner != QPoint(TwipsToPixels(Left(), tpp), TwipsToPixels(Top(), tpp));
+    placeFrameCorner(corner);
     // Qt holds a hidden window's resize event back until it is shown; a form is told of its new
     // size at once, shown or not, so that it lays its controls out at the size it will show.
     if (window_->size() != before && !window_->isVisible())

@@ -230,6 +230,8 @@ private:
     bool shownOnce_ = false;
     // Left and Top were set before the window was first shown (see Move).
     bool framePlacementPending_ = false;
+    // The program moved the window before it was first shown: it opens where it was put.
+    bool placedByCode_ = false;
     QPoint pendingFrameCorner_;
     bool keyPreview_ = false;
     bool controlBox_ = true;

@@ -1,6 +1,9 @@
 // World file, projection file, ground-overlay KML and KMZ packing of an exported picture.
 #include "terrakit/view/export_writers.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "platform/gfx/image_io.h"
 #include "platform/imaging/jpeg_codec.h"
 #include "platform/port/line_ends.h"
@@ -22,6 +25,21 @@
 namespace terrakit {
 
 namespace {
+
+// Six decimals place a picture in metres to a micrometre, but a degree's millionth is 11 cm on the
+// ground, a tenth of a pixel or more at street zooms, so a number six decimals do not hold is
+// written with as many as read back to the value the view holds.
+constexpr int kWorldFileDecimals = 6;
+
+std::string worldFileNumber(double value)
+{
+    std::string text = port::formatFixed(value, kWorldFileDecimals);
+    if (port::parseDouble(text) == value || !std::isfinite(value))
+        return text;
+    char buffer[port::kShortestFixedChars];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return error == std::errc() ? std::string(buffer, end) : port::cformat("%.17g", value);
+}
 
 constexpr const char* kOverlayKmlHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://earth.google.com/kml/2.0\">\n";
@@ -79,8 +97,8 @@ std::string worldFileText()
     const double top = (degrees ? viewGrid.viewTopLat : viewGrid.viewTopY) - size / 2;
     const std::string_view end = port::kTextModeLineEnd;
     std::string text;
-    for (const std::string& line : {port::cformat("%f", size), std::string("0.0"), std::string("0.0"),
-             port::cformat("%f", -size), port::cformat("%f", left), port::cformat("%f", top)}) {
+    for (const std::string& line : {worldFileNumber(size), std::string("0.0"), std::string("0.0"),
+             worldFileNumber(-size), worldFileNumber(left), worldFileNumber(top)}) {
         text += line;
         text += end;
     }

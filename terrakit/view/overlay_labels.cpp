@@ -86,7 +86,8 @@ std::string trackNameText(const Layer& layer, size_t trackIndex)
         return std::string(port::utf8Prefix(t.name, kNameBytes));
     if (layer.tracks.size() > 1) {
         char text[kNameBytes + 1];
-        std::snprintf(text, sizeof text, "Track #%d - %.30s\n", static_cast<int>(trackIndex), layer.fileName.c_str());
+        // One line: a line break at the end would box the name in a second, empty line.
+        std::snprintf(text, sizeof text, "Track #%d - %.30s", static_cast<int>(trackIndex), layer.fileName.c_str());
         return text;
     }
     return std::string(port::utf8Prefix(layer.fileName, kNameBytes));

@@ -1,5 +1,6 @@
 // The analysis windows against the recording control: what each sends for the user's choices, the
 // rows and lines the control's events put into them, and the faults they no longer have.
+#include <QFontMetrics>
 #include <QImage>
 #include <QWidget>
 #include <filesystem>
@@ -108,6 +109,32 @@ TEST_F(AnalysisWindows, ClimbingPresetsSetTheirControlsInOrder)
         w.filterslider.Value(value);
         EXPECT_EQ(w.filtertext.Text(), shown) << value;
     }
+}
+
+// The control's answer as it writes it ("label: <tab>%8.0f unit" per method, a warning above): on
+// the screen every total ends at the same place, whatever the length of its method's name.
+TEST_F(AnalysisWindows, TheClimbingTotalsStandInOneColumn)
+{
+    frmMainForm* form = startWithTwoFiles();
+    trigger(form, MenuId::cmdClimb);
+    mapwright::frmClimbForm& w = *mapwright::frmClimb;
+    raise(kReturnClimbingStats,
+        {bstr("WARNING: Track covers missing DEM files!\r\nMapwright: \t     812 m\r\nStraight GPS: \t    1304 m\r\n"
+              "TopoUSA: \t      97 m\r\nCustom Algorithm: \t   12745 m\r\n"),
+            com::Variant::fromI2(1), com::Variant::fromR8(0), com::Variant::fromR8(0)});
+    const QFontMetrics shown(w.statstext.widget()->font());
+    std::vector<int> ends;
+    std::string text = w.statstext.Text();
+    EXPECT_EQ(text.find('\t'), std::string::npos) << text;
+    for (size_t start = text.find("\r\n") + 2; start < text.size();) {
+        const size_t end = text.find(" m\r\n", start);
+        ASSERT_NE(end, std::string::npos) << text;
+        ends.push_back(shown.horizontalAdvance(QString::fromStdString(text.substr(start, end - start))));
+        start = end + 4;
+    }
+    ASSERT_EQ(ends.size(), 4u) << text;
+    for (int end : ends)
+        EXPECT_EQ(end, ends.front()) << text;
 }
 
 TEST_F(AnalysisWindows, ClimbingAnswersReAskOnlyWhileDownloadingMissingData)

@@ -80,3 +80,41 @@ TEST_F(MapOffset, TheStepButtonsKeepAFraction)
 }
 
 } // namespace map_offset_test
+
+namespace map_offset_test {
+
+// Each entry shifts the map it names: "Combo 1M" to "Combo 64M" the combination sets of those
+// names (ids 32 to 35), the others the set or family of their own number. The stored choice
+// stays the entry's number, which a later start sends again.
+TEST_F(MapOffset, EachEntryShiftsTheMapItNames)
+{
+    const struct {
+        const char* entry;
+        int32_t stored;
+        const char* sent;
+    } rows[] = {
+        {"Topo 4M", 1, "1"},
+        {"LandSat 64\u00B0", 21, "21"},
+        {"Combo 1M", 22, "32"},
+        {"Combo 64M", 25, "35"},
+        {"All Urban", 28, "28"},
+    };
+    frmNudge->xoffset.Text("12");
+    frmNudge->yoffset.Text("-7");
+    frmNudge->nudgeactive.Value(forms::vbChecked);
+    for (const auto& row : rows) {
+        apptest::resetRecordingControl();
+        int entry = -1;
+        for (int i = 0; i < frmNudge->cmbTileSet.ListCount(); ++i)
+            if (frmNudge->cmbTileSet.List(i) == row.entry)
+                entry = i;
+        ASSERT_EQ(entry, row.stored) << row.entry;
+        frmNudge->cmbTileSet.ListIndex(entry);
+        frmNudge->applyNudge();
+        EXPECT_EQ(mapwright::NudgeTileset, row.stored) << row.entry;
+        ASSERT_FALSE(nudgesSent().empty()) << row.entry;
+        EXPECT_EQ(nudgesSent().back(), (std::vector<std::string>{"12", "-7", "1", row.sent})) << row.entry;
+    }
+}
+
+} // namespace map_offset_test

@@ -351,6 +351,40 @@ TEST_F(OptionsDialog, ChangedUnitsRebuildTheFileList)
     EXPECT_EQ(row.SubItems(lengthColumn - 1), mapwright::FormatDistance(5000));
 }
 
+// The stored minimum moving speed is kilometres per hour; the slider moves in tenths of the unit
+// shown. OK without touching the slider keeps the stored speed in either unit system (moving time
+// would otherwise change with the unit setting); a moved slider stores its own speed.
+TEST_F(OptionsDialog, TheMinimumSpeedStaysAsStoredUnlessTheSliderMoves)
+{
+    const struct {
+        const char* name;
+        bool metric;
+        int step;
+        const char* stored;
+    } rows[] = {
+        {"statute, untouched", false, 0, "0.36"},
+        {"metric, untouched", true, 0, "0.36"},
+        {"metric, one tenth up", true, 1, "0.5"},
+        {"statute, one tenth down", false, -1, "0.1609344"},
+    };
+    forms::Unload(openOnFixture());
+    for (const auto& row : rows) {
+        mapwright::MinSpeed = 0.36;
+        mapwright::Units = row.metric ? 1 : 0;
+        apptest::resetRecordingControl();
+        frmOptionsForm& dialog = *frmOptions;
+        const int shown = dialog.minSpeedSlider.Value();
+        if (row.step != 0)
+            dialog.minSpeedSlider.Value(shown + row.step);
+        dialog.cmdOK.Click();
+        const apptest::RecordedCall* shade = firstCall("setShadeType");
+        ASSERT_NE(shade, nullptr) << row.name;
+        EXPECT_EQ(shade->args[2].substr(0, 6), std::string(row.stored).substr(0, 6)) << row.name;
+        const std::string ini = readFile(iniPath);
+        EXPECT_NE(ini.find(std::string("\nMinSpeed=") + row.stored), std::string::npos) << row.name << "\n" << ini;
+    }
+}
+
 QColor pixel(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
 
 TEST_F(OptionsDialog, FontSampleDrawsShadowBackgroundAndText)

@@ -115,6 +115,28 @@ TEST_F(AxisLabels, LabelsAreCentredUnderTheirTicksAndTheFirstStartsAtTheEdge)
     EXPECT_EQ(labels.back().left, 540); // 550 - 10.5, the half to the even pixel
 }
 
+// A label whose tick is at the top of the chart (its highest value, "1800 ft" of a hilly ride)
+// is drawn whole from the chart's top edge, not half above it.
+TEST_F(AxisLabels, TheLabelOfTheTopTickStaysWholeInsideTheChart)
+{
+    mapwright::Units = 0;
+    mapwright::ProfileGradeMin = -0.05;
+    mapwright::ProfileGradeMax = 0.12;
+    AxisInputs grade;
+    grade.W = 300;
+    grade.H = 200;
+    grade.hRatio = 0.00085;
+    grade.yAxis = mapwright::kQuantityGrade;
+    grade.valid.elevvalid = true;
+    grade.units = 1;
+    for (const AxisLabel& label : mapwright::YAxisLabels(grade, measure)) {
+        if (label.tickY1 < 0)
+            continue; // above the chart: not shown
+        EXPECT_GE(label.top, 0) << label.text;
+        EXPECT_LE(label.top, label.tickY1) << label.text;
+    }
+}
+
 TEST_F(AxisLabels, AQuantityWithoutReadingsHasNoYLabelsInsteadOfEndlessOnes)
 {
     // No heart rate anywhere: the range runs from 255 down to 0.

@@ -2,6 +2,7 @@
 // against the recording control: the exact calls each sends, from its menu or the control's
 // request.
 #include <QImage>
+#include <QLocale>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -136,6 +137,43 @@ TEST_F(TrackDialogs, TheUnchangedLatitudeLongitudeSendsTheDeliveredValues)
     EXPECT_EQ(sent[0], "-112.123456789");
     EXPECT_EQ(sent[1], "42.987654321");
     EXPECT_EQ(sent[12], "4") << "an edit replaces the waypoint it names";
+}
+
+// The engine keeps a waypoint's elevation as a float and sends it widened to a double: the box
+// shows the float's own text in the user's syntax, and OK sends back the float it was.
+TEST_F(TrackDialogs, TheElevationShowsTheStoredFloatWithoutNoise)
+{
+    const struct {
+        const char* name;
+        int16_t units;
+        const char* locale;
+        float elevation;
+        const char* shown;
+    } rows[] = {
+        {"metres", 1, "C", 78.6f, "78.6"},
+        {"metres, decimal comma", 1, "de_DE", 78.6f, "78,6"},
+        {"feet", 0, "C", 78.6f, "257.808"},
+        {"below the sea", 1, "C", -12.3f, "-12.3"},
+        {"whole metres", 1, "C", 1411, "1411"},
+    };
+    startWithFile();
+    useCoordinateType(0);
+    for (const auto& row : rows) {
+        QLocale::setDefault(QLocale(row.locale));
+        Units = row.units;
+        apptest::resetRecordingControl();
+        requestWaypoint(423333.12, 4522232.5, static_cast<double>(row.elevation), 12, "Mill", file);
+        WPDialogForm& dialog = *WPDialog;
+        EXPECT_EQ(dialog.EleBox.Text(), row.shown) << row.name;
+        dialog.StaticRightClick_track = 4;
+        dialog.OKButton.Click();
+        const std::vector<std::string> sent = args("addWayPoint");
+        ASSERT_EQ(sent.size(), 13u) << row.name;
+        EXPECT_EQ(static_cast<float>(std::stod(sent[2])), row.elevation) << row.name << ": " << sent[2];
+        forms::Unload(dialog);
+    }
+    QLocale::setDefault(QLocale::c());
+    Units = 0;
 }
 
 TEST_F(TrackDialogs, AnEditTheControlStartedOnItsOwnReplacesNoWaypoint)

@@ -196,5 +196,32 @@ TEST_F(Lifecycle, WindowPropertiesReachTheWindow)
     EXPECT_NEAR(tool.window()->frameGeometry().center().x(), form.window()->frameGeometry().center().x(), 2);
 }
 
+// A window left to the system's placement opens over the window in use (its owner, else the active
+// one), never in the screen's corner; one the program moved before showing stays where it put it.
+TEST_F(Lifecycle, ADialogOfDefaultPlacementOpensOverTheWindowInUse)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    SampleForm& main = *frmSample;
+    main.Move(3000, 2250, 9000, 7500);
+    main.Show();
+    ASSERT_EQ(main.StartUpPosition(), vbStartUpWindowsDefault);
+    const QRect over = main.window()->frameGeometry();
+    ASSERT_GT(over.left(), screen.left() + 100);
+
+    ToolForm& tool = *frmTool;
+    tool.Width(3000);
+    tool.Height(2250);
+    tool.Show(vbModeless);
+    EXPECT_NEAR(tool.window()->frameGeometry().center().x(), over.center().x(), 2) << "over the active window";
+    EXPECT_NEAR(tool.window()->frameGeometry().center().y(), over.center().y(), 2);
+    Unload(tool);
+
+    ToolForm& placed = *frmTool;
+    placed.Move(150, 300, 3000, 2250);
+    placed.Show(vbModeless, &main);
+    EXPECT_NEAR(placed.Left(), 150, 15) << "where the program put it";
+    EXPECT_NEAR(placed.Top(), 300, 15);
+}
+
 } // namespace
 } // namespace forms_test

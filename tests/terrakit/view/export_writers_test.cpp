@@ -2,6 +2,8 @@
 #include "terrakit/view/export_writers.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
+#include <vector>
 
 #include "terrakit/view/print_view.h"
 #include "terrakit/view/view_state.h"
@@ -28,6 +30,36 @@ std::string kmlXpath(const std::string& folder, const std::string& kml, const st
     while (!run.output.empty() && run.output.back() == '\n')
         run.output.pop_back();
     return run.output;
+}
+
+// A 1,000 x 800 24-bit BMP of one grey, for GDAL to place by its world file.
+void writeGreyBmp(const std::string& path)
+{
+    std::string bmp = "BM";
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp += static_cast<char>(v >> (8 * i));
+    };
+    auto put16 = [&](uint16_t v) {
+        bmp += static_cast<char>(v);
+        bmp += static_cast<char>(v >> 8);
+    };
+    put32(54 + 1000 * 800 * 3);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(1000);
+    put32(800);
+    put16(1);
+    put16(24);
+    put32(0);
+    put32(1000 * 800 * 3);
+    put32(2835);
+    put32(2835);
+    put32(0);
+    put32(0);
+    bmp += std::string(1000 * 800 * 3, '\x7f');
+    testing_support::writeFile(path, bmp);
 }
 
 class ExportWriters : public ::testing::Test {
@@ -81,32 +113,8 @@ TEST_F(ExportWriters, GdalPlacesAPictureByItsWorldFile)
     if (gdalinfo.empty())
         GTEST_SKIP() << "gdalinfo is not installed";
     // A 1,000 x 800 BMP of one colour, written here, and its world file as the export writes it.
-    std::string bmp = "BM";
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bmp += static_cast<char>(v >> (8 * i));
-    };
-    auto put16 = [&](uint16_t v) {
-        bmp += static_cast<char>(v);
-        bmp += static_cast<char>(v >> 8);
-    };
-    put32(54 + 1000 * 800 * 3);
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(1000);
-    put32(800);
-    put16(1);
-    put16(24);
-    put32(0);
-    put32(1000 * 800 * 3);
-    put32(2835);
-    put32(2835);
-    put32(0);
-    put32(0);
-    bmp += std::string(1000 * 800 * 3, '\x7f');
     const std::string picture = dir.file("map.bmp");
-    testing_support::writeFile(picture, bmp);
+    writeGreyBmp(picture);
     ASSERT_EQ(writeWorldFile(dir.file("map.bpw")), 0);
     auto run = runTool({gdalinfo, picture});
     ASSERT_EQ(run.status, 0) << run.output;
@@ -127,6 +135,57 @@ TEST_F(ExportWriters, GdalPlacesAPictureByItsWorldFile)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Upper Left  (-111.5000000,  32.2500000)"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Lower Right (-111.4000000,  32.1700000)"), std::string::npos) << run.output;
+}
+
+// Each number of the world file reads back to the value the view holds: six decimals where they
+// hold it (metres), as many as it takes where they do not (degrees at street zooms, where six
+// decimals moved a picture's right edge by ten pixels).
+TEST_F(ExportWriters, EveryWorldFileNumberReadsBackToTheViewsValue)
+{
+    const struct {
+        const char* name;
+        bool degrees;
+        double size, left, top;
+        const char* firstLine;
+    } rows[] = {
+        {"metres keep six decimals", false, 16, 486704, 3567248, "16.000000"},
+        {"a fraction of a metre", false, 0.298582141738970, 486704.123456789, 3567248.5, "0.29858214173897"},
+        {"degrees at street zoom", true, 1.1843872070312500e-05, -105.27099609375, 40.01500000001, "0.0000118438720703125"},
+    };
+    const std::string gdalinfo = findTool("gdalinfo");
+    const std::string picture = dir.file("map.bmp");
+    writeGreyBmp(picture);
+    for (const auto& row : rows) {
+        view.geographicTiles = row.degrees ? 1 : 0;
+        (row.degrees ? viewGrid.viewDegPerPixel : viewGrid.viewMetersPerPixel) = row.size;
+        (row.degrees ? viewGrid.viewLeftLon : viewGrid.viewLeftX) = row.left;
+        (row.degrees ? viewGrid.viewTopLat : viewGrid.viewTopY) = row.top;
+        ASSERT_EQ(writeWorldFile(dir.file("map.bpw")), 0);
+        std::vector<double> lines;
+        std::istringstream in(testing_support::readFile(dir.file("map.bpw")));
+        for (std::string line; std::getline(in, line);) {
+            ASSERT_FALSE(line.empty() || line.back() != '\r') << row.name;
+            line.pop_back();
+            if (lines.empty())
+                EXPECT_EQ(line, row.firstLine) << row.name;
+            lines.push_back(std::stod(line));
+        }
+        ASSERT_EQ(lines.size(), 6u) << row.name;
+        EXPECT_EQ(lines[0], row.size) << row.name;
+        EXPECT_EQ(lines[3], -row.size) << row.name;
+        EXPECT_EQ(lines[4], row.left + row.size / 2) << row.name;
+        EXPECT_EQ(lines[5], row.top - row.size / 2) << row.name;
+
+        // GDAL's reading: "Pixel Size = (0.000011843872070,-0.000011843872070)", to the digits it prints.
+        if (gdalinfo.empty())
+            continue;
+        auto run = runTool({gdalinfo, picture});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const size_t at = run.output.find("Pixel Size = (");
+        ASSERT_NE(at, std::string::npos) << run.output;
+        const double read = std::stod(run.output.substr(at + 14));
+        EXPECT_NEAR(read, row.size, row.size * 1e-9) << row.name << "\n" << run.output;
+    }
 }
 
 TEST_F(ExportWriters, AWorldFileThatCannotBeWrittenIsReported)

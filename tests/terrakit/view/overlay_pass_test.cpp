@@ -307,6 +307,27 @@ TEST_F(OverlayPassTest, TrackNamesSitAtTheSixthPoint)
     EXPECT_GT(inkedIn(150, 150, 230, 180) - without, 100) << "a boxed name round (190, 160)";
 }
 
+// The pieces of a split file have no names of their own: each is labelled by its number and the
+// file, in a box as small as that of a track named so.
+TEST_F(OverlayPassTest, ASplitPieceIsLabelledInAOneLineBox)
+{
+    std::vector<std::pair<double, double>> first, second;
+    for (int k = 0; k < 10; ++k) {
+        first.push_back({40 + 30.0 * k, 60 + 20.0 * k});
+        second.push_back({40 + 30.0 * k, 200 + 5.0 * k});
+    }
+    addLayer(layers).tracks.push_back(track(first, kBlue, 1));
+    layers.back().tracks.push_back(track(second, kBlue, 1));
+    layers.back().fileName = "ride.gpx";
+    waypointDisplay.showTrackNames = true;
+    paint();
+    const int unnamed = inkedIn(60, 120, 330, 290);
+    layers.back().tracks[0].name = "Track #0 - ride.gpx";
+    layers.back().tracks[1].name = "Track #1 - ride.gpx";
+    paint();
+    EXPECT_EQ(inkedIn(60, 120, 330, 290), unnamed) << "the same boxes as one-line names";
+}
+
 TEST(TrackNameText, FromTheTrackOrItsFile)
 {
     Layer layer;
@@ -314,7 +335,7 @@ TEST(TrackNameText, FromTheTrackOrItsFile)
     layer.tracks.resize(3);
     layer.tracks[0].name = "Morning ride";
     EXPECT_EQ(trackNameText(layer, 0), "Morning ride");
-    EXPECT_EQ(trackNameText(layer, 2), "Track #2 - a-rather-long-file-name-of-for\n");
+    EXPECT_EQ(trackNameText(layer, 2), "Track #2 - a-rather-long-file-name-of-for");
     layer.tracks.resize(1);
     layer.tracks[0].name.clear();
     EXPECT_EQ(trackNameText(layer, 0), layer.fileName);

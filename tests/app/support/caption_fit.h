@@ -1,0 +1,153 @@
+#pragma once
+// What of a window's texts a user cannot read whole: a caption, label, frame title, list entry,
+// column header or list cell wider than its control, or a control lying outside the window.
+// One line per fault, "what: why"; `looked` counts the texts measured.
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTreeView>
+#include <QWidget>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+struct CaptionFaults {
+    std::vector<std::string> faults;
+    int looked = 0;
+    std::string listed() const
+    {
+        std::string text;
+        for (const std::string& line : faults)
+            text += line + "\n";
+        return text;
+    }
+};
+
+namespace caption_fit_detail {
+
+// A push button's own frame, beside its text; a drop-down list's arrow beside its entry; a list
+// cell's padding on both sides of its text.
+inline constexpr int kButtonFrame = 6;
+inline constexpr int kArrowWidth = 28;
+inline constexpr int kCellPadding = 6;
+inline constexpr int kHeaderPadding = 12;
+// The rows of a list looked at: those a window shows at its default size, and then some.
+inline constexpr int kRowsLooked = 60;
+
+inline std::string quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
+
+inline void lookAtList(QTreeView* list, CaptionFaults& found)
+{
+    QHeaderView* header = list->header();
+    QAbstractItemModel* model = list->model();
+    if (!model)
+        return;
+    const QFontMetrics cells(list->font());
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (header->isSectionHidden(column) || header->sectionSize(column) == 0)
+            continue;
+        const int room = header->sectionSize(column);
+        const QString caption = model->headerData(column, Qt::Horizontal).toString();
+        ++found.looked;
+        if (header->isVisible() && header->fontMetrics().horizontalAdvance(caption) + kHeaderPadding > room)
+            found.faults.push_back("column " + quoted(caption) + ": header cut");
+        const int rows = std::min(model->rowCount(), kRowsLooked);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = model->index(row, column);
+            const QString text = model->data(index, Qt::DisplayRole).toString();
+            // A cell of block characters is a colour bar that fills its cell, not a text.
+            if (text.isEmpty() || text.count(QChar(0x2588)) == text.size())
+                continue;
+            const bool iconed = column == 0 && !model->data(index, Qt::DecorationRole).isNull();
+            const int iconRoom = iconed ? list->iconSize().width() + kCellPadding : 0;
+            const int indent = column == 0 ? list->indentation() * (list->rootIsDecorated() ? 1 : 0) : 0;
+            ++found.looked;
+            if (cells.horizontalAdvance(text) + kCellPadding + iconRoom + indent > room) {
+                found.faults.push_back("column " + quoted(caption) + " row " + std::to_string(row + 1) + " " +
+                                       quoted(text) + ": cell cut");
+                break;
+            }
+        }
+    }
+}
+
+inline int groupTitleRoom(QGroupBox* box)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, box).width();
+}
+
+} // namespace caption_fit_detail
+
+// Every text the visible controls of `window` show, measured against the room its control gives it.
+inline CaptionFaults cutTexts(QWidget* window)
+{
+    using namespace caption_fit_detail;
+    CaptionFaults found;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(window) || child->width() <= 1 || child->height() <= 1)
+            continue;
+        // A page parked wholly beside the window, as tabbed windows keep the pages not shown, is no
+        // control the user sees; one partly in the window is cut.
+        const QRect inWindow(child->mapTo(window, QPoint(0, 0)), child->size());
+        if (!window->rect().intersects(inWindow))
+            continue;
+        // A list's own parts (its header, scroll bars, viewport) are looked at with the list.
+        if (qobject_cast<QAbstractItemView*>(child->parentWidget()) || qobject_cast<QHeaderView*>(child))
+            continue;
+        std::string name = child->metaObject()->className();
+        QString text;
+        int needed = 0;
+        if (auto* push = qobject_cast<QPushButton*>(child)) {
+            text = push->text();
+            needed = QFontMetrics(push->font()).horizontalAdvance(text) + kButtonFrame;
+        } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+            text = button->text();
+            needed = button->sizeHint().width();
+        } else if (auto* label = qobject_cast<QLabel*>(child)) {
+            text = label->text();
+            needed = label->wordWrap() ? 0 : QFontMetrics(label->font()).horizontalAdvance(text) +
+                                                 label->contentsMargins().left() + label->contentsMargins().right();
+            if (label->wordWrap() && label->heightForWidth(label->contentsRect().width()) > label->height() + 2)
+                found.faults.push_back(name + " " + quoted(text) + ": wrapped lines cut");
+        } else if (auto* box = qobject_cast<QGroupBox*>(child)) {
+            text = box->title();
+            needed = text.isEmpty() ? 0 : QFontMetrics(box->font()).horizontalAdvance(text) + 2 * kButtonFrame;
+            if (!text.isEmpty() && needed > groupTitleRoom(box))
+                found.faults.push_back(name + " " + quoted(text) + ": title cut");
+            needed = 0;
+        } else if (auto* combo = qobject_cast<QComboBox*>(child)) {
+            text = combo->currentText();
+            needed = QFontMetrics(combo->font()).horizontalAdvance(text) + kArrowWidth;
+        } else if (auto* list = qobject_cast<QTreeView*>(child)) {
+            lookAtList(list, found);
+        }
+        if (!text.isEmpty())
+            name += " " + quoted(text);
+        if (!window->rect().contains(inWindow))
+            found.faults.push_back(name + " " + child->objectName().toStdString() + " at (" +
+                                   std::to_string(inWindow.x()) + ", " + std::to_string(inWindow.y()) + ") " +
+                                   std::to_string(inWindow.width()) + " x " + std::to_string(inWindow.height()) +
+                                   ": outside the window");
+        if (text.isEmpty() || child->parentWidget() == nullptr)
+            continue;
+        ++found.looked;
+        if (needed > child->width())
+            found.faults.push_back(name + ": text cut (" + std::to_string(needed) + " > " +
+                                   std::to_string(child->width()) + " px)");
+    }
+    return found;
+}
+
+} // namespace apptest
