@@ -12,6 +12,7 @@
 #include "terrakit/terrain/model_grid.h"
 #include "terrakit/terrain/settings3d.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/view_export.h"
 
 #include "tests/terrakit/view/export_fixture.h"
@@ -117,6 +118,30 @@ TEST_F(SceneExport, TwiceTheWindowShowsTheWindowsFrameInFourTimesThePixels)
     EXPECT_FALSE(paintState.exporting);
     Paint(1);
     EXPECT_EQ(sink.frame, window) << "the window's frame comes back";
+}
+
+// Asked to scale its fonts, the picture draws the track as many times wider as it is larger than
+// the window; the window's widths and sizes come back after.
+TEST_F(SceneExport, ScaledFontsWidenTheTrackOnThePictureAndComeBack)
+{
+    const double iconSize = overlaySettings.WaypointIconSize;
+    int red[2] = {};
+    for (int scaleFont = 0; scaleFont < 2; ++scaleFont) {
+        ExportRequest request;
+        request.filename = dir.file("scene_fonts_" + std::to_string(scaleFont) + ".png");
+        request.width = 960;
+        request.height = 640;
+        request.scaleFont = scaleFont;
+        ASSERT_EQ(exportView(request), 0);
+        EXPECT_EQ(statuses().back(), "Exporting finished.");
+        auto picture = imaging::loadImageFile(request.filename);
+        ASSERT_TRUE(picture);
+        for (uint32_t p : picture->pixels)
+            red[scaleFont] += isSceneTrackRed(p);
+        EXPECT_EQ(overlaySettings.symbolScale, 1.0);
+        EXPECT_EQ(overlaySettings.WaypointIconSize, iconSize);
+    }
+    EXPECT_GT(red[1], red[0] * 3 / 2) << "twice the line width on the draped map";
 }
 
 TEST_F(SceneExport, AWorldFileOrAGroundOverlayOfThe3dViewIsRefused)
