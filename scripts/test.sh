@@ -25,7 +25,7 @@ set -m
   set -e
   nice -n 19 scripts/test-portable.sh --build-only
   nice -n 19 cmake -S . -B build/default -G Ninja -DCMAKE_BUILD_TYPE=BuildCheck >/dev/null
-  nice -n 19 cmake --build build/default -j "$jobs" --target terrakit mapwright benchmarks
+  nice -n 19 cmake --build build/default -j "$jobs" --target terrakit mapwright benchmarks test_sources_without_hooks
 ) >"$beside_log" 2>&1 &
 beside=$!
 set +m
@@ -55,12 +55,14 @@ fi
 scripts/test-portable.sh
 
 # The configuration a developer gets with no options (no sanitizers, no test hooks): the engine,
-# the program and the benchmarks must build there too. Only the building is checked, so it compiles
-# without optimisation or debug information (a build type with no flags of its own). Built beside
-# the suites above, so here ninja finds nothing left to do.
+# the program and the benchmarks must build there too, and so must the test sources that name a
+# test hook (the rest compile there as in the sanitizer build), as in the ThreadSanitizer and fuzz
+# builds, which leave the hooks out too. Only the building is checked, so it compiles without
+# optimisation or debug information (a build type with no flags of its own). Built beside the
+# suites above, so here ninja finds nothing left to do.
 default=build/default
 cmake -S . -B "$default" -G Ninja -DCMAKE_BUILD_TYPE=BuildCheck >/dev/null
-cmake --build "$default" -j "$jobs" --target terrakit mapwright benchmarks
+cmake --build "$default" -j "$jobs" --target terrakit mapwright benchmarks test_sources_without_hooks
 
 # The web map window's embedded browser, which only builds without sanitizers link: a page served
 # on 127.0.0.1 shown under Xvfb with a window manager (about ten seconds, and as long again to

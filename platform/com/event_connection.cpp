@@ -58,34 +58,39 @@ HRESULT EventConnection::fire(DISPID id, Variant* args, unsigned count)
     if (!win::IsUiThread())
         return RPC_E_WRONG_THREAD;
     // Hold each sink while it runs: its handler may unadvise it (or another one).
-    IDispatch* local[4];
-    std::vector<IDispatch*> many;
-    IDispatch** held = local;
-    size_t n;
+    const size_t base = held_.size();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        n = sinks_.size();
-        if (n > std::size(local)) {
-            many.resize(n);
-            held = many.data();
-        }
-        for (size_t i = 0; i < n; ++i) {
-            held[i] = sinks_[i].second;
-            held[i]->addRef();
+        for (const auto& entry : sinks_) {
+            entry.second->addRef();
+            held_.push_back(entry.second);
         }
     }
+    const size_t end = held_.size();
     // A sink that throws is the host's fault; it must not unwind the control's code that fired,
-    // nor keep the other sinks from their event.
+    // nor keep the other sinks from their event. A fire inside a handler leaves held_ as it found
+    // it, so the indices stay.
     HRESULT hr = S_OK;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = base; i < end; ++i) {
         try {
-            held[i]->invoke(id, args, count, nullptr, nullptr, nullptr);
+            held_[i]->invoke(id, args, count, nullptr, nullptr, nullptr);
         } catch (...) {
             hr = DISP_E_EXCEPTION;
         }
-        held[i]->release();
+        IDispatch* done = std::exchange(held_[i], nullptr);
+        done->release();
     }
+    held_.resize(base);
     return hr;
+}
+
+void EventConnection::releaseHeldAbove(size_t depth)
+{
+    while (held_.size() > depth) {
+        if (IDispatch* sink = held_.back())
+            sink->release();
+        held_.pop_back();
+    }
 }
 
 } // namespace com

@@ -29,10 +29,18 @@ public:
     // DISP_E_EXCEPTION answered; the others are still called.
     HRESULT fire(DISPID id, Variant* args, unsigned count);
 
+    // The holds of the fires under way on the UI thread. A fire left by a jump (a fault the
+    // caller's guard could only come back from that way) never gives back its holds: the caller
+    // notes heldDepth() before it fires and, after, releaseHeldAbove() with it.
+    size_t heldDepth() const { return held_.size(); }
+    void releaseHeldAbove(size_t depth);
+
 private:
     mutable std::mutex mutex_;
     std::vector<std::pair<uint32_t, IDispatch*>> sinks_;
     uint32_t nextCookie_ = 1;
+    // UI thread only; a fire inside a sink's handler stacks its holds on those of the fire around it.
+    std::vector<IDispatch*> held_;
 };
 
 } // namespace com

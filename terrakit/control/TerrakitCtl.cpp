@@ -188,9 +188,11 @@ void CTerrakitCtrl::FireEvent(const EngineEvent& event)
     // was doing. The arguments are freed either way. A fault the connection could throw comes
     // back as its failure; one that could only jump back lands in the guard here.
     const fault::ExceptionRecord faultBefore = fault::lastFault().record;
+    const size_t heldBefore = connection_.heldDepth();
     const com::HRESULT fired = runGuarded(kFireEventContext, com::S_OK, [&] {
         return connection_.fire(static_cast<com::DISPID>(event.id), args, static_cast<unsigned>(event.args.size()));
     });
+    connection_.releaseHeldAbove(heldBefore);
     if (fired == com::DISP_E_EXCEPTION)
         reportHandlerFailure(faultBefore);
     for (size_t i = 0; i < event.args.size(); ++i)

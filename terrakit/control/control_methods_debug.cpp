@@ -130,8 +130,7 @@ double setArrows(double size, double interval)
 {
     {
         EngineGuard lock(sceneLock);
-        overlaySettings.ArrowSize = static_cast<float>(size);
-        overlaySettings.ArrowInterval = static_cast<int32_t>(interval);
+        setArrowSizeAndInterval(size, interval);
     }
     Paint(0);
     return 0;

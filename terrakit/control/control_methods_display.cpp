@@ -1,6 +1,7 @@
 // Member bodies of the display settings: tracks, waypoints, photos, the blended map, relief,
 // grids, fonts and coordinates.
 #include <algorithm>
+#include <cmath>
 
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/display_switch.h"
@@ -122,8 +123,7 @@ int16_t CTerrakitCtrl::m_setArrowProps(int16_t alpha, double size, double interv
 {
     EngineGuard lock(sceneLock);
     overlaySettings.ArrowAlpha = alpha;
-    overlaySettings.ArrowSize = static_cast<float>(size);
-    overlaySettings.ArrowInterval = static_cast<int32_t>(interval);
+    setArrowSizeAndInterval(size, interval);
     return 0;
 }
 
@@ -140,13 +140,39 @@ int16_t CTerrakitCtrl::m_forcepaint(com::Bool painttiles)
     return 0;
 }
 
+namespace {
+
+// The brightness darkens or brightens by a grey of |brightness - 1| x 128, which is full at 255.
+constexpr double kBrightnessReach = 2.0;
+
+// The image values as the host passes them (caller holds sceneLock): a value that is not finite
+// leaves its setting as it was; the blend and the brightness are held to where they still act.
+void setBlendValue(double alpha)
+{
+    if (std::isfinite(alpha))
+        paintInputs.alphaBlendValue = std::clamp(alpha, 0.0, 1.0);
+}
+
+void setImageValues(double alpha, double brightness, double contrast, double sharpness)
+{
+    setBlendValue(alpha);
+    if (std::isfinite(brightness))
+        paintInputs.imageBrightness = std::clamp(brightness, 1 - kBrightnessReach, 1 + kBrightnessReach);
+    if (std::isfinite(contrast))
+        paintInputs.imageContrast = contrast;
+    if (std::isfinite(sharpness))
+        paintInputs.imageSharpness = sharpness;
+}
+
+} // namespace
+
 void CTerrakitCtrl::m_setAlpha(int16_t doalpha, double alphaval)
 {
     bool blended;
     {
         EngineGuard lock(sceneLock);
         paintInputs.alphaBlendType = doalpha;
-        paintInputs.alphaBlendValue = alphaval;
+        setBlendValue(alphaval);
         blended = view.TileSet >= kFirstBlendedTileSet;
     }
     if (!blended)
@@ -163,10 +189,7 @@ void CTerrakitCtrl::m_setImageProps(int32_t tileset1, int32_t tileset2, double a
         EngineGuard lock(sceneLock);
         paintInputs.comboTileSet1 = static_cast<int16_t>(tileset1);
         paintInputs.comboTileSet2 = static_cast<int16_t>(tileset2);
-        paintInputs.alphaBlendValue = alphaval;
-        paintInputs.imageBrightness = brightVal;
-        paintInputs.imageContrast = contrastVal;
-        paintInputs.imageSharpness = sharpVal;
+        setImageValues(alphaval, brightVal, contrastVal, sharpVal);
     }
     Paint(1);
 }

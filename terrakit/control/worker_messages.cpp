@@ -52,7 +52,10 @@ void onDownloadFailed()
 {
     raise(EventId::disableInternet);
     toggleDownloading(false);
-    regenerateTexture();
+    // Only the 3-D view's drape shows the placeholders; a 2-D frame here would stamp the paint
+    // time and swallow the repaint that tiles which arrived meanwhile are waiting for.
+    if (currentViewMode() == ViewMode::View3d)
+        regenerateTexture();
     if (batchHasTilesToQueue())
         raise(EventId::returnBatchStatus,
             std::string("Error downloading from current server.  Retrying in 60 seconds."), int16_t{0});

@@ -287,6 +287,11 @@ bool stopWorkerThreads()
     currentEvents = nullptr;
     if (left.threads.empty()) {
         running.events.reset();
+        // The stop requests were for the threads that ended; code run after the engine (a
+        // network reduced on its own, a later start) must not find its work cancelled.
+        jobFlags.graphCancel = false;
+        jobFlags.gpsAbort = false;
+        jobFlags.simStop = false;
     } else {
         left.events = std::move(running.events);
         if (!stragglers)

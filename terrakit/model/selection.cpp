@@ -15,6 +15,12 @@ void clearPointSelection()
     selection.numSelected = 0;
 }
 
+int32_t selectedPointCount()
+{
+    EngineGuard lock(sceneLock);
+    return selection.numSelected;
+}
+
 void clearCrossings()
 {
     selection.crossings.clear();

@@ -39,6 +39,9 @@ struct SelectionState {
 extern SelectionState selection;
 
 void clearPointSelection();
+// The count of selected points, read under sceneLock: for the UI thread's decisions made outside
+// it, since the workers that add and remove layers clear the selection under it.
+int32_t selectedPointCount();
 void clearCrossings();
 // Points the selection and the crossings list hold among the count points at from now point at
 // the same places in to: a layer's points moved to a copy of their own.

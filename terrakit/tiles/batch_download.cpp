@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/port/numbers.h"
@@ -65,12 +66,26 @@ void fireStatus(const std::string& text, StatusKind kind)
     raise(EventId::returnBatchStatus, text, static_cast<int16_t>(kind));
 }
 
+// Every set's grid indices lie well inside this (the finest template level has 2^20 columns).
+constexpr double kMaxGridIndex = 1 << 28;
+// The tiles a box may count: its progress adds a margin to its total within an integer.
+constexpr int64_t kMaxBoxTiles = std::numeric_limits<int32_t>::max() / 2;
+
 struct TileRange {
     int32_t firstCol = 0, lastCol = -1;
     int32_t firstRow = 0, lastRow = -1;
-    int count() const { return std::max(0, lastCol - firstCol + 1) * std::max(0, lastRow - firstRow + 1); }
+    int64_t count() const
+    {
+        return std::max<int64_t>(0, int64_t{lastCol} - firstCol + 1) *
+            std::max<int64_t>(0, int64_t{lastRow} - firstRow + 1);
+    }
 };
 
+// Not so for a set whose tile size is not known yet (before the catalogue is read) or a corner
+// far off any grid.
+bool isGridIndex(double index) { return std::isfinite(index) && std::fabs(index) <= kMaxGridIndex; }
+
+// Empty when a corner has no place on the set's grid.
 TileRange rangeOf(int tileSet)
 {
     const BoxState& b = box();
@@ -78,6 +93,8 @@ TileRange rangeOf(int tileSet)
     for (int i = 0; i < 2; ++i) {
         const TrackPoint& p = b.corners[i];
         latLonToTile(tileSet, col[i], p.easting, p.northing, p.lat, p.lon, row[i]);
+        if (!isGridIndex(col[i]) || !isGridIndex(row[i]))
+            return TileRange{};
     }
     const TileSetInfo& info = tileSetCatalog[static_cast<size_t>(tileSet)];
     TileRange range;
@@ -214,7 +231,7 @@ int startBatchDownload(int32_t maskA, int32_t maskB, bool elevation)
         return -1;
     }
     b.finished = false;
-    int total = 0;
+    int64_t tilesInBox = 0;
     double bytes = 0;
     {
         EngineGuard lock(sceneLock);
@@ -226,11 +243,12 @@ int startBatchDownload(int32_t maskA, int32_t maskB, bool elevation)
         for (int tileSet = highestBatchTileSet(); tileSet >= 0; --tileSet) {
             if (!isBatchMarked(tileSet))
                 continue;
-            int tiles = rangeOf(tileSet).count();
-            total += tiles;
-            bytes += tiles * (isGeographicTileSet(tileSet) ? kGeographicTileBytes : kOtherTileBytes);
+            const int64_t tiles = rangeOf(tileSet).count();
+            tilesInBox += tiles;
+            bytes += static_cast<double>(tiles) * (isGeographicTileSet(tileSet) ? kGeographicTileBytes : kOtherTileBytes);
         }
     }
+    const int total = static_cast<int>(std::min<int64_t>(tilesInBox, kMaxBoxTiles));
     b.total = total;
     b.queued = 0;
     b.downloaded = 0;
@@ -241,7 +259,7 @@ int startBatchDownload(int32_t maskA, int32_t maskB, bool elevation)
     clearQueue(false);
     fireStatus("Computing disk requirements.", StatusKind::Status);
     fireStatus(
-        port::cformat("%d tiles, %d Mb estimated disk space\n", total, static_cast<int>(bytes / kBytesPerMegabyte)),
+        port::cformat("%d tiles, %.0f Mb estimated disk space\n", total, std::trunc(bytes / kBytesPerMegabyte)),
         StatusKind::Status);
     fireStatus("0% complete, elapsed time 0:00:00,  est. time left = computing...", StatusKind::Progress);
     b.startTick = win::GetTickCount64();

@@ -15,6 +15,7 @@
 #include "terrakit/view/master.h"
 #include "terrakit/view/scene3d.h"
 #include "terrakit/view/surfaces.h"
+#include "terrakit/view/view_state.h"
 
 namespace terrakit {
 
@@ -347,6 +348,10 @@ void shutdownDirectX()
     dx.reliefScratchTexture.reset();
     dx.d3dDevice.reset();
     dx.d3dObject.reset();
+    // The window's rectangles go with the device: a later start reads them from its own window,
+    // and until then the view has no size (a file opened is fitted as without a map).
+    dx.screenRect = dx.viewRect = dx.tileBufferRect = gfx::Rect{};
+    view.width = view.height = 0;
     logPrintf("DirectX shutdown, resources freed.  Frames = %d\n", frameStamp());
 }
 

@@ -185,10 +185,11 @@ bool pressPoint(int x, int y)
 
 void pressBoxSelect()
 {
-    if (selection.numSelected < 1)
+    if (selectedPointCount() < 1)
         return;
     tellStatus("Move points using mouse, right click cancels movements", kMoveHintMs);
     Paint(0);
+    EngineGuard lock(sceneLock);
     saveSelectedPoints();
 }
 
@@ -619,7 +620,7 @@ void handleLeftRelease(int x, int y)
             return;
         paintInputs.leftDragging = false;
     }
-    if ((mode == kBoxSelectMode || mode == kPointMode) && selection.numSelected > 0) {
+    if ((mode == kBoxSelectMode || mode == kPointMode) && selectedPointCount() > 0) {
         endMove();
         return;
     }

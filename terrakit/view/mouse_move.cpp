@@ -313,11 +313,12 @@ void handleMouseMove(int x, int y)
         }
         interaction.dragOffsetX = x - interaction.pressPointX;
         interaction.dragOffsetY = y - interaction.pressPointY;
+        const int32_t selected = selectedPointCount();
         if (mode == kPanMode)
             dragMap(x, y);
-        else if (mode == kZoomBoxMode || mode == kReloadMode || (mode == kBoxSelectMode && selection.numSelected < 1))
+        else if (mode == kZoomBoxMode || mode == kReloadMode || (mode == kBoxSelectMode && selected < 1))
             updateDragRect(x, y);
-        else if ((mode == kBoxSelectMode || mode == kPointMode) && selection.numSelected > 0)
+        else if ((mode == kBoxSelectMode || mode == kPointMode) && selected > 0)
             moveSelection(x, y);
         else if (mode == kPointMode)
             Paint(0);

@@ -231,6 +231,7 @@ int setViewZoom(double zoom)
 {
     if (!std::isfinite(zoom) || zoom <= 0)
         return 0;
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     {
         EngineGuard lock(sceneLock);
         view.UTMzoom = zoom;

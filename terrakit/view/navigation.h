@@ -9,6 +9,9 @@
 namespace terrakit {
 
 inline constexpr double kMaxZoom = 25000.0;
+// A millimetre per pixel: finer than any imagery, and coarse enough that the view grid's pixel
+// offsets within the largest tiles stay integers.
+inline constexpr double kMinZoom = 0.001;
 inline constexpr int kWheelNotch = 120;
 
 // Moves the view by a window offset: positive dx east, positive dy south. Answers the repaint's

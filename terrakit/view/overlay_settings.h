@@ -44,6 +44,10 @@ struct ProfileSettings {
 extern OverlaySettings overlaySettings;
 extern ProfileSettings profileSettings;
 
+// The arrows' size and interval as a host passes them (caller holds sceneLock): a value that is
+// not a number leaves its setting as it was; others are held to what the setting can carry.
+void setArrowSizeAndInterval(double size, double interval);
+
 // Mouse modes in which every drawn track vertex is marked for editing.
 inline bool pointEditingMode(int mouseMode) { return mouseMode == 3 || mouseMode == 4 || mouseMode == 8; }
 

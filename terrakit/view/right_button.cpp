@@ -96,7 +96,10 @@ void buildChoiceList(int x, int y)
     screenToPoint(p, x, y);
     double best = std::numeric_limits<double>::infinity();
     clearSelection();
-    selection.numSelected = 0;
+    {
+        EngineGuard lock(sceneLock);
+        selection.numSelected = 0;
+    }
     computeViewLatLonBounds();
     selectMouseMode(paintInputs.mouseMode);
     clickChoices.numClickChoices = 0;
@@ -241,17 +244,21 @@ void handleRightPress(int x, int y)
     const int16_t mode = paintInputs.mouseMode;
     if (paintInputs.leftDragging) {
         if (mode == kBoxSelectMode || mode == kPointMode) {
-            restoreSavedPoints();
+            {
+                EngineGuard lock(sceneLock);
+                restoreSavedPoints();
+            }
             paintInputs.leftDragging = false;
             selectMouseMode(mode);
             Paint(0);
         }
-    } else if (mode == kBoxSelectMode) {
-        selection.numSelected = 0;
-        selectMouseMode(kBoxSelectMode);
-        Paint(0);
-    } else if (mode == kPointMode) {
-        selection.numSelected = 0;
+    } else if (mode == kBoxSelectMode || mode == kPointMode) {
+        {
+            EngineGuard lock(sceneLock);
+            selection.numSelected = 0;
+        }
+        if (mode == kBoxSelectMode)
+            selectMouseMode(kBoxSelectMode);
         Paint(0);
     }
     switch (mode) {

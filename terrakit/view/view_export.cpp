@@ -66,13 +66,52 @@ imaging::FileFormat exportPictureFormatOf(const std::string& filename)
     return imaging::FileFormat::Unknown;
 }
 
-// What a sized export changes and puts back at every ending.
-struct SizedExportSavedView {
-    double UTMzoom = 0, zoomLimit = 0;
-    bool fontScaled = false;
+// The label font of slot 0, the waypoint icons and the line widths as the window has them, while
+// an export asked with scaleFont draws them larger.
+struct ScaledFonts {
+    bool scaled = false;
     gfx::FontPtr font;
     double waypointIconSize = 0;
 };
+
+// What a sized export changes and puts back at every ending.
+struct SizedExportSavedView {
+    double UTMzoom = 0, zoomLimit = 0;
+    ScaledFonts fonts;
+};
+
+// Scales them by how many times the picture is larger than the window (the larger of the two
+// sides' ratios, as a whole number).
+void scaleFontsWithPicture(int width, int height, ScaledFonts& saved)
+{
+    const double windowWidth = dx.screenRect.width(), windowHeight = dx.screenRect.height();
+    const int ratio = std::max(1, static_cast<int>(std::max(width / windowWidth, height / windowHeight)));
+    if (dx.labelFonts[0]) {
+        gfx::FontDesc desc = dx.labelFonts[0]->desc();
+        desc.height *= ratio;
+        gfx::FontPtr scaled;
+        if (gfx::succeeded(EXPORT_DX_CHECK(gfx::Font::create(dx.d3dDevice, desc, scaled)))) {
+            saved.font = dx.labelFonts[0];
+            dx.labelFonts[0] = scaled;
+        }
+    }
+    saved.scaled = true;
+    saved.waypointIconSize = overlaySettings.WaypointIconSize;
+    overlaySettings.WaypointIconSize *= ratio;
+    overlaySettings.symbolScale = ratio;
+}
+
+// Caller holds sceneLock.
+void restoreScaledFonts(ScaledFonts& saved)
+{
+    if (saved.scaled) {
+        if (saved.font)
+            dx.labelFonts[0] = saved.font;
+        overlaySettings.WaypointIconSize = saved.waypointIconSize;
+        saved = {};
+    }
+    overlaySettings.symbolScale = 1.0;
+}
 
 // Every ordinary ending of an export answers 0, whether or not its files were written; the host
 // learns from the last status which it was. An export that wrote less than it was asked to
@@ -115,7 +154,6 @@ public:
 
 private:
     void prepareView();
-    void scaleFonts();
     bool savePictures();
     void restoreView();
     void failSurfaces();
@@ -136,26 +174,6 @@ void SizedExport::prepareView()
     if (request_.tileset == 0)
         view.zoomLimit = 0.2;
     selectTileLevel(true);
-}
-
-void SizedExport::scaleFonts()
-{
-    const double windowWidth = dx.screenRect.width(), windowHeight = dx.screenRect.height();
-    const int ratio =
-        std::max(1, static_cast<int>(std::max(request_.width / windowWidth, request_.height / windowHeight)));
-    if (dx.labelFonts[0]) {
-        gfx::FontDesc desc = dx.labelFonts[0]->desc();
-        desc.height *= ratio;
-        gfx::FontPtr scaled;
-        if (gfx::succeeded(EXPORT_DX_CHECK(gfx::Font::create(dx.d3dDevice, desc, scaled)))) {
-            saved_.font = dx.labelFonts[0];
-            dx.labelFonts[0] = scaled;
-        }
-    }
-    saved_.fontScaled = true;
-    saved_.waypointIconSize = overlaySettings.WaypointIconSize;
-    overlaySettings.WaypointIconSize *= ratio;
-    overlaySettings.symbolScale = ratio;
 }
 
 // Saves what was drawn while the enlarged view still describes it; false when a file that was
@@ -181,13 +199,7 @@ void SizedExport::restoreView()
         leaveExportView();
         view.UTMzoom = saved_.UTMzoom;
         view.zoomLimit = saved_.zoomLimit;
-        if (saved_.fontScaled) {
-            if (saved_.font)
-                dx.labelFonts[0] = saved_.font;
-            overlaySettings.WaypointIconSize = saved_.waypointIconSize;
-            saved_ = {};
-        }
-        overlaySettings.symbolScale = 1.0;
+        restoreScaledFonts(saved_.fonts);
         selectTileLevel(false);
         releaseExportSurfaces();
     }
@@ -218,7 +230,7 @@ int16_t SizedExport::run()
         return 0;
     }
     if (request_.scaleFont)
-        scaleFonts();
+        scaleFontsWithPicture(request_.width, request_.height, saved_.fonts);
     if (!createExportSurfaces(request_.width, request_.height, true)) {
         failSurfaces();
         resetCursor();
@@ -251,6 +263,7 @@ private:
     void restoreWindowModel();
 
     const ExportRequest& request_;
+    ScaledFonts fonts_;
     ModelGrid windowGrid_;
     ModelArea windowArea_;
     bool windowGridAnswersElevations_ = false;
@@ -411,10 +424,16 @@ int16_t SizedSceneExport::run()
     fireExportStatus("Resizing and creating surfaces.");
     exportState.exportCancel = false;
     keepWindowModel();
+    if (request_.scaleFont)
+        scaleFontsWithPicture(request_.width, request_.height, fonts_);
     bool written = true;
     if (drapeMapAtExportResolution() && !exportState.exportCancel)
         written = renderAndSaveScene();
     fireExportStatus("Resetting parameters.");
+    {
+        EngineGuard lock(sceneLock);
+        restoreScaledFonts(fonts_);
+    }
     restoreWindowModel();
     // The window's drape again, at the ratio the user chose.
     regenerateTexture();

@@ -319,6 +319,7 @@ TEST_F(OutsideHost, AFaultInTheHostsEventHandlerIsReportedAndTheMethodGoesOn)
          at = log.find("Function: CTerrakitCtrl::FireEvent", at + 1))
         ++reports;
     EXPECT_EQ(reports, 2u) << log;
+    EXPECT_EQ(sink.refs, 2u) << "the host's own hold and the connection's, none left by the faults";
 }
 
 } // namespace

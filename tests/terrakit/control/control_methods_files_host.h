@@ -14,6 +14,7 @@
 #include "terrakit/control/event_table.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
+#include "terrakit/view/view_state.h"
 
 #include "tests/support/control_host.h"
 #include "tests/support/source_tree.h"
@@ -60,9 +61,13 @@ protected:
             previousZone_ = tz;
         setenv("TZ", "UTC0", 1);
         tzset();
+        // This host shows no map: a file opened is fitted into no window from the view a fresh
+        // engine has, whatever view the suites before drew.
+        terrakit::resetViewState();
     }
     void TearDown() override
     {
+        terrakit::resetViewState();
         terrakit::freeAllLayers();
         terrakit::selection.pendingWaypointTime = -1;
         if (previousZone_.empty())

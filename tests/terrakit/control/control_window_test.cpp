@@ -329,6 +329,9 @@ TEST_F(ControlPaint, PaintingLoadingSavingAndEventsFromSeveralThreadsAtOnce)
     for (const auto& f : control.sink.take())
         statusTexts += f.id == static_cast<int>(EventId::updateStatusBar);
     EXPECT_EQ(statusTexts, kEvents);
+    // A save-as that came between a load and its unload renamed that layer to the copy, which
+    // the unload of the source then did not find.
+    removeLayer(copy);
     {
         EngineGuard lock(sceneLock);
         EXPECT_TRUE(layers.empty());

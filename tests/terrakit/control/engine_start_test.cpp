@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "terrakit/analysis/network_reduce.h"
 #include "terrakit/control/engine_lifecycle.h"
 #include "terrakit/core/log.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/view_state.h"
 
 #include "tests/support/control_host.h"
+#include "tests/terrakit/analysis/network_fixture.h"
 
 using namespace terrakit;
 using com::Variant;
@@ -102,7 +105,22 @@ TEST_F(EngineStart, TheEngineStartsInItsOrderAndStopsWithTheWindow)
     host_->close();
     EXPECT_FALSE(paintState.engineReady.load());
     EXPECT_FALSE(downloadThreadsRunning());
+    EXPECT_EQ(view.width, 0) << "the window's size goes with the window";
+    EXPECT_EQ(view.height, 0);
     EXPECT_EQ(threadCount(), threadsBefore_) << "no thread outlives the window";
+}
+
+// The stop asks the workers to cancel a network build; once they have ended, a network reduced
+// afterwards (by a later start's build, or on its own) is not found cancelled.
+TEST_F(EngineStart, ANetworkReducedAfterTheEngineStopsIsNotCancelled)
+{
+    ASSERT_EQ(initialize(dir_.file("maps")), 2) << log();
+    host_->close();
+    terrakit::testing::HandGraph g({{0, 0}, {100, 0}});
+    g.link(0, 1, {{50, 0}});
+    g.link(0, 1, {{50, 5}});
+    EXPECT_TRUE(parallelReduce(g.graph, g.node(0), 10)) << "two edges five metres apart merge";
+    EXPECT_EQ(g.node(0).degree, 1);
 }
 
 TEST_F(EngineStart, AFailedStartStopsWhatItStarted)

@@ -6,6 +6,8 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/tiles/download_threads.h"
+#include "terrakit/view/master.h"
+#include "terrakit/view/view_state.h"
 
 #include "tests/support/control_host.h"
 
@@ -112,6 +114,18 @@ TEST_F(WorkerMessages, DownloadFailureSwitchesDownloadingOffAndTellsTheHost)
     ASSERT_EQ(fired.size(), 2u);
     EXPECT_EQ(fired[1].id, static_cast<int>(EventId::openDLDisableDialog));
     EXPECT_FALSE(downloadState().showDisableDialog.load());
+    downloadState().downloadingEnabled = true;
+}
+
+// In the 2-D map the failure draws nothing: the time of the last paint stays, so a tile that
+// arrived before it still gets the repaint the host's next checkDownloads gives it.
+TEST_F(WorkerMessages, DownloadFailureInTheMapLeavesThePendingRepaint)
+{
+    ASSERT_EQ(currentViewMode(), ViewMode::Map2d);
+    paintState.lastPaintTick = 0;
+    postToControl(WM_DOWNLOADFAILED);
+    pumped();
+    EXPECT_EQ(paintState.lastPaintTick.load(), 0u);
     downloadState().downloadingEnabled = true;
 }
 

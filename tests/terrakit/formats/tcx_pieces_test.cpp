@@ -169,10 +169,14 @@ TEST(TcxInPieces, PointsDroppedInPiecesLeaveNoGapsAndKeepTheirOrder)
         kept += dropped ? 0 : 1;
     }
     const std::string text = document(body + "</Track></Lap></Activity></Activities>");
+#ifdef MW_TEST_HOOKS
     const size_t before = test_hooks::crsTracksReadInPieces();
+#endif
     Layer layer;
     ASSERT_EQ(readCrsDocument(text, "/x/a.tcx", layer, {.pieceBytes = 1000, .minTrackBytes = 0, .threads = 4}), kOk);
+#ifdef MW_TEST_HOOKS
     EXPECT_EQ(test_hooks::crsTracksReadInPieces() - before, 1u);
+#endif
     ASSERT_EQ(layer.numTracks(), 1);
     const auto& points = layer.tracks[0].list.points;
     ASSERT_EQ(points.size(), static_cast<size_t>(kept));
@@ -198,9 +202,13 @@ TEST(TcxInPieces, LongActivitiesAreReadInPiecesFromTheFile)
 
     Layer expected, layer;
     ASSERT_EQ(readCrsFile(path, expected, kOneThread), kOk);
+#ifdef MW_TEST_HOOKS
     const size_t before = test_hooks::crsTracksReadInPieces();
+#endif
     ASSERT_EQ(readCrsFile(path, layer, {.pieceBytes = 4096, .minTrackBytes = 64 << 10, .threads = 4}), kOk);
+#ifdef MW_TEST_HOOKS
     EXPECT_EQ(test_hooks::crsTracksReadInPieces() - before, 3u);
+#endif
     expectSameLayer(expected, layer, "long.tcx");
     ASSERT_EQ(layer.numTracks(), 3);
     EXPECT_EQ(layer.tracks[0].list.count(), 1334) << "points without both coordinates (5 kinds in 9) are dropped";
@@ -208,10 +216,12 @@ TEST(TcxInPieces, LongActivitiesAreReadInPiecesFromTheFile)
     EXPECT_EQ(std::count_if(points.begin(), points.end(), [](const TrackPoint& p) { return p.newSegment != 0; }), 1)
         << "the second lap starts a segment";
 
+#ifdef MW_TEST_HOOKS
     const size_t beforeOneCore = test_hooks::crsTracksReadInPieces();
     Layer oneThread;
     ASSERT_EQ(readCrsFile(path, oneThread, {.threads = 1}), kOk);
     EXPECT_EQ(test_hooks::crsTracksReadInPieces(), beforeOneCore) << "one thread reads it whole";
+#endif
 }
 
 } // namespace

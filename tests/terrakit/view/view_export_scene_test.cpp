@@ -12,6 +12,8 @@
 #include "terrakit/terrain/model_grid.h"
 #include "terrakit/terrain/settings3d.h"
 #include "terrakit/tiles/tile_catalog.h"
+#include "terrakit/view/map_device.h"
+#include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/view_export.h"
 
 #include "tests/terrakit/view/export_fixture.h"
@@ -117,6 +119,43 @@ TEST_F(SceneExport, TwiceTheWindowShowsTheWindowsFrameInFourTimesThePixels)
     EXPECT_FALSE(paintState.exporting);
     Paint(1);
     EXPECT_EQ(sink.frame, window) << "the window's frame comes back";
+}
+
+// Asked to scale its fonts, the export draws its picture (the draped map and the scene, whose model
+// is built meanwhile) with line widths, icons and the label font as many times larger as the
+// picture is larger than the window; the window's come back after.
+TEST_F(SceneExport, ScaledFontsAreInPlaceWhileThePictureIsMadeAndComeBack)
+{
+    const double iconSize = overlaySettings.WaypointIconSize;
+    const int fontHeight = dx.labelFonts[0] ? dx.labelFonts[0]->desc().height : 0;
+    for (int scaleFont = 0; scaleFont < 2; ++scaleFont) {
+        SCOPED_TRACE(scaleFont);
+        double scaleSeen = 0, iconSeen = 0;
+        int fontSeen = 0;
+        setModelSourceHook([&](ModelSources& sources) {
+            scaleSeen = overlaySettings.symbolScale;
+            iconSeen = overlaySettings.WaypointIconSize;
+            fontSeen = dx.labelFonts[0] ? dx.labelFonts[0]->desc().height : 0;
+            const ModelSources hill = testing::hillSources();
+            sources.query = hill.query;
+            sources.tileElevation = hill.tileElevation;
+            sources.requestTiles = hill.requestTiles;
+        });
+        ExportRequest request;
+        request.filename = dir.file("scene_fonts.png");
+        request.width = 960;
+        request.height = 640;
+        request.scaleFont = scaleFont;
+        ASSERT_EQ(exportView(request), 0);
+        EXPECT_EQ(statuses().back(), "Exporting finished.");
+        const double ratio = scaleFont ? 2 : 1;
+        EXPECT_EQ(scaleSeen, ratio);
+        EXPECT_EQ(iconSeen, iconSize * ratio);
+        EXPECT_EQ(fontSeen, fontHeight * static_cast<int>(ratio));
+        EXPECT_EQ(overlaySettings.symbolScale, 1.0);
+        EXPECT_EQ(overlaySettings.WaypointIconSize, iconSize);
+        EXPECT_EQ(dx.labelFonts[0] ? dx.labelFonts[0]->desc().height : 0, fontHeight);
+    }
 }
 
 TEST_F(SceneExport, AWorldFileOrAGroundOverlayOfThe3dViewIsRefused)
