@@ -13,8 +13,8 @@
 // threads: the CPU column is the benchmark thread's alone, cpu_ms_all_threads the whole process's
 // per read.
 #include <algorithm>
-#include <chrono>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>

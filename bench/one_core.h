@@ -4,13 +4,12 @@
 // thread is on, and the device draws on one thread (MW_GFX_THREADS=1, read when the map device
 // starts). Threads kept from earlier benchmarks are moved too, not just the caller. Everything
 // goes back as it was at the end.
-#include <dirent.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <dirent.h>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <unistd.h>
 
 namespace bench {
 

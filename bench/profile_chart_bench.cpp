@@ -82,7 +82,7 @@ void BM_RedrawProfile(benchmark::State& state)
     for (auto _ : state)
         form.ShowProfile();
     state.SetLabel(std::to_string(static_cast<int>(form.picProfile.ScaleWidth())) + " x " +
-                   std::to_string(static_cast<int>(form.picProfile.ScaleHeight())));
+        std::to_string(static_cast<int>(form.picProfile.ScaleHeight())));
 }
 BENCHMARK(BM_RedrawProfile)
     ->ArgNames({"shading", "quantity"})

@@ -46,7 +46,6 @@
 #include "app/shell/user_folders.h"
 #include "app/trackwin/frmTrack.h"
 #include "app/trackwin/track_windows.h"
-
 #include "bench/receiver_gpx.h"
 
 namespace {

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache clang-format
   qt6-base-dev libssl-dev zlib1g-dev libminizip-dev libpng-dev libjpeg62-turbo-dev libgif-dev
   libshp-dev libfreetype-dev fonts-dejavu-core libusb-1.0-0-dev libsecret-1-dev libdw-dev
   libgtest-dev libgmock-dev libbenchmark-dev libimage-exiftool-perl libjpeg-turbo-progs

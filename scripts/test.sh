@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 source scripts/ccache-env.sh
+# The tree is formatted as .clang-format says (a few seconds): a change that is not fails here first.
+scripts/check-format.sh
 
 jobs=$(nproc)
 

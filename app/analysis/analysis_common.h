@@ -12,7 +12,6 @@ namespace mapwright {
 
 class ToolWindowForm;
 
-
 // Whether a file is loaded; otherwise shows the refusal, before the tool window is touched.
 bool FileLoadedElse(const std::string& refusal);
 // Opens the tool window on a loaded file: fills both file lists from Layers, shows the window,

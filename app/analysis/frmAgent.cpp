@@ -39,8 +39,7 @@ SimulationTotals FormatSimulationTotals(double t, int32_t e, int32_t n, int32_t 
     } else {
         totals.average = FormatDuration(T / n);
         totals.freeAgents = std::to_string(f) + "  (" + forms::Format(static_cast<double>(f) / n * 100, "00") + "%)";
-        totals.encounters =
-            std::to_string(e) + "  (" + forms::Format(static_cast<double>(e) / n, "00.00") + " / trip)";
+        totals.encounters = std::to_string(e) + "  (" + forms::Format(static_cast<double>(e) / n, "00.00") + " / trip)";
     }
     return totals;
 }
@@ -143,8 +142,7 @@ std::optional<int32_t> frmAgentForm::totalSeconds()
 
 void frmAgentForm::sendAnimation()
 {
-    CallControl("setSimAnimation",
-        {I4Arg(ChkAnim.Value() == forms::vbChecked ? 1 : 0), I4Arg(speedslide.Value())});
+    CallControl("setSimAnimation", {I4Arg(ChkAnim.Value() == forms::vbChecked ? 1 : 0), I4Arg(speedslide.Value())});
 }
 
 void frmAgentForm::CmdStart_Click()

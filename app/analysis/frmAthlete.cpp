@@ -91,8 +91,8 @@ frmAthleteForm::frmAthleteForm() : ToolWindowForm("frmAthlete")
 void frmAthleteForm::Form_Load()
 {
     Move(Left(), Top(), 9400, 6600);
-    const std::pair<forms::Label*, forms::Control*> rows[] = {{&Label1, &namebox}, {&Label2, &agebox},
-        {&Label3, &sexcombo}, {&Label4, &heightbox}, {&Label5, &weightbox}};
+    const std::pair<forms::Label*, forms::Control*> rows[] = {
+        {&Label1, &namebox}, {&Label2, &agebox}, {&Label3, &sexcombo}, {&Label4, &heightbox}, {&Label5, &weightbox}};
     int y = 240;
     for (const auto& [label, box] : rows) {
         label->Move(240, static_cast<float>(y), 1300, 255);

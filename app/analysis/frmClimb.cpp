@@ -7,8 +7,8 @@
 #include "app/analysis/analysis_common.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
-#include "app/shell/engine_calls.h"
 #include "app/shell/control_events.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -63,7 +63,9 @@ std::string withTotalsInOneColumn(const std::string& text)
     std::string aligned;
     for (const std::string& line : lines) {
         const size_t tab = line.find('\t');
-        aligned += tab == std::string::npos ? line : line.substr(0, tab) + std::string(widest - tab, ' ') + line.substr(tab + 1);
+        aligned += tab == std::string::npos
+            ? line
+            : line.substr(0, tab) + std::string(widest - tab, ' ') + line.substr(tab + 1);
     }
     return aligned;
 }
@@ -209,8 +211,8 @@ void frmClimbForm::updateStats()
     if (!IsLoaded())
         return;
     CallControl("requestClimbingStats",
-        {TextArg(chosenPath()), I4Arg(kClimbingStats), I2Arg(sourceCombo.ListIndex()),
-            R8Arg(mingainslider.Value()), R8Arg(distslider.Value()), R8Arg(filterslider.Value()),
+        {TextArg(chosenPath()), I4Arg(kClimbingStats), I2Arg(sourceCombo.ListIndex()), R8Arg(mingainslider.Value()),
+            R8Arg(distslider.Value()), R8Arg(filterslider.Value()),
             R8Arg(movingcheck.Value() == forms::vbChecked ? 1 : 0), I2Arg(InterpCombo.ListIndex()),
             I2Arg(distcheck.Value() == forms::vbChecked ? 1 : 0)});
 }
@@ -271,8 +273,7 @@ void frmClimbForm::cmbEleSource_Click()
     CallControl("set3dSettings",
         {I4Arg(NumberOfVertices), R4Arg(MinUnitSize), BoolArg(InvertMouse), I2Arg(Interpolation3d),
             R4Arg(VerticalExaggeration), BoolArg(ShowTracks3d), BoolArg(ShowWaypoints3d),
-            I2Arg(cmbEleSource.ListIndex()), R4Arg(TextureRatio), I2Arg(ShowBall ? 1 : 0),
-            I2Arg(ShowTrans ? 1 : 0)});
+            I2Arg(cmbEleSource.ListIndex()), R4Arg(TextureRatio), I2Arg(ShowBall ? 1 : 0), I2Arg(ShowTrans ? 1 : 0)});
     updateStats();
 }
 

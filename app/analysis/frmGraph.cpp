@@ -180,8 +180,8 @@ void frmGraphForm::cmdMakeNetwork_Click()
     NetworkLastFileName = filename.Text();
     building_ = true;
     CallControl("makeGraph",
-        {I4Arg(RSlider.Value()), I4Arg(RSlider.Value()), I4Arg(CSlider.Value()), TextArg(path),
-            I2Arg(showConstruction), I2Arg(showReduction)});
+        {I4Arg(RSlider.Value()), I4Arg(RSlider.Value()), I4Arg(CSlider.Value()), TextArg(path), I2Arg(showConstruction),
+            I2Arg(showReduction)});
     cmdMakeNetwork.Enabled(false);
     timerGraphCreate.Enabled(true);
 }
@@ -194,8 +194,7 @@ void frmGraphForm::timerGraphCreate_Timer()
     } else if (progress == kBuildFailed) {
         // The box waits for the user: the poll stops first so that it cannot ask again meanwhile.
         setIdle();
-        forms::MsgBox("The network could not be built." +
-                (lastStatus_.empty() ? std::string() : "\r\n" + lastStatus_),
+        forms::MsgBox("The network could not be built." + (lastStatus_.empty() ? std::string() : "\r\n" + lastStatus_),
             forms::vbCritical);
         return;
     }

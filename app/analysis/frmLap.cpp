@@ -190,8 +190,8 @@ void frmLapForm::ShowSelectedLaps(bool centre)
         const double start = forms::Val(row.Tag);
         const double end = forms::Val(row.ToolTipText());
         const auto track = static_cast<int32_t>(std::lround(forms::Val(row.SubItems(15)) - 1));
-        CallControl("showTrackInterval",
-            {TextArg(path), I4Arg(track), R8Arg(start), R8Arg(end), R8Arg(centre ? -1.0 : 1.0)});
+        CallControl(
+            "showTrackInterval", {TextArg(path), I4Arg(track), R8Arg(start), R8Arg(end), R8Arg(centre ? -1.0 : 1.0)});
     }
 }
 
@@ -240,7 +240,9 @@ void frmLapForm::Form_Resize()
 
 void frmLapForm::Form_Unload(int& /*Cancel*/)
 {
-    forms::IgnoreErrors([] { CallControl("showTrackInterval", {TextArg(""), I4Arg(-1), R8Arg(-1), R8Arg(-1), R8Arg(-1)}); });
+    forms::IgnoreErrors([] {
+        CallControl("showTrackInterval", {TextArg(""), I4Arg(-1), R8Arg(-1), R8Arg(-1), R8Arg(-1)});
+    });
     UnsubclassForm(*this);
 }
 

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
+#include "app/analysis/analysis_common.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
-#include "app/analysis/analysis_common.h"
 
 namespace mapwright {
 namespace {
@@ -47,8 +47,8 @@ constexpr const char* kPlaybackHelp =
 
 uint32_t systemTickCount()
 {
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
 }
 

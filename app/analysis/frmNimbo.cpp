@@ -38,9 +38,8 @@ frmNimboForm::frmNimboForm() : Form("frmNimbo")
     Label2.Caption("GPX Directory");
     Label3.Caption("Origin (Intercept) file:");
     Label4.Caption("Network file:");
-    for (forms::CommandButton* browse :
-        {&cmdPolyExplore, &cmdGPXExplore, &cmdOriginBrowse, &cmdNetworkBrowse, &cmdfileListBrowse, &browsefilesGPX,
-            &cmdBrowseDest})
+    for (forms::CommandButton* browse : {&cmdPolyExplore, &cmdGPXExplore, &cmdOriginBrowse, &cmdNetworkBrowse,
+             &cmdfileListBrowse, &browsefilesGPX, &cmdBrowseDest})
         browse->Caption("Browse...");
     for (forms::CommandButton* explore : {&cmdexplorepoly, &cmdexplore2, &cmdexplore3})
         explore->Caption("Explore Folder");
@@ -61,15 +60,11 @@ frmNimboForm::frmNimboForm() : Form("frmNimbo")
     cmdOriginBrowse.Click = [this] { chooseFile(TrackFile::Origin); };
     cmdNetworkBrowse.Click = [this] { chooseFile(TrackFile::Network); };
     cmdfileListBrowse.Click = [this] { chooseFile(TrackFile::FileList); };
-    cmdGPXExplore.Click = [this] {
-        chooseFolder(gpxtext, gpxtext.Text().empty() ? PolyDir : gpxtext.Text(), true);
-    };
+    cmdGPXExplore.Click = [this] { chooseFolder(gpxtext, gpxtext.Text().empty() ? PolyDir : gpxtext.Text(), true); };
     browsefilesGPX.Click = [this] {
         chooseFolder(filesgpxdir, gpxtext.Text().empty() ? PolyDir : filesgpxdir.Text(), false);
     };
-    cmdBrowseDest.Click = [this] {
-        chooseFolder(desttext, gpxtext.Text().empty() ? PolyDir : gpxtext.Text(), false);
-    };
+    cmdBrowseDest.Click = [this] { chooseFolder(desttext, gpxtext.Text().empty() ? PolyDir : gpxtext.Text(), false); };
     // The desktop's file manager shows them, started with an argument vector: paths from the
     // settings or typed by hand never pass through a shell.
     cmdexplore2.Click = [this] { forms::OpenFolder(gpxtext.Text()); };
@@ -169,8 +164,9 @@ void frmNimboForm::run(int command)
     const bool listed = command == kListedFiles;
     CallControl("nimbo",
         {I2Arg(command), TextArg(listed ? filelisttext.Text() : polygontext.Text()),
-            TextArg(listed ? filesgpxdir.Text() : gpxtext.Text()), TextArg(listed ? desttext.Text() : origintext.Text()),
-            TextArg(networktext.Text()), I4Arg(chkaccuracy.Value() == forms::vbChecked ? 1 : 0), R8Arg(0)});
+            TextArg(listed ? filesgpxdir.Text() : gpxtext.Text()),
+            TextArg(listed ? desttext.Text() : origintext.Text()), TextArg(networktext.Text()),
+            I4Arg(chkaccuracy.Value() == forms::vbChecked ? 1 : 0), R8Arg(0)});
 }
 
 void frmNimboForm::addStatusLine(const std::string& line) { statuswindow.AddItem(line); }

@@ -1,10 +1,9 @@
 // The Export button: checks the typed values, asks for the file and makes the one exportView call.
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
-
-#include <QFileInfo>
 
 #include "app/export/frmExport.h"
 #include "app/main/frmMain.h"
@@ -149,8 +148,9 @@ void frmExportForm::OKButton_Click()
     const int grid = gridcombo.ListIndex();
     const bool ownGrid = grid >= 0 && grid != GridSetting;
     auto setGrid = [](int gridSetting) {
-        CallControl("setCoordType", {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale),
-                                        I2Arg(gridSetting), I2Arg(LLGridSetting)});
+        CallControl("setCoordType",
+            {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale), I2Arg(gridSetting),
+                I2Arg(LLGridSetting)});
     };
     if (ownGrid)
         setGrid(grid);
@@ -160,9 +160,9 @@ void frmExportForm::OKButton_Click()
     forms::IgnoreErrors([&] {
         status = CallControl("exportView",
             {TextArg(lastExportFile), I4Arg(static_cast<int32_t>(std::nearbyint(width))),
-                I4Arg(static_cast<int32_t>(std::nearbyint(height))), I4Arg(chkWorld.Value()), I4Arg(profileCheck.Value()),
-                I2Arg(Option1.Value() ? -1 : 0), I4Arg(logocheck.Value()), I4Arg(KMZdraworder), I4Arg(tileSet),
-                I4Arg(scalecheck.Value())});
+                I4Arg(static_cast<int32_t>(std::nearbyint(height))), I4Arg(chkWorld.Value()),
+                I4Arg(profileCheck.Value()), I2Arg(Option1.Value() ? -1 : 0), I4Arg(logocheck.Value()),
+                I4Arg(KMZdraworder), I4Arg(tileSet), I4Arg(scalecheck.Value())});
     });
     exporting_ = false;
     // A Cancel during the export unloaded the window; its controls are gone with it.

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "app/main/frmMain.h"
+#include "app/shell/builtin_tables.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
-#include "app/shell/builtin_tables.h"
 
 namespace mapwright {
 namespace {
@@ -17,17 +17,12 @@ struct SizePreset {
     int height;
 };
 // The first entry, "Current", stands for the view's own size.
-constexpr std::array<SizePreset, 8> kSizePresets{{{"Current", 0, 0},
-    {"256x256", 256, 256},
-    {"800x600", 800, 600},
-    {"1024x768", 1024, 768},
-    {"1280x1024", 1280, 1024},
-    {"1600x1200", 1600, 1200},
-    {"2500x1875", 2500, 1875},
-    {"4000x3000", 4000, 3000}}};
+constexpr std::array<SizePreset, 8> kSizePresets{
+    {{"Current", 0, 0}, {"256x256", 256, 256}, {"800x600", 800, 600}, {"1024x768", 1024, 768},
+        {"1280x1024", 1280, 1024}, {"1600x1200", 1600, 1200}, {"2500x1875", 2500, 1875}, {"4000x3000", 4000, 3000}}};
 
-constexpr std::array<const char*, 7> kGridChoices{"Off", "AUTO grid spacing", "5000m spacing", "1000m spacing",
-    "100m spacing", "50m spacing", "25m spacing"};
+constexpr std::array<const char*, 7> kGridChoices{
+    "Off", "AUTO grid spacing", "5000m spacing", "1000m spacing", "100m spacing", "50m spacing", "25m spacing"};
 
 // Tile-set families a tiled KMZ cannot be made of, and the family entry itself.
 constexpr std::array<const char*, 4> kUntiledFamilies{"Topo", "Aerial", "Urban", "TIGER"};
@@ -190,7 +185,8 @@ void frmExportForm::fillTileSetList()
         return;
     }
     int chosen = 1;
-    if (KMZtileset >= 0 && KMZtileset <= kLastBuiltInTileSet && KMZtileset < static_cast<int32_t>(TileSetNames.size())) {
+    if (KMZtileset >= 0 && KMZtileset <= kLastBuiltInTileSet &&
+        KMZtileset < static_cast<int32_t>(TileSetNames.size())) {
         const std::string& wanted = TileSetNames[static_cast<size_t>(KMZtileset)];
         for (int i = 0; i < cmbExportTile.ListCount(); ++i)
             if (cmbExportTile.List(i) == wanted)
@@ -240,8 +236,8 @@ void frmExportForm::sizecombo_Click()
 
 void frmExportForm::setRegularExportControls(bool enabled)
 {
-    for (forms::Control* control : std::initializer_list<forms::Control*>{&boxWidth, &boxHeight, &chkLock, &sizecombo,
-             &Option1, &Option2, &chkWorld, &profileCheck, &logocheck})
+    for (forms::Control* control : std::initializer_list<forms::Control*>{
+             &boxWidth, &boxHeight, &chkLock, &sizecombo, &Option1, &Option2, &chkWorld, &profileCheck, &logocheck})
         control->Enabled(enabled);
 }
 
@@ -281,8 +277,9 @@ int16_t frmExportForm::exportTileSetId()
 
 int32_t frmExportForm::tileCount(int16_t tileSet)
 {
-    return static_cast<int32_t>(CallControl("exportView", {TextArg(""), I4Arg(0), I4Arg(0), I4Arg(0), I4Arg(0),
-                                                              I2Arg(-99), I4Arg(0), I4Arg(0), I4Arg(tileSet), I4Arg(0)}));
+    return static_cast<int32_t>(CallControl("exportView",
+        {TextArg(""), I4Arg(0), I4Arg(0), I4Arg(0), I4Arg(0), I2Arg(-99), I4Arg(0), I4Arg(0), I4Arg(tileSet),
+            I4Arg(0)}));
 }
 
 void frmExportForm::checkExportTiles()
@@ -303,9 +300,8 @@ void frmExportForm::checkFor3D()
     frmMainForm* main = MainWindow();
     bool threeD = false;
     if (main)
-        forms::IgnoreErrors([&] {
-            threeD = main->menus().ToolbarSelectShow.Buttons("Toggle3d").Value() == forms::tbrPressed;
-        });
+        forms::IgnoreErrors(
+            [&] { threeD = main->menus().ToolbarSelectShow.Buttons("Toggle3d").Value() == forms::tbrPressed; });
     if (threeD) {
         chkKMZ.Value(forms::vbUnchecked);
         chkKMZ_Click();
@@ -353,8 +349,9 @@ void frmExportForm::CancelButton_Click()
 {
     const int preference = Option1.Value() ? -1 : 0;
     forms::IgnoreErrors([&] {
-        CallControl("exportView", {TextArg(""), I4Arg(-1), I4Arg(-1), I4Arg(chkWorld.Value()), I4Arg(profileCheck.Value()),
-                                      I2Arg(preference), I4Arg(logocheck.Value()), I4Arg(0), I4Arg(-1), I4Arg(0)});
+        CallControl("exportView",
+            {TextArg(""), I4Arg(-1), I4Arg(-1), I4Arg(chkWorld.Value()), I4Arg(profileCheck.Value()), I2Arg(preference),
+                I4Arg(logocheck.Value()), I4Arg(0), I4Arg(-1), I4Arg(0)});
     });
     forms::Unload(*this);
 }

@@ -16,7 +16,8 @@ namespace {
 // The runtime's "Printer error".
 constexpr int kPrinterError = 482;
 
-const RoomConnection kPrintRoom{[](frmMainForm& main) { main.menus().wire(MenuId::mnuPrint, [] { mnuPrint_Click(); }); }};
+const RoomConnection kPrintRoom{
+    [](frmMainForm& main) { main.menus().wire(MenuId::mnuPrint, [] { mnuPrint_Click(); }); }};
 
 } // namespace
 

@@ -17,8 +17,8 @@ constexpr int kHeaderCaptionPaddingPixels = 18;
 
 float FilesPaneForm::shownColumnWidth(int id)
 {
-    const int caption = QFontMetrics(activeTracks.widget()->font())
-                            .horizontalAdvance(QString::fromStdString(ListColumns[id].Caption));
+    const int caption =
+        QFontMetrics(activeTracks.widget()->font()).horizontalAdvance(QString::fromStdString(ListColumns[id].Caption));
     const double twipsPerPixel = forms::Screen.TwipsPerPixelX();
     return ListColumnWidthToShow(id, static_cast<float>((caption + kHeaderCaptionPaddingPixels) * twipsPerPixel));
 }

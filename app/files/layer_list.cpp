@@ -67,8 +67,8 @@ bool mayReplaceUnloadedFile(const std::string& old, const std::string& renamed)
     const std::string folder = tracks + "/backup";
     if (!port::keepCopyIn(folder, renamed).empty())
         return true;
-    forms::MsgBox("No copy of " + renamed + " could be made in " + folder + ", so it was not replaced.",
-        forms::vbExclamation);
+    forms::MsgBox(
+        "No copy of " + renamed + " could be made in " + folder + ", so it was not replaced.", forms::vbExclamation);
     return false;
 }
 

@@ -56,7 +56,8 @@ void ReadTilesetList(
 {
     wmsMask = 0;
     for (int id = FirstListedTileSet(); id <= kLastListedTileSet; ++id)
-        tileListSetBitTo(tileListMaskOf(id, mask1, mask2), tileListSetBit(id), list.ListItems(tileListRowOfSet(id)).Checked());
+        tileListSetBitTo(
+            tileListMaskOf(id, mask1, mask2), tileListSetBit(id), list.ListItems(tileListRowOfSet(id)).Checked());
     if (!includeWms)
         return;
     for (int j = 0; j < tileListServerCount(); ++j) {

@@ -11,5 +11,4 @@ namespace mapwright {
 // window keeps it from the control's event).
 extern std::string RemovableDrivePath;
 
-
 } // namespace mapwright

@@ -80,8 +80,8 @@ std::string skippedEntriesMessage(const std::vector<std::string>& dates, const s
     if (undated > 0)
         what += (dated > 0 ? " and " : "") + std::to_string(undated) + (undated == 1 ? " line" : " lines") +
             " of the log book without a date";
-    std::string message = what + (dates.size() == 1 ? " could not be read and was left out."
-                                                    : " could not be read and were left out.");
+    std::string message =
+        what + (dates.size() == 1 ? " could not be read and was left out." : " could not be read and were left out.");
     if (kept)
         return message + "  The log book file as it was is kept as \"" + backup + "\".";
     return message + "  No copy of the file as it was could be made as \"" + backup +

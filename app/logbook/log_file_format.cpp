@@ -139,7 +139,8 @@ std::string dateShownIn(std::string_view line)
     for (size_t at = 0; at + kForm.size() <= line.size(); ++at) {
         bool matches = true;
         for (size_t i = 0; i < kForm.size() && matches; ++i)
-            matches = kForm[i] == '-' ? line[at + i] == '-' : std::isdigit(static_cast<unsigned char>(line[at + i])) != 0;
+            matches =
+                kForm[i] == '-' ? line[at + i] == '-' : std::isdigit(static_cast<unsigned char>(line[at + i])) != 0;
         if (matches)
             return std::string(line.substr(at, kForm.size()));
     }

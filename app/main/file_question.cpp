@@ -1,7 +1,8 @@
 #include "app/main/file_question.h"
 
-#include "app/main/frmMain.h"
 #include "platform/forms/common_dialog.h"
+
+#include "app/main/frmMain.h"
 
 namespace mapwright {
 

@@ -21,10 +21,10 @@ struct MainMenus;
 // What the program hands the main window before it loads it.
 struct StartOptions {
     std::string controlProgId = "TERRAKIT.TerrakitCtrl.1";
-    std::string commandLine;   // the text after the program path
+    std::string commandLine;            // the text after the program path
     std::vector<std::string> arguments; // the same, one argument each
-    std::string programDir;    // a Mapwright.ini here wins over the per-user one
-    std::string handOffFolder; // where a later start reaches us; empty: no hand-off
+    std::string programDir;             // a Mapwright.ini here wins over the per-user one
+    std::string handOffFolder;          // where a later start reaches us; empty: no hand-off
     std::string workingDir;
 };
 StartOptions& startOptions();

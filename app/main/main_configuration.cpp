@@ -80,7 +80,10 @@ void frmMainForm::configureBlockA()
                 TextArg("")});
     });
     if (NudgeActive != 0)
-        trap([&] { CallControl("setNudgeFactor", {I2Arg(NudgeX), I2Arg(NudgeY), I2Arg(0), I4Arg(NudgeTileSetCode(NudgeTileset))}); });
+        trap([&] {
+            CallControl(
+                "setNudgeFactor", {I2Arg(NudgeX), I2Arg(NudgeY), I2Arg(0), I4Arg(NudgeTileSetCode(NudgeTileset))});
+        });
 }
 
 void frmMainForm::configureBlockB()
@@ -143,9 +146,7 @@ void frmMainForm::configureBlockD()
     setViewSwitch(kToggleMap, ShowTiles, &m[MenuId::mnuShowTiles]);
     trap([&] { CallControl("setShowTracks", {BoolArg(ShowTracks)}); });
     setViewSwitch(kToggleTrack, ShowTracks, &m[MenuId::mnuShowTracks]);
-    trap([&] {
-        SendDebugCommand(DebugCommand::ShowTrackNames, "", ShowTrackNames ? -1 : 0);
-    });
+    trap([&] { SendDebugCommand(DebugCommand::ShowTrackNames, "", ShowTrackNames ? -1 : 0); });
     setViewSwitch(kToggleTrackNames, ShowTrackNames, &m[MenuId::mnuShowTrackNames]);
     trap([&] {
         CallControl("setRelief",

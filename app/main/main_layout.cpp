@@ -208,9 +208,8 @@ void frmMainForm::wireFileEvents()
     cmdMinimize.Click = [this] { cmdMinimize_Click(); };
     cmdMinimizeLeft.Click = [this] { cmdMinimizeLeft_Click(); };
     // Lit while the pointer is over them; any other move of the pointer puts them back.
-    cmdMinimize.MouseMove = [this](int, int, float, float) {
-        cmdMinimize.Picture(arrowPicture(81, 3, bMinimized, true));
-    };
+    cmdMinimize.MouseMove = [this](
+                                int, int, float, float) { cmdMinimize.Picture(arrowPicture(81, 3, bMinimized, true)); };
     cmdMinimizeLeft.MouseMove = [this](int, int, float, float) {
         cmdMinimizeLeft.Picture(arrowPicture(3, 17, !bLeftMinimized, true));
     };

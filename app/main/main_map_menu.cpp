@@ -65,8 +65,9 @@ void frmMainForm::mnuLandOwner_Click()
     forms::IgnoreErrors([] { FocusMapControl(); });
     if (AlphaBlendValue == 1.0 || AlphaBlendValue == 0.0)
         AlphaBlendValue = 0.5;
-    CallControl("setImageProps", {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue),
-                                 R8Arg(BrightnessPro), R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
+    CallControl("setImageProps",
+        {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue), R8Arg(BrightnessPro),
+            R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
     forms::IgnoreErrors([] { FocusMapControl(); });
     CallControl("setTileSet", {I2Arg(kBlendTileSet), BoolArg(false)});
     RunViewHooks(viewHooks().blendTileSetsChanged);

@@ -3,8 +3,8 @@
 // and the combo follows the control's updateTileSet.
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
-#include "app/main/view_hooks.h"
 #include "app/main/tile_sets.h"
+#include "app/main/view_hooks.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"

@@ -119,8 +119,9 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
     case kToggleRelief:
         ShadeRelief = pressed;
         m[MenuId::mnuShadeRelief].Checked(pressed);
-        CallControl("setRelief", {FlagArg(ShadeRelief), I2Arg(ReliefDetail), R4Arg(ReliefAngle), I2Arg(ReliefStatic),
-                                 I2Arg(ReliefAlpha2), R4Arg(static_cast<float>(ReliefExag))});
+        CallControl("setRelief",
+            {FlagArg(ShadeRelief), I2Arg(ReliefDetail), R4Arg(ReliefAngle), I2Arg(ReliefStatic), I2Arg(ReliefAlpha2),
+                R4Arg(static_cast<float>(ReliefExag))});
         break;
     case kToggleDownloading:
         Downloading = pressed;
@@ -134,8 +135,8 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
         m[MenuId::mnuShowArrows].Checked(pressed);
         // The spacing keeps its size while hidden; its sign says whether arrows show.
         ArrowInterval = -ArrowInterval;
-        CallControl("setArrowProps",
-            {I2Arg(ArrowAlpha), R8Arg(ArrowSize), R8Arg(ArrowInterval), I4Arg(Colors[kArrowColor])});
+        CallControl(
+            "setArrowProps", {I2Arg(ArrowAlpha), R8Arg(ArrowSize), R8Arg(ArrowInterval), I4Arg(Colors[kArrowColor])});
         CallControl("forcepaint", {BoolArg(false)});
         break;
     case kToggle3d:
@@ -143,8 +144,7 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
         sendKeyToMap("3", false);
         RunViewHooks(viewHooks().viewModeChanged);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -9,7 +9,7 @@
 namespace forms {
 class Form;
 class PictureBox;
-}
+} // namespace forms
 
 namespace mapwright {
 

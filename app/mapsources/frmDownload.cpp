@@ -9,8 +9,8 @@
 #include "app/mapsources/download_toggle.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
-#include "app/shell/status_line.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/status_line.h"
 
 namespace mapwright {
 namespace {
@@ -144,8 +144,9 @@ void frmDownloadForm::OKButton_Click()
     ReadBatchTilesetList(tilesetLV);
     for (int n = 0; n < WmsServerCount; ++n) {
         const WmsServerRecord& s = WmsServers[static_cast<size_t>(n)];
-        CallControl("setCustomWMS", {I2Arg(s.InternalNum), TextArg(s.DispName), TextArg(s.Server),
-                                        TextArg(s.Request), I2Arg(s.Active), I2Arg(s.Download)});
+        CallControl("setCustomWMS",
+            {I2Arg(s.InternalNum), TextArg(s.DispName), TextArg(s.Server), TextArg(s.Request), I2Arg(s.Active),
+                I2Arg(s.Download)});
     }
     // The control reports through events while it sets the job up; the user may close this
     // window meanwhile, and then nothing of it may be touched.

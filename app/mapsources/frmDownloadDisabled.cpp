@@ -20,8 +20,8 @@ const char* const kRetiredServerName = "Microsoft Research Maps";
 std::string retiredServerHint()
 {
     return std::string("You are using one of the old ") + kRetiredServerName +
-           " (Terraserver) map tiles. That server has been deprecated and is no longer up. Access is read-only. "
-           "Please try MyTopo or USTopo as a more reliable alternative.";
+        " (Terraserver) map tiles. That server has been deprecated and is no longer up. Access is read-only. "
+        "Please try MyTopo or USTopo as a more reliable alternative.";
 }
 
 // The notice's layout, in twips: the text column, the gaps, the picture and the buttons.
@@ -83,25 +83,30 @@ frmDownloadDisabledForm::frmDownloadDisabledForm() : Form("frmDownloadDisabled")
     MaxButton(false);
     ShowInTaskbar(false);
     StartUpPosition(forms::vbStartUpOwner);
-    styleText(lblIntro, "Sorry, Mapwright is having trouble contacting one or more of its map servers.  A few "
-                        "things that might be happening:");
+    styleText(lblIntro,
+        "Sorry, Mapwright is having trouble contacting one or more of its map servers.  A few "
+        "things that might be happening:");
     styleText(MSRlabel, retiredServerHint(), true);
     styleText(mapquestlabel,
         "Open Aerial / Mapquest tile errors may mean Mapwright is over quota. To get a (free) separate 15,000 "
         "tile allocation for Mapquest tiles see Options->Preferences->Tiles->Mapquest API Key.",
         true);
-    styleText(lblHiccup, "It may simply be a server hiccup.  Try re-enabling downloading or switching tilesets.  "
-                         "Mapwright has three different sources for both topo and aerial maps.  See the 'Map' menu "
-                         "for more options.");
-    styleText(lblFirewall, "If you have firewall software you need to allow Mapwright http (port 80) access, like "
-                           "a web browser.");
-    styleText(lblProxy,
-        "If you use a proxy server you need to set Mapwright to use it in Options->Preferences->Internet.");
-    styleText(lblArea, "The map type you are accessing may not be valid in the area where you have the map "
-                       "centered.  Try switching to a different map type.");
-    styleText(lblVersion, "Check " + ProductWebSite +
-                              " for a newer version.  Server configuration changes periodically and sometimes we "
-                              "need to issue a new version to account.");
+    styleText(lblHiccup,
+        "It may simply be a server hiccup.  Try re-enabling downloading or switching tilesets.  "
+        "Mapwright has three different sources for both topo and aerial maps.  See the 'Map' menu "
+        "for more options.");
+    styleText(lblFirewall,
+        "If you have firewall software you need to allow Mapwright http (port 80) access, like "
+        "a web browser.");
+    styleText(
+        lblProxy, "If you use a proxy server you need to set Mapwright to use it in Options->Preferences->Internet.");
+    styleText(lblArea,
+        "The map type you are accessing may not be valid in the area where you have the map "
+        "centered.  Try switching to a different map type.");
+    styleText(lblVersion,
+        "Check " + ProductWebSite +
+            " for a newer version.  Server configuration changes periodically and sometimes we "
+            "need to issue a new version to account.");
     styleText(lblToggle, "The download toggle is located on the toolbar and looks like this:", true);
     styleText(lblOr, "Or you can:");
     cmdenable.Caption("Re-enable now");

@@ -229,8 +229,9 @@ void frmImageForm::cmdReset_Click()
 
 void frmImageForm::send()
 {
-    CallControl("setImageProps", {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue),
-                                     R8Arg(BrightnessPro), R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
+    CallControl("setImageProps",
+        {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue), R8Arg(BrightnessPro),
+            R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
 }
 
 } // namespace mapwright

@@ -54,16 +54,16 @@ std::string gisLocalTarget(const std::string& fileName)
 
 void showGisUnreadable(const std::string& path)
 {
-    forms::MsgBox("Error reading file: " + path + "\r\nMake sure the file exists, or use Download button.",
-        forms::vbCritical);
+    forms::MsgBox(
+        "Error reading file: " + path + "\r\nMake sure the file exists, or use Download button.", forms::vbCritical);
 }
 
 // The code alone tells the user little: the message names what was fetched and where it was to go,
 // and that a failed download left the file there as it was.
 void showGisDownloadFailed(int result, const std::string& sitePath, const std::string& target)
 {
-    forms::MsgBox("Error = " + std::to_string(result) + "\r\n" + sitePath + " could not be downloaded into " +
-            target + "; the file there is unchanged.",
+    forms::MsgBox("Error = " + std::to_string(result) + "\r\n" + sitePath + " could not be downloaded into " + target +
+            "; the file there is unchanged.",
         forms::vbCritical);
 }
 
@@ -191,8 +191,8 @@ int frmLayerForm::runDownload(int row, const std::string& fileName)
             download(i).Enabled(false);
     int result = kGisDownloadCancelled;
     try {
-        result = static_cast<int>(CallControl(
-            "downloadFromMW", {TextArg(kGisSiteFolder + fileName), TextArg(gisLocalTarget(fileName))}));
+        result = static_cast<int>(
+            CallControl("downloadFromMW", {TextArg(kGisSiteFolder + fileName), TextArg(gisLocalTarget(fileName))}));
     } catch (...) {
         endDownload(row);
         throw;

@@ -24,8 +24,8 @@ struct Preset {
     const char* name;
     int x, y, tileSet;
 };
-const std::array<Preset, 3> kPresets = {{{"Tucson Mountain Park", -58, 0, 1}, {"Colorado Springs", -49, -152, 28},
-    {"Custer South Dakota", 10, 8, 27}}};
+const std::array<Preset, 3> kPresets = {
+    {{"Tucson Mountain Park", -58, 0, 1}, {"Colorado Springs", -49, -152, 28}, {"Custer South Dakota", 10, 8, 27}}};
 
 const char* const kNotNumeric = "Offsets must be numeric values.";
 // The control lays tiles out with 16-bit offsets.
@@ -103,9 +103,8 @@ void frmNudgeForm::Form_Load()
     SetComboDropHeight(*this, cmbTileSet, static_cast<int>(kTileSetEntries.size()));
     doInit = true;
     // A stored code the list cannot show selects nothing, which shifts no set.
-    cmbTileSet.ListIndex(NudgeTileset >= 0 && NudgeTileset < static_cast<int>(kTileSetEntries.size())
-                             ? NudgeTileset
-                             : -1);
+    cmbTileSet.ListIndex(
+        NudgeTileset >= 0 && NudgeTileset < static_cast<int>(kTileSetEntries.size()) ? NudgeTileset : -1);
     xoffset.Text(std::to_string(NudgeX));
     yoffset.Text(std::to_string(NudgeY));
     nudgeactive.Value(NudgeActive > 0 ? forms::vbChecked : forms::vbUnchecked);
@@ -135,8 +134,9 @@ void frmNudgeForm::applyNudge()
             forms::MsgBox(kOutOfRange, forms::vbOKOnly);
             return;
         }
-        CallControl("setNudgeFactor", {I2Arg(static_cast<int16_t>(NudgeX)), I2Arg(static_cast<int16_t>(NudgeY)),
-                                          I2Arg(1), I4Arg(NudgeTileSetCode(NudgeTileset))});
+        CallControl("setNudgeFactor",
+            {I2Arg(static_cast<int16_t>(NudgeX)), I2Arg(static_cast<int16_t>(NudgeY)), I2Arg(1),
+                I4Arg(NudgeTileSetCode(NudgeTileset))});
     } else {
         CallControl("setNudgeFactor", {I2Arg(0), I2Arg(0), I2Arg(1), I4Arg(NudgeTileSetCode(NudgeTileset))});
     }

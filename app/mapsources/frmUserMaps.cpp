@@ -37,8 +37,7 @@ const char* const kLibraryFull = "The user map library is full (1,001 maps).  Re
 
 double sendUserMap(const std::string& file, int16_t alpha, bool enabled, int16_t command)
 {
-    return CallControl(
-        "addUserMap", {TextArg(file), I2Arg(alpha), I2Arg(enabled ? 1 : 0), I2Arg(0), I2Arg(command)});
+    return CallControl("addUserMap", {TextArg(file), I2Arg(alpha), I2Arg(enabled ? 1 : 0), I2Arg(0), I2Arg(command)});
 }
 
 void repaint() { CallControl("forcepaint", {BoolArg(false)}); }
@@ -111,8 +110,8 @@ frmUserMapsForm::frmUserMapsForm() : Form("frmUserMaps")
     userMapsLV.ColumnClick = [this](forms::ColumnHeader& header) {
         const int column = header.Index() - 1;
         if (userMapsLV.SortKey() == column)
-            userMapsLV.SortOrder(userMapsLV.SortOrder() == forms::lvwAscending ? forms::lvwDescending
-                                                                                 : forms::lvwAscending);
+            userMapsLV.SortOrder(
+                userMapsLV.SortOrder() == forms::lvwAscending ? forms::lvwDescending : forms::lvwAscending);
         else {
             userMapsLV.SortKey(column);
             userMapsLV.SortOrder(forms::lvwAscending);
@@ -332,7 +331,7 @@ void frmUserMapsForm::alphaSlider_Change()
 void frmUserMapsForm::cmdReset_Click()
 {
     const std::string question = "Are you sure you wish to reset map calibration for map " + Frame1.Caption() +
-                                 "? (it will be reset to fit in current map view)";
+        "? (it will be reset to fit in current map view)";
     if (forms::MsgBox(question, forms::vbQuestion | forms::vbYesNo) != forms::vbYes)
         return;
     sendUserMap(Frame1.Caption(), kNewMapAlpha, true, kResetCalibration);

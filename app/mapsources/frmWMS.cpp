@@ -145,8 +145,9 @@ int frmWMSForm::recordOfRow(int row) const
 void frmWMSForm::sendServer(int record, int16_t active)
 {
     const WmsServerRecord& s = server(record);
-    CallControl("setCustomWMS", {I2Arg(s.InternalNum), TextArg(s.DispName), TextArg(s.Server), TextArg(s.Request),
-                                    I2Arg(active), I2Arg(s.Download)});
+    CallControl("setCustomWMS",
+        {I2Arg(s.InternalNum), TextArg(s.DispName), TextArg(s.Server), TextArg(s.Request), I2Arg(active),
+            I2Arg(s.Download)});
 }
 
 void frmWMSForm::setupTilesets()
@@ -248,8 +249,8 @@ void frmWMSForm::cmdRemove_Click()
         return;
     // The question names the server that goes, whatever the Name box holds.
     const std::string question = "Are you sure you wish to remove WMS Server " + server(record).DispName +
-                                 "?  (If you have downloaded significant tilesets this is not recommended.  Better "
-                                 "to just disable and add a new server)";
+        "?  (If you have downloaded significant tilesets this is not recommended.  Better "
+        "to just disable and add a new server)";
     if (forms::MsgBox(question, forms::vbQuestion | forms::vbYesNo) != forms::vbYes)
         return;
     WmsServers.erase(WmsServers.begin() + record);
@@ -276,8 +277,9 @@ void frmWMSForm::setShortcut(int16_t key)
         if (server(n).Shortcut == key)
             server(n).Shortcut = 0;
     server(editIndex_).Shortcut = key;
-    CallControl("setCustomWMS", {I2Arg(server(editIndex_).InternalNum), TextArg(""), TextArg(""), TextArg(""),
-                                    I2Arg(key == 1 ? kBindKey1 : kBindKey2), I2Arg(0)});
+    CallControl("setCustomWMS",
+        {I2Arg(server(editIndex_).InternalNum), TextArg(""), TextArg(""), TextArg(""),
+            I2Arg(key == 1 ? kBindKey1 : kBindKey2), I2Arg(0)});
     setupTilesets();
 }
 

@@ -9,8 +9,8 @@ constexpr int16_t kCalibrationPoints = 3;
 
 } // namespace
 
-void StoreCalibrationPoint(const std::string& fileName, int16_t point, int16_t imageX, int16_t imageY, double lat,
-    double lon)
+void StoreCalibrationPoint(
+    const std::string& fileName, int16_t point, int16_t imageX, int16_t imageY, double lat, double lon)
 {
     if (point < 0 || point >= kCalibrationPoints)
         return;

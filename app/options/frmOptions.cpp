@@ -173,7 +173,8 @@ void frmOptionsForm::loadGeneralPage(forms::ErrorTrap& trap)
         showDEMCache();
     });
     trap([&] {
-        fillCombo(IconCombo, {"No Icon", "Hiker", "Cyclist", "Equestrian", "Runner", "Car", "Boat", "Plane", "Crosshair"});
+        fillCombo(
+            IconCombo, {"No Icon", "Hiker", "Cyclist", "Equestrian", "Runner", "Car", "Boat", "Plane", "Crosshair"});
         selectEntry(IconCombo, IconEntryOfCode(mapwright::Icon));
     });
     trap([&] { trksegCheck.Value(BreakTrackSegs != 0 ? forms::vbChecked : forms::vbUnchecked); });

@@ -107,7 +107,8 @@ void frmOptionsForm::ApplyArrowSettings()
 
 void frmOptionsForm::arrowAlphaSlider_Change()
 {
-    const std::string text = FormatStoredNumber(arrowAlphaSlider.Value() * kArrowAlphaScale.settingAtMax / arrowAlphaSlider.Max());
+    const std::string text =
+        FormatStoredNumber(arrowAlphaSlider.Value() * kArrowAlphaScale.settingAtMax / arrowAlphaSlider.Max());
     arrowAlphaText.Text(text);
     arrowAlphaSlider.ToolTipText(text);
     ApplyArrowSettings();
@@ -115,7 +116,8 @@ void frmOptionsForm::arrowAlphaSlider_Change()
 
 void frmOptionsForm::arrowSizeSlider_Change()
 {
-    const std::string text = FormatStoredNumber(arrowSizeSlider.Value() * kArrowSizeScale.settingAtMax / arrowSizeSlider.Max());
+    const std::string text =
+        FormatStoredNumber(arrowSizeSlider.Value() * kArrowSizeScale.settingAtMax / arrowSizeSlider.Max());
     arrowSizeText.Text(text);
     arrowSizeSlider.ToolTipText(text);
     ApplyArrowSettings();
@@ -150,12 +152,14 @@ void frmOptionsForm::arrowIntervalText_LostFocus()
 
 void frmOptionsForm::gridWidthSlider_Change()
 {
-    gridwidthtext.Text(FormatStoredNumber(gridWidthSlider.Value() * kGridWidthScale.settingAtMax / gridWidthSlider.Max()));
+    gridwidthtext.Text(
+        FormatStoredNumber(gridWidthSlider.Value() * kGridWidthScale.settingAtMax / gridWidthSlider.Max()));
 }
 
 void frmOptionsForm::gridalphaslider_Change()
 {
-    gridalphatext.Text(FormatStoredNumber(gridalphaslider.Value() * kGridAlphaScale.settingAtMax / gridalphaslider.Max()));
+    gridalphatext.Text(
+        FormatStoredNumber(gridalphaslider.Value() * kGridAlphaScale.settingAtMax / gridalphaslider.Max()));
 }
 
 void frmOptionsForm::gridcombo_Click()
@@ -213,10 +217,7 @@ void frmOptionsForm::chkProxy_Click()
     txtProxyPort.BackColor(background);
 }
 
-void frmOptionsForm::picColor_Click(int Index)
-{
-    AskSwatchColor(ComDlg, picColor(Index));
-}
+void frmOptionsForm::picColor_Click(int Index) { AskSwatchColor(ComDlg, picColor(Index)); }
 
 void frmOptionsForm::ShadeCombo_Click()
 {

@@ -277,9 +277,9 @@ void frmGeosnapForm::chooseFolder(forms::TextBox& box, const std::string& fallba
 
 double frmGeosnapForm::storeSettings(int32_t offset, const std::string& urlPrefix)
 {
-    return CallControl("setPicProps", {TextArg(selectedPath()), TextArg(txtPicDir.Text()),
-                                          TextArg(txtGeosnapDest.Text()), I4Arg(offset), I2Arg(kStoreOnly), I2Arg(0),
-                                          TextArg(urlPrefix), I2Arg(0)});
+    return CallControl("setPicProps",
+        {TextArg(selectedPath()), TextArg(txtPicDir.Text()), TextArg(txtGeosnapDest.Text()), I4Arg(offset),
+            I2Arg(kStoreOnly), I2Arg(0), TextArg(urlPrefix), I2Arg(0)});
 }
 
 void frmGeosnapForm::cmdPlacePics_Click()
@@ -362,8 +362,9 @@ void frmGeosnapForm::cmdOK_Click()
     LastTimeOffset = txtOffset.Text();
     if (txtPicDir.Text().empty()) {
         forms::IgnoreErrors([&] {
-            CallControl("setPicProps", {TextArg(selectedPath()), TextArg(""), TextArg(""), I4Arg(-1), I2Arg(kStoreOnly),
-                                           I2Arg(0), TextArg(""), I2Arg(0)});
+            CallControl("setPicProps",
+                {TextArg(selectedPath()), TextArg(""), TextArg(""), I4Arg(-1), I2Arg(kStoreOnly), I2Arg(0), TextArg(""),
+                    I2Arg(0)});
         });
     } else if (!txtOffset.Text().empty()) {
         const int32_t offset = ParseTimeOffset(txtOffset.Text());

@@ -39,8 +39,7 @@ const char* const kWidestStatistics[] = {"55:54:30 min/km", "555:33:20", "10000.
 constexpr float kStatisticsLeft = 240, kStatisticsGap = 120, kStatisticsRowHeight = 240; // twips
 
 const char* const kXItems[] = {"Distance", "Time"};
-const char* const kYItems[] = {
-    "Elevation", "Grade", "Speed", "Pace", "Heart Rate", "Cadence", "Power", "Temperature"};
+const char* const kYItems[] = {"Elevation", "Grade", "Speed", "Pace", "Heart Rate", "Cadence", "Power", "Temperature"};
 const char* const kTypeItems[] = {
     "Standard Shading", "Vertical Shading", "Horizontal Shading", "Speed Shading", "No Shading"};
 const char* const kExportFilter =
@@ -53,7 +52,6 @@ int64_t steadyMilliseconds()
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
 
 double pixelTwips() { return forms::Screen.TwipsPerPixelX(); }
 
@@ -153,9 +151,9 @@ void frmProfileForm::placeFrameControls()
     Timer1.Interval(kPlaybackIntervalMs);
     Timer1.Enabled(false);
 
-    const char* captions[15] = {"Distance ", "Elapsed Time", "Moving Time", "Stopped Time", "Speed",
-        "Total Climbing", "Total Descent", "Elevation", "Grade", "Pace", "Heart Rate", "AVG Heart Rate", "Cadence",
-        "Power", "Temperature"};
+    const char* captions[15] = {"Distance ", "Elapsed Time", "Moving Time", "Stopped Time", "Speed", "Total Climbing",
+        "Total Descent", "Elevation", "Grade", "Pace", "Heart Rate", "AVG Heart Rate", "Cadence", "Power",
+        "Temperature"};
     forms::Label* values[15] = {&distlabel, &etimelabel, &movelabel, &stoplabel, &speedlabel, &climblabel, &deslabel,
         &elevlabel, &gradelabel, &pacelabel, &hrlabel, &avhrlabel, &cadlabel, &powerlabel, &avcalabel};
     // Each column as wide as its widest bold caption and the widest value any file gives.
@@ -173,7 +171,8 @@ void frmProfileForm::placeFrameControls()
         for (int i = column * 5; i < column * 5 + 5; ++i)
             captionPixels = std::max(captionPixels,
                 QFontMetrics(lblCaption(i).widget()->font()).horizontalAdvance(QString::fromUtf8(captions[i])));
-        const float captionWidth = captionPixels * tpp + kStatisticsGap, valueWidth = valuePixels * tpp + kStatisticsGap;
+        const float captionWidth = captionPixels * tpp + kStatisticsGap,
+                    valueWidth = valuePixels * tpp + kStatisticsGap;
         for (int i = column * 5; i < column * 5 + 5; ++i) {
             const float y = kStatisticsRowHeight * static_cast<float>(i % 5 + 1);
             lblCaption(i).Move(x, y, captionWidth, kStatisticsRowHeight);
@@ -226,15 +225,9 @@ void frmProfileForm::placeFrameControls()
     playbar.LargeChange(kPlaybarStep);
 }
 
-int frmProfileForm::plotWidth() const
-{
-    return std::max(1, RoundPixel(picProfile.ScaleWidth() - AxisLabelWidth));
-}
+int frmProfileForm::plotWidth() const { return std::max(1, RoundPixel(picProfile.ScaleWidth() - AxisLabelWidth)); }
 
-int frmProfileForm::plotHeight() const
-{
-    return std::max(1, RoundPixel(picProfile.ScaleHeight() - AxisLabelHeight));
-}
+int frmProfileForm::plotHeight() const { return std::max(1, RoundPixel(picProfile.ScaleHeight() - AxisLabelHeight)); }
 
 int frmProfileForm::masterInnerWidth() const { return RoundPixel(picMasterProfile.ScaleWidth()); }
 
@@ -251,7 +244,8 @@ void frmProfileForm::Form_Resize()
             AxisLabelHeight = static_cast<int16_t>(TextHeight(kWidestAxisLabel) + kLabelHeightMargin);
             AxisLabelWidth = static_cast<int16_t>(TextWidth(kWidestAxisLabel) + kLabelWidthMargin);
             const float innerW = ScaleWidth(), innerH = ScaleHeight();
-            picProfile.Height(std::max(1.0f, innerH - Frame1.Height() - picMasterProfile.Height() - PScroll.Height() - 14));
+            picProfile.Height(
+                std::max(1.0f, innerH - Frame1.Height() - picMasterProfile.Height() - PScroll.Height() - 14));
             picProfile.Width(std::max(1.0f, innerW - 10));
             PScroll.Top(picProfile.Top() + picProfile.Height() + 1);
             PScroll.Width(std::max(1.0f, innerW - AxisLabelWidth));

@@ -11,9 +11,9 @@ namespace mapwright {
 namespace {
 
 constexpr float kDesignWidth = 1700, kDesignHeight = 2260; // twips
-constexpr float kStretchAbove = 2300;                       // outer height, twips
-constexpr float kOffsetLeft = 200, kOffsetTop = 1200;       // twips from the main window's corner
-constexpr float kScaleBarInset = 10;                        // pixels
+constexpr float kStretchAbove = 2300;                      // outer height, twips
+constexpr float kOffsetLeft = 200, kOffsetTop = 1200;      // twips from the main window's corner
+constexpr float kScaleBarInset = 10;                       // pixels
 
 float px(float twips) { return twips / static_cast<float>(forms::Screen.TwipsPerPixelX()); }
 

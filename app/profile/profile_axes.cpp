@@ -26,7 +26,6 @@ constexpr std::array<double, 18> kSteps{
 constexpr int kXSteps = 16;
 constexpr int kYSteps = 18;
 
-
 double distanceFactor(int16_t units)
 {
     if (units == 0)

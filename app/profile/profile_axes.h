@@ -14,7 +14,7 @@ namespace mapwright {
 
 struct AxisLabel {
     std::string text;
-    int left = 0, top = 0;             // the text's top-left corner
+    int left = 0, top = 0; // the text's top-left corner
     int tickX1 = 0, tickY1 = 0, tickX2 = 0, tickY2 = 0;
 };
 

@@ -15,7 +15,6 @@ constexpr uint32_t kBandDark = 0x006496AF;  // RGB(175, 150, 100)
 constexpr uint32_t kBandLight = 0x00C8FAC8; // RGB(200, 250, 200)
 constexpr uint32_t kOutlineColor = 0;
 
-
 // Writes the pixels of one column straight into the image.
 class ColumnPainter {
 public:

@@ -39,7 +39,8 @@ void ClampChartOffset(const ChartLayout& layout, const ChartScales& scales);
 
 // Fills the image (whose size is the picture box's) with the back colour and draws every
 // column from ProfileOffset on, with the x axis line and the y axis line.
-void DrawChartColumns(QImage& image, const ChartLayout& layout, const ChartScales& scales, const ProfileValidity& valid);
+void DrawChartColumns(
+    QImage& image, const ChartLayout& layout, const ChartScales& scales, const ProfileValidity& valid);
 
 // A colour of the forms runtime (0x00BBGGRR) as an image pixel.
 inline uint32_t PixelOf(uint32_t bgr)

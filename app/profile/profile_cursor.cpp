@@ -21,7 +21,6 @@ constexpr double kZoomLimit = 500000;
 constexpr int kBarGrip = 3; // pixels either side of a bar that grab it
 constexpr const char* kNoTimeData = "No Time Data";
 
-
 void hideMapMarker() { CallControl("showProfilePosition", {TextArg("-1"), I4Arg(-1), R8Arg(-1.0)}); }
 
 // The strip's columns: the mean elevation of the points each column passes, in grey.
@@ -143,7 +142,8 @@ void frmProfileForm::writeStatistics(int32_t k, int px)
     distlabel.Caption(FormatDistance(ProfileXAxis == kAxisTime ? p.Dist : cursorX));
     elevlabel.Caption(FormatElevation(p.Ele));
     movelabel.Caption(hasTime ? FormatDuration(p.MovingTimeSoFar) : kNoTimeData);
-    stoplabel.Caption(hasTime ? FormatDuration(static_cast<double>(p.Time - first.Time) - p.MovingTimeSoFar) : kNoTimeData);
+    stoplabel.Caption(
+        hasTime ? FormatDuration(static_cast<double>(p.Time - first.Time) - p.MovingTimeSoFar) : kNoTimeData);
     timelabel.Text(hasTime ? p.TimeText : kNoTimeData);
     speedlabel.Caption(hasTime ? FormatSpeed(speed, UsePace) : kNoTimeData);
     pacelabel.Caption(hasTime ? FormatSpeed(speed, true) : kNoTimeData);
@@ -262,7 +262,7 @@ void frmProfileForm::picMasterProfile_MouseDown(int, int, float X, float)
 void frmProfileForm::picMasterProfile_MouseMove(int, int, float X, float)
 {
     const bool nearBar = (MasterWindowLeft - kBarGrip < X && X < MasterWindowLeft + kBarGrip) ||
-                         (MasterWindowRight - kBarGrip < X && X < MasterWindowRight + kBarGrip);
+        (MasterWindowRight - kBarGrip < X && X < MasterWindowRight + kBarGrip);
     if (nearBar) {
         picMasterProfile.MousePointer(forms::vbSizeWE);
     } else if (MasterDragLeft) {

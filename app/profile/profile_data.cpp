@@ -180,8 +180,8 @@ double getHeightRatio(int32_t& pos, int16_t quantity, const ProfileValidity& val
 {
     if (pos > ProfilePointCount)
         pos = ProfilePointCount;
-    const double r = rangeRatio(quantity, QuantityValue(quantity, pos), HeightRange(quantity),
-        ProfileSpeedMax - ProfileSpeedMin, valid);
+    const double r = rangeRatio(
+        quantity, QuantityValue(quantity, pos), HeightRange(quantity), ProfileSpeedMax - ProfileSpeedMin, valid);
     double a = 1 - r;
     if (a > 1)
         a = 1;
@@ -194,8 +194,8 @@ double getColorRatio(int32_t& pos, int16_t quantity, const ProfileValidity& vali
 {
     if (pos > ProfilePointCount)
         pos = ProfilePointCount;
-    double r = rangeRatio(quantity, QuantityValue(quantity, pos), ColourRange(quantity),
-        RangeSpeedMax - RangeSpeedMin, valid);
+    double r =
+        rangeRatio(quantity, QuantityValue(quantity, pos), ColourRange(quantity), RangeSpeedMax - RangeSpeedMin, valid);
     if (r > 1)
         r = 1;
     return r;

@@ -116,13 +116,15 @@ void frmProfileForm::showPlaybackPosition(bool updateBar)
     }
     if (ProfileCursor != -1)
         drawProfileLines(ProfileCursor);
-    ProfileCursor = ProfileXAxis == kAxisTime ? pointTime(i) - pointTime(0) : ProfilePoints[static_cast<size_t>(i)].Dist;
+    ProfileCursor =
+        ProfileXAxis == kAxisTime ? pointTime(i) - pointTime(0) : ProfilePoints[static_cast<size_t>(i)].Dist;
     drawProfileLines(ProfileCursor);
     if (updateBar) {
         const double whole = pointTime(n - 1) - pointTime(0);
         int v = kBarMiddle;
         if (whole != 0)
-            v = std::clamp(static_cast<int>(std::trunc(kBarPercent * (PlaybackTime - pointTime(0)) / whole)), 0, kBarPercent);
+            v = std::clamp(
+                static_cast<int>(std::trunc(kBarPercent * (PlaybackTime - pointTime(0)) / whole)), 0, kBarPercent);
         playbar.Value(v);
     }
     Refresh();
@@ -148,7 +150,8 @@ void frmProfileForm::playbar_Scroll()
     const int32_t n = ProfilePointCount;
     if (n <= 0)
         return;
-    PlaybackTime = playbar.Value() / static_cast<double>(kBarPercent) * (pointTime(n - 1) - pointTime(0)) + pointTime(0);
+    PlaybackTime =
+        playbar.Value() / static_cast<double>(kBarPercent) * (pointTime(n - 1) - pointTime(0)) + pointTime(0);
     showPlaybackPosition(false);
 }
 

@@ -9,8 +9,8 @@
 #include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
-#include "app/main/view_hooks.h"
 #include "app/main/main_rooms.h"
+#include "app/main/view_hooks.h"
 #include "app/profile/frmProfile.h"
 #include "app/profile/frmScale.h"
 #include "app/profile/profile_units.h"
@@ -169,8 +169,8 @@ const RoomConnection kProfileRoom{[](frmMainForm& main) {
     main.events().on(ControlEvent::ReturnProfile, [](const EventArgs& a) { GPS_ReturnProfile(a); });
     main.events().on(ControlEvent::exportProfile,
         [](const EventArgs& a) { GPS_exportProfile(a.text(0), a.i4(1), a.i4(2), a.i4(3)); });
-    main.menus().wire(MenuId::mnuRight_Profile,
-        [] { ShowTrackProfile(RightClickLayer, RightClickTrack, RightClickSegment); });
+    main.menus().wire(
+        MenuId::mnuRight_Profile, [] { ShowTrackProfile(RightClickLayer, RightClickTrack, RightClickSegment); });
     main.menus().wire(MenuId::mnuScale, [] { mnuScale_Click(); });
     // The shading-scale window shows the range and the map scale.
     viewHooks().zoomChanged["profile"] = [] { RepaintShadingScale(); };

@@ -17,12 +17,16 @@ struct ProfileValidity {
 
 // The chart's quantities (ProfileYAxis) and shadings (ProfileType).
 enum ProfileQuantity : int16_t {
-    kQuantityElevation, kQuantityGrade, kQuantitySpeed, kQuantityPace,
-    kQuantityHeartRate, kQuantityCadence, kQuantityPower, kQuantityTemperature
+    kQuantityElevation,
+    kQuantityGrade,
+    kQuantitySpeed,
+    kQuantityPace,
+    kQuantityHeartRate,
+    kQuantityCadence,
+    kQuantityPower,
+    kQuantityTemperature
 };
-enum ProfileShading : int16_t {
-    kShadingStandard, kShadingVertical, kShadingHorizontal, kShadingSpeed, kShadingNone
-};
+enum ProfileShading : int16_t { kShadingStandard, kShadingVertical, kShadingHorizontal, kShadingSpeed, kShadingNone };
 inline constexpr int16_t kAxisDistance = 0;
 inline constexpr int16_t kAxisTime = 1;
 

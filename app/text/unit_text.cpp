@@ -1,7 +1,7 @@
 #include "app/text/unit_text.h"
 
-#include <cctype>
 #include <QLocale>
+#include <cctype>
 #include <cmath>
 
 #include "platform/forms/conversions.h"

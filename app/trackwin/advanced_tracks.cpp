@@ -3,8 +3,8 @@
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
-#include "app/shell/engine_calls.h"
 #include "app/shell/control_events.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/form_subclass.h"
 #include "app/text/list_sort.h"
 #include "app/text/unit_text.h"
@@ -60,10 +60,7 @@ constexpr int kMinTargetPoints = 2;
 // Layout (twips): the table grows with the window above the two frames.
 constexpr float kTableTopMargin = 4045, kMinInnerHeight = 4080, kSideMargin = 200, kMinInnerWidth = 250;
 
-void clearTrackNoiseMarks()
-{
-    SendDebugCommand(DebugCommand::ClearNoiseMarks);
-}
+void clearTrackNoiseMarks() { SendDebugCommand(DebugCommand::ClearNoiseMarks); }
 
 TrackTool trackToolOfEntry(int index) { return static_cast<TrackTool>(std::clamp(index, 0, 6)); }
 
@@ -254,9 +251,7 @@ bool frmAdvancedTrackForm::performSelectedAction(bool& refresh)
         break;
     }
     case TrackTool::Reorder: debug(DebugCommand::ReorderWaypoints, 0); break;
-    case TrackTool::AddElevation:
-        AssignElevations(path, 1, chkMaxDetail.Value() != forms::vbChecked);
-        break;
+    case TrackTool::AddElevation: AssignElevations(path, 1, chkMaxDetail.Value() != forms::vbChecked); break;
     case TrackTool::Smooth: debug(DebugCommand::SmoothElevation, 0); break;
     }
     return true;

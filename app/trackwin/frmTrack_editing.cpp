@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/control_call.h"
+#include "app/text/form_helpers.h"
 #include "app/trackwin/frmTrack.h"
 #include "app/trackwin/track_property_editor.h"
 #include "app/trackwin/wp_dialog.h"
-
-#include "app/shell/control_call.h"
-#include "app/text/form_helpers.h"
 
 namespace mapwright {
 namespace {

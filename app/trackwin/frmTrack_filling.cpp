@@ -4,9 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/trackwin/frmTrack.h"
-#include "app/trackwin/advanced_tracks.h"
-
 #include "app/main/frmMain.h"
 #include "app/main/main_rooms.h"
 #include "app/shell/app_records.h"
@@ -14,6 +11,8 @@
 #include "app/shell/control_events.h"
 #include "app/text/path_helpers.h"
 #include "app/text/unit_text.h"
+#include "app/trackwin/advanced_tracks.h"
+#include "app/trackwin/frmTrack.h"
 
 namespace mapwright {
 namespace {

@@ -3,10 +3,9 @@
 // menus.
 #include <string>
 
-#include "app/trackwin/frmTrack.h"
-
 #include "app/shell/control_call.h"
 #include "app/text/list_sort.h"
+#include "app/trackwin/frmTrack.h"
 
 namespace mapwright {
 namespace {
@@ -113,18 +112,10 @@ void frmTrackForm::sortList(forms::ListView& list, SortState& state, forms::Colu
         state = {position, forms::lvwAscending};
     const ColumnSort sort = sortOfColumn(listKind, column.Text());
     switch (sort.kind) {
-    case SortKind::Number:
-        SortListByNumber(list, position, state.order);
-        break;
-    case SortKind::Date:
-        SortListByDate(list, position, state.order);
-        break;
-    case SortKind::Coordinate:
-        SortListByCoordinate(list, position, state.order);
-        break;
-    case SortKind::UnitValue:
-        SortListByUnitValue(list, position, state.order, sort.suffixLength);
-        break;
+    case SortKind::Number: SortListByNumber(list, position, state.order); break;
+    case SortKind::Date: SortListByDate(list, position, state.order); break;
+    case SortKind::Coordinate: SortListByCoordinate(list, position, state.order); break;
+    case SortKind::UnitValue: SortListByUnitValue(list, position, state.order, sort.suffixLength); break;
     case SortKind::Text:
         list.SortKey(position);
         list.SortOrder(state.order);

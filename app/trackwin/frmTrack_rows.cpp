@@ -4,11 +4,10 @@
 // (and emptied) before such a row goes in: a row never shows a latitude under "Easting".
 #include <string>
 
-#include "app/trackwin/frmTrack.h"
-
 #include "app/text/coordinate_text.h"
 #include "app/text/text_style.h"
 #include "app/text/unit_text.h"
+#include "app/trackwin/frmTrack.h"
 
 namespace mapwright {
 namespace {
@@ -49,14 +48,14 @@ void frmTrackForm::buildPointColumns(CoordinateLayout layout)
     forgetPointRows();
     points.RowSource(&pointRows_);
     if (layout == CoordinateLayout::Utm) {
-        addColumns(points, {{"Track#", 900}, {"Pt#", 900}, {"Easting", 1050}, {"Northing", 1050}, {"Zone", 600},
-                               {"Elevation", 1080}, {"Time", 2700}, {"Heart Rate", 1200}, {"Cadence", 1020},
-                               {"Power", 900}, {"Temperature", 1380}});
+        addColumns(points,
+            {{"Track#", 900}, {"Pt#", 900}, {"Easting", 1050}, {"Northing", 1050}, {"Zone", 600}, {"Elevation", 1080},
+                {"Time", 2700}, {"Heart Rate", 1200}, {"Cadence", 1020}, {"Power", 900}, {"Temperature", 1380}});
         TPeleIndex = 5;
     } else {
-        addColumns(points, {{"Track#", 900}, {"Pt#", 900}, {"Latitude", 1500}, {"Longitude", 1500},
-                               {"Elevation", 1080}, {"Time", 2700}, {"Heart Rate", 1200}, {"Cadence", 1020},
-                               {"Power", 900}, {"Temperature", 1380}});
+        addColumns(points,
+            {{"Track#", 900}, {"Pt#", 900}, {"Latitude", 1500}, {"Longitude", 1500}, {"Elevation", 1080},
+                {"Time", 2700}, {"Heart Rate", 1200}, {"Cadence", 1020}, {"Power", 900}, {"Temperature", 1380}});
         TPeleIndex = 4;
     }
     TPtimeIndex = static_cast<int16_t>(TPeleIndex + 1);
@@ -68,14 +67,16 @@ void frmTrackForm::buildWaypointColumns(CoordinateLayout layout)
     waypointLayout_ = layout;
     wpoints.ListItems.Clear();
     if (layout == CoordinateLayout::Utm) {
-        addColumns(wpoints, {{"Name", 1500}, {"Easting", 1050}, {"Northing", 1050}, {"Zone", 600}, {"Elevation", 1080},
-                                {"Comment", 2250}, {"Description", 3000}, {"Type", 1500}, {"URL", 1500},
-                                {"URL Name", 1500}, {"Symbol", 1500}, {"Time", 2700}});
+        addColumns(wpoints,
+            {{"Name", 1500}, {"Easting", 1050}, {"Northing", 1050}, {"Zone", 600}, {"Elevation", 1080},
+                {"Comment", 2250}, {"Description", 3000}, {"Type", 1500}, {"URL", 1500}, {"URL Name", 1500},
+                {"Symbol", 1500}, {"Time", 2700}});
         WPeleIndex = 4;
     } else {
-        addColumns(wpoints, {{"Name", 1500}, {"Latitude", 1500}, {"Longitude", 1500}, {"Elevation", 1080},
-                                {"Comment", 2250}, {"Description", 3000}, {"Type", 1500}, {"URL", 1500},
-                                {"URL Name", 1500}, {"Symbol", 1500}, {"Time", 2700}});
+        addColumns(wpoints,
+            {{"Name", 1500}, {"Latitude", 1500}, {"Longitude", 1500}, {"Elevation", 1080}, {"Comment", 2250},
+                {"Description", 3000}, {"Type", 1500}, {"URL", 1500}, {"URL Name", 1500}, {"Symbol", 1500},
+                {"Time", 2700}});
         WPeleIndex = 3;
     }
     WPcmtIndex = static_cast<int16_t>(WPeleIndex + 1);
@@ -173,7 +174,8 @@ void frmTrackForm::selectPointRow(int32_t track, int32_t point)
     points.SelectedItem(nullptr);
     forms::ListItem* found = nullptr;
     for (int i = 1; i <= points.ListItems.Count() && !found; ++i)
-        if (std::atol(points.CellText(i, 0).c_str()) == track + 1 && std::atol(points.CellText(i, 1).c_str()) == point + 1)
+        if (std::atol(points.CellText(i, 0).c_str()) == track + 1 &&
+            std::atol(points.CellText(i, 1).c_str()) == point + 1)
             found = &points.ListItems(i);
     if (found) {
         found->Selected(true);

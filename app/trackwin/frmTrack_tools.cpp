@@ -3,11 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/trackwin/frmTrack.h"
-
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/text/form_helpers.h"
+#include "app/trackwin/frmTrack.h"
 
 namespace mapwright {
 namespace {
@@ -32,10 +31,7 @@ void frmTrackForm::showFileColor(uint32_t color)
 
 bool frmTrackForm::colorChanged() const { return picColor.BackColor() != originalColor_; }
 
-void frmTrackForm::picColor_Click()
-{
-    AskSwatchColor(ComDlg, picColor);
-}
+void frmTrackForm::picColor_Click() { AskSwatchColor(ComDlg, picColor); }
 
 void frmTrackForm::cmd_strip_Click() { SendDebugCommand(DebugCommand::StripTimeAndSensors, lblPath.Caption()); }
 
@@ -68,8 +64,7 @@ void frmTrackForm::cmdOK_Click()
         CallControl("setColor", {TextArg(file), I4Arg(static_cast<int32_t>(picColor.BackColor()))});
     CallControl("setLayerProps",
         {TextArg(Text1.Text()), TextArg(Text2.Text()), TextArg(Text3.Text()), TextArg(Text4.Text()),
-            TextArg(Text5.Text()), TextArg(Text6.Text()), TextArg(Text7.Text()), TextArg(Text8.Text()),
-            TextArg(file)});
+            TextArg(Text5.Text()), TextArg(Text6.Text()), TextArg(Text7.Text()), TextArg(Text8.Text()), TextArg(file)});
     forms::Unload(*this);
 }
 

@@ -1,10 +1,9 @@
 #include "app/trackwin/point_rows.h"
 
-#include "app/trackwin/frmTrack.h"
-
 #include "app/text/coordinate_text.h"
 #include "app/text/text_style.h"
 #include "app/text/unit_text.h"
+#include "app/trackwin/frmTrack.h"
 
 namespace mapwright {
 namespace {

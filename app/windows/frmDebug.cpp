@@ -76,9 +76,10 @@ frmDebugForm::frmDebugForm() : ToolWindowForm("frmDebug", Refill::ByLauncherOnly
     Label5.Caption("Directory must contain: route.kml, speedzones.gpx, vcp.gpx, and all named GPX files desired to be "
                    "scored.");
     Label6.WordWrap(true);
-    Label6.Caption("AUTO MERGE of track segments into continuous track.  1) all tracks must be in one file, selected "
-                   "above.  2) use merge tool to select and highlight the track you wish to be the start of the overall "
-                   "merged track");
+    Label6.Caption(
+        "AUTO MERGE of track segments into continuous track.  1) all tracks must be in one file, selected "
+        "above.  2) use merge tool to select and highlight the track you wish to be the start of the overall "
+        "merged track");
     cmdDLTracks.Caption("Load DL Tracks");
     cmdDLTracks.Click = [] { frmDLtrack->Show(forms::vbModeless); };
     for (const MaintenanceCommand& c : kCommands) {
@@ -126,8 +127,8 @@ void frmDebugForm::placeControls()
     int row = 0;
     for (const MaintenanceCommand& c : kCommands) {
         const int column = row % 2, line = row / 2;
-        Command(c.button).Move(240 + column * (buttonWidth + kDebugButtonGap), static_cast<float>(1320 + line * 440),
-            buttonWidth, 375);
+        Command(c.button).Move(
+            240 + column * (buttonWidth + kDebugButtonGap), static_cast<float>(1320 + line * 440), buttonWidth, 375);
         ++row;
     }
     Label1.Move(right, 1360, 800, 285);

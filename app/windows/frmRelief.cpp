@@ -1,17 +1,16 @@
 #include "app/windows/frmRelief.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
-
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
-#include "app/text/text_style.h"
 #include "app/text/form_helpers.h"
+#include "app/text/text_style.h"
 #include "app/text/unit_text.h"
 
 namespace mapwright {
@@ -51,9 +50,8 @@ constexpr std::array<std::array<uint32_t, kSwatchCount>, 8> kPresetColors{{
     {0x800000, 0x804000, 0xFF0000, 0xC08000, 0xFFFF00},
 }};
 
-const RoomConnection kReliefRoom{[](frmMainForm& main) {
-    main.menus().wire(MenuId::mnuElevTiles, [] { frmRelief->Show(forms::vbModeless); });
-}};
+const RoomConnection kReliefRoom{
+    [](frmMainForm& main) { main.menus().wire(MenuId::mnuElevTiles, [] { frmRelief->Show(forms::vbModeless); }); }};
 
 } // namespace
 
@@ -192,8 +190,8 @@ void frmReliefForm::Form_Load()
     settingSliders = true;
     alphaSlider.Value(std::clamp(kOpaque - ReliefAlpha2, alphaSlider.Min(), alphaSlider.Max()));
     detailSlider.Value(std::clamp<int>(ReliefDetail, 0, 4));
-    lightSlider.Value(std::clamp(static_cast<int>(std::nearbyint(ReliefAngle * kLightSliderMax / kFullTurn)), 0,
-        kLightSliderMax));
+    lightSlider.Value(
+        std::clamp(static_cast<int>(std::nearbyint(ReliefAngle * kLightSliderMax / kFullTurn)), 0, kLightSliderMax));
     staticcheck.Value(ReliefStatic ? forms::vbChecked : forms::vbUnchecked);
     exagSlider.Value(std::clamp<int>(ReliefExag, 0, 3));
     settingSliders = false;
@@ -235,8 +233,9 @@ void frmReliefForm::ShadeCombo_Click()
     if (preset < 0)
         return;
     for (int i = 0; i < kSwatchCount; ++i) {
-        const uint32_t colour = preset == kCustomPreset ? static_cast<uint32_t>(Colors[kFirstCustomColor + i])
-                                                        : kPresetColors[static_cast<size_t>(preset)][static_cast<size_t>(i)];
+        const uint32_t colour = preset == kCustomPreset
+            ? static_cast<uint32_t>(Colors[kFirstCustomColor + i])
+            : kPresetColors[static_cast<size_t>(preset)][static_cast<size_t>(i)];
         picColor(kFirstSwatch + i).BackColor(colour);
     }
     applyElevTileOptions();
@@ -289,8 +288,9 @@ void frmReliefForm::getReliefOptions()
     ReliefAngle = static_cast<float>(2 * lightSlider.Value() * kPi / kLightSliderMax);
     ReliefExag = static_cast<int16_t>(exagSlider.Value());
     forms::IgnoreErrors([] {
-        CallControl("setRelief", {I2Arg(ShadeRelief ? -1 : 0), I2Arg(ReliefDetail), R4Arg(ReliefAngle),
-                                     I2Arg(ReliefStatic), I2Arg(ReliefAlpha2), R4Arg(static_cast<float>(ReliefExag))});
+        CallControl("setRelief",
+            {I2Arg(ShadeRelief ? -1 : 0), I2Arg(ReliefDetail), R4Arg(ReliefAngle), I2Arg(ReliefStatic),
+                I2Arg(ReliefAlpha2), R4Arg(static_cast<float>(ReliefExag))});
     });
 }
 

@@ -47,8 +47,8 @@ std::string mapOf(Form& form)
         QWidget* widget = control->widget();
         if (!widget || !widget->isVisible())
             continue;
-        addLine(lines, "control", control->Index(),
-            QRect(widget->mapTo(top, QPoint(0, 0)), widget->size()), control->Name());
+        addLine(lines, "control", control->Index(), QRect(widget->mapTo(top, QPoint(0, 0)), widget->size()),
+            control->Name());
     }
     if (auto* bar = top->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly); bar && bar->isVisible())
         for (QAction* title : bar->actions())

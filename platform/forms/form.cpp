@@ -194,7 +194,8 @@ void Form::endModalLoop()
 void Form::placeAtStart(Form* owner)
 {
     QRect area;
-    const QRect screen = (window_->screen() ? window_->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const QRect screen =
+        (window_->screen() ? window_->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     // A window the system places itself opens over the window the user works in, not in the
     // screen's corner over that window's menu bar; one the program placed stays where it put it.
     Form* over = owner;

@@ -799,9 +799,8 @@ void ListView::SortRows(const std::function<bool(const ListItem& a, const ListIt
     std::vector<int32_t> order(items_.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        return before(itemAt(static_cast<size_t>(a)), itemAt(static_cast<size_t>(b)));
-    });
+    std::stable_sort(order.begin(), order.end(),
+        [&](int32_t a, int32_t b) { return before(itemAt(static_cast<size_t>(a)), itemAt(static_cast<size_t>(b))); });
     Reorder(order);
 }
 

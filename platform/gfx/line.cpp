@@ -159,7 +159,8 @@ struct EightConstants {
         // the two flat ends no pixel of the group is cut along the line.
         const float alongFirst = _mm_cvtss_f32(_mm_shuffle_ps(q0, q0, 1));
         const float alongLast = _mm_cvtss_f32(_mm_shuffle_ps(q7, q7, 1));
-        if (!(std::min(alongFirst, alongLast) >= k.nearEndScalar && std::max(alongFirst, alongLast) <= k.farEndScalar)) {
+        if (!(std::min(alongFirst, alongLast) >= k.nearEndScalar &&
+                std::max(alongFirst, alongLast) <= k.farEndScalar)) {
             const __m256 d = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
             __m256 atEnd =
                 _mm256_or_ps(_mm256_cmp_ps(d, k.nearEnd, _CMP_LT_OS), _mm256_cmp_ps(d, k.farEnd, _CMP_GT_OS));
@@ -173,8 +174,8 @@ struct EightConstants {
             continue;
         __m256i* dst = reinterpret_cast<__m256i*>(span.row + x);
         __m256i old = _mm256_loadu_si256(dst);
-        __m256i blended =
-            pixel::overEight(_mm256_or_si256(k.source, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, k.fill));
+        __m256i blended = pixel::overEight(
+            _mm256_or_si256(k.source, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, k.fill));
         blended = _mm256_or_si256(blended, k.fill);
         _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, blended, drawn));
     }
@@ -328,7 +329,8 @@ struct SegmentGeometry {
 
 // Row y's pixels that the segment can touch, with across and along at the first one's centre;
 // false when there are none.
-[[gnu::always_inline]] inline bool rowSpan(Surface& target, const Rect& area, int y, const SegmentGeometry& g, Span& span)
+[[gnu::always_inline]] inline bool rowSpan(
+    Surface& target, const Rect& area, int y, const SegmentGeometry& g, Span& span)
 {
     double yc = y + 0.5 - g.y1;
     // across(x) = (xc - x1) * nx + yc * ny, along(x) = (xc - x1) * ux + yc * uy, xc = x + 0.5.
@@ -365,10 +367,10 @@ struct SegmentGeometry {
     const __m256d startAt = _mm256_sub_pd(low, half), endAt = _mm256_sub_pd(high, half);
     const __m128i startInt = toPixelFour(startAt), endInt = toPixelFour(endAt);
     // ceilPixel adds one where the bound lies above its integer, floorPixel takes one where below.
-    const __m128i up = _mm256_cvtpd_epi32(_mm256_and_pd(
-        _mm256_cmp_pd(startAt, _mm256_cvtepi32_pd(startInt), _CMP_GT_OQ), _mm256_set1_pd(1.0)));
-    const __m128i down = _mm256_cvtpd_epi32(_mm256_and_pd(
-        _mm256_cmp_pd(endAt, _mm256_cvtepi32_pd(endInt), _CMP_LT_OQ), _mm256_set1_pd(1.0)));
+    const __m128i up = _mm256_cvtpd_epi32(
+        _mm256_and_pd(_mm256_cmp_pd(startAt, _mm256_cvtepi32_pd(startInt), _CMP_GT_OQ), _mm256_set1_pd(1.0)));
+    const __m128i down = _mm256_cvtpd_epi32(
+        _mm256_and_pd(_mm256_cmp_pd(endAt, _mm256_cvtepi32_pd(endInt), _CMP_LT_OQ), _mm256_set1_pd(1.0)));
     start = _mm_max_epi32(start, _mm_add_epi32(startInt, up));
     end = _mm_min_epi32(end, _mm_add_epi32(_mm_sub_epi32(endInt, down), _mm_set1_epi32(1)));
 }
@@ -378,10 +380,10 @@ struct SegmentGeometry {
 [[gnu::target("avx2")]] inline int rowSpansFour(
     Surface& target, const Rect& area, int y, int rows, const SegmentGeometry& g, Span* spans)
 {
-    const __m256d yc = _mm256_sub_pd(
-        _mm256_add_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(y), _mm_setr_epi32(0, 1, 2, 3))),
-            _mm256_set1_pd(0.5)),
-        _mm256_set1_pd(g.y1));
+    const __m256d yc =
+        _mm256_sub_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(y), _mm_setr_epi32(0, 1, 2, 3))),
+                          _mm256_set1_pd(0.5)),
+            _mm256_set1_pd(g.y1));
     const __m256d qAcross = _mm256_add_pd(_mm256_set1_pd(-g.x1 * g.nx), _mm256_mul_pd(yc, _mm256_set1_pd(g.ny)));
     const __m256d qAlong = _mm256_add_pd(_mm256_set1_pd(-g.x1 * g.ux), _mm256_mul_pd(yc, _mm256_set1_pd(g.uy)));
     __m128i start = _mm_set1_epi32(area.left), end = _mm_set1_epi32(area.right);
@@ -446,8 +448,8 @@ struct SegmentGeometry {
         antialiasedSolidRowsEight(target, area, top, bottom, g, p); // horizontal rows have a form of their own
         return;
     }
-    const lineMasked::Constants k = lineMasked::constants(
-        p.half, p.halfLength, p.length, p.alphaF, p.stepAcross, p.stepAlong, p.rgb, p.dstFill);
+    const lineMasked::Constants k =
+        lineMasked::constants(p.half, p.halfLength, p.length, p.alphaF, p.stepAcross, p.stepAlong, p.rgb, p.dstFill);
     const lineMasked::SegmentRows rows{g.x1, g.y1, g.nx, g.ny, g.ux, g.uy, g.invNx, g.invUx, g.half, g.reach, g.length};
     constexpr int kBatch = lineMasked::kBatchRows, kSpansAtOnce = lineMasked::kSpanLanes;
     lineMasked::RowBatch batch;

@@ -1,8 +1,8 @@
 // The line object's calls that do not touch pixels: creation, begin and end, and the points taken
 // through a matrix to the viewport before they are queued as segments (line.cpp).
-#include "platform/gfx/line.h"
-
 #include <cmath>
+
+#include "platform/gfx/line.h"
 
 namespace gfx {
 

@@ -70,8 +70,7 @@ struct Constants {
 }
 
 // Half of overSixteen: the pixels whose alpha the byte picks spread, channels in 16 bits.
-[[MW_GFX_WIDE_TARGET]] inline __m512i overSixteenHalf(
-    __m512i alpha, __m512i spread, __m512i dst16, const Constants& k)
+[[MW_GFX_WIDE_TARGET]] inline __m512i overSixteenHalf(__m512i alpha, __m512i spread, __m512i dst16, const Constants& k)
 {
     constexpr __mmask32 kAlphaChannels = 0x88888888u;
     const __m512i a = _mm512_shuffle_epi8(alpha, spread);

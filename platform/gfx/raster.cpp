@@ -353,8 +353,7 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
                 // The two rows the span kTexelRowsAhead rows down reads, less those the span a
                 // row less far down reads, which were asked for a row ago.
                 const int ahead = static_cast<int>((int64_t{v} + int64_t{kTexelRowsAhead} * s.dvRow) >> kFracBits);
-                const int before =
-                    static_cast<int>((int64_t{v} + int64_t{kTexelRowsAhead - 1} * s.dvRow) >> kFracBits);
+                const int before = static_cast<int>((int64_t{v} + int64_t{kTexelRowsAhead - 1} * s.dvRow) >> kFracBits);
                 const int from = s.dvRow >= 0 ? std::max(ahead, before + 2) : ahead;
                 const int to = s.dvRow >= 0 ? ahead + 1 : std::min(ahead + 1, before - 1);
                 for (int row = from; row <= to; ++row)
@@ -366,8 +365,7 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
                     else
 #endif
                         pixel::lerpRows(r0 + inFirst, r1 + inFirst, wv, column + inFirst, inLast - inFirst + 1);
-                }
-                else
+                } else
                     std::copy(r0 + inFirst, r0 + inLast + 1, column + inFirst);
             }
             const int edgeLeft = std::clamp(first, minX, maxX), edgeRight = std::clamp(last, minX, maxX);
@@ -394,11 +392,10 @@ void fillSpan(const SpanSetup& s, const Surface& tex, const Rect& src, Color col
                         across.wideGroups.data(), column, s.dst, s.count, texFill, dstFill, dstEncodeOr);
                     i = s.count;
                 } else if (avx2Paths())
-                    i = across.groups.empty()
-                        ? addOrReplaceEight<K == BlendKind::Add>(
-                              across, column, s.dst, s.count, texFill, dstFill, dstEncodeOr)
-                        : addOrReplaceEightPicked<K == BlendKind::Add>(
-                              across, column, s.dst, s.count, texFill, dstFill, dstEncodeOr);
+                    i = across.groups.empty() ? addOrReplaceEight<K == BlendKind::Add>(
+                                                    across, column, s.dst, s.count, texFill, dstFill, dstEncodeOr)
+                                              : addOrReplaceEightPicked<K == BlendKind::Add>(
+                                                    across, column, s.dst, s.count, texFill, dstFill, dstEncodeOr);
 #endif
                 for (; i + 4 <= s.count; i += 4) {
                     __m128i texels = _mm_or_si128(across.sampleFour(column, i), texOr);
@@ -531,8 +528,8 @@ int overWhiteRun(
         __m256i alpha = pixel::div255Eight(_mm256_mullo_epi16(texAlpha, colorAlpha));
         __m256i* d = reinterpret_cast<__m256i*>(dst + i);
         __m256i old = _mm256_loadu_si256(d);
-        __m256i out = pixel::overEight(
-            _mm256_or_si256(rgb, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, dstRead));
+        __m256i out =
+            pixel::overEight(_mm256_or_si256(rgb, _mm256_slli_epi32(alpha, 24)), alpha, _mm256_or_si256(old, dstRead));
         out = _mm256_or_si256(out, dstWrite);
         _mm256_storeu_si256(d, _mm256_blendv_epi8(old, out, drawn));
     }

@@ -369,8 +369,7 @@ struct PairedRows {
 
 // Draws two groups of two short spans one after the other, the additions of both worked out
 // before either's pixels, so that their chains overlap.
-[[MW_GFX_WIDE_TARGET]] inline void drawTwoPairs(
-    PairedRows& a, PairedRows& b, const Texels& t, TriangleSpans& triangle)
+[[MW_GFX_WIDE_TARGET]] inline void drawTwoPairs(PairedRows& a, PairedRows& b, const Texels& t, TriangleSpans& triangle)
 {
     AttributeLanes first, second;
     pairAttributes(a.firstSteppers, a.secondSteppers, first.iw, first.u, first.v);
@@ -418,8 +417,7 @@ private:
     PairedRows pair_{};
     bool holdingShort_ = false, holdingPair_ = false, holdingLong_ = false;
 
-    [[MW_GFX_WIDE_TARGET]] void takeShort(
-        const Span& span, const Steppers& s, const Texels& t, TriangleSpans& triangle)
+    [[MW_GFX_WIDE_TARGET]] void takeShort(const Span& span, const Steppers& s, const Texels& t, TriangleSpans& triangle)
     {
         holdingShort_ = !holdingShort_;
         if (holdingShort_) {
@@ -434,8 +432,7 @@ private:
             drawTwoPairs(pair_, pair, t, triangle);
     }
 
-    [[MW_GFX_WIDE_TARGET]] void takeLong(
-        const Span& span, const Steppers& s, const Texels& t, TriangleSpans& triangle)
+    [[MW_GFX_WIDE_TARGET]] void takeLong(const Span& span, const Steppers& s, const Texels& t, TriangleSpans& triangle)
     {
         holdingLong_ = !holdingLong_;
         if (holdingLong_) {

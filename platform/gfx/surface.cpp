@@ -8,13 +8,9 @@
 
 namespace gfx {
 
-void Surface::FreeMemory::operator()(void* p) const
-{
-    surface_memory::give({p, bytes, origin});
-}
+void Surface::FreeMemory::operator()(void* p) const { surface_memory::give({p, bytes, origin}); }
 
-Surface::Surface(
-    int width, int height, Format format, Pool pool, uint32_t usage, const surface_memory::Block& memory)
+Surface::Surface(int width, int height, Format format, Pool pool, uint32_t usage, const surface_memory::Block& memory)
     : width_(width), height_(height), format_(format), pool_(pool), usage_(usage),
       memory_(memory.memory, FreeMemory{memory.bytes, memory.origin})
 {

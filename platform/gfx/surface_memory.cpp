@@ -68,8 +68,8 @@ public:
     {
         const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
         const size_t piece = (bytes + page - 1) & ~(page - 1);
-        const bool shares = piece >= kSharedFromBytes && piece <= kHugePageBytes / 2 &&
-            kHugePageBytes % piece <= kMostUnusedOfShared;
+        const bool shares =
+            piece >= kSharedFromBytes && piece <= kHugePageBytes / 2 && kHugePageBytes % piece <= kMostUnusedOfShared;
         return shares ? piece : 0;
     }
 
@@ -134,8 +134,8 @@ private:
         int pieces;
     };
     std::mutex mutex_;
-    std::map<uintptr_t, HugePage> pages_;                  // by where they start
-    std::map<size_t, std::set<uintptr_t>> withRoom_;       // by piece size: pages with a free piece
+    std::map<uintptr_t, HugePage> pages_;            // by where they start
+    std::map<size_t, std::set<uintptr_t>> withRoom_; // by piece size: pages with a free piece
 };
 
 SharedHugePages& sharedHugePages()

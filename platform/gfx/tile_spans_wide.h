@@ -76,9 +76,8 @@ inline void makeGroups(int32_t u, int32_t du, int count, int fracBits, std::vect
 [[MW_GFX_WIDE_TARGET]] inline __m512i lerpChannels(__m512i a, __m512i b, __m512i wa, __m512i wb)
 {
     const __m512i evenBytes = _mm512_set1_epi32(0x00FF00FF);
-    const __m512i even = _mm512_srli_epi16(
-        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(a, evenBytes), wa),
-            _mm512_mullo_epi16(_mm512_and_si512(b, evenBytes), wb)),
+    const __m512i even = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(a, evenBytes), wa),
+                                               _mm512_mullo_epi16(_mm512_and_si512(b, evenBytes), wb)),
         kWeightBits);
     const __m512i odd = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(a, kWeightBits), wa),
         _mm512_mullo_epi16(_mm512_srli_epi16(b, kWeightBits), wb));

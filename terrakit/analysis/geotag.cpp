@@ -136,8 +136,8 @@ void writeBackPosition(const PhotoRecord& photo, const std::string& localPath, G
         run.exiftoolErrorShown)
         return;
     run.exiftoolErrorShown = true;
-    hostMessageBox("Error starting exittool process.  Make sure " + exiftoolProgram() +
-            " exists (Debian package " + kExiftoolPackage + ").",
+    hostMessageBox("Error starting exittool process.  Make sure " + exiftoolProgram() + " exists (Debian package " +
+            kExiftoolPackage + ").",
         MB_ICONERROR);
 }
 

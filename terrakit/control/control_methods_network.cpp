@@ -65,8 +65,8 @@ void CTerrakitCtrl::m_setDownloading(com::Bool downloading)
     const bool on = static_cast<bool>(downloading);
     toggleDownloading(on);
     tileFetchState().downloadFailures = 0;
-    showStatusMessage(on ? "Internet map downloading enabled." : "Internet map downloading disabled.",
-        kDownloadingMessageMs);
+    showStatusMessage(
+        on ? "Internet map downloading enabled." : "Internet map downloading disabled.", kDownloadingMessageMs);
     Paint(1);
 }
 

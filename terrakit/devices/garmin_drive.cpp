@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <pwd.h>
+#include <set>
 #include <system_error>
 #include <unistd.h>
 

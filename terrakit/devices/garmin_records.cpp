@@ -157,8 +157,8 @@ std::vector<uint8_t> encodeTrackPoint(double lat, double lon, int64_t time, doub
         bool altitude;
         bool temperature;
     };
-    constexpr PointLayout kLayouts[] = {{300, 13, 12, false, false}, {301, 21, 20, true, false},
-        {302, 25, 24, true, true}};
+    constexpr PointLayout kLayouts[] = {
+        {300, 13, 12, false, false}, {301, 21, 20, true, false}, {302, 25, 24, true, true}};
     const PointLayout* chosen = &kLayouts[1];
     for (const PointLayout& row : kLayouts) {
         if (row.number == layout)

@@ -208,8 +208,9 @@ std::vector<uint8_t> wptEncodeTexts(const WaypointRecordFields& f, const TextWay
 {
     const size_t room = static_cast<size_t>(kMaxWaypointRecord - layout.fixedSize - layout.texts);
     const std::string_view name = port::utf8Prefix(f.name, room);
-    const std::string_view comment =
-        layout.number == 105 || layout.number == 106 ? std::string_view() : port::utf8Prefix(f.comment, room - name.size());
+    const std::string_view comment = layout.number == 105 || layout.number == 106
+        ? std::string_view()
+        : port::utf8Prefix(f.comment, room - name.size());
     const size_t fixed = static_cast<size_t>(layout.fixedSize);
     std::vector<uint8_t> record(fixed + name.size() + comment.size() + static_cast<size_t>(layout.texts), 0);
     wptPutText(record, fixed, name, name.size());

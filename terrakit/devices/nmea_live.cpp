@@ -93,10 +93,7 @@ void takeNmeaFix(double lat, double lon, bool record)
 
 } // namespace
 
-void setNmeaLivePauses(int afterFailureMs, int /*afterFixMs*/)
-{
-    nmeaFailurePauseMs = afterFailureMs;
-}
+void setNmeaLivePauses(int afterFailureMs, int /*afterFixMs*/) { nmeaFailurePauseMs = afterFailureMs; }
 
 int NmeaLivePosition(int port, int baudRate, bool record)
 {

@@ -676,9 +676,9 @@ private:
     Layer& layer_;
     const GpxPieces& pieces_;
     bool layerColorGiven_ = false;
-    std::optional<GpxWaypointRun> waypointRun_;      // from the first waypoint on
+    std::optional<GpxWaypointRun> waypointRun_; // from the first waypoint on
     bool sawGpx_ = false, sawGpxEnd_ = false;
-    std::string endedInside_; // the element whose closing tag the document ended before
+    std::string endedInside_;                        // the element whose closing tag the document ended before
     std::vector<XmlScanner::TagMark> marks_;         // of the track being read
     std::vector<std::pair<size_t, size_t>> utmDone_; // points of the list that have their UTM positions
 };

@@ -1,7 +1,7 @@
 #include "terrakit/formats/gpx_writer.h"
 
-#include "platform/port/safe_file.h"
 #include "platform/port/numbers.h"
+#include "platform/port/safe_file.h"
 #include "platform/port/text_encoding.h"
 
 #include "terrakit/core/gps_job_state.h"

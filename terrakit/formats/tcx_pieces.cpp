@@ -29,13 +29,13 @@ struct CrsPiece {
     size_t start = 0;
     size_t end = 0;
     bool last = false;
-    size_t room = 0;              // its start tags of points: no more points than these are kept
-    TrackPoint* slots = nullptr;  // where its room in the track starts
-    size_t kept = 0;              // the points kept, from slots on
-    PointList list;               // the samples its points hold
-    bool read = false;  // the walk reached exactly end, as the one walk would
-    size_t after = 0;   // the cursor after the closing tag (last piece)
-    double lat = 0;     // the last coordinates read in the piece
+    size_t room = 0;             // its start tags of points: no more points than these are kept
+    TrackPoint* slots = nullptr; // where its room in the track starts
+    size_t kept = 0;             // the points kept, from slots on
+    PointList list;              // the samples its points hold
+    bool read = false;           // the walk reached exactly end, as the one walk would
+    size_t after = 0;            // the cursor after the closing tag (last piece)
+    double lat = 0;              // the last coordinates read in the piece
     double lon = 0;
     size_t latReadFrom = CrsTrackWalk::kNone;
     size_t lonReadFrom = CrsTrackWalk::kNone;
@@ -74,8 +74,7 @@ size_t findCrsTag(std::string_view document, size_t from, size_t to, std::string
 size_t findCrsClosing(std::string_view document, size_t from, std::string_view needle, size_t minBytes, size_t threads)
 {
     size_t searched = from;
-    for (size_t round = std::max(minBytes, kCrsFirstSearch); searched < document.size();
-         round = searched - from) {
+    for (size_t round = std::max(minBytes, kCrsFirstSearch); searched < document.size(); round = searched - from) {
         const size_t to = std::min(document.size(), searched + round);
         const size_t parts = std::max<size_t>(1, std::min(threads, (to - searched) / kCrsLeastSearchPart));
         const size_t part = (to - searched + parts - 1) / parts;

@@ -546,8 +546,8 @@ void buildReliefTile(const TileRequest& request)
         requeueReliefRequest(request);
 }
 
-bool autoElevationRange(int width, int height, const std::function<ReliefLatLon(int x, int y)>& pixelPosition,
-    const ReliefLatLonBox& view)
+bool autoElevationRange(
+    int width, int height, const std::function<ReliefLatLon(int x, int y)>& pixelPosition, const ReliefLatLonBox& view)
 {
     float low = 0, high = 0;
     bool found = demCellRange(view.south, view.west, view.north, view.east, low, high);

@@ -55,7 +55,7 @@ struct ReliefLatLon {
 struct ReliefLatLonBox {
     double south = 0, west = 0, north = 0, east = 0;
 };
-bool autoElevationRange(int width, int height, const std::function<ReliefLatLon(int x, int y)>& pixelPosition,
-    const ReliefLatLonBox& view);
+bool autoElevationRange(
+    int width, int height, const std::function<ReliefLatLon(int x, int y)>& pixelPosition, const ReliefLatLonBox& view);
 
 } // namespace terrakit

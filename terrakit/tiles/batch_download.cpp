@@ -245,7 +245,8 @@ int startBatchDownload(int32_t maskA, int32_t maskB, bool elevation)
                 continue;
             const int64_t tiles = rangeOf(tileSet).count();
             tilesInBox += tiles;
-            bytes += static_cast<double>(tiles) * (isGeographicTileSet(tileSet) ? kGeographicTileBytes : kOtherTileBytes);
+            bytes +=
+                static_cast<double>(tiles) * (isGeographicTileSet(tileSet) ? kGeographicTileBytes : kOtherTileBytes);
         }
     }
     const int total = static_cast<int>(std::min<int64_t>(tilesInBox, kMaxBoxTiles));
@@ -258,8 +259,7 @@ int startBatchDownload(int32_t maskA, int32_t maskB, bool elevation)
     b.lastAnnouncedTileSet = -1;
     clearQueue(false);
     fireStatus("Computing disk requirements.", StatusKind::Status);
-    fireStatus(
-        port::cformat("%d tiles, %.0f Mb estimated disk space\n", total, std::trunc(bytes / kBytesPerMegabyte)),
+    fireStatus(port::cformat("%d tiles, %.0f Mb estimated disk space\n", total, std::trunc(bytes / kBytesPerMegabyte)),
         StatusKind::Status);
     fireStatus("0% complete, elapsed time 0:00:00,  est. time left = computing...", StatusKind::Progress);
     b.startTick = win::GetTickCount64();

@@ -142,8 +142,8 @@ int downloadSiteFile(const std::string& name, const std::string& localPath)
         return 0;
     }
     if (result > 0)
-        logPrintf("downloadSiteFile: %s did not send the whole file; %s is unchanged\n", address.c_str(),
-            localPath.c_str());
+        logPrintf(
+            "downloadSiteFile: %s did not send the whole file; %s is unchanged\n", address.c_str(), localPath.c_str());
     return result == kHttpDownloadCancelled ? kHttpDownloadCancelled : kHttpFailed;
 }
 

@@ -270,7 +270,7 @@ const Layer* TrackPainter::playedLayer() const
 {
     const std::vector<Layer>& list = playback.multiPlaySpotMode ? spotLayers : layers;
     return layerIndex_ >= 0 && layerIndex_ < static_cast<int>(list.size()) ? &list[static_cast<size_t>(layerIndex_)]
-                                                                          : nullptr;
+                                                                           : nullptr;
 }
 
 const Track* TrackPainter::playedTrack() const

@@ -11,7 +11,6 @@
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/support/temp_dir.h"
 
-
 #include "app/analysis/frmAgent.h"
 #include "app/analysis/frmGraph.h"
 #include "app/analysis/frmLap.h"
@@ -21,9 +20,9 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/text_style.h"
-#include "app/shell/control_call.h"
 
 namespace {
 
@@ -63,8 +62,9 @@ protected:
     }
     static void load(frmMainForm* form, const std::string& path)
     {
-        ASSERT_EQ(mapwright::CallControl("addTrack", {com::Variant::fromBstr(com::SysAllocString(path)),
-                                                com::Variant::fromI2(-1), com::Variant::fromI2(0)}),
+        ASSERT_EQ(
+            mapwright::CallControl("addTrack",
+                {com::Variant::fromBstr(com::SysAllocString(path)), com::Variant::fromI2(-1), com::Variant::fromI2(0)}),
             0)
             << path;
     }
@@ -251,8 +251,9 @@ TEST_F(AnalysisEngine, ANetworkOfThreeRecordingsAndASimulationRunToItsEnd)
     double t = 0, T = 0;
     int32_t e = 0, n = 0, f = 0;
     auto status = [&] {
-        mapwright::CallControl("getSimStatus", {com::Variant::refTo(&t), com::Variant::refTo(&e), com::Variant::refTo(&n),
-                                          com::Variant::refTo(&f), com::Variant::refTo(&T)});
+        mapwright::CallControl("getSimStatus",
+            {com::Variant::refTo(&t), com::Variant::refTo(&e), com::Variant::refTo(&n), com::Variant::refTo(&f),
+                com::Variant::refTo(&T)});
         return t;
     };
     ASSERT_TRUE(forms_test::pumpUntil([&] { return status() >= 36000 || t == -1; }, 120000)) << t;

@@ -143,16 +143,16 @@ TEST_F(AnalysisWindows, ClimbingAnswersReAskOnlyWhileDownloadingMissingData)
     trigger(form, MenuId::cmdClimb);
     mapwright::frmClimbForm& w = *mapwright::frmClimb;
     w.cmbEleSource.ListIndex(0);
-    raise(kReturnClimbingStats, {bstr("Total ascent 120 m"), com::Variant::fromI2(0), com::Variant::fromR8(0),
-                                    com::Variant::fromR8(0)});
+    raise(kReturnClimbingStats,
+        {bstr("Total ascent 120 m"), com::Variant::fromI2(0), com::Variant::fromR8(0), com::Variant::fromR8(0)});
     EXPECT_EQ(w.statstext.Text(), "Total ascent 120 m");
     EXPECT_FALSE(w.Timer1.Enabled()) << "local files: no re-asking";
     w.cmbEleSource.ListIndex(1);
-    raise(kReturnClimbingStats, {bstr("partial"), com::Variant::fromI2(0), com::Variant::fromR8(0),
-                                    com::Variant::fromR8(0)});
+    raise(kReturnClimbingStats,
+        {bstr("partial"), com::Variant::fromI2(0), com::Variant::fromR8(0), com::Variant::fromR8(0)});
     EXPECT_TRUE(w.Timer1.Enabled());
-    raise(kReturnClimbingStats, {bstr("complete"), com::Variant::fromI2(1), com::Variant::fromR8(0),
-                                    com::Variant::fromR8(0)});
+    raise(kReturnClimbingStats,
+        {bstr("complete"), com::Variant::fromI2(1), com::Variant::fromR8(0), com::Variant::fromR8(0)});
     EXPECT_FALSE(w.Timer1.Enabled());
 
     // No to the elevation-model question sends no assignment but recomputes.
@@ -172,8 +172,8 @@ TEST_F(AnalysisWindows, LapRequestsConvertTheValueAndRowsNumberEachTrack)
     mapwright::frmLapForm& w = *mapwright::frmLap;
     auto calls = callsTo("requestLapAnalysis");
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().args,
-        (std::vector<std::string>{"/t/Ride.gpx", "0", "0", "", "1609.344", "1609.344", "0", "0"}));
+    EXPECT_EQ(
+        calls.back().args, (std::vector<std::string>{"/t/Ride.gpx", "0", "0", "", "1609.344", "1609.344", "0", "0"}));
     w.unitcombo.ListIndex(1);
     EXPECT_EQ(callsTo("requestLapAnalysis").back().args[4], "1000");
     w.typecombo.ListIndex(2);
@@ -186,11 +186,12 @@ TEST_F(AnalysisWindows, LapRequestsConvertTheValueAndRowsNumberEachTrack)
     EXPECT_TRUE(callsTo("requestLapAnalysis").empty());
 
     auto lap = [](double dist, int duration, int stopped, int track) {
-        raise(kReturnLap, {com::Variant::fromR8(dist), com::Variant::fromI4(duration), com::Variant::fromR8(10),
-                              com::Variant::fromR8(5), com::Variant::fromI4(0), com::Variant::fromI4(stopped),
-                              com::Variant::fromI4(track), com::Variant::fromI4(255), com::Variant::fromI4(255),
-                              com::Variant::fromI4(90), com::Variant::fromI4(100), com::Variant::fromI4(-1),
-                              com::Variant::fromI4(-1)});
+        raise(kReturnLap,
+            {com::Variant::fromR8(dist), com::Variant::fromI4(duration), com::Variant::fromR8(10),
+                com::Variant::fromR8(5), com::Variant::fromI4(0), com::Variant::fromI4(stopped),
+                com::Variant::fromI4(track), com::Variant::fromI4(255), com::Variant::fromI4(255),
+                com::Variant::fromI4(90), com::Variant::fromI4(100), com::Variant::fromI4(-1),
+                com::Variant::fromI4(-1)});
     };
     lap(-1, -1, -1, -1);
     lap(1609, 600, 0, 1);
@@ -215,8 +216,8 @@ TEST_F(AnalysisWindows, LapRequestsConvertTheValueAndRowsNumberEachTrack)
     apptest::resetRecordingControl();
     w.laps.ListItems(1).Selected(true);
     w.laps.DblClick();
-    EXPECT_EQ(callsTo("showTrackInterval").back().args,
-        (std::vector<std::string>{"/t/Ride.gpx", "0", "0", "1609", "-1"}));
+    EXPECT_EQ(
+        callsTo("showTrackInterval").back().args, (std::vector<std::string>{"/t/Ride.gpx", "0", "0", "1609", "-1"}));
     forms::Unload(w);
     EXPECT_EQ(callsTo("showTrackInterval").back().args, (std::vector<std::string>{"", "-1", "-1", "-1", "-1"}));
 }
@@ -485,7 +486,8 @@ TEST_F(AnalysisWindows, RunAnalysisChecksItsBoxesAndScoresAnyway)
     EXPECT_EQ(callsTo("setAthleteStats").size(), 1u) << "nothing sent after a failed check";
     EXPECT_EQ(callsTo("computeGOVSS").size(), 2u) << "scored with what the control holds";
 
-    for (auto [text, seconds] : {std::pair{"40:00", 2400.0}, std::pair{"1:02:05", 3725.0}, std::pair{"1 0:00:10", 86410.0}})
+    for (auto [text, seconds] :
+        {std::pair{"40:00", 2400.0}, std::pair{"1:02:05", 3725.0}, std::pair{"1 0:00:10", 86410.0}})
         EXPECT_EQ(mapwright::ElapsedTextSeconds(text), seconds) << text;
     EXPECT_FALSE(mapwright::ElapsedTextSeconds("soon"));
 }
@@ -501,7 +503,8 @@ TEST_F(AnalysisWindows, EachWindowDrawsItsControls)
         const char* name;
         forms::Form* (*loaded)();
     };
-    const Opened windows[] = {{MenuId::cmdClimb, "frmClimb", []() -> forms::Form* { return mapwright::frmClimb.loaded(); }},
+    const Opened windows[] = {
+        {MenuId::cmdClimb, "frmClimb", []() -> forms::Form* { return mapwright::frmClimb.loaded(); }},
         {MenuId::cmdLap, "frmLap", []() -> forms::Form* { return mapwright::frmLap.loaded(); }},
         {MenuId::mnuAthlete, "frmAthlete", []() -> forms::Form* { return mapwright::frmAthlete.loaded(); }},
         {MenuId::mnuPower, "frmPower", []() -> forms::Form* { return mapwright::frmPower.loaded(); }},

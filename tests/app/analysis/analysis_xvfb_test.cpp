@@ -29,8 +29,8 @@ TEST(AnalysisUnderXvfb, EveryAnalysisWindowOpensDrawnAndANetworkIsBuilt)
             "[Active Tracks]\r\nTrack0=" +
             fixtures + "trail-1.gpx\r\nTrack1=" + fixtures + "trail-2.gpx\r\nTrack2=" + fixtures + "trail-3.gpx\r\n");
 
-    const xvfb_run::Finished session = xvfb_run::runSession(
-        user.environment(), user.server(), {MW_XVFB_ANALYSIS_SESSION, MW_PROGRAM, QString::fromStdString(user.shots),
+    const xvfb_run::Finished session = xvfb_run::runSession(user.environment(), user.server(),
+        {MW_XVFB_ANALYSIS_SESSION, MW_PROGRAM, QString::fromStdString(user.shots),
             QString::fromStdString(dir.file("Trails.gpx"))});
     ASSERT_TRUE(session.finished);
     const std::string& output = session.output;

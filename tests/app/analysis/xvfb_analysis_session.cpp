@@ -55,7 +55,8 @@ bool closeWindow(Session& s, xcb_window_t window)
 int main(int argc, char** argv)
 {
     Session s;
-    if (const int status = beginDriver(s, argc, argv, 3, "xvfb_analysis_session <program> <png folder> <network file>", 3))
+    if (const int status =
+            beginDriver(s, argc, argv, 3, "xvfb_analysis_session <program> <png folder> <network file>", 3))
         return status;
     const std::string program = argv[1], networkFile = argv[3];
     if (!run({program}, &s.pid))
@@ -64,8 +65,8 @@ int main(int argc, char** argv)
         return fail(s, "no main window");
     s.save(s.settled(s.main), "0-started");
 
-    const std::pair<const char*, const char*> windows[] = {{"c", "1-climbing"}, {"a", "2-laps"},
-        {"r", "3-run-analysis"}, {"p", "4-power"}, {"m", "5-multi-playback"}};
+    const std::pair<const char*, const char*> windows[] = {
+        {"c", "1-climbing"}, {"a", "2-laps"}, {"r", "3-run-analysis"}, {"p", "4-power"}, {"m", "5-multi-playback"}};
     for (const auto& [letter, name] : windows) {
         const xcb_window_t window = openFromAnalysisMenu(s, letter);
         if (window == XCB_WINDOW_NONE)

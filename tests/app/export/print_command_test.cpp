@@ -13,9 +13,9 @@
 #include "platform/forms/clipboard.h"
 #include "platform/forms/printer.h"
 
+#include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
-#include "tests/app/support/engine_control.h"
 #include "tests/support/temp_dir.h"
 
 #include "app/export/print_dialog.h"

@@ -1,8 +1,6 @@
 // The view export window against the recording control (the calls it makes, its size boxes and
 // options) and against the real engine: a PNG with its world and projection files that gdalinfo
 // places on the loaded track, and a KMZ that unzip and GDAL read.
-#include "app/export/frmExport.h"
-
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,11 +9,12 @@
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
 
+#include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
-#include "tests/app/support/engine_control.h"
 #include "tests/support/temp_dir.h"
 
+#include "app/export/frmExport.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
@@ -266,8 +265,8 @@ std::pair<double, double> centreOf(const QString& info)
     if (!m.hasMatch())
         return {999, 999};
     auto degrees = [&](int at) {
-        const double value = m.captured(at).toDouble() + m.captured(at + 1).toDouble() / 60 +
-            m.captured(at + 2).toDouble() / 3600;
+        const double value =
+            m.captured(at).toDouble() + m.captured(at + 1).toDouble() / 60 + m.captured(at + 2).toDouble() / 3600;
         const QString hemisphere = m.captured(at + 3);
         return hemisphere == "W" || hemisphere == "S" ? -value : value;
     };
@@ -340,8 +339,8 @@ protected:
         EXPECT_EQ(status, 0);
         const char* keep = std::getenv("MW_SCREENSHOT_DIR");
         if (keep)
-            std::filesystem::copy_file(path, std::string(keep) + "/" + name + ".png",
-                std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(
+                path, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
         return QImage(QString::fromStdString(path));
     }
     static int differingPixels(const QImage& a, const QImage& b)

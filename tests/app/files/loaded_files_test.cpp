@@ -476,8 +476,9 @@ TEST_F(LoadedFiles, TheNextStartReopensTheFilesOfTheLast)
     for (const auto& call : callsTo("addTrack"))
         reopened.push_back(call.args[0] + " " + call.args[1] + (call.args[2] == "0" ? "" : " reference"));
     const std::string gis = mapwright::DefaultTrackDirectory + "/GIS/";
-    EXPECT_EQ(reopened, (std::vector<std::string>{"/t/a.gpx 0", "/t/b.gpx 0", gis + "states.gpx 0 reference",
-                            gis + "city-small.gpx 0 reference", gis + "continents.gpx 0 reference"}));
+    EXPECT_EQ(reopened,
+        (std::vector<std::string>{"/t/a.gpx 0", "/t/b.gpx 0", gis + "states.gpx 0 reference",
+            gis + "city-small.gpx 0 reference", gis + "continents.gpx 0 reference"}));
     ASSERT_EQ(callsTo("toggleTrack").size(), 1u);
     EXPECT_EQ(callsTo("toggleTrack")[0].args[0], "/t/b.gpx");
 }

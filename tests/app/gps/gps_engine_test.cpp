@@ -211,7 +211,8 @@ TEST_F(GpsOnTheEngine, AGpxFileMadeByGpsBabelIsUploadedPointForPoint)
         {"-i", "unicsv", "-f", QString::fromStdString(csv), "-x", "transform,trk=wpt,del", "-o", "gpx", "-F",
             QString::fromStdString(gpx)});
     ASSERT_TRUE(babel.waitForFinished(60000) && babel.exitCode() == 0);
-    ASSERT_EQ(mapwright::CallControl("addTrack", {mapwright::TextArg(gpx), mapwright::I2Arg(0), mapwright::I2Arg(0)}), 0);
+    ASSERT_EQ(
+        mapwright::CallControl("addTrack", {mapwright::TextArg(gpx), mapwright::I2Arg(0), mapwright::I2Arg(0)}), 0);
     ASSERT_TRUE(loaded(gpx));
 
     mapwright::GPSType = mapwright::kGarminSerial;
@@ -346,8 +347,8 @@ TEST_F(LiveOnTheEngine, ATrackRecordedUntilTheUnitFallsSilentIsSavedWithTimesAnd
         const std::string lon = "10518." + std::to_string(100 * (i + 1));
         streamer.write(terrakit::nmeaFramed("$GPRMC," + time + ",A,4001.000,N," + lon + ",W,3.0,90.0,151226,,,A"));
         char gga[160];
-        std::snprintf(gga, sizeof gga, "$GPGGA,%s,4001.000,N,%s,W,1,08,0.9,%.1f,M,0.0,M,,", time.c_str(),
-            lon.c_str(), static_cast<double>(altitudes[i]));
+        std::snprintf(gga, sizeof gga, "$GPGGA,%s,4001.000,N,%s,W,1,08,0.9,%.1f,M,0.0,M,,", time.c_str(), lon.c_str(),
+            static_cast<double>(altitudes[i]));
         streamer.write(terrakit::nmeaFramed(gga));
     }
     streamer.start();

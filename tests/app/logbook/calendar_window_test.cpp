@@ -297,7 +297,8 @@ TEST_F(CalendarWindow, ADistanceOrClimbThatCannotBeReadIsRefusedAndNothingStored
         typeInto(editor.Text2, typed);
         editor.cmdOK.Click();
         ASSERT_EQ(boxes->asked().size(), 1u) << typed;
-        EXPECT_EQ(boxes->asked()[0].prompt, std::string("Distance \"") + typed +
+        EXPECT_EQ(boxes->asked()[0].prompt,
+            std::string("Distance \"") + typed +
                 "\" cannot be read: type a number, with or without its unit (km, mi, nm, m or ft).");
         EXPECT_TRUE(forms::IsFormLoaded(frmCalendarEdit));
         EXPECT_EQ(LogCount, 0);

@@ -52,14 +52,14 @@ protected:
     QImage exported(const std::string& path)
     {
         EXPECT_EQ(mapwright::CallControl("exportView",
-                      {mapwright::TextArg(path), mapwright::I4Arg(0), mapwright::I4Arg(0),
-                          mapwright::I4Arg(0), mapwright::I4Arg(0), mapwright::I2Arg(-1), mapwright::I4Arg(0),
-                          mapwright::I4Arg(0), mapwright::I4Arg(-1), mapwright::I4Arg(0)}),
+                      {mapwright::TextArg(path), mapwright::I4Arg(0), mapwright::I4Arg(0), mapwright::I4Arg(0),
+                          mapwright::I4Arg(0), mapwright::I2Arg(-1), mapwright::I4Arg(0), mapwright::I4Arg(0),
+                          mapwright::I4Arg(-1), mapwright::I4Arg(0)}),
             0);
         if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"))
             QImage(QString::fromStdString(path))
-                .save(QString::fromStdString(std::string(keep) + "/command-line-fit-" +
-                    std::filesystem::path(path).filename().string()));
+                .save(QString::fromStdString(
+                    std::string(keep) + "/command-line-fit-" + std::filesystem::path(path).filename().string()));
         return QImage(QString::fromStdString(path));
     }
 
@@ -82,7 +82,8 @@ TEST_F(CommandLineFit, TheWholeTrackFillsTheShownMap)
         double lat0, lon0, lat1, lon1;
         bool northSouth;
     };
-    for (const Row& row : {Row{"due north", 47.0, 8.0, 47.1, 8.0, true}, Row{"due east", 47.0, 8.0, 47.0, 8.3, false}}) {
+    for (const Row& row :
+        {Row{"due north", 47.0, 8.0, 47.1, 8.0, true}, Row{"due east", 47.0, 8.0, 47.0, 8.3, false}}) {
         SCOPED_TRACE(row.what);
         const std::string path = dir.file(std::string(row.what) + ".gpx");
         testing_support::writeFile(path, straightTrack(row.lat0, row.lon0, row.lat1, row.lon1));
@@ -99,12 +100,11 @@ TEST_F(CommandLineFit, TheWholeTrackFillsTheShownMap)
         ASSERT_EQ(withTrack.size(), QSize(main->GPS.widget()->width(), main->GPS.widget()->height()));
         const QRect box = differingBox(withTrack, without);
         ASSERT_FALSE(box.isEmpty()) << "no track drawn on the map";
-        const double along = row.northSouth ? double(box.height()) / withTrack.height()
-                                            : double(box.width()) / withTrack.width();
+        const double along =
+            row.northSouth ? double(box.height()) / withTrack.height() : double(box.width()) / withTrack.width();
         EXPECT_GT(along, kLeastFilledShare) << "track box " << box.width() << " x " << box.height() << " of "
                                             << withTrack.width() << " x " << withTrack.height();
-        const QPointF offCentre =
-            QPointF(box.center()) - QPointF(withTrack.width() / 2.0, withTrack.height() / 2.0);
+        const QPointF offCentre = QPointF(box.center()) - QPointF(withTrack.width() / 2.0, withTrack.height() / 2.0);
         if (row.northSouth)
             EXPECT_LT(std::abs(offCentre.y()), kCentreTolerance * withTrack.height());
         else

@@ -1,13 +1,14 @@
 // The windows' one way to ask for a file name through the main window's common dialog: the
 // question as the chooser sees it, what an unnamed folder or title keeps from the last question,
 // and nothing back on cancel or without a main window.
+#include "app/main/file_question.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "tests/app/support/main_window_fixture.h"
-
-#include "app/main/file_question.h"
 #include "platform/forms/common_dialog.h"
+
+#include "tests/app/support/main_window_fixture.h"
 
 namespace file_question_test {
 

@@ -14,8 +14,8 @@
 namespace main_keys_test {
 
 using apptest::callTexts;
-using apptest::pressedTool;
 using apptest::MainWindowTest;
+using apptest::pressedTool;
 using mapwright::frmMainForm;
 
 class MainKeys : public MainWindowTest {

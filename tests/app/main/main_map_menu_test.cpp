@@ -16,8 +16,8 @@
 namespace main_map_menu_test {
 
 using apptest::callTexts;
-using apptest::pressedTool;
 using apptest::MainWindowTest;
+using apptest::pressedTool;
 using mapwright::frmMainForm;
 using mapwright::MenuId;
 
@@ -180,7 +180,8 @@ TEST_F(MapMenu, ExportViewParametersWritesWhereTheUserChoseWithTheWindowsSize)
     EXPECT_EQ(dialogs->fileRequests[0].fileName, "view.mwv");
     const std::string w = std::to_string(static_cast<int>(form->Width() / 15));
     const std::string h = std::to_string(static_cast<int>(form->Height() / 15));
-    EXPECT_EQ(callTexts(), std::vector<std::string>{"exportViewParams(" + dir.file("here.mwv") + "," + w + "," + h + ")"});
+    EXPECT_EQ(
+        callTexts(), std::vector<std::string>{"exportViewParams(" + dir.file("here.mwv") + "," + w + "," + h + ")"});
     EXPECT_TRUE(boxes->asked().empty());
 }
 
@@ -228,8 +229,8 @@ TEST_F(MapMenu, EveryHelpLinkLeadsToTheOneProductSiteAndAFailedBrowserIsSaid)
     EXPECT_EQ(launcher->opened,
         (std::vector<std::string>{"https://maps.example.net/manual.php", "https://maps.example.net/download.php",
             "https://maps.example.net/manual.php#preferences"}));
-    EXPECT_NE(mapwright::frmDownloadDisabled->lblVersion.Caption().find("https://maps.example.net/"),
-        std::string::npos);
+    EXPECT_NE(
+        mapwright::frmDownloadDisabled->lblVersion.Caption().find("https://maps.example.net/"), std::string::npos);
     EXPECT_TRUE(boxes->asked().empty());
 
     launcher->browserStarts = false;

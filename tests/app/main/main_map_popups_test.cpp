@@ -82,9 +82,9 @@ protected:
     }
     static void requestPopup(int kind, const std::string& layer, const std::string& caption, int track, int segment)
     {
-        raise(ControlEvent::requestPopup, {com::Variant::fromI2(static_cast<int16_t>(kind)), mapwright::TextArg(layer),
-                                              mapwright::TextArg(caption), com::Variant::fromI4(track),
-                                              com::Variant::fromI4(segment)});
+        raise(ControlEvent::requestPopup,
+            {com::Variant::fromI2(static_cast<int16_t>(kind)), mapwright::TextArg(layer), mapwright::TextArg(caption),
+                com::Variant::fromI4(track), com::Variant::fromI4(segment)});
     }
     static void clickChoice(const std::string& text, int index)
     {
@@ -106,10 +106,11 @@ TEST_F(MapPopups, EachKindShowsItsMenuWithItsCaptionAndEntries)
             {"Track 2 of walk.gpx", "Profile (plus Playback)", "Simplify/Split/Spline Track", "Delete Track",
                 "Compute Area", "Highlight File in Active List", "Track Properties", "File Properties"}},
         {2, "Cairn in walk.gpx",
-            {"Cairn in walk.gpx", "Edit Waypoint", "Delete Waypoint", "Highlight File in Active List",
-                "Open Photo/URL", "File Properties"}},
-        {3, "", {"Merge Tool Menu", "Reverse Last Segment", "R&emove Last Segment (E key)", "Clear All Segments",
-                    "Save as..."}},
+            {"Cairn in walk.gpx", "Edit Waypoint", "Delete Waypoint", "Highlight File in Active List", "Open Photo/URL",
+                "File Properties"}},
+        {3, "",
+            {"Merge Tool Menu", "Reverse Last Segment", "R&emove Last Segment (E key)", "Clear All Segments",
+                "Save as..."}},
         {4, "", {"Draw Track Menu", "R&emove Last Segment (E key)", "Clear All Segments", "Save as..."}},
         {6, "", {"Select Save as.. to save download area", "Save as..."}},
     };
@@ -156,12 +157,14 @@ TEST_F(MapPopups, TheChoiceMenuShowsExactlyTheLatestChoices)
         clickChoice("", -1);
     });
     EXPECT_EQ(five.size(), 5u);
-    const auto three = menuShownFor([&] {
-        clickChoice("track A", 0);
-        clickChoice("track B", 1);
-        clickChoice("waypoint C", 2);
-        clickChoice("", -1);
-    }, "track B");
+    const auto three = menuShownFor(
+        [&] {
+            clickChoice("track A", 0);
+            clickChoice("track B", 1);
+            clickChoice("waypoint C", 2);
+            clickChoice("", -1);
+        },
+        "track B");
     EXPECT_EQ(three, (std::vector<std::string>{"track A", "track B", "waypoint C"}));
     EXPECT_EQ(form->PopupChoiceCount, 2);
     EXPECT_EQ(form->PopupMenuCaption, "Choose desired object...");
@@ -170,12 +173,14 @@ TEST_F(MapPopups, TheChoiceMenuShowsExactlyTheLatestChoices)
 TEST_F(MapPopups, PickingAChoiceTellsTheControlItsIndex)
 {
     startShown();
-    menuShownFor([&] {
-        clickChoice("track A", 0);
-        clickChoice("track B", 1);
-        apptest::resetRecordingControl();
-        clickChoice("", -1);
-    }, "track B");
+    menuShownFor(
+        [&] {
+            clickChoice("track A", 0);
+            clickChoice("track B", 1);
+            apptest::resetRecordingControl();
+            clickChoice("", -1);
+        },
+        "track B");
     std::vector<std::string> calls = callTexts();
     // The focus going back to the map resets its keys.
     std::erase(calls, "resetKeys()");

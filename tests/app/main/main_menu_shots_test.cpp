@@ -12,8 +12,8 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include "tests/app/support/xvfb_support.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/xvfb_support.h"
 
 #include "app/main/main_menus.h"
 

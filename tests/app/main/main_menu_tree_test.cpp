@@ -6,9 +6,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
-#include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
 
@@ -338,7 +338,8 @@ TEST_F(MainMenuTree, EveryRoomConnectsOnceAndASecondConnectionIsAnError)
         }
         return std::string("no error");
     };
-    EXPECT_EQ(message([&] { form->menus().wire(MenuId::mnuCity, [] {}); }), "the menu entry mnuCity is connected twice");
+    EXPECT_EQ(
+        message([&] { form->menus().wire(MenuId::mnuCity, [] {}); }), "the menu entry mnuCity is connected twice");
     EXPECT_EQ(message([&] { form->menus().wire(MenuId::mnuChoice, [](int) {}); }),
         "the menu entry mnuChoice is connected twice");
     EXPECT_EQ(message([&] { form->events().on(mapwright::ControlEvent::returnTracks, [](const auto&) {}); }),

@@ -5,9 +5,9 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
-#include "tests/app/support/main_window_fixture.h"
-
 #include "platform/port/numbers.h"
+
+#include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
@@ -51,8 +51,8 @@ TEST_F(ViewSwitches, EachButtonAndItsEntryMakeTheSameCallAndStayInStep)
     mapwright::ArrowInterval = 170;
     frmMainForm* form = start();
     ASSERT_TRUE(form->IsLoaded());
-    const std::string arrowSettings = std::to_string(mapwright::ArrowAlpha) + "," +
-        port::formatShortest(mapwright::ArrowSize);
+    const std::string arrowSettings =
+        std::to_string(mapwright::ArrowAlpha) + "," + port::formatShortest(mapwright::ArrowSize);
     const std::string arrowColor = std::to_string(mapwright::Colors[15]);
     const SwitchCase cases[] = {
         {mapwright::kToggleTrack, MenuId::mnuShowTracks, {"setShowTracks(0)"}, {"setShowTracks(-1)"}},
@@ -228,8 +228,7 @@ TEST_F(ViewSwitches, TheControlStoppingDownloadsReleasesTheToggleWhichSwitchesTh
 {
     frmMainForm* form = start();
     ASSERT_TRUE(pressed(*form, mapwright::kToggleDownloading));
-    ASSERT_TRUE(apptest::raiseRecordedControlEvent(
-        static_cast<int>(mapwright::ControlEvent::disableInternet), {}));
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(static_cast<int>(mapwright::ControlEvent::disableInternet), {}));
     EXPECT_FALSE(pressed(*form, mapwright::kToggleDownloading));
     EXPECT_FALSE(form->menus()[MenuId::mnuTogDownload].Checked());
     apptest::resetRecordingControl();

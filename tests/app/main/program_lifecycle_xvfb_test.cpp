@@ -64,8 +64,8 @@ protected:
 TEST_F(ProgramLifecycle, AMissingTracksFolderIsMadeAndEveryFileOfBothCommandLinesIsOpened)
 {
     const std::string tracks = dir.file("restored/tracks");
-    const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "start_with_files",
-        offlineWith("[Settings]\r\nDefaultTrackDirectory=" + tracks + "\r\n"));
+    const xvfb_run::FreshUser user = xvfb_run::freshUser(
+        dir.path(), "start_with_files", offlineWith("[Settings]\r\nDefaultTrackDirectory=" + tracks + "\r\n"));
     const std::vector<std::string> files =
         trackCopies(dir.file("rides"), {"a one.gpx", "b two.gpx", "c three.gpx", "d four.gpx"});
 
@@ -124,8 +124,7 @@ TEST_F(ProgramLifecycle, AStartTheEngineCannotGoOnWithEndsCleanlyOnceItsBoxIsAns
     const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "fatal_start");
     // The tile store's index cannot be made where its name leads into a folder that is not there.
     std::filesystem::create_directories(user.documents + "/My Mapwright Files");
-    std::filesystem::create_symlink(
-        dir.file("gone/MapIndex.dat"), user.documents + "/My Mapwright Files/MapIndex.dat");
+    std::filesystem::create_symlink(dir.file("gone/MapIndex.dat"), user.documents + "/My Mapwright Files/MapIndex.dat");
 
     const xvfb_run::Finished session = runStartSession(user, {"fatal"});
     ASSERT_TRUE(session.finished);

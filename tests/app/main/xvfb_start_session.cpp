@@ -104,8 +104,7 @@ int displayLoss(FramedSession& s, const std::string& program)
     if (!s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
         return failFramed(s, "the program outlived its display");
     std::printf("ended-after-ms: %lld\n",
-        static_cast<long long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ended).count()));
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ended).count()));
     s.pid = 0;
     printExit(status);
     s.endAll();

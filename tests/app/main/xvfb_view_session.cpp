@@ -64,8 +64,8 @@ double tileShare(const QImage& window)
     for (int y = map.top(); y < map.bottom(); y += 4)
         for (int x = map.left(); x < map.right(); x += 4, ++all) {
             const QRgb p = window.pixel(x, y);
-            tile += std::abs(qRed(p) - kTileRed) < kTileTolerance && std::abs(qGreen(p) - kTileGreen) < kTileTolerance &&
-                std::abs(qBlue(p) - kTileBlue) < kTileTolerance;
+            tile += std::abs(qRed(p) - kTileRed) < kTileTolerance &&
+                std::abs(qGreen(p) - kTileGreen) < kTileTolerance && std::abs(qBlue(p) - kTileBlue) < kTileTolerance;
         }
     return all ? double(tile) / all : 0;
 }
@@ -124,8 +124,8 @@ void keepScreen(Session& s, xcb_window_t window, const std::string& png)
 
 // Opens a menu of the bar with its key, moves in it, keeps the screen (when named), and ends it
 // with the last key.
-bool throughMenu(Session& s, const std::string& menuKey, const std::vector<std::string>& moves,
-    const std::string& last, const std::string& png)
+bool throughMenu(Session& s, const std::string& menuKey, const std::vector<std::string>& moves, const std::string& last,
+    const std::string& png)
 {
     xcb_window_t menu = XCB_WINDOW_NONE;
     const std::set<xcb_window_t> before = s.shown();
@@ -142,8 +142,8 @@ bool throughMenu(Session& s, const std::string& menuKey, const std::vector<std::
 // title in the menu bar; then the entry at `index` (from 1) is reached with the arrow key.
 // Where the view toggles' toolbar lies in the window.
 constexpr int kTogglesBarLeft = 280, kTogglesBarWidth = 260, kToolbarTop = 22, kToolbarHeight = 22;
-bool throughToggles(Session& s, int index, const std::vector<std::string>& more, const std::string& last,
-    const std::string& png)
+bool throughToggles(
+    Session& s, int index, const std::vector<std::string>& more, const std::string& last, const std::string& png)
 {
     const QRect title = s.menuTitle(s.main, "Toggles");
     xcb_window_t menu = XCB_WINDOW_NONE;

@@ -1,23 +1,23 @@
 // The batch download window driving the real engine against a WMS server on 127.0.0.1: a box of
 // tiles is fetched tile by tile to "Finished", then fetched again without a request.
 #include <filesystem>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
 #include "platform/imaging/image.h"
 
-#include "app/shell/control_call.h"
-#include "tests/app/support/main_window_fixture.h"
+#include "terrakit/tiles/batch_download.h"
+
 #include "tests/app/support/engine_control.h"
+#include "tests/app/support/main_window_fixture.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/track_points.h"
 
-#include "terrakit/tiles/batch_download.h"
-
 #include "app/main/main_menus.h"
 #include "app/mapsources/frmDownload.h"
+#include "app/shell/control_call.h"
 
 namespace batch_download_engine_test {
 
@@ -68,9 +68,9 @@ protected:
             mapwright::WmsServers.resize(at + 1);
         mapwright::WmsServers[at] = local;
         ++mapwright::WmsServerCount;
-        mapwright::CallControl("setCustomWMS", {mapwright::I2Arg(local.InternalNum), mapwright::TextArg(local.DispName),
-                                          mapwright::TextArg(local.Server), mapwright::TextArg(local.Request),
-                                          mapwright::I2Arg(1), mapwright::I2Arg(1)});
+        mapwright::CallControl("setCustomWMS",
+            {mapwright::I2Arg(local.InternalNum), mapwright::TextArg(local.DispName), mapwright::TextArg(local.Server),
+                mapwright::TextArg(local.Request), mapwright::I2Arg(1), mapwright::I2Arg(1)});
     }
     // What the control does when the user drags a box with the tile-loading tool: about 2 x 2
     // tiles of the finest step.

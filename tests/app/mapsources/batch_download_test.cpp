@@ -1,14 +1,13 @@
 // The batch download window against the recording control: its check list from and back to the
 // settings, the area buttons, a job started, followed and ended, the status lines, closing while a
 // job runs; and the download-disabled notice.
-#include "app/mapsources/frmDownload.h"
-
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
 #include "app/mapsources/batch_tileset_list.h"
+#include "app/mapsources/frmDownload.h"
 #include "app/mapsources/frmDownloadDisabled.h"
 #include "app/shell/builtin_tables.h"
 #include "app/shell/control_call.h"
@@ -57,7 +56,8 @@ protected:
     }
     void setDownloadToggle(bool pressed)
     {
-        main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading)
+        main->menus()
+            .ToolbarSelectShow.Buttons(mapwright::kToggleDownloading)
             .Value(pressed ? forms::tbrPressed : forms::tbrUnpressed);
     }
 };
@@ -162,12 +162,9 @@ TEST_F(BatchDownload, StatusLinesAndTheProgressLineComeFromTheEvent)
 {
     main->menus()[MenuId::mnuBatchDownload].action()->trigger();
     TextArgs text;
-    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kReturnBatchStatus, {text("first"),
-                                                                           com::Variant::fromI4(0)}));
-    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kReturnBatchStatus, {text("second"),
-                                                                           com::Variant::fromI4(-1)}));
-    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kReturnBatchStatus, {text("12 of 40"),
-                                                                           com::Variant::fromI4(1)}));
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kReturnBatchStatus, {text("first"), com::Variant::fromI4(0)}));
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kReturnBatchStatus, {text("second"), com::Variant::fromI4(-1)}));
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kReturnBatchStatus, {text("12 of 40"), com::Variant::fromI4(1)}));
     ASSERT_EQ(frmDownload->status.ListCount(), 2);
     EXPECT_EQ(frmDownload->status.List(1), "second");
     EXPECT_EQ(frmDownload->status.ListIndex(), 1);

@@ -1,7 +1,5 @@
 // The blending window driving the real engine: what the window sets is what the control draws the
 // blended view with, and the map's blend key comes back to the window's slider.
-#include "app/mapsources/frmImage.h"
-
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -12,12 +10,13 @@
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
 
-#include "tests/app/support/main_window_fixture.h"
-#include "tests/app/support/engine_control.h"
-
 #include "terrakit/view/master.h"
 
+#include "tests/app/support/engine_control.h"
+#include "tests/app/support/main_window_fixture.h"
+
 #include "app/main/main_menus.h"
+#include "app/mapsources/frmImage.h"
 
 namespace blending_engine_test {
 

@@ -1,8 +1,6 @@
 // The blending window against the recording control: what opening sends, a preset sent once with
 // the window already showing it, the sliders' and the check box's values, and the map's keys
 // moving the sliders.
-#include "app/mapsources/frmImage.h"
-
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
+#include "app/mapsources/frmImage.h"
 
 namespace blending_test {
 
@@ -166,8 +165,8 @@ TEST_F(Blending, TheMapsKeysMoveTheSlidersWithoutSendingBack)
     open();
     apptest::resetRecordingControl();
     ASSERT_TRUE(apptest::raiseRecordedControlEvent(kUpdateImageProps,
-        {com::Variant::fromI2(0), com::Variant::fromR8(0.75), com::Variant::fromR8(1.35),
-            com::Variant::fromR8(1.3), com::Variant::fromR8(0), com::Variant::fromR8(0)}));
+        {com::Variant::fromI2(0), com::Variant::fromR8(0.75), com::Variant::fromR8(1.35), com::Variant::fromR8(1.3),
+            com::Variant::fromR8(0), com::Variant::fromR8(0)}));
     EXPECT_EQ(frmImage->comboSlider.Value(), 75);
     EXPECT_EQ(frmImage->brightSlider.Value(), 85);
     EXPECT_EQ(frmImage->contrastcheck.Value(), forms::vbChecked);
@@ -175,8 +174,8 @@ TEST_F(Blending, TheMapsKeysMoveTheSlidersWithoutSendingBack)
 
     // Brighter than the slider reaches: shown at its end, and kept as the control has it.
     ASSERT_TRUE(apptest::raiseRecordedControlEvent(kUpdateImageProps,
-        {com::Variant::fromI2(0), com::Variant::fromR8(0.75), com::Variant::fromR8(2.05),
-            com::Variant::fromR8(1.3), com::Variant::fromR8(0), com::Variant::fromR8(0)}));
+        {com::Variant::fromI2(0), com::Variant::fromR8(0.75), com::Variant::fromR8(2.05), com::Variant::fromR8(1.3),
+            com::Variant::fromR8(0), com::Variant::fromR8(0)}));
     EXPECT_EQ(frmImage->brightSlider.Value(), 100);
     EXPECT_DOUBLE_EQ(mapwright::BrightnessPro, 2.05);
     EXPECT_TRUE(blendsSent().empty());

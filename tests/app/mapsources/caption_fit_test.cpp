@@ -1,8 +1,9 @@
 // The blending and GIS layers windows at their own size: every caption, label and list entry
 // shown whole in its control, and every control inside the window.
+#include "tests/app/support/caption_fit.h"
+
 #include <gtest/gtest.h>
 
-#include "tests/app/support/caption_fit.h"
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/mapsources/frmImage.h"

@@ -33,9 +33,9 @@ TEST_F(MapSourceShots, EachWindowShowsItsControls)
 {
     mapwright::frmMainForm* main = start();
     ASSERT_TRUE(main && main->IsLoaded());
-    const std::vector<std::pair<std::string, forms::Form*>> windows = {
-        {"download", &*mapwright::frmDownload}, {"download_disabled", &*mapwright::frmDownloadDisabled},
-        {"wms", &*mapwright::frmWMS}, {"user_maps", &*mapwright::frmUserMaps}, {"search", &*mapwright::frmSearch},
+    const std::vector<std::pair<std::string, forms::Form*>> windows = {{"download", &*mapwright::frmDownload},
+        {"download_disabled", &*mapwright::frmDownloadDisabled}, {"wms", &*mapwright::frmWMS},
+        {"user_maps", &*mapwright::frmUserMaps}, {"search", &*mapwright::frmSearch},
         {"map_offset", &*mapwright::frmNudge}, {"blending", &*mapwright::frmImage},
         {"gis_layers", &*mapwright::frmLayer}};
     const char* folder = std::getenv("MW_DIALOG_SHOTS");

@@ -115,9 +115,8 @@ TEST_F(DownloadDisabledNotice, EveryParagraphIsWholeAndNoneCoversAnother)
 
 TEST_F(DownloadDisabledNotice, TheOptionsOrAboutWindowOpenKeepsTheNoticeAwayAndDownloadingOff)
 {
-    const std::vector<std::pair<std::string, forms::Form*>> covering = {
-        {"options", &*mapwright::frmOptions}, {"about", &*mapwright::frmAbout},
-        {"crash report", &*mapwright::frmCrashReport}};
+    const std::vector<std::pair<std::string, forms::Form*>> covering = {{"options", &*mapwright::frmOptions},
+        {"about", &*mapwright::frmAbout}, {"crash report", &*mapwright::frmCrashReport}};
     for (const auto& [name, window] : covering) {
         SCOPED_TRACE(name);
         releaseToggle();

@@ -2,8 +2,6 @@
 // with a certificate of a test authority: a whole file becomes a shown reference layer; a missing
 // file, a body cut short and a site named in clear leave no file behind, keep the one there and
 // say what failed.
-#include "app/mapsources/frmLayer.h"
-
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
@@ -18,14 +16,16 @@
 #include "platform/com/registry.h"
 #include "platform/imaging/image.h"
 
-#include "app/shell/control_call.h"
-#include "tests/app/support/main_window_fixture.h"
-#include "tests/app/support/engine_control.h"
-#include "tests/support/http_test_server.h"
-
 #include "terrakit/model/layer_store.h"
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/network_settings.h"
+
+#include "tests/app/support/engine_control.h"
+#include "tests/app/support/main_window_fixture.h"
+#include "tests/support/http_test_server.h"
+
+#include "app/mapsources/frmLayer.h"
+#include "app/shell/control_call.h"
 
 namespace gis_layer_download_test {
 
@@ -156,9 +156,9 @@ TEST_F(GisLayerDownload, AFailedDownloadKeepsTheFileThereAndSaysWhatFailed)
         frmLayer->download(row.row).Click();
         EXPECT_EQ(site->requestCount(), siteAsked + (row.plainSite ? 0 : 1)) << "the https site was asked";
         ASSERT_EQ(boxes->asked().size(), 1u);
-        EXPECT_EQ(boxes->asked()[0].prompt, "Error = -1\r\nGIS/" + std::string(row.file) +
-                                                " could not be downloaded into " + target +
-                                                "; the file there is unchanged.");
+        EXPECT_EQ(boxes->asked()[0].prompt,
+            "Error = -1\r\nGIS/" + std::string(row.file) + " could not be downloaded into " + target +
+                "; the file there is unchanged.");
         EXPECT_EQ(testing_support::readFile(target), "previous file");
         EXPECT_EQ(frmLayer->layercheck(row.row).Value(), forms::vbUnchecked);
         EXPECT_EQ(frmLayer->pathbox(row.row).Text(), "Not present, use Download");
@@ -177,7 +177,9 @@ TEST_F(GisLayerDownload, ADownloadEndedUnderWayKeepsTheFileThere)
     constexpr size_t kBodyBytes = 200000;
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodyBytes) + "\r\n\r\n";
     HttpTestServer slow(
-        [&](const Request&) { return Reply::trickle(head + std::string(kBodyBytes, ' '), std::chrono::milliseconds(1)); },
+        [&](const Request&) {
+            return Reply::trickle(head + std::string(kBodyBytes, ' '), std::chrono::milliseconds(1));
+        },
         &certs);
     useSite(true, slow.port());
     std::filesystem::create_directories(gisFolder);
@@ -227,8 +229,8 @@ TEST_F(GisLayerDownload, TheDownloadedLayerIsDrawnOnTheMapUntilItsRowIsUnticked)
     // The blank map: no tile is needed, so the picture holds only what is drawn over the map.
     constexpr int kNoMapTileSet = 36;
     mapwright::CallControl("setTileSet", {mapwright::I2Arg(kNoMapTileSet), mapwright::BoolArg(true)});
-    mapwright::CallControl("setMapPos", {mapwright::R8Arg(-110.95), mapwright::R8Arg(32.25), mapwright::I2Arg(0),
-                                            mapwright::TextArg("GOTO")});
+    mapwright::CallControl("setMapPos",
+        {mapwright::R8Arg(-110.95), mapwright::R8Arg(32.25), mapwright::I2Arg(0), mapwright::TextArg("GOTO")});
     // About 16 km across the picture, so that the 10 km of road cross it.
     mapwright::CallControl("SetZoom", {mapwright::R4Arg(50)});
     auto render = [&](const std::string& name) {
@@ -241,8 +243,8 @@ TEST_F(GisLayerDownload, TheDownloadedLayerIsDrawnOnTheMapUntilItsRowIsUnticked)
                           mapwright::I4Arg(-1), mapwright::I4Arg(0)}),
             0);
         if (const char* folder = std::getenv("MW_DIALOG_SHOTS"))
-            std::filesystem::copy_file(path, std::string(folder) + "/gis_layer_" + name,
-                std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(
+                path, std::string(folder) + "/gis_layer_" + name, std::filesystem::copy_options::overwrite_existing);
         std::optional<imaging::Image> image = imaging::loadImageFile(path);
         std::string asked;
         for (const auto& box : boxes->asked())

@@ -1,8 +1,6 @@
 // The GIS layers window against the recording control: the hidden load at start, the rows a first
 // start shows and stores again, ticking and unticking, a cancelled download and a local file
 // chosen for a row already shown.
-#include "app/mapsources/frmLayer.h"
-
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -11,6 +9,7 @@
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
+#include "app/mapsources/frmLayer.h"
 
 namespace gis_layers_test {
 
@@ -28,10 +27,7 @@ protected:
         main = start();
         ASSERT_TRUE(main && main->IsLoaded());
     }
-    std::string defaultPath(const std::string& name) const
-    {
-        return mapwright::DefaultTrackDirectory + "/GIS/" + name;
-    }
+    std::string defaultPath(const std::string& name) const { return mapwright::DefaultTrackDirectory + "/GIS/" + name; }
     mapwright::frmMainForm* main = nullptr;
 };
 
@@ -81,8 +77,8 @@ TEST_F(GisLayers, TickingAfterTheLoadSaysWhatCannotBeReadAndUntickingHides)
 
     frmLayer->layercheck(0).Value(forms::vbChecked);
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt, "Error reading file: " + defaultPath("states.gpx") +
-                                            "\r\nMake sure the file exists, or use Download button.");
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Error reading file: " + defaultPath("states.gpx") + "\r\nMake sure the file exists, or use Download button.");
     EXPECT_EQ(frmLayer->layercheck(0).Value(), forms::vbChecked) << "the box stays ticked";
     ASSERT_EQ(apptest::argumentsOfCalls("addTrack").size(), 1u);
     EXPECT_NE(apptest::argumentsOfCalls("addTrack")[0][1], "0") << "repainted once the load is over";
@@ -120,7 +116,8 @@ TEST_F(GisLayers, ALocalFileForAShownRowReplacesItsOverlay)
 
     ASSERT_EQ(dialogs->fileRequests.size(), 1u);
     ASSERT_EQ(apptest::argumentsOfCalls("toggleTrack").size(), 1u);
-    EXPECT_EQ(apptest::argumentsOfCalls("toggleTrack")[0][0], defaultPath("city-small.gpx")) << "the old overlay is hidden";
+    EXPECT_EQ(apptest::argumentsOfCalls("toggleTrack")[0][0], defaultPath("city-small.gpx"))
+        << "the old overlay is hidden";
     ASSERT_EQ(apptest::argumentsOfCalls("addTrack").size(), 1u);
     EXPECT_EQ(apptest::argumentsOfCalls("addTrack")[0][0], chosen);
     EXPECT_EQ(frmLayer->pathbox(1).Text(), chosen);

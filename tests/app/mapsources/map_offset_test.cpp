@@ -1,12 +1,11 @@
 // The map offset window against the recording control: presets, unticking, text that is no
 // number, and offsets the control cannot take.
-#include "app/mapsources/frmNudge.h"
-
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
+#include "app/mapsources/frmNudge.h"
 
 namespace map_offset_test {
 
@@ -52,9 +51,8 @@ TEST_F(MapOffset, TextThatIsNoNumberOrOutsideSixteenBitsIsRefused)
 {
     frmNudge->choosePreset(2);
     apptest::resetRecordingControl();
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", "Offsets must be numeric values."}, {"-", "Offsets must be numeric values."},
-        {"32768", "Offsets must lie between -32768 and 32767 meters."},
+    const std::vector<std::pair<std::string, std::string>> cases = {{"", "Offsets must be numeric values."},
+        {"-", "Offsets must be numeric values."}, {"32768", "Offsets must lie between -32768 and 32767 meters."},
         {"-40000", "Offsets must lie between -32768 and 32767 meters."}};
     for (const auto& [text, message] : cases) {
         boxes->clear();

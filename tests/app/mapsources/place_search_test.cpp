@@ -1,6 +1,6 @@
 // The place search window: rows from the control's hits, the recent searches kept and offered
 // again, going to a hit; and the real engine answering from a fixture served on 127.0.0.1.
-#include "app/mapsources/frmSearch.h"
+#include "terrakit/tiles/place_search.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,13 +10,12 @@
 #include "platform/com/activation.h"
 #include "platform/com/registry.h"
 
-#include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/engine_control.h"
+#include "tests/app/support/main_window_fixture.h"
 #include "tests/support/http_test_server.h"
 
-#include "terrakit/tiles/place_search.h"
-
 #include "app/main/main_menus.h"
+#include "app/mapsources/frmSearch.h"
 
 namespace place_search_test {
 
@@ -135,8 +134,9 @@ TEST_F(PlaceSearchWithTheEngine, TheServedAnswerFillsTheRows)
     main->menus()[mapwright::MenuId::mnuCity].action()->trigger();
     frmSearch->searchCombo.Text("Flagstaff");
     frmSearch->search();
-    EXPECT_EQ(rows(), (std::vector<std::string>{"Flagstaff, Coconino County, Arizona (-111.65,35.20)",
-                          "Flagstaff Mall, Arizona (-111.66,35.20)", "Flagstaff Lake, Maine (-70.33,45.32)"}));
+    EXPECT_EQ(rows(),
+        (std::vector<std::string>{"Flagstaff, Coconino County, Arizona (-111.65,35.20)",
+            "Flagstaff Mall, Arizona (-111.66,35.20)", "Flagstaff Lake, Maine (-70.33,45.32)"}));
     ASSERT_GT(server.requestCount(), 0u);
     EXPECT_EQ(frmSearch->searchCombo.List(0), "Flagstaff");
 }

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "tests/app/support/xvfb_support.h"
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/xvfb_support.h"
 
 #include "app/mapsources/frmUserMaps.h"
 #include "app/shell/control_call.h"

@@ -1,13 +1,12 @@
 // The user-map library window against the recording control: maps added, switched, faded and
 // removed reach the control and the library together; a full library refuses a map before the
 // control takes it; calibration points from the control land in the map's record.
-#include "app/mapsources/frmUserMaps.h"
-
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
+#include "app/mapsources/frmUserMaps.h"
 
 namespace user_maps_test {
 

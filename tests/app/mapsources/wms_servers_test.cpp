@@ -1,13 +1,12 @@
 // The custom WMS server window against the recording control: servers added, edited and removed
 // reach the control at once and survive a round trip through the settings file; a new server
 // never takes a remaining server's number; removal asks about the server it removes.
-#include "app/mapsources/frmWMS.h"
-
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
+#include "app/mapsources/frmWMS.h"
 #include "app/mapsources/wms_numbers.h"
 #include "app/shell/settings_lists.h"
 

@@ -179,7 +179,8 @@ TEST_F(OptionsDialog, LoadingShowsEverySettingOnItsPage)
         {"arrowIntervalSlider", [](auto& f) { return n(f.arrowIntervalSlider.Value()); }, "170"},
         // File list
         {"listCols rows", [](auto& f) { return n(f.listCols.ListItems.Count()); }, "24"},
-        {"listCols row 1", [](auto& f) { return f.listCols.ListItems(1).Text() + onOff(f.listCols.ListItems(1).Checked()); },
+        {"listCols row 1",
+            [](auto& f) { return f.listCols.ListItems(1).Text() + onOff(f.listCols.ListItems(1).Checked()); },
             "Nameon"},
         {"columnsChanged", [](auto& f) { return onOff(f.columnsChanged); }, "off"},
         // GPS
@@ -230,12 +231,12 @@ TEST_F(OptionsDialog, OkSendsTheSettingsInOrderAndSavesThem)
     o.coordcombo.ListIndex(0);
     o.chkShowScale.Value(forms::vbChecked);
     o.cmdOK.Click();
-    std::vector<std::string> expected = {"setMyTopo16", "setBreakTrackSegs", "setMouseWheel", "setIcon",
-        "setShadeType", "setKey", "setKey", "setNumZoomSteps", "setZoomLimit"};
+    std::vector<std::string> expected = {"setMyTopo16", "setBreakTrackSegs", "setMouseWheel", "setIcon", "setShadeType",
+        "setKey", "setKey", "setNumZoomSteps", "setZoomLimit"};
     expected.insert(expected.end(), 26, "setDefaultColor");
-    for (const char* member : {"setActiveTileSets", "setActiveTileSets", "setWaypointTextDisp", "setupFont",
-             "setupFont", "setWaypointFontProps", "setCoordType", "setGridProps", "setArrowProps",
-             "setInternetSettings"})
+    for (const char* member :
+        {"setActiveTileSets", "setActiveTileSets", "setWaypointTextDisp", "setupFont", "setupFont",
+            "setWaypointFontProps", "setCoordType", "setGridProps", "setArrowProps", "setInternetSettings"})
         expected.push_back(member);
     EXPECT_EQ(calledMembers(), expected);
     EXPECT_FALSE(forms::IsFormLoaded(frmOptions));

@@ -51,8 +51,8 @@ TEST(OptionsUnderXvfb, PreferencesReachTheMapAndTheFileListAndSurviveARestart)
     const std::string ini = testing_support::readFile(user.preferencesFile());
     EXPECT_NE(ini.find("\nUnits=1"), std::string::npos) << ini;
     // "Blue" from low to high (0x00BBGGRR).
-    for (const char* color : {"Color5=8388608", "Color6=8404992", "Color7=16711680", "Color8=12615680",
-             "Color9=16776960"})
+    for (const char* color :
+        {"Color5=8388608", "Color6=8404992", "Color7=16711680", "Color8=12615680", "Color9=16776960"})
         EXPECT_NE(ini.find(color), std::string::npos) << color << "\n" << ini;
 }
 

@@ -164,8 +164,7 @@ int main(int argc, char** argv)
     s.settled(s.main);
     const QImage applied = s.settled(s.main);
     s.save(applied, "2-applied");
-    std::printf("step 2-applied: red=%d list-changed=%d\n", redPixels(applied),
-        listChanged(before, applied) ? 1 : 0);
+    std::printf("step 2-applied: red=%d list-changed=%d\n", redPixels(applied), listChanged(before, applied) ? 1 : 0);
 
     int status = 0;
     if (!closeAndWait(s, status))

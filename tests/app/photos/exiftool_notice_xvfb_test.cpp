@@ -90,8 +90,8 @@ TEST(ExifToolNoticeUnderXvfb, BeginningExifWritingWithoutExifToolShowsTheNoticeW
     EXPECT_NE(xvfb_run::lineAfter(output, "exiftool: "), "<missing>") << output;
     EXPECT_NE(xvfb_run::lineAfter(output, "step notice: ").find(" drawn on-screen"), std::string::npos) << output;
     for (const char* caption : {"heading", "program", "package", "ok"})
-        EXPECT_EQ(xvfb_run::lineAfter(output, std::string("caption ") + caption + ": "), "whole")
-            << caption << "\n" << output;
+        EXPECT_EQ(xvfb_run::lineAfter(output, std::string("caption ") + caption + ": "), "whole") << caption << "\n"
+                                                                                                  << output;
     EXPECT_NE(output.find("notice closed by OK\n"), std::string::npos) << output;
     EXPECT_EQ(xvfb_run::lineAfter(output, "exit: "), "0") << output;
     EXPECT_TRUE(std::filesystem::exists(shots + "/exiftool-notice.png"));

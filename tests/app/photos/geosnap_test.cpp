@@ -1,8 +1,6 @@
 // Photo geotagging: the offset text, the window's calls against the recording control, and the
 // real engine writing positions into JPEGs made by cjpeg and dated by exiftool, read back with
 // exiftool -n.
-#include "app/photos/frmGeosnap.h"
-
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -11,6 +9,7 @@
 #include "tests/app/support/recording_control.h"
 
 #include "app/photos/frmExifTool.h"
+#include "app/photos/frmGeosnap.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 
@@ -119,8 +118,7 @@ TEST_F(GeosnapWindow, AnOffsetItCannotReadStartsNothing)
     frmGeosnap->txtOffset.Text("7:00");
     frmGeosnap->cmdPlacePics.Click();
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt,
-        "Invalid time offset.  Format is hh:mm:ss, and can be negative or positive.");
+    EXPECT_EQ(boxes->asked()[0].prompt, "Invalid time offset.  Format is hh:mm:ss, and can be negative or positive.");
     EXPECT_TRUE(geosnapCallsTo("setPicProps").empty());
     frmGeosnap->cmdOK.Click();
     EXPECT_TRUE(frmGeosnap->Visible()) << "the window stays open";
@@ -172,9 +170,8 @@ TEST_F(GeosnapWithEngine, PositionsWrittenIntoThePhotosAreReadBackByExiftool)
     std::string gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"test\" "
                       "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>walk</name><trkseg>\n";
     for (int i = 0; i <= 30; ++i)
-        gpx += "<trkpt lat=\"" + std::to_string(47.25 + i * 0.0005) + "\" lon=\"8.5\"><ele>" +
-            std::to_string(500 + i) + "</ele><time>2024-07-14T10:" + (i < 10 ? "0" : "") + std::to_string(i) +
-            ":00Z</time></trkpt>\n";
+        gpx += "<trkpt lat=\"" + std::to_string(47.25 + i * 0.0005) + "\" lon=\"8.5\"><ele>" + std::to_string(500 + i) +
+            "</ele><time>2024-07-14T10:" + (i < 10 ? "0" : "") + std::to_string(i) + ":00Z</time></trkpt>\n";
     gpx += "</trkseg></trk></gpx>\n";
     const std::string track = dir.file("walk.gpx");
     testing_support::writeFile(track, gpx);
@@ -185,16 +182,16 @@ TEST_F(GeosnapWithEngine, PositionsWrittenIntoThePhotosAreReadBackByExiftool)
     for (const auto& [name, stamp] : {std::pair{"a.jpg", "2024:07:14 11:10:00"}, {"b.jpg", "2024:07:14 11:20:00"}}) {
         const QString photo = QString::fromStdString(photos + "/" + name);
         ASSERT_TRUE(run("cjpeg", {"-outfile", photo, QString::fromStdString(dir.file("scene.ppm"))}));
-        ASSERT_TRUE(run(mapwright::kExifToolProgram,
-            {"-q", "-overwrite_original", QString("-DateTimeOriginal=") + stamp, photo}));
+        ASSERT_TRUE(run(
+            mapwright::kExifToolProgram, {"-q", "-overwrite_original", QString("-DateTimeOriginal=") + stamp, photo}));
     }
 
     mapwright::frmMainForm* form = start();
     ASSERT_TRUE(form->IsLoaded());
     form->Show();
-    ASSERT_EQ(mapwright::CallControl("addTrack",
-                  {com::Variant::fromBstr(com::SysAllocString(track)), com::Variant::fromI2(-1),
-                      com::Variant::fromI2(0)}),
+    ASSERT_EQ(
+        mapwright::CallControl("addTrack",
+            {com::Variant::fromBstr(com::SysAllocString(track)), com::Variant::fromI2(-1), com::Variant::fromI2(0)}),
         0);
     ASSERT_GE(mapwright::LayerCount, 1);
     mapwright::ShowGeosnap(false);

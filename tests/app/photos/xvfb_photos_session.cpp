@@ -63,12 +63,12 @@ struct PhotoSession : FramedSession {
 // Hides ExifTool in this mount namespace; answers what was done, or empty when it could not be.
 std::string hideExifTool()
 {
-    struct stat found {};
+    struct stat found { };
     if (stat(kExifToolPath, &found) != 0)
         return "absent";
     if (mount(kNothing, kExifToolPath, nullptr, MS_BIND, nullptr) != 0)
         return {};
-    struct stat now {};
+    struct stat now { };
     return stat(kExifToolPath, &now) == 0 && !S_ISREG(now.st_mode) ? "hidden" : std::string();
 }
 
@@ -102,9 +102,9 @@ QRect captionArea(PhotoSession& s, xcb_window_t notice, const CaptionPlace& capt
 {
     constexpr int kButtonBorder = 3;
     const QRect pixels = s.placeOf(notice, caption.control).translated(-s.origin(notice));
-    return std::string(caption.name) == "ok" ? pixels.adjusted(kButtonBorder, kButtonBorder, -kButtonBorder,
-                                                   -kButtonBorder)
-                                             : pixels;
+    return std::string(caption.name) == "ok"
+        ? pixels.adjusted(kButtonBorder, kButtonBorder, -kButtonBorder, -kButtonBorder)
+        : pixels;
 }
 
 // The photo folder as a user picks it: the "..." button's folder chooser, which opens on the

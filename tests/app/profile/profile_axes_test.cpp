@@ -1,10 +1,11 @@
 // The chart's axis labels: the worked examples of a statute distance axis, a time axis and a
 // grade axis, with the values and places of every label.
+#include "app/profile/profile_axes.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "app/profile/profile_axes.h"
 #include "app/profile/profile_state.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/unit_text.h"

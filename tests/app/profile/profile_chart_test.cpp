@@ -1,10 +1,11 @@
 // The chart's columns on a five-point hill, one probe table per shading: the fill under the
 // value, the black value row and the joins between columns, the back colour above.
+#include "app/profile/profile_chart.h"
+
 #include <QImage>
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "app/profile/profile_chart.h"
 #include "app/profile/profile_data.h"
 #include "app/shell/app_records.h"
 #include "app/shell/color_helpers.h"
@@ -81,54 +82,93 @@ protected:
 
 TEST_F(ChartColumns, StandardShadingStopsItsBandsAtTheValue)
 {
-    expectProbes(draw(kShadingStandard), {
-        {15, 20, kDark}, {15, 16, kDark}, {15, 15, kLight}, {15, 11, kLight}, {15, 10, kDark}, {15, 6, kDark},
-        {15, 5, kLight}, {15, 1, kLight}, {15, 0, kBlackPixel},
-        {5, 20, kDark}, {5, 15, kLight}, {5, 11, kLight}, {5, 10, kBlackPixel}, {5, 9, kBack}, {5, 0, kBack},
-        // The join up from 150 m to 200 m at the first column of the top.
-        {10, 9, kBlackPixel}, {10, 1, kBlackPixel}, {10, 0, kBlackPixel},
-        // The lowest point sits on the bottom row.
-        {35, 20, kBlackPixel}, {35, 19, kBack},
-    });
+    expectProbes(draw(kShadingStandard),
+        {
+            {15, 20, kDark},
+            {15, 16, kDark},
+            {15, 15, kLight},
+            {15, 11, kLight},
+            {15, 10, kDark},
+            {15, 6, kDark},
+            {15, 5, kLight},
+            {15, 1, kLight},
+            {15, 0, kBlackPixel},
+            {5, 20, kDark},
+            {5, 15, kLight},
+            {5, 11, kLight},
+            {5, 10, kBlackPixel},
+            {5, 9, kBack},
+            {5, 0, kBack},
+            // The join up from 150 m to 200 m at the first column of the top.
+            {10, 9, kBlackPixel},
+            {10, 1, kBlackPixel},
+            {10, 0, kBlackPixel},
+            // The lowest point sits on the bottom row.
+            {35, 20, kBlackPixel},
+            {35, 19, kBack},
+        });
 }
 
 TEST_F(ChartColumns, VerticalShadingColoursTheColumnByTheValue)
 {
-    expectProbes(draw(kShadingVertical), {
-        {5, 20, ramp(0.5)}, {5, 11, ramp(0.5)}, {5, 10, kBlackPixel}, {5, 9, kBack},
-        {15, 20, ramp(1)}, {15, 1, ramp(1)}, {15, 0, kBlackPixel},
-    });
+    expectProbes(draw(kShadingVertical),
+        {
+            {5, 20, ramp(0.5)},
+            {5, 11, ramp(0.5)},
+            {5, 10, kBlackPixel},
+            {5, 9, kBack},
+            {15, 20, ramp(1)},
+            {15, 1, ramp(1)},
+            {15, 0, kBlackPixel},
+        });
 }
 
 TEST_F(ChartColumns, HorizontalShadingColoursEachRowByItsElevation)
 {
     // 5 m a row: row 15 is 25 m above the lowest point, a quarter of the range.
-    expectProbes(draw(kShadingHorizontal), {
-        {5, 15, ramp(0.25)}, {25, 15, ramp(0.25)}, {15, 15, ramp(0.25)}, {15, 1, ramp(0.95)},
-        {5, 11, ramp(0.45)}, {5, 10, kBlackPixel}, {5, 9, kBack},
-    });
+    expectProbes(draw(kShadingHorizontal),
+        {
+            {5, 15, ramp(0.25)},
+            {25, 15, ramp(0.25)},
+            {15, 15, ramp(0.25)},
+            {15, 1, ramp(0.95)},
+            {5, 11, ramp(0.45)},
+            {5, 10, kBlackPixel},
+            {5, 9, kBack},
+        });
 }
 
 TEST_F(ChartColumns, SpeedShadingColoursBySpeedAndTheSecondPointByTheBottom)
 {
     // Every step is 36 km/h, half the range; the column of point 1 takes the bottom colour.
-    expectProbes(draw(kShadingSpeed), {
-        {5, 20, ramp(0)}, {5, 11, ramp(0)}, {15, 20, ramp(0.5)}, {25, 15, ramp(0.5)}, {25, 10, kBlackPixel},
-    });
+    expectProbes(draw(kShadingSpeed),
+        {
+            {5, 20, ramp(0)},
+            {5, 11, ramp(0)},
+            {15, 20, ramp(0.5)},
+            {25, 15, ramp(0.5)},
+            {25, 10, kBlackPixel},
+        });
 }
 
 TEST_F(ChartColumns, NoShadingDrawsABlackColumnUpToTheValue)
 {
-    expectProbes(draw(kShadingNone), {
-        {5, 20, kBlackPixel}, {5, 11, kBlackPixel}, {5, 10, kBack}, {15, 1, kBlackPixel}, {15, 0, kBack},
-    });
+    expectProbes(draw(kShadingNone),
+        {
+            {5, 20, kBlackPixel},
+            {5, 11, kBlackPixel},
+            {5, 10, kBack},
+            {15, 1, kBlackPixel},
+            {15, 0, kBack},
+        });
 }
 
 TEST_F(ChartColumns, TheAxesBoundThePlotAndColumnsPastTheEndStayEmpty)
 {
     const QImage image = draw(kShadingVertical);
-    expectProbes(image, {{0, kH + 1, kBlackPixel}, {kW - 1, kH + 1, kBlackPixel}, {kW, 0, kBlackPixel},
-                            {kW, kH + 1, kBlackPixel}, {kW + 1, 5, kBack}});
+    expectProbes(image,
+        {{0, kH + 1, kBlackPixel}, {kW - 1, kH + 1, kBlackPixel}, {kW, 0, kBlackPixel}, {kW, kH + 1, kBlackPixel},
+            {kW + 1, 5, kBack}});
     // Zoomed four times at the end of the profile: the last drawn column holds the last point.
     ProfileZoom = 4;
     ProfileOffset = 1e9;

@@ -1,10 +1,11 @@
 // What the profile window derives from its samples: grades around a point, the profile's ranges
 // with the speed limit, a flat or single-point profile, the ratios, and the axis settings kept in
 // range.
+#include "app/profile/profile_data.h"
+
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "app/profile/profile_data.h"
 #include "app/profile/profile_state.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"

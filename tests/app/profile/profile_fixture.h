@@ -53,21 +53,24 @@ protected:
             maxEle = std::max(maxEle, s.ele);
         }
         using V = com::Variant;
-        raise(kReturnMinMax, {V::fromR8(minEle), V::fromR8(maxEle), V::fromR8(0), V::fromR8(20), V::fromR8(-0.2),
-                                 V::fromR8(0.2), V::fromI2(60), V::fromI2(180), V::fromI2(0), V::fromI2(0), V::fromR8(0),
-                                 V::fromR8(0), V::fromR4(0), V::fromR4(0)});
-        raise(kReturnMinMax, {V::fromR8(-999999), V::fromR8(m.elevation), V::fromR8(m.time), V::fromR8(m.heartRate),
-                                 V::fromR8(0), V::fromR8(0), V::fromI2(0), V::fromI2(0), V::fromI2(0), V::fromI2(0),
-                                 V::fromR8(0), V::fromR8(0), V::fromR4(0), V::fromR4(0)});
+        raise(kReturnMinMax,
+            {V::fromR8(minEle), V::fromR8(maxEle), V::fromR8(0), V::fromR8(20), V::fromR8(-0.2), V::fromR8(0.2),
+                V::fromI2(60), V::fromI2(180), V::fromI2(0), V::fromI2(0), V::fromR8(0), V::fromR8(0), V::fromR4(0),
+                V::fromR4(0)});
+        raise(kReturnMinMax,
+            {V::fromR8(-999999), V::fromR8(m.elevation), V::fromR8(m.time), V::fromR8(m.heartRate), V::fromR8(0),
+                V::fromR8(0), V::fromI2(0), V::fromI2(0), V::fromI2(0), V::fromI2(0), V::fromR8(0), V::fromR8(0),
+                V::fromR4(0), V::fromR4(0)});
         const Sample& first = samples.front();
-        raise(kReturnProfile, {V::fromI4(-static_cast<int32_t>(samples.size())), V::fromR8(first.ele), V::fromR8(0),
-                                  V::fromI4(first.time), bstr(caption), V::fromI2(first.hr), V::fromI2(255),
-                                  V::fromR4(0), V::fromR4(0)});
+        raise(kReturnProfile,
+            {V::fromI4(-static_cast<int32_t>(samples.size())), V::fromR8(first.ele), V::fromR8(0),
+                V::fromI4(first.time), bstr(caption), V::fromI2(first.hr), V::fromI2(255), V::fromR4(0), V::fromR4(0)});
         for (size_t i = 0; i < samples.size(); ++i) {
             const Sample& s = samples[i];
-            raise(kReturnProfile, {V::fromI4(static_cast<int32_t>(i)), V::fromR8(s.ele), V::fromR8(s.dist),
-                                      V::fromI4(s.time), bstr(s.time ? "t" + std::to_string(i) : ""), V::fromI2(s.hr),
-                                      V::fromI2(255), V::fromR4(0), V::fromR4(0)});
+            raise(kReturnProfile,
+                {V::fromI4(static_cast<int32_t>(i)), V::fromR8(s.ele), V::fromR8(s.dist), V::fromI4(s.time),
+                    bstr(s.time ? "t" + std::to_string(i) : ""), V::fromI2(s.hr), V::fromI2(255), V::fromR4(0),
+                    V::fromR4(0)});
         }
     }
 

@@ -6,8 +6,8 @@
 #include <QImage>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "tests/app/profile/profile_fixture.h"
 
@@ -263,7 +263,7 @@ TEST_F(ProfileWindow, EveryShadingAndQuantityDrawsTheRide)
             EXPECT_GT(colours.size(), 3u) << "shading " << shading << " quantity " << quantity;
             if (keep)
                 chart.save(QString::fromStdString(std::string(keep) + "/profile_shading" + std::to_string(shading) +
-                                                  "_quantity" + std::to_string(quantity) + ".png"));
+                    "_quantity" + std::to_string(quantity) + ".png"));
         }
     }
 }
@@ -314,8 +314,9 @@ TEST_F(ProfileWindow, ThePhotoPageGetsABitmapOfTheChart)
 {
     start();
     sendProfile(ride(100));
-    apptest::raise(apptest::kExportProfile, {apptest::bstr(dir.file("profile.bmp")), com::Variant::fromI4(400),
-                                                com::Variant::fromI4(0), com::Variant::fromI4(0)});
+    apptest::raise(apptest::kExportProfile,
+        {apptest::bstr(dir.file("profile.bmp")), com::Variant::fromI4(400), com::Variant::fromI4(0),
+            com::Variant::fromI4(0)});
     EXPECT_NE(fileKind(dir.file("profile.bmp")).find("PC bitmap"), std::string::npos);
     EXPECT_FALSE(frmProfile->Visible());
 }
@@ -324,8 +325,9 @@ TEST_F(ProfileWindow, ThePhotoPageGetsNoPictureOfAChartThatIsHiddenOrNotLoaded)
 {
     start();
     auto askForPicture = [&](const std::string& name) {
-        apptest::raise(apptest::kExportProfile, {apptest::bstr(dir.file(name)), com::Variant::fromI4(400),
-                                                    com::Variant::fromI4(0), com::Variant::fromI4(0)});
+        apptest::raise(apptest::kExportProfile,
+            {apptest::bstr(dir.file(name)), com::Variant::fromI4(400), com::Variant::fromI4(0),
+                com::Variant::fromI4(0)});
     };
     askForPicture("never-loaded.bmp");
     EXPECT_FALSE(std::filesystem::exists(dir.file("never-loaded.bmp")));

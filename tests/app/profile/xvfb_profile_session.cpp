@@ -29,10 +29,7 @@ int fail(Session& s, const std::string& why)
     return 1;
 }
 
-bool mouseTo(const QPoint& at)
-{
-    return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())});
-}
+bool mouseTo(const QPoint& at) { return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())}); }
 
 // A pixel of the shaded track: strongly coloured, in the map, away from the black and white
 // boxes of the map's notices and the file's name. The middle one from left to right, so that
@@ -56,7 +53,8 @@ QPoint trackPixel(const QImage& window)
             bool nearBox = false;
             for (int dy = -4; dy <= 4 && !nearBox; ++dy)
                 for (int dx = -4; dx <= 4 && !nearBox; ++dx)
-                    nearBox = plain(std::clamp(x + dx, 0, window.width() - 1), std::clamp(y + dy, 0, window.height() - 1));
+                    nearBox =
+                        plain(std::clamp(x + dx, 0, window.width() - 1), std::clamp(y + dy, 0, window.height() - 1));
             if (!nearBox)
                 found.push_back(QPoint(x, y));
         }
@@ -106,7 +104,8 @@ int main(int argc, char** argv)
     xcb_window_t menu = XCB_WINDOW_NONE;
     if (!run({"xdotool", "key", "--delay", "60", "alt+a"}) ||
         !s.waitUntil([&] { return (menu = s.other(100, 50)) != XCB_WINDOW_NONE; }) ||
-        !run({"xdotool", "key", "--delay", "60", "e"}) || !s.waitUntil([&] { return s.other(100, 50) == XCB_WINDOW_NONE; }))
+        !run({"xdotool", "key", "--delay", "60", "e"}) ||
+        !s.waitUntil([&] { return s.other(100, 50) == XCB_WINDOW_NONE; }))
         return fail(s, "choosing the profile tool");
     const QPoint click = s.origin(s.main) + onTrack;
     if (!run({"xdotool", "mousemove", std::to_string(click.x()), std::to_string(click.y()), "click", "1"}))

@@ -66,8 +66,8 @@ TEST_F(ControlEventsTest, AnEventReachesItsOneHandlerWithItsArguments)
     ControlEvents events;
     std::vector<std::string> seen;
     events.on(ControlEvent::updateZoom, [&](const EventArgs& a) { seen.push_back("first " + a.text(0)); });
-    EXPECT_THROW(events.on(ControlEvent::updateZoom, [&](const EventArgs&) { seen.push_back("second"); }),
-        std::logic_error)
+    EXPECT_THROW(
+        events.on(ControlEvent::updateZoom, [&](const EventArgs&) { seen.push_back("second"); }), std::logic_error)
         << "a second connection is an error";
     events.replace(
         ControlEvent::updateZoom, [&](const EventArgs& a) { seen.push_back("zoom " + std::to_string(a.i4(0))); });

@@ -2,7 +2,6 @@
 // that touch only their own line, the reset mode, reals that survive a change of locale, and
 // saves that never leave a truncated file.
 #include "app/shell/settings_store.h"
-#include "app/shell/settings_vars.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,8 @@
 
 #include "tests/support/locale_zone.h"
 #include "tests/support/temp_dir.h"
+
+#include "app/shell/settings_vars.h"
 
 namespace {
 
@@ -186,9 +187,9 @@ TEST(SettingsFolders, EveryFolderThatIsWrittenIntoIsMadeOrGivesWayToTheDataFolde
     mapwright::MyDocumentsDir = dir.file("docs");
     writeFile(dir.file("a file"), "not a folder");
     const std::string tracks = dir.file("restored/tracks"), dem = dir.file("restored/dem");
-    writeFile(dir.file("Mapwright.ini"), "[Settings]\nDefaultTrackDirectory=" + tracks +
-                                             "\nMapDataDirectory=" + dir.file("a file/maps") +
-                                             "\nDEMDirectory=" + dem + "\n");
+    writeFile(dir.file("Mapwright.ini"),
+        "[Settings]\nDefaultTrackDirectory=" + tracks + "\nMapDataDirectory=" + dir.file("a file/maps") +
+            "\nDEMDirectory=" + dem + "\n");
     mapwright::SettingsStore().InitWithFile(dir.file("Mapwright.ini"));
     mapwright::GetSettings();
     EXPECT_EQ(mapwright::DefaultTrackDirectory, tracks);

@@ -98,8 +98,9 @@ TEST_F(SingleInstanceProcesses, ASecondStartHandsOverEveryFileItNamesAndSaysWhic
     startFirst();
     QProcess second;
     second.setWorkingDirectory(QString::fromStdString(dir.path()));
-    second.start(MW_HANDOFF_PEER, {QString::fromStdString(runtime), QString::fromStdString(track),
-                                      QString::fromStdString(report), "b.gpx", "missing.gpx", "resetINI"});
+    second.start(MW_HANDOFF_PEER,
+        {QString::fromStdString(runtime), QString::fromStdString(track), QString::fromStdString(report), "b.gpx",
+            "missing.gpx", "resetINI"});
     ASSERT_TRUE(second.waitForFinished(kProcessBoundMs));
     EXPECT_EQ(second.exitCode(), 3);
     EXPECT_NE(second.readAllStandardError().toStdString().find(dir.file("missing.gpx") + ": no such file"),

@@ -72,7 +72,7 @@ inline void lookAtList(QTreeView* list, CaptionFaults& found)
             ++found.looked;
             if (cells.horizontalAdvance(text) + kCellPadding + iconRoom + indent > room) {
                 found.faults.push_back("column " + quoted(caption) + " row " + std::to_string(row + 1) + " " +
-                                       quoted(text) + ": cell cut");
+                    quoted(text) + ": cell cut");
                 break;
             }
         }
@@ -117,8 +117,9 @@ inline CaptionFaults cutTexts(QWidget* window)
             needed = button->sizeHint().width();
         } else if (auto* label = qobject_cast<QLabel*>(child)) {
             text = label->text();
-            needed = label->wordWrap() ? 0 : QFontMetrics(label->font()).horizontalAdvance(text) +
-                                                 label->contentsMargins().left() + label->contentsMargins().right();
+            needed = label->wordWrap() ? 0
+                                       : QFontMetrics(label->font()).horizontalAdvance(text) +
+                    label->contentsMargins().left() + label->contentsMargins().right();
             if (label->wordWrap() && label->heightForWidth(label->contentsRect().width()) > label->height() + 2)
                 found.faults.push_back(name + " " + quoted(text) + ": wrapped lines cut");
         } else if (auto* box = qobject_cast<QGroupBox*>(child)) {
@@ -137,15 +138,14 @@ inline CaptionFaults cutTexts(QWidget* window)
             name += " " + quoted(text);
         if (!window->rect().contains(inWindow))
             found.faults.push_back(name + " " + child->objectName().toStdString() + " at (" +
-                                   std::to_string(inWindow.x()) + ", " + std::to_string(inWindow.y()) + ") " +
-                                   std::to_string(inWindow.width()) + " x " + std::to_string(inWindow.height()) +
-                                   ": outside the window");
+                std::to_string(inWindow.x()) + ", " + std::to_string(inWindow.y()) + ") " +
+                std::to_string(inWindow.width()) + " x " + std::to_string(inWindow.height()) + ": outside the window");
         if (text.isEmpty() || child->parentWidget() == nullptr)
             continue;
         ++found.looked;
         if (needed > child->width())
-            found.faults.push_back(name + ": text cut (" + std::to_string(needed) + " > " +
-                                   std::to_string(child->width()) + " px)");
+            found.faults.push_back(
+                name + ": text cut (" + std::to_string(needed) + " > " + std::to_string(child->width()) + " px)");
     }
     return found;
 }

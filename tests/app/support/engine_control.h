@@ -49,17 +49,17 @@ inline mapwright::frmMainForm* showWithBoulderLoop(mapwright::frmMainForm* form)
 {
     form->Show();
     const std::string track = std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx";
-    EXPECT_EQ(mapwright::CallControl("addTrack",
-                  {com::Variant::fromBstr(com::SysAllocString(track)), com::Variant::fromI2(-1),
-                      com::Variant::fromI2(0)}),
+    EXPECT_EQ(
+        mapwright::CallControl("addTrack",
+            {com::Variant::fromBstr(com::SysAllocString(track)), com::Variant::fromI2(-1), com::Variant::fromI2(0)}),
         0);
     return form;
 }
 
 inline void unregisterEngineControl()
 {
-    auto entry = reinterpret_cast<com::DllRegisterServerProc>(
-        com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
+    auto entry =
+        reinterpret_cast<com::DllRegisterServerProc>(com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllUnregisterServer"));
     if (entry)
         entry();
 }

@@ -17,7 +17,8 @@ inline uint32_t pidOfWindow(const Display& d, xcb_window_t window)
     return pid;
 }
 
-inline void collectFramedClients(const Display& d, xcb_window_t parent, pid_t pid, int depth, std::vector<TopWindow>& found)
+inline void collectFramedClients(
+    const Display& d, xcb_window_t parent, pid_t pid, int depth, std::vector<TopWindow>& found)
 {
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(d.x, xcb_query_tree(d.x, parent), nullptr);
     if (!tree)

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/saved_gpx.h"
@@ -22,8 +21,8 @@
 #include "app/shell/control_call.h"
 #include "app/shell/settings_store.h"
 #include "app/trackwin/frmTrack.h"
-#include "app/trackwin/track_windows.h"
 #include "app/trackwin/spline_dialog.h"
+#include "app/trackwin/track_windows.h"
 #include "app/trackwin/wp_dialog.h"
 
 namespace {
@@ -66,7 +65,8 @@ protected:
     frmTrackForm* openWindowOf(const std::string& path)
     {
         frmMainForm* form = start();
-        EXPECT_EQ(mapwright::CallControl("addTrack", {mapwright::TextArg(path), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
+        EXPECT_EQ(
+            mapwright::CallControl("addTrack", {mapwright::TextArg(path), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
             0);
         return openFromRowMenu(form, path);
     }
@@ -100,7 +100,9 @@ TEST_F(PerFileWindowOnTheEngine, DeletedAndCopiedWaypointsAreInTheSavedFiles)
     const std::string huts = copyFixture("trackwin/fixtures/three-huts.gpx");
     const std::string loop = copyFixture("files/fixtures/boulder-loop.gpx");
     for (const std::string& path : {huts, loop})
-        ASSERT_EQ(mapwright::CallControl("addTrack", {mapwright::TextArg(path), mapwright::I2Arg(-1), mapwright::I2Arg(0)}), 0);
+        ASSERT_EQ(
+            mapwright::CallControl("addTrack", {mapwright::TextArg(path), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
+            0);
 
     frmTrackForm* hutsWindow = openFromRowMenu(form, huts);
     frmTrackForm* loopWindow = openFromRowMenu(form, loop);

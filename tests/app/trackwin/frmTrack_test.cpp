@@ -1,6 +1,8 @@
 // The per-file window against the recording control: opened from the file list's row menu and
 // the map, filled from the control's events, its lists' sorting and menus, the editing commands
 // with the calls they make, copies dragged between two windows, and the file's own tools.
+#include "app/trackwin/frmTrack.h"
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,7 +19,6 @@
 #include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
-#include "app/trackwin/frmTrack.h"
 #include "app/trackwin/track_windows.h"
 
 namespace {
@@ -53,9 +54,9 @@ void sendPoint(int32_t track, int32_t point, double x = 8.5, double y = 47.25, d
 void sendWaypoint(int32_t number, const std::string& name, const std::string& url = "")
 {
     raise(kReturnWayPoint,
-        {com::Variant::fromI4(number), com::Variant::fromR8(8.5), com::Variant::fromR8(47.25),
-            com::Variant::fromR8(-1), com::Variant::fromI2(32), bstr(name), bstr("cmt"), bstr("desc"), bstr("type"),
-            bstr(url), bstr("link text"), bstr("Flag"), bstr("")});
+        {com::Variant::fromI4(number), com::Variant::fromR8(8.5), com::Variant::fromR8(47.25), com::Variant::fromR8(-1),
+            com::Variant::fromI2(32), bstr(name), bstr("cmt"), bstr("desc"), bstr("type"), bstr(url), bstr("link text"),
+            bstr("Flag"), bstr("")});
 }
 
 void sendTrack(const std::string& name, int32_t points, int16_t number)
@@ -257,8 +258,9 @@ TEST_F(PerFileWindow, ThreeSelectedPointsGiveThreeFlagsAndTheClosingCallThenARef
     std::vector<std::vector<std::string>> deletes;
     for (const RecordedCall& call : callsTo("deletePoint"))
         deletes.push_back(args(call));
-    EXPECT_EQ(deletes, (std::vector<std::vector<std::string>>{{"/p/a.gpx", "1", "4"}, {"/p/a.gpx", "1", "2"},
-                           {"/p/a.gpx", "1", "0"}, {"/p/a.gpx", "0", "-1"}}));
+    EXPECT_EQ(deletes,
+        (std::vector<std::vector<std::string>>{
+            {"/p/a.gpx", "1", "4"}, {"/p/a.gpx", "1", "2"}, {"/p/a.gpx", "1", "0"}, {"/p/a.gpx", "0", "-1"}}));
     // The track list is asked for again at once, so no row outlives the file's renumbering.
     ASSERT_EQ(callsTo("getLayerProps").size(), 1u);
     EXPECT_EQ(args(callsTo("getLayerProps")[0]), (std::vector<std::string>{"/p/a.gpx", "1"}));
@@ -284,8 +286,9 @@ TEST_F(PerFileWindow, DeletedWaypointsAndTracksAreSentAndTheirListsRefilled)
     for (const RecordedCall& call : recordedCalls())
         if (call.member != "getLayerProps")
             sent.push_back(call.member + "(" + call.args[1] + (call.args.size() > 2 ? "," + call.args[2] : "") + ")");
-    EXPECT_EQ(sent, (std::vector<std::string>{"requestEditTrack(-3)", "requestEditTrack(-1)", "deletePoint(-1,1)",
-                        "deletePoint(0,-1)", "GetTrack(-1)"}));
+    EXPECT_EQ(sent,
+        (std::vector<std::string>{
+            "requestEditTrack(-3)", "requestEditTrack(-1)", "deletePoint(-1,1)", "deletePoint(0,-1)", "GetTrack(-1)"}));
     EXPECT_EQ(callsTo("getLayerProps").size(), 1u);
     EXPECT_EQ(window->points.ListItems.Count(), 0);
 }
@@ -321,8 +324,8 @@ TEST_F(PerFileWindow, TwoWaypointsDraggedToAnotherWindowAreCopiedOneCallEach)
     std::vector<std::vector<std::string>> copies;
     for (const RecordedCall& call : callsTo("copyWaypoint"))
         copies.push_back(args(call));
-    EXPECT_EQ(copies,
-        (std::vector<std::vector<std::string>>{{"/p/a.gpx", "/p/b.gpx", "0"}, {"/p/a.gpx", "/p/b.gpx", "2"}}));
+    EXPECT_EQ(
+        copies, (std::vector<std::vector<std::string>>{{"/p/a.gpx", "/p/b.gpx", "0"}, {"/p/a.gpx", "/p/b.gpx", "2"}}));
     EXPECT_EQ(mapwright::CurrentTrackWindow, mapwright::FindTrackWindow("/p/b.gpx"));
 
     // Back onto its own list, or text from elsewhere: nothing is copied.

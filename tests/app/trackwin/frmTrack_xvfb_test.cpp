@@ -28,8 +28,7 @@ TEST(PerFileWindowUnderXvfb, OpensFromTheRowMenuAndShowsEachTab)
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
     const std::string opened = dir.file("loop-and-huts.gpx");
-    std::filesystem::copy_file(
-        std::string(MW_SOURCE_DIR) + "/tests/app/trackwin/fixtures/loop-and-huts.gpx", opened);
+    std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/trackwin/fixtures/loop-and-huts.gpx", opened);
     const char* keep = std::getenv("MW_SCREENSHOT_DIR");
     const std::string shots = (keep ? std::string(keep) : dir.path()) + "/trackwin_under_xvfb";
     std::filesystem::create_directories(shots);

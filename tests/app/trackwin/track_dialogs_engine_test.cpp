@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/saved_gpx.h"
@@ -102,7 +101,9 @@ TEST_F(TrackDialogsWithTheEngine, SplitPiecesCarryTheElevationsAndTimesOfTheirPo
         std::string time;
     };
     std::vector<Listed> listed;
-    form->events().on(ControlEvent::returnTracks, [&](const EventArgs& a) { listed.push_back({a.number(5), a.text(8)}); });
+    form->events().on(ControlEvent::returnTracks, [&](const EventArgs& a) {
+        listed.push_back({a.number(5), a.text(8)});
+    });
     mapwright::CallControl("getLayerProps", {TextArg(track), I2Arg(1)});
     ASSERT_EQ(listed.size(), 3u);
     for (const Listed& piece : listed) {
@@ -111,7 +112,8 @@ TEST_F(TrackDialogsWithTheEngine, SplitPiecesCarryTheElevationsAndTimesOfTheirPo
     }
     const std::string saved = dir.file("pieces.gpx");
     ASSERT_EQ(mapwright::CallControl("saveLayer", {TextArg(track), TextArg(saved)}), 0);
-    EXPECT_EQ(apptest::readSavedGpx(saved).tracks, (std::vector<apptest::SavedTrack>{{50, 50, 50}, {50, 50, 50}, {20, 20, 20}}));
+    EXPECT_EQ(apptest::readSavedGpx(saved).tracks,
+        (std::vector<apptest::SavedTrack>{{50, 50, 50}, {50, 50, 50}, {20, 20, 20}}));
 }
 
 // Dialogs closed without a change leave the file as loaded: Exit has nothing to ask about.
@@ -136,7 +138,8 @@ TEST_F(TrackDialogsWithTheEngine, DialogsClosedWithoutAChangeLeaveTheFileUnmodif
 
     const std::string saved = dir.file("untouched.gpx");
     ASSERT_EQ(mapwright::CallControl("saveLayer", {TextArg(track), TextArg(saved)}), 0);
-    EXPECT_EQ(apptest::readSavedGpx(saved).tracks, (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
+    EXPECT_EQ(apptest::readSavedGpx(saved).tracks,
+        (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
 
     // The dialog switched track shading off: the Toggles menu says so too.
     MainMenus& menus = form->menus();

@@ -83,7 +83,8 @@ int main(int argc, char** argv)
 
     // "Place Waypoint".
     xcb_window_t waypoint = XCB_WINDOW_NONE;
-    if (!clickControl(s, go, "placecmd") || !s.waitUntil([&] { return (waypoint = s.other(300, 400, {go})) != XCB_WINDOW_NONE; }))
+    if (!clickControl(s, go, "placecmd") ||
+        !s.waitUntil([&] { return (waypoint = s.other(300, 400, {go})) != XCB_WINDOW_NONE; }))
         return fail(s, "Place Waypoint");
     keep(s, waypoint, "2-waypoint-dialog");
     s.focus(waypoint);

@@ -11,14 +11,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "tests/app/support/caption_fit.h"
 #include "tests/app/profile/profile_fixture.h"
+#include "tests/app/support/caption_fit.h"
 #include "tests/app/support/loaded_files_fixture.h"
 
 #include "app/analysis/frmAgent.h"
-#include "app/main/main_menus.h"
-#include "app/trackwin/frmTrack.h"
-#include "app/trackwin/track_windows.h"
 #include "app/analysis/frmAthlete.h"
 #include "app/analysis/frmClimb.h"
 #include "app/analysis/frmGraph.h"
@@ -33,6 +30,7 @@
 #include "app/gps/frmSPOT.h"
 #include "app/logbook/frmCalander.h"
 #include "app/logbook/frmCalendarEdit.h"
+#include "app/main/main_menus.h"
 #include "app/mapsources/frmDownload.h"
 #include "app/mapsources/frmDownloadDisabled.h"
 #include "app/mapsources/frmImage.h"
@@ -48,10 +46,12 @@
 #include "app/profile/frmScale.h"
 #include "app/text/text_style.h"
 #include "app/trackwin/advanced_tracks.h"
+#include "app/trackwin/frmTrack.h"
 #include "app/trackwin/goto_dialog.h"
 #include "app/trackwin/snakes_dialog.h"
 #include "app/trackwin/spline_dialog.h"
 #include "app/trackwin/track_property_editor.h"
+#include "app/trackwin/track_windows.h"
 #include "app/trackwin/wp_dialog.h"
 #include "app/windows/frm3d.h"
 #include "app/windows/frmAbout.h"
@@ -112,7 +112,8 @@ protected:
             return;
         std::string file = name;
         std::replace_if(
-            file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '-'; }, '-');
+            file.begin(), file.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '-'; },
+            '-');
         QWidget* window = form.window();
         QImage shot;
         if (QGuiApplication::platformName() == "xcb" && window->screen()) {

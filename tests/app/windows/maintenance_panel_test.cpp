@@ -5,9 +5,9 @@
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
 
+#include "app/gps/frmDLtrack.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
-#include "app/gps/frmDLtrack.h"
 #include "app/windows/frmDebug.h"
 
 namespace {

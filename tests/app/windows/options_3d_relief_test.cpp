@@ -6,16 +6,16 @@
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
 
+#include "app/export/frmExport.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/photos/frmExifTool.h"
+#include "app/photos/frmGeosnap.h"
+#include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/text_style.h"
 #include "app/windows/frm3d.h"
 #include "app/windows/frmRelief.h"
-#include "app/export/frmExport.h"
-#include "app/photos/frmExifTool.h"
-#include "app/photos/frmGeosnap.h"
-#include "app/shell/app_records.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 #include <regex>
 
+#include "terrakit/model/geodesy.h"
+
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/support/http_test_server.h"
 #include "tests/terrakit/support/hill_terrain_store.h"
-
-#include "terrakit/model/geodesy.h"
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -70,8 +70,8 @@ protected:
         EXPECT_EQ(status, 0) << name;
         EXPECT_TRUE(boxes->asked().empty()) << name << ": " << boxes->asked()[0].prompt;
         if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"); keep && std::filesystem::exists(path))
-            std::filesystem::copy_file(path, std::string(keep) + "/" + name + ".png",
-                std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(
+                path, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
         return QImage(QString::fromStdString(path));
     }
     // Pixels differing by more than a rounding step in the middle of the picture, over the hill
@@ -82,8 +82,8 @@ protected:
         for (int y = a.height() / 4; y < 3 * a.height() / 4; ++y)
             for (int x = a.width() / 4; x < 3 * a.width() / 4; ++x) {
                 const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                    std::abs(qBlue(p) - qBlue(q))});
+                const int most = std::max(
+                    {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
                 count += most > kRoundingStep;
             }
         return count;
@@ -132,8 +132,8 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
         testing_support::writeFile(iniPath,
             "[Map State]\r\nDownloading=0\r\nUTM Position X=" + std::to_string(kFileCentreEasting) +
-                "\r\nUTM Position Y=" + std::to_string(kFileCentreNorthing) + "\r\nZone=13\r\nZoom=" +
-                std::to_string(kWholeFileMetresPerPixel) +
+                "\r\nUTM Position Y=" + std::to_string(kFileCentreNorthing) +
+                "\r\nZone=13\r\nZoom=" + std::to_string(kWholeFileMetresPerPixel) +
                 "\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n[Settings]\r\nDEMDirectory=" +
                 elevations + "\r\nMapDataDirectory=" + dir.file("maps") + "\r\n");
     }
@@ -247,7 +247,8 @@ protected:
         std::filesystem::create_directories(dir.file("maps"));
         std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
         testing_support::writeFile(iniPath,
-            "[Map State]\r\nDownloading=1\r\nShowTiles=0\r\nUTM Position X=476900\r\nUTM Position Y=4429300\r\nZone=13\r\nZoom=" +
+            "[Map State]\r\nDownloading=1\r\nShowTiles=0\r\nUTM Position X=476900\r\nUTM Position "
+            "Y=4429300\r\nZone=13\r\nZoom=" +
                 std::to_string(kViewMetresPerPixel) + "\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=" +
                 std::to_string(refusing.port()) + "\r\n[Settings]\r\nMapDataDirectory=" + dir.file("maps") + "\r\n");
     }
@@ -281,15 +282,15 @@ TEST_F(ReliefOffline, FramesAskingForTerrainTilesDoNotBecomeAStreamOfRequests)
         mapwright::CallControl("forcepaint", {mapwright::BoolArg(true)});
         forms_test::pumpFor(10);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const size_t asked = terrainRequests() - before;
     // One more than the bound allows for a request under way when the count began.
     std::string targets;
     for (const auto& request : refusing.requests())
         targets += request.target + "\n";
     EXPECT_LE(static_cast<double>(asked), kMostRequestsPerSecond * seconds + 1)
-        << asked << " requests in " << seconds << " s over " << kFrames << " frames:\n" << targets;
+        << asked << " requests in " << seconds << " s over " << kFrames << " frames:\n"
+        << targets;
 }
 
 } // namespace relief_on_hilly_ground_test

@@ -34,10 +34,10 @@ protected:
         apptest::registerEngineControl(iniPath);
         const std::string elevations = dir.file("elevations");
         std::filesystem::create_directories(elevations);
-        std::filesystem::copy_file(
-            std::string(MW_SOURCE_DIR) + "/tests/app/windows/fixtures/hill-boulder.dem", elevations + "/hill-boulder.dem");
-        testing_support::writeFile(iniPath,
-            testing_support::readFile(iniPath) + "[Settings]\r\nDEMDirectory=" + elevations + "\r\n");
+        std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/windows/fixtures/hill-boulder.dem",
+            elevations + "/hill-boulder.dem");
+        testing_support::writeFile(
+            iniPath, testing_support::readFile(iniPath) + "[Settings]\r\nDEMDirectory=" + elevations + "\r\n");
     }
     void TearDown() override
     {
@@ -63,9 +63,9 @@ protected:
     double exportView(const std::string& path, int width, int height)
     {
         return mapwright::CallControl("exportView",
-            {mapwright::TextArg(path), mapwright::I4Arg(width), mapwright::I4Arg(height),
-                mapwright::I4Arg(0), mapwright::I4Arg(0), mapwright::I2Arg(-1), mapwright::I4Arg(0),
-                mapwright::I4Arg(0), mapwright::I4Arg(-1), mapwright::I4Arg(0)});
+            {mapwright::TextArg(path), mapwright::I4Arg(width), mapwright::I4Arg(height), mapwright::I4Arg(0),
+                mapwright::I4Arg(0), mapwright::I2Arg(-1), mapwright::I4Arg(0), mapwright::I4Arg(0),
+                mapwright::I4Arg(-1), mapwright::I4Arg(0)});
     }
     // The view as a picture of the given size. While the 3-D model is being built the control
     // refuses with a box that asks to export again once it shows, which is what a user does.
@@ -77,15 +77,16 @@ protected:
             [&] {
                 boxes->clear();
                 status = exportView(path, width, height);
-                return boxes->asked().empty() || boxes->asked()[0].prompt.find("still being built") == std::string::npos;
+                return boxes->asked().empty() ||
+                    boxes->asked()[0].prompt.find("still being built") == std::string::npos;
             },
             kSwitchBoundMs);
         EXPECT_EQ(status, 0) << name;
         EXPECT_TRUE(boxes->asked().empty()) << name << ": " << boxes->asked()[0].prompt;
         EXPECT_TRUE(std::filesystem::exists(path)) << name;
         if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"); keep && std::filesystem::exists(path))
-            std::filesystem::copy_file(path, std::string(keep) + "/" + name + ".png",
-                std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(
+                path, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
         return QImage(QString::fromStdString(path));
     }
     // The view once two pictures in a row agree. Offline, the download threads' late notice that

@@ -1,12 +1,12 @@
 // The web map window: which start addresses it loads, and a page served on 127.0.0.1 shown in
 // its embedded browser.
-#include "app/windows/frmGoogle.h"
-
 #include <QEventLoop>
 #include <QImage>
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
+
+#include "app/windows/frmGoogle.h"
 
 #ifdef MW_HAVE_WEBENGINE
 #include <QWebEngineView>

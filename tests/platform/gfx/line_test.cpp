@@ -2,13 +2,13 @@
 // drawing through a 4 x 4 transform.
 #include "platform/gfx/line.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "platform/gfx/bands.h"
 #include "platform/gfx/vector_paths.h"
+
 #include "tests/platform/gfx/gfx_test_support.h"
 
 namespace gfx {
@@ -224,8 +224,8 @@ TEST(Line, EveryFormDrawsRowsOfAnyLengthAlike)
         const std::vector<uint32_t> other = drawRowLengths(form);
         const auto differs = std::mismatch(four.begin(), four.end(), other.begin());
         const int at = static_cast<int>(differs.first - four.begin());
-        EXPECT_EQ(differs.first, four.end()) << "form " << form << " differs first at x = "
-                                             << at % kRowLengthsWidth << ", y = " << at / kRowLengthsWidth;
+        EXPECT_EQ(differs.first, four.end()) << "form " << form << " differs first at x = " << at % kRowLengthsWidth
+                                             << ", y = " << at / kRowLengthsWidth;
     }
 }
 
@@ -299,7 +299,8 @@ TEST(Line, HeldBackSegmentsDrawAsOneAtATime)
             const std::vector<uint32_t> atOnce = drawMixed(form, count, false, 1);
             for (int threads : {1, 3}) {
                 const std::vector<uint32_t> held = drawMixed(form, count, true, threads);
-                EXPECT_TRUE(held == atOnce) << "form " << form << ", " << count << " segments, " << threads << " threads";
+                EXPECT_TRUE(held == atOnce)
+                    << "form " << form << ", " << count << " segments, " << threads << " threads";
             }
         }
     }

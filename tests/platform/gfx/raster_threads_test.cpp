@@ -281,7 +281,8 @@ void drawLineFanFrame(DeviceFixture& f)
             for (int step = 0; step < 48; ++step) {
                 const double angle = step * kPi / 24;
                 Vec2 ends[2] = {{cx, cy},
-                    {cx + length * static_cast<float>(std::cos(angle)), cy + length * static_cast<float>(std::sin(angle))}};
+                    {cx + length * static_cast<float>(std::cos(angle)),
+                        cy + length * static_cast<float>(std::sin(angle))}};
                 if (step % 2)
                     std::swap(ends[0], ends[1]);
                 line->setWidth(width);

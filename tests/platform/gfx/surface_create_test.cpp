@@ -2,8 +2,8 @@
 // ones from mappings of their own, and that all of their memory is theirs to write.
 #include <algorithm>
 #include <fstream>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -84,8 +84,8 @@ TEST(Numbers, ShortestFixedKeepsTheTextAFloatWasReadFrom)
         {400.0, "400"},
         {0.0, "0"},
         {8848.86f, "8848.86"},
-        {1e-7f, "0.0000001"},      // no exponent: readers of plain decimals take it
-        {412.3, "412.3"},          // a double no float holds keeps all it needs
+        {1e-7f, "0.0000001"}, // no exponent: readers of plain decimals take it
+        {412.3, "412.3"},     // a double no float holds keeps all it needs
         {1411.812345678, "1411.812345678"},
         {0.1 + 0.2, "0.30000000000000004"},
     };

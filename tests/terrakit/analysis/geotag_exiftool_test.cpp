@@ -23,8 +23,8 @@ TEST(ExiftoolArguments, TheAltitudeIsWrittenWithItsSideOfSeaLevelOrNotAtAll)
         {terrakit::kNoElevation, {}},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> expected{"-m", "-GPSLatitude=31.500000", "-GPSLongitude=35.400000",
-            "-GPSLatitudeRef=N", "-GPSLongitudeRef=E"};
+        std::vector<std::string> expected{
+            "-m", "-GPSLatitude=31.500000", "-GPSLongitude=35.400000", "-GPSLatitudeRef=N", "-GPSLongitudeRef=E"};
         expected.insert(expected.end(), c.altitude.begin(), c.altitude.end());
         expected.push_back("/photos/dead-sea.jpg");
         EXPECT_EQ(exiftoolPositionArguments(31.5, 35.4, c.elevation, "/photos/dead-sea.jpg"), expected) << c.elevation;

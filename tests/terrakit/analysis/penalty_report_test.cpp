@@ -19,9 +19,9 @@ using testing::trackOf;
 
 constexpr double kCourseLon = -111.0;
 constexpr double kStartLat = 32.0;
-constexpr double kRiderStep = 0.0005;   // degrees of latitude between the rider's points, about 55 m
-constexpr double kFarEast = 0.007; // about 660 m east of the course
-constexpr double kLoopEast = 0.01; // the return leg of a loop, about 940 m east
+constexpr double kRiderStep = 0.0005; // degrees of latitude between the rider's points, about 55 m
+constexpr double kFarEast = 0.007;    // about 660 m east of the course
+constexpr double kLoopEast = 0.01;    // the return leg of a loop, about 940 m east
 constexpr int64_t kStart = 1700000000;
 
 int count(const std::string& text, const std::string& part)

@@ -13,8 +13,8 @@
 
 #include "tests/support/source_tree.h"
 #include "tests/terrakit/control/engine_session.h"
-#include "tests/terrakit/terrain/dem_files_answer.h"
 #include "tests/terrakit/control/method_table.h"
+#include "tests/terrakit/terrain/dem_files_answer.h"
 
 using namespace terrakit;
 using com::Variant;

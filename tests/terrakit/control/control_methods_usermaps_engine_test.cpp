@@ -15,8 +15,8 @@
 #include "terrakit/control/dispatch_map.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/geodesy.h"
-#include "terrakit/view/map_picks.h"
 #include "terrakit/view/interaction.h"
+#include "terrakit/view/map_picks.h"
 
 #include "tests/support/control_host.h"
 #include "tests/terrakit/control/engine_session.h"

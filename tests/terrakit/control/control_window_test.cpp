@@ -18,8 +18,8 @@
 #include "terrakit/view/view_state.h"
 
 #include "tests/support/control_host.h"
-#include "tests/support/source_tree.h"
 #include "tests/support/map_engine_fixture.h"
+#include "tests/support/source_tree.h"
 
 using namespace terrakit;
 

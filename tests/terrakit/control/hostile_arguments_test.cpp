@@ -74,16 +74,15 @@ std::vector<HostileCall> hostileCalls()
         {"blend below zero", "setImageProps", {i4(5), i4(9), r8(-kHuge), r8(1), r8(1), r8(1), r8(0)}, finiteImage},
         {"blend huge", "setImageProps", {i4(5), i4(9), r8(kHuge), r8(1), r8(1), r8(1), r8(0)}, finiteImage},
         {"brightness NaN", "setImageProps", {i4(5), i4(9), r8(0.5), r8(kNan), r8(1), r8(1), r8(0)}, finiteImage},
-        {"brightness infinite", "setImageProps", {i4(5), i4(9), r8(0.5), r8(kInf), r8(1), r8(1), r8(0)},
-            finiteImage},
+        {"brightness infinite", "setImageProps", {i4(5), i4(9), r8(0.5), r8(kInf), r8(1), r8(1), r8(0)}, finiteImage},
         {"brightness huge", "setImageProps", {i4(5), i4(9), r8(0.5), r8(kHuge), r8(1), r8(1), r8(0)}, finiteImage},
         {"brightness minus huge", "setImageProps", {i4(5), i4(9), r8(0.5), r8(-kHuge), r8(1), r8(1), r8(0)},
             finiteImage},
         {"contrast NaN", "setImageProps", {i4(5), i4(9), r8(0.5), r8(1), r8(kNan), r8(1), r8(0)}, finiteImage},
         {"contrast infinite", "setImageProps", {i4(5), i4(9), r8(0.5), r8(1), r8(-kInf), r8(1), r8(0)}, finiteImage},
         {"sharpness NaN", "setImageProps", {i4(5), i4(9), r8(0.5), r8(1), r8(1), r8(kNan), r8(kNan)}, finiteImage},
-        {"tile sets beyond the catalogue", "setImageProps", {i4(1 << 20), i4(-1 << 20), r8(0.5), r8(1), r8(1),
-            r8(1), r8(0)}, finiteImage},
+        {"tile sets beyond the catalogue", "setImageProps",
+            {i4(1 << 20), i4(-1 << 20), r8(0.5), r8(1), r8(1), r8(1), r8(0)}, finiteImage},
         {"zoom NaN", "SetZoom", {r4(kNanF)}, zoomInRange},
         {"zoom infinite", "SetZoom", {r4(kInfF)}, zoomInRange},
         {"zoom minus infinite", "SetZoom", {r4(-kInfF)}, zoomInRange},
@@ -121,10 +120,7 @@ protected:
     }
 };
 
-TEST_F(HostileArguments, SettersHoldTheirRealsToWhatAFrameCanBeDrawnFrom)
-{
-    runTable(3);
-}
+TEST_F(HostileArguments, SettersHoldTheirRealsToWhatAFrameCanBeDrawnFrom) { runTable(3); }
 
 TEST_F(HostileArguments, TheBlendedMapAndTheMapWithoutTilesTakeThemToo)
 {

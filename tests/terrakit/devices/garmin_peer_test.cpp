@@ -62,8 +62,8 @@ struct UnitContents {
 constexpr float kUnknown = 1.0e25f;
 constexpr uint32_t kNoGarminTime = 0xFFFFFFFF;
 
-Bytes waypointRecord(int layout, const char* name, const char* comment, double lat, double lon, float alt,
-    uint32_t garminTime)
+Bytes waypointRecord(
+    int layout, const char* name, const char* comment, double lat, double lon, float alt, uint32_t garminTime)
 {
     WaypointRecordFields f;
     f.name = name;
@@ -80,8 +80,8 @@ Bytes waypointRecord(int layout, const char* name, const char* comment, double l
 
 UnitContents waypointUnit(int layout)
 {
-    UnitContents unit{"waypoints-d" + std::to_string(layout), {}, {"A100", "D" + std::to_string(layout)},
-        kCmdTransferWaypoints, {}};
+    UnitContents unit{
+        "waypoints-d" + std::to_string(layout), {}, {"A100", "D" + std::to_string(layout)}, kCmdTransferWaypoints, {}};
     struct Mark {
         const char* name;
         const char* comment;
@@ -366,8 +366,8 @@ TEST_F(GarminPeer, CaptureWhatGpsBabelReadsAndSends)
     if (!target)
         GTEST_SKIP() << "captures the fixtures from GPSBabel only when MW_GPSBABEL_CAPTURE names their folder";
     const std::string folder = target;
-    for (const UnitContents& contents : {waypointUnit(kD108), waypointUnit(kD109), waypointUnit(kD110), trackUnit(),
-             routeUnit()}) {
+    for (const UnitContents& contents :
+        {waypointUnit(kD108), waypointUnit(kD109), waypointUnit(kD110), trackUnit(), routeUnit()}) {
         SCOPED_TRACE(contents.name);
         FakeGarminReceiver unit;
         serve(unit, contents);
@@ -392,8 +392,8 @@ TEST_F(GarminPeer, CaptureWhatGpsBabelReadsAndSends)
         std::vector<std::string> args;
         if (kind != "waypoints")
             args.push_back(kind == "route" ? "-r" : "-t");
-        for (const std::string& a : {std::string("-i"), std::string("gpx"), std::string("-f"), peerFixture("upload.gpx"),
-                 std::string("-o"), std::string("garmin"), std::string("-F"), unit.path()})
+        for (const std::string& a : {std::string("-i"), std::string("gpx"), std::string("-f"),
+                 peerFixture("upload.gpx"), std::string("-o"), std::string("garmin"), std::string("-F"), unit.path()})
             args.push_back(a);
         EXPECT_TRUE(runGpsBabel(args));
         unit.finish();
@@ -534,8 +534,7 @@ void expectSamePacket(const PeerPacket& ours, const PeerPacket& theirs)
         EXPECT_EQ(std::string(a.c_str()), std::string(b.c_str()));
         break;
     }
-    default:
-        EXPECT_EQ(ours.data, theirs.data);
+    default: EXPECT_EQ(ours.data, theirs.data);
     }
 }
 

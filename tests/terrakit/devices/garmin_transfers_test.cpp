@@ -237,7 +237,8 @@ TEST_F(GarminTransfer, ALogEndedShortOfItsCountFailsAndSaysWhatArrived)
         std::string box;
     };
     const Case cases[] = {
-        {"the unit ends 10 records early", 30, 40, true, "The GPS transfer ended early: 30 of 40 track records arrived."},
+        {"the unit ends 10 records early", 30, 40, true,
+            "The GPS transfer ended early: 30 of 40 track records arrived."},
         {"the unit goes away after 85 of 100", 85, 100, false,
             "The GPS transfer ended early: 85 of 100 track records arrived."},
         {"all records but no word that the transfer is done", 12, 12, false,
@@ -395,10 +396,16 @@ TEST_F(GarminTransfer, WaypointDownloadsThroughNoiseAndCutShort)
             {"WP0", "WP1", "WP2", "WP3", "WP4", "WP5", "WP6"}, ""},
         {"the unit goes away after 3 of 7", 7, 3, [](FakeGarminReceiver& u) { u.hangUp(); }, -1, {},
             "The GPS transfer ended early: 3 of 7 waypoints arrived."},
-        {"the unit ends after 3 of 7", 7, 3, [](FakeGarminReceiver& u) { u.send(12, {7, 0}); }, -1, {},
-            "The GPS transfer ended early: 3 of 7 waypoints arrived."},
-        {"a count of 65,535 and 2 records", 65535, 2, [](FakeGarminReceiver& u) { u.send(12, {7, 0}); }, -1, {},
-            "The GPS transfer ended early: 2 of 65535 waypoints arrived."},
+        {"the unit ends after 3 of 7", 7, 3,
+            [](FakeGarminReceiver& u) {
+                u.send(12, {7, 0});
+            },
+            -1, {}, "The GPS transfer ended early: 3 of 7 waypoints arrived."},
+        {"a count of 65,535 and 2 records", 65535, 2,
+            [](FakeGarminReceiver& u) {
+                u.send(12, {7, 0});
+            },
+            -1, {}, "The GPS transfer ended early: 2 of 65535 waypoints arrived."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -24,8 +24,8 @@ using testing_support::TempDir;
 namespace {
 
 // Elevations as the readers hold them (at float precision): awkward to write with "%f".
-const std::vector<double> kHeights = {1411.8f, 0.1f, -0.1f, -430.5f, 8848.86f, 123456.79f, 33.333332f, 0.0f,
-    1e-7f, 4.2f, 999.99f, 16777216.0f};
+const std::vector<double> kHeights = {
+    1411.8f, 0.1f, -0.1f, -430.5f, 8848.86f, 123456.79f, 33.333332f, 0.0f, 1e-7f, 4.2f, 999.99f, 16777216.0f};
 
 struct Format {
     const char* name;

@@ -267,16 +267,13 @@ TEST_F(GpxReader, DocumentsThatAreNoGpxAreRefusedAndCutOnesSayWhereTheyEnded)
         {"Things to pack: a <b>pump</b>\n", kFailed, ""},
         {"<?xml version='1.0'?><kml><Placemark/></kml>", kFailed, ""},
         {"<?xml version='1.0'?><gpx></gpx>\n<!-- done -->\n", kOk, ""},
-        {"<gpx><wpt lat='1' lon='2'/>",
-            kOk,
+        {"<gpx><wpt lat='1' lon='2'/>", kOk,
             "the file ends before </gpx> at line 1, column 28 (byte 27); read 0 tracks and routes with 0 points, "
             "and 1 waypoints"},
-        {"<gpx>\n<trk><trkseg><trkpt lat='1' lon='2'></trkpt><trkpt lat='1.1' lon='2'><ele>4",
-            kOk,
+        {"<gpx>\n<trk><trkseg><trkpt lat='1' lon='2'></trkpt><trkpt lat='1.1' lon='2'><ele>4", kOk,
             "the file ends inside <trkpt> at line 2, column 76 (byte 81); read 1 tracks and routes with 2 points, and "
             "0 waypoints"},
-        {"<gpx><rte><rtept lat='1' lon='2'/></rte><trk><name>x</na",
-            kOk,
+        {"<gpx><rte><rtept lat='1' lon='2'/></rte><trk><name>x</na", kOk,
             "the file ends inside <trk> at line 1, column 57 (byte 56); read 2 tracks and routes with 1 points, and "
             "0 waypoints"},
     };

@@ -393,7 +393,8 @@ TEST_F(KmlNetworkLink, FollowsOnlyAddressesOfTheService)
         return Reply::ok("<kml><Document><name>Linked</name><Placemark><Point><coordinates>8,47</coordinates>"
                          "</Point></Placemark></Document></kml>");
     });
-    terrakit::testing::HttpTestServer elsewhere([](const Request&) { return Reply::ok("<kml><name>Elsewhere</name></kml>"); });
+    terrakit::testing::HttpTestServer elsewhere(
+        [](const Request&) { return Reply::ok("<kml><name>Elsewhere</name></kml>"); });
     const std::string serviceUrl = "http://127.0.0.1:" + std::to_string(service.port()) + "/maps/";
     const std::string otherUrl = "http://127.0.0.1:" + std::to_string(elsewhere.port()) + "/steal";
     setNetworkLinkPrefixes({serviceUrl});

@@ -77,10 +77,10 @@ std::string longitude(int i) { return "<LongitudeDegrees>8." + std::to_string(20
 // or with one that is no number, no position at all (dropped), an empty position.
 std::string point(int i)
 {
-    const std::string samples = "<Time>2021-09-12T05:43:" + std::to_string(10 + i % 50) +
-        "Z</Time><AltitudeMeters>4" + std::to_string(i % 100) + ".5</AltitudeMeters><HeartRateBpm><Value>" +
-        std::to_string(100 + i % 90) + "</Value></HeartRateBpm><Cadence>" + std::to_string(i % 120) +
-        "</Cadence><Extensions><TPX><Watts>" + std::to_string(i * 7 % 400) + "</Watts></TPX></Extensions>";
+    const std::string samples = "<Time>2021-09-12T05:43:" + std::to_string(10 + i % 50) + "Z</Time><AltitudeMeters>4" +
+        std::to_string(i % 100) + ".5</AltitudeMeters><HeartRateBpm><Value>" + std::to_string(100 + i % 90) +
+        "</Value></HeartRateBpm><Cadence>" + std::to_string(i % 120) + "</Cadence><Extensions><TPX><Watts>" +
+        std::to_string(i * 7 % 400) + "</Watts></TPX></Extensions>";
     switch (i % 9) {
     case 2: return "<Trackpoint>" + samples + "<Position>" + latitude(i) + "</Position></Trackpoint>\n";
     case 4: return "<Trackpoint><Position>" + longitude(i) + "</Position>" + samples + "</Trackpoint>\n";
@@ -126,30 +126,38 @@ TEST(TcxInPieces, PointsWithoutPositionsLapsActivitiesAndCoursesReadAsOnOneThrea
         const char* what;
         std::string body;
     };
-    const std::string noPositionAtFirst = "<Trackpoint><Position/></Trackpoint>\n<Trackpoint><Position>" +
-        latitude(1) + "</Position></Trackpoint>\n" + point(2) + point(3);
+    const std::string noPositionAtFirst = "<Trackpoint><Position/></Trackpoint>\n<Trackpoint><Position>" + latitude(1) +
+        "</Position></Trackpoint>\n" + point(2) + point(3);
     const Row rows[] = {
-        {"one activity", "<Activities><Activity Sport=\"Biking\"><Lap>" + track(0, 60) + "</Lap></Activity></Activities>"},
-        {"laps", "<Activities><Activity><Lap>" + track(0, 30) + "</Lap><Lap>" + track(30, 25) + "</Lap><Lap>" +
-                track(55, 1) + "</Lap><Lap><Track></Track></Lap><Lap>" + track(56, 20) + "</Lap></Activity></Activities>"},
-        {"activities", "<Activities><Activity><Lap>" + track(0, 40) + "</Lap></Activity><Activity><Lap>" +
-                track(40, 5) + "</Lap></Activity><Activity/><Activity><Lap>" + track(45, 40) +
+        {"one activity",
+            "<Activities><Activity Sport=\"Biking\"><Lap>" + track(0, 60) + "</Lap></Activity></Activities>"},
+        {"laps",
+            "<Activities><Activity><Lap>" + track(0, 30) + "</Lap><Lap>" + track(30, 25) + "</Lap><Lap>" +
+                track(55, 1) + "</Lap><Lap><Track></Track></Lap><Lap>" + track(56, 20) +
                 "</Lap></Activity></Activities>"},
-        {"tracks of positionless points only", "<Activities><Activity><Lap><Track>" + point(5) + point(5) +
-                "</Track>" + track(0, 20) + "<Track>" + point(14) + "</Track></Lap></Activity></Activities>"},
-        {"half positions before any whole one", "<Activities><Activity><Lap><Track>" + noPositionAtFirst +
+        {"activities",
+            "<Activities><Activity><Lap>" + track(0, 40) + "</Lap></Activity><Activity><Lap>" + track(40, 5) +
+                "</Lap></Activity><Activity/><Activity><Lap>" + track(45, 40) + "</Lap></Activity></Activities>"},
+        {"tracks of positionless points only",
+            "<Activities><Activity><Lap><Track>" + point(5) + point(5) + "</Track>" + track(0, 20) + "<Track>" +
+                point(14) + "</Track></Lap></Activity></Activities>"},
+        {"half positions before any whole one",
+            "<Activities><Activity><Lap><Track>" + noPositionAtFirst +
                 "</Track></Lap></Activity><Activity><Lap><Track>" + noPositionAtFirst +
                 "</Track></Lap></Activity></Activities>"},
-        {"courses and their points", "<Courses><Course><Name>Loop</Name><Lap/>" + track(0, 30) +
-                "<CoursePoint><Name>Top</Name><Position>" + latitude(99) +
+        {"courses and their points",
+            "<Courses><Course><Name>Loop</Name><Lap/>" + track(0, 30) + "<CoursePoint><Name>Top</Name><Position>" +
+                latitude(99) +
                 "</Position><PointType>Summit</PointType></CoursePoint></Course></Courses>"
                 "<CoursePoint><Name>After</Name></CoursePoint>"},
-        {"tags in comments", "<Activities><Activity><Lap><Track>" + point(0) + "<!-- </Activity> -->" + point(1) +
+        {"tags in comments",
+            "<Activities><Activity><Lap><Track>" + point(0) + "<!-- </Activity> -->" + point(1) +
                 "<!-- <Trackpoint> -->" + point(2) + "</Track></Lap></Activity></Activities>"},
         {"an activity never closed", "<Activities><Activity><Lap>" + track(0, 30)},
-        {"a point never closed", "<Activities><Activity><Lap><Track>" + point(0) + point(1) +
-                "<Trackpoint><Position>" + latitude(3) + "</Position>" + track(4, 10) +
-                "</Lap></Activity><Activity><Lap>" + track(20, 10) + "</Lap></Activity></Activities>"},
+        {"a point never closed",
+            "<Activities><Activity><Lap><Track>" + point(0) + point(1) + "<Trackpoint><Position>" + latitude(3) +
+                "</Position>" + track(4, 10) + "</Lap></Activity><Activity><Lap>" + track(20, 10) +
+                "</Lap></Activity></Activities>"},
     };
     for (const Row& row : rows)
         expectSameInPieces(document(row.body), row.what);
@@ -183,9 +191,9 @@ TEST(TcxInPieces, PointsDroppedInPiecesLeaveNoGapsAndKeepTheirOrder)
     EXPECT_TRUE(std::is_sorted(points.begin(), points.end(), [](const TrackPoint& a, const TrackPoint& b) {
         return a.lat < b.lat;
     })) << "points keep their order";
-    EXPECT_TRUE(std::adjacent_find(points.begin(), points.end(), [](const TrackPoint& a, const TrackPoint& b) {
-        return a.lat == b.lat;
-    }) == points.end()) << "no point is left twice where a gap closed";
+    EXPECT_TRUE(std::adjacent_find(points.begin(), points.end(),
+                    [](const TrackPoint& a, const TrackPoint& b) { return a.lat == b.lat; }) == points.end())
+        << "no point is left twice where a gap closed";
     expectSameInPieces(text, "dropped runs");
 }
 

@@ -84,8 +84,8 @@ std::vector<PlainTag> scannedTags(std::string_view doc)
     x.setDocument(doc);
     std::vector<PlainTag> tags;
     while (x.nextTag())
-        tags.push_back({x.tagOffset(), x.cursor(), std::string(x.tagText()), std::string(x.elementName()),
-            x.isSelfClosing()});
+        tags.push_back(
+            {x.tagOffset(), x.cursor(), std::string(x.tagText()), std::string(x.elementName()), x.isSelfClosing()});
     return tags;
 }
 

@@ -94,7 +94,8 @@ TEST_F(SendReportTest, FailuresAnswerMinusOneAndAreLogged)
         {"redirect is no success", 302, nullptr, "http", false, "sendReport: The crash-report service answered 302\n"},
         {"untrusted certificate", 200, &certificates_, "https", false,
             "sendReport: Error in the secure connection: unable to get local issuer certificate"},
-        {"certificate for another host", 200, &otherHost_, "https", true, "sendReport: Error in the secure connection: "},
+        {"certificate for another host", 200, &otherHost_, "https", true,
+            "sendReport: Error in the secure connection: "},
         {"plain server behind https", 200, nullptr, "https", true, "sendReport: Error in the secure connection"},
     };
     for (const Case& c : cases) {

@@ -66,8 +66,9 @@ inline std::vector<uint8_t> hillTerrainAnswer(int x, int y, int zoom)
     EXPECT_TRUE(imaging::encodeImage(image, imaging::FileFormat::Png, png));
     // The downloads keep the whole answer of the server, its head included; the store writes its
     // own header over the head's first bytes.
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-        std::to_string(png.size()) + "\r\nCache-Control: max-age=86400\r\n\r\n";
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(png.size()) +
+        "\r\nCache-Control: max-age=86400\r\n\r\n";
     std::vector<uint8_t> answer(head.begin(), head.end());
     answer.insert(answer.end(), png.begin(), png.end());
     return answer;

@@ -38,7 +38,8 @@ struct StatusLine {
 int plainUtmTileSet()
 {
     for (int id = 0; id <= 16; ++id)
-        if (tileSetCatalog[static_cast<size_t>(id)].rowOffset == 0 && tileSetCatalog[static_cast<size_t>(id)].tileMetres > 200)
+        if (tileSetCatalog[static_cast<size_t>(id)].rowOffset == 0 &&
+            tileSetCatalog[static_cast<size_t>(id)].tileMetres > 200)
             return id;
     return -1;
 }
@@ -88,8 +89,8 @@ protected:
     {
         const double t = tileSetCatalog[static_cast<size_t>(tileSet_)].tileMetres;
         const double e0 = 100 * t, n0 = 1000 * t;
-        setBatchBox(utmPoint(e0 + 0.5 * t, n0 + (rows - 0.5) * t), utmPoint(e0 + (columns - 0.5) * t, n0 + 0.5 * t),
-            kZone);
+        setBatchBox(
+            utmPoint(e0 + 0.5 * t, n0 + (rows - 0.5) * t), utmPoint(e0 + (columns - 0.5) * t, n0 + 0.5 * t), kZone);
     }
     int32_t maskA() const { return tileSet_ <= 25 ? (1 << tileSet_) : 0; }
 
@@ -110,7 +111,8 @@ protected:
         return texts;
     }
 
-    HttpTestServer server_{[](const Request&) { return Reply::ok("\x89PNG\r\n\x1A\n" + std::string(300, 'p'), "image/png"); }};
+    HttpTestServer server_{
+        [](const Request&) { return Reply::ok("\x89PNG\r\n\x1A\n" + std::string(300, 'p'), "image/png"); }};
     testing_support::RecordingSink sink_;
     testing_support::TempDir dir_;
     NetworkSettings savedNetwork_;
@@ -147,8 +149,8 @@ TEST_F(BatchDownloadTest, AThreeByThreeBoxIsDownloadedAndVerified)
     ASSERT_EQ(startBatchDownload(maskA(), 0, false), 9);
     auto deadline = std::chrono::steady_clock::now() + kBoxPatience;
     int progress = 0;
-    while ((progress = computeBatchProgress()) < 9 + kBatchFinishedMargin &&
-        std::chrono::steady_clock::now() < deadline)
+    while (
+        (progress = computeBatchProgress()) < 9 + kBatchFinishedMargin && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(progress, 9 + kBatchFinishedMargin);
     EXPECT_EQ(server_.requestCount(), 9u);

@@ -601,11 +601,13 @@ TEST_F(SiteDownloadTest, ProgressAndCancel)
 {
     testing_support::RecordingSink sink;
     foregroundDownload().progressActive = true;
-    HttpTestServer server([](const Request& request) {
-        if (request.target.find("cancelled") != std::string::npos)
-            downloadSiteFile("cancel", "");
-        return Reply::raw({"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n", "abc", "def"});
-    }, &loopback_);
+    HttpTestServer server(
+        [](const Request& request) {
+            if (request.target.find("cancelled") != std::string::npos)
+                downloadSiteFile("cancel", "");
+            return Reply::raw({"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n", "abc", "def"});
+        },
+        &loopback_);
     useSite(server);
     EXPECT_EQ(downloadSiteFile("exiftool.zip", target_), 0);
     ASSERT_FALSE(sink.events.empty());
@@ -626,10 +628,12 @@ TEST_F(SiteDownloadTest, AFileLargerThanItsNameSaysIsDownloadedWhole)
     testing_support::RecordingSink sink;
     foregroundDownload().progressActive = true;
     const std::string data = "PK\x03\x04" + std::string(3 * size_t(expectedSiteFileSize("continent.zip")), 'c');
-    HttpTestServer server([&](const Request&) {
-        return Reply::raw({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(data.size()) + "\r\n\r\n",
-            data.substr(0, data.size() / 2), data.substr(data.size() / 2)});
-    }, &loopback_);
+    HttpTestServer server(
+        [&](const Request&) {
+            return Reply::raw({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(data.size()) + "\r\n\r\n",
+                data.substr(0, data.size() / 2), data.substr(data.size() / 2)});
+        },
+        &loopback_);
     useSite(server);
     EXPECT_EQ(downloadSiteFile("continent.zip", target_), 0);
     EXPECT_EQ(readFile(target_), data);

@@ -8,7 +8,9 @@ namespace {
 
 TEST(TilePicture, TheFirstSignatureAfterTextIsThePicture)
 {
-    const std::string exifJpeg("\xFF\xD8\xFF\xE1\x00\x10" "Exif\0\0", 12);
+    const std::string exifJpeg("\xFF\xD8\xFF\xE1\x00\x10"
+                               "Exif\0\0",
+        12);
     const std::string png("\x89PNG\r\n\x1A\n", 8);
     const std::string leadIn(80, '\0');
     struct Row {

@@ -150,7 +150,8 @@ TEST_F(ExportWriters, EveryWorldFileNumberReadsBackToTheViewsValue)
     } rows[] = {
         {"metres keep six decimals", false, 16, 486704, 3567248, "16.000000"},
         {"a fraction of a metre", false, 0.298582141738970, 486704.123456789, 3567248.5, "0.29858214173897"},
-        {"degrees at street zoom", true, 1.1843872070312500e-05, -105.27099609375, 40.01500000001, "0.0000118438720703125"},
+        {"degrees at street zoom", true, 1.1843872070312500e-05, -105.27099609375, 40.01500000001,
+            "0.0000118438720703125"},
     };
     const std::string gdalinfo = findTool("gdalinfo");
     const std::string picture = dir.file("map.bmp");

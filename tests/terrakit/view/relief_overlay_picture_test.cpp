@@ -94,8 +94,8 @@ protected:
             image.pixels = sink.frame;
             std::vector<uint8_t> png;
             if (imaging::encodeImage(image, imaging::FileFormat::Png, png))
-                testing_support::writeFile(std::string(keep) + "/" + name + ".png",
-                    std::string(png.begin(), png.end()));
+                testing_support::writeFile(
+                    std::string(keep) + "/" + name + ".png", std::string(png.begin(), png.end()));
         }
         return sink.frame;
     }
@@ -110,7 +110,8 @@ protected:
                 const uint32_t p = a[static_cast<size_t>(y * w + x)], q = b[static_cast<size_t>(y * w + x)];
                 int most = 0;
                 for (int shift = 0; shift < 24; shift += 8)
-                    most = std::max(most, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)));
+                    most = std::max(
+                        most, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)));
                 count += most > 2;
             }
         return count;
