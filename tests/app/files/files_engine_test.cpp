@@ -149,7 +149,7 @@ TEST_F(LoadedFilesOnTheEngine, ReloadAsksBeforeItThrowsAwayUnsavedChanges)
     frmSpline->cmdOK_Click();
     ASSERT_TRUE(Layers[0].Modified);
     int listed = 0;
-    form->events().on(ControlEvent::returnTracks, [&](const EventArgs&) { ++listed; });
+    form->events().replace(ControlEvent::returnTracks, [&](const EventArgs&) { ++listed; });
     auto trackCount = [&] {
         listed = 0;
         mapwright::CallControl("getLayerProps", {TextArg(track), I2Arg(1)});

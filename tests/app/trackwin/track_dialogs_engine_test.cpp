@@ -101,7 +101,7 @@ TEST_F(TrackDialogsWithTheEngine, SplitPiecesCarryTheElevationsAndTimesOfTheirPo
         std::string time;
     };
     std::vector<Listed> listed;
-    form->events().on(ControlEvent::returnTracks, [&](const EventArgs& a) {
+    form->events().replace(ControlEvent::returnTracks, [&](const EventArgs& a) {
         listed.push_back({a.number(5), a.text(8)});
     });
     mapwright::CallControl("getLayerProps", {TextArg(track), I2Arg(1)});
