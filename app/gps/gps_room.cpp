@@ -7,6 +7,7 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
+#include "app/main/room_windows.h"
 
 namespace mapwright {
 namespace {
@@ -44,6 +45,7 @@ const RoomConnection kGpsRoom{[](frmMainForm& main) {
     main.menus().wire(MenuId::mnuTrack, [] { mnuTrack_Click(); });
     main.menus().wire(MenuId::mnuSPOT, [] { mnuSPOT_Click(); });
     main.events().on(ControlEvent::returnDLTrack, onDownloadedTrack);
+    roomWindows().showDownloadedTrackMerge = [] { frmDLtrack->Show(forms::vbModeless); };
     main.events().on(ControlEvent::ReturnLive, onLivePosition);
     main.events().on(ControlEvent::returnSPOTEventString,
         [](const EventArgs& a) { forms::IgnoreErrors([&] { frmSPOT->addEvent(a.text(0)); }); });

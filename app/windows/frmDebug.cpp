@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "app/gps/frmDLtrack.h"
 #include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
+#include "app/main/room_windows.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
@@ -81,7 +81,10 @@ frmDebugForm::frmDebugForm() : ToolWindowForm("frmDebug", Refill::ByLauncherOnly
         "above.  2) use merge tool to select and highlight the track you wish to be the start of the overall "
         "merged track");
     cmdDLTracks.Caption("Load DL Tracks");
-    cmdDLTracks.Click = [] { frmDLtrack->Show(forms::vbModeless); };
+    cmdDLTracks.Click = [] {
+        if (const auto& show = roomWindows().showDownloadedTrackMerge)
+            show();
+    };
     for (const MaintenanceCommand& c : kCommands) {
         Command(c.button).Caption(c.caption);
         Command(c.button).Click = [this, button = c.button] { runCommand(button); };
