@@ -2,6 +2,8 @@
 // 127.0.0.1 is set, drawn into an exported picture and downloaded as a box to its end.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "tests/support/track_points.h"
 #include "tests/terrakit/control/control_answers.h"
 #include "tests/terrakit/control/engine_session.h"
+#include "tests/terrakit/formats/outside_tool.h"
 
 using namespace terrakit;
 using com::Variant;
@@ -35,11 +38,62 @@ constexpr com::DISPID kSetMapPos = 10, kSetInitZoomAndTile = 19, kSetDownloading
                       kGetBatchProgress = 37, kExportView = 83, kSetCustomWMS = 103;
 constexpr int16_t kWmsServer = 1;
 constexpr int16_t kWmsFinestLevel = kFirstCustomWmsTileSet + 6 * kWmsServer;
-constexpr uint32_t kServedColour = 0xFF3070B0u;
+constexpr uint32_t kServedColour = 0xFF3070B0u, kGraticuleColour = 0xFFFF0000u;
 constexpr double kLat = 35.2, kLon = -111.65;
+constexpr int kServedSize = 512;
+// The finest level's pixel: tiles of 1/256 degree, 512 pixels wide.
+constexpr double kFinestDegPerPixel = 1.0 / (256 * kServedSize);
+// A meridian through the centre of a served pixel, 150 served pixels east of the view's centre:
+// far enough from the exported picture's left edge that a pixel size a few percent off moves it
+// by pixels.
+const double kGraticuleLon = (std::floor(kLon / kFinestDegPerPixel) + 150.5) * kFinestDegPerPixel;
+constexpr int kGraticuleHalfWidth = 7;
 using engine_session::kPatience;
 
 TrackPoint pointAt(double lat, double lon) { return testing_support::wgs84Point(lat, lon); }
+
+// The meridian kGraticuleLon as a band of its own colour, kGraticuleHalfWidth served pixels on
+// either side of the pixel it crosses: wide enough that the smaller exported picture still shows
+// where its middle lies to a fraction of a pixel. Placed from the picture's
+// "BBOX=west,south,east,north".
+void drawGraticule(imaging::Image& image, const std::string& target)
+{
+    const size_t at = target.find("BBOX=");
+    double west = 0, south = 0, east = 0, north = 0;
+    if (at == std::string::npos ||
+        std::sscanf(target.c_str() + at + 5, "%lf,%lf,%lf,%lf", &west, &south, &east, &north) != 4 || east <= west)
+        return;
+    const double pixel = (east - west) / image.width;
+    for (int x = 0; x < image.width; ++x) {
+        if (std::abs(west + (x + 0.5) * pixel - kGraticuleLon) > (kGraticuleHalfWidth + 0.5) * pixel)
+            continue;
+        for (int y = 0; y < image.height; ++y)
+            image.pixels[static_cast<size_t>(y * image.width + x)] = kGraticuleColour;
+    }
+}
+
+// The centre of the graticule column along a picture's middle row, in pixels from its left edge:
+// each pixel weighted by how far its red has moved from the background's towards the line's.
+double graticuleColumnCentre(const imaging::Image& image)
+{
+    const double background = (kServedColour >> 16) & 0xFF, line = (kGraticuleColour >> 16) & 0xFF;
+    double weight = 0, sum = 0;
+    const size_t row = static_cast<size_t>(image.height / 2 * image.width);
+    for (int x = 0; x < image.width; ++x) {
+        const double red = (image.pixels[row + static_cast<size_t>(x)] >> 16) & 0xFF;
+        const double w = std::clamp((red - background) / (line - background), 0.0, 1.0);
+        weight += w;
+        sum += w * (x + 0.5);
+    }
+    return weight > 0 ? sum / weight : -1;
+}
+
+// "Origin = (-111.651...,35.201...)" or "Pixel Size = (...)": the first number of gdalinfo's line.
+bool gdalFirstNumber(const std::string& report, const std::string& label, double& value)
+{
+    const size_t at = report.find(label + " = (");
+    return at != std::string::npos && std::sscanf(report.c_str() + at + label.size() + 4, "%lf", &value) == 1;
+}
 
 class MapSourceSession : public engine_session::EngineSession {
 protected:
@@ -50,12 +104,59 @@ protected:
         numCustomWms = 0;
     }
 
+    // The local server as custom server kWmsServer, its finest level shown around (kLat, kLon) at
+    // street zoom, downloads on.
+    void showTheLocalServer()
+    {
+        Bstr name("Local WMS"), address("127.0.0.1:" + std::to_string(server.port())), request("/wms?LAYERS=test");
+        ASSERT_EQ(callI2(kSetCustomWMS,
+                      {Variant::fromI2(kWmsServer), name.arg(), address.arg(), request.arg(), Variant::fromI2(1),
+                          Variant::fromI2(1)}),
+            0);
+        ASSERT_EQ(host.call(kSetDownloading, {Variant::fromBool(true)}), com::S_OK);
+        const TrackPoint centre = pointAt(kLat, kLon);
+        ASSERT_EQ(host.call(kSetInitZoomAndTile, {Variant::fromR8(1.0), Variant::fromI2(kWmsFinestLevel)}), com::S_OK);
+        Bstr noFile("");
+        ASSERT_EQ(host.call(kSetMapPos,
+                      {Variant::fromR8(centre.easting), Variant::fromR8(centre.northing), Variant::fromI2(centre.zone),
+                          noFile.arg()}),
+            com::S_OK);
+        // The export's pauses wait for the local server's tiles alone: the view's elevation tiles
+        // have no server here and stay queued.
+        setExportSleep([](uint32_t) { waitForNoCustomWmsRequest(); });
+    }
+    static void waitForNoCustomWmsRequest()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                EngineGuard lock(requestQueueLock);
+                bool queued = false;
+                for (const TileRequest* r = requestQueue; r && !queued; r = r->next)
+                    queued =
+                        r->tileSet >= kFirstCustomWmsTileSet && r->tileSet < kFirstCustomWmsTileSet + 6 * kMaxCustomWms;
+                if (!queued)
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    int16_t exportView(const std::string& picture, int width, int height, int worldFile)
+    {
+        Bstr file(picture);
+        return callI2(kExportView,
+            {file.arg(), Variant::fromI4(width), Variant::fromI4(height), Variant::fromI4(worldFile),
+                Variant::fromI4(0), Variant::fromI2(1), Variant::fromI4(0), Variant::fromI4(5), Variant::fromI4(-1),
+                Variant::fromI4(0)});
+    }
+
     terrakit::testing::HttpTestServer server{[](const terrakit::testing::Request& request) {
         if (request.target.rfind("/wms?LAYERS=test&", 0) != 0)
             return terrakit::testing::Reply::status(404, "Not Found");
         imaging::Image image;
-        image.width = image.height = 512;
-        image.pixels.assign(512 * 512, kServedColour);
+        image.width = image.height = kServedSize;
+        image.pixels.assign(kServedSize * kServedSize, kServedColour);
+        drawGraticule(image, request.target);
         std::vector<uint8_t> png;
         imaging::encodeImage(image, imaging::FileFormat::Png, png);
         return terrakit::testing::Reply::ok(std::string(png.begin(), png.end()), "image/png");
@@ -64,27 +165,11 @@ protected:
 
 TEST_F(MapSourceSession, ACustomWmsServerIsDrawnAndDownloadedAsABox)
 {
-    Bstr name("Local WMS"), address("127.0.0.1:" + std::to_string(server.port())), request("/wms?LAYERS=test");
-    ASSERT_EQ(callI2(kSetCustomWMS,
-                  {Variant::fromI2(kWmsServer), name.arg(), address.arg(), request.arg(), Variant::fromI2(1),
-                      Variant::fromI2(1)}),
-        0);
-    ASSERT_EQ(host.call(kSetDownloading, {Variant::fromBool(true)}), com::S_OK);
+    ASSERT_NO_FATAL_FAILURE(showTheLocalServer());
     const TrackPoint centre = pointAt(kLat, kLon);
-    ASSERT_EQ(host.call(kSetInitZoomAndTile, {Variant::fromR8(1.0), Variant::fromI2(kWmsFinestLevel)}), com::S_OK);
-    Bstr noFile("");
-    ASSERT_EQ(host.call(kSetMapPos,
-                  {Variant::fromR8(centre.easting), Variant::fromR8(centre.northing), Variant::fromI2(centre.zone),
-                      noFile.arg()}),
-        com::S_OK);
 
     const std::string picture = dir.file("wms.png");
-    Bstr file(picture);
-    EXPECT_EQ(
-        callI2(kExportView,
-            {file.arg(), Variant::fromI4(200), Variant::fromI4(150), Variant::fromI4(0), Variant::fromI4(0),
-                Variant::fromI2(1), Variant::fromI4(0), Variant::fromI4(5), Variant::fromI4(-1), Variant::fromI4(0)}),
-        0);
+    EXPECT_EQ(exportView(picture, 200, 150, 0), 0);
     auto image = imaging::loadImageFile(picture);
     ASSERT_TRUE(image);
     const uint32_t middle = image->pixels[static_cast<size_t>(75 * image->width + 100)];
@@ -115,6 +200,29 @@ TEST_F(MapSourceSession, ACustomWmsServerIsDrawnAndDownloadedAsABox)
             statuses.push_back(std::get<std::string>(fired.args.at(0)));
     ASSERT_FALSE(statuses.empty());
     EXPECT_NE(statuses.back().find("tiles already present"), std::string::npos) << statuses.back();
+}
+
+// At street zoom a degree holds 131,072 pixels: the world file must give the pixel size to more
+// than six decimals, or GDAL puts a meridian of the picture pixels away from where it is drawn.
+TEST_F(MapSourceSession, TheWorldFileOfAStreetZoomExportPutsAServedMeridianOnItsPixel)
+{
+    ASSERT_NO_FATAL_FAILURE(showTheLocalServer());
+    const std::string picture = dir.file("street.png");
+    ASSERT_EQ(exportView(picture, 400, 300, 1), 0);
+    auto image = imaging::loadImageFile(picture);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width, 400);
+    const double drawnAt = graticuleColumnCentre(*image);
+    ASSERT_GT(drawnAt, image->width / 2.0) << "the meridian lies east of the centre";
+
+    const std::string gdalinfo = testing_support::findTool("gdalinfo");
+    ASSERT_FALSE(gdalinfo.empty()) << "gdalinfo reads the world file";
+    const auto run = testing_support::runTool({gdalinfo, picture});
+    ASSERT_EQ(run.status, 0) << run.output;
+    double left = 0, pixelSize = 0;
+    ASSERT_TRUE(gdalFirstNumber(run.output, "Origin", left)) << run.output;
+    ASSERT_TRUE(gdalFirstNumber(run.output, "Pixel Size", pixelSize)) << run.output;
+    EXPECT_NEAR((kGraticuleLon - left) / pixelSize, drawnAt, 0.5) << run.output;
 }
 
 } // namespace mapsource_session_test
