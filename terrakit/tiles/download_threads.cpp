@@ -328,9 +328,9 @@ void fetchFailed(TileRequest* request)
         delete request;
         return;
     }
-    if (isPacedTileSet(request->tileSet)) {
+    if (isPacedTileSet(request->tileSet) && !downloadView().exporting) {
         // Dropped, the tile would be asked for again by the next frame; kept, it waits longer
-        // after each failure.
+        // after each failure. An export, which waits for its tiles, gives up on them as before.
         request->retriesLeft = std::max(1, request->retriesLeft - 1);
         request->notBefore = win::GetTickCount64() + retryDelayAfter(kTileRequestRetries - request->retriesLeft);
     } else if (--request->retriesLeft <= 0) {

@@ -121,25 +121,6 @@ protected:
                       {Variant::fromR8(centre.easting), Variant::fromR8(centre.northing), Variant::fromI2(centre.zone),
                           noFile.arg()}),
             com::S_OK);
-        // The export's pauses wait for the local server's tiles alone: the view's elevation tiles
-        // have no server here and stay queued.
-        setExportSleep([](uint32_t) { waitForNoCustomWmsRequest(); });
-    }
-    static void waitForNoCustomWmsRequest()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                EngineGuard lock(requestQueueLock);
-                bool queued = false;
-                for (const TileRequest* r = requestQueue; r && !queued; r = r->next)
-                    queued =
-                        r->tileSet >= kFirstCustomWmsTileSet && r->tileSet < kFirstCustomWmsTileSet + 6 * kMaxCustomWms;
-                if (!queued)
-                    return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
     }
     int16_t exportView(const std::string& picture, int width, int height, int worldFile)
     {
