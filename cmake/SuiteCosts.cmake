@@ -1,6 +1,14 @@
 # Seconds the longest suites took in a cold run on two processors under load (what counts is their
 # order): CTest starts the longest first, so that the two jobs end together instead of one long suite
 # running alone at the end. A suite not named here runs after these, in the order it was added.
+set(mw_suite_cost_ProgramLifecycle 75)
+set(mw_suite_cost_SettingsOnHillyGround 33)
+set(mw_suite_cost_ToolWindowsUnderXvfb 32)
+set(mw_suite_cost_LiveOnTheEngine 30)
+set(mw_suite_cost_TrackDialogsWithTheEngine 24)
+set(mw_suite_cost_MapSourceSession 21)
+set(mw_suite_cost_ExifToolNoticeUnderXvfb 21)
+set(mw_suite_cost_HostileArguments 20)
 set(mw_suite_cost_PerFileWindowUnderXvfb 27)
 set(mw_suite_cost_OptionsUnderXvfb 61)
 set(mw_suite_cost_AnalysisUnderXvfb 58)
