@@ -34,6 +34,19 @@ protected:
     int16_t savedUnits = 0;
 };
 
+// A grade axis of 200 rows in metric units.
+AxisInputs gradeAxis()
+{
+    AxisInputs grade;
+    grade.W = 300;
+    grade.H = 200;
+    grade.hRatio = 0.00085;
+    grade.yAxis = mapwright::kQuantityGrade;
+    grade.valid.elevvalid = true;
+    grade.units = 1;
+    return grade;
+}
+
 void expectLabels(const std::vector<AxisLabel>& labels, const std::vector<Expected>& expected, bool across)
 {
     ASSERT_EQ(labels.size(), expected.size());
@@ -64,13 +77,7 @@ TEST_F(AxisLabels, TheThreeWorkedExamplesPlaceTheirLabels)
     time.wRatio = 7200.0 / 440;
     time.xAxis = mapwright::kAxisTime;
     time.valid.timevalid = true;
-    AxisInputs grade;
-    grade.W = 300;
-    grade.H = 200;
-    grade.hRatio = 0.00085;
-    grade.yAxis = mapwright::kQuantityGrade;
-    grade.valid.elevvalid = true;
-    grade.units = 1;
+    const AxisInputs grade = gradeAxis();
 
     using mapwright::FormatPercent;
     const std::vector<Case> cases = {
@@ -123,13 +130,7 @@ TEST_F(AxisLabels, TheLabelOfTheTopTickStaysWholeInsideTheChart)
     mapwright::Units = 0;
     mapwright::ProfileGradeMin = -0.05;
     mapwright::ProfileGradeMax = 0.12;
-    AxisInputs grade;
-    grade.W = 300;
-    grade.H = 200;
-    grade.hRatio = 0.00085;
-    grade.yAxis = mapwright::kQuantityGrade;
-    grade.valid.elevvalid = true;
-    grade.units = 1;
+    const AxisInputs grade = gradeAxis();
     for (const AxisLabel& label : mapwright::YAxisLabels(grade, measure)) {
         if (label.tickY1 < 0)
             continue; // above the chart: not shown
