@@ -1,39 +1,64 @@
 #!/usr/bin/env bash
-# Times whole programs as a user starts them, Mapwright beside Viking and QMapShack: the first
-# start with no file, and the start with a receiver's GPX of 1,000,000 points, each until the
-# program's window is mapped (found with xwininfo) and the process has gone idle (its processor
-# time unchanged for IDLE_MS), which is when the window shows the file drawn. Prints the medians
-# of wall and processor time, ours against each peer, and the ratios.
+# Times whole programs as a user starts them, Mapwright beside Viking and QMapShack: the start with
+# no file, and the start with a receiver's GPX of 1,000,000 points named on the command line, each
+# until the program's main window is mapped (found with xwininfo) and the process has gone idle (its
+# processor time unchanged for IDLE_MS), which is when the window shows the file drawn. Prints the
+# medians of the time to the window, the wall time to idle and the processor time, ours against
+# each peer, and the ratios against the goals.
 #
 #   bench/peers/run_program_peers.sh [build folder, default build/rel]
-#   RUNS=5 CORES=4,5 PEERS="viking qmapshack" bench/peers/run_program_peers.sh build/rel
+#   RUNS=3 CORES=6,7 PEERS="viking qmapshack" SHOTS=/tmp/shots bench/peers/run_program_peers.sh build/rel
 #
-# - Each program runs RUNS times (5 by default), interleaved with the others, the first to go
+# - Each program runs RUNS times (3 by default), interleaved with the others, the first to go
 #   taking turns, all pinned with taskset to CORES (default: the last two cores this script may
-#   use), under one Xvfb at 1920 x 1080 with openbox, each with a fresh home folder (no settings,
-#   no tiles downloaded: Mapwright's downloading is switched off and its proxy is a closed port).
+#   use; the script's own polling stays off them), under one Xvfb at 1920 x 1080 with openbox and a
+#   session bus of its own, as on a desktop. A start that takes longer than LONG_S (60) seconds is
+#   not repeated: its one figure stands. A start that shows no idle window within WAIT_S (300)
+#   seconds is ended and left out.
+# - Every start is a user's second start: each program first runs once in its own home folder
+#   (and ends), and each timed start gets a fresh copy of the folder that run left behind. Nothing
+#   reaches outside: Mapwright's downloading is switched off and its proxy is a closed port;
+#   Viking's first-run question (whether to use the internet) is not asked once its settings folder
+#   exists, and it then fetches nothing; QMapShack is given a plain local map (a one-colour raster
+#   over the track's area), active and in view, so that it draws the track instead of its welcome
+#   page, and it saves its settings on its own quit (ctrl+q, sent with xdotool).
 # - The peers are the Debian packages viking and qmapshack, run as black boxes; a peer that is not
 #   installed is left out (apt-get install viking qmapshack; they are not part of
-#   scripts/install-deps.sh, which CI runs).
-# - The GPX is written here the way bench/receiver_gpx.h writes it (about 330 MB).
+#   scripts/install-deps.sh, which CI runs). As root, QMapShack's web view needs its sandbox off
+#   (QTWEBENGINE_DISABLE_SANDBOX=1), or it ends at once.
+# - The GPX is written the way bench/receiver_gpx.h writes it (about 330 MB), once, into
+#   <build>/peers/receiver.gpx (GPX=path names another).
+# - SHOTS=folder keeps a picture of the screen at the end of each program's first timed start
+#   (<program>-<start|file>.png).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/rel}
-runs=${RUNS:-5}
+runs=${RUNS:-3}
 idle_ms=${IDLE_MS:-400}
+wait_s=${WAIT_S:-300}
+long_s=${LONG_S:-60}
+shots=${SHOTS:-}
 usable=$(python3 -c 'import os; print(" ".join(map(str, sorted(os.sched_getaffinity(0)))))')
 read -r -a usable_cores <<<"$usable"
 n=${#usable_cores[@]}
 cores=${CORES:-${usable_cores[n - 2 > 0 ? n - 2 : 0]},${usable_cores[n - 1]}}
 mapwright=$build/app/mapwright
 [[ -x $mapwright ]] || { echo "build $mapwright first (cmake --build $build --target mapwright)" >&2; exit 1; }
-for tool in Xvfb openbox xwininfo; do
+for tool in Xvfb openbox xwininfo python3; do
     command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/install-deps.sh)" >&2; exit 1; }
 done
+
+# The polling below runs beside the programs it times, so it keeps to the other cores.
+others=$(python3 -c 'import os, sys
+timed = {int(c) for c in sys.argv[1].split(",")}
+print(",".join(str(c) for c in sorted(os.sched_getaffinity(0) - timed)))' "$cores")
+[[ -n $others ]] && taskset -p -c "$others" $$ >/dev/null
 
 scratch=$(mktemp -d)
 display=":$((200 + RANDOM % 500))"
 cleanup() {
+    [[ -n ${running:-} ]] && end_program "$running"
+    [[ -n ${bus_pid:-} ]] && kill "$bus_pid" 2>/dev/null || true
     [[ -n ${wm_pid:-} ]] && kill "$wm_pid" 2>/dev/null || true
     [[ -n ${x_pid:-} ]] && kill "$x_pid" 2>/dev/null || true
     rm -rf "$scratch"
@@ -45,11 +70,19 @@ for _ in $(seq 100); do xwininfo -display "$display" -root >/dev/null 2>&1 && br
 DISPLAY=$display openbox >/dev/null 2>&1 &
 wm_pid=$!
 export DISPLAY=$display
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+if command -v dbus-daemon >/dev/null; then
+    { read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(dbus-daemon --session --fork --nopidfile \
+        --print-address=1 --print-pid=1)
+    export DBUS_SESSION_BUS_ADDRESS
+fi
 # The programs draw on that display, whatever platform the caller's environment names.
 export QT_QPA_PLATFORM=xcb
 
-gpx=$scratch/receiver.gpx
-python3 - "$gpx" <<'PY'
+gpx=${GPX:-$build/peers/receiver.gpx}
+if [[ ! -s $gpx ]]; then
+    mkdir -p "$(dirname "$gpx")"
+    python3 - "$gpx.part" <<'PY'
 import sys, time
 start = 1631425390
 with open(sys.argv[1], "w") as out:
@@ -74,13 +107,100 @@ with open(sys.argv[1], "w") as out:
             chunk = []
     out.write("".join(chunk) + "    </trkseg>\n  </trk>\n</gpx>\n")
 PY
+    mv "$gpx.part" "$gpx"
+fi
 cat "$gpx" >/dev/null # in the page cache for everyone
 
-ticks=$(getconf CLK_TCK)
-# Processor time of a process and its threads so far, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo -1; }
+# Writes the screen as a PNG (xwd's 24- or 32-bit ZPixmap, least significant byte first).
+screenshot() {
+    xwd -root -silent | python3 -c '
+import struct, sys, zlib
+data = sys.stdin.buffer.read()
+head = struct.unpack(">25I", data[:100])
+size, width, height, bits, line, colours = head[0], head[4], head[5], head[11], head[12], head[19]
+step, start = bits // 8, size + colours * 12
+rows = []
+for y in range(height):
+    pixels = data[start + y * line:start + y * line + width * step]
+    rgb = bytearray(width * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::step], pixels[1::step], pixels[0::step]
+    rows.append(b"\0" + bytes(rgb))
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+with open(sys.argv[1], "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+              + chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))' "$1"
+}
 
-# Whether a window whose name holds $1 is mapped and viewable.
+# QMapShack's map: one colour over 7.9-8.5 E, 47.0-47.6 N (the track lies in 8.0-8.4 E,
+# 47.0-47.5 N), a PNG placed by a GDAL virtual raster.
+maps=$scratch/maps
+mkdir -p "$maps"
+python3 - "$maps/plain.png" <<'PY'
+import struct, sys, zlib
+side = 256
+body = zlib.compress((b"\0" + bytes([235, 230, 215]) * side) * side, 9)
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+with open(sys.argv[1], "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0))
+              + chunk(b"IDAT", body) + chunk(b"IEND", b""))
+PY
+{
+    echo '<VRTDataset rasterXSize="256" rasterYSize="256">'
+    echo '  <SRS>EPSG:4326</SRS>'
+    echo '  <GeoTransform>7.9, 0.00234375, 0, 47.6, 0, -0.00234375</GeoTransform>'
+    band=1
+    for colour in Red Green Blue; do
+        echo "  <VRTRasterBand dataType=\"Byte\" band=\"$band\"><ColorInterp>$colour</ColorInterp>"
+        echo "    <SimpleSource><SourceFilename relativeToVRT=\"1\">plain.png</SourceFilename><SourceBand>$band</SourceBand></SimpleSource>"
+        echo '  </VRTRasterBand>'
+        band=$((band + 1))
+    done
+    echo '</VRTDataset>'
+} >"$maps/plain.vrt"
+
+# Each program's home before its preparing run: what makes its start a second one, with nothing
+# fetched from outside.
+seed_mapwright() {
+    mkdir -p "$1/.local/share/Mapwright"
+    printf '[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n' \
+        >"$1/.local/share/Mapwright/Mapwright.ini"
+}
+seed_viking() {
+    mkdir -p "$1/.config/viking"
+}
+seed_qmapshack() {
+    # The active map is named by the checksum of its file; the view's centre is the track's middle,
+    # 8.2 E 47.25 N, as a point in radians, and zoom step 18 holds the whole track.
+    mkdir -p "$1/.config/QLandkarte"
+    {
+        echo '[Canvas]'
+        printf '%s\n' "Views\\View%201\\map\\active=$(md5sum <"$maps/plain.vrt" | cut -d' ' -f1)"
+        printf '%s\n' 'Views\View%201\map\zoomIndex=18'
+        printf '%s\n' 'Views\View%201\posFocus=@Variant(\x00\x00\x00\x1a\x3f\xc2\x51\xa8\x66\x61\x7a\xc0\x3f\xea\x63\xae\x4b\xad\xfc\x26)'
+        echo "mapPath=$maps"
+    } >"$1/.config/QLandkarte/QMapShack.conf"
+}
+
+declare -A titles=([mapwright]="Mapwright" [viking]="Viking" [qmapshack]="QMapShack, Version")
+declare -A commands=([mapwright]="$mapwright" [viking]="viking" [qmapshack]="qmapshack")
+names=(mapwright)
+for peer in ${PEERS:-viking qmapshack}; do
+    if command -v "$peer" >/dev/null; then names+=("$peer"); else echo "$peer is not installed: left out" >&2; fi
+done
+
+ticks=$(getconf CLK_TCK)
+now_us() { echo "${EPOCHREALTIME/./}"; }
+# Processor time of a process and its threads so far, in clock ticks; -1 once it has ended.
+cpu_ticks() {
+    local fields
+    read -r -a fields <"/proc/$1/stat" 2>/dev/null || { echo -1; return; }
+    echo $((fields[13] + fields[14]))
+}
+peak_mb() { awk '/^VmHWM/ { printf "%d", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo 0; }
+
+# Whether a viewable window whose name holds $1 is on the screen.
 shown() {
     local id
     for id in $(xwininfo -root -tree 2>/dev/null | grep -E "^ +0x[0-9a-f]+ \"[^\"]*$1" | awk '{ print $1 }'); do
@@ -89,87 +209,167 @@ shown() {
     return 1
 }
 
-# Starts a program (a fresh home, pinned), waits for a mapped window whose name matches $1, then
-# for the process to go idle; prints "wall cpu" in seconds and ends the program.
-time_start() {
-    local title=$1
+# Starts program $1 in its home folder, pinned and in a process group of its own, with the rest of
+# the arguments; sets `running`.
+launch() {
+    local name=$1 home=$scratch/home.$1
     shift
-    local home=$scratch/home.$RANDOM
-    mkdir -p "$home/.local/share/Mapwright" "$home/.config"
-    printf '[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n' \
-        >"$home/.local/share/Mapwright/Mapwright.ini"
-    local start now pid last_cpu cpu quiet_since=""
-    start=$(date +%s.%N)
-    HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config taskset -c "$cores" "$@" \
-        >/dev/null 2>&1 &
-    pid=$!
-    until shown "$title"; do
-        kill -0 "$pid" 2>/dev/null || { echo "fail"; return 1; }
-        now=$(date +%s.%N)
-        (($(echo "$now - $start > 120" | bc -l))) && { kill "$pid"; echo "fail"; return 1; }
-        sleep 0.01
+    mkdir -p "$home/.run"
+    chmod 700 "$home/.run"
+    local sandbox=()
+    [[ $name == qmapshack && $EUID == 0 ]] && sandbox=(QTWEBENGINE_DISABLE_SANDBOX=1)
+    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/.run" "${sandbox[@]}" \
+        setsid taskset -c "$cores" "${commands[$name]}" "$@" >"$scratch/$name.log" 2>&1 &
+    running=$!
+}
+
+end_program() {
+    local pid=$1
+    kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -KILL -- "-$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    running=""
+}
+
+# Waits for program $1's window, then for the process to go idle; prints "shown wall cpu peak" (seconds
+# from the start, MB) or returns 1 after WAIT_S.
+wait_idle() {
+    local name=$1 pid=$running start=$2 deadline=$(($2 + wait_s * 1000000))
+    local shown_at cpu last_cpu last_change now
+    until shown "${titles[$name]}"; do
+        kill -0 "$pid" 2>/dev/null || { echo "$name ended before its window showed ($scratch/$name.log)" >&2; return 1; }
+        (($(now_us) < deadline)) || { echo "$name showed no window within $wait_s s" >&2; return 1; }
+        sleep 0.02
     done
+    shown_at=$(now_us)
     last_cpu=$(cpu_ticks "$pid")
-    local last_change
-    last_change=$(date +%s.%N)
+    last_change=$shown_at
     while :; do
         sleep 0.02
         cpu=$(cpu_ticks "$pid")
-        now=$(date +%s.%N)
-        if [[ $cpu != "$last_cpu" ]]; then
+        now=$(now_us)
+        ((cpu >= 0)) || { echo "$name ended before it went idle" >&2; return 1; }
+        if ((cpu != last_cpu)); then
             last_cpu=$cpu
             last_change=$now
-        elif (($(echo "($now - $last_change) * 1000 >= $idle_ms" | bc -l))); then
+        elif ((now - last_change >= idle_ms * 1000)); then
             break
         fi
+        ((now < deadline)) || { echo "$name did not go idle within $wait_s s" >&2; return 1; }
     done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    printf '%.3f %.3f\n' "$(echo "$last_change - $start" | bc -l)" "$(echo "$last_cpu / $ticks" | bc -l)"
+    awk -v s="$((shown_at - start))" -v w="$((last_change - start))" -v c="$last_cpu" -v t="$ticks" \
+        -v p="$(peak_mb "$pid")" 'BEGIN { printf "%.3f %.3f %.3f %d\n", s / 1e6, w / 1e6, c / t, p }'
+}
+
+# The preparing run: the program's first start, to its window shown and idle, then its quit; what
+# it leaves in its home is what every timed start begins from.
+prepare() {
+    local name=$1 home=$scratch/home.$1
+    rm -rf "$home"
+    mkdir -p "$home"
+    "seed_$name" "$home"
+    launch "$name"
+    local pid=$running
+    if ! wait_idle "$name" "$(now_us)" >/dev/null; then
+        end_program "$pid"
+        return 1
+    fi
+    if [[ $name == qmapshack ]] && command -v xdotool >/dev/null; then
+        # It keeps its settings when it quits by its own command.
+        xdotool search --name "${titles[$name]}" windowfocus >/dev/null 2>&1 || true
+        xdotool key ctrl+q
+        for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+        grep -q 'map\\active=[0-9a-f]' "$home/.config/QLandkarte/QMapShack.conf" ||
+            echo "qmapshack kept no active map: it will show its welcome page, not the track" >&2
+    fi
+    end_program "$pid"
+    rm -rf "$scratch/template.$name"
+    cp -a "$home" "$scratch/template.$name"
+}
+
+# One timed start of program $1 (the rest: its arguments) from a fresh copy of its prepared home;
+# sets `result` to "shown wall cpu peak load".
+time_start() {
+    local name=$1 shot=$2 home=$scratch/home.$1
+    shift 2
+    rm -rf "$home"
+    cp -a "$scratch/template.$name" "$home"
+    local load start out
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    start=$(now_us)
+    launch "$name" "$@"
+    local pid=$running
+    if ! out=$(wait_idle "$name" "$start"); then
+        end_program "$pid"
+        return 1
+    fi
+    [[ -n $shot ]] && screenshot "$shot"
+    end_program "$pid"
+    result="$out $load"
 }
 
 median() {
     printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+span() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { printf (low == high ? "%s" : "%s-%s"), low, high }'; }
 
-declare -A programs=(
-    [mapwright]="Mapwright|$mapwright"
-)
-peers=${PEERS:-viking qmapshack}
-[[ " $peers " == *" viking "* ]] && command -v viking >/dev/null && programs[viking]="Viking|viking"
-[[ " $peers " == *" qmapshack "* ]] && command -v qmapshack >/dev/null && programs[qmapshack]="QMapShack|qmapshack"
+prepared=()
+for name in "${names[@]}"; do
+    if prepare "$name"; then prepared+=("$name"); else echo "$name: its preparing start failed, left out" >&2; fi
+done
+names=("${prepared[@]}")
+[[ -n $shots ]] && mkdir -p "$shots"
 
-printf 'cores %s, load %s, %s runs interleaved, medians; wall = start to idle with the window shown\n' \
-    "$cores" "$(cut -d' ' -f1-3 /proc/loadavg)" "$runs"
-printf '%-34s %10s %10s\n' "program / work" "wall s" "cpu s"
-declare -A walls cpus
+printf 'cores %s, %s runs interleaved (one where a start took over %s s), medians; load is the 1-minute average at each start\n' \
+    "$cores" "$runs" "$long_s"
+printf '%-22s %5s %9s %9s %9s %8s  %s\n' "program, work" "runs" "shown s" "idle s" "cpu s" "peak MB" "load"
+declare -A shown_s wall_s cpu_s peaks loads
 for work in start file; do
-    names=(mapwright)
-    [[ -n ${programs[viking]:-} ]] && names+=(viking)
-    [[ -n ${programs[qmapshack]:-} ]] && names+=(qmapshack)
     for ((run = 0; run < runs; ++run)); do
-        # The first to go takes turns.
         order=("${names[@]:run % ${#names[@]}}" "${names[@]:0:run % ${#names[@]}}")
         for name in "${order[@]}"; do
-            IFS='|' read -r title program <<<"${programs[$name]}"
+            key=$name.$work
+            # A start far from any goal line is not worth another minute.
+            if [[ -n ${wall_s[$key]:-} ]] && awk -v w="${wall_s[$key]%% *}" -v l="$long_s" 'BEGIN { exit !(w > l) }'; then
+                continue
+            fi
             args=()
             [[ $work == file ]] && args=("$gpx")
-            if out=$(time_start "$title" "$program" "${args[@]}"); then
-                walls[$name.$work]+="${out%% *} "
-                cpus[$name.$work]+="${out##* } "
+            shot=""
+            [[ -n $shots && $run == 0 ]] && shot=$shots/$name-$work.png
+            if time_start "$name" "$shot" "${args[@]}"; then
+                read -r s w c p l <<<"$result"
+                shown_s[$key]+="$s "
+                wall_s[$key]+="$w "
+                cpu_s[$key]+="$c "
+                peaks[$key]+="$p "
+                loads[$key]+="$l "
             fi
         done
     done
     for name in "${names[@]}"; do
-        [[ -n ${walls[$name.$work]:-} ]] || continue
+        key=$name.$work
+        [[ -n ${wall_s[$key]:-} ]] || continue
         # shellcheck disable=SC2086
-        printf '%-34s %10.3f %10.3f\n' "$name, $work" "$(median ${walls[$name.$work]})" "$(median ${cpus[$name.$work]})"
+        printf '%-22s %5d %9.3f %9.3f %9.3f %8d  %s\n' "$name, $work" "$(wc -w <<<"${wall_s[$key]}")" \
+            "$(median ${shown_s[$key]})" "$(median ${wall_s[$key]})" "$(median ${cpu_s[$key]})" \
+            "$(median ${peaks[$key]})" "$(span ${loads[$key]})"
     done
-    for name in "${names[@]:1}"; do
-        [[ -n ${walls[$name.$work]:-} && -n ${walls[mapwright.$work]:-} ]] || continue
-        # shellcheck disable=SC2086
-        printf 'ratio mapwright / %-16s wall %.2f, cpu %.2f\n' "$name, $work" \
-            "$(echo "$(median ${walls[mapwright.$work]}) / $(median ${walls[$name.$work]})" | bc -l)" \
-            "$(echo "$(median ${cpus[mapwright.$work]}) / $(median ${cpus[$name.$work]})" | bc -l)"
-    done
+done
+
+# The goals: the first start at most 0.7 of Viking's; the file at most 0.25 of Viking's and 0.05
+# of QMapShack's.
+declare -A goals=([viking.start]=0.7 [viking.file]=0.25 [qmapshack.file]=0.05)
+for key in viking.start viking.file qmapshack.file; do
+    peer=${key%%.*}
+    work=${key##*.}
+    [[ -n ${wall_s[$key]:-} && -n ${wall_s[mapwright.$work]:-} ]] || continue
+    # shellcheck disable=SC2086
+    awk -v ow="$(median ${wall_s[mapwright.$work]})" -v pw="$(median ${wall_s[$key]})" \
+        -v oc="$(median ${cpu_s[mapwright.$work]})" -v pc="$(median ${cpu_s[$key]})" -v goal="${goals[$key]}" \
+        -v what="mapwright / $peer, $work" \
+        'BEGIN { printf "%-34s wall %.3f, cpu %.3f; goal at most %s: %s\n", what, ow / pw, oc / pc, goal,
+                 ow / pw <= goal ? "met" : "not met" }'
 done
