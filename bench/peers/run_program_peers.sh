@@ -28,6 +28,7 @@
 #   (QTWEBENGINE_DISABLE_SANDBOX=1), or it ends at once.
 # - The GPX is written the way bench/receiver_gpx.h writes it (about 330 MB), once, into
 #   <build>/peers/receiver.gpx (GPX=path names another).
+# - WORKS=start or WORKS=file times only that work.
 # - SHOTS=folder keeps a picture of the screen at the end of each program's first timed start
 #   (<program>-<start|file>.png).
 set -euo pipefail
@@ -38,6 +39,7 @@ idle_ms=${IDLE_MS:-400}
 wait_s=${WAIT_S:-300}
 long_s=${LONG_S:-60}
 shots=${SHOTS:-}
+works=${WORKS:-start file}
 usable=$(python3 -c 'import os; print(" ".join(map(str, sorted(os.sched_getaffinity(0)))))')
 read -r -a usable_cores <<<"$usable"
 n=${#usable_cores[@]}
@@ -326,7 +328,7 @@ printf 'cores %s, %s runs interleaved (one where a start took over %s s), median
     "$cores" "$runs" "$long_s"
 printf '%-22s %5s %9s %9s %9s %8s  %s\n' "program, work" "runs" "shown s" "idle s" "cpu s" "peak MB" "load"
 declare -A shown_s wall_s cpu_s peaks loads
-for work in start file; do
+for work in $works; do
     for ((run = 0; run < runs; ++run)); do
         order=("${names[@]:run % ${#names[@]}}" "${names[@]:0:run % ${#names[@]}}")
         for name in "${order[@]}"; do
