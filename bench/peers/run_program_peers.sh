@@ -194,11 +194,19 @@ done
 
 ticks=$(getconf CLK_TCK)
 now_us() { echo "${EPOCHREALTIME/./}"; }
-# Processor time of a process and its threads so far, in clock ticks; -1 once it has ended.
+# Processor time so far of program $1 and the processes it started (its session: QMapShack's web
+# view works in processes of its own while its window waits for them), in clock ticks; -1 once the
+# program has ended.
 cpu_ticks() {
-    local fields
-    read -r -a fields <"/proc/$1/stat" 2>/dev/null || { echo -1; return; }
-    echo $((fields[13] + fields[14]))
+    [[ -e /proc/$1/stat ]] || { echo -1; return; }
+    local total=0 member stat fields
+    for member in $(pgrep -s "$1"); do
+        stat=$(<"/proc/$member/stat") 2>/dev/null || continue
+        # The fields after the name in parentheses, from the state on: user and system time are the 12th and 13th.
+        read -r -a fields <<<"${stat##*) }"
+        total=$((total + fields[11] + fields[12]))
+    done
+    echo "$total"
 }
 peak_mb() { awk '/^VmHWM/ { printf "%d", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 
