@@ -113,10 +113,20 @@ PY
 fi
 cat "$gpx" >/dev/null # in the page cache for everyone
 
+# Python that writes rows of 8-bit RGB as a PNG, for the pictures below.
+png_writer='
+import struct, sys, zlib
+def write_png(path, width, height, rgb_rows):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                  + chunk(b"IDAT", zlib.compress(b"".join(b"\0" + row for row in rgb_rows), 6)) + chunk(b"IEND", b""))
+'
+
 # Writes the screen as a PNG (xwd's 24- or 32-bit ZPixmap, least significant byte first).
 screenshot() {
-    xwd -root -silent | python3 -c '
-import struct, sys, zlib
+    xwd -root -silent | python3 -c "$png_writer"'
 data = sys.stdin.buffer.read()
 head = struct.unpack(">25I", data[:100])
 size, width, height, bits, line, colours = head[0], head[4], head[5], head[11], head[12], head[19]
@@ -126,28 +136,16 @@ for y in range(height):
     pixels = data[start + y * line:start + y * line + width * step]
     rgb = bytearray(width * 3)
     rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::step], pixels[1::step], pixels[0::step]
-    rows.append(b"\0" + bytes(rgb))
-def chunk(kind, body):
-    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-with open(sys.argv[1], "wb") as out:
-    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-              + chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))' "$1"
+    rows.append(bytes(rgb))
+write_png(sys.argv[1], width, height, rows)' "$1"
 }
 
 # QMapShack's map: one colour over 7.9-8.5 E, 47.0-47.6 N (the track lies in 8.0-8.4 E,
 # 47.0-47.5 N), a PNG placed by a GDAL virtual raster.
 maps=$scratch/maps
 mkdir -p "$maps"
-python3 - "$maps/plain.png" <<'PY'
-import struct, sys, zlib
-side = 256
-body = zlib.compress((b"\0" + bytes([235, 230, 215]) * side) * side, 9)
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-with open(sys.argv[1], "wb") as out:
-    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0))
-              + chunk(b"IDAT", body) + chunk(b"IEND", b""))
-PY
+python3 -c "$png_writer"'
+write_png(sys.argv[1], 256, 256, [bytes([235, 230, 215]) * 256] * 256)' "$maps/plain.png"
 {
     echo '<VRTDataset rasterXSize="256" rasterYSize="256">'
     echo '  <SRS>EPSG:4326</SRS>'
