@@ -57,7 +57,9 @@ print(",".join(str(c) for c in sorted(os.sched_getaffinity(0) - timed)))' "$core
 [[ -n $others ]] && taskset -p -c "$others" $$ >/dev/null
 
 scratch=$(mktemp -d)
-display=":$((200 + RANDOM % 500))"
+display_number=$((200 + RANDOM % 500))
+while [[ -e /tmp/.X$display_number-lock ]]; do display_number=$((display_number + 1)); done
+display=":$display_number"
 cleanup() {
     [[ -n ${running:-} ]] && end_program "$running"
     [[ -n ${bus_pid:-} ]] && kill "$bus_pid" 2>/dev/null || true
