@@ -2,15 +2,20 @@
 // of the user's elevation file (tests/app/windows/fixtures/hill-boulder.dem, made by GDAL with
 // make_hill_dem.sh beside it) at the clicked spot, as GDAL reads it there:
 //     gdallocationinfo -valonly -geoloc hill-boulder.dem <easting> <northing>
-// and with neither a file nor an elevation tile under the click the elevation box stays empty.
+// without a file, the stored elevation tiles' height (tests/terrakit/support/
+// hill_terrain_store.h), and with neither under the click an empty elevation box.
+#include <QLocale>
 #include <QProcess>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "terrakit/model/geodesy.h"
+
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/terrakit/support/hill_terrain_store.h"
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -21,31 +26,63 @@ namespace waypoint_requests_engine_test {
 using mapwright::WPDialog;
 
 const std::string kElevationFile = std::string(MW_SOURCE_DIR) + "/tests/app/windows/fixtures/hill-boulder.dem";
-// The file's middle cell, on the hill's top, and a scale at which the window stays on the hill.
-constexpr double kHillTopEasting = 476900, kHillTopNorthing = 4429300;
+// The file's middle cell, on its hill's top; the stored tiles' hill, lower there, stands a few
+// kilometres to the south-west.
+constexpr double kFileHillTopEasting = 476900, kFileHillTopNorthing = 4429300;
+constexpr int kZone = 13;
+// A scale at which the window stays on either hill's top.
 constexpr int kMetresPerPixel = 20;
-// The engine blends the four cells around the spot, GDAL gives the nearest: on the hill's top
+// The engine blends the cells around the spot, GDAL gives the nearest: on a hill's top
 // neighbouring cells differ by less than this.
 constexpr double kCellToCellMetres = 20;
 
-class WaypointByMapClick : public apptest::MainWindowTest {
+enum class HeightFrom { file, tiles, nothing };
+
+struct GroundUnderTheClick {
+    const char* name;
+    bool fileInFolder;
+    bool tilesStored;
+    bool onTheTilesHill; // else on the file's hill
+    HeightFrom shown;
+};
+
+const GroundUnderTheClick kGrounds[] = {
+    {"TheFileBeforeTheTiles", true, true, false, HeightFrom::file},
+    {"TheTilesWithoutAFile", false, true, true, HeightFrom::tiles},
+    {"NeitherFileNorTiles", false, false, false, HeightFrom::nothing},
+};
+
+class WaypointByMapClick : public apptest::MainWindowTest, public ::testing::WithParamInterface<GroundUnderTheClick> {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(apptest::registerEngineClass());
-        std::filesystem::create_directories(dir.file("elevations"));
-        std::filesystem::create_directories(dir.file("maps"));
+        const GroundUnderTheClick& ground = GetParam();
+        const std::string elevations = dir.file("elevations"), maps = dir.file("maps");
+        std::filesystem::create_directories(elevations);
+        std::filesystem::create_directories(maps);
+        if (ground.fileInFolder)
+            std::filesystem::copy_file(kElevationFile, elevations + "/hill-boulder.dem");
+        if (ground.tilesStored)
+            ASSERT_NO_FATAL_FAILURE(terrakit::testing::writeHillStore(maps));
+        double easting = kFileHillTopEasting, northing = kFileHillTopNorthing;
+        if (ground.onTheTilesHill) {
+            int zone = 0;
+            terrakit::latLongToUTM(terrakit::kWgs84Ellipsoid, terrakit::testing::kHillLat, terrakit::testing::kHillLon,
+                northing, easting, zone);
+            ASSERT_EQ(zone, kZone);
+        }
         std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
-        // Offline over an empty tile store (a request would go to a closed loopback port), the
-        // positions in UTM and the elevations in metres.
+        // Offline (a request would go to a closed loopback port), the positions in UTM and the
+        // elevations in metres.
         testing_support::writeFile(iniPath,
-            "[Map State]\r\nDownloading=0\r\nShowTiles=0\r\nUTM Position X=" + std::to_string(kHillTopEasting) +
-                "\r\nUTM Position Y=" + std::to_string(kHillTopNorthing) +
-                "\r\nZone=13\r\nZoom=" + std::to_string(kMetresPerPixel) +
+            "[Map State]\r\nDownloading=0\r\nShowTiles=0\r\nUTM Position X=" + std::to_string(easting) +
+                "\r\nUTM Position Y=" + std::to_string(northing) + "\r\nZone=" + std::to_string(kZone) +
+                "\r\nZoom=" + std::to_string(kMetresPerPixel) +
                 "\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n[Settings]\r\nCoordinateType=0\r\n"
                 "Units=1\r\nDEMDirectory=" +
-                dir.file("elevations") + "\r\nMapDataDirectory=" + dir.file("maps") + "\r\n");
+                elevations + "\r\nMapDataDirectory=" + maps + "\r\n");
     }
     void TearDown() override
     {
@@ -69,6 +106,15 @@ protected:
         return forms::IsFormLoaded(WPDialog) ? &*WPDialog : nullptr;
     }
 
+    // The box's number as the user reads it, in the user's number format ("2,198" is 2198).
+    static double shownMetres(const std::string& shown)
+    {
+        bool ok = false;
+        const double metres = QLocale().toDouble(QString::fromStdString(shown), &ok);
+        EXPECT_TRUE(ok) << "not a number: " << shown;
+        return metres;
+    }
+
     // What GDAL reads in the file at the position the dialog shows ("easting northing").
     static double gdalElevationAt(const std::string& shownPosition)
     {
@@ -86,22 +132,28 @@ protected:
     }
 };
 
-TEST_F(WaypointByMapClick, TheDialogShowsTheElevationFilesHeightAtTheClick)
+TEST_P(WaypointByMapClick, TheDialogShowsTheHeightUnderTheClick)
 {
-    std::filesystem::copy_file(kElevationFile, dir.file("elevations") + "/hill-boulder.dem");
     mapwright::WPDialogForm* dialog = markWaypointInTheMiddle();
     ASSERT_NE(dialog, nullptr);
-    const std::string shown = dialog->EleBox.Text();
-    ASSERT_FALSE(shown.empty()) << "no elevation in the box";
-    EXPECT_NEAR(std::stod(shown), gdalElevationAt(dialog->YBox.Text()), kCellToCellMetres)
-        << "the box shows " << shown << " at " << dialog->YBox.Text();
+    const std::string shown = dialog->EleBox.Text(), at = dialog->YBox.Text();
+    switch (GetParam().shown) {
+    case HeightFrom::nothing: EXPECT_EQ(shown, "") << "a missing elevation shown as a height"; break;
+    case HeightFrom::file:
+        ASSERT_FALSE(shown.empty()) << "no elevation in the box";
+        EXPECT_NEAR(shownMetres(shown), gdalElevationAt(at), kCellToCellMetres)
+            << "the box shows " << shown << " at " << at;
+        break;
+    case HeightFrom::tiles:
+        ASSERT_FALSE(shown.empty()) << "no elevation in the box";
+        EXPECT_NEAR(shownMetres(shown),
+            terrakit::testing::hillMetres(terrakit::testing::kHillLat, terrakit::testing::kHillLon), kCellToCellMetres)
+            << "the box shows " << shown << " at " << at;
+        break;
+    }
 }
 
-TEST_F(WaypointByMapClick, WithNoElevationFileAndNoTileTheBoxStaysEmpty)
-{
-    mapwright::WPDialogForm* dialog = markWaypointInTheMiddle();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->EleBox.Text(), "") << "a missing elevation shown as a height";
-}
+INSTANTIATE_TEST_SUITE_P(Grounds, WaypointByMapClick, ::testing::ValuesIn(kGrounds),
+    [](const ::testing::TestParamInfo<GroundUnderTheClick>& row) { return std::string(row.param.name); });
 
 } // namespace waypoint_requests_engine_test
