@@ -92,6 +92,19 @@ protected:
         return count;
     }
     static int middlePixels() { return kPictureWidth / 2 * (kPictureHeight / 2); }
+    // Downloading on over an empty tile store, the map tiles hidden, the view where the terrain
+    // is hilly; network: the settings file's network section, or none.
+    void writeOnlineSettings(const std::string& network)
+    {
+        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineClass());
+        std::filesystem::create_directories(dir.file("maps"));
+        std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
+        testing_support::writeFile(iniPath,
+            "[Map State]\r\nDownloading=1\r\nShowTiles=0\r\nUTM Position X=476900\r\nUTM Position "
+            "Y=4429300\r\nZone=13\r\nZoom=" +
+                std::to_string(kViewMetresPerPixel) + "\r\n" + network +
+                "[Settings]\r\nMapDataDirectory=" + dir.file("maps") + "\r\n");
+    }
 };
 
 // The map data folder holds a hill's terrain tiles and nothing else.
@@ -246,14 +259,8 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineClass());
-        std::filesystem::create_directories(dir.file("maps"));
-        std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
-        testing_support::writeFile(iniPath,
-            "[Map State]\r\nDownloading=1\r\nShowTiles=0\r\nUTM Position X=476900\r\nUTM Position "
-            "Y=4429300\r\nZone=13\r\nZoom=" +
-                std::to_string(kViewMetresPerPixel) + "\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=" +
-                std::to_string(refusing.port()) + "\r\n[Settings]\r\nMapDataDirectory=" + dir.file("maps") + "\r\n");
+        ASSERT_NO_FATAL_FAILURE(writeOnlineSettings(
+            "[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=" + std::to_string(refusing.port()) + "\r\n"));
     }
     // The requests for the terrain tiles' server (the catalogue's "S3 Terrain Elev" row); the
     // view's map tiles asked for at the start go to another.
@@ -304,14 +311,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineClass());
-        std::filesystem::create_directories(dir.file("maps"));
-        std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
-        testing_support::writeFile(iniPath,
-            "[Map State]\r\nDownloading=1\r\nShowTiles=0\r\nUTM Position X=476900\r\nUTM Position "
-            "Y=4429300\r\nZone=13\r\nZoom=" +
-                std::to_string(kViewMetresPerPixel) + "\r\n[Settings]\r\nMapDataDirectory=" + dir.file("maps") +
-                "\r\n");
+        ASSERT_NO_FATAL_FAILURE(writeOnlineSettings(""));
         saved_ = terrakit::mapSettings;
         const std::string closed = "127.0.0.1:" + std::to_string(kClosedPort);
         for (int row = 0; row < terrakit::kTileServerCount; ++row)
