@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "terrakit/model/geodesy.h"
+#include "terrakit/tiles/map_settings.h"
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
@@ -40,6 +41,8 @@ constexpr int kLightestRelief = 60, kDarkestRelief = 200;
 constexpr int kRoundingStep = 2;
 // What an unreachable terrain server may hear while the relief is drawn again and again.
 constexpr double kMostRequestsPerSecond = 10;
+// How long the connections to an unreachable terrain server are counted.
+constexpr int kCountingWindowMs = 3000;
 
 // The pictures of the view and the relief window, whatever the ground is made of.
 class ReliefPictures : public apptest::MainWindowTest {
@@ -89,6 +92,19 @@ protected:
         return count;
     }
     static int middlePixels() { return kPictureWidth / 2 * (kPictureHeight / 2); }
+    // Downloading on over an empty tile store, the map tiles hidden, the view where the terrain
+    // is hilly; network: the settings file's network section, or none.
+    void writeOnlineSettings(const std::string& network)
+    {
+        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineClass());
+        std::filesystem::create_directories(dir.file("maps"));
+        std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
+        testing_support::writeFile(iniPath,
+            "[Map State]\r\nDownloading=1\r\nShowTiles=0\r\nUTM Position X=476900\r\nUTM Position "
+            "Y=4429300\r\nZone=13\r\nZoom=" +
+                std::to_string(kViewMetresPerPixel) + "\r\n" + network +
+                "[Settings]\r\nMapDataDirectory=" + dir.file("maps") + "\r\n");
+    }
 };
 
 // The map data folder holds a hill's terrain tiles and nothing else.
@@ -243,14 +259,8 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineClass());
-        std::filesystem::create_directories(dir.file("maps"));
-        std::filesystem::create_directories(std::filesystem::path(iniPath).parent_path());
-        testing_support::writeFile(iniPath,
-            "[Map State]\r\nDownloading=1\r\nShowTiles=0\r\nUTM Position X=476900\r\nUTM Position "
-            "Y=4429300\r\nZone=13\r\nZoom=" +
-                std::to_string(kViewMetresPerPixel) + "\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=" +
-                std::to_string(refusing.port()) + "\r\n[Settings]\r\nMapDataDirectory=" + dir.file("maps") + "\r\n");
+        ASSERT_NO_FATAL_FAILURE(writeOnlineSettings(
+            "[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=" + std::to_string(refusing.port()) + "\r\n"));
     }
     // The requests for the terrain tiles' server (the catalogue's "S3 Terrain Elev" row); the
     // view's map tiles asked for at the start go to another.
@@ -291,6 +301,64 @@ TEST_F(ReliefOffline, FramesAskingForTerrainTilesDoNotBecomeAStreamOfRequests)
     EXPECT_LE(static_cast<double>(asked), kMostRequestsPerSecond * seconds + 1)
         << asked << " requests in " << seconds << " s over " << kFrames << " frames:\n"
         << targets;
+}
+
+// Downloading on and every server of the engine on 127.0.0.1: the terrain tiles' server accepts
+// each connection and closes it at once, as a host that cannot be reached fails every request
+// as soon as it is made; any other server's port is closed.
+class TerrainServerClosingEveryConnection : public ReliefPictures {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(writeOnlineSettings(""));
+        saved_ = terrakit::mapSettings;
+        const std::string closed = "127.0.0.1:" + std::to_string(kClosedPort);
+        for (int row = 0; row < terrakit::kTileServerCount; ++row)
+            terrakit::setServerHost(row, closed);
+        for (terrakit::ServiceEndpoint* service : {&terrakit::mapSettings.landsatWms,
+                 &terrakit::mapSettings.elevationWms, &terrakit::mapSettings.canadianTopoWms,
+                 &terrakit::mapSettings.censusMapServer, &terrakit::mapSettings.utmTileServer,
+                 &terrakit::mapSettings.nationalMapBasemap, &terrakit::mapSettings.nationalMapImagery,
+                 &terrakit::mapSettings.globalMosaicWms, &terrakit::mapSettings.alaskaImageryWms})
+            *service = {false, "127.0.0.1", kClosedPort};
+        terrakit::setServerHost(kTerrainServerRow, "127.0.0.1:" + std::to_string(terrain_.port()));
+        terrain_.start([this](int fd, int) { terrain_.release(fd); });
+    }
+    void TearDown() override
+    {
+        ReliefPictures::TearDown();
+        terrakit::mapSettings = saved_;
+    }
+    int terrainConnections() const { return terrain_.accepted(); }
+
+private:
+    // The catalogue's "S3 Terrain Elev" row.
+    static constexpr int kTerrainServerRow = 18;
+    static constexpr uint16_t kClosedPort = 9;
+    terrakit::testing::http_detail::ConnectionHub terrain_;
+    terrakit::MapSettings saved_;
+};
+
+// The program as the user ran it, its redraw timer on: the relief on and the elevation tiles shown
+// with the relief window's buttons, the window left open. Each elevation tile waits for the
+// terrain tiles it is made of, asking for them again and again while it waits.
+TEST_F(TerrainServerClosingEveryConnection, TheReliefAndTheElevationTilesAskFewerThanTenTimesASecond)
+{
+    frmMainForm* form = forms::NewForm<frmMainForm>();
+    ASSERT_TRUE(form->IsLoaded());
+    form->Show();
+    frmRelief->Show();
+    frmRelief->cmdReliefOn.Click();
+    frmRelief->cmdSwitch.Click();
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return terrainConnections() > 0; }, 60000)) << "no terrain asked for";
+    const int before = terrainConnections();
+    const auto began = std::chrono::steady_clock::now();
+    forms_test::pumpFor(kCountingWindowMs);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const int asked = terrainConnections() - before;
+    // One more than the bound allows for a request under way when the count began.
+    EXPECT_LE(asked, kMostRequestsPerSecond * seconds + 1) << asked << " connections in " << seconds << " s";
 }
 
 } // namespace relief_on_hilly_ground_test
