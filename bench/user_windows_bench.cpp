@@ -322,6 +322,7 @@ void BM_ShowPointsFirstScreen(benchmark::State& state)
         fills.push_back(secondsSince(pressed));
         holds.push_back(watch.longestSeconds());
         state.SetIterationTime(std::max(firstScreen.seconds(), 0.0));
+        saveShot(*window, "per_file_window_filled");
         const int rows = window->points.view()->model()->rowCount();
         forms::Unload(*window);
         settle();
