@@ -7,7 +7,9 @@
 //     interleaved; counters program_ms, engine_ms, program_per_engine (goal: at most 2).
 //   BM_ShowPointsFirstScreen: the per-file window's "Show Points (Fill Table)" (Yes to the
 //     large-table question) until the point list has painted its first screen of rows (goal:
-//     0.3 s); longest_hold_ms is the longest stretch the event loop did not run (goal: 50 ms).
+//     0.3 s), seen from the event loop while the fill goes on; fill_ms until every row is listed
+//     and painted; longest_hold_ms is the longest stretch the event loop did not run from the
+//     press to then (goal: 50 ms).
 //   BM_SortPointColumn: a click on the Elevation, then the Time header of the filled list
 //     (goal: 1 s a click).
 //   BM_OpenProfile: the track menu's "Profile (plus Playback)" until the window shows its drawn
@@ -256,17 +258,46 @@ void showPoints(mapwright::frmTrackForm& window)
     window.cmdRefresh.Value(true);
 }
 
-// The point list's first screen painted: its rows are in the model and the viewport has drawn
-// them.
-bool firstScreenPainted(mapwright::frmTrackForm& window)
+// The point list's rows are in the model and the viewport has drawn them.
+bool rowsPainted(mapwright::frmTrackForm& window)
 {
     QTreeView* view = window.points.view();
-    settle();
     if (view->model()->rowCount() == 0 || !view->isVisible())
         return false;
     view->viewport()->repaint();
     return true;
 }
+
+// The point list's first screen painted, once pending work has run.
+bool firstScreenPainted(mapwright::frmTrackForm& window)
+{
+    settle();
+    return rowsPainted(window);
+}
+
+// When the point list first shows painted rows, looked at from the event loop: while a fill lets
+// it run, and once more when the fill has returned.
+class FirstScreenWatch {
+public:
+    FirstScreenWatch(mapwright::frmTrackForm& window, Clock::time_point pressed) : window_(window), pressed_(pressed)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(0);
+    }
+    void look()
+    {
+        if (seconds_ < 0 && rowsPainted(window_))
+            seconds_ = secondsSince(pressed_);
+    }
+    // Negative while no rows were seen.
+    double seconds() const { return seconds_; }
+
+private:
+    mapwright::frmTrackForm& window_;
+    Clock::time_point pressed_;
+    QTimer timer_;
+    double seconds_ = -1;
+};
 
 void BM_ShowPointsFirstScreen(benchmark::State& state)
 {
@@ -274,35 +305,36 @@ void BM_ShowPointsFirstScreen(benchmark::State& state)
         return;
     auto boxes = std::make_shared<forms::ScriptedMsgBoxes>();
     forms::SetMsgBoxService(boxes);
-    std::vector<double> holds;
+    std::vector<double> holds, fills;
     for (auto _ : state) {
-        state.PauseTiming();
         mapwright::frmTrackForm* window = perFileWindow();
         if (!window) {
             state.SkipWithError("the per-file window did not open");
             break;
         }
         boxes->answer(forms::vbYes);
-        state.ResumeTiming();
         HoldWatch watch;
+        const Clock::time_point pressed = Clock::now();
+        FirstScreenWatch firstScreen(*window, pressed);
         showPoints(*window);
-        bool painted = false;
-        for (int tries = 0; tries < 100000 && !painted; ++tries)
-            painted = firstScreenPainted(*window);
+        firstScreen.look();
+        for (int tries = 0; tries < 100000 && !firstScreenPainted(*window); ++tries) { }
+        fills.push_back(secondsSince(pressed));
         holds.push_back(watch.longestSeconds());
-        state.PauseTiming();
+        state.SetIterationTime(std::max(firstScreen.seconds(), 0.0));
+        saveShot(*window, "per_file_window_filled");
         const int rows = window->points.view()->model()->rowCount();
         forms::Unload(*window);
         settle();
-        state.ResumeTiming();
-        if (!painted || rows == 0) {
+        if (firstScreen.seconds() < 0 || rows == 0) {
             state.SkipWithError("the point list showed no rows");
             break;
         }
     }
+    state.counters["fill_ms"] = median(fills) * 1e3;
     state.counters["longest_hold_ms"] = median(holds) * 1e3;
 }
-BENCHMARK(BM_ShowPointsFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ShowPointsFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_SortPointColumn(benchmark::State& state)
 {

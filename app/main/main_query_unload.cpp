@@ -11,6 +11,16 @@ namespace mapwright {
 
 void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
 {
+    // Closing inside a call of the control (a long fill lets messages run in one) would take the
+    // control and its engine away under that call: the close is asked again once it returns.
+    if (ControlCallUnderWay()) {
+        Cancel = 1;
+        WhenControlCallsReturn([main = forms::FormPtr<frmMainForm>(this)] {
+            if (main)
+                forms::Unload(*main.get());
+        });
+        return;
+    }
     const int count = std::min<int>(LayerCount, static_cast<int>(Layers.size()));
     for (int i = 0; i < count; ++i) {
         LayerRecord& layer = Layers[static_cast<size_t>(i)];

@@ -1,6 +1,8 @@
 #include "app/shell/control_call.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
+#include <utility>
 
 #include "platform/forms/control_host.h"
 #include "platform/forms/errors.h"
@@ -15,7 +17,41 @@ forms::ControlHost*& currentControl()
     return control;
 }
 
+int callsUnderWay = 0;
+std::vector<std::function<void()>> afterCalls;
+
+// One call of the control from its start to its return, however it ends.
+class CallUnderWay {
+public:
+    CallUnderWay() { ++callsUnderWay; }
+    ~CallUnderWay()
+    {
+        if (--callsUnderWay > 0 || afterCalls.empty())
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [waiting = std::exchange(afterCalls, {})] {
+                for (const std::function<void()>& then : waiting)
+                    then();
+            },
+            Qt::QueuedConnection);
+    }
+    CallUnderWay(const CallUnderWay&) = delete;
+    CallUnderWay& operator=(const CallUnderWay&) = delete;
+};
+
 } // namespace
+
+bool ControlCallUnderWay() { return callsUnderWay > 0; }
+
+void WhenControlCallsReturn(std::function<void()> then)
+{
+    if (!ControlCallUnderWay()) {
+        QMetaObject::invokeMethod(qApp, std::move(then), Qt::QueuedConnection);
+        return;
+    }
+    afterCalls.push_back(std::move(then));
+}
 
 com::Variant TextArg(const std::string& text) { return com::Variant::fromBstr(com::SysAllocString(text)); }
 
@@ -35,6 +71,7 @@ std::string CallControlText(const std::string& member, std::vector<com::Variant>
     std::string text;
     com::DISPID id = com::DISPID_UNKNOWN;
     if (control && com::SUCCEEDED(control->getIDsOfNames(member.c_str(), &id))) {
+        CallUnderWay call;
         com::Variant result;
         com::ExcepInfo excep;
         if (com::SUCCEEDED(
@@ -56,8 +93,10 @@ double CallControl(const std::string& member, std::vector<com::Variant> args)
     com::HRESULT hr = control ? control->getIDsOfNames(member.c_str(), &id) : com::E_POINTER;
     com::Variant result;
     com::ExcepInfo excep;
-    if (com::SUCCEEDED(hr))
+    if (com::SUCCEEDED(hr)) {
+        CallUnderWay call;
         hr = control->invoke(id, args.data(), static_cast<unsigned>(args.size()), &result, &excep, nullptr);
+    }
     for (com::Variant& arg : args)
         if (arg.kind == com::Kind::Bstr)
             com::VariantClear(arg);

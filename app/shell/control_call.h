@@ -3,6 +3,7 @@
 // the main window names its control here when it loads, and every call goes to that control.
 // The argument makers give each value the type the control's member declares for it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ double CallControl(const std::string& member, std::vector<com::Variant> args = {
 // Calls a member of the control that answers with text; empty when there is no control or the
 // call fails.
 std::string CallControlText(const std::string& member, std::vector<com::Variant> args = {});
+
+// Whether a call of the control is under way: a handler that lets messages run inside one (a long
+// fill) is on the stack, and the control must not go before it returns.
+bool ControlCallUnderWay();
+// Runs `then` from the event loop once no call of the control is under way.
+void WhenControlCallsReturn(std::function<void()> then);
 
 // What addTrack answers.
 inline constexpr int kAddTrackLoaded = 0;

@@ -5,11 +5,13 @@
 // and rows come back as the control's events, which the room's handlers write into the window
 // that asked (frmTrack_filling.cpp).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/forms/forms.h"
 
+#include "app/trackwin/fill_pace.h"
 #include "app/trackwin/point_rows.h"
 #include "app/trackwin/track_windows.h"
 
@@ -22,6 +24,9 @@ CoordinateLayout LayoutOfCoordinateType(int coordinateType);
 
 // The large-table question of fills that may be slow.
 inline constexpr const char* kLargeTableQuestion = "Warning, large file, may be slow to fill table.  Proceed?";
+// Tracks of this many points or more are filled only after the large-table question, and their
+// fills pause for the user.
+inline constexpr int32_t kLargeTrackPoints = 8000;
 inline constexpr const char* kShowPointsCaption = "Show Points (Fill Table)";
 inline constexpr const char* kRefreshCaption = "Refresh";
 
@@ -123,6 +128,10 @@ public:
     void showFileInformation(const std::vector<std::string>& texts);
     // Selects the row of one point (0-based track and point) alone and shows the Track Points tab.
     void selectPointRow(int32_t track, int32_t point);
+    // Fills the point list with the points of one track (0-based), asked of the control. A long
+    // track's fill pauses for the user (FillPace); one asked for during such a pause replaces it
+    // once the running call returns.
+    void refillShownPoints(int32_t track);
     CoordinateLayout pointLayout() const { return pointLayout_; }
     CoordinateLayout waypointLayout() const { return waypointLayout_; }
 
@@ -184,7 +193,6 @@ private:
     void sortList(forms::ListView& list, SortState& state, forms::ColumnHeader& column, int listKind);
     // Refills after a deletion, so that no row addresses an object the control has renumbered.
     void refillTracksKeepingLabel();
-    void refillShownPoints(int32_t track);
     void refillWaypoints();
     bool askLargeTable();
     void makeCurrentTarget();
@@ -197,11 +205,27 @@ private:
     // The track whose points the point list shows (0-based); -1 none.
     int32_t shownTrack_ = -1;
     SortState trackSort_, pointSort_, waypointSort_;
-    // The point list's rows, which the list reads as it shows them; those of a fill reach the list
-    // in one step at its end.
+    // The point list's rows, which the list reads as it shows them.
     PointRows pointRows_;
     int32_t pointRowsListed_ = 0;
+    // Rows that come between the control's two markers without this window having asked for
+    // them: they reach the list in one step at the end marker.
     bool pointFillOpen_ = false;
+    // The fill this window asked for (refillShownPoints), while its call runs.
+    struct AskedFill {
+        bool running = false;
+        // False once the list was emptied meanwhile: the rest of the running call's rows belong
+        // to what the list showed before.
+        bool rowsWelcome = false;
+        // The track asked for meanwhile, filled once the running call returns.
+        std::optional<int32_t> next;
+        FillPace pace;
+    };
+    AskedFill askedFill_;
+    void runPointFills(int32_t track);
+    int32_t trackPointCount(int32_t track) const;
+    void pauseFill();
+    void emptyPointList();
     void listNewPointRows();
     void forgetPointRows();
 };

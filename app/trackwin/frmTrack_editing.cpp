@@ -100,7 +100,7 @@ void frmTrackForm::mnuDelPoints_Click()
     if (shown >= 0 && tracks.ListItems.Find("a" + std::to_string(shown)))
         refillShownPoints(shown);
     else
-        points.ListItems.Clear();
+        emptyPointList();
 }
 
 void frmTrackForm::mnuDelWp_Click()
@@ -137,7 +137,7 @@ void frmTrackForm::mnuDeleteTrack_Click()
     refillTracksKeepingLabel();
     forms::ListItem* shownRow = shownAfter >= 0 ? tracks.ListItems.Find("a" + std::to_string(shownAfter)) : nullptr;
     if (!shownRow) {
-        points.ListItems.Clear();
+        emptyPointList();
         shownTrack_ = -1;
         tracknamelbl.Caption("");
         return;

@@ -144,7 +144,7 @@ void OpenTrackWindow(const std::string& path, bool forceFill, int32_t trackNum)
     CurrentTrackWindow = AddTrackWindow(path, window);
     CallControl("getLayerProps", {TextArg(path), I2Arg(0)});
     if (forceFill) {
-        CallControl("GetTrack", {TextArg(path), I4Arg(trackNum)});
+        window->refillShownPoints(trackNum);
         return;
     }
     const int layer = FindLayerIndex(path);
@@ -152,7 +152,9 @@ void OpenTrackWindow(const std::string& path, bool forceFill, int32_t trackNum)
         window->cmdRefresh.Caption(kShowPointsCaption);
         return;
     }
-    CallControl("GetTrack", {TextArg(path), I4Arg(0)});
+    window->refillShownPoints(0);
+    if (!guard)
+        return;
     CallControl("GetTrack", {TextArg(path), I4Arg(-1)});
 }
 

@@ -1,7 +1,9 @@
 // What the per-file window's three lists do on their own: Show Points, sorting by a column with
 // the comparison its caption calls for, centring the map on rows, keys, and the right button's
 // menus.
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/shell/control_call.h"
 #include "app/text/list_sort.h"
@@ -10,8 +12,6 @@
 namespace mapwright {
 namespace {
 
-// Tracks of this many points or more are filled only after the large-table question.
-constexpr int32_t kLargeTrackPoints = 8000;
 // The point argument that fits the whole track in the map.
 constexpr int32_t kWholeTrack = -255;
 constexpr int kDeleteKey = 46;
@@ -88,19 +88,54 @@ void frmTrackForm::mnuShowPoints_Click()
             continue;
         tracknamelbl.Caption("Track #" + std::to_string(index + 1) + " - " + row.Text());
         refillShownPoints(index);
+        if (!IsLoaded())
+            return;
     }
 }
 
 void frmTrackForm::refillShownPoints(int32_t track)
 {
-    points.ListItems.Clear();
-    forgetPointRows();
-    // The track's points arrive one by one: their room is made once.
-    if (const forms::ListItem* row = tracks.ListItems.Find("a" + std::to_string(track)))
-        pointRows_.reserve(static_cast<int32_t>(std::atol(row->SubItems(2).c_str())));
+    emptyPointList();
     shownTrack_ = track;
-    makeCurrentTarget();
-    CallControl("GetTrack", {TextArg(fileArgument()), I4Arg(track)});
+    if (askedFill_.running)
+        askedFill_.next = track;
+    else
+        runPointFills(track);
+}
+
+int32_t frmTrackForm::trackPointCount(int32_t track) const
+{
+    const forms::ListItem* row = tracks.ListItems.Find("a" + std::to_string(track));
+    return row ? static_cast<int32_t>(std::atol(row->SubItems(2).c_str())) : 0;
+}
+
+void frmTrackForm::runPointFills(int32_t track)
+{
+    // The window outlives its fill even when the user closes it in a pause.
+    forms::BusyScope busy;
+    askedFill_.running = true;
+    struct Ended {
+        AskedFill& fill;
+        ~Ended()
+        {
+            fill.running = false;
+            fill.next.reset();
+        }
+    } ended{askedFill_};
+    for (std::optional<int32_t> asked = track; asked && IsLoaded(); asked = std::exchange(askedFill_.next, {})) {
+        const int32_t count = trackPointCount(*asked);
+        // The track's points arrive one by one: their room is made once.
+        pointRows_.reserve(count);
+        points.ReserveRows(count);
+        askedFill_.rowsWelcome = true;
+        askedFill_.pace.start(count >= kLargeTrackPoints);
+        points.Visible(false);
+        makeCurrentTarget();
+        CallControl("GetTrack", {TextArg(fileArgument()), I4Arg(*asked)});
+        if (askedFill_.rowsWelcome)
+            listNewPointRows();
+        points.Visible(true);
+    }
 }
 
 void frmTrackForm::sortList(forms::ListView& list, SortState& state, forms::ColumnHeader& column, int listKind)

@@ -44,8 +44,7 @@ void frmTrackForm::buildTrackColumns()
 void frmTrackForm::buildPointColumns(CoordinateLayout layout)
 {
     pointLayout_ = layout;
-    points.ListItems.Clear();
-    forgetPointRows();
+    emptyPointList();
     points.RowSource(&pointRows_);
     if (layout == CoordinateLayout::Utm) {
         addColumns(points,
@@ -101,6 +100,10 @@ void frmTrackForm::addTrackRow(const std::string& name, double length, int32_t n
 
 void frmTrackForm::pointFillStarts()
 {
+    // A fill this window asked for shows its rows itself; markers that come while it runs are
+    // those of another fill run in one of its pauses (the waypoints').
+    if (askedFill_.running)
+        return;
     points.Visible(false);
     pointFillOpen_ = true;
     // A fill into an emptied list starts the kept points afresh.
@@ -110,9 +113,18 @@ void frmTrackForm::pointFillStarts()
 
 void frmTrackForm::pointFillEnds()
 {
+    if (askedFill_.running)
+        return;
     pointFillOpen_ = false;
     listNewPointRows();
     points.Visible(true);
+}
+
+void frmTrackForm::emptyPointList()
+{
+    points.ListItems.Clear();
+    forgetPointRows();
+    askedFill_.rowsWelcome = false;
 }
 
 void frmTrackForm::forgetPointRows()
@@ -131,12 +143,41 @@ void frmTrackForm::addPointRow(int32_t trackNum, int32_t pointNum, double x, dou
     const std::string& time, double hr, double cad, double power, double temp)
 {
     const CoordinateLayout layout = LayoutOfCoordinateType(CoordinateType);
-    if (layout != pointLayout_)
+    if (layout != pointLayout_) {
         buildPointColumns(layout);
+        // The setting changed in a pause of this window's fill: the track is asked for again,
+        // so that the list holds all of it in the new layout.
+        if (askedFill_.running && shownTrack_ >= 0)
+            askedFill_.next = shownTrack_;
+    }
+    if (askedFill_.running && !askedFill_.rowsWelcome)
+        return;
     // The row's texts are made when the list shows it.
     pointRows_.add({trackNum, pointNum, x, y, ele, zone, hr, cad, power, temp}, time);
-    if (!pointFillOpen_)
+    if (askedFill_.running) {
+        if (askedFill_.pace.pauseDue(pointRows_.count()))
+            pauseFill();
+    } else if (!pointFillOpen_) {
         listNewPointRows();
+    }
+}
+
+void frmTrackForm::pauseFill()
+{
+    const bool listing = FillPace::listingDue(pointRows_.count(), pointRowsListed_);
+    if (listing) {
+        listNewPointRows();
+        points.Visible(true);
+    }
+    // What the user does meanwhile may ask the control for other rows, for this window or
+    // another; the rest of this call's rows still belong to this window.
+    const int target = CurrentTrackWindow;
+    forms::DoEvents();
+    // What came while the list laid out its new rows is answered before the fill goes on.
+    if (listing)
+        forms::DoEvents();
+    CurrentTrackWindow = target;
+    askedFill_.pace.paused();
 }
 
 void frmTrackForm::addWaypointRow(int32_t number, double easting, double northing, double ele, int16_t zone,

@@ -1,5 +1,7 @@
 #include "app/trackwin/point_rows.h"
 
+#include "platform/port/huge_pages.h"
+
 #include "app/text/coordinate_text.h"
 #include "app/text/text_style.h"
 #include "app/text/unit_text.h"
@@ -49,8 +51,10 @@ void PointRows::reserve(int32_t points)
 {
     if (points <= 0)
         return;
-    rows_.reserve(static_cast<size_t>(points));
+    // The rows of a long track fill a hundred megabytes of fresh memory.
+    port::reserveInHugePages(rows_, static_cast<size_t>(points));
     times_.reserve(static_cast<size_t>(points) * kTypicalTimeLength);
+    port::adviseHugePages(times_.data(), times_.capacity());
 }
 
 int32_t PointRows::add(const PointValues& values, const std::string& time)

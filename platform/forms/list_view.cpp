@@ -16,6 +16,7 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/form_window.h"
 #include "platform/forms/image_list.h"
+#include "platform/port/huge_pages.h"
 
 namespace forms {
 namespace {
@@ -132,7 +133,9 @@ public:
     {
         if (!index.isValid())
             return list_.acceptsDrops_ ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
-        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        // A row never has rows under it: saying so spares the tree view a look-up a row each time
+        // it lays out the rows, half its work for a million of them.
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
         if (index.column() == 0) {
             if (list_.checkboxes_)
                 f |= Qt::ItemIsUserCheckable;
@@ -915,6 +918,14 @@ void ListView::AddSourceRows(int32_t first, int32_t count)
     // The view hears of them now only when it shows.
     if (view()->isVisible())
         announcePending();
+}
+
+void ListView::ReserveRows(int32_t count)
+{
+    if (count <= 0)
+        return;
+    port::reserveInHugePages(items_, static_cast<size_t>(count));
+    port::reserveInHugePages(sourceRows_, static_cast<size_t>(count));
 }
 
 std::vector<int> ListView::SelectedIndexes() const

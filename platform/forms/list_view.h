@@ -244,6 +244,9 @@ public:
     // Appends the source's rows `first` to `first + count - 1`, as ListItems.Add(0) would append
     // them one by one.
     void AddSourceRows(int32_t first, int32_t count);
+    // Room for this many rows in all, made at once: a long fill then grows the list in steps
+    // without moving the rows it holds.
+    void ReserveRows(int32_t count);
     // The text of cell `subItem` (0 the row's own text) of row `index` (1-based), without making
     // the row a ListItem.
     std::string CellText(int index, int subItem) const;

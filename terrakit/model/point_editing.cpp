@@ -268,8 +268,10 @@ int sendPointsToHost(const std::string& path, int track)
 {
     purgeDeleted();
     const uint64_t started = win::GetTickCount64();
-    // The host gets a snapshot: its handlers run without the engine's lock held.
-    std::vector<TrackPoint> points;
+    // The host gets a snapshot: its handlers run without the engine's lock held, and may let
+    // messages run that change the track meanwhile. The track's points are shared, not copied: a
+    // change gives the layer its own array, and these stay as they were asked for.
+    PointArray points;
     std::vector<Waypoint> waypoints;
     {
         EngineGuard lock(sceneLock);
@@ -282,9 +284,10 @@ int sendPointsToHost(const std::string& path, int track)
                 waypoints = layer.waypoints;
         }
     }
+    const PointArray::Vector& sent = points.view();
     fireBatchMarker(-1);
-    for (size_t i = 0; i < points.size(); ++i)
-        fireTrackPoint(track + 1, static_cast<int32_t>(i + 1), points[i]);
+    for (size_t i = 0; i < sent.size(); ++i)
+        fireTrackPoint(track + 1, static_cast<int32_t>(i + 1), sent[i]);
     for (size_t i = 0; i < waypoints.size(); ++i) {
         const Waypoint& waypoint = waypoints[i];
         fireWaypoint(

@@ -9,6 +9,8 @@
 #include <sys/mman.h>
 #include <system_error>
 
+#include "platform/port/huge_pages.h"
+
 #include "terrakit/core/log.h"
 #include "terrakit/model/geodesy.h"
 
@@ -149,16 +151,7 @@ void reservePoints(PointList& list, size_t count)
     adviseHugePages(list.points.data(), list.points.capacity() * sizeof(TrackPoint));
 }
 
-void adviseHugePages(const void* data, size_t bytes)
-{
-    constexpr uintptr_t kHugePage = 2u << 20;
-    const auto start = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t end = start + bytes;
-    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t last = end & ~(kHugePage - 1);
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
+void adviseHugePages(const void* data, size_t bytes) { port::adviseHugePages(data, bytes); }
 
 PointPagesAhead::PointPagesAhead(const PointList& list)
     : PointPagesAhead(list.points.data(), list.points.capacity() * sizeof(TrackPoint))

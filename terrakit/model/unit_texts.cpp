@@ -1,6 +1,8 @@
 #include "terrakit/model/unit_texts.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 #include "platform/port/numbers.h"
@@ -38,13 +40,45 @@ bool localFields(int64_t time, std::tm& local)
     return localtime_r(&t, &local) != nullptr;
 }
 
-std::string ctimeText(const std::tm& t, const std::string& seconds)
+constexpr long long kWholeSeconds = -1;
+
+// "Www Mmm dd hh:mm:ss yyyy" as ctime writes it, the seconds as "ss.mmm" when milliseconds are
+// given. Written figure by figure rather than through printf: a track's points are sent to the
+// host with one of these each, a million for a receiver's day.
+std::string ctimeText(const std::tm& t, long long milliseconds)
 {
-    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* kMonths[] = {
-        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return port::cformat("%s %s %2d %02d:%02d:%s %d", kDays[t.tm_wday % 7], kMonths[t.tm_mon % 12], t.tm_mday,
-        t.tm_hour, t.tm_min, seconds.c_str(), t.tm_year + 1900);
+    static constexpr const char kDays[] = "SunMonTueWedThuFriSat";
+    static constexpr const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    char text[48];
+    char* at = text;
+    const auto name = [&](const char* names, int index) {
+        std::memcpy(at, names + 3 * index, 3);
+        at += 3;
+        *at++ = ' ';
+    };
+    // localtime's fields stay below 100.
+    const auto twoFigures = [&](int value, char padding) {
+        *at++ = value >= 10 ? static_cast<char>('0' + value / 10) : padding;
+        *at++ = static_cast<char>('0' + value % 10);
+    };
+    name(kDays, t.tm_wday % 7);
+    name(kMonths, t.tm_mon % 12);
+    twoFigures(t.tm_mday, ' ');
+    *at++ = ' ';
+    twoFigures(t.tm_hour, '0');
+    *at++ = ':';
+    twoFigures(t.tm_min, '0');
+    *at++ = ':';
+    twoFigures(t.tm_sec, '0');
+    if (milliseconds != kWholeSeconds) {
+        *at++ = '.';
+        *at++ = static_cast<char>('0' + milliseconds / 100);
+        *at++ = static_cast<char>('0' + milliseconds / 10 % 10);
+        *at++ = static_cast<char>('0' + milliseconds % 10);
+    }
+    *at++ = ' ';
+    at = std::to_chars(at, text + sizeof text, t.tm_year + 1900).ptr;
+    return std::string(text, at);
 }
 
 } // namespace
@@ -99,7 +133,7 @@ std::string timeToText(int64_t time)
     std::tm local{};
     if (time == kNoTime || !localFields(time, local))
         return {};
-    return ctimeText(local, port::cformat("%02d", local.tm_sec));
+    return ctimeText(local, kWholeSeconds);
 }
 
 std::string pointTimeToText(int64_t time, float fraction)
@@ -114,7 +148,7 @@ std::string pointTimeToText(int64_t time, float fraction)
     std::tm local{};
     if (time == kNoTime || !localFields(time, local))
         return {};
-    return ctimeText(local, port::cformat("%02d.%03lld", local.tm_sec, milliseconds));
+    return ctimeText(local, milliseconds);
 }
 
 std::string printDuration(int64_t seconds)

@@ -1,13 +1,19 @@
 // The per-file window on the real engine: waypoints deleted in one file's window and dragged into
-// another's are in the files the engine saves, as GPSBabel reads them back.
+// another's are in the files the engine saves, as GPSBabel reads them back; a long track's point
+// list shows its first rows and answers the user while the rest arrive, whatever the user does
+// meanwhile.
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QImage>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/engine_control.h"
@@ -77,6 +83,74 @@ protected:
             found.push_back(list.ListItems(i).Text());
         return found;
     }
+    // A receiver's long track: the loaded-file tests' loop made denser by GPSBabel 1.8,
+    //   gpsbabel -i gpx -f boulder-loop.gpx -x interpolate,distance=0.0005k -o gpx -F long-loop.gpx
+    std::string makeLongLoop()
+    {
+        const std::string path = dir.file("long-loop.gpx");
+        QProcess babel;
+        babel.start("gpsbabel",
+            {"-i", "gpx", "-f", QString::fromStdString(kFixtures + "/files/fixtures/boulder-loop.gpx"), "-x",
+                "interpolate,distance=0.0005k", "-o", "gpx", "-F", QString::fromStdString(path)});
+        EXPECT_TRUE(babel.waitForFinished(60000));
+        EXPECT_EQ(babel.exitCode(), 0) << babel.readAllStandardError().toStdString();
+        return path;
+    }
+    // The number of points of the window's first track, as its track list says.
+    static int firstTrackPoints(frmTrackForm& window) { return std::stoi(window.tracks.ListItems(1).SubItems(2)); }
+
+    // What was seen in the first pause of a fill, when the event loop ran in its midst.
+    struct InPause {
+        bool ran = false;
+        int rows = 0;
+        bool firstRowPainted = false;
+    };
+    // "Show Points (Fill Table)" pressed on the window's first track, Yes to the large-table
+    // question; `meanwhile` is what the user does in the fill's first pause.
+    InPause showPointsWhile(frmTrackForm& window, const std::function<void()>& meanwhile)
+    {
+        InPause seen;
+        QTimer::singleShot(0, [&] {
+            seen.ran = true;
+            QTreeView* view = window.points.view();
+            seen.rows = view->model()->rowCount();
+            seen.firstRowPainted = view->isVisible() && rowPainted(*view, 0);
+            meanwhile();
+        });
+        boxes->answer(forms::vbYes);
+        window.TabStrip1.SelectedItem(window.TabStrip1.Tabs(2));
+        window.tracks.ListItems(1).Selected(true);
+        QTest::mouseClick(window.cmdRefresh.widget(), Qt::LeftButton);
+        for (int i = 0; i < 100 && !seen.ran; ++i)
+            forms::DoEvents();
+        return seen;
+    }
+    // Some text drawn in the Pt# cell of the row (0-based), in the pixels the list paints.
+    static bool rowPainted(QTreeView& view, int row)
+    {
+        const QImage cell = view.viewport()->grab(view.visualRect(view.model()->index(row, 1))).toImage();
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                if (qGray(cell.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    }
+    // The Pt# cells of the point list from top to bottom.
+    static std::vector<int> pointNumbers(forms::ListView& list)
+    {
+        std::vector<int> numbers;
+        for (int i = 1; i <= list.ListItems.Count(); ++i)
+            numbers.push_back(std::stoi(list.CellText(i, 1)));
+        return numbers;
+    }
+    static std::vector<int> oneTo(int count)
+    {
+        std::vector<int> numbers(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            numbers[static_cast<size_t>(i)] = i + 1;
+        return numbers;
+    }
+
     // The waypoint names of a file as GPSBabel reads it.
     static std::vector<std::string> waypointNamesByGpsBabel(const std::string& path)
     {
@@ -196,6 +270,109 @@ TEST_F(PerFileWindowOnTheEngine, CtrlASelectsABoxsTextSoThatTypingReplacesIt)
         EXPECT_EQ(b.text->Text(), "25");
     }
     mapwright::frmSpline->cmdCancle.Click();
+}
+
+// The first pause of a long track's fill comes once its first screen of rows is in, whatever the
+// machine's speed: the event loop runs there, the list shows those rows painted, and a key the
+// user pressed is answered before the fill ends.
+TEST_F(PerFileWindowOnTheEngine, ALongTracksFirstRowsShowAndAKeyIsAnsweredWhileItFills)
+{
+    frmTrackForm* window = openWindowOf(makeLongLoop());
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->cmdRefresh.Caption(), mapwright::kShowPointsCaption);
+    const int total = firstTrackPoints(*window);
+    ASSERT_GE(total, mapwright::kLargeTrackPoints);
+
+    const InPause seen = showPointsWhile(*window, [&] {
+        QCoreApplication::postEvent(
+            window->points.view(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier));
+    });
+    EXPECT_GT(seen.rows, 0);
+    EXPECT_LT(seen.rows, total) << "the rows showed before the fill ended";
+    EXPECT_TRUE(seen.firstRowPainted);
+    const size_t selected = window->points.SelectedIndexes().size();
+    EXPECT_GT(selected, 0u);
+    EXPECT_LT(selected, static_cast<size_t>(total)) << "Ctrl+A selected the rows there were while the fill went on";
+    EXPECT_EQ(pointNumbers(window->points), oneTo(total));
+    EXPECT_TRUE(window->points.Visible());
+}
+
+// Show Points pressed again in a pause replaces the running fill; another window's fill run in
+// a pause takes its own rows. Either way each list holds its track's points once, in order.
+TEST_F(PerFileWindowOnTheEngine, ShowPointsAgainOrAnotherWindowsFillInAPauseLeavesEachListWhole)
+{
+    const std::string longLoop = makeLongLoop();
+    const std::string loop = copyFixture("files/fixtures/boulder-loop.gpx");
+    frmTrackForm* window = openWindowOf(longLoop);
+    ASSERT_EQ(mapwright::CallControl("addTrack", {mapwright::TextArg(loop), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
+        0);
+    frmTrackForm* other = openFromRowMenu(mapwright::MainWindow(), loop);
+    ASSERT_TRUE(window && other);
+    other->TabStrip1.SelectedItem(other->TabStrip1.Tabs(2));
+    const int total = firstTrackPoints(*window);
+    const int otherTotal = firstTrackPoints(*other);
+
+    for (frmTrackForm* pressed : {window, other}) {
+        SCOPED_TRACE(pressed == window ? "the same window" : "another window");
+        // A selected row is gone once its list has been filled again.
+        other->points.ListItems(5).Selected(true);
+        const InPause seen =
+            showPointsWhile(*window, [&] { QTest::mouseClick(pressed->cmdRefresh.widget(), Qt::LeftButton); });
+        EXPECT_LT(seen.rows, total);
+        EXPECT_EQ(pointNumbers(window->points), oneTo(total));
+        EXPECT_EQ(pointNumbers(other->points), oneTo(otherTotal));
+        EXPECT_EQ(other->points.SelectedIndexes().empty(), pressed == other);
+    }
+}
+
+TEST_F(PerFileWindowOnTheEngine, ClosingTheWindowInAPauseStopsItsFill)
+{
+    const std::string path = makeLongLoop();
+    frmTrackForm* window = openWindowOf(path);
+    ASSERT_TRUE(window);
+    const int total = firstTrackPoints(*window);
+    const InPause seen =
+        showPointsWhile(*window, [&] { QTest::mouseClick(window->cmdCancel.widget(), Qt::LeftButton); });
+    EXPECT_LT(seen.rows, total);
+    EXPECT_EQ(mapwright::FindTrackWindow(path), -1);
+    EXPECT_EQ(mapwright::TrackWindowCount(), 0);
+
+    frmTrackForm* again = openFromRowMenu(mapwright::MainWindow(), path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->points.ListItems.Count(), 0) << "no row of the closed window's fill reached the new one";
+    EXPECT_EQ(again->cmdRefresh.Caption(), mapwright::kShowPointsCaption);
+}
+
+TEST_F(PerFileWindowOnTheEngine, UnloadingTheFileInAPauseLeavesTheTrackAsItWasAskedFor)
+{
+    const std::string path = makeLongLoop();
+    frmTrackForm* window = openWindowOf(path);
+    ASSERT_TRUE(window);
+    const int total = firstTrackPoints(*window);
+    const InPause seen = showPointsWhile(*window, [&] {
+        selectOnly(mapwright::MainWindow(), path);
+        mapwright::MainWindow()->menus()[MenuId::mnuRemoveSingle].Click();
+    });
+    EXPECT_LT(seen.rows, total);
+    EXPECT_EQ(mapwright::FindLayerIndex(path), -1);
+    EXPECT_EQ(pointNumbers(window->points), oneTo(total));
+}
+
+// The program does not end inside the fill's call of the control, which would take the engine
+// away under it: the close is carried out once the call has returned.
+TEST_F(PerFileWindowOnTheEngine, QuittingInAPauseEndsTheProgramOnceTheFillHasReturned)
+{
+    frmTrackForm* window = openWindowOf(makeLongLoop());
+    ASSERT_TRUE(window);
+    frmMainForm* form = mapwright::MainWindow();
+    const int total = firstTrackPoints(*window);
+    bool closedAtOnce = true;
+    const InPause seen = showPointsWhile(*window, [&] { closedAtOnce = forms::Unload(*form); });
+    EXPECT_LT(seen.rows, total);
+    EXPECT_FALSE(closedAtOnce);
+    for (int i = 0; i < 1000 && !forms::Forms().empty(); ++i)
+        forms::DoEvents();
+    EXPECT_TRUE(forms::Forms().empty());
 }
 
 } // namespace

@@ -92,6 +92,19 @@ TEST_F(UnitTexts, TimesAndDurations)
     EXPECT_EQ(pointTimeToText(1275395445, 0.9999f), "Tue Jun  1 14:30:46.000 2010") << "carried";
     EXPECT_EQ(pointTimeToText(1275395445, 1.0f), timeToText(1275395445));
 
+    // Python's time.ctime in the test's zone, across both changes of summer time of 2024:
+    //   TZ="CET-1CEST,M3.5.0,M10.5.0/3" python3 -c 'import time; print(time.ctime(t))'
+    const struct {
+        int64_t time;
+        const char* text;
+    } asCtime[] = {{0, "Thu Jan  1 01:00:00 1970"}, {951782400, "Tue Feb 29 01:00:00 2000"},
+        {1711846799, "Sun Mar 31 01:59:59 2024"}, {1711846800, "Sun Mar 31 03:00:00 2024"},
+        {1729990799, "Sun Oct 27 02:59:59 2024"}, {1729990800, "Sun Oct 27 02:00:00 2024"},
+        {2147483647, "Tue Jan 19 04:14:07 2038"}, {4102444799, "Fri Jan  1 00:59:59 2100"}};
+    for (const auto& c : asCtime)
+        EXPECT_EQ(timeToText(c.time), c.text) << c.time;
+    EXPECT_EQ(pointTimeToText(4102444799, 0.5f), "Fri Jan  1 00:59:59.500 2100");
+
     struct Case {
         int64_t seconds;
         const char* text;
