@@ -110,6 +110,29 @@ protected:
     }
 };
 
+TEST_F(ChartPixels, OpeningTheWindowDrawsTheChartOnceAndHidesTheMarkerOnce)
+{
+    start();
+    ASSERT_FALSE(forms::IsFormLoaded(frmProfile));
+    apptest::resetRecordingControl();
+    sendProfile(hillyRide(3000), {true, true, true}, "Hills");
+    ASSERT_TRUE(frmProfile->Visible());
+    // The load selects the three axis choices, the profile's ranges may select them again, and
+    // the first size redraws: still one picture, and the map repainted once for its marker.
+    EXPECT_EQ(frmProfile->ChartDrawings, 1);
+    int markerCalls = 0;
+    for (const std::string& member : apptest::calledMembers())
+        markerCalls += member == "showProfilePosition";
+    EXPECT_EQ(markerCalls, 1);
+
+    // A second profile into the open window: again one picture.
+    sendProfile(hillyRide(2000), {true, false, false}, "Hills again");
+    EXPECT_EQ(frmProfile->ChartDrawings, 2);
+    // A choice the user makes draws at once.
+    frmProfile->TypeCombo.ListIndex(mapwright::kShadingVertical);
+    EXPECT_EQ(frmProfile->ChartDrawings, 3);
+}
+
 TEST_F(ChartPixels, AHillyRideOfManySamplesDrawsAsBefore)
 {
     start();
