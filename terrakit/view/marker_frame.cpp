@@ -79,6 +79,7 @@ void forgetMarkerFrame()
 {
     state.valid = false;
     state.checkpoints.clear();
+    state.nearPictures.clear();
     state.sprites.clear();
     state.walked = {};
 }

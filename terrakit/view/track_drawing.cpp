@@ -634,8 +634,15 @@ void TrackPainter::draw()
         walkToEnd();
 }
 
-// Kept pictures: as many as this besides the frame up to the track.
-constexpr int kTrackCheckpoints = 8;
+// Checkpoints along the profiled track: as many as fit in the memory budget, within bounds; a
+// move back walks from the one before the marker.
+constexpr size_t kCheckpointBudget = size_t{128} << 20; // bytes
+constexpr int kLeastCheckpoints = 8, kMostCheckpoints = 32;
+// After a move back, pictures this much closer together are kept along the walk that follows
+// (as many as the ring holds, the oldest given up), so that the next move back, a little further,
+// starts close to its marker.
+constexpr int kNearDivisions = 8;
+constexpr size_t kNearPictures = 8;
 
 gfx::SurfacePtr newPicture()
 {
@@ -655,6 +662,7 @@ bool copyPicture(const gfx::Surface& from, gfx::Surface& to)
 bool keepFrameBeforeTrack(MarkerFrameState& kept, const TrackWalk& start, int pointCount)
 {
     kept.checkpoints.clear();
+    kept.nearPictures.clear();
     kept.sprites.clear();
     kept.walked = {};
     KeptWalk base{newPicture(), start, 0};
@@ -664,28 +672,51 @@ bool keepFrameBeforeTrack(MarkerFrameState& kept, const TrackWalk& start, int po
         return false;
     kept.walked.walk = start;
     kept.checkpoints.push_back(std::move(base));
-    kept.checkpointSpacing = std::max(1, (pointCount + kTrackCheckpoints - 1) / kTrackCheckpoints);
+    const size_t pictureBytes = size_t{4} * static_cast<size_t>(std::max(1, dx.backBuffer->width())) *
+        static_cast<size_t>(std::max(1, dx.backBuffer->height()));
+    kept.checkpointCount = static_cast<int>(
+        std::clamp(kCheckpointBudget / pictureBytes, size_t{kLeastCheckpoints}, size_t{kMostCheckpoints}));
+    kept.checkpointSpacing = std::max(1, (pointCount + kept.checkpointCount - 1) / kept.checkpointCount);
     return true;
 }
 
 // The walked picture brought back to the last checkpoint before the marker, when the walk has
 // gone past it.
-bool walkBackBeforeMarker(MarkerFrameState& kept)
+// True when the walk had to go back.
+bool walkBackBeforeMarker(MarkerFrameState& kept, bool& wentBack)
 {
     const double position = profileSettings.profilePosition;
-    if (kept.walked.walk.lastEnd < position)
+    wentBack = kept.walked.walk.lastEnd >= position;
+    if (!wentBack)
         return true;
     const KeptWalk* from = &kept.checkpoints.front();
-    for (const KeptWalk& c : kept.checkpoints)
-        if (c.walk.lastEnd < position)
-            from = &c;
+    for (const std::vector<KeptWalk>* pictures : {&kept.checkpoints, &kept.nearPictures})
+        for (const KeptWalk& c : *pictures)
+            if (c.walk.lastEnd < position && c.walk.lastEnd > from->walk.lastEnd)
+                from = &c;
     if (!copyPicture(*from->picture, *kept.walked.picture))
         return false;
     kept.walked.walk = from->walk;
     kept.walked.sprites = from->sprites;
+    // The checkpoints further on stay: the walk passes them again drawing the same segments and
+    // logging the same sprites.
     kept.sprites.resize(from->sprites);
-    kept.checkpoints.resize(static_cast<size_t>(from - kept.checkpoints.data()) + 1);
     return true;
+}
+
+// A picture of the walk as it stands into the ring of near pictures, the oldest one's surface
+// used again once the ring is full.
+void keepNearPicture(MarkerFrameState& kept, const TrackWalk& now)
+{
+    KeptWalk near{nullptr, now, kept.sprites.size()};
+    if (kept.nearPictures.size() >= kNearPictures) {
+        near.picture = std::move(kept.nearPictures.front().picture);
+        kept.nearPictures.erase(kept.nearPictures.begin());
+    } else {
+        near.picture = newPicture();
+    }
+    if (near.picture && copyPicture(*kept.walked.picture, *near.picture))
+        kept.nearPictures.push_back(std::move(near));
 }
 
 } // namespace
@@ -708,8 +739,11 @@ bool drawProfileTrackOverKept(const TrackLook& look, int layerIndex, int trackIn
         return false;
     if (!resume && !keepFrameBeforeTrack(kept, painter.walk(), list.count()))
         return false;
-    if (!walkBackBeforeMarker(kept))
+    bool wentBack = false;
+    if (!walkBackBeforeMarker(kept, wentBack))
         return false;
+    const int nearSpacing = std::max(1, kept.checkpointSpacing / kNearDivisions);
+    int nextNear = (kept.walked.walk.lastEnd / nearSpacing + 1) * nearSpacing;
 
     // The whole segments before the marker onto the walked picture, with a checkpoint each
     // spacing of points.
@@ -722,13 +756,18 @@ bool drawProfileTrackOverKept(const TrackLook& look, int layerIndex, int trackIn
         ++walked;
         const TrackWalk now = painter.walk();
         const int next = static_cast<int>(kept.checkpoints.size()) * kept.checkpointSpacing;
-        if (now.lastEnd < next || kept.checkpoints.size() > static_cast<size_t>(kTrackCheckpoints))
-            return;
-        painter.endLine();
-        KeptWalk checkpoint{newPicture(), now, kept.sprites.size()};
-        if (checkpoint.picture && copyPicture(*kept.walked.picture, *checkpoint.picture))
-            kept.checkpoints.push_back(std::move(checkpoint));
-        painter.startLine();
+        if (now.lastEnd >= next && kept.checkpoints.size() <= static_cast<size_t>(kept.checkpointCount)) {
+            painter.endLine();
+            KeptWalk checkpoint{newPicture(), now, kept.sprites.size()};
+            if (checkpoint.picture && copyPicture(*kept.walked.picture, *checkpoint.picture))
+                kept.checkpoints.push_back(std::move(checkpoint));
+            painter.startLine();
+        } else if (wentBack && now.lastEnd >= nextNear) {
+            nextNear = (now.lastEnd / nearSpacing + 1) * nearSpacing;
+            painter.endLine();
+            keepNearPicture(kept, now);
+            painter.startLine();
+        }
     });
     painter.endLine();
     painter.logSpritesTo(nullptr);

@@ -128,8 +128,10 @@ protected:
     }
 };
 
-// Forward a little and a lot, back past checkpoints, to the start, to the last point and past it.
-const double kMarkerMoves[] = {5000.3, 5100.7, 5101.2, 12000, 800.5, 0, 0.4, kProfiledPoints - 1, kProfiledPoints + 50, 3000, 19000.9};
+// Forward a little and a lot, back past checkpoints, to the start, to the last point and past it,
+// back a little twice (from the pictures kept on the walk after a move back).
+const double kMarkerMoves[] = {
+    5000.3, 5100.7, 5101.2, 12000, 800.5, 0, 0.4, kProfiledPoints - 1, kProfiledPoints + 50, 3000, 2950.5, 2900, 19000.9};
 
 TEST_P(MarkerFrameOverKeptPictures, EveryMoveDrawsTheWholeFramesPixels)
 {
