@@ -378,7 +378,8 @@ void BM_ProfileCursorMove(benchmark::State& state)
     const double moves = static_cast<double>(state.iterations());
     state.counters["track_segments_a_move"] = static_cast<double>(kept.trackSegmentsWalked - walkedBefore) / moves;
     state.counters["map_frames_over_kept"] = static_cast<double>(kept.framesResumed - resumedBefore) / moves;
-    saveShot(window, "profile_window");
+    saveShot(window, step > 0 ? "profile_window" : "profile_window_leftwards");
+    saveShot(*mapwright::frmMain, step > 0 ? "map_with_profile_marker" : "map_with_profile_marker_leftwards");
     forms::Unload(window);
     settle();
 }

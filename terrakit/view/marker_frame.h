@@ -71,11 +71,11 @@ struct MarkerFrameState {
     // Set by the track when it was drawn over the kept pictures in this frame.
     bool drawnOverKept = false;
     MarkerFrameKey key;
-    KeptWalk walked;                   // the picture the walk is extended on
-    std::vector<KeptWalk> checkpoints; // [0]: the frame up to the track
+    KeptWalk walked;                    // the picture the walk is extended on
+    std::vector<KeptWalk> checkpoints;  // [0]: the frame up to the track
     std::vector<KeptWalk> nearPictures; // closer together, kept on the walk after a move back
-    int checkpointCount = 8;           // besides [0]
-    int checkpointSpacing = 1;         // points between checkpoints
+    int checkpointCount = 8;            // besides [0]
+    int checkpointSpacing = 1;          // points between checkpoints
     std::vector<TrackSprite> sprites;
     // What the frames cost: frames drawn from kept pictures, and the profiled track's segments
     // walked in all (the whole track each frame when nothing is kept).

@@ -86,16 +86,18 @@ void fireSamples(const PointList& list, const std::string& title)
         return;
     }
     const TrackPoint& first = points.front();
-    raise(EventId::ReturnProfile, -list.count(), shownElevation(list, 0), 0.0, list.hasTime ? lowTime(first.time) : int32_t(0), title,
-        int16_t(first.hr), int16_t(first.cad), float(first.power), first.temp);
+    raise(EventId::ReturnProfile, -list.count(), shownElevation(list, 0), 0.0,
+        list.hasTime ? lowTime(first.time) : int32_t(0), title, int16_t(first.hr), int16_t(first.cad),
+        float(first.power), first.temp);
     double distance = 0;
     MinuteTimeTexts times;
     for (size_t i = 0; i < points.size(); ++i) {
         const TrackPoint& p = points[i];
         if (i > 0)
             distance += pointDistance(points[i - 1], p);
-        raise(EventId::ReturnProfile, int32_t(i), shownElevation(list, i), distance, list.hasTime ? lowTime(p.time) : int32_t(0),
-            list.hasTime ? times.text(p.time) : std::string(), int16_t(p.hr), int16_t(p.cad), float(p.power), p.temp);
+        raise(EventId::ReturnProfile, int32_t(i), shownElevation(list, i), distance,
+            list.hasTime ? lowTime(p.time) : int32_t(0), list.hasTime ? times.text(p.time) : std::string(),
+            int16_t(p.hr), int16_t(p.cad), float(p.power), p.temp);
     }
 }
 

@@ -169,8 +169,8 @@ protected:
         form->Show();
         ride = dir.file("valley-ride.gpx");
         std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/profile/fixtures/valley-ride.gpx", ride);
-        ASSERT_EQ(mapwright::CallControl("addTrack",
-                      {mapwright::TextArg(ride), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
+        ASSERT_EQ(
+            mapwright::CallControl("addTrack", {mapwright::TextArg(ride), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
             0);
         mapwright::ShowTrackProfile(ride, 0, -1);
         ASSERT_TRUE(frmProfile->Visible());

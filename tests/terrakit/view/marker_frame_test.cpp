@@ -28,14 +28,7 @@ constexpr int kProfiledPoints = 20000;
 
 TrackPoint ridePoint(double e, double n, int64_t time, double ele)
 {
-    TrackPoint p{};
-    p.easting = e;
-    p.northing = n;
-    p.zone = kRideZone;
-    p.ele = ele;
-    p.time = time;
-    UTMToLatLong(kWgs84Ellipsoid, n, e, kRideZone, p.lat, p.lon);
-    return p;
+    return testing::utmPoint(e, n, kRideZone, time, ele);
 }
 
 // A ride of n points looping over the view (a Lissajous figure), so that it crosses itself and
@@ -47,8 +40,8 @@ Track rideLoops(int n, double radius, double phase, uint32_t colour)
     t.list.hasEle = t.list.hasTime = 1;
     for (int i = 0; i < n; ++i) {
         const double u = i * 6.2831853 * 3 / n + phase;
-        t.list.points.push_back(ridePoint(kRideCentreE + radius * std::sin(2 * u + 0.3), kRideCentreN + radius * 0.7 * std::sin(3 * u),
-            1600000000 + 2 * i, 400 + 80 * std::sin(u * 5)));
+        t.list.points.push_back(ridePoint(kRideCentreE + radius * std::sin(2 * u + 0.3),
+            kRideCentreN + radius * 0.7 * std::sin(3 * u), 1600000000 + 2 * i, 400 + 80 * std::sin(u * 5)));
     }
     return bounded(std::move(t));
 }
@@ -130,8 +123,8 @@ protected:
 
 // Forward a little and a lot, back past checkpoints, to the start, to the last point and past it,
 // back a little twice (from the pictures kept on the walk after a move back).
-const double kMarkerMoves[] = {
-    5000.3, 5100.7, 5101.2, 12000, 800.5, 0, 0.4, kProfiledPoints - 1, kProfiledPoints + 50, 3000, 2950.5, 2900, 19000.9};
+const double kMarkerMoves[] = {5000.3, 5100.7, 5101.2, 12000, 800.5, 0, 0.4, kProfiledPoints - 1, kProfiledPoints + 50,
+    3000, 2950.5, 2900, 19000.9};
 
 TEST_P(MarkerFrameOverKeptPictures, EveryMoveDrawsTheWholeFramesPixels)
 {
