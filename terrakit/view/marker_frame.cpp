@@ -84,6 +84,16 @@ void forgetMarkerFrame()
     state.walked = {};
 }
 
+void confirmMarkerFrameMode()
+{
+    if (state.mode != MarkerFrameState::Mode::Resume)
+        return;
+    if (!keepable())
+        state.mode = MarkerFrameState::Mode::Off;
+    else if (!(state.valid && state.key == currentKey(*profiledTrack())))
+        state.mode = MarkerFrameState::Mode::Keep;
+}
+
 void paintMarkerFrame()
 {
     {

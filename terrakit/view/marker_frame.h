@@ -86,6 +86,10 @@ struct MarkerFrameState {
 MarkerFrameState& markerFrame();
 // Lets the kept pictures go: the device is reset, resized or released.
 void forgetMarkerFrame();
+// At the start of a frame, under sceneLock: a frame about to resume from the kept pictures keeps
+// them anew instead when something they were drawn for changed since the marker frame was asked
+// for (another thread may have changed the files in between).
+void confirmMarkerFrameMode();
 
 // The frame after the profile marker moved: over the kept pictures where they still hold, drawn
 // whole (and kept) otherwise. Caller: the UI thread, without sceneLock.

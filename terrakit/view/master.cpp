@@ -344,6 +344,7 @@ bool drawAndPresent(bool fullRebuild, bool blended)
 // tiles are composed again, then the map, the overlays and the present under a fault guard.
 void drawMapFrame(bool fullRebuild)
 {
+    confirmMarkerFrameMode();
     gfx::RenderStates& states = dx.d3dDevice->renderStates();
     states.cullMode = gfx::Cull::None;
     states.lighting = false;
