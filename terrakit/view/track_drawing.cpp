@@ -637,10 +637,10 @@ void TrackPainter::draw()
 // Checkpoints along the profiled track: as many as fit in the memory budget, within bounds; a
 // move back walks from the one before the marker.
 constexpr size_t kCheckpointBudget = size_t{128} << 20; // bytes
-constexpr int kLeastCheckpoints = 8, kMostCheckpoints = 32;
+constexpr int kLeastCheckpoints = 8, kMostCheckpoints = 128;
 // After a move back, pictures this much closer together are kept along the walk that follows
-// (as many as the ring holds, the oldest given up), so that the next move back, a little further,
-// starts close to its marker.
+// (as many as kNearPictures), so that the next move back, a little further, starts close to its
+// marker.
 constexpr int kNearDivisions = 8;
 constexpr size_t kNearPictures = 8;
 
@@ -704,19 +704,27 @@ bool walkBackBeforeMarker(MarkerFrameState& kept, bool& wentBack)
     return true;
 }
 
-// A picture of the walk as it stands into the ring of near pictures, the oldest one's surface
-// used again once the ring is full.
-void keepNearPicture(MarkerFrameState& kept, const TrackWalk& now)
+// A picture of the walk as it stands among the near pictures, one to a stretch of nearSpacing
+// points; when they are all taken, the one farthest from the marker gives up its surface.
+void keepNearPicture(MarkerFrameState& kept, const TrackWalk& now, int nearSpacing)
 {
-    KeptWalk near{nullptr, now, kept.sprites.size()};
-    if (kept.nearPictures.size() >= kNearPictures) {
-        near.picture = std::move(kept.nearPictures.front().picture);
-        kept.nearPictures.erase(kept.nearPictures.begin());
+    std::vector<KeptWalk>& near = kept.nearPictures;
+    for (const KeptWalk& n : near)
+        if (n.walk.lastEnd / nearSpacing == now.lastEnd / nearSpacing)
+            return;
+    KeptWalk picture{nullptr, now, kept.sprites.size()};
+    if (near.size() >= kNearPictures) {
+        const double position = profileSettings.profilePosition;
+        const auto farthest = std::max_element(near.begin(), near.end(), [&](const KeptWalk& a, const KeptWalk& b) {
+            return std::abs(a.walk.lastEnd - position) < std::abs(b.walk.lastEnd - position);
+        });
+        picture.picture = std::move(farthest->picture);
+        near.erase(farthest);
     } else {
-        near.picture = newPicture();
+        picture.picture = newPicture();
     }
-    if (near.picture && copyPicture(*kept.walked.picture, *near.picture))
-        kept.nearPictures.push_back(std::move(near));
+    if (picture.picture && copyPicture(*kept.walked.picture, *picture.picture))
+        near.push_back(std::move(picture));
 }
 
 } // namespace
@@ -765,7 +773,7 @@ bool drawProfileTrackOverKept(const TrackLook& look, int layerIndex, int trackIn
         } else if (wentBack && now.lastEnd >= nextNear) {
             nextNear = (now.lastEnd / nearSpacing + 1) * nearSpacing;
             painter.endLine();
-            keepNearPicture(kept, now);
+            keepNearPicture(kept, now, nearSpacing);
             painter.startLine();
         }
     });
