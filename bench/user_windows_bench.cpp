@@ -14,8 +14,8 @@
 //     (goal: 1 s a click).
 //   BM_OpenProfile: the track menu's "Profile (plus Playback)" until the window shows its drawn
 //     chart (goal: 0.3 s).
-//   BM_ProfileCursorMove: the mouse moved one step across the chart: the cross, its statistics
-//     and the map's marker redrawn (goal: 16 ms).
+//   BM_ProfileCursorMove/7, /-7: the mouse moved one step of 7 pixels across the chart, to the
+//     right or to the left: the cross, its statistics and the map's marker redrawn (goal: 16 ms).
 // Run it pinned (taskset -c N,M) beside what it is compared with. MW_BENCH_SHOTS=<folder> saves a
 // picture of each window as its benchmark leaves it.
 #include <QAbstractEventDispatcher>
@@ -39,6 +39,7 @@
 #include "platform/forms/forms.h"
 
 #include "terrakit/model/layer_store.h"
+#include "terrakit/view/marker_frame.h"
 
 #include "app/main/frmMain.h"
 #include "app/profile/frmProfile.h"
@@ -397,16 +398,24 @@ void BM_ProfileCursorMove(benchmark::State& state)
     showProfile();
     mapwright::frmProfileForm& window = *mapwright::frmProfile;
     const int width = std::max(2, static_cast<int>(window.picProfile.ScaleWidth()) - 80);
-    int x = 0;
+    const int step = static_cast<int>(state.range(0));
+    int x = step > 0 ? 0 : width - 1;
+    const terrakit::MarkerFrameState& kept = terrakit::markerFrame();
+    const int64_t walkedBefore = kept.trackSegmentsWalked, resumedBefore = kept.framesResumed;
     for (auto _ : state) {
-        window.picProfile_MouseMove(0, 0, static_cast<float>(x % width), 20);
+        window.picProfile_MouseMove(0, 0, static_cast<float>(x), 20);
         window.picProfile.Refresh();
-        x += 7;
+        x = ((x + step) % width + width) % width;
     }
-    saveShot(window, "profile_window");
+    const double moves = static_cast<double>(state.iterations());
+    state.counters["track_segments_a_move"] = static_cast<double>(kept.trackSegmentsWalked - walkedBefore) / moves;
+    state.counters["map_frames_over_kept"] = static_cast<double>(kept.framesResumed - resumedBefore) / moves;
+    saveShot(window, step > 0 ? "profile_window" : "profile_window_leftwards");
+    saveShot(*mapwright::frmMain, step > 0 ? "map_with_profile_marker" : "map_with_profile_marker_leftwards");
     forms::Unload(window);
     settle();
 }
-BENCHMARK(BM_ProfileCursorMove)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+// Rightwards, then leftwards: the map's marker moves forward along the track, then back.
+BENCHMARK(BM_ProfileCursorMove)->Arg(7)->Arg(-7)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 
 } // namespace

@@ -312,8 +312,28 @@ void frmProfileForm::findMinMaxProfile()
     }
 }
 
+HeldChartDrawing::HeldChartDrawing(frmProfileForm& window) : window_(window) { ++window_.drawingHolds_; }
+
+HeldChartDrawing::~HeldChartDrawing()
+{
+    if (--window_.drawingHolds_ > 0)
+        return;
+    const bool chart = window_.chartWanted_, strip = window_.stripWanted_;
+    window_.chartWanted_ = window_.stripWanted_ = false;
+    if (chart)
+        window_.ShowProfile();
+    if (strip)
+        window_.ShowMasterProfile();
+    if ((chart || strip) && window_.Visible())
+        window_.Refresh();
+}
+
 void frmProfileForm::ShowProfile()
 {
+    if (drawingHolds_ > 0) {
+        chartWanted_ = true;
+        return;
+    }
     if (ProfilePointCount == 0 || !ProfileReady)
         return;
     const ChartLayout layout{plotWidth(), plotHeight(), ProfileXAxis, ProfileYAxis, ProfileType};
@@ -342,6 +362,7 @@ void frmProfileForm::ShowProfile()
     QImage image(std::max(1, RoundPixel(picProfile.ScaleWidth())), std::max(1, RoundPixel(picProfile.ScaleHeight())),
         QImage::Format_RGB32);
     DrawChartColumns(image, layout, scales, *this);
+    ++ChartDrawings;
     picProfile.Picture(image);
     clearProfileCursor();
     LabelAxes(scales.xscale, scales.yscale == 0 ? 1 : scales.yscale, static_cast<int16_t>(layout.W),

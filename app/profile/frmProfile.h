@@ -84,6 +84,9 @@ public:
     // Milliseconds of a steady clock; tests put their own clock here.
     std::function<int64_t()> tickCount;
 
+    // Pictures of the chart drawn since the window was made.
+    int32_t ChartDrawings = 0;
+
     void findMinMaxProfile();
     void ShowProfile();
     void ShowMasterProfile();
@@ -126,6 +129,7 @@ protected:
     void Form_MouseMove(int Button, int Shift, float X, float Y) override;
 
 private:
+    friend class HeldChartDrawing;
     void placeFrameControls();
     void connectHandlers();
     void writeStatistics(int32_t k, int px);
@@ -136,11 +140,27 @@ private:
     void stopPlaybackClock();
     int masterInnerWidth() const;
     bool settingScroll_ = false;
+    int drawingHolds_ = 0;
+    bool chartWanted_ = false, stripWanted_ = false;
     // Without a main window (its dialog is the one the export asks with).
     forms::CommonDialog ownDialog_{this, "ownDialog"};
 };
 
 inline forms::DefaultInstance<frmProfileForm> frmProfile;
+
+// While one is held, the window's ShowProfile and ShowMasterProfile only note that they are
+// wanted, and the last one let go draws each once: the work that opens the window asks for the
+// chart several times (the axis choices, the first size), and a long profile is dear to draw.
+class HeldChartDrawing {
+public:
+    explicit HeldChartDrawing(frmProfileForm& window);
+    ~HeldChartDrawing();
+    HeldChartDrawing(const HeldChartDrawing&) = delete;
+    HeldChartDrawing& operator=(const HeldChartDrawing&) = delete;
+
+private:
+    frmProfileForm& window_;
+};
 
 // Steps a speed factor text as the "+" and "-" buttons do; nothing for a text that is no number.
 std::string DoubledSpeed(const std::string& text);

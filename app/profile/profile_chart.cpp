@@ -86,6 +86,46 @@ void drawStandardBands(ColumnPainter& paint, int c, int H, double y)
     paint.line(c, bounds[2], bounds[3], light);
 }
 
+// The point each column shows, as the column walk along the points reaches it; kept while the
+// samples and the chart's x range stay the same, so that drawing another quantity or shading, or
+// drawing again, costs the columns alone and not a walk over every sample.
+struct ColumnWalk {
+    uint64_t samples = 0;
+    int32_t count = -1;
+    int16_t xAxis = -1;
+    double offset = 0, xscale = 0;
+    int W = -1;
+    std::vector<int32_t> points; // one per drawn column, from column 0; none past the last point
+};
+
+const std::vector<int32_t>& columnPoints(const ChartLayout& layout, const ChartScales& scales)
+{
+    static ColumnWalk kept;
+    const int32_t n = ProfilePointCount;
+    if (kept.samples == ProfileSamplesVersion() && kept.count == n && kept.xAxis == layout.xAxis &&
+        kept.offset == ProfileOffset && kept.xscale == scales.xscale && kept.W == layout.W)
+        return kept.points;
+    kept = {ProfileSamplesVersion(), n, layout.xAxis, ProfileOffset, scales.xscale, layout.W, {}};
+    kept.points.reserve(static_cast<size_t>(layout.W) + 1);
+    double rem = ProfileOffset;
+    int32_t idx = 0;
+    for (int c = 0; c <= layout.W; ++c) {
+        rem += scales.xscale;
+        while (rem > 0 && idx < n) {
+            if (idx == n - 1) {
+                idx = n;
+            } else {
+                rem -= ChartX(idx + 1, layout.xAxis) - ChartX(idx, layout.xAxis);
+                ++idx;
+            }
+        }
+        if (idx >= n)
+            break;
+        kept.points.push_back(idx);
+    }
+    return kept.points;
+}
+
 } // namespace
 
 double ChartX(int32_t i, int16_t xAxis)
@@ -131,22 +171,10 @@ void DrawChartColumns(QImage& image, const ChartLayout& layout, const ChartScale
     if (layout.shading == kShadingHorizontal)
         rowColours = horizontalRowColours(H, scales.yscale);
 
-    const int32_t n = ProfilePointCount;
-    double rem = ProfileOffset;
-    int32_t idx = 0;
+    const std::vector<int32_t>& columns = columnPoints(layout, scales);
     int previousTop = 0;
-    for (int c = 0; c <= W; ++c) {
-        rem += scales.xscale;
-        while (rem > 0 && idx < n) {
-            if (idx == n - 1) {
-                idx = n;
-            } else {
-                rem -= ChartX(idx + 1, layout.xAxis) - ChartX(idx, layout.xAxis);
-                ++idx;
-            }
-        }
-        if (idx >= n)
-            break;
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        const int32_t idx = columns[static_cast<size_t>(c)];
         int32_t at = idx;
         const double hr = getHeightRatio(at, layout.yAxis, valid);
         const double y = H * hr;

@@ -2,6 +2,7 @@
 // mouse and its marker on the map, zooming and scrolling the chart.
 #include <QImage>
 #include <cmath>
+#include <vector>
 
 #include "app/profile/frmProfile.h"
 #include "app/profile/profile_chart.h"
@@ -23,17 +24,30 @@ constexpr const char* kNoTimeData = "No Time Data";
 
 void hideMapMarker() { CallControl("showProfilePosition", {TextArg("-1"), I4Arg(-1), R8Arg(-1.0)}); }
 
-// The strip's columns: the mean elevation of the points each column passes, in grey.
-void drawStripColumns(QImage& image, int MW, int MH)
+// The top row of each strip column from column 1 on (the mean elevation of the points the
+// column passes), none past the last point; kept while the samples and the strip's size stay, as
+// only its bars move between drawings.
+struct StripWalk {
+    uint64_t samples = 0;
+    int32_t count = -1;
+    int MW = -1, MH = -1;
+    double T = 0, low = 0, high = 0;
+    std::vector<int> tops;
+};
+
+const std::vector<int>& stripTops(int MW, int MH)
 {
-    image.fill(PixelOf(kProfileBackColor));
+    static StripWalk kept;
     const double T = ProfileTotalDistance;
+    const int32_t n = ProfilePointCount;
+    if (kept.samples == ProfileSamplesVersion() && kept.count == n && kept.MW == MW && kept.MH == MH && kept.T == T &&
+        kept.low == PointsMinElevation && kept.high == PointsMaxElevation)
+        return kept.tops;
+    kept = {ProfileSamplesVersion(), n, MW, MH, T, PointsMinElevation, PointsMaxElevation, {}};
     const double mx = T / MW;
     double my = (PointsMaxElevation - PointsMinElevation) / MH;
     if (my == 0)
         my = 1;
-    const uint32_t grey = PixelOf(kStripColumnColor);
-    const int32_t n = ProfilePointCount;
     double rem = 0;
     int32_t idx = 0;
     for (int c = 1; c <= MW; ++c) {
@@ -52,18 +66,30 @@ void drawStripColumns(QImage& image, int MW, int MH)
         }
         if (idx >= n)
             break;
-        if (c >= image.width())
-            continue;
-        const int top = std::max(0, RoundPixel(MH - (sum / count - PointsMinElevation) / my));
-        for (int row = std::min(MH, image.height()) - 1; row >= top; --row)
-            reinterpret_cast<uint32_t*>(image.scanLine(row))[c] = grey;
+        kept.tops.push_back(std::max(0, RoundPixel(MH - (sum / count - PointsMinElevation) / my)));
     }
+    return kept.tops;
+}
+
+// The strip's columns in grey.
+void drawStripColumns(QImage& image, int MW, int MH)
+{
+    image.fill(PixelOf(kProfileBackColor));
+    const uint32_t grey = PixelOf(kStripColumnColor);
+    const std::vector<int>& tops = stripTops(MW, MH);
+    for (int c = 1; c <= static_cast<int>(tops.size()) && c < image.width(); ++c)
+        for (int row = std::min(MH, image.height()) - 1; row >= tops[static_cast<size_t>(c) - 1]; --row)
+            reinterpret_cast<uint32_t*>(image.scanLine(row))[c] = grey;
 }
 
 } // namespace
 
 void frmProfileForm::ShowMasterProfile()
 {
+    if (drawingHolds_ > 0) {
+        stripWanted_ = true;
+        return;
+    }
     if (ProfilePointCount == 0)
         return;
     const double T = ProfilePoints[static_cast<size_t>(ProfilePointCount) - 1].Dist;

@@ -74,6 +74,7 @@ void startProfile(const EventArgs& a)
     const int32_t n = -a.i4(0);
     ProfilePoints.assign(static_cast<size_t>(n) + 1, ProfilePoint{});
     ProfilePointCount = n;
+    ProfileSamplesChanged();
     ProfilePoints[0].Ele = a.number(1);
     ProfilePoints[0].Time = secondsOf(a.i4(3));
     ProfilePoints[0].TimeText = a.text(4);
@@ -87,6 +88,8 @@ void startProfile(const EventArgs& a)
 
 void showFinishedProfile(double dist)
 {
+    ProfileSamplesChanged();
+    HeldChartDrawing held(*frmProfile);
     ProfileTotalDistance = dist;
     ProfileZoom = 1.0;
     frmProfile->findMinMaxProfile();

@@ -17,8 +17,17 @@ double RangeMinima[11] = {}, RangeMaxima[11] = {};
 double ProfileSpeedMin = 0, ProfileSpeedMax = 0, ProfileGradeMin = 0, ProfileGradeMax = 0;
 double ProfilePaceMin = 0, ProfilePaceMax = 0;
 
+namespace {
+uint64_t samplesVersion = 0;
+} // namespace
+
+void ProfileSamplesChanged() { ++samplesVersion; }
+
+uint64_t ProfileSamplesVersion() { return samplesVersion; }
+
 void ResetProfileState()
 {
+    ProfileSamplesChanged();
     ProfileReady = false;
     PointsMinElevation = PointsMaxElevation = ProfileTotalDistance = 0;
     ProfileZoom = 1.0;

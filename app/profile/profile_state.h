@@ -49,4 +49,9 @@ extern double ProfilePaceMin, ProfilePaceMax;
 // Puts every shared value back to its start (a new run).
 void ResetProfileState();
 
+// Counts the times the samples in ProfilePoints were replaced: what the chart works out of them
+// is kept only while this stays the same. Whoever writes new samples tells it.
+void ProfileSamplesChanged();
+uint64_t ProfileSamplesVersion();
+
 } // namespace mapwright

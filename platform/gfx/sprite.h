@@ -39,6 +39,8 @@ public:
     HResult flush();
     HResult end();
     bool begun() const { return begun_; }
+    // Quads wait for the next flush.
+    bool queued() const { return !items_.empty(); }
 
     void setTransform(const Matrix& m) { transform_ = m; }
     const Matrix& transform() const { return transform_; }

@@ -14,6 +14,7 @@
 #include "terrakit/model/track_analysis.h"
 #include "terrakit/model/unit_texts.h"
 #include "terrakit/view/frame_passes.h"
+#include "terrakit/view/marker_frame.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
@@ -45,7 +46,10 @@ int loadedTrackLayer(const char* filename, int32_t track)
 void repaintForMarker()
 {
     if (currentViewMode() != ViewMode::View3d) {
-        Paint(profileSettings.autoFollow ? 1 : 0);
+        if (profileSettings.autoFollow)
+            Paint(1);
+        else
+            paintMarkerFrame();
         return;
     }
     profileSettings.autoFollow = false;

@@ -12,6 +12,7 @@
 #include "terrakit/view/device_guard.h"
 #include "terrakit/view/font_slots.h"
 #include "terrakit/view/frame_passes.h"
+#include "terrakit/view/marker_frame.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/scene3d.h"
 #include "terrakit/view/surfaces.h"
@@ -107,6 +108,7 @@ void tellDeviceObjectsBack()
 
 void releaseDeviceSizedObjects()
 {
+    forgetMarkerFrame();
     release3dSceneObjects();
     dx.backBuffer.reset();
     dx.tileBufferSurface.reset();
@@ -329,6 +331,7 @@ void probeTextureMemory()
 
 void shutdownDirectX()
 {
+    forgetMarkerFrame();
     dx.backBuffer.reset();
     dx.downloadTile.reset();
     dx.downloadFailTile.reset();

@@ -22,6 +22,7 @@
 #include "terrakit/view/font_slots.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/map_device.h"
+#include "terrakit/view/marker_frame.h"
 #include "terrakit/view/navigation.h"
 #include "terrakit/view/relief_mesh.h"
 #include "terrakit/view/scene3d.h"
@@ -253,11 +254,15 @@ void drawDraggedBox()
     dx.lineDrawer->setPattern(0xFFFFFFFFu);
 }
 
+bool resumingMarkerFrame() { return markerFrame().mode == MarkerFrameState::Mode::Resume; }
+
 void drawOverlayBatch()
 {
     dx.spriteBatch->begin(kOverlaySpriteFlags);
     dx.spriteBatch->setTransform(gfx::Matrix::identity());
-    drawUserMaps();
+    // A frame resumed from the kept pictures has the user maps in them.
+    if (!resumingMarkerFrame())
+        drawUserMaps();
     dx.spriteBatch->setTransform(gfx::Matrix::identity());
     drawOverlays();
     drawLiveIcons();
@@ -296,6 +301,9 @@ bool drawAndPresent(bool fullRebuild, bool blended)
         paintState.tilesNeeded = paintState.tilesMissing = 0;
     if (paintState.indexConverting) {
         MW_DX_CHECK(dx.d3dDevice->clear(gfx::ClearTarget, kWhiteFrame, 1.0f));
+    } else if (resumingMarkerFrame()) {
+        // The map, the relief and the user maps are in the kept pictures the track starts from.
+        drawOverlayBatch();
     } else {
         if (noMapShown(blended)) {
             if (gfx::failed(MW_DX_CHECK(dx.d3dDevice->clear(gfx::ClearTarget, kWhiteFrame, 1.0f))))
@@ -336,6 +344,7 @@ bool drawAndPresent(bool fullRebuild, bool blended)
 // tiles are composed again, then the map, the overlays and the present under a fault guard.
 void drawMapFrame(bool fullRebuild)
 {
+    confirmMarkerFrameMode();
     gfx::RenderStates& states = dx.d3dDevice->renderStates();
     states.cullMode = gfx::Cull::None;
     states.lighting = false;

@@ -5,6 +5,7 @@
 #include "terrakit/core/job_flags.h"
 #include "terrakit/devices/gps_state.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/view/marker_frame.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
 #include "terrakit/view/overlay_steps.h"
@@ -50,8 +51,19 @@ void forEachEnabledTrack(const std::vector<Layer>& list, Visit&& visit)
     }
 }
 
+bool resumingMarkerFrame() { return markerFrame().mode == MarkerFrameState::Mode::Resume; }
+
+bool isProfiledTrack(int l, int k)
+{
+    return profileSettings.showProfileMarker && l == profileSettings.profileLayerIndex &&
+        k == profileSettings.profileTrackIndex;
+}
+
 void drawReferenceLayers(double zoomClass)
 {
+    // A frame resumed from the kept pictures has them already.
+    if (resumingMarkerFrame())
+        return;
     forEachEnabledTrack(gisLayers, [&](const Layer& layer, const Track& t, int l, int k) {
         if (!meetsView(t))
             return;
@@ -67,9 +79,17 @@ void drawMapLayers(double zoomClass)
     if (!overlaySettings.showTracks && !profileSettings.showProfileMarker && !playback.multiPlayActive)
         return;
     if (!playback.multiPlaySpotMode) {
+        // A resumed frame starts at the profiled track: the tracks before it are in the pictures.
+        bool before = resumingMarkerFrame();
         forEachEnabledTrack(layers, [&](const Layer&, const Track& t, int l, int k) {
+            const bool profiled = isProfiledTrack(l, k);
+            if (before && !profiled)
+                return;
+            before = false;
             // Playback places every rider, whether or not it is in view.
-            if (t.list.count() >= 1 && (playback.multiPlayActive || meetsView(t)))
+            if (t.list.count() < 1 || !(playback.multiPlayActive || meetsView(t)))
+                return;
+            if (!profiled || !drawProfileTrackOverKept(mapTrackLook(t, zoomClass), l, k, t.list))
                 drawTracks(mapTrackLook(t, zoomClass), l, k, false, t.list);
         });
     }

@@ -11,6 +11,7 @@
 #include "terrakit/view/builtin_images.h"
 #include "terrakit/view/device_guard.h"
 #include "terrakit/view/map_device.h"
+#include "terrakit/view/marker_frame.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/resource_textures.h"
 #include "terrakit/view/track_markers.h"
@@ -33,6 +34,7 @@ void readScreenRect()
 
 void releaseSurfacesAndResources()
 {
+    forgetMarkerFrame();
     dx.backBuffer.reset();
     dx.tileBufferSurface.reset();
     dx.tileBufferTexture.reset();

@@ -13,6 +13,7 @@
 #include "terrakit/view/clip_line.h"
 #include "terrakit/view/device_colors.h"
 #include "terrakit/view/map_device.h"
+#include "terrakit/view/marker_frame.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/primitives.h"
@@ -158,9 +159,31 @@ public:
 
     void draw();
 
+    // The first steps of draw: the halo, the marks, the line object; false for a track without
+    // points.
+    bool setUp();
+    // The walk from where it stands to its end (or the marker, or the playback time), then the
+    // line ended and the track's sprites drawn.
+    void walkToEnd();
+    // Walks the segments that end before the profile marker, from where the walk stands, each
+    // drawn as draw would; `passed` after each. Stops before the segment the marker cuts.
+    template <typename Passed>
+    void walkBeforeMarker(Passed&& passed);
+    void startLine();
+    void endLine() { finishLine(); }
+    TrackWalk walk() const;
+    void setWalk(const TrackWalk& w);
+    // The track's sprites are written here instead of drawn while it is set.
+    void logSpritesTo(std::vector<TrackSprite>* log) { spriteLog_ = log; }
+    void drawLogged(const std::vector<TrackSprite>& sprites);
+    bool profileTrack() const { return profileTrack_; }
+    bool playing() const { return playing_; }
+    bool editing() const { return editing_; }
+
 private:
-    // Stop: the points are used up; Abort: the track ends early at a marker or the playback time.
-    enum class Turn { Next, Merge, Stop, Abort };
+    // Stop: the points are used up; Abort: the track ends early at a marker or the playback time;
+    // Held: the next segment reaches the marker and the walk was asked to stop before it.
+    enum class Turn { Next, Merge, Stop, Abort, Held };
 
     Turn segment();
     bool placeProfileMarker(TrackPoint& end);
@@ -191,10 +214,54 @@ private:
     bool arrowPending_ = false, segmentDrawn_ = false;
     double stoppedTime_ = 0;
     double lastDotX_ = -100, lastDotY_ = -100;
+    int lastEnd_ = -1;
+    bool finished_ = false;
+    bool holdAtMarker_ = false;
+    std::vector<TrackSprite>* spriteLog_ = nullptr;
 };
+
+TrackWalk TrackPainter::walk() const
+{
+    return {i_, j_, segStart_, previousSegStart_, arrowStart_, pendingSkip_, arrowGap_, arrowPending_, segmentDrawn_,
+        stoppedTime_, lastDotX_, lastDotY_, lastEnd_, finished_};
+}
+
+void TrackPainter::setWalk(const TrackWalk& w)
+{
+    i_ = w.i;
+    j_ = w.j;
+    segStart_ = w.segStart;
+    previousSegStart_ = w.previousSegStart;
+    arrowStart_ = w.arrowStart;
+    pendingSkip_ = w.pendingSkip;
+    arrowGap_ = w.arrowGap;
+    arrowPending_ = w.arrowPending;
+    segmentDrawn_ = w.segmentDrawn;
+    stoppedTime_ = w.stoppedTime;
+    lastDotX_ = w.lastDotX;
+    lastDotY_ = w.lastDotY;
+    lastEnd_ = w.lastEnd;
+    finished_ = w.finished;
+}
+
+void TrackPainter::drawLogged(const std::vector<TrackSprite>& sprites)
+{
+    for (const TrackSprite& s : sprites) {
+        if (s.arrow) {
+            drawArrow(static_cast<float>(s.x), static_cast<float>(s.y), s.angle, s.colour);
+            restoreSpriteTransform();
+        } else {
+            sprite(s.x, s.y, s.colour);
+        }
+    }
+}
 
 void TrackPainter::sprite(double x, double y, uint32_t colour)
 {
+    if (spriteLog_) {
+        spriteLog_->push_back({false, static_cast<int>(x), static_cast<int>(y), colour, 0});
+        return;
+    }
     const gfx::Vec3 centre{kPointSpriteCentre, kPointSpriteCentre, 0};
     const float factor = markerBase_ / look_.width;
     const gfx::Vec3 position{static_cast<float>(x) * factor, static_cast<float>(y) * factor, 0};
@@ -407,6 +474,8 @@ TrackPainter::Turn TrackPainter::segment()
         ++j_;
     if (j_ >= count_)
         return Turn::Stop;
+    if (holdAtMarker_ && profileTrack_ && j_ >= profileSettings.profilePosition)
+        return Turn::Held;
 
     const int interval = overlaySettings.ArrowInterval;
     if (interval > 0 && !force_) {
@@ -458,10 +527,14 @@ TrackPainter::Turn TrackPainter::segment()
                 const uint32_t arrowColour =
                     withAlpha(toDeviceColor(static_cast<uint32_t>(defaultColors[kArrowSlot].load())),
                         static_cast<uint32_t>(overlaySettings.ArrowAlpha));
-                drawArrow(static_cast<float>(a.x), static_cast<float>(a.y),
-                    turnAngle(points_[static_cast<size_t>(previousSegStart_)], points_[static_cast<size_t>(j_)]),
-                    arrowColour);
-                restoreSpriteTransform();
+                const double angle =
+                    turnAngle(points_[static_cast<size_t>(previousSegStart_)], points_[static_cast<size_t>(j_)]);
+                if (spriteLog_) {
+                    spriteLog_->push_back({true, a.x, a.y, arrowColour, angle});
+                } else {
+                    drawArrow(static_cast<float>(a.x), static_cast<float>(a.y), angle, arrowColour);
+                    restoreSpriteTransform();
+                }
                 arrowPending_ = false;
             }
         }
@@ -473,10 +546,10 @@ TrackPainter::Turn TrackPainter::segment()
     return Turn::Next;
 }
 
-void TrackPainter::draw()
+bool TrackPainter::setUp()
 {
     if (count_ == 0)
-        return;
+        return false;
     if (look_.width < 0.5f)
         look_.width = 1.0f;
     const float givenWidth = look_.width;
@@ -493,16 +566,25 @@ void TrackPainter::draw()
     editing_ = !force_ && pointEditingMode(paintInputs.mouseMode);
     markerBase_ = editing_ || look_.pattern == kDotPattern ? 13.0f : 18.0f;
     restoreSpriteTransform();
+    startLine();
+    profileTrack_ = profileSettings.showProfileMarker && layerIndex_ == profileSettings.profileLayerIndex &&
+        trackIndex_ == profileSettings.profileTrackIndex;
+    playing_ = playback.multiPlayActive && list_.hasTime;
+    return true;
+}
+
+void TrackPainter::startLine()
+{
     dx.lineDrawer->setWidth(look_.width);
     dx.lineDrawer->setPatternScale(2.0f);
     if (look_.pattern < std::size(kLinePatterns))
         dx.lineDrawer->setPattern(kLinePatterns[look_.pattern]);
     dx.lineDrawer->begin();
-    profileTrack_ = profileSettings.showProfileMarker && layerIndex_ == profileSettings.profileLayerIndex &&
-        trackIndex_ == profileSettings.profileTrackIndex;
-    playing_ = playback.multiPlayActive && list_.hasTime;
+}
 
-    for (;;) {
+void TrackPainter::walkToEnd()
+{
+    while (!finished_) {
         const Turn turn = segment();
         if (turn == Turn::Abort) {
             finishLine();
@@ -522,7 +604,196 @@ void TrackPainter::draw()
     dx.spriteBatch->flush();
 }
 
+template <typename Passed>
+void TrackPainter::walkBeforeMarker(Passed&& passed)
+{
+    holdAtMarker_ = true;
+    while (!finished_) {
+        const TrackWalk before = walk();
+        const Turn turn = segment();
+        if (turn != Turn::Next && turn != Turn::Merge) {
+            // Stop, Held (and Abort, which only a playback gives) leave the segment to walkToEnd.
+            setWalk(before);
+            break;
+        }
+        if (turn == Turn::Merge)
+            continue;
+        lastEnd_ = j_;
+        if (j_ >= count_ - 1)
+            finished_ = true;
+        else
+            i_ = j_;
+        passed();
+    }
+    holdAtMarker_ = false;
+}
+
+void TrackPainter::draw()
+{
+    if (setUp())
+        walkToEnd();
+}
+
+// Checkpoints along the profiled track: as many as fit in the memory budget, within bounds; a
+// move back walks from the one before the marker.
+constexpr size_t kCheckpointBudget = size_t{128} << 20; // bytes
+constexpr int kLeastCheckpoints = 8, kMostCheckpoints = 128;
+// After a move back, pictures this much closer together are kept along the walk that follows
+// (as many as kNearPictures), so that the next move back, a little further, starts close to its
+// marker.
+constexpr int kNearDivisions = 8;
+constexpr size_t kNearPictures = 8;
+
+gfx::SurfacePtr newPicture()
+{
+    gfx::SurfacePtr picture;
+    const gfx::Surface& frame = *dx.backBuffer;
+    if (gfx::failed(dx.d3dDevice->createRenderTarget(frame.width(), frame.height(), frame.format(), false, picture)))
+        return nullptr;
+    return picture;
+}
+
+bool copyPicture(const gfx::Surface& from, gfx::Surface& to)
+{
+    return !gfx::failed(dx.d3dDevice->stretchRect(from, nullptr, to, nullptr, gfx::TextureFilter::None));
+}
+
+// The frame as it stands before the profiled track becomes checkpoint 0 and the walked picture.
+bool keepFrameBeforeTrack(MarkerFrameState& kept, const TrackWalk& start, int pointCount)
+{
+    kept.checkpoints.clear();
+    kept.nearPictures.clear();
+    kept.sprites.clear();
+    kept.walked = {};
+    KeptWalk base{newPicture(), start, 0};
+    kept.walked.picture = newPicture();
+    if (!base.picture || !kept.walked.picture || !copyPicture(*dx.backBuffer, *base.picture) ||
+        !copyPicture(*base.picture, *kept.walked.picture))
+        return false;
+    kept.walked.walk = start;
+    kept.checkpoints.push_back(std::move(base));
+    const size_t pictureBytes = size_t{4} * static_cast<size_t>(std::max(1, dx.backBuffer->width())) *
+        static_cast<size_t>(std::max(1, dx.backBuffer->height()));
+    kept.checkpointCount = static_cast<int>(
+        std::clamp(kCheckpointBudget / pictureBytes, size_t{kLeastCheckpoints}, size_t{kMostCheckpoints}));
+    kept.checkpointSpacing = std::max(1, (pointCount + kept.checkpointCount - 1) / kept.checkpointCount);
+    return true;
+}
+
+// The walked picture brought back to the last checkpoint before the marker, when the walk has
+// gone past it.
+// True when the walk had to go back.
+bool walkBackBeforeMarker(MarkerFrameState& kept, bool& wentBack)
+{
+    const double position = profileSettings.profilePosition;
+    wentBack = kept.walked.walk.lastEnd >= position;
+    if (!wentBack)
+        return true;
+    const KeptWalk* from = &kept.checkpoints.front();
+    for (const std::vector<KeptWalk>* pictures : {&kept.checkpoints, &kept.nearPictures})
+        for (const KeptWalk& c : *pictures)
+            if (c.walk.lastEnd < position && c.walk.lastEnd > from->walk.lastEnd)
+                from = &c;
+    if (!copyPicture(*from->picture, *kept.walked.picture))
+        return false;
+    kept.walked.walk = from->walk;
+    kept.walked.sprites = from->sprites;
+    // The checkpoints further on stay: the walk passes them again drawing the same segments and
+    // logging the same sprites.
+    kept.sprites.resize(from->sprites);
+    return true;
+}
+
+// A picture of the walk as it stands among the near pictures, one to a stretch of nearSpacing
+// points; when they are all taken, the one farthest from the marker gives up its surface.
+void keepNearPicture(MarkerFrameState& kept, const TrackWalk& now, int nearSpacing)
+{
+    std::vector<KeptWalk>& near = kept.nearPictures;
+    for (const KeptWalk& n : near)
+        if (n.walk.lastEnd / nearSpacing == now.lastEnd / nearSpacing)
+            return;
+    KeptWalk picture{nullptr, now, kept.sprites.size()};
+    if (near.size() >= kNearPictures) {
+        const double position = profileSettings.profilePosition;
+        const auto farthest = std::max_element(near.begin(), near.end(), [&](const KeptWalk& a, const KeptWalk& b) {
+            return std::abs(a.walk.lastEnd - position) < std::abs(b.walk.lastEnd - position);
+        });
+        picture.picture = std::move(farthest->picture);
+        near.erase(farthest);
+    } else {
+        picture.picture = newPicture();
+    }
+    if (picture.picture && copyPicture(*kept.walked.picture, *picture.picture))
+        near.push_back(std::move(picture));
+}
+
 } // namespace
+
+bool drawProfileTrackOverKept(const TrackLook& look, int layerIndex, int trackIndex, const PointList& list)
+{
+    MarkerFrameState& kept = markerFrame();
+    if (kept.mode == MarkerFrameState::Mode::Off || !dx.lineDrawer || !dx.spriteBatch || list.count() == 0 ||
+        list.selected || exporting())
+        return false;
+    const bool resume = kept.mode == MarkerFrameState::Mode::Resume;
+    // A sprite still waiting would be drawn over the track's lines in a whole frame.
+    if (!resume && dx.spriteBatch->queued())
+        return false;
+    TrackPainter painter(look, layerIndex, trackIndex, false, list);
+    if (!painter.setUp())
+        return false;
+    painter.endLine();
+    if (!painter.profileTrack() || painter.playing() || painter.editing())
+        return false;
+    if (!resume && !keepFrameBeforeTrack(kept, painter.walk(), list.count()))
+        return false;
+    bool wentBack = false;
+    if (!walkBackBeforeMarker(kept, wentBack))
+        return false;
+    const int nearSpacing = std::max(1, kept.checkpointSpacing / kNearDivisions);
+    int nextNear = (kept.walked.walk.lastEnd / nearSpacing + 1) * nearSpacing;
+
+    // The whole segments before the marker onto the walked picture, with a checkpoint each
+    // spacing of points.
+    painter.setWalk(kept.walked.walk);
+    painter.logSpritesTo(&kept.sprites);
+    dx.d3dDevice->setRenderTarget(kept.walked.picture);
+    painter.startLine();
+    int64_t walked = 0;
+    painter.walkBeforeMarker([&] {
+        ++walked;
+        const TrackWalk now = painter.walk();
+        const int next = static_cast<int>(kept.checkpoints.size()) * kept.checkpointSpacing;
+        if (now.lastEnd >= next && kept.checkpoints.size() <= static_cast<size_t>(kept.checkpointCount)) {
+            painter.endLine();
+            KeptWalk checkpoint{newPicture(), now, kept.sprites.size()};
+            if (checkpoint.picture && copyPicture(*kept.walked.picture, *checkpoint.picture))
+                kept.checkpoints.push_back(std::move(checkpoint));
+            painter.startLine();
+        } else if (wentBack && now.lastEnd >= nextNear) {
+            nextNear = (now.lastEnd / nearSpacing + 1) * nearSpacing;
+            painter.endLine();
+            keepNearPicture(kept, now, nearSpacing);
+            painter.startLine();
+        }
+    });
+    painter.endLine();
+    painter.logSpritesTo(nullptr);
+    kept.walked.walk = painter.walk();
+    kept.walked.sprites = kept.sprites.size();
+    dx.d3dDevice->setRenderTarget(dx.backBuffer);
+
+    // The frame: the walked picture, the sprites of its segments, then the cut segment, as a
+    // whole frame leaves them.
+    if (!copyPicture(*kept.walked.picture, *dx.backBuffer))
+        return false;
+    painter.drawLogged(kept.sprites);
+    painter.startLine();
+    painter.walkToEnd();
+    kept.trackSegmentsWalked += walked + 1;
+    kept.drawnOverKept = true;
+    return true;
+}
 
 void drawTracks(const TrackLook& look, int layerIndex, int trackIndex, bool force, const PointList& list)
 {

@@ -1,5 +1,7 @@
 #include "terrakit/view/track_profile.h"
 
+#include <limits>
+
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/geodesy.h"
@@ -33,6 +35,49 @@ void fireRanges(const PointList& list)
         0.0f, 0.0f);
 }
 
+// The time texts of successive points with one local time conversion a minute: within a minute of
+// UTC the local offset stays the same (zones and their changes move by whole minutes), so only the
+// seconds differ. A minute whose text shows other seconds than the time's own (an offset with
+// seconds, as old local mean times have) is converted point by point.
+class MinuteTimeTexts {
+public:
+    std::string text(int64_t time)
+    {
+        if (time == kNoTime)
+            return timeToText(time);
+        const int64_t seconds = ((time % 60) + 60) % 60;
+        const int64_t minute = (time - seconds) / 60;
+        if (minute != minute_) {
+            minute_ = minute;
+            text_ = timeToText(time);
+            patchable_ = text_.size() >= kSecondsAt + 2 && text_[kSecondsAt - 1] == ':' &&
+                text_[kSecondsAt] == static_cast<char>('0' + seconds / 10) &&
+                text_[kSecondsAt + 1] == static_cast<char>('0' + seconds % 10);
+            return text_;
+        }
+        if (!patchable_)
+            return timeToText(time);
+        std::string out = text_;
+        out[kSecondsAt] = static_cast<char>('0' + seconds / 10);
+        out[kSecondsAt + 1] = static_cast<char>('0' + seconds % 10);
+        return out;
+    }
+
+private:
+    // "Tue Jun  1 14:30:45 2010": the seconds' two digits.
+    static constexpr size_t kSecondsAt = 17;
+    int64_t minute_ = std::numeric_limits<int64_t>::min();
+    std::string text_;
+    bool patchable_ = false;
+};
+
+// The elevations are smoothed as they are sent: a copy of the track's points to smooth would cost
+// more than the whole stream for a long track.
+double shownElevation(const PointList& list, size_t i)
+{
+    return list.hasEle ? windowMeanElevation(list.points, i, kProfileSmoothingHalfWidth) : list.points[i].ele;
+}
+
 void fireSamples(const PointList& list, const std::string& title)
 {
     const auto& points = list.points;
@@ -41,15 +86,18 @@ void fireSamples(const PointList& list, const std::string& title)
         return;
     }
     const TrackPoint& first = points.front();
-    raise(EventId::ReturnProfile, -list.count(), first.ele, 0.0, list.hasTime ? lowTime(first.time) : int32_t(0), title,
-        int16_t(first.hr), int16_t(first.cad), float(first.power), first.temp);
+    raise(EventId::ReturnProfile, -list.count(), shownElevation(list, 0), 0.0,
+        list.hasTime ? lowTime(first.time) : int32_t(0), title, int16_t(first.hr), int16_t(first.cad),
+        float(first.power), first.temp);
     double distance = 0;
+    MinuteTimeTexts times;
     for (size_t i = 0; i < points.size(); ++i) {
         const TrackPoint& p = points[i];
         if (i > 0)
             distance += pointDistance(points[i - 1], p);
-        raise(EventId::ReturnProfile, int32_t(i), p.ele, distance, list.hasTime ? lowTime(p.time) : int32_t(0),
-            list.hasTime ? timeToText(p.time) : std::string(), int16_t(p.hr), int16_t(p.cad), float(p.power), p.temp);
+        raise(EventId::ReturnProfile, int32_t(i), shownElevation(list, i), distance,
+            list.hasTime ? lowTime(p.time) : int32_t(0), list.hasTime ? times.text(p.time) : std::string(),
+            int16_t(p.hr), int16_t(p.cad), float(p.power), p.temp);
     }
 }
 
@@ -57,10 +105,8 @@ void fireSamples(const PointList& list, const std::string& title)
 
 void sendProfile(const PointList& points, const std::string& title)
 {
-    PointList smoothed;
-    const PointList& shown = smoothProfile(points, smoothed, kProfileSmoothingHalfWidth) < 0 ? points : smoothed;
-    fireRanges(shown);
-    fireSamples(shown, title);
+    fireRanges(points);
+    fireSamples(points, title);
 }
 
 } // namespace terrakit

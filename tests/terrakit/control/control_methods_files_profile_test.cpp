@@ -1,9 +1,11 @@
 // The profile chart's methods driven through the dispatch interface: the sample stream of a
 // track, the marker placed at a distance along it and the highlighted stretch between two
 // distances.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "terrakit/core/engine_locks.h"
+#include "terrakit/model/unit_texts.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/overlay_settings.h"
 #include "terrakit/view/overlay_state.h"
@@ -82,6 +84,50 @@ protected:
 
     const std::string line_ = "/data/line.gpx";
 };
+
+// Every sample's time text is the C library's local time of its point: across the change to
+// summer time, and in a zone whose offset has seconds, where the texts' seconds are not the
+// point's own.
+TEST_F(ProfileMethods, EveryTimeTextIsThePointsLocalTime)
+{
+    struct Zone {
+        const char* tz;
+        int64_t start;
+    };
+    const Zone zones[] = {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1711846700}, // 2024-03-31 00:58:20 UTC, the clocks go on at 01:00
+        {"LMT-0:19:32", 1600000000},
+    };
+    constexpr int kPoints = 300;
+    constexpr int64_t kStep = 7;
+    const std::string kept = std::getenv("TZ") ? std::getenv("TZ") : "";
+    for (const Zone& zone : zones) {
+        SCOPED_TRACE(zone.tz);
+        setenv("TZ", zone.tz, 1);
+        tzset();
+        {
+            EngineGuard lock(sceneLock);
+            PointList list = straightNorthward(kPoints);
+            for (int i = 0; i < kPoints; ++i)
+                list.points[static_cast<size_t>(i)].time = zone.start + kStep * i;
+            list.hasTime = 1;
+            layers.back().tracks[0].list = list;
+        }
+        host.sink.take();
+        EXPECT_EQ(profile(line_, 0), 0);
+        int samples = 0;
+        for (const auto& fired : host.sink.take()) {
+            if (fired.id != 12 || std::get<int32_t>(fired.args[0]) < 0)
+                continue;
+            const int32_t num = std::get<int32_t>(fired.args[0]);
+            EXPECT_EQ(std::get<std::string>(fired.args[4]), timeToText(zone.start + kStep * num)) << num;
+            ++samples;
+        }
+        EXPECT_EQ(samples, kPoints);
+    }
+    setenv("TZ", kept.c_str(), 1);
+    tzset();
+}
 
 TEST_F(ProfileMethods, ThreeTimedPointsGiveTwoRangeRecordsAndFourSamples)
 {

@@ -26,6 +26,19 @@ inline constexpr double kViewLeftX = 500000, kViewTopY = 4000000;
 inline constexpr int kViewZone = 12;
 inline constexpr uint32_t kWhitePixel = 0xFFFFFFFFu;
 
+// A point at a UTM position with its latitude and longitude filled.
+inline TrackPoint utmPoint(double e, double n, int zone, int64_t time = kNoTime, double ele = kNoElevation)
+{
+    TrackPoint p{};
+    p.easting = e;
+    p.northing = n;
+    p.zone = zone;
+    p.ele = ele;
+    p.time = time;
+    UTMToLatLong(kWgs84Ellipsoid, n, e, zone, p.lat, p.lon);
+    return p;
+}
+
 // The track with its latitude/longitude extent, as the layer store leaves it after loading.
 inline Track bounded(Track track)
 {

@@ -101,17 +101,7 @@ protected:
         MapEngineTest::TearDown();
     }
 
-    static TrackPoint at(double e, double n)
-    {
-        TrackPoint p{};
-        p.easting = e;
-        p.northing = n;
-        p.zone = kPictureZone;
-        p.ele = kNoElevation;
-        p.time = kNoTime;
-        UTMToLatLong(kWgs84Ellipsoid, n, e, kPictureZone, p.lat, p.lon);
-        return p;
-    }
+    static TrackPoint at(double e, double n) { return testing::utmPoint(e, n, kPictureZone); }
     // A track that follows a curve across the view, given in fractions of the view.
     static Track trail(
         const char* name, uint32_t colour, double (*curve)(double, double&), double left, double top, double metres)
