@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
+
+#include "platform/gfx/bands.h"
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/angles.h"
@@ -110,6 +113,8 @@ TrackPoint interpolated(TrackPoint end, const TrackPoint& start, double f, bool 
 // Zone difference into -30..30: zones 60 and 1 are neighbours.
 int wrappedZoneDifference(int zone, int viewZone)
 {
+    if (zone == viewZone)
+        return 0;
     int difference = (zone - viewZone) % 60;
     if (difference > 30)
         difference -= 60;
@@ -145,6 +150,78 @@ bool outsideView(const TrackPoint& a, const TrackPoint& b)
         (a.lat > v.viewNorthLat && b.lat > v.viewNorthLat) || (a.lon > v.viewEastLon && b.lon > v.viewEastLon);
 }
 
+// Where each point of a track falls, worked out side by side before the walk along the points,
+// which then reads these few bytes a point instead of the points themselves: a receiver's track
+// of a million points is walked at every frame of a drag.
+struct PlacedPoint {
+    int32_t x, y;
+    uint32_t flags;
+};
+
+enum PlacedFlag : uint32_t {
+    kSouthOfView = 1,
+    kWestOfView = 2,
+    kNorthOfView = 4,
+    kEastOfView = 8,
+    kPlaced = 16, // trackPixel found its pixel
+    kDeletedPoint = 32,
+};
+
+// Points a helper thread places at a time.
+constexpr int kPlacingChunk = 16384;
+// Tracks shorter than this are walked from the points themselves.
+constexpr int kPlacedWalkMinimum = 4096;
+
+uint32_t outsideCode(const TrackPoint& p)
+{
+    const ViewBounds& v = viewBounds;
+    return (p.lat < v.viewSouthLat ? kSouthOfView : 0u) | (p.lon < v.viewWestLon ? kWestOfView : 0u) |
+        (p.lat > v.viewNorthLat ? kNorthOfView : 0u) | (p.lon > v.viewEastLon ? kEastOfView : 0u);
+}
+
+// The same answer as outsideView for the two points.
+bool placedOutsideView(const PlacedPoint& a, const PlacedPoint& b)
+{
+    constexpr uint32_t kOutside = kSouthOfView | kWestOfView | kNorthOfView | kEastOfView;
+    return (a.flags & b.flags & kOutside) != 0;
+}
+
+// The placed points of one walk, and the distance from each point to the one before it, in
+// pixels, when the walk adds them up for the arrows. Kept from walk to walk (under sceneLock, as all drawing is):
+// a drag reuses the memory of the frame before.
+struct PlacedTrack {
+    std::vector<PlacedPoint> points;
+    std::vector<double> steps;
+
+    void place(const std::vector<TrackPoint>& from, bool withSteps)
+    {
+        const int count = static_cast<int>(from.size());
+        points.resize(from.size());
+        steps.resize(withSteps ? from.size() : 0);
+        const int chunks = (count + kPlacingChunk - 1) / kPlacingChunk;
+        gfx::raster::forEachIndex(chunks, [&](int chunk) {
+            const int first = chunk * kPlacingChunk, last = std::min(count, first + kPlacingChunk);
+            for (int k = first; k < last; ++k) {
+                const TrackPoint& p = from[static_cast<size_t>(k)];
+                TrackPixel pixel{};
+                const bool placed = trackPixel(p, pixel);
+                points[static_cast<size_t>(k)] = {pixel.x, pixel.y,
+                    outsideCode(p) | (placed ? kPlaced : 0u) | (deleted(p) ? kDeletedPoint : 0u)};
+                if (withSteps && k > 0)
+                    steps[static_cast<size_t>(k)] = pointDistance(p, from[static_cast<size_t>(k) - 1]) / view.UTMzoom;
+            }
+        });
+    }
+};
+
+PlacedTrack& placedScratch()
+{
+    static PlacedTrack scratch;
+    return scratch;
+}
+
+bool placedWalks = true;
+
 uint32_t withAlpha(uint32_t colour, uint32_t alpha) { return (colour & 0xFFFFFFu) | (alpha & 0xFF) << 24; }
 
 // One call of drawTracks: the walk along the points with what it carries from segment to segment.
@@ -163,6 +240,18 @@ private:
     enum class Turn { Next, Merge, Stop, Abort };
 
     Turn segment();
+    bool isDeleted(int k) const
+    {
+        return placed_ ? (placed_[k].flags & kDeletedPoint) != 0 : deleted(points_[static_cast<size_t>(k)]);
+    }
+    // The arrows' distance along the track from arrowStart_ to j_, in pixels.
+    double arrowStep() const
+    {
+        if (steps_ && arrowStart_ == j_ - 1)
+            return steps_[j_];
+        return pointDistance(points_[static_cast<size_t>(j_)], points_[static_cast<size_t>(arrowStart_)]) /
+            view.UTMzoom;
+    }
     bool placeProfileMarker(TrackPoint& end);
     // False when the track ends before this segment (nothing more to draw).
     bool placePlaybackMarker(TrackPoint& end, bool& stopAfter);
@@ -191,6 +280,9 @@ private:
     bool arrowPending_ = false, segmentDrawn_ = false;
     double stoppedTime_ = 0;
     double lastDotX_ = -100, lastDotY_ = -100;
+    // Set for a walk that neither profiles nor plays back, where every segment ends at a point.
+    const PlacedPoint* placed_ = nullptr;
+    const double* steps_ = nullptr;
 };
 
 void TrackPainter::sprite(double x, double y, uint32_t colour)
@@ -395,7 +487,7 @@ void TrackPainter::markAndJoin(TrackPixel a, TrackPixel b, uint32_t colour, bool
 
 TrackPainter::Turn TrackPainter::segment()
 {
-    while (i_ < count_ - 1 && deleted(points_[static_cast<size_t>(i_)]))
+    while (i_ < count_ - 1 && isDeleted(i_))
         ++i_;
     segStart_ = i_;
     if (arrowStart_ == 0)
@@ -403,15 +495,14 @@ TrackPainter::Turn TrackPainter::segment()
     j_ = i_ + (pendingSkip_ ? pendingSkip_ : 1);
     pendingSkip_ = 0;
     j_ = std::min(j_, count_ - 1);
-    while (j_ < count_ && deleted(points_[static_cast<size_t>(j_)]))
+    while (j_ < count_ && isDeleted(j_))
         ++j_;
     if (j_ >= count_)
         return Turn::Stop;
 
     const int interval = overlaySettings.ArrowInterval;
     if (interval > 0 && !force_) {
-        arrowGap_ +=
-            pointDistance(points_[static_cast<size_t>(j_)], points_[static_cast<size_t>(arrowStart_)]) / view.UTMzoom;
+        arrowGap_ += arrowStep();
         arrowStart_ = j_;
         if (arrowGap_ > interval) {
             arrowPending_ = true;
@@ -420,23 +511,39 @@ TrackPainter::Turn TrackPainter::segment()
     }
 
     const TrackPoint& start = points_[static_cast<size_t>(segStart_)];
-    TrackPoint end = points_[static_cast<size_t>(j_)];
-    const bool reachedMarker = placeProfileMarker(end);
-    bool playbackStop = false;
-    if (playing_ && !placePlaybackMarker(end, playbackStop))
-        return Turn::Abort;
+    // Only the profile and playback markers move a segment's end off its point.
+    TrackPoint markedEnd;
+    const TrackPoint* endPoint = &points_[static_cast<size_t>(j_)];
+    bool reachedMarker = false, playbackStop = false;
     const bool exact = profileTrack_ || playing_;
+    if (exact) {
+        markedEnd = *endPoint;
+        endPoint = &markedEnd;
+        reachedMarker = placeProfileMarker(markedEnd);
+        if (playing_ && !placePlaybackMarker(markedEnd, playbackStop))
+            return Turn::Abort;
+    }
+    const TrackPoint& end = *endPoint;
 
     auto skip = [&] {
         arrowPending_ = false;
         previousSegStart_ = segStart_;
         return Turn::Next;
     };
-    if (!exact && outsideView(start, end))
-        return skip();
     TrackPixel a{}, b{};
-    if (!trackPixel(start, a) || !trackPixel(end, b))
-        return skip();
+    if (placed_) {
+        const PlacedPoint& from = placed_[segStart_];
+        const PlacedPoint& to = placed_[j_];
+        if (placedOutsideView(from, to) || !(from.flags & kPlaced) || !(to.flags & kPlaced))
+            return skip();
+        a = {from.x, from.y};
+        b = {to.x, to.y};
+    } else {
+        if (!exact && outsideView(start, end))
+            return skip();
+        if (!trackPixel(start, a) || !trackPixel(end, b))
+            return skip();
+    }
     if (!exact && a.x == b.x && a.y == b.y)
         return Turn::Next;
     const int shortest = look_.pattern == 0 || look_.pattern == kDotPattern ? 2 : 13;
@@ -501,6 +608,13 @@ void TrackPainter::draw()
     profileTrack_ = profileSettings.showProfileMarker && layerIndex_ == profileSettings.profileLayerIndex &&
         trackIndex_ == profileSettings.profileTrackIndex;
     playing_ = playback.multiPlayActive && list_.hasTime;
+    if (placedWalks && !profileTrack_ && !playing_ && count_ >= kPlacedWalkMinimum) {
+        PlacedTrack& scratch = placedScratch();
+        const bool arrows = overlaySettings.ArrowInterval > 0 && !force_;
+        scratch.place(points_, arrows);
+        placed_ = scratch.points.data();
+        steps_ = arrows ? scratch.steps.data() : nullptr;
+    }
 
     for (;;) {
         const Turn turn = segment();
@@ -530,5 +644,11 @@ void drawTracks(const TrackLook& look, int layerIndex, int trackIndex, bool forc
         return;
     TrackPainter(look, layerIndex, trackIndex, force, list).draw();
 }
+
+#ifdef MW_TEST_HOOKS
+namespace test_hooks {
+void setPlacedTrackWalks(bool placed) { placedWalks = placed; }
+} // namespace test_hooks
+#endif
 
 } // namespace terrakit
