@@ -201,16 +201,43 @@ struct PlacedTrack {
         const int chunks = (count + kPlacingChunk - 1) / kPlacingChunk;
         gfx::raster::forEachIndex(chunks, [&](int chunk) {
             const int first = chunk * kPlacingChunk, last = std::min(count, first + kPlacingChunk);
-            for (int k = first; k < last; ++k) {
-                const TrackPoint& p = from[static_cast<size_t>(k)];
-                TrackPixel pixel{};
-                const bool placed = trackPixel(p, pixel);
-                points[static_cast<size_t>(k)] = {pixel.x, pixel.y,
-                    outsideCode(p) | (placed ? kPlaced : 0u) | (deleted(p) ? kDeletedPoint : 0u)};
-                if (withSteps && k > 0)
-                    steps[static_cast<size_t>(k)] = pointDistance(p, from[static_cast<size_t>(k) - 1]) / view.UTMzoom;
-            }
+            placeChunk(from.data(), points.data(), withSteps ? steps.data() : nullptr, first, last);
         });
+    }
+
+private:
+    static void placeChunk(const TrackPoint* from, PlacedPoint* to, double* steps, int first, int last)
+    {
+        // The view's own zone in the UTM grid, the usual case, worked out here as trackPixel and
+        // pointDistance work it out, with the same operations in the same order.
+        const bool utm = !view.geographicTiles;
+        const int zone = view.UTMzone;
+        const double left = viewGrid.viewLeftX, top = viewGrid.viewTopY, metresPerPixel = viewGrid.viewMetersPerPixel;
+        const double zoom = view.UTMzoom;
+        for (int k = first; k < last; ++k) {
+            const TrackPoint& p = from[k];
+            TrackPixel pixel{};
+            bool placed = true;
+            if (utm && p.zone == zone) {
+                pixel.x = pixelOf((p.easting - left) / metresPerPixel + 0.5);
+                pixel.y = pixelOf((top - p.northing) / metresPerPixel + 0.5);
+            } else {
+                placed = trackPixel(p, pixel);
+            }
+            to[k] = {pixel.x, pixel.y, outsideCode(p) | (placed ? kPlaced : 0u) | (deleted(p) ? kDeletedPoint : 0u)};
+            if (steps && k > 0) {
+                const TrackPoint& q = from[k - 1];
+                double distance;
+                if (p.zone == q.zone) {
+                    const double de = p.easting - q.easting;
+                    const double dn = p.northing - q.northing;
+                    distance = std::sqrt(de * de + dn * dn);
+                } else {
+                    distance = pointDistance(p, q);
+                }
+                steps[k] = distance / zoom;
+            }
+        }
     }
 };
 
@@ -240,11 +267,12 @@ private:
     enum class Turn { Next, Merge, Stop, Abort };
 
     Turn segment();
-    bool isDeleted(int k) const
-    {
-        return placed_ ? (placed_[k].flags & kDeletedPoint) != 0 : deleted(points_[static_cast<size_t>(k)]);
-    }
-    // The arrows' distance along the track from arrowStart_ to j_, in pixels.
+    Turn placedSegment();
+    void drawSegment(TrackPixel a, TrackPixel b, const TrackPoint& start, const TrackPoint& end);
+    // Segments shorter than this (pixels, across plus down) are merged with the next.
+    int shortestSegment() const { return look_.pattern == 0 || look_.pattern == kDotPattern ? 2 : 13; }
+    bool isDeleted(int k) const { return (placed_[k].flags & kDeletedPoint) != 0; }
+    // The arrows' distance along the track from arrowStart_ to j_, in pixels, of a placed walk.
     double arrowStep() const
     {
         if (steps_ && arrowStart_ == j_ - 1)
@@ -487,7 +515,7 @@ void TrackPainter::markAndJoin(TrackPixel a, TrackPixel b, uint32_t colour, bool
 
 TrackPainter::Turn TrackPainter::segment()
 {
-    while (i_ < count_ - 1 && isDeleted(i_))
+    while (i_ < count_ - 1 && deleted(points_[static_cast<size_t>(i_)]))
         ++i_;
     segStart_ = i_;
     if (arrowStart_ == 0)
@@ -495,14 +523,15 @@ TrackPainter::Turn TrackPainter::segment()
     j_ = i_ + (pendingSkip_ ? pendingSkip_ : 1);
     pendingSkip_ = 0;
     j_ = std::min(j_, count_ - 1);
-    while (j_ < count_ && isDeleted(j_))
+    while (j_ < count_ && deleted(points_[static_cast<size_t>(j_)]))
         ++j_;
     if (j_ >= count_)
         return Turn::Stop;
 
     const int interval = overlaySettings.ArrowInterval;
     if (interval > 0 && !force_) {
-        arrowGap_ += arrowStep();
+        arrowGap_ +=
+            pointDistance(points_[static_cast<size_t>(j_)], points_[static_cast<size_t>(arrowStart_)]) / view.UTMzoom;
         arrowStart_ = j_;
         if (arrowGap_ > interval) {
             arrowPending_ = true;
@@ -511,73 +540,107 @@ TrackPainter::Turn TrackPainter::segment()
     }
 
     const TrackPoint& start = points_[static_cast<size_t>(segStart_)];
-    // Only the profile and playback markers move a segment's end off its point.
-    TrackPoint markedEnd;
-    const TrackPoint* endPoint = &points_[static_cast<size_t>(j_)];
-    bool reachedMarker = false, playbackStop = false;
+    TrackPoint end = points_[static_cast<size_t>(j_)];
+    const bool reachedMarker = placeProfileMarker(end);
+    bool playbackStop = false;
+    if (playing_ && !placePlaybackMarker(end, playbackStop))
+        return Turn::Abort;
     const bool exact = profileTrack_ || playing_;
-    if (exact) {
-        markedEnd = *endPoint;
-        endPoint = &markedEnd;
-        reachedMarker = placeProfileMarker(markedEnd);
-        if (playing_ && !placePlaybackMarker(markedEnd, playbackStop))
-            return Turn::Abort;
-    }
-    const TrackPoint& end = *endPoint;
 
     auto skip = [&] {
         arrowPending_ = false;
         previousSegStart_ = segStart_;
         return Turn::Next;
     };
+    if (!exact && outsideView(start, end))
+        return skip();
     TrackPixel a{}, b{};
-    if (placed_) {
-        const PlacedPoint& from = placed_[segStart_];
-        const PlacedPoint& to = placed_[j_];
-        if (placedOutsideView(from, to) || !(from.flags & kPlaced) || !(to.flags & kPlaced))
-            return skip();
-        a = {from.x, from.y};
-        b = {to.x, to.y};
-    } else {
-        if (!exact && outsideView(start, end))
-            return skip();
-        if (!trackPixel(start, a) || !trackPixel(end, b))
-            return skip();
-    }
+    if (!trackPixel(start, a) || !trackPixel(end, b))
+        return skip();
     if (!exact && a.x == b.x && a.y == b.y)
         return Turn::Next;
-    const int shortest = look_.pattern == 0 || look_.pattern == kDotPattern ? 2 : 13;
-    if (!exact && j_ <= count_ - 2 && std::abs(a.x - b.x) + std::abs(a.y - b.y) < shortest) {
+    if (!exact && j_ <= count_ - 2 && std::abs(a.x - b.x) + std::abs(a.y - b.y) < shortestSegment()) {
         pendingSkip_ = j_ - segStart_ + 1;
         i_ = segStart_;
         return Turn::Merge;
     }
-
-    if (overlaySettings.showTracks || force_) {
-        const bool shaded = look_.shade && hasShadeQuantity(list_, displaySettings.shadeType);
-        if (clipLine(a.x, a.y, b.x, b.y, shaded ? ClipInset::Shaded : ClipInset::Plain)) {
-            const uint32_t colour = segmentColour(start, end, shaded);
-            if (look_.pattern != kDotPattern)
-                drawLine(a.x, a.y, b.x, b.y, colour);
-            segmentDrawn_ = true;
-            markAndJoin(a, b, colour, segStart_ == count_ - 2);
-            if (arrowPending_) {
-                const uint32_t arrowColour =
-                    withAlpha(toDeviceColor(static_cast<uint32_t>(defaultColors[kArrowSlot].load())),
-                        static_cast<uint32_t>(overlaySettings.ArrowAlpha));
-                drawArrow(static_cast<float>(a.x), static_cast<float>(a.y),
-                    turnAngle(points_[static_cast<size_t>(previousSegStart_)], points_[static_cast<size_t>(j_)]),
-                    arrowColour);
-                restoreSpriteTransform();
-                arrowPending_ = false;
-            }
-        }
-    }
-
+    drawSegment(a, b, start, end);
     previousSegStart_ = segStart_;
     if (reachedMarker || playbackStop)
         return Turn::Abort;
     return Turn::Next;
+}
+
+// segment() for a walk from placed points, where no marker moves an end: the passes that merge a
+// segment too short to show with the next run here, one after another, as the calls of
+// segment() that return Merge would, without going back to the walk for each point.
+TrackPainter::Turn TrackPainter::placedSegment()
+{
+    while (i_ < count_ - 1 && isDeleted(i_))
+        ++i_;
+    segStart_ = i_;
+    if (arrowStart_ == 0)
+        arrowStart_ = i_;
+    const PlacedPoint from = placed_[segStart_];
+    const int interval = overlaySettings.ArrowInterval;
+    const bool arrows = interval > 0 && !force_;
+    const int shortest = shortestSegment();
+    for (;;) {
+        j_ = i_ + (pendingSkip_ ? pendingSkip_ : 1);
+        pendingSkip_ = 0;
+        j_ = std::min(j_, count_ - 1);
+        while (j_ < count_ && isDeleted(j_))
+            ++j_;
+        if (j_ >= count_)
+            return Turn::Stop;
+        if (arrows) {
+            arrowGap_ += arrowStep();
+            arrowStart_ = j_;
+            if (arrowGap_ > interval) {
+                arrowPending_ = true;
+                arrowGap_ = 0;
+            }
+        }
+        const PlacedPoint& to = placed_[j_];
+        if (placedOutsideView(from, to) || !(from.flags & kPlaced) || !(to.flags & kPlaced)) {
+            arrowPending_ = false;
+            previousSegStart_ = segStart_;
+            return Turn::Next;
+        }
+        const TrackPixel a{from.x, from.y}, b{to.x, to.y};
+        if (a.x == b.x && a.y == b.y)
+            return Turn::Next;
+        if (j_ <= count_ - 2 && std::abs(a.x - b.x) + std::abs(a.y - b.y) < shortest) {
+            pendingSkip_ = j_ - segStart_ + 1;
+            i_ = segStart_;
+            continue;
+        }
+        drawSegment(a, b, points_[static_cast<size_t>(segStart_)], points_[static_cast<size_t>(j_)]);
+        previousSegStart_ = segStart_;
+        return Turn::Next;
+    }
+}
+
+void TrackPainter::drawSegment(TrackPixel a, TrackPixel b, const TrackPoint& start, const TrackPoint& end)
+{
+    if (!overlaySettings.showTracks && !force_)
+        return;
+    const bool shaded = look_.shade && hasShadeQuantity(list_, displaySettings.shadeType);
+    if (!clipLine(a.x, a.y, b.x, b.y, shaded ? ClipInset::Shaded : ClipInset::Plain))
+        return;
+    const uint32_t colour = segmentColour(start, end, shaded);
+    if (look_.pattern != kDotPattern)
+        drawLine(a.x, a.y, b.x, b.y, colour);
+    segmentDrawn_ = true;
+    markAndJoin(a, b, colour, segStart_ == count_ - 2);
+    if (arrowPending_) {
+        const uint32_t arrowColour = withAlpha(toDeviceColor(static_cast<uint32_t>(defaultColors[kArrowSlot].load())),
+            static_cast<uint32_t>(overlaySettings.ArrowAlpha));
+        drawArrow(static_cast<float>(a.x), static_cast<float>(a.y),
+            turnAngle(points_[static_cast<size_t>(previousSegStart_)], points_[static_cast<size_t>(j_)]), arrowColour);
+        restoreSpriteTransform();
+        arrowPending_ = false;
+    }
 }
 
 void TrackPainter::draw()
@@ -617,7 +680,7 @@ void TrackPainter::draw()
     }
 
     for (;;) {
-        const Turn turn = segment();
+        const Turn turn = placed_ ? placedSegment() : segment();
         if (turn == Turn::Abort) {
             finishLine();
             return;
