@@ -7,6 +7,7 @@
 #
 #   bench/peers/run_program_peers.sh [build folder, default build/rel]
 #   RUNS=5 CORES=4,5 PEERS="viking qmapshack" bench/peers/run_program_peers.sh build/rel
+#   WORKS=start PEERS= bench/peers/run_program_peers.sh build/rel     (the first start alone)
 #
 # - Each program runs RUNS times (5 by default), interleaved with the others, the first to go
 #   taking turns, all pinned with taskset to CORES (default: the last two cores this script may
@@ -15,11 +16,13 @@
 # - The peers are the Debian packages viking and qmapshack, run as black boxes; a peer that is not
 #   installed is left out (apt-get install viking qmapshack; they are not part of
 #   scripts/install-deps.sh, which CI runs).
-# - The GPX is written here the way bench/receiver_gpx.h writes it (about 330 MB).
+# - The GPX is written here the way bench/receiver_gpx.h writes it (about 330 MB), only when
+#   WORKS (default "start file") holds "file".
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/rel}
 runs=${RUNS:-5}
+works=${WORKS:-start file}
 idle_ms=${IDLE_MS:-400}
 usable=$(python3 -c 'import os; print(" ".join(map(str, sorted(os.sched_getaffinity(0)))))')
 read -r -a usable_cores <<<"$usable"
@@ -27,58 +30,18 @@ n=${#usable_cores[@]}
 cores=${CORES:-${usable_cores[n - 2 > 0 ? n - 2 : 0]},${usable_cores[n - 1]}}
 mapwright=$build/app/mapwright
 [[ -x $mapwright ]] || { echo "build $mapwright first (cmake --build $build --target mapwright)" >&2; exit 1; }
-for tool in Xvfb openbox xwininfo; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/install-deps.sh)" >&2; exit 1; }
-done
-
 scratch=$(mktemp -d)
-display=":$((200 + RANDOM % 500))"
-cleanup() {
-    [[ -n ${wm_pid:-} ]] && kill "$wm_pid" 2>/dev/null || true
-    [[ -n ${x_pid:-} ]] && kill "$x_pid" 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-x_pid=$!
-for _ in $(seq 100); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.05; done
-DISPLAY=$display openbox >/dev/null 2>&1 &
-wm_pid=$!
-export DISPLAY=$display
-# The programs draw on that display, whatever platform the caller's environment names.
-export QT_QPA_PLATFORM=xcb
+# shellcheck source=bench/peers/x_session.sh
+source bench/peers/x_session.sh
+start_x_session 1920x1080
 
 gpx=$scratch/receiver.gpx
-python3 - "$gpx" <<'PY'
-import sys, time
-start = 1631425390
-with open(sys.argv[1], "w") as out:
-    out.write('<?xml version="1.0" encoding="UTF-8"?>\n'
-              '<gpx creator="gpx_bench" version="1.1" xmlns="http://www.topografix.com/GPX/1/1"\n'
-              '  xmlns:gpxtpx="http://www.garmin.com/xmlschemas/TrackPointExtension/v1">\n'
-              '  <metadata>\n    <time>2021-09-12T05:43:10Z</time>\n  </metadata>\n'
-              '  <trk>\n    <name>Morning Ride</name>\n    <type>cycling</type>\n    <trkseg>\n')
-    chunk = []
-    for i in range(1_000_000):
-        lat = 47.0 + 0.00001 * (i % 20000) + 0.0000003 * i
-        lon = 8.0 + 0.00002 * (i % 20000 if (i // 20000) % 2 == 0 else 20000 - i % 20000)
-        ele = 400 + 50 * ((i % 500) / 500.0 if (i // 500) % 2 == 0 else 1 - (i % 500) / 500.0)
-        stamp = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(start + i))
-        chunk.append('      <trkpt lat="%.7f" lon="%.7f">\n        <ele>%.1f</ele>\n        <time>%s</time>\n'
-                     '        <extensions>\n          <gpxtpx:TrackPointExtension>\n'
-                     '            <gpxtpx:hr>%d</gpxtpx:hr>\n            <gpxtpx:cad>%d</gpxtpx:cad>\n'
-                     '          </gpxtpx:TrackPointExtension>\n        </extensions>\n      </trkpt>\n'
-                     % (lat, lon, ele, stamp, 100 + i % 80, 70 + i % 30))
-        if len(chunk) >= 20000:
-            out.write("".join(chunk))
-            chunk = []
-    out.write("".join(chunk) + "    </trkseg>\n  </trk>\n</gpx>\n")
-PY
-cat "$gpx" >/dev/null # in the page cache for everyone
+if [[ " $works " == *" file "* ]]; then
+    bench/peers/write_receiver_gpx.py "$gpx"
+    cat "$gpx" >/dev/null # in the page cache for everyone
+fi
 
 ticks=$(getconf CLK_TCK)
-# Processor time of a process and its threads so far, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo -1; }
 
 # Whether a window whose name holds $1 is mapped and viewable.
 shown() {
@@ -94,10 +57,8 @@ shown() {
 time_start() {
     local title=$1
     shift
-    local home=$scratch/home.$RANDOM
-    mkdir -p "$home/.local/share/Mapwright" "$home/.config"
-    printf '[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n' \
-        >"$home/.local/share/Mapwright/Mapwright.ini"
+    local home
+    home=$(fresh_home)
     local start now pid last_cpu cpu quiet_since=""
     start=$(date +%s.%N)
     HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config taskset -c "$cores" "$@" \
@@ -135,7 +96,7 @@ median() {
 declare -A programs=(
     [mapwright]="Mapwright|$mapwright"
 )
-peers=${PEERS:-viking qmapshack}
+peers=${PEERS-viking qmapshack}
 [[ " $peers " == *" viking "* ]] && command -v viking >/dev/null && programs[viking]="Viking|viking"
 [[ " $peers " == *" qmapshack "* ]] && command -v qmapshack >/dev/null && programs[qmapshack]="QMapShack|qmapshack"
 
@@ -143,7 +104,7 @@ printf 'cores %s, load %s, %s runs interleaved, medians; wall = start to idle wi
     "$cores" "$(cut -d' ' -f1-3 /proc/loadavg)" "$runs"
 printf '%-34s %10s %10s\n' "program / work" "wall s" "cpu s"
 declare -A walls cpus
-for work in start file; do
+for work in $works; do
     names=(mapwright)
     [[ -n ${programs[viking]:-} ]] && names+=(viking)
     [[ -n ${programs[qmapshack]:-} ]] && names+=(qmapshack)
