@@ -59,5 +59,3 @@ void BM_PanFrameMillionPoints(benchmark::State& state)
 BENCHMARK(BM_PanFrameMillionPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-BENCHMARK_MAIN();

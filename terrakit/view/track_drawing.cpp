@@ -208,17 +208,22 @@ struct PlacedTrack {
 private:
     static void placeChunk(const TrackPoint* from, PlacedPoint* to, double* steps, int first, int last)
     {
-        // The view's own zone in the UTM grid, the usual case, worked out here as trackPixel and
-        // pointDistance work it out, with the same operations in the same order.
-        const bool utm = !view.geographicTiles;
+        // The degree grid, and the view's own zone in the UTM grid, worked out here as trackPixel
+        // and pointDistance work them out, with the same operations in the same order.
+        const bool degrees = view.geographicTiles;
         const int zone = view.UTMzone;
         const double left = viewGrid.viewLeftX, top = viewGrid.viewTopY, metresPerPixel = viewGrid.viewMetersPerPixel;
+        const double leftLon = viewGrid.viewLeftLon, topLat = viewGrid.viewTopLat;
+        const double degreesPerPixel = viewGrid.viewDegPerPixel;
         const double zoom = view.UTMzoom;
         for (int k = first; k < last; ++k) {
             const TrackPoint& p = from[k];
             TrackPixel pixel{};
             bool placed = true;
-            if (utm && p.zone == zone) {
+            if (degrees) {
+                pixel.x = pixelOf((p.lon - leftLon) / degreesPerPixel + 0.5);
+                pixel.y = pixelOf((topLat - p.lat) / degreesPerPixel + 0.5);
+            } else if (p.zone == zone) {
                 pixel.x = pixelOf((p.easting - left) / metresPerPixel + 0.5);
                 pixel.y = pixelOf((top - p.northing) / metresPerPixel + 0.5);
             } else {

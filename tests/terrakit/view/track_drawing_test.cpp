@@ -366,11 +366,20 @@ TEST_F(TrackDrawTest, LongTrackDrawnFromPlacedPointsAsFromThePoints)
         const char* name;
         int32_t arrowInterval;
         bool force;
+        bool degreeGrid;
     };
-    const Case cases[] = {{"arrows", 40, false}, {"no arrows", 0, false}, {"forced", 40, true}};
+    const Case cases[] = {{"arrows", 40, false, false}, {"no arrows", 0, false, false}, {"forced", 40, true, false},
+        {"degree grid", 40, false, true}};
+    const TrackPoint corner = pixelPoint(0, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         overlaySettings.ArrowInterval = c.arrowInterval;
+        view.geographicTiles = c.degreeGrid;
+        if (c.degreeGrid) {
+            viewGrid.viewLeftLon = corner.lon;
+            viewGrid.viewTopLat = corner.lat;
+            viewGrid.viewDegPerPixel = 1.0 / 90000;
+        }
         draw(list, {kTrackRed, 3, 255, 0, false}, -1, -1, c.force);
         const std::vector<uint32_t> placed = frame.pixels;
         test_hooks::setPlacedTrackWalks(false);
@@ -379,6 +388,7 @@ TEST_F(TrackDrawTest, LongTrackDrawnFromPlacedPointsAsFromThePoints)
         EXPECT_GT(inkedIn(0, 0, width(), height()), 5000);
         EXPECT_TRUE(placed == frame.pixels);
     }
+    view.geographicTiles = false;
     gfx::setRasterThreads(threadsBefore);
 }
 #endif
