@@ -16,16 +16,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/rel}
 runs=${RUNS:-3}
-usable=$(python3 -c 'import os; print(" ".join(map(str, sorted(os.sched_getaffinity(0)))))')
-read -r -a usable_cores <<<"$usable"
-n=${#usable_cores[@]}
-cores=${CORES:-${usable_cores[n - 2 > 0 ? n - 2 : 0]},${usable_cores[n - 1]}}
-mapwright=$build/app/mapwright
-[[ -x $mapwright ]] || { echo "build $mapwright first (cmake --build $build --target mapwright)" >&2; exit 1; }
 command -v xdotool >/dev/null || { echo "xdotool is needed (apt-get install xdotool)" >&2; exit 1; }
 scratch=$(mktemp -d)
 # shellcheck source=bench/peers/x_session.sh
 source bench/peers/x_session.sh
+choose_cores_and_program "$build"
 start_x_session 2560x1440
 
 gpx=$scratch/receiver.gpx

@@ -24,15 +24,10 @@ build=${1:-build/rel}
 runs=${RUNS:-5}
 works=${WORKS:-start file}
 idle_ms=${IDLE_MS:-400}
-usable=$(python3 -c 'import os; print(" ".join(map(str, sorted(os.sched_getaffinity(0)))))')
-read -r -a usable_cores <<<"$usable"
-n=${#usable_cores[@]}
-cores=${CORES:-${usable_cores[n - 2 > 0 ? n - 2 : 0]},${usable_cores[n - 1]}}
-mapwright=$build/app/mapwright
-[[ -x $mapwright ]] || { echo "build $mapwright first (cmake --build $build --target mapwright)" >&2; exit 1; }
 scratch=$(mktemp -d)
 # shellcheck source=bench/peers/x_session.sh
 source bench/peers/x_session.sh
+choose_cores_and_program "$build"
 start_x_session 1920x1080
 
 gpx=$scratch/receiver.gpx

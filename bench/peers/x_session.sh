@@ -14,6 +14,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Sets cores (CORES, or the last two cores this script may use) and mapwright (the program of the
+# build folder $1); ends the script when the program is not built.
+choose_cores_and_program() {
+    local usable n
+    usable=$(python3 -c 'import os; print(" ".join(map(str, sorted(os.sched_getaffinity(0)))))')
+    read -r -a usable_cores <<<"$usable"
+    n=${#usable_cores[@]}
+    cores=${CORES:-${usable_cores[n - 2 > 0 ? n - 2 : 0]},${usable_cores[n - 1]}}
+    mapwright=$1/app/mapwright
+    [[ -x $mapwright ]] || { echo "build $mapwright first (cmake --build $1 --target mapwright)" >&2; exit 1; }
+}
+
 # start_x_session WIDTHxHEIGHT
 start_x_session() {
     local display=":$((200 + RANDOM % 500))"
