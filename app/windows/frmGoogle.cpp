@@ -1,11 +1,11 @@
 #include "app/windows/frmGoogle.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
-
-#ifdef MW_HAVE_WEBENGINE
-#include <QWebEngineView>
-#endif
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -22,8 +22,8 @@ constexpr int kWindowWidth = 10880, kWindowHeight = 7780;
 const RoomConnection kWebMapRoom{
     [](frmMainForm& main) { main.menus().wire(MenuId::mnuGoogle, [] { frmGoogle->Show(forms::vbModeless); }); }};
 
-[[maybe_unused]] int pixelsX(int twips) { return static_cast<int>(twips / forms::Screen.TwipsPerPixelX()); }
-[[maybe_unused]] int pixelsY(int twips) { return static_cast<int>(twips / forms::Screen.TwipsPerPixelY()); }
+int pixelsX(int twips) { return static_cast<int>(twips / forms::Screen.TwipsPerPixelX()); }
+int pixelsY(int twips) { return static_cast<int>(twips / forms::Screen.TwipsPerPixelY()); }
 
 } // namespace
 
@@ -34,15 +34,39 @@ bool IsWebMapAddress(const std::string& address)
     return url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty();
 }
 
+namespace {
+
+using NewWebViewProc = QWidget* (*)(QWidget* parent);
+
+// The browser module's maker of a browser view, loaded once, the first time it is asked for:
+// the module beside the program, else the one this build made. Null without a browser.
+NewWebViewProc webViewMaker()
+{
 #ifdef MW_HAVE_WEBENGINE
-struct frmGoogleForm::Browser {
-    QWebEngineView* view = nullptr;
-};
-bool WebMapEmbedsBrowser() { return true; }
+    static const NewWebViewProc maker = [] {
+        const QString built = QStringLiteral(MW_WEB_VIEW_MODULE);
+        for (const QString& path :
+            {QCoreApplication::applicationDirPath() + "/" + QFileInfo(built).fileName(), built}) {
+            QLibrary module(path);
+            if (auto make = reinterpret_cast<NewWebViewProc>(module.resolve("mapwrightNewWebView")))
+                return make;
+        }
+        return NewWebViewProc{};
+    }();
+    return maker;
 #else
-struct frmGoogleForm::Browser { };
-bool WebMapEmbedsBrowser() { return false; }
+    return nullptr;
 #endif
+}
+
+} // namespace
+
+// The view is a QWebEngineView, reached through its properties "url" and "title".
+struct frmGoogleForm::Browser {
+    QWidget* view = nullptr;
+};
+
+bool WebMapEmbedsBrowser() { return webViewMaker() != nullptr; }
 
 frmGoogleForm::frmGoogleForm() : Form("frmGoogle"), browser_(std::make_unique<Browser>())
 {
@@ -68,35 +92,27 @@ void frmGoogleForm::Form_Load()
         cmdOpen.Enabled(false);
         return;
     }
-#ifdef MW_HAVE_WEBENGINE
+    const NewWebViewProc newWebView = webViewMaker();
+    if (!newWebView) {
+        lblAddress.Caption("This build has no embedded web browser (Qt WebEngine). The web map is at " + WebMapAddress);
+        return;
+    }
     lblAddress.Visible(false);
     cmdOpen.Visible(false);
-    browser_->view = new QWebEngineView(clientWidget());
+    browser_->view = newWebView(clientWidget());
     browser_->view->setGeometry(
         pixelsX(kBrowserLeft), pixelsY(kBrowserTop), pixelsX(kBrowserWidth), pixelsY(kBrowserHeight));
     browser_->view->show();
-    browser_->view->load(QUrl(QString::fromStdString(WebMapAddress)));
-#else
-    lblAddress.Caption("This build has no embedded web browser (Qt WebEngine). The web map is at " + WebMapAddress);
-#endif
+    browser_->view->setProperty("url", QUrl(QString::fromStdString(WebMapAddress)));
 }
 
 std::string frmGoogleForm::shownAddress() const
 {
-#ifdef MW_HAVE_WEBENGINE
     if (browser_->view)
-        return browser_->view->url().toString().toStdString();
-#endif
+        return browser_->view->property("url").toUrl().toString().toStdString();
     return {};
 }
 
-QWidget* frmGoogleForm::browserWidget() const
-{
-#ifdef MW_HAVE_WEBENGINE
-    return browser_->view;
-#else
-    return nullptr;
-#endif
-}
+QWidget* frmGoogleForm::browserWidget() const { return browser_->view; }
 
 } // namespace mapwright

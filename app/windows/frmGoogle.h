@@ -14,7 +14,7 @@ namespace mapwright {
 
 // Whether the address is one the window loads: http or https with a host.
 bool IsWebMapAddress(const std::string& address);
-// Whether this build embeds a browser.
+// Whether this build embeds a browser and its module is there to load.
 bool WebMapEmbedsBrowser();
 
 class frmGoogleForm : public forms::Form {
@@ -27,7 +27,7 @@ public:
 
     // The page the browser shows (empty when none loaded or without a browser).
     std::string shownAddress() const;
-    // The embedded browser's widget, or nullptr.
+    // The embedded browser's widget (a QWebEngineView from the browser module), or nullptr.
     QWidget* browserWidget() const;
 
 protected:

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QWheelEvent>
+#include <cstring>
 #include <mutex>
 
 #include "platform/com/activation.h"
@@ -475,8 +476,14 @@ void ControlHost::ShowFrame(const uint32_t* pixels, int width, int height, int p
     if (!pixels || width <= 0 || height <= 0) {
         frame_ = QImage();
     } else {
-        QImage view(reinterpret_cast<const uchar*>(pixels), width, height, pitchBytes, QImage::Format_RGB32);
-        frame_ = view.copy();
+        // Each frame goes into the memory of the one before: fresh memory for every frame of a drag
+        // would be met page by page, and that first touch is dearer than the copy.
+        if (frame_.width() != width || frame_.height() != height || frame_.format() != QImage::Format_RGB32)
+            frame_ = QImage(width, height, QImage::Format_RGB32);
+        const auto* from = reinterpret_cast<const uchar*>(pixels);
+        const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(frame_.scanLine(y), from + static_cast<ptrdiff_t>(y) * pitchBytes, rowBytes);
     }
     widget()->update();
 }

@@ -23,6 +23,7 @@
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_requests.h"
 #include "terrakit/tiles/tile_store.h"
+#include "terrakit/view/frame_log.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"
@@ -191,6 +192,7 @@ int runStartSequence(const StartParameters& p)
     paintInputs.mouseMode = kPanMode;
     updateLatLonViewGrid();
     updateUtmViewGrid();
+    openFrameLog();
     paintState.engineReady = true;
     logText("Initialization Complete\n\n");
     return kStarted;

@@ -1,6 +1,7 @@
 #include "terrakit/tiles/texture_pool.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,10 @@ constexpr int kMaxPoolSizeDxt1 = 2000;
 constexpr int kSmallTexture = 256;
 constexpr int kLargeTexture = 512;
 
+struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+
 // One range of texture slots [first, end) with its round-robin cursor.
 struct SlotRange {
     int first = 0, end = 0, cursor = 0;
@@ -38,7 +43,9 @@ struct PoolState {
     std::vector<gfx::TexturePtr> textures;
     std::vector<PoolSlot> slots;
     SlotRange small, large, photo;
-    std::vector<uint8_t> demBytes;
+    // Zeroed pages the system hands out as each buffer is first used: touching all of them at
+    // the engine's start would cost more than the rest of the pool.
+    std::unique_ptr<uint8_t[], FreeBytes> demBytes;
     std::vector<PoolSlot> demSlots;
     std::vector<uint8_t> demFlags;
     int demCursor = 0;
@@ -161,9 +168,8 @@ bool initMemoryPool(gfx::Device& device, int16_t memPercent)
         pool.textures.assign(static_cast<size_t>(size), nullptr);
         pool.slots.assign(static_cast<size_t>(size), PoolSlot{});
         layOutRanges(size);
-        try {
-            pool.demBytes.assign(static_cast<size_t>(kDemBufferCount) * kDemBufferBytes, 0);
-        } catch (const std::bad_alloc&) {
+        pool.demBytes.reset(static_cast<uint8_t*>(std::calloc(kDemBufferCount, kDemBufferBytes)));
+        if (!pool.demBytes) {
             logText("initMemoryPool: Failed to create dem pool #0\n");
             fatalBox("Fatal Error: Couldn't create dem pool");
             return false;
@@ -187,8 +193,7 @@ void freeMemoryPool()
     pool.textures.clear();
     pool.slots.clear();
     layOutRanges(0);
-    pool.demBytes.clear();
-    pool.demBytes.shrink_to_fit();
+    pool.demBytes.reset();
     pool.demSlots.clear();
     pool.demFlags.clear();
     pool.demCursor = 0;
@@ -364,9 +369,9 @@ int allocDemBuffer(int32_t x, int32_t y, int32_t tileSet, uint8_t zone)
 uint8_t* demBuffer(int index)
 {
     EngineGuard lock(poolLock);
-    if (index < 0 || index >= kDemBufferCount || pool.demBytes.empty())
+    if (index < 0 || index >= kDemBufferCount || !pool.demBytes)
         return nullptr;
-    return pool.demBytes.data() + static_cast<size_t>(index) * kDemBufferBytes;
+    return pool.demBytes.get() + static_cast<size_t>(index) * kDemBufferBytes;
 }
 
 uint8_t& demBufferFlag(int index)

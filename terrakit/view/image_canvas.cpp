@@ -9,18 +9,6 @@ namespace {
 
 constexpr int kSamples = 4;
 
-bool insidePolygon(const std::vector<CanvasPoint>& points, double x, double y)
-{
-    bool inside = false;
-    for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
-        const CanvasPoint& a = points[i];
-        const CanvasPoint& b = points[j];
-        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
-            inside = !inside;
-    }
-    return inside;
-}
-
 } // namespace
 
 ImageCanvas::ImageCanvas(int width, int height, uint32_t background)
@@ -114,7 +102,42 @@ void ImageCanvas::polygon(const std::vector<CanvasPoint>& points, uint32_t argb)
         top = std::min(top, p.y);
         bottom = std::max(bottom, p.y);
     }
-    cover(left, top, right, bottom, argb, [&](double x, double y) { return insidePolygon(points, x, y); });
+    // Even-odd rule, row by row: the edges a row of samples crosses are worked out once for the
+    // row, where asking each sample alone would walk every edge.
+    const int x0 = std::max(0, static_cast<int>(std::floor(left)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(top)));
+    const int x1 = std::min(image_.width, static_cast<int>(std::ceil(right)));
+    const int y1 = std::min(image_.height, static_cast<int>(std::ceil(bottom)));
+    if (x1 <= x0)
+        return;
+    std::vector<int> hits(static_cast<size_t>(x1 - x0));
+    std::vector<double> crossings;
+    for (int y = y0; y < y1; ++y) {
+        std::fill(hits.begin(), hits.end(), 0);
+        for (int sy = 0; sy < kSamples; ++sy) {
+            const double ys = y + (sy + 0.5) / kSamples;
+            crossings.clear();
+            for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+                const CanvasPoint& a = points[i];
+                const CanvasPoint& b = points[j];
+                if ((a.y > ys) != (b.y > ys))
+                    crossings.push_back((b.x - a.x) * (ys - a.y) / (b.y - a.y) + a.x);
+            }
+            std::sort(crossings.begin(), crossings.end());
+            // A sample is inside when an odd number of crossings lie to its right.
+            size_t passed = 0;
+            for (int x = x0; x < x1; ++x)
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const double xs = x + (sx + 0.5) / kSamples;
+                    while (passed < crossings.size() && crossings[passed] <= xs)
+                        ++passed;
+                    hits[static_cast<size_t>(x - x0)] += static_cast<int>((crossings.size() - passed) & 1);
+                }
+        }
+        for (int x = x0; x < x1; ++x)
+            if (const int h = hits[static_cast<size_t>(x - x0)])
+                blend(x, y, argb, h / double(kSamples * kSamples));
+    }
 }
 
 void ImageCanvas::line(double x0, double y0, double x1, double y1, double width, uint32_t argb)

@@ -1,5 +1,6 @@
 // The frame painter: device checks and recovery, then the 2-D frame in its fixed order of
 // passes, or the 3-D frame, and the follow-up frame a pass may ask for.
+#include "terrakit/view/frame_log.h"
 #include "terrakit/view/master.h"
 
 #include <cmath>
@@ -335,7 +336,7 @@ bool drawAndPresent(bool fullRebuild, bool blended)
             logText("Internal D3D error, exit the program.\n");
         if (gfx::failed(result))
             return false;
-        ++paintState.framesPresented;
+        logPresentedFrame(++paintState.framesPresented);
     }
     return true;
 }

@@ -1,4 +1,5 @@
 // The 3-D scene's objects, camera, transforms and light, and the render pass of the 3-D view.
+#include "terrakit/view/frame_log.h"
 #include "terrakit/view/scene3d.h"
 
 #include <cmath>
@@ -145,7 +146,7 @@ bool renderSceneFrame()
     drawSceneLogo();
     SCENE_DX_CHECK(device.endScene());
     if (!paintState.suppressPresent && gfx::succeeded(SCENE_DX_CHECK(device.present())))
-        ++paintState.framesPresented;
+        logPresentedFrame(++paintState.framesPresented);
     return true;
 }
 

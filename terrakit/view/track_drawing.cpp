@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
+
+#include "platform/gfx/bands.h"
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/angles.h"
@@ -111,6 +114,8 @@ TrackPoint interpolated(TrackPoint end, const TrackPoint& start, double f, bool 
 // Zone difference into -30..30: zones 60 and 1 are neighbours.
 int wrappedZoneDifference(int zone, int viewZone)
 {
+    if (zone == viewZone)
+        return 0;
     int difference = (zone - viewZone) % 60;
     if (difference > 30)
         difference -= 60;
@@ -145,6 +150,110 @@ bool outsideView(const TrackPoint& a, const TrackPoint& b)
     return (a.lat < v.viewSouthLat && b.lat < v.viewSouthLat) || (a.lon < v.viewWestLon && b.lon < v.viewWestLon) ||
         (a.lat > v.viewNorthLat && b.lat > v.viewNorthLat) || (a.lon > v.viewEastLon && b.lon > v.viewEastLon);
 }
+
+// Where each point of a track falls, worked out side by side before the walk along the points,
+// which then reads these few bytes a point instead of the points themselves: a receiver's track
+// of a million points is walked at every frame of a drag.
+struct PlacedPoint {
+    int32_t x, y;
+    uint32_t flags;
+};
+
+enum PlacedFlag : uint32_t {
+    kSouthOfView = 1,
+    kWestOfView = 2,
+    kNorthOfView = 4,
+    kEastOfView = 8,
+    kPlaced = 16, // trackPixel found its pixel
+    kDeletedPoint = 32,
+};
+
+// Points a helper thread places at a time.
+constexpr int kPlacingChunk = 16384;
+// Tracks shorter than this are walked from the points themselves.
+constexpr int kPlacedWalkMinimum = 4096;
+
+uint32_t outsideCode(const TrackPoint& p)
+{
+    const ViewBounds& v = viewBounds;
+    return (p.lat < v.viewSouthLat ? kSouthOfView : 0u) | (p.lon < v.viewWestLon ? kWestOfView : 0u) |
+        (p.lat > v.viewNorthLat ? kNorthOfView : 0u) | (p.lon > v.viewEastLon ? kEastOfView : 0u);
+}
+
+// The same answer as outsideView for the two points.
+bool placedOutsideView(const PlacedPoint& a, const PlacedPoint& b)
+{
+    constexpr uint32_t kOutside = kSouthOfView | kWestOfView | kNorthOfView | kEastOfView;
+    return (a.flags & b.flags & kOutside) != 0;
+}
+
+// The placed points of one walk, and the distance from each point to the one before it, in
+// pixels, when the walk adds them up for the arrows. Kept from walk to walk (under sceneLock, as all drawing is):
+// a drag reuses the memory of the frame before.
+struct PlacedTrack {
+    std::vector<PlacedPoint> points;
+    std::vector<double> steps;
+
+    void place(const std::vector<TrackPoint>& from, bool withSteps)
+    {
+        const int count = static_cast<int>(from.size());
+        points.resize(from.size());
+        steps.resize(withSteps ? from.size() : 0);
+        const int chunks = (count + kPlacingChunk - 1) / kPlacingChunk;
+        gfx::raster::forEachIndex(chunks, [&](int chunk) {
+            const int first = chunk * kPlacingChunk, last = std::min(count, first + kPlacingChunk);
+            placeChunk(from.data(), points.data(), withSteps ? steps.data() : nullptr, first, last);
+        });
+    }
+
+private:
+    static void placeChunk(const TrackPoint* from, PlacedPoint* to, double* steps, int first, int last)
+    {
+        // The degree grid, and the view's own zone in the UTM grid, worked out here as trackPixel
+        // and pointDistance work them out, with the same operations in the same order.
+        const bool degrees = view.geographicTiles;
+        const int zone = view.UTMzone;
+        const double left = viewGrid.viewLeftX, top = viewGrid.viewTopY, metresPerPixel = viewGrid.viewMetersPerPixel;
+        const double leftLon = viewGrid.viewLeftLon, topLat = viewGrid.viewTopLat;
+        const double degreesPerPixel = viewGrid.viewDegPerPixel;
+        const double zoom = view.UTMzoom;
+        for (int k = first; k < last; ++k) {
+            const TrackPoint& p = from[k];
+            TrackPixel pixel{};
+            bool placed = true;
+            if (degrees) {
+                pixel.x = pixelOf((p.lon - leftLon) / degreesPerPixel + 0.5);
+                pixel.y = pixelOf((topLat - p.lat) / degreesPerPixel + 0.5);
+            } else if (p.zone == zone) {
+                pixel.x = pixelOf((p.easting - left) / metresPerPixel + 0.5);
+                pixel.y = pixelOf((top - p.northing) / metresPerPixel + 0.5);
+            } else {
+                placed = trackPixel(p, pixel);
+            }
+            to[k] = {pixel.x, pixel.y, outsideCode(p) | (placed ? kPlaced : 0u) | (deleted(p) ? kDeletedPoint : 0u)};
+            if (steps && k > 0) {
+                const TrackPoint& q = from[k - 1];
+                double distance;
+                if (p.zone == q.zone) {
+                    const double de = p.easting - q.easting;
+                    const double dn = p.northing - q.northing;
+                    distance = std::sqrt(de * de + dn * dn);
+                } else {
+                    distance = pointDistance(p, q);
+                }
+                steps[k] = distance / zoom;
+            }
+        }
+    }
+};
+
+PlacedTrack& placedScratch()
+{
+    static PlacedTrack scratch;
+    return scratch;
+}
+
+bool placedWalks = true;
 
 uint32_t withAlpha(uint32_t colour, uint32_t alpha) { return (colour & 0xFFFFFFu) | (alpha & 0xFF) << 24; }
 
@@ -186,6 +295,19 @@ private:
     enum class Turn { Next, Merge, Stop, Abort, Held };
 
     Turn segment();
+    Turn placedSegment();
+    void drawSegment(TrackPixel a, TrackPixel b, const TrackPoint& start, const TrackPoint& end);
+    // Segments shorter than this (pixels, across plus down) are merged with the next.
+    int shortestSegment() const { return look_.pattern == 0 || look_.pattern == kDotPattern ? 2 : 13; }
+    bool isDeleted(int k) const { return (placed_[k].flags & kDeletedPoint) != 0; }
+    // The arrows' distance along the track from arrowStart_ to j_, in pixels, of a placed walk.
+    double arrowStep() const
+    {
+        if (steps_ && arrowStart_ == j_ - 1)
+            return steps_[j_];
+        return pointDistance(points_[static_cast<size_t>(j_)], points_[static_cast<size_t>(arrowStart_)]) /
+            view.UTMzoom;
+    }
     bool placeProfileMarker(TrackPoint& end);
     // False when the track ends before this segment (nothing more to draw).
     bool placePlaybackMarker(TrackPoint& end, bool& stopAfter);
@@ -218,6 +340,9 @@ private:
     bool finished_ = false;
     bool holdAtMarker_ = false;
     std::vector<TrackSprite>* spriteLog_ = nullptr;
+    // Set for a walk that neither profiles nor plays back, where every segment ends at a point.
+    const PlacedPoint* placed_ = nullptr;
+    const double* steps_ = nullptr;
 };
 
 TrackWalk TrackPainter::walk() const
@@ -508,42 +633,93 @@ TrackPainter::Turn TrackPainter::segment()
         return skip();
     if (!exact && a.x == b.x && a.y == b.y)
         return Turn::Next;
-    const int shortest = look_.pattern == 0 || look_.pattern == kDotPattern ? 2 : 13;
-    if (!exact && j_ <= count_ - 2 && std::abs(a.x - b.x) + std::abs(a.y - b.y) < shortest) {
+    if (!exact && j_ <= count_ - 2 && std::abs(a.x - b.x) + std::abs(a.y - b.y) < shortestSegment()) {
         pendingSkip_ = j_ - segStart_ + 1;
         i_ = segStart_;
         return Turn::Merge;
     }
-
-    if (overlaySettings.showTracks || force_) {
-        const bool shaded = look_.shade && hasShadeQuantity(list_, displaySettings.shadeType);
-        if (clipLine(a.x, a.y, b.x, b.y, shaded ? ClipInset::Shaded : ClipInset::Plain)) {
-            const uint32_t colour = segmentColour(start, end, shaded);
-            if (look_.pattern != kDotPattern)
-                drawLine(a.x, a.y, b.x, b.y, colour);
-            segmentDrawn_ = true;
-            markAndJoin(a, b, colour, segStart_ == count_ - 2);
-            if (arrowPending_) {
-                const uint32_t arrowColour =
-                    withAlpha(toDeviceColor(static_cast<uint32_t>(defaultColors[kArrowSlot].load())),
-                        static_cast<uint32_t>(overlaySettings.ArrowAlpha));
-                const double angle =
-                    turnAngle(points_[static_cast<size_t>(previousSegStart_)], points_[static_cast<size_t>(j_)]);
-                if (spriteLog_) {
-                    spriteLog_->push_back({true, a.x, a.y, arrowColour, angle});
-                } else {
-                    drawArrow(static_cast<float>(a.x), static_cast<float>(a.y), angle, arrowColour);
-                    restoreSpriteTransform();
-                }
-                arrowPending_ = false;
-            }
-        }
-    }
-
+    drawSegment(a, b, start, end);
     previousSegStart_ = segStart_;
     if (reachedMarker || playbackStop)
         return Turn::Abort;
     return Turn::Next;
+}
+
+// segment() for a walk from placed points, where no marker moves an end: the passes that merge a
+// segment too short to show with the next run here, one after another, as the calls of
+// segment() that return Merge would, without going back to the walk for each point.
+TrackPainter::Turn TrackPainter::placedSegment()
+{
+    while (i_ < count_ - 1 && isDeleted(i_))
+        ++i_;
+    segStart_ = i_;
+    if (arrowStart_ == 0)
+        arrowStart_ = i_;
+    const PlacedPoint from = placed_[segStart_];
+    const int interval = overlaySettings.ArrowInterval;
+    const bool arrows = interval > 0 && !force_;
+    const int shortest = shortestSegment();
+    for (;;) {
+        j_ = i_ + (pendingSkip_ ? pendingSkip_ : 1);
+        pendingSkip_ = 0;
+        j_ = std::min(j_, count_ - 1);
+        while (j_ < count_ && isDeleted(j_))
+            ++j_;
+        if (j_ >= count_)
+            return Turn::Stop;
+        if (arrows) {
+            arrowGap_ += arrowStep();
+            arrowStart_ = j_;
+            if (arrowGap_ > interval) {
+                arrowPending_ = true;
+                arrowGap_ = 0;
+            }
+        }
+        const PlacedPoint& to = placed_[j_];
+        if (placedOutsideView(from, to) || !(from.flags & kPlaced) || !(to.flags & kPlaced)) {
+            arrowPending_ = false;
+            previousSegStart_ = segStart_;
+            return Turn::Next;
+        }
+        const TrackPixel a{from.x, from.y}, b{to.x, to.y};
+        if (a.x == b.x && a.y == b.y)
+            return Turn::Next;
+        if (j_ <= count_ - 2 && std::abs(a.x - b.x) + std::abs(a.y - b.y) < shortest) {
+            pendingSkip_ = j_ - segStart_ + 1;
+            i_ = segStart_;
+            continue;
+        }
+        drawSegment(a, b, points_[static_cast<size_t>(segStart_)], points_[static_cast<size_t>(j_)]);
+        previousSegStart_ = segStart_;
+        return Turn::Next;
+    }
+}
+
+void TrackPainter::drawSegment(TrackPixel a, TrackPixel b, const TrackPoint& start, const TrackPoint& end)
+{
+    if (!overlaySettings.showTracks && !force_)
+        return;
+    const bool shaded = look_.shade && hasShadeQuantity(list_, displaySettings.shadeType);
+    if (!clipLine(a.x, a.y, b.x, b.y, shaded ? ClipInset::Shaded : ClipInset::Plain))
+        return;
+    const uint32_t colour = segmentColour(start, end, shaded);
+    if (look_.pattern != kDotPattern)
+        drawLine(a.x, a.y, b.x, b.y, colour);
+    segmentDrawn_ = true;
+    markAndJoin(a, b, colour, segStart_ == count_ - 2);
+    if (arrowPending_) {
+        const uint32_t arrowColour = withAlpha(toDeviceColor(static_cast<uint32_t>(defaultColors[kArrowSlot].load())),
+            static_cast<uint32_t>(overlaySettings.ArrowAlpha));
+        const double angle =
+            turnAngle(points_[static_cast<size_t>(previousSegStart_)], points_[static_cast<size_t>(j_)]);
+        if (spriteLog_) {
+            spriteLog_->push_back({true, a.x, a.y, arrowColour, angle});
+        } else {
+            drawArrow(static_cast<float>(a.x), static_cast<float>(a.y), angle, arrowColour);
+            restoreSpriteTransform();
+        }
+        arrowPending_ = false;
+    }
 }
 
 bool TrackPainter::setUp()
@@ -570,6 +746,13 @@ bool TrackPainter::setUp()
     profileTrack_ = profileSettings.showProfileMarker && layerIndex_ == profileSettings.profileLayerIndex &&
         trackIndex_ == profileSettings.profileTrackIndex;
     playing_ = playback.multiPlayActive && list_.hasTime;
+    if (placedWalks && !profileTrack_ && !playing_ && count_ >= kPlacedWalkMinimum) {
+        PlacedTrack& scratch = placedScratch();
+        const bool arrows = overlaySettings.ArrowInterval > 0 && !force_;
+        scratch.place(points_, arrows);
+        placed_ = scratch.points.data();
+        steps_ = arrows ? scratch.steps.data() : nullptr;
+    }
     return true;
 }
 
@@ -585,7 +768,7 @@ void TrackPainter::startLine()
 void TrackPainter::walkToEnd()
 {
     while (!finished_) {
-        const Turn turn = segment();
+        const Turn turn = placed_ ? placedSegment() : segment();
         if (turn == Turn::Abort) {
             finishLine();
             return;
@@ -801,5 +984,11 @@ void drawTracks(const TrackLook& look, int layerIndex, int trackIndex, bool forc
         return;
     TrackPainter(look, layerIndex, trackIndex, force, list).draw();
 }
+
+#ifdef MW_TEST_HOOKS
+namespace test_hooks {
+void setPlacedTrackWalks(bool placed) { placedWalks = placed; }
+} // namespace test_hooks
+#endif
 
 } // namespace terrakit

@@ -23,4 +23,12 @@ struct TrackLook {
 // force: drawn even with tracks switched off, and without arrows or editing marks.
 void drawTracks(const TrackLook& look, int layerIndex, int trackIndex, bool force, const PointList& list);
 
+#ifdef MW_TEST_HOOKS
+namespace test_hooks {
+// Whether long tracks are walked from their points' window pixels, worked out side by side first
+// (the default), or from the points themselves one after another, as short tracks are.
+void setPlacedTrackWalks(bool placed);
+} // namespace test_hooks
+#endif
+
 } // namespace terrakit

@@ -3,14 +3,12 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QTimer>
+#include <QVariant>
+#include <QWidget>
 #include <atomic>
 #include <gtest/gtest.h>
 
 #include "app/windows/frmGoogle.h"
-
-#ifdef MW_HAVE_WEBENGINE
-#include <QWebEngineView>
-#endif
 
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/support/http_test_server.h"
@@ -84,20 +82,16 @@ TEST_F(WebMapWindow, APageFromLoopbackIsShown)
     start()->Show();
     mapwright::WebMapAddress = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
     frmGoogle->Show();
-    auto* view = qobject_cast<QWebEngineView*>(frmGoogle->browserWidget());
+    // The browser comes from its module: reached, as the window reaches it, by its properties.
+    QWidget* view = frmGoogle->browserWidget();
     ASSERT_NE(view, nullptr);
-    bool loaded = false;
     QEventLoop loop;
-    QObject::connect(view, &QWebEngineView::loadFinished, &loop, [&](bool ok) {
-        loaded = ok;
-        loop.quit();
-    });
+    QObject::connect(view, SIGNAL(loadFinished(bool)), &loop, SLOT(quit()));
     // A bound against a browser that never answers, not a measure of speed.
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    if (view->title() != "Loopback map")
+    if (view->property("title").toString() != "Loopback map")
         loop.exec();
-    EXPECT_TRUE(loaded);
-    EXPECT_EQ(view->title().toStdString(), "Loopback map");
+    EXPECT_EQ(view->property("title").toString().toStdString(), "Loopback map");
     EXPECT_GE(requests.load(), 1);
     EXPECT_EQ(frmGoogle->shownAddress(), mapwright::WebMapAddress);
     if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"))

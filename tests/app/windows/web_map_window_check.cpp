@@ -12,7 +12,8 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QTimer>
-#include <QWebEngineView>
+#include <QVariant>
+#include <QWidget>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -128,15 +129,16 @@ int main(int argc, char** argv)
         return endAll(fail("the setting read back as \"" + mapwright::WebMapAddress + "\""));
 
     mapwright::frmGoogle->Show(forms::vbModeless);
-    auto* view = qobject_cast<QWebEngineView*>(mapwright::frmGoogle->browserWidget());
+    // The browser comes from the module the window loads when it first opens, as in the program,
+    // which links no browser: reached by its properties.
+    QWidget* view = mapwright::frmGoogle->browserWidget();
     if (!view)
         return endAll(fail("the window has no embedded browser"));
-    std::optional<bool> loaded;
-    QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
-    if (!pumpUntil([&] { return loaded.has_value(); }, kLoadBoundMs))
+    auto title = [&] { return view->property("title").toString(); };
+    if (!pumpUntil([&] { return title() == kPageTitle; }, kLoadBoundMs))
         return endAll(fail("the page never finished loading"));
-    std::printf("title: %s\n", view->title().toStdString().c_str());
-    if (!*loaded || view->title() != kPageTitle || requests.load() < 1)
+    std::printf("title: %s\n", title().toStdString().c_str());
+    if (requests.load() < 1)
         return endAll(fail("the page did not load from 127.0.0.1"));
 
     const int browserArea = view->width() * view->height();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/gfx/bands.h"
+
 #include "terrakit/model/layer_store.h"
 #include "terrakit/view/master.h"
 
@@ -334,6 +336,62 @@ TEST_F(TrackDrawTest, SwitchedOffTracksDrawOnlyWhenForced)
     draw(list, {kTrackRed, 3, 255, 0, false}, -1, -1, true);
     EXPECT_TRUE(reddish(at(200, 100)));
 }
+
+#ifdef MW_TEST_HOOKS
+// A long track is walked from its points' pixels worked out beforehand; the picture must be the
+// one the walk from the points themselves draws, whatever the points hold.
+TEST_F(TrackDrawTest, LongTrackDrawnFromPlacedPointsAsFromThePoints)
+{
+    // A wandering line of 40,000 points (more than one piece of placing), under a pixel to a few
+    // pixels apart, that leaves the window and comes back, with deleted points, a stretch too many
+    // zones away and a jump.
+    PointList list;
+    for (int k = 0; k < 40000; ++k) {
+        const double t = k * 0.0015;
+        const double x = 200 + 260 * std::sin(t * 0.7) + 3 * std::sin(t * 13);
+        const double y = 150 + 170 * std::cos(t * 0.45) + (k % 7 == 0 ? 1.5 : 0);
+        list.points.push_back(pixelPoint(x, y));
+    }
+    for (int k = 700; k < 40000; k += 613)
+        list.points[static_cast<size_t>(k)].easting = -list.points[static_cast<size_t>(k)].easting;
+    for (int k = 16300; k < 16400; ++k)
+        list.points[static_cast<size_t>(k)].zone = kViewZone + 20;
+    list.points[32768] = pixelPoint(390, 10);
+    list.points.back().easting = -list.points.back().easting;
+    // Placed side by side as the program does, in pieces of its own size.
+    const int threadsBefore = gfx::rasterThreads();
+    gfx::setRasterThreads(3);
+
+    struct Case {
+        const char* name;
+        int32_t arrowInterval;
+        bool force;
+        bool degreeGrid;
+    };
+    const Case cases[] = {{"arrows", 40, false, false}, {"no arrows", 0, false, false}, {"forced", 40, true, false},
+        {"degree grid", 40, false, true}};
+    const TrackPoint corner = pixelPoint(0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        overlaySettings.ArrowInterval = c.arrowInterval;
+        view.geographicTiles = c.degreeGrid;
+        if (c.degreeGrid) {
+            viewGrid.viewLeftLon = corner.lon;
+            viewGrid.viewTopLat = corner.lat;
+            viewGrid.viewDegPerPixel = 1.0 / 90000;
+        }
+        draw(list, {kTrackRed, 3, 255, 0, false}, -1, -1, c.force);
+        const std::vector<uint32_t> placed = frame.pixels;
+        test_hooks::setPlacedTrackWalks(false);
+        draw(list, {kTrackRed, 3, 255, 0, false}, -1, -1, c.force);
+        test_hooks::setPlacedTrackWalks(true);
+        EXPECT_GT(inkedIn(0, 0, width(), height()), 5000);
+        EXPECT_TRUE(placed == frame.pixels);
+    }
+    view.geographicTiles = false;
+    gfx::setRasterThreads(threadsBefore);
+}
+#endif
 
 } // namespace
 } // namespace terrakit
