@@ -51,8 +51,8 @@ void BM_PanFrameMillionPoints(benchmark::State& state)
         terrakit::view.UTMposX += direction * kDragStepPixels * terrakit::view.UTMzoom;
         terrakit::Paint(1);
     }
-    state.counters["frames_per_second"] = benchmark::Counter(
-        static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     terrakit::freeAllLayers();
     bench::stopMapDevice();
 }

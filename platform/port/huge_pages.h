@@ -2,10 +2,9 @@
 // Fresh memory is dear to touch page by page (a fault for every 4 KB, and far more under a
 // hypervisor): a large array that is about to be filled asks for huge pages, one fault for every
 // 2 MB. The kernel gives them where it can and small pages otherwise, so the advice never fails.
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <sys/mman.h>
 #include <vector>
 
 namespace port {

@@ -33,11 +33,11 @@ void logPresentedFrame(int32_t framesPresented)
     if (fd < 0)
         return;
     // steady_clock is CLOCK_MONOTONIC, the clock a script reads with time.monotonic().
-    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    const auto now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
     char line[48];
-    const int length = std::snprintf(line, sizeof line, "%lld %d\n", static_cast<long long>(now.count()),
-        static_cast<int>(framesPresented));
+    const int length = std::snprintf(
+        line, sizeof line, "%lld %d\n", static_cast<long long>(now.count()), static_cast<int>(framesPresented));
     if (length > 0 && ::write(fd, line, static_cast<size_t>(length)) < 0)
         return; // a lost line only shortens the benchmark's log
 }

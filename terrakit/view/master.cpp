@@ -1,6 +1,5 @@
 // The frame painter: device checks and recovery, then the 2-D frame in its fixed order of
 // passes, or the 3-D frame, and the follow-up frame a pass may ask for.
-#include "terrakit/view/frame_log.h"
 #include "terrakit/view/master.h"
 
 #include <cmath>
@@ -21,6 +20,7 @@
 #include "terrakit/view/corner_messages.h"
 #include "terrakit/view/device_guard.h"
 #include "terrakit/view/font_slots.h"
+#include "terrakit/view/frame_log.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/marker_frame.h"

@@ -1,5 +1,4 @@
 // The 3-D scene's objects, camera, transforms and light, and the render pass of the 3-D view.
-#include "terrakit/view/frame_log.h"
 #include "terrakit/view/scene3d.h"
 
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "terrakit/terrain/model_grid.h"
 #include "terrakit/terrain/settings3d.h"
 #include "terrakit/view/device_colors.h"
+#include "terrakit/view/frame_log.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/map_device.h"
 #include "terrakit/view/master.h"

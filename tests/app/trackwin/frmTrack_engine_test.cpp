@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -304,8 +304,8 @@ TEST_F(PerFileWindowOnTheEngine, ShowPointsAgainOrAnotherWindowsFillInAPauseLeav
     const std::string longLoop = makeLongLoop();
     const std::string loop = copyFixture("files/fixtures/boulder-loop.gpx");
     frmTrackForm* window = openWindowOf(longLoop);
-    ASSERT_EQ(mapwright::CallControl("addTrack", {mapwright::TextArg(loop), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
-        0);
+    ASSERT_EQ(
+        mapwright::CallControl("addTrack", {mapwright::TextArg(loop), mapwright::I2Arg(-1), mapwright::I2Arg(0)}), 0);
     frmTrackForm* other = openFromRowMenu(mapwright::MainWindow(), loop);
     ASSERT_TRUE(window && other);
     other->TabStrip1.SelectedItem(other->TabStrip1.Tabs(2));

@@ -8,12 +8,11 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
-#include "app/windows/frmGoogle.h"
-
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/support/http_test_server.h"
 
 #include "app/shell/settings_vars.h"
+#include "app/windows/frmGoogle.h"
 
 namespace {
 
