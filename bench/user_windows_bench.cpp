@@ -140,11 +140,21 @@ public:
             settle();
         }
     }
+    // Ended as the program's own main ends it: the main window unloaded (its unload takes the
+    // other windows and the engine with it), the unloaded windows deleted by the event loop, then
+    // Qt. Left to the exit handlers, the windows would be deleted after Qt's own per-thread state
+    // had gone, under engine threads still running.
     ~Program()
     {
+        for (int attempt = 0; attempt < 3 && !forms::Forms().empty(); ++attempt)
+            forms::UnloadAllForms(forms::vbFormCode);
+        settle();
+        app_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
     bool started() const { return started_; }
 
     // File > Open's work once the dialog has answered: the engine reads the file, the row is
@@ -169,10 +179,18 @@ private:
     bool started_ = false;
 };
 
+// Started by the first benchmark that needs it, ended by main.
+std::unique_ptr<Program>& programSlot()
+{
+    static std::unique_ptr<Program> started;
+    return started;
+}
+
 Program& program()
 {
-    static Program* started = new Program;
-    return *started;
+    if (!programSlot())
+        programSlot() = std::make_unique<Program>();
+    return *programSlot();
 }
 
 const benchsupport::ReceiverFile& receiverFile()
@@ -419,3 +437,14 @@ void BM_ProfileCursorMove(benchmark::State& state)
 BENCHMARK(BM_ProfileCursorMove)->Arg(7)->Arg(-7)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    programSlot().reset();
+    return 0;
+}

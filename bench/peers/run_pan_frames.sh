@@ -7,10 +7,14 @@
 # window at its default size and at 1920 x 1080, the frames a second of each run and their median.
 #
 #   bench/peers/run_pan_frames.sh [build folder, default build/rel]
-#   RUNS=3 CORES=6,7 bench/peers/run_pan_frames.sh build/rel
+#   RUNS=3 CORES=6,7 SHOTS=/tmp/shots bench/peers/run_pan_frames.sh build/rel
 #
-# - Pinned with taskset to CORES (default: the last two cores this script may use), under an Xvfb
-#   of 2560 x 1440 with openbox, a fresh home each run (downloading off: no map tiles).
+# - Pinned with taskset to CORES (default: the last two cores this script may use; the script's
+#   own polling and xdotool stay off them), under an Xvfb of 2560 x 1440 with openbox and a
+#   session bus, a fresh home each run (downloading off: no map tiles).
+# - The GPX is the one run_program_peers.sh uses: <build>/peers/receiver.gpx, written there once
+#   (about 330 MB, some 45 s), or the one GPX=path names.
+# - SHOTS=folder keeps a picture of the screen after each size's last drag (pan_<size>.png).
 # - Goal: at least 60 frames a second at both sizes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -23,42 +27,35 @@ source bench/peers/x_session.sh
 choose_cores_and_program "$build"
 start_x_session 2560x1440
 
-gpx=$scratch/receiver.gpx
-bench/peers/write_receiver_gpx.py "$gpx"
-cat "$gpx" >/dev/null # in the page cache
-
-# Waits until the process has used no processor time for a second (the file opened and drawn).
-wait_idle() {
-    local last quiet=0 now
-    last=$(cpu_ticks "$1")
-    while ((quiet < 5)); do
-        sleep 0.2
-        now=$(cpu_ticks "$1")
-        if [[ $now == "$last" ]]; then ((++quiet)); else quiet=0; last=$now; fi
-    done
-}
+receiver_gpx "$build"
+# How long the program must use no processor time to count as done (the file opened and drawn),
+# and how long it may take to get there.
+idle_ms=1000
+wait_s=300
 
 monotonic_us() { python3 -c 'import time; print(int(time.monotonic() * 1e6))'; }
 
 # One run: prints the frames a second of a drag with the window at $1 ("default" or WxH).
 pan_run() {
-    local size=$1 home pid window log first last
+    local size=$1 home pid window="" log first last deadline
     home=$(fresh_home)
     log=$home/frames.log
-    HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config MW_FRAME_LOG=$log \
-        taskset -c "$cores" "$mapwright" "$gpx" >/dev/null 2>&1 &
-    pid=$!
-    window=""
-    for _ in $(seq 1200); do
-        window=$(xdotool search --onlyvisible --name '^Mapwright' 2>/dev/null | head -1) && [[ -n $window ]] && break
+    launch "$home" MW_FRAME_LOG="$log" "$mapwright" "$gpx"
+    pid=$running
+    deadline=$(($(now_us) + wait_s * 1000000))
+    until window=$(shown_window Mapwright) && wait_idle "$pid" "$idle_ms" "$deadline" >/dev/null; do
+        if ! kill -0 "$pid" 2>/dev/null || (($(now_us) >= deadline)); then
+            end_program "$pid"
+            echo "fail"
+            return
+        fi
         sleep 0.1
     done
-    [[ -n $window ]] || { kill "$pid"; echo "fail"; return; }
-    wait_idle "$pid"
     if [[ $size != default ]]; then
         xdotool windowsize --sync "$window" "${size%x*}" "${size#*x}" windowmove --sync "$window" 0 0
-        wait_idle "$pid"
+        wait_idle "$pid" "$idle_ms" "$deadline" >/dev/null || { end_program "$pid"; echo "fail"; return; }
     fi
+    # shellcheck disable=SC2034 # SCREEN: set by the geometry, not needed
     local X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$window")"
     # Pressed in the map, which fills the window's width above the lower pane of loaded files.
@@ -70,15 +67,10 @@ pan_run() {
     first=$(monotonic_us)
     xdotool "${moves[@]}"
     last=$(monotonic_us)
-    [[ -n ${SHOTS:-} ]] && xwd -root -silent >"$SHOTS/pan_$size.xwd"
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    [[ -n ${SHOTS:-} ]] && mkdir -p "$SHOTS" && screenshot "$SHOTS/pan_$size.png"
+    end_program "$pid"
     awk -v a="$first" -v b="$last" '$1 >= a && $1 <= b { n++ } END { printf "%.1f\n", n / ((b - a) / 1e6) }' "$log"
     echo "${WIDTH}x$HEIGHT" >"$scratch/window_size"
-}
-
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 printf 'cores %s, load %s, %s runs; frames a second presented during a drag (goal: at least 60)\n' \

@@ -8,6 +8,7 @@
 #
 #   bench/peers/run_program_peers.sh [build folder, default build/rel]
 #   RUNS=3 CORES=6,7 PEERS="viking qmapshack" SHOTS=/tmp/shots bench/peers/run_program_peers.sh build/rel
+#   WORKS=start PEERS= bench/peers/run_program_peers.sh build/rel     (the first start alone)
 #
 # - Each program runs RUNS times (3 by default), interleaved with the others, the first to go
 #   taking turns, all pinned with taskset to CORES (default: the last two cores this script may
@@ -24,10 +25,10 @@
 #   page, and it saves its settings on its own quit (ctrl+q, sent with xdotool).
 # - The peers are the Debian packages viking and qmapshack, run as black boxes; a peer that is not
 #   installed is left out (apt-get install viking qmapshack; they are not part of
-#   scripts/install-deps.sh, which CI runs). As root, QMapShack's web view needs its sandbox off
+#   scripts/install-deps.sh, which CI runs); PEERS names those to run (set and empty: none). As root, QMapShack's web view needs its sandbox off
 #   (QTWEBENGINE_DISABLE_SANDBOX=1), or it ends at once.
 # - The GPX is written the way bench/receiver_gpx.h writes it (about 330 MB), once, into
-#   <build>/peers/receiver.gpx (GPX=path names another).
+#   <build>/peers/receiver.gpx (GPX=path names another), when WORKS holds "file".
 # - WORKS=start or WORKS=file times only that work.
 # - SHOTS=folder keeps a picture of the screen at the end of each program's first timed start
 #   (<program>-<start|file>.png).
@@ -40,107 +41,12 @@ wait_s=${WAIT_S:-300}
 long_s=${LONG_S:-60}
 shots=${SHOTS:-}
 works=${WORKS:-start file}
-usable=$(python3 -c 'import os; print(" ".join(map(str, sorted(os.sched_getaffinity(0)))))')
-read -r -a usable_cores <<<"$usable"
-n=${#usable_cores[@]}
-cores=${CORES:-${usable_cores[n - 2 > 0 ? n - 2 : 0]},${usable_cores[n - 1]}}
-mapwright=$build/app/mapwright
-[[ -x $mapwright ]] || { echo "build $mapwright first (cmake --build $build --target mapwright)" >&2; exit 1; }
-for tool in Xvfb openbox xwininfo python3; do
-    command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/install-deps.sh)" >&2; exit 1; }
-done
-
-# The polling below runs beside the programs it times, so it keeps to the other cores.
-others=$(python3 -c 'import os, sys
-timed = {int(c) for c in sys.argv[1].split(",")}
-print(",".join(str(c) for c in sorted(os.sched_getaffinity(0) - timed)))' "$cores")
-[[ -n $others ]] && taskset -p -c "$others" $$ >/dev/null
-
 scratch=$(mktemp -d)
-display_number=$((200 + RANDOM % 500))
-while [[ -e /tmp/.X$display_number-lock ]]; do display_number=$((display_number + 1)); done
-display=":$display_number"
-cleanup() {
-    [[ -n ${running:-} ]] && end_program "$running"
-    [[ -n ${bus_pid:-} ]] && kill "$bus_pid" 2>/dev/null || true
-    [[ -n ${wm_pid:-} ]] && kill "$wm_pid" 2>/dev/null || true
-    [[ -n ${x_pid:-} ]] && kill "$x_pid" 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-x_pid=$!
-for _ in $(seq 100); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.05; done
-DISPLAY=$display openbox >/dev/null 2>&1 &
-wm_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
-if command -v dbus-daemon >/dev/null; then
-    { read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(dbus-daemon --session --fork --nopidfile \
-        --print-address=1 --print-pid=1)
-    export DBUS_SESSION_BUS_ADDRESS
-fi
-# The programs draw on that display, whatever platform the caller's environment names.
-export QT_QPA_PLATFORM=xcb
-
-gpx=${GPX:-$build/peers/receiver.gpx}
-if [[ ! -s $gpx ]]; then
-    mkdir -p "$(dirname "$gpx")"
-    python3 - "$gpx.part" <<'PY'
-import sys, time
-start = 1631425390
-with open(sys.argv[1], "w") as out:
-    out.write('<?xml version="1.0" encoding="UTF-8"?>\n'
-              '<gpx creator="gpx_bench" version="1.1" xmlns="http://www.topografix.com/GPX/1/1"\n'
-              '  xmlns:gpxtpx="http://www.garmin.com/xmlschemas/TrackPointExtension/v1">\n'
-              '  <metadata>\n    <time>2021-09-12T05:43:10Z</time>\n  </metadata>\n'
-              '  <trk>\n    <name>Morning Ride</name>\n    <type>cycling</type>\n    <trkseg>\n')
-    chunk = []
-    for i in range(1_000_000):
-        lat = 47.0 + 0.00001 * (i % 20000) + 0.0000003 * i
-        lon = 8.0 + 0.00002 * (i % 20000 if (i // 20000) % 2 == 0 else 20000 - i % 20000)
-        ele = 400 + 50 * ((i % 500) / 500.0 if (i // 500) % 2 == 0 else 1 - (i % 500) / 500.0)
-        stamp = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(start + i))
-        chunk.append('      <trkpt lat="%.7f" lon="%.7f">\n        <ele>%.1f</ele>\n        <time>%s</time>\n'
-                     '        <extensions>\n          <gpxtpx:TrackPointExtension>\n'
-                     '            <gpxtpx:hr>%d</gpxtpx:hr>\n            <gpxtpx:cad>%d</gpxtpx:cad>\n'
-                     '          </gpxtpx:TrackPointExtension>\n        </extensions>\n      </trkpt>\n'
-                     % (lat, lon, ele, stamp, 100 + i % 80, 70 + i % 30))
-        if len(chunk) >= 20000:
-            out.write("".join(chunk))
-            chunk = []
-    out.write("".join(chunk) + "    </trkseg>\n  </trk>\n</gpx>\n")
-PY
-    mv "$gpx.part" "$gpx"
-fi
-cat "$gpx" >/dev/null # in the page cache for everyone
-
-# Python that writes rows of 8-bit RGB as a PNG, for the pictures below.
-png_writer='
-import struct, sys, zlib
-def write_png(path, width, height, rgb_rows):
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                  + chunk(b"IDAT", zlib.compress(b"".join(b"\0" + row for row in rgb_rows), 6)) + chunk(b"IEND", b""))
-'
-
-# Writes the screen as a PNG (xwd's 24- or 32-bit ZPixmap, least significant byte first).
-screenshot() {
-    xwd -root -silent | python3 -c "$png_writer"'
-data = sys.stdin.buffer.read()
-head = struct.unpack(">25I", data[:100])
-size, width, height, bits, line, colours = head[0], head[4], head[5], head[11], head[12], head[19]
-step, start = bits // 8, size + colours * 12
-rows = []
-for y in range(height):
-    pixels = data[start + y * line:start + y * line + width * step]
-    rgb = bytearray(width * 3)
-    rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::step], pixels[1::step], pixels[0::step]
-    rows.append(bytes(rgb))
-write_png(sys.argv[1], width, height, rows)' "$1"
-}
+# shellcheck source=bench/peers/x_session.sh
+source bench/peers/x_session.sh
+choose_cores_and_program "$build"
+start_x_session 1920x1080
+[[ " $works " == *" file "* ]] && receiver_gpx "$build"
 
 # QMapShack's map: one colour over 7.9-8.5 E, 47.0-47.6 N (the track lies in 8.0-8.4 E,
 # 47.0-47.5 N), a PNG placed by a GDAL virtual raster.
@@ -164,11 +70,6 @@ write_png(sys.argv[1], 256, 256, [bytes([235, 230, 215]) * 256] * 256)' "$maps/p
 
 # Each program's home before its preparing run: what makes its start a second one, with nothing
 # fetched from outside.
-seed_mapwright() {
-    mkdir -p "$1/.local/share/Mapwright"
-    printf '[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n' \
-        >"$1/.local/share/Mapwright/Mapwright.ini"
-}
 seed_viking() {
     mkdir -p "$1/.config/viking"
 }
@@ -188,88 +89,38 @@ seed_qmapshack() {
 declare -A titles=([mapwright]="Mapwright" [viking]="Viking" [qmapshack]="QMapShack, Version")
 declare -A commands=([mapwright]="$mapwright" [viking]="viking" [qmapshack]="qmapshack")
 names=(mapwright)
-for peer in ${PEERS:-viking qmapshack}; do
+for peer in ${PEERS-viking qmapshack}; do
     if command -v "$peer" >/dev/null; then names+=("$peer"); else echo "$peer is not installed: left out" >&2; fi
 done
 
 ticks=$(getconf CLK_TCK)
-now_us() { echo "${EPOCHREALTIME/./}"; }
-# Processor time so far of program $1 and the processes it started (its session: QMapShack's web
-# view works in processes of its own while its window waits for them), in clock ticks; -1 once the
-# program has ended.
-cpu_ticks() {
-    [[ -e /proc/$1/stat ]] || { echo -1; return; }
-    local total=0 member stat fields
-    for member in $(pgrep -s "$1"); do
-        stat=$(<"/proc/$member/stat") 2>/dev/null || continue
-        # The fields after the name in parentheses, from the state on: user and system time are the 12th and 13th.
-        read -r -a fields <<<"${stat##*) }"
-        total=$((total + fields[11] + fields[12]))
-    done
-    echo "$total"
-}
 peak_mb() { awk '/^VmHWM/ { printf "%d", $2 / 1024 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 
-# Whether a viewable window whose name holds $1 is on the screen.
-shown() {
-    local id
-    for id in $(xwininfo -root -tree 2>/dev/null | grep -E "^ +0x[0-9a-f]+ \"[^\"]*$1" | awk '{ print $1 }'); do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' && return 0
-    done
-    return 1
-}
-
-# Starts program $1 in its home folder, pinned and in a process group of its own, with the rest of
-# the arguments; sets `running`.
-launch() {
-    local name=$1 home=$scratch/home.$1
+# Starts program $1 in its home folder with the rest of the arguments; sets `running`.
+start_program() {
+    local name=$1
     shift
-    mkdir -p "$home/.run"
-    chmod 700 "$home/.run"
     local sandbox=()
     [[ $name == qmapshack && $EUID == 0 ]] && sandbox=(QTWEBENGINE_DISABLE_SANDBOX=1)
-    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/.run" "${sandbox[@]}" \
-        setsid taskset -c "$cores" "${commands[$name]}" "$@" >"$scratch/$name.log" 2>&1 &
-    running=$!
-}
-
-end_program() {
-    local pid=$1
-    kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
-    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    kill -KILL -- "-$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    running=""
+    launch "$scratch/home.$name" "${sandbox[@]}" "${commands[$name]}" "$@"
 }
 
 # Waits for program $1's window, then for the process to go idle; prints "shown wall cpu peak" (seconds
 # from the start, MB) or returns 1 after WAIT_S.
-wait_idle() {
+wait_shown_and_idle() {
     local name=$1 pid=$running start=$2 deadline=$(($2 + wait_s * 1000000))
-    local shown_at cpu last_cpu last_change now
-    until shown "${titles[$name]}"; do
-        kill -0 "$pid" 2>/dev/null || { echo "$name ended before its window showed ($scratch/$name.log)" >&2; return 1; }
+    local shown_at idle
+    until shown_window "${titles[$name]}" >/dev/null; do
+        kill -0 "$pid" 2>/dev/null || { echo "$name ended before its window showed ($scratch/home.$name/.run/output)" >&2; return 1; }
         (($(now_us) < deadline)) || { echo "$name showed no window within $wait_s s" >&2; return 1; }
         sleep 0.02
     done
     shown_at=$(now_us)
-    last_cpu=$(cpu_ticks "$pid")
-    last_change=$shown_at
-    while :; do
-        sleep 0.02
-        cpu=$(cpu_ticks "$pid")
-        now=$(now_us)
-        ((cpu >= 0)) || { echo "$name ended before it went idle" >&2; return 1; }
-        if ((cpu != last_cpu)); then
-            last_cpu=$cpu
-            last_change=$now
-        elif ((now - last_change >= idle_ms * 1000)); then
-            break
-        fi
-        ((now < deadline)) || { echo "$name did not go idle within $wait_s s" >&2; return 1; }
-    done
-    awk -v s="$((shown_at - start))" -v w="$((last_change - start))" -v c="$last_cpu" -v t="$ticks" \
+    if ! idle=$(wait_idle "$pid" "$idle_ms" "$deadline"); then
+        if kill -0 "$pid" 2>/dev/null; then echo "$name did not go idle within $wait_s s" >&2; else echo "$name ended before it went idle" >&2; fi
+        return 1
+    fi
+    awk -v s="$((shown_at - start))" -v w="$((${idle% *} - start))" -v c="${idle#* }" -v t="$ticks" \
         -v p="$(peak_mb "$pid")" 'BEGIN { printf "%.3f %.3f %.3f %d\n", s / 1e6, w / 1e6, c / t, p }'
 }
 
@@ -280,9 +131,9 @@ prepare() {
     rm -rf "$home"
     mkdir -p "$home"
     "seed_$name" "$home"
-    launch "$name"
+    start_program "$name"
     local pid=$running
-    if ! wait_idle "$name" "$(now_us)" >/dev/null; then
+    if ! wait_shown_and_idle "$name" "$(now_us)" >/dev/null; then
         end_program "$pid"
         return 1
     fi
@@ -309,9 +160,9 @@ time_start() {
     local load start out
     load=$(cut -d' ' -f1 /proc/loadavg)
     start=$(now_us)
-    launch "$name" "$@"
+    start_program "$name" "$@"
     local pid=$running
-    if ! out=$(wait_idle "$name" "$start"); then
+    if ! out=$(wait_shown_and_idle "$name" "$start"); then
         end_program "$pid"
         return 1
     fi
@@ -320,9 +171,6 @@ time_start() {
     result="$out $load"
 }
 
-median() {
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 span() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { printf (low == high ? "%s" : "%s-%s"), low, high }'; }
 
 prepared=()

@@ -1,53 +1,196 @@
-# Sourced by the program-level benchmarks: an X server of their own (Xvfb) with a window manager
-# (openbox), the programs' fresh homes with Mapwright's downloading off, and the processor time of
-# a process. Needs scratch (a folder removed at the end) set before it is sourced; the server and
-# the window manager end with the script.
+# shellcheck shell=bash
+# Sourced by the program-level benchmarks (run_program_peers.sh, run_pan_frames.sh): the timed
+# cores and the program, an X server of their own (Xvfb) with a window manager (openbox) and a
+# session bus as on a desktop, programs started pinned in a home folder and a session of their
+# own, their processor time and idle moment, pictures of the screen, and the receiver's GPX.
+# Needs scratch (a folder removed at the end) set before it is sourced; the server, the window
+# manager, the bus and a program still running end with the script.
 
-for tool in Xvfb openbox xwininfo; do
+for tool in Xvfb openbox xwininfo xprop python3; do
     command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/install-deps.sh)" >&2; exit 1; }
 done
 
+# The program started last by launch, until end_program ends it.
+running=""
+
 cleanup() {
-    [[ -n ${wm_pid:-} ]] && kill "$wm_pid" 2>/dev/null || true
-    [[ -n ${x_pid:-} ]] && kill "$x_pid" 2>/dev/null || true
+    [[ -z ${running:-} ]] || end_program "$running"
+    local pid
+    for pid in ${bus_pid:-} ${wm_pid:-} ${x_pid:-}; do kill "$pid" 2>/dev/null || true; done
+    # shellcheck disable=SC2154 # the sourcing script's
     rm -rf "$scratch"
 }
 trap cleanup EXIT
 
 # Sets cores (CORES, or the last two cores this script may use) and mapwright (the program of the
-# build folder $1); ends the script when the program is not built.
+# build folder $1), and moves this script (and what it starts later but the timed programs: the
+# X server, its polling) off the timed cores; ends the script when the program is not built.
 choose_cores_and_program() {
-    local usable n
+    local usable n others
     usable=$(python3 -c 'import os; print(" ".join(map(str, sorted(os.sched_getaffinity(0)))))')
     read -r -a usable_cores <<<"$usable"
     n=${#usable_cores[@]}
     cores=${CORES:-${usable_cores[n - 2 > 0 ? n - 2 : 0]},${usable_cores[n - 1]}}
     mapwright=$1/app/mapwright
     [[ -x $mapwright ]] || { echo "build $mapwright first (cmake --build $1 --target mapwright)" >&2; exit 1; }
+    others=$(python3 -c 'import os, sys
+timed = {int(c) for c in sys.argv[1].split(",")}
+print(",".join(str(c) for c in sorted(os.sched_getaffinity(0) - timed)))' "$cores")
+    [[ -n $others ]] && taskset -p -c "$others" $$ >/dev/null
 }
 
-# start_x_session WIDTHxHEIGHT
+# start_x_session WIDTHxHEIGHT: on a display number no other server holds, with the window
+# manager running and a session bus when dbus-daemon is installed.
 start_x_session() {
-    local display=":$((200 + RANDOM % 500))"
+    local number=$((200 + RANDOM % 500))
+    while [[ -e /tmp/.X$number-lock ]]; do number=$((number + 1)); done
+    local display=":$number"
     Xvfb "$display" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
     x_pid=$!
     for _ in $(seq 100); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.05; done
     DISPLAY=$display openbox >/dev/null 2>&1 &
     wm_pid=$!
     export DISPLAY=$display
+    for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+    if command -v dbus-daemon >/dev/null; then
+        { read -r DBUS_SESSION_BUS_ADDRESS; read -r bus_pid; } < <(dbus-daemon --session --fork --nopidfile \
+            --print-address=1 --print-pid=1)
+        export DBUS_SESSION_BUS_ADDRESS
+    fi
     # The programs draw on that display, whatever platform the caller's environment names.
     export QT_QPA_PLATFORM=xcb
 }
 
-# A fresh home (printed) whose settings file switches Mapwright's downloading off and sends any
+# Makes home $1 one whose settings file switches Mapwright's downloading off and sends any
 # request to a closed port: no tiles are fetched while a program is timed.
+seed_mapwright() {
+    mkdir -p "$1/.local/share/Mapwright" "$1/.config"
+    printf '[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n' \
+        >"$1/.local/share/Mapwright/Mapwright.ini"
+}
+
+# A fresh Mapwright home (printed).
 fresh_home() {
     local home=$scratch/home.$RANDOM$RANDOM
-    mkdir -p "$home/.local/share/Mapwright" "$home/.config"
-    printf '[Map State]\r\nDownloading=0\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n' \
-        >"$home/.local/share/Mapwright/Mapwright.ini"
+    seed_mapwright "$home"
     echo "$home"
 }
 
-# Processor time of a process and its threads so far, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo -1; }
+# launch HOME [NAME=VALUE...] COMMAND [ARGUMENTS...]: starts the command with HOME and the XDG
+# folders in that home, the given variables in its environment, pinned to the timed cores and in
+# a session of its own (what it starts is counted with it and ended with it), its output in
+# HOME/.run/output; sets running.
+launch() {
+    local home=$1
+    shift
+    mkdir -p "$home/.run"
+    chmod 700 "$home/.run"
+    local settings=()
+    while [[ $1 == *=* ]]; do settings+=("$1"); shift; done
+    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/.run" "${settings[@]}" \
+        setsid taskset -c "$cores" "$@" >"$home/.run/output" 2>&1 &
+    running=$!
+}
+
+# Ends program $1 and what it started: asked first, then killed after 10 s.
+end_program() {
+    local pid=$1
+    kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -KILL -- "-$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    running=""
+}
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# Processor time so far of program $1 and the processes it started (its session: QMapShack's web
+# view works in processes of its own while its window waits for them), in clock ticks; -1 once the
+# program has ended.
+cpu_ticks() {
+    [[ -e /proc/$1/stat ]] || { echo -1; return; }
+    local total=0 member stat fields
+    for member in $(pgrep -s "$1"); do
+        stat=$(<"/proc/$member/stat") 2>/dev/null || continue
+        # The fields after the name in parentheses, from the state on: user and system time are the 12th and 13th.
+        read -r -a fields <<<"${stat##*) }"
+        total=$((total + fields[11] + fields[12]))
+    done
+    echo "$total"
+}
+
+# The id of a viewable window whose name holds $1 (printed), or returns 1.
+shown_window() {
+    local id
+    for id in $(xwininfo -root -tree 2>/dev/null | grep -E "^ +0x[0-9a-f]+ \"[^\"]*$1" | awk '{ print $1 }'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' && { echo "$id"; return 0; }
+    done
+    return 1
+}
+
+# wait_idle PID IDLE_MS DEADLINE_US: waits until program PID has used no processor time for
+# IDLE_MS; prints "LAST_CHANGE_US CPU_TICKS", or returns 1 when the program ends or at the
+# deadline (now_us).
+wait_idle() {
+    local pid=$1 idle_us=$(($2 * 1000)) deadline=$3 cpu last_cpu last_change now
+    last_cpu=$(cpu_ticks "$pid")
+    last_change=$(now_us)
+    while :; do
+        sleep 0.02
+        cpu=$(cpu_ticks "$pid")
+        now=$(now_us)
+        ((cpu >= 0)) || return 1
+        if ((cpu != last_cpu)); then
+            last_cpu=$cpu
+            last_change=$now
+        elif ((now - last_change >= idle_us)); then
+            break
+        fi
+        ((now < deadline)) || return 1
+    done
+    echo "$last_change $last_cpu"
+}
+
+# Python that writes rows of 8-bit RGB as a PNG.
+png_writer='
+import struct, sys, zlib
+def write_png(path, width, height, rgb_rows):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                  + chunk(b"IDAT", zlib.compress(b"".join(b"\0" + row for row in rgb_rows), 6)) + chunk(b"IEND", b""))
+'
+
+# Writes the screen as a PNG $1 (xwd's 24- or 32-bit ZPixmap, least significant byte first).
+screenshot() {
+    xwd -root -silent | python3 -c "$png_writer"'
+data = sys.stdin.buffer.read()
+head = struct.unpack(">25I", data[:100])
+size, width, height, bits, line, colours = head[0], head[4], head[5], head[11], head[12], head[19]
+step, start = bits // 8, size + colours * 12
+rows = []
+for y in range(height):
+    pixels = data[start + y * line:start + y * line + width * step]
+    rgb = bytearray(width * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::step], pixels[1::step], pixels[0::step]
+    rows.append(bytes(rgb))
+write_png(sys.argv[1], width, height, rows)' "$1"
+}
+
+# Sets gpx to the receiver's GPX of 1,000,000 points (GPX, or <build folder $1>/peers/receiver.gpx,
+# written there once: about 330 MB, some 45 s) and reads it into the page cache for everyone.
+receiver_gpx() {
+    gpx=${GPX:-$1/peers/receiver.gpx}
+    if [[ ! -s $gpx ]]; then
+        mkdir -p "$(dirname "$gpx")"
+        bench/peers/write_receiver_gpx.py "$gpx.part"
+        mv "$gpx.part" "$gpx"
+    fi
+    cat "$gpx" >/dev/null
+}
+
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
