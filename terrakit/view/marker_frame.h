@@ -84,6 +84,8 @@ struct MarkerFrameState {
 };
 
 MarkerFrameState& markerFrame();
+// This frame starts from the kept pictures, which hold the map, the relief and the user maps.
+inline bool resumingMarkerFrame() { return markerFrame().mode == MarkerFrameState::Mode::Resume; }
 // Lets the kept pictures go: the device is reset, resized or released.
 void forgetMarkerFrame();
 // At the start of a frame, under sceneLock: a frame about to resume from the kept pictures keeps

@@ -255,8 +255,6 @@ void drawDraggedBox()
     dx.lineDrawer->setPattern(0xFFFFFFFFu);
 }
 
-bool resumingMarkerFrame() { return markerFrame().mode == MarkerFrameState::Mode::Resume; }
-
 void drawOverlayBatch()
 {
     dx.spriteBatch->begin(kOverlaySpriteFlags);

@@ -51,8 +51,6 @@ void forEachEnabledTrack(const std::vector<Layer>& list, Visit&& visit)
     }
 }
 
-bool resumingMarkerFrame() { return markerFrame().mode == MarkerFrameState::Mode::Resume; }
-
 bool isProfiledTrack(int l, int k)
 {
     return profileSettings.showProfileMarker && l == profileSettings.profileLayerIndex &&
