@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QPageSetupDialog>
+#include <QPixmapCache>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -32,10 +33,27 @@ std::vector<std::string> splitAtBar(const std::string& text)
     return parts;
 }
 
+// Qt builds its own dialogs anew for every question, each with icons and palettes of its own, and
+// would keep what it draws from them in its application-wide pixmap cache under keys that no later
+// dialog finds again: some 15-30 kB a file dialog, kept until the cache is full at 10 MB, and the
+// keys' names even after that. While such a dialog is open the cache takes nothing; the program's
+// own windows fill it again at their next paints.
+class DialogPicturesUncached {
+public:
+    DialogPicturesUncached() : limit_(QPixmapCache::cacheLimit()) { QPixmapCache::setCacheLimit(0); }
+    ~DialogPicturesUncached() { QPixmapCache::setCacheLimit(limit_); }
+    DialogPicturesUncached(const DialogPicturesUncached&) = delete;
+    DialogPicturesUncached& operator=(const DialogPicturesUncached&) = delete;
+
+private:
+    int limit_;
+};
+
 class QtDialogs : public DialogService {
 public:
     std::optional<FileAnswer> chooseFile(const FileRequest& request) override
     {
+        DialogPicturesUncached uncached;
         QFileDialog dialog(
             request.owner, QString::fromStdString(request.title), QString::fromStdString(request.initDir));
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -73,6 +91,7 @@ public:
 
     std::optional<uint32_t> chooseColor(uint32_t initial, bool presetGiven, QWidget* owner) override
     {
+        DialogPicturesUncached uncached;
         BusyScope busy;
         QColor chosen = QColorDialog::getColor(presetGiven ? ToQColor(initial) : QColor(Qt::black), owner);
         if (!chosen.isValid())
@@ -90,6 +109,7 @@ public:
         start.setUnderline(initial.underline);
         start.setStrikeOut(initial.strikethru);
         bool ok = false;
+        DialogPicturesUncached uncached;
         BusyScope busy;
         QFont chosen = QFontDialog::getFont(&ok, start, owner);
         if (!ok)
@@ -107,6 +127,7 @@ public:
     std::optional<std::string> chooseFolder(
         const std::string& title, const std::string& startFolder, QWidget* owner) override
     {
+        DialogPicturesUncached uncached;
         BusyScope busy;
         QString folder = QFileDialog::getExistingDirectory(
             owner, QString::fromStdString(title), QString::fromStdString(startFolder), QFileDialog::ShowDirsOnly);
@@ -118,6 +139,7 @@ public:
     std::optional<PrintAnswer> choosePrint(const PrintRequest& request) override
     {
         QPrinter& printer = Printer.qprinter();
+        DialogPicturesUncached uncached;
         BusyScope busy;
         PrintAnswer answer;
         if (request.setupOnly) {

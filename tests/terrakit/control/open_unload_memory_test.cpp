@@ -5,15 +5,13 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <string>
 
 #include "terrakit/control/dispatch_map.h"
 
+#include "tests/support/live_heap.h"
 #include "tests/terrakit/control/control_answers.h"
 #include "tests/terrakit/control/engine_session.h"
-
-extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace open_unload_memory_test {
 
@@ -23,13 +21,6 @@ constexpr int kPoints = 100000;
 constexpr int kWarmUpCycles = 3, kCycles = 12;
 // Far less than a point array kept once (a point is 72 bytes), or a few kilobytes kept a cycle.
 constexpr size_t kAllowedGrowth = 64 * 1024;
-
-size_t liveBytes()
-{
-    if (__sanitizer_get_current_allocated_bytes)
-        return __sanitizer_get_current_allocated_bytes();
-    return mallinfo2().uordblks;
-}
 
 // A receiver's track of kPoints points with elevation and time.
 void writeTrack(const std::string& path)
@@ -64,10 +55,10 @@ TEST_F(OpenAndUnload, RepeatedCyclesKeepNothing)
     };
     for (int i = 0; i < kWarmUpCycles; ++i)
         cycle();
-    const size_t before = liveBytes();
+    const size_t before = testing_support::liveHeapBytes();
     for (int i = 0; i < kCycles; ++i)
         cycle();
-    const size_t after = liveBytes();
+    const size_t after = testing_support::liveHeapBytes();
     EXPECT_LT(after > before ? after - before : 0, kAllowedGrowth)
         << (after - before) / kCycles << " bytes kept a cycle";
 }
