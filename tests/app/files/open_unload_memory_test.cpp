@@ -5,16 +5,16 @@
 // measured is what the windows keep. Growth is taken per cycle as the median of the cycles, so a
 // block another thread frees a moment later moves one cycle and not the verdict.
 #include <QAbstractItemView>
-#include <QTreeView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeView>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
