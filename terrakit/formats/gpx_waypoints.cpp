@@ -4,6 +4,8 @@
 #include <atomic>
 #include <string>
 
+#include "platform/port/huge_pages.h"
+
 #include "terrakit/formats/gpx_piece_blocks.h"
 #include "terrakit/formats/read_failure.h"
 
@@ -137,7 +139,7 @@ bool GpxWaypointRun::readAhead()
         total = x_.countTagsBetween(start, length, "wpt", "/gpx", {}, pieces_.pieceBytes, marks, closed);
         x_.handBack(start, length);
     }
-    reserveItems(waypoints_, waypoints_.size() + std::max<size_t>(total, 1));
+    port::reserveInHugePages(waypoints_, waypoints_.size() + std::max<size_t>(total, 1));
     const size_t used = waypoints_.size() * sizeof(Waypoint);
     pagesAhead_.emplace(
         reinterpret_cast<const char*>(waypoints_.data()) + used, waypoints_.capacity() * sizeof(Waypoint) - used);

@@ -148,10 +148,8 @@ size_t sideBySideThreads()
 void reservePoints(PointList& list, size_t count)
 {
     list.points.reserve(count);
-    adviseHugePages(list.points.data(), list.points.capacity() * sizeof(TrackPoint));
+    port::adviseHugePages(list.points.data(), list.points.capacity() * sizeof(TrackPoint));
 }
-
-void adviseHugePages(const void* data, size_t bytes) { port::adviseHugePages(data, bytes); }
 
 PointPagesAhead::PointPagesAhead(const PointList& list)
     : PointPagesAhead(list.points.data(), list.points.capacity() * sizeof(TrackPoint))

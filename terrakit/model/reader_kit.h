@@ -37,14 +37,6 @@ size_t sideBySideThreads();
 // Makes room for count points at once; a large list asks for huge pages, which spares most of
 // the page faults of filling it.
 void reservePoints(PointList& list, size_t count);
-// The same for any of a reader's arrays (a file's waypoints).
-void adviseHugePages(const void* data, size_t bytes);
-template <typename T>
-void reserveItems(std::vector<T>& items, size_t count)
-{
-    items.reserve(count);
-    adviseHugePages(items.data(), items.capacity() * sizeof(T));
-}
 
 // While it lives, other threads have the kernel supply the fresh pages of a list's reserved
 // points (the clearing of new memory, a large part of filling it), ahead of the reader that fills
