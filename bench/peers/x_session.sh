@@ -163,16 +163,46 @@ def write_png(path, width, height, rgb_rows):
                   + chunk(b"IDAT", zlib.compress(b"".join(b"\0" + row for row in rgb_rows), 6)) + chunk(b"IEND", b""))
 '
 
-# Writes the screen as a PNG $1 (xwd's 24- or 32-bit ZPixmap, least significant byte first).
+# Writes the screen as a PNG $1: the X server's picture of the root window (a ZPixmap, least
+# significant byte first). Not xwd: on a screen whose windows use more than one colormap (a Qt
+# program's windows have one of their own, the window manager's frames the default one) xwd reads
+# the screen window by window, and takes a window lying wholly inside another window of its colormap
+# from that lower window, where it is covered and reads black: a dialog over its main window looks
+# black although the screen shows it drawn.
 screenshot() {
-    xwd -root -silent | python3 -c "$png_writer"'
-data = sys.stdin.buffer.read()
-head = struct.unpack(">25I", data[:100])
-size, width, height, bits, line, colours = head[0], head[4], head[5], head[11], head[12], head[19]
-step, start = bits // 8, size + colours * 12
+    python3 -c "$png_writer"'
+import ctypes, ctypes.util
+xcb = ctypes.CDLL(ctypes.util.find_library("xcb"))
+class Screens(ctypes.Structure):
+    _fields_ = [("data", ctypes.c_void_p), ("rem", ctypes.c_int), ("index", ctypes.c_int)]
+class Cookie(ctypes.Structure):
+    _fields_ = [("sequence", ctypes.c_uint)]
+xcb.xcb_connect.restype = ctypes.c_void_p
+xcb.xcb_get_setup.restype, xcb.xcb_get_setup.argtypes = ctypes.c_void_p, [ctypes.c_void_p]
+xcb.xcb_setup_roots_iterator.restype, xcb.xcb_setup_roots_iterator.argtypes = Screens, [ctypes.c_void_p]
+xcb.xcb_get_image.restype = Cookie
+xcb.xcb_get_image.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_int16, ctypes.c_int16,
+                              ctypes.c_uint16, ctypes.c_uint16, ctypes.c_uint32]
+xcb.xcb_get_image_reply.restype = ctypes.c_void_p
+xcb.xcb_get_image_reply.argtypes = [ctypes.c_void_p, Cookie, ctypes.c_void_p]
+xcb.xcb_get_image_data.restype, xcb.xcb_get_image_data.argtypes = ctypes.c_void_p, [ctypes.c_void_p]
+xcb.xcb_get_image_data_length.argtypes = [ctypes.c_void_p]
+connection = xcb.xcb_connect(None, None)
+screen = xcb.xcb_setup_roots_iterator(xcb.xcb_get_setup(connection)).data
+# xcb_screen_t: the root window first, the size in pixels at byte 20.
+root, = struct.unpack_from("=I", ctypes.string_at(screen, 4))
+width, height = struct.unpack_from("=HH", ctypes.string_at(screen + 20, 4))
+z_pixmap, all_planes = 2, 0xFFFFFFFF
+reply = xcb.xcb_get_image_reply(
+    connection, xcb.xcb_get_image(connection, z_pixmap, root, 0, 0, width, height, all_planes), None)
+if not reply:
+    sys.exit("the X server gave no picture of the screen")
+data = ctypes.string_at(xcb.xcb_get_image_data(reply), xcb.xcb_get_image_data_length(reply))
+line = len(data) // height
+step = 4 if line >= width * 4 else 3
 rows = []
 for y in range(height):
-    pixels = data[start + y * line:start + y * line + width * step]
+    pixels = data[y * line:y * line + width * step]
     rgb = bytearray(width * 3)
     rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::step], pixels[1::step], pixels[0::step]
     rows.append(bytes(rgb))

@@ -27,7 +27,7 @@ int fail(LogSession& s, const std::string& why)
 {
     std::printf("failed: %s\n", why.c_str());
     std::fflush(stdout);
-    s.save(screenNow(s.shots + "/screen.xwd"), "failed");
+    s.save(screenNow(), "failed");
     if (s.pid != 0) {
         kill(s.pid, SIGKILL);
         int status = 0;

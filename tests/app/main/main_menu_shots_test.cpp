@@ -43,7 +43,7 @@ void settleMenu(QWidget* widget)
 QImage shownPictureOf(QWidget* widget, const QRect& onScreen)
 {
     if (std::getenv("MW_XVFB_FBDIR") && QGuiApplication::platformName() == "xcb") {
-        QImage screen = xvfbtest::screenNow({});
+        QImage screen = xvfbtest::framebufferNow();
         if (!screen.isNull())
             return screen.copy(onScreen);
     }

@@ -99,7 +99,8 @@ TEST_F(ProgramLifecycle, ItEndsWithinSecondsWhenItsDisplayGoesAndTheNextStartOff
     EXPECT_FALSE(sanitizerReported(lost.errors)) << lost.errors;
 
     // The same user on a new server, with downloading on and every server out of reach: the
-    // instance lock the lost program held is free, and the notice is said once.
+    // instance lock the lost program held is free, and the notice is said once, drawn on the
+    // screen over the main window.
     testing_support::writeFile(user.preferencesFile(),
         "[Map State]\r\nDownloading=1\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
     user.shots = user.shots + "/next_start_offline";
@@ -109,6 +110,7 @@ TEST_F(ProgramLifecycle, ItEndsWithinSecondsWhenItsDisplayGoesAndTheNextStartOff
     ASSERT_TRUE(next.finished);
     const std::string& output = next.output;
     ASSERT_EQ(next.exitCode, 0) << output << next.errors;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "step 1-notice: "), "drawn") << "the screen shows its text: " << output;
     EXPECT_EQ(xvfb_run::lineAfter(output, "notices-before: "), "1") << output;
     EXPECT_EQ(xvfb_run::lineAfter(output, "second-start: "), "0") << output << next.errors;
     EXPECT_NE(xvfb_run::lineAfter(output, "map-changes: "), "0") << "the keys moved the map: " << output;

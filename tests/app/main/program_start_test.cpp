@@ -47,7 +47,7 @@ TEST(ProgramUnderXvfb, StartsShowsTheMapAndClosesWithNoEngineThreadLeft)
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
     const std::string png = screenshotFolder(dir) + "/program_under_xvfb.png";
-    // Without a framebuffer folder the driver photographs the screen with xwd.
+    // Without a framebuffer folder the driver asks the X server for its picture of the root window.
     const xvfb_run::Finished session = xvfb_run::runSession(freshUser(dir), "-screen 0 1024x768x24 -nolisten tcp",
         {MW_XVFB_SESSION, MW_PROGRAM, QString::fromStdString(png)}, 300000);
     ASSERT_TRUE(session.finished);

@@ -1,5 +1,5 @@
 // Runs inside an X session of its own (xvfb-run): starts the program, waits for its main window
-// to show a drawn map, saves a screenshot taken with xwd as PNG, closes the window as a user
+// to show a drawn map, saves a screenshot of the screen as PNG, closes the window as a user
 // would (WM_DELETE_WINDOW) and reports the program's threads while it ran and once its window was
 // gone, and how it ended.
 //     xvfb_session <program> <png> [program arguments...]
@@ -38,7 +38,6 @@ int main(int argc, char** argv)
     const auto deadline = Clock::now() + kGiveUpAfter;
     xcb_window_t window = XCB_WINDOW_NONE;
     QImage shot;
-    const std::string xwdFile = png + ".xwd";
     int status = 0;
     bool ended = false;
     while (Clock::now() < deadline) {
@@ -49,7 +48,7 @@ int main(int argc, char** argv)
         if (window == XCB_WINDOW_NONE)
             window = mainWindowOf(display, pid);
         if (window != XCB_WINDOW_NONE) {
-            shot = shotOf(display, window, xwdFile);
+            shot = shotOf(display, window);
             // The map frame is drawn once the window's middle holds more than its background.
             const QImage middle = shot.copy(shot.width() / 4, shot.height() / 4, shot.width() / 2, shot.height() / 2);
             if (!middle.isNull() && colourCount(middle) > 4)

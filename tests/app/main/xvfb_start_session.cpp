@@ -6,8 +6,9 @@
 //     xvfb_start_session <program> <png folder> display-loss
 //         ends the X server under the running program ("ended-after-ms: <n>");
 //     xvfb_start_session <program> <png folder> offline <a> <b>
-//         waits for the download-disabled notice, dismisses it by its close box, hands a and b
-//         over, moves the map, and counts the notices ("notices-before: <n>", "notices-after: <n>");
+//         waits for the download-disabled notice and photographs the screen where it lies
+//         ("step 1-notice: drawn|black"), dismisses it by its close box, hands a and b over, moves
+//         the map, and counts the notices ("notices-before: <n>", "notices-after: <n>");
 //     xvfb_start_session <program> <png folder> fatal
 //         answers the box of a start that cannot go on with Return ("box: shown").
 // Prints "exit: <status>" when the program ended; a failed step prints "failed: <why>" and ends
@@ -119,7 +120,11 @@ int offline(FramedSession& s, const std::string& program, char** paths)
     if (!s.waitUntil([&] { return (notice = s.opened()) != XCB_WINDOW_NONE; }))
         return failFramed(s, "no download-disabled notice");
     bool painted = false;
-    s.save(settledFrame(s, notice, painted), "1-notice");
+    settledFrame(s, notice, painted);
+    // Where the notice lies over the main window, as the X server answers for the whole screen.
+    const QImage onScreen = rootImage(s.display).copy(areaOf(s.display, frameAround(s.display, notice)));
+    s.save(onScreen, "1-notice");
+    std::printf("step 1-notice: %s\n", painted && drawnWindow(onScreen) ? "drawn" : "black");
     std::printf("notices-before: %d\n", dialogsShown(s));
     if (!closeOpened(s, notice))
         return failFramed(s, "the notice did not go");

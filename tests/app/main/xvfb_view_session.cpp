@@ -87,7 +87,7 @@ std::vector<QPoint> changedInMap(const QImage& before, const QImage& after)
 int fail(Session& s, const std::string& why)
 {
     std::printf("failed: %s\n", why.c_str());
-    s.save(screenNow(s.scratch()), "failed");
+    s.save(screenNow(), "failed");
     for (const TopWindow& w : windowsOf(s.display, s.pid))
         std::printf("window: %u %dx%d\n", w.id, w.width, w.height);
     std::fflush(stdout);
@@ -119,7 +119,7 @@ void keepScreen(Session& s, xcb_window_t window, const std::string& png)
 {
     s.DriverSession::settled(window);
     if (!png.empty())
-        s.save(screenNow(s.scratch()), png);
+        s.save(screenNow(), png);
 }
 
 // Opens a menu of the bar with its key, moves in it, keeps the screen (when named), and ends it

@@ -42,7 +42,7 @@ QImage shownPicture(forms::Form& form)
     QWidget* window = form.window();
     if (std::getenv("MW_XVFB_FBDIR") && QGuiApplication::platformName() == "xcb") {
         const QRect onScreen = window->frameGeometry();
-        const QImage screen = xvfbtest::screenNow({});
+        const QImage screen = xvfbtest::framebufferNow();
         if (!screen.isNull())
             return screen.copy(onScreen);
     }

@@ -52,7 +52,7 @@ std::string trackGpx()
 QImage shownMap(QWidget* map)
 {
     if (std::getenv("MW_XVFB_FBDIR") && QGuiApplication::platformName() == "xcb") {
-        const QImage screen = xvfbtest::screenNow({});
+        const QImage screen = xvfbtest::framebufferNow();
         if (!screen.isNull())
             return screen.copy(QRect(map->mapToGlobal(QPoint(0, 0)), map->size()));
     }

@@ -27,7 +27,6 @@ struct DriverSession {
     // How long one wait may take at most, inside the session's deadline.
     Clock::duration eachWait = std::chrono::hours(24);
 
-    std::string scratch() const { return shots + "/screen.xwd"; }
     bool ended()
     {
         int status = 0;
@@ -44,7 +43,7 @@ struct DriverSession {
         }
         return false;
     }
-    QImage shot(xcb_window_t window) { return shotOf(display, window, scratch()); }
+    QImage shot(xcb_window_t window) { return shotOf(display, window); }
     void save(const QImage& image, const std::string& name) const
     {
         image.save(QString::fromStdString(shots + "/" + name + ".png"));

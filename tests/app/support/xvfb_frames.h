@@ -73,16 +73,8 @@ inline xcb_window_t frameAround(const Display& d, xcb_window_t window)
 // Whether the whole rectangle of the window lies on the screen.
 inline bool wholeOnScreen(const Display& d, xcb_window_t window)
 {
-    xcb_translate_coordinates_reply_t* at =
-        xcb_translate_coordinates_reply(d.x, xcb_translate_coordinates(d.x, window, d.root, 0, 0), nullptr);
-    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(d.x, xcb_get_geometry(d.x, window), nullptr);
-    xcb_get_geometry_reply_t* screen = xcb_get_geometry_reply(d.x, xcb_get_geometry(d.x, d.root), nullptr);
-    const bool inside = at && size && screen && at->dst_x >= 0 && at->dst_y >= 0 &&
-        at->dst_x + size->width <= screen->width && at->dst_y + size->height <= screen->height;
-    free(at);
-    free(size);
-    free(screen);
-    return inside;
+    const QRect area = areaOf(d, window);
+    return !area.isEmpty() && areaOf(d, d.root).contains(area);
 }
 
 } // namespace xvfbtest

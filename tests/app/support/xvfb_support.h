@@ -1,8 +1,9 @@
 #pragma once
-// What the session drivers share: finding a process's windows on the X display, screenshots
-// taken with xwd (read back as QImage), closing a window as its close box does, and starting
-// helper programs with an argument vector.
+// What the session drivers share: finding a process's windows on the X display, screenshots (the
+// server's framebuffer file, or its picture of the root window), closing a window as its close box
+// does, and starting helper programs with an argument vector.
 #include <QImage>
+#include <QRect>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -135,7 +136,8 @@ inline uint32_t bigEndian32(const unsigned char* p)
     return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
 
-// The screen as xwd writes it (ZPixmap, 24 or 32 bits per pixel, its own byte order).
+// A picture in the xwd file format, as Xvfb -fbdir keeps its framebuffer (ZPixmap, 24 or 32 bits per
+// pixel, its own byte order).
 inline QImage readXwd(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -191,34 +193,73 @@ inline bool run(const std::vector<std::string>& command, pid_t* started = nullpt
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The whole screen as it shows now. Xvfb's GetImage on the root window answers black wherever
-// one of a client's windows lies over another of its windows (a dialog over its owner), while
-// the framebuffer holds what was drawn; so the framebuffer file is read when the server keeps
-// one (Xvfb -fbdir, named by MW_XVFB_FBDIR; the pointer shows in it), and xwd takes the picture
-// otherwise.
-inline QImage screenNow(const std::string& scratch)
+// The screen as the X server answers for its root window (the pointer left out). Not xwd: on a
+// screen whose windows use more than one colormap (a Qt program's windows have one of their own,
+// the window manager's frames the default one) xwd reads the screen window by window and takes a
+// window lying wholly inside another window of its colormap from that lower window, where it is
+// covered and reads black, so that a dialog over the program's main window looked black.
+inline QImage rootImage(const Display& d)
 {
-    if (const char* fbdir = std::getenv("MW_XVFB_FBDIR"))
-        return readXwd(std::string(fbdir) + "/Xvfb_screen0");
-    if (!run({"xwd", "-root", "-silent", "-out", scratch}))
+    if (!d.x)
         return {};
-    QImage screen = readXwd(scratch);
-    std::remove(scratch.c_str());
-    return screen;
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(d.x, xcb_get_geometry(d.x, d.root), nullptr);
+    if (!size)
+        return {};
+    const int width = size->width, height = size->height;
+    free(size);
+    constexpr uint32_t kAllPlanes = ~0u;
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(d.x,
+        xcb_get_image(d.x, XCB_IMAGE_FORMAT_Z_PIXMAP, d.root, 0, 0, static_cast<uint16_t>(width),
+            static_cast<uint16_t>(height), kAllPlanes),
+        nullptr);
+    QImage image;
+    // 32 bits a pixel, least significant byte first: blue, green, red and a byte unused, as QImage
+    // keeps RGB32 in a little-endian machine's memory (the unused byte made opaque below).
+    const bool asQImageKeepsIt = reply && xcb_get_image_data_length(reply) == width * height * 4 &&
+        xcb_get_setup(d.x)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    if (asQImageKeepsIt) {
+        image = QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32).copy();
+        for (int y = 0; y < height; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                row[x] |= 0xFF000000u;
+        }
+    }
+    free(reply);
+    return image;
 }
 
-// The window as the screen shows it now; a null image when the window is gone.
-inline QImage shotOf(const Display& d, xcb_window_t window, const std::string& scratch)
+// The framebuffer file the server keeps (Xvfb -fbdir, named by MW_XVFB_FBDIR; the pointer shows in
+// it) as it is now; a null image when it keeps none.
+inline QImage framebufferNow()
 {
-    QImage shot;
+    const char* fbdir = std::getenv("MW_XVFB_FBDIR");
+    return fbdir ? readXwd(std::string(fbdir) + "/Xvfb_screen0") : QImage();
+}
+
+// The whole screen as it shows now: the framebuffer when the server keeps one, else the root
+// window's picture.
+inline QImage screenNow() { return std::getenv("MW_XVFB_FBDIR") ? framebufferNow() : rootImage(openDisplay()); }
+
+// Where the window lies on the screen; an empty rectangle when it is gone.
+inline QRect areaOf(const Display& d, xcb_window_t window)
+{
+    QRect area;
     xcb_translate_coordinates_reply_t* at =
         xcb_translate_coordinates_reply(d.x, xcb_translate_coordinates(d.x, window, d.root, 0, 0), nullptr);
     xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(d.x, xcb_get_geometry(d.x, window), nullptr);
     if (at && size)
-        shot = screenNow(scratch).copy(at->dst_x, at->dst_y, size->width, size->height);
+        area = QRect(at->dst_x, at->dst_y, size->width, size->height);
     free(at);
     free(size);
-    return shot;
+    return area;
+}
+
+// The window as the screen shows it now; a null image when the window is gone.
+inline QImage shotOf(const Display& d, xcb_window_t window)
+{
+    const QRect area = areaOf(d, window);
+    return area.isEmpty() ? QImage() : screenNow().copy(area);
 }
 
 // What the window's close box sends.

@@ -56,7 +56,7 @@ bool chooseFromMenu(Session& s, const std::string& title, const std::vector<std:
     const QRect titlePlace = s.menuTitle(s.main, title);
     const bool opened = !titlePlace.isEmpty() && clickAt(titlePlace.center()) &&
         s.waitUntil([&] { return (menu = s.other(60, 40, before)) != XCB_WINDOW_NONE; });
-    s.save(screenNow(s.shots + "/screen.xwd"), "menu-" + QString::fromStdString(title).toLower().toStdString());
+    s.save(screenNow(), "menu-" + QString::fromStdString(title).toLower().toStdString());
     return opened && pressKeys(entryKeys, kKeyDelay) && s.waitUntil([&] { return !s.shows(menu); });
 }
 

@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     int shown = 0;
     pumpUntil(
         [&] {
-            screen = xvfbtest::screenNow(scratch + "/screen.xwd");
+            screen = xvfbtest::framebufferNow();
             shown = pageColouredPixels(screen);
             return shown >= kShownShare * browserArea;
         },
