@@ -26,7 +26,7 @@
 
 #include "platform/forms/control.h"
 
-class QTreeView;
+class QTableView;
 
 namespace forms {
 
@@ -273,7 +273,7 @@ public:
     std::function<void(int& Cancel, std::string& NewString)> AfterLabelEdit;
     std::function<void(DataObject& Data, int& Effect, int Button, int Shift, float X, float Y)> OLEDragDrop;
 
-    QTreeView* view() const;
+    QTableView* view() const;
     // The drag data of the selected rows (what a drag out of this list carries).
     DataObject dragData() const;
 

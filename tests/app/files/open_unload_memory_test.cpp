@@ -9,7 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
-#include <QTreeView>
+#include <QTableView>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>
