@@ -7,8 +7,10 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QUrl>
 #include <algorithm>
@@ -231,6 +233,18 @@ private:
 
 // ---- the view: label editing asks the handlers, drops go to OLEDragDrop ------------------------
 
+// Cells drawn without a focus frame of their own: the view frames the whole current row.
+class RowFocusCells : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell(option);
+        cell.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+};
+
 // A table of rows without a layout of its own: the rows' places follow from one row height, so
 // rows reaching it cost nothing where they are not shown, however many it holds.
 class ListView::View : public QTableView {
@@ -249,6 +263,7 @@ public:
         QHeaderView* columns = horizontalHeader();
         columns->setHighlightSections(false);
         columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setItemDelegate(new RowFocusCells(this));
     }
     void detach() { list_ = nullptr; }
     // The list has asked BeforeLabelEdit for the next edit itself.
@@ -315,6 +330,25 @@ protected:
         QTableView::changeEvent(event);
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
             fitRowHeight();
+    }
+
+    // The row the keys move from is framed whole, across every column.
+    void paintEvent(QPaintEvent* event) override
+    {
+        QTableView::paintEvent(event);
+        const QModelIndex current = currentIndex();
+        if (!current.isValid() || !(hasFocus() || viewport()->hasFocus()))
+            return;
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.state |= QStyle::State_KeyboardFocusChange;
+        frame.backgroundColor = palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled,
+            selectionModel()->isSelected(current) ? QPalette::Highlight : QPalette::Window);
+        const QHeaderView* columns = horizontalHeader();
+        frame.rect =
+            QRect(-columns->offset(), rowViewportPosition(current.row()), columns->length(), rowHeight(current.row()));
+        QPainter painter(viewport());
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
     }
 
     void showEvent(QShowEvent* event) override
