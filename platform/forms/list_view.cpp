@@ -853,10 +853,7 @@ void ListView::FullRowSelect(bool on)
     view()->setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
 }
 
-void ListView::GridLines(bool on)
-{
-    view()->setShowGrid(on);
-}
+void ListView::GridLines(bool on) { view()->setShowGrid(on); }
 
 void ListView::HideSelection(bool hide)
 {

@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTest>
 #include <QTableView>
+#include <QTest>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>

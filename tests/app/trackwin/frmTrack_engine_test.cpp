@@ -9,9 +9,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QProcess>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <QTableView>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>

@@ -433,6 +433,33 @@ TEST_F(ListViews, KeysMoveFromRowToRowAndScrollTheColumnsSideways)
     EXPECT_EQ(list.SelectedItem()->Index(), row);
 }
 
+TEST_F(ListViews, TheCurrentRowIsFramedAcrossEveryColumn)
+{
+    ListView& list = frmCommon->lvwTracks;
+    addThreeColumns(list);
+    addRow(list, "a", "first", "", "");
+    addRow(list, "b", "second", "", "");
+    frmCommon->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmCommon->window()));
+    QAbstractItemView* view = list.view();
+    view->setFocus();
+    view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    ASSERT_TRUE(pumpUntil([&] { return view->hasFocus(); }));
+
+    // The empty date cell of each row: only the current row's carries the frame's line.
+    const QImage rows = view->viewport()->grab().toImage();
+    auto framed = [&](int row) {
+        const QRect cell = view->visualRect(view->model()->index(row, 2));
+        const QRgb background = rows.pixel(cell.center());
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (rows.pixel(x, cell.top()) != background || rows.pixel(x, cell.bottom()) != background)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(framed(0));
+    EXPECT_TRUE(framed(1));
+}
+
 TEST_F(ListViews, ReorderRefusesAnOrderThatIsNotOneOfEachRow)
 {
     ListView& list = frmCommon->lvwTracks;
