@@ -389,6 +389,7 @@ TEST_F(ListViews, KeysMoveFromRowToRowAndScrollTheColumnsSideways)
     list.ColumnHeaders(1).Width(9000); // wider than the list: the columns scroll sideways
     for (int i = 1; i <= 200; ++i)
         addRow(list, "k" + std::to_string(i), "row " + std::to_string(i), "", "");
+    addRow(list, "z", "zulu", "", "");
     frmCommon->Show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frmCommon->window()));
     list.ListItems(1).Selected(true);
@@ -403,8 +404,10 @@ TEST_F(ListViews, KeysMoveFromRowToRowAndScrollTheColumnsSideways)
     };
     const Case cases[] = {
         {Qt::Key_Down, 2, false},
-        {Qt::Key_End, 200, false},
-        {Qt::Key_Up, 199, false},
+        {Qt::Key_End, 201, false},
+        {Qt::Key_Up, 200, false},
+        {Qt::Key_Home, 1, false},
+        {Qt::Key_Z, 201, false}, // a typed letter finds the next row that begins with it
         {Qt::Key_Home, 1, false},
         {Qt::Key_PageDown, 0, false}, // some row further down
         {Qt::Key_Right, 0, true},
