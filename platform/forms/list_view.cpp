@@ -284,11 +284,11 @@ protected:
         return QTableView::edit(index, trigger, event);
     }
 
-    // A list of whole rows moves from row to row: Home and End go to the first and the last row,
-    // Left and Right scroll the columns sideways.
+    // Keys move from row to row: Home and End go to the first and the last row; in a list of whole
+    // rows Left and Right scroll the columns sideways.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
     {
-        if (selectionBehavior() != SelectRows || (action != MoveHome && action != MoveEnd))
+        if (action != MoveHome && action != MoveEnd)
             return QTableView::moveCursor(action, modifiers);
         const QModelIndex row = QTableView::moveCursor(action, modifiers | Qt::ControlModifier);
         const QModelIndex current = currentIndex();
