@@ -2,7 +2,7 @@
 // a text and two sub-items appended while the list is hidden, then shown (goal: under 0.3 s).
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
-#include <QTreeView>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 #include <string>
 

@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -280,7 +280,7 @@ void showPoints(mapwright::frmTrackForm& window)
 // The point list's rows are in the model and the viewport has drawn them.
 bool rowsPainted(mapwright::frmTrackForm& window)
 {
-    QTreeView* view = window.points.view();
+    QTableView* view = window.points.view();
     if (view->model()->rowCount() == 0 || !view->isVisible())
         return false;
     view->viewport()->repaint();
@@ -369,7 +369,7 @@ void BM_SortPointColumn(benchmark::State& state)
     }
     showPoints(*window);
     while (!firstScreenPainted(*window)) { }
-    QHeaderView* header = window->points.view()->header();
+    QHeaderView* header = window->points.view()->horizontalHeader();
     const int sections[] = {window->TPeleIndex, window->TPtimeIndex};
     int turn = 0;
     for (auto _ : state) {

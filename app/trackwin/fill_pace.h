@@ -2,9 +2,8 @@
 // How the fill of a long track's point list shares the user-interface thread with the user. The
 // control sends every point of a track as an event of its own inside one GetTrack call; a fill
 // of a long track pauses between slices of that work so that pending messages run: the window
-// paints its first screen at once and answers input throughout. The rows reach the list in steps
-// that double it while it is short and then add some tens of thousands of rows: the list view
-// lays out all its rows each time rows reach it.
+// paints its first screen at once and answers input throughout. The rows kept so far reach the
+// list at every pause: the list view's work for them is the rows it shows, however many it holds.
 #include <chrono>
 #include <cstdint>
 
@@ -19,9 +18,6 @@ public:
     bool pauseDue(int32_t rowsKept);
     // The fill has paused: its next slice starts now.
     void paused();
-    // Whether a pause hands the rows kept so far to the list: the first screen, then each time
-    // as many rows wait as the list holds, or a step's worth.
-    static bool listingDue(int32_t rowsKept, int32_t rowsListed);
 
 private:
     using Clock = std::chrono::steady_clock;

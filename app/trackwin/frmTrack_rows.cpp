@@ -164,7 +164,7 @@ void frmTrackForm::addPointRow(int32_t trackNum, int32_t pointNum, double x, dou
 
 void frmTrackForm::pauseFill()
 {
-    const bool listing = FillPace::listingDue(pointRows_.count(), pointRowsListed_);
+    const bool listing = pointRows_.count() > pointRowsListed_;
     if (listing) {
         listNewPointRows();
         points.Visible(true);
@@ -173,7 +173,7 @@ void frmTrackForm::pauseFill()
     // another; the rest of this call's rows still belong to this window.
     const int target = CurrentTrackWindow;
     forms::DoEvents();
-    // What came while the list laid out its new rows is answered before the fill goes on.
+    // What came while the list painted its new rows is answered before the fill goes on.
     if (listing)
         forms::DoEvents();
     CurrentTrackWindow = target;

@@ -5,8 +5,13 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMimeData>
-#include <QTreeView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -133,8 +138,6 @@ public:
     {
         if (!index.isValid())
             return list_.acceptsDrops_ ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
-        // A row never has rows under it: saying so spares the tree view a look-up a row each time
-        // it lays out the rows, half its work for a million of them.
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
         if (index.column() == 0) {
             if (list_.checkboxes_)
@@ -230,9 +233,38 @@ private:
 
 // ---- the view: label editing asks the handlers, drops go to OLEDragDrop ------------------------
 
-class ListView::View : public QTreeView {
+// Cells drawn without a focus frame of their own: the view frames the whole current row.
+class RowFocusCells : public QStyledItemDelegate {
 public:
-    explicit View(ListView* list) : list_(list) { }
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell(option);
+        cell.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+};
+
+// A table of rows without a layout of its own: the rows' places follow from one row height, so
+// rows reaching it cost nothing where they are not shown, however many it holds.
+class ListView::View : public QTableView {
+public:
+    explicit View(ListView* list) : list_(list)
+    {
+        setShowGrid(false);
+        setWordWrap(false);
+        setCornerButtonEnabled(false);
+        // Tab leaves the list, as it leaves every other control.
+        setTabKeyNavigation(false);
+        setHorizontalScrollMode(ScrollPerPixel);
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setMinimumSectionSize(1);
+        QHeaderView* columns = horizontalHeader();
+        columns->setHighlightSections(false);
+        columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setItemDelegate(new RowFocusCells(this));
+    }
     void detach() { list_ = nullptr; }
     // The list has asked BeforeLabelEdit for the next edit itself.
     void askedAlready() { asked_ = true; }
@@ -241,7 +273,7 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
     {
         if (!list_ || !index.isValid() || index.column() != 0 || !(model()->flags(index) & Qt::ItemIsEditable))
-            return QTreeView::edit(index, trigger, event);
+            return QTableView::edit(index, trigger, event);
         if (trigger != NoEditTriggers && (editTriggers() & trigger) == 0 && trigger != AllEditTriggers)
             return false;
         if (state() == EditingState)
@@ -249,30 +281,97 @@ protected:
         if (!asked_ && !list_->askBeforeLabelEdit())
             return false;
         asked_ = false;
-        return QTreeView::edit(index, trigger, event);
+        return QTableView::edit(index, trigger, event);
+    }
+
+    // Keys move from row to row: Home and End go to the first and the last row; in a list of whole
+    // rows Left and Right scroll the columns sideways.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action != MoveHome && action != MoveEnd)
+            return QTableView::moveCursor(action, modifiers);
+        const QModelIndex row = QTableView::moveCursor(action, modifiers | Qt::ControlModifier);
+        const QModelIndex current = currentIndex();
+        return row.isValid() && current.isValid() ? row.sibling(row.row(), current.column()) : row;
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (selectionBehavior() == SelectRows && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+            QScrollBar* sideways = horizontalScrollBar();
+            sideways->setValue(sideways->value() + (key == Qt::Key_Left ? -1 : 1) * sideways->singleStep());
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+
+    // Every row is as tall as the first row's tallest cell (its text, icon or check box), as the
+    // delegate sizes it: measured again when the first row, its look or the font changes.
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        QTableView::rowsInserted(parent, start, end);
+        if (start == 0)
+            fitRowHeight();
+    }
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override
+    {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        if (topLeft.row() == 0)
+            fitRowHeight();
+    }
+    void reset() override
+    {
+        QTableView::reset();
+        fitRowHeight();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QTableView::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            fitRowHeight();
+    }
+
+    // The row the keys move from is framed whole, across every column.
+    void paintEvent(QPaintEvent* event) override
+    {
+        QTableView::paintEvent(event);
+        const QModelIndex current = currentIndex();
+        if (!current.isValid() || !(hasFocus() || viewport()->hasFocus()))
+            return;
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.state |= QStyle::State_KeyboardFocusChange;
+        frame.backgroundColor = palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled,
+            selectionModel()->isSelected(current) ? QPalette::Highlight : QPalette::Window);
+        const QHeaderView* columns = horizontalHeader();
+        frame.rect =
+            QRect(-columns->offset(), rowViewportPosition(current.row()), columns->length(), rowHeight(current.row()));
+        QPainter painter(viewport());
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
     }
 
     void showEvent(QShowEvent* event) override
     {
         if (list_)
             list_->announcePending();
-        QTreeView::showEvent(event);
+        QTableView::showEvent(event);
     }
 
     void dragEnterEvent(QDragEnterEvent* event) override
     {
         if (!offerCopy(event))
-            QTreeView::dragEnterEvent(event);
+            QTableView::dragEnterEvent(event);
     }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
         if (!offerCopy(event))
-            QTreeView::dragMoveEvent(event);
+            QTableView::dragMoveEvent(event);
     }
     void dropEvent(QDropEvent* event) override
     {
         if (!list_ || !list_->acceptsDrops_) {
-            QTreeView::dropEvent(event);
+            QTableView::dropEvent(event);
             return;
         }
         DataObject data;
@@ -295,6 +394,23 @@ protected:
         event->accept();
         QPointF at = viewport()->mapTo(this, event->position());
         list_->dropped(data, ButtonMaskOf(event->buttons()), ShiftMaskOf(event->modifiers()), at.x(), at.y());
+    }
+
+    void fitRowHeight()
+    {
+        const QAbstractItemModel* rows = model();
+        if (!rows || rows->rowCount() == 0)
+            return;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        int height = 0;
+        for (int column = 0; column < rows->columnCount(); ++column) {
+            const QModelIndex cell = rows->index(0, column);
+            height = std::max(height, itemDelegateForIndex(cell)->sizeHint(option, cell).height());
+        }
+        // A header of a million rows sets each row's height anew: only when it changes.
+        if (height > 0 && height != verticalHeader()->defaultSectionSize())
+            verticalHeader()->setDefaultSectionSize(height);
     }
 
     // A list that takes drops takes every drag as a copy.
@@ -336,7 +452,7 @@ float ColumnHeader::Width() const
 {
     int pixels = widthPixels_;
     int at = Index() - 1;
-    if (QHeaderView* header = list_.view()->header(); at < header->count())
+    if (QHeaderView* header = list_.view()->horizontalHeader(); at < header->count())
         pixels = header->sectionSize(at);
     return static_cast<float>(pixels * Screen.TwipsPerPixelX());
 }
@@ -379,7 +495,7 @@ ColumnHeader& ColumnHeaders::Add(int index, const std::string& key, const std::s
     ColumnHeader& added = *column;
     size_t at = index == 0 ? columns.size() : static_cast<size_t>(index - 1);
     // The widths the user dragged are kept.
-    QHeaderView* header = list_.view()->header();
+    QHeaderView* header = list_.view()->horizontalHeader();
     for (size_t i = 0; i < columns.size() && static_cast<int>(i) < header->count(); ++i)
         columns[i]->widthPixels_ = header->sectionSize(static_cast<int>(i));
     columns.insert(columns.begin() + static_cast<ptrdiff_t>(at), std::move(column));
@@ -403,7 +519,7 @@ void ColumnHeaders::Remove(int index)
     auto& columns = list_.columns_;
     if (index < 1 || index > static_cast<int>(columns.size()))
         Raise(vbErrIndexOutOfBounds, list_.Name());
-    QHeaderView* header = list_.view()->header();
+    QHeaderView* header = list_.view()->horizontalHeader();
     for (size_t i = 0; i < columns.size() && static_cast<int>(i) < header->count(); ++i)
         columns[i]->widthPixels_ = header->sectionSize(static_cast<int>(i));
     columns.erase(columns.begin() + (index - 1));
@@ -651,22 +767,18 @@ ListItem* ListItems::Find(const std::string& key) const
 ListView::ListView(ControlParent* parent, std::string name, int index)
     : Control(parent, std::move(name), index, new View(this)), model_(new Model(*this))
 {
-    QTreeView* tree = view();
-    model_->setParent(tree);
-    tree->setModel(model_);
-    tree->setRootIsDecorated(false);
-    tree->setItemsExpandable(false);
-    tree->setUniformRowHeights(true);
-    tree->setAllColumnsShowFocus(true);
-    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    tree->header()->setStretchLastSection(false);
-    tree->header()->setSectionsMovable(false);
-    tree->header()->setSectionsClickable(true);
-    tree->setDefaultDropAction(Qt::CopyAction);
-    watch(tree->viewport());
-    QObject::connect(tree->header(), &QHeaderView::sectionClicked, [this](int section) {
+    QTableView* table = view();
+    model_->setParent(table);
+    table->setModel(model_);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->horizontalHeader()->setSectionsMovable(false);
+    table->horizontalHeader()->setSectionsClickable(true);
+    table->setDefaultDropAction(Qt::CopyAction);
+    watch(table->viewport());
+    QObject::connect(table->horizontalHeader(), &QHeaderView::sectionClicked, [this](int section) {
         if (section >= 0 && static_cast<size_t>(section) < columns_.size()) {
             ColumnHeader& column = *columns_[static_cast<size_t>(section)];
             fire("ColumnClick", [&] {
@@ -675,7 +787,7 @@ ListView::ListView(ControlParent* parent, std::string name, int index)
             });
         }
     });
-    QObject::connect(tree, &QTreeView::clicked, [this](const QModelIndex& at) {
+    QObject::connect(table, &QTableView::clicked, [this](const QModelIndex& at) {
         if (at.isValid() && static_cast<size_t>(at.row()) < items_.size()) {
             ListItem& item = itemAt(static_cast<size_t>(at.row()));
             fire("ItemClick", [&] {
@@ -694,7 +806,7 @@ ListView::~ListView()
     static_cast<View*>(view())->detach();
 }
 
-QTreeView* ListView::view() const { return static_cast<QTreeView*>(widget()); }
+QTableView* ListView::view() const { return static_cast<QTableView*>(widget()); }
 
 void ListView::announcePending() const { model_->announce(static_cast<int>(items_.size())); }
 
@@ -710,7 +822,7 @@ void ListView::renumber(size_t from)
 void ListView::columnsChanged()
 {
     model_->columnsReset();
-    QHeaderView* header = view()->header();
+    QHeaderView* header = view()->horizontalHeader();
     for (size_t i = 0; i < columns_.size(); ++i)
         header->resizeSection(static_cast<int>(i), columns_[i]->widthPixels_);
 }
@@ -741,10 +853,7 @@ void ListView::FullRowSelect(bool on)
     view()->setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
 }
 
-void ListView::GridLines(bool on)
-{
-    view()->setStyleSheet(on ? QStringLiteral("QTreeView::item { border: 1px solid palette(midlight); }") : QString());
-}
+void ListView::GridLines(bool on) { view()->setShowGrid(on); }
 
 void ListView::HideSelection(bool hide)
 {
@@ -757,7 +866,7 @@ void ListView::HideSelection(bool hide)
     view()->setPalette(p);
 }
 
-void ListView::HideColumnHeaders(bool hide) { view()->setHeaderHidden(hide); }
+void ListView::HideColumnHeaders(bool hide) { view()->horizontalHeader()->setHidden(hide); }
 
 void ListView::LabelEdit(int mode)
 {

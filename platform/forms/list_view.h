@@ -1,9 +1,10 @@
 #pragma once
 // ListView in report view: columns (ColumnHeaders, by 1-based index or key, widths in twips,
 // each showing the row's own text or one of its sub-items through SubItemIndex) and rows
-// (ListItems, 1-based, by index or key). Rows live in a model, not one widget each, so a list
-// of 100,000 rows fills quickly; rows appended while the list cannot be seen reach the view in
-// one step when it shows.
+// (ListItems, 1-based, by index or key). Rows live in a model, not one widget each, shown by a
+// table of whole rows that lays out no row: rows reaching a shown list cost the view only the
+// rows on the screen, however many it holds, and rows appended while the list cannot be seen
+// reach the view in one step when it shows.
 //     lvw.ColumnHeaders.Add(0, "name", "Name", 2000);
 //     ListItem& row = lvw.ListItems.Add(0, "k1", "Track 1");
 //     row.SubItems(1, "12.5 km");
@@ -26,7 +27,7 @@
 
 #include "platform/forms/control.h"
 
-class QTreeView;
+class QTableView;
 
 namespace forms {
 
@@ -273,7 +274,7 @@ public:
     std::function<void(int& Cancel, std::string& NewString)> AfterLabelEdit;
     std::function<void(DataObject& Data, int& Effect, int Button, int Shift, float X, float Y)> OLEDragDrop;
 
-    QTreeView* view() const;
+    QTableView* view() const;
     // The drag data of the selected rows (what a drag out of this list carries).
     DataObject dragData() const;
 

@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <QWindow>
 #include <algorithm>
 #include <filesystem>

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -95,14 +95,14 @@ std::vector<std::string> cutTexts(forms::Form& form)
                 cut.push_back("column \"" + caption.toStdString() + "\"");
         }
     }
-    for (QTreeView* list : window->findChildren<QTreeView*>()) {
+    for (QTableView* list : window->findChildren<QTableView*>()) {
         if (!list->isVisibleTo(window))
             continue;
         const QAbstractItemModel* rows = list->model();
         for (int row = 0; row < rows->rowCount(); ++row)
             for (int column = 0; column < rows->columnCount(); ++column) {
                 const QModelIndex cell = rows->index(row, column);
-                if (list->sizeHintForIndex(cell).width() > list->header()->sectionSize(column))
+                if (list->sizeHintForIndex(cell).width() > list->horizontalHeader()->sectionSize(column))
                     cut.push_back("row text \"" + cell.data().toString().toStdString() + "\"");
             }
     }

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
-#include <QTreeView>
+#include <QTableView>
 #include <QWidget>
 #include <algorithm>
 #include <string>
@@ -44,9 +44,9 @@ inline constexpr int kRowsLooked = 60;
 
 inline std::string quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
 
-inline void lookAtList(QTreeView* list, CaptionFaults& found)
+inline void lookAtList(QTableView* list, CaptionFaults& found)
 {
-    QHeaderView* header = list->header();
+    QHeaderView* header = list->horizontalHeader();
     QAbstractItemModel* model = list->model();
     if (!model)
         return;
@@ -68,9 +68,8 @@ inline void lookAtList(QTreeView* list, CaptionFaults& found)
                 continue;
             const bool iconed = column == 0 && !model->data(index, Qt::DecorationRole).isNull();
             const int iconRoom = iconed ? list->iconSize().width() + kCellPadding : 0;
-            const int indent = column == 0 ? list->indentation() * (list->rootIsDecorated() ? 1 : 0) : 0;
             ++found.looked;
-            if (cells.horizontalAdvance(text) + kCellPadding + iconRoom + indent > room) {
+            if (cells.horizontalAdvance(text) + kCellPadding + iconRoom > room) {
                 found.faults.push_back("column " + quoted(caption) + " row " + std::to_string(row + 1) + " " +
                     quoted(text) + ": cell cut");
                 break;
@@ -131,7 +130,7 @@ inline CaptionFaults cutTexts(QWidget* window)
         } else if (auto* combo = qobject_cast<QComboBox*>(child)) {
             text = combo->currentText();
             needed = QFontMetrics(combo->font()).horizontalAdvance(text) + kArrowWidth;
-        } else if (auto* list = qobject_cast<QTreeView*>(child)) {
+        } else if (auto* list = qobject_cast<QTableView*>(child)) {
             lookAtList(list, found);
         }
         if (!text.isEmpty())

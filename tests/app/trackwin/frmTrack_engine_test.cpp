@@ -9,9 +9,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QProcess>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -112,7 +112,7 @@ protected:
         InPause seen;
         QTimer::singleShot(0, [&] {
             seen.ran = true;
-            QTreeView* view = window.points.view();
+            QTableView* view = window.points.view();
             seen.rows = view->model()->rowCount();
             seen.firstRowPainted = view->isVisible() && rowPainted(*view, 0);
             meanwhile();
@@ -126,7 +126,7 @@ protected:
         return seen;
     }
     // Some text drawn in the Pt# cell of the row (0-based), in the pixels the list paints.
-    static bool rowPainted(QTreeView& view, int row)
+    static bool rowPainted(QTableView& view, int row)
     {
         const QImage cell = view.viewport()->grab(view.visualRect(view.model()->index(row, 1))).toImage();
         for (int y = 0; y < cell.height(); ++y)

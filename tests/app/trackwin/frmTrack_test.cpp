@@ -7,7 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QTreeView>
+#include <QTableView>
 #include <filesystem>
 #include <gtest/gtest.h>
 

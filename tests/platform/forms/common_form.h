@@ -2,7 +2,7 @@
 // A form holding the common controls the windows use, for the tests that drive them.
 #include <QAbstractItemView>
 #include <QStyle>
-#include <QTreeView>
+#include <QTableView>
 #include <string>
 
 #include "tests/platform/forms/forms_fixture.h"
@@ -34,7 +34,7 @@ inline forms::DefaultInstance<CommonControlsForm> frmCommon;
 // The centre of a row's cell in the list's own pixels.
 inline QPoint listCellCentre(forms::ListView& list, int row, int column = 0)
 {
-    QTreeView* view = list.view();
+    QTableView* view = list.view();
     QRect cell = view->visualRect(view->model()->index(row, column));
     return cell.center();
 }
@@ -42,7 +42,7 @@ inline QPoint listCellCentre(forms::ListView& list, int row, int column = 0)
 // Where the check box of a row sits (in the viewport's pixels): at the start of its first cell.
 inline QPoint listCheckBoxPoint(forms::ListView& list, int row)
 {
-    QTreeView* view = list.view();
+    QTableView* view = list.view();
     QRect cell = view->visualRect(view->model()->index(row, 0));
     int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     int indicator = view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view);

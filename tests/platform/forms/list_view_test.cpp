@@ -1,10 +1,12 @@
 // The report list view: columns by key, rows by index and key, the silent code-set check box,
 // label editing that the handlers may refuse, the one-shot text sort, hit testing, bulk fills
 // while hidden, mouse events and dragging rows between lists.
+#include <QAbstractTableModel>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 
 #include "tests/platform/forms/common_form.h"
 
@@ -317,6 +319,150 @@ TEST_F(ListViews, SourceRowsShowSortAndBecomeItemsOnlyWhenAskedFor)
     list.RowSource(nullptr);
 }
 
+// A table that grows by appended rows, as a long fill hands them to its list, and counts every
+// model index a view asks it for.
+class GrowingTable : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
+    {
+        ++asked;
+        return QAbstractTableModel::index(row, column, parent);
+    }
+    QVariant data(const QModelIndex& at, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QString::number(at.row())) : QVariant();
+    }
+    Qt::ItemFlags flags(const QModelIndex&) const override
+    {
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    }
+    void append(int count)
+    {
+        beginInsertRows({}, rows_, rows_ + count - 1);
+        rows_ += count;
+        endInsertRows();
+    }
+    mutable long asked = 0;
+
+private:
+    int rows_ = 0;
+};
+
+TEST_F(ListViews, AppendingRowsAsksOnlyForTheRowsOnTheScreen)
+{
+    ListView& list = frmCommon->lvwTracks;
+    addThreeColumns(list);
+    frmCommon->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmCommon->window()));
+    // The list's own view, over a table that counts what the view asks of it.
+    auto* view = list.view();
+    QAbstractItemModel* own = view->model();
+    GrowingTable table;
+    view->setModel(&table);
+
+    // Each step's work is what the screen needs, however many rows came before it: a view that
+    // laid out every row it holds would ask for them all again at every step.
+    const int step = 50000;
+    const int rowsOnScreen = view->viewport()->height() / QFontMetrics(view->font()).height() + 1;
+    const long screenful = static_cast<long>(rowsOnScreen) * table.columnCount();
+    std::vector<long> askedPerStep;
+    for (int i = 0; i < 8; ++i) {
+        table.asked = 0;
+        table.append(step);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        view->viewport()->repaint();
+        askedPerStep.push_back(table.asked);
+    }
+    EXPECT_EQ(view->model()->rowCount(), 8 * step);
+    for (size_t i = 0; i < askedPerStep.size(); ++i)
+        EXPECT_LT(askedPerStep[i], 10 * screenful) << "step " << i + 1;
+    view->setModel(own);
+}
+
+TEST_F(ListViews, KeysMoveFromRowToRowAndScrollTheColumnsSideways)
+{
+    ListView& list = frmCommon->lvwTracks;
+    addThreeColumns(list);
+    list.ColumnHeaders(1).Width(9000); // wider than the list: the columns scroll sideways
+    for (int i = 1; i <= 200; ++i)
+        addRow(list, "k" + std::to_string(i), "row " + std::to_string(i), "", "");
+    addRow(list, "z", "zulu", "", "");
+    frmCommon->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmCommon->window()));
+    list.ListItems(1).Selected(true);
+    QAbstractItemView* view = list.view();
+    view->setFocus();
+    QScrollBar* sideways = view->horizontalScrollBar();
+
+    struct Case {
+        Qt::Key key;
+        int row;
+        bool scrolledSideways;
+    };
+    const Case cases[] = {
+        {Qt::Key_Down, 2, false},
+        {Qt::Key_End, 201, false},
+        {Qt::Key_Up, 200, false},
+        {Qt::Key_Home, 1, false},
+        {Qt::Key_Z, 201, false}, // a typed letter finds the next row that begins with it
+        {Qt::Key_Home, 1, false},
+        {Qt::Key_PageDown, 0, false}, // some row further down
+        {Qt::Key_Right, 0, true},
+        {Qt::Key_Left, 0, false},
+    };
+    int row = 1;
+    for (const Case& c : cases) {
+        const int before = row;
+        QTest::keyClick(view, c.key);
+        ASSERT_NE(list.SelectedItem(), nullptr) << c.key;
+        row = list.SelectedItem()->Index();
+        if (c.row > 0)
+            EXPECT_EQ(row, c.row) << c.key;
+        else if (c.key == Qt::Key_PageDown)
+            EXPECT_GT(row, before + 2);
+        else
+            EXPECT_EQ(row, before) << "a sideways key keeps the row";
+        EXPECT_EQ(sideways->value() > 0, c.scrolledSideways) << c.key;
+        EXPECT_EQ(list.SelectedIndexes(), std::vector<int>{row}) << c.key;
+        EXPECT_EQ(view->currentIndex().column(), 0) << c.key;
+    }
+
+    // Tab leaves the list for the next control, as from any other control.
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_FALSE(view->hasFocus());
+    EXPECT_EQ(list.SelectedItem()->Index(), row);
+}
+
+TEST_F(ListViews, TheCurrentRowIsFramedAcrossEveryColumn)
+{
+    ListView& list = frmCommon->lvwTracks;
+    addThreeColumns(list);
+    addRow(list, "a", "first", "", "");
+    addRow(list, "b", "second", "", "");
+    frmCommon->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmCommon->window()));
+    QAbstractItemView* view = list.view();
+    view->setFocus();
+    view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    ASSERT_TRUE(pumpUntil([&] { return view->hasFocus(); }));
+
+    // The empty date cell of each row: only the current row's carries the frame's line.
+    const QImage rows = view->viewport()->grab().toImage();
+    auto framed = [&](int row) {
+        const QRect cell = view->visualRect(view->model()->index(row, 2));
+        const QRgb background = rows.pixel(cell.center());
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (rows.pixel(x, cell.top()) != background || rows.pixel(x, cell.bottom()) != background)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(framed(0));
+    EXPECT_TRUE(framed(1));
+}
+
 TEST_F(ListViews, ReorderRefusesAnOrderThatIsNotOneOfEachRow)
 {
     ListView& list = frmCommon->lvwTracks;
@@ -352,7 +498,7 @@ TEST_F(ListViews, MouseDownAndColumnClickCarryTheirArguments)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), expected);
 
-    QHeaderView* header = list.view()->header();
+    QHeaderView* header = list.view()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
         QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
     EXPECT_EQ(seen.back(), "column:len");
