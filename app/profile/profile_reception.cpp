@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/port/huge_pages.h"
+
 #include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -72,12 +74,16 @@ void startProfile(const EventArgs& a)
 {
     ProfileReady = false;
     const int32_t n = -a.i4(0);
-    ProfilePoints.assign(static_cast<size_t>(n) + 1, ProfilePoint{});
+    // Each record is written once, as its sample arrives: room for them all is made now, in huge
+    // pages, and the records follow one another into it.
+    ProfilePoints.clear();
+    port::reserveInHugePages(ProfilePoints, static_cast<size_t>(n) + 1);
     ProfilePointCount = n;
     ProfileSamplesChanged();
-    ProfilePoints[0].Ele = a.number(1);
-    ProfilePoints[0].Time = secondsOf(a.i4(3));
-    ProfilePoints[0].TimeText = a.text(4);
+    ProfilePoint& first = ProfilePoints.emplace_back();
+    first.Ele = a.number(1);
+    first.Time = secondsOf(a.i4(3));
+    first.TimeText = a.text(4);
     frmProfile->playbutton.Enabled(a.i4(3) != 0);
     frmProfile->stopbutton.Enabled(a.i4(3) != 0);
     if (!a.text(4).empty())
@@ -99,18 +105,29 @@ void showFinishedProfile(double dist)
     frmProfile->WindowState(forms::vbNormal);
 }
 
+// The record of sample num, made when it is the next one (as the control sends them); one out of
+// order finds the records before it made, all zero.
+ProfilePoint& recordOf(int32_t num)
+{
+    const auto at = static_cast<size_t>(num);
+    if (at < ProfilePoints.size())
+        return ProfilePoints[at];
+    ProfilePoints.resize(at);
+    return ProfilePoints.emplace_back();
+}
+
 void storePoint(const EventArgs& a)
 {
     const int32_t num = a.i4(0);
     if (num >= ProfilePointCount)
         return;
     ProfileReady = true;
-    ProfilePoint& p = ProfilePoints[static_cast<size_t>(num)];
+    ProfilePoint& p = recordOf(num);
     const int hr = a.i2(5), cad = a.i2(6);
     p.Ele = a.number(1);
     p.Dist = a.number(2);
     p.Time = secondsOf(a.i4(3));
-    p.TimeText = a.text(4);
+    p.TimeText = a.view(4);
     p.Temperature = a.r4(8);
     p.HeartRate = hr == kNoReading ? 0 : hr;
     p.Cadence = cad;
@@ -124,8 +141,10 @@ void storePoint(const EventArgs& a)
     }
     PointsMinElevation = std::min(PointsMinElevation, p.Ele);
     PointsMaxElevation = std::max(PointsMaxElevation, p.Ele);
-    if (num == ProfilePointCount - 1)
+    if (num == ProfilePointCount - 1) {
+        CompleteProfilePoints();
         showFinishedProfile(p.Dist);
+    }
 }
 
 void storeRanges(const EventArgs& a)
@@ -226,6 +245,7 @@ void ShowTrackProfile(const std::string& layer, int32_t track, int32_t segment)
         if (Layers[static_cast<size_t>(i)].Path == layer)
             frmProfile->Caption("Profile - " + Layers[static_cast<size_t>(i)].Name);
     CallControl("GetProfile", {TextArg(layer), I4Arg(track), I4Arg(segment)});
+    CompleteProfilePoints();
 }
 
 } // namespace mapwright

@@ -74,6 +74,9 @@ extern int32_t LogCount;
 // The profile now shown: ProfilePointCount samples, and one spare all-zero record after them.
 extern std::vector<ProfilePoint> ProfilePoints;
 extern int32_t ProfilePointCount;
+// Gives a profile whose samples stopped short (the control failed within its stream) every
+// record the readers index: the samples that never came and the spare one, all zero.
+void CompleteProfilePoints();
 
 extern bool AddNextLayerToLog;
 extern bool GPSTransferActive;

@@ -34,8 +34,10 @@ const char* ControlEventName(ControlEvent event)
 
 std::string EventArgs::text(unsigned i) const
 {
-    return i < count ? std::string(com::variantText(args[i])) : std::string();
+    return std::string(view(i));
 }
+
+std::string_view EventArgs::view(unsigned i) const { return i < count ? com::variantText(args[i]) : std::string_view(); }
 
 double EventArgs::number(unsigned i) const { return i < count ? com::numericValue(args[i]) : 0; }
 
