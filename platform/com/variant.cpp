@@ -55,6 +55,24 @@ void SysFreeString(BSTR text)
         std::free(text - sizeof(uint32_t));
 }
 
+BSTR ReusedBstr::assign(std::string_view text)
+{
+    const auto length = static_cast<uint32_t>(text.size());
+    if (!text_ || length > capacity_) {
+        SysFreeString(text_);
+        capacity_ = 0;
+        text_ = SysAllocStringLen(text.data(), length);
+        if (text_)
+            capacity_ = length;
+        return text_;
+    }
+    std::memcpy(text_ - sizeof(uint32_t), &length, sizeof length);
+    if (length)
+        std::memmove(text_, text.data(), length);
+    text_[length] = '\0';
+    return text_;
+}
+
 uint32_t SysStringLen(BSTR text)
 {
     if (!text)

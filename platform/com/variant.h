@@ -21,6 +21,24 @@ inline BSTR SysAllocString(std::string_view text)
 void SysFreeString(BSTR text);
 uint32_t SysStringLen(BSTR text);
 
+// A host string its owner passes [in] call after call, rewritten in place while the text fits:
+// a stream of calls with texts of like length allocates once. A callee that keeps an [in] string
+// copies it, so the owner may rewrite it once the call has returned; never while one that was
+// given it still runs.
+class ReusedBstr {
+public:
+    ReusedBstr() = default;
+    ~ReusedBstr() { SysFreeString(text_); }
+    ReusedBstr(const ReusedBstr&) = delete;
+    ReusedBstr& operator=(const ReusedBstr&) = delete;
+    // The string holding text now (null when it could not be allocated).
+    BSTR assign(std::string_view text);
+
+private:
+    BSTR text_ = nullptr;
+    uint32_t capacity_ = 0;
+};
+
 // The host's boolean: true is -1.
 using VARIANT_BOOL = int16_t;
 inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;

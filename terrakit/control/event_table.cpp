@@ -121,7 +121,7 @@ com::Kind eventArgKind(const EventArg& arg)
     return kinds[arg.index()];
 }
 
-bool eventArgsMatch(const com::MemberInfo& event, const std::vector<EventArg>& args)
+bool eventArgsMatch(const com::MemberInfo& event, std::span<const EventArg> args)
 {
     if (args.size() != event.params.size())
         return false;

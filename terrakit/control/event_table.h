@@ -1,6 +1,7 @@
 #pragma once
 // The event map of the control's outgoing interface: 49 events, each with its dispatch
 // identifier, name and parameter names and kinds as the type library spells them.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,6 @@ std::string eventTableDump();
 // The kind an EventArg carries.
 com::Kind eventArgKind(const EventArg& arg);
 // True when the arguments match the event's parameter count and kinds.
-bool eventArgsMatch(const com::MemberInfo& event, const std::vector<EventArg>& args);
+bool eventArgsMatch(const com::MemberInfo& event, std::span<const EventArg> args);
 
 } // namespace terrakit
