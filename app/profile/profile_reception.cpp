@@ -31,6 +31,9 @@ struct ProfileRunningTotals {
     double HeartRateSum = 0, CadenceSum = 0;
     int32_t HeartRateCount = 0, CadenceCount = 0;
     double HeartRateMax = 0;
+    // The chart's timevalid as the header found it (the flags come before it): asked of the window
+    // at every point it would cost more than the point's own statistics.
+    bool timeValid = false;
 };
 ProfileRunningTotals ProfileTotals;
 
@@ -40,7 +43,7 @@ int64_t secondsOf(int32_t sent) { return static_cast<int64_t>(static_cast<uint32
 void fillRunningValues(ProfilePoint& p, const ProfilePoint& q, int hr, int cad)
 {
     const double dt = std::abs(static_cast<double>(p.Time - q.Time));
-    const bool moving = !frmProfile->timevalid || dt == 0 || (p.Dist - q.Dist) / dt > MinSpeed * kKmhToMetresPerSecond;
+    const bool moving = !ProfileTotals.timeValid || dt == 0 || (p.Dist - q.Dist) / dt > MinSpeed * kKmhToMetresPerSecond;
     p.ClimbSoFar = q.ClimbSoFar;
     p.DescentSoFar = q.DescentSoFar;
     if (moving && p.Ele > q.Ele)
@@ -83,13 +86,14 @@ void startProfile(const EventArgs& a)
     ProfilePoint& first = ProfilePoints.emplace_back();
     first.Ele = a.number(1);
     first.Time = secondsOf(a.i4(3));
-    first.TimeText = a.text(4);
+    first.TimeText = a.view(4);
     frmProfile->playbutton.Enabled(a.i4(3) != 0);
     frmProfile->stopbutton.Enabled(a.i4(3) != 0);
     if (!a.text(4).empty())
         frmProfile->Caption("Profile - " + a.text(4));
     PointsMinElevation = PointsMaxElevation = a.number(1);
     ProfileTotals = {};
+    ProfileTotals.timeValid = frmProfile->timevalid;
 }
 
 void showFinishedProfile(double dist)

@@ -203,7 +203,7 @@ void CTerrakitCtrl::FireEvent(EventId id, std::span<const EventArg> values)
     if (fired == com::DISP_E_EXCEPTION)
         reportHandlerFailure(faultBefore);
     for (size_t i = 0; i < values.size(); ++i)
-        if (!keptText(i))
+        if (args[i].kind == com::Kind::Bstr && !keptText(i))
             com::VariantClear(args[i]);
 }
 

@@ -120,10 +120,11 @@ protected:
         const std::string file = dir.file(std::filesystem::path(fixture).filename().string());
         if (!std::filesystem::exists(file))
             std::filesystem::copy_file(fixture, file);
-        if (mapwright::FindLayerIndex(file) < 0)
+        if (mapwright::FindLayerIndex(file) < 0) {
             ASSERT_EQ(mapwright::CallControl(
                           "addTrack", {mapwright::TextArg(file), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
                 0);
+        }
         mapwright::ShowTrackProfile(file, 0, -1);
         ASSERT_TRUE(mapwright::frmProfile->Visible());
     }
