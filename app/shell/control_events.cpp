@@ -39,7 +39,6 @@ std::string EventArgs::text(unsigned i) const
 
 std::string_view EventArgs::view(unsigned i) const { return i < count ? com::variantText(args[i]) : std::string_view(); }
 
-double EventArgs::number(unsigned i) const { return i < count ? com::numericValue(args[i]) : 0; }
 
 void ControlEvents::on(ControlEvent event, EventHandler handler)
 {

@@ -80,7 +80,7 @@ struct EventArgs {
     std::string text(unsigned i) const;
     // The text where the control holds it, valid while the handler runs.
     std::string_view view(unsigned i) const;
-    double number(unsigned i) const;
+    double number(unsigned i) const { return i < count ? com::numericValue(args[i]) : 0; }
     int16_t i2(unsigned i) const { return static_cast<int16_t>(number(i)); }
     int32_t i4(unsigned i) const { return static_cast<int32_t>(number(i)); }
     float r4(unsigned i) const { return static_cast<float>(number(i)); }

@@ -92,18 +92,6 @@ Kind kindFromName(std::string_view name)
     return Kind::Empty;
 }
 
-double numericValue(const Variant& v)
-{
-    switch (v.kind) {
-    case Kind::I2: return v.i2;
-    case Kind::I4: return v.i4;
-    case Kind::R4: return v.r4;
-    case Kind::R8: return v.r8;
-    case Kind::Bool: return v.boolVal;
-    default: return 0;
-    }
-}
-
 void VariantClear(Variant& value)
 {
     if (value.kind == Kind::Bstr)

@@ -139,8 +139,19 @@ struct Variant {
 // Frees an owned string and leaves the variant Empty.
 void VariantClear(Variant& value);
 
-// The number a numeric or Bool variant holds; 0 for any other kind.
-double numericValue(const Variant& value);
+// The number a numeric or Bool variant holds; 0 for any other kind. Inline: a host reads every
+// argument of every event through it.
+inline double numericValue(const Variant& v)
+{
+    switch (v.kind) {
+    case Kind::I2: return v.i2;
+    case Kind::I4: return v.i4;
+    case Kind::R4: return v.r4;
+    case Kind::R8: return v.r8;
+    case Kind::Bool: return v.boolVal;
+    default: return 0;
+    }
+}
 
 // The text of a Bstr variant; a null string reads as empty.
 std::string_view variantText(const Variant& value);
