@@ -243,12 +243,20 @@ void GPS_exportProfile(const std::string& filename, int32_t width, int32_t /*hei
 
 void ShowTrackProfile(const std::string& layer, int32_t track, int32_t segment)
 {
+    // The samples asked for replace those held: until they come they are not ready, so that a
+    // window loaded now neither draws the profile it showed last, unseen, nor repaints the map to
+    // hide that profile's marker. When none come (the file is not loaded) the held ones stay.
+    const bool wasReady = ProfileReady;
+    const uint64_t samplesBefore = ProfileSamplesVersion();
+    ProfileReady = false;
     frmProfile->StaticRightClick_Layer = layer;
     frmProfile->StaticRightClick_track = track;
     for (int i = 0; i < LayerCount; ++i)
         if (Layers[static_cast<size_t>(i)].Path == layer)
             frmProfile->Caption("Profile - " + Layers[static_cast<size_t>(i)].Name);
     CallControl("GetProfile", {TextArg(layer), I4Arg(track), I4Arg(segment)});
+    if (ProfileSamplesVersion() == samplesBefore)
+        ProfileReady = wasReady;
     CompleteProfilePoints();
 }
 
