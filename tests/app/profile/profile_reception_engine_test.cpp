@@ -184,4 +184,21 @@ TEST_F(ProfileReception, AnEventFiredInsideAHandlerLeavesTheHandlersTextsAsTheyC
     EXPECT_EQ(ProfilePoints[1].TimeText.str(), seen[1]);
 }
 
+// The window closed and the profile asked for again: the window loaded for it draws the chart
+// once, of the new samples, not first the last profile unseen. Asked for a file that is not
+// loaded, no samples come and the profile shown stays drawable.
+TEST_F(ProfileReception, AProfileAskedForAgainDrawsOnlyItsOwnChart)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnTheEngine());
+    ASSERT_NO_FATAL_FAILURE(openProfileOf(kValleyRide));
+    forms::Unload(*mapwright::frmProfile);
+    ASSERT_NO_FATAL_FAILURE(openProfileOf(kValleyRide));
+    EXPECT_EQ(mapwright::frmProfile->ChartDrawings, 1);
+
+    mapwright::ShowTrackProfile(dir.file("not-loaded.gpx"), 0, -1);
+    EXPECT_TRUE(mapwright::ProfileReady);
+    mapwright::frmProfile->TypeCombo.ListIndex(mapwright::kShadingVertical);
+    EXPECT_EQ(mapwright::frmProfile->ChartDrawings, 2);
+}
+
 } // namespace
