@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/port/huge_pages.h"
+
 #include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -29,6 +31,9 @@ struct ProfileRunningTotals {
     double HeartRateSum = 0, CadenceSum = 0;
     int32_t HeartRateCount = 0, CadenceCount = 0;
     double HeartRateMax = 0;
+    // The chart's timevalid as the header found it (the flags come before it): asked of the window
+    // at every point it would cost more than the point's own statistics.
+    bool timeValid = false;
 };
 ProfileRunningTotals ProfileTotals;
 
@@ -38,7 +43,7 @@ int64_t secondsOf(int32_t sent) { return static_cast<int64_t>(static_cast<uint32
 void fillRunningValues(ProfilePoint& p, const ProfilePoint& q, int hr, int cad)
 {
     const double dt = std::abs(static_cast<double>(p.Time - q.Time));
-    const bool moving = !frmProfile->timevalid || dt == 0 || (p.Dist - q.Dist) / dt > MinSpeed * kKmhToMetresPerSecond;
+    const bool moving = !ProfileTotals.timeValid || dt == 0 || (p.Dist - q.Dist) / dt > MinSpeed * kKmhToMetresPerSecond;
     p.ClimbSoFar = q.ClimbSoFar;
     p.DescentSoFar = q.DescentSoFar;
     if (moving && p.Ele > q.Ele)
@@ -72,18 +77,23 @@ void startProfile(const EventArgs& a)
 {
     ProfileReady = false;
     const int32_t n = -a.i4(0);
-    ProfilePoints.assign(static_cast<size_t>(n) + 1, ProfilePoint{});
+    // Each record is written once, as its sample arrives: room for them all is made now, in huge
+    // pages, and the records follow one another into it.
+    ProfilePoints.clear();
+    port::reserveInHugePages(ProfilePoints, static_cast<size_t>(n) + 1);
     ProfilePointCount = n;
     ProfileSamplesChanged();
-    ProfilePoints[0].Ele = a.number(1);
-    ProfilePoints[0].Time = secondsOf(a.i4(3));
-    ProfilePoints[0].TimeText = a.text(4);
+    ProfilePoint& first = ProfilePoints.emplace_back();
+    first.Ele = a.number(1);
+    first.Time = secondsOf(a.i4(3));
+    first.TimeText = a.view(4);
     frmProfile->playbutton.Enabled(a.i4(3) != 0);
     frmProfile->stopbutton.Enabled(a.i4(3) != 0);
     if (!a.text(4).empty())
         frmProfile->Caption("Profile - " + a.text(4));
     PointsMinElevation = PointsMaxElevation = a.number(1);
     ProfileTotals = {};
+    ProfileTotals.timeValid = frmProfile->timevalid;
 }
 
 void showFinishedProfile(double dist)
@@ -99,18 +109,29 @@ void showFinishedProfile(double dist)
     frmProfile->WindowState(forms::vbNormal);
 }
 
+// The record of sample num, made when it is the next one (as the control sends them); one out of
+// order finds the records before it made, all zero.
+ProfilePoint& recordOf(int32_t num)
+{
+    const auto at = static_cast<size_t>(num);
+    if (at < ProfilePoints.size())
+        return ProfilePoints[at];
+    ProfilePoints.resize(at);
+    return ProfilePoints.emplace_back();
+}
+
 void storePoint(const EventArgs& a)
 {
     const int32_t num = a.i4(0);
     if (num >= ProfilePointCount)
         return;
     ProfileReady = true;
-    ProfilePoint& p = ProfilePoints[static_cast<size_t>(num)];
+    ProfilePoint& p = recordOf(num);
     const int hr = a.i2(5), cad = a.i2(6);
     p.Ele = a.number(1);
     p.Dist = a.number(2);
     p.Time = secondsOf(a.i4(3));
-    p.TimeText = a.text(4);
+    p.TimeText = a.view(4);
     p.Temperature = a.r4(8);
     p.HeartRate = hr == kNoReading ? 0 : hr;
     p.Cadence = cad;
@@ -124,8 +145,10 @@ void storePoint(const EventArgs& a)
     }
     PointsMinElevation = std::min(PointsMinElevation, p.Ele);
     PointsMaxElevation = std::max(PointsMaxElevation, p.Ele);
-    if (num == ProfilePointCount - 1)
+    if (num == ProfilePointCount - 1) {
+        CompleteProfilePoints();
         showFinishedProfile(p.Dist);
+    }
 }
 
 void storeRanges(const EventArgs& a)
@@ -220,12 +243,21 @@ void GPS_exportProfile(const std::string& filename, int32_t width, int32_t /*hei
 
 void ShowTrackProfile(const std::string& layer, int32_t track, int32_t segment)
 {
+    // The samples asked for replace those held: until they come they are not ready, so that a
+    // window loaded now neither draws the profile it showed last, unseen, nor repaints the map to
+    // hide that profile's marker. When none come (the file is not loaded) the held ones stay.
+    const bool wasReady = ProfileReady;
+    const uint64_t samplesBefore = ProfileSamplesVersion();
+    ProfileReady = false;
     frmProfile->StaticRightClick_Layer = layer;
     frmProfile->StaticRightClick_track = track;
     for (int i = 0; i < LayerCount; ++i)
         if (Layers[static_cast<size_t>(i)].Path == layer)
             frmProfile->Caption("Profile - " + Layers[static_cast<size_t>(i)].Name);
     CallControl("GetProfile", {TextArg(layer), I4Arg(track), I4Arg(segment)});
+    if (ProfileSamplesVersion() == samplesBefore)
+        ProfileReady = wasReady;
+    CompleteProfilePoints();
 }
 
 } // namespace mapwright

@@ -27,6 +27,15 @@ void DimensionApplicationTables()
     LogCount = 0;
 }
 
+void CompleteProfilePoints()
+{
+    if (ProfilePointCount <= 0)
+        return;
+    const size_t records = static_cast<size_t>(ProfilePointCount) + 1;
+    if (ProfilePoints.size() < records)
+        ProfilePoints.resize(records);
+}
+
 int FindLayerIndex(const std::string& path)
 {
     for (int i = 0; i < LayerCount && i < static_cast<int>(Layers.size()); ++i)

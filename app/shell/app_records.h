@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/text/short_text.h"
+
 namespace mapwright {
 
 struct LayerRecord {
@@ -48,7 +50,7 @@ struct ProfilePoint {
     double Dist = 0;
     // 64 bits: the control's unsigned 32-bit seconds reach past 2038.
     int64_t Time = 0;
-    std::string TimeText;
+    ShortText TimeText;
     double HeartRate = 0, Cadence = 0, Power = 0, Temperature = 0;
     double ClimbSoFar = 0, DescentSoFar = 0, MovingTimeSoFar = 0;
     double AvgHeartRate = 0, MaxHeartRate = 0, AvgCadence = 0;
@@ -74,6 +76,9 @@ extern int32_t LogCount;
 // The profile now shown: ProfilePointCount samples, and one spare all-zero record after them.
 extern std::vector<ProfilePoint> ProfilePoints;
 extern int32_t ProfilePointCount;
+// Gives a profile whose samples stopped short (the control failed within its stream) every
+// record the readers index: the samples that never came and the spare one, all zero.
+void CompleteProfilePoints();
 
 extern bool AddNextLayerToLog;
 extern bool GPSTransferActive;

@@ -34,10 +34,11 @@ const char* ControlEventName(ControlEvent event)
 
 std::string EventArgs::text(unsigned i) const
 {
-    return i < count ? std::string(com::variantText(args[i])) : std::string();
+    return std::string(view(i));
 }
 
-double EventArgs::number(unsigned i) const { return i < count ? com::numericValue(args[i]) : 0; }
+std::string_view EventArgs::view(unsigned i) const { return i < count ? com::variantText(args[i]) : std::string_view(); }
+
 
 void ControlEvents::on(ControlEvent event, EventHandler handler)
 {

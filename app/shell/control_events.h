@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/com/variant.h"
 
@@ -77,7 +78,9 @@ struct EventArgs {
     com::Variant* args = nullptr;
     unsigned count = 0;
     std::string text(unsigned i) const;
-    double number(unsigned i) const;
+    // The text where the control holds it, valid while the handler runs.
+    std::string_view view(unsigned i) const;
+    double number(unsigned i) const { return i < count ? com::numericValue(args[i]) : 0; }
     int16_t i2(unsigned i) const { return static_cast<int16_t>(number(i)); }
     int32_t i4(unsigned i) const { return static_cast<int32_t>(number(i)); }
     float r4(unsigned i) const { return static_cast<float>(number(i)); }

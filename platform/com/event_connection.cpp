@@ -14,6 +14,7 @@ HRESULT EventConnection::advise(IDispatch* sink, uint32_t* cookie)
     std::lock_guard<std::mutex> lock(mutex_);
     *cookie = nextCookie_++;
     sinks_.emplace_back(*cookie, sink);
+    sinkCount_.store(sinks_.size());
     return S_OK;
 }
 
@@ -26,6 +27,7 @@ HRESULT EventConnection::unadvise(uint32_t cookie)
             if (it->first == cookie) {
                 sink = it->second;
                 sinks_.erase(it);
+                sinkCount_.store(sinks_.size());
                 break;
             }
         }
@@ -42,16 +44,13 @@ void EventConnection::clear()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         dropped.swap(sinks_);
+        sinkCount_.store(0);
     }
     for (auto& entry : dropped)
         entry.second->release();
 }
 
-size_t EventConnection::sinkCount() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return sinks_.size();
-}
+size_t EventConnection::sinkCount() const { return sinkCount_.load(); }
 
 HRESULT EventConnection::fire(DISPID id, Variant* args, unsigned count)
 {

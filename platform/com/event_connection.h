@@ -1,5 +1,6 @@
 #pragma once
 // A control's outgoing event interface: the sinks hosts advise, called on the UI thread only.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -38,6 +39,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::pair<uint32_t, IDispatch*>> sinks_;
+    // sinks_.size(), for the question asked before every event without taking the lock.
+    std::atomic<size_t> sinkCount_{0};
     uint32_t nextCookie_ = 1;
     // UI thread only; a fire inside a sink's handler stacks its holds on those of the fire around it.
     std::vector<IDispatch*> held_;

@@ -55,6 +55,24 @@ void SysFreeString(BSTR text)
         std::free(text - sizeof(uint32_t));
 }
 
+BSTR ReusedBstr::assign(std::string_view text)
+{
+    const auto length = static_cast<uint32_t>(text.size());
+    if (!text_ || length > capacity_) {
+        SysFreeString(text_);
+        capacity_ = 0;
+        text_ = SysAllocStringLen(text.data(), length);
+        if (text_)
+            capacity_ = length;
+        return text_;
+    }
+    std::memcpy(text_ - sizeof(uint32_t), &length, sizeof length);
+    if (length)
+        std::memmove(text_, text.data(), length);
+    text_[length] = '\0';
+    return text_;
+}
+
 uint32_t SysStringLen(BSTR text)
 {
     if (!text)
@@ -72,18 +90,6 @@ Kind kindFromName(std::string_view name)
         if (name == kKindNames[i])
             return static_cast<Kind>(i);
     return Kind::Empty;
-}
-
-double numericValue(const Variant& v)
-{
-    switch (v.kind) {
-    case Kind::I2: return v.i2;
-    case Kind::I4: return v.i4;
-    case Kind::R4: return v.r4;
-    case Kind::R8: return v.r8;
-    case Kind::Bool: return v.boolVal;
-    default: return 0;
-    }
 }
 
 void VariantClear(Variant& value)

@@ -21,6 +21,24 @@ inline BSTR SysAllocString(std::string_view text)
 void SysFreeString(BSTR text);
 uint32_t SysStringLen(BSTR text);
 
+// A host string its owner passes [in] call after call, rewritten in place while the text fits:
+// a stream of calls with texts of like length allocates once. A callee that keeps an [in] string
+// copies it, so the owner may rewrite it once the call has returned; never while one that was
+// given it still runs.
+class ReusedBstr {
+public:
+    ReusedBstr() = default;
+    ~ReusedBstr() { SysFreeString(text_); }
+    ReusedBstr(const ReusedBstr&) = delete;
+    ReusedBstr& operator=(const ReusedBstr&) = delete;
+    // The string holding text now (null when it could not be allocated).
+    BSTR assign(std::string_view text);
+
+private:
+    BSTR text_ = nullptr;
+    uint32_t capacity_ = 0;
+};
+
 // The host's boolean: true is -1.
 using VARIANT_BOOL = int16_t;
 inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
@@ -121,8 +139,19 @@ struct Variant {
 // Frees an owned string and leaves the variant Empty.
 void VariantClear(Variant& value);
 
-// The number a numeric or Bool variant holds; 0 for any other kind.
-double numericValue(const Variant& value);
+// The number a numeric or Bool variant holds; 0 for any other kind. Inline: a host reads every
+// argument of every event through it.
+inline double numericValue(const Variant& v)
+{
+    switch (v.kind) {
+    case Kind::I2: return v.i2;
+    case Kind::I4: return v.i4;
+    case Kind::R4: return v.r4;
+    case Kind::R8: return v.r8;
+    case Kind::Bool: return v.boolVal;
+    default: return 0;
+    }
+}
 
 // The text of a Bstr variant; a null string reads as empty.
 std::string_view variantText(const Variant& value);

@@ -22,6 +22,7 @@
 #include "platform/forms/keys.h"
 #include "platform/forms/msgbox.h"
 #include "platform/forms/printer.h"
+#include "platform/forms/runtime.h"
 #include "platform/forms/shell.h"
 
 namespace forms {
@@ -459,16 +460,21 @@ com::HRESULT ControlHost::Invoke(const std::string& member, std::vector<com::Var
 
 void ControlHost::OnEvent(com::DISPID id, std::function<void(com::Variant* args, unsigned count)> handler)
 {
-    handlers_[id] = std::move(handler);
+    handlers_[id] = EventHandler{Name() + "_Event" + std::to_string(id), std::move(handler)};
 }
 
 void ControlHost::eventArrived(com::DISPID id, com::Variant* args, unsigned count)
 {
     auto it = handlers_.find(id);
-    if (it == handlers_.end() || !it->second)
+    if (it == handlers_.end() || !it->second.run)
         return;
-    auto& handler = it->second;
-    fire(("Event" + std::to_string(id)).c_str(), [&] { handler(args, count); });
+    // One pointer in the call, so that the function wrapping it needs no allocation of its own.
+    struct Call {
+        const EventHandler& handler;
+        com::Variant* args;
+        unsigned count;
+    } call{it->second, args, count};
+    RunHandler(Parent().Name(), call.handler.procedure, [at = &call] { at->handler.run(at->args, at->count); });
 }
 
 void ControlHost::ShowFrame(const uint32_t* pixels, int width, int height, int pitchBytes)

@@ -71,7 +71,13 @@ private:
     uint32_t cookie_ = 0;
     win::HWND window_ = 0;
     QImage frame_;
-    std::map<com::DISPID, std::function<void(com::Variant*, unsigned)>> handlers_;
+    // Each event's handler with the procedure name its errors are shown under, made once: some
+    // events come a million to a call.
+    struct EventHandler {
+        std::string procedure;
+        std::function<void(com::Variant*, unsigned)> run;
+    };
+    std::map<com::DISPID, EventHandler> handlers_;
 };
 
 } // namespace forms

@@ -48,8 +48,9 @@ struct MessageState {
     std::deque<Posted> queue;
     std::function<void()> wake;
     HWND nextHandle = 1;
-    std::thread::id uiThread;
-    bool uiThreadSet = false;
+    // Read by every event and call that asks which thread it is on, so it is kept outside the lock:
+    // the default id is no thread's.
+    std::atomic<std::thread::id> uiThread{};
 
     std::map<TimerKey, Timer> timers;
     uint64_t timerGeneration = 0;
@@ -165,10 +166,8 @@ HWND CreateWindow(WindowProc proc, std::string title, DiscardProc discard)
     HWND handle;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.uiThreadSet) {
-            s.uiThread = std::this_thread::get_id();
-            s.uiThreadSet = true;
-        }
+        std::thread::id none{};
+        s.uiThread.compare_exchange_strong(none, std::this_thread::get_id());
         handle = s.nextHandle++;
         auto record = std::make_shared<WindowRecord>();
         record->proc = std::move(proc);
@@ -285,17 +284,12 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 void SetUiThread()
 {
-    auto& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.uiThread = std::this_thread::get_id();
-    s.uiThreadSet = true;
+    state().uiThread.store(std::this_thread::get_id());
 }
 
 bool IsUiThread()
 {
-    auto& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.uiThreadSet && s.uiThread == std::this_thread::get_id();
+    return state().uiThread.load() == std::this_thread::get_id();
 }
 
 int PumpMessages()

@@ -29,7 +29,6 @@ namespace {
 constexpr int32_t kStartColors[10] = {
     0x0000FF, 0xFEED1D, 0xFF1919, 0xFF1919, 0x00FF00, 0x38538B, 0x1BFAEF, 0x46F222, 0xB01175, 0x00FF00};
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr size_t kMaxEventParams = 16;
 // What a fault in the host's event handler is reported under.
 constexpr const char* kFireEventContext = "CTerrakitCtrl::FireEvent";
 constexpr int kQuietDropCount = 5;
@@ -170,33 +169,42 @@ com::HRESULT CTerrakitCtrl::getPropertyPages(com::GUID* pages, unsigned capacity
     return com::S_OK;
 }
 
-void CTerrakitCtrl::FireEvent(const EngineEvent& event)
+void CTerrakitCtrl::FireEvent(const EngineEvent& event) { FireEvent(event.id, event.args); }
+
+void CTerrakitCtrl::FireEvent(EventId id, std::span<const EventArg> values)
 {
-    const com::MemberInfo* row = findEvent(event.id);
-    if (!row || !eventArgsMatch(*row, event.args) || event.args.size() > kMaxEventParams) {
+    const com::MemberInfo* row = findEvent(id);
+    if (!row || !eventArgsMatch(*row, values) || values.size() > kMaxEventArgs) {
         logPrintf("Event %d was raised with arguments that do not match its parameters; not fired\n",
-            static_cast<int>(event.id));
+            static_cast<int>(id));
         return;
     }
     if (connection_.sinkCount() == 0)
         return;
-    com::Variant args[kMaxEventParams];
-    for (size_t i = 0; i < event.args.size(); ++i)
-        args[i] = toHostArgument(event.args[i]);
+    const int depthBefore = firingDepth_;
+    const bool outermost = depthBefore == 0;
+    const auto keptText = [&](size_t i) { return outermost && std::holds_alternative<std::string>(values[i]); };
+    com::Variant args[kMaxEventArgs];
+    for (size_t i = 0; i < values.size(); ++i)
+        args[i] = keptText(i) ? com::Variant::fromBstr(eventTexts_[i].assign(std::get<std::string>(values[i])))
+                              : toHostArgument(values[i]);
     // A fault in the host's handler is the host's: it is reported like any other, whether the
     // event was raised here or posted by a worker, and the engine's method goes on with what it
     // was doing. The arguments are freed either way. A fault the connection could throw comes
     // back as its failure; one that could only jump back lands in the guard here.
     const fault::ExceptionRecord faultBefore = fault::lastFault().record;
     const size_t heldBefore = connection_.heldDepth();
+    firingDepth_ = depthBefore + 1;
     const com::HRESULT fired = runGuarded(kFireEventContext, com::S_OK, [&] {
-        return connection_.fire(static_cast<com::DISPID>(event.id), args, static_cast<unsigned>(event.args.size()));
+        return connection_.fire(static_cast<com::DISPID>(id), args, static_cast<unsigned>(values.size()));
     });
+    firingDepth_ = depthBefore; // as it was, even where a fault jumped past a nested fire's end
     connection_.releaseHeldAbove(heldBefore);
     if (fired == com::DISP_E_EXCEPTION)
         reportHandlerFailure(faultBefore);
-    for (size_t i = 0; i < event.args.size(); ++i)
-        com::VariantClear(args[i]);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (args[i].kind == com::Kind::Bstr && !keptText(i))
+            com::VariantClear(args[i]);
 }
 
 win::LRESULT CTerrakitCtrl::windowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam)

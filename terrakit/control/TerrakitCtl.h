@@ -2,9 +2,11 @@
 // The control: the object a host creates through the class factory, calls through its dispatch
 // interface and draws in its window. It holds no engine state; everything the engine knows is
 // global. Its window receives the host's input and the workers' posted messages.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,7 @@ public:
     win::HWND window() const { return window_; }
     // Fires one event to the advised sinks; UI thread only (engine code uses raiseEvent).
     void FireEvent(const EngineEvent& event);
+    void FireEvent(EventId id, std::span<const EventArg> values);
 
     // The window's message map.
     win::LRESULT windowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
@@ -277,10 +280,16 @@ private:
     public:
         CTerrakitCtrl* control = nullptr;
         void fire(const EngineEvent& event) override { control->FireEvent(event); }
+        void fireInPlace(EventId id, std::span<const EventArg> args) override { control->FireEvent(id, args); }
     };
 
     std::atomic<uint32_t> refs_{1};
     com::EventConnection connection_;
+    // The texts of the event being fired, rewritten for the next one (the sinks copy what they
+    // keep); an event fired from a sink's handler meanwhile gets strings of its own. UI thread only.
+    static constexpr size_t kMaxEventArgs = 16;
+    std::array<com::ReusedBstr, kMaxEventArgs> eventTexts_;
+    int firingDepth_ = 0;
     win::HWND window_ = 0;
     SiteServices siteServices_;
     Frames frames_;

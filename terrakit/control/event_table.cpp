@@ -114,14 +114,7 @@ std::string eventTableDump()
     return out;
 }
 
-com::Kind eventArgKind(const EventArg& arg)
-{
-    static constexpr com::Kind kinds[] = {
-        com::Kind::I2, com::Kind::I4, com::Kind::R4, com::Kind::R8, com::Kind::Bool, com::Kind::Bstr};
-    return kinds[arg.index()];
-}
-
-bool eventArgsMatch(const com::MemberInfo& event, const std::vector<EventArg>& args)
+bool eventArgsMatch(const com::MemberInfo& event, std::span<const EventArg> args)
 {
     if (args.size() != event.params.size())
         return false;

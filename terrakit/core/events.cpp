@@ -32,6 +32,16 @@ void raiseEvent(EngineEvent event)
         record.release(); // the message owns it now
 }
 
+void raiseEvent(EventId id, std::span<const EventArg> args)
+{
+    if (!win::IsUiThread()) {
+        raiseEvent(EngineEvent{id, std::vector<EventArg>(args.begin(), args.end())});
+        return;
+    }
+    if (EventSink* sink = theSink.load())
+        sink->fireInPlace(id, args);
+}
+
 void handleWorkerEvent(win::LPARAM lParam)
 {
     std::unique_ptr<EngineEvent> record(reinterpret_cast<EngineEvent*>(lParam));

@@ -2,7 +2,9 @@
 // Events the engine raises to its host. On the UI thread an event fires at once, inside the call
 // that caused it; on any other thread a copy is posted to the control window and fired from
 // there, in the order the thread raised it.
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -79,6 +81,12 @@ class EventSink {
 public:
     virtual ~EventSink() = default;
     virtual void fire(const EngineEvent& event) = 0;
+    // The arguments where the raiser holds them, valid for the call only. A sink that can deliver
+    // them as they lie overrides it; by default they are copied into a record of the event.
+    virtual void fireInPlace(EventId id, std::span<const EventArg> args)
+    {
+        fire(EngineEvent{id, std::vector<EventArg>(args.begin(), args.end())});
+    }
 };
 
 // The application message that carries an event raised off the UI thread; lParam owns an
@@ -94,17 +102,22 @@ void setEventSink(EventSink* sink);
 // Fires on the UI thread, posts from any other. An event raised with no sink installed (or, off
 // the UI thread, no control window) is dropped.
 void raiseEvent(EngineEvent event);
+// The same, for arguments the caller keeps: on the UI thread they reach the sink where they lie,
+// so a stream of events (one a track point) refills one array and copies nothing an event; any
+// other thread posts a copy.
+void raiseEvent(EventId id, std::span<const EventArg> args);
 
 // The control window's handler of WM_WORKEREVENT: fires the recorded event and frees the record.
 void handleWorkerEvent(win::LPARAM lParam);
 // Frees the record of a WM_WORKEREVENT that will never be handled (the window went first).
 void discardWorkerEvent(win::LPARAM lParam);
 
-// Convenience: raiseEvent({id, {args...}}).
+// Convenience: the arguments on the stack, raised as they lie (raiseEvent with a span).
 template <typename... Args>
 void raise(EventId id, Args&&... args)
 {
-    raiseEvent(EngineEvent{id, std::vector<EventArg>{EventArg(std::forward<Args>(args))...}});
+    const std::array<EventArg, sizeof...(Args)> values{EventArg(std::forward<Args>(args))...};
+    raiseEvent(id, std::span<const EventArg>(values));
 }
 
 } // namespace terrakit

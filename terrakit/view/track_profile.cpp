@@ -1,6 +1,8 @@
 #include "terrakit/view/track_profile.h"
 
+#include <array>
 #include <limits>
+#include <string>
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
@@ -41,10 +43,13 @@ void fireRanges(const PointList& list)
 // seconds, as old local mean times have) is converted point by point.
 class MinuteTimeTexts {
 public:
-    std::string text(int64_t time)
+    // Writes the text into out, in the room out already has.
+    void write(int64_t time, std::string& out)
     {
-        if (time == kNoTime)
-            return timeToText(time);
+        if (time == kNoTime) {
+            out = timeToText(time);
+            return;
+        }
         const int64_t seconds = ((time % 60) + 60) % 60;
         const int64_t minute = (time - seconds) / 60;
         if (minute != minute_) {
@@ -53,14 +58,16 @@ public:
             patchable_ = text_.size() >= kSecondsAt + 2 && text_[kSecondsAt - 1] == ':' &&
                 text_[kSecondsAt] == static_cast<char>('0' + seconds / 10) &&
                 text_[kSecondsAt + 1] == static_cast<char>('0' + seconds % 10);
-            return text_;
+            out = text_;
+            return;
         }
-        if (!patchable_)
-            return timeToText(time);
-        std::string out = text_;
+        if (!patchable_) {
+            out = timeToText(time);
+            return;
+        }
+        out = text_;
         out[kSecondsAt] = static_cast<char>('0' + seconds / 10);
         out[kSecondsAt + 1] = static_cast<char>('0' + seconds % 10);
-        return out;
     }
 
 private:
@@ -89,15 +96,28 @@ void fireSamples(const PointList& list, const std::string& title)
     raise(EventId::ReturnProfile, -list.count(), shownElevation(list, 0), 0.0,
         list.hasTime ? lowTime(first.time) : int32_t(0), title, int16_t(first.hr), int16_t(first.cad),
         float(first.power), first.temp);
+    // One sample's arguments, refilled in place for each point: the stream allocates nothing a
+    // point, not even for the time text.
+    std::array<EventArg, 9> sample{int32_t(0), 0.0, 0.0, int32_t(0), std::string(), int16_t(0), int16_t(0), 0.0f,
+        0.0f};
+    std::string& timeText = std::get<std::string>(sample[4]);
     double distance = 0;
     MinuteTimeTexts times;
     for (size_t i = 0; i < points.size(); ++i) {
         const TrackPoint& p = points[i];
         if (i > 0)
             distance += pointDistance(points[i - 1], p);
-        raise(EventId::ReturnProfile, int32_t(i), shownElevation(list, i), distance,
-            list.hasTime ? lowTime(p.time) : int32_t(0), list.hasTime ? times.text(p.time) : std::string(),
-            int16_t(p.hr), int16_t(p.cad), float(p.power), p.temp);
+        sample[0] = int32_t(i);
+        sample[1] = shownElevation(list, i);
+        sample[2] = distance;
+        sample[3] = list.hasTime ? lowTime(p.time) : int32_t(0);
+        if (list.hasTime)
+            times.write(p.time, timeText);
+        sample[5] = int16_t(p.hr);
+        sample[6] = int16_t(p.cad);
+        sample[7] = float(p.power);
+        sample[8] = p.temp;
+        raiseEvent(EventId::ReturnProfile, sample);
     }
 }
 

@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "tests/app/profile/profile_fixture.h"
-#include "tests/app/support/engine_control.h"
-#include "tests/app/support/loaded_files_fixture.h"
 
 #include "app/profile/frmProfile.h"
 #include "app/shell/app_records.h"
@@ -141,41 +139,15 @@ TEST_F(ChartPixels, AHillyRideOfManySamplesDrawsAsBefore)
     takeSteps(*frmProfile, "hills");
 }
 
-class ChartPixelsOnTheEngine : public apptest::LoadedFiles {
+// The main window on the engine with the valley ride loaded (gpsbabel made it, see
+// profile_under_xvfb_test.cpp), its profile opened as the track menu opens it.
+class ChartPixelsOnTheEngine : public apptest::ProfileOnTheEngine {
 protected:
-    void SetUp() override
-    {
-        LoadedFiles::SetUp();
-        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineControl(iniPath));
-    }
-    void TearDown() override
-    {
-        if (forms::IsFormLoaded(frmProfile))
-            forms::Unload(*frmProfile);
-        mapwright::ProfilePoints.clear();
-        mapwright::ProfilePointCount = 0;
-        mapwright::ResetProfileState();
-        mapwright::ProfileXAxis = mapwright::ProfileYAxis = mapwright::ProfileType = 0;
-        LoadedFiles::TearDown();
-        apptest::unregisterEngineControl();
-    }
-    // The main window on the engine with the valley ride loaded (gpsbabel made it, see
-    // profile_under_xvfb_test.cpp), its profile opened as the track menu opens it.
     void openValleyRide()
     {
-        mapwright::frmMainForm* form = forms::NewForm<mapwright::frmMainForm>();
-        ASSERT_TRUE(form->IsLoaded());
-        form->TimerReDraw.Enabled(false);
-        form->Show();
-        ride = dir.file("valley-ride.gpx");
-        std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/profile/fixtures/valley-ride.gpx", ride);
-        ASSERT_EQ(
-            mapwright::CallControl("addTrack", {mapwright::TextArg(ride), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
-            0);
-        mapwright::ShowTrackProfile(ride, 0, -1);
-        ASSERT_TRUE(frmProfile->Visible());
+        ASSERT_NO_FATAL_FAILURE(startOnTheEngine());
+        ASSERT_NO_FATAL_FAILURE(openProfileOf(std::string(MW_SOURCE_DIR) + "/tests/app/profile/fixtures/valley-ride.gpx"));
     }
-    std::string ride;
 };
 
 TEST_F(ChartPixelsOnTheEngine, TheValleyRideDrawsAsBefore)

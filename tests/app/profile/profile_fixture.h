@@ -3,16 +3,19 @@
 // the ranges, the measurements present, the header and one event per sample.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/profile/frmProfile.h"
 #include "app/profile/profile_state.h"
 #include "app/shell/app_records.h"
+#include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 
 namespace apptest {
@@ -81,6 +84,49 @@ protected:
         for (int i = 0; i < n; ++i)
             samples.push_back({100 + 50 * std::sin(i * 6.28318 / n), 10.0 * i, startTime + 2 * i, 120 + i % 40});
         return samples;
+    }
+};
+
+// The main window on the real engine, the profiles of the user's files opened as the track menu
+// opens them.
+class ProfileOnTheEngine : public LoadedFiles {
+protected:
+    void SetUp() override
+    {
+        LoadedFiles::SetUp();
+        ASSERT_NO_FATAL_FAILURE(registerEngineControl(iniPath));
+    }
+    void TearDown() override
+    {
+        if (forms::IsFormLoaded(mapwright::frmProfile))
+            forms::Unload(*mapwright::frmProfile);
+        mapwright::ProfilePoints.clear();
+        mapwright::ProfilePointCount = 0;
+        mapwright::ResetProfileState();
+        mapwright::ProfileXAxis = mapwright::ProfileYAxis = mapwright::ProfileType = 0;
+        LoadedFiles::TearDown();
+        unregisterEngineControl();
+    }
+    void startOnTheEngine()
+    {
+        mapwright::frmMainForm* form = forms::NewForm<mapwright::frmMainForm>();
+        ASSERT_TRUE(form->IsLoaded());
+        form->TimerReDraw.Enabled(false);
+        form->Show();
+    }
+    // A copy of the file loaded as the user's, and the profile of its first track opened.
+    void openProfileOf(const std::string& fixture)
+    {
+        const std::string file = dir.file(std::filesystem::path(fixture).filename().string());
+        if (!std::filesystem::exists(file))
+            std::filesystem::copy_file(fixture, file);
+        if (mapwright::FindLayerIndex(file) < 0) {
+            ASSERT_EQ(mapwright::CallControl(
+                          "addTrack", {mapwright::TextArg(file), mapwright::I2Arg(-1), mapwright::I2Arg(0)}),
+                0);
+        }
+        mapwright::ShowTrackProfile(file, 0, -1);
+        ASSERT_TRUE(mapwright::frmProfile->Visible());
     }
 };
 

@@ -68,6 +68,32 @@ TEST(Variant, HostStringsKeepTheirLengthAndANullOneReadsEmpty)
     EXPECT_EQ(out.bstr, nullptr);
 }
 
+// A string rewritten for call after call keeps its place while the texts fit and always reads
+// back as the last text, its length with it.
+TEST(Variant, AReusedHostStringReadsAsItsLastText)
+{
+    ReusedBstr reused;
+    const BSTR first = reused.assign("Sat Jul 12 08:00:00 2025");
+    const struct {
+        std::string_view text;
+        bool samePlace;
+    } rows[] = {
+        {"Sat Jul 12 08:00:15 2025", true},
+        {"short", true},
+        {"", true},
+        {std::string_view("a\0b", 3), true},
+        {"a text longer than the first one was", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.text));
+        const BSTR now = reused.assign(row.text);
+        EXPECT_EQ(now == first, row.samePlace);
+        EXPECT_EQ(SysStringLen(now), row.text.size());
+        EXPECT_EQ(variantText(Variant::fromBstr(now)), row.text);
+        EXPECT_EQ(now[row.text.size()], '\0');
+    }
+}
+
 TEST(Variant, KindNamesRoundTrip)
 {
     for (Kind k :
