@@ -59,6 +59,7 @@ struct PlanKey {
     const PointList* list = nullptr;
     const TrackPoint* points = nullptr;
     int count = 0;
+    uint64_t changes = 0;
     bool degrees = false;
     int zone = 0;
     double zoom = 0, perPixel = 0;
@@ -84,6 +85,7 @@ PlanKey keyOf(const TrackLook& look, bool force, const PointList& list, const Wo
     key.list = &list;
     key.points = list.points.data();
     key.count = list.count();
+    key.changes = list.points.changes();
     key.degrees = grid.degrees;
     key.zone = grid.zone;
     key.zoom = grid.zoom;
@@ -109,8 +111,8 @@ PlanKey keyOf(const TrackLook& look, bool force, const PointList& list, const Wo
 
 struct KeptPlan {
     PlanKey key;
-    int32_t drawnAt = 0;  // framesPresented before the frame that last drew it
-    uint64_t drag = 0;    // the press it was drawn in
+    int32_t drawnAt = 0; // framesPresented before the frame that last drew it
+    uint64_t drag = 0;   // the press it was drawn in
     std::unique_ptr<TrackPlan> plan;
 };
 
@@ -270,14 +272,13 @@ void TrackPlan::startFrame(const WorldGrid& grid)
     runBeyond_.resize(extents_.size());
     for (size_t r = 0; r < extents_.size(); ++r) {
         const Extent& e = extents_[r];
-        runInside_[r] =
-            e.known && e.south >= v.viewSouthLat && e.north <= v.viewNorthLat && e.west >= v.viewWestLon &&
+        runInside_[r] = e.known && e.south >= v.viewSouthLat && e.north <= v.viewNorthLat && e.west >= v.viewWestLon &&
             e.east <= v.viewEastLon;
-        runBeyond_[r] = !e.known ? 0
-                                 : static_cast<uint8_t>((e.north < v.viewSouthLat ? kSouthOfView : 0) |
-                                       (e.east < v.viewWestLon ? kWestOfView : 0) |
-                                       (e.south > v.viewNorthLat ? kNorthOfView : 0) |
-                                       (e.west > v.viewEastLon ? kEastOfView : 0));
+        runBeyond_[r] = !e.known
+            ? 0
+            : static_cast<uint8_t>((e.north < v.viewSouthLat ? kSouthOfView : 0) |
+                  (e.east < v.viewWestLon ? kWestOfView : 0) | (e.south > v.viewNorthLat ? kNorthOfView : 0) |
+                  (e.west > v.viewEastLon ? kEastOfView : 0));
     }
 }
 
@@ -289,7 +290,10 @@ TrackPixel TrackPlan::pixel(int k) const
 
 uint32_t TrackPlan::code(int k) const { return outsideCode((*points_)[static_cast<size_t>(k)]); }
 
-bool TrackPlan::withinReach(TrackPixel p) { return std::abs(p.x) < kKeptSegmentReach && std::abs(p.y) < kKeptSegmentReach; }
+bool TrackPlan::withinReach(TrackPixel p)
+{
+    return std::abs(p.x) < kKeptSegmentReach && std::abs(p.y) < kKeptSegmentReach;
+}
 
 bool TrackPlan::startsKeptSegment(int k) const
 {
