@@ -15,8 +15,8 @@
 #include "terrakit/view/marker_frame.h"
 #include "terrakit/view/master.h"
 #include "terrakit/view/scene3d.h"
-#include "terrakit/view/track_plan.h"
 #include "terrakit/view/surfaces.h"
+#include "terrakit/view/track_plan.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {

@@ -161,8 +161,8 @@ private:
     Turn replay(const KeptSegment& kept);
     // keptColour: the segment's colour kept with the walk, worked out from its points and kept
     // when it is drawn first.
-    void drawSegment(TrackPixel a, TrackPixel b, const TrackPoint& start, const TrackPoint& end,
-        KeptSegment* keptColour = nullptr);
+    void drawSegment(
+        TrackPixel a, TrackPixel b, const TrackPoint& start, const TrackPoint& end, KeptSegment* keptColour = nullptr);
     TrackPixel pixelOfPoint(const TrackPoint& p, bool& placed) const;
     // Segments shorter than this (pixels, across plus down) are merged with the next.
     int shortestSegment() const { return look_.pattern == 0 || look_.pattern == kDotPattern ? 2 : 13; }
