@@ -158,7 +158,7 @@ private:
     Turn segment();
     Turn plannedSegment();
     // A kept segment of the frame before drawn again as the walk would draw it.
-    Turn replay(const KeptSegment& kept);
+    Turn replay(const KeptSegment& kept, TrackPixel start);
     // keptColour: the segment's colour kept with the walk, worked out from its points and kept
     // when it is drawn first.
     void drawSegment(
@@ -528,8 +528,9 @@ TrackPainter::Turn TrackPainter::plannedSegment()
     const std::vector<KeptSegment>& kept = plan.kept;
     while (keptCursor_ < kept.size() && kept[keptCursor_].start < segStart_)
         ++keptCursor_;
-    if (keptCursor_ < kept.size() && kept[keptCursor_].start == segStart_ && plan.startsKeptSegment(segStart_))
-        return replay(kept[keptCursor_++]);
+    TrackPixel start{};
+    if (keptCursor_ < kept.size() && kept[keptCursor_].start == segStart_ && plan.startsKeptSegment(segStart_, start))
+        return replay(kept[keptCursor_++], start);
 
     const TrackPixel a = plan.pixel(segStart_);
     const bool keep = TrackPlan::withinReach(a);
@@ -573,7 +574,7 @@ TrackPainter::Turn TrackPainter::plannedSegment()
     }
 }
 
-TrackPainter::Turn TrackPainter::replay(const KeptSegment& kept)
+TrackPainter::Turn TrackPainter::replay(const KeptSegment& kept, TrackPixel start)
 {
     TrackPlan& plan = *plan_;
     ++trackPlanCounts().segmentsReplayed;
@@ -588,8 +589,8 @@ TrackPainter::Turn TrackPainter::replay(const KeptSegment& kept)
         break;
     case KeptSegment::SamePixel: break;
     case KeptSegment::Drawn:
-        drawSegment(plan.pixel(segStart_), plan.pixel(j_), points_[static_cast<size_t>(segStart_)],
-            points_[static_cast<size_t>(j_)], &plan.walked.back());
+        drawSegment(start, plan.pixel(j_), points_[static_cast<size_t>(segStart_)], points_[static_cast<size_t>(j_)],
+            &plan.walked.back());
         previousSegStart_ = segStart_;
         break;
     }

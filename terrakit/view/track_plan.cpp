@@ -26,9 +26,6 @@ constexpr int kFarthestZones = 15;
 constexpr int kPlacingPiece = 16384;
 // Points of kept walks in all; a track past it is placed anew at every frame.
 constexpr int64_t kKeptPointBudget = int64_t{8} << 20;
-// A kept segment is drawn again only where its start lies this near the window: farther out the
-// window pixels are held at kFarthestPixel, and merging there is not a matter of differences.
-constexpr double kKeptSegmentReach = kFarthestPixel / 2;
 
 constexpr uint32_t kSouthOfView = 1, kWestOfView = 2, kNorthOfView = 4, kEastOfView = 8;
 
@@ -171,8 +168,6 @@ bool WorldGrid::place(const TrackPoint& p, double& x, double& y) const
     return true;
 }
 
-TrackPixel WorldGrid::window(double x, double y) const { return {pixelOf(x - originX), pixelOf(originY - y)}; }
-
 void TrackPlan::place(const PointList& list, const WorldGrid& grid, int arrowInterval)
 {
     points_ = &list.points;
@@ -282,26 +277,7 @@ void TrackPlan::startFrame(const WorldGrid& grid)
     }
 }
 
-TrackPixel TrackPlan::pixel(int k) const
-{
-    const WorldPoint& w = world_[static_cast<size_t>(k)];
-    return grid_.window(w.x, w.y);
-}
-
 uint32_t TrackPlan::code(int k) const { return outsideCode((*points_)[static_cast<size_t>(k)]); }
-
-bool TrackPlan::withinReach(TrackPixel p)
-{
-    return std::abs(p.x) < kKeptSegmentReach && std::abs(p.y) < kKeptSegmentReach;
-}
-
-bool TrackPlan::startsKeptSegment(int k) const
-{
-    const size_t run = static_cast<size_t>(k) >> kExtentShift;
-    if (!runInside_[run] && (runBeyond_[run] || code(k) != 0))
-        return false;
-    return withinReach(pixel(k));
-}
 
 bool TrackPlan::outside(int a, int64_t& aCode, int b) const
 {

@@ -20,10 +20,12 @@
 // Guarded by sceneLock, as all drawing is.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/records.h"
+#include "terrakit/view/screen_mapping.h"
 #include "terrakit/view/track_drawing.h"
 
 namespace terrakit {
@@ -50,8 +52,12 @@ struct WorldGrid {
     static WorldGrid ofView();
     // The world pixel of p (whole numbers); false when p lies too many zones away.
     bool place(const TrackPoint& p, double& x, double& y) const;
-    TrackPixel window(double x, double y) const;
+    TrackPixel window(double x, double y) const { return {pixelOf(x - originX), pixelOf(originY - y)}; }
 };
+
+// A kept segment is drawn again only where its start lies this near the window: farther out the
+// window pixels are held at kFarthestPixel, and merging there is not a matter of differences.
+inline constexpr int kKeptSegmentReach = static_cast<int>(kFarthestPixel / 2);
 
 // A walked segment of a long track: from point start to point end.
 struct KeptSegment {
@@ -77,13 +83,28 @@ public:
     bool deleted(int k) const { return (flags_[static_cast<size_t>(k)] & kDeleted) != 0; }
     bool placed(int k) const { return (flags_[static_cast<size_t>(k)] & kPlacedPoint) != 0; }
     bool arrowDue(int k) const { return (flags_[static_cast<size_t>(k)] & kArrowDue) != 0; }
-    TrackPixel pixel(int k) const;
+    TrackPixel pixel(int k) const
+    {
+        const WorldPoint& w = world_[static_cast<size_t>(k)];
+        return grid_.window(w.x, w.y);
+    }
     // Whether a kept segment starting at point k may be drawn again: k lies inside the view's
     // latitude and longitude bounds (so no segment from k is dropped as outside them), near
     // enough the window that the merging from k depends only on differences of placed points.
-    bool startsKeptSegment(int k) const;
+    // pixel: k's window pixel.
+    bool startsKeptSegment(int k, TrackPixel& pixel) const
+    {
+        const size_t run = static_cast<size_t>(k) >> kExtentShift;
+        if (!runInside_[run] && (runBeyond_[run] || code(k) != 0))
+            return false;
+        pixel = this->pixel(k);
+        return withinReach(pixel);
+    }
     // Near enough the window for a segment starting there to be kept.
-    static bool withinReach(TrackPixel p);
+    static bool withinReach(TrackPixel p)
+    {
+        return std::abs(p.x) < kKeptSegmentReach && std::abs(p.y) < kKeptSegmentReach;
+    }
     // Whether the segment from a to b lies wholly beyond one edge of those bounds; aCode caches
     // a's outside code between calls (-1: not yet known).
     bool outside(int a, int64_t& aCode, int b) const;
