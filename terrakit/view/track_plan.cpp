@@ -1,6 +1,7 @@
 #include "terrakit/view/track_plan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -113,9 +114,10 @@ struct KeptPlan {
     std::unique_ptr<TrackPlan> plan;
 };
 
+// Set on the UI thread, read by whichever thread paints.
 struct DragState {
-    uint64_t drag = 0;
-    int framesHeld = 0;
+    std::atomic<uint64_t> drag{0};
+    std::atomic<int> framesHeld{0};
 } dragState;
 
 std::vector<KeptPlan> keptPlans;

@@ -173,12 +173,7 @@ protected:
     {
         for (size_t m = 0; m < frames.size(); ++m) {
             SCOPED_TRACE(m);
-            const std::vector<uint32_t> whole = wholeFrameAt(frames[m].view);
-            ASSERT_EQ(frames[m].pixels.size(), whole.size());
-            size_t differing = 0;
-            for (size_t i = 0; i < whole.size(); ++i)
-                differing += frames[m].pixels[i] != whole[i];
-            EXPECT_EQ(differing, 0u);
+            EXPECT_TRUE(wholeFrameAt(frames[m].view) == frames[m].pixels);
         }
     }
 };
