@@ -6,7 +6,8 @@
 // any frame that is not a drag's is. frames_per_second is the rate a drag can reach when the map
 // is the only work; the program's own rate under an X server is bench/peers/run_pan_frames.sh's.
 // points_walked_a_frame: the track's points walked one by one in a frame, kept_segments_a_frame
-// the segments drawn again from the kept walk without walking their points.
+// the segments drawn again from the kept walk without walking their points. BM_PanFrameTrackHidden:
+// the same drag with the track switched off, what the frame costs besides the track.
 //
 //   build/rel/bench/pan_bench                      (every core)
 //   taskset -c 6,7 build/rel/bench/pan_bench       (two cores)
@@ -72,11 +73,13 @@ int dragOffset(int step)
     return direction > 0 ? turn * kDragStepPixels : (100 - turn) * kDragStepPixels;
 }
 
-void BM_PanFrameMillionPoints(benchmark::State& state)
+// The drag's frames; tracks: whether the track is shown (without it, what the frame costs besides).
+void panFrames(benchmark::State& state, bool tracks)
 {
     bench::DiscardingSink sink;
     if (!openPannedTrack(state, sink))
         return;
+    terrakit::overlaySettings.showTracks = tracks;
     terrakit::handleLeftPress(kPressX, kPressY);
     const terrakit::TrackPlanCounts before = terrakit::trackPlanCounts();
     int step = 0;
@@ -90,9 +93,15 @@ void BM_PanFrameMillionPoints(benchmark::State& state)
         static_cast<double>(after.pointsWalked - before.pointsWalked) / static_cast<double>(state.iterations());
     state.counters["kept_segments_a_frame"] =
         static_cast<double>(after.segmentsReplayed - before.segmentsReplayed) / static_cast<double>(state.iterations());
+    terrakit::overlaySettings.showTracks = true;
     closePannedTrack();
 }
+
+void BM_PanFrameMillionPoints(benchmark::State& state) { panFrames(state, true); }
 BENCHMARK(BM_PanFrameMillionPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PanFrameTrackHidden(benchmark::State& state) { panFrames(state, false); }
+BENCHMARK(BM_PanFrameTrackHidden)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WholePanFrameMillionPoints(benchmark::State& state)
 {

@@ -203,7 +203,7 @@ private:
     // point; keptCursor_: the first kept segment of the frame before not yet passed.
     TrackPlan* plan_ = nullptr;
     size_t keptCursor_ = 0;
-    int64_t pointsWalked_ = 0;
+    int64_t pointsWalked_ = 0, segmentsReplayed_ = 0;
 };
 
 TrackWalk TrackPainter::walk() const
@@ -529,7 +529,7 @@ TrackPainter::Turn TrackPainter::plannedSegment()
     while (keptCursor_ < kept.size() && kept[keptCursor_].start < segStart_)
         ++keptCursor_;
     TrackPixel start{};
-    if (keptCursor_ < kept.size() && kept[keptCursor_].start == segStart_ && plan.startsKeptSegment(segStart_, start))
+    if (keptCursor_ < kept.size() && kept[keptCursor_].start == segStart_ && plan.replayable(kept[keptCursor_], start))
         return replay(kept[keptCursor_++], start);
 
     const TrackPixel a = plan.pixel(segStart_);
@@ -560,7 +560,7 @@ TrackPainter::Turn TrackPainter::plannedSegment()
         const TrackPixel b = plan.pixel(j_);
         if (a.x == b.x && a.y == b.y) {
             if (keep)
-                plan.walked.push_back({segStart_, j_, 0, KeptSegment::SamePixel, arrowDue, false});
+                plan.keepSamePixel(segStart_, j_, arrowDue);
             return Turn::Next;
         }
         if (j_ <= count_ - 2 && std::abs(a.x - b.x) + std::abs(a.y - b.y) < shortest)
@@ -577,18 +577,19 @@ TrackPainter::Turn TrackPainter::plannedSegment()
 TrackPainter::Turn TrackPainter::replay(const KeptSegment& kept, TrackPixel start)
 {
     TrackPlan& plan = *plan_;
-    ++trackPlanCounts().segmentsReplayed;
+    ++segmentsReplayed_;
     j_ = kept.end;
-    plan.walked.push_back(kept);
     if (kept.arrowDue)
         arrowPending_ = true;
     switch (kept.kind) {
     case KeptSegment::Unplaced:
+        plan.walked.push_back(kept);
         arrowPending_ = false;
         previousSegStart_ = segStart_;
         break;
-    case KeptSegment::SamePixel: break;
+    case KeptSegment::SamePixel: plan.keepSamePixel(kept.start, kept.end, kept.arrowDue); break;
     case KeptSegment::Drawn:
+        plan.walked.push_back(kept);
         drawSegment(start, plan.pixel(j_), points_[static_cast<size_t>(segStart_)], points_[static_cast<size_t>(j_)],
             &plan.walked.back());
         previousSegStart_ = segStart_;
@@ -692,6 +693,7 @@ void TrackPainter::walkToEnd()
     if (plan_) {
         std::swap(plan_->kept, plan_->walked);
         trackPlanCounts().pointsWalked += pointsWalked_;
+        trackPlanCounts().segmentsReplayed += segmentsReplayed_;
     }
     finishLine();
     if (!segmentDrawn_)

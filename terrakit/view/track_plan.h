@@ -63,8 +63,10 @@ inline constexpr int kKeptSegmentReach = static_cast<int>(kFarthestPixel / 2);
 struct KeptSegment {
     enum Kind : uint8_t {
         Drawn,
-        SamePixel, // both ends on one pixel: nothing drawn, the walk goes on from the end
-        Unplaced,  // an end too many zones away: nothing drawn, a pending arrow dropped
+        // Every point on one pixel: nothing drawn, the walk went on from each to the next (the
+        // walk's steps from one point to the next on the same pixel, kept as one).
+        SamePixel,
+        Unplaced, // an end too many zones away: nothing drawn, a pending arrow dropped
     };
     int32_t start = 0, end = 0;
     uint32_t colour = 0;
@@ -99,6 +101,31 @@ public:
             return false;
         pixel = this->pixel(k);
         return withinReach(pixel);
+    }
+    // Whether the kept segment may be drawn again as it stands: its start may start one
+    // (startsKeptSegment), and for steps on one pixel every point they pass lies inside the view's
+    // bounds, so that none of them is dropped as outside them. start: its start's window pixel.
+    bool replayable(const KeptSegment& kept, TrackPixel& start) const
+    {
+        if (!startsKeptSegment(kept.start, start))
+            return false;
+        if (kept.kind != KeptSegment::SamePixel)
+            return true;
+        for (size_t run = static_cast<size_t>(kept.start) >> kExtentShift;
+             run <= static_cast<size_t>(kept.end) >> kExtentShift; ++run)
+            if (!runInside_[run])
+                return false;
+        return true;
+    }
+    // Keeps a step from start to end on one pixel, as one with the steps just before it.
+    void keepSamePixel(int start, int end, bool arrowDue)
+    {
+        if (!walked.empty() && walked.back().kind == KeptSegment::SamePixel && walked.back().end == start) {
+            walked.back().end = end;
+            walked.back().arrowDue = walked.back().arrowDue || arrowDue;
+            return;
+        }
+        walked.push_back({start, end, 0, KeptSegment::SamePixel, arrowDue, false});
     }
     // Near enough the window for a segment starting there to be kept.
     static bool withinReach(TrackPixel p)

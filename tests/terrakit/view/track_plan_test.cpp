@@ -2,8 +2,9 @@
 // before, has the pixels of the whole frame drawn at the same view, for the track's looks
 // (joined, thick, dashed, dotted, shaded by speed and by elevation, selected, segment breaks),
 // with arrows, deleted points, points of the next zone and of a zone too far away, moves that take
-// the track out of the window and back, in the UTM grid and in the degree grid; a zoom or an
-// edit between two pans draws the new track; and what a frame of the drag walks.
+// the track out of the window and back, in the UTM grid and in the degree grid, points on one pixel
+// across the view's bound; a zoom within a drag and an edit between two draw the new track; and
+// that a drag's frames draw from the kept walk.
 #include "terrakit/view/track_plan.h"
 
 #include <cmath>
@@ -288,6 +289,44 @@ TEST_F(DegreeGridPan, FramesFromTheKeptWalkAreTheWholeFrames)
         EXPECT_TRUE(frameAt(step, false) == dragged[m]);
     }
     view.geographicTiles = 0;
+    forgetTrackPlans();
+}
+
+// Points on one pixel at the window's top edge, some beyond the view's northern bound: the walk
+// drops an arrow that falls due among those beyond it, and a drag's frame must drop it too though
+// the frame before saw all of them inside.
+class PixelOnTheEdgePan : public testing::OverlayTest { };
+
+TEST_F(PixelOnTheEdgePan, StepsOnOnePixelAcrossTheBoundDropTheArrowAsTheWholeFrameDoes)
+{
+    PointList list;
+    for (int y = 250; y >= 2; y -= 2)
+        list.points.push_back(pixelPoint(200, y));
+    list.points.push_back(pixelPoint(200, 0.3));
+    for (int k = 0; k < 100; ++k)
+        list.points.push_back(pixelPoint(k % 2 == 0 ? 199.6 : 200.4, -0.3));
+    list.points.push_back(pixelPoint(200, 0.3));
+    for (int k = 0; list.points.size() < 5000; ++k)
+        list.points.push_back(pixelPoint(200 + 150 * std::sin(k * 0.01), 20 + 130 * (1 - std::cos(k * 0.013))));
+    overlaySettings.ArrowInterval = 30;
+    const TrackLook look{0x0000FF, 3, 255, 0, false};
+    auto frameAt = [&](double top, bool drag) {
+        viewGrid.viewTopY = top;
+        computeViewLatLonBounds();
+        beginFrame();
+        if (drag) {
+            const DragFrame frame;
+            drawTracks(look, -1, -1, false, list);
+        } else {
+            drawTracks(look, -1, -1, false, list);
+        }
+        endFrame();
+        return frame.pixels;
+    };
+    beginMapDrag();
+    frameAt(testing::kViewTopY + 50, true);
+    const std::vector<uint32_t> dragged = frameAt(testing::kViewTopY, true);
+    EXPECT_TRUE(frameAt(testing::kViewTopY, false) == dragged);
     forgetTrackPlans();
 }
 
