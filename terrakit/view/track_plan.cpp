@@ -176,9 +176,13 @@ void TrackPlan::place(const PointList& list, const WorldGrid& grid, int arrowInt
     grid_ = grid;
     const int count = list.count();
     world_.resize(static_cast<size_t>(count));
+    framePixels_.resize(static_cast<size_t>(count));
+    placedOriginX_ = grid.originX;
+    placedOriginY_ = grid.originY;
     flags_.resize(static_cast<size_t>(count));
     extents_.resize(static_cast<size_t>((count + (1 << kExtentShift) - 1) >> kExtentShift));
-    std::vector<double> steps(arrowInterval > 0 ? static_cast<size_t>(count) : 0);
+    std::vector<double>& steps = steps_;
+    steps.resize(arrowInterval > 0 ? static_cast<size_t>(count) : 0);
     const int pieces = (count + kPlacingPiece - 1) / kPlacingPiece;
     gfx::raster::forEachIndex(pieces, [&](int piece) {
         const int first = piece * kPlacingPiece;
@@ -191,37 +195,48 @@ void TrackPlan::place(const PointList& list, const WorldGrid& grid, int arrowInt
 
 void TrackPlan::placeRun(int first, int last, std::vector<double>* steps)
 {
-    const PointArray& from = *points_;
-    const double zoom = grid_.zoom;
-    for (int k = first; k < last; ++k) {
-        const TrackPoint& p = from[static_cast<size_t>(k)];
-        WorldPoint& w = world_[static_cast<size_t>(k)];
-        const bool placed = grid_.place(p, w.x, w.y);
-        if (!placed)
-            w = {0, 0};
-        const bool gone = deletedTrackPoint(p);
-        flags_[static_cast<size_t>(k)] = static_cast<uint8_t>((placed ? kPlacedPoint : 0) | (gone ? kDeleted : 0));
-        if (steps && k > 0) {
-            // The arrows' distance as pointDistance works it out, with the same operations in
-            // the same order.
-            const TrackPoint& q = from[static_cast<size_t>(k - 1)];
-            double distance;
-            if (p.zone == q.zone) {
-                const double de = p.easting - q.easting;
-                const double dn = p.northing - q.northing;
-                distance = std::sqrt(de * de + dn * dn);
-            } else {
-                distance = pointDistance(p, q);
-            }
-            (*steps)[static_cast<size_t>(k)] = distance / zoom;
-        }
-    }
+    // Raw pointers: the flags' bytes could otherwise be taken to change the arrays' own fields.
+    const TrackPoint* const from = points_->data();
+    WorldPoint* const world = world_.data();
+    TrackPixel* const pixels = framePixels_.data();
+    uint8_t* const flags = flags_.data();
+    double* const distances = steps ? steps->data() : nullptr;
+    const WorldGrid grid = grid_;
+    const double zoom = grid.zoom, perPixel = grid.perPixel;
     for (int run = first >> kExtentShift; run << kExtentShift < last; ++run) {
         Extent e{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, true};
         const int end = std::min(last, (run + 1) << kExtentShift);
         for (int k = run << kExtentShift; k < end; ++k) {
-            const TrackPoint& p = from[static_cast<size_t>(k)];
-            if (flags_[static_cast<size_t>(k)] & kDeleted)
+            const TrackPoint& p = from[k];
+            WorldPoint& w = world[k];
+            bool placed = true;
+            if (!grid.degrees && p.zone == grid.zone) {
+                // WorldGrid::place for the view's own zone, with the same operations.
+                w.x = wholePixel(p.easting / perPixel);
+                w.y = wholePixel(p.northing / perPixel);
+            } else {
+                placed = grid.place(p, w.x, w.y);
+                if (!placed)
+                    w = {0, 0};
+            }
+            pixels[k] = grid.window(w.x, w.y);
+            const bool gone = deletedTrackPoint(p);
+            flags[k] = static_cast<uint8_t>((placed ? kPlacedPoint : 0) | (gone ? kDeleted : 0));
+            if (distances && k > 0) {
+                // The arrows' distance as pointDistance works it out, with the same operations in
+                // the same order.
+                const TrackPoint& q = from[k - 1];
+                double distance;
+                if (p.zone == q.zone) {
+                    const double de = p.easting - q.easting;
+                    const double dn = p.northing - q.northing;
+                    distance = std::sqrt(de * de + dn * dn);
+                } else {
+                    distance = pointDistance(p, q);
+                }
+                distances[k] = distance / zoom;
+            }
+            if (gone)
                 continue;
             if (std::isnan(p.lat) || std::isnan(p.lon))
                 e.known = false;
@@ -262,6 +277,7 @@ void TrackPlan::markArrows(const std::vector<double>& steps, int interval)
 void TrackPlan::startFrame(const WorldGrid& grid)
 {
     grid_ = grid;
+    framePixelsHold_ = grid.originX == placedOriginX_ && grid.originY == placedOriginY_;
     walked.clear();
     walked.reserve(kept.size());
     const ViewBounds& v = viewBounds;

@@ -87,6 +87,8 @@ public:
     bool arrowDue(int k) const { return (flags_[static_cast<size_t>(k)] & kArrowDue) != 0; }
     TrackPixel pixel(int k) const
     {
+        if (framePixelsHold_)
+            return framePixels_[static_cast<size_t>(k)];
         const WorldPoint& w = world_[static_cast<size_t>(k)];
         return grid_.window(w.x, w.y);
     }
@@ -157,7 +159,13 @@ private:
     const PointArray* points_ = nullptr;
     WorldGrid grid_;
     std::vector<WorldPoint> world_;
+    // The window pixels of the frame that placed the points, worked out side by side with them;
+    // they hold while the view's corner is where it was then.
+    std::vector<TrackPixel> framePixels_;
+    double placedOriginX_ = 0, placedOriginY_ = 0;
+    bool framePixelsHold_ = false;
     std::vector<uint8_t> flags_;
+    std::vector<double> steps_; // pixels from each point to the one before, while arrows are marked
     std::vector<Extent> extents_;
     // Per run of points, this frame: inside the view's bounds, and the edges every point lies beyond.
     std::vector<uint8_t> runInside_, runBeyond_;
