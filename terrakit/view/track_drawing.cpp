@@ -533,7 +533,7 @@ TrackPainter::Turn TrackPainter::plannedSegment()
         return replay(kept[keptCursor_++], start);
 
     const TrackPixel a = plan.pixel(segStart_);
-    const bool keep = TrackPlan::withinReach(a);
+    bool keep = TrackPlan::withinReach(a) && plan.steady(segStart_);
     const int shortest = shortestSegment();
     int64_t startCode = -1;
     bool arrowDue = false;
@@ -545,6 +545,7 @@ TrackPainter::Turn TrackPainter::plannedSegment()
         if (j_ >= count_)
             return Turn::Stop;
         ++pointsWalked_;
+        keep = keep && plan.steady(j_);
         if (plan.arrowDue(j_) && !force_) {
             arrowPending_ = true;
             arrowDue = true;

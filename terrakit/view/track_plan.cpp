@@ -221,7 +221,9 @@ void TrackPlan::placeRun(int first, int last, std::vector<double>* steps)
             }
             pixels[k] = grid.window(w.x, w.y);
             const bool gone = deletedTrackPoint(p);
-            flags[k] = static_cast<uint8_t>((placed ? kPlacedPoint : 0) | (gone ? kDeleted : 0));
+            const bool steady = std::isfinite(w.x) && std::isfinite(w.y);
+            flags[k] =
+                static_cast<uint8_t>((placed ? kPlacedPoint : 0) | (gone ? kDeleted : 0) | (steady ? 0 : kUnsteady));
             if (distances && k > 0) {
                 // The arrows' distance as pointDistance works it out, with the same operations in
                 // the same order.

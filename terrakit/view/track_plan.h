@@ -85,6 +85,7 @@ public:
     bool deleted(int k) const { return (flags_[static_cast<size_t>(k)] & kDeleted) != 0; }
     bool placed(int k) const { return (flags_[static_cast<size_t>(k)] & kPlacedPoint) != 0; }
     bool arrowDue(int k) const { return (flags_[static_cast<size_t>(k)] & kArrowDue) != 0; }
+    bool steady(int k) const { return (flags_[static_cast<size_t>(k)] & kUnsteady) == 0; }
     TrackPixel pixel(int k) const
     {
         if (framePixelsHold_)
@@ -99,7 +100,7 @@ public:
     bool startsKeptSegment(int k, TrackPixel& pixel) const
     {
         const size_t run = static_cast<size_t>(k) >> kExtentShift;
-        if (!runInside_[run] && (runBeyond_[run] || code(k) != 0))
+        if (!steady(k) || (!runInside_[run] && (runBeyond_[run] || code(k) != 0)))
             return false;
         pixel = this->pixel(k);
         return withinReach(pixel);
@@ -142,7 +143,9 @@ public:
     std::vector<KeptSegment> kept, walked;
 
 private:
-    enum Flag : uint8_t { kPlacedPoint = 1, kDeleted = 2, kArrowDue = 4 };
+    // kUnsteady: a world pixel that is not a number or infinite, whose window pixel does not
+    // move with the view; no kept segment passes such a point.
+    enum Flag : uint8_t { kPlacedPoint = 1, kDeleted = 2, kArrowDue = 4, kUnsteady = 8 };
     struct WorldPoint {
         double x, y;
     };

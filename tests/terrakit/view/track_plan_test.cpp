@@ -55,6 +55,7 @@ Track longRide(uint32_t colour)
     t = bounded(std::move(t));
     for (int i = 6000; i < 6100; ++i)
         t.list.points[static_cast<size_t>(i)].zone = kRideZone + 20;
+
     for (size_t i = 700; i < t.list.points.size(); i += 613)
         t.list.points[i].easting = -t.list.points[i].easting;
     return t;
@@ -244,8 +245,8 @@ std::string lookName(const ::testing::TestParamInfo<PanLook>& info) { return inf
 INSTANTIATE_TEST_SUITE_P(Looks, PanOverKeptWalks, ::testing::ValuesIn(kPanLooks), lookName);
 INSTANTIATE_TEST_SUITE_P(Plain, PanAfterAChange, ::testing::Values(kPanLooks[0], kPanLooks[4]), lookName);
 
-// The degree grid, drawn by the track renderer alone: a drag's frames from the kept walk against
-// the whole frames.
+// The degree grid, drawn by the track renderer alone, with points that are not numbers: a drag's
+// frames from the kept walk against the whole frames.
 class DegreeGridPan : public testing::OverlayTest { };
 
 TEST_F(DegreeGridPan, FramesFromTheKeptWalkAreTheWholeFrames)
@@ -258,6 +259,9 @@ TEST_F(DegreeGridPan, FramesFromTheKeptWalkAreTheWholeFrames)
     }
     for (size_t k = 500; k < list.points.size(); k += 401)
         list.points[k].easting = -list.points[k].easting;
+    // Positions that are not numbers, drawn at the window's corner wherever the view lies.
+    for (size_t k = 9000; k < 9003; ++k)
+        list.points[k].easting = list.points[k].northing = list.points[k].lat = list.points[k].lon = std::nan("");
     overlaySettings.ArrowInterval = 50;
     view.geographicTiles = 1;
     const TrackPoint corner = pixelPoint(0.3, 0.6);
