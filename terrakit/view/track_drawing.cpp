@@ -5,8 +5,6 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/gfx/bands.h"
-
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/angles.h"
 #include "terrakit/model/geodesy.h"

@@ -299,18 +299,6 @@ void TrackPlan::startFrame(const WorldGrid& grid)
 
 uint32_t TrackPlan::code(int k) const { return outsideCode((*points_)[static_cast<size_t>(k)]); }
 
-bool TrackPlan::outside(int a, int64_t& aCode, int b) const
-{
-    const size_t ra = static_cast<size_t>(a) >> kExtentShift, rb = static_cast<size_t>(b) >> kExtentShift;
-    if (runBeyond_[ra] & runBeyond_[rb])
-        return true;
-    if (runInside_[ra] || runInside_[rb])
-        return false;
-    if (aCode < 0)
-        aCode = code(a);
-    return (static_cast<uint32_t>(aCode) & code(b)) != 0;
-}
-
 TrackPlan& trackPlanFor(const TrackLook& look, bool force, const PointList& list)
 {
     const WorldGrid grid = WorldGrid::ofView();

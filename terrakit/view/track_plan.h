@@ -137,7 +137,17 @@ public:
     }
     // Whether the segment from a to b lies wholly beyond one edge of those bounds; aCode caches
     // a's outside code between calls (-1: not yet known).
-    bool outside(int a, int64_t& aCode, int b) const;
+    bool outside(int a, int64_t& aCode, int b) const
+    {
+        const size_t ra = static_cast<size_t>(a) >> kExtentShift, rb = static_cast<size_t>(b) >> kExtentShift;
+        if (runBeyond_[ra] & runBeyond_[rb])
+            return true;
+        if (runInside_[ra] || runInside_[rb])
+            return false;
+        if (aCode < 0)
+            aCode = code(a);
+        return (static_cast<uint32_t>(aCode) & code(b)) != 0;
+    }
 
     // The last frame's walk, and this frame's as it is walked.
     std::vector<KeptSegment> kept, walked;
