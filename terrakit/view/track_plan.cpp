@@ -175,8 +175,7 @@ void TrackPlan::place(const PointList& list, const WorldGrid& grid, int arrowInt
     points_ = &list.points;
     grid_ = grid;
     const int count = list.count();
-    world_.resize(static_cast<size_t>(count));
-    framePixels_.resize(static_cast<size_t>(count));
+    placedPixels_.resize(static_cast<size_t>(count));
     placedOriginX_ = grid.originX;
     placedOriginY_ = grid.originY;
     flags_.resize(static_cast<size_t>(count));
@@ -197,8 +196,7 @@ void TrackPlan::placeRun(int first, int last, std::vector<double>* steps)
 {
     // Raw pointers: the flags' bytes could otherwise be taken to change the arrays' own fields.
     const TrackPoint* const from = points_->data();
-    WorldPoint* const world = world_.data();
-    TrackPixel* const pixels = framePixels_.data();
+    TrackPixel* const pixels = placedPixels_.data();
     uint8_t* const flags = flags_.data();
     double* const distances = steps ? steps->data() : nullptr;
     const WorldGrid grid = grid_;
@@ -208,20 +206,21 @@ void TrackPlan::placeRun(int first, int last, std::vector<double>* steps)
         const int end = std::min(last, (run + 1) << kExtentShift);
         for (int k = run << kExtentShift; k < end; ++k) {
             const TrackPoint& p = from[k];
-            WorldPoint& w = world[k];
+            double x = 0, y = 0;
             bool placed = true;
             if (!grid.degrees && p.zone == grid.zone) {
                 // WorldGrid::place for the view's own zone, with the same operations.
-                w.x = wholePixel(p.easting / perPixel);
-                w.y = wholePixel(p.northing / perPixel);
+                x = wholePixel(p.easting / perPixel);
+                y = wholePixel(p.northing / perPixel);
             } else {
-                placed = grid.place(p, w.x, w.y);
+                placed = grid.place(p, x, y);
                 if (!placed)
-                    w = {0, 0};
+                    x = y = 0;
             }
-            pixels[k] = grid.window(w.x, w.y);
+            pixels[k] = grid.window(x, y);
             const bool gone = deletedTrackPoint(p);
-            const bool steady = std::isfinite(w.x) && std::isfinite(w.y);
+            const bool steady =
+                std::abs(x - grid.originX) < kKeptSegmentReach && std::abs(grid.originY - y) < kKeptSegmentReach;
             flags[k] =
                 static_cast<uint8_t>((placed ? kPlacedPoint : 0) | (gone ? kDeleted : 0) | (steady ? 0 : kUnsteady));
             if (distances && k > 0) {
@@ -279,7 +278,11 @@ void TrackPlan::markArrows(const std::vector<double>& steps, int interval)
 void TrackPlan::startFrame(const WorldGrid& grid)
 {
     grid_ = grid;
-    framePixelsHold_ = grid.originX == placedOriginX_ && grid.originY == placedOriginY_;
+    const double shiftX = placedOriginX_ - grid.originX, shiftY = grid.originY - placedOriginY_;
+    constexpr double kFarthestShift = 1e15;
+    shiftable_ = std::abs(shiftX) < kFarthestShift && std::abs(shiftY) < kFarthestShift;
+    shiftX_ = shiftable_ ? static_cast<int64_t>(shiftX) : 0;
+    shiftY_ = shiftable_ ? static_cast<int64_t>(shiftY) : 0;
     walked.clear();
     walked.reserve(kept.size());
     const ViewBounds& v = viewBounds;
@@ -295,6 +298,14 @@ void TrackPlan::startFrame(const WorldGrid& grid)
                   (e.east < v.viewWestLon ? kWestOfView : 0) | (e.south > v.viewNorthLat ? kNorthOfView : 0) |
                   (e.west > v.viewEastLon ? kEastOfView : 0));
     }
+}
+
+TrackPixel TrackPlan::placedAgain(int k) const
+{
+    double x = 0, y = 0;
+    if (!grid_.place((*points_)[static_cast<size_t>(k)], x, y))
+        x = y = 0;
+    return grid_.window(x, y);
 }
 
 uint32_t TrackPlan::code(int k) const { return outsideCode((*points_)[static_cast<size_t>(k)]); }

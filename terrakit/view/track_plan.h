@@ -18,6 +18,7 @@
 // the track's points or their count, the scale, the zone or the grid, the track's look, the
 // colours, the shading or the arrows, and the next frame walks the whole track and keeps it anew.
 // Guarded by sceneLock, as all drawing is.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -88,10 +89,10 @@ public:
     bool steady(int k) const { return (flags_[static_cast<size_t>(k)] & kUnsteady) == 0; }
     TrackPixel pixel(int k) const
     {
-        if (framePixelsHold_)
-            return framePixels_[static_cast<size_t>(k)];
-        const WorldPoint& w = world_[static_cast<size_t>(k)];
-        return grid_.window(w.x, w.y);
+        if (!steady(k) || !shiftable_)
+            return placedAgain(k);
+        const TrackPixel p = placedPixels_[static_cast<size_t>(k)];
+        return {shifted(p.x, shiftX_), shifted(p.y, shiftY_)};
     }
     // Whether a kept segment starting at point k may be drawn again: k lies inside the view's
     // latitude and longitude bounds (so no segment from k is dropped as outside them), near
@@ -153,12 +154,10 @@ public:
     std::vector<KeptSegment> kept, walked;
 
 private:
-    // kUnsteady: a world pixel that is not a number or infinite, whose window pixel does not
-    // move with the view; no kept segment passes such a point.
+    // kUnsteady: a world pixel that is not a number, infinite, or so far from the placing
+    // frame's corner that its window pixel was held there; such a point is placed again in each
+    // frame, and no kept segment passes it.
     enum Flag : uint8_t { kPlacedPoint = 1, kDeleted = 2, kArrowDue = 4, kUnsteady = 8 };
-    struct WorldPoint {
-        double x, y;
-    };
     // The latitude and longitude extent of a run of points, deleted ones left out.
     struct Extent {
         double south, north, west, east;
@@ -166,17 +165,24 @@ private:
     };
     static constexpr int kExtentShift = 6; // runs of 64 points
     uint32_t code(int k) const;
+    TrackPixel placedAgain(int k) const;
+    // A window pixel of the placing frame in this frame's window, held as far out as any.
+    static int shifted(int pixel, int64_t shift)
+    {
+        const auto limit = static_cast<int64_t>(kFarthestPixel);
+        return static_cast<int>(std::clamp(pixel + shift, -limit, limit));
+    }
     void placeRun(int first, int last, std::vector<double>* steps);
     void markArrows(const std::vector<double>& steps, int interval);
 
     const PointArray* points_ = nullptr;
     WorldGrid grid_;
-    std::vector<WorldPoint> world_;
-    // The window pixels of the frame that placed the points, worked out side by side with them;
-    // they hold while the view's corner is where it was then.
-    std::vector<TrackPixel> framePixels_;
+    // The window pixels of the frame that placed the points: their world pixels less that
+    // frame's corner, which this frame's corner shifts by whole pixels.
+    std::vector<TrackPixel> placedPixels_;
     double placedOriginX_ = 0, placedOriginY_ = 0;
-    bool framePixelsHold_ = false;
+    int64_t shiftX_ = 0, shiftY_ = 0;
+    bool shiftable_ = true; // false when the corners are too far apart to count in pixels
     std::vector<uint8_t> flags_;
     std::vector<double> steps_; // pixels from each point to the one before, while arrows are marked
     std::vector<Extent> extents_;
