@@ -247,7 +247,32 @@ INSTANTIATE_TEST_SUITE_P(Plain, PanAfterAChange, ::testing::Values(kPanLooks[0],
 
 // The degree grid, drawn by the track renderer alone, with points that are not numbers: a drag's
 // frames from the kept walk against the whole frames.
-class DegreeGridPan : public testing::OverlayTest { };
+// The track renderer alone, in a frame of a drag or in a whole frame, at the view as it stands.
+class TrackRendererPan : public testing::OverlayTest {
+protected:
+    std::vector<uint32_t> drawnFrame(const PointList& list, bool drag)
+    {
+        const TrackLook look{0x0000FF, 3, 255, 0, false};
+        computeViewLatLonBounds();
+        beginFrame();
+        if (drag) {
+            const DragFrame frame;
+            drawTracks(look, -1, -1, false, list);
+        } else {
+            drawTracks(look, -1, -1, false, list);
+        }
+        endFrame();
+        return frame.pixels;
+    }
+    void TearDown() override
+    {
+        view.geographicTiles = 0;
+        forgetTrackPlans();
+        OverlayTest::TearDown();
+    }
+};
+
+class DegreeGridPan : public TrackRendererPan { };
 
 TEST_F(DegreeGridPan, FramesFromTheKeptWalkAreTheWholeFrames)
 {
@@ -266,20 +291,10 @@ TEST_F(DegreeGridPan, FramesFromTheKeptWalkAreTheWholeFrames)
     view.geographicTiles = 1;
     const TrackPoint corner = pixelPoint(0.3, 0.6);
     viewGrid.viewDegPerPixel = 1.0 / 90000;
-    const TrackLook look{0x0000FF, 3, 255, 0, false};
     auto frameAt = [&](int step, bool drag) {
         viewGrid.viewLeftLon = corner.lon + step * 3.0 * viewGrid.viewDegPerPixel;
         viewGrid.viewTopLat = corner.lat - step * 1.7 * viewGrid.viewDegPerPixel;
-        computeViewLatLonBounds();
-        beginFrame();
-        if (drag) {
-            const DragFrame frame;
-            drawTracks(look, -1, -1, false, list);
-        } else {
-            drawTracks(look, -1, -1, false, list);
-        }
-        endFrame();
-        return frame.pixels;
+        return drawnFrame(list, drag);
     };
     beginMapDrag();
     std::vector<std::vector<uint32_t>> dragged;
@@ -292,14 +307,12 @@ TEST_F(DegreeGridPan, FramesFromTheKeptWalkAreTheWholeFrames)
         SCOPED_TRACE(step);
         EXPECT_TRUE(frameAt(step, false) == dragged[m]);
     }
-    view.geographicTiles = 0;
-    forgetTrackPlans();
 }
 
 // Points on one pixel at the window's top edge, some beyond the view's northern bound: the walk
 // drops an arrow that falls due among those beyond it, and a drag's frame must drop it too though
 // the frame before saw all of them inside.
-class PixelOnTheEdgePan : public testing::OverlayTest { };
+class PixelOnTheEdgePan : public TrackRendererPan { };
 
 TEST_F(PixelOnTheEdgePan, StepsOnOnePixelAcrossTheBoundDropTheArrowAsTheWholeFrameDoes)
 {
@@ -313,25 +326,14 @@ TEST_F(PixelOnTheEdgePan, StepsOnOnePixelAcrossTheBoundDropTheArrowAsTheWholeFra
     for (int k = 0; list.points.size() < 5000; ++k)
         list.points.push_back(pixelPoint(200 + 150 * std::sin(k * 0.01), 20 + 130 * (1 - std::cos(k * 0.013))));
     overlaySettings.ArrowInterval = 30;
-    const TrackLook look{0x0000FF, 3, 255, 0, false};
     auto frameAt = [&](double top, bool drag) {
         viewGrid.viewTopY = top;
-        computeViewLatLonBounds();
-        beginFrame();
-        if (drag) {
-            const DragFrame frame;
-            drawTracks(look, -1, -1, false, list);
-        } else {
-            drawTracks(look, -1, -1, false, list);
-        }
-        endFrame();
-        return frame.pixels;
+        return drawnFrame(list, drag);
     };
     beginMapDrag();
     frameAt(testing::kViewTopY + 50, true);
     const std::vector<uint32_t> dragged = frameAt(testing::kViewTopY, true);
     EXPECT_TRUE(frameAt(testing::kViewTopY, false) == dragged);
-    forgetTrackPlans();
 }
 
 } // namespace
