@@ -285,6 +285,9 @@ public:
     }
     // True when another holder holds the same array.
     bool shared() const { return block_ && block_->holders.load(std::memory_order_acquire) > 1; }
+    // How often the array was handed out for a change: what was worked out from the points and
+    // kept is still theirs while this (and the array's place) stays the same.
+    uint64_t changes() const { return block_ ? block_->changes : 0; }
 
     size_t size() const { return view().size(); }
     bool empty() const { return view().empty(); }
@@ -345,8 +348,10 @@ public:
     void clear()
     {
         letGoIfShared();
-        if (block_)
+        if (block_) {
             block_->points.clear();
+            ++block_->changes;
+        }
     }
     void resize(size_t n) { edit().resize(n); }
     void resize(size_t n, const TrackPoint& p) { edit().resize(n, p); }
@@ -358,6 +363,7 @@ private:
         Vector points;
         std::atomic<long> holders{1};
         std::atomic<const PointArray*> owner{nullptr};
+        uint64_t changes = 0; // changed only by the owner, as the points are
     };
 
     static const Vector kNoPoints;
@@ -374,6 +380,7 @@ inline PointArray::Vector& PointArray::edit()
     if (!block_ || block_->holders.load(std::memory_order_acquire) != 1 ||
         block_->owner.load(std::memory_order_relaxed) != this)
         makeOwn();
+    ++block_->changes;
     return block_->points;
 }
 

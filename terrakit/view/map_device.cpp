@@ -16,6 +16,7 @@
 #include "terrakit/view/master.h"
 #include "terrakit/view/scene3d.h"
 #include "terrakit/view/surfaces.h"
+#include "terrakit/view/track_plan.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
@@ -332,6 +333,7 @@ void probeTextureMemory()
 void shutdownDirectX()
 {
     forgetMarkerFrame();
+    forgetTrackPlans();
     dx.backBuffer.reset();
     dx.downloadTile.reset();
     dx.downloadFailTile.reset();

@@ -30,6 +30,7 @@
 #include "terrakit/view/screen_mapping.h"
 #include "terrakit/view/tile_elevation.h"
 #include "terrakit/view/track_markers.h"
+#include "terrakit/view/track_plan.h"
 #include "terrakit/view/user_map_clicks.h"
 #include "terrakit/view/user_maps.h"
 #include "terrakit/view/view_events.h"
@@ -580,6 +581,7 @@ void handleLeftPress(int x, int y)
         {
             EngineGuard lock(sceneLock);
             view.viewMoving = 1;
+            beginMapDrag();
         }
         if (pressThumbnail(x, y))
             return;

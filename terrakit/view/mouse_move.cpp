@@ -27,6 +27,7 @@
 #include "terrakit/view/status_message.h"
 #include "terrakit/view/tile_elevation.h"
 #include "terrakit/view/track_markers.h"
+#include "terrakit/view/track_plan.h"
 #include "terrakit/view/view3d.h"
 #include "terrakit/view/view_state.h"
 
@@ -85,6 +86,8 @@ void dragMap(int x, int y)
             view.centerLon = lon;
         }
     }
+    // Only the view moved: the tracks may be drawn from the walks kept from the frame before.
+    const DragFrame frame;
     Paint(1);
 }
 

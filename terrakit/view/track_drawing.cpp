@@ -5,8 +5,6 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/gfx/bands.h"
-
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/angles.h"
 #include "terrakit/model/geodesy.h"
@@ -22,6 +20,7 @@
 #include "terrakit/view/primitives.h"
 #include "terrakit/view/screen_mapping.h"
 #include "terrakit/view/track_markers.h"
+#include "terrakit/view/track_plan.h"
 #include "terrakit/view/view_state.h"
 
 namespace terrakit {
@@ -36,10 +35,6 @@ constexpr uint8_t kDotPattern = 3;
 constexpr int kHaloSlot = 2, kEditMarkSlot = 3, kArrowSlot = 15;
 constexpr float kHaloWidening = 5;
 constexpr uint8_t kHaloAlpha = 170;
-// Deleted points carry negated coordinates.
-constexpr double kDeletedEasting = -2;
-// Above this zoom (metres per pixel) the easting of another zone is shifted by whole zone widths.
-constexpr double kZoneWidthZoom = 40;
 // Seconds before the marker's point within which a waypoint of the profiled layer counts as
 // reached.
 constexpr int64_t kReachedWaypointSeconds = 3999;
@@ -48,11 +43,7 @@ constexpr int32_t kHighlightSteps = 4;
 // Set while the halo of a selected track is drawn, so the halo gets no halo of its own.
 bool haloGuard = false;
 
-struct TrackPixel {
-    int x, y;
-};
-
-bool deleted(const TrackPoint& p) { return p.easting < kDeletedEasting; }
+bool deleted(const TrackPoint& p) { return deletedTrackPoint(p); }
 double timeOf(const TrackPoint& p) { return static_cast<double>(p.time) + p.fraction; }
 
 bool hasShadeQuantity(const PointList& list, int type)
@@ -111,39 +102,6 @@ TrackPoint interpolated(TrackPoint end, const TrackPoint& start, double f, bool 
     return end;
 }
 
-// Zone difference into -30..30: zones 60 and 1 are neighbours.
-int wrappedZoneDifference(int zone, int viewZone)
-{
-    if (zone == viewZone)
-        return 0;
-    int difference = (zone - viewZone) % 60;
-    if (difference > 30)
-        difference -= 60;
-    if (difference < -30)
-        difference += 60;
-    return difference;
-}
-
-// The window pixel of a track point, rounded; false when the point lies too many zones away.
-bool trackPixel(const TrackPoint& p, TrackPixel& out)
-{
-    if (view.geographicTiles) {
-        out.x = pixelOf((p.lon - viewGrid.viewLeftLon) / viewGrid.viewDegPerPixel + 0.5);
-        out.y = pixelOf((viewGrid.viewTopLat - p.lat) / viewGrid.viewDegPerPixel + 0.5);
-        return true;
-    }
-    const int zoneDifference = wrappedZoneDifference(p.zone, view.UTMzone);
-    if (std::abs(zoneDifference) > 15)
-        return false;
-    double easting = p.easting;
-    if (zoneDifference != 0)
-        easting = view.UTMzoom > kZoneWidthZoom ? p.easting + zoneDifference * utmZoneWidth(p.northing)
-                                                : eastingInZone(p.lat, p.lon, p.zone, view.UTMzone);
-    out.x = pixelOf((easting - viewGrid.viewLeftX) / viewGrid.viewMetersPerPixel + 0.5);
-    out.y = pixelOf((viewGrid.viewTopY - p.northing) / viewGrid.viewMetersPerPixel + 0.5);
-    return true;
-}
-
 bool outsideView(const TrackPoint& a, const TrackPoint& b)
 {
     const ViewBounds& v = viewBounds;
@@ -151,107 +109,8 @@ bool outsideView(const TrackPoint& a, const TrackPoint& b)
         (a.lat > v.viewNorthLat && b.lat > v.viewNorthLat) || (a.lon > v.viewEastLon && b.lon > v.viewEastLon);
 }
 
-// Where each point of a track falls, worked out side by side before the walk along the points,
-// which then reads these few bytes a point instead of the points themselves: a receiver's track
-// of a million points is walked at every frame of a drag.
-struct PlacedPoint {
-    int32_t x, y;
-    uint32_t flags;
-};
-
-enum PlacedFlag : uint32_t {
-    kSouthOfView = 1,
-    kWestOfView = 2,
-    kNorthOfView = 4,
-    kEastOfView = 8,
-    kPlaced = 16, // trackPixel found its pixel
-    kDeletedPoint = 32,
-};
-
-// Points a helper thread places at a time.
-constexpr int kPlacingChunk = 16384;
 // Tracks shorter than this are walked from the points themselves.
 constexpr int kPlacedWalkMinimum = 4096;
-
-uint32_t outsideCode(const TrackPoint& p)
-{
-    const ViewBounds& v = viewBounds;
-    return (p.lat < v.viewSouthLat ? kSouthOfView : 0u) | (p.lon < v.viewWestLon ? kWestOfView : 0u) |
-        (p.lat > v.viewNorthLat ? kNorthOfView : 0u) | (p.lon > v.viewEastLon ? kEastOfView : 0u);
-}
-
-// The same answer as outsideView for the two points.
-bool placedOutsideView(const PlacedPoint& a, const PlacedPoint& b)
-{
-    constexpr uint32_t kOutside = kSouthOfView | kWestOfView | kNorthOfView | kEastOfView;
-    return (a.flags & b.flags & kOutside) != 0;
-}
-
-// The placed points of one walk, and the distance from each point to the one before it, in
-// pixels, when the walk adds them up for the arrows. Kept from walk to walk (under sceneLock, as all drawing is):
-// a drag reuses the memory of the frame before.
-struct PlacedTrack {
-    std::vector<PlacedPoint> points;
-    std::vector<double> steps;
-
-    void place(const std::vector<TrackPoint>& from, bool withSteps)
-    {
-        const int count = static_cast<int>(from.size());
-        points.resize(from.size());
-        steps.resize(withSteps ? from.size() : 0);
-        const int chunks = (count + kPlacingChunk - 1) / kPlacingChunk;
-        gfx::raster::forEachIndex(chunks, [&](int chunk) {
-            const int first = chunk * kPlacingChunk, last = std::min(count, first + kPlacingChunk);
-            placeChunk(from.data(), points.data(), withSteps ? steps.data() : nullptr, first, last);
-        });
-    }
-
-private:
-    static void placeChunk(const TrackPoint* from, PlacedPoint* to, double* steps, int first, int last)
-    {
-        // The degree grid, and the view's own zone in the UTM grid, worked out here as trackPixel
-        // and pointDistance work them out, with the same operations in the same order.
-        const bool degrees = view.geographicTiles;
-        const int zone = view.UTMzone;
-        const double left = viewGrid.viewLeftX, top = viewGrid.viewTopY, metresPerPixel = viewGrid.viewMetersPerPixel;
-        const double leftLon = viewGrid.viewLeftLon, topLat = viewGrid.viewTopLat;
-        const double degreesPerPixel = viewGrid.viewDegPerPixel;
-        const double zoom = view.UTMzoom;
-        for (int k = first; k < last; ++k) {
-            const TrackPoint& p = from[k];
-            TrackPixel pixel{};
-            bool placed = true;
-            if (degrees) {
-                pixel.x = pixelOf((p.lon - leftLon) / degreesPerPixel + 0.5);
-                pixel.y = pixelOf((topLat - p.lat) / degreesPerPixel + 0.5);
-            } else if (p.zone == zone) {
-                pixel.x = pixelOf((p.easting - left) / metresPerPixel + 0.5);
-                pixel.y = pixelOf((top - p.northing) / metresPerPixel + 0.5);
-            } else {
-                placed = trackPixel(p, pixel);
-            }
-            to[k] = {pixel.x, pixel.y, outsideCode(p) | (placed ? kPlaced : 0u) | (deleted(p) ? kDeletedPoint : 0u)};
-            if (steps && k > 0) {
-                const TrackPoint& q = from[k - 1];
-                double distance;
-                if (p.zone == q.zone) {
-                    const double de = p.easting - q.easting;
-                    const double dn = p.northing - q.northing;
-                    distance = std::sqrt(de * de + dn * dn);
-                } else {
-                    distance = pointDistance(p, q);
-                }
-                steps[k] = distance / zoom;
-            }
-        }
-    }
-};
-
-PlacedTrack& placedScratch()
-{
-    static PlacedTrack scratch;
-    return scratch;
-}
 
 bool placedWalks = true;
 
@@ -295,19 +154,16 @@ private:
     enum class Turn { Next, Merge, Stop, Abort, Held };
 
     Turn segment();
-    Turn placedSegment();
-    void drawSegment(TrackPixel a, TrackPixel b, const TrackPoint& start, const TrackPoint& end);
+    Turn plannedSegment();
+    // A kept segment of the frame before drawn again as the walk would draw it.
+    Turn replay(const KeptSegment& kept, TrackPixel start);
+    // keptColour: the segment's colour kept with the walk, worked out from its points and kept
+    // when it is drawn first.
+    void drawSegment(
+        TrackPixel a, TrackPixel b, const TrackPoint& start, const TrackPoint& end, KeptSegment* keptColour = nullptr);
+    TrackPixel pixelOfPoint(const TrackPoint& p, bool& placed) const;
     // Segments shorter than this (pixels, across plus down) are merged with the next.
     int shortestSegment() const { return look_.pattern == 0 || look_.pattern == kDotPattern ? 2 : 13; }
-    bool isDeleted(int k) const { return (placed_[k].flags & kDeletedPoint) != 0; }
-    // The arrows' distance along the track from arrowStart_ to j_, in pixels, of a placed walk.
-    double arrowStep() const
-    {
-        if (steps_ && arrowStart_ == j_ - 1)
-            return steps_[j_];
-        return pointDistance(points_[static_cast<size_t>(j_)], points_[static_cast<size_t>(arrowStart_)]) /
-            view.UTMzoom;
-    }
     bool placeProfileMarker(TrackPoint& end);
     // False when the track ends before this segment (nothing more to draw).
     bool placePlaybackMarker(TrackPoint& end, bool& stopAfter);
@@ -340,9 +196,12 @@ private:
     bool finished_ = false;
     bool holdAtMarker_ = false;
     std::vector<TrackSprite>* spriteLog_ = nullptr;
-    // Set for a walk that neither profiles nor plays back, where every segment ends at a point.
-    const PlacedPoint* placed_ = nullptr;
-    const double* steps_ = nullptr;
+    WorldGrid grid_;
+    // Set for a long walk that neither profiles nor plays back, where every segment ends at a
+    // point; keptCursor_: the first kept segment of the frame before not yet passed.
+    TrackPlan* plan_ = nullptr;
+    size_t keptCursor_ = 0;
+    int64_t pointsWalked_ = 0, segmentsReplayed_ = 0;
 };
 
 TrackWalk TrackPainter::walk() const
@@ -628,8 +487,9 @@ TrackPainter::Turn TrackPainter::segment()
     };
     if (!exact && outsideView(start, end))
         return skip();
-    TrackPixel a{}, b{};
-    if (!trackPixel(start, a) || !trackPixel(end, b))
+    bool startPlaced = false, endPlaced = false;
+    const TrackPixel a = pixelOfPoint(start, startPlaced), b = pixelOfPoint(end, endPlaced);
+    if (!startPlaced || !endPlaced)
         return skip();
     if (!exact && a.x == b.x && a.y == b.y)
         return Turn::Next;
@@ -645,64 +505,116 @@ TrackPainter::Turn TrackPainter::segment()
     return Turn::Next;
 }
 
+TrackPixel TrackPainter::pixelOfPoint(const TrackPoint& p, bool& placed) const
+{
+    double x = 0, y = 0;
+    placed = grid_.place(p, x, y);
+    return placed ? grid_.window(x, y) : TrackPixel{};
+}
+
 // segment() for a walk from placed points, where no marker moves an end: the passes that merge a
 // segment too short to show with the next run here, one after another, as the calls of
-// segment() that return Merge would, without going back to the walk for each point.
-TrackPainter::Turn TrackPainter::placedSegment()
+// segment() that return Merge would, without going back to the walk for each point. A segment
+// the frame before walked from the same point is drawn again from what was kept where its start
+// lies in the view; the walk is kept for the next frame.
+TrackPainter::Turn TrackPainter::plannedSegment()
 {
-    while (i_ < count_ - 1 && isDeleted(i_))
+    TrackPlan& plan = *plan_;
+    while (i_ < count_ - 1 && plan.deleted(i_))
         ++i_;
     segStart_ = i_;
-    if (arrowStart_ == 0)
-        arrowStart_ = i_;
-    const PlacedPoint from = placed_[segStart_];
-    const int interval = overlaySettings.ArrowInterval;
-    const bool arrows = interval > 0 && !force_;
+    const std::vector<KeptSegment>& kept = plan.kept;
+    while (keptCursor_ < kept.size() && kept[keptCursor_].start < segStart_)
+        ++keptCursor_;
+    TrackPixel start{};
+    if (keptCursor_ < kept.size() && kept[keptCursor_].start == segStart_ && plan.replayable(kept[keptCursor_], start))
+        return replay(kept[keptCursor_++], start);
+
+    const TrackPixel a = plan.pixel(segStart_);
+    bool keep = TrackPlan::withinReach(a) && plan.steady(segStart_);
     const int shortest = shortestSegment();
+    int64_t startCode = -1;
+    bool arrowDue = false;
+    j_ = segStart_;
     for (;;) {
-        j_ = i_ + (pendingSkip_ ? pendingSkip_ : 1);
-        pendingSkip_ = 0;
-        j_ = std::min(j_, count_ - 1);
-        while (j_ < count_ && isDeleted(j_))
+        j_ = std::min(j_ + 1, count_ - 1);
+        while (j_ < count_ && plan.deleted(j_))
             ++j_;
         if (j_ >= count_)
             return Turn::Stop;
-        if (arrows) {
-            arrowGap_ += arrowStep();
-            arrowStart_ = j_;
-            if (arrowGap_ > interval) {
-                arrowPending_ = true;
-                arrowGap_ = 0;
-            }
+        ++pointsWalked_;
+        keep = keep && plan.steady(j_);
+        if (plan.arrowDue(j_) && !force_) {
+            arrowPending_ = true;
+            arrowDue = true;
         }
-        const PlacedPoint& to = placed_[j_];
-        if (placedOutsideView(from, to) || !(from.flags & kPlaced) || !(to.flags & kPlaced)) {
+        const bool outside = plan.outside(segStart_, startCode, j_);
+        if (outside || !plan.placed(segStart_) || !plan.placed(j_)) {
+            if (!outside && keep)
+                plan.walked.push_back({segStart_, j_, 0, KeptSegment::Unplaced, arrowDue, false});
             arrowPending_ = false;
             previousSegStart_ = segStart_;
             return Turn::Next;
         }
-        const TrackPixel a{from.x, from.y}, b{to.x, to.y};
-        if (a.x == b.x && a.y == b.y)
+        const TrackPixel b = plan.pixel(j_);
+        if (a.x == b.x && a.y == b.y) {
+            if (keep)
+                plan.keepSamePixel(segStart_, j_, arrowDue);
             return Turn::Next;
-        if (j_ <= count_ - 2 && std::abs(a.x - b.x) + std::abs(a.y - b.y) < shortest) {
-            pendingSkip_ = j_ - segStart_ + 1;
-            i_ = segStart_;
-            continue;
         }
-        drawSegment(a, b, points_[static_cast<size_t>(segStart_)], points_[static_cast<size_t>(j_)]);
+        if (j_ <= count_ - 2 && std::abs(a.x - b.x) + std::abs(a.y - b.y) < shortest)
+            continue;
+        KeptSegment drawn{segStart_, j_, 0, KeptSegment::Drawn, arrowDue, false};
+        drawSegment(a, b, points_[static_cast<size_t>(segStart_)], points_[static_cast<size_t>(j_)], &drawn);
+        if (keep)
+            plan.walked.push_back(drawn);
         previousSegStart_ = segStart_;
         return Turn::Next;
     }
 }
 
-void TrackPainter::drawSegment(TrackPixel a, TrackPixel b, const TrackPoint& start, const TrackPoint& end)
+TrackPainter::Turn TrackPainter::replay(const KeptSegment& kept, TrackPixel start)
+{
+    TrackPlan& plan = *plan_;
+    ++segmentsReplayed_;
+    j_ = kept.end;
+    if (kept.arrowDue)
+        arrowPending_ = true;
+    switch (kept.kind) {
+    case KeptSegment::Unplaced:
+        plan.walked.push_back(kept);
+        arrowPending_ = false;
+        previousSegStart_ = segStart_;
+        break;
+    case KeptSegment::SamePixel: plan.keepSamePixel(kept.start, kept.end, kept.arrowDue); break;
+    case KeptSegment::Drawn:
+        plan.walked.push_back(kept);
+        drawSegment(start, plan.pixel(j_), points_[static_cast<size_t>(segStart_)], points_[static_cast<size_t>(j_)],
+            &plan.walked.back());
+        previousSegStart_ = segStart_;
+        break;
+    }
+    return Turn::Next;
+}
+
+void TrackPainter::drawSegment(
+    TrackPixel a, TrackPixel b, const TrackPoint& start, const TrackPoint& end, KeptSegment* keptColour)
 {
     if (!overlaySettings.showTracks && !force_)
         return;
     const bool shaded = look_.shade && hasShadeQuantity(list_, displaySettings.shadeType);
     if (!clipLine(a.x, a.y, b.x, b.y, shaded ? ClipInset::Shaded : ClipInset::Plain))
         return;
-    const uint32_t colour = segmentColour(start, end, shaded);
+    uint32_t colour = 0;
+    if (keptColour && keptColour->colourKnown) {
+        colour = keptColour->colour;
+    } else {
+        colour = segmentColour(start, end, shaded);
+        if (keptColour) {
+            keptColour->colour = colour;
+            keptColour->colourKnown = true;
+        }
+    }
     if (look_.pattern != kDotPattern)
         drawLine(a.x, a.y, b.x, b.y, colour);
     segmentDrawn_ = true;
@@ -726,6 +638,7 @@ bool TrackPainter::setUp()
 {
     if (count_ == 0)
         return false;
+    grid_ = WorldGrid::ofView();
     if (look_.width < 0.5f)
         look_.width = 1.0f;
     const float givenWidth = look_.width;
@@ -746,13 +659,8 @@ bool TrackPainter::setUp()
     profileTrack_ = profileSettings.showProfileMarker && layerIndex_ == profileSettings.profileLayerIndex &&
         trackIndex_ == profileSettings.profileTrackIndex;
     playing_ = playback.multiPlayActive && list_.hasTime;
-    if (placedWalks && !profileTrack_ && !playing_ && count_ >= kPlacedWalkMinimum) {
-        PlacedTrack& scratch = placedScratch();
-        const bool arrows = overlaySettings.ArrowInterval > 0 && !force_;
-        scratch.place(points_, arrows);
-        placed_ = scratch.points.data();
-        steps_ = arrows ? scratch.steps.data() : nullptr;
-    }
+    if (placedWalks && !profileTrack_ && !playing_ && count_ >= kPlacedWalkMinimum)
+        plan_ = &trackPlanFor(look_, force_, list_);
     return true;
 }
 
@@ -768,7 +676,7 @@ void TrackPainter::startLine()
 void TrackPainter::walkToEnd()
 {
     while (!finished_) {
-        const Turn turn = placed_ ? placedSegment() : segment();
+        const Turn turn = plan_ ? plannedSegment() : segment();
         if (turn == Turn::Abort) {
             finishLine();
             return;
@@ -780,6 +688,11 @@ void TrackPainter::walkToEnd()
         if (j_ >= count_ - 1)
             break;
         i_ = j_;
+    }
+    if (plan_) {
+        std::swap(plan_->kept, plan_->walked);
+        trackPlanCounts().pointsWalked += pointsWalked_;
+        trackPlanCounts().segmentsReplayed += segmentsReplayed_;
     }
     finishLine();
     if (!segmentDrawn_)
