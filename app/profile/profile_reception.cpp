@@ -43,7 +43,8 @@ int64_t secondsOf(int32_t sent) { return static_cast<int64_t>(static_cast<uint32
 void fillRunningValues(ProfilePoint& p, const ProfilePoint& q, int hr, int cad)
 {
     const double dt = std::abs(static_cast<double>(p.Time - q.Time));
-    const bool moving = !ProfileTotals.timeValid || dt == 0 || (p.Dist - q.Dist) / dt > MinSpeed * kKmhToMetresPerSecond;
+    const bool moving =
+        !ProfileTotals.timeValid || dt == 0 || (p.Dist - q.Dist) / dt > MinSpeed * kKmhToMetresPerSecond;
     p.ClimbSoFar = q.ClimbSoFar;
     p.DescentSoFar = q.DescentSoFar;
     if (moving && p.Ele > q.Ele)

@@ -32,13 +32,12 @@ const char* ControlEventName(ControlEvent event)
     return known(event) ? kEventNames[static_cast<size_t>(event) - 1] : "unknown";
 }
 
-std::string EventArgs::text(unsigned i) const
+std::string EventArgs::text(unsigned i) const { return std::string(view(i)); }
+
+std::string_view EventArgs::view(unsigned i) const
 {
-    return std::string(view(i));
+    return i < count ? com::variantText(args[i]) : std::string_view();
 }
-
-std::string_view EventArgs::view(unsigned i) const { return i < count ? com::variantText(args[i]) : std::string_view(); }
-
 
 void ControlEvents::on(ControlEvent event, EventHandler handler)
 {

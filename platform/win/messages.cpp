@@ -282,15 +282,9 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return true;
 }
 
-void SetUiThread()
-{
-    state().uiThread.store(std::this_thread::get_id());
-}
+void SetUiThread() { state().uiThread.store(std::this_thread::get_id()); }
 
-bool IsUiThread()
-{
-    return state().uiThread.load() == std::this_thread::get_id();
-}
+bool IsUiThread() { return state().uiThread.load() == std::this_thread::get_id(); }
 
 int PumpMessages()
 {

@@ -175,8 +175,8 @@ void CTerrakitCtrl::FireEvent(EventId id, std::span<const EventArg> values)
 {
     const com::MemberInfo* row = findEvent(id);
     if (!row || !eventArgsMatch(*row, values) || values.size() > kMaxEventArgs) {
-        logPrintf("Event %d was raised with arguments that do not match its parameters; not fired\n",
-            static_cast<int>(id));
+        logPrintf(
+            "Event %d was raised with arguments that do not match its parameters; not fired\n", static_cast<int>(id));
         return;
     }
     if (connection_.sinkCount() == 0)
@@ -195,9 +195,8 @@ void CTerrakitCtrl::FireEvent(EventId id, std::span<const EventArg> values)
     const fault::ExceptionRecord faultBefore = fault::lastFault().record;
     const size_t heldBefore = connection_.heldDepth();
     firingDepth_ = depthBefore + 1;
-    const com::HRESULT fired = runGuarded(kFireEventContext, com::S_OK, [&] {
-        return connection_.fire(static_cast<com::DISPID>(id), args, static_cast<unsigned>(values.size()));
-    });
+    const com::HRESULT fired = runGuarded(kFireEventContext, com::S_OK,
+        [&] { return connection_.fire(static_cast<com::DISPID>(id), args, static_cast<unsigned>(values.size())); });
     firingDepth_ = depthBefore; // as it was, even where a fault jumped past a nested fire's end
     connection_.releaseHeldAbove(heldBefore);
     if (fired == com::DISP_E_EXCEPTION)

@@ -269,7 +269,9 @@ uint32_t TrackPainter::segmentColour(const TrackPoint& a, const TrackPoint& b, b
     if (overlaySettings.breakTrackSegs && b.newSegment)
         return static_cast<uint32_t>(look_.alpha) << 24;
     if (shaded) {
-        const double v = std::clamp(shadeValue(displaySettings.shadeType, a, b), 0.0, 1.0);
+        // A point without a place or a reading gives no number: its segment takes the scale's first colour.
+        const double value = shadeValue(displaySettings.shadeType, a, b);
+        const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
         return withAlpha(shadeColor(v), look_.alpha);
     }
     return withAlpha(toDeviceColor(look_.colour & 0xFFFFFFu), look_.alpha);

@@ -98,8 +98,7 @@ void fireSamples(const PointList& list, const std::string& title)
         float(first.power), first.temp);
     // One sample's arguments, refilled in place for each point: the stream allocates nothing a
     // point, not even for the time text.
-    std::array<EventArg, 9> sample{int32_t(0), 0.0, 0.0, int32_t(0), std::string(), int16_t(0), int16_t(0), 0.0f,
-        0.0f};
+    std::array<EventArg, 9> sample{int32_t(0), 0.0, 0.0, int32_t(0), std::string(), int16_t(0), int16_t(0), 0.0f, 0.0f};
     std::string& timeText = std::get<std::string>(sample[4]);
     double distance = 0;
     MinuteTimeTexts times;

@@ -146,7 +146,8 @@ protected:
     void openValleyRide()
     {
         ASSERT_NO_FATAL_FAILURE(startOnTheEngine());
-        ASSERT_NO_FATAL_FAILURE(openProfileOf(std::string(MW_SOURCE_DIR) + "/tests/app/profile/fixtures/valley-ride.gpx"));
+        ASSERT_NO_FATAL_FAILURE(
+            openProfileOf(std::string(MW_SOURCE_DIR) + "/tests/app/profile/fixtures/valley-ride.gpx"));
     }
 };
 

@@ -162,8 +162,8 @@ TEST_F(ProfileReception, AnEventFiredInsideAHandlerLeavesTheHandlersTextsAsTheyC
     ASSERT_NO_FATAL_FAILURE(startOnTheEngine());
     mapwright::ControlEvents& events = mapwright::MainWindow()->events();
     std::vector<std::string> nested;
-    events.replace(mapwright::ControlEvent::returnLayerProp,
-        [&](const mapwright::EventArgs& a) { nested.push_back(a.text(4)); });
+    events.replace(
+        mapwright::ControlEvent::returnLayerProp, [&](const mapwright::EventArgs& a) { nested.push_back(a.text(4)); });
     const std::string ride = dir.file("valley-ride.gpx");
     std::vector<std::string> seen, after;
     events.replace(mapwright::ControlEvent::ReturnProfile, [&](const mapwright::EventArgs& a) {

@@ -7,6 +7,7 @@
 // that a drag's frames draw from the kept walk.
 #include "terrakit/view/track_plan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <utility>
@@ -250,9 +251,8 @@ INSTANTIATE_TEST_SUITE_P(Plain, PanAfterAChange, ::testing::Values(kPanLooks[0],
 // The track renderer alone, in a frame of a drag or in a whole frame, at the view as it stands.
 class TrackRendererPan : public testing::OverlayTest {
 protected:
-    std::vector<uint32_t> drawnFrame(const PointList& list, bool drag)
+    std::vector<uint32_t> drawnFrame(const PointList& list, bool drag, const TrackLook& look = {0x0000FF, 3, 255, 0})
     {
-        const TrackLook look{0x0000FF, 3, 255, 0, false};
         computeViewLatLonBounds();
         beginFrame();
         if (drag) {
@@ -267,6 +267,9 @@ protected:
     void TearDown() override
     {
         view.geographicTiles = 0;
+        overlaySettings.shadeTracks = false;
+        displaySettings.shadeType = ShadeElevation;
+        shadeRange = {};
         forgetTrackPlans();
         OverlayTest::TearDown();
     }
@@ -334,6 +337,38 @@ TEST_F(PixelOnTheEdgePan, StepsOnOnePixelAcrossTheBoundDropTheArrowAsTheWholeFra
     frameAt(testing::kViewTopY + 50, true);
     const std::vector<uint32_t> dragged = frameAt(testing::kViewTopY, true);
     EXPECT_TRUE(frameAt(testing::kViewTopY, false) == dragged);
+}
+
+// A track coloured by its speed, some of whose points have no place: their segments have no speed,
+// and a frame of a drag draws them as the whole frame does.
+class ShadedPlacelessPan : public TrackRendererPan { };
+
+TEST_F(ShadedPlacelessPan, SegmentsWithoutASpeedTakeTheScalesFirstColour)
+{
+    PointList list;
+    for (int k = 0; k < 4000; ++k) {
+        TrackPoint p = pixelPoint(240 + 200 * std::sin(k * 0.004), 180 + 150 * std::cos(k * 0.003));
+        p.time = 1'700'000'000 + k;
+        list.points.push_back(p);
+    }
+    list.hasTime = true;
+    for (size_t k = 1500; k < 1503; ++k)
+        list.points[k].easting = list.points[k].northing = list.points[k].lat = list.points[k].lon = std::nan("");
+    overlaySettings.shadeTracks = true;
+    displaySettings.shadeType = ShadeSpeed;
+    shadeRange.rangeMinSpeed = 0;
+    shadeRange.rangeMaxSpeed = 2;
+    const TrackLook shaded{0x0000FF, 3, 255, 0, true};
+    auto frameAt = [&](int step, bool drag) {
+        viewGrid.viewTopY = testing::kViewTopY + step * 2;
+        return drawnFrame(list, drag, shaded);
+    };
+    const std::vector<uint32_t> whole = frameAt(0, false);
+    EXPECT_TRUE(std::any_of(whole.begin(), whole.end(), [](uint32_t pixel) { return (pixel & 0xFFFFFFu) != 0; }));
+    beginMapDrag();
+    frameAt(3, true);
+    const std::vector<uint32_t> dragged = frameAt(0, true);
+    EXPECT_TRUE(whole == dragged);
 }
 
 } // namespace
