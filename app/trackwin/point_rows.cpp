@@ -53,8 +53,7 @@ void PointRows::reserve(int32_t points)
         return;
     // The rows of a long track fill a hundred megabytes of fresh memory.
     port::reserveInHugePages(rows_, static_cast<size_t>(points));
-    times_.reserve(static_cast<size_t>(points) * kTypicalTimeLength);
-    port::adviseHugePages(times_.data(), times_.capacity());
+    port::reserveInHugePages(times_, static_cast<size_t>(points) * kTypicalTimeLength);
 }
 
 int32_t PointRows::add(const PointValues& values, const std::string& time)

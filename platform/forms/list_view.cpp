@@ -138,7 +138,7 @@ public:
     {
         if (!index.isValid())
             return list_.acceptsDrops_ ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
-        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (index.column() == 0) {
             if (list_.checkboxes_)
                 f |= Qt::ItemIsUserCheckable;

@@ -20,12 +20,13 @@ inline void adviseHugePages(const void* data, size_t bytes)
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-// Room for count items made at once, in huge pages where it is large.
-template <typename T>
-void reserveInHugePages(std::vector<T>& items, size_t count)
+// Room for count items of a contiguous array (a vector, a string, a track's points) made at once,
+// in huge pages where it is large.
+template <typename Items>
+void reserveInHugePages(Items& items, size_t count)
 {
     items.reserve(count);
-    adviseHugePages(items.data(), items.capacity() * sizeof(T));
+    adviseHugePages(items.data(), items.capacity() * sizeof(*items.data()));
 }
 
 } // namespace port

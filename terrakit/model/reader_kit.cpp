@@ -145,11 +145,7 @@ size_t sideBySideThreads()
     return static_cast<size_t>(std::clamp(CPU_COUNT(&set), 1, kMaxThreads));
 }
 
-void reservePoints(PointList& list, size_t count)
-{
-    list.points.reserve(count);
-    port::adviseHugePages(list.points.data(), list.points.capacity() * sizeof(TrackPoint));
-}
+void reservePoints(PointList& list, size_t count) { port::reserveInHugePages(list.points, count); }
 
 PointPagesAhead::PointPagesAhead(const PointList& list)
     : PointPagesAhead(list.points.data(), list.points.capacity() * sizeof(TrackPoint))

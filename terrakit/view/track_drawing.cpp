@@ -102,12 +102,7 @@ TrackPoint interpolated(TrackPoint end, const TrackPoint& start, double f, bool 
     return end;
 }
 
-bool outsideView(const TrackPoint& a, const TrackPoint& b)
-{
-    const ViewBounds& v = viewBounds;
-    return (a.lat < v.viewSouthLat && b.lat < v.viewSouthLat) || (a.lon < v.viewWestLon && b.lon < v.viewWestLon) ||
-        (a.lat > v.viewNorthLat && b.lat > v.viewNorthLat) || (a.lon > v.viewEastLon && b.lon > v.viewEastLon);
-}
+bool outsideView(const TrackPoint& a, const TrackPoint& b) { return (outsideCode(a) & outsideCode(b)) != 0; }
 
 // Tracks shorter than this are walked from the points themselves.
 constexpr int kPlacedWalkMinimum = 4096;
@@ -778,9 +773,9 @@ bool keepFrameBeforeTrack(MarkerFrameState& kept, const TrackWalk& start, int po
     return true;
 }
 
-// The walked picture brought back to the last checkpoint before the marker, when the walk has
-// gone past it.
-// True when the walk had to go back.
+// The walked picture brought back to the last checkpoint (or near picture) before the marker, when
+// the walk has gone past it; wentBack says whether it had to. False when a picture could not be
+// copied.
 bool walkBackBeforeMarker(MarkerFrameState& kept, bool& wentBack)
 {
     const double position = profileSettings.profilePosition;

@@ -28,8 +28,6 @@ constexpr int kPlacingPiece = 16384;
 // Points of kept walks in all; a track past it is placed anew at every frame.
 constexpr int64_t kKeptPointBudget = int64_t{8} << 20;
 
-constexpr uint32_t kSouthOfView = 1, kWestOfView = 2, kNorthOfView = 4, kEastOfView = 8;
-
 double wholePixel(double v) { return std::floor(v + 0.5); }
 
 // Zone difference into -30..30: zones 60 and 1 are neighbours.
@@ -43,13 +41,6 @@ int wrappedZoneDifference(int zone, int viewZone)
     if (difference < -30)
         difference += 60;
     return difference;
-}
-
-uint32_t outsideCode(const TrackPoint& p)
-{
-    const ViewBounds& v = viewBounds;
-    return (p.lat < v.viewSouthLat ? kSouthOfView : 0u) | (p.lon < v.viewWestLon ? kWestOfView : 0u) |
-        (p.lat > v.viewNorthLat ? kNorthOfView : 0u) | (p.lon > v.viewEastLon ? kEastOfView : 0u);
 }
 
 // What a kept walk was walked for.

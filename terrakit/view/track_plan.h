@@ -35,6 +35,16 @@ struct TrackPixel {
     int x, y;
 };
 
+// The edges of the view's latitude and longitude bounds a point lies beyond, as bits: a segment
+// whose two ends share one lies wholly outside the view.
+inline constexpr uint32_t kSouthOfView = 1, kWestOfView = 2, kNorthOfView = 4, kEastOfView = 8;
+inline uint32_t outsideCode(const TrackPoint& p)
+{
+    const ViewBounds& v = viewBounds;
+    return (p.lat < v.viewSouthLat ? kSouthOfView : 0u) | (p.lon < v.viewWestLon ? kWestOfView : 0u) |
+        (p.lat > v.viewNorthLat ? kNorthOfView : 0u) | (p.lon > v.viewEastLon ? kEastOfView : 0u);
+}
+
 // Deleted points carry negated coordinates.
 inline bool deletedTrackPoint(const TrackPoint& p)
 {
