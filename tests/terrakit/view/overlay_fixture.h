@@ -130,17 +130,7 @@ public:
 protected:
     // The map position at the centre of window pixel (x, y), in the view's zone with its latitude
     // and longitude filled.
-    static TrackPoint pixelPoint(double x, double y)
-    {
-        TrackPoint p{};
-        p.easting = kViewLeftX + x;
-        p.northing = kViewTopY - y;
-        p.zone = kViewZone;
-        p.ele = kNoElevation;
-        p.time = kNoTime;
-        UTMToLatLong(kWgs84Ellipsoid, p.northing, p.easting, kViewZone, p.lat, p.lon);
-        return p;
-    }
+    static TrackPoint pixelPoint(double x, double y) { return utmPoint(kViewLeftX + x, kViewTopY - y, kViewZone); }
     static PointList pixelTrack(const std::vector<std::pair<double, double>>& pixels)
     {
         PointList list;
