@@ -4,6 +4,7 @@
 
 #include "app/logbook/frmCalander.h"
 #include "app/logbook/log_entries.h"
+#include "app/logbook/log_file.h"
 #include "app/text/text_style.h"
 #include "app/text/unit_text.h"
 
@@ -103,32 +104,39 @@ void frmCalendarEditForm::fillBoxes()
         Text6.Text(frmCalander->endtext.Text());
 }
 
+// A unit box's value: the stored one exactly when the box is left as shown, else the typed text
+// read with its unit; nothing, after the message naming the box, when it cannot be read.
+std::optional<double> frmCalendarEditForm::readUnitBox(const UnitBox& box) const
+{
+    const std::string typed = box.text.Text();
+    const std::optional<double> value = typed == box.shown ? std::optional<double>(box.stored) : box.read(typed);
+    if (!value)
+        forms::MsgBox(unreadableMessage(box.label, typed, box.units), forms::vbExclamation);
+    return value;
+}
+
 bool frmCalendarEditForm::readBoxes()
 {
-    // A box left as shown keeps the stored value exactly; a typed one is read with its unit, or
-    // in the shown unit without one. What cannot be read is refused, never stored as another
-    // number.
-    std::optional<double> length = work_.Length, climb = work_.Climb;
-    if (Text2.Text() != shownDistance_)
-        length = ReadTypedDistance(Text2.Text());
-    if (!length) {
-        forms::MsgBox(unreadableMessage("Distance", Text2.Text(), "km, mi, nm, m or ft"), forms::vbExclamation);
+    // What cannot be read is refused, never stored as another number.
+    const std::optional<double> length =
+        readUnitBox({Text2, shownDistance_, work_.Length, ReadTypedDistance, "Distance", "km, mi, nm, m or ft"});
+    if (!length)
         return false;
-    }
-    if (Text5.Text() != shownClimb_)
-        climb = ReadTypedClimb(Text5.Text());
-    if (!climb) {
-        forms::MsgBox(unreadableMessage("Total Climbing", Text5.Text(), "m or ft"), forms::vbExclamation);
+    const std::optional<double> climb =
+        readUnitBox({Text5, shownClimb_, work_.Climb, ReadTypedClimb, "Total Climbing", "m or ft"});
+    if (!climb)
         return false;
-    }
+    const std::optional<double> speed =
+        readUnitBox({Text7, shownSpeed_, work_.AvgSpeed, ReadTypedSpeed, "Average Speed", "kph, km/h, mph or knots"});
+    if (!speed)
+        return false;
     work_.Name = Text1.Text();
     work_.Length = *length;
     work_.MovingTime = Text3.Text();
     work_.TotalTime = Text4.Text();
     work_.Climb = *climb;
     work_.Date = Text6.Text();
-    if (Text7.Text() != shownSpeed_)
-        work_.AvgSpeed = ParseDistanceValue(Text7.Text());
+    work_.AvgSpeed = *speed;
     work_.Pace = Text8.Text();
     work_.ActivityType = typecmb.Text();
     return true;
@@ -163,6 +171,9 @@ void frmCalendarEditForm::cmdOK_Click()
     } else {
         forms::MsgBox(kEntryGoneMessage, forms::vbExclamation);
     }
+    // The entry is in the file when OK returns, whatever the calendar does next.
+    if (LogChanged)
+        writeLogfile();
     if (IsFormLoaded(frmCalander))
         frmCalander->ComboMonth_Click();
     forms::Unload(*this);

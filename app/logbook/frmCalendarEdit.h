@@ -4,6 +4,7 @@
 // entry is appended at that moment), so changes to the log while the dialog is open never make
 // it write over another entry.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/forms/forms.h"
@@ -47,7 +48,18 @@ protected:
 private:
     void placeControls();
     void fillBoxes();
-    // False, with its message, when a distance or climbing box cannot be read.
+    // A box of a number with a unit: the text it was filled with, the value that text stands for,
+    // the reader of a typed text, and the box's label and units for the message.
+    struct UnitBox {
+        const forms::TextBox& text;
+        const std::string& shown;
+        double stored;
+        std::optional<double> (*read)(const std::string&);
+        const char* label;
+        const char* units;
+    };
+    std::optional<double> readUnitBox(const UnitBox& box) const;
+    // False, with its message, when a distance, climbing or speed box cannot be read.
     bool readBoxes();
     // Where the entry the dialog opened on stands now; -1 when it is no longer in the log.
     int32_t currentPositionOfEntry() const;

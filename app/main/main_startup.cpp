@@ -212,6 +212,8 @@ void frmMainForm::openHandedOverFiles(const std::string& text)
         }
         if (!firstListed.empty())
             bringFileIntoView(firstListed);
+        if (const std::string refused = handOffRefusalMessage(text); !refused.empty())
+            forms::MsgBox(refused, forms::vbExclamation);
     });
 }
 

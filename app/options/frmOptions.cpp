@@ -56,11 +56,6 @@ void selectEntry(forms::ComboBox& combo, int entry)
     combo.ListIndex(entry >= 0 && entry < combo.ListCount() ? entry : -1);
 }
 
-void setSlider(forms::Slider& slider, const SliderScale& scale, int position)
-{
-    slider.Value(ClampToSlider(scale, position));
-}
-
 int checkValue(bool on) { return on ? forms::vbChecked : forms::vbUnchecked; }
 
 } // namespace
@@ -155,12 +150,35 @@ void frmOptionsForm::Form_Load()
     isLoading = false;
 }
 
+void frmOptionsForm::loadSlider(
+    forms::Slider& slider, double setting, int position, std::function<double(int)> settingAt)
+{
+    // Known before the slider moves: its change handler shows the setting it stands for.
+    loadedSliders_[&slider] = {position, setting, std::move(settingAt)};
+    slider.Value(position);
+}
+
+void frmOptionsForm::loadSlider(forms::Slider& slider, const SliderScale& scale, double setting)
+{
+    loadSlider(
+        slider, setting, PositionOf(scale, setting), [scale](int position) { return SettingAt(scale, position); });
+}
+
+double frmOptionsForm::sliderSetting(const forms::Slider& slider) const
+{
+    const auto loaded = loadedSliders_.find(&slider);
+    if (loaded == loadedSliders_.end())
+        return slider.Value();
+    const LoadedSlider& at = loaded->second;
+    return slider.Value() == at.position ? at.setting : at.settingAt(slider.Value());
+}
+
 void frmOptionsForm::loadGeneralPage(forms::ErrorTrap& trap)
 {
     trap([&] {
         lblMemory.Caption(kMemoryCaption);
         txtMemory.Text(std::to_string(SystemMemoryUsage) + "%");
-        setSlider(sldMemory, kMemoryScale, SystemMemoryUsage);
+        loadSlider(sldMemory, kMemoryScale, SystemMemoryUsage);
         dxt1check.Value(UseDXT1 != 0 ? forms::vbChecked : forms::vbUnchecked);
     });
     trap([&] {
@@ -169,7 +187,7 @@ void frmOptionsForm::loadGeneralPage(forms::ErrorTrap& trap)
         txtDEMDir.Text(DEMDirectory);
     });
     trap([&] {
-        setSlider(sldDEMCache, kDEMCacheScale, DEMCacheSize);
+        loadSlider(sldDEMCache, kDEMCacheScale, DEMCacheSize);
         showDEMCache();
     });
     trap([&] {
@@ -206,17 +224,17 @@ void frmOptionsForm::loadUnitsPage(forms::ErrorTrap& trap)
         selectEntry(llgridcombo, LLGridSetting);
     });
     trap([&] {
-        setSlider(gridWidthSlider, kGridWidthScale, PositionOf(kGridWidthScale, GridWidth));
-        setSlider(gridalphaslider, kGridAlphaScale, PositionOf(kGridAlphaScale, GridAlpha));
+        loadSlider(gridWidthSlider, kGridWidthScale, GridWidth);
+        loadSlider(gridalphaslider, kGridAlphaScale, GridAlpha);
         gridWidthSlider_Change();
         gridalphaslider_Change();
     });
     trap([&] {
         pacecheck.Value(checkValue(UsePace));
         speedlimitcheck.Value(checkValue(SpeedLimit > 0));
-        setSlider(speedLimitSlider, kSpeedLimitScale, RoundHalfEven(std::abs(SpeedLimit)));
-        loadedMinSpeedPosition_ = MinSpeedPosition(MinSpeed, Units);
-        minSpeedSlider.Value(loadedMinSpeedPosition_);
+        loadSlider(speedLimitSlider, kSpeedLimitScale, std::abs(SpeedLimit));
+        loadSlider(minSpeedSlider, MinSpeed, MinSpeedPosition(MinSpeed, loadedUnits_),
+            [units = loadedUnits_](int position) { return MinSpeedAt(position, units); });
         speedLimitSlider_Change();
         minSpeedSlider_Change();
     });
@@ -237,7 +255,7 @@ void frmOptionsForm::loadFontsPage(forms::ErrorTrap& trap)
         ComDlg.FontSize(WaypointFontSize);
         ComDlg.FontBold(WaypointFontBold);
         ComDlg.FontItalic(WaypointFontItalic);
-        setSlider(wpSizeSlider, kWaypointSizeScale, PositionOf(kWaypointSizeScale, WaypointIconSize));
+        loadSlider(wpSizeSlider, kWaypointSizeScale, WaypointIconSize);
         picSample_Paint();
     });
 }
@@ -254,8 +272,8 @@ void frmOptionsForm::loadColorsPage(forms::ErrorTrap& trap)
         selectEntry(ShadeOnCombo, ShadeBy);
     });
     trap([&] {
-        setSlider(arrowAlphaSlider, kArrowAlphaScale, PositionOf(kArrowAlphaScale, ArrowAlpha));
-        setSlider(arrowSizeSlider, kArrowSizeScale, PositionOf(kArrowSizeScale, ArrowSize));
+        loadSlider(arrowAlphaSlider, kArrowAlphaScale, ArrowAlpha);
+        loadSlider(arrowSizeSlider, kArrowSizeScale, ArrowSize);
         arrowIntervalText.Text(std::to_string(std::abs(ArrowInterval)));
     });
 }
@@ -289,9 +307,9 @@ void frmOptionsForm::loadInternetPage(forms::ErrorTrap& trap)
         txtProxyName.Text(ProxyName);
     });
     trap([&] {
-        setSlider(sldNumThreads, kNumThreadsScale, NumThreads);
+        loadSlider(sldNumThreads, kNumThreadsScale, NumThreads);
         showNumThreads();
-        setSlider(sldTimeout, kTimeoutScale, Timeout);
+        loadSlider(sldTimeout, kTimeoutScale, Timeout);
         showTimeout();
     });
 }
@@ -307,9 +325,9 @@ void frmOptionsForm::loadTileSetsPage(forms::ErrorTrap& trap)
             Label27.Caption("Tile Options");
     });
     trap([&] {
-        setSlider(sldZoomLimit, kZoomLimitScale, PositionOf(kZoomLimitScale, ZoomLimit));
-        setSlider(sldZoomAmount, kZoomAmountScale, PositionOf(kZoomAmountScale, ZoomAmount));
-        setSlider(zoomStepSlider, kZoomStepsScale, ZoomSteps);
+        loadSlider(sldZoomLimit, kZoomLimitScale, ZoomLimit);
+        loadSlider(sldZoomAmount, kZoomAmountScale, ZoomAmount);
+        loadSlider(zoomStepSlider, kZoomStepsScale, ZoomSteps);
     });
     trap([&] {
         myTopo16_check.Value(checkValue(UseMyTopo16));

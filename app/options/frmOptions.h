@@ -5,11 +5,15 @@
 // settings, the custom shading preset, the captured zoom keys and the tile expiry act at once.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "platform/forms/forms.h"
 
 namespace mapwright {
+
+struct SliderScale;
 
 inline constexpr int kOptionsPageCount = 8;
 // picColor(0) to (9) are Colors(0) to (9); box 10 is the arrow colour, Colors(15).
@@ -302,10 +306,23 @@ private:
 
     // The unit system in force when the page was loaded: the minimum-speed slider keeps it.
     int16_t loadedUnits_ = 0;
-    // The slider's position at load, which stands for the stored minimum speed: the slider moves
-    // in tenths of the unit shown, and the stored speed stays as it is until the user moves it.
-    int loadedMinSpeedPosition_ = -1;
-    double minSpeedShown() const;
+
+    // A slider's position is a rounded setting, so a slider left where loading put it stands for
+    // the stored setting exactly: OK keeps what the user did not touch, and the value text shows
+    // it. A moved slider stands for the setting of its position.
+    struct LoadedSlider {
+        int position;
+        double setting;
+        std::function<double(int)> settingAt;
+    };
+    std::map<const forms::Slider*, LoadedSlider> loadedSliders_;
+    void loadSlider(forms::Slider& slider, double setting, int position, std::function<double(int)> settingAt);
+    void loadSlider(forms::Slider& slider, const SliderScale& scale, double setting);
+    double sliderSetting(const forms::Slider& slider) const;
+
+    // The speed texts in the units and the pace choice the page shows now.
+    std::string shownSpeed(double kilometresPerHour) const;
+    void showSpeeds();
 };
 
 inline forms::DefaultInstance<frmOptionsForm> frmOptions;

@@ -49,7 +49,7 @@ bool frmOptionsForm::chosenTileSets(int32_t& mask1, int32_t& mask2)
 
 void frmOptionsForm::warnWhenRestartNeeded()
 {
-    const bool changed = sldMemory.Value() != SystemMemoryUsage || sldDEMCache.Value() != DEMCacheSize ||
+    const bool changed = sliderSetting(sldMemory) != SystemMemoryUsage || sliderSetting(sldDEMCache) != DEMCacheSize ||
         txtDEMDir.Text() != DEMDirectory || txtTracksDir.Text() != DefaultTrackDirectory ||
         txtMapData.Text() != MapDataDirectory || dxt1check.Value() != UseDXT1;
     if (changed)
@@ -93,12 +93,12 @@ void frmOptionsForm::applyGeneralPage(forms::ErrorTrap& trap)
         DefaultTrackDirectory = txtTracksDir.Text();
         MapDataDirectory = txtMapData.Text();
         DEMDirectory = txtDEMDir.Text();
-        SystemMemoryUsage = static_cast<int16_t>(sldMemory.Value());
+        SystemMemoryUsage = static_cast<int16_t>(sliderSetting(sldMemory));
         UseDXT1 = checkNumber(dxt1check);
     });
     trap([&] { mapwright::Icon = static_cast<int16_t>(IconCodeOfEntry(IconCombo.ListIndex())); });
     trap([&] { BreakTrackSegs = checkNumber(trksegCheck); });
-    trap([&] { DEMCacheSize = sldDEMCache.Value(); });
+    trap([&] { DEMCacheSize = static_cast<int32_t>(sliderSetting(sldDEMCache)); });
 }
 
 void frmOptionsForm::applyUnitsPage(forms::ErrorTrap& trap)
@@ -107,8 +107,8 @@ void frmOptionsForm::applyUnitsPage(forms::ErrorTrap& trap)
         ShowScale = checked(chkShowScale);
         GridSetting = static_cast<int16_t>(gridcombo.ListIndex());
         LLGridSetting = static_cast<int16_t>(llgridcombo.ListIndex());
-        GridWidth = SettingAt(kGridWidthScale, gridWidthSlider.Value());
-        GridAlpha = static_cast<int16_t>(RoundHalfEven(SettingAt(kGridAlphaScale, gridalphaslider.Value())));
+        GridWidth = sliderSetting(gridWidthSlider);
+        GridAlpha = static_cast<int16_t>(RoundHalfEven(sliderSetting(gridalphaslider)));
     });
     trap([&] {
         CoordinateType = static_cast<int16_t>(coordcombo.ListIndex());
@@ -117,8 +117,8 @@ void frmOptionsForm::applyUnitsPage(forms::ErrorTrap& trap)
     });
     // The speeds are read in the units the page was filled in, which the file list changes later.
     trap([&] {
-        SpeedLimit = speedLimitSlider.Value();
-        MinSpeed = minSpeedShown();
+        SpeedLimit = sliderSetting(speedLimitSlider);
+        MinSpeed = sliderSetting(minSpeedSlider);
         if (!checked(speedlimitcheck))
             SpeedLimit = -SpeedLimit;
     });
@@ -136,7 +136,7 @@ void frmOptionsForm::applyFontsPage(forms::ErrorTrap& trap)
         WaypointFontSize = static_cast<int16_t>(RoundHalfEven(ComDlg.FontSize()));
         WaypointFontBold = ComDlg.FontBold();
         WaypointFontItalic = ComDlg.FontItalic();
-        WaypointIconSize = SettingAt(kWaypointSizeScale, wpSizeSlider.Value());
+        WaypointIconSize = sliderSetting(wpSizeSlider);
     });
     trap([&] { WaypointDisplayField = WPTextCombo.ListIndex(); });
 }
@@ -149,8 +149,8 @@ void frmOptionsForm::applyColorsPage(forms::ErrorTrap& trap)
         Colors[kOptionsArrowColorIndex] = static_cast<int32_t>(picColor(kOptionsArrowColorBox).BackColor());
     });
     trap([&] {
-        ArrowAlpha = static_cast<int16_t>(RoundHalfEven(SettingAt(kArrowAlphaScale, arrowAlphaSlider.Value())));
-        ArrowSize = SettingAt(kArrowSizeScale, arrowSizeSlider.Value());
+        ArrowAlpha = static_cast<int16_t>(RoundHalfEven(sliderSetting(arrowAlphaSlider)));
+        ArrowSize = sliderSetting(arrowSizeSlider);
     });
     trap([&] {
         const int32_t interval = forms::CLng(arrowIntervalText.Text());
@@ -177,8 +177,8 @@ void frmOptionsForm::applyInternetPage(forms::ErrorTrap& trap)
             ProxyPort = forms::CLng(*port);
         ProxyPass = txtProxyPass.Text();
         ProxyName = txtProxyName.Text();
-        NumThreads = sldNumThreads.Value();
-        Timeout = sldTimeout.Value();
+        NumThreads = static_cast<int32_t>(sliderSetting(sldNumThreads));
+        Timeout = static_cast<int32_t>(sliderSetting(sldTimeout));
     });
 }
 
@@ -189,9 +189,9 @@ void frmOptionsForm::applyTileSetsPage(forms::ErrorTrap& trap, int32_t mask1, in
         UseMyTopo16 = checked(myTopo16_check);
     });
     trap([&] {
-        ZoomLimit = SettingAt(kZoomLimitScale, sldZoomLimit.Value());
-        ZoomAmount = SettingAt(kZoomAmountScale, sldZoomAmount.Value());
-        ZoomSteps = static_cast<int16_t>(zoomStepSlider.Value());
+        ZoomLimit = sliderSetting(sldZoomLimit);
+        ZoomAmount = sliderSetting(sldZoomAmount);
+        ZoomSteps = static_cast<int16_t>(sliderSetting(zoomStepSlider));
     });
     trap([&] { MapQuestKey = mapquestkeybox.Text(); });
     trap([&] {

@@ -66,6 +66,7 @@ void frmOptionsForm::connectDisplayHandlers()
     llgridcombo.Click = [this] { llgridcombo_Click(); };
     speedLimitSlider.Change = speedLimitSlider.Scroll = [this] { speedLimitSlider_Change(); };
     minSpeedSlider.Change = minSpeedSlider.Scroll = [this] { minSpeedSlider_Change(); };
+    units.Click = pacecheck.Click = [this] { showSpeeds(); };
     // Shown as the slider moves, whether by mouse or keys.
     sldMemory.Change = sldMemory.Scroll = [this] { showMemory(); };
     sldMemory.MouseMove = [this](int, int, float, float) { showMemory(); };
@@ -92,9 +93,8 @@ void frmOptionsForm::ApplyArrowSettings()
     if (isLoading)
         return;
     forms::IgnoreErrors([&] {
-        ArrowAlpha = static_cast<int16_t>(
-            RoundHalfEven(arrowAlphaSlider.Value() * kArrowAlphaScale.settingAtMax / arrowAlphaSlider.Max()));
-        ArrowSize = arrowSizeSlider.Value() * kArrowSizeScale.settingAtMax / arrowSizeSlider.Max();
+        ArrowAlpha = static_cast<int16_t>(RoundHalfEven(sliderSetting(arrowAlphaSlider)));
+        ArrowSize = sliderSetting(arrowSizeSlider);
         const std::optional<int> interval = intervalOf(arrowIntervalText.Text());
         if (!interval)
             return;
@@ -107,8 +107,7 @@ void frmOptionsForm::ApplyArrowSettings()
 
 void frmOptionsForm::arrowAlphaSlider_Change()
 {
-    const std::string text =
-        FormatStoredNumber(arrowAlphaSlider.Value() * kArrowAlphaScale.settingAtMax / arrowAlphaSlider.Max());
+    const std::string text = FormatStoredNumber(sliderSetting(arrowAlphaSlider));
     arrowAlphaText.Text(text);
     arrowAlphaSlider.ToolTipText(text);
     ApplyArrowSettings();
@@ -116,8 +115,7 @@ void frmOptionsForm::arrowAlphaSlider_Change()
 
 void frmOptionsForm::arrowSizeSlider_Change()
 {
-    const std::string text =
-        FormatStoredNumber(arrowSizeSlider.Value() * kArrowSizeScale.settingAtMax / arrowSizeSlider.Max());
+    const std::string text = FormatStoredNumber(sliderSetting(arrowSizeSlider));
     arrowSizeText.Text(text);
     arrowSizeSlider.ToolTipText(text);
     ApplyArrowSettings();
@@ -152,14 +150,12 @@ void frmOptionsForm::arrowIntervalText_LostFocus()
 
 void frmOptionsForm::gridWidthSlider_Change()
 {
-    gridwidthtext.Text(
-        FormatStoredNumber(gridWidthSlider.Value() * kGridWidthScale.settingAtMax / gridWidthSlider.Max()));
+    gridwidthtext.Text(FormatStoredNumber(sliderSetting(gridWidthSlider)));
 }
 
 void frmOptionsForm::gridalphaslider_Change()
 {
-    gridalphatext.Text(
-        FormatStoredNumber(gridalphaslider.Value() * kGridAlphaScale.settingAtMax / gridalphaslider.Max()));
+    gridalphatext.Text(FormatStoredNumber(sliderSetting(gridalphaslider)));
 }
 
 void frmOptionsForm::gridcombo_Click()
@@ -174,20 +170,21 @@ void frmOptionsForm::llgridcombo_Click()
         gridcombo.ListIndex(0);
 }
 
-void frmOptionsForm::speedLimitSlider_Change()
+std::string frmOptionsForm::shownSpeed(double kilometresPerHour) const
 {
-    speedLimitText.Text(FormatSpeed(speedLimitSlider.Value() * kMetresPerKilometre, UsePace));
+    const int16_t shownUnits = units.ListIndex() >= 0 ? static_cast<int16_t>(units.ListIndex()) : Units;
+    return FormatSpeedIn(kilometresPerHour * kMetresPerKilometre, pacecheck.Value() == forms::vbChecked, shownUnits);
 }
 
-double frmOptionsForm::minSpeedShown() const
-{
-    const int position = minSpeedSlider.Value();
-    return position == loadedMinSpeedPosition_ ? MinSpeed : MinSpeedAt(position, Units);
-}
+void frmOptionsForm::speedLimitSlider_Change() { speedLimitText.Text(shownSpeed(sliderSetting(speedLimitSlider))); }
 
-void frmOptionsForm::minSpeedSlider_Change()
+void frmOptionsForm::minSpeedSlider_Change() { minSpeedText.Text(shownSpeed(sliderSetting(minSpeedSlider))); }
+
+// Another unit system or the pace shows the speeds in it at once; the sliders keep their speeds.
+void frmOptionsForm::showSpeeds()
 {
-    minSpeedText.Text(FormatSpeed(minSpeedShown() * kMetresPerKilometre, UsePace));
+    speedLimitSlider_Change();
+    minSpeedSlider_Change();
 }
 
 void frmOptionsForm::showMemory() { txtMemory.Text(std::to_string(sldMemory.Value()) + "%"); }

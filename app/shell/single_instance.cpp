@@ -138,18 +138,40 @@ std::string handOffMessage(const std::vector<std::string>& paths)
     return text;
 }
 
-std::vector<std::string> acceptedHandOffPaths(const std::string& text)
+namespace {
+
+bool holdsControlCharacter(const std::string& text)
 {
-    std::vector<std::string> paths;
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+// The lines of a message, empty ones left out.
+std::vector<std::string> handOffLines(const std::string& text)
+{
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        if (std::string path = acceptedHandOffPath(text.substr(start, end - start)); !path.empty())
-            paths.push_back(std::move(path));
+        if (end > start)
+            lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+    return lines;
+}
+
+} // namespace
+
+std::vector<std::string> acceptedHandOffPaths(const std::string& text)
+{
+    std::vector<std::string> paths;
+    for (const std::string& line : handOffLines(text))
+        if (std::string path = acceptedHandOffPath(line); !path.empty())
+            paths.push_back(std::move(path));
     return paths;
 }
 
@@ -172,13 +194,7 @@ std::string handOffPathProblem(const std::string& path)
 
 std::string acceptedHandOffPath(const std::string& text)
 {
-    if (text.empty() || text.front() != '/')
-        return {};
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F)
-            return {};
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(text, ignored))
+    if (text.empty() || text.front() != '/' || holdsControlCharacter(text) || !handOffPathProblem(text).empty())
         return {};
     return text;
 }
@@ -244,23 +260,58 @@ void HandOffReceiver::acceptOne()
 
 namespace mapwright {
 
+std::vector<std::string> refusedHandOffLines(const std::string& text)
+{
+    std::vector<std::string> refused;
+    for (const std::string& line : handOffLines(text)) {
+        if (!acceptedHandOffPath(line).empty())
+            continue;
+        const std::string problem = line.front() != '/' ? "is not a full path"
+            : holdsControlCharacter(line)               ? "holds a control character"
+                                                        : handOffPathProblem(line);
+        refused.push_back(line + ": " + problem);
+    }
+    return refused;
+}
+
+std::string handOffRefusalMessage(const std::string& text)
+{
+    const std::vector<std::string> refused = refusedHandOffLines(text);
+    if (refused.empty())
+        return {};
+    std::string message = "Another start of Mapwright handed over files that cannot be opened:";
+    for (const std::string& line : refused)
+        message += "\n" + line;
+    return message;
+}
+
 StartClaim claimOrHandOff(
     const std::string& folder, const std::vector<std::string>& arguments, const std::string& workingDir)
 {
     if (WeAreAlone(folder, kAppMutexName))
         return {StartRole::First, {}};
     const std::vector<std::string> named = commandLineFiles(arguments, workingDir);
-    std::vector<std::string> readable;
+    // A file that cannot be opened is said here and handed over all the same, so that the running
+    // instance says it too (a start from a launcher has no terminal). Only a path that cannot
+    // travel as one line of the message stays here.
+    std::vector<std::string> sent;
+    size_t readable = 0;
     std::string leftOut;
     for (const std::string& path : named) {
-        if (const std::string problem = handOffPathProblem(path); !problem.empty())
+        const std::string problem = handOffPathProblem(path);
+        if (!problem.empty())
             leftOut += (leftOut.empty() ? "" : "\n") + path + ": " + problem;
         else
-            readable.push_back(path);
+            ++readable;
+        if (!holdsControlCharacter(path))
+            sent.push_back(path);
     }
-    if (!named.empty() && readable.empty())
+    if (!named.empty() && sent.empty())
         return {StartRole::Refused, leftOut + "; Mapwright is running and opened nothing."};
-    if (SendString(folder, handOffMessage(readable)))
+    const bool delivered = SendString(folder, handOffMessage(sent));
+    if (delivered && !named.empty() && readable == 0)
+        return {StartRole::Refused, leftOut + "; Mapwright is running and opened nothing."};
+    if (delivered)
         return {StartRole::HandedOver, leftOut.empty() ? leftOut : leftOut + "; Mapwright opened the other files."};
     return {StartRole::NotReached,
         "Mapwright is running but did not take the file within " + std::to_string(kHandOffAnswerWaitMs / 1000) +

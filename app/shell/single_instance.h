@@ -77,9 +77,15 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-// What the receiver accepts as a handed-over file: an absolute path of an existing regular file
+// What the receiver accepts as a handed-over file: an absolute path of a readable regular file
 // without control characters; empty otherwise.
 std::string acceptedHandOffPath(const std::string& text);
+
+// The lines of a message the receiver does not accept, each with what is wrong with it
+// ("<path>: no such file"), and the message the running instance shows of them (empty when every
+// line was accepted).
+std::vector<std::string> refusedHandOffLines(const std::string& text);
+std::string handOffRefusalMessage(const std::string& text);
 
 } // namespace mapwright
 
@@ -92,9 +98,10 @@ struct StartClaim {
 };
 // Claims the instance lock in the folder; a later start hands the files of its command line
 // (commandLineFiles) to the running instance and answers HandedOver, with a message naming any
-// file it left out because it is no readable file; Refused when none of the files named is
-// readable (nothing is sent), NotReached when the instance does not listen or does not answer in
-// time.
+// file that is no readable file. Such files are handed over too, so that the running instance
+// names them in its own window; only a path holding a line end or another control character is
+// not. Refused when none of the files named is readable (the running instance was told, when
+// any could be sent), NotReached when the instance does not listen or does not answer in time.
 StartClaim claimOrHandOff(
     const std::string& folder, const std::vector<std::string>& arguments, const std::string& workingDir);
 

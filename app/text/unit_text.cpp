@@ -59,6 +59,8 @@ double metresFromDistanceNumber(double n)
     return n * kKmPerMile * 1000;
 }
 
+constexpr double kMetresPerNauticalMile = 1000 / kNauticalPerMile / kMilesPerKm;
+
 struct TypedUnit {
     const char* name;
     double metres;
@@ -67,16 +69,41 @@ const TypedUnit kTypedUnits[] = {
     {"km", 1000},
     {"m", 1},
     {"mi", kKmPerMile * 1000},
-    {"nm", 1000 / kNauticalPerMile / kMilesPerKm},
+    {"nm", kMetresPerNauticalMile},
     {"ft", 1 / kFeetPerMetre},
 };
+// Metres per hour of one of each speed unit; "nts" is how FormatSpeed writes knots.
+const TypedUnit kTypedSpeedUnits[] = {
+    {"kph", 1000},
+    {"km/h", 1000},
+    {"mph", 1000 / kMilesPerKm},
+    {"knots", kMetresPerNauticalMile},
+    {"kn", kMetresPerNauticalMile},
+    {"kts", kMetresPerNauticalMile},
+    {"nts", kMetresPerNauticalMile},
+};
 
-// Metres of a typed number, its unit named after it or, without one, the one given.
-std::optional<double> readTypedMetres(const std::string& text, double metresOfBareNumber)
+// Metres per hour of one of the speed unit the setting Units shows.
+double metresPerHourOfShownUnit()
+{
+    if (Units == 1)
+        return 1000;
+    if (Units == 2)
+        return kMetresPerNauticalMile;
+    return 1000 / kMilesPerKm;
+}
+
+bool unitCharacter(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '/'; }
+
+// A typed number in metres (or metres per hour), its unit one of the table's named after it or,
+// without one, the one given.
+template <size_t N>
+std::optional<double> readTypedMetres(
+    const std::string& text, double metresOfBareNumber, const TypedUnit (&typedUnits)[N])
 {
     const std::string typed = TrimSpaces(text);
     size_t unitStart = typed.size();
-    while (unitStart > 0 && std::isalpha(static_cast<unsigned char>(typed[unitStart - 1])))
+    while (unitStart > 0 && unitCharacter(typed[unitStart - 1]))
         --unitStart;
     const std::optional<double> n = forms::ParseUserNumber(TrimSpaces(typed.substr(0, unitStart)));
     if (!n || !std::isfinite(*n))
@@ -86,7 +113,7 @@ std::optional<double> readTypedMetres(const std::string& text, double metresOfBa
         return *n * metresOfBareNumber;
     for (char& c : unit)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const TypedUnit& known : kTypedUnits)
+    for (const TypedUnit& known : typedUnits)
         if (unit == known.name)
             return *n * known.metres;
     return std::nullopt;
@@ -96,14 +123,19 @@ std::optional<double> readTypedMetres(const std::string& text, double metresOfBa
 
 std::optional<double> ReadTypedDistance(const std::string& text)
 {
-    return readTypedMetres(text, metresFromDistanceNumber(1));
+    return readTypedMetres(text, metresFromDistanceNumber(1), kTypedUnits);
+}
+
+std::optional<double> ReadTypedSpeed(const std::string& text)
+{
+    return readTypedMetres(text, metresPerHourOfShownUnit(), kTypedSpeedUnits);
 }
 
 std::optional<double> ReadTypedClimb(const std::string& text)
 {
     if (TrimSpaces(text).empty() || text == kNoData)
         return -1;
-    return readTypedMetres(text, Units == 1 ? 1 : 1 / kFeetPerMetre);
+    return readTypedMetres(text, Units == 1 ? 1 : 1 / kFeetPerMetre, kTypedUnits);
 }
 
 std::string FormatStoredNumber(double value)
@@ -142,19 +174,21 @@ std::string FormatElevation(double metres)
     return masked(metres * kFeetPerMetre, "0") + " ft";
 }
 
-std::string FormatSpeed(double metresPerHour, bool pace)
+std::string FormatSpeed(double metresPerHour, bool pace) { return FormatSpeedIn(metresPerHour, pace, Units); }
+
+std::string FormatSpeedIn(double metresPerHour, bool pace, int16_t units)
 {
     double speed = metresPerHour < 100 || std::isnan(metresPerHour) ? 0 : metresPerHour;
     if (pace) {
         if (speed == 0)
-            return Units == 1 ? "0 min/km" : "0 min/mi";
-        if (Units == 1)
+            return units == 1 ? "0 min/km" : "0 min/mi";
+        if (units == 1)
             return FormatDuration(60 / (speed / 1000 / 60)) + " min/km";
         return FormatDuration(60 / (speed * kMilesPerKm / 1000 / 60)) + " min/mi";
     }
-    if (Units == 1)
+    if (units == 1)
         return masked(speed / 1000, "0.0") + " kph";
-    if (Units == 2)
+    if (units == 2)
         return masked(speed * kMilesPerKm / 1000 * kNauticalPerMile, "0.0") + " nts";
     return masked(speed * kMilesPerKm / 1000, "0.0") + " mph";
 }

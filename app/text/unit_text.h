@@ -3,6 +3,7 @@
 // metres per hour, seconds, degrees Celsius, fractions) turned into text in the unit system of
 // the setting Units (0 statute, 1 metric, 2 nautical), and three readers that turn such text
 // back. Numbers use the user's decimal separator.
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,9 @@ std::string FormatDistanceFine(double metres);
 std::string FormatArea(double squareMetres);
 std::string FormatElevation(double metres);
 std::string FormatSpeed(double metresPerHour, bool pace);
+// The same in the unit system given rather than the setting's (a dialog shows a choice not yet
+// applied).
+std::string FormatSpeedIn(double metresPerHour, bool pace, int16_t units);
 std::string FormatPace(double minutesPerKm);
 std::string FormatDuration(double seconds);
 std::string FormatPercent(double fraction);
@@ -53,5 +57,9 @@ double ParseDistanceValue(const std::string& text);
 // Nothing for any other text. A climb that is empty or "No Data" is -1.
 std::optional<double> ReadTypedDistance(const std::string& text);
 std::optional<double> ReadTypedClimb(const std::string& text);
+// Metres per hour from a speed as a user types it: a number alone counts in the speed unit the
+// setting Units shows (kph, mph or knots); a number followed by "kph", "km/h", "mph", "knots",
+// "kn", "kts" or "nts" counts in that unit. Nothing for any other text.
+std::optional<double> ReadTypedSpeed(const std::string& text);
 
 } // namespace mapwright

@@ -317,6 +317,69 @@ TEST_F(CalendarWindow, ADistanceOrClimbThatCannotBeReadIsRefusedAndNothingStored
     EXPECT_EQ(LogBook[0].Climb, -1);
 }
 
+// The average speed is read like the distance: with its unit, or in the unit shown without one.
+// Each entry is in the file as soon as OK returns, while the calendar stays open.
+TEST_F(CalendarWindow, ANewEntrysSpeedIsReadWithItsUnitAndIsOnDiskWhenOkReturns)
+{
+    const int16_t savedUnits = Units;
+    constexpr double kMile = 1000 / 0.621371192, kNauticalMile = 1000 / 0.868976242 / 0.621371192;
+    const struct {
+        int16_t units;
+        const char* speed;
+        double metresPerHour;
+    } cases[] = {
+        {0, "12.5 kph", 12500},
+        {0, "9 kph", 9000},
+        {0, "12.0 mph", 12 * kMile},
+        {0, "12", 12 * kMile},
+        {0, "20 km/h", 20000},
+        {1, "20", 20000},
+        {1, "8 MPH", 8 * kMile},
+        {1, "6 knots", 6 * kNauticalMile},
+        {2, "6", 6 * kNauticalMile},
+        {2, "6.0 nts", 6 * kNauticalMile},
+    };
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].speed);
+        Units = cases[i].units;
+        press(calendar, kJuly5, now + 1000);
+        calendar.cmdNew_Click();
+        frmCalendarEditForm& editor = *frmCalendarEdit;
+        forms_test::pumpFor(10);
+        typeInto(editor.Text1, "ride " + std::to_string(i));
+        typeInto(editor.Text7, cases[i].speed);
+        editor.cmdOK.Click();
+        ASSERT_FALSE(forms::IsFormLoaded(frmCalendarEdit)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+        ASSERT_TRUE(forms::IsFormLoaded(frmCalander));
+        const auto rows = testing_support::csvRows(tracks + "/MWLog.csv");
+        ASSERT_EQ(rows.size(), i + 2) << "the new entry is in the file while the calendar is open";
+        EXPECT_EQ(rows.back().at(0), "\"ride " + std::to_string(i) + "\"");
+        EXPECT_NEAR(std::stod(rows.back().at(4)), cases[i].metresPerHour, 1e-6);
+    }
+    Units = savedUnits;
+}
+
+TEST_F(CalendarWindow, ASpeedThatCannotBeReadIsRefusedNamingTheBox)
+{
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    press(calendar, kJuly5, 1000);
+    calendar.cmdNew_Click();
+    frmCalendarEditForm& editor = *frmCalendarEdit;
+    typeInto(editor.Text1, "ride");
+    for (const char* typed : {"fast", "12 furlongs/h", "12 km", "mph"}) {
+        boxes->clear();
+        typeInto(editor.Text7, typed);
+        editor.cmdOK.Click();
+        ASSERT_EQ(boxes->asked().size(), 1u) << typed;
+        EXPECT_EQ(boxes->asked()[0].prompt,
+            std::string("Average Speed \"") + typed +
+                "\" cannot be read: type a number, with or without its unit (kph, km/h, mph or knots).");
+        EXPECT_TRUE(forms::IsFormLoaded(frmCalendarEdit));
+        EXPECT_EQ(LogCount, 0);
+    }
+}
+
 TEST_F(CalendarWindow, TheSummaryPicksTwoDaysAndShowsTheTotals)
 {
     AppendLogEntry(entryOn("07-04-2010", "first"));

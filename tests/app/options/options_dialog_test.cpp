@@ -3,6 +3,8 @@
 // that stores nothing, the live handlers, and the font sample's pixels.
 #include <QImage>
 #include <QLineEdit>
+#include <QSettings>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -148,11 +150,11 @@ TEST_F(OptionsDialog, LoadingShowsEverySettingOnItsPage)
         {"gridWidthSlider", [](auto& f) { return n(f.gridWidthSlider.Value()); }, "5"},
         {"gridwidthtext", [](auto& f) { return f.gridwidthtext.Text(); }, "2.5"},
         {"gridalphaslider", [](auto& f) { return n(f.gridalphaslider.Value()); }, "5"},
-        {"gridalphatext", [](auto& f) { return f.gridalphatext.Text(); }, "127.5"},
+        {"gridalphatext", [](auto& f) { return f.gridalphatext.Text(); }, "128"},
         {"pacecheck", [](auto& f) { return n(f.pacecheck.Value()); }, "0"},
         {"speedlimitcheck", [](auto& f) { return n(f.speedlimitcheck.Value()); }, "0"},
         {"speedLimitSlider", [](auto& f) { return n(f.speedLimitSlider.Value()); }, "80"},
-        {"speedLimitText", [](auto& f) { return f.speedLimitText.Text(); }, mapwright::FormatSpeed(80000, false)},
+        {"speedLimitText", [](auto& f) { return f.speedLimitText.Text(); }, mapwright::FormatSpeed(80467.2, false)},
         {"minSpeedSlider", [](auto& f) { return n(f.minSpeedSlider.Value()); }, "4"},
         {"minSpeedText", [](auto& f) { return f.minSpeedText.Text(); }, mapwright::FormatSpeed(400, false)},
         // Fonts
@@ -172,7 +174,7 @@ TEST_F(OptionsDialog, LoadingShowsEverySettingOnItsPage)
         {"ShadeCombo", [](auto& f) { return n(f.ShadeCombo.ListIndex()); }, "-1"},
         {"ShadeOnCombo", [](auto& f) { return f.ShadeOnCombo.Text(); }, "Heart Rate"},
         {"arrowAlphaSlider", [](auto& f) { return n(f.arrowAlphaSlider.Value()); }, "5"},
-        {"arrowAlphaText", [](auto& f) { return f.arrowAlphaText.Text(); }, "127.5"},
+        {"arrowAlphaText", [](auto& f) { return f.arrowAlphaText.Text(); }, "128"},
         {"arrowSizeSlider", [](auto& f) { return n(f.arrowSizeSlider.Value()); }, "6"},
         {"arrowSizeText", [](auto& f) { return f.arrowSizeText.Text(); }, "0.6"},
         {"arrowIntervalText", [](auto& f) { return f.arrowIntervalText.Text(); }, "170"},
@@ -243,7 +245,7 @@ TEST_F(OptionsDialog, OkSendsTheSettingsInOrderAndSavesThem)
     EXPECT_TRUE(boxes->asked().empty()) << "nothing needs a restart";
     EXPECT_EQ(firstCall("setCoordType")->args, (std::vector<std::string>{"0", "1", "1", "-1", "0", "3"}));
     EXPECT_EQ(firstCall("setArrowProps")->args[2], "-170") << "hidden arrows stay hidden";
-    EXPECT_EQ(firstCall("setShadeType")->args[1], "-80") << "the limit stays off";
+    EXPECT_EQ(firstCall("setShadeType")->args[1], "-80.4672") << "the limit stays off, as stored";
     EXPECT_EQ(firstCall("setActiveTileSets")->args, (std::vector<std::string>{"66977792", "1023"}));
     const std::string ini = readFile(iniPath);
     EXPECT_NE(ini.find("CoordinateType=0"), std::string::npos);
@@ -384,6 +386,71 @@ TEST_F(OptionsDialog, TheMinimumSpeedStaysAsStoredUnlessTheSliderMoves)
         const std::string ini = readFile(iniPath);
         EXPECT_NE(ini.find(std::string("\nMinSpeed=") + row.stored), std::string::npos) << row.name << "\n" << ini;
     }
+}
+
+// A slider shows its setting rounded to one of its positions (or within its range); OK must not
+// store the rounded value of a slider the user left alone. Each row is a setting no position
+// stands for exactly; the file is read back with an INI reader, in both unit systems.
+TEST_F(OptionsDialog, OkKeepsEveryUntouchedSettingAsStored)
+{
+    const struct {
+        const char* key;
+        const char* stored;
+    } rows[] = {
+        {"Settings/SpeedLimit", "80.4672"},
+        {"Settings/MinSpeed", "0.37"},
+        {"Settings/Grid Width", "1.3"},
+        {"Settings/Grid Alpha", "100"},
+        {"Settings/Arrow Size", "0.55"},
+        {"Settings/Arrow Alpha", "100"},
+        {"Settings/ZoomLimit", "0.37"},
+        {"Settings/ZoomAmount", "0.55"},
+        {"Settings/ZoomSteps", "12"},
+        {"Fonts/Waypoint IconSize", "1.7"},
+        {"Network/NumThreads", "40"},
+    };
+    std::string ini;
+    for (const char* section : {"Settings", "Fonts", "Network"}) {
+        ini += std::string("[") + section + "]\r\n";
+        for (const auto& row : rows)
+            if (std::string(row.key).starts_with(std::string(section) + "/"))
+                ini += std::string(row.key).substr(std::strlen(section) + 1) + "=" + row.stored + "\r\n";
+    }
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    writeFile(iniPath, "[Map State]\r\nDownloading=0\r\n" + ini);
+    main = start();
+    ASSERT_TRUE(main->IsLoaded());
+    for (const int16_t units : {0, 1, 2}) {
+        SCOPED_TRACE(units);
+        mapwright::Units = units;
+        frmOptionsForm& dialog = *frmOptions;
+        dialog.cmdOK.Click();
+        ASSERT_FALSE(forms::IsFormLoaded(frmOptions)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+        QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+        for (const auto& row : rows)
+            EXPECT_EQ(saved.value(row.key).toString().toStdString(), row.stored) << row.key;
+    }
+    EXPECT_EQ(firstCall("setShadeType")->args[1], "80.4672") << "the limit the file is capped at";
+}
+
+// The speed texts follow the unit system and the pace chosen on the page at once, before OK; the
+// sliders keep their speeds.
+TEST_F(OptionsDialog, TheSpeedTextsFollowTheChosenUnitsAtOnce)
+{
+    frmOptionsForm& o = openOnFixture();
+    ASSERT_EQ(o.units.Text(), "Metric");
+    EXPECT_EQ(o.speedLimitText.Text(), "80.5 kph");
+    EXPECT_EQ(o.minSpeedText.Text(), "0.4 kph");
+    o.units.ListIndex(0);
+    EXPECT_EQ(o.speedLimitText.Text(), "50.0 mph");
+    EXPECT_EQ(o.minSpeedText.Text(), "0.2 mph");
+    o.units.ListIndex(2);
+    EXPECT_EQ(o.speedLimitText.Text(), "43.4 nts");
+    o.units.ListIndex(1);
+    o.pacecheck.Value(forms::vbChecked);
+    EXPECT_EQ(o.speedLimitText.Text(), mapwright::FormatSpeedIn(80467.2, true, 1));
+    EXPECT_NE(o.speedLimitText.Text().find(" min/km"), std::string::npos);
+    EXPECT_EQ(mapwright::Units, 1) << "nothing is applied before OK";
 }
 
 QColor pixel(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }

@@ -4,6 +4,7 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/caption_fit.h"
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/photos/frmExifTool.h"
@@ -69,6 +70,23 @@ TEST_F(ExifToolNotice, ThePackageNameStandsWholeOnEveryLineAndEveryLineShows)
                 ++packagesWhole;
             }
     EXPECT_EQ(packagesWhole, 2);
+    forms::Unload(*mapwright::frmExifTool);
+}
+
+// The notice says where the program looked: Debian's path and every folder of PATH, as
+// ExifToolInstalled does; the heading and that line show whole.
+TEST_F(ExifToolNotice, ItNamesEveryPlaceTheProgramLooks)
+{
+    mapwright::frmMainForm* main = start();
+    ASSERT_TRUE(main && main->IsLoaded());
+    mapwright::frmExifTool->Show();
+    forms_test::pumpFor(50);
+    const std::string heading = mapwright::frmExifTool->Label1.Caption();
+    const std::string places = mapwright::frmExifTool->Label3.Caption();
+    EXPECT_NE((heading + " " + places).find("/usr/bin/exiftool"), std::string::npos) << heading << " " << places;
+    EXPECT_NE((heading + " " + places).find("PATH"), std::string::npos) << heading << " " << places;
+    const apptest::CaptionFaults cut = apptest::cutTexts(mapwright::frmExifTool->window());
+    EXPECT_TRUE(cut.faults.empty()) << cut.listed();
     forms::Unload(*mapwright::frmExifTool);
 }
 

@@ -1,7 +1,8 @@
 // One end of the single-instance hand-off, run as its own process by the tests:
 //   handoff_peer <folder> <command line> <report file> [further arguments...]
 // The first start listens and writes each accepted path of the first message to the report file
-// ("[]" when it accepts none), then ends; it says "ready" on stdout once it listens. A later start hands its command line over
+// ("[]" when it accepts none) and each line it refused, with why, to the report file's name
+// followed by ".refused", then ends; it says "ready" on stdout once it listens. A later start hands its command line over
 // and ends with 3 (handed over), 4 (no one listened or answered) or 6 (refused before sending;
 // the message on stderr).
 #include <QCoreApplication>
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
             written << "[]\n";
         for (const std::string& path : paths)
             written << "[" << path << "]\n";
+        std::ofstream refused(report + ".refused", std::ios::app);
+        for (const std::string& line : mapwright::refusedHandOffLines(text))
+            refused << line << "\n";
         QCoreApplication::quit();
     });
     if (!receiver.listen(folder))

@@ -107,6 +107,8 @@ TEST_F(SingleInstanceProcesses, ASecondStartHandsOverEveryFileItNamesAndSaysWhic
         std::string::npos);
     ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
     EXPECT_EQ(readFile(report), "[" + track + "]\n[" + other + "]\n");
+    EXPECT_EQ(readFile(report + ".refused"), dir.file("missing.gpx") + ": no such file\n")
+        << "the running instance is told of the file too";
 }
 
 TEST_F(SingleInstanceProcesses, TheProgramsSecondStartHandsOverAndEndsWithoutAWindow)
@@ -121,8 +123,13 @@ TEST_F(SingleInstanceProcesses, TheProgramsSecondStartHandsOverAndEndsWithoutAWi
     program.setProcessEnvironment(environment);
     program.start(MW_PROGRAM, {"/no/such/file.gpx"});
     ASSERT_TRUE(program.waitForFinished(kProcessBoundMs));
-    EXPECT_EQ(program.exitCode(), 1) << "a file that is not there is said, not passed over";
+    EXPECT_EQ(program.exitCode(), 1) << "a file that is not there opens nothing";
     EXPECT_NE(program.readAllStandardError().toStdString().find("/no/such/file.gpx: no such file"), std::string::npos);
+    ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
+    EXPECT_EQ(readFile(report), "[]\n");
+    EXPECT_EQ(readFile(report + ".refused"), "/no/such/file.gpx: no such file\n") << "said in the running instance too";
+    std::filesystem::remove(report);
+    startFirst();
     program.start(MW_PROGRAM, {QString::fromStdString(track)});
     ASSERT_TRUE(program.waitForFinished(kProcessBoundMs));
     EXPECT_EQ(program.exitCode(), 0);
@@ -130,7 +137,9 @@ TEST_F(SingleInstanceProcesses, TheProgramsSecondStartHandsOverAndEndsWithoutAWi
     EXPECT_EQ(readFile(report), "[" + track + "]\n");
 }
 
-TEST_F(SingleInstanceProcesses, ASecondStartNamingNoReadableFileSaysSoAndSendsNothing)
+// Each file is said on the later start's terminal and handed over all the same, so that the
+// running instance names it too; only a path that cannot travel as one line stays behind.
+TEST_F(SingleInstanceProcesses, ASecondStartNamingNoReadableFileSaysSoThereAndInTheRunningInstance)
 {
     const std::string fifo = dir.file("a pipe.gpx");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -141,7 +150,6 @@ TEST_F(SingleInstanceProcesses, ASecondStartNamingNoReadableFileSaysSoAndSendsNo
         {"/no/such/file.gpx", "/no/such/file.gpx: no such file"},
         {dir.path(), dir.path() + ": is a folder, not a file"},
         {fifo, fifo + ": is not a regular file"},
-        {track + "\nrm -rf ~", "no such file"},
     };
     // Permissions do not bind the superuser, so the unreadable file is tried only for others.
     const std::string locked = dir.file("locked.gpx");
@@ -149,16 +157,32 @@ TEST_F(SingleInstanceProcesses, ASecondStartNamingNoReadableFileSaysSoAndSendsNo
     chmod(locked.c_str(), 0);
     if (geteuid() != 0)
         rows.push_back({locked, locked + ": cannot be read: Permission denied"});
-    startFirst();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.commandLine);
+        std::filesystem::remove(report);
+        std::filesystem::remove(report + ".refused");
+        startFirst();
         QProcess second;
         second.start(MW_HANDOFF_PEER,
             {QString::fromStdString(runtime), QString::fromStdString(row.commandLine), QString::fromStdString(report)});
         ASSERT_TRUE(second.waitForFinished(kProcessBoundMs));
-        EXPECT_EQ(second.exitCode(), 6) << "refused before anything is sent";
+        EXPECT_EQ(second.exitCode(), 6) << "nothing could be opened";
         EXPECT_NE(second.readAllStandardError().toStdString().find(row.said), std::string::npos);
+        ASSERT_TRUE(first.waitForFinished(kProcessBoundMs));
+        EXPECT_EQ(readFile(report), "[]\n") << "the running instance opened nothing";
+        EXPECT_EQ(readFile(report + ".refused"), row.said + "\n");
     }
+
+    // A line end inside the path would split it into other paths: it is never sent.
+    std::filesystem::remove(report);
+    startFirst();
+    QProcess second;
+    second.start(MW_HANDOFF_PEER,
+        {QString::fromStdString(runtime), QString::fromStdString(track + "\nrm -rf ~"),
+            QString::fromStdString(report)});
+    ASSERT_TRUE(second.waitForFinished(kProcessBoundMs));
+    EXPECT_EQ(second.exitCode(), 6) << "refused before anything is sent";
+    EXPECT_NE(second.readAllStandardError().toStdString().find("no such file"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(report)) << "the running instance was never reached";
 }
 
