@@ -70,9 +70,8 @@ TEST_F(FileFigures, WhatAFileDoesNotGiveReadsAsMissingWhateverItsFormat)
         {colDownDist, "No Data"}, {colFlatDist, "No Data"}, {colUpTime, "No Data"}, {colDownTime, "No Data"},
         {colFlatTime, "No Data"}, {colAvgSpeed, "8.0 kph"}, {colMaxSpeed, "8.0 kph"}};
     const std::map<int, std::string> untimed = {{colTotalTime, "No time data"}, {colMovingTime, "No time data"},
-        {colStoppedTime, "No time data"}, {colPace, "No time data"}, {colClimb, "No Data"},
-        {colDescend, "No Data"}, {colUpDist, "No Data"}, {colUpTime, "No Data"}, {colAvgSpeed, "No Data"},
-        {colMaxSpeed, "No Data"}};
+        {colStoppedTime, "No time data"}, {colPace, "No time data"}, {colClimb, "No Data"}, {colDescend, "No Data"},
+        {colUpDist, "No Data"}, {colUpTime, "No Data"}, {colAvgSpeed, "No Data"}, {colMaxSpeed, "No Data"}};
     for (const char* format : {"gpx", "tcx", "fit", "log"}) {
         for (const auto& [name, expected] : {std::pair{"steps-timed.", timed}, std::pair{"steps-untimed.", untimed}}) {
             const std::string fixture = name + std::string(format);
@@ -95,8 +94,7 @@ TEST_F(FileFigures, TimesThatGoBackGiveNoImpossibleTotalsAndTheLogSaysWhere)
     EXPECT_EQ(cellOf(path, colMovingTime), "0:01:30");
     EXPECT_EQ(cellOf(path, colStoppedTime), "10:00:20");
     const std::string log = testing_support::readFile(dir.file("data") + "/Mapwright/Mapwright.log");
-    EXPECT_NE(log.find("AddLayer: the times of '" + path + "' go backwards at point 7 of track 1\n"),
-        std::string::npos)
+    EXPECT_NE(log.find("AddLayer: the times of '" + path + "' go backwards at point 7 of track 1\n"), std::string::npos)
         << log;
 }
 
