@@ -253,7 +253,6 @@ struct StatsPass {
         s.totalTime = secondsBetween(latest, earliest);
         // Times that go backwards can sum to more moving time than the file spans.
         s.stoppedTime = std::max<int64_t>(0, secondsBetween(s.totalTime, s.movingTime));
-
         if (s.length != 0)
             s.pace = wholeSeconds(static_cast<double>(s.movingTime) / (s.length / 1000));
         if (s.movingTime != 0)
