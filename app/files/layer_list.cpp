@@ -135,8 +135,7 @@ void FilesPaneForm::updateRow(int16_t index)
         cell(colClimb, [&] { return noClimb ? std::string(kNoData) : FormatElevation(r.Climb); });
         cell(colDescend, [&] { return noClimb ? std::string(kNoData) : FormatElevation(r.Descend); });
         cell(colDate, [&] { return r.Date; });
-        cell(colAvgSpeed,
-            [&] { return isExactlyMinusOne(r.AvgSpeed) ? std::string(kNoData) : FormatSpeed(r.AvgSpeed, UsePace); });
+        cell(colAvgSpeed, [&] { return FormatSpeed(r.AvgSpeed, UsePace); });
         cell(colMaxSpeed, [&] { return FormatSpeed(r.MaxSpeed, UsePace); });
         cell(colMovingTime, [&] { return r.MovingTime; });
         cell(colPace, [&] { return r.Pace; });

@@ -167,7 +167,7 @@ std::string FormatArea(double squareMetres)
 
 std::string FormatElevation(double metres)
 {
-    if (metres == -1)
+    if (metres == kMissingValue)
         return kNoData;
     if (Units == 1)
         return masked(metres, "0") + " m ";
@@ -178,6 +178,8 @@ std::string FormatSpeed(double metresPerHour, bool pace) { return FormatSpeedIn(
 
 std::string FormatSpeedIn(double metresPerHour, bool pace, int16_t units)
 {
+    if (metresPerHour == kMissingValue)
+        return kNoData;
     double speed = metresPerHour < 100 || std::isnan(metresPerHour) ? 0 : metresPerHour;
     if (pace) {
         if (speed == 0)
@@ -242,7 +244,10 @@ std::string FormatTemperature(double celsius)
     return masked(celsius * 9 / 5 + 32, "0.0") + " F";
 }
 
-std::string FormatAbsNumber(double value) { return value == -1 ? kNoData : masked(std::abs(value), "0.000"); }
+std::string FormatAbsNumber(double value)
+{
+    return value == kMissingValue ? kNoData : masked(std::abs(value), "0.000");
+}
 
 double ParseElevationText(const std::string& text)
 {

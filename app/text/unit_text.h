@@ -16,6 +16,9 @@ inline constexpr double kDialogFeetPerMetre = 3.28;
 
 // The text of every missing value.
 inline constexpr const char* kNoData = "No Data";
+// The number that stands for a distance, elevation, speed or index the data does not give;
+// the texts below read it as kNoData.
+inline constexpr double kMissingValue = -1;
 
 std::string FormatDistance(double metres);
 std::string FormatDistanceFine(double metres);

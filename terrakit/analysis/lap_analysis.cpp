@@ -31,7 +31,7 @@ struct LapFileCloser {
 };
 using LapFile = std::unique_ptr<FILE, LapFileCloser>;
 
-std::string lapDuration(int64_t seconds) { return seconds == 0 ? "0:00:00" : printDuration(seconds); }
+std::string lapDuration(int64_t seconds) { return printDuration(seconds, seconds >= 0); }
 
 // Heart rate and cadence of 0 or 255 and power of -1 carry no reading.
 struct SensorSums {
@@ -57,20 +57,21 @@ struct SensorSums {
             powMax = std::max<int>(powMax, p.power);
         }
     }
-    // Average and maximum of heart rate, cadence and power, with the track's no-data answers.
+    // Average and maximum of heart rate, cadence and power; the no-data answers where the track
+    // has no such sensor or the lap no reading of it.
     std::array<int32_t, 6> values(const PointList& list) const
     {
-        auto avg = [](double sum, int count) { return static_cast<int32_t>(sum / std::max(count, 1)); };
+        auto avg = [](double sum, int count) { return static_cast<int32_t>(sum / count); };
         std::array<int32_t, 6> v{255, 255, 255, 255, -1, -1};
-        if (list.hasHr) {
+        if (list.hasHr && hrCount > 0) {
             v[0] = avg(hrSum, hrCount);
             v[1] = hrMax;
         }
-        if (list.hasCad) {
+        if (list.hasCad && cadCount > 0) {
             v[2] = avg(cadSum, cadCount);
             v[3] = cadMax;
         }
-        if (list.hasPower) {
+        if (list.hasPower && powCount > 0) {
             v[4] = avg(powSum, powCount);
             v[5] = powMax;
         }

@@ -118,7 +118,7 @@ std::string playbackTimeText()
     EngineGuard lock(sceneLock);
     if (playback.multiOffset) {
         const auto elapsed = static_cast<int64_t>(playback.multiPlayTime - playback.multiPlayStartTime);
-        return elapsed == 0 ? "0:00:00" : printDuration(elapsed);
+        return printDuration(elapsed, elapsed >= 0);
     }
     const auto seconds = static_cast<std::time_t>(std::floor(playback.multiPlayTime));
     std::tm local{};

@@ -22,7 +22,7 @@ std::string nameOf(const Layer& polygons, int index)
     return csvNameField(polygons.tracks[static_cast<size_t>(index)].name);
 }
 
-std::string durationText(int64_t seconds) { return seconds == 0 ? "0:00:00" : printDuration(seconds); }
+std::string durationText(int64_t seconds) { return printDuration(seconds, seconds >= 0); }
 
 // The C library's local-time text without its line break.
 std::string localTimeText(int64_t seconds)

@@ -81,6 +81,30 @@ LayerStatistics startingStatistics(const LayerStatistics& previous)
     return s;
 }
 
+// Whether a track's points give an elevation: its flag says they may, and one has. A reader may
+// set the flag for a format that has room for elevations the file left empty.
+bool givesElevations(const PointList& list)
+{
+    return list.hasEle && std::any_of(list.points.begin(), list.points.end(), [](const TrackPoint& p) {
+        return !p.isDeleted() && p.ele != kNoElevation;
+    });
+}
+
+bool givesTimes(const PointList& list)
+{
+    return std::any_of(list.points.begin(), list.points.end(),
+        [](const TrackPoint& p) { return !p.isDeleted() && p.time != kNoTime; });
+}
+
+// The seconds from one point to the next; 0 where either has no time or the time goes back, as
+// a step whose time is not known.
+int64_t stepSeconds(const TrackPoint& from, const TrackPoint& to)
+{
+    if (from.time == kNoTime || to.time == kNoTime)
+        return 0;
+    return std::max<int64_t>(0, secondsBetween(to.time, from.time));
+}
+
 // The running sums of one statistics pass.
 struct StatsPass {
     LayerStatistics& s;
@@ -180,7 +204,7 @@ struct StatsPass {
 
     void track(PointList& list)
     {
-        anyElevation = anyElevation || list.hasEle;
+        anyElevation = anyElevation || givesElevations(list);
         const auto& own = list.points;
         size_t first = 0;
         while (first < own.size() && own[first].easting < 0)
@@ -213,8 +237,7 @@ struct StatsPass {
             list.length += d;
             const double ele = elevationAt(k);
             const double dEle = ele - previousEle;
-            const int64_t dt =
-                (p.time == kNoTime || previous->time == kNoTime) ? 0 : secondsBetween(p.time, previous->time);
+            const int64_t dt = stepSeconds(*previous, p);
             const bool stopped = dt > 0 && d / static_cast<double>(dt) <= minSpeed && list.hasTime && p.time != kNoTime;
             if (!stopped)
                 movingStep(list, p, d, dEle, dt);
@@ -228,7 +251,8 @@ struct StatsPass {
         if (!sawTime)
             earliest = latest = 0;
         s.totalTime = secondsBetween(latest, earliest);
-        s.stoppedTime = secondsBetween(s.totalTime, s.movingTime);
+        // Times that go backwards can sum to more moving time than the file spans.
+        s.stoppedTime = std::max<int64_t>(0, secondsBetween(s.totalTime, s.movingTime));
         if (s.length != 0)
             s.pace = wholeSeconds(static_cast<double>(s.movingTime) / (s.length / 1000));
         if (s.movingTime != 0)
@@ -536,6 +560,34 @@ void computeLayerStats(Layer& layer)
     for (Track& track : layer.tracks)
         pass.track(track.list);
     pass.finish(layer.numWaypoints());
+}
+
+bool layerGivesTimes(const Layer& layer)
+{
+    return std::any_of(layer.tracks.begin(), layer.tracks.end(), [](const Track& t) { return givesTimes(t.list); });
+}
+
+bool layerGivesElevations(const Layer& layer)
+{
+    return std::any_of(
+        layer.tracks.begin(), layer.tracks.end(), [](const Track& t) { return givesElevations(t.list); });
+}
+
+std::optional<TimeStepBack> firstStepBackInTime(const Layer& layer)
+{
+    for (size_t t = 0; t < layer.tracks.size(); ++t) {
+        const TrackPoint* previous = nullptr;
+        const auto& points = layer.tracks[t].list.points;
+        for (size_t k = 0; k < points.size(); ++k) {
+            const TrackPoint& p = points[k];
+            if (p.isDeleted() || p.time == kNoTime)
+                continue;
+            if (previous && p.time < previous->time)
+                return TimeStepBack{t, k};
+            previous = &p;
+        }
+    }
+    return std::nullopt;
 }
 
 void computeLayerBounds(Layer& layer)

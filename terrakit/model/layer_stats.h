@@ -1,6 +1,8 @@
 #pragma once
 // Layer statistics, bounds, lengths and the shading range.
+#include <cstddef>
 #include <limits>
+#include <optional>
 
 #include "terrakit/model/records.h"
 
@@ -30,6 +32,17 @@ extern ShadeRange shadeRange;
 // Recomputes the statistics block, fileName, date and each track's length and climb. The
 // training-load results of the GOVSS analysis are kept.
 void computeLayerStats(Layer& layer);
+// Whether a layer's points give times, and elevations, at all: a figure they do not give is
+// missing, where a 0 they give is measured. A track flagged as having elevations whose points
+// all lack one has none (a reader may flag it for a format with room for them).
+bool layerGivesTimes(const Layer& layer);
+bool layerGivesElevations(const Layer& layer);
+// Where a track's times first go back from one point to the next (deleted points left out), as
+// indexes from 0; nothing when they never do.
+struct TimeStepBack {
+    size_t track = 0, point = 0;
+};
+std::optional<TimeStepBack> firstStepBackInTime(const Layer& layer);
 // Recomputes the layer's two extents and each track's extent and elevation range.
 void computeLayerBounds(Layer& layer);
 // Sums the list's length, stores it in length and returns it; an empty list gives 0 and

@@ -15,6 +15,7 @@
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/point_editing.h"
 #include "terrakit/model/selection.h"
+#include "terrakit/model/track_number.h"
 #include "terrakit/model/unit_texts.h"
 
 namespace terrakit {
@@ -144,14 +145,21 @@ void moveMapToFirstLayer(const std::string& path)
         fitViewToLayer(path);
 }
 
+// The figures a file's points do not give reach the host as missing: texts saying so, and -1 for
+// a number, as for the climb of a file without elevations.
 void fireLayerEvents(const Layer& layer)
 {
     const LayerStatistics& s = layer.stats;
-    raise(EventId::updateLayer, layer.path, s.length, s.numPoints, layer.color, printDuration(s.totalTime), s.climb,
-        s.descend, s.avgSpeed, layer.date, int16_t(layer.enabled), int16_t(0), int16_t(layer.modified));
-    raise(EventId::updateLayerP2, int16_t(layer.isGraph), printDuration(s.movingTime), printDuration(s.stoppedTime),
-        printDuration(s.upTime), printDuration(s.downTime), printDuration(s.flatTime), printDuration(s.pace),
-        s.maxSpeed * 3600.0, s.upDist, s.downDist, s.flatDist, s.upGrade, s.downGrade, s.toughness, s.effort);
+    constexpr double kMissing = -1;
+    const bool hasTimes = layerGivesTimes(layer), hasElevations = layerGivesElevations(layer);
+    auto timed = [&](int64_t seconds) { return printDuration(seconds, hasTimes); };
+    auto timedOnSlopes = [&](int64_t seconds) { return hasElevations ? timed(seconds) : std::string(kNoData); };
+    raise(EventId::updateLayer, layer.path, s.length, s.numPoints, layer.color, timed(s.totalTime), s.climb, s.descend,
+        hasTimes ? s.avgSpeed : kMissing, layer.date, int16_t(layer.enabled), int16_t(0), int16_t(layer.modified));
+    raise(EventId::updateLayerP2, int16_t(layer.isGraph), timed(s.movingTime), timed(s.stoppedTime),
+        timedOnSlopes(s.upTime), timedOnSlopes(s.downTime), timedOnSlopes(s.flatTime), printDuration(s.pace),
+        hasTimes ? s.maxSpeed * 3600.0 : kMissing, s.upDist, s.downDist, s.flatDist, s.upGrade, s.downGrade,
+        s.toughness, s.effort);
 }
 
 bool hasKeptPoint(const PointList& list)
@@ -259,6 +267,9 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
     }
 
     layer.path = path; // the key of the layer, whatever the reader set
+    if (const std::optional<TimeStepBack> back = firstStepBackInTime(layer))
+        logPrintf("AddLayer: the times of '%s' go backwards at point %zu of track %d\n", path.c_str(), back->point + 1,
+            trackNumber(back->track));
     const bool readWithErrors = !layer.readProblem.empty();
     computeLengths(layer, GIS || !quiet);
     // The refresh of a reported layer computes the bounds itself; a second pass over every

@@ -14,6 +14,7 @@
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
+#include "terrakit/model/track_number.h"
 #include "terrakit/model/unit_texts.h"
 
 namespace terrakit {
@@ -314,7 +315,7 @@ void nameUnnamedTracks(Layer& layer)
         if (layer.tracks.size() == 1)
             track.name = layer.fileName;
         else
-            track.name = port::cformat("Track #%d from \"%s\"", static_cast<int>(i), layer.fileName.c_str());
+            track.name = port::cformat("Track #%d from \"%s\"", trackNumber(i), layer.fileName.c_str());
     }
 }
 

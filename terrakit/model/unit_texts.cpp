@@ -1,5 +1,6 @@
 #include "terrakit/model/unit_texts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -81,6 +82,20 @@ std::string ctimeText(const std::tm& t, long long milliseconds)
     return std::string(text, at);
 }
 
+// "h:mm:ss" with its days; below 0 reads as 0.
+std::string elapsedText(int64_t seconds)
+{
+    seconds = std::max<int64_t>(seconds, 0);
+    const long long days = seconds / 86400;
+    const long long rest = seconds % 86400;
+    const std::string clock = port::cformat("%lld:%02lld:%02lld", rest / 3600, rest / 60 % 60, rest % 60);
+    if (days == 0)
+        return clock;
+    if (days == 1)
+        return "1 day " + clock;
+    return port::cformat("%lld days ", days) + clock;
+}
+
 } // namespace
 
 std::string printDistance(double metres) { return distanceText(metres, "%.2f mi", "%.2f nm", "%.2f km"); }
@@ -151,18 +166,8 @@ std::string pointTimeToText(int64_t time, float fraction)
     return ctimeText(local, milliseconds);
 }
 
-std::string printDuration(int64_t seconds)
-{
-    if (seconds <= 0)
-        return "No time data";
-    const long long days = seconds / 86400;
-    const long long rest = seconds % 86400;
-    const std::string clock = port::cformat("%lld:%02lld:%02lld", rest / 3600, rest / 60 % 60, rest % 60);
-    if (days == 0)
-        return clock;
-    if (days == 1)
-        return "1 day " + clock;
-    return port::cformat("%lld days ", days) + clock;
-}
+std::string printDuration(int64_t seconds) { return printDuration(seconds, seconds > 0); }
+
+std::string printDuration(int64_t seconds, bool given) { return given ? elapsedText(seconds) : kNoTimeData; }
 
 } // namespace terrakit

@@ -8,6 +8,7 @@
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/model/track_number.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/labels.h"
 #include "terrakit/view/map_device.h"
@@ -87,7 +88,7 @@ std::string trackNameText(const Layer& layer, size_t trackIndex)
     if (layer.tracks.size() > 1) {
         char text[kNameBytes + 1];
         // One line: a line break at the end would box the name in a second, empty line.
-        std::snprintf(text, sizeof text, "Track #%d - %.30s", static_cast<int>(trackIndex), layer.fileName.c_str());
+        std::snprintf(text, sizeof text, "Track #%d - %.30s", trackNumber(trackIndex), layer.fileName.c_str());
         return text;
     }
     return std::string(port::utf8Prefix(layer.fileName, kNameBytes));

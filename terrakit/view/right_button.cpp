@@ -10,6 +10,7 @@
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
+#include "terrakit/model/track_number.h"
 #include "terrakit/model/unit_texts.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/map_edits.h"
@@ -157,7 +158,7 @@ void buildChoiceList(int x, int y)
             }
             if (filled) {
                 ClickChoice& choice = pendingChoice();
-                const int number = static_cast<int>(t) + 1;
+                const int number = trackNumber(t);
                 choice.text = track.name.empty()
                     ? port::cformat("Track #%d from \"%s\"", number, layer.fileName.c_str())
                     : port::cformat("Track %s (#%d) from \"%s\"", track.name.c_str(), number, layer.fileName.c_str());

@@ -71,6 +71,23 @@ protected:
     static void trigger(frmMainForm* form, MenuId id) { form->menus()[id].action()->trigger(); }
 };
 
+TEST_F(AnalysisEngine, LapsOfARideWithoutAHeartRateReadingSayNoData)
+{
+    // A heart-rate sensor that read nothing: every point's rate is 255.
+    frmMainForm* form = startEngine();
+    load(form, std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/figures/no-heart-readings.tcx");
+    trigger(form, MenuId::cmdLap);
+    mapwright::frmLapForm& w = *mapwright::frmLap;
+    w.typecombo.ListIndex(0);
+    w.unitcombo.ListIndex(1);
+    w.distbox.Text("0.05");
+    ASSERT_GE(w.laps.ListItems.Count(), 2);
+    for (int i = 1; i <= w.laps.ListItems.Count(); ++i) {
+        EXPECT_EQ(w.laps.ListItems(i).SubItems(9), "No Data") << "average heart rate of lap " << i;
+        EXPECT_EQ(w.laps.ListItems(i).SubItems(10), "No Data") << "highest heart rate of lap " << i;
+    }
+}
+
 TEST_F(AnalysisEngine, AThreeLapRideGivesThreeRowsAndItsCsv)
 {
     frmMainForm* form = startEngine();

@@ -1,15 +1,12 @@
 // The map's pop-up menus against the recording control: the control's request shows the menu of
 // its kind with its caption once the request's handler has returned, and the entries that act on
 // the clicked object without a dialog make their exact calls.
-#include <QAction>
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QMenu>
+#include <QCoreApplication>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/popup_menu.h"
 
 #include "app/files/layer_list.h"
 #include "app/main/main_menus.h"
@@ -21,11 +18,10 @@ namespace main_map_popups_test {
 
 using apptest::callTexts;
 using apptest::MainWindowTest;
+using apptest::menuShownFor;
 using mapwright::ControlEvent;
 using mapwright::frmMainForm;
 using mapwright::MenuId;
-
-constexpr int kWaitForMenuMs = 20000;
 
 class MapPopups : public MainWindowTest {
 protected:
@@ -35,42 +31,6 @@ protected:
         form->Show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form->window()));
         return form;
-    }
-
-    // Raises the request, waits for the menu it brings (however long the event loop takes), and
-    // answers its visible entries' captions; picks the entry with caption `pick` when given.
-    std::vector<std::string> menuShownFor(std::function<void()> request, const std::string& pick = {})
-    {
-        std::vector<std::string> shown;
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!popup || seen)
-                return;
-            seen = true;
-            QAction* chosen = nullptr;
-            for (QAction* action : popup->actions())
-                if (action->isVisible() && !action->isSeparator()) {
-                    shown.push_back(action->text().toStdString());
-                    if (action->text().toStdString() == pick)
-                        chosen = action;
-                }
-            if (chosen)
-                chosen->trigger();
-            popup->close();
-        });
-        poll.start();
-        request();
-        QElapsedTimer waited;
-        waited.start();
-        while (!seen && waited.elapsed() < kWaitForMenuMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_TRUE(seen) << "no menu showed";
-        // Let the picked entry's command and the menu's closing finish.
-        QCoreApplication::processEvents();
-        return shown;
     }
 
     // Raises the event and frees its texts afterwards, as the control does.

@@ -1,15 +1,26 @@
 // The spline dialog and the waypoint dialog driving the real engine: a track simplified to N
-// points has N, a split gives pieces of the chosen size with the remainder last, and a waypoint
-// typed in UTM lands where PROJ's cs2cs puts that position.
+// points has N, a split gives pieces of the chosen size with the remainder last, each piece goes
+// by one number in the map's labels, its menu and what its Delete removes, and a waypoint typed in
+// UTM lands where PROJ's cs2cs puts that position.
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "platform/win/messages.h"
+
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/model/layer_store.h"
+#include "terrakit/view/overlay_steps.h"
+#include "terrakit/view/screen_mapping.h"
+
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/popup_menu.h"
 #include "tests/app/support/saved_gpx.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,6 +28,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/control_events.h"
+#include "app/shell/status_line.h"
 #include "app/text/text_style.h"
 #include "app/trackwin/spline_dialog.h"
 #include "app/trackwin/track_property_editor.h"
@@ -28,6 +40,32 @@ using namespace mapwright;
 
 // The fixture loop has one track of 120 points.
 constexpr int kLoopPoints = 120;
+
+struct Place {
+    double lat = 0, lon = 0;
+};
+
+// The first point of each track of a GPX file, as an XML reader finds them.
+std::vector<Place> firstPointsOfTracks(const std::string& path)
+{
+    std::vector<Place> firsts;
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    QXmlStreamReader xml(&file);
+    bool wanted = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"trk") {
+            wanted = true;
+        } else if (wanted && xml.name() == u"trkpt") {
+            firsts.push_back({xml.attributes().value("lat").toDouble(), xml.attributes().value("lon").toDouble()});
+            wanted = false;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return firsts;
+}
 
 class TrackDialogsWithTheEngine : public apptest::LoadedFiles {
 protected:
@@ -86,6 +124,55 @@ TEST_F(TrackDialogsWithTheEngine, ASplitGivesPiecesOfTheChosenSizeWithTheRemaind
     dialog.splitbox.Text("50");
     dialog.cmdOK_Click();
     EXPECT_EQ(trackSizes(form), (std::vector<int>{50, 50, 20}));
+}
+
+TEST_F(TrackDialogsWithTheEngine, EachPieceOfASplitGoesByOneNumberInItsLabelItsMenuAndItsDelete)
+{
+    frmMainForm* form = startWithTrack();
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->window()));
+    OpenSplineDialog(track, 0, kLoopPoints);
+    frmSpline->optsplit.Value(true);
+    frmSpline->splitbox.Text("30");
+    frmSpline->cmdOK_Click();
+    QCoreApplication::processEvents();
+
+    std::vector<Place> pieces;
+    int x = 0, y = 0;
+    {
+        terrakit::EngineGuard lock(terrakit::sceneLock);
+        ASSERT_EQ(terrakit::layers.size(), 1u);
+        const terrakit::Layer& layer = terrakit::layers[0];
+        ASSERT_EQ(layer.tracks.size(), 4u);
+        for (size_t i = 0; i < layer.tracks.size(); ++i) {
+            EXPECT_EQ(terrakit::trackNameText(layer, i), "Track #" + std::to_string(i + 1) + " - loop.gpx");
+            const terrakit::TrackPoint& first = layer.tracks[i].list.points.front();
+            pieces.push_back({first.lat, first.lon});
+        }
+        // The middle point of the piece labelled "Track #2".
+        const auto& points = layer.tracks[1].list.points;
+        terrakit::worldToScreen(x, y, points[points.size() / 2]);
+    }
+
+    const std::vector<std::string> menu = apptest::menuShownFor(
+        [&] {
+            const win::LPARAM at = (static_cast<win::LPARAM>(y) << 16) | static_cast<win::LPARAM>(x & 0xFFFF);
+            win::SendMessage(form->GPS.controlWindow(), win::WM_RBUTTONDOWN, 0, at);
+            win::SendMessage(form->GPS.controlWindow(), win::WM_RBUTTONUP, 0, at);
+        },
+        "Delete Track");
+    ASSERT_FALSE(menu.empty());
+    EXPECT_EQ(menu[0], "Track #2 from \"loop.gpx\"");
+
+    ASSERT_EQ(SaveFileSaying(track), 0);
+    const std::vector<Place> saved = firstPointsOfTracks(track);
+    ASSERT_EQ(saved.size(), 3u) << "one piece went";
+    const size_t kept[] = {0, 2, 3};
+    for (size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE("saved track " + std::to_string(i));
+        EXPECT_NEAR(saved[i].lat, pieces[kept[i]].lat, 1e-6);
+        EXPECT_NEAR(saved[i].lon, pieces[kept[i]].lon, 1e-6);
+    }
 }
 
 TEST_F(TrackDialogsWithTheEngine, SplitPiecesCarryTheElevationsAndTimesOfTheirPoints)

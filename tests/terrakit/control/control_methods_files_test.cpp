@@ -33,11 +33,11 @@ TEST_F(FileMethods, AddTrackReportsTheNewFile)
     // negative size.
     EXPECT_EQ(stream(), R"(updateScale(400, 430, 0)
 updateLayer("<dir>/three-points-with-time.gpx", 222.2686, 3, 255, "0:02:00", 0, 0, 6668.057, "09-12-2021", 1, 0, 0)
-updateLayerP2(0, "0:02:00", "No time data", "No time data", "No time data", "0:02:00", "0:14:27", 6668.058, 0, 0, 222.2686, 0, 0, 0.02222686, 0.06339629)
+updateLayerP2(0, "0:02:00", "0:00:00", "0:00:00", "0:00:00", "0:02:00", "0:14:27", 6668.058, 0, 0, 222.2686, 0, 0, 0.02222686, 0.06339629)
 updateTileSet(3)
 updateScale(400, 430, 0)
 updateLayer("<dir>/three-points-with-time.gpx", 222.2686, 3, 255, "0:02:00", 0, 0, 6668.057, "09-12-2021", 1, 0, 0)
-updateLayerP2(0, "0:02:00", "No time data", "No time data", "No time data", "0:02:00", "0:14:27", 6668.058, 0, 0, 222.2686, 0, 0, 0.02222686, 0.06339629)
+updateLayerP2(0, "0:02:00", "0:00:00", "0:00:00", "0:00:00", "0:02:00", "0:14:27", 6668.058, 0, 0, 222.2686, 0, 0, 0.02222686, 0.06339629)
 updateZoom(721.9074)
 updateTileSet(3)
 )");
@@ -84,7 +84,7 @@ TEST_F(FileMethods, SetLayerPropsWithoutAChangeFiresNothing)
     props(name);
     EXPECT_EQ(stream(), R"(updateScale(400, 430, 0)
 updateLayer("<dir>/three-points-with-time.gpx", 222.2686, 3, 255, "0:02:00", 0, 0, 6668.057, "09-12-2021", 1, 0, 1)
-updateLayerP2(0, "0:02:00", "No time data", "No time data", "No time data", "0:02:00", "0:14:27", 6668.058, 0, 0, 222.2686, 0, 0, 0.02222686, 0.06339629)
+updateLayerP2(0, "0:02:00", "0:00:00", "0:00:00", "0:00:00", "0:02:00", "0:14:27", 6668.058, 0, 0, 222.2686, 0, 0, 0.02222686, 0.06339629)
 )");
     EXPECT_EQ(layerAt(a).modified, 1);
 }
@@ -101,7 +101,7 @@ TEST_F(FileMethods, MergeFilesNamesUnnamedTracksAfterTheirSources)
     EXPECT_EQ(callI2(90, {merged.arg(), Variant::fromI2(1)}), 0);
     EXPECT_EQ(stream(), R"(updateScale(400, 430, 0)
 updateLayer("<dir>/merged.gpx", 637.5272, 11, 255, "0:00:40", 2, 0, 57377.45, "", 1, 0, 0)
-updateLayerP2(0, "0:00:40", "No time data", "No time data", "No time data", "0:00:40", "0:01:39", 27371.15, 0, 0, 637.5272, 0, 0, 0.06375272, 0.2616406)
+updateLayerP2(0, "0:00:40", "0:00:00", "0:00:00", "0:00:00", "0:00:40", "0:01:39", 27371.15, 0, 0, 637.5272, 0, 0, 0.06375272, 0.2616406)
 returnTracks("three-unnamed-tracks.gpx-0", 111.1343, 2, 255, "", 0, 0, 57377.45, "", 0, 0, 0)
 returnTracks("three-unnamed-tracks.gpx-1", 111.1345, 2, 255, "", 0, 0, 57377.45, "", 1, 0, 0)
 returnTracks("three-unnamed-tracks.gpx-2", 111.1347, 2, 255, "", 0, 0, 57377.45, "", 2, 0, 0)

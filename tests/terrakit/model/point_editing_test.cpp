@@ -474,8 +474,8 @@ TEST(WaypointHelpers, NameUnnamedTracks)
     };
     const std::vector<Case> cases = {
         {"one unnamed track", {""}, {"ride.gpx"}},
-        {"two unnamed", {"", ""}, {"Track #0 from \"ride.gpx\"", "Track #1 from \"ride.gpx\""}},
-        {"named ones stay", {"Morning", ""}, {"Morning", "Track #1 from \"ride.gpx\""}},
+        {"two unnamed", {"", ""}, {"Track #1 from \"ride.gpx\"", "Track #2 from \"ride.gpx\""}},
+        {"named ones stay", {"Morning", ""}, {"Morning", "Track #2 from \"ride.gpx\""}},
     };
     for (const Case& c : cases) {
         Layer layer;

@@ -322,8 +322,8 @@ TEST_F(OverlayPassTest, ASplitPieceIsLabelledInAOneLineBox)
     waypointDisplay.showTrackNames = true;
     paint();
     const int unnamed = inkedIn(60, 120, 330, 290);
-    layers.back().tracks[0].name = "Track #0 - ride.gpx";
-    layers.back().tracks[1].name = "Track #1 - ride.gpx";
+    layers.back().tracks[0].name = "Track #1 - ride.gpx";
+    layers.back().tracks[1].name = "Track #2 - ride.gpx";
     paint();
     EXPECT_EQ(inkedIn(60, 120, 330, 290), unnamed) << "the same boxes as one-line names";
 }
@@ -335,7 +335,7 @@ TEST(TrackNameText, FromTheTrackOrItsFile)
     layer.tracks.resize(3);
     layer.tracks[0].name = "Morning ride";
     EXPECT_EQ(trackNameText(layer, 0), "Morning ride");
-    EXPECT_EQ(trackNameText(layer, 2), "Track #2 - a-rather-long-file-name-of-for");
+    EXPECT_EQ(trackNameText(layer, 2), "Track #3 - a-rather-long-file-name-of-for") << "counted from 1";
     layer.tracks.resize(1);
     layer.tracks[0].name.clear();
     EXPECT_EQ(trackNameText(layer, 0), layer.fileName);
