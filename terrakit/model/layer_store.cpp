@@ -382,10 +382,11 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
             saved.readProblem.clear(); // the file on disk now holds the whole layer
         }
     }
-    if (removedOther) {
+    // A renamed file's labels show its new name.
+    if (rename)
         requestRepaint(0);
+    if (removedOther)
         updateShadeScale();
-    }
     return kOk;
 }
 

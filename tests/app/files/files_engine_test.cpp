@@ -233,6 +233,16 @@ TEST_F(LoadedFilesOnTheEngine, TheRowsEditorTakesWhatTheUserTypesOrSaysWhyNot)
     EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"hedwig.gpx", "ridge.gpx"})) << "no hidden .gpx was made";
     EXPECT_EQ(apptest::readSavedGpx(folder + "/ridge.gpx").tracks,
         (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
+
+    // A hidden file named only by its extension is renamed in its own folder.
+    const std::string hidden = folder + "/.gpx";
+    std::filesystem::copy_file(folder + "/ridge.gpx", hidden);
+    ASSERT_EQ(mapwright::CallControl("addTrack", {TextArg(hidden), I2Arg(-1), I2Arg(0)}), 0);
+    ASSERT_EQ(form->activeTracks.ListItems(3).Key(), hidden);
+    boxes->clear();
+    renameTo(form, 3, "found");
+    EXPECT_EQ(prompts(), std::vector<std::string>{"Rename " + hidden + " to " + folder + "/found.gpx?"});
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"found.gpx", "hedwig.gpx", "ridge.gpx"}));
 }
 
 // A file whose only track has no name of its own writes and labels that track with its file's name;

@@ -55,8 +55,7 @@ protected:
     static std::vector<std::string> chosenBeside(QRadioButton* option)
     {
         std::vector<std::string> chosen;
-        for (QRadioButton* other :
-            option->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        for (QRadioButton* other : option->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
             if (other->isChecked())
                 chosen.push_back(other->text().toStdString());
         return chosen;

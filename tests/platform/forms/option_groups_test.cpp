@@ -90,8 +90,7 @@ const std::vector<GroupCase> kOptionGroupCases = {
         "optOwnA optOuterB optInnerA"},
     {"CodeChoosingOnTheFormLeavesTheFramesAlone", [](OptionGroupsForm& f) { f.optOwnB.Value(true); },
         "optOwnB optOuterA optInnerA"},
-    {"CodeMayLeaveAGroupWithNoneChosen", [](OptionGroupsForm& f) { f.optOwnA.Value(false); },
-        "optOuterA optInnerA"},
+    {"CodeMayLeaveAGroupWithNoneChosen", [](OptionGroupsForm& f) { f.optOwnA.Value(false); }, "optOuterA optInnerA"},
     {"AClickChoosesInAGroupCodeLeftEmpty",
         [](OptionGroupsForm& f) {
             f.optOuterA.Value(false);
