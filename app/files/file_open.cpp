@@ -80,12 +80,8 @@ void FilesPaneForm::mnuNew_Click()
         comDlg.Flags(kSaveFlags);
         comDlg.DialogTitle("Choose new empty file...");
         comDlg.InitDir(LastDialogDir);
-        comDlg.ShowSave();
+        comDlg.ShowSave([](const std::string& chosen) { return RefusedAsLoaded(chosen); });
         const std::string path = comDlg.FileName();
-        if (FindLayerIndex(path) != -1) {
-            forms::MsgBox("Error: " + path + " is already loaded!", forms::vbCritical);
-            return;
-        }
         LastDialogDir = GetFilename(path, 1);
         CallControl("newLayer", {TextArg(path)});
     } catch (const forms::RuntimeError&) {

@@ -53,10 +53,6 @@ std::string saveAsFilter() { return filterOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
 std::string segmentFilter() { return filterOf({1, 2, 4, 5, 7, 8, 9, 10, 11}, false); }
 std::string mergeFilter() { return filterOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false); }
 
-void showAlreadyLoaded(const std::string& path)
-{
-    forms::MsgBox("Error: " + path + " is already loaded!", forms::vbCritical);
-}
 void showWriteError(const std::string& path) { forms::MsgBox("Error writing to \"" + path + "\"", forms::vbCritical); }
 
 bool endsWithCase(const std::string& text, const char* end)
@@ -66,6 +62,14 @@ bool endsWithCase(const std::string& text, const char* end)
 }
 
 } // namespace
+
+bool RefusedAsLoaded(const std::string& path, const std::string& saved)
+{
+    if (path == saved || FindLayerIndex(path) == -1)
+        return false;
+    forms::MsgBox("Error: " + path + " is already loaded!", forms::vbCritical);
+    return true;
+}
 
 void FilesPaneForm::mnuSaveSel_Click()
 {
@@ -111,12 +115,8 @@ void FilesPaneForm::mnuSaveAsSingle_Click()
             for (int n = 1; n <= 13; ++n)
                 if (kSaveFilter[n - 1].ownExtension && extension == kSaveFilter[n - 1].ownExtension)
                     comDlg.FilterIndex(n);
-            comDlg.ShowSave();
+            comDlg.ShowSave([&](const std::string& chosen) { return RefusedAsLoaded(chosen, key); });
             const std::string renamed = comDlg.FileName();
-            if (renamed != key && FindLayerIndex(renamed) != -1) {
-                showAlreadyLoaded(renamed);
-                return;
-            }
             const double r = SaveFileSaying(key, renamed);
             if (r == kSaveLayerDeclined)
                 return;
@@ -169,12 +169,8 @@ void FilesPaneForm::mnuSaveSegAs_Click()
         comDlg.Flags(kSaveAsFlags);
         comDlg.DialogTitle("Save as...");
         comDlg.InitDir(LastDialogDir);
-        comDlg.ShowSave();
+        comDlg.ShowSave([](const std::string& chosen) { return RefusedAsLoaded(chosen); });
         const std::string path = comDlg.FileName();
-        if (FindLayerIndex(path) != -1) {
-            showAlreadyLoaded(path);
-            return;
-        }
         LastDialogDir = GetFilename(path, 1);
         CallControl("mergeFunc", {I2Arg(3), TextArg(path)});
         FocusMapControl();
@@ -195,14 +191,10 @@ void FilesPaneForm::mnuMergeFiles_Click()
         comDlg.Flags(kSaveAsFlags);
         comDlg.DialogTitle("Save as...");
         comDlg.InitDir(LastDialogDir);
-        comDlg.ShowSave();
+        comDlg.ShowSave([](const std::string& chosen) { return RefusedAsLoaded(chosen); });
         const std::string path = comDlg.FileName();
-        if (FindLayerIndex(path) == -1) {
-            LastDialogDir = GetFilename(path, 1);
-            CallControl("mergeFiles", {TextArg(path), I2Arg(1)});
-        } else {
-            showAlreadyLoaded(path);
-        }
+        LastDialogDir = GetFilename(path, 1);
+        CallControl("mergeFiles", {TextArg(path), I2Arg(1)});
     } catch (const std::exception&) {
     }
 }

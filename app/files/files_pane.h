@@ -30,6 +30,11 @@ struct LoadedFileNotices {
     std::function<void(const std::string& path, bool forceFill, int32_t trackNum)> openProperties;
 };
 
+// A new file's path chosen in a save dialog that is a loaded file (other than `saved`, the file
+// being saved) is refused with the already-loaded message; answers whether it was. Given to the
+// dialog (CommonDialog::ShowSave), so that the refusal comes before any question about replacing.
+bool RefusedAsLoaded(const std::string& path, const std::string& saved = {});
+
 class FilesPaneForm : public forms::Form {
 public:
     explicit FilesPaneForm(std::string name) : forms::Form(std::move(name)) { }

@@ -2,6 +2,8 @@
 // hiding, renaming, sorting, centring and the row menus.
 #include "app/files/layer_list.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
@@ -70,6 +72,21 @@ bool mayReplaceUnloadedFile(const std::string& old, const std::string& renamed)
     forms::MsgBox(
         "No copy of " + renamed + " could be made in " + folder + ", so it was not replaced.", forms::vbExclamation);
     return false;
+}
+
+// An empty name would make the file a hidden one with only its extension for a name.
+bool isBlankName(const std::string& name)
+{
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+// The file under its new name in its own folder, with its own extension. The folder is all before
+// the last separator, also for a hidden file whose name is only an extension (".gpx").
+std::string renamedPath(const std::string& old, const std::string& name)
+{
+    const size_t separator = old.find_last_of(port::kPathSeparator);
+    const std::string folder = separator == std::string::npos ? std::string() : old.substr(0, separator + 1);
+    return folder + name + GetFilename(old, 3);
 }
 
 // The typed sort of each column caption; nothing for the columns that sort as text.
@@ -189,7 +206,10 @@ void FilesPaneForm::activeTracks_ColumnClick(forms::ColumnHeader& column)
 void FilesPaneForm::renameRow(forms::ListItem& row, const std::string& newText, int& Cancel, bool& stop)
 {
     const std::string old = row.Key();
-    const std::string renamed = GetFilename(old, 0) + GetFilename(old, 1) + newText + GetFilename(old, 3);
+    const std::string renamed = renamedPath(old, newText);
+    // The name confirmed as it was is no rename.
+    if (renamed == old)
+        return;
     if (FindLayerIndex(renamed) != -1) {
         forms::MsgBox(
             "Error, path : " + renamed + ", is already present and loaded in Mapwright.", forms::vbExclamation);
@@ -238,6 +258,14 @@ void FilesPaneForm::renameRow(forms::ListItem& row, const std::string& newText, 
 void FilesPaneForm::activeTracks_AfterLabelEdit(int& Cancel, std::string& NewString)
 {
     forms::ListItem* edited = activeTracks.SelectedItem();
+    if (isBlankName(NewString)) {
+        forms::MsgBox("Error renaming file: " + (edited ? edited->Key() : std::string()) +
+                ", a file name cannot be empty; file remains as originally named.",
+            forms::vbExclamation);
+        Cancel = 1;
+        ListHasFocus = false;
+        return;
+    }
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = activeTracks.ListItems(i);
         if (!row.Selected() && &row != edited)

@@ -1,5 +1,6 @@
 #include "platform/forms/buttons.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -207,9 +208,31 @@ void CheckBox::Value(int value)
 
 // ---- OptionButton ----------------------------------------------------------------------------
 
+namespace {
+
+const char* const kOptionGroupName = "mwOptionGroup";
+
+// The options placed directly in one container form one group, whatever the containers inside
+// it hold: Qt's own automatic exclusion reaches into nested frames, so that a frame's chosen
+// option and one of the form's own count as one group's two.
+QButtonGroup* optionGroupOf(QWidget* container)
+{
+    auto* group = container->findChild<QButtonGroup*>(kOptionGroupName, Qt::FindDirectChildrenOnly);
+    if (!group) {
+        group = new QButtonGroup(container);
+        group->setObjectName(kOptionGroupName);
+        group->setExclusive(true);
+    }
+    return group;
+}
+
+} // namespace
+
 OptionButton::OptionButton(ControlParent* parent, std::string name, int index)
     : Control(parent, std::move(name), index, new QRadioButton)
 {
+    radio()->setAutoExclusive(false);
+    optionGroupOf(parent->containerWidget())->addButton(radio());
     QObject::connect(radio(), &QRadioButton::toggled, [this](bool on) {
         selected_.report(on, [this, on] {
             if (on)
@@ -228,11 +251,12 @@ void OptionButton::Value(bool selected)
     codeSet(
         radio(), selected_,
         [&] {
-            // Qt refuses to clear the selected button of an exclusive group; the runtime
-            // allows it (no option selected).
-            radio()->setAutoExclusive(selected);
+            // The group clears the option chosen before; it refuses to clear its chosen one,
+            // which the runtime allows (no option chosen).
+            QButtonGroup* group = radio()->group();
+            group->setExclusive(selected);
             radio()->setChecked(selected);
-            radio()->setAutoExclusive(true);
+            group->setExclusive(true);
         },
         [this] { return Value(); },
         [this] {

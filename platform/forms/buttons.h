@@ -1,7 +1,8 @@
 #pragma once
 // Buttons: CommandButton, CheckBox (Value 0, 1, 2 for greyed) and OptionButton (Value true
-// when selected; the options of one container exclude each other). Captions mark their
-// accelerator with "&"; "&&" shows one ampersand. Click follows the event rule (event_rule.h).
+// when selected; the options placed directly in one container exclude each other, and a click on
+// the chosen one keeps it chosen). Captions mark their accelerator with "&"; "&&" shows one
+// ampersand. Click follows the event rule (event_rule.h).
 #include <QPixmap>
 #include <vector>
 

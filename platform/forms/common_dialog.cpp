@@ -307,8 +307,9 @@ void CommonDialog::cancelled()
 
 void CommonDialog::ShowOpen() { showFile(false); }
 void CommonDialog::ShowSave() { showFile(true); }
+void CommonDialog::ShowSave(const std::function<bool(const std::string&)>& refuses) { showFile(true, refuses); }
 
-void CommonDialog::showFile(bool save)
+void CommonDialog::showFile(bool save, const std::function<bool(const std::string&)>& refuses)
 {
     FileRequest request;
     request.save = save;
@@ -331,6 +332,10 @@ void CommonDialog::showFile(bool save)
             chosenFilter <= static_cast<int>(request.filters.size()))
             files[0] += DefaultExtensionOf(request.filters[static_cast<size_t>(chosenFilter - 1)].patterns);
         const std::string& first = files.front();
+        if (refuses && refuses(first)) {
+            cancelled();
+            return;
+        }
         bool exists = QFileInfo::exists(QString::fromStdString(first));
         if (save && exists && (flags_ & cdlOFNOverwritePrompt)) {
             std::string name = QFileInfo(QString::fromStdString(first)).fileName().toStdString();

@@ -12,6 +12,7 @@
 // the names separated by NUL characters (spaces without cdlOFNExplorer).
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -185,13 +186,17 @@ public:
     // properties as they were.
     void ShowOpen();
     void ShowSave();
+    // A save whose choice the program may refuse: `refuses` sees the chosen path before the
+    // dialog asks about replacing a file there; when it answers true (having said why), the
+    // dialog ends as cancelled, so that no question precedes a refusal.
+    void ShowSave(const std::function<bool(const std::string&)>& refuses);
     void ShowColor();
     void ShowFont();
     // The print dialog (or, with setup, the print setup dialog); the choice goes to Printer.
     void ShowPrinter(bool setup = false);
 
 private:
-    void showFile(bool save);
+    void showFile(bool save, const std::function<bool(const std::string&)>& refuses = {});
     void cancelled();
 
     bool cancelError_ = false;

@@ -12,6 +12,8 @@ namespace {
 // Set while a rewritten character is sent on to the control, which must not be routed again.
 bool forwarding = false;
 
+const char* const kOwnKeysProperty = "mwOwnKeys";
+
 int punctuationKey(int qtKey)
 {
     switch (qtKey) {
@@ -106,7 +108,7 @@ protected:
         if (forwarding || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget)
+        if (!widget || widget->property(kOwnKeysProperty).toBool())
             return false;
         QWidget* focus = QApplication::focusWidget();
         bool first = focus && focus->window() == widget->window() ? widget == focus : widget->isWindow();
@@ -146,6 +148,8 @@ int shiftOf(const QKeyEvent& key, bool pressed)
 }
 
 } // namespace
+
+void KeepKeysOwn(QWidget* part) { part->setProperty(kOwnKeysProperty, true); }
 
 int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
 {

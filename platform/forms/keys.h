@@ -39,6 +39,10 @@ int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
 // nothing.
 int KeyAsciiOf(const QKeyEvent& event);
 
+// Marks a part of a control that takes its keys itself (a list's label editor): what is typed
+// into it raises none of the control's or the form's key events.
+void KeepKeysOwn(QWidget* part);
+
 // The one application event filter that routes key events to forms and controls.
 class Form;
 class Control;

@@ -21,6 +21,7 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/form_window.h"
 #include "platform/forms/image_list.h"
+#include "platform/forms/keys.h"
 #include "platform/port/huge_pages.h"
 
 namespace forms {
@@ -233,7 +234,9 @@ private:
 
 // ---- the view: label editing asks the handlers, drops go to OLEDragDrop ------------------------
 
-// Cells drawn without a focus frame of their own: the view frames the whole current row.
+// Cells drawn without a focus frame of their own: the view frames the whole current row. The label
+// editor is a box of its own: the list's KeyDown never sees what is typed into it (Ctrl+A selects
+// the editor's text, not every row).
 class RowFocusCells : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -242,6 +245,13 @@ public:
         QStyleOptionViewItem cell(option);
         cell.state &= ~QStyle::State_HasFocus;
         QStyledItemDelegate::paint(painter, cell, index);
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor)
+            KeepKeysOwn(editor);
+        return editor;
     }
 };
 

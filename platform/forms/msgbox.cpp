@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/forms/app_screen.h"
+#include "platform/forms/form.h"
 #include "platform/forms/runtime.h"
 
 namespace forms {
@@ -40,13 +41,29 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> qtButtons(int buttons)
     }
 }
 
+// The window a box opens centred over: the window the user works in. Just after a dialog of Qt's
+// (a file dialog) has closed no window is active until the window manager says so again, and a box
+// without an owner would open in the middle of the screen, wherever the program's windows are: the
+// form active last stands in, else the first form shown.
+QWidget* boxOwner()
+{
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    if (Form* form = ActiveForm(); form && form->window()->isVisible())
+        return form->window();
+    for (Form* form : Forms())
+        if (form->window()->isVisible())
+            return form->window();
+    return nullptr;
+}
+
 // The real boxes: the nested loop of exec() keeps Qt timers and the posted-message pump alive.
 class QtMessageBoxes : public MsgBoxService {
 public:
     int Ask(const MsgBoxRequest& request) override
     {
         QMessageBox box(qtIcon(request.icon()), QString::fromStdString(request.title),
-            QString::fromStdString(request.prompt), QMessageBox::NoButton, QApplication::activeWindow());
+            QString::fromStdString(request.prompt), QMessageBox::NoButton, boxOwner());
         auto buttons = qtButtons(request.buttons());
         for (auto& [button, answer] : buttons)
             box.addButton(button);

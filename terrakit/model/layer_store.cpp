@@ -102,6 +102,17 @@ std::string_view saveFormatOf(std::string_view target)
     return {};
 }
 
+// A file saved under a new name is known by that name: a lone track without a name of its own is
+// written and labelled with its file's name, and a lone track that took its old file's name when
+// it was written before follows the file too. A track with a name of its own keeps it.
+void takeFileNameOf(Layer& layer, const std::string& target)
+{
+    const std::string renamed(port::fileNameOf(target));
+    if (layer.numTracks() == 1 && !layer.fileName.empty() && layer.tracks.front().name == layer.fileName)
+        layer.tracks.front().name = renamed;
+    layer.fileName = renamed;
+}
+
 int runWriter(std::string_view extension, const std::string& target, const Layer& layer)
 {
     TrackWriter write = formatFor(extension).write;
@@ -342,6 +353,8 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
             return kPowerWarningDeclined;
     }
 
+    if (rename)
+        takeFileNameOf(snapshot, target);
     std::string_view format = saveFormatOf(target);
     if (format.empty()) {
         logPrintf("writeLayerFile: no writer for '%s'\n", target.c_str());
@@ -361,16 +374,19 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath)
         int index = findLayerByPath(path.c_str());
         if (index >= 0) {
             Layer& saved = layers[static_cast<size_t>(index)];
-            if (rename)
+            if (rename) {
                 saved.path = target;
+                takeFileNameOf(saved, target);
+            }
             saved.modified = 0;
             saved.readProblem.clear(); // the file on disk now holds the whole layer
         }
     }
-    if (removedOther) {
+    // A renamed file's labels show its new name.
+    if (rename)
         requestRepaint(0);
+    if (removedOther)
         updateShadeScale();
-    }
     return kOk;
 }
 

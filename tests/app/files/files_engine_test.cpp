@@ -2,8 +2,11 @@
 // key typed into it, onto a name that another file on disk has; and Reload of a changed file.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/engine_control.h"
@@ -78,6 +81,47 @@ protected:
         EXPECT_TRUE(forms_test::pumpUntil([&] { return boxes->asked().size() > askedBefore; }));
     }
 
+    // The row's own editor opened on its name, the keys given pressed into it, then Return; waits
+    // until the edit is over (the editor gone), whatever it brought.
+    void editRowName(frmMainForm* form, int rowIndex, const std::function<void(QLineEdit*)>& keys)
+    {
+        form->activeTracks.SetFocus();
+        forms::ListItem& row = form->activeTracks.ListItems(rowIndex);
+        for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+            form->activeTracks.ListItems(i).Selected(i == rowIndex);
+        form->activeTracks.SelectedItem(&row);
+        form->activeTracks.StartLabelEdit();
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_FALSE(editor.isNull()) << "the inline editor has the keys";
+        keys(editor);
+        ASSERT_FALSE(editor.isNull()) << "the editor is still open for Return";
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(forms_test::pumpUntil([&] { return editor.isNull() || !editor->isVisible(); }));
+    }
+    void renameTo(frmMainForm* form, int rowIndex, const std::string& text)
+    {
+        boxes->answer(forms::vbYes);
+        editRowName(form, rowIndex, [&](QLineEdit* editor) {
+            editor->selectAll();
+            QTest::keyClicks(editor, QString::fromStdString(text));
+        });
+    }
+    std::vector<std::string> prompts()
+    {
+        std::vector<std::string> all;
+        for (const auto& asked : boxes->asked())
+            all.push_back(asked.prompt);
+        return all;
+    }
+    std::vector<std::string> filesInFolder()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     std::string pressedTool(frmMainForm* form)
     {
         std::string keys;
@@ -138,6 +182,106 @@ TEST_F(LoadedFilesOnTheEngine, ARenameOntoAnotherFileAsksNamingItAndKeepsACopyOf
     const std::string copy = DefaultTrackDirectory + "/backup/hedwig.gpx";
     EXPECT_EQ(testing_support::readFile(copy), kOtherFile);
     EXPECT_EQ(apptest::readSavedGpx(copy).waypoints, std::vector<std::string>{"Hut"});
+}
+
+// What the user leaves in the row's editor when Return is pressed: the name as it was is no rename;
+// an empty or blank one is refused, saying so; Ctrl+A selects the editor's text, not every row.
+TEST_F(LoadedFilesOnTheEngine, TheRowsEditorTakesWhatTheUserTypesOrSaysWhyNot)
+{
+    frmMainForm* form = startWithTrack();
+    ASSERT_EQ(mapwright::CallControl("addTrack", {TextArg(other), I2Arg(-1), I2Arg(0)}), 0);
+    ASSERT_EQ(form->activeTracks.ListItems(1).Key(), track);
+    const std::string refused =
+        "Error renaming file: " + track + ", a file name cannot be empty; file remains as originally named.";
+    const struct {
+        const char* what;
+        std::function<void(QLineEdit*)> keys;
+        std::vector<std::string> asked;
+        const char* name; // the row's name afterwards
+    } cases[] = {
+        {"the name as it was", [](QLineEdit*) {}, {}, "loop"},
+        {"the name deleted",
+            [](QLineEdit* editor) {
+                editor->selectAll();
+                QTest::keyClick(editor, Qt::Key_Delete);
+            },
+            {refused}, "loop"},
+        {"blanks only",
+            [](QLineEdit* editor) {
+                editor->selectAll();
+                QTest::keyClicks(editor, "   ");
+            },
+            {refused}, "loop"},
+        {"Ctrl+A and a new name",
+            [](QLineEdit* editor) {
+                editor->end(false);
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(editor, "ridge");
+            },
+            {"Rename " + track + " to " + folder + "/ridge.gpx?"}, "ridge"},
+    };
+    for (const auto& c : cases) {
+        boxes->clear();
+        boxes->answer(forms::vbYes);
+        editRowName(form, 1, c.keys);
+        EXPECT_EQ(prompts(), c.asked) << c.what;
+        EXPECT_EQ(form->activeTracks.ListItems(1).Text(), c.name) << c.what;
+        EXPECT_EQ(Layers[0].Name, c.name) << c.what;
+        EXPECT_EQ(form->activeTracks.ListItems(2).Selected(), false) << c.what << ": the other row stays unselected";
+        EXPECT_EQ(Layers[0].Path, folder + "/" + c.name + ".gpx") << c.what;
+    }
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"hedwig.gpx", "ridge.gpx"})) << "no hidden .gpx was made";
+    EXPECT_EQ(apptest::readSavedGpx(folder + "/ridge.gpx").tracks,
+        (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
+
+    // A hidden file named only by its extension is renamed in its own folder.
+    const std::string hidden = folder + "/.gpx";
+    std::filesystem::copy_file(folder + "/ridge.gpx", hidden);
+    ASSERT_EQ(mapwright::CallControl("addTrack", {TextArg(hidden), I2Arg(-1), I2Arg(0)}), 0);
+    ASSERT_EQ(form->activeTracks.ListItems(3).Key(), hidden);
+    boxes->clear();
+    renameTo(form, 3, "found");
+    EXPECT_EQ(prompts(), std::vector<std::string>{"Rename " + hidden + " to " + folder + "/found.gpx?"});
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"found.gpx", "hedwig.gpx", "ridge.gpx"}));
+}
+
+// A file whose only track has no name of its own writes and labels that track with its file's name;
+// renamed, the file's track takes its new name, also after the file was closed and opened again. A
+// track with a name of its own keeps it.
+TEST_F(LoadedFilesOnTheEngine, AnUnnamedTrackFollowsItsFilesNameThroughRenames)
+{
+    frmMainForm* form = startWithTrack();
+    auto trackNames = [&](const std::string& name) {
+        return apptest::readSavedGpx(folder + "/" + name + ".gpx").trackNames;
+    };
+    renameTo(form, 1, "b");
+    EXPECT_EQ(trackNames("b"), std::vector<std::string>{"b.gpx"});
+    // Saved again in place: the layer itself now goes by its new name.
+    form->activeTracks.ListItems(1).Selected(true);
+    form->mnuSaveSel_Click();
+    EXPECT_EQ(trackNames("b"), std::vector<std::string>{"b.gpx"});
+    renameTo(form, 1, "c");
+    EXPECT_EQ(trackNames("c"), std::vector<std::string>{"c.gpx"});
+
+    // Closed and opened again, as after a restart: the track's name is the one the file holds.
+    form->activeTracks.ListItems(1).Selected(true);
+    form->cmdRemoveTrack_Click();
+    ASSERT_EQ(form->activeTracks.ListItems.Count(), 0);
+    ASSERT_EQ(mapwright::CallControl("addTrack", {TextArg(folder + "/c.gpx"), I2Arg(-1), I2Arg(0)}), 0);
+    renameTo(form, 1, "d");
+    EXPECT_EQ(trackNames("d"), std::vector<std::string>{"d.gpx"});
+
+    // A track of its own name.
+    const std::string named = folder + "/evening.gpx";
+    std::string text = testing_support::readFile(folder + "/d.gpx");
+    const size_t at = text.find("<name>d.gpx</name>");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string("<name>d.gpx</name>").size(), "<name>Evening ride</name>");
+    testing_support::writeFile(named, text);
+    ASSERT_EQ(mapwright::CallControl("addTrack", {TextArg(named), I2Arg(-1), I2Arg(0)}), 0);
+    renameTo(form, 2, "dusk");
+    EXPECT_EQ(trackNames("dusk"), std::vector<std::string>{"Evening ride"});
+    EXPECT_EQ(prompts().size(), 4u) << "one question per rename, nothing else";
 }
 
 TEST_F(LoadedFilesOnTheEngine, ReloadAsksBeforeItThrowsAwayUnsavedChanges)

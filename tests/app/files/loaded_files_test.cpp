@@ -672,6 +672,62 @@ TEST_F(LoadedFiles, SegmentsAreSavedAsANewFileInTheLastFolder)
     }
 }
 
+// Every command that saves under a name chosen in the save dialog, with files on disk: a loaded
+// file's name is refused at once, before the dialog's question about replacing it (no answer could
+// let it be replaced); a name that can be replaced is asked about, and Yes saves it.
+TEST_F(LoadedFiles, ASaveOntoALoadedFileIsRefusedBeforeAnyQuestionAboutReplacingIt)
+{
+    frmMainForm* form = start();
+    const std::string folder = dir.file("saves");
+    std::filesystem::create_directories(folder);
+    const std::string a = folder + "/a.gpx", b = folder + "/b.gpx", unloaded = folder + "/c.gpx";
+    for (const std::string& path : {a, b, unloaded})
+        testing_support::writeFile(path, "<gpx/>");
+    reportFile(a);
+    reportFile(b);
+    const std::string replace = " already exists.\r\nDo you want to replace it?";
+    const struct {
+        const char* command;
+        std::function<void()> run;
+        std::string target;
+        std::vector<std::string> asked;
+        const char* call; // the control's method that writes, when it is called
+    } cases[] = {
+        {"Save As onto the other loaded file", [&] { form->mnuSaveAsSingle_Click(); }, b,
+            {"Error: " + b + " is already loaded!"}, nullptr},
+        {"Save As onto its own file", [&] { form->mnuSaveAsSingle_Click(); }, a, {"a.gpx" + replace}, "saveLayer"},
+        {"Save As onto a file not loaded", [&] { form->mnuSaveAsSingle_Click(); }, unloaded, {"c.gpx" + replace},
+            "saveLayer"},
+        {"Segments onto a loaded file", [&] { form->mnuSaveSegAs_Click(); }, a, {"Error: " + a + " is already loaded!"},
+            nullptr},
+        {"Merge onto a loaded file", [&] { form->mnuMergeFiles_Click(); }, b, {"Error: " + b + " is already loaded!"},
+            nullptr},
+        {"New onto a loaded file", [&] { form->mnuNew_Click(); }, a, {"Error: " + a + " is already loaded!"}, nullptr},
+        {"New onto a file not loaded", [&] { form->mnuNew_Click(); }, unloaded, {"c.gpx" + replace}, "newLayer"},
+    };
+    for (const auto& c : cases) {
+        selectOnly(form, a);
+        apptest::resetRecordingControl();
+        // The control's own question about power values answered No: the files keep their paths.
+        apptest::scriptAnswer("saveLayer", -100);
+        boxes->clear();
+        boxes->answer(forms::vbYes);
+        dialogs->files.push_back(forms::FileAnswer{{c.target}, 1});
+        c.run();
+        std::vector<std::string> asked;
+        for (const auto& box : boxes->asked())
+            asked.push_back(box.prompt);
+        EXPECT_EQ(asked, c.asked) << c.command;
+        for (const char* writer : {"saveLayer", "mergeFunc", "newLayer"})
+            EXPECT_EQ(callsTo(writer).size(), c.call && writer == std::string(c.call) ? 1u : 0u)
+                << c.command << ": " << writer;
+        for (const auto& call : callsTo("mergeFiles"))
+            EXPECT_NE(call.args[1], "1") << c.command << ": no merged file is built";
+        EXPECT_EQ(Layers[0].Path, a) << c.command;
+        EXPECT_EQ(Layers[1].Path, b) << c.command;
+    }
+}
+
 TEST_F(LoadedFiles, TheMapMenusHighlightTheRightClickedFileInTheList)
 {
     frmMainForm* form = start();

@@ -1,6 +1,7 @@
 // The GPS transfer window against the recording control: its lists and options, the end of a
 // transfer (merge dialog, save dialog or neither), a save name that is already loaded, the
 // receiver's configuration, and closing during a transfer.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/loaded_files_fixture.h"
@@ -84,6 +85,61 @@ TEST_F(GpsTransfer, UploadOptionsDropTheNewFileAndRefuseWithoutFiles)
     GPSDialog->WayPointOpt.Value(true);
     EXPECT_EQ(names(), (std::vector<std::string>{"-New File-", "a", "b"}));
     EXPECT_EQ(GPSDialog->LayerCombo.ListIndex(), 0);
+}
+
+// The transfer options clicked as a user clicks them, with eight files loaded: the four transfers
+// form one group with exactly one chosen (a click on the chosen one keeps it), the three upload
+// targets another, and Begin starts the transfer the user chose.
+TEST_F(GpsTransfer, ClickedOptionsChooseExactlyOneTransferAndBeginStartsIt)
+{
+    start();
+    for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+        reportFile(std::string("/t/") + name + ".gpx");
+    mapwright::GPSType = mapwright::kGarminSerial;
+    using Option = forms::OptionButton GPSDialogForm::*;
+    const struct {
+        const char* what;
+        std::vector<Option> clicks;
+        const char* job;
+        Option chosen;
+        Option target; // the upload target chosen; nullptr: not looked at
+    } cases[] = {
+        {"the chosen download clicked again", {&GPSDialogForm::TrackOpt}, "0", &GPSDialogForm::TrackOpt,
+            &GPSDialogForm::savedOpt},
+        {"waypoints downloaded after an upload to the active log",
+            {&GPSDialogForm::UTrackOpt, &GPSDialogForm::activeOpt, &GPSDialogForm::UWayPointOpt,
+                &GPSDialogForm::WayPointOpt},
+            "1", &GPSDialogForm::WayPointOpt, &GPSDialogForm::activeOpt},
+        {"the chosen upload clicked again",
+            {&GPSDialogForm::UTrackOpt, &GPSDialogForm::activeOpt, &GPSDialogForm::UTrackOpt}, "2",
+            &GPSDialogForm::UTrackOpt, &GPSDialogForm::activeOpt},
+        {"a route target chosen twice", {&GPSDialogForm::UTrackOpt, &GPSDialogForm::routeOpt, &GPSDialogForm::routeOpt},
+            "2", &GPSDialogForm::UTrackOpt, &GPSDialogForm::routeOpt},
+        {"waypoints uploaded", {&GPSDialogForm::UWayPointOpt, &GPSDialogForm::UWayPointOpt}, "3",
+            &GPSDialogForm::UWayPointOpt, nullptr},
+    };
+    for (const auto& c : cases) {
+        mapwright::GPSxfer_Click();
+        GPSDialogForm& dialog = *GPSDialog;
+        ASSERT_TRUE(dialog.Visible());
+        boxes->clear();
+        apptest::resetRecordingControl();
+        for (Option click : c.clicks)
+            QTest::mouseClick((dialog.*click).widget(), Qt::LeftButton);
+        for (Option option : {&GPSDialogForm::TrackOpt, &GPSDialogForm::WayPointOpt, &GPSDialogForm::UTrackOpt,
+                 &GPSDialogForm::UWayPointOpt})
+            EXPECT_EQ((dialog.*option).Value(), option == c.chosen) << c.what << ": " << (dialog.*option).Name();
+        for (Option option : {&GPSDialogForm::savedOpt, &GPSDialogForm::activeOpt, &GPSDialogForm::routeOpt})
+            if (c.target)
+                EXPECT_EQ((dialog.*option).Value(), option == c.target) << c.what << ": " << (dialog.*option).Name();
+        QTest::mouseClick(dialog.OKButton.widget(), Qt::LeftButton);
+        EXPECT_TRUE(prompts().empty()) << c.what;
+        const auto begun = callsTo("gpsComm");
+        ASSERT_EQ(begun.size(), 1u) << c.what;
+        EXPECT_EQ(begun[0].args[0], c.job) << c.what;
+        ASSERT_TRUE(forms::IsFormLoaded(GPSDialog)) << c.what;
+        dialog.CancelButton_Click();
+    }
 }
 
 TEST_F(GpsTransfer, SendToGpsChoosesTheTopmostSelectedFileInUploadMode)

@@ -1,6 +1,6 @@
 #pragma once
 // A GPX file as an XML reader sees it: per track, its points and how many of them carry an
-// elevation and a time; and the names of its waypoints.
+// elevation and a time, and its name; and the names of its waypoints.
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <string>
@@ -17,6 +17,7 @@ struct SavedTrack {
 
 struct SavedGpx {
     std::vector<SavedTrack> tracks;
+    std::vector<std::string> trackNames; // the tracks' own names (an empty one for a track without)
     std::vector<std::string> waypoints;
 };
 
@@ -34,7 +35,9 @@ inline SavedGpx readSavedGpx(const std::string& path)
         if (!xml.isStartElement())
             continue;
         if (xml.name() == u"trk")
-            gpx.tracks.emplace_back();
+            gpx.tracks.emplace_back(), gpx.trackNames.emplace_back();
+        else if (!inPoint && !inWaypoint && !gpx.tracks.empty() && xml.name() == u"name")
+            gpx.trackNames.back() = xml.readElementText().toStdString();
         else if (xml.name() == u"trkpt" && !gpx.tracks.empty())
             inPoint = true, ++gpx.tracks.back().points;
         else if (inPoint && xml.name() == u"ele")
