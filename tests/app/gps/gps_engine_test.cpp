@@ -286,6 +286,19 @@ protected:
             }
         return east;
     }
+    // The live tracking window on an NMEA unit at 4800 baud on port 1, the map left where it is,
+    // saving to saveFile.
+    static mapwright::frmLiveForm& openNmeaWindow(const std::string& saveFile)
+    {
+        mapwright::GPSType = mapwright::kMagellan;
+        mapwright::GPSPort = 1;
+        mapwright::GPSBaud = mapwright::kBaud4800;
+        mapwright::mnuTrack_Click();
+        mapwright::frmLiveForm& w = *mapwright::frmLive;
+        w.followCheck.Value(forms::vbUnchecked);
+        w.filename.Text(saveFile);
+        return w;
+    }
     static constexpr int kCentreBand = 6;
     static constexpr int kDark = 60;
 };
@@ -333,14 +346,8 @@ TEST_F(LiveOnTheEngine, ATrackRecordedUntilTheUnitFallsSilentIsSavedWithTimesAnd
     startEngine();
     // A silent unit is given up after five reads that each wait a receiver's usual two seconds.
     terrakit::setGarminSerialTimeouts(serial::Timeouts{});
-    mapwright::GPSType = mapwright::kMagellan;
-    mapwright::GPSPort = 1;
-    mapwright::GPSBaud = mapwright::kBaud4800;
-    mapwright::mnuTrack_Click();
-    mapwright::frmLiveForm& w = *mapwright::frmLive;
-    w.followCheck.Value(forms::vbUnchecked);
     const std::string saved = dir.file("live.gpx");
-    w.filename.Text(saved);
+    mapwright::frmLiveForm& w = openNmeaWindow(saved);
     const float altitudes[] = {403, 411.5, 420};
     FakeMagellanUnit streamer;
     serial::setSerialPortPaths({streamer.path()});
@@ -409,14 +416,8 @@ TEST_F(LiveOnTheEngine, ATrackRecordedUntilTheUnitFallsSilentIsSavedWithTimesAnd
 TEST_F(LiveOnTheEngine, TheLiveSpeedIsTheUnitsAndTheSavedTrackClimbsAsTheFileOpened)
 {
     mapwright::frmMainForm* main = startEngine();
-    mapwright::GPSType = mapwright::kMagellan;
-    mapwright::GPSPort = 1;
-    mapwright::GPSBaud = mapwright::kBaud4800;
-    mapwright::mnuTrack_Click();
-    mapwright::frmLiveForm& w = *mapwright::frmLive;
-    w.followCheck.Value(forms::vbUnchecked);
     const std::string saved = dir.file("climb.gpx");
-    w.filename.Text(saved);
+    mapwright::frmLiveForm& w = openNmeaWindow(saved);
     FakeMagellanUnit streamer;
     serial::setSerialPortPaths({streamer.path()});
     constexpr int kFixes = 4;
