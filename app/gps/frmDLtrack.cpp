@@ -5,6 +5,7 @@
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
+#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -233,20 +234,18 @@ void frmDLtrackForm::cmdSave_Click()
     forms::ListItem& item = dlTracks.ListItems(row);
     AddNextLayerToLog = savedgsAddNextUpdateLayerToLog;
     forms::CommonDialog& dialog = MainWindow()->comDlg;
-    dialog.CancelError(true);
-    dialog.InitDir(LastDialogDir);
-    dialog.Filter(saveToTCX ? "Garmin Training Center History (*.tcx)|*.tcx|GPS eXchange Format (*.gpx)|*.gpx"
-                            : "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx");
-    dialog.FileName((item.Tag.empty() ? item.Text() : item.Tag) + (saveToTCX ? ".tcx" : ".gpx"));
-    dialog.Flags(kDlSaveFlags);
-    dialog.DialogTitle("Save downloaded GPS data to...");
-    try {
-        dialog.ShowSave();
-    } catch (const forms::RuntimeError&) {
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
+        .fileName = (item.Tag.empty() ? item.Text() : item.Tag) + (saveToTCX ? ".tcx" : ".gpx"),
+        .filter = saveToTCX ? "Garmin Training Center History (*.tcx)|*.tcx|GPS eXchange Format (*.gpx)|*.gpx"
+                            : "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx",
+        .flags = kDlSaveFlags,
+        .initDir = LastDialogDir,
+        .title = "Save downloaded GPS data to..."});
+    if (!chosen) {
         dialog.InitDir("");
         return;
     }
-    const std::string file = dialog.FileName();
+    const std::string file = *chosen;
     LastDialogDir = GetFilename(file, 1);
     dialog.InitDir("");
     if (FindLayerIndex(file) != -1) {

@@ -5,6 +5,7 @@
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
+#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -442,20 +443,18 @@ void GPSDialogForm::doGPSfiledialog()
     std::string file;
     // A name that is already loaded is refused and asked again: the download stays where it is.
     while (true) {
-        dialog.CancelError(true);
-        dialog.FileName("Untitled.gpx");
-        dialog.Filter("GPS eXchange Format (*.gpx)|*.gpx");
-        dialog.Flags(kXferSaveFlags);
-        dialog.InitDir(LastDialogDir);
-        dialog.DialogTitle("Save downloaded GPS data to...");
-        try {
-            dialog.ShowSave();
-        } catch (const forms::RuntimeError&) {
+        const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
+            .fileName = "Untitled.gpx",
+            .filter = "GPS eXchange Format (*.gpx)|*.gpx",
+            .flags = kXferSaveFlags,
+            .initDir = LastDialogDir,
+            .title = "Save downloaded GPS data to..."});
+        if (!chosen) {
             dialog.InitDir("");
             forms::Unload(*this);
             return;
         }
-        file = dialog.FileName();
+        file = *chosen;
         if (FindLayerIndex(file) == -1)
             break;
         forms::MsgBox("Error: " + file + " is already loaded!", forms::vbCritical);

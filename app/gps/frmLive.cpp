@@ -43,6 +43,7 @@ frmLiveForm::frmLiveForm() : Form("frmLive")
     placeControls();
     GPSCombo.Click = [this] { GPSCombo_Click(); };
     GPSPort.Click = [this] { ShowChosenPortNumber(GPSPort, kPortPrefix); };
+    RefreshPortListOnDropDown(GPSPort, kPortPrefix);
     recordcheck.Click = [this] { recordcheck_Click(); };
     intervalsave.Click = [this] { saveTimer.Enabled(intervalsave.Value() == forms::vbChecked); };
     interval.Change = [this] { interval_Change(); };
@@ -161,6 +162,9 @@ void frmLiveForm::Form_Load()
         BaudCombo.ListIndex(mapwright::GPSBaud);
 }
 
+// A receiver plugged in or out while the window stood behind another shows at once.
+void frmLiveForm::Form_Activate() { RefreshPortList(GPSPort, kPortPrefix); }
+
 bool frmLiveForm::astroMode() const { return GPSCombo.ListIndex() == kAstroPosition; }
 
 void frmLiveForm::GPSCombo_Click()
@@ -254,13 +258,18 @@ void frmLiveForm::start()
     recordcheck.Enabled(false);
 }
 
-void frmLiveForm::stop()
+void frmLiveForm::showStopped()
 {
     Timer1.Interval(kLivePollMs);
     Timer1.Enabled(false);
     StartStop.Caption("Start Tracking");
     recordcheck.Enabled(true);
     tracking_ = false;
+}
+
+void frmLiveForm::stop()
+{
+    showStopped();
     liveGpsComm(kJobAbort, 0, 0, 0, false);
     // Only the Astro mode fills the download layer here; while the merge dialog shows that layer
     // it stays, and the dialog discards it when it closes.
@@ -272,9 +281,8 @@ void frmLiveForm::Timer1_Timer()
 {
     const int progress = static_cast<int>(CallControl("getXferProgress"));
     if (progress < 0) {
-        Timer1.Enabled(false);
-        StartStop.Caption("Start Tracking");
-        tracking_ = false;
+        // The job has ended: the window is back where Stop leaves it.
+        showStopped();
         const std::string message = LiveFailureMessage(progress);
         if (!message.empty())
             forms::MsgBox(message, forms::vbCritical);

@@ -68,6 +68,7 @@ public:
 
 protected:
     void Form_Load() override;
+    void Form_Activate() override;
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
     void Form_Unload(int& Cancel) override;
 
@@ -78,6 +79,8 @@ private:
     void interval_Change();
     void start();
     void stop();
+    // The controls of the stopped window: Start offered, the poll off, "Record Track" usable.
+    void showStopped();
     bool astroMode() const;
     // The port and baud the boxes hold, a typed one included; nothing (and a message) for text
     // that names none.

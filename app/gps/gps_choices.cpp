@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QUrl>
 #include <cmath>
@@ -58,13 +60,82 @@ std::string PortCaption(int port, const std::string& prefix)
     return prefix + std::to_string(port) + (device.empty() ? "" : " (" + device + ")");
 }
 
+namespace {
+
+// The drop-down as wide as its longest row.
+void fitDropDownToRows(forms::ComboBox& list)
+{
+    auto* shown = static_cast<QComboBox*>(list.widget());
+    QAbstractItemView* rows = shown->view();
+    rows->setMinimumWidth(rows->sizeHintForColumn(0) + rows->verticalScrollBar()->sizeHint().width());
+}
+
+bool opensDropDown(const QEvent& event)
+{
+    if (event.type() == QEvent::MouseButtonPress)
+        return true;
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    const bool alt = key.modifiers() & Qt::AltModifier;
+    return key.key() == Qt::Key_F4 || (alt && (key.key() == Qt::Key_Down || key.key() == Qt::Key_Up));
+}
+
+// Sees the presses that open a port list's drop-down before the list does.
+class PortListRefresher : public QObject {
+public:
+    PortListRefresher(forms::ComboBox& list, std::string prefix, QObject* parent)
+        : QObject(parent), list_(list), prefix_(std::move(prefix))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (opensDropDown(*event))
+            RefreshPortList(list_, prefix_);
+        return false;
+    }
+
+private:
+    forms::ComboBox& list_;
+    std::string prefix_;
+};
+
+} // namespace
+
 void FillPortList(forms::ComboBox& list, int count, const std::string& prefix)
 {
     for (int port = 1; port <= count; ++port)
         list.AddItem(PortCaption(port, prefix));
+    fitDropDownToRows(list);
+}
+
+void RefreshPortList(forms::ComboBox& list, const std::string& prefix)
+{
+    const std::string shown = list.Text();
+    bool renamed = false;
+    for (int row = 0; row < list.ListCount(); ++row) {
+        const std::string caption = PortCaption(row + 1, prefix);
+        if (list.List(row) == caption)
+            continue;
+        list.List(row, caption);
+        renamed = true;
+    }
+    if (!renamed)
+        return;
+    fitDropDownToRows(list);
+    if (list.Text() != shown)
+        list.Text(shown);
+}
+
+void RefreshPortListOnDropDown(forms::ComboBox& list, const std::string& prefix)
+{
     auto* shown = static_cast<QComboBox*>(list.widget());
-    QAbstractItemView* rows = shown->view();
-    rows->setMinimumWidth(rows->sizeHintForColumn(0) + rows->verticalScrollBar()->sizeHint().width());
+    auto* refresher = new PortListRefresher(list, prefix, shown);
+    shown->installEventFilter(refresher);
+    if (QLineEdit* edit = shown->lineEdit())
+        edit->installEventFilter(refresher);
 }
 
 void ShowChosenPortNumber(forms::ComboBox& list, const std::string& prefix)

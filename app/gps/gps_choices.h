@@ -49,6 +49,11 @@ std::string PortCaption(int port, const std::string& prefix = {});
 // too narrow for a device's path.
 void FillPortList(forms::ComboBox& list, int count, const std::string& prefix = {});
 void ShowChosenPortNumber(forms::ComboBox& list, const std::string& prefix = {});
+// Names the rows of a port list filled by FillPortList again by the devices their numbers stand
+// for now (a receiver plugged in or out since); the box keeps its text.
+void RefreshPortList(forms::ComboBox& list, const std::string& prefix = {});
+// Refreshes a port list each time the user drops it down (a click on it, F4, Alt+Down or Alt+Up).
+void RefreshPortListOnDropDown(forms::ComboBox& list, const std::string& prefix = {});
 // A typed baud rate: the code of a rate the control knows, read in the user's syntax; nothing
 // for anything else.
 std::optional<int> ParseBaudText(const std::string& text);

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <thread>
 
 #include "terrakit/core/engine_locks.h"
@@ -28,6 +29,9 @@ constexpr double kNmeaNullCoordinate = 0.000005;
 constexpr size_t kNmeaTimeField = 1;
 // The field of the latitude in a GGA and in an RMC.
 constexpr size_t kGgaLatField = 2, kRmcLatField = 3;
+// An RMC's speed over ground (knots) and course over ground (degrees clockwise from true north).
+constexpr size_t kRmcSpeedField = 7, kRmcCourseField = 8;
+constexpr double kMetresPerSecondPerKnot = 1852.0 / 3600.0;
 
 std::atomic<int> nmeaFailurePauseMs{1000};
 
@@ -54,6 +58,18 @@ void setLiveSatellites(int16_t count)
 {
     EngineGuard live(liveTrackLock);
     liveState.liveNumSats = count;
+}
+
+// The fix's velocity east and north from an RMC's speed and course over ground: the speed and
+// direction the host shows. NMEA gives no climb rate.
+void takeRmcVelocity(const std::vector<std::string_view>& f)
+{
+    const double speed = nmeaField(f, kRmcSpeedField) * kMetresPerSecondPerKnot;
+    const double course = nmeaField(f, kRmcCourseField) * std::numbers::pi / 180.0;
+    EngineGuard live(liveTrackLock);
+    liveState.liveFix.ve = static_cast<float>(speed * std::sin(course));
+    liveState.liveFix.vn = static_cast<float>(speed * std::cos(course));
+    liveState.liveFix.vu = 0;
 }
 
 // The position fields of a GGA (latField 2) or an RMC (latField 3); false when the sentence holds
@@ -157,6 +173,7 @@ int NmeaLivePosition(int port, int baudRate, bool record)
                 setLiveSatellites(0);
                 continue;
             }
+            takeRmcVelocity(f);
             latField = kRmcLatField;
         } else {
             continue;

@@ -172,6 +172,16 @@ int saveWorkTrack(const std::string& filename)
     return written < 0 ? written : 0;
 }
 
+// The file written holds every altitude the fixes brought: the loaded track has elevations
+// exactly when that file, read again, would have them.
+void markSavedElevations(PointList& list)
+{
+    list.hasEle =
+        std::any_of(list.points.begin(), list.points.end(), [](const TrackPoint& p) { return p.ele != kNoElevation; })
+        ? 1
+        : 0;
+}
+
 int saveLiveTrack(const std::string& filename)
 {
     EngineGuard liveLock(liveTrackLock);
@@ -196,6 +206,7 @@ int saveLiveTrack(const std::string& filename)
         } else {
             layer.tracks.front().list.points = liveTrack.list.points;
         }
+        markSavedElevations(layer.tracks.front().list);
         computeLayerBounds(layer);
     }
     const int16_t written = writeLayerFile(filename, "");

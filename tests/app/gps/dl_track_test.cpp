@@ -1,6 +1,6 @@
 // The downloaded-track merge dialog against the recording control: its rows from the control's
-// events, the command sequences of merge, removal, highlight and save, the log-book marks and a
-// folder load that ends.
+// events, the command sequences of merge, removal, highlight and save, the dialog in front after
+// a save, the log-book marks and a folder load that ends.
 #include <gtest/gtest.h>
 
 #include "tests/app/support/loaded_files_fixture.h"
@@ -199,6 +199,54 @@ TEST_F(DownloadedTracks, TheClosingQuestionAsksWhileTheWindowShows)
     ASSERT_FALSE(boxes->asked().empty());
     EXPECT_NE(boxes->asked().back().prompt.find("Merge/Delete Tracks dialog is still active"), std::string::npos);
     EXPECT_TRUE(main->IsLoaded());
+}
+
+// The save dialog belongs to the main window: when it closes, the window manager hands the
+// activation back to the main window, which this stand-in does before it answers.
+class OwnerActivatedOnAnswer : public forms::ScriptedDialogs {
+public:
+    explicit OwnerActivatedOnAnswer(QWidget* owner) : owner_(owner) { }
+    std::optional<forms::FileAnswer> chooseFile(const forms::FileRequest& request) override
+    {
+        owner_->activateWindow();
+        forms_test::pumpUntil([this] { return owner_->isActiveWindow(); });
+        return ScriptedDialogs::chooseFile(request);
+    }
+
+private:
+    QWidget* owner_;
+};
+
+// After either save the dialog is in front again, with its tracks, where the user left it: not
+// hidden behind the main window that took the activation from the save dialog.
+TEST_F(DownloadedTracks, EachSaveLeavesTheDialogInFrontOfTheMainWindow)
+{
+    struct Save {
+        const char* button;
+        void (mapwright::frmDLtrackForm::*click)();
+    };
+    mapwright::frmMainForm* main = start();
+    main->Show();
+    auto answers = std::make_shared<OwnerActivatedOnAnswer>(main->window());
+    forms::SetDialogService(answers);
+    for (const Save save : {Save{"Save Selected", &mapwright::frmDLtrackForm::cmdSave_Click},
+             Save{"Save all tracks", &mapwright::frmDLtrackForm::cmdDone_Click}}) {
+        SCOPED_TRACE(save.button);
+        frmDLtrack->Show(forms::vbModeless, main);
+        for (int i = 0; i < 2; ++i)
+            row(i, "track " + std::to_string(i + 1));
+        select({2});
+        ASSERT_TRUE(forms_test::pumpUntil([] { return frmDLtrack->window()->isActiveWindow(); }));
+        answers->files.push_back(forms::FileAnswer{{dir.file("saved.gpx")}, 1});
+        apptest::resetRecordingControl();
+        ((*frmDLtrack).*save.click)();
+        EXPECT_EQ(callsTo("gpsComm").size(), 1u);
+        EXPECT_TRUE(forms_test::pumpUntil([] { return frmDLtrack->window()->isActiveWindow(); }))
+            << "the main window stays in front";
+        EXPECT_EQ(frmDLtrack->dlTracks.ListItems.Count(), 2);
+        forms::Unload(*frmDLtrack);
+    }
+    forms::SetDialogService(dialogs);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The GPS windows on the real engine in the main window, against receivers on pseudo-terminals:
 // a Garmin's waypoints and tracks downloaded into new files and read back by GPSBabel, a GPX file
-// made by GPSBabel uploaded, and NMEA fixes at 4800 baud moving the live position on the map.
+// made by GPSBabel uploaded, and NMEA fixes at 4800 baud moving the live position on the map, shown
+// with the unit's speed and saved with their climb.
 #include <QFile>
 #include <QProcess>
 #include <QXmlStreamReader>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "platform/serial/serial_port.h"
@@ -284,6 +286,19 @@ protected:
             }
         return east;
     }
+    // The live tracking window on an NMEA unit at 4800 baud on port 1, the map left where it is,
+    // saving to saveFile.
+    static mapwright::frmLiveForm& openNmeaWindow(const std::string& saveFile)
+    {
+        mapwright::GPSType = mapwright::kMagellan;
+        mapwright::GPSPort = 1;
+        mapwright::GPSBaud = mapwright::kBaud4800;
+        mapwright::mnuTrack_Click();
+        mapwright::frmLiveForm& w = *mapwright::frmLive;
+        w.followCheck.Value(forms::vbUnchecked);
+        w.filename.Text(saveFile);
+        return w;
+    }
     static constexpr int kCentreBand = 6;
     static constexpr int kDark = 60;
 };
@@ -331,14 +346,8 @@ TEST_F(LiveOnTheEngine, ATrackRecordedUntilTheUnitFallsSilentIsSavedWithTimesAnd
     startEngine();
     // A silent unit is given up after five reads that each wait a receiver's usual two seconds.
     terrakit::setGarminSerialTimeouts(serial::Timeouts{});
-    mapwright::GPSType = mapwright::kMagellan;
-    mapwright::GPSPort = 1;
-    mapwright::GPSBaud = mapwright::kBaud4800;
-    mapwright::mnuTrack_Click();
-    mapwright::frmLiveForm& w = *mapwright::frmLive;
-    w.followCheck.Value(forms::vbUnchecked);
     const std::string saved = dir.file("live.gpx");
-    w.filename.Text(saved);
+    mapwright::frmLiveForm& w = openNmeaWindow(saved);
     const float altitudes[] = {403, 411.5, 420};
     FakeMagellanUnit streamer;
     serial::setSerialPortPaths({streamer.path()});
@@ -363,6 +372,7 @@ TEST_F(LiveOnTheEngine, ATrackRecordedUntilTheUnitFallsSilentIsSavedWithTimesAnd
     ASSERT_TRUE(forms_test::pumpUntil([&] { return !w.tracking(); }, kPatientMs)) << "the loop never ended";
     const int64_t ended = now();
     EXPECT_EQ(w.StartStop.Caption(), "Start Tracking");
+    EXPECT_TRUE(w.recordcheck.Enabled()) << "the window is stopped as after Stop";
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt,
         "Error reading from GPS, check connection, GPS type and baud rate.  (See Options->Preferences)");
@@ -395,6 +405,54 @@ TEST_F(LiveOnTheEngine, ATrackRecordedUntilTheUnitFallsSilentIsSavedWithTimesAnd
         EXPECT_GE(times[i], started) << i;
         EXPECT_LE(times[i], ended) << i;
     }
+    forms::Unload(w);
+    mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
+}
+
+// A rider climbing east at 13 knots (15 mph): each fix a GGA with its altitude and an RMC with the
+// speed and course over ground. The window shows the speed and direction the unit reports, and the
+// saved live track's row in the file list shows the same climb as the written file opened with
+// File > Open.
+TEST_F(LiveOnTheEngine, TheLiveSpeedIsTheUnitsAndTheSavedTrackClimbsAsTheFileOpened)
+{
+    mapwright::frmMainForm* main = startEngine();
+    const std::string saved = dir.file("climb.gpx");
+    mapwright::frmLiveForm& w = openNmeaWindow(saved);
+    FakeMagellanUnit streamer;
+    serial::setSerialPortPaths({streamer.path()});
+    constexpr int kFixes = 4;
+    for (int i = 0; i < kFixes; ++i) {
+        const std::string time = "10000" + std::to_string(i) + ".00";
+        const std::string lon = "10518." + std::to_string(100 * (i + 1));
+        char gga[160];
+        std::snprintf(gga, sizeof gga, "$GPGGA,%s,4001.000,N,%s,W,1,08,0.9,%d.0,M,0.0,M,,", time.c_str(), lon.c_str(),
+            400 + 15 * i);
+        streamer.write(terrakit::nmeaFramed(gga));
+        streamer.write(terrakit::nmeaFramed("$GPRMC," + time + ",A,4001.000,N," + lon + ",W,13.0,90.0,161226,,,A"));
+    }
+    streamer.start();
+    w.StartStop_Click();
+    ASSERT_TRUE(w.tracking());
+    const std::string lastLongitude = "105.30667° W";
+    EXPECT_TRUE(forms_test::pumpUntil(
+        [&] { return w.easting.Text() == lastLongitude && w.speed.Text() == "15.0 mph"; }, kPatientMs))
+        << w.easting.Text() << " " << w.speed.Text();
+    EXPECT_EQ(w.direction.Text(), "East");
+    w.StartStop_Click();
+    streamer.finish();
+    EXPECT_EQ(streamer.error(), "");
+
+    w.savecmd_Click();
+    ASSERT_TRUE(loaded(saved));
+    const std::string opened = dir.file("climb-opened.gpx");
+    std::filesystem::copy_file(saved, opened);
+    dialogs->files.push_back(forms::FileAnswer{{opened}, 1});
+    main->mnuOpen_Click();
+    ASSERT_TRUE(loaded(opened));
+    const std::string climbed = cell(main, saved, mapwright::colClimb);
+    EXPECT_NE(climbed, "No Data");
+    EXPECT_EQ(climbed, cell(main, opened, mapwright::colClimb));
+    EXPECT_EQ(cell(main, saved, mapwright::colPoints), std::to_string(kFixes));
     forms::Unload(w);
     mapwright::CallControl("mergeFunc", {mapwright::I2Arg(5), mapwright::TextArg("")});
 }
