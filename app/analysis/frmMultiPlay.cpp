@@ -197,6 +197,9 @@ void frmMultiPlayForm::Form_Load()
     CallControl("setMultiOffset", {I2Arg(1)});
     for (int index : kLoadOrder)
         hud(index).Value(*kToggles[index].setting != 0 ? forms::vbChecked : forms::vbUnchecked);
+    // A box only tells the control when its state changes; the control hears every tick the
+    // window opens with, also those it opens with by design, or the markers carry no labels.
+    hud_Click();
     if (PlaybackMethod == 1)
         Option1.Value(true);
     zoombox.Value(PlaybackZoom != 0 ? forms::vbChecked : forms::vbUnchecked);

@@ -26,8 +26,8 @@ void WidenColumnToText(forms::ListView& list, int column, const std::string& tex
     const QTableView* view = list.view();
     if (!view)
         return;
-    const int pixels = QFontMetrics(view->font()).horizontalAdvance(QString::fromStdString(text)) +
-        cellPaddingPixels(*view);
+    const int pixels =
+        QFontMetrics(view->font()).horizontalAdvance(QString::fromStdString(text)) + cellPaddingPixels(*view);
     const float needed = static_cast<float>(pixels * forms::Screen.TwipsPerPixelX());
     forms::ColumnHeader& header = list.ColumnHeaders(column);
     if (header.Width() < needed)
