@@ -100,8 +100,8 @@ void frmAthleteForm::Form_Load()
         y += 420;
     }
     Frame1.Move(4000, 120, 5100, 2500);
-    Option1.Move(120, 260, 1400, 300);
-    Option2.Move(1700, 260, 1400, 300);
+    Option1.Move(120, 300, 1400, 300);
+    Option2.Move(1700, 300, 1400, 300);
     const std::pair<forms::Label*, forms::TextBox*> tests[] = {
         {&Label6, &distbox}, {&Label7, &slopebox}, {&Label8, &timebox}, {&Label9, &calcbox}};
     y = 680;

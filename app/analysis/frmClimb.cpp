@@ -151,8 +151,8 @@ void frmClimbForm::Form_Load()
     pathlabel.Move(120, 440, 10600, 200);
     statstext.Move(120, 680, 4600, 5900);
     Frame1.Move(4860, 680, 5900, 3900);
-    Label1.Move(120, 300, 1700, 255);
-    sourceCombo.Move(1900, 260, 2800, 315);
+    Label1.Move(120, 340, 1700, 255);
+    sourceCombo.Move(1900, 300, 2800, 315);
     Label2.Move(120, 720, 1700, 255);
     mingainslider.Move(1900, 680, 2600, 375);
     mingain.Move(4700, 700, 900, 285);

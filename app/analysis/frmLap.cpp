@@ -10,6 +10,7 @@
 #include "app/shell/control_events.h"
 #include "app/shell/form_subclass.h"
 #include "app/shell/settings_vars.h"
+#include "app/text/list_column_fit.h"
 #include "app/text/list_sort.h"
 #include "app/text/text_style.h"
 #include "app/text/unit_text.h"
@@ -286,6 +287,8 @@ void AddLapRow(const EventArgs& e)
     row.SubItems(13, FormatPower(e.i4(11)));
     row.SubItems(14, FormatPower(e.i4(12)));
     row.SubItems(15, std::to_string(static_cast<int32_t>(extra)));
+    for (int column = 1; column <= frmLap->laps.ColumnHeaders.Count(); ++column)
+        WidenColumnToText(frmLap->laps, column, ListCellText(row, column - 1));
     ++lapRows.rowNumber;
 }
 

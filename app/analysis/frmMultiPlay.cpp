@@ -1,11 +1,18 @@
 #include "app/analysis/frmMultiPlay.h"
 
+#include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <algorithm>
 #include <chrono>
+
+#include "platform/forms/app_screen.h"
 
 #include "app/analysis/analysis_common.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
+#include "app/text/widest_text.h"
 
 namespace mapwright {
 namespace {
@@ -44,6 +51,28 @@ constexpr const char* kPlaybackHelp =
     "non-adjusted playback.\r\n\r\n"
     "Hint: You can display a text string with each track by filling in the \"Author\" field in File "
     "Properies->File Information.\r\n\r\n";
+
+// The toggles' rows (twips): apart, and the room between the frame's caption line and the first.
+constexpr float kToggleStep = 270, kToggleGap = 60;
+// The playback clock as the control writes it.
+constexpr const char* kPlaybackClockFormat = "%a %b %d %Y %I:%M:%S %p";
+constexpr float kTimeBoxDesignWidth = 3000;
+// A text box's frame and margins beside its text (pixels).
+constexpr int kTextBoxPaddingPixels = 12;
+
+// Where a frame's inside begins below the line its caption sits on (twips from its top).
+float frameInsideTop(forms::Frame& frame)
+{
+    auto* box = qobject_cast<QGroupBox*>(frame.widget());
+    if (!box)
+        return 0;
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect inside = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, box);
+    return static_cast<float>(inside.top() * forms::Screen.TwipsPerPixelY());
+}
 
 uint32_t systemTickCount()
 {
@@ -136,7 +165,12 @@ void frmMultiPlayForm::Form_Load()
 {
     Move(Left(), Top(), 7400, 6000);
     Label1.Move(240, 240, 1300, 255);
-    timeBox.Move(1600, 200, 3000, 315);
+    timeBox.Move(1600, 200,
+        std::max(kTimeBoxDesignWidth,
+            static_cast<float>((WidestTextPixels(timeBox.widget()->font(), ClockTextsOfAYear(kPlaybackClockFormat)) +
+                                   kTextBoxPaddingPixels) *
+                forms::Screen.TwipsPerPixelX())),
+        315);
     Label2.Move(240, 660, 2300, 255);
     speedBox.Move(2580, 620, 760, 315);
     pluscmd.Move(3400, 600, 400, 345);
@@ -151,9 +185,10 @@ void frmMultiPlayForm::Form_Load()
     cmdSetStart.Move(120, 980, 1800, 380);
     autoFollowCheck.Move(3800, 1100, 1600, 300);
     zoombox.Move(3800, 1440, 1600, 300);
-    Frame2.Move(3800, 1860, 3400, 3000);
+    const float toggleTop = frameInsideTop(Frame2) + kToggleGap;
+    Frame2.Move(3800, 1860, 3400, toggleTop + kToggleCount * kToggleStep + kToggleGap);
     for (int i = 0; i < kToggleCount; ++i)
-        hud(i).Move(120, static_cast<float>(260 + i * 270), 3200, 255);
+        hud(i).Move(120, toggleTop + static_cast<float>(i) * kToggleStep, 3200, 255);
     PlayCmd.Move(240, 3600, 1800, 450);
     StopCmd.Move(2160, 3600, 1400, 450);
     helpcmd.Move(240, 4200, 1400, 450);
@@ -162,6 +197,9 @@ void frmMultiPlayForm::Form_Load()
     CallControl("setMultiOffset", {I2Arg(1)});
     for (int index : kLoadOrder)
         hud(index).Value(*kToggles[index].setting != 0 ? forms::vbChecked : forms::vbUnchecked);
+    // A box only tells the control when its state changes; the control hears every tick the
+    // window opens with, also those it opens with by design, or the markers carry no labels.
+    hud_Click();
     if (PlaybackMethod == 1)
         Option1.Value(true);
     zoombox.Value(PlaybackZoom != 0 ? forms::vbChecked : forms::vbUnchecked);

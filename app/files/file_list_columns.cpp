@@ -5,6 +5,7 @@
 #include "app/files/files_pane.h"
 #include "app/shell/app_records.h"
 #include "app/shell/list_columns.h"
+#include "app/text/list_column_fit.h"
 
 namespace mapwright {
 
@@ -21,6 +22,13 @@ float FilesPaneForm::shownColumnWidth(int id)
         QFontMetrics(activeTracks.widget()->font()).horizontalAdvance(QString::fromStdString(ListColumns[id].Caption));
     const double twipsPerPixel = forms::Screen.TwipsPerPixelX();
     return ListColumnWidthToShow(id, static_cast<float>((caption + kHeaderCaptionPaddingPixels) * twipsPerPixel));
+}
+
+void FilesPaneForm::showValueCell(forms::ListItem& row, int id, const std::string& text)
+{
+    const ListColumn& c = ListColumns[id];
+    row.SubItems(c.realpos - 1, text);
+    WidenColumnToText(activeTracks, c.realpos, text);
 }
 
 void FilesPaneForm::RebuildFileList()

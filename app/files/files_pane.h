@@ -109,6 +109,8 @@ protected:
     // The width a shown column's header gets when the list is rebuilt (twips): its stored width,
     // or its caption's in the list's font when the default width is too narrow for it.
     float shownColumnWidth(int id);
+    // A value cell of a shown column, its column widened when the text would be cut.
+    void showValueCell(forms::ListItem& row, int id, const std::string& text);
     // The list's row menus: the one of several selected files, or of the one file clicked.
     virtual void showFileRowMenu(bool severalFiles) = 0;
     // Presses or releases a button of the view-toggle toolbar by its key.

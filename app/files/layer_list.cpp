@@ -135,7 +135,7 @@ void FilesPaneForm::updateRow(int16_t index)
         auto cell = [&](int id, const std::function<std::string()>& text) {
             const ListColumn& c = ListColumns[id];
             if (c.show && c.realpos > 1)
-                trap([&] { row->SubItems(c.realpos - 1, text()); });
+                trap([&] { showValueCell(*row, id, text()); });
         };
         if (r.Length >= 0)
             cell(colLength, [&] { return FormatDistance(r.Length); });
@@ -146,7 +146,9 @@ void FilesPaneForm::updateRow(int16_t index)
                 bar.Text(ColorBarText);
                 bar.ForeColor(static_cast<uint32_t>(r.Color));
             });
-        cell(colPath, [&] { return r.Path; });
+        // The path is as long as the folders make it: its column keeps the width it was given.
+        if (const ListColumn& path = ListColumns[colPath]; path.show && path.realpos > 1)
+            trap([&] { row->SubItems(path.realpos - 1, r.Path); });
         cell(colTotalTime, [&] { return r.TotalTime; });
         const bool noClimb = isExactlyMinusOne(r.Climb);
         cell(colClimb, [&] { return noClimb ? std::string(kNoData) : FormatElevation(r.Climb); });

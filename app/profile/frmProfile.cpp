@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/main/frmMain.h"
 #include "app/profile/profile_axes.h"
@@ -16,6 +18,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
+#include "app/text/widest_text.h"
 
 namespace mapwright {
 namespace {
@@ -33,10 +36,20 @@ constexpr int kLabelHeightMargin = 2, kLabelWidthMargin = 5;
 constexpr const char* kWidestAxisLabel = "30 min/mi";
 constexpr uint32_t kLabelColor = 0;
 
-// The widest values the statistics show: a slow pace, and the time and distance of a file of a
-// million points (23 days, 10,000 km).
-const char* const kWidestStatistics[] = {"55:54:30 min/km", "555:33:20", "10000.000 km", "2,147,483 ft"};
+// The widest values each column of the statistics shows: distances of five digits, durations
+// of a track that spans years, a slow pace, the climb of a mountain range; readings of the
+// sensors.
+const std::vector<std::string> kWidestStatistics[3] = {
+    {"99999.999 km", "62137.119 mi", "9999 days 23:59:59", "Time before start of track", "55:54:30 min/km"},
+    {"2,147,483 ft", "-2,147,483 m ", "-100.0 % ", "55:54:30 min/km"},
+    {"255 BPM", "255 RPM", "32767 W", "-40.0 F", "No Data"}};
 constexpr float kStatisticsLeft = 240, kStatisticsGap = 120, kStatisticsRowHeight = 240; // twips
+// The clock the playback shows: the C library's time text of a point (ctime's form).
+constexpr const char* kPointClockFormat = "%a %b %e %H:%M:%S %Y";
+// A text box's frame and margins beside its text (pixels).
+constexpr int kTextBoxPaddingPixels = 12;
+// The playback row as designed (twips inside the frame): the clock box and the controls after it.
+constexpr float kClockLeft = 240, kClockDesignWidth = 2175;
 
 const char* const kXItems[] = {"Distance", "Time"};
 const char* const kYItems[] = {"Elevation", "Grade", "Speed", "Pace", "Heart Rate", "Cadence", "Power", "Temperature"};
@@ -161,16 +174,13 @@ void frmProfileForm::placeFrameControls()
         lblCaption(i).Caption(captions[i]);
         lblCaption(i).FontBold(true);
     }
-    const QFontMetrics valueFont(distlabel.widget()->font());
-    int valuePixels = 0;
-    for (const char* widest : kWidestStatistics)
-        valuePixels = std::max(valuePixels, valueFont.horizontalAdvance(QString::fromUtf8(widest)));
     float x = kStatisticsLeft;
     for (int column = 0; column < 3; ++column) {
         int captionPixels = 0;
         for (int i = column * 5; i < column * 5 + 5; ++i)
             captionPixels = std::max(captionPixels,
                 QFontMetrics(lblCaption(i).widget()->font()).horizontalAdvance(QString::fromUtf8(captions[i])));
+        const int valuePixels = WidestTextPixels(distlabel.widget()->font(), kWidestStatistics[column]);
         const float captionWidth = captionPixels * tpp + kStatisticsGap,
                     valueWidth = valuePixels * tpp + kStatisticsGap;
         for (int i = column * 5; i < column * 5 + 5; ++i) {
@@ -202,22 +212,27 @@ void frmProfileForm::placeFrameControls()
     cmdExport.Move(8220, 1500, 1500, 360);
     cmdExport.Caption("Export Profile");
 
-    timelabel.Move(240, 2020, 2175, 315);
-    lblSpeed.Move(2520, 2070, 960, 255);
+    // The clock box as wide as a point's time on any day of the year; what follows it moves along.
+    const float clockWidth = std::max(kClockDesignWidth,
+        (WidestTextPixels(timelabel.widget()->font(), ClockTextsOfAYear(kPointClockFormat)) + kTextBoxPaddingPixels) *
+            tpp);
+    const float shift = clockWidth - kClockDesignWidth;
+    timelabel.Move(kClockLeft, 2020, clockWidth, 315);
+    lblSpeed.Move(2520 + shift, 2070, 960, 255);
     lblSpeed.Caption("Speed:   x");
-    speedBox.Move(3490, 2020, 440, 315);
+    speedBox.Move(3490 + shift, 2020, 440, 315);
     speedBox.Text("32");
-    pluscmd.Move(3960, 2010, 330, 330);
+    pluscmd.Move(3960 + shift, 2010, 330, 330);
     pluscmd.Caption("+");
     pluscmd.FontSize(12);
-    minuscmd.Move(4300, 2010, 330, 330);
+    minuscmd.Move(4300 + shift, 2010, 330, 330);
     minuscmd.Caption("-");
     minuscmd.FontSize(12);
-    playbutton.Move(4700, 2000, 1620, 360);
+    playbutton.Move(4700 + shift, 2000, 1620, 360);
     playbutton.Caption("Begin Playback");
-    stopbutton.Move(6420, 2000, 800, 360);
+    stopbutton.Move(6420 + shift, 2000, 800, 360);
     stopbutton.Caption("Stop");
-    followCheck.Move(7320, 2040, 1000, 285);
+    followCheck.Move(7320 + shift, 2040, 1000, 285);
     followCheck.Caption("Follow");
     playbar.Move(240, 2430, 6375, 240);
     playbar.Max(kPlaybarMax);

@@ -119,7 +119,7 @@ frmAdvancedTrackForm::frmAdvancedTrackForm() : ToolWindowForm("frmAdvancedTrack"
     cmdProceed.Move(1800, 500, 1600, 375);
     cmdCancel.Move(3600, 500, 1200, 375);
     Frame2.Move(120, 3440, 10920, 1800);
-    actionDescBox.Move(120, 240, 10680, 1440);
+    actionDescBox.Move(120, 300, 10680, 1380);
 
     typecombo.Click = [this] { typecombo_Click(); };
     cmdProceed.Click = [this] { cmdProceed_Click(); };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "terrakit/model/geodesy.h"
 
@@ -11,13 +13,72 @@ namespace {
 constexpr double kTileWaitSeconds = 6;
 constexpr int kTileWaitStepMs = 50;
 
-// A tile sample: values above 32768 are 16-bit signed values read unsigned; the sentinels and
-// anything below -9000 are no data, kept as -1 m.
-float tileSampleElevation(float e)
+constexpr float kNoSampleElevation = -1.0f;
+constexpr float kLowestSample = -9000;
+
+// A tile sample: values above 32768 are 16-bit signed values read unsigned.
+float tileSampleValue(float e)
 {
     if (e > 32768)
         e = static_cast<float>(static_cast<int16_t>(static_cast<int32_t>(e)));
-    return e < -9000 ? -1.0f : e;
+    return e;
+}
+
+bool isTileSample(float value) { return !(value < kLowestSample); }
+
+// The sentinels and anything below -9000 are no data, kept as -1 m.
+float tileSampleElevation(float e)
+{
+    const float value = tileSampleValue(e);
+    return isTileSample(value) ? value : kNoSampleElevation;
+}
+
+// The nearest of the known vertices of a run (a row, or the column of rows) for each one not
+// known: `index(k)` is the k-th of `count`; `copy(to, from)` takes one's elevation for another.
+template <typename Known, typename Copy>
+void extendAlongRun(int count, const Known& known, const Copy& copy)
+{
+    std::vector<int> nearest(static_cast<size_t>(count), -1);
+    int last = -1;
+    for (int k = 0; k < count; ++k) {
+        if (known(k))
+            last = k;
+        nearest[static_cast<size_t>(k)] = last;
+    }
+    last = -1;
+    for (int k = count - 1; k >= 0; --k) {
+        if (known(k))
+            last = k;
+        int& from = nearest[static_cast<size_t>(k)];
+        if (last >= 0 && (from < 0 || last - k < k - from))
+            from = last;
+    }
+    for (int k = 0; k < count; ++k) {
+        const int from = nearest[static_cast<size_t>(k)];
+        if (from >= 0 && from != k && !known(k))
+            copy(k, from);
+    }
+}
+
+// Vertices where no source has an elevation take the elevation of the nearest vertex that has
+// one in their row, and rows without any take the nearest such row's: the ground runs on level
+// past the edge of the data instead of falling to a made-up height, which would light the edge
+// as a cliff. Without any elevation the vertices keep -1 m.
+void extendKnownElevations(ModelGrid& g, const std::vector<uint8_t>& known)
+{
+    std::vector<uint8_t> rowKnown(static_cast<size_t>(g.rows), 0);
+    for (int r = 0; r < g.rows; ++r) {
+        const auto isKnown = [&](int c) { return known[static_cast<size_t>(r * g.columns + c)] != 0; };
+        for (int c = 0; c < g.columns && !rowKnown[static_cast<size_t>(r)]; ++c)
+            rowKnown[static_cast<size_t>(r)] = isKnown(c);
+        extendAlongRun(g.columns, isKnown, [&](int to, int from) { g.at(r, to).elevation = g.at(r, from).elevation; });
+    }
+    extendAlongRun(
+        g.rows, [&](int r) { return rowKnown[static_cast<size_t>(r)] != 0; },
+        [&](int to, int from) {
+            for (int c = 0; c < g.columns; ++c)
+                g.at(to, c).elevation = g.at(from, c).elevation;
+        });
 }
 
 void reportModelProgress(const ModelSources& s, float percent)
@@ -249,6 +310,8 @@ void buildReliefMesh(const ModelArea& area, const ReliefMeshSettings& settings, 
     }
     if (s.requestTiles)
         s.requestTiles();
+    std::vector<uint8_t> known(static_cast<size_t>(g.rows) * static_cast<size_t>(g.columns), 0);
+    bool anyKnown = false, anyUnknown = false;
     for (int r = 0; r < g.rows; ++r) {
         for (int c = 0; c < g.columns; ++c) {
             ModelVertex& v = g.at(r, c);
@@ -260,11 +323,18 @@ void buildReliefMesh(const ModelArea& area, const ReliefMeshSettings& settings, 
             } else {
                 UTMToLatLong(kWgs84Ellipsoid, v.northing, v.easting, area.zone, v.latitude, v.longitude);
             }
-            const float e = tileSampleElevation(s.tileElevation(v.latitude, v.longitude));
-            v.elevation = e;
-            g.widenRange(e);
+            const float value = tileSampleValue(s.tileElevation(v.latitude, v.longitude));
+            const bool sampled = isTileSample(value);
+            known[static_cast<size_t>(r * g.columns + c)] = sampled;
+            anyKnown = anyKnown || sampled;
+            anyUnknown = anyUnknown || !sampled;
+            v.elevation = sampled ? value : kNoSampleElevation;
         }
     }
+    if (anyKnown && anyUnknown)
+        extendKnownElevations(g, known);
+    for (const ModelVertex& v : g.vertices)
+        g.widenRange(static_cast<float>(v.elevation));
     computeModelNormals(g);
 }
 

@@ -45,6 +45,8 @@ constexpr size_t kMostReliefThreads = 6;
 // Rows of a band: enough that a band's set-up is small beside its rows, few enough that the
 // threads share the tile evenly.
 constexpr int kReliefBandRows = 32;
+// A pixel of a tile stored before all its elevation tiles came, where one has not yet.
+constexpr uint32_t kReliefWaitingColour = 0xFFC0C0C0u;
 
 std::mutex reliefSettingsMutex;
 ReliefSettings currentReliefSettings;
@@ -274,14 +276,25 @@ private:
 #endif
 
 // The user's own elevation files, where they reach, give a row's heights in place of the tiles.
-void takeFileElevations(double lat, double west, double pixelDegrees, float* heights)
+// True when they gave some.
+bool takeFileElevations(double lat, double west, double pixelDegrees, float* heights)
 {
+    bool any = false;
     for (int j = 0; j < kReliefTilePixels; ++j) {
         const float h = demElevationAtLatLon(lat, west + j * pixelDegrees);
-        if (!isElevationSentinel(h))
+        if (!isElevationSentinel(h)) {
             heights[j] = h;
+            any = true;
+        }
     }
+    return any;
 }
+
+// What a build of a tile's pixels came to.
+struct ReliefPixelsMade {
+    bool complete = false;  // every pixel had its elevation
+    bool fromFiles = false; // the elevation files gave some
+};
 
 // Another thread can fetch the missing elevation tiles while this one waits.
 bool reliefWaitCanEnd()
@@ -453,7 +466,10 @@ void setReliefSettings(const ReliefSettings& settings)
 
 uint32_t ReliefColour(double f, int shade, bool shaded) { return ReliefPalette().colour(f, shade, shaded); }
 
-bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allowQueueing, imaging::Image& out)
+namespace {
+
+ReliefPixelsMade makeReliefPixels(
+    int32_t column, int32_t row, int32_t reliefSet, bool allowQueueing, imaging::Image& out)
 {
     const TileSetInfo& info = tileSetCatalog[static_cast<size_t>(reliefSet)];
     const double north = (row / kReliefKeyFactor + 1) * info.tileDegrees;
@@ -481,7 +497,7 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
     const size_t bands = (kReliefTilePixels + bandRows - 1) / bandRows;
     const ReliefRowPainter painter(settings, palette, shading);
     const bool fromFiles = demFilesListed();
-    std::vector<uint8_t> bandComplete(bands, 1);
+    std::vector<uint8_t> bandComplete(bands, 1), bandFromFiles(bands, 0);
     runReliefBands(bands, reliefThreadCount(), [&](size_t band) {
         std::vector<float> heights(kReliefTilePixels);
         std::vector<double> lights(kReliefTilePixels);
@@ -491,37 +507,30 @@ bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allo
         const size_t first = band * bandRows, end = std::min<size_t>(first + bandRows, kReliefTilePixels);
         for (size_t i = first; i < end; ++i) {
             grid.rowElevations(i, heights.data());
-            if (fromFiles)
-                takeFileElevations(north - static_cast<double>(i) * pd, west, pd, heights.data());
+            if (fromFiles && takeFileElevations(north - static_cast<double>(i) * pd, west, pd, heights.data()))
+                bandFromFiles[band] = 1;
             if (shading)
                 shades->rowShades(i, lights.data());
             if (!painter.paint(heights.data(), lights.data(), out.pixels.data() + i * kReliefTilePixels))
                 bandComplete[band] = 0;
         }
     });
-    const bool complete = std::all_of(bandComplete.begin(), bandComplete.end(), [](uint8_t c) { return c != 0; });
+    ReliefPixelsMade made;
+    made.complete = std::all_of(bandComplete.begin(), bandComplete.end(), [](uint8_t c) { return c != 0; });
+    made.fromFiles = std::any_of(bandFromFiles.begin(), bandFromFiles.end(), [](uint8_t f) { return f != 0; });
     if (grid.queuedAny() && allowQueueing)
         wakeDownloadThreads();
-    return complete;
+    return made;
 }
 
-int BuildReliefTexture(int32_t column, int32_t row, int32_t reliefSet, uint8_t keyByte)
+// Puts the picture into the pool under the tile's key, in place of a picture stored for the key
+// before all its elevation tiles had come: its slot, or -1 when none is free.
+int storeReliefPicture(int32_t column, int32_t row, int32_t reliefSet, uint8_t keyByte, const imaging::Image& picture)
 {
-    if (!isReliefTileSet(reliefSet))
-        return kReliefNoSlot;
-    // Kept from tile to tile, so that its megabyte is not taken from the system and cleared each
-    // time; only a complete picture, every pixel written anew, is loaded.
-    thread_local imaging::Image picture;
-    bool complete = buildReliefPixels(column, row, reliefSet, true, picture);
-    for (int round = 0; !complete && round < kReliefWaitRounds && reliefWaitCanEnd(); ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kReliefWaitMs));
-        complete = buildReliefPixels(column, row, reliefSet, true, picture);
-    }
-    if (!complete)
-        return kReliefTilesMissing;
-
     EngineGuard pool(poolLock);
-    const int slot = allocPoolSlot(reliefSet, column, row, keyByte);
+    int slot = findPoolSlot(keyByte, column, row, reliefSet, frameStamp());
+    if (slot < 0)
+        slot = allocPoolSlot(reliefSet, column, row, keyByte);
     if (slot < 0)
         return kReliefNoSlot;
     stampPoolSlot(slot, -1);
@@ -536,13 +545,59 @@ int BuildReliefTexture(int32_t column, int32_t row, int32_t reliefSet, uint8_t k
     return slot;
 }
 
+struct ReliefTileMade {
+    int slot = kReliefTilesMissing; // where the picture went, or why it did not
+    bool complete = false;
+};
+
+// Makes the tile of the key, waiting a bounded time for its elevation tiles while other threads
+// can fetch them. Where the elevation files give part of the tile, the picture goes into the pool
+// at once, its pixels still waiting in plain grey, so that the files' colours show without
+// waiting for tiles they do not need; it is stored again once complete.
+ReliefTileMade makeReliefTile(int32_t column, int32_t row, int32_t reliefSet, uint8_t keyByte)
+{
+    // Kept from tile to tile, so that its megabyte is not taken from the system each time.
+    thread_local imaging::Image picture;
+    picture.width = picture.height = kReliefTilePixels;
+    picture.pixels.assign(static_cast<size_t>(kReliefTilePixels) * kReliefTilePixels, kReliefWaitingColour);
+    ReliefTileMade tile;
+    ReliefPixelsMade made = makeReliefPixels(column, row, reliefSet, true, picture);
+    if (!made.complete && made.fromFiles)
+        tile.slot = storeReliefPicture(column, row, reliefSet, keyByte, picture);
+    for (int round = 0; !made.complete && round < kReliefWaitRounds && reliefWaitCanEnd(); ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kReliefWaitMs));
+        made = makeReliefPixels(column, row, reliefSet, true, picture);
+    }
+    tile.complete = made.complete;
+    if (made.complete)
+        tile.slot = storeReliefPicture(column, row, reliefSet, keyByte, picture);
+    return tile;
+}
+
+} // namespace
+
+bool buildReliefPixels(int32_t column, int32_t row, int32_t reliefSet, bool allowQueueing, imaging::Image& out)
+{
+    return makeReliefPixels(column, row, reliefSet, allowQueueing, out).complete;
+}
+
+int BuildReliefTexture(int32_t column, int32_t row, int32_t reliefSet, uint8_t keyByte)
+{
+    if (!isReliefTileSet(reliefSet))
+        return kReliefNoSlot;
+    return makeReliefTile(column, row, reliefSet, keyByte).slot;
+}
+
 #ifdef MW_TEST_HOOKS
 void setReliefBandRows(int rows) { reliefBandRowsChosen = rows > 0 ? rows : kReliefBandRows; }
 #endif
 
 void buildReliefTile(const TileRequest& request)
 {
-    if (BuildReliefTexture(request.x, request.y, request.tileSet, request.zone) < 0)
+    if (!isReliefTileSet(request.tileSet))
+        return;
+    const ReliefTileMade made = makeReliefTile(request.x, request.y, request.tileSet, request.zone);
+    if (made.slot < 0 || !made.complete)
         requeueReliefRequest(request);
 }
 

@@ -38,11 +38,13 @@ void setReliefBandRows(int rows);
 
 // Makes the relief tile of the key (column and row carry the factor 1000) and stores it in the
 // pool: its slot, -1 when no slot is free, -2 when elevation tiles are still missing after the
-// bounded wait.
+// bounded wait. A tile the elevation files cover in part is stored at once, the pixels that wait
+// for elevation tiles plain grey, and stored again when it is complete.
 int BuildReliefTexture(int32_t column, int32_t row, int32_t reliefSet, uint8_t keyByte);
 
 // The download threads' relief hook: builds the tile, and when its elevation tiles have not come
-// puts the request back behind them so that a thread fetches them first.
+// puts the request back behind them so that a thread fetches them first (a tile stored in part
+// is then made again).
 void buildReliefTile(const TileRequest& request);
 
 // The relief range from the view: the lowest and highest cell of the elevation files within the

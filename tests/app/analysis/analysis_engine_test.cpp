@@ -1,7 +1,11 @@
 // The analysis windows driving the real engine: laps of a three-lap ride and their CSV, a power
 // file found 140 s late, the statistics tool's rows and shapefiles, a trail network built from
 // three recordings and a simulation run on it to its end.
+#include <QImage>
 #include <QProcess>
+#include <QRect>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -69,6 +73,19 @@ protected:
             << path;
     }
     static void trigger(frmMainForm* form, MenuId id) { form->menus()[id].action()->trigger(); }
+    // The loop and its next-day copy loaded and their playback started, the window's clock reading
+    // `now` (milliseconds).
+    // boulder-loop-next-day.gpx: gpsbabel -i gpx -f tests/app/files/fixtures/boulder-loop.gpx -x track,move=+1d -o gpx -F boulder-loop-next-day.gpx
+    static mapwright::frmMultiPlayForm& playLoopAndItsNextDayCopy(frmMainForm* form, uint32_t& now)
+    {
+        load(form, std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx");
+        load(form, kFixtures + "boulder-loop-next-day.gpx");
+        trigger(form, MenuId::cmdMultiPlay);
+        mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
+        w.tickCount = [&now] { return now; };
+        w.PlayCmd.Value(true);
+        return w;
+    }
 };
 
 TEST_F(AnalysisEngine, LapsOfARideWithoutAHeartRateReadingSayNoData)
@@ -151,17 +168,11 @@ TEST_F(AnalysisEngine, APowerFileStartedLateIsFoundAt140Seconds)
     EXPECT_EQ(boxes->asked()[0].prompt, "Offset must be numeric!");
 }
 
-// boulder-loop-next-day.gpx: gpsbabel -i gpx -f tests/app/files/fixtures/boulder-loop.gpx -x track,move=+1d -o gpx -F boulder-loop-next-day.gpx
 TEST_F(AnalysisEngine, PlaybackOfALoopAndItsNextDayCopyMovesTheClockToTheEnd)
 {
     frmMainForm* form = startEngine();
-    load(form, std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx");
-    load(form, kFixtures + "boulder-loop-next-day.gpx");
-    trigger(form, MenuId::cmdMultiPlay);
-    mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
     uint32_t now = 1000;
-    w.tickCount = [&now] { return now; };
-    w.PlayCmd.Value(true);
+    mapwright::frmMultiPlayForm& w = playLoopAndItsNextDayCopy(form, now);
     // Each tick covers one second of the clock: 32 s of the recordings at the window's speed.
     std::vector<std::string> shown;
     for (int tick = 0; tick < 400 && w.playing(); ++tick) {
@@ -181,6 +192,81 @@ TEST_F(AnalysisEngine, PlaybackOfALoopAndItsNextDayCopyMovesTheClockToTheEnd)
     const std::string last = shown[shown.size() - 2];
     EXPECT_EQ(last, "0:59:12") << "the last step inside the loop's 59:30";
     EXPECT_TRUE(shown.back().empty());
+}
+
+// A view exported as the map shows it, and where two pictures of it differ.
+struct PictureDifference {
+    int pixels = 0;
+    QRect box;
+};
+
+PictureDifference differenceOf(const QImage& a, const QImage& b)
+{
+    PictureDifference d;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++d.pixels;
+                d.box |= QRect(x, y, 1, 1);
+            }
+    return d;
+}
+
+// The loop and its next-day copy played together, paused a quarter of an hour in with the view
+// kept where it followed the riders: beside the two markers the map writes the lines the toggles
+// ask for, as the window opens with its ticks and after the user changes them, and nothing with
+// every toggle off.
+TEST_F(AnalysisEngine, PlaybackMarkersCarryTheLinesTheTogglesAskFor)
+{
+    frmMainForm* form = startEngine();
+    // The riders alone, without map tiles (none are stored), which an export would wait for.
+    form->menus()[MenuId::mnuShowTiles].Click();
+    uint32_t now = 1000;
+    mapwright::frmMultiPlayForm& w = playLoopAndItsNextDayCopy(form, now);
+    for (int tick = 0; tick < 30 && w.playing(); ++tick) {
+        now += 1000;
+        w.Timer1.Tick();
+    }
+    ASSERT_TRUE(w.playing());
+    w.PlayCmd.Value(true);
+    EXPECT_FALSE(w.playing()) << "paused";
+    w.autoFollowCheck.Value(forms::vbUnchecked);
+    w.zoombox.Value(forms::vbUnchecked);
+    auto exported = [&](const std::string& name) {
+        const std::string path = dir.file(name + ".png");
+        EXPECT_EQ(mapwright::CallControl("exportView",
+                      {mapwright::TextArg(path), mapwright::I4Arg(0), mapwright::I4Arg(0), mapwright::I4Arg(0),
+                          mapwright::I4Arg(0), mapwright::I2Arg(-1), mapwright::I4Arg(0), mapwright::I4Arg(0),
+                          mapwright::I4Arg(-1), mapwright::I4Arg(0)}),
+            0)
+            << name;
+        if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"); keep && std::filesystem::exists(path))
+            std::filesystem::copy_file(
+                path, std::string(keep) + "/" + name + ".png", std::filesystem::copy_options::overwrite_existing);
+        return QImage(QString::fromStdString(path));
+    };
+    const QImage asOpened = exported("playback_labels_as_opened");
+    for (int i = 0; i < 10; ++i)
+        w.hud(i).Value(forms::vbUnchecked);
+    const QImage none = exported("playback_labels_none");
+    w.hud(0).Value(forms::vbChecked);
+    const QImage speedOnly = exported("playback_labels_speed");
+    ASSERT_FALSE(none.isNull());
+    ASSERT_EQ(asOpened.size(), none.size());
+    ASSERT_EQ(speedOnly.size(), none.size());
+
+    // A line of text is some 60 px wide and 12 high; the lines of both riders stand in a box
+    // beside their markers.
+    constexpr int kSomeText = 100, kBesideTheMarkers = 400, kLinesHigh = 160;
+    const PictureDifference opened = differenceOf(asOpened, none);
+    const PictureDifference speed = differenceOf(speedOnly, none);
+    EXPECT_GT(opened.pixels, kSomeText) << "the ticks the window opens with are drawn";
+    EXPECT_GT(speed.pixels, kSomeText / 2) << "the speed alone";
+    EXPECT_LT(speed.pixels, opened.pixels) << "one line less than the date and the speed";
+    const QRect both = opened.box.united(speed.box);
+    EXPECT_LE(both.width(), kBesideTheMarkers) << "beside the same markers";
+    EXPECT_LE(both.height(), kLinesHigh);
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
 }
 
 // Where only a sliver of the rides overlaps, the speeds can agree better than over the whole

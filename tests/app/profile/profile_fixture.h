@@ -31,6 +31,8 @@ struct Sample {
     double dist = 0;
     int32_t time = 0;
     int hr = 255;
+    // The point's time as the engine writes it; a timed sample without one is sent "t" and its index.
+    std::string timeText = {};
 };
 
 struct Measures {
@@ -72,8 +74,10 @@ protected:
             const Sample& s = samples[i];
             raise(kReturnProfile,
                 {V::fromI4(static_cast<int32_t>(i)), V::fromR8(s.ele), V::fromR8(s.dist), V::fromI4(s.time),
-                    bstr(s.time ? "t" + std::to_string(i) : ""), V::fromI2(s.hr), V::fromI2(255), V::fromR4(0),
-                    V::fromR4(0)});
+                    bstr(!s.timeText.empty() ? s.timeText
+                            : s.time         ? "t" + std::to_string(i)
+                                             : ""),
+                    V::fromI2(s.hr), V::fromI2(255), V::fromR4(0), V::fromR4(0)});
         }
     }
 

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -39,6 +40,8 @@ inline constexpr int kButtonFrame = 6;
 inline constexpr int kArrowWidth = 28;
 inline constexpr int kCellPadding = 6;
 inline constexpr int kHeaderPadding = 12;
+// Rows between a titled frame's line and the inside the style gives it.
+inline constexpr int kLineAboveInside = 2;
 // The rows of a list looked at: those a window shows at its default size, and then some.
 inline constexpr int kRowsLooked = 60;
 
@@ -78,14 +81,32 @@ inline void lookAtList(QTableView* list, CaptionFaults& found)
     }
 }
 
-inline int groupTitleRoom(QGroupBox* box)
+inline QRect groupPart(QGroupBox* box, QStyle::SubControl part)
 {
     QStyleOptionGroupBox option;
     option.initFrom(box);
     option.text = box->title();
     option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    return box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, box).width();
+    return box->style()->subControlRect(QStyle::CC_GroupBox, &option, part, box);
 }
+
+inline int groupTitleRoom(QGroupBox* box) { return groupPart(box, QStyle::SC_GroupBoxContents).width(); }
+
+// A control inside a titled frame that reaches up to the frame's line, which runs under the
+// caption in the rows just above the inside the style gives the frame.
+inline void lookAtPlaceInFrame(QWidget* child, const std::string& name, CaptionFaults& found)
+{
+    auto* box = qobject_cast<QGroupBox*>(child->parentWidget());
+    if (!box || box->title().isEmpty())
+        return;
+    const int below = groupPart(box, QStyle::SC_GroupBoxContents).top() - kLineAboveInside + 1;
+    if (child->y() < below)
+        found.faults.push_back(name + ": top at " + std::to_string(child->y()) + " px, under the line of frame \"" +
+            box->title().toStdString() + "\" (from " + std::to_string(below) + " px)");
+}
+
+// Qt keeps this many pixels between a text box's frame and its text on each side.
+inline constexpr int kTextBoxMargin = 2;
 
 } // namespace caption_fit_detail
 
@@ -135,6 +156,7 @@ inline CaptionFaults cutTexts(QWidget* window)
         }
         if (!text.isEmpty())
             name += " " + quoted(text);
+        lookAtPlaceInFrame(child, name, found);
         if (!window->rect().contains(inWindow))
             found.faults.push_back(name + " " + child->objectName().toStdString() + " at (" +
                 std::to_string(inWindow.x()) + ", " + std::to_string(inWindow.y()) + ") " +
@@ -145,6 +167,27 @@ inline CaptionFaults cutTexts(QWidget* window)
         if (needed > child->width())
             found.faults.push_back(
                 name + ": text cut (" + std::to_string(needed) + " > " + std::to_string(child->width()) + " px)");
+    }
+    return found;
+}
+
+// Every visible text box of `window` whose text is wider than the room inside its frame: for
+// boxes the program writes a value into, which a user reads whole or not at all.
+inline CaptionFaults cutTextBoxes(QWidget* window)
+{
+    using namespace caption_fit_detail;
+    CaptionFaults found;
+    for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+        if (!box->isVisibleTo(window) || box->text().isEmpty())
+            continue;
+        const int frame = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+        const QMargins margins = box->textMargins();
+        const int room = box->width() - 2 * frame - margins.left() - margins.right() - 2 * kTextBoxMargin;
+        const int needed = QFontMetrics(box->font()).horizontalAdvance(box->text());
+        ++found.looked;
+        if (needed > room)
+            found.faults.push_back(box->objectName().toStdString() + " " + quoted(box->text()) + ": text cut (" +
+                std::to_string(needed) + " > " + std::to_string(room) + " px)");
     }
     return found;
 }

@@ -33,6 +33,11 @@ struct Summary {
     double upGrade = 0.05;
     bool enabled = true;
     bool modified = false;
+    // The second event's times (moving, stopped, uphill, downhill, flat, pace) and distances
+    // (uphill, downhill, flat; metres).
+    std::string moving = "0:55:00", stopped = "0:07:03", up = "0:30:00", down = "0:20:00", flat = "0:05:00",
+                pace = "5:00 min/km";
+    double upDist = 5000, downDist = 5000, flatDist = 2345.6;
 };
 
 // The pair the control fires for one file.
@@ -44,9 +49,9 @@ inline void reportFile(const std::string& path, const Summary& s = {})
             bstr("07-04-2010"), com::Variant::fromI2(s.enabled ? 1 : 0), com::Variant::fromI2(0),
             com::Variant::fromI2(s.modified ? 1 : 0)});
     raise(24,
-        {com::Variant::fromI2(0), bstr("0:55:00"), bstr("0:07:03"), bstr("0:30:00"), bstr("0:20:00"), bstr("0:05:00"),
-            bstr("5:00 min/km"), com::Variant::fromR8(30000), com::Variant::fromR8(5000), com::Variant::fromR8(5000),
-            com::Variant::fromR8(2345.6), com::Variant::fromR8(s.upGrade), com::Variant::fromR8(-0.04),
+        {com::Variant::fromI2(0), bstr(s.moving), bstr(s.stopped), bstr(s.up), bstr(s.down), bstr(s.flat), bstr(s.pace),
+            com::Variant::fromR8(30000), com::Variant::fromR8(s.upDist), com::Variant::fromR8(s.downDist),
+            com::Variant::fromR8(s.flatDist), com::Variant::fromR8(s.upGrade), com::Variant::fromR8(-0.04),
             com::Variant::fromR8(1.5), com::Variant::fromR8(2.5)});
 }
 

@@ -1,15 +1,21 @@
 // Every window the program has, opened at its default size over the main window in statute and in
-// metric units, the windows that show a file's numbers showing those of a 1,000,000-point file:
-// every caption, label, frame title, list entry, header and cell shown whole in its control, and
-// every control inside its window. MW_SCREENSHOT_DIR keeps a picture of each window.
+// metric units, the windows that show a file's numbers showing those of a 1,000,000-point file of
+// weeks and tens of thousands of kilometres, their clocks on every weekday: every caption, label,
+// frame title, list entry, header and cell shown whole in its control, every control inside its
+// window and below its frame's caption. MW_SCREENSHOT_DIR keeps a picture of each window.
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabBar>
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iomanip>
+#include <locale>
+#include <set>
+#include <sstream>
 
 #include "tests/app/profile/profile_fixture.h"
 #include "tests/app/support/caption_fit.h"
@@ -70,15 +76,22 @@ struct Window {
     std::function<forms::Form*()> form;
 };
 
-// A ride of 1,000,000 points 10 m and 2 s apart: 10,000 km over 23 days, the numbers such a
-// file shows.
+// A journey of 1,000,000 points 30 m and about 7 s apart: 30,000 km over 83 days 17:22:33 from
+// Thursday 2 May 2024, 09:00 UTC, the numbers such a file shows.
 constexpr int32_t kMillionPoints = 1000000;
-constexpr double kMillionPointMetres = 10.0 * kMillionPoints;
+constexpr double kMillionPointMetres = 30.0 * kMillionPoints;
+constexpr int32_t kJourneyStart = 1714640400;
+constexpr int32_t kJourneySeconds = ((83 * 24 + 17) * 60 + 22) * 60 + 33;
+constexpr const char* kJourneyTotal = "83 days 17:22:33";
 constexpr int kProfileSamples = 2000;
 constexpr int kReturnTrackPoint = 17;
 constexpr int kReturnTracks = 49;
 constexpr int kRequestWPDialog = 21;
 constexpr int kReturnClimbingStats = 23;
+constexpr int kReturnLap = 28;
+// The journey's laps: as many as take lap numbers and distances to two and five digits.
+constexpr int kJourneyLaps = 20;
+constexpr int kDaysAWeek = 7;
 // Only for the pictures taken under a window manager: time for it to frame and draw the window.
 constexpr int kWindowManagerSettlesMs = 400;
 
@@ -158,19 +171,94 @@ protected:
         apptest::Summary big;
         big.length = kMillionPointMetres;
         big.points = kMillionPoints;
-        big.total = "555:33:18";
+        big.total = kJourneyTotal;
+        big.moving = "11 days 13:46:40";
+        big.stopped = "72 days 3:35:53";
+        big.up = "27 days 19:07:31";
+        big.down = "19 days 23:59:59";
+        big.flat = "36 days 22:22:22";
+        big.upDist = 5208211;
+        big.downDist = 5207666;
+        big.flatDist = 19584123;
         apptest::reportFile(path, big);
     }
-    // The profile of the million-point ride, its samples spread so that its totals are the ride's.
+    // The C library's time text of a moment (UTC), as the engine writes a point's time.
+    static std::string pointTimeText(int32_t seconds)
+    {
+        const std::time_t t = seconds;
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text << std::put_time(&utc, "%a %b %e %H:%M:%S %Y");
+        return text.str();
+    }
+    // The profile of the million-point journey, its samples spread so that its totals are the
+    // journey's.
     static void sendMillionPointProfile()
     {
         std::vector<apptest::Sample> samples;
         const int spread = kMillionPoints / kProfileSamples;
-        for (int i = 0; i < kProfileSamples; ++i)
-            samples.push_back({100 + 450 * std::sin(i * 6.28318 / kProfileSamples), 10.0 * spread * i,
-                1700000000 + 2 * spread * i, 120 + i % 60});
+        for (int i = 0; i < kProfileSamples; ++i) {
+            const auto time =
+                static_cast<int32_t>(kJourneyStart + int64_t{kJourneySeconds} * i / (kProfileSamples - 1));
+            samples.push_back({100 + 450 * std::sin(i * 6.28318 / kProfileSamples), 30.0 * spread * i, time,
+                120 + i % 60, pointTimeText(time)});
+        }
         sendProfile(samples, {true, true, true}, "Million");
         frmProfile->picProfile_MouseMove(0, 0, static_cast<float>(frmProfile->picProfile.ScaleWidth() - 2), 10);
+    }
+    // The cursor moved over every column of the chart: the texts it writes, the clock's among
+    // them, are whole at every step; the weekdays the clock showed.
+    static std::set<std::string> expectWholeAlongTheChart(const std::string& name)
+    {
+        std::set<std::string> weekdays;
+        const int columns = static_cast<int>(frmProfile->picProfile.ScaleWidth());
+        for (int x = 0; x < columns; ++x) {
+            frmProfile->picProfile_MouseMove(0, 0, static_cast<float>(x), 10);
+            QWidget* window = frmProfile->window();
+            apptest::CaptionFaults found = apptest::cutTexts(window);
+            const apptest::CaptionFaults boxes = apptest::cutTextBoxes(window);
+            found.faults.insert(found.faults.end(), boxes.faults.begin(), boxes.faults.end());
+            EXPECT_TRUE(found.faults.empty()) << name << " at column " << x << ":\n" << found.listed();
+            if (!found.faults.empty())
+                break;
+            weekdays.insert(frmProfile->timelabel.Text().substr(0, 3));
+        }
+        return weekdays;
+    }
+    // Laps of 1,500 km over the journey, each four days long, in a window opened on it.
+    static void sendJourneyLaps()
+    {
+        using V = com::Variant;
+        auto lap = [](double dist, int32_t duration, int32_t stopped) {
+            apptest::raise(kReturnLap,
+                {V::fromR8(dist), V::fromI4(duration), V::fromR8(123456.7), V::fromR8(123456.7), V::fromI4(duration),
+                    V::fromI4(stopped), V::fromI4(1), V::fromI4(188), V::fromI4(199), V::fromI4(110), V::fromI4(180),
+                    V::fromI4(1234), V::fromI4(2345)});
+        };
+        lap(-1, -1, -1);
+        for (int k = 1; k <= kJourneyLaps; ++k)
+            lap(kMillionPointMetres / kJourneyLaps * k, kJourneySeconds / kJourneyLaps, 3 * 86400 + 12345);
+    }
+    // The playback clock of a journey's every weekday in the window's time box, each as the control
+    // answers a step of the playback.
+    void expectPlaybackClockWhole(frmMainForm* main, const std::string& name)
+    {
+        const char* const clocks[kDaysAWeek] = {"Sun Sep 29 2024 12:58:58 PM", "Mon May 27 2024 10:58:58 PM",
+            "Tue Jul 30 2024 08:48:08 AM", "Wed Sep 25 2024 11:58:58 PM", "Thu May 02 2024 09:00:00 AM",
+            "Fri Mar 08 2024 10:08:08 PM", "Sat Dec 28 2024 10:58:58 PM"};
+        frmMultiPlay->Show(forms::vbModeless, main);
+        frmMultiPlay->PlayCmd.Click();
+        for (const char* clock : clocks) {
+            apptest::scriptTextAnswer("doMultiPlay", clock);
+            ASSERT_TRUE(forms_test::pumpUntil([&] { return frmMultiPlay->timeBox.Text() == clock; }, 5000)) << clock;
+            const apptest::CaptionFaults found = apptest::cutTextBoxes(frmMultiPlay->window());
+            EXPECT_TRUE(found.faults.empty()) << name << ":\n" << found.listed();
+        }
+        frmMultiPlay->StopCmd.Click();
+        keep(*frmMultiPlay, name);
+        forms::Unload(*frmMultiPlay);
     }
     static frmTrackForm* openMillionPointFileWindow(frmMainForm* main, const std::string& path)
     {
@@ -184,7 +272,7 @@ protected:
         using V = com::Variant;
         apptest::raise(kReturnTracks,
             {apptest::bstr("Million"), V::fromR8(kMillionPointMetres), V::fromI4(kMillionPoints), V::fromI4(0xFF),
-                apptest::bstr("555:33:18"), V::fromR8(0), V::fromR8(0), V::fromR8(0), apptest::bstr("07-04-2010"),
+                apptest::bstr(kJourneyTotal), V::fromR8(0), V::fromR8(0), V::fromR8(0), apptest::bstr("07-04-2010"),
                 V::fromI2(0), V::fromI2(0), V::fromI2(0)});
         for (int32_t point = 0; point < 40; ++point)
             apptest::raise(kReturnTrackPoint,
@@ -281,7 +369,15 @@ TEST_F(EveryWindow, ShowsEveryTextWholeAtItsDefaultSizeInBothUnitSystems)
         // The windows that show a file's numbers, with those of the million-point file.
         sendMillionPointProfile();
         expectWhole(*frmProfile, "profile-filled" + suffix);
+        EXPECT_EQ(expectWholeAlongTheChart("profile-filled" + suffix).size(), static_cast<size_t>(kDaysAWeek))
+            << "the cursor crosses every weekday of the journey";
         forms::Unload(*frmProfile);
+        frmLap->Show(forms::vbModeless, main);
+        sendJourneyLaps();
+        EXPECT_EQ(frmLap->laps.ListItems.Count(), kJourneyLaps);
+        expectWhole(*frmLap, "laps-filled" + suffix);
+        forms::Unload(*frmLap);
+        expectPlaybackClockWhole(main, "multi-play-playing" + suffix);
         frmTrackForm* perFile = openMillionPointFileWindow(main, path);
         ASSERT_NE(perFile, nullptr);
         expectWhole(*perFile, "per-file" + suffix);

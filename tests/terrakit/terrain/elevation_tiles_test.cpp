@@ -4,16 +4,20 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <thread>
 
+#include "platform/gfx/texture.h"
 #include "platform/imaging/image.h"
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/records.h"
 #include "terrakit/terrain/dem_file.h"
+#include "terrakit/terrain/dem_index.h"
+#include "terrakit/terrain/dem_query.h"
 #include "terrakit/terrain/relief_tiles.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/http_client.h"
@@ -269,6 +273,41 @@ TEST_F(ElevationBuffersTest, ARelieftileGoesIntoThePoolUnderItsKey)
     EXPECT_EQ(findPoolSlot(7, kReliefColumn, kReliefRow, kRelief16th, frameStamp() + 1), slot);
     EXPECT_EQ(BuildReliefTexture(kReliefColumn + 1000 * 50, kReliefRow, kRelief16th, 7), -2)
         << "no elevation tile there, and no thread to fetch one";
+}
+
+// An elevation file of a hill 12 km across (tests/app/windows/fixtures/hill-boulder.dem, its plain
+// at 1600 m) and no elevation tile: the quarter-degree relief tile over its southern half, as a
+// view some miles across asks for, goes into the pool at the first go with the file's colours,
+// the rest of it waiting in grey for elevation tiles, where before it waited for tiles that could
+// not come and showed nothing.
+TEST_F(ElevationBuffersTest, AnElevationFilesColoursAreStoredAtTheFirstGoOfATileReachingBeyondIt)
+{
+    constexpr int32_t kReliefQuarter = 41;
+    constexpr int32_t kQuarterColumn = -422000, kQuarterRow = 159000; // 105.5-105.25 W, 39.75-40 N
+    constexpr uint32_t kWaiting = 0xFFC0C0C0u;
+    const std::string folder = dir.path() + "/elevations/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(
+        std::string(MW_SOURCE_DIR) + "/tests/app/windows/fixtures/hill-boulder.dem", folder + "hill-boulder.dem");
+    updateDemIndex(folder);
+    setReliefSettings({1500, 2300, false, false});
+
+    const int slot = BuildReliefTexture(kQuarterColumn, kQuarterRow, kReliefQuarter, 0);
+    imaging::Image expected;
+    expected.pixels.assign(static_cast<size_t>(kReliefTilePixels) * kReliefTilePixels, kWaiting);
+    const bool complete = buildReliefPixels(kQuarterColumn, kQuarterRow, kReliefQuarter, false, expected);
+    clearDemList();
+    ASSERT_GE(slot, 0) << "stored without waiting for the elevation tiles";
+    EXPECT_FALSE(complete) << "the tile reaches beyond the file";
+    const gfx::SurfacePtr level = poolTexture(slot)->surfaceLevel(0);
+    ASSERT_NE(level, nullptr);
+    std::vector<uint32_t> held;
+    for (int y = 0; y < kReliefTilePixels; ++y)
+        held.insert(held.end(), level->row(y), level->row(y) + kReliefTilePixels);
+    EXPECT_EQ(held, expected.pixels) << "the file's colours, and grey where tiles are awaited";
+    const auto at = [&](int i, int j) { return held[static_cast<size_t>(i) * kReliefTilePixels + j]; };
+    EXPECT_NE(at(50, 420), kWaiting) << "a pixel on the file";
+    EXPECT_EQ(at(400, 50), kWaiting) << "a pixel far from it";
 }
 
 // Elevation tiles served from 127.0.0.1: Terrarium pictures whose every pixel holds the tile's

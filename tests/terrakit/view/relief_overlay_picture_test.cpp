@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/gfx/image_io.h"
 #include "platform/imaging/image.h"
 
 #include "terrakit/model/geodesy.h"
+#include "terrakit/terrain/dem_index.h"
+#include "terrakit/terrain/dem_query.h"
 #include "terrakit/terrain/elevation_tiles.h"
 #include "terrakit/terrain/model_grid.h"
 #include "terrakit/tiles/download_threads.h"
@@ -67,6 +70,7 @@ protected:
     void TearDown() override
     {
         paintInputs.showRelief = false;
+        clearDemList();
         release3dResources();
         Init3dScene();
         discard3dGrid();
@@ -132,6 +136,9 @@ protected:
     }
 
     static constexpr double kDefaultLight = 5.497787; // from the north-west
+    // The plateau's 3 km across some 100 pixels; two grey levels closer than this are alike.
+    static constexpr double kPlateauMetresPerPixel = 30;
+    static constexpr int kRoundingStep = 2;
     static constexpr double kLightFromSouthEast = 2.356194;
     bool savedDownloading_ = false;
 };
@@ -172,6 +179,26 @@ TEST_F(ReliefOverlayPicture, TheFirstFrameWithTheReliefIsAsFineAsTheNext)
     ASSERT_EQ(first.size(), next.size());
     EXPECT_EQ(differingNearCentre(first, next), 0);
     EXPECT_GT(greySpreadNearCentre(first), 40) << "the hill's slopes are lit differently";
+}
+
+// Level ground of an elevation file (fixtures/plateau.dem, see make_plateau_dem.sh) with no
+// elevation tile around it: the relief lights it as level up to its edge and past it, without a
+// line along the edge where the file's ground meets ground that has no elevation.
+TEST_F(ReliefOverlayPicture, LevelGroundOfAnElevationFileHasNoLineAlongItsEdge)
+{
+    const std::string folder = dir.path() + "/elevations/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(
+        std::string(MW_SOURCE_DIR) + "/tests/terrakit/view/fixtures/plateau.dem", folder + "plateau.dem");
+    updateDemIndex(folder);
+    // The plateau's 3 km in the middle of the frame, its edges inside the centre window.
+    view.UTMzone = 13;
+    view.UTMposX = 401500;
+    view.UTMposY = 4401500;
+    view.UTMzoom = kPlateauMetresPerPixel;
+    paintInputs.showRelief = true;
+    const std::vector<uint32_t> plateau = paintFrame("relief_plateau");
+    EXPECT_LE(greySpreadNearCentre(plateau), kRoundingStep) << "level ground is lit alike everywhere";
 }
 
 } // namespace
