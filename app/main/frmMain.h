@@ -78,6 +78,9 @@ private:
     void configureBlockB();
     void configureBlockC();
     void configureBlockD();
+    // The control switched map downloading off after repeated failures since the user last
+    // switched it on: the configuration at load does not switch it back on.
+    bool downloadingFailedOff_ = false;
     void configureBlockE();
 
     // The control's events (main_events.cpp).

@@ -162,9 +162,12 @@ void frmMainForm::configureBlockD()
     trap([&] { CallControl("setShowPhotos", {I2Arg(ShowPhotos ? -1 : 0)}); });
     setViewSwitch(kTogglePhotos, ShowPhotos, &m[MenuId::mnuShowPhotos]);
     setViewSwitch(kToggleArrows, ArrowInterval > 0, &m[MenuId::mnuShowArrows]);
-    trap([&] { CallControl("setDownloading", {BoolArg(Downloading)}); });
-    setViewSwitch(kToggleDownloading, Downloading, &m[MenuId::mnuTogDownload]);
-    if (Downloading)
+    // Files opened during the load may have let the control switch downloading off already (every
+    // server out of reach): the user's setting stands for the next start, not against that.
+    const bool downloading = Downloading && !downloadingFailedOff_;
+    trap([&] { CallControl("setDownloading", {BoolArg(downloading)}); });
+    setViewSwitch(kToggleDownloading, downloading, &m[MenuId::mnuTogDownload]);
+    if (downloading)
         m[MenuId::mnuTogDownload].Checked(true);
     trap([&] { CallControl("setMapPos", {R8Arg(UTMPositionX), R8Arg(UTMPositionY), I2Arg(MapZone), TextArg("")}); });
 }

@@ -125,6 +125,7 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
         break;
     case kToggleDownloading:
         Downloading = pressed;
+        downloadingFailedOff_ = downloadingFailedOff_ && !pressed;
         m[MenuId::mnuTogDownload].Checked(pressed);
         CallControl("setDownloading", {BoolArg(Downloading)});
         if (pressed)
@@ -186,6 +187,7 @@ void frmMainForm::connectViewAndPopupEvents()
     // toggle and its tick say so and switch it back on. The setting stays, so the next start
     // tries again.
     events_.on(ControlEvent::disableInternet, [this](const EventArgs&) {
+        downloadingFailedOff_ = true;
         menus().ToolbarSelectShow.Buttons(kToggleDownloading).Value(forms::tbrUnpressed);
         menus()[MenuId::mnuTogDownload].Checked(false);
         ShowStatus("Map downloading switched off after repeated failures");

@@ -106,17 +106,33 @@ bool folderMade(const std::string& folder)
     return !folder.empty() && std::filesystem::is_directory(folder, error);
 }
 
-// Every folder the program writes into is made when it is missing: a settings file may name one
-// that was never made (a restored backup, a package's defaults). One that cannot be made gives
-// way to the data folder under the documents folder.
+// A folder that is missing is made only where its parent is there: a settings file may name one
+// that was never made (a restored backup, a package's defaults). One on a drive that is not
+// mounted now is not made on the local disk in its stead.
+bool folderThereOrMadeInItsParent(const std::string& folder)
+{
+    std::error_code error;
+    if (folder.empty())
+        return false;
+    if (std::filesystem::is_directory(folder, error))
+        return true;
+    const std::filesystem::path parent = std::filesystem::path(folder).lexically_normal().parent_path();
+    if (parent.empty() || !std::filesystem::is_directory(parent, error))
+        return false;
+    std::filesystem::create_directory(folder, error);
+    return std::filesystem::is_directory(folder, error);
+}
+
+// A folder the program writes into that is not there gives way to the data folder under the
+// documents folder, which is made when missing.
 void makeDataFolders()
 {
     for (std::string* folder : {&MapDataDirectory, &DEMDirectory})
-        if (!folderMade(*folder)) {
+        if (!folderThereOrMadeInItsParent(*folder)) {
             *folder = dataFolderDefault();
             folderMade(*folder);
         }
-    if (!folderMade(DefaultTrackDirectory)) {
+    if (!folderThereOrMadeInItsParent(DefaultTrackDirectory)) {
         DefaultTrackDirectory = dataFolderDefault();
         if (!folderMade(DefaultTrackDirectory))
             forms::MsgBox("Warning: Default tracks directory was invalid or does not exist.  Could not create one "

@@ -22,11 +22,9 @@
 namespace terrakit {
 namespace {
 
-constexpr int64_t kDefaultDemCacheBytes = 10'000'000;
 constexpr const char* kDemIndexName = "demIndex.dat";
 constexpr size_t kTrackPointStride = 8;
 
-std::atomic<int64_t> cacheBytes{kDefaultDemCacheBytes};
 std::atomic<bool> use3dGrid{false};
 
 bool pathBefore(const dem& a, const dem& b) { return a.path < b.path; }
@@ -127,10 +125,6 @@ float trackPointElevation(double easting, double northing, uint8_t zone)
 }
 
 } // namespace
-
-void setDemCacheBytes(int64_t bytes) { cacheBytes = bytes; }
-
-int64_t demCacheBytes() { return cacheBytes.load(); }
 
 void setUse3dGridForElevation(bool on) { use3dGrid = on; }
 

@@ -1,14 +1,9 @@
 #pragma once
-// The elevation-model folder, its index file "demIndex.dat", the budget of the elevation grids
-// kept in memory, and the engine's one elevation query.
+// The elevation-model folder, its index file "demIndex.dat", and the engine's one elevation query.
 #include <cstdint>
 #include <string>
 
 namespace terrakit {
-
-// Bytes the elevation grids may take; the host gives megabytes at start-up.
-void setDemCacheBytes(int64_t bytes);
-int64_t demCacheBytes();
 
 // Brings the list of elevation model files and the folder's "demIndex.dat" up to date. The folder
 // is given exactly as the host passes it (it ends with a path separator). Runs at engine start,

@@ -3,17 +3,18 @@
 #include "terrakit/terrain/dem_query.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <limits>
 
 #include "terrakit/core/repaint_hook.h"
 #include "terrakit/model/geodesy.h"
-#include "terrakit/terrain/dem_index.h"
 
 namespace terrakit {
 namespace {
 
+constexpr int64_t kDefaultDemCacheBytes = 10'000'000;
 constexpr double kArcSeconds = 3600.0;
 constexpr double kNeighbourStep = 35.0;
 constexpr double kVoidFillStep = 45.0;
@@ -64,7 +65,13 @@ float bsplineWeight(float t)
 
 bool isGeographic(const dem& d) { return d.referenceSystem == 0; }
 
+std::atomic<int64_t> cacheBytes{kDefaultDemCacheBytes};
+
 } // namespace
+
+void setDemCacheBytes(int64_t bytes) { cacheBytes = bytes; }
+
+int64_t demCacheBytes() { return cacheBytes.load(); }
 
 std::recursive_mutex& demLock()
 {

@@ -18,6 +18,11 @@ struct DemState {
     int32_t lastDemHit = 0;
 };
 
+// Bytes the elevation grids may take before the least recently used are freed; the host gives
+// megabytes at start-up.
+void setDemCacheBytes(int64_t bytes);
+int64_t demCacheBytes();
+
 // Recursive: a void fill asks the list again from inside a query.
 std::recursive_mutex& demLock();
 // Guarded by demLock.

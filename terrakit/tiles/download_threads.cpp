@@ -320,7 +320,12 @@ void switchOffAfterFailures(const TileRequest& request)
     postToControl(WM_DOWNLOADFAILED);
 }
 
-void fetchFailed(TileRequest* request)
+// A failed request is tried again until its tries run out. While a paced server cannot be reached
+// at all, the request is dropped at once: a frame that still shows the tile asks for it again, and
+// the server's turns space those requests, so the queue never grows with every area looked at. A
+// paced server that answers with a failure waits longer after each one; an export, which waits
+// for its tiles, gives up on them as the rest do.
+void fetchFailed(TileRequest* request, bool hostSilent)
 {
     switchOffAfterFailures(*request);
     EngineGuard lock(requestQueueLock);
@@ -328,15 +333,13 @@ void fetchFailed(TileRequest* request)
         delete request;
         return;
     }
-    if (isPacedTileSet(request->tileSet) && !downloadView().exporting) {
-        // Dropped, the tile would be asked for again by the next frame; kept, it waits longer
-        // after each failure. An export, which waits for its tiles, gives up on them as before.
-        request->retriesLeft = std::max(1, request->retriesLeft - 1);
-        request->notBefore = win::GetTickCount64() + retryDelayAfter(kTileRequestRetries - request->retriesLeft);
-    } else if (--request->retriesLeft <= 0) {
+    const bool paced = isPacedTileSet(request->tileSet) && !downloadView().exporting;
+    if ((paced && hostSilent) || --request->retriesLeft <= 0) {
         delete request;
         return;
     }
+    if (paced)
+        request->notBefore = win::GetTickCount64() + retryDelayAfter(kTileRequestRetries - request->retriesLeft);
     downloadState().lastFailedTileSet = request->tileSet;
     request->taken = 0;
     requeueAfterRun(request);
@@ -357,7 +360,7 @@ void fetchAndStore(int thread, TileRequest* request, std::string& response)
     } else if (result == kFetchWmsNotImage) {
         reportNonImageWms(request, response);
     } else {
-        fetchFailed(request);
+        fetchFailed(request, result == kFetchHostSilent);
     }
 }
 

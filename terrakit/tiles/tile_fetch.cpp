@@ -189,11 +189,17 @@ int fetchTile(int slot, const TileRequest& request, const ViewCentre& centre, st
         return made;
 
     HttpTarget target{built.connectHost, built.port, built.tls, true};
-    if (isPacedTileSet(request.tileSet)) {
-        if (const uint64_t wait = takeHostTurn(built.connectHost + ":" + std::to_string(built.port)))
+    const bool paced = isPacedTileSet(request.tileSet);
+    const std::string hostKey = built.connectHost + ":" + std::to_string(built.port);
+    if (paced) {
+        if (const uint64_t wait = takeHostTurn(hostKey))
             networkPause(static_cast<int>(wait));
     }
     int result = getHttp(target, slot, text, response, kTileResponseBytes);
+    if (paced) {
+        const bool silent = result == kHttpFailed || result == 0;
+        silent ? noteHostSilent(hostKey) : noteHostAnswered(hostKey);
+    }
     std::string_view answer(response);
     if (containsText(answer, "Forbidden")) {
         countFailures(kForbiddenFailures);
@@ -208,7 +214,7 @@ int fetchTile(int slot, const TileRequest& request, const ViewCentre& centre, st
         countFailures(1);
         if (kind == TileServiceKind::CustomWms)
             restWmsServices();
-        return result;
+        return paced ? kFetchHostSilent : result;
     }
     const int firstResult = result;
     result = followRedirects(result, slot, response);

@@ -13,6 +13,8 @@ namespace terrakit {
 // Results of fetchTile beside the positive byte count.
 inline constexpr int kFetchFailed = -1;
 inline constexpr int kFetchWmsResting = -4;
+// A paced server (elevation tiles) gave no answer at all: it cannot be reached now.
+inline constexpr int kFetchHostSilent = -6;
 inline constexpr int kFetchBadPathTemplate = -8;
 inline constexpr int kFetchBadHostTemplate = -9;
 inline constexpr int kFetchNoSuchTile = -20;

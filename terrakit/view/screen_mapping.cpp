@@ -14,13 +14,13 @@ int windowHeight() { return dx.viewRect.bottom; }
 void worldToScreen(int& x, int& y, TrackPoint p)
 {
     if (view.geographicTiles) {
-        x = pixelOf((p.lon - viewGrid.viewLeftLon) / viewGrid.viewDegPerPixel);
-        y = pixelOf((viewGrid.viewTopLat - p.lat) / viewGrid.viewDegPerPixel);
+        x = nearestPixelOf((p.lon - viewGrid.viewLeftLon) / viewGrid.viewDegPerPixel);
+        y = nearestPixelOf((viewGrid.viewTopLat - p.lat) / viewGrid.viewDegPerPixel);
         return;
     }
     const double easting = shiftEastingToZone(p.northing, p.easting, p.zone, view.UTMzone);
-    x = pixelOf((easting - viewGrid.viewLeftX) / viewGrid.viewMetersPerPixel);
-    y = pixelOf((viewGrid.viewTopY - p.northing) / viewGrid.viewMetersPerPixel);
+    x = nearestPixelOf((easting - viewGrid.viewLeftX) / viewGrid.viewMetersPerPixel);
+    y = nearestPixelOf((viewGrid.viewTopY - p.northing) / viewGrid.viewMetersPerPixel);
 }
 
 void computeViewLatLonBounds()

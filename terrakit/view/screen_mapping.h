@@ -23,7 +23,12 @@ inline int pixelOf(double v)
     return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kFarthestPixel, kFarthestPixel));
 }
 
-// The window pixel of p, truncated toward zero.
+// A map position's window pixel: the nearest whole pixel to its offset from the view's top-left
+// corner over the scale (a half toward the right and the bottom). Tracks, waypoints, labels and markers all
+// take it, so that whatever stands on one place lands on one pixel.
+inline int nearestPixelOf(double offset) { return pixelOf(std::floor(offset + 0.5)); }
+
+// The window pixel of p.
 void worldToScreen(int& x, int& y, TrackPoint p);
 void computeViewLatLonBounds();
 

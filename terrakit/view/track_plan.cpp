@@ -28,7 +28,14 @@ constexpr int kPlacingPiece = 16384;
 // Points of kept walks in all; a track past it is placed anew at every frame.
 constexpr int64_t kKeptPointBudget = int64_t{8} << 20;
 
-double wholePixel(double v) { return std::floor(v + 0.5); }
+// Whether the view's corner moved by whole pixels (a drag moves it so), within what the
+// arithmetic of the corner leaves over, and near enough to count in pixels.
+bool isWholePixelShift(double shift)
+{
+    constexpr double kFarthestShift = 1e15;
+    constexpr double kLeftOver = 1e-6;
+    return std::abs(shift) < kFarthestShift && std::abs(shift - std::nearbyint(shift)) < kLeftOver;
+}
 
 // Zone difference into -30..30: zones 60 and 1 are neighbours.
 int wrappedZoneDifference(int zone, int viewZone)
@@ -130,12 +137,12 @@ WorldGrid WorldGrid::ofView()
     g.zoom = view.UTMzoom;
     if (g.degrees) {
         g.perPixel = viewGrid.viewDegPerPixel;
-        g.originX = wholePixel(viewGrid.viewLeftLon / g.perPixel);
-        g.originY = wholePixel(viewGrid.viewTopLat / g.perPixel);
+        g.left = viewGrid.viewLeftLon;
+        g.top = viewGrid.viewTopLat;
     } else {
         g.perPixel = viewGrid.viewMetersPerPixel;
-        g.originX = wholePixel(viewGrid.viewLeftX / g.perPixel);
-        g.originY = wholePixel(viewGrid.viewTopY / g.perPixel);
+        g.left = viewGrid.viewLeftX;
+        g.top = viewGrid.viewTopY;
     }
     return g;
 }
@@ -143,8 +150,8 @@ WorldGrid WorldGrid::ofView()
 bool WorldGrid::place(const TrackPoint& p, double& x, double& y) const
 {
     if (degrees) {
-        x = wholePixel(p.lon / perPixel);
-        y = wholePixel(p.lat / perPixel);
+        x = p.lon;
+        y = p.lat;
         return true;
     }
     double easting = p.easting;
@@ -156,8 +163,8 @@ bool WorldGrid::place(const TrackPoint& p, double& x, double& y) const
             easting = zoom > kZoneWidthZoom ? p.easting + difference * utmZoneWidth(p.northing)
                                             : eastingInZone(p.lat, p.lon, p.zone, zone);
     }
-    x = wholePixel(easting / perPixel);
-    y = wholePixel(p.northing / perPixel);
+    x = easting;
+    y = p.northing;
     return true;
 }
 
@@ -167,8 +174,9 @@ void TrackPlan::place(const PointList& list, const WorldGrid& grid, int arrowInt
     grid_ = grid;
     const int count = list.count();
     placedPixels_.resize(static_cast<size_t>(count));
-    placedOriginX_ = grid.originX;
-    placedOriginY_ = grid.originY;
+    placedLeft_ = grid.left;
+    placedTop_ = grid.top;
+    shiftable_ = true;
     flags_.resize(static_cast<size_t>(count));
     extents_.resize(static_cast<size_t>((count + (1 << kExtentShift) - 1) >> kExtentShift));
     std::vector<double>& steps = steps_;
@@ -191,7 +199,7 @@ void TrackPlan::placeRun(int first, int last, std::vector<double>* steps)
     uint8_t* const flags = flags_.data();
     double* const distances = steps ? steps->data() : nullptr;
     const WorldGrid grid = grid_;
-    const double zoom = grid.zoom, perPixel = grid.perPixel;
+    const double zoom = grid.zoom;
     for (int run = first >> kExtentShift; run << kExtentShift < last; ++run) {
         Extent e{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL, true};
         const int end = std::min(last, (run + 1) << kExtentShift);
@@ -200,9 +208,9 @@ void TrackPlan::placeRun(int first, int last, std::vector<double>* steps)
             double x = 0, y = 0;
             bool placed = true;
             if (!grid.degrees && p.zone == grid.zone) {
-                // WorldGrid::place for the view's own zone, with the same operations.
-                x = wholePixel(p.easting / perPixel);
-                y = wholePixel(p.northing / perPixel);
+                // WorldGrid::place for the view's own zone.
+                x = p.easting;
+                y = p.northing;
             } else {
                 placed = grid.place(p, x, y);
                 if (!placed)
@@ -211,7 +219,7 @@ void TrackPlan::placeRun(int first, int last, std::vector<double>* steps)
             pixels[k] = grid.window(x, y);
             const bool gone = deletedTrackPoint(p);
             const bool steady =
-                std::abs(x - grid.originX) < kKeptSegmentReach && std::abs(grid.originY - y) < kKeptSegmentReach;
+                std::abs(grid.offsetX(x)) < kKeptSegmentReach && std::abs(grid.offsetY(y)) < kKeptSegmentReach;
             flags[k] =
                 static_cast<uint8_t>((placed ? kPlacedPoint : 0) | (gone ? kDeleted : 0) | (steady ? 0 : kUnsteady));
             if (distances && k > 0) {
@@ -269,11 +277,14 @@ void TrackPlan::markArrows(const std::vector<double>& steps, int interval)
 void TrackPlan::startFrame(const WorldGrid& grid)
 {
     grid_ = grid;
-    const double shiftX = placedOriginX_ - grid.originX, shiftY = grid.originY - placedOriginY_;
-    constexpr double kFarthestShift = 1e15;
-    shiftable_ = std::abs(shiftX) < kFarthestShift && std::abs(shiftY) < kFarthestShift;
-    shiftX_ = shiftable_ ? static_cast<int64_t>(shiftX) : 0;
-    shiftY_ = shiftable_ ? static_cast<int64_t>(shiftY) : 0;
+    // A walk of a frame a part of a pixel away from the placing one merged other differences:
+    // none of its segments is drawn again.
+    if (!shiftable_)
+        kept.clear();
+    const double shiftX = (placedLeft_ - grid.left) / grid.perPixel, shiftY = (grid.top - placedTop_) / grid.perPixel;
+    shiftable_ = isWholePixelShift(shiftX) && isWholePixelShift(shiftY);
+    shiftX_ = shiftable_ ? std::llround(shiftX) : 0;
+    shiftY_ = shiftable_ ? std::llround(shiftY) : 0;
     walked.clear();
     walked.reserve(kept.size());
     const ViewBounds& v = viewBounds;

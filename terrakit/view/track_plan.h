@@ -2,17 +2,17 @@
 // Where a track's points fall in the window, and a long track's walk kept from one frame of a
 // drag to the next.
 //
-// Points are placed in world pixels: the position over the view's scale, rounded, a grid that
-// does not move with the view. A window pixel is the world pixel less the view's top-left corner
-// in whole world pixels, so the track's shape in pixels does not depend on where the view's edge
-// falls (the whole track is off its exact place by less than half a pixel, the same for every
-// point), and moving the view shifts every point by the same whole pixels.
+// A point's window pixel is the nearest whole pixel to its offset from the view's top-left corner
+// over the scale, the rule every position drawn on the map follows (nearestPixelOf), so that a
+// waypoint on a track point lies on that point's pixel.
 //
 // A long track's walk (where the merging of segments too short to show stopped, the segments'
 // colours, where arrows fall due) is kept with its placed points. The next frame of the same drag
-// draws a kept segment that starts inside the view again without walking its points: the merging
-// from there depends only on differences of placed points, which the move leaves alone. Segments
-// that start outside the view are walked point by point, as the whole draw walks them.
+// draws a kept segment that starts inside the view again without walking its points: a drag moves
+// the view's corner by whole pixels, which shift every placed point alike, so the merging from
+// there, which depends only on differences of placed points, is what a whole draw would find.
+// Segments that start outside the view are walked point by point, as the whole draw walks them;
+// a move by a part of a pixel keeps no segment and places every point again.
 //
 // Kept only while a drag goes on: a frame that is not the drag's own, a new press, or a change of
 // the track's points or their count, the scale, the zone or the grid, the track's look, the
@@ -52,18 +52,22 @@ inline bool deletedTrackPoint(const TrackPoint& p)
     return p.easting < kDeletedEasting;
 }
 
-// The view's scale and grid, and its top-left corner in whole world pixels.
+// The view's scale and grid, and its top-left corner.
 struct WorldGrid {
     bool degrees = false;
     int zone = 0;
-    double zoom = 1;     // metres per pixel of the view, which decides how other zones are carried in
-    double perPixel = 1; // metres (UTM) or degrees (the degree grid) per pixel
-    double originX = 0, originY = 0;
+    double zoom = 1;          // metres per pixel of the view, which decides how other zones are carried in
+    double perPixel = 1;      // metres (UTM) or degrees (the degree grid) per pixel
+    double left = 0, top = 0; // the corner's easting and northing, or longitude and latitude
 
     static WorldGrid ofView();
-    // The world pixel of p (whole numbers); false when p lies too many zones away.
+    // The position of p in the view's zone (easting, northing) or on the degree grid (longitude,
+    // latitude); false when p lies too many zones away.
     bool place(const TrackPoint& p, double& x, double& y) const;
-    TrackPixel window(double x, double y) const { return {pixelOf(x - originX), pixelOf(originY - y)}; }
+    // Pixels from the view's corner to a placed position (not rounded).
+    double offsetX(double x) const { return (x - left) / perPixel; }
+    double offsetY(double y) const { return (top - y) / perPixel; }
+    TrackPixel window(double x, double y) const { return {nearestPixelOf(offsetX(x)), nearestPixelOf(offsetY(y))}; }
 };
 
 // A kept segment is drawn again only where its start lies this near the window: farther out the
@@ -111,7 +115,7 @@ public:
     bool startsKeptSegment(int k, TrackPixel& pixel) const
     {
         const size_t run = static_cast<size_t>(k) >> kExtentShift;
-        if (!steady(k) || (!runInside_[run] && (runBeyond_[run] || code(k) != 0)))
+        if (!shiftable_ || !steady(k) || (!runInside_[run] && (runBeyond_[run] || code(k) != 0)))
             return false;
         pixel = this->pixel(k);
         return withinReach(pixel);
@@ -164,9 +168,9 @@ public:
     std::vector<KeptSegment> kept, walked;
 
 private:
-    // kUnsteady: a world pixel that is not a number, infinite, or so far from the placing
-    // frame's corner that its window pixel was held there; such a point is placed again in each
-    // frame, and no kept segment passes it.
+    // kUnsteady: a position that is not a number, infinite, or so far from the placing frame's
+    // corner that its window pixel was held there; such a point is placed again in each frame,
+    // and no kept segment passes it.
     enum Flag : uint8_t { kPlacedPoint = 1, kDeleted = 2, kArrowDue = 4, kUnsteady = 8 };
     // The latitude and longitude extent of a run of points, deleted ones left out.
     struct Extent {
@@ -187,12 +191,14 @@ private:
 
     const PointArray* points_ = nullptr;
     WorldGrid grid_;
-    // The window pixels of the frame that placed the points: their world pixels less that
-    // frame's corner, which this frame's corner shifts by whole pixels.
+    // The window pixels of the frame that placed the points, which this frame's corner shifts by
+    // whole pixels.
     std::vector<TrackPixel> placedPixels_;
-    double placedOriginX_ = 0, placedOriginY_ = 0;
+    double placedLeft_ = 0, placedTop_ = 0;
     int64_t shiftX_ = 0, shiftY_ = 0;
-    bool shiftable_ = true; // false when the corners are too far apart to count in pixels
+    // False when this frame's corner lies a part of a pixel away from the placing frame's, or too
+    // far to count in pixels: every point is placed again.
+    bool shiftable_ = true;
     std::vector<uint8_t> flags_;
     std::vector<double> steps_; // pixels from each point to the one before, while arrows are marked
     std::vector<Extent> extents_;

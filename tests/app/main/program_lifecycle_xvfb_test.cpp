@@ -63,7 +63,9 @@ protected:
 
 TEST_F(ProgramLifecycle, AMissingTracksFolderIsMadeAndEveryFileOfBothCommandLinesIsOpened)
 {
+    // A tracks folder not made yet in a folder that is there (a restored backup's settings).
     const std::string tracks = dir.file("restored/tracks");
+    std::filesystem::create_directories(dir.file("restored"));
     const xvfb_run::FreshUser user = xvfb_run::freshUser(
         dir.path(), "start_with_files", offlineWith("[Settings]\r\nDefaultTrackDirectory=" + tracks + "\r\n"));
     const std::vector<std::string> files =

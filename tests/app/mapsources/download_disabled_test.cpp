@@ -182,4 +182,37 @@ TEST_F(DownloadDisabledNotice, OnceDismissedItIsSaidAgainOnlyAfterTheUserSwitche
     forms::Unload(*frmDownloadDisabled);
 }
 
+// Every server out of reach: the control switches downloading off while the files named on the
+// command line load, before the load has sent the configuration. The load leaves it off, with the
+// toggle released, so the notice cannot come back; the setting still holds for the next start.
+class DisabledWhileStarting : public forms::MsgBoxService {
+public:
+    int Ask(const forms::MsgBoxRequest& request) override
+    {
+        if (request.prompt.find("Error reading file") != std::string::npos)
+            raised = apptest::raiseRecordedControlEvent(kDisableInternet, {});
+        return forms::vbOK;
+    }
+    static constexpr int kDisableInternet = 16;
+    bool raised = false;
+};
+
+TEST_F(MainWindowTest, DownloadingSwitchedOffWhileTheStartsFilesLoadStaysOff)
+{
+    auto boxes = std::make_shared<DisabledWhileStarting>();
+    forms::SetMsgBoxService(boxes);
+    apptest::scriptAnswer("addTrack", mapwright::kAddTrackUnreadable);
+    mapwright::startOptions().arguments = {dir.file("ride.gpx")};
+    mapwright::frmMainForm* main = start();
+    ASSERT_TRUE(main && main->IsLoaded());
+    ASSERT_TRUE(boxes->raised);
+    const auto switches = apptest::argumentsOfCalls("setDownloading");
+    ASSERT_FALSE(switches.empty());
+    EXPECT_EQ(switches.back(), std::vector<std::string>{"0"}) << "the last word the control had";
+    EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(), forms::tbrUnpressed);
+    EXPECT_FALSE(main->menus()[mapwright::MenuId::mnuTogDownload].Checked());
+    EXPECT_TRUE(mapwright::Downloading) << "the next start tries again";
+    forms::SetMsgBoxService(this->boxes);
+}
+
 } // namespace download_disabled_test

@@ -178,26 +178,43 @@ TEST(SettingDefaults, GpsBabelIsLookedForWhereTheSystemInstallsIt)
     EXPECT_EQ(mapwright::GPSBabelPath, "/usr/bin/gpsbabel");
 }
 
-// A settings file from a backup or a package names folders not made yet on this machine: each is
-// made, and one that cannot be (under a file) gives way to the data folder under the documents.
-TEST(SettingsFolders, EveryFolderThatIsWrittenIntoIsMadeOrGivesWayToTheDataFolder)
+// A settings file from a backup or a package names folders not made yet on this machine: one whose
+// parent is there is made; one on a drive that is not mounted now (its parent missing), or under a
+// file, gives way to the data folder under the documents, and nothing is made where it pointed.
+TEST(SettingsFolders, AMissingFolderIsMadeInItsParentOrGivesWayToTheDataFolder)
 {
     testing_support::TempDir dir;
     const std::string savedDocuments = mapwright::MyDocumentsDir;
     mapwright::MyDocumentsDir = dir.file("docs");
     writeFile(dir.file("a file"), "not a folder");
-    const std::string tracks = dir.file("restored/tracks"), dem = dir.file("restored/dem");
-    writeFile(dir.file("Mapwright.ini"),
-        "[Settings]\nDefaultTrackDirectory=" + tracks + "\nMapDataDirectory=" + dir.file("a file/maps") +
-            "\nDEMDirectory=" + dem + "\n");
-    mapwright::SettingsStore().InitWithFile(dir.file("Mapwright.ini"));
-    mapwright::GetSettings();
-    EXPECT_EQ(mapwright::DefaultTrackDirectory, tracks);
-    EXPECT_TRUE(std::filesystem::is_directory(tracks + "/backup"));
-    EXPECT_EQ(mapwright::DEMDirectory, dem);
-    EXPECT_TRUE(std::filesystem::is_directory(dem));
-    EXPECT_EQ(mapwright::MapDataDirectory, dir.file("docs/My Mapwright Files"));
-    EXPECT_TRUE(std::filesystem::is_directory(mapwright::MapDataDirectory));
+    std::filesystem::create_directories(dir.file("restored"));
+    const std::string dataFolder = dir.file("docs/My Mapwright Files");
+    struct Row {
+        const char* name;
+        std::string tracks, maps, dem;
+        std::string tracksAfter, mapsAfter, demAfter;
+    } rows[] = {
+        {"parents there", dir.file("restored/tracks"), dir.file("restored/maps"), dir.file("restored/dem"),
+            dir.file("restored/tracks"), dir.file("restored/maps"), dir.file("restored/dem")},
+        {"a drive not mounted", dir.file("unmounted/drive/tracks"), dir.file("unmounted/drive/maps"),
+            dir.file("unmounted/drive/dem"), dataFolder, dataFolder, dataFolder},
+        {"under a file", dir.file("a file/tracks"), dir.file("a file/maps"), dir.file("a file/dem"), dataFolder,
+            dataFolder, dataFolder},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(dir.file("Mapwright.ini"),
+            "[Settings]\nDefaultTrackDirectory=" + row.tracks + "\nMapDataDirectory=" + row.maps +
+                "\nDEMDirectory=" + row.dem + "\n");
+        mapwright::SettingsStore().InitWithFile(dir.file("Mapwright.ini"));
+        mapwright::GetSettings();
+        EXPECT_EQ(mapwright::DefaultTrackDirectory, row.tracksAfter);
+        EXPECT_EQ(mapwright::MapDataDirectory, row.mapsAfter);
+        EXPECT_EQ(mapwright::DEMDirectory, row.demAfter);
+        for (const std::string& folder : {row.tracksAfter, row.mapsAfter, row.demAfter, row.tracksAfter + "/backup"})
+            EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("unmounted"))) << "nothing is made where a missing drive was";
     mapwright::MyDocumentsDir = savedDocuments;
     mapwright::ResetSettingVariables();
 }

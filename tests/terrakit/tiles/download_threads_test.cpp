@@ -14,6 +14,7 @@
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
 #include "terrakit/tiles/custom_wms.h"
+#include "terrakit/tiles/fetch_pacing.h"
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/map_settings.h"
 #include "terrakit/tiles/network_settings.h"
@@ -36,6 +37,8 @@ using testing::Request;
 constexpr int kOsmRow = 0;
 constexpr int kPartnerRow = 2;
 constexpr int kZoom = 12;
+// A world elevation level, fetched from the elevation WMS.
+constexpr int kWorldElevationSet = 65;
 // Only bounds a broken run: every wait ends as soon as its condition holds.
 constexpr auto kPatience = std::chrono::seconds(60);
 
@@ -171,6 +174,35 @@ TEST_F(DownloadThreadsTest, ARequestThatFailsFifteenTimesIsDropped)
     ASSERT_TRUE(waitUntil(queueEmpty));
     EXPECT_EQ(server_.requestCount(), 15u);
     EXPECT_EQ(postedCount(WM_DOWNLOADFAILED), 0) << "fifteen failures switch nothing off";
+}
+
+// Elevation tiles are asked for by every frame of the relief: a server that cannot be reached
+// costs each tile one try, and the frames that ask again are spaced by the server's turns.
+TEST_F(DownloadThreadsTest, AnElevationTileWhoseServerIsSilentIsDroppedAfterOneTry)
+{
+    answerWith([](const Request&) { return Reply::dropConnection(); });
+    mapSettings.elevationWms = {false, "127.0.0.1", server_.port()};
+    start(2);
+    for (int x = 0; x < 3; ++x)
+        queue(kWorldElevationSet, x, 4);
+    ASSERT_TRUE(waitUntil(queueEmpty)) << "failed elevation requests are freed, not kept";
+    EXPECT_EQ(server_.requestCount(), 3u);
+    const std::string host = "127.0.0.1:" + std::to_string(server_.port());
+    EXPECT_GT(takeHostTurn(host) + takeHostTurn(host), 0u) << "a silent server's turns are spaced";
+    noteHostAnswered(host);
+}
+
+TEST_F(DownloadThreadsTest, AnElevationServerThatAnswersIsNeverMadeToWait)
+{
+    mapSettings.elevationWms = {false, "127.0.0.1", server_.port()};
+    start(2);
+    for (int x = 0; x < 10; ++x)
+        queue(kWorldElevationSet, x, 5);
+    ASSERT_TRUE(waitUntil(queueEmpty));
+    EXPECT_EQ(server_.requestCount(), 10u);
+    const std::string host = "127.0.0.1:" + std::to_string(server_.port());
+    EXPECT_EQ(takeHostTurn(host), 0u);
+    EXPECT_EQ(takeHostTurn(host), 0u);
 }
 
 TEST_F(DownloadThreadsTest, TooManyFailuresOnTheCurrentSetSwitchDownloadingOff)

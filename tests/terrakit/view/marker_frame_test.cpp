@@ -22,8 +22,9 @@ namespace {
 
 using testing::bounded;
 
-constexpr int kRideZone = 12;
-constexpr double kRideCentreE = 433517, kRideCentreN = 4413030;
+using testing::kRideCentreE;
+using testing::kRideCentreN;
+using testing::kRideZone;
 constexpr int kProfiledPoints = 20000;
 
 TrackPoint ridePoint(double e, double n, int64_t time, double ele)

@@ -25,6 +25,9 @@ namespace terrakit::testing {
 inline constexpr double kViewLeftX = 500000, kViewTopY = 4000000;
 inline constexpr int kViewZone = 12;
 inline constexpr uint32_t kWhitePixel = 0xFFFFFFFFu;
+// Where the long rides of the panning and marker tests loop, in UTM zone 12.
+inline constexpr int kRideZone = 12;
+inline constexpr double kRideCentreE = 433517, kRideCentreN = 4413030;
 
 // A point at a UTM position with its latitude and longitude filled.
 inline TrackPoint utmPoint(double e, double n, int zone, int64_t time = kNoTime, double ele = kNoElevation)

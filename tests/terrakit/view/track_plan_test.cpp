@@ -27,8 +27,9 @@ namespace {
 
 using testing::bounded;
 
-constexpr int kRideZone = 12;
-constexpr double kRideCentreE = 433517, kRideCentreN = 4413030;
+using testing::kRideCentreE;
+using testing::kRideCentreN;
+using testing::kRideZone;
 constexpr int kRidePoints = 16000;
 constexpr int kPressX = 240, kPressY = 180;
 
