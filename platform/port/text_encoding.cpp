@@ -64,15 +64,18 @@ char32_t windows1252CodePoint(unsigned char byte)
     return byte;
 }
 
-// Length of the valid UTF-8 sequence at text[i], or 0 when none starts there.
-size_t utf8SequenceLength(std::string_view text, size_t i)
+// Length of the valid UTF-8 sequence at text[i], or 0 when none starts there; its code point in
+// cpOut.
+size_t utf8Sequence(std::string_view text, size_t i, char32_t& cpOut)
 {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char lead = byte(i);
     size_t length;
     char32_t cp;
-    if (lead < 0x80)
+    if (lead < 0x80) {
+        cpOut = lead;
         return 1;
+    }
     if ((lead & 0xE0) == 0xC0) {
         length = 2;
         cp = lead & 0x1F;
@@ -94,7 +97,32 @@ size_t utf8SequenceLength(std::string_view text, size_t i)
     static constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
+    cpOut = cp;
     return length;
+}
+
+size_t utf8SequenceLength(std::string_view text, size_t i)
+{
+    char32_t cp = 0;
+    return utf8Sequence(text, i, cp);
+}
+
+// The windows-1252 byte of a code point, the inverse of windows1252CodePoint; false when the code
+// page has none.
+bool windows1252Byte(char32_t cp, unsigned char& byte)
+{
+    const bool hole = cp >= 0x80 && cp < 0xA0 && kWindows1252High[cp - 0x80] == 0;
+    if (cp < 0x80 || hole || (cp >= 0xA0 && cp <= 0xFF)) {
+        byte = static_cast<unsigned char>(cp);
+        return true;
+    }
+    for (unsigned char k = 0; k < 32; ++k) {
+        if (kWindows1252High[k] == cp) {
+            byte = static_cast<unsigned char>(0x80 + k);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -135,6 +163,25 @@ std::string toUtf8(std::string_view text, TextEncoding from)
     case TextEncoding::Utf8: break;
     }
     return std::string(text);
+}
+
+std::string utf8ToWindows1252(std::string_view text)
+{
+    constexpr char kReplacement = '?';
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const size_t length = utf8Sequence(text, i, cp);
+        if (length == 0) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        unsigned char byte = 0;
+        out.push_back(windows1252Byte(cp, byte) ? static_cast<char>(byte) : kReplacement);
+        i += length;
+    }
+    return out;
 }
 
 bool isValidUtf8(std::string_view text)

@@ -9,6 +9,7 @@
 #include <glob.h>
 #include <mutex>
 #include <poll.h>
+#include <string_view>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,6 +34,54 @@ PortPathSetting& portPathSetting()
 {
     static PortPathSetting setting;
     return setting;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Names in the order a person counts them: a run of digits compares by its number, so ttyS2
+// comes before ttyS10 (as text it would come after ttyS13).
+bool naturalLess(std::string_view a, std::string_view b)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (!isDigit(a[i]) || !isDigit(b[j])) {
+            if (a[i] != b[j])
+                return a[i] < b[j];
+            ++i, ++j;
+            continue;
+        }
+        size_t endA = i, endB = j;
+        while (endA < a.size() && isDigit(a[endA]))
+            ++endA;
+        while (endB < b.size() && isDigit(b[endB]))
+            ++endB;
+        // Leading zeros say nothing of the number.
+        while (i + 1 < endA && a[i] == '0')
+            ++i;
+        while (j + 1 < endB && b[j] == '0')
+            ++j;
+        const std::string_view numberA = a.substr(i, endA - i), numberB = b.substr(j, endB - j);
+        if (numberA.size() != numberB.size())
+            return numberA.size() < numberB.size();
+        if (numberA != numberB)
+            return numberA < numberB;
+        i = endA, j = endB;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b;
+}
+
+// The paths a pattern matches, in natural order.
+std::vector<std::string> expandPattern(const std::string& pattern)
+{
+    std::vector<std::string> paths;
+    glob_t found{};
+    if (glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found) == 0)
+        paths.assign(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+    globfree(&found);
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
+    return paths;
 }
 
 } // namespace
@@ -225,12 +274,8 @@ std::vector<std::string> listSerialDevices()
             add(entry);
             continue;
         }
-        glob_t found{};
-        if (glob(entry.c_str(), 0, nullptr, &found) == 0) {
-            for (size_t i = 0; i < found.gl_pathc; ++i)
-                add(found.gl_pathv[i]);
-        }
-        globfree(&found);
+        for (const std::string& path : expandPattern(entry))
+            add(path);
     }
     return devices;
 }

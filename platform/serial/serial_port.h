@@ -71,8 +71,9 @@ private:
 unsigned baudConstant(int baudRate);
 
 // The list that maps port numbers to devices: entries are paths or glob patterns, expanded in
-// this order, and port n is the n-th device found (from 1). The default lists the USB serial
-// adapters by id first, then the plain names.
+// this order (the devices of one pattern in natural order: ttyS2 before ttyS10), and port n is the
+// n-th device found (from 1). The default lists the USB serial adapters by id first, then the
+// plain names.
 std::vector<std::string> defaultSerialPortPaths();
 void setSerialPortPaths(std::vector<std::string> paths);
 std::vector<std::string> serialPortPaths();

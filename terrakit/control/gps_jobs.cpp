@@ -138,9 +138,9 @@ int runGpsFolderImport(const GpsJobRequest& job)
         EngineGuard guard(sceneLock);
         gpsLayer = std::move(target);
     }
-    // A folder without track files has nothing to add: the job has ended all the same.
-    if (result < 0)
-        xferProgress.store(100);
+    // Only now may the host list the download. A folder without track files has nothing to add:
+    // the job has ended all the same.
+    xferProgress.store(100);
     return result < 0 ? -1 : 0;
 }
 

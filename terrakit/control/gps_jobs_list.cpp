@@ -59,17 +59,21 @@ void reportDownloadedTrack(int16_t number, Track& track)
     raise(EventId::returnDLTrack, number, start, duration, length, track.list.count(), source, date);
 }
 
+// The download layer is read under sceneLock, as the GPS thread puts a finished download in its
+// place; the rows are sent from copies (which share the points) after the lock is let go.
 void fillDownloadedTrackList()
 {
-    logPrintf("Checking for deleted (zero point) tracks, numtracks = %d\n", gpsLayer.numTracks());
-    gpsJob.gpsTransferActive = true;
+    std::vector<Track> listed;
     {
         EngineGuard guard(sceneLock);
+        logPrintf("Checking for deleted (zero point) tracks, numtracks = %d\n", gpsLayer.numTracks());
+        gpsJob.gpsTransferActive = true;
         std::erase_if(gpsLayer.tracks, [](const Track& t) { return t.list.points.empty(); });
+        listed = gpsLayer.tracks;
     }
     Paint(0);
-    for (size_t i = 0; i < gpsLayer.tracks.size(); ++i) {
-        Track& t = gpsLayer.tracks[i];
+    for (size_t i = 0; i < listed.size(); ++i) {
+        Track& t = listed[i];
         if (t.list.hasHr || t.list.hasCad)
             raise(EventId::returnDLTrack, int16_t{-3}, std::string(), std::string(), 0.0, int32_t{0}, std::string(),
                 std::string());
@@ -77,38 +81,29 @@ void fillDownloadedTrackList()
     }
 }
 
-} // namespace
+// What a command other than the fill asks of a painting once the lock is let go.
+struct ListRepaint {
+    int mode = -1; // -1: none
+    PointArray zoomTo;
+};
 
-int32_t listDownloadedTracks(int16_t op, int32_t tracknum)
+// Commands 1 to 7 on track tracknum, under sceneLock.
+int32_t changeDownloadedTrack(int16_t op, int32_t tracknum, ListRepaint& repaint)
 {
-    if (op == 0)
-        fillDownloadedTrackList();
+    EngineGuard guard(sceneLock);
     if (op == 5)
         for (Track& t : gpsLayer.tracks)
             t.list.selected = 0;
-    if (op == 6) {
-        gpsJob.gpsTransferActive = false;
-        EngineGuard guard(sceneLock);
-        freeLayer(gpsLayer);
-        gpsLayer.tracks.clear();
-        gpsLayer.waypoints.clear();
-        return 0;
-    }
     if (tracknum < 0 || tracknum >= gpsLayer.numTracks())
         return -1;
     Track& track = gpsLayer.tracks[static_cast<size_t>(tracknum)];
     switch (op) {
-    case 1: {
-        EngineGuard guard(sceneLock);
-        track.list.points.clear();
-        break;
-    }
+    case 1: track.list.points.clear(); break;
     case 2: dlMergeTarget = tracknum; break;
     case 3: {
         // A track merged onto itself would be emptied: refused like an invalid target.
         if (dlMergeTarget < 0 || dlMergeTarget >= gpsLayer.numTracks() || dlMergeTarget == tracknum)
             return -1;
-        EngineGuard guard(sceneLock);
         std::vector<TrackPoint>& into = gpsLayer.tracks[static_cast<size_t>(dlMergeTarget)].list.points;
         const size_t joined = into.size();
         into.insert(into.end(), track.list.points.begin(), track.list.points.end());
@@ -119,25 +114,44 @@ int32_t listDownloadedTracks(int16_t op, int32_t tracknum)
     }
     case 4:
         track.list.selected = 1;
-        if (!track.list.points.empty())
-            zoomToPoints(track.list.count(), track.list.points.data());
-        Paint(0);
+        repaint.zoomTo = track.list.points;
+        repaint.mode = 0;
         break;
     case 7:
         if (!track.list.points.empty()) {
             const TrackPoint& last = track.list.points.back();
-            {
-                EngineGuard guard(sceneLock);
-                view.centerLat = last.lat;
-                view.centerLon = last.lon;
-                latLongToUTM(kWgs84Row, last.lat, last.lon, view.UTMposY, view.UTMposX, view.UTMzone);
-            }
-            Paint(1);
+            view.centerLat = last.lat;
+            view.centerLon = last.lon;
+            latLongToUTM(kWgs84Row, last.lat, last.lon, view.UTMposY, view.UTMposX, view.UTMzone);
+            repaint.mode = 1;
         }
         break;
     default: break;
     }
     return 0;
+}
+
+} // namespace
+
+int32_t listDownloadedTracks(int16_t op, int32_t tracknum)
+{
+    if (op == 0)
+        fillDownloadedTrackList();
+    if (op == 6) {
+        gpsJob.gpsTransferActive = false;
+        EngineGuard guard(sceneLock);
+        freeLayer(gpsLayer);
+        gpsLayer.tracks.clear();
+        gpsLayer.waypoints.clear();
+        return 0;
+    }
+    ListRepaint repaint;
+    const int32_t result = changeDownloadedTrack(op, tracknum, repaint);
+    if (!repaint.zoomTo.empty())
+        zoomToPoints(static_cast<int>(repaint.zoomTo.size()), repaint.zoomTo.data());
+    if (repaint.mode >= 0)
+        Paint(repaint.mode);
+    return result;
 }
 
 int32_t CTerrakitCtrl::requestDLTracks(int16_t command, int32_t tracknum)

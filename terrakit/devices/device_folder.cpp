@@ -141,9 +141,9 @@ int ImportDeviceFolder(const std::string& folder, Layer& layer, int mode, bool f
             ++done;
         else if (importDeviceFile(folder, file.filename().string(), layer) == 0)
             ++done;
-        xferProgress.store(static_cast<int16_t>(done * 100 / total));
+        xferProgress.store(static_cast<int16_t>(std::min(done * 100 / total, kLastFolderProgress)));
     }
-    xferProgress.store(100);
+    xferProgress.store(kLastFolderProgress);
     return done;
 }
 

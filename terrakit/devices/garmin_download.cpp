@@ -106,9 +106,10 @@ int requestRecords(uint16_t command)
 }
 
 // When the link cannot be opened: a Garmin volume, if one is mounted, serves instead.
-int downloadFromVolume(const GarminLayerTarget& target)
+int downloadFromVolume(int16_t port, const GarminLayerTarget& target)
 {
     CloseGpsPort();
+    logVolumeInsteadOfPort(port);
     Layer imported;
     if (FindGarminDrive(imported) != 0) {
         failDownload(kXferNoLink);
@@ -231,7 +232,7 @@ int GarminDownloadTracks(
 {
     gpsJob.dataKind = 1;
     if (OpenGpsPort(port, 9600) != 0)
-        return downloadFromVolume(target);
+        return downloadFromVolume(port, target);
     std::string description;
     if (GarminProductQuery(description) != 0) {
         failDownload(kXferSendFailed);
@@ -378,7 +379,7 @@ int GarminDownloadWaypoints(int16_t port, const GarminLayerTarget& target, bool 
 {
     gpsJob.dataKind = 0;
     if (OpenGpsPort(port, 9600) != 0)
-        return downloadFromVolume(target);
+        return downloadFromVolume(port, target);
     std::string description;
     if (GarminProductQuery(description) != 0) {
         failDownload(kXferSendFailed);

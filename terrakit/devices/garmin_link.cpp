@@ -259,9 +259,26 @@ int OpenGpsPort(int16_t port, int baudRate)
     }
     logPrintf("Initializing Com%d at %d baud.\n", port, baudRate);
     const std::string path = serial::serialDevicePath(port);
+    const int result = OpenGpsPortPath(path, baudRate);
+    if (result != 0)
+        logSerialPortWithoutDevice(port, path, garminLink.port.lastError());
+    return result;
+}
+
+void logSerialPortWithoutDevice(int port, const std::string& path, int error)
+{
     if (path.empty())
         logPrintf("No serial device for port %d\n", port);
-    return OpenGpsPortPath(path, baudRate);
+    else if (error == ENOENT)
+        logPrintf("Port %d (%s) has no device\n", port, path.c_str());
+}
+
+void logVolumeInsteadOfPort(int port)
+{
+    if (port == 0)
+        logPrintf("No Garmin unit on USB: a Garmin volume is used instead\n");
+    else
+        logPrintf("No Garmin unit on port %d: a Garmin volume is used instead\n", port);
 }
 
 int OpenGarminUsb()

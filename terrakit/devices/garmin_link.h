@@ -60,6 +60,12 @@ void setGarminUsbTransportFactory(std::function<std::unique_ptr<usb::GarminTrans
 int OpenGpsPort(int16_t port, int baudRate);
 // A serial device given by its path.
 int OpenGpsPortPath(const std::string& path, int baudRate);
+// After a failed open of serial port `port` (mapped to path, errno error): says in the log when
+// the port maps to no device or its device is not there.
+void logSerialPortWithoutDevice(int port, const std::string& path, int error);
+// The Garmin transfers fall back to a unit mounted as a volume when none answers on the port:
+// the log says so, naming the port (0: USB).
+void logVolumeInsteadOfPort(int port);
 int OpenGarminUsb();
 void CloseGpsPort();
 

@@ -36,9 +36,10 @@ int failUpload(int16_t status)
 }
 
 // When the link cannot be opened: a Garmin volume, if one is mounted, takes a GPX file instead.
-int uploadToVolume(const Layer& layer, bool asRoute)
+int uploadToVolume(int16_t port, const Layer& layer, bool asRoute)
 {
     CloseGpsPort();
+    logVolumeInsteadOfPort(port);
     if (WriteGarminDrive(layer, asRoute) != 0)
         return failUpload(kXferNoLink);
     setXferStatus(100);
@@ -269,7 +270,7 @@ int GarminUploadWaypoints(int16_t port, const Layer& layer, bool olderUnit)
 {
     gpsJob.dataKind = 0;
     if (OpenGpsPort(port, 9600) != 0)
-        return uploadToVolume(layer, false);
+        return uploadToVolume(port, layer, false);
     // The unit takes waypoints only in its own layout: ask which.
     std::string description;
     if (GarminProductQuery(description) != 0)
@@ -311,7 +312,7 @@ int GarminUploadTracks(int16_t port, const Layer& layer, bool toActiveLog, bool 
 {
     gpsJob.dataKind = 1;
     if (OpenGpsPort(port, 9600) != 0)
-        return uploadToVolume(layer, asRoute);
+        return uploadToVolume(port, layer, asRoute);
     std::string description;
     if (GarminProductQuery(description) != 0)
         return failUpload(kXferSendFailed);

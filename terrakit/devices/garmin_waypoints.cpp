@@ -207,10 +207,9 @@ void wptPutNewerFixedPart(std::vector<uint8_t>& record, const WaypointRecordFiel
 std::vector<uint8_t> wptEncodeTexts(const WaypointRecordFields& f, const TextWaypointLayout& layout)
 {
     const size_t room = static_cast<size_t>(kMaxWaypointRecord - layout.fixedSize - layout.texts);
-    const std::string_view name = port::utf8Prefix(f.name, room);
-    const std::string_view comment = layout.number == 105 || layout.number == 106
-        ? std::string_view()
-        : port::utf8Prefix(f.comment, room - name.size());
+    const std::string_view name = f.name.substr(0, room);
+    const std::string_view comment =
+        layout.number == 105 || layout.number == 106 ? std::string_view() : f.comment.substr(0, room - name.size());
     const size_t fixed = static_cast<size_t>(layout.fixedSize);
     std::vector<uint8_t> record(fixed + name.size() + comment.size() + static_cast<size_t>(layout.texts), 0);
     wptPutText(record, fixed, name, name.size());
@@ -266,11 +265,17 @@ bool decodeWaypointRecord(const uint8_t* data, int size, int layout, Waypoint& o
 
 std::vector<uint8_t> encodeWaypointRecord(const WaypointRecordFields& fields, int layout)
 {
+    // One byte a character from here on, in the code page the downloads are read in.
+    const std::string name = port::utf8ToWindows1252(fields.name);
+    const std::string comment = port::utf8ToWindows1252(fields.comment);
+    WaypointRecordFields unitFields = fields;
+    unitFields.name = name;
+    unitFields.comment = comment;
     if (const FixedWaypointLayout* fixed = fixedLayout(layout))
-        return wptEncodeFixed(fields, *fixed);
+        return wptEncodeFixed(unitFields, *fixed);
     if (const TextWaypointLayout* texts = textLayout(layout))
-        return wptEncodeTexts(fields, *texts);
-    return wptEncodeTexts(fields, *textLayout(kD108));
+        return wptEncodeTexts(unitFields, *texts);
+    return wptEncodeTexts(unitFields, *textLayout(kD108));
 }
 
 bool decodeWaypoint(const uint8_t* data, int size, bool olderUnit, Waypoint& out)

@@ -38,7 +38,8 @@ struct WaypointRecordFields {
     int symbol = 178;
     int64_t time = kNoTime; // seconds since 1970; only D110 carries it
 };
-// The record in the given layout. Texts that do not fit their field, or together would make the
+// The record in the given layout. Texts go in windows-1252, as units keep them ('?' for a
+// character it does not hold); those that do not fit their field, or together would make the
 // record longer than kMaxWaypointRecord bytes, are cut.
 std::vector<uint8_t> encodeWaypointRecord(const WaypointRecordFields& fields, int layout);
 

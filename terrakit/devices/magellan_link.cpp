@@ -115,7 +115,9 @@ int MagellanOpenPort(int port, int rate)
     errno = 0;
     if (path.empty() || !magellanPort.open(path, rate, gpsSerialTimeouts())) {
         errno = magellanPort.lastError();
+        const int error = errno;
         logLastError();
+        logSerialPortWithoutDevice(port, path, error);
         return -1;
     }
     magellanPort.setCancelFlag(&jobFlags.gpsAbort);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 #include <optional>
+#include <span>
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
@@ -233,31 +234,42 @@ FitLayout layOutFit(std::string_view bytes, const FitRecordLayout& at)
     return layout;
 }
 
+// The points of every track, taken for the change once before the pieces fill them side by side:
+// taking a track's points for a change counts the change, which pieces on several threads must
+// not do at once.
+using FitTrackPoints = std::vector<std::span<TrackPoint>>;
+
+FitTrackPoints takeFitTrackPoints(Layer& layer)
+{
+    FitTrackPoints taken;
+    taken.reserve(layer.tracks.size());
+    for (Track& track : layer.tracks)
+        taken.emplace_back(track.list.points.edit());
+    return taken;
+}
+
 // Fills the points of one piece into the slots the first pass counted for them, then works out
 // their UTM positions (batches give the values of one point at a time, so pieces may start
 // anywhere). seen has an entry for each track the piece reaches, from its first.
 void fillFitPiece(FitPieceStart from, std::string_view bytes, const FitRecordLayout& at, std::optional<int64_t> powerOn,
-    Layer& layer, std::vector<FitSensorsSeen>& seen)
+    const FitTrackPoints& tracks, std::vector<FitSensorsSeen>& seen)
 {
     const size_t firstTrack = from.track;
     const TrackPoint blank = noSamplePoint();
     size_t track = from.track;
     size_t first = from.point;
     size_t next = from.point;
-    auto finishTrackPart = [&] {
-        std::vector<TrackPoint>& points = layer.tracks[track].list.points;
-        setUtmPositions(points.data() + first, next - first);
-    };
+    auto finishTrackPart = [&] { setUtmPositions(tracks[track].data() + first, next - first); };
     walkFitMessages(
         from, bytes, kFitPieceRecords,
         [&](const uint8_t* structure) {
-            std::vector<TrackPoint>& points = layer.tracks[track].list.points;
+            const std::span<TrackPoint> points = tracks[track];
             if (hasFitPosition(structure, at) && next < points.size())
                 setRecordPoint(structure, at, powerOn, blank, points[next++], seen[track - firstTrack]);
         },
         [&] {
             finishTrackPart();
-            if (track + 1 < layer.tracks.size() && track + 1 - firstTrack < seen.size())
+            if (track + 1 < tracks.size() && track + 1 - firstTrack < seen.size())
                 ++track;
             first = next = 0;
         },
@@ -337,8 +349,9 @@ int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer
         const size_t last = piece + 1 < pieces ? layout.pieces[piece + 1].track : layer.tracks.size() - 1;
         seen[piece].resize(last - layout.pieces[piece].track + 1);
     }
+    const FitTrackPoints tracks = takeFitTrackPoints(layer);
     fillFitPieces(pieces,
-        [&](size_t piece) { fillFitPiece(layout.pieces[piece], bytes, at, layout.powerOn, layer, seen[piece]); });
+        [&](size_t piece) { fillFitPiece(layout.pieces[piece], bytes, at, layout.powerOn, tracks, seen[piece]); });
     std::vector<char> timed(layer.tracks.size(), 0);
     for (size_t piece = 0; piece < pieces; ++piece) {
         for (size_t k = 0; k < seen[piece].size(); ++k) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "platform/port/text_encoding.h"
 
@@ -36,6 +37,7 @@ int nmeaHexDigit(char c)
 namespace {
 
 constexpr double kNmeaLastSecond = 61; // a leap second is second 60
+constexpr double kNmeaFeetPerMetre = 3.2808;
 
 } // namespace
 
@@ -139,7 +141,15 @@ std::optional<double> nmeaTimeOfDay(std::string_view field)
     return nmeaSecondsOfDay(*value);
 }
 
-double nmeaAltitudeMetres(double value, char unit) { return unit == 'F' ? value / 3.2808 : value; }
+double nmeaAltitudeMetres(double value, char unit)
+{
+    // Kept at float precision, as every reader keeps elevations: the writers then give the
+    // shortest text of that float, "100" for 328.08 feet rather than "99.99999999999999".
+    const double metres = unit == 'F' ? value / kNmeaFeetPerMetre : value;
+    if (!(std::fabs(metres) <= std::numeric_limits<float>::max()))
+        return metres;
+    return static_cast<float>(metres);
+}
 
 std::optional<int64_t> nmeaDateSeconds(std::string_view ddmmyy)
 {

@@ -48,7 +48,7 @@ double nmeaSecondsOfDay(double value);
 // A time-of-day field (hhmmss or hhmmss.ss) as seconds of the day; nullopt when it is empty or
 // no time of day (hours above 23, minutes above 59, seconds above 60, a sign, an exponent).
 std::optional<double> nmeaTimeOfDay(std::string_view field);
-// An altitude in metres; unit F is feet.
+// An altitude in metres, kept at float precision as every reader keeps elevations; unit F is feet.
 double nmeaAltitudeMetres(double value, char unit);
 
 // A ddmmyy date field as seconds since 1970 at 00:00:00 UTC. Two-digit years are 2000 + yy, and

@@ -31,6 +31,27 @@ TEST(TextEncoding, RepairKeepsValidTextAndFixesStrayBytes)
     EXPECT_FALSE(port::isValidUtf8("\xED\xA0\x80")); // surrogate
 }
 
+// The way back to the code page: every byte of windows-1252 returns from its UTF-8 text, a
+// character outside it becomes '?', and bytes that are not UTF-8 stay as they are.
+TEST(TextEncoding, Utf8BecomesWindows1252AndBack)
+{
+    std::string everyByte;
+    for (int b = 1; b < 256; ++b)
+        everyByte.push_back(static_cast<char>(b));
+    EXPECT_EQ(port::utf8ToWindows1252(port::windows1252ToUtf8(everyByte)), everyByte);
+    const std::pair<std::string, std::string> cases[] = {
+        {"Café Zürich", "Caf\xE9 Z\xFCrich"},
+        {"5 € “quoted”", "5 \x80 \x93quoted\x94"},
+        {"Łódź 日本 🙂",
+            "?\xF3"
+            "d? ?? ?"},
+        {"Caf\xE9", "Caf\xE9"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& [utf8, codePage] : cases)
+        EXPECT_EQ(port::utf8ToWindows1252(utf8), codePage) << utf8;
+}
+
 TEST(TextEncoding, PrefixNeverSplitsACharacter)
 {
     EXPECT_EQ(port::utf8Prefix("aé", 2), "a");

@@ -179,5 +179,39 @@ TEST(SerialPortList, PortNumbersCountDevicesInListOrder)
         (std::vector<std::string>{"/dev/serial/by-id/*", "/dev/ttyUSB*", "/dev/ttyACM*", "/dev/ttyS*"}));
 }
 
+// The default patterns, each pointed from /dev at a folder of device-like names: the devices of
+// one pattern are numbered as a person counts them.
+TEST(SerialPortList, DevicesOfOnePatternCountInNaturalOrder)
+{
+    testing_support::TempDir dir;
+    namespace fs = std::filesystem;
+    const fs::path root = dir.path();
+    fs::create_directories(root / "serial/by-id");
+    std::vector<std::string> names = {"ttyUSB10", "ttyUSB2", "ttyUSB0", "ttyUSB1"};
+    for (int i = 0; i <= 13; ++i)
+        names.push_back("ttyS" + std::to_string(i));
+    for (const std::string& name : names)
+        std::ofstream(root / name).put('x');
+    std::vector<std::string> patterns;
+    for (const std::string& pattern : defaultSerialPortPaths()) {
+        ASSERT_EQ(pattern.rfind("/dev/", 0), 0u) << pattern;
+        patterns.push_back(root.string() + pattern.substr(4));
+    }
+    const std::vector<std::string> saved = serialPortPaths();
+    setSerialPortPaths(patterns);
+    std::vector<std::string> listed;
+    for (const std::string& device : listSerialDevices())
+        listed.push_back(fs::path(device).filename().string());
+    const struct {
+        int port;
+        const char* device;
+    } ports[] = {{1, "ttyUSB0"}, {3, "ttyUSB2"}, {4, "ttyUSB10"}, {5, "ttyS0"}, {7, "ttyS2"}, {14, "ttyS9"},
+        {15, "ttyS10"}, {18, "ttyS13"}};
+    for (const auto& p : ports)
+        EXPECT_EQ(fs::path(serialDevicePath(p.port)).filename().string(), p.device) << "port " << p.port;
+    setSerialPortPaths(saved);
+    EXPECT_EQ(listed.size(), names.size());
+}
+
 } // namespace
 } // namespace serial

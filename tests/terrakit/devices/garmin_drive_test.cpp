@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "platform/serial/serial_port.h"
+
+#include "terrakit/core/gps_job_state.h"
 #include "terrakit/core/host_services.h"
+#include "terrakit/core/log.h"
 #include "terrakit/devices/device_folder.h"
+#include "terrakit/devices/garmin_transfers.h"
 #include "terrakit/devices/gps_state.h"
 #include "terrakit/formats/gpx_reader.h"
 #include "terrakit/formats/gpx_writer.h"
@@ -242,6 +247,52 @@ TEST_F(GarminVolume, WithoutVolumesNothingIsFoundAndNothingShown)
     Layer upload = driveTestLayer("ride", 1'790'000'000);
     EXPECT_EQ(WriteGarminDrive(upload, false), -1);
     EXPECT_TRUE(host.boxes.empty());
+}
+
+// A chosen port with nothing behind it: the transfers read and write a mounted unit instead, and
+// the log names the port and says so.
+TEST_F(GarminVolume, APortWithoutADeviceLeavesTheWorkToTheVolumeAndTheLogSaysSo)
+{
+    describe("Garmin\\Activities", "Garmin\\NewFiles");
+    fs::create_directories(volume + "/Garmin/NewFiles");
+    trackFile(volume + "/Garmin/Activities/ride.gpx", std::chrono::hours(1));
+    const std::string missing = dir_.path() + "/ttyS1";
+    const std::vector<std::string> savedPaths = serial::serialPortPaths();
+    serial::setSerialPortPaths({missing});
+    const std::string log = dir_.path() + "/Mapwright.log";
+    ASSERT_TRUE(initLogFile(log));
+
+    EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), 0);
+    EXPECT_EQ(xferProgress.load(), 100);
+    Layer ride = driveTestLayer("ride", 1'790'000'000);
+    ride.path = dir_.path() + "/Ride.gpx";
+    EXPECT_EQ(GarminUploadTracks(2, ride, false, false), 0);
+    EXPECT_EQ(xferProgress.load(), 100);
+
+    closeLogFile();
+    serial::setSerialPortPaths(savedPaths);
+    EXPECT_EQ(trackNames(), std::vector<std::string>{"ride.gpx"});
+    EXPECT_TRUE(fs::exists(volume + "/Garmin/NewFiles/Ride.gpx"));
+    const std::string written = testing_support::readFile(log);
+    for (const std::string& line : {"Port 1 (" + missing + ") has no device\n",
+             std::string("No Garmin unit on port 1: a Garmin volume is used instead\n"),
+             std::string("No serial device for port 2\n"),
+             std::string("No Garmin unit on port 2: a Garmin volume is used instead\n")})
+        EXPECT_NE(written.find(line), std::string::npos) << line;
+}
+
+// The import alone never says it is done: the host lists the download once the progress is 100,
+// which the caller sets when it has put what was read where the host reads it.
+TEST_F(GarminVolume, AFolderImportLeavesTheLastStepOfTheProgressToItsCaller)
+{
+    trackFile(volume + "/Garmin/Activities/ride.gpx", std::chrono::hours(1));
+    trackFile(volume + "/Garmin/Activities/walk.gpx", std::chrono::hours(1));
+    xferProgress = 0;
+    EXPECT_EQ(ImportDeviceFolder(volume + "/Garmin/Activities", layer, 0, false), 2);
+    EXPECT_EQ(layer.numTracks(), 2);
+    EXPECT_EQ(xferProgress.load(), kLastFolderProgress);
+    EXPECT_LT(kLastFolderProgress, 100);
+    xferProgress = 0;
 }
 
 TEST_F(GarminVolume, UploadsWriteAPrivateCopyIntoTheInputFolder)

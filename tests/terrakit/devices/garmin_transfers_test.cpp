@@ -513,6 +513,60 @@ TEST_F(GarminTransfer, OlderWaypointUpload)
     EXPECT_EQ(unit->received[2].data, expected);
 }
 
+// Units keep texts in windows-1252, the code page a download's texts are read in: the upload
+// sends that, '?' for what it cannot hold, and a text as a unit sent it goes back unchanged.
+TEST_F(GarminTransfer, WaypointTextsGoInTheCodePageDownloadsAreReadIn)
+{
+    struct Text {
+        std::string layer, sent;
+    };
+    const std::pair<Text, Text> texts[] = {
+        {{"Café Zürich", "Caf\xE9 Z\xFCrich"},
+            {"Grüße, 5 €",
+                "Gr\xFC\xDF"
+                "e, 5 \x80"}},
+        {{"Łódź",
+             "?\xF3"
+             "d?"},
+            {"日本 ½", "?? \xBD"}},
+        {{"Caf\xE9", "Caf\xE9"}, {"", ""}},
+    };
+    Layer layer;
+    for (const auto& [name, comment] : texts) {
+        Waypoint& w = layer.waypoints.emplace_back();
+        initWaypoint(w);
+        w.name = name.layer;
+        w.cmt = comment.layer;
+        w.position = gridPoint(0x10101010 + 0.5, -(0x0B000000 + 0.5), -1, -1);
+    }
+    const std::string zero(1, '\0');
+    struct Case {
+        const char* layout;
+        size_t nameWidth; // 0: the texts follow the fixed part, each ending in a zero byte
+    };
+    for (const Case c : {Case{"D108", 0}, Case{"D103", 6}}) {
+        SCOPED_TRACE(c.layout);
+        renew();
+        unit->answerProductQuery("Test Unit", {"A100", c.layout});
+        unit->expect(27).expect(35).expect(35).expect(35).expect(12).start();
+        ASSERT_EQ(GarminUploadWaypoints(1, layer, false), 0);
+        unit->finish();
+        ASSERT_EQ(unit->received.size(), 6u);
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            const Bytes& record = unit->received[2 + i].data;
+            const std::string bytes(record.begin(), record.end());
+            const Text& name = texts[i].first;
+            const Text& comment = texts[i].second;
+            if (c.nameWidth == 0) {
+                EXPECT_EQ(bytes.substr(48), name.sent + zero + comment.sent + zero + std::string(4, '\0'));
+            } else {
+                EXPECT_EQ(bytes.substr(0, c.nameWidth), (name.sent + std::string(6, '\0')).substr(0, c.nameWidth));
+                EXPECT_EQ(bytes.substr(18, comment.sent.size() + 1), comment.sent + zero);
+            }
+        }
+    }
+}
+
 TEST_F(GarminTransfer, TrackUploadSendsHeaderPointsAndClosing)
 {
     Layer layer;

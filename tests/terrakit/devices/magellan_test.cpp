@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <thread>
 
 #include "platform/port/numbers.h"
@@ -10,12 +12,15 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/gps_job_state.h"
 #include "terrakit/core/job_flags.h"
+#include "terrakit/core/log.h"
 #include "terrakit/devices/garmin_link.h"
 #include "terrakit/devices/garmin_transfers.h"
 #include "terrakit/devices/gps_state.h"
+#include "terrakit/formats/gpx_writer.h"
 #include "terrakit/formats/nmea_sentence.h"
 #include "terrakit/model/geodesy.h"
 
+#include "tests/support/temp_dir.h"
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
 #include "tests/terrakit/devices/fake_magellan_unit.h"
 
@@ -169,7 +174,48 @@ TEST_F(MagellanOnAPty, WaypointDownloadAppendsNamedWaypointsWithoutTime)
     EXPECT_NEAR(hut.position.ele, 100.0, 1e-9);
     EXPECT_EQ(hut.position.time, kNoTime);
     EXPECT_NEAR(layer.waypoints[2].position.lon, -7.0, 1e-9);
-    EXPECT_NEAR(layer.waypoints[2].position.ele, 50 / 3.2808, 1e-9);
+    EXPECT_FLOAT_EQ(layer.waypoints[2].position.ele, 50 / 3.2808);
+}
+
+// The texts of every <ele> of a file, in order.
+std::vector<std::string> elevationTexts(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    std::vector<std::string> found;
+    for (size_t at = text.find("<ele>"); at != std::string::npos; at = text.find("<ele>", at)) {
+        at += 5;
+        found.push_back(text.substr(at, text.find("</ele>", at) - at));
+    }
+    return found;
+}
+
+// Feet become metres at the precision elevations are kept in, so a saved download holds the
+// fewest digits that read back to the value, not the noise of the division.
+TEST_F(MagellanOnAPty, ElevationsInFeetAreSavedInTheFewestDigits)
+{
+    unit.trackLog = {
+        "$PMGNTRK,4717.112,N,00833.912,E,00328.08,F,093512.00,A,,050726",
+        "$PMGNTRK,4717.200,N,00834.000,E,00050,F,093522.00,A,,050726",
+        "$PMGNTRK,4717.300,N,00834.100,E,00510.4,M,093532.00,A,,050726",
+    };
+    unit.start();
+    ASSERT_EQ(MagellanDownloadTracks(1, 9600, layer), 0);
+    unit.finish();
+    FakeMagellanUnit waypoints;
+    waypoints.waypoints = {"$PMGNWPL,4600.000,N,00700.000,W,00050,F,Lake,,a"};
+    serial::setSerialPortPaths({waypoints.path()});
+    waypoints.start();
+    ASSERT_EQ(MagellanDownloadWaypoints(1, 9600, layer), 0);
+    waypoints.finish();
+
+    testing_support::TempDir dir;
+    const std::string saved = dir.path() + "/download.gpx";
+    ASSERT_EQ(writeTrack_GPX(saved, layer), 0);
+    // Waypoints come first in a GPX file.
+    EXPECT_EQ(elevationTexts(saved), (std::vector<std::string>{"15.240186", "100", "15.240186", "510.4"}));
 }
 
 TEST_F(MagellanOnAPty, DownloadsKeepTheirBoundAndReadTheRestToTheEnd)
@@ -263,9 +309,15 @@ TEST_F(MagellanOnAPty, AUnitThatNeverAcknowledgesIsGivenUpAfterBoundedResends)
 
 TEST_F(MagellanOnAPty, FailuresReportTheirStatus)
 {
+    testing_support::TempDir dir;
+    const std::string log = dir.path() + "/Mapwright.log";
+    ASSERT_TRUE(initLogFile(log));
     serial::setSerialPortPaths({"/nonexistent/magellan-port"});
     EXPECT_EQ(MagellanDownloadTracks(1, 9600, layer), -1);
     EXPECT_EQ(xferProgress.load(), kXferNoLink);
+    closeLogFile();
+    EXPECT_NE(
+        testing_support::readFile(log).find("Port 1 (/nonexistent/magellan-port) has no device\n"), std::string::npos);
 
     serial::setSerialPortPaths({unit.path()});
     unit.trackLog = {"$PMGNTRK,4717.112,N,00833.912,E,00100,M,093512.00,A,,050726", "$GPGGA,1,2,3"};
