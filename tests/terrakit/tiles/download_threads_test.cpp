@@ -181,7 +181,7 @@ TEST_F(DownloadThreadsTest, ARequestThatFailsFifteenTimesIsDropped)
 TEST_F(DownloadThreadsTest, AnElevationTileWhoseServerIsSilentIsDroppedAfterOneTry)
 {
     answerWith([](const Request&) { return Reply::dropConnection(); });
-    mapSettings.elevationWms = {false, "127.0.0.1", server_.port()};
+    mapSettings.elevationWms = {false, "127.0.0.1", static_cast<uint16_t>(server_.port())};
     start(2);
     for (int x = 0; x < 3; ++x)
         queue(kWorldElevationSet, x, 4);
@@ -194,7 +194,7 @@ TEST_F(DownloadThreadsTest, AnElevationTileWhoseServerIsSilentIsDroppedAfterOneT
 
 TEST_F(DownloadThreadsTest, AnElevationServerThatAnswersIsNeverMadeToWait)
 {
-    mapSettings.elevationWms = {false, "127.0.0.1", server_.port()};
+    mapSettings.elevationWms = {false, "127.0.0.1", static_cast<uint16_t>(server_.port())};
     start(2);
     for (int x = 0; x < 10; ++x)
         queue(kWorldElevationSet, x, 5);
