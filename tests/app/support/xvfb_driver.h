@@ -21,6 +21,8 @@ constexpr int kTypeDelayMs = 15;
 
 // The pause between two looks at what a wait waits for.
 constexpr auto kPollPause = std::chrono::milliseconds(50);
+// The most colours an area shows before the program has drawn in it (its background, a border).
+constexpr int kUndrawnColours = 4;
 
 struct DriverSession {
     Display display;
@@ -69,9 +71,9 @@ struct DriverSession {
     }
     static bool middleDrawn(const QImage& window)
     {
-        return !window.isNull() &&
-            colourCount(window.copy(window.width() / 4, window.height() / 4, window.width() / 2, window.height() / 2)) >
-            4;
+        const QImage middle =
+            window.copy(window.width() / 4, window.height() / 4, window.width() / 2, window.height() / 2);
+        return !window.isNull() && colourCount(middle) > kUndrawnColours;
     }
     // Prints "failed: <why>", kills the program when it still runs, and answers the driver's status 1.
     int fail(const std::string& why)
@@ -301,7 +303,7 @@ inline QPoint newListRow(const QImage& before, const QImage& after)
 // A drawn window rather than a black or empty one: many colours, and mostly not black.
 inline bool drawnWindow(const QImage& image)
 {
-    if (image.isNull() || colourCount(image) <= 4)
+    if (image.isNull() || colourCount(image) <= kUndrawnColours)
         return false;
     int black = 0, all = 0;
     for (int y = 0; y < image.height(); y += 2)
