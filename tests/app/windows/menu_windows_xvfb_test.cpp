@@ -39,6 +39,9 @@ const MenuWindows kRooms[] = {
         {"1-gis-layers", "2-combo-blending"}},
 };
 
+// A case shows by its name in the test's listing.
+void PrintTo(const MenuWindows& room, std::ostream* out) { *out << room.name; }
+
 class WindowsUnderXvfb : public ::testing::TestWithParam<MenuWindows> { };
 
 TEST_P(WindowsUnderXvfb, EachOpensFromTheMenusDrawnWholeOnTheScreen)
