@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/forms/common_controls.h"
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
 #include "platform/forms/runtime.h"
@@ -38,6 +41,23 @@ std::string withoutAccessMark(const QString& title)
     return plain.toStdString();
 }
 
+// The places of a tab strip's tabs and of a toolbar's shown buttons, by their index from 1.
+void addPartLines(std::ostringstream& lines, Control& control, QWidget* top)
+{
+    if (auto* strip = dynamic_cast<TabStrip*>(&control)) {
+        QTabBar* bar = strip->tabBar();
+        for (int at = 0; at < bar->count(); ++at)
+            addLine(lines, "tab", at + 1, bar->tabRect(at).translated(bar->mapTo(top, QPoint(0, 0))), control.Name());
+    } else if (auto* toolbar = dynamic_cast<Toolbar*>(&control)) {
+        for (int index = 1; index <= toolbar->ButtonCount(); ++index) {
+            QWidget* button = toolbar->bar()->widgetForAction(toolbar->Buttons(index).action());
+            if (button && button->isVisible())
+                addLine(
+                    lines, "button", index, QRect(button->mapTo(top, QPoint(0, 0)), button->size()), control.Name());
+        }
+    }
+}
+
 std::string mapOf(Form& form)
 {
     QWidget* top = form.window();
@@ -49,6 +69,7 @@ std::string mapOf(Form& form)
             continue;
         addLine(lines, "control", control->Index(), QRect(widget->mapTo(top, QPoint(0, 0)), widget->size()),
             control->Name());
+        addPartLines(lines, *control, top);
     }
     if (auto* bar = top->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly); bar && bar->isVisible())
         for (QAction* title : bar->actions())

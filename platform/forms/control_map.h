@@ -6,7 +6,10 @@
 //     form <form name>
 //     control <index> <x> <y> <width> <height> <name>
 //     menu -1 <x> <y> <width> <height> <title without its access-key mark>
-// in pixels from the window's corner, visible controls only, rewritten whenever it changes.
+//     tab <index> <x> <y> <width> <height> <tab strip's name>
+//     button <index> <x> <y> <width> <height> <toolbar's name>
+// in pixels from the window's corner, visible controls only (a tab strip's tabs and a toolbar's shown
+// buttons by their index from 1, as the program counts them), rewritten whenever it changes.
 // Without test hooks, or without the variable, nothing is written.
 
 namespace forms::detail {

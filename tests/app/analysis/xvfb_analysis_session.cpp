@@ -6,7 +6,6 @@
 // Prints one "step <name>: ..." line per step; a failed step ends the session with
 // "failed: <why>" and status 1.
 #include <QString>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -17,18 +16,6 @@ using namespace xvfbtest;
 namespace {
 
 using Session = DriverSession;
-
-int fail(Session& s, const std::string& why)
-{
-    std::printf("failed: %s\n", why.c_str());
-    std::fflush(stdout);
-    if (s.pid != 0) {
-        kill(s.pid, SIGKILL);
-        int status = 0;
-        waitpid(s.pid, &status, 0);
-    }
-    return 1;
-}
 
 // Analysis > the entry of that accelerator; the window it opens.
 xcb_window_t openFromAnalysisMenu(Session& s, const std::string& letter)
@@ -59,10 +46,8 @@ int main(int argc, char** argv)
             beginDriver(s, argc, argv, 3, "xvfb_analysis_session <program> <png folder> <network file>", 3))
         return status;
     const std::string program = argv[1], networkFile = argv[3];
-    if (!run({program}, &s.pid))
-        return fail(s, "the program did not start");
-    if (!s.waitUntil([&] { return (s.main = mainWindowOf(s.display, s.pid)) != XCB_WINDOW_NONE; }))
-        return fail(s, "no main window");
+    if (!s.launch({program}))
+        return s.fail("the program showed no main window");
     s.save(s.settled(s.main), "0-started");
 
     const std::pair<const char*, const char*> windows[] = {
@@ -70,31 +55,31 @@ int main(int argc, char** argv)
     for (const auto& [letter, name] : windows) {
         const xcb_window_t window = openFromAnalysisMenu(s, letter);
         if (window == XCB_WINDOW_NONE)
-            return fail(s, std::string("Analysis menu entry ") + letter);
+            return s.fail(std::string("Analysis menu entry ") + letter);
         const QImage face = s.settled(window);
         s.save(face, name);
         std::printf("step %s: %dx%d, %d colours\n", name, face.width(), face.height(), colourCount(face));
         if (!closeWindow(s, window))
-            return fail(s, std::string("closing ") + name);
+            return s.fail(std::string("closing ") + name);
     }
 
     const xcb_window_t network = openFromAnalysisMenu(s, "n");
     if (network == XCB_WINDOW_NONE)
-        return fail(s, "Analysis > Make Network");
+        return s.fail("Analysis > Make Network");
     s.save(s.settled(network), "6-network");
     if (!clickControl(s, network, "cmdMakeNetwork"))
-        return fail(s, "pressing Make Network");
+        return s.fail("pressing Make Network");
     // The network is saved once it is built.
     if (!s.waitUntil([&] { return std::filesystem::exists(networkFile); }))
-        return fail(s, "the network was never saved");
+        return s.fail("the network was never saved");
     const QImage built = s.settled(network);
     s.save(built, "7-network-built");
     s.save(s.settled(s.main), "8-map-with-network");
     std::printf("step 7-network-built: %dx%d\n", built.width(), built.height());
     if (!closeWindow(s, network))
-        return fail(s, "closing the network window");
+        return s.fail("closing the network window");
 
     if (!s.closeProgram())
-        return fail(s, "the program did not end");
+        return s.fail("the program did not end");
     return 0;
 }

@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QPoint>
 #include <QString>
-#include <csignal>
 #include <functional>
 
 #include "tests/app/support/xvfb_driver.h"
@@ -23,17 +22,11 @@ constexpr int kKeyDelay = 40;
 
 using LogSession = DriverSession;
 
+// Keeps the screen, then fails as every driver does.
 int fail(LogSession& s, const std::string& why)
 {
-    std::printf("failed: %s\n", why.c_str());
-    std::fflush(stdout);
     s.save(screenNow(), "failed");
-    if (s.pid != 0) {
-        kill(s.pid, SIGKILL);
-        int status = 0;
-        waitpid(s.pid, &status, 0);
-    }
-    return 1;
+    return s.fail(why);
 }
 
 int dayIndex(const QDate& date) { return QDate(date.year(), date.month(), 1).dayOfWeek() % 7 + date.day() - 1; }
@@ -60,8 +53,7 @@ int main(int argc, char** argv)
         return status;
     const std::string program = argv[1], tcx = argv[3];
     const QDate ride(std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
-    if (!run({program}, &s.pid) ||
-        !s.waitUntil([&] { return (s.main = mainWindowOf(s.display, s.pid)) != XCB_WINDOW_NONE; }))
+    if (!s.launch({program}))
         return fail(s, "the program showed no window");
     s.deadline = Clock::now() + 3 * kGiveUpAfter;
     s.settled(s.main);
@@ -73,8 +65,7 @@ int main(int argc, char** argv)
         !s.waitUntil([&] { return (dialog = s.other(300, 200)) != XCB_WINDOW_NONE; }))
         return fail(s, "File > Open showed no dialog");
     s.settled(dialog);
-    if (!pressKeys({"ctrl+a"}, kKeyDelay) || !typeText(tcx) || !pressKeys({"Return"}, kKeyDelay) ||
-        !s.waitUntil([&] { return !s.shows(dialog); }))
+    if (!answerFileDialog(s, dialog, tcx, kKeyDelay))
         return fail(s, "opening the TCX file");
     s.save(s.settled(s.main), "1-opened");
     std::printf("step 1-opened: done\n");
@@ -114,7 +105,7 @@ int main(int argc, char** argv)
         return fail(s, "typing the activity and pressing OK");
     const QImage shown = s.settled(calendar);
     s.save(shown, "5-ride-with-picture");
-    const QPoint centre = s.placeOf(calendar, "Command1", rideDay).center() - s.origin(calendar);
+    const QPoint centre = s.inWindow(calendar, s.placeOf(calendar, "Command1", rideDay)).center();
     const int ink = inkPixels(shown, QRect(centre.x() - 20, centre.y() - 34, 40, 30));
     std::printf("step 5-ride-with-picture: %d ink pixels\n", ink);
 

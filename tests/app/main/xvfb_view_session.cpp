@@ -9,7 +9,6 @@
 // Prints one "step <name>: ..." line per step; a failed step ends the session with
 // "failed: <why>" and status 1.
 #include <QString>
-#include <csignal>
 #include <functional>
 
 #include "tests/app/support/xvfb_driver.h"
@@ -20,6 +19,9 @@ namespace {
 
 // The pause between keys this session gives the program, in milliseconds.
 constexpr int kKeyDelay = 80;
+
+// The view toggles' download button, by its index from 1 on their toolbar.
+constexpr int kDownloadingButton = 8;
 
 // The colour of every tile the test's server sends.
 constexpr int kTileRed = 200, kTileGreen = 60, kTileBlue = 160;
@@ -84,34 +86,13 @@ std::vector<QPoint> changedInMap(const QImage& before, const QImage& after)
     return changed;
 }
 
+// Keeps the screen and lists the program's windows, then fails as every driver does.
 int fail(Session& s, const std::string& why)
 {
-    std::printf("failed: %s\n", why.c_str());
     s.save(screenNow(), "failed");
     for (const TopWindow& w : windowsOf(s.display, s.pid))
         std::printf("window: %u %dx%d\n", w.id, w.width, w.height);
-    std::fflush(stdout);
-    if (s.pid) {
-        kill(s.pid, SIGKILL);
-        int status = 0;
-        waitpid(s.pid, &status, 0);
-    }
-    return 1;
-}
-
-bool start(Session& s, const std::string& program, const std::string& gpx)
-{
-    if (!run({program, gpx}, &s.pid))
-        return false;
-    return s.waitUntil([&] {
-        if (s.main == XCB_WINDOW_NONE)
-            s.main = mainWindowOf(s.display, s.pid);
-        if (s.main == XCB_WINDOW_NONE)
-            return false;
-        const QImage shot = s.shot();
-        return !shot.isNull() &&
-            colourCount(shot.copy(shot.width() / 4, shot.height() / 4, shot.width() / 2, shot.height() / 2)) > 4;
-    });
+    return s.fail(why);
 }
 
 // Keeps the whole screen as <png> (when named) once the window just opened has finished drawing.
@@ -140,8 +121,6 @@ bool throughMenu(Session& s, const std::string& menuKey, const std::vector<std::
 
 // "Go&to" and "&Toggles" share their access key, so the Toggles menu is opened with a click on its
 // title in the menu bar; then the entry at `index` (from 1) is reached with the arrow key.
-// Where the view toggles' toolbar lies in the window.
-constexpr int kTogglesBarLeft = 280, kTogglesBarWidth = 260, kToolbarTop = 22, kToolbarHeight = 22;
 bool throughToggles(
     Session& s, int index, const std::vector<std::string>& more, const std::string& last, const std::string& png)
 {
@@ -188,7 +167,7 @@ int main(int argc, char** argv)
     Session s;
     if (const int status = beginDriver(s, argc, argv, 3, "xvfb_view_session <program> <png folder> <gpx>", 3))
         return status;
-    if (!start(s, argv[1], argv[3]))
+    if (!s.start({argv[1], argv[3]}))
         return fail(s, "the start showed no drawn window");
     s.focus(s.main);
     s.save(s.settled(), "1-started");
@@ -263,12 +242,11 @@ int main(int argc, char** argv)
         return fail(s, "Map > US Topo");
     const QImage topo = s.settled();
     s.save(topo, "8-us-topo");
-    const QImage comboBefore = beforeTopo.copy(beforeTopo.width() - 60, 20, 55, 25);
-    const QImage comboAfter = topo.copy(topo.width() - 60, 20, 55, 25);
-    std::printf("step 8-tile-set: %s\n", comboBefore == comboAfter ? "same" : "switched");
-    // The view toggles' toolbar, right of the mouse tools, as it was while downloading was on.
-    const QRect toggles(kTogglesBarLeft, kToolbarTop, kTogglesBarWidth, kToolbarHeight);
-    const bool released = s.waitUntil([&] { return s.shot().copy(toggles) != shaded.copy(toggles); });
+    const QRect combo = s.inWindow(s.main, s.placeOf(s.main, "cmbTileSet"));
+    std::printf("step 8-tile-set: %s\n", beforeTopo.copy(combo) == topo.copy(combo) ? "same" : "switched");
+    // The view toggles' download button, as it was while downloading was on.
+    const QRect download = s.inWindow(s.main, s.buttonOf(s.main, "ToolbarSelectShow", kDownloadingButton));
+    const bool released = s.waitUntil([&] { return s.shot().copy(download) != shaded.copy(download); });
     s.save(s.settled(), "8b-downloading-off");
     if (!throughToggles(s, 0, {}, "Escape", "8c-toggles-downloading-unticked"))
         return fail(s, "opening the Toggles menu");

@@ -8,9 +8,6 @@
 // the session with "failed: <why>" and status 1.
 #include <QPoint>
 #include <QString>
-#include <algorithm>
-#include <csignal>
-#include <functional>
 
 #include "tests/app/support/xvfb_driver.h"
 
@@ -19,48 +16,11 @@ using namespace xvfbtest;
 namespace {
 
 constexpr int kPages = 8;
-// The rows of the dialog that show which tab is selected (the pointer never rests there).
-constexpr int kTabStripHeight = 28;
+// The dialog's tab strip, one tab a page.
+constexpr const char* kTabStrip = "tbsOptions";
+constexpr int kUnitsPage = 2, kColoursPage = 4;
 
 using Session = DriverSession;
-
-int fail(Session& s, const std::string& why)
-{
-    std::printf("failed: %s\n", why.c_str());
-    std::fflush(stdout);
-    if (!s.ended()) {
-        kill(s.pid, SIGKILL);
-        int status = 0;
-        waitpid(s.pid, &status, 0);
-    }
-    return 1;
-}
-
-bool start(Session& s, const std::vector<std::string>& command)
-{
-    if (!run(command, &s.pid))
-        return false;
-    return s.waitUntil([&] {
-        if (s.main == XCB_WINDOW_NONE)
-            s.main = mainWindowOf(s.display, s.pid);
-        if (s.main == XCB_WINDOW_NONE)
-            return false;
-        const QImage shot = s.shot(s.main);
-        return !shot.isNull() &&
-            colourCount(shot.copy(shot.width() / 4, shot.height() / 4, shot.width() / 2, shot.height() / 2)) > 4;
-    });
-}
-
-bool closeAndWait(Session& s, int& status)
-{
-    askToClose(s.display, s.main);
-    const bool ended = s.waitUntil([&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; });
-    if (ended)
-        std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    s.pid = 0;
-    s.main = XCB_WINDOW_NONE;
-    return ended;
-}
 
 // Pure red pixels in the map (the upper two thirds of the window): the high end of the default
 // shading ramp, which the "Blue" preset has no trace of. The map's labels are yellow, orange or
@@ -120,8 +80,8 @@ int main(int argc, char** argv)
         return status;
     const std::string program = argv[1], gpx = argv[3];
 
-    if (!start(s, {program, gpx}))
-        return fail(s, "the first start showed no drawn window");
+    if (!s.start({program, gpx}))
+        return s.fail("the first start showed no drawn window");
     s.settled(s.main);
     const QImage before = s.settled(s.main);
     s.save(before, "1-started");
@@ -130,52 +90,41 @@ int main(int argc, char** argv)
     s.focus(s.main);
     xcb_window_t dialog = XCB_WINDOW_NONE;
     if (!pressKeys({"ctrl+r"}) || !s.waitUntil([&] { return (dialog = s.other(300, 300)) != XCB_WINDOW_NONE; }))
-        return fail(s, "Ctrl+R showed no dialog");
-    std::vector<QImage> tabStrips;
+        return s.fail("Ctrl+R showed no dialog");
     for (int page = 1; page <= kPages; ++page) {
         if (page > 1 && !pressKeys({"ctrl+Tab"}))
-            return fail(s, "Ctrl+Tab");
+            return s.fail("Ctrl+Tab");
         const QImage shot = s.settled(dialog);
         s.save(shot, "page-" + std::to_string(page));
-        tabStrips.push_back(shot.copy(0, 0, shot.width(), kTabStripHeight));
         std::printf("step page-%d: %dx%d colours=%d\n", page, shot.width(), shot.height(), colourCount(shot));
     }
-    // Ctrl+Tab until the tab strip shows the page selected as it did when it was photographed.
-    auto turnTo = [&](int page) {
-        for (int tries = 0; tries < kPages; ++tries) {
-            if (s.settled(dialog).copy(0, 0, tabStrips[0].width(), kTabStripHeight) == tabStrips[page - 1])
-                return true;
-            if (!pressKeys({"ctrl+Tab"}))
-                return false;
-        }
-        return false;
-    };
-    if (!turnTo(2))
-        return fail(s, "back to the units page");
+    // A click on a page's tab, which shows it once the dialog has drawn it.
+    auto turnTo = [&](int page) { return clickTab(s, dialog, kTabStrip, page) && !s.settled(dialog).isNull(); };
+    if (!turnTo(kUnitsPage))
+        return s.fail("back to the units page");
     if (const std::string why = choose(s, dialog, "units", "M"); !why.empty())
-        return fail(s, "choosing metric units: " + why);
-    if (!turnTo(4))
-        return fail(s, "on to the colours page");
+        return s.fail("choosing metric units: " + why);
+    if (!turnTo(kColoursPage))
+        return s.fail("on to the colours page");
     if (const std::string why = choose(s, dialog, "ShadeCombo", "B"); !why.empty())
-        return fail(s, "choosing the Blue preset: " + why);
+        return s.fail("choosing the Blue preset: " + why);
     s.save(s.settled(dialog), "options-changed");
     if (!clickControl(s, dialog, "cmdOK") || !s.waitUntil([&] { return !s.shows(dialog); }))
-        return fail(s, "OK did not close the dialog");
+        return s.fail("OK did not close the dialog");
     s.settled(s.main);
     const QImage applied = s.settled(s.main);
     s.save(applied, "2-applied");
     std::printf("step 2-applied: red=%d list-changed=%d\n", redPixels(applied), listChanged(before, applied) ? 1 : 0);
 
-    int status = 0;
-    if (!closeAndWait(s, status))
-        return fail(s, "the first run did not end");
-    if (!start(s, {program}))
-        return fail(s, "the second start showed no drawn window");
+    if (!s.closeProgram())
+        return s.fail("the first run did not end");
+    if (!s.start({program}))
+        return s.fail("the second start showed no drawn window");
     s.settled(s.main);
     const QImage restarted = s.settled(s.main);
     s.save(restarted, "3-restarted");
     std::printf("step 3-restarted: red=%d\n", redPixels(restarted));
-    if (!closeAndWait(s, status))
-        return fail(s, "the second run did not end");
+    if (!s.closeProgram())
+        return s.fail("the second run did not end");
     return 0;
 }

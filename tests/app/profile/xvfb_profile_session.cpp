@@ -7,7 +7,6 @@
 // ends the session with "failed: <why>" and status 1.
 #include <QString>
 #include <algorithm>
-#include <csignal>
 #include <functional>
 
 #include "tests/app/support/xvfb_driver.h"
@@ -17,17 +16,6 @@ using namespace xvfbtest;
 namespace {
 
 using Session = DriverSession;
-
-int fail(Session& s, const std::string& why)
-{
-    std::printf("failed: %s\n", why.c_str());
-    if (s.pid != 0) {
-        kill(s.pid, SIGKILL);
-        int status = 0;
-        waitpid(s.pid, &status, 0);
-    }
-    return 1;
-}
 
 bool mouseTo(const QPoint& at) { return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())}); }
 
@@ -85,54 +73,50 @@ int main(int argc, char** argv)
     const std::string program = argv[1], track = argv[3];
 
     if (!run({program, track}, &s.pid))
-        return fail(s, "the program did not start");
+        return s.fail("the program did not start");
     QImage started;
     if (!s.waitUntil([&] {
             if (s.main == XCB_WINDOW_NONE)
                 s.main = mainWindowOf(s.display, s.pid);
             return s.main != XCB_WINDOW_NONE && trackPixel(s.shot(s.main)).x() >= 0;
         }))
-        return fail(s, "the ride never showed on the map");
+        return s.fail("the ride never showed on the map");
     started = s.settled(s.main);
     s.save(started, "1-ride-on-map");
     const QPoint onTrack = trackPixel(started);
     std::printf("step 1-ride-on-map: track at %d,%d\n", onTrack.x(), onTrack.y());
 
     // Analysis > Elevation Profile, then a click on the ride.
-    xcb_set_input_focus(s.display.x, XCB_INPUT_FOCUS_POINTER_ROOT, s.main, XCB_CURRENT_TIME);
-    xcb_flush(s.display.x);
+    s.focus(s.main);
     xcb_window_t menu = XCB_WINDOW_NONE;
-    if (!run({"xdotool", "key", "--delay", "60", "alt+a"}) ||
-        !s.waitUntil([&] { return (menu = s.other(100, 50)) != XCB_WINDOW_NONE; }) ||
-        !run({"xdotool", "key", "--delay", "60", "e"}) ||
-        !s.waitUntil([&] { return s.other(100, 50) == XCB_WINDOW_NONE; }))
-        return fail(s, "choosing the profile tool");
+    if (!pressKeys({"alt+a"}) || !s.waitUntil([&] { return (menu = s.other(100, 50)) != XCB_WINDOW_NONE; }) ||
+        !pressKeys({"e"}) || !s.waitUntil([&] { return s.other(100, 50) == XCB_WINDOW_NONE; }))
+        return s.fail("choosing the profile tool");
     const QPoint click = s.origin(s.main) + onTrack;
-    if (!run({"xdotool", "mousemove", std::to_string(click.x()), std::to_string(click.y()), "click", "1"}))
-        return fail(s, "clicking the ride");
+    if (!clickAt(click))
+        return s.fail("clicking the ride");
     xcb_window_t profile = XCB_WINDOW_NONE;
     if (!s.waitUntil([&] { return (profile = s.other(300, 200)) != XCB_WINDOW_NONE; }))
-        return fail(s, "the profile window did not open");
+        return s.fail("the profile window did not open");
     // Beside the main window, so that the map stays in view.
     const QPoint mainOrigin = s.origin(s.main);
     if (!run({"xdotool", "windowmove", std::to_string(profile), std::to_string(mainOrigin.x() + started.width() + 10),
             std::to_string(mainOrigin.y())}) ||
         !s.waitUntil([&] { return s.origin(profile).x() > mainOrigin.x() + started.width(); }))
-        return fail(s, "moving the profile window beside the map");
+        return s.fail("moving the profile window beside the map");
     const QImage opened = s.settled(profile);
     s.save(opened, "2-profile");
     std::printf("step 2-profile: %dx%d colours %d\n", opened.width(), opened.height(), colourCount(opened));
 
-    // The chart's plot area starts a few pixels in from the window's inner corner.
-    const QPoint chart = s.origin(profile) + QPoint(4, 8);
+    const QPoint chart = s.placeOf(profile, "picProfile").topLeft();
     const QImage mapBefore = s.settled(s.main);
     if (!mouseTo(chart + QPoint(60, 40)))
-        return fail(s, "moving over the chart");
+        return s.fail("moving over the chart");
     const QImage chartA = s.settled(profile), mapA = s.settled(s.main);
     s.save(chartA, "3-cursor-early");
     s.save(mapA, "3-map-early");
     if (!mouseTo(chart + QPoint(opened.width() * 2 / 3, 40)))
-        return fail(s, "moving along the chart");
+        return s.fail("moving along the chart");
     const QImage chartB = s.settled(profile), mapB = s.settled(s.main);
     s.save(chartB, "4-cursor-late");
     s.save(mapB, "4-map-late");
@@ -140,6 +124,6 @@ int main(int argc, char** argv)
     std::printf("step 3-map-marker: %d pixels appeared, %d moved\n", differing(mapBefore, mapA), differing(mapA, mapB));
 
     if (!s.closeProgram())
-        return fail(s, "the program did not end");
+        return s.fail("the program did not end");
     return 0;
 }

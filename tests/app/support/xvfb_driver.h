@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -18,6 +19,11 @@ namespace xvfbtest {
 constexpr int kKeyDelayMs = 60;
 constexpr int kTypeDelayMs = 15;
 
+// The pause between two looks at what a wait waits for.
+constexpr auto kPollPause = std::chrono::milliseconds(50);
+// The most colours an area shows before the program has drawn in it (its background, a border).
+constexpr int kUndrawnColours = 4;
+
 struct DriverSession {
     Display display;
     std::string shots;
@@ -26,22 +32,61 @@ struct DriverSession {
     Clock::time_point deadline;
     // How long one wait may take at most, inside the session's deadline.
     Clock::duration eachWait = std::chrono::hours(24);
+    // How the program ended once it has: its exit status, or 128 + the signal that ended it.
+    int exitStatus = -1;
 
+    // Whether the program has ended (or was never started); once it has, pid is 0.
     bool ended()
     {
         int status = 0;
-        return pid == 0 || waitpid(pid, &status, WNOHANG) == pid;
+        if (pid != 0 && waitpid(pid, &status, WNOHANG) == pid) {
+            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            pid = 0;
+        }
+        return pid == 0;
     }
     bool waitUntil(const std::function<bool()>& condition) { return waitUntil(condition, eachWait); }
-    bool waitUntil(const std::function<bool()>& condition, Clock::duration within)
+    bool waitUntil(const std::function<bool()>& condition, Clock::duration within, Clock::duration pause = kPollPause)
     {
         const Clock::time_point until = std::min(deadline, Clock::now() + within);
         while (Clock::now() < until) {
             if (condition())
                 return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(pause);
         }
         return false;
+    }
+    // Starts the program with its arguments and waits for its main window. False when it did not
+    // start, ended first or showed no main window in time.
+    bool launch(const std::vector<std::string>& command)
+    {
+        return run(command, &pid) &&
+            waitUntil([&] { return ended() || (main = mainWindowOf(display, pid)) != XCB_WINDOW_NONE; }) && !ended();
+    }
+    // Starts the program as launch() does and waits until its main window shows the map frame drawn:
+    // more than the window's background in its middle.
+    bool start(const std::vector<std::string>& command)
+    {
+        return launch(command) && waitUntil([&] { return ended() || middleDrawn(shot(main)); }) && !ended();
+    }
+    static bool middleDrawn(const QImage& window)
+    {
+        const QImage middle =
+            window.copy(window.width() / 4, window.height() / 4, window.width() / 2, window.height() / 2);
+        return !window.isNull() && colourCount(middle) > kUndrawnColours;
+    }
+    // Prints "failed: <why>", kills the program when it still runs, and answers the driver's status 1.
+    int fail(const std::string& why)
+    {
+        std::printf("failed: %s\n", why.c_str());
+        std::fflush(stdout);
+        if (!ended()) {
+            kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            pid = 0;
+        }
+        return 1;
     }
     QImage shot(xcb_window_t window) { return shotOf(display, window); }
     void save(const QImage& image, const std::string& name) const
@@ -100,6 +145,17 @@ struct DriverSession {
         return place.isEmpty() ? place : place.translated(origin(window));
     }
     QRect menuTitle(xcb_window_t window, const std::string& title) { return placeOf(window, title, -1, "menu"); }
+    // A tab of the window's tab strip, or a shown button of its toolbar, by its index from 1.
+    QRect tabOf(xcb_window_t window, const std::string& strip, int index)
+    {
+        return placeOf(window, strip, index, "tab");
+    }
+    QRect buttonOf(xcb_window_t window, const std::string& toolbar, int index)
+    {
+        return placeOf(window, toolbar, index, "button");
+    }
+    // A place on the screen as pixels of the window's own picture.
+    QRect inWindow(xcb_window_t window, const QRect& onScreen) const { return onScreen.translated(-origin(window)); }
     // The form a window of the program shows, by the name the program gives it ("" before it says).
     std::string formOf(xcb_window_t window) const
     {
@@ -143,17 +199,21 @@ struct DriverSession {
         xcb_set_input_focus(display.x, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
         xcb_flush(display.x);
     }
-    // Closes the main window by its close box and waits for the program to end, then prints
-    // "exit: <status>". False when it did not end in time (the program is left to the caller).
+    // Waits for the program to end, then prints "exit: <status>". False when it did not end in time
+    // (the program is left to the caller).
+    bool awaitEnd()
+    {
+        if (!waitUntil([&] { return ended(); }))
+            return false;
+        main = XCB_WINDOW_NONE;
+        std::printf("exit: %d\n", exitStatus);
+        return true;
+    }
+    // Closes the main window by its close box and waits for the program to end, as awaitEnd() does.
     bool closeProgram()
     {
         askToClose(display, main);
-        int status = 0;
-        if (!waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
-            return false;
-        pid = 0;
-        std::printf("exit: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-        return true;
+        return awaitEnd();
     }
 };
 
@@ -205,10 +265,45 @@ inline bool clickControl(DriverSession& s, xcb_window_t window, const std::strin
     return !place.isEmpty() && clickAt(place.center());
 }
 
+inline bool clickTab(DriverSession& s, xcb_window_t window, const std::string& strip, int index)
+{
+    const QRect place = s.tabOf(window, strip, index);
+    return !place.isEmpty() && clickAt(place.center());
+}
+
+// Types the path into a file dialog whose name field has the keys (whatever it proposes is
+// replaced) and accepts it; true once the dialog has gone.
+inline bool answerFileDialog(DriverSession& s, xcb_window_t dialog, const std::string& path, int delayMs = kKeyDelayMs)
+{
+    return pressKeys({"ctrl+a"}, delayMs) && typeText(path) && pressKeys({"Return"}, delayMs) &&
+        s.waitUntil([&] { return !s.shows(dialog); });
+}
+
+// On a row of the main window's loaded-file list, the file's name: right of the row's check box
+// and icon.
+const QPoint kRowNameInset(80, 6);
+
+// The top left corner of the row the loaded-file list gained between two pictures of the main
+// window: where they first differ in the lowest quarter, under the map, where the list stands.
+// (-1, -1) when they do not.
+inline QPoint newListRow(const QImage& before, const QImage& after)
+{
+    QPoint corner(-1, -1);
+    if (before.size() != after.size())
+        return corner;
+    for (int y = after.height() * 3 / 4; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                corner.setY(corner.y() < 0 ? y : corner.y());
+                corner.setX(corner.x() < 0 ? x : std::min(corner.x(), x));
+            }
+    return corner;
+}
+
 // A drawn window rather than a black or empty one: many colours, and mostly not black.
 inline bool drawnWindow(const QImage& image)
 {
-    if (image.isNull() || colourCount(image) <= 4)
+    if (image.isNull() || colourCount(image) <= kUndrawnColours)
         return false;
     int black = 0, all = 0;
     for (int y = 0; y < image.height(); y += 2)

@@ -2,7 +2,6 @@
 // list's row menu, each of its tab pages clicked and kept as PNG, and the window closed.
 #include <QImage>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "tests/app/support/xvfb_run.h"
 #include "tests/platform/forms/forms_fixture.h"
@@ -10,34 +9,18 @@
 
 namespace {
 
-// A fresh user whose tiles come from nowhere but the disk cache.
-QProcessEnvironment freshUser(const testing_support::TempDir& dir)
-{
-    const std::string data = dir.file("data"), runtime = dir.file("runtime");
-    std::filesystem::create_directories(data + "/Mapwright");
-    std::filesystem::create_directories(runtime);
-    chmod(runtime.c_str(), 0700);
-    testing_support::writeFile(data + "/Mapwright/Mapwright.ini", xvfb_run::kOfflineIni);
-    return xvfb_run::programEnvironment(data, dir.file("docs"), runtime, "");
-}
-
 TEST(PerFileWindowUnderXvfb, OpensFromTheRowMenuAndShowsEachTab)
 {
     forms_test::application();
     if (const std::string missing = xvfb_run::missingFor(MW_XVFB_TRACKWIN_SESSION); !missing.empty())
         GTEST_SKIP() << missing;
     testing_support::TempDir dir;
-    const std::string opened = dir.file("loop-and-huts.gpx");
-    std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/trackwin/fixtures/loop-and-huts.gpx", opened);
-    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
-    const std::string shots = (keep ? std::string(keep) : dir.path()) + "/trackwin_under_xvfb";
-    std::filesystem::create_directories(shots);
+    const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "trackwin_under_xvfb");
+    const std::string& shots = user.shots;
+    const std::string opened =
+        xvfb_run::copyIntoFolder("tests/app/trackwin/fixtures/loop-and-huts.gpx", dir.file("tracks"));
 
-    QProcessEnvironment environment = freshUser(dir);
-    const std::string framebuffer = dir.file("framebuffer");
-    std::filesystem::create_directories(framebuffer);
-    environment.insert("MW_XVFB_FBDIR", QString::fromStdString(framebuffer));
-    const xvfb_run::Finished session = xvfb_run::runSession(environment, xvfb_run::serverLine(framebuffer),
+    const xvfb_run::Finished session = xvfb_run::runSession(user.environment(), user.server(),
         {MW_XVFB_TRACKWIN_SESSION, MW_PROGRAM, QString::fromStdString(shots), QString::fromStdString(opened)});
     ASSERT_TRUE(session.finished);
     const std::string& output = session.output;

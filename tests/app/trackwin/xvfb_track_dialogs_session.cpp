@@ -6,7 +6,6 @@
 // Prints one "step <name>: ..." line per step and "exit: <status>" at the end; a failed step ends
 // the session with "failed: <why>" and status 1.
 #include <QString>
-#include <csignal>
 #include <functional>
 
 #include "tests/app/support/xvfb_driver.h"
@@ -24,17 +23,6 @@ struct Session : DriverSession {
 };
 
 bool drawn(const QImage& image) { return !image.isNull() && colourCount(image) > 4; }
-
-int fail(Session& s, const std::string& why)
-{
-    std::printf("failed: %s\n", why.c_str());
-    if (s.pid) {
-        kill(s.pid, SIGKILL);
-        int status = 0;
-        waitpid(s.pid, &status, 0);
-    }
-    return 1;
-}
 
 // Shows a dialog's picture and tells whether it is drawn.
 void keep(Session& s, xcb_window_t window, const std::string& name)
@@ -67,9 +55,8 @@ int main(int argc, char** argv)
     Session s;
     if (const int status = beginDriver(s, argc, argv, 3, "xvfb_track_dialogs_session <program> <png folder> <file>", 2))
         return status;
-    if (!run({argv[1], argv[3]}, &s.pid) ||
-        !s.waitUntil([&] { return (s.main = mainWindowOf(s.display, s.pid)) != XCB_WINDOW_NONE; }))
-        return fail(s, "the program showed no main window");
+    if (!s.launch({argv[1], argv[3]}))
+        return s.fail("the program showed no main window");
     s.save(s.settled(s.main), "0-started");
     for (const TopWindow& w : windowsOf(s.display, s.pid))
         std::printf("window %ux: %dx%d\n", w.id, w.width, w.height);
@@ -78,33 +65,33 @@ int main(int argc, char** argv)
     xcb_window_t go = XCB_WINDOW_NONE;
     if (!chooseFromMenu(s, "Goto", {"Down", "Return"}) ||
         !s.waitUntil([&] { return (go = s.other(300, 150)) != XCB_WINDOW_NONE; }))
-        return fail(s, "Goto > Goto Coordinate..");
+        return s.fail("Goto > Goto Coordinate..");
     keep(s, go, "1-goto");
 
     // "Place Waypoint".
     xcb_window_t waypoint = XCB_WINDOW_NONE;
     if (!clickControl(s, go, "placecmd") ||
         !s.waitUntil([&] { return (waypoint = s.other(300, 400, {go})) != XCB_WINDOW_NONE; }))
-        return fail(s, "Place Waypoint");
+        return s.fail("Place Waypoint");
     keep(s, waypoint, "2-waypoint-dialog");
     s.focus(waypoint);
     if (!pressKeys({"Escape"}, kKeyDelay) || !s.waitUntil([&] { return !s.shows(waypoint); }))
-        return fail(s, "Escape closes the waypoint dialog");
+        return s.fail("Escape closes the waypoint dialog");
     std::printf("step 2b-waypoint-closed: done\n");
     askToClose(s.display, go);
     if (!s.waitUntil([&] { return !s.shows(go); }))
-        return fail(s, "closing the goto dialog");
+        return s.fail("closing the goto dialog");
 
     // Analysis > Advanced Track Tools, the entry under Elevation Profile.
     xcb_window_t tools = XCB_WINDOW_NONE;
     if (!chooseFromMenu(s, "Analysis", {"Down", "Down", "Return"}) ||
         !s.waitUntil([&] { return (tools = s.other(500, 300)) != XCB_WINDOW_NONE; }))
-        return fail(s, "Analysis > Advanced Track Tools");
+        return s.fail("Analysis > Advanced Track Tools");
     keep(s, tools, "3-advanced-track-tools");
     askToClose(s.display, tools);
     s.waitUntil([&] { return !s.shows(tools); });
 
     if (!s.closeProgram())
-        return fail(s, "the program did not end");
+        return s.fail("the program did not end");
     return 0;
 }
