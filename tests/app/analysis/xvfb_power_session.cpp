@@ -84,10 +84,12 @@ int main(int argc, char** argv)
         return failFramed(s, "no file dialog");
     settledFrame(s, dialog, drawn);
     s.save(rootImage(s.display), "1-file-dialog");
-    // The dialog opens with its file name box holding the keys.
+    // The dialog opens with its file name box holding the keys, once the dialog has the focus: on
+    // a loaded machine that can come after the dialog is drawn.
     s.focus(dialog);
-    if (!typeText(powerFile) || !pressKeys({"Return"}, kFramedKeyDelayMs))
-        return failFramed(s, "typing the power file's path");
+    s.waitUntil([&] { return activeWindow(s.display) == dialog; }, kActivationBound);
+    if (!answerFileDialog(s, dialog, powerFile, kFramedKeyDelayMs))
+        return failFramed(s, "the file dialog stayed open");
     if (!s.waitUntil([&] { return anotherWindow(s, power) == XCB_WINDOW_NONE; }))
         return failFramed(s, "the file dialog stayed open");
 
