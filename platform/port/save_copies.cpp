@@ -24,8 +24,8 @@ constexpr int kCreateTries = 4;
 
 // The kinds of file whose saves are written through a hidden copy in the folders the user keeps
 // tracks in: the saved formats and the exports made beside them.
-constexpr std::string_view kSavedKinds[] = {".gpx", ".kml", ".tgf", ".crs", ".tcx", ".txf", ".mxf", ".txt",
-    ".log", ".upt", ".spot", ".svg", ".shp", ".csv", ".js"};
+constexpr std::string_view kSavedKinds[] = {".gpx", ".kml", ".tgf", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log",
+    ".upt", ".spot", ".svg", ".shp", ".csv", ".js"};
 
 std::string folderOfCopies(const std::string& target)
 {
@@ -54,7 +54,8 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // The path still names the file open as fd.
 bool stillNames(int fd, const std::string& path)
 {
-    struct stat opened { }, named { };
+    struct stat opened {
+    }, named{};
     return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named);
 }
 

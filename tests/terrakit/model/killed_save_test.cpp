@@ -4,8 +4,8 @@
 // this test program itself, started with a filter for its one case, killed in the middle of
 // writing the file by the save's own seam.
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -145,7 +145,8 @@ TEST(KilledSave, AKilledSavesCopyGoesAndNothingElse)
         const std::set<std::string> beforeOpening = namesIn(dir.path());
         ASSERT_EQ(AddLayer(ride, false, false, true), 0);
         if (c.atNextSave) {
-            EXPECT_EQ(namesIn(dir.path()), beforeOpening) << "opening a file of a folder swept in this run sweeps nothing";
+            EXPECT_EQ(namesIn(dir.path()), beforeOpening)
+                << "opening a file of a folder swept in this run sweeps nothing";
             EXPECT_EQ(writeLayerFile(ride, ""), 0);
         }
         const std::vector<std::string> copies = savesCopiesOfRide(dir.path(), planted);
