@@ -1,6 +1,7 @@
 #include "terrakit/model/exception_guard.h"
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -228,6 +229,8 @@ TEST_F(ExceptionGuardDeathTest, FaultOutsideAnyGuardIsReportedAsUnhandledAndEnds
             testing::boundReportByHangsOnly();
             initLogFile(path);
             installCrashReporting();
+            // The alarm of a slow report, come before the report is done: it has no say.
+            std::raise(SIGALRM);
             test_hooks::causeAccessViolation();
         },
         testing::endedByItsFault, "");
