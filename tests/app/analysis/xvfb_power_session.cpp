@@ -64,8 +64,8 @@ xcb_window_t anotherWindow(FramedSession& s, xcb_window_t besides)
 int main(int argc, char** argv)
 {
     FramedSession s;
-    if (const int status = beginDriver(
-            s, argc, argv, 4, "xvfb_power_session <program> <png folder> <GPS file> <power file>", 3))
+    if (const int status =
+            beginDriver(s, argc, argv, 4, "xvfb_power_session <program> <png folder> <GPS file> <power file>", 3))
         return status;
     const std::string powerFile = argv[4];
     if (const std::string why = startFramed(s, {argv[1], argv[3]}); !why.empty())
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     s.save(rootImage(s.display), "2-after-dialog");
     const xcb_window_t active = activeWindow(s.display);
     std::printf("step after-dialog: active=%s power-above-main=%s\n",
-        active == power       ? "power"
+        active == power        ? "power"
             : active == s.main ? "main"
                                : "other",
         lyingAbove(s.display, power, s.main) ? "yes" : "no");

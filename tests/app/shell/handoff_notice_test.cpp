@@ -69,7 +69,8 @@ TEST(HandOffLines, EveryLineTheReceiverRefusesIsNamedWithWhy)
     testing_support::TempDir dir;
     const std::string track = dir.file("a.gpx");
     testing_support::writeFile(track, "<gpx/>");
-    EXPECT_EQ(mapwright::refusedHandOffLines(track + "\nrelative.gpx\n/no/such.gpx\n" + dir.path() + "\n" + track + "\r"),
+    EXPECT_EQ(
+        mapwright::refusedHandOffLines(track + "\nrelative.gpx\n/no/such.gpx\n" + dir.path() + "\n" + track + "\r"),
         (std::vector<std::string>{"relative.gpx: is not a full path", "/no/such.gpx: no such file",
             dir.path() + ": is a folder, not a file", track + "\r: holds a control character"}));
     EXPECT_EQ(mapwright::handOffRefusalMessage(track), "");

@@ -5,11 +5,9 @@
 // writing the file by the save's own seam.
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -20,9 +18,8 @@
 #include "terrakit/core/log.h"
 #include "terrakit/model/layer_store.h"
 
+#include "tests/support/child_test.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace terrakit {
 namespace {
@@ -63,25 +60,10 @@ TEST(KilledSave, ChildSavesUntilKilled)
 // Runs the child on the file and answers how it ended.
 int saveKilledInChild(const std::string& path)
 {
-    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=KilledSave.ChildSavesUntilKilled"};
-    std::vector<std::string> env = {std::string(kKilledSaveVariable) + "=" + path};
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const bool started = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid =
+        testing_support::startThisProgramForOneCase("KilledSave.ChildSavesUntilKilled", kKilledSaveVariable, path);
     int status = 0;
-    if (!started || ::waitpid(pid, &status, 0) != pid)
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return -1;
     return status;
 }
