@@ -53,7 +53,6 @@ std::string saveAsFilter() { return filterOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
 std::string segmentFilter() { return filterOf({1, 2, 4, 5, 7, 8, 9, 10, 11}, false); }
 std::string mergeFilter() { return filterOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false); }
 
-
 bool endsWithCase(const std::string& text, const char* end)
 {
     const size_t n = std::char_traits<char>::length(end);

@@ -14,9 +14,8 @@ namespace testing_support {
 
 // The child's process id, or -1 when it could not be started. With reportFd at least 0, the
 // parent's reportFd is the child's childReportFd.
-inline pid_t startThisProgramForOneCase(
-    const std::string& testCase, const std::string& variable, const std::string& value, int reportFd = -1,
-    int childReportFd = -1)
+inline pid_t startThisProgramForOneCase(const std::string& testCase, const std::string& variable,
+    const std::string& value, int reportFd = -1, int childReportFd = -1)
 {
     std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + testCase};
     std::vector<std::string> env = {variable + "=" + value};
