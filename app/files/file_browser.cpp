@@ -79,7 +79,7 @@ void FilesPaneForm::cmdRemoveTrack_Click()
                 if (r == kSaveLayerDeclined)
                     return;
                 if (r != 0) {
-                    forms::MsgBox("Error writing to \"" + key + "\"", forms::vbCritical);
+                    ShowWriteError(key);
                     return;
                 }
                 record.Modified = false;

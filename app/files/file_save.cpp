@@ -53,8 +53,6 @@ std::string saveAsFilter() { return filterOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
 std::string segmentFilter() { return filterOf({1, 2, 4, 5, 7, 8, 9, 10, 11}, false); }
 std::string mergeFilter() { return filterOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false); }
 
-void showWriteError(const std::string& path) { forms::MsgBox("Error writing to \"" + path + "\"", forms::vbCritical); }
-
 bool endsWithCase(const std::string& text, const char* end)
 {
     const size_t n = std::char_traits<char>::length(end);
@@ -86,7 +84,7 @@ void FilesPaneForm::mnuSaveSel_Click()
         if (r == kSaveLayerDeclined)
             return;
         if (r != 0) {
-            showWriteError(key);
+            ShowWriteError(key);
             return;
         }
         for (int j = 0; j < LayerCount; ++j)
@@ -121,7 +119,7 @@ void FilesPaneForm::mnuSaveAsSingle_Click()
             if (r == kSaveLayerDeclined)
                 return;
             if (r != 0) {
-                showWriteError(renamed);
+                ShowWriteError(renamed);
                 return;
             }
             if (port::isExportOnlyTarget(renamed))
@@ -155,7 +153,7 @@ void FilesPaneForm::mnuSaveAll_Click()
             Layers[static_cast<size_t>(i)].Modified = false;
             updateRow(static_cast<int16_t>(i));
         } else if (r != kSaveLayerDeclined) {
-            showWriteError(path);
+            ShowWriteError(path);
         }
     }
 }

@@ -37,7 +37,7 @@ void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
         double saved = -1;
         forms::IgnoreErrors([&] { saved = SaveFileSaying(layer.Path); });
         if (saved != 0) {
-            forms::MsgBox("Error writing to \"" + layer.Path + "\"", forms::vbCritical);
+            ShowWriteError(layer.Path);
             Cancel = 1;
             return;
         }

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "platform/forms/msgbox.h"
+#include "platform/port/safe_file.h"
+
 #include "app/shell/control_call.h"
 
 namespace mapwright {
@@ -61,9 +64,16 @@ double SaveFileSaying(const std::string& path, const std::string& newPath)
 {
     const std::string& target = newPath.empty() ? path : newPath;
     ShowStatus("Saving " + shownName(target) + "...");
+    port::forgetLastSaveFailure();
     const double result = CallControl("saveLayer", {TextArg(path), TextArg(newPath)});
     ShowStatus(SavedStatus(result, target));
     return result;
+}
+
+void ShowWriteError(const std::string& path)
+{
+    const std::string reason = port::lastSaveFailure();
+    forms::MsgBox("Error writing to \"" + path + "\"" + (reason.empty() ? "" : ": " + reason), forms::vbCritical);
 }
 
 } // namespace mapwright

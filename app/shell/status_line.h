@@ -20,6 +20,10 @@ double LoadFileSaying(const std::string& path, com::Variant paint, com::Variant 
 // before and after. saveLayer's answer.
 double SaveFileSaying(const std::string& path, const std::string& newPath = {});
 
+// Tells the user in a message box that the save to path failed, with the system's reason when
+// the save gave one ("No space left on device").
+void ShowWriteError(const std::string& path);
+
 // The status texts for a load's and a save's answers.
 std::string LoadedStatus(double result, const std::string& path);
 std::string SavedStatus(double result, const std::string& path);

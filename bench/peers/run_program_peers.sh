@@ -211,7 +211,7 @@ for work in $works; do
         key=$name.$work
         [[ -n ${wall_s[$key]:-} ]] || continue
         # shellcheck disable=SC2086
-        printf '%-22s %5d %9.3f %9.3f %9.3f %8d  %s\n' "$name, $work" "$(wc -w <<<"${wall_s[$key]}")" \
+        printf '%-22s %5d %9.3f %9.3f %9.3f %8.0f  %s\n' "$name, $work" "$(wc -w <<<"${wall_s[$key]}")" \
             "$(median ${shown_s[$key]})" "$(median ${wall_s[$key]})" "$(median ${cpu_s[$key]})" \
             "$(median ${peaks[$key]})" "$(span ${loads[$key]})"
     done

@@ -11,11 +11,15 @@
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
+#include "platform/port/save_copies.h"
 
 namespace port {
 namespace {
 
 std::atomic<long long> injectedBudget{-1};
+std::atomic<void (*)()> injectedBeforeFailure{nullptr};
+
+thread_local std::string lastFailure;
 
 constexpr size_t kBufferSize = 1 << 16;
 
@@ -27,6 +31,8 @@ bool injectedWriteSucceeds(size_t size)
         return true;
     if (static_cast<long long>(size) > budget) {
         injectedBudget.store(0);
+        if (void (*before)() = injectedBeforeFailure.load())
+            before();
         return false;
     }
     injectedBudget.fetch_sub(static_cast<long long>(size));
@@ -35,7 +41,15 @@ bool injectedWriteSucceeds(size_t size)
 
 } // namespace
 
-void SafeFileWriter::injectFailureAfterBytes(long long bytes) { injectedBudget.store(bytes); }
+void SafeFileWriter::injectFailureAfterBytes(long long bytes, void (*beforeFailing)())
+{
+    injectedBeforeFailure.store(beforeFailing);
+    injectedBudget.store(bytes);
+}
+
+std::string lastSaveFailure() { return lastFailure; }
+
+void forgetLastSaveFailure() { lastFailure.clear(); }
 
 SafeFileWriter::~SafeFileWriter() { abandon(); }
 
@@ -46,18 +60,12 @@ bool SafeFileWriter::open(const std::string& target)
     failed_ = false;
     error_.clear();
     written_ = 0;
-    std::string_view folder = folderOf(target);
-    if (folder.empty() && target.rfind('/', 0) != 0)
-        folder = ".";
-    temp_ = joinPath(folder.empty() ? "/" : folder, std::string(".") + std::string(fileNameOf(target)) + ".tmp-XXXXXX");
-    std::string pattern = temp_;
-    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    fd_ = createSaveCopy(target, temp_, holdFd_);
     if (fd_ < 0) {
         fail(errno);
         temp_.clear();
         return false;
     }
-    temp_ = pattern;
     // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
     struct stat existing { };
     if (::stat(target.c_str(), &existing) == 0) {
@@ -75,6 +83,7 @@ void SafeFileWriter::fail(int err)
     failed_ = true;
     if (error_.empty())
         error_ = std::strerror(err);
+    lastFailure = error_;
 }
 
 bool SafeFileWriter::flushBuffer()
@@ -139,6 +148,7 @@ bool SafeFileWriter::commit()
     }
     if (!good)
         ::unlink(temp_.c_str());
+    releaseHold();
     temp_.clear();
     return good;
 }
@@ -153,7 +163,17 @@ void SafeFileWriter::abandon()
         ::unlink(temp_.c_str());
         temp_.clear();
     }
+    releaseHold();
     buffer_.clear();
+}
+
+// Given up only once the copy is renamed or removed: until then a sweep must not take it.
+void SafeFileWriter::releaseHold()
+{
+    if (holdFd_ >= 0) {
+        ::close(holdFd_);
+        holdFd_ = -1;
+    }
 }
 
 bool saveFileSafely(const std::string& target, std::string_view bytes, std::string* error)

@@ -1,6 +1,7 @@
 #pragma once
-// Saving never destroys the previous file: the text goes to a temporary file beside the target,
-// every write and the close are checked, and only then is it renamed over the target.
+// Saving never destroys the previous file: the text goes to a temporary file beside the target
+// (save_copies.h), every write and the close are checked, and only then is it renamed over the
+// target.
 #include <cstdarg>
 #include <cstddef>
 #include <string>
@@ -32,22 +33,31 @@ public:
     const std::string& error() const { return error_; }
     size_t bytesWritten() const { return written_; }
 
-    // Test seam: every writer in this process fails once this many more bytes have been written.
-    // A negative value switches the injection off.
-    static void injectFailureAfterBytes(long long bytes);
+    // Test seam: every writer in this process fails once this many more bytes have been written,
+    // after calling beforeFailing when one is given (a test may end the process there, as a kill
+    // in the middle of a save would). A negative value switches the injection off.
+    static void injectFailureAfterBytes(long long bytes, void (*beforeFailing)() = nullptr);
 
 private:
     bool flushBuffer();
     void fail(int err);
+    void releaseHold();
 
     std::string target_;
     std::string temp_;
     std::string buffer_;
     std::string error_;
     int fd_ = -1;
+    int holdFd_ = -1;
     bool failed_ = false;
     size_t written_ = 0;
 };
+
+// Why the last save on this thread that failed did so ("No space left on device", ...), as the
+// system told it; empty when none failed since forgetLastSaveFailure. For a caller that learns
+// only that a save failed, so that it can tell the user why.
+std::string lastSaveFailure();
+void forgetLastSaveFailure();
 
 // Writes the whole text through a SafeFileWriter.
 bool saveFileSafely(const std::string& target, std::string_view bytes, std::string* error = nullptr);

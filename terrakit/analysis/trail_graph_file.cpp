@@ -74,11 +74,16 @@ private:
     size_t at_ = 0;
 };
 
-// A point the graph can use: on the earth, with finite grid coordinates and elevation (no
-// elevation is -1, never a NaN that every climb summed over the edge would carry).
+constexpr uint8_t kFirstZone = 1, kLastZone = 60;
+
+// A point the graph can use: on the earth, in a UTM zone, with finite grid coordinates,
+// elevation, speed and temperature (no elevation is -1, never a NaN that every climb summed over
+// the edge would carry) and a fraction of a second from 0 to 1.
 bool isSoundTgfPoint(const TrackPoint& p)
 {
-    return isOnEarth(p.lat, p.lon) && std::isfinite(p.easting) && std::isfinite(p.northing) && std::isfinite(p.ele);
+    return isOnEarth(p.lat, p.lon) && p.zone >= kFirstZone && p.zone <= kLastZone && std::isfinite(p.easting) &&
+        std::isfinite(p.northing) && std::isfinite(p.ele) && std::isfinite(p.speed) && std::isfinite(p.temp) &&
+        p.fraction >= 0 && p.fraction <= 1;
 }
 
 // The two slots naming one edge, as read.

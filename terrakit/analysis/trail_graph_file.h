@@ -17,8 +17,9 @@ int writeGraph_TGF(const NodeTable& nodes, int32_t layerColour, const std::strin
 // Reads a graph into the layer's node table (network flag, enabled, colour, path set). 0, or -1
 // on any failure with the layer's node table left empty. Counts are checked against the bytes
 // left before anything is allocated, every edge must be named by exactly two slots that agree
-// (one at its owning node, one at the other end), and every position must lie on the earth: a
-// graph cannot lose a point without losing its shape, so a file with one off the earth is refused.
+// (one at its owning node, one at the other end), and every point must be sound (on the earth,
+// in a UTM zone, finite numbers, a fraction of a second from 0 to 1): a graph cannot lose a point
+// without losing its shape, so a file with one that is not is refused.
 int decodeGraph_TGF(std::string_view bytes, Layer& layer);
 int readGraph_TGF(Layer& layer, const std::string& path);
 

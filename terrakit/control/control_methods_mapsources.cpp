@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/port/numbers.h"
+#include "platform/port/save_copies.h"
 
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/guarded.h"
@@ -222,6 +223,8 @@ void CTerrakitCtrl::m_setDefaultTracksDir(const char* directory)
         logPrintf("setDefaultTracksDir: a folder of %zu characters is refused\n", folder.size());
         return;
     }
+    // The run saves into this folder: what killed saves left there goes.
+    port::removeStaleSaveCopiesOnceIn(folder);
     EngineGuard lock(sceneLock);
     setDefaultTracksDir(folder);
 }

@@ -929,11 +929,29 @@ std::string_view XmlScanner::readElementText()
     return text_;
 }
 
+// The text a value is read from: up to limit characters from the cursor, comments left out (a
+// number or a time written around one reads as if it were not there). Only a text that meets a
+// comment is copied.
 std::string_view XmlScanner::lookAhead(size_t limit) const
 {
     if (cursor_ >= length_)
         return {};
-    return std::string_view(doc_.get() + cursor_, std::min(limit, length_ - cursor_));
+    const std::string_view doc = document();
+    std::string_view text = doc.substr(cursor_, limit);
+    size_t open = text.find('<');
+    if (open == std::string_view::npos || !startsWith(doc, cursor_ + open, kCommentStart))
+        return text;
+    valueText_.clear();
+    size_t p = cursor_;
+    while (valueText_.size() < limit && p < doc.size()) {
+        open = std::min(doc.find('<', p), doc.size());
+        valueText_.append(doc.substr(p, std::min(open - p, limit - valueText_.size())));
+        if (!startsWith(doc, open, kCommentStart))
+            break;
+        const size_t end = doc.find(kCommentEnd, open + kCommentStart.size());
+        p = end == std::string_view::npos ? doc.size() : end + kCommentEnd.size();
+    }
+    return valueText_;
 }
 
 bool XmlScanner::readDouble(double& value) const { return parseCDouble(lookAhead(kNumberLookAhead), value); }

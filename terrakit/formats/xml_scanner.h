@@ -147,8 +147,9 @@ public:
     std::string_view readElementText();
 
     // Numbers at the cursor as "%lf", "%x" and "%d" read them (leading white space skipped),
-    // looking at no more than the next 100 characters; false, with value untouched, when there
-    // is no number. The cursor does not move.
+    // looking at no more than the next 100 characters, comments not counted (a comment before or
+    // inside a number is passed over, as for times below); false, with value untouched, when
+    // there is no number. The cursor does not move.
     bool readDouble(double& value) const;
     bool readHex(long long& value) const;
     bool readInt(long long& value) const;
@@ -198,7 +199,8 @@ private:
     std::string rewrittenTag_; // the tag text with CDATA-quoted values turned into plain ones
     std::array<Attribute, kMaxAttributes> attributes_{};
     int attributeCount_ = 0;
-    std::string text_; // the last element text, reused from call to call
+    std::string text_;              // the last element text, reused from call to call
+    mutable std::string valueText_; // a value's text with its comments left out
 };
 
 // Decodes "&lt;", "&gt;", "&amp;", "&apos;", "&quot;" and "&#NNN;"/"&#xHHH;" once, left to right,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/port/paths.h"
+#include "platform/port/save_copies.h"
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/core/engine_locks.h"
@@ -113,6 +114,8 @@ void takeFileNameOf(Layer& layer, const std::string& target)
     layer.fileName = renamed;
 }
 
+// A save killed on its way left its hidden copy beside the target: the next save of the file
+// removes it.
 int runWriter(std::string_view extension, const std::string& target, const Layer& layer)
 {
     TrackWriter write = formatFor(extension).write;
@@ -120,6 +123,7 @@ int runWriter(std::string_view extension, const std::string& target, const Layer
         logPrintf("writeLayerFile: no writer for '%s'\n", target.c_str());
         return kFailed;
     }
+    port::removeStaleSaveCopiesOf(target);
     return write(target, layer);
 }
 
@@ -252,6 +256,10 @@ int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
             return kAlreadyLoaded;
         }
     }
+
+    // The folders of the files a run opens are the ones it saves into: what killed saves left
+    // there goes.
+    port::removeStaleSaveCopiesOnceIn(std::string(port::folderOf(path)));
 
     Layer layer;
     bool matched = false;

@@ -256,6 +256,7 @@ public:
     int16_t run();
 
 private:
+    TextureSize drapeSize() const;
     bool drapeMapAtExportResolution();
     bool buildModelForPicture();
     bool renderAndSaveScene();
@@ -302,10 +303,16 @@ bool SizedSceneExport::buildModelForPicture()
     return false;
 }
 
+// The picture's size as far as the device's textures reach.
+TextureSize SizedSceneExport::drapeSize() const
+{
+    return pictureDrapeSize(request_.width, request_.height, dx.maxTextureWidth, dx.maxTextureHeight);
+}
+
 bool SizedSceneExport::drapeMapAtExportResolution()
 {
     const int w = dx.screenRect.width(), h = dx.screenRect.height();
-    const TextureSize size = pictureDrapeSize(request_.width, request_.height, dx.maxTextureWidth, dx.maxTextureHeight);
+    const TextureSize size = drapeSize();
     const double keptZoom = view.UTMzoom, keptLimit = view.zoomLimit;
     const bool keptLogo = paintInputs.logoStamp;
     // The map is drawn flat first; the logo belongs on the picture, not on the ground.
@@ -424,8 +431,13 @@ int16_t SizedSceneExport::run()
     fireExportStatus("Resizing and creating surfaces.");
     exportState.exportCancel = false;
     keepWindowModel();
-    if (request_.scaleFont)
-        scaleFontsWithPicture(request_.width, request_.height, fonts_);
+    // Labels, icons and lines are drawn into the drape: they grow with the drape as drawn, which
+    // the device's textures may keep smaller than the picture, so that they keep their size on
+    // the map.
+    if (request_.scaleFont) {
+        const TextureSize drape = drapeSize();
+        scaleFontsWithPicture(drape.width, drape.height, fonts_);
+    }
     bool written = true;
     if (drapeMapAtExportResolution() && !exportState.exportCancel)
         written = renderAndSaveScene();

@@ -2,12 +2,17 @@
 // A fresh crash-reporting run for each test: a log in a temporary folder, a control window that
 // records WM_REPORTCRASH, a scripted host for message boxes and a translator on this (the UI)
 // thread.
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/fault/translator.h"
@@ -79,6 +84,33 @@ protected:
     ScriptedHost host_;
     std::vector<ReportedCrash> crashes_;
 };
+
+// A death test's child that faults outside any guard writes its report under an alarm (a report
+// that deadlocks must not keep a crashed program alive), which a loaded machine can outlast. The
+// child leaves the alarm no say and bounds the report itself, far beyond any slow one: a report
+// that hangs ends the child with kReportHung and says so.
+constexpr int kReportHung = 86;
+constexpr auto kReportHangBound = std::chrono::minutes(5);
+
+inline void boundReportByHangsOnly()
+{
+    sigset_t alarmSignal;
+    sigemptyset(&alarmSignal);
+    sigaddset(&alarmSignal, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarmSignal, nullptr);
+    std::thread([] {
+        std::this_thread::sleep_for(kReportHangBound);
+        static const char kSaid[] = "the crash report hung for five minutes\n";
+        (void)!::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+        _exit(kReportHung);
+    }).detach();
+}
+
+// The child ended through its fault: not normally, and not by a hung report.
+inline bool endedByItsFault(int status)
+{
+    return !(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kReportHung));
+}
 
 inline size_t countOf(const std::string& text, const std::string& part)
 {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "platform/port/safe_file.h"
+
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/saved_gpx.h"
@@ -151,6 +153,60 @@ TEST_F(LoadedFilesOnTheEngine, LettersOfTheMapToolsTypedIntoTheRowsEditorNameThe
     EXPECT_EQ(apptest::readSavedGpx(folder + "/dew path.gpx").tracks,
         (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
     EXPECT_FALSE(std::filesystem::exists(track));
+}
+
+// A save that fails says why, as the system told it; the file on disk stays as it was.
+TEST_F(LoadedFilesOnTheEngine, AFailedSaveNamesItsCause)
+{
+    frmMainForm* form = startWithTrack();
+    const std::string before = testing_support::readFile(track);
+    struct Case {
+        const char* name;
+        std::function<void()> save;
+        std::string prompt;
+    };
+    const std::string underAFile = other + "/loop.gpx";
+    const Case cases[] = {
+        {"Save As into a folder that is a file",
+            [&] {
+                dialogs->files.push_back(forms::FileAnswer{{underAFile}, 1});
+                form->mnuSaveAsSingle_Click();
+            },
+            "Error writing to \"" + underAFile + "\": Not a directory"},
+        {"Save All on a full disk",
+            [&] {
+                port::SafeFileWriter::injectFailureAfterBytes(0);
+                form->mnuSaveAll_Click();
+                port::SafeFileWriter::injectFailureAfterBytes(-1);
+            },
+            "Error writing to \"" + track + "\": No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes->clear();
+        selectOnly(form, track);
+        c.save();
+        ASSERT_EQ(boxes->asked().size(), 1u);
+        EXPECT_EQ(boxes->asked()[0].prompt, c.prompt);
+        EXPECT_EQ(Layers[0].Path, track);
+        EXPECT_EQ(testing_support::readFile(track), before);
+    }
+}
+
+// Save All writes through the engine's one save: a copy that a killed save of the file left beside
+// it goes, a file named like one that is none stays.
+TEST_F(LoadedFilesOnTheEngine, SaveAllRemovesWhatAKilledSaveOfTheFileLeft)
+{
+    frmMainForm* form = startWithTrack();
+    const std::string stale = folder + "/.loop.gpx.tmp-Xk3d9Q", lookAlike = folder + "/.loop.gpx.tmp-Xk3d9";
+    testing_support::writeFile(stale, "<?xml version=\"1.0\"?><gpx><trk><trkseg><trkpt lat=\"4");
+    testing_support::writeFile(lookAlike, "kept");
+    form->mnuSaveAll_Click();
+    EXPECT_TRUE(boxes->asked().empty());
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(testing_support::readFile(lookAlike), "kept");
+    EXPECT_EQ(apptest::readSavedGpx(track).tracks,
+        (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
 }
 
 TEST_F(LoadedFilesOnTheEngine, ARenameOntoAnotherFileAsksNamingItAndKeepsACopyOfIt)

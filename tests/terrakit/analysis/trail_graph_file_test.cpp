@@ -293,6 +293,48 @@ TEST(TrailGraphFile, NumbersThatAreNotFiniteAreRefused)
     }
 }
 
+// A point's fields that the rest of the engine takes as given (the zone indexes the projection's
+// tables, the fraction lies within its second, speed and temperature are numbers) refuse the
+// file when a mutated one is out of range, in an edge's points or in a node's position alike.
+TEST(TrailGraphFile, FieldsOutOfRangeAreRefused)
+{
+    HandGraph g({{0, 0}, {100, 0}});
+    g.link(0, 1);
+    const std::string good = encodeGraph_TGF(g.graph.nodes, 0);
+    struct Mutation {
+        const char* name;
+        size_t field;
+        std::string bytes;
+        bool refused;
+    };
+    const auto asBytes = [](auto value) { return std::string(reinterpret_cast<const char*>(&value), sizeof value); };
+    const Mutation mutations[] = {
+        {"zone 0", offsetof(TrackPoint, zone), asBytes(uint8_t{0}), true},
+        {"zone 61", offsetof(TrackPoint, zone), asBytes(uint8_t{61}), true},
+        {"zone 255", offsetof(TrackPoint, zone), asBytes(uint8_t{255}), true},
+        {"zone 1", offsetof(TrackPoint, zone), asBytes(uint8_t{1}), false},
+        {"zone 60", offsetof(TrackPoint, zone), asBytes(uint8_t{60}), false},
+        {"fraction -0.25", offsetof(TrackPoint, fraction), asBytes(-0.25f), true},
+        {"fraction 1.5", offsetof(TrackPoint, fraction), asBytes(1.5f), true},
+        {"fraction NaN", offsetof(TrackPoint, fraction), asBytes(std::nanf("")), true},
+        {"fraction 0.75", offsetof(TrackPoint, fraction), asBytes(0.75f), false},
+        {"speed NaN", offsetof(TrackPoint, speed), asBytes(std::nanf("")), true},
+        {"speed infinite", offsetof(TrackPoint, speed), asBytes(HUGE_VALF), true},
+        {"temperature NaN", offsetof(TrackPoint, temp), asBytes(std::nanf("")), true},
+        {"temperature none", offsetof(TrackPoint, temp), asBytes(-500.0f), false},
+    };
+    const size_t edgePoint = 12, firstNodePoint = kNodeCountAt + 8, secondNodePoint = kNode0SlotAt + 9 + 4;
+    for (const Mutation& m : mutations) {
+        for (const size_t point : {edgePoint, firstNodePoint, secondNodePoint}) {
+            std::string bytes = good;
+            bytes.replace(point + m.field, m.bytes.size(), m.bytes);
+            Layer layer;
+            EXPECT_EQ(decodeGraph_TGF(bytes, layer), m.refused ? -1 : 0) << m.name << " at " << point;
+            EXPECT_EQ(layer.numNodes(), m.refused ? 0 : 2) << m.name << " at " << point;
+        }
+    }
+}
+
 // Seeds written by tests/terrakit/analysis/data/make_tgf_seeds.py with Python's struct.
 struct SeedCase {
     const char* name;

@@ -155,6 +155,11 @@ TEST_F(MapSourceGroup, EveryMethodAnswersAHost)
         {"setElevTiles", {i2(2), i2(0), i2(0), r8ref(1000), r8ref(3000)}, int16_t(0), {}},
         {"setMyTopo16", {i2(1)}, int16_t(0), {}},
     };
+    // A save killed in an earlier run left its hidden copy in the default tracks folder: naming the
+    // folder sweeps it; a file of another kind named like a copy stays.
+    const std::string killedCopy = dir.file(".ride.gpx.tmp-Xk3d9Q"), otherKind = dir.file(".notes.odt.tmp-Xk3d9Q");
+    testing_support::writeFile(killedCopy, "<?xml version=\"1.0\"?><gpx><trk>");
+    testing_support::writeFile(otherKind, "kept");
     for (const Row& row : rows) {
         std::vector<com::DISPID> fired;
         const Value answer = method_table::callByName(host, row.method, row.args, fired);
@@ -164,6 +169,8 @@ TEST_F(MapSourceGroup, EveryMethodAnswersAHost)
                 << row.method << " fires event " << static_cast<int>(id);
     }
 
+    EXPECT_FALSE(std::filesystem::exists(killedCopy));
+    EXPECT_EQ(shelltest::readFile(otherKind), "kept");
     EXPECT_EQ(shelltest::readFile(site), "PK\x03\x04 packed states");
     EXPECT_TRUE(std::filesystem::exists(dir.file("view.png")));
     ASSERT_EQ(host.site.urls.size(), 1u) << "the order page through the host's opener";

@@ -111,6 +111,30 @@ TEST_F(GpxReader, CommentsInsideTextsAreSkipped)
     EXPECT_EQ(layer.tracks[0].name, "Ridge");
 }
 
+// A comment before or inside a number or a time is passed over as in any text: the value reads
+// as if it were not there.
+TEST_F(GpxReader, CommentsAroundNumbersAndTimesAreSkipped)
+{
+    const Layer layer = read("comments-in-values.gpx");
+    ASSERT_EQ(layer.numWaypoints(), 1);
+    EXPECT_EQ(layer.waypoints[0].position.ele, 412.5);
+    EXPECT_EQ(layer.waypoints[0].position.time, 1622541600);
+    ASSERT_EQ(layer.numTracks(), 2);
+    const Track& route = layer.tracks[0].isRoute ? layer.tracks[0] : layer.tracks[1];
+    const Track& ride = layer.tracks[0].isRoute ? layer.tracks[1] : layer.tracks[0];
+    ASSERT_EQ(route.list.count(), 1);
+    EXPECT_EQ(route.list.points[0].ele, 512);
+    EXPECT_EQ(route.list.points[0].time, 1622541900);
+    ASSERT_EQ(ride.list.count(), 2);
+    const TrackPoint& first = ride.list.points[0];
+    EXPECT_EQ(first.ele, 412.5);
+    EXPECT_EQ(first.time, 1622542200);
+    EXPECT_FLOAT_EQ(first.fraction, 0.5f);
+    EXPECT_EQ(first.hr, 140);
+    EXPECT_EQ(ride.list.points[1].ele, 413.25);
+    EXPECT_EQ(ride.list.points[1].time, 1622542260);
+}
+
 TEST_F(GpxReader, SegmentsAndSensorValues)
 {
     const Layer layer = read("two-segments-with-sensors.gpx");

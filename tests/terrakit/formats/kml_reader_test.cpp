@@ -194,6 +194,22 @@ TEST(KmlReader, CommentsInsideTextsAreSkipped)
     EXPECT_EQ(layer.tracks[0].list.points[3].ele, 530);
 }
 
+// A comment before or inside a time is passed over as in any text.
+TEST(KmlReader, CommentsAroundTimesAreSkipped)
+{
+    Layer layer;
+    ASSERT_EQ(
+        readTrack_KML(testing_support::sourcePath("tests/terrakit/formats/data/kml/comments-in-values.kml"), layer),
+        kOk);
+    ASSERT_EQ(layer.numTracks(), 1);
+    const PointList& list = layer.tracks[0].list;
+    ASSERT_EQ(list.count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.points[static_cast<size_t>(i)].time, 1622541600 + 60 * i) << i;
+        EXPECT_EQ(list.points[static_cast<size_t>(i)].ele, 500 + 10 * i) << i;
+    }
+}
+
 TEST(KmlReader, GxTracks)
 {
     std::string whens, coords;

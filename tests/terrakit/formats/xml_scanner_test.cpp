@@ -304,6 +304,41 @@ TEST_F(XmlScannerTest, NumbersAtTheCursorIgnoreTheLocale)
     EXPECT_FALSE(x.readDouble(d)) << "no more than 100 characters are looked at";
 }
 
+// A comment before or inside a value is no part of it, wherever the value is read: the 100
+// characters looked at are those of the value's text.
+TEST_F(XmlScannerTest, ValuesReadAroundComments)
+{
+    struct Case {
+        std::string document;
+        double number;
+        int64_t time;
+    };
+    const std::string far(95, ' ');
+    const Case cases[] = {
+        {"<v><!-- m -->412.5</v>", 412.5, -1},
+        {"<v>41<!-- x -->2.5</v>", 412.5, -1},
+        {"<v>\n  <!-- a --><!----> 412.5<!-- after --></v>", 412.5, -1},
+        {"<v><!-- <b> -- > -->412.5</v>", 412.5, -1},
+        {"<v><!--" + std::string(300, 'c') + "-->" + far + "7</v>", 7, -1},
+        {"<v><!-- never closed 412.5", 0, -1},
+        {"<v><!-- UTC -->2021-06-01T10:00:00Z</v>", 2021, 1622541600},
+        {"<v>2021-06-01T10:<!-- min -->11:00Z</v>", 2021, 1622542260},
+        {"<v>2021-06-01T10:11:00<!-- zone -->+01:00</v>", 2021, 1622542260 - 3600},
+    };
+    for (const Case& c : cases) {
+        XmlScanner x;
+        x.setDocument(c.document);
+        ASSERT_TRUE(x.nextTag());
+        double number = 0;
+        EXPECT_EQ(x.readDouble(number), c.number != 0) << c.document;
+        EXPECT_EQ(number, c.number) << c.document;
+        float fraction = 0;
+        EXPECT_EQ(x.readIsoTime(fraction), c.time) << c.document;
+        EXPECT_EQ(x.readTimeAt(), c.time) << c.document;
+        EXPECT_EQ(x.cursor(), 3u) << "value readers leave the cursor";
+    }
+}
+
 TEST_F(XmlScannerTest, TimesAtTheCursor)
 {
     XmlScanner x;

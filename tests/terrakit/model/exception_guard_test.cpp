@@ -1,6 +1,7 @@
 #include "terrakit/model/exception_guard.h"
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -223,13 +224,16 @@ TEST_F(ExceptionGuardDeathTest, FaultOutsideAnyGuardIsReportedAsUnhandledAndEnds
 {
     GTEST_FLAG_SET(death_test_style, "fast"); // the child must share this test's folder
     std::string path = folder_ + "/unhandled.log";
-    EXPECT_DEATH(
+    EXPECT_EXIT(
         {
+            testing::boundReportByHangsOnly();
             initLogFile(path);
             installCrashReporting();
+            // The alarm of a slow report, come before the report is done: it has no say.
+            std::raise(SIGALRM);
             test_hooks::causeAccessViolation();
         },
-        "");
+        testing::endedByItsFault, "");
     std::string log = fileContents(path);
     EXPECT_NE(log.find(" Function: Unhandled\n Exception: Access Violation\n"), std::string::npos) << "[" << log << "]";
     EXPECT_NE(log.find("causeAccessViolation"), std::string::npos);
@@ -239,14 +243,15 @@ TEST_F(ExceptionGuardDeathTest, GuardOnThreadWithoutTranslatorDoesNotCatch)
 {
     GTEST_FLAG_SET(death_test_style, "fast"); // the child must share this test's folder
     std::string path = folder_ + "/untranslated.log";
-    EXPECT_DEATH(
+    EXPECT_EXIT(
         {
+            testing::boundReportByHangsOnly();
             initLogFile(path);
             installCrashReporting();
             std::thread bare([] { runGuarded("Untranslated", -1, [] { return test_hooks::causeAccessViolation(); }); });
             bare.join();
         },
-        "");
+        testing::endedByItsFault, "");
     std::string log = fileContents(path);
     EXPECT_NE(log.find(" Function: Unhandled\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Untranslated"), std::string::npos);

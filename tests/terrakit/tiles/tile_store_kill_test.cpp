@@ -7,13 +7,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/child_test.h"
 #include "tests/terrakit/tiles/tile_store_support.h"
-
-extern char** environ;
 
 namespace terrakit::tile_store_test {
 namespace {
@@ -60,27 +58,8 @@ TEST_F(TileStoreKillTest, ChildAppendsUntilKilled)
 
 pid_t startAppendingChild(const std::string& folder, int reportFd)
 {
-    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=TileStoreKillTest.ChildAppendsUntilKilled"};
-    std::vector<std::string> env = {std::string(kKillFolderVariable) + "=" + folder};
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, reportFd, kReportFd);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return testing_support::startThisProgramForOneCase(
+        "TileStoreKillTest.ChildAppendsUntilKilled", kKillFolderVariable, folder, reportFd, kReportFd);
 }
 
 // Reads reports until `until` have come or the pipe ends; the number of the last one, or -1.

@@ -3,7 +3,9 @@
 // picture's size with the camera where it stands. The picture (scene_export.png beside the test,
 // or MW_KEEP_EXPORT_PICTURE) is the window's frame in more pixels. The terrain comes from the
 // synthetic hill through the model builder's test seam.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/imaging/image.h"
@@ -156,6 +158,59 @@ TEST_F(SceneExport, ScaledFontsAreInPlaceWhileThePictureIsMadeAndComeBack)
         EXPECT_EQ(overlaySettings.WaypointIconSize, iconSize);
         EXPECT_EQ(dx.labelFonts[0] ? dx.labelFonts[0]->desc().height : 0, fontHeight);
     }
+}
+
+// Labels are drawn into the drape, which the device's largest texture may keep smaller than the
+// picture: asked to scale its fonts, the export makes them as many times larger as the drape it
+// draws, so that against the map they are as large at any size. Measured on the pictures: the
+// pixels a waypoint's name changes.
+TEST_F(SceneExport, LabelsGrowWithTheDrapeDrawnNotWithThePicture)
+{
+    // Textures reach twice the window: a picture four times the window is draped at twice.
+    dx.maxTextureWidth = 960;
+    dx.maxTextureHeight = 640;
+    const bool background = overlaySettings.waypointFontBackground;
+    overlaySettings.waypointFontBackground = false;
+    Waypoint label;
+    label.position.easting = view.UTMposX;
+    label.position.northing = view.UTMposY - 0.1 * dx.screenRect.height() * view.UTMzoom;
+    label.position.zone = static_cast<uint8_t>(view.UTMzone);
+    UTMToLatLong(kWgs84Ellipsoid, label.position.northing, label.position.easting, view.UTMzone, label.position.lat,
+        label.position.lon);
+    layers.back().waypoints.push_back(label);
+    computeLayerBounds(layers.back());
+    const auto pixelsTheNameChanges = [&](int width, int height) {
+        std::vector<uint32_t> pictures[2];
+        for (int named = 0; named < 2; ++named) {
+            layers.back().waypoints[0].name = named ? "WMWMWM" : "";
+            ExportRequest request;
+            request.filename = dir.file("scene_label.png");
+            request.width = width;
+            request.height = height;
+            request.scaleFont = 1;
+            EXPECT_EQ(exportView(request), 0);
+            EXPECT_EQ(statuses().back(), "Exporting finished.");
+            auto picture = imaging::loadImageFile(request.filename);
+            EXPECT_TRUE(picture);
+            if (picture)
+                pictures[named] = picture->pixels;
+            if (const char* keep = std::getenv("MW_KEEP_EXPORT_PICTURE"))
+                std::filesystem::copy_file(request.filename,
+                    std::string(keep) + "-" + std::to_string(width) + "-" + std::to_string(named) + ".png",
+                    std::filesystem::copy_options::overwrite_existing);
+        }
+        size_t changed = 0;
+        for (size_t i = 0; i < std::min(pictures[0].size(), pictures[1].size()); ++i)
+            changed += pictures[0][i] != pictures[1][i];
+        return changed;
+    };
+    const size_t small = pixelsTheNameChanges(960, 640);
+    const size_t large = pixelsTheNameChanges(1920, 1280);
+    overlaySettings.waypointFontBackground = background;
+    ASSERT_GT(small, 50u) << "the name shows";
+    // The same drape in four times the pixels; a label drawn four times larger in it would cover
+    // sixteen times as many.
+    EXPECT_NEAR(static_cast<double>(large) / small, 4, 1.5) << small << " " << large;
 }
 
 TEST_F(SceneExport, AWorldFileOrAGroundOverlayOfThe3dViewIsRefused)
