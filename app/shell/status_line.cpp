@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 
 namespace mapwright {
 namespace {
@@ -52,7 +53,7 @@ std::string SavedStatus(double result, const std::string& path)
 double LoadFileSaying(const std::string& path, com::Variant paint, com::Variant gis)
 {
     ShowStatus("Loading " + shownName(path) + "...");
-    const double result = CallControl("addTrack", {TextArg(path), paint, gis});
+    const double result = AddTrack(path, paint, gis);
     ShowStatus(LoadedStatus(result, path));
     return result;
 }
@@ -61,7 +62,7 @@ double SaveFileSaying(const std::string& path, const std::string& newPath)
 {
     const std::string& target = newPath.empty() ? path : newPath;
     ShowStatus("Saving " + shownName(target) + "...");
-    const double result = CallControl("saveLayer", {TextArg(path), TextArg(newPath)});
+    const double result = SaveLayer(path, newPath);
     ShowStatus(SavedStatus(result, target));
     return result;
 }
