@@ -185,7 +185,7 @@ bool frmAthleteForm::SendAthleteStats()
     ThresholdFile = calcbox.Text();
     ThresholdTime = *testTime;
     UpdateThresholdMode();
-    SendAthleteStats();
+    mapwright::SendAthleteStats();
     return true;
 }
 

@@ -194,6 +194,12 @@ void SendAthleteStats()
             TextArg("")});
 }
 
+double SampleViewElevationRange(double& lowest, double& highest)
+{
+    constexpr int kSampleView = 1;
+    return CallControl("setElevTiles", {I2Arg(kSampleView), I2Arg(0), I2Arg(0), RefArg(&lowest), RefArg(&highest)});
+}
+
 void SendElevTileStep(ElevTileStep step)
 {
     // The range goes by reference; none of these steps writes it back.

@@ -72,5 +72,7 @@ void SendAthleteStats();
 // (MinGenEle to MaxGenEle), draw the relief tiles anew.
 enum class ElevTileStep : int16_t { StoreFlags = 0, StoreRange = 2, Regenerate = 10 };
 void SendElevTileStep(ElevTileStep step);
+// Samples the elevations of the view into `lowest` and `highest`; the engine's answer.
+double SampleViewElevationRange(double& lowest, double& highest);
 
 } // namespace mapwright

@@ -96,8 +96,7 @@ struct RoomHandOffs {
     // closing questions ask whether it is open.
     RoomEntry<RoomWindow> downloadedTrackMerge{"downloadedTrackMerge"};
     // The track a profile's later requests name (the control's pop-up request of menu 0).
-    RoomEntry<std::function<void(const std::string& layer, int32_t track)>> profileTrackChosen{
-        "profileTrackChosen"};
+    RoomEntry<std::function<void(const std::string& layer, int32_t track)>> profileTrackChosen{"profileTrackChosen"};
     // The view export appends the profile's chart below the map; the profile room answers it.
     RoomEntry<std::function<ShownProfile()>> shownProfile{"shownProfile"};
 
@@ -105,8 +104,7 @@ struct RoomHandOffs {
     // A file's summary arrived again (its property window may refresh).
     RoomEntry<std::function<void(const std::string& path)>> fileSummaryArrived{"fileSummaryArrived"};
     // A file is known by a new path from now on.
-    RoomEntry<std::function<void(const std::string& oldPath, const std::string& newPath)>> fileRenamed{
-        "fileRenamed"};
+    RoomEntry<std::function<void(const std::string& oldPath, const std::string& newPath)>> fileRenamed{"fileRenamed"};
     // The file loaded last is to go into the training log book.
     RoomEntry<Action> addLastToLogBook{"addLastToLogBook"};
     // Opens or raises a file's property window.

@@ -35,8 +35,6 @@ constexpr double kDefaultLightAngle = 21.99114857512853 / 4;
 constexpr int kDefaultExag = 1;
 constexpr const char* kNoElevationInView =
     "No elevation data in the current scene: the elevation range was not changed.";
-// setElevTiles' command that samples the view (the stored settings' steps are sent elsewhere).
-constexpr int kElevSampleView = 1;
 
 constexpr std::array<const char*, 9> kPresetNames{
     "Classic MW", "Hot/Cold", "Warm", "Cool", "Fire", "Weird", "Green", "Blue", "Custom"};
@@ -257,10 +255,7 @@ void frmReliefForm::setcustomcmd_Click()
 void frmReliefForm::Command1_Click()
 {
     double lowest = 0, highest = 0, answer = 0;
-    forms::IgnoreErrors([&] {
-        answer = CallControl(
-            "setElevTiles", {I2Arg(kElevSampleView), I2Arg(0), I2Arg(0), RefArg(&lowest), RefArg(&highest)});
-    });
+    forms::IgnoreErrors([&] { answer = SampleViewElevationRange(lowest, highest); });
     // A view without elevation data has no range: the one in the boxes stays.
     if (answer < 0 || lowest > highest) {
         forms::MsgBox(kNoElevationInView, forms::vbExclamation);
