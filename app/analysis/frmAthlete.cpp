@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "app/analysis/analysis_common.h"
+#include "app/main/control_settings.h"
 #include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
@@ -184,11 +185,7 @@ bool frmAthleteForm::SendAthleteStats()
     ThresholdFile = calcbox.Text();
     ThresholdTime = *testTime;
     UpdateThresholdMode();
-    CallControl("setAthleteStats",
-        {TextArg(AthleteName), R4Arg(AthleteAge), I2Arg(AthleteSex), R4Arg(AthleteHeight), R4Arg(AthleteWeight),
-            I2Arg(ThresholdType), TextArg(ThresholdFile), R4Arg(ThresholdDist), R4Arg(ThresholdSlope),
-            I4Arg(static_cast<int32_t>(std::lround(ThresholdTime))), R4Arg(0), R4Arg(0), R4Arg(0), R4Arg(0),
-            TextArg("")});
+    mapwright::SendAthleteStats();
     return true;
 }
 
@@ -206,7 +203,7 @@ void frmAthleteForm::cmdExport_Click()
         .flags = kRaceDayFlags});
     if (!chosen)
         return;
-    if (CallControl("saveLayer", {TextArg(hiddenfilenames.Text()), TextArg(*chosen)}) != 0)
+    if (SaveLayer(hiddenfilenames.Text(), *chosen) != 0)
         forms::MsgBox("Error writing to \"" + *chosen + "\"", forms::vbCritical);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/analysis/analysis_common.h"
+#include "app/main/control_settings.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/control_events.h"
@@ -210,11 +211,16 @@ void frmClimbForm::updateStats()
 {
     if (!IsLoaded())
         return;
-    CallControl("requestClimbingStats",
-        {TextArg(chosenPath()), I4Arg(kClimbingStats), I2Arg(sourceCombo.ListIndex()), R8Arg(mingainslider.Value()),
-            R8Arg(distslider.Value()), R8Arg(filterslider.Value()),
-            R8Arg(movingcheck.Value() == forms::vbChecked ? 1 : 0), I2Arg(InterpCombo.ListIndex()),
-            I2Arg(distcheck.Value() == forms::vbChecked ? 1 : 0)});
+    ClimbingRequest request;
+    request.command = kClimbingStats;
+    request.source = sourceCombo.ListIndex();
+    request.minGain = mingainslider.Value();
+    request.distance = distslider.Value();
+    request.filter = filterslider.Value();
+    request.movingOnly = movingcheck.Value() == forms::vbChecked;
+    request.interpolation = InterpCombo.ListIndex();
+    request.flag = distcheck.Value() == forms::vbChecked;
+    RequestClimbingStats(chosenPath(), request);
 }
 
 void frmClimbForm::showAnswer(const std::string& text, bool demComplete)
@@ -270,10 +276,7 @@ void frmClimbForm::presetCombo_Click()
 
 void frmClimbForm::cmbEleSource_Click()
 {
-    CallControl("set3dSettings",
-        {I4Arg(NumberOfVertices), R4Arg(MinUnitSize), BoolArg(InvertMouse), I2Arg(Interpolation3d),
-            R4Arg(VerticalExaggeration), BoolArg(ShowTracks3d), BoolArg(ShowWaypoints3d),
-            I2Arg(cmbEleSource.ListIndex()), R4Arg(TextureRatio), I2Arg(ShowBall ? 1 : 0), I2Arg(ShowTrans ? 1 : 0)});
+    Send3dSettingsWithElevationSource(cmbEleSource.ListIndex());
     updateStats();
 }
 

@@ -8,6 +8,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/control_events.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/form_subclass.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/list_column_fit.h"
@@ -182,7 +183,7 @@ void frmLapForm::ShowSelectedLaps(bool centre)
     if (centre) {
         const int layer = FindLayerIndex(path);
         if (layer >= 0 && !Layers[static_cast<size_t>(layer)].Enabled)
-            CallControl("toggleTrack", {TextArg(path)});
+            ToggleTrack(path);
     }
     for (int i = 1; i <= laps.ListItems.Count(); ++i) {
         forms::ListItem& row = laps.ListItems(i);

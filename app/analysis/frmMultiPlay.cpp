@@ -11,15 +11,15 @@
 #include "app/analysis/analysis_common.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
+#include "app/text/playback_speed.h"
 #include "app/text/widest_text.h"
 
 namespace mapwright {
 namespace {
 
 constexpr int kPlaybackStepMs = 10;
-constexpr int kStopPlayback = 0;
-constexpr int kAdvancePlayback = 1;
 constexpr int kForgetStartPoint = 0;
 constexpr int kKeepStartPoint = 1;
 constexpr int kWaitForStartPoint = 2;
@@ -81,25 +81,7 @@ uint32_t systemTickCount()
             .count());
 }
 
-std::string speedText(double v) { return forms::Format(v, "0.##########"); }
-
 } // namespace
-
-double FasterSpeed(double v)
-{
-    if (v == -1)
-        return 1;
-    return v >= 0 ? 2 * v : v / 2;
-}
-
-double SlowerSpeed(double v)
-{
-    if (v == 1)
-        return -1;
-    return v >= 0 ? v / 2 : 2 * v;
-}
-
-double ReversedSpeed(double v) { return -v; }
 
 frmMultiPlayForm::frmMultiPlayForm() : Form("frmMultiPlay"), tickCount(systemTickCount)
 {
@@ -138,8 +120,8 @@ frmMultiPlayForm::frmMultiPlayForm() : Form("frmMultiPlay"), tickCount(systemTic
     Timer1.Enabled(false);
 
     hud.on(&forms::CheckBox::Click, [this](int) { hud_Click(); });
-    autoFollowCheck.Click = [this] { CallControl("setAutoFollow", {I2Arg(autoFollowCheck.Value() ? 1 : 0)}); };
-    zoombox.Click = [this] { CallControl("setAutoZoom", {I2Arg(zoombox.Value() ? 1 : 0)}); };
+    autoFollowCheck.Click = [this] { SetAutoFollow(autoFollowCheck.Value()); };
+    zoombox.Click = [this] { SetAutoZoom(zoombox.Value()); };
     Option2.Click = [this] { Option2_Click(); };
     Option1.Click = [this] { Option1_Click(); };
     cmdSetStart.Click = [this] {
@@ -193,8 +175,8 @@ void frmMultiPlayForm::Form_Load()
     StopCmd.Move(2160, 3600, 1400, 450);
     helpcmd.Move(240, 4200, 1400, 450);
 
-    CallControl("setAutoFollow", {I2Arg(1)});
-    CallControl("setMultiOffset", {I2Arg(1)});
+    SetAutoFollow(true);
+    SetMultiOffset(true);
     for (int index : kLoadOrder)
         hud(index).Value(*kToggles[index].setting != 0 ? forms::vbChecked : forms::vbUnchecked);
     // A box only tells the control when its state changes; the control hears every tick the
@@ -213,7 +195,7 @@ void frmMultiPlayForm::hud_Click()
         args.push_back(I2Arg(hud(i).Value() ? 1 : 0));
     args.push_back(I2Arg(0));
     args.push_back(I2Arg(0));
-    CallControl("setMultiHUD", std::move(args));
+    SetMultiHud(std::move(args));
 }
 
 void frmMultiPlayForm::Option2_Click()
@@ -221,13 +203,13 @@ void frmMultiPlayForm::Option2_Click()
     for (forms::Control* c :
         std::initializer_list<forms::Control*>{&Frame1, &Option3, &Option4, &cmdSetStart, &hud(kSkipStopIndex)})
         c->Enabled(true);
-    CallControl("setMultiOffset", {I2Arg(1)});
+    SetMultiOffset(true);
 }
 
 void frmMultiPlayForm::Option1_Click()
 {
     Frame1.Enabled(false);
-    CallControl("setMultiOffset", {I2Arg(0)});
+    SetMultiOffset(false);
     for (forms::Control* c :
         std::initializer_list<forms::Control*>{&Option3, &Option4, &hud(kSkipStopIndex), &cmdSetStart})
         c->Enabled(false);
@@ -263,7 +245,7 @@ void frmMultiPlayForm::StopCmd_Click()
     Timer1.Enabled(false);
     setOptionsEnabled(true);
     PlayCmd.Caption("Begin Playback");
-    CallControl("doMultiPlay", {I2Arg(kStopPlayback), R8Arg(0)});
+    StopPlayback();
 }
 
 void frmMultiPlayForm::endPlayback()
@@ -286,7 +268,7 @@ void frmMultiPlayForm::Timer1_Timer()
     // cannot step (and ask) again while the box is open.
     stepping_ = true;
     Timer1.Enabled(false);
-    const std::string shown = CallControlText("doMultiPlay", {I2Arg(kAdvancePlayback), R8Arg(step)});
+    const std::string shown = AdvancePlayback(PlaybackTracks::LoadedFiles, step);
     stepping_ = false;
     if (!IsLoaded())
         return;
@@ -298,11 +280,10 @@ void frmMultiPlayForm::Timer1_Timer()
         Timer1.Enabled(true);
 }
 
-void frmMultiPlayForm::changeSpeed(double (*rule)(double))
+void frmMultiPlayForm::changeSpeed(SpeedRule rule)
 {
-    const std::optional<double> speed = forms::ParseUserNumber(speedBox.Text());
-    if (speed)
-        speedBox.Text(speedText(rule(*speed)));
+    if (const std::optional<std::string> speed = rule(speedBox.Text()))
+        speedBox.Text(*speed);
 }
 
 void frmMultiPlayForm::startPointClicked()
@@ -315,8 +296,8 @@ void frmMultiPlayForm::Form_Unload(int& /*Cancel*/)
 {
     playing_ = false;
     Timer1.Enabled(false);
-    forms::IgnoreErrors([] { CallControl("setAutoFollow", {I2Arg(0)}); });
-    forms::IgnoreErrors([] { CallControl("doMultiPlay", {I2Arg(kStopPlayback), R8Arg(0)}); });
+    forms::IgnoreErrors([] { SetAutoFollow(false); });
+    forms::IgnoreErrors([] { StopPlayback(); });
     for (int i = 0; i < kToggleCount; ++i)
         *kToggles[i].setting = static_cast<int16_t>(hud(i).Value() ? 1 : 0);
     PlaybackMethod = static_cast<int16_t>(Option1.Value() ? 1 : 0);

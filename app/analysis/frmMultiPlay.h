@@ -4,6 +4,7 @@
 // start, what the markers show and whether the map follows, and drives the playback clock.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/forms/forms.h"
@@ -55,7 +56,8 @@ private:
     void PlayCmd_Click();
     void StopCmd_Click();
     void Timer1_Timer();
-    void changeSpeed(double (*rule)(double));
+    using SpeedRule = std::optional<std::string> (*)(const std::string& text);
+    void changeSpeed(SpeedRule rule);
     void setOptionsEnabled(bool enabled);
     void endPlayback();
 
@@ -65,10 +67,5 @@ private:
 };
 
 inline forms::DefaultInstance<frmMultiPlayForm> frmMultiPlay;
-
-// The speed buttons' rules on a speed factor.
-double FasterSpeed(double v);
-double SlowerSpeed(double v);
-double ReversedSpeed(double v);
 
 } // namespace mapwright

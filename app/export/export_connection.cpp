@@ -4,7 +4,6 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
-#include "app/main/view_hooks.h"
 
 namespace mapwright {
 namespace {
@@ -40,10 +39,10 @@ const RoomConnection kExportRoom{[](frmMainForm& main) {
         if (forms::IsFormLoaded(frmExport))
             frmExport->showStatus(a.text(0));
     });
-    ViewHooks& hooks = viewHooks();
-    hooks.mapResized["export"] = followMapSize;
-    hooks.zoomChanged["export"] = followZoom;
-    hooks.viewModeChanged["export"] = followViewMode;
+    RoomHandOffs& hands = main.handOffs();
+    hands.mapResized.add("export", followMapSize);
+    hands.zoomChanged.add("export", followZoom);
+    hands.viewModeChanged.add("export", followViewMode);
 }};
 
 } // namespace

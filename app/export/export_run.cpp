@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "app/export/frmExport.h"
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
-#include "app/main/view_hooks.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
@@ -44,8 +44,8 @@ std::string filterExtension(const std::string& filter, int index)
 
 ShownProfile shownProfile()
 {
-    const auto& answer = viewHooks().shownProfile;
-    return answer ? answer() : ShownProfile{};
+    const frmMainForm* main = MainWindow();
+    return main && main->handOffs().shownProfile.isSet() ? main->handOffs().shownProfile() : ShownProfile{};
 }
 
 // The profile window redraws its chart at about the export width; the control takes the chart
@@ -147,11 +147,7 @@ void frmExportForm::OKButton_Click()
 
     const int grid = gridcombo.ListIndex();
     const bool ownGrid = grid >= 0 && grid != GridSetting;
-    auto setGrid = [](int gridSetting) {
-        CallControl("setCoordType",
-            {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale), I2Arg(gridSetting),
-                I2Arg(LLGridSetting)});
-    };
+    auto setGrid = [](int gridSetting) { SendCoordTypeWith(CoordinateType, gridSetting); };
     if (ownGrid)
         setGrid(grid);
     double status = -1;

@@ -9,6 +9,7 @@
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 
 namespace mapwright {
 namespace {
@@ -41,7 +42,7 @@ void mnuPrint_Click()
         forms::ReportError("frmMain", "GPS_mnuPrint_Click", forms::CurrentExceptionAsError());
     }
     forms::IgnoreErrors([] { FocusMapControl(); });
-    forms::IgnoreErrors([] { CallControl("resetKeys"); });
+    forms::IgnoreErrors([] { ResetKeys(); });
 }
 
 } // namespace mapwright

@@ -7,6 +7,7 @@
 #include "app/files/tool_windows.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/status_line.h"
 #include "app/text/path_helpers.h"
 
@@ -25,10 +26,7 @@ void FilesPaneForm::dropFiles(const std::vector<std::string>& paths)
     }
 }
 
-void FilesPaneForm::bringFileIntoView(const std::string& path)
-{
-    CallControl("setMapPos", {R8Arg(-1), R8Arg(-1), I2Arg(-1), TextArg(path)});
-}
+void FilesPaneForm::bringFileIntoView(const std::string& path) { FitMapToFile(path); }
 
 void FilesPaneForm::Form_OLEDragDrop(const std::vector<std::string>& files) { dropFiles(files); }
 
@@ -42,7 +40,7 @@ void FilesPaneForm::cmdAddTrack_Click()
         const double r = LoadFileSaying(full, FlagArg(false), FlagArg(false));
         ShowAddTrackResult(r, row.Text(), true);
     }
-    CallControl("forcepaint", {BoolArg(false)});
+    RepaintMap();
 }
 
 void FilesPaneForm::cmdAddDir_Click()
@@ -53,7 +51,7 @@ void FilesPaneForm::cmdAddDir_Click()
         const double r = LoadFileSaying(port::joinPath(File1.Path(), name), FlagArg(false), FlagArg(false));
         ShowAddTrackResult(r, name, true);
     }
-    CallControl("forcepaint", {BoolArg(false)});
+    RepaintMap();
     fileView.Enabled(true);
     RefreshFileView();
 }
@@ -90,7 +88,7 @@ void FilesPaneForm::cmdRemoveTrack_Click()
         activeTracks.ListItems.Remove(i);
         RefillToolWindowLists();
     }
-    CallControl("forcepaint", {BoolArg(false)});
+    RepaintMap();
 }
 
 void FilesPaneForm::Drive1_Change()

@@ -4,6 +4,7 @@
 #include "app/files/files_pane.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/status_line.h"
 #include "app/text/path_helpers.h"
@@ -35,7 +36,7 @@ void FilesPaneForm::mnuOpen_Click()
 {
     auto focusMap = [&] {
         forms::IgnoreErrors([&] { FocusMapControl(); });
-        forms::IgnoreErrors([&] { CallControl("resetKeys"); });
+        forms::IgnoreErrors([&] { ResetKeys(); });
     };
     comDlg.CancelError(true);
     comDlg.FileName("");
@@ -64,7 +65,7 @@ void FilesPaneForm::mnuOpen_Click()
         }
         for (size_t i = 1; i < parts.size(); ++i)
             open(port::joinPath(parts[0], parts[i]));
-        CallControl("forcepaint", {BoolArg(false)});
+        RepaintMap();
     } catch (const forms::RuntimeError& e) {
         forms::ReportError("frmMain", "mnuOpen_Click", e);
     }
@@ -83,11 +84,11 @@ void FilesPaneForm::mnuNew_Click()
         comDlg.ShowSave([](const std::string& chosen) { return RefusedAsLoaded(chosen); });
         const std::string path = comDlg.FileName();
         LastDialogDir = GetFilename(path, 1);
-        CallControl("newLayer", {TextArg(path)});
+        NewLayer(path);
     } catch (const forms::RuntimeError&) {
     }
     forms::IgnoreErrors([&] { FocusMapControl(); });
-    forms::IgnoreErrors([&] { CallControl("resetKeys"); });
+    forms::IgnoreErrors([&] { ResetKeys(); });
 }
 
 void FilesPaneForm::mnuReloadSingle_Click()

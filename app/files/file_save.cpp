@@ -7,6 +7,7 @@
 #include "app/files/tool_windows.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/status_line.h"
 #include "app/text/path_helpers.h"
@@ -124,8 +125,7 @@ void FilesPaneForm::mnuSaveAsSingle_Click()
             }
             if (port::isExportOnlyTarget(renamed))
                 return;
-            if (fileNotices.renamed)
-                fileNotices.renamed(key, renamed);
+            fileRenamed(key, renamed);
             for (int j = 0; j < LayerCount; ++j) {
                 LayerRecord& record = Layers[static_cast<size_t>(j)];
                 if (record.Path != key)
@@ -170,7 +170,7 @@ void FilesPaneForm::mnuSaveSegAs_Click()
         comDlg.ShowSave([](const std::string& chosen) { return RefusedAsLoaded(chosen); });
         const std::string path = comDlg.FileName();
         LastDialogDir = GetFilename(path, 1);
-        CallControl("mergeFunc", {I2Arg(3), TextArg(path)});
+        SendMergeCommand(MergeCommand::SaveWorkTrack, path);
         FocusMapControl();
     } catch (const std::exception&) {
     }

@@ -2,8 +2,8 @@
 // The main window's lower pane of loaded files: the file browser, its buttons and the
 // loaded-file list, with the commands that load, list, rename, save and unload files. The main
 // window is built on it; what the pane asks of the window above it (its menus and toolbar) are
-// the pure virtual members, and what the windows of later rooms do when a file changes they set
-// in fileNotices. The files' data lives in the control; the pane keeps Layers and its rows in
+// the pure virtual members, and what the windows of later rooms do when a file changes the window
+// above passes on (the virtual notices, which do nothing here). The files' data lives in the control; the pane keeps Layers and its rows in
 // step with the control's events.
 #include <cstdint>
 #include <functional>
@@ -17,18 +17,6 @@
 namespace mapwright {
 
 class ControlEvents;
-
-// What the windows of later rooms do when a loaded file changes; each is optional.
-struct LoadedFileNotices {
-    // A file's summary arrived again (its property window may refresh).
-    std::function<void(const std::string& path)> summaryArrived;
-    // A file is known by a new path from now on.
-    std::function<void(const std::string& oldPath, const std::string& newPath)> renamed;
-    // The file loaded last is to go into the training log book.
-    std::function<void()> addLastToLogBook;
-    // Opens or raises a file's property window.
-    std::function<void(const std::string& path, bool forceFill, int32_t trackNum)> openProperties;
-};
 
 // A new file's path chosen in a save dialog that is a loaded file (other than `saved`, the file
 // being saved) is refused with the already-loaded message; answers whether it was. Given to the
@@ -49,8 +37,6 @@ public:
     forms::CommandButton cmdRemoveTrack{&picAddRemove, "cmdRemoveTrack"};
     forms::ListView activeTracks{this, "activeTracks"};
     forms::CommonDialog comDlg{this, "comDlg"};
-
-    LoadedFileNotices fileNotices;
 
     // The lower pane, and its left part, are collapsed.
     bool bMinimized = false;
@@ -115,6 +101,14 @@ protected:
     virtual void showFileRowMenu(bool severalFiles) = 0;
     // Presses or releases a button of the view-toggle toolbar by its key.
     virtual void setViewToggle(const char* key, bool pressed) = 0;
+    // A file's summary arrived again (its property window may refresh).
+    virtual void fileSummaryArrived(const std::string& /*path*/) { }
+    // A file is known by a new path from now on.
+    virtual void fileRenamed(const std::string& /*oldPath*/, const std::string& /*newPath*/) { }
+    // The file loaded last is to go into the training log book.
+    virtual void addLastToLogBook() { }
+    // Opens or raises a file's property window.
+    virtual void openFileProperties(const std::string& /*path*/, bool /*forceFill*/, int32_t /*trackNum*/) { }
 
     void activeTracks_AfterLabelEdit(int& Cancel, std::string& NewString);
     void activeTracks_MouseDown(int Button, int Shift, float X, float Y);

@@ -15,6 +15,7 @@
 #include "app/files/tool_windows.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/status_line.h"
 #include "app/text/list_sort.h"
@@ -252,8 +253,7 @@ void FilesPaneForm::renameRow(forms::ListItem& row, const std::string& newText, 
     LayerRecord& record = Layers[static_cast<size_t>(i)];
     record.Path = renamed;
     record.Name = newText;
-    if (fileNotices.renamed)
-        fileNotices.renamed(old, renamed);
+    fileRenamed(old, renamed);
     RefillToolWindowLists();
 }
 
@@ -292,9 +292,9 @@ void FilesPaneForm::enableSelectedFiles()
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = activeTracks.ListItems(i);
         if (row.Selected() && !row.Checked())
-            CallControl("toggleTrack", {TextArg(row.Key())});
+            ToggleTrack(row.Key());
     }
-    CallControl("forcepaint", {BoolArg(false)});
+    RepaintMap();
 }
 
 void FilesPaneForm::disableSelectedFiles()
@@ -302,9 +302,9 @@ void FilesPaneForm::disableSelectedFiles()
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i) {
         forms::ListItem& row = activeTracks.ListItems(i);
         if (row.Selected() && row.Checked())
-            CallControl("toggleTrack", {TextArg(row.Key())});
+            ToggleTrack(row.Key());
     }
-    CallControl("forcepaint", {BoolArg(false)});
+    RepaintMap();
 }
 
 void FilesPaneForm::centerOnSelectedFiles()
@@ -315,11 +315,11 @@ void FilesPaneForm::centerOnSelectedFiles()
             continue;
         const int index = FindLayerIndex(row.Key());
         if (index >= 0 && !Layers[static_cast<size_t>(index)].Enabled)
-            CallControl("toggleTrack", {TextArg(row.Key())});
-        CallControl("setMapPos", {R8Arg(0), R8Arg(0), I2Arg(0), TextArg(row.Key())});
+            ToggleTrack(row.Key());
+        SetMapPos(0, 0, 0, row.Key());
     }
-    CallControl("setShowWayPoints", {BoolArg(true)});
-    CallControl("setShowTracks", {BoolArg(true)});
+    SetShowWaypoints(true);
+    SetShowTracks(true);
     forms::IgnoreErrors([&] {
         setViewToggle("ToggleTrack", true);
         setViewToggle("ToggleWaypoints", true);

@@ -44,10 +44,7 @@ void FilesPaneForm::GPS_updateLayer(const std::string& filename, double length, 
     int16_t highlighted, int16_t modified)
 {
     forms::ErrorTrap trap("frmMain", "GPS_updateLayer");
-    trap([&] {
-        if (fileNotices.summaryArrived)
-            fileNotices.summaryArrived(filename);
-    });
+    trap([&] { fileSummaryArrived(filename); });
     bool matched = false;
     trap([&] {
         for (int i = 0; i < LayerCount; ++i) {
@@ -104,10 +101,7 @@ void FilesPaneForm::GPS_updateLayerP2(int16_t isGraph, const std::string& moving
     });
     trap([&] { updateRow(LastUpdatedLayer); });
     if (AddNextLayerToLog) {
-        trap([&] {
-            if (fileNotices.addLastToLogBook)
-                fileNotices.addLastToLogBook();
-        });
+        trap([&] { addLastToLogBook(); });
         AddNextLayerToLog = false;
     }
 }

@@ -9,6 +9,7 @@
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/path_helpers.h"
 
@@ -49,7 +50,7 @@ GPSDialogForm::GPSDialogForm() : ToolWindowForm("GPSDialog")
     // A typed port counts once the user leaves the box.
     PortCombo.LostFocus = [this] { storeGPSConfig(); };
     BaudCombo.Click = [this] { storeGPSConfig(); };
-    followCheck.Click = [this] { CallControl("setAutoFollow", {I2Arg(flagOf(followCheck))}); };
+    followCheck.Click = [this] { SetAutoFollow(flagOf(followCheck) != 0); };
     cmdShowConfig.Click = [this] { cmdShowConfig_Click(); };
     OKButton.Click = [this] { OKButton_Click(); };
     CancelButton.Click = [this] { CancelButton_Click(); };
@@ -157,7 +158,7 @@ void GPSDialogForm::Form_Load()
     setUploadTargets(false);
     if (GPSType == kMagellan)
         setMergeBoxes(false);
-    CallControl("setAutoFollow", {I2Arg(flagOf(followCheck))});
+    SetAutoFollow(flagOf(followCheck) != 0);
     FillPortList(PortCombo, kListedPorts);
     for (const char* kind : kReceiverKinds)
         GPSCombo.AddItem(kind);

@@ -8,6 +8,7 @@
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/coordinate_text.h"
 #include "app/text/unit_text.h"
@@ -47,7 +48,7 @@ frmLiveForm::frmLiveForm() : Form("frmLive")
     recordcheck.Click = [this] { recordcheck_Click(); };
     intervalsave.Click = [this] { saveTimer.Enabled(intervalsave.Value() == forms::vbChecked); };
     interval.Change = [this] { interval_Change(); };
-    followCheck.Click = [this] { CallControl("setAutoFollow", {I2Arg(followCheck.Value() == forms::vbChecked)}); };
+    followCheck.Click = [this] { SetAutoFollow(followCheck.Value() == forms::vbChecked); };
     StartStop.Click = [this] { StartStop_Click(); };
     Timer1.Tick = [this] { Timer1_Timer(); };
     saveTimer.Tick = [this] { saveTimer_Timer(); };
@@ -136,7 +137,7 @@ void frmLiveForm::setPositionLabels()
 void frmLiveForm::Form_Load()
 {
     tracking_ = false;
-    CallControl("setAutoFollow", {I2Arg(1)});
+    SetAutoFollow(true);
     for (const char* kind : kLiveKinds)
         GPSCombo.AddItem(kind);
     FillPortList(GPSPort, kPortCount, kPortPrefix);
@@ -297,14 +298,14 @@ void frmLiveForm::Timer1_Timer()
         if (followCheck.Value() == forms::vbChecked)
             CallControl("requestDLTracks", {I2Arg(7), I4Arg(0)});
         else
-            CallControl("forcepaint", {BoolArg(false)});
+            RepaintMap();
         liveGpsComm(kJobDownloadTracks, mapwright::GPSPort, kGarminUsb, mapwright::GPSBaud, false);
     }
 }
 
 void frmLiveForm::savecmd_Click()
 {
-    if (CallControl("mergeFunc", {I2Arg(4), TextArg(filename.Text())}) < 0)
+    if (SendMergeCommand(MergeCommand::SaveLiveTrack, filename.Text()) < 0)
         forms::MsgBox("Error on saving live tracking, file = " + filename.Text(), forms::vbCritical);
 }
 
@@ -316,7 +317,7 @@ void frmLiveForm::saveTimer_Timer()
         return;
     Timer1.Enabled(false);
     saveTicks_ = 0;
-    if (CallControl("mergeFunc", {I2Arg(4), TextArg(filename.Text())}) < 0)
+    if (SendMergeCommand(MergeCommand::SaveLiveTrack, filename.Text()) < 0)
         forms::MsgBox("Error on periodic live tracking save, file = " + filename.Text(), forms::vbCritical);
     Timer1.Enabled(true);
 }
@@ -324,7 +325,7 @@ void frmLiveForm::saveTimer_Timer()
 void frmLiveForm::cmdClear_Click()
 {
     if (forms::MsgBox("Are you sure you want to clear the tracklog?", forms::vbYesNo) == forms::vbYes)
-        CallControl("mergeFunc", {I2Arg(5), TextArg("")});
+        SendMergeCommand(MergeCommand::StopLiveTrack);
 }
 
 void frmLiveForm::chooseButton_Click()
@@ -404,7 +405,7 @@ void frmLiveForm::Form_Unload(int& /*Cancel*/)
         stop();
     Timer1.Enabled(false);
     saveTimer.Enabled(false);
-    forms::IgnoreErrors([] { CallControl("setAutoFollow", {I2Arg(0)}); });
+    forms::IgnoreErrors([] { SetAutoFollow(false); });
 }
 
 void mnuTrack_Click()

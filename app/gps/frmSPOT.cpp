@@ -9,8 +9,10 @@
 #include "app/gps/gps_shared.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/web_pages.h"
+#include "app/text/playback_speed.h"
 
 namespace mapwright {
 namespace {
@@ -83,16 +85,14 @@ frmSPOTForm::frmSPOTForm() : Form("frmSPOT")
     chkRouteCheck.Click = [] { spotCommand(kToggleCheckpoints, ""); };
     optInitials.Click = [this] { spotCommand(kRiderLabels, optInitials.Value() ? "initials" : "names"); };
     optnames.Click = [this] { spotCommand(kRiderLabels, optInitials.Value() ? "initials" : "names"); };
-    autoFollowCheck.Click = [this] {
-        CallControl("setAutoFollow", {I2Arg(autoFollowCheck.Value() == forms::vbChecked)});
-    };
-    zoombox.Click = [this] { CallControl("setAutoZoom", {I2Arg(zoombox.Value() == forms::vbChecked)}); };
+    autoFollowCheck.Click = [this] { SetAutoFollow(autoFollowCheck.Value() == forms::vbChecked); };
+    zoombox.Click = [this] { SetAutoZoom(zoombox.Value() == forms::vbChecked); };
     hud.on(&forms::CheckBox::Click, [this](int) { sendLabels(); });
     Option1.Click = [this] {
         for (forms::Control* c : {static_cast<forms::Control*>(&Frame1), static_cast<forms::Control*>(&Option3),
                  static_cast<forms::Control*>(&Option4), static_cast<forms::Control*>(&cmdSetStart)})
             c->Enabled(false);
-        CallControl("setMultiOffset", {I2Arg(0)});
+        SetMultiOffset(false);
     };
     PlayCmd.Click = [this] { PlayCmd_Click(); };
     StopCmd.Click = [this] { StopCmd_Click(); };
@@ -205,8 +205,8 @@ void frmSPOTForm::placeControls()
 
 void frmSPOTForm::Form_Load()
 {
-    CallControl("setAutoFollow", {I2Arg(autoFollowCheck.Value() == forms::vbChecked)});
-    CallControl("setMultiOffset", {I2Arg(0)});
+    SetAutoFollow(autoFollowCheck.Value() == forms::vbChecked);
+    SetMultiOffset(false);
     for (int i : {6, 5, 0, 1, 7, 8, 2, 3, 4})
         hud(i).Value(*kHudSettings[i] ? forms::vbChecked : forms::vbUnchecked);
     Option1.Value(true);
@@ -228,7 +228,7 @@ void frmSPOTForm::sendLabels()
         flags.push_back(I2Arg(hud(i).Value() == forms::vbChecked));
     for (int i = 0; i < 3; ++i)
         flags.push_back(I2Arg(0));
-    CallControl("setMultiHUD", std::move(flags));
+    SetMultiHud(std::move(flags));
 }
 
 void frmSPOTForm::refreshEvents()
@@ -321,7 +321,7 @@ void frmSPOTForm::playbackStep()
         return;
     const uint64_t now = win::GetTickCount64();
     const double seconds = *speed * static_cast<double>(now - lastTick_) / kMillisecondsPerSecond;
-    timeBox.Text(CallControlText("doMultiPlay", {I2Arg(2), R8Arg(seconds)}));
+    timeBox.Text(AdvancePlayback(PlaybackTracks::Race, seconds));
     lastTick_ = now;
     if (timeBox.Text().empty()) {
         Timer1.Enabled(false);
@@ -339,7 +339,7 @@ void frmSPOTForm::StopCmd_Click()
              static_cast<forms::Control*>(&cmdSetStart), static_cast<forms::Control*>(&Frame1)})
         c->Enabled(together);
     PlayCmd.Caption("Begin Playback");
-    CallControlText("doMultiPlay", {I2Arg(0), R8Arg(0)});
+    forms::IgnoreErrors([] { StopPlayback(); });
 }
 
 void frmSPOTForm::helpcmd_Click()
@@ -365,8 +365,8 @@ void frmSPOTForm::helpcmd_Click()
 void frmSPOTForm::Form_Unload(int& /*Cancel*/)
 {
     Timer1.Enabled(false);
-    forms::IgnoreErrors([] { CallControl("setAutoFollow", {I2Arg(0)}); });
-    forms::IgnoreErrors([] { CallControlText("doMultiPlay", {I2Arg(0), R8Arg(0)}); });
+    forms::IgnoreErrors([] { SetAutoFollow(false); });
+    forms::IgnoreErrors([] { StopPlayback(); });
     for (int i = 0; i < kHudCount; ++i)
         *kHudSettings[i] = static_cast<int16_t>(hud(i).Value() == forms::vbChecked);
     PlaybackZoom = static_cast<int16_t>(zoombox.Value() == forms::vbChecked);

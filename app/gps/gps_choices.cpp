@@ -207,40 +207,6 @@ std::string CompassWord(double ve, double vn)
     return {};
 }
 
-namespace {
-
-std::optional<double> speedValue(const std::string& text) { return forms::ParseUserNumber(text); }
-
-} // namespace
-
-std::optional<std::string> FasterSpeed(const std::string& text)
-{
-    const std::optional<double> v = speedValue(text);
-    if (!v)
-        return std::nullopt;
-    if (*v == -1)
-        return FormatStoredNumber(1);
-    return FormatStoredNumber(*v >= 0 ? *v * 2 : *v / 2);
-}
-
-std::optional<std::string> SlowerSpeed(const std::string& text)
-{
-    const std::optional<double> v = speedValue(text);
-    if (!v)
-        return std::nullopt;
-    if (*v == 1)
-        return FormatStoredNumber(-1);
-    return FormatStoredNumber(*v >= 0 ? *v / 2 : *v * 2);
-}
-
-std::optional<std::string> ReversedSpeed(const std::string& text)
-{
-    const std::optional<double> v = speedValue(text);
-    if (!v)
-        return std::nullopt;
-    return FormatStoredNumber(*v == 0 ? 0 : -*v);
-}
-
 std::vector<std::string> SplitRaceRow(const std::string& row)
 {
     std::vector<std::string> fields;

@@ -1,11 +1,14 @@
 #pragma once
 // What the GPS windows share: the receiver kinds and baud rates in the control's order, the
 // user's typed port and baud read in the user's own number syntax, the transfer failures'
-// messages, and the web addresses of the race-tracking service.
+// messages, the web addresses of the race-tracking service, and the playback speed buttons'
+// steps (the text room's, which the replay window uses).
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/text/playback_speed.h"
 
 namespace forms {
 class ComboBox;
@@ -67,11 +70,6 @@ std::string LiveFailureMessage(int code);
 
 // The compass word of the direction of travel (velocity east and north, metres per second).
 std::string CompassWord(double ve, double vn);
-
-// The playback speed buttons; nothing when the text is not a number.
-std::optional<std::string> FasterSpeed(const std::string& text);
-std::optional<std::string> SlowerSpeed(const std::string& text);
-std::optional<std::string> ReversedSpeed(const std::string& text);
 
 // A row of the race-tracking service: its fields, split at "," and trimmed.
 std::vector<std::string> SplitRaceRow(const std::string& row);

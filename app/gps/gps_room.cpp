@@ -7,7 +7,6 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
-#include "app/main/room_windows.h"
 
 namespace mapwright {
 namespace {
@@ -45,7 +44,6 @@ const RoomConnection kGpsRoom{[](frmMainForm& main) {
     main.menus().wire(MenuId::mnuTrack, [] { mnuTrack_Click(); });
     main.menus().wire(MenuId::mnuSPOT, [] { mnuSPOT_Click(); });
     main.events().on(ControlEvent::returnDLTrack, onDownloadedTrack);
-    roomWindows().showDownloadedTrackMerge = [] { frmDLtrack->Show(forms::vbModeless); };
     main.events().on(ControlEvent::ReturnLive, onLivePosition);
     main.events().on(ControlEvent::returnSPOTEventString,
         [](const EventArgs& a) { forms::IgnoreErrors([&] { frmSPOT->addEvent(a.text(0)); }); });
@@ -53,11 +51,10 @@ const RoomConnection kGpsRoom{[](frmMainForm& main) {
         forms::IgnoreErrors([&] { frmSPOT->addRacer(a.text(0)); });
         forms::DoEvents();
     });
-    main.downloadedTracksWindow = []() -> forms::Form* {
-        return forms::IsFormLoaded(frmDLtrack) ? &*frmDLtrack : nullptr;
-    };
+    main.handOffs().downloadedTrackMerge.set({[] { frmDLtrack->Show(forms::vbModeless); },
+        []() -> forms::Form* { return forms::IsFormLoaded(frmDLtrack) ? &*frmDLtrack : nullptr; }});
     // Their unloading stores the receiver's port and baud and the playback choices.
-    main.unloadBeforeSettings.push_back([] {
+    main.handOffs().unloadBeforeSettings.add("gps", [] {
         if (forms::IsFormLoaded(frmLive))
             forms::Unload(*frmLive);
         if (forms::IsFormLoaded(frmSPOT))

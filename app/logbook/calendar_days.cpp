@@ -8,20 +8,21 @@
 #include "app/logbook/log_entries.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/unit_text.h"
 
 namespace mapwright {
 namespace {
 
-constexpr double kLogAddTrackFailed = -1;
-
-void showLogFileReadError(const std::string& path) { forms::MsgBox("Error reading file: " + path, forms::vbCritical); }
-
-void fitMapToLogFile(const std::string& path)
+// Opens the entry's file; of the results only an unreadable file is said.
+void loadLogFile(const std::string& path, bool paint)
 {
-    CallControl("setMapPos", {R8Arg(-1.0), R8Arg(-1.0), I2Arg(-1), TextArg(path)});
+    const double result = AddTrack(path, FlagArg(paint), FlagArg(false));
+    ShowAddTrackResult(result, path, false, AddTrackMessages::UnreadableOnly);
 }
+
+void fitMapToLogFile(const std::string& path) { FitMapToFile(path); }
 
 std::string logStatisticsOf(const LayerRecord& e)
 {
@@ -163,8 +164,7 @@ void frmCalanderForm::loadcmd_Click()
     if (!entry)
         return;
     const std::string path = entry->Path;
-    if (CallControl("addTrack", {TextArg(path), FlagArg(true), FlagArg(false)}) == kLogAddTrackFailed)
-        showLogFileReadError(path);
+    loadLogFile(path, true);
 }
 
 void frmCalanderForm::centercmd_Click()
@@ -182,8 +182,7 @@ void frmCalanderForm::centercmd_Click()
     }
     if (loaded)
         return;
-    if (CallControl("addTrack", {TextArg(path), FlagArg(false), FlagArg(false)}) == kLogAddTrackFailed)
-        showLogFileReadError(path);
+    loadLogFile(path, false);
     fitMapToLogFile(path);
 }
 

@@ -33,7 +33,7 @@ void mnuRightAddLog_Click(frmMainForm& main)
 }
 
 const RoomConnection kLogBookRoom{[](frmMainForm& main) {
-    main.fileNotices.addLastToLogBook = addLastLayerToLog;
+    main.handOffs().addLastToLogBook.set(addLastLayerToLog);
     main.menus().wire(MenuId::cmdCalender, [] { cmdCalender_Click(); });
     main.menus().wire(MenuId::mnuRightAddLog, [&main] { mnuRightAddLog_Click(main); });
 }};

@@ -1,5 +1,9 @@
 #include "app/main/control_settings.h"
 
+#include <cmath>
+
+#include "app/shell/app_records.h"
+#include "app/shell/builtin_tables.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 
@@ -27,11 +31,16 @@ void SendInternetSettings(forms::ErrorTrap& trap)
 
 void SendCoordType(forms::ErrorTrap& trap)
 {
-    trap([] {
-        CallControl("setCoordType",
-            {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale), I2Arg(GridSetting),
-                I2Arg(LLGridSetting)});
-    });
+    trap([] { SendCoordType(); });
+}
+
+void SendCoordType() { SendCoordTypeWith(CoordinateType, GridSetting); }
+
+void SendCoordTypeWith(int coordinateType, int gridSetting)
+{
+    CallControl("setCoordType",
+        {I2Arg(coordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale), I2Arg(gridSetting),
+            I2Arg(LLGridSetting)});
 }
 
 void SendGridProps(forms::ErrorTrap& trap)
@@ -41,10 +50,13 @@ void SendGridProps(forms::ErrorTrap& trap)
 
 void SendArrowProps(forms::ErrorTrap& trap)
 {
-    trap([] {
-        CallControl("setArrowProps",
-            {I2Arg(ArrowAlpha), R8Arg(ArrowSize), R8Arg(ArrowInterval), I4Arg(Colors[kArrowColorIndex])});
-    });
+    trap([] { SendArrowProps(); });
+}
+
+void SendArrowProps()
+{
+    CallControl(
+        "setArrowProps", {I2Arg(ArrowAlpha), R8Arg(ArrowSize), R8Arg(ArrowInterval), I4Arg(Colors[kArrowColorIndex])});
 }
 
 void SendIcon(forms::ErrorTrap& trap)
@@ -88,6 +100,12 @@ void SendActiveTileSets(forms::ErrorTrap& trap)
     trap([] { CallControl("setActiveTileSets", {I4Arg(ActiveTileSetsA), I4Arg(ActiveTileSetsA2)}); });
 }
 
+void ReselectActiveTileSets()
+{
+    constexpr int32_t kReselectTileSet = -2;
+    CallControl("setActiveTileSets", {I4Arg(kReselectTileSet), I4Arg(kReselectTileSet)});
+}
+
 void SendNumZoomSteps(forms::ErrorTrap& trap)
 {
     trap([] { CallControl("setNumZoomSteps", {I4Arg(ZoomSteps)}); });
@@ -110,6 +128,85 @@ void SendWaypointLabels(forms::ErrorTrap& trap)
         CallControl("setWaypointFontProps",
             {BoolArg(WaypointFontBackground), BoolArg(WaypointFontShadow), I4Arg(WaypointFontShadowColor)});
     });
+}
+
+void SendImageProps()
+{
+    CallControl("setImageProps",
+        {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue), R8Arg(BrightnessPro),
+            R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
+}
+
+void SendDownloading(bool on) { CallControl("setDownloading", {BoolArg(on)}); }
+
+void SendShadeTracks(bool on) { CallControl("setShadeTracks", {BoolArg(on)}); }
+
+void SendWmsServer(const WmsServerRecord& server, int active)
+{
+    CallControl("setCustomWMS",
+        {I2Arg(server.InternalNum), TextArg(server.DispName), TextArg(server.Server), TextArg(server.Request),
+            I2Arg(active), I2Arg(server.Download)});
+}
+
+void BindWmsServerKey(int internalNum, int key)
+{
+    // The active values that bind a server to map key 1 or 2.
+    constexpr int kBindKey1 = -1;
+    constexpr int kBindKey2 = -2;
+    CallControl("setCustomWMS",
+        {I2Arg(internalNum), TextArg(""), TextArg(""), TextArg(""), I2Arg(key == 1 ? kBindKey1 : kBindKey2), I2Arg(0)});
+}
+
+void SendNudgeFactor(int x, int y, int active)
+{
+    CallControl("setNudgeFactor", {I2Arg(x), I2Arg(y), I2Arg(active), I4Arg(NudgeTileSetCode(NudgeTileset))});
+}
+
+double SendUserMap(const std::string& file, int alpha, bool enabled, UserMapCommand command)
+{
+    return CallControl("addUserMap",
+        {TextArg(file), I2Arg(alpha), I2Arg(enabled ? 1 : 0), I2Arg(0), I2Arg(static_cast<int16_t>(command))});
+}
+
+void Send3dSettings() { Send3dSettingsWithElevationSource(ForceDownload); }
+
+void Send3dSettingsWithElevationSource(int elevationSource)
+{
+    CallControl("set3dSettings",
+        {I4Arg(NumberOfVertices), R4Arg(MinUnitSize), BoolArg(InvertMouse), I2Arg(Interpolation3d),
+            R4Arg(VerticalExaggeration), BoolArg(ShowTracks3d), BoolArg(ShowWaypoints3d), I2Arg(elevationSource),
+            R4Arg(TextureRatio), FlagArg(ShowBall), FlagArg(ShowTrans)});
+}
+
+void SendRelief()
+{
+    CallControl("setRelief",
+        {FlagArg(ShadeRelief), I2Arg(ReliefDetail), R4Arg(ReliefAngle), I2Arg(ReliefStatic), I2Arg(ReliefAlpha2),
+            R4Arg(static_cast<float>(ReliefExag))});
+}
+
+void SendAthleteStats()
+{
+    CallControl("setAthleteStats",
+        {TextArg(AthleteName), R4Arg(AthleteAge), I2Arg(AthleteSex), R4Arg(AthleteHeight), R4Arg(AthleteWeight),
+            I2Arg(ThresholdType), TextArg(ThresholdFile), R4Arg(ThresholdDist), R4Arg(ThresholdSlope),
+            I4Arg(static_cast<int32_t>(std::nearbyint(ThresholdTime))), R4Arg(0), R4Arg(0), R4Arg(0), R4Arg(0),
+            TextArg("")});
+}
+
+double SampleViewElevationRange(double& lowest, double& highest)
+{
+    constexpr int kSampleView = 1;
+    return CallControl("setElevTiles", {I2Arg(kSampleView), I2Arg(0), I2Arg(0), RefArg(&lowest), RefArg(&highest)});
+}
+
+void SendElevTileStep(ElevTileStep step)
+{
+    // The range goes by reference; none of these steps writes it back.
+    double lowest = MinGenEle, highest = MaxGenEle;
+    CallControl("setElevTiles",
+        {I2Arg(static_cast<int16_t>(step)), I2Arg(ShadeElevTiles), I2Arg(ContourElevTiles), RefArg(&lowest),
+            RefArg(&highest)});
 }
 
 } // namespace mapwright

@@ -11,6 +11,7 @@
 #include "platform/forms/forms.h"
 
 #include "app/files/files_pane.h"
+#include "app/main/room_handoffs.h"
 #include "app/shell/control_events.h"
 
 namespace mapwright {
@@ -40,21 +41,9 @@ public:
 
     // The control's events; the rooms connect their handlers when the window loads.
     ControlEvents& events() { return events_; }
-    // Windows whose unloading leaves values in the settings: unloaded before the settings are
-    // written at exit. Their rooms add them.
-    std::vector<std::function<void()>> unloadBeforeSettings;
-    // Windows loaded hidden once the previous run's files are back, while the splash still shows;
-    // their rooms add them.
-    std::vector<std::function<void()>> loadAfterRestore;
-    // What follows the user switching map downloading on (the toolbar toggle or its menu entry);
-    // the rooms add to it.
-    std::vector<std::function<void()>> downloadingSwitchedOn;
-    // The downloaded-tracks window while it is loaded, which the closing questions ask about;
-    // its room sets this.
-    std::function<forms::Form*()> downloadedTracksWindow;
-    // The track a profile's later requests name (the control's pop-up request of menu 0); the
-    // profile room sets this.
-    std::function<void(const std::string& layer, int32_t track)> profileTrackChosen;
+    // What the rooms hand each other (room_handoffs.h); they set it when the window loads.
+    RoomHandOffs& handOffs() { return handOffs_; }
+    const RoomHandOffs& handOffs() const { return handOffs_; }
 
 protected:
     void Form_Load() override;
@@ -86,6 +75,12 @@ private:
     // The control's events (main_events.cpp).
     void connectControlEvents();
     ControlEvents events_;
+    RoomHandOffs handOffs_;
+    // The files pane's notices of a changed file, passed on to the rooms' entries.
+    void fileSummaryArrived(const std::string& path) override;
+    void fileRenamed(const std::string& oldPath, const std::string& newPath) override;
+    void addLastToLogBook() override;
+    void openFileProperties(const std::string& path, bool forceFill, int32_t trackNum) override;
 
     // ---- The bands around the lower pane, the tile-set combo and the layout (main_layout.cpp,
     // main_restore.cpp, main_tile_sets.cpp). ----
@@ -137,6 +132,7 @@ private:
     void placeFixedElements();
     void layOut();
     void wireFileEvents();
+    void wireFileMenu();
     void showFileRowMenu(bool severalFiles) override;
     void setViewToggle(const char* key, bool pressed) override;
     bool threeDPressed() const;
@@ -217,7 +213,6 @@ private:
     void connectMapPopupEvents();
     void startRedrawTimer();
     void sendKeyToMap(const char* key, bool resetFirst);
-    void send3dSettings();
     void armPopupMenuTimer();
     void mnuExportParams_Click();
 };

@@ -61,29 +61,12 @@ void frmMainForm::configureBlockA()
     SendMouseWheel(trap);
     SendZoomKeys(trap);
     SendBreakTrackSegs(trap);
-    for (int layer : {0, 2})
-        trap([&] {
-            CallControl("setElevTiles",
-                {I2Arg(layer), I2Arg(ShadeElevTiles), I2Arg(ContourElevTiles), RefArg(&MinGenEle), RefArg(&MaxGenEle)});
-        });
-    trap([&] {
-        CallControl("set3dSettings",
-            {I4Arg(NumberOfVertices), R4Arg(MinUnitSize), BoolArg(InvertMouse), I2Arg(Interpolation3d),
-                R4Arg(VerticalExaggeration), BoolArg(ShowTracks3d), BoolArg(ShowWaypoints3d), I2Arg(ForceDownload),
-                R4Arg(TextureRatio), I2Arg(ShowBall ? -1 : 0), I2Arg(ShowTrans ? -1 : 0)});
-    });
-    trap([&] {
-        CallControl("setAthleteStats",
-            {TextArg(AthleteName), R4Arg(AthleteAge), I2Arg(AthleteSex), R4Arg(AthleteHeight), R4Arg(AthleteWeight),
-                I2Arg(ThresholdType), TextArg(ThresholdFile), R4Arg(ThresholdDist), R4Arg(ThresholdSlope),
-                I4Arg(static_cast<int32_t>(std::nearbyint(ThresholdTime))), R4Arg(0), R4Arg(0), R4Arg(0), R4Arg(0),
-                TextArg("")});
-    });
+    for (ElevTileStep step : {ElevTileStep::StoreFlags, ElevTileStep::StoreRange})
+        trap([&] { SendElevTileStep(step); });
+    trap([] { Send3dSettings(); });
+    trap([] { SendAthleteStats(); });
     if (NudgeActive != 0)
-        trap([&] {
-            CallControl(
-                "setNudgeFactor", {I2Arg(NudgeX), I2Arg(NudgeY), I2Arg(0), I4Arg(NudgeTileSetCode(NudgeTileset))});
-        });
+        trap([] { SendNudgeFactor(NudgeX, NudgeY, 0); });
 }
 
 void frmMainForm::configureBlockB()
@@ -98,11 +81,7 @@ void frmMainForm::configureBlockB()
 void frmMainForm::configureBlockC()
 {
     forms::ErrorTrap trap("frmMain", "Load");
-    trap([&] {
-        CallControl("setImageProps",
-            {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue), R8Arg(BrightnessPro),
-                R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
-    });
+    trap([] { SendImageProps(); });
     SendNumZoomSteps(trap);
 }
 
@@ -112,10 +91,7 @@ void frmMainForm::configureBlockD()
     MainMenus& m = menus();
     for (int i = 0; i < UserMapCount && i < static_cast<int>(UserMaps.size()); ++i) {
         const UserMapRecord& map = UserMaps[static_cast<size_t>(i)];
-        trap([&] {
-            CallControl("addUserMap",
-                {TextArg(map.FileName), I2Arg(map.Alpha), I2Arg(map.Enabled ? -1 : 0), I2Arg(0), I2Arg(1)});
-        });
+        trap([&] { SendUserMap(map.FileName, map.Alpha, map.Enabled, UserMapCommand::AddImage); });
         for (int j = 0; j < 3; ++j) {
             const CalibrationPoint& p = map.Points[j];
             trap([&] {
@@ -126,17 +102,9 @@ void frmMainForm::configureBlockD()
     }
     for (int i = 0; i < WmsServerCount && i < static_cast<int>(WmsServers.size()); ++i) {
         const WmsServerRecord& wms = WmsServers[static_cast<size_t>(i)];
-        trap([&] {
-            CallControl("setCustomWMS",
-                {I2Arg(wms.InternalNum), TextArg(wms.DispName), TextArg(wms.Server), TextArg(wms.Request),
-                    I2Arg(wms.Active), I2Arg(wms.Download)});
-        });
+        trap([&] { SendWmsServer(wms, wms.Active); });
         if (wms.Shortcut == 1 || wms.Shortcut == 2)
-            trap([&] {
-                CallControl("setCustomWMS",
-                    {I2Arg(wms.InternalNum), TextArg(""), TextArg(""), TextArg(""), I2Arg(wms.Shortcut == 1 ? -1 : -2),
-                        I2Arg(0)});
-            });
+            trap([&] { BindWmsServerKey(wms.InternalNum, wms.Shortcut); });
     }
     // The saved set is applied once every set it may name is known: a custom server's set given
     // before its server is registered is not there yet, and the control falls back to another.
@@ -144,20 +112,16 @@ void frmMainForm::configureBlockD()
     if (!ShowTiles)
         trap([&] { CallControl("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(38)}); });
     setViewSwitch(kToggleMap, ShowTiles, &m[MenuId::mnuShowTiles]);
-    trap([&] { CallControl("setShowTracks", {BoolArg(ShowTracks)}); });
+    trap([&] { SetShowTracks(ShowTracks); });
     setViewSwitch(kToggleTrack, ShowTracks, &m[MenuId::mnuShowTracks]);
     trap([&] { SendDebugCommand(DebugCommand::ShowTrackNames, "", ShowTrackNames ? -1 : 0); });
     setViewSwitch(kToggleTrackNames, ShowTrackNames, &m[MenuId::mnuShowTrackNames]);
-    trap([&] {
-        CallControl("setRelief",
-            {I2Arg(ShadeRelief ? -1 : 0), I2Arg(ReliefDetail), R4Arg(ReliefAngle), I2Arg(ReliefStatic),
-                I2Arg(ReliefAlpha2), R4Arg(static_cast<float>(ReliefExag))});
-    });
+    trap([] { SendRelief(); });
     setViewSwitch(kToggleRelief, ShadeRelief, &m[MenuId::mnuShadeRelief]);
-    trap([&] { CallControl("setShadeTracks", {BoolArg(ShadeTracks)}); });
+    trap([] { SendShadeTracks(ShadeTracks); });
     setShadeCheck(m, ShadeTracks ? ShadeBy + 1 : 0);
     setViewSwitch(kToggleShading, ShadeTracks, nullptr);
-    trap([&] { CallControl("setShowWayPoints", {BoolArg(ShowWaypoints)}); });
+    trap([&] { SetShowWaypoints(ShowWaypoints); });
     setViewSwitch(kToggleWaypoints, ShowWaypoints, &m[MenuId::mnuShowWaypoints]);
     trap([&] { CallControl("setShowPhotos", {I2Arg(ShowPhotos ? -1 : 0)}); });
     setViewSwitch(kTogglePhotos, ShowPhotos, &m[MenuId::mnuShowPhotos]);
@@ -165,11 +129,11 @@ void frmMainForm::configureBlockD()
     // Files opened during the load may have let the control switch downloading off already (every
     // server out of reach): the user's setting stands for the next start, not against that.
     const bool downloading = Downloading && !downloadingFailedOff_;
-    trap([&] { CallControl("setDownloading", {BoolArg(downloading)}); });
+    trap([&] { SendDownloading(downloading); });
     setViewSwitch(kToggleDownloading, downloading, &m[MenuId::mnuTogDownload]);
     if (downloading)
         m[MenuId::mnuTogDownload].Checked(true);
-    trap([&] { CallControl("setMapPos", {R8Arg(UTMPositionX), R8Arg(UTMPositionY), I2Arg(MapZone), TextArg("")}); });
+    trap([&] { SetMapPos(UTMPositionX, UTMPositionY, MapZone, ""); });
 }
 
 void frmMainForm::configureBlockE()

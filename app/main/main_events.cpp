@@ -2,7 +2,6 @@
 // the other rooms connect theirs when the window loads (main_rooms.h); an event no room handles
 // yet is noted in the log once (ControlEvents).
 #include "app/main/frmMain.h"
-#include "app/main/view_hooks.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
 
@@ -26,15 +25,15 @@ void frmMainForm::connectControlEvents()
             ScaleMin = a.number(0);
             ScaleMax = a.number(1);
         });
-        RunViewHooks(viewHooks().shadingRangeChanged);
+        RunViewHooks(handOffs_.shadingRangeChanged);
     });
-    events_.on(E::updateImageProps, [](const EventArgs& a) {
+    events_.on(E::updateImageProps, [this](const EventArgs& a) {
         AlphaBlendType = a.i2(0);
         AlphaBlendValue = a.number(1);
         BrightnessPro = a.number(2);
         ContrastPro = a.number(3);
         Sharpness = a.number(4);
-        RunViewHooks(viewHooks().blendChanged);
+        RunViewHooks(handOffs_.blendChanged);
     });
     events_.on(E::setViewMode, [this](const EventArgs& a) { GPS_setViewMode(a.flag(0)); });
     events_.on(E::setMainWindowSize, [this](const EventArgs& a) { GPS_setMainWindowSize(a.i4(0), a.i4(1)); });

@@ -3,10 +3,12 @@
 // what its download threads brought in.
 #include <algorithm>
 
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_mouse_tools.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -34,10 +36,6 @@ constexpr int kRedrawIntervalMs = 100;
 constexpr float kExaggerationStep = 0.25f;
 constexpr float kMaxExaggeration = 50.0f;
 
-// mergeFunc's kinds of segment work.
-constexpr int kReverseLastSegment = 0;
-constexpr int kRemoveLastSegment = 1;
-
 } // namespace
 
 void frmMainForm::startRedrawTimer()
@@ -47,7 +45,7 @@ void frmMainForm::startRedrawTimer()
     // The map's own focus: the control forgets a Ctrl it saw go down, and the list's edit is over.
     GPS.GotFocus = [this] {
         ListHasFocus = false;
-        forms::IgnoreErrors([&] { CallControl("resetKeys"); });
+        forms::IgnoreErrors([&] { ResetKeys(); });
     };
 }
 
@@ -61,16 +59,8 @@ void frmMainForm::sendKeyToMap(const char* key, bool resetFirst)
 {
     forms::IgnoreErrors([] { FocusMapControl(); });
     if (resetFirst)
-        CallControl("resetKeys");
+        ResetKeys();
     Sendkeys(key, false);
-}
-
-void frmMainForm::send3dSettings()
-{
-    CallControl("set3dSettings",
-        {I4Arg(NumberOfVertices), R4Arg(MinUnitSize), BoolArg(InvertMouse), I2Arg(Interpolation3d),
-            R4Arg(VerticalExaggeration), BoolArg(ShowTracks3d), BoolArg(ShowWaypoints3d), I2Arg(ForceDownload),
-            R4Arg(TextureRatio), I2Arg(ShowBall ? -1 : 0), I2Arg(ShowTrans ? -1 : 0)});
 }
 
 void frmMainForm::Form_KeyDown(int& KeyCode, int Shift)
@@ -81,30 +71,30 @@ void frmMainForm::Form_KeyDown(int& KeyCode, int Shift)
         bCtrlDown = false;
     if (bCtrlDown || ListHasFocus)
         return;
-    auto segmentWork = [this](int kind) {
-        CallControl("mergeFunc", {I2Arg(kind), TextArg("")});
+    auto segmentWork = [this](MergeCommand kind) {
+        SendMergeCommand(kind);
         forms::IgnoreErrors([] { FocusMapControl(); });
     };
     switch (KeyCode) {
     case kKeyCtrl: bCtrlDown = true; break;
     case kKeySpace: cmdMinimize_Click(); break;
     case kKeyInsert: CallControl("insertPressed"); break;
-    case kKeyDelete: CallControl("deletePressed"); break;
+    case kKeyDelete: DeletePressed(); break;
     case kKeyA: toggleLandOwnership(); break;
     case kKeyD: SetMouseTool(*this, "draw"); break;
-    case kKeyE: segmentWork(kRemoveLastSegment); break;
+    case kKeyE: segmentWork(MergeCommand::RemoveLastPiece); break;
     case kKeyF: SetMouseTool(*this, "graph"); break;
     case kKeyH: SetMouseTool(*this, "pan"); break;
     case kKeyP: SetMouseTool(*this, "point"); break;
-    case kKeyV: segmentWork(kReverseLastSegment); break;
+    case kKeyV: segmentWork(MergeCommand::ReverseLastPiece); break;
     case kKeyW: SetMouseTool(*this, "markwp"); break;
     case kKeySemicolon:
         VerticalExaggeration = std::max(0.0f, VerticalExaggeration - kExaggerationStep);
-        send3dSettings();
+        Send3dSettings();
         break;
     case kKeyApostrophe:
         VerticalExaggeration = std::min(kMaxExaggeration, VerticalExaggeration + kExaggerationStep);
-        send3dSettings();
+        Send3dSettings();
         break;
     default: break;
     }

@@ -12,9 +12,9 @@
 #include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
-#include "app/main/view_hooks.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/list_columns.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/coordinate_text.h"
@@ -152,10 +152,9 @@ void frmMainForm::fillListsFromSettings()
 
 void frmMainForm::wireFileEvents()
 {
-    MainMenus& m = menus();
     activeTracks.ItemCheck = [this](forms::ListItem& row) {
-        CallControl("toggleTrack", {TextArg(row.Key())});
-        CallControl("forcepaint", {BoolArg(false)});
+        ToggleTrack(row.Key());
+        RepaintMap();
     };
     activeTracks.BeforeLabelEdit = [this](int&) { ListHasFocus = true; };
     activeTracks.AfterLabelEdit = [this](int& Cancel, std::string& NewString) {
@@ -181,30 +180,6 @@ void frmMainForm::wireFileEvents()
     Drive1.Change = [this] { Drive1_Change(); };
     Dir1.Change = [this] { Dir1_Change(); };
     cmbTileSet.Click = [this] { cmbTileSet_Click(); };
-    m.wire(MenuId::mnuOpen, [this] { mnuOpen_Click(); });
-    m.wire(MenuId::mnuNew, [this] { mnuNew_Click(); });
-    m.wire(MenuId::mnuSaveSel, [this] { mnuSaveSel_Click(); });
-    m.wire(MenuId::mnuSaveAs, [this] { mnuSaveAsSingle_Click(); });
-    m.wire(MenuId::mnuSaveAll, [this] { mnuSaveAll_Click(); });
-    m.wire(MenuId::mnuCenter, [this] { centerOnSelectedFiles(); });
-    m.wire(MenuId::mnuEnableSingle, [this] { enableSelectedFiles(); });
-    m.wire(MenuId::mnuDisableSingle, [this] { disableSelectedFiles(); });
-    m.wire(MenuId::mnuSaveSingle, [this] { mnuSaveSel_Click(); });
-    m.wire(MenuId::mnuSaveAsSingle, [this] { mnuSaveAsSingle_Click(); });
-    m.wire(MenuId::mnuRemoveSingle, [this] { cmdRemoveTrack_Click(); });
-    m.wire(MenuId::mnuExplore, [this] { mnuExplore_Click(); });
-    m.wire(MenuId::mnuReloadSingle, [this] { mnuReloadSingle_Click(); });
-    m.wire(MenuId::mnuEnableMultiple, [this] { enableSelectedFiles(); });
-    m.wire(MenuId::mnuDisableMultiple, [this] { disableSelectedFiles(); });
-    m.wire(MenuId::mnuMergeFiles, [this] { mnuMergeFiles_Click(); });
-    m.wire(MenuId::mnuSaveMultiple, [this] { mnuSaveSel_Click(); });
-    m.wire(MenuId::mnuRemoveMultiple, [this] { cmdRemoveTrack_Click(); });
-    for (MenuId properties : {MenuId::mnuName, MenuId::mnuLayer, MenuId::mnuName2, MenuId::mnuLayer2})
-        m.wire(properties, [this] { layerProperties(RightClickLayer, false, 0); });
-    m.wire(MenuId::mnuPropertiesSingle, [this] { layerProperties(SelectedLayerKey, false, 0); });
-    m.wire(MenuId::mnuSaveSegAs, [this] { mnuSaveSegAs_Click(); });
-    m.wire(MenuId::mnuHighlightInActive, [this] { highlightInActiveList(); });
-    m.wire(MenuId::mnuHighlightInActiveWP, [this] { highlightInActiveList(); });
     cmdMinimize.Click = [this] { cmdMinimize_Click(); };
     cmdMinimizeLeft.Click = [this] { cmdMinimizeLeft_Click(); };
     // Lit while the pointer is over them; any other move of the pointer puts them back.
@@ -213,11 +188,6 @@ void frmMainForm::wireFileEvents()
     cmdMinimizeLeft.MouseMove = [this](int, int, float, float) {
         cmdMinimizeLeft.Picture(arrowPicture(3, 17, !bLeftMinimized, true));
     };
-}
-
-void frmMainForm::showFileRowMenu(bool severalFiles)
-{
-    PopupMenu(menus()[severalFiles ? MenuId::mnuMultiTrack : MenuId::mnuSingleTrack]);
 }
 
 int32_t frmMainForm::buttonColumnWidth()
@@ -364,7 +334,7 @@ void frmMainForm::layOut()
         bFocusMap = false;
     }
     if (!bLoading)
-        RunViewHooks(viewHooks().mapResized);
+        RunViewHooks(handOffs_.mapResized);
 }
 
 void frmMainForm::cmdMinimize_Click()
@@ -447,7 +417,7 @@ void frmMainForm::GPS_updateZoom(double zoom)
         MapZoom = zoom;
     forms::IgnoreErrors([&] { infoScaleText = "1:" + forms::Format(zoom, zoom > 999 ? "0" : "0.00"); });
     forms::IgnoreErrors([&] { picInfo.Refresh(); });
-    RunViewHooks(viewHooks().zoomChanged);
+    RunViewHooks(handOffs_.zoomChanged);
 }
 
 void frmMainForm::GPS_updateStatusBar(const std::string& text)

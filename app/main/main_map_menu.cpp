@@ -1,9 +1,9 @@
 // The Map menu's tile sets. Most entries hand the map the same key the user could press on it, so
 // a menu choice and a key on the map do the same thing; a few name their tile set directly. Also
 // the land-ownership blend and its toggle.
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
-#include "app/main/view_hooks.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 
@@ -65,12 +65,10 @@ void frmMainForm::mnuLandOwner_Click()
     forms::IgnoreErrors([] { FocusMapControl(); });
     if (AlphaBlendValue == 1.0 || AlphaBlendValue == 0.0)
         AlphaBlendValue = 0.5;
-    CallControl("setImageProps",
-        {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue), R8Arg(BrightnessPro),
-            R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
+    SendImageProps();
     forms::IgnoreErrors([] { FocusMapControl(); });
     CallControl("setTileSet", {I2Arg(kBlendTileSet), BoolArg(false)});
-    RunViewHooks(viewHooks().blendTileSetsChanged);
+    RunViewHooks(handOffs_.blendTileSetsChanged);
 }
 
 void frmMainForm::toggleLandOwnership()

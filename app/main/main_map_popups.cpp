@@ -8,6 +8,7 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/text/unit_text.h"
 
 namespace mapwright {
@@ -32,9 +33,6 @@ enum PopupKind : int16_t {
     kPopupChoice = 7,
 };
 
-// mergeFunc's kinds of segment work.
-enum SegmentWork : int { kReverseLast = 0, kRemoveLast = 1, kClearAll = 2 };
-
 } // namespace
 
 void frmMainForm::connectMapPopupEvents()
@@ -46,8 +44,8 @@ void frmMainForm::connectMapPopupEvents()
         RightClickSegment = a.i4(4);
         // Kind 0 only retargets the profile chart, whose window keeps its own right-click target.
         if (kind == kPopupProfileTarget) {
-            if (profileTrackChosen)
-                profileTrackChosen(a.text(1), a.i4(3));
+            if (handOffs_.profileTrackChosen.isSet())
+                handOffs_.profileTrackChosen(a.text(1), a.i4(3));
             return;
         }
         switch (kind) {
@@ -125,19 +123,19 @@ void frmMainForm::PopupMenuTimer()
 void frmMainForm::wireMapPopups()
 {
     MainMenus& m = menus();
-    auto segmentWork = [this](int kind) {
-        CallControl("mergeFunc", {I2Arg(kind), TextArg("")});
+    auto segmentWork = [this](MergeCommand kind) {
+        SendMergeCommand(kind);
         forms::IgnoreErrors([] { FocusMapControl(); });
     };
     // Delete Track, Compute Area and Delete Waypoint are wired with the track dialogs.
     // A negative index asks for the waypoint's photo or link rather than its dialog.
     m.wire(MenuId::mnuOpenPhoto, [this] {
-        if (CallControl("requestWPDialog", {TextArg(RightClickLayer), I4Arg(-RightClickTrack)}) == -1)
+        if (RequestWaypointDialog(RightClickLayer, -RightClickTrack) == -1)
             forms::MsgBox("Error opening URL / Photo for this waypoint.", forms::vbCritical);
     });
-    m.wire(MenuId::mnuReverse, [segmentWork] { segmentWork(kReverseLast); });
-    m.wire(MenuId::mnuRemoveSeg, [segmentWork] { segmentWork(kRemoveLast); });
-    m.wire(MenuId::mnuClearSeg, [segmentWork] { segmentWork(kClearAll); });
+    m.wire(MenuId::mnuReverse, [segmentWork] { segmentWork(MergeCommand::ReverseLastPiece); });
+    m.wire(MenuId::mnuRemoveSeg, [segmentWork] { segmentWork(MergeCommand::RemoveLastPiece); });
+    m.wire(MenuId::mnuClearSeg, [segmentWork] { segmentWork(MergeCommand::ClearPieces); });
     // Only an existing picture file opens; any other text names nothing to open.
     m.wire(MenuId::mnuPicName, [this] {
         const std::string caption = menus()[MenuId::mnuPicName].Caption();

@@ -48,7 +48,8 @@ void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
         forms::MsgBox("You are currently transferring to/from your GPS, are you sure you want to exit?",
             forms::vbYesNo | forms::vbQuestion) == forms::vbNo)
         Cancel = 1;
-    forms::Form* downloaded = downloadedTracksWindow ? downloadedTracksWindow() : nullptr;
+    const RoomEntry<RoomWindow>& merge = handOffs_.downloadedTrackMerge;
+    forms::Form* downloaded = merge.isSet() ? merge->loaded() : nullptr;
     if (downloaded && downloaded->Visible() &&
         forms::MsgBox("Warning: the Merge/Delete Tracks dialog is still active, data may be displayed on the map that "
                       "has not been saved.  Are you sure you want to exit?",

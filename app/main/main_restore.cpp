@@ -3,6 +3,7 @@
 
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/frmSplash.h"
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_store.h"
@@ -27,10 +28,10 @@ void frmMainForm::GetInitState()
         // A file that cannot be read or is already loaded is skipped without a message.
         trap([&] { LoadFileSaying(track.path, I2Arg(0), I2Arg(0)); });
         if (!track.enabled)
-            trap([&] { CallControl("toggleTrack", {TextArg(track.path)}); });
+            trap([&] { ToggleTrack(track.path); });
     }
     trap([&] { ReadUserMaps(SettingsStore()); });
-    for (const std::function<void()>& load : loadAfterRestore)
+    for (const auto& [window, load] : handOffs_.loadAfterRestore)
         trap([&] { load(); });
 }
 

@@ -2,8 +2,8 @@
 // The rooms above the main window (its dialogs and tool windows) connect themselves to it: each
 // such room defines one RoomConnection at namespace scope, and the main window's load runs every
 // connection once, before the control can raise an event. A room connects its event handlers
-// (events()), its menu entries' Click handlers, and what it does when a loaded file changes
-// (fileNotices).
+// (events()), its menu entries' Click handlers, and what it hands the other rooms (handOffs(),
+// room_handoffs.h).
 //     const RoomConnection kExportRoom{[](frmMainForm& main) { ... }};
 namespace mapwright {
 

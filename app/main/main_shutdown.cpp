@@ -12,7 +12,7 @@ void frmMainForm::Form_Unload(int& /*Cancel*/)
     if (handOff_)
         handOff_->close();
     // Their unloading leaves the layer paths and the recent searches in the settings variables.
-    for (const std::function<void()>& unload : unloadBeforeSettings)
+    for (const auto& [window, unload] : handOffs_.unloadBeforeSettings)
         forms::IgnoreErrors(unload);
     if (!bLoading) {
         forms::IgnoreErrors([&] {

@@ -4,6 +4,7 @@
 
 #include "platform/port/numbers.h"
 
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_mouse_tools.h"
@@ -44,6 +45,7 @@ frmMainForm::frmMainForm() : FilesPaneForm("frmMain")
 {
     menus_ = std::make_unique<MainMenus>(this);
     menus_->wire(MenuId::mnuExit, [this] { forms::Unload(*this); });
+    wireFileMenu();
     wireMouseTools(*this);
     wireViewSwitches();
     wireMapMenu();
@@ -160,7 +162,7 @@ void frmMainForm::Form_Load()
     }
     // The user's choice of downloading holds from the first frame: the map is drawn at its
     // shown size while the window loads, and with downloading off nothing may be fetched for it.
-    trap([&] { CallControl("setDownloading", {BoolArg(Downloading)}); });
+    trap([] { SendDownloading(Downloading); });
     ValidateSettings();
     fillListsFromSettings();
     GetInitState();

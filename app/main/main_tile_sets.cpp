@@ -4,7 +4,6 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/tile_sets.h"
-#include "app/main/view_hooks.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
@@ -250,7 +249,7 @@ void frmMainForm::GPS_setViewMode(bool mode3d)
         });
         bSettingTileCombo = false;
     }
-    RunViewHooks(viewHooks().viewModeChanged);
+    RunViewHooks(handOffs_.viewModeChanged);
 }
 
 } // namespace mapwright

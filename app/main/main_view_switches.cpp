@@ -3,10 +3,10 @@
 // control's word that downloading has been switched off.
 #include <cstdlib>
 
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/tile_sets.h"
-#include "app/main/view_hooks.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
@@ -15,8 +15,6 @@
 
 namespace mapwright {
 namespace {
-
-constexpr int kArrowColor = 15;
 
 // The Toggles entries that mirror a button, by button.
 struct SwitchEntry {
@@ -79,12 +77,12 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
     case kToggleTrack:
         ShowTracks = pressed;
         m[MenuId::mnuShowTracks].Checked(pressed);
-        CallControl("setShowTracks", {BoolArg(ShowTracks)});
+        SetShowTracks(ShowTracks);
         break;
     case kToggleWaypoints:
         ShowWaypoints = pressed;
         m[MenuId::mnuShowWaypoints].Checked(pressed);
-        CallControl("setShowWayPoints", {BoolArg(ShowWaypoints)});
+        SetShowWaypoints(ShowWaypoints);
         break;
     case kToggleTrackNames:
         ShowTrackNames = pressed;
@@ -114,36 +112,33 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
             ShadeTracks = false;
             setShadeCheck(m, 0);
         }
-        CallControl("setShadeTracks", {BoolArg(ShadeTracks)});
+        SendShadeTracks(ShadeTracks);
         break;
     case kToggleRelief:
         ShadeRelief = pressed;
         m[MenuId::mnuShadeRelief].Checked(pressed);
-        CallControl("setRelief",
-            {FlagArg(ShadeRelief), I2Arg(ReliefDetail), R4Arg(ReliefAngle), I2Arg(ReliefStatic), I2Arg(ReliefAlpha2),
-                R4Arg(static_cast<float>(ReliefExag))});
+        SendRelief();
         break;
     case kToggleDownloading:
         Downloading = pressed;
         downloadingFailedOff_ = downloadingFailedOff_ && !pressed;
         m[MenuId::mnuTogDownload].Checked(pressed);
-        CallControl("setDownloading", {BoolArg(Downloading)});
+        SendDownloading(Downloading);
         if (pressed)
-            for (const auto& follow : downloadingSwitchedOn)
+            for (const auto& [room, follow] : handOffs_.downloadingSwitchedOn)
                 follow();
         break;
     case kToggleArrows:
         m[MenuId::mnuShowArrows].Checked(pressed);
         // The spacing keeps its size while hidden; its sign says whether arrows show.
         ArrowInterval = -ArrowInterval;
-        CallControl(
-            "setArrowProps", {I2Arg(ArrowAlpha), R8Arg(ArrowSize), R8Arg(ArrowInterval), I4Arg(Colors[kArrowColor])});
-        CallControl("forcepaint", {BoolArg(false)});
+        SendArrowProps();
+        RepaintMap();
         break;
     case kToggle3d:
         // The control switches between the flat and the 3-D view on its own key.
         sendKeyToMap("3", false);
-        RunViewHooks(viewHooks().viewModeChanged);
+        RunViewHooks(handOffs_.viewModeChanged);
         break;
     default: break;
     }
@@ -175,7 +170,7 @@ void frmMainForm::ToolbarSelectShow_ButtonMenuClick(int entry)
     }
     ShadeBy = chosen.shadeBy;
     CallControl("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)});
-    CallControl("forcepaint", {BoolArg(false)});
+    RepaintMap();
     // While shading is on the submenu's tick names the quantity the map now shows.
     if (ShadeTracks)
         setShadeCheck(menus(), ShadeBy + 1);

@@ -2,6 +2,7 @@
 
 #include "platform/forms/common_controls.h"
 
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
@@ -30,7 +31,7 @@ void PressDownloadToggle()
 {
     if (forms::ToolbarButton* button = downloadButton())
         button->Value(forms::tbrPressed);
-    CallControl("setDownloading", {BoolArg(true)});
+    SendDownloading(true);
 }
 
 void ReenableDownloadingAsAClick()
@@ -45,7 +46,7 @@ void ReenableDownloadingAsAClick()
         return;
     }
     Downloading = true;
-    CallControl("setDownloading", {BoolArg(true)});
+    SendDownloading(true);
 }
 
 } // namespace mapwright

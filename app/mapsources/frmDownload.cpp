@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "app/files/files_pane.h"
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_mouse_tools.h"
 #include "app/mapsources/batch_tileset_list.h"
 #include "app/mapsources/download_toggle.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/status_line.h"
 
@@ -21,8 +23,6 @@ constexpr int kPollMilliseconds = 1000;
 constexpr int kReleasedTicksBeforeReenable = 60;
 // The control's answer for a job that has ended lies above the total.
 constexpr int kCancelJob = -1;
-// mergeFunc: 2 clears the drawn segment.
-constexpr int16_t kMergeClearSegment = 2;
 constexpr float kHeadingPoints = 13;
 
 const char* const kDrawPrompt = "Draw a box around the area you wish to download.  This can also be done by using the "
@@ -130,7 +130,7 @@ void frmDownloadForm::cmdSave_Click()
 
 void frmDownloadForm::cmdClear_Click()
 {
-    CallControl("mergeFunc", {I2Arg(kMergeClearSegment), TextArg("")});
+    SendMergeCommand(MergeCommand::ClearPieces);
     FocusMapControl();
 }
 
@@ -144,9 +144,7 @@ void frmDownloadForm::OKButton_Click()
     ReadBatchTilesetList(tilesetLV);
     for (int n = 0; n < WmsServerCount; ++n) {
         const WmsServerRecord& s = WmsServers[static_cast<size_t>(n)];
-        CallControl("setCustomWMS",
-            {I2Arg(s.InternalNum), TextArg(s.DispName), TextArg(s.Server), TextArg(s.Request), I2Arg(s.Active),
-                I2Arg(s.Download)});
+        SendWmsServer(s, s.Active);
     }
     // The control reports through events while it sets the job up; the user may close this
     // window meanwhile, and then nothing of it may be touched.
@@ -206,7 +204,7 @@ void frmDownloadForm::Form_QueryUnload(int& Cancel, int UnloadMode)
     ReadBatchTilesetList(tilesetLV);
     // The box was drawn for this dialog: it leaves the map with it.
     if (!Cancel && cmdClear.Enabled())
-        forms::IgnoreErrors([] { CallControl("mergeFunc", {I2Arg(kMergeClearSegment), TextArg("")}); });
+        forms::IgnoreErrors([] { SendMergeCommand(MergeCommand::ClearPieces); });
 }
 
 } // namespace mapwright

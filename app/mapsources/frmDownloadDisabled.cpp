@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/main/frmMain.h"
-#include "app/main/held_notices.h"
+#include "app/main/room_handoffs.h"
 #include "app/mapsources/download_toggle.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"

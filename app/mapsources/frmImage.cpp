@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
@@ -227,11 +228,6 @@ void frmImageForm::cmdReset_Click()
         presetCombo.ListIndex(0);
 }
 
-void frmImageForm::send()
-{
-    CallControl("setImageProps",
-        {I4Arg(NewComboTileset1), I4Arg(NewComboTileset2), R8Arg(AlphaBlendValue), R8Arg(BrightnessPro),
-            R8Arg(ContrastPro), R8Arg(Sharpness), R8Arg(0)});
-}
+void frmImageForm::send() { SendImageProps(); }
 
 } // namespace mapwright

@@ -6,6 +6,7 @@
 
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/frmSplash.h"
 #include "app/shell/settings_vars.h"
 
@@ -36,7 +37,6 @@ const char* const kGisOpenFilter =
 // Explorer style, file and path must exist, the current folder kept, no read-only box.
 constexpr long kGisOpenFlags = 530444;
 
-constexpr int kGisFileUnreadable = -1;
 constexpr int kGisDownloadCancelled = -5;
 constexpr float kGisPathPoints = 7;
 constexpr float kGisFindPoints = 10;
@@ -50,12 +50,6 @@ std::string gisLocalFolder() { return (std::filesystem::path(DefaultTrackDirecto
 std::string gisLocalTarget(const std::string& fileName)
 {
     return (std::filesystem::path(gisLocalFolder()) / fileName).string();
-}
-
-void showGisUnreadable(const std::string& path)
-{
-    forms::MsgBox(
-        "Error reading file: " + path + "\r\nMake sure the file exists, or use Download button.", forms::vbCritical);
 }
 
 // The code alone tells the user little: the message names what was fetched and where it was to go,
@@ -143,13 +137,14 @@ void frmLayerForm::layercheck_Click(int Index)
 {
     const std::string path = pathbox(Index).Text();
     if (layercheck(Index).Value() == forms::vbChecked) {
-        const double result = CallControl("addTrack", {TextArg(path), FlagArg(!loading), FlagArg(true)});
-        if (result == kGisFileUnreadable && !loading)
-            showGisUnreadable(path);
+        const double result = AddTrack(path, FlagArg(!loading), FlagArg(true));
+        if (!loading)
+            ShowAddTrackResult(result, path, false, AddTrackMessages::UnreadableOnly,
+                "Make sure the file exists, or use Download button.");
         return;
     }
-    CallControl("toggleTrack", {TextArg(path)});
-    CallControl("forcepaint", {BoolArg(false)});
+    ToggleTrack(path);
+    RepaintMap();
 }
 
 void frmLayerForm::download_Click(int Index)
@@ -230,7 +225,7 @@ void frmLayerForm::findbutton_Click(int Index)
     // overlay is hidden and the chosen file opened in its place.
     const bool wasTicked = layercheck(Index).Value() == forms::vbChecked;
     if (wasTicked && pathbox(Index).Text() != chosen)
-        CallControl("toggleTrack", {TextArg(pathbox(Index).Text())});
+        ToggleTrack(pathbox(Index).Text());
     LayerPaths[Index] = chosen;
     pathbox(Index).Text(chosen);
     layercheck(Index).Enabled(true);

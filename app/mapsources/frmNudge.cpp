@@ -7,13 +7,18 @@
 #include "platform/forms/conversions.h"
 #include "platform/forms/format.h"
 
+#include "app/main/control_settings.h"
 #include "app/shell/builtin_tables.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/form_helpers.h"
 
 namespace mapwright {
 namespace {
+
+// The offset window hands the control its offsets as active.
+constexpr int kNudgeWindowActive = 1;
 
 const std::array<const char*, 29> kTileSetEntries = {"Topo 2M", "Topo 4M", "Topo 8M", "Topo 16M", "Topo 32M",
     "Topo 64M", "Topo 256M", "Topo 512M", "Aerial 1M", "Aerial 4M", "Aerial 16M", "Aerial 64M", "Urban 0.25M",
@@ -134,13 +139,11 @@ void frmNudgeForm::applyNudge()
             forms::MsgBox(kOutOfRange, forms::vbOKOnly);
             return;
         }
-        CallControl("setNudgeFactor",
-            {I2Arg(static_cast<int16_t>(NudgeX)), I2Arg(static_cast<int16_t>(NudgeY)), I2Arg(1),
-                I4Arg(NudgeTileSetCode(NudgeTileset))});
+        SendNudgeFactor(NudgeX, NudgeY, kNudgeWindowActive);
     } else {
-        CallControl("setNudgeFactor", {I2Arg(0), I2Arg(0), I2Arg(1), I4Arg(NudgeTileSetCode(NudgeTileset))});
+        SendNudgeFactor(0, 0, kNudgeWindowActive);
     }
-    CallControl("forcepaint", {BoolArg(true)});
+    RepaintMap(true);
 }
 
 void frmNudgeForm::step(forms::TextBox& box, int by)

@@ -3,11 +3,13 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/shell.h"
 
+#include "app/main/control_settings.h"
 #include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_mouse_tools.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/web_pages.h"
 #include "app/text/path_helpers.h"
 
@@ -18,16 +20,6 @@ namespace {
 constexpr int kUserMapCapacity = 1001;
 constexpr int16_t kNewMapAlpha = 200;
 constexpr int kMaxAlpha = 255;
-// addUserMap's commands (its last argument).
-enum UserMapCommand : int16_t {
-    kApplyAlphaAndState = 0,
-    kAddImage = 1,
-    kGoToMap = 2,
-    kCalibratePoint = 3,
-    kResetCalibration = 4,
-    kRemoveImage = 5,
-    kCancelCalibration = 6,
-};
 const char* const kNoMapSelected = "No Map Selected";
 const char* const kCancelCaption = "Cancel Calibration";
 const char* const kImageFilter = "Jpeg Images (*.jpg)|*.jpg|PNG Images (*.png)|*.png|BMP Images (*.bmp)|*.bmp|";
@@ -35,12 +27,7 @@ constexpr int32_t kOpenFlags = 530444;
 const char* const kUserMapsHelpPage = "/usermaps.php";
 const char* const kLibraryFull = "The user map library is full (1,001 maps).  Remove a map before adding another.";
 
-double sendUserMap(const std::string& file, int16_t alpha, bool enabled, int16_t command)
-{
-    return CallControl("addUserMap", {TextArg(file), I2Arg(alpha), I2Arg(enabled ? 1 : 0), I2Arg(0), I2Arg(command)});
-}
-
-void repaint() { CallControl("forcepaint", {BoolArg(false)}); }
+void repaint() { RepaintMap(); }
 
 std::string calibrateCaption(int index) { return "Calibrate Point " + std::to_string(index + 1); }
 
@@ -211,7 +198,7 @@ void frmUserMapsForm::rowChecked(forms::ListItem& row)
     const int index = findUserMapIndex(row.Key());
     if (index < 0)
         return;
-    sendUserMap(row.Key(), record(index).Alpha, row.Checked(), kApplyAlphaAndState);
+    SendUserMap(row.Key(), record(index).Alpha, row.Checked(), UserMapCommand::ApplyAlphaAndState);
     record(index).Enabled = row.Checked();
     row.Selected(true);
     repaint();
@@ -228,7 +215,7 @@ void frmUserMapsForm::userMapsLV_DblClick()
     record(index).Enabled = true;
     row->Checked(true);
     rowChecked(*row);
-    sendUserMap(record(index).FileName, 0, false, kGoToMap);
+    SendUserMap(record(index).FileName, 0, false, UserMapCommand::GoToMap);
 }
 
 void frmUserMapsForm::setAllEnabled(bool on)
@@ -255,7 +242,7 @@ void frmUserMapsForm::addPickedImage(const std::string& path)
         forms::MsgBox(kLibraryFull, forms::vbExclamation);
         return;
     }
-    if (sendUserMap(path, kNewMapAlpha, true, kAddImage) != 0)
+    if (SendUserMap(path, kNewMapAlpha, true, UserMapCommand::AddImage) != 0)
         return;
     addUserMap(path, kNewMapAlpha);
     record(UserMapCount - 1).Enabled = true;
@@ -286,7 +273,7 @@ void frmUserMapsForm::cmdRemove_Click()
     const int index = findUserMapIndex(row->SubItems(1));
     if (index < 0)
         return;
-    sendUserMap(record(index).FileName, 0, false, kRemoveImage);
+    SendUserMap(record(index).FileName, 0, false, UserMapCommand::RemoveImage);
     UserMaps.erase(UserMaps.begin() + index);
     UserMaps.emplace_back();
     --UserMapCount;
@@ -300,7 +287,7 @@ void frmUserMapsForm::cmdP_Click(int index)
     const std::string file = Frame1.Caption();
     const int16_t alpha = static_cast<int16_t>(alphaSlider.Value());
     if (cmdP(index).Caption() == kCancelCaption) {
-        sendUserMap(file, alpha, true, kCancelCalibration);
+        SendUserMap(file, alpha, true, UserMapCommand::CancelCalibration);
         cmdP(index).Caption(calibrateCaption(index));
         return;
     }
@@ -311,10 +298,10 @@ void frmUserMapsForm::cmdP_Click(int index)
         row->Checked(true);
     record(map).Enabled = true;
     cmdP(index).Caption(kCancelCaption);
-    sendUserMap(file, alpha, true, kApplyAlphaAndState);
+    SendUserMap(file, alpha, true, UserMapCommand::ApplyAlphaAndState);
     repaint();
     selectPointTool();
-    sendUserMap(file, static_cast<int16_t>(index), true, kCalibratePoint);
+    SendUserMap(file, static_cast<int16_t>(index), true, UserMapCommand::CalibratePoint);
 }
 
 void frmUserMapsForm::alphaSlider_Change()
@@ -323,7 +310,7 @@ void frmUserMapsForm::alphaSlider_Change()
     if (index < 0)
         return;
     const int16_t alpha = static_cast<int16_t>(alphaSlider.Value());
-    sendUserMap(Frame1.Caption(), alpha, record(index).Enabled, kApplyAlphaAndState);
+    SendUserMap(Frame1.Caption(), alpha, record(index).Enabled, UserMapCommand::ApplyAlphaAndState);
     record(index).Alpha = alpha;
     repaint();
 }
@@ -334,7 +321,7 @@ void frmUserMapsForm::cmdReset_Click()
         "? (it will be reset to fit in current map view)";
     if (forms::MsgBox(question, forms::vbQuestion | forms::vbYesNo) != forms::vbYes)
         return;
-    sendUserMap(Frame1.Caption(), kNewMapAlpha, true, kResetCalibration);
+    SendUserMap(Frame1.Caption(), kNewMapAlpha, true, UserMapCommand::ResetCalibration);
     repaint();
 }
 

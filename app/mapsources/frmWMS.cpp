@@ -5,10 +5,12 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/shell.h"
 
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/mapsources/wms_numbers.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/web_pages.h"
 
 namespace mapwright {
@@ -18,11 +20,6 @@ constexpr int kMaxWmsServers = 255;
 constexpr int kNameLength = 10;
 constexpr int kServerLength = 300;
 constexpr int kRequestLength = 7000;
-// setCustomWMS with these as its active value binds the entry to map key 1 or 2.
-constexpr int16_t kBindKey1 = -1;
-constexpr int16_t kBindKey2 = -2;
-// setActiveTileSets: choose the current set again among the active ones.
-constexpr int32_t kChooseAgain = -2;
 const char* const kSpecialRequest = "special";
 const char* const kWmsHelpPage = "/wms.php";
 
@@ -145,16 +142,14 @@ int frmWMSForm::recordOfRow(int row) const
 void frmWMSForm::sendServer(int record, int16_t active)
 {
     const WmsServerRecord& s = server(record);
-    CallControl("setCustomWMS",
-        {I2Arg(s.InternalNum), TextArg(s.DispName), TextArg(s.Server), TextArg(s.Request), I2Arg(active),
-            I2Arg(s.Download)});
+    SendWmsServer(s, active);
 }
 
 void frmWMSForm::setupTilesets()
 {
     if (frmMainForm* main = MainWindow())
         main->setcmbTileSet(*main, main->cmbTileSet, SimpleTileSetNames, true);
-    CallControl("setActiveTileSets", {I4Arg(kChooseAgain), I4Arg(kChooseAgain)});
+    ReselectActiveTileSets();
 }
 
 void frmWMSForm::wmsLV_Click()
@@ -181,7 +176,7 @@ void frmWMSForm::wmsLV_ItemCheck(forms::ListItem& item)
     sendServer(record, server(record).Active);
     item.Selected(true);
     setupTilesets();
-    CallControl("forcepaint", {BoolArg(false)});
+    RepaintMap();
 }
 
 void frmWMSForm::cmdAddClick_Click()
@@ -256,7 +251,7 @@ void frmWMSForm::cmdRemove_Click()
     WmsServers.erase(WmsServers.begin() + record);
     WmsServers.emplace_back();
     --WmsServerCount;
-    CallControl("forcepaint", {BoolArg(false)});
+    RepaintMap();
     wmsLV.ListItems.Remove(row);
     rowRecords_.erase(rowRecords_.begin() + (row - 1));
     for (int& r : rowRecords_)
@@ -277,9 +272,7 @@ void frmWMSForm::setShortcut(int16_t key)
         if (server(n).Shortcut == key)
             server(n).Shortcut = 0;
     server(editIndex_).Shortcut = key;
-    CallControl("setCustomWMS",
-        {I2Arg(server(editIndex_).InternalNum), TextArg(""), TextArg(""), TextArg(""),
-            I2Arg(key == 1 ? kBindKey1 : kBindKey2), I2Arg(0)});
+    BindWmsServerKey(server(editIndex_).InternalNum, key);
     setupTilesets();
 }
 

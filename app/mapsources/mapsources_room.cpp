@@ -2,7 +2,6 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
-#include "app/main/view_hooks.h"
 #include "app/mapsources/frmDownload.h"
 #include "app/mapsources/frmDownloadDisabled.h"
 #include "app/mapsources/frmImage.h"
@@ -38,18 +37,18 @@ void wireMenus(frmMainForm& main)
 
 void followBlend(frmMainForm& main)
 {
-    viewHooks().blendChanged["mapsources"] = [] {
+    main.handOffs().blendChanged.add("mapsources", [] {
         if (frmImageForm* blending = frmImage.loaded())
             blending->setImageSliders();
-    };
+    });
     // A visible blending window is opened anew, so that its lists show the new tile sets.
-    viewHooks().blendTileSetsChanged["mapsources"] = [&main] {
+    main.handOffs().blendTileSetsChanged.add("mapsources", [&main] {
         frmImageForm* blending = frmImage.loaded();
         if (!blending || !blending->Visible())
             return;
         forms::Unload(*blending);
         frmImage->Show(forms::vbModeless, &main);
-    };
+    });
 }
 
 void wireEvents(frmMainForm& main)
@@ -76,7 +75,7 @@ void wireEvents(frmMainForm& main)
             layers->showDownloadProgress(e.i2(0));
     });
     RearmDownloadDisabledNotice();
-    main.downloadingSwitchedOn.push_back(RearmDownloadDisabledNotice);
+    main.handOffs().downloadingSwitchedOn.add("mapsources", RearmDownloadDisabledNotice);
     main.events().on(ControlEvent::openDLDisableDialog, [](const EventArgs&) { OpenDownloadDisabledNotice(); });
     main.events().on(ControlEvent::returnCalibrationPoint, [](const EventArgs& e) {
         if (frmUserMapsForm* library = frmUserMaps.loaded())
@@ -87,17 +86,17 @@ void wireEvents(frmMainForm& main)
 
 const RoomConnection kMapSourcesRoom{[](frmMainForm& main) {
     // The search window keeps its recent searches in the settings when it unloads.
-    main.unloadBeforeSettings.push_back([] {
+    main.handOffs().unloadBeforeSettings.add("frmSearch", [] {
         if (frmSearchForm* search = frmSearch.loaded())
             forms::Unload(*search);
     });
     // The layers window keeps its rows and ticks in the settings when it unloads.
-    main.unloadBeforeSettings.push_back([] {
+    main.handOffs().unloadBeforeSettings.add("frmLayer", [] {
         if (frmLayerForm* layers = frmLayer.loaded())
             forms::Unload(*layers);
     });
     // Loading the layers window reopens the reference layers the user left ticked.
-    main.loadAfterRestore.push_back([] { frmLayer.get(); });
+    main.handOffs().loadAfterRestore.add("frmLayer", [] { frmLayer.get(); });
     wireMenus(main);
     followBlend(main);
     wireEvents(main);

@@ -19,8 +19,6 @@ namespace {
 
 // Sets 0 to 25: at least one of them must stay offered.
 constexpr int32_t kFirstMaskSets = (int32_t{1} << kFirstMaskSetCount) - 1;
-// Makes the control choose its current set again under the new masks.
-constexpr int32_t kReselectTileSet = -2;
 
 bool checked(const forms::CheckBox& box) { return box.Value() == forms::vbChecked; }
 int16_t checkNumber(const forms::CheckBox& box) { return checked(box) ? 1 : 0; }
@@ -217,7 +215,7 @@ void frmOptionsForm::sendAppliedSettings(forms::ErrorTrap& trap)
         trap([&] { main->setcmbTileSet(*main, main->cmbTileSet, SimpleTileSetNames, true); });
     }
     SendActiveTileSets(trap);
-    trap([] { CallControl("setActiveTileSets", {I4Arg(kReselectTileSet), I4Arg(kReselectTileSet)}); });
+    trap([] { ReselectActiveTileSets(); });
     SendWaypointLabels(trap);
     trap([&] { applyFileList(); });
     SendCoordType(trap);

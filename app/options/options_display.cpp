@@ -3,9 +3,11 @@
 // on the map while the dialog is open.
 #include <cmath>
 
+#include "app/main/control_settings.h"
 #include "app/options/frmOptions.h"
 #include "app/options/options_scales.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/form_helpers.h"
 #include "app/text/unit_text.h"
@@ -99,9 +101,8 @@ void frmOptionsForm::ApplyArrowSettings()
         if (!interval)
             return;
         ArrowInterval = ArrowInterval < 0 ? -*interval : *interval;
-        CallControl("setArrowProps",
-            {I2Arg(ArrowAlpha), R8Arg(ArrowSize), R8Arg(ArrowInterval), I4Arg(Colors[kOptionsArrowColorIndex])});
-        CallControl("forcepaint", {BoolArg(false)});
+        SendArrowProps();
+        RepaintMap();
     });
 }
 

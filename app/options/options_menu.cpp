@@ -1,6 +1,5 @@
 // The main window's entry that opens the Options dialog.
 #include "app/main/frmMain.h"
-#include "app/main/held_notices.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
 #include "app/options/frmOptions.h"
@@ -10,7 +9,7 @@ namespace {
 
 const RoomConnection kOptionsMenu{[](frmMainForm& main) {
     main.menus().wire(MenuId::mnuPreferences, [] { ShowOptions(); });
-    HoldNoticesWhileShowing([]() -> forms::Form* { return frmOptions.loaded(); });
+    main.handOffs().noticeHolders.add("frmOptions", []() -> forms::Form* { return frmOptions.loaded(); });
 }};
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "app/profile/profile_units.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/widest_text.h"
 
@@ -118,7 +119,7 @@ void frmProfileForm::connectHandlers()
 void frmProfileForm::Form_Load()
 {
     forms::ErrorTrap trap("frmProfile", "Load");
-    trap([&] { CallControl("setAutoFollow", {I2Arg(0)}); });
+    trap([&] { SetAutoFollow(false); });
     trap([&] {
         Caption("Profile");
         ScaleMode(forms::vbPixels);

@@ -10,7 +10,9 @@
 #include "app/profile/profile_data.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
+#include "app/text/playback_speed.h"
 
 namespace mapwright {
 namespace {
@@ -22,35 +24,11 @@ constexpr double kHideUntilFirstTick = -2.0;
 
 double pointTime(int32_t i) { return static_cast<double>(ProfilePoints[static_cast<size_t>(i)].Time); }
 
-// The shortest decimal text of the number ("64", "0.5", "-4").
-std::string speedText(double v)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.15g", v);
-    return buffer;
-}
-
 } // namespace
 
-std::string DoubledSpeed(const std::string& text)
-{
-    const std::optional<double> v = forms::ParseUserNumber(text);
-    if (!v)
-        return text;
-    if (*v == -1)
-        return "1";
-    return speedText(*v >= 0 ? *v * 2 : *v / 2);
-}
+std::string DoubledSpeed(const std::string& text) { return FasterSpeed(text).value_or(text); }
 
-std::string HalvedSpeed(const std::string& text)
-{
-    const std::optional<double> v = forms::ParseUserNumber(text);
-    if (!v)
-        return text;
-    if (*v == 1)
-        return "-1";
-    return speedText(*v >= 0 ? *v / 2 : *v * 2);
-}
+std::string HalvedSpeed(const std::string& text) { return SlowerSpeed(text).value_or(text); }
 
 void frmProfileForm::playbutton_Click()
 {
@@ -161,9 +139,6 @@ void frmProfileForm::pluscmd_Click() { speedBox.Text(DoubledSpeed(speedBox.Text(
 
 void frmProfileForm::minuscmd_Click() { speedBox.Text(HalvedSpeed(speedBox.Text())); }
 
-void frmProfileForm::followCheck_Click()
-{
-    CallControl("setAutoFollow", {I2Arg(followCheck.Value() == forms::vbChecked ? 1 : 0)});
-}
+void frmProfileForm::followCheck_Click() { SetAutoFollow(followCheck.Value() == forms::vbChecked); }
 
 } // namespace mapwright

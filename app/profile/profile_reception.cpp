@@ -12,7 +12,6 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
-#include "app/main/view_hooks.h"
 #include "app/profile/frmProfile.h"
 #include "app/profile/frmScale.h"
 #include "app/profile/profile_units.h"
@@ -200,16 +199,16 @@ const RoomConnection kProfileRoom{[](frmMainForm& main) {
         MenuId::mnuRight_Profile, [] { ShowTrackProfile(RightClickLayer, RightClickTrack, RightClickSegment); });
     main.menus().wire(MenuId::mnuScale, [] { mnuScale_Click(); });
     // The shading-scale window shows the range and the map scale.
-    viewHooks().zoomChanged["profile"] = [] { RepaintShadingScale(); };
-    viewHooks().shadingRangeChanged["profile"] = [] { RepaintShadingScale(); };
-    viewHooks().shownProfile = [] {
+    main.handOffs().zoomChanged.add("profile", [] { RepaintShadingScale(); });
+    main.handOffs().shadingRangeChanged.add("profile", [] { RepaintShadingScale(); });
+    main.handOffs().shownProfile.set([] {
         frmProfileForm* profile = frmProfile.loaded();
         return profile && profile->Visible() ? ShownProfile{profile, &profile->picProfile} : ShownProfile{};
-    };
-    main.profileTrackChosen = [](const std::string& layer, int32_t track) {
+    });
+    main.handOffs().profileTrackChosen.set([](const std::string& layer, int32_t track) {
         frmProfile->StaticRightClick_Layer = layer;
         frmProfile->StaticRightClick_track = track;
-    };
+    });
 }};
 
 } // namespace

@@ -113,13 +113,14 @@ double CallControl(const std::string& member, std::vector<com::Variant> args)
     return value;
 }
 
-void ShowAddTrackResult(double result, const std::string& shownName, bool unreadableIsWarning)
+void ShowAddTrackResult(double result, const std::string& shownName, bool unreadableIsWarning,
+    AddTrackMessages messages, const std::string& unreadableHint)
 {
-    if (result == kAddTrackKmlDownloadFailed)
+    if (result == kAddTrackKmlDownloadFailed && messages == AddTrackMessages::All)
         forms::MsgBox("Error downloading KML data from server", forms::vbExclamation);
     else if (result == kAddTrackUnreadable)
-        forms::MsgBox(
-            "Error reading file: " + shownName, unreadableIsWarning ? forms::vbExclamation : forms::vbCritical);
+        forms::MsgBox("Error reading file: " + shownName + (unreadableHint.empty() ? "" : "\r\n" + unreadableHint),
+            unreadableIsWarning ? forms::vbExclamation : forms::vbCritical);
 }
 
 } // namespace mapwright

@@ -64,10 +64,16 @@ inline constexpr int kSaveLayerDeclined = -100;
 // Whether the file is now listed (whole or as far as it could be read).
 inline bool AddTrackListed(double result) { return result == kAddTrackLoaded || result == kAddTrackReadWithErrors; }
 
-// The message for an addTrack result: an unreadable file names `shownName` (the full path or
-// the file name, as the caller shows it) with the critical icon, or the exclamation icon when
+// Which of addTrack's results a window speaks of: all that have a message, or only an unreadable
+// file (a window whose other results need nothing more).
+enum class AddTrackMessages { All, UnreadableOnly };
+
+// The message for an addTrack result, the one place they are written: an unreadable file names
+// `shownName` (the full path or the file name, as the caller shows it), followed by the caller's
+// `unreadableHint` line when it gives one, with the critical icon, or the exclamation icon when
 // `unreadableIsWarning`; a KML file whose linked document did not download gets its warning;
 // other results show nothing.
-void ShowAddTrackResult(double result, const std::string& shownName, bool unreadableIsWarning = false);
+void ShowAddTrackResult(double result, const std::string& shownName, bool unreadableIsWarning = false,
+    AddTrackMessages messages = AddTrackMessages::All, const std::string& unreadableHint = "");
 
 } // namespace mapwright

@@ -17,18 +17,93 @@ double SendDebugCommand(DebugCommand command, const std::string& file, double fi
         "cmdDebug", {I2Arg(static_cast<int16_t>(command)), TextArg(file), TextArg(""), R8Arg(first), R8Arg(second)});
 }
 
-double AssignElevations(const std::string& path, int interpolation, bool coarseTiles)
+double SendMergeCommand(MergeCommand command, const std::string& file)
+{
+    return CallControl("mergeFunc", {I2Arg(static_cast<int16_t>(command)), TextArg(file)});
+}
+
+void RepaintMap(bool withTiles) { CallControl("forcepaint", {BoolArg(withTiles)}); }
+
+void ToggleTrack(const std::string& path) { CallControl("toggleTrack", {TextArg(path)}); }
+
+void ResetKeys() { CallControl("resetKeys"); }
+
+void DeletePressed() { CallControl("deletePressed"); }
+
+void SetShowTracks(bool show) { CallControl("setShowTracks", {BoolArg(show)}); }
+
+void SetShowWaypoints(bool show) { CallControl("setShowWayPoints", {BoolArg(show)}); }
+
+void SetMapPos(double x, double y, int zone, const std::string& target)
+{
+    CallControl("setMapPos", {R8Arg(x), R8Arg(y), I2Arg(zone), TextArg(target)});
+}
+
+void FitMapToFile(const std::string& path)
+{
+    constexpr double kNoPosition = -1;
+    constexpr int kNoZone = -1;
+    SetMapPos(kNoPosition, kNoPosition, kNoZone, path);
+}
+
+void NewLayer(const std::string& path) { CallControl("newLayer", {TextArg(path)}); }
+
+double RequestWaypointDialog(const std::string& path, int32_t number)
+{
+    return CallControl("requestWPDialog", {TextArg(path), I4Arg(number)});
+}
+
+double SaveLayer(const std::string& path, const std::string& newPath)
+{
+    return CallControl("saveLayer", {TextArg(path), TextArg(newPath)});
+}
+
+void SetAutoFollow(bool follow) { CallControl("setAutoFollow", {I2Arg(follow ? 1 : 0)}); }
+
+void SetAutoZoom(bool zoom) { CallControl("setAutoZoom", {I2Arg(zoom ? 1 : 0)}); }
+
+void SetMultiHud(std::vector<com::Variant> fields) { CallControl("setMultiHUD", std::move(fields)); }
+
+void SetMultiOffset(bool fromStartPoint) { CallControl("setMultiOffset", {I2Arg(fromStartPoint ? 1 : 0)}); }
+
+std::string AdvancePlayback(PlaybackTracks tracks, double seconds)
+{
+    return CallControlText("doMultiPlay", {I2Arg(static_cast<int16_t>(tracks)), R8Arg(seconds)});
+}
+
+void StopPlayback()
+{
+    constexpr int kStopPlayback = 0;
+    CallControl("doMultiPlay", {I2Arg(kStopPlayback), R8Arg(0)});
+}
+
+double AddTrack(const std::string& path, com::Variant paint, com::Variant gis)
+{
+    return CallControl("addTrack", {TextArg(path), paint, gis});
+}
+
+double RequestClimbingStats(const std::string& path, const ClimbingRequest& request)
 {
     return CallControl("requestClimbingStats",
-        {TextArg(path), I4Arg(kClimbAssignElevations), I2Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), R8Arg(0),
-            I2Arg(interpolation), I2Arg(coarseTiles ? 1 : 0)});
+        {TextArg(path), I4Arg(request.command), I2Arg(request.source), R8Arg(request.minGain), R8Arg(request.distance),
+            R8Arg(request.filter), R8Arg(request.movingOnly ? 1 : 0), I2Arg(request.interpolation),
+            I2Arg(request.flag ? 1 : 0)});
+}
+
+double AssignElevations(const std::string& path, int interpolation, bool coarseTiles)
+{
+    ClimbingRequest request;
+    request.command = kClimbAssignElevations;
+    request.interpolation = interpolation;
+    request.flag = coarseTiles;
+    return RequestClimbingStats(path, request);
 }
 
 void CancelElevationAssignment()
 {
-    CallControl("requestClimbingStats",
-        {TextArg(""), I4Arg(kClimbCancelAssignment), I2Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), R8Arg(0), I2Arg(0),
-            I2Arg(0)});
+    ClimbingRequest request;
+    request.command = kClimbCancelAssignment;
+    RequestClimbingStats("", request);
 }
 
 std::string CustomMapsFolder() { return CallControlText("getCustomMapsDir"); }

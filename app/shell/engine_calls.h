@@ -1,9 +1,15 @@
 #pragma once
 // The engine's calls that several rooms make, each answered once: the numbered maintenance
-// commands (`cmdDebug`), the elevation assignment and its cancel, and a receiver's custom-map
-// folder. A room calls these rather than spelling out the member, its codes and its padding.
+// commands (`cmdDebug`), opening and creating files, the work track's merge commands, what the map
+// shows and where, the playback of several tracks, the elevation assignment and its cancel, and a
+// receiver's custom-map folder. A room calls these rather than spelling out the member, its codes
+// and its padding; the settings the control keeps are sent by app/main/control_settings.h. A
+// failing call throws as CallControl does.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/com/variant.h"
 
 namespace mapwright {
 
@@ -34,6 +40,70 @@ enum class DebugCommand : int16_t {
 
 // Sends one numbered command with the file it works on and its two numbers; the engine's answer.
 double SendDebugCommand(DebugCommand command, const std::string& file = "", double first = 0, double second = 0);
+
+// The work track's commands (`mergeFunc`); `file` names the file the saving ones write.
+enum class MergeCommand : int16_t {
+    ReverseLastPiece = 0,
+    RemoveLastPiece = 1,
+    ClearPieces = 2,
+    SaveWorkTrack = 3,
+    SaveLiveTrack = 4,
+    StopLiveTrack = 5,
+};
+double SendMergeCommand(MergeCommand command, const std::string& file = "");
+
+// Draws the map again with what it holds, its tiles too when `withTiles`.
+void RepaintMap(bool withTiles = false);
+// Shows a loaded file that is hidden, or hides one that shows.
+void ToggleTrack(const std::string& path);
+// Lets go of the keys the map holds as pressed.
+void ResetKeys();
+// The Delete key's work on what is selected in the map.
+void DeletePressed();
+// Shows all tracks, or all waypoints, of the loaded files, or none.
+void SetShowTracks(bool show);
+void SetShowWaypoints(bool show);
+// Moves the map to a UTM position (x, y, zone), or fits it to the file or mark `target` names.
+void SetMapPos(double x, double y, int zone, const std::string& target);
+// Fits the map to a loaded file.
+void FitMapToFile(const std::string& path);
+// A new empty file by that path.
+void NewLayer(const std::string& path);
+// Asks for a waypoint's dialog, or its link or photo for a negative number; the engine's answer.
+double RequestWaypointDialog(const std::string& path, int32_t number);
+// Writes a loaded file, to `newPath` when it is not empty; the engine's answer.
+double SaveLayer(const std::string& path, const std::string& newPath);
+
+// The playback of several tracks and the live views: the map follows the position, zooms with
+// it, the heads-up display's fields and the start offset.
+void SetAutoFollow(bool follow);
+void SetAutoZoom(bool zoom);
+void SetMultiHud(std::vector<com::Variant> fields);
+void SetMultiOffset(bool fromStartPoint);
+// Which tracks a playback moves: the loaded files' or the race's.
+enum class PlaybackTracks : int16_t { LoadedFiles = 1, Race = 2 };
+// Advances the playback by `seconds`; the time it shows, empty at its end or when the call fails.
+std::string AdvancePlayback(PlaybackTracks tracks, double seconds);
+void StopPlayback();
+
+// Opens a file in the control (`addTrack`) with the caller's two flags, painting and as a GIS
+// layer; the engine's answer (kAddTrackLoaded and the others, control_call.h).
+double AddTrack(const std::string& path, com::Variant paint, com::Variant gis);
+
+// Asks the climbing analysis of a file (`requestClimbingStats`): its command, the elevation
+// source, the least gain, the distance and filter of the climbs, moving time only, the
+// interpolation and the last flag as the command reads it. The engine's answer.
+struct ClimbingRequest {
+    int32_t command = 0;
+    int source = 0;
+    double minGain = 0;
+    double distance = 0;
+    double filter = 0;
+    bool movingOnly = false;
+    int interpolation = 0;
+    bool flag = false;
+};
+double RequestClimbingStats(const std::string& path, const ClimbingRequest& request);
 
 // What the elevation assignment answers when it could not assign.
 inline constexpr int kElevationAssignmentFailed = -1;

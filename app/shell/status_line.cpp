@@ -6,6 +6,7 @@
 #include "platform/port/safe_file.h"
 
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 
 namespace mapwright {
 namespace {
@@ -55,7 +56,7 @@ std::string SavedStatus(double result, const std::string& path)
 double LoadFileSaying(const std::string& path, com::Variant paint, com::Variant gis)
 {
     ShowStatus("Loading " + shownName(path) + "...");
-    const double result = CallControl("addTrack", {TextArg(path), paint, gis});
+    const double result = AddTrack(path, paint, gis);
     ShowStatus(LoadedStatus(result, path));
     return result;
 }
@@ -65,7 +66,7 @@ double SaveFileSaying(const std::string& path, const std::string& newPath)
     const std::string& target = newPath.empty() ? path : newPath;
     ShowStatus("Saving " + shownName(target) + "...");
     port::forgetLastSaveFailure();
-    const double result = CallControl("saveLayer", {TextArg(path), TextArg(newPath)});
+    const double result = SaveLayer(path, newPath);
     ShowStatus(SavedStatus(result, target));
     return result;
 }

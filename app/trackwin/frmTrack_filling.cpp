@@ -110,9 +110,8 @@ void requestLayerPropAtPoint(const EventArgs& a)
 
 void connectTrackWindowFilling(frmMainForm& main)
 {
-    main.fileNotices.openProperties = [](const std::string& path, bool forceFill, int32_t trackNum) {
-        OpenTrackWindow(path, forceFill, trackNum);
-    };
+    main.handOffs().openFileProperties.set(
+        [](const std::string& path, bool forceFill, int32_t trackNum) { OpenTrackWindow(path, forceFill, trackNum); });
     ControlEvents& events = main.events();
     events.on(ControlEvent::returnLayerProp, returnLayerProp);
     events.on(ControlEvent::returnTracks, returnTracks);

@@ -1,6 +1,8 @@
 #include "app/trackwin/goto_dialog.h"
 
+#include "app/main/control_settings.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/coordinate_text.h"
 #include "app/text/text_style.h"
@@ -15,11 +17,7 @@ constexpr double kHalfCircle = 180;
 // A waypoint placed from here has no elevation until the user types one.
 constexpr double kNoElevation = -1;
 
-void sendGotoCoordinateForm(int16_t form)
-{
-    CallControl("setCoordType",
-        {I2Arg(form), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale), I2Arg(GridSetting), I2Arg(LLGridSetting)});
-}
+void sendGotoCoordinateForm(int16_t form) { SendCoordTypeWith(form, GridSetting); }
 
 bool gotoZoneFits(const std::string& text)
 {
@@ -141,7 +139,7 @@ void frmGotoForm::OKButton_Click()
     const bool switchForm = utmTyped != (CoordinateType == 0);
     if (switchForm)
         sendGotoCoordinateForm(utmTyped ? 0 : kDegreesForm);
-    CallControl("setMapPos", {R8Arg(posX), R8Arg(posY), I2Arg(zone), TextArg("GOTO")});
+    SetMapPos(posX, posY, zone, "GOTO");
     if (switchForm)
         sendGotoCoordinateForm(CoordinateType);
 }

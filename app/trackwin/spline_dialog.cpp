@@ -1,6 +1,7 @@
 #include "app/trackwin/spline_dialog.h"
 
 #include "app/files/layer_list.h"
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
@@ -304,7 +305,7 @@ void OpenSplineDialog(const std::string& path, int32_t track, int32_t points)
         main->ToolbarSelectShow_ButtonClick(kToggleShading);
     } else {
         ShadeTracks = false;
-        CallControl("setShadeTracks", {BoolArg(false)});
+        SendShadeTracks(false);
     }
     frmSplineForm& dialog = *frmSpline;
     dialog.StaticRightClick_Layer = path;

@@ -6,6 +6,7 @@
 #include "app/main/main_rooms.h"
 #include "app/shell/control_call.h"
 #include "app/shell/control_events.h"
+#include "app/shell/engine_calls.h"
 #include "app/text/unit_text.h"
 #include "app/trackwin/advanced_tracks.h"
 #include "app/trackwin/goto_dialog.h"
@@ -56,7 +57,7 @@ void connectTrackDialogMenus(frmMainForm& main)
 {
     MainMenus& m = main.menus();
     m.wire(MenuId::mnuEditWp, [] { RequestWaypointEdit(RightClickLayer, RightClickTrack); });
-    m.wire(MenuId::mnuDelWp, [] { CallControl("deletePressed"); });
+    m.wire(MenuId::mnuDelWp, [] { DeletePressed(); });
     m.wire(MenuId::mnuEditTrack, [] { RequestTrackProperties(RightClickLayer, RightClickTrack); });
     // The control deletes the track it is asked to edit under the bitwise complement of its number.
     m.wire(MenuId::mnuDeleteSeg, [] {

@@ -19,10 +19,9 @@ void pruneTrackWindows()
 
 void connectTrackWindows(frmMainForm& main)
 {
-    main.fileNotices.renamed = [](const std::string& oldPath, const std::string& newPath) {
-        MoveTrackWindows(oldPath, newPath);
-    };
-    main.fileNotices.summaryArrived = [](const std::string& path) { EnableTrackWindowRefresh(path); };
+    main.handOffs().fileRenamed.set(
+        [](const std::string& oldPath, const std::string& newPath) { MoveTrackWindows(oldPath, newPath); });
+    main.handOffs().fileSummaryArrived.set([](const std::string& path) { EnableTrackWindowRefresh(path); });
 }
 
 const RoomConnection kTrackWindowsRoom{&connectTrackWindows};

@@ -4,6 +4,7 @@
 
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/text/coordinate_text.h"
 #include "app/text/text_style.h"
 #include "app/text/unit_text.h"
@@ -142,7 +143,7 @@ double RequestWaypointEdit(const std::string& path, int32_t number)
     hostAskedForEdit = true;
     double result = 0;
     try {
-        result = CallControl("requestWPDialog", {TextArg(path), I4Arg(number)});
+        result = RequestWaypointDialog(path, number);
     } catch (...) {
         hostAskedForEdit = false;
         throw;

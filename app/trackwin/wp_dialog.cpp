@@ -3,10 +3,12 @@
 #include <QLocale>
 
 #include "app/files/files_pane.h"
+#include "app/main/control_settings.h"
 #include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/coordinate_text.h"
 #include "app/text/form_helpers.h"
@@ -111,12 +113,7 @@ LayerRecord* waypointLayerByPath(const std::string& path)
 
 } // namespace
 
-void SendCoordinateType()
-{
-    CallControl("setCoordType",
-        {I2Arg(CoordinateType), I2Arg(DatumIndex), I2Arg(Units), BoolArg(ShowScale), I2Arg(GridSetting),
-            I2Arg(LLGridSetting)});
-}
+void SendCoordinateType() { SendCoordType(); }
 
 void SwitchCoordinateFormForWaypoint(int16_t form)
 {
@@ -419,8 +416,8 @@ bool WPDialogForm::addToLoadedFile()
     }
     if (layer) {
         if (!layer->Enabled) {
-            CallControl("toggleTrack", {TextArg(layer->Path)});
-            CallControl("forcepaint", {BoolArg(false)});
+            ToggleTrack(layer->Path);
+            RepaintMap();
         }
         const WaypointDialogTexts texts{NameBox.Text(), CommentBox.Text(), DescBox.Text(), TypeBox.Text(),
             URLBox.Text(), URLNameBox.Text(), symbolCombo.Text()};
@@ -457,7 +454,7 @@ bool WPDialogForm::addToNewFile()
         return false;
     }
     LastDialogDir = GetFilename(path, 1);
-    CallControl("newLayer", {TextArg(path)});
+    NewLayer(path);
     const WaypointDialogTexts texts{NameBox.Text(), CommentBox.Text(), DescBox.Text(), TypeBox.Text(), URLBox.Text(),
         URLNameBox.Text(), symbolCombo.Text()};
     sendDialogWaypoint(at, typedElevationMetres(EleBox.Text()), texts, path, kNoWaypointTarget);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
@@ -30,20 +31,16 @@ int clamped(int value, int low, int high) { return std::clamp(value, low, high);
 
 int checked(bool on) { return on ? forms::vbChecked : forms::vbUnchecked; }
 
+// Every change goes to the control at once; the dialog does not look at the answer.
+void send3dSettings()
+{
+    forms::IgnoreErrors([] { Send3dSettings(); });
+}
+
 const RoomConnection k3dOptionsRoom{
     [](frmMainForm& main) { main.menus().wire(MenuId::mnu3D, [] { frm3d->Show(forms::vbModeless, MainWindow()); }); }};
 
 } // namespace
-
-void Send3dSettings()
-{
-    forms::IgnoreErrors([] {
-        CallControl("set3dSettings",
-            {I4Arg(NumberOfVertices), R4Arg(MinUnitSize), BoolArg(InvertMouse), I2Arg(Interpolation3d),
-                R4Arg(VerticalExaggeration), BoolArg(ShowTracks3d), BoolArg(ShowWaypoints3d), I2Arg(ForceDownload),
-                R4Arg(TextureRatio), I2Arg(ShowBall ? -1 : 0), I2Arg(ShowTrans ? -1 : 0)});
-    });
-}
 
 frm3dForm::frm3dForm() : Form("frm3d")
 {
@@ -97,7 +94,7 @@ void frm3dForm::wireHandlers()
     };
     onMove(sldNumVertices, [this] {
         NumberOfVertices = sldNumVertices.Value();
-        Send3dSettings();
+        send3dSettings();
     });
     onMove(sldUnitSize, [this] { unitSizeChanged(); });
     sldVerticalExag.Change = [this] { verticalExagChanged(); };
@@ -107,7 +104,7 @@ void frm3dForm::wireHandlers()
     auto onCheck = [](forms::CheckBox& box, bool& setting) {
         box.Click = [&box, &setting] {
             setting = box.Value() == forms::vbChecked;
-            Send3dSettings();
+            send3dSettings();
         };
     };
     onCheck(chkInvertMouse, InvertMouse);
@@ -117,11 +114,11 @@ void frm3dForm::wireHandlers()
     onCheck(chk3dtrans, ShowTrans);
     cmb3dSource.Click = [this] {
         ForceDownload = static_cast<int16_t>(cmb3dSource.ListIndex());
-        Send3dSettings();
+        send3dSettings();
     };
     cmbInterpolation.Click = [this] {
         Interpolation3d = cmbInterpolation.ListIndex();
-        Send3dSettings();
+        send3dSettings();
     };
     cmdOk.Click = [this] { forms::Unload(*this); };
 }
@@ -169,19 +166,19 @@ void frm3dForm::verticalExagChanged()
 {
     VerticalExaggeration = static_cast<float>(sldVerticalExag.Value()) / kExagSteps;
     showVerticalExag();
-    Send3dSettings();
+    send3dSettings();
 }
 
 void frm3dForm::textureChanged()
 {
     TextureRatio = static_cast<float>(textureslide.Value()) / kTextureSteps;
-    Send3dSettings();
+    send3dSettings();
 }
 
 void frm3dForm::unitSizeChanged()
 {
     MinUnitSize = static_cast<float>(sldUnitSize.Value()) / kUnitSizeSteps;
-    Send3dSettings();
+    send3dSettings();
     showUnitSize();
 }
 

@@ -49,7 +49,4 @@ private:
 
 inline forms::DefaultInstance<frm3dForm> frm3d;
 
-// Sends the eleven 3-D settings to the control.
-void Send3dSettings();
-
 } // namespace mapwright

@@ -5,7 +5,6 @@
 #include <QStyle>
 
 #include "app/main/frmMain.h"
-#include "app/main/held_notices.h"
 #include "app/main/main_rooms.h"
 #include "app/shell/control_call.h"
 
@@ -14,7 +13,7 @@ namespace {
 
 const RoomConnection kCrashReportRoom{[](frmMainForm& main) {
     main.events().on(ControlEvent::reportCrash, [](const EventArgs& a) { ShowCrashReport(a.text(0)); });
-    HoldNoticesWhileShowing([]() -> forms::Form* { return frmCrashReport.loaded(); });
+    main.handOffs().noticeHolders.add("frmCrashReport", []() -> forms::Form* { return frmCrashReport.loaded(); });
 }};
 
 } // namespace

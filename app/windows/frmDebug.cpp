@@ -7,7 +7,6 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
-#include "app/main/room_windows.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
@@ -82,8 +81,9 @@ frmDebugForm::frmDebugForm() : ToolWindowForm("frmDebug", Refill::ByLauncherOnly
         "merged track");
     cmdDLTracks.Caption("Load DL Tracks");
     cmdDLTracks.Click = [] {
-        if (const auto& show = roomWindows().showDownloadedTrackMerge)
-            show();
+        const frmMainForm* main = MainWindow();
+        if (main && main->handOffs().downloadedTrackMerge.isSet())
+            main->handOffs().downloadedTrackMerge->show();
     };
     for (const MaintenanceCommand& c : kCommands) {
         Command(c.button).Caption(c.caption);

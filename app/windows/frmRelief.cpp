@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
@@ -34,8 +35,6 @@ constexpr double kDefaultLightAngle = 21.99114857512853 / 4;
 constexpr int kDefaultExag = 1;
 constexpr const char* kNoElevationInView =
     "No elevation data in the current scene: the elevation range was not changed.";
-// setElevTiles' commands.
-constexpr int kElevStoreFlags = 0, kElevSampleView = 1, kElevStoreRange = 2, kElevRegenerate = 10;
 
 constexpr std::array<const char*, 9> kPresetNames{
     "Classic MW", "Hot/Cold", "Warm", "Cool", "Fire", "Weird", "Green", "Blue", "Custom"};
@@ -218,11 +217,9 @@ void frmReliefForm::applyElevTileOptions()
     };
     MinGenEle = metres(minbox.Text());
     MaxGenEle = metres(maxbox.Text());
-    double lowest = MinGenEle, highest = MaxGenEle;
-    forms::IgnoreErrors([&] {
-        for (int command : {kElevStoreFlags, kElevStoreRange, kElevRegenerate})
-            CallControl("setElevTiles",
-                {I2Arg(command), I2Arg(ShadeElevTiles), I2Arg(ContourElevTiles), RefArg(&lowest), RefArg(&highest)});
+    forms::IgnoreErrors([] {
+        for (ElevTileStep step : {ElevTileStep::StoreFlags, ElevTileStep::StoreRange, ElevTileStep::Regenerate})
+            SendElevTileStep(step);
     });
     errorlabel.Visible(false);
 }
@@ -258,10 +255,7 @@ void frmReliefForm::setcustomcmd_Click()
 void frmReliefForm::Command1_Click()
 {
     double lowest = 0, highest = 0, answer = 0;
-    forms::IgnoreErrors([&] {
-        answer = CallControl(
-            "setElevTiles", {I2Arg(kElevSampleView), I2Arg(0), I2Arg(0), RefArg(&lowest), RefArg(&highest)});
-    });
+    forms::IgnoreErrors([&] { answer = SampleViewElevationRange(lowest, highest); });
     // A view without elevation data has no range: the one in the boxes stays.
     if (answer < 0 || lowest > highest) {
         forms::MsgBox(kNoElevationInView, forms::vbExclamation);
@@ -287,11 +281,7 @@ void frmReliefForm::getReliefOptions()
     ReliefStatic = static_cast<int16_t>(staticcheck.Value() == forms::vbChecked);
     ReliefAngle = static_cast<float>(2 * lightSlider.Value() * kPi / kLightSliderMax);
     ReliefExag = static_cast<int16_t>(exagSlider.Value());
-    forms::IgnoreErrors([] {
-        CallControl("setRelief",
-            {I2Arg(ShadeRelief ? -1 : 0), I2Arg(ReliefDetail), R4Arg(ReliefAngle), I2Arg(ReliefStatic),
-                I2Arg(ReliefAlpha2), R4Arg(static_cast<float>(ReliefExag))});
-    });
+    forms::IgnoreErrors([] { SendRelief(); });
 }
 
 void frmReliefForm::cmdResetRelief_Click()

@@ -1,6 +1,5 @@
 // The main window's entries whose windows live in this room.
 #include "app/main/frmMain.h"
-#include "app/main/held_notices.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
 #include "app/windows/frmAbout.h"
@@ -10,7 +9,7 @@ namespace {
 
 const RoomConnection kWindowsMenus{[](frmMainForm& main) {
     main.menus().wire(MenuId::About, [] { ShowAbout(); });
-    HoldNoticesWhileShowing([]() -> forms::Form* { return frmAbout.loaded(); });
+    main.handOffs().noticeHolders.add("frmAbout", []() -> forms::Form* { return frmAbout.loaded(); });
 }};
 
 } // namespace

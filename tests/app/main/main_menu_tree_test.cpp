@@ -344,6 +344,15 @@ TEST_F(MainMenuTree, EveryRoomConnectsOnceAndASecondConnectionIsAnError)
         "the menu entry mnuChoice is connected twice");
     EXPECT_EQ(message([&] { form->events().on(mapwright::ControlEvent::returnTracks, [](const auto&) {}); }),
         "the control's event returnTracks is connected twice");
+    // What one room hands another is set once too: an entry, and a key of a list.
+    EXPECT_EQ(message([&] { form->handOffs().fileRenamed.set([](const std::string&, const std::string&) {}); }),
+        "the room entry fileRenamed is set twice");
+    EXPECT_EQ(message([&] { form->handOffs().downloadedTrackMerge.set({}); }),
+        "the room entry downloadedTrackMerge is set twice");
+    EXPECT_EQ(message([&] { form->handOffs().zoomChanged.add("profile", [] {}); }),
+        "the room entry zoomChanged profile is set twice");
+    EXPECT_EQ(message([&] { form->handOffs().noticeHolders.add("frmOptions", [] { return nullptr; }); }),
+        "the room entry noticeHolders frmOptions is set twice");
 }
 
 TEST_F(MainMenuTree, AnEntryIsReachedOnlyAsWhatItIs)

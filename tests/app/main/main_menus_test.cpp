@@ -218,9 +218,10 @@ TEST_F(MainWindowClosing, ATransferOrAnOpenDownloadWindowAsksAndMayCancel)
     mapwright::GPSTransferActive = true;
     auto* downloaded = forms::NewForm<DownloadedTracksForm>();
     // As the window's room hands it to the main window.
-    form->downloadedTracksWindow = [window = forms::FormPtr<DownloadedTracksForm>(downloaded)] {
-        return static_cast<forms::Form*>(window.get());
-    };
+    form->handOffs().downloadedTrackMerge.replace({[] {},
+        [window = forms::FormPtr<DownloadedTracksForm>(downloaded)] {
+            return static_cast<forms::Form*>(window.get());
+        }});
     downloaded->Show();
     boxes->answer(forms::vbNo);
     boxes->answer(forms::vbYes);

@@ -96,6 +96,18 @@ TEST_F(MainWindowStart, DownloadingOffHoldsBeforeTheFirstDrawing)
     forms::Unload(*form);
 }
 
+// The threshold test's time goes to the engine in whole seconds, a half to the even second.
+TEST_F(MainWindowStart, TheThresholdTimeReachesTheEngineRoundedHalfToEven)
+{
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    writeFile(iniPath, "[Athlete]\r\nThresholdTime=2400.5\r\n");
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    ASSERT_NE(firstCall("setAthleteStats"), nullptr);
+    EXPECT_EQ(firstCall("setAthleteStats")->args[9], "2400");
+    forms::Unload(*form);
+}
+
 TEST_F(MainWindowStart, AWrongControlVersionEndsWithItsMessageAndWritesNoSettings)
 {
     for (double version : {5.80001, 5.79999, 0.0}) {
@@ -337,8 +349,8 @@ TEST_F(MainWindowStart, TheMainWindowIsReachedByItsAccessorAndItsRoomsConnectWhe
     EXPECT_EQ(mapwright::MainWindow(), form);
     EXPECT_EQ(mapwright::MapControl(), &form->GPS);
     // The per-file windows' room, the log book's and the crash report's connected themselves.
-    EXPECT_TRUE(form->fileNotices.renamed != nullptr);
-    EXPECT_TRUE(form->fileNotices.addLastToLogBook != nullptr);
+    EXPECT_TRUE(form->handOffs().fileRenamed.isSet());
+    EXPECT_TRUE(form->handOffs().addLastToLogBook.isSet());
     EXPECT_TRUE(form->menus()[mapwright::MenuId::mnuPrint].Enabled()) << "the export room wired File > Print";
     EXPECT_TRUE(form->menus()[mapwright::MenuId::About].Enabled()) << "the windows room wired Help > About";
     EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::reportCrash));

@@ -30,6 +30,7 @@
 #include "app/analysis/frmNimbo.h"
 #include "app/analysis/frmPower.h"
 #include "app/export/frmExport.h"
+#include "app/files/layer_list.h"
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/frmLive.h"

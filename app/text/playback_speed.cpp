@@ -1,0 +1,47 @@
+#include "app/text/playback_speed.h"
+
+#include "platform/forms/conversions.h"
+
+#include "app/text/unit_text.h"
+
+namespace mapwright {
+namespace {
+
+// The slowest factor each way: a step from one goes to the other, never to 0.
+constexpr double kSlowestForward = 1;
+constexpr double kSlowestBackward = -1;
+
+std::optional<std::string> stepped(const std::string& text, double (*step)(double))
+{
+    const std::optional<double> speed = forms::ParseUserNumber(text);
+    if (!speed)
+        return std::nullopt;
+    return FormatStoredNumber(step(*speed));
+}
+
+double faster(double v)
+{
+    if (v == kSlowestBackward)
+        return kSlowestForward;
+    return v >= 0 ? v * 2 : v / 2;
+}
+
+double slower(double v)
+{
+    if (v == kSlowestForward)
+        return kSlowestBackward;
+    return v >= 0 ? v / 2 : v * 2;
+}
+
+// 0 stays 0, not "-0".
+double reversed(double v) { return v == 0 ? 0 : -v; }
+
+} // namespace
+
+std::optional<std::string> FasterSpeed(const std::string& text) { return stepped(text, faster); }
+
+std::optional<std::string> SlowerSpeed(const std::string& text) { return stepped(text, slower); }
+
+std::optional<std::string> ReversedSpeed(const std::string& text) { return stepped(text, reversed); }
+
+} // namespace mapwright
