@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/files/files_pane.h"
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
@@ -240,7 +241,8 @@ void frmDLtrackForm::cmdSave_Click()
                             : "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx",
         .flags = kDlSaveFlags,
         .initDir = LastDialogDir,
-        .title = "Save downloaded GPS data to..."});
+        .title = "Save downloaded GPS data to...",
+        .refuses = [](const std::string& name) { return RefusedAsLoaded(name); }});
     if (!chosen) {
         dialog.InitDir("");
         return;
@@ -248,10 +250,6 @@ void frmDLtrackForm::cmdSave_Click()
     const std::string file = *chosen;
     LastDialogDir = GetFilename(file, 1);
     dialog.InitDir("");
-    if (FindLayerIndex(file) != -1) {
-        forms::MsgBox("Error: " + file + " is already loaded!", forms::vbCritical);
-        return;
-    }
     CallControl("gpsComm",
         {I2Arg(kJobSave), I2Arg(-1), I2Arg(row - 1), I2Arg(-1), TextArg(file), BoolArg(false), BoolArg(false),
             BoolArg(false)});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/files/files_pane.h"
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
@@ -47,6 +48,7 @@ GPSDialogForm::GPSDialogForm() : ToolWindowForm("GPSDialog")
         ShowChosenPortNumber(PortCombo);
         storeGPSConfig();
     };
+    RefreshPortListOnDropDown(PortCombo);
     // A typed port counts once the user leaves the box.
     PortCombo.LostFocus = [this] { storeGPSConfig(); };
     BaudCombo.Click = [this] { storeGPSConfig(); };
@@ -173,6 +175,9 @@ void GPSDialogForm::Form_Load()
     Width(kFoldedWidth);
     configReady = true;
 }
+
+// A receiver plugged in while the window was in the background is named when it comes back.
+void GPSDialogForm::Form_Activate() { RefreshPortList(PortCombo); }
 
 void GPSDialogForm::GPSCombo_Click()
 {
@@ -443,22 +448,23 @@ void GPSDialogForm::doGPSfiledialog()
     forms::CommonDialog& dialog = MainWindow()->comDlg;
     std::string file;
     // A name that is already loaded is refused and asked again: the download stays where it is.
-    while (true) {
+    bool refused = true;
+    while (refused) {
+        refused = false;
         const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
             .fileName = "Untitled.gpx",
             .filter = "GPS eXchange Format (*.gpx)|*.gpx",
             .flags = kXferSaveFlags,
             .initDir = LastDialogDir,
-            .title = "Save downloaded GPS data to..."});
-        if (!chosen) {
+            .title = "Save downloaded GPS data to...",
+            .refuses = [&refused](const std::string& name) { return refused = RefusedAsLoaded(name); }});
+        if (chosen)
+            file = *chosen;
+        else if (!refused) {
             dialog.InitDir("");
             forms::Unload(*this);
             return;
         }
-        file = *chosen;
-        if (FindLayerIndex(file) == -1)
-            break;
-        forms::MsgBox("Error: " + file + " is already loaded!", forms::vbCritical);
     }
     dialog.InitDir("");
     LastDialogDir = GetFilename(file, 1);

@@ -65,6 +65,7 @@ public:
 
 protected:
     void Form_Load() override;
+    void Form_Activate() override;
     void Form_Unload(int& Cancel) override;
 
 private:

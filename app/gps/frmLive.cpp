@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/files/files_pane.h"
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
 #include "app/main/frmMain.h"
@@ -337,17 +338,12 @@ void frmLiveForm::chooseButton_Click()
     dialog.InitDir(DefaultTrackDirectory);
     dialog.Flags(kChooseFlags);
     try {
-        dialog.ShowSave();
+        dialog.ShowSave([](const std::string& name) { return RefusedAsLoaded(name); });
     } catch (const forms::RuntimeError&) {
         return;
     }
     dialog.InitDir("");
-    const std::string path = dialog.FileName();
-    if (FindLayerIndex(path) != -1) {
-        forms::MsgBox("Error: " + path + " is already loaded!", forms::vbCritical);
-        return;
-    }
-    filename.Text(path);
+    filename.Text(dialog.FileName());
 }
 
 void frmLiveForm::showFix(double north, double east, int16_t zoneNumber, float elevation, float epe, float ve, float vn,

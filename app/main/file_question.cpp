@@ -51,7 +51,7 @@ std::optional<std::string> AskFileName(const FileQuestion& question)
         // The window's one dialog keeps the title an earlier question gave it.
         dialog.DialogTitle(question.title.value_or(""));
         if (question.kind == FileQuestion::Kind::Save)
-            dialog.ShowSave();
+            dialog.ShowSave(question.refuses);
         else
             dialog.ShowOpen();
     } catch (const forms::RuntimeError&) {

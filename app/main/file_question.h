@@ -1,6 +1,7 @@
 #pragma once
 // Windows ask for a file name through the main window's one common dialog. The dialog keeps
 // what the last question set, so a question leaves untouched what it does not name.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,9 @@ struct FileQuestion {
     long flags = 0;
     std::optional<std::string> initDir;
     std::optional<std::string> title;
+    // A save's chosen name seen before any question about replacing a file there; true (having
+    // said why) ends the question as cancelled.
+    std::function<bool(const std::string&)> refuses;
 };
 
 // The chosen name, or nothing when the user cancelled or there is no main window to ask with.

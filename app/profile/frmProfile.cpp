@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files/files_pane.h"
 #include "app/main/frmMain.h"
 #include "app/profile/profile_axes.h"
 #include "app/profile/profile_chart.h"
@@ -430,12 +431,8 @@ void frmProfileForm::cmdExport_Click()
         dialog.Filter(kExportFilter);
         dialog.Flags(kExportFlags);
         dialog.DialogTitle("Save current map view to...");
-        dialog.ShowSave();
+        dialog.ShowSave([](const std::string& chosen) { return RefusedAsLoaded(chosen); });
         std::string name = dialog.FileName();
-        if (FindLayerIndex(name) != -1) {
-            forms::MsgBox("Error: " + name + " is already loaded!", forms::vbCritical);
-            return;
-        }
         // A name without one of the offered extensions takes the chosen filter's.
         if (imageFormatOf(name).empty()) {
             const int chosen = std::clamp(dialog.FilterIndex(), 1, 3) - 1;

@@ -149,7 +149,7 @@ void Form::Show(int modal, Form* owner)
             owner_->owned_.erase(std::remove(owner_->owned_.begin(), owner_->owned_.end(), this), owner_->owned_.end());
         owner_ = owner;
         owner->owned_.push_back(this);
-        window_->setParent(owner->window_, window_->windowFlags() | Qt::Window);
+        window_->setParent(owner->window_, wantedWindowFlags());
     }
     if (!shownOnce_) {
         shownOnce_ = true;
@@ -352,26 +352,33 @@ void Form::ShowInTaskbar(bool on)
     applyWindowFlags();
 }
 
+Qt::WindowFlags Form::wantedWindowFlags() const
+{
+    // X keeps only dialog and tool windows above the window they belong to, so an owned window of
+    // any other border is a dialog that keeps its own title-bar buttons.
+    const bool owned = owner_ != nullptr;
+    if (borderStyle_ == vbBSNone)
+        return (owned ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint;
+    const bool tool = borderStyle_ == vbFixedToolWindow || borderStyle_ == vbSizableToolWindow;
+    const bool dialog = borderStyle_ == vbFixedDialog;
+    Qt::WindowFlags flags = tool ? Qt::Tool : dialog || owned ? Qt::Dialog : Qt::Window;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (controlBox_) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (!tool && !dialog && minButton_)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (!tool && !dialog && maxButton_ && !isFixedBorder(borderStyle_))
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    // The type bits overlap (a tool window is also a window), so the type is compared whole.
+    if (!showInTaskbar_ && (flags & Qt::WindowType_Mask) == Qt::Window)
+        flags = (flags & ~Qt::WindowType_Mask) | Qt::Tool;
+    return flags;
+}
+
 void Form::applyWindowFlags()
 {
-    Qt::WindowFlags flags = Qt::Window;
-    if (borderStyle_ == vbBSNone) {
-        flags |= Qt::FramelessWindowHint;
-    } else {
-        bool tool = borderStyle_ == vbFixedToolWindow || borderStyle_ == vbSizableToolWindow;
-        bool dialog = borderStyle_ == vbFixedDialog;
-        flags = tool ? Qt::Tool : dialog ? Qt::Dialog : Qt::Window;
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        if (controlBox_) {
-            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-            if (!tool && !dialog && minButton_)
-                flags |= Qt::WindowMinimizeButtonHint;
-            if (!tool && !dialog && maxButton_ && !isFixedBorder(borderStyle_))
-                flags |= Qt::WindowMaximizeButtonHint;
-        }
-    }
-    if (!showInTaskbar_ && !(flags & Qt::Tool) && !(flags & Qt::Dialog))
-        flags = (flags & ~Qt::WindowType_Mask) | Qt::Tool;
+    const Qt::WindowFlags flags = wantedWindowFlags();
     bool wasVisible = window_->isVisible();
     if (window_->windowFlags() != flags) {
         window_->setWindowFlags(flags);

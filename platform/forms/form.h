@@ -197,6 +197,8 @@ private:
     friend class KeyRouting;
 
     void raise(const char* event, const std::function<void()>& call);
+    // The window type and title-bar buttons the border, buttons and owner ask for.
+    Qt::WindowFlags wantedWindowFlags() const;
     void applyWindowFlags();
     void placeAtStart(Form* owner);
     void placeFrameCorner(QPoint corner);

@@ -454,6 +454,7 @@ ColumnHeader::ColumnHeader(ListView& list, std::string key, std::string text, in
 
 void ColumnHeader::Text(const std::string& text)
 {
+    list_.keepShownColumnWidths();
     text_ = text;
     list_.columnsChanged();
 }
@@ -469,12 +470,14 @@ float ColumnHeader::Width() const
 
 void ColumnHeader::Width(float twips)
 {
+    list_.keepShownColumnWidths();
     widthPixels_ = std::max(0, listTwipsToPixels(twips));
     list_.columnsChanged();
 }
 
 void ColumnHeader::Alignment(int alignment)
 {
+    list_.keepShownColumnWidths();
     alignment_ = alignment;
     list_.columnsChanged();
 }
@@ -504,10 +507,7 @@ ColumnHeader& ColumnHeaders::Add(int index, const std::string& key, const std::s
     column->alignment_ = alignment;
     ColumnHeader& added = *column;
     size_t at = index == 0 ? columns.size() : static_cast<size_t>(index - 1);
-    // The widths the user dragged are kept.
-    QHeaderView* header = list_.view()->horizontalHeader();
-    for (size_t i = 0; i < columns.size() && static_cast<int>(i) < header->count(); ++i)
-        columns[i]->widthPixels_ = header->sectionSize(static_cast<int>(i));
+    list_.keepShownColumnWidths();
     columns.insert(columns.begin() + static_cast<ptrdiff_t>(at), std::move(column));
     list_.columnsChanged();
     return added;
@@ -529,9 +529,7 @@ void ColumnHeaders::Remove(int index)
     auto& columns = list_.columns_;
     if (index < 1 || index > static_cast<int>(columns.size()))
         Raise(vbErrIndexOutOfBounds, list_.Name());
-    QHeaderView* header = list_.view()->horizontalHeader();
-    for (size_t i = 0; i < columns.size() && static_cast<int>(i) < header->count(); ++i)
-        columns[i]->widthPixels_ = header->sectionSize(static_cast<int>(i));
+    list_.keepShownColumnWidths();
     columns.erase(columns.begin() + (index - 1));
     list_.columnsChanged();
 }
@@ -827,6 +825,13 @@ void ListView::renumber(size_t from)
     for (size_t i = from; i < items_.size(); ++i)
         if (items_[i])
             items_[i]->index_ = static_cast<int>(i);
+}
+
+void ListView::keepShownColumnWidths()
+{
+    QHeaderView* header = view()->horizontalHeader();
+    for (size_t i = 0; i < columns_.size() && static_cast<int>(i) < header->count(); ++i)
+        columns_[i]->widthPixels_ = header->sectionSize(static_cast<int>(i));
 }
 
 void ListView::columnsChanged()

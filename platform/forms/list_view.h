@@ -290,6 +290,8 @@ private:
     // Rows appended while the view cannot see them are announced at once when it can.
     void announcePending() const;
     void rowChanged(const ListItem& item);
+    // Takes the widths the columns show (the user may have dragged them) as their own.
+    void keepShownColumnWidths();
     void columnsChanged();
     void renumber(size_t from);
     void sortNow();

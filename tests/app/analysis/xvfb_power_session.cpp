@@ -7,7 +7,6 @@
 // Prints "step after-dialog: active=<power|main|other> power-above-main=<yes|no>" and
 // "exit: <status>"; a failed step ends the session with "failed: <why>" and status 1.
 #include <QImage>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,36 +18,6 @@ namespace {
 
 // How long the window manager may take to settle the activation after the dialog is gone.
 constexpr auto kActivationBound = std::chrono::seconds(10);
-
-// A window list the window manager keeps on the root window (_NET_ACTIVE_WINDOW,
-// _NET_CLIENT_LIST_STACKING bottom first).
-std::vector<xcb_window_t> rootWindowList(const Display& d, const char* name)
-{
-    constexpr uint32_t kMostWindows = 1024;
-    xcb_get_property_reply_t* property = xcb_get_property_reply(
-        d.x, xcb_get_property(d.x, 0, d.root, atomNamed(d.x, name), XCB_ATOM_WINDOW, 0, kMostWindows), nullptr);
-    std::vector<xcb_window_t> windows;
-    if (property) {
-        const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(property));
-        windows.assign(first, first + xcb_get_property_value_length(property) / sizeof(xcb_window_t));
-    }
-    free(property);
-    return windows;
-}
-
-xcb_window_t activeWindow(const Display& d)
-{
-    const std::vector<xcb_window_t> active = rootWindowList(d, "_NET_ACTIVE_WINDOW");
-    return active.empty() ? XCB_WINDOW_NONE : active.front();
-}
-
-bool lyingAbove(const Display& d, xcb_window_t upper, xcb_window_t lower)
-{
-    const std::vector<xcb_window_t> stacking = rootWindowList(d, "_NET_CLIENT_LIST_STACKING");
-    const auto up = std::find(stacking.begin(), stacking.end(), upper);
-    const auto down = std::find(stacking.begin(), stacking.end(), lower);
-    return up != stacking.end() && down != stacking.end() && up > down;
-}
 
 // The program's framed window that is neither of those, at least the size of a file dialog.
 xcb_window_t anotherWindow(FramedSession& s, xcb_window_t besides)

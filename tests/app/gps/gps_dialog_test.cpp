@@ -1,13 +1,17 @@
 // The GPS transfer window against the recording control: its lists and options, the end of a
 // transfer (merge dialog, save dialog or neither), a save name that is already loaded, the
-// receiver's configuration, and closing during a transfer.
+// receiver's configuration, the port list naming the devices plugged in now, and closing during a
+// transfer.
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "tests/app/gps/plugged_ports.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/frmGPSDialog.h"
+#include "app/gps/frmLive.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
 #include "app/main/main_menus.h"
@@ -254,6 +258,44 @@ TEST_F(GpsTransfer, TheMergeDialogsSaveAllMeetingALoadedNameKeepsItsTracksAndAsk
     EXPECT_FALSE(forms::IsFormLoaded(GPSDialog));
 }
 
+// A file on disk that is loaded is refused before the save dialog asks about replacing it.
+TEST_F(GpsTransfer, ASaveOntoALoadedFileIsRefusedBeforeAnyQuestionAboutReplacingIt)
+{
+    start();
+    const std::string loaded = dir.file("loaded.gpx");
+    testing_support::writeFile(loaded, "<gpx/>");
+    reportFile(loaded);
+    const std::string refusal = "Error: " + loaded + " is already loaded!";
+    const struct {
+        const char* command;
+        std::function<void()> run;
+    } cases[] = {
+        {"the transfer's save", [] { GPSDialog->doGPSfiledialog(); }},
+        {"the merge dialog's save of one track",
+            [] {
+                mapwright::frmDLtrack->Show();
+                mapwright::frmDLtrack->addTrackRow(
+                    0, "Mon Jul  5 10:00:00 2010", "1:00:00", 1000, 10, "Active Log", "2010-07-05");
+                mapwright::frmDLtrack->dlTracks.ListItems(1).Selected(true);
+                mapwright::frmDLtrack->cmdSave_Click();
+            }},
+        {"live tracking's file", [] { mapwright::frmLive->chooseButton_Click(); }},
+    };
+    for (const auto& c : cases) {
+        boxes->clear();
+        dialogs->files.push_back(saveAs(loaded));
+        dialogs->files.push_back(std::nullopt);
+        apptest::resetRecordingControl();
+        c.run();
+        EXPECT_EQ(prompts(), std::vector<std::string>{refusal}) << c.command;
+        EXPECT_TRUE(callsTo("gpsComm").empty()) << c.command;
+        dialogs->files.clear();
+    }
+    EXPECT_NE(mapwright::frmLive->filename.Text(), loaded);
+    forms::Unload(*mapwright::frmLive);
+    forms::Unload(*mapwright::frmDLtrack);
+}
+
 TEST_F(GpsTransfer, FailuresShowTheirMessagesAndAnAbortShowsNone)
 {
     start();
@@ -302,6 +344,15 @@ TEST_F(GpsTransfer, ClosingAbortsOnlyARunningTransfer)
     apptest::resetRecordingControl();
     forms::Unload(*GPSDialog);
     EXPECT_TRUE(callsTo("gpsComm").empty());
+}
+
+TEST_F(GpsTransfer, ThePortListNamesTheDevicesPluggedInNow)
+{
+    mapwright::GPSType = mapwright::kMagellan;
+    mapwright::GPSPort = 1;
+    apptest::expectThePortListNamesTheDevicesPluggedInNow(dir.file("serial-by-id"), *start(),
+        {[] { mapwright::GPSxfer_Click(); }, []() -> forms::Form& { return *GPSDialog; },
+            []() -> forms::ComboBox& { return GPSDialog->PortCombo; }, "1"});
 }
 
 TEST_F(GpsTransfer, TheTypedPortIsReadInTheUsersSyntaxAndTextIsRefused)

@@ -1,17 +1,12 @@
 // The live tracking window against the recording control: a fix in its boxes, the receiver
 // choices it opens with and stores, typed ports and rates, the port list naming the devices
 // plugged in now, and the download layer at Stop.
-#include <QAbstractItemView>
-#include <QComboBox>
 #include <QLocale>
 #include <QTest>
-#include <filesystem>
 #include <gtest/gtest.h>
 
-#include "platform/serial/serial_port.h"
-
+#include "tests/app/gps/plugged_ports.h"
 #include "tests/app/support/loaded_files_fixture.h"
-#include "tests/terrakit/devices/fake_pty.h"
 
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/frmLive.h"
@@ -193,38 +188,11 @@ TEST_F(LiveTracking, ThePollStopsOnAFailureWithItsMessage)
 // window is brought back from the GPS menu. The box shows the port's number alone throughout.
 TEST_F(LiveTracking, ThePortListNamesTheDevicesPluggedInNow)
 {
-    const std::vector<std::string> savedPaths = serial::serialPortPaths();
-    const std::string ports = dir.file("serial-by-id");
-    std::filesystem::create_directories(ports);
-    serial::setSerialPortPaths({ports + "/*"});
-    mapwright::frmMainForm* main = start();
-    main->Show();
     mapwright::GPSType = 1;
     mapwright::GPSPort = 1;
-    mapwright::mnuTrack_Click();
-    ASSERT_TRUE(forms_test::pumpUntil([] { return frmLive->window()->isActiveWindow(); }));
-    EXPECT_EQ(frmLive->GPSPort.List(0), "COM1");
-
-    terrakit::testing::FakePtyEnd receiver;
-    const std::string device = ports + "/usb-Receiver-if00";
-    std::filesystem::create_symlink(receiver.path(), device);
-    auto* list = static_cast<QComboBox*>(frmLive->GPSPort.widget());
-    // The drop-down's arrow at the list's right end.
-    QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() - 6, list->height() / 2));
-    EXPECT_TRUE(forms_test::pumpUntil([&] { return list->view()->isVisible(); }));
-    EXPECT_EQ(list->view()->model()->index(0, 0).data().toString().toStdString(), "COM1 (" + device + ")");
-    list->hidePopup();
-    EXPECT_EQ(frmLive->GPSPort.Text(), "COM1");
-
-    main->Show();
-    ASSERT_TRUE(forms_test::pumpUntil([&] { return main->window()->isActiveWindow(); }));
-    std::filesystem::remove(device);
-    mapwright::mnuTrack_Click();
-    ASSERT_TRUE(forms_test::pumpUntil([] { return frmLive->window()->isActiveWindow(); }));
-    EXPECT_EQ(frmLive->GPSPort.List(0), "COM1");
-    EXPECT_EQ(frmLive->GPSPort.Text(), "COM1");
-    forms::Unload(*frmLive);
-    serial::setSerialPortPaths(savedPaths);
+    apptest::expectThePortListNamesTheDevicesPluggedInNow(dir.file("serial-by-id"), *start(),
+        {[] { mapwright::mnuTrack_Click(); }, []() -> forms::Form& { return *frmLive; },
+            []() -> forms::ComboBox& { return frmLive->GPSPort; }, "COM1"});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "tests/app/profile/profile_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include "app/export/frmExport.h"
 #include "app/main/main_menus.h"
@@ -308,6 +309,25 @@ TEST_F(ProfileWindow, ExportWritesThePictureInTheChosenFormatAndLeavesTheClipboa
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "kept");
     ASSERT_FALSE(dialogs->fileRequests.empty());
     EXPECT_EQ(dialogs->fileRequests[0].title, "Save current map view to...");
+}
+
+// A file on disk that is loaded is refused before the save dialog asks about replacing it.
+TEST_F(ProfileWindow, ExportOntoALoadedFileIsRefusedBeforeAnyQuestionAboutReplacingIt)
+{
+    start();
+    sendProfile(ride(100));
+    const std::string loaded = dir.file("loaded.gpx");
+    testing_support::writeFile(loaded, "<gpx/>");
+    apptest::reportFile(loaded);
+    boxes->clear();
+    dialogs->files.push_back(forms::FileAnswer{{loaded}, 1});
+    frmProfile->cmdExport_Click();
+    std::vector<std::string> asked;
+    for (const auto& box : boxes->asked())
+        asked.push_back(box.prompt);
+    EXPECT_EQ(asked, std::vector<std::string>{"Error: " + loaded + " is already loaded!"});
+    EXPECT_EQ(testing_support::readFile(loaded), "<gpx/>");
+    EXPECT_FALSE(std::filesystem::exists(loaded + ".png"));
 }
 
 TEST_F(ProfileWindow, ThePhotoPageGetsABitmapOfTheChart)

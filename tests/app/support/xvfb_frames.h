@@ -1,6 +1,9 @@
 #pragma once
 // The program's windows under a standard window manager, which puts each in a frame of its own:
-// the clients inside the frames, a client's frame, and whether a frame lies wholly on the screen.
+// the clients inside the frames, a client's frame, whether a frame lies wholly on the screen, the
+// window it holds active and the order it stacks them in.
+#include <algorithm>
+
 #include "tests/app/support/xvfb_support.h"
 
 namespace xvfbtest {
@@ -75,6 +78,36 @@ inline bool wholeOnScreen(const Display& d, xcb_window_t window)
 {
     const QRect area = areaOf(d, window);
     return !area.isEmpty() && areaOf(d, d.root).contains(area);
+}
+
+// A window list the window manager keeps on the root window (_NET_ACTIVE_WINDOW,
+// _NET_CLIENT_LIST_STACKING bottom first).
+inline std::vector<xcb_window_t> rootWindowList(const Display& d, const char* name)
+{
+    constexpr uint32_t kMostWindows = 1024;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        d.x, xcb_get_property(d.x, 0, d.root, atomNamed(d.x, name), XCB_ATOM_WINDOW, 0, kMostWindows), nullptr);
+    std::vector<xcb_window_t> windows;
+    if (property) {
+        const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(property));
+        windows.assign(first, first + xcb_get_property_value_length(property) / sizeof(xcb_window_t));
+    }
+    free(property);
+    return windows;
+}
+
+inline xcb_window_t activeWindow(const Display& d)
+{
+    const std::vector<xcb_window_t> active = rootWindowList(d, "_NET_ACTIVE_WINDOW");
+    return active.empty() ? XCB_WINDOW_NONE : active.front();
+}
+
+inline bool lyingAbove(const Display& d, xcb_window_t upper, xcb_window_t lower)
+{
+    const std::vector<xcb_window_t> stacking = rootWindowList(d, "_NET_CLIENT_LIST_STACKING");
+    const auto up = std::find(stacking.begin(), stacking.end(), upper);
+    const auto down = std::find(stacking.begin(), stacking.end(), lower);
+    return up != stacking.end() && down != stacking.end() && up > down;
 }
 
 } // namespace xvfbtest

@@ -2,6 +2,7 @@
 // QueryUnload with its close reasons, unload order, the program's end, and deletion that waits
 // for running handlers.
 #include <QTimer>
+#include <QWindow>
 
 #include "tests/platform/forms/sample_form.h"
 
@@ -194,6 +195,40 @@ TEST_F(Lifecycle, WindowPropertiesReachTheWindow)
     tool.Move(0, 0, 1500, 1500);
     tool.Show(vbModeless, &form);
     EXPECT_NEAR(tool.window()->frameGeometry().center().x(), form.window()->frameGeometry().center().x(), 2);
+}
+
+// An owned window stays above its owner whatever its border (X keeps only dialog and tool windows
+// above the window they belong to), without the title-bar buttons it turned off.
+TEST_F(Lifecycle, AnOwnedWindowOfEveryBorderStaysAboveItsOwnerWithoutTheButtonsItTurnedOff)
+{
+    SampleForm& owner = *frmSample;
+    owner.Show();
+    for (int border : {vbBSNone, vbFixedSingle, vbSizable, vbFixedDialog, vbFixedToolWindow, vbSizableToolWindow}) {
+        SCOPED_TRACE("border " + std::to_string(border));
+        ToolForm& owned = *frmTool;
+        owned.BorderStyle(border);
+        owned.MinButton(false);
+        owned.MaxButton(false);
+        owned.Show(vbModeless, &owner);
+        const Qt::WindowFlags flags = owned.window()->windowFlags();
+        const Qt::WindowFlags type = flags & Qt::WindowType_Mask;
+        EXPECT_TRUE(type == Qt::Dialog || type == Qt::Tool) << "a type X keeps above its owner: " << type.toInt();
+        ASSERT_NE(owned.window()->windowHandle(), nullptr);
+        EXPECT_EQ(owned.window()->windowHandle()->transientParent(), owner.window()->windowHandle());
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        Unload(owned);
+    }
+}
+
+TEST_F(Lifecycle, AWindowKeptOffTheTaskbarIsAToolWindow)
+{
+    SampleForm& form = *frmSample;
+    form.ShowInTaskbar(false);
+    form.Show();
+    EXPECT_EQ(form.window()->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    form.ShowInTaskbar(true);
+    EXPECT_EQ(form.window()->windowFlags() & Qt::WindowType_Mask, Qt::Window);
 }
 
 // A window left to the system's placement opens over the window in use (its owner, else the active

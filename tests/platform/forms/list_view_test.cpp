@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include "tests/platform/forms/common_form.h"
@@ -502,6 +503,41 @@ TEST_F(ListViews, MouseDownAndColumnClickCarryTheirArguments)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
         QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
     EXPECT_EQ(seen.back(), "column:len");
+}
+
+// Drags the right edge of the column at `column` (0-based) by `pixels` with the mouse.
+void dragColumnEdge(ListView& list, int column, int pixels)
+{
+    QHeaderView* header = list.view()->horizontalHeader();
+    QWidget* viewport = header->viewport();
+    const QPoint edge(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
+    const QPoint to = edge + QPoint(pixels, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, edge, viewport->mapToGlobal(edge), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, viewport->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(viewport, &release);
+}
+
+TEST_F(ListViews, SettingOneColumnsWidthLeavesTheWidthsTheUserDragged)
+{
+    ListView& list = frmCommon->lvwTracks;
+    addThreeColumns(list);
+    addRow(list, "a", "Morning", "12.5", "2026-01-02");
+    frmCommon->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmCommon->window()));
+    const float pixel = Screen.TwipsPerPixelX();
+    const int dragged = 40;
+
+    dragColumnEdge(list, 0, dragged);
+    const float draggedWidth = list.ColumnHeaders("name").Width();
+    ASSERT_NEAR(draggedWidth, 1500 + dragged * pixel, 2 * pixel) << "the drag did not widen the column";
+
+    list.ColumnHeaders("date").Width(2400);
+    EXPECT_NEAR(list.ColumnHeaders("date").Width(), 2400, pixel);
+    EXPECT_NEAR(list.ColumnHeaders("name").Width(), draggedWidth, pixel) << "the dragged column snapped back";
+    EXPECT_NEAR(list.ColumnHeaders("len").Width(), 900, pixel);
 }
 
 TEST_F(ListViews, RowsDraggedToAnotherListArriveAsACopy)
