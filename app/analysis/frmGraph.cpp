@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/analysis/analysis_common.h"
+#include "app/files/files_pane.h"
 #include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
@@ -32,8 +33,6 @@ void setUpStrengthSlider(forms::Slider& slider)
     slider.LargeChange(5);
     slider.TickFrequency(25);
 }
-
-std::string alreadyLoadedText(const std::string& path) { return "Error: " + path + " is already loaded!"; }
 
 } // namespace
 
@@ -132,14 +131,11 @@ void frmGraphForm::chooseButton_Click()
         .filter = "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx",
         .flags = kNetworkSaveFlags,
         .initDir = DefaultTrackDirectory,
-        .title = "Choose file for resulting Network..."});
+        .title = "Choose file for resulting Network...",
+        .refuses = [](const std::string& name) { return RefusedAsLoaded(name); }});
     if (!chosen)
         return;
     const std::string& path = *chosen;
-    if (FindLayerIndex(path) != -1) {
-        forms::MsgBox(alreadyLoadedText(path), forms::vbCritical);
-        return;
-    }
     LastDialogDir = GetFilename(path, 1);
     filename.Text(path);
     chosenPath_ = path;
@@ -149,10 +145,8 @@ void frmGraphForm::chooseButton_Click()
 // existing file only when the user agrees to replace it.
 bool frmGraphForm::outputPathAccepted(const std::string& path)
 {
-    if (FindLayerIndex(path) != -1) {
-        forms::MsgBox(alreadyLoadedText(path), forms::vbCritical);
+    if (RefusedAsLoaded(path))
         return false;
-    }
     std::error_code error;
     if (path != chosenPath_ && std::filesystem::exists(path, error)) {
         const int answer = forms::MsgBox(

@@ -445,14 +445,11 @@ bool WPDialogForm::addToNewFile()
         .filter = kNewFileFilter,
         .flags = kNewFileSaveFlags,
         .initDir = LastDialogDir,
-        .title = "Choose file for new waypoint..."});
+        .title = "Choose file for new waypoint...",
+        .refuses = [](const std::string& name) { return RefusedAsLoaded(name); }});
     if (!chosen)
         return false;
     const std::string& path = *chosen;
-    if (FindLayerIndex(path) >= 0) {
-        forms::MsgBox("Error: " + path + " is already loaded!", forms::vbCritical);
-        return false;
-    }
     LastDialogDir = GetFilename(path, 1);
     NewLayer(path);
     const WaypointDialogTexts texts{NameBox.Text(), CommentBox.Text(), DescBox.Text(), TypeBox.Text(), URLBox.Text(),

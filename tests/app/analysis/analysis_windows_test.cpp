@@ -269,6 +269,24 @@ TEST_F(AnalysisWindows, AFailedNetworkBuildEndsWithItsReason)
     EXPECT_NE(boxes->asked()[0].prompt.find("out of memory"), std::string::npos) << boxes->asked()[0].prompt;
 }
 
+// The network's file chosen in the save dialog over a loaded file: refused before the dialog asks
+// about replacing it.
+TEST_F(AnalysisWindows, ANetworkFileChosenOntoALoadedFileIsRefusedBeforeAnyQuestion)
+{
+    frmMainForm* form = start();
+    const std::string loaded = dir.file("Trails.gpx");
+    std::ofstream(loaded) << "<gpx/>";
+    reportFile(loaded);
+    trigger(form, MenuId::MakeNetwork);
+    mapwright::frmGraphForm& w = *mapwright::frmGraph;
+    boxes->clear();
+    dialogs->files.push_back(forms::FileAnswer{{loaded}, 1});
+    w.chooseButton.Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error: " + loaded + " is already loaded!");
+    EXPECT_NE(w.filename.Text(), loaded);
+}
+
 TEST_F(AnalysisWindows, ATypedNetworkPathIsCheckedLikeAChosenOne)
 {
     frmMainForm* form = start();
