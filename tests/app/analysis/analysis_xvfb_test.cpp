@@ -63,7 +63,7 @@ TEST(AnalysisUnderXvfb, ThePowerWindowStaysInFrontAfterItsFileDialog)
     ASSERT_TRUE(session.finished);
     ASSERT_EQ(session.exitCode, 0) << session.output << session.errors;
     EXPECT_EQ(stepLine(session.output, "after-dialog"), "active=power power-above-main=yes") << session.output;
-    EXPECT_EQ(xvfb_run::lineAfter(session.output, "exit: "), "0") << session.output;
+    EXPECT_EQ(xvfb_run::lineAfter(session.output, "exit: "), "0") << session.output << session.errors;
 }
 
 } // namespace
