@@ -7,7 +7,6 @@
 // Prints "step after-dialog: active=<power|main|other> power-above-main=<yes|no>" and
 // "exit: <status>"; a failed step ends the session with "failed: <why>" and status 1.
 #include <QImage>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,6 @@ namespace {
 
 // How long the window manager may take to settle the activation after the dialog is gone.
 constexpr auto kActivationBound = std::chrono::seconds(10);
-// How long the file dialog may stay after Enter before the path is typed once more, and how many
-// times it is typed at most.
-constexpr auto kDialogCloseBound = std::chrono::seconds(20);
-constexpr int kAnswerTries = 3;
 
 // The program's framed window that is neither of those, at least the size of a file dialog.
 xcb_window_t anotherWindow(FramedSession& s, xcb_window_t besides)
@@ -31,50 +26,6 @@ xcb_window_t anotherWindow(FramedSession& s, xcb_window_t besides)
         if (w.id != s.main && w.id != besides && w.width >= s.leastWidth && w.height >= s.leastHeight)
             return w.id;
     return XCB_WINDOW_NONE;
-}
-
-bool framedShows(FramedSession& s, xcb_window_t window)
-{
-    const std::vector<TopWindow> shown = framedClientsOf(s.display, s.pid);
-    return std::any_of(shown.begin(), shown.end(), [&](const TopWindow& w) { return w.id == window; });
-}
-
-// What the window manager and the program show: the active window and each framed window of the
-// program, bottom first, with its size and which it is.
-void noteWindows(FramedSession& s, int attempt, xcb_window_t power, xcb_window_t dialog)
-{
-    const auto nameOf = [&](xcb_window_t w) {
-        return w == s.main ? "main" : w == power ? "power" : w == dialog ? "dialog" : "other";
-    };
-    std::printf("note: try %d: the file dialog still open; active=%s;", attempt, nameOf(activeWindow(s.display)));
-    for (const TopWindow& w : framedClientsOf(s.display, s.pid))
-        std::printf(" %s %dx%d", nameOf(w.id), w.width, w.height);
-    std::printf("\n");
-}
-
-// Gives the file dialog the keys, types the path and presses Enter. A dialog still open a while
-// later (keys lost on a loaded machine, or a box saying the path was not found) is tried again as a
-// user would: any box over it answered, the path typed once more. Each failed try is noted and
-// photographed.
-bool answerFramedFileDialog(FramedSession& s, xcb_window_t power, xcb_window_t dialog, const std::string& path)
-{
-    for (int attempt = 1; attempt <= kAnswerTries; ++attempt) {
-        s.focus(dialog);
-        s.waitUntil([&] { return activeWindow(s.display) == dialog; }, kActivationBound);
-        if (!pressKeys({"ctrl+a"}, kFramedKeyDelayMs) || !typeText(path) || !pressKeys({"Return"}, kFramedKeyDelayMs))
-            return false;
-        if (s.waitUntil([&] { return !framedShows(s, dialog); }, kDialogCloseBound))
-            return true;
-        noteWindows(s, attempt, power, dialog);
-        s.save(rootImage(s.display), "stuck-" + std::to_string(attempt));
-        for (const TopWindow& w : framedClientsOf(s.display, s.pid))
-            if (w.id != s.main && w.id != power && w.id != dialog) {
-                s.focus(w.id);
-                pressKeys({"Return"}, kFramedKeyDelayMs);
-                s.waitUntil([&] { return !framedShows(s, w.id); }, kActivationBound);
-            }
-    }
-    return false;
 }
 
 } // namespace
@@ -104,7 +55,9 @@ int main(int argc, char** argv)
     s.save(rootImage(s.display), "1-file-dialog");
     // The dialog opens with its file name box holding the keys, once the dialog has the focus: on
     // a loaded machine that can come after the dialog is drawn.
-    if (!answerFramedFileDialog(s, power, dialog, powerFile))
+    s.focus(dialog);
+    s.waitUntil([&] { return activeWindow(s.display) == dialog; }, kActivationBound);
+    if (!answerFileDialog(s, dialog, powerFile, kFramedKeyDelayMs))
         return failFramed(s, "the file dialog stayed open");
     if (!s.waitUntil([&] { return anotherWindow(s, power) == XCB_WINDOW_NONE; }))
         return failFramed(s, "a window stayed open after the file dialog closed");

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "tests/app/support/xvfb_frames.h"
 #include "tests/app/support/xvfb_support.h"
 
 namespace xvfbtest {
@@ -125,12 +126,11 @@ struct DriverSession {
     {
         return other(minWidth, minHeight, std::vector<xcb_window_t>{besides});
     }
+    // Whether the window is mapped, on its own or inside a window manager's frame.
     bool shows(xcb_window_t window)
     {
-        for (const TopWindow& w : windowsOf(display, pid))
-            if (w.id == window)
-                return true;
-        return false;
+        const std::vector<TopWindow> shown = framedClientsOf(display, pid);
+        return std::any_of(shown.begin(), shown.end(), [&](const TopWindow& w) { return w.id == window; });
     }
     // Where the window's control (index -1 for one of its own) or menu title lies on the screen, as
     // the program reports it while it runs under the test hooks; waits until the program names it.
@@ -271,12 +271,58 @@ inline bool clickTab(DriverSession& s, xcb_window_t window, const std::string& s
     return !place.isEmpty() && clickAt(place.center());
 }
 
+// How long a file dialog may stay after Enter before the path is typed once more, and how many
+// times it is typed at most.
+constexpr auto kFileDialogCloseBound = std::chrono::seconds(20);
+constexpr int kFileDialogTries = 3;
+
+// Prints "note: try <n>: the file dialog still open; windows: ..." with each window of the program,
+// bottom first, its size and whether it is the main window or the dialog, and keeps a picture of
+// the screen as stuck-<n>.png.
+inline void noteStuckDialog(DriverSession& s, int attempt, xcb_window_t dialog)
+{
+    std::printf("note: try %d: the file dialog still open; windows:", attempt);
+    for (const TopWindow& w : framedClientsOf(s.display, s.pid))
+        std::printf(" %s %dx%d", w.id == s.main ? "main" : w.id == dialog ? "dialog" : "other", w.width, w.height);
+    std::printf("\n");
+    s.save(rootImage(s.display), "stuck-" + std::to_string(attempt));
+}
+
+// Answers each window of the program that is not among those shown before (a box the dialog
+// raised over itself) with Enter.
+inline void answerBoxesOver(DriverSession& s, const std::vector<TopWindow>& before, xcb_window_t dialog, int delayMs)
+{
+    for (const TopWindow& w : framedClientsOf(s.display, s.pid)) {
+        const bool known = w.id == dialog ||
+            std::any_of(before.begin(), before.end(), [&](const TopWindow& b) { return b.id == w.id; });
+        if (known)
+            continue;
+        s.focus(w.id);
+        pressKeys({"Return"}, delayMs);
+        s.waitUntil([&] { return !s.shows(w.id); }, kFileDialogCloseBound);
+    }
+}
+
 // Types the path into a file dialog whose name field has the keys (whatever it proposes is
-// replaced) and accepts it; true once the dialog has gone.
+// replaced) and accepts it; true once the dialog has gone. A dialog still there a while later
+// (keys lost on a loaded machine, or a box of its own saying the path was not found) is tried again
+// as a user would: its box answered, the dialog given the keys, the path typed once more; each
+// failed try is noted.
 inline bool answerFileDialog(DriverSession& s, xcb_window_t dialog, const std::string& path, int delayMs = kKeyDelayMs)
 {
-    return pressKeys({"ctrl+a"}, delayMs) && typeText(path) && pressKeys({"Return"}, delayMs) &&
-        s.waitUntil([&] { return !s.shows(dialog); });
+    const std::vector<TopWindow> before = framedClientsOf(s.display, s.pid);
+    for (int attempt = 1; attempt <= kFileDialogTries; ++attempt) {
+        if (attempt > 1) {
+            answerBoxesOver(s, before, dialog, delayMs);
+            s.focus(dialog);
+        }
+        if (!pressKeys({"ctrl+a"}, delayMs) || !typeText(path) || !pressKeys({"Return"}, delayMs))
+            return false;
+        if (s.waitUntil([&] { return !s.shows(dialog); }, kFileDialogCloseBound))
+            return true;
+        noteStuckDialog(s, attempt, dialog);
+    }
+    return false;
 }
 
 // On a row of the main window's loaded-file list, the file's name: right of the row's check box
