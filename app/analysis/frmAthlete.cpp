@@ -9,6 +9,7 @@
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/status_line.h"
 #include "app/text/path_helpers.h"
 #include "app/text/unit_text.h"
 
@@ -203,8 +204,7 @@ void frmAthleteForm::cmdExport_Click()
         .flags = kRaceDayFlags});
     if (!chosen)
         return;
-    if (SaveLayer(hiddenfilenames.Text(), *chosen) != 0)
-        forms::MsgBox("Error writing to \"" + *chosen + "\"", forms::vbCritical);
+    WriteOrSayWhy(*chosen, [&] { return SaveLayer(hiddenfilenames.Text(), *chosen); });
 }
 
 void frmAthleteForm::Form_Unload(int& /*Cancel*/)

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/port/safe_file.h"
+
 #include "app/export/frmExport.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/status_line.h"
 #include "app/text/text_style.h"
 
 namespace mapwright {
@@ -153,6 +156,7 @@ void frmExportForm::OKButton_Click()
     double status = -1;
     exporting_ = true;
     OKButton.Enabled(false);
+    port::forgetLastSaveFailure();
     forms::IgnoreErrors([&] {
         status = CallControl("exportView",
             {TextArg(lastExportFile), I4Arg(static_cast<int32_t>(std::nearbyint(width))),
@@ -167,7 +171,7 @@ void frmExportForm::OKButton_Click()
     if (ownGrid)
         forms::IgnoreErrors([&] { setGrid(GridSetting); });
     if (status != 0)
-        forms::MsgBox("Error writing to \"" + lastExportFile + "\"", forms::vbCritical);
+        ShowWriteError(lastExportFile);
 }
 
 } // namespace mapwright

@@ -5,6 +5,7 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
+#include "app/shell/status_line.h"
 #include "app/shell/web_pages.h"
 
 namespace mapwright {
@@ -43,13 +44,15 @@ void frmMainForm::mnuExportParams_Click()
         return;
     }
     const std::string path = comDlg.FileName();
-    double written = -1;
-    forms::IgnoreErrors([&] {
-        written = CallControl("exportViewParams",
-            {TextArg(path), I4Arg(wholePixels(Width(), twipsPerPixelX)), I4Arg(wholePixels(Height(), twipsPerPixelY))});
+    WriteOrSayWhy(path, [&] {
+        double written = -1;
+        forms::IgnoreErrors([&] {
+            written = CallControl("exportViewParams",
+                {TextArg(path), I4Arg(wholePixels(Width(), twipsPerPixelX)),
+                    I4Arg(wholePixels(Height(), twipsPerPixelY))});
+        });
+        return written;
     });
-    if (written != 0)
-        forms::MsgBox("Error writing to \"" + path + "\"", forms::vbCritical);
 }
 
 } // namespace mapwright

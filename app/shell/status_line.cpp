@@ -77,4 +77,13 @@ void ShowWriteError(const std::string& path)
     forms::MsgBox("Error writing to \"" + path + "\"" + (reason.empty() ? "" : ": " + reason), forms::vbCritical);
 }
 
+double WriteOrSayWhy(const std::string& path, const std::function<double()>& write)
+{
+    port::forgetLastSaveFailure();
+    const double result = write();
+    if (result != 0)
+        ShowWriteError(path);
+    return result;
+}
+
 } // namespace mapwright

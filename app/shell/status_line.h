@@ -24,6 +24,10 @@ double SaveFileSaying(const std::string& path, const std::string& newPath = {});
 // the save gave one ("No space left on device").
 void ShowWriteError(const std::string& path);
 
+// Runs a write to path through the control and, when its answer is not 0, tells the user as
+// ShowWriteError does, with the reason of this write alone. The write's answer.
+double WriteOrSayWhy(const std::string& path, const std::function<double()>& write);
+
 // The status texts for a load's and a save's answers.
 std::string LoadedStatus(double result, const std::string& path);
 std::string SavedStatus(double result, const std::string& path);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "platform/gfx/image_io.h"
 #include "platform/port/safe_file.h"
@@ -113,14 +114,35 @@ void restoreScaledFonts(ScaledFonts& saved)
     overlaySettings.symbolScale = 1.0;
 }
 
+// The first file of the running export that could not be written, and why as the system said it;
+// told to the user when the export has ended and the view is back.
+struct UnwrittenExportFile {
+    std::string path;
+    std::string reason;
+};
+UnwrittenExportFile firstUnwritten;
+
+// Notes the file as unwritten unless an earlier one of this export is; answers written.
+bool noteWritten(bool written, const std::string& path)
+{
+    if (!written && firstUnwritten.path.empty())
+        firstUnwritten = {path, port::lastSaveFailure()};
+    return written;
+}
+
 // Every ordinary ending of an export answers 0, whether or not its files were written; the host
 // learns from the last status which it was. An export that wrote less than it was asked to
-// ends with "Exporting failed." rather than "Exporting finished.", so that nobody takes a picture
-// for saved that is not on disk.
+// ends with "Exporting failed." rather than "Exporting finished.", and a box names the file and
+// the system's reason, so that nobody takes a picture for saved that is not on disk.
 void fireExportEnd(bool everythingWritten)
 {
     fireExportStatus(everythingWritten ? "Exporting finished." : "Exporting failed.");
     paintInputs.logoStamp = false;
+    const UnwrittenExportFile unwritten = std::exchange(firstUnwritten, {});
+    if (!everythingWritten && !unwritten.path.empty())
+        hostMessageBox(
+            "Error writing to \"" + unwritten.path + "\"" + (unwritten.reason.empty() ? "" : ": " + unwritten.reason),
+            MB_ICONERROR);
 }
 
 // The last frame at the window's size and the closing events of a sized export.
@@ -139,11 +161,14 @@ int16_t endSizedExport(bool everythingWritten)
 // profile below it. False when any of them could not be written.
 bool savePictureFiles(const gfx::Surface& picture, const gfx::Surface& map, const ExportRequest& request)
 {
-    bool written = saveExportPicture(picture, request.filename);
-    if (request.includeWorldFile && writeWorldFile(worldFileName(request.filename)) != 0)
-        written = false;
-    if (isKmzExportName(request.filename) && writeKmz(map, request.filename, request.drawOrder) != kKmzWritten)
-        written = false;
+    bool written = noteWritten(saveExportPicture(picture, request.filename), request.filename);
+    if (request.includeWorldFile) {
+        const std::string worldFile = worldFileName(request.filename);
+        written = noteWritten(writeWorldFile(worldFile) == 0, worldFile) && written;
+    }
+    if (isKmzExportName(request.filename))
+        written =
+            noteWritten(writeKmz(map, request.filename, request.drawOrder) == kKmzWritten, request.filename) && written;
     return written;
 }
 
@@ -398,7 +423,8 @@ bool SizedSceneExport::renderAndSaveScene()
     if (request_.includeProfile)
         CreateSurfaceFromBMPResource(composed, "", target);
     fireExportStatus("Exporting image.");
-    const bool written = saveExportPicture(composed ? *composed : *target, request_.filename);
+    const bool written =
+        noteWritten(saveExportPicture(composed ? *composed : *target, request_.filename), request_.filename);
     composed.reset();
     EngineGuard lock(sceneLock);
     dx.backBuffer = windowBackBuffer;
@@ -530,6 +556,8 @@ int16_t exportView(const ExportRequest& request)
         return 0;
     }
     fireExportProgress(0);
+    firstUnwritten = {};
+    port::forgetLastSaveFailure();
     if (request.exporttileset >= 0)
         return exportTiledKmz(request.exporttileset, request.filename, request.drawOrder, request.tileset == -99);
     if (request.includeProfile >= 100) {

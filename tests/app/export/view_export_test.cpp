@@ -299,6 +299,20 @@ TEST_F(ViewExportWithEngine, APngWithWorldAndProjectionFilesSitsWhereTheMapWas)
     EXPECT_NEAR(lon, -105.27, 0.03) << info.toStdString();
 }
 
+// An export the system refuses says why, as the system told it.
+TEST_F(ViewExportWithEngine, AFailedExportNamesItsCause)
+{
+    startWithTrack();
+    const std::string aFile = dir.file("notes.txt");
+    testing_support::writeFile(aFile, "a file, not a folder\n");
+    mapwright::mnuExport_Click();
+    chooseFile(aFile + "/view.png", 2);
+    frmExport->OKButton.Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error writing to \"" + aFile + "/view.png\": Not a directory");
+    EXPECT_EQ(testing_support::readFile(aFile), "a file, not a folder\n");
+}
+
 TEST_F(ViewExportWithEngine, AKmzPassesUnzipAndOpensInGdal)
 {
     startWithTrack();

@@ -16,6 +16,7 @@
 #include "tests/app/support/saved_gpx.h"
 #include "tests/support/temp_dir.h"
 
+#include "app/analysis/frmAthlete.h"
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
@@ -173,6 +174,20 @@ TEST_F(LoadedFilesOnTheEngine, AFailedSaveNamesItsCause)
                 form->mnuSaveAsSingle_Click();
             },
             "Error writing to \"" + underAFile + "\": Not a directory"},
+        {"Export View Parameters into a folder that is a file",
+            [&] {
+                dialogs->files.push_back(forms::FileAnswer{{other + "/view.mwv"}, 1});
+                form->menus()[MenuId::mnuExportParams].action()->trigger();
+            },
+            "Error writing to \"" + other + "/view.mwv\": Not a directory"},
+        {"RaceDay export into a folder that is a file",
+            [&] {
+                form->menus()[MenuId::mnuAthlete].action()->trigger();
+                dialogs->files.push_back(forms::FileAnswer{{other + "/race.csv"}, 1});
+                frmAthlete->cmdExport.Value(true);
+                forms::Unload(*frmAthlete);
+            },
+            "Error writing to \"" + other + "/race.csv\": Not a directory"},
         {"Save All on a full disk",
             [&] {
                 port::SafeFileWriter::injectFailureAfterBytes(0);

@@ -202,14 +202,22 @@ TEST_F(ViewExport, TheSlowExportWarningIsShownOnceAndItsCancelStopsTheExport)
 }
 
 // An export answers 0 whatever became of its files; its last status tells whether they were
-// written.
+// written, and a box names the first file that was not and the system's reason, once the export
+// has ended.
 TEST_F(ViewExport, AFailedSaveIsReportedAndAFailedArchiveLeavesNoKmz)
 {
-    EXPECT_EQ(exportAs(dir.file("no/such/folder/view.png"), 600, 400), 0);
-    EXPECT_EQ(statuses().back(), "Exporting failed.");
-    EXPECT_EQ(exportAs(dir.file("no/such/folder/window.png"), 0, 0), 0);
-    EXPECT_EQ(statuses().back(), "Exporting failed.");
+    const std::string sized = dir.file("no/such/folder/view.png"), window = dir.file("no/such/folder/window.png");
+    for (const auto& [path, width, height] : {std::tuple{sized, 600, 400}, std::tuple{window, 0, 0}}) {
+        SCOPED_TRACE(path);
+        host.boxes.clear();
+        EXPECT_EQ(exportAs(path, width, height, 1), 0);
+        EXPECT_EQ(statuses().back(), "Exporting failed.");
+        ASSERT_EQ(host.boxes.size(), 1u) << "one box, for the picture, not again for its world file";
+        EXPECT_EQ(host.boxes[0].text, "Error writing to \"" + path + "\": No such file or directory");
+        EXPECT_EQ(host.boxes[0].style, unsigned(MB_ICONERROR));
+    }
 
+    host.boxes.clear();
     const std::string kmz = dir.file("failing.kmz");
     port::SafeFileWriter::injectFailureAfterBytes(100);
     const int16_t result = exportAs(kmz, 600, 400);
@@ -217,6 +225,13 @@ TEST_F(ViewExport, AFailedSaveIsReportedAndAFailedArchiveLeavesNoKmz)
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(std::filesystem::exists(kmz));
     EXPECT_EQ(statuses().back(), "Exporting failed.");
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, "Error writing to \"" + kmz + "\": No space left on device");
+
+    host.boxes.clear();
+    EXPECT_EQ(exportAs(dir.file("written.png"), 600, 400), 0);
+    EXPECT_EQ(statuses().back(), "Exporting finished.");
+    EXPECT_TRUE(host.boxes.empty()) << "a failure is told once, not again at the next export";
 }
 
 TEST_F(ViewExport, TheWindowSizeExportSavesTheFrameAsItIs)
