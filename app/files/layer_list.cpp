@@ -43,8 +43,6 @@ int iconOf(const LayerRecord& r)
     return r.Modified ? 2 : 1;
 }
 
-bool isExactlyMinusOne(double value) { return value == -1.0; }
-
 // Two paths name the same file when they reach the same device and inode (a case-only rename
 // on a volume that ignores letter case).
 bool sameFileOnDisk(const std::string& a, const std::string& b)
@@ -151,7 +149,7 @@ void FilesPaneForm::updateRow(int16_t index)
         if (const ListColumn& path = ListColumns[colPath]; path.show && path.realpos > 1)
             trap([&] { row->SubItems(path.realpos - 1, r.Path); });
         cell(colTotalTime, [&] { return r.TotalTime; });
-        const bool noClimb = isExactlyMinusOne(r.Climb);
+        const bool noClimb = !GivesElevations(r);
         cell(colClimb, [&] { return noClimb ? std::string(kNoData) : FormatElevation(r.Climb); });
         cell(colDescend, [&] { return noClimb ? std::string(kNoData) : FormatElevation(r.Descend); });
         cell(colDate, [&] { return r.Date; });
@@ -166,8 +164,8 @@ void FilesPaneForm::updateRow(int16_t index)
         cell(colUpDist, [&] { return FormatDistance(r.UpDist); });
         cell(colDownDist, [&] { return FormatDistance(r.DownDist); });
         cell(colFlatDist, [&] { return FormatDistance(r.FlatDist); });
-        cell(colUpGrade, [&] { return FormatPercent(r.UpGrade); });
-        cell(colDownGrade, [&] { return FormatPercent(r.DownGrade); });
+        cell(colUpGrade, [&] { return noClimb ? std::string(kNoData) : FormatPercent(r.UpGrade); });
+        cell(colDownGrade, [&] { return noClimb ? std::string(kNoData) : FormatPercent(r.DownGrade); });
         cell(colToughness, [&] { return FormatAbsNumber(r.Toughness); });
         cell(colEffort, [&] { return FormatAbsNumber(r.Effort); });
         row->SmallIcon(iconOf(r));

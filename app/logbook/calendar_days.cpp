@@ -24,13 +24,18 @@ void loadLogFile(const std::string& path, bool paint)
 
 void fitMapToLogFile(const std::string& path) { FitMapToFile(path); }
 
+std::string gradeText(const LayerRecord& e, double grade)
+{
+    return GivesElevations(e) ? FormatPercent(grade) : std::string(kNoData);
+}
+
 std::string logStatisticsOf(const LayerRecord& e)
 {
     const std::string end = "\r\n";
     std::string text = FormatDistance(e.Length) + " (" + FormatDistance(e.UpDist) + " uphill, " +
         FormatDistance(e.DownDist) + " downhill, " + FormatDistance(e.FlatDist) + " flat)" + end;
     text += FormatElevation(e.Climb) + " total ascent (" + FormatElevation(e.Descend) + " descent) - " +
-        FormatPercent(e.UpGrade) + " uphill grade, " + FormatPercent(e.DownGrade) + " downhill grade " + end;
+        gradeText(e, e.UpGrade) + " uphill grade, " + gradeText(e, e.DownGrade) + " downhill grade " + end;
     text += e.TotalTime + " total time (" + e.MovingTime + " moving, " + e.StoppedTime + " stopped)" + end;
     text += e.Pace + " pace (" + FormatSpeed(e.AvgSpeed, UsePace) + " average speed, " +
         FormatSpeed(e.MaxSpeed, UsePace) + " max speed)" + end;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/text/short_text.h"
+#include "app/text/unit_text.h"
 
 namespace mapwright {
 
@@ -28,6 +29,10 @@ struct LayerRecord {
     // A log book entry's activity ("Hiking", "Cycling", ...), or what the user typed; empty in Layers.
     std::string ActivityType;
 };
+
+// Whether the file's points gave elevations: without any the control reports a climb of -1, and
+// the grades it reports as 0 are no measurement.
+inline bool GivesElevations(const LayerRecord& r) { return r.Climb != kMissingValue; }
 
 struct CalibrationPoint {
     int16_t ImageX = 0, ImageY = 0;

@@ -68,10 +68,12 @@ TEST_F(FileFigures, WhatAFileDoesNotGiveReadsAsMissingWhateverItsFormat)
     const std::map<int, std::string> timed = {{colTotalTime, "0:00:50"}, {colMovingTime, "0:00:50"},
         {colStoppedTime, "0:00:00"}, {colClimb, "No Data"}, {colDescend, "No Data"}, {colUpDist, "No Data"},
         {colDownDist, "No Data"}, {colFlatDist, "No Data"}, {colUpTime, "No Data"}, {colDownTime, "No Data"},
-        {colFlatTime, "No Data"}, {colAvgSpeed, "8.0 kph"}, {colMaxSpeed, "8.0 kph"}};
+        {colFlatTime, "No Data"}, {colUpGrade, "No Data"}, {colDownGrade, "No Data"}, {colAvgSpeed, "8.0 kph"},
+        {colMaxSpeed, "8.0 kph"}};
     const std::map<int, std::string> untimed = {{colTotalTime, "No time data"}, {colMovingTime, "No time data"},
         {colStoppedTime, "No time data"}, {colPace, "No time data"}, {colClimb, "No Data"}, {colDescend, "No Data"},
-        {colUpDist, "No Data"}, {colUpTime, "No Data"}, {colAvgSpeed, "No Data"}, {colMaxSpeed, "No Data"}};
+        {colUpDist, "No Data"}, {colUpTime, "No Data"}, {colUpGrade, "No Data"}, {colAvgSpeed, "No Data"},
+        {colMaxSpeed, "No Data"}};
     for (const char* format : {"gpx", "tcx", "fit", "log"}) {
         for (const auto& [name, expected] : {std::pair{"steps-timed.", timed}, std::pair{"steps-untimed.", untimed}}) {
             const std::string fixture = name + std::string(format);

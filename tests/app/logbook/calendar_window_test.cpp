@@ -147,6 +147,32 @@ TEST_F(CalendarWindow, TheMonthShowsEntriesWithTheirPictures)
     }
 }
 
+// A day's figures read "No Data" where the file gave no elevations, and a measured 0 where it gave
+// level ground.
+TEST_F(CalendarWindow, AnEntryWithoutElevationsReadsNoDataWhereALevelOneReadsZero)
+{
+    const int16_t savedUnits = Units;
+    Units = 1;
+    LayerRecord level = entryOn("07-04-2010", "level");
+    LayerRecord unmeasured = entryOn("07-05-2010", "unmeasured");
+    unmeasured.Climb = unmeasured.Descend = unmeasured.UpDist = unmeasured.DownDist = unmeasured.FlatDist = -1;
+    AppendLogEntry(level);
+    AppendLogEntry(unmeasured);
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    const std::pair<int, const char*> days[] = {
+        {kJuly4, "0 m  total ascent (0 m  descent) - 0.0 %  uphill grade, 0.0 %  downhill grade "},
+        {kJuly5, "No Data total ascent (No Data descent) - No Data uphill grade, No Data downhill grade "},
+    };
+    uint64_t at = 1000;
+    for (const auto& [day, line] : days) {
+        SCOPED_TRACE(day);
+        press(calendar, day, at += 1000);
+        EXPECT_NE(calendar.LayerStats.Text().find(std::string("\r\n") + line + "\r\n"), std::string::npos)
+            << calendar.LayerStats.Text();
+    }
+    Units = savedUnits;
+}
+
 TEST_F(CalendarWindow, TheFileLoadedLastIsCopiedWithTheActivityOfTheSetting)
 {
     apptest::reportFile("/t/a.gpx");
