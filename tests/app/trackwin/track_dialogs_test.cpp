@@ -197,7 +197,7 @@ TEST_F(TrackDialogs, AnEditTheControlStartedOnItsOwnReplacesNoWaypoint)
     EXPECT_TRUE(dialog.Visible());
 }
 
-TEST_F(TrackDialogs, AnUnreadablePositionForANewFileCreatesNothingAndStaysOpen)
+TEST_F(TrackDialogs, AnUnreadablePositionOrALoadedFileForANewFileCreatesNothingAndStaysOpen)
 {
     startWithFile();
     useCoordinateType(0);
@@ -214,6 +214,21 @@ TEST_F(TrackDialogs, AnUnreadablePositionForANewFileCreatesNothingAndStaysOpen)
 
     dialog.YBox.Text("423333.12 4522232.5");
     dialog.ZoneBox.Text("12");
+    // A loaded file on disk chosen as the new one is refused before any question about replacing
+    // it, and nothing is made.
+    const std::string loaded = dir.file("loaded.gpx");
+    testing_support::writeFile(loaded, "<gpx/>");
+    reportFile(loaded);
+    boxes->clear();
+    dialogs->files.push_back(forms::FileAnswer{{loaded}, 1});
+    dialog.OKButton.Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(lastPrompt(), "Error: " + loaded + " is already loaded!");
+    EXPECT_TRUE(callsTo("newLayer").empty());
+    EXPECT_TRUE(callsTo("addWayPoint").empty());
+    EXPECT_EQ(testing_support::readFile(loaded), "<gpx/>");
+    EXPECT_TRUE(dialog.Visible());
+
     dialogs->files.push_back(forms::FileAnswer{{dir.file("new.gpx")}, 1});
     dialog.OKButton.Click();
     EXPECT_EQ(args("newLayer"), std::vector<std::string>{dir.file("new.gpx")});
