@@ -40,6 +40,9 @@ suites=0
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # The short suites sixteen to a process (cmake/TestSuitesAtTestTime.cmake): a process per suite
+  # paid the sanitizers' and Qt's start-up and the leak check some 400 times more.
+  export MW_SUITE_BATCH=16
   cd "$build"
   ctest --output-on-failure -j "$jobs" --timeout 900
 ) || suites=$?
