@@ -99,7 +99,7 @@ inline std::vector<xcb_window_t> rootWindowList(const Display& d, const char* na
 inline xcb_window_t activeWindow(const Display& d)
 {
     const std::vector<xcb_window_t> active = rootWindowList(d, "_NET_ACTIVE_WINDOW");
-    return active.empty() ? XCB_WINDOW_NONE : active.front();
+    return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active.front();
 }
 
 inline bool lyingAbove(const Display& d, xcb_window_t upper, xcb_window_t lower)
