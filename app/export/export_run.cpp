@@ -13,7 +13,6 @@
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
-#include "app/shell/status_line.h"
 #include "app/text/text_style.h"
 
 namespace mapwright {
@@ -156,7 +155,6 @@ void frmExportForm::OKButton_Click()
     double status = -1;
     exporting_ = true;
     OKButton.Enabled(false);
-    port::forgetLastSaveFailure();
     forms::IgnoreErrors([&] {
         status = CallControl("exportView",
             {TextArg(lastExportFile), I4Arg(static_cast<int32_t>(std::nearbyint(width))),
@@ -170,8 +168,10 @@ void frmExportForm::OKButton_Click()
         OKButton.Enabled(true);
     if (ownGrid)
         forms::IgnoreErrors([&] { setGrid(GridSetting); });
+    // A file the engine could not write it names itself, with the reason; an answer other than 0
+    // is an export that broke off.
     if (status != 0)
-        ShowWriteError(lastExportFile);
+        forms::MsgBox(port::writeFailureMessage(lastExportFile, {}), forms::vbCritical);
 }
 
 } // namespace mapwright

@@ -73,8 +73,7 @@ double SaveFileSaying(const std::string& path, const std::string& newPath)
 
 void ShowWriteError(const std::string& path)
 {
-    const std::string reason = port::lastSaveFailure();
-    forms::MsgBox("Error writing to \"" + path + "\"" + (reason.empty() ? "" : ": " + reason), forms::vbCritical);
+    forms::MsgBox(port::writeFailureMessage(path, port::lastSaveFailure()), forms::vbCritical);
 }
 
 double WriteOrSayWhy(const std::string& path, const std::function<double()>& write)

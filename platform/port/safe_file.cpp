@@ -51,6 +51,11 @@ std::string lastSaveFailure() { return lastFailure; }
 
 void forgetLastSaveFailure() { lastFailure.clear(); }
 
+std::string writeFailureMessage(const std::string& path, const std::string& reason)
+{
+    return "Error writing to \"" + path + "\"" + (reason.empty() ? "" : ": " + reason);
+}
+
 SafeFileWriter::~SafeFileWriter() { abandon(); }
 
 bool SafeFileWriter::open(const std::string& target)

@@ -59,6 +59,10 @@ private:
 std::string lastSaveFailure();
 void forgetLastSaveFailure();
 
+// What the user is told of a write that failed: Error writing to "<path>": <reason>, without the
+// colon and reason when the system gave none.
+std::string writeFailureMessage(const std::string& path, const std::string& reason);
+
 // Writes the whole text through a SafeFileWriter.
 bool saveFileSafely(const std::string& target, std::string_view bytes, std::string* error = nullptr);
 

@@ -140,9 +140,7 @@ void fireExportEnd(bool everythingWritten)
     paintInputs.logoStamp = false;
     const UnwrittenExportFile unwritten = std::exchange(firstUnwritten, {});
     if (!everythingWritten && !unwritten.path.empty())
-        hostMessageBox(
-            "Error writing to \"" + unwritten.path + "\"" + (unwritten.reason.empty() ? "" : ": " + unwritten.reason),
-            MB_ICONERROR);
+        hostMessageBox(port::writeFailureMessage(unwritten.path, unwritten.reason), MB_ICONERROR);
 }
 
 // The last frame at the window's size and the closing events of a sized export.
