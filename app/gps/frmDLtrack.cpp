@@ -1,6 +1,9 @@
 #include "app/gps/frmDLtrack.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
 
 #include "app/files/files_pane.h"
 #include "app/gps/frmGPSDialog.h"
@@ -37,6 +40,35 @@ enum DownloadListCommand : int {
 };
 
 void dlCommand(int command, int32_t track) { CallControl("requestDLTracks", {I2Arg(command), I4Arg(track)}); }
+
+// The kinds of track file a folder load reads, matched in any letter case.
+bool isTrackFileName(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const std::string_view extension : {".tcx", ".fit", ".gpx"})
+        if (name.ends_with(extension))
+            return true;
+    return false;
+}
+
+bool holdsTrackFiles(const std::string& folder)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && isTrackFileName(it->path().filename().string()))
+            return true;
+    }
+    return false;
+}
+
+// What the user is told of a folder load that added no track.
+std::string nothingLoadedMessage(const std::string& folder)
+{
+    if (!holdsTrackFiles(folder))
+        return "The folder \"" + folder + "\" holds no track files (.tcx, .fit or .gpx).";
+    return "No tracks were added from the folder \"" + folder + "\".";
+}
 
 // YYYY-MM-DD as the log book writes its dates (MM-DD-YYYY).
 std::string logBookDate(const std::string& tag)
@@ -290,8 +322,10 @@ void frmDLtrackForm::loadFolder(int16_t option)
         forms::MsgBox("Please select a directory to load files from first.");
         return;
     }
+    loadingFrom_ = pathText.Text();
+    rowsBeforeLoad_ = dlTracks.ListItems.Count();
     Timer1.Enabled(true);
-    CallControl("addDLTracks", {TextArg(pathText.Text()), I2Arg(option)});
+    CallControl("addDLTracks", {TextArg(loadingFrom_), I2Arg(option)});
     cmdLoad.Visible(false);
     cmd24.Visible(false);
     cmdrecentonly.Visible(false);
@@ -307,6 +341,8 @@ void frmDLtrackForm::Timer1_Timer()
     if (progress >= kTransferDone || progress < 0) {
         Timer1.Enabled(false);
         refill();
+        if (dlTracks.ListItems.Count() <= rowsBeforeLoad_)
+            forms::MsgBox(nothingLoadedMessage(loadingFrom_), forms::vbExclamation);
     }
 }
 

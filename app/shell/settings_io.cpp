@@ -99,6 +99,17 @@ void clampTo(T& value, T low, T high)
     value = value < low ? low : (value > high ? high : value);
 }
 
+// A real brought into its range, infinities to the nearer end; one that is no number at all
+// gives way to the default.
+template <typename T>
+void clampFinite(T& value, SettingRange range, T fallback)
+{
+    if (std::isnan(value))
+        value = fallback;
+    else
+        clampTo(value, static_cast<T>(range.least), static_cast<T>(range.most));
+}
+
 bool folderMade(const std::string& folder)
 {
     std::error_code error;
@@ -248,6 +259,12 @@ void ValidateSettings()
     keepWithin<int32_t>(Interpolation3d, 0, 3, 0);
     keepWithin(VerticalExaggeration, 0.0f, 8.0f, 2.0f);
     keepWithin<int32_t>(DEMCacheSize, 5, 200, 5);
+    clampFinite(AthleteAge, kAthleteAgeRange, 30.0f);
+    clampFinite(AthleteHeight, kAthleteHeightRange, 1.903f);
+    clampFinite(AthleteWeight, kAthleteWeightRange, 99.0f);
+    clampFinite(ThresholdDist, kThresholdDistRange, 10.0f);
+    clampFinite(ThresholdSlope, kThresholdSlopeRange, 0.0f);
+    clampFinite(ThresholdTime, kThresholdTimeRange, 2400.0);
 }
 
 namespace {

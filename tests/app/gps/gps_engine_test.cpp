@@ -4,6 +4,7 @@
 // with the unit's speed and saved with their climb.
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QXmlStreamReader>
 #include <chrono>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/frmLive.h"
 #include "app/gps/gps_choices.h"
+#include "app/gps/gps_shared.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 
@@ -200,6 +202,52 @@ TEST_F(GpsOnTheEngine, AGarminsWaypointsAndTracksGoIntoNewFilesThatGpsBabelReads
     EXPECT_NE(points[2].find("40.002000,-105.300000"), std::string::npos) << points[2];
     EXPECT_NE(points[4].find("40.100000,-105.298000"), std::string::npos) << points[4];
     forms::Unload(*mapwright::frmDLtrack);
+}
+
+// "Load All Files" pressed on a receiver's folder: a folder that holds no track file, or only
+// files of other kinds, ends the load saying so; one with a track file (its name in capitals, as
+// receivers write them) lists its track and says nothing.
+TEST_F(GpsOnTheEngine, AFolderLoadThatAddsNoTrackSaysWhy)
+{
+    startEngine();
+    const std::string empty = dir.file("empty"), others = dir.file("others"), oneTrack = dir.file("one");
+    for (const std::string& folder : {empty, others, oneTrack})
+        std::filesystem::create_directories(folder);
+    testing_support::writeFile(others + "/readme.txt", "notes\n");
+    std::filesystem::create_directories(others + "/ride.gpx"); // a folder, no file
+    std::filesystem::copy_file(
+        std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", oneTrack + "/Loop.GPX");
+    const struct {
+        std::string folder;
+        int rows;
+        std::string said; // empty: nothing said
+    } cases[] = {
+        {empty, 0, "The folder \"" + empty + "\" holds no track files (.tcx, .fit or .gpx)."},
+        {others, 0, "The folder \"" + others + "\" holds no track files (.tcx, .fit or .gpx)."},
+        {oneTrack, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        boxes->clear();
+        mapwright::RemovableDrivePath = c.folder;
+        mapwright::frmDLtrack->Show();
+        dialogs->folders.push_back(c.folder);
+        QTest::mouseClick(mapwright::frmDLtrack->browse.widget(), Qt::LeftButton);
+        ASSERT_EQ(mapwright::frmDLtrack->pathText.Text(), c.folder);
+        QTest::mouseClick(mapwright::frmDLtrack->cmdLoad.widget(), Qt::LeftButton);
+        ASSERT_TRUE(forms_test::pumpUntil([] { return !mapwright::frmDLtrack->loadingFolder(); }, kPatientMs))
+            << "the folder load never ended";
+        EXPECT_EQ(mapwright::frmDLtrack->dlTracks.ListItems.Count(), c.rows)
+            << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+        if (c.said.empty()) {
+            EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+        } else {
+            ASSERT_EQ(boxes->asked().size(), 1u);
+            EXPECT_EQ(boxes->asked()[0].prompt, c.said);
+        }
+        forms::Unload(*mapwright::frmDLtrack);
+    }
+    mapwright::RemovableDrivePath.clear();
 }
 
 TEST_F(GpsOnTheEngine, AGpxFileMadeByGpsBabelIsUploadedPointForPoint)
