@@ -7,6 +7,7 @@
 
 #include "platform/port/safe_file.h"
 
+#include "app/export/export_view_call.h"
 #include "app/export/frmExport.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
@@ -156,11 +157,16 @@ void frmExportForm::OKButton_Click()
     exporting_ = true;
     OKButton.Enabled(false);
     forms::IgnoreErrors([&] {
-        status = CallControl("exportView",
-            {TextArg(lastExportFile), I4Arg(static_cast<int32_t>(std::nearbyint(width))),
-                I4Arg(static_cast<int32_t>(std::nearbyint(height))), I4Arg(chkWorld.Value()),
-                I4Arg(profileCheck.Value()), I2Arg(Option1.Value() ? -1 : 0), I4Arg(logocheck.Value()),
-                I4Arg(KMZdraworder), I4Arg(tileSet), I4Arg(scalecheck.Value())});
+        status = ExportView({.file = lastExportFile,
+            .width = static_cast<int32_t>(std::nearbyint(width)),
+            .height = static_cast<int32_t>(std::nearbyint(height)),
+            .worldFile = chkWorld.Value() == forms::vbChecked,
+            .profile = profileCheck.Value() == forms::vbChecked,
+            .tiles = Option1.Value() ? ExportTileLevel::AsShown : ExportTileLevel::ShrinkLowerLevels,
+            .logo = logocheck.Value() == forms::vbChecked,
+            .drawOrder = KMZdraworder,
+            .tiledSet = tileSet,
+            .scaledToSize = scalecheck.Value() == forms::vbChecked});
     });
     exporting_ = false;
     // A Cancel during the export unloaded the window; its controls are gone with it.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/export/export_view_call.h"
 #include "app/main/frmMain.h"
 #include "app/shell/builtin_tables.h"
 #include "app/shell/control_call.h"
@@ -275,12 +276,7 @@ int16_t frmExportForm::exportTileSetId()
     return main ? main->getTileSetIndex(cmbExportTile.Text()) : int16_t{-1};
 }
 
-int32_t frmExportForm::tileCount(int16_t tileSet)
-{
-    return static_cast<int32_t>(CallControl("exportView",
-        {TextArg(""), I4Arg(0), I4Arg(0), I4Arg(0), I4Arg(0), I2Arg(-99), I4Arg(0), I4Arg(0), I4Arg(tileSet),
-            I4Arg(0)}));
-}
+int32_t frmExportForm::tileCount(int16_t tileSet) { return CountTiledExportMaps(tileSet); }
 
 void frmExportForm::checkExportTiles()
 {
@@ -347,12 +343,7 @@ void frmExportForm::showStatus(const std::string& status)
 
 void frmExportForm::CancelButton_Click()
 {
-    const int preference = Option1.Value() ? -1 : 0;
-    forms::IgnoreErrors([&] {
-        CallControl("exportView",
-            {TextArg(""), I4Arg(-1), I4Arg(-1), I4Arg(chkWorld.Value()), I4Arg(profileCheck.Value()), I2Arg(preference),
-                I4Arg(logocheck.Value()), I4Arg(0), I4Arg(-1), I4Arg(0)});
-    });
+    forms::IgnoreErrors([] { CancelViewExport(); });
     forms::Unload(*this);
 }
 

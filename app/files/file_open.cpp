@@ -55,7 +55,7 @@ void FilesPaneForm::mnuOpen_Click()
         const std::vector<std::string> parts = SplitText(comDlg.FileName(), '\0');
         double lastOpened = -1;
         auto open = [&](const std::string& path) {
-            lastOpened = LoadFileSaying(path, I2Arg(0), I2Arg(0));
+            lastOpened = LoadFileSaying(path, {});
             ShowAddTrackResult(lastOpened, path);
         };
         if (parts.size() == 1) {
@@ -104,8 +104,8 @@ void FilesPaneForm::mnuReloadSingle_Click()
             forms::MsgBox("Reload " + key + "?  The changes made to it since it was last saved will be lost.",
                 forms::vbYesNo | forms::vbExclamation) != forms::vbYes)
             continue;
-        CallControl("removeTrack", {TextArg(key)});
-        LoadFileSaying(key, I2Arg(-1), I2Arg(0));
+        RemoveTrack(key);
+        LoadFileSaying(key, {.repaint = true});
     }
 }
 

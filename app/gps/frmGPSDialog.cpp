@@ -6,6 +6,7 @@
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
+#include "app/gps/receiver_jobs.h"
 #include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
@@ -353,9 +354,14 @@ void GPSDialogForm::startJob(int job)
         downloadSaved = routeOpt.Value();
     }
     Timer1.Enabled(true);
-    CallControl("gpsComm",
-        {I2Arg(job), I2Arg(GPSPort), I2Arg(GPSType), I2Arg(GPSBaud), TextArg(path), BoolArg(mergeActive),
-            BoolArg(downloadSaved), BoolArg(flagOf(mergeSavedBox))});
+    StartReceiverJob({.job = static_cast<GpsJobKind>(job),
+        .port = GPSPort,
+        .receiver = GPSType,
+        .baud = GPSBaud,
+        .file = path,
+        .mergeActive = mergeActive,
+        .downloadSaved = downloadSaved,
+        .mergeSaved = flagOf(mergeSavedBox)});
 }
 
 void GPSDialogForm::OKButton_Click()
@@ -398,7 +404,7 @@ void GPSDialogForm::OKButton_Click()
 void GPSDialogForm::Timer1_Timer()
 {
     int progress = 0;
-    forms::IgnoreErrors([&] { progress = static_cast<int>(CallControl("getXferProgress")); });
+    forms::IgnoreErrors([&] { progress = ReceiverJobProgress(); });
     if (progress < 0) {
         OKButton.Enabled(true);
         Timer1.Enabled(false);
@@ -421,7 +427,7 @@ void GPSDialogForm::openMergeDialog()
     if (forms::IsFormLoaded(frmDLtrack))
         frmDLtrack->dlTracks.ListItems.Clear();
     frmDLtrack->savedgsAddNextUpdateLayerToLog = addlogCheck.Value() == forms::vbChecked;
-    CallControl("requestDLTracks", {I2Arg(0), I4Arg(0)});
+    SendDownloadedTracksCommand(DownloadedTracks::List);
     frmDLtrack->Show(forms::vbModeless, MainWindow());
     frmDLtrack->pathText.Text(RemovableDrivePath);
 }
@@ -469,17 +475,21 @@ void GPSDialogForm::doGPSfiledialog()
     dialog.InitDir("");
     LastDialogDir = GetFilename(file, 1);
     AddNextLayerToLog = addlogCheck.Value() == forms::vbChecked;
-    CallControl("gpsComm",
-        {I2Arg(kJobSave), I2Arg(GPSPort), I2Arg(GPSType), I2Arg(GPSBaud), TextArg(file),
-            BoolArg(flagOf(mergeActiveBox)), BoolArg(flagOf(downloadSavedBox)), BoolArg(flagOf(mergeSavedBox))});
+    StartReceiverJob({.job = kJobSave,
+        .port = GPSPort,
+        .receiver = GPSType,
+        .baud = GPSBaud,
+        .file = file,
+        .mergeActive = flagOf(mergeActiveBox),
+        .downloadSaved = flagOf(downloadSavedBox),
+        .mergeSaved = flagOf(mergeSavedBox)});
     dialog.InitDir("");
     forms::Unload(*this);
 }
 
 void GPSDialogForm::CancelButton_Click()
 {
-    CallControl("gpsComm",
-        {I2Arg(kJobAbort), I2Arg(0), I2Arg(0), I2Arg(0), TextArg(""), BoolArg(false), BoolArg(false), BoolArg(false)});
+    AbortReceiverJob();
     GPSTransferActive = false;
     forms::Unload(*this);
 }
@@ -489,13 +499,9 @@ void GPSDialogForm::Form_Unload(int& /*Cancel*/)
     Timer1.Enabled(false);
     if (GPSTransferActive) {
         int progress = kTransferDone;
-        forms::IgnoreErrors([&] { progress = static_cast<int>(CallControl("getXferProgress")); });
+        forms::IgnoreErrors([&] { progress = ReceiverJobProgress(); });
         if (progress < kTransferDone)
-            forms::IgnoreErrors([] {
-                CallControl("gpsComm",
-                    {I2Arg(kJobAbort), I2Arg(0), I2Arg(0), I2Arg(0), TextArg(""), BoolArg(false), BoolArg(false),
-                        BoolArg(false)});
-            });
+            forms::IgnoreErrors([] { AbortReceiverJob(); });
     }
     GPSTransferActive = false;
 }

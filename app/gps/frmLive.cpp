@@ -6,6 +6,7 @@
 #include "app/files/files_pane.h"
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
+#include "app/gps/receiver_jobs.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -31,11 +32,11 @@ constexpr long kChooseFlags = 8202;
 const char* const kLiveKinds[] = {
     "Garmin Serial", "NMEA/Magellan", "Old Garmin", "Garmin USB", "Garmin Astro (tracks)"};
 
-void liveGpsComm(int job, int port, int kind, int baud, bool record)
+// The Astro's tracks come over USB whatever the list's receiver.
+void downloadAstroTracks()
 {
-    CallControl("gpsComm",
-        {I2Arg(job), I2Arg(port), I2Arg(kind), I2Arg(baud), TextArg(""), BoolArg(record), BoolArg(false),
-            BoolArg(false)});
+    StartReceiverJob(
+        {.job = kJobDownloadTracks, .port = mapwright::GPSPort, .receiver = kGarminUsb, .baud = mapwright::GPSBaud});
 }
 
 } // namespace
@@ -242,7 +243,7 @@ void frmLiveForm::start()
         Timer1.Enabled(true);
         StartStop.Caption("Stop Tracking");
         recordcheck.Enabled(false);
-        liveGpsComm(kJobDownloadTracks, mapwright::GPSPort, kGarminUsb, mapwright::GPSBaud, false);
+        downloadAstroTracks();
         return;
     }
     const std::optional<int> port = chosenPort();
@@ -251,8 +252,12 @@ void frmLiveForm::start()
     const std::optional<int> baud = chosenBaud();
     if (!baud)
         return;
-    liveGpsComm(kJobLive, *port, GPSCombo.ListIndex(), *baud, recordcheck.Value() == forms::vbChecked);
-    if (CallControl("getXferProgress") < 0)
+    StartReceiverJob({.job = kJobLive,
+        .port = *port,
+        .receiver = GPSCombo.ListIndex(),
+        .baud = *baud,
+        .mergeActive = recordcheck.Value() == forms::vbChecked});
+    if (ReceiverJobProgress() < 0)
         return;
     Timer1.Enabled(true);
     tracking_ = true;
@@ -272,16 +277,16 @@ void frmLiveForm::showStopped()
 void frmLiveForm::stop()
 {
     showStopped();
-    liveGpsComm(kJobAbort, 0, 0, 0, false);
+    AbortReceiverJob();
     // Only the Astro mode fills the download layer here; while the merge dialog shows that layer
     // it stays, and the dialog discards it when it closes.
     if (astroMode() && !forms::IsFormLoaded(frmDLtrack))
-        CallControl("requestDLTracks", {I2Arg(6), I4Arg(0)});
+        SendDownloadedTracksCommand(DownloadedTracks::Discard);
 }
 
 void frmLiveForm::Timer1_Timer()
 {
-    const int progress = static_cast<int>(CallControl("getXferProgress"));
+    const int progress = ReceiverJobProgress();
     if (progress < 0) {
         // The job has ended: the window is back where Stop leaves it.
         showStopped();
@@ -297,10 +302,10 @@ void frmLiveForm::Timer1_Timer()
         astroProgress.Value(static_cast<float>(progress));
     if (progress == kTransferDone) {
         if (followCheck.Value() == forms::vbChecked)
-            CallControl("requestDLTracks", {I2Arg(7), I4Arg(0)});
+            SendDownloadedTracksCommand(DownloadedTracks::CentreOnLastPoint);
         else
             RepaintMap();
-        liveGpsComm(kJobDownloadTracks, mapwright::GPSPort, kGarminUsb, mapwright::GPSBaud, false);
+        downloadAstroTracks();
     }
 }
 

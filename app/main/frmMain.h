@@ -166,8 +166,6 @@ private:
     // main_query_unload.cpp).
 public:
     MainMenus& menus() { return *menus_; }
-    // Hands the 26 colours of Colors to the control.
-    void SendDefaultColors();
 
 protected:
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;

@@ -143,7 +143,7 @@ void frmMainForm::Form_Load()
         GetSettings();
         applySettingsToMenus();
     });
-    SendDefaultColors();
+    SendDefaultColors(trap);
     activeListHeight = ActiveListTop * twipsPerPixelY;
     ValidateSettings();
     configureBlockA();
@@ -193,7 +193,7 @@ void frmMainForm::Form_Load()
 void frmMainForm::openCommandLineFiles()
 {
     for (const std::string& path : commandLineFiles(startOptions().arguments, startOptions().workingDir)) {
-        const double result = LoadFileSaying(path, I2Arg(0), I2Arg(0));
+        const double result = LoadFileSaying(path, {});
         ShowAddTrackResult(result, path);
         if (AddTrackListed(result) && commandLineFileShown_.empty())
             commandLineFileShown_ = path;
@@ -207,7 +207,7 @@ void frmMainForm::openHandedOverFiles(const std::string& text)
         forms::IgnoreErrors([&] { Show(); });
         std::string firstListed;
         for (const std::string& path : acceptedHandOffPaths(text)) {
-            const double result = LoadFileSaying(path, I2Arg(1), I2Arg(0));
+            const double result = LoadFileSaying(path, {.repaint = true});
             ShowAddTrackResult(result, path);
             if (AddTrackListed(result) && firstListed.empty())
                 firstListed = path;

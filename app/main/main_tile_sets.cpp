@@ -6,6 +6,7 @@
 #include "app/main/tile_sets.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/form_helpers.h"
 
@@ -219,7 +220,8 @@ void frmMainForm::cmbTileSet_Click()
         return;
     forms::IgnoreErrors([&] { GPS.SetFocus(); });
     const int32_t id = getCurrentTileset(cmbTileSet, SimpleTileSetNames);
-    CallControl("setTileSet", {I2Arg(static_cast<int16_t>(id)), I2Arg(SimpleTileSetNames != 1 ? -1 : 0)});
+    // The family names (the start-up's choice) let the control pick the family's level that fits.
+    SetTileSet(id, SimpleTileSetNames != 1 ? TileSetSwitch::AtItsOwnScale : TileSetSwitch::KeepZoom);
 }
 
 void frmMainForm::GPS_updateTileSet(int32_t tileset)

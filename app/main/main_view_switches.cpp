@@ -92,9 +92,9 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
     case kToggleMap:
         if (pressed) {
             const int32_t shown = getCurrentTileset(cmbTileSet, SimpleTileSetNames);
-            CallControl("setTileSet", {I2Arg(shown), BoolArg(true)});
+            SetTileSet(shown, TileSetSwitch::AtItsOwnScale);
         } else {
-            CallControl("setTileSet", {I2Arg(kNoMapTileSet), I2Arg(SimpleTileSetNames)});
+            SetTileSet(kNoMapTileSet, SimpleTileSetNames != 0 ? TileSetSwitch::AtItsOwnScale : TileSetSwitch::KeepZoom);
         }
         ShowTiles = pressed;
         m[MenuId::mnuShowTiles].Checked(pressed);
@@ -102,7 +102,7 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
     case kTogglePhotos:
         ShowPhotos = pressed;
         m[MenuId::mnuShowPhotos].Checked(pressed);
-        CallControl("setShowPhotos", {FlagArg(ShowPhotos)});
+        SendShowPhotos(ShowPhotos);
         break;
     case kToggleShading:
         if (pressed) {
@@ -152,7 +152,7 @@ void frmMainForm::mnuShade_Click(int index)
     if (index != 0) {
         button.Value(forms::tbrPressed);
         ShadeBy = static_cast<int16_t>(index - 1);
-        CallControl("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)});
+        SendShadeType();
     } else {
         button.Value(forms::tbrUnpressed);
     }
@@ -169,7 +169,7 @@ void frmMainForm::ToolbarSelectShow_ButtonMenuClick(int entry)
         return;
     }
     ShadeBy = chosen.shadeBy;
-    CallControl("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)});
+    SendShadeType();
     RepaintMap();
     // While shading is on the submenu's tick names the quantity the map now shows.
     if (ShadeTracks)

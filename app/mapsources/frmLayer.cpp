@@ -137,7 +137,7 @@ void frmLayerForm::layercheck_Click(int Index)
 {
     const std::string path = pathbox(Index).Text();
     if (layercheck(Index).Value() == forms::vbChecked) {
-        const double result = AddTrack(path, FlagArg(!loading), FlagArg(true));
+        const double result = AddTrack(path, {.repaint = !loading, .referenceLayer = true});
         if (!loading)
             ShowAddTrackResult(result, path, false, AddTrackMessages::UnreadableOnly,
                 "Make sure the file exists, or use Download button.");

@@ -211,7 +211,7 @@ void frmOptionsForm::sendAppliedSettings(forms::ErrorTrap& trap)
     SendNumZoomSteps(trap);
     SendZoomLimit(trap);
     if (frmMainForm* main = MainWindow()) {
-        main->SendDefaultColors();
+        SendDefaultColors(trap);
         trap([&] { main->setcmbTileSet(*main, main->cmbTileSet, SimpleTileSetNames, true); });
     }
     SendActiveTileSets(trap);

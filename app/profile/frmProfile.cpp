@@ -15,6 +15,7 @@
 #include "app/profile/profile_axes.h"
 #include "app/profile/profile_chart.h"
 #include "app/profile/profile_data.h"
+#include "app/profile/profile_marker.h"
 #include "app/profile/profile_units.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -291,7 +292,7 @@ void frmProfileForm::Form_Resize()
 void frmProfileForm::Form_Unload(int& /*Cancel*/)
 {
     forms::ErrorTrap trap("frmProfile", "Unload");
-    trap([&] { CallControl("showProfilePosition", {TextArg("-1"), I4Arg(-1), R8Arg(-1.0)}); });
+    trap([] { HideProfileMarker(); });
 }
 
 void frmProfileForm::Form_MouseMove(int, int, float, float) { clearProfileCursor(); }

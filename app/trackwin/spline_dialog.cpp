@@ -104,7 +104,7 @@ frmSplineForm::frmSplineForm() : Form("frmSpline")
     splitbox.KeyPress = [](int& KeyAscii) { digitsOnly(KeyAscii); };
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancle.Click = [this] {
-        send(kSplineDiscard, 0, 1.0);
+        send(SplineCommand::Discard, 0, 1.0);
         forms::Unload(*this);
     };
 }
@@ -153,20 +153,18 @@ void frmSplineForm::Form_Load()
 
 void frmSplineForm::Form_Unload(int& /*Cancel*/)
 {
-    forms::IgnoreErrors([&] { send(kSplineDiscard, 0, 1.0); });
+    forms::IgnoreErrors([&] { send(SplineCommand::Discard, 0, 1.0); });
 }
 
-void frmSplineForm::send(int16_t command, int32_t count, double strength)
+double frmSplineForm::send(SplineCommand command, int32_t count, double strength)
 {
-    CallControl("doSpline",
-        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), I2Arg(command), I4Arg(count),
-            R8Arg(strength)});
+    return SendSplineCommand(StaticRightClick_Layer, StaticRightClick_track, command, count, strength);
 }
 
 void frmSplineForm::updateMode()
 {
     if (optsplit.Value())
-        send(kSplineClearPreview, 0, 1.0);
+        send(SplineCommand::ClearPreview, 0, 1.0);
     EnableFrame(Frame1, optSpline.Value());
     EnableFrame(Frame2, optSimp.Value());
     EnableFrame(Frame3, optsplit.Value());
@@ -220,9 +218,7 @@ bool frmSplineForm::previewFailed(double result)
 
 bool frmSplineForm::previewSimplify()
 {
-    const double result = CallControl("doSpline",
-        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), I2Arg(kSimplifyPreview),
-            I4Arg(numsimplify.Value()), R8Arg(1.0)});
+    const double result = send(SplineCommand::SimplifyPreview, numsimplify.Value(), 1.0);
     return !previewFailed(result);
 }
 
@@ -231,10 +227,9 @@ bool frmSplineForm::previewSpline()
     const double strength = SplineStrength(mult.Value());
     multlabel.Caption("(" + forms::Format(strength, "0.000") + ")");
     multlabel.Refresh();
-    const int16_t command = Paramcheck.Value() == forms::vbChecked ? kSplineNonuniformPreview : kSplineUniformPreview;
-    const double result = CallControl("doSpline",
-        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), I2Arg(command), I4Arg(numPoints.Value()),
-            R8Arg(strength)});
+    const SplineCommand command =
+        Paramcheck.Value() == forms::vbChecked ? SplineCommand::NonuniformPreview : SplineCommand::UniformPreview;
+    const double result = send(command, numPoints.Value(), strength);
     return !previewFailed(result);
 }
 
@@ -290,9 +285,9 @@ void frmSplineForm::cmdOK_Click()
             cmdOK.Enabled(true);
             return;
         }
-        send(kSplitTrack, static_cast<int32_t>(*forms::ParseUserNumber(text)), 1.0);
+        send(SplineCommand::Split, static_cast<int32_t>(*forms::ParseUserNumber(text)), 1.0);
     } else {
-        send(kSplineCommit, numPoints.Value(), 1.0);
+        send(SplineCommand::Commit, numPoints.Value(), 1.0);
     }
     forms::Unload(*this);
 }

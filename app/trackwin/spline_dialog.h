@@ -8,18 +8,9 @@
 
 #include "platform/forms/forms.h"
 
-namespace mapwright {
+#include "app/trackwin/track_calls.h"
 
-// The doSpline commands.
-enum SplineCommand : int16_t {
-    kSplineUniformPreview = 0,
-    kSplineNonuniformPreview = 1,
-    kSplineCommit = 2,
-    kSplineDiscard = 3,
-    kSimplifyPreview = 4,
-    kSplitTrack = 5,
-    kSplineClearPreview = 6,
-};
+namespace mapwright {
 
 // The interpolation strength for a position of the strength slider (-100 to 100).
 double SplineStrength(int position);
@@ -72,7 +63,7 @@ private:
     bool previewSimplify();
     bool previewSpline();
     bool previewFailed(double result);
-    void send(int16_t command, int32_t count, double strength);
+    double send(SplineCommand command, int32_t count, double strength);
     static void digitsOnly(int& KeyAscii);
 
     bool previewRunning_ = false;

@@ -5,6 +5,7 @@
 #include "app/shell/control_call.h"
 #include "app/shell/control_events.h"
 #include "app/text/form_helpers.h"
+#include "app/trackwin/track_calls.h"
 
 namespace mapwright {
 namespace {
@@ -224,7 +225,7 @@ void RequestTrackProperties(const std::string& path, int32_t track)
     frmEditTrack->titlelabel.Caption("Edit Track Information");
     frmEditTrack->StaticRightClick_Layer = path;
     frmEditTrack->StaticRightClick_track = track;
-    CallControl("requestEditTrack", {TextArg(path), I4Arg(track)});
+    RequestTrackForEditing(path, track);
 }
 
 void FillTrackPropertyEditor(const EventArgs& delivered)

@@ -205,8 +205,10 @@ void frmReliefForm::applyElevTileOptions()
     ShadeElevTiles = static_cast<int16_t>(chkEleShade.Value() == forms::vbChecked);
     for (int i = 0; i < kSwatchCount; ++i)
         Colors[kFirstRampColor + i] = static_cast<int32_t>(picColor(kFirstSwatch + i).BackColor());
-    if (frmMainForm* main = MainWindow())
-        main->SendDefaultColors();
+    if (MainWindow()) {
+        forms::ErrorTrap trap("frmRelief", "applyElevTileOptions");
+        SendDefaultColors(trap);
+    }
     if (!forms::IsNumeric(maxbox.Text()) || !forms::IsNumeric(minbox.Text())) {
         errorlabel.Visible(true);
         return;

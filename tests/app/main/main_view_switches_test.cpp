@@ -92,7 +92,7 @@ TEST_F(ViewSwitches, ShowMapsTwiceShowsNoMapThenTheComboSet)
     forms::Menu& entry = form->menus()[MenuId::mnuShowTiles];
     apptest::resetRecordingControl();
     entry.action()->trigger();
-    EXPECT_EQ(callTexts(), std::vector<std::string>{"setTileSet(36,1)"});
+    EXPECT_EQ(callTexts(), std::vector<std::string>{"setTileSet(36,-1)"});
     EXPECT_FALSE(entry.Checked());
     EXPECT_FALSE(mapwright::ShowTiles);
     apptest::resetRecordingControl();
