@@ -1,5 +1,6 @@
 // The Export button: checks the typed values, asks for the file and makes the one exportView call.
 #include <QFileInfo>
+#include <QImage>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -26,8 +27,6 @@ constexpr const char* kExportPictureFilter =
 constexpr long kExportSaveFlags = 8194;
 // The file kinds the control writes; a name ending otherwise gets the chosen filter's extension.
 constexpr std::array<const char*, 5> kExportSuffixes{"jpg", "jpeg", "png", "bmp", "kmz"};
-// The profile window's frame around its chart.
-constexpr int kExportProfileFramePixels = 22;
 constexpr int kExportTileCountWarning = 100;
 
 bool hasExportSuffix(const std::string& path)
@@ -45,23 +44,18 @@ std::string filterExtension(const std::string& filter, int index)
     return forms::DefaultExtensionOf(filters[static_cast<size_t>(index - 1)].patterns);
 }
 
-ShownProfile shownProfile()
+// The shown profile's chart at about the export width; null while no profile shows.
+QImage shownProfileChart(int exportWidthPixels)
 {
     const frmMainForm* main = MainWindow();
-    return main && main->handOffs().shownProfile.isSet() ? main->handOffs().shownProfile() : ShownProfile{};
+    return main ? main->handOffs().profileChartPicture(exportWidthPixels) : QImage();
 }
 
-// The profile window redraws its chart at about the export width; the control takes the chart
-// from the clipboard and appends it below the map.
-void putProfileOnClipboard(const ShownProfile& profile, int exportWidthPixels)
+// The control takes the chart from the clipboard and appends it below the map.
+void putChartOnClipboard(const QImage& chart)
 {
-    const float width = profile.window->Width();
-    profile.window->Width(
-        static_cast<float>((exportWidthPixels + kExportProfileFramePixels) * forms::Screen.TwipsPerPixelX()));
-    forms::DoEvents();
     forms::Clipboard.Clear();
-    forms::Clipboard.SetData(profile.chart->Image());
-    profile.window->Width(width);
+    forms::Clipboard.SetData(chart);
 }
 
 } // namespace
@@ -121,14 +115,13 @@ void frmExportForm::OKButton_Click()
         if (width == origWidth && height == origheight)
             width = height = 0;
     }
-    ShownProfile profile;
+    QImage chart;
     if (profileCheck.Value() == forms::vbChecked) {
-        profile = shownProfile();
-        if (!profile.window) {
+        chart = shownProfileChart(width == 0 ? origWidth : static_cast<int>(std::nearbyint(width)));
+        if (chart.isNull()) {
             forms::MsgBox("Please select and profile a track to include with the exported image first.");
             return;
         }
-        profile.window->WindowState(forms::vbNormal);
     }
     const double drawOrder = forms::Val(draworderbox.Text());
     if (drawOrder < std::numeric_limits<int16_t>::min() || drawOrder > std::numeric_limits<int16_t>::max())
@@ -145,8 +138,8 @@ void frmExportForm::OKButton_Click()
     }
     if (!chooseExportFile())
         return;
-    if (profile.window)
-        putProfileOnClipboard(profile, width == 0 ? origWidth : static_cast<int>(std::nearbyint(width)));
+    if (!chart.isNull())
+        putChartOnClipboard(chart);
 
     const int grid = gridcombo.ListIndex();
     const bool ownGrid = grid >= 0 && grid != GridSetting;

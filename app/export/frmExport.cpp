@@ -5,6 +5,7 @@
 
 #include "app/export/export_view_call.h"
 #include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
 #include "app/shell/builtin_tables.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
@@ -293,11 +294,8 @@ void frmExportForm::checkExportTiles()
 
 void frmExportForm::checkFor3D()
 {
-    frmMainForm* main = MainWindow();
-    bool threeD = false;
-    if (main)
-        forms::IgnoreErrors(
-            [&] { threeD = main->menus().ToolbarSelectShow.Buttons("Toggle3d").Value() == forms::tbrPressed; });
+    const frmMainForm* main = MainWindow();
+    const bool threeD = main && main->viewSwitchOn(kToggle3d);
     if (threeD) {
         chkKMZ.Value(forms::vbUnchecked);
         chkKMZ_Click();

@@ -222,7 +222,7 @@ void frmDLtrackForm::cmdSave_Click()
     }
     const int row = rows.front();
     forms::ListItem& item = dlTracks.ListItems(row);
-    AddNextLayerToLog = savedgsAddNextUpdateLayerToLog;
+    LogNextLoadedFile(savedgsAddNextUpdateLayerToLog);
     forms::CommonDialog& dialog = MainWindow()->comDlg;
     const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
         .fileName = (item.Tag.empty() ? item.Text() : item.Tag) + (saveToTCX ? ".tcx" : ".gpx"),
@@ -301,7 +301,7 @@ void frmDLtrackForm::Form_Unload(int& /*Cancel*/)
 {
     Timer1.Enabled(false);
     forms::IgnoreErrors([] { SendDownloadedTracksCommand(DownloadedTracks::Discard); });
-    AddNextLayerToLog = false;
+    LogNextLoadedFile(false);
 }
 
 } // namespace mapwright

@@ -474,7 +474,7 @@ void GPSDialogForm::doGPSfiledialog()
     }
     dialog.InitDir("");
     LastDialogDir = GetFilename(file, 1);
-    AddNextLayerToLog = addlogCheck.Value() == forms::vbChecked;
+    LogNextLoadedFile(addlogCheck.Value() == forms::vbChecked);
     StartReceiverJob({.job = kJobSave,
         .port = GPSPort,
         .receiver = GPSType,

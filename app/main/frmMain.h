@@ -18,6 +18,7 @@ namespace mapwright {
 
 class HandOffReceiver;
 struct MainMenus;
+enum ToggleButton : int;
 
 // What the program hands the main window before it loads it.
 struct StartOptions {
@@ -79,7 +80,7 @@ private:
     // The files pane's notices of a changed file, passed on to the rooms' entries.
     void fileSummaryArrived(const std::string& path) override;
     void fileRenamed(const std::string& oldPath, const std::string& newPath) override;
-    void addLastToLogBook() override;
+    void fileFiguresArrived() override;
     void openFileProperties(const std::string& path, bool forceFill, int32_t trackNum) override;
 
     // ---- The bands around the lower pane, the tile-set combo and the layout (main_layout.cpp,
@@ -178,9 +179,12 @@ private:
     // menus and the Map menu's tile sets (main_view_switches.cpp, main_keys.cpp,
     // main_map_popups.cpp, main_map_menu.cpp, main_commands.cpp). ----
 public:
-    // Button 1 to 10 of ToolbarSelectShow, after its pressed state was set; the menu entries and
-    // other windows press or release a button and call this.
-    void ToolbarSelectShow_ButtonClick(int button);
+    // A view switch of ToolbarSelectShow as another window turns it: pressed or released, with what
+    // the user's click on it runs.
+    void turnViewSwitch(ToggleButton button, bool on);
+    bool viewSwitchOn(ToggleButton button) const;
+    // Map downloading on for this run, its toggle pressed; the Downloading setting stays as it is.
+    void switchDownloadingOnForThisRun();
     void mnuShade_Click(int index);
     void ToolbarSelectShow_ButtonMenuClick(int entry);
     // The key-sending object: the keys reach the map whatever has the focus.
@@ -203,6 +207,9 @@ protected:
     void Form_KeyUp(int& KeyCode, int Shift) override;
 
 private:
+    // Button 1 to 10 of ToolbarSelectShow, after its pressed state was set; its menu entries press
+    // or release the button and call this too.
+    void ToolbarSelectShow_ButtonClick(int button);
     void wireViewSwitches();
     void wireMapMenu();
     void wireMapPopups();

@@ -106,6 +106,8 @@ void frmMainForm::Form_Load()
     // Every event is routed from the first call on; one that no room handles yet is noted.
     events_.attach(GPS);
     ConnectRooms(*this);
+    // A room that forgot what it hands the others stops the start here, naming the entry.
+    handOffs_.entries.requireEverySet();
     InitUserFolders();
     if (GPS.object() == nullptr && com::FAILED(GPS.CreateControl(startOptions().controlProgId))) {
         forms::MsgBox("The map control " + startOptions().controlProgId + " could not be created.", forms::vbCritical);
@@ -118,7 +120,7 @@ void frmMainForm::Form_Load()
     }
     trap([&] { CallControl("initLogFile", {TextArg(logFilePath())}); });
     DimensionApplicationTables();
-    bSettingTileCombo = bCtrlDown = AddNextLayerToLog = ResetIniMode = false;
+    bSettingTileCombo = bCtrlDown = ResetIniMode = false;
 
     // From here a later start can hand its file over.
     if (!startOptions().handOffFolder.empty()) {

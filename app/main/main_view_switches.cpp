@@ -144,6 +144,25 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
     }
 }
 
+void frmMainForm::turnViewSwitch(ToggleButton button, bool on)
+{
+    menus().ToolbarSelectShow.Buttons(button).Value(on ? forms::tbrPressed : forms::tbrUnpressed);
+    ToolbarSelectShow_ButtonClick(button);
+}
+
+bool frmMainForm::viewSwitchOn(ToggleButton button) const
+{
+    forms::ToolbarButton* found = nullptr;
+    forms::IgnoreErrors([&] { found = &menus_->ToolbarSelectShow.Buttons(button); });
+    return found && found->Value() == forms::tbrPressed;
+}
+
+void frmMainForm::switchDownloadingOnForThisRun()
+{
+    menus().ToolbarSelectShow.Buttons(kToggleDownloading).Value(forms::tbrPressed);
+    SendDownloading(true);
+}
+
 void frmMainForm::mnuShade_Click(int index)
 {
     MainMenus& m = menus();

@@ -177,7 +177,7 @@ void OpenDownloadDisabledNotice()
     frmMainForm* main = MainWindow();
     if (!main || dismissedThisSession)
         return;
-    if (NoticesHeldBack())
+    if (NoticesHeldBack(main->handOffs()))
         return;
     frmDownloadDisabled->Show(forms::vbModeless, main);
 }

@@ -27,6 +27,8 @@ namespace mapwright {
 namespace {
 
 constexpr float kInitialWidth = 10200, kInitialHeight = 6180; // twips
+// The window's width beyond its chart's (pixels): a chart wanted so wide gets a window this much wider.
+constexpr int kChartFramePixels = 22;
 constexpr uint32_t kChartForeColor = 0x00FF0000;
 constexpr uint32_t kStripForeColor = 0x00FF00FF;
 constexpr uint32_t kShadowColor = 0x00808080, kHighlightColor = 0x00FFFFFF;
@@ -421,6 +423,19 @@ void frmProfileForm::LabelAxes(double wRatio, double hRatio, int16_t Width, int1
     if (in.xAxis == kAxisTime && !in.valid.timevalid)
         return;
     draw(YAxisLabels(in, measure));
+}
+
+QImage frmProfileForm::chartPictureAbout(int widthPixels)
+{
+    WindowState(forms::vbNormal);
+    const float width = Width();
+    Width(static_cast<float>((widthPixels + kChartFramePixels) * forms::Screen.TwipsPerPixelX()));
+    // The window lays its chart out anew at the size the window system gives it.
+    forms::DoEvents();
+    QImage chart;
+    withCursorHidden([&] { chart = picProfile.Image(); });
+    Width(width);
+    return chart;
 }
 
 void frmProfileForm::cmdExport_Click()

@@ -296,8 +296,7 @@ void OpenSplineDialog(const std::string& path, int32_t track, int32_t points)
 {
     // Through the toolbar's own switch, so that the Toggles menu's ticks follow.
     if (frmMainForm* main = MainWindow()) {
-        main->menus().ToolbarSelectShow.Buttons(kToggleShading).Value(forms::tbrUnpressed);
-        main->ToolbarSelectShow_ButtonClick(kToggleShading);
+        main->turnViewSwitch(kToggleShading, false);
     } else {
         ShadeTracks = false;
         SendShadeTracks(false);

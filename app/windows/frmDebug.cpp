@@ -82,7 +82,7 @@ frmDebugForm::frmDebugForm() : ToolWindowForm("frmDebug", Refill::ByLauncherOnly
     cmdDLTracks.Caption("Load DL Tracks");
     cmdDLTracks.Click = [] {
         const frmMainForm* main = MainWindow();
-        if (main && main->handOffs().downloadedTrackMerge.isSet())
+        if (main)
             main->handOffs().downloadedTrackMerge->show();
     };
     for (const MaintenanceCommand& c : kCommands) {

@@ -300,18 +300,8 @@ void frmReliefForm::cmdResetRelief_Click()
 
 void frmReliefForm::cmdReliefOn_Click()
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
-        return;
-    forms::ToolbarButton& button = main->menus().ToolbarSelectShow.Buttons("ToggleRelief");
-    button.Value(forms::tbrPressed);
-    if (main->menus().ToolbarSelectShow.ButtonClick) {
-        main->menus().ToolbarSelectShow.ButtonClick(button);
-        return;
-    }
-    ShadeRelief = true;
-    main->menus()[MenuId::mnuShadeRelief].Checked(true);
-    getReliefOptions();
+    if (frmMainForm* main = MainWindow())
+        main->turnViewSwitch(kToggleRelief, true);
 }
 
 } // namespace mapwright

@@ -13,6 +13,7 @@
 
 #include "app/files/layer_list.h"
 #include "app/files/tool_windows.h"
+#include "app/logbook/log_book.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"

@@ -14,6 +14,7 @@
 #include "app/gps/frmLive.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
+#include "app/logbook/log_book.h"
 #include "app/main/main_menus.h"
 #include "app/shell/settings_vars.h"
 

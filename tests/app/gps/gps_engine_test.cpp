@@ -26,6 +26,7 @@
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/frmLive.h"
 #include "app/gps/gps_choices.h"
+#include "app/gps/gps_shared.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 
