@@ -10,6 +10,7 @@
 
 #include "app/export/export_view_call.h"
 #include "app/export/frmExport.h"
+#include "app/files/file_question.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
@@ -62,33 +63,23 @@ void putChartOnClipboard(const QImage& chart)
 
 bool frmExportForm::chooseExportFile()
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
-        return false;
-    forms::CommonDialog& dialog = main->comDlg;
-    dialog.InitDir("");
-    if (chkKMZ.Value() == forms::vbChecked) {
+    const bool kmz = chkKMZ.Value() == forms::vbChecked;
+    // A KMZ goes where the receiver keeps its custom maps, when one is attached.
+    if (kmz) {
         customMapsDir.clear();
         forms::IgnoreErrors([&] { customMapsDir = CustomMapsFolder(); });
-        if (!customMapsDir.empty())
-            dialog.InitDir(customMapsDir);
-        dialog.Filter(kExportKmzFilter);
-    } else {
-        dialog.Filter(kExportPictureFilter);
     }
-    dialog.FileName("Export");
-    dialog.DialogTitle("Save current map view to...");
-    dialog.Flags(kExportSaveFlags);
-    dialog.CancelError(true);
-    try {
-        dialog.ShowSave();
-    } catch (...) {
+    const std::string filter = kmz ? kExportKmzFilter : kExportPictureFilter;
+    const std::optional<ChosenFile> chosen = AskForFile({.kind = FileQuestion::Kind::Save,
+        .fileName = "Export",
+        .filter = filter,
+        .flags = kExportSaveFlags,
+        .initDir = kmz ? customMapsDir : std::string(),
+        .title = "Save current map view to..."});
+    if (!chosen)
         return false;
-    }
-    std::string chosen = dialog.FileName();
-    if (!hasExportSuffix(chosen))
-        chosen += filterExtension(dialog.Filter(), dialog.FilterIndex());
-    lastExportFile = chosen;
+    lastExportFile =
+        hasExportSuffix(chosen->name) ? chosen->name : chosen->name + filterExtension(filter, chosen->filterIndex);
     cmdExplore.Enabled(true);
     ZOrder(0);
     return true;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
 #include "app/gps/receiver_jobs.h"
-#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -223,7 +223,6 @@ void frmDLtrackForm::cmdSave_Click()
     const int row = rows.front();
     forms::ListItem& item = dlTracks.ListItems(row);
     LogNextLoadedFile(savedgsAddNextUpdateLayerToLog);
-    forms::CommonDialog& dialog = MainWindow()->comDlg;
     const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
         .fileName = (item.Tag.empty() ? item.Text() : item.Tag) + (saveToTCX ? ".tcx" : ".gpx"),
         .filter = saveToTCX ? "Garmin Training Center History (*.tcx)|*.tcx|GPS eXchange Format (*.gpx)|*.gpx"
@@ -232,15 +231,10 @@ void frmDLtrackForm::cmdSave_Click()
         .initDir = LastDialogDir,
         .title = "Save downloaded GPS data to...",
         .refuses = [](const std::string& name) { return RefusedAsLoaded(name); }});
-    if (!chosen) {
-        dialog.InitDir("");
+    if (!chosen)
         return;
-    }
-    const std::string file = *chosen;
-    LastDialogDir = GetFilename(file, 1);
-    dialog.InitDir("");
-    SaveDownloadedTrack(row - 1, file);
-    dialog.InitDir("");
+    LastDialogDir = GetFilename(*chosen, 1);
+    SaveDownloadedTrack(row - 1, *chosen);
 }
 
 void frmDLtrackForm::cmdDone_Click()

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
 #include "app/gps/receiver_jobs.h"
-#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -451,7 +451,6 @@ void GPSDialogForm::endOfTransfer()
 
 void GPSDialogForm::doGPSfiledialog()
 {
-    forms::CommonDialog& dialog = MainWindow()->comDlg;
     std::string file;
     // A name that is already loaded is refused and asked again: the download stays where it is.
     bool refused = true;
@@ -467,12 +466,10 @@ void GPSDialogForm::doGPSfiledialog()
         if (chosen)
             file = *chosen;
         else if (!refused) {
-            dialog.InitDir("");
             forms::Unload(*this);
             return;
         }
     }
-    dialog.InitDir("");
     LastDialogDir = GetFilename(file, 1);
     LogNextLoadedFile(addlogCheck.Value() == forms::vbChecked);
     StartReceiverJob({.job = kJobSave,
@@ -483,7 +480,6 @@ void GPSDialogForm::doGPSfiledialog()
         .mergeActive = flagOf(mergeActiveBox),
         .downloadSaved = flagOf(downloadSavedBox),
         .mergeSaved = flagOf(mergeSavedBox)});
-    dialog.InitDir("");
     forms::Unload(*this);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
@@ -336,19 +337,14 @@ void frmLiveForm::cmdClear_Click()
 
 void frmLiveForm::chooseButton_Click()
 {
-    forms::CommonDialog& dialog = MainWindow()->comDlg;
-    dialog.CancelError(true);
-    dialog.DialogTitle("Choose file for live track...");
-    dialog.Filter("GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx");
-    dialog.InitDir(DefaultTrackDirectory);
-    dialog.Flags(kChooseFlags);
-    try {
-        dialog.ShowSave([](const std::string& name) { return RefusedAsLoaded(name); });
-    } catch (const forms::RuntimeError&) {
-        return;
-    }
-    dialog.InitDir("");
-    filename.Text(dialog.FileName());
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
+        .filter = "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx",
+        .flags = kChooseFlags,
+        .initDir = DefaultTrackDirectory,
+        .title = "Choose file for live track...",
+        .refuses = [](const std::string& name) { return RefusedAsLoaded(name); }});
+    if (chosen)
+        filename.Text(*chosen);
 }
 
 void frmLiveForm::showFix(double north, double east, int16_t zoneNumber, float elevation, float epe, float ve, float vn,

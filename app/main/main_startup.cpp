@@ -4,6 +4,7 @@
 
 #include "platform/port/numbers.h"
 
+#include "app/files/file_question.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -58,6 +59,7 @@ frmMainForm::~frmMainForm()
     if (MapControl() == &GPS) {
         SetMapControl(nullptr);
         SetStatusLine(nullptr);
+        SetFileQuestionDialog(nullptr);
     }
 }
 
@@ -98,6 +100,7 @@ void frmMainForm::Form_Load()
     bLoading = true;
     mainWindow() = forms::FormPtr<frmMainForm>(this);
     SetMapControl(&GPS);
+    SetFileQuestionDialog(&comDlg);
     SetStatusLine([this](const std::string& text) {
         StatusBar1.SimpleText(text);
         // Shown before a long load or save starts, not once it has ended.

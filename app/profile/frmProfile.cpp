@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/main/frmMain.h"
 #include "app/profile/profile_axes.h"
@@ -440,20 +441,19 @@ QImage frmProfileForm::chartPictureAbout(int widthPixels)
 
 void frmProfileForm::cmdExport_Click()
 {
+    const std::optional<ChosenFile> chosen = AskForFile({.kind = FileQuestion::Kind::Save,
+        .fileName = "profile",
+        .filter = kExportFilter,
+        .flags = kExportFlags,
+        .title = "Save current map view to...",
+        .refuses = [](const std::string& name) { return RefusedAsLoaded(name); }});
+    if (!chosen)
+        return;
     forms::IgnoreErrors([&] {
-        forms::CommonDialog& dialog = MainWindow() ? MainWindow()->comDlg : ownDialog_;
-        dialog.CancelError(true);
-        dialog.FileName("profile");
-        dialog.Filter(kExportFilter);
-        dialog.Flags(kExportFlags);
-        dialog.DialogTitle("Save current map view to...");
-        dialog.ShowSave([](const std::string& chosen) { return RefusedAsLoaded(chosen); });
-        std::string name = dialog.FileName();
+        std::string name = chosen->name;
         // A name without one of the offered extensions takes the chosen filter's.
-        if (imageFormatOf(name).empty()) {
-            const int chosen = std::clamp(dialog.FilterIndex(), 1, 3) - 1;
-            name += std::string(".") + kExportExtensions[chosen];
-        }
+        if (imageFormatOf(name).empty())
+            name += std::string(".") + kExportExtensions[std::clamp(chosen->filterIndex, 1, 3) - 1];
         const std::string format = imageFormatOf(name);
         bool saved = false;
         withCursorHidden([&] { saved = picProfile.Image().save(QString::fromStdString(name), format.c_str()); });

@@ -147,7 +147,6 @@ private:
     int drawingHolds_ = 0;
     bool chartWanted_ = false, stripWanted_ = false;
     // Without a main window (its dialog is the one the export asks with).
-    forms::CommonDialog ownDialog_{this, "ownDialog"};
 };
 
 inline forms::DefaultInstance<frmProfileForm> frmProfile;

@@ -2,9 +2,9 @@
 
 #include <QLocale>
 
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/main/control_settings.h"
-#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"

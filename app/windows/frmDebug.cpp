@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/main/file_question.h"
+#include "app/files/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
