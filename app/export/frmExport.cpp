@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/export/export_view_call.h"
+#include "app/files/tile_set_combo.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/builtin_tables.h"
@@ -172,7 +173,8 @@ void frmExportForm::fillTileSetList()
     frmMainForm* main = MainWindow();
     if (!main)
         return;
-    main->setcmbTileSet(*this, cmbExportTile, 0, false);
+    // Every level has an entry, unless the 3-D view names only the families.
+    FillTileSetCombo(*this, cmbExportTile, main->tileSetNaming(0), false);
     for (int i = cmbExportTile.ListCount() - 1; i >= 0; --i) {
         const std::string name = cmbExportTile.List(i);
         bool untiled = name == kComboEntry;
@@ -274,7 +276,7 @@ void frmExportForm::chkExportTileSet_Click()
 int16_t frmExportForm::exportTileSetId()
 {
     frmMainForm* main = MainWindow();
-    return main ? main->getTileSetIndex(cmbExportTile.Text()) : int16_t{-1};
+    return main ? static_cast<int16_t>(TileSetIdOfName(cmbExportTile.Text())) : int16_t{-1};
 }
 
 int32_t frmExportForm::tileCount(int16_t tileSet) { return CountTiledExportMaps(tileSet); }

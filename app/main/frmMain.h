@@ -19,6 +19,7 @@ namespace mapwright {
 class HandOffReceiver;
 struct MainMenus;
 enum ToggleButton : int;
+enum class TileSetNaming;
 
 // What the program hands the main window before it loads it.
 struct StartOptions {
@@ -98,12 +99,12 @@ public:
     forms::StatusBar StatusBar1{this, "StatusBar1"};
     forms::ImageList imgIcons;
 
-    // Tile sets (main_tile_sets.cpp).
-    int16_t getTileSetIndex(const std::string& tileset);
-    int16_t getTileSetLVIndex(const std::string& tileset, forms::ComboBox& cmbTile);
-    int32_t getCurrentTileset(forms::ComboBox& cmbTile, int simple);
-    void setcmbTileSet(forms::Form& frm, forms::ComboBox& cmbTile, int simple, bool doCombo);
-    void setTileSetIndex(forms::ComboBox& cmbTile, int32_t& tileset, int simple);
+    // Tile sets (main_tile_sets.cpp): how the combos name them (the family names, or the 3-D view,
+    // name each family once), the main combo filled afresh with the sets offered, and the id its
+    // entry stands for.
+    TileSetNaming tileSetNaming(int simple) const;
+    void refillTileSetCombo();
+    int32_t comboTileSet() const;
     void cmbTileSet_Click();
     void GPS_updateTileSet(int32_t tileset);
     void GPS_setViewMode(bool mode3d);
@@ -136,7 +137,8 @@ private:
     void wireFileMenu();
     void showFileRowMenu(bool severalFiles) override;
     void setViewToggle(const char* key, bool pressed) override;
-    bool threeDPressed() const;
+    // Shows the set the control reports in the combo; a built-in set presses the map toggle.
+    void showTileSetInCombo(int32_t tileset, int simple);
     void wireSplitters();
     void dropHSplitter();
     void dropV1Splitter();

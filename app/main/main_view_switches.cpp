@@ -3,10 +3,10 @@
 // control's word that downloading has been switched off.
 #include <cstdlib>
 
+#include "app/files/tile_set_combo.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
-#include "app/main/tile_sets.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
@@ -91,7 +91,7 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
         break;
     case kToggleMap:
         if (pressed) {
-            const int32_t shown = getCurrentTileset(cmbTileSet, SimpleTileSetNames);
+            const int32_t shown = comboTileSet();
             SetTileSet(shown, TileSetSwitch::AtItsOwnScale);
         } else {
             SetTileSet(kNoMapTileSet, SimpleTileSetNames != 0 ? TileSetSwitch::AtItsOwnScale : TileSetSwitch::KeepZoom);

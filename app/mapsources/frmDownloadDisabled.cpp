@@ -138,7 +138,7 @@ void frmDownloadDisabledForm::Form_Activate()
     frmMainForm* main = MainWindow();
     if (!main)
         return;
-    MSRlabel.Visible(main->getCurrentTileset(main->cmbTileSet, SimpleTileSetNames) < kFirstCurrentTileSet);
+    MSRlabel.Visible(main->comboTileSet() < kFirstCurrentTileSet);
     const std::string shown = main->cmbTileSet.Text();
     mapquestlabel.Visible(shown == "Mapquest OSM" || shown == "Open Aerial");
     layOut();

@@ -148,7 +148,7 @@ void frmWMSForm::sendServer(int record, int16_t active)
 void frmWMSForm::setupTilesets()
 {
     if (frmMainForm* main = MainWindow())
-        main->setcmbTileSet(*main, main->cmbTileSet, SimpleTileSetNames, true);
+        main->refillTileSetCombo();
     ReselectActiveTileSets();
 }
 

@@ -212,7 +212,7 @@ void frmOptionsForm::sendAppliedSettings(forms::ErrorTrap& trap)
     SendZoomLimit(trap);
     if (frmMainForm* main = MainWindow()) {
         SendDefaultColors(trap);
-        trap([&] { main->setcmbTileSet(*main, main->cmbTileSet, SimpleTileSetNames, true); });
+        trap([&] { main->refillTileSetCombo(); });
     }
     SendActiveTileSets(trap);
     trap([] { ReselectActiveTileSets(); });

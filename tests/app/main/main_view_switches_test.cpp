@@ -97,7 +97,7 @@ TEST_F(ViewSwitches, ShowMapsTwiceShowsNoMapThenTheComboSet)
     EXPECT_FALSE(mapwright::ShowTiles);
     apptest::resetRecordingControl();
     entry.action()->trigger();
-    const std::string shown = std::to_string(form->getCurrentTileset(form->cmbTileSet, mapwright::SimpleTileSetNames));
+    const std::string shown = std::to_string(form->comboTileSet());
     EXPECT_EQ(callTexts(), std::vector<std::string>{"setTileSet(" + shown + ",-1)"});
     EXPECT_TRUE(entry.Checked());
     EXPECT_TRUE(pressed(*form, mapwright::kToggleMap));
