@@ -15,7 +15,7 @@ namespace {
 
 // The retired sets: the old topographic and aerial tiles.
 constexpr int32_t kFirstCurrentTileSet = 12;
-const char* const kRetiredServerName = "Microsoft Research Maps";
+const char* const kRetiredServerName = "public aerial photo and topographic";
 
 std::string retiredServerHint()
 {
