@@ -61,6 +61,21 @@ bool endsWithCase(const std::string& text, const char* end)
     return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
 }
 
+// A save's new file, asked for in the folder used last, which the chosen file's folder becomes.
+std::optional<std::string> askNewFileInLastFolder(const std::string& fileName, const std::string& filter)
+{
+    const std::optional<std::string> path = AskFileName({.kind = FileQuestion::Kind::Save,
+        .fileName = fileName,
+        .filter = filter,
+        .flags = kSaveAsFlags,
+        .initDir = LastDialogDir,
+        .title = "Save as...",
+        .refuses = [](const std::string& chosen) { return RefusedAsLoaded(chosen); }});
+    if (path)
+        LastDialogDir = GetFilename(*path, 1);
+    return path;
+}
+
 } // namespace
 
 bool RefusedAsLoaded(const std::string& path, const std::string& saved)
@@ -165,17 +180,10 @@ void FilesPaneForm::mnuSaveAll_Click()
 
 void FilesPaneForm::mnuSaveSegAs_Click()
 {
-    const std::optional<std::string> path = AskFileName({.kind = FileQuestion::Kind::Save,
-        .fileName = "Untitled",
-        .filter = segmentFilter(),
-        .flags = kSaveAsFlags,
-        .initDir = LastDialogDir,
-        .title = "Save as...",
-        .refuses = [](const std::string& chosen) { return RefusedAsLoaded(chosen); }});
+    const std::optional<std::string> path = askNewFileInLastFolder("Untitled", segmentFilter());
     if (!path)
         return;
     try {
-        LastDialogDir = GetFilename(*path, 1);
         SendMergeCommand(MergeCommand::SaveWorkTrack, *path);
         FocusMapControl();
     } catch (const std::exception&) {
@@ -188,17 +196,10 @@ void FilesPaneForm::mnuMergeFiles_Click()
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i)
         if (activeTracks.ListItems(i).Selected())
             CallControl("mergeFiles", {TextArg(activeTracks.ListItems(i).Key()), I2Arg(0)});
-    const std::optional<std::string> path = AskFileName({.kind = FileQuestion::Kind::Save,
-        .fileName = "Merged",
-        .filter = mergeFilter(),
-        .flags = kSaveAsFlags,
-        .initDir = LastDialogDir,
-        .title = "Save as...",
-        .refuses = [](const std::string& chosen) { return RefusedAsLoaded(chosen); }});
+    const std::optional<std::string> path = askNewFileInLastFolder("Merged", mergeFilter());
     if (!path)
         return;
     try {
-        LastDialogDir = GetFilename(*path, 1);
         CallControl("mergeFiles", {TextArg(*path), I2Arg(1)});
     } catch (const std::exception&) {
     }
