@@ -30,8 +30,9 @@ constexpr std::array<const char*, 7> kGridChoices{
 // Tile-set families a tiled KMZ cannot be made of, and the family entry itself.
 constexpr std::array<const char*, 4> kUntiledFamilies{"Topo", "Aerial", "Urban", "TIGER"};
 constexpr const char* kComboEntry = "Combo";
-// Built-in tile sets end here; a stored choice past it opens the list on its second entry.
-constexpr int32_t kLastBuiltInTileSet = 37;
+// A stored choice among the built-in sets up to this one is found again by its name; any other
+// opens the list on its second entry.
+constexpr int32_t kLastRefoundTileSet = 37;
 
 constexpr const char* kTileCountCaption = "Number of 1000x1000 maps = ";
 
@@ -189,7 +190,7 @@ void frmExportForm::fillTileSetList()
         return;
     }
     int chosen = 1;
-    if (KMZtileset >= 0 && KMZtileset <= kLastBuiltInTileSet &&
+    if (KMZtileset >= 0 && KMZtileset <= kLastRefoundTileSet &&
         KMZtileset < static_cast<int32_t>(TileSetNames.size())) {
         const std::string& wanted = TileSetNames[static_cast<size_t>(KMZtileset)];
         for (int i = 0; i < cmbExportTile.ListCount(); ++i)

@@ -348,7 +348,7 @@ void GPSDialogForm::LayerCombo_Click()
 void GPSDialogForm::startJob(int job)
 {
     const std::string path = newFileTarget ? std::string() : hiddenfilenames.Text();
-    bool mergeActive = flagOf(mergeActiveBox), downloadSaved = flagOf(downloadSavedBox);
+    bool mergeActive = flagOf(mergeActiveBox) != 0, downloadSaved = flagOf(downloadSavedBox);
     if (job == kJobUploadTracks) {
         mergeActive = activeOpt.Value();
         downloadSaved = routeOpt.Value();
@@ -361,7 +361,7 @@ void GPSDialogForm::startJob(int job)
         .file = path,
         .mergeActive = mergeActive,
         .downloadSaved = downloadSaved,
-        .mergeSaved = flagOf(mergeSavedBox)});
+        .mergeSaved = flagOf(mergeSavedBox) != 0});
 }
 
 void GPSDialogForm::OKButton_Click()
@@ -477,9 +477,9 @@ void GPSDialogForm::doGPSfiledialog()
         .receiver = GPSType,
         .baud = GPSBaud,
         .file = file,
-        .mergeActive = flagOf(mergeActiveBox),
-        .downloadSaved = flagOf(downloadSavedBox),
-        .mergeSaved = flagOf(mergeSavedBox)});
+        .mergeActive = flagOf(mergeActiveBox) != 0,
+        .downloadSaved = flagOf(downloadSavedBox) != 0,
+        .mergeSaved = flagOf(mergeSavedBox) != 0});
     forms::Unload(*this);
 }
 
