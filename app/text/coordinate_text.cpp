@@ -12,6 +12,8 @@ namespace mapwright {
 namespace {
 
 const std::string kDegree = "\u00B0";
+constexpr double kMaxLatitude = 90, kMaxLongitude = 180;
+constexpr double kFirstUtmZone = 1, kLastUtmZone = 60;
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to)
 {
@@ -55,6 +57,25 @@ double degreesMinutesSeconds(double d, double m, double s)
     return d + (withSignOf(d, m) + withSignOf(d, s) / 60) / 60;
 }
 
+// A hemisphere letter written against its number ("47.5S") counts as the same letter written
+// apart ("47.5 S"): dropped as a number's suffix, it would turn south into north.
+std::vector<std::string> withHemisphereLettersApart(const std::vector<std::string>& tokens)
+{
+    std::vector<std::string> apart;
+    apart.reserve(tokens.size());
+    for (const std::string& token : tokens) {
+        const std::string letter = token.size() > 1 ? token.substr(token.size() - 1) : std::string();
+        const std::string number = token.substr(0, token.size() - letter.size());
+        if (isHemisphere(letter) && numberOf(number)) {
+            apart.push_back(number);
+            apart.push_back(letter);
+        } else {
+            apart.push_back(token);
+        }
+    }
+    return apart;
+}
+
 } // namespace
 
 std::vector<std::string> CoordinateTokens(const std::string& text, bool trim)
@@ -67,7 +88,7 @@ std::vector<std::string> CoordinateTokens(const std::string& text, bool trim)
         spaced =
             first == std::string::npos ? std::string() : spaced.substr(first, spaced.find_last_not_of(' ') - first + 1);
     }
-    return SplitText(spaced, ' ', true);
+    return withHemisphereLettersApart(SplitText(spaced, ' ', true));
 }
 
 std::string FormatCoordinate(double value, bool latitude)
@@ -158,6 +179,27 @@ bool SplitCoordinatePair(const std::string& text, std::string& second, std::stri
     for (size_t i = 0; i < t.size(); ++i)
         (i < half ? third : second) += " " + t[i];
     return true;
+}
+
+std::string LatitudeRangeRefusal(const std::string& caption, double latitude)
+{
+    if (std::abs(latitude) <= kMaxLatitude)
+        return {};
+    return caption + " must be a number -90 to 90.";
+}
+
+std::string LongitudeRangeRefusal(const std::string& caption, double longitude)
+{
+    if (std::abs(longitude) <= kMaxLongitude)
+        return {};
+    return caption + " must be a number -180 to 180.";
+}
+
+std::string UtmZoneRangeRefusal(const std::string& caption, double zone)
+{
+    if (zone >= kFirstUtmZone && zone <= kLastUtmZone && zone == std::trunc(zone))
+        return {};
+    return caption + " must be a whole number 1 to 60.";
 }
 
 } // namespace mapwright

@@ -70,29 +70,59 @@ struct WaypointTypedPosition {
     int16_t zone = 0;
 };
 
-bool readUtmPosition(
-    const std::string& first, const std::string& second, const std::string& zoneText, WaypointTypedPosition& out)
+// What the coordinate boxes gave: a position, a text that cannot be read (which each caller
+// reports in its own words), or a position off the globe (refused naming its box).
+struct WaypointPositionReading {
+    bool readable = false;
+    std::string offTheGlobe;
+    WaypointTypedPosition at;
+};
+
+WaypointPositionReading readUtmPosition(
+    const std::string& first, const std::string& second, const std::string& zoneText, const std::string& zoneCaption)
 {
+    WaypointPositionReading reading;
     if (!forms::IsNumeric(first) || !forms::IsNumeric(second) || !forms::IsNumeric(zoneText))
-        return false;
-    const std::optional<double> zone = forms::ParseUserNumber(zoneText);
-    // A zone that does not fit the control's 16 bits cannot be a zone.
-    if (!zone || *zone < INT16_MIN || *zone > INT16_MAX)
-        return false;
-    out.easting = *forms::ParseUserNumber(first);
-    out.northing = *forms::ParseUserNumber(second);
-    out.zone = forms::CInt(*zone);
-    return true;
+        return reading;
+    reading.readable = true;
+    const double zone = *forms::ParseUserNumber(zoneText);
+    reading.offTheGlobe = UtmZoneRangeRefusal(zoneCaption, zone);
+    if (!reading.offTheGlobe.empty())
+        return reading;
+    reading.at = {*forms::ParseUserNumber(first), *forms::ParseUserNumber(second), static_cast<int16_t>(zone)};
+    return reading;
 }
 
-bool readLatLonPosition(const std::string& latitude, const std::string& longitude, WaypointTypedPosition& out)
+WaypointPositionReading latLonReading(double latitude, double longitude)
+{
+    WaypointPositionReading reading;
+    reading.readable = true;
+    reading.offTheGlobe = LatitudeRangeRefusal("Latitude", latitude);
+    if (reading.offTheGlobe.empty())
+        reading.offTheGlobe = LongitudeRangeRefusal("Longitude", longitude);
+    reading.at = {longitude, latitude, 0};
+    return reading;
+}
+
+WaypointPositionReading readLatLonPosition(const std::string& latitude, const std::string& longitude)
 {
     if (!IsCoordinateValid(latitude) || !IsCoordinateValid(longitude))
-        return false;
-    out.easting = ParseCoordinate(longitude);
-    out.northing = ParseCoordinate(latitude);
-    out.zone = 0;
-    return true;
+        return {};
+    return latLonReading(ParseCoordinate(latitude), ParseCoordinate(longitude));
+}
+
+// Shows why a reading is refused, an unreadable text in the caller's words; true when it is.
+bool refusedWaypointPosition(const WaypointPositionReading& reading, const char* unreadable)
+{
+    if (!reading.readable) {
+        forms::MsgBox(unreadable, forms::vbCritical);
+        return true;
+    }
+    if (!reading.offTheGlobe.empty()) {
+        forms::MsgBox(reading.offTheGlobe, forms::vbCritical);
+        return true;
+    }
+    return false;
 }
 
 double typedElevationMetres(const std::string& text)
@@ -386,28 +416,25 @@ double sendDialogWaypoint(
 // Reads the position from the coordinate box: in the UTM form easting then northing, otherwise
 // latitude then longitude. The unchanged text of a delivered latitude/longitude gives the
 // delivered values, without the rounding of the shown text.
-static bool readWaypointTypedPosition(WPDialogForm& form, bool allowDelivered, WaypointTypedPosition& at)
+static WaypointPositionReading readWaypointTypedPosition(WPDialogForm& form, bool allowDelivered)
 {
     std::string secondHalf, firstHalf;
     SplitCoordinatePair(form.YBox.Text(), secondHalf, firstHalf);
     if (form.utmForm())
-        return readUtmPosition(firstHalf, secondHalf, form.ZoneBox.Text(), at);
-    if (allowDelivered && form.YBox.Text() == form.origYbox) {
-        at = {form.origX, form.origY, 0};
-        return true;
-    }
-    return readLatLonPosition(firstHalf, secondHalf, at);
+        return readUtmPosition(firstHalf, secondHalf, form.ZoneBox.Text(), form.zlabel.Caption());
+    if (allowDelivered && form.YBox.Text() == form.origYbox)
+        return latLonReading(form.origY, form.origX);
+    return readLatLonPosition(firstHalf, secondHalf);
 }
 
 bool WPDialogForm::addToLoadedFile()
 {
     const std::string path = hiddenfilenames.Text();
     LayerRecord* layer = waypointLayerByPath(path);
-    WaypointTypedPosition at;
-    if (layer && !readWaypointTypedPosition(*this, true, at)) {
-        forms::MsgBox(kUnreadableExisting, forms::vbCritical);
+    const WaypointPositionReading reading = readWaypointTypedPosition(*this, true);
+    if (layer && refusedWaypointPosition(reading, kUnreadableExisting))
         return false;
-    }
+    const WaypointTypedPosition& at = reading.at;
     // An edit the control opened on its own names no waypoint: replacing "some" waypoint of the
     // file would overwrite another one.
     if (layer && !AddingWaypoint && StaticRightClick_track < 0) {
@@ -435,11 +462,10 @@ bool WPDialogForm::addToLoadedFile()
 bool WPDialogForm::addToNewFile()
 {
     // The position is read before anything is created, so an unreadable one leaves no empty file.
-    WaypointTypedPosition at;
-    if (!readWaypointTypedPosition(*this, false, at)) {
-        forms::MsgBox(kUnreadableNew, forms::vbCritical);
+    const WaypointPositionReading reading = readWaypointTypedPosition(*this, false);
+    if (refusedWaypointPosition(reading, kUnreadableNew))
         return false;
-    }
+    const WaypointTypedPosition& at = reading.at;
     const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
         .fileName = "Untitled.gpx",
         .filter = kNewFileFilter,

@@ -60,7 +60,13 @@ TEST_F(CoordinateText, ReadsTypedCoordinates)
         {"111 30 36 W", -111.51},
         {"-45 30", -45.5},
         {"-0 30", 0.5},
-        {"45.5S", 45.5},
+        {"45.5S", -45.5},
+        {"8.5W", -8.5},
+        {"8.5w", -8.5},
+        {"8.5E", 8.5},
+        {"45 30S", -45.5},
+        {"45 30 36S", -45.51},
+        {"45" + deg + "30'S", -45.5},
         {"N 45 30", 45.5 / 60},
         {"-12 S", 12},
         {"45" + deg + "30' N", 45.5},
@@ -88,6 +94,10 @@ TEST_F(CoordinateText, ValidatesAndSplits)
         {"   ", false},
         {"x", false},
         {"45 30 36 N", true},
+        {"47.5S", true},
+        {"45 30S", true},
+        {"45S 30", false},
+        {"45 30S 36", false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(IsCoordinateValid(row.text), row.valid) << "'" << row.text << "'";
@@ -99,6 +109,34 @@ TEST_F(CoordinateText, ValidatesAndSplits)
     EXPECT_FALSE(SplitCoordinatePair("45 30 N 111 W", lon, lat));
     EXPECT_EQ(lon, "");
     EXPECT_FALSE(SplitCoordinatePair("   ", lon, lat));
+    // A hemisphere letter against its number splits as one written apart.
+    EXPECT_TRUE(SplitCoordinatePair("47.5S 8.5 W", lon, lat));
+    EXPECT_EQ(lat, " 47.5 S");
+    EXPECT_EQ(lon, " 8.5 W");
+}
+
+TEST_F(CoordinateText, RefusesPositionsOffTheGlobeNamingTheBox)
+{
+    const struct {
+        const char* what;
+        std::string refusal;
+        std::string expected;
+    } rows[] = {
+        {"latitude 90", LatitudeRangeRefusal("Latitude", 90), ""},
+        {"latitude -90", LatitudeRangeRefusal("Latitude", -90), ""},
+        {"latitude 95", LatitudeRangeRefusal("Latitude", 95), "Latitude must be a number -90 to 90."},
+        {"latitude -90.000001", LatitudeRangeRefusal("Latitude", -90.000001), "Latitude must be a number -90 to 90."},
+        {"longitude -180", LongitudeRangeRefusal("Longitude", -180), ""},
+        {"longitude 180.5", LongitudeRangeRefusal("Longitude", 180.5), "Longitude must be a number -180 to 180."},
+        {"zone 1", UtmZoneRangeRefusal("Zone", 1), ""},
+        {"zone 60", UtmZoneRangeRefusal("Zone", 60), ""},
+        {"zone 0", UtmZoneRangeRefusal("Zone", 0), "Zone must be a whole number 1 to 60."},
+        {"zone 61", UtmZoneRangeRefusal("UTM Zone", 61), "UTM Zone must be a whole number 1 to 60."},
+        {"zone -32", UtmZoneRangeRefusal("Zone", -32), "Zone must be a whole number 1 to 60."},
+        {"zone 12.5", UtmZoneRangeRefusal("Zone", 12.5), "Zone must be a whole number 1 to 60."},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.refusal, row.expected) << row.what;
 }
 
 TEST_F(CoordinateText, UsesTheUsersDecimalComma)
@@ -112,6 +150,7 @@ TEST_F(CoordinateText, UsesTheUsersDecimalComma)
     EXPECT_EQ(FormatCoordinate(-111.25, false), "-111,25000");
     EXPECT_NEAR(ParseCoordinate("45,5 S"), -45.5, 1e-9);
     EXPECT_TRUE(IsCoordinateValid("45,5 S"));
+    EXPECT_NEAR(ParseCoordinate("45,5S"), -45.5, 1e-9);
 }
 
 } // namespace
