@@ -14,6 +14,10 @@ namespace {
 const std::string kDegree = "\u00B0";
 constexpr double kMaxLatitude = 90, kMaxLongitude = 180;
 constexpr double kFirstUtmZone = 1, kLastUtmZone = 60;
+// UTM covers 80 degrees south to 84 north within a few degrees of each zone's meridian. A little
+// beyond, its transverse Mercator still gives places on the globe; far beyond (a northing near
+// the pole with a large easting, or none at all) it gives latitudes past the poles.
+constexpr double kMaxUtmEasting = 1000000, kMaxUtmNorthing = 9500000;
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to)
 {
@@ -181,25 +185,25 @@ bool SplitCoordinatePair(const std::string& text, std::string& second, std::stri
     return true;
 }
 
-std::string LatitudeRangeRefusal(const std::string& caption, double latitude)
+std::string LatLonRangeRefusal(const CaptionedNumber& latitude, const CaptionedNumber& longitude)
 {
-    if (std::abs(latitude) <= kMaxLatitude)
-        return {};
-    return caption + " must be a number -90 to 90.";
+    if (!(std::abs(latitude.value) <= kMaxLatitude))
+        return latitude.caption + " must be a number -90 to 90.";
+    if (!(std::abs(longitude.value) <= kMaxLongitude))
+        return longitude.caption + " must be a number -180 to 180.";
+    return {};
 }
 
-std::string LongitudeRangeRefusal(const std::string& caption, double longitude)
+std::string UtmRangeRefusal(
+    const CaptionedNumber& easting, const CaptionedNumber& northing, const CaptionedNumber& zone)
 {
-    if (std::abs(longitude) <= kMaxLongitude)
-        return {};
-    return caption + " must be a number -180 to 180.";
-}
-
-std::string UtmZoneRangeRefusal(const std::string& caption, double zone)
-{
-    if (zone >= kFirstUtmZone && zone <= kLastUtmZone && zone == std::trunc(zone))
-        return {};
-    return caption + " must be a whole number 1 to 60.";
+    if (!(easting.value >= 0 && easting.value <= kMaxUtmEasting))
+        return easting.caption + " must be a number 0 to 1000000.";
+    if (!(std::abs(northing.value) <= kMaxUtmNorthing))
+        return northing.caption + " must be a number -9500000 to 9500000.";
+    if (!(zone.value >= kFirstUtmZone && zone.value <= kLastUtmZone && zone.value == std::trunc(zone.value)))
+        return zone.caption + " must be a whole number 1 to 60.";
+    return {};
 }
 
 } // namespace mapwright

@@ -21,11 +21,18 @@ bool IsCoordinateValid(const std::string& text);
 // `third`, the second half to `second`; each output begins with a space.
 bool SplitCoordinatePair(const std::string& text, std::string& second, std::string& third);
 
-// Why a typed position lies off the globe, naming the box by its caption ("Latitude must be a
-// number -90 to 90."); empty for a position on it. A UTM zone is a whole number 1 to 60.
-std::string LatitudeRangeRefusal(const std::string& caption, double latitude);
-std::string LongitudeRangeRefusal(const std::string& caption, double longitude);
-std::string UtmZoneRangeRefusal(const std::string& caption, double zone);
+// A number typed into a box, with the box's caption.
+struct CaptionedNumber {
+    std::string caption;
+    double value = 0;
+};
+// Why a typed position lies off the globe, naming the first box that is off it by its caption
+// ("Latitude must be a number -90 to 90."); empty for a position on it. A UTM easting lies 0 to
+// 1,000,000 m, a northing within 9,500,000 m of the equator (south negative), and a zone is a
+// whole number 1 to 60.
+std::string LatLonRangeRefusal(const CaptionedNumber& latitude, const CaptionedNumber& longitude);
+std::string UtmRangeRefusal(
+    const CaptionedNumber& easting, const CaptionedNumber& northing, const CaptionedNumber& zone);
 
 class CoordinateTextError : public std::runtime_error {
 public:

@@ -129,11 +129,12 @@ void frmGotoForm::OKButton_Click()
             forms::MsgBox("Didn't understand format, see help", forms::vbCritical);
             return;
         }
-        const double typedZone = *forms::ParseUserNumber(txtZone.Text());
-        if (refusedGotoPosition(UtmZoneRangeRefusal(Label3.Caption(), typedZone)))
-            return;
         posX = *forms::ParseUserNumber(txtY.Text());
         posY = *forms::ParseUserNumber(txtX.Text());
+        const double typedZone = *forms::ParseUserNumber(txtZone.Text());
+        if (refusedGotoPosition(
+                UtmRangeRefusal({Label1.Caption(), posX}, {Label2.Caption(), posY}, {Label3.Caption(), typedZone})))
+            return;
         zone = static_cast<int16_t>(typedZone);
     } else {
         if (!IsCoordinateValid(txtX.Text()) || !IsCoordinateValid(txtY.Text())) {
@@ -142,8 +143,7 @@ void frmGotoForm::OKButton_Click()
         }
         posX = ParseCoordinate(txtX.Text());
         posY = ParseCoordinate(txtY.Text());
-        if (refusedGotoPosition(LatitudeRangeRefusal(Label1.Caption(), posY)) ||
-            refusedGotoPosition(LongitudeRangeRefusal(Label2.Caption(), posX)))
+        if (refusedGotoPosition(LatLonRangeRefusal({Label1.Caption(), posY}, {Label2.Caption(), posX})))
             return;
     }
     const bool switchForm = utmTyped != (CoordinateType == 0);

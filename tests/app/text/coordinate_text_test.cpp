@@ -117,23 +117,36 @@ TEST_F(CoordinateText, ValidatesAndSplits)
 
 TEST_F(CoordinateText, RefusesPositionsOffTheGlobeNamingTheBox)
 {
+    auto latLon = [](double lat, double lon) { return LatLonRangeRefusal({"Latitude", lat}, {"Longitude", lon}); };
+    auto utm = [](double easting, double northing, double zone) {
+        return UtmRangeRefusal({"Easting", easting}, {"Northing", northing}, {"Zone", zone});
+    };
+    const std::string latitude = "Latitude must be a number -90 to 90.",
+                      longitude = "Longitude must be a number -180 to 180.",
+                      easting = "Easting must be a number 0 to 1000000.",
+                      northing = "Northing must be a number -9500000 to 9500000.",
+                      zone = "Zone must be a whole number 1 to 60.";
     const struct {
         const char* what;
         std::string refusal;
         std::string expected;
     } rows[] = {
-        {"latitude 90", LatitudeRangeRefusal("Latitude", 90), ""},
-        {"latitude -90", LatitudeRangeRefusal("Latitude", -90), ""},
-        {"latitude 95", LatitudeRangeRefusal("Latitude", 95), "Latitude must be a number -90 to 90."},
-        {"latitude -90.000001", LatitudeRangeRefusal("Latitude", -90.000001), "Latitude must be a number -90 to 90."},
-        {"longitude -180", LongitudeRangeRefusal("Longitude", -180), ""},
-        {"longitude 180.5", LongitudeRangeRefusal("Longitude", 180.5), "Longitude must be a number -180 to 180."},
-        {"zone 1", UtmZoneRangeRefusal("Zone", 1), ""},
-        {"zone 60", UtmZoneRangeRefusal("Zone", 60), ""},
-        {"zone 0", UtmZoneRangeRefusal("Zone", 0), "Zone must be a whole number 1 to 60."},
-        {"zone 61", UtmZoneRangeRefusal("UTM Zone", 61), "UTM Zone must be a whole number 1 to 60."},
-        {"zone -32", UtmZoneRangeRefusal("Zone", -32), "Zone must be a whole number 1 to 60."},
-        {"zone 12.5", UtmZoneRangeRefusal("Zone", 12.5), "Zone must be a whole number 1 to 60."},
+        {"the poles and the date line", latLon(90, -180), ""},
+        {"the other pole", latLon(-90, 180), ""},
+        {"latitude 95", latLon(95, 8.5), latitude},
+        {"latitude a hair past the pole", latLon(-90.000001, 8.5), latitude},
+        {"longitude 180.5", latLon(47.5, 180.5), longitude},
+        {"both off: the latitude is named", latLon(95, 200), latitude},
+        {"UTM at its ends", utm(0, -9500000, 1), ""},
+        {"UTM at its other ends", utm(1000000, 9500000, 60), ""},
+        {"easting below 0", utm(-1, 0, 13), easting},
+        {"easting 1e300", utm(1e300, 0, 13), easting},
+        {"northing past the pole", utm(500000, 9999999, 13), northing},
+        {"northing -1e300", utm(500000, -1e300, 13), northing},
+        {"zone 0", utm(500000, 0, 0), zone},
+        {"zone 61", utm(500000, 0, 61), zone},
+        {"zone -32", utm(500000, 0, -32), zone},
+        {"zone 12.5", utm(500000, 0, 12.5), zone},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.refusal, row.expected) << row.what;

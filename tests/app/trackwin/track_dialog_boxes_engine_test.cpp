@@ -32,6 +32,8 @@ namespace typed_boxes_test {
 
 using namespace mapwright;
 
+// The unit systems of the setting Units that the elevation box counts in (feet, metres).
+enum : int16_t { statute = 0, metric = 1 };
 // The fixture loop has one track of 120 points, near Boulder.
 constexpr int kLoopPoints = 120;
 // The file keeps six decimals: half of 1e-6 degrees.
@@ -193,6 +195,8 @@ TEST_F(TypedBoxesOnTheEngine, TheWaypointDialogKeepsPositionsOnTheGlobeAndRefuse
         std::string pair, zone, elevation;
         std::string refusal;
         double lat = 0, lon = 0;
+        std::optional<double> ele = std::nullopt;
+        int16_t units = metric;
     } rows[] = {
         {"decimal", 1, "47.5 8.5", "", "", "", 47.5, 8.5},
         {"letters apart", 1, "47.5 S 8.5 W", "", "", "", -47.5, -8.5},
@@ -208,12 +212,25 @@ TEST_F(TypedBoxesOnTheEngine, TheWaypointDialogKeepsPositionsOnTheGlobeAndRefuse
         {"zone 61", 0, "476543.21 4429876.54", "61", "", "UTM Zone must be a whole number 1 to 60."},
         // The box takes two characters: "-3" of "-32".
         {"zone -32", 0, "476543.21 4429876.54", "-32", "", "UTM Zone must be a whole number 1 to 60."},
+        {"easting 1e300", 0, "1e300 4429876.54", "13", "", "Easting must be a number 0 to 1000000."},
+        {"easting -5", 0, "-5 4429876.54", "13", "", "Easting must be a number 0 to 1000000."},
+        {"northing past the pole", 0, "476543.21 9999999", "13", "", "Northing must be a number -9500000 to 9500000."},
+        {"elevation 1650.5 m", 1, "47.5 8.5", "", "1650.5", "", 47.5, 8.5, 1650.5},
+        {"elevation at the sea's floor", 1, "47.5 8.5", "", "-500", "", 47.5, 8.5, -500},
+        {"elevation 1e300", 1, "47.5 8.5", "", "1e300", "Elevation must be a number -500 to 100000."},
+        {"elevation 100001", 1, "47.5 8.5", "", "100001", "Elevation must be a number -500 to 100000."},
+        {"elevation inf", 1, "47.5 8.5", "", "inf", "Elevation must be a number -500 to 100000."},
+        {"elevation in words", 1, "47.5 8.5", "", "high", "Elevation must be a number -500 to 100000."},
+        {"elevation -1640 ft", 1, "47.5 8.5", "", "-1640", "", 47.5, 8.5, -500, statute},
+        {"elevation 328001 ft", 1, "47.5 8.5", "", "328001", "Elevation must be a number -1640 to 328000.", 0, 0,
+            std::nullopt, statute},
     };
     startShown();
     const std::string track = loadLoop("loop");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         useCoordinateType(row.coordinateType);
+        Units = row.units;
         OpenWaypointDialog(WaypointRequest{});
         WPDialogForm& dialog = *WPDialog;
         dialog.LayerCombo.ListIndex(1);
@@ -247,6 +264,7 @@ TEST_F(TypedBoxesOnTheEngine, TheWaypointDialogKeepsPositionsOnTheGlobeAndRefuse
         ASSERT_NE(found, saved.end());
         EXPECT_NEAR(found->second.lat, row.lat, kSavedPrecision);
         EXPECT_NEAR(found->second.lon, row.lon, kSavedPrecision);
+        EXPECT_EQ(found->second.ele, row.ele);
     }
 }
 
@@ -271,6 +289,8 @@ TEST_F(TypedBoxesOnTheEngine, GotoCentresTheMapOnPositionsOnTheGlobeAndRefusesOt
         {"zone 61", true, "476543.21", "4429876.54", "61", "Zone must be a whole number 1 to 60."},
         {"zone -32", true, "476543.21", "4429876.54", "-32", "Zone must be a whole number 1 to 60."},
         {"zone 12.5", true, "476543.21", "4429876.54", "12.5", "Zone must be a whole number 1 to 60."},
+        {"easting 1e300", true, "1e300", "4429876.54", "13", "Easting must be a number 0 to 1000000."},
+        {"northing -1e300", true, "476543.21", "-1e300", "13", "Northing must be a number -9500000 to 9500000."},
         {"zone not a number", true, "476543.21", "4429876.54", "twelve", "Didn't understand format, see help"},
     };
     frmMainForm* form = startShown();

@@ -96,7 +96,7 @@ TEST_F(TrackDialogs, ATypedPositionReachesTheControlInItsOwnOrderInEveryForm)
         {1, 1, "42.5 -112.25", "", "100", {"-112.25", "42.5", "100", "0"}},
         {2, 1, "42 30 N 112 15 W", "", "", {"-112.25", "42.5", "-1", "0"}},
         {3, 1, dms, "", "12.5", {"-112.25", "42.51", "12.5", "0"}},
-        {4, 0, "-33.5 151.25", "", "not a number", {"151.25", "-33.5", "-1", "0"}},
+        {4, 0, "-33.5 151.25", "", "", {"151.25", "-33.5", "-1", "0"}},
     };
     startWithFile();
     for (const TypedPositionCase& c : cases) {
