@@ -350,7 +350,7 @@ void frmAdvancedTrackForm::trackView_ColumnClick(forms::ColumnHeader& column)
 void OpenAdvancedTrackTools(bool everySelectedRow)
 {
     if (LayerCount <= 0) {
-        forms::MsgBox("Please load a file before selecting Advanced Track Tools.");
+        forms::MsgBox("Please load a file before selecting Advanced Track Tools.", forms::vbCritical);
         return;
     }
     frmAdvancedTrackForm& window = *frmAdvancedTrack;

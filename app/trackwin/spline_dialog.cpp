@@ -1,5 +1,8 @@
 #include "app/trackwin/spline_dialog.h"
 
+#include <cmath>
+#include <optional>
+
 #include "app/files/layer_list.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
@@ -233,9 +236,10 @@ bool frmSplineForm::previewSpline()
     return !previewFailed(result);
 }
 
-void frmSplineForm::applySimplifyBox()
+bool frmSplineForm::applySimplifyBox()
 {
     const std::string text = simpbox.Text();
+    bool takenAsTyped = false;
     if (forms::IsNumeric(text)) {
         const double n = *forms::ParseUserNumber(text);
         int taken = kMinSimplify;
@@ -245,6 +249,7 @@ void frmSplineForm::applySimplifyBox()
             taken = numsimplify.Max();
         } else if (n >= kMinSimplify) {
             taken = static_cast<int>(n);
+            takenAsTyped = taken == n;
         } else {
             forms::MsgBox("Number of points must be greater than 1.", forms::vbExclamation);
         }
@@ -257,6 +262,30 @@ void frmSplineForm::applySimplifyBox()
         simpbox.Text(std::to_string(numsimplify.Value()));
     }
     requestPreview(Preview::Simplify);
+    return takenAsTyped;
+}
+
+// Why the box's number of points cannot be used as it stands; nothing when it can.
+static const char* pointCountRefusal(const std::string& text, const char* notNumeric, const char* notWhole)
+{
+    const std::optional<double> n = forms::ParseUserNumber(text);
+    if (!n)
+        return notNumeric;
+    return *n == std::trunc(*n) ? nullptr : notWhole;
+}
+
+const char* frmSplineForm::splitSizeRefusal()
+{
+    const std::string text = splitbox.Text();
+    if (const char* refusal = pointCountRefusal(
+            text, "Number of points to split must be numeric!", "Number of points to split must be a whole number!"))
+        return refusal;
+    const double size = *forms::ParseUserNumber(text);
+    if (size > numsimplify.Max())
+        return "Number of points to split to must be less than the total number of points in the track!";
+    if (size < 1)
+        return "Number of points to split must be at least 1!";
+    return nullptr;
 }
 
 void frmSplineForm::cmdOK_Click()
@@ -265,27 +294,34 @@ void frmSplineForm::cmdOK_Click()
     if (previewRunning_)
         return;
     cmdOK.Enabled(false);
-    if (optSimp.Value()) {
-        // A failed preview has closed the dialog with its message.
-        applySimplifyBox();
-        if (!IsLoaded())
-            return;
-    }
-    if (optsplit.Value()) {
-        const std::string text = splitbox.Text();
-        const char* refusal = nullptr;
-        if (!forms::IsNumeric(text))
-            refusal = "Number of points to split must be numeric!";
-        else if (*forms::ParseUserNumber(text) > numsimplify.Max())
-            refusal = "Number of points to split to must be less than the total number of points in the track!";
-        else if (*forms::ParseUserNumber(text) < 1)
-            refusal = "Number of points to split must be at least 1!";
-        if (refusal) {
+    // A number that is refused, or one the box had to change, is shown to the user before
+    // anything is committed: OK stays usable for another try.
+    auto refuse = [this](const char* refusal) {
+        if (refusal)
             forms::MsgBox(refusal, forms::vbCritical);
-            cmdOK.Enabled(true);
+        cmdOK.Enabled(true);
+    };
+    if (optSimp.Value()) {
+        if (const char* refusal = pointCountRefusal(
+                simpbox.Text(), "Number of points must be numeric!", "Number of points must be a whole number!")) {
+            refuse(refusal);
             return;
         }
-        send(SplineCommand::Split, static_cast<int32_t>(*forms::ParseUserNumber(text)), 1.0);
+        const bool takenAsTyped = applySimplifyBox();
+        // A failed preview has closed the dialog with its message.
+        if (!IsLoaded())
+            return;
+        if (!takenAsTyped) {
+            refuse(nullptr);
+            return;
+        }
+    }
+    if (optsplit.Value()) {
+        if (const char* refusal = splitSizeRefusal()) {
+            refuse(refusal);
+            return;
+        }
+        send(SplineCommand::Split, static_cast<int32_t>(*forms::ParseUserNumber(splitbox.Text())), 1.0);
     } else {
         send(SplineCommand::Commit, numPoints.Value(), 1.0);
     }

@@ -47,7 +47,9 @@ public:
     int32_t StaticRightClick_track = 0;
 
     void cmdOK_Click();
-    void applySimplifyBox();
+    // Takes the box's number of points to the slider (within its range, saying so when it is not)
+    // and previews it; true when the number was taken as typed.
+    bool applySimplifyBox();
 
 protected:
     void Form_Load() override;
@@ -63,6 +65,7 @@ private:
     bool previewSimplify();
     bool previewSpline();
     bool previewFailed(double result);
+    const char* splitSizeRefusal();
     double send(SplineCommand command, int32_t count, double strength);
     static void digitsOnly(int& KeyAscii);
 

@@ -61,6 +61,8 @@ frmEditTrackForm::frmEditTrackForm() : Form("frmEditTrack")
     alphaSlider.TickFrequency(kAlphaTick);
     alphaSlider.Value(kDesignAlpha);
     alphabox.Text(std::to_string(kDesignAlpha));
+    // The box shows the slider's opacity and reads nothing typed: it takes no typing either.
+    alphabox.Locked(true);
     alphabox.Alignment(forms::vbCenter);
     picColor.BorderStyle(forms::vbFixedSingle);
     for (const char* pattern : kPatterns)
