@@ -28,6 +28,22 @@ constexpr std::array<const char*, 5> kExportSuffixes{"jpg", "jpeg", "png", "bmp"
 // The profile window's frame around its chart.
 constexpr int kExportProfileFramePixels = 22;
 constexpr int kExportTileCountWarning = 100;
+// The sides of a picture the control renders, in pixels, and the draw orders the settings keep.
+constexpr double kSmallestExportSide = 1;
+constexpr double kLargestExportSide = 100000;
+constexpr double kLowestDrawOrder = std::numeric_limits<int16_t>::min();
+constexpr double kHighestDrawOrder = std::numeric_limits<int16_t>::max();
+
+// A typed value as it is sent: rounded to the nearest whole number, halves to even.
+double asSent(double typed) { return std::nearbyint(typed); }
+
+bool within(double typed, double low, double high)
+{
+    const double sent = asSent(typed);
+    return sent >= low && sent <= high;
+}
+
+std::string whole(double value) { return std::to_string(static_cast<long>(value)); }
 
 bool hasExportSuffix(const std::string& path)
 {
@@ -64,6 +80,11 @@ void putProfileOnClipboard(const ShownProfile& profile, int exportWidthPixels)
 }
 
 } // namespace
+
+bool frmExportForm::tiledKmz() const
+{
+    return chkKMZ.Value() == forms::vbChecked && chkExportTileSet.Value() == forms::vbChecked;
+}
 
 bool frmExportForm::chooseExportFile()
 {
@@ -113,10 +134,25 @@ void frmExportForm::OKButton_Click()
         forms::MsgBox("Height and Width must be numeric values.");
         return;
     }
+    // Out of range values are refused before the file is asked for, naming the range.
+    const double drawOrder = forms::Val(draworderbox.Text());
+    if (!within(drawOrder, kLowestDrawOrder, kHighestDrawOrder)) {
+        forms::MsgBox(
+            "Draw Order must be a number from " + whole(kLowestDrawOrder) + " to " + whole(kHighestDrawOrder) + "!");
+        return;
+    }
     double width = 0, height = 0;
     if (!viewSizeByText) {
         width = forms::Val(boxWidth.Text());
         height = forms::Val(boxHeight.Text());
+        const bool sized = !tiledKmz();
+        if (sized &&
+            !(within(width, kSmallestExportSide, kLargestExportSide) &&
+                within(height, kSmallestExportSide, kLargestExportSide))) {
+            forms::MsgBox("Height and Width must be from " + whole(kSmallestExportSide) + " to " +
+                whole(kLargestExportSide) + " pixels.");
+            return;
+        }
         if (width == origWidth && height == origheight)
             width = height = 0;
     }
@@ -129,13 +165,10 @@ void frmExportForm::OKButton_Click()
         }
         profile.window->WindowState(forms::vbNormal);
     }
-    const double drawOrder = forms::Val(draworderbox.Text());
-    if (drawOrder < std::numeric_limits<int16_t>::min() || drawOrder > std::numeric_limits<int16_t>::max())
-        return;
-    KMZdraworder = static_cast<int16_t>(std::nearbyint(drawOrder));
+    KMZdraworder = static_cast<int16_t>(asSent(drawOrder));
 
     int16_t tileSet = -1;
-    if (chkKMZ.Value() == forms::vbChecked && chkExportTileSet.Value() == forms::vbChecked) {
+    if (tiledKmz()) {
         KMZtileset = exportTileSetId();
         if (tileCount(static_cast<int16_t>(KMZtileset)) > kExportTileCountWarning)
             forms::MsgBox("Warning: resulting map will be over 100 tiles (sized maximally at 1000x1000).  100 tiles is "
@@ -145,7 +178,7 @@ void frmExportForm::OKButton_Click()
     if (!chooseExportFile())
         return;
     if (profile.window)
-        putProfileOnClipboard(profile, width == 0 ? origWidth : static_cast<int>(std::nearbyint(width)));
+        putProfileOnClipboard(profile, width == 0 ? origWidth : static_cast<int>(asSent(width)));
 
     const int grid = gridcombo.ListIndex();
     const bool ownGrid = grid >= 0 && grid != GridSetting;
@@ -157,10 +190,10 @@ void frmExportForm::OKButton_Click()
     OKButton.Enabled(false);
     forms::IgnoreErrors([&] {
         status = CallControl("exportView",
-            {TextArg(lastExportFile), I4Arg(static_cast<int32_t>(std::nearbyint(width))),
-                I4Arg(static_cast<int32_t>(std::nearbyint(height))), I4Arg(chkWorld.Value()),
-                I4Arg(profileCheck.Value()), I2Arg(Option1.Value() ? -1 : 0), I4Arg(logocheck.Value()),
-                I4Arg(KMZdraworder), I4Arg(tileSet), I4Arg(scalecheck.Value())});
+            {TextArg(lastExportFile), I4Arg(static_cast<int32_t>(asSent(width))),
+                I4Arg(static_cast<int32_t>(asSent(height))), I4Arg(chkWorld.Value()), I4Arg(profileCheck.Value()),
+                I2Arg(Option1.Value() ? -1 : 0), I4Arg(logocheck.Value()), I4Arg(KMZdraworder), I4Arg(tileSet),
+                I4Arg(scalecheck.Value())});
     });
     exporting_ = false;
     // A Cancel during the export unloaded the window; its controls are gone with it.
