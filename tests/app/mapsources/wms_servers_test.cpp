@@ -201,7 +201,7 @@ TEST_F(WmsServersWindow, UntickingARowSwitchesTheServerOff)
 
 // At its default size the window shows every caption, label and list text whole: as it opens, with
 // a server chosen for editing, and once the request box has shown the note of what is added to a
-// request. Each picture is kept where MW_SCREENSHOT_DIR names a folder.
+// request. Each picture is kept where MW_MAPSOURCES_SHOTS names a folder.
 TEST_F(WmsServersWindow, EveryCaptionShowsWholeAtTheDefaultSize)
 {
     frmWMS->Show(forms::vbModeless);
@@ -210,7 +210,7 @@ TEST_F(WmsServersWindow, EveryCaptionShowsWholeAtTheDefaultSize)
         {"editing", [this] { selectRow(1); }},
         {"request-note", [] { frmWMS->requestText.GotFocus(); }},
     };
-    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    const char* keep = std::getenv("MW_MAPSOURCES_SHOTS");
     for (const auto& [name, reach] : states) {
         SCOPED_TRACE(name);
         reach();
@@ -219,7 +219,7 @@ TEST_F(WmsServersWindow, EveryCaptionShowsWholeAtTheDefaultSize)
         EXPECT_GE(found.looked, 12);
         EXPECT_TRUE(found.faults.empty()) << found.listed();
         if (keep)
-            frmWMS->window()->grab().save(QString::fromStdString(std::string(keep) + "/wms_servers_" + name + ".png"));
+            frmWMS->window()->grab().save(QString::fromStdString(std::string(keep) + "/wms-servers-" + name + ".png"));
     }
     EXPECT_TRUE(frmWMS->Label6.Visible());
 }
