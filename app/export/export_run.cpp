@@ -29,6 +29,22 @@ constexpr long kExportSaveFlags = 8194;
 // The file kinds the control writes; a name ending otherwise gets the chosen filter's extension.
 constexpr std::array<const char*, 5> kExportSuffixes{"jpg", "jpeg", "png", "bmp", "kmz"};
 constexpr int kExportTileCountWarning = 100;
+// The sides of a picture the control renders, in pixels, and the draw orders the settings keep.
+constexpr double kSmallestExportSide = 1;
+constexpr double kLargestExportSide = 100000;
+constexpr double kLowestDrawOrder = std::numeric_limits<int16_t>::min();
+constexpr double kHighestDrawOrder = std::numeric_limits<int16_t>::max();
+
+// A typed value as it is sent: rounded to the nearest whole number, halves to even.
+double asSent(double typed) { return std::nearbyint(typed); }
+
+bool within(double typed, double low, double high)
+{
+    const double sent = asSent(typed);
+    return sent >= low && sent <= high;
+}
+
+std::string whole(double value) { return std::to_string(static_cast<long>(value)); }
 
 bool hasExportSuffix(const std::string& path)
 {
@@ -60,6 +76,11 @@ void putChartOnClipboard(const QImage& chart)
 }
 
 } // namespace
+
+bool frmExportForm::tiledKmz() const
+{
+    return chkKMZ.Value() == forms::vbChecked && chkExportTileSet.Value() == forms::vbChecked;
+}
 
 bool frmExportForm::chooseExportFile()
 {
@@ -99,28 +120,40 @@ void frmExportForm::OKButton_Click()
         forms::MsgBox("Height and Width must be numeric values.");
         return;
     }
+    // Out of range values are refused before the file is asked for, naming the range.
+    const double drawOrder = forms::Val(draworderbox.Text());
+    if (!within(drawOrder, kLowestDrawOrder, kHighestDrawOrder)) {
+        forms::MsgBox(
+            "Draw Order must be a number from " + whole(kLowestDrawOrder) + " to " + whole(kHighestDrawOrder) + "!");
+        return;
+    }
     double width = 0, height = 0;
     if (!viewSizeByText) {
         width = forms::Val(boxWidth.Text());
         height = forms::Val(boxHeight.Text());
+        const bool sized = !tiledKmz();
+        if (sized &&
+            !(within(width, kSmallestExportSide, kLargestExportSide) &&
+                within(height, kSmallestExportSide, kLargestExportSide))) {
+            forms::MsgBox("Height and Width must be from " + whole(kSmallestExportSide) + " to " +
+                whole(kLargestExportSide) + " pixels.");
+            return;
+        }
         if (width == origWidth && height == origheight)
             width = height = 0;
     }
     QImage chart;
     if (profileCheck.Value() == forms::vbChecked) {
-        chart = shownProfileChart(width == 0 ? origWidth : static_cast<int>(std::nearbyint(width)));
+        chart = shownProfileChart(width == 0 ? origWidth : static_cast<int>(asSent(width)));
         if (chart.isNull()) {
             forms::MsgBox("Please select and profile a track to include with the exported image first.");
             return;
         }
     }
-    const double drawOrder = forms::Val(draworderbox.Text());
-    if (drawOrder < std::numeric_limits<int16_t>::min() || drawOrder > std::numeric_limits<int16_t>::max())
-        return;
-    KMZdraworder = static_cast<int16_t>(std::nearbyint(drawOrder));
+    KMZdraworder = static_cast<int16_t>(asSent(drawOrder));
 
     int16_t tileSet = -1;
-    if (chkKMZ.Value() == forms::vbChecked && chkExportTileSet.Value() == forms::vbChecked) {
+    if (tiledKmz()) {
         KMZtileset = exportTileSetId();
         if (tileCount(static_cast<int16_t>(KMZtileset)) > kExportTileCountWarning)
             forms::MsgBox("Warning: resulting map will be over 100 tiles (sized maximally at 1000x1000).  100 tiles is "
@@ -142,8 +175,8 @@ void frmExportForm::OKButton_Click()
     OKButton.Enabled(false);
     forms::IgnoreErrors([&] {
         status = ExportView({.file = lastExportFile,
-            .width = static_cast<int32_t>(std::nearbyint(width)),
-            .height = static_cast<int32_t>(std::nearbyint(height)),
+            .width = static_cast<int32_t>(asSent(width)),
+            .height = static_cast<int32_t>(asSent(height)),
             .worldFile = chkWorld.Value() == forms::vbChecked,
             .profile = profileCheck.Value() == forms::vbChecked,
             .tiles = Option1.Value() ? ExportTileLevel::AsShown : ExportTileLevel::ShrinkLowerLevels,

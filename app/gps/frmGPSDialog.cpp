@@ -12,6 +12,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
+#include "app/shell/setting_ports.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/path_helpers.h"
 
@@ -21,7 +22,9 @@ namespace {
 // The window's outer width with the configuration panel folded and unfolded (twips).
 constexpr int32_t kFoldedWidth = 6090;
 constexpr int32_t kUnfoldedWidth = 10260;
-constexpr int32_t kWindowHeight = 5900;
+constexpr int32_t kWindowHeight = 6240;
+// The row of buttons, below the progress, the completion and the volume note.
+constexpr int32_t kButtonRowTop = 5220;
 constexpr int kXferPollMs = 500;
 // The ports the list offers; a larger number is typed.
 constexpr int kListedPorts = 8;
@@ -119,12 +122,15 @@ void GPSDialogForm::placeControls()
     completelabel.FontSize(13);
     completelabel.Move(240, 4340, 5500, 380);
     completelabel.Visible(false);
+    volumeNote.WordWrap(true);
+    volumeNote.Move(240, 4740, 5500, 420);
+    volumeNote.Visible(false);
     OKButton.Caption("Begin");
-    OKButton.Move(240, 4880, 1700, 420);
+    OKButton.Move(240, kButtonRowTop, 1700, 420);
     CancelButton.Caption("Cancel");
-    CancelButton.Move(2080, 4880, 1500, 420);
+    CancelButton.Move(2080, kButtonRowTop, 1500, 420);
     cmdShowConfig.Caption(kShowConfig);
-    cmdShowConfig.Move(3720, 4880, 2020, 420);
+    cmdShowConfig.Move(3720, kButtonRowTop, 2020, 420);
 
     Label4.Caption("GPS Config");
     Label4.FontSize(13);
@@ -204,21 +210,22 @@ void GPSDialogForm::GPSCombo_Click()
     storeGPSConfig();
 }
 
-void GPSDialogForm::storeGPSConfig()
+bool GPSDialogForm::storeGPSConfig()
 {
     if (!configReady)
-        return;
+        return true;
     GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex());
     GPSType = static_cast<int16_t>(GPSCombo.ListIndex());
     if (GPSType == kGarminUsb)
-        return;
-    // Read in the user's own number syntax; what is not a whole port number keeps the old one.
+        return true;
+    // Read in the user's own number syntax; what is not a port number keeps the old one.
     const std::optional<int> port = ParsePortText(PortCombo.Text());
     if (!port) {
-        forms::MsgBox("GPS Port must be a number 1 to 32", forms::vbExclamation);
-        return;
+        forms::MsgBox(GpsPortRefusedMessage(), forms::vbExclamation);
+        return false;
     }
     GPSPort = static_cast<int16_t>(*port);
+    return true;
 }
 
 void GPSDialogForm::cmdShowConfig_Click()
@@ -353,6 +360,7 @@ void GPSDialogForm::startJob(int job)
         mergeActive = activeOpt.Value();
         downloadSaved = routeOpt.Value();
     }
+    jobPort_ = GPSType == kGarminUsb ? kUsbPort : GPSPort;
     Timer1.Enabled(true);
     StartReceiverJob({.job = static_cast<GpsJobKind>(job),
         .port = GPSPort,
@@ -366,7 +374,11 @@ void GPSDialogForm::startJob(int job)
 
 void GPSDialogForm::OKButton_Click()
 {
+    // A port typed and not yet stored counts; one that names no port starts nothing.
+    if (!storeGPSConfig())
+        return;
     completelabel.Visible(false);
+    volumeNote.Visible(false);
     ProgressBar1.Value(0);
     ProgressBar1.Visible(true);
     RemovableDrivePath.clear();
@@ -409,7 +421,7 @@ void GPSDialogForm::Timer1_Timer()
         OKButton.Enabled(true);
         Timer1.Enabled(false);
         GPSTransferActive = false;
-        const std::string message = TransferFailureMessage(progress);
+        const std::string message = TransferFailureMessage(progress, jobPort_);
         if (!message.empty())
             forms::MsgBox(message, forms::vbCritical);
     } else if (progress >= kTransferDone) {
@@ -438,6 +450,7 @@ void GPSDialogForm::endOfTransfer()
     ProgressBar1.Visible(false);
     GPSTransferActive = false;
     completelabel.Visible(true);
+    noteVolumeInsteadOfUnit();
     const bool trackDownload = TrackOpt.Value();
     if (trackDownload && newFileTarget && IsGarminKind(GPSType))
         forms::IgnoreErrors([&] { openMergeDialog(); });
@@ -447,6 +460,17 @@ void GPSDialogForm::endOfTransfer()
     OKButton.Enabled(true);
     if (saveNow)
         doGPSfiledialog();
+}
+
+// A download from a volume names its folder (RemovableDrivePath); a Garmin transfer on a port with
+// no device can only have been served by a volume.
+void GPSDialogForm::noteVolumeInsteadOfUnit()
+{
+    const bool portWithoutDevice = IsGarminKind(GPSType) && jobPort_ != kUsbPort && !NoDeviceMessage(jobPort_).empty();
+    if (RemovableDrivePath.empty() && !portWithoutDevice)
+        return;
+    volumeNote.Caption(VolumeUsedNote(jobPort_));
+    volumeNote.Visible(true);
 }
 
 void GPSDialogForm::doGPSfiledialog()

@@ -12,6 +12,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
+#include "app/shell/setting_ports.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/coordinate_text.h"
 #include "app/text/unit_text.h"
@@ -174,7 +175,7 @@ bool frmLiveForm::astroMode() const { return GPSCombo.ListIndex() == kAstroPosit
 void frmLiveForm::GPSCombo_Click()
 {
     const int kind = GPSCombo.ListIndex();
-    const bool usb = kind == kGarminUsb || kind == kAstroPosition;
+    const bool usb = usesUsb();
     GPSPort.Enabled(!usb);
     if (usb)
         GPSPort.Text("USB");
@@ -204,23 +205,26 @@ void frmLiveForm::interval_Change()
         forms::MsgBox("Interval must be a number!", forms::vbCritical);
 }
 
-std::optional<int> frmLiveForm::chosenPort()
+bool frmLiveForm::usesUsb() const
 {
     const int kind = GPSCombo.ListIndex();
-    if (kind == kGarminUsb || kind == kAstroPosition)
-        return 0;
-    if (GPSPort.ListIndex() >= 0)
-        return GPSPort.ListIndex() + 1;
+    return kind == kGarminUsb || kind == kAstroPosition;
+}
+
+// The boxes' texts are what counts: a text typed over a chosen entry leaves the list's selection
+// where it was, and the entries' own texts read as their numbers.
+std::optional<int> frmLiveForm::chosenPort()
+{
+    if (usesUsb())
+        return kUsbPort;
     const std::optional<int> typed = ParsePortText(GPSPort.Text());
     if (!typed)
-        forms::MsgBox("GPS Port must be a number 1 to 32", forms::vbExclamation);
+        forms::MsgBox(GpsPortRefusedMessage(), forms::vbExclamation);
     return typed;
 }
 
 std::optional<int> frmLiveForm::chosenBaud()
 {
-    if (BaudCombo.ListIndex() >= 0)
-        return BaudCombo.ListIndex();
     const std::optional<int> typed = ParseBaudText(BaudCombo.Text());
     if (!typed)
         forms::MsgBox(BaudRefusedMessage(), forms::vbExclamation);
@@ -253,13 +257,22 @@ void frmLiveForm::start()
     const std::optional<int> baud = chosenBaud();
     if (!baud)
         return;
+    // Nothing to open: said before any job starts.
+    if (*port != kUsbPort)
+        if (const std::string noDevice = NoDeviceMessage(*port); !noDevice.empty()) {
+            forms::MsgBox(noDevice, forms::vbCritical);
+            return;
+        }
+    trackedPort_ = *port;
     StartReceiverJob({.job = kJobLive,
         .port = *port,
         .receiver = GPSCombo.ListIndex(),
         .baud = *baud,
         .mergeActive = recordcheck.Value() == forms::vbChecked});
-    if (ReceiverJobProgress() < 0)
+    if (const int progress = ReceiverJobProgress(); progress < 0) {
+        showFailure(progress);
         return;
+    }
     Timer1.Enabled(true);
     tracking_ = true;
     StartStop.Caption("Stop Tracking");
@@ -273,6 +286,13 @@ void frmLiveForm::showStopped()
     StartStop.Caption("Start Tracking");
     recordcheck.Enabled(true);
     tracking_ = false;
+}
+
+void frmLiveForm::showFailure(int progress)
+{
+    const std::string message = LiveFailureMessage(progress, astroMode() ? kUsbPort : trackedPort_);
+    if (!message.empty())
+        forms::MsgBox(message, forms::vbCritical);
 }
 
 void frmLiveForm::stop()
@@ -291,9 +311,7 @@ void frmLiveForm::Timer1_Timer()
     if (progress < 0) {
         // The job has ended: the window is back where Stop leaves it.
         showStopped();
-        const std::string message = LiveFailureMessage(progress);
-        if (!message.empty())
-            forms::MsgBox(message, forms::vbCritical);
+        showFailure(progress);
         return;
     }
     CallControl("requestLivePos");
@@ -386,17 +404,11 @@ void frmLiveForm::Form_QueryUnload(int& Cancel, int UnloadMode)
 
 void frmLiveForm::Form_Unload(int& /*Cancel*/)
 {
-    // What the boxes name is kept; a typed text that names no port or rate keeps the stored one.
-    const int kind = GPSCombo.ListIndex();
-    if (kind != kGarminUsb && kind != kAstroPosition) {
-        if (GPSPort.ListIndex() >= 0)
-            mapwright::GPSPort = static_cast<int16_t>(GPSPort.ListIndex() + 1);
-        else if (const std::optional<int> typed = ParsePortText(GPSPort.Text()))
+    // What the boxes name is kept; a text that names no port or rate keeps the stored one.
+    if (!usesUsb())
+        if (const std::optional<int> typed = ParsePortText(GPSPort.Text()))
             mapwright::GPSPort = static_cast<int16_t>(*typed);
-    }
-    if (BaudCombo.ListIndex() >= 0)
-        mapwright::GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex());
-    else if (const std::optional<int> typed = ParseBaudText(BaudCombo.Text()))
+    if (const std::optional<int> typed = ParseBaudText(BaudCombo.Text()))
         mapwright::GPSBaud = static_cast<int16_t>(*typed);
     if (tracking_)
         stop();

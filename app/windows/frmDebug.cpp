@@ -10,6 +10,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
+#include "app/shell/setting_ports.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -162,8 +163,8 @@ void frmDebugForm::Form_Load()
 
 void frmDebugForm::Form_Unload(int& /*Cancel*/)
 {
-    if (forms::IsNumeric(Text4.Text()))
-        GPSPort = static_cast<int16_t>(forms::Val(Text4.Text()));
+    if (const std::optional<int16_t> port = TypedGpsPort(Text4.Text()))
+        GPSPort = *port;
     GPSBabelPath = Text5.Text();
 }
 
