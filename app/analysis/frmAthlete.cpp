@@ -3,11 +3,12 @@
 #include <sstream>
 
 #include "app/analysis/analysis_common.h"
+#include "app/files/file_question.h"
 #include "app/main/control_settings.h"
-#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
+#include "app/shell/setting_athlete.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/status_line.h"
 #include "app/text/path_helpers.h"

@@ -152,18 +152,6 @@ extern std::string ThresholdFile;
 extern float ThresholdDist;
 extern float ThresholdSlope;
 extern double ThresholdTime;
-// The values the athlete's figures may take: a runner's, and a threshold test of one run shorter
-// than a day on the slopes the window names. The Run Analysis window refuses others;
-// ValidateSettings brings a settings file's into range.
-struct SettingRange {
-    double least, most;
-};
-inline constexpr SettingRange kAthleteAgeRange{1, 120};          // years
-inline constexpr SettingRange kAthleteHeightRange{0.5, 3};       // metres
-inline constexpr SettingRange kAthleteWeightRange{20, 300};      // kilograms
-inline constexpr SettingRange kThresholdDistRange{0.1, 200};     // kilometres
-inline constexpr SettingRange kThresholdSlopeRange{0, 0.5};      // rise over run
-inline constexpr SettingRange kThresholdTimeRange{1, 86400 - 1}; // seconds
 extern int16_t ReductionStrength;
 extern int16_t ContractionStrength;
 extern int16_t ShowReduction;

@@ -12,7 +12,7 @@
 
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/recording_control.h"
-#include "tests/app/support/typing.h"
+#include "tests/app/support/typed_keys.h"
 
 #include "app/analysis/frmAgent.h"
 #include "app/analysis/frmAthlete.h"
@@ -345,7 +345,7 @@ TEST_F(AnalysisWindows, ANetworkNameThatIsBlankIsRefusedBeforeAnyBuild)
         SCOPED_TRACE("\"" + c.typed + "\"");
         boxes->clear();
         apptest::resetRecordingControl();
-        apptest::typeInto(w.filename, c.typed);
+        apptest::typeOver(w.filename, c.typed);
         QTest::mouseClick(w.cmdMakeNetwork.widget(), Qt::LeftButton);
         const auto builds = callsTo("makeGraph");
         if (c.built.empty()) {
@@ -601,14 +601,14 @@ TEST_F(AnalysisWindows, RunAnalysisTakesOnlyValuesInEachBoxsRange)
         const std::string before = box.Text();
         boxes->clear();
         apptest::resetRecordingControl();
-        apptest::typeInto(box, c.typed);
+        apptest::typeOver(box, c.typed);
         QTest::mouseClick(w.cmdCompute.widget(), Qt::LeftButton);
         EXPECT_EQ(callsTo("computeGOVSS").size(), 1u) << "scored in any case";
         if (c.refusal) {
             ASSERT_EQ(boxes->asked().size(), 1u);
             EXPECT_EQ(boxes->asked()[0].prompt, c.refusal);
             EXPECT_TRUE(callsTo("setAthleteStats").empty()) << "nothing sent";
-            apptest::typeInto(box, before);
+            apptest::typeOver(box, before);
             continue;
         }
         EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;

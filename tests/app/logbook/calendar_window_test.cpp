@@ -5,7 +5,7 @@
 
 #include "tests/app/logbook/log_book_fixture.h"
 #include "tests/app/support/loaded_files_fixture.h"
-#include "tests/app/support/typing.h"
+#include "tests/app/support/typed_keys.h"
 #include "tests/support/csv_rows.h"
 
 #include "app/logbook/activity_pictures.h"
@@ -16,7 +16,7 @@
 #include "app/text/unit_text.h"
 
 using namespace mapwright;
-using apptest::typeInto;
+using apptest::typeOver;
 using logbooktest::readFile;
 
 namespace {
@@ -284,9 +284,9 @@ TEST_F(CalendarWindow, ANewEntrysDistanceAndClimbAreReadWithOrWithoutTheirUnits)
         calendar.cmdNew_Click();
         frmCalendarEditForm& editor = *frmCalendarEdit;
         forms_test::pumpFor(10);
-        typeInto(editor.Text1, "typed " + std::to_string(written));
-        typeInto(editor.Text2, c.distance);
-        typeInto(editor.Text5, c.climb);
+        typeOver(editor.Text1, "typed " + std::to_string(written));
+        typeOver(editor.Text2, c.distance);
+        typeOver(editor.Text5, c.climb);
         editor.cmdOK.Click();
         ASSERT_FALSE(forms::IsFormLoaded(frmCalendarEdit)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
         ++written;
@@ -311,10 +311,10 @@ TEST_F(CalendarWindow, ADistanceOrClimbThatCannotBeReadIsRefusedAndNothingStored
     press(calendar, kJuly5, 1000);
     calendar.cmdNew_Click();
     frmCalendarEditForm& editor = *frmCalendarEdit;
-    typeInto(editor.Text1, "walk");
+    typeOver(editor.Text1, "walk");
     for (const char* typed : distances) {
         boxes->clear();
-        typeInto(editor.Text2, typed);
+        typeOver(editor.Text2, typed);
         editor.cmdOK.Click();
         ASSERT_EQ(boxes->asked().size(), 1u) << typed;
         EXPECT_EQ(boxes->asked()[0].prompt,
@@ -323,15 +323,15 @@ TEST_F(CalendarWindow, ADistanceOrClimbThatCannotBeReadIsRefusedAndNothingStored
         EXPECT_TRUE(forms::IsFormLoaded(frmCalendarEdit));
         EXPECT_EQ(LogCount, 0);
     }
-    typeInto(editor.Text2, "5");
-    typeInto(editor.Text5, "lots");
+    typeOver(editor.Text2, "5");
+    typeOver(editor.Text5, "lots");
     boxes->clear();
     editor.cmdOK.Click();
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt,
         "Total Climbing \"lots\" cannot be read: type a number, with or without its unit (m or ft).");
     EXPECT_EQ(LogCount, 0);
-    typeInto(editor.Text5, "No Data");
+    typeOver(editor.Text5, "No Data");
     editor.cmdOK.Click();
     ASSERT_EQ(LogCount, 1);
     EXPECT_EQ(LogBook[0].Climb, -1);
@@ -367,8 +367,8 @@ TEST_F(CalendarWindow, ANewEntrysSpeedIsReadWithItsUnitAndIsOnDiskWhenOkReturns)
         calendar.cmdNew_Click();
         frmCalendarEditForm& editor = *frmCalendarEdit;
         forms_test::pumpFor(10);
-        typeInto(editor.Text1, "ride " + std::to_string(i));
-        typeInto(editor.Text7, cases[i].speed);
+        typeOver(editor.Text1, "ride " + std::to_string(i));
+        typeOver(editor.Text7, cases[i].speed);
         editor.cmdOK.Click();
         ASSERT_FALSE(forms::IsFormLoaded(frmCalendarEdit)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
         ASSERT_TRUE(forms::IsFormLoaded(frmCalander));
@@ -386,10 +386,10 @@ TEST_F(CalendarWindow, ASpeedThatCannotBeReadIsRefusedNamingTheBox)
     press(calendar, kJuly5, 1000);
     calendar.cmdNew_Click();
     frmCalendarEditForm& editor = *frmCalendarEdit;
-    typeInto(editor.Text1, "ride");
+    typeOver(editor.Text1, "ride");
     for (const char* typed : {"fast", "12 furlongs/h", "12 km", "mph"}) {
         boxes->clear();
-        typeInto(editor.Text7, typed);
+        typeOver(editor.Text7, typed);
         editor.cmdOK.Click();
         ASSERT_EQ(boxes->asked().size(), 1u) << typed;
         EXPECT_EQ(boxes->asked()[0].prompt,
@@ -437,8 +437,8 @@ TEST_F(CalendarWindow, AFigureBelowZeroOrBeyondAnyOutingIsRefusedNamingTheBox)
         calendar.cmdNew_Click();
         frmCalendarEditForm& editor = *frmCalendarEdit;
         forms_test::pumpFor(10);
-        typeInto(editor.Text1, "outing " + std::to_string(stored));
-        typeInto(c.column == kDistance ? editor.Text2 : c.column == kClimb ? editor.Text5 : editor.Text7, c.typed);
+        typeOver(editor.Text1, "outing " + std::to_string(stored));
+        typeOver(c.column == kDistance ? editor.Text2 : c.column == kClimb ? editor.Text5 : editor.Text7, c.typed);
         editor.cmdOK.Click();
         if (c.refusal) {
             ASSERT_EQ(boxes->asked().size(), 1u);
