@@ -28,6 +28,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/terrakit/devices/gpsbabel_peer.h"
+#include "tests/terrakit/devices/unit_text_marks.h"
 
 namespace terrakit {
 namespace {
@@ -421,36 +422,18 @@ TEST_F(GarminPeer, UploadsEqualWhatGpsBabelSent)
 // which has a fake unit serve what the engine uploaded to it to "gpsbabel [-t] -i garmin -f
 // /dev/pts/N -o gpx -F <fixture>.gpx".
 
-// A name and a comment as the layer has them and as the unit receives them (windows-1252).
-struct Text {
-    std::string layer, unit;
-};
-struct NamedMark {
-    Text name, comment;
-};
+using testing::UnitMark;
+using testing::UnitText;
 
-// Two names that become one in the unit's code page, and letters it holds.
-const NamedMark kMarks[] = {
-    {{"Łódź",
-         "?\xF3"
-         "d?"},
-        {"Stare Miasto", "Stare Miasto"}},
-    {{"Żódź",
-         "?\xF3"
-         "d? 2"},
-        {"", ""}},
-    {{"€ Bar", "\x80 Bar"},
-        {"Grüße",
-            "Gr\xFC\xDF"
-            "e"}},
+const std::vector<UnitMark> kMarks = testing::codePageMarksAnd({
     {{"Weg über Brücke",
          "Weg \xFC"
          "ber Br\xFC"
          "cke"},
         {"5 €", "5 \x80"}},
-};
+});
 // The tracks' names, in the same way.
-const Text kTrackNames[] = {
+const UnitText kTrackNames[] = {
     {"Weg über Brücke",
         "Weg \xFC"
         "ber Br\xFC"
@@ -482,14 +465,14 @@ Layer layerWithTexts()
     initLayer(layer);
     layer.path = "/tracks/Brücke.gpx";
     double lat = 51.76;
-    for (const NamedMark& mark : kMarks) {
+    for (const UnitMark& mark : kMarks) {
         Waypoint& w = layer.waypoints.emplace_back();
         initWaypoint(w);
         w.name = mark.name.layer;
         w.cmt = mark.comment.layer;
         w.position = wgs84Point(lat += 0.01, 19.45);
     }
-    for (const Text& name : kTrackNames) {
+    for (const UnitText& name : kTrackNames) {
         Track& t = layer.tracks.emplace_back();
         initTrack(t);
         t.name = name.layer;

@@ -154,7 +154,8 @@ inline std::vector<PeerPoint> peerWaypoints(const std::string& path)
     return points;
 }
 
-inline std::vector<PeerTrack> peerTracks(const std::string& path, const std::string& trackTag, const std::string& pointTag)
+inline std::vector<PeerTrack> peerTracks(
+    const std::string& path, const std::string& trackTag, const std::string& pointTag)
 {
     std::vector<PeerTrack> tracks;
     for (const std::string& t : elements(fileText(path), trackTag)) {

@@ -24,6 +24,7 @@
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
 #include "tests/terrakit/devices/fake_magellan_unit.h"
 #include "tests/terrakit/devices/gpsbabel_peer.h"
+#include "tests/terrakit/devices/unit_text_marks.h"
 
 namespace terrakit {
 namespace {
@@ -284,27 +285,9 @@ TEST_F(MagellanOnAPty, UploadsSendTheFirstTrackAndCutWaypointTexts)
     EXPECT_EQ(unit.count("$PMGNCMD,HANDOFF"), 2);
 }
 
-// Names and comments as the layer has them and as the unit keeps them (windows-1252, names of at
-// most 20 characters and distinct).
-struct MagellanText {
-    std::string layer, unit;
-};
-struct MagellanMark {
-    MagellanText name, comment;
-};
-const MagellanMark kMagellanMarks[] = {
-    {{"Łódź",
-         "?\xF3"
-         "d?"},
-        {"Stare Miasto", "Stare Miasto"}},
-    {{"Żódź",
-         "?\xF3"
-         "d? 2"},
-        {"", ""}},
-    {{"€ Bar", "\x80 Bar"},
-        {"Grüße",
-            "Gr\xFC\xDF"
-            "e"}},
+// Beside the marks of both makers' units, names longer than the 20 characters a Magellan unit
+// keeps that are one within them.
+const std::vector<testing::UnitMark> kMagellanMarks = testing::codePageMarksAnd({
     {{"Weg über Brücke am Fluss Nord",
          "Weg \xFC"
          "ber Br\xFC"
@@ -318,7 +301,7 @@ const MagellanMark kMagellanMarks[] = {
             "Weg \xFC"
             "ber Br\xFC"
             "cke am F"}},
-};
+});
 
 // The name and comment fields (7 and 8) of an uploaded PMGNWPL, as bytes.
 std::pair<std::string, std::string> uploadedTexts(const std::string& body)
@@ -332,7 +315,7 @@ Layer magellanLayerWithTexts()
     Layer layer;
     initLayer(layer);
     double lat = 51.76;
-    for (const MagellanMark& mark : kMagellanMarks) {
+    for (const testing::UnitMark& mark : kMagellanMarks) {
         Waypoint& w = layer.waypoints.emplace_back();
         initWaypoint(w);
         w.name = mark.name.layer;
