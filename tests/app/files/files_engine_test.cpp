@@ -1,5 +1,6 @@
 // The loaded-file list on the real engine: a row renamed through its own inline editor, with every
-// key typed into it, onto a name that another file on disk has; and Reload of a changed file.
+// key typed into it, onto a name that another file on disk has; Reload of a changed file; files
+// that show nothing saying why.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -205,6 +206,35 @@ TEST_F(LoadedFilesOnTheEngine, AFailedSaveNamesItsCause)
         EXPECT_EQ(boxes->asked()[0].prompt, c.prompt);
         EXPECT_EQ(Layers[0].Path, track);
         EXPECT_EQ(testing_support::readFile(track), before);
+    }
+}
+
+// A FIT file opened on the engine that shows nothing says why: a damaged one is not read, and
+// its message gives the reason; one without positions (a wrist heart-rate recording) is listed
+// and the engine says why it is empty.
+TEST_F(LoadedFilesOnTheEngine, AFitFileThatShowsNothingSaysWhy)
+{
+    frmMainForm* form = startWithTrack();
+    const struct {
+        const char* name;
+        std::string prompt;
+        int rows;
+    } cases[] = {
+        {"bad-crc.fit", "Error reading file: %s\r\nThe file is damaged: its check sum does not match its contents.", 1},
+        {"heart-rate-without-positions.fit",
+            "\"%s\" shows nothing on the map. The file holds no positions: none of its 4 recorded points has one.", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Made by tests/terrakit/formats/data/fit/make_fit_fixtures.py.
+        const std::string path = folder + "/" + c.name;
+        std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/terrakit/formats/data/fit/" + c.name, path);
+        boxes->clear();
+        form->dropFiles({path});
+        std::string prompt = c.prompt;
+        prompt.replace(prompt.find("%s"), 2, path);
+        EXPECT_EQ(prompts(), std::vector<std::string>{prompt});
+        EXPECT_EQ(form->activeTracks.ListItems.Count(), c.rows);
     }
 }
 
