@@ -12,7 +12,6 @@
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/point_editing.h"
-#include "terrakit/model/track_analysis.h"
 
 #include "tests/support/locale_zone.h"
 #include "tests/support/recording_sink.h"
@@ -342,7 +341,9 @@ TEST_F(LayerStats, APointWithoutAnElevationTakesNoPartInTheFigures)
     const Layer& measured = layers[1];
     const PointList& points = layers[0].tracks.at(0).list;
     ASSERT_EQ(points.count(), 37);
-    EXPECT_EQ(std::count_if(points.points.begin(), points.points.end(), hasMeasuredElevation), 30);
+    EXPECT_EQ(std::count_if(points.points.begin(), points.points.end(),
+                  [](const TrackPoint& p) { return p.ele != kNoElevation; }),
+        30);
     expectSameFigures(layers[0].stats, layers[1].stats);
 
     // The climb and descent of the altitudes themselves, each the mean over up to two altitudes on
