@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "app/analysis/analysis_common.h"
+#include "app/files/file_question.h"
 #include "app/main/control_settings.h"
-#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"

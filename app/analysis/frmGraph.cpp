@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/analysis/analysis_common.h"
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
-#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"

@@ -18,7 +18,7 @@ namespace {
 // Opens the entry's file; of the results only an unreadable file is said.
 void loadLogFile(const std::string& path, bool paint)
 {
-    const double result = AddTrack(path, FlagArg(paint), FlagArg(false));
+    const double result = AddTrack(path, {.repaint = paint});
     ShowAddTrackResult(result, path, false, AddTrackMessages::UnreadableOnly);
 }
 

@@ -10,6 +10,7 @@
 #include "app/shell/builtin_tables.h"
 #include "app/shell/list_columns.h"
 #include "app/shell/proxy_password.h"
+#include "app/shell/setting_ports.h"
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
@@ -201,7 +202,7 @@ void GetSettings()
 
 void ValidateSettings()
 {
-    keepWithin<int16_t>(GPSPort, 1, 32, 1);
+    keepWithin<int16_t>(GPSPort, kFirstGpsPort, kLastGpsPort, kFirstGpsPort);
     keepWithin<int16_t>(GPSType, 0, 3, 1);
     keepWithin<int16_t>(CoordinateType, 0, 4, 1);
     keepWithin<int16_t>(DatumIndex, 1, 14, 1);
@@ -233,8 +234,7 @@ void ValidateSettings()
     ValidateListColumns();
     if (!(MapZoom > 0))
         MapZoom = 25000;
-    if (ProxyPort < 0)
-        ProxyPort = 1080;
+    keepWithin<int32_t>(ProxyPort, kFirstProxyPort, kLastProxyPort, kUsualProxyPort);
     if (NumThreads > 50)
         NumThreads = 50;
     if (NumThreads <= 0)

@@ -256,7 +256,8 @@ TEST_F(LoadedFilesOnTheEngine, ARenameOntoAnotherFileAsksNamingItAndKeepsACopyOf
 }
 
 // What the user leaves in the row's editor when Return is pressed: the name as it was is no rename;
-// an empty or blank one is refused, saying so; Ctrl+A selects the editor's text, not every row.
+// an empty or blank one, or one with a folder in it, is refused, saying so; a save that fails says
+// why; Ctrl+A selects the editor's text, not every row.
 TEST_F(LoadedFilesOnTheEngine, TheRowsEditorTakesWhatTheUserTypesOrSaysWhyNot)
 {
     frmMainForm* form = startWithTrack();
@@ -264,6 +265,10 @@ TEST_F(LoadedFilesOnTheEngine, TheRowsEditorTakesWhatTheUserTypesOrSaysWhyNot)
     ASSERT_EQ(form->activeTracks.ListItems(1).Key(), track);
     const std::string refused =
         "Error renaming file: " + track + ", a file name cannot be empty; file remains as originally named.";
+    const std::string folderRefused =
+        "Error renaming file: " + track + ", a file name cannot contain \"/\"; file remains as originally named.";
+    std::filesystem::create_directories(folder + "/sub");
+    const std::string tooLong(300, 'n');
     const struct {
         const char* what;
         std::function<void(QLineEdit*)> keys;
@@ -283,6 +288,27 @@ TEST_F(LoadedFilesOnTheEngine, TheRowsEditorTakesWhatTheUserTypesOrSaysWhyNot)
                 QTest::keyClicks(editor, "   ");
             },
             {refused}, "loop"},
+        {"a folder that does not exist",
+            [](QLineEdit* editor) {
+                editor->selectAll();
+                QTest::keyClicks(editor, "nosuch/y");
+            },
+            {folderRefused}, "loop"},
+        {"a folder that exists",
+            [](QLineEdit* editor) {
+                editor->selectAll();
+                QTest::keyClicks(editor, "sub/x");
+            },
+            {folderRefused}, "loop"},
+        {"a name too long for the system",
+            [&](QLineEdit* editor) {
+                editor->selectAll();
+                QTest::keyClicks(editor, QString::fromStdString(tooLong));
+            },
+            {"Rename " + track + " to " + folder + "/" + tooLong + ".gpx?",
+                "Error renaming file: " + track + ", file remains as originally named.\r\nError writing to \"" +
+                    folder + "/" + tooLong + ".gpx\": File name too long"},
+            "loop"},
         {"Ctrl+A and a new name",
             [](QLineEdit* editor) {
                 editor->end(false);
@@ -301,7 +327,9 @@ TEST_F(LoadedFilesOnTheEngine, TheRowsEditorTakesWhatTheUserTypesOrSaysWhyNot)
         EXPECT_EQ(form->activeTracks.ListItems(2).Selected(), false) << c.what << ": the other row stays unselected";
         EXPECT_EQ(Layers[0].Path, folder + "/" + c.name + ".gpx") << c.what;
     }
-    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"hedwig.gpx", "ridge.gpx"})) << "no hidden .gpx was made";
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"hedwig.gpx", "ridge.gpx", "sub"}))
+        << "no hidden .gpx was made";
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "/sub"));
     EXPECT_EQ(apptest::readSavedGpx(folder + "/ridge.gpx").tracks,
         (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
 
@@ -313,7 +341,7 @@ TEST_F(LoadedFilesOnTheEngine, TheRowsEditorTakesWhatTheUserTypesOrSaysWhyNot)
     boxes->clear();
     renameTo(form, 3, "found");
     EXPECT_EQ(prompts(), std::vector<std::string>{"Rename " + hidden + " to " + folder + "/found.gpx?"});
-    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"found.gpx", "hedwig.gpx", "ridge.gpx"}));
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"found.gpx", "hedwig.gpx", "ridge.gpx", "sub"}));
 }
 
 // A file whose only track has no name of its own writes and labels that track with its file's name;

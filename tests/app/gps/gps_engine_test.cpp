@@ -12,11 +12,13 @@
 
 #include "platform/serial/serial_port.h"
 
+#include "terrakit/devices/garmin_drive.h"
 #include "terrakit/devices/garmin_link.h"
 #include "terrakit/devices/garmin_records.h"
 #include "terrakit/devices/magellan.h"
 #include "terrakit/formats/nmea_sentence.h"
 
+#include "tests/app/support/caption_fit.h"
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
@@ -26,6 +28,7 @@
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/frmLive.h"
 #include "app/gps/gps_choices.h"
+#include "app/gps/gps_shared.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 
@@ -240,6 +243,54 @@ TEST_F(GpsOnTheEngine, AGpxFileMadeByGpsBabelIsUploadedPointForPoint)
     EXPECT_EQ(lon, terrakit::degreesToSemicircles(-105.302));
     EXPECT_TRUE(GPSDialog->completelabel.Visible());
     EXPECT_TRUE(boxes->asked().empty());
+}
+
+// A Garmin download on a port whose number stands for no device: a mounted Garmin volume serves
+// in place of the unit and the window says so; with no volume either, the message names the
+// port and says that no device is there.
+TEST_F(GpsOnTheEngine, APortWithoutADeviceLeavesTheDownloadToAVolumeAndTheWindowSaysSo)
+{
+    startEngine();
+    // Made with: gpsbabel -i unicsv -f ride.csv -x transform,trk=wpt,del -o gpx -F ride.gpx
+    const std::string media = dir.file("media"), csv = dir.file("ride.csv");
+    const std::string ride = media + "/EDGE/Garmin/GPX/ride.gpx";
+    std::filesystem::create_directories(media + "/EDGE/Garmin/GPX");
+    testing_support::writeFile(csv, "lat,lon,name\n40.0,-105.3,A\n40.001,-105.301,B\n40.002,-105.302,C\n");
+    QProcess babel;
+    babel.start("gpsbabel",
+        {"-i", "unicsv", "-f", QString::fromStdString(csv), "-x", "transform,trk=wpt,del", "-o", "gpx", "-F",
+            QString::fromStdString(ride)});
+    ASSERT_TRUE(babel.waitForFinished(60000) && babel.exitCode() == 0);
+    terrakit::setRemovableMountRoots({media});
+    serial::setSerialPortPaths({dir.file("no-receiver")});
+    mapwright::GPSType = mapwright::kGarminSerial;
+    mapwright::GPSPort = 2;
+
+    mapwright::GPSxfer_Click();
+    GPSDialog->TrackOpt.Value(true);
+    begin();
+    EXPECT_TRUE(forms_test::pumpUntil([] { return mapwright::frmDLtrack->dlTracks.ListItems.Count() == 1; }))
+        << "the merge dialog lists the volume's track";
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    EXPECT_TRUE(GPSDialog->completelabel.Visible());
+    EXPECT_TRUE(GPSDialog->volumeNote.Visible());
+    EXPECT_EQ(GPSDialog->volumeNote.Caption(), "No Garmin unit on port 2: a Garmin volume was used instead.");
+    const apptest::CaptionFaults cut = apptest::cutTexts(GPSDialog->window());
+    EXPECT_TRUE(cut.faults.empty()) << cut.listed();
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    GPSDialog->window()->grab().save(QString::fromStdString((keep ? keep : dir.path()) + "/gps_volume_used.png"));
+    forms::Unload(*mapwright::frmDLtrack);
+
+    std::filesystem::create_directories(dir.file("no-media"));
+    terrakit::setRemovableMountRoots({dir.file("no-media")});
+    mapwright::GPSxfer_Click();
+    begin();
+    terrakit::setRemovableMountRoots({});
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Error initializing COM port 2: there is no device on that port.  Check that the GPS is connected and turned "
+        "on, and choose the port it is on.");
+    EXPECT_FALSE(GPSDialog->volumeNote.Visible());
 }
 
 } // namespace
