@@ -24,17 +24,25 @@ struct LogDurationSums {
     }
 };
 
-void addLogFigures(LayerRecord& sum, const LayerRecord& e)
+// An entry whose file gave no elevations holds -1 for its climb, descent and distances by grade
+// and 0 for its grades: no measurement, so it adds to none of them.
+void addElevationFigures(LayerRecord& sum, const LayerRecord& e)
 {
-    sum.Length += e.Length;
     sum.Climb += e.Climb;
     sum.Descend += e.Descend;
-    sum.AvgSpeed += e.AvgSpeed;
     sum.UpDist += e.UpDist;
     sum.DownDist += e.DownDist;
     sum.FlatDist += e.FlatDist;
     sum.UpGrade += e.UpGrade;
     sum.DownGrade += e.DownGrade;
+}
+
+void addLogFigures(LayerRecord& sum, const LayerRecord& e)
+{
+    sum.Length += e.Length;
+    if (GivesElevations(e))
+        addElevationFigures(sum, e);
+    sum.AvgSpeed += e.AvgSpeed;
     sum.Toughness += e.Toughness;
     sum.Effort += e.Effort;
     sum.NumPoints += e.NumPoints;
@@ -48,7 +56,7 @@ LayerRecord SummaryOfLog(const std::string& startDate, const std::string& endDat
     const std::string from = DateKey(startDate), to = DateKey(endDate);
     LayerRecord sum;
     LogDurationSums durations;
-    int count = 0;
+    int count = 0, measured = 0;
     for (int32_t i = 0; i < LogCount; ++i) {
         const LayerRecord& e = LogBook[static_cast<size_t>(i)];
         const std::string key = DateKey(e.Date);
@@ -57,11 +65,16 @@ LayerRecord SummaryOfLog(const std::string& startDate, const std::string& endDat
         addLogFigures(sum, e);
         durations.add(e);
         ++count;
+        measured += GivesElevations(e) ? 1 : 0;
+    }
+    if (measured > 0) {
+        sum.UpGrade /= measured;
+        sum.DownGrade /= measured;
+    } else if (count > 0) {
+        sum.Climb = sum.Descend = sum.UpDist = sum.DownDist = sum.FlatDist = kMissingValue;
     }
     if (count > 0) {
         sum.AvgSpeed /= count;
-        sum.UpGrade /= count;
-        sum.DownGrade /= count;
         sum.MovingTime = FormatDuration(durations.moving);
         sum.TotalTime = FormatDuration(durations.total);
         sum.DownTime = FormatDuration(durations.down);

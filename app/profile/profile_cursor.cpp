@@ -123,7 +123,9 @@ double frmProfileForm::drawProfileLines(double dist)
         return 0;
     auto X = [&](int32_t i) { return ChartX(i, ProfileXAxis); };
     int32_t lo = 0, hi = n, cur = n - 1;
-    bool found = false;
+    // A value at or past the last point is the last point's, whatever points before it share its
+    // x (a ride that ends standing still reaches its final distance before its last point).
+    bool found = dist >= X(n - 1);
     while (!found && lo <= hi) {
         const int32_t mid = static_cast<int32_t>(std::nearbyint((lo + hi) / 2.0));
         if (mid >= n)
@@ -184,9 +186,10 @@ void frmProfileForm::writeStatistics(int32_t k, int px)
             elapsed = FormatDuration(static_cast<double>(p.Time - first.Time));
     }
     etimelabel.Caption(elapsed);
-    climblabel.Caption(FormatElevation(p.ClimbSoFar));
-    deslabel.Caption(FormatElevation(p.DescentSoFar));
-    gradelabel.Caption(FormatPercent(computeGrade(k)));
+    // A track without elevations has no climb, descent or grade to show, where a level one has 0.
+    climblabel.Caption(elevvalid ? FormatElevation(p.ClimbSoFar) : kNoData);
+    deslabel.Caption(elevvalid ? FormatElevation(p.DescentSoFar) : kNoData);
+    gradelabel.Caption(elevvalid ? FormatPercent(computeGrade(k)) : kNoData);
     // A point without a reading holds 0, never a heart rate anyone had.
     hrlabel.Caption(p.HeartRate == 0 ? std::string(kNoData) : FormatHeartRate(p.HeartRate));
     avhrlabel.Caption(FormatHeartRate(p.AvgHeartRate));

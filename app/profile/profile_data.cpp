@@ -6,6 +6,7 @@
 #include "app/profile/profile_units.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
+#include "app/text/unit_text.h"
 
 namespace mapwright {
 namespace {
@@ -59,7 +60,8 @@ double computeGrade(int32_t cur)
         if (i < 1 || i > ProfilePointCount - 1 || !pointStored(i))
             continue;
         const double d = point(i).Dist - point(i - 1).Dist;
-        if (!(d > 0))
+        // A point without an elevation gives no grade to the steps on either side of it.
+        if (!(d > 0) || point(i).Ele == kMissingValue || point(i - 1).Ele == kMissingValue)
             continue;
         ++n;
         const double g = (point(i).Ele - point(i - 1).Ele) / d;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "platform/port/huge_pages.h"
 
@@ -18,6 +20,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
+#include "app/text/unit_text.h"
 
 namespace mapwright {
 namespace {
@@ -30,11 +33,31 @@ struct ProfileRunningTotals {
     double HeartRateSum = 0, CadenceSum = 0;
     int32_t HeartRateCount = 0, CadenceCount = 0;
     double HeartRateMax = 0;
+    // The last elevation the track measured: a point without one takes no part in the climb.
+    std::optional<double> lastElevation;
     // The chart's timevalid as the header found it (the flags come before it): asked of the window
     // at every point it would cost more than the point's own statistics.
     bool timeValid = false;
 };
 ProfileRunningTotals ProfileTotals;
+
+bool measuredElevation(double ele) { return ele != kMissingValue; }
+
+// The elevation range of the chart over the measured elevations; a profile without any keeps
+// the value that stands for none.
+void widenElevationRange(double ele)
+{
+    if (!measuredElevation(ele))
+        return;
+    PointsMinElevation = std::min(PointsMinElevation, ele);
+    PointsMaxElevation = std::max(PointsMaxElevation, ele);
+}
+
+void closeElevationRange()
+{
+    if (PointsMinElevation > PointsMaxElevation)
+        PointsMinElevation = PointsMaxElevation = kMissingValue;
+}
 
 // The control sends unsigned seconds in a signed 32-bit value; read past 2038 they stay positive.
 int64_t secondsOf(int32_t sent) { return static_cast<int64_t>(static_cast<uint32_t>(sent)); }
@@ -46,10 +69,14 @@ void fillRunningValues(ProfilePoint& p, const ProfilePoint& q, int hr, int cad)
         !ProfileTotals.timeValid || dt == 0 || (p.Dist - q.Dist) / dt > MinSpeed * kKmhToMetresPerSecond;
     p.ClimbSoFar = q.ClimbSoFar;
     p.DescentSoFar = q.DescentSoFar;
-    if (moving && p.Ele > q.Ele)
-        p.ClimbSoFar = q.ClimbSoFar + (p.Ele - q.Ele);
-    else if (moving)
-        p.DescentSoFar = q.DescentSoFar + (q.Ele - p.Ele);
+    if (measuredElevation(p.Ele)) {
+        const std::optional<double> from = ProfileTotals.lastElevation;
+        if (moving && from && p.Ele > *from)
+            p.ClimbSoFar = q.ClimbSoFar + (p.Ele - *from);
+        else if (moving && from)
+            p.DescentSoFar = q.DescentSoFar + (*from - p.Ele);
+        ProfileTotals.lastElevation = p.Ele;
+    }
     if (hr > ProfileTotals.HeartRateMax) {
         p.MaxHeartRate = hr;
         ProfileTotals.HeartRateMax = hr;
@@ -91,7 +118,9 @@ void startProfile(const EventArgs& a)
     frmProfile->stopbutton.Enabled(a.i4(3) != 0);
     if (!a.text(4).empty())
         frmProfile->Caption("Profile - " + a.text(4));
-    PointsMinElevation = PointsMaxElevation = a.number(1);
+    PointsMinElevation = std::numeric_limits<double>::infinity();
+    PointsMaxElevation = -std::numeric_limits<double>::infinity();
+    widenElevationRange(first.Ele);
     ProfileTotals = {};
     ProfileTotals.timeValid = frmProfile->timevalid;
 }
@@ -140,12 +169,14 @@ void storePoint(const EventArgs& a)
         p.ClimbSoFar = p.DescentSoFar = p.MovingTimeSoFar = 0;
         p.AvgHeartRate = hr;
         p.MaxHeartRate = hr;
+        if (measuredElevation(p.Ele))
+            ProfileTotals.lastElevation = p.Ele;
     } else {
         fillRunningValues(p, ProfilePoints[static_cast<size_t>(num) - 1], hr, cad);
     }
-    PointsMinElevation = std::min(PointsMinElevation, p.Ele);
-    PointsMaxElevation = std::max(PointsMaxElevation, p.Ele);
+    widenElevationRange(p.Ele);
     if (num == ProfilePointCount - 1) {
+        closeElevationRange();
         CompleteProfilePoints();
         showFinishedProfile(p.Dist);
     }

@@ -1,6 +1,7 @@
 #include "terrakit/analysis/climbing_stats.h"
 
 #include <cmath>
+#include <optional>
 
 #include "platform/port/numbers.h"
 
@@ -88,28 +89,13 @@ struct ClimbingWalk {
         }
     }
 
-    void step(const PointList& list, const PointList* filtered, const PointList* smoothed, size_t pi, size_t ci)
+    // The rows of the track's own elevations, for the change from the measured point gi to ci.
+    void gpsStep(const PointList& list, const PointList* filtered, const PointList* smoothed, size_t gi, size_t ci,
+        bool moving, bool counts)
     {
-        const TrackPoint& p = list.points[pi];
-        const TrackPoint& c = list.points[ci];
-        double dist = pointDistance(c, p);
-        int64_t dt = c.time - p.time;
-        bool moving = !list.hasTime || dt <= 0 || dist / static_cast<double>(dt) > displaySettings.minSpeed;
-        bool counts = !o.movingOnly || moving;
-        double dG = c.ele - p.ele;
-        double dF = filtered ? filtered->points[ci].ele - filtered->points[pi].ele : 0;
-        double dS = smoothed ? smoothed->points[ci].ele - smoothed->points[pi].ele : 0;
-
-        float eC = demAt(c), eP = demAt(p);
-        if (eC == kDemDownloading)
-            ++downloadingAnswers;
-        double dD = 0;
-        if (climbingSentinel(eC) || climbingSentinel(eP)) {
-            totals.allDemValid = false;
-        } else {
-            totals.anyDemValid = true;
-            dD = static_cast<double>(eC) - eP;
-        }
+        double dG = list.points[ci].ele - list.points[gi].ele;
+        double dF = filtered ? filtered->points[ci].ele - filtered->points[gi].ele : 0;
+        double dS = smoothed ? smoothed->points[ci].ele - smoothed->points[gi].ele : 0;
 
         bool unfiltered = o.extra2 <= 0 && o.datasource == 0;
         if (dG > 0) {
@@ -138,6 +124,32 @@ struct ClimbingWalk {
             row(kRowStrava) += dS;
             if (moving)
                 row(kRowMapwright) += dS;
+        }
+    }
+
+    // gi: the last point before ci that holds an elevation, if any; a point without one takes no
+    // part in the rows of the track's own elevations.
+    void step(const PointList& list, const PointList* filtered, const PointList* smoothed, size_t pi, size_t ci,
+        std::optional<size_t> gi)
+    {
+        const TrackPoint& p = list.points[pi];
+        const TrackPoint& c = list.points[ci];
+        double dist = pointDistance(c, p);
+        int64_t dt = c.time - p.time;
+        bool moving = !list.hasTime || dt <= 0 || dist / static_cast<double>(dt) > displaySettings.minSpeed;
+        bool counts = !o.movingOnly || moving;
+        if (gi && hasMeasuredElevation(c))
+            gpsStep(list, filtered, smoothed, *gi, ci, moving, counts);
+
+        float eC = demAt(c), eP = demAt(p);
+        if (eC == kDemDownloading)
+            ++downloadingAnswers;
+        double dD = 0;
+        if (climbingSentinel(eC) || climbingSentinel(eP)) {
+            totals.allDemValid = false;
+        } else {
+            totals.anyDemValid = true;
+            dD = static_cast<double>(eC) - eP;
         }
 
         bool subdivided = o.toggle2 != 0 && o.extra1 < dist;
@@ -177,11 +189,17 @@ struct ClimbingWalk {
         while (first < n && list.points[first].easting < 0)
             ++first;
         size_t prev = first;
+        std::optional<size_t> lastMeasured;
+        if (first < n && list.hasEle && hasMeasuredElevation(list.points[first]))
+            lastMeasured = first;
         for (size_t i = first + 1; i < n; ++i) {
             if (list.points[i].easting <= 0)
                 continue;
-            step(list, haveFiltered ? &filtered : nullptr, haveSmoothed ? &smoothed : nullptr, prev, i);
+            step(list, haveFiltered ? &filtered : nullptr, haveSmoothed ? &smoothed : nullptr, prev, i,
+                list.hasEle ? lastMeasured : std::nullopt);
             prev = i;
+            if (list.hasEle && hasMeasuredElevation(list.points[i]))
+                lastMeasured = i;
         }
     }
 };

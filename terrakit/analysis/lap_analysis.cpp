@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/port/numbers.h"
@@ -94,12 +96,49 @@ void addElevationStep(double d, double& climb, double& loss)
         loss -= d;
 }
 
+bool measured(const PointList& list, const TrackPoint& p) { return list.hasEle && p.ele != kNoElevation; }
+
+// The elevation changes between successive points that hold an elevation: a point without one
+// takes no part, so the change across a gap counts once, at the measured point that ends it.
+class MeasuredChanges {
+public:
+    explicit MeasuredChanges(const PointList& list) : list_(list) { }
+
+    // The change up to p since the last measured point; 0 when p holds none or none came before.
+    double to(const TrackPoint& p)
+    {
+        if (!measured(list_, p))
+            return 0;
+        const double change = last_ ? p.ele - *last_ : 0;
+        last_ = p.ele;
+        return change;
+    }
+
+private:
+    const PointList& list_;
+    std::optional<double> last_;
+};
+
+// A lap's gain and loss as the event carries them: none for a track without elevations, where a
+// level one gains 0.
+void fireLapOf(const PointList& list, double dist, int64_t duration, double climb, double loss, int64_t transition,
+    int64_t stopped, int32_t trackNumber, const SensorSums& sums)
+{
+    if (!anyPointMeasured(list))
+        climb = loss = kNoElevation;
+    fireLap(dist, duration, climb, loss, transition, stopped, trackNumber, sums.values(list));
+}
+
+// A figure of the export file: empty where nothing was measured.
+std::string measuredField(double value, bool known) { return known ? port::cformat("%f", value) : std::string(); }
+
 int64_t stepDuration(const TrackPoint& a, const TrackPoint& b) { return b.time - a.time; }
 
 // Points every interval / 2 metres along every step longer than interval, so that no step holds
 // two boundaries.
-std::vector<TrackPoint> densified(const std::vector<TrackPoint>& pts, double interval)
+std::vector<TrackPoint> densified(const PointList& list, double interval)
 {
+    const auto& pts = list.points;
     std::vector<TrackPoint> out;
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const TrackPoint& a = pts[i];
@@ -118,7 +157,7 @@ std::vector<TrackPoint> densified(const std::vector<TrackPoint>& pts, double int
             TrackPoint p = a;
             p.easting = a.easting + (b.easting - a.easting) * f;
             p.northing = a.northing + (b.northing - a.northing) * f;
-            p.ele = a.ele + (b.ele - a.ele) * f;
+            p.ele = measured(list, a) && measured(list, b) ? a.ele + (b.ele - a.ele) * f : kNoElevation;
             p.time = a.time + static_cast<int64_t>(static_cast<double>(b.time - a.time) * f);
             out.push_back(p);
         }
@@ -177,14 +216,21 @@ void markStops(const std::vector<TrackPoint>& pts, double interval, Boundaries& 
 // from the lowest and the highest double rather than from zero or the smallest positive number,
 // so the first significant turn of a track is a candidate whichever way it goes, and a peak below
 // sea level still counts.
-void markPeaksAndValleys(const std::vector<TrackPoint>& pts, double interval, Boundaries& b)
+// Points without an elevation take no part: each measured point is compared with the next.
+void markPeaksAndValleys(const PointList& list, double interval, Boundaries& b)
 {
+    const auto& pts = list.points;
+    std::vector<size_t> held;
+    for (size_t i = 0; i < pts.size(); ++i)
+        if (measured(list, pts[i]))
+            held.push_back(i);
     enum { None, Up, Down } direction = None;
     enum { Neither, SeekPeak, SeekValley } state = Neither;
     double up = 0, down = 0, extreme = 0;
     size_t candidate = 0;
-    for (size_t i = 0; i + 1 < pts.size(); ++i) {
-        double a = pts[i].ele, bEle = pts[i + 1].ele;
+    for (size_t h = 0; h + 1 < held.size(); ++h) {
+        const size_t i = held[h];
+        double a = pts[i].ele, bEle = pts[held[h + 1]].ele;
         if (bEle <= a) {
             if (direction == Down) {
                 down += a - bEle;
@@ -247,13 +293,18 @@ void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boun
     double lapStart = static_cast<double>(pts[0].time);
     int lap = 1;
     SensorSums sums;
+    const bool anyElevation = anyPointMeasured(list);
+    MeasuredChanges changes(list);
+    changes.to(pts[0]);
     if (ctx.csv)
         std::fputs("Lap,Distance,Moving Time,Climb,Loss,Stopped Time,Elevation\n", ctx.csv);
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const TrackPoint& a = pts[i];
         const TrackPoint& c = pts[i + 1];
         double length = pointDistance(a, c);
-        double dE = c.ele - a.ele;
+        // A step with an end without elevation is not split: its change goes to the lap of its end.
+        const bool knownStep = measured(list, a) && measured(list, c);
+        const double dE = changes.to(c);
         if (!b.flag[i]) {
             if (!isMoving(a, c))
                 stopped += stepDuration(a, c);
@@ -265,15 +316,16 @@ void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boun
             continue;
         }
         double f = b.fraction[i];
-        addElevationStep(f * dE, climb, loss);
+        const double before = knownStep ? f * dE : 0;
+        addElevationStep(before, climb, loss);
         double east = a.easting + (c.easting - a.easting) * f;
         double north = a.northing + (c.northing - a.northing) * f;
-        double ele = a.ele + dE * f;
+        double ele = knownStep ? a.ele + dE * f : kNoElevation;
         double when = static_cast<double>(a.time) + static_cast<double>(c.time - a.time) * f;
         dist += f * length;
         sums.add(a);
         auto duration = static_cast<int64_t>(when - lapStart);
-        fireLap(dist, duration, climb, loss, 0, stopped, trackNumber, sums.values(list));
+        fireLapOf(list, dist, duration, climb, loss, 0, stopped, trackNumber, sums);
         if (marked) {
             std::string name =
                 ctx.r.command == kLapMovingMarked ? lapDuration(stopped) : printDistance(lap * ctx.r.interval);
@@ -285,16 +337,18 @@ void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boun
         if (ctx.csv) {
             std::string movingTime =
                 lapDuration(static_cast<int64_t>(static_cast<double>(a.time) - lapStart) - stopped);
-            std::fputs(port::cformat("%d,%f,%s,%f,%f,%s,%f\n", lap, lapDistanceUnit(dist, ctx.feet), movingTime.c_str(),
-                           climb * unit, loss * unit, lapDuration(stopped).c_str(), ele * unit)
-                           .c_str(),
+            std::fputs(
+                port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(dist, ctx.feet), movingTime.c_str(),
+                    measuredField(climb * unit, anyElevation).c_str(), measuredField(loss * unit, anyElevation).c_str(),
+                    lapDuration(stopped).c_str(), measuredField(ele * unit, knownStep).c_str())
+                    .c_str(),
                 ctx.csv);
         }
         lapStart = when;
         sums = SensorSums{};
         stopped = 0;
         climb = loss = 0;
-        addElevationStep((1 - f) * dE, climb, loss);
+        addElevationStep(dE - before, climb, loss);
         dist += (1 - f) * length;
         ++lap;
     }
@@ -310,6 +364,7 @@ void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNu
     double total = 0;
     size_t i = 0;
     int lap = 1;
+    const bool anyElevation = anyPointMeasured(list);
     while (true) {
         while (i < n && pointDistance(pts[i], s) < kLapStartRadius)
             ++i;
@@ -323,11 +378,13 @@ void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNu
         int64_t stopped = 0;
         SensorSums sums;
         size_t j = i;
+        MeasuredChanges changes(list);
+        changes.to(pts[i]);
         auto addStep = [&](size_t k) {
             if (!isMoving(pts[k], pts[k + 1]))
                 stopped += stepDuration(pts[k], pts[k + 1]);
             lapDist += pointDistance(pts[k], pts[k + 1]);
-            addElevationStep(pts[k + 1].ele - pts[k].ele, climb, loss);
+            addElevationStep(changes.to(pts[k + 1]), climb, loss);
             sums.add(pts[k]);
         };
         while (j + 1 < n) {
@@ -342,13 +399,15 @@ void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNu
         }
         int64_t lapEnd = pts[j].time;
         if (ctx.csv)
-            std::fputs(port::cformat("%d,%f,%s,%f,%f,%s,%s\n", lap, lapDistanceUnit(lapDist, ctx.feet),
-                           lapDuration(lapEnd - lapStart - stopped).c_str(), climb * unit, loss * unit,
-                           lapDuration(stopped).c_str(), lapDuration(transition).c_str())
-                           .c_str(),
+            std::fputs(
+                port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(lapDist, ctx.feet),
+                    lapDuration(lapEnd - lapStart - stopped).c_str(), measuredField(climb * unit, anyElevation).c_str(),
+                    measuredField(loss * unit, anyElevation).c_str(), lapDuration(stopped).c_str(),
+                    lapDuration(transition).c_str())
+                    .c_str(),
                 ctx.csv);
         total += lapDist;
-        fireLap(total, lapEnd - lapStart, climb, loss, transition, stopped, trackNumber, sums.values(list));
+        fireLapOf(list, total, lapEnd - lapStart, climb, loss, transition, stopped, trackNumber, sums);
         previousEnd = lapEnd;
         ++lap;
         if (j + 1 >= n || lapDist <= ctx.r.mindist)
@@ -392,10 +451,10 @@ int analyzeLaps(const std::string& path, const LapRequest& r)
             continue;
         }
         if (fixed)
-            list.points = densified(list.points, r.interval);
+            list.points = densified(list, r.interval);
         Boundaries b(list.points.size());
         if (r.command == kLapPeaks)
-            markPeaksAndValleys(list.points, r.interval, b);
+            markPeaksAndValleys(list, r.interval, b);
         else if (fixed)
             markFixedIntervals(list.points, r.interval, b);
         else

@@ -1,5 +1,6 @@
 #include "terrakit/model/geodesy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -419,10 +420,68 @@ void nad27UtmToWgs84(int zone, double& easting, double& northing)
 
 double pointDistance(const TrackPoint& a, const TrackPoint& b)
 {
-    const double bEasting = a.zone == b.zone ? b.easting : shiftEastingToZone(b.northing, b.easting, b.zone, a.zone);
-    const double de = a.easting - bEasting;
+    // The grid of one zone holds its own points to a scale error under 0.1 %; a point of another
+    // zone re-expressed on it can lie far out, where that error grows without bound.
+    if (a.zone != b.zone) {
+        double latA = 0, lonA = 0, latB = 0, lonB = 0;
+        UTMToLatLong(kWgs84Ellipsoid, a.northing, a.easting, a.zone, latA, lonA);
+        UTMToLatLong(kWgs84Ellipsoid, b.northing, b.easting, b.zone, latB, lonB);
+        return wgs84GeodesicDistance(latA, lonA, latB, lonB);
+    }
+    const double de = a.easting - b.easting;
     const double dn = a.northing - b.northing;
     return std::sqrt(de * de + dn * dn);
+}
+
+double wgs84GeodesicDistance(double lat1, double lon1, double lat2, double lon2)
+{
+    // Vincenty's inverse formula (1975): under a millimetre wherever it converges, which it does
+    // for every pair but the nearly antipodal ones.
+    constexpr double kRadians = M_PI / 180;
+    constexpr double f = 1 / kWgs84InverseFlattening;
+    constexpr double b = kWgs84A * (1 - f);
+    constexpr int kIterations = 200;
+    constexpr double kConverged = 1e-12;
+    const double L = (lon2 - lon1) * kRadians;
+    const double U1 = std::atan((1 - f) * std::tan(lat1 * kRadians));
+    const double U2 = std::atan((1 - f) * std::tan(lat2 * kRadians));
+    const double sinU1 = std::sin(U1), cosU1 = std::cos(U1), sinU2 = std::sin(U2), cosU2 = std::cos(U2);
+    double lambda = L;
+    for (int i = 0; i < kIterations; ++i) {
+        const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+        const double sinSigma = std::hypot(cosU2 * sinLambda, cosU1 * sinU2 - sinU1 * cosU2 * cosLambda);
+        if (sinSigma == 0)
+            return 0;
+        const double cosSigma = sinU1 * sinU2 + cosU1 * cosU2 * cosLambda;
+        const double sigma = std::atan2(sinSigma, cosSigma);
+        const double sinAlpha = cosU1 * cosU2 * sinLambda / sinSigma;
+        const double cos2Alpha = 1 - sinAlpha * sinAlpha;
+        // On the equator the midpoint term vanishes.
+        const double cos2SigmaM = cos2Alpha != 0 ? cosSigma - 2 * sinU1 * sinU2 / cos2Alpha : 0;
+        const double C = f / 16 * cos2Alpha * (4 + f * (4 - 3 * cos2Alpha));
+        const double previous = lambda;
+        lambda = L +
+            (1 - C) * f * sinAlpha *
+                (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
+        if (std::fabs(lambda - previous) < kConverged) {
+            const double u2 = cos2Alpha * (kWgs84A * kWgs84A - b * b) / (b * b);
+            const double A = 1 + u2 / 16384 * (4096 + u2 * (-768 + u2 * (320 - 175 * u2)));
+            const double B = u2 / 1024 * (256 + u2 * (-128 + u2 * (74 - 47 * u2)));
+            const double deltaSigma = B * sinSigma *
+                (cos2SigmaM +
+                    B / 4 *
+                        (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM) -
+                            B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
+            return b * A * (sigma - deltaSigma);
+        }
+    }
+    // Nearly antipodal: the great circle on the sphere of the ellipsoid's mean radius, within
+    // 0.5 % of the geodesic.
+    const double meanRadius = (2 * kWgs84A + b) / 3;
+    const double sinHalfLat = std::sin((lat2 - lat1) * kRadians / 2), sinHalfLon = std::sin(L / 2);
+    const double h =
+        sinHalfLat * sinHalfLat + std::cos(lat1 * kRadians) * std::cos(lat2 * kRadians) * sinHalfLon * sinHalfLon;
+    return 2 * meanRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
 double planarDistance(const TrackPoint& a, const TrackPoint& b)

@@ -83,8 +83,11 @@ void displayLatLonToWgs84(double& outLat, double& outLon, double lat, double lon
 void nad27UtmToWgs84(int zone, double& easting, double& northing);
 void nad27ToWgs84(double& lon, double& lat);
 
-// Metres between two points on the UTM grid; b is first moved into a's zone.
+// Metres between two points: on the UTM grid within one zone, along the WGS-84 geodesic between
+// points of different zones.
 double pointDistance(const TrackPoint& a, const TrackPoint& b);
+// Metres along the WGS-84 geodesic between two latitudes and longitudes in degrees.
+double wgs84GeodesicDistance(double lat1, double lon1, double lat2, double lon2);
 // Plain distance by easting and northing, zones ignored.
 double planarDistance(const TrackPoint& a, const TrackPoint& b);
 // Enclosed area in square metres (shoelace); every point counts, zones are ignored.

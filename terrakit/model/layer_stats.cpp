@@ -81,15 +81,6 @@ LayerStatistics startingStatistics(const LayerStatistics& previous)
     return s;
 }
 
-// Whether a track's points give an elevation: its flag says they may, and one has. A reader may
-// set the flag for a format that has room for elevations the file left empty.
-bool givesElevations(const PointList& list)
-{
-    return list.hasEle && std::any_of(list.points.begin(), list.points.end(), [](const TrackPoint& p) {
-        return !p.isDeleted() && p.ele != kNoElevation;
-    });
-}
-
 bool givesTimes(const PointList& list)
 {
     return std::any_of(list.points.begin(), list.points.end(),
@@ -104,6 +95,83 @@ int64_t stepSeconds(const TrackPoint& from, const TrackPoint& to)
         return 0;
     return std::max<int64_t>(0, secondsBetween(to.time, from.time));
 }
+
+// The elevations a track's figures take, smoothed over two points on either side. A track whose
+// points all hold one is smoothed as the walk goes, without a copy. Where points hold none (or are
+// deleted) only the measured points are smoothed, and a point without one lies on the straight
+// line, along the track, between the measured points around it: a gap then adds no climb of its
+// own and its steps take the grade of the measured points that bound it, so the figures are
+// those of the measured points alone. Before the first and after the last measured point the
+// elevation is not known.
+class TrackElevations {
+public:
+    TrackElevations(const PointList& list, size_t first) : list_(list)
+    {
+        plain_ = everyPointMeasured(list);
+        if (!plain_ && list.hasEle)
+            acrossGaps(first);
+    }
+
+    std::optional<double> at(size_t k) const
+    {
+        if (plain_)
+            return windowMeanElevation(list_.points, k, kSmoothingHalfWidth);
+        if (known_.empty() || !known_[k])
+            return std::nullopt;
+        return elevations_[k];
+    }
+
+private:
+    // The points the statistics walk: the first live one, then every later one east of 0.
+    template <typename Visit>
+    void walk(size_t first, Visit&& visit) const
+    {
+        const auto& points = list_.points;
+        visit(first);
+        for (size_t k = first + 1; k < points.size(); ++k)
+            if (points[k].easting > 0)
+                visit(k);
+    }
+
+    void acrossGaps(size_t first)
+    {
+        const auto& points = list_.points;
+        elevations_ = smoothedMeasuredElevations(points, kSmoothingHalfWidth);
+        known_.assign(points.size(), 0);
+        std::vector<double> along(points.size(), 0);
+        const TrackPoint* previous = nullptr;
+        double run = 0;
+        walk(first, [&](size_t k) {
+            if (previous)
+                run += pointDistance(*previous, points[k]);
+            along[k] = run;
+            previous = &points[k];
+        });
+        std::optional<size_t> lastMeasured;
+        std::vector<size_t> gap;
+        walk(first, [&](size_t k) {
+            if (!hasMeasuredElevation(points[k])) {
+                if (lastMeasured)
+                    gap.push_back(k);
+                return;
+            }
+            known_[k] = 1;
+            for (size_t g : gap) {
+                const double span = along[k] - along[*lastMeasured];
+                const double share = span > 0 ? (along[g] - along[*lastMeasured]) / span : 0;
+                elevations_[g] = elevations_[*lastMeasured] + share * (elevations_[k] - elevations_[*lastMeasured]);
+                known_[g] = 1;
+            }
+            gap.clear();
+            lastMeasured = k;
+        });
+    }
+
+    const PointList& list_;
+    bool plain_ = false;
+    std::vector<double> elevations_;
+    std::vector<uint8_t> known_;
+};
 
 // The running sums of one statistics pass.
 struct StatsPass {
@@ -165,13 +233,18 @@ struct StatsPass {
         }
     }
 
-    void movingStep(PointList& list, const TrackPoint& p, double d, double dEle, int64_t dt)
+    // A step whose elevation change is not known (an end before the first or after the last
+    // measured elevation of its track) adds to no elevation figure and counts as level effort.
+    void movingStep(PointList& list, const TrackPoint& p, double d, std::optional<double> dEleKnown, int64_t dt)
     {
-        if (dEle > 0) {
-            s.climb += dEle;
-            list.climb += dEle;
-        } else {
-            s.descend += -dEle;
+        const double dEle = dEleKnown.value_or(0);
+        if (dEleKnown) {
+            if (dEle > 0) {
+                s.climb += dEle;
+                list.climb += dEle;
+            } else {
+                s.descend += -dEle;
+            }
         }
         addSeconds(s.movingTime, dt);
         double grade = d == 0 ? 0 : dEle / d;
@@ -184,6 +257,8 @@ struct StatsPass {
         const bool outlier = speed > speedLimit || (grade > 0.2 && speed > 13) || p.newSegment;
         if (!outlier)
             addEffort(d, dEle, dt, grade, speed);
+        if (!dEleKnown)
+            return;
         if (grade > 0.01) {
             ++climbingSteps;
             s.upGrade += grade;
@@ -204,7 +279,7 @@ struct StatsPass {
 
     void track(PointList& list)
     {
-        anyElevation = anyElevation || givesElevations(list);
+        anyElevation = anyElevation || anyPointMeasured(list);
         const auto& own = list.points;
         size_t first = 0;
         while (first < own.size() && own[first].easting < 0)
@@ -214,17 +289,12 @@ struct StatsPass {
         ++s.numPoints;
         if (own[first].time != kNoTime)
             seeTime(own[first].time);
-        // Elevations smoothed over two points on either side, as smoothProfile gives them,
-        // computed as the walk goes rather than in a copy of the whole track.
-        const bool smoothed = list.hasEle;
-        auto elevationAt = [&](size_t k) {
-            return smoothed ? windowMeanElevation(own, k, kSmoothingHalfWidth) : own[k].ele;
-        };
+        const TrackElevations elevations(list, first);
         list.length = 0;
         list.climb = 0;
         const double minSpeed = displaySettings.minSpeed.load();
         const TrackPoint* previous = &own[first];
-        double previousEle = elevationAt(first);
+        std::optional<double> previousEle = elevations.at(first);
         for (size_t k = first + 1; k < own.size(); ++k) {
             const TrackPoint& p = own[k];
             if (!(p.easting > 0))
@@ -235,8 +305,10 @@ struct StatsPass {
             const double d = pointDistance(*previous, p);
             s.length += d;
             list.length += d;
-            const double ele = elevationAt(k);
-            const double dEle = ele - previousEle;
+            const std::optional<double> ele = elevations.at(k);
+            std::optional<double> dEle;
+            if (ele && previousEle)
+                dEle = *ele - *previousEle;
             const int64_t dt = stepSeconds(*previous, p);
             const bool stopped = dt > 0 && d / static_cast<double>(dt) <= minSpeed && list.hasTime && p.time != kNoTime;
             if (!stopped)
@@ -360,7 +432,7 @@ bool boundTrack(Track& track, WrappedBounds& wrapped)
         widen(track, lat, lat, lon, lon);
         wrapped.feed(lat, lon);
         any = true;
-        if (list.hasEle && p.easting > 0) {
+        if (list.hasEle && p.easting > 0 && p.ele != kNoElevation) {
             list.minEle = std::min(list.minEle, p.ele);
             list.maxEle = std::max(list.maxEle, p.ele);
         }
@@ -431,7 +503,7 @@ void boundPointRun(const Track& track, BoundsRun& run)
             r.east = std::max(r.east, lo);
             r.west = std::min(r.west, lo);
         }
-        if (hasEle && p.easting > 0) {
+        if (hasEle && p.easting > 0 && p.ele != kNoElevation) {
             if (std::isnan(p.ele))
                 r.notANumber = true;
             if (!r.anyEle) {
@@ -570,7 +642,7 @@ bool layerGivesTimes(const Layer& layer)
 bool layerGivesElevations(const Layer& layer)
 {
     return std::any_of(
-        layer.tracks.begin(), layer.tracks.end(), [](const Track& t) { return givesElevations(t.list); });
+        layer.tracks.begin(), layer.tracks.end(), [](const Track& t) { return anyPointMeasured(t.list); });
 }
 
 std::optional<TimeStepBack> firstStepBackInTime(const Layer& layer)

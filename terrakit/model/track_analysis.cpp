@@ -28,13 +28,45 @@ double windowMeanElevation(const std::vector<TrackPoint>& points, size_t k, int 
     return sum / static_cast<double>(to - from + 1);
 }
 
+bool anyPointMeasured(const PointList& list)
+{
+    return list.hasEle && std::any_of(list.points.begin(), list.points.end(), hasMeasuredElevation);
+}
+
+bool everyPointMeasured(const PointList& list)
+{
+    return list.hasEle && std::all_of(list.points.begin(), list.points.end(), hasMeasuredElevation);
+}
+
+std::vector<double> smoothedMeasuredElevations(const std::vector<TrackPoint>& points, int halfWidth)
+{
+    std::vector<size_t> measured;
+    for (size_t k = 0; k < points.size(); ++k)
+        if (hasMeasuredElevation(points[k]))
+            measured.push_back(k);
+    std::vector<double> smoothed(points.size(), kNoElevation);
+    const size_t w = static_cast<size_t>(std::max(halfWidth, 0));
+    // Summed as windowMeanElevation sums, so a track without gaps gives the same values either way.
+    for (size_t m = 0; m < measured.size(); ++m) {
+        const size_t from = m >= w ? m - w : 0;
+        const size_t to = std::min(measured.size() - 1, m + w);
+        double sum = 0;
+        for (size_t i = from; i <= to; ++i)
+            sum += points[measured[i]].ele;
+        smoothed[measured[m]] = sum / static_cast<double>(to - from + 1);
+    }
+    return smoothed;
+}
+
 int smoothProfile(const PointList& list, PointList& out, int halfWidth)
 {
     if (!list.hasEle)
         return -1;
     out = list;
+    const std::vector<double> smoothed = smoothedMeasuredElevations(list.points, halfWidth);
     for (size_t k = 0; k < list.points.size(); ++k)
-        out.points[k].ele = windowMeanElevation(list.points, k, halfWidth);
+        if (hasMeasuredElevation(list.points[k]))
+            out.points[k].ele = smoothed[k];
     return 0;
 }
 

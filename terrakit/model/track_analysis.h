@@ -1,6 +1,8 @@
 #pragma once
 // The moving test and the elevation smoothing that statistics, the renderer and the analysis
 // tools share.
+#include <vector>
+
 #include "terrakit/model/records.h"
 
 namespace terrakit {
@@ -9,12 +11,30 @@ namespace terrakit {
 // carry the same time (fractions included); a speed equal to minSpeed is stopped.
 bool isMoving(const TrackPoint& a, const TrackPoint& b);
 
-// The mean elevation of points[k - halfWidth .. k + halfWidth], the window cut at both ends.
+// Whether a point took part in the track with an elevation of its own: deleted points and
+// points the file gave no elevation hold none.
+inline bool hasMeasuredElevation(const TrackPoint& p) { return !p.isDeleted() && p.ele != kNoElevation; }
+
+// Whether a list flagged with elevations has a point that holds one: a reader may set the flag for
+// a format with room for elevations the file left empty.
+bool anyPointMeasured(const PointList& list);
+
+// Whether every point of a list flagged with elevations holds one: its elevations can then be
+// smoothed point by point (windowMeanElevation) without a copy.
+bool everyPointMeasured(const PointList& list);
+
+// The mean elevation of points[k - halfWidth .. k + halfWidth], the window cut at both ends. Only
+// for points that all hold an elevation (everyPointMeasured).
 double windowMeanElevation(const std::vector<TrackPoint>& points, size_t k, int halfWidth);
 
-// Fills out with a copy of list whose elevations are the mean over each point and up to
-// halfWidth points on either side (the window shrinks at the ends); 0. -1, with out untouched,
-// when the list has no elevations.
+// One value per point: the measured elevations smoothed by a centred running mean over up to
+// halfWidth measured points on either side (the window shrinks at the ends), kNoElevation for a
+// point without one. The points without one take no part: the values are those the measured
+// points alone would give.
+std::vector<double> smoothedMeasuredElevations(const std::vector<TrackPoint>& points, int halfWidth);
+
+// Fills out with a copy of list whose measured elevations are smoothed as above; points without
+// an elevation keep none. 0. -1, with out untouched, when the list has no elevations.
 int smoothProfile(const PointList& list, PointList& out, int halfWidth);
 
 } // namespace terrakit

@@ -24,14 +24,8 @@ float tileSampleValue(float e)
     return e;
 }
 
+// The sentinels and anything below -9000 are no data, kept as -1 m for drawing.
 bool isTileSample(float value) { return !(value < kLowestSample); }
-
-// The sentinels and anything below -9000 are no data, kept as -1 m.
-float tileSampleElevation(float e)
-{
-    const float value = tileSampleValue(e);
-    return isTileSample(value) ? value : kNoSampleElevation;
-}
 
 // The nearest of the known vertices of a run (a row, or the column of rows) for each one not
 // known: `index(k)` is the k-th of `count`; `copy(to, from)` takes one's elevation for another.
@@ -63,12 +57,13 @@ void extendAlongRun(int count, const Known& known, const Copy& copy)
 // Vertices where no source has an elevation take the elevation of the nearest vertex that has
 // one in their row, and rows without any take the nearest such row's: the ground runs on level
 // past the edge of the data instead of falling to a made-up height, which would light the edge
-// as a cliff. Without any elevation the vertices keep -1 m.
-void extendKnownElevations(ModelGrid& g, const std::vector<uint8_t>& known)
+// as a cliff. Without any elevation the vertices keep -1 m. The vertices stay unmeasured: the run
+// is for drawing, and the elevation query finds no elevation there.
+void extendKnownElevations(ModelGrid& g)
 {
     std::vector<uint8_t> rowKnown(static_cast<size_t>(g.rows), 0);
     for (int r = 0; r < g.rows; ++r) {
-        const auto isKnown = [&](int c) { return known[static_cast<size_t>(r * g.columns + c)] != 0; };
+        const auto isKnown = [&](int c) { return g.at(r, c).measured; };
         for (int c = 0; c < g.columns && !rowKnown[static_cast<size_t>(r)]; ++c)
             rowKnown[static_cast<size_t>(r)] = isKnown(c);
         extendAlongRun(g.columns, isKnown, [&](int to, int from) { g.at(r, to).elevation = g.at(r, from).elevation; });
@@ -102,7 +97,8 @@ void queryModelRow(
         v.easting = easting;
         v.northing = northing;
         v.elevation = e;
-        if (e != kModelNoData)
+        v.measured = e != kModelNoData;
+        if (v.measured)
             g.widenRange(e);
         return e;
     };
@@ -111,6 +107,7 @@ void queryModelRow(
         v.easting = area.west + c * g.cellWidth;
         v.northing = northing;
         v.elevation = kModelNoData;
+        v.measured = false;
     };
     int c = 0, guard = -1;
     while (c < g.columns) {
@@ -195,9 +192,10 @@ bool tileModel(ModelGrid& g, const ModelArea& area, const ModelSources& s)
             v.easting = area.west + c * g.cellWidth;
             v.northing = northing;
             vertexLatLon(area, g, r, c, v.easting, v.northing, v.latitude, v.longitude);
-            const float e = tileSampleElevation(s.tileElevation(v.latitude, v.longitude));
-            v.elevation = e;
-            g.widenRange(e);
+            const float value = tileSampleValue(s.tileElevation(v.latitude, v.longitude));
+            v.measured = isTileSample(value);
+            v.elevation = v.measured ? value : kNoSampleElevation;
+            g.widenRange(static_cast<float>(v.elevation));
         }
         if (r % 10 == 0)
             reportModelProgress(s, 50 + static_cast<float>(r) / g.rows * 50);
@@ -310,7 +308,6 @@ void buildReliefMesh(const ModelArea& area, const ReliefMeshSettings& settings, 
     }
     if (s.requestTiles)
         s.requestTiles();
-    std::vector<uint8_t> known(static_cast<size_t>(g.rows) * static_cast<size_t>(g.columns), 0);
     bool anyKnown = false, anyUnknown = false;
     for (int r = 0; r < g.rows; ++r) {
         for (int c = 0; c < g.columns; ++c) {
@@ -325,14 +322,14 @@ void buildReliefMesh(const ModelArea& area, const ReliefMeshSettings& settings, 
             }
             const float value = tileSampleValue(s.tileElevation(v.latitude, v.longitude));
             const bool sampled = isTileSample(value);
-            known[static_cast<size_t>(r * g.columns + c)] = sampled;
+            v.measured = sampled;
             anyKnown = anyKnown || sampled;
             anyUnknown = anyUnknown || !sampled;
             v.elevation = sampled ? value : kNoSampleElevation;
         }
     }
     if (anyKnown && anyUnknown)
-        extendKnownElevations(g, known);
+        extendKnownElevations(g);
     for (const ModelVertex& v : g.vertices)
         g.widenRange(static_cast<float>(v.elevation));
     computeModelNormals(g);

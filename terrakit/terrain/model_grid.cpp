@@ -63,6 +63,8 @@ float gridElevationAt(const ModelGrid& g, double e, double n)
     const ModelVertex& b = g.at(row, col + 1);
     const ModelVertex& c = g.at(row + 1, col);
     const ModelVertex& d = g.at(row + 1, col + 1);
+    if (!(a.measured && b.measured && c.measured && d.measured))
+        return kModelNoData;
     const double fy = (a.northing - n) / (a.northing - c.northing);
     const double left = fy * c.elevation + (1 - fy) * a.elevation;
     const double right = fy * d.elevation + (1 - fy) * b.elevation;

@@ -25,6 +25,8 @@ struct ModelVertex {
     double elevation = 0;
     // Filled only for elevations read from elevation tiles.
     double latitude = 0, longitude = 0;
+    // False where no source had an elevation and the vertex holds one only for drawing.
+    bool measured = true;
 };
 
 // Rows run from north to south, columns from west to east.
@@ -57,7 +59,8 @@ struct ModelGrid {
 // normals with it.
 void computeModelNormals(ModelGrid& grid);
 
-// Bilinear elevation inside the grid; -32766 outside it or on its outer edge.
+// Bilinear elevation inside the grid; -32766 outside it, on its outer edge, or in a cell with a
+// vertex no source measured.
 float gridElevationAt(const ModelGrid& grid, double easting, double northing);
 
 std::recursive_mutex& modelGridLock();

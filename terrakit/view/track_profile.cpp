@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
@@ -32,9 +33,9 @@ void fireRanges(const PointList& list)
         r.rangeMinGrade, r.rangeMaxGrade, int16_t(r.rangeMinHeartRate), int16_t(r.rangeMaxHeartRate),
         int16_t(r.rangeMinCadence), int16_t(r.rangeMaxCadence), r.rangeMinPower, r.rangeMaxPower,
         float(r.rangeMinTemperature), float(r.rangeMaxTemperature));
-    raise(EventId::returnMinMax, kSensorRecordMarker, double(list.hasEle), double(list.hasTime), double(list.hasHr),
-        double(list.hasCad), double(list.hasPower), int16_t(list.hasTemp), int16_t(0), int16_t(0), int16_t(0), 0.0, 0.0,
-        0.0f, 0.0f);
+    raise(EventId::returnMinMax, kSensorRecordMarker, double(anyPointMeasured(list)), double(list.hasTime),
+        double(list.hasHr), double(list.hasCad), double(list.hasPower), int16_t(list.hasTemp), int16_t(0), int16_t(0),
+        int16_t(0), 0.0, 0.0, 0.0f, 0.0f);
 }
 
 // The time texts of successive points with one local time conversion a minute: within a minute of
@@ -79,11 +80,29 @@ private:
 };
 
 // The elevations are smoothed as they are sent: a copy of the track's points to smooth would cost
-// more than the whole stream for a long track.
-double shownElevation(const PointList& list, size_t i)
-{
-    return list.hasEle ? windowMeanElevation(list.points, i, kProfileSmoothingHalfWidth) : list.points[i].ele;
-}
+// more than the whole stream for a long track. Only a track with points that hold no elevation
+// has its measured ones smoothed aside, so that those points take no part; they are sent
+// without one.
+class ShownElevations {
+public:
+    explicit ShownElevations(const PointList& list) : list_(list), plain_(!list.hasEle || everyPointMeasured(list))
+    {
+        if (!plain_)
+            smoothed_ = smoothedMeasuredElevations(list.points, kProfileSmoothingHalfWidth);
+    }
+
+    double at(size_t i) const
+    {
+        if (!plain_)
+            return smoothed_[i];
+        return list_.hasEle ? windowMeanElevation(list_.points, i, kProfileSmoothingHalfWidth) : list_.points[i].ele;
+    }
+
+private:
+    const PointList& list_;
+    bool plain_;
+    std::vector<double> smoothed_;
+};
 
 void fireSamples(const PointList& list, const std::string& title)
 {
@@ -93,9 +112,9 @@ void fireSamples(const PointList& list, const std::string& title)
         return;
     }
     const TrackPoint& first = points.front();
-    raise(EventId::ReturnProfile, -list.count(), shownElevation(list, 0), 0.0,
-        list.hasTime ? lowTime(first.time) : int32_t(0), title, int16_t(first.hr), int16_t(first.cad),
-        float(first.power), first.temp);
+    const ShownElevations shown(list);
+    raise(EventId::ReturnProfile, -list.count(), shown.at(0), 0.0, list.hasTime ? lowTime(first.time) : int32_t(0),
+        title, int16_t(first.hr), int16_t(first.cad), float(first.power), first.temp);
     // One sample's arguments, refilled in place for each point: the stream allocates nothing a
     // point, not even for the time text.
     std::array<EventArg, 9> sample{int32_t(0), 0.0, 0.0, int32_t(0), std::string(), int16_t(0), int16_t(0), 0.0f, 0.0f};
@@ -107,7 +126,7 @@ void fireSamples(const PointList& list, const std::string& title)
         if (i > 0)
             distance += pointDistance(points[i - 1], p);
         sample[0] = int32_t(i);
-        sample[1] = shownElevation(list, i);
+        sample[1] = shown.at(i);
         sample[2] = distance;
         sample[3] = list.hasTime ? lowTime(p.time) : int32_t(0);
         if (list.hasTime)

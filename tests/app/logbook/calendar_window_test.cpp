@@ -478,6 +478,60 @@ TEST_F(CalendarWindow, TheSummaryPicksTwoDaysAndShowsTheTotals)
     EXPECT_TRUE(calendar.LayerStats.Text().starts_with(FormatDistance(10000)));
 }
 
+// The summary adds up only what the entries measured: an entry whose file gave no elevations adds
+// to none of the climb, descent, distances by grade or grades, a level entry adds its 0, and a
+// range without any measured elevation reads "No Data".
+TEST_F(CalendarWindow, TheSummaryAddsOnlyTheElevationsTheEntriesMeasured)
+{
+    const int16_t savedUnits = Units;
+    Units = 1;
+    LayerRecord climbed = entryOn("07-04-2010", "climbed");
+    climbed.Climb = 54.66;
+    climbed.Descend = 50.2;
+    climbed.UpDist = 1200;
+    climbed.DownDist = 900;
+    climbed.FlatDist = 3009;
+    climbed.UpGrade = 0.05;
+    climbed.DownGrade = 0.04;
+    LayerRecord unmeasured = entryOn("07-05-2010", "unmeasured");
+    unmeasured.Climb = unmeasured.Descend = unmeasured.UpDist = unmeasured.DownDist = unmeasured.FlatDist = -1;
+    LayerRecord level = entryOn("07-06-2010", "level");
+    level.FlatDist = 5000;
+    for (const LayerRecord& e : {climbed, unmeasured, level})
+        AppendLogEntry(e);
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    calendar.Show();
+    struct Row {
+        const char* start;
+        const char* end;
+        std::string distances, elevations;
+    };
+    const Row rows[] = {
+        {"07-04-2010", "07-05-2010",
+            " (" + FormatDistance(1200) + " uphill, " + FormatDistance(900) + " downhill, " + FormatDistance(3009) +
+                " flat)",
+            "55 m  total ascent (50 m  descent) - 5.0 %  uphill grade, 4.0 %  downhill grade "},
+        {"07-05-2010", "07-06-2010",
+            " (" + FormatDistance(0) + " uphill, " + FormatDistance(0) + " downhill, " + FormatDistance(5000) +
+                " flat)",
+            "0 m  total ascent (0 m  descent) - 0.0 %  uphill grade, 0.0 %  downhill grade "},
+        {"07-05-2010", "07-05-2010", " (No Data uphill, No Data downhill, No Data flat)",
+            "No Data total ascent (No Data descent) - No Data uphill grade, No Data downhill grade "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.start) + " to " + row.end);
+        for (auto [box, date] : {std::pair{&calendar.starttext, row.start}, std::pair{&calendar.endtext, row.end}}) {
+            QTest::keyClick(box->widget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box->widget(), date);
+        }
+        QTest::mouseClick(calendar.cmdTotal.widget(), Qt::LeftButton);
+        const std::string text = calendar.LayerStats.Text();
+        EXPECT_NE(text.find(row.distances + "\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\n" + row.elevations + "\r\n"), std::string::npos) << text;
+    }
+    Units = savedUnits;
+}
+
 TEST_F(CalendarWindow, TheLaunchersAreWired)
 {
     EXPECT_TRUE(main->menus()[MenuId::cmdCalender].Enabled());

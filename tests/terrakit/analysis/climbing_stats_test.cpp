@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terrakit/core/display_settings.h"
+#include "terrakit/model/layer_store.h"
 
+#include "tests/support/source_tree.h"
 #include "tests/terrakit/analysis/analysis_track_fixture.h"
 
 using namespace terrakit;
@@ -159,6 +162,29 @@ TEST(ClimbingStats, HillyRunMatchesTheIndependentSums)
     EXPECT_NEAR(t.rows[kRowStraightGps], terrakit::testing::hillyRunExpected("straight_gps"), 1e-6);
     EXPECT_NEAR(t.rows[kRowStrava], terrakit::testing::hillyRunExpected("smoothed"), 1e-3);
     EXPECT_NEAR(t.rows[kRowMapwright], terrakit::testing::hillyRunExpected("smoothed"), 1e-3) << "always moving";
+}
+
+// One ride logged twice (tests/terrakit/model/data/make_elevation_gap_fixtures.sh), with seven
+// fixes that have no altitude and with the fixes that have one alone: the totals of the ride's own
+// elevations are the same, a fix without one taking no part.
+TEST(ClimbingStats, AFixWithoutAnElevationTakesNoPartInTheRecordedTotals)
+{
+    const std::string data = testing_support::sourcePath("tests/terrakit/model/data/");
+    ClimbingOptions filtered;
+    filtered.extra2 = 3;
+    for (const auto& [name, options] : {std::pair{"plain", ClimbingOptions{}}, std::pair{"filtered", filtered}}) {
+        SCOPED_TRACE(name);
+        std::vector<ClimbingTotals> totals;
+        for (const char* file : {"ride-altitude-gaps.nmea.log", "ride-altitude-measured.nmea.log"}) {
+            ASSERT_EQ(AddLayer(data + file, false, false, false), 0) << file;
+            totals.push_back(computeClimbingTotals(layers.back(), options, demByEasting({})));
+        }
+        freeAllLayers();
+        for (ClimbingRow row : {kRowStraightGps, kRowStrava, kRowMapwright, kRowCustom})
+            EXPECT_NEAR(totals[0].rows[row], totals[1].rows[row], 1e-6) << row;
+        // The ups of the 30 altitudes the script gives, one after another.
+        EXPECT_NEAR(totals[0].rows[kRowStraightGps], 5.2, 1e-4);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "terrakit/core/display_settings.h"
@@ -14,6 +15,7 @@
 #include "terrakit/model/layer_store.h"
 
 #include "tests/support/control_host.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_dir.h"
 #include "tests/terrakit/analysis/analysis_track_fixture.h"
 
@@ -26,6 +28,7 @@ namespace {
 struct LapRow {
     double dist;
     int32_t duration, transition, stopped, avgHr, maxHr, avgPow, maxPow;
+    double gain = 0, loss = 0;
 };
 
 class LapAnalysis : public ::testing::Test {
@@ -45,12 +48,25 @@ protected:
         int answer = analyzeLaps("/tracks/run.gpx", r);
         if (result)
             *result = answer;
+        return rowsSent();
+    }
+    // The laps of a file opened as the user opens one.
+    std::vector<LapRow> runOnFile(const std::string& path, LapRequest r)
+    {
+        EXPECT_EQ(AddLayer(path, false, false, false), 0) << path;
+        host.sink.take();
+        EXPECT_EQ(analyzeLaps(path, r), 0);
+        return rowsSent();
+    }
+    std::vector<LapRow> rowsSent()
+    {
         std::vector<LapRow> rows;
         for (const auto& f : host.sink.take()) {
             if (static_cast<EventId>(f.id) != EventId::returnLap)
                 continue;
             auto i = [&](size_t k) { return std::get<int32_t>(f.args.at(k)); };
-            rows.push_back({std::get<double>(f.args.at(0)), i(1), i(4), i(5), i(7), i(8), i(11), i(12)});
+            auto d = [&](size_t k) { return std::get<double>(f.args.at(k)); };
+            rows.push_back({d(0), i(1), i(4), i(5), i(7), i(8), i(11), i(12), d(2), d(3)});
         }
         return rows;
     }
@@ -84,6 +100,59 @@ TEST_F(LapAnalysis, FixedIntervals)
             EXPECT_EQ(laps[k + 1].avgPow, -1) << "no power data";
         }
         EXPECT_EQ(laps[1].duration, 100);
+    }
+}
+
+// One ride logged twice (tests/terrakit/model/data/make_elevation_gap_fixtures.sh): with seven
+// fixes that have no altitude, and the fixes with one alone. The laps' gains and losses are those
+// of the altitudes: the same for both logs, and together the ups and downs of the altitudes.
+TEST_F(LapAnalysis, APointWithoutAnElevationTakesNoPartInTheGainAndLoss)
+{
+    const std::string data = testing_support::sourcePath("tests/terrakit/model/data/");
+    LapRequest r;
+    r.command = kLapFixed;
+    r.interval = 300;
+    const std::vector<LapRow> gaps = runOnFile(data + "ride-altitude-gaps.nmea.log", r);
+    const std::vector<LapRow> measured = runOnFile(data + "ride-altitude-measured.nmea.log", r);
+    ASSERT_EQ(gaps.size(), 4u) << "the clearing row and three laps";
+    ASSERT_EQ(measured.size(), gaps.size());
+    double gain = 0, loss = 0;
+    for (size_t k = 1; k < gaps.size(); ++k) {
+        SCOPED_TRACE("lap " + std::to_string(k));
+        EXPECT_NEAR(gaps[k].dist, measured[k].dist, 1e-6);
+        EXPECT_NEAR(gaps[k].gain, measured[k].gain, 1e-4);
+        EXPECT_NEAR(gaps[k].loss, measured[k].loss, 1e-4);
+        gain += gaps[k].gain;
+        loss += gaps[k].loss;
+    }
+    const std::vector<double> altitudes = {47.5, 47.8, 48.3, 48.6, 48.4, 48.9, 49.3, 49.8, 50.1, 49.9, 49.6, 49.7, 49.2,
+        48.8, 48.5, 48.7, 48.2, 47.9, 48.1, 48.6, 49.0, 49.4, 49.1, 48.7, 48.3, 48.0, 47.6, 47.8, 47.5, 47.9};
+    double up = 0, down = 0;
+    for (size_t k = 1; k < altitudes.size(); ++k)
+        (altitudes[k] > altitudes[k - 1] ? up : down) += std::fabs(altitudes[k] - altitudes[k - 1]);
+    EXPECT_NEAR(gain, up, 1e-4);
+    EXPECT_NEAR(loss, down, 1e-4);
+}
+
+// A track without elevations gains and loses nothing it measured: its rows carry none (the
+// window shows "No Data"), where a level track's carry 0.
+TEST_F(LapAnalysis, ATrackWithoutElevationsHasNoGainOrLoss)
+{
+    LapRequest r;
+    r.command = kLapFixed;
+    r.interval = 1000;
+    Track level = eastwardTrack(flatElevations(26), 100, 10);
+    Track unmeasured = eastwardTrack(std::vector<double>(26, -1), 100, 10);
+    unmeasured.list.hasEle = 0;
+    for (const auto& [name, track, expected] :
+        {std::tuple{"level", level, 0.0}, std::tuple{"without elevations", unmeasured, -1.0}}) {
+        SCOPED_TRACE(name);
+        const std::vector<LapRow> laps = run({track}, r);
+        ASSERT_EQ(laps.size(), 4u);
+        for (size_t k = 1; k < laps.size(); ++k) {
+            EXPECT_EQ(laps[k].gain, expected);
+            EXPECT_EQ(laps[k].loss, expected);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "terrakit/model/geodesy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "platform/port/numbers.h"
 
 #include "terrakit/core/display_settings.h"
+#include "terrakit/model/layer_store.h"
 
 #include "tests/support/source_tree.h"
 #include "tests/support/track_points.h"
@@ -273,6 +275,79 @@ TEST(Geodesy, EastingsAcrossZoneBordersAndTheAntimeridian)
     utmToWgs84LatLon(east.northing, eastingInZone(10, 179.9999, 60, 1), 1, lat, lon);
     EXPECT_NEAR(lon, 179.9999, 1e-7) << "moved up by 360 from below -180";
     EXPECT_NEAR(lat, 10, 1e-5) << "the northing is not re-expressed";
+}
+
+struct GeodesicRow {
+    std::string name;
+    double lat1, lon1, lat2, lon2, metres;
+};
+
+std::vector<GeodesicRow> geodesicReference()
+{
+    std::vector<GeodesicRow> rows;
+    std::ifstream file(testing_support::sourcePath("tests/terrakit/model/data/geodesic_reference.txt"));
+    EXPECT_TRUE(file);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream in(line);
+        GeodesicRow r;
+        in >> r.name;
+        r.lat1 = number(in);
+        r.lon1 = number(in);
+        r.lat2 = number(in);
+        r.lon2 = number(in);
+        r.metres = number(in);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+const GeodesicRow& geodesicRow(const std::vector<GeodesicRow>& rows, const std::string& name)
+{
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const GeodesicRow& r) { return r.name == name; });
+    EXPECT_NE(found, rows.end()) << name;
+    return found != rows.end() ? *found : rows.front();
+}
+
+// A step between two zones is the geodesic, near or far (GeodSolve's lengths); a step within one
+// zone stays the grid's.
+TEST(Geodesy, AStepAcrossZonesIsTheGeodesic)
+{
+    for (const GeodesicRow& r : geodesicReference()) {
+        const TrackPoint a = testing_support::wgs84Point(r.lat1, r.lon1),
+                         b = testing_support::wgs84Point(r.lat2, r.lon2);
+        SCOPED_TRACE(r.name);
+        if (a.zone == b.zone) {
+            EXPECT_DOUBLE_EQ(pointDistance(a, b), planarDistance(a, b));
+            continue;
+        }
+        // The points' UTM positions, far from a wide zone's central meridian, hold a few centimetres.
+        const double tolerance = std::max(0.05, r.metres * 1e-9);
+        EXPECT_NEAR(pointDistance(a, b), r.metres, tolerance);
+        EXPECT_NEAR(pointDistance(b, a), r.metres, tolerance);
+    }
+}
+
+// One track of two sessions, in Munich and in Austin, as GPSBabel wrote it: its length is each
+// session's own and the geodesic between them.
+TEST(Geodesy, ATrackOfSessionsOnTwoContinentsIsAsLongAsItsGeodesics)
+{
+    const std::vector<GeodesicRow> rows = geodesicReference();
+    ASSERT_EQ(AddLayer(testing_support::sourcePath("tests/terrakit/model/data/two-sessions-germany-texas.gpx"), false,
+                  false, false),
+        0);
+    ASSERT_EQ(layers.size(), 1u);
+    double length = 0;
+    for (const Track& t : layers[0].tracks)
+        length += t.list.length;
+    const double expected = geodesicRow(rows, "munich-session").metres + geodesicRow(rows, "germany-to-texas").metres +
+        geodesicRow(rows, "austin-session").metres;
+    // The sessions' own steps are measured on their zones' grids, within 0.1 % of their geodesics.
+    EXPECT_NEAR(layers[0].stats.length, expected, 0.5);
+    EXPECT_NEAR(length, expected, 0.5);
+    freeAllLayers();
 }
 
 TEST(Geodesy, PlanarDistanceAndPolygonArea)

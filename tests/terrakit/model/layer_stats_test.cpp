@@ -1,14 +1,22 @@
 #include "terrakit/model/layer_stats.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/model/point_editing.h"
 
 #include "tests/support/locale_zone.h"
 #include "tests/support/recording_sink.h"
+#include "tests/support/source_tree.h"
+#include "tests/support/temp_dir.h"
 
 using namespace terrakit;
 
@@ -276,6 +284,110 @@ TEST_F(LayerStats, ShadeRangeFixUpsAndTheScaleEvent)
     computeShadeRange();
     EXPECT_EQ(shadeRange.rangeMinElevation, 0);
     EXPECT_EQ(shadeRange.rangeMaxElevation, 0);
+}
+
+// The figures a file gives, as the file list and the log book show them.
+struct Figure {
+    const char* name;
+    std::function<double(const LayerStatistics&)> of;
+};
+
+const Figure kElevationFigures[] = {
+    {"length", [](const LayerStatistics& s) { return s.length; }},
+    {"climb", [](const LayerStatistics& s) { return s.climb; }},
+    {"descent", [](const LayerStatistics& s) { return s.descend; }},
+    {"uphill distance", [](const LayerStatistics& s) { return s.upDist; }},
+    {"downhill distance", [](const LayerStatistics& s) { return s.downDist; }},
+    {"flat distance", [](const LayerStatistics& s) { return s.flatDist; }},
+    {"uphill grade", [](const LayerStatistics& s) { return s.upGrade; }},
+    {"downhill grade", [](const LayerStatistics& s) { return s.downGrade; }},
+    {"steepest climb", [](const LayerStatistics& s) { return s.maxGrade; }},
+    {"steepest descent", [](const LayerStatistics& s) { return s.minGrade; }},
+    {"moving time", [](const LayerStatistics& s) { return static_cast<double>(s.movingTime); }},
+    {"uphill time", [](const LayerStatistics& s) { return static_cast<double>(s.upTime); }},
+    {"downhill time", [](const LayerStatistics& s) { return static_cast<double>(s.downTime); }},
+    {"flat time", [](const LayerStatistics& s) { return static_cast<double>(s.flatTime); }},
+};
+
+void expectSameFigures(const LayerStatistics& actual, const LayerStatistics& expected)
+{
+    for (const Figure& f : kElevationFigures)
+        EXPECT_NEAR(f.of(actual), f.of(expected), 1e-6) << f.name;
+}
+
+// The layer of a file opened as the user opens one; the layers move as more are opened.
+const Layer& loaded(const std::string& path)
+{
+    EXPECT_EQ(AddLayer(path, false, false, false), 0) << path;
+    const int index = findLayerByPath(path.c_str());
+    EXPECT_GE(index, 0) << path;
+    return layers[static_cast<size_t>(std::max(index, 0))];
+}
+
+std::string modelData(const std::string& name)
+{
+    return testing_support::sourcePath("tests/terrakit/model/data/" + name);
+}
+
+// One ride logged twice (make_elevation_gap_fixtures.sh): the receiver's log, whose seven fixes
+// without an altitude have only an RMC sentence, and the 30 fixes with one alone. Its points run
+// due north at one pace, so the fixes without an altitude lie on the steps of the others.
+TEST_F(LayerStats, APointWithoutAnElevationTakesNoPartInTheFigures)
+{
+    loaded(modelData("ride-altitude-gaps.nmea.log"));
+    loaded(modelData("ride-altitude-measured.nmea.log"));
+    ASSERT_EQ(layers.size(), 2u);
+    const Layer& gaps = layers[0];
+    const Layer& measured = layers[1];
+    const PointList& points = layers[0].tracks.at(0).list;
+    ASSERT_EQ(points.count(), 37);
+    EXPECT_EQ(std::count_if(points.points.begin(), points.points.end(),
+                  [](const TrackPoint& p) { return p.ele != kNoElevation; }),
+        30);
+    expectSameFigures(layers[0].stats, layers[1].stats);
+
+    // The climb and descent of the altitudes themselves, each the mean over up to two altitudes on
+    // either side.
+    const std::vector<double> altitudes = {47.5, 47.8, 48.3, 48.6, 48.4, 48.9, 49.3, 49.8, 50.1, 49.9, 49.6, 49.7, 49.2,
+        48.8, 48.5, 48.7, 48.2, 47.9, 48.1, 48.6, 49.0, 49.4, 49.1, 48.7, 48.3, 48.0, 47.6, 47.8, 47.5, 47.9};
+    std::vector<double> smoothed;
+    for (size_t k = 0; k < altitudes.size(); ++k) {
+        const size_t from = k >= 2 ? k - 2 : 0, to = std::min(altitudes.size() - 1, k + 2);
+        double sum = 0;
+        for (size_t i = from; i <= to; ++i)
+            sum += altitudes[i];
+        smoothed.push_back(sum / static_cast<double>(to - from + 1));
+    }
+    double climb = 0, descent = 0;
+    for (size_t k = 1; k < smoothed.size(); ++k)
+        (smoothed[k] > smoothed[k - 1] ? climb : descent) += std::fabs(smoothed[k] - smoothed[k - 1]);
+    EXPECT_NEAR(gaps.stats.climb, climb, 1e-6);
+    EXPECT_NEAR(gaps.stats.descend, descent, 1e-6);
+    EXPECT_LT(gaps.stats.downGrade, 0.05) << "a steady ride, not a fall to the ground at every gap";
+    EXPECT_NEAR(gaps.tracks[0].list.minEle, 47.5, 1e-4);
+    EXPECT_NEAR(gaps.tracks[0].list.maxEle, 50.1, 1e-4);
+    EXPECT_NEAR(measured.tracks[0].list.minEle, 47.5, 1e-4);
+}
+
+// The figures of a track with deleted points are those of the points it holds: as the same file
+// gives them once written without the deleted points and opened again.
+TEST_F(LayerStats, DeletedPointsTakeNoPartInTheFigures)
+{
+    testing_support::TempDir dir;
+    const std::string path = dir.file("ride.gpx"), saved = dir.file("ride-saved.gpx");
+    std::filesystem::copy_file(
+        testing_support::sourcePath("tests/terrakit/formats/data/outside/ride-with-sensors.gpx"), path);
+    const double climbBefore = loaded(path).stats.climb;
+    for (int point : {6, 7, 8, 21, 30})
+        ASSERT_EQ(flagPointDeleted(path, 0, point), 0);
+    ASSERT_EQ(flagPointDeleted(path, 0, -1), 0);
+    const LayerStatistics edited = layers[0].stats;
+    EXPECT_NE(edited.climb, climbBefore) << "the deletions change the climb";
+    ASSERT_EQ(writeLayerFile(path, saved), 0);
+    freeAllLayers();
+    const Layer& reopened = loaded(saved);
+    ASSERT_EQ(reopened.tracks.at(0).list.count(), 35);
+    expectSameFigures(edited, reopened.stats);
 }
 
 } // namespace

@@ -54,11 +54,16 @@ TEST(TrackAnalysis, SmoothProfile)
     EXPECT_EQ(out.points[2].time, 2);
     EXPECT_EQ(list.points[0].ele, 10) << "the source is untouched";
 
-    list.points = {point(0, 0, 0, 0), point(0, 0, 0, 10), point(0, 0, 0, -1), point(0, 0, 0, 30), point(0, 0, 0, 40)};
+    // A point without an elevation (-1) and a deleted one take no part: each window holds the
+    // measured points on either side, and the point without one keeps none.
+    TrackPoint deleted = point(0, 0, 0, 500);
+    deleted.easting = -deleted.easting;
+    list.points = {
+        point(0, 0, 0, 0), point(0, 0, 0, 10), point(0, 0, 0, -1), deleted, point(0, 0, 0, 30), point(0, 0, 0, 40)};
     ASSERT_EQ(smoothProfile(list, out, 1), 0);
-    const double expected[] = {5, 3, 13, 23, 35};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_DOUBLE_EQ(out.points[i].ele, expected[i]) << i << ": -1 averages like any value";
+    const double expected[] = {5, 40.0 / 3, -1, 500, 80.0 / 3, 35};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(out.points[i].ele, expected[i]) << i;
 
     PointList untouched;
     untouched.color = 77;

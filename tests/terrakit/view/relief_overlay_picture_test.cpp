@@ -11,11 +11,15 @@
 #include "platform/gfx/image_io.h"
 #include "platform/imaging/image.h"
 
+#include "terrakit/analysis/elevation_assign.h"
+#include "terrakit/core/engine_locks.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_store.h"
 #include "terrakit/terrain/dem_index.h"
 #include "terrakit/terrain/dem_query.h"
 #include "terrakit/terrain/elevation_tiles.h"
 #include "terrakit/terrain/model_grid.h"
+#include "terrakit/terrain/settings3d.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
@@ -199,6 +203,65 @@ TEST_F(ReliefOverlayPicture, LevelGroundOfAnElevationFileHasNoLineAlongItsEdge)
     paintInputs.showRelief = true;
     const std::vector<uint32_t> plateau = paintFrame("relief_plateau");
     EXPECT_LE(greySpreadNearCentre(plateau), kRoundingStep) << "level ground is lit alike everywhere";
+}
+
+// After a relief frame over the plateau the elevation query answers from the relief mesh: the
+// plateau's height on the plateau, and none past its edge, where the mesh runs level only to be
+// drawn. Assigning elevations stores what the file gives, and nothing where it gives none.
+TEST_F(ReliefOverlayPicture, PastTheEdgeOfTheElevationFileAnAssignmentStoresNoElevation)
+{
+    const std::string folder = dir.path() + "/elevations/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(
+        std::string(MW_SOURCE_DIR) + "/tests/terrakit/view/fixtures/plateau.dem", folder + "plateau.dem");
+    updateDemIndex(folder);
+    view.UTMzone = 13;
+    view.UTMposX = 401500;
+    view.UTMposY = 4401500;
+    view.UTMzoom = kPlateauMetresPerPixel;
+    paintInputs.showRelief = true;
+    paintFrame("relief_plateau_assign");
+    ASSERT_TRUE(use3dGridForElevation()) << "the query answers from the relief mesh";
+    struct Place {
+        const char* name;
+        double easting, northing, stored;
+    };
+    const Place places[] = {
+        {"on the plateau", 401500, 4401500, 1600},
+        {"2 km east of its edge", 405000, 4401500, kNoElevation},
+        {"2 km north of its edge", 401500, 4405000, kNoElevation},
+    };
+    Track track;
+    initTrack(track);
+    for (const Place& place : places) {
+        TrackPoint p{};
+        p.easting = place.easting;
+        p.northing = place.northing;
+        p.zone = 13;
+        p.ele = kNoElevation;
+        UTMToLatLong(kWgs84Ellipsoid, p.northing, p.easting, p.zone, p.lat, p.lon);
+        track.list.points.push_back(p);
+    }
+    Layer layer;
+    initLayer(layer);
+    layer.path = dir.path() + "/walk.gpx";
+    layer.tracks.push_back(std::move(track));
+    {
+        EngineGuard lock(sceneLock);
+        layers.push_back(std::move(layer));
+    }
+    // Elevations from the files and the relief, not from the downloaded tiles alone.
+    const Settings3d saved = settings3d;
+    apply3dSettings(0, saved.numVertices, saved.unitSize, saved.invertMouse, saved.interpolation, saved.verticalExag,
+        saved.showTracks, saved.showWayPoints, saved.textureRatio, saved.showBall, saved.showTransition);
+    assignElevations(dir.path() + "/walk.gpx", 0, false);
+    apply3dSettings(saved.forceNasa, saved.numVertices, saved.unitSize, saved.invertMouse, saved.interpolation,
+        saved.verticalExag, saved.showTracks, saved.showWayPoints, saved.textureRatio, saved.showBall,
+        saved.showTransition);
+    EngineGuard lock(sceneLock);
+    for (size_t i = 0; i < std::size(places); ++i)
+        EXPECT_NEAR(layers.at(0).tracks.at(0).list.points.at(i).ele, places[i].stored, 0.5) << places[i].name;
+    freeAllLayers();
 }
 
 } // namespace
