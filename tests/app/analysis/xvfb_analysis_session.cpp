@@ -11,6 +11,7 @@
 
 #include "tests/app/support/xvfb_driver.h"
 
+namespace xvfb_analysis_session {
 using namespace xvfbtest;
 
 namespace {
@@ -83,3 +84,5 @@ int main(int argc, char** argv)
         return s.fail("the program did not end");
     return 0;
 }
+
+} // namespace xvfb_analysis_session

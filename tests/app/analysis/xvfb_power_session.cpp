@@ -12,6 +12,7 @@
 
 #include "tests/app/support/xvfb_shots.h"
 
+namespace xvfb_power_session {
 using namespace xvfbtest;
 
 namespace {
@@ -77,3 +78,5 @@ int main(int argc, char** argv)
         return failFramed(s, "closing Power Analysis");
     return finishFramed(s);
 }
+
+} // namespace xvfb_power_session

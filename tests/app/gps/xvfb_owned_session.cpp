@@ -12,6 +12,7 @@
 
 #include "tests/app/support/xvfb_shots.h"
 
+namespace xvfb_owned_session {
 using namespace xvfbtest;
 
 namespace {
@@ -86,3 +87,5 @@ int main(int argc, char** argv)
         return failFramed(s, "closing Live Tracking");
     return finishFramed(s);
 }
+
+} // namespace xvfb_owned_session

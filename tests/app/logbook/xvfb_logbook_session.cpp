@@ -13,6 +13,7 @@
 
 #include "tests/app/support/xvfb_driver.h"
 
+namespace xvfb_logbook_session {
 using namespace xvfbtest;
 
 namespace {
@@ -117,3 +118,5 @@ int main(int argc, char** argv)
         return fail(s, "the program did not end");
     return 0;
 }
+
+} // namespace xvfb_logbook_session

@@ -10,6 +10,7 @@
 
 #include "tests/app/support/xvfb_driver.h"
 
+namespace xvfb_files_session {
 using namespace xvfbtest;
 
 namespace {
@@ -97,3 +98,5 @@ int main(int argc, char** argv)
         return s.fail("the second run did not end");
     return 0;
 }
+
+} // namespace xvfb_files_session

@@ -9,6 +9,7 @@
 
 #include "tests/app/support/xvfb_driver.h"
 
+namespace xvfb_session {
 using namespace xvfbtest;
 
 namespace {
@@ -70,3 +71,5 @@ int main(int argc, char** argv)
         return s.fail("the program still runs");
     return 0;
 }
+
+} // namespace xvfb_session

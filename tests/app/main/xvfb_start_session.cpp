@@ -22,6 +22,7 @@
 
 #include "tests/app/support/xvfb_shots.h"
 
+namespace xvfb_start_session {
 using namespace xvfbtest;
 
 namespace {
@@ -203,3 +204,5 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
 }
+
+} // namespace xvfb_start_session

@@ -13,6 +13,7 @@
 
 #include "tests/app/support/xvfb_driver.h"
 
+namespace xvfb_view_session {
 using namespace xvfbtest;
 
 namespace {
@@ -267,3 +268,5 @@ int main(int argc, char** argv)
         return fail(s, "the program did not end");
     return 0;
 }
+
+} // namespace xvfb_view_session

@@ -10,6 +10,7 @@
 
 #include "tests/app/support/xvfb_driver.h"
 
+namespace xvfb_mapsources_session {
 using namespace xvfbtest;
 
 namespace {
@@ -81,3 +82,5 @@ int main(int argc, char** argv)
     end(windowManager);
     return 0;
 }
+
+} // namespace xvfb_mapsources_session

@@ -11,6 +11,7 @@
 
 #include "tests/app/support/xvfb_driver.h"
 
+namespace xvfb_options_session {
 using namespace xvfbtest;
 
 namespace {
@@ -128,3 +129,5 @@ int main(int argc, char** argv)
         return s.fail("the second run did not end");
     return 0;
 }
+
+} // namespace xvfb_options_session

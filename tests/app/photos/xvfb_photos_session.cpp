@@ -16,6 +16,7 @@
 
 #include "tests/app/support/xvfb_shots.h"
 
+namespace xvfb_photos_session {
 using namespace xvfbtest;
 
 namespace {
@@ -200,3 +201,5 @@ int main(int argc, char** argv)
 
     return finishFramed(s);
 }
+
+} // namespace xvfb_photos_session

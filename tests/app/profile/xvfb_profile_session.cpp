@@ -11,6 +11,7 @@
 
 #include "tests/app/support/xvfb_driver.h"
 
+namespace xvfb_profile_session {
 using namespace xvfbtest;
 
 namespace {
@@ -127,3 +128,5 @@ int main(int argc, char** argv)
         return s.fail("the program did not end");
     return 0;
 }
+
+} // namespace xvfb_profile_session

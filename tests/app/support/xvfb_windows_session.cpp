@@ -17,6 +17,7 @@
 
 #include "tests/app/support/xvfb_shots.h"
 
+namespace xvfb_windows_session {
 using namespace xvfbtest;
 
 namespace {
@@ -84,3 +85,5 @@ int main(int argc, char** argv)
             return failFramed(s, "the window of " + step.name);
     return finishFramed(s);
 }
+
+} // namespace xvfb_windows_session

@@ -11,6 +11,7 @@
 
 #include "tests/app/support/xvfb_driver.h"
 
+namespace xvfb_track_dialogs_session {
 using namespace xvfbtest;
 
 namespace {
@@ -102,3 +103,5 @@ int main(int argc, char** argv)
         return s.fail("the program did not end");
     return 0;
 }
+
+} // namespace xvfb_track_dialogs_session

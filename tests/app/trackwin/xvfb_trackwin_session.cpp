@@ -9,6 +9,7 @@
 
 #include "tests/app/support/xvfb_driver.h"
 
+namespace xvfb_trackwin_session {
 using namespace xvfbtest;
 
 namespace {
@@ -108,3 +109,5 @@ int main(int argc, char** argv)
         return s.fail("the program did not end");
     return 0;
 }
+
+} // namespace xvfb_trackwin_session
