@@ -4,7 +4,8 @@
 # Only a source that names a hook can compile differently with and without the hooks: every other
 # source preprocesses alike in both, and the sanitizer build compiles it already. So the check
 # compiles, in a build without hooks, just the test sources that name a hook, each with the flags of
-# the test program it belongs to: a couple of compile units instead of every test program.
+# the test program it belongs to, batched into units as there: a few units instead of every test
+# program.
 #
 # A hook is a name the engine declares inside an `#ifdef MW_TEST_HOOKS` block; a test header that
 # names one passes the need on to the sources that include it.
@@ -101,19 +102,14 @@ function(mw_hooks_off_check_here)
     endif()
     set(check ${target}_without_hooks)
     add_library(${check} OBJECT EXCLUDE_FROM_ALL ${selected})
-    foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_LIBRARIES)
+    # Batched into units as the test program batches them (all of them in one unit, as a rule):
+    # what they include is parsed once a unit, which costs less than a precompiled header would.
+    foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS LINK_LIBRARIES UNITY_BUILD_BATCH_SIZE)
       get_target_property(value ${target} ${property})
       if(value)
         set_property(TARGET ${check} PROPERTY ${property} "${value}")
       endif()
     endforeach()
-    # Each source in a unit of its own: the test programs' batches keep apart sources whose
-    # helpers share names. What they all include is parsed once, as in the test programs.
-    set_target_properties(${check} PROPERTIES UNITY_BUILD OFF)
-    list(LENGTH selected selected_count)
-    if(selected_count GREATER 2)
-      target_precompile_headers(${check} PRIVATE ${MW_TEST_PRECOMPILED_HEADERS})
-    endif()
     set_property(GLOBAL APPEND PROPERTY MW_HOOKS_OFF_CHECKS ${check})
   endforeach()
 endfunction()

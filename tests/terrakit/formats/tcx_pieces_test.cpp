@@ -16,6 +16,9 @@
 
 using namespace terrakit;
 
+// A namespace of its own: its helpers are named as the GPX pieces' test names its own, and the two
+// may be compiled in one unit.
+namespace tcx_in_pieces {
 namespace {
 
 constexpr TcxPieces kOneThread{.pieceBytes = 0};
@@ -233,3 +236,4 @@ TEST(TcxInPieces, LongActivitiesAreReadInPiecesFromTheFile)
 }
 
 } // namespace
+} // namespace tcx_in_pieces
