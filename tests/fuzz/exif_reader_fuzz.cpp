@@ -6,7 +6,9 @@
 
 #include "terrakit/analysis/exif_reader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace exif_reader_fuzz {
+
+int oneInput(const uint8_t* data, size_t size)
 {
     const std::span<const uint8_t> bytes(data, size);
     for (int16_t orientation : {terrakit::readExifOrientation(bytes), terrakit::readTiffOrientation(bytes)})
@@ -22,3 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     return 0;
 }
+
+} // namespace exif_reader_fuzz

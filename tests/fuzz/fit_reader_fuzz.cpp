@@ -11,6 +11,8 @@
 
 #include "tests/fuzz/layer_fuzz_checks.h"
 
+namespace fit_reader_fuzz {
+
 namespace {
 
 std::vector<uint16_t> fitMessagesInChunks(const uint8_t* data, size_t size, size_t chunk)
@@ -29,7 +31,7 @@ std::vector<uint16_t> fitMessagesInChunks(const uint8_t* data, size_t size, size
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int oneInput(const uint8_t* data, size_t size)
 {
     terrakit::Layer layer;
     if (terrakit::readFitBytes(std::string_view(reinterpret_cast<const char*>(data), size), "/fuzz/input.fit", layer) ==
@@ -40,3 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     return 0;
 }
+
+} // namespace fit_reader_fuzz

@@ -7,7 +7,9 @@
 
 #include "terrakit/formats/garmin_device_xml.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace garmin_device_xml_fuzz {
+
+int oneInput(const uint8_t* data, size_t size)
 {
     terrakit::DeviceFolders folders;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -18,3 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace garmin_device_xml_fuzz

@@ -7,7 +7,9 @@
 #include "terrakit/formats/gpx_reader.h"
 #include "terrakit/model/layer_stats.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace gpx_reader_fuzz {
+
+int oneInput(const uint8_t* data, size_t size)
 {
     terrakit::Layer layer;
     if (terrakit::readGpxDocument(
@@ -19,3 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace gpx_reader_fuzz

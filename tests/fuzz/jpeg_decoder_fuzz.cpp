@@ -3,7 +3,9 @@
 
 #include "tests/fuzz/imaging_fuzz_checks.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace jpeg_decoder_fuzz {
+
+int oneInput(const uint8_t* data, size_t size)
 {
     std::string error;
     const auto info = imaging::readJpegInfo(data, size, &error);
@@ -19,3 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace jpeg_decoder_fuzz

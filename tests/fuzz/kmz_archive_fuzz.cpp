@@ -11,6 +11,8 @@
 
 #include "tests/fuzz/layer_fuzz_checks.h"
 
+namespace kmz_archive_fuzz {
+
 namespace {
 
 // The in-memory file every input is written to, made once.
@@ -22,7 +24,7 @@ int archiveDescriptor()
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int oneInput(const uint8_t* data, size_t size)
 {
     const int fd = archiveDescriptor();
     if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
@@ -36,3 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         exerciseLoadedLayer(layer);
     return 0;
 }
+
+} // namespace kmz_archive_fuzz

@@ -8,7 +8,9 @@
 
 #include "tests/fuzz/layer_fuzz_checks.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace nmea_log_fuzz {
+
+int oneInput(const uint8_t* data, size_t size)
 {
     terrakit::Layer layer;
     if (terrakit::readLogDocument(
@@ -17,3 +19,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace nmea_log_fuzz

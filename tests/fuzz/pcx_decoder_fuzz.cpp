@@ -3,9 +3,13 @@
 
 #include "tests/fuzz/imaging_fuzz_checks.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace pcx_decoder_fuzz {
+
+int oneInput(const uint8_t* data, size_t size)
 {
     std::string error;
     imaging::fuzz::checkDecoded(imaging::decodePcx(data, size, &error), error);
     return 0;
 }
+
+} // namespace pcx_decoder_fuzz

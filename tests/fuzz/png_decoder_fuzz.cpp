@@ -7,6 +7,8 @@
 
 #include "tests/fuzz/imaging_fuzz_checks.h"
 
+namespace png_decoder_fuzz {
+
 namespace {
 
 uint32_t readBigEndian(const uint8_t* p)
@@ -30,7 +32,7 @@ void fixChecksums(std::vector<uint8_t>& png)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int oneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> png(data, data + size);
     fixChecksums(png);
@@ -42,3 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     return 0;
 }
+
+} // namespace png_decoder_fuzz

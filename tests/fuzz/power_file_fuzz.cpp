@@ -5,9 +5,13 @@
 
 #include "terrakit/formats/power_file.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace power_file_fuzz {
+
+int oneInput(const uint8_t* data, size_t size)
 {
     terrakit::PointList list;
     terrakit::readPowerText(list, std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }
+
+} // namespace power_file_fuzz

@@ -8,7 +8,9 @@
 
 #include "tests/fuzz/layer_fuzz_checks.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace search_results_fuzz {
+
+int oneInput(const uint8_t* data, size_t size)
 {
     terrakit::Layer layer;
     const std::string_view answer(reinterpret_cast<const char*>(data), size);
@@ -19,3 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace search_results_fuzz

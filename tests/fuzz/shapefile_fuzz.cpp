@@ -15,6 +15,8 @@
 
 #include "tests/fuzz/layer_fuzz_checks.h"
 
+namespace shapefile_fuzz {
+
 namespace {
 
 std::string_view takeShapeMember(std::string_view& input)
@@ -59,7 +61,7 @@ void writeShapeMember(const std::string& path, std::string_view bytes)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int oneInput(const uint8_t* data, size_t size)
 {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::string base = shapeFuzzFolder() + "/input";
@@ -71,3 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         exerciseLoadedLayer(layer);
     return 0;
 }
+
+} // namespace shapefile_fuzz

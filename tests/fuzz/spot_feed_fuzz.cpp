@@ -8,7 +8,9 @@
 
 #include "tests/fuzz/layer_fuzz_checks.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace spot_feed_fuzz {
+
+int oneInput(const uint8_t* data, size_t size)
 {
     terrakit::Layer layer;
     const std::string_view feed(reinterpret_cast<const char*>(data), size);
@@ -16,3 +18,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         exerciseLoadedLayer(layer);
     return 0;
 }
+
+} // namespace spot_feed_fuzz

@@ -3,9 +3,13 @@
 
 #include "tests/fuzz/imaging_fuzz_checks.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace tga_decoder_fuzz {
+
+int oneInput(const uint8_t* data, size_t size)
 {
     std::string error;
     imaging::fuzz::checkDecoded(imaging::decodeTga(data, size, &error), error);
     return 0;
 }
+
+} // namespace tga_decoder_fuzz

@@ -7,7 +7,9 @@
 #include "terrakit/analysis/network_layers.h"
 #include "terrakit/analysis/trail_graph_file.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace tgf_reader_fuzz {
+
+int oneInput(const uint8_t* data, size_t size)
 {
     terrakit::Layer layer;
     if (terrakit::decodeGraph_TGF(std::string_view(reinterpret_cast<const char*>(data), size), layer) == 0) {
@@ -17,3 +19,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace tgf_reader_fuzz

@@ -5,7 +5,9 @@
 
 #include "terrakit/formats/xml_scanner.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace xml_scanner_fuzz {
+
+int oneInput(const uint8_t* data, size_t size)
 {
     terrakit::XmlScanner x;
     x.setDocument(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -29,3 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     return 0;
 }
+
+} // namespace xml_scanner_fuzz
