@@ -27,7 +27,6 @@ namespace {
 // that downloading starts at once.
 constexpr int kPortionTiles = 200;
 constexpr int kFirstPortionTiles = 4;
-constexpr int kFirstCustomWmsTileSet = 100;
 constexpr int kCustomWmsLevels = 6;
 // Estimated bytes per stored tile.
 constexpr double kGeographicTileBytes = 131300;

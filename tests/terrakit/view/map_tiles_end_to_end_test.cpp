@@ -23,6 +23,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/map_engine_fixture.h"
 #include "tests/support/pixel_probes.h"
+#include "tests/terrakit/view/topo_tile_block.h"
 
 namespace terrakit {
 namespace {
@@ -35,9 +36,7 @@ using testing::HttpTestServer;
 using testing::Reply;
 using testing::Request;
 
-constexpr int32_t kTopo = 3; // UTM-gridded, 200-pixel tiles
-constexpr uint8_t kZone = 12;
-constexpr int kFirstColumn = 100, kFirstRow = 50;
+using namespace topo_block;
 constexpr int kTilePixels = 80; // on screen: a 320 x 240 window shows 4 x 3 whole tiles
 constexpr int kColumns = 4, kRows = 3;
 constexpr auto kWaitLimit = std::chrono::seconds(60);

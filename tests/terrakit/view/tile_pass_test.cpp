@@ -18,6 +18,7 @@
 
 #include "tests/support/map_engine_fixture.h"
 #include "tests/support/pixel_probes.h"
+#include "tests/terrakit/view/topo_tile_block.h"
 
 namespace terrakit {
 namespace {
@@ -28,13 +29,11 @@ using testing_support::texturePixel;
 
 using Blob = std::vector<uint8_t>;
 
-constexpr int32_t kTopo = 3; // UTM-gridded, 200-pixel tiles in 256-pixel slots
 constexpr int32_t kCensus = 28;
 constexpr int32_t kGifTopo = 0;
 constexpr int32_t kTerrain = 2370;
 constexpr int32_t kUsElevation = 66;
-constexpr uint8_t kZone = 12;
-constexpr int kFirstColumn = 100, kFirstRow = 50;
+using namespace topo_block;
 
 imaging::Image solidImage(int width, int height, uint32_t colour)
 {
