@@ -20,7 +20,6 @@ constexpr uint32_t kStripColumnColor = 0x00606060;
 constexpr uint32_t kBarColor = 0x00FF00FF;
 constexpr double kZoomLimit = 500000;
 constexpr int kBarGrip = 3; // pixels either side of a bar that grab it
-constexpr const char* kNoTimeData = "No Time Data";
 
 void hideMapMarker() { CallControl("showProfilePosition", {TextArg("-1"), I4Arg(-1), R8Arg(-1.0)}); }
 

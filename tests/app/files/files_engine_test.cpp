@@ -195,6 +195,14 @@ TEST_F(LoadedFilesOnTheEngine, AFailedSaveNamesItsCause)
                 port::SafeFileWriter::injectFailureAfterBytes(-1);
             },
             "Error writing to \"" + track + "\": No space left on device"},
+        {"Save As a shapefile on a full disk",
+            [&] {
+                dialogs->files.push_back(forms::FileAnswer{{folder + "/loop.shp"}, 1});
+                port::SafeFileWriter::injectFailureAfterBytes(0);
+                form->mnuSaveAsSingle_Click();
+                port::SafeFileWriter::injectFailureAfterBytes(-1);
+            },
+            "Error writing to \"" + folder + "/loop.shp\": No space left on device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
