@@ -253,8 +253,8 @@ std::string savedFileOf(const std::string& target)
 
 int createSaveCopy(const std::string& target, std::string& copyPath, int& holdFd)
 {
-    const std::string pattern = joinPath(
-        folderOfCopies(target), "." + copiedNameOf(fileNameOf(target)) + std::string(kCopyMark) + "XXXXXX");
+    const std::string pattern =
+        joinPath(folderOfCopies(target), "." + copiedNameOf(fileNameOf(target)) + std::string(kCopyMark) + "XXXXXX");
     std::string path;
     int fd = -1;
     const int held = createHeld(

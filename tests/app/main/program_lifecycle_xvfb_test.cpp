@@ -159,7 +159,8 @@ TEST_F(ProgramLifecycle, FoldersMissingAtOneStartAreSaidAndKeptForTheNext)
     ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(python.readAllStandardOutput().toStdString(),
-        "MapDataDirectory=" + absent + "/maps\nDEMDirectory=" + absent + "/dem\nDefaultTrackDirectory=" + tracks + "\n");
+        "MapDataDirectory=" + absent + "/maps\nDEMDirectory=" + absent + "/dem\nDefaultTrackDirectory=" + tracks +
+            "\n");
     EXPECT_FALSE(sanitizerReported(session.errors)) << session.errors;
 }
 

@@ -39,13 +39,13 @@ TEST_F(StartFolders, AFolderMissingAtOneStartIsStoodInForThisRunAndKeptInTheSett
         const char* name;
         std::string maps, dem, tracks; // as the settings file names them, "" for the default
         std::string mapsUsed, demUsed, tracksUsed;
-        std::vector<std::string> told; // the folders the start's notice names as missing
+        std::vector<std::string> told;  // the folders the start's notice names as missing
         std::string chosenDuringTheRun; // a tracks folder the user picks in the Options dialog
         std::string tracksKept;
     };
     const std::vector<Case> cases = {
-        {"a DEM folder on a drive not mounted", "", absent + "/dem", "", dataFolder, absent + "/dem/", dataFolder, {}, "",
-            dataFolder},
+        {"a DEM folder on a drive not mounted", "", absent + "/dem", "", dataFolder, absent + "/dem/", dataFolder, {},
+            "", dataFolder},
         {"a tracks folder written with a separator at its end", "", "", restored + "/tracks/", dataFolder,
             dataFolder + "/", restored + "/tracks/", {}, "", restored + "/tracks/"},
         {"a map data folder on a drive not mounted", absent + "/maps", "", "", dataFolder, dataFolder + "/", dataFolder,

@@ -231,7 +231,8 @@ int main(int argc, char** argv)
     const std::string mode = argc > 3 ? argv[3] : "";
     const int wanted = mode == "files" ? 7 : mode == "offline" ? 5 : 3;
     if (const int status = beginDriver(s, argc, argv, wanted,
-            "xvfb_start_session <program> <png folder> files a b c d | display-loss | offline a b | fatal | folder-notice",
+            "xvfb_start_session <program> <png folder> files a b c d | display-loss | offline a b | fatal | "
+            "folder-notice",
             2))
         return status;
     if (mode == "files")

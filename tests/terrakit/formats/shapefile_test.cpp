@@ -428,7 +428,8 @@ TEST(KilledShapeExport, AKilledExportsFolderGoesAndNothingElse)
 
         const int status =
             testing_support::endOfChildCase("KilledShapeExport.ChildExportsUntilKilled", kKilledShapeVariable, path);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the export ended before the kill: " << status;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the export ended before the kill: " << status;
         EXPECT_EQ(readFile(path), earlier) << "the killed export kept the earlier set";
         std::set<std::string> left = hiddenNamesIn(dir.path());
         ASSERT_EQ(left.size(), planted.size() + 1) << "the killed export left its folder";

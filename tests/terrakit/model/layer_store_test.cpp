@@ -604,8 +604,8 @@ TEST(KilledSave, ThroughALinkOrUnderALongNameTheFileItselfIsSavedAndTheKilledCop
     ASSERT_EQ(twoByteName.size(), 255u);
     struct Case {
         const char* name;
-        std::string saved;    // under the folder: the name the save is asked for
-        std::string real;     // under the folder: the file that holds the track
+        std::string saved;                                      // under the folder: the name the save is asked for
+        std::string real;                                       // under the folder: the file that holds the track
         std::vector<std::pair<std::string, std::string>> links; // (link, what it names) under the folder
     };
     const Case cases[] = {

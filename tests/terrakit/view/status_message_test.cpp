@@ -89,8 +89,8 @@ TEST_F(StatusMessageTest, AMessageWiderThanTheMapGoesOnLinesThatFitIt)
         if (const char* keep = std::getenv("MW_SCREENSHOT_DIR")) {
             std::vector<uint8_t> png;
             if (imaging::encodeImage(frame, imaging::FileFormat::Png, png))
-                testing_support::writeFile(std::string(keep) + "/status-banner-" + std::to_string(banner[10] == 's') +
-                        ".png",
+                testing_support::writeFile(
+                    std::string(keep) + "/status-banner-" + std::to_string(banner[10] == 's') + ".png",
                     std::string(png.begin(), png.end()));
         }
         EXPECT_EQ(inkedIn(width() - 3, 0, width(), height()), 0) << "nothing reaches the window's right edge";

@@ -277,10 +277,10 @@ TEST_F(ViewExport, AKilledExportsCopyGoesAtTheNextExportAndWhenItsFolderIsOpened
     constexpr long long kIntoTheFile = 10;
     struct Case {
         const char* name;
-        const char* file;      // the export's file name
-        long long bytes;       // written before the kill
-        const char* copyOf;    // the file whose copy the kill leaves
-        bool atTheNextExport;  // else when a run opens a file of the folder
+        const char* file;     // the export's file name
+        long long bytes;      // written before the kill
+        const char* copyOf;   // the file whose copy the kill leaves
+        bool atTheNextExport; // else when a run opens a file of the folder
     };
     const Case cases[] = {
         {"a KMZ", "view.kmz", kIntoTheFile, "view.kmz", true},
@@ -296,9 +296,10 @@ TEST_F(ViewExport, AKilledExportsCopyGoesAtTheNextExportAndWhenItsFolderIsOpened
         const std::string folder = dir.file("case" + std::to_string(++n));
         std::filesystem::create_directories(folder);
         const std::string target = folder + "/" + c.file;
-        const int status = testing_support::endOfChildCase("ViewExport.ChildExportsUntilKilled", kKilledExportVariable,
-            std::to_string(c.bytes) + ":" + target);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the export ended before the kill: " << status;
+        const int status = testing_support::endOfChildCase(
+            "ViewExport.ChildExportsUntilKilled", kKilledExportVariable, std::to_string(c.bytes) + ":" + target);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the export ended before the kill: " << status;
         std::vector<std::string> copies;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             if (entry.path().filename().string().rfind("." + std::string(c.copyOf) + ".tmp-", 0) == 0)
