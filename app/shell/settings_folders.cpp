@@ -41,7 +41,8 @@ std::filesystem::path folderItself(const std::string& folder)
 
 // A folder that is missing is made only where its parent is there: a settings file may name one
 // that was never made (a restored backup, a package's defaults). One on a drive that is not
-// mounted now is not made on the local disk in its stead.
+// mounted now is not made on the local disk in its stead. The data folder under the documents
+// folder is made whole, as on a first run.
 bool folderThereOrMadeInItsParent(const std::string& folder)
 {
     std::error_code error;
@@ -50,6 +51,8 @@ bool folderThereOrMadeInItsParent(const std::string& folder)
     const std::filesystem::path path = folderItself(folder);
     if (std::filesystem::is_directory(path, error))
         return true;
+    if (path == folderItself(DataFolder()))
+        return folderMade(DataFolder());
     const std::filesystem::path parent = path.parent_path();
     if (parent.empty() || parent == path || !std::filesystem::is_directory(parent, error))
         return false;
@@ -84,12 +87,14 @@ void CheckSettingsFolders()
     const auto tell = [&](const char* what) {
         notice += (notice.empty() ? "" : "\r\n\r\n") + standInNotice(what, standIns().back());
     };
-    if (!folderThereOrMadeInItsParent(MapDataDirectory)) {
+    if (!folderThereOrMadeInItsParent(MapDataDirectory) &&
+        folderItself(MapDataDirectory) != folderItself(DataFolder())) {
         standInFor(MapDataDirectory);
         tell("Map data directory");
     }
     if (!folderThereOrMadeInItsParent(DefaultTrackDirectory)) {
-        if (standInFor(DefaultTrackDirectory))
+        const bool theDataFolderAlready = folderItself(DefaultTrackDirectory) == folderItself(DataFolder());
+        if (!theDataFolderAlready && standInFor(DefaultTrackDirectory))
             tell("Default tracks directory");
         else
             forms::MsgBox("Warning: Default tracks directory was invalid or does not exist.  Could not create one "
