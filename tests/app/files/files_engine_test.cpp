@@ -195,14 +195,12 @@ TEST_F(LoadedFilesOnTheEngine, AFailedSaveNamesItsCause)
                 port::SafeFileWriter::injectFailureAfterBytes(-1);
             },
             "Error writing to \"" + track + "\": No space left on device"},
-        {"Save As a shapefile on a full disk",
+        {"Save As a shapefile into a folder that is a file",
             [&] {
-                dialogs->files.push_back(forms::FileAnswer{{folder + "/loop.shp"}, 1});
-                port::SafeFileWriter::injectFailureAfterBytes(0);
+                dialogs->files.push_back(forms::FileAnswer{{other + "/loop.shp"}, 1});
                 form->mnuSaveAsSingle_Click();
-                port::SafeFileWriter::injectFailureAfterBytes(-1);
             },
-            "Error writing to \"" + folder + "/loop.shp\": No space left on device"},
+            "Error writing to \"" + other + "/loop.shp\": Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

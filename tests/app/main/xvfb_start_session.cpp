@@ -170,24 +170,34 @@ int startUntilTheBox(FramedSession& s, const std::string& program, const std::st
     return 0;
 }
 
-int folderNotice(FramedSession& s, const std::string& program)
+// Presses Return on the box over the splash window whenever one is there (Return answers it once
+// it has the keys; until then it reaches nothing else) until done() holds; false when it never did.
+template <typename Done>
+bool answerBoxesUntil(FramedSession& s, Done&& done)
 {
-    xcb_window_t box = XCB_WINDOW_NONE;
-    if (const int failed = startUntilTheBox(s, program, "1-folder-notice", box))
-        return failed;
-    // Return answers the box once it has the keys; the start then goes on to its main window.
-    const bool answered = s.waitUntil([&] {
-        for (const TopWindow& w : framedClientsOf(s.display, s.pid))
-            if (w.width > kLeastMainWidth && w.id != box)
-                s.main = w.id;
-        if (s.main != XCB_WINDOW_NONE)
+    return s.waitUntil([&] {
+        if (done())
             return true;
-        if ((box = boxOverTheSplash(s)) != XCB_WINDOW_NONE) {
+        if (const xcb_window_t box = boxOverTheSplash(s); box != XCB_WINDOW_NONE) {
             s.focus(box);
             pressKeys({"Return"}, kFramedKeyDelayMs);
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
         return false;
+    });
+}
+
+int folderNotice(FramedSession& s, const std::string& program)
+{
+    xcb_window_t box = XCB_WINDOW_NONE;
+    if (const int failed = startUntilTheBox(s, program, "1-folder-notice", box))
+        return failed;
+    // Once the box is answered the start goes on to its main window.
+    const bool answered = answerBoxesUntil(s, [&] {
+        for (const TopWindow& w : framedClientsOf(s.display, s.pid))
+            if (w.width > kLeastMainWidth && w.id != box)
+                s.main = w.id;
+        return s.main != XCB_WINDOW_NONE;
     });
     if (!answered)
         return failFramed(s, "no main window after the box");
@@ -202,20 +212,8 @@ int fatal(FramedSession& s, const std::string& program)
     xcb_window_t box = XCB_WINDOW_NONE;
     if (const int failed = startUntilTheBox(s, program, "1-fatal-box", box))
         return failed;
-    auto topmost = [&] { return boxOverTheSplash(s); };
     int status = 0;
-    const bool ended = s.waitUntil([&] {
-        if (waitpid(s.pid, &status, WNOHANG) == s.pid)
-            return true;
-        // Return answers the box once it has the keys; until then it reaches nothing else.
-        if ((box = topmost()) != XCB_WINDOW_NONE) {
-            s.focus(box);
-            pressKeys({"Return"}, kFramedKeyDelayMs);
-        }
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        return false;
-    });
-    if (!ended)
+    if (!answerBoxesUntil(s, [&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
         return failFramed(s, "the program did not end");
     s.pid = 0;
     printExit(status);

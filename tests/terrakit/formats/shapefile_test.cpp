@@ -372,7 +372,7 @@ TEST(ShapefileWriter, AFailedSetKeepsTheEarlierOneAndTheSystemsReason)
         EXPECT_EQ(result, kFailed);
         EXPECT_EQ(port::lastSaveFailure(), c.reason);
         if (c.folder == "trips") {
-            EXPECT_EQ(readFile(path), earlier) << "the earlier set stays whole";
+            EXPECT_TRUE(readFile(path) == earlier) << "the earlier set stays whole";
             for (const auto& entry : std::filesystem::directory_iterator(dir.file("trips")))
                 EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
         }
@@ -430,7 +430,7 @@ TEST(KilledShapeExport, AKilledExportsFolderGoesAndNothingElse)
             testing_support::endOfChildCase("KilledShapeExport.ChildExportsUntilKilled", kKilledShapeVariable, path);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the export ended before the kill: " << status;
-        EXPECT_EQ(readFile(path), earlier) << "the killed export kept the earlier set";
+        EXPECT_TRUE(readFile(path) == earlier) << "the killed export kept the earlier set";
         std::set<std::string> left = hiddenNamesIn(dir.path());
         ASSERT_EQ(left.size(), planted.size() + 1) << "the killed export left its folder";
 

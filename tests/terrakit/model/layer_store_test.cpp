@@ -639,8 +639,10 @@ TEST(KilledSave, ThroughALinkOrUnderALongNameTheFileItselfIsSavedAndTheKilledCop
         EXPECT_TRUE(hiddenCopiesIn(dir.path()).empty()) << "the next save removed the killed save's copy";
         EXPECT_TRUE(hiddenCopiesIn(dir.file("real")).empty());
         for (const auto& [link, target] : c.links) {
-            EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link))) << link << " is still a link";
-            EXPECT_EQ(std::filesystem::read_symlink(dir.file(link)).string(), target);
+            if (std::filesystem::is_symlink(dir.file(link)))
+                EXPECT_EQ(std::filesystem::read_symlink(dir.file(link)).string(), target);
+            else
+                ADD_FAILURE() << link << " is no longer a link";
         }
         EXPECT_NE(readFile(real), original) << "the file itself took the save";
         EXPECT_EQ(trackPointsCounted(real), std::to_string(kTrackPoints));
