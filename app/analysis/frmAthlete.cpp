@@ -3,11 +3,12 @@
 #include <sstream>
 
 #include "app/analysis/analysis_common.h"
+#include "app/files/file_question.h"
 #include "app/main/control_settings.h"
-#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
+#include "app/shell/setting_athlete.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/status_line.h"
 #include "app/text/path_helpers.h"
@@ -18,9 +19,36 @@ namespace {
 
 constexpr long kRaceDayFlags = 8202;
 constexpr double kSecondsPerDay = 86400;
+constexpr int kSecondsPerMinute = 60;
+// The threshold power a user may type, in watts: a runner's.
+constexpr SettingRange kThresholdPowerRange{1, 2000};
 
 // Settings held in single precision show the digits they were typed with.
 std::string numberText(double value) { return forms::Format(value, "0.#####"); }
+
+bool inRange(double value, SettingRange range) { return value >= range.least && value <= range.most; }
+
+// A box of a number the window stores: its name in the messages, and the values it takes.
+struct NumberBox {
+    const forms::TextBox& box;
+    const char* name;
+    SettingRange range;
+};
+
+// Why the box's text cannot be stored; empty when it can.
+std::string refusalOf(const NumberBox& number, const std::string& after = {})
+{
+    const std::optional<double> value =
+        forms::IsNumeric(number.box.Text()) ? forms::ParseUserNumber(number.box.Text()) : std::nullopt;
+    if (!value)
+        return std::string(number.name) + " must be numeric" + after + ".";
+    if (!inRange(*value, number.range))
+        return std::string(number.name) + " must be a number from " + numberText(number.range.least) + " to " +
+            numberText(number.range.most) + after + ".";
+    return {};
+}
+
+float storedNumber(const forms::TextBox& box) { return static_cast<float>(*forms::ParseUserNumber(box.Text())); }
 
 } // namespace
 
@@ -43,10 +71,15 @@ std::optional<double> ElapsedTextSeconds(const std::string& text)
     if (parts.size() < 2 || parts.size() > 3)
         return std::nullopt;
     double seconds = 0;
-    for (const std::string& part : parts) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
         if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
-        seconds = seconds * 60 + std::stod(part);
+        // Minutes and seconds after a larger unit are two digits below 60, as in "1:05:09".
+        const double n = std::stod(part);
+        if (i > 0 && (part.size() != 2 || n >= kSecondsPerMinute))
+            return std::nullopt;
+        seconds = seconds * kSecondsPerMinute + n;
     }
     return days * kSecondsPerDay + seconds;
 }
@@ -157,34 +190,44 @@ void frmAthleteForm::UpdateThresholdMode()
     calcbox.Enabled(!estimate);
 }
 
+// The first refusal of the boxes in the window's order; empty when every box can be stored.
+std::string frmAthleteForm::firstRefusal() const
+{
+    const NumberBox numbers[] = {{agebox, "Age", kAthleteAgeRange}, {heightbox, "Height", kAthleteHeightRange},
+        {weightbox, "Weight", kAthleteWeightRange}, {distbox, "Test distance", kThresholdDistRange},
+        {slopebox, "Test slope", kThresholdSlopeRange}};
+    for (const NumberBox& number : numbers)
+        if (std::string refusal = refusalOf(number); !refusal.empty())
+            return refusal;
+    if (Option2.Value())
+        if (std::string refusal =
+                refusalOf({calcbox, "LT Power", kThresholdPowerRange}, ", or choose \"estimate\" option");
+            !refusal.empty())
+            return refusal;
+    const std::optional<double> testTime = ElapsedTextSeconds(timebox.Text());
+    if (!testTime)
+        return "Time must be an elapsed time (h:mm:ss).";
+    if (!inRange(*testTime, kThresholdTimeRange))
+        return "Time must be an elapsed time from " + FormatDuration(kThresholdTimeRange.least) + " to " +
+            FormatDuration(kThresholdTimeRange.most) + ".";
+    return {};
+}
+
 bool frmAthleteForm::SendAthleteStats()
 {
-    const std::pair<forms::TextBox*, const char*> checks[] = {{&agebox, "Age must be numeric."},
-        {&heightbox, "Height must be numeric."}, {&weightbox, "Weight must be numeric."},
-        {&distbox, "Test distance must be numeric."}, {&slopebox, "Test slope must be numeric."}};
-    for (const auto& [box, message] : checks)
-        if (!forms::IsNumeric(box->Text())) {
-            forms::MsgBox(message, forms::vbOKOnly);
-            return false;
-        }
-    if (Option2.Value() && !forms::IsNumeric(calcbox.Text())) {
-        forms::MsgBox("LT Power must be numeric, or choose \"estimate\" option.", forms::vbOKOnly);
-        return false;
-    }
-    const std::optional<double> testTime = ElapsedTextSeconds(timebox.Text());
-    if (!testTime) {
-        forms::MsgBox("Time must be an elapsed time (h:mm:ss).", forms::vbOKOnly);
+    if (const std::string refusal = firstRefusal(); !refusal.empty()) {
+        forms::MsgBox(refusal, forms::vbOKOnly);
         return false;
     }
     AthleteName = namebox.Text();
-    AthleteAge = static_cast<float>(*forms::ParseUserNumber(agebox.Text()));
-    AthleteHeight = static_cast<float>(*forms::ParseUserNumber(heightbox.Text()));
-    AthleteWeight = static_cast<float>(*forms::ParseUserNumber(weightbox.Text()));
-    ThresholdDist = static_cast<float>(*forms::ParseUserNumber(distbox.Text()));
-    ThresholdSlope = static_cast<float>(*forms::ParseUserNumber(slopebox.Text()));
+    AthleteAge = storedNumber(agebox);
+    AthleteHeight = storedNumber(heightbox);
+    AthleteWeight = storedNumber(weightbox);
+    ThresholdDist = storedNumber(distbox);
+    ThresholdSlope = storedNumber(slopebox);
     AthleteSex = static_cast<int16_t>(sexcombo.ListIndex() < 0 ? 0 : sexcombo.ListIndex());
     ThresholdFile = calcbox.Text();
-    ThresholdTime = *testTime;
+    ThresholdTime = *ElapsedTextSeconds(timebox.Text());
     UpdateThresholdMode();
     mapwright::SendAthleteStats();
     return true;

@@ -52,6 +52,7 @@ protected:
 
 private:
     void UpdateThresholdMode();
+    std::string firstRefusal() const;
     bool SendAthleteStats();
     void cmdCompute_Click();
     void cmdExport_Click();
@@ -59,7 +60,8 @@ private:
 
 inline forms::DefaultInstance<frmAthleteForm> frmAthlete;
 
-// Seconds of an elapsed-time text ("m:ss", "h:mm:ss", an optional day count before a space).
+// Seconds of an elapsed-time text ("m:ss", "h:mm:ss", an optional day count before a space);
+// minutes and seconds after a larger unit are two digits below 60.
 std::optional<double> ElapsedTextSeconds(const std::string& text);
 
 } // namespace mapwright

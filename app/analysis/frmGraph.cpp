@@ -1,10 +1,14 @@
 #include "app/analysis/frmGraph.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
+#include "platform/port/paths.h"
+
 #include "app/analysis/analysis_common.h"
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
-#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -24,6 +28,8 @@ constexpr int kBuildFailed = -1;
 // makeGraph's show-construction value that only cancels a running build.
 constexpr int kCancelBuild = -1;
 constexpr long kNetworkSaveFlags = 8194;
+constexpr const char* kBlankNetworkNameMessage =
+    "Filename for Network cannot be empty: type a file name or choose one with \"...\".";
 
 void setUpStrengthSlider(forms::Slider& slider)
 {
@@ -35,6 +41,16 @@ void setUpStrengthSlider(forms::Slider& slider)
 }
 
 } // namespace
+
+bool NetworkNameIsBlank(const std::string& typed)
+{
+    std::string name = typed.substr(typed.find_last_of(port::kPathSeparator) + 1);
+    for (const std::string extension : {".gpx", ".tgf"})
+        if (name.size() >= extension.size() &&
+            name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+            name.resize(name.size() - extension.size());
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isspace(c); });
+}
 
 std::string NetworkOutputPath(const std::string& typed)
 {
@@ -159,6 +175,10 @@ bool frmGraphForm::outputPathAccepted(const std::string& path)
 
 void frmGraphForm::cmdMakeNetwork_Click()
 {
+    if (NetworkNameIsBlank(filename.Text())) {
+        forms::MsgBox(kBlankNetworkNameMessage, forms::vbExclamation);
+        return;
+    }
     const std::string path = NetworkOutputPath(filename.Text());
     if (!outputPathAccepted(path))
         return;

@@ -57,6 +57,9 @@ private:
 
 inline forms::DefaultInstance<frmGraphForm> frmGraph;
 
+// Whether a typed name gives no file of its own: empty or blank, a folder ("/data/"), or only an
+// extension, which would make a hidden file named ".gpx".
+bool NetworkNameIsBlank(const std::string& typed);
 // The output path of a typed name: ".gpx" is added unless the name holds ".tgf" or ".gpx".
 std::string NetworkOutputPath(const std::string& typed);
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/analysis/analysis_common.h"
-#include "app/main/file_question.h"
+#include "app/files/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"

@@ -1,6 +1,6 @@
 #include "app/analysis/frmNimbo.h"
 
-#include "app/main/file_question.h"
+#include "app/files/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"

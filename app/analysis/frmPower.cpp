@@ -1,7 +1,7 @@
 #include "app/analysis/frmPower.h"
 
 #include "app/analysis/analysis_common.h"
-#include "app/main/file_question.h"
+#include "app/files/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/text/unit_text.h"

@@ -1,5 +1,6 @@
 // The Export button: checks the typed values, asks for the file and makes the one exportView call.
 #include <QFileInfo>
+#include <QImage>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,7 +8,9 @@
 
 #include "platform/port/safe_file.h"
 
+#include "app/export/export_view_call.h"
 #include "app/export/frmExport.h"
+#include "app/files/file_question.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
@@ -25,9 +28,23 @@ constexpr const char* kExportPictureFilter =
 constexpr long kExportSaveFlags = 8194;
 // The file kinds the control writes; a name ending otherwise gets the chosen filter's extension.
 constexpr std::array<const char*, 5> kExportSuffixes{"jpg", "jpeg", "png", "bmp", "kmz"};
-// The profile window's frame around its chart.
-constexpr int kExportProfileFramePixels = 22;
 constexpr int kExportTileCountWarning = 100;
+// The sides of a picture the control renders, in pixels, and the draw orders the settings keep.
+constexpr double kSmallestExportSide = 1;
+constexpr double kLargestExportSide = 100000;
+constexpr double kLowestDrawOrder = std::numeric_limits<int16_t>::min();
+constexpr double kHighestDrawOrder = std::numeric_limits<int16_t>::max();
+
+// A typed value as it is sent: rounded to the nearest whole number, halves to even.
+double asSent(double typed) { return std::nearbyint(typed); }
+
+bool within(double typed, double low, double high)
+{
+    const double sent = asSent(typed);
+    return sent >= low && sent <= high;
+}
+
+std::string whole(double value) { return std::to_string(static_cast<long>(value)); }
 
 bool hasExportSuffix(const std::string& path)
 {
@@ -44,56 +61,46 @@ std::string filterExtension(const std::string& filter, int index)
     return forms::DefaultExtensionOf(filters[static_cast<size_t>(index - 1)].patterns);
 }
 
-ShownProfile shownProfile()
+// The shown profile's chart at about the export width; null while no profile shows.
+QImage shownProfileChart(int exportWidthPixels)
 {
     const frmMainForm* main = MainWindow();
-    return main && main->handOffs().shownProfile.isSet() ? main->handOffs().shownProfile() : ShownProfile{};
+    return main ? main->handOffs().profileChartPicture(exportWidthPixels) : QImage();
 }
 
-// The profile window redraws its chart at about the export width; the control takes the chart
-// from the clipboard and appends it below the map.
-void putProfileOnClipboard(const ShownProfile& profile, int exportWidthPixels)
+// The control takes the chart from the clipboard and appends it below the map.
+void putChartOnClipboard(const QImage& chart)
 {
-    const float width = profile.window->Width();
-    profile.window->Width(
-        static_cast<float>((exportWidthPixels + kExportProfileFramePixels) * forms::Screen.TwipsPerPixelX()));
-    forms::DoEvents();
     forms::Clipboard.Clear();
-    forms::Clipboard.SetData(profile.chart->Image());
-    profile.window->Width(width);
+    forms::Clipboard.SetData(chart);
 }
 
 } // namespace
 
+bool frmExportForm::tiledKmz() const
+{
+    return chkKMZ.Value() == forms::vbChecked && chkExportTileSet.Value() == forms::vbChecked;
+}
+
 bool frmExportForm::chooseExportFile()
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
-        return false;
-    forms::CommonDialog& dialog = main->comDlg;
-    dialog.InitDir("");
-    if (chkKMZ.Value() == forms::vbChecked) {
+    const bool kmz = chkKMZ.Value() == forms::vbChecked;
+    // A KMZ goes where the receiver keeps its custom maps, when one is attached.
+    if (kmz) {
         customMapsDir.clear();
         forms::IgnoreErrors([&] { customMapsDir = CustomMapsFolder(); });
-        if (!customMapsDir.empty())
-            dialog.InitDir(customMapsDir);
-        dialog.Filter(kExportKmzFilter);
-    } else {
-        dialog.Filter(kExportPictureFilter);
     }
-    dialog.FileName("Export");
-    dialog.DialogTitle("Save current map view to...");
-    dialog.Flags(kExportSaveFlags);
-    dialog.CancelError(true);
-    try {
-        dialog.ShowSave();
-    } catch (...) {
+    const std::string filter = kmz ? kExportKmzFilter : kExportPictureFilter;
+    const std::optional<ChosenFile> chosen = AskForFile({.kind = FileQuestion::Kind::Save,
+        .fileName = "Export",
+        .filter = filter,
+        .flags = kExportSaveFlags,
+        .initDir = kmz ? customMapsDir : std::string(),
+        .title = "Save current map view to..."});
+    if (!chosen)
         return false;
-    }
-    std::string chosen = dialog.FileName();
-    if (!hasExportSuffix(chosen))
-        chosen += filterExtension(dialog.Filter(), dialog.FilterIndex());
-    lastExportFile = chosen;
+    lastExportFile =
+        hasExportSuffix(chosen->name) ? chosen->name : chosen->name + filterExtension(filter, chosen->filterIndex);
     cmdExplore.Enabled(true);
     ZOrder(0);
     return true;
@@ -113,29 +120,40 @@ void frmExportForm::OKButton_Click()
         forms::MsgBox("Height and Width must be numeric values.");
         return;
     }
+    // Out of range values are refused before the file is asked for, naming the range.
+    const double drawOrder = forms::Val(draworderbox.Text());
+    if (!within(drawOrder, kLowestDrawOrder, kHighestDrawOrder)) {
+        forms::MsgBox(
+            "Draw Order must be a number from " + whole(kLowestDrawOrder) + " to " + whole(kHighestDrawOrder) + "!");
+        return;
+    }
     double width = 0, height = 0;
     if (!viewSizeByText) {
         width = forms::Val(boxWidth.Text());
         height = forms::Val(boxHeight.Text());
+        const bool sized = !tiledKmz();
+        if (sized &&
+            !(within(width, kSmallestExportSide, kLargestExportSide) &&
+                within(height, kSmallestExportSide, kLargestExportSide))) {
+            forms::MsgBox("Height and Width must be from " + whole(kSmallestExportSide) + " to " +
+                whole(kLargestExportSide) + " pixels.");
+            return;
+        }
         if (width == origWidth && height == origheight)
             width = height = 0;
     }
-    ShownProfile profile;
+    QImage chart;
     if (profileCheck.Value() == forms::vbChecked) {
-        profile = shownProfile();
-        if (!profile.window) {
+        chart = shownProfileChart(width == 0 ? origWidth : static_cast<int>(asSent(width)));
+        if (chart.isNull()) {
             forms::MsgBox("Please select and profile a track to include with the exported image first.");
             return;
         }
-        profile.window->WindowState(forms::vbNormal);
     }
-    const double drawOrder = forms::Val(draworderbox.Text());
-    if (drawOrder < std::numeric_limits<int16_t>::min() || drawOrder > std::numeric_limits<int16_t>::max())
-        return;
-    KMZdraworder = static_cast<int16_t>(std::nearbyint(drawOrder));
+    KMZdraworder = static_cast<int16_t>(asSent(drawOrder));
 
     int16_t tileSet = -1;
-    if (chkKMZ.Value() == forms::vbChecked && chkExportTileSet.Value() == forms::vbChecked) {
+    if (tiledKmz()) {
         KMZtileset = exportTileSetId();
         if (tileCount(static_cast<int16_t>(KMZtileset)) > kExportTileCountWarning)
             forms::MsgBox("Warning: resulting map will be over 100 tiles (sized maximally at 1000x1000).  100 tiles is "
@@ -144,8 +162,8 @@ void frmExportForm::OKButton_Click()
     }
     if (!chooseExportFile())
         return;
-    if (profile.window)
-        putProfileOnClipboard(profile, width == 0 ? origWidth : static_cast<int>(std::nearbyint(width)));
+    if (!chart.isNull())
+        putChartOnClipboard(chart);
 
     const int grid = gridcombo.ListIndex();
     const bool ownGrid = grid >= 0 && grid != GridSetting;
@@ -156,11 +174,16 @@ void frmExportForm::OKButton_Click()
     exporting_ = true;
     OKButton.Enabled(false);
     forms::IgnoreErrors([&] {
-        status = CallControl("exportView",
-            {TextArg(lastExportFile), I4Arg(static_cast<int32_t>(std::nearbyint(width))),
-                I4Arg(static_cast<int32_t>(std::nearbyint(height))), I4Arg(chkWorld.Value()),
-                I4Arg(profileCheck.Value()), I2Arg(Option1.Value() ? -1 : 0), I4Arg(logocheck.Value()),
-                I4Arg(KMZdraworder), I4Arg(tileSet), I4Arg(scalecheck.Value())});
+        status = ExportView({.file = lastExportFile,
+            .width = static_cast<int32_t>(asSent(width)),
+            .height = static_cast<int32_t>(asSent(height)),
+            .worldFile = chkWorld.Value() == forms::vbChecked,
+            .profile = profileCheck.Value() == forms::vbChecked,
+            .tiles = Option1.Value() ? ExportTileLevel::AsShown : ExportTileLevel::ShrinkLowerLevels,
+            .logo = logocheck.Value() == forms::vbChecked,
+            .drawOrder = KMZdraworder,
+            .tiledSet = tileSet,
+            .scaledToSize = scalecheck.Value() == forms::vbChecked});
     });
     exporting_ = false;
     // A Cancel during the export unloaded the window; its controls are gone with it.

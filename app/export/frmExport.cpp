@@ -3,7 +3,10 @@
 #include <array>
 #include <cmath>
 
+#include "app/export/export_view_call.h"
+#include "app/files/tile_set_combo.h"
 #include "app/main/frmMain.h"
+#include "app/main/main_menus.h"
 #include "app/shell/builtin_tables.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
@@ -27,8 +30,9 @@ constexpr std::array<const char*, 7> kGridChoices{
 // Tile-set families a tiled KMZ cannot be made of, and the family entry itself.
 constexpr std::array<const char*, 4> kUntiledFamilies{"Topo", "Aerial", "Urban", "TIGER"};
 constexpr const char* kComboEntry = "Combo";
-// Built-in tile sets end here; a stored choice past it opens the list on its second entry.
-constexpr int32_t kLastBuiltInTileSet = 37;
+// A stored choice among the built-in sets up to this one is found again by its name; any other
+// opens the list on its second entry.
+constexpr int32_t kLastRefoundTileSet = 37;
 
 constexpr const char* kTileCountCaption = "Number of 1000x1000 maps = ";
 
@@ -170,7 +174,8 @@ void frmExportForm::fillTileSetList()
     frmMainForm* main = MainWindow();
     if (!main)
         return;
-    main->setcmbTileSet(*this, cmbExportTile, 0, false);
+    // Every level has an entry, unless the 3-D view names only the families.
+    FillTileSetCombo(*this, cmbExportTile, main->tileSetNaming(0), false);
     for (int i = cmbExportTile.ListCount() - 1; i >= 0; --i) {
         const std::string name = cmbExportTile.List(i);
         bool untiled = name == kComboEntry;
@@ -185,7 +190,7 @@ void frmExportForm::fillTileSetList()
         return;
     }
     int chosen = 1;
-    if (KMZtileset >= 0 && KMZtileset <= kLastBuiltInTileSet &&
+    if (KMZtileset >= 0 && KMZtileset <= kLastRefoundTileSet &&
         KMZtileset < static_cast<int32_t>(TileSetNames.size())) {
         const std::string& wanted = TileSetNames[static_cast<size_t>(KMZtileset)];
         for (int i = 0; i < cmbExportTile.ListCount(); ++i)
@@ -272,15 +277,10 @@ void frmExportForm::chkExportTileSet_Click()
 int16_t frmExportForm::exportTileSetId()
 {
     frmMainForm* main = MainWindow();
-    return main ? main->getTileSetIndex(cmbExportTile.Text()) : int16_t{-1};
+    return main ? static_cast<int16_t>(TileSetIdOfName(cmbExportTile.Text())) : int16_t{-1};
 }
 
-int32_t frmExportForm::tileCount(int16_t tileSet)
-{
-    return static_cast<int32_t>(CallControl("exportView",
-        {TextArg(""), I4Arg(0), I4Arg(0), I4Arg(0), I4Arg(0), I2Arg(-99), I4Arg(0), I4Arg(0), I4Arg(tileSet),
-            I4Arg(0)}));
-}
+int32_t frmExportForm::tileCount(int16_t tileSet) { return CountTiledExportMaps(tileSet); }
 
 void frmExportForm::checkExportTiles()
 {
@@ -297,11 +297,8 @@ void frmExportForm::checkExportTiles()
 
 void frmExportForm::checkFor3D()
 {
-    frmMainForm* main = MainWindow();
-    bool threeD = false;
-    if (main)
-        forms::IgnoreErrors(
-            [&] { threeD = main->menus().ToolbarSelectShow.Buttons("Toggle3d").Value() == forms::tbrPressed; });
+    const frmMainForm* main = MainWindow();
+    const bool threeD = main && main->viewSwitchOn(kToggle3d);
     if (threeD) {
         chkKMZ.Value(forms::vbUnchecked);
         chkKMZ_Click();
@@ -347,12 +344,7 @@ void frmExportForm::showStatus(const std::string& status)
 
 void frmExportForm::CancelButton_Click()
 {
-    const int preference = Option1.Value() ? -1 : 0;
-    forms::IgnoreErrors([&] {
-        CallControl("exportView",
-            {TextArg(""), I4Arg(-1), I4Arg(-1), I4Arg(chkWorld.Value()), I4Arg(profileCheck.Value()), I2Arg(preference),
-                I4Arg(logocheck.Value()), I4Arg(0), I4Arg(-1), I4Arg(0)});
-    });
+    forms::IgnoreErrors([] { CancelViewExport(); });
     forms::Unload(*this);
 }
 

@@ -83,6 +83,8 @@ private:
     int16_t exportTileSetId();
     int32_t tileCount(int16_t tileSet);
     bool chooseExportFile();
+    // A tiled KMZ of one tile set is asked for: the size boxes do not count.
+    bool tiledKmz() const;
 
     bool lockset = false;
     bool exporting_ = false;

@@ -19,7 +19,7 @@ namespace {
 void FilesPaneForm::dropFiles(const std::vector<std::string>& paths)
 {
     for (const std::string& p : paths) {
-        const double r = LoadFileSaying(p, FlagArg(true), FlagArg(false));
+        const double r = LoadFileSaying(p, {.repaint = true});
         ShowAddTrackResult(r, p);
         if (paths.size() < 2 && AddTrackListed(r))
             bringFileIntoView(p);
@@ -37,7 +37,7 @@ void FilesPaneForm::cmdAddTrack_Click()
         if (!row.Selected())
             continue;
         const std::string full = port::joinPath(File1.Path(), row.Text());
-        const double r = LoadFileSaying(full, FlagArg(false), FlagArg(false));
+        const double r = LoadFileSaying(full, {});
         ShowAddTrackResult(r, row.Text(), true);
     }
     RepaintMap();
@@ -48,7 +48,7 @@ void FilesPaneForm::cmdAddDir_Click()
     fileView.Enabled(false);
     for (int i = 0; i < File1.ListCount(); ++i) {
         const std::string name = File1.List(i);
-        const double r = LoadFileSaying(port::joinPath(File1.Path(), name), FlagArg(false), FlagArg(false));
+        const double r = LoadFileSaying(port::joinPath(File1.Path(), name), {});
         ShowAddTrackResult(r, name, true);
     }
     RepaintMap();
@@ -83,7 +83,7 @@ void FilesPaneForm::cmdRemoveTrack_Click()
                 record.Modified = false;
             }
         }
-        CallControl("removeTrack", {TextArg(key)});
+        RemoveTrack(key);
         RemoveLayerRecord(key);
         activeTracks.ListItems.Remove(i);
         RefillToolWindowLists();

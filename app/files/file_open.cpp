@@ -1,6 +1,7 @@
 // The File menu's Open and New, and the single-file menu's Reload and Open Containing Folder.
 #include "platform/port/paths.h"
 
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -38,24 +39,21 @@ void FilesPaneForm::mnuOpen_Click()
         forms::IgnoreErrors([&] { FocusMapControl(); });
         forms::IgnoreErrors([&] { ResetKeys(); });
     };
-    comDlg.CancelError(true);
-    comDlg.FileName("");
     // The user's own files, not wherever the program happened to be started from.
-    comDlg.InitDir(DefaultTrackDirectory);
-    comDlg.DialogTitle("Open...");
-    comDlg.Flags(kOpenFlags);
-    comDlg.Filter(kOpenFilter);
-    try {
-        comDlg.ShowOpen();
-    } catch (const forms::RuntimeError&) {
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Open,
+        .filter = kOpenFilter,
+        .flags = kOpenFlags,
+        .initDir = DefaultTrackDirectory,
+        .title = "Open..."});
+    if (!chosen) {
         focusMap();
         return;
     }
     try {
-        const std::vector<std::string> parts = SplitText(comDlg.FileName(), '\0');
+        const std::vector<std::string> parts = SplitText(*chosen, '\0');
         double lastOpened = -1;
         auto open = [&](const std::string& path) {
-            lastOpened = LoadFileSaying(path, I2Arg(0), I2Arg(0));
+            lastOpened = LoadFileSaying(path, {});
             ShowAddTrackResult(lastOpened, path);
         };
         if (parts.size() == 1) {
@@ -74,18 +72,16 @@ void FilesPaneForm::mnuOpen_Click()
 
 void FilesPaneForm::mnuNew_Click()
 {
-    try {
-        comDlg.CancelError(true);
-        comDlg.FileName("Untitled.gpx");
-        comDlg.Filter(kNewFilter);
-        comDlg.Flags(kSaveFlags);
-        comDlg.DialogTitle("Choose new empty file...");
-        comDlg.InitDir(LastDialogDir);
-        comDlg.ShowSave([](const std::string& chosen) { return RefusedAsLoaded(chosen); });
-        const std::string path = comDlg.FileName();
-        LastDialogDir = GetFilename(path, 1);
-        NewLayer(path);
-    } catch (const forms::RuntimeError&) {
+    const std::optional<std::string> path = AskFileName({.kind = FileQuestion::Kind::Save,
+        .fileName = "Untitled.gpx",
+        .filter = kNewFilter,
+        .flags = kSaveFlags,
+        .initDir = LastDialogDir,
+        .title = "Choose new empty file...",
+        .refuses = [](const std::string& chosen) { return RefusedAsLoaded(chosen); }});
+    if (path) {
+        LastDialogDir = GetFilename(*path, 1);
+        forms::IgnoreErrors([&] { NewLayer(*path); });
     }
     forms::IgnoreErrors([&] { FocusMapControl(); });
     forms::IgnoreErrors([&] { ResetKeys(); });
@@ -104,8 +100,8 @@ void FilesPaneForm::mnuReloadSingle_Click()
             forms::MsgBox("Reload " + key + "?  The changes made to it since it was last saved will be lost.",
                 forms::vbYesNo | forms::vbExclamation) != forms::vbYes)
             continue;
-        CallControl("removeTrack", {TextArg(key)});
-        LoadFileSaying(key, I2Arg(-1), I2Arg(0));
+        RemoveTrack(key);
+        LoadFileSaying(key, {.repaint = true});
     }
 }
 

@@ -3,6 +3,7 @@
 // the per-file windows and the tool windows' lists; a save under a new name moves all of them.
 #include "platform/port/paths.h"
 
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/files/tool_windows.h"
 #include "app/shell/app_records.h"
@@ -60,6 +61,21 @@ bool endsWithCase(const std::string& text, const char* end)
     return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
 }
 
+// A save's new file, asked for in the folder used last, which the chosen file's folder becomes.
+std::optional<std::string> askNewFileInLastFolder(const std::string& fileName, const std::string& filter)
+{
+    const std::optional<std::string> path = AskFileName({.kind = FileQuestion::Kind::Save,
+        .fileName = fileName,
+        .filter = filter,
+        .flags = kSaveAsFlags,
+        .initDir = LastDialogDir,
+        .title = "Save as...",
+        .refuses = [](const std::string& chosen) { return RefusedAsLoaded(chosen); }});
+    if (path)
+        LastDialogDir = GetFilename(*path, 1);
+    return path;
+}
+
 } // namespace
 
 bool RefusedAsLoaded(const std::string& path, const std::string& saved)
@@ -104,18 +120,22 @@ void FilesPaneForm::mnuSaveAsSingle_Click()
             if (!row.Selected())
                 continue;
             const std::string key = row.Key();
-            comDlg.CancelError(true);
-            comDlg.FileName(GetFilename(key, 2));
-            comDlg.Filter(saveAsFilter());
-            comDlg.Flags(kSaveAsFlags);
-            comDlg.DialogTitle("Save as...");
-            comDlg.InitDir(GetFilename(key, 0) + GetFilename(key, 1));
             const std::string extension = GetFilename(key, 3);
+            std::optional<int> ownFilter;
             for (int n = 1; n <= 13; ++n)
                 if (kSaveFilter[n - 1].ownExtension && extension == kSaveFilter[n - 1].ownExtension)
-                    comDlg.FilterIndex(n);
-            comDlg.ShowSave([&](const std::string& chosen) { return RefusedAsLoaded(chosen, key); });
-            const std::string renamed = comDlg.FileName();
+                    ownFilter = n;
+            const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
+                .fileName = GetFilename(key, 2),
+                .filter = saveAsFilter(),
+                .flags = kSaveAsFlags,
+                .initDir = GetFilename(key, 0) + GetFilename(key, 1),
+                .title = "Save as...",
+                .filterIndex = ownFilter,
+                .refuses = [&](const std::string& name) { return RefusedAsLoaded(name, key); }});
+            if (!chosen)
+                return;
+            const std::string renamed = *chosen;
             const double r = SaveFileSaying(key, renamed);
             if (r == kSaveLayerDeclined)
                 return;
@@ -160,17 +180,11 @@ void FilesPaneForm::mnuSaveAll_Click()
 
 void FilesPaneForm::mnuSaveSegAs_Click()
 {
+    const std::optional<std::string> path = askNewFileInLastFolder("Untitled", segmentFilter());
+    if (!path)
+        return;
     try {
-        comDlg.CancelError(true);
-        comDlg.FileName("Untitled");
-        comDlg.Filter(segmentFilter());
-        comDlg.Flags(kSaveAsFlags);
-        comDlg.DialogTitle("Save as...");
-        comDlg.InitDir(LastDialogDir);
-        comDlg.ShowSave([](const std::string& chosen) { return RefusedAsLoaded(chosen); });
-        const std::string path = comDlg.FileName();
-        LastDialogDir = GetFilename(path, 1);
-        SendMergeCommand(MergeCommand::SaveWorkTrack, path);
+        SendMergeCommand(MergeCommand::SaveWorkTrack, *path);
         FocusMapControl();
     } catch (const std::exception&) {
     }
@@ -182,17 +196,11 @@ void FilesPaneForm::mnuMergeFiles_Click()
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i)
         if (activeTracks.ListItems(i).Selected())
             CallControl("mergeFiles", {TextArg(activeTracks.ListItems(i).Key()), I2Arg(0)});
+    const std::optional<std::string> path = askNewFileInLastFolder("Merged", mergeFilter());
+    if (!path)
+        return;
     try {
-        comDlg.CancelError(true);
-        comDlg.FileName("Merged");
-        comDlg.Filter(mergeFilter());
-        comDlg.Flags(kSaveAsFlags);
-        comDlg.DialogTitle("Save as...");
-        comDlg.InitDir(LastDialogDir);
-        comDlg.ShowSave([](const std::string& chosen) { return RefusedAsLoaded(chosen); });
-        const std::string path = comDlg.FileName();
-        LastDialogDir = GetFilename(path, 1);
-        CallControl("mergeFiles", {TextArg(path), I2Arg(1)});
+        CallControl("mergeFiles", {TextArg(*path), I2Arg(1)});
     } catch (const std::exception&) {
     }
 }

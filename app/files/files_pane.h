@@ -105,8 +105,8 @@ protected:
     virtual void fileSummaryArrived(const std::string& /*path*/) { }
     // A file is known by a new path from now on.
     virtual void fileRenamed(const std::string& /*oldPath*/, const std::string& /*newPath*/) { }
-    // The file loaded last is to go into the training log book.
-    virtual void addLastToLogBook() { }
+    // The second half of a file's summary arrived (its figures; LastUpdatedLayer names the file).
+    virtual void fileFiguresArrived() { }
     // Opens or raises a file's property window.
     virtual void openFileProperties(const std::string& /*path*/, bool /*forceFill*/, int32_t /*trackNum*/) { }
 

@@ -57,7 +57,9 @@ bool sameFileOnDisk(const std::string& a, const std::string& b)
 // naming it, and the file is copied into the backup folder before it is written over.
 bool mayReplaceUnloadedFile(const std::string& old, const std::string& renamed)
 {
-    if (!std::filesystem::exists(renamed) || sameFileOnDisk(old, renamed))
+    // A name the system cannot take is no file to replace: the save says why it fails.
+    std::error_code unreachable;
+    if (!std::filesystem::exists(renamed, unreachable) || sameFileOnDisk(old, renamed))
         return true;
     const std::string name = std::filesystem::path(renamed).filename().string();
     if (forms::MsgBox(name + " already exists.\r\nDo you want to replace it?", forms::vbYesNo | forms::vbExclamation) !=
@@ -239,7 +241,11 @@ void FilesPaneForm::renameRow(forms::ListItem& row, const std::string& newText, 
         }
     }
     if (result != 0) {
-        forms::MsgBox("Error renaming file: " + old + ", file remains as originally named.", forms::vbExclamation);
+        // The save's own reason, when it gave one, says what to change ("File name too long").
+        const std::string reason = port::lastSaveFailure();
+        forms::MsgBox("Error renaming file: " + old + ", file remains as originally named." +
+                (reason.empty() ? std::string() : "\r\n" + port::writeFailureMessage(renamed, reason)),
+            forms::vbExclamation);
         Cancel = 1;
         return;
     }
@@ -258,9 +264,14 @@ void FilesPaneForm::renameRow(forms::ListItem& row, const std::string& newText, 
 void FilesPaneForm::activeTracks_AfterLabelEdit(int& Cancel, std::string& NewString)
 {
     forms::ListItem* edited = activeTracks.SelectedItem();
-    if (isBlankName(NewString)) {
-        forms::MsgBox("Error renaming file: " + (edited ? edited->Key() : std::string()) +
-                ", a file name cannot be empty; file remains as originally named.",
+    // A rename keeps the file in its folder: a separator in the name would move it to another
+    // folder (or fail for want of one).
+    const char* refusal = isBlankName(NewString)                    ? "a file name cannot be empty"
+        : NewString.find(port::kPathSeparator) != std::string::npos ? "a file name cannot contain \"/\""
+                                                                    : nullptr;
+    if (refusal) {
+        forms::MsgBox("Error renaming file: " + (edited ? edited->Key() : std::string()) + ", " + refusal +
+                "; file remains as originally named.",
             forms::vbExclamation);
         Cancel = 1;
         ListHasFocus = false;

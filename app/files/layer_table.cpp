@@ -100,10 +100,7 @@ void FilesPaneForm::GPS_updateLayerP2(int16_t isGraph, const std::string& moving
         r.Effort = effort;
     });
     trap([&] { updateRow(LastUpdatedLayer); });
-    if (AddNextLayerToLog) {
-        trap([&] { addLastToLogBook(); });
-        AddNextLayerToLog = false;
-    }
+    trap([&] { fileFiguresArrived(); });
 }
 
 void FilesPaneForm::connectFileEvents(ControlEvents& events)

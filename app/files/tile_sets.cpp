@@ -20,7 +20,7 @@ int32_t tileListSetBit(int id) { return tileListBit(id < kFirstMaskSetCount ? id
 
 int tileListRowOfSet(int id) { return id - FirstListedTileSet() + 1; }
 int tileListFirstWmsRow() { return kLastListedTileSet + 2 - FirstListedTileSet(); }
-int tileListRowOfWmsStep(int server, int step) { return tileListFirstWmsRow() + kWmsStepRows * server + step; }
+int tileListRowOfWmsStep(int server, int step) { return tileListFirstWmsRow() + kWmsSteps * server + step; }
 
 int tileListServerCount() { return std::min<int>(WmsServerCount, static_cast<int>(WmsServers.size())); }
 
@@ -41,7 +41,7 @@ void FillTilesetList(forms::ListView& list, int32_t mask1, int32_t mask2, bool e
     if (includeWms) {
         for (int j = 0; j < tileListServerCount(); ++j) {
             const WmsServerRecord& server = WmsServers[static_cast<size_t>(j)];
-            for (int k = 0; k < kWmsStepRows; ++k)
+            for (int k = 0; k < kWmsSteps; ++k)
                 list.ListItems.Add(0, {}, server.DispName + " " + WmsStepNames[static_cast<size_t>(k)])
                     .Checked((server.Download & tileListBit(k)) != 0);
         }
@@ -62,7 +62,7 @@ void ReadTilesetList(
         return;
     for (int j = 0; j < tileListServerCount(); ++j) {
         WmsServerRecord& server = WmsServers[static_cast<size_t>(j)];
-        for (int k = 0; k < kWmsStepRows; ++k)
+        for (int k = 0; k < kWmsSteps; ++k)
             tileListSetBitTo(server.Download, tileListBit(k), list.ListItems(tileListRowOfWmsStep(j, k)).Checked());
     }
     elevation = list.ListItems(list.ListItems.Count()).Checked();

@@ -8,12 +8,13 @@
 
 #include "platform/forms/forms.h"
 
+#include "app/files/tile_set_ids.h"
+
 namespace mapwright {
 
 // Sets 0 to 25 are bits of the first mask; sets 26 to 31 bits 0 to 5 of the second.
 inline constexpr int kFirstMaskSetCount = 26;
 inline constexpr int kLastListedTileSet = 31;
-inline constexpr int kWmsStepRows = 6;
 
 // The first built-in set the list shows.
 int FirstListedTileSet();

@@ -1,12 +1,16 @@
 #include "app/gps/frmDLtrack.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
 
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
-#include "app/main/file_question.h"
+#include "app/gps/receiver_jobs.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -26,17 +30,34 @@ constexpr int32_t kPanelAboveBottom = 750;
 constexpr int kDlPollMs = 500;
 constexpr long kDlSaveFlags = 8202;
 
-enum DownloadListCommand : int {
-    kListTracks = 0,
-    kRemoveTrack = 1,
-    kMergeTarget = 2,
-    kMergeInto = 3,
-    kHighlight = 4,
-    kClearHighlights = 5,
-    kDiscardLayer = 6,
-};
+// The kinds of track file a folder load reads, matched in any letter case.
+bool isTrackFileName(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const std::string_view extension : {".tcx", ".fit", ".gpx"})
+        if (name.ends_with(extension))
+            return true;
+    return false;
+}
 
-void dlCommand(int command, int32_t track) { CallControl("requestDLTracks", {I2Arg(command), I4Arg(track)}); }
+bool holdsTrackFiles(const std::string& folder)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && isTrackFileName(it->path().filename().string()))
+            return true;
+    }
+    return false;
+}
+
+// What the user is told of a folder load that added no track.
+std::string nothingLoadedMessage(const std::string& folder)
+{
+    if (!holdsTrackFiles(folder))
+        return "The folder \"" + folder + "\" holds no track files (.tcx, .fit or .gpx).";
+    return "No tracks were added from the folder \"" + folder + "\".";
+}
 
 // YYYY-MM-DD as the log book writes its dates (MM-DD-YYYY).
 std::string logBookDate(const std::string& tag)
@@ -172,7 +193,7 @@ std::vector<int> frmDLtrackForm::selectedRows() const
 void frmDLtrackForm::refill()
 {
     dlTracks.ListItems.Clear();
-    dlCommand(kListTracks, 0);
+    SendDownloadedTracksCommand(DownloadedTracks::List);
 }
 
 // While a folder load changes the download layer on the GPS thread, the commands that read or
@@ -183,21 +204,21 @@ void frmDLtrackForm::cmdHighlight_Click()
 {
     if (refuseWhileLoading())
         return;
-    dlCommand(kClearHighlights, 0);
+    SendDownloadedTracksCommand(DownloadedTracks::ClearHighlights);
     for (int row : selectedRows())
-        dlCommand(kHighlight, row - 1);
+        SendDownloadedTracksCommand(DownloadedTracks::Highlight, row - 1);
 }
 
 void frmDLtrackForm::cmdMerge_Click()
 {
     if (refuseWhileLoading())
         return;
-    int command = kMergeTarget;
+    DownloadedTracks command = DownloadedTracks::ChooseMergeTarget;
     for (int row : selectedRows()) {
-        dlCommand(command, row - 1);
-        if (command == kMergeTarget) {
+        SendDownloadedTracksCommand(command, row - 1);
+        if (command == DownloadedTracks::ChooseMergeTarget) {
             saveMergePos = row;
-            command = kMergeInto;
+            command = DownloadedTracks::MergeOntoTarget;
         }
     }
     refill();
@@ -216,7 +237,7 @@ void frmDLtrackForm::cmdRemove_Click()
         return;
     }
     for (int row : rows)
-        dlCommand(kRemoveTrack, row - 1);
+        SendDownloadedTracksCommand(DownloadedTracks::Remove, row - 1);
     refill();
 }
 
@@ -233,8 +254,7 @@ void frmDLtrackForm::cmdSave_Click()
     }
     const int row = rows.front();
     forms::ListItem& item = dlTracks.ListItems(row);
-    AddNextLayerToLog = savedgsAddNextUpdateLayerToLog;
-    forms::CommonDialog& dialog = MainWindow()->comDlg;
+    LogNextLoadedFile(savedgsAddNextUpdateLayerToLog);
     const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
         .fileName = (item.Tag.empty() ? item.Text() : item.Tag) + (saveToTCX ? ".tcx" : ".gpx"),
         .filter = saveToTCX ? "Garmin Training Center History (*.tcx)|*.tcx|GPS eXchange Format (*.gpx)|*.gpx"
@@ -243,17 +263,10 @@ void frmDLtrackForm::cmdSave_Click()
         .initDir = LastDialogDir,
         .title = "Save downloaded GPS data to...",
         .refuses = [](const std::string& name) { return RefusedAsLoaded(name); }});
-    if (!chosen) {
-        dialog.InitDir("");
+    if (!chosen)
         return;
-    }
-    const std::string file = *chosen;
-    LastDialogDir = GetFilename(file, 1);
-    dialog.InitDir("");
-    CallControl("gpsComm",
-        {I2Arg(kJobSave), I2Arg(-1), I2Arg(row - 1), I2Arg(-1), TextArg(file), BoolArg(false), BoolArg(false),
-            BoolArg(false)});
-    dialog.InitDir("");
+    LastDialogDir = GetFilename(*chosen, 1);
+    SaveDownloadedTrack(row - 1, *chosen);
 }
 
 void frmDLtrackForm::cmdDone_Click()
@@ -290,8 +303,10 @@ void frmDLtrackForm::loadFolder(int16_t option)
         forms::MsgBox("Please select a directory to load files from first.");
         return;
     }
+    loadingFrom_ = pathText.Text();
+    rowsBeforeLoad_ = dlTracks.ListItems.Count();
     Timer1.Enabled(true);
-    CallControl("addDLTracks", {TextArg(pathText.Text()), I2Arg(option)});
+    CallControl("addDLTracks", {TextArg(loadingFrom_), I2Arg(option)});
     cmdLoad.Visible(false);
     cmd24.Visible(false);
     cmdrecentonly.Visible(false);
@@ -302,19 +317,21 @@ void frmDLtrackForm::loadFolder(int16_t option)
 void frmDLtrackForm::Timer1_Timer()
 {
     int progress = 0;
-    forms::IgnoreErrors([&] { progress = static_cast<int>(CallControl("getXferProgress")); });
+    forms::IgnoreErrors([&] { progress = ReceiverJobProgress(); });
     ProgressBar1.Value(static_cast<float>(std::clamp(progress, 0, kTransferDone)));
     if (progress >= kTransferDone || progress < 0) {
         Timer1.Enabled(false);
         refill();
+        if (dlTracks.ListItems.Count() <= rowsBeforeLoad_)
+            forms::MsgBox(nothingLoadedMessage(loadingFrom_), forms::vbExclamation);
     }
 }
 
 void frmDLtrackForm::Form_Unload(int& /*Cancel*/)
 {
     Timer1.Enabled(false);
-    forms::IgnoreErrors([] { dlCommand(kDiscardLayer, 0); });
-    AddNextLayerToLog = false;
+    forms::IgnoreErrors([] { SendDownloadedTracksCommand(DownloadedTracks::Discard); });
+    LogNextLoadedFile(false);
 }
 
 } // namespace mapwright

@@ -62,6 +62,11 @@ private:
     void refill();
     std::vector<int> selectedRows() const;
     bool refuseWhileLoading();
+
+    // The folder the running load reads, and the rows listed before it began: a load that adds no
+    // row says why.
+    std::string loadingFrom_;
+    int rowsBeforeLoad_ = 0;
 };
 
 inline forms::DefaultInstance<frmDLtrackForm> frmDLtrack;

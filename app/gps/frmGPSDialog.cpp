@@ -2,15 +2,17 @@
 
 #include <algorithm>
 
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
-#include "app/main/file_question.h"
+#include "app/gps/receiver_jobs.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
+#include "app/shell/setting_ports.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/path_helpers.h"
 
@@ -20,7 +22,9 @@ namespace {
 // The window's outer width with the configuration panel folded and unfolded (twips).
 constexpr int32_t kFoldedWidth = 6090;
 constexpr int32_t kUnfoldedWidth = 10260;
-constexpr int32_t kWindowHeight = 5900;
+constexpr int32_t kWindowHeight = 6240;
+// The row of buttons, below the progress, the completion and the volume note.
+constexpr int32_t kButtonRowTop = 5220;
 constexpr int kXferPollMs = 500;
 // The ports the list offers; a larger number is typed.
 constexpr int kListedPorts = 8;
@@ -118,12 +122,15 @@ void GPSDialogForm::placeControls()
     completelabel.FontSize(13);
     completelabel.Move(240, 4340, 5500, 380);
     completelabel.Visible(false);
+    volumeNote.WordWrap(true);
+    volumeNote.Move(240, 4740, 5500, 420);
+    volumeNote.Visible(false);
     OKButton.Caption("Begin");
-    OKButton.Move(240, 4880, 1700, 420);
+    OKButton.Move(240, kButtonRowTop, 1700, 420);
     CancelButton.Caption("Cancel");
-    CancelButton.Move(2080, 4880, 1500, 420);
+    CancelButton.Move(2080, kButtonRowTop, 1500, 420);
     cmdShowConfig.Caption(kShowConfig);
-    cmdShowConfig.Move(3720, 4880, 2020, 420);
+    cmdShowConfig.Move(3720, kButtonRowTop, 2020, 420);
 
     Label4.Caption("GPS Config");
     Label4.FontSize(13);
@@ -203,21 +210,22 @@ void GPSDialogForm::GPSCombo_Click()
     storeGPSConfig();
 }
 
-void GPSDialogForm::storeGPSConfig()
+bool GPSDialogForm::storeGPSConfig()
 {
     if (!configReady)
-        return;
+        return true;
     GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex());
     GPSType = static_cast<int16_t>(GPSCombo.ListIndex());
     if (GPSType == kGarminUsb)
-        return;
-    // Read in the user's own number syntax; what is not a whole port number keeps the old one.
+        return true;
+    // Read in the user's own number syntax; what is not a port number keeps the old one.
     const std::optional<int> port = ParsePortText(PortCombo.Text());
     if (!port) {
-        forms::MsgBox("GPS Port must be a number 1 to 32", forms::vbExclamation);
-        return;
+        forms::MsgBox(GpsPortRefusedMessage(), forms::vbExclamation);
+        return false;
     }
     GPSPort = static_cast<int16_t>(*port);
+    return true;
 }
 
 void GPSDialogForm::cmdShowConfig_Click()
@@ -347,20 +355,30 @@ void GPSDialogForm::LayerCombo_Click()
 void GPSDialogForm::startJob(int job)
 {
     const std::string path = newFileTarget ? std::string() : hiddenfilenames.Text();
-    bool mergeActive = flagOf(mergeActiveBox), downloadSaved = flagOf(downloadSavedBox);
+    bool mergeActive = flagOf(mergeActiveBox) != 0, downloadSaved = flagOf(downloadSavedBox);
     if (job == kJobUploadTracks) {
         mergeActive = activeOpt.Value();
         downloadSaved = routeOpt.Value();
     }
+    jobPort_ = GPSType == kGarminUsb ? kUsbPort : GPSPort;
     Timer1.Enabled(true);
-    CallControl("gpsComm",
-        {I2Arg(job), I2Arg(GPSPort), I2Arg(GPSType), I2Arg(GPSBaud), TextArg(path), BoolArg(mergeActive),
-            BoolArg(downloadSaved), BoolArg(flagOf(mergeSavedBox))});
+    StartReceiverJob({.job = static_cast<GpsJobKind>(job),
+        .port = GPSPort,
+        .receiver = GPSType,
+        .baud = GPSBaud,
+        .file = path,
+        .mergeActive = mergeActive,
+        .downloadSaved = downloadSaved,
+        .mergeSaved = flagOf(mergeSavedBox) != 0});
 }
 
 void GPSDialogForm::OKButton_Click()
 {
+    // A port typed and not yet stored counts; one that names no port starts nothing.
+    if (!storeGPSConfig())
+        return;
     completelabel.Visible(false);
+    volumeNote.Visible(false);
     ProgressBar1.Value(0);
     ProgressBar1.Visible(true);
     RemovableDrivePath.clear();
@@ -398,12 +416,12 @@ void GPSDialogForm::OKButton_Click()
 void GPSDialogForm::Timer1_Timer()
 {
     int progress = 0;
-    forms::IgnoreErrors([&] { progress = static_cast<int>(CallControl("getXferProgress")); });
+    forms::IgnoreErrors([&] { progress = ReceiverJobProgress(); });
     if (progress < 0) {
         OKButton.Enabled(true);
         Timer1.Enabled(false);
         GPSTransferActive = false;
-        const std::string message = TransferFailureMessage(progress);
+        const std::string message = TransferFailureMessage(progress, jobPort_);
         if (!message.empty())
             forms::MsgBox(message, forms::vbCritical);
     } else if (progress >= kTransferDone) {
@@ -421,7 +439,7 @@ void GPSDialogForm::openMergeDialog()
     if (forms::IsFormLoaded(frmDLtrack))
         frmDLtrack->dlTracks.ListItems.Clear();
     frmDLtrack->savedgsAddNextUpdateLayerToLog = addlogCheck.Value() == forms::vbChecked;
-    CallControl("requestDLTracks", {I2Arg(0), I4Arg(0)});
+    SendDownloadedTracksCommand(DownloadedTracks::List);
     frmDLtrack->Show(forms::vbModeless, MainWindow());
     frmDLtrack->pathText.Text(RemovableDrivePath);
 }
@@ -432,6 +450,7 @@ void GPSDialogForm::endOfTransfer()
     ProgressBar1.Visible(false);
     GPSTransferActive = false;
     completelabel.Visible(true);
+    noteVolumeInsteadOfUnit();
     const bool trackDownload = TrackOpt.Value();
     if (trackDownload && newFileTarget && IsGarminKind(GPSType))
         forms::IgnoreErrors([&] { openMergeDialog(); });
@@ -443,9 +462,19 @@ void GPSDialogForm::endOfTransfer()
         doGPSfiledialog();
 }
 
+// A download from a volume names its folder (RemovableDrivePath); a Garmin transfer on a port with
+// no device can only have been served by a volume.
+void GPSDialogForm::noteVolumeInsteadOfUnit()
+{
+    const bool portWithoutDevice = IsGarminKind(GPSType) && jobPort_ != kUsbPort && !NoDeviceMessage(jobPort_).empty();
+    if (RemovableDrivePath.empty() && !portWithoutDevice)
+        return;
+    volumeNote.Caption(VolumeUsedNote(jobPort_));
+    volumeNote.Visible(true);
+}
+
 void GPSDialogForm::doGPSfiledialog()
 {
-    forms::CommonDialog& dialog = MainWindow()->comDlg;
     std::string file;
     // A name that is already loaded is refused and asked again: the download stays where it is.
     bool refused = true;
@@ -461,25 +490,26 @@ void GPSDialogForm::doGPSfiledialog()
         if (chosen)
             file = *chosen;
         else if (!refused) {
-            dialog.InitDir("");
             forms::Unload(*this);
             return;
         }
     }
-    dialog.InitDir("");
     LastDialogDir = GetFilename(file, 1);
-    AddNextLayerToLog = addlogCheck.Value() == forms::vbChecked;
-    CallControl("gpsComm",
-        {I2Arg(kJobSave), I2Arg(GPSPort), I2Arg(GPSType), I2Arg(GPSBaud), TextArg(file),
-            BoolArg(flagOf(mergeActiveBox)), BoolArg(flagOf(downloadSavedBox)), BoolArg(flagOf(mergeSavedBox))});
-    dialog.InitDir("");
+    LogNextLoadedFile(addlogCheck.Value() == forms::vbChecked);
+    StartReceiverJob({.job = kJobSave,
+        .port = GPSPort,
+        .receiver = GPSType,
+        .baud = GPSBaud,
+        .file = file,
+        .mergeActive = flagOf(mergeActiveBox) != 0,
+        .downloadSaved = flagOf(downloadSavedBox) != 0,
+        .mergeSaved = flagOf(mergeSavedBox) != 0});
     forms::Unload(*this);
 }
 
 void GPSDialogForm::CancelButton_Click()
 {
-    CallControl("gpsComm",
-        {I2Arg(kJobAbort), I2Arg(0), I2Arg(0), I2Arg(0), TextArg(""), BoolArg(false), BoolArg(false), BoolArg(false)});
+    AbortReceiverJob();
     GPSTransferActive = false;
     forms::Unload(*this);
 }
@@ -489,13 +519,9 @@ void GPSDialogForm::Form_Unload(int& /*Cancel*/)
     Timer1.Enabled(false);
     if (GPSTransferActive) {
         int progress = kTransferDone;
-        forms::IgnoreErrors([&] { progress = static_cast<int>(CallControl("getXferProgress")); });
+        forms::IgnoreErrors([&] { progress = ReceiverJobProgress(); });
         if (progress < kTransferDone)
-            forms::IgnoreErrors([] {
-                CallControl("gpsComm",
-                    {I2Arg(kJobAbort), I2Arg(0), I2Arg(0), I2Arg(0), TextArg(""), BoolArg(false), BoolArg(false),
-                        BoolArg(false)});
-            });
+            forms::IgnoreErrors([] { AbortReceiverJob(); });
     }
     GPSTransferActive = false;
 }

@@ -38,6 +38,8 @@ public:
     forms::CommandButton cmdShowConfig{this, "cmdShowConfig"};
     forms::ProgressBar ProgressBar1{this, "ProgressBar1"};
     forms::Label completelabel{this, "completelabel"};
+    // Says when a Garmin volume served in place of a unit the port (or USB) did not reach.
+    forms::Label volumeNote{this, "volumeNote"};
     forms::Label Label4{this, "Label4"};
     forms::Label Label2{this, "Label2"};
     forms::ComboBox GPSCombo{this, "GPSCombo", -1, forms::vbComboDropdownList};
@@ -61,7 +63,9 @@ public:
     void OKButton_Click();
     void Timer1_Timer();
     void CancelButton_Click();
-    void storeGPSConfig();
+    // Stores the configuration the boxes hold; false (and a message) when the port box names no
+    // port, which then stays as stored.
+    bool storeGPSConfig();
 
 protected:
     void Form_Load() override;
@@ -83,10 +87,13 @@ private:
     void showDownloadList();
     void startJob(int job);
     void endOfTransfer();
+    void noteVolumeInsteadOfUnit();
     void openMergeDialog();
     int16_t flagOf(const forms::CheckBox& box) const { return box.Value() == forms::vbChecked; }
 
     bool configReady = false;
+    // The port the running job was given (kUsbPort for USB).
+    int jobPort_ = 0;
 };
 
 inline forms::DefaultInstance<GPSDialogForm> GPSDialog;

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
+#include "app/gps/receiver_jobs.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
+#include "app/shell/setting_ports.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/coordinate_text.h"
 #include "app/text/unit_text.h"
@@ -31,11 +34,11 @@ constexpr long kChooseFlags = 8202;
 const char* const kLiveKinds[] = {
     "Garmin Serial", "NMEA/Magellan", "Old Garmin", "Garmin USB", "Garmin Astro (tracks)"};
 
-void liveGpsComm(int job, int port, int kind, int baud, bool record)
+// The Astro's tracks come over USB whatever the list's receiver.
+void downloadAstroTracks()
 {
-    CallControl("gpsComm",
-        {I2Arg(job), I2Arg(port), I2Arg(kind), I2Arg(baud), TextArg(""), BoolArg(record), BoolArg(false),
-            BoolArg(false)});
+    StartReceiverJob(
+        {.job = kJobDownloadTracks, .port = mapwright::GPSPort, .receiver = kGarminUsb, .baud = mapwright::GPSBaud});
 }
 
 } // namespace
@@ -172,7 +175,7 @@ bool frmLiveForm::astroMode() const { return GPSCombo.ListIndex() == kAstroPosit
 void frmLiveForm::GPSCombo_Click()
 {
     const int kind = GPSCombo.ListIndex();
-    const bool usb = kind == kGarminUsb || kind == kAstroPosition;
+    const bool usb = usesUsb();
     GPSPort.Enabled(!usb);
     if (usb)
         GPSPort.Text("USB");
@@ -202,23 +205,26 @@ void frmLiveForm::interval_Change()
         forms::MsgBox("Interval must be a number!", forms::vbCritical);
 }
 
-std::optional<int> frmLiveForm::chosenPort()
+bool frmLiveForm::usesUsb() const
 {
     const int kind = GPSCombo.ListIndex();
-    if (kind == kGarminUsb || kind == kAstroPosition)
-        return 0;
-    if (GPSPort.ListIndex() >= 0)
-        return GPSPort.ListIndex() + 1;
+    return kind == kGarminUsb || kind == kAstroPosition;
+}
+
+// The boxes' texts are what counts: a text typed over a chosen entry leaves the list's selection
+// where it was, and the entries' own texts read as their numbers.
+std::optional<int> frmLiveForm::chosenPort()
+{
+    if (usesUsb())
+        return kUsbPort;
     const std::optional<int> typed = ParsePortText(GPSPort.Text());
     if (!typed)
-        forms::MsgBox("GPS Port must be a number 1 to 32", forms::vbExclamation);
+        forms::MsgBox(GpsPortRefusedMessage(), forms::vbExclamation);
     return typed;
 }
 
 std::optional<int> frmLiveForm::chosenBaud()
 {
-    if (BaudCombo.ListIndex() >= 0)
-        return BaudCombo.ListIndex();
     const std::optional<int> typed = ParseBaudText(BaudCombo.Text());
     if (!typed)
         forms::MsgBox(BaudRefusedMessage(), forms::vbExclamation);
@@ -242,7 +248,7 @@ void frmLiveForm::start()
         Timer1.Enabled(true);
         StartStop.Caption("Stop Tracking");
         recordcheck.Enabled(false);
-        liveGpsComm(kJobDownloadTracks, mapwright::GPSPort, kGarminUsb, mapwright::GPSBaud, false);
+        downloadAstroTracks();
         return;
     }
     const std::optional<int> port = chosenPort();
@@ -251,9 +257,22 @@ void frmLiveForm::start()
     const std::optional<int> baud = chosenBaud();
     if (!baud)
         return;
-    liveGpsComm(kJobLive, *port, GPSCombo.ListIndex(), *baud, recordcheck.Value() == forms::vbChecked);
-    if (CallControl("getXferProgress") < 0)
+    // Nothing to open: said before any job starts.
+    if (*port != kUsbPort)
+        if (const std::string noDevice = NoDeviceMessage(*port); !noDevice.empty()) {
+            forms::MsgBox(noDevice, forms::vbCritical);
+            return;
+        }
+    trackedPort_ = *port;
+    StartReceiverJob({.job = kJobLive,
+        .port = *port,
+        .receiver = GPSCombo.ListIndex(),
+        .baud = *baud,
+        .mergeActive = recordcheck.Value() == forms::vbChecked});
+    if (const int progress = ReceiverJobProgress(); progress < 0) {
+        showFailure(progress);
         return;
+    }
     Timer1.Enabled(true);
     tracking_ = true;
     StartStop.Caption("Stop Tracking");
@@ -269,25 +288,30 @@ void frmLiveForm::showStopped()
     tracking_ = false;
 }
 
+void frmLiveForm::showFailure(int progress)
+{
+    const std::string message = LiveFailureMessage(progress, astroMode() ? kUsbPort : trackedPort_);
+    if (!message.empty())
+        forms::MsgBox(message, forms::vbCritical);
+}
+
 void frmLiveForm::stop()
 {
     showStopped();
-    liveGpsComm(kJobAbort, 0, 0, 0, false);
+    AbortReceiverJob();
     // Only the Astro mode fills the download layer here; while the merge dialog shows that layer
     // it stays, and the dialog discards it when it closes.
     if (astroMode() && !forms::IsFormLoaded(frmDLtrack))
-        CallControl("requestDLTracks", {I2Arg(6), I4Arg(0)});
+        SendDownloadedTracksCommand(DownloadedTracks::Discard);
 }
 
 void frmLiveForm::Timer1_Timer()
 {
-    const int progress = static_cast<int>(CallControl("getXferProgress"));
+    const int progress = ReceiverJobProgress();
     if (progress < 0) {
         // The job has ended: the window is back where Stop leaves it.
         showStopped();
-        const std::string message = LiveFailureMessage(progress);
-        if (!message.empty())
-            forms::MsgBox(message, forms::vbCritical);
+        showFailure(progress);
         return;
     }
     CallControl("requestLivePos");
@@ -297,10 +321,10 @@ void frmLiveForm::Timer1_Timer()
         astroProgress.Value(static_cast<float>(progress));
     if (progress == kTransferDone) {
         if (followCheck.Value() == forms::vbChecked)
-            CallControl("requestDLTracks", {I2Arg(7), I4Arg(0)});
+            SendDownloadedTracksCommand(DownloadedTracks::CentreOnLastPoint);
         else
             RepaintMap();
-        liveGpsComm(kJobDownloadTracks, mapwright::GPSPort, kGarminUsb, mapwright::GPSBaud, false);
+        downloadAstroTracks();
     }
 }
 
@@ -331,19 +355,14 @@ void frmLiveForm::cmdClear_Click()
 
 void frmLiveForm::chooseButton_Click()
 {
-    forms::CommonDialog& dialog = MainWindow()->comDlg;
-    dialog.CancelError(true);
-    dialog.DialogTitle("Choose file for live track...");
-    dialog.Filter("GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx");
-    dialog.InitDir(DefaultTrackDirectory);
-    dialog.Flags(kChooseFlags);
-    try {
-        dialog.ShowSave([](const std::string& name) { return RefusedAsLoaded(name); });
-    } catch (const forms::RuntimeError&) {
-        return;
-    }
-    dialog.InitDir("");
-    filename.Text(dialog.FileName());
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
+        .filter = "GPS eXchange Format (*.gpx)|*.gpx|Garmin Training Center History (*.tcx)|*.tcx",
+        .flags = kChooseFlags,
+        .initDir = DefaultTrackDirectory,
+        .title = "Choose file for live track...",
+        .refuses = [](const std::string& name) { return RefusedAsLoaded(name); }});
+    if (chosen)
+        filename.Text(*chosen);
 }
 
 void frmLiveForm::showFix(double north, double east, int16_t zoneNumber, float elevation, float epe, float ve, float vn,
@@ -385,17 +404,11 @@ void frmLiveForm::Form_QueryUnload(int& Cancel, int UnloadMode)
 
 void frmLiveForm::Form_Unload(int& /*Cancel*/)
 {
-    // What the boxes name is kept; a typed text that names no port or rate keeps the stored one.
-    const int kind = GPSCombo.ListIndex();
-    if (kind != kGarminUsb && kind != kAstroPosition) {
-        if (GPSPort.ListIndex() >= 0)
-            mapwright::GPSPort = static_cast<int16_t>(GPSPort.ListIndex() + 1);
-        else if (const std::optional<int> typed = ParsePortText(GPSPort.Text()))
+    // What the boxes name is kept; a text that names no port or rate keeps the stored one.
+    if (!usesUsb())
+        if (const std::optional<int> typed = ParsePortText(GPSPort.Text()))
             mapwright::GPSPort = static_cast<int16_t>(*typed);
-    }
-    if (BaudCombo.ListIndex() >= 0)
-        mapwright::GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex());
-    else if (const std::optional<int> typed = ParseBaudText(BaudCombo.Text()))
+    if (const std::optional<int> typed = ParseBaudText(BaudCombo.Text()))
         mapwright::GPSBaud = static_cast<int16_t>(*typed);
     if (tracking_)
         stop();

@@ -82,12 +82,17 @@ private:
     // The controls of the stopped window: Start offered, the poll off, "Record Track" usable.
     void showStopped();
     bool astroMode() const;
+    // A receiver kind that is reached over USB, whatever the port box says.
+    bool usesUsb() const;
+    // The message of a failed job's status, naming the port the job was given.
+    void showFailure(int progress);
     // The port and baud the boxes hold, a typed one included; nothing (and a message) for text
     // that names none.
     std::optional<int> chosenPort();
     std::optional<int> chosenBaud();
 
     bool tracking_ = false;
+    int trackedPort_ = 0;
     int saveTicks_ = 0;
 };
 

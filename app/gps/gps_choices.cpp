@@ -7,12 +7,14 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 #include "platform/forms/conversions.h"
 #include "platform/forms/list_controls.h"
 #include "platform/serial/serial_port.h"
 
+#include "app/shell/setting_ports.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/unit_text.h"
 
@@ -36,9 +38,6 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The largest port number a 16-bit setting holds.
-constexpr long kLastPort = 32767;
-
 } // namespace
 
 std::optional<int> ParsePortText(const std::string& text)
@@ -48,10 +47,7 @@ std::optional<int> ParsePortText(const std::string& text)
         number = trimmed(number.substr(0, device));
     if (number.size() > 3 && (number.compare(0, 3, "COM") == 0 || number.compare(0, 3, "com") == 0))
         number = number.substr(3);
-    const std::optional<long> port = wholeNumber(number);
-    if (!port || *port < 1 || *port > kLastPort)
-        return std::nullopt;
-    return static_cast<int>(*port);
+    return TypedGpsPort(number);
 }
 
 std::string PortCaption(int port, const std::string& prefix)
@@ -157,10 +153,30 @@ std::optional<int> ParseBaudText(const std::string& text)
 
 std::string BaudRefusedMessage() { return "Baud Rate must be one of 1200, 4800, 9600, 19200, 38400, 57600 or 115200"; }
 
-std::string TransferFailureMessage(int code)
+std::string NoDeviceMessage(int port)
 {
+    const std::string device = serial::serialDevicePath(port);
+    std::error_code missing;
+    if (!device.empty() && std::filesystem::exists(device, missing))
+        return {};
+    const std::string there = device.empty() ? "there is no device on that port" : "there is no device " + device;
+    return "Error initializing COM port " + std::to_string(port) + ": " + there +
+        ".  Check that the GPS is connected and turned on, and choose the port it is on.";
+}
+
+std::string VolumeUsedNote(int port)
+{
+    const std::string unit = port == kUsbPort ? std::string("USB") : "port " + std::to_string(port);
+    return "No Garmin unit on " + unit + ": a Garmin volume was used instead.";
+}
+
+std::string TransferFailureMessage(int code, int port)
+{
+    if (code == kPortNotOpened && port != kUsbPort)
+        if (std::string noDevice = NoDeviceMessage(port); !noDevice.empty())
+            return noDevice;
     switch (code) {
-    case -2:
+    case kPortNotOpened:
         return "Error initializing COM/USB port, check for other programs using port and that the device is connected "
                "and turned on.  If you are using a Garmin USB unit you may not have the USB drivers installed.  Get "
                "them here:  " +
@@ -172,10 +188,13 @@ std::string TransferFailureMessage(int code)
     }
 }
 
-std::string LiveFailureMessage(int code)
+std::string LiveFailureMessage(int code, int port)
 {
+    if (code == kPortNotOpened && port != kUsbPort)
+        if (std::string noDevice = NoDeviceMessage(port); !noDevice.empty())
+            return noDevice;
     switch (code) {
-    case -2: return "Error initializing COM port, check for other programs using port.";
+    case kPortNotOpened: return "Error initializing COM port, check for other programs using port.";
     case -3: return "Error writing to GPS, check connection, GPS type and baud rate. (See Options->Preferences)";
     case -4: return "Error reading from GPS, check connection, GPS type and baud rate.  (See Options->Preferences)";
     default: return {};

@@ -36,12 +36,15 @@ enum GpsJobKind : int {
     kJobLive = 4,
     kJobSave = 5,
 };
-// The progress of a finished job.
+// The progress of a finished job, and of one whose port or USB unit could not be opened.
 inline constexpr int kTransferDone = 100;
+inline constexpr int kPortNotOpened = -2;
+// The port a job is given for a Garmin unit on USB.
+inline constexpr int kUsbPort = 0;
 
-// A typed port: a whole number from 1 up in the user's syntax ("3", "12"), or "COM3" as the
-// port list shows it, either followed by the device in brackets as PortCaption writes it;
-// nothing for anything else.
+// A typed port: a whole number in the user's syntax within the settings' range of ports ("3",
+// "12"), or "COM3" as the port list shows it, either followed by the device in brackets as
+// PortCaption writes it; nothing for anything else.
 std::optional<int> ParsePortText(const std::string& text);
 // A port number as the port lists show it: the prefix and the number, and the device the
 // number stands for now (the n-th device of the search list) in brackets when there is one:
@@ -63,10 +66,17 @@ std::optional<int> ParseBaudText(const std::string& text);
 // The message refusing a typed baud rate.
 std::string BaudRefusedMessage();
 
-// The message of a transfer's failure code, empty when it shows none.
-std::string TransferFailureMessage(int code);
-// The live tracking's failure messages, empty when it shows none.
-std::string LiveFailureMessage(int code);
+// The message for a serial port whose number stands for no device, or for a device that is not
+// there; empty when the device is there.
+std::string NoDeviceMessage(int port);
+// What a transfer window says when a Garmin volume served in place of the unit on a port (or on
+// USB, kUsbPort).
+std::string VolumeUsedNote(int port);
+// The message of a transfer's failure code on a port (kUsbPort for USB), empty when it shows
+// none. A port that could not be opened because no device is there is named as such.
+std::string TransferFailureMessage(int code, int port);
+// The live tracking's failure messages, likewise.
+std::string LiveFailureMessage(int code, int port);
 
 // The compass word of the direction of travel (velocity east and north, metres per second).
 std::string CompassWord(double ve, double vn);

@@ -4,11 +4,22 @@
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/frmLive.h"
 #include "app/gps/frmSPOT.h"
+#include "app/gps/gps_shared.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
 
 namespace mapwright {
+
+std::string RemovableDrivePath;
+bool GPSTransferActive = false;
+
+void LogNextLoadedFile(bool log)
+{
+    if (frmMainForm* main = MainWindow())
+        main->handOffs().logNextLoadedFile(log);
+}
+
 namespace {
 
 // The downloaded-track list's own commands among its rows.
@@ -51,6 +62,10 @@ const RoomConnection kGpsRoom{[](frmMainForm& main) {
         forms::IgnoreErrors([&] { frmSPOT->addRacer(a.text(0)); });
         forms::DoEvents();
     });
+    main.events().on(
+        ControlEvent::returnRemoveableDrivePath, [](const EventArgs& a) { RemovableDrivePath = a.text(0); });
+    GPSTransferActive = false;
+    main.handOffs().receiverTransferUnderWay.set([] { return GPSTransferActive; });
     main.handOffs().downloadedTrackMerge.set({[] { frmDLtrack->Show(forms::vbModeless); },
         []() -> forms::Form* { return forms::IsFormLoaded(frmDLtrack) ? &*frmDLtrack : nullptr; }});
     // Their unloading stores the receiver's port and baud and the playback choices.

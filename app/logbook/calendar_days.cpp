@@ -18,7 +18,7 @@ namespace {
 // Opens the entry's file; of the results only an unreadable file is said.
 void loadLogFile(const std::string& path, bool paint)
 {
-    const double result = AddTrack(path, FlagArg(paint), FlagArg(false));
+    const double result = AddTrack(path, {.repaint = paint});
     ShowAddTrackResult(result, path, false, AddTrackMessages::UnreadableOnly);
 }
 
@@ -118,7 +118,7 @@ void frmCalanderForm::stepToDayEntry(int index, const std::string& date)
         const LayerRecord& entry = LogBook[static_cast<size_t>(position)];
         if (entry.Date == date) {
             CurrentLogEntry = position;
-            Command1(index).Caption(dayCaptionOf(entry));
+            showDayCaption(index, entry);
             showEntryStats(entry);
             return;
         }
@@ -145,7 +145,7 @@ void frmCalanderForm::cmdnext_Click()
     }
     for (int i = 0; i < kCalendarDays; ++i)
         if (grid_.inMonth[i] && pressedDayDate(i) == date)
-            Command1(i).Caption(dayCaptionOf(*selected));
+            showDayCaption(i, *selected);
 }
 
 void frmCalanderForm::cmdEdit_Click()

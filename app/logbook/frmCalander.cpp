@@ -3,8 +3,11 @@
 
 #include <QDate>
 #include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
+#include "platform/forms/app_screen.h"
 #include "platform/forms/colors.h"
 #include "platform/win/sync.h"
 
@@ -58,6 +61,29 @@ void fitFontToWidth(forms::Control& control, const std::string& text, int frameP
             return;
         control.FontSize(points - kFontFittingStep);
     }
+}
+
+constexpr float kDayFontPoints = 8.5f;
+// The face of a graphical button draws its caption this many pixels below its picture.
+constexpr int kDayPictureGap = 1;
+
+// Whether the caption shows whole on the day button in the button's font now: every line within
+// the button's width, and the picture with every line below it within its inside.
+bool dayCaptionFits(forms::CommandButton& day, const std::string& caption)
+{
+    QWidget* face = day.widget();
+    const QFontMetrics metrics(face->font());
+    QString text = QString::fromStdString(caption);
+    text.remove(QLatin1Char('\r'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        if (metrics.horizontalAdvance(line) + kFittedFramePixels > face->width())
+            return false;
+    QStyleOptionButton option;
+    option.initFrom(face);
+    const QRect inside = face->style()->subElementRect(QStyle::SE_PushButtonContents, &option, face);
+    const int needed = day.Picture().height() + kDayPictureGap + static_cast<int>(lines.size()) * metrics.lineSpacing();
+    return needed <= inside.height();
 }
 
 constexpr const char* kEmptyLogText =
@@ -135,10 +161,11 @@ void frmCalanderForm::placeControls()
         day.Style(forms::vbButtonGraphical);
         day.MaskColor(kDayPictureMask);
         day.FontName("Tahoma");
-        day.FontSize(8.5f);
+        day.FontSize(kDayFontPoints);
     }
     Frame1.Move(120, 6960, 9015, 2895);
-    LayerStats.Move(240, 240, 8535, 1455);
+    // Below the line the frame's title (the shown entry's) runs under.
+    LayerStats.Move(240, 300, 8535, 1335);
     LayerStats.Locked(true);
     LayerStats.FontName("Verdana");
     LayerStats.FontSize(8.5f);
@@ -270,6 +297,7 @@ void frmCalanderForm::drawMonth()
     grid_ = MonthGridOf(shown.year, shown.month);
     for (int i = 0; i < kCalendarDays; ++i) {
         forms::CommandButton& day = Command1(i);
+        day.FontSize(kDayFontPoints);
         day.Caption(grid_.inMonth[i] ? std::to_string(grid_.day[i]) : std::string());
         if (grid_.inMonth[i])
             day.BackColor(forms::vbButtonFace);
@@ -326,18 +354,37 @@ void frmCalanderForm::drawEntryOnDay(int index, const LayerRecord& entry)
         severalEntries_[static_cast<size_t>(index)] = true;
         return;
     }
-    day.Caption(dayCaptionOf(entry));
+    day.Picture(ActivityPicture(entry.ActivityType));
+    showDayCaption(index, entry);
     // A hand-made entry's path is its key too; an entry of no path still marks the day as taken.
     key = entry.Path.empty() ? std::string(kHandMadePath) : entry.Path;
     day.ToolTipText(entry.Date);
-    day.Picture(ActivityPicture(entry.ActivityType));
     day.FontUnderline(entry.Path == kHandMadePath);
 }
 
-std::string frmCalanderForm::dayCaptionOf(const LayerRecord& entry)
+// The entry's caption on its day in the largest size of the day's font at which it shows whole:
+// the name on two lines where they leave room for the figures, else on one. Below the smallest
+// size the caption is cut instead.
+void frmCalanderForm::showDayCaption(int index, const LayerRecord& entry)
 {
-    const auto widthOf = [this](const std::string& text) { return static_cast<int>(TextWidth(text)); };
-    return MakeDayCaption(widthOf, kDayButtonWidth, entry.Name, FormatDistance(entry.Length), entry.MovingTime);
+    forms::CommandButton& day = Command1(index);
+    const std::string distance = FormatDistance(entry.Length);
+    std::string caption;
+    for (const int nameLines : {2, 1})
+        for (float points = kDayFontPoints; points >= kSmallestFittedFontPoints; points -= kFontFittingStep) {
+            day.FontSize(points);
+            const QFontMetrics metrics(day.widget()->font());
+            const auto widthOf = [&](const std::string& text) {
+                return static_cast<int>(
+                    metrics.horizontalAdvance(QString::fromStdString(text)) * forms::Screen.TwipsPerPixelX());
+            };
+            caption = MakeDayCaption(widthOf, kDayButtonWidth, entry.Name, distance, entry.MovingTime, nameLines);
+            if (dayCaptionFits(day, caption)) {
+                day.Caption(caption);
+                return;
+            }
+        }
+    day.Caption(caption);
 }
 
 void frmCalanderForm::readLogfile()

@@ -100,7 +100,7 @@ private:
     void fillOtherMonthDays();
     void drawLogEntries();
     void drawEntryOnDay(int index, const LayerRecord& entry);
-    std::string dayCaptionOf(const LayerRecord& entry);
+    void showDayCaption(int index, const LayerRecord& entry);
     std::string pressedDayDate(int index) const;
     bool isSelected() const;
     void stepToDayEntry(int index, const std::string& date);

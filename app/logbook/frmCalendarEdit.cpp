@@ -5,6 +5,7 @@
 #include "app/logbook/frmCalander.h"
 #include "app/logbook/log_entries.h"
 #include "app/logbook/log_file.h"
+#include "app/text/text_split.h"
 #include "app/text/text_style.h"
 #include "app/text/unit_text.h"
 
@@ -20,12 +21,29 @@ constexpr int kEditorLabelLeft = 120, kEditorBoxLeft = 1800, kEditorBoxWidth = 2
 
 const char* const kEditorActivityTypes[] = {"Cycling", "Running", "Hiking", "Horse Riding", "Boating", "Driving"};
 
-// What the OK button says of a distance or climbing box it cannot read.
+// The most one outing may hold: more is a typing slip, and the log book's totals would carry it
+// into every summary. A voyage of 30,000 km, a month of mountains and a flight stay within.
+constexpr double kMostLoggedMetres = 100'000'000;
+constexpr double kMostLoggedClimbMetres = 1'000'000;
+constexpr double kMostLoggedMetresPerHour = 2'000'000;
+
+// What the OK button says of a distance, climbing or speed box it cannot read.
 std::string unreadableMessage(const char* label, const std::string& text, const char* units)
 {
     return std::string(label) + " \"" + text + "\" cannot be read: type a number, with or without its unit (" + units +
         ").";
 }
+
+// What it says of one whose value no outing has: below zero, or beyond the most.
+std::string outOfRangeMessage(const char* label, const std::string& text, const std::string& most)
+{
+    return std::string(label) + " \"" + text + "\" cannot be stored: type a number from 0 to " + TrimSpaces(most) + ".";
+}
+
+bool loggable(double value, double most) { return value >= 0 && value <= most; }
+
+// The speed box shows a speed whatever the pace setting says.
+std::string shownSpeedText(double metresPerHour) { return FormatSpeed(metresPerHour, false); }
 
 bool sameLogEntry(const LayerRecord& a, const LayerRecord& b)
 {
@@ -88,7 +106,7 @@ void frmCalendarEditForm::fillBoxes()
     Text4.Text(work_.TotalTime);
     Text5.Text(FormatElevation(work_.Climb));
     Text6.Text(work_.Date);
-    Text7.Text(FormatSpeed(work_.AvgSpeed, false));
+    Text7.Text(shownSpeedText(work_.AvgSpeed));
     Text8.Text(work_.Pace);
     typecmb.Text(work_.ActivityType);
     shownDistance_ = Text2.Text();
@@ -105,29 +123,41 @@ void frmCalendarEditForm::fillBoxes()
 }
 
 // A unit box's value: the stored one exactly when the box is left as shown, else the typed text
-// read with its unit; nothing, after the message naming the box, when it cannot be read.
+// read with its unit; nothing, after the message naming the box, when it cannot be read or is
+// no outing's value.
 std::optional<double> frmCalendarEditForm::readUnitBox(const UnitBox& box) const
 {
     const std::string typed = box.text.Text();
-    const std::optional<double> value = typed == box.shown ? std::optional<double>(box.stored) : box.read(typed);
-    if (!value)
+    if (typed == box.shown)
+        return box.stored;
+    if (box.takesNoData && IsNoDataText(typed))
+        return kMissingValue;
+    const std::optional<double> value = box.read(typed);
+    if (!value) {
         forms::MsgBox(unreadableMessage(box.label, typed, box.units), forms::vbExclamation);
-    return value;
+        return std::nullopt;
+    }
+    if (!loggable(*value, box.most)) {
+        forms::MsgBox(outOfRangeMessage(box.label, typed, box.format(box.most)), forms::vbExclamation);
+        return std::nullopt;
+    }
+    // "-0" is stored as 0.
+    return *value + 0.0;
 }
 
 bool frmCalendarEditForm::readBoxes()
 {
     // What cannot be read is refused, never stored as another number.
-    const std::optional<double> length =
-        readUnitBox({Text2, shownDistance_, work_.Length, ReadTypedDistance, "Distance", "km, mi, nm, m or ft"});
+    const std::optional<double> length = readUnitBox({Text2, shownDistance_, work_.Length, ReadTypedDistance,
+        kMostLoggedMetres, FormatDistance, false, "Distance", "km, mi, nm, m or ft"});
     if (!length)
         return false;
-    const std::optional<double> climb =
-        readUnitBox({Text5, shownClimb_, work_.Climb, ReadTypedClimb, "Total Climbing", "m or ft"});
+    const std::optional<double> climb = readUnitBox({Text5, shownClimb_, work_.Climb, ReadTypedClimb,
+        kMostLoggedClimbMetres, FormatElevation, true, "Total Climbing", "m or ft"});
     if (!climb)
         return false;
-    const std::optional<double> speed =
-        readUnitBox({Text7, shownSpeed_, work_.AvgSpeed, ReadTypedSpeed, "Average Speed", "kph, km/h, mph or knots"});
+    const std::optional<double> speed = readUnitBox({Text7, shownSpeed_, work_.AvgSpeed, ReadTypedSpeed,
+        kMostLoggedMetresPerHour, shownSpeedText, false, "Average Speed", "kph, km/h, mph or knots"});
     if (!speed)
         return false;
     work_.Name = Text1.Text();

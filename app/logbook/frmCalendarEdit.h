@@ -49,17 +49,23 @@ private:
     void placeControls();
     void fillBoxes();
     // A box of a number with a unit: the text it was filled with, the value that text stands for,
-    // the reader of a typed text, and the box's label and units for the message.
+    // the reader of a typed text, the most an outing may hold and its text in the shown unit,
+    // whether an empty box or "No Data" stands for no value, and the box's label and units for
+    // the messages.
     struct UnitBox {
         const forms::TextBox& text;
         const std::string& shown;
         double stored;
         std::optional<double> (*read)(const std::string&);
+        double most;
+        std::string (*format)(double);
+        bool takesNoData;
         const char* label;
         const char* units;
     };
     std::optional<double> readUnitBox(const UnitBox& box) const;
-    // False, with its message, when a distance, climbing or speed box cannot be read.
+    // False, with its message, when a distance, climbing or speed box cannot be read or holds a
+    // value no outing has.
     bool readBoxes();
     // Where the entry the dialog opened on stands now; -1 when it is no longer in the log.
     int32_t currentPositionOfEntry() const;

@@ -32,13 +32,26 @@ void mnuRightAddLog_Click(frmMainForm& main)
     }
 }
 
+// The figures of the file loaded last arrived: the file a download asked for goes into the log.
+void logFileAskedFor()
+{
+    if (!AddNextLayerToLog)
+        return;
+    AddNextLayerToLog = false;
+    addLastLayerToLog();
+}
+
 const RoomConnection kLogBookRoom{[](frmMainForm& main) {
-    main.handOffs().addLastToLogBook.set(addLastLayerToLog);
+    AddNextLayerToLog = false;
+    main.handOffs().logNextLoadedFile.set([](bool log) { AddNextLayerToLog = log; });
+    main.handOffs().fileFiguresArrived.set(logFileAskedFor);
     main.menus().wire(MenuId::cmdCalender, [] { cmdCalender_Click(); });
     main.menus().wire(MenuId::mnuRightAddLog, [&main] { mnuRightAddLog_Click(main); });
 }};
 
 } // namespace
+
+bool AddNextLayerToLog = false;
 
 void addLastLayerToLog() { frmCalander->addLastLayerToLog(); }
 

@@ -116,12 +116,12 @@ std::string Format_Date(const std::string& yyyyMmDd)
 }
 
 std::string MakeDayCaption(const std::function<int(const std::string&)>& widthOf, int buttonWidth,
-    const std::string& name, const std::string& distance, const std::string& movingTime)
+    const std::string& name, const std::string& distance, const std::string& movingTime, int mostNameLines)
 {
     const int limit = buttonWidth - kDayCaptionMargin;
     const QString whole = QString::fromStdString(name);
     const QString first = captionFittingPart(widthOf, limit, whole);
-    const QString second = captionFittingPart(widthOf, limit, whole.mid(first.size()));
+    const QString second = mostNameLines < 2 ? QString() : captionFittingPart(widthOf, limit, whole.mid(first.size()));
     // A name on one line leaves out the empty second line: with the picture above, a day button
     // has room for three lines only.
     const std::string nameLines =

@@ -41,9 +41,9 @@ std::string Format_Date(const std::string& yyyyMmDd, char orderFirstLetter);
 // The same in the order of the user's short-date format.
 std::string Format_Date(const std::string& yyyyMmDd);
 
-// The caption of a day with an entry: the name on one or two lines cut to the button's width,
-// then the distance and the moving time. widthOf measures a text in twips.
+// The caption of a day with an entry: the name on one or two lines (at most mostNameLines) cut to the
+// button's width, then the distance and the moving time. widthOf measures a text in twips.
 std::string MakeDayCaption(const std::function<int(const std::string&)>& widthOf, int buttonWidth,
-    const std::string& name, const std::string& distance, const std::string& movingTime);
+    const std::string& name, const std::string& distance, const std::string& movingTime, int mostNameLines = 2);
 
 } // namespace mapwright

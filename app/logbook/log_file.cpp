@@ -46,16 +46,28 @@ LogSlurp readWholeLogFile(const std::string& path, std::string& text)
     return got < 0 ? LogSlurp::Failed : LogSlurp::Ok;
 }
 
-// Keeps the file as it was read before it is replaced; false when the backup could not be made.
-bool backUpDamagedLogFile(const std::string& path)
+// Why a file that could not be read at all is not written over.
+constexpr const char* kUnreadLogKept = "the file could not be read, so it is not replaced";
+
+// Keeps the file as it was read before it is replaced; false, with the file that could not be
+// written and why, when the backup could not be made.
+bool backUpDamagedLogFile(const std::string& path, std::string* failedPath = nullptr, std::string* reason = nullptr)
 {
     LogFileState& state = logFileState();
     if (state.readWhole)
         return true;
-    if (!state.damagedTextKnown)
+    if (!state.damagedTextKnown) {
+        if (failedPath)
+            *failedPath = path;
+        if (reason)
+            *reason = kUnreadLogKept;
         return false;
-    if (!port::saveFileSafely(path + ".bak", state.damagedText))
+    }
+    if (!port::saveFileSafely(path + ".bak", state.damagedText, reason)) {
+        if (failedPath)
+            *failedPath = path + ".bak";
         return false;
+    }
     state = {};
     return true;
 }
@@ -138,8 +150,10 @@ LogReadResult ReadLogFile()
 bool writeLogfile()
 {
     const std::string path = LogFilePath();
-    if (!backUpDamagedLogFile(path) || !port::saveFileSafely(path, LogTextOf(LogBook, static_cast<size_t>(LogCount)))) {
-        forms::MsgBox(kLogWriteError, forms::vbCritical);
+    std::string failedPath = path, reason;
+    if (!backUpDamagedLogFile(path, &failedPath, &reason) ||
+        !port::saveFileSafely(path, LogTextOf(LogBook, static_cast<size_t>(LogCount)), &reason)) {
+        forms::MsgBox(port::writeFailureMessage(failedPath, reason), forms::vbCritical);
         return false;
     }
     LogChanged = false;

@@ -6,9 +6,6 @@
 
 namespace mapwright {
 
-// The message of a failed write.
-inline constexpr const char* kLogWriteError = "Error writing log file.  Check for other programs using it.";
-
 std::string LogFilePath();
 
 enum class LogReadResult { Read, Missing, Unreadable };
@@ -16,7 +13,8 @@ enum class LogReadResult { Read, Missing, Unreadable };
 // Replaces the table with the file's entries. A missing or unreadable file leaves the table as it
 // was. Records that cannot be read are left out; the others are kept.
 LogReadResult ReadLogFile();
-// Writes the whole table; false (and the message box) when it could not be written.
+// Writes the whole table; false when it could not be written, after a message box naming the
+// file and the system's reason.
 bool writeLogfile();
 // Writes the table when it holds changes that are not in the file yet; then re-reads the file.
 // When that write fails the table is kept, since reading would throw the changes away.

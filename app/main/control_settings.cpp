@@ -1,6 +1,7 @@
 #include "app/main/control_settings.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "app/shell/app_records.h"
 #include "app/shell/builtin_tables.h"
@@ -66,8 +67,25 @@ void SendIcon(forms::ErrorTrap& trap)
 
 void SendShadeType(forms::ErrorTrap& trap)
 {
-    trap([] { CallControl("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)}); });
+    trap([] { SendShadeType(); });
 }
+
+void SendShadeType() { CallControl("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)}); }
+
+void SendDefaultTracksDir(forms::ErrorTrap& trap)
+{
+    trap([] { CallControl("setDefaultTracksDir", {TextArg(DefaultTrackDirectory)}); });
+}
+
+void SendDefaultColors(forms::ErrorTrap& trap)
+{
+    for (int i = 0; i < static_cast<int>(std::size(Colors)); ++i)
+        trap([&] { CallControl("setDefaultColor", {I2Arg(i), I4Arg(Colors[i])}); });
+}
+
+void SendShowPhotos(bool show) { CallControl("setShowPhotos", {FlagArg(show)}); }
+
+void SendStartView(double zoom, int16_t tileSet) { CallControl("setInitZoomAndTile", {R8Arg(zoom), I2Arg(tileSet)}); }
 
 void SendZoomLimit(forms::ErrorTrap& trap)
 {
@@ -160,6 +178,12 @@ void BindWmsServerKey(int internalNum, int key)
 void SendNudgeFactor(int x, int y, int active)
 {
     CallControl("setNudgeFactor", {I2Arg(x), I2Arg(y), I2Arg(active), I4Arg(NudgeTileSetCode(NudgeTileset))});
+}
+
+void SendCalibrationPoint(const std::string& file, const CalibrationPoint& point, int index)
+{
+    CallControl("setCalibrationPoint",
+        {TextArg(file), I2Arg(point.ImageX), I2Arg(point.ImageY), R8Arg(point.Lat), R8Arg(point.Lon), I2Arg(index)});
 }
 
 double SendUserMap(const std::string& file, int alpha, bool enabled, UserMapCommand command)

@@ -22,6 +22,11 @@ void SendArrowProps(forms::ErrorTrap& trap);
 void SendArrowProps();
 void SendIcon(forms::ErrorTrap& trap);
 void SendShadeType(forms::ErrorTrap& trap);
+void SendShadeType();
+// The folder new files and downloads are written to.
+void SendDefaultTracksDir(forms::ErrorTrap& trap);
+// The 26 colours of Colors.
+void SendDefaultColors(forms::ErrorTrap& trap);
 void SendZoomLimit(forms::ErrorTrap& trap);
 void SendMouseWheel(forms::ErrorTrap& trap);
 // The zoom-in key, then the zoom-out key.
@@ -37,6 +42,10 @@ void SendWaypointLabels(forms::ErrorTrap& trap);
 
 // The blend of two tile sets: the sets, the blend, brightness, contrast and sharpness.
 void SendImageProps();
+// The photos of the loaded files on the map or not.
+void SendShowPhotos(bool show);
+// The zoom and tile set the map starts with.
+void SendStartView(double zoom, int16_t tileSet);
 // Map downloading on or off.
 void SendDownloading(bool on);
 // The shading of tracks by a quantity, on or off.
@@ -57,6 +66,9 @@ enum class UserMapCommand : int16_t {
     RemoveImage = 5,
     CancelCalibration = 6,
 };
+// A stored calibration point of a user map (index 0 to 2).
+struct CalibrationPoint;
+void SendCalibrationPoint(const std::string& file, const CalibrationPoint& point, int index);
 // A user map with its opacity and whether it shows; the engine's answer.
 double SendUserMap(const std::string& file, int alpha, bool enabled, UserMapCommand command);
 

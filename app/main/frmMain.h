@@ -18,6 +18,8 @@ namespace mapwright {
 
 class HandOffReceiver;
 struct MainMenus;
+enum ToggleButton : int;
+enum class TileSetNaming;
 
 // What the program hands the main window before it loads it.
 struct StartOptions {
@@ -79,7 +81,7 @@ private:
     // The files pane's notices of a changed file, passed on to the rooms' entries.
     void fileSummaryArrived(const std::string& path) override;
     void fileRenamed(const std::string& oldPath, const std::string& newPath) override;
-    void addLastToLogBook() override;
+    void fileFiguresArrived() override;
     void openFileProperties(const std::string& path, bool forceFill, int32_t trackNum) override;
 
     // ---- The bands around the lower pane, the tile-set combo and the layout (main_layout.cpp,
@@ -97,12 +99,12 @@ public:
     forms::StatusBar StatusBar1{this, "StatusBar1"};
     forms::ImageList imgIcons;
 
-    // Tile sets (main_tile_sets.cpp).
-    int16_t getTileSetIndex(const std::string& tileset);
-    int16_t getTileSetLVIndex(const std::string& tileset, forms::ComboBox& cmbTile);
-    int32_t getCurrentTileset(forms::ComboBox& cmbTile, int simple);
-    void setcmbTileSet(forms::Form& frm, forms::ComboBox& cmbTile, int simple, bool doCombo);
-    void setTileSetIndex(forms::ComboBox& cmbTile, int32_t& tileset, int simple);
+    // Tile sets (main_tile_sets.cpp): how the combos name them (the family names, or the 3-D view,
+    // name each family once), the main combo filled afresh with the sets offered, and the id its
+    // entry stands for.
+    TileSetNaming tileSetNaming(int simple) const;
+    void refillTileSetCombo();
+    int32_t comboTileSet() const;
     void cmbTileSet_Click();
     void GPS_updateTileSet(int32_t tileset);
     void GPS_setViewMode(bool mode3d);
@@ -135,7 +137,8 @@ private:
     void wireFileMenu();
     void showFileRowMenu(bool severalFiles) override;
     void setViewToggle(const char* key, bool pressed) override;
-    bool threeDPressed() const;
+    // Shows the set the control reports in the combo; a built-in set presses the map toggle.
+    void showTileSetInCombo(int32_t tileset, int simple);
     void wireSplitters();
     void dropHSplitter();
     void dropV1Splitter();
@@ -166,8 +169,6 @@ private:
     // main_query_unload.cpp).
 public:
     MainMenus& menus() { return *menus_; }
-    // Hands the 26 colours of Colors to the control.
-    void SendDefaultColors();
 
 protected:
     void Form_QueryUnload(int& Cancel, int UnloadMode) override;
@@ -180,9 +181,12 @@ private:
     // menus and the Map menu's tile sets (main_view_switches.cpp, main_keys.cpp,
     // main_map_popups.cpp, main_map_menu.cpp, main_commands.cpp). ----
 public:
-    // Button 1 to 10 of ToolbarSelectShow, after its pressed state was set; the menu entries and
-    // other windows press or release a button and call this.
-    void ToolbarSelectShow_ButtonClick(int button);
+    // A view switch of ToolbarSelectShow as another window turns it: pressed or released, with what
+    // the user's click on it runs.
+    void turnViewSwitch(ToggleButton button, bool on);
+    bool viewSwitchOn(ToggleButton button) const;
+    // Map downloading on for this run, its toggle pressed; the Downloading setting stays as it is.
+    void switchDownloadingOnForThisRun();
     void mnuShade_Click(int index);
     void ToolbarSelectShow_ButtonMenuClick(int entry);
     // The key-sending object: the keys reach the map whatever has the focus.
@@ -205,6 +209,9 @@ protected:
     void Form_KeyUp(int& KeyCode, int Shift) override;
 
 private:
+    // Button 1 to 10 of ToolbarSelectShow, after its pressed state was set; its menu entries press
+    // or release the button and call this too.
+    void ToolbarSelectShow_ButtonClick(int button);
     void wireViewSwitches();
     void wireMapMenu();
     void wireMapPopups();

@@ -2,6 +2,7 @@
 // a file, the printed-map order page, and the program's web pages.
 #include <cmath>
 
+#include "app/files/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
@@ -33,17 +34,14 @@ void frmMainForm::wireMainCommands()
 
 void frmMainForm::mnuExportParams_Click()
 {
-    try {
-        comDlg.CancelError(true);
-        comDlg.FileName("view.mwv");
-        comDlg.Filter("Mapwright View Format (*.mwv)|*.mwv");
-        comDlg.Flags(kAskOverwriteAndCreate);
-        comDlg.DialogTitle("Export View Parameters to...");
-        comDlg.ShowSave();
-    } catch (const forms::RuntimeError&) {
+    const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
+        .fileName = "view.mwv",
+        .filter = "Mapwright View Format (*.mwv)|*.mwv",
+        .flags = kAskOverwriteAndCreate,
+        .title = "Export View Parameters to..."});
+    if (!chosen)
         return;
-    }
-    const std::string path = comDlg.FileName();
+    const std::string path = *chosen;
     WriteOrSayWhy(path, [&] {
         double written = -1;
         forms::IgnoreErrors([&] {

@@ -17,15 +17,10 @@ namespace {
 
 // The tile sets of a first start; the TIGER entry stays hidden while they are active.
 constexpr int32_t kFirstStartTileSets = 0x3FE0000;
+// The set the map starts on while the user keeps tiles hidden.
+constexpr int16_t kNoTilesStartSet = 38;
 
 } // namespace
-
-void frmMainForm::SendDefaultColors()
-{
-    forms::ErrorTrap trap("frmMain", "Load");
-    for (int i = 0; i < 26; ++i)
-        trap([&] { CallControl("setDefaultColor", {I2Arg(i), I4Arg(Colors[i])}); });
-}
 
 void frmMainForm::applySettingsToMenus()
 {
@@ -54,7 +49,7 @@ void frmMainForm::configureBlockA()
     SendCoordType(trap);
     SendGridProps(trap);
     SendArrowProps(trap);
-    trap([&] { CallControl("setDefaultTracksDir", {TextArg(DefaultTrackDirectory)}); });
+    SendDefaultTracksDir(trap);
     SendIcon(trap);
     SendShadeType(trap);
     SendZoomLimit(trap);
@@ -93,11 +88,7 @@ void frmMainForm::configureBlockD()
         const UserMapRecord& map = UserMaps[static_cast<size_t>(i)];
         trap([&] { SendUserMap(map.FileName, map.Alpha, map.Enabled, UserMapCommand::AddImage); });
         for (int j = 0; j < 3; ++j) {
-            const CalibrationPoint& p = map.Points[j];
-            trap([&] {
-                CallControl("setCalibrationPoint",
-                    {TextArg(map.FileName), I2Arg(p.ImageX), I2Arg(p.ImageY), R8Arg(p.Lat), R8Arg(p.Lon), I2Arg(j)});
-            });
+            trap([&] { SendCalibrationPoint(map.FileName, map.Points[j], j); });
         }
     }
     for (int i = 0; i < WmsServerCount && i < static_cast<int>(WmsServers.size()); ++i) {
@@ -108,9 +99,9 @@ void frmMainForm::configureBlockD()
     }
     // The saved set is applied once every set it may name is known: a custom server's set given
     // before its server is registered is not there yet, and the control falls back to another.
-    trap([&] { CallControl("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(CurrentTileSet)}); });
+    trap([&] { SendStartView(MapZoom, CurrentTileSet); });
     if (!ShowTiles)
-        trap([&] { CallControl("setInitZoomAndTile", {R8Arg(MapZoom), I2Arg(38)}); });
+        trap([&] { SendStartView(MapZoom, kNoTilesStartSet); });
     setViewSwitch(kToggleMap, ShowTiles, &m[MenuId::mnuShowTiles]);
     trap([&] { SetShowTracks(ShowTracks); });
     setViewSwitch(kToggleTrack, ShowTracks, &m[MenuId::mnuShowTracks]);
@@ -123,7 +114,7 @@ void frmMainForm::configureBlockD()
     setViewSwitch(kToggleShading, ShadeTracks, nullptr);
     trap([&] { SetShowWaypoints(ShowWaypoints); });
     setViewSwitch(kToggleWaypoints, ShowWaypoints, &m[MenuId::mnuShowWaypoints]);
-    trap([&] { CallControl("setShowPhotos", {I2Arg(ShowPhotos ? -1 : 0)}); });
+    trap([&] { SendShowPhotos(ShowPhotos); });
     setViewSwitch(kTogglePhotos, ShowPhotos, &m[MenuId::mnuShowPhotos]);
     setViewSwitch(kToggleArrows, ArrowInterval > 0, &m[MenuId::mnuShowArrows]);
     // Files opened during the load may have let the control switch downloading off already (every

@@ -7,8 +7,7 @@
 
 namespace mapwright {
 
-// Shared variables the small handlers write.
-std::string RemovableDrivePath;
+// The shading range the small handler writes.
 double ScaleMin = 0, ScaleMax = 0;
 
 void frmMainForm::connectControlEvents()
@@ -37,7 +36,6 @@ void frmMainForm::connectControlEvents()
     });
     events_.on(E::setViewMode, [this](const EventArgs& a) { GPS_setViewMode(a.flag(0)); });
     events_.on(E::setMainWindowSize, [this](const EventArgs& a) { GPS_setMainWindowSize(a.i4(0), a.i4(1)); });
-    events_.on(E::returnRemoveableDrivePath, [](const EventArgs& a) { RemovableDrivePath = a.text(0); });
     connectFileEvents(events_);
     connectViewAndPopupEvents();
 }

@@ -131,7 +131,7 @@ void frmMainForm::buildLayout()
     picInfo.FontBold(true);
     picInfo.FontSize(8.5f);
     picInfo.Paint = [this] { picInfo_Paint(); };
-    setcmbTileSet(*this, cmbTileSet, SimpleTileSetNames, true);
+    refillTileSetCombo();
 
     wireFileEvents();
     wireSplitters();
@@ -143,7 +143,7 @@ void frmMainForm::fillListsFromSettings()
 {
     RebuildFileList();
     bSettingTileCombo = true;
-    setcmbTileSet(*this, cmbTileSet, SimpleTileSetNames, true);
+    refillTileSetCombo();
     bSettingTileCombo = false;
     forms::IgnoreErrors([&] { Drive1.Drive(DefaultTrackDirectory); });
     forms::IgnoreErrors([&] { Dir1.Path(DefaultTrackDirectory); });

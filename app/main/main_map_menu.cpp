@@ -5,6 +5,7 @@
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -47,10 +48,10 @@ void frmMainForm::wireMapMenu()
     MainMenus& m = menus();
     for (const KeyEntry& entry : kKeyEntries)
         m.wire(entry.entry, [this, entry] { sendKeyToMap(entry.key, entry.resetFirst); });
-    m.wire(MenuId::mnuNZtopo, [this] { CallControl("setTileSet", {I2Arg(kNzTopoTileSet), BoolArg(true)}); });
-    m.wire(MenuId::mnuOpenTopo, [this] { CallControl("setTileSet", {I2Arg(kOpenTopoMapTileSet), BoolArg(true)}); });
+    m.wire(MenuId::mnuNZtopo, [this] { SetTileSet(kNzTopoTileSet, TileSetSwitch::AtItsOwnScale); });
+    m.wire(MenuId::mnuOpenTopo, [this] { SetTileSet(kOpenTopoMapTileSet, TileSetSwitch::AtItsOwnScale); });
     // Its key would reach this window too, which takes "d" for the drawing tool.
-    m.wire(MenuId::mnuOldTopo, [this] { CallControl("setTileSet", {I2Arg(kOldTopoTileSet), BoolArg(false)}); });
+    m.wire(MenuId::mnuOldTopo, [this] { SetTileSet(kOldTopoTileSet, TileSetSwitch::KeepZoom); });
     // The combo's own click asks the control for the set; a combo not offering it does nothing.
     m.wire(MenuId::mnuOpenCycle, [this] { forms::IgnoreErrors([&] { cmbTileSet.Text("Open Cycle Map"); }); });
     m.wire(MenuId::mnuLandOwner, [this] { mnuLandOwner_Click(); });
@@ -67,7 +68,7 @@ void frmMainForm::mnuLandOwner_Click()
         AlphaBlendValue = 0.5;
     SendImageProps();
     forms::IgnoreErrors([] { FocusMapControl(); });
-    CallControl("setTileSet", {I2Arg(kBlendTileSet), BoolArg(false)});
+    SetTileSet(kBlendTileSet, TileSetSwitch::KeepZoom);
     RunViewHooks(handOffs_.blendTileSetsChanged);
 }
 
@@ -76,7 +77,7 @@ void frmMainForm::toggleLandOwnership()
     forms::Menu& toggle = menus()[MenuId::mnToggleLandOwner];
     if (CurrentTileSet == kBlendTileSet) {
         CurrentTileSet = static_cast<int16_t>(oldLandTileset);
-        CallControl("setTileSet", {I2Arg(static_cast<int>(oldLandTileset)), BoolArg(false)});
+        SetTileSet(oldLandTileset, TileSetSwitch::KeepZoom);
         toggle.Checked(false);
     } else {
         oldLandTileset = CurrentTileSet;

@@ -44,8 +44,7 @@ void frmMainForm::connectMapPopupEvents()
         RightClickSegment = a.i4(4);
         // Kind 0 only retargets the profile chart, whose window keeps its own right-click target.
         if (kind == kPopupProfileTarget) {
-            if (handOffs_.profileTrackChosen.isSet())
-                handOffs_.profileTrackChosen(a.text(1), a.i4(3));
+            handOffs_.profileTrackChosen(a.text(1), a.i4(3));
             return;
         }
         switch (kind) {

@@ -44,12 +44,12 @@ void frmMainForm::Form_QueryUnload(int& Cancel, int /*UnloadMode*/)
         layer.Modified = false;
         updateRow(static_cast<int16_t>(i));
     }
-    if (GPSTransferActive &&
+    if (handOffs_.receiverTransferUnderWay() &&
         forms::MsgBox("You are currently transferring to/from your GPS, are you sure you want to exit?",
             forms::vbYesNo | forms::vbQuestion) == forms::vbNo)
         Cancel = 1;
     const RoomEntry<RoomWindow>& merge = handOffs_.downloadedTrackMerge;
-    forms::Form* downloaded = merge.isSet() ? merge->loaded() : nullptr;
+    forms::Form* downloaded = merge->loaded();
     if (downloaded && downloaded->Visible() &&
         forms::MsgBox("Warning: the Merge/Delete Tracks dialog is still active, data may be displayed on the map that "
                       "has not been saved.  Are you sure you want to exit?",

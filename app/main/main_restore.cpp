@@ -26,7 +26,7 @@ void frmMainForm::GetInitState()
             }
         });
         // A file that cannot be read or is already loaded is skipped without a message.
-        trap([&] { LoadFileSaying(track.path, I2Arg(0), I2Arg(0)); });
+        trap([&] { LoadFileSaying(track.path, {}); });
         if (!track.enabled)
             trap([&] { ToggleTrack(track.path); });
     }

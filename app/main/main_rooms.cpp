@@ -23,28 +23,18 @@ void ConnectRooms(frmMainForm& main)
         connect(main);
 }
 
-void frmMainForm::fileSummaryArrived(const std::string& path)
-{
-    if (handOffs_.fileSummaryArrived.isSet())
-        handOffs_.fileSummaryArrived(path);
-}
+void frmMainForm::fileSummaryArrived(const std::string& path) { handOffs_.fileSummaryArrived(path); }
 
 void frmMainForm::fileRenamed(const std::string& oldPath, const std::string& newPath)
 {
-    if (handOffs_.fileRenamed.isSet())
-        handOffs_.fileRenamed(oldPath, newPath);
+    handOffs_.fileRenamed(oldPath, newPath);
 }
 
-void frmMainForm::addLastToLogBook()
-{
-    if (handOffs_.addLastToLogBook.isSet())
-        handOffs_.addLastToLogBook();
-}
+void frmMainForm::fileFiguresArrived() { handOffs_.fileFiguresArrived(); }
 
 void frmMainForm::openFileProperties(const std::string& path, bool forceFill, int32_t trackNum)
 {
-    if (handOffs_.openFileProperties.isSet())
-        handOffs_.openFileProperties(path, forceFill, trackNum);
+    handOffs_.openFileProperties(path, forceFill, trackNum);
 }
 
 } // namespace mapwright

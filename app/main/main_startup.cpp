@@ -4,6 +4,7 @@
 
 #include "platform/port/numbers.h"
 
+#include "app/files/file_question.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -58,6 +59,7 @@ frmMainForm::~frmMainForm()
     if (MapControl() == &GPS) {
         SetMapControl(nullptr);
         SetStatusLine(nullptr);
+        SetFileQuestionDialog(nullptr);
     }
 }
 
@@ -98,6 +100,7 @@ void frmMainForm::Form_Load()
     bLoading = true;
     mainWindow() = forms::FormPtr<frmMainForm>(this);
     SetMapControl(&GPS);
+    SetFileQuestionDialog(&comDlg);
     SetStatusLine([this](const std::string& text) {
         StatusBar1.SimpleText(text);
         // Shown before a long load or save starts, not once it has ended.
@@ -106,6 +109,8 @@ void frmMainForm::Form_Load()
     // Every event is routed from the first call on; one that no room handles yet is noted.
     events_.attach(GPS);
     ConnectRooms(*this);
+    // A room that forgot what it hands the others stops the start here, naming the entry.
+    handOffs_.entries.requireEverySet();
     InitUserFolders();
     if (GPS.object() == nullptr && com::FAILED(GPS.CreateControl(startOptions().controlProgId))) {
         forms::MsgBox("The map control " + startOptions().controlProgId + " could not be created.", forms::vbCritical);
@@ -118,7 +123,7 @@ void frmMainForm::Form_Load()
     }
     trap([&] { CallControl("initLogFile", {TextArg(logFilePath())}); });
     DimensionApplicationTables();
-    bSettingTileCombo = bCtrlDown = AddNextLayerToLog = ResetIniMode = false;
+    bSettingTileCombo = bCtrlDown = ResetIniMode = false;
 
     // From here a later start can hand its file over.
     if (!startOptions().handOffFolder.empty()) {
@@ -143,7 +148,7 @@ void frmMainForm::Form_Load()
         GetSettings();
         applySettingsToMenus();
     });
-    SendDefaultColors();
+    SendDefaultColors(trap);
     activeListHeight = ActiveListTop * twipsPerPixelY;
     ValidateSettings();
     configureBlockA();
@@ -193,7 +198,7 @@ void frmMainForm::Form_Load()
 void frmMainForm::openCommandLineFiles()
 {
     for (const std::string& path : commandLineFiles(startOptions().arguments, startOptions().workingDir)) {
-        const double result = LoadFileSaying(path, I2Arg(0), I2Arg(0));
+        const double result = LoadFileSaying(path, {});
         ShowAddTrackResult(result, path);
         if (AddTrackListed(result) && commandLineFileShown_.empty())
             commandLineFileShown_ = path;
@@ -207,7 +212,7 @@ void frmMainForm::openHandedOverFiles(const std::string& text)
         forms::IgnoreErrors([&] { Show(); });
         std::string firstListed;
         for (const std::string& path : acceptedHandOffPaths(text)) {
-            const double result = LoadFileSaying(path, I2Arg(1), I2Arg(0));
+            const double result = LoadFileSaying(path, {.repaint = true});
             ShowAddTrackResult(result, path);
             if (AddTrackListed(result) && firstListed.empty())
                 firstListed = path;

@@ -3,10 +3,10 @@
 // control's word that downloading has been switched off.
 #include <cstdlib>
 
+#include "app/files/tile_set_combo.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
-#include "app/main/tile_sets.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
@@ -91,10 +91,10 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
         break;
     case kToggleMap:
         if (pressed) {
-            const int32_t shown = getCurrentTileset(cmbTileSet, SimpleTileSetNames);
-            CallControl("setTileSet", {I2Arg(shown), BoolArg(true)});
+            const int32_t shown = comboTileSet();
+            SetTileSet(shown, TileSetSwitch::AtItsOwnScale);
         } else {
-            CallControl("setTileSet", {I2Arg(kNoMapTileSet), I2Arg(SimpleTileSetNames)});
+            SetTileSet(kNoMapTileSet, SimpleTileSetNames != 0 ? TileSetSwitch::AtItsOwnScale : TileSetSwitch::KeepZoom);
         }
         ShowTiles = pressed;
         m[MenuId::mnuShowTiles].Checked(pressed);
@@ -102,7 +102,7 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
     case kTogglePhotos:
         ShowPhotos = pressed;
         m[MenuId::mnuShowPhotos].Checked(pressed);
-        CallControl("setShowPhotos", {FlagArg(ShowPhotos)});
+        SendShowPhotos(ShowPhotos);
         break;
     case kToggleShading:
         if (pressed) {
@@ -144,6 +144,25 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
     }
 }
 
+void frmMainForm::turnViewSwitch(ToggleButton button, bool on)
+{
+    menus().ToolbarSelectShow.Buttons(button).Value(on ? forms::tbrPressed : forms::tbrUnpressed);
+    ToolbarSelectShow_ButtonClick(button);
+}
+
+bool frmMainForm::viewSwitchOn(ToggleButton button) const
+{
+    forms::ToolbarButton* found = nullptr;
+    forms::IgnoreErrors([&] { found = &menus_->ToolbarSelectShow.Buttons(button); });
+    return found && found->Value() == forms::tbrPressed;
+}
+
+void frmMainForm::switchDownloadingOnForThisRun()
+{
+    menus().ToolbarSelectShow.Buttons(kToggleDownloading).Value(forms::tbrPressed);
+    SendDownloading(true);
+}
+
 void frmMainForm::mnuShade_Click(int index)
 {
     MainMenus& m = menus();
@@ -152,7 +171,7 @@ void frmMainForm::mnuShade_Click(int index)
     if (index != 0) {
         button.Value(forms::tbrPressed);
         ShadeBy = static_cast<int16_t>(index - 1);
-        CallControl("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)});
+        SendShadeType();
     } else {
         button.Value(forms::tbrUnpressed);
     }
@@ -169,7 +188,7 @@ void frmMainForm::ToolbarSelectShow_ButtonMenuClick(int entry)
         return;
     }
     ShadeBy = chosen.shadeBy;
-    CallControl("setShadeType", {I4Arg(ShadeBy), R8Arg(SpeedLimit), R8Arg(MinSpeed)});
+    SendShadeType();
     RepaintMap();
     // While shading is on the submenu's tick names the quantity the map now shows.
     if (ShadeTracks)

@@ -5,8 +5,6 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/form.h"
 
-#include "app/main/frmMain.h"
-
 namespace mapwright {
 
 void RunViewHooks(const RoomList<Action>& hooks)
@@ -15,13 +13,9 @@ void RunViewHooks(const RoomList<Action>& hooks)
         forms::IgnoreErrors([&] { hook(); });
 }
 
-bool NoticesHeldBack()
+bool NoticesHeldBack(const RoomHandOffs& handOffs)
 {
-    const frmMainForm* main = MainWindow();
-    if (!main)
-        return false;
-    const RoomList<std::function<forms::Form*()>>& holders = main->handOffs().noticeHolders;
-    return std::any_of(holders.begin(), holders.end(), [](const auto& holder) {
+    return std::any_of(handOffs.noticeHolders.begin(), handOffs.noticeHolders.end(), [](const auto& holder) {
         const forms::Form* form = holder.second();
         return form && form->Visible();
     });

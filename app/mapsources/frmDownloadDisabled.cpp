@@ -1,6 +1,5 @@
 #include "app/mapsources/frmDownloadDisabled.h"
 
-#include <QLabel>
 #include <QPixmap>
 #include <algorithm>
 
@@ -9,13 +8,14 @@
 #include "app/mapsources/download_toggle.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"
+#include "app/text/form_helpers.h"
 
 namespace mapwright {
 namespace {
 
 // The retired sets: the old topographic and aerial tiles.
 constexpr int32_t kFirstCurrentTileSet = 12;
-const char* const kRetiredServerName = "Microsoft Research Maps";
+const char* const kRetiredServerName = "public aerial photo and topographic";
 
 std::string retiredServerHint()
 {
@@ -34,21 +34,11 @@ constexpr forms::Twips kButtonWidth = 1800;
 constexpr forms::Twips kButtonHeight = 420;
 constexpr forms::Twips kButtonGap = 120;
 
-// The height the label needs to show its whole caption, wrapped at its width in its own font:
-// the desktop's font decides it, so it is measured rather than assumed.
-forms::Twips wrappedHeight(const forms::Label& label)
-{
-    const auto* shown = static_cast<const QLabel*>(label.widget());
-    const int widthPixels = forms::TwipsToPixels(label.Width(), forms::Screen.TwipsPerPixelX());
-    const int heightPixels = shown->wordWrap() ? shown->heightForWidth(widthPixels) : shown->sizeHint().height();
-    return forms::PixelsToTwips(heightPixels, forms::Screen.TwipsPerPixelY());
-}
-
 // Places the label at the top, as wide as given and as high as its text; answers its bottom.
 forms::Twips placeParagraph(forms::Label& label, forms::Twips top, forms::Twips width = kTextWidth)
 {
     label.Move(kMargin, top, width, label.Height());
-    const forms::Twips height = wrappedHeight(label);
+    const forms::Twips height = WrappedLabelHeight(label);
     label.Height(height);
     return top + height;
 }
@@ -138,7 +128,7 @@ void frmDownloadDisabledForm::Form_Activate()
     frmMainForm* main = MainWindow();
     if (!main)
         return;
-    MSRlabel.Visible(main->getCurrentTileset(main->cmbTileSet, SimpleTileSetNames) < kFirstCurrentTileSet);
+    MSRlabel.Visible(main->comboTileSet() < kFirstCurrentTileSet);
     const std::string shown = main->cmbTileSet.Text();
     mapquestlabel.Visible(shown == "Mapquest OSM" || shown == "Open Aerial");
     layOut();
@@ -159,7 +149,7 @@ void frmDownloadDisabledForm::layOut()
     top = std::max(toggleBottom, top + kPictureSide) + 2 * kParagraphGap;
 
     lblOr.Move(kMargin, top, kMargin + kTextWidth - 2 * (kButtonWidth + kButtonGap) - kMargin, lblOr.Height());
-    const forms::Twips orHeight = wrappedHeight(lblOr);
+    const forms::Twips orHeight = WrappedLabelHeight(lblOr);
     const forms::Twips rowHeight = std::max(orHeight, kButtonHeight);
     lblOr.Move(kMargin, top + (rowHeight - orHeight) / 2, lblOr.Width(), orHeight);
     const forms::Twips buttonsLeft = kMargin + kTextWidth - 2 * kButtonWidth - kButtonGap;
@@ -177,7 +167,7 @@ void OpenDownloadDisabledNotice()
     frmMainForm* main = MainWindow();
     if (!main || dismissedThisSession)
         return;
-    if (NoticesHeldBack())
+    if (NoticesHeldBack(main->handOffs()))
         return;
     frmDownloadDisabled->Show(forms::vbModeless, main);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "app/files/tile_set_combo.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
@@ -20,7 +21,7 @@ constexpr double kBlendBrightnessAtLeftEnd = 0.5;
 constexpr double kBlendEnhancedContrast = 1.3;
 constexpr double kBlendPlainContrast = 1.0;
 // The lists offer the tile sets by family, as the main window's simple list does.
-constexpr int kBlendSimpleNames = 1;
+constexpr TileSetNaming kBlendNaming = TileSetNaming::Families;
 
 constexpr int32_t kBlendMyTopo = 2050;
 constexpr int32_t kBlendOpenStreetMap = 2010;
@@ -120,22 +121,15 @@ void frmImageForm::Form_Load()
 {
     layOut();
     settingSliders = true;
-    frmMainForm* main = MainWindow();
-    if (main) {
-        main->setcmbTileSet(*this, tile1combo, kBlendSimpleNames, false);
-        main->setcmbTileSet(*this, tile2combo, kBlendSimpleNames, false);
-    }
+    FillTileSetCombo(*this, tile1combo, kBlendNaming, false);
+    FillTileSetCombo(*this, tile2combo, kBlendNaming, false);
     for (const BlendPreset& preset : kBlendPresets)
         presetCombo.AddItem(preset.name);
     presetCombo.ListIndex(0);
     setImageSliders();
     // With the flag clear, each list whose selection changes here stores and sends its choice.
-    if (main) {
-        int32_t first = NewComboTileset1;
-        int32_t second = NewComboTileset2;
-        main->setTileSetIndex(tile1combo, first, kBlendSimpleNames);
-        main->setTileSetIndex(tile2combo, second, kBlendSimpleNames);
-    }
+    ShowTileSetInCombo(tile1combo, NewComboTileset1, kBlendNaming);
+    ShowTileSetInCombo(tile2combo, NewComboTileset2, kBlendNaming);
 }
 
 void frmImageForm::setImageSliders()
@@ -178,8 +172,7 @@ void frmImageForm::contrastcheck_Click()
 
 void frmImageForm::tileCombo_Click(forms::ComboBox& list, int32_t& tileSet)
 {
-    if (frmMainForm* main = MainWindow())
-        tileSet = main->getCurrentTileset(list, kBlendSimpleNames);
+    tileSet = TileSetIdInCombo(list, kBlendNaming);
     if (!settingSliders)
         send();
 }
@@ -187,9 +180,7 @@ void frmImageForm::tileCombo_Click(forms::ComboBox& list, int32_t& tileSet)
 void frmImageForm::selectTileSet(forms::ComboBox& list, int32_t& tileSet, int32_t id)
 {
     tileSet = id;
-    int32_t selecting = id;
-    if (frmMainForm* main = MainWindow())
-        main->setTileSetIndex(list, selecting, kBlendSimpleNames);
+    ShowTileSetInCombo(list, id, kBlendNaming);
 }
 
 void frmImageForm::presetCombo_Click()

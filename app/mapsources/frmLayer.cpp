@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/files/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
@@ -137,7 +138,7 @@ void frmLayerForm::layercheck_Click(int Index)
 {
     const std::string path = pathbox(Index).Text();
     if (layercheck(Index).Value() == forms::vbChecked) {
-        const double result = AddTrack(path, FlagArg(!loading), FlagArg(true));
+        const double result = AddTrack(path, {.repaint = !loading, .referenceLayer = true});
         if (!loading)
             ShowAddTrackResult(result, path, false, AddTrackMessages::UnreadableOnly,
                 "Make sure the file exists, or use Download button.");
@@ -206,21 +207,11 @@ void frmLayerForm::endDownload(int row)
 
 void frmLayerForm::findbutton_Click(int Index)
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
+    const std::optional<std::string> asked =
+        AskFileName({.kind = FileQuestion::Kind::Open, .filter = kGisOpenFilter, .flags = kGisOpenFlags});
+    if (!asked)
         return;
-    forms::CommonDialog& dialog = main->comDlg;
-    dialog.CancelError(true);
-    dialog.FileName("");
-    dialog.InitDir("");
-    dialog.Filter(kGisOpenFilter);
-    dialog.Flags(kGisOpenFlags);
-    try {
-        dialog.ShowOpen();
-    } catch (const forms::RuntimeError&) {
-        return;
-    }
-    const std::string chosen = dialog.FileName();
+    const std::string chosen = *asked;
     // A ticked row would otherwise keep the previous file on the map under the new name: that
     // overlay is hidden and the chosen file opened in its place.
     const bool wasTicked = layercheck(Index).Value() == forms::vbChecked;

@@ -3,8 +3,8 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/shell.h"
 
+#include "app/files/file_question.h"
 #include "app/main/control_settings.h"
-#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_mouse_tools.h"
 #include "app/shell/app_records.h"

@@ -12,6 +12,7 @@
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/web_pages.h"
+#include "app/text/form_helpers.h"
 
 namespace mapwright {
 namespace {
@@ -35,6 +36,18 @@ constexpr forms::Twips kNameColumnLeast = 1600;
 constexpr forms::Twips kServerColumnLeast = 2400;
 constexpr forms::Twips kCheckBoxAndPadding = 720;
 constexpr forms::Twips kScrollBarRoom = 420;
+
+// The editing frame and what stands in it below the request box, in twips.
+constexpr forms::Twips kWindowWidth = 7200;
+constexpr forms::Twips kFrameTop = 3180;
+constexpr forms::Twips kNoteTop = 2300;
+constexpr forms::Twips kGapBelowNote = 80;
+constexpr forms::Twips kShortcutHeight = 360;
+constexpr forms::Twips kShortcutStep = 400;
+constexpr forms::Twips kSaveBelowShortcut = 140;
+constexpr forms::Twips kFrameBottomMargin = 100;
+// The window's title bar and border below and above the frame.
+constexpr forms::Twips kBelowFrame = 500;
 
 WmsServerRecord& server(int record) { return WmsServers[static_cast<size_t>(record)]; }
 
@@ -79,23 +92,17 @@ frmWMSForm::frmWMSForm() : Form("frmWMS")
 
 void frmWMSForm::Form_Load()
 {
-    Move(Left(), Top(), 7200, 7400);
     wmsLV.Move(120, 120, kListWidth, 2400);
     cmdAddClick.Move(120, 2640, 2400, 400);
     cmdRemove.Move(2640, 2640, 2400, 400);
-    Frame1.Move(120, 3180, 6840, 3720);
     Label3.Move(120, 300, 900, 255);
     nametext.Move(1080, 260, 1800, 315);
     Label1.Move(120, 700, 900, 255);
     serverText.Move(1080, 660, 5520, 315);
     Label2.Move(120, 1100, 900, 255);
     requestText.Move(1080, 1060, 5520, 1200);
-    Label6.Move(1080, 2300, 5520, 480);
     numText.Move(6000, 260, 600, 315);
-    cmdUpdate.Move(1080, 3000, 1500, 400);
-    cmdHelp.Move(2700, 3000, 1000, 400);
-    cmdshort1.Move(3820, 2860, 2780, 360);
-    cmdshort2.Move(3820, 3260, 2780, 360);
+    placeBelowRequestNote();
     wmsLV.ColumnHeaders.Add(0, "name", "Tileset Name", 1600);
     wmsLV.ColumnHeaders.Add(0, "server", "Server", 4000);
     enableEditing(false);
@@ -103,6 +110,22 @@ void frmWMSForm::Form_Load()
         if (server(n).Request != kSpecialRequest)
             addServerRow(n);
     fitColumns();
+}
+
+// The note under the request box (shown once the box has had the focus) has room for every line
+// it wraps to in the window's font, and the buttons stand below it.
+void frmWMSForm::placeBelowRequestNote()
+{
+    Label6.Move(1080, kNoteTop, 5520, Label6.Height());
+    Label6.Height(WrappedLabelHeight(Label6));
+    const forms::Twips shortcutsTop = kNoteTop + static_cast<forms::Twips>(Label6.Height()) + kGapBelowNote;
+    cmdshort1.Move(3820, shortcutsTop, 2780, kShortcutHeight);
+    cmdshort2.Move(3820, shortcutsTop + kShortcutStep, 2780, kShortcutHeight);
+    cmdUpdate.Move(1080, shortcutsTop + kSaveBelowShortcut, 1500, 400);
+    cmdHelp.Move(2700, shortcutsTop + kSaveBelowShortcut, 1000, 400);
+    const forms::Twips frameHeight = shortcutsTop + kShortcutStep + kShortcutHeight + kFrameBottomMargin;
+    Frame1.Move(120, kFrameTop, 6840, frameHeight);
+    Move(Left(), Top(), kWindowWidth, kFrameTop + frameHeight + kBelowFrame);
 }
 
 void frmWMSForm::fitColumns()
@@ -148,7 +171,7 @@ void frmWMSForm::sendServer(int record, int16_t active)
 void frmWMSForm::setupTilesets()
 {
     if (frmMainForm* main = MainWindow())
-        main->setcmbTileSet(*main, main->cmbTileSet, SimpleTileSetNames, true);
+        main->refillTileSetCombo();
     ReselectActiveTileSets();
 }
 

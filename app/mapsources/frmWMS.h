@@ -46,6 +46,7 @@ private:
     void enableEditing(bool on);
     void addServerRow(int record);
     void fitColumns();
+    void placeBelowRequestNote();
     // The record a row (1-based) stands for, -1 for none.
     int recordOfRow(int row) const;
     void sendServer(int record, int16_t active);

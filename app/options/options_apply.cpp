@@ -11,6 +11,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/list_columns.h"
+#include "app/shell/setting_ports.h"
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_vars.h"
 
@@ -27,10 +28,7 @@ int16_t checkNumber(const forms::CheckBox& box) { return checked(box) ? 1 : 0; }
 
 bool frmOptionsForm::portTextAccepted() const
 {
-    if (GPSCombo.ListIndex() == kOptionsGarminUsbEntry)
-        return true;
-    const std::optional<double> port = forms::ParseUserNumber(PortCombo.Text());
-    return port && *port > INT16_MIN - 0.5 && *port < INT16_MAX + 0.5;
+    return GPSCombo.ListIndex() == kOptionsGarminUsbEntry || TypedGpsPort(PortCombo.Text()).has_value();
 }
 
 bool frmOptionsForm::chosenTileSets(int32_t& mask1, int32_t& mask2)
@@ -61,7 +59,7 @@ int16_t frmOptionsForm::cmdApply_Click()
     // Both refusals come before anything is stored: a refused apply leaves every setting as it
     // was, so nothing half-applied reaches the settings file when the program later saves it.
     if (!portTextAccepted()) {
-        forms::MsgBox("GPS Port must be a number 1 to 32", forms::vbExclamation);
+        forms::MsgBox(GpsPortRefusedMessage(), forms::vbExclamation);
         return -1;
     }
     int32_t mask1 = 0;
@@ -161,7 +159,8 @@ void frmOptionsForm::applyGpsPage(forms::ErrorTrap& trap)
 {
     trap([&] { GPSType = static_cast<int16_t>(GPSCombo.ListIndex()); });
     if (GPSType != kOptionsGarminUsbEntry)
-        trap([&] { GPSPort = forms::CInt(PortCombo.Text()); });
+        if (const std::optional<int16_t> port = TypedGpsPort(PortCombo.Text()))
+            GPSPort = *port;
     trap([&] { GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex()); });
 }
 
@@ -171,8 +170,8 @@ void frmOptionsForm::applyInternetPage(forms::ErrorTrap& trap)
         UseProxy = checked(chkProxy);
         UsePersistentHTTP = checked(chkUsePersistentHTTP);
         Proxy = txtProxy.Text();
-        if (const std::optional<double> port = forms::ParseUserNumber(txtProxyPort.Text()))
-            ProxyPort = forms::CLng(*port);
+        if (const std::optional<int32_t> port = TypedProxyPort(txtProxyPort.Text()))
+            ProxyPort = *port;
         ProxyPass = txtProxyPass.Text();
         ProxyName = txtProxyName.Text();
         NumThreads = static_cast<int32_t>(sliderSetting(sldNumThreads));
@@ -211,8 +210,8 @@ void frmOptionsForm::sendAppliedSettings(forms::ErrorTrap& trap)
     SendNumZoomSteps(trap);
     SendZoomLimit(trap);
     if (frmMainForm* main = MainWindow()) {
-        main->SendDefaultColors();
-        trap([&] { main->setcmbTileSet(*main, main->cmbTileSet, SimpleTileSetNames, true); });
+        SendDefaultColors(trap);
+        trap([&] { main->refillTileSetCombo(); });
     }
     SendActiveTileSets(trap);
     trap([] { ReselectActiveTileSets(); });

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/main/frmMain.h"
 #include "app/profile/profile_axes.h"
 #include "app/profile/profile_chart.h"
 #include "app/profile/profile_data.h"
+#include "app/profile/profile_marker.h"
 #include "app/profile/profile_units.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -26,6 +28,8 @@ namespace mapwright {
 namespace {
 
 constexpr float kInitialWidth = 10200, kInitialHeight = 6180; // twips
+// The window's width beyond its chart's (pixels): a chart wanted so wide gets a window this much wider.
+constexpr int kChartFramePixels = 22;
 constexpr uint32_t kChartForeColor = 0x00FF0000;
 constexpr uint32_t kStripForeColor = 0x00FF00FF;
 constexpr uint32_t kShadowColor = 0x00808080, kHighlightColor = 0x00FFFFFF;
@@ -291,7 +295,7 @@ void frmProfileForm::Form_Resize()
 void frmProfileForm::Form_Unload(int& /*Cancel*/)
 {
     forms::ErrorTrap trap("frmProfile", "Unload");
-    trap([&] { CallControl("showProfilePosition", {TextArg("-1"), I4Arg(-1), R8Arg(-1.0)}); });
+    trap([] { HideProfileMarker(); });
 }
 
 void frmProfileForm::Form_MouseMove(int, int, float, float) { clearProfileCursor(); }
@@ -422,22 +426,34 @@ void frmProfileForm::LabelAxes(double wRatio, double hRatio, int16_t Width, int1
     draw(YAxisLabels(in, measure));
 }
 
+QImage frmProfileForm::chartPictureAbout(int widthPixels)
+{
+    WindowState(forms::vbNormal);
+    const float width = Width();
+    Width(static_cast<float>((widthPixels + kChartFramePixels) * forms::Screen.TwipsPerPixelX()));
+    // The window lays its chart out anew at the size the window system gives it.
+    forms::DoEvents();
+    QImage chart;
+    withCursorHidden([&] { chart = picProfile.Image(); });
+    Width(width);
+    return chart;
+}
+
 void frmProfileForm::cmdExport_Click()
 {
+    const std::optional<ChosenFile> chosen = AskForFile({.kind = FileQuestion::Kind::Save,
+        .fileName = "profile",
+        .filter = kExportFilter,
+        .flags = kExportFlags,
+        .title = "Save current map view to...",
+        .refuses = [](const std::string& name) { return RefusedAsLoaded(name); }});
+    if (!chosen)
+        return;
     forms::IgnoreErrors([&] {
-        forms::CommonDialog& dialog = MainWindow() ? MainWindow()->comDlg : ownDialog_;
-        dialog.CancelError(true);
-        dialog.FileName("profile");
-        dialog.Filter(kExportFilter);
-        dialog.Flags(kExportFlags);
-        dialog.DialogTitle("Save current map view to...");
-        dialog.ShowSave([](const std::string& chosen) { return RefusedAsLoaded(chosen); });
-        std::string name = dialog.FileName();
+        std::string name = chosen->name;
         // A name without one of the offered extensions takes the chosen filter's.
-        if (imageFormatOf(name).empty()) {
-            const int chosen = std::clamp(dialog.FilterIndex(), 1, 3) - 1;
-            name += std::string(".") + kExportExtensions[chosen];
-        }
+        if (imageFormatOf(name).empty())
+            name += std::string(".") + kExportExtensions[std::clamp(chosen->filterIndex, 1, 3) - 1];
         const std::string format = imageFormatOf(name);
         bool saved = false;
         withCursorHidden([&] { saved = picProfile.Image().save(QString::fromStdString(name), format.c_str()); });

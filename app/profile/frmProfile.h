@@ -4,6 +4,7 @@
 // statistics at the cursor, the axis and shading choices, export and playback. The main window's
 // profile handlers fill the points and open it; the cursor on the chart moves the marker on the
 // map.
+#include <QImage>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -96,6 +97,9 @@ public:
     // Runs `save` with the cursor cross (the mouse's or the playback's) taken off the chart, so
     // that a picture of it shows the profile alone; the cross is back afterwards.
     void withCursorHidden(const std::function<void()>& save);
+    // The chart drawn about `widthPixels` wide (the window widened for it and given back its
+    // width), without the cursor cross, for the view export to put below the map.
+    QImage chartPictureAbout(int widthPixels);
     void LabelAxes(double wRatio, double hRatio, int16_t Width, int16_t height);
 
     // The handlers, public so that the tests can act as the user.
@@ -143,7 +147,6 @@ private:
     int drawingHolds_ = 0;
     bool chartWanted_ = false, stripWanted_ = false;
     // Without a main window (its dialog is the one the export asks with).
-    forms::CommonDialog ownDialog_{this, "ownDialog"};
 };
 
 inline forms::DefaultInstance<frmProfileForm> frmProfile;

@@ -7,6 +7,7 @@
 #include "app/profile/frmProfile.h"
 #include "app/profile/profile_chart.h"
 #include "app/profile/profile_data.h"
+#include "app/profile/profile_marker.h"
 #include "app/profile/profile_units.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -20,8 +21,6 @@ constexpr uint32_t kStripColumnColor = 0x00606060;
 constexpr uint32_t kBarColor = 0x00FF00FF;
 constexpr double kZoomLimit = 500000;
 constexpr int kBarGrip = 3; // pixels either side of a bar that grab it
-
-void hideMapMarker() { CallControl("showProfilePosition", {TextArg("-1"), I4Arg(-1), R8Arg(-1.0)}); }
 
 // The top row of each strip column from column 1 on (the mean elevation of the points the
 // column passes), none past the last point; kept while the samples and the strip's size stay, as
@@ -206,7 +205,7 @@ void frmProfileForm::clearProfileCursor()
     const double end = ChartX(ProfilePointCount - 1, ProfileXAxis);
     drawProfileLines(end);
     drawProfileLines(end);
-    forms::IgnoreErrors([] { hideMapMarker(); });
+    forms::IgnoreErrors([] { HideProfileMarker(); });
 }
 
 void frmProfileForm::withCursorHidden(const std::function<void()>& save)
@@ -229,8 +228,7 @@ void frmProfileForm::picProfile_MouseMove(int, int, float X, float)
     ProfileCursor = X * ProfileXScale + ProfileOffset;
     const double r = drawProfileLines(ProfileCursor);
     // The control places its marker by metres along the track.
-    CallControl("showProfilePosition",
-        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), R8Arg(MetresAtPointIndex(r))});
+    ShowProfileMarker(StaticRightClick_Layer, StaticRightClick_track, MetresAtPointIndex(r));
     Refresh();
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/profile/frmProfile.h"
 #include "app/profile/profile_data.h"
+#include "app/profile/profile_marker.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr double kPlaybackMsPerSecond = 1000;
 constexpr int kBarPercent = 100;
 constexpr int kBarMiddle = 50;
-constexpr double kHideUntilFirstTick = -2.0;
 
 double pointTime(int32_t i) { return static_cast<double>(ProfilePoints[static_cast<size_t>(i)].Time); }
 
@@ -50,8 +50,7 @@ void frmProfileForm::playbutton_Click()
     PlaybackPaused = false;
     PlaybackActive = true;
     playbutton.Caption("Pause");
-    CallControl("showProfilePosition",
-        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), R8Arg(kHideUntilFirstTick)});
+    HideProfileMarkerUntilPlaybackMoves(StaticRightClick_Layer, StaticRightClick_track);
 }
 
 void frmProfileForm::Timer1_Timer()
@@ -111,8 +110,7 @@ void frmProfileForm::showPlaybackPosition(bool updateBar)
         const double before = pointTime(i - 1), at = pointTime(i);
         m = at == before ? i - 1 : (i - 1) + (PlaybackTime - before) / (at - before);
     }
-    CallControl("showProfilePosition",
-        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), R8Arg(MetresAtPointIndex(m))});
+    ShowProfileMarker(StaticRightClick_Layer, StaticRightClick_track, MetresAtPointIndex(m));
 }
 
 void frmProfileForm::stopbutton_Click()

@@ -201,9 +201,9 @@ const RoomConnection kProfileRoom{[](frmMainForm& main) {
     // The shading-scale window shows the range and the map scale.
     main.handOffs().zoomChanged.add("profile", [] { RepaintShadingScale(); });
     main.handOffs().shadingRangeChanged.add("profile", [] { RepaintShadingScale(); });
-    main.handOffs().shownProfile.set([] {
+    main.handOffs().profileChartPicture.set([](int widthPixels) {
         frmProfileForm* profile = frmProfile.loaded();
-        return profile && profile->Visible() ? ShownProfile{profile, &profile->picProfile} : ShownProfile{};
+        return profile && profile->Visible() ? profile->chartPictureAbout(widthPixels) : QImage();
     });
     main.handOffs().profileTrackChosen.set([](const std::string& layer, int32_t track) {
         frmProfile->StaticRightClick_Layer = layer;

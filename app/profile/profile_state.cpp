@@ -1,6 +1,7 @@
 #include "app/profile/profile_state.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace mapwright {
 

@@ -13,8 +13,6 @@ int32_t LogCount = 0;
 std::vector<ProfilePoint> ProfilePoints;
 int32_t ProfilePointCount = 0;
 
-bool AddNextLayerToLog = false;
-bool GPSTransferActive = false;
 std::string ColorBarText;
 int SimpleTileSetNames = 1;
 

@@ -85,8 +85,6 @@ extern int32_t ProfilePointCount;
 // record the readers index: the samples that never came and the spare one, all zero.
 void CompleteProfilePoints();
 
-extern bool AddNextLayerToLog;
-extern bool GPSTransferActive;
 extern std::string ColorBarText;
 extern int SimpleTileSetNames;
 

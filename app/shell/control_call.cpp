@@ -7,6 +7,7 @@
 #include "platform/forms/control_host.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/msgbox.h"
+#include "platform/port/read_note.h"
 
 namespace mapwright {
 namespace {
@@ -118,9 +119,14 @@ void ShowAddTrackResult(double result, const std::string& shownName, bool unread
 {
     if (result == kAddTrackKmlDownloadFailed && messages == AddTrackMessages::All)
         forms::MsgBox("Error downloading KML data from server", forms::vbExclamation);
-    else if (result == kAddTrackUnreadable)
-        forms::MsgBox("Error reading file: " + shownName + (unreadableHint.empty() ? "" : "\r\n" + unreadableHint),
-            unreadableIsWarning ? forms::vbExclamation : forms::vbCritical);
+    else if (result == kAddTrackUnreadable) {
+        // The engine's reader may have said why (a damaged file); it answers on this thread.
+        std::string text = "Error reading file: " + shownName;
+        for (const std::string& line : {port::lastReadNote(), unreadableHint})
+            if (!line.empty())
+                text += "\r\n" + line;
+        forms::MsgBox(text, unreadableIsWarning ? forms::vbExclamation : forms::vbCritical);
+    }
 }
 
 } // namespace mapwright

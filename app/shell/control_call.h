@@ -69,8 +69,9 @@ inline bool AddTrackListed(double result) { return result == kAddTrackLoaded || 
 enum class AddTrackMessages { All, UnreadableOnly };
 
 // The message for an addTrack result, the one place they are written: an unreadable file names
-// `shownName` (the full path or the file name, as the caller shows it), followed by the caller's
-// `unreadableHint` line when it gives one, with the critical icon, or the exclamation icon when
+// `shownName` (the full path or the file name, as the caller shows it), followed by the reason
+// the engine's reader gave (port::lastReadNote) and the caller's `unreadableHint` line when they
+// are given, with the critical icon, or the exclamation icon when
 // `unreadableIsWarning`; a KML file whose linked document did not download gets its warning;
 // other results show nothing.
 void ShowAddTrackResult(double result, const std::string& shownName, bool unreadableIsWarning = false,

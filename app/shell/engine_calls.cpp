@@ -77,9 +77,16 @@ void StopPlayback()
     CallControl("doMultiPlay", {I2Arg(kStopPlayback), R8Arg(0)});
 }
 
-double AddTrack(const std::string& path, com::Variant paint, com::Variant gis)
+double AddTrack(const std::string& path, FileOpening opening)
 {
-    return CallControl("addTrack", {TextArg(path), paint, gis});
+    return CallControl("addTrack", {TextArg(path), FlagArg(opening.repaint), FlagArg(opening.referenceLayer)});
+}
+
+void RemoveTrack(const std::string& path) { CallControl("removeTrack", {TextArg(path)}); }
+
+void SetTileSet(int32_t id, TileSetSwitch how)
+{
+    CallControl("setTileSet", {I2Arg(static_cast<int16_t>(id)), I2Arg(static_cast<int16_t>(how))});
 }
 
 double RequestClimbingStats(const std::string& path, const ClimbingRequest& request)

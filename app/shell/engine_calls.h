@@ -86,9 +86,22 @@ enum class PlaybackTracks : int16_t { LoadedFiles = 1, Race = 2 };
 std::string AdvancePlayback(PlaybackTracks tracks, double seconds);
 void StopPlayback();
 
-// Opens a file in the control (`addTrack`) with the caller's two flags, painting and as a GIS
-// layer; the engine's answer (kAddTrackLoaded and the others, control_call.h).
-double AddTrack(const std::string& path, com::Variant paint, com::Variant gis);
+// How a file is opened: whether the map is drawn again once it is in, and whether it is a
+// reference layer (a GIS overlay, never in the loaded-file list) rather than a loaded file.
+struct FileOpening {
+    bool repaint = false;
+    bool referenceLayer = false;
+};
+// Opens a file in the control (`addTrack`); the engine's answer (kAddTrackLoaded and the others,
+// control_call.h).
+double AddTrack(const std::string& path, FileOpening opening);
+// Closes a loaded file in the control, changes and all.
+void RemoveTrack(const std::string& path);
+
+// How the map switches to a tile set: keeping its zoom (the level of the set that fits it), or
+// at the set's own scale.
+enum class TileSetSwitch : int16_t { KeepZoom = 0, AtItsOwnScale = -1 };
+void SetTileSet(int32_t id, TileSetSwitch how);
 
 // Asks the climbing analysis of a file (`requestClimbingStats`): its command, the elevation
 // source, the least gain, the distance and filter of the climbs, moving time only, the

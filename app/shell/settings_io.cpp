@@ -8,6 +8,8 @@
 #include "app/shell/builtin_tables.h"
 #include "app/shell/list_columns.h"
 #include "app/shell/proxy_password.h"
+#include "app/shell/setting_athlete.h"
+#include "app/shell/setting_ports.h"
 #include "app/shell/settings_folders.h"
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_store.h"
@@ -98,6 +100,17 @@ void clampTo(T& value, T low, T high)
     value = value < low ? low : (value > high ? high : value);
 }
 
+// A real brought into its range, infinities to the nearer end; one that is no number at all
+// gives way to the default.
+template <typename T>
+void clampFinite(T& value, SettingRange range, T fallback)
+{
+    if (std::isnan(value))
+        value = fallback;
+    else
+        clampTo(value, static_cast<T>(range.least), static_cast<T>(range.most));
+}
+
 } // namespace
 
 CSetting& SettingsStore()
@@ -158,7 +171,7 @@ void GetSettings()
 
 void ValidateSettings()
 {
-    keepWithin<int16_t>(GPSPort, 1, 32, 1);
+    keepWithin<int16_t>(GPSPort, kFirstGpsPort, kLastGpsPort, kFirstGpsPort);
     keepWithin<int16_t>(GPSType, 0, 3, 1);
     keepWithin<int16_t>(CoordinateType, 0, 4, 1);
     keepWithin<int16_t>(DatumIndex, 1, 14, 1);
@@ -190,8 +203,7 @@ void ValidateSettings()
     ValidateListColumns();
     if (!(MapZoom > 0))
         MapZoom = 25000;
-    if (ProxyPort < 0)
-        ProxyPort = 1080;
+    keepWithin<int32_t>(ProxyPort, kFirstProxyPort, kLastProxyPort, kUsualProxyPort);
     if (NumThreads > 50)
         NumThreads = 50;
     if (NumThreads <= 0)
@@ -205,6 +217,12 @@ void ValidateSettings()
     keepWithin<int32_t>(Interpolation3d, 0, 3, 0);
     keepWithin(VerticalExaggeration, 0.0f, 8.0f, 2.0f);
     keepWithin<int32_t>(DEMCacheSize, 5, 200, 5);
+    clampFinite(AthleteAge, kAthleteAgeRange, 30.0f);
+    clampFinite(AthleteHeight, kAthleteHeightRange, 1.903f);
+    clampFinite(AthleteWeight, kAthleteWeightRange, 99.0f);
+    clampFinite(ThresholdDist, kThresholdDistRange, 10.0f);
+    clampFinite(ThresholdSlope, kThresholdSlopeRange, 0.0f);
+    clampFinite(ThresholdTime, kThresholdTimeRange, 2400.0);
 }
 
 namespace {

@@ -53,10 +53,10 @@ std::string SavedStatus(double result, const std::string& path)
     return "Could not save " + name;
 }
 
-double LoadFileSaying(const std::string& path, com::Variant paint, com::Variant gis)
+double LoadFileSaying(const std::string& path, FileOpening opening)
 {
     ShowStatus("Loading " + shownName(path) + "...");
-    const double result = AddTrack(path, paint, gis);
+    const double result = AddTrack(path, opening);
     ShowStatus(LoadedStatus(result, path));
     return result;
 }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/com/variant.h"
+#include "app/shell/engine_calls.h"
 
 namespace mapwright {
 
@@ -12,9 +12,9 @@ namespace mapwright {
 void SetStatusLine(std::function<void(const std::string&)> show);
 void ShowStatus(const std::string& text);
 
-// Loads a file through the control's addTrack with the caller's two flags, saying on the status
-// line that it is loading and then how it went. addTrack's answer.
-double LoadFileSaying(const std::string& path, com::Variant paint, com::Variant gis);
+// Loads a file through the control's addTrack, saying on the status line that it is loading and
+// then how it went. addTrack's answer.
+double LoadFileSaying(const std::string& path, FileOpening opening);
 
 // Saves a loaded file through the control's saveLayer (under `newPath` when not empty), saying so
 // before and after. saveLayer's answer.

@@ -12,6 +12,12 @@ namespace mapwright {
 namespace {
 
 const std::string kDegree = "\u00B0";
+constexpr double kMaxLatitude = 90, kMaxLongitude = 180;
+constexpr double kFirstUtmZone = 1, kLastUtmZone = 60;
+// UTM covers 80 degrees south to 84 north within a few degrees of each zone's meridian. A little
+// beyond, its transverse Mercator still gives places on the globe; far beyond (a northing near
+// the pole with a large easting, or none at all) it gives latitudes past the poles.
+constexpr double kMaxUtmEasting = 1000000, kMaxUtmNorthing = 9500000;
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to)
 {
@@ -55,6 +61,25 @@ double degreesMinutesSeconds(double d, double m, double s)
     return d + (withSignOf(d, m) + withSignOf(d, s) / 60) / 60;
 }
 
+// A hemisphere letter written against its number ("47.5S") counts as the same letter written
+// apart ("47.5 S"): dropped as a number's suffix, it would turn south into north.
+std::vector<std::string> withHemisphereLettersApart(const std::vector<std::string>& tokens)
+{
+    std::vector<std::string> apart;
+    apart.reserve(tokens.size());
+    for (const std::string& token : tokens) {
+        const std::string letter = token.size() > 1 ? token.substr(token.size() - 1) : std::string();
+        const std::string number = token.substr(0, token.size() - letter.size());
+        if (isHemisphere(letter) && numberOf(number)) {
+            apart.push_back(number);
+            apart.push_back(letter);
+        } else {
+            apart.push_back(token);
+        }
+    }
+    return apart;
+}
+
 } // namespace
 
 std::vector<std::string> CoordinateTokens(const std::string& text, bool trim)
@@ -67,7 +92,7 @@ std::vector<std::string> CoordinateTokens(const std::string& text, bool trim)
         spaced =
             first == std::string::npos ? std::string() : spaced.substr(first, spaced.find_last_not_of(' ') - first + 1);
     }
-    return SplitText(spaced, ' ', true);
+    return withHemisphereLettersApart(SplitText(spaced, ' ', true));
 }
 
 std::string FormatCoordinate(double value, bool latitude)
@@ -158,6 +183,27 @@ bool SplitCoordinatePair(const std::string& text, std::string& second, std::stri
     for (size_t i = 0; i < t.size(); ++i)
         (i < half ? third : second) += " " + t[i];
     return true;
+}
+
+std::string LatLonRangeRefusal(const CaptionedNumber& latitude, const CaptionedNumber& longitude)
+{
+    if (!(std::abs(latitude.value) <= kMaxLatitude))
+        return latitude.caption + " must be a number -90 to 90.";
+    if (!(std::abs(longitude.value) <= kMaxLongitude))
+        return longitude.caption + " must be a number -180 to 180.";
+    return {};
+}
+
+std::string UtmRangeRefusal(
+    const CaptionedNumber& easting, const CaptionedNumber& northing, const CaptionedNumber& zone)
+{
+    if (!(easting.value >= 0 && easting.value <= kMaxUtmEasting))
+        return easting.caption + " must be a number 0 to 1000000.";
+    if (!(std::abs(northing.value) <= kMaxUtmNorthing))
+        return northing.caption + " must be a number -9500000 to 9500000.";
+    if (!(zone.value >= kFirstUtmZone && zone.value <= kLastUtmZone && zone.value == std::trunc(zone.value)))
+        return zone.caption + " must be a whole number 1 to 60.";
+    return {};
 }
 
 } // namespace mapwright

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
 #include <cmath>
 
 #include "platform/forms/app_screen.h"
@@ -11,6 +12,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/list_controls.h"
 #include "platform/forms/static_controls.h"
+#include "platform/forms/text_controls.h"
 
 namespace mapwright {
 namespace {
@@ -47,6 +49,14 @@ void SetClientSize(forms::Form& form, double width, double height)
 void SetComboDropHeight(forms::Form& /*form*/, forms::ComboBox& combo, int count)
 {
     combo.VisibleItems(count < 0 ? combo.ListCount() : count);
+}
+
+forms::Twips WrappedLabelHeight(const forms::Label& label)
+{
+    const auto* shown = static_cast<const QLabel*>(label.widget());
+    const int widthPixels = forms::TwipsToPixels(label.Width(), forms::Screen.TwipsPerPixelX());
+    const int heightPixels = shown->wordWrap() ? shown->heightForWidth(widthPixels) : shown->sizeHint().height();
+    return forms::PixelsToTwips(heightPixels, forms::Screen.TwipsPerPixelY());
 }
 
 bool SetCursorMode(int mode)

@@ -1,14 +1,18 @@
 #pragma once
 // Small helpers every window uses: enabling a frame with all it holds, sizing a form by its
-// inner area and a combo box's drop-down, the mouse cursor, and asking for a swatch's colour. The
+// inner area, a wrapped label by its text and a combo box's drop-down, the mouse cursor, and
+// asking for a swatch's colour. The
 // error box itself is forms::ReportError (every trap ends in it).
 #include <cstdint>
+
+#include "platform/forms/app_screen.h"
 
 namespace forms {
 class Control;
 class ComboBox;
 class CommonDialog;
 class Form;
+class Label;
 class PictureBox;
 } // namespace forms
 
@@ -18,6 +22,9 @@ namespace mapwright {
 void EnableFrame(forms::Control& frame, bool enabled);
 // Resizes the form so that its inner area has that size (in the form's scale units).
 void SetClientSize(forms::Form& form, double width, double height);
+// The height (twips) a label needs to show its whole caption, wrapped at its width in its own
+// font: the desktop's font decides it, so it is measured rather than assumed.
+forms::Twips WrappedLabelHeight(const forms::Label& label);
 // The drop-down shows `count` items (-1: all of them).
 void SetComboDropHeight(forms::Form& form, forms::ComboBox& combo, int count);
 // 0 arrow, 1 hourglass, 2 hide, 3 show; false for any other mode.

@@ -131,10 +131,12 @@ std::optional<double> ReadTypedSpeed(const std::string& text)
     return readTypedMetres(text, metresPerHourOfShownUnit(), kTypedSpeedUnits);
 }
 
+bool IsNoDataText(const std::string& text) { return TrimSpaces(text).empty() || text == kNoData; }
+
 std::optional<double> ReadTypedClimb(const std::string& text)
 {
-    if (TrimSpaces(text).empty() || text == kNoData)
-        return -1;
+    if (IsNoDataText(text))
+        return kMissingValue;
     return readTypedMetres(text, Units == 1 ? 1 : 1 / kFeetPerMetre, kTypedUnits);
 }
 

@@ -63,6 +63,8 @@ double ParseDistanceValue(const std::string& text);
 // "km", "mi", "nm", "m" or "ft" (any letter case, with or without a space) counts in that unit.
 // Nothing for any other text. A climb that is empty or "No Data" is -1.
 std::optional<double> ReadTypedDistance(const std::string& text);
+// A typed climb that stands for no value: empty (or blank) or "No Data".
+bool IsNoDataText(const std::string& text);
 std::optional<double> ReadTypedClimb(const std::string& text);
 // Metres per hour from a speed as a user types it: a number alone counts in the speed unit the
 // setting Units shows (kph, mph or knots); a number followed by "kph", "km/h", "mph", "knots",

@@ -8,6 +8,7 @@
 #include "app/shell/form_subclass.h"
 #include "app/text/list_sort.h"
 #include "app/text/unit_text.h"
+#include "app/trackwin/track_calls.h"
 #include "app/trackwin/track_windows.h"
 
 namespace mapwright {
@@ -52,7 +53,6 @@ constexpr TrackToolEntry kTrackTools[] = {
         "applications of this function for any downloaded elevation data."},
 };
 
-constexpr int16_t kStopSimplify = 3;
 constexpr const char* kDefaultTargetPoints = "10000";
 constexpr const char* kDefaultSpacing = "100";
 constexpr int kMinTargetPoints = 2;
@@ -173,7 +173,7 @@ void frmAdvancedTrackForm::refreshTracks()
     CurrentTrackWindow = -1;
     const std::string path = chosenPath();
     if (!path.empty())
-        CallControl("getLayerProps", {TextArg(path), I2Arg(1)});
+        RequestLayerRows(path, LayerRows::TracksOnly);
 }
 
 void frmAdvancedTrackForm::addTrackRow(const EventArgs& t)
@@ -294,7 +294,7 @@ void frmAdvancedTrackForm::cmdProceed_Click()
 void frmAdvancedTrackForm::stopLongActions()
 {
     CancelElevationAssignment();
-    CallControl("doSpline", {TextArg(""), I4Arg(0), I2Arg(kStopSimplify), I4Arg(0), R8Arg(0)});
+    SendSplineCommand("", 0, SplineCommand::Discard, 0, 0);
 }
 
 void frmAdvancedTrackForm::Form_Unload(int& /*Cancel*/)
@@ -325,7 +325,7 @@ void frmAdvancedTrackForm::trackView_DblClick()
         if (!row.Selected())
             continue;
         const int32_t track = std::stoi(row.Key().substr(1));
-        CallControl("setMapPosToPoint", {TextArg(path), I4Arg(track), I4Arg(-255)});
+        CentreMapOnPoint(path, track, kWholeTrack);
     }
 }
 
@@ -350,7 +350,7 @@ void frmAdvancedTrackForm::trackView_ColumnClick(forms::ColumnHeader& column)
 void OpenAdvancedTrackTools(bool everySelectedRow)
 {
     if (LayerCount <= 0) {
-        forms::MsgBox("Please load a file before selecting Advanced Track Tools.");
+        forms::MsgBox("Please load a file before selecting Advanced Track Tools.", forms::vbCritical);
         return;
     }
     frmAdvancedTrackForm& window = *frmAdvancedTrack;

@@ -7,6 +7,7 @@
 #include "app/shell/engine_calls.h"
 #include "app/text/form_helpers.h"
 #include "app/text/text_style.h"
+#include "app/trackwin/track_calls.h"
 
 namespace mapwright {
 namespace {
@@ -290,7 +291,7 @@ void frmTrackForm::cmdRefresh_Click()
     cmdRefresh.Enabled(true);
     makeCurrentTarget();
     tracks.ListItems.Clear();
-    CallControl("getLayerProps", {TextArg(fileArgument()), I2Arg(0)});
+    RequestLayerRows(fileArgument(), LayerRows::SummaryAndTracks);
     if (tracks.ListItems.Count() > 0)
         tracks.ListItems(1).Selected(true);
     if (frameActive_[kTabWayPoints]) {
@@ -303,7 +304,7 @@ void frmTrackForm::cmdRefresh_Click()
         if (small || warned != 0) {
             wpoints.ListItems.Clear();
             makeCurrentTarget();
-            CallControl("GetTrack", {TextArg(fileArgument()), I4Arg(-1)});
+            RequestTrackRows(fileArgument(), kFileWaypoints);
         }
     }
     if (frameActive_[kTabTrackPoints])

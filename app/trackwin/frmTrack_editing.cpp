@@ -11,6 +11,7 @@
 #include "app/shell/control_call.h"
 #include "app/text/form_helpers.h"
 #include "app/trackwin/frmTrack.h"
+#include "app/trackwin/track_calls.h"
 #include "app/trackwin/track_property_editor.h"
 #include "app/trackwin/wp_dialog.h"
 
@@ -22,7 +23,6 @@ constexpr int kArrow = 0;
 // deletePoint's closing call: recompute the file and repaint the map.
 constexpr int32_t kCloseDeletionTrack = 0;
 constexpr int32_t kCloseDeletionPoint = -1;
-constexpr int32_t kWaypointTrack = -1;
 
 // The cells of a point row (1-based), read where the row lives.
 int32_t pointTrackIndex(const forms::ListView& points, int row)
@@ -74,7 +74,7 @@ void frmTrackForm::refillTracksKeepingLabel()
     const std::string label = tracknamelbl.Caption();
     tracks.ListItems.Clear();
     makeCurrentTarget();
-    CallControl("getLayerProps", {TextArg(fileArgument()), I2Arg(1)});
+    RequestLayerRows(fileArgument(), LayerRows::TracksOnly);
     tracknamelbl.Caption(label);
 }
 
@@ -82,7 +82,7 @@ void frmTrackForm::refillWaypoints()
 {
     wpoints.ListItems.Clear();
     makeCurrentTarget();
-    CallControl("GetTrack", {TextArg(fileArgument()), I4Arg(kWaypointTrack)});
+    RequestTrackRows(fileArgument(), kFileWaypoints);
 }
 
 void frmTrackForm::mnuDelPoints_Click()
@@ -110,7 +110,7 @@ void frmTrackForm::mnuDelWp_Click()
         for (int i = wpoints.ListItems.Count(); i >= 1; --i) {
             forms::ListItem& row = wpoints.ListItems(i);
             if (row.Selected() && RowKeyIndex(row) >= 0)
-                deleteCall(fileArgument(), kWaypointTrack, RowKeyIndex(row));
+                deleteCall(fileArgument(), kFileWaypoints, RowKeyIndex(row));
         }
         deleteCall(fileArgument(), kCloseDeletionTrack, kCloseDeletionPoint);
         removeSelectedRows(wpoints);
@@ -127,7 +127,7 @@ void frmTrackForm::mnuDeleteTrack_Click()
         const int32_t index = RowKeyIndex(row);
         if (!row.Selected() || index < 0)
             continue;
-        CallControl("requestEditTrack", {TextArg(lblPath.Caption()), I4Arg(~index)});
+        DeleteTrack(lblPath.Caption(), index);
         tracks.ListItems.Remove(i);
         if (index == shown)
             shownAfter = -1;

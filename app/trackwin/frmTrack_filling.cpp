@@ -13,6 +13,7 @@
 #include "app/text/unit_text.h"
 #include "app/trackwin/advanced_tracks.h"
 #include "app/trackwin/frmTrack.h"
+#include "app/trackwin/track_calls.h"
 
 namespace mapwright {
 namespace {
@@ -141,7 +142,7 @@ void OpenTrackWindow(const std::string& path, bool forceFill, int32_t trackNum)
     fillLabels(*window, path);
     window->Caption(path);
     CurrentTrackWindow = AddTrackWindow(path, window);
-    CallControl("getLayerProps", {TextArg(path), I2Arg(0)});
+    RequestLayerRows(path, LayerRows::SummaryAndTracks);
     if (forceFill) {
         window->refillShownPoints(trackNum);
         return;
@@ -154,7 +155,7 @@ void OpenTrackWindow(const std::string& path, bool forceFill, int32_t trackNum)
     window->refillShownPoints(0);
     if (!guard)
         return;
-    CallControl("GetTrack", {TextArg(path), I4Arg(-1)});
+    RequestTrackRows(path, kFileWaypoints);
 }
 
 } // namespace mapwright

@@ -8,12 +8,11 @@
 #include "app/shell/control_call.h"
 #include "app/text/list_sort.h"
 #include "app/trackwin/frmTrack.h"
+#include "app/trackwin/track_calls.h"
 
 namespace mapwright {
 namespace {
 
-// The point argument that fits the whole track in the map.
-constexpr int32_t kWholeTrack = -255;
 constexpr int kDeleteKey = 46;
 constexpr int kAKey = 65;
 
@@ -131,7 +130,7 @@ void frmTrackForm::runPointFills(int32_t track)
         askedFill_.pace.start(count >= kLargeTrackPoints);
         points.Visible(false);
         makeCurrentTarget();
-        CallControl("GetTrack", {TextArg(fileArgument()), I4Arg(*asked)});
+        RequestTrackRows(fileArgument(), *asked);
         if (askedFill_.rowsWelcome)
             listNewPointRows();
         points.Visible(true);
@@ -174,7 +173,7 @@ void frmTrackForm::tracks_DblClick()
     for (int i = 1; i <= tracks.ListItems.Count(); ++i) {
         forms::ListItem& row = tracks.ListItems(i);
         if (row.Selected() && RowKeyIndex(row) >= 0)
-            CallControl("setMapPosToPoint", {TextArg(fileArgument()), I4Arg(RowKeyIndex(row)), I4Arg(kWholeTrack)});
+            CentreMapOnPoint(fileArgument(), RowKeyIndex(row), kWholeTrack);
     }
 }
 
@@ -183,7 +182,7 @@ void frmTrackForm::points_DblClick()
     for (int i : points.SelectedIndexes()) {
         const auto track = static_cast<int32_t>(std::atol(points.CellText(i, 0).c_str()) - 1);
         const auto point = static_cast<int32_t>(std::atol(points.CellText(i, 1).c_str()) - 1);
-        CallControl("setMapPosToPoint", {TextArg(fileArgument()), I4Arg(track), I4Arg(point)});
+        CentreMapOnPoint(fileArgument(), track, point);
     }
 }
 
@@ -192,7 +191,7 @@ void frmTrackForm::wpoints_DblClick()
     for (int i = 1; i <= wpoints.ListItems.Count(); ++i) {
         forms::ListItem& row = wpoints.ListItems(i);
         if (row.Selected() && RowKeyIndex(row) >= 0)
-            CallControl("setMapPosToPoint", {TextArg(fileArgument()), I4Arg(-1), I4Arg(RowKeyIndex(row))});
+            CentreMapOnPoint(fileArgument(), kFileWaypoints, RowKeyIndex(row));
     }
 }
 

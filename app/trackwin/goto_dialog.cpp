@@ -19,10 +19,13 @@ constexpr double kNoElevation = -1;
 
 void sendGotoCoordinateForm(int16_t form) { SendCoordTypeWith(form, GridSetting); }
 
-bool gotoZoneFits(const std::string& text)
+// Shows why a typed position is refused, when it is; true then.
+bool refusedGotoPosition(const std::string& refusal)
 {
-    const std::optional<double> zone = forms::ParseUserNumber(text);
-    return zone && *zone >= INT16_MIN && *zone <= INT16_MAX;
+    if (refusal.empty())
+        return false;
+    forms::MsgBox(refusal, forms::vbCritical);
+    return true;
 }
 
 } // namespace
@@ -60,7 +63,7 @@ frmGotoForm::frmGotoForm() : Form("frmGoto")
 
 void frmGotoForm::layOut()
 {
-    Move(Left(), Top(), 5760, 3900);
+    Move(Left(), Top(), 5760, 4140);
     optUTM.Move(240, 120, 1200, 315);
     optLL.Move(1560, 120, 3000, 315);
     Frame1.Move(120, 480, 5040, 1440);
@@ -72,12 +75,14 @@ void frmGotoForm::layOut()
     Label6.Move(3360, 640, 1600, 285);
     Label3.Move(120, 1040, 1080, 285);
     txtZone.Move(1260, 1010, 600, 315);
-    Label7.Move(120, 1980, 5520, 285);
-    Label4.Move(120, 2280, 5520, 285);
-    OKButton.Move(120, 2700, 1080, 375);
-    CancelButton.Move(1320, 2700, 1080, 375);
-    cmdHelp.Move(2520, 2700, 1000, 375);
-    placecmd.Move(3640, 2700, 1560, 375);
+    // The warning takes two lines: one is narrower than its text.
+    Label7.WordWrap(true);
+    Label7.Move(120, 1980, 5520, 480);
+    Label4.Move(120, 2520, 5520, 285);
+    OKButton.Move(120, 2940, 1080, 375);
+    CancelButton.Move(1320, 2940, 1080, 375);
+    cmdHelp.Move(2520, 2940, 1000, 375);
+    placecmd.Move(3640, 2940, 1560, 375);
 }
 
 void frmGotoForm::Form_Load()
@@ -120,14 +125,17 @@ void frmGotoForm::OKButton_Click()
     double posX = 0, posY = 0;
     int16_t zone = 0;
     if (utmTyped) {
-        if (!forms::IsNumeric(txtY.Text()) || !forms::IsNumeric(txtX.Text()) || !forms::IsNumeric(txtZone.Text()) ||
-            !gotoZoneFits(txtZone.Text())) {
+        if (!forms::IsNumeric(txtY.Text()) || !forms::IsNumeric(txtX.Text()) || !forms::IsNumeric(txtZone.Text())) {
             forms::MsgBox("Didn't understand format, see help", forms::vbCritical);
             return;
         }
         posX = *forms::ParseUserNumber(txtY.Text());
         posY = *forms::ParseUserNumber(txtX.Text());
-        zone = forms::CInt(*forms::ParseUserNumber(txtZone.Text()));
+        const double typedZone = *forms::ParseUserNumber(txtZone.Text());
+        if (refusedGotoPosition(
+                UtmRangeRefusal({Label1.Caption(), posX}, {Label2.Caption(), posY}, {Label3.Caption(), typedZone})))
+            return;
+        zone = static_cast<int16_t>(typedZone);
     } else {
         if (!IsCoordinateValid(txtX.Text()) || !IsCoordinateValid(txtY.Text())) {
             forms::MsgBox("Didn't understand format or invalid coordinate, see help", forms::vbCritical);
@@ -135,6 +143,8 @@ void frmGotoForm::OKButton_Click()
         }
         posX = ParseCoordinate(txtX.Text());
         posY = ParseCoordinate(txtY.Text());
+        if (refusedGotoPosition(LatLonRangeRefusal({Label1.Caption(), posY}, {Label2.Caption(), posX})))
+            return;
     }
     const bool switchForm = utmTyped != (CoordinateType == 0);
     if (switchForm)

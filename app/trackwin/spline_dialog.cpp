@@ -1,5 +1,8 @@
 #include "app/trackwin/spline_dialog.h"
 
+#include <cmath>
+#include <optional>
+
 #include "app/files/layer_list.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
@@ -104,7 +107,7 @@ frmSplineForm::frmSplineForm() : Form("frmSpline")
     splitbox.KeyPress = [](int& KeyAscii) { digitsOnly(KeyAscii); };
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancle.Click = [this] {
-        send(kSplineDiscard, 0, 1.0);
+        send(SplineCommand::Discard, 0, 1.0);
         forms::Unload(*this);
     };
 }
@@ -153,20 +156,18 @@ void frmSplineForm::Form_Load()
 
 void frmSplineForm::Form_Unload(int& /*Cancel*/)
 {
-    forms::IgnoreErrors([&] { send(kSplineDiscard, 0, 1.0); });
+    forms::IgnoreErrors([&] { send(SplineCommand::Discard, 0, 1.0); });
 }
 
-void frmSplineForm::send(int16_t command, int32_t count, double strength)
+double frmSplineForm::send(SplineCommand command, int32_t count, double strength)
 {
-    CallControl("doSpline",
-        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), I2Arg(command), I4Arg(count),
-            R8Arg(strength)});
+    return SendSplineCommand(StaticRightClick_Layer, StaticRightClick_track, command, count, strength);
 }
 
 void frmSplineForm::updateMode()
 {
     if (optsplit.Value())
-        send(kSplineClearPreview, 0, 1.0);
+        send(SplineCommand::ClearPreview, 0, 1.0);
     EnableFrame(Frame1, optSpline.Value());
     EnableFrame(Frame2, optSimp.Value());
     EnableFrame(Frame3, optsplit.Value());
@@ -220,9 +221,7 @@ bool frmSplineForm::previewFailed(double result)
 
 bool frmSplineForm::previewSimplify()
 {
-    const double result = CallControl("doSpline",
-        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), I2Arg(kSimplifyPreview),
-            I4Arg(numsimplify.Value()), R8Arg(1.0)});
+    const double result = send(SplineCommand::SimplifyPreview, numsimplify.Value(), 1.0);
     return !previewFailed(result);
 }
 
@@ -231,16 +230,16 @@ bool frmSplineForm::previewSpline()
     const double strength = SplineStrength(mult.Value());
     multlabel.Caption("(" + forms::Format(strength, "0.000") + ")");
     multlabel.Refresh();
-    const int16_t command = Paramcheck.Value() == forms::vbChecked ? kSplineNonuniformPreview : kSplineUniformPreview;
-    const double result = CallControl("doSpline",
-        {TextArg(StaticRightClick_Layer), I4Arg(StaticRightClick_track), I2Arg(command), I4Arg(numPoints.Value()),
-            R8Arg(strength)});
+    const SplineCommand command =
+        Paramcheck.Value() == forms::vbChecked ? SplineCommand::NonuniformPreview : SplineCommand::UniformPreview;
+    const double result = send(command, numPoints.Value(), strength);
     return !previewFailed(result);
 }
 
-void frmSplineForm::applySimplifyBox()
+bool frmSplineForm::applySimplifyBox()
 {
     const std::string text = simpbox.Text();
+    bool takenAsTyped = false;
     if (forms::IsNumeric(text)) {
         const double n = *forms::ParseUserNumber(text);
         int taken = kMinSimplify;
@@ -250,6 +249,7 @@ void frmSplineForm::applySimplifyBox()
             taken = numsimplify.Max();
         } else if (n >= kMinSimplify) {
             taken = static_cast<int>(n);
+            takenAsTyped = taken == n;
         } else {
             forms::MsgBox("Number of points must be greater than 1.", forms::vbExclamation);
         }
@@ -262,6 +262,30 @@ void frmSplineForm::applySimplifyBox()
         simpbox.Text(std::to_string(numsimplify.Value()));
     }
     requestPreview(Preview::Simplify);
+    return takenAsTyped;
+}
+
+// Why the box's number of points cannot be used as it stands; nothing when it can.
+static const char* pointCountRefusal(const std::string& text, const char* notNumeric, const char* notWhole)
+{
+    const std::optional<double> n = forms::ParseUserNumber(text);
+    if (!n)
+        return notNumeric;
+    return *n == std::trunc(*n) ? nullptr : notWhole;
+}
+
+const char* frmSplineForm::splitSizeRefusal()
+{
+    const std::string text = splitbox.Text();
+    if (const char* refusal = pointCountRefusal(
+            text, "Number of points to split must be numeric!", "Number of points to split must be a whole number!"))
+        return refusal;
+    const double size = *forms::ParseUserNumber(text);
+    if (size > numsimplify.Max())
+        return "Number of points to split to must be less than the total number of points in the track!";
+    if (size < 1)
+        return "Number of points to split must be at least 1!";
+    return nullptr;
 }
 
 void frmSplineForm::cmdOK_Click()
@@ -270,29 +294,36 @@ void frmSplineForm::cmdOK_Click()
     if (previewRunning_)
         return;
     cmdOK.Enabled(false);
-    if (optSimp.Value()) {
-        // A failed preview has closed the dialog with its message.
-        applySimplifyBox();
-        if (!IsLoaded())
-            return;
-    }
-    if (optsplit.Value()) {
-        const std::string text = splitbox.Text();
-        const char* refusal = nullptr;
-        if (!forms::IsNumeric(text))
-            refusal = "Number of points to split must be numeric!";
-        else if (*forms::ParseUserNumber(text) > numsimplify.Max())
-            refusal = "Number of points to split to must be less than the total number of points in the track!";
-        else if (*forms::ParseUserNumber(text) < 1)
-            refusal = "Number of points to split must be at least 1!";
-        if (refusal) {
+    // A number that is refused, or one the box had to change, is shown to the user before
+    // anything is committed: OK stays usable for another try.
+    auto refuse = [this](const char* refusal) {
+        if (refusal)
             forms::MsgBox(refusal, forms::vbCritical);
-            cmdOK.Enabled(true);
+        cmdOK.Enabled(true);
+    };
+    if (optSimp.Value()) {
+        if (const char* refusal = pointCountRefusal(
+                simpbox.Text(), "Number of points must be numeric!", "Number of points must be a whole number!")) {
+            refuse(refusal);
             return;
         }
-        send(kSplitTrack, static_cast<int32_t>(*forms::ParseUserNumber(text)), 1.0);
+        const bool takenAsTyped = applySimplifyBox();
+        // A failed preview has closed the dialog with its message.
+        if (!IsLoaded())
+            return;
+        if (!takenAsTyped) {
+            refuse(nullptr);
+            return;
+        }
+    }
+    if (optsplit.Value()) {
+        if (const char* refusal = splitSizeRefusal()) {
+            refuse(refusal);
+            return;
+        }
+        send(SplineCommand::Split, static_cast<int32_t>(*forms::ParseUserNumber(splitbox.Text())), 1.0);
     } else {
-        send(kSplineCommit, numPoints.Value(), 1.0);
+        send(SplineCommand::Commit, numPoints.Value(), 1.0);
     }
     forms::Unload(*this);
 }
@@ -301,8 +332,7 @@ void OpenSplineDialog(const std::string& path, int32_t track, int32_t points)
 {
     // Through the toolbar's own switch, so that the Toggles menu's ticks follow.
     if (frmMainForm* main = MainWindow()) {
-        main->menus().ToolbarSelectShow.Buttons(kToggleShading).Value(forms::tbrUnpressed);
-        main->ToolbarSelectShow_ButtonClick(kToggleShading);
+        main->turnViewSwitch(kToggleShading, false);
     } else {
         ShadeTracks = false;
         SendShadeTracks(false);

@@ -8,18 +8,9 @@
 
 #include "platform/forms/forms.h"
 
-namespace mapwright {
+#include "app/trackwin/track_calls.h"
 
-// The doSpline commands.
-enum SplineCommand : int16_t {
-    kSplineUniformPreview = 0,
-    kSplineNonuniformPreview = 1,
-    kSplineCommit = 2,
-    kSplineDiscard = 3,
-    kSimplifyPreview = 4,
-    kSplitTrack = 5,
-    kSplineClearPreview = 6,
-};
+namespace mapwright {
 
 // The interpolation strength for a position of the strength slider (-100 to 100).
 double SplineStrength(int position);
@@ -56,7 +47,9 @@ public:
     int32_t StaticRightClick_track = 0;
 
     void cmdOK_Click();
-    void applySimplifyBox();
+    // Takes the box's number of points to the slider (within its range, saying so when it is not)
+    // and previews it; true when the number was taken as typed.
+    bool applySimplifyBox();
 
 protected:
     void Form_Load() override;
@@ -72,7 +65,8 @@ private:
     bool previewSimplify();
     bool previewSpline();
     bool previewFailed(double result);
-    void send(int16_t command, int32_t count, double strength);
+    const char* splitSizeRefusal();
+    double send(SplineCommand command, int32_t count, double strength);
     static void digitsOnly(int& KeyAscii);
 
     bool previewRunning_ = false;

@@ -12,6 +12,7 @@
 #include "app/trackwin/goto_dialog.h"
 #include "app/trackwin/snakes_dialog.h"
 #include "app/trackwin/spline_dialog.h"
+#include "app/trackwin/track_calls.h"
 #include "app/trackwin/track_property_editor.h"
 #include "app/trackwin/track_windows.h"
 #include "app/trackwin/wp_dialog.h"
@@ -59,10 +60,7 @@ void connectTrackDialogMenus(frmMainForm& main)
     m.wire(MenuId::mnuEditWp, [] { RequestWaypointEdit(RightClickLayer, RightClickTrack); });
     m.wire(MenuId::mnuDelWp, [] { DeletePressed(); });
     m.wire(MenuId::mnuEditTrack, [] { RequestTrackProperties(RightClickLayer, RightClickTrack); });
-    // The control deletes the track it is asked to edit under the bitwise complement of its number.
-    m.wire(MenuId::mnuDeleteSeg, [] {
-        CallControl("requestEditTrack", {TextArg(RightClickLayer), I4Arg(~RightClickTrack)});
-    });
+    m.wire(MenuId::mnuDeleteSeg, [] { DeleteTrack(RightClickLayer, RightClickTrack); });
     m.wire(MenuId::mnuArea, [] { showTrackArea(); });
     m.wire(MenuId::mnuSpline, [] { OpenSplineDialog(RightClickLayer, RightClickTrack, RightClickSegment); });
     m.wire(MenuId::tmpsnakes, [] { frmSnakes->Show(forms::vbModeless); });

@@ -5,6 +5,7 @@
 #include "app/shell/control_call.h"
 #include "app/shell/control_events.h"
 #include "app/text/form_helpers.h"
+#include "app/trackwin/track_calls.h"
 
 namespace mapwright {
 namespace {
@@ -60,6 +61,8 @@ frmEditTrackForm::frmEditTrackForm() : Form("frmEditTrack")
     alphaSlider.TickFrequency(kAlphaTick);
     alphaSlider.Value(kDesignAlpha);
     alphabox.Text(std::to_string(kDesignAlpha));
+    // The box shows the slider's opacity and reads nothing typed: it takes no typing either.
+    alphabox.Locked(true);
     alphabox.Alignment(forms::vbCenter);
     picColor.BorderStyle(forms::vbFixedSingle);
     for (const char* pattern : kPatterns)
@@ -224,7 +227,7 @@ void RequestTrackProperties(const std::string& path, int32_t track)
     frmEditTrack->titlelabel.Caption("Edit Track Information");
     frmEditTrack->StaticRightClick_Layer = path;
     frmEditTrack->StaticRightClick_track = track;
-    CallControl("requestEditTrack", {TextArg(path), I4Arg(track)});
+    RequestTrackForEditing(path, track);
 }
 
 void FillTrackPropertyEditor(const EventArgs& delivered)

@@ -1,10 +1,13 @@
 #include "app/trackwin/wp_dialog.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
+#include "app/files/file_question.h"
 #include "app/files/files_pane.h"
 #include "app/main/control_settings.h"
-#include "app/main/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -50,6 +53,10 @@ constexpr long kNewFileSaveFlags = 8202;
 constexpr uint32_t kLinkBlue = 0xFF0000;
 constexpr uint32_t kTextBoxWhite = 0xFFFFFF;
 
+// A waypoint without elevation; the elevations the control keeps (others it stores as 0).
+constexpr double kNoTypedElevation = -1;
+constexpr double kLowestElevation = -500, kHighestElevation = 100000;
+
 constexpr const char* kUnreadableExisting = "Didn't understand coordinate format, see help";
 constexpr const char* kUnreadableNew = "Didn't understand format, see help";
 constexpr const char* kNoTarget =
@@ -63,44 +70,89 @@ constexpr const char* kNewFileFilter =
 bool symbolIsPls(const std::string& text) { return text.find("PLS") != std::string::npos; }
 
 // The typed position as the control takes it: easting and northing with a zone, or longitude
-// and latitude (degrees) with zone 0.
+// and latitude (degrees) with zone 0; the elevation in metres, -1 for none.
 struct WaypointTypedPosition {
     double easting = 0;
     double northing = 0;
     int16_t zone = 0;
+    double elevation = kNoTypedElevation;
 };
 
-bool readUtmPosition(
-    const std::string& first, const std::string& second, const std::string& zoneText, WaypointTypedPosition& out)
+// What the coordinate and elevation boxes gave: a position, a coordinate text that cannot be read
+// (which each caller reports in its own words), or a refusal naming the box that is off the globe
+// or holds an elevation the control cannot keep.
+struct WaypointPositionReading {
+    bool readable = false;
+    std::string refusal;
+    WaypointTypedPosition at;
+};
+
+WaypointPositionReading readUtmPosition(
+    const std::string& first, const std::string& second, const std::string& zoneText, const std::string& zoneCaption)
 {
+    WaypointPositionReading reading;
     if (!forms::IsNumeric(first) || !forms::IsNumeric(second) || !forms::IsNumeric(zoneText))
-        return false;
-    const std::optional<double> zone = forms::ParseUserNumber(zoneText);
-    // A zone that does not fit the control's 16 bits cannot be a zone.
-    if (!zone || *zone < INT16_MIN || *zone > INT16_MAX)
-        return false;
-    out.easting = *forms::ParseUserNumber(first);
-    out.northing = *forms::ParseUserNumber(second);
-    out.zone = forms::CInt(*zone);
-    return true;
+        return reading;
+    reading.readable = true;
+    const double easting = *forms::ParseUserNumber(first), northing = *forms::ParseUserNumber(second);
+    const double zone = *forms::ParseUserNumber(zoneText);
+    reading.refusal = UtmRangeRefusal({"Easting", easting}, {"Northing", northing}, {zoneCaption, zone});
+    reading.at = {easting, northing, static_cast<int16_t>(reading.refusal.empty() ? zone : 0)};
+    return reading;
 }
 
-bool readLatLonPosition(const std::string& latitude, const std::string& longitude, WaypointTypedPosition& out)
+WaypointPositionReading latLonReading(double latitude, double longitude)
+{
+    WaypointPositionReading reading;
+    reading.readable = true;
+    reading.refusal = LatLonRangeRefusal({"Latitude", latitude}, {"Longitude", longitude});
+    reading.at = {longitude, latitude, 0};
+    return reading;
+}
+
+WaypointPositionReading readLatLonPosition(const std::string& latitude, const std::string& longitude)
 {
     if (!IsCoordinateValid(latitude) || !IsCoordinateValid(longitude))
-        return false;
-    out.easting = ParseCoordinate(longitude);
-    out.northing = ParseCoordinate(latitude);
-    out.zone = 0;
-    return true;
+        return {};
+    return latLonReading(ParseCoordinate(latitude), ParseCoordinate(longitude));
 }
 
-double typedElevationMetres(const std::string& text)
+// The ends of the elevations the control keeps, in the box's unit (feet for the statute units).
+double elevationBoxUnitsPerMetre() { return Units == 0 ? kDialogFeetPerMetre : 1; }
+double lowestBoxElevation() { return std::round(kLowestElevation * elevationBoxUnitsPerMetre()); }
+double highestBoxElevation() { return std::round(kHighestElevation * elevationBoxUnitsPerMetre()); }
+
+// The elevation typed, in metres: none for an empty box. The control stores an elevation beyond
+// its range as 0, so a text that is no number in that range is refused rather than dropped.
+std::optional<double> typedElevationMetres(const std::string& text)
 {
-    const std::optional<double> value = forms::IsNumeric(text) ? forms::ParseUserNumber(text) : std::nullopt;
-    if (!value)
-        return -1;
-    return Units == 0 ? *value / kDialogFeetPerMetre : *value;
+    if (text.empty())
+        return kNoTypedElevation;
+    const std::optional<double> value = forms::ParseUserNumber(text);
+    if (!value || *value < lowestBoxElevation() || *value > highestBoxElevation())
+        return std::nullopt;
+    // Feet turned into metres may land a hair beyond the range's ends.
+    return std::clamp(*value / elevationBoxUnitsPerMetre(), kLowestElevation, kHighestElevation);
+}
+
+std::string elevationRefusal()
+{
+    return "Elevation must be a number " + FormatStoredNumber(lowestBoxElevation()) + " to " +
+        FormatStoredNumber(highestBoxElevation()) + ".";
+}
+
+// Shows why a reading is refused, an unreadable text in the caller's words; true when it is.
+bool refusedWaypointPosition(const WaypointPositionReading& reading, const char* unreadable)
+{
+    if (!reading.readable) {
+        forms::MsgBox(unreadable, forms::vbCritical);
+        return true;
+    }
+    if (!reading.refusal.empty()) {
+        forms::MsgBox(reading.refusal, forms::vbCritical);
+        return true;
+    }
+    return false;
 }
 
 LayerRecord* waypointLayerByPath(const std::string& path)
@@ -373,41 +425,47 @@ struct WaypointDialogTexts {
 };
 
 double sendDialogWaypoint(
-    const WaypointTypedPosition& at, double ele, const WaypointDialogTexts& t, const std::string& path, int32_t number)
+    const WaypointTypedPosition& at, const WaypointDialogTexts& t, const std::string& path, int32_t number)
 {
     return CallControl("addWayPoint",
-        {R8Arg(at.easting), R8Arg(at.northing), R8Arg(ele), I2Arg(at.zone), TextArg(t.name), TextArg(t.comment),
-            TextArg(t.desc), TextArg(t.type), TextArg(t.url), TextArg(t.urlName), TextArg(t.symbol), TextArg(path),
-            I4Arg(number)});
+        {R8Arg(at.easting), R8Arg(at.northing), R8Arg(at.elevation), I2Arg(at.zone), TextArg(t.name),
+            TextArg(t.comment), TextArg(t.desc), TextArg(t.type), TextArg(t.url), TextArg(t.urlName), TextArg(t.symbol),
+            TextArg(path), I4Arg(number)});
 }
 
 } // namespace
 
 // Reads the position from the coordinate box: in the UTM form easting then northing, otherwise
 // latitude then longitude. The unchanged text of a delivered latitude/longitude gives the
-// delivered values, without the rounding of the shown text.
-static bool readWaypointTypedPosition(WPDialogForm& form, bool allowDelivered, WaypointTypedPosition& at)
+// delivered values, without the rounding of the shown text. Then the elevation.
+static WaypointPositionReading readWaypointTypedPosition(WPDialogForm& form, bool allowDelivered)
 {
     std::string secondHalf, firstHalf;
     SplitCoordinatePair(form.YBox.Text(), secondHalf, firstHalf);
+    WaypointPositionReading reading;
     if (form.utmForm())
-        return readUtmPosition(firstHalf, secondHalf, form.ZoneBox.Text(), at);
-    if (allowDelivered && form.YBox.Text() == form.origYbox) {
-        at = {form.origX, form.origY, 0};
-        return true;
-    }
-    return readLatLonPosition(firstHalf, secondHalf, at);
+        reading = readUtmPosition(firstHalf, secondHalf, form.ZoneBox.Text(), form.zlabel.Caption());
+    else if (allowDelivered && form.YBox.Text() == form.origYbox)
+        reading = latLonReading(form.origY, form.origX);
+    else
+        reading = readLatLonPosition(firstHalf, secondHalf);
+    if (!reading.readable || !reading.refusal.empty())
+        return reading;
+    if (const std::optional<double> elevation = typedElevationMetres(form.EleBox.Text()))
+        reading.at.elevation = *elevation;
+    else
+        reading.refusal = elevationRefusal();
+    return reading;
 }
 
 bool WPDialogForm::addToLoadedFile()
 {
     const std::string path = hiddenfilenames.Text();
     LayerRecord* layer = waypointLayerByPath(path);
-    WaypointTypedPosition at;
-    if (layer && !readWaypointTypedPosition(*this, true, at)) {
-        forms::MsgBox(kUnreadableExisting, forms::vbCritical);
+    const WaypointPositionReading reading = readWaypointTypedPosition(*this, true);
+    if (layer && refusedWaypointPosition(reading, kUnreadableExisting))
         return false;
-    }
+    const WaypointTypedPosition& at = reading.at;
     // An edit the control opened on its own names no waypoint: replacing "some" waypoint of the
     // file would overwrite another one.
     if (layer && !AddingWaypoint && StaticRightClick_track < 0) {
@@ -421,8 +479,7 @@ bool WPDialogForm::addToLoadedFile()
         }
         const WaypointDialogTexts texts{NameBox.Text(), CommentBox.Text(), DescBox.Text(), TypeBox.Text(),
             URLBox.Text(), URLNameBox.Text(), symbolCombo.Text()};
-        sendDialogWaypoint(at, typedElevationMetres(EleBox.Text()), texts, path,
-            AddingWaypoint ? kNoWaypointTarget : StaticRightClick_track);
+        sendDialogWaypoint(at, texts, path, AddingWaypoint ? kNoWaypointTarget : StaticRightClick_track);
         // The file's own window lists its waypoints: it shows the one just written.
         if (const int window = FindTrackWindow(path); window >= 0)
             if (auto* shown = dynamic_cast<frmTrackForm*>(TrackWindows[static_cast<size_t>(window)].window.get()))
@@ -435,11 +492,10 @@ bool WPDialogForm::addToLoadedFile()
 bool WPDialogForm::addToNewFile()
 {
     // The position is read before anything is created, so an unreadable one leaves no empty file.
-    WaypointTypedPosition at;
-    if (!readWaypointTypedPosition(*this, false, at)) {
-        forms::MsgBox(kUnreadableNew, forms::vbCritical);
+    const WaypointPositionReading reading = readWaypointTypedPosition(*this, false);
+    if (refusedWaypointPosition(reading, kUnreadableNew))
         return false;
-    }
+    const WaypointTypedPosition& at = reading.at;
     const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
         .fileName = "Untitled.gpx",
         .filter = kNewFileFilter,
@@ -454,7 +510,7 @@ bool WPDialogForm::addToNewFile()
     NewLayer(path);
     const WaypointDialogTexts texts{NameBox.Text(), CommentBox.Text(), DescBox.Text(), TypeBox.Text(), URLBox.Text(),
         URLNameBox.Text(), symbolCombo.Text()};
-    sendDialogWaypoint(at, typedElevationMetres(EleBox.Text()), texts, path, kNoWaypointTarget);
+    sendDialogWaypoint(at, texts, path, kNoWaypointTarget);
     LastWaypointFile = path;
     if (frmMainForm* main = MainWindow())
         main->RefreshFileView();

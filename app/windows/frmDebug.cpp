@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 
-#include "app/main/file_question.h"
+#include "app/files/file_question.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
+#include "app/shell/setting_ports.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -82,7 +83,7 @@ frmDebugForm::frmDebugForm() : ToolWindowForm("frmDebug", Refill::ByLauncherOnly
     cmdDLTracks.Caption("Load DL Tracks");
     cmdDLTracks.Click = [] {
         const frmMainForm* main = MainWindow();
-        if (main && main->handOffs().downloadedTrackMerge.isSet())
+        if (main)
             main->handOffs().downloadedTrackMerge->show();
     };
     for (const MaintenanceCommand& c : kCommands) {
@@ -162,8 +163,8 @@ void frmDebugForm::Form_Load()
 
 void frmDebugForm::Form_Unload(int& /*Cancel*/)
 {
-    if (forms::IsNumeric(Text4.Text()))
-        GPSPort = static_cast<int16_t>(forms::Val(Text4.Text()));
+    if (const std::optional<int16_t> port = TypedGpsPort(Text4.Text()))
+        GPSPort = *port;
     GPSBabelPath = Text5.Text();
 }
 

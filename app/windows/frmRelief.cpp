@@ -205,8 +205,10 @@ void frmReliefForm::applyElevTileOptions()
     ShadeElevTiles = static_cast<int16_t>(chkEleShade.Value() == forms::vbChecked);
     for (int i = 0; i < kSwatchCount; ++i)
         Colors[kFirstRampColor + i] = static_cast<int32_t>(picColor(kFirstSwatch + i).BackColor());
-    if (frmMainForm* main = MainWindow())
-        main->SendDefaultColors();
+    if (MainWindow()) {
+        forms::ErrorTrap trap("frmRelief", "applyElevTileOptions");
+        SendDefaultColors(trap);
+    }
     if (!forms::IsNumeric(maxbox.Text()) || !forms::IsNumeric(minbox.Text())) {
         errorlabel.Visible(true);
         return;
@@ -298,18 +300,8 @@ void frmReliefForm::cmdResetRelief_Click()
 
 void frmReliefForm::cmdReliefOn_Click()
 {
-    frmMainForm* main = MainWindow();
-    if (!main)
-        return;
-    forms::ToolbarButton& button = main->menus().ToolbarSelectShow.Buttons("ToggleRelief");
-    button.Value(forms::tbrPressed);
-    if (main->menus().ToolbarSelectShow.ButtonClick) {
-        main->menus().ToolbarSelectShow.ButtonClick(button);
-        return;
-    }
-    ShadeRelief = true;
-    main->menus()[MenuId::mnuShadeRelief].Checked(true);
-    getReliefOptions();
+    if (frmMainForm* main = MainWindow())
+        main->turnViewSwitch(kToggleRelief, true);
 }
 
 } // namespace mapwright

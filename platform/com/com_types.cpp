@@ -83,7 +83,7 @@ std::string formatGuid(const GUID& g)
 const GUID IID_IUnknown = *parseGuid("{00000000-0000-0000-C000-000000000046}");
 const GUID IID_IDispatch = *parseGuid("{00020400-0000-0000-C000-000000000046}");
 const GUID IID_IClassFactory = *parseGuid("{00000001-0000-0000-C000-000000000046}");
-// Our stand-in for the in-place object, connection points and view object of a control.
+// The interface of a control: its in-place object, connection points and view object in one.
 const GUID IID_IControl = *parseGuid("{6C1E3F52-9A0B-4E27-8D43-2F7B5C9E1A60}");
 
 } // namespace com

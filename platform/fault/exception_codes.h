@@ -25,7 +25,7 @@ enum ExceptionCode : uint32_t {
     EXCEPTION_INT_OVERFLOW = 0xC0000095,
     EXCEPTION_PRIV_INSTRUCTION = 0xC0000096,
     EXCEPTION_STACK_OVERFLOW = 0xC00000FD,
-    // What a thrown C++ object was reported as on the old system.
+    // A thrown C++ object, as crash reports name it.
     EXCEPTION_CPP = 0xE06D7363,
 };
 

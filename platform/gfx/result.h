@@ -1,6 +1,6 @@
 #pragma once
-// Result codes of the graphics device, with the values Direct3D 9 and D3DX 9 give them, so that
-// the engine's recovery paths and its log lines ("DirectX Error [%s:%d]: %s\n") read as before.
+// Result codes of the graphics device, with the values Direct3D 9 and D3DX 9 give them, which the
+// engine's recovery paths test and its log lines ("DirectX Error [%s:%d]: %s\n") name.
 #include <cstdint>
 #include <string>
 

@@ -31,7 +31,7 @@ struct Point {
     int x = 0, y = 0;
 };
 
-// Values are the Direct3D format numbers, so "Format=%d" log lines read as before.
+// Values are the Direct3D format numbers, which "Format=%d" log lines show.
 enum class Format : uint32_t {
     Unknown = 0,
     A8R8G8B8 = 21,

@@ -1,6 +1,6 @@
 #pragma once
-// Paths use '/'. Where the old program split a path at its last backslash, we split at the
-// path separator. Extension matching ignores letter case.
+// Paths use '/'. A path is split at its last path separator, a backslash being part of a name.
+// Extension matching ignores letter case.
 #include <string>
 #include <string_view>
 

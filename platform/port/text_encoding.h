@@ -22,8 +22,8 @@ std::string toUtf8(std::string_view text, TextEncoding from);
 std::string utf8ToWindows1252(std::string_view text);
 
 bool isValidUtf8(std::string_view text);
-// Bytes that are not valid UTF-8 are taken as windows-1252, so text from an unlabelled file of
-// the old program still shows its accented letters.
+// Bytes that are not valid UTF-8 are taken as windows-1252, so text from an unlabelled file
+// written in that code page still shows its accented letters.
 std::string repairUtf8(std::string_view text);
 
 // The longest prefix of at most maxBytes bytes that does not split a UTF-8 sequence.

@@ -40,7 +40,7 @@ struct Timer {
     uint64_t generation;
 };
 
-// All state of the stand-in: windows, the posted queue and the timers.
+// All state of the layer: windows, the posted queue and the timers.
 struct MessageState {
     std::mutex mutex; // guards everything below
     std::condition_variable posted;

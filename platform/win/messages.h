@@ -15,7 +15,7 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using HWND = uint32_t; // 0 is no window; handles are never reused within a run
 
-// Message numbers the stand-in delivers itself; the values are the ones the old system used.
+// Message numbers the layer delivers itself, with the values the engine and its logs know them by.
 enum : UINT {
     WM_CREATE = 0x0001,
     WM_DESTROY = 0x0002,

@@ -75,15 +75,22 @@ private:
 };
 
 constexpr uint8_t kFirstZone = 1, kLastZone = 60;
+// 9999-12-31 23:59:59 UTC, the last second a four-digit year names: python3 -c "import calendar;
+// print(calendar.timegm((9999,12,31,23,59,59)))"
+constexpr int64_t kLatestTgfTime = 253'402'300'799;
+
+// No time, or one from 1970 to the end of the year 9999: the differences of two such times, which
+// durations, speeds and every export reckon with, never overflow.
+bool isTgfPointTime(int64_t time) { return time == kNoTime || (time >= 0 && time <= kLatestTgfTime); }
 
 // A point the graph can use: on the earth, in a UTM zone, with finite grid coordinates,
 // elevation, speed and temperature (no elevation is -1, never a NaN that every climb summed over
-// the edge would carry) and a fraction of a second from 0 to 1.
+// the edge would carry), a time in range and a fraction of a second from 0 to 1.
 bool isSoundTgfPoint(const TrackPoint& p)
 {
     return isOnEarth(p.lat, p.lon) && p.zone >= kFirstZone && p.zone <= kLastZone && std::isfinite(p.easting) &&
         std::isfinite(p.northing) && std::isfinite(p.ele) && std::isfinite(p.speed) && std::isfinite(p.temp) &&
-        p.fraction >= 0 && p.fraction <= 1;
+        isTgfPointTime(p.time) && p.fraction >= 0 && p.fraction <= 1;
 }
 
 // The two slots naming one edge, as read.

@@ -18,8 +18,9 @@ int writeGraph_TGF(const NodeTable& nodes, int32_t layerColour, const std::strin
 // on any failure with the layer's node table left empty. Counts are checked against the bytes
 // left before anything is allocated, every edge must be named by exactly two slots that agree
 // (one at its owning node, one at the other end), and every point must be sound (on the earth,
-// in a UTM zone, finite numbers, a fraction of a second from 0 to 1): a graph cannot lose a point
-// without losing its shape, so a file with one that is not is refused.
+// in a UTM zone, finite numbers, no time or one from 1970 to the end of the year 9999, a fraction
+// of a second from 0 to 1): a graph cannot lose a point without losing its shape, so a file with
+// one that is not is refused.
 int decodeGraph_TGF(std::string_view bytes, Layer& layer);
 int readGraph_TGF(Layer& layer, const std::string& path);
 

@@ -3,6 +3,7 @@
 #include "platform/fault/exception_codes.h"
 #include "platform/fault/translator.h"
 #include "platform/port/numbers.h"
+#include "platform/port/read_note.h"
 
 #include "terrakit/control/control_module.h"
 #include "terrakit/control/engine_lifecycle.h"
@@ -62,8 +63,12 @@ com::Variant toHostArgument(const EventArg& arg)
 
 void reportDropFailure(const std::string& path, int16_t result)
 {
-    if (result == kFailed)
-        hostMessageBox(port::cformat("Error reading \"%s\".", path.c_str()), MB_ICONERROR);
+    if (result == kFailed) {
+        const std::string reason = port::lastReadNote();
+        hostMessageBox(port::cformat("Error reading \"%s\".", path.c_str()) + (reason.empty() ? "" : "\r\n" + reason),
+            MB_ICONERROR);
+    } else if (result == kOk)
+        warnNothingToShow(path);
     else if (result == kReadWithErrors)
         warnReadWithErrors(path);
     else if (result == kLinkedDocumentUnavailable)

@@ -166,6 +166,8 @@ int16_t CTerrakitCtrl::m_addTrack(const char* filename, int16_t doPaint, int16_t
     const int16_t result = AddLayer(filename, doPaint != 0, GIS != 0, false);
     if (result == kReadWithErrors && GIS == 0)
         warnReadWithErrors(filename);
+    if (result == kOk && GIS == 0)
+        warnNothingToShow(filename);
     return result;
 }
 

@@ -10,7 +10,7 @@
 
 namespace terrakit {
 
-// Message-box styles and answers, with the values the old system used.
+// Message-box styles and answers, with the values the forms layer and the engine share.
 enum MessageBoxStyle : unsigned {
     MB_OK = 0x0,
     MB_OKCANCEL = 0x1,

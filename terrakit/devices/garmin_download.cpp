@@ -14,6 +14,7 @@
 #include "terrakit/devices/garmin_records.h"
 #include "terrakit/devices/garmin_transfers.h"
 #include "terrakit/devices/gps_state.h"
+#include "terrakit/devices/unit_names.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/point_editing.h"
@@ -179,7 +180,7 @@ void mergeTracks(const GarminLayerTarget& target, TrackDownload& download, const
         return;
     }
     if (!description.empty())
-        layer->desc = "Downloaded from " + description;
+        layer->desc = "Downloaded from " + textFromUnit(description);
     if (!ok && layer->tracks.empty())
         return;
     for (Track& track : download.finished)

@@ -1,12 +1,12 @@
 #include "terrakit/devices/garmin_records.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
-#include "platform/port/text_encoding.h"
-
 #include "terrakit/devices/garmin_link.h"
+#include "terrakit/devices/unit_names.h"
 #include "terrakit/model/symbol_table.h"
 
 namespace terrakit {
@@ -60,6 +60,36 @@ std::string zeroTerminated(const uint8_t* data, int size, int& at)
         text.push_back(static_cast<char>(data[at++]));
     ++at; // past the terminator
     return text;
+}
+
+// The letters of windows-1252 beyond ASCII: Š Œ Ž š œ ž Ÿ ƒ ª µ º and 0xC0 to 0xFF but for the
+// two signs × and ÷.
+bool isWindows1252Letter(unsigned char c)
+{
+    switch (c) {
+    case 0x83:
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+    case 0x9A:
+    case 0x9C:
+    case 0x9E:
+    case 0x9F:
+    case 0xAA:
+    case 0xB5:
+    case 0xBA: return true;
+    case 0xD7:
+    case 0xF7: return false;
+    default: return c >= 0xC0;
+    }
+}
+
+// What a track's name on the unit keeps: digits, letters, space, '-', '(' and ')'.
+bool keptInTrackName(unsigned char c)
+{
+    if (c >= 0x80)
+        return isWindows1252Letter(c);
+    return std::isalnum(c) || c == ' ' || c == '-' || c == '(' || c == ')';
 }
 
 } // namespace
@@ -212,7 +242,7 @@ std::string trackHeaderName(const uint8_t* data, int size)
     if (size <= 4)
         return {};
     int at = 2;
-    return zeroTerminated(data, size, at);
+    return textFromUnit(zeroTerminated(data, size, at));
 }
 
 bool decodePositionReport(const uint8_t* data, int size, PositionReport& out)
@@ -268,9 +298,8 @@ uint8_t garminColourCode(int32_t colour)
     }
 }
 
-int GarminTransferName(const Layer& layer, int trackIndex, std::string& out)
+std::string transferNameText(const Layer& layer, int trackIndex)
 {
-    out.clear();
     std::string_view base = layer.name.empty() ? std::string_view(layer.path) : std::string_view(layer.name);
     bool letter = true;
     if (trackIndex >= 0 && trackIndex < layer.numTracks()) {
@@ -280,20 +309,44 @@ int GarminTransferName(const Layer& layer, int trackIndex, std::string& out)
             letter = false;
         }
     }
+    std::string text;
     if (letter && trackIndex > 0)
-        out.push_back(static_cast<char>('A' + trackIndex));
-    size_t cut = base.find_last_of("\\/");
+        text.push_back(static_cast<char>('A' + trackIndex));
+    const size_t cut = base.find_last_of("\\/");
     if (cut != std::string_view::npos)
         base.remove_prefix(cut + 1);
-    for (char c : base) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        const bool kept = (u < 0x80 && std::isalnum(u)) || c == ' ' || c == '-' || c == '(' || c == ')';
-        out.push_back(kept ? c : ' ');
+    text.append(base);
+    return text;
+}
+
+std::string unitTrackName(std::string_view text)
+{
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        size_t length = 1;
+        while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+            ++length;
+        const std::string_view character = text.substr(at, length);
+        at += length;
+        const std::string bytes = unitText(character);
+        // A character the code page lacks is the unit's '?', as in waypoint names.
+        if (character.size() > 1 && bytes == "?") {
+            out.push_back('?');
+            continue;
+        }
+        for (char c : bytes)
+            out.push_back(keptInTrackName(static_cast<unsigned char>(c)) ? c : ' ');
     }
     if (out == "ACTIVE LOG")
         out = "From active";
-    if (out.size() > 45)
-        out.resize(45);
+    if (out.size() > kTransferNameLength)
+        out.resize(kTransferNameLength);
+    return out;
+}
+
+int GarminTransferName(const Layer& layer, int trackIndex, std::string& out)
+{
+    out = unitTrackName(transferNameText(layer, trackIndex));
     return static_cast<int>(out.size());
 }
 

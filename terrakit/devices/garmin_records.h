@@ -76,14 +76,15 @@ bool decodeTrackPoint(const uint8_t* data, int size, const TrackLayout& layout, 
 inline constexpr float kGarminUnsetAbove = 1.0e24f;
 inline constexpr float kGarminUnknownFloat = 1.0e25f;
 
-// The track header's name: the text from offset 2 when the header is longer than 4 bytes.
+// The track header's name: the text from offset 2 when the header is longer than 4 bytes, read
+// from the unit's code page.
 std::string trackHeaderName(const uint8_t* data, int size);
 
 // A track point record in the layout a unit names (300, 301 or 302): the new-track flag set
 // on a track's first point and on each segment's first point, an unknown or implausible
 // altitude as the unknown value. time in seconds since 1970, kNoTime for none.
 std::vector<uint8_t> encodeTrackPoint(double lat, double lon, int64_t time, double ele, bool newTrack, int layout);
-// A track header (D310, D312): display, colour, name.
+// A track header (D310, D312): display, colour, name (in the unit's code page).
 std::vector<uint8_t> encodeTrackHeader(std::string_view name, uint8_t colourCode);
 // A route header in the layout a unit names: D200 the route number, D201 the number and a
 // 20-character comment, D202 the name.
@@ -112,7 +113,16 @@ const char* GarminSymbolName(int number);
 // The colour code of a track header for a Windows colour value.
 uint8_t garminColourCode(int32_t colour);
 
-// The name a track gets on the unit (at most 45 characters); returns its length.
+// The name a track gets on the unit (at most kTransferNameLength characters, in its code page);
+// returns its length. It is unitTrackName of transferNameText.
+inline constexpr size_t kTransferNameLength = 45;
 int GarminTransferName(const Layer& layer, int trackIndex, std::string& out);
+// What the name is made from: the track's own name, or the layer's name (its path when it has
+// none) after a letter for every track but the first; the part after the last path separator.
+std::string transferNameText(const Layer& layer, int trackIndex);
+// That text as the unit gets it: in its code page ('?' for a character it lacks), digits,
+// letters, space, '-', '(' and ')' kept and a space for anything else, "ACTIVE LOG" as "From
+// active", cut to kTransferNameLength.
+std::string unitTrackName(std::string_view text);
 
 } // namespace terrakit

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "platform/port/numbers.h"
-#include "platform/port/text_encoding.h"
 
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/job_flags.h"
@@ -12,6 +11,7 @@
 #include "terrakit/devices/garmin_records.h"
 #include "terrakit/devices/garmin_transfers.h"
 #include "terrakit/devices/gps_state.h"
+#include "terrakit/devices/unit_names.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/point_editing.h"
 
@@ -26,6 +26,8 @@ constexpr double kRouteWaypointReach = 1.0; // metres
 constexpr int kRoutePointSymbol = 169;
 // Names made for route points stay within this many characters.
 constexpr size_t kRouteNameLength = 45;
+// A course's name on the unit.
+constexpr size_t kCourseNameLength = 16;
 
 int failUpload(int16_t status)
 {
@@ -118,8 +120,9 @@ std::string_view routeFileName(const Layer& layer)
 
 // The route point for a track point: the waypoint of the layer that lies on it, if any; else a
 // point named after the file and numbered, as a unit takes points of the same name for one.
-std::vector<uint8_t> routePointRecord(
-    const Layer& layer, const TrackPoint& point, double lat, double lon, int number, int waypointLayout)
+// Names come from the route's names on the unit.
+std::vector<uint8_t> routePointRecord(const Layer& layer, const TrackPoint& point, double lat, double lon, int number,
+    int waypointLayout, UnitNames& names)
 {
     const Waypoint* onPoint = nullptr;
     for (const Waypoint& waypoint : layer.waypoints) {
@@ -129,21 +132,31 @@ std::vector<uint8_t> routePointRecord(
     WaypointRecordFields fields;
     fields.lat = lat;
     fields.lon = lon;
+    std::string name, comment;
     if (onPoint) {
-        fields.name = onPoint->name.view();
-        fields.comment = onPoint->cmt.view();
+        name = names.nameFor(onPoint->name.view());
+        comment = unitText(onPoint->cmt.view());
         fields.ele = onPoint->position.ele;
         fields.symbol = GarminSymbolNumber(onPoint->symbol.view());
-        return encodeWaypointRecord(fields, waypointLayout);
+    } else {
+        const std::string suffix = port::cformat(" %d", number);
+        const size_t width = waypointNameWidth(waypointLayout, kRouteNameLength);
+        const size_t room = width > suffix.size() ? width - suffix.size() : 0;
+        const std::string_view fileName = routeFileName(layer);
+        name = names.nameFor(std::string(fileName) + suffix, unitText(fileName).substr(0, room) + suffix);
+        fields.ele = point.ele;
+        fields.symbol = kRoutePointSymbol;
     }
-    const std::string suffix = port::cformat(" %d", number);
-    const size_t width = waypointNameWidth(waypointLayout, kRouteNameLength);
-    const size_t room = width > suffix.size() ? width - suffix.size() : 0;
-    const std::string name = std::string(port::utf8Prefix(routeFileName(layer), room)) + suffix;
     fields.name = name;
-    fields.ele = point.ele;
-    fields.symbol = kRoutePointSymbol;
-    return encodeWaypointRecord(fields, waypointLayout);
+    fields.comment = comment;
+    return encodeUnitWaypointRecord(fields, waypointLayout);
+}
+
+// The name a track gets on the unit, distinct from the other tracks' names of the transfer.
+std::string uniqueTransferName(UnitNames& names, const Layer& layer, int32_t track)
+{
+    const std::string text = transferNameText(layer, track);
+    return names.nameFor(text, unitTrackName(text));
 }
 
 // The track point layout the unit names (D300, D301, D302); without one, D301 on a serial link
@@ -189,13 +202,13 @@ int sendCourseIntro(const Layer& layer, bool timesValid)
     const int32_t tracks = layer.numTracks();
     if (sendRecordCount(tracks) < 0)
         return -1;
+    UnitNames courseNames(kCourseNameLength);
     for (int32_t i = 0; i < tracks; ++i) {
         std::vector<uint8_t> course(22, 0);
-        std::string name;
-        GarminTransferName(layer, i, name);
+        const std::string name = uniqueTransferName(courseNames, layer, i);
         course[0] = course[20] = static_cast<uint8_t>(i);
         course[1] = course[21] = static_cast<uint8_t>(i >> 8);
-        std::copy_n(name.begin(), std::min<size_t>(name.size(), 16), course.begin() + 4);
+        std::copy_n(name.begin(), std::min(name.size(), kCourseNameLength), course.begin() + 4);
         if (garminSendRecord(kPidCourse, course.data(), 22, true) < 0)
             return -1;
     }
@@ -235,10 +248,11 @@ int sendRoutes(const Layer& layer, int64_t totalPoints)
     const std::vector<uint8_t> link = encodeRouteLink();
     int64_t sent = 0;
     int number = 0;
+    UnitNames routeNames(kTransferNameLength);
+    UnitNames pointNames(waypointNameRoom(layout.waypoint));
     for (int32_t t = 0; t < layer.numTracks(); ++t) {
         const Track& track = layer.tracks[static_cast<size_t>(t)];
-        std::string name;
-        GarminTransferName(layer, t, name);
+        const std::string name = uniqueTransferName(routeNames, layer, t);
         const std::vector<uint8_t> header = encodeRouteHeader(t + 1, name, layout.header);
         if (garminSendRecord(kPidRouteHeader, header.data(), static_cast<int>(header.size()), true) < 0)
             return failUpload(kXferSendFailed);
@@ -252,7 +266,8 @@ int sendRoutes(const Layer& layer, int64_t totalPoints)
             const TrackPoint& point = track.list.points[static_cast<size_t>(p)];
             double lat = 0, lon = 0;
             wgs84LatLon(point, lat, lon);
-            const std::vector<uint8_t> record = routePointRecord(layer, point, lat, lon, ++number, layout.waypoint);
+            const std::vector<uint8_t> record =
+                routePointRecord(layer, point, lat, lon, ++number, layout.waypoint, pointNames);
             if (garminSendRecord(kPidRoutePoint, record.data(), static_cast<int>(record.size()), true) < 0)
                 return failUpload(kXferSendFailed);
         }
@@ -275,7 +290,9 @@ int GarminUploadWaypoints(int16_t port, const Layer& layer, bool olderUnit)
     std::string description;
     if (GarminProductQuery(description) != 0)
         return failUpload(kXferSendFailed);
-    const int layout = namedWaypointLayout(garminDataTypes(100), 0);
+    const int named = namedWaypointLayout(garminDataTypes(100), 0);
+    const int layout = named != 0 ? named : olderUnit ? kD103 : kD108;
+    UnitNames names(waypointNameRoom(layout));
     const int32_t count = layer.numWaypoints();
     if (tooManyRecords(count) || sendRecordCount(count) < 0)
         return failUpload(kXferSendFailed);
@@ -284,20 +301,19 @@ int GarminUploadWaypoints(int16_t port, const Layer& layer, bool olderUnit)
             return failUpload(kXferCancelled);
         setXferStatus(progressOf(i + 1, count));
         const Waypoint& waypoint = layer.waypoints[static_cast<size_t>(i)];
+        const std::string name = names.nameFor(waypoint.name.view());
+        const std::string comment = unitText(waypoint.cmt.view());
         WaypointRecordFields fields;
         wgs84LatLon(waypoint.position, fields.lat, fields.lon);
-        fields.name = waypoint.name.view();
-        fields.comment = waypoint.cmt.view();
+        fields.name = name;
+        fields.comment = comment;
         fields.ele = waypoint.position.ele;
         fields.symbol = GarminSymbolNumber(waypoint.symbol.view());
         fields.time = waypoint.position.time;
-        std::vector<uint8_t> record;
-        if (layout != 0)
-            record = encodeWaypointRecord(fields, layout);
-        else if (olderUnit)
-            record = encodeOlderWaypoint(fields.name, fields.comment, fields.lat, fields.lon, fields.symbol);
-        else
-            record = encodeWaypointRecord(fields, kD108);
+        std::vector<uint8_t> record = encodeUnitWaypointRecord(fields, layout);
+        // The older units' record as this program always sent it, where the unit names none.
+        if (named == 0 && olderUnit)
+            record.resize(kOlderWaypointSize, 0);
         if (garminSendRecord(kPidWaypoint, record.data(), static_cast<int>(record.size()), true) < 0)
             return failUpload(kXferSendFailed);
     }
@@ -358,6 +374,7 @@ int GarminUploadTracks(int16_t port, const Layer& layer, bool toActiveLog, bool 
     }
     const int pointLayout = unitTrackPointLayout();
     const bool numberedHeaders = unitNumbersTrackHeaders();
+    UnitNames trackNames(kTransferNameLength);
     int64_t sent = 0;
     int64_t fabricatedTime = kFabricatedCourseStart;
     for (int32_t t = 0; t < layer.numTracks(); ++t) {
@@ -367,9 +384,8 @@ int GarminUploadTracks(int16_t port, const Layer& layer, bool toActiveLog, bool 
             if (courses || numberedHeaders) {
                 header = {static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8)};
             } else {
-                std::string name;
-                GarminTransferName(layer, t, name);
-                header = encodeTrackHeader(name, garminColourCode(track.list.color));
+                header =
+                    encodeTrackHeader(uniqueTransferName(trackNames, layer, t), garminColourCode(track.list.color));
             }
             if (garminSendRecord(headerId, header.data(), static_cast<int>(header.size()), true) < 0)
                 return failUpload(kXferSendFailed);

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/port/text_encoding.h"
-
 #include "terrakit/devices/garmin_records.h"
+#include "terrakit/devices/unit_names.h"
 
 namespace terrakit {
 namespace {
@@ -112,7 +111,7 @@ std::string wptFixedText(const uint8_t* data, int at, int width)
         text.push_back(static_cast<char>(data[i]));
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
-    return text;
+    return textFromUnit(text);
 }
 
 // The zero-terminated text at `at`; moves at past its terminator. A text the record ends
@@ -123,7 +122,7 @@ std::string wptText(const uint8_t* data, int size, int& at)
     while (at < size && data[at] != 0)
         text.push_back(static_cast<char>(data[at++]));
     ++at;
-    return text;
+    return textFromUnit(text);
 }
 
 void wptSetPosition(const uint8_t* data, int at, Waypoint& out)
@@ -244,10 +243,17 @@ std::vector<uint8_t> wptEncodeTexts(const WaypointRecordFields& f, const TextWay
 
 bool isWaypointLayout(int layout) { return fixedLayout(layout) || textLayout(layout); }
 
-size_t waypointNameWidth(int layout, size_t longest)
+size_t waypointNameRoom(int layout)
 {
-    return fixedLayout(layout) ? static_cast<size_t>(kFixedNameWidth) : longest;
+    if (fixedLayout(layout))
+        return kFixedNameWidth;
+    const TextWaypointLayout* texts = textLayout(layout);
+    if (!texts)
+        texts = textLayout(kD108);
+    return static_cast<size_t>(kMaxWaypointRecord - texts->fixedSize - texts->texts);
 }
+
+size_t waypointNameWidth(int layout, size_t longest) { return std::min(longest, waypointNameRoom(layout)); }
 
 int namedWaypointLayout(const std::vector<int>& dataTypes, size_t index)
 {
@@ -265,17 +271,21 @@ bool decodeWaypointRecord(const uint8_t* data, int size, int layout, Waypoint& o
 
 std::vector<uint8_t> encodeWaypointRecord(const WaypointRecordFields& fields, int layout)
 {
-    // One byte a character from here on, in the code page the downloads are read in.
-    const std::string name = port::utf8ToWindows1252(fields.name);
-    const std::string comment = port::utf8ToWindows1252(fields.comment);
+    const std::string name = unitText(fields.name);
+    const std::string comment = unitText(fields.comment);
     WaypointRecordFields unitFields = fields;
     unitFields.name = name;
     unitFields.comment = comment;
+    return encodeUnitWaypointRecord(unitFields, layout);
+}
+
+std::vector<uint8_t> encodeUnitWaypointRecord(const WaypointRecordFields& fields, int layout)
+{
     if (const FixedWaypointLayout* fixed = fixedLayout(layout))
-        return wptEncodeFixed(unitFields, *fixed);
+        return wptEncodeFixed(fields, *fixed);
     if (const TextWaypointLayout* texts = textLayout(layout))
-        return wptEncodeTexts(unitFields, *texts);
-    return wptEncodeTexts(unitFields, *textLayout(kD108));
+        return wptEncodeTexts(fields, *texts);
+    return wptEncodeTexts(fields, *textLayout(kD108));
 }
 
 bool decodeWaypoint(const uint8_t* data, int size, bool olderUnit, Waypoint& out)

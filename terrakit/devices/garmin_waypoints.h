@@ -26,7 +26,8 @@ inline constexpr int kMaxWaypointRecord = 255;
 
 // Fills the waypoint's symbol, position (latitude and longitude; the caller adds UTM), elevation
 // (kNoElevation when the unit marks it unknown), time where the layout has one, name and
-// comment. False for a record too short for its layout or a layout not read here.
+// comment (read from the unit's code page). False for a record too short for its layout or a
+// layout not read here.
 bool decodeWaypointRecord(const uint8_t* data, int size, int layout, Waypoint& out);
 
 // What goes into a record.
@@ -42,9 +43,13 @@ struct WaypointRecordFields {
 // character it does not hold); those that do not fit their field, or together would make the
 // record longer than kMaxWaypointRecord bytes, are cut.
 std::vector<uint8_t> encodeWaypointRecord(const WaypointRecordFields& fields, int layout);
+// The same for texts in the unit's code page already (unitText, UnitNames).
+std::vector<uint8_t> encodeUnitWaypointRecord(const WaypointRecordFields& fields, int layout);
 
-// The longest name the layout holds: 6 characters in the layouts that start with the name, else
-// `longest`.
+// The longest name a record of the layout holds: 6 characters in the layouts that start with the
+// name, else what the record's size leaves beside the other texts' terminators.
+size_t waypointNameRoom(int layout);
+// The smaller of that and `longest`.
 size_t waypointNameWidth(int layout, size_t longest);
 
 // The waypoint layout among a protocol's data types (garminDataTypes) at index, when the unit

@@ -12,6 +12,7 @@
 #include "terrakit/core/repaint_hook.h"
 #include "terrakit/devices/garmin_transfers.h"
 #include "terrakit/devices/gps_state.h"
+#include "terrakit/devices/unit_names.h"
 #include "terrakit/formats/nmea_sentence.h"
 #include "terrakit/model/geodesy.h"
 
@@ -110,7 +111,7 @@ TrackPoint magellanTrackPoint(const std::vector<std::string_view>& f, std::strin
         rest += f[i];
     }
     if (rest.size() > 7)
-        layerName = rest.substr(0, rest.size() - 7);
+        layerName = textFromUnit(rest.substr(0, rest.size() - 7));
     int64_t date = 0;
     if (rest.size() >= 6)
         date = nmeaDateSeconds(std::string_view(rest).substr(rest.size() - 6)).value_or(0);
@@ -119,6 +120,9 @@ TrackPoint magellanTrackPoint(const std::vector<std::string_view>& f, std::strin
     p.time = secondsOfDay ? date + static_cast<int64_t>(*secondsOfDay) : -1;
     return p;
 }
+
+// A text for a sentence field in the unit's code page, whole: the caller cuts it.
+std::string magellanUnitField(std::string_view text) { return unitText(nmeaFieldText(text, text.size())); }
 
 void showArrivingPoint(const TrackPoint& p)
 {
@@ -235,8 +239,8 @@ int MagellanDownloadWaypoints(int port, int baudRate, Layer& layer)
         }
         Waypoint w;
         initWaypoint(w);
-        w.name = f.size() > 7 ? f[7] : std::string_view{};
-        w.cmt = f.size() > 8 ? f[8] : std::string_view{};
+        w.name = textFromUnit(f.size() > 7 ? f[7] : std::string_view{});
+        w.cmt = textFromUnit(f.size() > 8 ? f[8] : std::string_view{});
         logPrintf("name = %s, comment = %s\n", w.name.c_str(), w.cmt.c_str());
         w.position = magellanPosition(f);
         w.position.time = kNoTime;
@@ -271,13 +275,14 @@ int MagellanUploadWaypoints(int port, int baudRate, const Layer& layer)
     if (MagellanOpen(port, baudRate) < 0)
         return -1;
     const int count = layer.numWaypoints();
+    UnitNames names(kMagellanTextLength);
     for (int i = 0; i < count; ++i) {
         logPrintf("Point %d\n", i);
         setXferStatus(static_cast<int16_t>(i * 100 / count));
         const Waypoint& w = layer.waypoints[static_cast<size_t>(i)];
-        const std::string body = "$PMGNWPL," + magellanPositionText(w.position) + "," +
-            nmeaFieldText(w.name.view(), kMagellanTextLength) + "," + nmeaFieldText(w.cmt.view(), kMagellanTextLength) +
-            ",e";
+        const std::string name = names.nameFor(w.name.view(), magellanUnitField(w.name.view()));
+        const std::string body = "$PMGNWPL," + magellanPositionText(w.position) + "," + name + "," +
+            magellanUnitField(w.cmt.view()).substr(0, kMagellanTextLength) + ",e";
         if (MagellanSendSentence(body, true) < 0)
             return jobFlags.gpsAbort ? failMagellan(kXferCancelled, "Transfer aborted by user\n")
                                      : failMagellan(kXferSendFailed, "Error writing string to unit\n");

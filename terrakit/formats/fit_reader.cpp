@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/port/numbers.h"
+#include "platform/port/read_note.h"
+
+#include "terrakit/core/log.h"
 #include "terrakit/core/side_by_side.h"
 #include "terrakit/formats/fit_decoder.h"
 #include "terrakit/formats/read_failure.h"
@@ -41,6 +45,8 @@ constexpr uint32_t kFitFirstAbsoluteTimestamp = 0x10000000u;
 constexpr uint32_t kFitNoSystemTimestamp = 0xFFFFFFFFu;
 // Altitudes are stored as (metres + 500) x 5; a 16-bit altitude above this is taken as none.
 constexpr int64_t kFitHighestAltitude = 9000;
+// Beside the decoder's results: the file decoded to its end, but its CRC does not match.
+constexpr int kFitWrongCrc = -2;
 
 // Offsets of the fields the reader uses in the structures of the record and event messages.
 struct FitRecordLayout {
@@ -371,8 +377,56 @@ int decodeFitLayer(std::string_view bytes, const std::string& path, Layer& layer
     dropOffEarthPositions(kFitReaderName, path, layer);
     int result = layout.result;
     if (!crcMatches.get() && result == kFitEnd)
-        result = kFitError;
+        result = kFitWrongCrc;
     return result;
+}
+
+bool fitLayerHasPoints(const Layer& layer)
+{
+    for (const Track& track : layer.tracks)
+        if (!track.list.points.empty())
+            return true;
+    return false;
+}
+
+// A file read whole that has no point to show (a wrist heart-rate recording, a device's settings)
+// is listed, with one empty track; the user is told why it shows nothing.
+void noteFitWithoutPositions(const std::string& path, const Layer& layer)
+{
+    if (fitLayerHasPoints(layer))
+        return;
+    const int32_t records = layer.stats.numPoints;
+    logPrintf("%s: no positions in '%s' (%d records)\n", kFitReaderName, path.c_str(), records);
+    port::noteRead(records > 0
+            ? port::cformat("The file holds no positions: none of its %d recorded points has one.", records)
+            : std::string("The file holds no recorded points."));
+}
+
+// Why the file cannot be read, in the log (with the place) and for the user.
+int refuseFit(int result, const std::string& path, std::string_view bytes, uint64_t stoppedAt)
+{
+    switch (result) {
+    case kFitUnsupported: {
+        const int major = bytes.size() > 1 ? static_cast<uint8_t>(bytes[1]) >> 4 : 0;
+        logReadStop(kFitReaderName, "Unsupported protocol version in", path, ReadPlace{1, {}});
+        port::noteRead(
+            port::cformat("The file is written in version %d of the FIT protocol, which is not read here.", major));
+        break;
+    }
+    case kFitNotFit:
+        logReadStop(kFitReaderName, "Not a FIT file:", path, ReadPlace{8, {}});
+        port::noteRead("The file is not a FIT file: its header lacks the \".FIT\" mark.");
+        break;
+    case kFitWrongCrc:
+        logReadStop(kFitReaderName, "Wrong check sum in", path, ReadPlace{bytes.size(), {}});
+        port::noteRead("The file is damaged: its check sum does not match its contents.");
+        break;
+    default:
+        logReadStop(kFitReaderName, "Unable to decode", path, ReadPlace{stoppedAt, {}});
+        port::noteRead(port::cformat("The file is damaged: it cannot be decoded from byte %llu on.",
+            static_cast<unsigned long long>(stoppedAt)));
+    }
+    return kFailed;
 }
 
 const FormatRegistration fitFormat{".fit", {.read = ReadFitFile}};
@@ -394,15 +448,10 @@ int readFitBytes(std::string_view bytes, const std::string& path, Layer& layer)
         });
     if (guarded != kOk)
         return guarded;
-    switch (result) {
-    case kFitChunkUsed:
-    case kFitEnd: return kOk;
-    case kFitUnsupported:
-        logReadStop(kFitReaderName, "Unsupported protocol version in", path, ReadPlace{1, {}});
-        return kFailed;
-    case kFitNotFit: logReadStop(kFitReaderName, "Not a FIT file:", path, ReadPlace{8, {}}); return kFailed;
-    default: logReadStop(kFitReaderName, "Unable to decode", path, ReadPlace{stoppedAt, {}}); return kFailed;
-    }
+    if (result != kFitChunkUsed && result != kFitEnd)
+        return refuseFit(result, path, bytes, stoppedAt);
+    noteFitWithoutPositions(path, layer);
+    return kOk;
 }
 
 int ReadFitFile(const std::string& path, Layer& layer)

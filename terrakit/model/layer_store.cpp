@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/port/paths.h"
+#include "platform/port/read_note.h"
 #include "platform/port/save_copies.h"
 
 #include "terrakit/core/display_settings.h"
@@ -247,6 +248,8 @@ int findGisLayer(const char* path)
 
 int16_t AddLayer(const std::string& path, bool doPaint, bool GIS, bool quiet)
 {
+    // What a reader has to tell of this file, and nothing an earlier open left.
+    port::forgetReadNote();
     {
         EngineGuard lock(sceneLock);
         bool loaded = GIS ? findGisLayer(path.c_str()) >= 0 : findLayerByPath(path.c_str()) >= 0;
@@ -326,6 +329,13 @@ void warnReadWithErrors(const std::string& path)
         problem = layers[static_cast<size_t>(index)].readProblem;
     }
     hostMessageBox("\"" + path + "\" was not read whole: " + problem + ".", MB_ICONWARNING);
+}
+
+void warnNothingToShow(const std::string& path)
+{
+    const std::string note = port::lastReadNote();
+    if (!note.empty())
+        hostMessageBox("\"" + path + "\" shows nothing on the map. " + note, MB_ICONWARNING);
 }
 
 int16_t writeLayerFile(const std::string& path, const std::string& newPath)

@@ -28,6 +28,10 @@ int16_t writeLayerFile(const std::string& path, const std::string& newPath);
 // Tells the user that the file just listed was not read whole, and where it ended: saving over it
 // later asks first.
 void warnReadWithErrors(const std::string& path);
+// Tells the user why the file just listed shows nothing, when its reader said why (port's read
+// note: a FIT file without positions); a file that could not be read leaves its reason there too,
+// for the host's message.
+void warnNothingToShow(const std::string& path);
 int16_t createEmptyLayer(const std::string& path);
 int16_t removeLayer(const std::string& path);
 // Drops the reference overlay opened from path, if one is; true when one was.

@@ -2,13 +2,17 @@
 // rows and lines the control's events put into them, and the faults they no longer have.
 #include <QFontMetrics>
 #include <QImage>
+#include <QSettings>
+#include <QTest>
 #include <QWidget>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/typed_keys.h"
 
 #include "app/analysis/frmAgent.h"
 #include "app/analysis/frmAthlete.h"
@@ -317,6 +321,49 @@ TEST_F(AnalysisWindows, ATypedNetworkPathIsCheckedLikeAChosenOne)
         EXPECT_EQ(mapwright::NetworkOutputPath(typed), path);
 }
 
+// A name typed into "Filename for Network" that names no file of its own is refused before any
+// build: never a hidden ".gpx" in the working folder, never such a path in the settings.
+TEST_F(AnalysisWindows, ANetworkNameThatIsBlankIsRefusedBeforeAnyBuild)
+{
+    frmMainForm* form = start();
+    trigger(form, MenuId::MakeNetwork);
+    mapwright::frmGraphForm& w = *mapwright::frmGraph;
+    const std::string refusal = "Filename for Network cannot be empty: type a file name or choose one with \"...\".";
+    const struct {
+        std::string typed;
+        std::string built; // the path the build is asked for; empty when refused
+    } cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {dir.path() + "/", ""},
+        {".gpx", ""},
+        {dir.path() + "/.tgf", ""},
+        {dir.file("Trails"), dir.file("Trails.gpx")},
+        {dir.file(" Trails .gpx"), dir.file(" Trails .gpx")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.typed + "\"");
+        boxes->clear();
+        apptest::resetRecordingControl();
+        apptest::typeOver(w.filename, c.typed);
+        QTest::mouseClick(w.cmdMakeNetwork.widget(), Qt::LeftButton);
+        const auto builds = callsTo("makeGraph");
+        if (c.built.empty()) {
+            ASSERT_EQ(boxes->asked().size(), 1u);
+            EXPECT_EQ(boxes->asked()[0].prompt, refusal);
+            EXPECT_EQ(boxes->asked()[0].icon(), forms::vbExclamation);
+            EXPECT_TRUE(builds.empty());
+            EXPECT_TRUE(w.cmdMakeNetwork.Enabled());
+            continue;
+        }
+        ASSERT_EQ(builds.size(), 1u) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+        EXPECT_EQ(builds[0].args[3], c.built);
+        EXPECT_EQ(mapwright::NetworkLastFileName, c.typed);
+        apptest::scriptAnswer("getGraphProgress", 100);
+        w.timerGraphCreate.Tick();
+    }
+}
+
 TEST_F(AnalysisWindows, SimulationTotalsAndABadTotalTime)
 {
     const mapwright::SimulationTotals none = mapwright::FormatSimulationTotals(0, 0, 0, 0, 0);
@@ -508,6 +555,109 @@ TEST_F(AnalysisWindows, RunAnalysisChecksItsBoxesAndScoresAnyway)
         {std::pair{"40:00", 2400.0}, std::pair{"1:02:05", 3725.0}, std::pair{"1 0:00:10", 86410.0}})
         EXPECT_EQ(mapwright::ElapsedTextSeconds(text), seconds) << text;
     EXPECT_FALSE(mapwright::ElapsedTextSeconds("soon"));
+}
+
+// Every box of Run Analysis typed into key by key, then "Compute GOVSS" pressed: a value in the
+// box's range is stored and sent, any other refused naming the box, sending and storing nothing.
+// The settings file, as an INI reader sees it, holds only the values taken.
+TEST_F(AnalysisWindows, RunAnalysisTakesOnlyValuesInEachBoxsRange)
+{
+    frmMainForm* form = startWithTwoFiles();
+    trigger(form, MenuId::mnuAthlete);
+    mapwright::frmAthleteForm& w = *mapwright::frmAthlete;
+    using Box = forms::TextBox mapwright::frmAthleteForm::*;
+    const struct {
+        Box box;
+        bool input; // "Input:" chosen rather than "Estimate"
+        const char* typed;
+        const char* refusal; // nullptr: taken
+    } cases[] = {
+        {&mapwright::frmAthleteForm::weightbox, false, "0", "Weight must be a number from 20 to 300."},
+        {&mapwright::frmAthleteForm::weightbox, false, "1e300", "Weight must be a number from 20 to 300."},
+        {&mapwright::frmAthleteForm::weightbox, false, "heavy", "Weight must be numeric."},
+        {&mapwright::frmAthleteForm::weightbox, false, "72.5", nullptr},
+        {&mapwright::frmAthleteForm::agebox, false, "-5", "Age must be a number from 1 to 120."},
+        {&mapwright::frmAthleteForm::agebox, false, "45", nullptr},
+        {&mapwright::frmAthleteForm::heightbox, false, "17.5", "Height must be a number from 0.5 to 3."},
+        {&mapwright::frmAthleteForm::heightbox, false, "1.75", nullptr},
+        {&mapwright::frmAthleteForm::distbox, false, "-10", "Test distance must be a number from 0.1 to 200."},
+        {&mapwright::frmAthleteForm::distbox, false, "21.5", nullptr},
+        {&mapwright::frmAthleteForm::slopebox, false, "5", "Test slope must be a number from 0 to 0.5."},
+        {&mapwright::frmAthleteForm::slopebox, false, "0.5", nullptr},
+        {&mapwright::frmAthleteForm::timebox, false, "1:75:00", "Time must be an elapsed time (h:mm:ss)."},
+        {&mapwright::frmAthleteForm::timebox, false, "1:5:00", "Time must be an elapsed time (h:mm:ss)."},
+        {&mapwright::frmAthleteForm::timebox, false, "0:00", "Time must be an elapsed time from 0:01 to 23:59:59."},
+        {&mapwright::frmAthleteForm::timebox, false, "1 0:00:10",
+            "Time must be an elapsed time from 0:01 to 23:59:59."},
+        {&mapwright::frmAthleteForm::timebox, false, "1:05:09", nullptr},
+        {&mapwright::frmAthleteForm::calcbox, true, "0",
+            "LT Power must be a number from 1 to 2000, or choose \"estimate\" option."},
+        {&mapwright::frmAthleteForm::calcbox, true, "280", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        forms::TextBox& box = w.*c.box;
+        (c.input ? w.Option2 : w.Option1).Value(true);
+        const std::string before = box.Text();
+        boxes->clear();
+        apptest::resetRecordingControl();
+        apptest::typeOver(box, c.typed);
+        QTest::mouseClick(w.cmdCompute.widget(), Qt::LeftButton);
+        EXPECT_EQ(callsTo("computeGOVSS").size(), 1u) << "scored in any case";
+        if (c.refusal) {
+            ASSERT_EQ(boxes->asked().size(), 1u);
+            EXPECT_EQ(boxes->asked()[0].prompt, c.refusal);
+            EXPECT_TRUE(callsTo("setAthleteStats").empty()) << "nothing sent";
+            apptest::typeOver(box, before);
+            continue;
+        }
+        EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+        ASSERT_EQ(callsTo("setAthleteStats").size(), 1u);
+    }
+    const auto sent = callsTo("setAthleteStats")[0].args;
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 1, sent.begin() + 10),
+        (std::vector<std::string>{"45", "0", "1.75", "72.5", "1", "280", "21.5", "0.5", "3909"}));
+
+    forms::Unload(*form);
+    QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+    const std::pair<const char*, double> stored[] = {{"Athlete/Age", 45}, {"Athlete/Height", 1.75},
+        {"Athlete/Weight", 72.5}, {"Athlete/ThresholdDist", 21.5}, {"Athlete/ThresholdSlope", 0.5},
+        {"Athlete/ThresholdTime", 3909}};
+    for (const auto& [key, value] : stored) {
+        bool number = false;
+        EXPECT_NEAR(saved.value(key).toString().toDouble(&number), value, 1e-5) << key;
+        EXPECT_TRUE(number) << key << " = " << saved.value(key).toString().toStdString();
+    }
+    EXPECT_EQ(saved.value("Athlete/ThresholdFile").toString(), "280");
+}
+
+// A settings file whose athlete figures are no numbers or out of range: each is brought into its
+// box's range as it is read, so the window shows numbers it takes back on closing.
+TEST_F(AnalysisWindows, RunAnalysisSettingsOutOfRangeAreClampedWhenRead)
+{
+    std::filesystem::create_directories(dir.file("data") + "/Mapwright");
+    std::ofstream(iniPath) << "[Athlete]\r\nAge=-5\r\nHeight=nan\r\nWeight=inf\r\nThresholdDist=1e300\r\n"
+                              "ThresholdSlope=5\r\nThresholdTime=-inf\r\n";
+    frmMainForm* form = startWithTwoFiles();
+    trigger(form, MenuId::mnuAthlete);
+    mapwright::frmAthleteForm& w = *mapwright::frmAthlete;
+    EXPECT_EQ(w.agebox.Text(), "1");
+    EXPECT_EQ(w.heightbox.Text(), "1.903");
+    EXPECT_EQ(w.weightbox.Text(), "300");
+    EXPECT_EQ(w.distbox.Text(), "200");
+    EXPECT_EQ(w.slopebox.Text(), "0.5");
+    EXPECT_EQ(w.timebox.Text(), "0:01");
+    forms::Unload(w);
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    forms::Unload(*form);
+    QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+    for (const char* key : {"Athlete/Age", "Athlete/Height", "Athlete/Weight", "Athlete/ThresholdDist",
+             "Athlete/ThresholdSlope", "Athlete/ThresholdTime"}) {
+        bool number = false;
+        const double value = saved.value(key).toString().toDouble(&number);
+        EXPECT_TRUE(number && std::isfinite(value)) << key << " = " << saved.value(key).toString().toStdString();
+    }
+    EXPECT_EQ(saved.value("Athlete/Weight").toString(), "300");
 }
 
 // Each window as it opens, saved where MW_SCREENSHOT_DIR says (else in the test's folder).

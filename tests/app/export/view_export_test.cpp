@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "platform/com/activation.h"
@@ -12,6 +13,7 @@
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 
 #include "app/export/frmExport.h"
@@ -24,6 +26,7 @@ namespace {
 
 using apptest::recordedCalls;
 using mapwright::frmExport;
+using mapwright::frmExportForm;
 using mapwright::frmMainForm;
 
 QString runExportTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
@@ -67,6 +70,12 @@ protected:
         answer.filterIndex = filterIndex;
         dialogs->files.push_back(answer);
     }
+    // A click on a check box's square, as a user ticks it.
+    static void clickBox(forms::CheckBox& box)
+    {
+        QTest::mouseClick(box.widget(), Qt::LeftButton, {}, QPoint(kBoxSquare, box.widget()->height() / 2));
+    }
+    static constexpr int kBoxSquare = 7;
     std::shared_ptr<forms::ScriptedDialogs> dialogs;
 };
 
@@ -156,6 +165,68 @@ TEST_F(ViewExport, ChecksTheTypedValuesAndReportsAFailedExport)
     frmExport->OKButton.Click();
     EXPECT_TRUE(apptest::callsTo("exportView").empty());
     EXPECT_EQ(boxes->asked().size(), 3u);
+}
+
+// Sizes and draw orders typed key by key, then Export: a value outside what the control renders
+// or the settings keep is refused, naming the limits, before the file is asked for; the limits
+// themselves are exported. The draw order box is typed into with the KMZ export on, which
+// enables it.
+TEST_F(ViewExport, SizesAndDrawOrdersOutsideTheirLimitsAreRefusedBeforeTheFileIsAsked)
+{
+    startShown();
+    const std::string sizeLimits = "Height and Width must be from 1 to 100000 pixels.";
+    const std::string orderLimits = "Draw Order must be a number from -32768 to 32767!";
+    struct Row {
+        const char* width;
+        const char* height;
+        const char* drawOrder; // nullptr: the picture export, the box left as it is
+        std::string message;
+    };
+    const Row rows[] = {
+        {"0", "480", nullptr, sizeLimits},
+        {"-500", "480", nullptr, sizeLimits},
+        {"640", "100001", nullptr, sizeLimits},
+        {"0.4", "480", nullptr, sizeLimits},
+        {"100000", "1", nullptr, ""},
+        {"640", "480", "40000", orderLimits},
+        {"640", "480", "-32769", orderLimits},
+        {"640", "480", "32767", ""},
+        {"640", "480", "-32768", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.width) + " x " + row.height + " order " + (row.drawOrder ? row.drawOrder : "-"));
+        mapwright::mnuExport_Click();
+        frmExportForm& w = *frmExport;
+        if (w.chkLock.Value() == forms::vbChecked)
+            clickBox(w.chkLock);
+        if ((w.chkKMZ.Value() == forms::vbChecked) != (row.drawOrder != nullptr))
+            clickBox(w.chkKMZ);
+        apptest::typeOver(w.boxWidth, row.width);
+        apptest::typeOver(w.boxHeight, row.height);
+        if (row.drawOrder)
+            apptest::typeOver(w.draworderbox, row.drawOrder);
+        apptest::resetRecordingControl();
+        boxes->clear();
+        dialogs->fileRequests.clear();
+        chooseFile(dir.file(row.drawOrder ? "view.kmz" : "view.png"), 1);
+        QTest::mouseClick(w.OKButton.widget(), Qt::LeftButton);
+        const auto exports = apptest::callsTo("exportView");
+        if (!row.message.empty()) {
+            ASSERT_EQ(boxes->asked().size(), 1u);
+            EXPECT_EQ(boxes->asked()[0].prompt, row.message);
+            EXPECT_TRUE(dialogs->fileRequests.empty()) << "refused before the file is asked for";
+            EXPECT_TRUE(exports.empty());
+            dialogs->files.clear();
+            continue;
+        }
+        EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+        ASSERT_EQ(exports.size(), 1u);
+        EXPECT_EQ(std::stod(exports[0].args[1]), std::stod(row.width));
+        EXPECT_EQ(std::stod(exports[0].args[2]), std::stod(row.height));
+        if (row.drawOrder) {
+            EXPECT_EQ(std::stod(exports[0].args[7]), std::stod(row.drawOrder));
+        }
+    }
 }
 
 TEST_F(ViewExport, AGridChoiceAppliesToTheExportOnly)

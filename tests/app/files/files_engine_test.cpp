@@ -1,5 +1,6 @@
 // The loaded-file list on the real engine: a row renamed through its own inline editor, with every
-// key typed into it, onto a name that another file on disk has; and Reload of a changed file.
+// key typed into it, onto a name that another file on disk has; Reload of a changed file; files
+// that show nothing saying why.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -214,6 +215,35 @@ TEST_F(LoadedFilesOnTheEngine, AFailedSaveNamesItsCause)
     }
 }
 
+// A FIT file opened on the engine that shows nothing says why: a damaged one is not read, and
+// its message gives the reason; one without positions (a wrist heart-rate recording) is listed
+// and the engine says why it is empty.
+TEST_F(LoadedFilesOnTheEngine, AFitFileThatShowsNothingSaysWhy)
+{
+    frmMainForm* form = startWithTrack();
+    const struct {
+        const char* name;
+        std::string prompt;
+        int rows;
+    } cases[] = {
+        {"bad-crc.fit", "Error reading file: %s\r\nThe file is damaged: its check sum does not match its contents.", 1},
+        {"heart-rate-without-positions.fit",
+            "\"%s\" shows nothing on the map. The file holds no positions: none of its 4 recorded points has one.", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Made by tests/terrakit/formats/data/fit/make_fit_fixtures.py.
+        const std::string path = folder + "/" + c.name;
+        std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/terrakit/formats/data/fit/" + c.name, path);
+        boxes->clear();
+        form->dropFiles({path});
+        std::string prompt = c.prompt;
+        prompt.replace(prompt.find("%s"), 2, path);
+        EXPECT_EQ(prompts(), std::vector<std::string>{prompt});
+        EXPECT_EQ(form->activeTracks.ListItems.Count(), c.rows);
+    }
+}
+
 // Save All writes through the engine's one save: a copy that a killed save of the file left beside
 // it goes, a file named like one that is none stays.
 TEST_F(LoadedFilesOnTheEngine, SaveAllRemovesWhatAKilledSaveOfTheFileLeft)
@@ -262,7 +292,8 @@ TEST_F(LoadedFilesOnTheEngine, ARenameOntoAnotherFileAsksNamingItAndKeepsACopyOf
 }
 
 // What the user leaves in the row's editor when Return is pressed: the name as it was is no rename;
-// an empty or blank one is refused, saying so; Ctrl+A selects the editor's text, not every row.
+// an empty or blank one, or one with a folder in it, is refused, saying so; a save that fails says
+// why; Ctrl+A selects the editor's text, not every row.
 TEST_F(LoadedFilesOnTheEngine, TheRowsEditorTakesWhatTheUserTypesOrSaysWhyNot)
 {
     frmMainForm* form = startWithTrack();
@@ -270,6 +301,10 @@ TEST_F(LoadedFilesOnTheEngine, TheRowsEditorTakesWhatTheUserTypesOrSaysWhyNot)
     ASSERT_EQ(form->activeTracks.ListItems(1).Key(), track);
     const std::string refused =
         "Error renaming file: " + track + ", a file name cannot be empty; file remains as originally named.";
+    const std::string folderRefused =
+        "Error renaming file: " + track + ", a file name cannot contain \"/\"; file remains as originally named.";
+    std::filesystem::create_directories(folder + "/sub");
+    const std::string tooLong(300, 'n');
     const struct {
         const char* what;
         std::function<void(QLineEdit*)> keys;
@@ -289,6 +324,27 @@ TEST_F(LoadedFilesOnTheEngine, TheRowsEditorTakesWhatTheUserTypesOrSaysWhyNot)
                 QTest::keyClicks(editor, "   ");
             },
             {refused}, "loop"},
+        {"a folder that does not exist",
+            [](QLineEdit* editor) {
+                editor->selectAll();
+                QTest::keyClicks(editor, "nosuch/y");
+            },
+            {folderRefused}, "loop"},
+        {"a folder that exists",
+            [](QLineEdit* editor) {
+                editor->selectAll();
+                QTest::keyClicks(editor, "sub/x");
+            },
+            {folderRefused}, "loop"},
+        {"a name too long for the system",
+            [&](QLineEdit* editor) {
+                editor->selectAll();
+                QTest::keyClicks(editor, QString::fromStdString(tooLong));
+            },
+            {"Rename " + track + " to " + folder + "/" + tooLong + ".gpx?",
+                "Error renaming file: " + track + ", file remains as originally named.\r\nError writing to \"" +
+                    folder + "/" + tooLong + ".gpx\": File name too long"},
+            "loop"},
         {"Ctrl+A and a new name",
             [](QLineEdit* editor) {
                 editor->end(false);
@@ -307,7 +363,9 @@ TEST_F(LoadedFilesOnTheEngine, TheRowsEditorTakesWhatTheUserTypesOrSaysWhyNot)
         EXPECT_EQ(form->activeTracks.ListItems(2).Selected(), false) << c.what << ": the other row stays unselected";
         EXPECT_EQ(Layers[0].Path, folder + "/" + c.name + ".gpx") << c.what;
     }
-    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"hedwig.gpx", "ridge.gpx"})) << "no hidden .gpx was made";
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"hedwig.gpx", "ridge.gpx", "sub"}))
+        << "no hidden .gpx was made";
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "/sub"));
     EXPECT_EQ(apptest::readSavedGpx(folder + "/ridge.gpx").tracks,
         (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
 
@@ -319,7 +377,7 @@ TEST_F(LoadedFilesOnTheEngine, TheRowsEditorTakesWhatTheUserTypesOrSaysWhyNot)
     boxes->clear();
     renameTo(form, 3, "found");
     EXPECT_EQ(prompts(), std::vector<std::string>{"Rename " + hidden + " to " + folder + "/found.gpx?"});
-    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"found.gpx", "hedwig.gpx", "ridge.gpx"}));
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"found.gpx", "hedwig.gpx", "ridge.gpx", "sub"}));
 }
 
 // A file whose only track has no name of its own writes and labels that track with its file's name;

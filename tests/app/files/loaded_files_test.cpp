@@ -12,7 +12,9 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/files/layer_list.h"
+#include "app/files/tile_set_combo.h"
 #include "app/files/tool_windows.h"
+#include "app/logbook/log_book.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
@@ -445,10 +447,10 @@ TEST_F(LoadedFiles, TheTileSetComboFollowsTheControl)
     form->cmbTileSet.Text("Open Street Map");
     ASSERT_EQ(callsTo("setTileSet").size(), 1u);
     EXPECT_EQ(callsTo("setTileSet")[0].args, (std::vector<std::string>{"2010", "0"}));
-    EXPECT_EQ(form->getTileSetIndex("Topo 16M"), 3);
-    EXPECT_EQ(form->getTileSetIndex("Color 0.25\u00B0"), 103);
-    EXPECT_EQ(form->getTileSetIndex("USGS Topo"), 2290);
-    EXPECT_EQ(form->getTileSetIndex("nothing"), -1);
+    EXPECT_EQ(mapwright::TileSetIdOfName("Topo 16M"), 3);
+    EXPECT_EQ(mapwright::TileSetIdOfName("Color 0.25\u00B0"), 103);
+    EXPECT_EQ(mapwright::TileSetIdOfName("USGS Topo"), 2290);
+    EXPECT_EQ(mapwright::TileSetIdOfName("nothing"), -1);
 }
 
 TEST_F(LoadedFiles, TheNextStartReopensTheFilesOfTheLast)

@@ -7,6 +7,7 @@
 
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_shared.h"
+#include "app/logbook/log_book.h"
 #include "app/shell/settings_vars.h"
 
 namespace {

@@ -87,7 +87,8 @@ TEST_F(UserLocale, APortOrBaudRateIsANumberInTheUsersSyntaxOrNothing)
     const Case cases[] = {{english, "3", 3}, {english, "3.0", 3}, {german, "3,0", 3}, {english, "3,0", std::nullopt},
         {german, "3.5", std::nullopt}, {english, "COM12", 12}, {english, "20", 20}, {english, "0", std::nullopt},
         {english, "-1", std::nullopt}, {english, "USB", std::nullopt}, {english, "", std::nullopt},
-        {english, "1e1", 10}, {english, "2 (/dev/ttyUSB0)", 2}, {english, "COM3 (/dev/serial/by-id/usb-a (1))", 3},
+        {english, "1e1", 10}, {english, "32", 32}, {english, "33", std::nullopt}, {english, "COM99", std::nullopt},
+        {english, "2 (/dev/ttyUSB0)", 2}, {english, "COM3 (/dev/serial/by-id/usb-a (1))", 3},
         {english, "(/dev/ttyS0)", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString() + " " + c.port);

@@ -2,11 +2,14 @@
 // transfer (merge dialog, save dialog or neither), a save name that is already loaded, the
 // receiver's configuration, the port list naming the devices plugged in now, and closing during a
 // transfer.
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "tests/app/gps/plugged_ports.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 
 #include "app/gps/frmDLtrack.h"
@@ -14,6 +17,7 @@
 #include "app/gps/frmLive.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
+#include "app/logbook/log_book.h"
 #include "app/main/main_menus.h"
 #include "app/shell/settings_vars.h"
 
@@ -369,16 +373,16 @@ TEST_F(GpsTransfer, TheTypedPortIsReadInTheUsersSyntaxAndTextIsRefused)
         int16_t stored;
         bool refused;
     };
-    const Case cases[] = {{"12", 12, false}, {" 20 ", 20, false}, {"COM7", 7, false}, {"abc", 7, true}, {"", 7, true},
-        {"2.5", 7, true}, {"0", 7, true}};
+    const Case cases[] = {{"12", 12, false}, {" 20 ", 20, false}, {"32", 32, false}, {"COM7", 7, false},
+        {"abc", 7, true}, {"", 7, true}, {"2.5", 7, true}, {"0", 7, true}, {"33", 7, true}, {"99", 7, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         boxes->clear();
         dialog.PortCombo.Text(c.typed);
         dialog.storeGPSConfig();
         EXPECT_EQ(mapwright::GPSPort, c.stored);
-        EXPECT_EQ(prompts(),
-            c.refused ? std::vector<std::string>{"GPS Port must be a number 1 to 32"} : std::vector<std::string>{});
+        EXPECT_EQ(
+            prompts(), c.refused ? std::vector<std::string>{apptest::kGpsPortRefused} : std::vector<std::string>{});
     }
     dialog.GPSCombo.ListIndex(mapwright::kGarminUsb);
     EXPECT_EQ(dialog.PortCombo.Text(), "USB");
@@ -389,6 +393,68 @@ TEST_F(GpsTransfer, TheTypedPortIsReadInTheUsersSyntaxAndTextIsRefused)
     dialog.GPSCombo.ListIndex(mapwright::kGarminSerial);
     EXPECT_EQ(dialog.PortCombo.Text(), "7");
     EXPECT_EQ(dialog.followCheck.Value(), forms::vbChecked);
+}
+
+// The port typed key by key, then Begin: the transfer starts on the port typed, or the message
+// refuses it and nothing starts. A port that could not be opened is named, and said to have no
+// device when nothing is behind its number; one with a device gets the general message. Ports 1
+// and 2 stand for a receiver; what is stored is read from the settings file with an INI reader.
+TEST_F(GpsTransfer, TypedPortsStartOrAreRefusedAndAPortWithoutADeviceIsNamed)
+{
+    start();
+    apptest::ReceiverPorts ports(2);
+    const auto noDevice = [](int port) {
+        return "Error initializing COM port " + std::to_string(port) +
+            ": there is no device on that port.  Check that the GPS is connected and turned on, and choose the port "
+            "it is on.";
+    };
+    struct Row {
+        std::string typed;
+        std::optional<std::string> started; // the job's port
+        std::string refusal;                // the message Begin shows
+        std::string failure;                // the message when the port cannot be opened
+        int stored;
+    };
+    const Row rows[] = {
+        {"1", "1", "",
+            "Error initializing COM/USB port, check for other programs using port and that the device is connected and "
+            "turned on.  If you are using a Garmin USB unit you may not have the USB drivers installed.  Get them "
+            "here:  " +
+                mapwright::ReceiverUsbDriverPage,
+            1},
+        {"3", "3", "", noDevice(3), 3},
+        {"32", "32", "", noDevice(32), 32},
+        {"99", std::nullopt, apptest::kGpsPortRefused, "", 5},
+        {"COM", std::nullopt, apptest::kGpsPortRefused, "", 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        mapwright::GPSType = mapwright::kMagellan;
+        mapwright::GPSPort = 5;
+        mapwright::GPSxfer_Click();
+        GPSDialogForm& dialog = *GPSDialog;
+        QTest::mouseClick(dialog.cmdShowConfig.widget(), Qt::LeftButton);
+        apptest::typeOver(dialog.PortCombo, row.typed);
+        apptest::resetRecordingControl();
+        boxes->clear();
+        QTest::mouseClick(dialog.OKButton.widget(), Qt::LeftButton);
+        const auto jobs = callsTo("gpsComm");
+        if (row.started) {
+            ASSERT_EQ(jobs.size(), 1u);
+            EXPECT_EQ(jobs[0].args[1], *row.started);
+            EXPECT_TRUE(prompts().empty());
+            finishWith(-2);
+            EXPECT_EQ(prompts(), std::vector<std::string>{row.failure});
+        } else {
+            EXPECT_EQ(jobs.size(), 0u) << "started on port " << (jobs.empty() ? "" : jobs[0].args[1]);
+            EXPECT_EQ(prompts(), std::vector<std::string>{row.refusal});
+        }
+        EXPECT_TRUE(dialog.OKButton.Enabled());
+        forms::Unload(dialog);
+        ASSERT_TRUE(mapwright::SaveSettings());
+        QSettings ini(QString::fromStdString(iniPath), QSettings::IniFormat);
+        EXPECT_EQ(ini.value("Settings/GPSPort").toInt(), row.stored);
+    }
 }
 
 } // namespace

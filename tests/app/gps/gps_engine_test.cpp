@@ -4,6 +4,7 @@
 // with the unit's speed and saved with their climb.
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QXmlStreamReader>
 #include <chrono>
 #include <cstring>
@@ -12,11 +13,13 @@
 
 #include "platform/serial/serial_port.h"
 
+#include "terrakit/devices/garmin_drive.h"
 #include "terrakit/devices/garmin_link.h"
 #include "terrakit/devices/garmin_records.h"
 #include "terrakit/devices/magellan.h"
 #include "terrakit/formats/nmea_sentence.h"
 
+#include "tests/app/support/caption_fit.h"
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
@@ -26,6 +29,7 @@
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/frmLive.h"
 #include "app/gps/gps_choices.h"
+#include "app/gps/gps_shared.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 
@@ -202,6 +206,52 @@ TEST_F(GpsOnTheEngine, AGarminsWaypointsAndTracksGoIntoNewFilesThatGpsBabelReads
     forms::Unload(*mapwright::frmDLtrack);
 }
 
+// "Load All Files" pressed on a receiver's folder: a folder that holds no track file, or only
+// files of other kinds, ends the load saying so; one with a track file (its name in capitals, as
+// receivers write them) lists its track and says nothing.
+TEST_F(GpsOnTheEngine, AFolderLoadThatAddsNoTrackSaysWhy)
+{
+    startEngine();
+    const std::string empty = dir.file("empty"), others = dir.file("others"), oneTrack = dir.file("one");
+    for (const std::string& folder : {empty, others, oneTrack})
+        std::filesystem::create_directories(folder);
+    testing_support::writeFile(others + "/readme.txt", "notes\n");
+    std::filesystem::create_directories(others + "/ride.gpx"); // a folder, no file
+    std::filesystem::copy_file(
+        std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", oneTrack + "/Loop.GPX");
+    const struct {
+        std::string folder;
+        int rows;
+        std::string said; // empty: nothing said
+    } cases[] = {
+        {empty, 0, "The folder \"" + empty + "\" holds no track files (.tcx, .fit or .gpx)."},
+        {others, 0, "The folder \"" + others + "\" holds no track files (.tcx, .fit or .gpx)."},
+        {oneTrack, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        boxes->clear();
+        mapwright::RemovableDrivePath = c.folder;
+        mapwright::frmDLtrack->Show();
+        dialogs->folders.push_back(c.folder);
+        QTest::mouseClick(mapwright::frmDLtrack->browse.widget(), Qt::LeftButton);
+        ASSERT_EQ(mapwright::frmDLtrack->pathText.Text(), c.folder);
+        QTest::mouseClick(mapwright::frmDLtrack->cmdLoad.widget(), Qt::LeftButton);
+        ASSERT_TRUE(forms_test::pumpUntil([] { return !mapwright::frmDLtrack->loadingFolder(); }, kPatientMs))
+            << "the folder load never ended";
+        EXPECT_EQ(mapwright::frmDLtrack->dlTracks.ListItems.Count(), c.rows)
+            << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+        if (c.said.empty()) {
+            EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+        } else {
+            ASSERT_EQ(boxes->asked().size(), 1u);
+            EXPECT_EQ(boxes->asked()[0].prompt, c.said);
+        }
+        forms::Unload(*mapwright::frmDLtrack);
+    }
+    mapwright::RemovableDrivePath.clear();
+}
+
 TEST_F(GpsOnTheEngine, AGpxFileMadeByGpsBabelIsUploadedPointForPoint)
 {
     mapwright::frmMainForm* main = startEngine();
@@ -240,6 +290,54 @@ TEST_F(GpsOnTheEngine, AGpxFileMadeByGpsBabelIsUploadedPointForPoint)
     EXPECT_EQ(lon, terrakit::degreesToSemicircles(-105.302));
     EXPECT_TRUE(GPSDialog->completelabel.Visible());
     EXPECT_TRUE(boxes->asked().empty());
+}
+
+// A Garmin download on a port whose number stands for no device: a mounted Garmin volume serves
+// in place of the unit and the window says so; with no volume either, the message names the
+// port and says that no device is there.
+TEST_F(GpsOnTheEngine, APortWithoutADeviceLeavesTheDownloadToAVolumeAndTheWindowSaysSo)
+{
+    startEngine();
+    // Made with: gpsbabel -i unicsv -f ride.csv -x transform,trk=wpt,del -o gpx -F ride.gpx
+    const std::string media = dir.file("media"), csv = dir.file("ride.csv");
+    const std::string ride = media + "/EDGE/Garmin/GPX/ride.gpx";
+    std::filesystem::create_directories(media + "/EDGE/Garmin/GPX");
+    testing_support::writeFile(csv, "lat,lon,name\n40.0,-105.3,A\n40.001,-105.301,B\n40.002,-105.302,C\n");
+    QProcess babel;
+    babel.start("gpsbabel",
+        {"-i", "unicsv", "-f", QString::fromStdString(csv), "-x", "transform,trk=wpt,del", "-o", "gpx", "-F",
+            QString::fromStdString(ride)});
+    ASSERT_TRUE(babel.waitForFinished(60000) && babel.exitCode() == 0);
+    terrakit::setRemovableMountRoots({media});
+    serial::setSerialPortPaths({dir.file("no-receiver")});
+    mapwright::GPSType = mapwright::kGarminSerial;
+    mapwright::GPSPort = 2;
+
+    mapwright::GPSxfer_Click();
+    GPSDialog->TrackOpt.Value(true);
+    begin();
+    EXPECT_TRUE(forms_test::pumpUntil([] { return mapwright::frmDLtrack->dlTracks.ListItems.Count() == 1; }))
+        << "the merge dialog lists the volume's track";
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    EXPECT_TRUE(GPSDialog->completelabel.Visible());
+    EXPECT_TRUE(GPSDialog->volumeNote.Visible());
+    EXPECT_EQ(GPSDialog->volumeNote.Caption(), "No Garmin unit on port 2: a Garmin volume was used instead.");
+    const apptest::CaptionFaults cut = apptest::cutTexts(GPSDialog->window());
+    EXPECT_TRUE(cut.faults.empty()) << cut.listed();
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    GPSDialog->window()->grab().save(QString::fromStdString((keep ? keep : dir.path()) + "/gps_volume_used.png"));
+    forms::Unload(*mapwright::frmDLtrack);
+
+    std::filesystem::create_directories(dir.file("no-media"));
+    terrakit::setRemovableMountRoots({dir.file("no-media")});
+    mapwright::GPSxfer_Click();
+    begin();
+    terrakit::setRemovableMountRoots({});
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Error initializing COM port 2: there is no device on that port.  Check that the GPS is connected and turned "
+        "on, and choose the port it is on.");
+    EXPECT_FALSE(GPSDialog->volumeNote.Visible());
 }
 
 } // namespace

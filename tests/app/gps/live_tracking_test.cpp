@@ -1,15 +1,20 @@
 // The live tracking window against the recording control: a fix in its boxes, the receiver
 // choices it opens with and stores, typed ports and rates, the port list naming the devices
-// plugged in now, and the download layer at Stop.
+// plugged in now, and the download layer at Stop. The ports 1 to 20 stand for receivers on
+// pseudo-terminals, the numbers above them for no device.
 #include <QLocale>
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "tests/app/gps/plugged_ports.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/typed_keys.h"
 
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/frmLive.h"
+#include "app/gps/gps_choices.h"
 #include "app/main/main_menus.h"
 #include "app/shell/settings_vars.h"
 
@@ -18,13 +23,21 @@ namespace {
 using apptest::callsTo;
 using mapwright::frmLive;
 
+constexpr int kPortsWithDevice = 20;
+
 class LiveTracking : public apptest::LoadedFiles {
 protected:
+    void SetUp() override
+    {
+        LoadedFiles::SetUp();
+        ports_.emplace(kPortsWithDevice);
+    }
     void TearDown() override
     {
         QLocale::setDefault(savedLocale_);
         mapwright::CoordinateType = 1;
         LoadedFiles::TearDown();
+        ports_.reset();
     }
     // ReturnLive as the control fires it.
     void fix(double north, double east, int zone, float elev, float epe, float ve, float vn, float vu, int sats)
@@ -36,6 +49,7 @@ protected:
                 apptest::bstr(""), com::Variant::fromI2(static_cast<int16_t>(sats))});
     }
     QLocale savedLocale_;
+    std::optional<apptest::ReceiverPorts> ports_;
 };
 
 TEST_F(LiveTracking, AFixFillsTheBoxesAndTheSpecialValuesShowAsWords)
@@ -127,7 +141,7 @@ TEST_F(LiveTracking, StoredPortAndBaudAreShownAndTypedOnesReadInTheUsersSyntax)
     EXPECT_TRUE(callsTo("gpsComm").empty()) << "no port 0 for a text";
     EXPECT_FALSE(frmLive->tracking());
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt, "GPS Port must be a number 1 to 32");
+    EXPECT_EQ(boxes->asked()[0].prompt, apptest::kGpsPortRefused);
 
     frmLive->GPSPort.ListIndex(3);
     frmLive->BaudCombo.Text("fast");
@@ -140,6 +154,71 @@ TEST_F(LiveTracking, StoredPortAndBaudAreShownAndTypedOnesReadInTheUsersSyntax)
     forms::Unload(*frmLive);
     EXPECT_EQ(mapwright::GPSPort, 20) << "a text is not stored as port 0";
     EXPECT_EQ(mapwright::GPSBaud, 6) << "nor as baud code -1";
+}
+
+// What a user types into the port and baud boxes over the stored COM3 and the NMEA receiver's
+// 4800: Start starts on the port and rate they name or a message says why not, and closing the
+// window stores what they name, nothing for what names no port or rate. Read back from the
+// settings file with an INI reader.
+TEST_F(LiveTracking, TypedPortsAndRatesStartOrSayWhyAndAreStoredWhenTheyNameOne)
+{
+    start();
+    const std::string noDevice = "Error initializing COM port 21: there is no device on that port.  Check that the "
+                                 "GPS is connected and turned on, and choose the port it is on.";
+    struct Row {
+        const char* port;
+        const char* baud;
+        int startStatus; // getXferProgress right after the job is handed over
+        std::optional<std::pair<std::string, std::string>> started; // the job's port and baud code
+        std::string message;
+        int storedPort, storedBaud;
+    };
+    const Row rows[] = {
+        {"COM1", "19200", 0, {{"1", "4"}}, "", 1, 4},
+        {"20", "115200", 0, {{"20", "6"}}, "", 20, 6},
+        {"COM2", "1234", 0, std::nullopt, mapwright::BaudRefusedMessage(), 2, 1},
+        {"COM99", "4800", 0, std::nullopt, apptest::kGpsPortRefused, 3, 1},
+        {"33", "9600", 0, std::nullopt, apptest::kGpsPortRefused, 3, 2},
+        {"COM21", "4800", 0, std::nullopt, noDevice, 21, 1},
+        {"COM5", "4800", -2, {{"5", "1"}}, "Error initializing COM port, check for other programs using port.", 5, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.port) + " at " + row.baud);
+        mapwright::GPSType = mapwright::kMagellan;
+        mapwright::GPSPort = 3;
+        mapwright::GPSBaud = mapwright::kBaud4800;
+        mapwright::mnuTrack_Click();
+        ASSERT_EQ(frmLive->GPSPort.Text(), "COM3");
+        apptest::typeOver(frmLive->GPSPort, row.port);
+        apptest::typeOver(frmLive->BaudCombo, row.baud);
+        apptest::resetRecordingControl();
+        apptest::scriptAnswer("getXferProgress", row.startStatus);
+        boxes->clear();
+        QTest::mouseClick(frmLive->StartStop.widget(), Qt::LeftButton);
+
+        const auto jobs = callsTo("gpsComm");
+        if (row.started) {
+            ASSERT_EQ(jobs.size(), 1u);
+            EXPECT_EQ(jobs[0].args[1], row.started->first);
+            EXPECT_EQ(jobs[0].args[3], row.started->second);
+        } else {
+            EXPECT_EQ(jobs.size(), 0u) << "started on port " << (jobs.empty() ? "" : jobs[0].args[1]);
+        }
+        std::vector<std::string> prompts;
+        for (const auto& asked : boxes->asked())
+            prompts.push_back(asked.prompt);
+        EXPECT_EQ(prompts, row.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.message});
+        const bool tracks = row.started && row.startStatus >= 0;
+        EXPECT_EQ(frmLive->tracking(), tracks);
+        if (tracks)
+            QTest::mouseClick(frmLive->StartStop.widget(), Qt::LeftButton);
+
+        forms::Unload(*frmLive);
+        ASSERT_TRUE(mapwright::SaveSettings());
+        QSettings ini(QString::fromStdString(iniPath), QSettings::IniFormat);
+        EXPECT_EQ(ini.value("Settings/GPSPort").toInt(), row.storedPort);
+        EXPECT_EQ(ini.value("Settings/GPSBaud").toInt(), row.storedBaud);
+    }
 }
 
 TEST_F(LiveTracking, StoppingLeavesTheDownloadLayerWhileTheMergeDialogShowsIt)

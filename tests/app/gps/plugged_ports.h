@@ -1,15 +1,18 @@
 #pragma once
-// A window's port list against receivers plugged in and out: plugged in while the window is open,
-// the list names the device when the user drops it down; unplugged while the window stands behind
-// the main window, the list names none once the window is brought back from the GPS menu. The box
-// shows the port alone throughout.
+// The serial ports of a test: a receiver on a pseudo-terminal behind the first numbers and none
+// behind the others. And a window's port list against receivers plugged in and out: plugged in
+// while the window is open, the list names the device when the user drops it down; unplugged
+// while the window stands behind the main window, the list names none once the window is brought
+// back from the GPS menu. The box shows the port alone throughout.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QTest>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/forms/forms.h"
 #include "platform/serial/serial_port.h"
@@ -18,6 +21,32 @@
 #include "tests/terrakit/devices/fake_pty.h"
 
 namespace apptest {
+
+// What the GPS windows say to a typed port outside the settings' range.
+inline constexpr const char* kGpsPortRefused = "GPS Port must be a number 1 to 32";
+
+// The serial search list while it lives: ports 1 to `withDevice` stand for receivers on
+// pseudo-terminals of their own, the numbers after them for no device at all. The list found
+// before is put back at the end.
+class ReceiverPorts {
+public:
+    explicit ReceiverPorts(int withDevice) : saved_(serial::serialPortPaths())
+    {
+        std::vector<std::string> devices;
+        for (int port = 1; port <= withDevice; ++port) {
+            receivers_.push_back(std::make_unique<terrakit::testing::FakePtyEnd>());
+            devices.push_back(receivers_.back()->path());
+        }
+        serial::setSerialPortPaths(devices);
+    }
+    ~ReceiverPorts() { serial::setSerialPortPaths(saved_); }
+    ReceiverPorts(const ReceiverPorts&) = delete;
+    ReceiverPorts& operator=(const ReceiverPorts&) = delete;
+
+private:
+    std::vector<std::unique_ptr<terrakit::testing::FakePtyEnd>> receivers_;
+    std::vector<std::string> saved_;
+};
 
 struct PortListWindow {
     std::function<void()> open;           // from the GPS menu

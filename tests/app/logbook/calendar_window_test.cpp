@@ -1,9 +1,11 @@
 #include <QPixmap>
-#include <QTest>
 #include <gtest/gtest.h>
+
+#include "platform/port/numbers.h"
 
 #include "tests/app/logbook/log_book_fixture.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/typed_keys.h"
 #include "tests/support/csv_rows.h"
 
 #include "app/logbook/activity_pictures.h"
@@ -14,6 +16,7 @@
 #include "app/text/unit_text.h"
 
 using namespace mapwright;
+using apptest::typeOver;
 using logbooktest::readFile;
 
 namespace {
@@ -254,15 +257,6 @@ TEST_F(CalendarWindow, ANewEntryIsAppendedWhenConfirmedAfterTheLogGrew)
     EXPECT_TRUE(calendar.Command1(kJuly5).FontUnderline());
 }
 
-// A box emptied and typed into as the user does, every key through the box.
-void typeInto(forms::TextBox& box, const std::string& text)
-{
-    box.SetFocus();
-    QTest::keyClick(box.widget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box.widget(), Qt::Key_Delete);
-    QTest::keyClicks(box.widget(), QString::fromStdString(text));
-}
-
 TEST_F(CalendarWindow, ANewEntrysDistanceAndClimbAreReadWithOrWithoutTheirUnits)
 {
     const int16_t savedUnits = Units;
@@ -290,9 +284,9 @@ TEST_F(CalendarWindow, ANewEntrysDistanceAndClimbAreReadWithOrWithoutTheirUnits)
         calendar.cmdNew_Click();
         frmCalendarEditForm& editor = *frmCalendarEdit;
         forms_test::pumpFor(10);
-        typeInto(editor.Text1, "typed " + std::to_string(written));
-        typeInto(editor.Text2, c.distance);
-        typeInto(editor.Text5, c.climb);
+        typeOver(editor.Text1, "typed " + std::to_string(written));
+        typeOver(editor.Text2, c.distance);
+        typeOver(editor.Text5, c.climb);
         editor.cmdOK.Click();
         ASSERT_FALSE(forms::IsFormLoaded(frmCalendarEdit)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
         ++written;
@@ -317,10 +311,10 @@ TEST_F(CalendarWindow, ADistanceOrClimbThatCannotBeReadIsRefusedAndNothingStored
     press(calendar, kJuly5, 1000);
     calendar.cmdNew_Click();
     frmCalendarEditForm& editor = *frmCalendarEdit;
-    typeInto(editor.Text1, "walk");
+    typeOver(editor.Text1, "walk");
     for (const char* typed : distances) {
         boxes->clear();
-        typeInto(editor.Text2, typed);
+        typeOver(editor.Text2, typed);
         editor.cmdOK.Click();
         ASSERT_EQ(boxes->asked().size(), 1u) << typed;
         EXPECT_EQ(boxes->asked()[0].prompt,
@@ -329,15 +323,15 @@ TEST_F(CalendarWindow, ADistanceOrClimbThatCannotBeReadIsRefusedAndNothingStored
         EXPECT_TRUE(forms::IsFormLoaded(frmCalendarEdit));
         EXPECT_EQ(LogCount, 0);
     }
-    typeInto(editor.Text2, "5");
-    typeInto(editor.Text5, "lots");
+    typeOver(editor.Text2, "5");
+    typeOver(editor.Text5, "lots");
     boxes->clear();
     editor.cmdOK.Click();
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt,
         "Total Climbing \"lots\" cannot be read: type a number, with or without its unit (m or ft).");
     EXPECT_EQ(LogCount, 0);
-    typeInto(editor.Text5, "No Data");
+    typeOver(editor.Text5, "No Data");
     editor.cmdOK.Click();
     ASSERT_EQ(LogCount, 1);
     EXPECT_EQ(LogBook[0].Climb, -1);
@@ -373,8 +367,8 @@ TEST_F(CalendarWindow, ANewEntrysSpeedIsReadWithItsUnitAndIsOnDiskWhenOkReturns)
         calendar.cmdNew_Click();
         frmCalendarEditForm& editor = *frmCalendarEdit;
         forms_test::pumpFor(10);
-        typeInto(editor.Text1, "ride " + std::to_string(i));
-        typeInto(editor.Text7, cases[i].speed);
+        typeOver(editor.Text1, "ride " + std::to_string(i));
+        typeOver(editor.Text7, cases[i].speed);
         editor.cmdOK.Click();
         ASSERT_FALSE(forms::IsFormLoaded(frmCalendarEdit)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
         ASSERT_TRUE(forms::IsFormLoaded(frmCalander));
@@ -392,10 +386,10 @@ TEST_F(CalendarWindow, ASpeedThatCannotBeReadIsRefusedNamingTheBox)
     press(calendar, kJuly5, 1000);
     calendar.cmdNew_Click();
     frmCalendarEditForm& editor = *frmCalendarEdit;
-    typeInto(editor.Text1, "ride");
+    typeOver(editor.Text1, "ride");
     for (const char* typed : {"fast", "12 furlongs/h", "12 km", "mph"}) {
         boxes->clear();
-        typeInto(editor.Text7, typed);
+        typeOver(editor.Text7, typed);
         editor.cmdOK.Click();
         ASSERT_EQ(boxes->asked().size(), 1u) << typed;
         EXPECT_EQ(boxes->asked()[0].prompt,
@@ -404,6 +398,66 @@ TEST_F(CalendarWindow, ASpeedThatCannotBeReadIsRefusedNamingTheBox)
         EXPECT_TRUE(forms::IsFormLoaded(frmCalendarEdit));
         EXPECT_EQ(LogCount, 0);
     }
+}
+
+// Each figure box takes an outing's value and refuses, naming the box, one below zero or beyond
+// any outing: nothing wrong reaches the table or the file.
+TEST_F(CalendarWindow, AFigureBelowZeroOrBeyondAnyOutingIsRefusedNamingTheBox)
+{
+    const int16_t savedUnits = Units;
+    enum Column { kDistance = 1, kClimb = 3, kSpeed = 4 };
+    const struct {
+        int16_t units;
+        Column column;
+        const char* typed;
+        double stored;       // metres (per hour) when taken
+        const char* refusal; // the message when refused
+    } cases[] = {
+        {0, kSpeed, "-5", 0, "Average Speed \"-5\" cannot be stored: type a number from 0 to 1242.7 mph."},
+        {1, kDistance, "-3 km", 0, "Distance \"-3 km\" cannot be stored: type a number from 0 to 100000.000 km."},
+        {0, kDistance, "1e300", 0, "Distance \"1e300\" cannot be stored: type a number from 0 to 62137.12 mi."},
+        {1, kClimb, "-100", 0, "Total Climbing \"-100\" cannot be stored: type a number from 0 to 1000000 m."},
+        {1, kClimb, "-1", 0, "Total Climbing \"-1\" cannot be stored: type a number from 0 to 1000000 m."},
+        {0, kClimb, "1e300", 0, "Total Climbing \"1e300\" cannot be stored: type a number from 0 to 3280800 ft."},
+        {1, kSpeed, "1e300 kph", 0,
+            "Average Speed \"1e300 kph\" cannot be stored: type a number from 0 to 2000.0 kph."},
+        {1, kDistance, "100000 km", 1e8, nullptr},
+        {1, kClimb, "8848", 8848, nullptr},
+        {1, kSpeed, "2000", 2e6, nullptr},
+        {1, kSpeed, "-0", 0, nullptr},
+        {1, kClimb, "No Data", -1, nullptr},
+    };
+    frmCalanderForm& calendar = calendarOnJuly2010();
+    size_t stored = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Units = c.units;
+        boxes->clear();
+        press(calendar, kJuly5, now + 1000);
+        calendar.cmdNew_Click();
+        frmCalendarEditForm& editor = *frmCalendarEdit;
+        forms_test::pumpFor(10);
+        typeOver(editor.Text1, "outing " + std::to_string(stored));
+        typeOver(c.column == kDistance ? editor.Text2 : c.column == kClimb ? editor.Text5 : editor.Text7, c.typed);
+        editor.cmdOK.Click();
+        if (c.refusal) {
+            ASSERT_EQ(boxes->asked().size(), 1u);
+            EXPECT_EQ(boxes->asked()[0].prompt, c.refusal);
+            EXPECT_EQ(boxes->asked()[0].icon(), forms::vbExclamation);
+            EXPECT_TRUE(forms::IsFormLoaded(frmCalendarEdit));
+            EXPECT_EQ(static_cast<size_t>(LogCount), stored) << "nothing stored";
+            editor.cmdCancel.Click();
+            continue;
+        }
+        ASSERT_FALSE(forms::IsFormLoaded(frmCalendarEdit)) << (boxes->asked().empty() ? "" : boxes->asked()[0].prompt);
+        ++stored;
+        // The file as a CSV reader sees it: the figure in metres (per hour), never a negative zero.
+        const auto rows = testing_support::csvRows(tracks + "/MWLog.csv");
+        ASSERT_EQ(rows.size(), stored + 1);
+        EXPECT_EQ(rows.back().at(c.column), port::formatShortestFixed(c.stored));
+    }
+    Units = savedUnits;
+    EXPECT_EQ(static_cast<size_t>(LogCount), stored);
 }
 
 TEST_F(CalendarWindow, TheSummaryPicksTwoDaysAndShowsTheTotals)

@@ -120,6 +120,8 @@ TEST(LogCalendar, ADayCaptionCutsTheNameToTheButtonOnTwoLines)
     EXPECT_EQ(MakeDayCaption(widthOf, 1300, "Short", "5.0 km", "0:45:00"), "Short\r\n5.0 km\r\n0:45:00");
     EXPECT_EQ(MakeDayCaption(widthOf, 1300, "abcdefghijKLMNOPQRSTuvwxyz", "1 mi", "1:00:00"),
         "abcdefghij\r\nKLMNOPQRST\r\n1 mi\r\n1:00:00");
+    EXPECT_EQ(MakeDayCaption(widthOf, 1300, "abcdefghijKLMNOPQRSTuvwxyz", "1 mi", "1:00:00", 1),
+        "abcdefghij\r\n1 mi\r\n1:00:00");
 }
 
 TEST(LogEntries, ConvElapsedToSeconds)

@@ -178,7 +178,8 @@ TEST_F(LogFile, AFileThatCannotBeReadIsNeverReplaced)
     AppendLogEntry(entryNamed("added"));
     EXPECT_FALSE(writeLogfile());
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt, kLogWriteError);
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Error writing to \"" + logPath() + "\": the file could not be read, so it is not replaced");
     std::filesystem::permissions(logPath(), std::filesystem::perms::owner_read);
     EXPECT_EQ(readFile(logPath()), fixture("log-five-entries.csv"));
 }
@@ -194,10 +195,50 @@ TEST_F(LogFile, AFailedWriteLeavesThePreviousFileWholeAndSaysSo)
     EXPECT_FALSE(written);
     EXPECT_EQ(readFile(logPath()), fixture("log-five-entries.csv"));
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt, kLogWriteError);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error writing to \"" + logPath() + "\": No space left on device");
     EXPECT_EQ(boxes->asked()[0].icon(), forms::vbCritical);
     EXPECT_TRUE(LogChanged);
     EXPECT_EQ(LogCount, 6);
+}
+
+// A write the system refuses: the message names the file and the system's reason, the file stays
+// as it was, and the next write tries again.
+TEST_F(LogFile, AFailedWriteNamesTheFileAndTheSystemsReason)
+{
+    namespace fs = std::filesystem;
+    const std::string tracks = dir.file("tracks");
+    const struct {
+        const char* name;
+        std::string folder; // the tracks folder
+        fs::perms access;   // the tracks folder's while the log is written
+        const char* reason;
+        bool needsUser; // root writes into every folder
+    } cases[] = {
+        {"read-only folder", tracks, fs::perms::owner_read | fs::perms::owner_exec, "Permission denied", true},
+        {"tracks folder that is a file", tracks + "/MWLog.csv", fs::perms::owner_all, "Not a directory", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsUser && ::geteuid() == 0)
+            continue;
+        boxes->clear();
+        logbooktest::clearLogBook();
+        fs::create_directories(tracks);
+        DefaultTrackDirectory = tracks;
+        writeFile(LogFilePath(), fixture("log-five-entries.csv"));
+        ASSERT_EQ(ReadLogFile(), LogReadResult::Read);
+        AppendLogEntry(entryNamed("added"));
+        DefaultTrackDirectory = c.folder;
+        fs::permissions(tracks, c.access);
+        const bool written = writeLogfile();
+        fs::permissions(tracks, fs::perms::owner_all);
+        EXPECT_FALSE(written);
+        ASSERT_EQ(boxes->asked().size(), 1u);
+        EXPECT_EQ(boxes->asked()[0].prompt, "Error writing to \"" + LogFilePath() + "\": " + c.reason);
+        EXPECT_EQ(boxes->asked()[0].icon(), forms::vbCritical);
+        EXPECT_EQ(readFile(tracks + "/MWLog.csv"), fixture("log-five-entries.csv"));
+        EXPECT_TRUE(LogChanged) << "the next write tries again";
+    }
 }
 
 TEST_F(LogFile, MoreThan4001EntriesAreAllKept)

@@ -355,6 +355,31 @@ TEST_F(MainMenuTree, EveryRoomConnectsOnceAndASecondConnectionIsAnError)
         "the room entry noticeHolders frmOptions is set twice");
 }
 
+// What one room hands another is checked at the start: an entry no room set stops the load with
+// an error naming it, rather than doing nothing when a user first needs it.
+TEST_F(MainMenuTree, AnEntryNoRoomSetIsNamedAtTheStart)
+{
+    const auto message = [](const mapwright::RoomHandOffs& handOffs) {
+        try {
+            handOffs.entries.requireEverySet();
+        } catch (const std::logic_error& error) {
+            return std::string(error.what());
+        }
+        return std::string("no error");
+    };
+    mapwright::RoomHandOffs handOffs;
+    EXPECT_EQ(message(handOffs), "the room entry downloadedTrackMerge is never set");
+    handOffs.downloadedTrackMerge.set({});
+    handOffs.profileTrackChosen.set([](const std::string&, int32_t) {});
+    EXPECT_EQ(message(handOffs), "the room entry profileChartPicture is never set");
+    handOffs.mapResized.add("export", [] {});
+    EXPECT_NE(message(handOffs).find("is never set"), std::string::npos);
+
+    frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    EXPECT_EQ(message(form->handOffs()), "no error") << "every room sets what it hands the others";
+}
+
 TEST_F(MainMenuTree, AnEntryIsReachedOnlyAsWhatItIs)
 {
     frmMainForm* form = start();

@@ -92,12 +92,12 @@ TEST_F(ViewSwitches, ShowMapsTwiceShowsNoMapThenTheComboSet)
     forms::Menu& entry = form->menus()[MenuId::mnuShowTiles];
     apptest::resetRecordingControl();
     entry.action()->trigger();
-    EXPECT_EQ(callTexts(), std::vector<std::string>{"setTileSet(36,1)"});
+    EXPECT_EQ(callTexts(), std::vector<std::string>{"setTileSet(36,-1)"});
     EXPECT_FALSE(entry.Checked());
     EXPECT_FALSE(mapwright::ShowTiles);
     apptest::resetRecordingControl();
     entry.action()->trigger();
-    const std::string shown = std::to_string(form->getCurrentTileset(form->cmbTileSet, mapwright::SimpleTileSetNames));
+    const std::string shown = std::to_string(form->comboTileSet());
     EXPECT_EQ(callTexts(), std::vector<std::string>{"setTileSet(" + shown + ",-1)"});
     EXPECT_TRUE(entry.Checked());
     EXPECT_TRUE(pressed(*form, mapwright::kToggleMap));

@@ -350,7 +350,7 @@ TEST_F(MainWindowStart, TheMainWindowIsReachedByItsAccessorAndItsRoomsConnectWhe
     EXPECT_EQ(mapwright::MapControl(), &form->GPS);
     // The per-file windows' room, the log book's and the crash report's connected themselves.
     EXPECT_TRUE(form->handOffs().fileRenamed.isSet());
-    EXPECT_TRUE(form->handOffs().addLastToLogBook.isSet());
+    EXPECT_TRUE(form->handOffs().fileFiguresArrived.isSet());
     EXPECT_TRUE(form->menus()[mapwright::MenuId::mnuPrint].Enabled()) << "the export room wired File > Print";
     EXPECT_TRUE(form->menus()[mapwright::MenuId::About].Enabled()) << "the windows room wired Help > About";
     EXPECT_TRUE(form->events().handled(mapwright::ControlEvent::reportCrash));

@@ -54,9 +54,9 @@ int main(int argc, char** argv)
     const QImage beforeOpen = s.settled(s.main);
     if (!pressKeys({"ctrl+o"}) || !pictureAndAnswerFileDialog(s, "2-open-dialog", opened))
         return s.fail("File > Open");
-    const QImage afterOpen = s.settled(s.main);
+    QImage afterOpen;
+    const QPoint row = awaitNewListRow(s, beforeOpen, &afterOpen);
     s.save(afterOpen, "3-opened");
-    const QPoint row = newListRow(beforeOpen, afterOpen);
     std::printf("step 3-opened: new row at %d,%d\n", row.x(), row.y());
     if (row.x() < 0)
         return s.fail("the opened file shows no row");

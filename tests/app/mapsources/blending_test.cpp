@@ -52,6 +52,23 @@ protected:
     mapwright::frmMainForm* main = nullptr;
 };
 
+// The blend's lists are its own: showing a built-in set in them leaves the set the map keeps for
+// the next start and its map toggle as they were.
+TEST_F(Blending, ItsListsLeaveTheMapsTileSetAndItsToggle)
+{
+    const int16_t shown = mapwright::CurrentTileSet;
+    main->menus()[mapwright::MenuId::mnuShowTiles].action()->trigger();
+    ASSERT_FALSE(mapwright::ShowTiles);
+    mapwright::NewComboTileset1 = 17; // LandSat .0625°
+    mapwright::NewComboTileset2 = 22; // Can Topo 0.003
+    open();
+    EXPECT_EQ(frmImage->tile1combo.Text(), "Landsat");
+    EXPECT_EQ(frmImage->tile2combo.Text(), "Can Topo");
+    EXPECT_EQ(mapwright::CurrentTileSet, shown);
+    EXPECT_FALSE(mapwright::ShowTiles);
+    EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleMap).Value(), forms::tbrUnpressed);
+}
+
 TEST_F(Blending, OpeningShowsTheValuesAndSendsOncePerListItSelects)
 {
     mapwright::AlphaBlendValue = 0.3;

@@ -90,6 +90,11 @@ TEST_F(DownloadDisabledNotice, EveryParagraphIsWholeAndNoneCoversAnother)
         ASSERT_TRUE(forms_test::pumpUntil([] { return forms::ActiveForm() == &*frmDownloadDisabled; }));
         EXPECT_EQ(frmDownloadDisabled->MSRlabel.Visible(), c.oldServerHint);
         EXPECT_EQ(frmDownloadDisabled->mapquestlabel.Visible(), c.quotaHint);
+        // The retired server is described, not named after its owner.
+        EXPECT_EQ(frmDownloadDisabled->MSRlabel.Caption(),
+            "You are using one of the old public aerial photo and topographic (Terraserver) map tiles. That server "
+            "has been deprecated and is no longer up. Access is read-only. Please try MyTopo or USTopo as a more "
+            "reliable alternative.");
 
         const QRect inner = frmDownloadDisabled->window()->rect();
         for (forms::Control* control : frmDownloadDisabled->Controls()) {

@@ -1,7 +1,7 @@
-// The map-source windows and a calibrated user map under a track, on the screen of an X session
-// of their own with a standard window manager: the on-screen tests of this program run there
-// (QT_QPA_PLATFORM=xcb, the desktop's font) and keep their pictures as PNG (MW_SCREENSHOT_DIR
-// keeps them after the test).
+// The map-source windows (the WMS servers window also in its editing states) and a calibrated user
+// map under a track, on the screen of an X session of their own with a standard window manager: the
+// on-screen tests of this program run there (QT_QPA_PLATFORM=xcb, the desktop's font) and keep their
+// pictures as PNG (MW_SCREENSHOT_DIR keeps them after the test).
 #include <QImage>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,8 @@
 namespace {
 
 // The tests that open the windows themselves; this test's own suite is not among them.
-const char* const kOnScreenTests = "MapSourcesOnScreen.*:UserMapUnderTrack.*";
+const char* const kOnScreenTests =
+    "MapSourcesOnScreen.*:UserMapUnderTrack.*:WmsServersWindow.EveryCaptionShowsWholeAtTheDefaultSize";
 
 std::string thisProgram()
 {
@@ -40,9 +41,9 @@ TEST(MapSourcesUnderXvfb, EachWindowAndTheUserMapUnderATrackAreDrawnWhole)
     ASSERT_EQ(session.exitCode, 0) << output << session.errors;
     EXPECT_EQ(xvfb_run::lineAfter(output, "step window-manager: "), "up") << output;
     EXPECT_EQ(xvfb_run::lineAfter(output, "step tests: exit "), "0") << output << session.errors;
-    EXPECT_NE(output.find("[  PASSED  ] 2 tests."), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 3 tests."), std::string::npos) << output;
     for (const char* window : {"batch-download", "wms-servers", "user-maps", "map-offset", "place-search",
-             "download-disabled", "user-map-under-track"}) {
+             "download-disabled", "user-map-under-track", "wms-servers-request-note"}) {
         const QImage picture(QString::fromStdString(shots + "/" + window + ".png"));
         EXPECT_FALSE(picture.isNull()) << window;
         EXPECT_GE(picture.width(), 100) << window;

@@ -1,8 +1,10 @@
 // The custom WMS server window against the recording control: servers added, edited and removed
 // reach the control at once and survive a round trip through the settings file; a new server
 // never takes a remaining server's number; removal asks about the server it removes.
+#include <QImage>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/caption_fit.h"
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/main/main_menus.h"
@@ -195,6 +197,31 @@ TEST_F(WmsServersWindow, UntickingARowSwitchesTheServerOff)
     EXPECT_EQ(argumentsOfCalls("setCustomWMS")[0][4], "0");
     EXPECT_EQ(argumentsOfCalls("setActiveTileSets").size(), 1u);
     EXPECT_EQ(argumentsOfCalls("forcepaint").size(), 1u);
+}
+
+// At its default size the window shows every caption, label and list text whole: as it opens, with
+// a server chosen for editing, and once the request box has shown the note of what is added to a
+// request. Each picture is kept where MW_MAPSOURCES_SHOTS names a folder.
+TEST_F(WmsServersWindow, EveryCaptionShowsWholeAtTheDefaultSize)
+{
+    frmWMS->Show(forms::vbModeless);
+    const std::vector<std::pair<std::string, std::function<void()>>> states = {
+        {"opened", [] {}},
+        {"editing", [this] { selectRow(1); }},
+        {"request-note", [] { frmWMS->requestText.GotFocus(); }},
+    };
+    const char* keep = std::getenv("MW_MAPSOURCES_SHOTS");
+    for (const auto& [name, reach] : states) {
+        SCOPED_TRACE(name);
+        reach();
+        forms_test::pumpFor(50);
+        const apptest::CaptionFaults found = apptest::cutTexts(frmWMS->window());
+        EXPECT_GE(found.looked, 12);
+        EXPECT_TRUE(found.faults.empty()) << found.listed();
+        if (keep)
+            frmWMS->window()->grab().save(QString::fromStdString(std::string(keep) + "/wms-servers-" + name + ".png"));
+    }
+    EXPECT_TRUE(frmWMS->Label6.Visible());
 }
 
 } // namespace wms_servers_test

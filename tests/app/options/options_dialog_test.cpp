@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QSettings>
+#include <QTest>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 
 #include "app/files/tile_sets.h"
@@ -284,6 +286,66 @@ TEST_F(OptionsDialog, APortTextThatIsNoNumberStoresNothing)
             o.PortCombo.Text("COM3");
         },
         "GPS Port must be a number 1 to 32");
+}
+
+// The GPS port and the proxy port typed key by key over the stored 3 and 3128, then OK: what the
+// settings file holds afterwards, read with an INI reader, or the message that keeps the dialog
+// open. An untouched OK keeps both; no port outside its range is ever stored (a proxy port
+// that is a number outside 1 to 65535 becomes the usual 1080, as a negative one always did, and
+// text keeps the stored one).
+TEST_F(OptionsDialog, TypedPortsAreStoredWithinTheirRangesOrRefused)
+{
+    openOnFixture();
+    struct Row {
+        const char* gpsPort; // nullptr: left as loaded
+        const char* proxyPort;
+        const char* message;
+        int storedGpsPort, storedProxyPort;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, nullptr, 3, 3128},
+        {"32", "8080", nullptr, 32, 8080},
+        {"99", "8080", "GPS Port must be a number 1 to 32", 3, 3128},
+        {"0", nullptr, "GPS Port must be a number 1 to 32", 3, 3128},
+        {"5", "65535", nullptr, 5, 65535},
+        {"5", "99999", nullptr, 5, 1080},
+        {"5", "0", nullptr, 5, 1080},
+        {"5", "-5", nullptr, 5, 1080},
+        {"5", "abc", nullptr, 5, 3128},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.gpsPort ? row.gpsPort : "-") + " / " + (row.proxyPort ? row.proxyPort : "-"));
+        if (forms::IsFormLoaded(frmOptions))
+            forms::Unload(*frmOptions);
+        mapwright::GPSType = 0;
+        mapwright::GPSPort = 3;
+        mapwright::ProxyPort = 3128;
+        frmOptionsForm& o = *frmOptions;
+        o.Show(forms::vbModeless);
+        o.tbsOptions.SelectedItem(o.tbsOptions.Tabs(6));
+        ASSERT_EQ(o.PortCombo.Text(), "3");
+        ASSERT_EQ(o.txtProxyPort.Text(), "3128");
+        if (row.gpsPort)
+            apptest::typeOver(o.PortCombo, row.gpsPort);
+        o.tbsOptions.SelectedItem(o.tbsOptions.Tabs(7));
+        if (row.proxyPort)
+            apptest::typeOver(o.txtProxyPort, row.proxyPort);
+        boxes->clear();
+        QTest::mouseClick(o.cmdOK.widget(), Qt::LeftButton);
+        if (row.message) {
+            ASSERT_EQ(boxes->asked().size(), 1u);
+            EXPECT_EQ(boxes->asked()[0].prompt, row.message);
+            EXPECT_TRUE(forms::IsFormLoaded(frmOptions)) << "the dialog stays open";
+            QTest::mouseClick(o.cmdCancel.widget(), Qt::LeftButton);
+            ASSERT_TRUE(mapwright::SaveSettings()) << "the save at exit";
+        } else {
+            EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+        }
+        ASSERT_FALSE(forms::IsFormLoaded(frmOptions));
+        QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+        EXPECT_EQ(saved.value("Settings/GPSPort").toInt(), row.storedGpsPort);
+        EXPECT_EQ(saved.value("Network/Proxy Port").toInt(), row.storedProxyPort);
+    }
 }
 
 TEST_F(OptionsDialog, NoTileSetAmongTheFirst26StoresNothing)

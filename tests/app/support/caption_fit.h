@@ -1,6 +1,7 @@
 #pragma once
-// What of a window's texts a user cannot read whole: a caption, label, frame title, list entry,
-// column header or list cell wider than its control, or a control lying outside the window.
+// What of a window's texts a user cannot read whole: a caption (each of its lines), label, frame
+// title, list entry, column header or list cell wider than its control, the lines of a caption
+// below a picture running out of their button, or a control lying outside the window.
 // One line per fault, "what: why"; `looked` counts the texts measured.
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QWidget>
@@ -64,6 +66,40 @@ inline std::vector<int> rowsToLookAt(int count)
 }
 
 inline std::string quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
+
+// The lines of a caption that breaks them (a day of the log book's calendar: name, distance, time).
+inline QStringList captionLines(const QString& text)
+{
+    QString lines = text;
+    lines.remove(QLatin1Char('\r'));
+    return lines.split(QLatin1Char('\n'));
+}
+
+inline int widestLine(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : captionLines(text))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// A button that shows its picture above a caption of several lines: the picture, the gap of one
+// pixel below it and every line within the button's inside, else the last lines are cut.
+inline void lookAtPictureAndLines(QPushButton* push, const std::string& name, CaptionFaults& found)
+{
+    const QStringList lines = captionLines(push->text());
+    if (push->icon().isNull() || lines.size() < 2)
+        return;
+    QStyleOptionButton option;
+    option.initFrom(push);
+    const QRect inside = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+    const QFontMetrics metrics(push->font());
+    const int needed = push->iconSize().height() + 1 +
+        metrics.boundingRect(inside, Qt::AlignHCenter | Qt::AlignTop, push->text()).height();
+    if (needed > inside.height())
+        found.faults.push_back(
+            name + ": lines cut below (" + std::to_string(needed) + " > " + std::to_string(inside.height()) + " px)");
+}
 
 inline void lookAtList(QTableView* list, CaptionFaults& found)
 {
@@ -148,7 +184,8 @@ inline CaptionFaults cutTexts(QWidget* window)
         int needed = 0;
         if (auto* push = qobject_cast<QPushButton*>(child)) {
             text = push->text();
-            needed = QFontMetrics(push->font()).horizontalAdvance(text) + kButtonFrame;
+            needed = widestLine(QFontMetrics(push->font()), text) + kButtonFrame;
+            lookAtPictureAndLines(push, name + " " + quoted(text), found);
         } else if (auto* button = qobject_cast<QAbstractButton*>(child)) {
             text = button->text();
             needed = button->sizeHint().width();

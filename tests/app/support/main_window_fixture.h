@@ -11,6 +11,7 @@
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
 
+#include "app/gps/gps_shared.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"

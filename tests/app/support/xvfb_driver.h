@@ -346,6 +346,21 @@ inline QPoint newListRow(const QImage& before, const QImage& after)
     return corner;
 }
 
+// The row a file just loaded gained in the main window's list, waited for: a loaded machine may
+// draw it well after the file dialog has gone, and the window may settle before that. The window's
+// picture once it shows the row and has settled goes to *after; (-1, -1) when no row came.
+inline QPoint awaitNewListRow(DriverSession& s, const QImage& before, QImage* after = nullptr)
+{
+    QPoint row(-1, -1);
+    s.waitUntil([&] { return (row = newListRow(before, s.shot(s.main))).x() >= 0; });
+    const QImage settled = s.settled(s.main);
+    if (row.x() >= 0)
+        row = newListRow(before, settled);
+    if (after)
+        *after = settled;
+    return row;
+}
+
 // A drawn window rather than a black or empty one: many colours, and mostly not black.
 inline bool drawnWindow(const QImage& image)
 {

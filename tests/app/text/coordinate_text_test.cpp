@@ -60,7 +60,13 @@ TEST_F(CoordinateText, ReadsTypedCoordinates)
         {"111 30 36 W", -111.51},
         {"-45 30", -45.5},
         {"-0 30", 0.5},
-        {"45.5S", 45.5},
+        {"45.5S", -45.5},
+        {"8.5W", -8.5},
+        {"8.5w", -8.5},
+        {"8.5E", 8.5},
+        {"45 30S", -45.5},
+        {"45 30 36S", -45.51},
+        {"45" + deg + "30'S", -45.5},
         {"N 45 30", 45.5 / 60},
         {"-12 S", 12},
         {"45" + deg + "30' N", 45.5},
@@ -88,6 +94,10 @@ TEST_F(CoordinateText, ValidatesAndSplits)
         {"   ", false},
         {"x", false},
         {"45 30 36 N", true},
+        {"47.5S", true},
+        {"45 30S", true},
+        {"45S 30", false},
+        {"45 30S 36", false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(IsCoordinateValid(row.text), row.valid) << "'" << row.text << "'";
@@ -99,6 +109,47 @@ TEST_F(CoordinateText, ValidatesAndSplits)
     EXPECT_FALSE(SplitCoordinatePair("45 30 N 111 W", lon, lat));
     EXPECT_EQ(lon, "");
     EXPECT_FALSE(SplitCoordinatePair("   ", lon, lat));
+    // A hemisphere letter against its number splits as one written apart.
+    EXPECT_TRUE(SplitCoordinatePair("47.5S 8.5 W", lon, lat));
+    EXPECT_EQ(lat, " 47.5 S");
+    EXPECT_EQ(lon, " 8.5 W");
+}
+
+TEST_F(CoordinateText, RefusesPositionsOffTheGlobeNamingTheBox)
+{
+    auto latLon = [](double lat, double lon) { return LatLonRangeRefusal({"Latitude", lat}, {"Longitude", lon}); };
+    auto utm = [](double easting, double northing, double zone) {
+        return UtmRangeRefusal({"Easting", easting}, {"Northing", northing}, {"Zone", zone});
+    };
+    const std::string latitude = "Latitude must be a number -90 to 90.",
+                      longitude = "Longitude must be a number -180 to 180.",
+                      easting = "Easting must be a number 0 to 1000000.",
+                      northing = "Northing must be a number -9500000 to 9500000.",
+                      zone = "Zone must be a whole number 1 to 60.";
+    const struct {
+        const char* what;
+        std::string refusal;
+        std::string expected;
+    } rows[] = {
+        {"the poles and the date line", latLon(90, -180), ""},
+        {"the other pole", latLon(-90, 180), ""},
+        {"latitude 95", latLon(95, 8.5), latitude},
+        {"latitude a hair past the pole", latLon(-90.000001, 8.5), latitude},
+        {"longitude 180.5", latLon(47.5, 180.5), longitude},
+        {"both off: the latitude is named", latLon(95, 200), latitude},
+        {"UTM at its ends", utm(0, -9500000, 1), ""},
+        {"UTM at its other ends", utm(1000000, 9500000, 60), ""},
+        {"easting below 0", utm(-1, 0, 13), easting},
+        {"easting 1e300", utm(1e300, 0, 13), easting},
+        {"northing past the pole", utm(500000, 9999999, 13), northing},
+        {"northing -1e300", utm(500000, -1e300, 13), northing},
+        {"zone 0", utm(500000, 0, 0), zone},
+        {"zone 61", utm(500000, 0, 61), zone},
+        {"zone -32", utm(500000, 0, -32), zone},
+        {"zone 12.5", utm(500000, 0, 12.5), zone},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.refusal, row.expected) << row.what;
 }
 
 TEST_F(CoordinateText, UsesTheUsersDecimalComma)
@@ -112,6 +163,7 @@ TEST_F(CoordinateText, UsesTheUsersDecimalComma)
     EXPECT_EQ(FormatCoordinate(-111.25, false), "-111,25000");
     EXPECT_NEAR(ParseCoordinate("45,5 S"), -45.5, 1e-9);
     EXPECT_TRUE(IsCoordinateValid("45,5 S"));
+    EXPECT_NEAR(ParseCoordinate("45,5S"), -45.5, 1e-9);
 }
 
 } // namespace

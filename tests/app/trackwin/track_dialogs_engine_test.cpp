@@ -21,6 +21,7 @@
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/popup_menu.h"
+#include "tests/app/support/proj_reference.h"
 #include "tests/app/support/saved_gpx.h"
 #include "tests/support/temp_dir.h"
 
@@ -285,24 +286,6 @@ TEST_F(TrackDialogsWithTheEngine, ASliderMovedWhileAPreviewRunsIsPreviewedAfterI
     EXPECT_EQ(trackSizes(form), std::vector<int>{points});
 }
 
-// Longitude and latitude of a UTM position on WGS-84, by PROJ's cs2cs.
-std::pair<double, double> projLongitudeLatitude(double easting, double northing, int zone)
-{
-    QProcess cs2cs;
-    cs2cs.start("cs2cs",
-        {"-f", "%.9f", "+proj=utm", "+zone=" + QString::number(zone), "+datum=WGS84", "+to", "+proj=longlat",
-            "+datum=WGS84"});
-    cs2cs.waitForStarted();
-    cs2cs.write(QString("%1 %2\n").arg(easting, 0, 'f', 3).arg(northing, 0, 'f', 3).toUtf8());
-    cs2cs.closeWriteChannel();
-    cs2cs.waitForFinished(60000);
-    const QStringList parts =
-        QString::fromUtf8(cs2cs.readAllStandardOutput()).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-    if (parts.size() < 2)
-        return {0, 0};
-    return {parts[0].toDouble(), parts[1].toDouble()};
-}
-
 TEST_F(TrackDialogsWithTheEngine, AWaypointTypedInUtmLandsWhereProjPutsIt)
 {
     frmMainForm* form = startWithTrack();
@@ -325,7 +308,7 @@ TEST_F(TrackDialogsWithTheEngine, AWaypointTypedInUtmLandsWhereProjPutsIt)
                                  "(?:<time>[^<]*</time>\\s*)?<name>Typed</name>");
     const QRegularExpressionMatch m = wpt.match(QString::fromStdString(gpx));
     ASSERT_TRUE(m.hasMatch()) << gpx.substr(0, 2000);
-    const auto [lon, lat] = projLongitudeLatitude(476543.21, 4429876.54, 13);
+    const auto [lon, lat] = apptest::projLongitudeLatitude(476543.21, 4429876.54, 13);
     ASSERT_NE(lon, 0) << "cs2cs answered";
     // The file keeps six decimals (half of 1e-6 degrees is about 5 cm here); the conversion itself
     // adds no more than a centimetre.

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/caption_fit.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/modal_answer.h"
 
@@ -95,7 +96,7 @@ TEST_F(TrackDialogs, ATypedPositionReachesTheControlInItsOwnOrderInEveryForm)
         {1, 1, "42.5 -112.25", "", "100", {"-112.25", "42.5", "100", "0"}},
         {2, 1, "42 30 N 112 15 W", "", "", {"-112.25", "42.5", "-1", "0"}},
         {3, 1, dms, "", "12.5", {"-112.25", "42.51", "12.5", "0"}},
-        {4, 0, "-33.5 151.25", "", "not a number", {"151.25", "-33.5", "-1", "0"}},
+        {4, 0, "-33.5 151.25", "", "", {"151.25", "-33.5", "-1", "0"}},
     };
     startWithFile();
     for (const TypedPositionCase& c : cases) {
@@ -513,6 +514,7 @@ TEST_F(TrackDialogs, TheAdvancedToolsAskForAFileFirst)
     frmMainForm* form = start();
     form->menus()[MenuId::mnuAdvancedTracks].action()->trigger();
     EXPECT_EQ(lastPrompt(), "Please load a file before selecting Advanced Track Tools.");
+    EXPECT_EQ(boxes->asked().back().icon(), forms::vbCritical) << "an error box, as the other launchers show";
     EXPECT_FALSE(forms::IsFormLoaded(frmAdvancedTrack));
 }
 
@@ -556,12 +558,21 @@ TEST_F(TrackDialogs, TheEasternHemisphereWarningFollowsTheTypedLongitude)
     useCoordinateType(1);
     frmGotoForm& go = *frmGoto;
     go.Show();
-    const std::pair<const char*, bool> longitudes[] = {
-        {"112.5", true}, {"-112.5", false}, {"0", false}, {"180", false}, {"112 33.45 W", false}, {"12 30 E", true}};
+    const std::pair<const char*, bool> longitudes[] = {{"112.5", true}, {"-112.5", false}, {"0", false}, {"180", false},
+        {"112 33.45 W", false}, {"12 30 E", true}, {"8.5W", false}, {"8.5E", true}, {"8 30W", false}};
     for (const auto& [text, warned] : longitudes) {
         go.txtX.Text(text);
         EXPECT_EQ(go.Label7.Visible(), warned) << text;
     }
+
+    // At its default size the warning reads whole (kept as a picture under MW_SCREENSHOT_DIR).
+    go.txtX.Text("8.5E");
+    forms_test::pumpFor(50);
+    const apptest::CaptionFaults cut = apptest::cutTexts(go.window());
+    EXPECT_TRUE(cut.faults.empty()) << cut.listed();
+    const char* keep = std::getenv("MW_SCREENSHOT_DIR");
+    EXPECT_TRUE(go.window()->grab().toImage().save(
+        QString::fromStdString((keep ? std::string(keep) : dir.path()) + "/goto-eastern-warning.png")));
     go.txtX.Text("112.5");
     go.optUTM.Value(true);
     go.txtX.Text("-5");

@@ -1,6 +1,7 @@
-// The real program in an X session of its own: the go-to dialog from the Goto menu, the waypoint
-// dialog from its "Place Waypoint" button and the advanced track tools from the Analysis menu,
-// each photographed (kept as PNG under MW_SCREENSHOT_DIR when it is set).
+// The real program in an X session of its own: the go-to dialog from the Goto menu (its warning
+// shown for an eastern longitude), the waypoint dialog from its "Place Waypoint" button and the
+// advanced track tools from the Analysis menu, each photographed (kept as PNG under
+// MW_SCREENSHOT_DIR when it is set).
 #include <gtest/gtest.h>
 
 #include "tests/app/support/xvfb_run.h"
@@ -25,6 +26,8 @@ TEST(TrackDialogsUnderXvfb, TheGotoWaypointAndAdvancedToolDialogsOpenFromTheirMe
     const std::string& output = session.output;
     ASSERT_EQ(session.exitCode, 0) << output << session.errors;
     EXPECT_EQ(xvfb_run::lineAfter(output, "step 1-goto: ").substr(0, 5), "drawn") << output;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "step 1b-goto-warning: "), "shown") << output;
+    EXPECT_EQ(xvfb_run::lineAfter(output, "step 1c-goto-warned: ").substr(0, 5), "drawn") << output;
     EXPECT_EQ(xvfb_run::lineAfter(output, "step 2-waypoint-dialog: ").substr(0, 5), "drawn") << output;
     EXPECT_EQ(xvfb_run::lineAfter(output, "step 2b-waypoint-closed: "), "done") << output;
     EXPECT_EQ(xvfb_run::lineAfter(output, "step 3-advanced-track-tools: ").substr(0, 5), "drawn") << output;

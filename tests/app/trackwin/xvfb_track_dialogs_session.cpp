@@ -1,7 +1,8 @@
 // Runs inside an X session of its own (xvfb-run) and opens the track and waypoint dialogs the way a
-// user does, with the keyboard and the mouse (xdotool): Goto > Goto Coordinate.., its "Place
-// Waypoint" button (the waypoint dialog), and Analysis > Advanced Track Tools on the file given
-// on the command line. Each dialog's screenshot is kept as PNG.
+// user does, with the keyboard and the mouse (xdotool): Goto > Goto Coordinate.. (with an eastern
+// longitude typed, which shows its warning), its "Place Waypoint" button (the waypoint dialog), and
+// Analysis > Advanced Track Tools on the file given on the command line. Each dialog's screenshot is
+// kept as PNG.
 //     xvfb_track_dialogs_session <program> <folder for the PNGs> <file to open>
 // Prints one "step <name>: ..." line per step and "exit: <status>" at the end; a failed step ends
 // the session with "failed: <why>" and status 1.
@@ -67,6 +68,12 @@ int main(int argc, char** argv)
         !s.waitUntil([&] { return (go = s.other(300, 150)) != XCB_WINDOW_NONE; }))
         return s.fail("Goto > Goto Coordinate..");
     keep(s, go, "1-goto");
+
+    // A longitude east of Greenwich, its letter written against the number: the warning shows.
+    if (!clickControl(s, go, "optLL") || !clickControl(s, go, "txtX") || !typeText("8.5E"))
+        return s.fail("typing an eastern longitude");
+    std::printf("step 1b-goto-warning: %s\n", s.placeOf(go, "Label7").isEmpty() ? "hidden" : "shown");
+    keep(s, go, "1c-goto-warned");
 
     // "Place Waypoint".
     xcb_window_t waypoint = XCB_WINDOW_NONE;

@@ -70,8 +70,7 @@ int main(int argc, char** argv)
     const QImage beforeOpen = s.settled(s.main);
     if (!openFile(s, opened))
         return s.fail("File > Open");
-    const QImage afterOpen = s.settled(s.main);
-    const QPoint row = newListRow(beforeOpen, afterOpen);
+    const QPoint row = awaitNewListRow(s, beforeOpen);
     std::printf("step opened: new row at %d,%d\n", row.x(), row.y());
     if (row.x() < 0)
         return s.fail("the opened file shows no row");

@@ -1,8 +1,9 @@
 // Every window the program has, opened at its default size over the main window in statute and in
-// metric units, the windows that show a file's numbers showing those of a 1,000,000-point file of
-// weeks and tens of thousands of kilometres, their clocks on every weekday: every caption, label,
-// frame title, list entry, header and cell shown whole in its control, every control inside its
-// window and below its frame's caption. MW_SCREENSHOT_DIR keeps a picture of each window.
+// metric units, the windows that show a file's numbers (the log book's day of it among them)
+// showing those of a 1,000,000-point file of weeks and tens of thousands of kilometres, their clocks
+// on every weekday: every caption, label, frame title, list entry, header and cell shown whole in
+// its control, every control inside its window and below its frame's caption. MW_SCREENSHOT_DIR
+// keeps a picture of each window.
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabBar>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iomanip>
@@ -37,6 +39,8 @@
 #include "app/gps/frmSPOT.h"
 #include "app/logbook/frmCalander.h"
 #include "app/logbook/frmCalendarEdit.h"
+#include "app/logbook/log_entries.h"
+#include "app/logbook/log_file.h"
 #include "app/main/main_menus.h"
 #include "app/mapsources/frmDownload.h"
 #include "app/mapsources/frmDownloadDisabled.h"
@@ -324,6 +328,26 @@ protected:
                 V::fromI2(1), V::fromR8(0), V::fromR8(0)});
     }
 
+    // The log book on the month the journey began, the journey's day showing its long name, its
+    // distance and a moving time of weeks; the day pressed, so that the panel shows it too.
+    static void showJourneyInLogBook(frmMainForm* main)
+    {
+        frmCalander->Show(forms::vbModeless, main);
+        LayerRecord journey;
+        journey.Name = "Million points across the continent";
+        journey.Date = "05-02-2024";
+        journey.Path = "/t/million.gpx";
+        journey.ActivityType = "Cycling";
+        journey.Length = kMillionPointMetres;
+        journey.MovingTime = "38 days 12:49:18";
+        journey.TotalTime = kJourneyTotal;
+        AppendLogEntry(journey);
+        frmCalander->showMonth({2024, 5});
+        constexpr int kMay2 = 4; // May 2024 begins on a Wednesday
+        frmCalander->Command1_Click(kMay2);
+        EXPECT_EQ(CurrentLogEntry, LogCount - 1);
+    }
+
     std::shared_ptr<forms::ScriptedDialogs> dialogs;
 
     static std::vector<Window> everyWindow()
@@ -414,6 +438,11 @@ TEST_F(EveryWindow, ShowsEveryTextWholeAtItsDefaultSizeInBothUnitSystems)
         answerClimbing();
         expectWhole(*frmClimb, "climbing-filled" + suffix);
         forms::Unload(*frmClimb);
+        showJourneyInLogBook(main);
+        expectWhole(*frmCalander, "log-book-filled" + suffix);
+        forms::Unload(*frmCalander);
+        LogCount = 0;
+        std::filesystem::remove(LogFilePath());
 
         forms::Unload(*main);
         forms_test::pumpFor(20);

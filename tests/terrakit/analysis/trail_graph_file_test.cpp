@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 
@@ -294,8 +295,9 @@ TEST(TrailGraphFile, NumbersThatAreNotFiniteAreRefused)
 }
 
 // A point's fields that the rest of the engine takes as given (the zone indexes the projection's
-// tables, the fraction lies within its second, speed and temperature are numbers) refuse the
-// file when a mutated one is out of range, in an edge's points or in a node's position alike.
+// tables, the fraction lies within its second, speed and temperature are numbers, a time is none
+// or one whose differences to others can be reckoned, as the CSV export does) refuse the file
+// when a mutated one is out of range, in an edge's points or in a node's position alike.
 TEST(TrailGraphFile, FieldsOutOfRangeAreRefused)
 {
     HandGraph g({{0, 0}, {100, 0}});
@@ -322,6 +324,14 @@ TEST(TrailGraphFile, FieldsOutOfRangeAreRefused)
         {"speed infinite", offsetof(TrackPoint, speed), asBytes(HUGE_VALF), true},
         {"temperature NaN", offsetof(TrackPoint, temp), asBytes(std::nanf("")), true},
         {"temperature none", offsetof(TrackPoint, temp), asBytes(-500.0f), false},
+        {"time -2^63", offsetof(TrackPoint, time), asBytes(std::numeric_limits<int64_t>::min()), true},
+        {"time -2", offsetof(TrackPoint, time), asBytes(int64_t{-2}), true},
+        {"time past the year 9999", offsetof(TrackPoint, time), asBytes(int64_t{253'402'300'800}), true},
+        {"time 2^63 - 1", offsetof(TrackPoint, time), asBytes(std::numeric_limits<int64_t>::max()), true},
+        {"time none", offsetof(TrackPoint, time), asBytes(kNoTime), false},
+        {"time 0", offsetof(TrackPoint, time), asBytes(int64_t{0}), false},
+        {"time in 2024", offsetof(TrackPoint, time), asBytes(int64_t{1'717'243'200}), false},
+        {"last second of the year 9999", offsetof(TrackPoint, time), asBytes(int64_t{253'402'300'799}), false},
     };
     const size_t edgePoint = 12, firstNodePoint = kNodeCountAt + 8, secondNodePoint = kNode0SlotAt + 9 + 4;
     for (const Mutation& m : mutations) {

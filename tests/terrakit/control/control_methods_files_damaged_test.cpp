@@ -4,11 +4,14 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "platform/port/read_note.h"
+
 #include "terrakit/core/host_services.h"
 #include "terrakit/core/log.h"
 #include "terrakit/model/damaged_file_backup.h"
 
 #include "tests/terrakit/control/control_methods_files_host.h"
+#include "tests/terrakit/formats/format_fixtures.h"
 
 using namespace terrakit;
 using com::Variant;
@@ -84,6 +87,49 @@ TEST_F(DamagedFiles, FilesThatAreNoGpxAreRefusedAndNeverWritten)
         EXPECT_NE(log().find("readTrack_GPX: " + line + "\n"), std::string::npos) << line;
     }
     EXPECT_TRUE(layers.empty());
+}
+
+// FIT files opened as the host opens them (made by tests/terrakit/formats/data/fit/
+// make_fit_fixtures.py): a damaged one is refused and leaves the host its reason; one without
+// positions, a wrist heart-rate recording, is listed with an empty track and the user is told why
+// it shows nothing.
+TEST_F(DamagedFiles, FitFilesThatShowNothingSayWhy)
+{
+    const struct {
+        const char* name;
+        int16_t result;
+        std::string note, box;
+    } cases[] = {
+        {"bad-crc.fit", kFailed, "The file is damaged: its check sum does not match its contents.", ""},
+        {"unknown-base-type.fit", kFailed, "The file is damaged: it cannot be decoded from byte 127 on.", ""},
+        {"heart-rate-without-positions.fit", kOk, "The file holds no positions: none of its 4 recorded points has one.",
+            "\"%s\" shows nothing on the map. The file holds no positions: none of its 4 recorded points has one."},
+        {"ten-records-14-byte-header.fit", kOk, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.file(c.name);
+        std::filesystem::copy_file(testing_support::kFitFixtures / c.name, path);
+        host.site.boxes.clear();
+        EXPECT_EQ(addTrack(path), c.result);
+        EXPECT_EQ(port::lastReadNote(), c.note) << "what the host tells the user beside its own message";
+        EXPECT_EQ(findLayerByPath(path.c_str()) >= 0, c.result == kOk);
+        if (c.box.empty()) {
+            EXPECT_TRUE(host.site.boxes.empty());
+            continue;
+        }
+        std::string box = c.box;
+        box.replace(box.find("%s"), 2, path);
+        ASSERT_EQ(host.site.boxes.size(), 1u);
+        EXPECT_EQ(host.site.boxes[0].text, box);
+        EXPECT_EQ(host.site.boxes[0].style, unsigned(MB_ICONWARNING));
+        const Layer& layer = layers[static_cast<size_t>(findLayerByPath(path.c_str()))];
+        ASSERT_EQ(layer.numTracks(), 1) << "listed with its one empty track";
+        EXPECT_EQ(layer.tracks[0].list.count(), 0);
+    }
+    EXPECT_EQ(addTrack(dir_.file("bad-crc.fit")), kFailed);
+    EXPECT_EQ(addTrack(dir_.file("ten-records-14-byte-header.fit")), kAlreadyLoaded);
+    EXPECT_EQ(port::lastReadNote(), "") << "an open leaves no note of an earlier one";
 }
 
 TEST_F(DamagedFiles, FileCutShortIsListedAndSavingOverItAsksFirst)

@@ -256,7 +256,7 @@ TEST_F(GpsJobs, FolderImportKeepsTheFilesInsideTheAgeWindow)
         std::chrono::hours age;
     };
     const File files[] = {
-        {"recent.gpx", 1'790'000'000, std::chrono::hours(2)},
+        {"RECENT.GPX", 1'790'000'000, std::chrono::hours(2)},
         {"thirteen-days.gpx", 1'789'000'000, std::chrono::hours(13 * 24)},
         {"fifteen-days.gpx", 1'788'000'000, std::chrono::hours(15 * 24)},
     };

@@ -1,4 +1,5 @@
-// The engine against GPSBabel, with the project's fake Garmin unit between them.
+// The engine against GPSBabel, with the project's fake Garmin unit between them; last, names with
+// letters beyond ASCII between the engine and the unit.
 //
 // GPSBabel 1.8.0 (Debian 12) was run once against the fake unit on a pseudo-terminal, reading
 // what it holds and uploading tests/terrakit/devices/data/gpsbabel/upload.gpx to it; what it read
@@ -10,54 +11,43 @@
 // The cases compare the engine, served by the same unit, with those fixtures record by record;
 // they need no GPSBabel and no clock.
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
+
+#include "platform/port/text_encoding.h"
 
 #include "terrakit/core/gps_job_state.h"
-#include "terrakit/core/host_services.h"
-#include "terrakit/core/job_flags.h"
-#include "terrakit/devices/garmin_link.h"
 #include "terrakit/devices/garmin_records.h"
 #include "terrakit/devices/garmin_transfers.h"
 #include "terrakit/formats/gpx_reader.h"
+#include "terrakit/formats/gpx_writer.h"
+#include "terrakit/model/geodesy.h"
 
-#include "tests/support/source_tree.h"
-#include "tests/terrakit/devices/fake_garmin_receiver.h"
-
-extern char** environ;
+#include "tests/support/temp_dir.h"
+#include "tests/terrakit/devices/gpsbabel_peer.h"
+#include "tests/terrakit/devices/unit_text_marks.h"
 
 namespace terrakit {
 namespace {
 
+using testing::answerStartUp;
+using testing::Bytes;
 using testing::FakeGarminReceiver;
-using Bytes = std::vector<uint8_t>;
-
-std::string peerFixture(const std::string& name)
-{
-    return testing_support::sourcePath("tests/terrakit/devices/data/gpsbabel/" + name);
-}
+using testing::GarminPeer;
+using testing::peerFixture;
+using testing::PeerPoint;
+using testing::PeerTrack;
+using testing::peerTracks;
+using testing::peerWaypoints;
+using testing::runGpsBabel;
+using testing::serve;
+using testing::UnitContents;
+using testing::UnitRecord;
 
 // ---- What the fake unit holds ------------------------------------------------------------
-
-struct UnitRecord {
-    uint8_t id;
-    Bytes data;
-};
-
-struct UnitContents {
-    std::string name;                   // of the fixture
-    std::vector<std::string> gpsbabel;  // GPSBabel's options before "-i garmin"
-    std::vector<std::string> protocols; // the unit's protocol array
-    uint16_t command;                   // the transfer the host asks for
-    std::vector<UnitRecord> records;
-};
 
 constexpr float kUnknown = 1.0e25f;
 constexpr uint32_t kNoGarminTime = 0xFFFFFFFF;
@@ -141,138 +131,10 @@ UnitContents routeUnit()
     return unit;
 }
 
-// The unit's start-up exchange, then the transfer the host asks for: its count, its records and
-// the closing packet. The unit has no extended product data, which GPSBabel does not take.
-void answerStartUp(FakeGarminReceiver& unit, const std::vector<std::string>& protocols)
-{
-    // Every unit names its physical, link and command protocols first.
-    std::vector<std::string> array = {"P000", "L001", "A010"};
-    array.insert(array.end(), protocols.begin(), protocols.end());
-    unit.answerProductQuery("Peer Unit", array, false);
-}
-
-void serve(FakeGarminReceiver& unit, const UnitContents& contents)
-{
-    answerStartUp(unit, contents.protocols);
-    unit.expect(10);
-    const size_t count = contents.records.size();
-    unit.send(27, {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
-    for (const UnitRecord& r : contents.records)
-        unit.send(r.id, r.data);
-    unit.send(12, {static_cast<uint8_t>(contents.command), static_cast<uint8_t>(contents.command >> 8)});
-}
-
 // The unit GPSBabel and the engine upload to: it names D108 waypoints, A201 routes and D301
 // tracks, then takes whatever it is sent.
 const std::vector<std::string> kUploadProtocols = {
     "A100", "D108", "A201", "D202", "D108", "D210", "A301", "D310", "D301"};
-
-// ---- GPSBabel's output, read back ---------------------------------------------------------
-
-struct PeerPoint {
-    double lat = 0, lon = 0;
-    bool hasEle = false;
-    double ele = 0;
-    int64_t time = kNoTime;
-    std::string name, comment;
-    bool segmentStart = false;
-};
-struct PeerTrack {
-    std::string name;
-    std::vector<PeerPoint> points;
-};
-
-std::string tagText(const std::string& block, const std::string& tag, bool& found)
-{
-    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
-    const size_t at = block.find(open);
-    found = at != std::string::npos;
-    if (!found)
-        return {};
-    const size_t from = at + open.size();
-    return block.substr(from, block.find(close, from) - from);
-}
-
-double attribute(const std::string& block, const std::string& name)
-{
-    const size_t at = block.find(name + "=\"");
-    return std::strtod(block.c_str() + at + name.size() + 2, nullptr);
-}
-
-int64_t isoSeconds(const std::string& text)
-{
-    std::tm tm{};
-    strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
-    return timegm(&tm);
-}
-
-// The point in a <wpt>, <trkpt> or <rtept> element (its inner text, attributes included).
-PeerPoint peerPoint(const std::string& element)
-{
-    PeerPoint p;
-    p.lat = attribute(element, "lat");
-    p.lon = attribute(element, "lon");
-    bool found = false;
-    const std::string ele = tagText(element, "ele", found);
-    p.hasEle = found;
-    p.ele = found ? std::strtod(ele.c_str(), nullptr) : 0;
-    const std::string time = tagText(element, "time", found);
-    p.time = found ? isoSeconds(time) : kNoTime;
-    p.name = tagText(element, "name", found);
-    p.comment = tagText(element, "cmt", found);
-    return p;
-}
-
-// The elements named tag in text, each from its start tag to its end tag.
-std::vector<std::string> elements(const std::string& text, const std::string& tag)
-{
-    std::vector<std::string> found;
-    const std::string open = "<" + tag, close = "</" + tag + ">";
-    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
-        const char after = text[at + open.size()];
-        if (after != ' ' && after != '>')
-            continue;
-        const size_t end = text.find(close, at);
-        found.push_back(text.substr(at, end - at));
-    }
-    return found;
-}
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<PeerPoint> peerWaypoints(const std::string& path)
-{
-    std::vector<PeerPoint> points;
-    for (const std::string& w : elements(fileText(path), "wpt"))
-        points.push_back(peerPoint(w));
-    return points;
-}
-
-std::vector<PeerTrack> peerTracks(const std::string& path, const std::string& trackTag, const std::string& pointTag)
-{
-    std::vector<PeerTrack> tracks;
-    for (const std::string& t : elements(fileText(path), trackTag)) {
-        PeerTrack track;
-        bool found = false;
-        track.name = tagText(t.substr(0, t.find("<" + pointTag)), "name", found);
-        for (const std::string& segment : trackTag == "trk" ? elements(t, "trkseg") : std::vector<std::string>{t}) {
-            bool first = true;
-            for (const std::string& point : elements(segment, pointTag)) {
-                track.points.push_back(peerPoint(point));
-                track.points.back().segmentStart = first;
-                first = false;
-            }
-        }
-        tracks.push_back(track);
-    }
-    return tracks;
-}
 
 // Packets as the fixtures hold them: the id, a space, the data in hexadecimal.
 struct PeerPacket {
@@ -309,42 +171,6 @@ std::vector<PeerPacket> hostPackets(const FakeGarminReceiver& unit)
 }
 
 // ---- The cases ------------------------------------------------------------------------------
-
-class GarminPeer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        jobFlags.gpsAbort = false;
-        savedPaths_ = serial::serialPortPaths();
-        setGarminSerialTimeouts(testing::patientTimeouts());
-        setHostServices(&host);
-    }
-    void TearDown() override
-    {
-        setHostServices(nullptr);
-        serial::setSerialPortPaths(savedPaths_);
-        setGarminSerialTimeouts(serial::Timeouts{});
-    }
-    ScriptedHost host;
-
-private:
-    std::vector<std::string> savedPaths_;
-};
-
-bool runGpsBabel(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "gpsbabel");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "gpsbabel", nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 void writePackets(const std::string& path, const std::vector<PeerPacket>& packets)
 {
@@ -585,6 +411,312 @@ TEST_F(GarminPeer, UploadsEqualWhatGpsBabelSent)
             expectSamePacket(ours[i], theirs[i]);
         }
     }
+}
+
+// ---- Names with letters beyond ASCII ---------------------------------------------------------
+//
+// What the unit receives, byte by byte, what the engine downloads from it again, and what GPSBabel
+// reads from it. GPSBabel's readings (texts-waypoints-d108.gpx, texts-tracks-d301.gpx) were made by
+//     MW_GPSBABEL_CAPTURE=tests/terrakit/devices/data/gpsbabel build/test/tests/terrakit_tests
+//         --gtest_filter=GarminTexts.CaptureWhatGpsBabelReads
+// which has a fake unit serve what the engine uploaded to it to "gpsbabel [-t] -i garmin -f
+// /dev/pts/N -o gpx -F <fixture>.gpx".
+
+using testing::UnitMark;
+using testing::UnitText;
+
+const std::vector<UnitMark> kMarks = testing::codePageMarksAnd({
+    {{"Weg über Brücke",
+         "Weg \xFC"
+         "ber Br\xFC"
+         "cke"},
+        {"5 €", "5 \x80"}},
+});
+// The tracks' names, in the same way.
+const UnitText kTrackNames[] = {
+    {"Weg über Brücke",
+        "Weg \xFC"
+        "ber Br\xFC"
+        "cke"},
+    {"Łódź",
+        "?\xF3"
+        "d?"},
+    {"Żódź",
+        "?\xF3"
+        "d? 2"},
+};
+
+TrackPoint wgs84Point(double lat, double lon)
+{
+    TrackPoint p{};
+    p.lat = lat;
+    p.lon = lon;
+    int zone = 0;
+    latLongToUTM(23, lat, lon, p.northing, p.easting, zone);
+    p.zone = static_cast<uint8_t>(zone);
+    p.ele = kNoElevation;
+    p.time = kNoTime;
+    return p;
+}
+
+Layer layerWithTexts()
+{
+    Layer layer;
+    initLayer(layer);
+    layer.path = "/tracks/Brücke.gpx";
+    double lat = 51.76;
+    for (const UnitMark& mark : kMarks) {
+        Waypoint& w = layer.waypoints.emplace_back();
+        initWaypoint(w);
+        w.name = mark.name.layer;
+        w.cmt = mark.comment.layer;
+        w.position = wgs84Point(lat += 0.01, 19.45);
+    }
+    for (const UnitText& name : kTrackNames) {
+        Track& t = layer.tracks.emplace_back();
+        initTrack(t);
+        t.name = name.layer;
+        t.list.points = {wgs84Point(lat += 0.01, 19.5), wgs84Point(lat + 0.001, 19.51)};
+    }
+    return layer;
+}
+
+// The zero-terminated text at `at` of a record, as bytes; at moves past its terminator.
+std::string recordText(const Bytes& record, size_t& at)
+{
+    std::string text;
+    while (at < record.size() && record[at] != 0)
+        text.push_back(static_cast<char>(record[at++]));
+    ++at;
+    return text;
+}
+
+std::string fixedText(const Bytes& record, size_t at, size_t width)
+{
+    std::string text(
+        record.begin() + static_cast<std::ptrdiff_t>(at), record.begin() + static_cast<std::ptrdiff_t>(at + width));
+    return text.substr(0, text.find('\0'));
+}
+
+class GarminTexts : public testing::GarminPeer {
+protected:
+    // What a unit naming `protocols` received from an upload, after its start-up exchange.
+    std::vector<testing::GarminWireFrame> uploadTo(
+        const std::vector<std::string>& protocols, const std::function<int()>& upload)
+    {
+        FakeGarminReceiver unit;
+        testing::answerStartUp(unit, protocols);
+        unit.start();
+        serial::setSerialPortPaths({unit.path()});
+        EXPECT_EQ(upload(), 0);
+        unit.finish();
+        EXPECT_EQ(unit.error(), "");
+        std::vector<testing::GarminWireFrame> frames;
+        for (const testing::GarminWireFrame& f : unit.received)
+            if (f.id != 254)
+                frames.push_back(f);
+        return frames;
+    }
+    // A unit holding the records the engine uploaded, as it serves them to a download.
+    UnitContents unitHolding(const std::vector<testing::GarminWireFrame>& uploaded, bool tracks)
+    {
+        UnitContents unit{tracks ? "texts-tracks-d301" : "texts-waypoints-d108", {},
+            tracks ? std::vector<std::string>{"A301", "D310", "D301"} : std::vector<std::string>{"A100", "D108"},
+            tracks ? kCmdTransferTracks : kCmdTransferWaypoints, {}};
+        if (tracks)
+            unit.gpsbabel = {"-t"};
+        for (const testing::GarminWireFrame& f : uploaded)
+            if (f.id == kPidWaypoint || f.id == kPidTrackHeader || f.id == kPidTrackPoint)
+                unit.records.push_back({f.id, f.data});
+        return unit;
+    }
+    std::vector<testing::GarminWireFrame> uploadWaypoints()
+    {
+        const Layer layer = layerWithTexts();
+        return uploadTo({"A100", "D108"}, [&] { return GarminUploadWaypoints(1, layer, false); });
+    }
+    std::vector<testing::GarminWireFrame> uploadTracks()
+    {
+        const Layer layer = layerWithTexts();
+        return uploadTo({"A301", "D310", "D301"}, [&] { return GarminUploadTracks(1, layer, false, false); });
+    }
+    // The engine's download from a unit holding the contents, into a fresh layer.
+    Layer download(const UnitContents& contents)
+    {
+        FakeGarminReceiver unit;
+        testing::serve(unit, contents);
+        unit.start();
+        serial::setSerialPortPaths({unit.path()});
+        Layer layer;
+        initLayer(layer);
+        const bool tracks = contents.command == kCmdTransferTracks;
+        EXPECT_EQ(
+            tracks ? GarminDownloadTracks(1, layer, false, false, false) : GarminDownloadWaypoints(1, layer, false), 0);
+        unit.finish();
+        EXPECT_EQ(unit.error(), "");
+        return layer;
+    }
+};
+
+// Every name goes in the unit's code page ('?' for a letter it lacks), and two names that would
+// be one there are told apart by a number within the unit's name length, so that the second
+// does not replace the first on the unit.
+TEST_F(GarminTexts, WaypointNamesReachTheUnitInItsCodePageAndDistinct)
+{
+    struct Case {
+        const char* layout;
+        size_t nameWidth; // 0: the texts follow the record's fixed part, each ending in a zero
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"D108", 0, {kMarks[0].name.unit, kMarks[1].name.unit, kMarks[2].name.unit, kMarks[3].name.unit}},
+        {"D103", 6,
+            {kMarks[0].name.unit, kMarks[1].name.unit, kMarks[2].name.unit,
+                "Weg \xFC"
+                "b"}},
+    };
+    const Layer layer = layerWithTexts();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const auto frames = uploadTo({"A100", c.layout}, [&] { return GarminUploadWaypoints(1, layer, false); });
+        ASSERT_EQ(frames.size(), std::size(kMarks) + 2) << "count, the waypoints, transfer complete";
+        for (size_t i = 0; i < std::size(kMarks); ++i) {
+            SCOPED_TRACE(i);
+            const Bytes& record = frames[1 + i].data;
+            ASSERT_EQ(frames[1 + i].id, kPidWaypoint);
+            if (c.nameWidth == 0) {
+                size_t at = kNewerWaypointFixed;
+                EXPECT_EQ(recordText(record, at), c.names[i]);
+                EXPECT_EQ(recordText(record, at), kMarks[i].comment.unit);
+            } else {
+                EXPECT_EQ(fixedText(record, 0, c.nameWidth), c.names[i]);
+                EXPECT_EQ(fixedText(record, 18, 40), kMarks[i].comment.unit);
+            }
+        }
+    }
+}
+
+// Track and route headers name their tracks in the unit's code page too, told apart the same way;
+// a route point without a waypoint on it is named after the file.
+TEST_F(GarminTexts, TrackAndRouteNamesReachTheUnitInItsCodePage)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> protocols;
+        bool asRoute;
+        uint16_t headerId;
+        size_t nameAt;
+    };
+    const Case cases[] = {
+        {"tracks", {"A301", "D310", "D301"}, false, kPidTrackHeader, 2},
+        {"routes", {"A201", "D202", "D108", "D210"}, true, kPidRouteHeader, 0},
+    };
+    const Layer layer = layerWithTexts();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto frames = uploadTo(c.protocols, [&] { return GarminUploadTracks(1, layer, false, c.asRoute); });
+        std::vector<std::string> headers;
+        std::string firstRoutePoint;
+        for (const testing::GarminWireFrame& f : frames) {
+            size_t at = f.id == c.headerId ? c.nameAt : kNewerWaypointFixed;
+            if (f.id == c.headerId)
+                headers.push_back(recordText(f.data, at));
+            else if (f.id == kPidRoutePoint && firstRoutePoint.empty())
+                firstRoutePoint = recordText(f.data, at);
+        }
+        EXPECT_EQ(headers, (std::vector<std::string>{kTrackNames[0].unit, kTrackNames[1].unit, kTrackNames[2].unit}));
+        if (c.asRoute) {
+            EXPECT_EQ(firstRoutePoint,
+                "Br\xFC"
+                "cke.gpx 1");
+        }
+    }
+}
+
+// What the unit received comes back as the texts it stands for: every waypoint (none lost to a
+// name another had), every track name, and the same texts a download saved and opened again has.
+TEST_F(GarminTexts, WhatTheUnitReceivedDownloadsAsTheTextsItStandsFor)
+{
+    Layer downloaded = download(unitHolding(uploadWaypoints(), false));
+    const Layer tracks = download(unitHolding(uploadTracks(), true));
+    ASSERT_EQ(downloaded.waypoints.size(), std::size(kMarks));
+    const std::vector<std::string> names = {"?ód?", "?ód? 2", "€ Bar", "Weg über Brücke"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(downloaded.waypoints[i].name.str(), names[i]);
+        EXPECT_EQ(downloaded.waypoints[i].cmt.str(), kMarks[i].comment.layer);
+    }
+    ASSERT_EQ(tracks.tracks.size(), std::size(kTrackNames));
+    EXPECT_EQ(tracks.tracks[0].name, "Weg über Brücke");
+    EXPECT_EQ(tracks.tracks[1].name, "?ód?");
+    EXPECT_EQ(tracks.tracks[2].name, "?ód? 2");
+
+    for (const Track& t : tracks.tracks)
+        downloaded.tracks.push_back(t);
+    testing_support::TempDir dir;
+    const std::string saved = dir.file("download.gpx");
+    ASSERT_EQ(writeTrack_GPX(saved, downloaded), 0);
+    Layer reopened;
+    ASSERT_EQ(readTrack_GPX(saved, reopened), 0);
+    ASSERT_EQ(reopened.waypoints.size(), downloaded.waypoints.size());
+    for (size_t i = 0; i < downloaded.waypoints.size(); ++i) {
+        EXPECT_EQ(reopened.waypoints[i].name.str(), downloaded.waypoints[i].name.str());
+        EXPECT_EQ(reopened.waypoints[i].cmt.str(), downloaded.waypoints[i].cmt.str());
+    }
+    ASSERT_EQ(reopened.tracks.size(), downloaded.tracks.size());
+    for (size_t i = 0; i < downloaded.tracks.size(); ++i)
+        EXPECT_EQ(reopened.tracks[i].name, downloaded.tracks[i].name);
+}
+
+TEST_F(GarminTexts, CaptureWhatGpsBabelReads)
+{
+    const char* target = std::getenv("MW_GPSBABEL_CAPTURE");
+    if (!target)
+        GTEST_SKIP() << "captures the fixtures from GPSBabel only when MW_GPSBABEL_CAPTURE names their folder";
+    for (const UnitContents& contents : {unitHolding(uploadWaypoints(), false), unitHolding(uploadTracks(), true)}) {
+        SCOPED_TRACE(contents.name);
+        FakeGarminReceiver unit;
+        testing::serve(unit, contents);
+        unit.start();
+        std::vector<std::string> args = contents.gpsbabel;
+        for (const std::string& a :
+            {std::string("-i"), std::string("garmin"), std::string("-f"), unit.path(), std::string("-o"),
+                std::string("gpx"), std::string("-F"), std::string(target) + "/" + contents.name + ".gpx"})
+            args.push_back(a);
+        EXPECT_TRUE(testing::runGpsBabel(args));
+        unit.finish();
+        EXPECT_EQ(unit.error(), "");
+        EXPECT_TRUE(unit.scriptDone());
+    }
+}
+
+// GPSBabel, served the same records by the same unit, reads the same names and comments. It reads
+// the unit's bytes as ISO-8859-1, which differs from windows-1252 only in 0x80 to 0x9F: the '€' a
+// unit keeps as 0x80 is a control character to it.
+TEST_F(GarminTexts, DownloadsReadTheNamesGpsBabelReads)
+{
+    auto asGpsBabelReadsIt = [](const std::string& text) { return port::latin1ToUtf8(port::utf8ToWindows1252(text)); };
+    const UnitContents waypoints = unitHolding(uploadWaypoints(), false);
+    const std::vector<PeerPoint> theirs = peerWaypoints(peerFixture(waypoints.name + ".gpx"));
+    const Layer ours = download(waypoints);
+    ASSERT_EQ(theirs.size(), std::size(kMarks));
+    ASSERT_EQ(ours.waypoints.size(), theirs.size());
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Waypoint& w = ours.waypoints[i];
+        EXPECT_EQ(asGpsBabelReadsIt(w.name.str()), theirs[i].name);
+        // GPSBabel fills an empty comment with the name.
+        EXPECT_EQ(asGpsBabelReadsIt(w.cmt.empty() ? w.name.str() : w.cmt.str()), theirs[i].comment);
+    }
+    EXPECT_EQ(ours.waypoints[2].name.str(), "€ Bar");
+    EXPECT_EQ(theirs[2].name, "\xC2\x80 Bar");
+
+    const UnitContents tracks = unitHolding(uploadTracks(), true);
+    const std::vector<PeerTrack> theirTracks = peerTracks(peerFixture(tracks.name + ".gpx"), "trk", "trkpt");
+    const Layer ourTracks = download(tracks);
+    ASSERT_EQ(theirTracks.size(), std::size(kTrackNames));
+    ASSERT_EQ(ourTracks.tracks.size(), theirTracks.size());
+    for (size_t i = 0; i < theirTracks.size(); ++i)
+        EXPECT_EQ(asGpsBabelReadsIt(ourTracks.tracks[i].name), theirTracks[i].name) << i;
 }
 
 } // namespace

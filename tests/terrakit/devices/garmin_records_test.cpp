@@ -64,6 +64,16 @@ TEST(GarminTransferName, NamesATrackGetsOnTheUnit)
         {"unnamed track from the path", "", "/tracks/day-one.gpx", "", 0, "day-one gpx"},
         {"layer named ACTIVE LOG", "ACTIVE LOG", "/t/x.gpx", "", 0, "From active"},
         {"cut at 45", "", "", longName, 0, std::string(45, 'x')},
+        {"letters beyond ASCII in the unit's code page", "", "", "Weg über Brücke", 0,
+            "Weg \xFC"
+            "ber Br\xFC"
+            "cke"},
+        {"a letter the code page lacks is its '?'", "Łódź", "/t/x.gpx", "", 1,
+            "B?\xF3"
+            "d?"},
+        {"signs beyond ASCII become spaces", "", "", "5 € × 2", 0, "5" + std::string(5, ' ') + "2"},
+        {"cut at 45 characters of the code page", "", "", std::string(30, 'a') + "ääääääääääääääää", 0,
+            std::string(30, 'a') + std::string(15, '\xE4')},
     };
     for (const Case& c : cases) {
         Layer layer;

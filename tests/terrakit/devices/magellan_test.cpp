@@ -23,6 +23,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
 #include "tests/terrakit/devices/fake_magellan_unit.h"
+#include "tests/terrakit/devices/gpsbabel_peer.h"
+#include "tests/terrakit/devices/unit_text_marks.h"
 
 namespace terrakit {
 namespace {
@@ -281,6 +283,155 @@ TEST_F(MagellanOnAPty, UploadsSendTheFirstTrackAndCutWaypointTexts)
     EXPECT_EQ(uploaded[1], "$PMGNTRK,3330.000,S,7015.000,W,01500,M,A,");
     EXPECT_EQ(uploaded[2], "$PMGNWPL,4717.112,N,833.912,E,00100,M,A waypoint name long,comma  and star ,e");
     EXPECT_EQ(unit.count("$PMGNCMD,HANDOFF"), 2);
+}
+
+// Beside the marks of both makers' units, names longer than the 20 characters a Magellan unit
+// keeps that are one within them.
+const std::vector<testing::UnitMark> kMagellanMarks = testing::codePageMarksAnd({
+    {{"Weg über Brücke am Fluss Nord",
+         "Weg \xFC"
+         "ber Br\xFC"
+         "cke am F"},
+        {"5 €", "5 \x80"}},
+    {{"Weg über Brücke am Fluss Süd",
+         "Weg \xFC"
+         "ber Br\xFC"
+         "cke am 2"},
+        {"Weg über Brücke am Fluss Süd",
+            "Weg \xFC"
+            "ber Br\xFC"
+            "cke am F"}},
+});
+
+// The name and comment fields (7 and 8) of an uploaded PMGNWPL, as bytes.
+std::pair<std::string, std::string> uploadedTexts(const std::string& body)
+{
+    const std::vector<std::string_view> f = nmeaFields(body);
+    return {f.size() > 7 ? std::string(f[7]) : "", f.size() > 8 ? std::string(f[8]) : ""};
+}
+
+Layer magellanLayerWithTexts()
+{
+    Layer layer;
+    initLayer(layer);
+    double lat = 51.76;
+    for (const testing::UnitMark& mark : kMagellanMarks) {
+        Waypoint& w = layer.waypoints.emplace_back();
+        initWaypoint(w);
+        w.name = mark.name.layer;
+        w.cmt = mark.comment.layer;
+        w.position = pointAt(lat += 0.01, 19.45, 200);
+    }
+    return layer;
+}
+
+// The unit keeps texts in windows-1252, the code page its downloads are read in: an upload sends
+// them so ('?' for a letter it lacks, two names that would be one there told apart within its 20
+// characters), and a download of what it received gives the texts they stand for.
+TEST_F(MagellanOnAPty, NamesTravelInTheUnitsCodePageBothWays)
+{
+    unit.start();
+    ASSERT_EQ(MagellanUploadWaypoints(1, 9600, magellanLayerWithTexts()), 0);
+    unit.finish();
+    const std::vector<std::string> uploaded = unit.uploaded();
+    ASSERT_EQ(uploaded.size(), std::size(kMagellanMarks));
+    for (size_t i = 0; i < uploaded.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto [name, comment] = uploadedTexts(uploaded[i]);
+        EXPECT_EQ(name, kMagellanMarks[i].name.unit);
+        EXPECT_EQ(comment, kMagellanMarks[i].comment.unit);
+    }
+
+    FakeMagellanUnit holding;
+    holding.waypoints = uploaded;
+    holding.trackLog = {"$PMGNTRK,4717.112,N,00833.912,E,00100,M,093512.00,A,Weg \xFC"
+                        "ber Br\xFC"
+                        "cke,050726"};
+    serial::setSerialPortPaths({holding.path()});
+    holding.start();
+    Layer downloaded;
+    initLayer(downloaded);
+    ASSERT_EQ(MagellanDownloadWaypoints(1, 9600, downloaded), 0);
+    ASSERT_EQ(MagellanDownloadTracks(1, 9600, downloaded), 0);
+    holding.finish();
+    EXPECT_EQ(holding.error(), "");
+    const std::vector<std::string> names = {"?ód?", "?ód? 2", "€ Bar", "Weg über Brücke am F", "Weg über Brücke am 2"};
+    const std::vector<std::string> comments = {"Stare Miasto", "", "Grüße", "5 €", "Weg über Brücke am F"};
+    ASSERT_EQ(downloaded.waypoints.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(downloaded.waypoints[i].name.str(), names[i]);
+        EXPECT_EQ(downloaded.waypoints[i].cmt.str(), comments[i]);
+    }
+    EXPECT_EQ(downloaded.name, "Weg über Brücke") << "a track log's name";
+}
+
+// GPSBabel 1.8.0 reads a Magellan file of the sentences the unit received
+// (data/gpsbabel/magellan-upload-texts.txt, written with their checksums as the unit got them) to
+// data/gpsbabel/magellan-upload-texts.gpx; both were made by
+//     MW_GPSBABEL_CAPTURE=tests/terrakit/devices/data/gpsbabel build/test/tests/terrakit_tests
+//         --gtest_filter=MagellanOnAPty.CaptureWhatGpsBabelReadsOfAnUpload
+// which runs "gpsbabel -i magellan -f magellan-upload-texts.txt -o gpx -F magellan-upload-texts.gpx".
+TEST_F(MagellanOnAPty, CaptureWhatGpsBabelReadsOfAnUpload)
+{
+    const char* target = std::getenv("MW_GPSBABEL_CAPTURE");
+    if (!target)
+        GTEST_SKIP() << "captures the fixtures from GPSBabel only when MW_GPSBABEL_CAPTURE names their folder";
+    unit.start();
+    ASSERT_EQ(MagellanUploadWaypoints(1, 9600, magellanLayerWithTexts()), 0);
+    unit.finish();
+    const std::string folder = target;
+    {
+        std::ofstream sentences(folder + "/magellan-upload-texts.txt", std::ios::binary);
+        for (const std::string& body : unit.uploaded())
+            sentences << nmeaFramed(body);
+    }
+    EXPECT_TRUE(testing::runGpsBabel({"-i", "magellan", "-f", folder + "/magellan-upload-texts.txt", "-o", "gpx", "-F",
+        folder + "/magellan-upload-texts.gpx"}));
+}
+
+// GPSBabel reads the sentences of an upload as the engine's download of them does: the same
+// positions and elevations, and the same names and comments but for the letters beyond ASCII,
+// which it takes for UTF-8 and so reads each as U+FFFD. (It is no guide to the unit's code page.)
+TEST_F(MagellanOnAPty, GpsBabelReadsTheSentencesOfAnUploadAsADownloadDoes)
+{
+    const std::vector<testing::PeerPoint> theirs =
+        testing::peerWaypoints(testing::peerFixture("magellan-upload-texts.gpx"));
+    FakeMagellanUnit holding;
+    {
+        std::ifstream sentences(testing::peerFixture("magellan-upload-texts.txt"), std::ios::binary);
+        for (std::string line; std::getline(sentences, line);)
+            holding.waypoints.push_back(line.substr(0, line.find('*')));
+    }
+    serial::setSerialPortPaths({holding.path()});
+    holding.start();
+    ASSERT_EQ(MagellanDownloadWaypoints(1, 9600, layer), 0);
+    holding.finish();
+    auto asGpsBabelReadsIt = [](const std::string& text) {
+        std::string out;
+        for (size_t at = 0; at < text.size(); ++at) {
+            if (static_cast<unsigned char>(text[at]) < 0x80) {
+                out.push_back(text[at]);
+                continue;
+            }
+            while (at + 1 < text.size() && (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80)
+                ++at;
+            out += "\xEF\xBF\xBD";
+        }
+        return out;
+    };
+    ASSERT_EQ(theirs.size(), std::size(kMagellanMarks));
+    ASSERT_EQ(layer.waypoints.size(), theirs.size());
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Waypoint& w = layer.waypoints[i];
+        EXPECT_NEAR(w.position.lat, theirs[i].lat, 1e-6);
+        EXPECT_NEAR(w.position.lon, theirs[i].lon, 1e-6);
+        ASSERT_TRUE(theirs[i].hasEle);
+        EXPECT_NEAR(w.position.ele, theirs[i].ele, 1e-6);
+        EXPECT_EQ(asGpsBabelReadsIt(w.name.str()), theirs[i].name);
+        // GPSBabel fills an empty comment with the name.
+        EXPECT_EQ(asGpsBabelReadsIt(w.cmt.empty() ? w.name.str() : w.cmt.str()), theirs[i].comment);
+    }
 }
 
 TEST_F(MagellanOnAPty, AUnitThatNeverAcknowledgesIsGivenUpAfterBoundedResends)

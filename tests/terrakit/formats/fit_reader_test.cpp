@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "platform/port/read_note.h"
+
 #include "terrakit/core/log.h"
 #include "terrakit/formats/fit_decoder.h"
 #include "terrakit/formats/gpx_reader.h"
@@ -222,18 +224,47 @@ TEST_F(FitReader, SpeedsSurviveASaveAsGpx)
     EXPECT_EQ(points[4].hasSpeed, 0);
 }
 
-TEST_F(FitReader, FailuresSayWhereDecodingStopped)
+// A file that cannot be read says why, in the log with the place and for the user in the read
+// note; one read whole that holds no position is listed with one empty track, and says why it
+// shows nothing.
+TEST_F(FitReader, FilesThatShowNothingSayWhy)
 {
-    Layer layer;
-    EXPECT_EQ(ReadFitFile(path("bad-crc.fit"), layer), kFailed);
-    EXPECT_EQ(ReadFitFile(dir_.file("missing.fit"), layer), kFailed);
-    closeLogFile();
-    const std::string log = readFile(dir_.file("Mapwright.log"));
     const std::string size = std::to_string(std::filesystem::file_size(path("bad-crc.fit")));
-    EXPECT_NE(log.find("ReadFitFile: Unable to decode '" + path("bad-crc.fit") + "' at byte " + size + "\n"),
-        std::string::npos)
-        << log;
-    EXPECT_NE(log.find("ReadFitFile: Unable to open '" + dir_.file("missing.fit") + "'\n"), std::string::npos);
+    const struct {
+        std::string file;
+        int result;
+        std::string logged, note;
+    } cases[] = {
+        {path("bad-crc.fit"), kFailed, "ReadFitFile: Wrong check sum in '%s' at byte " + size,
+            "The file is damaged: its check sum does not match its contents."},
+        {path("unknown-base-type.fit"), kFailed, "ReadFitFile: Unable to decode '%s' at byte 127",
+            "The file is damaged: it cannot be decoded from byte 127 on."},
+        {path("not-fit.fit"), kFailed, "ReadFitFile: Not a FIT file: '%s' at byte 8",
+            "The file is not a FIT file: its header lacks the \".FIT\" mark."},
+        {path("heart-rate-without-positions.fit"), kOk, "ReadFitFile: no positions in '%s' (4 records)",
+            "The file holds no positions: none of its 4 recorded points has one."},
+        {dir_.file("missing.fit"), kFailed, "ReadFitFile: Unable to open '%s'", ""},
+        {path("ten-records-14-byte-header.fit"), kOk, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        port::forgetReadNote();
+        Layer layer;
+        EXPECT_EQ(ReadFitFile(c.file, layer), c.result);
+        EXPECT_EQ(port::lastReadNote(), c.note);
+        if (c.result == kOk && !c.note.empty()) {
+            ASSERT_EQ(layer.numTracks(), 1);
+            EXPECT_EQ(layer.tracks[0].list.count(), 0);
+        }
+        suspendLogFile();
+        const std::string log = readFile(dir_.file("Mapwright.log"));
+        ASSERT_TRUE(resumeLogFile());
+        if (c.logged.empty())
+            continue;
+        std::string line = c.logged;
+        line.replace(line.find("%s"), 2, c.file);
+        EXPECT_NE(log.find(line + "\n"), std::string::npos) << log;
+    }
 }
 
 // The decoder takes the file in chunks of any length with the same messages.
@@ -577,6 +608,11 @@ TEST_F(FitReader, AnotherProgramReadsTheSamePoints)
             babel.erase(babel.begin() + 1);
         Layer layer;
         const int result = ReadFitFile(entry.path().string(), layer);
+        // GPSBabel reads a field of a base type the protocol does not have as 0; we refuse it.
+        if (name == "unknown-base-type.fit") {
+            EXPECT_EQ(result, kFailed);
+            continue;
+        }
         if (status != 0) {
             EXPECT_TRUE(result == kFailed || name == "cut-short.fit") << name;
             continue;

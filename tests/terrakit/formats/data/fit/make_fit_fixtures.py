@@ -111,6 +111,12 @@ def fixtures():
         fit.message(1, [START_TIME + i, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFF, 255, 255, 0xFFFF, 127])
     out['no-positions.fit'] = fit.file()
 
+    # A wrist heart-rate recording: heart rates, and no position in any record.
+    fit = started()
+    for i, hr in enumerate([92, 95, 101, 99]):
+        fit.message(1, [START_TIME + i, 0x7FFFFFFF, 0x7FFFFFFF, 0xFFFF, hr, 255, 0xFFFF, 127])
+    out['heart-rate-without-positions.fit'] = fit.file()
+
     fit = started()
     for i, hr in enumerate([0, 255, 0]):
         fit.message(1, [START_TIME + i, semicircles(47.0), semicircles(8.0), 3000, hr, 255, 0xFFFF, 127])
@@ -139,6 +145,13 @@ def fixtures():
     out['bad-crc.fit'] = bytes(bad)
     out['protocol-2.fit'] = fit.file(protocol=0x20)
     out['not-fit.fit'] = fit.file(signature=b'.TIF')
+
+    # A definition whose latitude has a base type the protocol does not have (0x9F), with a right
+    # CRC: the file cannot be decoded past that record's latitude.
+    fit = started()
+    fit.define(3, 20, [RECORD[0], (0, 4, 0x9F, 'i')] + RECORD[2:])
+    fit.message(3, [START_TIME, semicircles(47.0), semicircles(8.0), 3000, 120, 90, 250, 20])
+    out['unknown-base-type.fit'] = fit.file()
 
     # Protocol 2.0: a developer data id (207), a field description (206) and records whose
     # definition (header bit 5) lists two developer fields of 2 and 3 bytes after the normal ones.

@@ -1,7 +1,7 @@
 // The windows' one way to ask for a file name through the main window's common dialog: the
-// question as the chooser sees it, what an unnamed folder or title keeps from the last question,
-// and nothing back on cancel or without a main window.
-#include "app/main/file_question.h"
+// question as the chooser sees it, nothing of one question carried into the next, and nothing back
+// on cancel or without a main window.
+#include "app/files/file_question.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -61,7 +61,7 @@ TEST_F(FileQuestionTest, TheChooserSeesTheQuestionAndTheChosenNameComesBack)
     EXPECT_EQ(asked.filters[1].patterns, "*.txt");
 }
 
-TEST_F(FileQuestionTest, AQuestionWithoutFolderKeepsTheLastButNotItsTitleAndCancelGivesNothing)
+TEST_F(FileQuestionTest, AQuestionWithoutFolderOrTitleTakesNeitherFromTheLastAndCancelGivesNothing)
 {
     ASSERT_TRUE(start()->IsLoaded());
     dialogs->files.push_back(forms::FileAnswer{{dir.file("first.gpx")}, 1});
@@ -74,9 +74,35 @@ TEST_F(FileQuestionTest, AQuestionWithoutFolderKeepsTheLastButNotItsTitleAndCanc
     ASSERT_EQ(dialogs->fileRequests.size(), 2u);
     const forms::FileRequest& second = dialogs->fileRequests[1];
     EXPECT_FALSE(second.save);
-    EXPECT_EQ(second.initDir, dir.path());
+    EXPECT_EQ(second.initDir, "") << "the first question's folder was its own";
     EXPECT_EQ(second.title, "") << "a title that named the first question would misname the second";
     EXPECT_EQ(second.fileName, "");
+}
+
+// The main window's own questions go the same way: after File > Open, which starts in the tracks
+// folder, a question of another window does not start there, and the filter the user chose comes
+// back with the name.
+TEST_F(FileQuestionTest, TheMainWindowsQuestionsLeaveNothingForTheNext)
+{
+    mapwright::frmMainForm* form = start();
+    ASSERT_TRUE(form->IsLoaded());
+    form->menus()[mapwright::MenuId::mnuOpen].Click();
+    dialogs->files.push_back(forms::FileAnswer{{dir.file("view.mwv")}, 1});
+    form->menus()[mapwright::MenuId::mnuExportParams].Click();
+    ASSERT_EQ(dialogs->fileRequests.size(), 2u);
+    EXPECT_EQ(dialogs->fileRequests[0].initDir, mapwright::DefaultTrackDirectory);
+    EXPECT_EQ(dialogs->fileRequests[0].title, "Open...");
+    EXPECT_EQ(dialogs->fileRequests[1].initDir, "");
+    EXPECT_EQ(dialogs->fileRequests[1].title, "Export View Parameters to...");
+
+    dialogs->files.push_back(forms::FileAnswer{{dir.file("laps.txt")}, 2});
+    const std::optional<mapwright::ChosenFile> chosen = mapwright::AskForFile({.kind = FileQuestion::Kind::Save,
+        .filter = "Comma Delimited (*.csv)|*.csv|Text file (*.txt)|*.txt",
+        .filterIndex = 1});
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->name, dir.file("laps.txt"));
+    EXPECT_EQ(chosen->filterIndex, 2);
+    EXPECT_EQ(dialogs->fileRequests[2].filterIndex, 1);
 }
 
 } // namespace file_question_test
