@@ -21,7 +21,6 @@ constexpr uint32_t kStripColumnColor = 0x00606060;
 constexpr uint32_t kBarColor = 0x00FF00FF;
 constexpr double kZoomLimit = 500000;
 constexpr int kBarGrip = 3; // pixels either side of a bar that grab it
-constexpr const char* kNoTimeData = "No Time Data";
 
 // The top row of each strip column from column 1 on (the mean of the line's elevations at the
 // points the column passes), none past the last point; kept while the samples and the strip's

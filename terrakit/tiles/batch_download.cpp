@@ -178,7 +178,7 @@ std::string durationText(double milliseconds) { return printDuration(static_cast
 std::string estimateText(int done, int total, double elapsedMs)
 {
     if (done <= 0)
-        return "No time data";
+        return kNoTimeData;
     double left = elapsedMs / done * total - elapsedMs;
     if (left < 0)
         return done < total ? "computing.." : "0:00:00";
