@@ -44,6 +44,7 @@
 #include "app/main/frmMain.h"
 #include "app/profile/frmProfile.h"
 #include "app/shell/control_call.h"
+#include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/status_line.h"
 #include "app/shell/user_folders.h"
@@ -161,15 +162,15 @@ public:
     // listed with its statistics, the map paints it.
     bool open(const std::string& path)
     {
-        const double result = mapwright::LoadFileSaying(path, mapwright::I2Arg(0), mapwright::I2Arg(0));
+        const double result = mapwright::LoadFileSaying(path, {});
         mapwright::ShowAddTrackResult(result, path);
-        mapwright::CallControl("forcepaint", {mapwright::BoolArg(false)});
+        mapwright::RepaintMap(false);
         settle();
         return mapwright::AddTrackListed(result);
     }
     void close(const std::string& path)
     {
-        mapwright::CallControl("removeTrack", {mapwright::TextArg(path)});
+        mapwright::RemoveTrack(path);
         settle();
     }
 

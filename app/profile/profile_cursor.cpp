@@ -21,11 +21,10 @@ constexpr uint32_t kStripColumnColor = 0x00606060;
 constexpr uint32_t kBarColor = 0x00FF00FF;
 constexpr double kZoomLimit = 500000;
 constexpr int kBarGrip = 3; // pixels either side of a bar that grab it
-constexpr const char* kNoTimeData = "No Time Data";
 
-// The top row of each strip column from column 1 on (the mean elevation of the points the
-// column passes), none past the last point; kept while the samples and the strip's size stay, as
-// only its bars move between drawings.
+// The top row of each strip column from column 1 on (the mean of the line's elevations at the
+// points the column passes), none past the last point; kept while the samples and the strip's
+// size stay, as only its bars move between drawings.
 struct StripWalk {
     uint64_t samples = 0;
     int32_t count = -1;
@@ -52,7 +51,7 @@ const std::vector<int>& stripTops(int MW, int MH)
     for (int c = 1; c <= MW; ++c) {
         rem += mx;
         int count = 1;
-        double sum = ProfilePoints[static_cast<size_t>(idx)].Ele;
+        double sum = LineElevation(idx);
         while (rem > 0 && idx < n) {
             if (idx == n - 1) {
                 idx = n;
@@ -60,7 +59,7 @@ const std::vector<int>& stripTops(int MW, int MH)
                 rem -= ProfilePoints[static_cast<size_t>(idx) + 1].Dist - ProfilePoints[static_cast<size_t>(idx)].Dist;
                 ++idx;
                 ++count;
-                sum += ProfilePoints[static_cast<size_t>(idx)].Ele;
+                sum += LineElevation(idx);
             }
         }
         if (idx >= n)

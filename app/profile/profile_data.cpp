@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "app/profile/profile_units.h"
 #include "app/shell/app_records.h"
@@ -39,7 +40,68 @@ double rangeRatio(int16_t quantity, double value, QuantityRange range, double sp
     return r;
 }
 
+bool measured(double ele) { return ele != kMissingValue; }
+
+// Fills values[from .. to - 1] along the straight line, by distance, from point `from - 1` to point
+// `to`, both with a value.
+void bridgeGap(std::vector<double>& values, int32_t from, int32_t to)
+{
+    const int32_t before = from - 1;
+    const double span = point(to).Dist - point(before).Dist;
+    const double low = values[static_cast<size_t>(before)], high = values[static_cast<size_t>(to)];
+    for (int32_t g = from; g < to; ++g) {
+        const double share = span > 0 ? (point(g).Dist - point(before).Dist) / span : 0;
+        values[static_cast<size_t>(g)] = low + share * (high - low);
+    }
+}
+
+// The line's elevation at every point, worked out once for the samples held: kept while they
+// stay, as the chart keeps its columns.
+struct KeptLine {
+    uint64_t samples = 0;
+    int32_t count = -1;
+    size_t stored = 0;
+    std::vector<double> values;
+};
+
+const std::vector<double>& lineElevations()
+{
+    static KeptLine kept;
+    if (kept.samples == ProfileSamplesVersion() && kept.count == ProfilePointCount &&
+        kept.stored == ProfilePoints.size())
+        return kept.values;
+    kept = {ProfileSamplesVersion(), ProfilePointCount, ProfilePoints.size(), {}};
+    const int32_t n = std::min<int32_t>(ProfilePointCount, static_cast<int32_t>(ProfilePoints.size()));
+    std::vector<double>& values = kept.values;
+    for (int32_t i = 0; i < n; ++i)
+        values.push_back(point(i).Ele);
+    int32_t last = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!measured(point(i).Ele))
+            continue;
+        if (last < 0)
+            std::fill(values.begin(), values.begin() + i, values[static_cast<size_t>(i)]);
+        else
+            bridgeGap(values, last + 1, i);
+        last = i;
+    }
+    if (last >= 0)
+        std::fill(values.begin() + last + 1, values.end(), values[static_cast<size_t>(last)]);
+    return values;
+}
+
 } // namespace
+
+double LineElevation(int32_t i)
+{
+    if (!pointStored(i))
+        return 0;
+    const double own = point(i).Ele;
+    if (measured(own))
+        return own;
+    const std::vector<double>& line = lineElevations();
+    return static_cast<size_t>(i) < line.size() ? line[static_cast<size_t>(i)] : own;
+}
 
 double computeSpeed(int32_t cur)
 {
@@ -61,7 +123,7 @@ double computeGrade(int32_t cur)
             continue;
         const double d = point(i).Dist - point(i - 1).Dist;
         // A point without an elevation gives no grade to the steps on either side of it.
-        if (!(d > 0) || point(i).Ele == kMissingValue || point(i - 1).Ele == kMissingValue)
+        if (!(d > 0) || !measured(point(i).Ele) || !measured(point(i - 1).Ele))
             continue;
         ++n;
         const double g = (point(i).Ele - point(i - 1).Ele) / d;
@@ -151,7 +213,7 @@ double QuantityValue(int16_t quantity, int32_t i)
         return 0;
     const ProfilePoint& p = point(i);
     switch (quantity) {
-    case kQuantityElevation: return p.Ele;
+    case kQuantityElevation: return LineElevation(i);
     case kQuantityGrade: return computeGrade(i);
     case kQuantitySpeed: return computeSpeed(i);
     case kQuantityPace: return paceOf(computeSpeed(i));

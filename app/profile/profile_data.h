@@ -24,7 +24,12 @@ struct QuantityRange {
 // The range that scales the height, and the one that scales the colour, of a quantity.
 QuantityRange HeightRange(int16_t quantity);
 QuantityRange ColourRange(int16_t quantity);
-// The quantity's value at point i, in its stored unit.
+// The elevation the chart and the overview strip draw at point i: its own, or for a point without
+// one the elevation on the straight line, by distance, between the points around it that have one;
+// before the first and after the last of those, the nearest one's. A profile without elevations
+// keeps the value that stands for none.
+double LineElevation(int32_t i);
+// The quantity's value at point i, in its stored unit; the elevation is the line's.
 double QuantityValue(int16_t quantity, int32_t i);
 bool QuantityAvailable(int16_t quantity, const ProfileValidity& valid);
 

@@ -1,10 +1,8 @@
 // Reading, checking and writing the settings variables through the store.
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <string_view>
 
-#include "platform/forms/msgbox.h"
 #include "platform/port/numbers.h"
 
 #include "app/shell/builtin_tables.h"
@@ -12,6 +10,7 @@
 #include "app/shell/proxy_password.h"
 #include "app/shell/setting_athlete.h"
 #include "app/shell/setting_ports.h"
+#include "app/shell/settings_folders.h"
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
@@ -19,13 +18,11 @@
 namespace mapwright {
 namespace {
 
-std::string dataFolderDefault() { return MyDocumentsDir + "/My Mapwright Files"; }
-
 std::string textDefaultOf(const SettingVariable& v)
 {
     const std::string text = v.textDefault ? v.textDefault : "";
     if (text == "@docs")
-        return dataFolderDefault();
+        return DataFolder();
     if (text == "@pics")
         return MyDocumentsDir + "/My Pictures";
     return text;
@@ -80,7 +77,9 @@ void writeVariable(CSetting& store, const SettingVariable& v)
     case SettingKind::Single:
         store.SaveSettingStr(v.section, v.key, port::cformat("%.7g", *static_cast<float*>(v.variable)));
         break;
-    case SettingKind::Text: store.SaveSettingStr(v.section, v.key, *static_cast<const std::string*>(v.variable)); break;
+    case SettingKind::Text:
+        store.SaveSettingStr(v.section, v.key, StoredSettingText(*static_cast<const std::string*>(v.variable)));
+        break;
     }
 }
 
@@ -112,50 +111,6 @@ void clampFinite(T& value, SettingRange range, T fallback)
         clampTo(value, static_cast<T>(range.least), static_cast<T>(range.most));
 }
 
-bool folderMade(const std::string& folder)
-{
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return !folder.empty() && std::filesystem::is_directory(folder, error);
-}
-
-// A folder that is missing is made only where its parent is there: a settings file may name one
-// that was never made (a restored backup, a package's defaults). One on a drive that is not
-// mounted now is not made on the local disk in its stead.
-bool folderThereOrMadeInItsParent(const std::string& folder)
-{
-    std::error_code error;
-    if (folder.empty())
-        return false;
-    if (std::filesystem::is_directory(folder, error))
-        return true;
-    const std::filesystem::path parent = std::filesystem::path(folder).lexically_normal().parent_path();
-    if (parent.empty() || !std::filesystem::is_directory(parent, error))
-        return false;
-    std::filesystem::create_directory(folder, error);
-    return std::filesystem::is_directory(folder, error);
-}
-
-// A folder the program writes into that is not there gives way to the data folder under the
-// documents folder, which is made when missing.
-void makeDataFolders()
-{
-    for (std::string* folder : {&MapDataDirectory, &DEMDirectory})
-        if (!folderThereOrMadeInItsParent(*folder)) {
-            *folder = dataFolderDefault();
-            folderMade(*folder);
-        }
-    if (!folderThereOrMadeInItsParent(DefaultTrackDirectory)) {
-        DefaultTrackDirectory = dataFolderDefault();
-        if (!folderMade(DefaultTrackDirectory))
-            forms::MsgBox("Warning: Default tracks directory was invalid or does not exist.  Could not create one "
-                          "either (trying to create " +
-                    DefaultTrackDirectory + ") Check permissions or change to admin.",
-                forms::vbCritical);
-    }
-    folderMade(DefaultTrackDirectory + "/backup");
-}
-
 } // namespace
 
 CSetting& SettingsStore()
@@ -166,6 +121,7 @@ CSetting& SettingsStore()
 
 void ResetSettingVariables()
 {
+    ForgetFolderStandIns();
     BuildSettingsTables();
     for (const SettingVariable& v : settingVariables())
         assignDefault(v);
@@ -182,6 +138,7 @@ void ResetSettingVariables()
 void GetSettings()
 {
     CSetting& store = SettingsStore();
+    ForgetFolderStandIns();
     BuildSettingsTables();
     for (const SettingVariable& v : settingVariables()) {
         try {
@@ -209,7 +166,7 @@ void GetSettings()
     ProxyPass = store.GetSettingStr("Network", "ProxyPass", "");
     if (ProxyPass.empty() && !ResetIniMode)
         ProxyPass = loadProxyPassword(store.filePath());
-    makeDataFolders();
+    CheckSettingsFolders();
 }
 
 void ValidateSettings()

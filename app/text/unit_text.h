@@ -16,6 +16,10 @@ inline constexpr double kDialogFeetPerMetre = 3.28;
 
 // The text of every missing value.
 inline constexpr const char* kNoData = "No Data";
+// The text of a missing time or duration, wherever a point or a track has none.
+inline constexpr const char* kNoTimeData = "No Time Data";
+// A track point's missing elevation in the per-file window's list.
+inline constexpr const char* kNoElevationData = "No Elevation Data";
 // The number that stands for a distance, elevation, speed or index the data does not give;
 // the texts below read it as kNoData.
 inline constexpr double kMissingValue = -1;

@@ -3,10 +3,13 @@
 // at the time it sends them, so a list whose columns were built for the other layout is rebuilt
 // (and emptied) before such a row goes in: a row never shows a latitude under "Easting".
 #include <string>
+#include <vector>
 
 #include "app/text/coordinate_text.h"
+#include "app/text/list_column_fit.h"
 #include "app/text/text_style.h"
 #include "app/text/unit_text.h"
+#include "app/text/widest_text.h"
 #include "app/trackwin/frmTrack.h"
 
 namespace mapwright {
@@ -25,6 +28,29 @@ void addColumns(forms::ListView& list, std::initializer_list<ColumnSpec> columns
 }
 
 std::string rowKey(int32_t index) { return "a" + std::to_string(index); }
+
+// The engine's time text of a point, to the millisecond where the point has a fraction of a
+// second: "Thu May  2 09:00:00.836 2024".
+constexpr const char* kPointClockFormat = "%a %b %e %H:%M:%S.888 %Y";
+
+// Every text a time column may show: a point's time on any day of the year, or none.
+const std::vector<std::string>& pointTimeTexts()
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> all = ClockTextsOfAYear(kPointClockFormat);
+        all.emplace_back(kNoTimeData);
+        return all;
+    }();
+    return texts;
+}
+
+// Widens the column (counted from 1) to the widest of the texts it may show, so that a fill
+// never shows one cut.
+void widenToEvery(forms::ListView& list, int column, const std::vector<std::string>& texts)
+{
+    for (const std::string& text : texts)
+        WidenColumnToText(list, column, text);
+}
 
 // A row keyed by the control's index; a key already taken (the control sent an index twice)
 // gives a row without one, which the commands pass over.
@@ -58,6 +84,8 @@ void frmTrackForm::buildPointColumns(CoordinateLayout layout)
         TPeleIndex = 4;
     }
     TPtimeIndex = static_cast<int16_t>(TPeleIndex + 1);
+    widenToEvery(points, TPeleIndex + 1, {kNoElevationData});
+    widenToEvery(points, TPtimeIndex + 1, pointTimeTexts());
     pointSort_ = {};
 }
 
@@ -85,6 +113,7 @@ void frmTrackForm::buildWaypointColumns(CoordinateLayout layout)
     WPurlnameIndex = static_cast<int16_t>(WPeleIndex + 5);
     WPsymbolIndex = static_cast<int16_t>(WPeleIndex + 6);
     WPtimeIndex = static_cast<int16_t>(WPeleIndex + 7);
+    widenToEvery(wpoints, WPtimeIndex + 1, pointTimeTexts());
     waypointSort_ = {};
 }
 
@@ -137,6 +166,8 @@ void frmTrackForm::listNewPointRows()
 {
     points.AddSourceRows(pointRowsListed_, pointRows_.count() - pointRowsListed_);
     pointRowsListed_ = pointRows_.count();
+    WidenColumnToText(points, 1, std::to_string(pointRows_.largestTrack()));
+    WidenColumnToText(points, 2, std::to_string(pointRows_.largestPoint()));
 }
 
 void frmTrackForm::addPointRow(int32_t trackNum, int32_t pointNum, double x, double y, double ele, int16_t zone,

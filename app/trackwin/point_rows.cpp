@@ -1,5 +1,7 @@
 #include "app/trackwin/point_rows.h"
 
+#include <algorithm>
+
 #include "platform/port/huge_pages.h"
 
 #include "app/text/coordinate_text.h"
@@ -43,6 +45,7 @@ void PointRows::clear(CoordinateLayout layout)
     layout_ = layout;
     rows_.clear();
     rows_.shrink_to_fit();
+    largestTrack_ = largestPoint_ = 0;
     times_.clear();
     times_.shrink_to_fit();
 }
@@ -68,6 +71,8 @@ int32_t PointRows::add(const PointValues& values, const std::string& time)
     row.timeLength = static_cast<uint32_t>(time.size());
     times_ += time;
     rows_.push_back(row);
+    largestTrack_ = std::max(largestTrack_, values.track);
+    largestPoint_ = std::max(largestPoint_, values.point);
     return static_cast<int32_t>(rows_.size() - 1);
 }
 
@@ -96,9 +101,9 @@ std::string PointRows::cell(const Row& row, int subItem) const
     if (subItem == 4 && !latLong)
         return forms::Format(v.zone, kUtmZoneMask);
     if (subItem == ele)
-        return v.ele == kMissingElevation ? std::string("No Elevation Data") : FormatElevation(v.ele);
+        return v.ele == kMissingElevation ? std::string(kNoElevationData) : FormatElevation(v.ele);
     if (subItem == ele + 1)
-        return row.timeLength == 0 ? std::string("No Time Data") : times_.substr(row.timeAt, row.timeLength);
+        return row.timeLength == 0 ? std::string(kNoTimeData) : times_.substr(row.timeAt, row.timeLength);
     if (subItem == ele + 2)
         return FormatHeartRate(v.hr);
     if (subItem == ele + 3)

@@ -35,6 +35,9 @@ public:
     // Keeps one point; answers its row number in the source.
     int32_t add(const PointValues& values, const std::string& time);
     int32_t count() const { return static_cast<int32_t>(rows_.size()); }
+    // The largest track and point numbers kept: the widest texts of the first two columns.
+    int32_t largestTrack() const { return largestTrack_; }
+    int32_t largestPoint() const { return largestPoint_; }
     // The cell of column position `subItem` as the row was written when filled: the unit and
     // coordinate settings of the moment the row came, whatever they are when it shows.
     std::string cellText(int32_t row, int subItem) const override;
@@ -50,6 +53,7 @@ private:
     int16_t units_ = 0;
     int16_t coordinateType_ = 0;
     std::vector<Row> rows_;
+    int32_t largestTrack_ = 0, largestPoint_ = 0;
     // The time texts one after another.
     std::string times_;
 };

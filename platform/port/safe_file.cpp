@@ -47,9 +47,19 @@ void SafeFileWriter::injectFailureAfterBytes(long long bytes, void (*beforeFaili
     injectedBudget.store(bytes);
 }
 
+bool SafeFileWriter::injectedWriteAllowed(size_t size)
+{
+    if (injectedWriteSucceeds(size))
+        return true;
+    errno = ENOSPC;
+    return false;
+}
+
 std::string lastSaveFailure() { return lastFailure; }
 
 void forgetLastSaveFailure() { lastFailure.clear(); }
+
+void noteSaveFailure(int err) { lastFailure = std::strerror(err); }
 
 std::string writeFailureMessage(const std::string& path, const std::string& reason)
 {
@@ -62,10 +72,11 @@ bool SafeFileWriter::open(const std::string& target)
 {
     abandon();
     target_ = target;
+    replaced_ = savedFileOf(target);
     failed_ = false;
     error_.clear();
     written_ = 0;
-    fd_ = createSaveCopy(target, temp_, holdFd_);
+    fd_ = createSaveCopy(replaced_, temp_, holdFd_);
     if (fd_ < 0) {
         fail(errno);
         temp_.clear();
@@ -73,7 +84,7 @@ bool SafeFileWriter::open(const std::string& target)
     }
     // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
     struct stat existing { };
-    if (::stat(target.c_str(), &existing) == 0) {
+    if (::stat(replaced_.c_str(), &existing) == 0) {
         ::fchmod(fd_, existing.st_mode & 07777);
     } else {
         mode_t mask = ::umask(0);
@@ -147,7 +158,7 @@ bool SafeFileWriter::commit()
         good = false;
     }
     fd_ = -1;
-    if (good && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (good && ::rename(temp_.c_str(), replaced_.c_str()) != 0) {
         fail(errno);
         good = false;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Saving never destroys the previous file: the text goes to a temporary file beside the target
 // (save_copies.h), every write and the close are checked, and only then is it renamed over the
-// target.
+// target. A target that is a symbolic link stays one: the file it leads to is replaced.
 #include <cstdarg>
 #include <cstddef>
 #include <string>
@@ -37,6 +37,9 @@ public:
     // after calling beforeFailing when one is given (a test may end the process there, as a kill
     // in the middle of a save would). A negative value switches the injection off.
     static void injectFailureAfterBytes(long long bytes, void (*beforeFailing)() = nullptr);
+    // The same seam for a write of a library's own file access: false, with errno ENOSPC, when
+    // the seam says this write of size bytes fails.
+    static bool injectedWriteAllowed(size_t size);
 
 private:
     bool flushBuffer();
@@ -44,6 +47,8 @@ private:
     void releaseHold();
 
     std::string target_;
+    // The file the rename replaces: the target, or the file it leads to when it is a link.
+    std::string replaced_;
     std::string temp_;
     std::string buffer_;
     std::string error_;
@@ -58,6 +63,9 @@ private:
 // only that a save failed, so that it can tell the user why.
 std::string lastSaveFailure();
 void forgetLastSaveFailure();
+// Keeps the system's reason for a save that failed outside a SafeFileWriter (a library's own file
+// access), for lastSaveFailure.
+void noteSaveFailure(int err);
 
 // What the user is told of a write that failed: Error writing to "<path>": <reason>, without the
 // colon and reason when the system gave none.

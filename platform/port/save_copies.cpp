@@ -1,6 +1,7 @@
 #include "platform/port/save_copies.h"
 
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/port/paths.h"
+#include "platform/port/text_encoding.h"
 
 namespace port {
 namespace {
@@ -22,10 +24,24 @@ constexpr size_t kUniqueChars = 6;
 // A copy a sweep took between its creation and its hold is made again, a few times at most.
 constexpr int kCreateTries = 4;
 
+// The longest file name the copy's own name may carry: the system's limit less the leading dot,
+// the mark and the unique letters.
+constexpr size_t kCopyNameRoom = NAME_MAX - 1 - kCopyMark.size() - kUniqueChars;
+// An extension longer than this is no extension worth keeping when a name is shortened.
+constexpr size_t kLongestKeptExtension = 16;
+// Links followed before giving up, as the system does.
+constexpr int kMostLinksFollowed = 40;
+
 // The kinds of file whose saves are written through a hidden copy in the folders the user keeps
-// tracks in: the saved formats and the exports made beside them.
+// tracks in: the saved formats, the exports made beside them, the pictures of the view with their
+// world files (the picture's extension with its middle letter dropped and a "w" added) and
+// projection files.
 constexpr std::string_view kSavedKinds[] = {".gpx", ".kml", ".tgf", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log",
-    ".upt", ".spot", ".svg", ".shp", ".csv", ".js"};
+    ".upt", ".spot", ".svg", ".shp", ".csv", ".js", ".kmz", ".png", ".jpg", ".bmp", ".pgw", ".jgw", ".bpw", ".prj"};
+
+// The staging folder of a save of several files, and the name its staged files begin with.
+constexpr std::string_view kFolderMark = ".shape-";
+constexpr std::string_view kStagedName = "staged.";
 
 std::string folderOfCopies(const std::string& target)
 {
@@ -37,15 +53,37 @@ std::string folderOfCopies(const std::string& target)
 
 bool isLetterOrDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+bool isUniqueEnding(std::string_view letters)
+{
+    if (letters.size() != kUniqueChars)
+        return false;
+    for (char c : letters)
+        if (!isLetterOrDigit(c))
+            return false;
+    return true;
+}
+
+// The target's name as the copy's name carries it: whole when there is room, else its stem cut
+// (at a character's start) before its extension.
+std::string copiedNameOf(std::string_view name)
+{
+    if (name.size() <= kCopyNameRoom)
+        return std::string(name);
+    std::string_view extension = extensionOf(name);
+    if (extension.size() > kLongestKeptExtension)
+        extension = {};
+    const std::string_view stem = name.substr(0, name.size() - extension.size());
+    return std::string(utf8Prefix(stem, kCopyNameRoom - extension.size())) + std::string(extension);
+}
+
 // The target's file name when name is the name of a hidden copy; empty otherwise.
 std::string_view targetNameOfCopy(std::string_view name)
 {
     const size_t ending = kCopyMark.size() + kUniqueChars;
     if (name.size() <= ending + 1 || name[0] != '.' || name.substr(name.size() - ending, kCopyMark.size()) != kCopyMark)
         return {};
-    for (char c : name.substr(name.size() - kUniqueChars))
-        if (!isLetterOrDigit(c))
-            return {};
+    if (!isUniqueEnding(name.substr(name.size() - kUniqueChars)))
+        return {};
     return name.substr(1, name.size() - 1 - ending);
 }
 
@@ -81,22 +119,108 @@ bool removeWhenStale(const std::string& path)
     return removed;
 }
 
-template <typename Wanted>
-int removeStaleCopiesIn(const std::string& folder, Wanted&& wanted)
+bool isStagingFolderName(std::string_view name)
 {
-    std::vector<std::string> copies;
+    return name.size() == kFolderMark.size() + kUniqueChars && name.substr(0, kFolderMark.size()) == kFolderMark &&
+        isUniqueEnding(name.substr(kFolderMark.size()));
+}
+
+// The names in the open folder, "." and ".." left out; false when it cannot be read.
+bool namesInFolder(int folderFd, std::vector<std::string>& names)
+{
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// Removes the open staging folder's staged files when it holds nothing else; true when it was
+// emptied.
+bool emptiedOfStagedFiles(int folderFd)
+{
+    std::vector<std::string> names;
+    if (!namesInFolder(folderFd, names))
+        return false;
+    for (const std::string& name : names) {
+        struct stat file { };
+        if (name.rfind(kStagedName, 0) != 0 || ::fstatat(folderFd, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(file.st_mode))
+            return false;
+    }
+    for (const std::string& name : names)
+        if (::unlinkat(folderFd, name.c_str(), 0) != 0)
+            return false;
+    return true;
+}
+
+// Removes the staging folder, with its staged files, when it is a folder of this user that no
+// live save holds.
+bool removeFolderWhenStale(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat folder { };
+    const bool removed = ::fstat(fd, &folder) == 0 && S_ISDIR(folder.st_mode) && folder.st_uid == ::geteuid() &&
+        holdExclusively(fd, LOCK_EX | LOCK_NB) == 0 && stillNames(fd, path) && emptiedOfStagedFiles(fd) &&
+        ::rmdir(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+template <typename Wanted>
+int removeStaleCopiesIn(const std::string& folder, Wanted&& wanted, bool stagingFoldersToo)
+{
+    std::vector<std::string> copies, stagingFolders;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view target = targetNameOfCopy(entry->d_name);
             if (!target.empty() && wanted(target))
                 copies.emplace_back(entry->d_name);
+            else if (stagingFoldersToo && isStagingFolderName(entry->d_name))
+                stagingFolders.emplace_back(entry->d_name);
         }
         ::closedir(dir);
     }
     int removed = 0;
     for (const std::string& name : copies)
         removed += removeWhenStale(joinPath(folder, name)) ? 1 : 0;
+    for (const std::string& name : stagingFolders)
+        removed += removeFolderWhenStale(joinPath(folder, name)) ? 1 : 0;
     return removed;
+}
+
+// Makes a hidden name from the pattern (its last six letters are replaced) with make, takes the
+// hold on what open gives and checks that no sweep took it in between; the descriptor holding it,
+// or -1 with errno set.
+template <typename Make, typename Open>
+int createHeld(std::string& path, const std::string& pattern, Make&& make, Open&& open)
+{
+    for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+        path = pattern;
+        if (!make(path))
+            return -1;
+        const int fd = open(path);
+        if (fd < 0)
+            return -1;
+        // Where the file system keeps no locks, no sweep can take it either.
+        holdExclusively(fd, LOCK_EX);
+        if (stillNames(fd, path))
+            return fd;
+        ::close(fd);
+    }
+    errno = EBUSY;
+    return -1;
 }
 
 bool isSavedKind(std::string_view name)
@@ -109,40 +233,57 @@ bool isSavedKind(std::string_view name)
 
 } // namespace
 
+std::string savedFileOf(const std::string& target)
+{
+    std::string path = target;
+    for (int hop = 0; hop < kMostLinksFollowed; ++hop) {
+        struct stat info { };
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string leadsTo(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), leadsTo.data(), leadsTo.size());
+        if (length <= 0 || static_cast<size_t>(length) >= leadsTo.size())
+            return path;
+        leadsTo.resize(static_cast<size_t>(length));
+        path = leadsTo.front() == kPathSeparator ? leadsTo : joinPath(folderOfCopies(path), leadsTo);
+    }
+    // A loop of links: the save's own open says so.
+    return target;
+}
+
 int createSaveCopy(const std::string& target, std::string& copyPath, int& holdFd)
 {
     const std::string pattern =
-        joinPath(folderOfCopies(target), "." + std::string(fileNameOf(target)) + std::string(kCopyMark) + "XXXXXX");
-    for (int attempt = 0; attempt < kCreateTries; ++attempt) {
-        std::string path = pattern;
-        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        // Where the file system keeps no locks, no sweep can take the copy either.
-        holdExclusively(fd, LOCK_EX);
-        if (!stillNames(fd, path)) {
-            ::close(fd);
-            continue;
-        }
-        holdFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (holdFd < 0) {
-            const int err = errno;
-            ::unlink(path.c_str());
-            ::close(fd);
-            errno = err;
-            return -1;
-        }
-        copyPath = path;
-        return fd;
+        joinPath(folderOfCopies(target), "." + copiedNameOf(fileNameOf(target)) + std::string(kCopyMark) + "XXXXXX");
+    std::string path;
+    int fd = -1;
+    const int held = createHeld(
+        path, pattern,
+        [&](std::string& name) {
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+            return fd >= 0;
+        },
+        [&](const std::string&) { return fd; });
+    if (held < 0)
+        return -1;
+    holdFd = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+    if (holdFd < 0) {
+        const int err = errno;
+        ::unlink(path.c_str());
+        ::close(held);
+        errno = err;
+        return -1;
     }
-    errno = EBUSY;
-    return -1;
+    copyPath = path;
+    return held;
 }
 
 int removeStaleSaveCopiesOf(const std::string& target)
 {
-    const std::string_view name = fileNameOf(target);
-    return removeStaleCopiesIn(folderOfCopies(target), [&](std::string_view copied) { return copied == name; });
+    const std::string saved = savedFileOf(target);
+    const std::string copied = copiedNameOf(fileNameOf(saved));
+    return removeStaleCopiesIn(
+        folderOfCopies(saved), [&](std::string_view name) { return name == copied; }, false);
 }
 
 int removeStaleSaveCopiesOnceIn(const std::string& folder)
@@ -154,7 +295,28 @@ int removeStaleSaveCopiesOnceIn(const std::string& folder)
         if (folder.empty() || !swept.insert(folder).second)
             return 0;
     }
-    return removeStaleCopiesIn(folder, isSavedKind);
+    return removeStaleCopiesIn(folder, isSavedKind, true);
+}
+
+std::string createSaveFolder(const std::string& target, int& holdFd)
+{
+    const std::string pattern = joinPath(folderOfCopies(target), std::string(kFolderMark) + "XXXXXX");
+    std::string path;
+    holdFd = createHeld(
+        path, pattern, [](std::string& name) { return ::mkdtemp(name.data()) != nullptr; },
+        [](const std::string& made) {
+            const int fd = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                ::rmdir(made.c_str());
+            return fd;
+        });
+    return holdFd < 0 ? std::string() : path;
+}
+
+int removeStaleSaveFoldersBeside(const std::string& target)
+{
+    return removeStaleCopiesIn(
+        folderOfCopies(target), [](std::string_view) { return false; }, true);
 }
 
 } // namespace port

@@ -3,9 +3,17 @@
 // the target. A live save holds a lock on its copy from its creation to its rename or removal; a
 // copy that nobody holds is what a save killed on its way left behind. Such copies go when the
 // same file is saved next and when the program starts over their folder; nothing else is touched.
+// A name too long to take the copy's marks within the system's limit is shortened in the copy's
+// name, its extension kept; the sweeps shorten it the same way to find the copy again.
+// A save through a symbolic link writes the file the link leads to, so that the link stays and
+// the file seen through it changes; its copy lies beside that file.
 #include <string>
 
 namespace port {
+
+// The file a save of target replaces: target itself, or, when target is a symbolic link, the
+// file it leads to, followed link by link (a link to nowhere gives the path it names).
+std::string savedFileOf(const std::string& target);
 
 // Creates the hidden copy for the target, held for this save: its descriptor (open for writing,
 // closed on exec), or -1 with errno set. holdFd is a second descriptor of the same open file that
@@ -16,8 +24,19 @@ int createSaveCopy(const std::string& target, std::string& copyPath, int& holdFd
 int removeStaleSaveCopiesOf(const std::string& target);
 
 // Removes from the folder the hidden copies, held by no live save, of the kinds of file the
-// program saves (tracks, waypoints, networks and their exports); how many went. A folder is swept
-// once in a run: later calls for it do nothing.
+// program saves (tracks, waypoints, networks and their exports, pictures of the view with their
+// world and projection files), and the staging folders below held by none; how many went. A
+// folder is swept once in a run: later calls for it do nothing.
 int removeStaleSaveCopiesOnceIn(const std::string& folder);
+
+// A save that replaces several files at once (a shapefile's set) stages them in a hidden folder
+// beside the target (".shape-XXXXXX"), held like a copy from its creation to its removal. The
+// staged files in it are named "staged" with their extension. Answers the folder's path, or empty
+// with errno set; holdFd keeps the hold: close it once the folder is removed.
+std::string createSaveFolder(const std::string& target, int& holdFd);
+
+// Removes the staging folders beside the target that no live save holds, with the staged files
+// in them; a folder that holds anything else stays. How many went.
+int removeStaleSaveFoldersBeside(const std::string& target);
 
 } // namespace port

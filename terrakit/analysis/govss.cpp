@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
+#include <vector>
 
 #include "platform/port/numbers.h"
 
@@ -10,6 +12,7 @@
 #include "terrakit/core/events.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/model/track_analysis.h"
 
 namespace terrakit {
 
@@ -28,6 +31,64 @@ double runningCost(double i)
 }
 
 double efficiencyCost(double i, double v) { return runningCost(i) * (0.25 + 0.054 * v) * (1 - 0.5 * v / 8.33); }
+
+// The elevations a run's grades take: a point's own, or across a gap the one on the straight line
+// along the track between the measured points around it. A step with an end before the first or
+// after the last measured elevation, or a run without any, is level.
+class RunElevations {
+public:
+    explicit RunElevations(const std::vector<TrackPoint>& points)
+    {
+        values_.reserve(points.size());
+        for (const TrackPoint& p : points)
+            values_.push_back(p.ele);
+        std::vector<size_t> walk(points.size());
+        std::iota(walk.begin(), walk.end(), size_t{0});
+        known_ = bridgeElevationGaps(points, walk, values_);
+    }
+
+    // The rise over run of the step from point k - 1 to point k, d metres long.
+    double grade(size_t k, double d) const
+    {
+        if (!known_[k - 1] || !known_[k])
+            return 0;
+        return (values_[k] - values_[k - 1]) / d;
+    }
+
+private:
+    std::vector<double> values_;
+    std::vector<uint8_t> known_;
+};
+
+double windowPower(int64_t t, const std::vector<TrackPoint>& points, const RunElevations& elevations)
+{
+    size_t n = points.size();
+    size_t i = 0;
+    while (i + 1 < n && !(points[i].time <= t && t < points[i + 1].time))
+        ++i;
+    if (i + 1 >= n)
+        return 0;
+    double speedSum = 0, gradeSum = 0;
+    int64_t previous = t;
+    for (size_t k = i + 1; k < n && points[k].time < t + kGovssWindow; ++k) {
+        double w = static_cast<double>(points[k].time - previous);
+        double d = pointDistance(points[k - 1], points[k]);
+        if (d > 0) {
+            int64_t dt = points[k].time - points[k - 1].time;
+            double speed = dt != 0 ? d / static_cast<double>(dt) : 1;
+            double grade = std::clamp(elevations.grade(k, d), -0.5, 0.5);
+            speedSum += w * speed;
+            gradeSum += w * grade;
+        }
+        previous = points[k].time;
+    }
+    double v = speedSum / kGovssWindow;
+    double i2 = gradeSum / kGovssWindow;
+    if (v == 0)
+        return 0;
+    double W = athlete.weight, H = athlete.height;
+    return W * v * (v / kGovssWindow + efficiencyCost(i2, v) + 0.0025 * v * v * v / (W * H * H * H));
+}
 
 } // namespace
 
@@ -63,32 +124,7 @@ void setAthleteValues(const AthleteEntry& e)
 
 double windowPower(int64_t t, const std::vector<TrackPoint>& points)
 {
-    size_t n = points.size();
-    size_t i = 0;
-    while (i + 1 < n && !(points[i].time <= t && t < points[i + 1].time))
-        ++i;
-    if (i + 1 >= n)
-        return 0;
-    double speedSum = 0, gradeSum = 0;
-    int64_t previous = t;
-    for (size_t k = i + 1; k < n && points[k].time < t + kGovssWindow; ++k) {
-        double w = static_cast<double>(points[k].time - previous);
-        double d = pointDistance(points[k - 1], points[k]);
-        if (d > 0) {
-            int64_t dt = points[k].time - points[k - 1].time;
-            double speed = dt != 0 ? d / static_cast<double>(dt) : 1;
-            double grade = std::clamp((points[k].ele - points[k - 1].ele) / d, -0.5, 0.5);
-            speedSum += w * speed;
-            gradeSum += w * grade;
-        }
-        previous = points[k].time;
-    }
-    double v = speedSum / kGovssWindow;
-    double i2 = gradeSum / kGovssWindow;
-    if (v == 0)
-        return 0;
-    double W = athlete.weight, H = athlete.height;
-    return W * v * (v / kGovssWindow + efficiencyCost(i2, v) + 0.0025 * v * v * v / (W * H * H * H));
+    return windowPower(t, points, RunElevations(points));
 }
 
 bool trackGOVSS(PointList& list, TrackLoad& load)
@@ -99,10 +135,11 @@ bool trackGOVSS(PointList& list, TrackLoad& load)
     double span = static_cast<double>(t1 - t0);
     if (span <= kGovssWindow)
         return false;
+    const RunElevations elevations(list.points);
     double sum = 0, fourth = 0;
     size_t current = 0;
     for (int64_t t = t0 + 1; t < t1 - kGovssWindow; ++t) {
-        double p = windowPower(t, list.points);
+        double p = windowPower(t, list.points, elevations);
         list.points[current].power = static_cast<int16_t>(p);
         if (list.points[current].time < t && current + 1 < list.points.size())
             ++current;

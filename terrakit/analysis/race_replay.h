@@ -54,7 +54,7 @@ std::string riderDisplayName(std::string_view feedName);
 // A name placed in a remote path: escapes that are already there stay, every other byte outside
 // the unreserved set is escaped; false for "", "." and "..".
 bool raceUrlPart(std::string_view name, std::string& out);
-// How long ago the rider's last point was, to the minute; "No time data" for a point without time.
+// How long ago the rider's last point was, to the minute; kNoTimeData for a point without time.
 std::string riderElapsedText(int64_t pointTime, int64_t now);
 // "rrggbb" as the Windows colour 0x00BBGGRR.
 int32_t riderColour(std::string_view hex);

@@ -42,9 +42,9 @@ void reportDownloadedTrack(int16_t number, Track& track)
     const std::vector<TrackPoint>& points = track.list.points;
     const int64_t first = points.empty() ? kNoTime : points.front().time;
     const bool timed = downloadedTrackHasTime(first);
-    std::string start, duration = "No Time Data";
+    std::string start, duration = kNoTimeData;
     if (!timed) {
-        start = track.name.empty() ? "No Time Data" : track.name.substr(0, 179);
+        start = track.name.empty() ? kNoTimeData : track.name.substr(0, 179);
     } else {
         // ctime's form, without its line end.
         start = downloadedLocalText(first, "%a %b %e %H:%M:%S %Y");

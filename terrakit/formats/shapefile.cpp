@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <shapefil.h>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
 #include "platform/port/safe_file.h"
+#include "platform/port/save_copies.h"
 #include "platform/port/text_encoding.h"
 
 #include "terrakit/core/log.h"
@@ -56,13 +58,88 @@ using OwnedShapeFile = std::unique_ptr<SHPInfo, ShapeHandleClose>;
 using OwnedDbf = std::unique_ptr<DBFInfo, DbfHandleClose>;
 using OwnedShape = std::unique_ptr<SHPObject, ShapeObjectFree>;
 
-// shapelib's file access with its complaints sent to the log instead of standard error, and
-// numbers read without the locale.
+// The system's reason for the first failed open, write, flush or close of shapelib's files on
+// this thread since the last forgetShapeFileFailure; 0 when none failed. shapelib itself checks
+// few of these and names no reason.
+thread_local int shapeFileFailure = 0;
+
+void forgetShapeFileFailure() { shapeFileFailure = 0; }
+
+void noteShapeFileFailure(int err)
+{
+    if (shapeFileFailure == 0)
+        shapeFileFailure = err != 0 ? err : EIO;
+}
+
+FILE* shapeStream(SAFile file) { return reinterpret_cast<FILE*>(file); }
+
+// A file that cannot be made is a failure; one looked for under another letter case is not.
+SAFile openShapeFile(const char* name, const char* access)
+{
+    FILE* file = std::fopen(name, access);
+    if (!file && access[0] == 'w')
+        noteShapeFileFailure(errno);
+    return reinterpret_cast<SAFile>(file);
+}
+
+SAOffset writeShapeFile(void* bytes, SAOffset size, SAOffset count, SAFile file)
+{
+    if (!port::SafeFileWriter::injectedWriteAllowed(size * count)) {
+        noteShapeFileFailure(errno);
+        return 0;
+    }
+    const size_t written = std::fwrite(bytes, size, count, shapeStream(file));
+    if (written < count)
+        noteShapeFileFailure(errno);
+    return written;
+}
+
+int flushShapeFile(SAFile file)
+{
+    const int result = std::fflush(shapeStream(file));
+    if (result != 0)
+        noteShapeFileFailure(errno);
+    return result;
+}
+
+// A file written is on the disk before the set is moved over the target's: a full disk shows
+// here, at the latest, where shapelib looks at no result.
+int closeShapeFile(SAFile file)
+{
+    FILE* stream = shapeStream(file);
+    bool good = std::fflush(stream) == 0;
+    if (!good)
+        noteShapeFileFailure(errno);
+    const bool written = (::fcntl(::fileno(stream), F_GETFL) & O_ACCMODE) != O_RDONLY;
+    if (good && written && ::fsync(::fileno(stream)) != 0 && errno != EINVAL) {
+        noteShapeFileFailure(errno);
+        good = false;
+    }
+    if (std::fclose(stream) != 0) {
+        noteShapeFileFailure(errno);
+        good = false;
+    }
+    return good ? 0 : EOF;
+}
+
+// shapelib's file access over the C library's streams, every failure noted with its reason; its
+// complaints sent to the log instead of standard error, and numbers read without the locale.
 SAHooks* shapeHooks()
 {
     static SAHooks hooks = [] {
         SAHooks h{};
         SASetupDefaultHooks(&h);
+        h.FOpen = openShapeFile;
+        h.FRead = [](void* bytes, SAOffset size, SAOffset count, SAFile file) -> SAOffset {
+            return std::fread(bytes, size, count, shapeStream(file));
+        };
+        h.FWrite = writeShapeFile;
+        h.FSeek = [](SAFile file, SAOffset offset, int whence) -> SAOffset {
+            return static_cast<SAOffset>(std::fseek(shapeStream(file), static_cast<long>(offset), whence));
+        };
+        h.FTell = [](SAFile file) -> SAOffset { return static_cast<SAOffset>(std::ftell(shapeStream(file))); };
+        h.FFlush = flushShapeFile;
+        h.FClose = closeShapeFile;
         h.Error = [](const char* message) { logPrintf("shapelib: %s\n", message); };
         h.Atof = [](const char* text) { return port::cstrtod(text); };
         return h;
@@ -226,6 +303,7 @@ int fillShapeLayer(const std::string& path, SHPHandle shp, Layer& layer)
 bool writeShapeProjection(const std::string& shapePath)
 {
     const std::string prj = shapePath.substr(0, shapePath.size() - 3) + "prj";
+    port::removeStaleSaveCopiesOf(prj);
     std::string error;
     if (!port::saveFileSafely(prj, kShapeProjection, &error)) {
         logPrintf("writeTrack_SHP: Unable to write '%s': %s\n", prj.c_str(), error.c_str());
@@ -235,15 +313,16 @@ bool writeShapeProjection(const std::string& shapePath)
 }
 
 // A folder beside the target where the set of files is made, so that earlier files are replaced
-// only by a complete set.
+// only by a complete set. An export killed on its way leaves its folder: the next export beside
+// it, and a run that opens a file of the folder, remove it (save_copies.h).
 class ShapeStaging {
 public:
     explicit ShapeStaging(const std::string& target) : target_(target)
     {
-        std::string folder(port::folderOf(target));
-        std::string pattern = port::joinPath(folder.empty() ? "." : folder, ".shape-XXXXXX");
-        if (::mkdtemp(pattern.data()))
-            folder_ = pattern;
+        port::removeStaleSaveFoldersBeside(target);
+        folder_ = port::createSaveFolder(target, holdFd_);
+        if (folder_.empty())
+            noteShapeFileFailure(errno);
     }
     ~ShapeStaging()
     {
@@ -251,6 +330,8 @@ public:
             ::unlink(port::joinPath(folder_, name).c_str());
         if (!folder_.empty())
             ::rmdir(folder_.c_str());
+        if (holdFd_ >= 0)
+            ::close(holdFd_);
     }
     ShapeStaging(const ShapeStaging&) = delete;
     ShapeStaging& operator=(const ShapeStaging&) = delete;
@@ -271,7 +352,8 @@ public:
                 for (char& c : suffix)
                     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             const std::string from = port::joinPath(folder_, std::string("staged") + extension);
-            if (::rename(from.c_str(), (base + suffix).c_str()) != 0) {
+            if (::rename(from.c_str(), port::savedFileOf(base + suffix).c_str()) != 0) {
+                noteShapeFileFailure(errno);
                 logPrintf(
                     "writeTrack_SHP: Unable to write '%s%s': %s\n", base.c_str(), suffix.c_str(), std::strerror(errno));
                 return false;
@@ -285,6 +367,7 @@ public:
 private:
     std::string target_;
     std::string folder_;
+    int holdFd_ = -1;
     std::vector<std::string> made_;
 };
 
@@ -332,7 +415,7 @@ bool writeShapeTable(const std::string& shapePath, const std::vector<const char*
 // Writes the shapes make() gives into a staged set and its table, then moves the set over the
 // target and adds the projection file.
 template <typename Make>
-int writeShapeSet(const std::string& target, int type, Make&& make, const std::vector<const char*>& fields,
+int writeStagedShapeSet(const std::string& target, int type, Make&& make, const std::vector<const char*>& fields,
     const std::vector<std::vector<ShapeRecordText>>& records)
 {
     ShapeStaging staging(target);
@@ -346,9 +429,22 @@ int writeShapeSet(const std::string& target, int type, Make&& make, const std::v
         if (!shp || !make(shp.get()))
             return kFailed;
     }
-    if (!writeShapeTable(staged, fields, records) || !staging.commit())
+    // A write or close that failed unseen by shapelib leaves a set that must not replace the target's.
+    if (!writeShapeTable(staged, fields, records) || shapeFileFailure != 0 || !staging.commit())
         return kFailed;
     return writeShapeProjection(target) ? kOk : kFailed;
+}
+
+// The set written, or the failure with the system's reason kept for the user.
+template <typename Make>
+int writeShapeSet(const std::string& target, int type, Make&& make, const std::vector<const char*>& fields,
+    const std::vector<std::vector<ShapeRecordText>>& records)
+{
+    forgetShapeFileFailure();
+    const int result = writeStagedShapeSet(target, type, make, fields, records);
+    if (result != kOk && shapeFileFailure != 0)
+        port::noteSaveFailure(shapeFileFailure);
+    return result;
 }
 
 bool writeShapeObject(SHPHandle shp, SHPObject* made)

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "platform/port/safe_file.h"
+#include "platform/port/save_copies.h"
 
 #include "terrakit/core/log.h"
 
@@ -230,6 +231,9 @@ void setZipClock(std::time_t (*clock)()) { zipClock = clock; }
 ZipWriterPtr zipCreate(const std::string& path, uint32_t* code)
 {
     ZipWriterPtr writer(new ZipWriter);
+    // What an earlier archive of this name left when it was killed on its way goes first.
+    if (!path.empty())
+        port::removeStaleSaveCopiesOf(path);
     if (path.empty() || !writer->file.open(path)) {
         logPrintf("zipCreate: cannot create '%s': %s\n", path.c_str(), writer->file.error().c_str());
         if (code)

@@ -98,11 +98,9 @@ int64_t stepSeconds(const TrackPoint& from, const TrackPoint& to)
 
 // The elevations a track's figures take, smoothed over two points on either side. A track whose
 // points all hold one is smoothed as the walk goes, without a copy. Where points hold none (or are
-// deleted) only the measured points are smoothed, and a point without one lies on the straight
-// line, along the track, between the measured points around it: a gap then adds no climb of its
-// own and its steps take the grade of the measured points that bound it, so the figures are
-// those of the measured points alone. Before the first and after the last measured point the
-// elevation is not known.
+// deleted) only the measured points are smoothed and the gaps between them bridged
+// (bridgeElevationGaps), so the figures are those of the measured points alone. Before the first
+// and after the last measured point the elevation is not known.
 class TrackElevations {
 public:
     TrackElevations(const PointList& list, size_t first) : list_(list)
@@ -123,48 +121,20 @@ public:
 
 private:
     // The points the statistics walk: the first live one, then every later one east of 0.
-    template <typename Visit>
-    void walk(size_t first, Visit&& visit) const
+    std::vector<size_t> walk(size_t first) const
     {
         const auto& points = list_.points;
-        visit(first);
+        std::vector<size_t> walked{first};
         for (size_t k = first + 1; k < points.size(); ++k)
             if (points[k].easting > 0)
-                visit(k);
+                walked.push_back(k);
+        return walked;
     }
 
     void acrossGaps(size_t first)
     {
-        const auto& points = list_.points;
-        elevations_ = smoothedMeasuredElevations(points, kSmoothingHalfWidth);
-        known_.assign(points.size(), 0);
-        std::vector<double> along(points.size(), 0);
-        const TrackPoint* previous = nullptr;
-        double run = 0;
-        walk(first, [&](size_t k) {
-            if (previous)
-                run += pointDistance(*previous, points[k]);
-            along[k] = run;
-            previous = &points[k];
-        });
-        std::optional<size_t> lastMeasured;
-        std::vector<size_t> gap;
-        walk(first, [&](size_t k) {
-            if (!hasMeasuredElevation(points[k])) {
-                if (lastMeasured)
-                    gap.push_back(k);
-                return;
-            }
-            known_[k] = 1;
-            for (size_t g : gap) {
-                const double span = along[k] - along[*lastMeasured];
-                const double share = span > 0 ? (along[g] - along[*lastMeasured]) / span : 0;
-                elevations_[g] = elevations_[*lastMeasured] + share * (elevations_[k] - elevations_[*lastMeasured]);
-                known_[g] = 1;
-            }
-            gap.clear();
-            lastMeasured = k;
-        });
+        elevations_ = smoothedMeasuredElevations(list_.points, kSmoothingHalfWidth);
+        known_ = bridgeElevationGaps(list_.points, walk(first), elevations_);
     }
 
     const PointList& list_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/geodesy.h"
@@ -56,6 +57,41 @@ std::vector<double> smoothedMeasuredElevations(const std::vector<TrackPoint>& po
         smoothed[measured[m]] = sum / static_cast<double>(to - from + 1);
     }
     return smoothed;
+}
+
+std::vector<uint8_t> bridgeElevationGaps(
+    const std::vector<TrackPoint>& points, const std::vector<size_t>& walk, std::vector<double>& values)
+{
+    std::vector<uint8_t> known(points.size(), 0);
+    struct Unmeasured {
+        size_t index;
+        double along;
+    };
+    std::vector<Unmeasured> gap;
+    std::optional<size_t> lastMeasured;
+    const TrackPoint* previous = nullptr;
+    double along = 0, alongLastMeasured = 0;
+    for (size_t k : walk) {
+        if (previous)
+            along += pointDistance(*previous, points[k]);
+        previous = &points[k];
+        if (!hasMeasuredElevation(points[k])) {
+            if (lastMeasured)
+                gap.push_back({k, along});
+            continue;
+        }
+        known[k] = 1;
+        for (const Unmeasured& g : gap) {
+            const double span = along - alongLastMeasured;
+            const double share = span > 0 ? (g.along - alongLastMeasured) / span : 0;
+            values[g.index] = values[*lastMeasured] + share * (values[k] - values[*lastMeasured]);
+            known[g.index] = 1;
+        }
+        gap.clear();
+        lastMeasured = k;
+        alongLastMeasured = along;
+    }
+    return known;
 }
 
 int smoothProfile(const PointList& list, PointList& out, int halfWidth)

@@ -1,6 +1,7 @@
 #pragma once
 // The moving test and the elevation smoothing that statistics, the renderer and the analysis
 // tools share.
+#include <cstdint>
 #include <vector>
 
 #include "terrakit/model/records.h"
@@ -32,6 +33,16 @@ double windowMeanElevation(const std::vector<TrackPoint>& points, size_t k, int 
 // point without one. The points without one take no part: the values are those the measured
 // points alone would give.
 std::vector<double> smoothedMeasuredElevations(const std::vector<TrackPoint>& points, int halfWidth);
+
+// Carries a track's elevations across its gaps. values holds one value per point, read only at the
+// points with a measured elevation (their own, or smoothed); walk lists the points that take part
+// in the track, in track order. Each of them without a measured elevation that lies between two
+// measured ones gets the value on the straight line, along the track, between them: a gap then
+// adds no climb of its own and its steps take the grade of the measured points that bound it.
+// Returns which points hold a value: those before the first and after the last measured point of
+// the walk, and those not walked, hold none.
+std::vector<uint8_t> bridgeElevationGaps(
+    const std::vector<TrackPoint>& points, const std::vector<size_t>& walk, std::vector<double>& values);
 
 // Fills out with a copy of list whose measured elevations are smoothed as above; points without
 // an elevation keep none. 0. -1, with out untouched, when the list has no elevations.

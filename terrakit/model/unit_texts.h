@@ -7,8 +7,8 @@
 
 namespace terrakit {
 
-// The texts of a value the data does not give: a duration, and any other.
-inline constexpr const char* kNoTimeData = "No time data";
+// The texts of a value the data does not give: a time or a duration, and any other.
+inline constexpr const char* kNoTimeData = "No Time Data";
 inline constexpr const char* kNoData = "No Data";
 
 // Statute: feet below a quarter mile ("1318.6 ft"), else "0.25 mi"; nautical "0.81 nm";
@@ -33,11 +33,11 @@ std::string timeToText(int64_t time);
 // As timeToText, with the fraction's three decimals after the seconds when it lies strictly
 // between 0 and 1 ("Tue Jun  1 14:30:45.123 2010").
 std::string pointTimeToText(int64_t time, float fraction);
-// The text of a duration where 0 or less stands for none: "No time data", else "h:mm:ss", with
+// The text of a duration where 0 or less stands for none: kNoTimeData, else "h:mm:ss", with
 // "1 day " or "N days " before it from a day on.
 std::string printDuration(int64_t seconds);
 // A duration that the data may not give: when it does, its text as above with 0 as "0:00:00"
-// (below 0 reads as 0); else "No time data".
+// (below 0 reads as 0); else kNoTimeData.
 std::string printDuration(int64_t seconds, bool given);
 
 } // namespace terrakit

@@ -27,7 +27,6 @@ namespace {
 // that downloading starts at once.
 constexpr int kPortionTiles = 200;
 constexpr int kFirstPortionTiles = 4;
-constexpr int kFirstCustomWmsTileSet = 100;
 constexpr int kCustomWmsLevels = 6;
 // Estimated bytes per stored tile.
 constexpr double kGeographicTileBytes = 131300;
@@ -179,7 +178,7 @@ std::string durationText(double milliseconds) { return printDuration(static_cast
 std::string estimateText(int done, int total, double elapsedMs)
 {
     if (done <= 0)
-        return "No time data";
+        return kNoTimeData;
     double left = elapsedMs / done * total - elapsedMs;
     if (left < 0)
         return done < total ? "computing.." : "0:00:00";

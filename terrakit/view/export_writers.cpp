@@ -9,6 +9,7 @@
 #include "platform/port/line_ends.h"
 #include "platform/port/numbers.h"
 #include "platform/port/safe_file.h"
+#include "platform/port/save_copies.h"
 
 #include "terrakit/core/dx_log.h"
 #include "terrakit/core/log.h"
@@ -119,11 +120,13 @@ std::string projectionText()
 int writeWorldFile(const std::string& worldFile)
 {
     std::string error;
+    const std::string projection = projectionFileName(worldFile);
+    for (const std::string& written : {worldFile, projection})
+        port::removeStaleSaveCopiesOf(written);
     if (!port::saveFileSafely(worldFile, worldFileText(), &error)) {
         logPrintf("writeWorldFile: cannot write '%s': %s\n", worldFile.c_str(), error.c_str());
         return -1;
     }
-    const std::string projection = projectionFileName(worldFile);
     if (!port::saveFileSafely(projection, projectionText(), &error)) {
         logPrintf("writeWorldFile: cannot write '%s': %s\n", projection.c_str(), error.c_str());
         return -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "terrakit/core/display_settings.h"
@@ -77,12 +78,6 @@ double shadeValue(int type, const TrackPoint& a, const TrackPoint& b)
             return 0;
         return onRange(pointDistance(a, b) / dt, r.rangeMinSpeed, r.rangeMaxSpeed);
     }
-    case ShadeGrade: {
-        const double distance = pointDistance(a, b);
-        if (a.ele == kNoElevation || b.ele == kNoElevation || distance == 0)
-            return 0;
-        return onRange((b.ele - a.ele) / distance, r.rangeMinGrade, r.rangeMaxGrade);
-    }
     case ShadeHeartRate: return onRange((a.hr + b.hr) * 0.5, r.rangeMinHeartRate, r.rangeMaxHeartRate);
     case ShadeCadence: return onRange((a.cad + b.cad) * 0.5, r.rangeMinCadence, r.rangeMaxCadence);
     case ShadePower: return onRange(b.power, r.rangeMinPower, r.rangeMaxPower);
@@ -91,14 +86,13 @@ double shadeValue(int type, const TrackPoint& a, const TrackPoint& b)
     }
 }
 
-TrackPoint interpolated(TrackPoint end, const TrackPoint& start, double f, bool withElevation)
+// Point end moved to the fraction f of the way from start, its place only.
+TrackPoint interpolated(TrackPoint end, const TrackPoint& start, double f)
 {
     end.easting = start.easting + (end.easting - start.easting) * f;
     end.northing = start.northing + (end.northing - start.northing) * f;
     end.lat = start.lat + (end.lat - start.lat) * f;
     end.lon = start.lon + (end.lon - start.lon) * f;
-    if (withElevation)
-        end.ele = start.ele + (end.ele - start.ele) * f;
     return end;
 }
 
@@ -172,7 +166,17 @@ private:
     void sprite(double x, double y, uint32_t colour);
     void restoreSpriteTransform();
     void finishLine();
-    uint32_t segmentColour(const TrackPoint& a, const TrackPoint& b, bool shaded) const;
+    uint32_t segmentColour(const TrackPoint& a, const TrackPoint& b, bool shaded);
+    // Point k's elevation, or for a point without one the elevation on the straight line along the
+    // track between the measured points around it, as the figures take it; none before the first
+    // or after the last of them.
+    std::optional<double> elevationAt(int k);
+    // The rise over run from point `from` to point `to`, `distance` metres apart: 0 (level) for no
+    // distance or where an end's elevation is not known.
+    double stepGrade(int from, int to, double distance);
+    // The grade of the segment from point segStart_ (a) to point j_ (b, or the marker that stands
+    // for it) on the grade scale.
+    double gradeShade(const TrackPoint& a, const TrackPoint& b);
 
     TrackLook look_;
     int layerIndex_, trackIndex_;
@@ -197,6 +201,10 @@ private:
     TrackPlan* plan_ = nullptr;
     size_t keptCursor_ = 0;
     int64_t pointsWalked_ = 0, segmentsReplayed_ = 0;
+    // The elevations of the track with its gaps bridged, worked out when a segment's grade first
+    // needs them.
+    std::vector<double> bridged_;
+    std::vector<uint8_t> bridgedKnown_;
 };
 
 TrackWalk TrackPainter::walk() const
@@ -259,17 +267,53 @@ void TrackPainter::finishLine()
     dx.lineDrawer->setPattern(kLinePatterns[0]);
 }
 
-uint32_t TrackPainter::segmentColour(const TrackPoint& a, const TrackPoint& b, bool shaded) const
+uint32_t TrackPainter::segmentColour(const TrackPoint& a, const TrackPoint& b, bool shaded)
 {
     if (overlaySettings.breakTrackSegs && b.newSegment)
         return static_cast<uint32_t>(look_.alpha) << 24;
     if (shaded) {
         // A point without a place or a reading gives no number: its segment takes the scale's first colour.
-        const double value = shadeValue(displaySettings.shadeType, a, b);
+        const int type = displaySettings.shadeType;
+        const double value = type == ShadeGrade ? gradeShade(a, b) : shadeValue(type, a, b);
         const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
         return withAlpha(shadeColor(v), look_.alpha);
     }
     return withAlpha(toDeviceColor(look_.colour & 0xFFFFFFu), look_.alpha);
+}
+
+std::optional<double> TrackPainter::elevationAt(int k)
+{
+    const auto at = static_cast<size_t>(k);
+    if (hasMeasuredElevation(points_[at]))
+        return points_[at].ele;
+    if (bridgedKnown_.empty()) {
+        bridged_.reserve(points_.size());
+        std::vector<size_t> walk;
+        for (size_t i = 0; i < points_.size(); ++i) {
+            bridged_.push_back(points_[i].ele);
+            if (!deleted(points_[i]))
+                walk.push_back(i);
+        }
+        bridgedKnown_ = bridgeElevationGaps(points_, walk, bridged_);
+    }
+    return bridgedKnown_[at] ? std::optional<double>(bridged_[at]) : std::nullopt;
+}
+
+double TrackPainter::stepGrade(int from, int to, double distance)
+{
+    if (distance == 0)
+        return 0;
+    const std::optional<double> low = elevationAt(from), high = elevationAt(to);
+    return low && high ? (*high - *low) / distance : 0;
+}
+
+double TrackPainter::gradeShade(const TrackPoint& a, const TrackPoint& b)
+{
+    const ShadeRange& r = shadeRange;
+    const double distance = pointDistance(a, b);
+    if (distance == 0)
+        return 0;
+    return onRange(stepGrade(segStart_, j_, distance), r.rangeMinGrade, r.rangeMaxGrade);
 }
 
 void TrackPainter::recordReachedWaypoint(const TrackPoint& end)
@@ -295,7 +339,7 @@ bool TrackPainter::placeProfileMarker(TrackPoint& end)
     if (!profileTrack_ || j_ < position)
         return false;
     const TrackPoint& start = points_[static_cast<size_t>(segStart_)];
-    const TrackPoint marker = interpolated(end, start, position - std::floor(position), false);
+    const TrackPoint marker = interpolated(end, start, position - std::floor(position));
     profileMarker.profileMarkerPos = marker;
     profileMarker.profileMarkerHeading = std::atan2(end.northing - start.northing, end.easting - start.easting);
     const double range = shadeRange.rangeMaxSpeed - shadeRange.rangeMinSpeed;
@@ -364,10 +408,12 @@ bool TrackPainter::placePlaybackMarker(TrackPoint& end, bool& stopAfter)
     double s1 = span != 0 ? d1 / span : 0, s2 = span2 != 0 ? d2 / span2 : 0;
     if (span == 0 || span2 == 0)
         s1 = s2 = 0;
-    double g1 = d1 != 0 ? (end.ele - start.ele) / d1 : 0, g2 = d2 != 0 ? (next.ele - end.ele) / d2 : 0;
+    double g1 = stepGrade(segStart_, j_, d1), g2 = stepGrade(j_, k, d2);
     if (d1 == 0 || d2 == 0)
         g1 = g2 = 0;
-    TrackPoint marker = interpolated(end, start, r, true);
+    TrackPoint marker = interpolated(end, start, r);
+    const std::optional<double> low = elevationAt(segStart_), high = elevationAt(j_);
+    marker.ele = low && high ? *low + (*high - *low) * r : kNoElevation;
     const Layer* layer = playedLayer();
     const Track* track = playedTrack();
     PlaybackMarkers& m = playbackMarkers;

@@ -12,6 +12,7 @@
 
 #include "platform/gfx/image_io.h"
 #include "platform/port/safe_file.h"
+#include "platform/port/save_copies.h"
 
 #include "terrakit/core/dx_log.h"
 #include "terrakit/core/engine_locks.h"
@@ -538,6 +539,7 @@ bool saveExportPicture(const gfx::Surface& picture, const std::string& filename)
         return true;
     std::vector<uint8_t> bytes;
     std::string error;
+    port::removeStaleSaveCopiesOf(filename);
     if (gfx::failed(EXPORT_DX_CHECK(gfx::saveSurfaceToMemory(format, picture, bytes))) ||
         !port::saveFileSafely(
             filename, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error)) {

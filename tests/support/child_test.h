@@ -2,9 +2,11 @@
 // This test program started again as a child that runs one test case: the case learns from an
 // environment variable that it is the child (and what to work on), and may report through a
 // descriptor the parent hands it. Its standard output goes nowhere.
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,5 +42,20 @@ inline pid_t startThisProgramForOneCase(const std::string& testCase, const std::
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
+
+// Runs the case as a child on the value and waits for its end: its status as waitpid gives it,
+// or -1 when it could not be started.
+inline int endOfChildCase(const std::string& testCase, const std::string& variable, const std::string& value)
+{
+    const pid_t pid = startThisProgramForOneCase(testCase, variable, value);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return status;
+}
+
+// Ends this process at once, as a kill -9 from outside would: for a child case to hand to a
+// save's seam, so that it dies in the middle of writing.
+inline void killThisProcess() { ::raise(SIGKILL); }
 
 } // namespace testing_support

@@ -70,8 +70,8 @@ TEST_F(FileFigures, WhatAFileDoesNotGiveReadsAsMissingWhateverItsFormat)
         {colDownDist, "No Data"}, {colFlatDist, "No Data"}, {colUpTime, "No Data"}, {colDownTime, "No Data"},
         {colFlatTime, "No Data"}, {colUpGrade, "No Data"}, {colDownGrade, "No Data"}, {colAvgSpeed, "8.0 kph"},
         {colMaxSpeed, "8.0 kph"}};
-    const std::map<int, std::string> untimed = {{colTotalTime, "No time data"}, {colMovingTime, "No time data"},
-        {colStoppedTime, "No time data"}, {colPace, "No time data"}, {colClimb, "No Data"}, {colDescend, "No Data"},
+    const std::map<int, std::string> untimed = {{colTotalTime, "No Time Data"}, {colMovingTime, "No Time Data"},
+        {colStoppedTime, "No Time Data"}, {colPace, "No Time Data"}, {colClimb, "No Data"}, {colDescend, "No Data"},
         {colUpDist, "No Data"}, {colUpTime, "No Data"}, {colUpGrade, "No Data"}, {colAvgSpeed, "No Data"},
         {colMaxSpeed, "No Data"}};
     for (const char* format : {"gpx", "tcx", "fit", "log"}) {

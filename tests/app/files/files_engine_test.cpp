@@ -196,6 +196,12 @@ TEST_F(LoadedFilesOnTheEngine, AFailedSaveNamesItsCause)
                 port::SafeFileWriter::injectFailureAfterBytes(-1);
             },
             "Error writing to \"" + track + "\": No space left on device"},
+        {"Save As a shapefile into a folder that is a file",
+            [&] {
+                dialogs->files.push_back(forms::FileAnswer{{other + "/loop.shp"}, 1});
+                form->mnuSaveAsSingle_Click();
+            },
+            "Error writing to \"" + other + "/loop.shp\": Not a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

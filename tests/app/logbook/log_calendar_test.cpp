@@ -134,7 +134,8 @@ TEST(LogEntries, ConvElapsedToSeconds)
         {"45:00", 2700},
         {"8:30", 510},
         {"12:03:04", 43384},
-        {"No time data", 0},
+        {"No Time Data", 0},
+        {"No time data", 0}, // as older log books hold it
         {"", 0},
         {"abc", 0},
         {"1:2:3", 0},

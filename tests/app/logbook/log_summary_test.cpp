@@ -25,7 +25,7 @@ TEST_F(LogSummary, TheYearsTotalsOfTheFixture)
     EXPECT_DOUBLE_EQ(year.MaxSpeed, 40000);
     EXPECT_DOUBLE_EQ(year.UpGrade, 0.05);
     EXPECT_DOUBLE_EQ(year.Effort, 7.5);
-    // 2:03:04 + 0:45:00 + 1 day 2:03:04; "No time data" adds nothing to the total time.
+    // 2:03:04 + 0:45:00 + 1 day 2:03:04; "No Time Data" adds nothing to the total time.
     EXPECT_EQ(year.MovingTime, FormatDuration(7384 + 2700 + 93784));
     EXPECT_EQ(year.TotalTime, FormatDuration(9000 + 0 + 0));
     EXPECT_EQ(year.Pace, FormatDuration(360));

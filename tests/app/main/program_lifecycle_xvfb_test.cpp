@@ -2,7 +2,9 @@
 // new user's starts and ends trapped them: a settings file naming a tracks folder not made yet,
 // several files on the command line of the first and of a later start, the display going away
 // under the running program, the download-disabled notice offline, and a start the engine cannot
-// go on with (its box answered, the sanitizers watching the end).
+// go on with (its box answered, the sanitizers watching the end), folders of the settings missing
+// at one start.
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/xvfb_run.h"
@@ -121,6 +123,45 @@ TEST_F(ProgramLifecycle, ItEndsWithinSecondsWhenItsDisplayGoesAndTheNextStartOff
     const std::string settings = readFile(user.preferencesFile());
     for (const std::string& file : files)
         EXPECT_NE(settings.find("=" + file + "\n"), std::string::npos) << file << " was not open:\n" << settings;
+}
+
+// A settings file written on a machine whose other drive is not mounted at this start: the map
+// data folder there is stood in for with a notice, the DEM folder there is handed over as it
+// stands, and a tracks folder written with a separator at its end is made; the settings file
+// the program writes at its end keeps all three as they were, read back by Python's INI reader.
+TEST_F(ProgramLifecycle, FoldersMissingAtOneStartAreSaidAndKeptForTheNext)
+{
+    const std::string absent = dir.file("unmounted/drive"), tracks = dir.file("restored/tracks/");
+    std::filesystem::create_directories(dir.file("restored"));
+    const std::string settings = "[Settings]\r\nMapDataDirectory=" + absent + "/maps\r\nDEMDirectory=" + absent +
+        "/dem\r\nDefaultTrackDirectory=" + tracks + "\r\n";
+    const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "folder_notice", offlineWith(settings));
+
+    const xvfb_run::Finished session = runStartSession(user, {"folder-notice"});
+    ASSERT_TRUE(session.finished);
+    ASSERT_EQ(session.exitCode, 0) << session.output << session.errors;
+    EXPECT_EQ(xvfb_run::lineAfter(session.output, "box: "), "shown") << session.output;
+    EXPECT_EQ(xvfb_run::lineAfter(session.output, "step 2-started: "), "drawn") << session.output;
+    EXPECT_EQ(xvfb_run::lineAfter(session.output, "exit: "), "0") << session.output << session.errors;
+    EXPECT_TRUE(std::filesystem::is_directory(tracks + "backup")) << "the tracks folder and its backup are made";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("unmounted"))) << "nothing is made where a missing drive was";
+
+    QProcess python;
+    python.start("python3",
+        {"-c",
+            "import configparser,sys\n"
+            "c = configparser.ConfigParser(interpolation=None, strict=False)\n"
+            "c.optionxform = str\n"
+            "c.read(sys.argv[1], encoding='utf-8')\n"
+            "for k in ['MapDataDirectory', 'DEMDirectory', 'DefaultTrackDirectory']:\n"
+            "    print(k + '=' + c.get('Settings', k))\n",
+            QString::fromStdString(user.preferencesFile())});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(python.readAllStandardOutput().toStdString(),
+        "MapDataDirectory=" + absent + "/maps\nDEMDirectory=" + absent + "/dem\nDefaultTrackDirectory=" + tracks +
+            "\n");
+    EXPECT_FALSE(sanitizerReported(session.errors)) << session.errors;
 }
 
 TEST_F(ProgramLifecycle, AStartTheEngineCannotGoOnWithEndsCleanlyOnceItsBoxIsAnswered)

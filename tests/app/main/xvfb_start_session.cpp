@@ -11,6 +11,9 @@
 //         the map, and counts the notices ("notices-before: <n>", "notices-after: <n>");
 //     xvfb_start_session <program> <png folder> fatal
 //         answers the box of a start that cannot go on with Return ("box: shown").
+//     xvfb_start_session <program> <png folder> folder-notice
+//         photographs the box a start shows over its splash window, answers it with Return, waits
+//         for the main window and closes the program ("box: shown", "step 2-started: drawn|black").
 // Prints "exit: <status>" when the program ended; a failed step prints "failed: <why>" and ends
 // with status 1.
 #include <QImage>
@@ -146,36 +149,72 @@ int offline(FramedSession& s, const std::string& program, char** paths)
     return finishFramed(s);
 }
 
-int fatal(FramedSession& s, const std::string& program)
+// The window on top of the splash window: a box the start shows.
+xcb_window_t boxOverTheSplash(FramedSession& s)
+{
+    const std::vector<TopWindow> shown = framedClientsOf(s.display, s.pid);
+    return shown.size() >= 2 ? shown.back().id : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// Starts the program under the window manager and photographs the first box of its start.
+int startUntilTheBox(FramedSession& s, const std::string& program, const std::string& shot, xcb_window_t& box)
 {
     if (!run({"openbox"}, &s.windowManager))
         return failFramed(s, "openbox did not start");
     if (!run({program}, &s.pid))
         return failFramed(s, "the program did not start");
-    // The box comes over the splash window, on top of it.
-    auto topmost = [&] {
-        const std::vector<TopWindow> shown = framedClientsOf(s.display, s.pid);
-        return shown.size() >= 2 ? shown.back().id : xcb_window_t{XCB_WINDOW_NONE};
-    };
-    xcb_window_t box = XCB_WINDOW_NONE;
-    if (!s.waitUntil([&] { return (box = topmost()) != XCB_WINDOW_NONE; }))
+    if (!s.waitUntil([&] { return (box = boxOverTheSplash(s)) != XCB_WINDOW_NONE; }))
         return failFramed(s, "no box");
     bool painted = false;
-    s.save(settledFrame(s, box, painted), "1-fatal-box");
+    s.save(settledFrame(s, box, painted), shot);
     std::printf("box: shown\n");
-    int status = 0;
-    const bool ended = s.waitUntil([&] {
-        if (waitpid(s.pid, &status, WNOHANG) == s.pid)
+    return 0;
+}
+
+// Presses Return on the box over the splash window whenever one is there (Return answers it once
+// it has the keys; until then it reaches nothing else) until done() holds; false when it never did.
+template <typename Done>
+bool answerBoxesUntil(FramedSession& s, Done&& done)
+{
+    return s.waitUntil([&] {
+        if (done())
             return true;
-        // Return answers the box once it has the keys; until then it reaches nothing else.
-        if ((box = topmost()) != XCB_WINDOW_NONE) {
+        if (const xcb_window_t box = boxOverTheSplash(s); box != XCB_WINDOW_NONE) {
             s.focus(box);
             pressKeys({"Return"}, kFramedKeyDelayMs);
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
         return false;
     });
-    if (!ended)
+}
+
+int folderNotice(FramedSession& s, const std::string& program)
+{
+    xcb_window_t box = XCB_WINDOW_NONE;
+    if (const int failed = startUntilTheBox(s, program, "1-folder-notice", box))
+        return failed;
+    // Once the box is answered the start goes on to its main window.
+    const bool answered = answerBoxesUntil(s, [&] {
+        for (const TopWindow& w : framedClientsOf(s.display, s.pid))
+            if (w.width > kLeastMainWidth && w.id != box)
+                s.main = w.id;
+        return s.main != XCB_WINDOW_NONE;
+    });
+    if (!answered)
+        return failFramed(s, "no main window after the box");
+    bool painted = false;
+    s.save(settledFrame(s, s.main, painted), "2-started");
+    std::printf("step 2-started: %s\n", painted ? "drawn" : "black");
+    return finishFramed(s);
+}
+
+int fatal(FramedSession& s, const std::string& program)
+{
+    xcb_window_t box = XCB_WINDOW_NONE;
+    if (const int failed = startUntilTheBox(s, program, "1-fatal-box", box))
+        return failed;
+    int status = 0;
+    if (!answerBoxesUntil(s, [&] { return waitpid(s.pid, &status, WNOHANG) == s.pid; }))
         return failFramed(s, "the program did not end");
     s.pid = 0;
     printExit(status);
@@ -191,7 +230,9 @@ int main(int argc, char** argv)
     const std::string mode = argc > 3 ? argv[3] : "";
     const int wanted = mode == "files" ? 7 : mode == "offline" ? 5 : 3;
     if (const int status = beginDriver(s, argc, argv, wanted,
-            "xvfb_start_session <program> <png folder> files a b c d | display-loss | offline a b | fatal", 2))
+            "xvfb_start_session <program> <png folder> files a b c d | display-loss | offline a b | fatal | "
+            "folder-notice",
+            2))
         return status;
     if (mode == "files")
         return files(s, argv[1], argv + 4);
@@ -201,6 +242,8 @@ int main(int argc, char** argv)
         return offline(s, argv[1], argv + 4);
     if (mode == "fatal")
         return fatal(s, argv[1]);
+    if (mode == "folder-notice")
+        return folderNotice(s, argv[1]);
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
 }

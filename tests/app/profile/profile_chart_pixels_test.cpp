@@ -2,7 +2,8 @@
 // user makes (axes, shadings, zoom, scroll), compared pixel for pixel with the pictures kept in
 // fixtures/chart-*.png. Those were drawn by the window before its chart kept the points of its
 // columns between drawings (MW_WRITE_CHART_PICTURES=<folder> writes them anew). Also how often
-// the chart is drawn when a profile opens the window.
+// the chart is drawn when a profile opens the window, and the chart and overview strip of a ride
+// with gaps in its elevations.
 #include <QImage>
 #include <cmath>
 #include <cstdlib>
@@ -155,6 +156,55 @@ TEST_F(ChartPixelsOnTheEngine, TheValleyRideDrawsAsBefore)
 {
     ASSERT_NO_FATAL_FAILURE(openValleyRide());
     takeSteps(*frmProfile, "valley");
+}
+
+// A ride over terraces whose points without an elevation lie inside its level stretches, at its
+// start and at its end (tests/terrakit/model/data/make_elevation_gap_fixtures.sh): its chart and
+// overview strip carry the line across those points as the figures do, so they are those of the
+// same ride with every elevation, pixel for pixel, on either axis and in every shading that shows
+// elevations.
+TEST_F(ChartPixelsOnTheEngine, APointWithoutAnElevationTakesTheLineOfThePointsAroundIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnTheEngine());
+    const std::string data = std::string(MW_SOURCE_DIR) + "/tests/terrakit/model/data/";
+    struct Look {
+        const char* name;
+        int xAxis, shading;
+    };
+    const Look looks[] = {{"standard", mapwright::kAxisDistance, mapwright::kShadingStandard},
+        {"vertical", mapwright::kAxisDistance, mapwright::kShadingVertical},
+        {"horizontal-time", mapwright::kAxisTime, mapwright::kShadingHorizontal}};
+    // Every look's plot area, then the strip.
+    auto pictures = [&](const std::string& file) {
+        openProfileOf(data + file);
+        std::vector<QImage> taken;
+        for (const Look& look : looks) {
+            frmProfile->XCombo.ListIndex(look.xAxis);
+            frmProfile->YCombo.ListIndex(mapwright::kQuantityElevation);
+            frmProfile->TypeCombo.ListIndex(look.shading);
+            taken.push_back(plotArea(*frmProfile));
+        }
+        taken.push_back(frmProfile->picMasterProfile.Image().convertToFormat(QImage::Format_RGB32));
+        if (const char* folder = std::getenv("MW_WRITE_CHART_PICTURES"))
+            for (size_t k = 0; k < taken.size(); ++k)
+                taken[k].save(
+                    QString::fromStdString(std::string(folder) + "/" + file + "-" + std::to_string(k) + ".png"));
+        return taken;
+    };
+    // Both files loaded before either picture, so that both see one colour range.
+    pictures("ride-terraces-gaps.gpx");
+    const std::vector<QImage> expected = pictures("ride-terraces.gpx");
+    const std::vector<QImage> drawn = pictures("ride-terraces-gaps.gpx");
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        SCOPED_TRACE(k < std::size(looks) ? looks[k].name : "overview strip");
+        ASSERT_EQ(drawn[k].size(), expected[k].size());
+        int differing = 0;
+        for (int y = 0; y < drawn[k].height(); ++y)
+            for (int x = 0; x < drawn[k].width(); ++x)
+                differing += (drawn[k].pixel(x, y) & 0xFFFFFFu) != (expected[k].pixel(x, y) & 0xFFFFFFu);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 } // namespace

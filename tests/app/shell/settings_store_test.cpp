@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/forms/msgbox.h"
 #include "platform/port/safe_file.h"
 
 #include "tests/support/locale_zone.h"
@@ -181,6 +182,7 @@ TEST(SettingDefaults, GpsBabelIsLookedForWhereTheSystemInstallsIt)
 // A settings file from a backup or a package names folders not made yet on this machine: one whose
 // parent is there is made; one on a drive that is not mounted now (its parent missing), or under a
 // file, gives way to the data folder under the documents, and nothing is made where it pointed.
+// The DEM folder is only read: it stays as the file names it, made or not.
 TEST(SettingsFolders, AMissingFolderIsMadeInItsParentOrGivesWayToTheDataFolder)
 {
     testing_support::TempDir dir;
@@ -197,12 +199,15 @@ TEST(SettingsFolders, AMissingFolderIsMadeInItsParentOrGivesWayToTheDataFolder)
         {"parents there", dir.file("restored/tracks"), dir.file("restored/maps"), dir.file("restored/dem"),
             dir.file("restored/tracks"), dir.file("restored/maps"), dir.file("restored/dem")},
         {"a drive not mounted", dir.file("unmounted/drive/tracks"), dir.file("unmounted/drive/maps"),
-            dir.file("unmounted/drive/dem"), dataFolder, dataFolder, dataFolder},
+            dir.file("unmounted/drive/dem"), dataFolder, dataFolder, dir.file("unmounted/drive/dem")},
         {"under a file", dir.file("a file/tracks"), dir.file("a file/maps"), dir.file("a file/dem"), dataFolder,
-            dataFolder, dataFolder},
+            dataFolder, dir.file("a file/dem")},
     };
+    auto boxes = std::make_shared<forms::ScriptedMsgBoxes>();
+    forms::SetMsgBoxService(boxes);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        boxes->clear();
         writeFile(dir.file("Mapwright.ini"),
             "[Settings]\nDefaultTrackDirectory=" + row.tracks + "\nMapDataDirectory=" + row.maps +
                 "\nDEMDirectory=" + row.dem + "\n");
@@ -211,9 +216,12 @@ TEST(SettingsFolders, AMissingFolderIsMadeInItsParentOrGivesWayToTheDataFolder)
         EXPECT_EQ(mapwright::DefaultTrackDirectory, row.tracksAfter);
         EXPECT_EQ(mapwright::MapDataDirectory, row.mapsAfter);
         EXPECT_EQ(mapwright::DEMDirectory, row.demAfter);
-        for (const std::string& folder : {row.tracksAfter, row.mapsAfter, row.demAfter, row.tracksAfter + "/backup"})
+        for (const std::string& folder : {row.tracksAfter, row.mapsAfter, row.tracksAfter + "/backup"})
             EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+        EXPECT_FALSE(std::filesystem::exists(row.dem)) << "the DEM folder is not made";
+        EXPECT_EQ(boxes->asked().size(), row.tracksAfter == row.tracks ? 0u : 1u) << "one notice for both folders";
     }
+    forms::SetMsgBoxService(nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir.file("unmounted"))) << "nothing is made where a missing drive was";
     mapwright::MyDocumentsDir = savedDocuments;
     mapwright::ResetSettingVariables();

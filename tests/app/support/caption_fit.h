@@ -44,8 +44,26 @@ inline constexpr int kCellPadding = 6;
 inline constexpr int kHeaderPadding = 12;
 // Rows between a titled frame's line and the inside the style gives it.
 inline constexpr int kLineAboveInside = 2;
-// The rows of a list looked at: those a window shows at its default size, and then some.
+// The rows of a list looked at: those a window shows at its default size, and then some; of a
+// longer list (a track of a million points) as many more spread evenly to its last row, so that
+// the figures of its whole length are measured.
 inline constexpr int kRowsLooked = 60;
+inline constexpr int kRowsSpread = 2000;
+
+// The rows looked at of a list of `count` rows.
+inline std::vector<int> rowsToLookAt(int count)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < std::min(count, kRowsLooked); ++row)
+        rows.push_back(row);
+    const int rest = count - kRowsLooked;
+    if (rest <= 0)
+        return rows;
+    const int spread = std::min(rest, kRowsSpread);
+    for (int k = 1; k <= spread; ++k)
+        rows.push_back(kRowsLooked - 1 + static_cast<int>(static_cast<long long>(rest) * k / spread));
+    return rows;
+}
 
 inline std::string quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
 
@@ -98,8 +116,7 @@ inline void lookAtList(QTableView* list, CaptionFaults& found)
         ++found.looked;
         if (header->isVisible() && header->fontMetrics().horizontalAdvance(caption) + kHeaderPadding > room)
             found.faults.push_back("column " + quoted(caption) + ": header cut");
-        const int rows = std::min(model->rowCount(), kRowsLooked);
-        for (int row = 0; row < rows; ++row) {
+        for (const int row : rowsToLookAt(model->rowCount())) {
             const QModelIndex index = model->index(row, column);
             const QString text = model->data(index, Qt::DisplayRole).toString();
             // A cell of block characters is a colour bar that fills its cell, not a text.

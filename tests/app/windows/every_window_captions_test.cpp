@@ -89,6 +89,8 @@ constexpr int32_t kJourneyStart = 1714640400;
 constexpr int32_t kJourneySeconds = ((83 * 24 + 17) * 60 + 22) * 60 + 33;
 constexpr const char* kJourneyTotal = "83 days 17:22:33";
 constexpr int kProfileSamples = 2000;
+// Every how many of the journey's points the per-file window is sent one.
+constexpr int32_t kJourneyPointStep = 1;
 constexpr int kReturnTrackPoint = 17;
 constexpr int kReturnTracks = 49;
 constexpr int kRequestWPDialog = 21;
@@ -187,15 +189,19 @@ protected:
         big.flatDist = 19584123;
         apptest::reportFile(path, big);
     }
-    // The C library's time text of a moment (UTC), as the engine writes a point's time.
-    static std::string pointTimeText(int32_t seconds)
+    // The C library's time text of a moment (UTC), as the engine writes a point's time, with its
+    // milliseconds when it has any.
+    static std::string pointTimeText(int32_t seconds, int64_t milliseconds = 0)
     {
         const std::time_t t = seconds;
         std::tm utc{};
         gmtime_r(&t, &utc);
         std::ostringstream text;
         text.imbue(std::locale::classic());
-        text << std::put_time(&utc, "%a %b %e %H:%M:%S %Y");
+        text << std::put_time(&utc, "%a %b %e %H:%M:%S");
+        if (milliseconds != 0)
+            text << '.' << std::setw(3) << std::setfill('0') << milliseconds;
+        text << std::put_time(&utc, " %Y");
         return text.str();
     }
     // The profile of the million-point journey, its samples spread so that its totals are the
@@ -279,13 +285,30 @@ protected:
             {apptest::bstr("Million"), V::fromR8(kMillionPointMetres), V::fromI4(kMillionPoints), V::fromI4(0xFF),
                 apptest::bstr(kJourneyTotal), V::fromR8(0), V::fromR8(0), V::fromR8(0), apptest::bstr("07-04-2010"),
                 V::fromI2(0), V::fromI2(0), V::fromI2(0)});
-        for (int32_t point = 0; point < 40; ++point)
-            apptest::raise(kReturnTrackPoint,
-                {V::fromI4(0), V::fromI4(kMillionPoints - 40 + point), V::fromR8(-112.123456789),
-                    V::fromR8(42.987654321), V::fromR8(static_cast<double>(1411.8f)), V::fromI2(12),
-                    apptest::bstr("Wed Dec 30 23:59:58 2026"), V::fromI2(188), V::fromI2(110), V::fromR8(1234.5),
-                    V::fromR4(-12.5f)});
+        sendJourneyPoints();
         return window;
+    }
+    // The journey's points as the control sends them, the list's markers around them: its times to
+    // the millisecond over every day of it, and every seventh point without an elevation.
+    static void sendJourneyPoints()
+    {
+        using V = com::Variant;
+        const auto marker = [](int32_t which) {
+            apptest::raise(kReturnTrackPoint,
+                {V::fromI4(which), V::fromI4(which), V::fromR8(0), V::fromR8(0), V::fromR8(0), V::fromI2(0),
+                    apptest::bstr(""), V::fromI2(0), V::fromI2(0), V::fromR8(0), V::fromR4(0)});
+        };
+        marker(-1);
+        for (int32_t point = 1; point <= kMillionPoints; point += kJourneyPointStep) {
+            const int64_t millis = int64_t{kJourneySeconds} * 1000 * (point - 1) / (kMillionPoints - 1);
+            const double elevation = point % 7 == 0 ? -1.0 : static_cast<double>(1411.8f);
+            apptest::raise(kReturnTrackPoint,
+                {V::fromI4(1), V::fromI4(point), V::fromR8(-112.123456789), V::fromR8(42.987654321),
+                    V::fromR8(elevation), V::fromI2(12),
+                    apptest::bstr(pointTimeText(static_cast<int32_t>(kJourneyStart + millis / 1000), millis % 1000)),
+                    V::fromI2(188), V::fromI2(110), V::fromR8(1234.5), V::fromR4(-12.5f)});
+        }
+        marker(-2);
     }
     static void requestMillionPointWaypoint()
     {

@@ -1,5 +1,6 @@
 // The threshold power from a timed run, the power of one window, the score of a track against
-// the script's independent computation, and the tracks too short or too bare to score.
+// the script's independent computation, the tracks too short or too bare to score, and the score
+// of a run with gaps in its elevations.
 #include "terrakit/analysis/govss.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "terrakit/model/layer_store.h"
 
 #include "tests/support/control_host.h"
+#include "tests/support/source_tree.h"
 #include "tests/terrakit/analysis/analysis_track_fixture.h"
 
 using namespace terrakit;
@@ -152,6 +154,39 @@ TEST_F(Govss, LayerReportMeansScoresAndAddsEnergy)
     EXPECT_EQ(calcGOVSS("/tracks/run.gpx"), 0);
     std::string report = govssReport(single, false);
     EXPECT_EQ(report.rfind("GOVSS Score        = n/a\r\nLactate Adj. Power = ", 0), 0u) << report;
+}
+
+// Each file with gaps in its elevations (tests/terrakit/model/data/make_elevation_gap_fixtures.sh)
+// scores as the same run whose points without an elevation carry the one on the straight line,
+// along the track, between the points around them; before its first and after its last elevation
+// a run is level. The ride's filled log keeps each filled altitude to the millimetre, which moves
+// a step's grade by under 0.00003 and the score by far less than the tolerance; the terraces'
+// filled elevations are exact, and so is their score.
+TEST_F(Govss, APointWithoutAnElevationTakesTheLineBetweenTheMeasuredOnes)
+{
+    shelltest::ControlHost host;
+    athlete.thresholdPower = 300;
+    athlete.thresholdTime = 3600;
+    struct Row {
+        const char* withGaps;
+        const char* filled;
+        double tolerance;
+    };
+    const Row rows[] = {
+        {"ride-altitude-gaps.nmea.log", "ride-altitude-interpolated.nmea.log", 1e-5},
+        {"ride-terraces-gaps.gpx", "ride-terraces.gpx", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.withGaps);
+        const std::string withGaps =
+            testing_support::sourcePath(std::string("tests/terrakit/model/data/") + row.withGaps);
+        const std::string filled = testing_support::sourcePath(std::string("tests/terrakit/model/data/") + row.filled);
+        ASSERT_EQ(AddLayer(withGaps, false, false, false), 0);
+        ASSERT_EQ(AddLayer(filled, false, false, false), 0);
+        const double expected = calcGOVSS(filled.c_str());
+        EXPECT_GT(expected, 0);
+        EXPECT_NEAR(calcGOVSS(withGaps.c_str()), expected, row.tolerance);
+    }
 }
 
 } // namespace

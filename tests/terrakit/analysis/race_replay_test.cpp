@@ -59,7 +59,7 @@ TEST(RaceEventFile, NamesColoursAndRemotePathParts)
     };
     const int64_t now = 1767300000;
     for (const ElapsedCase& c : {ElapsedCase{now - 7513, "2:05"}, ElapsedCase{now - 86400 - 59, "1 day 0:00"},
-             ElapsedCase{0, "No time data"}, ElapsedCase{-1, "No time data"}})
+             ElapsedCase{0, "No Time Data"}, ElapsedCase{-1, "No Time Data"}})
         EXPECT_EQ(riderElapsedText(c.pointTime, now), c.text) << c.pointTime;
 
     EXPECT_EQ(riderColour("0000FF"), 0xFF0000);

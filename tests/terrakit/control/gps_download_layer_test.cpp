@@ -202,7 +202,11 @@ TEST_F(DownloadLayerThroughTheControl, ASaveNamedInCapitalsIsWrittenAsTcx)
                   {Variant::fromI2(5), Variant::fromI2(-1), Variant::fromI2(0), Variant::fromI2(-1), file.arg(),
                       Variant::fromBool(false), Variant::fromBool(false), Variant::fromBool(false)}),
         com::S_OK);
-    ASSERT_TRUE(pumpUntil([&] { return fs::exists(path) && findLayerByPath(path.c_str()) >= 0; }));
+    // The job adds the layer on the GPS thread under the scene lock; the list is read under it too.
+    ASSERT_TRUE(pumpUntil([&] {
+        EngineGuard guard(sceneLock);
+        return fs::exists(path) && findLayerByPath(path.c_str()) >= 0;
+    })) << "the saved file was never loaded";
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("TrainingCenterDatabase"), std::string::npos);

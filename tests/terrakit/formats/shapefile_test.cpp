@@ -1,17 +1,23 @@
 #include "terrakit/formats/shapefile.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
+
+#include "platform/port/safe_file.h"
 
 #include "terrakit/model/format_registry.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/reader_kit.h"
 
+#include "tests/support/child_test.h"
 #include "tests/support/temp_dir.h"
 #include "tests/terrakit/formats/format_fixtures.h"
 #include "tests/terrakit/formats/outside_tool.h"
@@ -332,6 +338,114 @@ TEST(ShapefileWriter, ReplacesEarlierFilesOfTheSameName)
     ASSERT_EQ(writeTrack_SHP(tripLayer(8, 0, 0), path), kOk);
     ASSERT_EQ(writeTrack_SHP(tripLayer(3, 0, 0), path), kOk);
     EXPECT_EQ(readShape(path).tracks.at(0).list.count(), 3);
+}
+
+// A shapefile set that cannot be written says why as the system told it, as every other save
+// does, and leaves the earlier set and nothing of its own.
+TEST(ShapefileWriter, AFailedSetKeepsTheEarlierOneAndTheSystemsReason)
+{
+    struct Case {
+        const char* name;
+        long long bytesBeforeTheDiskIsFull; // -1: a disk with room
+        std::string folder;                 // under the test's folder
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a full disk at the first byte", 0, "trips", "No space left on device"},
+        {"a disk full in the middle of the shapes", 700, "trips", "No space left on device"},
+        {"a folder that is a file", -1, "a file", "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        testing_support::writeFile(dir.file("a file"), "not a folder");
+        std::filesystem::create_directories(dir.file("trips"));
+        const std::string path = dir.file(c.folder + "/walk.shp");
+        if (c.folder == "trips") {
+            ASSERT_EQ(writeTrack_SHP(tripLayer(8, 0, 0), path), kOk);
+        }
+        const std::string earlier = c.folder == "trips" ? readFile(path) : std::string();
+        port::forgetLastSaveFailure();
+        port::SafeFileWriter::injectFailureAfterBytes(c.bytesBeforeTheDiskIsFull);
+        const int result = writeTrack_SHP(tripLayer(40, 0, 0), path);
+        port::SafeFileWriter::injectFailureAfterBytes(-1);
+        EXPECT_EQ(result, kFailed);
+        EXPECT_EQ(port::lastSaveFailure(), c.reason);
+        if (c.folder == "trips") {
+            EXPECT_TRUE(readFile(path) == earlier) << "the earlier set stays whole";
+            for (const auto& entry : std::filesystem::directory_iterator(dir.file("trips")))
+                EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+        }
+    }
+}
+
+// A shapefile export killed on its way leaves the hidden folder it stages the set in: the next
+// export beside it and a run that opens a file of the folder remove it; a folder that only looks
+// like one, one holding a file of the user's and one a live export holds stay. The killed export
+// is this test program itself, started with a filter for its one case, killed by the save's seam.
+constexpr const char* kKilledShapeVariable = "MW_KILLED_SHAPE_EXPORT";
+// Past the headers of the shape and index files, in the middle of the shapes.
+constexpr long long kShapeBytesBeforeKill = 1000;
+
+TEST(KilledShapeExport, ChildExportsUntilKilled)
+{
+    const char* path = std::getenv(kKilledShapeVariable);
+    if (!path)
+        GTEST_SKIP() << "runs only as the child of AKilledExportsFolderGoesAndNothingElse";
+    port::SafeFileWriter::injectFailureAfterBytes(kShapeBytesBeforeKill, testing_support::killThisProcess);
+    writeTrack_SHP(tripLayer(400, 0, 0), path);
+    ADD_FAILURE() << "the export ended before the kill";
+}
+
+std::set<std::string> hiddenNamesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().front() == '.')
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(KilledShapeExport, AKilledExportsFolderGoesAndNothingElse)
+{
+    for (const bool atTheNextExport : {true, false}) {
+        SCOPED_TRACE(atTheNextExport ? "the next export" : "a run that opens a file of the folder");
+        TempDir dir;
+        const std::string path = dir.file("walk.shp");
+        ASSERT_EQ(writeTrack_SHP(tripLayer(8, 0, 0), path), kOk);
+        const std::string earlier = readFile(path);
+        // Folders like a staging folder that are none, or are not stale.
+        std::filesystem::create_directories(dir.file(".shape-abc12"));
+        std::filesystem::create_directories(dir.file(".shape-Notes1"));
+        testing_support::writeFile(dir.file(".shape-Notes1/notes.txt"), "the user's own");
+        // A live export's folder, held as an export holds it.
+        std::filesystem::create_directories(dir.file(".shape-Live12"));
+        testing_support::writeFile(dir.file(".shape-Live12/staged.shp"), "in the making");
+        const int liveHold = ::open(dir.file(".shape-Live12").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(liveHold, 0);
+        ASSERT_EQ(::flock(liveHold, LOCK_EX), 0);
+        const std::set<std::string> planted = hiddenNamesIn(dir.path());
+
+        const int status =
+            testing_support::endOfChildCase("KilledShapeExport.ChildExportsUntilKilled", kKilledShapeVariable, path);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the export ended before the kill: " << status;
+        EXPECT_TRUE(readFile(path) == earlier) << "the killed export kept the earlier set";
+        std::set<std::string> left = hiddenNamesIn(dir.path());
+        ASSERT_EQ(left.size(), planted.size() + 1) << "the killed export left its folder";
+
+        if (atTheNextExport) {
+            ASSERT_EQ(writeTrack_SHP(tripLayer(3, 0, 0), path), kOk);
+            EXPECT_EQ(readShape(path).tracks.at(0).list.count(), 3);
+        } else {
+            testing_support::writeFile(dir.file("ride.gpx"), "<gpx><wpt lat=\"33.5\" lon=\"-111.2\"/></gpx>");
+            ASSERT_EQ(AddLayer(dir.file("ride.gpx"), false, false, true), kOk);
+            freeAllLayers();
+        }
+        EXPECT_EQ(hiddenNamesIn(dir.path()), planted);
+        EXPECT_EQ(readFile(dir.file(".shape-Notes1/notes.txt")), "the user's own");
+        ::close(liveHold);
+    }
 }
 
 TEST(ShapefileWriter, RegisteredForShp)

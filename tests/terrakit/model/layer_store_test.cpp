@@ -1,6 +1,7 @@
 #include "terrakit/model/layer_store.h"
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/port/paths.h"
 #include "platform/port/safe_file.h"
 #include "platform/port/save_copies.h"
 
@@ -24,6 +26,7 @@
 #include "tests/support/child_test.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
+#include "tests/terrakit/formats/outside_tool.h"
 
 using namespace terrakit;
 using testing_support::readFile;
@@ -467,15 +470,13 @@ std::string rideGpx()
     return text + "</trkseg></trk>\n</gpx>\n";
 }
 
-void killThisProcess() { ::raise(SIGKILL); }
-
 TEST(KilledSave, ChildSavesUntilKilled)
 {
     const char* path = std::getenv(kKilledSaveVariable);
     if (!path)
         GTEST_SKIP() << "runs only as the child of AKilledSavesCopyGoesAndNothingElse";
     ASSERT_EQ(AddLayer(path, false, false, true), 0);
-    port::SafeFileWriter::injectFailureAfterBytes(kBytesBeforeKill, killThisProcess);
+    port::SafeFileWriter::injectFailureAfterBytes(kBytesBeforeKill, testing_support::killThisProcess);
     writeLayerFile(path, "");
     ADD_FAILURE() << "the save ended before the kill";
 }
@@ -483,12 +484,7 @@ TEST(KilledSave, ChildSavesUntilKilled)
 // Runs the child on the file and answers how it ended.
 int saveKilledInChild(const std::string& path)
 {
-    const pid_t pid =
-        testing_support::startThisProgramForOneCase("KilledSave.ChildSavesUntilKilled", kKilledSaveVariable, path);
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return status;
+    return testing_support::endOfChildCase("KilledSave.ChildSavesUntilKilled", kKilledSaveVariable, path);
 }
 
 std::set<std::string> namesIn(const std::string& folder)
@@ -565,6 +561,91 @@ TEST(KilledSave, AKilledSavesCopyGoesAndNothingElse)
         EXPECT_EQ(readFile(precious), "keep");
         EXPECT_TRUE(live.commit());
         EXPECT_EQ(readFile(ride), "a save under way");
+        freeAllLayers();
+        closeLogFile();
+    }
+}
+
+// The hidden copies in the folder, whoever's.
+std::vector<std::string> hiddenCopiesIn(const std::string& folder)
+{
+    std::vector<std::string> copies;
+    for (const std::string& name : namesIn(folder))
+        if (name.front() == '.' && name.find(".tmp-") != std::string::npos)
+            copies.push_back(name);
+    return copies;
+}
+
+// The track points of a saved GPX as xmllint counts them.
+std::string trackPointsCounted(const std::string& path)
+{
+    const std::string xmllint = testing_support::findTool("xmllint");
+    if (xmllint.empty())
+        return "(no xmllint)";
+    auto run = testing_support::runTool({xmllint, "--xpath", "count(//*[local-name()='trkpt'])", path});
+    while (!run.output.empty() && run.output.back() == '\n')
+        run.output.pop_back();
+    return run.status == 0 ? run.output : "(xmllint failed) " + run.output;
+}
+
+// A save through a symbolic link writes the file the link leads to and keeps the link; a file
+// whose name leaves no room for the copy's marks is saved in place all the same. Killed in the
+// middle, either keeps the old file whole and leaves a copy beside the file written, which the
+// next save through the same name removes.
+TEST(KilledSave, ThroughALinkOrUnderALongNameTheFileItselfIsSavedAndTheKilledCopyGoes)
+{
+    // 240 letters and ".gpx"; 125 two-byte letters, "x" and ".gpx".
+    const std::string longName = std::string(240, 'r') + ".gpx";
+    std::string twoByteName;
+    for (int i = 0; i < 125; ++i)
+        twoByteName += "\xC3\xA9";
+    twoByteName += "x.gpx";
+    ASSERT_EQ(longName.size(), 244u);
+    ASSERT_EQ(twoByteName.size(), 255u);
+    struct Case {
+        const char* name;
+        std::string saved;                                      // under the folder: the name the save is asked for
+        std::string real;                                       // under the folder: the file that holds the track
+        std::vector<std::pair<std::string, std::string>> links; // (link, what it names) under the folder
+    };
+    const Case cases[] = {
+        {"a link beside the file, by a relative name", "link.gpx", "ride.gpx", {{"link.gpx", "ride.gpx"}}},
+        {"a chain of links into another folder", "a.gpx", "real/ride.gpx",
+            {{"a.gpx", "b.gpx"}, {"b.gpx", "real/../real/ride.gpx"}}},
+        {"a name of 244 bytes", longName, longName, {}},
+        {"a name of 255 bytes in two-byte letters", twoByteName, twoByteName, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_TRUE(initLogFile(dir.file("Mapwright.log")));
+        std::filesystem::create_directories(dir.file("real"));
+        const std::string saved = dir.file(c.saved), real = dir.file(c.real);
+        const std::string realFolder(port::folderOf(real));
+        const std::string original = rideGpx();
+        writeFile(real, original);
+        for (const auto& [link, target] : c.links)
+            std::filesystem::create_symlink(target, dir.file(link));
+
+        const int status = saveKilledInChild(saved);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before the kill: " << status;
+        EXPECT_EQ(readFile(real), original) << "the killed save kept the old file";
+        const std::vector<std::string> killed = hiddenCopiesIn(realFolder);
+        ASSERT_EQ(killed.size(), 1u) << "the killed save's copy lies beside the file written";
+        EXPECT_LE(killed[0].size(), size_t{NAME_MAX});
+
+        ASSERT_EQ(AddLayer(saved, false, false, true), 0);
+        ASSERT_EQ(writeLayerFile(saved, ""), 0);
+        EXPECT_TRUE(hiddenCopiesIn(dir.path()).empty()) << "the next save removed the killed save's copy";
+        EXPECT_TRUE(hiddenCopiesIn(dir.file("real")).empty());
+        for (const auto& [link, target] : c.links) {
+            if (std::filesystem::is_symlink(dir.file(link)))
+                EXPECT_EQ(std::filesystem::read_symlink(dir.file(link)).string(), target);
+            else
+                ADD_FAILURE() << link << " is no longer a link";
+        }
+        EXPECT_NE(readFile(real), original) << "the file itself took the save";
+        EXPECT_EQ(trackPointsCounted(real), std::to_string(kTrackPoints));
         freeAllLayers();
         closeLogFile();
     }

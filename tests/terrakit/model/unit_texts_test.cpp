@@ -110,8 +110,8 @@ TEST_F(UnitTexts, TimesAndDurations)
         const char* text;
     };
     const Case cases[] = {
-        {0, "No time data"},
-        {-5, "No time data"},
+        {0, "No Time Data"},
+        {-5, "No Time Data"},
         {59, "0:00:59"},
         {3600, "1:00:00"},
         {86399, "23:59:59"},

@@ -4,9 +4,11 @@
 
 #include "platform/gfx/bands.h"
 
+#include "terrakit/core/display_settings.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/view/master.h"
 
+#include "tests/support/source_tree.h"
 #include "tests/terrakit/view/overlay_fixture.h"
 
 namespace terrakit {
@@ -48,7 +50,8 @@ protected:
     }
     void TearDown() override
     {
-        layers.clear();
+        freeAllLayers();
+        displaySettings.shadeType = ShadeElevation;
         paintInputs.mouseMode = kPanMode;
         paintInputs.profileMarkerPoint = nullptr;
         OverlayTest::TearDown();
@@ -335,6 +338,92 @@ TEST_F(TrackDrawTest, SwitchedOffTracksDrawOnlyWhenForced)
     EXPECT_FALSE(reddish(at(200, 100)));
     draw(list, {kTrackRed, 3, 255, 0, false}, -1, -1, true);
     EXPECT_TRUE(reddish(at(200, 100)));
+}
+
+// Each file with gaps in its elevations (tests/terrakit/model/data/make_elevation_gap_fixtures.sh)
+// is coloured by grade as the same ride whose points without an elevation carry the one on the
+// straight line, along the track, between the points around them; before its first and after its
+// last elevation a ride is level. The ride's filled log keeps each filled altitude to the
+// millimetre, which may move a colour by one step; the terraces' filled elevations are exact.
+TEST_F(TrackDrawTest, GradeColoursCarryTheLineAcrossPointsWithoutAnElevation)
+{
+    struct Row {
+        const char* withGaps;
+        const char* filled;
+        uint32_t tolerance;
+    };
+    const Row rows[] = {
+        {"ride-altitude-gaps.nmea.log", "ride-altitude-interpolated.nmea.log", 1},
+        {"ride-terraces-gaps.gpx", "ride-terraces.gpx", 0},
+    };
+    displaySettings.shadeType = ShadeGrade;
+    auto drawnByGrade = [&](const std::string& file) {
+        const std::string path = testing_support::sourcePath("tests/terrakit/model/data/" + file);
+        EXPECT_EQ(AddLayer(path, false, false, false), 0) << path;
+        // One scale for both files, whatever the loaded files' grades.
+        shadeRange.rangeMinGrade = -0.1;
+        shadeRange.rangeMaxGrade = 0.1;
+        const PointList& list =
+            layers.at(static_cast<size_t>(std::max(0, findLayerByPath(path.c_str())))).tracks.at(0).list;
+        // The ride due north down the middle of the window, in the zone of its first point.
+        const TrackPoint& south = list.points.front();
+        const TrackPoint& north = list.points.back();
+        view.UTMzone = south.zone;
+        view.UTMzoom = viewGrid.viewMetersPerPixel = (north.northing - south.northing) / (height() - 40);
+        viewGrid.viewLeftX = south.easting - width() / 2.0 * viewGrid.viewMetersPerPixel;
+        viewGrid.viewTopY = north.northing + 20 * viewGrid.viewMetersPerPixel;
+        computeViewLatLonBounds();
+        draw(list, {kTrackRed, 5, 255, 0, true});
+        return frame.pixels;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.withGaps);
+        const std::vector<uint32_t> expected = drawnByGrade(row.filled);
+        const std::vector<uint32_t> drawn = drawnByGrade(row.withGaps);
+        ASSERT_EQ(drawn.size(), expected.size());
+        EXPECT_GT(inkedIn(0, 0, width(), height()), 1000);
+        int differing = 0;
+        for (size_t k = 0; k < drawn.size(); ++k)
+            for (int shift : {0, 8, 16, 24}) {
+                const auto channel = [&](uint32_t pixel) { return static_cast<int>((pixel >> shift) & 0xFF); };
+                if (static_cast<uint32_t>(std::abs(channel(drawn[k]) - channel(expected[k]))) > row.tolerance) {
+                    ++differing;
+                    break;
+                }
+            }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// During playback of the ride with gaps in its altitudes, the marker's elevation and grade are
+// those of the same ride whose fixes without one carry the altitude on the straight line between
+// the fixes around them (to the millimetre): from a measured fix into one without, between two
+// without, and out of one into a measured fix.
+TEST_F(TrackDrawTest, PlaybackMarkerCarriesTheLineAcrossPointsWithoutAnElevation)
+{
+    constexpr double kRideStart = 1275386400; // the first fix: 10:00:00 on 1 June 2010
+    struct Marker {
+        double ele, grade;
+    };
+    auto markerAt = [&](const std::string& file, double seconds) {
+        const std::string path = testing_support::sourcePath("tests/terrakit/model/data/" + file);
+        if (findLayerByPath(path.c_str()) < 0)
+            EXPECT_EQ(AddLayer(path, false, false, false), 0) << path;
+        const int index = std::max(0, findLayerByPath(path.c_str()));
+        playback.multiPlayActive = true;
+        playback.multiPlayTime = kRideStart + seconds;
+        playbackMarkers.playbackMarkerCount = 0;
+        draw(layers.at(static_cast<size_t>(index)).tracks.at(0).list, {kTrackRed, 3, 255, 0, false}, index, 0);
+        EXPECT_EQ(playbackMarkers.playbackMarkerCount, 1);
+        return Marker{playbackMarkers.playbackMarkers[0].ele, playbackMarkers.playbackMarkerGrades[0]};
+    };
+    for (double seconds : {37.0, 42.0, 47.0}) {
+        SCOPED_TRACE(seconds);
+        const Marker expected = markerAt("ride-altitude-interpolated.nmea.log", seconds);
+        const Marker shown = markerAt("ride-altitude-gaps.nmea.log", seconds);
+        EXPECT_NEAR(shown.ele, expected.ele, 1e-3);
+        EXPECT_NEAR(shown.grade, expected.grade, 1e-4);
+    }
 }
 
 #ifdef MW_TEST_HOOKS

@@ -7,12 +7,15 @@
 #include <regex>
 
 #include "platform/port/numbers.h"
+#include "platform/port/paths.h"
 #include "platform/port/safe_file.h"
 
 #include "terrakit/formats/zip_writer.h"
+#include "terrakit/model/layer_store.h"
 #include "terrakit/view/export_writers.h"
 #include "terrakit/view/overlay_settings.h"
 
+#include "tests/support/child_test.h"
 #include "tests/terrakit/view/export_fixture.h"
 
 namespace terrakit {
@@ -232,6 +235,95 @@ TEST_F(ViewExport, AFailedSaveIsReportedAndAFailedArchiveLeavesNoKmz)
     EXPECT_EQ(exportAs(dir.file("written.png"), 600, 400), 0);
     EXPECT_EQ(statuses().back(), "Exporting finished.");
     EXPECT_TRUE(host.boxes.empty()) << "a failure is told once, not again at the next export";
+}
+
+// An export killed in the middle of a file leaves that file's hidden copy and nothing else of it:
+// the next export of the same name, and a run that opens a file of the folder, remove it. The
+// killed export is this test program itself, started with a filter for its one case, killed by
+// the save's own seam once the bytes it is given have been written.
+constexpr const char* kKilledExportVariable = "MW_KILLED_EXPORT";
+
+// The child's own folders, which a killed process never tears down.
+std::string killedChildsFolder;
+
+void removeOwnFolderAndDie()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(killedChildsFolder, ignored);
+    testing_support::killThisProcess();
+}
+
+TEST_F(ViewExport, ChildExportsUntilKilled)
+{
+    const char* order = std::getenv(kKilledExportVariable);
+    if (!order)
+        GTEST_SKIP() << "runs only as the child of AKilledExportsCopyGoesAtTheNextExportAndWhenItsFolderIsOpened";
+    const std::string text = order;
+    const size_t colon = text.find(':');
+    killedChildsFolder = dir.path();
+    port::SafeFileWriter::injectFailureAfterBytes(std::stoll(text.substr(0, colon)), removeOwnFolderAndDie);
+    const std::string target = text.substr(colon + 1);
+    // A KMZ is asked for without the world file that would be written before it.
+    exportAs(target, 600, 400, port::endsWithNoCase(target, ".kmz") ? 0 : 1);
+    ADD_FAILURE() << "the export ended before the kill";
+}
+
+TEST_F(ViewExport, AKilledExportsCopyGoesAtTheNextExportAndWhenItsFolderIsOpened)
+{
+    // The same export written whole, for the sizes of its files.
+    ASSERT_EQ(exportAs(dir.file("whole.png"), 600, 400, 1), 0);
+    const auto pictureBytes = static_cast<long long>(std::filesystem::file_size(dir.file("whole.png")));
+    const auto worldBytes = static_cast<long long>(std::filesystem::file_size(dir.file("whole.pgw")));
+    constexpr long long kIntoTheFile = 10;
+    struct Case {
+        const char* name;
+        const char* file;     // the export's file name
+        long long bytes;      // written before the kill
+        const char* copyOf;   // the file whose copy the kill leaves
+        bool atTheNextExport; // else when a run opens a file of the folder
+    };
+    const Case cases[] = {
+        {"a KMZ", "view.kmz", kIntoTheFile, "view.kmz", true},
+        {"a picture", "view.png", kIntoTheFile, "view.png", true},
+        {"its world file", "view.png", pictureBytes + kIntoTheFile, "view.pgw", true},
+        {"a KMZ, its folder opened", "view.kmz", kIntoTheFile, "view.kmz", false},
+        {"a projection file, its folder opened", "view.png", pictureBytes + worldBytes + kIntoTheFile, "view.prj",
+            false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.file("case" + std::to_string(++n));
+        std::filesystem::create_directories(folder);
+        const std::string target = folder + "/" + c.file;
+        const int status = testing_support::endOfChildCase(
+            "ViewExport.ChildExportsUntilKilled", kKilledExportVariable, std::to_string(c.bytes) + ":" + target);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the export ended before the kill: " << status;
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("." + std::string(c.copyOf) + ".tmp-", 0) == 0)
+                copies.push_back(entry.path().string());
+        ASSERT_EQ(copies.size(), 1u) << "the killed export left its copy of " << c.copyOf;
+
+        if (c.atTheNextExport) {
+            ASSERT_EQ(exportAs(target, 600, 400, port::endsWithNoCase(target, ".kmz") ? 0 : 1), 0);
+            EXPECT_EQ(statuses().back(), "Exporting finished.");
+        } else {
+            testing_support::writeFile(folder + "/ride.gpx", "<gpx><wpt lat=\"31.5\" lon=\"-111\"/></gpx>");
+            ASSERT_EQ(AddLayer(folder + "/ride.gpx", false, false, true), 0);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        if (std::string(c.file) == "view.kmz" && c.atTheNextExport) {
+            const std::string unzip = findTool("unzip");
+            if (!unzip.empty()) {
+                const auto test = runTool({unzip, "-t", target});
+                EXPECT_EQ(test.status, 0) << test.output;
+            }
+        }
+    }
+    freeAllLayers();
 }
 
 TEST_F(ViewExport, TheWindowSizeExportSavesTheFrameAsItIs)

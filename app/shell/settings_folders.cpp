@@ -1,0 +1,118 @@
+#include "app/shell/settings_folders.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/forms/msgbox.h"
+
+#include "app/shell/settings_vars.h"
+
+namespace mapwright {
+namespace {
+
+// A folder setting this run does not use as the settings name it.
+struct FolderStandIn {
+    const std::string* variable;
+    std::string named;
+    std::string usedInstead;
+};
+
+std::vector<FolderStandIn>& standIns()
+{
+    static std::vector<FolderStandIn> list;
+    return list;
+}
+
+bool folderMade(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return !folder.empty() && std::filesystem::is_directory(folder, error);
+}
+
+// A folder written with a separator at its end ("…/tracks/") names the same folder as without.
+std::filesystem::path folderItself(const std::string& folder)
+{
+    std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+    if (!path.has_filename() && path.has_parent_path() && path != path.root_path())
+        path = path.parent_path();
+    return path;
+}
+
+// A folder that is missing is made only where its parent is there: a settings file may name one
+// that was never made (a restored backup, a package's defaults). One on a drive that is not
+// mounted now is not made on the local disk in its stead. The data folder under the documents
+// folder is made whole, as on a first run.
+bool folderThereOrMadeInItsParent(const std::string& folder)
+{
+    std::error_code error;
+    if (folder.empty())
+        return false;
+    const std::filesystem::path path = folderItself(folder);
+    if (std::filesystem::is_directory(path, error))
+        return true;
+    if (path == folderItself(DataFolder()))
+        return folderMade(DataFolder());
+    const std::filesystem::path parent = path.parent_path();
+    if (parent.empty() || parent == path || !std::filesystem::is_directory(parent, error))
+        return false;
+    std::filesystem::create_directory(path, error);
+    return std::filesystem::is_directory(path, error);
+}
+
+// Stands the data folder in for the variable's folder in this run; false when the data folder
+// cannot be made either.
+bool standInFor(std::string& variable)
+{
+    standIns().push_back({&variable, variable, DataFolder()});
+    variable = DataFolder();
+    return folderMade(variable);
+}
+
+std::string standInNotice(const char* what, const FolderStandIn& standIn)
+{
+    return std::string("Warning: ") + what + " " + standIn.named + " does not exist and could not be created.  " +
+        standIn.usedInstead + " is used in its place until Mapwright ends.";
+}
+
+} // namespace
+
+std::string DataFolder() { return MyDocumentsDir + "/My Mapwright Files"; }
+
+void ForgetFolderStandIns() { standIns().clear(); }
+
+void CheckSettingsFolders()
+{
+    std::string notice;
+    const auto tell = [&](const char* what) {
+        notice += (notice.empty() ? "" : "\r\n\r\n") + standInNotice(what, standIns().back());
+    };
+    if (!folderThereOrMadeInItsParent(MapDataDirectory) &&
+        folderItself(MapDataDirectory) != folderItself(DataFolder())) {
+        standInFor(MapDataDirectory);
+        tell("Map data directory");
+    }
+    if (!folderThereOrMadeInItsParent(DefaultTrackDirectory)) {
+        const bool theDataFolderAlready = folderItself(DefaultTrackDirectory) == folderItself(DataFolder());
+        if (!theDataFolderAlready && standInFor(DefaultTrackDirectory))
+            tell("Default tracks directory");
+        else
+            forms::MsgBox("Warning: Default tracks directory was invalid or does not exist.  Could not create one "
+                          "either (trying to create " +
+                    DefaultTrackDirectory + ") Check permissions or change to admin.",
+                forms::vbCritical);
+    }
+    folderMade(DefaultTrackDirectory + "/backup");
+    if (!notice.empty())
+        forms::MsgBox(notice, forms::vbExclamation);
+}
+
+std::string StoredSettingText(const std::string& variable)
+{
+    for (const FolderStandIn& standIn : standIns())
+        if (standIn.variable == &variable && variable == standIn.usedInstead)
+            return standIn.named;
+    return variable;
+}
+
+} // namespace mapwright
