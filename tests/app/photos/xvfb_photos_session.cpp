@@ -26,8 +26,6 @@ constexpr const char* kExifToolPath = "/usr/bin/exiftool";
 constexpr const char* kNothing = "/dev/null";
 // The least size of a window the keys open (the tooltips and menus are smaller or are not ours).
 constexpr int kLeastWindowWidth = 200, kLeastWindowHeight = 100;
-// How long the folder chooser is given to answer a key before the key is pressed again.
-constexpr auto kChooserAnswer = std::chrono::seconds(10);
 // A pixel this much darker than the window's face, in the sum of its channels, is text.
 constexpr int kInkContrast = 150;
 
@@ -121,14 +119,8 @@ bool choosePhotoFolder(PhotoSession& s, xcb_window_t geotagging)
     bool painted = false;
     settledFrame(s, chooser, painted);
     std::printf("folder chooser open\n");
-    // The chooser takes its keys once it has the focus; a key that came before is asked again.
-    return s.waitUntil([&] {
-        if (!s.showing(chooser))
-            return true;
-        s.focus(chooser);
-        pressKeys({"Return"}, kFramedKeyDelayMs);
-        return s.waitUntil([&] { return !s.showing(chooser); }, kChooserAnswer);
-    });
+    s.focus(chooser);
+    return answerFileDialog(s, chooser, {}, kFramedKeyDelayMs);
 }
 
 // Geotagging as a user without ExifTool begins it: Exif writing ticked, then Begin Geosnap.

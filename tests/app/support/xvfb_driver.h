@@ -304,7 +304,8 @@ inline void answerBoxesOver(DriverSession& s, const std::vector<TopWindow>& befo
 }
 
 // Types the path into a file dialog whose name field has the keys (whatever it proposes is
-// replaced) and accepts it; true once the dialog has gone. A dialog still there a while later
+// replaced) and accepts it; with no path, accepts what the dialog shows (a folder chooser taken on
+// the folder it opened on). True once the dialog has gone. A dialog still there a while later
 // (keys lost on a loaded machine, or a box of its own saying the path was not found) is tried again
 // as a user would: its box answered, the dialog given the keys, the path typed once more; each
 // failed try is noted.
@@ -316,7 +317,8 @@ inline bool answerFileDialog(DriverSession& s, xcb_window_t dialog, const std::s
             answerBoxesOver(s, before, dialog, delayMs);
             s.focus(dialog);
         }
-        if (!pressKeys({"ctrl+a"}, delayMs) || !typeText(path) || !pressKeys({"Return"}, delayMs))
+        const bool typed = path.empty() || (pressKeys({"ctrl+a"}, delayMs) && typeText(path));
+        if (!typed || !pressKeys({"Return"}, delayMs))
             return false;
         if (s.waitUntil([&] { return !s.shows(dialog); }, kFileDialogCloseBound))
             return true;

@@ -48,11 +48,20 @@ inline std::string lineAfter(const std::string& output, const std::string& prefi
 // The program's environment with its data, documents and runtime folders the test's own, the
 // server's framebuffer folder for the driver (when one is given), and the folder where the
 // program tells a driver where its controls lie (in the runtime folder).
+// The preferences folder of a session whose data folder is given: beside it.
+inline std::string configBeside(const std::string& data)
+{
+    return (std::filesystem::path(data).parent_path() / "config").string();
+}
+
 inline QProcessEnvironment programEnvironment(
     const std::string& data, const std::string& documents, const std::string& runtime, const std::string& framebuffer)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", QString::fromStdString(data));
+    // Qt's own preferences (the file dialogs' history and view) beside the data, not in the
+    // user's: sessions running side by side share nothing, and none leaves anything behind.
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(configBeside(data)));
     environment.insert("XDG_DOCUMENTS_DIR", QString::fromStdString(documents));
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
     if (!framebuffer.empty())
