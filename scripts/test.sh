@@ -18,17 +18,17 @@ cmake -S . -B "$build" -G Ninja -DMW_SANITIZE=ON -DMW_TEST_HOOKS=ON -DCMAKE_BUIL
 # build: they are built beside it and beside the suites at the lowest priority, in the time those
 # leave the processors idle (the last links, suites waiting for X servers, child programs and
 # pseudo-terminals). The sanitizer build and the suites keep the processors whenever they want
-# them; tests are run only after the suites, never starved beside them. The builds' output is
-# shown after the suites'.
-beside_log=$(mktemp)
-# In a process group of its own (job control on while it starts), so that a failed run ends it.
+# them; tests are run only after the suites, never starved beside them. Once the suites are done,
+# whatever of these builds is left is built below at the normal priority: on a machine busy with
+# other work the lowest priority gets next to nothing.
+# In a process group of its own (job control on while it starts), so that it can be ended whole.
 set -m
 (
   set -e
   nice -n 19 scripts/test-portable.sh --build-only
   nice -n 19 cmake -S . -B build/default -G Ninja -DCMAKE_BUILD_TYPE=BuildCheck >/dev/null
   nice -n 19 cmake --build build/default -j "$jobs" --target terrakit mapwright benchmarks test_sources_without_hooks
-) >"$beside_log" 2>&1 &
+) >/dev/null 2>&1 &
 beside=$!
 set +m
 trap 'kill -TERM -- "-$beside" 2>/dev/null || true' EXIT
@@ -47,16 +47,17 @@ suites=0
   ctest --output-on-failure -j "$jobs" --timeout 900
 ) || suites=$?
 
-beside_status=0
-wait "$beside" || beside_status=$?
+# The builds beside end here; the steps below finish them (ninja takes up what they left) and say
+# what fails in them.
+kill -TERM -- "-$beside" 2>/dev/null || true
+wait "$beside" 2>/dev/null || true
 trap - EXIT
-cat "$beside_log"
-rm -f "$beside_log"
-if [ "$suites" -ne 0 ] || [ "$beside_status" -ne 0 ]; then
+if [ "$suites" -ne 0 ]; then
   exit 1
 fi
 
-# The portable code beside every vector path, on its own (built above).
+# The portable code beside every vector path, on its own (built above as far as the suites left
+# time).
 scripts/test-portable.sh
 
 # The configuration a developer gets with no options (no sanitizers, no test hooks): the engine,
@@ -64,7 +65,7 @@ scripts/test-portable.sh
 # test hook (the rest compile there as in the sanitizer build), as in the ThreadSanitizer and fuzz
 # builds, which leave the hooks out too. Only the building is checked, so it compiles without
 # optimisation or debug information (a build type with no flags of its own). Built beside the
-# suites above, so here ninja finds nothing left to do.
+# suites above, so here ninja finds little or nothing left to do.
 default=build/default
 cmake -S . -B "$default" -G Ninja -DCMAKE_BUILD_TYPE=BuildCheck >/dev/null
 cmake --build "$default" -j "$jobs" --target terrakit mapwright benchmarks test_sources_without_hooks
