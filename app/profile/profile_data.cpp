@@ -40,8 +40,6 @@ double rangeRatio(int16_t quantity, double value, QuantityRange range, double sp
     return r;
 }
 
-bool measured(double ele) { return ele != kMissingValue; }
-
 // Fills values[from .. to - 1] along the straight line, by distance, from point `from - 1` to point
 // `to`, both with a value.
 void bridgeGap(std::vector<double>& values, int32_t from, int32_t to)
@@ -77,7 +75,7 @@ const std::vector<double>& lineElevations()
         values.push_back(point(i).Ele);
     int32_t last = -1;
     for (int32_t i = 0; i < n; ++i) {
-        if (!measured(point(i).Ele))
+        if (!MeasuredElevation(point(i).Ele))
             continue;
         if (last < 0)
             std::fill(values.begin(), values.begin() + i, values[static_cast<size_t>(i)]);
@@ -97,7 +95,7 @@ double LineElevation(int32_t i)
     if (!pointStored(i))
         return 0;
     const double own = point(i).Ele;
-    if (measured(own))
+    if (MeasuredElevation(own))
         return own;
     const std::vector<double>& line = lineElevations();
     return static_cast<size_t>(i) < line.size() ? line[static_cast<size_t>(i)] : own;
@@ -123,7 +121,7 @@ double computeGrade(int32_t cur)
             continue;
         const double d = point(i).Dist - point(i - 1).Dist;
         // A point without an elevation gives no grade to the steps on either side of it.
-        if (!(d > 0) || !measured(point(i).Ele) || !measured(point(i - 1).Ele))
+        if (!(d > 0) || !MeasuredElevation(point(i).Ele) || !MeasuredElevation(point(i - 1).Ele))
             continue;
         ++n;
         const double g = (point(i).Ele - point(i - 1).Ele) / d;

@@ -41,13 +41,11 @@ struct ProfileRunningTotals {
 };
 ProfileRunningTotals ProfileTotals;
 
-bool measuredElevation(double ele) { return ele != kMissingValue; }
-
 // The elevation range of the chart over the measured elevations; a profile without any keeps
 // the value that stands for none.
 void widenElevationRange(double ele)
 {
-    if (!measuredElevation(ele))
+    if (!MeasuredElevation(ele))
         return;
     PointsMinElevation = std::min(PointsMinElevation, ele);
     PointsMaxElevation = std::max(PointsMaxElevation, ele);
@@ -69,7 +67,7 @@ void fillRunningValues(ProfilePoint& p, const ProfilePoint& q, int hr, int cad)
         !ProfileTotals.timeValid || dt == 0 || (p.Dist - q.Dist) / dt > MinSpeed * kKmhToMetresPerSecond;
     p.ClimbSoFar = q.ClimbSoFar;
     p.DescentSoFar = q.DescentSoFar;
-    if (measuredElevation(p.Ele)) {
+    if (MeasuredElevation(p.Ele)) {
         const std::optional<double> from = ProfileTotals.lastElevation;
         if (moving && from && p.Ele > *from)
             p.ClimbSoFar = q.ClimbSoFar + (p.Ele - *from);
@@ -169,7 +167,7 @@ void storePoint(const EventArgs& a)
         p.ClimbSoFar = p.DescentSoFar = p.MovingTimeSoFar = 0;
         p.AvgHeartRate = hr;
         p.MaxHeartRate = hr;
-        if (measuredElevation(p.Ele))
+        if (MeasuredElevation(p.Ele))
             ProfileTotals.lastElevation = p.Ele;
     } else {
         fillRunningValues(p, ProfilePoints[static_cast<size_t>(num) - 1], hr, cad);

@@ -34,6 +34,10 @@ struct LayerRecord {
 // the grades it reports as 0 are no measurement.
 inline bool GivesElevations(const LayerRecord& r) { return r.Climb != kMissingValue; }
 
+// Whether an elevation the control sent for a point was measured: a point without one carries
+// kMissingValue.
+inline bool MeasuredElevation(double ele) { return ele != kMissingValue; }
+
 struct CalibrationPoint {
     int16_t ImageX = 0, ImageY = 0;
     double Lat = 0, Lon = 0;
