@@ -95,14 +95,17 @@ TileRequest* takeNext(int thread, int count)
 }
 
 // The request goes back to the queue for another thread or a later turn; one the queue no longer
-// holds (it was cleared meanwhile) is this thread's to free.
+// holds (it was cleared meanwhile) is this thread's to free. A thread that looked while this one
+// held the request found nothing and went to sleep: the wake tells it the request is there again.
 void putBack(TileRequest* request)
 {
     EngineGuard lock(requestQueueLock);
-    if (isLinked(request))
-        request->taken = 0;
-    else
+    if (!isLinked(request)) {
         delete request;
+        return;
+    }
+    request->taken = 0;
+    threads().wake.set();
 }
 
 // Done with the request: out of the queue and freed.
