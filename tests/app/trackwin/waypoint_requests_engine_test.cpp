@@ -64,8 +64,9 @@ protected:
         std::filesystem::create_directories(maps);
         if (ground.fileInFolder)
             std::filesystem::copy_file(kElevationFile, elevations + "/hill-boulder.dem");
-        if (ground.tilesStored)
+        if (ground.tilesStored) {
             ASSERT_NO_FATAL_FAILURE(terrakit::testing::writeHillStore(maps));
+        }
         double easting = kFileHillTopEasting, northing = kFileHillTopNorthing;
         if (ground.onTheTilesHill) {
             int zone = 0;

@@ -213,7 +213,7 @@ TEST_F(ReliefOnHillyGround, TheLightAndTheDarknessSlidersChangeTheHillAndTheSame
 // gdalinfo -stats of fixtures/hill-boulder.dem gives the range the button must find.
 TEST_F(ReliefOverAnElevationFile, GetMinMaxTakesTheRangeOfTheFilesCellsAndSaysWhenThereIsNone)
 {
-    frmMainForm* form = startOnTheHill();
+    startOnTheHill();
     const int16_t units = mapwright::Units;
     mapwright::Units = 1;
     frmRelief->Show();
@@ -239,7 +239,7 @@ TEST_F(ReliefOverAnElevationFile, GetMinMaxTakesTheRangeOfTheFilesCellsAndSaysWh
 
 TEST_F(ReliefOverAnElevationFile, TheReliefShadesTheHillOfTheFile)
 {
-    frmMainForm* form = startOnTheHill();
+    startOnTheHill();
     // Close enough for the hill's slopes to fill the middle of the picture.
     mapwright::CallControl("SetZoom", {mapwright::R4Arg(kCloseOnTheHill)});
     const QImage off = exported("program_relief_file_off");

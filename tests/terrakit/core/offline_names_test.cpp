@@ -47,8 +47,8 @@ TEST(OfflineTestMachine, TheEnginesDefaultServersAreOutOfReachAndTheLoopbackIsNo
     EXPECT_EQ(local.connect("localhost", static_cast<uint16_t>(server.port())), NetConnection::Status::Ok);
     const MapSettings defaults;
     NetConnection outside;
-    EXPECT_EQ(outside.connect(defaults.utmTileServer.host, defaults.utmTileServer.port),
-        NetConnection::Status::Resolve);
+    EXPECT_EQ(
+        outside.connect(defaults.utmTileServer.host, defaults.utmTileServer.port), NetConnection::Status::Resolve);
 }
 
 } // namespace

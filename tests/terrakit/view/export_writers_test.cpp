@@ -167,8 +167,9 @@ TEST_F(ExportWriters, EveryWorldFileNumberReadsBackToTheViewsValue)
         for (std::string line; std::getline(in, line);) {
             ASSERT_FALSE(line.empty() || line.back() != '\r') << row.name;
             line.pop_back();
-            if (lines.empty())
+            if (lines.empty()) {
                 EXPECT_EQ(line, row.firstLine) << row.name;
+            }
             lines.push_back(std::stod(line));
         }
         ASSERT_EQ(lines.size(), 6u) << row.name;

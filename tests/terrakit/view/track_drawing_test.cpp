@@ -407,8 +407,9 @@ TEST_F(TrackDrawTest, PlaybackMarkerCarriesTheLineAcrossPointsWithoutAnElevation
     };
     auto markerAt = [&](const std::string& file, double seconds) {
         const std::string path = testing_support::sourcePath("tests/terrakit/model/data/" + file);
-        if (findLayerByPath(path.c_str()) < 0)
+        if (findLayerByPath(path.c_str()) < 0) {
             EXPECT_EQ(AddLayer(path, false, false, false), 0) << path;
+        }
         const int index = std::max(0, findLayerByPath(path.c_str()));
         playback.multiPlayActive = true;
         playback.multiPlayTime = kRideStart + seconds;
