@@ -12,6 +12,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/support/engine_servers.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/track_points.h"
 
@@ -27,6 +28,8 @@ using mapwright::frmDownload;
 constexpr int16_t kLocalServer = 200;
 constexpr double kLat = 35.2, kLon = -111.65;
 constexpr int kPatienceMs = 120000;
+// An elevation tile's samples: 300 x 300 of them.
+constexpr size_t kElevationSamples = 300 * 300;
 
 std::string servedTile()
 {
@@ -94,6 +97,14 @@ protected:
             return terrakit::testing::Reply::status(403, "Forbidden");
         return terrakit::testing::Reply::ok(servedTile(), "image/png");
     }};
+    // The map under the box is drawn from servers that answer, as a user's are: the view's own
+    // tiles never count as failures that would switch downloading off under the box download.
+    terrakit::testing::HttpTestServer viewServer{[](const terrakit::testing::Request& request) {
+        if (request.target.find("bil16") != std::string::npos)
+            return terrakit::testing::Reply::ok(std::string(kElevationSamples * 2, '\0'), "application/bil16");
+        return terrakit::testing::Reply::ok(servedTile(), "image/png");
+    }};
+    testing_support::EngineServersOnLoopback viewServers{static_cast<uint16_t>(viewServer.port())};
     mapwright::frmMainForm* main = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <regex>
 
 #include "terrakit/model/geodesy.h"
@@ -16,6 +17,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/support/engine_servers.h"
 #include "tests/support/http_test_server.h"
 #include "tests/terrakit/support/hill_terrain_store.h"
 
@@ -312,23 +314,14 @@ protected:
     {
         MainWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(writeOnlineSettings(""));
-        saved_ = terrakit::mapSettings;
-        const std::string closed = "127.0.0.1:" + std::to_string(kClosedPort);
-        for (int row = 0; row < terrakit::kTileServerCount; ++row)
-            terrakit::setServerHost(row, closed);
-        for (terrakit::ServiceEndpoint* service : {&terrakit::mapSettings.landsatWms,
-                 &terrakit::mapSettings.elevationWms, &terrakit::mapSettings.canadianTopoWms,
-                 &terrakit::mapSettings.censusMapServer, &terrakit::mapSettings.utmTileServer,
-                 &terrakit::mapSettings.nationalMapBasemap, &terrakit::mapSettings.nationalMapImagery,
-                 &terrakit::mapSettings.globalMosaicWms, &terrakit::mapSettings.alaskaImageryWms})
-            *service = {false, "127.0.0.1", kClosedPort};
+        servers_.emplace(kClosedPort);
         terrakit::setServerHost(kTerrainServerRow, "127.0.0.1:" + std::to_string(terrain_.port()));
         terrain_.start([this](int fd, int) { terrain_.release(fd); });
     }
     void TearDown() override
     {
         ReliefPictures::TearDown();
-        terrakit::mapSettings = saved_;
+        servers_.reset();
     }
     int terrainConnections() const { return terrain_.accepted(); }
 
@@ -337,7 +330,7 @@ private:
     static constexpr int kTerrainServerRow = 18;
     static constexpr uint16_t kClosedPort = 9;
     terrakit::testing::http_detail::ConnectionHub terrain_;
-    terrakit::MapSettings saved_;
+    std::optional<testing_support::EngineServersOnLoopback> servers_;
 };
 
 // The program as the user ran it, its redraw timer on: the relief on and the elevation tiles shown
