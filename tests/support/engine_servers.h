@@ -17,10 +17,10 @@ public:
         for (int row = 0; row < terrakit::kTileServerCount; ++row)
             terrakit::setServerHost(row, host);
         terrakit::MapSettings& settings = terrakit::mapSettings;
-        for (terrakit::ServiceEndpoint* service : {&settings.landsatWms, &settings.elevationWms,
-                 &settings.canadianTopoWms, &settings.censusMapServer, &settings.utmTileServer,
-                 &settings.nationalMapBasemap, &settings.nationalMapImagery, &settings.globalMosaicWms,
-                 &settings.alaskaImageryWms})
+        for (terrakit::ServiceEndpoint* service :
+            {&settings.landsatWms, &settings.elevationWms, &settings.canadianTopoWms, &settings.censusMapServer,
+                &settings.utmTileServer, &settings.nationalMapBasemap, &settings.nationalMapImagery,
+                &settings.globalMosaicWms, &settings.alaskaImageryWms})
             *service = {false, "127.0.0.1", port};
     }
     ~EngineServersOnLoopback() { terrakit::mapSettings = saved_; }
