@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <optional>
 #include <regex>
 
 #include "terrakit/model/geodesy.h"
@@ -314,14 +313,8 @@ protected:
     {
         MainWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(writeOnlineSettings(""));
-        servers_.emplace(kClosedPort);
         terrakit::setServerHost(kTerrainServerRow, "127.0.0.1:" + std::to_string(terrain_.port()));
         terrain_.start([this](int fd, int) { terrain_.release(fd); });
-    }
-    void TearDown() override
-    {
-        ReliefPictures::TearDown();
-        servers_.reset();
     }
     int terrainConnections() const { return terrain_.accepted(); }
 
@@ -330,7 +323,7 @@ private:
     static constexpr int kTerrainServerRow = 18;
     static constexpr uint16_t kClosedPort = 9;
     terrakit::testing::http_detail::ConnectionHub terrain_;
-    std::optional<testing_support::EngineServersOnLoopback> servers_;
+    testing_support::EngineServersOnLoopback servers_{kClosedPort};
 };
 
 // The program as the user ran it, its redraw timer on: the relief on and the elevation tiles shown
