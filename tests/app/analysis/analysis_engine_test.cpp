@@ -194,6 +194,35 @@ TEST_F(AnalysisEngine, PlaybackOfALoopAndItsNextDayCopyMovesTheClockToTheEnd)
     EXPECT_TRUE(shown.back().empty());
 }
 
+// Played backwards in real time from the start of the earlier recording, the clock has nothing
+// before it to play: the playback stops there, as it stops after the end.
+TEST_F(AnalysisEngine, PlaybackRunBackwardsStopsAtTheStartOfTheEarliestTrack)
+{
+    frmMainForm* form = startEngine();
+    load(form, std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx");
+    load(form, kFixtures + "boulder-loop-next-day.gpx");
+    trigger(form, MenuId::cmdMultiPlay);
+    mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
+    uint32_t now = 1000;
+    w.tickCount = [&now] { return now; };
+    w.Option1.Value(true);
+    w.revCMD.Value(true);
+    ASSERT_EQ(w.speedBox.Text(), "-32");
+    w.PlayCmd.Value(true);
+    std::vector<std::string> shown;
+    for (int tick = 0; tick < 5 && w.playing(); ++tick) {
+        now += 1000;
+        w.Timer1.Tick();
+        shown.push_back(w.timeBox.Text());
+    }
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    ASSERT_EQ(shown.size(), 2u) << "the first step starts the clock, the second finds nothing before it";
+    EXPECT_NE(shown[0].find("2024"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[1], "");
+    EXPECT_FALSE(w.playing());
+    EXPECT_EQ(w.PlayCmd.Caption(), "Begin Playback");
+}
+
 // A view exported as the map shows it, and where two pictures of it differ.
 struct PictureDifference {
     int pixels = 0;
