@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include "tests/app/photos/geosnap_fixture.h"
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
 
@@ -68,11 +69,11 @@ void keepPicture(const QImage& picture, const char* name)
         picture.save(QString(keep) + "/" + name + ".png");
 }
 
-class GeosnapWithEngine : public apptest::MainWindowTest {
+class GeosnapWithEngine : public apptest::GeosnapWindowTest {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
+        GeosnapWindowTest::SetUp();
         apptest::registerEngineControl(iniPath);
         photos = dir.file("photos");
         fs::create_directories(photos);
@@ -81,13 +82,7 @@ protected:
     }
     void TearDown() override
     {
-        if (forms::IsFormLoaded(frmGeosnap))
-            forms::Unload(*frmGeosnap);
-        if (forms::IsFormLoaded(mapwright::frmExifTool))
-            forms::Unload(*mapwright::frmExifTool);
-        mapwright::GeosnapBusy = false;
-        mapwright::Layers.clear();
-        MainWindowTest::TearDown();
+        GeosnapWindowTest::TearDown();
         apptest::unregisterEngineControl();
     }
     static bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)

@@ -2,6 +2,7 @@
 // real engine's runs are in geosnap_engine_test.cpp).
 #include <gtest/gtest.h>
 
+#include "tests/app/photos/geosnap_fixture.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
 
@@ -42,18 +43,8 @@ std::vector<apptest::RecordedCall> geosnapCallsTo(const std::string& member)
     return found;
 }
 
-class GeosnapWindow : public apptest::MainWindowTest {
+class GeosnapWindow : public apptest::GeosnapWindowTest {
 protected:
-    void TearDown() override
-    {
-        if (forms::IsFormLoaded(frmGeosnap))
-            forms::Unload(*frmGeosnap);
-        if (forms::IsFormLoaded(mapwright::frmExifTool))
-            forms::Unload(*mapwright::frmExifTool);
-        mapwright::GeosnapBusy = false;
-        mapwright::Layers.clear();
-        MainWindowTest::TearDown();
-    }
     void openWithOneFile()
     {
         mapwright::frmMainForm* form = start();
