@@ -78,13 +78,31 @@ protected:
     // boulder-loop-next-day.gpx: gpsbabel -i gpx -f tests/app/files/fixtures/boulder-loop.gpx -x track,move=+1d -o gpx -F boulder-loop-next-day.gpx
     static mapwright::frmMultiPlayForm& playLoopAndItsNextDayCopy(frmMainForm* form, uint32_t& now)
     {
+        mapwright::frmMultiPlayForm& w = openPlaybackOfLoopAndItsNextDayCopy(form, now);
+        w.PlayCmd.Value(true);
+        return w;
+    }
+    // The same with the playback window open and not started yet.
+    static mapwright::frmMultiPlayForm& openPlaybackOfLoopAndItsNextDayCopy(frmMainForm* form, uint32_t& now)
+    {
         load(form, std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx");
         load(form, kFixtures + "boulder-loop-next-day.gpx");
         trigger(form, MenuId::cmdMultiPlay);
         mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
         w.tickCount = [&now] { return now; };
-        w.PlayCmd.Value(true);
         return w;
+    }
+    // The times the window shows after each tick of its clock, a second apart, until the playback
+    // stops or `ticks` have passed.
+    static std::vector<std::string> timesShown(mapwright::frmMultiPlayForm& w, uint32_t& now, int ticks)
+    {
+        std::vector<std::string> shown;
+        for (int tick = 0; tick < ticks && w.playing(); ++tick) {
+            now += 1000;
+            w.Timer1.Tick();
+            shown.push_back(w.timeBox.Text());
+        }
+        return shown;
     }
 };
 
@@ -174,12 +192,7 @@ TEST_F(AnalysisEngine, PlaybackOfALoopAndItsNextDayCopyMovesTheClockToTheEnd)
     uint32_t now = 1000;
     mapwright::frmMultiPlayForm& w = playLoopAndItsNextDayCopy(form, now);
     // Each tick covers one second of the clock: 32 s of the recordings at the window's speed.
-    std::vector<std::string> shown;
-    for (int tick = 0; tick < 400 && w.playing(); ++tick) {
-        now += 1000;
-        w.Timer1.Tick();
-        shown.push_back(w.timeBox.Text());
-    }
+    const std::vector<std::string> shown = timesShown(w, now, 400);
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
     ASSERT_GE(shown.size(), 3u) << "the playback ended at once";
     EXPECT_EQ(shown[0], "0:00:00") << "the first step starts the clock";
@@ -199,22 +212,13 @@ TEST_F(AnalysisEngine, PlaybackOfALoopAndItsNextDayCopyMovesTheClockToTheEnd)
 TEST_F(AnalysisEngine, PlaybackRunBackwardsStopsAtTheStartOfTheEarliestTrack)
 {
     frmMainForm* form = startEngine();
-    load(form, std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx");
-    load(form, kFixtures + "boulder-loop-next-day.gpx");
-    trigger(form, MenuId::cmdMultiPlay);
-    mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
     uint32_t now = 1000;
-    w.tickCount = [&now] { return now; };
+    mapwright::frmMultiPlayForm& w = openPlaybackOfLoopAndItsNextDayCopy(form, now);
     w.Option1.Value(true);
     w.revCMD.Value(true);
     ASSERT_EQ(w.speedBox.Text(), "-32");
     w.PlayCmd.Value(true);
-    std::vector<std::string> shown;
-    for (int tick = 0; tick < 5 && w.playing(); ++tick) {
-        now += 1000;
-        w.Timer1.Tick();
-        shown.push_back(w.timeBox.Text());
-    }
+    const std::vector<std::string> shown = timesShown(w, now, 5);
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
     ASSERT_EQ(shown.size(), 2u) << "the first step starts the clock, the second finds nothing before it";
     EXPECT_NE(shown[0].find("2024"), std::string::npos) << shown[0];
