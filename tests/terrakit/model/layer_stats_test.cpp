@@ -445,6 +445,11 @@ TEST_F(LayerStats, ASteadyRampWithAGapKeepsTheFiguresOfTheRamp)
         const LayerStatistics gaps = loaded(rampFile(dir, std::string(row.name) + ".gpx", row.measured)).stats;
         expectSameFiguresWithin(gaps, ramp, 0.01);
     }
+    // The scale of the grade colours on the map spans the grades of the loaded files.
+    computeShadeRange();
+    EXPECT_NEAR(shadeRange.rangeMaxGrade, 0.033, 0.001);
+    layers.clear();
+    computeShadeRange();
 }
 
 // Where a track's first and last points hold no elevation, the steps there count as level: the
