@@ -16,6 +16,7 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/analysis/frmAgent.h"
+#include "app/analysis/frmClimb.h"
 #include "app/analysis/frmGraph.h"
 #include "app/analysis/frmLap.h"
 #include "app/analysis/frmMultiPlay.h"
@@ -120,6 +121,112 @@ TEST_F(AnalysisEngine, LapsOfARideWithoutAHeartRateReadingSayNoData)
     for (int i = 1; i <= w.laps.ListItems.Count(); ++i) {
         EXPECT_EQ(w.laps.ListItems(i).SubItems(9), "No Data") << "average heart rate of lap " << i;
         EXPECT_EQ(w.laps.ListItems(i).SubItems(10), "No Data") << "highest heart rate of lap " << i;
+    }
+}
+
+// The lines of a window's text, without their line ends.
+std::vector<std::string> textLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+const std::string kFigureFiles = std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/figures/";
+
+// The same six points 22 m apart with times 10 s apart and without any: the laps of the track
+// without times have no time to show, where a lap that took none shows 0:00.
+TEST_F(AnalysisEngine, LapsOfATrackWithoutTimesSayNoTimeData)
+{
+    frmMainForm* form = startEngine();
+    for (const char* file : {"steps-timed.gpx", "steps-untimed.gpx"})
+        load(form, kFigureFiles + file);
+    trigger(form, MenuId::cmdLap);
+    mapwright::frmLapForm& w = *mapwright::frmLap;
+    w.typecombo.ListIndex(0);
+    w.unitcombo.ListIndex(1);
+    w.distbox.Text("0.05");
+    struct Row {
+        const char* file;
+        bool timed;
+    };
+    for (const Row& row : {Row{"steps-timed.gpx", true}, Row{"steps-untimed.gpx", false}}) {
+        SCOPED_TRACE(row.file);
+        int chosen = -1;
+        for (int i = 0; i < w.hiddenfilenames.ListCount(); ++i)
+            if (std::filesystem::path(w.hiddenfilenames.List(i)).filename() == row.file)
+                chosen = i;
+        ASSERT_GE(chosen, 0);
+        w.LayerCombo.ListIndex(chosen);
+        w.LayerCombo_Click();
+        ASSERT_GE(w.laps.ListItems.Count(), 2);
+        for (int i = 1; i <= w.laps.ListItems.Count(); ++i) {
+            forms::ListItem& lap = w.laps.ListItems(i);
+            for (int column : {2, 4, 7, 8}) {
+                const std::string shown = lap.SubItems(column);
+                EXPECT_EQ(shown == "No Time Data", !row.timed) << "lap " << i << ", column " << column << ": " << shown;
+                EXPECT_EQ(shown.find(':') != std::string::npos, row.timed) << "lap " << i << ", column " << column;
+            }
+            EXPECT_EQ(lap.SubItems(3).empty(), !row.timed) << "the speed of lap " << i;
+        }
+    }
+}
+
+// The climbing totals of a method from the track's own elevations (the custom row set to them).
+std::vector<std::string> recordedClimbRows(mapwright::frmClimbForm& w)
+{
+    w.sourceCombo.ListIndex(0);
+    std::vector<std::string> rows;
+    for (const std::string& line : textLines(w.statstext.Text()))
+        for (const char* method : {"Mapwright:", "Straight GPS:", "Strava/Garmin:", "Custom Algorithm:"})
+            if (line.rfind(method, 0) == 0)
+                rows.push_back(line);
+    return rows;
+}
+
+// A track without elevations has no climb to total by any method, where a level one climbs 0 m
+// by every method of its own elevations.
+TEST_F(AnalysisEngine, ClimbingAnalysisOfATrackWithoutElevationsSaysNoData)
+{
+    frmMainForm* form = startEngine();
+    struct Row {
+        std::string file, ending;
+    };
+    // The user's units are statute until they choose others.
+    const Row rows[] = {{kFigureFiles + "steps-untimed.gpx", " No Data"},
+        {std::string(MW_SOURCE_DIR) + "/tests/app/profile/fixtures/walk-level.gpx", " 0 ft"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        load(form, row.file);
+        // The file just loaded chosen in the file list.
+        const int count = form->activeTracks.ListItems.Count();
+        for (int i = 1; i <= count; ++i)
+            form->activeTracks.ListItems(i).Selected(i == count);
+        trigger(form, MenuId::cmdClimb);
+        ASSERT_TRUE(forms::IsFormLoaded(mapwright::frmClimb));
+        mapwright::frmClimbForm& w = *mapwright::frmClimb;
+        ASSERT_EQ(w.hiddenfilenames.Text(), row.file);
+        const std::vector<std::string> recorded = recordedClimbRows(w);
+        ASSERT_EQ(recorded.size(), 4u) << w.statstext.Text();
+        for (const std::string& line : recorded)
+            EXPECT_EQ(line.substr(line.size() - row.ending.size()), row.ending) << line;
+    }
+    // Nor does an elevation model answer here: its rows have no totals either.
+    const std::vector<std::string> lines = textLines(mapwright::frmClimb->statstext.Text());
+    ASSERT_EQ(lines.size(), 8u) << mapwright::frmClimb->statstext.Text();
+    EXPECT_NE(lines[0].find("No DEM"), std::string::npos) << lines[0];
+    for (const char* method : {"Straight DEM:", "Maptech:", "TopoUSA:"}) {
+        for (const std::string& line : lines) {
+            if (line.rfind(method, 0) == 0) {
+                EXPECT_EQ(line.substr(line.size() - 8), " No Data") << line;
+            }
+        }
     }
 }
 
