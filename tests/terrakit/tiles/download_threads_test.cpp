@@ -25,6 +25,7 @@
 
 #include "tests/support/download_start.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/slow_resolver.h"
 #include "tests/support/temp_dir.h"
 
 namespace terrakit {
@@ -336,6 +337,39 @@ TEST_F(DownloadThreadsTest, StoppingDoesNotWaitForASilentServer)
     ASSERT_TRUE(server_.waitForRequests(1));
     stopDownloadThreads();
     EXPECT_FALSE(downloadThreadsRunning());
+}
+
+// An offline machine's resolver may take many seconds to give up on a name. A thread waiting for
+// one lets go when the threads stop, as it does for a silent server: neither closing the program
+// nor another number of threads from the Options waits for the resolver.
+TEST_F(DownloadThreadsTest, StoppingDoesNotWaitForASlowResolver)
+{
+    constexpr int kOtherThreadCount = 3, kTimeOutSeconds = 30;
+    const struct Row {
+        const char* name;
+        std::function<void()> stop;
+    } rows[] = {
+        {"the threads stopped", [] { stopDownloadThreads(); }},
+        {"another number of threads",
+            [] {
+                EXPECT_EQ(applyInternetSettings(kOtherThreadCount, "", false, 0, "", "", kTimeOutSeconds, true), 0);
+            }},
+    };
+    mapSettings.serverHosts[kOsmRow] = std::string("tiles") + testing_support::kSlowlyResolvedDomain;
+    ASSERT_TRUE(initTileSetCatalog());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start(2);
+        queue(templateTileSetId(kOsmRow, kZoom), 4, 4);
+        ASSERT_TRUE(testing_support::awaitHeldLookups(1));
+        const int ended = testing_support::endedHeldLookups();
+        row.stop();
+        EXPECT_EQ(testing_support::endedHeldLookups(), ended) << "the stop waited for the resolver";
+        stopDownloadThreads();
+        testing_support::letHeldLookupsGo();
+        destroyRequestQueue();
+        initRequestQueue();
+    }
 }
 
 } // namespace
