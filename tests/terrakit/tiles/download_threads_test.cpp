@@ -339,6 +339,30 @@ TEST_F(DownloadThreadsTest, StoppingDoesNotWaitForASilentServer)
     EXPECT_FALSE(downloadThreadsRunning());
 }
 
+#ifdef MW_TEST_HOOKS
+// The user switches downloading on while a thread holds a map request it took with downloading
+// off: the frame that follows the switch wakes the threads before the request goes back, and the
+// request is fetched all the same instead of waiting for the next wake.
+TEST_F(DownloadThreadsTest, AMapRequestHeldAsDownloadingComesOnIsFetched)
+{
+    downloadState().downloadingEnabled = false;
+    downloadState().showPhotos = true;
+    std::atomic<bool> switchedOn{false};
+    setBeforeIdlePutBack([&] {
+        if (switchedOn.exchange(true))
+            return;
+        downloadState().downloadingEnabled = true;
+        wakeDownloadThreads();
+    });
+    start(1);
+    queue(templateTileSetId(kOsmRow, kZoom), 4, 4);
+    EXPECT_TRUE(server_.waitForRequests(1));
+    EXPECT_TRUE(waitUntil(queueEmpty));
+    EXPECT_TRUE(switchedOn);
+    setBeforeIdlePutBack({});
+}
+#endif
+
 // An offline machine's resolver may take many seconds to give up on a name. A thread waiting for
 // one lets go when the threads stop, as it does for a silent server: neither closing the program
 // nor another number of threads from the Options waits for the resolver.
