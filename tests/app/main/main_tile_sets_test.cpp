@@ -49,6 +49,13 @@ protected:
     {
         return form.menus().ToolbarSelectShow.Buttons("Toggle3d").Value() == forms::tbrPressed;
     }
+    bool toldWhyItFailed() const
+    {
+        for (const forms::MsgBoxRequest& box : boxes->asked())
+            if (box.prompt.find("Could not download elevation data") != std::string::npos)
+                return true;
+        return false;
+    }
 };
 
 TEST_F(TileSetBoxWithTheEngine, AFailedThreeDBuildShowsTheCurrentSetAgain)
@@ -59,14 +66,10 @@ TEST_F(TileSetBoxWithTheEngine, AFailedThreeDBuildShowsTheCurrentSetAgain)
     const std::string shown = form->cmbTileSet.Text();
     ASSERT_FALSE(shown.empty());
 
+    // The build fails at once: the view may be 2-D again before a test could see the button down.
     form->menus()[mapwright::MenuId::mnuToggle3D].Click();
-    ASSERT_TRUE(forms_test::pumpUntil([&] { return threeDPressed(*form); }, kBuildBoundMs)) << "the build began";
-    ASSERT_TRUE(forms_test::pumpUntil([&] { return !threeDPressed(*form); }, kBuildBoundMs)) << "the build ended";
-
-    bool toldWhy = false;
-    for (const forms::MsgBoxRequest& box : boxes->asked())
-        toldWhy = toldWhy || box.prompt.find("Could not download elevation data") != std::string::npos;
-    EXPECT_TRUE(toldWhy) << "the build failed for want of elevation tiles";
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return toldWhyItFailed() && !threeDPressed(*form); }, kBuildBoundMs))
+        << "the build failed for want of elevation tiles, and the view is 2-D again";
     EXPECT_EQ(form->cmbTileSet.Text(), shown);
 }
 
