@@ -519,7 +519,7 @@ void waitForExportTiles(const std::string& downloadingStatus, bool reportProgres
             fireExportProgress(static_cast<double>(needed - missing) / needed * 100);
         if (missing <= 0 || exportState.exportCancel)
             return;
-        if (downloadState().downloadingEnabled) {
+        if (downloadingInEffect()) {
             fireExportStatus(downloadingStatus);
             exportSleep(2000);
         } else {

@@ -73,7 +73,8 @@ bool saveExportPicture(const gfx::Surface& picture, const std::string& filename)
 
 // Paints the export's frame until none of its tiles is missing or the export is cancelled:
 // pausing with downloadingStatus while the download threads fetch them, or, with downloading
-// off, telling the user and cancelling. With reportProgress the share of tiles there is fired.
+// off or given up by the threads (whether or not the host has let the control switch it off
+// yet), telling the user and cancelling. With reportProgress the share of tiles there is fired.
 void waitForExportTiles(const std::string& downloadingStatus, bool reportProgress);
 
 // Fires returnExportStatus and exportProgress.

@@ -12,8 +12,10 @@
 
 #include "terrakit/formats/zip_writer.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/tiles/tile_fetch.h"
 #include "terrakit/view/export_writers.h"
 #include "terrakit/view/overlay_settings.h"
+#include "terrakit/view/tile_pass.h"
 
 #include "tests/support/child_test.h"
 #include "tests/terrakit/view/export_fixture.h"
@@ -149,6 +151,38 @@ TEST_F(ViewExport, MissingTilesWithDownloadingOffSaveNothing)
     EXPECT_NE(std::find(said.begin(), said.end(), "Failed due to missing tiles and download issue."), said.end());
     EXPECT_DOUBLE_EQ(view.UTMzoom, 2 * testing::kExportTopoMetres);
     EXPECT_TRUE(sleeps.empty());
+}
+
+// A host that lets no message run while the export's events are raised: the download threads give
+// up on a server that fails every tile and ask the control to switch downloading off, which this
+// host never lets happen. The export ends as it does with downloading off, instead of waiting for
+// ever.
+TEST_F(ViewExport, TheExportEndsWhenTheThreadsGiveUpThoughTheHostLetsNoMessageRun)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failEveryTile_ = true;
+    }
+    // Only a broken run pauses this often: the export is then cancelled, as a user would.
+    constexpr size_t kPausesOfABrokenRun = 30;
+    onSleep = [this] {
+        waitForQueueToEmpty();
+        if (sleeps.size() >= kPausesOfABrokenRun)
+            cancelExport();
+    };
+    const std::string path = dir.file("given-up.png");
+    EXPECT_EQ(exportAs(path, 1000, 1000), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_LT(sleeps.size(), kPausesOfABrokenRun);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].text.find("Map tiles are missing on disk cache"), std::string::npos);
+    const auto said = statuses();
+    EXPECT_NE(std::find(said.begin(), said.end(), "Failed due to missing tiles and download issue."), said.end());
+    EXPECT_TRUE(downloadState().downloadingEnabled) << "no message of the threads ran";
+    EXPECT_FALSE(exporting());
+    // The user switches downloading on again, as the control's setDownloading does.
+    toggleDownloading(true);
+    tileFetchState().downloadFailures = 0;
 }
 
 TEST_F(ViewExport, ACancelDuringTheDownloadWaitSavesNothingAndRestoresTheView)
