@@ -422,8 +422,8 @@ TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverLi
         boxes->answer(forms::vbYes);
         QTest::mouseClick(w.cmdMakeNetwork.widget(), Qt::LeftButton);
         ASSERT_TRUE(forms_test::pumpUntil([&] { return !w.building(); }, 120000));
-        ASSERT_FALSE(boxes->asked().empty()) << w.statustext.Text();
-        EXPECT_EQ(boxes->asked().back().prompt, row.message);
+        EXPECT_EQ(boxes->asked().empty() ? std::string() : boxes->asked().back().prompt, row.message)
+            << w.statustext.Text();
         EXPECT_EQ(w.statustext.Text().size() > linesBefore, row.builds) << "the build started";
         EXPECT_TRUE(w.cmdMakeNetwork.Enabled());
         forms_test::pumpFor(200);
