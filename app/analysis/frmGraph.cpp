@@ -171,12 +171,16 @@ void frmGraphForm::chooseButton_Click()
     chosenPath_ = path;
 }
 
-// A typed path gets the checks the save dialog gives a chosen one: never a loaded file, and an
-// existing file only when the user agrees to replace it.
+// A typed path gets the checks the save dialog gives a chosen one: never a loaded file, a folder
+// that exists, and an existing file only when the user agrees to replace it.
 bool frmGraphForm::outputPathAccepted(const std::string& path)
 {
     if (RefusedAsLoaded(path))
         return false;
+    if (const std::string refusal = networkFolderRefusal(path); !refusal.empty()) {
+        forms::MsgBox(refusal, forms::vbExclamation);
+        return false;
+    }
     std::error_code error;
     if (path != chosenPath_ && std::filesystem::exists(path, error)) {
         const int answer = forms::MsgBox(
@@ -194,10 +198,6 @@ void frmGraphForm::cmdMakeNetwork_Click()
         return;
     }
     const std::string path = NetworkOutputPath(filename.Text());
-    if (const std::string refusal = networkFolderRefusal(path); !refusal.empty()) {
-        forms::MsgBox(refusal, forms::vbExclamation);
-        return;
-    }
     if (!outputPathAccepted(path))
         return;
     const int showConstruction = constcheck.Value() == forms::vbChecked ? 1 : 0;
