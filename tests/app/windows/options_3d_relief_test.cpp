@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/caption_fit.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/typed_keys.h"
@@ -136,8 +137,8 @@ TEST_F(OptionWindows, AWordInTheRangeSendsTheColoursButNotTheRange)
 
 // The elevation range typed key by key and applied: ends beyond the Earth's elevations and a
 // lowest above the highest are refused in the red label, naming the boxes, and neither stored
-// nor sent; equal ends are taken (every pixel then gets the lowest colour). The settings file,
-// as an INI reader sees it, holds the last range taken.
+// nor sent (the label's text shown whole); equal ends are taken (every pixel then gets the lowest
+// colour). The settings file, as an INI reader sees it, holds the last range taken.
 TEST_F(OptionWindows, TheElevationRangeTakesOnlyTheEarthsElevationsLowestFirst)
 {
     const std::string outsideInMetres = "Elevation min/max must be -11000 to 9000 m!";
@@ -174,10 +175,14 @@ TEST_F(OptionWindows, TheElevationRangeTakesOnlyTheEarthsElevationsLowestFirst)
         EXPECT_EQ(frmRelief->errorlabel.Visible(), !row.refusal.empty());
         if (!row.refusal.empty()) {
             EXPECT_EQ(frmRelief->errorlabel.Caption(), row.refusal);
+            const apptest::CaptionFaults cut = apptest::cutTexts(frmRelief->window());
+            EXPECT_TRUE(cut.faults.empty()) << cut.listed();
         }
         EXPECT_EQ(apptest::callsTo("setElevTiles").empty(), !row.refusal.empty()) << "the range sent";
         EXPECT_DOUBLE_EQ(mapwright::MinGenEle, row.storedLowest);
         EXPECT_DOUBLE_EQ(mapwright::MaxGenEle, row.storedHighest);
+        if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"); keep && !row.refusal.empty())
+            frmRelief->window()->grab().save(QString::fromStdString(std::string(keep) + "/relief-refused.png"));
     }
     forms::Unload(*frmRelief);
     forms::Unload(*form);
