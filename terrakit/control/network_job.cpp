@@ -45,6 +45,49 @@ std::string writeNetworkFile(const std::string& path)
     return port::writeFailureMessage(path, port::lastSaveFailure());
 }
 
+// Adds the network as the last layer, in place of a loaded file of its path, and writes its file
+// (a trail graph file from the nodes, any other from the waypoints and tracks made of them). The
+// reason it could not be written; empty when it was.
+std::string addAndWriteNetwork(Layer layer, const std::string& path)
+{
+    const bool graphFile = port::endsWithNoCase(path, ".tgf");
+    std::string unwritten;
+    {
+        EngineGuard guard(sceneLock);
+        if (findLayerByPath(path.c_str()) >= 0)
+            removeLayer(path);
+        layers.push_back(std::move(layer));
+        Layer& added = layers.back();
+        added.tracks.clear();
+        added.color = kNetworkLayerColour;
+        added.enabled = 1;
+        added.modified = 0;
+        added.isGraph = 1;
+        added.path = path;
+        if (graphFile)
+            unwritten = writeNetworkFile(path);
+        networkToLayer(added);
+        computeLayerBounds(added);
+    }
+    if (!graphFile)
+        unwritten = writeNetworkFile(path);
+    return unwritten;
+}
+
+// The host is told of the network written, where it stands in the list now (files closed
+// meanwhile have changed its place), and the build ends.
+void announceNetwork(const std::string& path)
+{
+    int index = -1;
+    {
+        EngineGuard guard(sceneLock);
+        index = findLayerByPath(path.c_str());
+    }
+    jobFlags.graphProgress = kGraphDone;
+    postToControl(WM_LAYERLOADED, 0, index);
+    postToControl(WM_MANAGERDONE);
+}
+
 } // namespace
 
 void runNetworkBuild(const NetworkJob& job)
@@ -71,39 +114,14 @@ void runNetworkBuild(const NetworkJob& job)
         endUnsaved("The tracks give no trail edges: nothing was written to \"" + path + "\".");
         return;
     }
-    const bool graphFile = port::endsWithNoCase(path, ".tgf");
-    int index = -1;
-    std::string unwritten;
-    {
-        EngineGuard guard(sceneLock);
-        if (findLayerByPath(path.c_str()) >= 0)
-            removeLayer(path);
-        layers.push_back(std::move(layer));
-        Layer& added = layers.back();
-        added.tracks.clear();
-        added.color = kNetworkLayerColour;
-        added.enabled = 1;
-        added.modified = 0;
-        added.isGraph = 1;
-        added.path = path;
-        index = static_cast<int>(layers.size()) - 1;
-        if (graphFile)
-            unwritten = writeNetworkFile(path);
-        Layer& published = layers[static_cast<size_t>(index)];
-        networkToLayer(published);
-        computeLayerBounds(published);
-    }
-    if (!graphFile)
-        unwritten = writeNetworkFile(path);
+    const std::string unwritten = addAndWriteNetwork(std::move(layer), path);
     if (!unwritten.empty()) {
         // The host was never told of the layer: it goes as it came.
         removeLayer(path);
         endUnsaved(unwritten);
         return;
     }
-    jobFlags.graphProgress = kGraphDone;
-    postToControl(WM_LAYERLOADED, 0, index);
-    postToControl(WM_MANAGERDONE);
+    announceNetwork(path);
     jobFlags.graphBuilding = false;
 }
 
