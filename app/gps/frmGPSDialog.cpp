@@ -128,6 +128,7 @@ void GPSDialogForm::placeControls()
     OKButton.Caption("Begin");
     OKButton.Move(240, kButtonRowTop, 1700, 420);
     CancelButton.Caption("Cancel");
+    CancelButton.Cancel(true);
     CancelButton.Move(2080, kButtonRowTop, 1500, 420);
     cmdShowConfig.Caption(kShowConfig);
     cmdShowConfig.Move(3720, kButtonRowTop, 2020, 420);

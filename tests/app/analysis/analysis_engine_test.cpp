@@ -1,9 +1,10 @@
 // The analysis windows driving the real engine: laps of a three-lap ride and their CSV, a power
 // file found 140 s late, the statistics tool's rows and shapefiles, a trail network built from
-// three recordings and a simulation run on it to its end.
+// three recordings and a simulation run on it to its end, networks that cannot be written.
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 
 #include "app/analysis/frmAgent.h"
@@ -519,6 +521,57 @@ TEST_F(AnalysisEngine, ABuildWithNoTrackEndsWithTheReason)
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_NE(boxes->asked()[0].prompt.find("no enabled track"), std::string::npos) << boxes->asked()[0].prompt;
     EXPECT_FALSE(std::filesystem::exists(dir.file("Empty.gpx")));
+}
+
+// A network the program cannot keep in its file is neither lost without a word nor listed as a
+// file: a folder that does not exist is refused before the build, naming the box and the folder;
+// a write that fails, and tracks that give no trail edge, end with a message naming the file and
+// why. No row is listed for it, no file is left, and nothing is left for Exit to ask about.
+TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverListed)
+{
+    std::filesystem::create_directory(dir.file("taken.gpx"));
+    const struct {
+        const char* name;
+        std::vector<std::string> loaded; // added before this row
+        std::string typed;
+        bool builds;
+        std::string message;
+    } rows[] = {
+        {"tracks that give no trail edge", {kFixtures + "short-loop.gpx"}, dir.file("loop-network.gpx"), true,
+            "The network was not saved.\r\nThe tracks give no trail edges: nothing was written to \"" +
+                dir.file("loop-network.gpx") + "\"."},
+        {"a folder that does not exist",
+            {kFixtures + "trail-1.gpx", kFixtures + "trail-2.gpx", kFixtures + "trail-3.gpx"},
+            dir.file("nowhere/net.gpx"), false,
+            "Filename for Network: the folder \"" + dir.file("nowhere") + "\" does not exist."},
+        {"a write that fails", {}, dir.file("taken.gpx"), true,
+            "The network was not saved.\r\nError writing to \"" + dir.file("taken.gpx") + "\": Is a directory"},
+    };
+    frmMainForm* form = startEngine();
+    trigger(form, MenuId::MakeNetwork);
+    mapwright::frmGraphForm& w = *mapwright::frmGraph;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& path : row.loaded)
+            load(form, path);
+        const int listed = mapwright::LayerCount;
+        const size_t linesBefore = w.statustext.Text().size();
+        apptest::typeOver(w.filename, row.typed);
+        boxes->clear();
+        // "Replace it?" for the folder that takes the file's name.
+        boxes->answer(forms::vbYes);
+        QTest::mouseClick(w.cmdMakeNetwork.widget(), Qt::LeftButton);
+        ASSERT_TRUE(forms_test::pumpUntil([&] { return !w.building(); }, 120000));
+        EXPECT_EQ(boxes->asked().empty() ? std::string() : boxes->asked().back().prompt, row.message)
+            << w.statustext.Text();
+        EXPECT_EQ(w.statustext.Text().size() > linesBefore, row.builds) << "the build started";
+        EXPECT_TRUE(w.cmdMakeNetwork.Enabled());
+        forms_test::pumpFor(200);
+        EXPECT_EQ(mapwright::LayerCount, listed) << "no row for a file that is not there";
+        EXPECT_LT(mapwright::FindLayerIndex(row.typed), 0);
+        EXPECT_FALSE(std::filesystem::is_regular_file(row.typed));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.gpx")));
 }
 
 } // namespace

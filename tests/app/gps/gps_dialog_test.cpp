@@ -350,6 +350,26 @@ TEST_F(GpsTransfer, ClosingAbortsOnlyARunningTransfer)
     EXPECT_TRUE(callsTo("gpsComm").empty());
 }
 
+// Escape, pressed wherever the keys are in the window, is "Cancel": a running transfer is
+// aborted and the window closes.
+TEST_F(GpsTransfer, EscapeActsAsCancel)
+{
+    start();
+    mapwright::GPSxfer_Click();
+    GPSDialogForm& dialog = *GPSDialog;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.window()));
+    dialog.OKButton_Click();
+    apptest::scriptAnswer("getXferProgress", 40);
+    apptest::resetRecordingControl();
+    dialog.LayerCombo.SetFocus();
+    QTest::keyClick(dialog.LayerCombo.widget(), Qt::Key_Escape);
+    EXPECT_FALSE(GPSDialog.loaded());
+    const auto jobs = callsTo("gpsComm");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].args[0], "-1");
+    EXPECT_FALSE(mapwright::GPSTransferActive);
+}
+
 TEST_F(GpsTransfer, ThePortListNamesTheDevicesPluggedInNow)
 {
     mapwright::GPSType = mapwright::kMagellan;
