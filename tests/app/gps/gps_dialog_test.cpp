@@ -322,7 +322,9 @@ TEST_F(GpsTransfer, FailuresShowTheirMessagesAndAnAbortShowsNone)
         EXPECT_FALSE(mapwright::GPSTransferActive);
         EXPECT_FALSE(GPSDialog->Timer1.Enabled());
     }
+    // A Garmin unit on USB that could not be reached: the user is pointed to the USB drivers.
     boxes->clear();
+    GPSDialog->GPSCombo.ListIndex(mapwright::kGarminUsb);
     GPSDialog->OKButton_Click();
     finishWith(-2);
     ASSERT_EQ(boxes->asked().size(), 1u);

@@ -3,7 +3,6 @@
 // read one by one), served back by the unit, downloaded through the window into a new file and
 // read as GPX by an XML reader.
 #include <QTest>
-#include <QXmlStreamReader>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -12,7 +11,9 @@
 #include "platform/port/numbers.h"
 
 #include "tests/app/gps/gps_engine_fixture.h"
+#include "tests/app/support/saved_gpx.h"
 #include "tests/terrakit/devices/fake_magellan_unit.h"
+#include "tests/terrakit/devices/unit_text_marks.h"
 
 #include "app/gps/frmGPSDialog.h"
 #include "app/gps/gps_choices.h"
@@ -30,6 +31,7 @@ using mapwright::GPSDialog;
 using terrakit::testing::FakeGarminReceiver;
 using terrakit::testing::FakeMagellanUnit;
 using terrakit::testing::GarminWireFrame;
+using terrakit::testing::recordText;
 
 constexpr uint8_t kRouteHeader = 29, kRoutePoint = 30;
 // Where a newer unit's waypoint record (D108) holds its name, then its comment.
@@ -54,11 +56,13 @@ const std::vector<Mark> kMarks = {
     {"Spring", "lower spring", 51.4, 19.6, "Spring 2", "lower spring", "Spring 2", "lower spring"},
     {"Cafe\xCC\x81 Zu\xCC\x88rich", "Cre\xCC\x80me bru\xCC\x82le\xCC\x81", 52.2, 21.0, "Caf\xE9 Z\xFCrich",
         "Cr\xE8me br\xFBl\xE9", "Café Zürich", "Crème brûlé"},
-    {"Łódź", "Stare Miasto", 51.76, 19.45, "?\xF3"
-                                           "d?",
+    {"Łódź", "Stare Miasto", 51.76, 19.45,
+        "?\xF3"
+        "d?",
         "Stare Miasto", "?ód?", "Stare Miasto"},
-    {"Żódź", "", 51.77, 19.46, "?\xF3"
-                               "d? 2",
+    {"Żódź", "", 51.77, 19.46,
+        "?\xF3"
+        "d? 2",
         "", "?ód? 2", ""},
 };
 // The route of the file's track, by the marks it passes (one twice), and a point on none.
@@ -66,10 +70,7 @@ const std::vector<size_t> kRouteMarks = {6, 5, 2, 6};
 constexpr double kOffRouteLat = 51.9, kOffRouteLon = 19.9;
 constexpr const char* kTrackName = "Out/back";
 
-std::string xmlEscaped(const std::string& text)
-{
-    return QString::fromStdString(text).toHtmlEscaped().toStdString();
-}
+std::string xmlEscaped(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped().toStdString(); }
 
 std::string gpxPoint(const char* tag, double lat, double lon, const std::string& inside = {})
 {
@@ -89,46 +90,6 @@ std::string markedFile()
         gpx += gpxPoint("trkpt", kMarks[mark].lat, kMarks[mark].lon);
     gpx += gpxPoint("trkpt", kOffRouteLat, kOffRouteLon);
     return gpx + "</trkseg></trk>\n</gpx>\n";
-}
-
-struct ReadWaypoint {
-    std::string name, comment;
-    double lat = 0, lon = 0;
-};
-
-// The waypoints of a GPX file as an XML reader sees them.
-std::vector<ReadWaypoint> gpxWaypoints(const std::string& path)
-{
-    std::vector<ReadWaypoint> found;
-    QXmlStreamReader xml(QByteArray::fromStdString(testing_support::readFile(path)));
-    bool inWaypoint = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"wpt")
-            inWaypoint = false;
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == u"wpt") {
-            inWaypoint = true;
-            found.push_back({{}, {}, xml.attributes().value("lat").toDouble(), xml.attributes().value("lon").toDouble()});
-        } else if (inWaypoint && xml.name() == u"name") {
-            found.back().name = xml.readElementText().toStdString();
-        } else if (inWaypoint && xml.name() == u"cmt") {
-            found.back().comment = xml.readElementText().toStdString();
-        }
-    }
-    EXPECT_FALSE(xml.hasError()) << path << ": " << xml.errorString().toStdString();
-    return found;
-}
-
-// The zero-terminated text at `at` of a record, as bytes; at moves past its terminator.
-std::string recordText(const Bytes& record, size_t& at)
-{
-    std::string text;
-    while (at < record.size() && record[at] != 0)
-        text.push_back(static_cast<char>(record[at++]));
-    ++at;
-    return text;
 }
 
 // The name and comment of a D108 waypoint record.
@@ -169,8 +130,8 @@ protected:
         startEngine();
         file = dir.file("marks.gpx");
         testing_support::writeFile(file, markedFile());
-        ASSERT_EQ(mapwright::CallControl(
-                      "addTrack", {mapwright::TextArg(file), mapwright::I2Arg(0), mapwright::I2Arg(0)}),
+        ASSERT_EQ(
+            mapwright::CallControl("addTrack", {mapwright::TextArg(file), mapwright::I2Arg(0), mapwright::I2Arg(0)}),
             0);
         ASSERT_TRUE(loaded(file));
         mapwright::GPSPort = 1;
@@ -188,13 +149,13 @@ protected:
         begin();
     }
     // A waypoint download through the window into a new file, read back as GPX.
-    std::vector<ReadWaypoint> downloadIntoNewFile(int receiver, const std::string& name)
+    std::vector<apptest::SavedMark> downloadIntoNewFile(int receiver, const std::string& name)
     {
         const std::string saved = dir.file(name);
         dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
         transfer(receiver, GPSDialog->WayPointOpt);
         EXPECT_TRUE(loaded(saved)) << "saved and loaded as a new file";
-        return gpxWaypoints(saved);
+        return apptest::readSavedGpx(saved).marks;
     }
     // A Garmin unit that names the given protocols and takes whatever it is sent.
     std::vector<GarminWireFrame> garminUpload(
@@ -214,7 +175,7 @@ protected:
     std::string file;
 };
 
-void expectMarksBack(const std::vector<ReadWaypoint>& back)
+void expectMarksBack(const std::vector<apptest::SavedMark>& back)
 {
     ASSERT_EQ(back.size(), kMarks.size()) << "no waypoint lost to another's name";
     for (size_t i = 0; i < kMarks.size(); ++i) {
@@ -248,7 +209,7 @@ TEST_F(ReceiverRoundTrip, AGarminUnitGetsEveryWaypointUnderANameOfItsOwnAndGives
     unit.send(kTransferDone, {7, 0});
     unit.start();
     serial::setSerialPortPaths({unit.path()});
-    const std::vector<ReadWaypoint> back = downloadIntoNewFile(mapwright::kGarminSerial, "garmin-back.gpx");
+    const std::vector<apptest::SavedMark> back = downloadIntoNewFile(mapwright::kGarminSerial, "garmin-back.gpx");
     unit.finish();
     EXPECT_EQ(unit.error(), "");
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
@@ -267,8 +228,7 @@ TEST_F(ReceiverRoundTrip, ARouteNamesItsWaypointsAsTheWaypointUploadDoes)
     ASSERT_EQ(waypointNames.size(), kMarks.size());
 
     std::vector<std::string> headers, points;
-    for (const GarminWireFrame& f :
-        garminUpload(protocols, GPSDialog->UTrackOpt, &GPSDialog->routeOpt)) {
+    for (const GarminWireFrame& f : garminUpload(protocols, GPSDialog->UTrackOpt, &GPSDialog->routeOpt)) {
         if (f.id == kRouteHeader) {
             size_t at = 0;
             headers.push_back(recordText(f.data, at));
@@ -310,7 +270,7 @@ TEST_F(ReceiverRoundTrip, AMagellanUnitGetsTheCodePageAndWholeMinutesAndGivesItB
     holding.waypoints = uploaded;
     holding.start();
     serial::setSerialPortPaths({holding.path()});
-    const std::vector<ReadWaypoint> back = downloadIntoNewFile(mapwright::kMagellan, "magellan-back.gpx");
+    const std::vector<apptest::SavedMark> back = downloadIntoNewFile(mapwright::kMagellan, "magellan-back.gpx");
     holding.finish();
     EXPECT_EQ(holding.error(), "");
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;

@@ -3,7 +3,6 @@
 // that is; the note that a Garmin volume served in place of the unit shows before the save
 // dialog; a device that is no serial port is named with the system's reason.
 #include <QTest>
-#include <QXmlStreamReader>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -22,7 +21,6 @@ namespace transfer_endings_test {
 
 using apptest::gps::Bytes;
 using apptest::gps::kCommand;
-using apptest::gps::kPatientMs;
 using apptest::gps::kRecords;
 using apptest::gps::kTrackHeader;
 using apptest::gps::kTrackPoint;
@@ -190,9 +188,10 @@ TEST_F(TransferEndings, ADeviceThatIsNoSerialPortIsNamedWithTheReason)
         boxes->clear();
         mapwright::GPSType = static_cast<int16_t>(kind);
         transfer(GPSDialog->WayPointOpt);
-        EXPECT_EQ(prompts(), std::vector<std::string>{
-                                 "Error initializing COM port 1 (/dev/null): Inappropriate ioctl for device.  Check "
-                                 "that the GPS is on this port and that no other program is using it."});
+        EXPECT_EQ(prompts(),
+            std::vector<std::string>{
+                "Error initializing COM port 1 (/dev/null): Inappropriate ioctl for device.  Check "
+                "that the GPS is on this port and that no other program is using it."});
         forms::Unload(*GPSDialog);
     }
     terrakit::setRemovableMountRoots({});

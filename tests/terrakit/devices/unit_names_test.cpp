@@ -17,13 +17,15 @@ TEST(UnitCodePage, EveryTextTheCodePageHoldsComesBackAsItWas)
         {"«ÉTÉ»", "\xAB\xC9T\xC9\xBB"},
         {"ÄÖ·Ü", "\xC4\xD6\xB7\xDC"},
         {"Ã©", "\xC3\xA9"},
-        {"Ã¼ber", "\xC3\xBC"
-                  "ber"},
+        {"Ã¼ber",
+            "\xC3\xBC"
+            "ber"},
         {"â€™", "\xE2\x80\x99"},
         {"ðŸ™‚", "\xF0\x9F\x99\x82"},
         {"€ Bar", "\x80 Bar"},
-        {"Grüße", "Gr\xFC\xDF"
-                  "e"},
+        {"Grüße",
+            "Gr\xFC\xDF"
+            "e"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
