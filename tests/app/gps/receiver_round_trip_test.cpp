@@ -20,13 +20,8 @@
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 
-namespace receiver_round_trip_test {
+namespace apptest::gps::receiver_round_trip_test {
 
-using apptest::gps::Bytes;
-using apptest::gps::kCommand;
-using apptest::gps::kRecords;
-using apptest::gps::kTransferDone;
-using apptest::gps::kWaypointRecord;
 using mapwright::GPSDialog;
 using terrakit::testing::FakeGarminReceiver;
 using terrakit::testing::FakeMagellanUnit;
@@ -34,6 +29,9 @@ using terrakit::testing::GarminWireFrame;
 using terrakit::testing::recordText;
 
 constexpr uint8_t kRouteHeader = 29, kRoutePoint = 30;
+// How near a position comes back: within a thousandth of a minute (1.7e-5 degrees), the step
+// of the Magellan sentences, and of a GPX file's six decimals.
+constexpr double kDegreesKept = 1e-5;
 // Where a newer unit's waypoint record (D108) holds its name, then its comment.
 constexpr size_t kD108Texts = 48;
 
@@ -121,7 +119,7 @@ std::vector<std::string> sentenceFields(const std::string& sentence)
     return fields;
 }
 
-class ReceiverRoundTrip : public apptest::gps::GpsOnTheEngine {
+class ReceiverRoundTrip : public GpsOnTheEngine {
 protected:
     // The engine started, the marked file loaded.
     void SetUp() override
@@ -172,20 +170,29 @@ protected:
         return unit.received;
     }
 
+    // A unit holding what was uploaded gives it back to a download into a new file: every mark
+    // as the file had it, its texts as the code page holds them.
+    template <class Unit>
+    void expectMarksGivenBack(Unit& unit, int receiver)
+    {
+        unit.start();
+        serial::setSerialPortPaths({unit.path()});
+        const std::vector<apptest::SavedMark> back = downloadIntoNewFile(receiver, "back.gpx");
+        unit.finish();
+        EXPECT_EQ(unit.error(), "");
+        EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+        ASSERT_EQ(back.size(), kMarks.size()) << "no waypoint lost to another's name";
+        for (size_t i = 0; i < kMarks.size(); ++i) {
+            SCOPED_TRACE(kMarks[i].nameBack);
+            EXPECT_EQ(back[i].name, kMarks[i].nameBack);
+            EXPECT_EQ(back[i].comment, kMarks[i].commentBack);
+            EXPECT_NEAR(back[i].lat, kMarks[i].lat, kDegreesKept);
+            EXPECT_NEAR(back[i].lon, kMarks[i].lon, kDegreesKept);
+        }
+    }
+
     std::string file;
 };
-
-void expectMarksBack(const std::vector<apptest::SavedMark>& back)
-{
-    ASSERT_EQ(back.size(), kMarks.size()) << "no waypoint lost to another's name";
-    for (size_t i = 0; i < kMarks.size(); ++i) {
-        SCOPED_TRACE(kMarks[i].nameBack);
-        EXPECT_EQ(back[i].name, kMarks[i].nameBack);
-        EXPECT_EQ(back[i].comment, kMarks[i].commentBack);
-        EXPECT_NEAR(back[i].lat, kMarks[i].lat, 1e-5);
-        EXPECT_NEAR(back[i].lon, kMarks[i].lon, 1e-5);
-    }
-}
 
 TEST_F(ReceiverRoundTrip, AGarminUnitGetsEveryWaypointUnderANameOfItsOwnAndGivesItBackAsSent)
 {
@@ -207,13 +214,7 @@ TEST_F(ReceiverRoundTrip, AGarminUnitGetsEveryWaypointUnderANameOfItsOwnAndGives
     for (const GarminWireFrame& r : records)
         unit.send(kWaypointRecord, r.data);
     unit.send(kTransferDone, {7, 0});
-    unit.start();
-    serial::setSerialPortPaths({unit.path()});
-    const std::vector<apptest::SavedMark> back = downloadIntoNewFile(mapwright::kGarminSerial, "garmin-back.gpx");
-    unit.finish();
-    EXPECT_EQ(unit.error(), "");
-    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
-    expectMarksBack(back);
+    expectMarksGivenBack(unit, mapwright::kGarminSerial);
 }
 
 // A route names the waypoints it passes as the waypoint upload of the same file does, one name
@@ -268,13 +269,7 @@ TEST_F(ReceiverRoundTrip, AMagellanUnitGetsTheCodePageAndWholeMinutesAndGivesItB
 
     FakeMagellanUnit holding;
     holding.waypoints = uploaded;
-    holding.start();
-    serial::setSerialPortPaths({holding.path()});
-    const std::vector<apptest::SavedMark> back = downloadIntoNewFile(mapwright::kMagellan, "magellan-back.gpx");
-    holding.finish();
-    EXPECT_EQ(holding.error(), "");
-    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
-    expectMarksBack(back);
+    expectMarksGivenBack(holding, mapwright::kMagellan);
 }
 
-} // namespace receiver_round_trip_test
+} // namespace apptest::gps::receiver_round_trip_test

@@ -17,17 +17,8 @@
 #include "app/gps/gps_choices.h"
 #include "app/shell/settings_vars.h"
 
-namespace transfer_endings_test {
+namespace apptest::gps::transfer_endings_test {
 
-using apptest::gps::Bytes;
-using apptest::gps::kCommand;
-using apptest::gps::kRecords;
-using apptest::gps::kTrackHeader;
-using apptest::gps::kTrackPoint;
-using apptest::gps::kWaypointRecord;
-using apptest::gps::putLe;
-using apptest::gps::trackHeader;
-using apptest::gps::trackPoint;
 using mapwright::GPSDialog;
 using terrakit::testing::FakeGarminReceiver;
 
@@ -59,7 +50,7 @@ private:
     const forms::ScriptedMsgBoxes& boxes_;
 };
 
-class TransferEndings : public apptest::gps::GpsOnTheEngine {
+class TransferEndings : public GpsOnTheEngine {
 protected:
     void SetUp() override
     {
@@ -197,4 +188,4 @@ TEST_F(TransferEndings, ADeviceThatIsNoSerialPortIsNamedWithTheReason)
     terrakit::setRemovableMountRoots({});
 }
 
-} // namespace transfer_endings_test
+} // namespace apptest::gps::transfer_endings_test
