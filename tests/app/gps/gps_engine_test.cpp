@@ -34,20 +34,9 @@
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 
+namespace apptest::gps {
 namespace {
 
-using apptest::gps::Bytes;
-using apptest::gps::GpsOnTheEngine;
-using apptest::gps::kCommand;
-using apptest::gps::kPatientMs;
-using apptest::gps::kRecords;
-using apptest::gps::kTrackHeader;
-using apptest::gps::kTrackPoint;
-using apptest::gps::kTransferDone;
-using apptest::gps::kWaypointRecord;
-using apptest::gps::putLe;
-using apptest::gps::trackHeader;
-using apptest::gps::trackPoint;
 using mapwright::GPSDialog;
 using terrakit::testing::FakeGarminReceiver;
 using terrakit::testing::FakeMagellanUnit;
@@ -496,3 +485,4 @@ TEST_F(LiveOnTheEngine, TheLiveSpeedIsTheUnitsAndTheSavedTrackClimbsAsTheFileOpe
 }
 
 } // namespace
+} // namespace apptest::gps
