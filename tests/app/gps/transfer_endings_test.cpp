@@ -10,7 +10,6 @@
 
 #include "tests/app/gps/gps_engine_fixture.h"
 #include "tests/app/support/saved_gpx.h"
-#include "tests/terrakit/devices/fake_magellan_unit.h"
 
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/frmGPSDialog.h"
