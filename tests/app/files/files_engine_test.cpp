@@ -309,34 +309,37 @@ TEST_F(LoadedFilesOnTheEngine, SaveAllRemovesWhatAKilledSaveOfTheFileLeft)
         (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
 }
 
-// A run remembers, in the per-user folder, every folder it saves into; the next start removes what
-// a killed save left in any of them, though that run opens nothing there. Only the program's own
-// copies of the kinds it saves go.
+// A run remembers, in the per-user folder, every folder it saves or exports into; the next start
+// removes what a killed save left in any of them, though that run opens nothing there. Only the
+// program's own copies of the kinds it saves go.
 TEST_F(LoadedFilesOnTheEngine, TheNextStartSweepsEveryFolderAnEarlierRunSavedInto)
 {
-    const std::string away = dir.file("away");
+    // An export: the file stays loaded from its own folder, so the next run opens nothing here.
+    const std::string away = dir.file("away"), exported = away + "/loop.csv";
     std::filesystem::create_directories(away);
     frmMainForm* form = startWithTrack();
     selectOnly(form, track);
-    dialogs->files.push_back(forms::FileAnswer{{away + "/loop.gpx"}, 1});
+    dialogs->files.push_back(forms::FileAnswer{{exported}, 1});
     form->mnuSaveAsSingle_Click();
     ASSERT_TRUE(boxes->asked().empty());
     ASSERT_TRUE(forms::Unload(*form));
+    const std::string written = testing_support::readFile(exported);
+    ASSERT_FALSE(written.empty());
 
-    // A save into the folder killed after that run, and hidden files of the user's that only look
-    // like what it left.
-    const std::string killed = away + "/.loop.gpx.tmp-Xk3d9Q";
-    const std::vector<std::string> kept = {away + "/.loop.gpx.tmp-Xk3d9", away + "/.notes.tmp-Ab12Cd"};
-    testing_support::writeFile(killed, "<?xml version=\"1.0\"?><gpx><trk><trkseg><trkpt lat=\"4");
+    // An export into the folder killed after that run, and hidden files of the user's that only
+    // look like what it left.
+    const std::string killed = away + "/.loop.csv.tmp-Xk3d9Q";
+    const std::vector<std::string> kept = {away + "/.loop.csv.tmp-Xk3d9", away + "/.notes.tmp-Ab12Cd"};
+    testing_support::writeFile(killed, written.substr(0, written.size() / 2));
     for (const std::string& path : kept)
         testing_support::writeFile(path, "the user's own");
 
-    startWithTrack();
-    EXPECT_FALSE(std::filesystem::exists(killed)) << "the killed save's copy is still there";
+    // The next start: it opens the loaded file again, from its own folder.
+    ASSERT_TRUE(forms::NewForm<frmMainForm>()->IsLoaded());
+    EXPECT_FALSE(std::filesystem::exists(killed)) << "the killed export's copy is still there";
     for (const std::string& path : kept)
         EXPECT_EQ(testing_support::readFile(path), "the user's own");
-    EXPECT_EQ(apptest::readSavedGpx(away + "/loop.gpx").tracks,
-        (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
+    EXPECT_EQ(testing_support::readFile(exported), written);
 }
 
 TEST_F(LoadedFilesOnTheEngine, ARenameOntoAnotherFileAsksNamingItAndKeepsACopyOfIt)

@@ -380,13 +380,13 @@ TEST_F(ViewExport, AnExportKilledBetweenItsFilesLeavesTheEarlierSetWhole)
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the export ended before the kill: " << status;
         for (const auto& [name, text] : earlier)
-            EXPECT_EQ(testing_support::readFile(folder + "/" + name), text) << name << " was replaced";
+            EXPECT_TRUE(testing_support::readFile(folder + "/" + name) == text) << name << " was replaced";
 
         // The next export replaces the whole set; the killed one's copies go with it.
         ASSERT_EQ(exportAs(target, 600, 400, 1), 0);
         EXPECT_EQ(statuses().back(), "Exporting finished.");
         for (const auto& [name, text] : earlier)
-            EXPECT_NE(testing_support::readFile(folder + "/" + name), text) << name << " was not replaced";
+            EXPECT_TRUE(testing_support::readFile(folder + "/" + name) != text) << name << " was not replaced";
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     }
