@@ -3,18 +3,18 @@
 // itself, started with a filter for its one case and killed by the save's own seam.
 #include "platform/port/save_folders.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
-#include <vector>
 
 #include "platform/port/safe_file.h"
 
 #include "tests/support/child_test.h"
 #include "tests/support/temp_dir.h"
 
+using testing_support::hiddenNamesIn;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -31,25 +31,16 @@ struct ForgetTheList {
     ~ForgetTheList() { port::rememberSaveFoldersIn({}); }
 };
 
-std::vector<std::string> hiddenNamesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().front() == '.')
-            names.push_back(entry.path().filename().string());
-    return names;
-}
-
 TEST(SaveFolders, ChildSavesUntilKilled)
 {
-    const char* order = std::getenv(kKilledSaveVariable);
-    if (!order)
+    long long bytes = 0;
+    std::string order;
+    if (!testing_support::killOrderIn(kKilledSaveVariable, bytes, order))
         GTEST_SKIP() << "runs only as the child of AKilledSavesCopyGoesAtTheNextStartThoughItsFolderIsNotOpened";
-    const std::string text = order;
-    const size_t line = text.find('\n');
-    port::rememberSaveFoldersIn(text.substr(0, line));
-    port::SafeFileWriter::injectFailureAfterBytes(kBytesBeforeTheKill, testing_support::killThisProcess);
-    port::saveFileSafely(text.substr(line + 1), std::string(kRideBytes, 'x'));
+    const size_t line = order.find('\n');
+    port::rememberSaveFoldersIn(order.substr(0, line));
+    port::SafeFileWriter::injectFailureAfterBytes(bytes, testing_support::killThisProcess);
+    port::saveFileSafely(order.substr(line + 1), std::string(kRideBytes, 'x'));
     ADD_FAILURE() << "the save ended before the kill";
 }
 
@@ -63,12 +54,12 @@ TEST(SaveFolders, AKilledSavesCopyGoesAtTheNextStartThoughItsFolderIsNotOpened)
     const std::string ride = away + "/ride.gpx";
     writeFile(ride, "the ride as it was");
     // Hidden files of the user's that only look like a save's copy.
-    const std::vector<std::string> kept = {".ride.gpx.tmp-Xk3d9", ".notes.tmp-Ab12Cd", ".ride.gpx.bak"};
+    const std::set<std::string> kept = {".ride.gpx.tmp-Xk3d9", ".notes.tmp-Ab12Cd", ".ride.gpx.bak"};
     for (const std::string& name : kept)
         writeFile(away + "/" + name, "the user's own");
 
-    const int status =
-        testing_support::endOfChildCase("SaveFolders.ChildSavesUntilKilled", kKilledSaveVariable, list + "\n" + ride);
+    const int status = testing_support::endOfChildCase("SaveFolders.ChildSavesUntilKilled", kKilledSaveVariable,
+        testing_support::killOrder(kBytesBeforeTheKill, list + "\n" + ride));
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before the kill: " << status;
     EXPECT_EQ(readFile(ride), "the ride as it was");
     ASSERT_EQ(hiddenNamesIn(away).size(), kept.size() + 1) << "the killed save left its copy";
@@ -76,11 +67,7 @@ TEST(SaveFolders, AKilledSavesCopyGoesAtTheNextStartThoughItsFolderIsNotOpened)
 
     // The next start, which opens nothing in the folder.
     port::rememberSaveFoldersIn(list);
-    std::vector<std::string> left = hiddenNamesIn(away);
-    std::sort(left.begin(), left.end());
-    std::vector<std::string> expected = kept;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(left, expected);
+    EXPECT_EQ(hiddenNamesIn(away), kept);
     for (const std::string& name : kept)
         EXPECT_EQ(readFile(away + "/" + name), "the user's own");
 

@@ -26,6 +26,7 @@
 
 using namespace terrakit;
 using testing_support::findTool;
+using testing_support::hiddenNamesIn;
 using testing_support::kOutsideFixtures;
 using testing_support::readFile;
 using testing_support::runTool;
@@ -399,15 +400,6 @@ TEST(KilledShapeExport, ChildExportsUntilKilled)
     ADD_FAILURE() << "the export ended before the kill";
 }
 
-std::set<std::string> hiddenNamesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().front() == '.')
-            names.insert(entry.path().filename().string());
-    return names;
-}
-
 TEST(KilledShapeExport, AKilledExportsFolderGoesAndNothingElse)
 {
     for (const bool atTheNextExport : {true, false}) {
@@ -459,13 +451,12 @@ Layer killedSetLayer() { return tripLayer(40, 0, 0); }
 
 TEST(KilledShapeExport, ChildExportsUntilKilledAfterBytes)
 {
-    const char* order = std::getenv(kKilledInProjectionVariable);
-    if (!order)
+    long long bytes = 0;
+    std::string path;
+    if (!testing_support::killOrderIn(kKilledInProjectionVariable, bytes, path))
         GTEST_SKIP() << "runs only as the child of AnExportKilledInItsProjectionFileLeavesTheEarlierSetWhole";
-    const std::string text = order;
-    const size_t colon = text.find(':');
-    port::SafeFileWriter::injectFailureAfterBytes(std::stoll(text.substr(0, colon)), testing_support::killThisProcess);
-    writeTrack_SHP(killedSetLayer(), text.substr(colon + 1));
+    port::SafeFileWriter::injectFailureAfterBytes(bytes, testing_support::killThisProcess);
+    writeTrack_SHP(killedSetLayer(), path);
     ADD_FAILURE() << "the export ended before the kill";
 }
 
@@ -503,7 +494,7 @@ TEST(KilledShapeExport, AnExportKilledInItsProjectionFileLeavesTheEarlierSetWhol
         earlier[name] = readFile(dir.file(name));
 
     const int status = testing_support::endOfChildCase("KilledShapeExport.ChildExportsUntilKilledAfterBytes",
-        kKilledInProjectionVariable, std::to_string(killedAt) + ":" + path);
+        kKilledInProjectionVariable, testing_support::killOrder(killedAt, path));
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the export ended before the kill: " << status;
     for (const auto& [name, text] : earlier)
         EXPECT_TRUE(readFile(dir.file(name)) == text) << name << " was replaced";

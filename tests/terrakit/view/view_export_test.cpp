@@ -258,20 +258,18 @@ void removeOwnFolderAndDie()
 // and the export's file name.
 std::string killedExportOrder(long long bytes, bool worldFile, const std::string& target)
 {
-    return std::to_string(bytes) + ":" + (worldFile ? "1" : "0") + ":" + target;
+    return testing_support::killOrder(bytes, (worldFile ? "1:" : "0:") + target);
 }
 
 TEST_F(ViewExport, ChildExportsUntilKilled)
 {
-    const char* order = std::getenv(kKilledExportVariable);
-    if (!order)
+    long long bytes = 0;
+    std::string order;
+    if (!testing_support::killOrderIn(kKilledExportVariable, bytes, order))
         GTEST_SKIP() << "runs only as the child of the killed-export cases";
-    const std::string text = order;
-    const size_t colon = text.find(':');
     killedChildsFolder = dir.path();
-    port::SafeFileWriter::injectFailureAfterBytes(std::stoll(text.substr(0, colon)), removeOwnFolderAndDie);
-    const int worldFile = std::stoi(text.substr(colon + 1, 1));
-    exportAs(text.substr(colon + 3), 600, 400, worldFile);
+    port::SafeFileWriter::injectFailureAfterBytes(bytes, removeOwnFolderAndDie);
+    exportAs(order.substr(2), 600, 400, order[0] == '1' ? 1 : 0);
     ADD_FAILURE() << "the export ended before the kill";
 }
 
