@@ -13,7 +13,8 @@ namespace terrakit {
 struct DownloadState {
     // Map tile downloading is on; written by toggleDownloading.
     std::atomic<bool> downloadingEnabled{true};
-    // Photo thumbnails are made.
+    // Photos are shown on the map as thumbnails, which the threads make meanwhile: the one switch
+    // of the photo display, which the painter and the mouse read too.
     std::atomic<bool> showPhotos{false};
     // Tick (ms) when the last tile or photo was stored.
     std::atomic<uint64_t> lastTileArrival{0};

@@ -293,6 +293,25 @@ TEST_F(LoadedFilesOnTheEngine, AFitFileThatShowsNothingSaysWhy)
     }
 }
 
+// A KML file that holds only a network link the reader does not follow (it fetches only the
+// web-map service's) is listed, and says why it shows nothing; nothing is fetched.
+TEST_F(LoadedFilesOnTheEngine, AKmlFileOfANetworkLinkItDoesNotFollowSaysWhy)
+{
+    frmMainForm* form = startWithTrack();
+    const std::string path = folder + "/shared map.kml";
+    const std::string address = "http://127.0.0.1:9/maps/shared.kml";
+    testing_support::writeFile(path,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><NetworkLink>"
+        "<name>Shared map</name><Link><href>" +
+            address + "</href></Link></NetworkLink></kml>\n");
+    boxes->clear();
+    form->dropFiles({path});
+    EXPECT_EQ(prompts(),
+        std::vector<std::string>{"\"" + path + "\" shows nothing on the map. It holds a network link to \"" + address +
+            "\", which is not followed: only links to the web-map service are fetched."});
+    EXPECT_EQ(form->activeTracks.ListItems.Count(), 2);
+}
+
 // Save All writes through the engine's one save: a copy that a killed save of the file left beside
 // it goes, a file named like one that is none stays.
 TEST_F(LoadedFilesOnTheEngine, SaveAllRemovesWhatAKilledSaveOfTheFileLeft)
