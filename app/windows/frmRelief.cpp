@@ -56,18 +56,18 @@ constexpr std::array<std::array<uint32_t, kSwatchCount>, 8> kPresetColors{{
 }};
 
 // The ends of the Earth's elevations in the boxes' unit (feet for the statute units).
-double boxUnitsPerMetre() { return Units == 0 ? kDialogFeetPerMetre : 1; }
-double lowestBoxElevation() { return std::round(kLowestEarthElevation * boxUnitsPerMetre()); }
-double highestBoxElevation() { return std::round(kHighestEarthElevation * boxUnitsPerMetre()); }
+double reliefBoxUnitsPerMetre() { return Units == 0 ? kDialogFeetPerMetre : 1; }
+double lowestReliefBoxElevation() { return std::round(kLowestEarthElevation * reliefBoxUnitsPerMetre()); }
+double highestReliefBoxElevation() { return std::round(kHighestEarthElevation * reliefBoxUnitsPerMetre()); }
 
 // Why the range typed (in the boxes' unit) cannot be taken; empty when it can. Equal ends are
 // taken: every pixel then gets the lowest colour.
 std::string rangeRefusal(double lowest, double highest)
 {
     for (const double value : {lowest, highest})
-        if (value < lowestBoxElevation() || value > highestBoxElevation())
-            return "Elevation min/max must be " + FormatStoredNumber(lowestBoxElevation()) + " to " +
-                FormatStoredNumber(highestBoxElevation()) + (Units == 0 ? " ft!" : " m!");
+        if (value < lowestReliefBoxElevation() || value > highestReliefBoxElevation())
+            return "Elevation min/max must be " + FormatStoredNumber(lowestReliefBoxElevation()) + " to " +
+                FormatStoredNumber(highestReliefBoxElevation()) + (Units == 0 ? " ft!" : " m!");
     if (lowest > highest)
         return kMinAboveMax;
     return {};
