@@ -1,10 +1,12 @@
 #include "terrakit/core/name_lookup.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <thread>
@@ -12,6 +14,9 @@
 
 namespace terrakit {
 namespace {
+
+// Lookup threads that still hold their answer's descriptor.
+std::atomic<int> lookupThreadsUnderWay{0};
 
 // One lookup, shared by its thread and its caller; the last of the two to let go frees it.
 struct Lookup {
@@ -56,6 +61,7 @@ NameLookupAnswer lookUpInPlace(const std::string& host, const std::string& servi
 
 void runLookup(const std::shared_ptr<Lookup>& lookup, const std::string& host, const std::string& service)
 {
+    pthread_setname_np(pthread_self(), kNameLookupThreadName);
     NameLookupAnswer answer = lookUpInPlace(host, service);
     std::lock_guard<std::mutex> lock(lookup->mutex);
     lookup->code = answer.code;
@@ -100,12 +106,20 @@ NameLookupAnswer lookUpName(const std::string& host, uint16_t port, int stopHand
     auto lookup = std::make_shared<Lookup>();
     if (lookup->doneHandle < 0)
         return lookUpInPlace(host, service);
+    ++lookupThreadsUnderWay;
     try {
-        std::thread([lookup, host, service] { runLookup(lookup, host, service); }).detach();
+        std::thread([lookup, host, service]() mutable {
+            runLookup(lookup, host, service);
+            lookup.reset();
+            --lookupThreadsUnderWay;
+        }).detach();
     } catch (const std::system_error&) {
+        --lookupThreadsUnderWay;
         return lookUpInPlace(host, service);
     }
     return awaitLookup(*lookup, stopHandle, timeoutMs);
 }
+
+int nameLookupThreadsUnderWay() { return lookupThreadsUnderWay.load(); }
 
 } // namespace terrakit

@@ -10,6 +10,9 @@
 
 namespace terrakit {
 
+// The name a lookup's own thread goes by (the system's thread name, at most 15 characters).
+inline constexpr const char* kNameLookupThreadName = "name lookup";
+
 struct AddressListDeleter {
     void operator()(addrinfo* list) const { freeaddrinfo(list); }
 };
@@ -27,5 +30,8 @@ struct NameLookupAnswer {
 // answer comes, until stopHandle (a descriptor; -1 for none) becomes readable, or until timeoutMs
 // passes (negative: no bound). A numeric address is answered in place.
 NameLookupAnswer lookUpName(const std::string& host, uint16_t port, int stopHandle, int timeoutMs);
+
+// Lookup threads that have not yet let go of their answer (those a caller left among them).
+int nameLookupThreadsUnderWay();
 
 } // namespace terrakit

@@ -1,7 +1,9 @@
 // The engine's start and stop as the host drives them: initLogFile, then initialize through the
 // dispatch interface, then the control's window going.
+#include <chrono>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -9,6 +11,7 @@
 #include "terrakit/analysis/network_reduce.h"
 #include "terrakit/control/engine_lifecycle.h"
 #include "terrakit/core/log.h"
+#include "terrakit/core/name_lookup.h"
 #include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/view/master.h"
@@ -38,7 +41,41 @@ int entriesIn(const char* folder)
     return count;
 }
 
-int threadCount() { return entriesIn("/proc/self/task"); }
+// The system's name of the thread listed as task ("" once it has gone).
+std::string threadName(const std::string& task)
+{
+    std::ifstream comm("/proc/self/task/" + task + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// The process's threads but the name lookups': a lookup runs on by itself and ends on its own
+// when its answer comes, a moment after the connection that asked has taken it.
+int threadCount()
+{
+    int count = 0;
+    if (DIR* entries = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(entries))
+            count += entry->d_name[0] != '.' && threadName(entry->d_name) != terrakit::kNameLookupThreadName;
+        closedir(entries);
+    }
+    return count;
+}
+
+// Waits until no lookup an earlier test started still holds its descriptor (a lookup ends when the
+// resolver answers, at once on the test machine but for the names a test holds back).
+bool earlierLookupsHaveEnded()
+{
+    constexpr auto kPatience = std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (terrakit::nameLookupThreadsUnderWay() > 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 class EngineStart : public ::testing::Test {
 protected:
@@ -47,6 +84,7 @@ protected:
         // A thread started and joined first: a sanitizer starts its own helper thread with the
         // process's first thread, which would otherwise be counted against the engine.
         std::thread([] {}).join();
+        ASSERT_TRUE(earlierLookupsHaveEnded()) << "a name lookup of an earlier test never ended";
         threadsBefore_ = threadCount();
         host_ = std::make_unique<shelltest::ControlHost>();
         Bstr log(dir_.file("Mapwright.log"));
