@@ -5,6 +5,7 @@
 
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/scripted_dialogs.h"
 
 #include "app/export/frmExport.h"
 #include "app/main/frmMain.h"
@@ -23,13 +24,11 @@ using apptest::recordedCalls;
 using mapwright::frm3d;
 using mapwright::frmRelief;
 
-class OptionWindows : public apptest::MainWindowTest {
+class OptionWindows : public apptest::WithScriptedDialogs<apptest::MainWindowTest> {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
+        WithScriptedDialogs::SetUp();
         savedUnits = mapwright::Units;
     }
     void TearDown() override
@@ -39,8 +38,7 @@ protected:
         if (forms::IsFormLoaded(frmRelief))
             forms::Unload(*frmRelief);
         mapwright::Units = savedUnits;
-        MainWindowTest::TearDown();
-        forms::SetDialogService(nullptr);
+        WithScriptedDialogs::TearDown();
     }
     mapwright::frmMainForm* startShown()
     {
@@ -50,7 +48,6 @@ protected:
         apptest::resetRecordingControl();
         return form;
     }
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
     int16_t savedUnits = 0;
 };
 
