@@ -4,7 +4,7 @@
 #include <QTabBar>
 #include <cstdlib>
 
-#include "app/files/tile_sets.h"
+#include "app/files/tile_set_check_list.h"
 #include "app/main/frmMain.h"
 #include "app/options/options_scales.h"
 #include "app/shell/builtin_tables.h"

@@ -3,7 +3,7 @@
 // tile-set list rebuilt, and OK's save.
 #include <cstdlib>
 
-#include "app/files/tile_sets.h"
+#include "app/files/tile_set_check_list.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/options/frmOptions.h"

@@ -16,7 +16,7 @@
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 
-#include "app/files/tile_sets.h"
+#include "app/files/tile_set_check_list.h"
 #include "app/main/frmMain.h"
 #include "app/options/frmOptions.h"
 #include "app/shell/builtin_tables.h"
