@@ -26,20 +26,35 @@ std::string commandLineOf(const std::vector<std::string>& arguments)
     return line;
 }
 
-// Set once the program ends by its own rule, the last window unloaded.
+// Set once the program ends by its own rule: the last window unloaded, or a start that ended.
 std::atomic<bool> endingByOwnRule{false};
 constexpr int kDisplayLostStatus = 1;
 
 // Qt ends the process with exit() when the display's connection breaks (the X server ended, a
-// remote session dropped). The exit handlers would then tear down live windows and a running
-// engine under threads that still use them, which hangs or crashes; the process ends here at once
-// instead. The system releases the instance lock with it, so the next start is a first one.
-void endAtOnceUnlessOwnEnd()
+// remote session dropped), at any moment: under a box of the start as well as in the running
+// program. The exit handlers would then tear down live windows and a running engine under threads
+// that still use them, which hangs or crashes; the process ends here at once instead. The system
+// releases the instance lock with it, so the next start is a first one.
+//
+// The guard is an object of the main thread's own storage, on which Qt calls exit(): exit() ends
+// those before it runs any exit handler, however late start-up registered its own.
+struct EndAtOnceUnlessOwnEnd {
+    EndAtOnceUnlessOwnEnd() = default;
+    EndAtOnceUnlessOwnEnd(const EndAtOnceUnlessOwnEnd&) = delete;
+    EndAtOnceUnlessOwnEnd& operator=(const EndAtOnceUnlessOwnEnd&) = delete;
+    ~EndAtOnceUnlessOwnEnd()
+    {
+        if (endingByOwnRule)
+            return;
+        std::fputs("Mapwright: the display went away; ending without saving.\n", stderr);
+        std::_Exit(kDisplayLostStatus);
+    }
+};
+
+int endByOwnRule(int status)
 {
-    if (endingByOwnRule)
-        return;
-    std::fputs("Mapwright: the display went away; ending without saving.\n", stderr);
-    std::_Exit(kDisplayLostStatus);
+    endingByOwnRule = true;
+    return status;
 }
 
 std::string programFolder()
@@ -75,6 +90,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    thread_local const EndAtOnceUnlessOwnEnd displayLossGuard;
     // Registering the engine is per user and changes nothing when it is registered already.
     if (auto registerServer = reinterpret_cast<com::DllRegisterServerProc>(
             com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer")))
@@ -83,13 +99,8 @@ int main(int argc, char** argv)
         // A start that ended in the window's load (a fatal error, the reset declined) leaves the
         // unloaded window to the event loop to delete; that must happen while Qt still stands.
         forms::DoEvents();
-        endingByOwnRule = true;
-        return 0;
+        return endByOwnRule(0);
     }
     mapwright::frmMain->Show();
-    // Registered once the engine runs, so it comes before the exit handlers of what start-up made.
-    std::atexit(endAtOnceUnlessOwnEnd);
-    const int status = forms::Run();
-    endingByOwnRule = true;
-    return status;
+    return endByOwnRule(forms::Run());
 }

@@ -41,12 +41,13 @@
 
 #include "bench/headless_frame.h"
 #include "bench/one_core.h"
+#include "bench/smoke.h"
 
 namespace {
 
 constexpr int kSamples = 1201;
 constexpr double kWest = 400000, kSouth = 3500000, kSpacing = 30;
-constexpr int kQueriesPerIteration = 1'000'000;
+const int kQueriesPerIteration = benchsupport::sized(1'000'000);
 
 std::string fixedReal(double v)
 {
@@ -230,10 +231,7 @@ void reliefPixels(benchmark::State& state, bool portable)
 #ifdef MW_TEST_HOOKS
     terrakit::usePortableReliefPathsOnly(portable);
 #else
-    if (portable) {
-        state.SkipWithError("the portable forms are chosen through the test hooks");
-        return;
-    }
+    static_cast<void>(portable); // the portable forms are chosen through the test hooks
 #endif
     imaging::Image picture;
     for (auto _ : state) {
@@ -247,7 +245,6 @@ void reliefPixels(benchmark::State& state, bool portable)
     terrakit::setReliefSettings({});
 }
 void BM_BuildReliefPixels(benchmark::State& state) { reliefPixels(state, false); }
-void BM_BuildReliefPixelsPortable(benchmark::State& state) { reliefPixels(state, true); }
 BENCHMARK(BM_BuildReliefPixels)->ArgName("shaded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildReliefPixels)
     ->Name("BM_BuildReliefPixels/all_threads")
@@ -256,12 +253,15 @@ BENCHMARK(BM_BuildReliefPixels)
     ->Arg(1)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+#ifdef MW_TEST_HOOKS
+void BM_BuildReliefPixelsPortable(benchmark::State& state) { reliefPixels(state, true); }
 BENCHMARK(BM_BuildReliefPixelsPortable)
     ->ArgName("shaded")
     ->Arg(0)
     ->Arg(1)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_BuildReliefTexture(benchmark::State& state)
 {

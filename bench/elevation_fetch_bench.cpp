@@ -25,6 +25,8 @@
 
 #include "tests/support/http_test_server.h"
 
+#include "bench/smoke.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -123,7 +125,10 @@ void BM_ElevationTilesFromAnAnsweringServer(benchmark::State& state)
     state.counters["tiles_per_s"] =
         benchmark::Counter(double(state.iterations() * kFreshAreaTiles), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ElevationTilesFromAnAnsweringServer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ElevationTilesFromAnAnsweringServer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(benchsupport::minTime(2.0));
 
 void BM_ElevationRequestsToASilentServer(benchmark::State& state)
 {

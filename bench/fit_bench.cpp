@@ -28,9 +28,11 @@
 #include "terrakit/formats/fit_reader.h"
 #include "terrakit/model/layer_store.h"
 
+#include "bench/smoke.h"
+
 namespace {
 
-constexpr int kRecords = 1'000'000;
+const int kRecords = benchsupport::sized(1'000'000);
 
 void put16(std::string& out, uint16_t v)
 {
@@ -221,8 +223,8 @@ void BM_OpenFitLayer(benchmark::State& state)
     state.counters["goal_open_per_read"] = 2;
 }
 
-BENCHMARK(BM_ReadFitFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ReadFitBytes)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_OpenFitLayer)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
+BENCHMARK(BM_ReadFitFile)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(5))->UseRealTime();
+BENCHMARK(BM_ReadFitBytes)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(5))->UseRealTime();
+BENCHMARK(BM_OpenFitLayer)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(9))->UseRealTime();
 
 } // namespace

@@ -41,14 +41,15 @@
 #include "terrakit/model/layer_store.h"
 
 #include "bench/receiver_gpx.h"
+#include "bench/smoke.h"
 
 namespace {
 
 using benchsupport::ReceiverFile;
 
-constexpr int kPoints = 1'000'000;
+const int kPoints = benchsupport::sized(1'000'000);
 constexpr int kSegments = 10;
-constexpr int kWaypoints = 1'000'000;
+const int kWaypoints = benchsupport::sized(1'000'000);
 
 class GeneratedFile {
 public:
@@ -376,13 +377,19 @@ void BM_GpxLayerBoundsInOrder(benchmark::State& state)
 }
 #endif
 
-BENCHMARK(BM_ReadGpx)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ReadGpxOneThread)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_LoadGpxWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_OpenGpxLayer)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ReadGpxWaypoints)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_OpenGpxWaypointLayer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_OpenReceiverGpx)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
+BENCHMARK(BM_ReadGpx)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(5))->UseRealTime();
+BENCHMARK(BM_ReadGpxOneThread)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(5))->UseRealTime();
+BENCHMARK(BM_LoadGpxWithStatistics)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(5))
+    ->UseRealTime();
+BENCHMARK(BM_OpenGpxLayer)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(5))->UseRealTime();
+BENCHMARK(BM_ReadGpxWaypoints)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(3))->UseRealTime();
+BENCHMARK(BM_OpenGpxWaypointLayer)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(3))
+    ->UseRealTime();
+BENCHMARK(BM_OpenReceiverGpx)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(9))->UseRealTime();
 BENCHMARK(BM_GpxLayerBounds)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef MW_TEST_HOOKS
 BENCHMARK(BM_GpxLayerBoundsInOrder)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -13,11 +13,13 @@
 #include "terrakit/formats/gpx_writer.h"
 #include "terrakit/model/layer_store.h"
 
+#include "bench/smoke.h"
+
 using namespace terrakit;
 
 namespace {
 
-constexpr int kPoints = 1'000'000;
+const int kPoints = benchsupport::sized(1'000'000);
 
 Layer generatedLayer(bool sensors)
 {
@@ -95,6 +97,6 @@ void BM_SaveMillionPointGpxWithSensors(benchmark::State& state) { saveLayer(stat
 
 } // namespace
 
-BENCHMARK(BM_SaveMillionPointGpx)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SaveMillionPointGpxWithSensors)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteLayerFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SaveMillionPointGpx)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(5));
+BENCHMARK(BM_SaveMillionPointGpxWithSensors)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(3));
+BENCHMARK(BM_WriteLayerFile)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(5))->UseRealTime();

@@ -20,6 +20,8 @@
 
 #include "tests/support/http_test_server.h"
 
+#include "bench/smoke.h"
+
 namespace {
 
 constexpr int kThreads = 4;
@@ -112,6 +114,6 @@ BENCHMARK(BM_FetchTiles)
     ->Args({1, 0})
     ->Threads(kThreads)
     ->UseRealTime()
-    ->MinTime(1.0);
+    ->MinTime(benchsupport::minTime(1.0));
 
 } // namespace

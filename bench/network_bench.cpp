@@ -13,11 +13,13 @@
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
 
+#include "bench/smoke.h"
+
 using namespace terrakit;
 
 namespace {
 
-constexpr int kRides = 100;
+const int kRides = benchsupport::sized(100);
 constexpr int kRidePoints = 1000;
 constexpr int kTrails = 8;
 

@@ -12,11 +12,13 @@
 
 #include "terrakit/formats/xml_time.h"
 
+#include "bench/smoke.h"
+
 namespace benchsupport {
 
 class ReceiverFile {
 public:
-    static constexpr int kPoints = 1'000'000;
+    static inline const int kPoints = sized(1'000'000);
 
     ReceiverFile()
     {

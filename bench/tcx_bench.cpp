@@ -28,10 +28,11 @@
 #include "terrakit/model/layer_store.h"
 
 #include "bench/one_core.h"
+#include "bench/smoke.h"
 
 namespace {
 
-constexpr int kTcxPoints = 1'000'000;
+const int kTcxPoints = benchsupport::sized(1'000'000);
 
 class GeneratedTracks {
 public:
@@ -165,17 +166,20 @@ void measureOpens(benchmark::State& state, bool oneCore)
 void BM_OpenTcxAndGpxOneCore(benchmark::State& state) { measureOpens(state, true); }
 void BM_OpenTcxAndGpxEveryCore(benchmark::State& state) { measureOpens(state, false); }
 
-BENCHMARK(BM_ReadTcx)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ReadGpxOfTheSamePoints)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadTcx)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(3))->UseRealTime();
+BENCHMARK(BM_ReadGpxOfTheSamePoints)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(3))
+    ->UseRealTime();
 BENCHMARK(BM_OpenTcxAndGpxOneCore)
     ->Name("BM_OpenTcxAndGpx/one_core")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(7)
+    ->Iterations(benchsupport::iterations(7))
     ->UseRealTime();
 BENCHMARK(BM_OpenTcxAndGpxEveryCore)
     ->Name("BM_OpenTcxAndGpx/every_core")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(7)
+    ->Iterations(benchsupport::iterations(7))
     ->UseRealTime();
 
 } // namespace

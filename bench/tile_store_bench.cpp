@@ -20,9 +20,11 @@
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_store.h"
 
+#include "bench/smoke.h"
+
 namespace {
 
-constexpr int kEntries = 1'000'000;
+const int kEntries = benchsupport::sized(1'000'000);
 constexpr int kColumns = 1000;
 constexpr int32_t kTileSet = 15;
 constexpr uint32_t kBlobBytes = 20000;
@@ -108,7 +110,7 @@ void BM_OpenIndex(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenIndex)->Unit(benchmark::kMillisecond)->MinTime(benchsupport::minTime(2.0));
 
 void BM_LookUpTile(benchmark::State& state)
 {
@@ -154,6 +156,6 @@ void BM_AppendSmallTile(benchmark::State& state)
     }
     terrakit::closeIndexFiles();
 }
-BENCHMARK(BM_AppendSmallTile)->Iterations(20000);
+BENCHMARK(BM_AppendSmallTile)->Iterations(benchsupport::iterations(20000));
 
 } // namespace

@@ -17,7 +17,9 @@
 //   BM_ProfileCursorMove/7, /-7: the mouse moved one step of 7 pixels across the chart, to the
 //     right or to the left: the cross, its statistics and the map's marker redrawn (goal: 16 ms).
 // Run it pinned (taskset -c N,M) beside what it is compared with. MW_BENCH_SHOTS=<folder> saves a
-// picture of each window as its benchmark leaves it.
+// picture of each window as its benchmark leaves it. No message box waits for a click here: each
+// is answered with its first button and kept, and a start that reported a fault ends every
+// benchmark with the fault's text.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,6 +34,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/activation.h"
@@ -51,6 +54,7 @@
 #include "app/trackwin/frmTrack.h"
 #include "app/trackwin/track_windows.h"
 #include "bench/receiver_gpx.h"
+#include "bench/smoke.h"
 
 namespace {
 
@@ -110,8 +114,29 @@ void settle()
         QApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// What a message box of the start said, on one line.
+std::string boxText(const forms::MsgBoxRequest& box)
+{
+    std::string text = box.prompt;
+    for (const std::string_view lineEnd : {"\r\n", "\n"})
+        for (size_t at = text.find(lineEnd); at != std::string::npos; at = text.find(lineEnd, at))
+            text.replace(at, lineEnd.size(), "; ");
+    return text;
+}
+
+// Why the start failed, from the boxes it asked: the first box that reported a fault (the start's
+// checks report theirs that way), else that the main window did not load; empty when it started.
+std::string startFailure(bool loaded, const std::vector<forms::MsgBoxRequest>& boxes)
+{
+    for (const forms::MsgBoxRequest& box : boxes)
+        if (box.icon() == forms::vbCritical)
+            return "the start reported: " + boxText(box);
+    return loaded ? std::string() : "the main window did not load";
+}
+
 // The program as a user starts it, with its per-user folders in a scratch folder, no tiles
-// downloaded and any proxied request sent to a closed loopback port.
+// downloaded and any proxied request sent to a closed loopback port. Its message boxes are
+// answered without a click from the start on.
 class Program {
 public:
     Program()
@@ -135,7 +160,11 @@ public:
         if (auto registerServer = reinterpret_cast<com::DllRegisterServerProc>(
                 com::loadServerSymbol(MW_TERRAKIT_LIBRARY, "DllRegisterServer")))
             registerServer();
-        started_ = mapwright::frmMain->IsLoaded();
+        auto boxes = std::make_shared<forms::ScriptedMsgBoxes>();
+        forms::SetMsgBoxService(boxes);
+        const bool loaded = mapwright::frmMain->IsLoaded();
+        failure_ = startFailure(loaded, boxes->asked());
+        started_ = failure_.empty();
         if (started_) {
             mapwright::frmMain->Show();
             settle();
@@ -157,6 +186,8 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
     bool started() const { return started_; }
+    // Why the program did not start (empty when it did).
+    const std::string& failure() const { return failure_; }
 
     // File > Open's work once the dialog has answered: the engine reads the file, the row is
     // listed with its statistics, the map paints it.
@@ -178,6 +209,7 @@ private:
     std::string folder_;
     std::unique_ptr<QApplication> app_;
     bool started_ = false;
+    std::string failure_;
 };
 
 // Started by the first benchmark that needs it, ended by main.
@@ -218,22 +250,27 @@ void saveShot(forms::Form& form, const std::string& name)
         form.window()->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
 }
 
+// Ends the benchmark with the start's fault when the program did not start.
+bool started(benchmark::State& state)
+{
+    if (program().started())
+        return true;
+    state.SkipWithError(program().failure().c_str());
+    return false;
+}
+
 bool startedWithFile(benchmark::State& state)
 {
-    if (!program().started()) {
-        state.SkipWithError("the main window did not load");
+    if (!started(state))
         return false;
-    }
     openedFile();
     return true;
 }
 
 void BM_OpenFileInProgram(benchmark::State& state)
 {
-    if (!program().started()) {
-        state.SkipWithError("the main window did not load");
+    if (!started(state))
         return;
-    }
     fault::installThreadTranslator();
     const std::string& path = receiverFile().path();
     std::vector<double> programTimes, engineTimes;
@@ -257,7 +294,7 @@ void BM_OpenFileInProgram(benchmark::State& state)
     state.counters["engine_ms"] = median(engineTimes) * 1e3;
     state.counters["program_per_engine"] = median(programTimes) / std::max(median(engineTimes), 1e-9);
 }
-BENCHMARK(BM_OpenFileInProgram)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenFileInProgram)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(5))->UseRealTime();
 
 mapwright::frmTrackForm* perFileWindow()
 {
@@ -354,7 +391,10 @@ void BM_ShowPointsFirstScreen(benchmark::State& state)
     state.counters["fill_ms"] = median(fills) * 1e3;
     state.counters["longest_hold_ms"] = median(holds) * 1e3;
 }
-BENCHMARK(BM_ShowPointsFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_ShowPointsFirstScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(3))
+    ->UseManualTime();
 
 void BM_SortPointColumn(benchmark::State& state)
 {
@@ -382,7 +422,7 @@ void BM_SortPointColumn(benchmark::State& state)
     forms::Unload(*window);
     settle();
 }
-BENCHMARK(BM_SortPointColumn)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+BENCHMARK(BM_SortPointColumn)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(4))->UseRealTime();
 
 void showProfile()
 {
@@ -408,7 +448,7 @@ void BM_OpenProfile(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_OpenProfile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenProfile)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(3))->UseRealTime();
 
 void BM_ProfileCursorMove(benchmark::State& state)
 {
@@ -435,7 +475,12 @@ void BM_ProfileCursorMove(benchmark::State& state)
     settle();
 }
 // Rightwards, then leftwards: the map's marker moves forward along the track, then back.
-BENCHMARK(BM_ProfileCursorMove)->Arg(7)->Arg(-7)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_ProfileCursorMove)
+    ->Arg(7)
+    ->Arg(-7)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchsupport::iterations(200))
+    ->UseRealTime();
 
 } // namespace
 

@@ -30,6 +30,7 @@
 
 #include "bench/headless_frame.h"
 #include "bench/one_core.h"
+#include "bench/smoke.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ constexpr int kTopo = 3;
 constexpr uint8_t kZone = 12;
 constexpr double kTileMetres = 3200;
 constexpr double kGoalSeconds = 2;
+const int kExportWidth = benchsupport::sized(8000), kExportHeight = benchsupport::sized(6000);
+constexpr int kViewWidth = 1920;
+constexpr double kTileMetresAPixel = 16;
 
 // FNV-1a of the saved picture, shown beside the time: builds that differ in speed must not differ here.
 std::string exportedFileDigest(const std::string& path)
@@ -96,7 +100,7 @@ void BM_ExportFromStoredTiles(benchmark::State& state)
     view.UTMposX = 494714.44;
     view.UTMposY = 3560850.84;
     // 8000 / 1920 of the native 16 m: the export draws the tiles at their own size.
-    view.UTMzoom = 16.0 * 8000 / 1920;
+    view.UTMzoom = kTileMetresAPixel * kExportWidth / kViewWidth;
     exportState.exportWarned = true;
     std::string folder = (std::filesystem::temp_directory_path() / "mw-export-bench-XXXXXX").string();
     if (!mkdtemp(folder.data())) {
@@ -104,14 +108,16 @@ void BM_ExportFromStoredTiles(benchmark::State& state)
         return;
     }
     setMapDataDir(folder);
-    if (!initIndexFile() || !storeTilesAround(view.UTMposX, view.UTMposY, 4000 * 16, 3000 * 16)) {
+    if (!initIndexFile() ||
+        !storeTilesAround(
+            view.UTMposX, view.UTMposY, kExportWidth / 2 * kTileMetresAPixel, kExportHeight / 2 * kTileMetresAPixel)) {
         state.SkipWithError("tiles could not be stored");
         return;
     }
     ExportRequest request;
     request.filename = folder + "/export.jpg";
-    request.width = 8000;
-    request.height = 6000;
+    request.width = kExportWidth;
+    request.height = kExportHeight;
     request.includeWorldFile = 1;
     std::vector<double> seconds;
     std::string digest;
@@ -148,6 +154,6 @@ void BM_ExportFromStoredTiles(benchmark::State& state)
     setMemoryStatusSource(nullptr);
     bench::stopMapDevice();
 }
-BENCHMARK(BM_ExportFromStoredTiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportFromStoredTiles)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::iterations(3));
 
 } // namespace

@@ -70,6 +70,10 @@ default=build/default
 cmake -S . -B "$default" -G Ninja -DCMAKE_BUILD_TYPE=BuildCheck >/dev/null
 cmake --build "$default" -j "$jobs" --target terrakit mapwright benchmarks test_sources_without_hooks
 
+# Every benchmark program once, briefly (a smoke run: each benchmark one iteration on inputs a
+# thousandth of their size), so that a benchmark that no longer runs to its end fails here.
+scripts/bench-smoke.sh "$default"
+
 # The web map window's embedded browser, which only builds without sanitizers link: a page served
 # on 127.0.0.1 shown under Xvfb with a window manager (about ten seconds, and as long again to
 # build the check once the program is built). Chromium refuses to start its sandbox as root, as

@@ -111,6 +111,7 @@ frmClimbForm::frmClimbForm() : ToolWindowForm("frmClimb")
     filterslider.Max(10);
     filterslider.SmallChange(1);
     filterslider.LargeChange(5);
+    filtertext.Locked(true);
     filtertext.Text("0");
     demButton.Caption("Add DEM Elevation to Track");
     cmdSmooth.Caption("Filter (smooth) Elevation Data");

@@ -25,6 +25,9 @@ constexpr int kGraphPollMs = 500;
 constexpr int kBuildDone = 100;
 // The engine's answer for a build that ended without a network.
 constexpr int kBuildFailed = -1;
+// The engine's answer for a network it could not keep in its file (nothing to write, or the write
+// failed); its last status line names the file and why.
+constexpr int kNetworkNotSaved = -2;
 // makeGraph's show-construction value that only cancels a running build.
 constexpr int kCancelBuild = -1;
 constexpr long kNetworkSaveFlags = 8194;
@@ -38,6 +41,17 @@ void setUpStrengthSlider(forms::Slider& slider)
     slider.SmallChange(1);
     slider.LargeChange(5);
     slider.TickFrequency(25);
+}
+
+// Why the network cannot be written where the path says: its folder does not exist. Empty when
+// it may (a bare name is written in the current folder).
+std::string networkFolderRefusal(const std::string& path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error))
+        return {};
+    return "Filename for Network: the folder \"" + folder.string() + "\" does not exist.";
 }
 
 } // namespace
@@ -157,12 +171,16 @@ void frmGraphForm::chooseButton_Click()
     chosenPath_ = path;
 }
 
-// A typed path gets the checks the save dialog gives a chosen one: never a loaded file, and an
-// existing file only when the user agrees to replace it.
+// A typed path gets the checks the save dialog gives a chosen one: never a loaded file, a folder
+// that exists, and an existing file only when the user agrees to replace it.
 bool frmGraphForm::outputPathAccepted(const std::string& path)
 {
     if (RefusedAsLoaded(path))
         return false;
+    if (const std::string refusal = networkFolderRefusal(path); !refusal.empty()) {
+        forms::MsgBox(refusal, forms::vbExclamation);
+        return false;
+    }
     std::error_code error;
     if (path != chosenPath_ && std::filesystem::exists(path, error)) {
         const int answer = forms::MsgBox(
@@ -205,11 +223,12 @@ void frmGraphForm::timerGraphCreate_Timer()
     const int progress = static_cast<int>(CallControl("getGraphProgress"));
     if (progress == kBuildDone) {
         setIdle();
-    } else if (progress == kBuildFailed) {
+    } else if (progress == kBuildFailed || progress == kNetworkNotSaved) {
         // The box waits for the user: the poll stops first so that it cannot ask again meanwhile.
         setIdle();
-        forms::MsgBox("The network could not be built." + (lastStatus_.empty() ? std::string() : "\r\n" + lastStatus_),
-            forms::vbCritical);
+        const std::string what =
+            progress == kBuildFailed ? "The network could not be built." : "The network was not saved.";
+        forms::MsgBox(what + (lastStatus_.empty() ? std::string() : "\r\n" + lastStatus_), forms::vbCritical);
         return;
     }
     ProgressBar1.Value(static_cast<float>(std::min(std::abs(progress), kBuildDone)));

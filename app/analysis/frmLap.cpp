@@ -31,6 +31,8 @@ constexpr double kLongFileMetres = 800000;
 constexpr double kExportFailed = -1;
 // The control's start-of-analysis row.
 constexpr double kClearingRow = -1.0;
+// The times of a lap on a track without times: its duration, stopped and transition times all.
+constexpr int32_t kNoLapTime = -1;
 constexpr long kLapExportFlags = 8202;
 
 struct LapColumn {
@@ -267,20 +269,23 @@ void AddLapRow(const EventArgs& e)
         return;
     const int32_t duration = e.i4(1);
     const int32_t stopped = e.i4(5);
+    const int32_t transition = e.i4(4);
+    const bool timed = !(duration == kNoLapTime && stopped == kNoLapTime && transition == kNoLapTime);
     const int32_t moving = duration - stopped;
+    auto timeText = [timed](int32_t seconds) { return timed ? FormatDuration(seconds) : std::string(kNoTimeData); };
     forms::ListItem& row = frmLap->laps.ListItems.Add(0, "", std::to_string(lapRows.rowNumber));
     row.Tag = plainNumber(lapRows.startDistance);
     row.ToolTipText(plainNumber(dist));
     row.SubItems(1, FormatDistance(dist));
-    row.SubItems(2, FormatDuration(moving));
-    if (moving != 0)
+    row.SubItems(2, timeText(moving));
+    if (timed && moving != 0)
         row.SubItems(3, FormatSpeed((dist - lapRows.startDistance) / (moving / 3600.0), UsePace));
     lapRows.startDistance = dist;
-    row.SubItems(4, FormatDuration(duration));
+    row.SubItems(4, timeText(duration));
     row.SubItems(5, FormatElevation(e.number(2)));
     row.SubItems(6, FormatElevation(e.number(3)));
-    row.SubItems(7, FormatDuration(stopped));
-    row.SubItems(8, FormatDuration(e.i4(4)));
+    row.SubItems(7, timeText(stopped));
+    row.SubItems(8, timeText(transition));
     row.SubItems(9, FormatHeartRate(e.i4(7)));
     row.SubItems(10, FormatHeartRate(e.i4(8)));
     row.SubItems(11, FormatCadence(e.i4(9)));

@@ -126,6 +126,7 @@ void GPSDialogForm::placeControls()
     OKButton.Caption("Begin");
     OKButton.Move(240, kButtonRowTop, 1700, 420);
     CancelButton.Caption("Cancel");
+    CancelButton.Cancel(true);
     CancelButton.Move(2080, kButtonRowTop, 1500, 420);
     cmdShowConfig.Caption(kShowConfig);
     cmdShowConfig.Move(3720, kButtonRowTop, 2020, 420);
@@ -359,6 +360,7 @@ void GPSDialogForm::startJob(int job)
         downloadSaved = routeOpt.Value();
     }
     jobPort_ = GPSType == kGarminUsb ? kUsbPort : GPSPort;
+    portWithoutDevice_ = IsGarminKind(GPSType) && jobPort_ != kUsbPort && !NoDeviceMessage(jobPort_).empty();
     Timer1.Enabled(true);
     StartReceiverJob({.job = static_cast<GpsJobKind>(job),
         .port = GPSPort,
@@ -448,7 +450,7 @@ void GPSDialogForm::endOfTransfer()
     ProgressBar1.Visible(false);
     GPSTransferActive = false;
     completelabel.Visible(true);
-    noteVolumeInsteadOfUnit();
+    const bool volumeUsed = noteVolumeInsteadOfUnit();
     const bool trackDownload = TrackOpt.Value();
     if (trackDownload && newFileTarget && IsGarminKind(GPSType))
         forms::IgnoreErrors([&] { openMergeDialog(); });
@@ -456,19 +458,24 @@ void GPSDialogForm::endOfTransfer()
     // meant for a new file is saved.
     const bool saveNow = newFileTarget && (WayPointOpt.Value() || (GPSType == kMagellan && trackDownload));
     OKButton.Enabled(true);
-    if (saveNow)
-        doGPSfiledialog();
+    if (!saveNow)
+        return;
+    // The window closes after the save: the note is said before the save dialog covers it.
+    if (volumeUsed)
+        forms::MsgBox(VolumeUsedNote(jobPort_), forms::vbInformation);
+    doGPSfiledialog();
 }
 
-// A download from a volume names its folder (RemovableDrivePath); a Garmin transfer on a port with
-// no device can only have been served by a volume.
-void GPSDialogForm::noteVolumeInsteadOfUnit()
+// A download from a volume names its folder (RemovableDrivePath); a Garmin transfer that started on
+// a port with no device can only have been served by a volume (a unit unplugged during the
+// transfer was there). True when the note shows.
+bool GPSDialogForm::noteVolumeInsteadOfUnit()
 {
-    const bool portWithoutDevice = IsGarminKind(GPSType) && jobPort_ != kUsbPort && !NoDeviceMessage(jobPort_).empty();
-    if (RemovableDrivePath.empty() && !portWithoutDevice)
-        return;
+    if (RemovableDrivePath.empty() && !portWithoutDevice_)
+        return false;
     volumeNote.Caption(VolumeUsedNote(jobPort_));
     volumeNote.Visible(true);
+    return true;
 }
 
 void GPSDialogForm::doGPSfiledialog()

@@ -87,13 +87,15 @@ private:
     void showDownloadList();
     void startJob(int job);
     void endOfTransfer();
-    void noteVolumeInsteadOfUnit();
+    bool noteVolumeInsteadOfUnit();
     void openMergeDialog();
     int16_t flagOf(const forms::CheckBox& box) const { return box.Value() == forms::vbChecked; }
 
     bool configReady = false;
-    // The port the running job was given (kUsbPort for USB).
+    // The port the running job was given (kUsbPort for USB), and whether a Garmin job's serial
+    // port had no device when it started.
     int jobPort_ = 0;
+    bool portWithoutDevice_ = false;
 };
 
 inline forms::DefaultInstance<GPSDialogForm> GPSDialog;

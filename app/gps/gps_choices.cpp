@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 
@@ -164,6 +165,19 @@ std::string NoDeviceMessage(int port)
         ".  Check that the GPS is connected and turned on, and choose the port it is on.";
 }
 
+std::string PortOpenFailureMessage(int port)
+{
+    if (std::string noDevice = NoDeviceMessage(port); !noDevice.empty())
+        return noDevice;
+    const std::string device = serial::serialDevicePath(port);
+    const std::string named = "Error initializing COM port " + std::to_string(port) + " (" + device + ")";
+    // The device may open now (the unit did not answer its opening): there is no reason to name.
+    if (const int problem = serial::serialPortProblem(device); problem != 0)
+        return named + ": " + std::strerror(problem) +
+            ".  Check that the GPS is on this port and that no other program is using it.";
+    return named + ", check for other programs using port and that the device is connected and turned on.";
+}
+
 std::string VolumeUsedNote(int port)
 {
     const std::string unit = port == kUsbPort ? std::string("USB") : "port " + std::to_string(port);
@@ -173,8 +187,7 @@ std::string VolumeUsedNote(int port)
 std::string TransferFailureMessage(int code, int port)
 {
     if (code == kPortNotOpened && port != kUsbPort)
-        if (std::string noDevice = NoDeviceMessage(port); !noDevice.empty())
-            return noDevice;
+        return PortOpenFailureMessage(port);
     switch (code) {
     case kPortNotOpened:
         return "Error initializing COM/USB port, check for other programs using port and that the device is connected "
@@ -191,8 +204,7 @@ std::string TransferFailureMessage(int code, int port)
 std::string LiveFailureMessage(int code, int port)
 {
     if (code == kPortNotOpened && port != kUsbPort)
-        if (std::string noDevice = NoDeviceMessage(port); !noDevice.empty())
-            return noDevice;
+        return PortOpenFailureMessage(port);
     switch (code) {
     case kPortNotOpened: return "Error initializing COM port, check for other programs using port.";
     case -3: return "Error writing to GPS, check connection, GPS type and baud rate. (See Options->Preferences)";

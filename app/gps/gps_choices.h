@@ -66,11 +66,16 @@ std::string BaudRefusedMessage();
 // The message for a serial port whose number stands for no device, or for a device that is not
 // there; empty when the device is there.
 std::string NoDeviceMessage(int port);
+// The message for a serial port that could not be opened: NoDeviceMessage when nothing is there,
+// else the port, its device and the system's reason ("Inappropriate ioctl for device" for one
+// that is no serial port).
+std::string PortOpenFailureMessage(int port);
 // What a transfer window says when a Garmin volume served in place of the unit on a port (or on
 // USB, kUsbPort).
 std::string VolumeUsedNote(int port);
 // The message of a transfer's failure code on a port (kUsbPort for USB), empty when it shows
-// none. A port that could not be opened because no device is there is named as such.
+// none. A serial port that could not be opened is named with its device and the reason
+// (PortOpenFailureMessage); the hint at the USB drivers is for a Garmin unit on USB alone.
 std::string TransferFailureMessage(int code, int port);
 // The live tracking's failure messages, likewise.
 std::string LiveFailureMessage(int code, int port);

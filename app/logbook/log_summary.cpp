@@ -9,6 +9,9 @@
 namespace mapwright {
 namespace {
 
+// An entry whose file gave no times holds no moving time: it has no speed or pace to average.
+bool givesTimes(const LayerRecord& e) { return convElapsedToSeconds(e.MovingTime) > 0; }
+
 struct LogDurationSums {
     double moving = 0, total = 0, down = 0, up = 0, stopped = 0, flat = 0, pace = 0;
 
@@ -20,7 +23,8 @@ struct LogDurationSums {
         up += convElapsedToSeconds(e.UpTime);
         stopped += convElapsedToSeconds(e.StoppedTime);
         flat += convElapsedToSeconds(e.FlatTime);
-        pace += convElapsedToSeconds(e.Pace);
+        if (givesTimes(e))
+            pace += convElapsedToSeconds(e.Pace);
     }
 };
 
@@ -42,7 +46,8 @@ void addLogFigures(LayerRecord& sum, const LayerRecord& e)
     sum.Length += e.Length;
     if (GivesElevations(e))
         addElevationFigures(sum, e);
-    sum.AvgSpeed += e.AvgSpeed;
+    if (givesTimes(e))
+        sum.AvgSpeed += e.AvgSpeed;
     sum.Toughness += e.Toughness;
     sum.Effort += e.Effort;
     sum.NumPoints += e.NumPoints;
@@ -56,7 +61,7 @@ LayerRecord SummaryOfLog(const std::string& startDate, const std::string& endDat
     const std::string from = DateKey(startDate), to = DateKey(endDate);
     LayerRecord sum;
     LogDurationSums durations;
-    int count = 0, measured = 0;
+    int count = 0, measured = 0, timed = 0;
     for (int32_t i = 0; i < LogCount; ++i) {
         const LayerRecord& e = LogBook[static_cast<size_t>(i)];
         const std::string key = DateKey(e.Date);
@@ -66,6 +71,7 @@ LayerRecord SummaryOfLog(const std::string& startDate, const std::string& endDat
         durations.add(e);
         ++count;
         measured += GivesElevations(e) ? 1 : 0;
+        timed += givesTimes(e) ? 1 : 0;
     }
     if (measured > 0) {
         sum.UpGrade /= measured;
@@ -73,15 +79,20 @@ LayerRecord SummaryOfLog(const std::string& startDate, const std::string& endDat
     } else if (count > 0) {
         sum.Climb = sum.Descend = sum.UpDist = sum.DownDist = sum.FlatDist = kMissingValue;
     }
+    if (timed > 0) {
+        sum.AvgSpeed /= timed;
+        sum.Pace = FormatDuration(durations.pace / timed);
+    } else if (count > 0) {
+        sum.AvgSpeed = kMissingValue;
+        sum.Pace = kNoTimeData;
+    }
     if (count > 0) {
-        sum.AvgSpeed /= count;
         sum.MovingTime = FormatDuration(durations.moving);
         sum.TotalTime = FormatDuration(durations.total);
         sum.DownTime = FormatDuration(durations.down);
         sum.UpTime = FormatDuration(durations.up);
         sum.StoppedTime = FormatDuration(durations.stopped);
         sum.FlatTime = FormatDuration(durations.flat);
-        sum.Pace = FormatDuration(durations.pace / count);
     }
     sum.Name = "Summary Data - " + startDate + " to " + endDate;
     sum.Enabled = false;

@@ -1,7 +1,7 @@
 #pragma once
 // The log book's totals over a range of dates: a record shown like an entry, with sums of the
-// distances, climbs, point counts and durations, plain means of the speeds, grades and paces,
-// and the largest maximum speed.
+// distances, climbs, point counts and durations, plain means of the speeds and paces over the
+// entries with times and of the grades over those with elevations, and the largest maximum speed.
 #include <string>
 
 #include "app/shell/app_records.h"

@@ -1,6 +1,8 @@
 // The main window's unload: the tool windows whose values the settings keep go first, the
 // settings are written once start-up has finished, then every other window goes, and the
 // control (and with it the engine) goes with this one.
+#include "platform/port/save_folders.h"
+
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
@@ -38,6 +40,8 @@ void frmMainForm::Form_Unload(int& /*Cancel*/)
         if (*it != this && forms::IsFormLoaded(*it))
             forms::IgnoreErrors([&] { forms::Unload(**it); });
     GPS.DestroyControl();
+    // No save follows: the folders are remembered for the next run.
+    port::rememberSaveFoldersIn({});
 }
 
 } // namespace mapwright

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/port/numbers.h"
+#include "platform/port/save_folders.h"
 
 #include "app/files/file_question.h"
 #include "app/main/control_settings.h"
@@ -112,6 +113,8 @@ void frmMainForm::Form_Load()
     // A room that forgot what it hands the others stops the start here, naming the entry.
     handOffs_.entries.requireEverySet();
     InitUserFolders();
+    // What saves killed on an earlier run left in any folder they wrote into goes now.
+    port::rememberSaveFoldersIn(SaveFoldersListPath());
     if (GPS.object() == nullptr && com::FAILED(GPS.CreateControl(startOptions().controlProgId))) {
         forms::MsgBox("The map control " + startOptions().controlProgId + " could not be created.", forms::vbCritical);
         forms::Unload(*this);

@@ -72,6 +72,9 @@ void frmMainForm::GPS_setViewMode(bool mode3d)
         } else {
             setViewToggle("Toggle3d", false);
             refillTileSetCombo();
+            // Leaving the 3-D view the control names the set it shows next; a build that failed
+            // or was cancelled names none, and the box would stay blank: it names the set shown.
+            ShowTileSetInCombo(cmbTileSet, CurrentTileSet, kMainComboNaming);
         }
     });
     bSettingTileCombo = false;

@@ -101,6 +101,7 @@ frmDownloadDisabledForm::frmDownloadDisabledForm() : Form("frmDownloadDisabled")
     styleText(lblOr, "Or you can:");
     cmdenable.Caption("Re-enable now");
     cmdOK.Caption("Dismiss");
+    cmdOK.Cancel(true);
     cmdenable.Click = [this] {
         ReenableDownloadingAsAClick();
         forms::Unload(*this);

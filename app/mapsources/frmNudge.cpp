@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "platform/forms/conversions.h"
 #include "platform/forms/format.h"
@@ -121,22 +123,19 @@ void frmNudgeForm::applyNudge()
     if (doInit)
         return;
     NudgeTileset = cmbTileSet.ListIndex();
+    const bool active = nudgeactive.Value() == forms::vbChecked;
+    NudgeActive = active ? 1 : 0;
+    if (refusedOutsideSixteenBits())
+        return;
     const std::optional<double> x = forms::ParseUserNumber(xoffset.Text());
     const std::optional<double> y = forms::ParseUserNumber(yoffset.Text());
-    const bool inRange = x && y && fitsSixteenBits(*x) && fitsSixteenBits(*y);
-    if (inRange) {
+    if (x && y) {
         NudgeX = static_cast<int32_t>(std::nearbyint(*x));
         NudgeY = static_cast<int32_t>(std::nearbyint(*y));
     }
-    const bool active = nudgeactive.Value() == forms::vbChecked;
-    NudgeActive = active ? 1 : 0;
     if (active) {
         if (!x || !y) {
             forms::MsgBox(kNotNumeric, forms::vbOKOnly);
-            return;
-        }
-        if (!inRange) {
-            forms::MsgBox(kOutOfRange, forms::vbOKOnly);
             return;
         }
         SendNudgeFactor(NudgeX, NudgeY, kNudgeWindowActive);
@@ -144,6 +143,27 @@ void frmNudgeForm::applyNudge()
         SendNudgeFactor(0, 0, kNudgeWindowActive);
     }
     RepaintMap(true);
+}
+
+// An offset the control cannot take is refused whether nudging is ticked or not, and its box goes
+// back to the offset stored, so that no box shows an offset other than the one kept.
+bool frmNudgeForm::refusedOutsideSixteenBits()
+{
+    std::vector<std::pair<forms::TextBox*, int32_t>> refused;
+    for (const auto& [box, stored] : {std::pair{&xoffset, NudgeX}, std::pair{&yoffset, NudgeY}}) {
+        const std::optional<double> value = forms::ParseUserNumber(box->Text());
+        if (value && !fitsSixteenBits(*value))
+            refused.emplace_back(box, stored);
+    }
+    if (refused.empty())
+        return false;
+    forms::MsgBox(kOutOfRange, forms::vbOKOnly);
+    const bool wasInit = doInit;
+    doInit = true;
+    for (const auto& [box, stored] : refused)
+        box->Text(std::to_string(stored));
+    doInit = wasInit;
+    return true;
 }
 
 void frmNudgeForm::step(forms::TextBox& box, int by)

@@ -34,6 +34,7 @@ protected:
 
 private:
     void step(forms::TextBox& box, int by);
+    bool refusedOutsideSixteenBits();
     bool doInit = false;
 };
 

@@ -1,6 +1,8 @@
 #include "app/mapsources/frmWMS.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "platform/forms/errors.h"
 #include "platform/forms/shell.h"
@@ -29,6 +31,11 @@ const char* const kTooManyServers =
     "servers!  (it can be done, but would require converting your Mapindex.dat file).";
 const char* const kFillFields = "Please fill out the server and request fields first!";
 
+// A port after the server's host, "host:port" or "[v6]:port", as the map requests connect to it.
+constexpr long kFirstPort = 1;
+constexpr long kLastPort = 65535;
+constexpr const char* kSecureScheme = "https://";
+
 // The list's columns: the names take what their widest needs beside the check box, the servers
 // the rest of the list less room for its scroll bar, each never below its own least width.
 constexpr forms::Twips kListWidth = 6840;
@@ -51,6 +58,42 @@ constexpr forms::Twips kBelowFrame = 500;
 
 WmsServerRecord& server(int record) { return WmsServers[static_cast<size_t>(record)]; }
 
+// Why the Server box's port cannot be used: digits after the host's colon (none at all, more than
+// five, or a number beyond the ports). Empty when the box names no port or one in range.
+std::string serverPortRefusal(std::string_view text)
+{
+    if (text.starts_with(kSecureScheme))
+        text.remove_prefix(std::string_view(kSecureScheme).size());
+    const size_t hostEnd = text.starts_with('[') ? text.find(']') : 0;
+    const size_t colon = hostEnd == std::string_view::npos ? hostEnd : text.find(':', hostEnd);
+    if (colon == std::string_view::npos)
+        return {};
+    const std::string_view port = text.substr(colon + 1);
+    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return {};
+    if (!port.empty() && port.size() <= std::to_string(kLastPort).size()) {
+        const long value = std::stol(std::string(port));
+        if (value >= kFirstPort && value <= kLastPort)
+            return {};
+    }
+    return "Server port must be a number " + std::to_string(kFirstPort) + " to " + std::to_string(kLastPort) + ".";
+}
+
+// The note of what the control adds to every request. Its parameters make one long word, which
+// a line may break after each "&" (a zero-width space there), else its end is cut in the window.
+std::string requestNote()
+{
+    constexpr std::string_view kSeparator = "&&";
+    constexpr std::string_view kLineBreakChance = "\u200B";
+    std::string note = "Automatically added to request: BBOX=x,x,x,x&&WIDTH=512&&HEIGHT=512&&service=WMS&&"
+                       "request=getmap&&SRS=EPSG:4326";
+    for (size_t at = note.find(kSeparator); at != std::string::npos; at = note.find(kSeparator, at)) {
+        at += kSeparator.size();
+        note.insert(at, kLineBreakChance);
+    }
+    return note;
+}
+
 } // namespace
 
 frmWMSForm::frmWMSForm() : Form("frmWMS")
@@ -69,8 +112,7 @@ frmWMSForm::frmWMSForm() : Form("frmWMS")
     requestText.MaxLength(kRequestLength);
     numText.Visible(false);
     Label6.WordWrap(true);
-    Label6.Caption("Automatically added to request: BBOX=x,x,x,x&&WIDTH=512&&HEIGHT=512&&service=WMS&&"
-                   "request=getmap&&SRS=EPSG:4326");
+    Label6.Caption(requestNote());
     Label6.Visible(false);
     cmdUpdate.Caption("Save Changes");
     cmdHelp.Caption("Help!");
@@ -222,6 +264,10 @@ void frmWMSForm::cmdUpdate_Click()
 {
     if (numText.Text().empty() || nametext.Text().empty() || requestText.Text().empty() || serverText.Text().empty()) {
         forms::MsgBox(kFillFields, forms::vbOKOnly);
+        return;
+    }
+    if (const std::string refusal = serverPortRefusal(serverText.Text()); !refusal.empty()) {
+        forms::MsgBox(refusal, forms::vbExclamation);
         return;
     }
     int record = editIndex_;

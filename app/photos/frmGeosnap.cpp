@@ -159,7 +159,7 @@ frmGeosnapForm::frmGeosnapForm() : ToolWindowForm("frmGeosnap")
 
 void frmGeosnapForm::placeControls()
 {
-    Move(Left(), Top(), 8900, 7000);
+    Move(Left(), Top(), 8900, 7900);
     Label1.Move(240, 240, 1500, 285);
     LayerCombo.Move(1800, 200, 5700, 315);
     hiddenfilenames.Visible(false);
@@ -180,8 +180,8 @@ void frmGeosnapForm::placeControls()
     removeCheck.Move(600, 2860, 6800, 285);
     writeEXIFCheck.Move(240, 3160, 8500, 285);
     cmdPlacePics.Move(240, 3540, 2000, 375);
-    progressText.Move(2400, 3560, 5100, 315);
-    frameGeosnap.Move(240, 4060, 7260, 1660);
+    progressText.Move(2400, 3540, 5100, 1215);
+    frameGeosnap.Move(240, 4960, 7260, 1660);
     Label20.Move(120, 320, 1480, 285);
     Label21.Move(1600, 320, 600, 285);
     txtThumbWidth.Move(2200, 280, 700, 315);
@@ -192,9 +192,9 @@ void frmGeosnapForm::placeControls()
     cmdSetGeosnapDest.Move(5400, 720, 400, 315);
     cmdexplore2.Move(5880, 720, 1140, 315);
     cmdGeosnap.Move(120, 1160, 2600, 375);
-    PrgBarGeosnap.Move(240, 5840, 7260, 285);
-    cmdOK.Move(5040, 6240, 1160, 375);
-    cmdCancel.Move(6340, 6240, 1160, 375);
+    PrgBarGeosnap.Move(240, 6740, 7260, 285);
+    cmdOK.Move(5040, 7140, 1160, 375);
+    cmdCancel.Move(6340, 7140, 1160, 375);
 }
 
 void frmGeosnapForm::Form_Load()

@@ -45,7 +45,9 @@ public:
     forms::CheckBox removeCheck{this, "removeCheck"};
     forms::CheckBox writeEXIFCheck{this, "writeEXIFCheck"};
     forms::CommandButton cmdPlacePics{this, "cmdPlacePics"};
-    forms::TextBox progressText{this, "progressText"};
+    // The last progress text, and at the end of a run a line for each photo it did not place or
+    // write.
+    forms::TextBox progressText{this, "progressText", -1, forms::TextBox::MultiLine};
     forms::Frame frameGeosnap{this, "frameGeosnap"};
     forms::Label Label20{&frameGeosnap, "Label20"};
     forms::Label Label21{&frameGeosnap, "Label21"};

@@ -186,10 +186,11 @@ void frmProfileForm::writeStatistics(int32_t k, int px)
             elapsed = FormatDuration(static_cast<double>(p.Time - first.Time));
     }
     etimelabel.Caption(elapsed);
-    // A track without elevations has no climb, descent or grade to show, where a level one has 0.
+    // A track without elevations has no climb, descent or grade to show, where a level one has 0;
+    // nor has a point before its first or after its last elevation a grade.
     climblabel.Caption(elevvalid ? FormatElevation(p.ClimbSoFar) : kNoData);
     deslabel.Caption(elevvalid ? FormatElevation(p.DescentSoFar) : kNoData);
-    gradelabel.Caption(elevvalid ? FormatPercent(computeGrade(k)) : kNoData);
+    gradelabel.Caption(elevvalid && MeasuredElevation(p.Ele) ? FormatPercent(computeGrade(k)) : kNoData);
     // A point without a reading holds 0, never a heart rate anyone had.
     hrlabel.Caption(p.HeartRate == 0 ? std::string(kNoData) : FormatHeartRate(p.HeartRate));
     avhrlabel.Caption(FormatHeartRate(p.AvgHeartRate));

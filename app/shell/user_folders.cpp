@@ -38,4 +38,6 @@ void InitUserFolders()
         std::filesystem::create_directory(LocalAppDataDir + "/Mapwright", ignored);
 }
 
+std::string SaveFoldersListPath() { return LocalAppDataDir + "/Mapwright/SaveFolders.txt"; }
+
 } // namespace mapwright

@@ -8,5 +8,8 @@ namespace mapwright {
 // documents folder, else ~/Documents) and makes the per-user folder "Mapwright".
 void InitUserFolders();
 bool FolderExists(const std::string& path);
+// The list of the folders saves have written into, kept across runs in the per-user folder
+// (platform/port/save_folders.h).
+std::string SaveFoldersListPath();
 
 } // namespace mapwright

@@ -23,8 +23,19 @@ constexpr int kSplineEnter = 13, kSplineBackspace = 8;
 // The characters of Ctrl+A and Ctrl+C.
 constexpr int kCtrlASelectAll = 1, kCtrlCCopy = 3;
 constexpr const char* kDesignSplitSize = "500";
+constexpr const char* kSimplifyNotWhole = "Number of points must be a whole number!";
+constexpr const char* kSplitNotWhole = "Number of points to split must be a whole number!";
 // The opener's start position: the whole track when small, else a reduction to this many points.
 constexpr int kWholeTrackLimit = 250, kStartReduction = 500, kReductionLimit = 20000;
+
+// Why the box's number of points cannot be used as it stands; nothing when it can.
+const char* pointCountRefusal(const std::string& text, const char* notNumeric, const char* notWhole)
+{
+    const std::optional<double> n = forms::ParseUserNumber(text);
+    if (!n)
+        return notNumeric;
+    return *n == std::trunc(*n) ? nullptr : notWhole;
+}
 
 } // namespace
 
@@ -100,11 +111,11 @@ frmSplineForm::frmSplineForm() : Form("frmSpline")
     numPoints.Scroll = [this] { requestPreview(Preview::Spline); };
     Paramcheck.Click = [this] { requestPreview(Preview::Spline); };
     simpbox.KeyDown = [this](int& KeyCode, int) {
-        if (KeyCode == kSplineEnter)
+        if (KeyCode == kSplineEnter && !refusedFraction(simpbox, kSimplifyNotWhole))
             applySimplifyBox();
     };
-    simpbox.KeyPress = [](int& KeyAscii) { digitsOnly(KeyAscii); };
-    splitbox.KeyPress = [](int& KeyAscii) { digitsOnly(KeyAscii); };
+    simpbox.KeyPress = [](int& KeyAscii) { numberKeysOnly(KeyAscii); };
+    splitbox.KeyPress = [](int& KeyAscii) { numberKeysOnly(KeyAscii); };
     cmdOK.Click = [this] { cmdOK_Click(); };
     cmdCancle.Click = [this] {
         send(SplineCommand::Discard, 0, 1.0);
@@ -139,12 +150,15 @@ void frmSplineForm::layOut()
     cmdCancle.Move(5040, 4920, 1320, 375);
 }
 
-void frmSplineForm::digitsOnly(int& KeyAscii)
+// Letters typed are dropped; a decimal mark stays, so that a fraction typed is refused as one
+// rather than read as the whole number its digits make ("0.5" is not 5).
+void frmSplineForm::numberKeysOnly(int& KeyAscii)
 {
     // Ctrl+A and Ctrl+C type nothing: the box selects or copies its text.
     if (KeyAscii == kCtrlASelectAll || KeyAscii == kCtrlCCopy)
         return;
-    if (KeyAscii != kSplineBackspace && (KeyAscii < '0' || KeyAscii > '9'))
+    const bool decimalMark = KeyAscii == '.' || KeyAscii == ',';
+    if (KeyAscii != kSplineBackspace && !decimalMark && (KeyAscii < '0' || KeyAscii > '9'))
         KeyAscii = 0;
 }
 
@@ -265,20 +279,19 @@ bool frmSplineForm::applySimplifyBox()
     return takenAsTyped;
 }
 
-// Why the box's number of points cannot be used as it stands; nothing when it can.
-static const char* pointCountRefusal(const std::string& text, const char* notNumeric, const char* notWhole)
+// A number in the box that is not whole is refused, saying so; true when it was.
+bool frmSplineForm::refusedFraction(forms::TextBox& box, const char* notWhole)
 {
-    const std::optional<double> n = forms::ParseUserNumber(text);
-    if (!n)
-        return notNumeric;
-    return *n == std::trunc(*n) ? nullptr : notWhole;
+    const char* refusal = pointCountRefusal(box.Text(), nullptr, notWhole);
+    if (refusal)
+        forms::MsgBox(refusal, forms::vbCritical);
+    return refusal != nullptr;
 }
 
 const char* frmSplineForm::splitSizeRefusal()
 {
     const std::string text = splitbox.Text();
-    if (const char* refusal = pointCountRefusal(
-            text, "Number of points to split must be numeric!", "Number of points to split must be a whole number!"))
+    if (const char* refusal = pointCountRefusal(text, "Number of points to split must be numeric!", kSplitNotWhole))
         return refusal;
     const double size = *forms::ParseUserNumber(text);
     if (size > numsimplify.Max())
@@ -302,8 +315,8 @@ void frmSplineForm::cmdOK_Click()
         cmdOK.Enabled(true);
     };
     if (optSimp.Value()) {
-        if (const char* refusal = pointCountRefusal(
-                simpbox.Text(), "Number of points must be numeric!", "Number of points must be a whole number!")) {
+        if (const char* refusal =
+                pointCountRefusal(simpbox.Text(), "Number of points must be numeric!", kSimplifyNotWhole)) {
             refuse(refusal);
             return;
         }

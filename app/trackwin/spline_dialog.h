@@ -67,7 +67,8 @@ private:
     bool previewFailed(double result);
     const char* splitSizeRefusal();
     double send(SplineCommand command, int32_t count, double strength);
-    static void digitsOnly(int& KeyAscii);
+    static void numberKeysOnly(int& KeyAscii);
+    static bool refusedFraction(forms::TextBox& box, const char* notWhole);
 
     bool previewRunning_ = false;
     Preview pendingPreview_ = Preview::None;

@@ -33,6 +33,12 @@ constexpr int kDefaultDarkness = 115;
 constexpr int kDefaultDetail = 2;
 constexpr double kDefaultLightAngle = 21.99114857512853 / 4;
 constexpr int kDefaultExag = 1;
+// The range boxes take elevations of the Earth's surface, with a margin: the deepest ocean floor
+// lies about 10,935 m below the sea, the highest summit 8,849 m above it.
+constexpr double kLowestEarthElevation = -11000;
+constexpr double kHighestEarthElevation = 9000;
+constexpr const char* kNotNumeric = "Elevation min/max must be numeric!";
+constexpr const char* kMinAboveMax = "Elevation min must not be above max!";
 constexpr const char* kNoElevationInView =
     "No elevation data in the current scene: the elevation range was not changed.";
 
@@ -48,6 +54,24 @@ constexpr std::array<std::array<uint32_t, kSwatchCount>, 8> kPresetColors{{
     {0x404000, 0x004000, 0x008000, 0x0CC606, 0x00FF00},
     {0x800000, 0x804000, 0xFF0000, 0xC08000, 0xFFFF00},
 }};
+
+// The ends of the Earth's elevations in the boxes' unit (feet for the statute units).
+double reliefBoxUnitsPerMetre() { return Units == 0 ? kDialogFeetPerMetre : 1; }
+double lowestReliefBoxElevation() { return std::round(kLowestEarthElevation * reliefBoxUnitsPerMetre()); }
+double highestReliefBoxElevation() { return std::round(kHighestEarthElevation * reliefBoxUnitsPerMetre()); }
+
+// Why the range typed (in the boxes' unit) cannot be taken; empty when it can. Equal ends are
+// taken: every pixel then gets the lowest colour.
+std::string rangeRefusal(double lowest, double highest)
+{
+    for (const double value : {lowest, highest})
+        if (value < lowestReliefBoxElevation() || value > highestReliefBoxElevation())
+            return "Elevation min/max must be " + FormatStoredNumber(lowestReliefBoxElevation()) + " to " +
+                FormatStoredNumber(highestReliefBoxElevation()) + (Units == 0 ? " ft!" : " m!");
+    if (lowest > highest)
+        return kMinAboveMax;
+    return {};
+}
 
 const RoomConnection kReliefRoom{
     [](frmMainForm& main) { main.menus().wire(MenuId::mnuElevTiles, [] { frmRelief->Show(forms::vbModeless); }); }};
@@ -77,7 +101,7 @@ frmReliefForm::frmReliefForm() : Form("frmRelief")
     lblTo.Caption("to");
     Command1.Caption("Get Min/Max from current scene");
     cmdApply.Caption("Apply (regenerate tiles)");
-    errorlabel.Caption("Elevation min/max must be numeric!");
+    errorlabel.Caption(kNotNumeric);
     errorlabel.ForeColor(kErrorRed);
     errorlabel.FontBold(true);
     errorlabel.Visible(false);
@@ -148,7 +172,7 @@ void frmReliefForm::placeControls()
     maxbox.Move(1700, 2360, 1000, 315);
     Command1.Move(2900, 2330, 3700, 375);
     cmdApply.Move(240, 2820, 2600, 375);
-    errorlabel.Move(240, 3260, 5000, 285);
+    errorlabel.Move(240, 3260, 6400, 285);
     lineHalves.Points(120, 3640, 6760, 3640);
     lblReliefHeading.Move(240, 3760, 5000, 360);
     cmdReliefOn.Move(240, 4200, 2600, 375);
@@ -210,20 +234,28 @@ void frmReliefForm::applyElevTileOptions()
         SendDefaultColors(trap);
     }
     if (!forms::IsNumeric(maxbox.Text()) || !forms::IsNumeric(minbox.Text())) {
-        errorlabel.Visible(true);
+        showRangeError(kNotNumeric);
         return;
     }
-    auto metres = [](const std::string& text) {
-        const double value = forms::Val(text);
-        return Units != 0 ? value : std::trunc(value / kDialogFeetPerMetre);
-    };
-    MinGenEle = metres(minbox.Text());
-    MaxGenEle = metres(maxbox.Text());
+    const double lowest = forms::Val(minbox.Text()), highest = forms::Val(maxbox.Text());
+    if (const std::string refusal = rangeRefusal(lowest, highest); !refusal.empty()) {
+        showRangeError(refusal);
+        return;
+    }
+    auto metres = [](double value) { return Units != 0 ? value : std::trunc(value / kDialogFeetPerMetre); };
+    MinGenEle = metres(lowest);
+    MaxGenEle = metres(highest);
     forms::IgnoreErrors([] {
         for (ElevTileStep step : {ElevTileStep::StoreFlags, ElevTileStep::StoreRange, ElevTileStep::Regenerate})
             SendElevTileStep(step);
     });
     errorlabel.Visible(false);
+}
+
+void frmReliefForm::showRangeError(const std::string& text)
+{
+    errorlabel.Caption(text);
+    errorlabel.Visible(true);
 }
 
 void frmReliefForm::ShadeCombo_Click()

@@ -3,6 +3,7 @@
 // detail and exaggeration (lower half). Each change is stored and sent as it is made; a newly
 // picked swatch colour goes with the next application of the upper half.
 #include <cstdint>
+#include <string>
 
 #include "platform/forms/forms.h"
 
@@ -61,6 +62,8 @@ private:
     void cmdReliefOn_Click();
     void cmdResetRelief_Click();
     void showRange(double lowest, double highest, bool wholeMetres);
+    // The red label under the range boxes, saying why their range was not taken.
+    void showRangeError(const std::string& text);
 
     bool loading = false;
     bool settingSliders = false;

@@ -2,7 +2,8 @@
 # Times whole programs as a user starts them, Mapwright beside Viking and QMapShack: the start with
 # no file, and the start with a receiver's GPX of 1,000,000 points named on the command line, each
 # until the program's main window is mapped (found with xwininfo) and the process has gone idle (its
-# processor time unchanged for IDLE_MS), which is when the window shows the file drawn. Prints the
+# processor time unchanged for IDLE_MS; with the file, once the program has opened it), which is
+# when the window shows the file drawn. Prints the
 # medians of the time to the window, the wall time to idle and the processor time, ours against
 # each peer, and the ratios against the goals.
 #
@@ -105,10 +106,40 @@ start_program() {
     launch "$scratch/home.$name" "${sandbox[@]}" "${commands[$name]}" "$@"
 }
 
-# Waits for program $1's window, then for the process to go idle; prints "shown wall cpu peak" (seconds
-# from the start, MB) or returns 1 after WAIT_S.
+# watch_opening FILE MARK: from now until a process opens FILE (MARK is made then) or WAIT_S
+# pass, through inotify, so that an opening between two looks is not missed; returns once the watch
+# is set. Sets watcher (its process).
+watch_opening() {
+    rm -f "$2" "$2.set"
+    python3 -c '
+import ctypes, os, select, sys
+libc = ctypes.CDLL(None, use_errno=True)
+opened = 0x20  # IN_OPEN
+watch = libc.inotify_init1(0)
+if watch < 0 or libc.inotify_add_watch(watch, os.fsencode(sys.argv[1]), opened) < 0:
+    sys.exit("cannot watch " + sys.argv[1])
+open(sys.argv[2] + ".set", "w").close()
+if select.select([watch], [], [], float(sys.argv[3]))[0]:
+    open(sys.argv[2], "w").close()' "$1" "$2" "$wait_s" &
+    watcher=$!
+    until [[ -e $2.set ]]; do
+        kill -0 "$watcher" 2>/dev/null || { echo "cannot watch $1 being opened" >&2; return 1; }
+        sleep 0.01
+    done
+}
+
+end_watch() {
+    kill "$watcher" 2>/dev/null || true
+    wait "$watcher" 2>/dev/null || true
+}
+
+# Waits for program $1's window, then (given a mark $3 of watch_opening) until the program has
+# begun on its file, then for the process to go idle; prints "shown wall cpu peak" (seconds from
+# the start, MB) or returns 1 after WAIT_S. Without the file's opening, a pause the program makes
+# before it reads the file (QMapShack's, while its window waits for its web view) would pass for
+# the end.
 wait_shown_and_idle() {
-    local name=$1 pid=$running start=$2 deadline=$(($2 + wait_s * 1000000))
+    local name=$1 pid=$running start=$2 deadline=$(($2 + wait_s * 1000000)) opened=${3:-}
     local shown_at idle
     until shown_window "${titles[$name]}" >/dev/null; do
         kill -0 "$pid" 2>/dev/null || { echo "$name ended before its window showed ($scratch/home.$name/.run/output)" >&2; return 1; }
@@ -116,6 +147,11 @@ wait_shown_and_idle() {
         sleep 0.02
     done
     shown_at=$(now_us)
+    until [[ -z $opened || -e $opened ]]; do
+        kill -0 "$pid" 2>/dev/null || { echo "$name ended before it opened the file" >&2; return 1; }
+        (($(now_us) < deadline)) || { echo "$name did not open the file within $wait_s s" >&2; return 1; }
+        sleep 0.02
+    done
     if ! idle=$(wait_idle "$pid" "$idle_ms" "$deadline"); then
         if kill -0 "$pid" 2>/dev/null; then echo "$name did not go idle within $wait_s s" >&2; else echo "$name ended before it went idle" >&2; fi
         return 1
@@ -150,24 +186,30 @@ prepare() {
     cp -a "$home" "$scratch/template.$name"
 }
 
-# One timed start of program $1 (the rest: its arguments) from a fresh copy of its prepared home;
-# sets `result` to "shown wall cpu peak load".
+# One timed start of program $1 (the rest: its arguments, the file if any) from a fresh copy of its
+# prepared home; sets `result` to "shown wall cpu peak load".
 time_start() {
     local name=$1 shot=$2 home=$scratch/home.$1
     shift 2
     rm -rf "$home"
     cp -a "$scratch/template.$name" "$home"
-    local load start out
+    local load start out opened=""
+    if (($# > 0)); then
+        opened=$scratch/opened
+        watch_opening "$1" "$opened" || return 1
+    fi
     load=$(cut -d' ' -f1 /proc/loadavg)
     start=$(now_us)
     start_program "$name" "$@"
     local pid=$running
-    if ! out=$(wait_shown_and_idle "$name" "$start"); then
+    if ! out=$(wait_shown_and_idle "$name" "$start" "$opened"); then
         end_program "$pid"
+        [[ -z $opened ]] || end_watch
         return 1
     fi
     [[ -n $shot ]] && screenshot "$shot"
     end_program "$pid"
+    [[ -z $opened ]] || end_watch
     result="$out $load"
 }
 

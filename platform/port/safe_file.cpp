@@ -61,6 +61,8 @@ void forgetLastSaveFailure() { lastFailure.clear(); }
 
 void noteSaveFailure(int err) { lastFailure = std::strerror(err); }
 
+void noteSaveFailure(const std::string& reason) { lastFailure = reason; }
+
 std::string writeFailureMessage(const std::string& path, const std::string& reason)
 {
     return "Error writing to \"" + path + "\"" + (reason.empty() ? "" : ": " + reason);
@@ -76,9 +78,16 @@ bool SafeFileWriter::open(const std::string& target)
     failed_ = false;
     error_.clear();
     written_ = 0;
+    // A link that leads round to itself names no file: replacing it would put a file in its place.
+    if (linksGoRound(target)) {
+        fail(ELOOP);
+        return false;
+    }
     fd_ = createSaveCopy(replaced_, temp_, holdFd_);
     if (fd_ < 0) {
-        fail(errno);
+        const int err = errno;
+        error_ = saveCopyRefusal(replaced_, err);
+        fail(err);
         temp_.clear();
         return false;
     }
@@ -144,7 +153,9 @@ bool SafeFileWriter::printf(const char* format, ...)
     return write(text);
 }
 
-bool SafeFileWriter::commit()
+bool SafeFileWriter::commit() { return finish() && replace(); }
+
+bool SafeFileWriter::finish()
 {
     if (fd_ < 0)
         return false;
@@ -158,15 +169,30 @@ bool SafeFileWriter::commit()
         good = false;
     }
     fd_ = -1;
-    if (good && ::rename(temp_.c_str(), replaced_.c_str()) != 0) {
-        fail(errno);
-        good = false;
-    }
     if (!good)
+        dropCopy();
+    return good;
+}
+
+bool SafeFileWriter::replace()
+{
+    if (temp_.empty() || fd_ >= 0)
+        return false;
+    const bool good = ::rename(temp_.c_str(), replaced_.c_str()) == 0;
+    if (!good) {
+        fail(errno);
         ::unlink(temp_.c_str());
+    }
     releaseHold();
     temp_.clear();
     return good;
+}
+
+void SafeFileWriter::dropCopy()
+{
+    ::unlink(temp_.c_str());
+    releaseHold();
+    temp_.clear();
 }
 
 void SafeFileWriter::abandon()

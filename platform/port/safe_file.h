@@ -25,6 +25,11 @@ public:
     // Flushes, closes and renames over the target. False on any failure so far; the target is
     // then untouched and the temporary file removed.
     bool commit();
+    // commit() in two steps, for a set of files replaced together (safe_file_set.h): finish puts
+    // the whole copy on the disk and closes it, replace renames it over the target. False on any
+    // failure so far, the copy then removed and the target untouched.
+    bool finish();
+    bool replace();
     void abandon();
 
     bool ok() const { return fd_ >= 0 && !failed_; }
@@ -45,6 +50,7 @@ private:
     bool flushBuffer();
     void fail(int err);
     void releaseHold();
+    void dropCopy();
 
     std::string target_;
     // The file the rename replaces: the target, or the file it leads to when it is a link.
@@ -66,6 +72,7 @@ void forgetLastSaveFailure();
 // Keeps the system's reason for a save that failed outside a SafeFileWriter (a library's own file
 // access), for lastSaveFailure.
 void noteSaveFailure(int err);
+void noteSaveFailure(const std::string& reason);
 
 // What the user is told of a write that failed: Error writing to "<path>": <reason>, without the
 // colon and reason when the system gave none.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/port/paths.h"
+#include "platform/port/save_folders.h"
 #include "platform/port/text_encoding.h"
 
 namespace port {
@@ -34,10 +36,11 @@ constexpr int kMostLinksFollowed = 40;
 
 // The kinds of file whose saves are written through a hidden copy in the folders the user keeps
 // tracks in: the saved formats, the exports made beside them, the pictures of the view with their
-// world files (the picture's extension with its middle letter dropped and a "w" added) and
-// projection files.
+// world files (the picture's or the KMZ's extension with its middle letter dropped and a "w"
+// added) and projection files.
 constexpr std::string_view kSavedKinds[] = {".gpx", ".kml", ".tgf", ".crs", ".tcx", ".txf", ".mxf", ".txt", ".log",
-    ".upt", ".spot", ".svg", ".shp", ".csv", ".js", ".kmz", ".png", ".jpg", ".bmp", ".pgw", ".jgw", ".bpw", ".prj"};
+    ".upt", ".spot", ".svg", ".shp", ".csv", ".js", ".kmz", ".png", ".jpg", ".bmp", ".pgw", ".jgw", ".bpw", ".kzw",
+    ".prj"};
 
 // The staging folder of a save of several files, and the name its staged files begin with.
 constexpr std::string_view kFolderMark = ".shape-";
@@ -251,6 +254,12 @@ std::string savedFileOf(const std::string& target)
     return target;
 }
 
+bool linksGoRound(const std::string& path)
+{
+    struct stat reached { };
+    return ::stat(path.c_str(), &reached) != 0 && errno == ELOOP;
+}
+
 int createSaveCopy(const std::string& target, std::string& copyPath, int& holdFd)
 {
     const std::string pattern =
@@ -275,7 +284,17 @@ int createSaveCopy(const std::string& target, std::string& copyPath, int& holdFd
         return -1;
     }
     copyPath = path;
+    noteSaveFolder(folderOfCopies(target));
     return held;
+}
+
+std::string saveCopyRefusal(const std::string& savedFile, int err)
+{
+    const std::string folder = folderOfCopies(savedFile);
+    struct stat info { };
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::strerror(err);
+    return "the safe copy cannot be made beside it in the folder \"" + folder + "\": " + std::strerror(err);
 }
 
 int removeStaleSaveCopiesOf(const std::string& target)
@@ -310,7 +329,10 @@ std::string createSaveFolder(const std::string& target, int& holdFd)
                 ::rmdir(made.c_str());
             return fd;
         });
-    return holdFd < 0 ? std::string() : path;
+    if (holdFd < 0)
+        return {};
+    noteSaveFolder(folderOfCopies(target));
+    return path;
 }
 
 int removeStaleSaveFoldersBeside(const std::string& target)

@@ -2,7 +2,8 @@
 // The hidden copy a save writes beside its target (".NAME.tmp-XXXXXX") before it renames it over
 // the target. A live save holds a lock on its copy from its creation to its rename or removal; a
 // copy that nobody holds is what a save killed on its way left behind. Such copies go when the
-// same file is saved next and when the program starts over their folder; nothing else is touched.
+// same file is saved next, when a run opens a file of their folder and when the program starts,
+// in every folder a save has written into (save_folders.h); nothing else is touched.
 // A name too long to take the copy's marks within the system's limit is shortened in the copy's
 // name, its extension kept; the sweeps shorten it the same way to find the copy again.
 // A save through a symbolic link writes the file the link leads to, so that the link stays and
@@ -15,10 +16,19 @@ namespace port {
 // file it leads to, followed link by link (a link to nowhere gives the path it names).
 std::string savedFileOf(const std::string& target);
 
+// True when the path's links lead round to themselves (the system says "Too many levels of
+// symbolic links"): such a path names no file, and a save must not put one in the link's place.
+bool linksGoRound(const std::string& path);
+
 // Creates the hidden copy for the target, held for this save: its descriptor (open for writing,
 // closed on exec), or -1 with errno set. holdFd is a second descriptor of the same open file that
 // keeps the hold while the first is closed; close it only once the copy is renamed or removed.
 int createSaveCopy(const std::string& target, std::string& copyPath, int& holdFd);
+
+// Why no copy (or staging folder) could be made for the file a save replaces, err being the
+// system's reason: a folder that is there but refuses it is named, since the file itself may well
+// be the user's to write; else the system's reason alone.
+std::string saveCopyRefusal(const std::string& savedFile, int err);
 
 // Removes the hidden copies of this target that no live save holds; how many went.
 int removeStaleSaveCopiesOf(const std::string& target);

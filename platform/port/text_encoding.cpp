@@ -125,6 +125,63 @@ bool windows1252Byte(char32_t cp, unsigned char& byte)
     return false;
 }
 
+// The combining diacritical marks (U+0300 to U+036F): written after the letter they mark.
+constexpr char32_t kFirstCombiningMark = 0x0300, kLastCombiningMark = 0x036F;
+bool isCombiningMark(char32_t cp) { return cp >= kFirstCombiningMark && cp <= kLastCombiningMark; }
+
+// The canonical compositions (Unicode's NFC) whose result windows-1252 holds, one row a mark:
+// the letters it composes with and what each becomes.
+struct MarkCompositions {
+    char32_t mark;
+    std::u32string_view letters, composed;
+};
+constexpr MarkCompositions kCodePageCompositions[] = {
+    {0x0300, U"AEIOUaeiou", U"ÀÈÌÒÙàèìòù"},
+    {0x0301, U"AEIOUYaeiouy", U"ÁÉÍÓÚÝáéíóúý"},
+    {0x0302, U"AEIOUaeiou", U"ÂÊÎÔÛâêîôû"},
+    {0x0303, U"ANOano", U"ÃÑÕãñõ"},
+    {0x0308, U"AEIOUYaeiouy", U"ÄËÏÖÜŸäëïöüÿ"},
+    {0x030A, U"Aa", U"Åå"},
+    {0x030C, U"SZsz", U"ŠŽšž"},
+    {0x0327, U"Cc", U"Çç"},
+};
+constexpr char32_t kNoComposition = 0xFFFFFFFF;
+
+// The letter with the mark as one character of the code page; kNoComposition when the code page
+// holds no such character (it may still exist elsewhere in Unicode: it is not one of the unit's).
+char32_t composedWith(char32_t letter, char32_t mark)
+{
+    for (const MarkCompositions& row : kCodePageCompositions) {
+        if (row.mark != mark)
+            continue;
+        const size_t at = row.letters.find(letter);
+        return at == std::u32string_view::npos ? kNoComposition : row.composed[at];
+    }
+    return kNoComposition;
+}
+
+// The combining marks at text[i] that follow the letter cp join it: cp becomes the one character
+// they make, kNoComposition when the code page holds none. Marks after anything but a letter (a
+// space, a digit) are characters of their own. Answers where the next character starts.
+size_t joinMarks(std::string_view text, size_t i, char32_t& cp)
+{
+    const bool letter = cp >= 0x80 || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+    if (!letter)
+        return i;
+    size_t marks = 0;
+    char32_t mark = 0, first = 0;
+    for (size_t next = 0; i < text.size() && (next = utf8Sequence(text, i, mark)) != 0 && isCombiningMark(mark);
+         i += next) {
+        if (marks++ == 0)
+            first = mark;
+    }
+    if (marks == 1)
+        cp = composedWith(cp, first);
+    else if (marks > 1)
+        cp = kNoComposition;
+    return i;
+}
+
 } // namespace
 
 TextEncoding encodingFromName(std::string_view name)
@@ -177,9 +234,9 @@ std::string utf8ToWindows1252(std::string_view text)
             out.push_back(text[i++]);
             continue;
         }
+        i = joinMarks(text, i + length, cp);
         unsigned char byte = 0;
-        out.push_back(windows1252Byte(cp, byte) ? static_cast<char>(byte) : kReplacement);
-        i += length;
+        out.push_back(cp != kNoComposition && windows1252Byte(cp, byte) ? static_cast<char>(byte) : kReplacement);
     }
     return out;
 }

@@ -16,9 +16,9 @@ TextEncoding encodingFromName(std::string_view name);
 std::string latin1ToUtf8(std::string_view text);
 std::string windows1252ToUtf8(std::string_view text);
 std::string toUtf8(std::string_view text, TextEncoding from);
-// The other way, for devices that keep texts in windows-1252: a character the code page does not
-// hold becomes '?'. Bytes that are not UTF-8 are kept as they stand: they are read as that code
-// page already (repairUtf8), so a text received from such a device goes back unchanged.
+// The other way, for devices that keep texts in windows-1252: a letter written decomposed (a
+// base letter and combining marks, as some systems store it) is composed first, and a character
+// the code page does not hold becomes '?'. Bytes that are not UTF-8 are kept as they stand.
 std::string utf8ToWindows1252(std::string_view text);
 
 bool isValidUtf8(std::string_view text);

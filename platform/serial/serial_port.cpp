@@ -18,6 +18,23 @@ namespace {
 
 constexpr int64_t kCancelSliceMs = 50;
 
+// The device opened for reading and writing, its terminal settings in tio; -1 (errno set) when it
+// cannot be opened or is no terminal. O_NONBLOCK only for the open itself: a modem line without
+// carrier would block it.
+int openTerminal(const std::string& path, termios& tio)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (tcgetattr(fd, &tio) != 0) {
+        const int problem = errno;
+        ::close(fd);
+        errno = problem;
+        return -1;
+    }
+    return fd;
+}
+
 int64_t serialNowMs()
 {
     timespec ts{};
@@ -86,6 +103,16 @@ std::vector<std::string> expandPattern(const std::string& pattern)
 
 } // namespace
 
+int serialPortProblem(const std::string& path)
+{
+    termios tio{};
+    const int fd = openTerminal(path, tio);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
 unsigned baudConstant(int baudRate)
 {
     switch (baudRate) {
@@ -112,16 +139,10 @@ bool SerialPort::open(const std::string& path, int baudRate, const Timeouts& tim
         lastError_ = EINVAL;
         return false;
     }
-    // O_NONBLOCK only for the open itself: a modem line without carrier would block it.
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios tio{};
+    const int fd = openTerminal(path, tio);
     if (fd < 0) {
         lastError_ = errno;
-        return false;
-    }
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0) {
-        lastError_ = errno;
-        ::close(fd);
         return false;
     }
     cfmakeraw(&tio);

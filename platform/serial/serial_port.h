@@ -67,6 +67,11 @@ private:
     size_t begin_ = 0, end_ = 0;
 };
 
+// Why the device cannot be opened as a serial port: the errno of the step that fails (ENOENT,
+// EACCES, ENOTTY for a device that is no terminal, ...); 0 when it opens. Its settings are left
+// as they are.
+int serialPortProblem(const std::string& path);
+
 // The termios speed constant of a standard rate; 0 when the rate has none.
 unsigned baudConstant(int baudRate);
 

@@ -11,6 +11,7 @@
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/track_analysis.h"
+#include "terrakit/model/unit_texts.h"
 #include "terrakit/terrain/dem_index.h"
 #include "terrakit/terrain/elevation_tiles.h"
 #include "terrakit/terrain/settings3d.h"
@@ -48,6 +49,7 @@ struct ClimbingWalk {
     ClimbingTotals totals;
     double gpsRun = 0, filteredRun = 0, coarseDemRun = 0, customDemRun = 0;
     int downloadingAnswers = 0;
+    bool recordedElevations = false;
 
     double& row(ClimbingRow r) { return totals.rows[r]; }
 
@@ -89,14 +91,11 @@ struct ClimbingWalk {
         }
     }
 
-    // The rows of the track's own elevations, for the change from the measured point gi to ci.
-    void gpsStep(const PointList& list, const PointList* filtered, const PointList* smoothed, size_t gi, size_t ci,
-        bool moving, bool counts)
+    // The rows of the recorded elevations as they are, for the change from the measured point gi
+    // to ci.
+    void gpsStep(const PointList& list, size_t gi, size_t ci, bool counts)
     {
         double dG = list.points[ci].ele - list.points[gi].ele;
-        double dF = filtered ? filtered->points[ci].ele - filtered->points[gi].ele : 0;
-        double dS = smoothed ? smoothed->points[ci].ele - smoothed->points[gi].ele : 0;
-
         bool unfiltered = o.extra2 <= 0 && o.datasource == 0;
         if (dG > 0) {
             gpsRun += dG;
@@ -108,7 +107,19 @@ struct ClimbingWalk {
                 row(kRowCustom) += gpsRun;
             gpsRun = 0;
         }
+    }
 
+    // The change of the smoothed elevations e over the step from pi to ci; none where either end
+    // holds no value (before the first or after the last measured point) or e is missing.
+    static std::optional<double> changeOf(const SmoothedElevations* e, size_t pi, size_t ci)
+    {
+        if (!e || !e->known[pi] || !e->known[ci])
+            return std::nullopt;
+        return e->values[ci] - e->values[pi];
+    }
+
+    void filteredStep(double dF, bool counts)
+    {
         bool filteredCustom = o.extra2 >= 0 && o.datasource == 0;
         if (dF > 0) {
             filteredRun += dF;
@@ -119,7 +130,10 @@ struct ClimbingWalk {
                 row(kRowCustom) += filteredRun;
             filteredRun = 0;
         }
+    }
 
+    void smoothedStep(double dS, bool moving)
+    {
         if (dS > 0) {
             row(kRowStrava) += dS;
             if (moving)
@@ -129,8 +143,8 @@ struct ClimbingWalk {
 
     // gi: the last point before ci that holds an elevation, if any; a point without one takes no
     // part in the rows of the track's own elevations.
-    void step(const PointList& list, const PointList* filtered, const PointList* smoothed, size_t pi, size_t ci,
-        std::optional<size_t> gi)
+    void step(const PointList& list, const SmoothedElevations* filtered, const SmoothedElevations* smoothed, size_t pi,
+        size_t ci, std::optional<size_t> gi)
     {
         const TrackPoint& p = list.points[pi];
         const TrackPoint& c = list.points[ci];
@@ -139,7 +153,12 @@ struct ClimbingWalk {
         bool moving = !list.hasTime || dt <= 0 || dist / static_cast<double>(dt) > displaySettings.minSpeed;
         bool counts = !o.movingOnly || moving;
         if (gi && hasMeasuredElevation(c))
-            gpsStep(list, filtered, smoothed, *gi, ci, moving, counts);
+            gpsStep(list, *gi, ci, counts);
+        if (const std::optional<double> dS = changeOf(smoothed, pi, ci)) {
+            // Without the filtered copy its change is 0, which ends the filtered run.
+            filteredStep(changeOf(filtered, pi, ci).value_or(0), counts);
+            smoothedStep(*dS, moving);
+        }
 
         float eC = demAt(c), eP = demAt(p);
         if (eC == kDemDownloading)
@@ -179,28 +198,47 @@ struct ClimbingWalk {
             sampleAlong(p, c, dist, eP, kTopoUsaSpacing, false);
     }
 
+    // The points the walk takes: the first whose easting is not negative, then every later one
+    // east of 0.
+    static std::vector<size_t> walked(const PointList& list)
+    {
+        std::vector<size_t> walk;
+        size_t first = 0;
+        while (first < list.points.size() && list.points[first].easting < 0)
+            ++first;
+        for (size_t i = first; i < list.points.size(); ++i)
+            if (i == first || list.points[i].easting > 0)
+                walk.push_back(i);
+        return walk;
+    }
+
+    // The track's elevations with their gaps bridged, smoothed over halfWidth points on either
+    // side; none for a track without elevations.
+    static std::optional<SmoothedElevations> smoothedOf(
+        const PointList& list, const std::vector<size_t>& walk, int halfWidth)
+    {
+        if (!list.hasEle)
+            return std::nullopt;
+        return smoothedAcrossGaps(list.points, walk, halfWidth);
+    }
+
     void track(const PointList& list)
     {
-        PointList filtered, smoothed;
-        bool haveFiltered = o.extra2 > 0 && smoothProfile(list, filtered, static_cast<int>(o.extra2)) == 0;
-        bool haveSmoothed = smoothProfile(list, smoothed, kStravaHalfWidth) == 0;
-        size_t n = list.points.size();
-        size_t first = 0;
-        while (first < n && list.points[first].easting < 0)
-            ++first;
-        size_t prev = first;
+        const std::vector<size_t> walk = walked(list);
+        std::optional<SmoothedElevations> filtered;
+        if (o.extra2 > 0)
+            filtered = smoothedOf(list, walk, static_cast<int>(o.extra2));
+        const std::optional<SmoothedElevations> smoothed = smoothedOf(list, walk, kStravaHalfWidth);
         std::optional<size_t> lastMeasured;
-        if (first < n && list.hasEle && hasMeasuredElevation(list.points[first]))
-            lastMeasured = first;
-        for (size_t i = first + 1; i < n; ++i) {
-            if (list.points[i].easting <= 0)
-                continue;
-            step(list, haveFiltered ? &filtered : nullptr, haveSmoothed ? &smoothed : nullptr, prev, i,
-                list.hasEle ? lastMeasured : std::nullopt);
-            prev = i;
+        for (size_t w = 0; w < walk.size(); ++w) {
+            const size_t i = walk[w];
+            if (w > 0)
+                step(list, filtered ? &*filtered : nullptr, smoothed ? &*smoothed : nullptr, walk[w - 1], i,
+                    list.hasEle ? lastMeasured : std::nullopt);
             if (list.hasEle && hasMeasuredElevation(list.points[i]))
                 lastMeasured = i;
         }
+        recordedElevations = recordedElevations || anyPointMeasured(list);
     }
 };
 
@@ -229,7 +267,10 @@ ClimbingTotals computeClimbingTotals(const Layer& layer, const ClimbingOptions& 
     for (const Track& t : layer.tracks)
         if (!t.list.points.empty())
             walk.track(t.list);
-    return walk.totals;
+    ClimbingTotals& totals = walk.totals;
+    const bool recorded = walk.recordedElevations, model = totals.anyDemValid;
+    totals.given = {recorded, recorded, model, model, model, recorded, options.datasource == 1 ? model : recorded};
+    return totals;
 }
 
 std::string climbingReport(const ClimbingTotals& totals, bool tilesForced, bool downloading, int unitSystem)
@@ -249,9 +290,13 @@ std::string climbingReport(const ClimbingTotals& totals, bool tilesForced, bool 
                                : "WARNING: Track covers missing DEM files! Downloading is disabled.\r\n";
     }
     bool feet = unitSystem == UnitsStatute;
-    for (size_t r = 0; r < totals.rows.size(); ++r)
-        text += port::cformat(
-            "%s: \t%8.0f %s\r\n", kClimbingLabels[r], totals.rows[r] * (feet ? 3.2808 : 1.0), feet ? "ft" : "m");
+    for (size_t r = 0; r < totals.rows.size(); ++r) {
+        if (!totals.given[r])
+            text += port::cformat("%s: \t%8s\r\n", kClimbingLabels[r], kNoData);
+        else
+            text += port::cformat(
+                "%s: \t%8.0f %s\r\n", kClimbingLabels[r], totals.rows[r] * (feet ? 3.2808 : 1.0), feet ? "ft" : "m");
+    }
     return text;
 }
 

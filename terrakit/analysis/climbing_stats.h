@@ -23,6 +23,9 @@ enum ClimbingRow { kRowMapwright, kRowStraightGps, kRowStraightDem, kRowMaptech,
 
 struct ClimbingTotals {
     std::array<double, 7> rows{};
+    // Whether the elevations each row sums were there at all: a file without recorded elevations,
+    // or a track the elevation model does not cover, has no total to give where a level one has 0.
+    std::array<bool, 7> given{true, true, true, true, true, true, true};
     bool allDemValid = true;
     bool anyDemValid = false;
 };

@@ -1,6 +1,7 @@
 #include "terrakit/analysis/elevation_assign.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/port/numbers.h"
@@ -36,7 +37,36 @@ const char* const kMissingDownloadOn =
 
 enum class AssignOutcome { Stored, Missing, Gone };
 
-double storableElevation(double v) { return v < -3000 || v > 30000 ? -1 : v; }
+// The model's answer as an elevation; none where the model has no data (past its edge, or a
+// value out of every range).
+std::optional<double> storableElevation(double v)
+{
+    if (v < -3000 || v > 30000)
+        return std::nullopt;
+    return v;
+}
+
+// Puts the model's value into a point of the layer: where the model has none the point keeps what
+// it holds, as a barometric height the file recorded. Only a change marks the layer modified, so a
+// correction that changed nothing leaves the file as it was.
+void takeModelElevation(Layer& layer, TrackPoint& p, std::optional<double> value)
+{
+    if (!value || p.ele == *value)
+        return;
+    p.ele = *value;
+    layer.modified = 1;
+}
+
+// A track that held no elevations starts holding them with its first value from the model: its
+// other points hold none until the model gives them one.
+void startElevations(PointList& list)
+{
+    if (list.hasEle)
+        return;
+    list.hasEle = 1;
+    for (TrackPoint& p : list.points)
+        p.ele = kNoElevation;
+}
 
 float tileAnswer(int32_t tileSet, const TrackPoint& at)
 {
@@ -93,7 +123,7 @@ struct Assignment {
         } else {
             v = GetElevation(at.easting, at.northing, at.zone, mode, -1);
         }
-        double value = storableElevation(v);
+        const std::optional<double> value = storableElevation(v);
         return withLayer(id, [&](Layer& layer) { return store(layer, value); }) ? AssignOutcome::Stored
                                                                                 : AssignOutcome::Gone;
     }
@@ -109,9 +139,7 @@ int assignElevations(const std::string& path, int mode, bool coarseTiles)
         int index = findLayerByPath(path.c_str());
         if (index < 0)
             return -1;
-        Layer& layer = layers[static_cast<size_t>(index)];
-        id = layer.id;
-        layer.modified = 1;
+        id = layers[static_cast<size_t>(index)].id;
     }
     bool tiles = elevationsForcedFromTiles();
     Assignment job{id, mode, tiles, coarseTiles ? kCoarseTerrainTilesAssign : kFineTerrainTiles};
@@ -121,7 +149,6 @@ int assignElevations(const std::string& path, int mode, bool coarseTiles)
         bool exists = withLayer(id, [&](Layer& layer) {
             if (t >= layer.tracks.size())
                 return false;
-            layer.tracks[t].list.hasEle = 1;
             count = layer.tracks[t].list.points.size();
             return true;
         });
@@ -149,10 +176,13 @@ int assignElevations(const std::string& path, int mode, bool coarseTiles)
             });
             if (!present)
                 return -1;
-            AssignOutcome outcome = job.assignOne(at, false, [&](Layer& layer, double value) {
+            AssignOutcome outcome = job.assignOne(at, false, [&](Layer& layer, std::optional<double> value) {
                 if (t >= layer.tracks.size() || i >= layer.tracks[t].list.points.size())
                     return false;
-                layer.tracks[t].list.points[i].ele = value;
+                PointList& list = layer.tracks[t].list;
+                if (value)
+                    startElevations(list);
+                takeModelElevation(layer, list.points[i], value);
                 return true;
             });
             if (outcome == AssignOutcome::Gone)
@@ -176,10 +206,10 @@ int assignElevations(const std::string& path, int mode, bool coarseTiles)
         });
         if (!present)
             break;
-        AssignOutcome outcome = job.assignOne(at, true, [&](Layer& layer, double value) {
+        AssignOutcome outcome = job.assignOne(at, true, [&](Layer& layer, std::optional<double> value) {
             if (w >= layer.waypoints.size())
                 return false;
-            layer.waypoints[w].position.ele = value;
+            takeModelElevation(layer, layer.waypoints[w].position, value);
             return true;
         });
         if (outcome == AssignOutcome::Gone)
@@ -191,7 +221,6 @@ int assignElevations(const std::string& path, int mode, bool coarseTiles)
     }
 
     bool present = withLayer(id, [](Layer& layer) {
-        layer.modified = 1;
         computeLayerBounds(layer);
         computeShadeRange();
         return true;

@@ -26,6 +26,17 @@ constexpr const char* kGpsPlacementQuestion =
     "One or more photos already has EXIF GPS data.  Would you like to place photo waypoints using GPS track time "
     "placement instead? (otherwise the EXIF coordinates will be used)";
 constexpr int64_t kNoEarliestTime = INT32_MAX;
+constexpr const char* kNoCaptureDateBox =
+    "None of the photos has a capture date (Exif DateTimeOriginal), so none can be placed by time on the track.";
+constexpr const char* kNoCaptureDateProgress = "Error: none of the photos has a capture date.";
+// What the closing report says of a photo that was not placed, or whose header was not written.
+constexpr const char* kNoCaptureDate = "not placed: it has no capture date";
+constexpr const char* kNoTrackTimes = "not placed: no track of the file has times";
+constexpr const char* kOutsideTrackTime = "not placed: taken outside the track's time";
+constexpr const char* kOutsideTrackTimeKeepsPosition =
+    "not placed: taken outside the track's time; the GPS position it already carried is left as it was";
+constexpr const char* kOwnPositionKept = "header left as it was: placed by the GPS position it already carried";
+constexpr const char* kLineBreak = "\r\n";
 
 // The state of one placement run.
 struct GeotagRun {
@@ -35,6 +46,10 @@ struct GeotagRun {
     bool somethingPlaced = false;
     bool exiftoolErrorShown = false;
     int placed = 0;
+    int headersWritten = 0;
+    bool datedPhotoSeen = false;
+    // One line for each photo that was not placed or not written, "<file>: <why>", in list order.
+    std::vector<std::string> report;
     int64_t earliestPhoto = kNoEarliestTime, latestPhoto = 0;
     int64_t earliestTrackPoint = kNoEarliestTime, latestTrackPoint = 0;
     bool photoTimeExamined = false, trackTimeExamined = false;
@@ -130,10 +145,20 @@ void addPhotoWaypoint(const std::string& layerPath, const PhotoRecord& photo, in
     selection.pendingWaypointTime = before;
 }
 
+void reportPhoto(GeotagRun& run, const PhotoRecord& photo, const std::string& what)
+{
+    run.report.push_back(photo.fileName + ": " + what);
+}
+
 void writeBackPosition(const PhotoRecord& photo, const std::string& localPath, GeotagRun& run)
 {
-    if (writePhotoPosition(photo.latitude, photo.longitude, photo.elevation, localPath) != ExiftoolResult::NotStarted ||
-        run.exiftoolErrorShown)
+    const ExiftoolWrite write = writePhotoPosition(photo.latitude, photo.longitude, photo.elevation, localPath);
+    if (write.result == ExiftoolResult::Written) {
+        ++run.headersWritten;
+        return;
+    }
+    reportPhoto(run, photo, "header not written: " + write.reason);
+    if (write.result != ExiftoolResult::NotStarted || run.exiftoolErrorShown)
         return;
     run.exiftoolErrorShown = true;
     hostMessageBox("Error starting exittool process.  Make sure " + exiftoolProgram() + " exists (Debian package " +
@@ -170,6 +195,7 @@ void checkTimeRanges(const GeotagRun& run, int32_t offset)
             MB_ICONERROR);
 }
 
+// The count of the run, then a line for each photo the user may want to act on.
 std::string geotagClosingText(const GeotagRun& run, bool placeWaypoints, bool writeExif, int total)
 {
     const char* form = nullptr;
@@ -181,9 +207,25 @@ std::string geotagClosingText(const GeotagRun& run, bool placeWaypoints, bool wr
         form = "Geosnap complete.  Found positions for %d of %d photos";
     if (!form)
         return {};
-    char text[128] = {};
-    std::snprintf(text, sizeof text, form, run.placed, total);
+    char count[128] = {};
+    std::snprintf(count, sizeof count, form, writeExif ? run.headersWritten : run.placed, total);
+    std::string text = count;
+    for (const std::string& line : run.report)
+        text += kLineBreak + line;
     return text;
+}
+
+// Why a photo that was to be placed by time was not.
+void reportNotPlaced(GeotagRun& run, const PhotoRecord& photo, bool writeExif, bool timedTracks)
+{
+    if (photo.time == 0)
+        reportPhoto(run, photo, kNoCaptureDate);
+    else if (!timedTracks)
+        reportPhoto(run, photo, kNoTrackTimes);
+    else if (writeExif && photo.hasGps)
+        reportPhoto(run, photo, kOutsideTrackTimeKeepsPosition);
+    else
+        reportPhoto(run, photo, kOutsideTrackTime);
 }
 
 bool hasJpegExtension(const std::filesystem::path& name, const char* extension)
@@ -206,6 +248,16 @@ std::vector<std::string> jpegNamesOf(const std::string& folder, const char* exte
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A photo that holds neither a capture date nor a position: listed, so that the run can say why
+// it was not placed.
+PhotoRecord undatedPhoto(const std::string& name, const std::string& path)
+{
+    PhotoRecord photo;
+    photo.fileName = name;
+    photo.link = path;
+    return photo;
 }
 
 bool isExiftoolOriginal(const std::string& name)
@@ -241,8 +293,11 @@ std::optional<std::vector<PhotoRecord>> scanPhotoFolder(const std::string& folde
         if (isExiftoolOriginal(name))
             continue;
         raise(EventId::updateStatusBar, "Loading " + name);
+        const size_t before = list.size();
         if (readJpegExif(name, list, folder + "/" + name, false) == kExifRead)
             ++read;
+        if (list.size() == before)
+            list.push_back(undatedPhoto(name, folder + "/" + name));
     }
     if (read == 0) {
         hostMessageBox("No proper EXIF headers in jpegs.", MB_ICONWARNING);
@@ -310,15 +365,19 @@ int placePhotos(const std::string& layerPath, const std::string& urlPrefix, bool
             }
             placeByOwnPosition(photo);
         }
-        if (!photo.hasGps || run.useTrackTime) {
-            run.photoTimeExamined = true;
+        if ((!photo.hasGps || run.useTrackTime) && photo.time != 0) {
+            run.datedPhotoSeen = run.photoTimeExamined = true;
             run.earliestPhoto = std::min(run.earliestPhoto, photo.time);
             run.latestPhoto = std::max(run.latestPhoto, photo.time);
             byTime = placeByTrackTime(copy.timedTracks, photo.time - copy.offset, photo, run);
             placed = byTime;
         }
-        if (!placed)
+        if (!placed) {
+            reportNotPlaced(run, photo, writeExif, !copy.timedTracks.empty());
             continue;
+        }
+        if (writeExif && !byTime)
+            reportPhoto(run, photo, kOwnPositionKept);
         const std::string localPath = photo.link;
         photo.link = photoWaypointLink(urlPrefix, photo);
         ++run.placed;
@@ -329,9 +388,13 @@ int placePhotos(const std::string& layerPath, const std::string& urlPrefix, bool
     }
 
     if (!run.somethingPlaced) {
+        // Photos without a capture date leave the tracks unexamined: the fault is theirs.
+        const bool undated = !run.datedPhotoSeen;
         if (run.useGps)
-            hostMessageBox("No time data found in tracks, can't place pictures!", MB_ICONERROR);
-        raise(EventId::geosnapProgress, std::string("Error: no time data."), int32_t(-1));
+            hostMessageBox(
+                undated ? kNoCaptureDateBox : "No time data found in tracks, can't place pictures!", MB_ICONERROR);
+        raise(EventId::geosnapProgress, std::string(undated ? kNoCaptureDateProgress : "Error: no time data."),
+            int32_t(-1));
         return -1;
     }
     if (run.useGps)

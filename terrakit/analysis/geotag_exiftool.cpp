@@ -1,5 +1,6 @@
 #include "terrakit/analysis/geotag_exiftool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -46,21 +47,46 @@ std::vector<std::string> exiftoolPositionArguments(
     return arguments;
 }
 
-ExiftoolResult writePhotoPosition(double latitude, double longitude, double elevation, const std::string& photoPath)
+std::string exiftoolErrorReason(const std::string& errorText, const std::string& photoPath)
+{
+    constexpr std::string_view kErrorMark = "Error: ";
+    size_t start = 0;
+    while (start < errorText.size()) {
+        const size_t end = std::min(errorText.find('\n', start), errorText.size());
+        std::string_view line(errorText.data() + start, end - start);
+        start = end + 1;
+        if (!line.starts_with(kErrorMark))
+            continue;
+        line.remove_prefix(kErrorMark.size());
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.remove_suffix(1);
+        const std::string fileSuffix = " - " + photoPath;
+        if (line.ends_with(fileSuffix))
+            line.remove_suffix(fileSuffix.size());
+        return std::string(line);
+    }
+    return {};
+}
+
+ExiftoolWrite writePhotoPosition(double latitude, double longitude, double elevation, const std::string& photoPath)
 {
     const std::string program = exiftoolProgram();
-    auto process = startProcess(program, exiftoolPositionArguments(latitude, longitude, elevation, photoPath));
+    const std::vector<std::string> arguments = exiftoolPositionArguments(latitude, longitude, elevation, photoPath);
+    auto process = startProcess(program, arguments, ErrorOutput::Kept);
     if (!process) {
         logPrintf("Geosnap: cannot start %s\n", program.c_str());
-        return ExiftoolResult::NotStarted;
+        return {ExiftoolResult::NotStarted, "ExifTool could not be started (" + program + ")"};
     }
     const ProcessEnd end = waitForProcess(*process, exiftoolSettings.limit);
-    if (end.timedOut || end.exitCode != 0) {
-        logPrintf("Geosnap: %s %s for %s\n", program.c_str(),
-            end.timedOut ? "was stopped after its time limit" : "failed", photoPath.c_str());
-        return ExiftoolResult::Failed;
-    }
-    return ExiftoolResult::Written;
+    if (!end.timedOut && end.exitCode == 0)
+        return {ExiftoolResult::Written, {}};
+    std::string reason = exiftoolErrorReason(end.errorText, arguments.back());
+    if (end.timedOut)
+        reason = "ExifTool was stopped after its time limit";
+    else if (reason.empty())
+        reason = port::cformat("ExifTool ended with status %d", end.exitCode);
+    logPrintf("Geosnap: %s did not write %s: %s\n", program.c_str(), photoPath.c_str(), reason.c_str());
+    return {ExiftoolResult::Failed, reason};
 }
 
 } // namespace terrakit

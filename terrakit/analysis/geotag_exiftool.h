@@ -36,7 +36,18 @@ std::vector<std::string> exiftoolPositionArguments(
 
 enum class ExiftoolResult { Written, NotStarted, Failed };
 
+struct ExiftoolWrite {
+    ExiftoolResult result = ExiftoolResult::NotStarted;
+    // Why the header was not written, in ExifTool's words where it gave them ("Corrupted JPEG
+    // image"); empty when it was.
+    std::string reason;
+};
+
 // Runs ExifTool on the photo and waits for it (killing it at the bound).
-ExiftoolResult writePhotoPosition(double latitude, double longitude, double elevation, const std::string& photoPath);
+ExiftoolWrite writePhotoPosition(double latitude, double longitude, double elevation, const std::string& photoPath);
+
+// The reason in ExifTool's standard error: its first "Error: " line, without the " - <file>" it
+// ends with; empty when it gave none.
+std::string exiftoolErrorReason(const std::string& errorText, const std::string& photoPath);
 
 } // namespace terrakit

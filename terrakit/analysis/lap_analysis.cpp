@@ -16,6 +16,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/point_editing.h"
 #include "terrakit/model/track_analysis.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr double kLapStartRadius = 30;
 constexpr double kMilesPerKm = 0.621371192;
 constexpr double kFeetPerMetreLap = 3.28;
+// The durations of a lap on a track without times, as the event carries them.
+constexpr int64_t kNoLapTime = -1;
 
 struct LapFileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -120,12 +123,15 @@ private:
 };
 
 // A lap's gain and loss as the event carries them: none for a track without elevations, where a
-// level one gains 0.
+// level one gains 0; and its times: none for a track without times, where a lap that took no
+// time has 0.
 void fireLapOf(const PointList& list, double dist, int64_t duration, double climb, double loss, int64_t transition,
     int64_t stopped, int32_t trackNumber, const SensorSums& sums)
 {
     if (!anyPointMeasured(list))
         climb = loss = kNoElevation;
+    if (!listGivesTimes(list))
+        duration = transition = stopped = kNoLapTime;
     fireLap(dist, duration, climb, loss, transition, stopped, trackNumber, sums.values(list));
 }
 

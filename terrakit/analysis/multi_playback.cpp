@@ -1,5 +1,6 @@
 #include "terrakit/analysis/multi_playback.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <ctime>
@@ -20,6 +21,8 @@ PlaybackState playback;
 namespace {
 
 constexpr double kNoPlaybackTime = 2147483647;
+// Going back, no track ends before the playback time.
+constexpr double kNoEarlierEnd = -500;
 constexpr const char* kNoTimedFiles = "Multiplayback error: No files with valid time data are enabled.";
 constexpr uint32_t kStartErrorMs = 3000;
 constexpr size_t kTimeTextBytes = 33;
@@ -92,10 +95,12 @@ bool advancePlaybackClock(double seconds, const PlaybackView& view)
     const double now = playback.multiPlayTime;
     const bool forward = seconds > 0;
     bool inRange = false;
-    double nextStart = kNoPlaybackTime, lastEnd = kBeforeEveryTrack;
+    double nextStart = kNoPlaybackTime, lastEnd = kNoEarlierEnd, earliestStart = kNoPlaybackTime;
     forEachPlayedTrack([&](const Track& track) {
         const double first = playbackFirstTime(track), last = playbackLastTime(track);
         inRange = inRange || (first < now && now < last);
+        if (track.list.points.front().time != kNoTime)
+            earliestStart = std::min(earliestStart, first);
         if (forward && first > now && first < nextStart)
             nextStart = first;
         if (!forward && last < now && last > lastEnd)
@@ -104,6 +109,14 @@ bool advancePlaybackClock(double seconds, const PlaybackView& view)
     if (inRange && view.markersDrawn && view.markersDrawn() >= 1)
         return true;
     if ((forward && nextStart == kNoPlaybackTime) || playback.multiOffset) {
+        playback.multiPlayActive = false;
+        return false;
+    }
+    // Back past the start of every track there is nothing left to play either: the clock rests at
+    // the earliest start, as going forward it stops after the last end.
+    if (!forward && lastEnd == kNoEarlierEnd) {
+        if (earliestStart != kNoPlaybackTime)
+            playback.multiPlayTime = earliestStart;
         playback.multiPlayActive = false;
         return false;
     }

@@ -41,9 +41,6 @@ inline constexpr int16_t kStopPlayback = 0;
 inline constexpr int16_t kPlayMainLayers = 1;
 inline constexpr int16_t kPlayRaceLayers = 2;
 
-// The playback time when nothing is left to play going backwards.
-inline constexpr double kBeforeEveryTrack = -500;
-
 // What the clock needs of the map view, which lies above it.
 struct PlaybackView {
     // Positions the renderer drew in the last frame.

@@ -393,7 +393,7 @@ void reduceGraph(
     }
     reduceUntilStable(graph, parallelThreshold, contractionThreshold);
     requestRepaint(0);
-    jobFlags.graphProgress = 100;
+    jobFlags.graphProgress = kGraphReduced;
     char text[128];
     std::snprintf(text, sizeof text, "%d Parallel Reductions, %d Serial Reductions", graph.parallelReductions,
         graph.serialReductions);

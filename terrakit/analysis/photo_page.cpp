@@ -22,6 +22,8 @@ constexpr const char* kNoPhotosInView =
     "button to determine photo positions.  Finally, either the photo toggle or waypoint toggle must be on, so that "
     "camera icons are displayed.\n\n  HTML page will still be generated, just without photos.";
 
+constexpr const char* kPageLineBreak = "\r\n";
+
 // A photo in view with the link its thumbnail and copy are made from.
 struct PagePhoto {
     PhotoPageEntry entry;
@@ -112,16 +114,23 @@ std::string pageInTextMode(const std::string& text)
     return out;
 }
 
-void makePagePhotoFiles(const PagePhoto& photo, const std::string& destination, const PageLayerCopy& copy,
+// Makes the photo's thumbnail and copy in the destination; why it is left out of the page when
+// its copy is not there afterwards, else empty. A photo outside the photo folder is never copied
+// (a waypoint's link may name any file), nor shown by a thumbnail.
+std::string makePagePhotoFiles(const PagePhoto& photo, const std::string& destination, const PageLayerCopy& copy,
     int thumbWidth, int thumbHeight, const PhotoPageMap& map)
 {
-    map.makeThumbnail(photo.link, destination + "/th_" + photo.entry.fileName, thumbWidth, thumbHeight);
     const std::string target = destination + "/" + photo.entry.fileName;
     std::error_code error;
-    if (fs::exists(target, error) || !mayCopyPagePhoto(photo.link, copy.pictureFolder))
-        return;
-    if (!fs::copy_file(photo.link, target, fs::copy_options::skip_existing, error) && error)
-        logPrintf("Geosnap: cannot copy %s: %s\n", photo.link.c_str(), error.message().c_str());
+    const bool alreadyThere = fs::exists(target, error);
+    if (!alreadyThere && !mayCopyPagePhoto(photo.link, copy.pictureFolder))
+        return "it is not a JPEG in the photo folder " + copy.pictureFolder;
+    map.makeThumbnail(photo.link, destination + "/th_" + photo.entry.fileName, thumbWidth, thumbHeight);
+    if (alreadyThere || fs::copy_file(photo.link, target, fs::copy_options::skip_existing, error))
+        return {};
+    const std::string why = error ? error.message() : "the file could not be copied";
+    logPrintf("Geosnap: cannot copy %s: %s\n", photo.link.c_str(), why.c_str());
+    return "it could not be copied: " + why;
 }
 
 } // namespace
@@ -174,28 +183,32 @@ int exportGeosnapPage(const std::string& destination, const std::string& layerPa
         hostMessageBox(kNoPhotosInView, MB_ICONWARNING);
         raise(EventId::geosnapProgress, layerPath, int32_t(-1));
     }
+    PhotoPageContent& content = copy.content;
+    // The layer path, then a line for each photo the page leaves out.
+    std::string closingText = layerPath;
     const int inView = static_cast<int>(copy.photos.size());
     for (int k = 1; k <= inView; ++k) {
         const PagePhoto& photo = copy.photos[static_cast<size_t>(k - 1)];
         raise(EventId::updateStatusBar, "Geosnap: Creating thumbnail for " + photo.link);
         raise(EventId::geosnapProgress, std::string(), int32_t(100 * k / inView));
-        makePagePhotoFiles(photo, destination, copy, thumbWidth, thumbHeight, map);
+        const std::string leftOut = makePagePhotoFiles(photo, destination, copy, thumbWidth, thumbHeight, map);
+        if (leftOut.empty())
+            content.photos.push_back(photo.entry);
+        else
+            closingText += kPageLineBreak + photo.entry.fileName + ": left out of the page, " + leftOut;
     }
 
-    PhotoPageContent& content = copy.content;
     content.viewWidth = map.viewWidth;
     content.viewHeight = map.viewHeight;
     content.thumbWidth = thumbWidth;
     content.thumbHeight = thumbHeight;
-    for (const PagePhoto& photo : copy.photos)
-        content.photos.push_back(photo.entry);
     std::string error;
     if (!port::saveFileSafely(destination + "/index.html", pageInTextMode(geosnapPageHtml(content)), &error)) {
         logPrintf("Error writing out index.html: %s\n", error.c_str());
         hostMessageBox("Geosnap: Error writing out index.html, check Mapwright.log for more details.", MB_ICONERROR);
         return kPhotoPageFailed;
     }
-    raise(EventId::geosnapProgress, layerPath, int32_t(-1));
+    raise(EventId::geosnapProgress, closingText, int32_t(-1));
     raise(EventId::updateStatusBar, std::string());
     return kPhotoPageWritten;
 }

@@ -11,6 +11,7 @@
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/records.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/view/font_slots.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/master.h"
@@ -26,11 +27,10 @@ constexpr uint32_t kSwitchMessageMs = 3000;
 constexpr int16_t kFirstBlendedTileSet = 32;
 constexpr uint32_t kOpaque = 0xFF000000u;
 
-} // namespace
-
 // A display switch is confirmed on the map; in the 3-D view the draped texture shows the map, so
 // it is made again from the changed 2-D view.
-int16_t switchDisplay(bool& flag, bool on, const char* onText, const char* offText)
+template <typename Flag>
+int16_t turnSwitch(Flag& flag, bool on, const char* onText, const char* offText)
 {
     {
         EngineGuard lock(sceneLock);
@@ -44,6 +44,18 @@ int16_t switchDisplay(bool& flag, bool on, const char* onText, const char* offTe
         Paint(0);
     }
     return 0;
+}
+
+} // namespace
+
+int16_t switchDisplay(bool& flag, bool on, const char* onText, const char* offText)
+{
+    return turnSwitch(flag, on, onText, offText);
+}
+
+int16_t switchDisplay(std::atomic<bool>& flag, bool on, const char* onText, const char* offText)
+{
+    return turnSwitch(flag, on, onText, offText);
 }
 
 int16_t CTerrakitCtrl::m_activate(int16_t /*state*/) { return 0; }
@@ -75,7 +87,7 @@ int16_t CTerrakitCtrl::m_setShowWayPoints(com::Bool show)
 
 int16_t CTerrakitCtrl::m_setShowPhotos(int16_t show)
 {
-    return switchDisplay(paintInputs.showPhotos, show != 0, "Photo Display: ON", "Photo Display: OFF");
+    return switchDisplay(downloadState().showPhotos, show != 0, "Photo Display: ON", "Photo Display: OFF");
 }
 
 void CTerrakitCtrl::m_setIcon(int32_t iconNum)

@@ -5,6 +5,7 @@
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/image_surfaces.h"
 #include "terrakit/view/map_device.h"
@@ -38,7 +39,7 @@ PhotoPageMap photoPageOnTheMap()
         EngineGuard lock(sceneLock);
         map.viewWidth = windowWidth();
         map.viewHeight = windowHeight();
-        map.photosShown = paintInputs.showPhotos;
+        map.photosShown = downloadState().showPhotos;
         map.waypointsShown = overlaySettings.showWaypoints;
     }
     map.saveTopographic = [](const std::string& path) {
@@ -104,8 +105,8 @@ int32_t CTerrakitCtrl::m_setPicProps(const char* filename, const char* picDirect
         bool photosShown = false;
         {
             EngineGuard lock(sceneLock);
-            photosShown = paintInputs.showPhotos;
-            paintInputs.showPhotos = false;
+            photosShown = downloadState().showPhotos;
+            downloadState().showPhotos = false;
         }
         if (removeOld != 0)
             unplacePhotos(filename);
@@ -113,7 +114,7 @@ int32_t CTerrakitCtrl::m_setPicProps(const char* filename, const char* picDirect
         const int result = placePhotos(filename, urlPrefix, placeWaypoints >= 2, writeExif != 0);
         {
             EngineGuard lock(sceneLock);
-            paintInputs.showPhotos = photosShown;
+            downloadState().showPhotos = photosShown;
         }
         Paint(0);
         if (result < 0)

@@ -1,6 +1,10 @@
-// The manager thread's trail-network job: build, then publish the network as the last layer and
-// save it to the path makeGraph named.
+// The manager thread's trail-network job: build, then save the network to the path makeGraph
+// named and publish it as the last layer. A network that cannot be kept in its file is not
+// published: the host is told which file and why, and lists no file that is not there.
+#include <algorithm>
+
 #include "platform/port/paths.h"
+#include "platform/port/safe_file.h"
 
 #include "terrakit/analysis/network_build.h"
 #include "terrakit/analysis/network_layers.h"
@@ -8,6 +12,7 @@
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/job_flags.h"
+#include "terrakit/core/log.h"
 #include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/view/master.h"
@@ -16,6 +21,72 @@ namespace terrakit {
 namespace {
 
 constexpr int32_t kNetworkLayerColour = 0xFFFF00;
+
+bool hasTrailEdges(const NodeTable& nodes)
+{
+    return std::any_of(nodes.begin(), nodes.end(), [](const auto& node) { return node && node->degree > 0; });
+}
+
+// The build ends without a network in its file: the last status line says which file and why.
+void endUnsaved(const std::string& why)
+{
+    logPrintf("Network: %s\n", why.c_str());
+    sendNetworkMessage(why);
+    jobFlags.graphProgress = kGraphNotSaved;
+    Paint(0);
+}
+
+// Writes the layer of that path; the reason the user is told when it could not be written.
+std::string writeNetworkFile(const std::string& path)
+{
+    port::forgetLastSaveFailure();
+    if (writeLayerFile(path, "") >= 0)
+        return {};
+    return port::writeFailureMessage(path, port::lastSaveFailure());
+}
+
+// Adds the network as the last layer, in place of a loaded file of its path, and writes its file
+// (a trail graph file from the nodes, any other from the waypoints and tracks made of them). The
+// reason it could not be written; empty when it was.
+std::string addAndWriteNetwork(Layer layer, const std::string& path)
+{
+    const bool graphFile = port::endsWithNoCase(path, ".tgf");
+    std::string unwritten;
+    {
+        EngineGuard guard(sceneLock);
+        if (findLayerByPath(path.c_str()) >= 0)
+            removeLayer(path);
+        layers.push_back(std::move(layer));
+        Layer& added = layers.back();
+        added.tracks.clear();
+        added.color = kNetworkLayerColour;
+        added.enabled = 1;
+        added.modified = 0;
+        added.isGraph = 1;
+        added.path = path;
+        if (graphFile)
+            unwritten = writeNetworkFile(path);
+        networkToLayer(added);
+        computeLayerBounds(added);
+    }
+    if (!graphFile)
+        unwritten = writeNetworkFile(path);
+    return unwritten;
+}
+
+// The host is told of the network written, where it stands in the list now (files closed
+// meanwhile have changed its place), and the build ends.
+void announceNetwork(const std::string& path)
+{
+    int index = -1;
+    {
+        EngineGuard guard(sceneLock);
+        index = findLayerByPath(path.c_str());
+    }
+    jobFlags.graphProgress = kGraphDone;
+    postToControl(WM_LAYERLOADED, 0, index);
+    postToControl(WM_MANAGERDONE);
+}
 
 } // namespace
 
@@ -39,31 +110,18 @@ void runNetworkBuild(const NetworkJob& job)
         return;
     }
     const std::string& path = job.graphFilePath;
-    const bool graphFile = port::endsWithNoCase(path, ".tgf");
-    int index = -1;
-    {
-        EngineGuard guard(sceneLock);
-        if (findLayerByPath(path.c_str()) >= 0)
-            removeLayer(path);
-        layers.push_back(std::move(layer));
-        Layer& added = layers.back();
-        added.tracks.clear();
-        added.color = kNetworkLayerColour;
-        added.enabled = 1;
-        added.modified = 0;
-        added.isGraph = 1;
-        added.path = path;
-        index = static_cast<int>(layers.size()) - 1;
-        if (graphFile)
-            writeLayerFile(path, "");
-        Layer& published = layers[static_cast<size_t>(index)];
-        networkToLayer(published);
-        computeLayerBounds(published);
+    if (!hasTrailEdges(layer.nodes)) {
+        endUnsaved("The tracks give no trail edges: nothing was written to \"" + path + "\".");
+        return;
     }
-    postToControl(WM_LAYERLOADED, 0, index);
-    if (!graphFile)
-        writeLayerFile(path, "");
-    postToControl(WM_MANAGERDONE);
+    const std::string unwritten = addAndWriteNetwork(std::move(layer), path);
+    if (!unwritten.empty()) {
+        // The host was never told of the layer: it goes as it came.
+        removeLayer(path);
+        endUnsaved(unwritten);
+        return;
+    }
+    announceNetwork(path);
     jobFlags.graphBuilding = false;
 }
 

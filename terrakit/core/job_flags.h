@@ -26,6 +26,12 @@ struct JobFlags {
 
 // The build's progress when it ended without a network (its status lines said why).
 inline constexpr int16_t kGraphBuildFailed = -1;
+// The build's progress when the network was built but could not be kept in its file (nothing to
+// write, or the write failed): its last status line names the file and why.
+inline constexpr int16_t kGraphNotSaved = -2;
+// The build's progress once the network is reduced: 100 follows when it is saved and published.
+inline constexpr int16_t kGraphReduced = 99;
+inline constexpr int16_t kGraphDone = 100;
 
 extern JobFlags jobFlags;
 

@@ -17,6 +17,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "terrakit/core/name_lookup.h"
+
 namespace terrakit {
 namespace {
 
@@ -179,16 +181,23 @@ bool NetConnection::deadlinePassed()
     return true;
 }
 
+bool NetConnection::boundByDeadline(int& timeoutMs) const
+{
+    if (deadline_ == Clock::time_point{})
+        return true;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    if (left <= 0)
+        return false;
+    // A negative time-out waits for ever, but not past the deadline.
+    timeoutMs =
+        static_cast<int>(timeoutMs < 0 ? std::min<long long>(left, INT_MAX) : std::min<long long>(timeoutMs, left));
+    return true;
+}
+
 NetConnection::Status NetConnection::waitFor(Wait what, int timeoutMs)
 {
-    if (deadline_ != Clock::time_point{}) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-        if (left <= 0)
-            return fail(Status::TimedOut, ETIMEDOUT);
-        // A negative time-out waits for ever, but not past the deadline.
-        timeoutMs =
-            static_cast<int>(timeoutMs < 0 ? std::min<long long>(left, INT_MAX) : std::min<long long>(timeoutMs, left));
-    }
+    if (!boundByDeadline(timeoutMs))
+        return fail(Status::TimedOut, ETIMEDOUT);
     pollfd waits[2] = {{socket_, static_cast<short>(what == Wait::Readable ? POLLIN : POLLOUT), 0}, {-1, POLLIN, 0}};
     nfds_t count = 1;
     if (waits_.abort) {
@@ -234,24 +243,29 @@ NetConnection::Status NetConnection::connectTo(const void* address, unsigned len
     return Status::Ok;
 }
 
+// The name is looked up as every other wait is bounded: a stop or the deadline ends the wait, while
+// the resolver answers in its own time.
 NetConnection::Status NetConnection::connect(const std::string& host, uint16_t port)
 {
     close();
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int resolved = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (resolved != 0 || !found)
-        return fail(Status::Resolve, resolved);
+    int timeoutMs = -1;
+    if (!boundByDeadline(timeoutMs))
+        return fail(Status::TimedOut, ETIMEDOUT);
+    const NameLookupAnswer lookup = lookUpName(host, port, waits_.abort ? waits_.abort->waitHandle() : -1, timeoutMs);
+    switch (lookup.outcome) {
+    case NameLookupAnswer::Outcome::Found: break;
+    case NameLookupAnswer::Outcome::Stopped: return fail(Status::Aborted, ECANCELED);
+    case NameLookupAnswer::Outcome::TimedOut: return fail(Status::TimedOut, ETIMEDOUT);
+    case NameLookupAnswer::Outcome::Failed: return fail(Status::Resolve, lookup.code);
+    }
     Status result = Status::Connect;
-    for (addrinfo* address = found; address; address = address->ai_next) {
+    for (addrinfo* address = lookup.addresses.get(); address; address = address->ai_next) {
         result = connectTo(address->ai_addr, address->ai_addrlen, address->ai_family);
         if (result == Status::Ok || result == Status::Aborted)
             break;
         ::close(socket_);
         socket_ = -1;
     }
-    freeaddrinfo(found);
     if (result != Status::Ok && socket_ >= 0) {
         ::close(socket_);
         socket_ = -1;

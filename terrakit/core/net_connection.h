@@ -99,6 +99,9 @@ public:
 private:
     enum class Wait { Readable, Writable };
     Status fail(Status status, long error);
+    // Shortens timeoutMs (negative: no bound) to the time left before the deadline; false when
+    // the deadline has passed.
+    bool boundByDeadline(int& timeoutMs) const;
     Status waitFor(Wait what, int timeoutMs);
     bool deadlinePassed();
     Status connectTo(const void* address, unsigned length, int family);

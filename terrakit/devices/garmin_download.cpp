@@ -54,8 +54,8 @@ void setPointPosition(TrackPoint& point, double lat, double lon)
     point.zone = static_cast<uint8_t>(zone);
 }
 
-// A transfer that ended before the unit sent all it announced and said it was done: the user
-// is told how much arrived.
+// A transfer that ended before the unit sent all it announced: what arrived is kept, and the user
+// is told how much of it that is before the download is handed on.
 void reportShortTransfer(int arrived, int announced, const char* what)
 {
     logPrintf("Transfer ended early: %d of %d %s arrived\n", arrived, announced, what);
@@ -63,19 +63,28 @@ void reportShortTransfer(int arrived, int announced, const char* what)
         MB_OK | MB_ICONWARNING);
 }
 
-// Waits for the unit's word that the transfer is done; false when anything else comes.
-bool receiveTransferEnd()
+// Takes the unit's word that the transfer is done. Every record it announced has arrived by now,
+// so a unit that says something else, or nothing, loses no data: that is only logged.
+void receiveTransferEnd()
 {
     GarminBuffer data{};
     int size = 0;
     for (int stray = 0; stray <= kMostStrayPackets; ++stray) {
         const int id = GarminReceivePacket(data.data(), size, true);
-        if (id == kPidXferComplete)
-            return true;
+        if (id == kPidXferComplete) {
+            logPrintf("Transfer complete!\n");
+            return;
+        }
         if (id < 0)
-            return false;
+            break;
     }
-    return false;
+    logPrintf("No word from the unit that the transfer is done; every record it announced arrived\n");
+}
+
+void finishDownload()
+{
+    CloseGpsPort();
+    setXferStatus(100);
 }
 
 // The waypoint layout of the unit: the one its protocol array names, else the receiver kind's.
@@ -166,10 +175,17 @@ struct TrackDownload {
         started = false;
         points.clear();
     }
+    // The track under way at the end, the active log, when it has points.
+    void finishLast()
+    {
+        activeLog = 1;
+        if (!points.empty())
+            finish();
+    }
 };
 
-// Hands a track download to its target: all of it after a normal end; after a failure only to
-// a layer that held tracks before.
+// Hands a track download to its target: all of it after an end with data (complete or cut
+// short); after the user's stop only to a layer that held tracks before.
 void mergeTracks(const GarminLayerTarget& target, TrackDownload& download, const std::string& description, bool ok)
 {
     EngineGuard guard(sceneLock);
@@ -187,6 +203,21 @@ void mergeTracks(const GarminLayerTarget& target, TrackDownload& download, const
         layer->tracks.push_back(std::move(track));
     if (ok && layer->tracks.size() == 1)
         layer->tracks[0].list.activeLog = 1;
+}
+
+// The waypoints of a download, complete or cut short, into their target.
+void mergeWaypoints(const GarminLayerTarget& target, std::vector<Waypoint>& arrived)
+{
+    EngineGuard guard(sceneLock);
+    Layer* layer = target();
+    if (!layer) {
+        logPrintf("The download's layer went away; %zu waypoints dropped\n", arrived.size());
+        return;
+    }
+    for (Waypoint& waypoint : arrived)
+        layer->waypoints.push_back(std::move(waypoint));
+    removeDuplicateWaypoints(*layer);
+    computeLayerBounds(*layer);
 }
 
 } // namespace
@@ -270,11 +301,16 @@ int GarminDownloadTracks(
         return -1;
     };
     int arrived = 0, stray = 0;
+    // The unit stopped short of its count: every record that arrived is kept and handed on, once
+    // the user was told how many of how many that is. With none there is nothing to keep.
     auto cutShort = [&]() {
-        mergeTracks(target, download, description, false);
-        failDownload(kXferNoReply);
+        download.finishLast();
+        if (download.finished.empty())
+            return stopDownload(kXferNoReply);
         reportShortTransfer(arrived, count, "track records");
-        return -1;
+        mergeTracks(target, download, description, true);
+        finishDownload();
+        return 0;
     };
     while (arrived < count) {
         if (jobFlags.gpsAbort)
@@ -358,15 +394,10 @@ int GarminDownloadTracks(
     logPrintf("Recieved last point. Finshing up\n");
     logPrintf("curPont = %d, curTrack = %d\n", static_cast<int>(download.points.size()),
         existingTracks + static_cast<int>(download.finished.size()) - (download.started ? 0 : 1));
-    download.activeLog = 1;
-    if (!download.points.empty())
-        download.finish();
-    if (!receiveTransferEnd())
-        return cutShort();
-    logPrintf("Transfer complete!\n");
+    download.finishLast();
+    receiveTransferEnd();
     mergeTracks(target, download, description, true);
-    CloseGpsPort();
-    setXferStatus(100);
+    finishDownload();
     return 0;
 }
 
@@ -397,9 +428,14 @@ int GarminDownloadWaypoints(int16_t port, const GarminLayerTarget& target, bool 
     arrived.reserve(std::min(static_cast<size_t>(count), kFirstRecordRoom));
     int stray = 0;
     auto cutShort = [&]() {
-        failDownload(kXferNoReply);
+        if (arrived.empty()) {
+            failDownload(kXferNoReply);
+            return -1;
+        }
         reportShortTransfer(static_cast<int>(arrived.size()), count, "waypoints");
-        return -1;
+        mergeWaypoints(target, arrived);
+        finishDownload();
+        return 0;
     };
     while (static_cast<int>(arrived.size()) < count) {
         if (jobFlags.gpsAbort) {
@@ -424,19 +460,9 @@ int GarminDownloadWaypoints(int16_t port, const GarminLayerTarget& target, bool 
         setPointPosition(waypoint.position, waypoint.position.lat, waypoint.position.lon);
         arrived.push_back(std::move(waypoint));
     }
-    if (!receiveTransferEnd())
-        return cutShort();
-    {
-        EngineGuard guard(sceneLock);
-        if (Layer* layer = target()) {
-            for (Waypoint& waypoint : arrived)
-                layer->waypoints.push_back(std::move(waypoint));
-            removeDuplicateWaypoints(*layer);
-            computeLayerBounds(*layer);
-        }
-    }
-    CloseGpsPort();
-    setXferStatus(100);
+    receiveTransferEnd();
+    mergeWaypoints(target, arrived);
+    finishDownload();
     return 0;
 }
 

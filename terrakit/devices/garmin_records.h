@@ -117,8 +117,8 @@ uint8_t garminColourCode(int32_t colour);
 // returns its length. It is unitTrackName of transferNameText.
 inline constexpr size_t kTransferNameLength = 45;
 int GarminTransferName(const Layer& layer, int trackIndex, std::string& out);
-// What the name is made from: the track's own name, or the layer's name (its path when it has
-// none) after a letter for every track but the first; the part after the last path separator.
+// What the name is made from: the track's own name, or the layer's name (the file's name, from
+// its path, when it has none) after a letter for every track but the first.
 std::string transferNameText(const Layer& layer, int trackIndex);
 // That text as the unit gets it: in its code page ('?' for a character it lacks), digits,
 // letters, space, '-', '(' and ')' kept and a space for anything else, "ACTIVE LOG" as "From

@@ -118,23 +118,46 @@ std::string_view routeFileName(const Layer& layer)
     return fileName;
 }
 
-// The route point for a track point: the waypoint of the layer that lies on it, if any; else a
-// point named after the file and numbered, as a unit takes points of the same name for one.
-// Names come from the route's names on the unit.
+// The names the layer's waypoints get on the unit, one each in the layer's order: the same in a
+// waypoint upload and a route upload of the layer, and two waypoints never one name.
+std::vector<std::string> unitWaypointNames(const Layer& layer, UnitNames& names)
+{
+    std::vector<std::string> unitNames;
+    unitNames.reserve(layer.waypoints.size());
+    for (const Waypoint& waypoint : layer.waypoints)
+        unitNames.push_back(names.nameForRecord(waypoint.name.view()));
+    return unitNames;
+}
+
+// The names of a route upload: the layer's waypoints' first, then those made for points
+// without a waypoint.
+struct RoutePointNames {
+    UnitNames made;
+    std::vector<std::string> waypoints;
+
+    RoutePointNames(const Layer& layer, size_t longest) : made(longest), waypoints(unitWaypointNames(layer, made)) { }
+};
+
+// The route point for a track point: the waypoint of the layer that lies on it, if any, under its
+// one name however often the route passes it; else a point named after the file and numbered, as
+// a unit takes points of the same name for one.
 std::vector<uint8_t> routePointRecord(const Layer& layer, const TrackPoint& point, double lat, double lon, int number,
-    int waypointLayout, UnitNames& names)
+    int waypointLayout, RoutePointNames& names)
 {
     const Waypoint* onPoint = nullptr;
-    for (const Waypoint& waypoint : layer.waypoints) {
-        if (pointDistance(waypoint.position, point) <= kRouteWaypointReach)
-            onPoint = &waypoint;
+    size_t onIndex = 0;
+    for (size_t i = 0; i < layer.waypoints.size(); ++i) {
+        if (pointDistance(layer.waypoints[i].position, point) <= kRouteWaypointReach) {
+            onPoint = &layer.waypoints[i];
+            onIndex = i;
+        }
     }
     WaypointRecordFields fields;
     fields.lat = lat;
     fields.lon = lon;
     std::string name, comment;
     if (onPoint) {
-        name = names.nameFor(onPoint->name.view());
+        name = names.waypoints[onIndex];
         comment = unitText(onPoint->cmt.view());
         fields.ele = onPoint->position.ele;
         fields.symbol = GarminSymbolNumber(onPoint->symbol.view());
@@ -143,7 +166,7 @@ std::vector<uint8_t> routePointRecord(const Layer& layer, const TrackPoint& poin
         const size_t width = waypointNameWidth(waypointLayout, kRouteNameLength);
         const size_t room = width > suffix.size() ? width - suffix.size() : 0;
         const std::string_view fileName = routeFileName(layer);
-        name = names.nameFor(std::string(fileName) + suffix, unitText(fileName).substr(0, room) + suffix);
+        name = names.made.nameFor(std::string(fileName) + suffix, unitText(fileName).substr(0, room) + suffix);
         fields.ele = point.ele;
         fields.symbol = kRoutePointSymbol;
     }
@@ -249,7 +272,7 @@ int sendRoutes(const Layer& layer, int64_t totalPoints)
     int64_t sent = 0;
     int number = 0;
     UnitNames routeNames(kTransferNameLength);
-    UnitNames pointNames(waypointNameRoom(layout.waypoint));
+    RoutePointNames pointNames(layer, waypointNameRoom(layout.waypoint));
     for (int32_t t = 0; t < layer.numTracks(); ++t) {
         const Track& track = layer.tracks[static_cast<size_t>(t)];
         const std::string name = uniqueTransferName(routeNames, layer, t);
@@ -293,6 +316,7 @@ int GarminUploadWaypoints(int16_t port, const Layer& layer, bool olderUnit)
     const int named = namedWaypointLayout(garminDataTypes(100), 0);
     const int layout = named != 0 ? named : olderUnit ? kD103 : kD108;
     UnitNames names(waypointNameRoom(layout));
+    const std::vector<std::string> unitNames = unitWaypointNames(layer, names);
     const int32_t count = layer.numWaypoints();
     if (tooManyRecords(count) || sendRecordCount(count) < 0)
         return failUpload(kXferSendFailed);
@@ -301,11 +325,10 @@ int GarminUploadWaypoints(int16_t port, const Layer& layer, bool olderUnit)
             return failUpload(kXferCancelled);
         setXferStatus(progressOf(i + 1, count));
         const Waypoint& waypoint = layer.waypoints[static_cast<size_t>(i)];
-        const std::string name = names.nameFor(waypoint.name.view());
         const std::string comment = unitText(waypoint.cmt.view());
         WaypointRecordFields fields;
         wgs84LatLon(waypoint.position, fields.lat, fields.lon);
-        fields.name = name;
+        fields.name = unitNames[static_cast<size_t>(i)];
         fields.comment = comment;
         fields.ele = waypoint.position.ele;
         fields.symbol = GarminSymbolNumber(waypoint.symbol.view());

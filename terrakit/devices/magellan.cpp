@@ -280,7 +280,7 @@ int MagellanUploadWaypoints(int port, int baudRate, const Layer& layer)
         logPrintf("Point %d\n", i);
         setXferStatus(static_cast<int16_t>(i * 100 / count));
         const Waypoint& w = layer.waypoints[static_cast<size_t>(i)];
-        const std::string name = names.nameFor(w.name.view(), magellanUnitField(w.name.view()));
+        const std::string name = names.nameForRecord(w.name.view(), magellanUnitField(w.name.view()));
         const std::string body = "$PMGNWPL," + magellanPositionText(w.position) + "," + name + "," +
             magellanUnitField(w.cmt.view()).substr(0, kMagellanTextLength) + ",e";
         if (MagellanSendSentence(body, true) < 0)

@@ -8,7 +8,7 @@ namespace terrakit {
 
 std::string unitText(std::string_view text) { return port::utf8ToWindows1252(text); }
 
-std::string textFromUnit(std::string_view bytes) { return port::repairUtf8(bytes); }
+std::string textFromUnit(std::string_view bytes) { return port::windows1252ToUtf8(bytes); }
 
 UnitNames::UnitNames(size_t longest) : longest_(longest) { }
 
@@ -18,6 +18,16 @@ std::string UnitNames::nameFor(std::string_view text, std::string unitName)
 {
     if (const auto given = given_.find(text); given != given_.end())
         return given->second;
+    std::string name = nameForRecord(text, std::move(unitName));
+    given_.emplace(std::string(text), name);
+    return name;
+}
+
+std::string UnitNames::nameForRecord(std::string_view text) { return nameForRecord(text, unitText(text)); }
+
+// The unit's name cut to its length, numbered when another record has it; taken from then on.
+std::string UnitNames::nameForRecord(std::string_view text, std::string unitName)
+{
     if (unitName.size() > longest_)
         unitName.resize(longest_);
     if (taken_.contains(unitName)) {
@@ -28,7 +38,6 @@ std::string UnitNames::nameFor(std::string_view text, std::string unitName)
             port::windows1252ToUtf8(plain).c_str());
     }
     taken_.insert(unitName);
-    given_.emplace(std::string(text), unitName);
     return unitName;
 }
 

@@ -13,8 +13,8 @@ namespace terrakit {
 
 // A text in the units' code page: '?' for a character it does not hold.
 std::string unitText(std::string_view text);
-// A text a unit sent, as the engine keeps texts: the same text a download saved to a file and
-// opened again has (bytes that are not UTF-8 are the code page's characters).
+// A text a unit sent, every byte a character of its code page: what unitText sent comes back as
+// it was, even where two of its bytes would also make a UTF-8 sequence ("É»" is c9 bb).
 std::string textFromUnit(std::string_view bytes);
 
 // The names of one upload.
@@ -30,6 +30,10 @@ public:
     // The same where the caller made the unit's name itself (it leaves characters out); `text`
     // is the name it was made from.
     std::string nameFor(std::string_view text, std::string unitName);
+    // The name of one more record of its own: never a name given already, not even to the same
+    // text (two waypoints called "Spring" are two places: "Spring", "Spring 2").
+    std::string nameForRecord(std::string_view text);
+    std::string nameForRecord(std::string_view text, std::string unitName);
 
 private:
     std::string numbered(const std::string& unitName) const;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/port/read_note.h"
 #include "platform/port/text_encoding.h"
 
 #include "terrakit/core/log.h"
@@ -402,31 +403,50 @@ bool linkMentionsAny(std::string_view text, const std::vector<std::string>& pref
     return false;
 }
 
-// A document that is only a network link to the web-map service is replaced by the linked
-// document. Only an address that itself starts with one of the service's prefixes is fetched,
-// never any address the document happens to name. kOk when the scanner holds the document to read.
-int followNetworkLink(XmlScanner& x, const std::string& path)
-{
-    const std::string_view document = x.document();
-    const std::vector<std::string> prefixes = networkLinkPrefixes();
-    if (document.find("<NetworkLink>") == std::string_view::npos || !linkMentionsAny(document, prefixes))
-        return kOk;
+// The text of the last href element of the document; anyTag and anyHref say whether there was
+// any tag and any href at all.
+struct LinkAddress {
     bool anyTag = false, anyHref = false;
     std::string href;
+};
+
+LinkAddress linkAddressOf(XmlScanner& x)
+{
+    LinkAddress link;
     while (x.nextTag()) {
-        anyTag = true;
+        link.anyTag = true;
         if (x.is("href")) {
-            anyHref = true;
-            href = x.isSelfClosing() ? std::string() : std::string(x.readElementText());
+            link.anyHref = true;
+            link.href = x.isSelfClosing() ? std::string() : std::string(x.readElementText());
         }
     }
     x.rewind();
-    if (!anyTag || !anyHref) {
+    return link;
+}
+
+// A document that is only a network link to the web-map service is replaced by the linked
+// document. Only an address that itself starts with one of the service's prefixes is fetched,
+// never any address the document happens to name; notFollowed gets the address of a link that
+// is not. kOk when the scanner holds the document to read.
+int followNetworkLink(XmlScanner& x, const std::string& path, std::optional<std::string>& notFollowed)
+{
+    const std::string_view document = x.document();
+    const std::vector<std::string> prefixes = networkLinkPrefixes();
+    if (document.find("<NetworkLink>") == std::string_view::npos)
+        return kOk;
+    if (!linkMentionsAny(document, prefixes)) {
+        notFollowed = linkAddressOf(x).href;
+        return kOk;
+    }
+    const LinkAddress link = linkAddressOf(x);
+    const std::string& href = link.href;
+    if (!link.anyTag || !link.anyHref) {
         logPrintf("readTrack_KML: no link address in '%s'\n", path.c_str());
         return kFailed;
     }
     if (!linkStartsWithAny(href, prefixes)) {
         logPrintf("readTrack_KML: not following the link of '%s' to '%s'\n", path.c_str(), href.c_str());
+        notFollowed = href;
         return kOk;
     }
     std::string response;
@@ -460,9 +480,17 @@ int reportUnreadGeometry(const KmlReader& reader, const std::string& path, const
     return kOk;
 }
 
+// A file that shows nothing because its network link was not followed says so.
+void noteUnfollowedLink(const std::string& href)
+{
+    port::noteRead("It holds a network link" + (href.empty() ? std::string() : " to \"" + href + "\"") +
+        ", which is not followed: only links to the web-map service are fetched.");
+}
+
 int fillKmlLayer(XmlScanner& scanner, const std::string& path, Layer& layer)
 {
-    const int linked = followNetworkLink(scanner, path);
+    std::optional<std::string> notFollowed;
+    const int linked = followNetworkLink(scanner, path, notFollowed);
     if (linked != kOk)
         return linked;
     initLayer(layer);
@@ -470,7 +498,10 @@ int fillKmlLayer(XmlScanner& scanner, const std::string& path, Layer& layer)
     KmlReader reader(scanner, layer);
     const int result = reader.run();
     dropOffEarthPositions(kKmlReaderName, path, layer);
-    return result == kOk ? reportUnreadGeometry(reader, path, layer) : result;
+    const int read = result == kOk ? reportUnreadGeometry(reader, path, layer) : result;
+    if (read == kOk && notFollowed && !layerHasPositions(layer))
+        noteUnfollowedLink(*notFollowed);
+    return read;
 }
 
 const FormatRegistration kmlReaderFormat{".kml", {.read = readTrack_KML, .readBuffer = readKmlDocument}};

@@ -109,10 +109,18 @@ double nmeaDegrees(double value)
 
 NmeaCoordinate nmeaCoordinate(double degrees, bool latitude)
 {
+    // Minutes as the sentences write them, to a thousandth; one that rounds up to 60 is the next
+    // whole degree.
+    constexpr double kMinutesPerDegree = 60, kThousandths = 1000;
     const double a = std::fabs(degrees);
-    const double d = std::floor(a);
+    double d = std::floor(a);
+    double minutes = std::round((a - d) * kMinutesPerDegree * kThousandths) / kThousandths;
+    if (minutes >= kMinutesPerDegree) {
+        d += 1;
+        minutes -= kMinutesPerDegree;
+    }
     NmeaCoordinate c;
-    c.value = 100 * d + (a - d) * 60;
+    c.value = 100 * d + minutes;
     c.hemisphere = degrees < 0 ? (latitude ? 'S' : 'W') : (latitude ? 'N' : 'E');
     return c;
 }

@@ -37,7 +37,8 @@ std::optional<double> nmeaNumber(std::string_view field);
 
 // ddmm.mmm to degrees.
 double nmeaDegrees(double value);
-// Degrees to ddmm.mmm (always positive) with the hemisphere letter: S or W when negative.
+// Degrees to ddmm.mmm (always positive, the minutes rounded to a thousandth and below 60) with
+// the hemisphere letter: S or W when negative.
 struct NmeaCoordinate {
     double value = 0;
     char hemisphere = 'N';

@@ -63,7 +63,14 @@ using OwnedShape = std::unique_ptr<SHPObject, ShapeObjectFree>;
 // few of these and names no reason.
 thread_local int shapeFileFailure = 0;
 
-void forgetShapeFileFailure() { shapeFileFailure = 0; }
+// What the user is told when the staging folder could not be made: it names the folder.
+thread_local std::string shapeFolderRefusal;
+
+void forgetShapeFileFailure()
+{
+    shapeFileFailure = 0;
+    shapeFolderRefusal.clear();
+}
 
 void noteShapeFileFailure(int err)
 {
@@ -300,16 +307,16 @@ int fillShapeLayer(const std::string& path, SHPHandle shp, Layer& layer)
 
 // --- writing ---
 
-bool writeShapeProjection(const std::string& shapePath)
+// The projection file of a staged set, written through the same checked file access as the rest.
+bool writeStagedProjection(const std::string& stagedShape)
 {
-    const std::string prj = shapePath.substr(0, shapePath.size() - 3) + "prj";
-    port::removeStaleSaveCopiesOf(prj);
-    std::string error;
-    if (!port::saveFileSafely(prj, kShapeProjection, &error)) {
-        logPrintf("writeTrack_SHP: Unable to write '%s': %s\n", prj.c_str(), error.c_str());
+    const std::string prj = stagedShape.substr(0, stagedShape.size() - 3) + "prj";
+    const SAFile file = openShapeFile(prj.c_str(), "wb");
+    if (!file)
         return false;
-    }
-    return true;
+    std::string text = kShapeProjection;
+    const bool written = writeShapeFile(text.data(), 1, text.size(), file) == text.size();
+    return closeShapeFile(file) == 0 && written;
 }
 
 // A folder beside the target where the set of files is made, so that earlier files are replaced
@@ -321,8 +328,11 @@ public:
     {
         port::removeStaleSaveFoldersBeside(target);
         folder_ = port::createSaveFolder(target, holdFd_);
-        if (folder_.empty())
-            noteShapeFileFailure(errno);
+        if (folder_.empty()) {
+            const int err = errno;
+            noteShapeFileFailure(err);
+            shapeFolderRefusal = port::saveCopyRefusal(target, err);
+        }
     }
     ~ShapeStaging()
     {
@@ -340,24 +350,19 @@ public:
     // The staged path of the shape file; shapelib puts .shx and .dbf beside it.
     std::string shapePath() const { return port::joinPath(folder_, "staged.shp"); }
 
-    // Moves the staged .shp, .shx, .dbf and .cpg over the target's.
+    // Moves the staged .shp, .shx, .dbf, .cpg and .prj over the target's, one right after another.
+    // A file of the set whose links lead round to itself names no file: the set is refused whole
+    // rather than a file put in the link's place.
     bool commit()
     {
-        const std::string base = target_.substr(0, target_.size() - 4);
-        const std::string_view targetExtension = std::string_view(target_).substr(target_.size() - 4);
-        for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"}) {
-            // The target keeps the letter case of its own extension for all three.
-            std::string suffix = extension;
-            if (targetExtension == ".SHP")
-                for (char& c : suffix)
-                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            const std::string from = port::joinPath(folder_, std::string("staged") + extension);
-            if (::rename(from.c_str(), port::savedFileOf(base + suffix).c_str()) != 0) {
-                noteShapeFileFailure(errno);
-                logPrintf(
-                    "writeTrack_SHP: Unable to write '%s%s': %s\n", base.c_str(), suffix.c_str(), std::strerror(errno));
-                return false;
-            }
+        const std::vector<std::string> files = targetFiles();
+        for (const std::string& file : files)
+            if (port::linksGoRound(file))
+                return refuse(file, ELOOP);
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string from = port::joinPath(folder_, std::string("staged") + kSetExtensions[i]);
+            if (::rename(from.c_str(), port::savedFileOf(files[i]).c_str()) != 0)
+                return refuse(files[i], errno);
         }
         return true;
     }
@@ -365,6 +370,32 @@ public:
     void noteMade(const char* name) { made_.emplace_back(name); }
 
 private:
+    static constexpr const char* kSetExtensions[] = {".shp", ".shx", ".dbf", ".cpg", ".prj"};
+
+    // The files of the target's set: the files shapelib writes keep the letter case of the
+    // target's own extension; the projection file's is always lower case.
+    std::vector<std::string> targetFiles() const
+    {
+        const std::string base = target_.substr(0, target_.size() - 4);
+        const bool upperCase = std::string_view(target_).substr(target_.size() - 4) == ".SHP";
+        std::vector<std::string> files;
+        for (const char* extension : kSetExtensions) {
+            std::string suffix = extension;
+            if (upperCase && suffix != ".prj")
+                for (char& c : suffix)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            files.push_back(base + suffix);
+        }
+        return files;
+    }
+
+    bool refuse(const std::string& file, int err)
+    {
+        noteShapeFileFailure(err);
+        logPrintf("writeTrack_SHP: Unable to write '%s': %s\n", file.c_str(), std::strerror(err));
+        return false;
+    }
+
     std::string target_;
     std::string folder_;
     int holdFd_ = -1;
@@ -412,8 +443,8 @@ bool writeShapeTable(const std::string& shapePath, const std::vector<const char*
     return true;
 }
 
-// Writes the shapes make() gives into a staged set and its table, then moves the set over the
-// target and adds the projection file.
+// Writes the shapes make() gives into a staged set with its table and projection file, then moves
+// the set over the target's.
 template <typename Make>
 int writeStagedShapeSet(const std::string& target, int type, Make&& make, const std::vector<const char*>& fields,
     const std::vector<std::vector<ShapeRecordText>>& records)
@@ -422,7 +453,7 @@ int writeStagedShapeSet(const std::string& target, int type, Make&& make, const 
     if (!staging.ok())
         return kFailed;
     const std::string staged = staging.shapePath();
-    for (const char* name : {"staged.shp", "staged.shx", "staged.dbf", "staged.cpg"})
+    for (const char* name : {"staged.shp", "staged.shx", "staged.dbf", "staged.cpg", "staged.prj"})
         staging.noteMade(name);
     {
         OwnedShapeFile shp(SHPCreateLL(staged.c_str(), type, shapeHooks()));
@@ -430,9 +461,10 @@ int writeStagedShapeSet(const std::string& target, int type, Make&& make, const 
             return kFailed;
     }
     // A write or close that failed unseen by shapelib leaves a set that must not replace the target's.
-    if (!writeShapeTable(staged, fields, records) || shapeFileFailure != 0 || !staging.commit())
+    if (!writeShapeTable(staged, fields, records) || !writeStagedProjection(staged) || shapeFileFailure != 0 ||
+        !staging.commit())
         return kFailed;
-    return writeShapeProjection(target) ? kOk : kFailed;
+    return kOk;
 }
 
 // The set written, or the failure with the system's reason kept for the user.
@@ -442,7 +474,9 @@ int writeShapeSet(const std::string& target, int type, Make&& make, const std::v
 {
     forgetShapeFileFailure();
     const int result = writeStagedShapeSet(target, type, make, fields, records);
-    if (result != kOk && shapeFileFailure != 0)
+    if (result != kOk && !shapeFolderRefusal.empty())
+        port::noteSaveFailure(shapeFolderRefusal);
+    else if (result != kOk && shapeFileFailure != 0)
         port::noteSaveFailure(shapeFileFailure);
     return result;
 }

@@ -143,7 +143,11 @@ bool zipEndingMatches(std::string_view text, std::string_view ending)
 } // namespace
 
 struct ZipWriter {
-    port::SafeFileWriter file;
+    // The archive's own save, or the member of a set its caller commits.
+    std::unique_ptr<port::SafeFileWriter> own = std::make_unique<port::SafeFileWriter>();
+    port::SafeFileWriter* file = own.get();
+    // The end record is written: a member of a set stays for its caller's commit.
+    bool completed = false;
     uint32_t written = 0;
     std::vector<ZipEntryRecord> entries;
     uint32_t failed = 0;
@@ -192,8 +196,8 @@ struct ZipWriter {
 
 void ZipWriterDeleter::operator()(ZipWriter* writer) const
 {
-    if (writer)
-        writer->file.abandon();
+    if (writer && !writer->completed)
+        writer->file->abandon();
     delete writer;
 }
 
@@ -234,14 +238,22 @@ ZipWriterPtr zipCreate(const std::string& path, uint32_t* code)
     // What an earlier archive of this name left when it was killed on its way goes first.
     if (!path.empty())
         port::removeStaleSaveCopiesOf(path);
-    if (path.empty() || !writer->file.open(path)) {
-        logPrintf("zipCreate: cannot create '%s': %s\n", path.c_str(), writer->file.error().c_str());
+    if (path.empty() || !writer->file->open(path)) {
+        logPrintf("zipCreate: cannot create '%s': %s\n", path.c_str(), writer->file->error().c_str());
         if (code)
             *code = kZipCannotCreate;
         return nullptr;
     }
     if (code)
         *code = 0;
+    return writer;
+}
+
+ZipWriterPtr zipCreateIn(port::SafeFileWriter& file)
+{
+    ZipWriterPtr writer(new ZipWriter);
+    writer->own.reset();
+    writer->file = &file;
     return writer;
 }
 
@@ -255,7 +267,7 @@ uint32_t zipAddFromMemory(ZipWriter* writer, std::string_view name, const void* 
         return kZipEarlierFailure;
     if (writer->closed)
         return kZipAlreadyClosed;
-    if (!writer->file.ok()) {
+    if (!writer->file->ok()) {
         writer->failed = kZipFileNotOpen;
         return kZipFileNotOpen;
     }
@@ -297,10 +309,10 @@ uint32_t zipAddFromMemory(ZipWriter* writer, std::string_view name, const void* 
     entry.compressedSize = static_cast<uint32_t>(dataBytes);
     entry.localHeaderOffset = writer->written;
 
-    const bool written = writer->file.write(zipLocalHeader(entry)) &&
-        (stored ? writer->file.write(bytes, length) : writer->file.write(deflated));
+    const bool written = writer->file->write(zipLocalHeader(entry)) &&
+        (stored ? writer->file->write(bytes, length) : writer->file->write(deflated));
     if (!written) {
-        logPrintf("zipAddFromMemory: cannot write '%s': %s\n", entry.name.c_str(), writer->file.error().c_str());
+        logPrintf("zipAddFromMemory: cannot write '%s': %s\n", entry.name.c_str(), writer->file->error().c_str());
         writer->failed = kZipWriteFailed;
         return kZipWriteFailed;
     }
@@ -320,7 +332,7 @@ uint32_t zipClose(ZipWriterPtr writer)
         return writer->failed;
     const uint32_t directoryOffset = writer->written;
     for (const ZipEntryRecord& entry : writer->entries) {
-        if (!writer->file.write(zipCentralHeader(entry)))
+        if (!writer->file->write(zipCentralHeader(entry)))
             return kZipWriteFailed;
         writer->written += static_cast<uint32_t>(kZipCentralHeaderBytes + entry.name.size() + kZipCentralExtraBytes);
     }
@@ -333,10 +345,11 @@ uint32_t zipClose(ZipWriterPtr writer)
     putZip32(end, writer->written - directoryOffset);
     putZip32(end, directoryOffset);
     putZip16(end, 0);
-    if (!writer->file.write(end) || !writer->file.commit()) {
-        logPrintf("zipClose: cannot write '%s': %s\n", writer->file.target().c_str(), writer->file.error().c_str());
+    if (!writer->file->write(end) || (writer->own && !writer->file->commit())) {
+        logPrintf("zipClose: cannot write '%s': %s\n", writer->file->target().c_str(), writer->file->error().c_str());
         return kZipWriteFailed;
     }
+    writer->completed = true;
     return 0;
 }
 

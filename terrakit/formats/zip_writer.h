@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace port {
+class SafeFileWriter;
+}
+
 namespace terrakit {
 
 struct ZipWriter;
@@ -34,6 +38,10 @@ using ZipWriterPtr = std::unique_ptr<ZipWriter, ZipWriterDeleter>;
 
 // Starts an archive at the path; null (and kZipCannotCreate in code) when it cannot be created.
 ZipWriterPtr zipCreate(const std::string& path, uint32_t* code = nullptr);
+// Starts an archive written into a save that the caller commits with the other files of its set
+// (safe_file_set.h): zipClose completes it without committing; a failure abandons the save, so
+// that the set fails too.
+ZipWriterPtr zipCreateIn(port::SafeFileWriter& file);
 // Adds one member; 0 or a failure code. A failure of the file is recorded, and every later
 // addition is refused with kZipEarlierFailure.
 uint32_t zipAddFromMemory(ZipWriter* writer, std::string_view name, const void* bytes, size_t length);

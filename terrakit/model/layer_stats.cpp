@@ -81,12 +81,6 @@ LayerStatistics startingStatistics(const LayerStatistics& previous)
     return s;
 }
 
-bool givesTimes(const PointList& list)
-{
-    return std::any_of(list.points.begin(), list.points.end(),
-        [](const TrackPoint& p) { return !p.isDeleted() && p.time != kNoTime; });
-}
-
 // The seconds from one point to the next; 0 where either has no time or the time goes back, as
 // a step whose time is not known.
 int64_t stepSeconds(const TrackPoint& from, const TrackPoint& to)
@@ -98,9 +92,9 @@ int64_t stepSeconds(const TrackPoint& from, const TrackPoint& to)
 
 // The elevations a track's figures take, smoothed over two points on either side. A track whose
 // points all hold one is smoothed as the walk goes, without a copy. Where points hold none (or are
-// deleted) only the measured points are smoothed and the gaps between them bridged
-// (bridgeElevationGaps), so the figures are those of the measured points alone. Before the first
-// and after the last measured point the elevation is not known.
+// deleted) the gaps between the measured points are bridged and the bridged values smoothed with
+// the rest (smoothedAcrossGaps), so a gap adds nothing the line across it does not. Before the
+// first and after the last measured point the elevation is not known.
 class TrackElevations {
 public:
     TrackElevations(const PointList& list, size_t first) : list_(list)
@@ -133,8 +127,9 @@ private:
 
     void acrossGaps(size_t first)
     {
-        elevations_ = smoothedMeasuredElevations(list_.points, kSmoothingHalfWidth);
-        known_ = bridgeElevationGaps(list_.points, walk(first), elevations_);
+        SmoothedElevations smoothed = smoothedAcrossGaps(list_.points, walk(first), kSmoothingHalfWidth);
+        elevations_ = std::move(smoothed.values);
+        known_ = std::move(smoothed.known);
     }
 
     const PointList& list_;
@@ -186,6 +181,12 @@ struct StatsPass {
         }
     }
 
+    void addLevelStep(double d, int64_t dt)
+    {
+        s.flatDist += d;
+        addSeconds(s.flatTime, dt);
+    }
+
     // Toughness weighs distance by steepness; effort also by speed.
     void addEffort(double d, double dEle, int64_t dt, double grade, double speed)
     {
@@ -204,7 +205,8 @@ struct StatsPass {
     }
 
     // A step whose elevation change is not known (an end before the first or after the last
-    // measured elevation of its track) adds to no elevation figure and counts as level effort.
+    // measured elevation of its track) adds to no climb, descent or grade and counts as level, so
+    // that the distances and times up, down and level add up to the length and the moving time.
     void movingStep(PointList& list, const TrackPoint& p, double d, std::optional<double> dEleKnown, int64_t dt)
     {
         const double dEle = dEleKnown.value_or(0);
@@ -227,8 +229,10 @@ struct StatsPass {
         const bool outlier = speed > speedLimit || (grade > 0.2 && speed > 13) || p.newSegment;
         if (!outlier)
             addEffort(d, dEle, dt, grade, speed);
-        if (!dEleKnown)
+        if (!dEleKnown) {
+            addLevelStep(d, dt);
             return;
+        }
         if (grade > 0.01) {
             ++climbingSteps;
             s.upGrade += grade;
@@ -240,8 +244,7 @@ struct StatsPass {
             s.downDist += d;
             addSeconds(s.downTime, dt);
         } else {
-            s.flatDist += d;
-            addSeconds(s.flatTime, dt);
+            addLevelStep(d, dt);
         }
         s.maxGrade = std::max(s.maxGrade, static_cast<float>(grade));
         s.minGrade = std::min(s.minGrade, static_cast<float>(grade));
@@ -604,9 +607,15 @@ void computeLayerStats(Layer& layer)
     pass.finish(layer.numWaypoints());
 }
 
+bool listGivesTimes(const PointList& list)
+{
+    return std::any_of(list.points.begin(), list.points.end(),
+        [](const TrackPoint& p) { return !p.isDeleted() && p.time != kNoTime; });
+}
+
 bool layerGivesTimes(const Layer& layer)
 {
-    return std::any_of(layer.tracks.begin(), layer.tracks.end(), [](const Track& t) { return givesTimes(t.list); });
+    return std::any_of(layer.tracks.begin(), layer.tracks.end(), [](const Track& t) { return listGivesTimes(t.list); });
 }
 
 bool layerGivesElevations(const Layer& layer)

@@ -37,6 +37,8 @@ void computeLayerStats(Layer& layer);
 // all lack one has none (a reader may flag it for a format with room for them).
 bool layerGivesTimes(const Layer& layer);
 bool layerGivesElevations(const Layer& layer);
+// Whether a point of the list that is not deleted holds a time.
+bool listGivesTimes(const PointList& list);
 // Where a track's times first go back from one point to the next (deleted points left out), as
 // indexes from 0; nothing when they never do.
 struct TimeStepBack {

@@ -39,26 +39,6 @@ bool everyPointMeasured(const PointList& list)
     return list.hasEle && std::all_of(list.points.begin(), list.points.end(), hasMeasuredElevation);
 }
 
-std::vector<double> smoothedMeasuredElevations(const std::vector<TrackPoint>& points, int halfWidth)
-{
-    std::vector<size_t> measured;
-    for (size_t k = 0; k < points.size(); ++k)
-        if (hasMeasuredElevation(points[k]))
-            measured.push_back(k);
-    std::vector<double> smoothed(points.size(), kNoElevation);
-    const size_t w = static_cast<size_t>(std::max(halfWidth, 0));
-    // Summed as windowMeanElevation sums, so a track without gaps gives the same values either way.
-    for (size_t m = 0; m < measured.size(); ++m) {
-        const size_t from = m >= w ? m - w : 0;
-        const size_t to = std::min(measured.size() - 1, m + w);
-        double sum = 0;
-        for (size_t i = from; i <= to; ++i)
-            sum += points[measured[i]].ele;
-        smoothed[measured[m]] = sum / static_cast<double>(to - from + 1);
-    }
-    return smoothed;
-}
-
 std::vector<uint8_t> bridgeElevationGaps(
     const std::vector<TrackPoint>& points, const std::vector<size_t>& walk, std::vector<double>& values)
 {
@@ -94,15 +74,50 @@ std::vector<uint8_t> bridgeElevationGaps(
     return known;
 }
 
+SmoothedElevations smoothedAcrossGaps(
+    const std::vector<TrackPoint>& points, const std::vector<size_t>& walk, int halfWidth)
+{
+    std::vector<double> bridged(points.size(), kNoElevation);
+    for (size_t k : walk)
+        bridged[k] = points[k].ele;
+    SmoothedElevations out{std::vector<double>(points.size(), kNoElevation), {}};
+    out.known = bridgeElevationGaps(points, walk, bridged);
+    std::vector<size_t> held;
+    for (size_t k : walk)
+        if (out.known[k])
+            held.push_back(k);
+    const size_t w = static_cast<size_t>(std::max(halfWidth, 0));
+    // Summed as windowMeanElevation sums, so a track without gaps gives the same values either way.
+    for (size_t m = 0; m < held.size(); ++m) {
+        const size_t from = m >= w ? m - w : 0;
+        const size_t to = std::min(held.size() - 1, m + w);
+        double sum = 0;
+        for (size_t i = from; i <= to; ++i)
+            sum += bridged[held[i]];
+        out.values[held[m]] = sum / static_cast<double>(to - from + 1);
+    }
+    return out;
+}
+
+std::vector<size_t> pointsNotDeleted(const std::vector<TrackPoint>& points)
+{
+    std::vector<size_t> walk;
+    walk.reserve(points.size());
+    for (size_t k = 0; k < points.size(); ++k)
+        if (!points[k].isDeleted())
+            walk.push_back(k);
+    return walk;
+}
+
 int smoothProfile(const PointList& list, PointList& out, int halfWidth)
 {
     if (!list.hasEle)
         return -1;
     out = list;
-    const std::vector<double> smoothed = smoothedMeasuredElevations(list.points, halfWidth);
+    const SmoothedElevations smoothed = smoothedAcrossGaps(list.points, pointsNotDeleted(list.points), halfWidth);
     for (size_t k = 0; k < list.points.size(); ++k)
         if (hasMeasuredElevation(list.points[k]))
-            out.points[k].ele = smoothed[k];
+            out.points[k].ele = smoothed.values[k];
     return 0;
 }
 

@@ -28,12 +28,6 @@ bool everyPointMeasured(const PointList& list);
 // for points that all hold an elevation (everyPointMeasured).
 double windowMeanElevation(const std::vector<TrackPoint>& points, size_t k, int halfWidth);
 
-// One value per point: the measured elevations smoothed by a centred running mean over up to
-// halfWidth measured points on either side (the window shrinks at the ends), kNoElevation for a
-// point without one. The points without one take no part: the values are those the measured
-// points alone would give.
-std::vector<double> smoothedMeasuredElevations(const std::vector<TrackPoint>& points, int halfWidth);
-
 // Carries a track's elevations across its gaps. values holds one value per point, read only at the
 // points with a measured elevation (their own, or smoothed); walk lists the points that take part
 // in the track, in track order. Each of them without a measured elevation that lies between two
@@ -44,8 +38,27 @@ std::vector<double> smoothedMeasuredElevations(const std::vector<TrackPoint>& po
 std::vector<uint8_t> bridgeElevationGaps(
     const std::vector<TrackPoint>& points, const std::vector<size_t>& walk, std::vector<double>& values);
 
-// Fills out with a copy of list whose measured elevations are smoothed as above; points without
-// an elevation keep none. 0. -1, with out untouched, when the list has no elevations.
+// The indexes of the points that are not deleted, in order: the walk of a track as the profile
+// and the smoothing take it.
+std::vector<size_t> pointsNotDeleted(const std::vector<TrackPoint>& points);
+
+// A track's elevations as its figures take them: one value per point, and which points hold one.
+struct SmoothedElevations {
+    std::vector<double> values;
+    std::vector<uint8_t> known;
+};
+
+// The elevations of the walked points (see bridgeElevationGaps) with the gaps bridged first and
+// then smoothed by a centred running mean over up to halfWidth walked points on either side that
+// hold a value (the window shrinks at the first and the last of them): a steady ramp with a gap
+// stays that ramp, however long the gap. A track whose walk holds every point, each measured, gets
+// the values of windowMeanElevation.
+SmoothedElevations smoothedAcrossGaps(
+    const std::vector<TrackPoint>& points, const std::vector<size_t>& walk, int halfWidth);
+
+// Fills out with a copy of list whose measured elevations are smoothed as above, over the points
+// that are not deleted; points without an elevation keep none. 0. -1, with out untouched, when
+// the list has no elevations.
 int smoothProfile(const PointList& list, PointList& out, int halfWidth);
 
 } // namespace terrakit

@@ -52,6 +52,9 @@ struct Threads {
     std::function<void(const TileRequest&)> reliefBuilder;
     std::function<int(const TileRequest&, int, int)> photoThumbnailer;
     bool photoSlotsReported = false;
+#ifdef MW_TEST_HOOKS
+    std::function<void()> beforeIdlePutBack;
+#endif
 };
 
 Threads& threads()
@@ -94,18 +97,26 @@ TileRequest* takeNext(int thread, int count)
     return takeRequest();
 }
 
-// The request goes back to the queue for another thread or a later turn; one the queue no longer
-// holds (it was cleared meanwhile) is this thread's to free. A thread that looked while this one
-// held the request found nothing and went to sleep: the wake tells it the request is there again.
+// Under requestQueueLock: the request is free to take again; one the queue no longer holds (it was
+// cleared meanwhile) is this thread's to free, and false.
+bool untakeIfQueued(TileRequest* request)
+{
+    if (!isLinked(request)) {
+        delete request;
+        return false;
+    }
+    request->taken = 0;
+    return true;
+}
+
+// The request goes back to the queue for another thread or a later turn. A thread that looked
+// while this one held the request found nothing and went to sleep: the wake tells it the request
+// is there again.
 void putBack(TileRequest* request)
 {
     EngineGuard lock(requestQueueLock);
-    if (!isLinked(request)) {
-        delete request;
-        return;
-    }
-    request->taken = 0;
-    threads().wake.set();
+    if (untakeIfQueued(request))
+        threads().wake.set();
 }
 
 // Done with the request: out of the queue and freed.
@@ -221,13 +232,38 @@ void makePhoto(int thread, TileRequest* request)
     finish(request);
 }
 
+void runBeforeIdlePutBack()
+{
+#ifdef MW_TEST_HOOKS
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(threads().mutex);
+        hook = threads().beforeIdlePutBack;
+    }
+    if (hook)
+        hook();
+#endif
+}
+
+// A map request taken while downloading is off goes back untaken, and the threads wait for new
+// work instead of taking it again at once. The wake is reset before the request goes back, then
+// looked at again: downloading switched on while the request was held woke the threads before
+// the reset, and that wake is set again.
+void putBackUntilDownloading(TileRequest* request)
+{
+    runBeforeIdlePutBack();
+    EngineGuard lock(requestQueueLock);
+    threads().wake.reset();
+    if (untakeIfQueued(request) && downloadState().downloadingEnabled)
+        threads().wake.set();
+}
+
 // Photos are made by the first threads only; a map request that arrives here while downloading is
-// off goes back untaken, and the threads wait for new work instead of taking it again at once.
+// off waits for downloading to come on.
 void photoPath(int thread, TileRequest* request)
 {
     if (!request->isPhoto) {
-        putBack(request);
-        threads().wake.reset();
+        putBackUntilDownloading(request);
         return;
     }
     if (!downloadState().showPhotos || thread >= kPhotoThreads) {
@@ -291,9 +327,17 @@ void tileArrived(TileRequest* request, const std::string& response)
     finish(request);
 }
 
+// The control is asked to switch downloading off and tell the host; until its message runs, what
+// waits for tiles learns of it from the state.
+void giveUpDownloading()
+{
+    downloadState().gaveUp = true;
+    postToControl(WM_DOWNLOADFAILED);
+}
+
 void reportNonImageWms(TileRequest* request, const std::string& response)
 {
-    postToControl(WM_DOWNLOADFAILED);
+    giveUpDownloading();
     clearQueue(false);
     delete request;
     std::string text = "Custom WMS server returned response that was not jpeg or gif.  Disabling internet "
@@ -320,7 +364,7 @@ void switchOffAfterFailures(const TileRequest& request)
     clearQueue(false);
     if (!view.exporting && !batchDownloadUnderWay())
         state.showDisableDialog = true;
-    postToControl(WM_DOWNLOADFAILED);
+    giveUpDownloading();
 }
 
 // A failed request is tried again until its tries run out. While a paced server cannot be reached
@@ -420,6 +464,8 @@ DownloadState& downloadState()
     return state;
 }
 
+bool downloadingInEffect() { return downloadState().downloadingEnabled && !downloadState().gaveUp; }
+
 void publishDownloadView(const DownloadView& view)
 {
     std::lock_guard<std::mutex> lock(viewStore().mutex);
@@ -492,5 +538,13 @@ void setPhotoThumbnailer(std::function<int(const TileRequest& request, int slot,
     std::lock_guard<std::mutex> lock(threads().mutex);
     threads().photoThumbnailer = std::move(make);
 }
+
+#ifdef MW_TEST_HOOKS
+void setBeforeIdlePutBack(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(threads().mutex);
+    threads().beforeIdlePutBack = std::move(hook);
+}
+#endif
 
 } // namespace terrakit

@@ -13,15 +13,23 @@ namespace terrakit {
 struct DownloadState {
     // Map tile downloading is on; written by toggleDownloading.
     std::atomic<bool> downloadingEnabled{true};
-    // Photo thumbnails are made.
+    // Photos are shown on the map as thumbnails, which the threads make meanwhile: the one switch
+    // of the photo display, which the painter and the mouse read too.
     std::atomic<bool> showPhotos{false};
     // Tick (ms) when the last tile or photo was stored.
     std::atomic<uint64_t> lastTileArrival{0};
     std::atomic<int32_t> lastFailedTileSet{-1};
     // Too many failures switched downloading off: the host is to offer its dialog.
     std::atomic<bool> showDisableDialog{false};
+    // The threads gave up downloading and asked the control to switch it off; set until it is
+    // switched on again. The switch itself comes only when the host lets the control's messages
+    // run, which a host busy inside a call of the control may not do.
+    std::atomic<bool> gaveUp{false};
 };
 DownloadState& downloadState();
+
+// Tiles may still come: downloading is on and the threads have not given up on it.
+bool downloadingInEffect();
 
 // What the threads need of the view, published by the painter each frame: the centre (some
 // servers stand in for others far from their region), the current tile set (only its failures
@@ -49,5 +57,11 @@ void setReliefBuilder(std::function<void(const TileRequest& request)> build);
 // Makes the thumbnail of a photo request into pool slot `slot`: 0 done, -1 failed (try again),
 // -2 failed for good. Installed by the photo layer; runs with poolLock held.
 void setPhotoThumbnailer(std::function<int(const TileRequest& request, int slot, int thread)> make);
+
+#ifdef MW_TEST_HOOKS
+// Test seam: called on a download thread that took a map request while downloading is off, right
+// before the request goes back.
+void setBeforeIdlePutBack(std::function<void()> hook);
+#endif
 
 } // namespace terrakit

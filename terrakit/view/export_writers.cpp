@@ -9,7 +9,6 @@
 #include "platform/port/line_ends.h"
 #include "platform/port/numbers.h"
 #include "platform/port/safe_file.h"
-#include "platform/port/save_copies.h"
 
 #include "terrakit/core/dx_log.h"
 #include "terrakit/core/log.h"
@@ -117,18 +116,18 @@ std::string projectionText()
         view.UTMzone, kExportWgs84Geogcs, 6 * view.UTMzone - 183);
 }
 
+void addWorldFiles(port::SafeFileSet& files, const std::string& worldFile)
+{
+    files.add(worldFile).write(worldFileText());
+    files.add(projectionFileName(worldFile)).write(projectionText());
+}
+
 int writeWorldFile(const std::string& worldFile)
 {
-    std::string error;
-    const std::string projection = projectionFileName(worldFile);
-    for (const std::string& written : {worldFile, projection})
-        port::removeStaleSaveCopiesOf(written);
-    if (!port::saveFileSafely(worldFile, worldFileText(), &error)) {
-        logPrintf("writeWorldFile: cannot write '%s': %s\n", worldFile.c_str(), error.c_str());
-        return -1;
-    }
-    if (!port::saveFileSafely(projection, projectionText(), &error)) {
-        logPrintf("writeWorldFile: cannot write '%s': %s\n", projection.c_str(), error.c_str());
+    port::SafeFileSet files;
+    addWorldFiles(files, worldFile);
+    if (!files.commit()) {
+        logPrintf("writeWorldFile: cannot write '%s': %s\n", files.failedTarget().c_str(), files.error().c_str());
         return -1;
     }
     return 0;
@@ -207,19 +206,19 @@ bool encodeSurfaceJpeg(const gfx::Surface& picture, std::string& out)
     return true;
 }
 
-int writeKmz(const gfx::Surface& picture, const std::string& path, int32_t drawOrder)
+int writeKmz(const gfx::Surface& picture, port::SafeFileWriter& file, int32_t drawOrder)
 {
     // The overlay box is north-up: a UTM picture is turned onto the meridians first.
     if (!view.geographicTiles)
         reprojectToLatLon(picture);
     std::string jpeg;
-    if (!encodeSurfaceJpeg(picture, jpeg))
+    if (!encodeSurfaceJpeg(picture, jpeg)) {
+        file.abandon();
         return kKmzPictureFailed;
+    }
     std::string kml;
-    buildGroundOverlayKml(kml, path, drawOrder);
-    ZipWriterPtr zip = zipCreate(path);
-    if (!zip)
-        return kKmzArchiveFailed;
+    buildGroundOverlayKml(kml, file.target(), drawOrder);
+    ZipWriterPtr zip = zipCreateIn(file);
     if (zipAddFromMemory(zip.get(), "doc.kml", kml.data(), kml.size()) != 0 ||
         zipAddFromMemory(zip.get(), "files\\MWmap.jpg", jpeg.data(), jpeg.size()) != 0) {
         zipAbandon(std::move(zip));

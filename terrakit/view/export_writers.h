@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gfx/surface.h"
+#include "platform/port/safe_file_set.h"
 
 namespace terrakit {
 
@@ -21,7 +22,9 @@ std::string projectionFileName(const std::string& worldFile);
 // pixel, as GIS programs read it; the projection's one line of well-known text.
 std::string worldFileText();
 std::string projectionText();
-// Writes both files; 0, or -1 when either cannot be written (the other may have been).
+// Adds both files to the set of files an export saves together.
+void addWorldFiles(port::SafeFileSet& files, const std::string& worldFile);
+// Writes both files together; 0, or -1 when either cannot be written (neither is then replaced).
 int writeWorldFile(const std::string& worldFile);
 
 // The north-up box the picture of W x H pixels covers (the view's size as it stands).
@@ -43,9 +46,10 @@ void buildTileOverlayKml(std::string& text, const std::string& name, int32_t dra
 inline constexpr int kKmzWritten = 0;
 inline constexpr int kKmzPictureFailed = -2;
 inline constexpr int kKmzArchiveFailed = -3;
-// Packs the picture as JPEG with its ground-overlay KML into a KMZ at path. A failure leaves no
-// archive (and the previous file, if any) behind.
-int writeKmz(const gfx::Surface& picture, const std::string& path, int32_t drawOrder);
+// Packs the picture as JPEG with its ground-overlay KML into the KMZ a member of an export's set
+// writes (named in the KML by the member's target). A failure abandons the member, so that the
+// set replaces none of its files.
+int writeKmz(const gfx::Surface& picture, port::SafeFileWriter& file, int32_t drawOrder);
 
 // The JPEG quality of exported pictures.
 inline constexpr int kExportJpegQuality = 90;

@@ -265,7 +265,7 @@ void drawOverlayBatch()
     dx.spriteBatch->setTransform(gfx::Matrix::identity());
     drawOverlays();
     drawLiveIcons();
-    if (paintInputs.showPhotos) {
+    if (downloadState().showPhotos) {
         dx.spriteBatch->setTransform(gfx::Matrix::identity());
         drawPhotoLayer();
     }
@@ -394,6 +394,7 @@ void resetPaintState()
 {
     paintState.lastPaintTick = 0;
     downloadState().lastTileArrival = 0;
+    downloadState().showPhotos = false;
     paintState.viewComplete = true;
     paintState.animateNextFrame = false;
     paintState.sizeChangedPending = false;

@@ -49,7 +49,6 @@ struct PaintInputs {
     float reliefAngle = 5.497787f; // light direction, radians (315 degrees)
     int16_t reliefAlpha = 100;     // grey level of the ambient light
     double reliefExaggeration = 1.0;
-    bool showPhotos = false;
     bool boxDragging = false, leftDragging = false;
     gfx::Rect dragRect;
     int16_t mouseMode = kPanMode;

@@ -15,6 +15,7 @@
 #include "terrakit/model/selection.h"
 #include "terrakit/model/unit_texts.h"
 #include "terrakit/tiles/batch_download.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_grid.h"
@@ -84,7 +85,7 @@ Waypoint* thumbnailUnder(int x, int y, int32_t& layerId)
 // True when the press ends here (the thumbnail was hit).
 bool pressThumbnail(int x, int y)
 {
-    if (paintInputs.profileMarkerPoint || !paintInputs.showPhotos)
+    if (paintInputs.profileMarkerPoint || !downloadState().showPhotos)
         return false;
     int32_t layerId = 0;
     Waypoint* waypoint = thumbnailUnder(x, y, layerId);

@@ -15,6 +15,7 @@
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/selection.h"
 #include "terrakit/model/unit_texts.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/view/frame_passes.h"
 #include "terrakit/view/interaction.h"
@@ -336,7 +337,7 @@ void handleMouseMove(int x, int y)
     }
     if (currentViewMode() != ViewMode::Map2d)
         return;
-    if (mode == kPanMode && !paintInputs.profileMarkerPoint && paintInputs.showPhotos)
+    if (mode == kPanMode && !paintInputs.profileMarkerPoint && downloadState().showPhotos)
         photoHover(x, y);
     reportPosition(x, y);
     if (mode == kPanMode && view.showAttribution && !selection.hoverWaypoint)

@@ -9,6 +9,7 @@
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/track_number.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/view/labels.h"
 #include "terrakit/view/map_device.h"
@@ -71,7 +72,7 @@ void drawMapWaypointLabels(const OverlayFrame& frame)
             continue;
         for (const Waypoint& w : layer.waypoints) {
             if (w.position.isDeleted() || !insideWidenedView(w.position, frame.waypointMargin) ||
-                (w.isPhoto() && paintInputs.showPhotos))
+                (w.isPhoto() && downloadState().showPhotos))
                 continue;
             drawWaypointLabel(kWaypointSlot, style, dx.fontColors[kWaypointSlot], shadow, w);
         }

@@ -12,6 +12,7 @@
 #include "terrakit/model/selection.h"
 #include "terrakit/model/track_number.h"
 #include "terrakit/model/unit_texts.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/map_edits.h"
 #include "terrakit/view/map_mouse.h"
@@ -114,7 +115,7 @@ void buildChoiceList(int x, int y)
             const Waypoint& waypoint = layer.waypoints[w];
             if (waypoint.position.isDeleted())
                 continue;
-            const double d = paintInputs.showPhotos && insideRect(waypoint, x, y)
+            const double d = downloadState().showPhotos && insideRect(waypoint, x, y)
                 ? 0
                 : kWaypointPickWeight * mapDistance(waypoint.position, p.lat, p.lon);
             if (d / kWaypointPickWeight / perPixel < kChoicePixels && clickChoices.numClickChoices < kMaxClickChoices) {

@@ -474,6 +474,9 @@ int32_t getDemTile(int32_t tileSet, int32_t x, int32_t y)
 int32_t toggleDownloading(bool on)
 {
     DownloadState& state = downloadState();
+    // Switched on, also where the threads' word that they gave up has not been handled yet.
+    if (on)
+        state.gaveUp = false;
     if (state.downloadingEnabled == on)
         return 0;
     state.downloadingEnabled = on;

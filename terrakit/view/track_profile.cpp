@@ -81,27 +81,28 @@ private:
 
 // The elevations are smoothed as they are sent: a copy of the track's points to smooth would cost
 // more than the whole stream for a long track. Only a track with points that hold no elevation
-// has its measured ones smoothed aside, so that those points take no part; they are sent
-// without one.
+// is smoothed aside, its gaps bridged as the figures bridge them (smoothedAcrossGaps): a point
+// inside a gap is sent on the line the chart draws there, and one before the first or after the
+// last measured point without an elevation.
 class ShownElevations {
 public:
     explicit ShownElevations(const PointList& list) : list_(list), plain_(!list.hasEle || everyPointMeasured(list))
     {
         if (!plain_)
-            smoothed_ = smoothedMeasuredElevations(list.points, kProfileSmoothingHalfWidth);
+            smoothed_ = smoothedAcrossGaps(list.points, pointsNotDeleted(list.points), kProfileSmoothingHalfWidth);
     }
 
     double at(size_t i) const
     {
         if (!plain_)
-            return smoothed_[i];
+            return smoothed_.known[i] ? smoothed_.values[i] : kNoElevation;
         return list_.hasEle ? windowMeanElevation(list_.points, i, kProfileSmoothingHalfWidth) : list_.points[i].ele;
     }
 
 private:
     const PointList& list_;
     bool plain_;
-    std::vector<double> smoothed_;
+    SmoothedElevations smoothed_;
 };
 
 void fireSamples(const PointList& list, const std::string& title)

@@ -12,7 +12,7 @@
 
 #include "platform/gfx/image_io.h"
 #include "platform/port/safe_file.h"
-#include "platform/port/save_copies.h"
+#include "platform/port/safe_file_set.h"
 
 #include "terrakit/core/dx_log.h"
 #include "terrakit/core/engine_locks.h"
@@ -123,13 +123,16 @@ struct UnwrittenExportFile {
 };
 UnwrittenExportFile firstUnwritten;
 
-// Notes the file as unwritten unless an earlier one of this export is; answers written.
-bool noteWritten(bool written, const std::string& path)
+// Notes the file as unwritten, with the system's reason, unless an earlier one of this export is;
+// answers written.
+bool noteWritten(bool written, const std::string& path, const std::string& reason)
 {
     if (!written && firstUnwritten.path.empty())
-        firstUnwritten = {path, port::lastSaveFailure()};
+        firstUnwritten = {path, reason};
     return written;
 }
+
+bool noteWritten(bool written, const std::string& path) { return noteWritten(written, path, port::lastSaveFailure()); }
 
 // Every ordinary ending of an export answers 0, whether or not its files were written; the host
 // learns from the last status which it was. An export that wrote less than it was asked to
@@ -155,20 +158,24 @@ int16_t endSizedExport(bool everythingWritten)
     return 0;
 }
 
-// The picture by its file name's ending, then the world file and the KMZ when asked for; every
-// file is tried even after one failed. The KMZ holds the map alone: its box covers the map, not a
-// profile below it. False when any of them could not be written.
+// The picture by its file name's ending, the world file and the KMZ when asked for, saved as one
+// set: every file's copy is written first and the files are replaced one right after another, so
+// that a failure or a kill leaves the old set whole and no picture lies beside another picture's
+// world file. The KMZ holds the map alone: its box covers the map, not a profile below it. False
+// when the set could not be written.
 bool savePictureFiles(const gfx::Surface& picture, const gfx::Surface& map, const ExportRequest& request)
 {
-    bool written = noteWritten(saveExportPicture(picture, request.filename), request.filename);
-    if (request.includeWorldFile) {
-        const std::string worldFile = worldFileName(request.filename);
-        written = noteWritten(writeWorldFile(worldFile) == 0, worldFile) && written;
+    port::SafeFileSet files;
+    if (!addExportPicture(files, picture, request.filename))
+        return noteWritten(false, request.filename);
+    if (request.includeWorldFile)
+        addWorldFiles(files, worldFileName(request.filename));
+    if (isKmzExportName(request.filename) &&
+        writeKmz(map, files.add(request.filename), request.drawOrder) != kKmzWritten) {
+        files.abandon();
+        return noteWritten(false, request.filename);
     }
-    if (isKmzExportName(request.filename))
-        written =
-            noteWritten(writeKmz(map, request.filename, request.drawOrder) == kKmzWritten, request.filename) && written;
-    return written;
+    return files.commit() || noteWritten(false, files.failedTarget(), files.error());
 }
 
 class SizedExport {
@@ -519,7 +526,7 @@ void waitForExportTiles(const std::string& downloadingStatus, bool reportProgres
             fireExportProgress(static_cast<double>(needed - missing) / needed * 100);
         if (missing <= 0 || exportState.exportCancel)
             return;
-        if (downloadState().downloadingEnabled) {
+        if (downloadingInEffect()) {
             fireExportStatus(downloadingStatus);
             exportSleep(2000);
         } else {
@@ -532,18 +539,27 @@ void waitForExportTiles(const std::string& downloadingStatus, bool reportProgres
     }
 }
 
-bool saveExportPicture(const gfx::Surface& picture, const std::string& filename)
+bool addExportPicture(port::SafeFileSet& files, const gfx::Surface& picture, const std::string& filename)
 {
     const imaging::FileFormat format = exportPictureFormatOf(filename);
     if (format == imaging::FileFormat::Unknown)
         return true;
     std::vector<uint8_t> bytes;
-    std::string error;
-    port::removeStaleSaveCopiesOf(filename);
-    if (gfx::failed(EXPORT_DX_CHECK(gfx::saveSurfaceToMemory(format, picture, bytes))) ||
-        !port::saveFileSafely(
-            filename, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error)) {
-        logPrintf("Export: cannot save the picture '%s' %s\n", filename.c_str(), error.c_str());
+    if (gfx::failed(EXPORT_DX_CHECK(gfx::saveSurfaceToMemory(format, picture, bytes)))) {
+        logPrintf("Export: cannot make the picture '%s'\n", filename.c_str());
+        return false;
+    }
+    files.add(filename).write(bytes.data(), bytes.size());
+    return true;
+}
+
+bool saveExportPicture(const gfx::Surface& picture, const std::string& filename)
+{
+    port::SafeFileSet files;
+    if (!addExportPicture(files, picture, filename))
+        return false;
+    if (!files.commit()) {
+        logPrintf("Export: cannot save the picture '%s' %s\n", filename.c_str(), files.error().c_str());
         return false;
     }
     return true;

@@ -12,6 +12,7 @@
 
 #include "platform/gfx/surface.h"
 #include "platform/gfx/texture.h"
+#include "platform/port/safe_file_set.h"
 
 namespace terrakit {
 
@@ -70,10 +71,13 @@ void clearExportAfterFault();
 // Saves the surface by the file name's last four characters (".bmp", ".png", ".jpg", case
 // ignored); true as well for any other ending, which saves nothing.
 bool saveExportPicture(const gfx::Surface& picture, const std::string& filename);
+// The same picture added to a set of files saved together; false when it cannot be encoded.
+bool addExportPicture(port::SafeFileSet& files, const gfx::Surface& picture, const std::string& filename);
 
 // Paints the export's frame until none of its tiles is missing or the export is cancelled:
 // pausing with downloadingStatus while the download threads fetch them, or, with downloading
-// off, telling the user and cancelling. With reportProgress the share of tiles there is fired.
+// off or given up by the threads (whether or not the host has let the control switch it off
+// yet), telling the user and cancelling. With reportProgress the share of tiles there is fired.
 void waitForExportTiles(const std::string& downloadingStatus, bool reportProgress);
 
 // Fires returnExportStatus and exportProgress.

@@ -3,6 +3,7 @@
 // environment variable that it is the child (and what to work on), and may report through a
 // descriptor the parent hands it. Its standard output goes nowhere.
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -52,6 +53,23 @@ inline int endOfChildCase(const std::string& testCase, const std::string& variab
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return -1;
     return status;
+}
+
+// What a child is told that is to be killed by a save's seam: the bytes written before the kill,
+// and what it works on.
+inline std::string killOrder(long long bytes, const std::string& work) { return std::to_string(bytes) + ":" + work; }
+
+// The order read back in the child from the variable; false when this process is no such child.
+inline bool killOrderIn(const char* variable, long long& bytes, std::string& work)
+{
+    const char* order = std::getenv(variable);
+    if (!order)
+        return false;
+    const std::string text = order;
+    const size_t colon = text.find(':');
+    bytes = std::stoll(text.substr(0, colon));
+    work = text.substr(colon + 1);
+    return true;
 }
 
 // Ends this process at once, as a kill -9 from outside would: for a child case to hand to a

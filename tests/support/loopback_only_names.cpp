@@ -1,8 +1,10 @@
 // Every test program is a machine without a network: a name other than the loopback's is not
 // looked up but answered as an offline resolver answers it, at once. Settings that name real
 // servers (the engine's defaults among them) then fail the same way on every machine, however
-// slowly or quickly its own resolver gives up, and nothing a test does leaves the machine.
+// slowly or quickly its own resolver gives up, and nothing a test does leaves the machine. A name
+// under the slow resolver's domain is answered as a slow offline resolver does (slow_resolver.h).
 #include <arpa/inet.h>
+#include <condition_variable>
 #include <cstdio>
 #include <dlfcn.h>
 #include <mutex>
@@ -11,7 +13,47 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/slow_resolver.h"
+
 namespace {
+
+// Only a broken run waits this long: a test lets its held lookups go.
+constexpr auto kHoldBound = std::chrono::seconds(30);
+
+// Never destroyed: a lookup thread the engine left may still wait on it as the program ends.
+struct HeldLookups {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int held = 0;
+    int ended = 0;
+    unsigned letGo = 0; // how many times the held lookups were let go
+};
+
+HeldLookups& heldState()
+{
+    static auto* state = new HeldLookups;
+    return *state;
+}
+
+bool isSlowlyResolved(std::string_view name)
+{
+    const std::string_view domain(testing_support::kSlowlyResolvedDomain);
+    return name.size() > domain.size() && name.substr(name.size() - domain.size()) == domain;
+}
+
+int holdThenFail()
+{
+    HeldLookups& state = heldState();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    const unsigned letGo = state.letGo;
+    ++state.held;
+    state.changed.notify_all();
+    state.changed.wait_for(lock, kHoldBound, [&] { return state.letGo != letGo; });
+    --state.held;
+    ++state.ended;
+    state.changed.notify_all();
+    return EAI_NONAME;
+}
 
 using LookUp = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
 
@@ -41,8 +83,37 @@ void tellRefused(const char* node)
 
 } // namespace
 
+namespace testing_support {
+
+int endedHeldLookups()
+{
+    std::lock_guard<std::mutex> lock(heldState().mutex);
+    return heldState().ended;
+}
+
+bool awaitHeldLookups(int count)
+{
+    HeldLookups& state = heldState();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    return state.changed.wait_for(lock, kHoldBound, [&] { return state.held >= count; });
+}
+
+void letHeldLookupsGo()
+{
+    HeldLookups& state = heldState();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    const int allEnded = state.ended + state.held;
+    ++state.letGo;
+    state.changed.notify_all();
+    state.changed.wait_for(lock, kHoldBound, [&] { return state.ended >= allEnded; });
+}
+
+} // namespace testing_support
+
 extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** result)
 {
+    if (node && isSlowlyResolved(node))
+        return holdThenFail();
     if (!isLoopbackName(node)) {
         tellRefused(node);
         return EAI_NONAME;

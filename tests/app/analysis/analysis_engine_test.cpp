@@ -1,9 +1,10 @@
 // The analysis windows driving the real engine: laps of a three-lap ride and their CSV, a power
 // file found 140 s late, the statistics tool's rows and shapefiles, a trail network built from
-// three recordings and a simulation run on it to its end.
+// three recordings and a simulation run on it to its end, networks that cannot be written.
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QTest>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +15,11 @@
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/loaded_files_on_engine.h"
+#include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 
 #include "app/analysis/frmAgent.h"
+#include "app/analysis/frmClimb.h"
 #include "app/analysis/frmGraph.h"
 #include "app/analysis/frmLap.h"
 #include "app/analysis/frmMultiPlay.h"
@@ -69,13 +72,31 @@ protected:
     // boulder-loop-next-day.gpx: gpsbabel -i gpx -f tests/app/files/fixtures/boulder-loop.gpx -x track,move=+1d -o gpx -F boulder-loop-next-day.gpx
     static mapwright::frmMultiPlayForm& playLoopAndItsNextDayCopy(frmMainForm* form, uint32_t& now)
     {
+        mapwright::frmMultiPlayForm& w = openPlaybackOfLoopAndItsNextDayCopy(form, now);
+        w.PlayCmd.Value(true);
+        return w;
+    }
+    // The same with the playback window open and not started yet.
+    static mapwright::frmMultiPlayForm& openPlaybackOfLoopAndItsNextDayCopy(frmMainForm* form, uint32_t& now)
+    {
         load(form, std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx");
         load(form, kFixtures + "boulder-loop-next-day.gpx");
         trigger(form, MenuId::cmdMultiPlay);
         mapwright::frmMultiPlayForm& w = *mapwright::frmMultiPlay;
         w.tickCount = [&now] { return now; };
-        w.PlayCmd.Value(true);
         return w;
+    }
+    // The times the window shows after each tick of its clock, a second apart, until the playback
+    // stops or `ticks` have passed.
+    static std::vector<std::string> timesShown(mapwright::frmMultiPlayForm& w, uint32_t& now, int ticks)
+    {
+        std::vector<std::string> shown;
+        for (int tick = 0; tick < ticks && w.playing(); ++tick) {
+            now += 1000;
+            w.Timer1.Tick();
+            shown.push_back(w.timeBox.Text());
+        }
+        return shown;
     }
 };
 
@@ -93,6 +114,112 @@ TEST_F(AnalysisEngine, LapsOfARideWithoutAHeartRateReadingSayNoData)
     for (int i = 1; i <= w.laps.ListItems.Count(); ++i) {
         EXPECT_EQ(w.laps.ListItems(i).SubItems(9), "No Data") << "average heart rate of lap " << i;
         EXPECT_EQ(w.laps.ListItems(i).SubItems(10), "No Data") << "highest heart rate of lap " << i;
+    }
+}
+
+// The lines of a window's text, without their line ends.
+std::vector<std::string> textLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+const std::string kFigureFiles = std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/figures/";
+
+// The same six points 22 m apart with times 10 s apart and without any: the laps of the track
+// without times have no time to show, where a lap that took none shows 0:00.
+TEST_F(AnalysisEngine, LapsOfATrackWithoutTimesSayNoTimeData)
+{
+    frmMainForm* form = startEngine();
+    for (const char* file : {"steps-timed.gpx", "steps-untimed.gpx"})
+        load(form, kFigureFiles + file);
+    trigger(form, MenuId::cmdLap);
+    mapwright::frmLapForm& w = *mapwright::frmLap;
+    w.typecombo.ListIndex(0);
+    w.unitcombo.ListIndex(1);
+    w.distbox.Text("0.05");
+    struct Row {
+        const char* file;
+        bool timed;
+    };
+    for (const Row& row : {Row{"steps-timed.gpx", true}, Row{"steps-untimed.gpx", false}}) {
+        SCOPED_TRACE(row.file);
+        int chosen = -1;
+        for (int i = 0; i < w.hiddenfilenames.ListCount(); ++i)
+            if (std::filesystem::path(w.hiddenfilenames.List(i)).filename() == row.file)
+                chosen = i;
+        ASSERT_GE(chosen, 0);
+        w.LayerCombo.ListIndex(chosen);
+        w.LayerCombo_Click();
+        ASSERT_GE(w.laps.ListItems.Count(), 2);
+        for (int i = 1; i <= w.laps.ListItems.Count(); ++i) {
+            forms::ListItem& lap = w.laps.ListItems(i);
+            for (int column : {2, 4, 7, 8}) {
+                const std::string shown = lap.SubItems(column);
+                EXPECT_EQ(shown == "No Time Data", !row.timed) << "lap " << i << ", column " << column << ": " << shown;
+                EXPECT_EQ(shown.find(':') != std::string::npos, row.timed) << "lap " << i << ", column " << column;
+            }
+            EXPECT_EQ(lap.SubItems(3).empty(), !row.timed) << "the speed of lap " << i;
+        }
+    }
+}
+
+// The climbing totals of a method from the track's own elevations (the custom row set to them).
+std::vector<std::string> recordedClimbRows(mapwright::frmClimbForm& w)
+{
+    w.sourceCombo.ListIndex(0);
+    std::vector<std::string> rows;
+    for (const std::string& line : textLines(w.statstext.Text()))
+        for (const char* method : {"Mapwright:", "Straight GPS:", "Strava/Garmin:", "Custom Algorithm:"})
+            if (line.rfind(method, 0) == 0)
+                rows.push_back(line);
+    return rows;
+}
+
+// A track without elevations has no climb to total by any method, where a level one climbs 0 m
+// by every method of its own elevations.
+TEST_F(AnalysisEngine, ClimbingAnalysisOfATrackWithoutElevationsSaysNoData)
+{
+    frmMainForm* form = startEngine();
+    struct Row {
+        std::string file, ending;
+    };
+    // The user's units are statute until they choose others.
+    const Row rows[] = {{kFigureFiles + "steps-untimed.gpx", " No Data"},
+        {std::string(MW_SOURCE_DIR) + "/tests/app/profile/fixtures/walk-level.gpx", " 0 ft"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        load(form, row.file);
+        // The file just loaded chosen in the file list.
+        const int count = form->activeTracks.ListItems.Count();
+        for (int i = 1; i <= count; ++i)
+            form->activeTracks.ListItems(i).Selected(i == count);
+        trigger(form, MenuId::cmdClimb);
+        ASSERT_TRUE(forms::IsFormLoaded(mapwright::frmClimb));
+        mapwright::frmClimbForm& w = *mapwright::frmClimb;
+        ASSERT_EQ(w.hiddenfilenames.Text(), row.file);
+        const std::vector<std::string> recorded = recordedClimbRows(w);
+        ASSERT_EQ(recorded.size(), 4u) << w.statstext.Text();
+        for (const std::string& line : recorded)
+            EXPECT_EQ(line.substr(line.size() - row.ending.size()), row.ending) << line;
+    }
+    // Nor does an elevation model answer here: its rows have no totals either.
+    const std::vector<std::string> lines = textLines(mapwright::frmClimb->statstext.Text());
+    ASSERT_EQ(lines.size(), 8u) << mapwright::frmClimb->statstext.Text();
+    EXPECT_NE(lines[0].find("No DEM"), std::string::npos) << lines[0];
+    for (const char* method : {"Straight DEM:", "Maptech:", "TopoUSA:"}) {
+        for (const std::string& line : lines) {
+            if (line.rfind(method, 0) == 0) {
+                EXPECT_EQ(line.substr(line.size() - 8), " No Data") << line;
+            }
+        }
     }
 }
 
@@ -165,12 +292,7 @@ TEST_F(AnalysisEngine, PlaybackOfALoopAndItsNextDayCopyMovesTheClockToTheEnd)
     uint32_t now = 1000;
     mapwright::frmMultiPlayForm& w = playLoopAndItsNextDayCopy(form, now);
     // Each tick covers one second of the clock: 32 s of the recordings at the window's speed.
-    std::vector<std::string> shown;
-    for (int tick = 0; tick < 400 && w.playing(); ++tick) {
-        now += 1000;
-        w.Timer1.Tick();
-        shown.push_back(w.timeBox.Text());
-    }
+    const std::vector<std::string> shown = timesShown(w, now, 400);
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
     ASSERT_GE(shown.size(), 3u) << "the playback ended at once";
     EXPECT_EQ(shown[0], "0:00:00") << "the first step starts the clock";
@@ -183,6 +305,26 @@ TEST_F(AnalysisEngine, PlaybackOfALoopAndItsNextDayCopyMovesTheClockToTheEnd)
     const std::string last = shown[shown.size() - 2];
     EXPECT_EQ(last, "0:59:12") << "the last step inside the loop's 59:30";
     EXPECT_TRUE(shown.back().empty());
+}
+
+// Played backwards in real time from the start of the earlier recording, the clock has nothing
+// before it to play: the playback stops there, as it stops after the end.
+TEST_F(AnalysisEngine, PlaybackRunBackwardsStopsAtTheStartOfTheEarliestTrack)
+{
+    frmMainForm* form = startEngine();
+    uint32_t now = 1000;
+    mapwright::frmMultiPlayForm& w = openPlaybackOfLoopAndItsNextDayCopy(form, now);
+    w.Option1.Value(true);
+    w.revCMD.Value(true);
+    ASSERT_EQ(w.speedBox.Text(), "-32");
+    w.PlayCmd.Value(true);
+    const std::vector<std::string> shown = timesShown(w, now, 5);
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+    ASSERT_EQ(shown.size(), 2u) << "the first step starts the clock, the second finds nothing before it";
+    EXPECT_NE(shown[0].find("2024"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[1], "");
+    EXPECT_FALSE(w.playing());
+    EXPECT_EQ(w.PlayCmd.Caption(), "Begin Playback");
 }
 
 // A view exported as the map shows it, and where two pictures of it differ.
@@ -370,6 +512,57 @@ TEST_F(AnalysisEngine, ABuildWithNoTrackEndsWithTheReason)
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_NE(boxes->asked()[0].prompt.find("no enabled track"), std::string::npos) << boxes->asked()[0].prompt;
     EXPECT_FALSE(std::filesystem::exists(dir.file("Empty.gpx")));
+}
+
+// A network the program cannot keep in its file is neither lost without a word nor listed as a
+// file: a folder that does not exist is refused before the build, naming the box and the folder;
+// a write that fails, and tracks that give no trail edge, end with a message naming the file and
+// why. No row is listed for it, no file is left, and nothing is left for Exit to ask about.
+TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverListed)
+{
+    std::filesystem::create_directory(dir.file("taken.gpx"));
+    const struct {
+        const char* name;
+        std::vector<std::string> loaded; // added before this row
+        std::string typed;
+        bool builds;
+        std::string message;
+    } rows[] = {
+        {"tracks that give no trail edge", {kFixtures + "short-loop.gpx"}, dir.file("loop-network.gpx"), true,
+            "The network was not saved.\r\nThe tracks give no trail edges: nothing was written to \"" +
+                dir.file("loop-network.gpx") + "\"."},
+        {"a folder that does not exist",
+            {kFixtures + "trail-1.gpx", kFixtures + "trail-2.gpx", kFixtures + "trail-3.gpx"},
+            dir.file("nowhere/net.gpx"), false,
+            "Filename for Network: the folder \"" + dir.file("nowhere") + "\" does not exist."},
+        {"a write that fails", {}, dir.file("taken.gpx"), true,
+            "The network was not saved.\r\nError writing to \"" + dir.file("taken.gpx") + "\": Is a directory"},
+    };
+    frmMainForm* form = startEngine();
+    trigger(form, MenuId::MakeNetwork);
+    mapwright::frmGraphForm& w = *mapwright::frmGraph;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& path : row.loaded)
+            load(form, path);
+        const int listed = mapwright::LayerCount;
+        const size_t linesBefore = w.statustext.Text().size();
+        apptest::typeOver(w.filename, row.typed);
+        boxes->clear();
+        // "Replace it?" for the folder that takes the file's name.
+        boxes->answer(forms::vbYes);
+        QTest::mouseClick(w.cmdMakeNetwork.widget(), Qt::LeftButton);
+        ASSERT_TRUE(forms_test::pumpUntil([&] { return !w.building(); }, 120000));
+        EXPECT_EQ(boxes->asked().empty() ? std::string() : boxes->asked().back().prompt, row.message)
+            << w.statustext.Text();
+        EXPECT_EQ(w.statustext.Text().size() > linesBefore, row.builds) << "the build started";
+        EXPECT_TRUE(w.cmdMakeNetwork.Enabled());
+        forms_test::pumpFor(200);
+        EXPECT_EQ(mapwright::LayerCount, listed) << "no row for a file that is not there";
+        EXPECT_LT(mapwright::FindLayerIndex(row.typed), 0);
+        EXPECT_FALSE(std::filesystem::is_regular_file(row.typed));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.gpx")));
 }
 
 } // namespace

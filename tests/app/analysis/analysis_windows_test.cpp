@@ -115,6 +115,23 @@ TEST_F(AnalysisWindows, ClimbingPresetsSetTheirControlsInOrder)
     }
 }
 
+// The boxes beside the climbing sliders show their slider and take no typing: what is typed into
+// "Box Filter Width" is neither shown nor sent, as in "Minimum Gain" beside it.
+TEST_F(AnalysisWindows, TheClimbingSliderBoxesTakeNoTyping)
+{
+    frmMainForm* form = startWithTwoFiles();
+    trigger(form, MenuId::cmdClimb);
+    mapwright::frmClimbForm& w = *mapwright::frmClimb;
+    for (forms::TextBox* box : {&w.filtertext, &w.mingain}) {
+        SCOPED_TRACE(box->Name());
+        const std::string shown = box->Text();
+        apptest::resetRecordingControl();
+        apptest::typeOver(*box, "7");
+        EXPECT_EQ(box->Text(), shown);
+        EXPECT_TRUE(callsTo("requestClimbingStats").empty());
+    }
+}
+
 // The control's answer as it writes it ("label: <tab>%8.0f unit" per method, a warning above): on
 // the screen every total ends at the same place, whatever the length of its method's name.
 TEST_F(AnalysisWindows, TheClimbingTotalsStandInOneColumn)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "platform/port/paths.h"
 #include "platform/port/safe_file.h"
 
 #include "tests/app/support/engine_control.h"
@@ -17,6 +18,7 @@
 #include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/saved_gpx.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/without_permission_override.h"
 
 #include "app/analysis/frmAthlete.h"
 #include "app/main/main_menus.h"
@@ -105,6 +107,22 @@ protected:
             QTest::keyClicks(editor, QString::fromStdString(text));
         });
     }
+    // Save As, answered with the path, while the path's folder takes no new file: its owner may
+    // not write it (as root, this thread gives up its override of the permissions). The file
+    // already there stays as it was.
+    void saveAsIntoLockedFolder(frmMainForm* form, const std::string& path)
+    {
+        const std::string locked(port::folderOf(path));
+        const std::string before = testing_support::readFile(path);
+        dialogs->files.push_back(forms::FileAnswer{{path}, 1});
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        {
+            testing_support::WithoutPermissionOverride unprivileged;
+            form->mnuSaveAsSingle_Click();
+        }
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+        EXPECT_EQ(testing_support::readFile(path), before);
+    }
     std::vector<std::string> prompts()
     {
         std::vector<std::string> all;
@@ -152,7 +170,8 @@ TEST_F(LoadedFilesOnTheEngine, LettersOfTheMapToolsTypedIntoTheRowsEditorNameThe
     EXPECT_FALSE(std::filesystem::exists(track));
 }
 
-// A save that fails says why, as the system told it; the file on disk stays as it was.
+// A save that fails says why, as the system told it, naming the folder when the folder refused
+// the save's safe copy; the file on disk stays as it was.
 TEST_F(LoadedFilesOnTheEngine, AFailedSaveNamesItsCause)
 {
     frmMainForm* form = startWithTrack();
@@ -161,8 +180,13 @@ TEST_F(LoadedFilesOnTheEngine, AFailedSaveNamesItsCause)
         const char* name;
         std::function<void()> save;
         std::string prompt;
+        std::string replaceQuestion = {}; // asked first, answered Yes
     };
     const std::string underAFile = other + "/loop.gpx";
+    const std::string lockedFolder = dir.file("locked"), ownFile = lockedFolder + "/own.gpx";
+    const std::string selfLink = folder + "/self.gpx";
+    std::filesystem::create_directories(lockedFolder);
+    testing_support::writeFile(ownFile, kOtherFile);
     const Case cases[] = {
         {"Save As into a folder that is a file",
             [&] {
@@ -197,14 +221,39 @@ TEST_F(LoadedFilesOnTheEngine, AFailedSaveNamesItsCause)
                 form->mnuSaveAsSingle_Click();
             },
             "Error writing to \"" + other + "/loop.shp\": Not a directory"},
+        // The file is the user's to write; the folder, where its safe copy is made, is not.
+        {"Save As onto a file of the user's in a folder the user cannot write",
+            [&] { saveAsIntoLockedFolder(form, ownFile); },
+            "Error writing to \"" + ownFile + "\": the safe copy cannot be made beside it in the folder \"" +
+                lockedFolder + "\": Permission denied",
+            "own.gpx already exists.\r\nDo you want to replace it?"},
+        {"Save As a shapefile into a folder the user cannot write",
+            [&] { saveAsIntoLockedFolder(form, lockedFolder + "/loop.shp"); },
+            "Error writing to \"" + lockedFolder +
+                "/loop.shp\": the safe copy cannot be made beside it in the folder \"" + lockedFolder +
+                "\": Permission denied"},
+        {"Save As onto a link that leads to itself",
+            [&] {
+                std::filesystem::create_symlink("self.gpx", selfLink);
+                dialogs->files.push_back(forms::FileAnswer{{selfLink}, 1});
+                form->mnuSaveAsSingle_Click();
+                EXPECT_TRUE(std::filesystem::is_symlink(selfLink)) << "the link was replaced";
+                std::filesystem::remove(selfLink);
+            },
+            "Error writing to \"" + selfLink + "\": Too many levels of symbolic links"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes->clear();
         selectOnly(form, track);
+        std::vector<std::string> expected;
+        if (!c.replaceQuestion.empty()) {
+            boxes->answer(forms::vbYes);
+            expected.push_back(c.replaceQuestion);
+        }
+        expected.push_back(c.prompt);
         c.save();
-        ASSERT_EQ(boxes->asked().size(), 1u);
-        EXPECT_EQ(boxes->asked()[0].prompt, c.prompt);
+        EXPECT_EQ(prompts(), expected);
         EXPECT_EQ(Layers[0].Path, track);
         EXPECT_EQ(testing_support::readFile(track), before);
     }
@@ -239,6 +288,25 @@ TEST_F(LoadedFilesOnTheEngine, AFitFileThatShowsNothingSaysWhy)
     }
 }
 
+// A KML file that holds only a network link the reader does not follow (it fetches only the
+// web-map service's) is listed, and says why it shows nothing; nothing is fetched.
+TEST_F(LoadedFilesOnTheEngine, AKmlFileOfANetworkLinkItDoesNotFollowSaysWhy)
+{
+    frmMainForm* form = startWithTrack();
+    const std::string path = folder + "/shared map.kml";
+    const std::string address = "http://127.0.0.1:9/maps/shared.kml";
+    testing_support::writeFile(path,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><NetworkLink>"
+        "<name>Shared map</name><Link><href>" +
+            address + "</href></Link></NetworkLink></kml>\n");
+    boxes->clear();
+    form->dropFiles({path});
+    EXPECT_EQ(prompts(),
+        std::vector<std::string>{"\"" + path + "\" shows nothing on the map. It holds a network link to \"" + address +
+            "\", which is not followed: only links to the web-map service are fetched."});
+    EXPECT_EQ(form->activeTracks.ListItems.Count(), 2);
+}
+
 // Save All writes through the engine's one save: a copy that a killed save of the file left beside
 // it goes, a file named like one that is none stays.
 TEST_F(LoadedFilesOnTheEngine, SaveAllRemovesWhatAKilledSaveOfTheFileLeft)
@@ -253,6 +321,39 @@ TEST_F(LoadedFilesOnTheEngine, SaveAllRemovesWhatAKilledSaveOfTheFileLeft)
     EXPECT_EQ(testing_support::readFile(lookAlike), "kept");
     EXPECT_EQ(apptest::readSavedGpx(track).tracks,
         (std::vector<apptest::SavedTrack>{{kLoopPoints, kLoopPoints, kLoopPoints}}));
+}
+
+// A run remembers, in the per-user folder, every folder it saves or exports into; the next start
+// removes what a killed save left in any of them, though that run opens nothing there. Only the
+// program's own copies of the kinds it saves go.
+TEST_F(LoadedFilesOnTheEngine, TheNextStartSweepsEveryFolderAnEarlierRunSavedInto)
+{
+    // An export: the file stays loaded from its own folder, so the next run opens nothing here.
+    const std::string away = dir.file("away"), exported = away + "/loop.csv";
+    std::filesystem::create_directories(away);
+    frmMainForm* form = startWithTrack();
+    selectOnly(form, track);
+    dialogs->files.push_back(forms::FileAnswer{{exported}, 1});
+    form->mnuSaveAsSingle_Click();
+    ASSERT_TRUE(boxes->asked().empty());
+    ASSERT_TRUE(forms::Unload(*form));
+    const std::string written = testing_support::readFile(exported);
+    ASSERT_FALSE(written.empty());
+
+    // An export into the folder killed after that run, and hidden files of the user's that only
+    // look like what it left.
+    const std::string killed = away + "/.loop.csv.tmp-Xk3d9Q";
+    const std::vector<std::string> kept = {away + "/.loop.csv.tmp-Xk3d9", away + "/.notes.tmp-Ab12Cd"};
+    testing_support::writeFile(killed, written.substr(0, written.size() / 2));
+    for (const std::string& path : kept)
+        testing_support::writeFile(path, "the user's own");
+
+    // The next start: it opens the loaded file again, from its own folder.
+    ASSERT_TRUE(forms::NewForm<frmMainForm>()->IsLoaded());
+    EXPECT_FALSE(std::filesystem::exists(killed)) << "the killed export's copy is still there";
+    for (const std::string& path : kept)
+        EXPECT_EQ(testing_support::readFile(path), "the user's own");
+    EXPECT_EQ(testing_support::readFile(exported), written);
 }
 
 TEST_F(LoadedFilesOnTheEngine, ARenameOntoAnotherFileAsksNamingItAndKeepsACopyOfIt)

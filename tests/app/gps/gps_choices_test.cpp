@@ -41,6 +41,23 @@ TEST(PortCaptions, EachNumberNamesTheDeviceItStandsFor)
     serial::setSerialPortPaths(saved);
 }
 
+// A port that could not be opened: the hint at the receiver maker's USB drivers is for a unit on
+// USB; a serial port is named with its device and why it is no serial port.
+TEST(PortFailures, OnlyAUsbUnitIsToldOfUsbDrivers)
+{
+    const std::vector<std::string> saved = serial::serialPortPaths();
+    serial::setSerialPortPaths({"/dev/null"});
+    const std::string usb = mapwright::TransferFailureMessage(mapwright::kPortNotOpened, mapwright::kUsbPort);
+    EXPECT_NE(usb.find("USB drivers"), std::string::npos) << usb;
+    EXPECT_NE(usb.find(mapwright::ReceiverUsbDriverPage), std::string::npos) << usb;
+    for (const std::string& serialPort : {mapwright::TransferFailureMessage(mapwright::kPortNotOpened, 1),
+             mapwright::LiveFailureMessage(mapwright::kPortNotOpened, 1)})
+        EXPECT_EQ(serialPort,
+            "Error initializing COM port 1 (/dev/null): Inappropriate ioctl for device.  Check that "
+            "the GPS is on this port and that no other program is using it.");
+    serial::setSerialPortPaths(saved);
+}
+
 class PortListForm : public forms::Form {
 public:
     PortListForm() : Form("PortListForm") { }

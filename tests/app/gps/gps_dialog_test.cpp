@@ -322,7 +322,9 @@ TEST_F(GpsTransfer, FailuresShowTheirMessagesAndAnAbortShowsNone)
         EXPECT_FALSE(mapwright::GPSTransferActive);
         EXPECT_FALSE(GPSDialog->Timer1.Enabled());
     }
+    // A Garmin unit on USB that could not be reached: the user is pointed to the USB drivers.
     boxes->clear();
+    GPSDialog->GPSCombo.ListIndex(mapwright::kGarminUsb);
     GPSDialog->OKButton_Click();
     finishWith(-2);
     ASSERT_EQ(boxes->asked().size(), 1u);
@@ -348,6 +350,26 @@ TEST_F(GpsTransfer, ClosingAbortsOnlyARunningTransfer)
     apptest::resetRecordingControl();
     forms::Unload(*GPSDialog);
     EXPECT_TRUE(callsTo("gpsComm").empty());
+}
+
+// Escape, pressed wherever the keys are in the window, is "Cancel": a running transfer is
+// aborted and the window closes.
+TEST_F(GpsTransfer, EscapeActsAsCancel)
+{
+    start();
+    mapwright::GPSxfer_Click();
+    GPSDialogForm& dialog = *GPSDialog;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.window()));
+    dialog.OKButton_Click();
+    apptest::scriptAnswer("getXferProgress", 40);
+    apptest::resetRecordingControl();
+    dialog.LayerCombo.SetFocus();
+    QTest::keyClick(dialog.LayerCombo.widget(), Qt::Key_Escape);
+    EXPECT_FALSE(GPSDialog.loaded());
+    const auto jobs = callsTo("gpsComm");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].args[0], "-1");
+    EXPECT_FALSE(mapwright::GPSTransferActive);
 }
 
 TEST_F(GpsTransfer, ThePortListNamesTheDevicesPluggedInNow)
@@ -397,7 +419,7 @@ TEST_F(GpsTransfer, TheTypedPortIsReadInTheUsersSyntaxAndTextIsRefused)
 
 // The port typed key by key, then Begin: the transfer starts on the port typed, or the message
 // refuses it and nothing starts. A port that could not be opened is named, and said to have no
-// device when nothing is behind its number; one with a device gets the general message. Ports 1
+// device when nothing is behind its number; one with a device is named with its device. Ports 1
 // and 2 stand for a receiver; what is stored is read from the settings file with an INI reader.
 TEST_F(GpsTransfer, TypedPortsStartOrAreRefusedAndAPortWithoutADeviceIsNamed)
 {
@@ -417,10 +439,8 @@ TEST_F(GpsTransfer, TypedPortsStartOrAreRefusedAndAPortWithoutADeviceIsNamed)
     };
     const Row rows[] = {
         {"1", "1", "",
-            "Error initializing COM/USB port, check for other programs using port and that the device is connected and "
-            "turned on.  If you are using a Garmin USB unit you may not have the USB drivers installed.  Get them "
-            "here:  " +
-                mapwright::ReceiverUsbDriverPage,
+            "Error initializing COM port 1 (" + serial::serialDevicePath(1) +
+                "), check for other programs using port and that the device is connected and turned on.",
             1},
         {"3", "3", "", noDevice(3), 3},
         {"32", "32", "", noDevice(32), 32},

@@ -19,10 +19,10 @@
 #include "terrakit/devices/magellan.h"
 #include "terrakit/formats/nmea_sentence.h"
 
+#include "tests/app/gps/gps_engine_fixture.h"
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
-#include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
 #include "tests/terrakit/devices/fake_magellan_unit.h"
 
@@ -34,25 +34,12 @@
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
 
+namespace apptest::gps {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 using mapwright::GPSDialog;
 using terrakit::testing::FakeGarminReceiver;
 using terrakit::testing::FakeMagellanUnit;
-
-// Packet ids of the serial link the receivers speak.
-constexpr uint8_t kRecords = 27, kWaypointRecord = 35, kTrackHeader = 99, kTrackPoint = 34, kTransferDone = 12,
-                  kCommand = 10;
-// Seconds from 1970 to the receivers' epoch, 1989-12-31.
-constexpr int64_t kGarminEpoch = 631065600;
-constexpr int kPatientMs = 60000;
-
-void putLe(Bytes& bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 // An older unit's waypoint record (D103): name, position, symbol.
 Bytes waypointRecord(const std::string& name, double lat, double lon)
@@ -63,28 +50,6 @@ Bytes waypointRecord(const std::string& name, double lat, double lon)
     putLe(r, 10, static_cast<uint32_t>(terrakit::degreesToSemicircles(lon)));
     r[58] = 18;
     return r;
-}
-
-// A track point (D301): position, time, altitude, and the flag of a new track.
-Bytes trackPoint(double lat, double lon, int64_t unixTime, float alt, bool first)
-{
-    Bytes r(21, 0);
-    putLe(r, 0, static_cast<uint32_t>(terrakit::degreesToSemicircles(lat)));
-    putLe(r, 4, static_cast<uint32_t>(terrakit::degreesToSemicircles(lon)));
-    putLe(r, 8, static_cast<uint32_t>(unixTime - kGarminEpoch));
-    uint32_t bits = 0;
-    std::memcpy(&bits, &alt, 4);
-    putLe(r, 12, bits);
-    r[20] = first ? 1 : 0;
-    return r;
-}
-
-Bytes trackHeader(const std::string& name)
-{
-    Bytes h{1, 9};
-    h.insert(h.end(), name.begin(), name.end());
-    h.push_back(0);
-    return h;
 }
 
 // GPSBabel's unicsv rows of a file (header dropped); empty when it failed.
@@ -105,41 +70,6 @@ std::vector<std::string> babelRows(const std::vector<std::string>& arguments)
         rows.erase(rows.begin());
     return rows;
 }
-
-class GpsOnTheEngine : public apptest::LoadedFilesOnEngine {
-protected:
-    void SetUp() override
-    {
-        LoadedFilesOnEngine::SetUp();
-        savedPaths_ = serial::serialPortPaths();
-        terrakit::setGarminSerialTimeouts(terrakit::testing::patientTimeouts());
-        terrakit::setNmeaLivePauses(0, 0);
-    }
-    void TearDown() override
-    {
-        LoadedFilesOnEngine::TearDown();
-        serial::setSerialPortPaths(savedPaths_);
-        terrakit::setGarminSerialTimeouts(serial::Timeouts{});
-        terrakit::setNmeaLivePauses(1000, 900);
-    }
-    mapwright::frmMainForm* startEngine()
-    {
-        mapwright::frmMainForm* form = forms::NewForm<mapwright::frmMainForm>();
-        EXPECT_TRUE(form->IsLoaded());
-        form->Show();
-        return form;
-    }
-    void begin()
-    {
-        GPSDialog->OKButton_Click();
-        ASSERT_TRUE(forms_test::pumpUntil([] { return !mapwright::GPSTransferActive; }, kPatientMs));
-    }
-    bool loaded(const std::string& path)
-    {
-        return forms_test::pumpUntil([&] { return mapwright::FindLayerIndex(path) >= 0; }, kPatientMs);
-    }
-    std::vector<std::string> savedPaths_;
-};
 
 TEST_F(GpsOnTheEngine, AGarminsWaypointsAndTracksGoIntoNewFilesThatGpsBabelReadsBack)
 {
@@ -555,3 +485,4 @@ TEST_F(LiveOnTheEngine, TheLiveSpeedIsTheUnitsAndTheSavedTrackClimbsAsTheFileOpe
 }
 
 } // namespace
+} // namespace apptest::gps

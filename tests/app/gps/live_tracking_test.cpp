@@ -180,7 +180,10 @@ TEST_F(LiveTracking, TypedPortsAndRatesStartOrSayWhyAndAreStoredWhenTheyNameOne)
         {"COM99", "4800", 0, std::nullopt, apptest::kGpsPortRefused, 3, 1},
         {"33", "9600", 0, std::nullopt, apptest::kGpsPortRefused, 3, 2},
         {"COM21", "4800", 0, std::nullopt, noDevice, 21, 1},
-        {"COM5", "4800", -2, {{"5", "1"}}, "Error initializing COM port, check for other programs using port.", 5, 1},
+        {"COM5", "4800", -2, {{"5", "1"}},
+            "Error initializing COM port 5 (" + serial::serialDevicePath(5) +
+                "), check for other programs using port and that the device is connected and turned on.",
+            5, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.port) + " at " + row.baud);
@@ -259,7 +262,10 @@ TEST_F(LiveTracking, ThePollStopsOnAFailureWithItsMessage)
     EXPECT_EQ(frmLive->StartStop.Caption(), "Start Tracking");
     EXPECT_TRUE(frmLive->recordcheck.Enabled()) << "stopped as Stop leaves the window";
     ASSERT_EQ(boxes->asked().size(), 1u);
-    EXPECT_EQ(boxes->asked()[0].prompt, "Error initializing COM port, check for other programs using port.");
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "Error initializing COM port " + std::to_string(mapwright::GPSPort) + " (" +
+            serial::serialDevicePath(mapwright::GPSPort) +
+            "), check for other programs using port and that the device is connected and turned on.");
 }
 
 // A receiver plugged in while the window is open: the port list names it when the user drops it

@@ -4,6 +4,7 @@
 #include "platform/port/safe_file.h"
 
 #include "tests/app/logbook/log_book_fixture.h"
+#include "tests/support/without_permission_override.h"
 #include "tests/terrakit/formats/outside_tool.h"
 
 #include "app/logbook/log_file_format.h"
@@ -211,16 +212,15 @@ TEST_F(LogFile, AFailedWriteNamesTheFileAndTheSystemsReason)
         const char* name;
         std::string folder; // the tracks folder
         fs::perms access;   // the tracks folder's while the log is written
-        const char* reason;
-        bool needsUser; // root writes into every folder
+        std::string reason;
     } cases[] = {
-        {"read-only folder", tracks, fs::perms::owner_read | fs::perms::owner_exec, "Permission denied", true},
-        {"tracks folder that is a file", tracks + "/MWLog.csv", fs::perms::owner_all, "Not a directory", false},
+        // The file is the user's to write: the folder, where its safe copy is made, is named.
+        {"read-only folder", tracks, fs::perms::owner_read | fs::perms::owner_exec,
+            "the safe copy cannot be made beside it in the folder \"" + tracks + "\": Permission denied"},
+        {"tracks folder that is a file", tracks + "/MWLog.csv", fs::perms::owner_all, "Not a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsUser && ::geteuid() == 0)
-            continue;
         boxes->clear();
         logbooktest::clearLogBook();
         fs::create_directories(tracks);
@@ -230,7 +230,11 @@ TEST_F(LogFile, AFailedWriteNamesTheFileAndTheSystemsReason)
         AppendLogEntry(entryNamed("added"));
         DefaultTrackDirectory = c.folder;
         fs::permissions(tracks, c.access);
-        const bool written = writeLogfile();
+        bool written = true;
+        {
+            testing_support::WithoutPermissionOverride unprivileged;
+            written = writeLogfile();
+        }
         fs::permissions(tracks, fs::perms::owner_all);
         EXPECT_FALSE(written);
         ASSERT_EQ(boxes->asked().size(), 1u);

@@ -46,4 +46,28 @@ TEST_F(LogSummary, ARangeWithoutEntriesHasZeroTotalsAndNoTimes)
     EXPECT_EQ(none.Name, "Summary Data - 01-01-2001 to 12-31-2001");
 }
 
+// The average speed and pace are means over the entries with times: an entry from a file without
+// any has neither to give, as an entry without elevations has no grade.
+TEST_F(LogSummary, SpeedAndPaceAreMeansOverTheTimedEntries)
+{
+    logbooktest::writeFile(logPath(), logbooktest::fixture("log-timed-and-untimed.csv"));
+    ASSERT_EQ(ReadLogFile(), LogReadResult::Read);
+    struct Row {
+        const char *name, *from, *to;
+        double speed;
+        std::string pace, speedText;
+    };
+    const Row rows[] = {
+        {"the ride and the two walks", "06-01-2012", "06-03-2012", 16093.44, FormatDuration(224), "10.0 mph"},
+        {"the walks alone", "06-02-2012", "06-03-2012", kMissingValue, kNoTimeData, kNoData},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LayerRecord sum = SummaryOfLog(row.from, row.to);
+        EXPECT_DOUBLE_EQ(sum.AvgSpeed, row.speed);
+        EXPECT_EQ(sum.Pace, row.pace);
+        EXPECT_EQ(FormatSpeedIn(sum.AvgSpeed, false, 0), row.speedText);
+    }
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 // The real program with the real engine in X sessions of its own, under a window manager, where a
 // new user's starts and ends trapped them: a settings file naming a tracks folder not made yet,
 // several files on the command line of the first and of a later start, the display going away
-// under the running program, the download-disabled notice offline, and a start the engine cannot
+// under the running program and under a box of its start, the download-disabled notice offline, and a start the engine cannot
 // go on with (its box answered, the sanitizers watching the end), folders of the settings missing
 // at one start.
 #include <QProcess>
@@ -123,6 +123,26 @@ TEST_F(ProgramLifecycle, ItEndsWithinSecondsWhenItsDisplayGoesAndTheNextStartOff
     const std::string settings = readFile(user.preferencesFile());
     for (const std::string& file : files)
         EXPECT_NE(settings.find("=" + file + "\n"), std::string::npos) << file << " was not open:\n" << settings;
+}
+
+// The display goes while the start's notice of a tracks folder on a drive not mounted waits for
+// its answer, before the main window is there: the program ends at once and says why, as it does
+// when the display goes under the running program.
+TEST_F(ProgramLifecycle, ItEndsCleanlyWhenItsDisplayGoesUnderTheStartsNotice)
+{
+    const std::string settings = "[Settings]\r\nDefaultTrackDirectory=" + dir.file("unmounted/drive/tracks") + "\r\n";
+    const xvfb_run::FreshUser user = xvfb_run::freshUser(dir.path(), "notice_display_loss", offlineWith(settings));
+
+    const xvfb_run::Finished lost = runStartSession(user, {"notice-display-loss"});
+    ASSERT_TRUE(lost.finished);
+    EXPECT_EQ(xvfb_run::lineAfter(lost.output, "box: "), "shown") << lost.output;
+    const std::string endedAfter = xvfb_run::lineAfter(lost.output, "ended-after-ms: ");
+    ASSERT_NE(endedAfter, "<missing>") << lost.output;
+    EXPECT_LT(std::stol(endedAfter), kDisplayLossEndMs) << lost.output;
+    EXPECT_EQ(xvfb_run::lineAfter(lost.output, "exit: "), "1") << lost.errors;
+    EXPECT_NE(lost.errors.find("Mapwright: the display went away; ending without saving."), std::string::npos)
+        << lost.errors;
+    EXPECT_FALSE(sanitizerReported(lost.errors)) << lost.errors;
 }
 
 // A settings file written on a machine whose other drive is not mounted at this start: the map

@@ -14,6 +14,9 @@
 //     xvfb_start_session <program> <png folder> folder-notice
 //         photographs the box a start shows over its splash window, answers it with Return, waits
 //         for the main window and closes the program ("box: shown", "step 2-started: drawn|black").
+//     xvfb_start_session <program> <png folder> notice-display-loss
+//         ends the X server under the box a start shows over its splash window ("box: shown",
+//         "ended-after-ms: <n>").
 // Prints "exit: <status>" when the program ended; a failed step prints "failed: <why>" and ends
 // with status 1.
 #include <QImage>
@@ -96,10 +99,9 @@ int files(FramedSession& s, const std::string& program, char** paths)
     return finishFramed(s);
 }
 
-int displayLoss(FramedSession& s, const std::string& program)
+// Ends the X server under the program and waits for the program to end.
+int endTheServerUnderTheProgram(FramedSession& s)
 {
-    if (const int failed = startedDrawn(s, {program}, "1-before-the-server-ends"))
-        return failed;
     const pid_t server = serverBesideUs();
     if (server == 0)
         return failFramed(s, "no X server beside the driver");
@@ -114,6 +116,13 @@ int displayLoss(FramedSession& s, const std::string& program)
     printExit(status);
     s.endAll();
     return 0;
+}
+
+int displayLoss(FramedSession& s, const std::string& program)
+{
+    if (const int failed = startedDrawn(s, {program}, "1-before-the-server-ends"))
+        return failed;
+    return endTheServerUnderTheProgram(s);
 }
 
 int offline(FramedSession& s, const std::string& program, char** paths)
@@ -208,6 +217,15 @@ int folderNotice(FramedSession& s, const std::string& program)
     return finishFramed(s);
 }
 
+// The display goes while the start's box waits for its answer, before the main window is there.
+int noticeDisplayLoss(FramedSession& s, const std::string& program)
+{
+    xcb_window_t box = XCB_WINDOW_NONE;
+    if (const int failed = startUntilTheBox(s, program, "1-before-the-server-ends", box))
+        return failed;
+    return endTheServerUnderTheProgram(s);
+}
+
 int fatal(FramedSession& s, const std::string& program)
 {
     xcb_window_t box = XCB_WINDOW_NONE;
@@ -231,7 +249,7 @@ int main(int argc, char** argv)
     const int wanted = mode == "files" ? 7 : mode == "offline" ? 5 : 3;
     if (const int status = beginDriver(s, argc, argv, wanted,
             "xvfb_start_session <program> <png folder> files a b c d | display-loss | offline a b | fatal | "
-            "folder-notice",
+            "folder-notice | notice-display-loss",
             2))
         return status;
     if (mode == "files")
@@ -244,6 +262,8 @@ int main(int argc, char** argv)
         return fatal(s, argv[1]);
     if (mode == "folder-notice")
         return folderNotice(s, argv[1]);
+    if (mode == "notice-display-loss")
+        return noticeDisplayLoss(s, argv[1]);
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
 }

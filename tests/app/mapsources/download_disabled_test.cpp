@@ -2,6 +2,7 @@
 // font it is shown in, whichever hints apply, none over another; and the windows it must not
 // cover keep it away while downloading stays off.
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
@@ -150,6 +151,21 @@ TEST_F(DownloadDisabledNotice, DismissLeavesDownloadingOff)
     EXPECT_FALSE(frmDownloadDisabled.loaded());
     EXPECT_FALSE(mapwright::Downloading);
     EXPECT_EQ(main->menus().ToolbarSelectShow.Buttons(mapwright::kToggleDownloading).Value(), forms::tbrUnpressed);
+    EXPECT_TRUE(apptest::callsTo("setDownloading").empty());
+}
+
+// Escape, as in the other dialogs, is the notice's "Dismiss": it closes and downloading stays off.
+TEST_F(DownloadDisabledNotice, EscapeDismissesIt)
+{
+    releaseToggle();
+    ASSERT_TRUE(apptest::raiseRecordedControlEvent(kOpenDLDisableDialog, {}));
+    ASSERT_TRUE(frmDownloadDisabled.loaded());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmDownloadDisabled->window()));
+    apptest::resetRecordingControl();
+    frmDownloadDisabled->cmdenable.SetFocus();
+    QTest::keyClick(frmDownloadDisabled->cmdenable.widget(), Qt::Key_Escape);
+    EXPECT_FALSE(frmDownloadDisabled.loaded());
+    EXPECT_FALSE(mapwright::Downloading);
     EXPECT_TRUE(apptest::callsTo("setDownloading").empty());
 }
 

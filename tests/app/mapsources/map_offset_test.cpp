@@ -1,8 +1,11 @@
 // The map offset window against the recording control: presets, unticking, text that is no
 // number, and offsets the control cannot take.
+#include <QSettings>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/typed_keys.h"
 
 #include "app/main/main_menus.h"
 #include "app/mapsources/frmNudge.h"
@@ -65,6 +68,42 @@ TEST_F(MapOffset, TextThatIsNoNumberOrOutsideSixteenBitsIsRefused)
     frmNudge->xoffset.Text("32767");
     ASSERT_EQ(nudgesSent().size(), 1u);
     EXPECT_EQ(nudgesSent()[0][0], "32767");
+}
+
+// An offset the control cannot take, typed key by key, brings the same message whether nudging is
+// ticked or not (ticked, a step that is no number, "1e", says so too), and its box goes back to
+// the offset kept: the box shows what is stored, and the settings file, as an INI reader sees it,
+// holds what the box shows.
+TEST_F(MapOffset, AnOffsetOutsideSixteenBitsIsRefusedTickedOrNotAndTheBoxShowsWhatIsKept)
+{
+    const struct {
+        const char* name;
+        bool ticked;
+        const char* typed;
+    } rows[] = {
+        {"1e300, unticked", false, "1e300"},
+        {"1e300, ticked", true, "1e300"},
+        {"-99999, unticked", false, "-99999"},
+        {"40000, ticked", true, "40000"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        frmNudge->nudgeactive.Value(row.ticked ? forms::vbChecked : forms::vbUnchecked);
+        boxes->clear();
+        apptest::typeOver(frmNudge->xoffset, row.typed);
+        std::vector<std::string> prompts;
+        for (const auto& asked : boxes->asked())
+            prompts.push_back(asked.prompt);
+        EXPECT_NE(std::find(prompts.begin(), prompts.end(), "Offsets must lie between -32768 and 32767 meters."),
+            prompts.end())
+            << "refused, saying why";
+        EXPECT_EQ(frmNudge->xoffset.Text(), std::to_string(mapwright::NudgeX)) << "the box shows what is kept";
+    }
+    const std::string shown = frmNudge->xoffset.Text();
+    forms::Unload(*frmNudge);
+    forms::Unload(*main);
+    QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("Nudge/NudgeX").toString().toStdString(), shown);
 }
 
 TEST_F(MapOffset, TheStepButtonsKeepAFraction)

@@ -2,10 +2,14 @@
 // reach the control at once and survive a round trip through the settings file; a new server
 // never takes a remaining server's number; removal asks about the server it removes.
 #include <QImage>
+#include <QSettings>
+#include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/typed_keys.h"
 
 #include "app/main/main_menus.h"
 #include "app/mapsources/frmWMS.h"
@@ -165,6 +169,70 @@ TEST_F(WmsServersWindow, EmptyFieldsAndAFullTableAreRefused)
     ASSERT_EQ(boxes->asked().size(), 2u);
     EXPECT_EQ(boxes->asked()[1].prompt.rfind("Sorry, no more than 255 servers are allowed.", 0), 0u);
     WmsServerCount = static_cast<int16_t>(before);
+}
+
+// A server typed with a port beyond 1 to 65535, new or edited, is refused naming the box, and
+// nothing reaches the control or the settings file, as an INI reader sees it; a port in range, or
+// none, is taken.
+TEST_F(WmsServersWindow, APortOutsideOneTo65535IsRefusedInTheServerBox)
+{
+    const std::string refusal = "Server port must be a number 1 to 65535.";
+    const struct {
+        const char* server;
+        bool edit; // typed over the last server's, not a new one's
+        bool taken;
+    } rows[] = {
+        {"127.0.0.1:99999", false, false},
+        {"127.0.0.1:0", false, false},
+        {"127.0.0.1:", false, false},
+        {"[::1]:65536", false, false},
+        {"https://127.0.0.1:123456", false, false},
+        {"127.0.0.1:8080", false, true},
+        {"[::1]:65535", false, true},
+        {"tiles.example", false, true},
+        {"127.0.0.1:99999", true, false},
+    };
+    frmWMS->Show();
+    std::vector<std::string> refused;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.server) + (row.edit ? ", edited" : ""));
+        const int count = WmsServerCount;
+        if (row.edit) {
+            selectRow(frmWMS->wmsLV.ListItems.Count());
+        } else {
+            QTest::mouseClick(frmWMS->cmdAddClick.widget(), Qt::LeftButton);
+            apptest::typeOver(frmWMS->nametext, "Local");
+            apptest::typeOver(frmWMS->requestText, "/wms?LAYERS=local");
+        }
+        const std::string before = WmsServers[static_cast<size_t>(WmsServerCount - 1)].Server;
+        apptest::typeOver(frmWMS->serverText, row.server);
+        boxes->clear();
+        apptest::resetRecordingControl();
+        QTest::mouseClick(frmWMS->cmdUpdate.widget(), Qt::LeftButton);
+        if (row.taken) {
+            EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+            EXPECT_EQ(WmsServerCount, count + 1);
+            EXPECT_EQ(argumentsOfCalls("setCustomWMS").size(), 1u);
+            continue;
+        }
+        refused.push_back(row.server);
+        ASSERT_EQ(boxes->asked().size(), 1u);
+        EXPECT_EQ(boxes->asked()[0].prompt, refusal);
+        EXPECT_EQ(WmsServerCount, count);
+        EXPECT_EQ(WmsServers[static_cast<size_t>(WmsServerCount - 1)].Server, before);
+        EXPECT_TRUE(argumentsOfCalls("setCustomWMS").empty());
+    }
+    forms::Unload(*frmWMS);
+    forms::Unload(*main);
+    QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+    saved.beginGroup("CustomWMS");
+    std::vector<std::string> servers;
+    for (const QString& key : saved.childKeys())
+        if (key.startsWith("Server"))
+            servers.push_back(saved.value(key).toString().toStdString());
+    EXPECT_NE(std::find(servers.begin(), servers.end(), "127.0.0.1:8080"), servers.end());
+    for (const std::string& server : refused)
+        EXPECT_EQ(std::find(servers.begin(), servers.end(), server), servers.end()) << server;
 }
 
 TEST_F(WmsServersWindow, ShortcutKeysMoveToTheLastServerGivenThem)

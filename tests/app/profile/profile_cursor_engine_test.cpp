@@ -54,7 +54,7 @@ TEST_F(ProfileFigures, TheEndOfARideThatEndsStandingShowsItsLastPoint)
 }
 
 // Without elevations a track has no climb, descent or grade to show, where a level track has 0;
-// a track with gaps in its elevations shows the climb of the elevations it has.
+// a track with gaps in its elevations shows the climb of the line across them.
 TEST_F(ProfileFigures, TheClimbDescentAndGradeAreThoseTheTrackMeasured)
 {
     ASSERT_NO_FATAL_FAILURE(startOnTheEngine());
@@ -63,7 +63,7 @@ TEST_F(ProfileFigures, TheClimbDescentAndGradeAreThoseTheTrackMeasured)
     struct Row {
         std::string file, climb, descent, grade, elevation;
     };
-    ASSERT_NO_FATAL_FAILURE(openProfileOf(kGapLogs + "ride-altitude-measured.nmea.log"));
+    ASSERT_NO_FATAL_FAILURE(openProfileOf(kGapLogs + "ride-altitude-interpolated.nmea.log"));
     const std::string measuredClimb = profile.climblabel.Caption(), measuredDescent = profile.deslabel.Caption(),
                       measuredGrade = profile.gradelabel.Caption(), measuredEnd = profile.elevlabel.Caption();
     const Row rows[] = {
@@ -71,7 +71,7 @@ TEST_F(ProfileFigures, TheClimbDescentAndGradeAreThoseTheTrackMeasured)
         {kFigureFixtures + "walk-level.gpx", "0 m ", "0 m ", "0.0 % ", "250 m "},
         {kGapLogs + "ride-altitude-gaps.nmea.log", measuredClimb, measuredDescent, measuredGrade, measuredEnd},
     };
-    const double climb = mapwright::ProfilePoints[29].ClimbSoFar, descent = mapwright::ProfilePoints[29].DescentSoFar;
+    const double climb = mapwright::ProfilePoints[36].ClimbSoFar, descent = mapwright::ProfilePoints[36].DescentSoFar;
     EXPECT_GT(climb, 0);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
@@ -81,9 +81,66 @@ TEST_F(ProfileFigures, TheClimbDescentAndGradeAreThoseTheTrackMeasured)
         EXPECT_EQ(profile.gradelabel.Caption(), row.grade);
         EXPECT_EQ(profile.elevlabel.Caption(), row.elevation);
     }
+    // The line's altitudes are kept to the millimetre.
     ASSERT_EQ(mapwright::ProfilePointCount, 37);
-    EXPECT_NEAR(mapwright::ProfilePoints[36].ClimbSoFar, climb, 1e-9);
-    EXPECT_NEAR(mapwright::ProfilePoints[36].DescentSoFar, descent, 1e-9);
+    EXPECT_NEAR(mapwright::ProfilePoints[36].ClimbSoFar, climb, 0.01);
+    EXPECT_NEAR(mapwright::ProfilePoints[36].DescentSoFar, descent, 0.01);
+}
+
+// The figures beside the cross with the mouse at point k of the chart.
+struct CursorFigures {
+    std::string elevation, grade, climb, descent;
+    double climbSoFar = 0;
+};
+
+CursorFigures figuresAtPoint(int32_t k)
+{
+    mapwright::frmProfileForm& profile = *mapwright::frmProfile;
+    const double metres = (mapwright::ProfilePoints[static_cast<size_t>(k) - 1].Dist +
+                              mapwright::ProfilePoints[static_cast<size_t>(k)].Dist) /
+        2;
+    profile.picProfile_MouseMove(0, 0, static_cast<float>(metres / mapwright::ProfileXScale), 10);
+    return {profile.elevlabel.Caption(), profile.gradelabel.Caption(), profile.climblabel.Caption(),
+        profile.deslabel.Caption(), mapwright::ProfilePoints[static_cast<size_t>(k)].ClimbSoFar};
+}
+
+// Inside a gap in its elevations the profile shows the elevation and grade of the line its chart
+// draws across the gap, as the same ride with the gap filled along that line shows them, and its
+// climb grows along the line rather than all at once at the next measured point. Before the first
+// and after the last elevation it shows neither.
+TEST_F(ProfileFigures, InsideAGapTheFiguresAreThoseOfTheLineAcrossIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnTheEngine());
+    mapwright::Units = 1;
+    // The fixes without an altitude (make_elevation_gap_fixtures.sh), and the one after each gap.
+    const int32_t inGaps[] = {2, 3, 8, 9, 10, 16, 17, 22, 23, 24, 29, 30};
+    std::vector<CursorFigures> filled, gaps;
+    ASSERT_NO_FATAL_FAILURE(openProfileOf(kGapLogs + "ride-altitude-interpolated.nmea.log"));
+    for (int32_t k : inGaps)
+        filled.push_back(figuresAtPoint(k));
+    ASSERT_NO_FATAL_FAILURE(openProfileOf(kGapLogs + "ride-altitude-gaps.nmea.log"));
+    for (int32_t k : inGaps)
+        gaps.push_back(figuresAtPoint(k));
+    for (size_t i = 0; i < std::size(inGaps); ++i) {
+        SCOPED_TRACE("point " + std::to_string(inGaps[i]));
+        EXPECT_EQ(gaps[i].elevation, filled[i].elevation);
+        EXPECT_EQ(gaps[i].grade, filled[i].grade);
+        EXPECT_EQ(gaps[i].climb, filled[i].climb);
+        EXPECT_EQ(gaps[i].descent, filled[i].descent);
+        EXPECT_NEAR(gaps[i].climbSoFar, filled[i].climbSoFar, 0.01);
+    }
+
+    // The terraces' first two and last two points have no elevation.
+    ASSERT_NO_FATAL_FAILURE(openProfileOf(kGapLogs + "ride-terraces-gaps.gpx"));
+    for (int32_t k : {1, mapwright::ProfilePointCount - 1}) {
+        SCOPED_TRACE("point " + std::to_string(k));
+        const CursorFigures end = figuresAtPoint(k);
+        EXPECT_EQ(end.elevation, mapwright::kNoData);
+        EXPECT_EQ(end.grade, mapwright::kNoData);
+    }
+    const CursorFigures measured = figuresAtPoint(10);
+    EXPECT_EQ(measured.elevation, "300 m ");
+    EXPECT_EQ(measured.grade, "0.0 % ");
 }
 
 } // namespace

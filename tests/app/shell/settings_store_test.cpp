@@ -180,28 +180,36 @@ TEST(SettingDefaults, GpsBabelIsLookedForWhereTheSystemInstallsIt)
 }
 
 // A settings file from a backup or a package names folders not made yet on this machine: one whose
-// parent is there is made; one on a drive that is not mounted now (its parent missing), or under a
-// file, gives way to the data folder under the documents, and nothing is made where it pointed.
-// The DEM folder is only read: it stays as the file names it, made or not.
+// parent is there is made; one on a drive that is not mounted now (its parent missing), under a
+// file, or in a folder that refuses it gives way to the data folder under the documents, and
+// nothing is made where it pointed. The notice says which of these happened. The DEM folder is
+// only read: it stays as the file names it, made or not.
 TEST(SettingsFolders, AMissingFolderIsMadeInItsParentOrGivesWayToTheDataFolder)
 {
+    // The kernel's process folder refuses every new folder, whoever asks.
+    const std::string refusing = "/proc/mapwright-settings-test";
     testing_support::TempDir dir;
     const std::string savedDocuments = mapwright::MyDocumentsDir;
     mapwright::MyDocumentsDir = dir.file("docs");
     writeFile(dir.file("a file"), "not a folder");
     std::filesystem::create_directories(dir.file("restored"));
     const std::string dataFolder = dir.file("docs/My Mapwright Files");
+    const std::string parentMissing = " does not exist, and the folder or drive it is in is missing.  ";
+    const std::string notMade = " does not exist and could not be created.  ";
     struct Row {
         const char* name;
         std::string tracks, maps, dem;
         std::string tracksAfter, mapsAfter, demAfter;
+        std::string why; // what the notice says of both folders
     } rows[] = {
         {"parents there", dir.file("restored/tracks"), dir.file("restored/maps"), dir.file("restored/dem"),
-            dir.file("restored/tracks"), dir.file("restored/maps"), dir.file("restored/dem")},
+            dir.file("restored/tracks"), dir.file("restored/maps"), dir.file("restored/dem"), ""},
         {"a drive not mounted", dir.file("unmounted/drive/tracks"), dir.file("unmounted/drive/maps"),
-            dir.file("unmounted/drive/dem"), dataFolder, dataFolder, dir.file("unmounted/drive/dem")},
+            dir.file("unmounted/drive/dem"), dataFolder, dataFolder, dir.file("unmounted/drive/dem"), parentMissing},
         {"under a file", dir.file("a file/tracks"), dir.file("a file/maps"), dir.file("a file/dem"), dataFolder,
-            dataFolder, dir.file("a file/dem")},
+            dataFolder, dir.file("a file/dem"), parentMissing},
+        {"a parent that refuses", refusing + "-tracks", refusing + "-maps", refusing + "-dem", dataFolder, dataFolder,
+            refusing + "-dem", notMade},
     };
     auto boxes = std::make_shared<forms::ScriptedMsgBoxes>();
     forms::SetMsgBoxService(boxes);
@@ -219,7 +227,13 @@ TEST(SettingsFolders, AMissingFolderIsMadeInItsParentOrGivesWayToTheDataFolder)
         for (const std::string& folder : {row.tracksAfter, row.mapsAfter, row.tracksAfter + "/backup"})
             EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
         EXPECT_FALSE(std::filesystem::exists(row.dem)) << "the DEM folder is not made";
-        EXPECT_EQ(boxes->asked().size(), row.tracksAfter == row.tracks ? 0u : 1u) << "one notice for both folders";
+        ASSERT_EQ(boxes->asked().size(), row.why.empty() ? 0u : 1u) << "one notice for both folders";
+        if (row.why.empty())
+            continue;
+        EXPECT_EQ(boxes->asked()[0].prompt,
+            "Warning: Map data directory " + row.maps + row.why + dataFolder +
+                " is used in its place until Mapwright ends.\r\n\r\nWarning: Default tracks directory " + row.tracks +
+                row.why + dataFolder + " is used in its place until Mapwright ends.");
     }
     forms::SetMsgBoxService(nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir.file("unmounted"))) << "nothing is made where a missing drive was";

@@ -1,7 +1,8 @@
 #pragma once
-// What of a window's texts a user cannot read whole: a caption (each of its lines), label, frame
-// title, list entry, column header or list cell wider than its control, the lines of a caption
-// below a picture running out of their button, or a control lying outside the window.
+// What of a window's texts a user cannot read whole: a caption (each of its lines), label (each
+// line it wraps to), frame title, list entry, column header or list cell wider than its control,
+// the lines of a caption below a picture running out of their button, or a control lying outside
+// the window.
 // One line per fault, "what: why"; `looked` counts the texts measured.
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -143,6 +144,14 @@ inline QRect groupPart(QGroupBox* box, QStyle::SubControl part)
     return box->style()->subControlRect(QStyle::CC_GroupBox, &option, part, box);
 }
 
+// The widest line of a label that wraps its text: a word longer than the label's width stands on a
+// line of its own and runs out of the label.
+inline int widestWrappedLine(QLabel* label)
+{
+    const QRect room(0, 0, label->contentsRect().width(), QWIDGETSIZE_MAX);
+    return QFontMetrics(label->font()).boundingRect(room, Qt::TextWordWrap, label->text()).width();
+}
+
 inline int groupTitleRoom(QGroupBox* box) { return groupPart(box, QStyle::SC_GroupBoxContents).width(); }
 
 // A control inside a titled frame that reaches up to the frame's line, which runs under the
@@ -191,9 +200,10 @@ inline CaptionFaults cutTexts(QWidget* window)
             needed = button->sizeHint().width();
         } else if (auto* label = qobject_cast<QLabel*>(child)) {
             text = label->text();
-            needed = label->wordWrap() ? 0
-                                       : QFontMetrics(label->font()).horizontalAdvance(text) +
-                    label->contentsMargins().left() + label->contentsMargins().right();
+            const QMargins margins = label->contentsMargins();
+            needed =
+                (label->wordWrap() ? widestWrappedLine(label) : QFontMetrics(label->font()).horizontalAdvance(text)) +
+                margins.left() + margins.right();
             if (label->wordWrap() && label->heightForWidth(label->contentsRect().width()) > label->height() + 2)
                 found.faults.push_back(name + " " + quoted(text) + ": wrapped lines cut");
         } else if (auto* box = qobject_cast<QGroupBox*>(child)) {

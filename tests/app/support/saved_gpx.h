@@ -1,6 +1,6 @@
 #pragma once
 // A GPX file as an XML reader sees it: per track, its points and how many of them carry an
-// elevation and a time, and its name; and the names of its waypoints.
+// elevation and a time, and its name; and its waypoints, by name and whole.
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <string>
@@ -15,10 +15,17 @@ struct SavedTrack {
     bool operator==(const SavedTrack&) const = default;
 };
 
+// A waypoint with its comment and position.
+struct SavedMark {
+    std::string name, comment;
+    double lat = 0, lon = 0;
+};
+
 struct SavedGpx {
     std::vector<SavedTrack> tracks;
     std::vector<std::string> trackNames; // the tracks' own names (an empty one for a track without)
     std::vector<std::string> waypoints;
+    std::vector<SavedMark> marks; // the same waypoints, whole
 };
 
 inline SavedGpx readSavedGpx(const std::string& path)
@@ -44,10 +51,15 @@ inline SavedGpx readSavedGpx(const std::string& path)
             ++gpx.tracks.back().withElevation;
         else if (inPoint && xml.name() == u"time")
             ++gpx.tracks.back().withTime;
-        else if (xml.name() == u"wpt")
-            inWaypoint = true, gpx.waypoints.emplace_back();
-        else if (inWaypoint && xml.name() == u"name")
-            gpx.waypoints.back() = xml.readElementText().toStdString();
+        else if (xml.name() == u"wpt") {
+            inWaypoint = true;
+            gpx.waypoints.emplace_back();
+            const QXmlStreamAttributes at = xml.attributes();
+            gpx.marks.push_back({{}, {}, at.value("lat").toDouble(), at.value("lon").toDouble()});
+        } else if (inWaypoint && xml.name() == u"name")
+            gpx.waypoints.back() = gpx.marks.back().name = xml.readElementText().toStdString();
+        else if (inWaypoint && xml.name() == u"cmt")
+            gpx.marks.back().comment = xml.readElementText().toStdString();
     }
     EXPECT_FALSE(xml.hasError()) << path << ": " << xml.errorString().toStdString();
     return gpx;

@@ -397,6 +397,10 @@ TEST_F(TypedBoxesOnTheEngine, TheSplineDialogCommitsOnlyTheNumberOfPointsItShows
         {"simplify to inf", false, "inf", false, "", "Number of points must be numeric!", {kLoopPoints}},
         {"simplify to 2.5, pasted", false, "2.5", true, "2.5", "Number of points must be a whole number!",
             {kLoopPoints}},
+        {"simplify to 0.5, typed", false, "0.5", false, "0.5", "Number of points must be a whole number!",
+            {kLoopPoints}},
+        {"simplify to 37.5, typed", false, "37.5", false, "37.5", "Number of points must be a whole number!",
+            {kLoopPoints}},
         {"split by 50", true, "50", false, "50", "", {50, 50, 20}},
         {"split by -5", true, "-5", false, "5", "", std::vector<int>(kLoopPoints / 5, 5)},
         {"split by the whole track", true, "120", false, "120", "", {kLoopPoints}},
@@ -404,6 +408,8 @@ TEST_F(TypedBoxesOnTheEngine, TheSplineDialogCommitsOnlyTheNumberOfPointsItShows
         {"split by 121", true, "121", false, "121", lessThanTheTrack, {kLoopPoints}},
         {"split by 1e300", true, "1e300", false, "1300", lessThanTheTrack, {kLoopPoints}},
         {"split by inf", true, "inf", false, "", "Number of points to split must be numeric!", {kLoopPoints}},
+        {"split by 0.5, typed", true, "0.5", false, "0.5", "Number of points to split must be a whole number!",
+            {kLoopPoints}},
         {"split by 2.5, pasted", true, "2.5", true, "2.5", "Number of points to split must be a whole number!",
             {kLoopPoints}},
     };
@@ -441,6 +447,24 @@ TEST_F(TypedBoxesOnTheEngine, TheSplineDialogCommitsOnlyTheNumberOfPointsItShows
             sizes.push_back(saved.points);
         EXPECT_EQ(sizes, row.tracks);
     }
+}
+
+// Enter in the simplify box previews the number typed: a fraction is refused there too, the box
+// and the slider keep what they held, rather than the box reading another number into it.
+TEST_F(TypedBoxesOnTheEngine, EnterOnAFractionInTheSimplifyBoxRefusesIt)
+{
+    startShown();
+    RightClickSegment = kLoopPoints;
+    OpenSplineDialog(loadLoop("loop"), 0, kLoopPoints);
+    frmSplineForm& dialog = *frmSpline;
+    const int before = dialog.numsimplify.Value();
+    typeInto(dialog.simpbox, "2.5");
+    boxes->clear();
+    QTest::keyClick(dialog.simpbox.widget(), Qt::Key_Return);
+    EXPECT_EQ(prompts(), std::vector<std::string>{"Number of points must be a whole number!"});
+    EXPECT_EQ(dialog.simpbox.Text(), "2.5");
+    EXPECT_EQ(dialog.numsimplify.Value(), before);
+    click(dialog.cmdCancle);
 }
 
 } // namespace typed_boxes_test

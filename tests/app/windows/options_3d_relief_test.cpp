@@ -1,11 +1,15 @@
 // The 3-D options and the relief/elevation-colour windows against the recording control: what
 // each change stores and sends.
 #include <QImage>
+#include <QSettings>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/caption_fit.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/scripted_dialogs.h"
+#include "tests/app/support/typed_keys.h"
 
 #include "app/export/frmExport.h"
 #include "app/main/frmMain.h"
@@ -126,6 +130,62 @@ TEST_F(OptionWindows, AWordInTheRangeSendsTheColoursButNotTheRange)
     EXPECT_EQ(mapwright::Colors[20], 0x0000FF);
     EXPECT_FALSE(apptest::callsTo("setDefaultColor").empty());
     EXPECT_TRUE(apptest::callsTo("setElevTiles").empty());
+}
+
+// The elevation range typed key by key and applied: ends beyond the Earth's elevations and a
+// lowest above the highest are refused in the red label, naming the boxes, and neither stored
+// nor sent (the label's text shown whole); equal ends are taken (every pixel then gets the lowest
+// colour). The settings file, as an INI reader sees it, holds the last range taken.
+TEST_F(OptionWindows, TheElevationRangeTakesOnlyTheEarthsElevationsLowestFirst)
+{
+    const std::string outsideInMetres = "Elevation min/max must be -11000 to 9000 m!";
+    const std::string outsideInFeet = "Elevation min/max must be -36080 to 29520 ft!";
+    const std::string reversed = "Elevation min must not be above max!";
+    const struct {
+        const char* name;
+        int16_t units;
+        const char* lowest;
+        const char* highest;
+        std::string refusal; // empty: taken
+        double storedLowest, storedHighest;
+    } rows[] = {
+        {"metres taken", 1, "-400", "8848", "", -400, 8848},
+        {"1e300 as the lowest", 1, "1e300", "2000", outsideInMetres, -400, 8848},
+        {"-1e300 as the highest", 1, "0", "-1e300", outsideInMetres, -400, 8848},
+        {"-1e300 feet", 0, "-1e300", "1000", outsideInFeet, -400, 8848},
+        {"below the deepest sea", 1, "-11001", "100", outsideInMetres, -400, 8848},
+        {"above the highest summit", 1, "0", "9001", outsideInMetres, -400, 8848},
+        {"reversed", 1, "7000", "100", reversed, -400, 8848},
+        {"reversed in feet", 0, "1000", "-1000", reversed, -400, 8848},
+        {"feet taken", 0, "-36080", "29520", "", -11000, 9000},
+        {"equal ends", 1, "500", "500", "", 500, 500},
+    };
+    mapwright::frmMainForm* form = startShown();
+    frmRelief->Show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        mapwright::Units = row.units;
+        apptest::resetRecordingControl();
+        apptest::typeOver(frmRelief->minbox, row.lowest);
+        apptest::typeOver(frmRelief->maxbox, row.highest);
+        QTest::mouseClick(frmRelief->cmdApply.widget(), Qt::LeftButton);
+        EXPECT_EQ(frmRelief->errorlabel.Visible(), !row.refusal.empty());
+        if (!row.refusal.empty()) {
+            EXPECT_EQ(frmRelief->errorlabel.Caption(), row.refusal);
+            const apptest::CaptionFaults cut = apptest::cutTexts(frmRelief->window());
+            EXPECT_TRUE(cut.faults.empty()) << cut.listed();
+        }
+        EXPECT_EQ(apptest::callsTo("setElevTiles").empty(), !row.refusal.empty()) << "the range sent";
+        EXPECT_DOUBLE_EQ(mapwright::MinGenEle, row.storedLowest);
+        EXPECT_DOUBLE_EQ(mapwright::MaxGenEle, row.storedHighest);
+        if (const char* keep = std::getenv("MW_SCREENSHOT_DIR"); keep && !row.refusal.empty())
+            frmRelief->window()->grab().save(QString::fromStdString(std::string(keep) + "/relief-refused.png"));
+    }
+    forms::Unload(*frmRelief);
+    forms::Unload(*form);
+    QSettings saved(QString::fromStdString(iniPath), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("Settings/MinGenEle").toString(), "500");
+    EXPECT_EQ(saved.value("Settings/MaxGenEle").toString(), "500");
 }
 
 TEST_F(OptionWindows, ReliefSlidersStoreAndSendWithTheOverlayAsItIs)

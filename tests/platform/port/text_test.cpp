@@ -47,6 +47,17 @@ TEST(TextEncoding, Utf8BecomesWindows1252AndBack)
             "d? ?? ?"},
         {"Caf\xE9", "Caf\xE9"},
         {std::string("a\0b", 3), std::string("a\0b", 3)},
+        // Letters written decomposed, a base letter and combining marks, compose first.
+        {"Cafe\xCC\x81 Zu\xCC\x88rich", "Caf\xE9 Z\xFCrich"},
+        {"S\xCC\x8C"
+         "A\xCC\x8A"
+         "c\xCC\xA7"
+         "n\xCC\x83"
+         "y\xCC\x88",
+            "\x8A\xC5\xE7\xF1\xFF"},
+        // One letter the code page lacks, however it is written, is one '?'; a mark after no
+        // letter is a character of its own.
+        {"s\xCC\x81 \xC5\x9B e\xCC\x81\xCC\x82 \xCC\x81 1\xCC\x81", "? ? ? ? 1?"},
     };
     for (const auto& [utf8, codePage] : cases)
         EXPECT_EQ(port::utf8ToWindows1252(utf8), codePage) << utf8;

@@ -165,9 +165,9 @@ TEST(ClimbingStats, HillyRunMatchesTheIndependentSums)
 }
 
 // One ride logged twice (tests/terrakit/model/data/make_elevation_gap_fixtures.sh), with seven
-// fixes that have no altitude and with the fixes that have one alone: the totals of the ride's own
-// elevations are the same, a fix without one taking no part.
-TEST(ClimbingStats, AFixWithoutAnElevationTakesNoPartInTheRecordedTotals)
+// fixes that have no altitude and with those fixes on the straight line between the fixes around
+// them: the totals of the ride's own elevations are the same, a gap taking the line across it.
+TEST(ClimbingStats, AFixWithoutAnElevationTakesTheLineAcrossItsGap)
 {
     const std::string data = testing_support::sourcePath("tests/terrakit/model/data/");
     ClimbingOptions filtered;
@@ -175,13 +175,14 @@ TEST(ClimbingStats, AFixWithoutAnElevationTakesNoPartInTheRecordedTotals)
     for (const auto& [name, options] : {std::pair{"plain", ClimbingOptions{}}, std::pair{"filtered", filtered}}) {
         SCOPED_TRACE(name);
         std::vector<ClimbingTotals> totals;
-        for (const char* file : {"ride-altitude-gaps.nmea.log", "ride-altitude-measured.nmea.log"}) {
+        for (const char* file : {"ride-altitude-gaps.nmea.log", "ride-altitude-interpolated.nmea.log"}) {
             ASSERT_EQ(AddLayer(data + file, false, false, false), 0) << file;
             totals.push_back(computeClimbingTotals(layers.back(), options, demByEasting({})));
         }
         freeAllLayers();
+        // The line's altitudes are kept to the millimetre.
         for (ClimbingRow row : {kRowStraightGps, kRowStrava, kRowMapwright, kRowCustom})
-            EXPECT_NEAR(totals[0].rows[row], totals[1].rows[row], 1e-6) << row;
+            EXPECT_NEAR(totals[0].rows[row], totals[1].rows[row], 0.01) << row;
         // The ups of the 30 altitudes the script gives, one after another.
         EXPECT_NEAR(totals[0].rows[kRowStraightGps], 5.2, 1e-4);
     }

@@ -1,5 +1,6 @@
 // The argument vector a photo's position is written with: the altitude is unsigned beside its
-// reference, and an unknown altitude leaves both out.
+// reference, and an unknown altitude leaves both out. The reason ExifTool gives for a photo it
+// did not write.
 #include "terrakit/analysis/geotag_exiftool.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,28 @@ TEST(ExiftoolArguments, ARelativePhotoPathIsMadeAbsolute)
     EXPECT_EQ(arguments.back().front(), '/');
     EXPECT_EQ(arguments[3], "-GPSLatitudeRef=S");
     EXPECT_EQ(arguments[4], "-GPSLongitudeRef=W");
+}
+
+TEST(ExiftoolArguments, TheReasonIsExiftoolsFirstErrorWithoutTheFileName)
+{
+    struct Case {
+        const char* name;
+        std::string errorText;
+        std::string reason;
+    };
+    const std::string photo = "/photos/lake side.jpg";
+    const std::vector<Case> cases{
+        {"one error", "Error: Corrupted JPEG image - /photos/lake side.jpg\n", "Corrupted JPEG image"},
+        {"a warning before it, CR LF",
+            "Warning: [minor] Bad MakerNotes - /photos/lake side.jpg\r\nError: Not a valid JPEG - /photos/lake "
+            "side.jpg\r\n",
+            "Not a valid JPEG"},
+        {"another file named", "Error: File not found - /photos/other.jpg\n", "File not found - /photos/other.jpg"},
+        {"no error line", "    0 image files updated\n", ""},
+        {"nothing said", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(terrakit::exiftoolErrorReason(c.errorText, photo), c.reason) << c.name;
 }
 
 } // namespace

@@ -125,6 +125,27 @@ TEST_F(OutsideProgram, ArgumentsArriveAsTheyAreAndTheExitStatusComesBack)
     EXPECT_EQ(testing_support::readFile(dir.file("args")), "-F\na \"quoted\" name; rm -rf $HOME `x`\n$(id)\n");
 }
 
+TEST_F(OutsideProgram, WhatItSaysOnStandardErrorComesBackWhenKept)
+{
+    const std::string path = dir.file("complains");
+    // More than the kept text, so that a program whose pipe filled up would never end.
+    std::ofstream(path) << "#!/bin/sh\necho 'Error: Corrupted JPEG image - a.jpg' >&2\n"
+                           "head -c 100000 /dev/zero | tr '\\0' x >&2\nexit 1\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    auto process = startProcess(path, {}, ErrorOutput::Kept);
+    ASSERT_TRUE(process);
+    const ProcessEnd end = waitForProcess(*process, std::chrono::minutes(1));
+    EXPECT_FALSE(end.timedOut);
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_EQ(end.errorText.size(), kMaxErrorText);
+    EXPECT_EQ(end.errorText.rfind("Error: Corrupted JPEG image - a.jpg\n", 0), 0u);
+    EXPECT_EQ(process->errorOutput, -1);
+
+    auto quiet = startProcess(path, {});
+    ASSERT_TRUE(quiet);
+    EXPECT_EQ(waitForProcess(*quiet, std::chrono::minutes(1)).errorText, "") << "discarded unless kept";
+}
+
 TEST_F(OutsideProgram, AProgramPastItsTimeIsKilled)
 {
     auto process = startProcess(script("slow", "600"), {});

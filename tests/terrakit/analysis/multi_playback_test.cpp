@@ -130,7 +130,7 @@ TEST_F(PlaybackClock, RealTimeSkipsTheGapBetweenTracksAndStopsAfterTheLast)
     EXPECT_EQ(stopFrames_, 1);
 }
 
-TEST_F(PlaybackClock, ReverseGoesBackToTheLastEndOrBeforeEveryTrack)
+TEST_F(PlaybackClock, ReverseGoesBackToTheLastEndAndStopsAtTheEarliestStart)
 {
     addTracksAnHourApart();
     step(0);
@@ -138,10 +138,10 @@ TEST_F(PlaybackClock, ReverseGoesBackToTheLastEndOrBeforeEveryTrack)
     ASSERT_EQ(playback.multiPlayTime, kPlaybackT0 + 3700);
     step(-200);
     EXPECT_EQ(playback.multiPlayTime, kPlaybackT0 + 1000) << "the first track's end";
-    step(-1500);
-    EXPECT_EQ(playback.multiPlayTime, kBeforeEveryTrack);
-    EXPECT_TRUE(playback.multiPlayActive);
-    EXPECT_EQ(step(0), "Thu Jan 01 1970 12:51:40 AM") << "500 s before 1970 in the pinned zone";
+    EXPECT_EQ(step(-1500), "") << "nothing earlier to play";
+    EXPECT_EQ(playback.multiPlayTime, kPlaybackT0) << "the first track's start";
+    EXPECT_FALSE(playback.multiPlayActive);
+    EXPECT_EQ(stopFrames_, 1);
 }
 
 TEST_F(PlaybackClock, StartTogetherRunsTheLongestTrackAndStopsWhenAllHaveEnded)

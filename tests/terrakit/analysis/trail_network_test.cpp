@@ -125,7 +125,7 @@ TEST_F(NetworkBuildTest, TwoCrossingTracksGiveFourEndsAndOneCrossingOfDegreeFour
     EXPECT_EQ(ones, 4);
     EXPECT_TRUE(sentTextStarting("Found 5 intersections.  Building graph..."));
     EXPECT_TRUE(sentTextStarting("Graph Reduction Complete."));
-    EXPECT_EQ(jobFlags.graphProgress.load(), 100);
+    EXPECT_EQ(jobFlags.graphProgress.load(), kGraphReduced) << "100 comes once the network is saved";
     for (const auto& node : nodes)
         for (int s = 0; s < node->degree; ++s)
             for (const TrackPoint& p : node->edges[static_cast<size_t>(s)]->points)

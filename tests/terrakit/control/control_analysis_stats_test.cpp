@@ -10,6 +10,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/terrain/dem_index.h"
 #include "terrakit/terrain/settings3d.h"
 
 #include "tests/support/control_host.h"
@@ -93,15 +94,60 @@ TEST_F(AnalysisStatsMethods, AssignsElevationsFromTheDemFiles)
     // Values of make_dem_fixtures.py's surface at these nodes.
     Track t = gridTrack({{10, 20}, {11, 20}, {12, 21}, {13, 21}});
     t.list.points.push_back(t.list.points.back());
-    t.list.points.back().easting = 300000; // outside every file
+    t.list.points.back().easting = 300000; // outside every file: it keeps the elevation it holds
     addLayer({t});
     host.sink.take();
     EXPECT_EQ(climbing(kStatsFile, 1), 0);
-    const std::vector<double> expected = {1145, 1158, 1159, 1170, -1};
+    const std::vector<double> expected = {1145, 1158, 1159, 1170, 0};
     EngineGuard lock(sceneLock);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(layers[0].tracks[0].list.points[i].ele, expected[i], 0.5) << i;
     EXPECT_EQ(layers[0].modified, 1);
+}
+
+// A hiker's barometric heights where the elevation model has no data stay: the model corrects
+// what it covers and makes nothing up past its edge. A correction that changed nothing leaves the
+// file unmodified.
+TEST_F(AnalysisStatsMethods, AssignmentKeepsTheRecordedElevationsPastTheModelsEdge)
+{
+    const std::vector<std::pair<int, int>> nodes = {{10, 20}, {11, 20}, {12, 21}, {13, 21}};
+    std::vector<double> model;
+    for (const TrackPoint& p : gridTrack(nodes).list.points)
+        model.push_back(GetElevation(p.easting, p.northing, p.zone, 0, -1));
+    ASSERT_NEAR(model[0], 1145, 0.5) << "the fixture covers the grid";
+    struct Row {
+        const char* name;
+        size_t pastFrom; // the points from here on lie past every file
+        std::vector<double> recorded, corrected;
+        bool modified;
+    };
+    const Row rows[] = {
+        {"heights inside and past the model", 4, {2000, 2001, 2002, 2003, 2004, 2005},
+            {model[0], model[1], model[2], model[3], 2004, 2005}, true},
+        {"a point without one past the model", 4, {-1, -1, -1, -1, 2004, -1},
+            {model[0], model[1], model[2], model[3], 2004, -1}, true},
+        {"heights the model already gives", 4, {model[0], model[1], model[2], model[3], 2004, 2005},
+            {model[0], model[1], model[2], model[3], 2004, 2005}, false},
+        {"every point past the model", 0, {2000, 2001, 2002, 2003, 2004, 2005}, {2000, 2001, 2002, 2003, 2004, 2005},
+            false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearLayers();
+        Track t = gridTrack({{10, 20}, {11, 20}, {12, 21}, {13, 21}, {14, 21}, {15, 21}});
+        for (size_t i = 0; i < row.recorded.size(); ++i) {
+            t.list.points[i].ele = row.recorded[i];
+            if (i >= row.pastFrom)
+                t.list.points[i].easting = 300000 + 30.0 * static_cast<double>(i);
+        }
+        addLayer({t});
+        EXPECT_EQ(climbing(kStatsFile, 1), 0);
+        EngineGuard lock(sceneLock);
+        const Layer& layer = layers.at(0);
+        for (size_t i = 0; i < row.corrected.size(); ++i)
+            EXPECT_DOUBLE_EQ(layer.tracks[0].list.points[i].ele, row.corrected[i]) << i;
+        EXPECT_EQ(layer.modified, row.modified ? 1 : 0);
+    }
 }
 
 TEST_F(AnalysisStatsMethods, AssignmentStatusLinesAndCancel)

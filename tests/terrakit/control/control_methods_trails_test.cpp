@@ -1,6 +1,8 @@
 // The trail-network methods driven through the dispatch interface as the host drives them: the
-// build runs on the manager thread and its results reach the host as events and a new layer.
+// build runs on the manager thread and its results reach the host as events and a new layer, a
+// network whose file cannot be written as events alone.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -140,6 +142,41 @@ TEST_F(TrailNetworkMethods, MakeGraphWithShowConstructionMinusOneOnlyCancels)
         0);
     EXPECT_TRUE(jobFlags.graphCancel.load());
     jobFlags.graphCancel = false;
+}
+
+// A network whose file cannot be written is not published: the build ends with the progress that
+// says so, its last status line names the file and the system's reason, and no layer claims it.
+TEST_F(TrailNetworkMethods, MakeGraphThatCannotWriteItsFilePublishesNothingAndSaysWhy)
+{
+    const std::string rides = dir.file("rides.gpx");
+    writeCrossingRides(rides);
+    shelltest::Bstr ridesArg(rides);
+    ASSERT_EQ(callI2(kAddRidesTrack, {ridesArg.arg(), Variant::fromI2(0), Variant::fromI2(0)}), 0);
+    for (const char* name : {"taken.gpx", "taken.tgf"}) {
+        SCOPED_TRACE(name);
+        const std::string network = dir.file(name);
+        std::filesystem::create_directory(network);
+        host.sink.fired.clear();
+        shelltest::Bstr networkArg(network);
+        ASSERT_EQ(callI2(kMakeGraph,
+                      {Variant::fromI4(0), Variant::fromI4(0), Variant::fromI4(0), networkArg.arg(), Variant::fromI2(0),
+                          Variant::fromI2(0)}),
+            0);
+        int progress = 0;
+        for (int round = 0; round < 1200 && progress != kGraphNotSaved && progress != kGraphDone; ++round) {
+            win::PumpMessagesFor(50);
+            progress = callI2(kGetGraphProgress, {});
+        }
+        EXPECT_EQ(progress, kGraphNotSaved);
+        win::PumpMessagesFor(50);
+        const auto texts = networkTexts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back(), "Error writing to \"" + network + "\": Is a directory");
+        EngineGuard guard(sceneLock);
+        EXPECT_LT(findLayerByPath(network.c_str()), 0);
+        EXPECT_EQ(layers.size(), 1u) << "only the rides";
+        EXPECT_TRUE(layers.front().enabled) << "the rides stay shown";
+    }
 }
 
 } // namespace

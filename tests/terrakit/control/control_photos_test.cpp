@@ -211,7 +211,11 @@ TEST_F(PhotoMethods, WithoutTheOffsetEveryPhotoLiesAfterTheTrack)
                                  "Latest Trackpoint: 2024-07-14 - 10:30:00 GMT"});
     EXPECT_EQ(site.boxes.at(0).style, unsigned(MB_ICONERROR));
     EXPECT_EQ(progress().back(),
-        std::make_pair(std::string("Geosnap complete.  Found positions for 0 of 3 photos"), int32_t(-1)));
+        std::make_pair(std::string("Geosnap complete.  Found positions for 0 of 3 photos\r\n"
+                                   "walk-1.jpg: not placed: taken outside the track's time\r\n"
+                                   "walk-2.jpg: not placed: taken outside the track's time\r\n"
+                                   "walk-3.jpg: not placed: taken outside the track's time"),
+            int32_t(-1)));
     // Seven hours the other way puts them all before it.
     site.boxes.clear();
     EXPECT_EQ(setPicProps(layer, 7 * 3600, 2), 0);
@@ -309,10 +313,13 @@ TEST_F(PhotoMethods, TheStandInRecordsOneArgumentVectorPerPhotoPlacedByTime)
     EXPECT_FALSE(fs::exists(photos + "/pwned"));
     EXPECT_TRUE(photoWaypoints(layer).empty()) << "placeWaypoints 1 places none";
     EXPECT_EQ(progress().back(),
-        std::make_pair(std::string("Geosnap complete.  Wrote headers for 1 of 2 photos"), int32_t(-1)));
+        std::make_pair(std::string("Geosnap complete.  Wrote headers for 1 of 2 photos\r\n"
+                                   "ii-date-gps.jpg: not placed: taken outside the track's time; the GPS position it "
+                                   "already carried is left as it was"),
+            int32_t(-1)));
 }
 
-TEST_F(PhotoMethods, AMissingExiftoolIsNamedOnceAndThePhotosStillCount)
+TEST_F(PhotoMethods, AMissingExiftoolIsNamedOnceAndNoHeaderCountsAsWritten)
 {
     for (int n = 1; n <= 3; ++n)
         addPhoto("walk-" + std::to_string(n) + ".jpg");
@@ -322,8 +329,12 @@ TEST_F(PhotoMethods, AMissingExiftoolIsNamedOnceAndThePhotosStillCount)
     ASSERT_EQ(site.boxes.size(), 1u);
     EXPECT_NE(site.boxes[0].text.find("libimage-exiftool-perl"), std::string::npos) << site.boxes[0].text;
     EXPECT_EQ(photoWaypoints(layer).size(), 3u);
+    const std::string notStarted =
+        ": header not written: ExifTool could not be started (" + exiftoolSettings.program + ")";
     EXPECT_EQ(progress().back(),
-        std::make_pair(std::string("Geosnap complete.  Wrote headers for 3 of 3 photos"), int32_t(-1)));
+        std::make_pair("Geosnap complete.  Wrote headers for 0 of 3 photos\r\nwalk-1.jpg" + notStarted +
+                "\r\nwalk-2.jpg" + notStarted + "\r\nwalk-3.jpg" + notStarted,
+            int32_t(-1)));
 }
 
 TEST_F(PhotoMethods, ExiftoolWritesTheInterpolatedPositionsThatItReadsBack)

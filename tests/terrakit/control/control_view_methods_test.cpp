@@ -12,6 +12,7 @@
 #include "terrakit/core/events.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/terrain/settings3d.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/map_settings.h"
 #include "terrakit/view/interaction.h"
 #include "terrakit/view/master.h"
@@ -83,7 +84,8 @@ TEST_F(ViewMethods, SettersStoreTheirArgumentsWithinTheirRangesAndTellTheHost)
         {"shading on", "setShadeTracks", {yes()}, [] { return overlaySettings.shadeTracks; }, "Track shading: ON"},
         {"waypoints hidden", "setShowWayPoints", {no()}, [] { return !overlaySettings.showWaypoints; },
             "Waypoint Display: OFF"},
-        {"photos any non-zero", "setShowPhotos", {i2(-3)}, [] { return paintInputs.showPhotos; }, "Photo Display: ON"},
+        {"photos any non-zero", "setShowPhotos", {i2(-3)}, [] { return downloadState().showPhotos.load(); },
+            "Photo Display: ON"},
         {"last colour slot", "setDefaultColor", {i2(25), i4(0x123456)}, [] { return defaultColors[25] == 0x123456; }},
         {"colour slot past the table", "setDefaultColor", {i2(26), i4(0x123456)},
             [] { return std::all_of(defaultColors.begin(), defaultColors.end(), [](int32_t c) { return c == 0; }); }},

@@ -94,8 +94,8 @@ TEST_F(GarminJobs, DownloadsIntoALoadedFileAreAnnouncedOnlyWhenTheySucceed)
     };
     const Case cases[] = {
         {"older unit, complete", kGpsGarminOlder, 2, 2, 0, 100, 2, true},
-        {"older unit, ends early", kGpsGarminOlder, 3, 1, -1, kXferNoReply, 0, false},
-        {"newer unit, ends early", kGpsGarmin, 3, 0, -1, kXferNoReply, 0, false},
+        {"older unit, cut short with a waypoint", kGpsGarminOlder, 3, 1, 0, 100, 1, true},
+        {"newer unit, cut short before any", kGpsGarmin, 3, 0, -1, kXferNoReply, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

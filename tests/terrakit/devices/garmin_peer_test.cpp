@@ -42,6 +42,7 @@ using testing::PeerPoint;
 using testing::PeerTrack;
 using testing::peerTracks;
 using testing::peerWaypoints;
+using testing::recordText;
 using testing::runGpsBabel;
 using testing::serve;
 using testing::UnitContents;
@@ -479,16 +480,6 @@ Layer layerWithTexts()
         t.list.points = {wgs84Point(lat += 0.01, 19.5), wgs84Point(lat + 0.001, 19.51)};
     }
     return layer;
-}
-
-// The zero-terminated text at `at` of a record, as bytes; at moves past its terminator.
-std::string recordText(const Bytes& record, size_t& at)
-{
-    std::string text;
-    while (at < record.size() && record[at] != 0)
-        text.push_back(static_cast<char>(record[at++]));
-    ++at;
-    return text;
 }
 
 std::string fixedText(const Bytes& record, size_t at, size_t width)

@@ -57,8 +57,10 @@ TEST(GarminTransferName, NamesATrackGetsOnTheUnit)
     const Case cases[] = {
         {"track's own name", "Layer", "/t/a.gpx", "Morning ride", 0, "Morning ride"},
         {"forbidden characters become spaces", "", "", "A_b.c+d", 0, "A b c d"},
-        {"after the last separator", "", "", "dir\\Ride 1", 1, "Ride 1"},
-        {"after a slash too", "", "", "dir/Ride 2", 1, "Ride 2"},
+        {"a track's own name keeps what stands before a slash", "", "", "Out/back", 1, "Out back"},
+        {"and before a backslash", "", "", "dir\\Ride 1", 1, "dir Ride 1"},
+        {"a layer's own name too", "Up/down", "/t/a.gpx", "", 0, "Up down"},
+        {"a path is cut after its last separator", "", "d:\\tracks\\day.gpx", "", 0, "day gpx"},
         {"active log named after the layer, first", "Hike", "/t/h.gpx", "ACTIVE LOG", 0, "Hike"},
         {"active log named after the layer, lettered", "Hike", "/t/h.gpx", "ACTIVE LOG", 2, "CHike"},
         {"unnamed track from the path", "", "/tracks/day-one.gpx", "", 0, "day-one gpx"},

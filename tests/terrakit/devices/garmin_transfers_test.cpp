@@ -228,21 +228,25 @@ TEST_F(GarminTransfer, TrackLogInEveryPointLayout)
     }
 }
 
-TEST_F(GarminTransfer, ALogEndedShortOfItsCountFailsAndSaysWhatArrived)
+// A unit that stops short of the count it announced: every record that arrived is kept, and the
+// user is told once how many of how many that is. One that sent all it announced is complete,
+// whatever follows.
+TEST_F(GarminTransfer, ALogEndedShortOfItsCountKeepsWhatArrivedAndSaysHowMuch)
 {
     struct Case {
         const char* what;
         int records, announced;
         bool closing;
-        std::string box;
+        std::string box; // empty: none
     };
     const Case cases[] = {
         {"the unit ends 10 records early", 30, 40, true,
             "The GPS transfer ended early: 30 of 40 track records arrived."},
+        {"the unit ends 30 records early", 30, 60, true,
+            "The GPS transfer ended early: 30 of 60 track records arrived."},
         {"the unit goes away after 85 of 100", 85, 100, false,
             "The GPS transfer ended early: 85 of 100 track records arrived."},
-        {"all records but no word that the transfer is done", 12, 12, false,
-            "The GPS transfer ended early: 12 of 12 track records arrived."},
+        {"all records but no word that the transfer is done", 12, 12, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,28 +255,35 @@ TEST_F(GarminTransfer, ALogEndedShortOfItsCountFailsAndSaysWhatArrived)
         std::vector<Record> records(static_cast<size_t>(c.records), point("D301", PointSpec{}));
         scriptTrackLog({"A301", "D301"}, records, c.announced, c.closing);
         Layer layer;
-        EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), -1);
-        EXPECT_EQ(xferProgress.load(), kXferNoReply);
-        EXPECT_TRUE(layer.tracks.empty());
+        EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), 0);
+        EXPECT_EQ(xferProgress.load(), 100);
+        ASSERT_EQ(layer.tracks.size(), 1u);
+        EXPECT_EQ(layer.tracks[0].list.count(), c.records);
+        EXPECT_EQ(layer.tracks[0].list.activeLog, 1);
+        EXPECT_TRUE(gpsDownloadPoints.points.empty());
+        if (c.box.empty()) {
+            EXPECT_TRUE(host.boxes.empty()) << host.boxes[0].text;
+            continue;
+        }
         ASSERT_EQ(host.boxes.size(), 1u);
         EXPECT_EQ(host.boxes[0].text, c.box);
         EXPECT_EQ(host.boxes[0].style, static_cast<unsigned>(MB_OK | MB_ICONWARNING));
     }
 }
 
-TEST_F(GarminTransfer, EarlyEndBeyondTheToleranceFails)
+TEST_F(GarminTransfer, ALogThatEndsBeforeItsFirstRecordFails)
 {
-    std::vector<Record> records(30, point("D301", PointSpec{}));
-    scriptTrackLog({"A301", "D301"}, records, 60);
+    scriptTrackLog({"A301", "D301"}, {}, 60);
     Layer layer;
     EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), -1);
     EXPECT_EQ(xferProgress.load(), kXferNoReply);
     EXPECT_TRUE(layer.tracks.empty());
     EXPECT_FALSE(gpsJob.gpsTransferActive);
     EXPECT_TRUE(gpsDownloadPoints.points.empty());
+    EXPECT_TRUE(host.boxes.empty()) << "the read failure is the one message";
 }
 
-TEST_F(GarminTransfer, FailedDownloadKeepsALayersOwnTracks)
+TEST_F(GarminTransfer, ACutShortDownloadAddsToALayersOwnTracks)
 {
     std::vector<Record> records{
         {99, header("NEW")}, point("D304", PointSpec{}), {99, header("PART")}, point("D304", PointSpec{})};
@@ -280,10 +291,12 @@ TEST_F(GarminTransfer, FailedDownloadKeepsALayersOwnTracks)
     Layer layer;
     layer.tracks.resize(1);
     layer.tracks[0].name = "OLD";
-    EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), -1);
-    ASSERT_EQ(layer.tracks.size(), 2u);
+    EXPECT_EQ(GarminDownloadTracks(1, layer, false, false, false), 0);
+    ASSERT_EQ(layer.tracks.size(), 3u);
     EXPECT_EQ(layer.tracks[0].name, "OLD");
     EXPECT_EQ(layer.tracks[1].name, "NEW");
+    EXPECT_EQ(layer.tracks[2].name, "PART");
+    EXPECT_EQ(layer.tracks[2].list.count(), 1);
 }
 
 TEST_F(GarminTransfer, NoRecordsAndNoLink)
@@ -385,27 +398,24 @@ TEST_F(GarminTransfer, WaypointDownloadsThroughNoiseAndCutShort)
         std::function<void(FakeGarminReceiver&)> trouble;
         int result;
         std::vector<std::string> names;
-        std::string box;
+        std::string box; // empty: none
     };
     auto junk = [](FakeGarminReceiver& u) { u.sendRaw({'$', 'G', 'P', 0x03, 0xFF, 0x00, 'x', '\r', '\n'}); };
     auto strayPacket = [](FakeGarminReceiver& u) { u.send(114, Bytes(10, 0)); };
+    auto hangUp = [](FakeGarminReceiver& u) { u.hangUp(); };
+    auto endNow = [](FakeGarminReceiver& u) { u.send(12, {7, 0}); };
+    const std::vector<std::string> seven = {"WP0", "WP1", "WP2", "WP3", "WP4", "WP5", "WP6"};
     const Case cases[] = {
-        {"junk bytes between the records are passed over", 7, 3, junk, 0,
-            {"WP0", "WP1", "WP2", "WP3", "WP4", "WP5", "WP6"}, ""},
-        {"a packet of another kind between the records is no record", 7, 3, strayPacket, 0,
-            {"WP0", "WP1", "WP2", "WP3", "WP4", "WP5", "WP6"}, ""},
-        {"the unit goes away after 3 of 7", 7, 3, [](FakeGarminReceiver& u) { u.hangUp(); }, -1, {},
+        {"junk bytes between the records are passed over", 7, 3, junk, 0, seven, ""},
+        {"a packet of another kind between the records is no record", 7, 3, strayPacket, 0, seven, ""},
+        {"the unit goes away after 3 of 7", 7, 3, hangUp, 0, {"WP0", "WP1", "WP2"},
             "The GPS transfer ended early: 3 of 7 waypoints arrived."},
-        {"the unit ends after 3 of 7", 7, 3,
-            [](FakeGarminReceiver& u) {
-                u.send(12, {7, 0});
-            },
-            -1, {}, "The GPS transfer ended early: 3 of 7 waypoints arrived."},
-        {"a count of 65,535 and 2 records", 65535, 2,
-            [](FakeGarminReceiver& u) {
-                u.send(12, {7, 0});
-            },
-            -1, {}, "The GPS transfer ended early: 2 of 65535 waypoints arrived."},
+        {"the unit ends after 3 of 7", 7, 3, endNow, 0, {"WP0", "WP1", "WP2"},
+            "The GPS transfer ended early: 3 of 7 waypoints arrived."},
+        {"a count of 65,535 and 2 records", 65535, 2, endNow, 0, {"WP0", "WP1"},
+            "The GPS transfer ended early: 2 of 65535 waypoints arrived."},
+        {"all 7, then the unit goes away without its closing word", 7, 7, hangUp, 0, seven, ""},
+        {"the unit goes away before its first waypoint", 7, 0, hangUp, -1, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,13 +424,14 @@ TEST_F(GarminTransfer, WaypointDownloadsThroughNoiseAndCutShort)
         unit->answerProductQuery("Test Unit", {"A100", "D108"});
         unit->expect(10);
         unit->send(27, {static_cast<uint8_t>(c.announced), static_cast<uint8_t>(c.announced >> 8)});
-        const int total = c.result == 0 ? c.announced : c.sentBeforeTrouble;
+        const bool noiseOnly = c.sentBeforeTrouble < c.announced && c.names.size() == seven.size();
+        const int total = noiseOnly ? c.announced : c.sentBeforeTrouble;
         for (int i = 0; i < total; ++i) {
             if (i == c.sentBeforeTrouble)
                 c.trouble(*unit);
             unit->send(35, newerWaypoint("WP" + std::to_string(i), 18));
         }
-        if (c.result == 0)
+        if (noiseOnly)
             unit->send(12, {7, 0});
         else
             c.trouble(*unit);
@@ -431,12 +442,11 @@ TEST_F(GarminTransfer, WaypointDownloadsThroughNoiseAndCutShort)
         std::vector<std::string> names;
         for (const Waypoint& w : layer.waypoints)
             names.push_back(w.name.str());
-        EXPECT_EQ(names, c.names) << "a failed download leaves an empty layer as it was";
+        EXPECT_EQ(names, c.names) << "every waypoint that arrived is kept";
+        EXPECT_EQ(xferProgress.load(), c.result == 0 ? 100 : kXferNoReply);
         if (c.box.empty()) {
-            EXPECT_EQ(xferProgress.load(), 100);
-            EXPECT_TRUE(host.boxes.empty());
+            EXPECT_TRUE(host.boxes.empty()) << host.boxes[0].text;
         } else {
-            EXPECT_EQ(xferProgress.load(), kXferNoReply);
             ASSERT_EQ(host.boxes.size(), 1u);
             EXPECT_EQ(host.boxes[0].text, c.box);
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Names and comments with letters beyond ASCII, as a layer has them and as a Garmin or Magellan
-// unit keeps them (windows-1252), for the transfer tests of both.
+// unit keeps them (windows-1252), for the transfer tests of both; the texts of a record.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ inline const std::vector<UnitMark> kCodePageMarks = {
             "Gr\xFC\xDF"
             "e"}},
 };
+
+// The zero-terminated text at `at` of a record, as bytes; at moves past its terminator.
+inline std::string recordText(const std::vector<uint8_t>& record, size_t& at)
+{
+    std::string text;
+    while (at < record.size() && record[at] != 0)
+        text.push_back(static_cast<char>(record[at++]));
+    ++at;
+    return text;
+}
 
 // Those marks and more.
 inline std::vector<UnitMark> codePageMarksAnd(const std::vector<UnitMark>& more)

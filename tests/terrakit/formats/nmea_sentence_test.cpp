@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include "platform/port/numbers.h"
+
 using namespace terrakit;
 
 namespace {
@@ -76,11 +78,17 @@ TEST(NmeaSentence, NumbersCoordinatesAndTimes)
     const Row rows[] = {{48.1173, true, 4807.038, 'N'}, {-33.5, true, 3330.0, 'S'}, {-122.25, false, 12215.0, 'W'},
         {11.5, false, 1130.0, 'E'}, {0, true, 0, 'N'}};
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.degrees);
         const NmeaCoordinate c = nmeaCoordinate(row.degrees, row.latitude);
         EXPECT_NEAR(c.value, row.value, 1e-6) << row.degrees;
         EXPECT_EQ(c.hemisphere, row.hemisphere) << row.degrees;
         EXPECT_NEAR(nmeaDegrees(c.value), std::fabs(row.degrees), 1e-9) << row.degrees;
     }
+    // Minutes that round to 60 at the thousandth the sentences keep carry into the degrees.
+    const std::pair<double, const char*> written[] = {{19.99999999999, "2000.000"}, {-19.99999999999, "2000.000"},
+        {52.9999995, "5300.000"}, {52.99999, "5259.999"}, {0.9999999, "100.000"}, {48.1173, "4807.038"}};
+    for (const auto& [degrees, text] : written)
+        EXPECT_EQ(port::cformat("%.3f", nmeaCoordinate(degrees, false).value), text) << degrees;
     EXPECT_DOUBLE_EQ(nmeaSecondsOfDay(123519.5), 12 * 3600 + 35 * 60 + 19.5);
     EXPECT_DOUBLE_EQ(nmeaSecondsOfDay(0), 0);
     EXPECT_NEAR(nmeaAltitudeMetres(3280.8, 'F'), 1000, 1e-9);

@@ -1,9 +1,11 @@
 #include "terrakit/formats/shapefile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/file.h>
@@ -24,6 +26,7 @@
 
 using namespace terrakit;
 using testing_support::findTool;
+using testing_support::hiddenNamesIn;
 using testing_support::kOutsideFixtures;
 using testing_support::readFile;
 using testing_support::runTool;
@@ -397,15 +400,6 @@ TEST(KilledShapeExport, ChildExportsUntilKilled)
     ADD_FAILURE() << "the export ended before the kill";
 }
 
-std::set<std::string> hiddenNamesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().front() == '.')
-            names.insert(entry.path().filename().string());
-    return names;
-}
-
 TEST(KilledShapeExport, AKilledExportsFolderGoesAndNothingElse)
 {
     for (const bool atTheNextExport : {true, false}) {
@@ -446,6 +440,68 @@ TEST(KilledShapeExport, AKilledExportsFolderGoesAndNothingElse)
         EXPECT_EQ(readFile(dir.file(".shape-Notes1/notes.txt")), "the user's own");
         ::close(liveHold);
     }
+}
+
+// The projection file is one of the set: an export killed while it writes it leaves the earlier
+// set whole, the earlier projection file with it (here another program's, for another grid),
+// never new shapes beside it.
+constexpr const char* kKilledInProjectionVariable = "MW_KILLED_SHAPE_PROJECTION";
+
+Layer killedSetLayer() { return tripLayer(40, 0, 0); }
+
+TEST(KilledShapeExport, ChildExportsUntilKilledAfterBytes)
+{
+    long long bytes = 0;
+    std::string path;
+    if (!testing_support::killOrderIn(kKilledInProjectionVariable, bytes, path))
+        GTEST_SKIP() << "runs only as the child of AnExportKilledInItsProjectionFileLeavesTheEarlierSetWhole";
+    port::SafeFileWriter::injectFailureAfterBytes(bytes, testing_support::killThisProcess);
+    writeTrack_SHP(killedSetLayer(), path);
+    ADD_FAILURE() << "the export ended before the kill";
+}
+
+// The bytes the export of the layer writes, every file of its set together: the least a disk may
+// take for the export to succeed.
+long long bytesTheExportWrites(const Layer& layer)
+{
+    constexpr long long kMoreThanAnyExport = 1 << 24;
+    long long fails = -1, succeeds = kMoreThanAnyExport;
+    while (succeeds - fails > 1) {
+        const long long tried = (fails + succeeds) / 2;
+        TempDir probe;
+        port::SafeFileWriter::injectFailureAfterBytes(tried);
+        const bool written = writeTrack_SHP(layer, probe.file("probe.shp")) == kOk;
+        port::SafeFileWriter::injectFailureAfterBytes(-1);
+        if (written)
+            succeeds = tried;
+        else
+            fails = tried;
+    }
+    return succeeds;
+}
+
+TEST(KilledShapeExport, AnExportKilledInItsProjectionFileLeavesTheEarlierSetWhole)
+{
+    TempDir dir;
+    // The projection file is written in one piece, last: half of it is in the middle of it.
+    const long long killedAt =
+        bytesTheExportWrites(killedSetLayer()) - static_cast<long long>(std::strlen(kShapeProjection)) / 2;
+    const std::string path = dir.file("walk.shp");
+    ASSERT_EQ(writeTrack_SHP(tripLayer(8, 0, 0), path), kOk);
+    testing_support::writeFile(dir.file("walk.prj"), "PROJCS[\"NAD83 / UTM zone 12N\"]");
+    std::map<std::string, std::string> earlier;
+    for (const char* name : {"walk.shp", "walk.shx", "walk.dbf", "walk.cpg", "walk.prj"})
+        earlier[name] = readFile(dir.file(name));
+
+    const int status = testing_support::endOfChildCase("KilledShapeExport.ChildExportsUntilKilledAfterBytes",
+        kKilledInProjectionVariable, testing_support::killOrder(killedAt, path));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the export ended before the kill: " << status;
+    for (const auto& [name, text] : earlier)
+        EXPECT_TRUE(readFile(dir.file(name)) == text) << name << " was replaced";
+
+    ASSERT_EQ(writeTrack_SHP(killedSetLayer(), path), kOk);
+    EXPECT_EQ(readShape(path).tracks.at(0).list.count(), 40);
+    EXPECT_EQ(readFile(dir.file("walk.prj")), kShapeProjection);
 }
 
 TEST(ShapefileWriter, RegisteredForShp)

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include "platform/port/numbers.h"
 
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/geodesy.h"
@@ -315,6 +318,12 @@ void expectSameFigures(const LayerStatistics& actual, const LayerStatistics& exp
         EXPECT_NEAR(f.of(actual), f.of(expected), 1e-6) << f.name;
 }
 
+void expectSameFiguresWithin(const LayerStatistics& actual, const LayerStatistics& expected, double tolerance)
+{
+    for (const Figure& f : kElevationFigures)
+        EXPECT_NEAR(f.of(actual), f.of(expected), tolerance) << f.name;
+}
+
 // The layer of a file opened as the user opens one; the layers move as more are opened.
 const Layer& loaded(const std::string& path)
 {
@@ -330,26 +339,28 @@ std::string modelData(const std::string& name)
 }
 
 // One ride logged twice (make_elevation_gap_fixtures.sh): the receiver's log, whose seven fixes
-// without an altitude have only an RMC sentence, and the 30 fixes with one alone. Its points run
-// due north at one pace, so the fixes without an altitude lie on the steps of the others.
-TEST_F(LayerStats, APointWithoutAnElevationTakesNoPartInTheFigures)
+// without an altitude have only an RMC sentence, and the log of the same fixes with the altitude on
+// the straight line between the fixes around them. Its points run due north at one pace, so a gap
+// gives the figures of the line across it.
+TEST_F(LayerStats, APointWithoutAnElevationTakesTheLineAcrossItsGap)
 {
     loaded(modelData("ride-altitude-gaps.nmea.log"));
-    loaded(modelData("ride-altitude-measured.nmea.log"));
+    loaded(modelData("ride-altitude-interpolated.nmea.log"));
     ASSERT_EQ(layers.size(), 2u);
     const Layer& gaps = layers[0];
-    const Layer& measured = layers[1];
     const PointList& points = layers[0].tracks.at(0).list;
     ASSERT_EQ(points.count(), 37);
     EXPECT_EQ(std::count_if(points.points.begin(), points.points.end(),
                   [](const TrackPoint& p) { return p.ele != kNoElevation; }),
         30);
-    expectSameFigures(layers[0].stats, layers[1].stats);
+    // The line's altitudes are kept to the millimetre.
+    expectSameFiguresWithin(layers[0].stats, layers[1].stats, 0.01);
 
-    // The climb and descent of the altitudes themselves, each the mean over up to two altitudes on
-    // either side.
-    const std::vector<double> altitudes = {47.5, 47.8, 48.3, 48.6, 48.4, 48.9, 49.3, 49.8, 50.1, 49.9, 49.6, 49.7, 49.2,
-        48.8, 48.5, 48.7, 48.2, 47.9, 48.1, 48.6, 49.0, 49.4, 49.1, 48.7, 48.3, 48.0, 47.6, 47.8, 47.5, 47.9};
+    // The climb and descent of the altitudes on the line, each the mean over up to two on either
+    // side.
+    const std::vector<double> altitudes = {47.5, 47.8, 48.05, 48.3, 48.6, 48.4, 48.9, 49.3, 49.467, 49.633, 49.8, 50.1,
+        49.9, 49.6, 49.7, 49.2, 49.0, 48.8, 48.5, 48.7, 48.2, 47.9, 47.967, 48.033, 48.1, 48.6, 49.0, 49.4, 49.1, 48.9,
+        48.7, 48.3, 48.0, 47.6, 47.8, 47.5, 47.9};
     std::vector<double> smoothed;
     for (size_t k = 0; k < altitudes.size(); ++k) {
         const size_t from = k >= 2 ? k - 2 : 0, to = std::min(altitudes.size() - 1, k + 2);
@@ -361,12 +372,11 @@ TEST_F(LayerStats, APointWithoutAnElevationTakesNoPartInTheFigures)
     double climb = 0, descent = 0;
     for (size_t k = 1; k < smoothed.size(); ++k)
         (smoothed[k] > smoothed[k - 1] ? climb : descent) += std::fabs(smoothed[k] - smoothed[k - 1]);
-    EXPECT_NEAR(gaps.stats.climb, climb, 1e-6);
-    EXPECT_NEAR(gaps.stats.descend, descent, 1e-6);
+    EXPECT_NEAR(gaps.stats.climb, climb, 0.01);
+    EXPECT_NEAR(gaps.stats.descend, descent, 0.01);
     EXPECT_LT(gaps.stats.downGrade, 0.05) << "a steady ride, not a fall to the ground at every gap";
     EXPECT_NEAR(gaps.tracks[0].list.minEle, 47.5, 1e-4);
     EXPECT_NEAR(gaps.tracks[0].list.maxEle, 50.1, 1e-4);
-    EXPECT_NEAR(measured.tracks[0].list.minEle, 47.5, 1e-4);
 }
 
 // The figures of a track with deleted points are those of the points it holds: as the same file
@@ -388,6 +398,84 @@ TEST_F(LayerStats, DeletedPointsTakeNoPartInTheFigures)
     const Layer& reopened = loaded(saved);
     ASSERT_EQ(reopened.tracks.at(0).list.count(), 35);
     expectSameFigures(edited, reopened.stats);
+}
+
+// A steady 3.3 % ramp due north: kRampPoints points 0.0001 degrees (about 11.1 m) and 5 s apart,
+// each 0.367 m above the one before, written as a GPX file with an elevation at the points
+// `measured` keeps.
+constexpr int kRampPoints = 136;
+constexpr double kRampRise = 0.367;
+
+std::string rampFile(const testing_support::TempDir& dir, const std::string& name, std::function<bool(int)> measured)
+{
+    const std::string path = dir.file(name);
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+           "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+    for (int i = 0; i < kRampPoints; ++i) {
+        const int seconds = 5 * i;
+        out << "<trkpt lat=\"" << port::cformat("%.4f", 46.5 + 0.0001 * i) << "\" lon=\"7.5\">";
+        if (measured(i))
+            out << "<ele>" << port::cformat("%.3f", 300 + kRampRise * i) << "</ele>";
+        out << port::cformat("<time>2010-06-01T10:%02d:%02dZ</time></trkpt>\n", seconds / 60, seconds % 60);
+    }
+    out << "</trkseg></trk></gpx>\n";
+    return path;
+}
+
+// A gap in a steady ramp's elevations leaves it the steady ramp: the running mean takes the line
+// across the gap, not the measured points far beyond it.
+TEST_F(LayerStats, ASteadyRampWithAGapKeepsTheFiguresOfTheRamp)
+{
+    testing_support::TempDir dir;
+    const LayerStatistics ramp = loaded(rampFile(dir, "ramp.gpx", [](int) { return true; })).stats;
+    EXPECT_NEAR(ramp.maxGrade, 0.033, 0.001);
+    EXPECT_EQ(ramp.flatDist, 0);
+    struct Row {
+        const char* name;
+        std::function<bool(int)> measured;
+    };
+    const Row rows[] = {
+        {"a 40-point gap", [](int i) { return i < 50 || i >= 90; }},
+        {"gaps of one, three and twelve points",
+            [](int i) { return i != 20 && (i < 40 || i > 42) && (i < 70 || i >= 82); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LayerStatistics gaps = loaded(rampFile(dir, std::string(row.name) + ".gpx", row.measured)).stats;
+        expectSameFiguresWithin(gaps, ramp, 0.01);
+    }
+    // The scale of the grade colours on the map spans the grades of the loaded files.
+    computeShadeRange();
+    EXPECT_NEAR(shadeRange.rangeMaxGrade, 0.033, 0.001);
+    layers.clear();
+    computeShadeRange();
+}
+
+// Where a track's first and last points hold no elevation, the steps there count as level: the
+// distances and times up, down and level add up to the length and the moving time.
+TEST_F(LayerStats, TheEndsWithoutElevationsCountAsLevel)
+{
+    testing_support::TempDir dir;
+    struct Row {
+        const char* name;
+        std::function<bool(int)> measured;
+        int levelSteps;
+    };
+    const Row rows[] = {
+        {"the first 4 and the last 5 points", [](int i) { return i >= 4 && i < kRampPoints - 5; }, 9},
+        {"the ends and a 40-point gap", [](int i) { return i >= 4 && i < kRampPoints - 5 && (i < 50 || i >= 90); }, 9},
+        {"only the first point", [](int i) { return i > 0; }, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LayerStatistics s = loaded(rampFile(dir, std::string(row.name) + ".gpx", row.measured)).stats;
+        EXPECT_EQ(s.movingTime, 5 * (kRampPoints - 1));
+        EXPECT_EQ(s.upTime + s.downTime + s.flatTime, s.movingTime);
+        EXPECT_NEAR(s.upDist + s.downDist + s.flatDist, s.length, 1e-6);
+        EXPECT_NEAR(s.flatDist, s.length * row.levelSteps / (kRampPoints - 1), 0.1);
+        EXPECT_EQ(s.flatTime, 5 * row.levelSteps);
+    }
 }
 
 } // namespace

@@ -54,14 +54,16 @@ TEST(TrackAnalysis, SmoothProfile)
     EXPECT_EQ(out.points[2].time, 2);
     EXPECT_EQ(list.points[0].ele, 10) << "the source is untouched";
 
-    // A point without an elevation (-1) and a deleted one take no part: each window holds the
-    // measured points on either side, and the point without one keeps none.
-    TrackPoint deleted = point(0, 0, 0, 500);
+    // A deleted point takes no part; a point without an elevation (-1) takes the line across its
+    // gap, 10 m along the 30 m from 10 to 30 (the deleted point left out), in the windows of the
+    // others, and keeps none itself.
+    TrackPoint deleted = point(25, 0, 0, 500);
     deleted.easting = -deleted.easting;
     list.points = {
-        point(0, 0, 0, 0), point(0, 0, 0, 10), point(0, 0, 0, -1), deleted, point(0, 0, 0, 30), point(0, 0, 0, 40)};
+        point(0, 0, 0, 0), point(10, 0, 0, 10), point(20, 0, 0, -1), deleted, point(40, 0, 0, 30), point(50, 0, 0, 40)};
     ASSERT_EQ(smoothProfile(list, out, 1), 0);
-    const double expected[] = {5, 40.0 / 3, -1, 500, 80.0 / 3, 35};
+    const double bridged = 10 + 20.0 / 3;
+    const double expected[] = {5, (10 + bridged) / 3, -1, 500, (bridged + 70) / 3, 35};
     for (int i = 0; i < 6; ++i)
         EXPECT_DOUBLE_EQ(out.points[i].ele, expected[i]) << i;
 
@@ -71,6 +73,31 @@ TEST(TrackAnalysis, SmoothProfile)
     EXPECT_EQ(smoothProfile(list, untouched, 2), -1);
     EXPECT_EQ(untouched.color, 77);
     EXPECT_EQ(untouched.count(), 0);
+}
+
+// A steady ramp stays that ramp across a gap of any length: the running mean takes the line across
+// the gap, not the measured points far beyond it.
+TEST(TrackAnalysis, SmoothingCarriesARampAcrossItsGaps)
+{
+    struct Row {
+        const char* name;
+        int gapFrom, gapTo; // the points without an elevation
+    };
+    const Row rows[] = {{"one point", 10, 10}, {"three points", 10, 12}, {"forty points", 10, 49}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PointList list;
+        list.hasEle = 1;
+        for (int i = 0; i < 60; ++i)
+            list.points.push_back(point(10.0 * i, i, 0, i >= row.gapFrom && i <= row.gapTo ? -1 : 0.33 * i));
+        PointList out;
+        ASSERT_EQ(smoothProfile(list, out, 2), 0);
+        // Away from the ends, where the window shrinks, every value is the ramp's own.
+        for (int i = 2; i < 58; ++i) {
+            const bool inGap = i >= row.gapFrom && i <= row.gapTo;
+            EXPECT_NEAR(out.points[static_cast<size_t>(i)].ele, inGap ? -1 : 0.33 * i, 1e-9) << i;
+        }
+    }
 }
 
 } // namespace

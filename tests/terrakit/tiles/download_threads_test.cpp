@@ -25,6 +25,7 @@
 
 #include "tests/support/download_start.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/slow_resolver.h"
 #include "tests/support/temp_dir.h"
 
 namespace terrakit {
@@ -336,6 +337,63 @@ TEST_F(DownloadThreadsTest, StoppingDoesNotWaitForASilentServer)
     ASSERT_TRUE(server_.waitForRequests(1));
     stopDownloadThreads();
     EXPECT_FALSE(downloadThreadsRunning());
+}
+
+#ifdef MW_TEST_HOOKS
+// The user switches downloading on while a thread holds a map request it took with downloading
+// off: the frame that follows the switch wakes the threads before the request goes back, and the
+// request is fetched all the same instead of waiting for the next wake.
+TEST_F(DownloadThreadsTest, AMapRequestHeldAsDownloadingComesOnIsFetched)
+{
+    downloadState().downloadingEnabled = false;
+    downloadState().showPhotos = true;
+    std::atomic<bool> switchedOn{false};
+    setBeforeIdlePutBack([&] {
+        if (switchedOn.exchange(true))
+            return;
+        downloadState().downloadingEnabled = true;
+        wakeDownloadThreads();
+    });
+    start(1);
+    queue(templateTileSetId(kOsmRow, kZoom), 4, 4);
+    EXPECT_TRUE(server_.waitForRequests(1));
+    EXPECT_TRUE(waitUntil(queueEmpty));
+    EXPECT_TRUE(switchedOn);
+    setBeforeIdlePutBack({});
+}
+#endif
+
+// An offline machine's resolver may take many seconds to give up on a name. A thread waiting for
+// one lets go when the threads stop, as it does for a silent server: neither closing the program
+// nor another number of threads from the Options waits for the resolver.
+TEST_F(DownloadThreadsTest, StoppingDoesNotWaitForASlowResolver)
+{
+    constexpr int kOtherThreadCount = 3, kTimeOutSeconds = 30;
+    const struct Row {
+        const char* name;
+        std::function<void()> stop;
+    } rows[] = {
+        {"the threads stopped", [] { stopDownloadThreads(); }},
+        {"another number of threads",
+            [] {
+                EXPECT_EQ(applyInternetSettings(kOtherThreadCount, "", false, 0, "", "", kTimeOutSeconds, true), 0);
+            }},
+    };
+    mapSettings.serverHosts[kOsmRow] = std::string("tiles") + testing_support::kSlowlyResolvedDomain;
+    ASSERT_TRUE(initTileSetCatalog());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        start(2);
+        queue(templateTileSetId(kOsmRow, kZoom), 4, 4);
+        ASSERT_TRUE(testing_support::awaitHeldLookups(1));
+        const int ended = testing_support::endedHeldLookups();
+        row.stop();
+        EXPECT_EQ(testing_support::endedHeldLookups(), ended) << "the stop waited for the resolver";
+        stopDownloadThreads();
+        testing_support::letHeldLookupsGo();
+        destroyRequestQueue();
+        initRequestQueue();
+    }
 }
 
 } // namespace

@@ -5,12 +5,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
+#include "tests/support/without_permission_override.h"
 #include "tests/terrakit/tiles/tile_store_support.h"
 
 namespace terrakit::tile_store_test {
@@ -44,36 +43,6 @@ void expectNamesNoTile(const RawRecord& record)
     EXPECT_EQ(record.y, 255);
     EXPECT_EQ(record.zone, 255);
 }
-
-// As root, permission bits bind only without CAP_DAC_OVERRIDE: this thread gives it up for the
-// scope (the store opens its files on the calling thread).
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride()
-    {
-        if (::geteuid() != 0)
-            return;
-        header_.version = _LINUX_CAPABILITY_VERSION_3;
-        header_.pid = 0;
-        if (::syscall(SYS_capget, &header_, saved_) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-    }
-    ~WithoutPermissionOverride()
-    {
-        if (dropped_)
-            ::syscall(SYS_capset, &header_, saved_);
-    }
-    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
-    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
-
-private:
-    __user_cap_header_struct header_{};
-    __user_cap_data_struct saved_[2]{};
-    bool dropped_ = false;
-};
 
 bool openableForWriting(const std::string& path)
 {
@@ -385,7 +354,7 @@ TEST_F(TileStoreTest, AStoreThatCannotBeWrittenServesItsTilesAndStoresNothing)
         const std::string blobs = readFile(dir.file("Maps0.dat"));
         const int failuresBefore = postedDownloadFailures();
 
-        WithoutPermissionOverride unprivileged;
+        testing_support::WithoutPermissionOverride unprivileged;
         if (openableForWriting(dir.file(lockedFile)))
             GTEST_SKIP() << "this user writes files whatever their permissions say";
         ASSERT_TRUE(initIndexFile());

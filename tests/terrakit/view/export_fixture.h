@@ -190,7 +190,14 @@ protected:
     NetworkSettings savedNetwork_;
     std::mutex mutex_;
     int served_ = 0;
+    // Set by a test whose server fails every tile.
+    bool failEveryTile_ = false;
     HttpTestServer server_{[this](const Request& request) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (failEveryTile_)
+                return Reply::status(500, "Internal Server Error");
+        }
         static const std::regex key("X=(-?\\d+)&Y=(-?\\d+)");
         std::smatch match;
         if (!std::regex_search(request.target, match, key))

@@ -86,7 +86,6 @@ protected:
         OverlayTest::SetUp();
         startTilePool(false);
         layers.clear();
-        paintInputs.showPhotos = true;
         downloadState().showPhotos = true;
         downloadState().downloadingEnabled = false;
         view.numZoomSteps = 3;

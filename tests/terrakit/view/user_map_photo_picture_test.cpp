@@ -57,7 +57,6 @@ protected:
         startTilePool(false);
         downloadState().downloadingEnabled = false;
         downloadState().showPhotos = true;
-        paintInputs.showPhotos = true;
     }
     void TearDown() override
     {

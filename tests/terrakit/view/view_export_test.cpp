@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <regex>
 
 #include "platform/port/numbers.h"
@@ -12,8 +13,10 @@
 
 #include "terrakit/formats/zip_writer.h"
 #include "terrakit/model/layer_store.h"
+#include "terrakit/tiles/tile_fetch.h"
 #include "terrakit/view/export_writers.h"
 #include "terrakit/view/overlay_settings.h"
+#include "terrakit/view/tile_pass.h"
 
 #include "tests/support/child_test.h"
 #include "tests/terrakit/view/export_fixture.h"
@@ -151,6 +154,38 @@ TEST_F(ViewExport, MissingTilesWithDownloadingOffSaveNothing)
     EXPECT_TRUE(sleeps.empty());
 }
 
+// A host that lets no message run while the export's events are raised: the download threads give
+// up on a server that fails every tile and ask the control to switch downloading off, which this
+// host never lets happen. The export ends as it does with downloading off, instead of waiting for
+// ever.
+TEST_F(ViewExport, TheExportEndsWhenTheThreadsGiveUpThoughTheHostLetsNoMessageRun)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failEveryTile_ = true;
+    }
+    // Only a broken run pauses this often: the export is then cancelled, as a user would.
+    constexpr size_t kPausesOfABrokenRun = 30;
+    onSleep = [this] {
+        waitForQueueToEmpty();
+        if (sleeps.size() >= kPausesOfABrokenRun)
+            cancelExport();
+    };
+    const std::string path = dir.file("given-up.png");
+    EXPECT_EQ(exportAs(path, 1000, 1000), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_LT(sleeps.size(), kPausesOfABrokenRun);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].text.find("Map tiles are missing on disk cache"), std::string::npos);
+    const auto said = statuses();
+    EXPECT_NE(std::find(said.begin(), said.end(), "Failed due to missing tiles and download issue."), said.end());
+    EXPECT_TRUE(downloadState().downloadingEnabled) << "no message of the threads ran";
+    EXPECT_FALSE(exporting());
+    // The user switches downloading on again, as the control's setDownloading does.
+    toggleDownloading(true);
+    tileFetchState().downloadFailures = 0;
+}
+
 TEST_F(ViewExport, ACancelDuringTheDownloadWaitSavesNothingAndRestoresTheView)
 {
     onSleep = [] { cancelExport(); };
@@ -253,18 +288,22 @@ void removeOwnFolderAndDie()
     testing_support::killThisProcess();
 }
 
+// What the child is told: the bytes written before the kill, whether the world file is asked for,
+// and the export's file name.
+std::string killedExportOrder(long long bytes, bool worldFile, const std::string& target)
+{
+    return testing_support::killOrder(bytes, (worldFile ? "1:" : "0:") + target);
+}
+
 TEST_F(ViewExport, ChildExportsUntilKilled)
 {
-    const char* order = std::getenv(kKilledExportVariable);
-    if (!order)
-        GTEST_SKIP() << "runs only as the child of AKilledExportsCopyGoesAtTheNextExportAndWhenItsFolderIsOpened";
-    const std::string text = order;
-    const size_t colon = text.find(':');
+    long long bytes = 0;
+    std::string order;
+    if (!testing_support::killOrderIn(kKilledExportVariable, bytes, order))
+        GTEST_SKIP() << "runs only as the child of the killed-export cases";
     killedChildsFolder = dir.path();
-    port::SafeFileWriter::injectFailureAfterBytes(std::stoll(text.substr(0, colon)), removeOwnFolderAndDie);
-    const std::string target = text.substr(colon + 1);
-    // A KMZ is asked for without the world file that would be written before it.
-    exportAs(target, 600, 400, port::endsWithNoCase(target, ".kmz") ? 0 : 1);
+    port::SafeFileWriter::injectFailureAfterBytes(bytes, removeOwnFolderAndDie);
+    exportAs(order.substr(2), 600, 400, order[0] == '1' ? 1 : 0);
     ADD_FAILURE() << "the export ended before the kill";
 }
 
@@ -281,6 +320,7 @@ TEST_F(ViewExport, AKilledExportsCopyGoesAtTheNextExportAndWhenItsFolderIsOpened
         long long bytes;      // written before the kill
         const char* copyOf;   // the file whose copy the kill leaves
         bool atTheNextExport; // else when a run opens a file of the folder
+        bool kmzWorldFile = false;
     };
     const Case cases[] = {
         {"a KMZ", "view.kmz", kIntoTheFile, "view.kmz", true},
@@ -289,6 +329,7 @@ TEST_F(ViewExport, AKilledExportsCopyGoesAtTheNextExportAndWhenItsFolderIsOpened
         {"a KMZ, its folder opened", "view.kmz", kIntoTheFile, "view.kmz", false},
         {"a projection file, its folder opened", "view.png", pictureBytes + worldBytes + kIntoTheFile, "view.prj",
             false},
+        {"a KMZ's world file, its folder opened", "view.kmz", kIntoTheFile, "view.kzw", false, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -296,8 +337,11 @@ TEST_F(ViewExport, AKilledExportsCopyGoesAtTheNextExportAndWhenItsFolderIsOpened
         const std::string folder = dir.file("case" + std::to_string(++n));
         std::filesystem::create_directories(folder);
         const std::string target = folder + "/" + c.file;
+        // A KMZ is asked for without the world file that would be written with it, unless the case
+        // is its world file's.
+        const bool worldFile = c.kmzWorldFile || !port::endsWithNoCase(target, ".kmz");
         const int status = testing_support::endOfChildCase(
-            "ViewExport.ChildExportsUntilKilled", kKilledExportVariable, std::to_string(c.bytes) + ":" + target);
+            "ViewExport.ChildExportsUntilKilled", kKilledExportVariable, killedExportOrder(c.bytes, worldFile, target));
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the export ended before the kill: " << status;
         std::vector<std::string> copies;
@@ -324,6 +368,60 @@ TEST_F(ViewExport, AKilledExportsCopyGoesAtTheNextExportAndWhenItsFolderIsOpened
         }
     }
     freeAllLayers();
+}
+
+// The files of one export belong together: every file's copy is written before any file is
+// replaced, so an export killed anywhere in its files leaves the earlier set whole, never a new
+// picture beside the world file of the old one (which a GIS places at the old picture's size and
+// place) or a KMZ's new world file beside the old KMZ.
+TEST_F(ViewExport, AnExportKilledBetweenItsFilesLeavesTheEarlierSetWhole)
+{
+    // The same exports written whole, for the sizes of their files.
+    ASSERT_EQ(exportAs(dir.file("whole.png"), 600, 400, 1), 0);
+    ASSERT_EQ(exportAs(dir.file("whole.kmz"), 600, 400, 1), 0);
+    auto bytesOf = [&](const char* name) { return static_cast<long long>(std::filesystem::file_size(dir.file(name))); };
+    constexpr long long kIntoTheFile = 10;
+    const struct {
+        const char* name;
+        const char* file;                // the export's file name
+        long long bytes;                 // written before the kill
+        std::vector<const char*> others; // the set's other files
+    } cases[] = {
+        {"a picture killed in its world file", "view.png", bytesOf("whole.png") + kIntoTheFile,
+            {"view.pgw", "view.prj"}},
+        {"a picture killed in its projection file", "view.png",
+            bytesOf("whole.png") + bytesOf("whole.pgw") + kIntoTheFile, {"view.pgw", "view.prj"}},
+        {"a KMZ killed in the archive after its world files", "view.kmz",
+            bytesOf("whole.kzw") + bytesOf("whole.prj") + kIntoTheFile, {"view.kzw", "view.prj"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.file("set" + std::to_string(++n));
+        std::filesystem::create_directories(folder);
+        std::map<std::string, std::string> earlier;
+        for (const char* name : c.others)
+            earlier[name] = std::string("the earlier export's ") + name;
+        earlier[c.file] = std::string("the earlier export's ") + c.file;
+        for (const auto& [name, text] : earlier)
+            testing_support::writeFile(folder + "/" + name, text);
+
+        const std::string target = folder + "/" + c.file;
+        const int status = testing_support::endOfChildCase(
+            "ViewExport.ChildExportsUntilKilled", kKilledExportVariable, killedExportOrder(c.bytes, true, target));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the export ended before the kill: " << status;
+        for (const auto& [name, text] : earlier)
+            EXPECT_TRUE(testing_support::readFile(folder + "/" + name) == text) << name << " was replaced";
+
+        // The next export replaces the whole set; the killed one's copies go with it.
+        ASSERT_EQ(exportAs(target, 600, 400, 1), 0);
+        EXPECT_EQ(statuses().back(), "Exporting finished.");
+        for (const auto& [name, text] : earlier)
+            EXPECT_TRUE(testing_support::readFile(folder + "/" + name) != text) << name << " was not replaced";
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(ViewExport, TheWindowSizeExportSavesTheFrameAsItIs)

@@ -1,0 +1,190 @@
+// How the transfer window ends a transfer that did not go as planned, on the real engine: a
+// download the unit cut short keeps every record that arrived and says once how many of how many
+// that is; the note that a Garmin volume served in place of the unit shows before the save
+// dialog; a device that is no serial port is named with the system's reason.
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "terrakit/devices/garmin_drive.h"
+
+#include "tests/app/gps/gps_engine_fixture.h"
+#include "tests/app/support/saved_gpx.h"
+
+#include "app/gps/frmDLtrack.h"
+#include "app/gps/frmGPSDialog.h"
+#include "app/gps/gps_choices.h"
+#include "app/shell/settings_vars.h"
+
+namespace apptest::gps::transfer_endings_test {
+
+using mapwright::GPSDialog;
+using terrakit::testing::FakeGarminReceiver;
+
+constexpr int64_t kMorning = 1'278'324'000; // 2010-07-05 10:00 UTC
+
+// A newer unit's waypoint record (D108) named `name`.
+Bytes newerWaypointRecord(const std::string& name, double lat, double lon)
+{
+    Bytes r(48, 0);
+    putLe(r, 24, static_cast<uint32_t>(terrakit::degreesToSemicircles(lat)));
+    putLe(r, 28, static_cast<uint32_t>(terrakit::degreesToSemicircles(lon)));
+    r.insert(r.end(), name.begin(), name.end());
+    r.insert(r.end(), {0, 0});
+    return r;
+}
+
+// Notes how many message boxes had been asked when the save dialog opened.
+class SaveDialogWatch : public forms::ScriptedDialogs {
+public:
+    explicit SaveDialogWatch(const forms::ScriptedMsgBoxes& boxes) : boxes_(boxes) { }
+    std::optional<forms::FileAnswer> chooseFile(const forms::FileRequest& request) override
+    {
+        boxesBeforeSave.push_back(boxes_.asked().size());
+        return ScriptedDialogs::chooseFile(request);
+    }
+    std::vector<size_t> boxesBeforeSave;
+
+private:
+    const forms::ScriptedMsgBoxes& boxes_;
+};
+
+class TransferEndings : public GpsOnTheEngine {
+protected:
+    void SetUp() override
+    {
+        GpsOnTheEngine::SetUp();
+        startEngine();
+        mapwright::GPSType = mapwright::kGarminSerial;
+        mapwright::GPSPort = 1;
+    }
+    // The transfer window on the receiver kind of GPSType, as the user chose it, and the option
+    // the user clicks.
+    void transfer(forms::OptionButton& option)
+    {
+        mapwright::GPSxfer_Click();
+        GPSDialog->GPSCombo.ListIndex(mapwright::GPSType);
+        QTest::mouseClick(option.widget(), Qt::LeftButton);
+        ASSERT_TRUE(option.Value());
+        begin();
+    }
+    std::vector<std::string> prompts() const
+    {
+        std::vector<std::string> asked;
+        for (const forms::MsgBoxRequest& r : boxes->asked())
+            asked.push_back(r.prompt);
+        return asked;
+    }
+};
+
+// The unit announces 12 track records; it sends 5, or all 12, and the line drops before it says
+// it is done. What arrived reaches the merge dialog and the saved file; the user is told once.
+TEST_F(TransferEndings, ATrackDownloadCutShortKeepsEveryRecordThatArrived)
+{
+    struct Case {
+        const char* what;
+        int sent;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"5 of 12", 5, {"The GPS transfer ended early: 5 of 12 track records arrived."}},
+        {"12 of 12", 12, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes->clear();
+        FakeGarminReceiver unit;
+        unit.answerProductQuery("Test Unit", {"A301", "D301"});
+        unit.expect(kCommand).send(kRecords, {12, 0});
+        unit.send(kTrackHeader, trackHeader("MORNING"));
+        for (int i = 1; i < c.sent; ++i)
+            unit.send(kTrackPoint, trackPoint(40.0 + i * 0.001, -105.3, kMorning + i * 60, 1650, i == 1));
+        unit.hangUp();
+        unit.start();
+        serial::setSerialPortPaths({unit.path()});
+        transfer(GPSDialog->TrackOpt);
+        ASSERT_TRUE(forms_test::pumpUntil([] { return mapwright::frmDLtrack->dlTracks.ListItems.Count() == 1; }))
+            << "the merge dialog lists the track";
+        unit.finish();
+        EXPECT_EQ(prompts(), c.said);
+        EXPECT_EQ(mapwright::frmDLtrack->dlTracks.ListItems(1).SubItems(3), std::to_string(c.sent - 1));
+
+        const std::string saved = dir.file(std::string("cut-") + std::to_string(c.sent) + ".gpx");
+        dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
+        mapwright::frmDLtrack->cmdDone_Click();
+        ASSERT_TRUE(loaded(saved));
+        const apptest::SavedGpx gpx = apptest::readSavedGpx(saved);
+        ASSERT_EQ(gpx.tracks.size(), 1u);
+        EXPECT_EQ(gpx.tracks[0].points, c.sent - 1);
+        EXPECT_EQ(gpx.trackNames[0], "MORNING");
+        forms::Unload(*mapwright::frmDLtrack);
+    }
+}
+
+TEST_F(TransferEndings, AWaypointDownloadCutShortIsSavedWithEveryWaypointThatArrived)
+{
+    FakeGarminReceiver unit;
+    unit.answerProductQuery("Test Unit", {"A100", "D108"});
+    unit.expect(kCommand).send(kRecords, {7, 0});
+    for (const char* name : {"SADDLE", "CREEK", "PASS"})
+        unit.send(kWaypointRecord, newerWaypointRecord(name, 40.0125, -105.25));
+    unit.hangUp();
+    unit.start();
+    serial::setSerialPortPaths({unit.path()});
+    const std::string saved = dir.file("three.gpx");
+    dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
+    transfer(GPSDialog->WayPointOpt);
+    ASSERT_TRUE(loaded(saved));
+    unit.finish();
+    EXPECT_EQ(prompts(), std::vector<std::string>{"The GPS transfer ended early: 3 of 7 waypoints arrived."});
+    EXPECT_EQ(apptest::readSavedGpx(saved).waypoints, (std::vector<std::string>{"SADDLE", "CREEK", "PASS"}));
+}
+
+// No unit on the port, a Garmin volume mounted: its waypoints are downloaded, and the user reads
+// that the volume served before the save dialog, after which the window closes.
+TEST_F(TransferEndings, TheVolumeNoteShowsBeforeTheSaveDialog)
+{
+    const std::string media = dir.file("media");
+    std::filesystem::create_directories(media + "/EDGE/Garmin/GPX");
+    testing_support::writeFile(media + "/EDGE/Garmin/GPX/marks.gpx",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<wpt lat=\"40.0\" lon=\"-105.3\"><name>SADDLE</name></wpt>\n"
+        "</gpx>\n");
+    terrakit::setRemovableMountRoots({media});
+    serial::setSerialPortPaths({dir.file("no-receiver")});
+    auto watch = std::make_shared<SaveDialogWatch>(*boxes);
+    forms::SetDialogService(watch);
+    const std::string saved = dir.file("from-volume.gpx");
+    watch->files.push_back(forms::FileAnswer{{saved}, 1});
+    transfer(GPSDialog->WayPointOpt);
+    terrakit::setRemovableMountRoots({});
+    ASSERT_TRUE(loaded(saved));
+    const std::string note = "No Garmin unit on port 1: a Garmin volume was used instead.";
+    EXPECT_EQ(prompts(), std::vector<std::string>{note});
+    EXPECT_EQ(watch->boxesBeforeSave, std::vector<size_t>{1}) << "the note came before the save dialog";
+    EXPECT_EQ(apptest::readSavedGpx(saved).waypoints, std::vector<std::string>{"SADDLE"});
+}
+
+// A device that is there but no serial port: the message names the port, the device and why it
+// could not be opened, for a Garmin unit and a Magellan alike, and says nothing of USB drivers.
+TEST_F(TransferEndings, ADeviceThatIsNoSerialPortIsNamedWithTheReason)
+{
+    const std::string noPort = "/dev/null";
+    std::filesystem::create_directories(dir.file("no-media"));
+    terrakit::setRemovableMountRoots({dir.file("no-media")});
+    serial::setSerialPortPaths({noPort});
+    for (int kind : {mapwright::kGarminSerial, mapwright::kMagellan}) {
+        SCOPED_TRACE(kind);
+        boxes->clear();
+        mapwright::GPSType = static_cast<int16_t>(kind);
+        transfer(GPSDialog->WayPointOpt);
+        EXPECT_EQ(prompts(),
+            std::vector<std::string>{
+                "Error initializing COM port 1 (/dev/null): Inappropriate ioctl for device.  Check "
+                "that the GPS is on this port and that no other program is using it."});
+        forms::Unload(*GPSDialog);
+    }
+    terrakit::setRemovableMountRoots({});
+}
+
+} // namespace apptest::gps::transfer_endings_test

@@ -1,0 +1,82 @@
+// The folders saves write into, remembered across runs: a save killed in a folder that no later
+// run opens leaves its copy only until the next start. The killed save is this test program
+// itself, started with a filter for its one case and killed by the save's own seam.
+#include "platform/port/save_folders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+#include "platform/port/safe_file.h"
+
+#include "tests/support/child_test.h"
+#include "tests/support/temp_dir.h"
+
+using testing_support::hiddenNamesIn;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+namespace {
+
+constexpr const char* kKilledSaveVariable = "MW_KILLED_SAVE_FOLDERS";
+// Larger than the writer's buffer, so that it reaches the disk before the kill.
+constexpr size_t kRideBytes = 200000;
+constexpr long long kBytesBeforeTheKill = 1000;
+
+// The list is forgotten again at the end, as the program forgets it when it ends.
+struct ForgetTheList {
+    ~ForgetTheList() { port::rememberSaveFoldersIn({}); }
+};
+
+TEST(SaveFolders, ChildSavesUntilKilled)
+{
+    long long bytes = 0;
+    std::string order;
+    if (!testing_support::killOrderIn(kKilledSaveVariable, bytes, order))
+        GTEST_SKIP() << "runs only as the child of AKilledSavesCopyGoesAtTheNextStartThoughItsFolderIsNotOpened";
+    const size_t line = order.find('\n');
+    port::rememberSaveFoldersIn(order.substr(0, line));
+    port::SafeFileWriter::injectFailureAfterBytes(bytes, testing_support::killThisProcess);
+    port::saveFileSafely(order.substr(line + 1), std::string(kRideBytes, 'x'));
+    ADD_FAILURE() << "the save ended before the kill";
+}
+
+TEST(SaveFolders, AKilledSavesCopyGoesAtTheNextStartThoughItsFolderIsNotOpened)
+{
+    TempDir dir;
+    ForgetTheList forget;
+    const std::string data = dir.file("data"), away = dir.file("away"), list = data + "/SaveFolders.txt";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(away);
+    const std::string ride = away + "/ride.gpx";
+    writeFile(ride, "the ride as it was");
+    // Hidden files of the user's that only look like a save's copy.
+    const std::set<std::string> kept = {".ride.gpx.tmp-Xk3d9", ".notes.tmp-Ab12Cd", ".ride.gpx.bak"};
+    for (const std::string& name : kept)
+        writeFile(away + "/" + name, "the user's own");
+
+    const int status = testing_support::endOfChildCase("SaveFolders.ChildSavesUntilKilled", kKilledSaveVariable,
+        testing_support::killOrder(kBytesBeforeTheKill, list + "\n" + ride));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before the kill: " << status;
+    EXPECT_EQ(readFile(ride), "the ride as it was");
+    ASSERT_EQ(hiddenNamesIn(away).size(), kept.size() + 1) << "the killed save left its copy";
+    EXPECT_EQ(readFile(list), away + "\n") << "the list names the folder saved into";
+
+    // The next start, which opens nothing in the folder.
+    port::rememberSaveFoldersIn(list);
+    EXPECT_EQ(hiddenNamesIn(away), kept);
+    for (const std::string& name : kept)
+        EXPECT_EQ(readFile(away + "/" + name), "the user's own");
+
+    // A later save into another folder adds it to the list; one into a listed folder does not.
+    const std::string more = dir.file("more");
+    std::filesystem::create_directories(more);
+    ASSERT_TRUE(port::saveFileSafely(more + "/walk.gpx", "walk"));
+    ASSERT_TRUE(port::saveFileSafely(ride, "the ride saved again"));
+    EXPECT_EQ(readFile(list), away + "\n" + more + "\n");
+}
+
+} // namespace
