@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/port/safe_file.h"
 
@@ -106,51 +107,58 @@ bool frmExportForm::chooseExportFile()
     return true;
 }
 
+std::optional<frmExportForm::TypedExport> frmExportForm::checkedInput()
+{
+    if (!forms::IsNumeric(draworderbox.Text())) {
+        forms::MsgBox("Draw Order must be numeric!");
+        return std::nullopt;
+    }
+    const bool viewSizeByText = boxHeight.Text() == "Current";
+    if (!viewSizeByText && (!forms::IsNumeric(boxWidth.Text()) || !forms::IsNumeric(boxHeight.Text()))) {
+        forms::MsgBox("Height and Width must be numeric values.");
+        return std::nullopt;
+    }
+    // Out of range values are refused before the file is asked for, naming the range.
+    TypedExport typed;
+    typed.drawOrder = forms::Val(draworderbox.Text());
+    if (!within(typed.drawOrder, kLowestDrawOrder, kHighestDrawOrder)) {
+        forms::MsgBox(
+            "Draw Order must be a number from " + whole(kLowestDrawOrder) + " to " + whole(kHighestDrawOrder) + "!");
+        return std::nullopt;
+    }
+    if (!viewSizeByText) {
+        typed.width = forms::Val(boxWidth.Text());
+        typed.height = forms::Val(boxHeight.Text());
+        const bool sized = !tiledKmz();
+        if (sized &&
+            !(within(typed.width, kSmallestExportSide, kLargestExportSide) &&
+                within(typed.height, kSmallestExportSide, kLargestExportSide))) {
+            forms::MsgBox("Height and Width must be from " + whole(kSmallestExportSide) + " to " +
+                whole(kLargestExportSide) + " pixels.");
+            return std::nullopt;
+        }
+        if (typed.width == origWidth && typed.height == origheight)
+            typed.width = typed.height = 0;
+    }
+    if (profileCheck.Value() == forms::vbChecked) {
+        typed.chart = shownProfileChart(typed.width == 0 ? origWidth : static_cast<int>(asSent(typed.width)));
+        if (typed.chart.isNull()) {
+            forms::MsgBox("Please select and profile a track to include with the exported image first.");
+            return std::nullopt;
+        }
+    }
+    return typed;
+}
+
 void frmExportForm::OKButton_Click()
 {
     // A second export must not start inside the first, whose progress lets input through.
     if (exporting_)
         return;
-    if (!forms::IsNumeric(draworderbox.Text())) {
-        forms::MsgBox("Draw Order must be numeric!");
+    const std::optional<TypedExport> typed = checkedInput();
+    if (!typed)
         return;
-    }
-    const bool viewSizeByText = boxHeight.Text() == "Current";
-    if (!viewSizeByText && (!forms::IsNumeric(boxWidth.Text()) || !forms::IsNumeric(boxHeight.Text()))) {
-        forms::MsgBox("Height and Width must be numeric values.");
-        return;
-    }
-    // Out of range values are refused before the file is asked for, naming the range.
-    const double drawOrder = forms::Val(draworderbox.Text());
-    if (!within(drawOrder, kLowestDrawOrder, kHighestDrawOrder)) {
-        forms::MsgBox(
-            "Draw Order must be a number from " + whole(kLowestDrawOrder) + " to " + whole(kHighestDrawOrder) + "!");
-        return;
-    }
-    double width = 0, height = 0;
-    if (!viewSizeByText) {
-        width = forms::Val(boxWidth.Text());
-        height = forms::Val(boxHeight.Text());
-        const bool sized = !tiledKmz();
-        if (sized &&
-            !(within(width, kSmallestExportSide, kLargestExportSide) &&
-                within(height, kSmallestExportSide, kLargestExportSide))) {
-            forms::MsgBox("Height and Width must be from " + whole(kSmallestExportSide) + " to " +
-                whole(kLargestExportSide) + " pixels.");
-            return;
-        }
-        if (width == origWidth && height == origheight)
-            width = height = 0;
-    }
-    QImage chart;
-    if (profileCheck.Value() == forms::vbChecked) {
-        chart = shownProfileChart(width == 0 ? origWidth : static_cast<int>(asSent(width)));
-        if (chart.isNull()) {
-            forms::MsgBox("Please select and profile a track to include with the exported image first.");
-            return;
-        }
-    }
-    KMZdraworder = static_cast<int16_t>(asSent(drawOrder));
+    KMZdraworder = static_cast<int16_t>(asSent(typed->drawOrder));
 
     int16_t tileSet = -1;
     if (tiledKmz()) {
@@ -162,9 +170,13 @@ void frmExportForm::OKButton_Click()
     }
     if (!chooseExportFile())
         return;
-    if (!chart.isNull())
-        putChartOnClipboard(chart);
+    if (!typed->chart.isNull())
+        putChartOnClipboard(typed->chart);
+    runExport(*typed, tileSet);
+}
 
+void frmExportForm::runExport(const TypedExport& typed, int16_t tileSet)
+{
     const int grid = gridcombo.ListIndex();
     const bool ownGrid = grid >= 0 && grid != GridSetting;
     auto setGrid = [](int gridSetting) { SendCoordTypeWith(CoordinateType, gridSetting); };
@@ -175,8 +187,8 @@ void frmExportForm::OKButton_Click()
     OKButton.Enabled(false);
     forms::IgnoreErrors([&] {
         status = ExportView({.file = lastExportFile,
-            .width = static_cast<int32_t>(asSent(width)),
-            .height = static_cast<int32_t>(asSent(height)),
+            .width = static_cast<int32_t>(asSent(typed.width)),
+            .height = static_cast<int32_t>(asSent(typed.height)),
             .worldFile = chkWorld.Value() == forms::vbChecked,
             .profile = profileCheck.Value() == forms::vbChecked,
             .tiles = Option1.Value() ? ExportTileLevel::AsShown : ExportTileLevel::ShrinkLowerLevels,

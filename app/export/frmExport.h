@@ -2,7 +2,9 @@
 // The view export window: it gathers the size, the extras and the kind of output, asks for the
 // file name and makes one exportView call; the control renders, writes and reports its progress
 // and status through its events, which this room shows here.
+#include <QImage>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/forms/forms.h"
@@ -76,10 +78,19 @@ private:
     void sizecombo_Click();
     void chkKMZ_Click();
     void chkExportTileSet_Click();
+    // What the Export button takes from the boxes: the draw order, the size (0 by 0: the view's
+    // own) and the shown profile's chart when it is to be appended.
+    struct TypedExport {
+        double drawOrder = 0;
+        double width = 0, height = 0;
+        QImage chart;
+    };
+    // The typed values, or nothing after a message that names the first one refused.
+    std::optional<TypedExport> checkedInput();
     void OKButton_Click();
     void CancelButton_Click();
     void cmdExplore_Click();
-    void runExport();
+    void runExport(const TypedExport& typed, int16_t tileSet);
     int16_t exportTileSetId();
     int32_t tileCount(int16_t tileSet);
     bool chooseExportFile();

@@ -31,6 +31,16 @@ int32_t RightClickSegment = 0;
 
 namespace {
 
+// The colour column shows a bar of ten full blocks in the file's colour.
+std::string colorBarText()
+{
+    constexpr int kColorBarBlocks = 10;
+    std::string bar;
+    for (int i = 0; i < kColorBarBlocks; ++i)
+        bar += "\u2588";
+    return bar;
+}
+
 int iconOf(const LayerRecord& r)
 {
     const std::string ext = std::string(port::extensionOf(r.Path));
@@ -144,7 +154,7 @@ void FilesPaneForm::updateRow(int16_t index)
         if (ListColumns[colColor].show && ListColumns[colColor].realpos > 1)
             trap([&] {
                 forms::ListSubItem& bar = row->ListSubItems(ListColumns[colColor].realpos - 1);
-                bar.Text(ColorBarText);
+                bar.Text(colorBarText());
                 bar.ForeColor(static_cast<uint32_t>(r.Color));
             });
         // The path is as long as the folders make it: its column keeps the width it was given.

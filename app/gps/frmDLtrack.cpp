@@ -278,15 +278,12 @@ void frmDLtrackForm::cmdDone_Click()
 
 void frmDLtrackForm::Command1_Click()
 {
+    const frmMainForm* main = MainWindow();
+    if (!main)
+        return;
     for (int i = 1; i <= dlTracks.ListItems.Count(); ++i) {
         forms::ListItem& row = dlTracks.ListItems(i);
-        row.Bold(true);
-        const std::string date = logBookDate(row.Tag);
-        for (const LayerRecord& entry : LogBook)
-            if (!row.Tag.empty() && entry.Date == date) {
-                row.Bold(false);
-                break;
-            }
+        row.Bold(row.Tag.empty() || !main->handOffs().loggedOn(logBookDate(row.Tag)));
     }
 }
 

@@ -36,8 +36,6 @@ constexpr const char* kHideConfig = "<<< Hide Config";
 constexpr const char* kDownloadLabel = "Select File for Download:";
 constexpr const char* kUploadLabel = "Select File to Upload:";
 
-const char* const kReceiverKinds[] = {"Garmin Serial", "Magellan", "Older Garmin Serial", "Garmin USB"};
-
 } // namespace
 
 GPSDialogForm::GPSDialogForm() : ToolWindowForm("GPSDialog")
@@ -170,8 +168,8 @@ void GPSDialogForm::Form_Load()
         setMergeBoxes(false);
     SetAutoFollow(flagOf(followCheck) != 0);
     FillPortList(PortCombo, kListedPorts);
-    for (const char* kind : kReceiverKinds)
-        GPSCombo.AddItem(kind);
+    for (const ReceiverKind& kind : kReceiverKinds)
+        GPSCombo.AddItem(kind.transferCaption);
     for (const char* rate : kBaudRateTexts)
         BaudCombo.AddItem(rate);
     PortCombo.Text(std::to_string(GPSPort));

@@ -24,15 +24,14 @@ constexpr int kLivePollMs = 1100;
 constexpr int kSaveTickMs = 60000;
 constexpr int kPortCount = 16;
 constexpr const char* kPortPrefix = "COM";
-// The list position of the Astro mode, which is no receiver kind of the control.
-constexpr int kAstroPosition = 4;
+// The list position of the Astro mode, which is no receiver kind of the control: after the kinds.
+constexpr int kAstroPosition = static_cast<int>(kReceiverKinds.size());
 // An estimated error this large says nothing about the position.
 constexpr float kHugeError = 1000;
 // Prompt before overwriting, create prompt, keep the current folder.
 constexpr long kChooseFlags = 8202;
 
-const char* const kLiveKinds[] = {
-    "Garmin Serial", "NMEA/Magellan", "Old Garmin", "Garmin USB", "Garmin Astro (tracks)"};
+constexpr const char* kAstroCaption = "Garmin Astro (tracks)";
 
 // The Astro's tracks come over USB whatever the list's receiver.
 void downloadAstroTracks()
@@ -142,8 +141,9 @@ void frmLiveForm::Form_Load()
 {
     tracking_ = false;
     SetAutoFollow(true);
-    for (const char* kind : kLiveKinds)
-        GPSCombo.AddItem(kind);
+    for (const ReceiverKind& kind : kReceiverKinds)
+        GPSCombo.AddItem(kind.liveCaption);
+    GPSCombo.AddItem(kAstroCaption);
     FillPortList(GPSPort, kPortCount, kPortPrefix);
     for (const char* rate : kBaudRateTexts)
         BaudCombo.AddItem(rate);
@@ -151,7 +151,7 @@ void frmLiveForm::Form_Load()
     // The window opens on the receiver kind the transfer window last used.
     const int kind = mapwright::GPSType == kGarminSerial || mapwright::GPSType == kOlderGarminSerial ? kGarminSerial
         : mapwright::GPSType == kGarminUsb                                                           ? kGarminUsb
-                                                                                                     : 1;
+                                                                                                     : kMagellan;
     GPSCombo.ListIndex(kind);
     GPSCombo_Click();
     if (kind != kGarminUsb) {

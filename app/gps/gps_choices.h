@@ -1,13 +1,14 @@
 #pragma once
-// What the GPS windows share: the receiver kinds and baud rates in the control's order, the
-// user's typed port and baud read in the user's own number syntax, the transfer failures'
-// messages, the web addresses of the race-tracking service, and the playback speed buttons'
-// steps (the text room's, which the replay window uses).
+// What the GPS windows share: the receiver kinds (the shell's, app/shell/setting_receivers.h) and
+// baud rates in the control's order, the user's typed port and baud read in the user's own number
+// syntax, the transfer failures' messages, the web addresses of the race-tracking service, and the
+// playback speed buttons' steps (the text room's, which the replay window uses).
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/shell/setting_receivers.h"
 #include "app/text/playback_speed.h"
 
 namespace forms {
@@ -15,10 +16,6 @@ class ComboBox;
 }
 
 namespace mapwright {
-
-// The control's receiver kinds (GpsReceiverKind).
-enum GpsReceiverKind : int { kGarminSerial = 0, kMagellan = 1, kOlderGarminSerial = 2, kGarminUsb = 3 };
-inline bool IsGarminKind(int kind) { return kind == kGarminSerial || kind == kOlderGarminSerial || kind == kGarminUsb; }
 
 // The baud rates in the order of the control's baud codes (38400 stands before 19200).
 inline constexpr std::array<const char*, 7> kBaudRateTexts = {

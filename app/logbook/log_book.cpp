@@ -5,6 +5,7 @@
 #include "platform/forms/msgbox.h"
 
 #include "app/logbook/frmCalander.h"
+#include "app/logbook/log_entries.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/main/main_rooms.h"
@@ -43,8 +44,10 @@ void logFileAskedFor()
 
 const RoomConnection kLogBookRoom{[](frmMainForm& main) {
     AddNextLayerToLog = false;
+    ClearLogEntries();
     main.handOffs().logNextLoadedFile.set([](bool log) { AddNextLayerToLog = log; });
     main.handOffs().fileFiguresArrived.set(logFileAskedFor);
+    main.handOffs().loggedOn.set(LoggedOn);
     main.menus().wire(MenuId::cmdCalender, [] { cmdCalender_Click(); });
     main.menus().wire(MenuId::mnuRightAddLog, [&main] { mnuRightAddLog_Click(main); });
 }};

@@ -5,6 +5,8 @@
 
 namespace mapwright {
 
+std::vector<LayerRecord> LogBook;
+int32_t LogCount = 0;
 int32_t CurrentLogEntry = -1;
 uint64_t LogGeneration = 0;
 bool LogChanged = false;
@@ -35,6 +37,20 @@ int32_t AppendLogEntry(const LayerRecord& entry)
     LogBook[position] = entry;
     LogChanged = true;
     return LogCount++;
+}
+
+void ClearLogEntries()
+{
+    LogBook.clear();
+    LogCount = 0;
+}
+
+bool LoggedOn(const std::string& date)
+{
+    for (int32_t i = 0; i < LogCount; ++i)
+        if (LogBook[static_cast<size_t>(i)].Date == date)
+            return true;
+    return false;
 }
 
 void ReplaceLogEntries(std::vector<LayerRecord> entries)

@@ -1,14 +1,17 @@
 #pragma once
-// The log book's table in memory: LogBook with its count LogCount (app_records.h), the selected
-// entry, and the operations that add, find and remove entries. The table grows as entries are
+// The log book's table in memory: LogBook with its count LogCount, the selected entry, and the operations that add, find and remove entries. The table grows as entries are
 // added, so no count of entries is ever refused or lost.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/shell/app_records.h"
 
 namespace mapwright {
 
+extern std::vector<LayerRecord> LogBook;
+// The entries of LogBook: positions 0 to LogCount - 1.
+extern int32_t LogCount;
 // The selected entry: -1 none; LogCount while the editor builds a new hand-made entry.
 extern int32_t CurrentLogEntry;
 // Changes whenever entries may stand at other positions than before (a re-read, a removal), so
@@ -22,6 +25,10 @@ inline constexpr const char* kHandMadePath = "NULL";
 
 // Appends a copy at position LogCount, growing the table when it is full; answers the position.
 int32_t AppendLogEntry(const LayerRecord& entry);
+// Empties the table (a new run of the main window).
+void ClearLogEntries();
+// Whether an entry's date text ("07-06-2010") is that one.
+bool LoggedOn(const std::string& date);
 // Replaces the whole table (positions 0 to count - 1 valid).
 void ReplaceLogEntries(std::vector<LayerRecord> entries);
 // Moves every later entry one position down; false outside 0 to LogCount - 1.

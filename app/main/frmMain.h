@@ -99,10 +99,10 @@ public:
     forms::StatusBar StatusBar1{this, "StatusBar1"};
     forms::ImageList imgIcons;
 
-    // Tile sets (main_tile_sets.cpp): how the combos name them (the family names, or the 3-D view,
-    // name each family once), the main combo filled afresh with the sets offered, and the id its
-    // entry stands for.
-    TileSetNaming tileSetNaming(int simple) const;
+    // Tile sets (main_tile_sets.cpp): the main combo names each family once; another window's combo
+    // names each level, but the families while the 3-D view is on. The main combo filled afresh
+    // with the sets offered, and the id its entry stands for.
+    TileSetNaming levelNamingOutside3d() const;
     void refillTileSetCombo();
     int32_t comboTileSet() const;
     void cmbTileSet_Click();
@@ -138,7 +138,7 @@ private:
     void showFileRowMenu(bool severalFiles) override;
     void setViewToggle(const char* key, bool pressed) override;
     // Shows the set the control reports in the combo; a built-in set presses the map toggle.
-    void showTileSetInCombo(int32_t tileset, int simple);
+    void showTileSetInCombo(int32_t tileset);
     void wireSplitters();
     void dropHSplitter();
     void dropV1Splitter();

@@ -141,9 +141,6 @@ void frmMainForm::Form_Load()
     forms::IgnoreErrors([] { frmSplash->Show(); });
     twipsPerPixelX = twipsPerPixelY = 15;
     forms::DoEvents();
-    ColorBarText.clear();
-    for (int i = 0; i < 10; ++i)
-        ColorBarText += "\u2588";
     activeListHeight = 200 * twipsPerPixelY;
 
     trap([&] {
@@ -155,7 +152,6 @@ void frmMainForm::Form_Load()
     activeListHeight = ActiveListTop * twipsPerPixelY;
     ValidateSettings();
     configureBlockA();
-    SimpleTileSetNames = 1;
     Move(Left(), Top(), PositionWidth, PositionHeight);
 
     double started = 0;

@@ -4,27 +4,32 @@
 #include "app/files/tile_set_combo.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
-#include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
+namespace {
 
-TileSetNaming frmMainForm::tileSetNaming(int simple) const
+// The main combo names each family once; the control picks the family's level that fits the zoom.
+constexpr TileSetNaming kMainComboNaming = TileSetNaming::Families;
+
+} // namespace
+
+TileSetNaming frmMainForm::levelNamingOutside3d() const
 {
-    return simple != 0 || viewSwitchOn(kToggle3d) ? TileSetNaming::Families : TileSetNaming::Levels;
+    return viewSwitchOn(kToggle3d) ? TileSetNaming::Families : TileSetNaming::Levels;
 }
 
-void frmMainForm::refillTileSetCombo() { FillTileSetCombo(*this, cmbTileSet, tileSetNaming(SimpleTileSetNames), true); }
+void frmMainForm::refillTileSetCombo() { FillTileSetCombo(*this, cmbTileSet, kMainComboNaming, true); }
 
-int32_t frmMainForm::comboTileSet() const { return TileSetIdInCombo(cmbTileSet, tileSetNaming(SimpleTileSetNames)); }
+int32_t frmMainForm::comboTileSet() const { return TileSetIdInCombo(cmbTileSet, kMainComboNaming); }
 
-void frmMainForm::showTileSetInCombo(int32_t tileset, int simple)
+void frmMainForm::showTileSetInCombo(int32_t tileset)
 {
     if (tileset == kNoMapTileSet)
         return;
-    const int32_t shown = ShowTileSetInCombo(cmbTileSet, tileset, tileSetNaming(simple));
+    const int32_t shown = ShowTileSetInCombo(cmbTileSet, tileset, kMainComboNaming);
     // A built-in set the control shows means map tiles are on.
     if (shown <= kLastBuiltInTileSet) {
         forms::IgnoreErrors([&] { setViewToggle("ToggleMap", true); });
@@ -43,14 +48,14 @@ void frmMainForm::cmbTileSet_Click()
     if (bSettingTileCombo || bLoading)
         return;
     forms::IgnoreErrors([&] { GPS.SetFocus(); });
-    // The family names (the start-up's choice) let the control pick the family's level that fits.
-    SetTileSet(comboTileSet(), SimpleTileSetNames != 1 ? TileSetSwitch::AtItsOwnScale : TileSetSwitch::KeepZoom);
+    // A family's name lets the control pick the family's level that fits.
+    SetTileSet(comboTileSet(), TileSetSwitch::KeepZoom);
 }
 
 void frmMainForm::GPS_updateTileSet(int32_t tileset)
 {
     bSettingTileCombo = true;
-    forms::IgnoreErrors([&] { showTileSetInCombo(tileset, SimpleTileSetNames); });
+    forms::IgnoreErrors([&] { showTileSetInCombo(tileset); });
     bSettingTileCombo = false;
 }
 
@@ -63,13 +68,13 @@ void frmMainForm::GPS_setViewMode(bool mode3d)
             CurrentTileSet = static_cast<int16_t>(current);
             setViewToggle("Toggle3d", true);
             refillTileSetCombo();
-            showTileSetInCombo(current, 1);
+            showTileSetInCombo(current);
         } else {
             setViewToggle("Toggle3d", false);
             refillTileSetCombo();
             // Leaving the 3-D view the control names the set it shows next; a build that failed
             // or was cancelled names none, and the box would stay blank: it names the set shown.
-            ShowTileSetInCombo(cmbTileSet, CurrentTileSet, tileSetNaming(SimpleTileSetNames));
+            ShowTileSetInCombo(cmbTileSet, CurrentTileSet, kMainComboNaming);
         }
     });
     bSettingTileCombo = false;

@@ -94,7 +94,7 @@ void frmMainForm::ToolbarSelectShow_ButtonClick(int button)
             const int32_t shown = comboTileSet();
             SetTileSet(shown, TileSetSwitch::AtItsOwnScale);
         } else {
-            SetTileSet(kNoMapTileSet, SimpleTileSetNames != 0 ? TileSetSwitch::AtItsOwnScale : TileSetSwitch::KeepZoom);
+            SetTileSet(kNoMapTileSet, TileSetSwitch::AtItsOwnScale);
         }
         ShowTiles = pressed;
         m[MenuId::mnuShowTiles].Checked(pressed);

@@ -134,6 +134,12 @@ struct RoomHandOffs {
     // The shown profile's chart drawn about that many pixels wide, which the view export appends
     // below the map; a null picture while no profile shows. The profile room answers it.
     RoomEntry<std::function<QImage(int widthPixels)>> profileChartPicture{entries, "profileChartPicture"};
+    // A call of the control that streams a profile returned (the photo page's): a stream cut short
+    // still leaves every record the profile's readers index. The profile room answers it.
+    RoomEntry<Action> profileStreamEnded{entries, "profileStreamEnded"};
+    // Whether the training log book holds an entry of that day (its date text, "07-06-2010"): the
+    // downloaded-track merge dialog marks the days not yet logged.
+    RoomEntry<std::function<bool(const std::string& date)>> loggedOn{entries, "loggedOn"};
     // Whether a transfer with a receiver is under way (the GPS room's): the closing questions ask.
     RoomEntry<std::function<bool()>> receiverTransferUnderWay{entries, "receiverTransferUnderWay"};
 

@@ -2,7 +2,7 @@
 
 #include "platform/forms/list_view.h"
 
-#include "app/files/tile_sets.h"
+#include "app/files/tile_set_check_list.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {

@@ -1,7 +1,7 @@
 #pragma once
-// The batch download's check list of what to fetch: the shared tile-set list (app/files/tile_sets.h)
-// with its WMS and elevation rows, ticked from and read back into BatchTileSets, BatchTileSets2,
-// BatchElevation and each server's Download mask. Only the sets the list shows are fetched: the
+// The batch download's check list of what to fetch: the shared tile-set check list
+// (app/files/tile_set_check_list.h) with its WMS and elevation rows, ticked from and read back into
+// BatchTileSets, BatchTileSets2, BatchElevation and each server's Download mask. Only the sets the list shows are fetched: the
 // bits of sets without a row are cleared.
 namespace forms {
 class ListView;

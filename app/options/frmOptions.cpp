@@ -4,11 +4,12 @@
 #include <QTabBar>
 #include <cstdlib>
 
-#include "app/files/tile_sets.h"
+#include "app/files/tile_set_check_list.h"
 #include "app/main/frmMain.h"
 #include "app/options/options_scales.h"
 #include "app/shell/builtin_tables.h"
 #include "app/shell/list_columns.h"
+#include "app/shell/setting_receivers.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
@@ -284,7 +285,9 @@ void frmOptionsForm::loadGpsPage(forms::ErrorTrap& trap)
         PortCombo.Clear();
         for (int port = 1; port <= 16; ++port)
             PortCombo.AddItem(std::to_string(port));
-        fillCombo(GPSCombo, {"Garmin Serial", "NMEA/Magellan", "Older Garmin Serial", "Garmin USB"});
+        GPSCombo.Clear();
+        for (const ReceiverKind& kind : kReceiverKinds)
+            GPSCombo.AddItem(kind.optionsCaption);
         fillCombo(BaudCombo, {"1200", "4800", "9600", "38400", "19200", "57600", "115200"});
     });
     trap([&] {

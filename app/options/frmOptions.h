@@ -20,8 +20,6 @@ inline constexpr int kOptionsPageCount = 8;
 inline constexpr int kOptionsColorTableBoxes = 10;
 inline constexpr int kOptionsArrowColorBox = 10;
 inline constexpr int kOptionsArrowColorIndex = 15;
-// The GPS kind whose port is the USB one.
-inline constexpr int kOptionsGarminUsbEntry = 3;
 
 class frmOptionsForm : public forms::Form {
 public:

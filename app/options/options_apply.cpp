@@ -3,7 +3,7 @@
 // tile-set list rebuilt, and OK's save.
 #include <cstdlib>
 
-#include "app/files/tile_sets.h"
+#include "app/files/tile_set_check_list.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/options/frmOptions.h"
@@ -12,6 +12,7 @@
 #include "app/shell/control_call.h"
 #include "app/shell/list_columns.h"
 #include "app/shell/setting_ports.h"
+#include "app/shell/setting_receivers.h"
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_vars.h"
 
@@ -28,7 +29,7 @@ int16_t checkNumber(const forms::CheckBox& box) { return checked(box) ? 1 : 0; }
 
 bool frmOptionsForm::portTextAccepted() const
 {
-    return GPSCombo.ListIndex() == kOptionsGarminUsbEntry || TypedGpsPort(PortCombo.Text()).has_value();
+    return GPSCombo.ListIndex() == kGarminUsb || TypedGpsPort(PortCombo.Text()).has_value();
 }
 
 bool frmOptionsForm::chosenTileSets(int32_t& mask1, int32_t& mask2)
@@ -158,7 +159,7 @@ void frmOptionsForm::applyColorsPage(forms::ErrorTrap& trap)
 void frmOptionsForm::applyGpsPage(forms::ErrorTrap& trap)
 {
     trap([&] { GPSType = static_cast<int16_t>(GPSCombo.ListIndex()); });
-    if (GPSType != kOptionsGarminUsbEntry)
+    if (GPSType != kGarminUsb)
         if (const std::optional<int16_t> port = TypedGpsPort(PortCombo.Text()))
             GPSPort = *port;
     trap([&] { GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex()); });

@@ -6,13 +6,13 @@
 #include "app/options/options_scales.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
+#include "app/shell/setting_receivers.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/web_pages.h"
 
 namespace mapwright {
 namespace {
 
-constexpr int kNmeaEntry = 1;
 constexpr int kBaud4800Entry = 1;
 constexpr int kBaud9600Entry = 2;
 constexpr int kLastColumnRow = 24;
@@ -172,9 +172,9 @@ void frmOptionsForm::captureKey(forms::TextBox& box, int16_t& key, int keyCode)
 void frmOptionsForm::GPSCombo_Click()
 {
     const int entry = GPSCombo.ListIndex();
-    BaudCombo.Enabled(entry == kNmeaEntry);
-    BaudCombo.ListIndex(entry == kNmeaEntry ? kBaud4800Entry : kBaud9600Entry);
-    if (entry == kOptionsGarminUsbEntry) {
+    BaudCombo.Enabled(entry == kMagellan);
+    BaudCombo.ListIndex(entry == kMagellan ? kBaud4800Entry : kBaud9600Entry);
+    if (entry == kGarminUsb) {
         PortCombo.Enabled(false);
         PortCombo.Text("USB");
         return;

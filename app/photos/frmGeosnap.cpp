@@ -348,7 +348,8 @@ void frmGeosnapForm::cmdGeosnap_Click()
         const double result = CallControl("Geosnap",
             {TextArg(selectedPath()), TextArg(txtGeosnapDest.Text()), I4Arg(static_cast<int32_t>(width)),
                 I4Arg(static_cast<int32_t>(height))});
-        CompleteProfilePoints();
+        if (const frmMainForm* main = MainWindow())
+            main->handOffs().profileStreamEnded();
         if (result < 0)
             setBusy(false);
     } catch (...) {

@@ -17,6 +17,7 @@
 #include "app/profile/profile_chart.h"
 #include "app/profile/profile_data.h"
 #include "app/profile/profile_marker.h"
+#include "app/profile/profile_state.h"
 #include "app/profile/profile_units.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "app/profile/profile_state.h"
 #include "app/profile/profile_units.h"
 #include "app/shell/app_records.h"
 #include "app/shell/settings_vars.h"

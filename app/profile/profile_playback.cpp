@@ -9,6 +9,7 @@
 #include "app/profile/frmProfile.h"
 #include "app/profile/profile_data.h"
 #include "app/profile/profile_marker.h"
+#include "app/profile/profile_state.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"

@@ -16,6 +16,7 @@
 #include "app/main/main_rooms.h"
 #include "app/profile/frmProfile.h"
 #include "app/profile/frmScale.h"
+#include "app/profile/profile_state.h"
 #include "app/profile/profile_units.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -230,6 +231,7 @@ const RoomConnection kProfileRoom{[](frmMainForm& main) {
     // The shading-scale window shows the range and the map scale.
     main.handOffs().zoomChanged.add("profile", [] { RepaintShadingScale(); });
     main.handOffs().shadingRangeChanged.add("profile", [] { RepaintShadingScale(); });
+    main.handOffs().profileStreamEnded.set(CompleteProfilePoints);
     main.handOffs().profileChartPicture.set([](int widthPixels) {
         frmProfileForm* profile = frmProfile.loaded();
         return profile && profile->Visible() ? profile->chartPictureAbout(widthPixels) : QImage();

@@ -5,6 +5,9 @@
 
 namespace mapwright {
 
+std::vector<ProfilePoint> ProfilePoints;
+int32_t ProfilePointCount = 0;
+
 bool ProfileReady = false;
 double PointsMinElevation = 0, PointsMaxElevation = 0;
 double ProfileTotalDistance = 0;
@@ -21,6 +24,15 @@ double ProfilePaceMin = 0, ProfilePaceMax = 0;
 namespace {
 uint64_t samplesVersion = 0;
 } // namespace
+
+void CompleteProfilePoints()
+{
+    if (ProfilePointCount <= 0)
+        return;
+    const size_t records = static_cast<size_t>(ProfilePointCount) + 1;
+    if (ProfilePoints.size() < records)
+        ProfilePoints.resize(records);
+}
 
 void ProfileSamplesChanged() { ++samplesVersion; }
 

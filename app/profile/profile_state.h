@@ -1,9 +1,34 @@
 #pragma once
-// What the profile window and the main window's profile handlers share: the loaded tracks'
-// ranges the control reports, the profile's own ranges, and the chart's view.
+// What the profile window and the main window's profile handlers share: the samples of the profile
+// now shown, the loaded tracks' ranges the control reports, the profile's own ranges, and the
+// chart's view.
 #include <cstdint>
+#include <vector>
+
+#include "app/text/short_text.h"
 
 namespace mapwright {
+
+// One sample of a track's profile: sensor values as the control sends them and the running
+// totals up to this sample (metres, seconds since 1970 with 0 for none, beats or revolutions
+// per minute, watts, degrees Celsius).
+struct ProfilePoint {
+    double Ele = 0;
+    double Dist = 0;
+    // 64 bits: the control's unsigned 32-bit seconds reach past 2038.
+    int64_t Time = 0;
+    ShortText TimeText;
+    double HeartRate = 0, Cadence = 0, Power = 0, Temperature = 0;
+    double ClimbSoFar = 0, DescentSoFar = 0, MovingTimeSoFar = 0;
+    double AvgHeartRate = 0, MaxHeartRate = 0, AvgCadence = 0;
+};
+
+// The profile now shown: ProfilePointCount samples, and one spare all-zero record after them.
+extern std::vector<ProfilePoint> ProfilePoints;
+extern int32_t ProfilePointCount;
+// Gives a profile whose samples stopped short (the control failed within its stream) every
+// record the readers index: the samples that never came and the spare one, all zero.
+void CompleteProfilePoints();
 
 // Which measurements the profile carries; the profile window is one.
 struct ProfileValidity {

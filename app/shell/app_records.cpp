@@ -8,30 +8,12 @@ std::vector<UserMapRecord> UserMaps;
 int16_t UserMapCount = 0;
 std::vector<WmsServerRecord> WmsServers;
 int16_t WmsServerCount = 0;
-std::vector<LayerRecord> LogBook;
-int32_t LogCount = 0;
-std::vector<ProfilePoint> ProfilePoints;
-int32_t ProfilePointCount = 0;
-
-std::string ColorBarText;
-int SimpleTileSetNames = 1;
 
 void DimensionApplicationTables()
 {
     Layers.assign(101, {});
     UserMaps.assign(1001, {});
     WmsServers.assign(257, {});
-    LogBook.assign(4001, {});
-    LogCount = 0;
-}
-
-void CompleteProfilePoints()
-{
-    if (ProfilePointCount <= 0)
-        return;
-    const size_t records = static_cast<size_t>(ProfilePointCount) + 1;
-    if (ProfilePoints.size() < records)
-        ProfilePoints.resize(records);
 }
 
 int FindLayerIndex(const std::string& path)

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/text/short_text.h"
 #include "app/text/unit_text.h"
 
 namespace mapwright {
@@ -51,20 +50,6 @@ struct UserMapRecord {
     CalibrationPoint Points[3];
 };
 
-// One sample of a track's profile: sensor values as the control sends them and the running
-// totals up to this sample (metres, seconds since 1970 with 0 for none, beats or revolutions
-// per minute, watts, degrees Celsius).
-struct ProfilePoint {
-    double Ele = 0;
-    double Dist = 0;
-    // 64 bits: the control's unsigned 32-bit seconds reach past 2038.
-    int64_t Time = 0;
-    ShortText TimeText;
-    double HeartRate = 0, Cadence = 0, Power = 0, Temperature = 0;
-    double ClimbSoFar = 0, DescentSoFar = 0, MovingTimeSoFar = 0;
-    double AvgHeartRate = 0, MaxHeartRate = 0, AvgCadence = 0;
-};
-
 struct WmsServerRecord {
     std::string DispName, Server, Request;
     int16_t InternalNum = 0;
@@ -79,18 +64,6 @@ extern std::vector<UserMapRecord> UserMaps;
 extern int16_t UserMapCount;
 extern std::vector<WmsServerRecord> WmsServers;
 extern int16_t WmsServerCount;
-extern std::vector<LayerRecord> LogBook;
-// The entries of LogBook: positions 0 to LogCount - 1.
-extern int32_t LogCount;
-// The profile now shown: ProfilePointCount samples, and one spare all-zero record after them.
-extern std::vector<ProfilePoint> ProfilePoints;
-extern int32_t ProfilePointCount;
-// Gives a profile whose samples stopped short (the control failed within its stream) every
-// record the readers index: the samples that never came and the spare one, all zero.
-void CompleteProfilePoints();
-
-extern std::string ColorBarText;
-extern int SimpleTileSetNames;
 
 // Empties the tables and gives them their start-up sizes.
 void DimensionApplicationTables();

@@ -10,6 +10,7 @@
 #include "app/shell/proxy_password.h"
 #include "app/shell/setting_athlete.h"
 #include "app/shell/setting_ports.h"
+#include "app/shell/setting_receivers.h"
 #include "app/shell/settings_folders.h"
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_store.h"
@@ -172,7 +173,7 @@ void GetSettings()
 void ValidateSettings()
 {
     keepWithin<int16_t>(GPSPort, kFirstGpsPort, kLastGpsPort, kFirstGpsPort);
-    keepWithin<int16_t>(GPSType, 0, 3, 1);
+    keepWithin<int16_t>(GPSType, kGarminSerial, kLastReceiverKind, kDefaultReceiverKind);
     keepWithin<int16_t>(CoordinateType, 0, 4, 1);
     keepWithin<int16_t>(DatumIndex, 1, 14, 1);
     keepWithin<int16_t>(SystemMemoryUsage, 1, 90, 15);

@@ -1,9 +1,10 @@
+#include "app/shell/setting_receivers.h"
 #include "app/shell/settings_vars.h"
 
 namespace mapwright {
 
 int16_t GPSPort = 1;
-int16_t GPSType = 1;
+int16_t GPSType = kDefaultReceiverKind;
 int16_t GPSBaud = 2;
 int16_t DatumIndex = 1;
 std::string DefaultTrackDirectory = "";
@@ -180,7 +181,7 @@ const std::vector<SettingVariable>& settingVariables()
 {
     static const std::vector<SettingVariable> table = {
         {"Settings", "GPSPort", SettingKind::Int, &GPSPort, 1, nullptr},
-        {"Settings", "GPSType", SettingKind::Int, &GPSType, 1, nullptr},
+        {"Settings", "GPSType", SettingKind::Int, &GPSType, kDefaultReceiverKind, nullptr},
         {"Settings", "GPSBaud", SettingKind::Int, &GPSBaud, 2, nullptr},
         {"Settings", "CoordinateType", SettingKind::Int, &CoordinateType, 1, nullptr},
         {"Settings", "Datum", SettingKind::Int, &DatumIndex, 1, nullptr},

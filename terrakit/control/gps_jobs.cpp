@@ -18,6 +18,7 @@
 #include "terrakit/devices/garmin_jobs.h"
 #include "terrakit/devices/gps_state.h"
 #include "terrakit/devices/magellan.h"
+#include "terrakit/devices/receiver_kinds.h"
 #include "terrakit/formats/gpx_writer.h"
 #include "terrakit/formats/tcx_reader.h"
 #include "terrakit/model/layer_stats.h"

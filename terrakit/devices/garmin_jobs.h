@@ -4,17 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace terrakit {
+#include "terrakit/devices/receiver_kinds.h"
 
-// Job codes and receiver kinds as the host gives them.
-enum GpsJobCode : int16_t {
-    kGpsJobDownloadTracks = 0,
-    kGpsJobDownloadWaypoints = 1,
-    kGpsJobUploadTracks = 2,
-    kGpsJobUploadWaypoints = 3,
-    kGpsJobLivePosition = 4,
-};
-enum GpsKind : int16_t { kGpsGarmin = 0, kGpsMagellan = 1, kGpsGarminOlder = 2, kGpsGarminUsb = 3 };
+namespace terrakit {
 
 struct GarminJob {
     int16_t job = 0;

@@ -91,7 +91,7 @@ template <size_t N>
 class FixedText {
 public:
     FixedText() { data_[0] = '\0'; }
-    FixedText(std::string_view text) { assign(text); } // NOLINT: converts like the old char arrays
+    FixedText(std::string_view text) { assign(text); } // NOLINT: any text converts, cut to fit
     FixedText& operator=(std::string_view text)
     {
         assign(text);
@@ -128,7 +128,7 @@ template <size_t N>
 class CompactText {
 public:
     CompactText() noexcept { setInline(0); }
-    CompactText(std::string_view text) // NOLINT: converts like the old char arrays
+    CompactText(std::string_view text) // NOLINT: any text converts, cut to fit
     {
         setInline(0);
         assign(text);

@@ -25,7 +25,7 @@ double utmMetresPerPixel(int scaleCode)
 {
     if (scaleCode == 8)
         return 0.25;
-    // The old table kept the size in an unsigned 16-bit field: codes below 10 truncate to 0.
+    // Other codes give whole metres held in 16 bits: those below 10 give 0.
     return static_cast<uint16_t>(std::pow(2.0, scaleCode - 10));
 }
 

@@ -14,6 +14,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 
@@ -48,18 +49,8 @@ std::vector<std::string> fileLines(const std::string& path)
     return lines;
 }
 
-class AnalysisEngine : public apptest::LoadedFiles {
+class AnalysisEngine : public apptest::LoadedFilesOnEngine {
 protected:
-    void SetUp() override
-    {
-        LoadedFiles::SetUp();
-        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineControl(iniPath));
-    }
-    void TearDown() override
-    {
-        LoadedFiles::TearDown();
-        apptest::unregisterEngineControl();
-    }
     frmMainForm* startEngine()
     {
         frmMainForm* form = forms::NewForm<frmMainForm>();

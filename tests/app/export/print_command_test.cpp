@@ -16,6 +16,7 @@
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 
 #include "app/export/print_dialog.h"
@@ -51,19 +52,12 @@ public:
     }
 };
 
-class PrintCommand : public apptest::MainWindowTest {
+class PrintCommand : public apptest::WithScriptedDialogs<apptest::MainWindowTest> {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
+        WithScriptedDialogs::SetUp();
         forms::Printer.OutputFileName(pdf);
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        forms::SetDialogService(nullptr);
     }
 
     frmMainForm* startRecorded()
@@ -75,7 +69,6 @@ protected:
     }
 
     PrinterDefaults printerDefaults;
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
     std::string pdf = dir.file("page.pdf");
 };
 

@@ -13,6 +13,7 @@
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/scripted_dialogs.h"
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,20 +41,13 @@ QString runExportTool(const QString& program, const QStringList& arguments, int*
     return QString::fromUtf8(tool.readAll());
 }
 
-class ViewExport : public apptest::MainWindowTest {
+class ViewExport : public apptest::WithScriptedDialogs<apptest::MainWindowTest> {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
-    }
     void TearDown() override
     {
         if (forms::IsFormLoaded(frmExport))
             forms::Unload(*frmExport);
-        MainWindowTest::TearDown();
-        forms::SetDialogService(nullptr);
+        WithScriptedDialogs::TearDown();
     }
     frmMainForm* startShown()
     {
@@ -76,7 +70,6 @@ protected:
         QTest::mouseClick(box.widget(), Qt::LeftButton, {}, QPoint(kBoxSquare, box.widget()->height() / 2));
     }
     static constexpr int kBoxSquare = 7;
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
 };
 
 TEST_F(ViewExport, OpensWithTheViewSizeAndKeepsTheProportionOfTypedSizes)

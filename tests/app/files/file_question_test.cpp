@@ -9,26 +9,15 @@
 #include "platform/forms/common_dialog.h"
 
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/scripted_dialogs.h"
 
 namespace file_question_test {
 
 using mapwright::AskFileName;
 using mapwright::FileQuestion;
 
-class FileQuestionTest : public apptest::MainWindowTest {
+class FileQuestionTest : public apptest::WithScriptedDialogs<apptest::MainWindowTest> {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
-    }
-    void TearDown() override
-    {
-        forms::SetDialogService(nullptr);
-        MainWindowTest::TearDown();
-    }
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
 };
 
 TEST_F(FileQuestionTest, WithoutAMainWindowNothingIsAsked)

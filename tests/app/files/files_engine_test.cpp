@@ -15,6 +15,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/saved_gpx.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/without_permission_override.h"
@@ -38,20 +39,14 @@ constexpr const char* kOtherFile = R"(<?xml version="1.0" encoding="UTF-8"?>
 </gpx>
 )";
 
-class LoadedFilesOnTheEngine : public apptest::LoadedFiles {
+class LoadedFilesOnTheEngine : public apptest::LoadedFilesOnEngine {
 protected:
     void SetUp() override
     {
-        LoadedFiles::SetUp();
-        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineControl(iniPath));
+        LoadedFilesOnEngine::SetUp();
         std::filesystem::create_directories(folder);
         std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", track);
         testing_support::writeFile(other, kOtherFile);
-    }
-    void TearDown() override
-    {
-        LoadedFiles::TearDown();
-        apptest::unregisterEngineControl();
     }
 
     frmMainForm* startWithTrack()

@@ -20,6 +20,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/modal_answer.h"
 #include "tests/support/live_heap.h"
 
@@ -37,7 +38,7 @@ constexpr int kSanitizerWarmUpCycles = 3, kLibraryWarmUpCycles = 12, kCycles = 1
 // after the warm-up the count moves by 0-3 kB a cycle.
 constexpr long kAllowedGrowthPerCycle = 8 * 1024;
 
-class OpenAndUnloadInTheProgram : public apptest::LoadedFiles {
+class OpenAndUnloadInTheProgram : public apptest::LoadedFilesOnEngine {
 protected:
     void SetUp() override
     {
@@ -46,8 +47,7 @@ protected:
         const char* config = std::getenv("XDG_CONFIG_HOME");
         savedConfigHome = config ? std::optional<std::string>(config) : std::nullopt;
         setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-        LoadedFiles::SetUp();
-        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineControl(iniPath));
+        LoadedFilesOnEngine::SetUp();
         // The program's own dialogs, not the scripted ones.
         forms::SetDialogService(nullptr);
         std::filesystem::create_directories(folder);
@@ -55,8 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        LoadedFiles::TearDown();
-        apptest::unregisterEngineControl();
+        LoadedFilesOnEngine::TearDown();
         if (savedConfigHome)
             setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
         else

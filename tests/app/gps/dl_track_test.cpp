@@ -8,6 +8,7 @@
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_shared.h"
 #include "app/logbook/log_book.h"
+#include "app/logbook/log_entries.h"
 #include "app/shell/settings_vars.h"
 
 namespace {
@@ -146,14 +147,15 @@ TEST_F(DownloadedTracks, TracksOfDaysWithoutALogBookEntryStayBold)
     row(0, "a", "2010-07-05");
     row(1, "b", "2010-07-06");
     row(2, "No Time Data", "");
-    mapwright::LogBook.clear();
-    mapwright::LogBook.push_back(mapwright::LayerRecord{});
-    mapwright::LogBook.back().Date = "07-06-2010";
+    mapwright::LayerRecord logged;
+    logged.Date = "07-06-2010";
+    mapwright::AppendLogEntry(logged);
     frmDLtrack->Command1_Click();
     EXPECT_TRUE(frmDLtrack->dlTracks.ListItems(1).Bold());
     EXPECT_FALSE(frmDLtrack->dlTracks.ListItems(2).Bold());
     EXPECT_TRUE(frmDLtrack->dlTracks.ListItems(3).Bold());
-    mapwright::LogBook.clear();
+    mapwright::ClearLogEntries();
+    mapwright::LogChanged = false;
 }
 
 TEST_F(DownloadedTracks, AFolderLoadHidesTheButtonsUntilTheJobEndsAndChangesNothingMeanwhile)

@@ -13,6 +13,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
 
 #include "app/gps/frmGPSDialog.h"
@@ -57,23 +58,21 @@ inline Bytes trackHeader(const std::string& name)
     return h;
 }
 
-class GpsOnTheEngine : public apptest::LoadedFiles {
+class GpsOnTheEngine : public apptest::LoadedFilesOnEngine {
 protected:
     void SetUp() override
     {
-        LoadedFiles::SetUp();
-        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineControl(iniPath));
+        LoadedFilesOnEngine::SetUp();
         savedPaths_ = serial::serialPortPaths();
         terrakit::setGarminSerialTimeouts(terrakit::testing::patientTimeouts());
         terrakit::setNmeaLivePauses(0, 0);
     }
     void TearDown() override
     {
-        LoadedFiles::TearDown();
+        LoadedFilesOnEngine::TearDown();
         serial::setSerialPortPaths(savedPaths_);
         terrakit::setGarminSerialTimeouts(serial::Timeouts{});
         terrakit::setNmeaLivePauses(1000, 900);
-        apptest::unregisterEngineControl();
     }
     mapwright::frmMainForm* startEngine()
     {

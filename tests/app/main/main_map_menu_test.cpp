@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/scripted_dialogs.h"
 
 #include "app/main/main_menus.h"
 #include "app/mapsources/frmDownloadDisabled.h"
@@ -34,19 +35,12 @@ public:
     bool browserStarts = true;
 };
 
-class MapMenu : public MainWindowTest {
+class MapMenu : public apptest::WithScriptedDialogs<MainWindowTest> {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
-    }
     void TearDown() override
     {
         forms::SetShellLauncher(nullptr);
-        forms::SetDialogService(nullptr);
-        MainWindowTest::TearDown();
+        WithScriptedDialogs::TearDown();
     }
     frmMainForm* startShown()
     {
@@ -55,7 +49,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(form->window()));
         return form;
     }
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
 };
 
 struct DirectCase {

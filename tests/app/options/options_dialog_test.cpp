@@ -12,10 +12,11 @@
 
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/scripted_dialogs.h"
 #include "tests/app/support/typed_keys.h"
 #include "tests/support/temp_dir.h"
 
-#include "app/files/tile_sets.h"
+#include "app/files/tile_set_check_list.h"
 #include "app/main/frmMain.h"
 #include "app/options/frmOptions.h"
 #include "app/shell/builtin_tables.h"
@@ -84,20 +85,8 @@ Timeout=12
 DEM Cache Size=40
 )";
 
-class OptionsDialog : public apptest::MainWindowTest {
+class OptionsDialog : public apptest::WithScriptedDialogs<apptest::MainWindowTest> {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        forms::SetDialogService(nullptr);
-    }
-
     // The main window started on the fixture's settings, then the dialog loaded (not shown).
     frmOptionsForm& openOnFixture()
     {
@@ -113,7 +102,6 @@ protected:
     void expectRefusalStoresNothing(const std::function<void(frmOptionsForm&)>& spoil, const char* message);
 
     frmMainForm* main = nullptr;
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
 };
 
 struct WidgetState {

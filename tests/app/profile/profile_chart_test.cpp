@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/profile/profile_data.h"
+#include "app/profile/profile_state.h"
 #include "app/shell/app_records.h"
 #include "app/shell/color_helpers.h"
 #include "app/shell/settings_vars.h"

@@ -10,6 +10,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/main_window_fixture.h"
 
 #include "app/profile/frmProfile.h"
@@ -93,13 +94,8 @@ protected:
 
 // The main window on the real engine, the profiles of the user's files opened as the track menu
 // opens them.
-class ProfileOnTheEngine : public LoadedFiles {
+class ProfileOnTheEngine : public LoadedFilesOnEngine {
 protected:
-    void SetUp() override
-    {
-        LoadedFiles::SetUp();
-        ASSERT_NO_FATAL_FAILURE(registerEngineControl(iniPath));
-    }
     void TearDown() override
     {
         if (forms::IsFormLoaded(mapwright::frmProfile))
@@ -108,8 +104,7 @@ protected:
         mapwright::ProfilePointCount = 0;
         mapwright::ResetProfileState();
         mapwright::ProfileXAxis = mapwright::ProfileYAxis = mapwright::ProfileType = 0;
-        LoadedFiles::TearDown();
-        unregisterEngineControl();
+        LoadedFilesOnEngine::TearDown();
     }
     void startOnTheEngine()
     {

@@ -16,6 +16,7 @@
 
 #include "app/main/frmMain.h"
 #include "app/profile/profile_reception.h"
+#include "app/profile/profile_state.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "tests/app/profile/profile_fixture.h"
+#include "tests/app/support/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 
 #include "app/export/frmExport.h"
@@ -41,21 +42,7 @@ std::string fileKind(const std::string& path)
     return out;
 }
 
-class ProfileWindow : public ProfileWindowTest {
-protected:
-    void SetUp() override
-    {
-        ProfileWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
-    }
-    void TearDown() override
-    {
-        ProfileWindowTest::TearDown();
-        forms::SetDialogService(nullptr);
-    }
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
-};
+class ProfileWindow : public apptest::WithScriptedDialogs<ProfileWindowTest> { };
 
 TEST_F(ProfileWindow, AProfileArrivesAndOpensTheWindowWithItsRunningValues)
 {

@@ -8,6 +8,7 @@
 
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/scripted_dialogs.h"
 
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
@@ -55,20 +56,17 @@ inline void reportFile(const std::string& path, const Summary& s = {})
             com::Variant::fromR8(1.5), com::Variant::fromR8(2.5)});
 }
 
-class LoadedFiles : public MainWindowTest {
+class LoadedFiles : public WithScriptedDialogs<MainWindowTest> {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
+        WithScriptedDialogs::SetUp();
         mapwright::TrackWindows.clear();
         mapwright::LayerCount = 0;
     }
     void TearDown() override
     {
-        MainWindowTest::TearDown();
-        forms::SetDialogService(nullptr);
+        WithScriptedDialogs::TearDown();
         mapwright::TrackWindows.clear();
     }
 
@@ -98,8 +96,6 @@ protected:
         for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
             form->activeTracks.ListItems(i).Selected(form->activeTracks.ListItems(i).Key() == key);
     }
-
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
 };
 
 } // namespace apptest

@@ -12,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 
 #include "app/gps/gps_shared.h"
+#include "app/logbook/log_entries.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/app_records.h"
@@ -70,7 +71,7 @@ protected:
     void TearDown() override
     {
         mapwright::LayerCount = 0;
-        mapwright::LogCount = 0;
+        mapwright::ClearLogEntries();
         mapwright::GPSTransferActive = false;
         FormsTest::TearDown();
         unregisterRecordingControl();

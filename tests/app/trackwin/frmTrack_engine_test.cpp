@@ -18,6 +18,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/saved_gpx.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,18 +40,12 @@ using mapwright::MenuId;
 
 const std::string kFixtures = std::string(MW_SOURCE_DIR) + "/tests/app";
 
-class PerFileWindowOnTheEngine : public apptest::LoadedFiles {
+class PerFileWindowOnTheEngine : public apptest::LoadedFilesOnEngine {
 protected:
-    void SetUp() override
-    {
-        LoadedFiles::SetUp();
-        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineControl(iniPath));
-    }
     void TearDown() override
     {
         mapwright::CurrentTrackWindow = -1;
-        LoadedFiles::TearDown();
-        apptest::unregisterEngineControl();
+        LoadedFilesOnEngine::TearDown();
     }
 
     std::string copyFixture(const std::string& relative)

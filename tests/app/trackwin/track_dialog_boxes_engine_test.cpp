@@ -15,6 +15,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/proj_reference.h"
 #include "tests/app/support/saved_gpx.h"
 #include "tests/support/temp_dir.h"
@@ -131,19 +132,13 @@ std::map<std::string, std::string> firstTrackElements(const std::string& path)
     return found;
 }
 
-class TypedBoxesOnTheEngine : public apptest::LoadedFiles {
+class TypedBoxesOnTheEngine : public apptest::LoadedFilesOnEngine {
 protected:
-    void SetUp() override
-    {
-        LoadedFiles::SetUp();
-        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineControl(iniPath));
-    }
     void TearDown() override
     {
-        LoadedFiles::TearDown();
+        LoadedFilesOnEngine::TearDown();
         LastWaypointFile.clear();
         RightClickSegment = 0;
-        apptest::unregisterEngineControl();
     }
 
     frmMainForm* startShown()

@@ -20,6 +20,7 @@
 
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/popup_menu.h"
 #include "tests/app/support/proj_reference.h"
 #include "tests/app/support/saved_gpx.h"
@@ -68,19 +69,17 @@ std::vector<Place> firstPointsOfTracks(const std::string& path)
     return firsts;
 }
 
-class TrackDialogsWithTheEngine : public apptest::LoadedFiles {
+class TrackDialogsWithTheEngine : public apptest::LoadedFilesOnEngine {
 protected:
     void SetUp() override
     {
-        LoadedFiles::SetUp();
-        ASSERT_NO_FATAL_FAILURE(apptest::registerEngineControl(iniPath));
+        LoadedFilesOnEngine::SetUp();
         std::filesystem::copy_file(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx", track);
     }
     void TearDown() override
     {
-        LoadedFiles::TearDown();
+        LoadedFilesOnEngine::TearDown();
         LastWaypointFile.clear();
-        apptest::unregisterEngineControl();
     }
 
     frmMainForm* startWithTrack()

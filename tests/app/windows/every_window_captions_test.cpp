@@ -22,6 +22,7 @@
 #include "tests/app/profile/profile_fixture.h"
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/loaded_files_fixture.h"
+#include "tests/app/support/scripted_dialogs.h"
 
 #include "app/analysis/frmAgent.h"
 #include "app/analysis/frmAthlete.h"
@@ -102,13 +103,11 @@ constexpr int kDaysAWeek = 7;
 // Only for the pictures taken under a window manager: time for it to frame and draw the window.
 constexpr int kWindowManagerSettlesMs = 400;
 
-class EveryWindow : public apptest::ProfileWindowTest {
+class EveryWindow : public apptest::WithScriptedDialogs<apptest::ProfileWindowTest> {
 protected:
     void SetUp() override
     {
-        ProfileWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
+        WithScriptedDialogs::SetUp();
         TrackWindows.clear();
     }
     void TearDown() override
@@ -116,8 +115,7 @@ protected:
         Units = statute;
         TrackWindows.clear();
         CurrentTrackWindow = -1;
-        ProfileWindowTest::TearDown();
-        forms::SetDialogService(nullptr);
+        WithScriptedDialogs::TearDown();
     }
     static std::string shotsFolder()
     {
@@ -347,8 +345,6 @@ protected:
         frmCalander->Command1_Click(kMay2);
         EXPECT_EQ(CurrentLogEntry, LogCount - 1);
     }
-
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
 
     static std::vector<Window> everyWindow()
     {

@@ -4,6 +4,7 @@
 
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/scripted_dialogs.h"
 
 #include "app/gps/frmDLtrack.h"
 #include "app/shell/app_records.h"
@@ -14,22 +15,15 @@ namespace {
 
 using mapwright::frmDebug;
 
-class MaintenancePanel : public apptest::MainWindowTest {
+class MaintenancePanel : public apptest::WithScriptedDialogs<apptest::MainWindowTest> {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
-    }
     void TearDown() override
     {
         if (forms::IsFormLoaded(frmDebug))
             forms::Unload(*frmDebug);
         if (!mapwright::Layers.empty())
             mapwright::Layers[0] = {};
-        MainWindowTest::TearDown();
-        forms::SetDialogService(nullptr);
+        WithScriptedDialogs::TearDown();
     }
     void openWithOneFile()
     {
@@ -46,7 +40,6 @@ protected:
         ASSERT_TRUE(frmDebug->Visible());
     }
     std::vector<apptest::RecordedCall> debugCalls() { return apptest::callsTo("cmdDebug"); }
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
 };
 
 TEST_F(MaintenancePanel, CommandsGoWithTheChosenFileOrTheirBoxes)

@@ -8,6 +8,7 @@
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/main_window_fixture.h"
 #include "tests/app/support/recording_control.h"
+#include "tests/app/support/scripted_dialogs.h"
 #include "tests/app/support/typed_keys.h"
 
 #include "app/export/frmExport.h"
@@ -27,13 +28,11 @@ using apptest::recordedCalls;
 using mapwright::frm3d;
 using mapwright::frmRelief;
 
-class OptionWindows : public apptest::MainWindowTest {
+class OptionWindows : public apptest::WithScriptedDialogs<apptest::MainWindowTest> {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        dialogs = std::make_shared<forms::ScriptedDialogs>();
-        forms::SetDialogService(dialogs);
+        WithScriptedDialogs::SetUp();
         savedUnits = mapwright::Units;
     }
     void TearDown() override
@@ -43,8 +42,7 @@ protected:
         if (forms::IsFormLoaded(frmRelief))
             forms::Unload(*frmRelief);
         mapwright::Units = savedUnits;
-        MainWindowTest::TearDown();
-        forms::SetDialogService(nullptr);
+        WithScriptedDialogs::TearDown();
     }
     mapwright::frmMainForm* startShown()
     {
@@ -54,7 +52,6 @@ protected:
         apptest::resetRecordingControl();
         return form;
     }
-    std::shared_ptr<forms::ScriptedDialogs> dialogs;
     int16_t savedUnits = 0;
 };
 

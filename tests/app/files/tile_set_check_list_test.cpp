@@ -1,6 +1,6 @@
 // The tile-set check list shared by the Options dialog and the batch-download window: its rows,
 // their ticks from the masks, and the masks read back with the bits of unlisted sets kept.
-#include "app/files/tile_sets.h"
+#include "app/files/tile_set_check_list.h"
 
 #include <gtest/gtest.h>
 

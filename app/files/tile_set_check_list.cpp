@@ -1,4 +1,4 @@
-#include "app/files/tile_sets.h"
+#include "app/files/tile_set_check_list.h"
 
 #include <algorithm>
 
