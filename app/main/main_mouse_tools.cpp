@@ -2,6 +2,7 @@
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/shell/control_call.h"
 
 namespace mapwright {
 namespace {
