@@ -173,12 +173,20 @@ TileRequest* takeRequestOfOtherSet(int32_t lastFailedTileSet)
     EngineGuard guard(requestQueueLock);
     const uint64_t now = win::GetTickCount64();
     TileRequest* chosen = nullptr;
+    TileRequest* firstFree = nullptr;
     for (TileRequest* request = requestQueue; request && !chosen; request = request->next) {
-        if (!request->taken && isDue(*request, now) && request->tileSet != lastFailedTileSet)
+        if (request->taken || !isDue(*request, now))
+            continue;
+        if (request->tileSet != lastFailedTileSet)
             chosen = request;
+        else if (!firstFree)
+            firstFree = request;
     }
-    if (!chosen && requestQueue && !requestQueue->taken && isDue(*requestQueue, now))
-        chosen = requestQueue;
+    // Any request of the failed set, not the head alone: another thread may hold the head a long
+    // while (fetching it, or on its way to put back one it may not fetch), and a thread that finds
+    // nothing here pauses, however many requests wait behind it.
+    if (!chosen)
+        chosen = firstFree;
     if (chosen)
         chosen->taken = 1;
     return chosen;

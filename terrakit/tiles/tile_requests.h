@@ -85,7 +85,7 @@ bool createRequest(int32_t x, int32_t y, uint8_t zone, int32_t tileSet, bool isB
 // The first request not taken and due, now marked taken; null when none is.
 TileRequest* takeRequest();
 // The first request not taken and due whose tile set is not the one that failed last; failing
-// that the head when it is not taken and due; else null.
+// that the first request not taken and due of that set; else null.
 TileRequest* takeRequestOfOtherSet(int32_t lastFailedTileSet);
 // Milliseconds until the next request that waits for its time is due; 0 when none waits.
 uint64_t nextRequestDueIn();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -337,6 +338,44 @@ TEST_F(DownloadThreadsTest, StoppingDoesNotWaitForASilentServer)
     ASSERT_TRUE(server_.waitForRequests(1));
     stopDownloadThreads();
     EXPECT_FALSE(downloadThreadsRunning());
+}
+
+// From five threads on, the first two skip the set that failed last while another set waits, and
+// only they fetch a credited server's tiles. Once a tile of the only set queued has been refused,
+// a held head must not keep them from the tiles behind it: here one of them fetches it from a
+// server that keeps it waiting; on a loaded machine the later threads, which take it only to put
+// it back, hold it most of the time.
+TEST_F(DownloadThreadsTest, AfterAFailureTheFirstThreadsTakeTheTilesBehindAHeldHead)
+{
+    constexpr int kTiles = 4;
+    const int tileSet = templateTileSetId(kOsmRow, kZoom);
+    const int32_t lastFailedBefore = downloadState().lastFailedTileSet.exchange(-1);
+    // A refusal page long enough not to pass for a server without the tile.
+    const std::string refusal = "<html><body>403 Forbidden</body></html>" + std::string(600, ' ');
+    auto answered = std::make_shared<int>(0);
+    answerWith([answered, refusal](const Request&) {
+        switch ((*answered)++) {
+        case 0: return Reply::status(403, "Forbidden", refusal, "Content-Type: text/html\r\n");
+        case 1: return Reply::holdConnection();
+        default: return Reply::ok(kPng, "image/png");
+        }
+    });
+    NetworkSettings settings;
+    settings.numDownloadThreads = 5;
+    settings.httpTimeoutMs = 600000;
+    setNetworkSettings(settings);
+    ASSERT_TRUE(initNetwork());
+    {
+        EngineGuard lock(requestQueueLock);
+        for (int x = 0; x < kTiles; ++x)
+            createRequest(x, 8, 0, tileSet, false, false);
+    }
+    ASSERT_TRUE(startDownloadThreads());
+    wakeDownloadThreads();
+    // The refused tile again and every tile but the held one.
+    EXPECT_TRUE(server_.waitForRequests(kTiles + 1)) << server_.requestCount() << " requests";
+    stopDownloadThreads();
+    downloadState().lastFailedTileSet = lastFailedBefore;
 }
 
 #ifdef MW_TEST_HOOKS
