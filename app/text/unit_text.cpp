@@ -288,4 +288,8 @@ double ParseDistanceValue(const std::string& text)
     return *n * 1000 / kMilesPerKm;
 }
 
+double DialogElevationUnitsPerMetre() { return Units == 0 ? kDialogFeetPerMetre : 1; }
+
+double WholeDialogElevation(double metres) { return std::round(metres * DialogElevationUnitsPerMetre()); }
+
 } // namespace mapwright

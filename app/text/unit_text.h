@@ -13,6 +13,11 @@ namespace mapwright {
 // The feet in a metre as the waypoint and relief dialogs convert the heights typed into them
 // (rounded to 3.28, as those texts have always been read).
 inline constexpr double kDialogFeetPerMetre = 3.28;
+// An elevation in metres as a dialog's elevation box shows it under Units (feet for the statute
+// units), to the whole unit: the ends of a box's range are given so.
+double WholeDialogElevation(double metres);
+// The dialog boxes' elevation unit per metre under Units.
+double DialogElevationUnitsPerMetre();
 
 // The text of every missing value.
 inline constexpr const char* kNoData = "No Data";

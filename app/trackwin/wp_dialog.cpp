@@ -118,9 +118,8 @@ WaypointPositionReading readLatLonPosition(const std::string& latitude, const st
 }
 
 // The ends of the elevations the control keeps, in the box's unit (feet for the statute units).
-double elevationBoxUnitsPerMetre() { return Units == 0 ? kDialogFeetPerMetre : 1; }
-double lowestBoxElevation() { return std::round(kLowestElevation * elevationBoxUnitsPerMetre()); }
-double highestBoxElevation() { return std::round(kHighestElevation * elevationBoxUnitsPerMetre()); }
+double lowestBoxElevation() { return WholeDialogElevation(kLowestElevation); }
+double highestBoxElevation() { return WholeDialogElevation(kHighestElevation); }
 
 // The elevation typed, in metres: none for an empty box. The control stores an elevation beyond
 // its range as 0, so a text that is no number in that range is refused rather than dropped.
@@ -132,7 +131,7 @@ std::optional<double> typedElevationMetres(const std::string& text)
     if (!value || *value < lowestBoxElevation() || *value > highestBoxElevation())
         return std::nullopt;
     // Feet turned into metres may land a hair beyond the range's ends.
-    return std::clamp(*value / elevationBoxUnitsPerMetre(), kLowestElevation, kHighestElevation);
+    return std::clamp(*value / DialogElevationUnitsPerMetre(), kLowestElevation, kHighestElevation);
 }
 
 std::string elevationRefusal()

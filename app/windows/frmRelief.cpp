@@ -56,9 +56,8 @@ constexpr std::array<std::array<uint32_t, kSwatchCount>, 8> kPresetColors{{
 }};
 
 // The ends of the Earth's elevations in the boxes' unit (feet for the statute units).
-double reliefBoxUnitsPerMetre() { return Units == 0 ? kDialogFeetPerMetre : 1; }
-double lowestReliefBoxElevation() { return std::round(kLowestEarthElevation * reliefBoxUnitsPerMetre()); }
-double highestReliefBoxElevation() { return std::round(kHighestEarthElevation * reliefBoxUnitsPerMetre()); }
+double lowestReliefBoxElevation() { return WholeDialogElevation(kLowestEarthElevation); }
+double highestReliefBoxElevation() { return WholeDialogElevation(kHighestEarthElevation); }
 
 // Why the range typed (in the boxes' unit) cannot be taken; empty when it can. Equal ends are
 // taken: every pixel then gets the lowest colour.
