@@ -8,7 +8,6 @@
 #include "app/main/frmMain.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
-#include "app/shell/setting_athlete.h"
 #include "app/shell/settings_vars.h"
 #include "app/shell/status_line.h"
 #include "app/text/path_helpers.h"
@@ -193,9 +192,10 @@ void frmAthleteForm::UpdateThresholdMode()
 // The first refusal of the boxes in the window's order; empty when every box can be stored.
 std::string frmAthleteForm::firstRefusal() const
 {
-    const NumberBox numbers[] = {{agebox, "Age", kAthleteAgeRange}, {heightbox, "Height", kAthleteHeightRange},
-        {weightbox, "Weight", kAthleteWeightRange}, {distbox, "Test distance", kThresholdDistRange},
-        {slopebox, "Test slope", kThresholdSlopeRange}};
+    const NumberBox numbers[] = {{agebox, "Age", DeclaredRange(&AthleteAge)},
+        {heightbox, "Height", DeclaredRange(&AthleteHeight)}, {weightbox, "Weight", DeclaredRange(&AthleteWeight)},
+        {distbox, "Test distance", DeclaredRange(&ThresholdDist)},
+        {slopebox, "Test slope", DeclaredRange(&ThresholdSlope)}};
     for (const NumberBox& number : numbers)
         if (std::string refusal = refusalOf(number); !refusal.empty())
             return refusal;
@@ -207,9 +207,9 @@ std::string frmAthleteForm::firstRefusal() const
     const std::optional<double> testTime = ElapsedTextSeconds(timebox.Text());
     if (!testTime)
         return "Time must be an elapsed time (h:mm:ss).";
-    if (!inRange(*testTime, kThresholdTimeRange))
-        return "Time must be an elapsed time from " + FormatDuration(kThresholdTimeRange.least) + " to " +
-            FormatDuration(kThresholdTimeRange.most) + ".";
+    if (const SettingRange& times = DeclaredRange(&ThresholdTime); !inRange(*testTime, times))
+        return "Time must be an elapsed time from " + FormatDuration(times.least) + " to " +
+            FormatDuration(times.most) + ".";
     return {};
 }
 

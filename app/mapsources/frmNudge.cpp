@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -35,13 +34,19 @@ const std::array<Preset, 3> kPresets = {
     {{"Tucson Mountain Park", -58, 0, 1}, {"Colorado Springs", -49, -152, 28}, {"Custer South Dakota", 10, 8, 27}}};
 
 const char* const kNotNumeric = "Offsets must be numeric values.";
-// The control lays tiles out with 16-bit offsets.
-const char* const kOutOfRange = "Offsets must lie between -32768 and 32767 meters.";
+// The offsets the settings hold.
+const SettingRange& offsetRange() { return DeclaredRange(&NudgeX); }
 
-bool fitsSixteenBits(double value)
+std::string outOfRangeMessage()
+{
+    return "Offsets must lie between " + std::to_string(static_cast<int>(offsetRange().least)) + " and " +
+        std::to_string(static_cast<int>(offsetRange().most)) + " meters.";
+}
+
+bool fitsOffsetRange(double value)
 {
     const double rounded = std::nearbyint(value);
-    return rounded >= std::numeric_limits<int16_t>::min() && rounded <= std::numeric_limits<int16_t>::max();
+    return rounded >= offsetRange().least && rounded <= offsetRange().most;
 }
 
 } // namespace
@@ -152,12 +157,12 @@ bool frmNudgeForm::refusedOutsideSixteenBits()
     std::vector<std::pair<forms::TextBox*, int32_t>> refused;
     for (const auto& [box, stored] : {std::pair{&xoffset, NudgeX}, std::pair{&yoffset, NudgeY}}) {
         const std::optional<double> value = forms::ParseUserNumber(box->Text());
-        if (value && !fitsSixteenBits(*value))
+        if (value && !fitsOffsetRange(*value))
             refused.emplace_back(box, stored);
     }
     if (refused.empty())
         return false;
-    forms::MsgBox(kOutOfRange, forms::vbOKOnly);
+    forms::MsgBox(outOfRangeMessage(), forms::vbOKOnly);
     const bool wasInit = doInit;
     doInit = true;
     for (const auto& [box, stored] : refused)

@@ -4,19 +4,24 @@
 
 #include "platform/forms/conversions.h"
 
+#include "app/shell/settings_vars.h"
+
 namespace mapwright {
 
 std::optional<int16_t> TypedGpsPort(const std::string& text)
 {
+    const SettingRange& ports = DeclaredRange(&GPSPort);
     const std::optional<double> number = forms::ParseUserNumber(text);
-    if (!number || *number != std::floor(*number) || *number < kFirstGpsPort || *number > kLastGpsPort)
+    if (!number || *number != std::floor(*number) || *number < ports.least || *number > ports.most)
         return std::nullopt;
     return static_cast<int16_t>(*number);
 }
 
 std::string GpsPortRefusedMessage()
 {
-    return "GPS Port must be a number " + std::to_string(kFirstGpsPort) + " to " + std::to_string(kLastGpsPort);
+    const SettingRange& ports = DeclaredRange(&GPSPort);
+    return "GPS Port must be a number " + std::to_string(static_cast<int>(ports.least)) + " to " +
+        std::to_string(static_cast<int>(ports.most));
 }
 
 std::optional<int32_t> TypedProxyPort(const std::string& text)
@@ -24,10 +29,9 @@ std::optional<int32_t> TypedProxyPort(const std::string& text)
     const std::optional<double> number = forms::ParseUserNumber(text);
     if (!number)
         return std::nullopt;
-    const double rounded = std::nearbyint(*number);
-    if (!(rounded >= kFirstProxyPort && rounded <= kLastProxyPort))
-        return kUsualProxyPort;
-    return static_cast<int32_t>(rounded);
+    // Checked before it is made a port number, which a number far outside could not be.
+    const SettingVariable& proxyPort = DeclaredSetting(&ProxyPort);
+    return static_cast<int32_t>(CheckedSettingValue(std::nearbyint(*number), proxyPort.check, proxyPort.numberDefault));
 }
 
 } // namespace mapwright

@@ -1,6 +1,4 @@
 // Reading, checking and writing the settings variables through the store.
-#include <cmath>
-#include <functional>
 #include <string_view>
 
 #include "platform/port/numbers.h"
@@ -8,9 +6,6 @@
 #include "app/shell/builtin_tables.h"
 #include "app/shell/list_columns.h"
 #include "app/shell/proxy_password.h"
-#include "app/shell/setting_athlete.h"
-#include "app/shell/setting_ports.h"
-#include "app/shell/setting_receivers.h"
 #include "app/shell/settings_folders.h"
 #include "app/shell/settings_lists.h"
 #include "app/shell/settings_store.h"
@@ -21,12 +16,12 @@ namespace {
 
 std::string textDefaultOf(const SettingVariable& v)
 {
-    const std::string text = v.textDefault ? v.textDefault : "";
-    if (text == "@docs")
-        return DataFolder();
-    if (text == "@pics")
-        return MyDocumentsDir + "/My Pictures";
-    return text;
+    switch (v.textDefault.root) {
+    case TextDefault::Root::DataFolder: return DataFolder();
+    case TextDefault::Root::PicturesFolder: return MyDocumentsDir + "/My Pictures";
+    case TextDefault::Root::None: break;
+    }
+    return v.textDefault.text;
 }
 
 void assignDefault(const SettingVariable& v)
@@ -41,6 +36,27 @@ void assignDefault(const SettingVariable& v)
     }
 }
 
+template <typename T>
+void keepDeclared(const SettingVariable& v)
+{
+    T& value = *static_cast<T*>(v.variable);
+    value = CheckedSettingValue(value, v.check, static_cast<T>(v.numberDefault));
+}
+
+// Brings the variable into its declared range.
+void keepInRange(const SettingVariable& v)
+{
+    switch (v.kind) {
+    case SettingKind::Int: keepDeclared<int16_t>(v); break;
+    case SettingKind::Long: keepDeclared<int32_t>(v); break;
+    case SettingKind::Double: keepDeclared<double>(v); break;
+    case SettingKind::Single: keepDeclared<float>(v); break;
+    case SettingKind::Bool:
+    case SettingKind::Text: break;
+    }
+}
+
+// Reads the variable's key; a value outside the declared range gives way or is clamped.
 void readVariable(const CSetting& store, const SettingVariable& v)
 {
     switch (v.kind) {
@@ -66,6 +82,7 @@ void readVariable(const CSetting& store, const SettingVariable& v)
         *static_cast<std::string*>(v.variable) = store.GetSettingStr(v.section, v.key, textDefaultOf(v));
         break;
     }
+    keepInRange(v);
 }
 
 void writeVariable(CSetting& store, const SettingVariable& v)
@@ -88,30 +105,6 @@ void writeVariable(CSetting& store, const SettingVariable& v)
 const char* const kLayerPathDefaults[7] = {
     "/GIS/states.gpx", "/GIS/city-small.gpx", "", "/GIS/continents.gpx", "", "", ""};
 
-template <typename T>
-void keepWithin(T& value, T low, T high, T fallback)
-{
-    if (value < low || value > high)
-        value = fallback;
-}
-
-template <typename T>
-void clampTo(T& value, T low, T high)
-{
-    value = value < low ? low : (value > high ? high : value);
-}
-
-// A real brought into its range, infinities to the nearer end; one that is no number at all
-// gives way to the default.
-template <typename T>
-void clampFinite(T& value, SettingRange range, T fallback)
-{
-    if (std::isnan(value))
-        value = fallback;
-    else
-        clampTo(value, static_cast<T>(range.least), static_cast<T>(range.most));
-}
-
 } // namespace
 
 CSetting& SettingsStore()
@@ -133,7 +126,6 @@ void ResetSettingVariables()
     for (auto& s : RecentSearches)
         s.clear();
     RecentSearchCount = 0;
-    ProfileXAxis = ProfileYAxis = 0;
 }
 
 void GetSettings()
@@ -142,6 +134,8 @@ void GetSettings()
     ForgetFolderStandIns();
     BuildSettingsTables();
     for (const SettingVariable& v : settingVariables()) {
+        if (!v.section)
+            continue;
         try {
             readVariable(store, v);
         } catch (const SettingError&) {
@@ -172,58 +166,9 @@ void GetSettings()
 
 void ValidateSettings()
 {
-    keepWithin<int16_t>(GPSPort, kFirstGpsPort, kLastGpsPort, kFirstGpsPort);
-    keepWithin<int16_t>(GPSType, kGarminSerial, kLastReceiverKind, kDefaultReceiverKind);
-    keepWithin<int16_t>(CoordinateType, 0, 4, 1);
-    keepWithin<int16_t>(DatumIndex, 1, 14, 1);
-    keepWithin<int16_t>(SystemMemoryUsage, 1, 90, 15);
-    keepWithin<int16_t>(ProfileType, 0, 4, 0);
-    keepWithin<int16_t>(ProfileXAxis, 0, 1, 0);
-    keepWithin<int16_t>(ProfileYAxis, 0, 7, 0);
-    keepWithin(ZoomLimit, 0.0, 1.0, 0.36);
-    keepWithin(ZoomAmount, 0.1, 2.0, 0.5);
-    if (ActiveTileSetsA <= 0)
-        ActiveTileSetsA = 66977792;
-    if (!(AlphaBlendValue >= 0))
-        AlphaBlendValue = 0;
-    if (AlphaBlendValue > 1)
-        AlphaBlendValue = 1;
-    clampTo<int16_t>(BreakTrackSegs, 0, 1);
-    clampTo<int16_t>(ReverseMouseWheel, 0, 1);
-    keepWithin<int16_t>(Units, 0, 2, 0);
-    if (PositionHeight < 6000)
-        PositionHeight = 6000;
-    if (PositionWidth < 6000)
-        PositionWidth = 6000;
-    if (!(UTMPositionX > -1e9))
-        UTMPositionX = 718255;
-    if (!(UTMPositionY > -1e9))
-        UTMPositionY = 1203159;
-    keepWithin<int16_t>(MapZone, 1, 60, 25);
-    keepWithin<int16_t>(CurrentTileSet, 0, 3999, 21);
+    for (const SettingVariable& v : settingVariables())
+        keepInRange(v);
     ValidateListColumns();
-    if (!(MapZoom > 0))
-        MapZoom = 25000;
-    keepWithin<int32_t>(ProxyPort, kFirstProxyPort, kLastProxyPort, kUsualProxyPort);
-    if (NumThreads > 50)
-        NumThreads = 50;
-    if (NumThreads <= 0)
-        NumThreads = 1;
-    clampTo<int32_t>(Timeout, 5, 30);
-    keepWithin<int32_t>(NumberOfVertices, 5000, 500000, 40000);
-    keepWithin(MinUnitSize, 0.05f, 30.0f, 4.0f);
-    keepWithin(TextureRatio, 0.05f, 30.0f, 1.0f);
-    if (ForceDownload > 1)
-        ForceDownload = 1;
-    keepWithin<int32_t>(Interpolation3d, 0, 3, 0);
-    keepWithin(VerticalExaggeration, 0.0f, 8.0f, 2.0f);
-    keepWithin<int32_t>(DEMCacheSize, 5, 200, 5);
-    clampFinite(AthleteAge, kAthleteAgeRange, 30.0f);
-    clampFinite(AthleteHeight, kAthleteHeightRange, 1.903f);
-    clampFinite(AthleteWeight, kAthleteWeightRange, 99.0f);
-    clampFinite(ThresholdDist, kThresholdDistRange, 10.0f);
-    clampFinite(ThresholdSlope, kThresholdSlopeRange, 0.0f);
-    clampFinite(ThresholdTime, kThresholdTimeRange, 2400.0);
 }
 
 namespace {
@@ -241,7 +186,7 @@ void settingsSaveStep(Step&& step)
 void writeSettingsSection(CSetting& store, const char* section)
 {
     for (const SettingVariable& v : settingVariables())
-        if (std::string_view(v.section) == section)
+        if (v.section && std::string_view(v.section) == section)
             settingsSaveStep([&] { writeVariable(store, v); });
 }
 

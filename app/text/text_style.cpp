@@ -2,7 +2,7 @@
 
 namespace mapwright {
 
-int16_t Units = 0;
-int16_t CoordinateType = 1;
+int16_t Units = kDefaultUnits;
+int16_t CoordinateType = kDefaultCoordinateType;
 
 } // namespace mapwright

@@ -33,10 +33,6 @@ constexpr int kDefaultDarkness = 115;
 constexpr int kDefaultDetail = 2;
 constexpr double kDefaultLightAngle = 21.99114857512853 / 4;
 constexpr int kDefaultExag = 1;
-// The range boxes take elevations of the Earth's surface, with a margin: the deepest ocean floor
-// lies about 10,935 m below the sea, the highest summit 8,849 m above it.
-constexpr double kLowestEarthElevation = -11000;
-constexpr double kHighestEarthElevation = 9000;
 constexpr const char* kNotNumeric = "Elevation min/max must be numeric!";
 constexpr const char* kMinAboveMax = "Elevation min must not be above max!";
 constexpr const char* kNoElevationInView =
@@ -55,9 +51,9 @@ constexpr std::array<std::array<uint32_t, kSwatchCount>, 8> kPresetColors{{
     {0x800000, 0x804000, 0xFF0000, 0xC08000, 0xFFFF00},
 }};
 
-// The ends of the Earth's elevations in the boxes' unit (feet for the statute units).
-double lowestReliefBoxElevation() { return WholeDialogElevation(kLowestEarthElevation); }
-double highestReliefBoxElevation() { return WholeDialogElevation(kHighestEarthElevation); }
+// The ends of the range boxes in the boxes' unit (feet for the statute units): the settings'.
+double lowestReliefBoxElevation() { return WholeDialogElevation(DeclaredRange(&MinGenEle).least); }
+double highestReliefBoxElevation() { return WholeDialogElevation(DeclaredRange(&MaxGenEle).most); }
 
 // Why the range typed (in the boxes' unit) cannot be taken; empty when it can. Equal ends are
 // taken: every pixel then gets the lowest colour.
