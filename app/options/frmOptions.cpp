@@ -133,6 +133,7 @@ void frmOptionsForm::Form_Load()
         isLoading = true;
         loadedUnits_ = Units;
     });
+    trap([&] { loadSettingChecks(); });
     loadGeneralPage(trap);
     loadUnitsPage(trap);
     loadFontsPage(trap);
@@ -174,13 +175,18 @@ double frmOptionsForm::sliderSetting(const forms::Slider& slider) const
     return slider.Value() == at.position ? at.setting : at.settingAt(slider.Value());
 }
 
+void frmOptionsForm::loadSettingChecks()
+{
+    for (const SettingCheckBox& check : settingChecks_)
+        check.box->Value(checkValue(std::visit([](auto* setting) { return *setting != 0; }, check.setting)));
+}
+
 void frmOptionsForm::loadGeneralPage(forms::ErrorTrap& trap)
 {
     trap([&] {
         lblMemory.Caption(kMemoryCaption);
         txtMemory.Text(std::to_string(SystemMemoryUsage) + "%");
         loadSlider(sldMemory, kMemoryScale, SystemMemoryUsage);
-        dxt1check.Value(UseDXT1 != 0 ? forms::vbChecked : forms::vbUnchecked);
     });
     trap([&] {
         txtMapData.Text(MapDataDirectory);
@@ -196,7 +202,6 @@ void frmOptionsForm::loadGeneralPage(forms::ErrorTrap& trap)
             IconCombo, {"No Icon", "Hiker", "Cyclist", "Equestrian", "Runner", "Car", "Boat", "Plane", "Crosshair"});
         selectEntry(IconCombo, IconEntryOfCode(mapwright::Icon));
     });
-    trap([&] { trksegCheck.Value(BreakTrackSegs != 0 ? forms::vbChecked : forms::vbUnchecked); });
     trap([&] {
         zoomInText.Text(KeyStr(ZoomInKey));
         zoomOutText.Text(KeyStr(ZoomOutKey));
@@ -218,7 +223,6 @@ void frmOptionsForm::loadUnitsPage(forms::ErrorTrap& trap)
                 "European 1979", "Tokyo", "Indian"});
         selectEntry(datumcombo, DatumIndex - 1);
     });
-    trap([&] { chkShowScale.Value(checkValue(ShowScale)); });
     trap([&] {
         fillGridLists();
         selectEntry(gridcombo, GridSetting);
@@ -231,7 +235,6 @@ void frmOptionsForm::loadUnitsPage(forms::ErrorTrap& trap)
         gridalphaslider_Change();
     });
     trap([&] {
-        pacecheck.Value(checkValue(UsePace));
         speedlimitcheck.Value(checkValue(SpeedLimit > 0));
         loadSlider(speedLimitSlider, kSpeedLimitScale, std::abs(SpeedLimit));
         loadSlider(minSpeedSlider, MinSpeed, MinSpeedPosition(MinSpeed, loadedUnits_),
@@ -248,8 +251,6 @@ void frmOptionsForm::loadFontsPage(forms::ErrorTrap& trap)
         selectEntry(WPTextCombo, WaypointDisplayField);
     });
     trap([&] {
-        chkBackground.Value(checkValue(WaypointFontBackground));
-        chkShadow.Value(checkValue(WaypointFontShadow));
         picWPFontColor.BackColor(static_cast<uint32_t>(WaypointFontColor));
         picWPFontShadowColor.BackColor(static_cast<uint32_t>(WaypointFontShadowColor));
         ComDlg.FontName(WaypointFontName);
@@ -301,9 +302,7 @@ void frmOptionsForm::loadGpsPage(forms::ErrorTrap& trap)
 void frmOptionsForm::loadInternetPage(forms::ErrorTrap& trap)
 {
     trap([&] {
-        chkProxy.Value(checkValue(UseProxy));
         chkProxy_Click();
-        chkUsePersistentHTTP.Value(checkValue(UsePersistentHTTP));
         txtProxy.Text(Proxy);
         txtProxyPort.Text(std::to_string(ProxyPort));
         txtProxyPass.Text(ProxyPass);
@@ -332,11 +331,7 @@ void frmOptionsForm::loadTileSetsPage(forms::ErrorTrap& trap)
         loadSlider(sldZoomAmount, kZoomAmountScale, ZoomAmount);
         loadSlider(zoomStepSlider, kZoomStepsScale, ZoomSteps);
     });
-    trap([&] {
-        myTopo16_check.Value(checkValue(UseMyTopo16));
-        revMouseWheelcheck.Value(ReverseMouseWheel != 0 ? forms::vbChecked : forms::vbUnchecked);
-        mapquestkeybox.Text(MapQuestKey);
-    });
+    trap([&] { mapquestkeybox.Text(MapQuestKey); });
     trap([&] {
         cmbExpire.Clear();
         for (int i = 0; i < OnlineTileSetCount && i < kOnlineTileSetTotal; ++i)

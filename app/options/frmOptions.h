@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "platform/forms/forms.h"
 
@@ -226,13 +228,19 @@ private:
     void placeGpsPage();
     void placeInternetPage();
     void placeTileSetsPage();
+    // Places a check box that stands for a switch setting, 0 or 1 where it is a number (loaded
+    // and applied with the other such boxes).
+    void settingCheck(forms::CheckBox& box, std::variant<bool*, int16_t*> setting, const std::string& caption, int left,
+        int top, int width);
     void connectHandlers();
     void connectDisplayHandlers();
     void connectListHandlers();
     void fillShadingLists();
     void fillGridLists();
 
-    // Loading the settings onto the pages, one function per page (frmOptions.cpp).
+    // Loading the settings onto the pages, one function per page (frmOptions.cpp), after the
+    // check boxes that stand for switch settings.
+    void loadSettingChecks();
     void loadGeneralPage(forms::ErrorTrap& trap);
     void loadUnitsPage(forms::ErrorTrap& trap);
     void loadFontsPage(forms::ErrorTrap& trap);
@@ -246,7 +254,9 @@ private:
     bool portTextAccepted() const;
     bool chosenTileSets(int32_t& mask1, int32_t& mask2);
     void warnWhenRestartNeeded();
-    // Each page back into the settings; then the settings handed on.
+    // The switch settings' check boxes, then each page back into the settings; then the settings
+    // handed on.
+    void applySettingChecks();
     void applyGeneralPage(forms::ErrorTrap& trap);
     void applyUnitsPage(forms::ErrorTrap& trap);
     void applyFontsPage(forms::ErrorTrap& trap);
@@ -304,6 +314,12 @@ private:
 
     // The unit system in force when the page was loaded: the minimum-speed slider keeps it.
     int16_t loadedUnits_ = 0;
+
+    struct SettingCheckBox {
+        forms::CheckBox* box;
+        std::variant<bool*, int16_t*> setting;
+    };
+    std::vector<SettingCheckBox> settingChecks_;
 
     // A slider's position is a rounded setting, so a slider left where loading put it stands for
     // the stored setting exactly: OK keeps what the user did not touch, and the value text shows

@@ -23,7 +23,6 @@ namespace {
 constexpr int32_t kFirstMaskSets = (int32_t{1} << kFirstMaskSetCount) - 1;
 
 bool checked(const forms::CheckBox& box) { return box.Value() == forms::vbChecked; }
-int16_t checkNumber(const forms::CheckBox& box) { return checked(box) ? 1 : 0; }
 
 } // namespace
 
@@ -73,6 +72,7 @@ int16_t frmOptionsForm::cmdApply_Click()
     // Every page is stored before anything is handed on, so that each setting the control is
     // given is already the new one. The units themselves are the file list's to store: changing
     // them rebuilds that list.
+    trap([&] { applySettingChecks(); });
     applyGeneralPage(trap);
     applyUnitsPage(trap);
     applyFontsPage(trap);
@@ -84,6 +84,14 @@ int16_t frmOptionsForm::cmdApply_Click()
     return 0;
 }
 
+void frmOptionsForm::applySettingChecks()
+{
+    for (const SettingCheckBox& check : settingChecks_) {
+        const bool on = checked(*check.box);
+        std::visit([on](auto* setting) { *setting = on; }, check.setting);
+    }
+}
+
 void frmOptionsForm::applyGeneralPage(forms::ErrorTrap& trap)
 {
     trap([&] {
@@ -91,17 +99,14 @@ void frmOptionsForm::applyGeneralPage(forms::ErrorTrap& trap)
         MapDataDirectory = txtMapData.Text();
         DEMDirectory = txtDEMDir.Text();
         SystemMemoryUsage = static_cast<int16_t>(sliderSetting(sldMemory));
-        UseDXT1 = checkNumber(dxt1check);
     });
     trap([&] { mapwright::Icon = static_cast<int16_t>(IconCodeOfEntry(IconCombo.ListIndex())); });
-    trap([&] { BreakTrackSegs = checkNumber(trksegCheck); });
     trap([&] { DEMCacheSize = static_cast<int32_t>(sliderSetting(sldDEMCache)); });
 }
 
 void frmOptionsForm::applyUnitsPage(forms::ErrorTrap& trap)
 {
     trap([&] {
-        ShowScale = checked(chkShowScale);
         GridSetting = static_cast<int16_t>(gridcombo.ListIndex());
         LLGridSetting = static_cast<int16_t>(llgridcombo.ListIndex());
         GridWidth = sliderSetting(gridWidthSlider);
@@ -119,14 +124,11 @@ void frmOptionsForm::applyUnitsPage(forms::ErrorTrap& trap)
         if (!checked(speedlimitcheck))
             SpeedLimit = -SpeedLimit;
     });
-    trap([&] { UsePace = checked(pacecheck); });
 }
 
 void frmOptionsForm::applyFontsPage(forms::ErrorTrap& trap)
 {
     trap([&] {
-        WaypointFontBackground = checked(chkBackground);
-        WaypointFontShadow = checked(chkShadow);
         WaypointFontColor = static_cast<int32_t>(picWPFontColor.BackColor());
         WaypointFontShadowColor = static_cast<int32_t>(picWPFontShadowColor.BackColor());
         WaypointFontName = ComDlg.FontName();
@@ -168,8 +170,6 @@ void frmOptionsForm::applyGpsPage(forms::ErrorTrap& trap)
 void frmOptionsForm::applyInternetPage(forms::ErrorTrap& trap)
 {
     trap([&] {
-        UseProxy = checked(chkProxy);
-        UsePersistentHTTP = checked(chkUsePersistentHTTP);
         Proxy = txtProxy.Text();
         if (const std::optional<int32_t> port = TypedProxyPort(txtProxyPort.Text()))
             ProxyPort = *port;
@@ -182,10 +182,6 @@ void frmOptionsForm::applyInternetPage(forms::ErrorTrap& trap)
 
 void frmOptionsForm::applyTileSetsPage(forms::ErrorTrap& trap, int32_t mask1, int32_t mask2)
 {
-    trap([&] {
-        ReverseMouseWheel = checkNumber(revMouseWheelcheck);
-        UseMyTopo16 = checked(myTopo16_check);
-    });
     trap([&] {
         ZoomLimit = sliderSetting(sldZoomLimit);
         ZoomAmount = sliderSetting(sldZoomAmount);

@@ -2,6 +2,7 @@
 // their fixed captions.
 #include "app/options/frmOptions.h"
 #include "app/options/options_scales.h"
+#include "app/shell/settings_vars.h"
 
 namespace mapwright {
 namespace {
@@ -56,6 +57,13 @@ void frame(forms::Frame& f, const std::string& caption, int left, int top, int w
 
 } // namespace
 
+void frmOptionsForm::settingCheck(forms::CheckBox& box, std::variant<bool*, int16_t*> setting,
+    const std::string& caption, int left, int top, int width)
+{
+    check(box, caption, left, top, width);
+    settingChecks_.push_back({&box, setting});
+}
+
 void frmOptionsForm::placeGeneralPage()
 {
     for (int i = 0; i < kOptionsPageCount; ++i)
@@ -63,7 +71,7 @@ void frmOptionsForm::placeGeneralPage()
     label(lblMemory, "Percent of Free Physical Memory to use : ", 120, 80, 3960);
     slider(sldMemory, kMemoryScale, 120, 320, 3600);
     readOnlyBox(txtMemory, 3840, 360, 700);
-    check(dxt1check, "Use texture (DXT1) compression", 120, 740, 4400);
+    settingCheck(dxt1check, &UseDXT1, "Use texture (DXT1) compression", 120, 740, 4400);
     label(lblDiskCache, "Disk cache size:", 120, 1110, 1500);
     readOnlyBox(Text1, 1680, 1080, 2000);
     Text1.Text("Always Unlimited   ");
@@ -80,7 +88,7 @@ void frmOptionsForm::placeGeneralPage()
     slider(sldDEMCache, kDEMCacheScale, 120, 3480, 3600);
     label(lblIcon, "User Type (for profiles, playback)", 120, 3940, 3500);
     IconCombo.Move(3700, 3910, 2600, kComboHeight);
-    check(trksegCheck, "Show Trackseg Breaks", 120, 4320, 3600);
+    settingCheck(trksegCheck, &BreakTrackSegs, "Show Trackseg Breaks", 120, 4320, 3600);
     label(lblZoomIn, "Zoom In Key Shortcut", 120, 4680, 2400);
     readOnlyBox(zoomInText, 2640, 4650, 1800);
     zoomInText.Alignment(forms::vbCenter);
@@ -100,7 +108,7 @@ void frmOptionsForm::placeUnitsPage()
     datumcombo.Move(2100, 1020, 4100, kComboHeight);
 
     frame(fraGrid, "Map Grid", 120, 1580, 6420, 1920);
-    check(chkShowScale, "Show Scale on Map", 120, 300, 3000);
+    settingCheck(chkShowScale, &ShowScale, "Show Scale on Map", 120, 300, 3000);
     label(lblGrid, "Show UTM Grid on Map:", 120, 700, 2600);
     gridcombo.Move(2760, 670, 3400, kComboHeight);
     label(lblLLGrid, "Show Lat/Lon Grid on Map:", 120, 1060, 2600);
@@ -113,7 +121,7 @@ void frmOptionsForm::placeUnitsPage()
     readOnlyBox(gridalphatext, 5840, 1460, 500);
 
     frame(fraSpeed, "Speed", 120, 3580, 6420, 1760);
-    check(pacecheck, "Show running pace instead of speed", 120, 300, 4200);
+    settingCheck(pacecheck, &UsePace, "Show running pace instead of speed", 120, 300, 4200);
     check(speedlimitcheck, "Limit speed to: ", 120, 720, 1860);
     slider(speedLimitSlider, kSpeedLimitScale, 1980, 670, 2880);
     readOnlyBox(speedLimitText, 4980, 710, 1300);
@@ -138,8 +146,8 @@ void frmOptionsForm::placeFontsPage()
     picWPFontShadowColor.BorderStyle(forms::vbFixedSingle);
     picWPFontShadowColor.Move(2100, 1500, kColorBoxWidth, kColorBoxHeight);
     label(lblWPFontShadowColor, "Shadow Color", 2580, 1530, 1500);
-    check(chkShadow, "Shadow On/Off", 120, 1950, 1900);
-    check(chkBackground, "White Background", 2100, 1950, 2200);
+    settingCheck(chkShadow, &WaypointFontShadow, "Shadow On/Off", 120, 1950, 1900);
+    settingCheck(chkBackground, &WaypointFontBackground, "White Background", 2100, 1950, 2200);
     button(cmdResetColors, "Reset to Default", 4500, 1920, 1700);
     label(lblWPText, "Choose waypoint text field to display:", 120, 2600, 4200);
     WPTextCombo.Move(120, 2880, 2600, kComboHeight);
@@ -233,7 +241,7 @@ void frmOptionsForm::placeGpsPage()
 void frmOptionsForm::placeInternetPage()
 {
     frame(fraProxy, "Proxy", 120, 60, 6420, 2400);
-    check(chkProxy, "Use Proxy Server", 120, 300, 3000);
+    settingCheck(chkProxy, &UseProxy, "Use Proxy Server", 120, 300, 3000);
     label(lblProxy, "Proxy Server:", 120, 750, 1300);
     txtProxy.Move(1440, 720, 3000, kBoxHeight);
     label(lblProxyPort, "Port:", 4560, 750, 600);
@@ -253,7 +261,7 @@ void frmOptionsForm::placeInternetPage()
     label(lblSetLow, "(Set low for Dialup)", 4300, 620, 1900);
     label(lblTimeout, "Restart inactive connections after ", 120, 1380, 5000);
     slider(sldTimeout, kTimeoutScale, 120, 1640, 4000);
-    check(chkUsePersistentHTTP, "Use Persistent Connections", 120, 2160, 4000);
+    settingCheck(chkUsePersistentHTTP, &UsePersistentHTTP, "Use Persistent Connections", 120, 2160, 4000);
 }
 
 void frmOptionsForm::placeTileSetsPage()
@@ -286,8 +294,9 @@ void frmOptionsForm::placeTileSetsPage()
     label(lblSlow, "Slow", kRight, 3000, kHalf);
     label(lblFast, "Fast", kRight + kHalf, 3000, kHalf);
     lblFast.Alignment(forms::vbRightJustify);
-    check(myTopo16_check, "Enable MyTopo Zoom 16 (highest detail)", kRight - 120, 3360, kRightWidth + 120);
-    check(revMouseWheelcheck, "Reverse mouse wheel direction", kRight, 3700, kRightWidth);
+    settingCheck(
+        myTopo16_check, &UseMyTopo16, "Enable MyTopo Zoom 16 (highest detail)", kRight - 120, 3360, kRightWidth + 120);
+    settingCheck(revMouseWheelcheck, &ReverseMouseWheel, "Reverse mouse wheel direction", kRight, 3700, kRightWidth);
     frame(fraExpire, "Expire maps", 60, 3760, 2580, 1300);
     cmbExpire.Move(90, 300, 2400, kComboHeight);
     button(cmd_invalidateOSM, "Expire all maps in tileset", 90, 760, 2400);

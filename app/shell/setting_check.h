@@ -44,10 +44,7 @@ inline constexpr SettingCheck kUnchecked{};
 // From least to most; any other value gives way.
 constexpr SettingCheck within(double least, double most) { return {{least, most}}; }
 // Above least; any other value gives way.
-constexpr SettingCheck above(double least)
-{
-    return {{least, std::numeric_limits<double>::infinity()}, true};
-}
+constexpr SettingCheck above(double least) { return {{least, std::numeric_limits<double>::infinity()}, true}; }
 // From least to most, a value outside taken to the nearer end.
 constexpr SettingCheck clampedTo(double least, double most)
 {

@@ -13,7 +13,6 @@
 //
 // Rows are in the order the settings file lists them within each section.
 
-
 // [Settings]
 // The serial port of a receiver, and its kind (setting_receivers.h).
 MW_SETTING(int16_t, GPSPort, "Settings", "GPSPort", 1, within(1, 32))
@@ -28,7 +27,8 @@ MW_SETTING(std::string, MapQuestKey, "Settings", "MapQuestKey", "Hx4PqW8eLr2ZkT6
 // The product's web site (scheme and host; its pages such as the manual lie under it) and the
 // map service's page where a user signs up for a key of their own.
 MW_SETTING(std::string, ProductWebSite, "Settings", "ProductWebSite", "https://www.mapwright.example", kUnchecked)
-MW_SETTING(std::string, MapQuestSignupPage, "Settings", "MapQuestSignupPage", "https://developer.mapquest.com/", kUnchecked)
+MW_SETTING(
+    std::string, MapQuestSignupPage, "Settings", "MapQuestSignupPage", "https://developer.mapquest.com/", kUnchecked)
 MW_SETTING(int16_t, ZoomInKey, "Settings", "ZoomInKey", 33, kUnchecked)
 MW_SETTING(int16_t, ZoomOutKey, "Settings", "ZoomOutKey", 34, kUnchecked)
 MW_SETTING(int16_t, SystemMemoryUsage, "Settings", "SystemMemoryUsage", 15, within(1, 90))
@@ -210,6 +210,8 @@ MW_SETTING(int32_t, PlaybackSpeed, "MultiPlayback", "Speed", 32, kUnchecked)
 // Web pages the windows open: the race-tracking service's home and tracking pages (the event
 // prefix is appended), the maker's home page, the receiver maker's USB driver page.
 MW_SETTING(std::string, RaceHomePage, "Web", "RaceHomePage", "https://pathmark.mapwright.example/", kUnchecked)
-MW_SETTING(std::string, RaceTrackingPage, "Web", "RaceTrackingPage", "https://pathmark.mapwright.example/spot/?event=", kUnchecked)
+MW_SETTING(std::string, RaceTrackingPage, "Web", "RaceTrackingPage",
+    "https://pathmark.mapwright.example/spot/?event=", kUnchecked)
 MW_SETTING(std::string, MakerHomePage, "Web", "MakerHomePage", "https://www.mapwright.example/", kUnchecked)
-MW_SETTING(std::string, ReceiverUsbDriverPage, "Web", "ReceiverUsbDriverPage", "https://www.garmin.com/en-US/software/", kUnchecked)
+MW_SETTING(std::string, ReceiverUsbDriverPage, "Web", "ReceiverUsbDriverPage", "https://www.garmin.com/en-US/software/",
+    kUnchecked)
