@@ -71,11 +71,13 @@ bool isLoopbackName(const char* node)
     return inet_pton(AF_INET6, node, &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
-// Each refused name is told once, so that a test reaching outside is easy to find.
+// Each refused name is told once, so that a test reaching outside is easy to find. The record is
+// never destroyed: a lookup the program left to end on its own may still come here while the
+// process exits.
 void tellRefused(const char* node)
 {
-    static std::mutex mutex;
-    static std::set<std::string> told;
+    static std::mutex& mutex = *new std::mutex;
+    static std::set<std::string>& told = *new std::set<std::string>;
     std::lock_guard<std::mutex> lock(mutex);
     if (told.insert(node).second)
         fprintf(stderr, "[offline] no name lookup for \"%s\": tests talk to 127.0.0.1 only\n", node);
