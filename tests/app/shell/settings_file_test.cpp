@@ -28,9 +28,10 @@ using testing_support::readFile;
 const std::string kWrittenByTheProgram =
     std::string(MW_SOURCE_DIR) + "/tests/app/shell/fixtures/mapwright-ini-written-by-the-program.ini";
 // Where the folders of that file lie: a drive that is not mounted when the tests run.
-constexpr const char* kUnmountedDrive = "/media/mapwright-usb";
+const std::string kUnmountedDrive = "/media/mapwright-usb";
+const std::string kTracksThere = kUnmountedDrive + "/tracks", kMapsThere = kUnmountedDrive + "/maps";
 // Stands for the documents folder in the defaults below.
-constexpr const char* kDocuments = "~";
+const std::string kDocuments = "~";
 
 // A key of the file, the variable it fills, and the text an empty file leaves it written as
 // (nullptr where no default is written).
@@ -315,7 +316,7 @@ std::string inDocuments(const char* text)
 {
     std::string filled = text;
     if (filled.rfind(kDocuments, 0) == 0)
-        filled.replace(0, 1, MyDocumentsDir);
+        filled.replace(0, kDocuments.size(), MyDocumentsDir);
     return filled;
 }
 
@@ -341,7 +342,7 @@ TEST_F(SettingsFileOfTheProgram, EveryValueItWroteIsReadIntoItsSetting)
         ASSERT_TRUE(text) << "every setting has its key in the file";
         if (row.section == "Settings" && standIns.count(row.key)) {
             // The drive is not mounted: the data folder stands in for this run.
-            EXPECT_EQ(*text, std::string(kUnmountedDrive) + (row.key == "MapDataDirectory" ? "/maps" : "/tracks"));
+            EXPECT_EQ(*text, row.key == "MapDataDirectory" ? kMapsThere : kTracksThere);
             EXPECT_TRUE(holdsText(row.variable, DataFolder()));
             continue;
         }
@@ -349,8 +350,11 @@ TEST_F(SettingsFileOfTheProgram, EveryValueItWroteIsReadIntoItsSetting)
         EXPECT_TRUE(holdsText(asAnIniReaderSees(row.variable, cut), *text));
     }
     EXPECT_EQ(WmsServerCount, 6);
+    EXPECT_EQ(RecentSearchCount, 7);
+    EXPECT_EQ(LastDialogDir, kTracksThere) << "the tracks folder as the file names it";
+    EXPECT_EQ(SavedCoordinateType, CoordinateType);
     ASSERT_EQ(notices->asked().size(), 1u) << "one notice names both folders";
-    for (const char* folder : {"/media/mapwright-usb/maps", "/media/mapwright-usb/tracks"})
+    for (const std::string& folder : {kMapsThere, kTracksThere})
         EXPECT_NE(notices->asked()[0].prompt.find(folder), std::string::npos) << notices->asked()[0].prompt;
 }
 
@@ -380,7 +384,7 @@ TEST_F(SettingsFileOfTheProgram, ItIsWrittenBackByteForByteWithWhatItDoesNotKnow
     EXPECT_EQ(reader.value("Sync/Written by").toString(), "a newer version");
     EXPECT_EQ(reader.value("Plugins/Name").toString(), "left by another program");
     EXPECT_EQ(written.rfind("; Kept by hand: a note the program does not read\n", 0), 0u) << "the note stays first";
-    EXPECT_EQ(reader.value("Settings/DefaultTrackDirectory").toString(), "/media/mapwright-usb/tracks")
+    EXPECT_EQ(reader.value("Settings/DefaultTrackDirectory").toString().toStdString(), kTracksThere)
         << "the folder the user chose, for when its drive is back";
 }
 
