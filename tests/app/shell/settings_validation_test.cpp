@@ -34,9 +34,7 @@ struct CheckRow {
     double checked;
 };
 
-// Every check, each at its edges. A real compared with "<" and ">" lets a value that is no
-// number through unchanged; those rows say so, so that the checks stay as they are until that
-// is changed on purpose.
+// Every check, each at its edges. A real that is no number lies outside every range.
 const std::vector<CheckRow>& checkRows()
 {
     static const std::vector<CheckRow> rows = {
@@ -76,12 +74,12 @@ const std::vector<CheckRow>& checkRows()
         {"ZoomLimit", &ZoomLimit, stepFrom(0.0, -1), 0.36},
         {"ZoomLimit", &ZoomLimit, stepFrom(1.0, 2), 0.36},
         {"ZoomLimit", &ZoomLimit, 1.01, 0.36},
-        {"ZoomLimit", &ZoomLimit, kNaN, kNaN},
+        {"ZoomLimit", &ZoomLimit, kNaN, 0.36},
         {"ZoomAmount", &ZoomAmount, 0.1, 0.1},
         {"ZoomAmount", &ZoomAmount, 2.0, 2.0},
         {"ZoomAmount", &ZoomAmount, stepFrom(0.1, 0), 0.5},
         {"ZoomAmount", &ZoomAmount, stepFrom(2.0, 3), 0.5},
-        {"ZoomAmount", &ZoomAmount, kNaN, kNaN},
+        {"ZoomAmount", &ZoomAmount, kNaN, 0.5},
         {"ActiveTileSetsA", &ActiveTileSetsA, 1, 1},
         {"ActiveTileSetsA", &ActiveTileSetsA, 0, 66977792},
         {"ActiveTileSetsA", &ActiveTileSetsA, -1, 66977792},
@@ -154,12 +152,12 @@ const std::vector<CheckRow>& checkRows()
         {"MinUnitSize", &MinUnitSize, 0.04, 4},
         {"MinUnitSize", &MinUnitSize, floatStepFrom(30, 31), 4},
         {"MinUnitSize", &MinUnitSize, 31, 4},
-        {"MinUnitSize", &MinUnitSize, kNaN, kNaN},
+        {"MinUnitSize", &MinUnitSize, kNaN, 4},
         {"TextureRatio", &TextureRatio, 0.05f, 0.05f},
         {"TextureRatio", &TextureRatio, 30, 30},
         {"TextureRatio", &TextureRatio, floatStepFrom(0.05f, 0), 1},
         {"TextureRatio", &TextureRatio, floatStepFrom(30, 31), 1},
-        {"TextureRatio", &TextureRatio, kNaN, kNaN},
+        {"TextureRatio", &TextureRatio, kNaN, 1},
         {"ForceDownload", &ForceDownload, 1, 1},
         {"ForceDownload", &ForceDownload, 0, 0},
         {"ForceDownload", &ForceDownload, -1, -1},
@@ -173,7 +171,7 @@ const std::vector<CheckRow>& checkRows()
         {"VerticalExaggeration", &VerticalExaggeration, floatStepFrom(0, -1), 2},
         {"VerticalExaggeration", &VerticalExaggeration, -1, 2},
         {"VerticalExaggeration", &VerticalExaggeration, floatStepFrom(8, 9), 2},
-        {"VerticalExaggeration", &VerticalExaggeration, kNaN, kNaN},
+        {"VerticalExaggeration", &VerticalExaggeration, kNaN, 2},
         {"DEMCacheSize", &DEMCacheSize, 5, 5},
         {"DEMCacheSize", &DEMCacheSize, 200, 200},
         {"DEMCacheSize", &DEMCacheSize, 4, 5},
@@ -210,6 +208,18 @@ const std::vector<CheckRow>& checkRows()
         {"ThresholdTime", &ThresholdTime, stepFrom(1, 0), 1},
         {"ThresholdTime", &ThresholdTime, stepFrom(86399, 86400), 86399},
         {"ThresholdTime", &ThresholdTime, kNaN, 2400},
+        {"MinGenEle", &MinGenEle, -11000, -11000},
+        {"MinGenEle", &MinGenEle, stepFrom(-11000, -12000), -11000},
+        {"MinGenEle", &MinGenEle, kNaN, 0},
+        {"MaxGenEle", &MaxGenEle, 9000, 9000},
+        {"MaxGenEle", &MaxGenEle, stepFrom(9000, 10000), 9000},
+        {"MaxGenEle", &MaxGenEle, kNaN, 2000},
+        {"NudgeX", &NudgeX, -32768, -32768},
+        {"NudgeX", &NudgeX, -32769, 0},
+        {"NudgeY", &NudgeY, 32767, 32767},
+        {"NudgeY", &NudgeY, 32768, 0},
+        {"CNudgeX", &CNudgeX, 40000, 0},
+        {"CNudgeY", &CNudgeY, -40000, 0},
     };
     return rows;
 }
@@ -253,6 +263,8 @@ TEST_F(SettingsValidation, AFileOfValuesOutOfRangeOrNoNumbersGivesTheCheckedValu
         {"Settings", "Grid Setting=2.5", &GridSetting, 2},
         {"Settings", "ZoomLimit=1.5", &ZoomLimit, 0.36},
         {"Settings", "ZoomAmount=abc", &ZoomAmount, 0.5},
+        {"Settings", "MinGenEle=-20000", &MinGenEle, -11000},
+        {"Settings", "MaxGenEle=1e6", &MaxGenEle, 9000},
         {"Settings", "ActiveTileSetsA=-5", &ActiveTileSetsA, 66977792},
         {"Settings", "AlphaBlendValue=nan", &AlphaBlendValue, 0},
         {"Settings", "BreakTrackSegs=7", &BreakTrackSegs, 1},
@@ -265,6 +277,7 @@ TEST_F(SettingsValidation, AFileOfValuesOutOfRangeOrNoNumbersGivesTheCheckedValu
         {"Map State", "Zone=0", &MapZone, 25},
         {"Map State", "TileSet=4000", &CurrentTileSet, 21},
         {"Map State", "Zoom=nan", &MapZoom, 25000},
+        {"Nudge", "NudgeX=40000", &NudgeX, 0},
         {"ListViewNew", "pos3=99", &ListColumns[3].pos, 3},
         {"Network", "Proxy Port=70000", &ProxyPort, 1080},
         {"Network", "NumThreads=abc", &NumThreads, 1},
