@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "tests/app/shell/settings_on_a_file.h"
@@ -17,6 +19,7 @@
 
 #include "app/shell/list_columns.h"
 #include "app/shell/settings_folders.h"
+#include "app/shell/settings_vars.h"
 
 namespace {
 
@@ -27,6 +30,48 @@ using testing_support::readFile;
 // The file the program wrote at exit (fixtures/README.md says how it was made).
 const std::string kWrittenByTheProgram =
     std::string(MW_SOURCE_DIR) + "/tests/app/shell/fixtures/mapwright-ini-written-by-the-program.ini";
+// The sections and keys of a settings file's text, "Section/key".
+std::set<std::string> keysOf(const std::string& text)
+{
+    std::set<std::string> keys;
+    std::string section;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 1 && line.front() == '[' && line.back() == ']')
+            keys.insert((section = line.substr(1, line.size() - 2)) + "/");
+        else if (const size_t equals = line.find('='); equals != std::string::npos && line.front() != ';')
+            keys.insert(section + "/" + line.substr(0, equals));
+    }
+    return keys;
+}
+
+// The text written, less the lines of settings added after the fixture was made: a later setting
+// adds its line to the file, and every other line stays as the earlier program wrote it. Each
+// line taken out is named in taken, and must be a declared setting's.
+std::string withoutLaterSettings(
+    const std::string& written, const std::set<std::string>& earlierKeys, std::vector<std::string>& taken)
+{
+    std::set<std::string> declared;
+    for (const SettingVariable& setting : settingVariables())
+        if (setting.section)
+            declared.insert(std::string(setting.section) + "/" + setting.key);
+    std::string kept, section;
+    std::istringstream lines(written);
+    for (std::string line; std::getline(lines, line);) {
+        std::string key;
+        if (line.size() > 1 && line.front() == '[' && line.back() == ']')
+            key = (section = line.substr(1, line.size() - 2)) + "/";
+        else if (const size_t equals = line.find('='); equals != std::string::npos && line.front() != ';')
+            key = section + "/" + line.substr(0, equals);
+        if (!key.empty() && !earlierKeys.count(key) && (key.back() == '/' || declared.count(key))) {
+            taken.push_back(line);
+            continue;
+        }
+        kept += line + "\n";
+    }
+    return kept;
+}
+
 // Where the folders of that file lie: a drive that is not mounted when the tests run.
 const std::string kUnmountedDrive = "/media/mapwright-usb";
 const std::string kTracksThere = kUnmountedDrive + "/tracks", kMapsThere = kUnmountedDrive + "/maps";
@@ -375,8 +420,11 @@ TEST_F(SettingsFileOfTheProgram, ItIsWrittenBackByteForByteWithWhatItDoesNotKnow
 {
     readAsAtStart();
     ASSERT_TRUE(SaveSettings());
-    const std::string written = readFile(path);
-    EXPECT_EQ(written, readFile(kWrittenByTheProgram));
+    const std::string earlier = readFile(kWrittenByTheProgram), written = readFile(path);
+    std::vector<std::string> laterSettings;
+    EXPECT_EQ(withoutLaterSettings(written, keysOf(earlier), laterSettings), earlier);
+    for (const std::string& line : laterSettings)
+        std::cout << "a setting the fixture's program did not have yet: " << line << "\n";
 
     const QSettings reader(QString::fromStdString(path), QSettings::IniFormat);
     EXPECT_EQ(reader.value("Settings/FutureOption").toString(), "kept as it was written");
