@@ -30,18 +30,25 @@ using testing_support::readFile;
 // The file the program wrote at exit (fixtures/README.md says how it was made).
 const std::string kWrittenByTheProgram =
     std::string(MW_SOURCE_DIR) + "/tests/app/shell/fixtures/mapwright-ini-written-by-the-program.ini";
-// The sections and keys of a settings file's text, "Section/key".
+// The key a line of a settings file holds, "Section/key", or "Section/" for a section's head,
+// which it takes as the current section; empty for any other line.
+std::string keyOfLine(const std::string& line, std::string& section)
+{
+    if (line.size() > 1 && line.front() == '[' && line.back() == ']')
+        return (section = line.substr(1, line.size() - 2)) + "/";
+    if (const size_t equals = line.find('='); equals != std::string::npos && line.front() != ';')
+        return section + "/" + line.substr(0, equals);
+    return {};
+}
+
 std::set<std::string> keysOf(const std::string& text)
 {
     std::set<std::string> keys;
     std::string section;
     std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.size() > 1 && line.front() == '[' && line.back() == ']')
-            keys.insert((section = line.substr(1, line.size() - 2)) + "/");
-        else if (const size_t equals = line.find('='); equals != std::string::npos && line.front() != ';')
-            keys.insert(section + "/" + line.substr(0, equals));
-    }
+    for (std::string line; std::getline(lines, line);)
+        if (std::string key = keyOfLine(line, section); !key.empty())
+            keys.insert(key);
     return keys;
 }
 
@@ -58,11 +65,7 @@ std::string withoutLaterSettings(
     std::string kept, section;
     std::istringstream lines(written);
     for (std::string line; std::getline(lines, line);) {
-        std::string key;
-        if (line.size() > 1 && line.front() == '[' && line.back() == ']')
-            key = (section = line.substr(1, line.size() - 2)) + "/";
-        else if (const size_t equals = line.find('='); equals != std::string::npos && line.front() != ';')
-            key = section + "/" + line.substr(0, equals);
+        const std::string key = keyOfLine(line, section);
         if (!key.empty() && !earlierKeys.count(key) && (key.back() == '/' || declared.count(key))) {
             taken.push_back(line);
             continue;
