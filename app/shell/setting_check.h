@@ -4,6 +4,7 @@
 // that edits it, so that no window shows or stores a number the others would then replace.
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace mapwright {
 
@@ -60,33 +61,25 @@ inline constexpr SettingCheck kEarthElevations = clampedTo(-11000, 9000);
 // Map offsets in metres: the control lays tiles out with 16-bit offsets.
 inline constexpr SettingCheck kTileOffsets = within(-32768, 32767);
 
-// The value the check keeps: the value itself, the nearer end, or what gives way for it. The
-// ends are compared in the setting's own type, so a single-precision setting is held to the
-// single-precision end.
+// The value the check keeps: the value itself, the nearer end, or what gives way for it. Values
+// are compared as doubles, but a single-precision setting with its ends in single precision, so
+// that it is held to the single-precision end.
 template <typename T>
 T CheckedSettingValue(T value, const SettingCheck& check, T fallback)
 {
-    if (!check.checks())
-        return value;
+    using Compared = std::conditional_t<std::is_same_v<T, float>, float, double>;
+    const Compared held = static_cast<Compared>(value);
+    const Compared least = static_cast<Compared>(check.range.least), most = static_cast<Compared>(check.range.most);
     const T given = check.hasReplacement ? static_cast<T>(check.replacement) : fallback;
-    if constexpr (std::numeric_limits<T>::has_quiet_NaN)
-        if (std::isnan(value))
-            return given;
-    const auto beyond = [](double end, bool lower) {
-        if constexpr (std::numeric_limits<T>::is_integer)
-            return lower ? end < static_cast<double>(std::numeric_limits<T>::lowest())
-                         : end > static_cast<double>(std::numeric_limits<T>::max());
-        else
-            return std::isinf(end);
-    };
-    const bool belowLeast = !beyond(check.range.least, true) &&
-        (check.aboveLeast ? value <= static_cast<T>(check.range.least) : value < static_cast<T>(check.range.least));
-    const bool aboveMost = !beyond(check.range.most, false) && value > static_cast<T>(check.range.most);
+    if (check.checks() && std::isnan(held))
+        return given;
+    const bool belowLeast = check.aboveLeast ? held <= least : held < least;
+    const bool aboveMost = held > most;
     if (!belowLeast && !aboveMost)
         return value;
     if (check.outside == SettingCheck::Outside::GivesWay)
         return given;
-    return static_cast<T>(belowLeast ? check.range.least : check.range.most);
+    return static_cast<T>(belowLeast ? least : most);
 }
 
 } // namespace mapwright
