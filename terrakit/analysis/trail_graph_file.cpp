@@ -108,21 +108,13 @@ int readLayerFile_TGF(const std::string& path, Layer& layer)
     return kOk;
 }
 
-bool tgfTableHasEdges(const NodeTable& table)
-{
-    for (const auto& node : table)
-        if (node && node->degree > 0)
-            return true;
-    return false;
-}
-
 // A layer loaded from a file holds waypoints and tracks, not its node table: the table is built
 // again from them so the file written is one the reader takes. A layer without edges would give
 // a file the reader refuses, so it is not written.
 int writeLayerFile_TGF(const std::string& path, const Layer& layer)
 {
     const NodeTable& table = layer.nodes.empty() ? networkFromLayer(layer) : layer.nodes;
-    if (!tgfTableHasEdges(table)) {
+    if (!hasTrailEdges(table)) {
         logPrintf("writeGraph_TGF: '%s' has no trail network to write\n", path.c_str());
         return kFailed;
     }

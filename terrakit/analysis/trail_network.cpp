@@ -1,5 +1,6 @@
 #include "terrakit/analysis/trail_network.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "terrakit/analysis/path_operations.h"
@@ -36,6 +37,11 @@ NodeTable makeNodeTable(size_t count)
         table.push_back(std::move(node));
     }
     return table;
+}
+
+bool hasTrailEdges(const NodeTable& table)
+{
+    return std::any_of(table.begin(), table.end(), [](const auto& node) { return node && node->degree > 0; });
 }
 
 double edgeAngle(const PointList& edge, bool owned)

@@ -46,6 +46,8 @@ extern TrailGraph graphState;
 EdgeRef makeEdge(std::vector<TrackPoint> points);
 // A node table of `count` default nodes coloured with defaultColors slot 3.
 NodeTable makeNodeTable(size_t count);
+// Whether any node of the table has an edge: a table without one is no network to write.
+bool hasTrailEdges(const NodeTable& table);
 
 // Radians (-pi to pi) in which the edge leaves the node; 0 for fewer than two points.
 double edgeAngle(const PointList& edge, bool owned);

@@ -1,8 +1,6 @@
 // The manager thread's trail-network job: build, then save the network to the path makeGraph
 // named and publish it as the last layer. A network that cannot be kept in its file is not
 // published: the host is told which file and why, and lists no file that is not there.
-#include <algorithm>
-
 #include "platform/port/paths.h"
 #include "platform/port/safe_file.h"
 
@@ -21,11 +19,6 @@ namespace terrakit {
 namespace {
 
 constexpr int32_t kNetworkLayerColour = 0xFFFF00;
-
-bool hasTrailEdges(const NodeTable& nodes)
-{
-    return std::any_of(nodes.begin(), nodes.end(), [](const auto& node) { return node && node->degree > 0; });
-}
 
 // The build ends without a network in its file: the last status line says which file and why.
 void endUnsaved(const std::string& why)
@@ -122,7 +115,6 @@ void runNetworkBuild(const NetworkJob& job)
         return;
     }
     announceNetwork(path);
-    jobFlags.graphBuilding = false;
 }
 
 } // namespace terrakit
