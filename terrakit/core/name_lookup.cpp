@@ -35,12 +35,6 @@ struct Lookup {
     AddressList addresses;
 };
 
-bool isNumericAddress(const std::string& host)
-{
-    unsigned char address[sizeof(in6_addr)];
-    return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
-}
-
 NameLookupAnswer resolverAnswer(int code, addrinfo* found)
 {
     NameLookupAnswer answer;
@@ -97,6 +91,12 @@ NameLookupAnswer awaitLookup(Lookup& lookup, int stopHandle, int timeoutMs)
 }
 
 } // namespace
+
+bool isNumericAddress(const std::string& host)
+{
+    unsigned char address[sizeof(in6_addr)];
+    return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
 
 NameLookupAnswer lookUpName(const std::string& host, uint16_t port, int stopHandle, int timeoutMs)
 {

@@ -26,6 +26,9 @@ struct NameLookupAnswer {
     AddressList addresses;
 };
 
+// Whether host is an IPv4 or IPv6 address written out rather than a name.
+bool isNumericAddress(const std::string& host);
+
 // The stream-socket addresses of host (a name or a numeric address) and port. Waits until the
 // answer comes, until stopHandle (a descriptor; -1 for none) becomes readable, or until timeoutMs
 // passes (negative: no bound). A numeric address is answered in place.

@@ -1,7 +1,6 @@
 #include "terrakit/core/net_connection.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -25,12 +24,6 @@ namespace {
 // The first TLS shutdown call sends our close notice; a second one looks for the peer's, without
 // waiting for it.
 constexpr int kShutdownAttempts = 2;
-
-bool isIpLiteral(const std::string& host)
-{
-    unsigned char address[sizeof(in6_addr)];
-    return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
-}
 
 // TLS records travel through this BIO rather than a plain socket BIO so that a peer that has gone
 // away answers EPIPE instead of raising SIGPIPE in the host's process.
@@ -301,7 +294,7 @@ NetConnection::Status NetConnection::startTls(ssl_ctx_st* context, const std::st
     if (!bio)
         return fail(Status::Tls, static_cast<long>(ERR_get_error()));
     SSL_set_bio(tls_, bio, bio);
-    if (isIpLiteral(serverName)) {
+    if (isNumericAddress(serverName)) {
         X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tls_), serverName.c_str());
     } else {
         SSL_set_tlsext_host_name(tls_, serverName.c_str());
