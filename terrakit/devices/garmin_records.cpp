@@ -298,25 +298,29 @@ uint8_t garminColourCode(int32_t colour)
     }
 }
 
+std::string_view layerFileName(const Layer& layer)
+{
+    std::string_view fileName = layer.path;
+    if (const size_t cut = fileName.find_last_of("\\/"); cut != std::string_view::npos)
+        fileName.remove_prefix(cut + 1);
+    return fileName;
+}
+
 std::string transferNameText(const Layer& layer, int trackIndex)
 {
-    std::string_view base = layer.name.empty() ? std::string_view(layer.path) : std::string_view(layer.name);
     // Only a path stands for its file's name; a name of the user's own keeps its '/'.
-    bool fromPath = layer.name.empty();
+    std::string_view base = layer.name.empty() ? layerFileName(layer) : std::string_view(layer.name);
     bool letter = true;
     if (trackIndex >= 0 && trackIndex < layer.numTracks()) {
         const std::string& trackName = layer.tracks[static_cast<size_t>(trackIndex)].name;
         if (!trackName.empty() && trackName != "ACTIVE LOG") {
             base = trackName;
-            fromPath = false;
             letter = false;
         }
     }
     std::string text;
     if (letter && trackIndex > 0)
         text.push_back(static_cast<char>('A' + trackIndex));
-    if (const size_t cut = base.find_last_of("\\/"); fromPath && cut != std::string_view::npos)
-        base.remove_prefix(cut + 1);
     text.append(base);
     return text;
 }

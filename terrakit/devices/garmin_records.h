@@ -120,6 +120,8 @@ int GarminTransferName(const Layer& layer, int trackIndex, std::string& out);
 // What the name is made from: the track's own name, or the layer's name (the file's name, from
 // its path, when it has none) after a letter for every track but the first.
 std::string transferNameText(const Layer& layer, int trackIndex);
+// The name of the layer's file, its path's last part ('/' or '\\' before it).
+std::string_view layerFileName(const Layer& layer);
 // That text as the unit gets it: in its code page ('?' for a character it lacks), digits,
 // letters, space, '-', '(' and ')' kept and a space for anything else, "ACTIVE LOG" as "From
 // active", cut to kTransferNameLength.

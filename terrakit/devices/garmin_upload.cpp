@@ -108,16 +108,6 @@ RouteLayout unitRouteLayout()
     return layout;
 }
 
-// The layer's file name, as route points without a waypoint of their own are named after it.
-std::string_view routeFileName(const Layer& layer)
-{
-    std::string_view fileName = layer.path;
-    const size_t cut = fileName.find_last_of("\\/");
-    if (cut != std::string_view::npos)
-        fileName.remove_prefix(cut + 1);
-    return fileName;
-}
-
 // The names the layer's waypoints get on the unit, one each in the layer's order: the same in a
 // waypoint upload and a route upload of the layer, and two waypoints never one name.
 std::vector<std::string> unitWaypointNames(const Layer& layer, UnitNames& names)
@@ -165,7 +155,7 @@ std::vector<uint8_t> routePointRecord(const Layer& layer, const TrackPoint& poin
         const std::string suffix = port::cformat(" %d", number);
         const size_t width = waypointNameWidth(waypointLayout, kRouteNameLength);
         const size_t room = width > suffix.size() ? width - suffix.size() : 0;
-        const std::string_view fileName = routeFileName(layer);
+        const std::string_view fileName = layerFileName(layer);
         name = names.made.nameFor(std::string(fileName) + suffix, unitText(fileName).substr(0, room) + suffix);
         fields.ele = point.ele;
         fields.symbol = kRoutePointSymbol;
