@@ -170,7 +170,7 @@ bool SafeFileWriter::finish()
     }
     fd_ = -1;
     if (!good)
-        dropCopy();
+        abandon();
     return good;
 }
 
@@ -186,13 +186,6 @@ bool SafeFileWriter::replace()
     releaseHold();
     temp_.clear();
     return good;
-}
-
-void SafeFileWriter::dropCopy()
-{
-    ::unlink(temp_.c_str());
-    releaseHold();
-    temp_.clear();
 }
 
 void SafeFileWriter::abandon()

@@ -50,7 +50,6 @@ private:
     bool flushBuffer();
     void fail(int err);
     void releaseHold();
-    void dropCopy();
 
     std::string target_;
     // The file the rename replaces: the target, or the file it leads to when it is a link.

@@ -9,6 +9,7 @@
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/geodesy.h"
+#include "terrakit/model/layer_stats.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/model/track_analysis.h"
 #include "terrakit/model/unit_texts.h"
@@ -49,7 +50,6 @@ struct ClimbingWalk {
     ClimbingTotals totals;
     double gpsRun = 0, filteredRun = 0, coarseDemRun = 0, customDemRun = 0;
     int downloadingAnswers = 0;
-    bool recordedElevations = false;
 
     double& row(ClimbingRow r) { return totals.rows[r]; }
 
@@ -238,7 +238,6 @@ struct ClimbingWalk {
             if (list.hasEle && hasMeasuredElevation(list.points[i]))
                 lastMeasured = i;
         }
-        recordedElevations = recordedElevations || anyPointMeasured(list);
     }
 };
 
@@ -268,7 +267,7 @@ ClimbingTotals computeClimbingTotals(const Layer& layer, const ClimbingOptions& 
         if (!t.list.points.empty())
             walk.track(t.list);
     ClimbingTotals& totals = walk.totals;
-    const bool recorded = walk.recordedElevations, model = totals.anyDemValid;
+    const bool recorded = layerGivesElevations(layer), model = totals.anyDemValid;
     totals.given = {recorded, recorded, model, model, model, recorded, options.datasource == 1 ? model : recorded};
     return totals;
 }

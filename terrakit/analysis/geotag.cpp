@@ -47,7 +47,6 @@ struct GeotagRun {
     bool exiftoolErrorShown = false;
     int placed = 0;
     int headersWritten = 0;
-    bool datedPhotoSeen = false;
     // One line for each photo that was not placed or not written, "<file>: <why>", in list order.
     std::vector<std::string> report;
     int64_t earliestPhoto = kNoEarliestTime, latestPhoto = 0;
@@ -366,7 +365,7 @@ int placePhotos(const std::string& layerPath, const std::string& urlPrefix, bool
             placeByOwnPosition(photo);
         }
         if ((!photo.hasGps || run.useTrackTime) && photo.time != 0) {
-            run.datedPhotoSeen = run.photoTimeExamined = true;
+            run.photoTimeExamined = true;
             run.earliestPhoto = std::min(run.earliestPhoto, photo.time);
             run.latestPhoto = std::max(run.latestPhoto, photo.time);
             byTime = placeByTrackTime(copy.timedTracks, photo.time - copy.offset, photo, run);
@@ -389,7 +388,7 @@ int placePhotos(const std::string& layerPath, const std::string& urlPrefix, bool
 
     if (!run.somethingPlaced) {
         // Photos without a capture date leave the tracks unexamined: the fault is theirs.
-        const bool undated = !run.datedPhotoSeen;
+        const bool undated = !run.photoTimeExamined;
         if (run.useGps)
             hostMessageBox(
                 undated ? kNoCaptureDateBox : "No time data found in tracks, can't place pictures!", MB_ICONERROR);

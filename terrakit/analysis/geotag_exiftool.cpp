@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/port/line_ends.h"
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
 
@@ -50,15 +51,12 @@ std::vector<std::string> exiftoolPositionArguments(
 std::string exiftoolErrorReason(const std::string& errorText, const std::string& photoPath)
 {
     constexpr std::string_view kErrorMark = "Error: ";
-    size_t start = 0;
-    while (start < errorText.size()) {
-        const size_t end = std::min(errorText.find('\n', start), errorText.size());
-        std::string_view line(errorText.data() + start, end - start);
-        start = end + 1;
+    std::string_view rest = errorText, line;
+    while (port::nextLine(rest, line)) {
         if (!line.starts_with(kErrorMark))
             continue;
         line.remove_prefix(kErrorMark.size());
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        while (!line.empty() && line.back() == ' ')
             line.remove_suffix(1);
         const std::string fileSuffix = " - " + photoPath;
         if (line.ends_with(fileSuffix))
