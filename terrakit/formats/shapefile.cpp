@@ -63,14 +63,7 @@ using OwnedShape = std::unique_ptr<SHPObject, ShapeObjectFree>;
 // few of these and names no reason.
 thread_local int shapeFileFailure = 0;
 
-// What the user is told when the staging folder could not be made: it names the folder.
-thread_local std::string shapeFolderRefusal;
-
-void forgetShapeFileFailure()
-{
-    shapeFileFailure = 0;
-    shapeFolderRefusal.clear();
-}
+void forgetShapeFileFailure() { shapeFileFailure = 0; }
 
 void noteShapeFileFailure(int err)
 {
@@ -328,18 +321,17 @@ public:
     {
         port::removeStaleSaveFoldersBeside(target);
         folder_ = port::createSaveFolder(target, holdFd_);
-        if (folder_.empty()) {
-            const int err = errno;
-            noteShapeFileFailure(err);
-            shapeFolderRefusal = port::saveCopyRefusal(target, err);
-        }
+        // The folder's refusal is the reason the user is given; no file failure of the set follows.
+        if (folder_.empty())
+            port::noteSaveFailure(port::saveCopyRefusal(target, errno));
     }
     ~ShapeStaging()
     {
-        for (const std::string& name : made_)
-            ::unlink(port::joinPath(folder_, name).c_str());
-        if (!folder_.empty())
+        if (!folder_.empty()) {
+            for (const char* extension : kSetExtensions)
+                ::unlink(stagedFile(extension).c_str());
             ::rmdir(folder_.c_str());
+        }
         if (holdFd_ >= 0)
             ::close(holdFd_);
     }
@@ -348,7 +340,7 @@ public:
 
     bool ok() const { return !folder_.empty(); }
     // The staged path of the shape file; shapelib puts .shx and .dbf beside it.
-    std::string shapePath() const { return port::joinPath(folder_, "staged.shp"); }
+    std::string shapePath() const { return stagedFile(".shp"); }
 
     // Moves the staged .shp, .shx, .dbf, .cpg and .prj over the target's, one right after another.
     // A file of the set whose links lead round to itself names no file: the set is refused whole
@@ -360,17 +352,20 @@ public:
             if (port::linksGoRound(file))
                 return refuse(file, ELOOP);
         for (size_t i = 0; i < files.size(); ++i) {
-            const std::string from = port::joinPath(folder_, std::string("staged") + kSetExtensions[i]);
+            const std::string from = stagedFile(kSetExtensions[i]);
             if (::rename(from.c_str(), port::savedFileOf(files[i]).c_str()) != 0)
                 return refuse(files[i], errno);
         }
         return true;
     }
 
-    void noteMade(const char* name) { made_.emplace_back(name); }
-
 private:
     static constexpr const char* kSetExtensions[] = {".shp", ".shx", ".dbf", ".cpg", ".prj"};
+
+    std::string stagedFile(const char* extension) const
+    {
+        return port::joinPath(folder_, std::string("staged") + extension);
+    }
 
     // The files of the target's set: the files shapelib writes keep the letter case of the
     // target's own extension; the projection file's is always lower case.
@@ -399,7 +394,6 @@ private:
     std::string target_;
     std::string folder_;
     int holdFd_ = -1;
-    std::vector<std::string> made_;
 };
 
 std::string shapeFieldText(std::string_view text) { return std::string(port::utf8Prefix(text, kShapeTextWidth)); }
@@ -453,8 +447,6 @@ int writeStagedShapeSet(const std::string& target, int type, Make&& make, const 
     if (!staging.ok())
         return kFailed;
     const std::string staged = staging.shapePath();
-    for (const char* name : {"staged.shp", "staged.shx", "staged.dbf", "staged.cpg", "staged.prj"})
-        staging.noteMade(name);
     {
         OwnedShapeFile shp(SHPCreateLL(staged.c_str(), type, shapeHooks()));
         if (!shp || !make(shp.get()))
@@ -474,9 +466,7 @@ int writeShapeSet(const std::string& target, int type, Make&& make, const std::v
 {
     forgetShapeFileFailure();
     const int result = writeStagedShapeSet(target, type, make, fields, records);
-    if (result != kOk && !shapeFolderRefusal.empty())
-        port::noteSaveFailure(shapeFolderRefusal);
-    else if (result != kOk && shapeFileFailure != 0)
+    if (result != kOk && shapeFileFailure != 0)
         port::noteSaveFailure(shapeFileFailure);
     return result;
 }
