@@ -25,8 +25,6 @@ constexpr SettingRange kThresholdPowerRange{1, 2000};
 // Settings held in single precision show the digits they were typed with.
 std::string numberText(double value) { return forms::Format(value, "0.#####"); }
 
-bool inRange(double value, SettingRange range) { return value >= range.least && value <= range.most; }
-
 // A box of a number the window stores: its name in the messages, and the values it takes.
 struct NumberBox {
     const forms::TextBox& box;
@@ -41,7 +39,7 @@ std::string refusalOf(const NumberBox& number, const std::string& after = {})
         forms::IsNumeric(number.box.Text()) ? forms::ParseUserNumber(number.box.Text()) : std::nullopt;
     if (!value)
         return std::string(number.name) + " must be numeric" + after + ".";
-    if (!inRange(*value, number.range))
+    if (!number.range.holds(*value))
         return std::string(number.name) + " must be a number from " + numberText(number.range.least) + " to " +
             numberText(number.range.most) + after + ".";
     return {};
@@ -207,7 +205,7 @@ std::string frmAthleteForm::firstRefusal() const
     const std::optional<double> testTime = ElapsedTextSeconds(timebox.Text());
     if (!testTime)
         return "Time must be an elapsed time (h:mm:ss).";
-    if (const SettingRange& times = DeclaredRange(&ThresholdTime); !inRange(*testTime, times))
+    if (const SettingRange& times = DeclaredRange(&ThresholdTime); !times.holds(*testTime))
         return "Time must be an elapsed time from " + FormatDuration(times.least) + " to " +
             FormatDuration(times.most) + ".";
     return {};

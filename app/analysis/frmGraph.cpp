@@ -13,6 +13,7 @@
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/settings_vars.h"
+#include "app/shell/user_folders.h"
 #include "app/text/path_helpers.h"
 
 namespace mapwright {
@@ -48,8 +49,7 @@ void setUpStrengthSlider(forms::Slider& slider)
 std::string networkFolderRefusal(const std::string& path)
 {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code error;
-    if (folder.empty() || std::filesystem::is_directory(folder, error))
+    if (folder.empty() || FolderExists(folder.string()))
         return {};
     return "Filename for Network: the folder \"" + folder.string() + "\" does not exist.";
 }

@@ -175,7 +175,8 @@ void frmExportForm::fillTileSetList()
     if (!main)
         return;
     // Every level has an entry, unless the 3-D view names only the families.
-    FillTileSetCombo(*this, cmbExportTile, main->levelNamingOutside3d(), false);
+    const TileSetNaming naming = main->viewSwitchOn(kToggle3d) ? TileSetNaming::Families : TileSetNaming::Levels;
+    FillTileSetCombo(*this, cmbExportTile, naming, false);
     for (int i = cmbExportTile.ListCount() - 1; i >= 0; --i) {
         const std::string name = cmbExportTile.List(i);
         bool untiled = name == kComboEntry;

@@ -99,10 +99,8 @@ public:
     forms::StatusBar StatusBar1{this, "StatusBar1"};
     forms::ImageList imgIcons;
 
-    // Tile sets (main_tile_sets.cpp): the main combo names each family once; another window's combo
-    // names each level, but the families while the 3-D view is on. The main combo filled afresh
-    // with the sets offered, and the id its entry stands for.
-    TileSetNaming levelNamingOutside3d() const;
+    // Tile sets (main_tile_sets.cpp): the main combo names each family once. The main combo filled
+    // afresh with the sets offered, and the id its entry stands for.
     void refillTileSetCombo();
     int32_t comboTileSet() const;
     void cmbTileSet_Click();

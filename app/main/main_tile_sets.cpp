@@ -16,11 +16,6 @@ constexpr TileSetNaming kMainComboNaming = TileSetNaming::Families;
 
 } // namespace
 
-TileSetNaming frmMainForm::levelNamingOutside3d() const
-{
-    return viewSwitchOn(kToggle3d) ? TileSetNaming::Families : TileSetNaming::Levels;
-}
-
 void frmMainForm::refillTileSetCombo() { FillTileSetCombo(*this, cmbTileSet, kMainComboNaming, true); }
 
 int32_t frmMainForm::comboTileSet() const { return TileSetIdInCombo(cmbTileSet, kMainComboNaming); }

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <utility>
-#include <vector>
 
 #include "platform/forms/conversions.h"
 #include "platform/forms/format.h"
@@ -43,11 +41,7 @@ std::string outOfRangeMessage()
         std::to_string(static_cast<int>(offsetRange().most)) + " meters.";
 }
 
-bool fitsOffsetRange(double value)
-{
-    const double rounded = std::nearbyint(value);
-    return rounded >= offsetRange().least && rounded <= offsetRange().most;
-}
+bool fitsOffsetRange(double value) { return offsetRange().holds(std::nearbyint(value)); }
 
 } // namespace
 
@@ -130,10 +124,10 @@ void frmNudgeForm::applyNudge()
     NudgeTileset = cmbTileSet.ListIndex();
     const bool active = nudgeactive.Value() == forms::vbChecked;
     NudgeActive = active ? 1 : 0;
-    if (refusedOutsideSixteenBits())
-        return;
     const std::optional<double> x = forms::ParseUserNumber(xoffset.Text());
     const std::optional<double> y = forms::ParseUserNumber(yoffset.Text());
+    if (refusedOutsideTheOffsetRange(x, y))
+        return;
     if (x && y) {
         NudgeX = static_cast<int32_t>(std::nearbyint(*x));
         NudgeY = static_cast<int32_t>(std::nearbyint(*y));
@@ -152,22 +146,18 @@ void frmNudgeForm::applyNudge()
 
 // An offset the control cannot take is refused whether nudging is ticked or not, and its box goes
 // back to the offset stored, so that no box shows an offset other than the one kept.
-bool frmNudgeForm::refusedOutsideSixteenBits()
+bool frmNudgeForm::refusedOutsideTheOffsetRange(std::optional<double> x, std::optional<double> y)
 {
-    std::vector<std::pair<forms::TextBox*, int32_t>> refused;
-    for (const auto& [box, stored] : {std::pair{&xoffset, NudgeX}, std::pair{&yoffset, NudgeY}}) {
-        const std::optional<double> value = forms::ParseUserNumber(box->Text());
-        if (value && !fitsOffsetRange(*value))
-            refused.emplace_back(box, stored);
-    }
-    if (refused.empty())
+    const bool xRefused = x && !fitsOffsetRange(*x), yRefused = y && !fitsOffsetRange(*y);
+    if (!xRefused && !yRefused)
         return false;
     forms::MsgBox(outOfRangeMessage(), forms::vbOKOnly);
-    const bool wasInit = doInit;
     doInit = true;
-    for (const auto& [box, stored] : refused)
-        box->Text(std::to_string(stored));
-    doInit = wasInit;
+    if (xRefused)
+        xoffset.Text(std::to_string(NudgeX));
+    if (yRefused)
+        yoffset.Text(std::to_string(NudgeY));
+    doInit = false;
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Shifts the tiles of one tile set, or of one family of sets, by whole metres to make up for a
 // server's calibration error in some places. Every change takes effect at once.
+#include <optional>
+
 #include "platform/forms/forms.h"
 
 namespace mapwright {
@@ -34,7 +36,7 @@ protected:
 
 private:
     void step(forms::TextBox& box, int by);
-    bool refusedOutsideSixteenBits();
+    bool refusedOutsideTheOffsetRange(std::optional<double> x, std::optional<double> y);
     bool doInit = false;
 };
 

@@ -11,6 +11,8 @@ namespace mapwright {
 // The values from least to most, both ends included.
 struct SettingRange {
     double least, most;
+
+    constexpr bool holds(double value) const { return value >= least && value <= most; }
 };
 
 struct SettingCheck {

@@ -12,7 +12,7 @@ std::optional<int16_t> TypedGpsPort(const std::string& text)
 {
     const SettingRange& ports = DeclaredRange(&GPSPort);
     const std::optional<double> number = forms::ParseUserNumber(text);
-    if (!number || *number != std::floor(*number) || *number < ports.least || *number > ports.most)
+    if (!number || *number != std::floor(*number) || !ports.holds(*number))
         return std::nullopt;
     return static_cast<int16_t>(*number);
 }
