@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/port/numbers.h"
@@ -36,6 +37,20 @@ const char* const kMissingDownloadOn =
     "may still be currently downloading) or check your internet connection / proxy / firewall settings.";
 
 enum class AssignOutcome { Stored, Missing, Gone };
+
+// What the status line says once a track is done: how much of it the model covered, and what the
+// points past its edge kept, so a seam where the model ends is never a surprise.
+std::string trackCorrectedText(size_t corrected, size_t count, bool heldElevations)
+{
+    if (corrected == count)
+        return "Elevation assignment finished.";
+    if (corrected == 0)
+        return "The elevation model covers none of this track";
+    const size_t outside = count - corrected;
+    return port::cformat("%d of %d points corrected; %d outside the elevation model %s", static_cast<int>(corrected),
+        static_cast<int>(count), static_cast<int>(outside),
+        heldElevations ? "kept their recorded heights" : "have no elevation");
+}
 
 // The model's answer as an elevation; none where the model has no data (past its edge, or a
 // value out of every range).
@@ -145,11 +160,13 @@ int assignElevations(const std::string& path, int mode, bool coarseTiles)
     Assignment job{id, mode, tiles, coarseTiles ? kCoarseTerrainTilesAssign : kFineTerrainTiles};
 
     for (size_t t = 0;; ++t) {
-        size_t count = 0;
+        size_t count = 0, corrected = 0;
+        bool heldElevations = false;
         bool exists = withLayer(id, [&](Layer& layer) {
             if (t >= layer.tracks.size())
                 return false;
             count = layer.tracks[t].list.points.size();
+            heldElevations = layer.tracks[t].list.hasEle != 0;
             return true;
         });
         if (!exists)
@@ -180,8 +197,10 @@ int assignElevations(const std::string& path, int mode, bool coarseTiles)
                 if (t >= layer.tracks.size() || i >= layer.tracks[t].list.points.size())
                     return false;
                 PointList& list = layer.tracks[t].list;
-                if (value)
+                if (value) {
                     startElevations(list);
+                    ++corrected;
+                }
                 takeModelElevation(layer, list.points[i], value);
                 return true;
             });
@@ -193,7 +212,7 @@ int assignElevations(const std::string& path, int mode, bool coarseTiles)
                 return -2;
             }
         }
-        FireUpdateStatusBar("Elevation assignment finished.");
+        FireUpdateStatusBar(trackCorrectedText(corrected, count, heldElevations));
     }
 
     for (size_t w = 0;; ++w) {

@@ -138,6 +138,10 @@ void fireLapOf(const PointList& list, double dist, int64_t duration, double clim
 // A figure of the export file: empty where nothing was measured.
 std::string measuredField(double value, bool known) { return known ? port::cformat("%f", value) : std::string(); }
 
+// A time of the export file: empty on a track without times, where a lap that took no time
+// writes 0:00:00.
+std::string timeField(int64_t seconds, bool timed) { return timed ? lapDuration(seconds) : std::string(); }
+
 int64_t stepDuration(const TrackPoint& a, const TrackPoint& b) { return b.time - a.time; }
 
 // Points every interval / 2 metres along every step longer than interval, so that no step holds
@@ -296,10 +300,13 @@ void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boun
     double unit = ctx.feet ? kFeetPerMetreLap : 1;
     double dist = 0, climb = 0, loss = 0;
     int64_t stopped = 0;
-    double lapStart = static_cast<double>(pts[0].time);
+    // Laps start and end at whole seconds, each where the one before ended, so their durations
+    // add up to the track's.
+    int64_t lapStart = pts[0].time;
     int lap = 1;
     SensorSums sums;
     const bool anyElevation = anyPointMeasured(list);
+    const bool timed = listGivesTimes(list);
     MeasuredChanges changes(list);
     changes.to(pts[0]);
     if (ctx.csv)
@@ -327,29 +334,30 @@ void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boun
         double east = a.easting + (c.easting - a.easting) * f;
         double north = a.northing + (c.northing - a.northing) * f;
         double ele = knownStep ? a.ele + dE * f : kNoElevation;
-        double when = static_cast<double>(a.time) + static_cast<double>(c.time - a.time) * f;
+        const auto when =
+            static_cast<int64_t>(std::floor(static_cast<double>(a.time) + static_cast<double>(c.time - a.time) * f));
         dist += f * length;
         sums.add(a);
-        auto duration = static_cast<int64_t>(when - lapStart);
+        const int64_t duration = when - lapStart;
         fireLapOf(list, dist, duration, climb, loss, 0, stopped, trackNumber, sums);
         if (marked) {
             std::string name =
                 ctx.r.command == kLapMovingMarked ? lapDuration(stopped) : printDistance(lap * ctx.r.interval);
-            std::string comment = lapDuration(static_cast<int64_t>(when) - pts[0].time);
+            std::string comment = lapDuration(when - pts[0].time);
             std::string desc = lapDuration(duration);
             insertWaypoint(east, north, ele, a.zone, name.c_str(), comment.c_str(), desc.c_str(), "Waypoint", "", "",
                 "Waypoint", ctx.path, -1, false);
         }
-        if (ctx.csv) {
-            std::string movingTime =
-                lapDuration(static_cast<int64_t>(static_cast<double>(a.time) - lapStart) - stopped);
-            std::fputs(
-                port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(dist, ctx.feet), movingTime.c_str(),
-                    measuredField(climb * unit, anyElevation).c_str(), measuredField(loss * unit, anyElevation).c_str(),
-                    lapDuration(stopped).c_str(), measuredField(ele * unit, knownStep).c_str())
-                    .c_str(),
+        // The lap ends at its boundary, as the event gives it, so the exported laps add up to the
+        // track's time.
+        if (ctx.csv)
+            std::fputs(port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(dist, ctx.feet),
+                           timeField(duration - stopped, timed).c_str(),
+                           measuredField(climb * unit, anyElevation).c_str(),
+                           measuredField(loss * unit, anyElevation).c_str(), timeField(stopped, timed).c_str(),
+                           measuredField(ele * unit, knownStep).c_str())
+                           .c_str(),
                 ctx.csv);
-        }
         lapStart = when;
         sums = SensorSums{};
         stopped = 0;
@@ -371,6 +379,7 @@ void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNu
     size_t i = 0;
     int lap = 1;
     const bool anyElevation = anyPointMeasured(list);
+    const bool timed = listGivesTimes(list);
     while (true) {
         while (i < n && pointDistance(pts[i], s) < kLapStartRadius)
             ++i;
@@ -407,9 +416,9 @@ void reportReturns(const LapContext& ctx, const PointList& list, int32_t trackNu
         if (ctx.csv)
             std::fputs(
                 port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(lapDist, ctx.feet),
-                    lapDuration(lapEnd - lapStart - stopped).c_str(), measuredField(climb * unit, anyElevation).c_str(),
-                    measuredField(loss * unit, anyElevation).c_str(), lapDuration(stopped).c_str(),
-                    lapDuration(transition).c_str())
+                    timeField(lapEnd - lapStart - stopped, timed).c_str(),
+                    measuredField(climb * unit, anyElevation).c_str(), measuredField(loss * unit, anyElevation).c_str(),
+                    timeField(stopped, timed).c_str(), timeField(transition, timed).c_str())
                     .c_str(),
                 ctx.csv);
         total += lapDist;

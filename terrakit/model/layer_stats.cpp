@@ -92,14 +92,15 @@ int64_t stepSeconds(const TrackPoint& from, const TrackPoint& to)
 
 // The elevations a track's figures take, smoothed over two points on either side. A track whose
 // points all hold one is smoothed as the walk goes, without a copy. Where points hold none (or are
-// deleted) the gaps between the measured points are bridged and the bridged values smoothed with
-// the rest (smoothedAcrossGaps), so a gap adds nothing the line across it does not. Before the
+// deleted), or a stretch was recorded as one long step, the gaps between the measured points are
+// bridged and the bridged values smoothed with the rest (smoothedAcrossGaps), so a gap adds
+// nothing the line across it does not. Before the
 // first and after the last measured point the elevation is not known.
 class TrackElevations {
 public:
     TrackElevations(const PointList& list, size_t first) : list_(list)
     {
-        plain_ = everyPointMeasured(list);
+        plain_ = everyPointMeasured(list) && !holdsLongStep(list.points, kSmoothingHalfWidth);
         if (!plain_ && list.hasEle)
             acrossGaps(first);
     }

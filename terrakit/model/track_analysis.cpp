@@ -74,6 +74,95 @@ std::vector<uint8_t> bridgeElevationGaps(
     return known;
 }
 
+namespace {
+
+// A step more than this many times as long as the longest step around it is a stretch the receiver
+// recorded nothing of (a tunnel, a lost fix), not a change of pace.
+constexpr double kLongStepFactor = 8;
+
+// The longest of up to w steps on either side of step s; 0 where it has none or they are all 0.
+double spacingAround(const std::vector<double>& steps, size_t s, size_t w)
+{
+    double longest = 0;
+    const size_t from = s >= w ? s - w : 0;
+    const size_t to = std::min(steps.size() - 1, s + w);
+    for (size_t i = from; i <= to; ++i)
+        if (i != s)
+            longest = std::max(longest, steps[i]);
+    return longest;
+}
+
+bool isLongStep(const std::vector<double>& steps, size_t s, size_t w)
+{
+    const double spacing = spacingAround(steps, s, w);
+    return spacing > 0 && steps[s] > kLongStepFactor * spacing;
+}
+
+// The values a running mean of half-width w takes along a walk: the points' own, and across each
+// long step points at the spacing around it on the straight line between its ends, as many as a
+// window can reach from either end. A steady ramp with a stretch recorded as one step then stays
+// that ramp, where the points beyond the step, far along the track, would pull the mean.
+struct ValuesAlong {
+    std::vector<double> values;
+    std::vector<size_t> ownAt; // where each point's own value lies in values
+};
+
+void addLineAcross(std::vector<double>& values, double from, double to, double length, double spacing, size_t w)
+{
+    const double within = std::ceil(length / spacing) - 1;
+    auto at = [&](double x) { values.push_back(from + (to - from) * x / length); };
+    if (within <= static_cast<double>(2 * w)) {
+        const auto count = static_cast<size_t>(within);
+        for (size_t j = 1; j <= count; ++j)
+            at(length * static_cast<double>(j) / static_cast<double>(count + 1));
+        return;
+    }
+    for (size_t j = 1; j <= w; ++j)
+        at(spacing * static_cast<double>(j));
+    for (size_t j = w; j >= 1; --j)
+        at(length - spacing * static_cast<double>(j));
+}
+
+std::vector<double> stepLengths(const std::vector<TrackPoint>& points, const std::vector<size_t>& along)
+{
+    std::vector<double> steps;
+    steps.reserve(along.size());
+    for (size_t m = 0; m + 1 < along.size(); ++m)
+        steps.push_back(pointDistance(points[along[m]], points[along[m + 1]]));
+    return steps;
+}
+
+ValuesAlong valuesAlong(const std::vector<TrackPoint>& points, const std::vector<size_t>& held,
+    const std::vector<double>& bridged, size_t w)
+{
+    const std::vector<double> steps = stepLengths(points, held);
+    ValuesAlong out;
+    out.values.reserve(held.size());
+    for (size_t m = 0; m < held.size(); ++m) {
+        out.ownAt.push_back(out.values.size());
+        out.values.push_back(bridged[held[m]]);
+        if (m < steps.size() && w > 0 && isLongStep(steps, m, w))
+            addLineAcross(out.values, bridged[held[m]], bridged[held[m + 1]], steps[m], spacingAround(steps, m, w), w);
+    }
+    return out;
+}
+
+} // namespace
+
+bool holdsLongStep(const std::vector<TrackPoint>& points, int halfWidth)
+{
+    if (points.size() < 2 || halfWidth <= 0)
+        return false;
+    std::vector<size_t> all(points.size());
+    for (size_t k = 0; k < all.size(); ++k)
+        all[k] = k;
+    const std::vector<double> steps = stepLengths(points, all);
+    for (size_t s = 0; s < steps.size(); ++s)
+        if (isLongStep(steps, s, static_cast<size_t>(halfWidth)))
+            return true;
+    return false;
+}
+
 SmoothedElevations smoothedAcrossGaps(
     const std::vector<TrackPoint>& points, const std::vector<size_t>& walk, int halfWidth)
 {
@@ -87,13 +176,17 @@ SmoothedElevations smoothedAcrossGaps(
         if (out.known[k])
             held.push_back(k);
     const size_t w = static_cast<size_t>(std::max(halfWidth, 0));
-    // Summed as windowMeanElevation sums, so a track without gaps gives the same values either way.
+    const ValuesAlong along = valuesAlong(points, held, bridged, w);
+    const size_t last = along.values.size() - 1;
+    // Summed as windowMeanElevation sums, so a track without gaps or long steps gives the same
+    // values either way.
     for (size_t m = 0; m < held.size(); ++m) {
-        const size_t from = m >= w ? m - w : 0;
-        const size_t to = std::min(held.size() - 1, m + w);
+        const size_t at = along.ownAt[m];
+        const size_t from = at >= w ? at - w : 0;
+        const size_t to = std::min(last, at + w);
         double sum = 0;
         for (size_t i = from; i <= to; ++i)
-            sum += bridged[held[i]];
+            sum += along.values[i];
         out.values[held[m]] = sum / static_cast<double>(to - from + 1);
     }
     return out;

@@ -51,10 +51,16 @@ struct SmoothedElevations {
 // The elevations of the walked points (see bridgeElevationGaps) with the gaps bridged first and
 // then smoothed by a centred running mean over up to halfWidth walked points on either side that
 // hold a value (the window shrinks at the first and the last of them): a steady ramp with a gap
-// stays that ramp, however long the gap. A track whose walk holds every point, each measured, gets
-// the values of windowMeanElevation.
+// stays that ramp, however long the gap. Across a step many times longer than the steps around it,
+// where the receiver recorded nothing, the window takes points on the straight line across the step
+// at the spacing around it, so a ramp recorded with a lost fix stays that ramp too. A track whose
+// walk holds every point, each measured, and no such step gets the values of windowMeanElevation.
 SmoothedElevations smoothedAcrossGaps(
     const std::vector<TrackPoint>& points, const std::vector<size_t>& walk, int halfWidth);
+
+// Whether successive points hold a step that smoothedAcrossGaps carries a window across: a track
+// without one may be smoothed by windowMeanElevation alone.
+bool holdsLongStep(const std::vector<TrackPoint>& points, int halfWidth);
 
 // Fills out with a copy of list whose measured elevations are smoothed as above, over the points
 // that are not deleted; points without an elevation keep none. 0. -1, with out untouched, when

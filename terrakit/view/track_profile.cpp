@@ -80,13 +80,16 @@ private:
 };
 
 // The elevations are smoothed as they are sent: a copy of the track's points to smooth would cost
-// more than the whole stream for a long track. Only a track with points that hold no elevation
-// is smoothed aside, its gaps bridged as the figures bridge them (smoothedAcrossGaps): a point
+// more than the whole stream for a long track. Only a track with points that hold no elevation,
+// or with a stretch recorded as one long step, is smoothed aside, its gaps bridged as the figures
+// bridge them (smoothedAcrossGaps): a point
 // inside a gap is sent on the line the chart draws there, and one before the first or after the
 // last measured point without an elevation.
 class ShownElevations {
 public:
-    explicit ShownElevations(const PointList& list) : list_(list), plain_(!list.hasEle || everyPointMeasured(list))
+    explicit ShownElevations(const PointList& list)
+        : list_(list),
+          plain_(!list.hasEle || (everyPointMeasured(list) && !holdsLongStep(list.points, kProfileSmoothingHalfWidth)))
     {
         if (!plain_)
             smoothed_ = smoothedAcrossGaps(list.points, pointsNotDeleted(list.points), kProfileSmoothingHalfWidth);

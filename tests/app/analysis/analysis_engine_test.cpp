@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 #include "tests/app/support/engine_control.h"
@@ -259,6 +260,90 @@ TEST_F(AnalysisEngine, AThreeLapRideGivesThreeRowsAndItsCsv)
     w.ExportCMD.Value(true);
     ASSERT_EQ(boxes->asked().size(), 1u);
     EXPECT_EQ(boxes->asked()[0].prompt, "Could not open file for export.  Check that it is not open (e.g. in Excel)");
+}
+
+// Seconds of a duration as the lap window and the CSV write it ("5:57", "0:05:57"); none for an
+// empty cell.
+std::optional<int> secondsOf(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    int seconds = 0;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, ':');)
+        seconds = seconds * 60 + std::stoi(part);
+    return seconds;
+}
+
+std::vector<std::string> csvFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');)
+        fields.push_back(field);
+    if (!line.empty() && line.back() == ',')
+        fields.emplace_back();
+    return fields;
+}
+
+class LapExport : public AnalysisEngine {
+protected:
+    // The lap window opened on the one file loaded, its laps at the distance it opens with, and
+    // the CSV its Export button writes; a line per lap, split into fields, without the header.
+    std::vector<std::vector<std::string>> exportedLaps(const std::string& file)
+    {
+        frmMainForm* form = startEngine();
+        load(form, file);
+        trigger(form, MenuId::cmdLap);
+        mapwright::frmLapForm& w = *mapwright::frmLap;
+        const std::string csv = dir.file("laps.csv");
+        dialogs->files.push_back(forms::FileAnswer{{csv}});
+        QTest::mouseClick(w.ExportCMD.widget(), Qt::LeftButton);
+        EXPECT_TRUE(boxes->asked().empty());
+        const std::vector<std::string> lines = fileLines(csv);
+        EXPECT_FALSE(lines.empty());
+        EXPECT_EQ(lines.at(0), "Lap,Distance,Moving Time,Climb,Loss,Stopped Time,Elevation");
+        std::vector<std::vector<std::string>> laps;
+        for (size_t i = 1; i < lines.size(); ++i)
+            laps.push_back(csvFields(lines[i]));
+        return laps;
+    }
+};
+
+// A ride of exactly ten minutes cut into laps of the distance the window opens with, each boundary
+// well inside a step: the CSV holds the laps the window shows, each ending at its boundary, and
+// they add up to the ride.
+TEST_F(LapExport, TheCsvHoldsTheLapsTheWindowShows)
+{
+    const std::vector<std::vector<std::string>> exported = exportedLaps(kFixtures + "ten-minute-ride.gpx");
+    mapwright::frmLapForm& w = *mapwright::frmLap;
+    ASSERT_EQ(w.laps.ListItems.Count(), 2) << "a whole lap and the rest of the ride";
+    ASSERT_EQ(exported.size(), 2u);
+    int total = 0;
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string>& lap = exported[static_cast<size_t>(i - 1)];
+        ASSERT_EQ(lap.size(), 7u);
+        EXPECT_EQ(lap[0], std::to_string(i));
+        EXPECT_EQ(secondsOf(lap[2]), secondsOf(w.laps.ListItems(i).SubItems(2))) << "moving time";
+        EXPECT_EQ(secondsOf(lap[5]), secondsOf(w.laps.ListItems(i).SubItems(7))) << "stopped time";
+        total += secondsOf(lap[2]).value_or(0) + secondsOf(lap[5]).value_or(0);
+    }
+    EXPECT_EQ(total, 600);
+}
+
+// A track without times has no lap times to export: the cells are empty, as they are for a climb
+// that was not measured, never a time of 0:00:00 that a spreadsheet would take as measured.
+TEST_F(LapExport, ATrackWithoutTimesLeavesItsTimeCellsEmpty)
+{
+    const std::vector<std::vector<std::string>> exported = exportedLaps(kFigureFiles + "steps-untimed.gpx");
+    ASSERT_FALSE(exported.empty());
+    for (const std::vector<std::string>& lap : exported) {
+        ASSERT_EQ(lap.size(), 7u) << lap[0];
+        EXPECT_EQ(lap[2], "") << "moving time of lap " << lap[0];
+        EXPECT_EQ(lap[5], "") << "stopped time of lap " << lap[0];
+        EXPECT_NE(lap[1], "") << "its distance was measured";
+    }
 }
 
 TEST_F(AnalysisEngine, APowerFileStartedLateIsFoundAt140Seconds)

@@ -106,42 +106,51 @@ TEST_F(AnalysisStatsMethods, AssignsElevationsFromTheDemFiles)
 }
 
 // A hiker's barometric heights where the elevation model has no data stay: the model corrects
-// what it covers and makes nothing up past its edge. A correction that changed nothing leaves the
-// file unmodified.
+// what it covers and makes nothing up past its edge, and the status line says how much it covered.
+// A correction that changed nothing leaves the file unmodified.
 TEST_F(AnalysisStatsMethods, AssignmentKeepsTheRecordedElevationsPastTheModelsEdge)
 {
-    const std::vector<std::pair<int, int>> nodes = {{10, 20}, {11, 20}, {12, 21}, {13, 21}};
+    const std::vector<std::pair<int, int>> nodes = {{10, 20}, {11, 20}, {12, 21}, {13, 21}, {14, 21}, {15, 21}};
     std::vector<double> model;
     for (const TrackPoint& p : gridTrack(nodes).list.points)
         model.push_back(GetElevation(p.easting, p.northing, p.zone, 0, -1));
     ASSERT_NEAR(model[0], 1145, 0.5) << "the fixture covers the grid";
+    ASSERT_GT(model[5], 0) << "and the track's last node";
     struct Row {
         const char* name;
         size_t pastFrom; // the points from here on lie past every file
         std::vector<double> recorded, corrected;
         bool modified;
+        std::string said; // the status line once the track is done
     };
+    const std::string fourOfSix = "4 of 6 points corrected; 2 outside the elevation model kept their recorded heights";
     const Row rows[] = {
         {"heights inside and past the model", 4, {2000, 2001, 2002, 2003, 2004, 2005},
-            {model[0], model[1], model[2], model[3], 2004, 2005}, true},
+            {model[0], model[1], model[2], model[3], 2004, 2005}, true, fourOfSix},
         {"a point without one past the model", 4, {-1, -1, -1, -1, 2004, -1},
-            {model[0], model[1], model[2], model[3], 2004, -1}, true},
+            {model[0], model[1], model[2], model[3], 2004, -1}, true, fourOfSix},
         {"heights the model already gives", 4, {model[0], model[1], model[2], model[3], 2004, 2005},
-            {model[0], model[1], model[2], model[3], 2004, 2005}, false},
+            {model[0], model[1], model[2], model[3], 2004, 2005}, false, fourOfSix},
         {"every point past the model", 0, {2000, 2001, 2002, 2003, 2004, 2005}, {2000, 2001, 2002, 2003, 2004, 2005},
-            false},
+            false, "The elevation model covers none of this track"},
+        {"every point inside the model", 6, {2000, 2001, 2002, 2003, 2004, 2005},
+            {model[0], model[1], model[2], model[3], model[4], model[5]}, true, "Elevation assignment finished."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         clearLayers();
-        Track t = gridTrack({{10, 20}, {11, 20}, {12, 21}, {13, 21}, {14, 21}, {15, 21}});
+        Track t = gridTrack(nodes);
         for (size_t i = 0; i < row.recorded.size(); ++i) {
             t.list.points[i].ele = row.recorded[i];
             if (i >= row.pastFrom)
                 t.list.points[i].easting = 300000 + 30.0 * static_cast<double>(i);
         }
         addLayer({t});
+        host.sink.take();
         EXPECT_EQ(climbing(kStatsFile, 1), 0);
+        const auto lines = events(EventId::updateStatusBar);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(std::get<std::string>(lines.back().args.at(0)), row.said);
         EngineGuard lock(sceneLock);
         const Layer& layer = layers.at(0);
         for (size_t i = 0; i < row.corrected.size(); ++i)

@@ -406,13 +406,16 @@ TEST_F(LayerStats, DeletedPointsTakeNoPartInTheFigures)
 constexpr int kRampPoints = 136;
 constexpr double kRampRise = 0.367;
 
-std::string rampFile(const testing_support::TempDir& dir, const std::string& name, std::function<bool(int)> measured)
+std::string rampFile(const testing_support::TempDir& dir, const std::string& name, std::function<bool(int)> measured,
+    std::function<bool(int)> recorded = [](int) { return true; })
 {
     const std::string path = dir.file(name);
     std::ofstream out(path);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\" "
            "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
     for (int i = 0; i < kRampPoints; ++i) {
+        if (!recorded(i))
+            continue;
         const int seconds = 5 * i;
         out << "<trkpt lat=\"" << port::cformat("%.4f", 46.5 + 0.0001 * i) << "\" lon=\"7.5\">";
         if (measured(i))
@@ -450,6 +453,21 @@ TEST_F(LayerStats, ASteadyRampWithAGapKeepsTheFiguresOfTheRamp)
     EXPECT_NEAR(shadeRange.rangeMaxGrade, 0.033, 0.001);
     layers.clear();
     computeShadeRange();
+}
+
+// A ramp recorded through a tunnel, its forty points there missing and one step of 455 m between
+// the fixes on either side, keeps the figures of the ramp: no grade at the tunnel's ends steeper
+// than the ramp, and the tunnel climbing as the ramp does rather than counted as level.
+TEST_F(LayerStats, ASteadyRampThatLostItsFixKeepsTheFiguresOfTheRamp)
+{
+    testing_support::TempDir dir;
+    const LayerStatistics ramp = loaded(rampFile(dir, "ramp.gpx", [](int) { return true; })).stats;
+    const Layer& tunnel =
+        loaded(rampFile(dir, "tunnel.gpx", [](int) { return true; }, [](int i) { return i < 50 || i >= 90; }));
+    ASSERT_EQ(tunnel.tracks.at(0).list.count(), kRampPoints - 40);
+    expectSameFiguresWithin(tunnel.stats, ramp, 0.01);
+    EXPECT_EQ(tunnel.stats.flatDist, 0);
+    EXPECT_NEAR(tunnel.stats.maxGrade, 0.033, 0.001);
 }
 
 // Where a track's first and last points hold no elevation, the steps there count as level: the

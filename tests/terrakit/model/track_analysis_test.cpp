@@ -100,4 +100,38 @@ TEST(TrackAnalysis, SmoothingCarriesARampAcrossItsGaps)
     }
 }
 
+// A stretch the receiver recorded nothing of (forty points of a steady ramp missing, one step ten
+// times the others) leaves the ramp a ramp: the window takes the line across the step, not the
+// points far beyond it, on any half-width. A change of pace between steps of ordinary lengths is no
+// such stretch: those points are smoothed over their neighbours as they come.
+TEST(TrackAnalysis, SmoothingCarriesARampAcrossAStretchRecordedAsOneStep)
+{
+    PointList list;
+    list.hasEle = 1;
+    for (int i = 0; i < 100; ++i)
+        if (i < 40 || i >= 80)
+            list.points.push_back(point(10.0 * i, i, 0, 0.33 * i));
+    for (int halfWidth : {1, 2, 5}) {
+        SCOPED_TRACE(halfWidth);
+        PointList out;
+        ASSERT_EQ(smoothProfile(list, out, halfWidth), 0);
+        for (size_t k = static_cast<size_t>(halfWidth); k + static_cast<size_t>(halfWidth) < out.points.size(); ++k)
+            EXPECT_NEAR(out.points[k].ele, list.points[k].ele, 1e-9) << "point at " << list.points[k].easting - 500000;
+    }
+    EXPECT_TRUE(holdsLongStep(list.points, 2));
+
+    PointList paced;
+    paced.hasEle = 1;
+    double x = 0;
+    for (int i = 0; i < 20; ++i) {
+        paced.points.push_back(point(x, i, 0, i % 2 == 0 ? 0 : 1));
+        x += i < 10 ? 5 : 30;
+    }
+    EXPECT_FALSE(holdsLongStep(paced.points, 2)) << "six times the steps before it";
+    PointList smoothed;
+    ASSERT_EQ(smoothProfile(paced, smoothed, 2), 0);
+    for (size_t k = 0; k < paced.points.size(); ++k)
+        EXPECT_NEAR(smoothed.points[k].ele, windowMeanElevation(paced.points, k, 2), 1e-12) << k;
+}
+
 } // namespace
