@@ -351,12 +351,12 @@ void reportBoundaryRows(const LapContext& ctx, const PointList& list, const Boun
         // The lap ends at its boundary, as the event gives it, so the exported laps add up to the
         // track's time.
         if (ctx.csv)
-            std::fputs(port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(dist, ctx.feet),
-                           timeField(duration - stopped, timed).c_str(),
-                           measuredField(climb * unit, anyElevation).c_str(),
-                           measuredField(loss * unit, anyElevation).c_str(), timeField(stopped, timed).c_str(),
-                           measuredField(ele * unit, knownStep).c_str())
-                           .c_str(),
+            std::fputs(
+                port::cformat("%d,%f,%s,%s,%s,%s,%s\n", lap, lapDistanceUnit(dist, ctx.feet),
+                    timeField(duration - stopped, timed).c_str(), measuredField(climb * unit, anyElevation).c_str(),
+                    measuredField(loss * unit, anyElevation).c_str(), timeField(stopped, timed).c_str(),
+                    measuredField(ele * unit, knownStep).c_str())
+                    .c_str(),
                 ctx.csv);
         lapStart = when;
         sums = SensorSums{};

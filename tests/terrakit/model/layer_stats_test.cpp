@@ -406,7 +406,8 @@ TEST_F(LayerStats, DeletedPointsTakeNoPartInTheFigures)
 constexpr int kRampPoints = 136;
 constexpr double kRampRise = 0.367;
 
-std::string rampFile(const testing_support::TempDir& dir, const std::string& name, std::function<bool(int)> measured,
+std::string rampFile(
+    const testing_support::TempDir& dir, const std::string& name, std::function<bool(int)> measured,
     std::function<bool(int)> recorded = [](int) { return true; })
 {
     const std::string path = dir.file(name);
@@ -462,8 +463,8 @@ TEST_F(LayerStats, ASteadyRampThatLostItsFixKeepsTheFiguresOfTheRamp)
 {
     testing_support::TempDir dir;
     const LayerStatistics ramp = loaded(rampFile(dir, "ramp.gpx", [](int) { return true; })).stats;
-    const Layer& tunnel =
-        loaded(rampFile(dir, "tunnel.gpx", [](int) { return true; }, [](int i) { return i < 50 || i >= 90; }));
+    const Layer& tunnel = loaded(rampFile(
+        dir, "tunnel.gpx", [](int) { return true; }, [](int i) { return i < 50 || i >= 90; }));
     ASSERT_EQ(tunnel.tracks.at(0).list.count(), kRampPoints - 40);
     expectSameFiguresWithin(tunnel.stats, ramp, 0.01);
     EXPECT_EQ(tunnel.stats.flatDist, 0);
