@@ -9,6 +9,7 @@
 
 #include "tests/app/support/loaded_files_on_engine.h"
 
+#include "app/files/layer_list.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
@@ -32,7 +33,9 @@ protected:
         const std::string elevations = dir.file("elevations");
         std::filesystem::create_directories(elevations);
         std::filesystem::copy_file(kElevationFile, elevations + "/hill-boulder.dem");
-        std::ofstream(iniPath, std::ios::app) << "[Settings]\r\nDEMDirectory=" << elevations << "\r\n";
+        // Elevations from the user's files, not the downloaded tiles.
+        std::ofstream(iniPath, std::ios::app)
+            << "[Settings]\r\nDEMDirectory=" << elevations << "\r\n[3d]\r\nForce Download=0\r\n";
     }
     void TearDown() override
     {
@@ -59,7 +62,8 @@ protected:
         auto* window = dynamic_cast<frmTrackForm*>(mapwright::TrackWindows[static_cast<size_t>(i)].window.get());
         EXPECT_EQ(window->cmd_addelevation.Caption(), "Correct elevation using DEM");
         QTest::mouseClick(window->cmd_addelevation.widget(), Qt::LeftButton);
-        EXPECT_TRUE(boxes->asked().empty());
+        for (const auto& box : boxes->asked())
+            ADD_FAILURE() << "asked: " << box.prompt;
         return form->StatusBar1.SimpleText();
     }
 };
@@ -69,7 +73,8 @@ TEST_F(ElevationCorrection, ATrackAcrossTheModelsEdgeIsToldHowMuchOfItWasCorrect
     const std::string said = statusAfterCorrecting("across-the-hill-edge.gpx");
     std::smatch counts;
     ASSERT_TRUE(std::regex_match(said, counts,
-        std::regex(R"((\d+) of (\d+) points corrected; (\d+) outside the elevation model kept their recorded heights)")))
+        std::regex(
+            R"((\d+) of (\d+) points corrected; (\d+) outside the elevation model kept their recorded heights)")))
         << said;
     const int corrected = std::stoi(counts[1]), outside = std::stoi(counts[3]);
     EXPECT_EQ(std::stoi(counts[2]), kTrackPoints);
