@@ -18,8 +18,8 @@ struct OverlaySettings {
     bool breakTrackSegs = false;
     // Pixels of drawn track between direction arrows; 0 or less: none.
     int32_t ArrowInterval = 100;
-    // Size of the direction arrows in pixels.
-    float ArrowSize = 30.0f;
+    // Scale of the direction arrows' sprite (41 x 41 pixels at 1).
+    float ArrowSize = 1.0f;
     int16_t ArrowAlpha = 225;
     // Icon of the live and profile positions: 0 plain dots, 1 to 13 sprite cells.
     int16_t iconNum = 0;

@@ -19,8 +19,6 @@ namespace {
 // The point sprite's size at which it is drawn 1:1.
 constexpr float kDiscUnit = 15.0f;
 constexpr float kArrowCentre = 20.0f;
-// ArrowSize is the arrow's drawn size in pixels; the sprite is this many pixels wide.
-constexpr float kArrowSpriteSize = 41.0f;
 // A little more than a full turn, so the last segment closes the circle.
 constexpr double kCircleEnd = 6.597344265394378;
 constexpr int kRangeRings = 100;
@@ -77,7 +75,8 @@ void drawPointSymbol(float size, uint32_t colourref, const TrackPoint& point)
 
 void drawArrow(float x, float y, double angle, uint32_t colour)
 {
-    const float a = overlaySettings.ArrowSize / kArrowSpriteSize;
+    // ArrowSize scales the sprite: 1 draws it at its own size.
+    const float a = overlaySettings.ArrowSize;
     const gfx::Vec2 scaling{a, a};
     const gfx::Vec2 turnCentre{kArrowCentre * a, kArrowCentre * a};
     const gfx::Vec2 translation{x - kArrowCentre * a, y - kArrowCentre * a};

@@ -54,7 +54,7 @@ TEST_F(PrimitivesTest, RangeRingsLieSpacingMetresApart)
 
 TEST_F(PrimitivesTest, ArrowIsCentredOnItsPointAndTurnsWithTheBearing)
 {
-    overlaySettings.ArrowSize = 41; // the sprite at its own size
+    overlaySettings.ArrowSize = 1; // the sprite at its own size
     beginFrame();
     drawArrow(100, 100, M_PI / 2, 0xFF000000u); // east: the sprite as drawn
     drawArrow(300, 100, M_PI, 0xFF000000u);     // south

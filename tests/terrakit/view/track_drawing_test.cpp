@@ -1,5 +1,6 @@
 #include "terrakit/view/track_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gfx/bands.h"
@@ -7,6 +8,7 @@
 #include "terrakit/core/display_settings.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/view/master.h"
+#include "terrakit/view/overlay_settings.h"
 
 #include "tests/support/source_tree.h"
 #include "tests/terrakit/view/overlay_fixture.h"
@@ -166,6 +168,36 @@ TEST_F(TrackDrawTest, ArrowsEveryHundredPixelsAfterHalfAnInterval)
         ASSERT_EQ(arrows.size(), c.near.size());
         for (size_t k = 0; k < arrows.size(); ++k)
             EXPECT_NEAR(arrows[k], c.near[k], 4) << k;
+    }
+}
+
+// The arrow size the host sends scales the arrow picture (the program's slider runs from 0.3 to
+// 2, 0.6 at first): the arrows drawn along a track grow with it, from 8 pixels to some fifty,
+// and every size is drawn.
+TEST_F(TrackDrawTest, ArrowSizeScalesTheArrowPicture)
+{
+    // At its own size the arrow's dark body is this long from its back to its tip.
+    constexpr double kArrowLengthAtScaleOne = 27;
+    overlaySettings.ArrowInterval = 100;
+    for (double size : {0.3, 0.6, 1.0, 2.0}) {
+        SCOPED_TRACE(size);
+        setArrowSizeAndInterval(size, 100);
+        draw(row(100, 20, 380, 10), {kTrackRed, 3, 255, 0, false});
+        // The first arrow: the run of columns with dark pixels around its middle near x 70.
+        int first = -1, last = -1, top = height(), bottom = -1;
+        for (int x = 0; x < 130; ++x)
+            for (int y = 30; y <= 170; ++y)
+                if (dark(at(x, y))) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(first, 0) << "an arrow is drawn";
+        const int length = last - first + 1;
+        EXPECT_NEAR(length, kArrowLengthAtScaleOne * size, 2 + 0.1 * kArrowLengthAtScaleOne * size);
+        EXPECT_NEAR(bottom - top + 1, length, 3) << "as wide as it is long";
+        EXPECT_NEAR((first + last) / 2.0, 70, 6) << "at its place along the track";
     }
 }
 
