@@ -296,8 +296,12 @@ bool drawAndPresent(bool fullRebuild, bool blended)
         refreshScreenRect();
         syncViewSize();
     }
-    if (fullRebuild)
+    if (fullRebuild) {
         paintState.tilesNeeded = paintState.tilesMissing = 0;
+        // Once for the frame, not per tile pass: a tile missing from the first set of a blended
+        // map must still bring the repaint when the second set's pass found all of its own.
+        paintState.viewComplete = true;
+    }
     if (paintState.indexConverting) {
         MW_DX_CHECK(dx.d3dDevice->clear(gfx::ClearTarget, kWhiteFrame, 1.0f));
     } else if (resumingMarkerFrame()) {

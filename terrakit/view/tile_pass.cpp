@@ -388,7 +388,6 @@ std::vector<TileCell> tileVisitOrder(int columns, int rows)
 void drawTiles()
 {
     nextFrameStamp();
-    paintState.viewComplete = true;
     publishDownloadView({view.centerLon, view.centerLat, view.TileSet, paintState.exporting});
     {
         // The download threads take the queue's lock before the pool's: so does the pass.

@@ -16,10 +16,14 @@
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/network_settings.h"
 #include "terrakit/tiles/texture_pool.h"
+#include "terrakit/tiles/tile_catalog.h"
 #include "terrakit/tiles/tile_requests.h"
 #include "terrakit/tiles/tile_store.h"
+#include "terrakit/view/master.h"
 #include "terrakit/view/tile_pass.h"
+#include "terrakit/view/view_state.h"
 
+#include "tests/support/engine_servers.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/map_engine_fixture.h"
 #include "tests/support/pixel_probes.h"
@@ -139,9 +143,9 @@ protected:
     // the server's "no data" picture.
     const int failingX = kFirstColumn + 3, failingY = kFirstRow;
     const int noDataX = kFirstColumn + 3, noDataY = kFirstRow - 1;
-    std::mutex mutex_;
-    int failingAttempts_ = 0;
-    HttpTestServer server_{[this](const Request& request) {
+    // The server's answer to one request (on the server's thread).
+    virtual Reply serve(const Request& request)
+    {
         int x = 0, y = 0;
         if (!keyOf(request, x, y))
             return Reply::status(400, "Bad Request");
@@ -151,7 +155,11 @@ protected:
         }
         std::vector<uint8_t> png = x == noDataX && y == noDataY ? noDataPicture_ : pngOf(tileColour(x, y));
         return Reply::ok(std::string(png.begin(), png.end()), "image/png");
-    }};
+    }
+
+    std::mutex mutex_;
+    int failingAttempts_ = 0;
+    HttpTestServer server_{[this](const Request& request) { return serve(request); }};
     std::vector<uint8_t> noDataPicture_;
     NetworkSettings savedNetwork_;
 };
@@ -208,6 +216,95 @@ TEST_F(MapTilesEndToEnd, FetchedTilesAreStoredAndDrawnWithPlaceholdersForTheRest
     EXPECT_TRUE(gfx::succeeded(gfx::saveSurfaceToFile(path, *dx.backBuffer)));
     if (const char* keep = std::getenv("MW_KEEP_END_TO_END_FRAME"))
         gfx::saveSurfaceToFile(keep, *dx.backBuffer);
+}
+
+// Each channel halfway between the two colours.
+uint32_t halfway(uint32_t a, uint32_t b)
+{
+    uint32_t mix = 0xFF000000u;
+    for (int shift : {0, 8, 16})
+        mix |= (((a >> shift & 0xFFu) + (b >> shift & 0xFFu)) / 2) << shift;
+    return mix;
+}
+
+// The blended map of two UTM sets of one scale, topographic under aerial: every topographic tile
+// is one red, every aerial tile one blue, half and half on the frame.
+class BlendedTilesEndToEnd : public MapTilesEndToEnd {
+protected:
+    static constexpr int32_t kAerial = 10; // the aerial family's level of Topo's 16 m a pixel
+    static constexpr uint32_t kTopoRed = 0xFFC02020u, kAerialBlue = 0xFF2020C0u;
+
+    Reply serve(const Request& request) override
+    {
+        static const std::regex theme("T=(\\d+)&");
+        std::smatch match;
+        if (request.target.find("tile.ashx") == std::string::npos || !std::regex_search(request.target, match, theme))
+            return Reply::status(404, "Not Found");
+        const int t = std::stoi(match[1]);
+        const uint32_t colour = t == tileSetCatalog[kTopo].theme ? kTopoRed : kAerialBlue;
+        std::vector<uint8_t> png = pngOf(colour);
+        return Reply::ok(std::string(png.begin(), png.end()), "image/png");
+    }
+    // The view of 16 m a pixel in the middle of the block, of `tileSet`.
+    static void look(int16_t tileSet)
+    {
+        view.TileSet = tileSet;
+        view.UTMzone = kZone;
+        view.UTMzoom = 16;
+        view.UTMposX = (kFirstColumn + 1.5) * tileSetCatalog[kTopo].tileMetres;
+        view.UTMposY = (kFirstRow - 0.5) * tileSetCatalog[kTopo].tileMetres;
+        view.zoomLimit = 0.9;
+        selectTileLevel(false);
+    }
+    // No request of the set is left in the queue.
+    static bool noneQueued(int32_t tileSet)
+    {
+        EngineGuard lock(requestQueueLock);
+        for (const TileRequest* r = requestQueue; r; r = r->next)
+            if (r->tileSet == tileSet)
+                return false;
+        return true;
+    }
+
+    testing_support::EngineServersOnLoopback everyServer_{uint16_t(server_.port())};
+};
+
+// The aerial tiles are stored already; the topographic ones of the blended view come from the
+// server after the frame that asked for them. The repaint that tile arrivals bring draws them: the
+// complete aerial pass does not hide that the topographic pass was not.
+TEST_F(BlendedTilesEndToEnd, FirstSetTilesArrivingAfterTheSecondSetIsCompleteAreDrawn)
+{
+    // The engine's own clock: the download threads stamp each arrival with it.
+    setTickSource(nullptr);
+    look(kAerial);
+    ASSERT_EQ(view.TileSet, kAerial);
+    Paint(1);
+    ASSERT_TRUE(waitFor([] { return noneQueued(kAerial); }));
+
+    // The topographic tiles are asked for by the blended frame and fetched only after it.
+    stopDownloadThreads();
+    paintInputs.comboTileSet1 = kTopo;
+    paintInputs.comboTileSet2 = kAerial;
+    paintInputs.alphaBlendValue = 0.5;
+    look(kComboTileSet);
+    Paint(1);
+    ASSERT_FALSE(noneQueued(kTopo)) << "the topographic tiles are asked for";
+    const int presents = sink.presents;
+    const uint64_t painted = paintState.lastPaintTick.load();
+    ASSERT_TRUE(waitFor([&] { return currentTick() > painted; })) << "the tiles come after the frame";
+    ASSERT_TRUE(startDownloadThreads());
+    ASSERT_TRUE(waitFor([] { return noneQueued(kTopo); }));
+    // The host's poll, as its timer calls it, until it repaints.
+    EXPECT_TRUE(waitFor([&] {
+        pollRedraw();
+        return sink.presents > presents;
+    })) << "the arrival repaints";
+    const uint32_t mix = halfway(kTopoRed, kAerialBlue);
+    for (auto [x, y] : {std::pair{160, 120}, {40, 40}, {280, 200}})
+        EXPECT_TRUE(near(sink.pixel(x, y), mix, 12))
+            << x << "," << y << " shows " << std::hex << sink.pixel(x, y) << " not " << mix;
+    if (const char* keep = std::getenv("MW_KEEP_END_TO_END_FRAME"))
+        gfx::saveSurfaceToFile(std::string(keep) + ".blended.png", *dx.backBuffer);
 }
 
 } // namespace
