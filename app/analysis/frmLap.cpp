@@ -215,12 +215,14 @@ void frmLapForm::laps_ColumnClick(forms::ColumnHeader& column)
     };
     if (caption == "Lap")
         SortListByUnitValue(laps, key, order, 0);
-    else if (is({"Distance", "Gain", "Loss", "Avg Cad", "Max Cad", "Avg HR", "Max HR"}))
+    else if (is({"Distance", "Gain", "Loss"}))
+        SortListByKey(laps, key, order, DistanceSortKey);
+    else if (is({"Avg Cad", "Max Cad", "Avg HR", "Max HR"}))
         SortListByUnitValue(laps, key, order, 3);
     else if (is({"Avg Power", "Max Power"}))
         SortListByUnitValue(laps, key, order, 1);
     else if (caption == "Speed")
-        UsePace ? SortListByDuration(laps, key, order, true) : SortListByUnitValue(laps, key, order, 4);
+        SortListByKey(laps, key, order, SpeedSortKey);
     else if (is({"Moving Time", "Total Time", "Stopped Time", "Transition Time"}))
         SortListByDuration(laps, key, order, false);
     else {

@@ -110,12 +110,9 @@ std::optional<SortKeyOf> typedSortOf(int id)
     case colUpDist:
     case colDownDist:
     case colFlatDist:
-    case colDescend: return SortKeyOf([](const std::string& c) { return UnitValueSortKey(c, 3); });
+    case colDescend: return SortKeyOf(DistanceSortKey);
     case colAvgSpeed:
-    case colMaxSpeed:
-        if (UsePace)
-            return SortKeyOf(PaceSortKey);
-        return SortKeyOf([](const std::string& c) { return UnitValueSortKey(c, 4); });
+    case colMaxSpeed: return SortKeyOf(SpeedSortKey);
     case colUpGrade:
     case colDownGrade: return SortKeyOf([](const std::string& c) { return UnitValueSortKey(c, 2); });
     case colToughness:

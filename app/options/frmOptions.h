@@ -209,6 +209,8 @@ public:
     // The dialog-level state of one showing.
     bool isLoading = false;
     bool columnsChanged = false;
+    // The pace setting the loaded-file list was written with before this apply.
+    bool paceBeforeApply = false;
     // Row of the column list (1 to 24) to column number; column number to width (twips).
     std::array<int16_t, 25> colOrder{};
     std::array<int16_t, 25> colWidths{};

@@ -72,6 +72,7 @@ int16_t frmOptionsForm::cmdApply_Click()
     // Every page is stored before anything is handed on, so that each setting the control is
     // given is already the new one. The units themselves are the file list's to store: changing
     // them rebuilds that list.
+    paceBeforeApply = UsePace;
     trap([&] { applySettingChecks(); });
     applyGeneralPage(trap);
     applyUnitsPage(trap);
@@ -222,7 +223,8 @@ void frmOptionsForm::sendAppliedSettings(forms::ErrorTrap& trap)
 
 void frmOptionsForm::applyFileList()
 {
-    if (units.ListIndex() == Units && !columnsChanged)
+    // The list's speeds are written in pace or speed as the setting says: switching it rewrites them.
+    if (units.ListIndex() == Units && !columnsChanged && UsePace == paceBeforeApply)
         return;
     Units = static_cast<int16_t>(units.ListIndex());
     int shown = 0;

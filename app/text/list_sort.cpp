@@ -10,6 +10,7 @@
 
 #include "app/text/coordinate_text.h"
 #include "app/text/text_split.h"
+#include "app/text/unit_text.h"
 
 namespace mapwright {
 namespace {
@@ -133,6 +134,29 @@ std::optional<double> DurationSortKey(const std::string& cell)
 std::optional<double> PaceSortKey(const std::string& cell)
 {
     return DurationSortKey(cell.size() < 7 ? cell : cell.substr(0, cell.size() - 7));
+}
+
+std::optional<double> DistanceSortKey(const std::string& cell)
+{
+    if (IsNoDataText(cell))
+        return std::nullopt;
+    return ReadTypedDistance(cell);
+}
+
+std::optional<double> SpeedSortKey(const std::string& cell)
+{
+    const std::string text = TrimSpaces(cell);
+    for (const char* unit : {"km", "mi"}) {
+        const std::string suffix = std::string(" min/") + unit;
+        if (text.size() <= suffix.size() || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::optional<double> seconds = DurationSortKey(text.substr(0, text.size() - suffix.size()));
+        const std::optional<double> metres = ReadTypedDistance(std::string("1 ") + unit);
+        if (!seconds || !metres)
+            return std::nullopt;
+        return *seconds / *metres;
+    }
+    return ReadTypedSpeed(text);
 }
 
 std::optional<double> MonthDayYearSortKey(const std::string& cell)

@@ -40,6 +40,12 @@ std::optional<double> UnitValueSortKey(const std::string& cell, int suffixLength
 std::optional<double> DurationSortKey(const std::string& cell);
 // A pace: the duration before its seven-character unit (" min/km", " min/mi").
 std::optional<double> PaceSortKey(const std::string& cell);
+// Metres of a distance or an elevation in whichever unit it is shown ("491 ft", "2.00 mi",
+// "312 m "), so that feet and miles of one list sort together.
+std::optional<double> DistanceSortKey(const std::string& cell);
+// A speed in metres per hour ("12.5 mph", "20.1 kph"), or a pace in seconds per metre
+// ("5:30 min/km"): the order of what the cell shows, whichever of the two it is.
+std::optional<double> SpeedSortKey(const std::string& cell);
 // "mm-dd-yyyy" as yyyymmdd.
 std::optional<double> MonthDayYearSortKey(const std::string& cell);
 // "Sat Mar 15 10:20:30 2008" as yyyymmddhhnnss.

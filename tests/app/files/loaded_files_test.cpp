@@ -2,11 +2,15 @@
 // table and the list; drops, Open, Reload, the containing folder, Save As, merges, segments,
 // rename, unload, the tool windows' lists, the typed sorts, the tile-set combo, and the files
 // written at exit that the next start reopens.
+#include <QTabBar>
+#include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "tests/app/support/header_click.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/app/support/modal_answer.h"
 #include "tests/app/support/recording_control.h"
 #include "tests/platform/forms/forms_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -17,11 +21,13 @@
 #include "app/logbook/log_book.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/options/frmOptions.h"
 #include "app/shell/app_records.h"
 #include "app/shell/list_columns.h"
 #include "app/shell/settings_store.h"
 #include "app/shell/settings_vars.h"
 #include "app/text/path_helpers.h"
+#include "app/text/unit_text.h"
 #include "app/trackwin/track_windows.h"
 
 namespace {
@@ -422,6 +428,82 @@ TEST_F(LoadedFiles, ColumnsSortByTheirTypedValues)
         EXPECT_EQ(rowKeys(form), click.order) << mapwright::ListColumnCaption(click.column);
         EXPECT_EQ(form->activeTracks.SortKey(), mapwright::ListColumns[click.column].realpos - 1);
     }
+}
+
+// Distances shown in feet below a tenth of a mile and in miles above sort by the distance itself:
+// 491 ft before 1.00 mi before 2.00 mi, clicked on the header with the mouse, then the other way.
+TEST_F(LoadedFiles, DistanceColumnsSortByTheDistanceWhateverUnitTheCellShows)
+{
+    frmMainForm* form = start();
+    form->Show();
+    const struct {
+        const char* path;
+        double metres;
+        const char* shown;
+    } files[] = {
+        {"/t/long.gpx", 3218.7, "2.00 mi"},
+        {"/t/short.gpx", 149.66, "491 ft"},
+        {"/t/mile.gpx", 1609.35, "1.00 mi"},
+    };
+    for (const auto& f : files) {
+        Summary s;
+        s.length = f.metres;
+        s.upDist = f.metres;
+        reportFile(f.path, s);
+        ASSERT_EQ(cell(form, f.path, mapwright::colLength), f.shown);
+    }
+    for (const char* caption : {"Length", "Uphill Dist"}) {
+        SCOPED_TRACE(caption);
+        apptest::clickColumnHeader(form->activeTracks, caption);
+        EXPECT_EQ(rowKeys(form), (std::vector<std::string>{"/t/short.gpx", "/t/mile.gpx", "/t/long.gpx"}));
+        apptest::clickColumnHeader(form->activeTracks, caption);
+        EXPECT_EQ(rowKeys(form), (std::vector<std::string>{"/t/long.gpx", "/t/mile.gpx", "/t/short.gpx"}));
+    }
+}
+
+// "Show running pace instead of speed" ticked in Options and OK, all with the mouse: the speeds
+// of the files already loaded are shown as paces at once, and a click on "Avg. Speed" orders them
+// by pace, the fastest first.
+TEST_F(LoadedFiles, ThePaceSwitchRewritesTheLoadedFilesSpeedsAndTheySortByIt)
+{
+    frmMainForm* form = start();
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->window()));
+    const struct {
+        const char* path;
+        double metresPerHour;
+    } files[] = {{"/t/walk.gpx", 8000}, {"/t/ride.gpx", 16000}, {"/t/jog.gpx", 12000}};
+    for (const auto& f : files) {
+        Summary s;
+        s.avgSpeed = f.metresPerHour;
+        s.maxSpeed = 2 * f.metresPerHour;
+        reportFile(f.path, s);
+        ASSERT_NE(cell(form, f.path, mapwright::colAvgSpeed).find(" mph"), std::string::npos);
+    }
+    apptest::ModalAnswer<QWidget> options([](QWidget&) {
+        mapwright::frmOptionsForm& o = *mapwright::frmOptions;
+        auto* tabs = qobject_cast<QTabBar*>(o.tbsOptions.widget());
+        ASSERT_NE(tabs, nullptr);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == "Units")
+                QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+        ASSERT_TRUE(o.pacecheck.widget()->isVisible());
+        QTest::mouseClick(o.pacecheck.widget(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+        EXPECT_EQ(o.pacecheck.Value(), forms::vbChecked);
+        QTest::mouseClick(o.cmdOK.widget(), Qt::LeftButton);
+    });
+    QTest::keyClick(form->window(), Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(options.answered());
+    EXPECT_TRUE(mapwright::UsePace);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path);
+        EXPECT_EQ(cell(form, f.path, mapwright::colAvgSpeed), mapwright::FormatSpeed(f.metresPerHour, true));
+        EXPECT_NE(cell(form, f.path, mapwright::colMaxSpeed).find(" min/mi"), std::string::npos);
+    }
+    apptest::clickColumnHeader(form->activeTracks, "Avg. Speed");
+    EXPECT_EQ(rowKeys(form), (std::vector<std::string>{"/t/ride.gpx", "/t/jog.gpx", "/t/walk.gpx"}));
+    apptest::clickColumnHeader(form->activeTracks, "Max Speed");
+    EXPECT_EQ(rowKeys(form), (std::vector<std::string>{"/t/ride.gpx", "/t/jog.gpx", "/t/walk.gpx"}));
 }
 
 TEST_F(LoadedFiles, TheTileSetComboFollowsTheControl)

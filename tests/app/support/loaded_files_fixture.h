@@ -39,6 +39,8 @@ struct Summary {
     std::string moving = "0:55:00", stopped = "0:07:03", up = "0:30:00", down = "0:20:00", flat = "0:05:00",
                 pace = "5:00 min/km";
     double upDist = 5000, downDist = 5000, flatDist = 2345.6;
+    // Metres per hour.
+    double avgSpeed = 12000, maxSpeed = 30000;
 };
 
 // The pair the control fires for one file.
@@ -46,12 +48,12 @@ inline void reportFile(const std::string& path, const Summary& s = {})
 {
     raise(3,
         {bstr(path), com::Variant::fromR8(s.length), com::Variant::fromI4(s.points), com::Variant::fromI4(0xFF),
-            bstr(s.total), com::Variant::fromR8(100), com::Variant::fromR8(90), com::Variant::fromR8(12000),
+            bstr(s.total), com::Variant::fromR8(100), com::Variant::fromR8(90), com::Variant::fromR8(s.avgSpeed),
             bstr("07-04-2010"), com::Variant::fromI2(s.enabled ? 1 : 0), com::Variant::fromI2(0),
             com::Variant::fromI2(s.modified ? 1 : 0)});
     raise(24,
         {com::Variant::fromI2(0), bstr(s.moving), bstr(s.stopped), bstr(s.up), bstr(s.down), bstr(s.flat), bstr(s.pace),
-            com::Variant::fromR8(30000), com::Variant::fromR8(s.upDist), com::Variant::fromR8(s.downDist),
+            com::Variant::fromR8(s.maxSpeed), com::Variant::fromR8(s.upDist), com::Variant::fromR8(s.downDist),
             com::Variant::fromR8(s.flatDist), com::Variant::fromR8(s.upGrade), com::Variant::fromR8(-0.04),
             com::Variant::fromR8(1.5), com::Variant::fromR8(2.5)});
 }
