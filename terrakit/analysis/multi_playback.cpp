@@ -106,7 +106,12 @@ bool advancePlaybackClock(double seconds, const PlaybackView& view)
         if (!forward && last < now && last > lastEnd)
             lastEnd = last;
     });
-    if (inRange && view.markersDrawn && view.markersDrawn() >= 1)
+    const bool ridersShown = view.markersDrawn && view.markersDrawn() >= 1;
+    // The frame drawn at a track's very end shows no rider on it: going back from there, where
+    // the clock lands after a gap, waiting for one would leap over the whole track to an earlier
+    // end.
+    const bool backIntoRealTimeTrack = !forward && !playback.multiOffset;
+    if (inRange && (ridersShown || backIntoRealTimeTrack))
         return true;
     if ((forward && nextStart == kNoPlaybackTime) || playback.multiOffset) {
         playback.multiPlayActive = false;

@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "tests/app/support/engine_control.h"
+#include "tests/app/support/header_click.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/loaded_files_on_engine.h"
 #include "tests/app/support/typed_keys.h"
@@ -346,6 +349,36 @@ TEST_F(LapExport, ATrackWithoutTimesLeavesItsTimeCellsEmpty)
     }
 }
 
+// Laps every tenth of a mile: the first lap's distance is shown in feet ("528 ft"), the others in
+// miles. A click on the "Distance" header orders them by the distance itself, the feet first.
+TEST_F(AnalysisEngine, LapDistancesSortByTheDistanceWhateverUnitTheyAreShownIn)
+{
+    frmMainForm* form = startEngine();
+    load(form, kFixtures + "three-laps.gpx");
+    trigger(form, MenuId::cmdLap);
+    mapwright::frmLapForm& w = *mapwright::frmLap;
+    w.typecombo.ListIndex(0);
+    w.unitcombo.ListIndex(0); // miles
+    apptest::typeOver(w.distbox, "0.1");
+    ASSERT_GE(w.laps.ListItems.Count(), 3);
+    ASSERT_EQ(w.laps.ListItems(1).SubItems(1), "528 ft");
+    ASSERT_EQ(w.laps.ListItems(2).SubItems(1), "0.20 mi");
+    const int count = w.laps.ListItems.Count();
+    auto lapOrder = [&] {
+        std::vector<std::string> order;
+        for (int i = 1; i <= count; ++i)
+            order.push_back(w.laps.ListItems(i).Text());
+        return order;
+    };
+    std::vector<std::string> ascending;
+    for (int i = 1; i <= count; ++i)
+        ascending.push_back(std::to_string(i));
+    apptest::clickColumnHeader(w.laps, "Distance");
+    EXPECT_EQ(lapOrder(), ascending);
+    apptest::clickColumnHeader(w.laps, "Distance");
+    EXPECT_EQ(lapOrder(), std::vector<std::string>(ascending.rbegin(), ascending.rend()));
+}
+
 TEST_F(AnalysisEngine, APowerFileStartedLateIsFoundAt140Seconds)
 {
     frmMainForm* form = startEngine();
@@ -390,6 +423,58 @@ TEST_F(AnalysisEngine, PlaybackOfALoopAndItsNextDayCopyMovesTheClockToTheEnd)
     const std::string last = shown[shown.size() - 2];
     EXPECT_EQ(last, "0:59:12") << "the last step inside the loop's 59:30";
     EXPECT_TRUE(shown.back().empty());
+}
+
+// The loop as a second rider recorded it, starting `minutes` later on the same morning.
+std::string loopStartedLater(int minutes)
+{
+    std::ifstream in(std::string(MW_SOURCE_DIR) + "/tests/app/files/fixtures/boulder-loop.gpx");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const std::regex stamp("<time>2024-06-01T(\\d\\d):(\\d\\d):(\\d\\d)Z</time>");
+    std::string out;
+    auto from = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), stamp), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        const int seconds = std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]) + minutes * 60;
+        char later[40];
+        std::snprintf(later, sizeof later, "<time>2024-06-01T%02d:%02d:%02dZ</time>", seconds / 3600, seconds / 60 % 60,
+            seconds % 60);
+        out.append(from, m[0].first).append(later);
+        from = m[0].second;
+    }
+    return out.append(from, text.cend());
+}
+
+// Two riders of the same morning, the second ending a quarter of an hour after the first, and the
+// loop of the next day: played forward into the next day and then backwards over the night, the
+// clock lands at the end of the rider that ended last and goes on back through that ride.
+TEST_F(AnalysisEngine, PlaybackRunBackwardsOverAGapReplaysTheLastRiderToEndFirst)
+{
+    frmMainForm* form = startEngine();
+    const std::string later = dir.file("boulder-loop-later.gpx");
+    testing_support::writeFile(later, loopStartedLater(15));
+    load(form, later);
+    uint32_t now = 1000;
+    mapwright::frmMultiPlayForm& w = openPlaybackOfLoopAndItsNextDayCopy(form, now);
+    w.Option1.Value(true);
+    w.PlayCmd.Value(true);
+    std::string shown;
+    for (int tick = 0; tick < 400 && w.playing() && shown.find("Jun 02") == std::string::npos; ++tick) {
+        now += 10000;
+        w.Timer1.Tick();
+        shown = w.timeBox.Text();
+    }
+    ASSERT_NE(shown.find("Jun 02"), std::string::npos) << "played on into the next day: " << shown;
+    w.revCMD.Value(true);
+    ASSERT_EQ(w.speedBox.Text(), "-32");
+    // Minutes and seconds of the local time: the riders ended at 09:14:30 and 08:59:30 UTC.
+    const std::vector<std::string> back = timesShown(w, now, 3);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_NE(back[0].find("Jun 01"), std::string::npos) << back[0];
+    EXPECT_NE(back[0].find(":14:30 "), std::string::npos) << "the end of the later rider: " << back[0];
+    EXPECT_NE(back[1].find(":13:58 "), std::string::npos) << "back through the later ride: " << back[1];
+    EXPECT_NE(back[2].find(":13:26 "), std::string::npos) << back[2];
+    EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
 }
 
 // Played backwards in real time from the start of the earlier recording, the clock has nothing

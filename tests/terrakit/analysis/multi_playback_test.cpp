@@ -138,6 +138,9 @@ TEST_F(PlaybackClock, ReverseGoesBackToTheLastEndAndStopsAtTheEarliestStart)
     ASSERT_EQ(playback.multiPlayTime, kPlaybackT0 + 3700);
     step(-200);
     EXPECT_EQ(playback.multiPlayTime, kPlaybackT0 + 1000) << "the first track's end";
+    markers_ = 0; // the frame at a track's very end shows no rider on it
+    step(-10);
+    EXPECT_EQ(playback.multiPlayTime, kPlaybackT0 + 990) << "back into the track it landed at the end of";
     EXPECT_EQ(step(-1500), "") << "nothing earlier to play";
     EXPECT_EQ(playback.multiPlayTime, kPlaybackT0) << "the first track's start";
     EXPECT_FALSE(playback.multiPlayActive);
