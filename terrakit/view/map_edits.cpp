@@ -117,6 +117,10 @@ bool undoMove()
             continue;
         *p = edits.movedFrom[i];
         restored = true;
+        // The layers' selected flags are no record of the move: the Ctrl key that comes with the
+        // undo's Ctrl+Z clears them on its way into the pan mode.
+        if (Layer* layer = layerWithId(edits.movedAddresses[i].layerId))
+            layer->selected = 1;
     }
     return restored;
 }

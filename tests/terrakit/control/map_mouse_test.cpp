@@ -7,6 +7,7 @@
 
 #include "platform/win/messages.h"
 
+#include "terrakit/control/dispatch_map.h"
 #include "terrakit/core/display_settings.h"
 #include "terrakit/core/events.h"
 #include "terrakit/model/geodesy.h"
@@ -352,6 +353,33 @@ TEST_F(MapMouse, MovingAPointAndUndo)
     rightRelease(130, 50);
     release(130, 50);
     EXPECT_DOUBLE_EQ(layers[0].tracks[0].list.points[1].easting, before.easting) << "a right press cancels the move";
+}
+
+// Ctrl+Z as the keys come: Ctrl goes down first (the map takes it as the pan mode held, and the
+// files lose their selected flags on the way), then the host calls the undo. The file's figures
+// reach the host again for the points put back, not left at those of the move.
+TEST_F(MapMouse, CtrlZAfterAMoveSendsTheFiguresOfThePointsPutBack)
+{
+    constexpr unsigned kCtrlKey = 17;
+    addLayer("move.gpx", {{pixel(50, 50), pixel(100, 50), pixel(150, 50)}});
+    selectMouseMode(kPointMode);
+    press(100, 50);
+    move(110, 70);
+    release(110, 70);
+    const auto lengthSent = [&] {
+        const auto sent = eventsWithId(EventId::updateLayer);
+        return sent.empty() ? -1.0 : std::get<double>(sent.back().args.at(1));
+    };
+    // 100 pixels of 10 m before the move; about 108 after it.
+    ASSERT_NEAR(lengthSent(), 1080, 5) << "the move's figures";
+    win::SendMessage(host.window, win::WM_KEYDOWN, kCtrlKey, 1);
+    ASSERT_EQ(paintInputs.mouseMode, kPanMode) << "Ctrl holds the pan mode";
+    com::ScopedVariant result;
+    ASSERT_EQ(host.call(dispatchMap().idOfName("doUndo"), {}, result.get()), com::S_OK);
+    win::SendMessage(host.window, win::WM_KEYUP, kCtrlKey, 1);
+    EXPECT_NEAR(layers[0].tracks[0].list.points[1].easting, pixel(100, 50).easting, 1e-6);
+    EXPECT_NEAR(lengthSent(), 1000, 5) << "the figures of the points put back";
+    EXPECT_NEAR(layers[0].stats.length, 1000, 5);
 }
 
 TEST_F(MapMouse, BoxSelectMovesEveryPointAndUndoPutsThemBack)
