@@ -188,7 +188,7 @@ void frmReliefForm::showRange(double lowest, double highest, bool wholeMetres)
     auto shown = [&](double metres) {
         if (Units == 0)
             return FormatStoredNumber(std::floor(metres * kDialogFeetPerMetre));
-        return FormatStoredNumber(wholeMetres ? std::trunc(metres) : metres);
+        return FormatStoredNumber(wholeMetres ? std::floor(metres) : metres);
     };
     minbox.Text(shown(lowest));
     maxbox.Text(shown(highest));
@@ -237,7 +237,8 @@ void frmReliefForm::applyElevTileOptions()
         showRangeError(refusal);
         return;
     }
-    auto metres = [](double value) { return Units != 0 ? value : std::trunc(value / kDialogFeetPerMetre); };
+    // Whole metres toward minus infinity, as the feet are shown: a depth never comes back shallower.
+    auto metres = [](double value) { return Units != 0 ? value : std::floor(value / kDialogFeetPerMetre); };
     MinGenEle = metres(lowest);
     MaxGenEle = metres(highest);
     forms::IgnoreErrors([] {

@@ -118,6 +118,39 @@ TEST_F(OptionWindows, ReliefRangeInFeetIsStoredInWholeMetres)
     EXPECT_EQ(frmRelief->maxbox.Text(), "997");
 }
 
+// Feet typed into the range boxes and applied are kept in whole metres toward minus infinity, and
+// the window opened again shows those metres in whole feet the same way: a depth below sea level
+// comes back no shallower than it was typed.
+TEST_F(OptionWindows, TypedFeetBelowSeaLevelRoundDownLikeTheFeetShown)
+{
+    const struct {
+        const char* typed;
+        double stored;
+        const char* shownAgain;
+    } rows[] = {
+        {"-100", -31, "-102"},
+        {"-1", -1, "-4"},
+        {"-3", -1, "-4"},
+        {"0", 0, "0"},
+        {"1000", 304, "997"},
+    };
+    startShown();
+    mapwright::Units = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        frmRelief->Show();
+        apptest::typeOver(frmRelief->minbox, row.typed);
+        apptest::typeOver(frmRelief->maxbox, "2000");
+        QTest::mouseClick(frmRelief->cmdApply.widget(), Qt::LeftButton);
+        EXPECT_FALSE(frmRelief->errorlabel.Visible());
+        EXPECT_DOUBLE_EQ(mapwright::MinGenEle, row.stored);
+        forms::Unload(*frmRelief);
+        frmRelief->Show();
+        EXPECT_EQ(frmRelief->minbox.Text(), row.shownAgain);
+        forms::Unload(*frmRelief);
+    }
+}
+
 TEST_F(OptionWindows, AWordInTheRangeSendsTheColoursButNotTheRange)
 {
     startShown();
