@@ -119,7 +119,6 @@ TrackPoint utmTextPoint(int zone, double easting, double northing)
     p.easting = easting;
     p.northing = northing;
     UTMToLatLong(kWgs84Ellipsoid, northing, easting, zone, p.lat, p.lon);
-    p.time = 0;
     return p;
 }
 

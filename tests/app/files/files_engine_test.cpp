@@ -307,6 +307,26 @@ TEST_F(LoadedFilesOnTheEngine, AKmlFileOfANetworkLinkItDoesNotFollowSaysWhy)
     EXPECT_EQ(form->activeTracks.ListItems.Count(), 2);
 }
 
+// Text files hold no times, in UTM lines as in latitude/longitude lines: the list says so for every
+// duration of both, as it does for any other file without times.
+TEST_F(LoadedFilesOnTheEngine, TextFilesOfEitherFormShowNoTimeData)
+{
+    frmMainForm* form = startWithTrack();
+    const std::string utm = folder + "/utm lines.txt", latLon = folder + "/lat lon lines.txt";
+    testing_support::writeFile(utm,
+        "BEGIN LINE\n13S,476800.00,4428000.00\n13S,477300.00,4428400.00\n"
+        "13S,477900.00,4428700.00\nEND LINE\n");
+    testing_support::writeFile(latLon, "40.0010,-105.2710\n40.0046,-105.2652\n40.0073,-105.2582\n");
+    form->dropFiles({utm, latLon});
+    ASSERT_EQ(form->activeTracks.ListItems.Count(), 3);
+    for (const std::string& path : {utm, latLon}) {
+        SCOPED_TRACE(path);
+        EXPECT_NE(cell(form, path, colLength), "0.00 mi") << "the points are read";
+        for (int column : {colTotalTime, colMovingTime, colStoppedTime})
+            EXPECT_EQ(cell(form, path, column), "No Time Data") << ListColumnCaption(column);
+    }
+}
+
 // Save All writes through the engine's one save: a copy that a killed save of the file left beside
 // it goes, a file named like one that is none stays.
 TEST_F(LoadedFilesOnTheEngine, SaveAllRemovesWhatAKilledSaveOfTheFileLeft)

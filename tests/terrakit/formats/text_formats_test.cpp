@@ -74,7 +74,7 @@ TEST(TxtReader, PointValues)
     EXPECT_EQ(points.at(0).zone, 9);
     EXPECT_EQ(points.at(1).zone, 12);
     EXPECT_EQ(points[0].ele, kNoElevation);
-    EXPECT_EQ(points[0].time, 0);
+    EXPECT_EQ(points[0].time, kNoTime) << "a UTM line holds no time";
     EXPECT_NEAR(points[1].lon, -111, 1e-9) << "the central meridian of zone 12";
     EXPECT_EQ(layer.waypoints.at(0).name.view(), "Camp") << "a name ends at a space";
 
@@ -184,7 +184,7 @@ TEST(TextWriters, TxtRoundTrip)
             EXPECT_NEAR(b.northing, a.northing, 0.006);
             EXPECT_EQ(b.zone, a.zone);
             EXPECT_EQ(b.ele, kNoElevation);
-            EXPECT_EQ(b.time, 0);
+            EXPECT_EQ(b.time, kNoTime);
         }
     EXPECT_EQ(writeTrack_TXT(dir.file("missing/a.txt"), layer), kFailed);
 }
