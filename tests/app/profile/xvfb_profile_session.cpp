@@ -20,6 +20,10 @@ using Session = DriverSession;
 
 bool mouseTo(const QPoint& at) { return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())}); }
 
+// How far a track pixel lies from the black and white boxes: farther than the strokes of the
+// notices' large yellow letters reach into their box.
+constexpr int kClearOfBoxes = 10;
+
 // A pixel of the shaded track: strongly coloured, in the map, away from the black and white
 // boxes of the map's notices and the file's name. The middle one from left to right, so that
 // a stray notice letter is not taken.
@@ -40,8 +44,8 @@ QPoint trackPixel(const QImage& window)
             if (!strong(x, y))
                 continue;
             bool nearBox = false;
-            for (int dy = -4; dy <= 4 && !nearBox; ++dy)
-                for (int dx = -4; dx <= 4 && !nearBox; ++dx)
+            for (int dy = -kClearOfBoxes; dy <= kClearOfBoxes && !nearBox; ++dy)
+                for (int dx = -kClearOfBoxes; dx <= kClearOfBoxes && !nearBox; ++dx)
                     nearBox =
                         plain(std::clamp(x + dx, 0, window.width() - 1), std::clamp(y + dy, 0, window.height() - 1));
             if (!nearBox)
