@@ -13,6 +13,10 @@
 #include "platform/port/paths.h"
 #include "platform/port/safe_file.h"
 
+#include "terrakit/core/engine_locks.h"
+#include "terrakit/model/layer_store.h"
+#include "terrakit/view/screen_mapping.h"
+
 #include "tests/app/support/engine_control.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/loaded_files_on_engine.h"
@@ -325,6 +329,38 @@ TEST_F(LoadedFilesOnTheEngine, TextFilesOfEitherFormShowNoTimeData)
         for (int column : {colTotalTime, colMovingTime, colStoppedTime})
             EXPECT_EQ(cell(form, path, column), "No Time Data") << ListColumnCaption(column);
     }
+}
+
+// A point of the loop dragged with the mouse in the point tool, then Ctrl+Z pressed on the map as
+// the keys come (Ctrl first, which holds the pan mode): the points go back and so do the file's
+// figures in the list, not left at those of the move.
+TEST_F(LoadedFilesOnTheEngine, CtrlZAfterMovingAPointPutsTheFilesFiguresBack)
+{
+    frmMainForm* form = startWithTrack();
+    const std::string length = cell(form, track, colLength), fastest = cell(form, track, colMaxSpeed);
+    form->menus()[MenuId::mnuSelectPoint].Click();
+    QWidget* map = form->GPS.widget();
+    ASSERT_NE(map, nullptr);
+    QPoint point;
+    {
+        terrakit::EngineGuard lock(terrakit::sceneLock);
+        int x = 0, y = 0;
+        terrakit::worldToScreen(x, y, terrakit::layers.at(0).tracks.at(0).list.points.at(kLoopPoints / 2));
+        point = QPoint(x, y);
+    }
+    ASSERT_TRUE(map->rect().contains(point)) << "the loop is in view";
+    const QPoint away = point + QPoint(60, 40);
+    QTest::mousePress(map, Qt::LeftButton, Qt::NoModifier, point);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(map, point + (away - point) * step / 4);
+    QTest::mouseRelease(map, Qt::LeftButton, Qt::NoModifier, away);
+    ASSERT_TRUE(forms_test::pumpUntil([&] { return cell(form, track, colLength) != length; })) << "the point moved";
+
+    map->setFocus();
+    QTest::keyClick(map, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(forms_test::pumpUntil([&] { return cell(form, track, colLength) == length; }))
+        << cell(form, track, colLength) << " where the loop is " << length;
+    EXPECT_EQ(cell(form, track, colMaxSpeed), fastest);
 }
 
 // Save All writes through the engine's one save: a copy that a killed save of the file left beside
