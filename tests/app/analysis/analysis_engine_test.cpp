@@ -7,10 +7,12 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <locale.h>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -445,6 +447,17 @@ std::string loopStartedLater(int minutes)
     return out.append(from, text.cend());
 }
 
+// A time as the playback window shows it in real time: the local time in the C locale's words.
+std::string localTimeText(std::time_t time)
+{
+    std::tm local{};
+    localtime_r(&time, &local);
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    char text[40];
+    strftime_l(text, sizeof text, "%a %b %d %Y %I:%M:%S %p", &local, cLocale);
+    return text;
+}
+
 // Two riders of the same morning, the second ending a quarter of an hour after the first, and the
 // loop of the next day: played forward into the next day and then backwards over the night, the
 // clock lands at the end of the rider that ended last and goes on back through that ride.
@@ -456,24 +469,25 @@ TEST_F(AnalysisEngine, PlaybackRunBackwardsOverAGapReplaysTheLastRiderToEndFirst
     load(form, later);
     uint32_t now = 1000;
     mapwright::frmMultiPlayForm& w = openPlaybackOfLoopAndItsNextDayCopy(form, now);
+    // The later rider ended at 09:14:30 UTC (the first at 08:59:30), the next day's loop starts at
+    // 08:00 UTC; the window shows local time.
+    constexpr std::time_t kLaterRiderEnd = 1717233270, kNextDayStart = 1717315200;
     w.Option1.Value(true);
     w.PlayCmd.Value(true);
     std::string shown;
-    for (int tick = 0; tick < 400 && w.playing() && shown.find("Jun 02") == std::string::npos; ++tick) {
+    for (int tick = 0; tick < 400 && w.playing() && shown != localTimeText(kNextDayStart); ++tick) {
         now += 10000;
         w.Timer1.Tick();
         shown = w.timeBox.Text();
     }
-    ASSERT_NE(shown.find("Jun 02"), std::string::npos) << "played on into the next day: " << shown;
+    ASSERT_EQ(shown, localTimeText(kNextDayStart)) << "played on over the night to the next day's start";
     w.revCMD.Value(true);
     ASSERT_EQ(w.speedBox.Text(), "-32");
-    // Minutes and seconds of the local time: the riders ended at 09:14:30 and 08:59:30 UTC.
     const std::vector<std::string> back = timesShown(w, now, 3);
     ASSERT_EQ(back.size(), 3u);
-    EXPECT_NE(back[0].find("Jun 01"), std::string::npos) << back[0];
-    EXPECT_NE(back[0].find(":14:30 "), std::string::npos) << "the end of the later rider: " << back[0];
-    EXPECT_NE(back[1].find(":13:58 "), std::string::npos) << "back through the later ride: " << back[1];
-    EXPECT_NE(back[2].find(":13:26 "), std::string::npos) << back[2];
+    EXPECT_EQ(back[0], localTimeText(kLaterRiderEnd)) << "the end of the later rider";
+    EXPECT_EQ(back[1], localTimeText(kLaterRiderEnd - 32)) << "back through the later ride";
+    EXPECT_EQ(back[2], localTimeText(kLaterRiderEnd - 64));
     EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
 }
 
