@@ -44,10 +44,13 @@ void setUpStrengthSlider(forms::Slider& slider)
     slider.TickFrequency(25);
 }
 
-// Why the network cannot be written where the path says: its folder does not exist. Empty when
-// it may (a bare name is written in the current folder).
+// Why the network cannot be written where the path says: its folder does not exist, or the path
+// itself is a folder, which no write can replace. Empty when it may (a bare name is written in
+// the current folder).
 std::string networkFolderRefusal(const std::string& path)
 {
+    if (FolderExists(path))
+        return "Filename for Network: \"" + path + "\" is a folder; type the name of a file.";
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty() || FolderExists(folder.string()))
         return {};
@@ -171,8 +174,8 @@ void frmGraphForm::chooseButton_Click()
     chosenPath_ = path;
 }
 
-// A typed path gets the checks the save dialog gives a chosen one: never a loaded file, a folder
-// that exists, and an existing file only when the user agrees to replace it.
+// A typed path gets the checks the save dialog gives a chosen one: never a loaded file, never a
+// folder, a folder that exists, and an existing file only when the user agrees to replace it.
 bool frmGraphForm::outputPathAccepted(const std::string& path)
 {
     if (RefusedAsLoaded(path))

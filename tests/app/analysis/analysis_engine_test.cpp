@@ -699,9 +699,9 @@ TEST_F(AnalysisEngine, ABuildWithNoTrackEndsWithTheReason)
 }
 
 // A network the program cannot keep in its file is neither lost without a word nor listed as a
-// file: a folder that does not exist is refused before the build, naming the box and the folder;
-// a write that fails, and tracks that give no trail edge, end with a message naming the file and
-// why. No row is listed for it, no file is left, and nothing is left for Exit to ask about.
+// file: a folder that does not exist, and a path that is itself a folder, are refused at once,
+// before any question or build, naming the box and the folder; tracks that give no trail edge end
+// with a message naming the file and why. No row is listed for it, no file is left, and nothing is left for Exit to ask about.
 TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverListed)
 {
     std::filesystem::create_directory(dir.file("taken.gpx"));
@@ -719,8 +719,8 @@ TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverLi
             {kFixtures + "trail-1.gpx", kFixtures + "trail-2.gpx", kFixtures + "trail-3.gpx"},
             dir.file("nowhere/net.gpx"), false,
             "Filename for Network: the folder \"" + dir.file("nowhere") + "\" does not exist."},
-        {"a write that fails", {}, dir.file("taken.gpx"), true,
-            "The network was not saved.\r\nError writing to \"" + dir.file("taken.gpx") + "\": Is a directory"},
+        {"a path that is a folder", {}, dir.file("taken.gpx"), false,
+            "Filename for Network: \"" + dir.file("taken.gpx") + "\" is a folder; type the name of a file."},
     };
     frmMainForm* form = startEngine();
     trigger(form, MenuId::MakeNetwork);
@@ -733,12 +733,10 @@ TEST_F(AnalysisEngine, ANetworkThatCannotBeWrittenIsRefusedOrExplainedAndNeverLi
         const size_t linesBefore = w.statustext.Text().size();
         apptest::typeOver(w.filename, row.typed);
         boxes->clear();
-        // "Replace it?" for the folder that takes the file's name.
-        boxes->answer(forms::vbYes);
         QTest::mouseClick(w.cmdMakeNetwork.widget(), Qt::LeftButton);
         ASSERT_TRUE(forms_test::pumpUntil([&] { return !w.building(); }, 120000));
-        EXPECT_EQ(boxes->asked().empty() ? std::string() : boxes->asked().back().prompt, row.message)
-            << w.statustext.Text();
+        ASSERT_EQ(boxes->asked().size(), 1u) << "one message, no question before it";
+        EXPECT_EQ(boxes->asked().back().prompt, row.message) << w.statustext.Text();
         EXPECT_EQ(w.statustext.Text().size() > linesBefore, row.builds) << "the build started";
         EXPECT_TRUE(w.cmdMakeNetwork.Enabled());
         forms_test::pumpFor(200);
