@@ -200,7 +200,8 @@ void FilesPaneForm::mnuMergeFiles_Click()
     if (!path)
         return;
     try {
-        CallControl("mergeFiles", {TextArg(*path), I2Arg(1)});
+        // A merged file the control could not write stays listed as unsaved; the user is told why.
+        WriteOrSayWhy(*path, [&] { return CallControl("mergeFiles", {TextArg(*path), I2Arg(1)}); });
     } catch (const std::exception&) {
     }
 }

@@ -75,7 +75,9 @@ Layer mergeFlaggedLayers()
     return merged;
 }
 
-void buildMergedFile(const std::string& path)
+// The merged file, listed and written; a write that fails keeps it listed as unsaved (the caller
+// says why), so that the merge is not lost and Exit asks about it.
+int16_t buildMergedFile(const std::string& path)
 {
     purgeDeleted();
     {
@@ -84,7 +86,7 @@ void buildMergedFile(const std::string& path)
         // write the loaded one.
         if (findLayerByPath(path.c_str()) >= 0) {
             logPrintf("mergeFiles: '%s' is a loaded file; the merged file needs a path of its own\n", path.c_str());
-            return;
+            return static_cast<int16_t>(kAlreadyLoaded);
         }
         layers.push_back(mergeFlaggedLayers());
         Layer& merged = layers.back();
@@ -92,11 +94,16 @@ void buildMergedFile(const std::string& path)
         computeLayerBounds(merged);
         computeShadeRange();
     }
-    writeLayerFile(path, "");
+    const int16_t written = writeLayerFile(path, "");
     EngineGuard lock(sceneLock);
     int index = findLayerByPath(path.c_str());
-    if (index >= 0)
-        refreshLayer(layers[static_cast<size_t>(index)]);
+    if (index >= 0) {
+        Layer& merged = layers[static_cast<size_t>(index)];
+        if (written < 0)
+            merged.modified = 1;
+        refreshLayer(merged);
+    }
+    return written < 0 ? written : kOk;
 }
 
 // The photo folders of a loaded file that has a picture folder, as returnPicProps.
@@ -289,10 +296,8 @@ int16_t CTerrakitCtrl::m_mergeFiles(const char* filename, int16_t final)
             layer.mergeFlag = 0;
         return 0;
     }
-    if (final == kMergeBuild) {
-        buildMergedFile(filename);
-        return 0;
-    }
+    if (final == kMergeBuild)
+        return buildMergedFile(filename);
     EngineGuard lock(sceneLock);
     int index = findLayerByPath(filename);
     if (index >= 0)

@@ -606,3 +606,28 @@ TEST_F(LoadedFilesOnTheEngine, ReloadAsksBeforeItThrowsAwayUnsavedChanges)
 }
 
 } // namespace
+
+// A merge the engine cannot write (its folder does not exist) is not lost without a word: the
+// merged file stays listed as unsaved, the user is told why, and Exit asks about it.
+TEST_F(LoadedFilesOnTheEngine, AMergeThatCannotBeWrittenSaysWhyAndStaysUnsaved)
+{
+    frmMainForm* form = startWithTrack();
+    ASSERT_EQ(mapwright::CallControl("addTrack", {TextArg(other), I2Arg(-1), I2Arg(0)}), 0);
+    ASSERT_EQ(form->activeTracks.ListItems.Count(), 2);
+    for (int i = 1; i <= form->activeTracks.ListItems.Count(); ++i)
+        form->activeTracks.ListItems(i).Selected(true);
+    const std::string merged = dir.file("nowhere") + "/merged.gpx";
+    dialogs->files.push_back(forms::FileAnswer{{merged}, 1});
+    form->menus()[MenuId::mnuMergeFiles].Click();
+    EXPECT_EQ(prompts(), std::vector<std::string>{"Error writing to \"" + merged + "\": No such file or directory"});
+    EXPECT_FALSE(std::filesystem::exists(merged));
+    const int index = FindLayerIndex(merged);
+    ASSERT_GE(index, 0) << "the merge is kept in the list";
+    EXPECT_TRUE(Layers[static_cast<size_t>(index)].Modified);
+
+    boxes->clear();
+    boxes->answer(forms::vbCancel);
+    form->menus()[MenuId::mnuExit].Click();
+    EXPECT_EQ(prompts(), std::vector<std::string>{"Save changes to " + merged + "?"});
+    EXPECT_TRUE(form->IsLoaded());
+}
