@@ -51,11 +51,20 @@ bool isLogLineEnd(char c) { return c == '\r' || c == '\n'; }
 struct LogRecordText {
     std::vector<std::string> values;
     size_t end = 0; // the first character after the record's line end
+    // A quote never closed: the record ends where the next one begins.
+    bool unclosed = false;
+};
+
+struct LogQuotedEnd {
+    size_t end = 0;
+    bool unclosed = false;
 };
 
 // A quoted value: a doubled quote is one quote; a quote that a comma, a line end or the end of
-// the text follows closes it; any other quote is part of the text.
-size_t readLogQuoted(std::string_view text, size_t at, std::string& value)
+// the text follows closes it; any other quote is part of the text, except one that opens a line:
+// a text runs on over a line end (notes do), but a lone quote at the start of a line opens the
+// next record, so the value before it never closed and ends at that line.
+LogQuotedEnd readLogQuoted(std::string_view text, size_t at, std::string& value)
 {
     for (size_t i = at + 1; i < text.size(); ++i) {
         if (text[i] != '"') {
@@ -63,12 +72,15 @@ size_t readLogQuoted(std::string_view text, size_t at, std::string& value)
             continue;
         }
         if (i + 1 >= text.size() || text[i + 1] == ',' || isLogLineEnd(text[i + 1]))
-            return i + 1;
-        if (text[i + 1] == '"')
+            return {i + 1};
+        if (text[i + 1] == '"') {
             ++i;
+        } else if (isLogLineEnd(text[i - 1])) {
+            return {i, true};
+        }
         value += '"';
     }
-    return text.size();
+    return {text.size()};
 }
 
 size_t skipLogLineEnd(std::string_view text, size_t at)
@@ -86,7 +98,13 @@ LogRecordText readLogRecord(std::string_view text, size_t at)
     for (;;) {
         std::string value;
         if (at < text.size() && text[at] == '"') {
-            at = readLogQuoted(text, at, value);
+            const LogQuotedEnd quoted = readLogQuoted(text, at, value);
+            if (quoted.unclosed) {
+                record.unclosed = true;
+                record.end = quoted.end;
+                return record;
+            }
+            at = quoted.end;
         } else {
             while (at < text.size() && text[at] != ',' && !isLogLineEnd(text[at]))
                 value += text[at++];
@@ -181,7 +199,10 @@ ParsedLog ParseLogText(std::string_view text)
             continue;
         }
         LogRecordText record = readLogRecord(text, at);
-        if (std::optional<LayerRecord> entry = logEntryOf(record.values, columnCount)) {
+        std::optional<LayerRecord> entry;
+        if (!record.unclosed)
+            entry = logEntryOf(record.values, columnCount);
+        if (entry) {
             parsed.entries.push_back(std::move(*entry));
             at = record.end;
             continue;

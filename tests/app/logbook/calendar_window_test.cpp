@@ -590,3 +590,32 @@ TEST_F(CalendarWindow, NotesReachTheFileWhenTheWindowCloses)
 }
 
 } // namespace
+
+namespace {
+
+// A line typed into the log book's file by hand, its quote never closed, is a broken line as any
+// other: the log book window, opened from its menu, says it was left out and keeps the file as it
+// was; the entry after it keeps its own name, in the window and in the file written at the close.
+TEST_F(CalendarWindow, AStrayLineWithAQuoteNeverClosedIsLeftOutToldOfAndBackedUp)
+{
+    std::string edited = logbooktest::fixture("log-five-entries.csv");
+    edited.insert(edited.find("\"Jan ride\","), "\"Rained all day\r\n");
+    const std::string file = tracks + "/MWLog.csv";
+    logbooktest::writeFile(file, edited);
+    main->menus()[MenuId::cmdCalender].Click();
+    ASSERT_TRUE(IsFormLoaded(frmCalander));
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt,
+        "1 line of the log book without a date could not be read and was left out.  The log book file as it was "
+        "is kept as \"" +
+            file + ".bak\".");
+    ASSERT_EQ(LogCount, 5);
+    EXPECT_EQ(LogBook[4].Name, "Jan ride");
+    EXPECT_EQ(readFile(file + ".bak"), edited);
+
+    forms::Unload(*frmCalander);
+    forms_test::pumpFor(20);
+    EXPECT_EQ(readFile(file), logbooktest::fixture("log-five-entries.csv"));
+}
+
+} // namespace
