@@ -26,6 +26,9 @@ struct SettingCheck {
     Outside outside = Outside::GivesWay;
     bool hasReplacement = false;
     double replacement = 0;
+    // An integer setting the file holds as a real, rounded to the nearest (halves to the even
+    // neighbour) when it is read.
+    bool readsRounded = false;
 
     constexpr bool checks() const
     {
@@ -43,6 +46,8 @@ struct SettingCheck {
 };
 
 inline constexpr SettingCheck kUnchecked{};
+// Unchecked, read as a real and rounded.
+inline constexpr SettingCheck kRoundedFromReal{.readsRounded = true};
 
 // From least to most; any other value gives way.
 constexpr SettingCheck within(double least, double most) { return {{least, most}}; }

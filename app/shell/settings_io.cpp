@@ -1,4 +1,7 @@
 // Reading, checking and writing the settings variables through the store.
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 #include "platform/port/numbers.h"
@@ -56,17 +59,48 @@ void keepInRange(const SettingVariable& v)
     }
 }
 
+// A real read into an integer setting: rounded to the nearest, halves to the even neighbour (the
+// default rounding mode); a value that is no number, or none the type holds, gives way.
+template <typename T>
+T roundedOrDefault(std::optional<double> real, T fallback)
+{
+    if (!real || !std::isfinite(*real))
+        return fallback;
+    const double rounded = std::nearbyint(*real);
+    if (rounded < std::numeric_limits<T>::min() || rounded > std::numeric_limits<T>::max())
+        return fallback;
+    return static_cast<T>(rounded);
+}
+
+// An integer setting as the file holds it. The leading digits are what an integer read takes,
+// but a number written as a real is checked whole: "1e300" lies outside a range, though its
+// leading "1" would not.
+template <typename T>
+T readInteger(const CSetting& store, const SettingVariable& v, T leadingDigits)
+{
+    const T fallback = static_cast<T>(v.numberDefault);
+    if (!v.check.readsRounded && !v.check.checks())
+        return leadingDigits;
+    const std::optional<double> real = settingReal(store.GetSettingStr(v.section, v.key, ""));
+    if (v.check.readsRounded)
+        return roundedOrDefault(real, fallback);
+    if (!real)
+        return leadingDigits;
+    const double checked = CheckedSettingValue(*real, v.check, static_cast<double>(fallback));
+    return checked == *real ? leadingDigits : static_cast<T>(checked);
+}
+
 // Reads the variable's key; a value outside the declared range gives way or is clamped.
 void readVariable(const CSetting& store, const SettingVariable& v)
 {
     switch (v.kind) {
     case SettingKind::Int:
         *static_cast<int16_t*>(v.variable) =
-            store.GetSettingInt(v.section, v.key, static_cast<int16_t>(v.numberDefault));
+            readInteger(store, v, store.GetSettingInt(v.section, v.key, static_cast<int16_t>(v.numberDefault)));
         break;
     case SettingKind::Long:
         *static_cast<int32_t*>(v.variable) =
-            store.GetSettingLong(v.section, v.key, static_cast<int32_t>(v.numberDefault));
+            readInteger(store, v, store.GetSettingLong(v.section, v.key, static_cast<int32_t>(v.numberDefault)));
         break;
     case SettingKind::Bool:
         *static_cast<bool*>(v.variable) = store.GetSettingBool(v.section, v.key, v.numberDefault != 0);
@@ -164,10 +198,25 @@ void GetSettings()
     CheckSettingsFolders();
 }
 
+namespace {
+
+// The relief colours' range runs from its lowest elevation up, as the relief window takes it; a
+// reversed pair (each end in range on its own) gives way to the default range.
+void keepReliefRangeInOrder()
+{
+    if (MinGenEle <= MaxGenEle)
+        return;
+    MinGenEle = DeclaredSetting(&MinGenEle).numberDefault;
+    MaxGenEle = DeclaredSetting(&MaxGenEle).numberDefault;
+}
+
+} // namespace
+
 void ValidateSettings()
 {
     for (const SettingVariable& v : settingVariables())
         keepInRange(v);
+    keepReliefRangeInOrder();
     ValidateListColumns();
 }
 

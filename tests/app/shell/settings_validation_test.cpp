@@ -261,6 +261,9 @@ TEST_F(SettingsValidation, AFileOfValuesOutOfRangeOrNoNumbersGivesTheCheckedValu
         {"Settings", "Icon=70000", &Icon, 4464},
         {"Settings", "BatchWMS=70000", &BatchWMS, 70000},
         {"Settings", "Grid Setting=2.5", &GridSetting, 2},
+        {"Settings", "LL Grid Setting=3.5", &LLGridSetting, 4},
+        {"Settings", "Arrow Interval=171.5", &ArrowInterval, 172},
+        {"Settings", "NewComboTileset1=1e300", &NewComboTileset1, 2050},
         {"Settings", "ZoomLimit=1.5", &ZoomLimit, 0.36},
         {"Settings", "ZoomAmount=abc", &ZoomAmount, 0.5},
         {"Settings", "MinGenEle=-20000", &MinGenEle, -11000},
@@ -278,6 +281,8 @@ TEST_F(SettingsValidation, AFileOfValuesOutOfRangeOrNoNumbersGivesTheCheckedValu
         {"Map State", "TileSet=4000", &CurrentTileSet, 21},
         {"Map State", "Zoom=nan", &MapZoom, 25000},
         {"Nudge", "NudgeX=40000", &NudgeX, 0},
+        {"Nudge", "NudgeY=1e300", &NudgeY, 0},
+        {"Nudge", "CNudgeX=-7e4", &CNudgeX, 0},
         {"ListViewNew", "pos3=99", &ListColumns[3].pos, 3},
         {"Network", "Proxy Port=70000", &ProxyPort, 1080},
         {"Network", "NumThreads=abc", &NumThreads, 1},
@@ -307,6 +312,28 @@ TEST_F(SettingsValidation, AFileOfValuesOutOfRangeOrNoNumbersGivesTheCheckedValu
     for (const FileRow& row : rows)
         EXPECT_TRUE(holdsNumber(row.variable, row.checked))
             << "[" << row.section << "] " << row.line << " holds " << settings_test::shown(row.variable);
+}
+
+// The relief colours' range is read as the relief window takes it, lowest first: a pair of ends
+// that is reversed once each end is checked on its own gives way to the default range.
+TEST_F(SettingsValidation, AReversedReliefRangeInTheFileGivesWayToTheDefaultRange)
+{
+    const struct {
+        const char* lines;
+        double lowest, highest;
+    } rows[] = {
+        {"MinGenEle=nan\r\nMaxGenEle=-inf\r\n", 0, 2000},
+        {"MinGenEle=3000\r\nMaxGenEle=1000\r\n", 0, 2000},
+        {"MinGenEle=-inf\r\nMaxGenEle=nan\r\n", -11000, 2000},
+        {"MinGenEle=1000\r\nMaxGenEle=1000\r\n", 1000, 1000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.lines);
+        testing_support::writeFile(path, std::string("[Settings]\r\n") + row.lines);
+        readAsAtStart();
+        EXPECT_EQ(MinGenEle, row.lowest);
+        EXPECT_EQ(MaxGenEle, row.highest);
+    }
 }
 
 } // namespace
