@@ -34,6 +34,10 @@ public:
 
     bool ok() const { return fd_ >= 0 && !failed_; }
     const std::string& target() const { return target_; }
+    // The whole copy a finished writer renames, and the file it replaces (the file a link leads
+    // to), for a set that records its renames before it makes them.
+    const std::string& copyPath() const { return temp_; }
+    const std::string& replacedFile() const { return replaced_; }
     // Why the last failure happened ("No space left on device", ...), for log lines.
     const std::string& error() const { return error_; }
     size_t bytesWritten() const { return written_; }

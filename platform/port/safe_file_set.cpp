@@ -1,8 +1,20 @@
 #include "platform/port/safe_file_set.h"
 
+#include "platform/port/pending_renames.h"
 #include "platform/port/save_copies.h"
 
 namespace port {
+namespace {
+
+void (*&renameSeam())(size_t)
+{
+    static void (*hook)(size_t) = nullptr;
+    return hook;
+}
+
+} // namespace
+
+void SafeFileSet::afterEachRename(void (*hook)(size_t renamed)) { renameSeam() = hook; }
 
 SafeFileWriter& SafeFileSet::add(const std::string& target)
 {
@@ -28,9 +40,42 @@ bool SafeFileSet::commit()
             abandon();
             return false;
         }
-    bool replaced = true;
+    PendingRenames pending;
+    std::vector<PendingRename> renames;
     for (const auto& member : members_)
-        replaced = (member->replace() || noteFailure(*member)) && replaced;
+        renames.push_back({member->copyPath(), member->replacedFile()});
+    std::string error;
+    if (!pending.record(renames, error)) {
+        failedTarget_ = members_.front()->target();
+        error_ = "the files saved together cannot be recorded beside it: " + error;
+        abandon();
+        return false;
+    }
+    const bool replaced = replaceMembers();
+    pending.done();
+    return replaced;
+}
+
+// Renames every member over its file, one right after another; a member whose rename fails keeps
+// its earlier file, and the failure names the members that were replaced, which no longer match it.
+bool SafeFileSet::replaceMembers()
+{
+    std::vector<std::string> replacedTargets;
+    bool replaced = true;
+    for (const auto& member : members_) {
+        if (member->replace())
+            replacedTargets.push_back(member->target());
+        else
+            replaced = noteFailure(*member);
+        if (renameSeam())
+            renameSeam()(replacedTargets.size());
+    }
+    if (!replaced && !replacedTargets.empty()) {
+        std::string named;
+        for (const std::string& target : replacedTargets)
+            named += (named.empty() ? "\"" : ", \"") + target + "\"";
+        error_ += "; the files saved with it were replaced: " + named;
+    }
     return replaced;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/port/paths.h"
+#include "platform/port/pending_renames.h"
 #include "platform/port/save_folders.h"
 #include "platform/port/text_encoding.h"
 
@@ -112,21 +113,15 @@ int holdExclusively(int fd, int how)
 // Removes the copy when it is a regular file of this user that no live save holds.
 bool removeWhenStale(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = takeStaleFile(path);
     if (fd < 0)
         return false;
-    struct stat file { };
-    const bool removed = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid() &&
-        holdExclusively(fd, LOCK_EX | LOCK_NB) == 0 && stillNames(fd, path) && ::unlink(path.c_str()) == 0;
+    const bool removed = ::unlink(path.c_str()) == 0;
     ::close(fd);
     return removed;
 }
 
-bool isStagingFolderName(std::string_view name)
-{
-    return name.size() == kFolderMark.size() + kUniqueChars && name.substr(0, kFolderMark.size()) == kFolderMark &&
-        isUniqueEnding(name.substr(kFolderMark.size()));
-}
+bool isStagingFolderName(std::string_view name) { return isHiddenUniqueName(name, kFolderMark); }
 
 // The names in the open folder, "." and ".." left out; false when it cannot be read.
 bool namesInFolder(int folderFd, std::vector<std::string>& names)
@@ -181,9 +176,11 @@ bool removeFolderWhenStale(const std::string& path)
     return removed;
 }
 
+// A set killed between its renames is finished first: its copies are the new set's members.
 template <typename Wanted>
 int removeStaleCopiesIn(const std::string& folder, Wanted&& wanted, bool stagingFoldersToo)
 {
+    finishPendingRenamesIn(folder);
     std::vector<std::string> copies, stagingFolders;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
@@ -226,6 +223,12 @@ int createHeld(std::string& path, const std::string& pattern, Make&& make, Open&
     return -1;
 }
 
+void (*&fileMadeSeam())(const std::string&)
+{
+    static void (*hook)(const std::string&) = nullptr;
+    return hook;
+}
+
 bool isSavedKind(std::string_view name)
 {
     for (std::string_view kind : kSavedKinds)
@@ -260,19 +263,56 @@ bool linksGoRound(const std::string& path)
     return ::stat(path.c_str(), &reached) != 0 && errno == ELOOP;
 }
 
+int takeStaleFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat file { };
+    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid() &&
+        holdExclusively(fd, LOCK_EX | LOCK_NB) == 0 && stillNames(fd, path))
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+bool isHiddenUniqueName(std::string_view name, std::string_view mark)
+{
+    return name.size() == mark.size() + kUniqueChars && name.substr(0, mark.size()) == mark &&
+        isUniqueEnding(name.substr(mark.size()));
+}
+
+bool isSaveCopyOf(const std::string& copy, const std::string& target)
+{
+    return folderOfCopies(copy) == folderOfCopies(target) &&
+        targetNameOfCopy(fileNameOf(copy)) == copiedNameOf(fileNameOf(target));
+}
+
+int createHeldFile(const std::string& pattern, std::string& path)
+{
+    // The folder is remembered before anything is made in it: a kill at the instant the file is
+    // made leaves it where the next start sweeps.
+    noteSaveFolder(folderOfCopies(pattern));
+    int fd = -1;
+    return createHeld(
+        path, pattern,
+        [&](std::string& name) {
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0 && fileMadeSeam())
+                fileMadeSeam()(name);
+            return fd >= 0;
+        },
+        [&](const std::string&) { return fd; });
+}
+
+void whenHiddenFileMade(void (*hook)(const std::string& path)) { fileMadeSeam() = hook; }
+
 int createSaveCopy(const std::string& target, std::string& copyPath, int& holdFd)
 {
     const std::string pattern =
         joinPath(folderOfCopies(target), "." + copiedNameOf(fileNameOf(target)) + std::string(kCopyMark) + "XXXXXX");
     std::string path;
-    int fd = -1;
-    const int held = createHeld(
-        path, pattern,
-        [&](std::string& name) {
-            fd = ::mkostemp(name.data(), O_CLOEXEC);
-            return fd >= 0;
-        },
-        [&](const std::string&) { return fd; });
+    const int held = createHeldFile(pattern, path);
     if (held < 0)
         return -1;
     holdFd = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
@@ -284,7 +324,6 @@ int createSaveCopy(const std::string& target, std::string& copyPath, int& holdFd
         return -1;
     }
     copyPath = path;
-    noteSaveFolder(folderOfCopies(target));
     return held;
 }
 
@@ -320,6 +359,7 @@ int removeStaleSaveCopiesOnceIn(const std::string& folder)
 std::string createSaveFolder(const std::string& target, int& holdFd)
 {
     const std::string pattern = joinPath(folderOfCopies(target), std::string(kFolderMark) + "XXXXXX");
+    noteSaveFolder(folderOfCopies(target));
     std::string path;
     holdFd = createHeld(
         path, pattern, [](std::string& name) { return ::mkdtemp(name.data()) != nullptr; },
@@ -331,7 +371,6 @@ std::string createSaveFolder(const std::string& target, int& holdFd)
         });
     if (holdFd < 0)
         return {};
-    noteSaveFolder(folderOfCopies(target));
     return path;
 }
 

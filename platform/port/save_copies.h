@@ -9,6 +9,7 @@
 // A save through a symbolic link writes the file the link leads to, so that the link stays and
 // the file seen through it changes; its copy lies beside that file.
 #include <string>
+#include <string_view>
 
 namespace port {
 
@@ -24,6 +25,25 @@ bool linksGoRound(const std::string& path);
 // closed on exec), or -1 with errno set. holdFd is a second descriptor of the same open file that
 // keeps the hold while the first is closed; close it only once the copy is renamed or removed.
 int createSaveCopy(const std::string& target, std::string& copyPath, int& holdFd);
+
+// Makes a hidden file from the pattern (its last six letters made unique) in a folder remembered
+// for the sweeps, held as a save's copy is: its descriptor (open for writing, closed on exec), or
+// -1 with errno set.
+int createHeldFile(const std::string& pattern, std::string& path);
+
+// Test seam: called with its path the instant a hidden file is made, before it is held (a test
+// may end the process there, as a kill at that instant would). nullptr switches it off.
+void whenHiddenFileMade(void (*hook)(const std::string& path));
+
+// The path names a regular file of this user that no live save holds: a descriptor holding it
+// now, or -1.
+int takeStaleFile(const std::string& path);
+
+// The name is the mark and six unique letters and digits, as a hidden file of a save is named.
+bool isHiddenUniqueName(std::string_view name, std::string_view mark);
+
+// The copy is one a save of the target makes (beside it, named after it).
+bool isSaveCopyOf(const std::string& copy, const std::string& target);
 
 // Why no copy (or staging folder) could be made for the file a save replaces, err being the
 // system's reason: a folder that is there but refuses it is named, since the file itself may well

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/port/safe_file.h"
+#include "platform/port/save_copies.h"
 
 #include "tests/support/child_test.h"
 #include "tests/support/temp_dir.h"
@@ -77,6 +78,54 @@ TEST(SaveFolders, AKilledSavesCopyGoesAtTheNextStartThoughItsFolderIsNotOpened)
     ASSERT_TRUE(port::saveFileSafely(more + "/walk.gpx", "walk"));
     ASSERT_TRUE(port::saveFileSafely(ride, "the ride saved again"));
     EXPECT_EQ(readFile(list), away + "\n" + more + "\n");
+}
+
+// A save killed the instant its copy is made, in a folder no earlier save wrote into, leaves an
+// empty copy there: the folder is remembered before the copy is made, so the next start sweeps it.
+constexpr const char* kKilledAtCopyVariable = "MW_KILLED_AT_COPY";
+std::string folderOfTheKill;
+
+void dieWhenACopyIsMadeInTheFolder(const std::string& path)
+{
+    if (path.rfind(folderOfTheKill + "/", 0) == 0)
+        testing_support::killThisProcess();
+}
+
+TEST(SaveFolders, ChildKilledAsItsCopyIsMade)
+{
+    long long unused = 0;
+    std::string order;
+    if (!testing_support::killOrderIn(kKilledAtCopyVariable, unused, order))
+        GTEST_SKIP() << "runs only as the child of ACopyMadeTheInstantOfAKillGoesAtTheNextStart";
+    const size_t line = order.find('\n');
+    port::rememberSaveFoldersIn(order.substr(0, line));
+    const std::string ride = order.substr(line + 1);
+    folderOfTheKill = ride.substr(0, ride.rfind('/'));
+    port::whenHiddenFileMade(dieWhenACopyIsMadeInTheFolder);
+    port::saveFileSafely(ride, "the ride saved again");
+    ADD_FAILURE() << "the save ended before the kill";
+}
+
+TEST(SaveFolders, ACopyMadeTheInstantOfAKillGoesAtTheNextStart)
+{
+    TempDir dir;
+    ForgetTheList forget;
+    const std::string data = dir.file("data"), away = dir.file("away"), list = data + "/SaveFolders.txt";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(away);
+    const std::string ride = away + "/ride.gpx";
+    writeFile(ride, "the ride as it was");
+
+    const int status = testing_support::endOfChildCase("SaveFolders.ChildKilledAsItsCopyIsMade", kKilledAtCopyVariable,
+        testing_support::killOrder(0, list + "\n" + ride));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before the kill: " << status;
+    EXPECT_EQ(readFile(ride), "the ride as it was");
+    const std::set<std::string> left = hiddenNamesIn(away);
+    ASSERT_EQ(left.size(), 1u) << "the killed save left its copy";
+    EXPECT_EQ(readFile(away + "/" + *left.begin()), "") << "killed before anything was written";
+
+    port::rememberSaveFoldersIn(list);
+    EXPECT_EQ(hiddenNamesIn(away), std::set<std::string>{});
 }
 
 } // namespace

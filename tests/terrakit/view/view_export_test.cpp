@@ -3,13 +3,17 @@
 #include "terrakit/view/view_export.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "platform/port/numbers.h"
 #include "platform/port/paths.h"
 #include "platform/port/safe_file.h"
+#include "platform/port/safe_file_set.h"
+#include "platform/port/save_folders.h"
 
 #include "terrakit/formats/zip_writer.h"
 #include "terrakit/model/layer_store.h"
@@ -422,6 +426,91 @@ TEST_F(ViewExport, AnExportKilledBetweenItsFilesLeavesTheEarlierSetWhole)
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     }
+}
+
+// A kill between the renames of an export's files, every copy whole by then, leaves the renames
+// not yet made to be finished: the next start (which opens nothing in the folder), or the next
+// run that opens a file of the folder, makes them before anything else, so that the new picture
+// has its own world and projection files beside it, and no hidden file is left. The killed export
+// is this test program itself, killed from the set's seam between its renames.
+constexpr const char* kKilledRenamesVariable = "MW_KILLED_EXPORT_RENAMES";
+size_t renamesBeforeTheKill = 0;
+
+void dieAfterTheRenamesOrdered(size_t renamed)
+{
+    if (renamed == renamesBeforeTheKill)
+        removeOwnFolderAndDie();
+}
+
+TEST_F(ViewExport, ChildExportsUntilKilledBetweenRenames)
+{
+    long long renames = 0;
+    std::string order;
+    if (!testing_support::killOrderIn(kKilledRenamesVariable, renames, order))
+        GTEST_SKIP() << "runs only as the child of AnExportKilledBetweenItsRenamesIsFinishedBeforeAnythingElse";
+    killedChildsFolder = dir.path();
+    const size_t line = order.find('\n');
+    port::rememberSaveFoldersIn(order.substr(0, line));
+    renamesBeforeTheKill = static_cast<size_t>(renames);
+    port::SafeFileSet::afterEachRename(dieAfterTheRenamesOrdered);
+    exportAs(order.substr(line + 1), 600, 400, 1);
+    ADD_FAILURE() << "the export ended before the kill";
+}
+
+TEST_F(ViewExport, AnExportKilledBetweenItsRenamesIsFinishedBeforeAnythingElse)
+{
+    ASSERT_EQ(exportAs(dir.file("whole.png"), 600, 400, 1), 0);
+    const std::string list = dir.file("SaveFolders.txt");
+    const struct {
+        const char* name;
+        bool atTheNextStart; // else when a run opens a file of the folder
+    } cases[] = {{"the next start", true}, {"a file of the folder opened", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.file("renames" + std::to_string(++n));
+        std::filesystem::create_directories(folder);
+        for (const char* name : {"view.png", "view.pgw", "view.prj"})
+            testing_support::writeFile(folder + "/" + name, std::string("the earlier export's ") + name);
+        const int status = testing_support::endOfChildCase("ViewExport.ChildExportsUntilKilledBetweenRenames",
+            kKilledRenamesVariable, testing_support::killOrder(1, list + "\n" + folder + "/view.png"));
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the export ended before the kill: " << status;
+        ASSERT_EQ(testing_support::readFile(folder + "/view.png"), testing_support::readFile(dir.file("whole.png")))
+            << "the picture was renamed before the kill";
+        ASSERT_EQ(testing_support::readFile(folder + "/view.pgw"), "the earlier export's view.pgw")
+            << "the world file was not";
+
+        if (c.atTheNextStart) {
+            port::rememberSaveFoldersIn(list);
+            port::rememberSaveFoldersIn({});
+        } else {
+            testing_support::writeFile(folder + "/ride.gpx", "<gpx><wpt lat=\"31.5\" lon=\"-111\"/></gpx>");
+            ASSERT_EQ(AddLayer(folder + "/ride.gpx", false, false, true), 0);
+        }
+        for (const char* name : {"view.png", "view.pgw", "view.prj"}) {
+            const std::string whole = std::string("whole") + std::strchr(name, '.');
+            EXPECT_TRUE(testing_support::readFile(folder + "/" + name) == testing_support::readFile(dir.file(whole)))
+                << name << " is not the killed export's";
+        }
+        EXPECT_EQ(testing_support::hiddenNamesIn(folder), std::set<std::string>{});
+    }
+    freeAllLayers();
+}
+
+// A member whose rename fails keeps its earlier file, and the message names the files saved with
+// it that were replaced, which no longer belong with it.
+TEST_F(ViewExport, ARenameThatFailsNamesTheFilesThatWereReplaced)
+{
+    const std::string folder = dir.file("refused");
+    std::filesystem::create_directories(folder + "/view.pgw");
+    EXPECT_EQ(exportAs(folder + "/view.png", 600, 400, 1), 0);
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_EQ(host.boxes.back().text,
+        "Error writing to \"" + folder + "/view.pgw\": Is a directory; the files saved with it were replaced: \"" +
+            folder + "/view.png\", \"" + folder + "/view.prj\"");
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/view.pgw"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/view.prj"));
 }
 
 TEST_F(ViewExport, TheWindowSizeExportSavesTheFrameAsItIs)
