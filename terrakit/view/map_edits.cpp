@@ -382,6 +382,39 @@ void sendTrackProfile(const PointList& list, const std::string& name) { sendProf
 
 void offerUndoOfDeletions() { edits.undoKind = kUndoDelete; }
 
+namespace {
+
+// The drawing has its rubber-band point after the fixed points; the right click that ends the
+// drawing drops it.
+bool hasRubberBand() { return workTrack.list.count() > edits.workTrackPos; }
+
+// The last fixed point goes, kept for undo. A rubber band stays, holding the removed point until
+// the next mouse move redraws it.
+void removeLastDrawnPoint()
+{
+    const bool rubberBand = hasRubberBand();
+    edits.undoPoint = workTrack.list.points[static_cast<size_t>(edits.workTrackPos - 1)];
+    --edits.workTrackPos;
+    growWorkTrack(rubberBand);
+    edits.undoKind = kUndoDrawnPoint;
+}
+
+// The removed point comes back as the last fixed point. A rubber band keeps where it was (it
+// follows the mouse); an ended drawing stays ended, without one.
+void restoreDrawnPoint()
+{
+    const bool rubberBand = hasRubberBand();
+    const TrackPoint band = rubberBand ? workTrack.list.points[static_cast<size_t>(edits.workTrackPos)] : TrackPoint{};
+    growWorkTrack(true);
+    workTrack.list.points[static_cast<size_t>(edits.workTrackPos)] = edits.undoPoint;
+    ++edits.workTrackPos;
+    growWorkTrack(rubberBand);
+    if (rubberBand)
+        workTrack.list.points[static_cast<size_t>(edits.workTrackPos)] = band;
+}
+
+} // namespace
+
 int undoLastEdit()
 {
     if (edits.undoKind == kNoUndo)
@@ -393,13 +426,7 @@ int undoLastEdit()
         workingTracks.numPickedTracks =
             std::min(edits.savedPickedCount, static_cast<int32_t>(edits.pickedTracks.size()));
         break;
-    case kUndoDrawnPoint: {
-        growWorkTrack(true);
-        workTrack.list.points[static_cast<size_t>(edits.workTrackPos)] = edits.undoPoint;
-        ++edits.workTrackPos;
-        growWorkTrack(true);
-        break;
-    }
+    case kUndoDrawnPoint: restoreDrawnPoint(); break;
     case kUndoPieceRemoved:
         if (workingTracks.numPickedTracks < static_cast<int32_t>(edits.pickedTracks.size())) {
             ++workingTracks.numPickedTracks;
@@ -432,11 +459,8 @@ int applyMergeFunction(int16_t typ, const std::string& filename)
             --workingTracks.numPickedTracks;
             edits.undoKind = kUndoPieceRemoved;
             reshowMergedTrack();
-        } else if (paintInputs.mouseMode == kDrawMode && edits.workTrackPos > 0 && workTrack.list.count() >= 2) {
-            edits.undoPoint = workTrack.list.points[static_cast<size_t>(workTrack.list.count() - 2)];
-            --edits.workTrackPos;
-            workTrack.list.points.pop_back();
-            edits.undoKind = kUndoDrawnPoint;
+        } else if (paintInputs.mouseMode == kDrawMode && edits.workTrackPos > 0) {
+            removeLastDrawnPoint();
             Paint(0);
         }
         return 0;
