@@ -60,8 +60,7 @@ protected:
         testing_support::writeFile(iniPath,
             "[Map State]\r\nDownloading=0\r\nShowTiles=0\r\nUTM Position X=476900\r\nUTM Position Y=4429300\r\n"
             "Zone=13\r\nZoom=" +
-                std::to_string(kMetresPerPixel) +
-                "\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
+                std::to_string(kMetresPerPixel) + "\r\n[Network]\r\nUseProxy=1\r\nProxy=127.0.0.1\r\nProxy Port=9\r\n");
     }
     void TearDown() override
     {

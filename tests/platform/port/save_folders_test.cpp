@@ -32,28 +32,46 @@ struct ForgetTheList {
     ~ForgetTheList() { port::rememberSaveFoldersIn({}); }
 };
 
+// The program's data folder with the list, and a ride in a folder away from it that no later run
+// opens.
+struct RideAway {
+    RideAway()
+    {
+        std::filesystem::create_directories(data);
+        std::filesystem::create_directories(away);
+        writeFile(ride, "the ride as it was");
+    }
+    TempDir dir;
+    ForgetTheList forget;
+    const std::string data = dir.file("data"), away = dir.file("away"), list = data + "/SaveFolders.txt";
+    const std::string ride = away + "/ride.gpx";
+};
+
+// In the child: the list its order names is remembered, as at a start; what it saves is answered.
+std::string rememberTheListOf(const std::string& order)
+{
+    const size_t line = order.find('\n');
+    port::rememberSaveFoldersIn(order.substr(0, line));
+    return order.substr(line + 1);
+}
+
 TEST(SaveFolders, ChildSavesUntilKilled)
 {
     long long bytes = 0;
     std::string order;
     if (!testing_support::killOrderIn(kKilledSaveVariable, bytes, order))
         GTEST_SKIP() << "runs only as the child of AKilledSavesCopyGoesAtTheNextStartThoughItsFolderIsNotOpened";
-    const size_t line = order.find('\n');
-    port::rememberSaveFoldersIn(order.substr(0, line));
+    const std::string ride = rememberTheListOf(order);
     port::SafeFileWriter::injectFailureAfterBytes(bytes, testing_support::killThisProcess);
-    port::saveFileSafely(order.substr(line + 1), std::string(kRideBytes, 'x'));
+    port::saveFileSafely(ride, std::string(kRideBytes, 'x'));
     ADD_FAILURE() << "the save ended before the kill";
 }
 
 TEST(SaveFolders, AKilledSavesCopyGoesAtTheNextStartThoughItsFolderIsNotOpened)
 {
-    TempDir dir;
-    ForgetTheList forget;
-    const std::string data = dir.file("data"), away = dir.file("away"), list = data + "/SaveFolders.txt";
-    std::filesystem::create_directories(data);
-    std::filesystem::create_directories(away);
-    const std::string ride = away + "/ride.gpx";
-    writeFile(ride, "the ride as it was");
+    RideAway folders;
+    const TempDir& dir = folders.dir;
+    const std::string &away = folders.away, &list = folders.list, &ride = folders.ride;
     // Hidden files of the user's that only look like a save's copy.
     const std::set<std::string> kept = {".ride.gpx.tmp-Xk3d9", ".notes.tmp-Ab12Cd", ".ride.gpx.bak"};
     for (const std::string& name : kept)
@@ -97,9 +115,7 @@ TEST(SaveFolders, ChildKilledAsItsCopyIsMade)
     std::string order;
     if (!testing_support::killOrderIn(kKilledAtCopyVariable, unused, order))
         GTEST_SKIP() << "runs only as the child of ACopyMadeTheInstantOfAKillGoesAtTheNextStart";
-    const size_t line = order.find('\n');
-    port::rememberSaveFoldersIn(order.substr(0, line));
-    const std::string ride = order.substr(line + 1);
+    const std::string ride = rememberTheListOf(order);
     folderOfTheKill = ride.substr(0, ride.rfind('/'));
     port::whenHiddenFileMade(dieWhenACopyIsMadeInTheFolder);
     port::saveFileSafely(ride, "the ride saved again");
@@ -108,13 +124,8 @@ TEST(SaveFolders, ChildKilledAsItsCopyIsMade)
 
 TEST(SaveFolders, ACopyMadeTheInstantOfAKillGoesAtTheNextStart)
 {
-    TempDir dir;
-    ForgetTheList forget;
-    const std::string data = dir.file("data"), away = dir.file("away"), list = data + "/SaveFolders.txt";
-    std::filesystem::create_directories(data);
-    std::filesystem::create_directories(away);
-    const std::string ride = away + "/ride.gpx";
-    writeFile(ride, "the ride as it was");
+    RideAway folders;
+    const std::string &away = folders.away, &list = folders.list, &ride = folders.ride;
 
     const int status = testing_support::endOfChildCase("SaveFolders.ChildKilledAsItsCopyIsMade", kKilledAtCopyVariable,
         testing_support::killOrder(0, list + "\n" + ride));

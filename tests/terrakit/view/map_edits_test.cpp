@@ -260,20 +260,34 @@ TEST_F(MapEdits, MergeToolOperationsAndTheirUndo)
     EXPECT_EQ(undoLastEdit(), -1) << "removing from no pieces records nothing";
 }
 
+// The last fixed point goes and comes back, while drawing (the rubber band after it, which keeps
+// a point's place rather than one at latitude 0, longitude 0) and after the right click that ended
+// the drawing and dropped the band (which stays ended).
 TEST_F(MapEdits, RemovingTheLastDrawnPointAndUndo)
 {
+    const struct {
+        const char* name;
+        std::vector<TrackPoint> drawn;
+        std::vector<double> removed, undone;
+    } cases[] = {
+        {"with the rubber band", {editPoint(0), editPoint(1), editPoint(2), editPoint(2)}, {1000, 1001, 1002},
+            {1000, 1001, 1002, 1002}},
+        {"the drawing ended", {editPoint(0), editPoint(1), editPoint(2)}, {1000, 1001}, {1000, 1001, 1002}},
+    };
     paintInputs.mouseMode = kDrawMode;
-    workTrack.list.points = {editPoint(0), editPoint(1), editPoint(2), editPoint(2)};
-    edits.workTrackCapacity = 1024;
-    edits.workTrackPos = 3;
-    EXPECT_EQ(applyMergeFunction(1, ""), 0);
-    EXPECT_EQ(edits.workTrackPos, 2);
-    EXPECT_EQ(workTrack.list.count(), 3);
-    EXPECT_EQ(edits.undoPoint.ele, 1002);
-    EXPECT_EQ(undoLastEdit(), 0);
-    EXPECT_EQ(edits.workTrackPos, 3);
-    ASSERT_EQ(workTrack.list.count(), 4);
-    EXPECT_EQ(workTrack.list.points[2].ele, 1002);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workTrack.list.points = c.drawn;
+        edits.workTrackCapacity = 1024;
+        edits.workTrackPos = 3;
+        EXPECT_EQ(applyMergeFunction(1, ""), 0);
+        EXPECT_EQ(edits.workTrackPos, 2);
+        EXPECT_EQ(elevationsOf(workTrack.list.points), c.removed);
+        EXPECT_EQ(edits.undoPoint.ele, 1002);
+        EXPECT_EQ(undoLastEdit(), 0);
+        EXPECT_EQ(edits.workTrackPos, 3);
+        EXPECT_EQ(elevationsOf(workTrack.list.points), c.undone);
+    }
 }
 
 TEST_F(MapEdits, ASavedWorkTrackReadsBackWithoutSentinelElevations)
