@@ -45,8 +45,8 @@ std::optional<std::vector<PendingRename>> renamesOf(std::string_view text)
         const size_t targetEnd = copyEnd == std::string_view::npos ? copyEnd : body.find('\0', copyEnd + 1);
         if (targetEnd == std::string_view::npos)
             return std::nullopt;
-        renames.push_back({std::string(body.substr(0, copyEnd)),
-            std::string(body.substr(copyEnd + 1, targetEnd - copyEnd - 1))});
+        renames.push_back(
+            {std::string(body.substr(0, copyEnd)), std::string(body.substr(copyEnd + 1, targetEnd - copyEnd - 1))});
         body.remove_prefix(targetEnd + 1);
     }
     return renames;
