@@ -461,39 +461,50 @@ TEST_F(ViewExport, AnExportKilledBetweenItsRenamesIsFinishedBeforeAnythingElse)
 {
     ASSERT_EQ(exportAs(dir.file("whole.png"), 600, 400, 1), 0);
     const std::string list = dir.file("SaveFolders.txt");
+    enum class Next { Start, FileOpened, ExportKilledInItsPicture };
     const struct {
         const char* name;
-        bool atTheNextStart; // else when a run opens a file of the folder
-    } cases[] = {{"the next start", true}, {"a file of the folder opened", false}};
+        Next next;
+    } cases[] = {{"the next start", Next::Start}, {"a file of the folder opened", Next::FileOpened},
+        {"the next export, itself killed in its picture", Next::ExportKilledInItsPicture}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string folder = dir.file("renames" + std::to_string(++n));
+        const std::string folder = dir.file("renames" + std::to_string(++n)), target = folder + "/view.png";
         std::filesystem::create_directories(folder);
         for (const char* name : {"view.png", "view.pgw", "view.prj"})
             testing_support::writeFile(folder + "/" + name, std::string("the earlier export's ") + name);
         const int status = testing_support::endOfChildCase("ViewExport.ChildExportsUntilKilledBetweenRenames",
-            kKilledRenamesVariable, testing_support::killOrder(1, list + "\n" + folder + "/view.png"));
+            kKilledRenamesVariable, testing_support::killOrder(1, list + "\n" + target));
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the export ended before the kill: " << status;
-        ASSERT_EQ(testing_support::readFile(folder + "/view.png"), testing_support::readFile(dir.file("whole.png")))
+        ASSERT_EQ(testing_support::readFile(target), testing_support::readFile(dir.file("whole.png")))
             << "the picture was renamed before the kill";
         ASSERT_EQ(testing_support::readFile(folder + "/view.pgw"), "the earlier export's view.pgw")
             << "the world file was not";
 
-        if (c.atTheNextStart) {
+        if (c.next == Next::Start) {
             port::rememberSaveFoldersIn(list);
             port::rememberSaveFoldersIn({});
-        } else {
+        } else if (c.next == Next::FileOpened) {
             testing_support::writeFile(folder + "/ride.gpx", "<gpx><wpt lat=\"31.5\" lon=\"-111\"/></gpx>");
             ASSERT_EQ(AddLayer(folder + "/ride.gpx", false, false, true), 0);
+        } else {
+            constexpr long long kIntoThePicture = 10;
+            const int next = testing_support::endOfChildCase("ViewExport.ChildExportsUntilKilled",
+                kKilledExportVariable, killedExportOrder(kIntoThePicture, true, target));
+            ASSERT_TRUE(WIFSIGNALED(next) && WTERMSIG(next) == SIGKILL) << "the export ended before the kill: " << next;
         }
         for (const char* name : {"view.png", "view.pgw", "view.prj"}) {
             const std::string whole = std::string("whole") + std::strchr(name, '.');
             EXPECT_TRUE(testing_support::readFile(folder + "/" + name) == testing_support::readFile(dir.file(whole)))
                 << name << " is not the killed export's";
         }
-        EXPECT_EQ(testing_support::hiddenNamesIn(folder), std::set<std::string>{});
+        std::set<std::string> hidden = testing_support::hiddenNamesIn(folder);
+        // The next export's own copies of its three files, which its kill left.
+        if (c.next == Next::ExportKilledInItsPicture)
+            EXPECT_EQ(std::erase_if(hidden, [](const std::string& name) { return name.starts_with(".view."); }), 3u);
+        EXPECT_EQ(hidden, std::set<std::string>{});
     }
     freeAllLayers();
 }
