@@ -76,7 +76,8 @@ Layer mergeFlaggedLayers()
 }
 
 // The merged file, listed and written; a write that fails keeps it listed as unsaved (the caller
-// says why), so that the merge is not lost and Exit asks about it.
+// says why), so that the merge is not lost and Exit asks about it. Onto a loaded file's path
+// nothing is built (the host refuses that path before it asks) and nothing is lost.
 int16_t buildMergedFile(const std::string& path)
 {
     purgeDeleted();
@@ -86,7 +87,7 @@ int16_t buildMergedFile(const std::string& path)
         // write the loaded one.
         if (findLayerByPath(path.c_str()) >= 0) {
             logPrintf("mergeFiles: '%s' is a loaded file; the merged file needs a path of its own\n", path.c_str());
-            return static_cast<int16_t>(kAlreadyLoaded);
+            return kOk;
         }
         layers.push_back(mergeFlaggedLayers());
         Layer& merged = layers.back();
