@@ -184,7 +184,7 @@ void FilesPaneForm::mnuSaveSegAs_Click()
     if (!path)
         return;
     try {
-        SendMergeCommand(MergeCommand::SaveWorkTrack, *path);
+        WriteOrSayWhy(*path, [&] { return SendMergeCommand(MergeCommand::SaveWorkTrack, *path); });
         FocusMapControl();
     } catch (const std::exception&) {
     }

@@ -170,8 +170,14 @@ int saveWorkTrack(const std::string& filename)
     }
     const int16_t written = writeLayerFile(filename, "");
     const int index = findLayerByPath(filename.c_str());
-    if (index >= 0)
-        refreshLayer(layers[static_cast<size_t>(index)]);
+    if (index >= 0) {
+        Layer& saved = layers[static_cast<size_t>(index)];
+        // Not on disk: listed as unsaved, so that the drawing is asked about before the program
+        // ends.
+        if (written < 0)
+            saved.modified = 1;
+        refreshLayer(saved);
+    }
     Paint(0);
     return written < 0 ? written : 0;
 }

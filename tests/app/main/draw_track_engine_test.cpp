@@ -15,6 +15,7 @@
 
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
+#include "app/shell/app_records.h"
 
 namespace draw_track_engine_test {
 
@@ -107,6 +108,38 @@ TEST_F(DrawTrackOnTheEngine, UndoAfterRemovingTheLastSegmentBringsBackTheRemoved
         EXPECT_GT(std::abs(point.lat), 1) << "no point at latitude 0, longitude 0";
     EXPECT_FALSE(samePlace(points[1], points[2])) << "the point before the removed one came back in its place";
     EXPECT_FALSE(samePlace(points[0], points[1]));
+}
+
+// A drawing saved from the draw menu into a folder that does not exist is not lost without a
+// word: the user is told why, and the drawing stays listed as unsaved, for Exit to ask about.
+TEST_F(DrawTrackOnTheEngine, ADrawingThatCannotBeSavedSaysWhyAndStaysUnsaved)
+{
+    mapwright::frmMainForm* form = forms::NewForm<mapwright::frmMainForm>();
+    ASSERT_TRUE(form->IsLoaded());
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->window()));
+    form->menus()[MenuId::mnuDrawTrack].Click();
+    QWidget* map = form->GPS.widget();
+    const QPoint middle(map->width() / 2, map->height() / 2);
+    for (const QPoint& at : {middle, middle + QPoint(50, 20)}) {
+        QTest::mouseMove(map, at);
+        QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, at);
+    }
+    const std::string saved = dir.file("nowhere") + "/drawn.gpx";
+    dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
+    pickFromDrawMenu(map, middle + QPoint(50, 20), kSaveAs);
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Error writing to \"" + saved + "\": No such file or directory");
+    const int index = mapwright::FindLayerIndex(saved);
+    ASSERT_GE(index, 0) << "the drawing is kept in the list";
+    EXPECT_TRUE(mapwright::Layers[static_cast<size_t>(index)].Modified);
+
+    boxes->clear();
+    boxes->answer(forms::vbCancel);
+    form->menus()[MenuId::mnuExit].Click();
+    ASSERT_EQ(boxes->asked().size(), 1u);
+    EXPECT_EQ(boxes->asked()[0].prompt, "Save changes to " + saved + "?");
+    EXPECT_TRUE(form->IsLoaded());
 }
 
 } // namespace draw_track_engine_test
