@@ -69,6 +69,25 @@ protected:
         apptest::unregisterEngineControl();
     }
 
+    // The main window on the engine with the draw tool picked; its map.
+    QWidget* startDrawing()
+    {
+        form = forms::NewForm<mapwright::frmMainForm>();
+        EXPECT_TRUE(form->IsLoaded());
+        form->Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form->window()));
+        form->menus()[MenuId::mnuDrawTrack].Click();
+        return form->GPS.widget();
+    }
+    // Each point clicked after the pointer moved there, as a user draws.
+    static void clickPoints(QWidget* map, const std::vector<QPoint>& points)
+    {
+        for (const QPoint& at : points) {
+            QTest::mouseMove(map, at);
+            QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, at);
+        }
+    }
+
     // The draw menu the right click brings, with the entry picked.
     void pickFromDrawMenu(QWidget* map, const QPoint& at, const std::string& entry)
     {
@@ -76,6 +95,8 @@ protected:
             apptest::menuShownFor([&] { QTest::mouseClick(map, Qt::RightButton, Qt::NoModifier, at); }, entry);
         EXPECT_NE(std::find(shown.begin(), shown.end(), entry), shown.end()) << "the draw menu offers " << entry;
     }
+
+    mapwright::frmMainForm* form = nullptr;
 };
 
 // The right click that ends the drawing drops its rubber band: Remove Last Segment then takes the
@@ -83,18 +104,10 @@ protected:
 // no line to latitude 0, longitude 0.
 TEST_F(DrawTrackOnTheEngine, UndoAfterRemovingTheLastSegmentBringsBackTheRemovedPoint)
 {
-    mapwright::frmMainForm* form = forms::NewForm<mapwright::frmMainForm>();
-    ASSERT_TRUE(form->IsLoaded());
-    form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->window()));
-    form->menus()[MenuId::mnuDrawTrack].Click();
-    QWidget* map = form->GPS.widget();
+    QWidget* map = startDrawing();
     const QPoint middle(map->width() / 2, map->height() / 2);
     const std::vector<QPoint> clicked = {middle - QPoint(60, 40), middle, middle + QPoint(70, 30)};
-    for (const QPoint& at : clicked) {
-        QTest::mouseMove(map, at);
-        QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, at);
-    }
+    clickPoints(map, clicked);
     pickFromDrawMenu(map, clicked.back(), kRemoveLastSegment);
     form->menus()[MenuId::mnuUndo].Click();
 
@@ -114,17 +127,9 @@ TEST_F(DrawTrackOnTheEngine, UndoAfterRemovingTheLastSegmentBringsBackTheRemoved
 // word: the user is told why, and the drawing stays listed as unsaved, for Exit to ask about.
 TEST_F(DrawTrackOnTheEngine, ADrawingThatCannotBeSavedSaysWhyAndStaysUnsaved)
 {
-    mapwright::frmMainForm* form = forms::NewForm<mapwright::frmMainForm>();
-    ASSERT_TRUE(form->IsLoaded());
-    form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->window()));
-    form->menus()[MenuId::mnuDrawTrack].Click();
-    QWidget* map = form->GPS.widget();
+    QWidget* map = startDrawing();
     const QPoint middle(map->width() / 2, map->height() / 2);
-    for (const QPoint& at : {middle, middle + QPoint(50, 20)}) {
-        QTest::mouseMove(map, at);
-        QTest::mouseClick(map, Qt::LeftButton, Qt::NoModifier, at);
-    }
+    clickPoints(map, {middle, middle + QPoint(50, 20)});
     const std::string saved = dir.file("nowhere") + "/drawn.gpx";
     dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
     pickFromDrawMenu(map, middle + QPoint(50, 20), kSaveAs);
