@@ -1,12 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/port/numbers.h"
-
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/gps_job_state.h"
-#include "terrakit/core/host_services.h"
 #include "terrakit/core/job_flags.h"
 #include "terrakit/core/log.h"
 #include "terrakit/devices/garmin_drive.h"
@@ -14,6 +11,7 @@
 #include "terrakit/devices/garmin_records.h"
 #include "terrakit/devices/garmin_transfers.h"
 #include "terrakit/devices/gps_state.h"
+#include "terrakit/devices/short_transfer.h"
 #include "terrakit/devices/unit_names.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
@@ -52,15 +50,6 @@ void setPointPosition(TrackPoint& point, double lat, double lon)
     point.easting = easting;
     point.northing = northing;
     point.zone = static_cast<uint8_t>(zone);
-}
-
-// A transfer that ended before the unit sent all it announced: what arrived is kept, and the user
-// is told how much of it that is before the download is handed on.
-void reportShortTransfer(int arrived, int announced, const char* what)
-{
-    logPrintf("Transfer ended early: %d of %d %s arrived\n", arrived, announced, what);
-    hostMessageBox(port::cformat("The GPS transfer ended early: %d of %d %s arrived.", arrived, announced, what),
-        MB_OK | MB_ICONWARNING);
 }
 
 // Takes the unit's word that the transfer is done. Every record it announced has arrived by now,

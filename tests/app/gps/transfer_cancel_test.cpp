@@ -5,8 +5,8 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "tests/app/gps/gps_engine_fixture.h"
 #include "tests/app/support/saved_gpx.h"
@@ -121,8 +121,8 @@ TEST_F(TransferCancel, ACancelledDownloadChangesNothingAndSaysNothing)
 {
     const std::string loadedPath = dir.file("min60.gpx");
     testing_support::writeFile(loadedPath, kLoadedGpx);
-    ASSERT_EQ(mapwright::CallControl(
-                  "addTrack", {mapwright::TextArg(loadedPath), mapwright::I2Arg(0), mapwright::I2Arg(0)}),
+    ASSERT_EQ(
+        mapwright::CallControl("addTrack", {mapwright::TextArg(loadedPath), mapwright::I2Arg(0), mapwright::I2Arg(0)}),
         0);
     ASSERT_TRUE(loaded(loadedPath));
     const apptest::SavedGpx before = apptest::readSavedGpx(loadedPath);
