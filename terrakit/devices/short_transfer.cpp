@@ -17,7 +17,8 @@ void reportShortTransfer(int arrived, int announced, const char* what)
 void reportShortTransfer(int arrived, const char* what)
 {
     logPrintf("Transfer ended early: %d %s arrived\n", arrived, what);
-    hostMessageBox(port::cformat("The GPS transfer ended early: %d %s arrived.", arrived, what), MB_OK | MB_ICONWARNING);
+    hostMessageBox(
+        port::cformat("The GPS transfer ended early: %d %s arrived.", arrived, what), MB_OK | MB_ICONWARNING);
 }
 
 } // namespace terrakit
