@@ -21,37 +21,18 @@ namespace apptest::gps::chosen_port_test {
 using mapwright::GPSDialog;
 using terrakit::testing::FakeGarminReceiver;
 
-Bytes newerWaypointRecord(const std::string& name, double lat, double lon)
-{
-    Bytes r(48, 0);
-    putLe(r, 24, static_cast<uint32_t>(terrakit::degreesToSemicircles(lat)));
-    putLe(r, 28, static_cast<uint32_t>(terrakit::degreesToSemicircles(lon)));
-    r.insert(r.end(), name.begin(), name.end());
-    r.insert(r.end(), {0, 0});
-    return r;
-}
-
 class ChosenPort : public GpsOnTheEngine {
 protected:
     void SetUp() override
     {
         GpsOnTheEngine::SetUp();
-        startEngine();
-        mapwright::GPSType = mapwright::kGarminSerial;
-        mapwright::GPSPort = 3;
-        mapwright::GPSPortDevice.clear();
+        startOnGarminSerial(3);
         byId = dir.file("dev/serial/by-id");
         builtIn = dir.file("dev/ttyS0");
         std::filesystem::create_directories(byId);
         // The default list's order: adapters by id first, then the built-in ports.
         serial::setSerialPortPaths({byId + "/*", dir.file("dev/ttyS*")});
     }
-    void TearDown() override
-    {
-        mapwright::GPSPortDevice.clear();
-        GpsOnTheEngine::TearDown();
-    }
-
     // The transfer window's configuration unfolded and port row `row` picked from its
     // drop-down, as the user does it.
     void pickPortRow(int row)
@@ -75,14 +56,6 @@ protected:
         ASSERT_TRUE(forms_test::pumpUntil([&] { return !rows->isVisible(); }));
         EXPECT_EQ(dialog.PortCombo.Text(), std::to_string(row + 1));
         QTest::mouseClick(dialog.WayPointOpt.widget(), Qt::LeftButton);
-    }
-
-    std::vector<std::string> prompts() const
-    {
-        std::vector<std::string> asked;
-        for (const forms::MsgBoxRequest& r : boxes->asked())
-            asked.push_back(r.prompt);
-        return asked;
     }
 
     std::string byId, builtIn;

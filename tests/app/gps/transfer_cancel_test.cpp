@@ -40,16 +40,6 @@ constexpr const char* kLoadedGpx =
     "<trkpt lat=\"40.002\" lon=\"-105.302\"><ele>1620</ele><time>2010-07-04T10:02:00Z</time></trkpt>\n"
     "</trkseg></trk>\n</gpx>\n";
 
-Bytes newerWaypointRecord(const std::string& name, double lat, double lon)
-{
-    Bytes r(48, 0);
-    putLe(r, 24, static_cast<uint32_t>(terrakit::degreesToSemicircles(lat)));
-    putLe(r, 28, static_cast<uint32_t>(terrakit::degreesToSemicircles(lon)));
-    r.insert(r.end(), name.begin(), name.end());
-    r.insert(r.end(), {0, 0});
-    return r;
-}
-
 enum class Data { Tracks, Waypoints };
 enum class Target { NewFile, LoadedFile };
 enum class Stop { CancelButton, EscapeKey };
@@ -66,9 +56,7 @@ protected:
     void SetUp() override
     {
         GpsOnTheEngine::SetUp();
-        startEngine();
-        mapwright::GPSType = mapwright::kGarminSerial;
-        mapwright::GPSPort = 1;
+        startOnGarminSerial(1);
     }
     void TearDown() override
     {
@@ -104,14 +92,6 @@ protected:
     }
 
     static int jobProgress() { return static_cast<int>(mapwright::CallControl("getXferProgress")); }
-
-    std::vector<std::string> prompts() const
-    {
-        std::vector<std::string> asked;
-        for (const forms::MsgBoxRequest& r : boxes->asked())
-            asked.push_back(r.prompt);
-        return asked;
-    }
 
     std::atomic<bool> waiting_{false};
     std::atomic<bool> released_{false};

@@ -24,17 +24,6 @@ using terrakit::testing::FakeGarminReceiver;
 
 constexpr int64_t kMorning = 1'278'324'000; // 2010-07-05 10:00 UTC
 
-// A newer unit's waypoint record (D108) named `name`.
-Bytes newerWaypointRecord(const std::string& name, double lat, double lon)
-{
-    Bytes r(48, 0);
-    putLe(r, 24, static_cast<uint32_t>(terrakit::degreesToSemicircles(lat)));
-    putLe(r, 28, static_cast<uint32_t>(terrakit::degreesToSemicircles(lon)));
-    r.insert(r.end(), name.begin(), name.end());
-    r.insert(r.end(), {0, 0});
-    return r;
-}
-
 // Notes how many message boxes had been asked when the save dialog opened.
 class SaveDialogWatch : public forms::ScriptedDialogs {
 public:
@@ -55,9 +44,7 @@ protected:
     void SetUp() override
     {
         GpsOnTheEngine::SetUp();
-        startEngine();
-        mapwright::GPSType = mapwright::kGarminSerial;
-        mapwright::GPSPort = 1;
+        startOnGarminSerial(1);
     }
     // The transfer window on the receiver kind of GPSType, as the user chose it, and the option
     // the user clicks.
@@ -68,13 +55,6 @@ protected:
         QTest::mouseClick(option.widget(), Qt::LeftButton);
         ASSERT_TRUE(option.Value());
         begin();
-    }
-    std::vector<std::string> prompts() const
-    {
-        std::vector<std::string> asked;
-        for (const forms::MsgBoxRequest& r : boxes->asked())
-            asked.push_back(r.prompt);
-        return asked;
     }
 };
 
