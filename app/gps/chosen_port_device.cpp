@@ -39,8 +39,8 @@ int PortOfChosenDevice(forms::ComboBox& ports)
     const std::string now = serial::serialDevicePath(stored);
     if (!chosen.empty() && now != chosen) {
         if (const std::optional<int16_t> moved = portNumberOf(chosen)) {
-            forms::MsgBox("The serial devices changed since the GPS port was chosen: " + chosen + " is " +
-                    portNamed(*moved, chosen) + " now, and port " + std::to_string(stored) + " stands for " +
+            forms::MsgBox("The serial devices changed since the GPS port was chosen: " + chosen + " is port " +
+                    std::to_string(*moved) + " now, and port " + std::to_string(stored) + " stands for " +
                     (now.empty() ? std::string("no device") : now) + ".  The transfer uses " +
                     portNamed(*moved, chosen) + ".",
                 forms::vbInformation);

@@ -87,8 +87,7 @@ TEST_F(ChosenPort, TheTransferFollowsTheChosenDeviceToItsNewNumberAndSaysSo)
 
     EXPECT_EQ(prompts(),
         std::vector<std::string>{"The serial devices changed since the GPS port was chosen: " + builtIn +
-            " is port 2 (" + builtIn + ") now, and port 1 stands for " + plugged + ".  The transfer uses port 2 (" +
-            builtIn + ")."});
+            " is port 2 now, and port 1 stands for " + plugged + ".  The transfer uses port 2 (" + builtIn + ")."});
     EXPECT_EQ(apptest::readSavedGpx(saved).waypoints, std::vector<std::string>{"SPRING"});
     EXPECT_TRUE(adapter.received.empty()) << "the adapter was not spoken to";
     EXPECT_EQ(mapwright::GPSPort, 2);
