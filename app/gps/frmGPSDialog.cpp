@@ -4,6 +4,7 @@
 
 #include "app/files/file_question.h"
 #include "app/files/files_pane.h"
+#include "app/gps/chosen_port_device.h"
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
@@ -48,7 +49,9 @@ GPSDialogForm::GPSDialogForm() : ToolWindowForm("GPSDialog")
     GPSCombo.Click = [this] { GPSCombo_Click(); };
     PortCombo.Click = [this] {
         ShowChosenPortNumber(PortCombo);
-        storeGPSConfig();
+        // The row picked named its device: that is the device chosen.
+        if (storeGPSConfig() && configReady && GPSType != kGarminUsb)
+            ChooseGpsPortAsListed(GPSPort);
     };
     RefreshPortListOnDropDown(PortCombo);
     // A typed port counts once the user leaves the box.
@@ -223,7 +226,7 @@ bool GPSDialogForm::storeGPSConfig()
         forms::MsgBox(GpsPortRefusedMessage(), forms::vbExclamation);
         return false;
     }
-    GPSPort = static_cast<int16_t>(*port);
+    ChooseGpsPort(static_cast<int16_t>(*port));
     return true;
 }
 
@@ -377,6 +380,8 @@ void GPSDialogForm::OKButton_Click()
     // A port typed and not yet stored counts; one that names no port starts nothing.
     if (!storeGPSConfig())
         return;
+    if (GPSType != kGarminUsb)
+        PortOfChosenDevice(PortCombo);
     completelabel.Visible(false);
     volumeNote.Visible(false);
     ProgressBar1.Value(0);

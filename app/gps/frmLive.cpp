@@ -407,7 +407,7 @@ void frmLiveForm::Form_Unload(int& /*Cancel*/)
     // What the boxes name is kept; a text that names no port or rate keeps the stored one.
     if (!usesUsb())
         if (const std::optional<int> typed = ParsePortText(GPSPort.Text()))
-            mapwright::GPSPort = static_cast<int16_t>(*typed);
+            ChooseGpsPort(static_cast<int16_t>(*typed));
     if (const std::optional<int> typed = ParseBaudText(BaudCombo.Text()))
         mapwright::GPSBaud = static_cast<int16_t>(*typed);
     if (tracking_)

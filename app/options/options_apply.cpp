@@ -164,7 +164,7 @@ void frmOptionsForm::applyGpsPage(forms::ErrorTrap& trap)
     trap([&] { GPSType = static_cast<int16_t>(GPSCombo.ListIndex()); });
     if (GPSType != kGarminUsb)
         if (const std::optional<int16_t> port = TypedGpsPort(PortCombo.Text()))
-            GPSPort = *port;
+            ChooseGpsPort(*port);
     trap([&] { GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex()); });
 }
 

@@ -14,8 +14,10 @@
 // Rows are in the order the settings file lists them within each section.
 
 // [Settings]
-// The serial port of a receiver, and its kind (setting_receivers.h).
+// The serial port of a receiver, the device it stood for when the user chose it (setting_ports.h;
+// empty in a file written before devices were kept), and its kind (setting_receivers.h).
 MW_SETTING(int16_t, GPSPort, "Settings", "GPSPort", 1, within(1, 32))
+MW_SETTING(std::string, GPSPortDevice, "Settings", "GPSPortDevice", "", kUnchecked)
 MW_SETTING(int16_t, GPSType, "Settings", "GPSType", kDefaultReceiverKind, within(0, kLastReceiverKind))
 MW_SETTING(int16_t, GPSBaud, "Settings", "GPSBaud", 2, kUnchecked)
 MW_TEXT_ROOM_SETTING(int16_t, CoordinateType, "Settings", "CoordinateType", kDefaultCoordinateType, within(0, 4))

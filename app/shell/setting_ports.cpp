@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/forms/conversions.h"
+#include "platform/serial/serial_port.h"
 
 #include "app/shell/settings_vars.h"
 
@@ -22,6 +23,19 @@ std::string GpsPortRefusedMessage()
     const SettingRange& ports = DeclaredRange(&GPSPort);
     return "GPS Port must be a number " + std::to_string(static_cast<int>(ports.least)) + " to " +
         std::to_string(static_cast<int>(ports.most));
+}
+
+void ChooseGpsPort(int16_t port)
+{
+    if (port == GPSPort && !GPSPortDevice.empty())
+        return;
+    ChooseGpsPortAsListed(port);
+}
+
+void ChooseGpsPortAsListed(int16_t port)
+{
+    GPSPort = port;
+    GPSPortDevice = serial::serialDevicePath(port);
 }
 
 std::optional<int32_t> TypedProxyPort(const std::string& text)

@@ -164,7 +164,7 @@ void frmDebugForm::Form_Load()
 void frmDebugForm::Form_Unload(int& /*Cancel*/)
 {
     if (const std::optional<int16_t> port = TypedGpsPort(Text4.Text()))
-        GPSPort = *port;
+        ChooseGpsPort(*port);
     GPSBabelPath = Text5.Text();
 }
 

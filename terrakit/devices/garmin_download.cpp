@@ -1,12 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/port/numbers.h"
-
 #include "terrakit/core/control_messages.h"
 #include "terrakit/core/engine_locks.h"
 #include "terrakit/core/gps_job_state.h"
-#include "terrakit/core/host_services.h"
 #include "terrakit/core/job_flags.h"
 #include "terrakit/core/log.h"
 #include "terrakit/devices/garmin_drive.h"
@@ -14,6 +11,7 @@
 #include "terrakit/devices/garmin_records.h"
 #include "terrakit/devices/garmin_transfers.h"
 #include "terrakit/devices/gps_state.h"
+#include "terrakit/devices/short_transfer.h"
 #include "terrakit/devices/unit_names.h"
 #include "terrakit/model/geodesy.h"
 #include "terrakit/model/layer_stats.h"
@@ -52,15 +50,6 @@ void setPointPosition(TrackPoint& point, double lat, double lon)
     point.easting = easting;
     point.northing = northing;
     point.zone = static_cast<uint8_t>(zone);
-}
-
-// A transfer that ended before the unit sent all it announced: what arrived is kept, and the user
-// is told how much of it that is before the download is handed on.
-void reportShortTransfer(int arrived, int announced, const char* what)
-{
-    logPrintf("Transfer ended early: %d of %d %s arrived\n", arrived, announced, what);
-    hostMessageBox(port::cformat("The GPS transfer ended early: %d of %d %s arrived.", arrived, announced, what),
-        MB_OK | MB_ICONWARNING);
 }
 
 // Takes the unit's word that the transfer is done. Every record it announced has arrived by now,
@@ -184,9 +173,8 @@ struct TrackDownload {
     }
 };
 
-// Hands a track download to its target: all of it after an end with data (complete or cut
-// short); after the user's stop only to a layer that held tracks before.
-void mergeTracks(const GarminLayerTarget& target, TrackDownload& download, const std::string& description, bool ok)
+// Hands a track download that ended with data (complete or cut short) to its target.
+void mergeTracks(const GarminLayerTarget& target, TrackDownload& download, const std::string& description)
 {
     EngineGuard guard(sceneLock);
     gpsDownloadPoints.points.clear();
@@ -197,13 +185,27 @@ void mergeTracks(const GarminLayerTarget& target, TrackDownload& download, const
     }
     if (!description.empty())
         layer->desc = "Downloaded from " + textFromUnit(description);
-    if (!ok && layer->tracks.empty())
-        return;
     for (Track& track : download.finished)
         layer->tracks.push_back(std::move(track));
-    if (ok && layer->tracks.size() == 1)
+    if (layer->tracks.size() == 1)
         layer->tracks[0].list.activeLog = 1;
 }
+
+// A download the user stopped, or one that brought nothing, leaves its target as it was: what
+// arrived is dropped, the map's points of the track under way with it.
+int dropDownload(int16_t status)
+{
+    {
+        EngineGuard guard(sceneLock);
+        gpsDownloadPoints.points.clear();
+    }
+    failDownload(status);
+    return -1;
+}
+
+// A receive fails at once when the user stops the transfer: that is a stop, not a unit that
+// ended early.
+bool userStopped() { return jobFlags.gpsAbort.load(); }
 
 // The waypoints of a download, complete or cut short, into their target.
 void mergeWaypoints(const GarminLayerTarget& target, std::vector<Waypoint>& arrived)
@@ -295,28 +297,25 @@ int GarminDownloadTracks(
     const bool serialLink = !garminLink.garminUsbMode;
     TrackDownload download;
     bool mergedHeaderSeen = false;
-    auto stopDownload = [&](int16_t status) {
-        mergeTracks(target, download, description, false);
-        failDownload(status);
-        return -1;
-    };
     int arrived = 0, stray = 0;
     // The unit stopped short of its count: every record that arrived is kept and handed on, once
     // the user was told how many of how many that is. With none there is nothing to keep.
     auto cutShort = [&]() {
         download.finishLast();
         if (download.finished.empty())
-            return stopDownload(kXferNoReply);
+            return dropDownload(kXferNoReply);
         reportShortTransfer(arrived, count, "track records");
-        mergeTracks(target, download, description, true);
+        mergeTracks(target, download, description);
         finishDownload();
         return 0;
     };
     while (arrived < count) {
-        if (jobFlags.gpsAbort)
-            return stopDownload(kXferCancelled);
+        if (userStopped())
+            return dropDownload(kXferCancelled);
         setXferStatus(static_cast<int16_t>(std::min(99, (arrived + 1) * 100 / count)));
         const int id = GarminReceivePacket(data.data(), size, true);
+        if (id < 0 && userStopped())
+            return dropDownload(kXferCancelled);
         if (id < 0 || id == kPidXferComplete) {
             if (id == kPidXferComplete)
                 logPrintf("Got transfer complete prematurely. (%d/%d)\n", arrived, count);
@@ -396,7 +395,9 @@ int GarminDownloadTracks(
         existingTracks + static_cast<int>(download.finished.size()) - (download.started ? 0 : 1));
     download.finishLast();
     receiveTransferEnd();
-    mergeTracks(target, download, description, true);
+    if (userStopped())
+        return dropDownload(kXferCancelled);
+    mergeTracks(target, download, description);
     finishDownload();
     return 0;
 }
@@ -428,23 +429,21 @@ int GarminDownloadWaypoints(int16_t port, const GarminLayerTarget& target, bool 
     arrived.reserve(std::min(static_cast<size_t>(count), kFirstRecordRoom));
     int stray = 0;
     auto cutShort = [&]() {
-        if (arrived.empty()) {
-            failDownload(kXferNoReply);
-            return -1;
-        }
+        if (arrived.empty())
+            return dropDownload(kXferNoReply);
         reportShortTransfer(static_cast<int>(arrived.size()), count, "waypoints");
         mergeWaypoints(target, arrived);
         finishDownload();
         return 0;
     };
     while (static_cast<int>(arrived.size()) < count) {
-        if (jobFlags.gpsAbort) {
-            failDownload(kXferCancelled);
-            return -1;
-        }
+        if (userStopped())
+            return dropDownload(kXferCancelled);
         const int k = static_cast<int>(arrived.size());
         setXferStatus(static_cast<int16_t>(std::min(99, (k + 1) * 100 / count)));
         const int id = GarminReceivePacket(data.data(), size, true);
+        if (id < 0 && userStopped())
+            return dropDownload(kXferCancelled);
         if (id < 0 || id == kPidXferComplete) {
             if (id == kPidXferComplete)
                 logPrintf("Got transfer complete prematurely. (%d/%d)\n", k, count);
@@ -461,6 +460,8 @@ int GarminDownloadWaypoints(int16_t port, const GarminLayerTarget& target, bool 
         arrived.push_back(std::move(waypoint));
     }
     receiveTransferEnd();
+    if (userStopped())
+        return dropDownload(kXferCancelled);
     mergeWaypoints(target, arrived);
     finishDownload();
     return 0;

@@ -4,7 +4,8 @@
 // returns 0 or -1 and leaves the link closed.
 //
 // Downloads fill a private layer and hand what arrived to the target under sceneLock only at the
-// end, so the map never draws a layer while it grows.
+// end, so the map never draws a layer while it grows. A download the user stops hands nothing on:
+// the target stays as it was.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -12,6 +12,7 @@
 #include "terrakit/core/repaint_hook.h"
 #include "terrakit/devices/garmin_transfers.h"
 #include "terrakit/devices/gps_state.h"
+#include "terrakit/devices/short_transfer.h"
 #include "terrakit/devices/unit_names.h"
 #include "terrakit/formats/nmea_sentence.h"
 #include "terrakit/model/geodesy.h"
@@ -36,12 +37,20 @@ int failMagellan(int16_t status, const char* line = nullptr)
 
 void setMagellanProgress(int done, int span) { setXferStatus(static_cast<int16_t>(std::min(99, done * 100 / span))); }
 
-// A failed read is the user's stop when gpsAbort is set (the port gives up its wait at once).
-int failMagellanRead()
+// A read that failed without the user's stop (a stop ends the port's wait at once, and gpsAbort
+// is looked at first).
+constexpr const char* kUnreadLine = "Error reading string from unit\n";
+
+// The unit stopped answering after `arrived` records: the caller keeps them, and the user is told
+// once. No HANDOFF: the unit is gone.
+int endCutShort(int arrived, const char* what)
 {
-    if (jobFlags.gpsAbort)
-        return failMagellan(kXferCancelled, "Transfer aborted by user\n");
-    return failMagellan(kXferNoReply, "Error reading string from unit\n");
+    logPrintf("%s", kUnreadLine);
+    reportShortTransfer(arrived, what);
+    gpsJob.gpsTransferActive = false;
+    MagellanClosePort();
+    setXferStatus(100);
+    return 0;
 }
 
 // The exchange ends with HANDOFF; a unit that does not acknowledge it has its data already.
@@ -160,25 +169,44 @@ int MagellanDownloadTracks(int port, int baudRate, Layer& layer)
     clearArrivingPoints();
     gpsJob.gpsTransferActive = true;
     bool dropping = false;
+    auto keepTrack = [&] {
+        clearArrivingPoints();
+        track.list.points = std::move(points);
+        track.list.hasEle = 1;
+        track.list.hasTime = 1;
+        layer.tracks.push_back(std::move(track));
+    };
+    // The line went quiet or was cut: every point that arrived is kept; with none there is
+    // nothing to keep.
+    auto endEarly = [&] {
+        if (points.empty()) {
+            clearArrivingPoints();
+            return failMagellan(kXferNoReply, kUnreadLine);
+        }
+        const int arrived = static_cast<int>(points.size());
+        keepTrack();
+        return endCutShort(arrived, "track points");
+    };
     for (;;) {
         setMagellanProgress(static_cast<int>(points.size()), kMagellanTrackProgressSpan);
         std::string sentence;
-        if (MagellanReadSentence(sentence, true) < 0 || jobFlags.gpsAbort) {
+        const bool read = MagellanReadSentence(sentence, true) >= 0;
+        if (jobFlags.gpsAbort) {
             clearArrivingPoints();
-            return failMagellanRead();
+            return failMagellan(kXferCancelled, "Transfer aborted by user\n");
         }
+        if (!read)
+            return endEarly();
         const std::vector<std::string_view> f = nmeaFields(sentence);
         if (f[0] == "$PMGNCMD") {
             const std::string_view command = f.size() > 1 ? f[1] : std::string_view{};
             logPrintf("cmd = %.*s\n", static_cast<int>(command.size()), command.data());
-            clearArrivingPoints();
-            if (command != "END")
+            if (command != "END") {
+                clearArrivingPoints();
                 return failMagellan(kXferNoReply, "Error:got unable, or bad message from unit\n");
+            }
             logPrintf("Transfer completed succesfully\n");
-            track.list.points = std::move(points);
-            track.list.hasEle = 1;
-            track.list.hasTime = 1;
-            layer.tracks.push_back(std::move(track));
+            keepTrack();
             return finishMagellan();
         }
         if (f[0] != "$PMGNTRK") {
@@ -212,21 +240,36 @@ int MagellanDownloadWaypoints(int port, int baudRate, Layer& layer)
 
     std::vector<Waypoint> arrived;
     bool dropping = false;
+    auto keepWaypoints = [&] {
+        layer.waypoints.insert(
+            layer.waypoints.end(), std::make_move_iterator(arrived.begin()), std::make_move_iterator(arrived.end()));
+    };
+    // The line went quiet or was cut: every waypoint that arrived is kept; with none there is
+    // nothing to keep.
+    auto endEarly = [&] {
+        if (arrived.empty())
+            return failMagellan(kXferNoReply, kUnreadLine);
+        const int count = static_cast<int>(arrived.size());
+        keepWaypoints();
+        return endCutShort(count, "waypoints");
+    };
     for (;;) {
         const int count = static_cast<int>(arrived.size());
         logPrintf("Point %d\n", count);
         setMagellanProgress(count, kMagellanWaypointProgressSpan);
         std::string sentence;
-        if (MagellanReadSentence(sentence, true) < 0 || jobFlags.gpsAbort)
-            return failMagellanRead();
+        const bool read = MagellanReadSentence(sentence, true) >= 0;
+        if (jobFlags.gpsAbort)
+            return failMagellan(kXferCancelled, "Transfer aborted by user\n");
+        if (!read)
+            return endEarly();
         const std::vector<std::string_view> f = nmeaFields(sentence);
         logPrintf("msg = %.*s\n", static_cast<int>(f[0].size()), f[0].data());
         if (f[0] == "$PMGNCMD") {
             if (f.size() < 2 || f[1] != "END")
                 return failMagellan(kXferNoReply, "Error:got unable, or bad message from unit\n");
             logPrintf("Transfer completed succesfully\n");
-            layer.waypoints.insert(layer.waypoints.end(), std::make_move_iterator(arrived.begin()),
-                std::make_move_iterator(arrived.end()));
+            keepWaypoints();
             return finishMagellan();
         }
         if (f[0] != "$PMGNWPL")

@@ -17,7 +17,9 @@
 #include "tests/terrakit/devices/fake_garmin_receiver.h"
 
 #include "app/gps/frmGPSDialog.h"
+#include "app/gps/gps_choices.h"
 #include "app/gps/gps_shared.h"
+#include "app/shell/settings_vars.h"
 
 namespace apptest::gps {
 
@@ -58,6 +60,17 @@ inline Bytes trackHeader(const std::string& name)
     return h;
 }
 
+// A newer unit's waypoint record (D108) named `name`.
+inline Bytes newerWaypointRecord(const std::string& name, double lat, double lon)
+{
+    Bytes r(48, 0);
+    putLe(r, 24, static_cast<uint32_t>(terrakit::degreesToSemicircles(lat)));
+    putLe(r, 28, static_cast<uint32_t>(terrakit::degreesToSemicircles(lon)));
+    r.insert(r.end(), name.begin(), name.end());
+    r.insert(r.end(), {0, 0});
+    return r;
+}
+
 class GpsOnTheEngine : public apptest::LoadedFilesOnEngine {
 protected:
     void SetUp() override
@@ -81,6 +94,13 @@ protected:
         form->Show();
         return form;
     }
+    // The engine started, a Garmin serial unit chosen on `port`.
+    void startOnGarminSerial(int16_t port)
+    {
+        startEngine();
+        mapwright::GPSType = mapwright::kGarminSerial;
+        mapwright::GPSPort = port;
+    }
     void begin()
     {
         mapwright::GPSDialog->OKButton_Click();
@@ -89,6 +109,14 @@ protected:
     bool loaded(const std::string& path)
     {
         return forms_test::pumpUntil([&] { return mapwright::FindLayerIndex(path) >= 0; }, kPatientMs);
+    }
+    // What the message boxes said, in order.
+    std::vector<std::string> prompts() const
+    {
+        std::vector<std::string> asked;
+        for (const forms::MsgBoxRequest& r : boxes->asked())
+            asked.push_back(r.prompt);
+        return asked;
     }
     std::vector<std::string> savedPaths_;
 };

@@ -10,6 +10,7 @@
 
 #include "tests/app/gps/gps_engine_fixture.h"
 #include "tests/app/support/saved_gpx.h"
+#include "tests/terrakit/devices/fake_magellan_unit.h"
 
 #include "app/gps/frmDLtrack.h"
 #include "app/gps/frmGPSDialog.h"
@@ -22,17 +23,6 @@ using mapwright::GPSDialog;
 using terrakit::testing::FakeGarminReceiver;
 
 constexpr int64_t kMorning = 1'278'324'000; // 2010-07-05 10:00 UTC
-
-// A newer unit's waypoint record (D108) named `name`.
-Bytes newerWaypointRecord(const std::string& name, double lat, double lon)
-{
-    Bytes r(48, 0);
-    putLe(r, 24, static_cast<uint32_t>(terrakit::degreesToSemicircles(lat)));
-    putLe(r, 28, static_cast<uint32_t>(terrakit::degreesToSemicircles(lon)));
-    r.insert(r.end(), name.begin(), name.end());
-    r.insert(r.end(), {0, 0});
-    return r;
-}
 
 // Notes how many message boxes had been asked when the save dialog opened.
 class SaveDialogWatch : public forms::ScriptedDialogs {
@@ -54,9 +44,7 @@ protected:
     void SetUp() override
     {
         GpsOnTheEngine::SetUp();
-        startEngine();
-        mapwright::GPSType = mapwright::kGarminSerial;
-        mapwright::GPSPort = 1;
+        startOnGarminSerial(1);
     }
     // The transfer window on the receiver kind of GPSType, as the user chose it, and the option
     // the user clicks.
@@ -67,13 +55,6 @@ protected:
         QTest::mouseClick(option.widget(), Qt::LeftButton);
         ASSERT_TRUE(option.Value());
         begin();
-    }
-    std::vector<std::string> prompts() const
-    {
-        std::vector<std::string> asked;
-        for (const forms::MsgBoxRequest& r : boxes->asked())
-            asked.push_back(r.prompt);
-        return asked;
     }
 };
 
@@ -138,6 +119,54 @@ TEST_F(TransferEndings, AWaypointDownloadCutShortIsSavedWithEveryWaypointThatArr
     unit.finish();
     EXPECT_EQ(prompts(), std::vector<std::string>{"The GPS transfer ended early: 3 of 7 waypoints arrived."});
     EXPECT_EQ(apptest::readSavedGpx(saved).waypoints, (std::vector<std::string>{"SADDLE", "CREEK", "PASS"}));
+}
+
+// A Magellan unit announces no count: it sends until its END. Its cable is pulled after 10 of its
+// 20 track points or waypoints; the 10 are saved, and the user is told once.
+TEST_F(TransferEndings, AMagellanDownloadCutShortIsSavedWithEveryRecordThatArrived)
+{
+    mapwright::GPSType = mapwright::kMagellan;
+    mapwright::GPSBaud = mapwright::kBaud9600;
+    constexpr int kHeld = 20, kArrived = 10;
+    struct Case {
+        const char* what;
+        bool tracks;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"track points", true, "The GPS transfer ended early: 10 track points arrived."},
+        {"waypoints", false, "The GPS transfer ended early: 10 waypoints arrived."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes->clear();
+        terrakit::testing::FakeMagellanUnit unit;
+        std::vector<std::string>& held = c.tracks ? unit.trackLog : unit.waypoints;
+        for (int i = 0; i < kHeld; ++i) {
+            const std::string minutes = std::to_string(10 + i);
+            held.push_back(c.tracks
+                    ? "$PMGNTRK,4001." + minutes + "0,N,10518.000,W,01650,M,0930" + minutes + ".00,A,,050710"
+                    : "$PMGNWPL,4001." + minutes + "0,N,10518.000,W,01650,M,MARK" + minutes + ",,a");
+        }
+        unit.hangUpBefore = kArrived;
+        unit.start();
+        serial::setSerialPortPaths({unit.path()});
+        const std::string saved = dir.file(std::string("magellan-") + (c.tracks ? "track" : "marks") + ".gpx");
+        dialogs->files.push_back(forms::FileAnswer{{saved}, 1});
+        transfer(c.tracks ? GPSDialog->TrackOpt : GPSDialog->WayPointOpt);
+        ASSERT_TRUE(loaded(saved));
+        unit.finish();
+        EXPECT_EQ(prompts(), std::vector<std::string>{c.said});
+        const apptest::SavedGpx gpx = apptest::readSavedGpx(saved);
+        if (c.tracks) {
+            ASSERT_EQ(gpx.tracks.size(), 1u);
+            EXPECT_EQ(gpx.tracks[0].points, kArrived);
+        } else {
+            ASSERT_EQ(gpx.waypoints.size(), static_cast<size_t>(kArrived));
+            EXPECT_EQ(gpx.waypoints.front(), "MARK10");
+            EXPECT_EQ(gpx.waypoints.back(), "MARK19");
+        }
+    }
 }
 
 // No unit on the port, a Garmin volume mounted: its waypoints are downloaded, and the user reads

@@ -94,6 +94,7 @@ std::vector<SettingRow> singleSettings()
 {
     return {
         {"Settings", "GPSPort", &GPSPort, "1"},
+        {"Settings", "GPSPortDevice", &GPSPortDevice, ""},
         {"Settings", "GPSType", &GPSType, "1"},
         {"Settings", "GPSBaud", &GPSBaud, "2"},
         {"Settings", "CoordinateType", &CoordinateType, "1"},
@@ -384,9 +385,16 @@ TEST_F(SettingsFileOfTheProgram, EveryValueItWroteIsReadIntoItsSetting)
     const QSettings reader(QString::fromStdString(kWrittenByTheProgram), QSettings::IniFormat);
     ASSERT_EQ(reader.status(), QSettings::NoError);
     const std::set<std::string> standIns = {"DefaultTrackDirectory", "MapDataDirectory"};
+    // Settings the fixture's program did not have yet: the file reads with their defaults.
+    const std::set<std::string> later = {"Settings/GPSPortDevice"};
     for (const SettingRow& row : everySetting()) {
         SCOPED_TRACE("[" + row.section + "] " + row.key);
         const std::optional<std::string> text = readerValue(reader, row.section, row.key);
+        if (later.count(row.section + "/" + row.key)) {
+            EXPECT_FALSE(text);
+            EXPECT_TRUE(holdsText(row.variable, row.defaultText));
+            continue;
+        }
         ASSERT_TRUE(text) << "every setting has its key in the file";
         if (row.section == "Settings" && standIns.count(row.key)) {
             // The drive is not mounted: the data folder stands in for this run.

@@ -13,6 +13,7 @@
 #include "app/main/frmMain.h"
 #include "app/shell/app_records.h"
 #include "app/shell/list_columns.h"
+#include "app/shell/settings_vars.h"
 #include "app/trackwin/track_windows.h"
 
 namespace apptest {
@@ -65,11 +66,15 @@ protected:
         WithScriptedDialogs::SetUp();
         mapwright::TrackWindows.clear();
         mapwright::LayerCount = 0;
+        // The device the program keeps beside the receiver's port names one of an earlier test's
+        // pseudo-terminals: each test starts as from a settings file without one.
+        mapwright::GPSPortDevice.clear();
     }
     void TearDown() override
     {
         WithScriptedDialogs::TearDown();
         mapwright::TrackWindows.clear();
+        mapwright::GPSPortDevice.clear();
     }
 
     mapwright::frmMainForm* start()

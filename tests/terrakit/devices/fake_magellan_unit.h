@@ -40,6 +40,9 @@ public:
     int badChecksumAt = -1;
     // Called on the unit's thread before data sentence i goes out.
     std::function<void(int)> beforeSending;
+    // The unit goes away (a cable pulled) before the data sentence at this index goes out: what
+    // the host reads next fails at once.
+    int hangUpBefore = -1;
 
     // Streamer script: raw text written as it stands, or a host sentence body waited for.
     FakeMagellanUnit& write(std::string text)
@@ -181,6 +184,10 @@ private:
         for (size_t i = 0; i < bodies.size(); ++i) {
             if (beforeSending)
                 beforeSending(static_cast<int>(i));
+            if (static_cast<int>(i) == hangUpBefore) {
+                pty_.hangUp();
+                return;
+            }
             if (!sendData(bodies[i], static_cast<int>(i) == badChecksumAt))
                 return;
         }
