@@ -186,7 +186,7 @@ void frmOptionsForm::loadGeneralPage(forms::ErrorTrap& trap)
     trap([&] {
         lblMemory.Caption(kMemoryCaption);
         txtMemory.Text(std::to_string(SystemMemoryUsage) + "%");
-        loadSlider(sldMemory, kMemoryScale, SystemMemoryUsage);
+        loadSlider(sldMemory, MemoryScale(), SystemMemoryUsage);
     });
     trap([&] {
         txtMapData.Text(MapDataDirectory);
@@ -194,7 +194,7 @@ void frmOptionsForm::loadGeneralPage(forms::ErrorTrap& trap)
         txtDEMDir.Text(DEMDirectory);
     });
     trap([&] {
-        loadSlider(sldDEMCache, kDEMCacheScale, DEMCacheSize);
+        loadSlider(sldDEMCache, DEMCacheScale(), DEMCacheSize);
         showDEMCache();
     });
     trap([&] {
@@ -311,7 +311,7 @@ void frmOptionsForm::loadInternetPage(forms::ErrorTrap& trap)
     trap([&] {
         loadSlider(sldNumThreads, kNumThreadsScale, NumThreads);
         showNumThreads();
-        loadSlider(sldTimeout, kTimeoutScale, Timeout);
+        loadSlider(sldTimeout, TimeoutScale(), Timeout);
         showTimeout();
     });
 }
