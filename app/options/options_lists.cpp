@@ -172,9 +172,9 @@ void frmOptionsForm::captureKey(forms::TextBox& box, int16_t& key, int keyCode)
 void frmOptionsForm::GPSCombo_Click()
 {
     const int entry = GPSCombo.ListIndex();
-    BaudCombo.Enabled(entry == kMagellan);
-    BaudCombo.ListIndex(entry == kMagellan ? kBaud4800Entry : kBaud9600Entry);
-    if (entry == kGarminUsb) {
+    BaudCombo.Enabled(TakesBaudRate(entry));
+    BaudCombo.ListIndex(TakesBaudRate(entry) ? kBaud4800Entry : kBaud9600Entry);
+    if (IsUsbKind(entry)) {
         PortCombo.Enabled(false);
         PortCombo.Text("USB");
         return;
