@@ -23,10 +23,10 @@ constexpr double kBlendPlainContrast = 1.0;
 // The lists offer the tile sets by family, as the main window's simple list does.
 constexpr TileSetNaming kBlendNaming = TileSetNaming::Families;
 
-constexpr int32_t kBlendMyTopo = 2050;
-constexpr int32_t kBlendOpenStreetMap = 2010;
+constexpr int32_t kBlendMyTopo = OnlineTileSetIdOf("MyTopo");
+constexpr int32_t kBlendOpenStreetMap = OnlineTileSetIdOf("Open Street Map");
 constexpr int32_t kBlendFirstCustomServer = 100;
-constexpr int32_t kBlendLandOwnership = 2190;
+constexpr int32_t kBlendLandOwnership = OnlineTileSetIdOf("Land Ownership (US)");
 
 struct BlendPreset {
     const char* name;

@@ -334,8 +334,8 @@ void frmOptionsForm::loadTileSetsPage(forms::ErrorTrap& trap)
     trap([&] { mapquestkeybox.Text(MapQuestKey); });
     trap([&] {
         cmbExpire.Clear();
-        for (int i = 0; i < OnlineTileSetCount && i < kOnlineTileSetTotal; ++i)
-            cmbExpire.AddItem(OnlineTileSetNames[static_cast<size_t>(i)]);
+        for (int i = 0; NamedOnlineTileSet(i) != -1; ++i)
+            cmbExpire.AddItem(OnlineTileSetNames[static_cast<size_t>(NamedOnlineTileSet(i))]);
         cmd_invalidateOSM.Enabled(false);
     });
 }
