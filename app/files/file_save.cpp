@@ -5,6 +5,7 @@
 
 #include "app/files/file_question.h"
 #include "app/files/files_pane.h"
+#include "app/files/save_formats.h"
 #include "app/files/tool_windows.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
@@ -18,42 +19,6 @@ namespace {
 
 // The user answered No to the control's own question about power values.
 constexpr long kSaveAsFlags = 8194;
-
-struct SaveFilterEntry {
-    const char* description;
-    const char* pattern;
-    const char* ownExtension; // a loaded file with this extension proposes this entry
-};
-const SaveFilterEntry kSaveFilter[] = {
-    {"GPS eXchange Format (*.gpx)", "*.gpx", ".gpx"},
-    {"Google Earth (*.kml)", "*.kml", ".kml"},
-    {"ESRI Shapefile (*.shp)", "*.shp", ".shp"},
-    {"Garmin Course file (*.crs)", "*.crs", ".crs"},
-    {"Garmin Training Center History (*.tcx)", "*.tcx", ".tcx"},
-    {"Comma Separated (Excel) (*.csv)", "*.csv", ".csv"},
-    {"eXplorist Tracks (*.log)", "*.log", ".log"},
-    {"eXplorist Waypoints (*.upt)", "*.upt", ".upt"},
-    {"UTM Text file (*.txt)", "*.txt", ".txt"},
-    {"MapTech TrackFile (*.txf)", "*.txf", ".txf"},
-    {"MapTech Waypoint File (*.mxf)", "*.mxf", ".mxf"},
-    {"SVG XML file (*.svg)", "*.svg", nullptr},
-    {"Pathmark SPOT (*.spot)", "*.spot", ".spot"},
-};
-
-std::string filterOf(std::initializer_list<int> entries, bool closingBar)
-{
-    std::string filter;
-    for (int n : entries) {
-        if (!filter.empty())
-            filter += "|";
-        filter += std::string(kSaveFilter[n - 1].description) + "|" + kSaveFilter[n - 1].pattern;
-    }
-    return closingBar ? filter + "|" : filter;
-}
-
-std::string saveAsFilter() { return filterOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, true); }
-std::string segmentFilter() { return filterOf({1, 2, 4, 5, 7, 8, 9, 10, 11}, false); }
-std::string mergeFilter() { return filterOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false); }
 
 bool endsWithCase(const std::string& text, const char* end)
 {
@@ -120,18 +85,13 @@ void FilesPaneForm::mnuSaveAsSingle_Click()
             if (!row.Selected())
                 continue;
             const std::string key = row.Key();
-            const std::string extension = GetFilename(key, 3);
-            std::optional<int> ownFilter;
-            for (int n = 1; n <= 13; ++n)
-                if (kSaveFilter[n - 1].ownExtension && extension == kSaveFilter[n - 1].ownExtension)
-                    ownFilter = n;
             const std::optional<std::string> chosen = AskFileName({.kind = FileQuestion::Kind::Save,
                 .fileName = GetFilename(key, 2),
-                .filter = saveAsFilter(),
+                .filter = SaveFilterOf(kSaveAsDialog),
                 .flags = kSaveAsFlags,
                 .initDir = GetFilename(key, 0) + GetFilename(key, 1),
                 .title = "Save as...",
-                .filterIndex = ownFilter,
+                .filterIndex = SaveAsEntryOfExtension(GetFilename(key, 3)),
                 .refuses = [&](const std::string& name) { return RefusedAsLoaded(name, key); }});
             if (!chosen)
                 return;
@@ -180,7 +140,7 @@ void FilesPaneForm::mnuSaveAll_Click()
 
 void FilesPaneForm::mnuSaveSegAs_Click()
 {
-    const std::optional<std::string> path = askNewFileInLastFolder("Untitled", segmentFilter());
+    const std::optional<std::string> path = askNewFileInLastFolder("Untitled", SaveFilterOf(kSegmentDialog));
     if (!path)
         return;
     try {
@@ -196,7 +156,7 @@ void FilesPaneForm::mnuMergeFiles_Click()
     for (int i = activeTracks.ListItems.Count(); i >= 1; --i)
         if (activeTracks.ListItems(i).Selected())
             CallControl("mergeFiles", {TextArg(activeTracks.ListItems(i).Key()), I2Arg(0)});
-    const std::optional<std::string> path = askNewFileInLastFolder("Merged", mergeFilter());
+    const std::optional<std::string> path = askNewFileInLastFolder("Merged", SaveFilterOf(kMergeDialog));
     if (!path)
         return;
     try {

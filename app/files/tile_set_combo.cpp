@@ -158,7 +158,7 @@ void showOnlineSet(forms::ComboBox& combo, int id)
 
 } // namespace
 
-bool isHiddenTileSetName(const std::string& name) { return name.find("Hide") != std::string::npos; }
+bool isHiddenTileSetName(const std::string& name) { return name.empty() || name.find("Hide") != std::string::npos; }
 
 std::string tileSetFamilyOf(int id)
 {
@@ -194,7 +194,7 @@ int32_t TileSetIdOfName(const std::string& name)
     if (result != -1)
         return result;
     for (int j = 0; j < OnlineTileSetCount; ++j)
-        if (name == OnlineTileSetNames[static_cast<size_t>(j)])
+        if (!name.empty() && name == OnlineTileSetNames[static_cast<size_t>(j)])
             result = OnlineTileSetId(j);
     return result;
 }
@@ -212,7 +212,7 @@ int32_t TileSetIdInCombo(const forms::ComboBox& combo, TileSetNaming naming)
         if (WmsServers[static_cast<size_t>(i)].DispName == text)
             result = WmsTileSetId(WmsServers[static_cast<size_t>(i)].InternalNum, 0);
     for (int j = 0; j < OnlineTileSetCount; ++j)
-        if (text == OnlineTileSetNames[static_cast<size_t>(j)])
+        if (!text.empty() && text == OnlineTileSetNames[static_cast<size_t>(j)])
             result = OnlineTileSetId(j);
     return result;
 }

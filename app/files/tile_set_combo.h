@@ -17,7 +17,7 @@ enum class TileSetNaming { Levels, Families };
 // Step suffixes of the custom WMS servers' entries, steps 0 to 5.
 extern const char* const WmsStepSuffixes[kWmsSteps];
 
-// An online entry whose name holds "Hide" is never listed.
+// An online entry whose name holds "Hide" is never listed, nor a server the program names not.
 bool isHiddenTileSetName(const std::string& name);
 // The family ("Topo", "Aerial", ...) of a built-in id, empty when none.
 std::string tileSetFamilyOf(int id);

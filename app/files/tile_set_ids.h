@@ -2,6 +2,11 @@
 // The tile-set ids the control knows, in their ranges: the built-in sets named by TileSetNames,
 // six zoom steps of each custom WMS server, and the online sets, each owning a block of ids (the
 // control's levels of it) of which one stands for the set.
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/port/tile_servers.h"
+
 namespace mapwright {
 
 inline constexpr int kLastBuiltInTileSet = 38;
@@ -25,6 +30,15 @@ constexpr int WmsStepOf(int id) { return (id - kFirstWmsTileSet) % kWmsSteps; }
 constexpr int OnlineTileSetId(int index)
 {
     return kFirstOnlineTileSet + kOnlineTileSetBlock * index + kOnlineTileSetOwnLevel;
+}
+// The online set of the tile server with that caption (platform/port/tile_servers.h); a caption no
+// server has does not compile.
+consteval int OnlineTileSetIdOf(std::string_view caption)
+{
+    const int server = port::TileServerWithCaption(caption);
+    if (server < 0)
+        throw std::logic_error("no tile server has that caption");
+    return OnlineTileSetId(server);
 }
 // The online set whose block holds the id (any id of its block).
 constexpr int OnlineTileSetIndexOf(int id) { return (id - kFirstOnlineTileSet) / kOnlineTileSetBlock; }

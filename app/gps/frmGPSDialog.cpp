@@ -162,12 +162,12 @@ void GPSDialogForm::Form_Load()
     TrackOpt.Value(true);
     ProgressBar1.Visible(false);
     layerlabel.Enabled(true);
-    if (GPSType == kGarminUsb) {
+    if (IsUsbKind(GPSType)) {
         followCheck.Value(forms::vbUnchecked);
         followCheck.Enabled(false);
     }
     setUploadTargets(false);
-    if (GPSType == kMagellan)
+    if (!IsGarminKind(GPSType))
         setMergeBoxes(false);
     SetAutoFollow(flagOf(followCheck) != 0);
     FillPortList(PortCombo, kListedPorts);
@@ -191,13 +191,13 @@ void GPSDialogForm::Form_Activate() { RefreshPortList(PortCombo); }
 void GPSDialogForm::GPSCombo_Click()
 {
     const int kind = GPSCombo.ListIndex();
-    if (kind == kMagellan) {
+    if (TakesBaudRate(kind)) {
         BaudCombo.Enabled(true);
     } else {
         BaudCombo.Enabled(false);
         BaudCombo.ListIndex(kBaud9600);
     }
-    if (kind == kGarminUsb) {
+    if (IsUsbKind(kind)) {
         PortCombo.Enabled(false);
         PortCombo.Text("USB");
         followCheck.Value(forms::vbUnchecked);
@@ -218,7 +218,7 @@ bool GPSDialogForm::storeGPSConfig()
         return true;
     GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex());
     GPSType = static_cast<int16_t>(GPSCombo.ListIndex());
-    if (GPSType == kGarminUsb)
+    if (IsUsbKind(GPSType))
         return true;
     // Read in the user's own number syntax; what is not a port number keeps the old one.
     const std::optional<int> port = ParsePortText(PortCombo.Text());
@@ -362,7 +362,7 @@ void GPSDialogForm::startJob(int job)
         mergeActive = activeOpt.Value();
         downloadSaved = routeOpt.Value();
     }
-    jobPort_ = GPSType == kGarminUsb ? kUsbPort : GPSPort;
+    jobPort_ = IsUsbKind(GPSType) ? kUsbPort : GPSPort;
     portWithoutDevice_ = IsGarminKind(GPSType) && jobPort_ != kUsbPort && !NoDeviceMessage(jobPort_).empty();
     Timer1.Enabled(true);
     StartReceiverJob({.job = static_cast<GpsJobKind>(job),
@@ -461,7 +461,7 @@ void GPSDialogForm::endOfTransfer()
         forms::IgnoreErrors([&] { openMergeDialog(); });
     // A Magellan track download into a loaded file is already in that file: only a download
     // meant for a new file is saved.
-    const bool saveNow = newFileTarget && (WayPointOpt.Value() || (GPSType == kMagellan && trackDownload));
+    const bool saveNow = newFileTarget && (WayPointOpt.Value() || (!IsGarminKind(GPSType) && trackDownload));
     OKButton.Enabled(true);
     if (!saveNow)
         return;

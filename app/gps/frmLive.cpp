@@ -149,12 +149,10 @@ void frmLiveForm::Form_Load()
         BaudCombo.AddItem(rate);
     filename.Text(DefaultTrackDirectory + "/UntitledLiveTrack.gpx");
     // The window opens on the receiver kind the transfer window last used.
-    const int kind = mapwright::GPSType == kGarminSerial || mapwright::GPSType == kOlderGarminSerial ? kGarminSerial
-        : mapwright::GPSType == kGarminUsb                                                           ? kGarminUsb
-                                                                                                     : kMagellan;
+    const int kind = LiveEntryOf(mapwright::GPSType);
     GPSCombo.ListIndex(kind);
     GPSCombo_Click();
-    if (kind != kGarminUsb) {
+    if (!IsUsbKind(kind)) {
         const int port = mapwright::GPSPort;
         if (port >= 1 && port <= kPortCount)
             GPSPort.ListIndex(port - 1);
@@ -181,8 +179,8 @@ void frmLiveForm::GPSCombo_Click()
         GPSPort.Text("USB");
     else
         GPSPort.ListIndex(0);
-    BaudCombo.Enabled(kind == 1);
-    BaudCombo.ListIndex(kind == 1 ? kBaud4800 : kBaud9600);
+    BaudCombo.Enabled(TakesBaudRate(kind));
+    BaudCombo.ListIndex(TakesBaudRate(kind) ? kBaud4800 : kBaud9600);
     const bool records = kind != kAstroPosition;
     recordcheck.Enabled(records);
     savecmd.Enabled(records);
@@ -208,7 +206,7 @@ void frmLiveForm::interval_Change()
 bool frmLiveForm::usesUsb() const
 {
     const int kind = GPSCombo.ListIndex();
-    return kind == kGarminUsb || kind == kAstroPosition;
+    return IsUsbKind(kind) || kind == kAstroPosition;
 }
 
 // The boxes' texts are what counts: a text typed over a chosen entry leaves the list's selection

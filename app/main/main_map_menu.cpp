@@ -1,6 +1,7 @@
 // The Map menu's tile sets. Most entries hand the map the same key the user could press on it, so
 // a menu choice and a key on the map do the same thing; a few name their tile set directly. Also
 // the land-ownership blend and its toggle.
+#include "app/files/tile_set_ids.h"
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/main/main_menus.h"
@@ -12,9 +13,7 @@ namespace mapwright {
 namespace {
 
 constexpr int16_t kBlendTileSet = 37;
-constexpr int32_t kLandOwnershipTileSet = 2190;
-constexpr int16_t kNzTopoTileSet = 2210;
-constexpr int16_t kOpenTopoMapTileSet = 2170;
+constexpr int32_t kLandOwnershipTileSet = OnlineTileSetIdOf("Land Ownership (US)");
 // The deprecated topographic family, which the map has no key for.
 constexpr int16_t kOldTopoTileSet = 0;
 
@@ -41,6 +40,16 @@ const KeyEntry kKeyEntries[] = {
     {MenuId::mnuCombo2, "o", false},
 };
 
+// The entries that show an online set, which the map has no key for, named by its server's caption.
+struct OnlineSetEntry {
+    MenuId entry;
+    int32_t tileSet;
+};
+constexpr OnlineSetEntry kOnlineSetEntries[] = {
+    {MenuId::mnuNZtopo, OnlineTileSetIdOf("NZ / OZ Topo")},
+    {MenuId::mnuOpenTopo, OnlineTileSetIdOf("OpenTopoMap")},
+};
+
 } // namespace
 
 void frmMainForm::wireMapMenu()
@@ -48,8 +57,8 @@ void frmMainForm::wireMapMenu()
     MainMenus& m = menus();
     for (const KeyEntry& entry : kKeyEntries)
         m.wire(entry.entry, [this, entry] { sendKeyToMap(entry.key, entry.resetFirst); });
-    m.wire(MenuId::mnuNZtopo, [this] { SetTileSet(kNzTopoTileSet, TileSetSwitch::AtItsOwnScale); });
-    m.wire(MenuId::mnuOpenTopo, [this] { SetTileSet(kOpenTopoMapTileSet, TileSetSwitch::AtItsOwnScale); });
+    for (const OnlineSetEntry& entry : kOnlineSetEntries)
+        m.wire(entry.entry, [this, entry] { SetTileSet(entry.tileSet, TileSetSwitch::AtItsOwnScale); });
     // Its key would reach this window too, which takes "d" for the drawing tool.
     m.wire(MenuId::mnuOldTopo, [this] { SetTileSet(kOldTopoTileSet, TileSetSwitch::KeepZoom); });
     // The combo's own click asks the control for the set; a combo not offering it does nothing.

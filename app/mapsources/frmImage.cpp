@@ -23,10 +23,10 @@ constexpr double kBlendPlainContrast = 1.0;
 // The lists offer the tile sets by family, as the main window's simple list does.
 constexpr TileSetNaming kBlendNaming = TileSetNaming::Families;
 
-constexpr int32_t kBlendMyTopo = 2050;
-constexpr int32_t kBlendOpenStreetMap = 2010;
+constexpr int32_t kBlendMyTopo = OnlineTileSetIdOf("MyTopo");
+constexpr int32_t kBlendOpenStreetMap = OnlineTileSetIdOf("Open Street Map");
 constexpr int32_t kBlendFirstCustomServer = 100;
-constexpr int32_t kBlendLandOwnership = 2190;
+constexpr int32_t kBlendLandOwnership = OnlineTileSetIdOf("Land Ownership (US)");
 
 struct BlendPreset {
     const char* name;
@@ -183,6 +183,13 @@ void frmImageForm::selectTileSet(forms::ComboBox& list, int32_t& tileSet, int32_
     ShowTileSetInCombo(list, id, kBlendNaming);
 }
 
+void frmImageForm::selectPresetTileSets(std::optional<int32_t> first, int32_t second)
+{
+    if (first)
+        selectTileSet(tile1combo, NewComboTileset1, *first);
+    selectTileSet(tile2combo, NewComboTileset2, second);
+}
+
 void frmImageForm::presetCombo_Click()
 {
     if (settingSliders)
@@ -192,20 +199,15 @@ void frmImageForm::presetCombo_Click()
         return;
     settingSliders = true;
     const BlendPreset& preset = kBlendPresets[static_cast<size_t>(index)];
-    const auto chooseTileSets = [&] {
-        if (preset.first)
-            selectTileSet(tile1combo, NewComboTileset1, *preset.first);
-        selectTileSet(tile2combo, NewComboTileset2, preset.second);
-    };
     if (preset.tileSetsBeforeValues)
-        chooseTileSets();
+        selectPresetTileSets(preset.first, preset.second);
     AlphaBlendType = 0;
     AlphaBlendValue = preset.alpha;
     BrightnessPro = preset.brightness;
     ContrastPro = preset.contrast;
     Sharpness = preset.sharpness;
     if (!preset.tileSetsBeforeValues)
-        chooseTileSets();
+        selectPresetTileSets(preset.first, preset.second);
     setImageSliders();
     settingSliders = false;
     send();

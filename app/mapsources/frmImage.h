@@ -2,6 +2,9 @@
 // The blended map view: which two tile sets the control draws one over the other as "Combo", how
 // much of each shows, and the brightness and contrast of the map. Every change reaches the
 // control at once; there is no OK button.
+#include <cstdint>
+#include <optional>
+
 #include "platform/forms/forms.h"
 
 namespace mapwright {
@@ -38,6 +41,8 @@ private:
     void contrastcheck_Click();
     void tileCombo_Click(forms::ComboBox& list, int32_t& tileSet);
     void selectTileSet(forms::ComboBox& list, int32_t& tileSet, int32_t id);
+    // A preset's sets: the first list's only when the preset names one.
+    void selectPresetTileSets(std::optional<int32_t> first, int32_t second);
     void cmdReset_Click();
     void send();
 

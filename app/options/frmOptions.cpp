@@ -186,7 +186,7 @@ void frmOptionsForm::loadGeneralPage(forms::ErrorTrap& trap)
     trap([&] {
         lblMemory.Caption(kMemoryCaption);
         txtMemory.Text(std::to_string(SystemMemoryUsage) + "%");
-        loadSlider(sldMemory, kMemoryScale, SystemMemoryUsage);
+        loadSlider(sldMemory, MemoryScale(), SystemMemoryUsage);
     });
     trap([&] {
         txtMapData.Text(MapDataDirectory);
@@ -194,7 +194,7 @@ void frmOptionsForm::loadGeneralPage(forms::ErrorTrap& trap)
         txtDEMDir.Text(DEMDirectory);
     });
     trap([&] {
-        loadSlider(sldDEMCache, kDEMCacheScale, DEMCacheSize);
+        loadSlider(sldDEMCache, DEMCacheScale(), DEMCacheSize);
         showDEMCache();
     });
     trap([&] {
@@ -311,7 +311,7 @@ void frmOptionsForm::loadInternetPage(forms::ErrorTrap& trap)
     trap([&] {
         loadSlider(sldNumThreads, kNumThreadsScale, NumThreads);
         showNumThreads();
-        loadSlider(sldTimeout, kTimeoutScale, Timeout);
+        loadSlider(sldTimeout, TimeoutScale(), Timeout);
         showTimeout();
     });
 }
@@ -334,8 +334,8 @@ void frmOptionsForm::loadTileSetsPage(forms::ErrorTrap& trap)
     trap([&] { mapquestkeybox.Text(MapQuestKey); });
     trap([&] {
         cmbExpire.Clear();
-        for (int i = 0; i < OnlineTileSetCount && i < kOnlineTileSetTotal; ++i)
-            cmbExpire.AddItem(OnlineTileSetNames[static_cast<size_t>(i)]);
+        for (int i = 0; NamedOnlineTileSet(i) != -1; ++i)
+            cmbExpire.AddItem(OnlineTileSetNames[static_cast<size_t>(NamedOnlineTileSet(i))]);
         cmd_invalidateOSM.Enabled(false);
     });
 }

@@ -28,7 +28,7 @@ bool checked(const forms::CheckBox& box) { return box.Value() == forms::vbChecke
 
 bool frmOptionsForm::portTextAccepted() const
 {
-    return GPSCombo.ListIndex() == kGarminUsb || TypedGpsPort(PortCombo.Text()).has_value();
+    return IsUsbKind(GPSCombo.ListIndex()) || TypedGpsPort(PortCombo.Text()).has_value();
 }
 
 bool frmOptionsForm::chosenTileSets(int32_t& mask1, int32_t& mask2)
@@ -162,7 +162,7 @@ void frmOptionsForm::applyColorsPage(forms::ErrorTrap& trap)
 void frmOptionsForm::applyGpsPage(forms::ErrorTrap& trap)
 {
     trap([&] { GPSType = static_cast<int16_t>(GPSCombo.ListIndex()); });
-    if (GPSType != kGarminUsb)
+    if (!IsUsbKind(GPSType))
         if (const std::optional<int16_t> port = TypedGpsPort(PortCombo.Text()))
             ChooseGpsPort(*port);
     trap([&] { GPSBaud = static_cast<int16_t>(BaudCombo.ListIndex()); });

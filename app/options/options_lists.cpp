@@ -4,6 +4,7 @@
 
 #include "app/options/frmOptions.h"
 #include "app/options/options_scales.h"
+#include "app/shell/builtin_tables.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
 #include "app/shell/setting_receivers.h"
@@ -172,9 +173,9 @@ void frmOptionsForm::captureKey(forms::TextBox& box, int16_t& key, int keyCode)
 void frmOptionsForm::GPSCombo_Click()
 {
     const int entry = GPSCombo.ListIndex();
-    BaudCombo.Enabled(entry == kMagellan);
-    BaudCombo.ListIndex(entry == kMagellan ? kBaud4800Entry : kBaud9600Entry);
-    if (entry == kGarminUsb) {
+    BaudCombo.Enabled(TakesBaudRate(entry));
+    BaudCombo.ListIndex(TakesBaudRate(entry) ? kBaud4800Entry : kBaud9600Entry);
+    if (IsUsbKind(entry)) {
         PortCombo.Enabled(false);
         PortCombo.Text("USB");
         return;
@@ -193,8 +194,8 @@ void frmOptionsForm::chooseFolder(forms::TextBox& box, const std::string& settin
 
 void frmOptionsForm::cmd_invalidateOSM_Click()
 {
-    const int entry = cmbExpire.ListIndex();
-    if (entry < 0)
+    const int server = NamedOnlineTileSet(cmbExpire.ListIndex());
+    if (server < 0)
         return;
     const int answer = forms::MsgBox("This function will force re-download of all " + cmbExpire.Text() +
             " tiles.  Are you sure you wish to proceed?  (Be patient, this may take a few minutes)",
@@ -202,7 +203,7 @@ void frmOptionsForm::cmd_invalidateOSM_Click()
     if (answer != forms::vbYes)
         return;
     // Expires every cached tile of that online set, at all zoom levels.
-    SendDebugCommand(DebugCommand::ExpireTileSet, "", entry);
+    SendDebugCommand(DebugCommand::ExpireTileSet, "", server);
 }
 
 void frmOptionsForm::cmdHelp_Click() { ShowWebPage(ProductPage("/manual.php#preferences")); }

@@ -69,7 +69,7 @@ void frmOptionsForm::placeGeneralPage()
     for (int i = 0; i < kOptionsPageCount; ++i)
         PicOptions(i).Move(0, 0, kPageWidth, kPageHeight);
     label(lblMemory, "Percent of Free Physical Memory to use : ", 120, 80, 3960);
-    slider(sldMemory, kMemoryScale, 120, 320, 3600);
+    slider(sldMemory, MemoryScale(), 120, 320, 3600);
     readOnlyBox(txtMemory, 3840, 360, 700);
     settingCheck(dxt1check, &UseDXT1, "Use texture (DXT1) compression", 120, 740, 4400);
     label(lblDiskCache, "Disk cache size:", 120, 1110, 1500);
@@ -85,7 +85,7 @@ void frmOptionsForm::placeGeneralPage()
     readOnlyBox(txtDEMDir, 120, 2860, 5900);
     button(cmdChooseDEMDir, "...", 6100, 2830, 420);
     label(lblDEMCacheSize, "DEM cache limit : ", 120, 3240, 4400);
-    slider(sldDEMCache, kDEMCacheScale, 120, 3480, 3600);
+    slider(sldDEMCache, DEMCacheScale(), 120, 3480, 3600);
     label(lblIcon, "User Type (for profiles, playback)", 120, 3940, 3500);
     IconCombo.Move(3700, 3910, 2600, kComboHeight);
     settingCheck(trksegCheck, &BreakTrackSegs, "Show Trackseg Breaks", 120, 4320, 3600);
@@ -260,7 +260,7 @@ void frmOptionsForm::placeInternetPage()
     lblHighSpeed.Alignment(forms::vbRightJustify);
     label(lblSetLow, "(Set low for Dialup)", 4300, 620, 1900);
     label(lblTimeout, "Restart inactive connections after ", 120, 1380, 5000);
-    slider(sldTimeout, kTimeoutScale, 120, 1640, 4000);
+    slider(sldTimeout, TimeoutScale(), 120, 1640, 4000);
     settingCheck(chkUsePersistentHTTP, &UsePersistentHTTP, "Use Persistent Connections", 120, 2160, 4000);
 }
 

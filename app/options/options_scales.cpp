@@ -4,6 +4,8 @@
 #include <cfenv>
 #include <cmath>
 
+#include "app/shell/settings_vars.h"
+
 namespace mapwright {
 namespace {
 
@@ -15,6 +17,17 @@ constexpr int kFirstShiftedIconEntry = 4;
 constexpr int kIconCodeShift = 5;
 
 } // namespace
+
+SliderScale OneToOneScale(const SettingRange& declared)
+{
+    return {static_cast<int>(declared.least), static_cast<int>(declared.most), declared.most};
+}
+
+SliderScale MemoryScale() { return OneToOneScale(DeclaredRange(&SystemMemoryUsage)); }
+
+SliderScale DEMCacheScale() { return OneToOneScale(DeclaredRange(&DEMCacheSize)); }
+
+SliderScale TimeoutScale() { return OneToOneScale(DeclaredRange(&Timeout)); }
 
 int RoundHalfEven(double value)
 {

@@ -5,6 +5,8 @@
 // within the slider.
 #include <cstdint>
 
+#include "app/shell/setting_check.h"
+
 namespace mapwright {
 
 // How a slider's positions 0 to max map onto a setting from 0 to `settingAtMax`.
@@ -14,8 +16,6 @@ struct SliderScale {
     double settingAtMax;
 };
 
-inline constexpr SliderScale kMemoryScale{1, 90, 90};
-inline constexpr SliderScale kDEMCacheScale{5, 200, 200};
 inline constexpr SliderScale kGridWidthScale{0, 10, 5};
 inline constexpr SliderScale kGridAlphaScale{0, 10, 255};
 inline constexpr SliderScale kSpeedLimitScale{5, 135, 135};
@@ -26,10 +26,16 @@ inline constexpr SliderScale kArrowSizeScale{3, 20, 2};
 inline constexpr SliderScale kArrowIntervalScale{25, 400, 400};
 inline constexpr int kArrowIntervalTicks = 20;
 inline constexpr SliderScale kNumThreadsScale{1, 25, 25};
-inline constexpr SliderScale kTimeoutScale{5, 30, 30};
 inline constexpr SliderScale kZoomLimitScale{5, 50, 1};
 inline constexpr SliderScale kZoomStepsScale{1, 10, 10};
 inline constexpr SliderScale kZoomAmountScale{1, 15, 1.5};
+
+// A slider whose every position is the setting itself, over the range the setting is declared
+// with: the memory share, the elevation cache and the connection timeout.
+SliderScale OneToOneScale(const SettingRange& declared);
+SliderScale MemoryScale();
+SliderScale DEMCacheScale();
+SliderScale TimeoutScale();
 
 // Round half to even.
 int RoundHalfEven(double value);

@@ -1,5 +1,7 @@
 #include "app/shell/builtin_tables.h"
 
+#include "platform/port/tile_servers.h"
+
 #include "app/shell/list_columns.h"
 
 namespace mapwright {
@@ -11,11 +13,6 @@ const char* const kBuiltInTileSetNames[kTileSetNameCount] = {"Topo 2M", "Topo 4M
     "LandSat 16\u00B0", "LandSat 64\u00B0", "Can Topo 0.003", "Can Topo 0.006", "Can Topo 0.5\u00B0",
     "Can Topo 2\u00B0", "Can Topo 16\u00B0", "Can Topo 64\u00B0", "TIGER 4M", "TIGER 16M", "TIGER 64M", "TIGER 256M",
     "Combo 1M", "Combo 4M", "Combo 16M", "Combo 64M", "No Map", "Combo", "Elevation"};
-
-const char* const kOnlineNames[kOnlineTileSetTotal] = {"Open Street Map", "Open Cycle Map", "MyTopo",
-    "Open Aerial Hide", "MapQuest OSM Hide", "US Topo", "Trail Map", "USGS Imagery", "OpenTopoMap",
-    "Land Ownership (US)", "NZ / OZ Topo", "OZ Topo Hide", "TAS Topo Hide", "Unknown Hide", "USGS Topo", "GE Aerial",
-    "G Street", "GE Terrain"};
 
 constexpr std::array<int32_t, kColorCount> kDefaultColors = {0x0000FF, 0xFFFF00, 0x80FFFF, 0xFF0000, 0x00FFFF, 0xFF0000,
     0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0x38538B, 0x1BFAEF, 0x46F222, 0xB01175, 0xFFF0FA, 0xFF0000, 0x38538B,
@@ -70,6 +67,14 @@ const std::array<WmsServerRecord, kBuiltInWmsCount>& BuiltInWmsServers()
     return servers;
 }
 
+int NamedOnlineTileSet(int entry)
+{
+    for (int j = 0; j < OnlineTileSetCount; ++j)
+        if (!OnlineTileSetNames[static_cast<size_t>(j)].empty() && entry-- == 0)
+            return j;
+    return -1;
+}
+
 int32_t NudgeTileSetCode(int32_t entry)
 {
     constexpr int32_t kFirstComboEntry = 22, kLastComboEntry = 25, kFirstComboSet = 32;
@@ -81,8 +86,10 @@ void BuildSettingsTables()
     WmsStepNames = {"0.003", "0.015", "0.06", "0.25", "1", "4"};
     for (int i = 0; i < kTileSetNameCount; ++i)
         TileSetNames[static_cast<size_t>(i)] = kBuiltInTileSetNames[i];
-    for (int i = 0; i < kOnlineTileSetTotal; ++i)
-        OnlineTileSetNames[static_cast<size_t>(i)] = kOnlineNames[i];
+    for (int i = 0; i < kOnlineTileSetTotal; ++i) {
+        const char* caption = port::kTileServerRows[i].caption;
+        OnlineTileSetNames[static_cast<size_t>(i)] = caption ? caption : "";
+    }
     OnlineTileSetCount = kOnlineTileSetTotal;
     for (int i = 1; i <= kListColumnCount; ++i)
         ListColumns[i].Caption = ListColumnCaption(i);

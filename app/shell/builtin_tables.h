@@ -7,20 +7,27 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/port/tile_servers.h"
+
 #include "app/shell/app_records.h"
 
 namespace mapwright {
 
 inline constexpr int kTileSetNameCount = 39;
-inline constexpr int kOnlineTileSetTotal = 18;
+// The online sets are the tile servers' (platform/port/tile_servers.h), up to the last the program names.
+inline constexpr int kOnlineTileSetTotal = port::CaptionedTileServerCount();
 inline constexpr int kColorCount = 26;
 inline constexpr int kBuiltInWmsCount = 6;
 
 // Index = built-in tile-set id 0 to 38.
 extern std::array<std::string, kTileSetNameCount> TileSetNames;
-// Entry i stands for the online tile-set ids 2000 + 20 i to 2019 + 20 i.
+// Entry i stands for the online tile-set ids 2000 + 20 i to 2019 + 20 i; empty for a server the
+// program names in no list.
 extern std::array<std::string, kOnlineTileSetTotal> OnlineTileSetNames;
 extern int16_t OnlineTileSetCount;
+// The online set of the entry of a list of every named online set, in order (the Options dialog's
+// list of sets to download again); -1 past the last.
+int NamedOnlineTileSet(int entry);
 // The labels of a custom WMS server's six zoom steps.
 extern std::array<std::string, 6> WmsStepNames;
 // Windows colour values 0x00BBGGRR; entries 5 to 9 are the shading ramp, low to high.

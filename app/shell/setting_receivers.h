@@ -1,6 +1,7 @@
 #pragma once
-// The kinds of receiver the setting GPSType names, in the control's order, each with the caption
-// the windows' lists give it: the Options dialog and the live tracking window name the Magellan
+// The kinds of receiver the setting GPSType names, in the control's order (the engine's own
+// numbers are terrakit/devices/receiver_kinds.h), each with the captions the windows' lists give
+// it and what each window asks of it: the Options dialog and the live tracking window name the Magellan
 // kind with the NMEA streamers it also reads, the live window the older Garmin units shorter. The
 // windows fill their lists from this table and the settings' validation keeps GPSType within it.
 #include <array>
@@ -11,18 +12,28 @@ namespace mapwright {
 
 enum GpsReceiverKind : int { kGarminSerial = 0, kMagellan = 1, kOlderGarminSerial = 2, kGarminUsb = 3 };
 
+// What the windows ask of a kind: the lists' captions, whether the user chooses its serial speed
+// (the others talk at 9600 baud), whether it is reached over USB instead of a numbered serial
+// port (which also leaves the transfer window's following of the unit off), whether it speaks
+// Garmin's protocol (routes and waypoints uploaded, a track download merged through the merge
+// dialog, the port's device checked before a job), and the entry the live window opens on when
+// the transfer window last used it.
 struct ReceiverKind {
     GpsReceiverKind kind;
     const char* optionsCaption;
     const char* transferCaption;
     const char* liveCaption;
+    bool takesBaudRate;
+    bool overUsb;
+    bool garminProtocol;
+    GpsReceiverKind liveEntry;
 };
 
 inline constexpr std::array<ReceiverKind, 4> kReceiverKinds{{
-    {kGarminSerial, "Garmin Serial", "Garmin Serial", "Garmin Serial"},
-    {kMagellan, "NMEA/Magellan", "Magellan", "NMEA/Magellan"},
-    {kOlderGarminSerial, "Older Garmin Serial", "Older Garmin Serial", "Old Garmin"},
-    {kGarminUsb, "Garmin USB", "Garmin USB", "Garmin USB"},
+    {kGarminSerial, "Garmin Serial", "Garmin Serial", "Garmin Serial", false, false, true, kGarminSerial},
+    {kMagellan, "NMEA/Magellan", "Magellan", "NMEA/Magellan", true, false, false, kMagellan},
+    {kOlderGarminSerial, "Older Garmin Serial", "Older Garmin Serial", "Old Garmin", false, false, true, kGarminSerial},
+    {kGarminUsb, "Garmin USB", "Garmin USB", "Garmin USB", false, true, true, kGarminUsb},
 }};
 // A list's position is the kind's number.
 constexpr bool ReceiverKindsInOrder()
@@ -37,6 +48,15 @@ inline constexpr int kLastReceiverKind = static_cast<int>(kReceiverKinds.size())
 // The kind a settings file without a valid one starts with.
 inline constexpr GpsReceiverKind kDefaultReceiverKind = kMagellan;
 
-inline bool IsGarminKind(int kind) { return kind == kGarminSerial || kind == kOlderGarminSerial || kind == kGarminUsb; }
+// The row of a kind's number; none for a number no kind has (a list with no entry chosen).
+constexpr const ReceiverKind* FindReceiverKind(int kind)
+{
+    return kind >= 0 && kind <= kLastReceiverKind ? &kReceiverKinds[static_cast<size_t>(kind)] : nullptr;
+}
+constexpr bool TakesBaudRate(int kind) { return FindReceiverKind(kind) && FindReceiverKind(kind)->takesBaudRate; }
+constexpr bool IsUsbKind(int kind) { return FindReceiverKind(kind) && FindReceiverKind(kind)->overUsb; }
+constexpr bool IsGarminKind(int kind) { return FindReceiverKind(kind) && FindReceiverKind(kind)->garminProtocol; }
+// The live window's entry for the kind; the NMEA/Magellan entry for a number no kind has.
+constexpr int LiveEntryOf(int kind) { return FindReceiverKind(kind) ? FindReceiverKind(kind)->liveEntry : kMagellan; }
 
 } // namespace mapwright

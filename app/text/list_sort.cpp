@@ -1,8 +1,10 @@
 #include "app/text/list_sort.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/forms/conversions.h"
@@ -15,7 +17,7 @@
 namespace mapwright {
 namespace {
 
-std::optional<int> wholeNumber(const std::string& text)
+std::optional<int> wholeNumber(std::string_view text)
 {
     if (text.empty() || text.size() > 9)
         return std::nullopt;
@@ -28,18 +30,39 @@ std::optional<int> wholeNumber(const std::string& text)
     return value;
 }
 
-// "h:mm:ss", "mm:ss" or "m:ss", seconds perhaps with a fraction.
-std::optional<double> clockSeconds(const std::string& text)
+// The pieces of the text between separators, empty ones left out when asked, as views into it: the
+// count, or -1 when there are more than `most` (a column of a million cells is read without one
+// allocation a cell).
+int splitViews(std::string_view text, char separator, bool dropEmpty, std::string_view* pieces, int most)
 {
-    std::vector<std::string> parts = SplitText(text, ':');
-    if (parts.size() < 2 || parts.size() > 3)
+    int count = 0;
+    for (size_t start = 0;;) {
+        const size_t end = text.find(separator, start);
+        const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
+        if (!dropEmpty || !piece.empty()) {
+            if (count == most)
+                return -1;
+            pieces[count++] = piece;
+        }
+        if (end == std::string_view::npos)
+            return count;
+        start = end + 1;
+    }
+}
+
+// "h:mm:ss", "mm:ss" or "m:ss", seconds perhaps with a fraction.
+std::optional<double> clockSeconds(std::string_view text)
+{
+    constexpr int kMostParts = 3;
+    std::array<std::string_view, kMostParts> parts;
+    const int count = splitViews(text, ':', false, parts.data(), kMostParts);
+    if (count < 2)
         return std::nullopt;
-    std::string& seconds = parts.back();
-    if (size_t point = seconds.find_first_of(".,"); point != std::string::npos)
-        seconds.resize(point);
+    std::string_view& seconds = parts[static_cast<size_t>(count - 1)];
+    seconds = seconds.substr(0, seconds.find_first_of(".,"));
     double total = 0;
-    for (const std::string& part : parts) {
-        std::optional<int> n = wholeNumber(part);
+    for (int i = 0; i < count; ++i) {
+        std::optional<int> n = wholeNumber(parts[static_cast<size_t>(i)]);
         if (!n)
             return std::nullopt;
         total = total * 60 + *n;
@@ -47,7 +70,7 @@ std::optional<double> clockSeconds(const std::string& text)
     return total;
 }
 
-int monthOf(const std::string& name)
+int monthOf(std::string_view name)
 {
     static const char* const kMonths[] = {
         "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -175,8 +198,9 @@ std::optional<double> MonthDayYearSortKey(const std::string& cell)
 std::optional<double> EngineTimeSortKey(const std::string& cell)
 {
     // Day name, month name, day, time, year.
-    const std::vector<std::string> words = SplitText(cell, ' ', true);
-    if (words.size() != 5)
+    constexpr int kWords = 5;
+    std::array<std::string_view, kWords> words;
+    if (splitViews(cell, ' ', true, words.data(), kWords) != kWords)
         return std::nullopt;
     const int month = monthOf(words[1]);
     std::optional<int> day = wholeNumber(words[2]);

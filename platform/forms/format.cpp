@@ -1,7 +1,9 @@
 #include "platform/forms/format.h"
 
 #include <QLocale>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -10,6 +12,9 @@
 
 namespace forms {
 namespace {
+
+// "-d.dddddddddddddde+XXX" and room to spare.
+constexpr size_t kScientificDigitsRoom = 32;
 
 struct NumberMask {
     std::string prefix, suffix;
@@ -48,7 +53,12 @@ NumberMask parseMask(std::string_view mask)
 // strings. Rounding works on the 15 significant digits the runtime keeps, so 2.675 is 2.68.
 void roundedDigits(double value, int decimals, std::string& integer, std::string& fraction)
 {
-    std::string e = port::cformat("%.14e", std::abs(value)); // d.dddddddddddddde+XX
+    // d.dddddddddddddde+XX, as printf's "%.14e" writes it, without printf's cost (a list's column
+    // of a million numbers is formatted whole when it is sorted).
+    std::array<char, kScientificDigitsRoom> written{};
+    const std::to_chars_result end = std::to_chars(
+        written.data(), written.data() + written.size(), std::abs(value), std::chars_format::scientific, 14);
+    const std::string e(written.data(), end.ptr);
     std::string digits = e.substr(0, 1) + e.substr(2, 14);
     int intLen = std::atoi(e.c_str() + e.find('e') + 1) + 1;
     if (value == 0)

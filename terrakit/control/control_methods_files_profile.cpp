@@ -119,8 +119,10 @@ int16_t CTerrakitCtrl::m_GetProfile(const char* filename, int32_t track, int32_t
 
 int16_t CTerrakitCtrl::m_showProfilePosition(const char* filename, int32_t track, double dist)
 {
+    bool drawnAlike = false;
     {
         EngineGuard lock(sceneLock);
+        const bool hiddenBefore = !profileSettings.showProfileMarker && paintInputs.profileMarkerPoint == nullptr;
         const int index = loadedTrackLayer(filename, track);
         if (index >= 0) {
             const PointList& list = layers[static_cast<size_t>(index)].tracks[static_cast<size_t>(track)].list;
@@ -141,8 +143,13 @@ int16_t CTerrakitCtrl::m_showProfilePosition(const char* filename, int32_t track
         }
         if (dist == kForgetMarkerPoint && index >= 0)
             paintInputs.profileMarkerPoint = nullptr;
+        // A marker hidden again leaves the 2-D map as it is: a window that hides it as it opens
+        // (the profile of a million points) does not wait for the whole map drawn again.
+        drawnAlike = hiddenBefore && !profileSettings.showProfileMarker && paintInputs.profileMarkerPoint == nullptr &&
+            currentViewMode() != ViewMode::View3d;
     }
-    repaintForMarker();
+    if (!drawnAlike)
+        repaintForMarker();
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "terrakit/tiles/map_settings.h"
 
+#include "platform/port/tile_servers.h"
+
 #include "terrakit/model/damaged_file_backup.h"
 
 namespace terrakit {
@@ -7,28 +9,8 @@ namespace terrakit {
 MapSettings defaultMapSettings()
 {
     MapSettings settings;
-    settings.serverHosts = {
-        "tile.openstreetmap.org",        // 0 Open Street Maps
-        "tile.thunderforest.com",        // 1 Open Cycle Maps
-        "tileserver.mytopo.com",         // 2 MyTopo
-        "otile1.mqcdn.com",              // 3 MapquestOSM
-        "otile1.mqcdn.com",              // 4 Open Aerial
-        "basemap.nationalmap.gov",       // 5 US Topo
-        "tiles.trailmaps.example",       // 6 trail maps
-        "basemap.nationalmap.gov",       // 7 USGS Imagery Topo
-        "tile.opentopomap.org",          // 8 OpenTopoMap
-        "landowner.tiles.example",       // 9 LandOwner
-        "tiles-a.data-cdn.linz.govt.nz", // 10 NZ Topo
-        "services.ga.gov.au",            // 11 OZ Topo
-        "services.thelist.tas.gov.au",   // 12 TAS Topo
-        "heatmap-external-a.strava.com", // 13 Strava Heat Map
-        "services.arcgisonline.com",     // 14 USA Topo Maps
-        "mt{$servernum}.google.com",     // 15 Google Sat
-        "mt{$servernum}.google.com",     // 16 Google Street
-        "mt{$servernum}.google.com",     // 17 Google Terrain
-        "s3.amazonaws.com",              // 18 S3 Terrain Elev
-        "",                              // 19 unused
-    };
+    for (int row = 0; row < port::kTileServerRowCount; ++row)
+        settings.serverHosts[static_cast<size_t>(row)] = port::kTileServerRows[row].host;
     return settings;
 }
 

@@ -11,6 +11,8 @@
 
 namespace terrakit {
 
+// The template servers' numbers: room for the shipped rows (port::kTileServerRows) and one more
+// within the tile-set ids of the template block.
 inline constexpr int kTileServerCount = 20;
 
 // A fixed outside service: scheme, host and port, so tests can point it at 127.0.0.1.
@@ -21,7 +23,8 @@ struct ServiceEndpoint {
 };
 
 struct MapSettings {
-    // Host of each template tile server row; "{$servernum}" is replaced per request.
+    // Host of each template tile server row, from the shipped rows; "{$servernum}" is replaced per
+    // request.
     std::array<std::string, kTileServerCount> serverHosts;
     // Display name of the trail-map server (row 6).
     std::string trailMapServerName = "Trail Maps";

@@ -6,7 +6,8 @@
 
 namespace terrakit {
 
-// Clears every row, then fills rows 0-18; row 19 stays unused.
+// Clears every row, then fills one for each shipped server (port::kTileServerRows); the rows after
+// them stay unused.
 void fillTileServerRows(std::array<TileServer, kTileServerCount>& servers);
 
 } // namespace terrakit

@@ -9,6 +9,38 @@ namespace {
 
 constexpr int kSamples = 4;
 
+// Where sample `sample` of a row lies: pixel sample / kSamples, the sample's middle within it.
+double sampleX(int sample) { return sample / kSamples + (sample % kSamples + 0.5) / kSamples; }
+
+// The first sample of the pixels x0 to x1 at or after x.
+int firstSampleFrom(double x, int x0, int x1)
+{
+    const int first = x0 * kSamples, end = x1 * kSamples;
+    if (!(x > sampleX(first)))
+        return first;
+    if (!(x <= sampleX(end - 1)))
+        return end;
+    int sample = std::clamp(static_cast<int>(std::ceil(x * kSamples - 0.5)), first, end - 1);
+    while (sample > first && sampleX(sample - 1) >= x)
+        --sample;
+    while (sampleX(sample) < x)
+        ++sample;
+    return sample;
+}
+
+// Adds to each pixel of x0 to x1 its samples from `from` (on it or after it) to `to` (before it).
+void countSpanSamples(double from, double to, int x0, int x1, std::vector<int>& hits)
+{
+    int sample = firstSampleFrom(from, x0, x1);
+    const int end = firstSampleFrom(to, x0, x1);
+    for (; sample < end && sample % kSamples != 0; ++sample)
+        ++hits[static_cast<size_t>(sample / kSamples - x0)];
+    for (; sample + kSamples <= end; sample += kSamples)
+        hits[static_cast<size_t>(sample / kSamples - x0)] += kSamples;
+    for (; sample < end; ++sample)
+        ++hits[static_cast<size_t>(sample / kSamples - x0)];
+}
+
 } // namespace
 
 ImageCanvas::ImageCanvas(int width, int height, uint32_t background)
@@ -124,15 +156,10 @@ void ImageCanvas::polygon(const std::vector<CanvasPoint>& points, uint32_t argb)
                     crossings.push_back((b.x - a.x) * (ys - a.y) / (b.y - a.y) + a.x);
             }
             std::sort(crossings.begin(), crossings.end());
-            // A sample is inside when an odd number of crossings lie to its right.
-            size_t passed = 0;
-            for (int x = x0; x < x1; ++x)
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const double xs = x + (sx + 0.5) / kSamples;
-                    while (passed < crossings.size() && crossings[passed] <= xs)
-                        ++passed;
-                    hits[static_cast<size_t>(x - x0)] += static_cast<int>((crossings.size() - passed) & 1);
-                }
+            // A sample is inside when an odd number of crossings lie to its right: it lies in a
+            // span from an even crossing (on it or after it) to the next (before it).
+            for (size_t k = 0; k + 1 < crossings.size(); k += 2)
+                countSpanSamples(crossings[k], crossings[k + 1], x0, x1, hits);
         }
         for (int x = x0; x < x1; ++x)
             if (const int h = hits[static_cast<size_t>(x - x0)])

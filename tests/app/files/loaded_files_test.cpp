@@ -259,6 +259,35 @@ TEST_F(LoadedFiles, SaveAsMovesEveryTraceOfTheFilesIdentity)
     EXPECT_TRUE(boxes->asked().empty());
 }
 
+// Save As offers every format the engine writes, in one order, and proposes the loaded file's own.
+TEST_F(LoadedFiles, SaveAsListsEveryFormatAndProposesTheLoadedFilesOwn)
+{
+    frmMainForm* form = start();
+    const struct {
+        const char* loaded;
+        int proposed;
+    } cases[] = {{"/f/a.gpx", 1}, {"/f/b.crs", 4}, {"/f/c.upt", 8}, {"/f/d.mxf", 11}, {"/f/e.spot", 13}};
+    for (const auto& c : cases)
+        reportFile(c.loaded);
+    for (const auto& c : cases) {
+        dialogs->fileRequests.clear();
+        selectOnly(form, c.loaded);
+        form->mnuSaveAsSingle_Click(); // no answer queued: the dialog is cancelled
+        ASSERT_EQ(dialogs->fileRequests.size(), 1u) << c.loaded;
+        EXPECT_EQ(dialogs->fileRequests[0].filterIndex, c.proposed) << c.loaded;
+    }
+    std::vector<std::string> offered;
+    for (const forms::FileFilter& filter : dialogs->fileRequests[0].filters)
+        offered.push_back(filter.description + " " + filter.patterns);
+    EXPECT_EQ(offered,
+        (std::vector<std::string>{"GPS eXchange Format (*.gpx) *.gpx", "Google Earth (*.kml) *.kml",
+            "ESRI Shapefile (*.shp) *.shp", "Garmin Course file (*.crs) *.crs",
+            "Garmin Training Center History (*.tcx) *.tcx", "Comma Separated (Excel) (*.csv) *.csv",
+            "eXplorist Tracks (*.log) *.log", "eXplorist Waypoints (*.upt) *.upt", "UTM Text file (*.txt) *.txt",
+            "MapTech TrackFile (*.txf) *.txf", "MapTech Waypoint File (*.mxf) *.mxf", "SVG XML file (*.svg) *.svg",
+            "Pathmark SPOT (*.spot) *.spot"}));
+}
+
 TEST_F(LoadedFiles, SaveSelectedSaveAllNewAndUnloadReportAsTheyShould)
 {
     frmMainForm* form = start();
