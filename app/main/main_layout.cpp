@@ -130,6 +130,7 @@ void frmMainForm::buildLayout()
     cmbTileSet.FontSize(8.5f);
     picInfo.FontBold(true);
     picInfo.FontSize(8.5f);
+    picInfo.ScaleMode(forms::vbPixels);
     picInfo.Paint = [this] { picInfo_Paint(); };
     refillTileSetCombo();
 

@@ -139,6 +139,7 @@ void frmOptionsForm::placeFontsPage()
     picSample.BorderStyle(forms::vbFixedSingle);
     picSample.BackColor(0x808080);
     picSample.AutoRedraw(true);
+    picSample.ScaleMode(forms::vbPixels);
     picSample.Move(1680, 420, 3600, 900);
     picWPFontColor.BorderStyle(forms::vbFixedSingle);
     picWPFontColor.Move(120, 1500, kColorBoxWidth, kColorBoxHeight);

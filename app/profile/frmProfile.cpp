@@ -103,7 +103,8 @@ void frmProfileForm::connectHandlers()
     XCombo.Click = [this] { XCombo_Click(); };
     YCombo.Click = [this] { YCombo_Click(); };
     TypeCombo.Click = [this] { TypeCombo_Click(); };
-    PScroll.Change = [this] { PScroll_Change(); };
+    // The chart follows the thumb while it is dragged as well.
+    PScroll.Change = PScroll.Scroll = [this] { PScroll_Change(); };
     picProfile.MouseMove = [this](int b, int s, float x, float y) { picProfile_MouseMove(b, s, x, y); };
     picProfile.MouseUp = [this](int b, int s, float x, float y) { picProfile_MouseUp(b, s, x, y); };
     picProfile.LostFocus = [this] { clearProfileCursor(); };
@@ -160,12 +161,14 @@ void frmProfileForm::placeFrameControls()
     picProfile.BackColor(kProfileBackColor);
     picProfile.ForeColor(kChartForeColor);
     picProfile.AutoRedraw(true);
+    picProfile.ScaleMode(forms::vbPixels);
     PScroll.Move(75 / tpp, 2100 / tpp, 6975 / tpp, 240 / tpp);
     PScroll.Max(kScrollMax);
     picMasterProfile.Move(75 / tpp, 2400 / tpp, 6975 / tpp, 495 / tpp);
     picMasterProfile.BackColor(kProfileBackColor);
     picMasterProfile.ForeColor(kStripForeColor);
     picMasterProfile.AutoRedraw(true);
+    picMasterProfile.ScaleMode(forms::vbPixels);
     Frame1.Move(120 / tpp, 2880 / tpp, 8415 / tpp, 2805 / tpp);
     Frame1.BorderStyle(forms::vbBSNone);
     Timer1.Interval(kPlaybackIntervalMs);

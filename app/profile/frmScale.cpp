@@ -52,6 +52,7 @@ void frmScaleForm::Form_Load()
         Height(kDesignHeight);
         escale.Move(0, 0, px(615), px(1455));
         escale.AutoRedraw(false);
+        escale.ScaleMode(forms::vbPixels);
         maxLabel.Move(px(720), 0, px(975), px(255));
         minLabel.Move(px(720), px(1200), px(855), px(255));
         Line1.Points(px(50), px(1120), px(960), px(1120));

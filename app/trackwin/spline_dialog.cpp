@@ -102,13 +102,20 @@ frmSplineForm::frmSplineForm() : Form("frmSpline")
         requestPreview(Preview::Spline);
     };
     optsplit.Click = [this] { updateMode(); };
+    // The box shows the slider however it moved (drag, keys, a click on the track, the wheel):
+    // OK commits the box's number.
     numsimplify.Scroll = [this] { simpbox.Text(std::to_string(numsimplify.Value())); };
     numsimplify.Change = [this] {
+        simpbox.Text(std::to_string(numsimplify.Value()));
         if (autoPreviewAllowed())
             requestPreview(Preview::Simplify);
     };
-    mult.Scroll = [this] { requestPreview(Preview::Spline); };
-    numPoints.Scroll = [this] { requestPreview(Preview::Spline); };
+    mult.Scroll = numPoints.Scroll = [this] { requestPreview(Preview::Spline); };
+    // A drag let go has been previewed at each step already.
+    mult.Change = numPoints.Change = [this] {
+        if (mult.Value() != previewedSpline_.strength || numPoints.Value() != previewedSpline_.points)
+            requestPreview(Preview::Spline);
+    };
     Paramcheck.Click = [this] { requestPreview(Preview::Spline); };
     simpbox.KeyDown = [this](int& KeyCode, int) {
         if (KeyCode == kSplineEnter && !refusedFraction(simpbox, kSimplifyNotWhole))
@@ -246,6 +253,7 @@ bool frmSplineForm::previewSpline()
     multlabel.Refresh();
     const SplineCommand command =
         Paramcheck.Value() == forms::vbChecked ? SplineCommand::NonuniformPreview : SplineCommand::UniformPreview;
+    previewedSpline_ = {mult.Value(), numPoints.Value()};
     const double result = send(command, numPoints.Value(), strength);
     return !previewFailed(result);
 }

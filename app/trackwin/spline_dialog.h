@@ -72,6 +72,12 @@ private:
 
     bool previewRunning_ = false;
     Preview pendingPreview_ = Preview::None;
+    // The slider positions of the last interpolation preview.
+    struct SplinePositions {
+        int strength = 0;
+        int points = 0;
+    };
+    SplinePositions previewedSpline_;
 };
 
 inline forms::DefaultInstance<frmSplineForm> frmSpline;

@@ -83,24 +83,25 @@ frm3dForm::frm3dForm() : Form("frm3d")
     sldVerticalExag.Min(0);
     sldVerticalExag.Max(kExagMax);
     sldVerticalExag.TickFrequency(kExagSteps);
+    // The range is set before the handlers listen: the setting stays what it was.
+    sldNumVertices.Max(kMostVertices);
+    sldNumVertices.Min(kFewestVertices);
     sldNumVertices.TickStyle(forms::sldNoTicks);
     wireHandlers();
 }
 
 void frm3dForm::wireHandlers()
 {
-    auto onMove = [](forms::Control& control, std::function<void()> handler) {
-        control.MouseMove = [handler](int, int, float, float) { handler(); };
-    };
-    onMove(sldNumVertices, [this] {
+    // Each slider's setting follows its value however the user moves it (drag, keys, a click on
+    // the track, the wheel), as the slider reports it: at each step of a drag and after every
+    // other change.
+    sldNumVertices.Change = sldNumVertices.Scroll = [this] {
         NumberOfVertices = sldNumVertices.Value();
         send3dSettings();
-    });
-    onMove(sldUnitSize, [this] { unitSizeChanged(); });
-    sldVerticalExag.Change = [this] { verticalExagChanged(); };
-    onMove(sldVerticalExag, [this] { verticalExagChanged(); });
-    textureslide.Change = [this] { textureChanged(); };
-    onMove(textureslide, [this] { textureChanged(); });
+    };
+    sldUnitSize.Change = sldUnitSize.Scroll = [this] { unitSizeChanged(); };
+    sldVerticalExag.Change = sldVerticalExag.Scroll = [this] { verticalExagChanged(); };
+    textureslide.Change = textureslide.Scroll = [this] { textureChanged(); };
     auto onCheck = [](forms::CheckBox& box, bool& setting) {
         box.Click = [&box, &setting] {
             setting = box.Value() == forms::vbChecked;
@@ -185,8 +186,6 @@ void frm3dForm::unitSizeChanged()
 void frm3dForm::Form_Load()
 {
     placeControls();
-    sldNumVertices.Max(kMostVertices);
-    sldNumVertices.Min(kFewestVertices);
     sldNumVertices.Value(clamped(NumberOfVertices, kFewestVertices, kMostVertices));
     sldUnitSize.Value(clamped(roundedEven(MinUnitSize * kUnitSizeSteps), kUnitSizeMin, kUnitSizeMax));
     textureslide.Value(clamped(roundedEven(TextureRatio * kTextureSteps), kTextureMin, kTextureMax));

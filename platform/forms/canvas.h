@@ -1,6 +1,6 @@
 #pragma once
 // PictureBox: a canvas the windows draw their charts and bars on, and a container of controls.
-// The box measures in its ScaleMode, pixels unless set to twips: drawing, mouse events and the
+// The box measures in its ScaleMode, twips unless set to pixels: drawing, mouse events and the
 // controls made with the box as parent, which sit inside it from its inner corner and move,
 // hide and disable with it. With AutoRedraw on, drawings go to a picture that persists and is
 // shown at each paint; with it off the box starts each paint from its back colour and its
@@ -114,7 +114,7 @@ private:
     mutable QImage surface_;
     QImage picture_;
     int borderStyle_ = 0;
-    int scaleMode_ = vbPixels;
+    int scaleMode_ = vbTwips;
     bool autoRedraw_ = false;
     int drawMode_ = vbCopyPen;
     int drawWidth_ = 1;

@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -345,20 +347,38 @@ void ProgressBar::Value(float value)
 
 // ---- Slider ----------------------------------------------------------------------------------
 
+namespace {
+
+// A press beside the thumb moves it a page towards the pointer at once, as a click does on a scroll
+// bar, wherever across the slider it lands (Qt's own paging starts only on the groove, and after
+// a delay); held on the groove, Qt goes on paging.
+class TrackPagingSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QSlider::mousePressEvent(event);
+        if (event->button() != Qt::LeftButton || isSliderDown() || minimum() == maximum())
+            return;
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect thumb = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+        const QPoint at = event->position().toPoint();
+        const bool beyond = orientation() == Qt::Horizontal ? (at.x() > thumb.center().x()) != invertedAppearance()
+                                                            : (at.y() < thumb.center().y()) != invertedAppearance();
+        triggerAction(beyond ? SliderPageStepAdd : SliderPageStepSub);
+    }
+};
+
+} // namespace
+
 Slider::Slider(ControlParent* parent, std::string name, int index)
-    : RangeControl(parent, std::move(name), index, new QSlider(Qt::Horizontal))
+    : RangeControl(parent, std::move(name), index, new TrackPagingSlider(Qt::Horizontal))
 {
     slider()->setRange(0, 10);
     slider()->setTickPosition(QSlider::TicksBelow);
-    // While the thumb is held each move is a Scroll; the value settles when it is let go. A
-    // click on the track or a key moves the value at once.
-    QObject::connect(slider(), &QSlider::valueChanged, [this] {
-        if (slider()->isSliderDown())
-            fire("Scroll", Scroll);
-        else
-            reportValue();
-    });
-    QObject::connect(slider(), &QSlider::sliderReleased, [this] { reportValue(); });
 }
 
 QSlider* Slider::slider() const { return static_cast<QSlider*>(widget()); }

@@ -73,6 +73,8 @@ Control::Control(ControlParent* parent, std::string name, int index, QWidget* wi
     widget->setParent(parent->containerWidget());
     widget->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
     widget->installEventFilter(watcher_.get());
+    // MouseMove comes with no button held too: windows light what the pointer is over.
+    widget->setMouseTracking(true);
     widget->show();
     parent->parentForm().controls_.push_back(this);
 }
@@ -84,7 +86,11 @@ Control::~Control()
     delete widget_.data();
 }
 
-void Control::watch(QWidget* part) { part->installEventFilter(watcher_.get()); }
+void Control::watch(QWidget* part)
+{
+    part->installEventFilter(watcher_.get());
+    part->setMouseTracking(true);
+}
 
 void Control::fire(const char* event, const std::function<void()>& call)
 {

@@ -16,8 +16,8 @@
 //  - ComboBox and ListBox: Click follows ListIndex and fires only for a change to an item
 //    (index >= 0); AddItem, RemoveItem and Clear move ListIndex silently. An editable combo's
 //    Change follows typing and code-set Text, never a choice from the list.
-//  - HScrollBar: Change follows Value (code, arrows, paging and dragging); Scroll fires only
-//    while the thumb is dragged.
+//  - HScrollBar and Slider: Scroll fires while the thumb is dragged, Change for every other
+//    change of Value and once when a dragged thumb is let go at another value.
 #include <QObject>
 #include <QSignalBlocker>
 #include <functional>

@@ -9,6 +9,15 @@ namespace forms {
 RangeControl::RangeControl(ControlParent* parent, std::string name, int index, QAbstractSlider* widget)
     : Control(parent, std::move(name), index, widget)
 {
+    // While the thumb is held each move is a Scroll and the value is reported once, when it is
+    // let go; arrows, paging, keys and the wheel report it at once.
+    QObject::connect(range(), &QAbstractSlider::valueChanged, [this] {
+        if (range()->isSliderDown())
+            fire("Scroll", Scroll);
+        else
+            reportValue();
+    });
+    QObject::connect(range(), &QAbstractSlider::sliderReleased, [this] { reportValue(); });
 }
 
 QAbstractSlider* RangeControl::range() const { return static_cast<QAbstractSlider*>(widget()); }
@@ -54,12 +63,6 @@ HScrollBar::HScrollBar(ControlParent* parent, std::string name, int index)
     : RangeControl(parent, std::move(name), index, new QScrollBar(Qt::Horizontal))
 {
     bar()->setRange(0, 32767);
-    QObject::connect(bar(), &QScrollBar::valueChanged, [this] { reportValue(); });
-    // Qt announces the drag before it moves the value; the handlers see the thumb's value.
-    QObject::connect(bar(), &QScrollBar::sliderMoved, [this](int position) {
-        bar()->setValue(position);
-        fire("Scroll", Scroll);
-    });
 }
 
 QScrollBar* HScrollBar::bar() const { return static_cast<QScrollBar*>(widget()); }

@@ -1,7 +1,8 @@
 #pragma once
-// Controls with a value between Min and Max over Qt's sliders. HScrollBar: Change on every change
-// of Value (by code, arrows, paging or dragging), Scroll while the thumb is dragged
-// (event_rule.h). Slider (common_controls.h) shares the range and its code-set rule.
+// Controls with a value between Min and Max over Qt's sliders, the HScrollBar here and the Slider
+// (common_controls.h): Scroll at each step while the user drags the thumb, Change after every
+// other change of Value (code, arrows, paging, keys, the wheel) and once when the thumb is let go
+// at another value (event_rule.h).
 #include "platform/forms/control.h"
 #include "platform/forms/event_rule.h"
 

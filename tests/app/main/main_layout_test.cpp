@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/platform/forms/pointer_input.h"
 
 namespace {
 
@@ -35,39 +36,81 @@ TEST(MainLayout, TheLowerPaneSnapsToWholeRowsAndHasAFloor)
 
 namespace {
 
-class MainLayoutSplitter : public apptest::MainWindowTest { };
+class MainLayoutSplitter : public apptest::MainWindowTest {
+protected:
+    mapwright::frmMainForm* shownWindow(float width, float height)
+    {
+        auto* form = forms::NewForm<mapwright::frmMainForm>();
+        EXPECT_TRUE(form->IsLoaded());
+        form->Show();
+        form->Move(0, 0, width, height);
+        QCoreApplication::processEvents();
+        return form;
+    }
+    static int pixelsOf(float twips) { return static_cast<int>(std::lround(twips / forms::Screen.TwipsPerPixelY())); }
+};
 
-// Drags the bar above the lower pane by dy twips with the left button.
-void dragHSplitter(mapwright::frmMainForm* form, float dy)
+// The bar above the lower pane held by its top row with the real mouse and let go
+// `pixelsAboveBottom` pixels above the window's inner bottom.
+void dragHSplitterTo(mapwright::frmMainForm* form, int pixelsAboveBottom)
 {
-    form->hsplitter.MouseDown(forms::vbLeftButton, 0, 0, 0);
-    form->hsplitter.MouseMove(forms::vbLeftButton, 0, 0, dy);
-    form->hsplitter.MouseUp(forms::vbLeftButton, 0, 0, dy);
+    const double tpp = forms::Screen.TwipsPerPixelY();
+    const QWidget* bar = form->hsplitter.widget();
+    const int topNow = static_cast<int>(std::lround(form->hsplitter.Top() / tpp));
+    const int topThen = static_cast<int>(std::lround(form->ScaleHeight() / tpp)) - pixelsAboveBottom;
+    forms_test::dragBy(form->hsplitter, {bar->width() / 8, 0}, {0, topThen - topNow});
+}
+
+TEST_F(MainLayoutSplitter, TheBarAboveThePaneFollowsThePointerPixelForPixel)
+{
+    auto* form = shownWindow(12000, 9000);
+    const QWidget* bar = form->hsplitter.widget();
+    const int topBefore = pixelsOf(form->hsplitter.Top());
+    // Held, not yet let go: the bar's top is where the pointer took the point it was held by.
+    QWindow* window = forms_test::windowOf(bar);
+    // Away from the collapse button that sits on the bar's middle.
+    const QPoint held = forms_test::inWindowOf(bar, {bar->width() / 8, 1});
+    QTest::mousePress(window, Qt::LeftButton, {}, held);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(window, held - QPoint(0, 25 * step));
+    EXPECT_NEAR(pixelsOf(form->hsplitter.Top()), topBefore - 100, 1);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, held - QPoint(0, 100));
+    // The pane's height is kept as the bar was dropped.
+    EXPECT_NEAR(mapwright::ActiveListTop, pixelsOf(form->ScaleHeight()) - (topBefore - 100), 1);
 }
 
 TEST_F(MainLayoutSplitter, DroppingTheBarSetsThePaneHeightOrCollapsesThePane)
 {
-    auto* form = forms::NewForm<mapwright::frmMainForm>();
-    ASSERT_TRUE(form->IsLoaded());
-    form->Move(0, 0, 12000, 9000);
-    const float inner = form->ScaleHeight();
-    const int tpp = 15;
+    auto* form = shownWindow(12000, 9000);
 
     // To 150 px above the bottom: the height is kept in pixels.
-    dragHSplitter(form, inner - 150 * tpp - form->hsplitter.Top());
-    EXPECT_EQ(mapwright::ActiveListTop, 150);
+    dragHSplitterTo(form, 150);
+    EXPECT_NEAR(mapwright::ActiveListTop, 150, 1);
     EXPECT_FALSE(form->bMinimized);
+    const int32_t kept = mapwright::ActiveListTop;
 
     // To 40 px: the pane collapses and the stored height stays.
-    dragHSplitter(form, inner - 40 * tpp - form->hsplitter.Top());
+    dragHSplitterTo(form, 40);
     EXPECT_TRUE(form->bMinimized);
-    EXPECT_EQ(mapwright::ActiveListTop, 150);
+    EXPECT_EQ(mapwright::ActiveListTop, kept);
     EXPECT_FALSE(form->activeTracks.Visible());
 
     // Dragged up again from the collapsed pane: it opens at the dropped height.
-    dragHSplitter(form, inner - 120 * tpp - form->hsplitter.Top());
+    dragHSplitterTo(form, 120);
     EXPECT_FALSE(form->bMinimized);
     EXPECT_TRUE(form->activeTracks.Visible());
+}
+
+TEST_F(MainLayoutSplitter, TheFolderBarSharesTheRoomWhereThePointerLetsItGo)
+{
+    auto* form = shownWindow(15000, 9000);
+    const QWidget* bar = form->v1splitter.widget();
+    const int leftBefore = pixelsOf(form->v1splitter.Left());
+    forms_test::dragBy(form->v1splitter, {1, bar->height() / 2}, {60, 0});
+    // The folder lists end where the bar was let go, the file list starts 5 px right of it.
+    EXPECT_NEAR(pixelsOf(form->Dir1.Width()), leftBefore + 60, 1);
+    EXPECT_EQ(form->Drive1.Width(), form->Dir1.Width());
+    EXPECT_EQ(form->fileView.Left(), form->Dir1.Width() + 75);
 }
 
 } // namespace
@@ -76,22 +119,19 @@ namespace {
 
 TEST_F(MainLayoutSplitter, TheLeftBarCollapsesTheFileBrowserOrSharesItsRoom)
 {
-    auto* form = forms::NewForm<mapwright::frmMainForm>();
-    ASSERT_TRUE(form->IsLoaded());
-    form->Move(0, 0, 15000, 9000);
-    auto drag = [&](float to) {
-        form->v2splitter.MouseDown(forms::vbLeftButton, 0, 0, 0);
-        form->v2splitter.MouseMove(forms::vbLeftButton, 0, to - form->v2splitter.Left(), 0);
-        form->v2splitter.MouseUp(forms::vbLeftButton, 0, 0, 0);
+    auto* form = shownWindow(15000, 9000);
+    auto drag = [&](int toPixel) {
+        const QWidget* bar = form->v2splitter.widget();
+        forms_test::dragBy(form->v2splitter, {0, bar->height() / 4}, {toPixel - pixelsOf(form->v2splitter.Left()), 0});
     };
     // Closer to the left edge than twice the button column: the file browser collapses.
-    drag(100);
+    drag(7);
     EXPECT_TRUE(form->bLeftMinimized);
     EXPECT_EQ(form->v2splitter.Left(), 0);
     EXPECT_FALSE(form->fileView.Visible());
 
     // Anywhere else: the browser comes back and the loaded files start right of the bar.
-    drag(6000);
+    drag(400);
     EXPECT_FALSE(form->bLeftMinimized);
     EXPECT_TRUE(form->fileView.Visible());
     EXPECT_EQ(form->activeTracks.Left(), 6075);

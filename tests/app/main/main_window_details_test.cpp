@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/support/main_window_fixture.h"
+#include "tests/platform/forms/pointer_input.h"
 
 #include "app/main/main_menus.h"
 #include "app/shell/control_call.h"
@@ -50,18 +51,21 @@ TEST_F(MainWindowDetails, TheTogglesLabelShowsTheWholeWordInItsSmallSerifFace)
 TEST_F(MainWindowDetails, TheCollapseButtonsLightUnderThePointerAndGoBack)
 {
     frmMainForm* form = start();
-    const QImage normal = form->cmdMinimize.Picture().toImage();
-    ASSERT_TRUE(form->cmdMinimize.MouseMove);
-    form->cmdMinimize.MouseMove(0, 0, 10, 10);
-    const QImage lit = form->cmdMinimize.Picture().toImage();
-    EXPECT_NE(lit, normal);
-    form->setMinimizeImages();
-    EXPECT_EQ(form->cmdMinimize.Picture().toImage(), normal);
-
-    const QImage normalLeft = form->cmdMinimizeLeft.Picture().toImage();
-    ASSERT_TRUE(form->cmdMinimizeLeft.MouseMove);
-    form->cmdMinimizeLeft.MouseMove(0, 0, 1, 10);
-    EXPECT_NE(form->cmdMinimizeLeft.Picture().toImage(), normalLeft);
+    form->Show();
+    form->Move(0, 0, 12000, 9000);
+    QCoreApplication::processEvents();
+    const QPoint overList = form->activeTracks.widget()->rect().center();
+    for (forms::Image* button : {&form->cmdMinimize, &form->cmdMinimizeLeft}) {
+        SCOPED_TRACE(button->Name());
+        forms_test::pointerTo(form->activeTracks, overList);
+        const QImage normal = button->Picture().toImage();
+        // Over the button with no button held: lit.
+        forms_test::pointerTo(*button, button->widget()->rect().center());
+        EXPECT_NE(button->Picture().toImage(), normal);
+        // On to the loaded-file list: back.
+        forms_test::pointerTo(form->activeTracks, overList);
+        EXPECT_EQ(button->Picture().toImage(), normal);
+    }
 }
 
 TEST_F(MainWindowDetails, TheSplashNamesEachFileOfTheLastRunAsItIsRead)

@@ -11,6 +11,7 @@
 
 #include "tests/app/profile/profile_fixture.h"
 #include "tests/app/support/scripted_dialogs.h"
+#include "tests/platform/forms/pointer_input.h"
 #include "tests/support/temp_dir.h"
 
 #include "app/export/frmExport.h"
@@ -129,8 +130,10 @@ TEST_F(ProfileWindow, TheMouseOnTheChartMovesTheMarkerOnTheMap)
     frmProfile->StaticRightClick_track = 2;
     sendProfile(ride(100));
     apptest::resetRecordingControl();
-    const double column = 50;
-    frmProfile->picProfile_MouseMove(0, 0, static_cast<float>(column), 10);
+    frmProfile->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmProfile->window()));
+    const int column = 50;
+    forms_test::pointerTo(frmProfile->picProfile, {column, 10});
     const auto calls = apptest::callsTo("showProfilePosition");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[0], "/tracks/ride.gpx");
@@ -141,8 +144,16 @@ TEST_F(ProfileWindow, TheMouseOnTheChartMovesTheMarkerOnTheMap)
     EXPECT_EQ(mapwright::ProfileCursor, x);
     EXPECT_EQ(frmProfile->distlabel.Caption(), mapwright::FormatDistance(x));
 
-    // Over the frame the cross goes and the marker is hidden.
-    frmProfile->Frame1.MouseMove(0, 0, 10, 10);
+    // On from the chart to the frame below it, where no control of the frame lies: the cross goes
+    // and the marker is hidden.
+    QWidget* frame = frmProfile->Frame1.widget();
+    QPoint bare(-1, -1);
+    for (int y = 2; y < frame->height() && bare.x() < 0; y += 4)
+        for (int x = 2; x < frame->width() && bare.x() < 0; x += 4)
+            if (!frame->childAt(x, y))
+                bare = {x, y};
+    ASSERT_GE(bare.x(), 0);
+    forms_test::pointerTo(frmProfile->Frame1, bare);
     EXPECT_EQ(mapwright::ProfileCursor, -1);
     EXPECT_EQ(apptest::callsTo("showProfilePosition").back().args[2], "-1");
 }
@@ -154,7 +165,9 @@ TEST_F(ProfileWindow, ARideWithoutHeartRateShowsNoDataForItsHeartRate)
     for (apptest::Sample& sample : noReadings)
         sample.hr = 255; // the control's "no reading"
     sendProfile(noReadings);
-    frmProfile->picProfile_MouseMove(0, 0, 50, 10);
+    frmProfile->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmProfile->window()));
+    forms_test::pointerTo(frmProfile->picProfile, {50, 10});
     EXPECT_EQ(frmProfile->hrlabel.Caption(), mapwright::kNoData);
     EXPECT_EQ(frmProfile->avhrlabel.Caption(), mapwright::kNoData);
     EXPECT_EQ(frmProfile->maxhrlabel.Caption(), mapwright::kNoData);
@@ -163,8 +176,30 @@ TEST_F(ProfileWindow, ARideWithoutHeartRateShowsNoDataForItsHeartRate)
     for (apptest::Sample& sample : samples)
         sample.hr = 140;
     sendProfile(samples, {true, true, true});
-    frmProfile->picProfile_MouseMove(0, 0, 50, 10);
+    forms_test::pointerTo(frmProfile->picProfile, {51, 10});
     EXPECT_EQ(frmProfile->hrlabel.Caption(), "140 BPM");
+}
+
+// The zoomed chart follows the scroll bar's thumb while it is held, not only once it is let go.
+TEST_F(ProfileWindow, TheZoomedChartScrollsWhileTheThumbIsDragged)
+{
+    start();
+    sendProfile(ride(500));
+    frmProfile->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmProfile->window()));
+    forms_test::clickAt(frmProfile->picProfile, {frmProfile->plotWidth() / 2, 10});
+    ASSERT_GT(mapwright::ProfileZoom, 1.0);
+    auto* bar = static_cast<QAbstractSlider*>(frmProfile->PScroll.widget());
+    const double offsetBefore = mapwright::ProfileOffset;
+    QWindow* window = forms_test::windowOf(bar);
+    const QPoint held = forms_test::inWindowOf(bar, forms_test::thumbOf(bar));
+    QTest::mousePress(window, Qt::LeftButton, {}, held);
+    QTest::mouseMove(window, held + QPoint(40, 0));
+    QTest::mouseMove(window, held + QPoint(80, 0));
+    EXPECT_GT(mapwright::ProfileOffset, offsetBefore) << "the chart moved with the held thumb";
+    const double whileHeld = mapwright::ProfileOffset;
+    QTest::mouseRelease(window, Qt::LeftButton, {}, held + QPoint(80, 0));
+    EXPECT_DOUBLE_EQ(mapwright::ProfileOffset, whileHeld);
 }
 
 TEST_F(ProfileWindow, NineteenLeftClicksReachTheDeepestZoom)

@@ -9,6 +9,7 @@
 #include "tests/app/support/caption_fit.h"
 #include "tests/app/support/loaded_files_fixture.h"
 #include "tests/app/support/modal_answer.h"
+#include "tests/platform/forms/pointer_input.h"
 
 #include "app/files/layer_list.h"
 #include "app/main/main_menus.h"
@@ -282,14 +283,91 @@ TEST_F(TrackDialogs, TheStrengthOfTheInterpolation)
     startWithFile();
     OpenSplineDialog(file, 2, 180);
     frmSplineForm& dialog = *frmSpline;
-    const std::pair<int, std::string> labels[] = {{0, "(1.000)"}, {-1, "(1.000)"}, {-100, "(0.010)"}, {1, "(1.067)"},
-        {15, "(2.000)"}, {100, "(7.667)"}, {-50, "(0.510)"}};
-    dialog.optSpline.Value(true);
-    for (const auto& [position, label] : labels) {
-        dialog.mult.Value(position);
-        dialog.mult.Scroll();
-        EXPECT_EQ(dialog.multlabel.Caption(), label) << position;
+    // The strength slider worked with its keys from the middle: the label follows each step.
+    const std::pair<Qt::Key, std::string> labels[] = {{Qt::Key_Right, "(1.067)"}, {Qt::Key_Left, "(1.000)"},
+        {Qt::Key_Left, "(1.000)"}, {Qt::Key_Home, "(0.010)"}, {Qt::Key_End, "(7.667)"}};
+    forms_test::clickAt(dialog.optSpline, {5, dialog.optSpline.widget()->height() / 2});
+    ASSERT_TRUE(dialog.optSpline.Value());
+    for (const auto& [key, label] : labels) {
+        QTest::keyClick(dialog.mult.widget(), key);
+        EXPECT_EQ(dialog.multlabel.Caption(), label) << dialog.mult.Value();
     }
+}
+
+// However the user moves a slider, what the dialog shows, previews and commits follows it: the
+// simplify slider's box, the strength label and the interpolation preview.
+TEST_F(TrackDialogs, EveryWayOfMovingASliderPreviewsAndOKCommitsWhatItShows)
+{
+    startWithFile();
+    OpenSplineDialog(file, 2, 180);
+    frmSplineForm& dialog = *frmSpline;
+    ASSERT_TRUE(dialog.Visible());
+    QWidget* simplify = dialog.numsimplify.widget();
+    auto lastCall = [] {
+        const std::vector<apptest::RecordedCall> calls = callsTo("doSpline");
+        return calls.empty() ? std::string() : calls.back().args[2] + ":" + calls.back().args[3];
+    };
+    const struct {
+        const char* how;
+        std::function<void()> move;
+    } moves[] = {
+        {"Home", [&] { QTest::keyClick(simplify, Qt::Key_Home); }},
+        {"Right", [&] { QTest::keyClick(simplify, Qt::Key_Right); }},
+        {"Page Up", [&] { QTest::keyClick(simplify, Qt::Key_PageUp); }},
+        {"End", [&] { QTest::keyClick(simplify, Qt::Key_End); }},
+        {"a click on the track near its start",
+            [&] {
+                forms_test::clickAt(simplify, {8, simplify->height() / 2});
+            }},
+        {"the wheel", [&] { forms_test::wheelAt(simplify, simplify->rect().center(), -1); }},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.how);
+        const int before = dialog.numsimplify.Value();
+        apptest::resetRecordingControl();
+        move.move();
+        const int now = dialog.numsimplify.Value();
+        EXPECT_NE(now, before);
+        EXPECT_EQ(dialog.simpbox.Text(), std::to_string(now));
+        EXPECT_EQ(lastCall(), "4:" + std::to_string(now));
+    }
+    // OK commits the number shown: a simplification to 2 points.
+    QTest::keyClick(simplify, Qt::Key_Home);
+    apptest::resetRecordingControl();
+    forms_test::clickAt(dialog.cmdOK, dialog.cmdOK.widget()->rect().center());
+    std::vector<std::string> sent;
+    for (const apptest::RecordedCall& call : callsTo("doSpline"))
+        sent.push_back(call.args[2] + ":" + call.args[3]);
+    EXPECT_EQ(sent, (std::vector<std::string>{"4:2", "2:10", "3:0"}));
+}
+
+TEST_F(TrackDialogs, TheInterpolationFollowsItsSlidersKeysAndWheel)
+{
+    startWithFile();
+    OpenSplineDialog(file, 2, 180);
+    frmSplineForm& dialog = *frmSpline;
+    forms_test::clickAt(dialog.optSpline, {5, dialog.optSpline.widget()->height() / 2});
+    ASSERT_TRUE(dialog.optSpline.Value());
+    apptest::resetRecordingControl();
+    QTest::keyClick(dialog.numPoints.widget(), Qt::Key_End);
+    ASSERT_FALSE(callsTo("doSpline").empty());
+    EXPECT_EQ(callsTo("doSpline").back().args[3], "30");
+    forms_test::wheelAt(dialog.mult, dialog.mult.widget()->rect().center(), 1);
+    EXPECT_NE(dialog.mult.Value(), 0);
+    EXPECT_EQ(dialog.multlabel.Caption(), "(" + forms::Format(SplineStrength(dialog.mult.Value()), "0.000") + ")");
+    // A drag previews at each step and not once more when the thumb is let go.
+    QWidget* strength = dialog.mult.widget();
+    QWindow* window = forms_test::windowOf(strength);
+    const QPoint held = forms_test::inWindowOf(strength, forms_test::thumbOf(dialog.mult.slider()));
+    apptest::resetRecordingControl();
+    QTest::mousePress(window, Qt::LeftButton, {}, held);
+    for (int step = 1; step <= 3; ++step)
+        QTest::mouseMove(window, held - QPoint(20 * step, 0));
+    const size_t whileHeld = callsTo("doSpline").size();
+    EXPECT_GE(whileHeld, 1u);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, held - QPoint(60, 0));
+    EXPECT_EQ(callsTo("doSpline").size(), whileHeld);
+    EXPECT_EQ(dialog.multlabel.Caption(), "(" + forms::Format(SplineStrength(dialog.mult.Value()), "0.000") + ")");
 }
 
 TEST_F(TrackDialogs, SplineCallSequences)
@@ -321,12 +399,13 @@ TEST_F(TrackDialogs, SplineCallSequences)
     EXPECT_EQ(splineCalls(), (std::vector<std::string>{"4:2:1"}));
 
     apptest::resetRecordingControl();
-    dialog.optSpline.Value(true);
-    dialog.mult.Value(15);
-    dialog.mult.Scroll();
-    dialog.Paramcheck.Value(forms::vbUnchecked);
-    dialog.cmdOK.Click();
-    EXPECT_EQ(splineCalls(), (std::vector<std::string>{"1:10:1", "1:10:2", "0:10:2", "2:10:1", "3:0:1"}));
+    dialog.Show();
+    auto click = [](forms::Control& control) { forms_test::clickAt(control, {5, control.widget()->height() / 2}); };
+    click(dialog.optSpline);
+    QTest::keyClick(dialog.mult.widget(), Qt::Key_Home);
+    click(dialog.Paramcheck);
+    click(dialog.cmdOK);
+    EXPECT_EQ(splineCalls(), (std::vector<std::string>{"1:10:1", "1:10:0.01", "0:10:0.01", "2:10:1", "3:0:1"}));
     EXPECT_FALSE(forms::IsFormLoaded(frmSpline));
 }
 

@@ -2,6 +2,7 @@
 // each change stores and sends.
 #include <QImage>
 #include <QSettings>
+#include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/scripted_dialogs.h"
 #include "tests/app/support/typed_keys.h"
+#include "tests/platform/forms/pointer_input.h"
 
 #include "app/export/frmExport.h"
 #include "app/main/frmMain.h"
@@ -95,6 +97,49 @@ TEST_F(OptionWindows, ThreeDOptionsOpenWithValuesTheirSlidersCannotShow)
     EXPECT_EQ(frm3d->sldNumVertices.Value(), 300000);
     EXPECT_EQ(frm3d->cmbInterpolation.ListIndex(), -1);
     EXPECT_EQ(frm3d->cmb3dSource.ListIndex(), -1);
+}
+
+// The vertex slider keeps where the user leaves it, however it was moved, and sends it.
+TEST_F(OptionWindows, TheVertexSliderKeepsEveryWayTheUserMovesIt)
+{
+    mapwright::frmMainForm* form = startShown();
+    const struct {
+        const char* how;
+        std::function<void(QSlider*)> move;
+    } moves[] = {
+        {"End", [](QSlider* s) { QTest::keyClick(s, Qt::Key_End); }},
+        {"Home", [](QSlider* s) { QTest::keyClick(s, Qt::Key_Home); }},
+        {"Right", [](QSlider* s) { QTest::keyClick(s, Qt::Key_Right); }},
+        {"a click on the track near its end",
+            [](QSlider* s) {
+                forms_test::clickAt(s, {s->width() - 6, s->height() / 2});
+            }},
+        {"the wheel", [](QSlider* s) { forms_test::wheelAt(s, s->rect().center(), -1); }},
+        {"a drag of the thumb",
+            [](QSlider* s) {
+                forms_test::dragBy(s, forms_test::thumbOf(s), {-70, 0});
+            }},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.how);
+        form->menus()[mapwright::MenuId::mnu3D].Click();
+        ASSERT_TRUE(frm3d->Visible());
+        QSlider* slider = frm3d->sldNumVertices.slider();
+        const int before = slider->value();
+        apptest::resetRecordingControl();
+        move.move(slider);
+        const int chosen = slider->value();
+        ASSERT_NE(chosen, before);
+        EXPECT_EQ(mapwright::NumberOfVertices, chosen);
+        const auto sent = apptest::callsTo("set3dSettings");
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(std::stod(sent.back().args[0]), chosen);
+        forms_test::clickAt(frm3d->cmdOk, frm3d->cmdOk.widget()->rect().center());
+        ASSERT_FALSE(forms::IsFormLoaded(frm3d));
+        form->menus()[mapwright::MenuId::mnu3D].Click();
+        EXPECT_EQ(frm3d->sldNumVertices.Value(), chosen);
+        forms::Unload(*frm3d);
+    }
 }
 
 TEST_F(OptionWindows, ReliefRangeInFeetIsStoredInWholeMetres)

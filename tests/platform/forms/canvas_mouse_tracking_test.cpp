@@ -18,6 +18,7 @@ public:
         ScaleMode(vbPixels);
         Move(0, 0, 6000, 4500);
         picChart.Move(10, 10, 200, 100);
+        picChart.ScaleMode(vbPixels);
     }
     PictureBox picChart{this, "picChart"};
 

@@ -18,6 +18,7 @@ public:
         ScaleMode(vbPixels);
         Move(0, 0, 6000, 4500);
         picChart.Move(10, 10, 200, 100);
+        picChart.ScaleMode(vbPixels);
         picChart.BackColor(RGB(255, 255, 255));
         picChart.ForeColor(RGB(0, 0, 0));
     }

@@ -38,6 +38,7 @@ public:
         picText.BackColor(RGB(255, 255, 255));
         picText.ForeColor(RGB(0, 0, 0));
         picText.AutoRedraw(true);
+        picText.ScaleMode(vbPixels);
         lstDays.Move(150, 110, 120, 80);
     }
     TextBox txtProxyPass{this, "txtProxyPass"};

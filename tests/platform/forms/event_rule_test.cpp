@@ -93,14 +93,14 @@ const std::vector<RuleCase> kCases = {
     {"ScrollValueFiresChange", nullptr, [](SampleForm& f) { f.hsbZoom.Value(10); }, {"hsbZoom_Change:10"}},
     {"ScrollSameValueIsSilent", [](SampleForm& f) { f.hsbZoom.Value(10); }, [](SampleForm& f) { f.hsbZoom.Value(10); },
         {}},
-    {"ScrollDragFiresScrollAndChange", nullptr,
+    {"ScrollDragScrollsThenChangesWhenLetGo", nullptr,
         [](SampleForm& f) {
             auto* bar = static_cast<QScrollBar*>(f.hsbZoom.widget());
             bar->setSliderDown(true);
             bar->setSliderPosition(20);
             bar->setSliderDown(false);
         },
-        {"hsbZoom_Change:20", "hsbZoom_Scroll:20"}},
+        {"hsbZoom_Scroll:20", "hsbZoom_Change:20"}},
     {"ScrollPagingFiresChangeOnly", [](SampleForm& f) { f.hsbZoom.LargeChange(5); },
         [](SampleForm& f) {
             static_cast<QScrollBar*>(f.hsbZoom.widget())->triggerAction(QAbstractSlider::SliderPageStepAdd);

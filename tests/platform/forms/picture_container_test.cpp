@@ -33,6 +33,7 @@ public:
                 std::to_string(std::lround(Y)));
         };
         picPixels.Move(6000, 300, 1500, 1500);
+        picPixels.ScaleMode(vbPixels);
         lblPixels.Move(10, 20, 40, 15);
         fraPlain.Move(600, 3600, 3000, 1500);
         fraPlain.Caption("Shown caption");
