@@ -7,6 +7,7 @@
 #include <QString>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -256,6 +257,39 @@ inline bool clickAt(const QPoint& at, int button = 1)
 {
     return run(
         {"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", std::to_string(button)});
+}
+
+// The pause between the pointer's steps of a drag, in seconds: a hand's pace, each step seen.
+constexpr const char* kDragStepPause = "0.05";
+
+// The left button pressed at `from`, the pointer taken by `by` in `steps` even steps with it held,
+// and let go there (screen pixels).
+inline bool dragOnScreen(const QPoint& from, const QPoint& by, int steps = 5)
+{
+    std::vector<std::string> command = {
+        "xdotool", "mousemove", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1"};
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + by * step / steps;
+        command.insert(
+            command.end(), {"sleep", kDragStepPause, "mousemove", std::to_string(at.x()), std::to_string(at.y())});
+    }
+    command.insert(command.end(), {"sleep", kDragStepPause, "mouseup", "1"});
+    return run(command);
+}
+
+// Two quick presses of the left button at `at`.
+inline bool doubleClickAt(const QPoint& at)
+{
+    return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "--repeat", "2",
+        "--delay", "60", "1"});
+}
+
+// The wheel turned `notches` notches away from the user (towards: negative) over `at`.
+inline bool wheelAt(const QPoint& at, int notches)
+{
+    const char* button = notches > 0 ? "4" : "5";
+    return run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "--repeat",
+        std::to_string(std::abs(notches)), "--delay", "30", button});
 }
 
 // A click in the middle of the window's control (or menu title) where the program says it lies.

@@ -3,8 +3,8 @@
 // pointer move with no button held, and a scroll bar or slider scrolls while its thumb is dragged
 // and changes once when it is let go, or at once for any other way of moving it.
 #include <QScrollBar>
-#include <algorithm>
 #include <QSlider>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -145,10 +145,18 @@ TEST_F(PointerEvents, ArrowsTrackKeysAndTheWheelChangeARangeOnceAndNeverScroll)
         {"Home", true, [](QAbstractSlider* r) { QTest::keyClick(r, Qt::Key_Home); }},
         {"Page Up", true, [](QAbstractSlider* r) { QTest::keyClick(r, Qt::Key_PageUp); }},
         {"a click right of the thumb", false,
-            [](QAbstractSlider* r) { clickAt(r, {r->width() - 30, r->height() / 2}); }},
-        {"a click near the far end", false, [](QAbstractSlider* r) { clickAt(r, {r->width() - 3, r->height() / 2}); }},
+            [](QAbstractSlider* r) {
+                clickAt(r, {r->width() - 30, r->height() / 2});
+            }},
+        {"a click near the far end", false,
+            [](QAbstractSlider* r) {
+                clickAt(r, {r->width() - 3, r->height() / 2});
+            }},
         {"the wheel", false, [](QAbstractSlider* r) { wheelAt(r, r->rect().center(), -1); }},
-        {"a click left of the thumb", false, [](QAbstractSlider* r) { clickAt(r, {12, r->height() - 3}); }},
+        {"a click left of the thumb", false,
+            [](QAbstractSlider* r) {
+                clickAt(r, {12, r->height() - 3});
+            }},
     };
     for (RangeControl* range : std::initializer_list<RangeControl*>{&form.hsbZoom, &form.sldZoom}) {
         auto* widget = static_cast<QAbstractSlider*>(range->widget());
