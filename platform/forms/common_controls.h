@@ -3,7 +3,8 @@
 // 1-based index or key, check buttons, a drop-down menu, normal and hot pictures), StatusBar
 // (one simple text), ProgressBar, Slider and TabStrip. Events follow the event rule
 // (event_rule.h) with these exceptions: a toolbar's ButtonClick comes only from the user; a
-// slider raises Scroll while its thumb is dragged and one Change when the value has settled.
+// slider raises Scroll while its thumb is dragged, one Change when it is let go and a Change for
+// every other move (keys, the wheel, a press on the track, which pages at once).
 #include <memory>
 #include <string>
 #include <vector>

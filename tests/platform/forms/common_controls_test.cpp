@@ -3,35 +3,18 @@
 #include <QMenu>
 #include <QSlider>
 #include <QStatusBar>
-#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "tests/platform/forms/common_form.h"
+#include "tests/platform/forms/pointer_input.h"
 
 namespace forms_test {
 namespace {
 
 using namespace forms;
 using CommonControls = FormsTest;
-
-QPoint sliderHandleCentre(QSlider* slider)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.singleStep = slider->singleStep();
-    option.pageStep = slider->pageStep();
-    option.tickPosition = slider->tickPosition();
-    option.tickInterval = slider->tickInterval();
-    option.subControls = QStyle::SC_All;
-    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
-}
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
 {
@@ -103,7 +86,7 @@ TEST_F(CommonControls, SliderScrollsWhileDraggedAndChangesOnceWhenLetGo)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmCommon->window()));
 
     QSlider* slider = zoom.slider();
-    QPoint start = sliderHandleCentre(slider);
+    QPoint start = thumbOf(slider);
     sendMouse(slider, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     for (int step = 1; step <= 4; ++step)
         sendMouse(slider, QEvent::MouseMove, start + QPoint(step * 15, 0), Qt::NoButton, Qt::LeftButton);
