@@ -206,15 +206,17 @@ TEST_F(ProfileWindow, NineteenLeftClicksReachTheDeepestZoom)
 {
     start();
     sendProfile(ride(500));
-    const float middle = static_cast<float>(frmProfile->plotWidth()) / 2;
-    frmProfile->picProfile_MouseUp(forms::vbRightButton, 0, middle, 10);
+    frmProfile->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmProfile->window()));
+    const QPoint middle(frmProfile->plotWidth() / 2, 10);
+    forms_test::clickAt(frmProfile->picProfile, middle, Qt::RightButton);
     EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 1.0);
     for (int click = 0; click < 19; ++click)
-        frmProfile->picProfile_MouseUp(forms::vbLeftButton, 0, middle, 10);
+        forms_test::clickAt(frmProfile->picProfile, middle);
     EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 524288);
-    frmProfile->picProfile_MouseUp(forms::vbLeftButton, 0, middle, 10);
+    forms_test::clickAt(frmProfile->picProfile, middle);
     EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 524288);
-    frmProfile->picProfile_MouseUp(forms::vbRightButton, 0, middle, 10);
+    forms_test::clickAt(frmProfile->picProfile, middle, Qt::RightButton);
     EXPECT_DOUBLE_EQ(mapwright::ProfileZoom, 262144);
     EXPECT_GE(mapwright::ProfileOffset, 0);
 }

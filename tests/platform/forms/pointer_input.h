@@ -45,12 +45,15 @@ inline void dragBy(forms::Control& control, QPoint from, QPoint by, int steps = 
     dragBy(control.widget(), from, by, steps);
 }
 
-// One click of the left button at `at` (pixels of `widget`).
-inline void clickAt(QWidget* widget, QPoint at)
+// One click of a button (the left unless told) at `at` (pixels of `widget`).
+inline void clickAt(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton)
 {
-    QTest::mouseClick(windowOf(widget), Qt::LeftButton, {}, inWindowOf(widget, at));
+    QTest::mouseClick(windowOf(widget), button, {}, inWindowOf(widget, at));
 }
-inline void clickAt(forms::Control& control, QPoint at) { clickAt(control.widget(), at); }
+inline void clickAt(forms::Control& control, QPoint at, Qt::MouseButton button = Qt::LeftButton)
+{
+    clickAt(control.widget(), at, button);
+}
 
 // Two quick presses of the left button at `at`: Qt makes the second a double-click.
 inline void doublePress(QWidget* widget, QPoint at)
