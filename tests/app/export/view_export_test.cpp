@@ -15,6 +15,7 @@
 #include "tests/app/support/recording_control.h"
 #include "tests/app/support/scripted_dialogs.h"
 #include "tests/app/support/typed_keys.h"
+#include "tests/platform/forms/pointer_input.h"
 #include "tests/support/temp_dir.h"
 
 #include "app/export/frmExport.h"
@@ -237,13 +238,19 @@ TEST_F(ViewExport, AGridChoiceAppliesToTheExportOnly)
     EXPECT_EQ(mapwright::GridSetting, 0);
 }
 
+// A click on the check box's box, as the user ticks it.
+void tick(forms::CheckBox& box)
+{
+    forms_test::clickAt(box, {6, box.widget()->height() / 2});
+    ASSERT_EQ(box.Value(), forms::vbChecked) << box.Name();
+}
+
 TEST_F(ViewExport, TheThreeDViewClearsAndDisablesTheWorldFileAndKmz)
 {
     frmMainForm* form = startShown();
     mapwright::mnuExport_Click();
-    frmExport->chkWorld.Value(forms::vbChecked);
-    frmExport->chkKMZ.Value(forms::vbChecked);
-    frmExport->chkKMZ.Click();
+    tick(frmExport->chkWorld);
+    tick(frmExport->chkKMZ);
     EXPECT_TRUE(frmExport->draworderbox.Enabled());
     form->GPS_setViewMode(true);
     EXPECT_EQ(frmExport->chkWorld.Value(), forms::vbUnchecked);
@@ -266,11 +273,9 @@ TEST_F(ViewExport, TheTiledKmzCountFollowsTheZoom)
         EXPECT_NE(frmExport->cmbExportTile.List(i).rfind("Topo", 0), 0u);
         EXPECT_NE(frmExport->cmbExportTile.List(i), "Combo");
     }
-    frmExport->chkKMZ.Value(forms::vbChecked);
-    frmExport->chkKMZ.Click();
+    tick(frmExport->chkKMZ);
     apptest::scriptAnswer("exportView", 12);
-    frmExport->chkExportTileSet.Value(forms::vbChecked);
-    frmExport->chkExportTileSet.Click();
+    tick(frmExport->chkExportTileSet);
     EXPECT_EQ(frmExport->numTilesLabel.Caption(), "Number of 1000x1000 maps = 12");
     EXPECT_FALSE(frmExport->boxWidth.Enabled());
     apptest::scriptAnswer("exportView", 101);

@@ -509,7 +509,7 @@ TEST_F(TrackDialogs, TheTrackEditorsColourDialogOpensAtTheTracksColour)
         frmEditTrackForm& editor = *frmEditTrack;
         QColor opened;
         const auto answer = apptest::answerColourDialog(opened, c.accept ? std::optional(kBlue) : std::nullopt);
-        editor.picColor.Click();
+        forms_test::clickAt(editor.picColor, editor.picColor.widget()->rect().center());
         EXPECT_TRUE(answer->answered()) << c.name;
         EXPECT_EQ(forms::FromQColor(opened), kTrackColour) << c.name;
         ASSERT_EQ(callsTo("setTrackProps").size(), c.previews) << c.name;

@@ -291,7 +291,7 @@ TEST_F(OptionWindows, APickedSwatchColourGoesWithTheNextApplication)
     mapwright::Units = 1;
     frmRelief->Show();
     dialogs->colors.push_back(0x123456);
-    frmRelief->picColor(7).Click();
+    forms_test::clickAt(frmRelief->picColor(7), frmRelief->picColor(7).widget()->rect().center());
     EXPECT_EQ(frmRelief->picColor(7).BackColor(), 0x123456u);
     EXPECT_NE(mapwright::Colors[18], 0x123456);
     frmRelief->chkContour.Value(forms::vbChecked);
