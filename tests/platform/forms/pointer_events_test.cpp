@@ -162,8 +162,10 @@ TEST_F(PointerEvents, ArrowsTrackKeysAndTheWheelChangeARangeOnceAndNeverScroll)
         auto* widget = static_cast<QAbstractSlider*>(range->widget());
         for (const auto& move : moves) {
             // A scroll bar never takes the focus, so no key of the user reaches it.
-            if (move.key && range == &form.hsbZoom)
+            if (move.key && range == &form.hsbZoom) {
+                EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus);
                 continue;
+            }
             SCOPED_TRACE(range->Name() + std::string(": ") + move.how);
             const int before = range->Value();
             std::vector<std::string> seen;
