@@ -10,6 +10,7 @@
 #include "app/main/control_settings.h"
 #include "app/main/frmMain.h"
 #include "app/mapsources/wms_numbers.h"
+#include "app/mapsources/wms_server_text.h"
 #include "app/shell/app_records.h"
 #include "app/shell/control_call.h"
 #include "app/shell/engine_calls.h"
@@ -30,11 +31,6 @@ const char* const kTooManyServers =
     "Sorry, no more than 255 servers are allowed.  Email us to request that we add support for more than 255 "
     "servers!  (it can be done, but would require converting your Mapindex.dat file).";
 const char* const kFillFields = "Please fill out the server and request fields first!";
-
-// A port after the server's host, "host:port" or "[v6]:port", as the map requests connect to it.
-constexpr long kFirstPort = 1;
-constexpr long kLastPort = 65535;
-constexpr const char* kSecureScheme = "https://";
 
 // The list's columns: the names take what their widest needs beside the check box, the servers
 // the rest of the list less room for its scroll bar, each never below its own least width.
@@ -57,27 +53,6 @@ constexpr forms::Twips kFrameBottomMargin = 100;
 constexpr forms::Twips kBelowFrame = 500;
 
 WmsServerRecord& server(int record) { return WmsServers[static_cast<size_t>(record)]; }
-
-// Why the Server box's port cannot be used: digits after the host's colon (none at all, more than
-// five, or a number beyond the ports). Empty when the box names no port or one in range.
-std::string serverPortRefusal(std::string_view text)
-{
-    if (text.starts_with(kSecureScheme))
-        text.remove_prefix(std::string_view(kSecureScheme).size());
-    const size_t hostEnd = text.starts_with('[') ? text.find(']') : 0;
-    const size_t colon = hostEnd == std::string_view::npos ? hostEnd : text.find(':', hostEnd);
-    if (colon == std::string_view::npos)
-        return {};
-    const std::string_view port = text.substr(colon + 1);
-    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return {};
-    if (!port.empty() && port.size() <= std::to_string(kLastPort).size()) {
-        const long value = std::stol(std::string(port));
-        if (value >= kFirstPort && value <= kLastPort)
-            return {};
-    }
-    return "Server port must be a number " + std::to_string(kFirstPort) + " to " + std::to_string(kLastPort) + ".";
-}
 
 // The note of what the control adds to every request. Its parameters make one long word, which
 // a line may break after each "&" (a zero-width space there), else its end is cut in the window.
@@ -266,7 +241,7 @@ void frmWMSForm::cmdUpdate_Click()
         forms::MsgBox(kFillFields, forms::vbOKOnly);
         return;
     }
-    if (const std::string refusal = serverPortRefusal(serverText.Text()); !refusal.empty()) {
+    if (const std::string refusal = WmsServerTextRefusal(serverText.Text()); !refusal.empty()) {
         forms::MsgBox(refusal, forms::vbExclamation);
         return;
     }

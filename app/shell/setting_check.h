@@ -53,6 +53,8 @@ inline constexpr SettingCheck kRoundedFromReal{.readsRounded = true};
 constexpr SettingCheck within(double least, double most) { return {{least, most}}; }
 // Above least; any other value gives way.
 constexpr SettingCheck above(double least) { return {{least, std::numeric_limits<double>::infinity()}, true}; }
+// Above least and finite; any other value, infinity included, gives way.
+constexpr SettingCheck finiteAbove(double least) { return {{least, std::numeric_limits<double>::max()}, true}; }
 // From least to most, a value outside taken to the nearer end.
 constexpr SettingCheck clampedTo(double least, double most)
 {

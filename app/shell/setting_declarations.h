@@ -107,7 +107,7 @@ MW_SETTING(double, UTMPositionX, "Map State", "UTM Position X", 718255, above(-1
 MW_SETTING(double, UTMPositionY, "Map State", "UTM Position Y", 1203159, above(-1e9))
 MW_SETTING(int16_t, MapZone, "Map State", "Zone", 25, within(1, 60))
 MW_SETTING(int16_t, CurrentTileSet, "Map State", "TileSet", 21, within(0, 3999))
-MW_SETTING(double, MapZoom, "Map State", "Zoom", 25000, above(0))
+MW_SETTING(double, MapZoom, "Map State", "Zoom", 25000, finiteAbove(0))
 MW_SETTING(bool, ShowTracks, "Map State", "ShowTracks", true, kUnchecked)
 MW_SETTING(bool, ShowTrackNames, "Map State", "ShowTrackNames", true, kUnchecked)
 MW_SETTING(bool, ShowPhotos, "Map State", "ShowPhotos", true, kUnchecked)

@@ -1,4 +1,5 @@
 // Member bodies of the view's position and zoom, the mouse and keys, and the playback settings.
+#include <cmath>
 #include <cstring>
 
 #include "terrakit/control/TerrakitCtl.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr uint32_t kPickStartMessageMs = 5000;
 constexpr int16_t kPickStartRequest = 2, kPickStartCancel = 0;
+constexpr int16_t kRefusedStartView = -1;
 
 } // namespace
 
@@ -120,6 +122,10 @@ int16_t CTerrakitCtrl::m_getUTMPos(double* x, double* y, int16_t* gZone)
 
 int16_t CTerrakitCtrl::m_setInitZoomAndTile(double zoom, int16_t tileset)
 {
+    // The zoom is metres per pixel: the next frame divides by it and turns the results into pixel
+    // counts, which neither a zero nor an infinity leaves as numbers.
+    if (!std::isfinite(zoom) || zoom <= 0)
+        return kRefusedStartView;
     EngineGuard lock(sceneLock);
     view.UTMzoom = zoom;
     view.TileSet = tileset;

@@ -6,6 +6,7 @@
 #include "platform/port/numbers.h"
 
 #include "terrakit/core/engine_locks.h"
+#include "terrakit/core/host_services.h"
 #include "terrakit/model/layer_store.h"
 #include "terrakit/tiles/batch_download.h"
 #include "terrakit/tiles/download_threads.h"
@@ -107,6 +108,13 @@ void onReportCrash(win::WPARAM exceptionName, win::LPARAM contextName)
         crashReportText(reinterpret_cast<const char*>(exceptionName), reinterpret_cast<const char*>(contextName)));
 }
 
+void onHostBox(win::WPARAM style, win::LPARAM lParam)
+{
+    std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+    if (text)
+        hostMessageBox(*text, static_cast<unsigned>(style));
+}
+
 void onPostedText(EventId id, win::LPARAM lParam)
 {
     std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
@@ -146,6 +154,7 @@ bool handleWorkerMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lPar
     case WM_SPOTEVENT: onPostedText(EventId::returnSPOTEventString, lParam); return true;
     case WM_SPOTRACER: onPostedText(EventId::returnSPOTRacerString, lParam); return true;
     case WM_WORKEREVENT: handleWorkerEvent(lParam); return true;
+    case WM_HOSTBOX: onHostBox(wParam, lParam); return true;
     default: return false;
     }
 }
@@ -154,7 +163,8 @@ void discardWorkerMessage(win::UINT message, win::WPARAM /*wParam*/, win::LPARAM
 {
     switch (message) {
     case WM_SPOTEVENT:
-    case WM_SPOTRACER: delete reinterpret_cast<std::string*>(lParam); break;
+    case WM_SPOTRACER:
+    case WM_HOSTBOX: delete reinterpret_cast<std::string*>(lParam); break;
     case WM_WORKEREVENT: discardWorkerEvent(lParam); break;
     default: break;
     }

@@ -245,6 +245,8 @@ bool InitThreads()
 {
     if (currentEvents.load())
         return true;
+    // A run of the engine starts with downloading not given up, whatever ended an earlier one.
+    downloadState().gaveUp = false;
     // -1: an exception, reported by the guard, and no message box.
     int started = guarded("InitThreads", -1, [] { return startWorkers() && startDownloadThreads() ? 1 : 0; });
     if (started == 1)

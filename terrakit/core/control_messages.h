@@ -1,6 +1,8 @@
 #pragma once
 // The application messages that carry work done off the UI thread to the control window, and the
 // post that sends them. Any room may post; the control's window handles them.
+#include <string>
+
 #include "platform/win/messages.h"
 
 namespace terrakit {
@@ -17,9 +19,16 @@ enum : win::UINT {
     WM_WORKERCURSOR = 0x806E,
     WM_FRAMEREADY = 0x806F,  // a worker presented a frame: the UI thread hands it to the host
     WM_WORKERPAINT = 0x8070, // a worker asked for a frame: the UI thread draws it
+    // A message box asked for off the UI thread: wParam its style, lParam std::string* owned by
+    // the message.
+    WM_HOSTBOX = 0x8071,
 };
 
 // Posts to the control window (theControl's window); false when there is none.
 bool postToControl(win::UINT message, win::WPARAM wParam = 0, win::LPARAM lParam = 0);
+
+// A message box that asks nothing, shown on the UI thread whichever thread asks for it: at once
+// there, else when the control's messages next run. Without a control window it is shown at once.
+void tellOnUiThread(const std::string& text, unsigned style);
 
 } // namespace terrakit

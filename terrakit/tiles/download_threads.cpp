@@ -280,18 +280,28 @@ bool restrictedFor(int thread, const TileRequest& request)
     return thread >= kAerialThreads && isBuiltInAerialTileSet(request.tileSet);
 }
 
-void storeTile(const TileRequest& request, const std::string& response)
+// False when the store could not keep the tile (a full disk, a read-only store); a tile that
+// cannot be converted is left out as before.
+bool storeTile(const TileRequest& request, const std::string& response)
 {
     if (useDXT1() && !isElevationTileSet(request.tileSet)) {
         std::vector<uint8_t> dds;
         if (!convertTileToDds(response, request.tileSet, dds))
-            return;
+            return true;
         tileFetchState().downloadFailures = 0;
-        appendTile(request.tileSet, request.x, request.y, request.zone, dds.data(), dds.size());
-        return;
+        return appendTile(request.tileSet, request.x, request.y, request.zone, dds.data(), dds.size()) >= 0;
     }
-    appendTile(request.tileSet, request.x, request.y, request.zone, reinterpret_cast<const uint8_t*>(response.data()),
-        response.size());
+    return appendTile(request.tileSet, request.x, request.y, request.zone,
+               reinterpret_cast<const uint8_t*>(response.data()), response.size()) >= 0;
+}
+
+// A tile the store cannot keep would be fetched again by every frame and never shown: downloading
+// is given up as after too many failures, and nothing waits for the tiles still queued.
+void storeFailed(TileRequest* request)
+{
+    clearQueue(false);
+    giveUpDownloading();
+    delete request;
 }
 
 // A "no data" answer is asked again while the request has such retries left.
@@ -318,21 +328,14 @@ void tileArrived(TileRequest* request, const std::string& response)
         if (retryNoDataTile(request))
             return;
         markTileMissing(request->x, request->y, request->tileSet, request->zone);
-    } else {
-        storeTile(*request, response);
+    } else if (!storeTile(*request, response)) {
+        storeFailed(request);
+        return;
     }
     if (request->isBatch)
         countBatchTileDownloaded();
     stampArrival();
     finish(request);
-}
-
-// The control is asked to switch downloading off and tell the host; until its message runs, what
-// waits for tiles learns of it from the state.
-void giveUpDownloading()
-{
-    downloadState().gaveUp = true;
-    postToControl(WM_DOWNLOADFAILED);
 }
 
 void reportNonImageWms(TileRequest* request, const std::string& response)
@@ -465,6 +468,14 @@ DownloadState& downloadState()
 }
 
 bool downloadingInEffect() { return downloadState().downloadingEnabled && !downloadState().gaveUp; }
+
+bool giveUpDownloading()
+{
+    if (downloadState().gaveUp.exchange(true))
+        return false;
+    postToControl(WM_DOWNLOADFAILED);
+    return true;
+}
 
 void publishDownloadView(const DownloadView& view)
 {

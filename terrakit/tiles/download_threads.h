@@ -30,6 +30,10 @@ DownloadState& downloadState();
 
 // Tiles may still come: downloading is on and the threads have not given up on it.
 bool downloadingInEffect();
+// The threads give downloading up and ask the control to switch it off; until its message runs,
+// what waits for tiles learns of it from the state. True for the call that gave up, false when
+// downloading had been given up already.
+bool giveUpDownloading();
 
 // What the threads need of the view, published by the painter each frame: the centre (some
 // servers stand in for others far from their region), the current tile set (only its failures

@@ -30,9 +30,11 @@ constexpr size_t kReadPieceBytes = 64 * 1024;
 constexpr size_t kMaxTunnelAnswer = 8 * 1024;
 constexpr int kTunnelEstablished = 200;
 constexpr size_t kFullPercent = 100;
-// An answer longer than a tile (a data file) gets, beyond the time-out, the time for its length
-// at this rate: slower than that, the user is better served by a failure than by a wait.
-constexpr size_t kSlowestLongAnswerBytesPerSecond = 16 * 1024;
+// The time-out is the wait for the next bytes, so a slow link gets its answer however long it
+// takes. Each byte that arrives also buys this much more time for the whole answer: a server that
+// sends a byte now and then, just inside every wait, is still cut off, while a link a hundred
+// times slower than a dial-up modem is not.
+constexpr size_t kSlowestBytesPerSecondWorthWaitingFor = 64;
 constexpr const char* kTooLargeText = "Image downloaded is too large.  Decrease resolution or increase compression.";
 
 struct Slot {
@@ -290,23 +292,14 @@ int reportForegroundProgress(const RequestContext& context, const Framing& frami
     return 0;
 }
 
-// When a request must have ended, whatever arrives meanwhile: the time-out, and for an answer
-// longer than a tile the time for the rest at the slowest rate worth waiting for.
-Clock::time_point requestDeadline(const RequestContext& context, size_t answerBytes)
+// Until the answer starts, the time-out bounds the name lookup, the connection and the handshake
+// together; from then on the request ends when no byte comes within the time-out, or when what has
+// come is too little to count as an answer under way.
+Clock::time_point requestDeadline(const RequestContext& context, Clock::time_point from, size_t received)
 {
-    size_t beyondTile = answerBytes > size_t(kTileResponseBytes) ? answerBytes - size_t(kTileResponseBytes) : 0;
     auto allowance = std::chrono::milliseconds(std::max(context.settings.httpTimeoutMs, 0)) +
-        std::chrono::milliseconds(beyondTile * 1000 / kSlowestLongAnswerBytesPerSecond);
-    return context.started + allowance;
-}
-
-// The data file under way on the foreground slot, for the deadline of its request.
-size_t expectedForegroundBytes(const RequestContext& context)
-{
-    if (!context.foreground)
-        return 0;
-    long expected = foregroundDownload().expectedSize.load();
-    return expected > 0 ? static_cast<size_t>(expected) : 0;
+        std::chrono::milliseconds(received * 1000 / kSlowestBytesPerSecondWorthWaitingFor);
+    return from + allowance;
 }
 
 // A redirect says everything in its head; an empty body is the rule there, not a fault.
@@ -333,6 +326,8 @@ int receiveResponse(
 {
     char piece[kReadPieceBytes];
     Framing framing;
+    const Clock::time_point sent = Clock::now();
+    connection.setDeadline(requestDeadline(context, sent, 0));
     for (;;) {
         size_t room = std::min(maxBytes - response.size(), sizeof piece);
         long got = connection.read(piece, room);
@@ -345,15 +340,13 @@ int receiveResponse(
             return static_cast<int>(response.size());
         }
         response.append(piece, static_cast<size_t>(got));
+        connection.setDeadline(requestDeadline(context, sent, response.size()));
         if (framing.headEnd == std::string::npos) {
             framing = framingOf(response);
             if (framing.length == kConflictingContentLength) {
                 logPrintf("GetHTTP(#%d): Conflicting Content-Length headers\n", context.slot);
                 return kHttpFailed;
             }
-            if (framing.length > 0)
-                connection.setDeadline(requestDeadline(
-                    context, std::max(answerBytesToCome(framing, 0), expectedForegroundBytes(context))));
         }
         if (framing.headEnd == std::string::npos && response.size() < maxBytes)
             continue;
@@ -500,7 +493,7 @@ int getHttp(const HttpTarget& target, int slotIndex, const std::string& request,
     slot->lastHost = target.host;
     slot->lastPort = target.port;
     slot->lastPath = requestPath(request);
-    connection.setDeadline(requestDeadline(context, expectedForegroundBytes(context)));
+    connection.setDeadline(requestDeadline(context, context.started, 0));
     for (bool reused = canReuse;; reused = false) {
         if (!reused) {
             slot->routeKey.clear();

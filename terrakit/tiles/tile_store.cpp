@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "terrakit/core/log.h"
+#include "terrakit/tiles/download_threads.h"
 #include "terrakit/tiles/http_client.h"
 #include "terrakit/tiles/texture_pool.h"
 #include "terrakit/tiles/tile_catalog.h"
@@ -259,9 +260,17 @@ int appendTile(int32_t tileSet, int32_t x, int32_t y, uint8_t zone, const uint8_
     {
         EngineGuard lock(indexLock);
         tile_store::TileStoreState& store = tile_store::storeState();
-        if (store.open && !store.readOnly)
+        // A tile a read-only store cannot keep is not stored: fetched again, it would never show.
+        if (store.open && store.readOnly)
+            result = -1;
+        else if (store.open)
             result = tile_store::appendLocked(store, tile_store::keyOf(tileSet, x, y, zone), data, length, notices);
     }
+    // Every thread that stores meets the same full disk: the user hears of it once, from the one
+    // that gave downloading up.
+    if (notices.downloadFailed && !giveUpDownloading())
+        notices = {};
+    notices.downloadFailed = false;
     notices.tell();
     return result;
 }

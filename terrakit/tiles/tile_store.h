@@ -36,8 +36,8 @@ bool initIndexFile();
 void closeIndexFiles();
 bool readOnlyStore();
 
-// Stores one tile: length, or -1 when writing failed; in read-only mode nothing is stored and
-// length is answered.
+// Stores one tile: length, or -1 when writing failed or the store is read-only (the download is
+// then a failure). A failed write gives downloading up, its box told once on the UI thread.
 int appendTile(int32_t tileSet, int32_t x, int32_t y, uint8_t zone, const uint8_t* data, size_t length);
 bool isTileOnDisk(int32_t tileSet, int32_t x, int32_t y, uint8_t zone);
 // Reads the tile's blob into buffer (sized to the blob): its size, or 0 when it is not stored or

@@ -116,7 +116,7 @@ size_t readAt(int fd, void* data, size_t size, uint64_t offset)
 void Notices::tell()
 {
     for (const std::string& text : boxes)
-        hostMessageBox(text, MB_ICONERROR);
+        tellOnUiThread(text, MB_ICONERROR);
     if (downloadFailed)
         postToControl(WM_DOWNLOADFAILED);
     if (wakeConversion)

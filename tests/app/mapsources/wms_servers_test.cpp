@@ -235,6 +235,54 @@ TEST_F(WmsServersWindow, APortOutsideOneTo65535IsRefusedInTheServerBox)
         EXPECT_EQ(std::find(servers.begin(), servers.end(), server), servers.end()) << server;
 }
 
+// The map requests read the Server box as "https://", a host and ":port", nothing more: an address
+// they cannot use (a broken host, letters in the port, another scheme, a path) is refused in the
+// box, so that no server is stored whose tiles would wait for ever with no request sent.
+TEST_F(WmsServersWindow, AnAddressTheMapRequestsCannotUseIsRefusedInTheServerBox)
+{
+    const std::string refusal = "Server must be a host name or address, with https:// before it for a secure server "
+                                "and :port after it for another port.  The path and its parameters go in the request.";
+    const struct {
+        const char* server;
+        bool taken;
+    } rows[] = {
+        {"host:abc", false},
+        {"[::1", false},
+        {"http://host:8080/path", false},
+        {"host:99999/wms", false},
+        {"https://host:99999/wms", false},
+        {"127.0.0.1:8o80", false},
+        {"127.0.0.1/wms", false},
+        {"[]:80", false},
+        {"https://", false},
+        {"https://tiles.example:8443", true},
+        {"[::1]", true},
+        {"map_tiles-2.example", true},
+    };
+    frmWMS->Show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.server);
+        const int count = WmsServerCount;
+        QTest::mouseClick(frmWMS->cmdAddClick.widget(), Qt::LeftButton);
+        apptest::typeOver(frmWMS->nametext, "Local");
+        apptest::typeOver(frmWMS->requestText, "/wms?LAYERS=local");
+        apptest::typeOver(frmWMS->serverText, row.server);
+        boxes->clear();
+        apptest::resetRecordingControl();
+        QTest::mouseClick(frmWMS->cmdUpdate.widget(), Qt::LeftButton);
+        if (row.taken) {
+            EXPECT_TRUE(boxes->asked().empty()) << boxes->asked()[0].prompt;
+            EXPECT_EQ(WmsServerCount, count + 1);
+            EXPECT_EQ(argumentsOfCalls("setCustomWMS").size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(boxes->asked().size(), 1u);
+        EXPECT_EQ(boxes->asked()[0].prompt, refusal);
+        EXPECT_EQ(WmsServerCount, count);
+        EXPECT_TRUE(argumentsOfCalls("setCustomWMS").empty());
+    }
+}
+
 TEST_F(WmsServersWindow, ShortcutKeysMoveToTheLastServerGivenThem)
 {
     addServer("First", "first.example");

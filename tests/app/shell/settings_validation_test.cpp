@@ -336,4 +336,15 @@ TEST_F(SettingsValidation, AReversedReliefRangeInTheFileGivesWayToTheDefaultRang
     }
 }
 
+// A zoom of either infinity is no zoom: the map would turn it into pixel counts that are no numbers.
+TEST_F(SettingsValidation, AZoomOfEitherInfinityInTheFileGivesWayToTheDefault)
+{
+    for (const char* line : {"Zoom=inf", "Zoom=-inf", "Zoom=1e400"}) {
+        SCOPED_TRACE(line);
+        testing_support::writeFile(path, std::string("[Map State]\r\n") + line + "\r\n");
+        readAsAtStart();
+        EXPECT_EQ(MapZoom, 25000);
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "terrakit/control/TerrakitCtl.h"
 #include "terrakit/control/dispatch_map.h"
@@ -218,6 +219,26 @@ TEST_F(ViewMethods, SettersStoreTheirArgumentsWithinTheirRangesAndTellTheHost)
         } else if (result->kind == com::Kind::I4) {
             EXPECT_EQ(result->i4, 0);
         }
+    }
+}
+
+// The start view's zoom is metres per pixel: one that is not a finite positive number is refused,
+// and the view keeps the zoom and the tile set it had.
+TEST_F(ViewMethods, AStartViewZoomThatIsNoFinitePositiveNumberIsRefused)
+{
+    const double zoomBefore = view.UTMzoom;
+    const int tileSetBefore = view.TileSet;
+    const com::DISPID id = dispatchMap().idOfName("setInitZoomAndTile");
+    for (double zoom : {0.0, -0.0, -12.5, std::numeric_limits<double>::infinity(),
+             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(zoom);
+        host.sink.take();
+        com::ScopedVariant result;
+        ASSERT_EQ(host.call(id, {r8(zoom), i2(3)}, result.get()), com::S_OK);
+        EXPECT_EQ(result->i2, -1);
+        EXPECT_EQ(view.UTMzoom, zoomBefore);
+        EXPECT_EQ(view.TileSet, tileSetBefore);
+        EXPECT_TRUE(host.sink.take().empty()) << "no tile set was chosen";
     }
 }
 

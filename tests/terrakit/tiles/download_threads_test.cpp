@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/slow_resolver.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/without_permission_override.h"
 
 namespace terrakit {
 namespace {
@@ -60,16 +62,40 @@ bool waitUntil(Predicate done)
 
 class DownloadThreadsTest : public ::testing::Test {
 protected:
+    // The tiles go to a store in the given folder, as received (no conversion).
+    struct StoreInFolder {
+        explicit StoreInFolder(const std::string& folder) : savedFolder(mapDataDir()), savedDxt1(useDXT1())
+        {
+            setMapDataDir(folder);
+            setUseDXT1(false);
+        }
+        ~StoreInFolder()
+        {
+            closeIndexFiles();
+            setMapDataDir(savedFolder);
+            setUseDXT1(savedDxt1);
+        }
+        StoreInFolder(const StoreInFolder&) = delete;
+        StoreInFolder& operator=(const StoreInFolder&) = delete;
+        std::string savedFolder;
+        bool savedDxt1;
+    };
+
     void SetUp() override
     {
         saved_ = networkSettings();
         ASSERT_TRUE(initLogFile(dir_.file("Mapwright.log")));
         win::SetUiThread();
-        window_ = win::CreateWindow([this](win::HWND, win::UINT message, win::WPARAM, win::LPARAM) -> win::LRESULT {
-            std::lock_guard<std::mutex> lock(mutex_);
-            posted_.push_back(message);
-            return 0;
-        });
+        window_ =
+            win::CreateWindow([this](win::HWND, win::UINT message, win::WPARAM, win::LPARAM lParam) -> win::LRESULT {
+                std::lock_guard<std::mutex> lock(mutex_);
+                posted_.push_back(message);
+                if (message == WM_HOSTBOX) {
+                    std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+                    postedBoxes_.push_back(*text);
+                }
+                return 0;
+            });
         setControlWindow(window_);
         setHostServices(&host_);
 
@@ -89,6 +115,7 @@ protected:
         downloadState().showPhotos = false;
         downloadState().showDisableDialog = false;
         downloadState().lastTileArrival = 0;
+        downloadState().gaveUp = false;
     }
     void TearDown() override
     {
@@ -106,6 +133,8 @@ protected:
         win::PumpMessages();
         win::DestroyWindow(window_);
         closeLogFile();
+        downloadState().gaveUp = false;
+        downloadState().downloadingEnabled = true;
     }
 
     void start(int threads) { testing_support::startDownloadThreadsWith(threads); }
@@ -141,6 +170,7 @@ protected:
         return answer_ ? answer_(request) : Reply::ok(kPng, "image/png");
     }};
     std::vector<win::UINT> posted_;
+    std::vector<std::string> postedBoxes_; // the boxes the engine asked the UI thread for
     win::HWND window_ = 0;
     ScriptedHost host_;
     testing_support::TempDir dir_;
@@ -288,22 +318,7 @@ TEST_F(DownloadThreadsTest, OnlyWholeTilesAreStoredAndTheRestAreAskedAgain)
         {"404 with a picture", Reply::status(404, "Not Found", bad, "Content-Type: image/png\r\n")},
         {"500 with a picture", Reply::status(500, "Internal Server Error", bad, "Content-Type: image/png\r\n")},
     };
-    // The tiles go to a store in the test's folder, as received (no conversion).
-    struct StoreInFolder {
-        StoreInFolder(const std::string& folder) : savedFolder(mapDataDir()), savedDxt1(useDXT1())
-        {
-            setMapDataDir(folder);
-            setUseDXT1(false);
-        }
-        ~StoreInFolder()
-        {
-            closeIndexFiles();
-            setMapDataDir(savedFolder);
-            setUseDXT1(savedDxt1);
-        }
-        std::string savedFolder;
-        bool savedDxt1;
-    } store(dir_.path());
+    StoreInFolder store(dir_.path());
     const int tileSet = templateTileSetId(kOsmRow, kZoom);
     int x = 0;
     for (const Row& row : rows) {
@@ -323,6 +338,100 @@ TEST_F(DownloadThreadsTest, OnlyWholeTilesAreStoredAndTheRestAreAskedAgain)
         EXPECT_EQ(stored.find("error picture"), std::string::npos);
         closeIndexFiles();
     }
+}
+
+// A slow link: the server sends its tile steadily, a little at a time, and takes longer than the
+// time-out for the whole of it. The time-out is the wait for the next bytes, so the tile arrives,
+// is stored and counts as no failure.
+TEST_F(DownloadThreadsTest, ATileSentSteadilyOverALinkSlowerThanTheTimeOutArrives)
+{
+    constexpr size_t kPieceBytes = 100, kPieces = 30;
+    constexpr auto kBetweenPieces = std::chrono::milliseconds(50);
+    constexpr int kTimeOutMs = 1000; // the whole tile takes half as long again
+    const std::string tile = "\x89PNG\r\n\x1A\n" + std::string(kPieceBytes * kPieces - 8, 's');
+    answerWith([&](const Request&) {
+        Reply reply =
+            Reply::raw({"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(tile.size()) +
+                "\r\n\r\n"});
+        for (size_t at = 0; at < tile.size(); at += kPieceBytes)
+            reply.pieces.push_back(tile.substr(at, kPieceBytes));
+        reply.pause = kBetweenPieces;
+        return reply;
+    });
+    StoreInFolder store(dir_.path());
+    ASSERT_TRUE(initIndexFile());
+    NetworkSettings settings;
+    settings.numDownloadThreads = 1;
+    settings.httpTimeoutMs = kTimeOutMs;
+    setNetworkSettings(settings);
+    ASSERT_TRUE(initNetwork());
+    ASSERT_TRUE(startDownloadThreads());
+    const int tileSet = templateTileSetId(kOsmRow, kZoom);
+    queue(tileSet, 3, 5);
+    ASSERT_TRUE(waitUntil(queueEmpty));
+    stopDownloadThreads();
+    EXPECT_EQ(server_.requestCount(), 1u) << "the tile came whole the first time";
+    EXPECT_EQ(tileFetchState().downloadFailures.load(), 0);
+    std::vector<uint8_t> blob;
+    ASSERT_GT(getTileFromDisk(tileSet, 3, 5, 0, blob), tile.size());
+    EXPECT_NE(std::string(blob.begin(), blob.end()).find(tile.substr(8)), std::string::npos);
+}
+
+// The store's blob file is a device that is always full (no test may fill a real disk): the first
+// write that fails gives downloading up, as too many failures do, so that an export waiting for
+// its tiles without letting the control's messages run learns of it; the user hears of the full
+// disk once, on the UI thread, however many threads meet it.
+TEST_F(DownloadThreadsTest, AFullStoreGivesDownloadingUpAndSaysSoOnceOnTheUiThread)
+{
+    constexpr int kThreads = 2, kTiles = 8;
+    std::filesystem::create_symlink("/dev/full", dir_.file("Maps0.dat"));
+    StoreInFolder store(dir_.path());
+    ASSERT_TRUE(initIndexFile());
+    ASSERT_FALSE(readOnlyStore());
+    start(kThreads);
+    const int tileSet = templateTileSetId(kOsmRow, kZoom);
+    for (int x = 0; x < kTiles; ++x)
+        queue(tileSet, x, 6);
+    ASSERT_TRUE(waitUntil(queueEmpty));
+    EXPECT_FALSE(downloadingInEffect()) << "an export waiting for tiles learns that none will come";
+    EXPECT_LE(server_.requestCount(), static_cast<size_t>(kThreads)) << "nothing more was fetched";
+    stopDownloadThreads();
+    EXPECT_EQ(host_.boxCount(), 0u) << "no box from a download thread";
+    EXPECT_EQ(postedCount(WM_DOWNLOADFAILED), 1);
+    std::lock_guard<std::mutex> lock(mutex_);
+    EXPECT_EQ(postedBoxes_, std::vector<std::string>{"Fatal Error: Couldn't write to Maps.dat, disk full?"});
+}
+
+// A store that opened read-only keeps nothing: once the user switches downloading on again, a
+// tile it fetches counts as a failure and downloading is given up, instead of the same tiles being
+// fetched by every frame and never shown.
+TEST_F(DownloadThreadsTest, ATileAReadOnlyStoreCannotKeepGivesDownloadingUp)
+{
+    StoreInFolder store(dir_.path());
+    ASSERT_TRUE(initIndexFile());
+    closeIndexFiles();
+    for (const char* name : {"MapIndex.dat", "Maps0.dat"})
+        std::filesystem::permissions(dir_.file(name), std::filesystem::perms::owner_read);
+    {
+        testing_support::WithoutPermissionOverride asAUser;
+        ASSERT_TRUE(initIndexFile());
+    }
+    ASSERT_TRUE(readOnlyStore());
+    win::PumpMessages();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        posted_.clear();
+    }
+    downloadState().gaveUp = false; // the user switched downloading on again
+    start(1);
+    const int tileSet = templateTileSetId(kOsmRow, kZoom);
+    for (int x = 0; x < 4; ++x)
+        queue(tileSet, x, 7);
+    ASSERT_TRUE(waitUntil(queueEmpty));
+    stopDownloadThreads();
+    EXPECT_FALSE(downloadingInEffect());
+    EXPECT_EQ(server_.requestCount(), 1u) << "one tile fetched, none again";
+    EXPECT_EQ(postedCount(WM_DOWNLOADFAILED), 1);
 }
 
 TEST_F(DownloadThreadsTest, StoppingDoesNotWaitForASilentServer)

@@ -450,9 +450,9 @@ TEST_F(HttpClientTest, DifferingContentLengthsAreRefused)
     EXPECT_NE(log().find("GetHTTP(#0): Conflicting Content-Length headers\n"), std::string::npos);
 }
 
-// The time-out bounds the whole request, not only each wait: a server that sends a byte well
-// within every wait still cannot hold the request. Its answer would take tens of seconds; the
-// request ends at its deadline, long before the server is through.
+// The time-out is the wait for the next bytes, but a server that sends a byte now and then, well
+// within every wait, still cannot hold the request: ten bytes a second is no answer under way. Its
+// answer would take tens of seconds; the request ends long before the server is through.
 TEST_F(HttpClientTest, ATricklingServerIsCutOffAtTheDeadline)
 {
     const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 300\r\n\r\n" + std::string(300, 'x');
